@@ -1,0 +1,112 @@
+#pragma once
+
+#include "platform/rtl/WideString.h"
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace kelvara {
+
+// Base of every failure the program raises. The message is kept as WideString, as users
+// see it; what() gives it in UTF-8.
+class Exception : public std::exception
+{
+public:
+    explicit Exception(WideString message);
+    // For messages written in the code: UTF-8 text.
+    explicit Exception(std::string_view message);
+
+    const WideString &Message() const noexcept { return FMessage; }
+    void SetMessage(WideString message);
+    const char *what() const noexcept override { return FWhat.c_str(); }
+    // The class name as the system writes it in messages, e.g. "EConvertError".
+    virtual const char *ClassName() const noexcept { return "Exception"; }
+
+private:
+    WideString FMessage;
+    std::string FWhat;
+};
+
+// Declares an exception class that takes its base's constructors and names itself.
+#define KELVARA_DECLARE_EXCEPTION(Name, Base)                                                   \
+    class Name : public Base                                                                    \
+    {                                                                                           \
+    public:                                                                                     \
+        using Base::Base;                                                                       \
+        const char *ClassName() const noexcept override { return #Name; }                       \
+    }
+
+// Declares an exception class whose default constructor uses a fixed message.
+#define KELVARA_DECLARE_EXCEPTION_MSG(Name, Base, DefaultMessage)                               \
+    class Name : public Base                                                                    \
+    {                                                                                           \
+    public:                                                                                     \
+        using Base::Base;                                                                       \
+        Name()                                                                                  \
+            : Base(std::string_view(DefaultMessage))                                            \
+        {}                                                                                      \
+        const char *ClassName() const noexcept override { return #Name; }                       \
+    }
+
+KELVARA_DECLARE_EXCEPTION_MSG(EAbort, Exception, "Operation aborted");
+KELVARA_DECLARE_EXCEPTION(EConvertError, Exception);
+KELVARA_DECLARE_EXCEPTION_MSG(EInvalidCast, Exception, "Invalid class typecast");
+KELVARA_DECLARE_EXCEPTION_MSG(EListError, Exception, "List index out of bounds");
+KELVARA_DECLARE_EXCEPTION(EArgumentException, Exception);
+KELVARA_DECLARE_EXCEPTION_MSG(ENotSupportedException, Exception, "Operation not supported");
+KELVARA_DECLARE_EXCEPTION_MSG(EOutOfMemory, Exception, "Out of memory");
+
+// Integer arithmetic faults.
+KELVARA_DECLARE_EXCEPTION(EIntError, Exception);
+KELVARA_DECLARE_EXCEPTION_MSG(EDivByZero, EIntError, "Division by zero");
+KELVARA_DECLARE_EXCEPTION_MSG(ERangeError, EIntError, "Range check error");
+KELVARA_DECLARE_EXCEPTION_MSG(EIntOverflow, EIntError, "Integer overflow");
+
+// Floating-point faults, raised by explicit checks (hardware traps stay off).
+KELVARA_DECLARE_EXCEPTION(EMathError, Exception);
+KELVARA_DECLARE_EXCEPTION_MSG(EInvalidOp, EMathError, "Invalid floating point operation");
+KELVARA_DECLARE_EXCEPTION_MSG(EZeroDivide, EMathError, "Floating point division by zero");
+KELVARA_DECLARE_EXCEPTION_MSG(EOverflow, EMathError, "Floating point overflow");
+KELVARA_DECLARE_EXCEPTION_MSG(EUnderflow, EMathError, "Floating point underflow");
+
+// Streams and files.
+KELVARA_DECLARE_EXCEPTION(EStreamError, Exception);
+KELVARA_DECLARE_EXCEPTION(EFCreateError, EStreamError);
+KELVARA_DECLARE_EXCEPTION(EFOpenError, EStreamError);
+KELVARA_DECLARE_EXCEPTION_MSG(EReadError, EStreamError, "Stream read error");
+KELVARA_DECLARE_EXCEPTION_MSG(EWriteError, EStreamError, "Stream write error");
+
+// A failed operating-system call; ErrorCode is the system's error number.
+class EOSError : public Exception
+{
+public:
+    EOSError(WideString message, std::int32_t errorCode);
+    std::int32_t ErrorCode() const noexcept { return FErrorCode; }
+    const char *ClassName() const noexcept override { return "EOSError"; }
+
+private:
+    std::int32_t FErrorCode;
+};
+
+// An EOSError for errno value `errorCode`, with the system's text for it and, when given,
+// the object the call was about.
+EOSError MakeOSError(int errorCode, std::u16string_view about = {});
+
+// Variant faults.
+KELVARA_DECLARE_EXCEPTION(EVariantError, Exception);
+KELVARA_DECLARE_EXCEPTION_MSG(EVariantInvalidOpError, EVariantError, "Invalid variant operation");
+KELVARA_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError);
+KELVARA_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError);
+KELVARA_DECLARE_EXCEPTION_MSG(EVariantInvalidArgError, EVariantError, "Invalid argument");
+KELVARA_DECLARE_EXCEPTION_MSG(EVariantBadVarTypeError, EVariantError, "Invalid variant type");
+KELVARA_DECLARE_EXCEPTION_MSG(EVariantBadIndexError,
+                              EVariantError,
+                              "Variant or safe array index out of bounds");
+KELVARA_DECLARE_EXCEPTION_MSG(EVariantNotAnArrayError, EVariantError, "Variant is not an array");
+KELVARA_DECLARE_EXCEPTION_MSG(EVariantArrayCreateError,
+                              EVariantError,
+                              "Error creating variant or safe array");
+
+} // namespace kelvara

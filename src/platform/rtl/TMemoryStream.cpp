@@ -4,6 +4,7 @@
 #include "platform/rtl/TFileStream.h"
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -30,10 +31,20 @@ std::int64_t TMemoryStream::Write(const void *buffer, std::int64_t count)
         return 0;
     }
     const std::int64_t end = FPosition + count;
+    const auto *source = static_cast<const std::uint8_t *>(buffer);
     if (end > Size()) {
+        // The bytes may come from this stream's own memory (Memory(), SaveToStream to
+        // itself), which growing moves.
+        const std::uint8_t *begin = FData.data();
+        const bool own = !FData.empty() && std::less_equal<>()(begin, source)
+                         && std::less<>()(source, begin + FData.size());
+        const std::ptrdiff_t offset = own ? source - begin : 0;
         Resize(end);
+        if (own) {
+            source = FData.data() + offset;
+        }
     }
-    std::memcpy(FData.data() + FPosition, buffer, static_cast<std::size_t>(count));
+    std::memmove(FData.data() + FPosition, source, static_cast<std::size_t>(count));
     FPosition = end;
     return count;
 }
@@ -73,6 +84,10 @@ void TMemoryStream::Clear() noexcept
 
 void TMemoryStream::LoadFromStream(TStream &source)
 {
+    if (&source == this) {
+        FPosition = 0;
+        return;
+    }
     source.SetPosition(0);
     const std::int64_t size = source.Size();
     if (size < 0) {

@@ -166,5 +166,25 @@ TEST(TMemoryStreamTest, LoadAndSaveStreams)
     EXPECT_EQ(std::vector<std::uint8_t>(target.Memory() + 3, target.Memory() + 1003), data);
 }
 
+TEST(TMemoryStreamTest, WritesFromItsOwnMemory)
+{
+    const std::vector<std::uint8_t> data = Pattern(1000);
+    TMemoryStream stream;
+    stream.WriteBuffer(data.data(), 1000);
+    stream.SaveToStream(stream);
+    EXPECT_EQ(stream.Size(), 2000);
+    EXPECT_EQ(std::vector<std::uint8_t>(stream.Memory() + 1000, stream.Memory() + 2000), data);
+
+    // Overlapping ranges inside the memory.
+    stream.SetPosition(1);
+    stream.WriteBuffer(stream.Memory(), 10);
+    EXPECT_EQ(std::vector<std::uint8_t>(stream.Memory() + 1, stream.Memory() + 11),
+              std::vector<std::uint8_t>(data.begin(), data.begin() + 10));
+
+    stream.LoadFromStream(stream);
+    EXPECT_EQ(stream.Size(), 2000);
+    EXPECT_EQ(stream.Position(), 0);
+}
+
 } // namespace
 } // namespace kelvara

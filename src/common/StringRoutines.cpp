@@ -13,22 +13,6 @@ bool UseUnicodeScripts = true;
 
 namespace {
 
-bool IsBlankOrControl(char16_t c)
-{
-    return c <= u' ';
-}
-
-std::u16string_view TrimBlanksAndControls(std::u16string_view s)
-{
-    while (!s.empty() && IsBlankOrControl(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && IsBlankOrControl(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 // Upper case of the letters of the Latin, Greek and Cyrillic blocks that have a one-to-one
 // upper-case partner in the basic plane; other characters stay.
 char16_t UpperChar(char16_t c)
@@ -140,6 +124,17 @@ WideString MapToScript(std::u16string_view s, const std::array<TScriptPair, N> &
 
 } // namespace
 
+std::u16string_view Trim(std::u16string_view s)
+{
+    while (!s.empty() && s.front() <= u' ') {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && s.back() <= u' ') {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
 WideString JoinStrings(std::span<const WideString> values, std::u16string_view separator)
 {
     WideString result;
@@ -213,7 +208,7 @@ std::vector<WideString> SplitString(std::u16string_view s, char16_t separator)
 
 void SplitQuoted(std::u16string_view s, std::vector<WideString> &list, char16_t separator)
 {
-    s = TrimBlanksAndControls(s);
+    s = Trim(s);
     std::size_t pos = 0;
     while (pos < s.size()) {
         const std::size_t nextSeparator = s.find(separator, pos);

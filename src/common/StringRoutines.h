@@ -18,6 +18,9 @@ namespace kelvara {
 // start-up; true unless the fonts in use lack the characters.
 extern bool UseUnicodeScripts;
 
+// S without the blanks and control characters (code U+0020 and below) at both ends.
+std::u16string_view Trim(std::u16string_view s);
+
 // Values[0], then Separator and each further value; no values give an empty text.
 WideString JoinStrings(std::span<const WideString> values, std::u16string_view separator);
 // B when A is empty, A when B is empty, otherwise A + Separator + B.

@@ -1,7 +1,7 @@
 #include "foundation/TInterfacedHideObject.h"
 
 #include "FoundationFakes.h"
-#include "foundation/BitRoutines.h"
+#include "foundation/CommonInterfaces.h"
 #include "foundation/TInterfacedSimpleHideObject.h"
 #include "foundation/TOwnInterfacedObjectDispatch.h"
 

@@ -71,13 +71,26 @@ bool TBaseMultiSink::Disconnect(IInterface *source)
         } catch (...) {
             error = std::current_exception();
         }
-        // The identity keeps the source alive until its entries are gone.
+        // The identity keeps the source alive until its entries are gone. The entries go
+        // also when a hook raises; the first error is passed on afterwards.
         const TComPtr<IInterface> identity = FSources[at];
-        DoSourceRemoving(source, index);
+        try {
+            DoSourceRemoving(source, index);
+        } catch (...) {
+            if (!error) {
+                error = std::current_exception();
+            }
+        }
         FSources.erase(FSources.begin() + index);
         FCookies.erase(FCookies.begin() + index);
         FConnectionCount.erase(FConnectionCount.begin() + index);
-        DoSourceRemoved(source, index);
+        try {
+            DoSourceRemoved(source, index);
+        } catch (...) {
+            if (!error) {
+                error = std::current_exception();
+            }
+        }
         if (error) {
             std::rethrow_exception(error);
         }
@@ -94,18 +107,11 @@ void TBaseMultiSink::DisconnectAll()
     std::exception_ptr error;
     while (!FSources.empty()) {
         const TComPtr<IInterface> last = FSources.back();
-        const std::size_t before = FSources.size();
         try {
             Disconnect(last.Get());
         } catch (...) {
             if (!error) {
                 error = std::current_exception();
-            }
-            // A hook raised before the entries went: drop them here, the unadvise is done.
-            if (FSources.size() == before) {
-                FSources.pop_back();
-                FCookies.pop_back();
-                FConnectionCount.pop_back();
             }
         }
     }

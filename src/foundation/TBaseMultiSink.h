@@ -24,6 +24,7 @@ public:
     void Connect(IInterface *source);
     // Removes one connection of `source`; the last one unadvises it and drops it from the
     // list (a failed unadvise is raised after that). False when the source is not listed.
+    // The entries go also when a hook raises; the first exception is passed on afterwards.
     bool Disconnect(IInterface *source);
     // Removes every source in one step each, last first.
     void DisconnectAll();

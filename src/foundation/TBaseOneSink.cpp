@@ -2,6 +2,7 @@
 
 #include "foundation/OleCheck.h"
 
+#include <exception>
 #include <utility>
 
 namespace kelvara {
@@ -30,14 +31,39 @@ TCustomSink::TCustomSink(const TGUID &dispSinkIID, const TGUID &vtableSinkIID) n
 HRESULT TCustomSink::QueryInterface(const TGUID &iid, void **obj) noexcept
 {
     if (GetInterface(iid, obj)) {
+        _AddRef();
         return S_OK;
     }
     if (iid == FDispSinkIID) {
         *obj = static_cast<IDispatch *>(this);
+        _AddRef();
         return S_OK;
     }
     *obj = nullptr;
     return E_NOINTERFACE;
+}
+
+std::int32_t TCustomSink::_AddRef() noexcept
+{
+    ++FHeld;
+    return 2;
+}
+
+std::int32_t TCustomSink::_Release() noexcept
+{
+    if (--FHeld == 0 && FDeletePending) {
+        delete this;
+    }
+    return 1;
+}
+
+void TCustomSink::DeleteWhenUnheld() noexcept
+{
+    if (FHeld > 0) {
+        FDeletePending = true;
+    } else {
+        delete this;
+    }
 }
 
 bool TCustomSink::GetInterface(const TGUID &iid, void **obj) noexcept
@@ -160,12 +186,26 @@ bool TBaseOneSink::Disconnect()
     if (!FSource) {
         return false;
     }
-    DoDisconnecting();
+    std::exception_ptr error;
+    try {
+        DoDisconnecting();
+    } catch (...) {
+        error = std::current_exception();
+    }
     // A failed unadvise is passed over: the sink lets go of the source all the same.
     (void)std::exchange(FCP, nullptr)->Unadvise(FCookie);
     FCookie = 0;
     FSource = nullptr;
-    DoDisconnected();
+    try {
+        DoDisconnected();
+    } catch (...) {
+        if (!error) {
+            error = std::current_exception();
+        }
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
     return true;
 }
 

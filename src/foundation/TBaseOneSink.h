@@ -16,15 +16,17 @@ namespace kelvara {
 std::vector<std::int32_t> BuildArgIndexMap(const TDispParams &params);
 
 // Base of the sinks of one event interface, shared by the one-source and many-source sinks:
-// not reference-counted (it lives until its creator deletes it), answers its own interfaces
-// and the dispatch interface of its events (DispSinkIID) with its IDispatch, and hands
-// method calls with their argument index map to DoInvoke.
+// not reference-counted (_AddRef answers 2 and _Release 1; it lives until its creator
+// deletes it), answers its own interfaces and the dispatch interface of its events
+// (DispSinkIID) with its IDispatch, and hands method calls with their argument index map to
+// DoInvoke. It keeps track of the references held on it only so that a sink ending itself
+// from inside one of its own event calls (DeleteWhenUnheld) goes once the caller lets go.
 class TCustomSink : public TObject, public IDispatch
 {
 public:
     HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override;
-    std::int32_t _AddRef() noexcept override { return 2; }
-    std::int32_t _Release() noexcept override { return 1; }
+    std::int32_t _AddRef() noexcept override;
+    std::int32_t _Release() noexcept override;
 
     HRESULT GetTypeInfoCount(std::uint32_t *count) override;
     HRESULT GetTypeInfo(std::uint32_t index, LCID localeId, void **typeInfo) override;
@@ -65,8 +67,12 @@ protected:
     HRESULT AdviseTo(IInterface *source, IConnectionPoint *&point, std::uint32_t &cookie) noexcept;
     // Raises "Unable to connect <class>.\r<reason>" for a failure result.
     void CheckConnect(HRESULT result) const;
+    // Deletes the sink now, or when the last reference held on it is released.
+    void DeleteWhenUnheld() noexcept;
 
 private:
+    std::int32_t FHeld = 0;
+    bool FDeletePending = false;
     TGUID FDispSinkIID;
     TGUID FVTableSinkIID;
 };
@@ -84,7 +90,8 @@ public:
     HRESULT TryConnect(IInterface *source) noexcept;
     // TryConnect, raising "Unable to connect <class>.\r<reason>" on failure.
     void Connect(IInterface *source);
-    // Ends the current connection; false when there was none.
+    // Ends the current connection; false when there was none. The connection ends also when
+    // a hook raises; the first exception is passed on afterwards.
     bool Disconnect();
 
     // The connected source; nil when not connected.

@@ -12,6 +12,14 @@ TOwnInterfacedObject::~TOwnInterfacedObject() = default;
 
 HRESULT TOwnInterfacedObject::QueryInterface(const TGUID &iid, void **obj) noexcept
 {
+    if (FAwaitsLastRelease.load()) {
+        // Freed, kept only for references that remain: it answers nothing.
+#ifndef NDEBUG
+        std::fprintf(stderr, "%s: interface asked of a freed object\n", ClassName().c_str());
+#endif
+        *obj = nullptr;
+        return E_NOINTERFACE;
+    }
     if (GetInterface(iid, obj)) {
         _AddRef();
         return S_OK;
@@ -62,14 +70,6 @@ void TOwnInterfacedObject::Free() noexcept
     // notification; giving it back below deletes the object once nothing else holds it.
     FRefCount.fetch_add(1);
     BeforeDestruction();
-#ifndef NDEBUG
-    if (std::int32_t left = FRefCount.load() - 1; left > 0) {
-        std::fprintf(stderr,
-                     "%s freed while %d interface reference(s) remain\n",
-                     ClassName().c_str(),
-                     static_cast<int>(left));
-    }
-#endif
     FAwaitsLastRelease.store(true);
     // Whoever brings the count to 0 from here deletes, once; releases made by the
     // destructors then find the flag cleared.

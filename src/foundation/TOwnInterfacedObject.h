@@ -29,8 +29,9 @@ class TObjectFactory;
 // owns an object that may have no interface references. It ends either through Free (by its
 // owner) or through the last _Release. Both run BeforeDestruction first, which marks the
 // object destroying and, in descendants, announces the end to every holder. Memory goes
-// only when no reference is left: an object freed while references remain stays allocated
-// until the last of them is released (debug builds report such an object).
+// only when no reference is left: an object freed while references remain (its owner's
+// own, or strays) stays allocated until the last of them is released; meanwhile it answers
+// no interface (debug builds report such a query).
 //
 // Aggregated (controller given): the object's own interfaces are asked first, then the
 // controller's; _AddRef and _Release change only the controller's count; the identity

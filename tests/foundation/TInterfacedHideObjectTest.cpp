@@ -141,11 +141,12 @@ TEST_F(TInterfacedHideObjectTest, FreedObjectStaysAllocatedUntilItsLastReference
 {
     TProbe *object = CreateObject<TProbe>(nullptr, &Log);
     TComPtr<IProbe> stray(object);
-    testing::internal::CaptureStderr();
     object->Free();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Query<IHide>(stray.Get()));
     std::string report = testing::internal::GetCapturedStderr();
 #ifndef NDEBUG
-    EXPECT_NE(report.find("TProbe freed while 1 interface reference(s) remain"), std::string::npos);
+    EXPECT_EQ(report, "TProbe: interface asked of a freed object\n");
 #endif
     EXPECT_TRUE(Log.empty());
     EXPECT_EQ(stray->Value(), 42);

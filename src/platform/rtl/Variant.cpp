@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/NumberFormat_p.h"
 #include "platform/rtl/TCustomVariantType.h"
 #include "platform/rtl/Variant_p.h"
 
@@ -70,22 +71,6 @@ bool IsInterfaceType(TVarType type) noexcept
     return type == VT_UNKNOWN || type == VT_DISPATCH;
 }
 
-bool EqualsIgnoringAsciiCase(std::u16string_view text, std::u16string_view word) noexcept
-{
-    if (text.size() != word.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto lower = [](char16_t c) {
-            return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-        };
-        if (lower(text[i]) != lower(word[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 TCustomVariantType &CustomHandler(TVarType type)
 {
     TCustomVariantType *handler = FindCustomVariantType(type);
@@ -129,23 +114,24 @@ bool TextToNumber(std::u16string_view text, TNumber &number) noexcept
         number = IntNumber(i);
         return true;
     }
+    std::uint64_t u = 0;
+    if (TryStrToUInt64(text, u)) {
+        number.Kind = TNumber::TKind::UInt;
+        number.UInt = u;
+        return true;
+    }
     double d = 0;
     if (TryStrToFloat(text, d)) {
         number.Kind = TNumber::TKind::Float;
         number.Float = d;
         return true;
     }
-    while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) {
-        text.remove_suffix(1);
-    }
-    if (EqualsIgnoringAsciiCase(text, u"true")) {
+    text = TrimBlanks(text);
+    if (SameTextAscii(text, u"true")) {
         number = IntNumber(-1);
         return true;
     }
-    if (EqualsIgnoringAsciiCase(text, u"false")) {
+    if (SameTextAscii(text, u"false")) {
         number = IntNumber(0);
         return true;
     }
@@ -424,12 +410,7 @@ bool ReadSeparator(std::u16string_view text, std::size_t &pos, char16_t separato
 // The text form DateToText writes; seconds may be left out.
 bool TextToDate(std::u16string_view text, double &date)
 {
-    while (!text.empty() && text.front() == u' ') {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && text.back() == u' ') {
-        text.remove_suffix(1);
-    }
+    text = TrimBlanks(text);
     std::size_t pos = 0;
     unsigned year = 0;
     unsigned month = 0;

@@ -181,6 +181,8 @@ TEST(VariantTest, ConversionTable)
         {u"True", VT_I4, std::int32_t{-1}, nullptr},
         {u"300", VT_UI1, {}, "EVariantOverflowError"},
         {u"99999999999", VT_I4, {}, "EVariantOverflowError"},
+        {u"18446744073709551615", VT_UI8, std::numeric_limits<std::uint64_t>::max(), nullptr},
+        {u"-1", VT_UI8, {}, "EVariantOverflowError"},
         {u"1.5", VT_R8, 1.5, nullptr},
         {u"-1.5E-7", VT_R4, -1.5e-7f, nullptr},
         {u"1,5", VT_R8, {}, "EVariantTypeCastError"},

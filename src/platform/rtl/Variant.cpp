@@ -1,5 +1,7 @@
 #include "platform/rtl/Variant.h"
 
+#include "platform/rtl/CheckedMath.h"
+
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/NumberFormat_p.h"
@@ -19,28 +21,16 @@ namespace {
 
 using A = TVariantAccess;
 
-constexpr double kTwoPow63 = 9223372036854775808.0;
-constexpr double kTwoPow64 = 18446744073709551616.0;
-
-// Rounds halves to even and checks the range before any cast.
-// Note: switch to the shared Round helper of platform/rtl once it is available.
-bool RoundToInt64(double value, std::int64_t &out) noexcept
+// Rounds halves to even with the shared range rule; false instead of raising, since a
+// variant reports an overflow with its own error.
+template <typename T>
+bool RoundChecked(double value, T &out) noexcept
 {
     const double r = std::nearbyint(value);
-    if (!(r >= -kTwoPow63 && r < kTwoPow63)) {
+    if (!checked_math::InRange<T>(r)) {
         return false;
     }
-    out = static_cast<std::int64_t>(r);
-    return true;
-}
-
-bool RoundToUInt64(double value, std::uint64_t &out) noexcept
-{
-    const double r = std::nearbyint(value);
-    if (!(r >= 0 && r < kTwoPow64)) {
-        return false;
-    }
-    out = static_cast<std::uint64_t>(r);
+    out = static_cast<T>(r);
     return true;
 }
 
@@ -199,7 +189,7 @@ std::int64_t ToSigned(const Variant &value, TVarType target, std::int64_t lo, st
         result = static_cast<std::int64_t>(n.UInt);
         break;
     case TNumber::TKind::Float:
-        ok = RoundToInt64(n.Float, result);
+        ok = RoundChecked(n.Float, result);
         break;
     case TNumber::TKind::Currency:
         result = RoundCurrency(n.Int);
@@ -225,7 +215,7 @@ std::uint64_t ToUnsigned(const Variant &value, TVarType target, std::uint64_t hi
         result = n.UInt;
         break;
     case TNumber::TKind::Float:
-        ok = RoundToUInt64(n.Float, result);
+        ok = RoundChecked(n.Float, result);
         break;
     case TNumber::TKind::Currency: {
         const std::int64_t rounded = RoundCurrency(n.Int);
@@ -285,7 +275,7 @@ std::int64_t ToCurrency(const Variant &value)
         result = static_cast<std::int64_t>(n.UInt) * (ok ? 10000 : 0);
         break;
     case TNumber::TKind::Float:
-        ok = RoundToInt64(n.Float * 10000.0, result);
+        ok = RoundChecked(n.Float * 10000.0, result);
         break;
     case TNumber::TKind::Currency:
         result = n.Int;

@@ -1,6 +1,7 @@
 #include "platform/rtl/NumberFormat.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/NumberFormat_p.h"
 
 #include <charconv>
 #include <cmath>
@@ -18,17 +19,6 @@ bool IsBlank(char16_t c) noexcept
     return c == u' ' || c == u'\t';
 }
 
-std::u16string_view TrimBlanks(std::u16string_view text) noexcept
-{
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 int HexDigitValue(char16_t c) noexcept
 {
     if (c >= u'0' && c <= u'9') {
@@ -43,9 +33,11 @@ int HexDigitValue(char16_t c) noexcept
     return -1;
 }
 
-// Parses an integer text into the two's-complement bits of a value of `bits` width
-// (32 or 64) and sign-extends it to 64 bits.
-bool ParseInteger(std::u16string_view text, int bits, std::int64_t &value) noexcept
+enum class TIntWidth { Int32, Int64, UInt64 };
+
+// Parses an integer text into the two's-complement bits of a value of the given width,
+// sign-extended to 64 bits for the signed widths.
+bool ParseInteger(std::u16string_view text, TIntWidth width, std::uint64_t &value) noexcept
 {
     text = TrimBlanks(text);
     bool negative = false;
@@ -53,8 +45,12 @@ bool ParseInteger(std::u16string_view text, int bits, std::int64_t &value) noexc
         negative = text.front() == u'-';
         text.remove_prefix(1);
     }
-    const std::uint64_t widthMax = bits == 64 ? std::numeric_limits<std::uint64_t>::max()
-                                              : std::numeric_limits<std::uint32_t>::max();
+    if (negative && width == TIntWidth::UInt64) {
+        return false;
+    }
+    const std::uint64_t widthMax = width == TIntWidth::Int32
+                                       ? std::numeric_limits<std::uint32_t>::max()
+                                       : std::numeric_limits<std::uint64_t>::max();
     std::uint64_t magnitude = 0;
     if (!text.empty() && text.front() == u'$') {
         text.remove_prefix(1);
@@ -65,7 +61,8 @@ bool ParseInteger(std::u16string_view text, int bits, std::int64_t &value) noexc
         if (text.empty()) {
             return false;
         }
-        const std::uint64_t limit = (widthMax >> 1) + (negative ? 1 : 0);
+        const std::uint64_t limit =
+            width == TIntWidth::UInt64 ? widthMax : (widthMax >> 1) + (negative ? 1 : 0);
         for (char16_t c : text) {
             if (c < u'0' || c > u'9') {
                 return false;
@@ -76,8 +73,7 @@ bool ParseInteger(std::u16string_view text, int bits, std::int64_t &value) noexc
             }
             magnitude = magnitude * 10 + digit;
         }
-        value = negative ? static_cast<std::int64_t>(0 - magnitude)
-                         : static_cast<std::int64_t>(magnitude);
+        value = negative ? 0 - magnitude : magnitude;
         return true;
     }
     if (text.empty()) {
@@ -93,8 +89,9 @@ bool ParseInteger(std::u16string_view text, int bits, std::int64_t &value) noexc
     if (negative) {
         magnitude = (0 - magnitude) & widthMax;
     }
-    value = bits == 64 ? static_cast<std::int64_t>(magnitude)
-                       : static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude));
+    value = width == TIntWidth::Int32 ? static_cast<std::uint64_t>(
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(magnitude)))
+                                      : magnitude;
     return true;
 }
 
@@ -117,24 +114,34 @@ WideString FormatInteger(T value)
     return WideString(buffer, result.ptr);
 }
 
-bool EqualsIgnoringCase(std::u16string_view text, std::string_view word) noexcept
+} // namespace
+
+std::u16string_view TrimBlanks(std::u16string_view text) noexcept
 {
-    if (text.size() != word.size()) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool SameTextAscii(std::u16string_view a, std::u16string_view b) noexcept
+{
+    if (a.size() != b.size()) {
         return false;
     }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        if (c >= u'a' && c <= u'z') {
-            c = static_cast<char16_t>(c - u'a' + u'A');
-        }
-        if (c != static_cast<char16_t>(word[i])) {
+    const auto lower = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) {
             return false;
         }
     }
     return true;
 }
-
-} // namespace
 
 WideString IntToStr(std::int32_t value)
 {
@@ -158,17 +165,27 @@ WideString IntToStr(std::uint64_t value)
 
 bool TryStrToInt(std::u16string_view text, std::int32_t &value) noexcept
 {
-    std::int64_t wide = 0;
-    if (!ParseInteger(text, 32, wide)) {
+    std::uint64_t bits = 0;
+    if (!ParseInteger(text, TIntWidth::Int32, bits)) {
         return false;
     }
-    value = static_cast<std::int32_t>(wide);
+    value = static_cast<std::int32_t>(bits);
     return true;
 }
 
 bool TryStrToInt64(std::u16string_view text, std::int64_t &value) noexcept
 {
-    return ParseInteger(text, 64, value);
+    std::uint64_t bits = 0;
+    if (!ParseInteger(text, TIntWidth::Int64, bits)) {
+        return false;
+    }
+    value = static_cast<std::int64_t>(bits);
+    return true;
+}
+
+bool TryStrToUInt64(std::u16string_view text, std::uint64_t &value) noexcept
+{
+    return ParseInteger(text, TIntWidth::UInt64, value);
 }
 
 std::int32_t StrToInt(std::u16string_view text)
@@ -278,12 +295,12 @@ bool TryStrToFloat(std::u16string_view text,
         negative = body.front() == u'-';
         body.remove_prefix(1);
     }
-    if (EqualsIgnoringCase(body, "INF")) {
+    if (SameTextAscii(body, u"INF")) {
         value = negative ? -std::numeric_limits<double>::infinity()
                          : std::numeric_limits<double>::infinity();
         return true;
     }
-    if (EqualsIgnoringCase(text, "NAN")) {
+    if (SameTextAscii(text, u"NAN")) {
         value = std::numeric_limits<double>::quiet_NaN();
         return true;
     }

@@ -28,6 +28,8 @@ WideString IntToStr(std::uint64_t value);
 // "$FFFFFFFF" is -1 as a 32-bit value); decimal texts must lie in the type's range.
 bool TryStrToInt(std::u16string_view text, std::int32_t &value) noexcept;
 bool TryStrToInt64(std::u16string_view text, std::int64_t &value) noexcept;
+// No sign but "+"; decimal texts up to 18446744073709551615.
+bool TryStrToUInt64(std::u16string_view text, std::uint64_t &value) noexcept;
 // As the Try forms; raise EConvertError "'<text>' is not a valid integer value".
 std::int32_t StrToInt(std::u16string_view text);
 std::int64_t StrToInt64(std::u16string_view text);

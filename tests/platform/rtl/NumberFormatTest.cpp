@@ -87,6 +87,20 @@ TEST(NumberFormatTest, StrToIntTable)
     }
 }
 
+TEST(NumberFormatTest, TryStrToUInt64TakesTheFullUnsignedRange)
+{
+    std::uint64_t value = 0;
+    EXPECT_TRUE(TryStrToUInt64(u" 18446744073709551615 ", value));
+    EXPECT_EQ(value, std::numeric_limits<std::uint64_t>::max());
+    EXPECT_TRUE(TryStrToUInt64(u"$FFFFFFFFFFFFFFFF", value));
+    EXPECT_EQ(value, std::numeric_limits<std::uint64_t>::max());
+    EXPECT_TRUE(TryStrToUInt64(u"+7", value));
+    EXPECT_EQ(value, 7u);
+    EXPECT_FALSE(TryStrToUInt64(u"18446744073709551616", value));
+    EXPECT_FALSE(TryStrToUInt64(u"-1", value));
+    EXPECT_FALSE(TryStrToUInt64(u"-0", value));
+}
+
 TEST(NumberFormatTest, StrToIntMessageQuotesTheText)
 {
     try {

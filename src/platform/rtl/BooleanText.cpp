@@ -2,33 +2,9 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/NumberFormat_p.h"
 
 namespace kelvara {
-
-namespace {
-
-bool EqualsIgnoringAsciiCase(std::u16string_view text, std::u16string_view word)
-{
-    if (text.size() != word.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        if (c >= u'a' && c <= u'z') {
-            c = static_cast<char16_t>(c - 0x20);
-        }
-        char16_t w = word[i];
-        if (w >= u'a' && w <= u'z') {
-            w = static_cast<char16_t>(w - 0x20);
-        }
-        if (c != w) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 bool TryStrToBool(std::u16string_view text, bool &value) noexcept
 {
@@ -37,17 +13,12 @@ bool TryStrToBool(std::u16string_view text, bool &value) noexcept
         value = number != 0;
         return true;
     }
-    while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) {
-        text.remove_suffix(1);
-    }
-    if (EqualsIgnoringAsciiCase(text, u"True")) {
+    text = TrimBlanks(text);
+    if (SameTextAscii(text, u"True")) {
         value = true;
         return true;
     }
-    if (EqualsIgnoringAsciiCase(text, u"False")) {
+    if (SameTextAscii(text, u"False")) {
         value = false;
         return true;
     }

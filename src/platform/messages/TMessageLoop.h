@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/messages/TMessage.h"
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace kelvara {
+
+class TMessageTarget;
+
+enum class TTimerKind { OneShot, Repeating };
+
+// The main thread's message loop: posted and sent messages, timers and the program clock.
+// The program runs it on the Qt event loop; tests and command-line runs use the manual loop
+// with a virtual clock. Times and intervals are in milliseconds. Main thread only.
+//
+// Every delivery goes through Deliver, which catches whatever a handler raises and hands
+// it to the exception hook, so one failing handler never stops the loop.
+class TMessageLoop
+{
+public:
+    using TExceptionHook = std::function<void(std::exception_ptr)>;
+
+    TMessageLoop() = default;
+    virtual ~TMessageLoop() = default;
+    TMessageLoop(const TMessageLoop &) = delete;
+    TMessageLoop &operator=(const TMessageLoop &) = delete;
+
+    // Queues a message for `target`; the loop delivers queued messages later, in the order
+    // they were posted.
+    virtual void PostMessage(TMessageTarget &target,
+                             std::uint32_t msg,
+                             std::uint64_t wParam = 0,
+                             std::int64_t lParam = 0) = 0;
+    // Delivers a message to `target` at once and returns the Result its handler set; 0 when
+    // the handler raised.
+    std::int64_t SendMessage(TMessageTarget &target,
+                             std::uint32_t msg,
+                             std::uint64_t wParam = 0,
+                             std::int64_t lParam = 0);
+
+    // Starts a timer that delivers WM_TIMER with its id in WParam to `target` when
+    // `intervalMs` has passed: once for a one-shot timer, which then ends by itself, or every
+    // interval until stopped for a repeating one (whose interval is at least 1 ms).
+    // Raises EArgumentException for a negative interval.
+    virtual TTimerId
+    StartTimer(TMessageTarget &target, std::int64_t intervalMs, TTimerKind kind) = 0;
+    // Stops a timer; false when it had already ended or never existed.
+    virtual bool StopTimer(TTimerId id) = 0;
+    // Drops the pending messages of `target` and stops its timers. A target's destructor
+    // calls it.
+    virtual void RemoveTarget(TMessageTarget &target) noexcept = 0;
+
+    // The program clock: milliseconds since an arbitrary origin, never going backwards.
+    virtual std::int64_t Milliseconds() const = 0;
+    // The high-resolution counter and its ticks per second.
+    virtual std::int64_t HighResolutionCounter() const = 0;
+    virtual std::int64_t HighResolutionFrequency() const = 0;
+
+    // Receives the exceptions that handlers raise. Without a hook they are written to the
+    // standard error stream.
+    void SetExceptionHook(TExceptionHook hook) { FExceptionHook = std::move(hook); }
+
+protected:
+    // Calls the target's handler and reports whatever it raises; never throws.
+    void Deliver(TMessageTarget &target, TMessage &message) noexcept;
+    // Raises EArgumentException when `target` belongs to another loop.
+    void CheckTarget(const TMessageTarget &target) const;
+
+private:
+    void Report(std::exception_ptr error) noexcept;
+
+    TExceptionHook FExceptionHook;
+};
+
+} // namespace kelvara

@@ -1,0 +1,12 @@
+#include "platform/messages/TMessageTarget.h"
+
+#include "platform/messages/TMessageLoop.h"
+
+namespace kelvara {
+
+TMessageTarget::~TMessageTarget()
+{
+    FLoop.RemoveTarget(*this);
+}
+
+} // namespace kelvara

@@ -1,0 +1,143 @@
+#include "platform/rtl/TFileStream.h"
+
+#include "platform/rtl/Exception.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvara {
+
+static_assert(sizeof(off_t) >= sizeof(std::int64_t), "file positions must be 64-bit");
+
+namespace {
+
+// One system call moves at most this much, well below SSIZE_MAX on every platform.
+constexpr std::int64_t kMaxTransfer = std::int64_t(1) << 30;
+
+WideString OpenErrorMessage(const char16_t *what, const WideString &fileName, int error)
+{
+    return WideString(what) + u" file \"" + fileName + u"\". " + Utf8ToWide(std::strerror(error));
+}
+
+} // namespace
+
+TFileStream::TFileStream(const WideString &fileName, std::uint16_t mode)
+    : FFileName(fileName)
+{
+    const bool create = (mode & fmCreate) == fmCreate;
+    int flags = O_CLOEXEC;
+    int error = 0;
+    if (create) {
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+    } else if ((mode & 3) == fmOpenRead) {
+        flags |= O_RDONLY;
+    } else if ((mode & 3) == fmOpenWrite) {
+        flags |= O_WRONLY;
+    } else if ((mode & 3) == fmOpenReadWrite) {
+        flags |= O_RDWR;
+    } else {
+        error = EINVAL;
+    }
+    if (error == 0) {
+        const std::string path = WideToUtf8(fileName);
+        do {
+            FHandle = ::open(path.c_str(), flags, 0666);
+        } while (FHandle < 0 && errno == EINTR);
+        if (FHandle < 0) {
+            error = errno;
+        } else {
+            // Opening a folder read-only succeeds on POSIX systems but gives no file.
+            struct stat info
+            {};
+            if (::fstat(FHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
+                ::close(FHandle);
+                FHandle = -1;
+                error = EISDIR;
+            }
+        }
+    }
+    if (error != 0) {
+        if (create) {
+            throw EFCreateError(OpenErrorMessage(u"Cannot create", fileName, error));
+        }
+        throw EFOpenError(OpenErrorMessage(u"Cannot open", fileName, error));
+    }
+}
+
+TFileStream::~TFileStream()
+{
+    ::close(FHandle);
+}
+
+std::int64_t TFileStream::Read(void *buffer, std::int64_t count)
+{
+    auto *bytes = static_cast<char *>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+        const std::int64_t step = count - done < kMaxTransfer ? count - done : kMaxTransfer;
+        const ssize_t n = ::read(FHandle, bytes + done, static_cast<std::size_t>(step));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += n;
+    }
+    return done;
+}
+
+std::int64_t TFileStream::Write(const void *buffer, std::int64_t count)
+{
+    const auto *bytes = static_cast<const char *>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+        const std::int64_t step = count - done < kMaxTransfer ? count - done : kMaxTransfer;
+        const ssize_t n = ::write(FHandle, bytes + done, static_cast<std::size_t>(step));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += n;
+    }
+    return done;
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
+{
+    int whence = SEEK_SET;
+    if (origin == soCurrent) {
+        whence = SEEK_CUR;
+    } else if (origin == soEnd) {
+        whence = SEEK_END;
+    }
+    return ::lseek(FHandle, static_cast<off_t>(offset), whence);
+}
+
+std::int64_t TFileStream::Size()
+{
+    struct stat info
+    {};
+    if (::fstat(FHandle, &info) != 0) {
+        return TStream::Size();
+    }
+    return info.st_size;
+}
+
+void TFileStream::SetSize(std::int64_t newSize)
+{
+    if (::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0) {
+        throw MakeOSError(errno, FFileName);
+    }
+    if (Position() > newSize) {
+        Seek(newSize, soBeginning);
+    }
+}
+
+} // namespace kelvara

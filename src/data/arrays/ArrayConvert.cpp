@@ -33,10 +33,10 @@ inline double CheckResult(double r, double a, double b)
 {
     if (std::isnan(r)) {
         if (!std::isnan(a) && !std::isnan(b)) {
-            throw EInvalidOp();
+            RaiseInvalidOp();
         }
     } else if (std::isinf(r) && std::isfinite(a) && std::isfinite(b)) {
-        throw EOverflow();
+        RaiseOverflow();
     }
     return r;
 }

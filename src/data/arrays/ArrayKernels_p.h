@@ -3,7 +3,7 @@
 // Shared rules of the raw-memory kernels: element kinds, the block size of the checked
 // vector paths and the rounding of doubles to integer elements.
 
-#include "platform/rtl/Exception.h"
+#include "platform/rtl/CheckedMath.h"
 
 #include <cmath>
 #include <cstdint>
@@ -41,23 +41,12 @@ inline double RoundHalfEvenNear(double y) noexcept
     return (y + shifter) - shifter;
 }
 
-// y rounded to the nearest integer, halves to even, as a signed 64-bit value; a NaN, an
-// infinity or a rounded value outside the signed 64-bit range raises EInvalidOp.
-inline std::int64_t RoundToInt64(double y)
-{
-    double r = std::nearbyint(y);
-    if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) {
-        throw EInvalidOp();
-    }
-    return static_cast<std::int64_t>(r);
-}
-
 // y rounded once to single; a finite y beyond the single range raises EOverflow.
 inline float ToFloat32Checked(double y)
 {
     float f = static_cast<float>(y);
     if (std::isinf(f) && std::isfinite(y)) {
-        throw EOverflow();
+        RaiseOverflow();
     }
     return f;
 }
@@ -72,7 +61,7 @@ D ElementFromDouble(double y)
     } else if constexpr (std::is_same_v<D, float>) {
         return ToFloat32Checked(y);
     } else {
-        return static_cast<D>(RoundToInt64(y));
+        return RoundWrap<D>(y);
     }
 }
 

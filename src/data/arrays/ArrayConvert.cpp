@@ -60,19 +60,54 @@ template <class D>
 inline constexpr bool NarrowInteger = std::is_integral_v<D> && sizeof(D) <= 4
                                       && !std::is_same_v<D, std::uint32_t>;
 
-// Whether the vector path may store y: no fault is possible and the fast rounding is exact.
+// The vector path may store a block when the magnitude of every y (for Float32 of y
+// rounded to single) stays within Limit and no y is NaN: then no fault is possible and the
+// fast rounding is exact.
 template <class D>
-inline bool FastOk(double y) noexcept
+inline double Magnitude(double y) noexcept
 {
-    if constexpr (std::is_same_v<D, double>) {
-        return std::fabs(y) <= DBL_MAX;
-    } else if constexpr (std::is_same_v<D, float>) {
-        return std::fabs(static_cast<float>(y)) <= FLT_MAX;
-    } else if constexpr (NarrowInteger<D>) {
-        return std::fabs(y) <= 2147483647.0;
+    if constexpr (std::is_same_v<D, float>) {
+        return std::fabs(static_cast<double>(static_cast<float>(y)));
     } else {
-        return std::fabs(y) <= RoundNearLimit;
+        return std::fabs(y);
     }
+}
+
+template <class D>
+inline constexpr double Limit = std::is_same_v<D, double>  ? DBL_MAX
+                                : std::is_same_v<D, float> ? FLT_MAX
+                                : NarrowInteger<D>         ? 2147483647.0
+                                                           : RoundNearLimit;
+
+// Checks a block in four independent lanes so that the loop vectorises: the largest
+// magnitude per lane, and per lane a sum of y - y, which is NaN once any y is NaN or
+// infinite.
+template <class S, class D, EMode M>
+bool BlockOk(const S *s, std::int64_t n, double gain, double offset) noexcept
+{
+    // Two lanes in named locals, which stay in registers.
+    double largest0 = 0, largest1 = 0, nan0 = 0, nan1 = 0;
+    const int count = static_cast<int>(n);
+    int i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const double y0 = Apply<M>(ToDouble(s[i]), gain, offset);
+        const double y1 = Apply<M>(ToDouble(s[i + 1]), gain, offset);
+        const double a0 = Magnitude<D>(y0);
+        const double a1 = Magnitude<D>(y1);
+        largest0 = a0 > largest0 ? a0 : largest0;
+        largest1 = a1 > largest1 ? a1 : largest1;
+        nan0 += y0 - y0;
+        nan1 += y1 - y1;
+    }
+    if (i < count) {
+        const double y = Apply<M>(ToDouble(s[i]), gain, offset);
+        const double a = Magnitude<D>(y);
+        largest0 = a > largest0 ? a : largest0;
+        nan0 += y - y;
+    }
+    const double m = largest0 > largest1 ? largest0 : largest1;
+    const double z = nan0 + nan1;
+    return m <= Limit<D> && z == 0;
 }
 
 template <class D>
@@ -96,10 +131,7 @@ void ConvertChecked(const S *src, D *dst, std::int64_t count, double gain, doubl
         const std::int64_t n = std::min(CheckBlock, count - b);
         const S *s = src + b;
         D *d = dst + b;
-        bool ok = true;
-        for (std::int64_t i = 0; i < n; ++i) {
-            ok &= FastOk<D>(Apply<M>(ToDouble(s[i]), gain, offset));
-        }
+        const bool ok = BlockOk<S, D, M>(s, n, gain, offset);
         if (ok) {
             for (std::int64_t i = 0; i < n; ++i) {
                 d[i] = FastStore<D>(Apply<M>(ToDouble(s[i]), gain, offset));

@@ -2,6 +2,8 @@
 
 #include "data/arrays/ArrayKernels_p.h"
 
+#include <algorithm>
+
 namespace kelvara {
 namespace {
 
@@ -28,16 +30,18 @@ T Extreme(const void *data, std::int32_t count, std::int32_t start)
     const T *x = static_cast<const T *>(data) + start;
     constexpr int lanes = 8;
     T lane[lanes];
+    // Per lane a sum of x - x: NaN once any element is NaN (or infinite, which the sum of
+    // +inf and -inf lanes could also give; the rescan below tells them apart).
+    T nan[lanes] = {};
     for (T &m : lane) {
         m = x[0];
     }
-    bool nan = false;
     std::int32_t i = 0;
     for (; i + lanes <= count; i += lanes) {
         for (int k = 0; k < lanes; ++k) {
             lane[k] = Better<IsMax>(x[i + k], lane[k]);
             if constexpr (IsFloat<T>) {
-                nan |= x[i + k] != x[i + k];
+                nan[k] += x[i + k] - x[i + k];
             }
         }
     }
@@ -45,14 +49,24 @@ T Extreme(const void *data, std::int32_t count, std::int32_t start)
     for (int k = 1; k < lanes; ++k) {
         m = Better<IsMax>(lane[k], m);
     }
+    T z = 0;
     for (; i < count; ++i) {
         m = Better<IsMax>(x[i], m);
         if constexpr (IsFloat<T>) {
-            nan |= x[i] != x[i];
+            z += x[i] - x[i];
+        }
+    }
+    bool hasNaN = false;
+    if constexpr (IsFloat<T>) {
+        for (T part : nan) {
+            z += part;
+        }
+        if (z != z) {
+            hasNaN = std::any_of(x, x + count, [](T v) { return v != v; });
         }
     }
     if constexpr (IsFloat<T>) {
-        if (nan) {
+        if (hasNaN) {
             RaiseInvalidOp();
         }
         if (m == 0) {

@@ -1,0 +1,179 @@
+// Raw array kernels beside memcpy/memset/a plain read of the same bytes, single thread.
+// The argument is the byte size of the widest buffer of each run.
+#include "data/arrays/ArrayConvert.h"
+#include "data/arrays/ArrayFill.h"
+#include "data/arrays/ArrayMinMax.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace kelvara;
+
+template <class T>
+std::vector<T> Samples(std::size_t count, double low, double high)
+{
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> value(low, high);
+    std::vector<T> samples(count);
+    for (T &sample : samples) {
+        sample = static_cast<T>(value(random));
+    }
+    return samples;
+}
+
+void SetBytes(benchmark::State &state, std::int64_t bytesPerRun)
+{
+    state.SetBytesProcessed(state.iterations() * bytesPerRun);
+}
+
+void BM_Memcpy(benchmark::State &state)
+{
+    const auto bytes = static_cast<std::size_t>(state.range(0));
+    std::vector<char> src(bytes, 1), dst(bytes);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, state.range(0));
+}
+
+void BM_Memset(benchmark::State &state)
+{
+    const auto bytes = static_cast<std::size_t>(state.range(0));
+    std::vector<char> dst(bytes, 1);
+    for (auto _ : state) {
+        std::memset(dst.data(), 3, bytes);
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, state.range(0));
+}
+
+// A plain read of every byte: an integer sum the compiler vectorises.
+void BM_Read(benchmark::State &state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0)) / 8;
+    std::vector<std::uint64_t> src(count, 5);
+    for (auto _ : state) {
+        std::uint64_t sum = 0;
+        for (std::uint64_t v : src) {
+            sum += v;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    SetBytes(state, state.range(0));
+}
+
+// Int16 -> Float64 with gain and offset; the argument is the Float64 side.
+void BM_ConvertInt16ToFloat64GainOffset(benchmark::State &state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0)) / 8;
+    auto src = Samples<std::int16_t>(count, -32768, 32767);
+    std::vector<double> dst(count);
+    for (auto _ : state) {
+        ConvertValues(src.data(), dst.data(), vtInt16, vtFloat64, std::int32_t(count), 0.001, -1.5);
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, state.range(0));
+}
+
+// Float64 -> Int16 rounding; the argument is the Float64 side.
+void BM_ConvertFloat64ToInt16(benchmark::State &state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0)) / 8;
+    auto src = Samples<double>(count, -40000, 40000);
+    std::vector<std::int16_t> dst(count);
+    for (auto _ : state) {
+        ConvertValues(src.data(), dst.data(), vtFloat64, vtInt16, std::int32_t(count), 1, 0);
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, state.range(0));
+}
+
+// The same rounding with no check at all, for the cost of the checks.
+void BM_UncheckedFloat64ToInt16(benchmark::State &state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0)) / 8;
+    auto src = Samples<double>(count, -40000, 40000);
+    std::vector<std::int16_t> dst(count);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < count; ++i) {
+            constexpr double shifter = 6755399441055744.0;
+            dst[i] =
+                static_cast<std::int16_t>(static_cast<std::int32_t>((src[i] + shifter) - shifter));
+        }
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, state.range(0));
+}
+
+void BM_ConvertFloat64GainOffset(benchmark::State &state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0)) / 8;
+    auto src = Samples<double>(count, -1, 1);
+    std::vector<double> dst(count);
+    for (auto _ : state) {
+        ConvertValues(src.data(), dst.data(), vtFloat64, vtFloat64, std::int32_t(count), 2.5, 0.25);
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, state.range(0));
+}
+
+void BM_UncheckedFloat64GainOffset(benchmark::State &state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0)) / 8;
+    auto src = Samples<double>(count, -1, 1);
+    std::vector<double> dst(count);
+    for (auto _ : state) {
+        const double gain = 2.5, offset = 0.25;
+        for (std::size_t i = 0; i < count; ++i) {
+            dst[i] = src[i] * gain + offset;
+        }
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, state.range(0));
+}
+
+void BM_MinMaxFloat64(benchmark::State &state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0)) / 8;
+    auto src = Samples<double>(count, -1, 1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ArrayMaxValue(vtFloat64, src.data(), std::int32_t(count), 0));
+    }
+    SetBytes(state, state.range(0));
+}
+
+void BM_FillInt16(benchmark::State &state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0)) / 2;
+    std::vector<std::int16_t> dst(count);
+    for (auto _ : state) {
+        FillValues(dst.data(), vtInt16, std::int32_t(count), 1234.5);
+        benchmark::ClobberMemory();
+    }
+    SetBytes(state, state.range(0));
+}
+
+void Sizes(benchmark::internal::Benchmark *b)
+{
+    b->Arg(4 << 10)->Arg(256 << 10)->Arg(64 << 20);
+}
+
+BENCHMARK(BM_Memcpy)->Apply(Sizes);
+BENCHMARK(BM_Memset)->Apply(Sizes);
+BENCHMARK(BM_Read)->Apply(Sizes);
+BENCHMARK(BM_ConvertInt16ToFloat64GainOffset)->Apply(Sizes);
+BENCHMARK(BM_ConvertFloat64ToInt16)->Apply(Sizes);
+BENCHMARK(BM_UncheckedFloat64ToInt16)->Apply(Sizes);
+BENCHMARK(BM_ConvertFloat64GainOffset)->Apply(Sizes);
+BENCHMARK(BM_UncheckedFloat64GainOffset)->Apply(Sizes);
+BENCHMARK(BM_MinMaxFloat64)->Apply(Sizes);
+BENCHMARK(BM_FillInt16)->Apply(Sizes);
+
+} // namespace

@@ -1,0 +1,320 @@
+#include "data/arrays/DataKernels.h"
+
+#include "data/arrays/ArrayKernels_p.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace kelvara {
+namespace {
+
+using namespace kernels;
+
+// |a - b| without wrapping to the element width.
+template <class T>
+inline auto AbsDifference(T a, T b) noexcept
+{
+    if constexpr (IsFloat<T>) {
+        return std::fabs(double(a) - double(b));
+    } else {
+        // Both extended to 64 bits: the true difference always fits in 64 unsigned bits.
+        const auto wa = static_cast<std::uint64_t>(a);
+        const auto wb = static_cast<std::uint64_t>(b);
+        return a > b ? wa - wb : wb - wa;
+    }
+}
+
+template <class T, class H>
+inline bool BeyondHysteresis(T a, T b, H hysteresis) noexcept
+{
+    if constexpr (IsFloat<T>) {
+        return AbsDifference(a, b) > double(hysteresis);
+    } else {
+        return AbsDifference(a, b) > std::uint64_t(hysteresis);
+    }
+}
+
+template <class T, class I, class H>
+std::int32_t
+FindExtremes(const T *x, std::int32_t count, I firstIndex, I *indices, bool valleys, H hysteresis)
+{
+    if (count < 1) {
+        return 0;
+    }
+    const bool banded = hysteresis > H(0);
+    std::int32_t found = 0;
+    std::int32_t j = 1;
+    T reference = x[0];
+    auto turn = [&](bool report) {
+        if (banded) {
+            reference = x[j];
+        }
+        if (report) {
+            indices[found++] = static_cast<I>(std::int64_t(firstIndex) + j - 1);
+        }
+    };
+    for (;;) {
+        while (
+            j < count
+            && !(x[j] < x[j - 1] && (!banded || BeyondHysteresis(x[j], reference, hysteresis)))) {
+            ++j;
+        }
+        if (j >= count) {
+            return found;
+        }
+        turn(!valleys);
+        while (
+            j < count
+            && !(x[j] > x[j - 1] && (!banded || BeyondHysteresis(reference, x[j], hysteresis)))) {
+            ++j;
+        }
+        if (j >= count) {
+            return found;
+        }
+        turn(valleys);
+    }
+}
+
+constexpr std::int64_t kNoCell = INT64_MIN;
+
+// The cell of a whole fractional position: kNoCell for NaN, clamped far outside every grid
+// beyond +-2^62.
+inline std::int64_t Cell(double whole) noexcept
+{
+    constexpr double limit = 4611686018427387904.0; // 2^62
+    if (std::isnan(whole)) {
+        return kNoCell;
+    }
+    return static_cast<std::int64_t>(std::clamp(whole, -limit, limit));
+}
+
+// position - first, saturated to the 64-bit range.
+inline std::int64_t GridOffset(std::int64_t position, std::int64_t first) noexcept
+{
+    std::int64_t offset;
+    if (__builtin_sub_overflow(position, first, &offset)) {
+        return position < 0 ? INT64_MIN : INT64_MAX;
+    }
+    return offset;
+}
+
+inline std::int64_t After(std::int64_t offset) noexcept
+{
+    return offset == INT64_MAX ? offset : offset + 1;
+}
+
+// Writes value into cells [from, to) of the grid, clipped to [0, n).
+template <class T>
+inline void FillCells(T *dst, std::int64_t from, std::int64_t to, std::int32_t n, T value)
+{
+    from = std::max<std::int64_t>(from, 0);
+    to = std::min<std::int64_t>(to, n);
+    if (from < to) {
+        std::fill(dst + from, dst + to, value);
+    }
+}
+
+template <class T>
+inline void SetCell(T *dst, std::int64_t at, std::int32_t n, T value)
+{
+    if (at >= 0 && at < n) {
+        dst[at] = value;
+    }
+}
+
+// Begin (the cell where a sample starts holding), end (the cell where the sample before it
+// stops holding) and own cell of a position, as grid cells before subtracting first.
+template <class P>
+struct TPositionOf
+{
+    static std::int64_t Begin(const P &p) noexcept { return p.nIndex; }
+    static std::int64_t End(const P &p) noexcept { return p.nIndex; }
+    static std::int64_t Own(const P &p) noexcept { return p.nIndex; }
+};
+
+template <class P>
+struct TFractionalPositionOf
+{
+    static std::int64_t Begin(const P &p) noexcept { return Cell(std::floor(double(p.rIndex))); }
+    static std::int64_t End(const P &p) noexcept { return Cell(std::ceil(double(p.rIndex))); }
+    static std::int64_t Own(const P &p) noexcept { return Cell(std::nearbyint(double(p.rIndex))); }
+};
+
+template <class P>
+struct TSectionOf
+{
+    static std::int64_t Begin(const P &s) noexcept { return s.nBegin; }
+    static std::int64_t Last(const P &s) noexcept { return s.nEnd; }
+};
+
+template <class P>
+struct TFractionalSectionOf
+{
+    static std::int64_t Begin(const P &s) noexcept { return Cell(std::floor(double(s.rBegin))); }
+    static std::int64_t Last(const P &s) noexcept { return Cell(std::ceil(double(s.rEnd))); }
+};
+
+template <class Of, class T, class P>
+void PlaceByIndex(const T *src,
+                  const P *positions,
+                  std::int32_t count,
+                  T *dst,
+                  std::int64_t first,
+                  std::int32_t n,
+                  bool hold,
+                  T fill)
+{
+    if (hold && count > 0) {
+        FillCells(dst, 0, GridOffset(Of::Begin(positions[0]), first), n, fill);
+        for (std::int32_t k = 0; k + 1 < count; ++k) {
+            FillCells(dst,
+                      GridOffset(Of::Begin(positions[k]), first),
+                      GridOffset(Of::End(positions[k + 1]), first),
+                      n,
+                      src[k]);
+        }
+        FillCells(dst, GridOffset(Of::Begin(positions[count - 1]), first), n, n, src[count - 1]);
+        return;
+    }
+    FillCells(dst, 0, n, n, fill);
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::int64_t own = Of::Own(positions[k]);
+        if (own != kNoCell) {
+            SetCell(dst, GridOffset(own, first), n, src[k]);
+        }
+    }
+}
+
+template <class Of, class T, class P>
+void PlaceBySection(const T *src,
+                    const P *sections,
+                    std::int32_t count,
+                    T *dst,
+                    std::int64_t first,
+                    std::int32_t n,
+                    T fill)
+{
+    FillCells(dst, 0, n, n, fill);
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::int64_t begin = Of::Begin(sections[k]);
+        const std::int64_t last = Of::Last(sections[k]);
+        if (begin != kNoCell && last != kNoCell) {
+            FillCells(dst, GridOffset(begin, first), After(GridOffset(last, first)), n, src[k]);
+        }
+    }
+}
+
+} // namespace
+
+#define KELVARA_DATA_KERNEL_DEFINE(K, T, H)                                                        \
+    std::int32_t FindExtremes##K##Index32(const T *data,                                           \
+                                          std::int32_t count,                                      \
+                                          std::int32_t firstIndex,                                 \
+                                          std::int32_t *indices,                                   \
+                                          bool valleys,                                            \
+                                          H hysteresis)                                            \
+    {                                                                                              \
+        return FindExtremes(data, count, firstIndex, indices, valleys, hysteresis);                \
+    }                                                                                              \
+    std::int32_t FindExtremes##K##Index64(const T *data,                                           \
+                                          std::int32_t count,                                      \
+                                          std::int64_t firstIndex,                                 \
+                                          std::int64_t *indices,                                   \
+                                          bool valleys,                                            \
+                                          H hysteresis)                                            \
+    {                                                                                              \
+        return FindExtremes(data, count, firstIndex, indices, valleys, hysteresis);                \
+    }                                                                                              \
+    void Place##K##ByIndex32(const T *src,                                                         \
+                             const TIndex32 *positions,                                            \
+                             std::int32_t count,                                                   \
+                             T *dst,                                                               \
+                             std::int64_t first,                                                   \
+                             std::int32_t n,                                                       \
+                             bool hold,                                                            \
+                             T fill)                                                               \
+    {                                                                                              \
+        PlaceByIndex<TPositionOf<TIndex32>>(src, positions, count, dst, first, n, hold, fill);     \
+    }                                                                                              \
+    void Place##K##ByIndex64(const T *src,                                                         \
+                             const TIndex64 *positions,                                            \
+                             std::int32_t count,                                                   \
+                             T *dst,                                                               \
+                             std::int64_t first,                                                   \
+                             std::int32_t n,                                                       \
+                             bool hold,                                                            \
+                             T fill)                                                               \
+    {                                                                                              \
+        PlaceByIndex<TPositionOf<TIndex64>>(src, positions, count, dst, first, n, hold, fill);     \
+    }                                                                                              \
+    void Place##K##ByIndexFloat32(const T *src,                                                    \
+                                  const TIndexFloat32 *positions,                                  \
+                                  std::int32_t count,                                              \
+                                  T *dst,                                                          \
+                                  std::int64_t first,                                              \
+                                  std::int32_t n,                                                  \
+                                  bool hold,                                                       \
+                                  T fill)                                                          \
+    {                                                                                              \
+        PlaceByIndex<TFractionalPositionOf<TIndexFloat32>>(                                        \
+            src, positions, count, dst, first, n, hold, fill);                                     \
+    }                                                                                              \
+    void Place##K##ByIndexFloat64(const T *src,                                                    \
+                                  const TIndexFloat64 *positions,                                  \
+                                  std::int32_t count,                                              \
+                                  T *dst,                                                          \
+                                  std::int64_t first,                                              \
+                                  std::int32_t n,                                                  \
+                                  bool hold,                                                       \
+                                  T fill)                                                          \
+    {                                                                                              \
+        PlaceByIndex<TFractionalPositionOf<TIndexFloat64>>(                                        \
+            src, positions, count, dst, first, n, hold, fill);                                     \
+    }                                                                                              \
+    void Place##K##BySection32(const T *src,                                                       \
+                               const TSection32 *sections,                                         \
+                               std::int32_t count,                                                 \
+                               T *dst,                                                             \
+                               std::int64_t first,                                                 \
+                               std::int32_t n,                                                     \
+                               T fill)                                                             \
+    {                                                                                              \
+        PlaceBySection<TSectionOf<TSection32>>(src, sections, count, dst, first, n, fill);         \
+    }                                                                                              \
+    void Place##K##BySection64(const T *src,                                                       \
+                               const TSection64 *sections,                                         \
+                               std::int32_t count,                                                 \
+                               T *dst,                                                             \
+                               std::int64_t first,                                                 \
+                               std::int32_t n,                                                     \
+                               T fill)                                                             \
+    {                                                                                              \
+        PlaceBySection<TSectionOf<TSection64>>(src, sections, count, dst, first, n, fill);         \
+    }                                                                                              \
+    void Place##K##BySectionFloat32(const T *src,                                                  \
+                                    const TSectionFloat32 *sections,                               \
+                                    std::int32_t count,                                            \
+                                    T *dst,                                                        \
+                                    std::int64_t first,                                            \
+                                    std::int32_t n,                                                \
+                                    T fill)                                                        \
+    {                                                                                              \
+        PlaceBySection<TFractionalSectionOf<TSectionFloat32>>(                                     \
+            src, sections, count, dst, first, n, fill);                                            \
+    }                                                                                              \
+    void Place##K##BySectionFloat64(const T *src,                                                  \
+                                    const TSectionFloat64 *sections,                               \
+                                    std::int32_t count,                                            \
+                                    T *dst,                                                        \
+                                    std::int64_t first,                                            \
+                                    std::int32_t n,                                                \
+                                    T fill)                                                        \
+    {                                                                                              \
+        PlaceBySection<TFractionalSectionOf<TSectionFloat64>>(                                     \
+            src, sections, count, dst, first, n, fill);                                            \
+    }
+KELVARA_DATA_KERNEL_KINDS(KELVARA_DATA_KERNEL_DEFINE)
+#undef KELVARA_DATA_KERNEL_DEFINE
+
+} // namespace kelvara

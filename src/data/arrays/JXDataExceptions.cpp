@@ -1,0 +1,137 @@
+#include "data/arrays/JXDataExceptions.h"
+
+#include "data/arrays/JXVarTypeTranslate.h"
+
+#include <string>
+
+namespace kelvara {
+namespace {
+
+// Replaces each "%s" of format by the next of texts, in order.
+WideString FormatTexts(std::u16string_view format, std::initializer_list<std::u16string_view> texts)
+{
+    WideString result;
+    auto next = texts.begin();
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u's'
+            && next != texts.end()) {
+            result += *next++;
+            ++i;
+        } else {
+            result += format[i];
+        }
+    }
+    return result;
+}
+
+std::u16string_view TypeInfoName(const TTypeInfo *typeInfo)
+{
+    return typeInfo ? std::u16string_view(typeInfo->Name) : std::u16string_view();
+}
+
+constexpr std::u16string_view kDataTypeFormat = u"Unsupported data type: %s";
+constexpr std::u16string_view kInputFormat = u"Unsupported input data type: %s.";
+constexpr std::u16string_view kOutputFormat = u"Unsupported output data type: %s.";
+constexpr std::u16string_view kCombinationFormat =
+    u"Unsupported combination of input and output data types: %s -> %s.";
+
+} // namespace
+
+WideString JXVarTypeText(TJXVarType dataType, const IRecordInfo *recordInfo)
+{
+    if (dataType == vtRecord && recordInfo) {
+        return RecordInfoName(*recordInfo);
+    }
+    return dataType < JXVarTypeCount ? JXVarTypeNames[dataType] : u"";
+}
+
+EJXDIndexOutOfBounds::EJXDIndexOutOfBounds(std::int64_t nIndex,
+                                           std::int64_t nLow,
+                                           std::int64_t nHigh)
+    : EJXData("Index (" + std::to_string(nIndex) + ") out of bounds ([" + std::to_string(nLow)
+              + ".." + std::to_string(nHigh) + "]).")
+{}
+
+EJXDUnsupportedDataType::EJXDUnsupportedDataType(WideString message)
+    : EJXDUnsupportedData(std::move(message))
+{}
+
+EJXDUnsupportedDataType::EJXDUnsupportedDataType(std::u16string_view format,
+                                                 TJXVarType dataType,
+                                                 IRecordInfo *recordInfo)
+    : EJXDUnsupportedDataType(FormatTexts(format, {JXVarTypeText(dataType, recordInfo)}))
+{
+    FDataType = dataType;
+    FRecordInfo = recordInfo;
+}
+
+EJXDUnsupportedDataType::EJXDUnsupportedDataType(std::u16string_view format,
+                                                 const TTypeInfo *typeInfo)
+    : EJXDUnsupportedDataType(FormatTexts(format, {TypeInfoName(typeInfo)}))
+{
+    FTypeInfo = typeInfo;
+    FDataType = TypeInfoToJXVarType(typeInfo);
+    if (FDataType == vtRecord) {
+        FRecordInfo = TypeInfoToRecordInfo(typeInfo);
+    }
+}
+
+EJXDUnsupportedDataType::EJXDUnsupportedDataType(TJXVarType dataType, IRecordInfo *recordInfo)
+    : EJXDUnsupportedDataType(kDataTypeFormat, dataType, recordInfo)
+{}
+
+EJXDUnsupportedDataType::EJXDUnsupportedDataType(const TTypeInfo *typeInfo)
+    : EJXDUnsupportedDataType(kDataTypeFormat, typeInfo)
+{}
+
+EJXDUnsupportedInputDataType::EJXDUnsupportedInputDataType(TJXVarType dataType,
+                                                           IRecordInfo *recordInfo)
+    : EJXDUnsupportedDataType(kInputFormat, dataType, recordInfo)
+{}
+
+EJXDUnsupportedInputDataType::EJXDUnsupportedInputDataType(const TTypeInfo *typeInfo)
+    : EJXDUnsupportedDataType(kInputFormat, typeInfo)
+{}
+
+EJXDUnsupportedOutputDataType::EJXDUnsupportedOutputDataType(TJXVarType dataType,
+                                                             IRecordInfo *recordInfo)
+    : EJXDUnsupportedDataType(kOutputFormat, dataType, recordInfo)
+{}
+
+EJXDUnsupportedOutputDataType::EJXDUnsupportedOutputDataType(const TTypeInfo *typeInfo)
+    : EJXDUnsupportedDataType(kOutputFormat, typeInfo)
+{}
+
+EJXDUnsupportedInputOutputDataTypeCombination::EJXDUnsupportedInputOutputDataTypeCombination(
+    TJXVarType inputDataType,
+    TJXVarType outputDataType,
+    IRecordInfo *inputRecordInfo,
+    IRecordInfo *outputRecordInfo)
+    : EJXDUnsupportedDataType(FormatTexts(kCombinationFormat,
+                                          {JXVarTypeText(inputDataType, inputRecordInfo),
+                                           JXVarTypeText(outputDataType, outputRecordInfo)}))
+{
+    FDataType = inputDataType;
+    FRecordInfo = inputRecordInfo;
+    FOutputDataType = outputDataType;
+    FOutputRecordInfo = outputRecordInfo;
+}
+
+EJXDUnsupportedInputOutputDataTypeCombination::EJXDUnsupportedInputOutputDataTypeCombination(
+    const TTypeInfo *inputTypeInfo, const TTypeInfo *outputTypeInfo)
+    : EJXDUnsupportedDataType(FormatTexts(
+        kCombinationFormat, {TypeInfoName(inputTypeInfo), TypeInfoName(outputTypeInfo)}))
+{
+    FTypeInfo = inputTypeInfo;
+    FDataType = TypeInfoToJXVarType(inputTypeInfo);
+    if (FDataType == vtRecord) {
+        FRecordInfo = TypeInfoToRecordInfo(inputTypeInfo);
+    }
+    FOutputTypeInfo = outputTypeInfo;
+    FOutputDataType = TypeInfoToJXVarType(outputTypeInfo);
+    if (FOutputDataType == vtRecord) {
+        FOutputRecordInfo = TypeInfoToRecordInfo(outputTypeInfo);
+    }
+}
+
+} // namespace kelvara

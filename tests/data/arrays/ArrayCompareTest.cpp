@@ -1,0 +1,190 @@
+#include "data/arrays/ArrayCompare.h"
+
+#include "data/arrays/ArrayMinMax.h"
+#include "data/arrays/ArrayToHex.h"
+#include "platform/rtl/Exception.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <limits>
+#include <vector>
+
+namespace kelvara {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+template <class T>
+Bytes Raw(std::initializer_list<T> values)
+{
+    Bytes bytes(values.size() * sizeof(T));
+    std::memcpy(bytes.data(), values.begin(), bytes.size());
+    return bytes;
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(ArrayCompareTest, ComparesExactlyFromTheFirstDifference)
+{
+    struct Case
+    {
+        const char *Name;
+        TJXVarType Type;
+        Bytes A, B;
+        std::int32_t Count;
+        std::int32_t Expected; // 0, or the sign expected when Exact is false
+        bool Exact;
+    } cases[] = {
+        {"empty", vtInt8, Raw<std::int8_t>({1}), Raw<std::int8_t>({2}), 0, 0, true},
+        {"Int8", vtInt8, Raw<std::int8_t>({1, 5}), Raw<std::int8_t>({1, 2}), 2, 3, true},
+        {"UInt8", vtUInt8, Raw<std::uint8_t>({0}), Raw<std::uint8_t>({255}), 1, -255, true},
+        {"Int32 modulo",
+         vtInt32,
+         Raw<std::int32_t>({2147483647}),
+         Raw<std::int32_t>({-1}),
+         1,
+         -2147483647 - 1,
+         true},
+        {"Bool16", vtBool16, Raw<std::uint16_t>({0xFFFF}), Raw<std::uint16_t>({1}), 1, 65534, true},
+        {"Int64 high bits",
+         vtInt64,
+         Raw<std::int64_t>({1ll << 40}),
+         Raw<std::int64_t>({0}),
+         1,
+         1,
+         false},
+        {"Float64 close values", vtFloat64, Raw<double>({1.0}), Raw<double>({1.25}), 1, -1, false},
+        {"Float64 NaN pair",
+         vtFloat64,
+         Raw<double>({kNaN, 0.0}),
+         Raw<double>({-kNaN, -0.0}),
+         2,
+         0,
+         true},
+        {"Float64 NaN against number",
+         vtFloat64,
+         Raw<double>({kNaN}),
+         Raw<double>({1.0}),
+         1,
+         1,
+         false},
+        {"Float32", vtFloat32, Raw<float>({3.0f, 0.5f}), Raw<float>({3.0f, 0.25f}), 2, 1, false},
+        {"UInt64", vtUInt64, Raw<std::uint64_t>({1}), Raw<std::uint64_t>({~0ull}), 1, -1, false},
+        {"Bool8", vtBool8, Raw<std::uint8_t>({1}), Raw<std::uint8_t>({255}), 1, -254, true},
+        {"Section64 end",
+         vtSection64,
+         Raw<std::int64_t>({1, 2}),
+         Raw<std::int64_t>({1, 3}),
+         1,
+         -1,
+         false},
+        {"interface identity",
+         vtIUnknown,
+         Raw<std::uint64_t>({0x1000}),
+         Raw<std::uint64_t>({0x2000}),
+         1,
+         -1,
+         false},
+        {"index float", vtIndexFloat32, Raw<float>({0.0f}), Raw<float>({-0.0f}), 1, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::int32_t r = CompareValues(c.A.data(), c.B.data(), c.Type, c.Count);
+        if (c.Exact) {
+            EXPECT_EQ(r, c.Expected);
+        } else {
+            EXPECT_EQ((r > 0) - (r < 0), c.Expected);
+        }
+    }
+}
+
+TEST(ArrayCompareTest, LongRunsAndRecords)
+{
+    std::vector<std::int16_t> a(3000, 7), b(3000, 7);
+    EXPECT_EQ(CompareValues(a.data(), b.data(), vtInt16, 3000), 0);
+    b[2999] = 9;
+    EXPECT_EQ(CompareValues(a.data(), b.data(), vtInt16, 3000), -2);
+    EXPECT_EQ(CompareValues(a.data(), b.data(), vtInt16, 2999), 0);
+    b[600] = 6;
+    EXPECT_EQ(CompareInt16(a.data(), b.data(), 3000), 1);
+
+    Bytes r1 = Raw<std::uint8_t>({1, 2, 3, 4, 5, 6}), r2 = Raw<std::uint8_t>({1, 2, 3, 4, 5, 7});
+    EXPECT_EQ(CompareValues(r1.data(), r2.data(), vtRecord, 2, 3), -1);
+    EXPECT_EQ(CompareValues(r1.data(), r2.data(), vtRecord, 1, 3), 0);
+}
+
+TEST(ArrayMinMaxTest, ExtremesAsDouble)
+{
+    Bytes u8 = Raw<std::uint8_t>({200, 3, 7});
+    EXPECT_EQ(ArrayMinValue(vtUInt8, u8.data(), 3, 0), 3.0);
+    EXPECT_EQ(ArrayMinValue(vtUInt8, u8.data(), 2, 1), 3.0);
+    EXPECT_EQ(ArrayMaxValue(vtUInt8, u8.data(), 1, 2), 7.0);
+    Bytes i8 = Raw<std::int8_t>({-1, -128});
+    EXPECT_EQ(ArrayMaxValue(vtInt8, i8.data(), 2, 0), -1.0);
+    Bytes u32 = Raw<std::uint32_t>({4294967295u, 0});
+    EXPECT_EQ(ArrayMaxValue(vtUInt32, u32.data(), 2, 0), 4294967295.0);
+    EXPECT_EQ(ArrayMinValue(vtFloat64, u8.data(), 0, 0), 0.0);
+    Bytes u64 = Raw<std::uint64_t>({~0ull, 5});
+    EXPECT_EQ(ArrayMaxValue(vtUInt64, u64.data(), 2, 0), 18446744073709551616.0);
+    EXPECT_EQ(ArrayMinValue(vtSection32, u64.data(), 2, 0), 0.0);
+
+    // Long runs through the lanes, with the extreme near the end.
+    std::vector<double> values(1001);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = std::sin(double(i));
+    }
+    values[997] = -5.0;
+    values[998] = 6.0;
+    EXPECT_EQ(ArrayMinValue(vtFloat64, values.data(), 1001, 0), -5.0);
+    EXPECT_EQ(ArrayMaxValue(vtFloat64, values.data(), 1001, 0), 6.0);
+    double reference = values[0];
+    for (int i = 0; i < 998; ++i) {
+        reference = values[i] > reference ? values[i] : reference;
+    }
+    EXPECT_EQ(ArrayMaxValue(vtFloat64, values.data(), 998, 0), reference);
+
+    // The first of equal zeros stays.
+    std::vector<double> zeros(20, 1.0);
+    zeros[3] = 0.0;
+    zeros[12] = -0.0;
+    EXPECT_FALSE(std::signbit(ArrayMinValue(vtFloat64, zeros.data(), 20, 0)));
+    EXPECT_TRUE(std::signbit(ArrayMinValue(vtFloat64, zeros.data(), 16, 4)));
+}
+
+TEST(ArrayMinMaxTest, ExtremesAsInt64AndFaults)
+{
+    Bytes f64 = Raw<double>({1.5, 2.5});
+    EXPECT_EQ(ArrayMaxValueInt64(vtFloat64, f64.data(), 2), 2);
+    Bytes f32 = Raw<float>({0.5f});
+    EXPECT_EQ(ArrayMaxValueInt64(vtFloat32, f32.data(), 1), 0);
+    Bytes u32 = Raw<std::uint32_t>({4294967295u});
+    EXPECT_EQ(ArrayMinValueInt64(vtUInt32, u32.data(), 1), 4294967295);
+
+    Bytes nan = Raw<double>({1.0, kNaN});
+    EXPECT_THROW(ArrayMinValue(vtFloat64, nan.data(), 2, 0), EInvalidOp);
+    EXPECT_THROW(ArrayMaxValue(vtFloat64, nan.data(), 1, 1), EInvalidOp);
+    std::vector<float> longNaN(300, 1.0f);
+    longNaN[150] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_THROW(ArrayMaxValue(vtFloat32, longNaN.data(), 300, 0), EInvalidOp);
+    Bytes huge = Raw<double>({1e19, std::numeric_limits<double>::infinity()});
+    EXPECT_THROW(ArrayMinValueInt64(vtFloat64, huge.data(), 1), EInvalidOp);
+    EXPECT_THROW(ArrayMaxValueInt64(vtFloat64, huge.data(), 2), EInvalidOp);
+}
+
+TEST(ArrayToHexTest, Texts)
+{
+    Bytes bytes = Raw<std::uint8_t>({0, 31, 255});
+    EXPECT_EQ(UInt8ValuesToHex(bytes.data(), 3, 2), u"00 1F FF");
+    Bytes ten = Raw<std::uint8_t>({10, 255});
+    EXPECT_EQ(UInt8ValuesToHex(ten.data(), 1, 2), u"0A");
+    EXPECT_EQ(UInt8ValuesToHex(ten.data(), 2, 1), u"A FF");
+    EXPECT_EQ(UInt8ValuesToHex(ten.data(), 1, 4), u"000A");
+    Bytes bools = Raw<std::uint16_t>({0xFFFF, 0, 2});
+    EXPECT_EQ(Bool16ValuesToHex(bools.data(), 3, 1), u"1 0 1");
+    EXPECT_EQ(Bool16ValuesToHex(bools.data(), 0, 1), u"");
+    EXPECT_EQ(UInt8ValuesToHex(nullptr, 3, 2), u"");
+}
+
+} // namespace
+} // namespace kelvara

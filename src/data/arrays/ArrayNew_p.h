@@ -1,0 +1,529 @@
+#pragma once
+
+// Member definitions of the typed array templates; included only where they are
+// instantiated (ArrayNewInstances.cpp).
+
+#include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/JXVarTypeTranslate.h"
+#include "data/arrays/TArrayNew.h"
+#include "data/arrays/TArrayShift.h"
+#include "data/arrays/TCustomArrayImplicit.h"
+#include "data/arrays/TCustomArrayNewOf.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/WideString.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace kelvara {
+
+namespace arrays_detail {
+
+using ILock = IJxMultiReadExclusiveWriteSynchronizer;
+
+// Gives a lock level back when the scope ends, also on an exception.
+template <bool Write>
+class TLockLevel
+{
+public:
+    explicit TLockLevel(TComPtr<ILock> lock) noexcept
+        : FLock(std::move(lock))
+    {}
+    TLockLevel(const TLockLevel &) = delete;
+    TLockLevel &operator=(const TLockLevel &) = delete;
+    ~TLockLevel()
+    {
+        if constexpr (Write) {
+            FLock->EndWrite();
+        } else {
+            FLock->EndRead();
+        }
+    }
+
+private:
+    TComPtr<ILock> FLock;
+};
+
+using TReadLevel = TLockLevel<false>;
+using TWriteLevel = TLockLevel<true>;
+
+inline std::size_t Position(std::int64_t nIndex, std::int64_t low)
+{
+    return static_cast<std::size_t>(nIndex - low);
+}
+
+} // namespace arrays_detail
+
+// TCustomArrayNewOf<T>
+
+template <class T>
+TCustomArrayNewOf<T>::TCustomArrayNewOf(TJxSliceTreeItem *relative)
+    : TCustomArrayNew(relative)
+{
+    FElementType = TypeInfoToJXVarType(TypeInfoOf<T>);
+    if (FElementType == vtRecord) {
+        FRecordInfo = TypeInfoToRecordInfo(TypeInfoOf<T>);
+    }
+}
+
+template <class T>
+HRESULT TCustomArrayNewOf<T>::QueryInterface(const TGUID &iid, void **obj) noexcept
+{
+    if (GetInterface(iid, obj)) {
+        AddRefNode();
+        return S_OK;
+    }
+    *obj = nullptr;
+    return E_NOINTERFACE;
+}
+
+template <class T>
+bool TCustomArrayNewOf<T>::GetInterface(const TGUID &iid, void **obj) noexcept
+{
+    auto *self = static_cast<IArrayNewOf<T> *>(this);
+    if (iid == IInterface::IID) {
+        *obj = static_cast<IInterface *>(self);
+    } else if (iid == IArrayNewOld::IID) {
+        *obj = static_cast<IArrayNewOld *>(self);
+    } else if (iid == IArrayNew::IID) {
+        *obj = static_cast<IArrayNew *>(self);
+    } else if (iid == IArrayNewOf<T>::IID) {
+        *obj = self;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+template <class T>
+void *TCustomArrayNewOf<T>::GetDataPointer()
+{
+    TComPtr<IArrayNewAccessor> accessor = this->GetAccessor();
+    return accessor->GetDataPointer();
+}
+
+template <class T>
+void TCustomArrayNewOf<T>::GetItemRaw(std::int64_t nIndex, void *item)
+{
+    *static_cast<T *>(item) = this->GetItem(nIndex);
+}
+
+template <class T>
+const TTypeInfo *TCustomArrayNewOf<T>::GetElementTypeInfo()
+{
+    return TypeInfoOf<T>;
+}
+
+template <class T>
+TComPtr<IArrayNew> TCustomArrayNewOf<T>::Slice(std::int64_t nLow, std::int32_t nCount)
+{
+    return SliceTyped(nLow, nCount);
+}
+
+template <class T>
+TComPtr<IArrayNew> TCustomArrayNewOf<T>::SliceFromTo(std::int64_t nLow, std::int64_t nHigh)
+{
+    return SliceFromToTyped(nLow, nHigh);
+}
+
+template <class T>
+TComPtr<IArrayNew> TCustomArrayNewOf<T>::Shift(std::int32_t nIndexOffset)
+{
+    return ShiftTyped(nIndexOffset);
+}
+
+template <class T>
+TComPtr<IArrayNewOf<T>> TCustomArrayNewOf<T>::SliceTyped(std::int64_t nLow, std::int32_t nCount)
+{
+    return SliceFromToTyped(nLow, nLow + static_cast<std::int64_t>(nCount) - 1);
+}
+
+template <class T>
+TComPtr<IArrayNewOf<T>> TCustomArrayNewOf<T>::SliceFromToTyped(std::int64_t nLow,
+                                                               std::int64_t nHigh)
+{
+    // Every node of a tree is of the root's class; the node carries the caller's reference.
+    auto *node = static_cast<TCustomArrayNewOf<T> *>(TJxSliceTreeItem::SliceFromTo(nLow, nHigh));
+    return TComPtr<IArrayNewOf<T>>::Attach(node);
+}
+
+template <class T>
+TComPtr<IArrayNewOf<T>> TCustomArrayNewOf<T>::ShiftTyped(std::int32_t nIndexOffset)
+{
+    return TArrayShift<T>::Create(TComPtr<IArrayNewOf<T>>(this), nIndexOffset);
+}
+
+template <class T>
+TComPtr<IArrayNew> TCustomArrayNewOf<T>::TryJoin(IArrayNew *array, bool &nonTouching)
+{
+    nonTouching = false;
+    if (this->IsRoot()) {
+        return nullptr;
+    }
+    const std::int64_t low = array->GetLow();
+    const std::int64_t high = array->GetHigh();
+    if (low != FHigh + 1) {
+        nonTouching = true;
+        return nullptr;
+    }
+    arrays_detail::TWriteLevel level(BeginWriteCurrent(FLock));
+    auto *root = static_cast<TCustomArrayNewOf<T> *>(FindRoot());
+    if (root == this || low < root->FLow || high > root->FHigh) {
+        return nullptr;
+    }
+    // The tree hands out one node per range: `array` is a slice of this tree exactly when
+    // the root's slice of its range is the same object.
+    TComPtr<IArrayNew> same = root->SliceFromTo(low, high);
+    if (Identity(same.Get()) != Identity(array)) {
+        return nullptr;
+    }
+    return root->SliceFromTo(FLow, high);
+}
+
+template <class T>
+TComPtr<IArrayNew> TCustomArrayNewOf<T>::Append(IArrayNew *array)
+{
+    bool nonTouching = false;
+    TComPtr<IArrayNew> result = TryJoin(array, nonTouching);
+    if (!result) {
+        if (nonTouching) {
+            throw EJXACannotAppendNonTouching();
+        }
+        throw EJXACannotAppendDifferentRoots();
+    }
+    return result;
+}
+
+template <class T>
+bool TCustomArrayNewOf<T>::TryAppend(IArrayNew *array, TComPtr<IArrayNew> &result)
+{
+    bool nonTouching = false;
+    result = TryJoin(array, nonTouching);
+    return static_cast<bool>(result);
+}
+
+template <class T>
+TComPtr<IEnumeratorOf<T>> TCustomArrayNewOf<T>::GetEnumerator()
+{
+    return TComPtr<IEnumeratorOf<T>>(new TArrayNewEnumerator<T>(this));
+}
+
+template <class T>
+std::string TCustomArrayNewOf<T>::ClassName() const
+{
+    return std::string(BaseClassName()) + "<" + WideToUtf8(TypeInfoOf<T>->QualifiedName) + ">";
+}
+
+// TArrayNewEnumerator<T>
+
+template <class T>
+TArrayNewEnumerator<T>::TArrayNewEnumerator(IArrayNewOf<T> *array)
+    : FIndex(array->GetLow() - 1)
+    , FArrayNew(array)
+{}
+
+template <class T>
+bool TArrayNewEnumerator<T>::MoveNext()
+{
+    if (FIndex < FArrayNew->GetHigh()) {
+        ++FIndex;
+        return true;
+    }
+    return false;
+}
+
+template <class T>
+void TArrayNewEnumerator<T>::Reset()
+{
+    FIndex = FArrayNew->GetLow() - 1;
+}
+
+// TArrayNew<T>
+
+template <class T>
+TArrayNew<T>::TArrayNew(TJxSliceTreeItem *relative)
+    : TCustomArrayNewOf<T>(relative)
+{
+    if (!relative) {
+        FValues = std::make_shared<std::vector<T>>();
+    }
+}
+
+template <class T>
+TComPtr<IArrayNewOf<T>> TArrayNew<T>::Create(std::int32_t nLength, std::int64_t nLow)
+{
+    auto *array = new TArrayNew<T>(nullptr);
+    TComPtr<IArrayNewOf<T>> result(array);
+    array->FLow = nLow;
+    array->SetLength(nLength);
+    return result;
+}
+
+template <class T>
+TComPtr<IArrayNewOf<T>> TArrayNew<T>::Create(TDynArray<T> initial, std::int64_t nLow)
+{
+    auto *array = new TArrayNew<T>(nullptr);
+    TComPtr<IArrayNewOf<T>> result(array);
+    if (initial) {
+        array->FValues = std::move(initial);
+    }
+    array->FLow = nLow;
+    array->FHigh = nLow + static_cast<std::int64_t>(array->FValues->size()) - 1;
+    array->FHighMax = array->FHigh;
+    return result;
+}
+
+template <class T>
+T TArrayNew<T>::GetItem(std::int64_t nIndex)
+{
+    if (this->IsRoot()) {
+        return (*FValues)[arrays_detail::Position(nIndex, this->FLow)];
+    }
+    arrays_detail::TReadLevel level(BeginReadCurrent(this->FLock));
+    auto *root = static_cast<TArrayNew<T> *>(this->FindRoot());
+    return (*root->FValues)[arrays_detail::Position(nIndex, root->FLow)];
+}
+
+template <class T>
+void TArrayNew<T>::SetItem(std::int64_t nIndex, T value)
+{
+    if (this->IsRoot()) {
+        (*FValues)[arrays_detail::Position(nIndex, this->FLow)] = std::move(value);
+        return;
+    }
+    // The read lock guards the tree's shape and the root's storage, not element values.
+    arrays_detail::TReadLevel level(BeginReadCurrent(this->FLock));
+    auto *root = static_cast<TArrayNew<T> *>(this->FindRoot());
+    (*root->FValues)[arrays_detail::Position(nIndex, root->FLow)] = std::move(value);
+}
+
+template <class T>
+TComPtr<IArrayNewAccessor> TArrayNew<T>::GetAccessor()
+{
+    if (this->IsRoot()) {
+        return TComPtr<IArrayNewAccessor>(
+            new TArrayNewAccessor<T>(TComPtr<IArrayNewOf<T>>(this), this, 0));
+    }
+    arrays_detail::TReadLevel level(BeginReadCurrent(this->FLock));
+    auto *root = static_cast<TArrayNew<T> *>(this->FindRoot());
+    TJxSliceTreeItem::AddRefReached(root);
+    auto rootRef = TComPtr<IArrayNewOf<T>>::Attach(root);
+    // 64-bit byte offset: a 32-bit one would address outside large storage.
+    auto offset = static_cast<std::uint64_t>(this->FLow - root->FLow) * sizeof(T);
+    return TComPtr<IArrayNewAccessor>(new TArrayNewAccessor<T>(std::move(rootRef), root, offset));
+}
+
+template <class T>
+void TArrayNew<T>::SetLength(std::int32_t nLength)
+{
+    if (this->IsRoot()) {
+        if (FValues.use_count() > 1) {
+            FValues = std::make_shared<std::vector<T>>(*FValues);
+        }
+        FValues->resize(static_cast<std::size_t>(std::max<std::int32_t>(nLength, 0)));
+    }
+    TCustomArrayNew::SetLength(nLength);
+}
+
+template <class T>
+void *TArrayNew<T>::Access()
+{
+    if (!this->IsRoot()) {
+        throw Exception(this->ClassName()
+                        + ".Access can only be called on the root item holding the data!");
+    }
+    FAccessCount.fetch_add(1);
+    return this->FHigh < this->FLow ? nullptr : FValues->data();
+}
+
+template <class T>
+void TArrayNew<T>::BeforeDetach()
+{
+    auto *root = static_cast<TArrayNew<T> *>(this->FindRoot());
+    const std::int64_t count = std::max<std::int64_t>(this->FHighMax - this->FLow + 1, 0);
+    auto values = std::make_shared<std::vector<T>>(static_cast<std::size_t>(count));
+    // Only what the root really holds is copied (a root shortened under its slices holds
+    // less); the rest stays zero.
+    const std::int64_t rootHigh = root->FLow + static_cast<std::int64_t>(root->FValues->size()) - 1;
+    const std::int64_t from = std::max(this->FLow, root->FLow);
+    const std::int64_t to = std::min(this->FHighMax, rootHigh);
+    if (from <= to) {
+        auto first = root->FValues->begin() + (from - root->FLow);
+        std::copy(first, first + (to - from + 1), values->begin() + (from - this->FLow));
+    }
+    FValues = std::move(values);
+}
+
+// TArrayNewAccessor<T>
+
+template <class T>
+TArrayNewAccessor<T>::TArrayNewAccessor(TComPtr<IArrayNewOf<T>> array,
+                                        TArrayNew<T> *root,
+                                        std::uint64_t byteOffset)
+    : FArray(std::move(array))
+    , FRoot(root)
+    , FDataPointer(nullptr)
+{
+    if (void *data = FRoot->Access()) {
+        FDataPointer = static_cast<char *>(data) + byteOffset;
+    }
+}
+
+template <class T>
+TArrayNewAccessor<T>::~TArrayNewAccessor()
+{
+    FRoot->UnAccess();
+}
+
+// TCustomArrayImplicit<T>
+
+template <class T>
+bool TCustomArrayImplicit<T>::GetInterface(const TGUID &iid, void **obj) noexcept
+{
+    if (iid == IArrayNewImplicit::IID) {
+        *obj = static_cast<IArrayNewImplicit *>(this);
+        return true;
+    }
+    if (iid == IArrayNewImplicitOf<T>::IID) {
+        *obj = static_cast<IArrayNewImplicitOf<T> *>(this);
+        return true;
+    }
+    return TCustomArrayNewOf<T>::GetInterface(iid, obj);
+}
+
+template <class T>
+TComPtr<IArrayNewOf<T>> TCustomArrayImplicit<T>::GetOverSizedExplicit()
+{
+    if (FExplicitRefOverSized) {
+        return FExplicitRefOverSized;
+    }
+    TComPtr<IArrayNewOf<T>> copy = TArrayNew<T>::Create(0, this->FLow);
+    FExplicit = static_cast<TArrayNew<T> *>(copy.Get());
+    FExplicit->SetLength(static_cast<std::int32_t>(static_cast<std::uint32_t>(this->FHighMax)
+                                                   - static_cast<std::uint32_t>(this->FLow) + 1u));
+    try {
+        FillExplicit();
+    } catch (...) {
+        FExplicit = nullptr;
+        throw;
+    }
+    FExplicit = nullptr;
+    FExplicitRefOverSized = copy;
+    return copy;
+}
+
+template <class T>
+TComPtr<IArrayNewOf<T>> TCustomArrayImplicit<T>::GetExplicitTyped()
+{
+    if (TComPtr<IArrayNewOf<T>> known = FExplicitRef.Load()) {
+        return known;
+    }
+    arrays_detail::TWriteLevel level(BeginWriteCurrent(this->FLock));
+    if (TComPtr<IArrayNewOf<T>> known = FExplicitRef.Load()) {
+        return known;
+    }
+    for (TJxSliceTreeItem *node = this->FParent; node; node = node->NodeParent()) {
+        auto *p = static_cast<TCustomArrayImplicit<T> *>(node);
+        if (!p->FExplicitRefOverSized || p->FExplicitRefOverSized->GetHigh() < this->FLow) {
+            continue;
+        }
+        const bool short_ = p->FExplicitRefOverSized->GetHigh() < this->FHighMax;
+        auto *grand = static_cast<TCustomArrayImplicit<T> *>(p->NodeParent());
+        if (short_ && grand && grand->FExplicitRefOverSized) {
+            continue; // a copy further up may cover more
+        }
+        if (short_) {
+            p->FExplicitRefOverSized = nullptr;
+            p->FExplicitRef.Store(nullptr);
+        }
+        TComPtr<IArrayNewOf<T>> copy = p->GetOverSizedExplicit();
+        FExplicitRef.Store(copy->SliceFromToTyped(this->FLow, this->FHigh));
+        FExplicitRefOverSized = copy->SliceFromToTyped(this->FLow, this->FHighMax);
+        return FExplicitRef.Load();
+    }
+    TComPtr<IArrayNewOf<T>> copy = GetOverSizedExplicit();
+    FExplicitRef.Store(copy->SliceFromToTyped(this->FLow, this->FHigh));
+    ClearChildExplicits();
+    return FExplicitRef.Load();
+}
+
+// Descendants drop their copies so that they take slices of this node's copy next time.
+template <class T>
+void TCustomArrayImplicit<T>::ClearChildExplicits() noexcept
+{
+    for (TJxSliceTreeItem *child = this->FFirstChild; child; child = child->NodeNextSibling()) {
+        auto *c = static_cast<TCustomArrayImplicit<T> *>(child);
+        c->FExplicitRefOverSized = nullptr;
+        c->FExplicitRef.Store(nullptr);
+        c->ClearChildExplicits();
+    }
+}
+
+template <class T>
+TComPtr<IArrayNew> TCustomArrayImplicit<T>::GetExplicit()
+{
+    return GetExplicitTyped();
+}
+
+template <class T>
+TComPtr<IArrayNewAccessor> TCustomArrayImplicit<T>::GetAccessor()
+{
+    return GetExplicitTyped()->GetAccessor();
+}
+
+// TArrayShift<T>
+
+template <class T>
+TArrayShift<T>::TArrayShift(TJxSliceTreeItem *relative,
+                            TComPtr<IArrayNewOf<T>> source,
+                            std::int32_t nIndexOffset)
+    : TCustomArrayNewOf<T>(relative)
+    , FSource(std::move(source))
+    , FIndexOffset(nIndexOffset)
+{
+    this->FLow = FSource->GetLow() - nIndexOffset;
+    this->FHigh = FSource->GetHigh() - nIndexOffset;
+    this->FHighMax = this->FHigh;
+}
+
+template <class T>
+TComPtr<IArrayNewOf<T>> TArrayShift<T>::Create(TComPtr<IArrayNewOf<T>> source,
+                                               std::int32_t nIndexOffset)
+{
+    return TComPtr<IArrayNewOf<T>>(new TArrayShift<T>(nullptr, std::move(source), nIndexOffset));
+}
+
+template <class T>
+T TArrayShift<T>::GetItem(std::int64_t nIndex)
+{
+    return FSource->GetItem(nIndex + FIndexOffset);
+}
+
+template <class T>
+TComPtr<IArrayNew> TArrayShift<T>::Slice(std::int64_t nLow, std::int32_t nCount)
+{
+    return SliceTyped(nLow, nCount);
+}
+
+template <class T>
+TComPtr<IArrayNew> TArrayShift<T>::SliceFromTo(std::int64_t nLow, std::int64_t nHigh)
+{
+    return SliceFromToTyped(nLow, nHigh);
+}
+
+// View index i is source index i + offset, so the source's part of [nLow..nHigh] starts at
+// nLow + offset.
+template <class T>
+TComPtr<IArrayNewOf<T>> TArrayShift<T>::SliceTyped(std::int64_t nLow, std::int32_t nCount)
+{
+    return FSource->SliceTyped(nLow + FIndexOffset, nCount)->ShiftTyped(FIndexOffset);
+}
+
+template <class T>
+TComPtr<IArrayNewOf<T>> TArrayShift<T>::SliceFromToTyped(std::int64_t nLow, std::int64_t nHigh)
+{
+    return FSource->SliceFromToTyped(nLow + FIndexOffset, nHigh + FIndexOffset)
+        ->ShiftTyped(FIndexOffset);
+}
+
+} // namespace kelvara

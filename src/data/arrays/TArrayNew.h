@@ -1,0 +1,77 @@
+#pragma once
+
+#include "data/arrays/TCustomArrayNewOf.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace kelvara {
+
+// Shared element storage: arrays made from it and their creator write the same memory.
+template <class T>
+using TDynArray = std::shared_ptr<std::vector<T>>;
+
+// A stored typed array. The root of its slice tree holds the elements; slices hold none and
+// reach the root's under the tree's read lock. A root is read and written without a lock
+// (callers do not resize it while others use it). No element index is checked.
+template <class T>
+class TArrayNew : public TCustomArrayNewOf<T>
+{
+public:
+    // A new root [nLow..nLow + nLength - 1] with zeroed elements.
+    static TComPtr<IArrayNewOf<T>> Create(std::int32_t nLength, std::int64_t nLow);
+    // A new root over `initial` without copying it: writes through the array and through
+    // the caller's storage meet the same memory.
+    static TComPtr<IArrayNewOf<T>> Create(TDynArray<T> initial, std::int64_t nLow);
+
+    T GetItem(std::int64_t nIndex) override;
+    void SetItem(std::int64_t nIndex, T value);
+    void SetFirst(T value) { SetItem(this->FLow, value); }
+    void SetLast(T value) { SetItem(this->FHigh, value); }
+    TComPtr<IArrayNewAccessor> GetAccessor() override;
+    // A root resizes its elements (kept values stay, new ones are zero; storage shared with
+    // a creator is copied first); a slice changes only its bounds.
+    void SetLength(std::int32_t nLength) override;
+
+    // Raw access on a root: counts one open access and answers the first element's memory
+    // (nil when empty). Raises Exception "<class>.Access can only be called on the root
+    // item holding the data!" on a slice.
+    void *Access();
+    void UnAccess() noexcept { FAccessCount.fetch_sub(1); }
+    std::int32_t AccessCount() const noexcept { return FAccessCount.load(); }
+
+protected:
+    explicit TArrayNew(TJxSliceTreeItem *relative);
+
+    TJxSliceTreeItem *CreateRelative() override { return new TArrayNew(this); }
+    void BeforeDetach() override;
+    const char *BaseClassName() const override { return "TArrayNew"; }
+
+private:
+    template <class U>
+    friend class TCustomArrayImplicit;
+
+    TDynArray<T> FValues;
+    std::atomic<std::int32_t> FAccessCount{0};
+};
+
+// Raw access to a stored root's memory at a byte offset; keeps the root alive and counts
+// one open access on it while it lives.
+template <class T>
+class TArrayNewAccessor final : public TInterfacedObject<IArrayNewAccessor>
+{
+public:
+    // `array` carries a reference that the accessor takes over.
+    TArrayNewAccessor(TComPtr<IArrayNewOf<T>> array, TArrayNew<T> *root, std::uint64_t byteOffset);
+    ~TArrayNewAccessor() override;
+
+    void *GetDataPointer() noexcept override { return FDataPointer; }
+
+private:
+    TComPtr<IArrayNewOf<T>> FArray;
+    TArrayNew<T> *FRoot;
+    void *FDataPointer;
+};
+
+} // namespace kelvara

@@ -1,0 +1,11 @@
+#include "data/arrays/TCustomArrayNew.h"
+
+namespace kelvara {
+
+void TCustomArrayNew::SetLength(std::int32_t nLength)
+{
+    FHigh = FLow + nLength - 1;
+    FHighMax = FHigh;
+}
+
+} // namespace kelvara

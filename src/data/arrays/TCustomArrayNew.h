@@ -1,0 +1,35 @@
+#pragma once
+
+#include "data/arrays/JXVarType.h"
+#include "data/arrays/TJxSliceTreeItem.h"
+#include "platform/com/IRecordInfo.h"
+
+#include <cstdint>
+
+namespace kelvara {
+
+// Base of every typed array: a slice-tree node with an element type. Its index range is the
+// node's; Length is computed in 32 bits.
+class TCustomArrayNew : public TJxSliceTreeItem
+{
+public:
+    std::int64_t Low() const noexcept { return FLow; }
+    // Moves the first index of a root; slices keep theirs.
+    void SetLow(std::int64_t value) noexcept { FLow = value; }
+    std::int64_t High() const noexcept { return FHigh; }
+    std::int32_t Length() const noexcept
+    {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(FHigh)
+                                         - static_cast<std::uint32_t>(FLow) + 1u);
+    }
+    // High := Low + nLength - 1; a stored root also resizes its elements.
+    virtual void SetLength(std::int32_t nLength);
+
+protected:
+    using TJxSliceTreeItem::TJxSliceTreeItem;
+
+    TJXVarType FElementType = vtUndefined;
+    TComPtr<IRecordInfo> FRecordInfo;
+};
+
+} // namespace kelvara

@@ -1,0 +1,201 @@
+#include "data/arrays/TJxMultiReadExclusiveWriteSynchronizer.h"
+
+namespace kelvara {
+
+namespace {
+
+std::atomic<std::uint32_t> LastThreadID{0};
+
+} // namespace
+
+std::uint32_t TJxMultiReadExclusiveWriteSynchronizer::CurrentThreadID() noexcept
+{
+    thread_local const std::uint32_t id = LastThreadID.fetch_add(1) + 1;
+    return id;
+}
+
+TJxMultiReadExclusiveWriteSynchronizer::~TJxMultiReadExclusiveWriteSynchronizer()
+{
+    BeginWrite();
+}
+
+// One read lock when no write level is held and there is room for one more reader.
+bool TJxMultiReadExclusiveWriteSynchronizer::TryIncrementBelow() noexcept
+{
+    std::int32_t value = FSentinel.load();
+    while (value < MaxReaders) {
+        if (FSentinel.compare_exchange_weak(value, value + 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TJxMultiReadExclusiveWriteSynchronizer::BeginRead() noexcept
+{
+    for (;;) {
+        std::int32_t value = FSentinel.load();
+        while (value < WriteLevel) {
+            if (value == MaxReaders) {
+                // Full: wait for a reader to leave instead of spilling into the write levels.
+                FSentinel.wait(value);
+                value = FSentinel.load();
+            } else if (FSentinel.compare_exchange_weak(value, value + 1)) {
+                return;
+            }
+        }
+        if (FWriteThreadID.load() == CurrentThreadID()) {
+            FSentinel.fetch_add(1);
+            return;
+        }
+        WaitReadSignal();
+    }
+}
+
+bool TJxMultiReadExclusiveWriteSynchronizer::TryBeginRead() noexcept
+{
+    return TryIncrementBelow();
+}
+
+void TJxMultiReadExclusiveWriteSynchronizer::EndRead() noexcept
+{
+    std::int32_t old = FSentinel.fetch_sub(1);
+    if (old == 1) {
+        SetWriteSignal();
+    } else if (old == MaxReaders) {
+        FSentinel.notify_all();
+    }
+}
+
+void TJxMultiReadExclusiveWriteSynchronizer::BeginWrite() noexcept
+{
+    const std::uint32_t self = CurrentThreadID();
+    for (;;) {
+        std::int32_t expected = 0;
+        if (FSentinel.compare_exchange_strong(expected, WriteLevel)) {
+            FWriteThreadID.store(self);
+            FReadSignal.store(0);
+            return;
+        }
+        if (FWriteThreadID.load() == self) {
+            FSentinel.fetch_add(WriteLevel);
+            return;
+        }
+        WaitWriteSignal();
+    }
+}
+
+bool TJxMultiReadExclusiveWriteSynchronizer::TryBeginWrite() noexcept
+{
+    return TryBeginWriteWithReadLock(0);
+}
+
+bool TJxMultiReadExclusiveWriteSynchronizer::TryBeginWriteWithReadLock(
+    std::int32_t nReadLockCount) noexcept
+{
+    const std::uint32_t self = CurrentThreadID();
+    std::int32_t expected = nReadLockCount;
+    if (FSentinel.compare_exchange_strong(expected, nReadLockCount + WriteLevel)) {
+        FWriteThreadID.store(self);
+        FReadSignal.store(0);
+        return true;
+    }
+    if (FWriteThreadID.load() == self) {
+        FSentinel.fetch_add(WriteLevel);
+        return true;
+    }
+    return false;
+}
+
+void TJxMultiReadExclusiveWriteSynchronizer::EndWrite() noexcept
+{
+    FWriteThreadID.store(0);
+    std::int32_t old = FSentinel.fetch_sub(WriteLevel);
+    if (old == WriteLevel) {
+        SetWriteSignal();
+        ReleaseReaders();
+    } else if (old < 2 * WriteLevel) {
+        // The writer's own read locks remain: other readers may join them.
+        ReleaseReaders();
+    } else {
+        FWriteThreadID.store(CurrentThreadID());
+    }
+}
+
+// Wakes the waiting readers unless a new writer got in first. A temporary read lock keeps
+// writers out while the readers' signal is set, so it is never left set under a writer.
+void TJxMultiReadExclusiveWriteSynchronizer::ReleaseReaders() noexcept
+{
+    std::int32_t value = FSentinel.load();
+    for (;;) {
+        if (value >= WriteLevel) {
+            return;
+        }
+        if (value == MaxReaders) {
+            // No room for the temporary lock, and no writer can enter either.
+            SetReadSignal();
+            return;
+        }
+        if (FSentinel.compare_exchange_weak(value, value + 1)) {
+            break;
+        }
+    }
+    SetReadSignal();
+    EndRead();
+}
+
+void TJxMultiReadExclusiveWriteSynchronizer::WaitReadSignal() noexcept
+{
+    while (FReadSignal.load() == 0) {
+        FReadSignal.wait(0);
+    }
+}
+
+void TJxMultiReadExclusiveWriteSynchronizer::SetReadSignal() noexcept
+{
+    FReadSignal.store(1);
+    FReadSignal.notify_all();
+}
+
+void TJxMultiReadExclusiveWriteSynchronizer::WaitWriteSignal() noexcept
+{
+    for (;;) {
+        std::uint32_t set = 1;
+        if (FWriteSignal.compare_exchange_strong(set, 0)) {
+            return;
+        }
+        FWriteSignal.wait(0);
+    }
+}
+
+void TJxMultiReadExclusiveWriteSynchronizer::SetWriteSignal() noexcept
+{
+    FWriteSignal.store(1);
+    FWriteSignal.notify_one();
+}
+
+TComPtr<IJxMultiReadExclusiveWriteSynchronizer> BeginWriteCurrent(const TJxLockRef &current)
+{
+    TComPtr<IJxMultiReadExclusiveWriteSynchronizer> lock = current.Load();
+    lock->BeginWrite();
+    while (!current.Holds(lock.Get())) {
+        lock->EndWrite();
+        lock = current.Load();
+        lock->BeginWrite();
+    }
+    return lock;
+}
+
+TComPtr<IJxMultiReadExclusiveWriteSynchronizer> BeginReadCurrent(const TJxLockRef &current)
+{
+    TComPtr<IJxMultiReadExclusiveWriteSynchronizer> lock = current.Load();
+    lock->BeginRead();
+    while (!current.Holds(lock.Get())) {
+        lock->EndRead();
+        lock = current.Load();
+        lock->BeginRead();
+    }
+    return lock;
+}
+
+} // namespace kelvara

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "data/arrays/TInterfacedObjectPart.h"
+#include "data/arrays/TJxMultiReadExclusiveWriteSynchronizer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace kelvara {
+
+// A node of a slice tree: the root owns the element storage, every slice covers an index
+// range [Low..High] of it and reads and writes the root's elements at the same indices.
+// Children are kept in ascending order; siblings' subtrees neither overlap nor touch; a
+// node's covered high (HighMax) is the highest index of it and its descendants. The links
+// do not count: a node lives while interface references to it exist and may outlive its
+// parent and the root. When a node goes, its children move to the nearest ancestor they
+// touch or become roots of their own (with their elements, taken in BeforeDetach).
+//
+// All nodes of a tree share one reader/writer lock; structure changes run under its write
+// lock, walks to the root under its read lock. A cut-loose subtree gets a new lock, so every
+// user of a node's lock checks after getting it that the node still refers to it
+// (BeginWriteCurrent, BeginReadCurrent). Reference counts change atomically; links and
+// ranges change only under the write lock. Descendants implement IInterface by forwarding
+// to AddRefNode and ReleaseNode.
+class TJxSliceTreeItem : public TInterfacedObjectPart
+{
+public:
+    // A root of a new tree with a new lock when `relative` is nil; otherwise a node that
+    // shares relative's lock. Links are nil and the range is [0..0] until the creator sets
+    // them.
+    explicit TJxSliceTreeItem(TJxSliceTreeItem *relative);
+
+    std::int32_t AddRefNode() noexcept { return FRefCount.fetch_add(1) + 1; }
+    // At 0 destroys the node under the tree's write lock, unless another thread revived it
+    // meanwhile through a slice request for exactly its range.
+    std::int32_t ReleaseNode() noexcept;
+
+    // The node for [nLow..nHigh] below this node, existing or new, carrying one reference
+    // for the caller. Raises Exception "<class>.SliceFromTo : Slice ([nLow..nHigh]) out of
+    // bounds ([Low..High])!" for a range outside this node's or of negative length
+    // (nHigh < nLow - 1); the tree is then unchanged. nHigh = nLow - 1 gives an empty node.
+    TJxSliceTreeItem *SliceFromTo(std::int64_t nLow, std::int64_t nHigh);
+
+    // The root of the tree, which holds the storage; call under the tree's read lock.
+    TJxSliceTreeItem *FindRoot() noexcept;
+
+    // True for a root. Safe without the lock: a root never becomes a slice again, and a
+    // slice that becomes a root has taken its elements before this turns true.
+    bool IsRoot() const noexcept { return FRooted.load(std::memory_order_acquire); }
+
+    // The class name used in messages.
+    virtual std::string ClassName() const = 0;
+
+    // Inspection; links and the covered high are stable only under the tree's lock.
+    std::int64_t NodeLow() const noexcept { return FLow; }
+    std::int64_t NodeHigh() const noexcept { return FHigh; }
+    std::int64_t NodeHighMax() const noexcept { return FHighMax; }
+    TJxSliceTreeItem *NodeParent() const noexcept { return FParent; }
+    TJxSliceTreeItem *NodeFirstChild() const noexcept { return FFirstChild; }
+    TJxSliceTreeItem *NodeNextSibling() const noexcept { return FNextSibling; }
+    TComPtr<IJxMultiReadExclusiveWriteSynchronizer> NodeLock() const noexcept
+    {
+        return FLock.Load();
+    }
+
+protected:
+    ~TJxSliceTreeItem() override = default;
+
+    // Called on a new slice once it is linked into its tree, under the write lock.
+    virtual void AfterAttach() {}
+    // Called on a node about to become a root, under the write lock, while its parent
+    // chain and the root with its storage are intact: it takes the elements of its covered
+    // range [Low..HighMax].
+    virtual void BeforeDetach() {}
+    // Virtual constructor: a new node of this node's class that shares its lock, with
+    // count 0.
+    virtual TJxSliceTreeItem *CreateRelative() = 0;
+
+    // Adds a reference to a node reached through the tree links rather than through a
+    // reference the caller holds; under the tree's lock. When the count was 0 (its last
+    // release waits for the lock), a second reference is added for that release.
+    static void AddRefReached(TJxSliceTreeItem *node) noexcept;
+
+    TJxLockRef FLock;
+    TJxSliceTreeItem *FParent = nullptr;
+    TJxSliceTreeItem *FNextSibling = nullptr;
+    TJxSliceTreeItem *FFirstChild = nullptr;
+    std::int64_t FLow = 0;
+    std::int64_t FHigh = 0;
+    std::int64_t FHighMax = 0;
+
+private:
+    std::atomic<bool> FRooted;
+
+    TJxSliceTreeItem *InsertSlice(std::int64_t nLow, std::int64_t nHigh);
+    void AdoptTouchingSiblings(TJxSliceTreeItem *m) noexcept;
+    void LowerHighMax(std::int64_t value) noexcept;
+    void BeforeDestruction() noexcept;
+    void DetachChildrenAsRoots(TJxSliceTreeItem *first, bool keepFirstLock) noexcept;
+    void RemoveWithChildrenBeyondParent(TJxSliceTreeItem **link) noexcept;
+    static void NewSubtreeLock(TJxSliceTreeItem *node);
+    static void SetSubtreeLock(TJxSliceTreeItem *node,
+                               const TComPtr<IJxMultiReadExclusiveWriteSynchronizer> &lock);
+};
+
+} // namespace kelvara

@@ -1,0 +1,324 @@
+#include "data/arrays/SliceTreeTestNode.h"
+#include "platform/rtl/Exception.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <thread>
+
+namespace kelvara {
+namespace {
+
+using testing::ChildRanges;
+using ::testing::ElementsAre;
+using testing::ExpectTreeValid;
+using testing::TTestNode;
+
+using Node = TComPtr<TTestNode>;
+
+// The scenarios run over the root [0..99] moved by an offset, so that negative and large
+// indices take the same paths.
+class SliceTreeTest : public ::testing::TestWithParam<std::int64_t>
+{
+protected:
+    void TearDown() override
+    {
+        FRoot = nullptr;
+        EXPECT_EQ(TTestNode::Instances, 0);
+    }
+
+    std::int64_t O = GetParam();
+    Node FRoot = TTestNode::CreateRoot(O + 0, O + 99);
+
+    Node Slice(const Node &node, std::int64_t low, std::int64_t high)
+    {
+        return node->Slice(O + low, O + high);
+    }
+    std::vector<std::string> Children(const Node &node) { return ChildRanges(node.Get(), O); }
+    void ExpectValues(const Node &node)
+    {
+        for (std::int64_t i = node->NodeLow(); i <= node->NodeHigh(); ++i) {
+            ASSERT_EQ(node->Get(i), TTestNode::ValueOf(i)) << "index " << i;
+        }
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Offsets,
+                         SliceTreeTest,
+                         ::testing::Values(0, -1000, std::int64_t(1) << 40));
+
+TEST_P(SliceTreeTest, SameRangeGivesSameNode)
+{
+    EXPECT_EQ(FRoot->Slice(FRoot->NodeLow(), FRoot->NodeHigh()), FRoot);
+    EXPECT_EQ(FRoot->RefCount(), 1);
+    Node a = Slice(FRoot, 10, 20);
+    Node b = Slice(FRoot, 10, 20);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a->RefCount(), 2);
+    EXPECT_EQ(a->Slice(O + 10, O + 20), a);
+    ExpectTreeValid(FRoot.Get());
+}
+
+TEST_P(SliceTreeTest, SliceStartingInsideAChildHangsBelowIt)
+{
+    Node a = Slice(FRoot, 10, 20);
+    Node b = Slice(FRoot, 15, 50);
+    EXPECT_EQ(b->NodeParent(), a.Get());
+    EXPECT_EQ(a->NodeHighMax(), O + 50);
+    EXPECT_EQ(FRoot->NodeHighMax(), O + 99);
+    ExpectTreeValid(FRoot.Get());
+    ExpectValues(b);
+}
+
+TEST_P(SliceTreeTest, LongerSliceAtTheSameLowTakesTheChildsPlace)
+{
+    Node a = Slice(FRoot, 10, 20);
+    Node b = Slice(FRoot, 10, 30);
+    EXPECT_THAT(Children(FRoot), ElementsAre("[10..30]"));
+    EXPECT_EQ(a->NodeParent(), b.Get());
+    ExpectTreeValid(FRoot.Get());
+}
+
+TEST_P(SliceTreeTest, NewSliceAdoptsTheSiblingsItTouches)
+{
+    Node a = Slice(FRoot, 10, 20);
+    Node c = Slice(FRoot, 22, 30);
+    Node b = Slice(FRoot, 15, 25);
+    EXPECT_EQ(b->NodeParent(), a.Get());
+    EXPECT_EQ(c->NodeParent(), b.Get());
+    EXPECT_EQ(a->NodeHighMax(), O + 30);
+    EXPECT_THAT(Children(FRoot), ElementsAre("[10..20]"));
+    ExpectTreeValid(FRoot.Get());
+}
+
+TEST_P(SliceTreeTest, ReleasedRootHandsItsChildrenTheirElements)
+{
+    Node a = Slice(FRoot, 10, 20);
+    Node b = Slice(FRoot, 15, 50);
+    Node c = Slice(FRoot, 60, 70);
+    auto oldLock = FRoot->NodeLock();
+    FRoot = nullptr;
+
+    ASSERT_TRUE(a->IsRoot());
+    EXPECT_EQ(a->StoredCount(), 41u); // 10..50
+    EXPECT_EQ(a->NodeLock(), oldLock);
+    EXPECT_EQ(b->NodeParent(), a.Get());
+    ExpectTreeValid(a.Get());
+    ExpectValues(a);
+    ExpectValues(b);
+
+    ASSERT_TRUE(c->IsRoot());
+    EXPECT_EQ(c->StoredCount(), 11u);
+    EXPECT_NE(c->NodeLock(), oldLock);
+    ExpectValues(c);
+}
+
+TEST_P(SliceTreeTest, ReleasedLastChildLowersTheCoveredHigh)
+{
+    Node a = Slice(FRoot, 10, 20);
+    Node b = Slice(a, 15, 18);
+    Node c = Slice(FRoot, 15, 50); // below a, reaching beyond it
+    EXPECT_EQ(a->NodeHighMax(), O + 50);
+    c = nullptr;
+    EXPECT_EQ(a->NodeHighMax(), O + 20);
+    b = nullptr;
+    EXPECT_EQ(a->NodeHighMax(), O + 20);
+    ExpectTreeValid(FRoot.Get());
+}
+
+TEST_P(SliceTreeTest, ReleasedSliceHandsItsChildrenToItsParent)
+{
+    Node a = Slice(FRoot, 10, 40);
+    Node b = Slice(a, 12, 30);
+    Node c = Slice(b, 13, 14);
+    Node d = Slice(a, 20, 35); // below b, reaching beyond it
+    ASSERT_EQ(d->NodeParent(), b.Get());
+    b = nullptr;
+    EXPECT_THAT(Children(a), ElementsAre("[13..14]", "[20..35]"));
+    EXPECT_EQ(a->NodeHighMax(), O + 40);
+    ExpectTreeValid(FRoot.Get());
+    ExpectValues(c);
+    ExpectValues(d);
+}
+
+TEST_P(SliceTreeTest, ReleasedSliceBeyondItsParentSpreadsItsChildrenOverTheAncestors)
+{
+    Node a = Slice(FRoot, 10, 20);
+    Node b = Slice(FRoot, 15, 50); // a's last child, beyond a
+    ASSERT_EQ(b->NodeParent(), a.Get());
+    Node d = Slice(b, 16, 17);
+    Node c = Slice(b, 40, 45);
+    Node e = Slice(b, 21, 22); // touches a's end
+    b = nullptr;
+    EXPECT_THAT(Children(a), ElementsAre("[16..17]", "[21..22]"));
+    EXPECT_THAT(Children(FRoot), ElementsAre("[10..20]", "[40..45]"));
+    EXPECT_EQ(a->NodeHighMax(), O + 22);
+    ExpectTreeValid(FRoot.Get());
+    ExpectValues(c);
+    ExpectValues(e);
+}
+
+TEST_P(SliceTreeTest, EmptyRequestGivesAnEmptyNode)
+{
+    Node e = Slice(FRoot, 5, 4);
+    EXPECT_EQ(e->NodeLow(), O + 5);
+    EXPECT_EQ(e->NodeHigh(), O + 4);
+    ExpectTreeValid(FRoot.Get());
+}
+
+TEST_P(SliceTreeTest, RequestOutsideTheBoundsOrOfNegativeLengthRaisesAndChangesNothing)
+{
+    Node a = Slice(FRoot, 10, 20);
+    struct Case
+    {
+        std::int64_t Low, High;
+    };
+    for (Case c : {Case{9, 15}, Case{15, 21}, Case{15, 13}}) {
+        std::string expected = "TTestNode.SliceFromTo : Slice ([" + std::to_string(O + c.Low) + ".."
+                               + std::to_string(O + c.High) + "]) out of bounds (["
+                               + std::to_string(O + 10) + ".." + std::to_string(O + 20) + "])!";
+        try {
+            Slice(a, c.Low, c.High);
+            ADD_FAILURE() << "no exception for " << expected;
+        } catch (const Exception &e) {
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+    }
+    EXPECT_EQ(a->NodeFirstChild(), nullptr);
+    EXPECT_EQ(a->RefCount(), 1);
+    EXPECT_EQ(TTestNode::Instances, 2);
+    EXPECT_EQ(a->NodeLock()->TryBeginWrite(), true) << "no lock left taken";
+    a->NodeLock()->EndWrite();
+}
+
+// A node whose last reference goes while another thread slices exactly its range is handed
+// over alive instead of being destroyed.
+TEST_P(SliceTreeTest, NodeReleasedWhileSlicedAgainSurvives)
+{
+    Node a = Slice(FRoot, 10, 20);
+    TJxSliceTreeItem *raw = a.Get();
+    auto lock = FRoot->NodeLock();
+    lock->BeginWrite();
+    std::thread releaser([&] { a = nullptr; });
+    while (raw->RefCount() != 0) {
+        std::this_thread::yield();
+    }
+    Node again = Slice(FRoot, 10, 20); // the writer may slice inside its own write lock
+    lock->EndWrite();
+    releaser.join();
+    EXPECT_EQ(again.Get(), raw);
+    EXPECT_EQ(again->RefCount(), 1);
+    EXPECT_EQ(TTestNode::Instances, 2);
+    ExpectTreeValid(FRoot.Get());
+}
+
+// Random slicing and releasing in one thread; the invariants and the values are checked after
+// every step, also across roots that go.
+TEST_P(SliceTreeTest, RandomSlicingAndReleasingKeepsTheTreesValid)
+{
+    std::mt19937 random(1234);
+    std::vector<Node> held{FRoot};
+    FRoot = nullptr;
+    for (int step = 0; step < 1000; ++step) {
+        std::size_t pick = random() % held.size();
+        Node node = held[pick];
+        if (random() % 3 == 0 && held.size() > 1) {
+            held.erase(held.begin() + static_cast<std::ptrdiff_t>(pick));
+        } else {
+            std::int64_t length = node->NodeHigh() - node->NodeLow() + 1;
+            std::int64_t low = node->NodeLow() + static_cast<std::int64_t>(random() % (length + 1));
+            std::int64_t high =
+                low - 1 + static_cast<std::int64_t>(random() % (node->NodeHigh() - low + 2));
+            held.push_back(node->Slice(low, high));
+        }
+        node = nullptr;
+        std::set<TJxSliceTreeItem *> roots;
+        for (const Node &n : held) {
+            auto lock = n->NodeLock();
+            lock->BeginRead();
+            roots.insert(n->FindRoot());
+            lock->EndRead();
+        }
+        for (TJxSliceTreeItem *root : roots) {
+            ExpectTreeValid(root);
+        }
+        for (const Node &n : held) {
+            ExpectValues(n);
+        }
+        if (HasFailure()) {
+            FAIL() << "at step " << step;
+        }
+    }
+}
+
+// Four threads slice, read and release over one tree while its root goes; every read must
+// see the root's original values, and ThreadSanitizer checks the locking.
+TEST_P(SliceTreeTest, FourThreadsSliceReadAndReleaseOverOneTree)
+{
+    constexpr int threadCount = 4;
+    constexpr int iterations = 300;
+    std::vector<Node> starts;
+    for (int t = 0; t < threadCount; ++t) {
+        starts.push_back(Slice(FRoot, 10 * t, 60 + 10 * t));
+    }
+    std::mutex exchangeGuard;
+    std::vector<Node> exchange; // slices handed between threads, released elsewhere
+    std::atomic<int> started{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 random(static_cast<unsigned>(t + 1));
+            std::vector<Node> held{starts[static_cast<std::size_t>(t)]};
+            ++started;
+            for (int i = 0; i < iterations; ++i) {
+                Node node = held[random() % held.size()];
+                std::int64_t low = node->NodeLow();
+                std::int64_t high = node->NodeHigh();
+                std::int64_t from = low + static_cast<std::int64_t>(random() % (high - low + 2));
+                std::int64_t to =
+                    from - 1 + static_cast<std::int64_t>(random() % (high - from + 2));
+                Node slice = node->Slice(from, to);
+                for (std::int64_t k = from; k <= to; k += 3) {
+                    if (slice->Get(k) != TTestNode::ValueOf(k)) {
+                        ADD_FAILURE() << "wrong value at " << k;
+                        return;
+                    }
+                }
+                switch (random() % 4) {
+                case 0:
+                    held.push_back(slice);
+                    break;
+                case 1: {
+                    std::lock_guard guard(exchangeGuard);
+                    exchange.push_back(slice);
+                    if (exchange.size() > 8) {
+                        exchange.erase(exchange.begin());
+                    }
+                    break;
+                }
+                default:
+                    break;
+                }
+                if (held.size() > 6) {
+                    held.erase(held.begin() + 1);
+                }
+            }
+        });
+    }
+    while (started != threadCount) {
+        std::this_thread::yield();
+    }
+    starts.clear();
+    FRoot = nullptr;
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    for (const Node &n : exchange) {
+        ExpectValues(n);
+    }
+    exchange.clear();
+}
+
+} // namespace
+} // namespace kelvara

@@ -2,6 +2,7 @@
 
 #include "foundation/EventFiring.h"
 #include "foundation/IHide.h"
+#include "platform/rtl/Variant.h"
 
 namespace kelvara {
 
@@ -30,7 +31,8 @@ void FireHideEvents(IInterface *identity,
     const TComPtr<IInterface> source(identity);
     FireVTableEvent<IHideEvents>(vtableEvents,
                                  [&](IHideEvents &sink) { return sink.OnHiding(source.Get()); });
-    (void)dispEvents;
+    const Variant args[] = {Variant(source)};
+    FireDispatchEvent(dispEvents, IJXHideEvents::DispIdOnHiding, args);
 }
 
 } // namespace kelvara

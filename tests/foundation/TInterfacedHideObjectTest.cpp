@@ -2,8 +2,10 @@
 
 #include "FoundationFakes.h"
 #include "foundation/CommonInterfaces.h"
+#include "foundation/TBaseOneSink.h"
 #include "foundation/TInterfacedSimpleHideObject.h"
 #include "foundation/TOwnInterfacedObjectDispatch.h"
+#include "platform/rtl/Variant.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -24,6 +26,13 @@ public:
         , FLog(log)
         , FRaise(raise)
     {}
+
+    // Ends the connection of a holder whose handler raised, while its object still lives.
+    void Unadvise()
+    {
+        (void)FPoint->Unadvise(FCookie);
+        FPoint = nullptr;
+    }
 
     void Hold(IInterface *object)
     {
@@ -164,6 +173,58 @@ TEST_F(TInterfacedHideObjectTest, RaisingSinkDoesNotStopTheNotification)
     raising.FHeld = nullptr;
     object->Free();
     EXPECT_EQ(Log, (std::vector<std::string>{"raising hiding", "after hiding"}));
+}
+
+// Listens through the dispatch point only: its vtable identifier is one no source offers.
+class TDispatchLogSink final : public TBaseOneSink
+{
+public:
+    explicit TDispatchLogSink(std::vector<std::string> &log)
+        : TBaseOneSink(IJXHideEvents::IID,
+                       TGUID::FromText("{7E570000-0000-0000-0000-0000000000FF}"))
+        , FLog(log)
+    {}
+
+protected:
+    HRESULT DoInvoke(DISPID dispId,
+                     const TGUID &,
+                     LCID,
+                     std::uint16_t,
+                     TDispParams &params,
+                     std::span<const std::int32_t> argMap,
+                     Variant *,
+                     void *,
+                     std::uint32_t *) override
+    {
+        const Variant &arg = Arg(params, argMap, 0);
+        FLog.push_back("dispatch " + std::to_string(dispId) + " " + std::to_string(params.ArgCount)
+                       + (arg.Type() == VT_UNKNOWN && arg.AsInterface() == Identity(Source())
+                              ? " identity"
+                              : " other"));
+        return S_OK;
+    }
+
+private:
+    std::vector<std::string> &FLog;
+};
+
+TEST_F(TInterfacedHideObjectTest, DispatchSinksFollowTheVTableSinks)
+{
+    TProbe *object = CreateObject<TProbe>();
+    TComPtr<IInterface> own(object->Self());
+    TDispatchLogSink dispatch(Log);
+    dispatch.Connect(object->Self());
+    THolder raising("raising", Log, /*raise=*/true);
+    raising.Hold(object->Self());
+    raising.FHeld = nullptr;
+    THolder holder("holder", Log);
+    holder.Hold(object->Self());
+    holder.FHeld = nullptr;
+    object->Hide();
+    EXPECT_EQ(
+        Log,
+        (std::vector<std::string>{"raising hiding", "holder hiding", "dispatch 401 1 identity"}));
+    raising.Unadvise();
 }
 
 TEST_F(TInterfacedHideObjectTest, HideOnALiveObjectNotifiesAndKeepsItUsable)

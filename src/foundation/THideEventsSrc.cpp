@@ -7,21 +7,12 @@
 namespace kelvara {
 
 THideEventsSrc::THideEventsSrc(IInterface *controller, TConnectionPoints &connectionPoints)
-    : FController(controller)
-    , FConnectionPoints(connectionPoints)
-    , FVTableEvents(connectionPoints.CreateConnectionPoint(IHideEvents::IID))
-    , FDispEvents(connectionPoints.CreateConnectionPoint(IJXHideEvents::IID))
+    : TCustomEventSrc(controller, connectionPoints, IHideEvents::IID, IJXHideEvents::IID)
 {}
-
-THideEventsSrc::~THideEventsSrc()
-{
-    FConnectionPoints.FreeConnectionPoint(FDispEvents);
-    FConnectionPoints.FreeConnectionPoint(FVTableEvents);
-}
 
 void THideEventsSrc::HideNotify() noexcept
 {
-    FireHideEvents(FController, *FVTableEvents, *FDispEvents);
+    FireHideEvents(Controller(), VTableEvents(), DispEvents());
 }
 
 void FireHideEvents(IInterface *identity,

@@ -175,44 +175,11 @@ TEST_F(TInterfacedHideObjectTest, RaisingSinkDoesNotStopTheNotification)
     EXPECT_EQ(Log, (std::vector<std::string>{"raising hiding", "after hiding"}));
 }
 
-// Listens through the dispatch point only: its vtable identifier is one no source offers.
-class TDispatchLogSink final : public TBaseOneSink
-{
-public:
-    explicit TDispatchLogSink(std::vector<std::string> &log)
-        : TBaseOneSink(IJXHideEvents::IID,
-                       TGUID::FromText("{7E570000-0000-0000-0000-0000000000FF}"))
-        , FLog(log)
-    {}
-
-protected:
-    HRESULT DoInvoke(DISPID dispId,
-                     const TGUID &,
-                     LCID,
-                     std::uint16_t,
-                     TDispParams &params,
-                     std::span<const std::int32_t> argMap,
-                     Variant *,
-                     void *,
-                     std::uint32_t *) override
-    {
-        const Variant &arg = Arg(params, argMap, 0);
-        FLog.push_back("dispatch " + std::to_string(dispId) + " " + std::to_string(params.ArgCount)
-                       + (arg.Type() == VT_UNKNOWN && arg.AsInterface() == Identity(Source())
-                              ? " identity"
-                              : " other"));
-        return S_OK;
-    }
-
-private:
-    std::vector<std::string> &FLog;
-};
-
 TEST_F(TInterfacedHideObjectTest, DispatchSinksFollowTheVTableSinks)
 {
     TProbe *object = CreateObject<TProbe>();
     TComPtr<IInterface> own(object->Self());
-    TDispatchLogSink dispatch(Log);
+    test::TDispatchLogSink dispatch(IJXHideEvents::IID, Log);
     dispatch.Connect(object->Self());
     THolder raising("raising", Log, /*raise=*/true);
     raising.Hold(object->Self());
@@ -223,7 +190,7 @@ TEST_F(TInterfacedHideObjectTest, DispatchSinksFollowTheVTableSinks)
     object->Hide();
     EXPECT_EQ(
         Log,
-        (std::vector<std::string>{"raising hiding", "holder hiding", "dispatch 401 1 identity"}));
+        (std::vector<std::string>{"raising hiding", "holder hiding", "dispatch 401 identity"}));
     raising.Unadvise();
 }
 

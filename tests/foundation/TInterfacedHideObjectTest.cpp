@@ -267,6 +267,21 @@ TEST_F(TInterfacedHideObjectTest, SimpleHideObjectMakesItsPointsOnDemandAndHides
     EXPECT_EQ(Log, (std::vector<std::string>{"holder hiding"}));
 }
 
+TEST_F(TInterfacedHideObjectTest, DispatchBaseOffersNoLateBoundCalls)
+{
+    TComPtr<IJXHideEvents> object(CreateObject<TOwnInterfacedObjectDispatch<IJXHideEvents>>());
+    std::uint32_t count = 7;
+    void *info = &count;
+    TDispParams params;
+    EXPECT_EQ(object->GetTypeInfoCount(&count), E_NOTIMPL);
+    EXPECT_EQ(object->GetTypeInfo(0, 0, &info), E_NOTIMPL);
+    EXPECT_EQ(object->GetIDsOfNames(GUID_NULL, nullptr, 0, 0, nullptr), E_NOTIMPL);
+    EXPECT_EQ(object->Invoke(1, GUID_NULL, 0, DISPATCH_METHOD, params, nullptr, nullptr, nullptr),
+              E_NOTIMPL);
+    EXPECT_EQ(count, 7u);
+    EXPECT_EQ(info, &count);
+}
+
 TEST(BitRoutinesTest, LowestSetBitIndex)
 {
     const std::pair<std::uint64_t, int> cases[] = {

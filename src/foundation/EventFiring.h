@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/com/IDispatch.h"
 #include "platform/com/TConnectionPoints.h"
 
 #include <cstddef>
+#include <span>
 
 namespace kelvara {
 
@@ -25,5 +27,12 @@ void FireVTableEvent(const TConnectionPoint &point, Call &&call) noexcept
         }
     }
 }
+
+// Calls every sink of `point` through the point's dispatch interface: a method call of
+// `dispId` with `reversedArgs` (the last argument first; each sink gets its own copy) and no
+// result. Slots as for FireVTableEvent; a sink's failure result or exception is passed over.
+void FireDispatchEvent(const TConnectionPoint &point,
+                       DISPID dispId,
+                       std::span<const Variant> reversedArgs) noexcept;
 
 } // namespace kelvara

@@ -1,6 +1,7 @@
 #include "foundation/TBaseOneSink.h"
 
 #include "foundation/OleCheck.h"
+#include "platform/rtl/Variant.h"
 
 #include <exception>
 #include <utility>
@@ -55,6 +56,16 @@ std::int32_t TCustomSink::_Release() noexcept
         delete this;
     }
     return 1;
+}
+
+const Variant &
+TCustomSink::Arg(const TDispParams &params, std::span<const std::int32_t> argMap, std::size_t k)
+{
+    if (k >= argMap.size() || argMap[k] < 0
+        || static_cast<std::uint32_t>(argMap[k]) >= params.ArgCount) {
+        throw EOleSysError(DISP_E_BADPARAMCOUNT);
+    }
+    return params.Args[argMap[k]];
 }
 
 void TCustomSink::DeleteWhenUnheld() noexcept

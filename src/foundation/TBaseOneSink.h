@@ -67,6 +67,10 @@ protected:
     HRESULT AdviseTo(IInterface *source, IConnectionPoint *&point, std::uint32_t &cookie) noexcept;
     // Raises "Unable to connect <class>.\r<reason>" for a failure result.
     void CheckConnect(HRESULT result) const;
+    // Argument number `k` of a dispatch call; raises EOleSysError(DISP_E_BADPARAMCOUNT)
+    // when the call has fewer arguments.
+    static const Variant &
+    Arg(const TDispParams &params, std::span<const std::int32_t> argMap, std::size_t k);
     // Deletes the sink now, or when the last reference held on it is released.
     void DeleteWhenUnheld() noexcept;
 

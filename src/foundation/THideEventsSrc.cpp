@@ -2,25 +2,17 @@
 
 #include "foundation/EventFiring.h"
 #include "foundation/IHide.h"
+#include "platform/rtl/Variant.h"
 
 namespace kelvara {
 
 THideEventsSrc::THideEventsSrc(IInterface *controller, TConnectionPoints &connectionPoints)
-    : FController(controller)
-    , FConnectionPoints(connectionPoints)
-    , FVTableEvents(connectionPoints.CreateConnectionPoint(IHideEvents::IID))
-    , FDispEvents(connectionPoints.CreateConnectionPoint(IJXHideEvents::IID))
+    : TCustomEventSrc(controller, connectionPoints, IHideEvents::IID, IJXHideEvents::IID)
 {}
-
-THideEventsSrc::~THideEventsSrc()
-{
-    FConnectionPoints.FreeConnectionPoint(FDispEvents);
-    FConnectionPoints.FreeConnectionPoint(FVTableEvents);
-}
 
 void THideEventsSrc::HideNotify() noexcept
 {
-    FireHideEvents(FController, *FVTableEvents, *FDispEvents);
+    FireHideEvents(Controller(), VTableEvents(), DispEvents());
 }
 
 void FireHideEvents(IInterface *identity,
@@ -30,7 +22,8 @@ void FireHideEvents(IInterface *identity,
     const TComPtr<IInterface> source(identity);
     FireVTableEvent<IHideEvents>(vtableEvents,
                                  [&](IHideEvents &sink) { return sink.OnHiding(source.Get()); });
-    (void)dispEvents;
+    const Variant args[] = {Variant(source)};
+    FireDispatchEvent(dispEvents, IJXHideEvents::DispIdOnHiding, args);
 }
 
 } // namespace kelvara

@@ -1,5 +1,8 @@
 #include "foundation/TObjectReferences.h"
 
+#include "foundation/OleCheck.h"
+#include "platform/rtl/Variant.h"
+
 #include <exception>
 
 namespace kelvara {
@@ -128,14 +131,17 @@ HRESULT TObjectReferences::DoInvoke(DISPID dispId,
                                     const TGUID &,
                                     LCID,
                                     std::uint16_t,
-                                    TDispParams &,
-                                    std::span<const std::int32_t>,
+                                    TDispParams &params,
+                                    std::span<const std::int32_t> argMap,
                                     Variant *,
                                     void *,
                                     std::uint32_t *)
 {
-    (void)dispId;
-    return DISP_E_MEMBERNOTFOUND;
+    if (dispId != IJXHideEvents::DispIdOnHiding) {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    OleCheck(OnHiding(Arg(params, argMap, 0).AsInterface().Get()));
+    return S_OK;
 }
 
 } // namespace kelvara

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "foundation/TBaseOneSink.h"
 #include "foundation/TInterfacedHideObject.h"
+#include "platform/rtl/Variant.h"
 
 #include <string>
 #include <vector>
@@ -42,6 +44,45 @@ public:
     int Value() override { return 42; }
 
     std::vector<std::string> *Log;
+};
+
+// Listens through the dispatch point `dispIID` only (its vtable identifier is one no source
+// offers) and logs each call as "dispatch <DISPID> <arguments>", an interface argument as
+// "identity" when it is the source's.
+class TDispatchLogSink final : public TBaseOneSink
+{
+public:
+    TDispatchLogSink(const TGUID &dispIID, std::vector<std::string> &log)
+        : TBaseOneSink(dispIID, TGUID::FromText("{7E570000-0000-0000-0000-0000000000FF}"))
+        , FLog(log)
+    {}
+
+protected:
+    HRESULT DoInvoke(DISPID dispId,
+                     const TGUID &,
+                     LCID,
+                     std::uint16_t,
+                     TDispParams &params,
+                     std::span<const std::int32_t> argMap,
+                     Variant *,
+                     void *,
+                     std::uint32_t *) override
+    {
+        std::string text = "dispatch " + std::to_string(dispId);
+        for (std::size_t k = 0; k < argMap.size(); ++k) {
+            const Variant &arg = Arg(params, argMap, k);
+            if (arg.Type() == VT_UNKNOWN) {
+                text += arg.AsInterface() == Identity(Source()) ? " identity" : " unknown";
+            } else {
+                text += " " + std::to_string(arg.Type()) + ":" + std::to_string(arg.AsInteger());
+            }
+        }
+        FLog.push_back(text);
+        return S_OK;
+    }
+
+private:
+    std::vector<std::string> &FLog;
 };
 
 } // namespace kelvara::test

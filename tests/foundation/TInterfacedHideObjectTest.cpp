@@ -2,8 +2,10 @@
 
 #include "FoundationFakes.h"
 #include "foundation/CommonInterfaces.h"
+#include "foundation/TBaseOneSink.h"
 #include "foundation/TInterfacedSimpleHideObject.h"
 #include "foundation/TOwnInterfacedObjectDispatch.h"
+#include "platform/rtl/Variant.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -24,6 +26,13 @@ public:
         , FLog(log)
         , FRaise(raise)
     {}
+
+    // Ends the connection of a holder whose handler raised, while its object still lives.
+    void Unadvise()
+    {
+        (void)FPoint->Unadvise(FCookie);
+        FPoint = nullptr;
+    }
 
     void Hold(IInterface *object)
     {
@@ -166,6 +175,25 @@ TEST_F(TInterfacedHideObjectTest, RaisingSinkDoesNotStopTheNotification)
     EXPECT_EQ(Log, (std::vector<std::string>{"raising hiding", "after hiding"}));
 }
 
+TEST_F(TInterfacedHideObjectTest, DispatchSinksFollowTheVTableSinks)
+{
+    TProbe *object = CreateObject<TProbe>();
+    TComPtr<IInterface> own(object->Self());
+    test::TDispatchLogSink dispatch(IJXHideEvents::IID, Log);
+    dispatch.Connect(object->Self());
+    THolder raising("raising", Log, /*raise=*/true);
+    raising.Hold(object->Self());
+    raising.FHeld = nullptr;
+    THolder holder("holder", Log);
+    holder.Hold(object->Self());
+    holder.FHeld = nullptr;
+    object->Hide();
+    EXPECT_EQ(
+        Log,
+        (std::vector<std::string>{"raising hiding", "holder hiding", "dispatch 401 identity"}));
+    raising.Unadvise();
+}
+
 TEST_F(TInterfacedHideObjectTest, HideOnALiveObjectNotifiesAndKeepsItUsable)
 {
     TComPtr<IProbe> probe(CreateObject<TProbe>());
@@ -237,6 +265,21 @@ TEST_F(TInterfacedHideObjectTest, SimpleHideObjectMakesItsPointsOnDemandAndHides
     holder.FHeld = nullptr;
     object = nullptr;
     EXPECT_EQ(Log, (std::vector<std::string>{"holder hiding"}));
+}
+
+TEST_F(TInterfacedHideObjectTest, DispatchBaseOffersNoLateBoundCalls)
+{
+    TComPtr<IJXHideEvents> object(CreateObject<TOwnInterfacedObjectDispatch<IJXHideEvents>>());
+    std::uint32_t count = 7;
+    void *info = &count;
+    TDispParams params;
+    EXPECT_EQ(object->GetTypeInfoCount(&count), E_NOTIMPL);
+    EXPECT_EQ(object->GetTypeInfo(0, 0, &info), E_NOTIMPL);
+    EXPECT_EQ(object->GetIDsOfNames(GUID_NULL, nullptr, 0, 0, nullptr), E_NOTIMPL);
+    EXPECT_EQ(object->Invoke(1, GUID_NULL, 0, DISPATCH_METHOD, params, nullptr, nullptr, nullptr),
+              E_NOTIMPL);
+    EXPECT_EQ(count, 7u);
+    EXPECT_EQ(info, &count);
 }
 
 TEST(BitRoutinesTest, LowestSetBitIndex)

@@ -1,9 +1,11 @@
 #include "foundation/TObjectRef.h"
 
 #include "FoundationFakes.h"
+#include "foundation/OleCheck.h"
 #include "foundation/TMultiCastEvent.h"
 #include "foundation/TObjectReferences.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Variant.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -109,6 +111,29 @@ TEST_F(TObjectRefTest, WeakReferencesHideInConnectionOrderAndMayBeFreedInTheirEv
     EXPECT_TRUE(Listener.FreedReferenceAliveInHandler);
     EXPECT_EQ(second.Log, (TLog{"hiding", "removing", "removed"}));
     // `first` is gone now; LeakSanitizer and AddressSanitizer watch that it went once.
+}
+
+TEST_F(TObjectRefTest, DispatchCallOfTheHideEventDropsTheObject)
+{
+    TComPtr<IProbe> probe(CreateObject<TProbe>());
+    TObjectRef ref(probe.Get());
+    TObjectReferences refs;
+    refs.Add(probe.Get());
+    Variant args[] = {Variant(probe)};
+    TDispParams params{args, nullptr, 1, 0};
+    auto call = [&](TCustomSink &sink, DISPID dispId) {
+        return sink.Invoke(
+            dispId, GUID_NULL, 0, DISPATCH_METHOD, params, nullptr, nullptr, nullptr);
+    };
+    EXPECT_EQ(call(ref, 402), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(call(refs, 402), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(call(ref, IJXHideEvents::DispIdOnHiding), S_OK);
+    EXPECT_EQ(call(refs, IJXHideEvents::DispIdOnHiding), S_OK);
+    EXPECT_FALSE(ref.HasRef());
+    EXPECT_EQ(refs.Count(), 0);
+    // A call without its argument fails.
+    params.ArgCount = 0;
+    EXPECT_THROW(call(ref, IJXHideEvents::DispIdOnHiding), EOleSysError);
 }
 
 TEST_F(TObjectRefTest, RaisingHandlerStillCompletesTheDisconnection)

@@ -13,6 +13,11 @@ using DISPID = std::int32_t;
 // Locale of a dispatch call; the program passes 0 and ignores it.
 using LCID = std::uint32_t;
 
+// Boolean of dispatch arguments: true is -1 (all bits set), false 0.
+using VARIANT_BOOL = std::int16_t;
+inline constexpr VARIANT_BOOL VARIANT_TRUE = -1;
+inline constexpr VARIANT_BOOL VARIANT_FALSE = 0;
+
 // Kinds of a dispatch call (Invoke's flags).
 inline constexpr std::uint16_t DISPATCH_METHOD = 1;
 inline constexpr std::uint16_t DISPATCH_PROPERTYGET = 2;

@@ -1,0 +1,70 @@
+#include "foundation/TCustomSourceEventsSrc.h"
+
+#include "foundation/EventFiring.h"
+#include "foundation/ISourceEvents.h"
+#include "platform/rtl/Variant.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace kelvara {
+
+TCustomSourceEventsSrc::TCustomSourceEventsSrc(IInterface *controller,
+                                               TConnectionPoints &connectionPoints)
+    : TCustomEventSrc(controller, connectionPoints, ISourceEvents::IID, IJXSourceEvents::IID)
+{}
+
+void TCustomSourceEventsSrc::HoldChanges(bool fireChanging)
+{
+    ++FHoldCount;
+    if (fireChanging) {
+        DoChanging();
+    }
+}
+
+void TCustomSourceEventsSrc::ReleaseChanges()
+{
+    if (FHoldCount <= 0) {
+        // An unbalanced release would leave the count negative and swallow every later
+        // change: it is dropped.
+#ifndef NDEBUG
+        std::fprintf(stderr, "ReleaseChanges without HoldChanges ignored\n");
+#endif
+        return;
+    }
+    if (--FHoldCount == 0) {
+        DoChanged(std::exchange(FSavedChanges, 0));
+    }
+}
+
+void TCustomSourceEventsSrc::DoChanging()
+{
+    if (FIsChanging) {
+        return;
+    }
+    FIsChanging = true;
+    const TComPtr<IInterface> source(Controller());
+    FireVTableEvent<ISourceEvents>(
+        VTableEvents(), [&](ISourceEvents &sink) { return sink.OnChanging(source.Get()); });
+    const Variant args[] = {Variant(source)};
+    FireDispatchEvent(DispEvents(), IJXSourceEvents::DispIdOnChanging, args);
+}
+
+void TCustomSourceEventsSrc::DoChanged(std::uint32_t changes)
+{
+    if (FHoldCount > 0) {
+        FSavedChanges |= changes;
+        return;
+    }
+    if (changes == 0 && !FIsChanging) {
+        return;
+    }
+    FIsChanging = false;
+    const TComPtr<IInterface> source(Controller());
+    FireVTableEvent<ISourceEvents>(
+        VTableEvents(), [&](ISourceEvents &sink) { return sink.OnChanged(source.Get(), changes); });
+    const Variant args[] = {Variant(static_cast<std::int32_t>(changes)), Variant(source)};
+    FireDispatchEvent(DispEvents(), IJXSourceEvents::DispIdOnChanged, args);
+}
+
+} // namespace kelvara

@@ -109,4 +109,9 @@ KELVARA_DECLARE_EXCEPTION_MSG(EVariantArrayCreateError,
                               EVariantError,
                               "Error creating variant or safe array");
 
+// Published-member access: a missing, read-only or write-only member, and a value or kind
+// that does not convert.
+KELVARA_DECLARE_EXCEPTION(EPropertyError, Exception);
+KELVARA_DECLARE_EXCEPTION(EPropertyConvertError, Exception);
+
 } // namespace kelvara

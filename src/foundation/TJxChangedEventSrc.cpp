@@ -1,0 +1,22 @@
+#include "foundation/TJxChangedEventSrc.h"
+
+#include "foundation/EventFiring.h"
+#include "foundation/IChangedEvent.h"
+#include "platform/rtl/Variant.h"
+
+namespace kelvara {
+
+TJxChangedEventSrc::TJxChangedEventSrc(IInterface *controller, TConnectionPoints &connectionPoints)
+    : TCustomEventSrc(controller, connectionPoints, IChangedEvent::IID, IJXChangedEvent::IID)
+{}
+
+void TJxChangedEventSrc::DoChanged() noexcept
+{
+    const TComPtr<IInterface> source(Controller());
+    FireVTableEvent<IChangedEvent>(
+        VTableEvents(), [&](IChangedEvent &sink) { return sink.OnChanged(source.Get()); });
+    const Variant args[] = {Variant(source)};
+    FireDispatchEvent(DispEvents(), IJXChangedEvent::DispIdOnChanged, args);
+}
+
+} // namespace kelvara

@@ -1,0 +1,147 @@
+#include "foundation/TObjectRef.h"
+
+#include "foundation/OleCheck.h"
+#include "platform/rtl/Variant.h"
+
+#include <exception>
+
+namespace kelvara {
+
+TObjectRef::TObjectRef(IInterface *object, bool keepAlive)
+    : TInterfaced(IJXHideEvents::IID, IHideEvents::IID)
+    , FKeepAlive(keepAlive)
+{
+    SetIFace(object);
+}
+
+TObjectRef::~TObjectRef()
+{
+    try {
+        SetIFace(nullptr);
+    } catch (...) {
+        // An owner's handler cannot stop the reference's end.
+    }
+}
+
+void TObjectRef::Free() noexcept
+{
+    if (FProcessing) {
+        FDestroyAfterProcessing = true;
+    } else {
+        DeleteWhenUnheld();
+    }
+}
+
+void TObjectRef::SetIFace(IInterface *object)
+{
+    Disconnect();
+    if (object) {
+        Connect(object);
+    }
+}
+
+void TObjectRef::SetKeepAlive(bool value)
+{
+    if (value == FKeepAlive) {
+        return;
+    }
+    FKeepAlive = value;
+    if (IInterface *object = Source()) {
+        if (value) {
+            object->_AddRef();
+        } else {
+            object->_Release();
+        }
+    }
+}
+
+HRESULT TObjectRef::OnHiding(IInterface *)
+{
+    if (FProcessing) {
+        return S_OK;
+    }
+    FProcessing = true;
+    std::exception_ptr error;
+    try {
+        DoObjectHiding();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // Disconnect completes even when a handler raises, so the reference never outlives
+    // its object.
+    try {
+        SetIFace(nullptr);
+    } catch (...) {
+        if (!error) {
+            error = std::current_exception();
+        }
+    }
+    FProcessing = false;
+    if (FDestroyAfterProcessing) {
+        DeleteWhenUnheld();
+    }
+    return error ? E_UNEXPECTED : S_OK;
+}
+
+void TObjectRef::DoObjectHiding()
+{
+    if (OnObjectHiding) {
+        OnObjectHiding(this);
+    }
+}
+
+void TObjectRef::DoObjectRemoving()
+{
+    if (OnObjectRemoving) {
+        OnObjectRemoving(this);
+    }
+}
+
+void TObjectRef::DoObjectRemoved()
+{
+    if (OnObjectRemoved) {
+        OnObjectRemoved(this);
+    }
+}
+
+void TObjectRef::DoConnected()
+{
+    // The sink's own reference is given back: a weak reference leaves the count alone.
+    if (!FKeepAlive) {
+        Source()->_Release();
+    }
+}
+
+void TObjectRef::DoDisconnecting()
+{
+    // The count is restored before the handler runs, so a raising handler cannot unbalance
+    // the release that follows.
+    if (!FKeepAlive) {
+        Source()->_AddRef();
+    }
+    DoObjectRemoving();
+}
+
+void TObjectRef::DoDisconnected()
+{
+    DoObjectRemoved();
+}
+
+HRESULT TObjectRef::DoInvoke(DISPID dispId,
+                             const TGUID &,
+                             LCID,
+                             std::uint16_t,
+                             TDispParams &params,
+                             std::span<const std::int32_t> argMap,
+                             Variant *,
+                             void *,
+                             std::uint32_t *)
+{
+    if (dispId != IJXHideEvents::DispIdOnHiding) {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    OleCheck(OnHiding(Arg(params, argMap, 0).AsInterface().Get()));
+    return S_OK;
+}
+
+} // namespace kelvara

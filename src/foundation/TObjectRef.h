@@ -1,0 +1,76 @@
+#pragma once
+
+#include "foundation/IHide.h"
+#include "foundation/Structs.h"
+#include "foundation/TBaseOneSink.h"
+#include "foundation/TOwnInterfacedObject.h"
+
+namespace kelvara {
+
+// A weak reference to one object that has hide points: when the object hides, the
+// reference drops it by itself and tells its owner (OnObjectHiding, OnObjectRemoving,
+// OnObjectRemoved, Sender = the reference). It does not change the object's count unless
+// KeepAlive is set, in which case it also holds a counted reference.
+// Owned by its creator, who ends it with Free (also allowed inside its own events: it then
+// goes when the notice has been handled). Main thread only.
+class TObjectRef : public TInterfaced<TBaseOneSink, IHideEvents>
+{
+public:
+    // Refers to `object` at once when not nil; raises the connection error when the object
+    // has no hide points.
+    explicit TObjectRef(IInterface *object = nullptr, bool keepAlive = false);
+    ~TObjectRef() override;
+
+    // Deletes the reference, or marks it to go when the notice under way has been handled.
+    void Free() noexcept;
+
+    IInterface *IFace() const noexcept { return Source(); }
+    // Drops the current object, then refers to `object` (raising on failure) unless nil.
+    void SetIFace(IInterface *object);
+    bool HasRef() const noexcept { return Source() != nullptr; }
+    bool KeepAlive() const noexcept { return FKeepAlive; }
+    void SetKeepAlive(bool value);
+
+    TNotifyEvent OnObjectHiding;
+    TNotifyEvent OnObjectRemoving;
+    TNotifyEvent OnObjectRemoved;
+
+    // The object hides: drops it, firing the three events. The disconnection completes even
+    // when an event handler raises; the handler's exception then gives E_UNEXPECTED.
+    HRESULT OnHiding(IInterface *source) override;
+
+protected:
+    virtual void DoObjectHiding();
+    virtual void DoObjectRemoving();
+    virtual void DoObjectRemoved();
+
+    void DoConnected() override;
+    void DoDisconnecting() override;
+    void DoDisconnected() override;
+    HRESULT DoInvoke(DISPID dispId,
+                     const TGUID &iid,
+                     LCID localeId,
+                     std::uint16_t flags,
+                     TDispParams &params,
+                     std::span<const std::int32_t> argMap,
+                     Variant *result,
+                     void *excepInfo,
+                     std::uint32_t *argErr) override;
+
+private:
+    bool FKeepAlive;
+    bool FProcessing = false;
+    bool FDestroyAfterProcessing = false;
+};
+
+// Deleter for owners that keep a TObjectRef or TObjectReferences in a unique_ptr.
+struct TFreeDeleter
+{
+    template <class T>
+    void operator()(T *object) const noexcept
+    {
+        object->Free();
+    }
+};
+
+} // namespace kelvara

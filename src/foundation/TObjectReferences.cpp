@@ -1,0 +1,147 @@
+#include "foundation/TObjectReferences.h"
+
+#include "foundation/OleCheck.h"
+#include "platform/rtl/Variant.h"
+
+#include <exception>
+
+namespace kelvara {
+
+TObjectReferences::TObjectReferences(bool keepAlive)
+    : TInterfaced(IJXHideEvents::IID, IHideEvents::IID)
+    , FKeepAlive(keepAlive)
+{}
+
+TObjectReferences::~TObjectReferences()
+{
+    try {
+        DisconnectAll();
+    } catch (...) {
+        // An owner's handler cannot stop the list's end.
+    }
+}
+
+void TObjectReferences::Free() noexcept
+{
+    if (FProcessing) {
+        FDestroyAfterProcessing = true;
+    } else {
+        DeleteWhenUnheld();
+    }
+}
+
+void TObjectReferences::SetKeepAlive(bool value)
+{
+    if (value == FKeepAlive) {
+        return;
+    }
+    FKeepAlive = value;
+    // Copies, since a release may end an object, which then leaves the list.
+    std::vector<TComPtr<IInterface>> objects;
+    for (std::int32_t i = 0; i < Count(); ++i) {
+        objects.emplace_back(Objects(i));
+    }
+    for (const TComPtr<IInterface> &object : objects) {
+        if (value) {
+            object->_AddRef();
+        } else {
+            object->_Release();
+        }
+    }
+}
+
+HRESULT TObjectReferences::OnHiding(IInterface *source)
+{
+    FProcessing = true;
+    std::exception_ptr error;
+    try {
+        DoObjectHiding(source);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    try {
+        const std::int32_t index = IndexOf(source);
+        if (index >= 0) {
+            SetConnectionCount(index, 1);
+            Disconnect(source);
+        }
+    } catch (...) {
+        if (!error) {
+            error = std::current_exception();
+        }
+    }
+    FProcessing = false;
+    if (FDestroyAfterProcessing) {
+        DeleteWhenUnheld();
+    }
+    return error ? E_UNEXPECTED : S_OK;
+}
+
+void TObjectReferences::DoObjectHiding(IInterface *object)
+{
+    if (OnObjectHiding) {
+        OnObjectHiding(this, object);
+    }
+}
+
+void TObjectReferences::DoObjectAdded(IInterface *object, std::int32_t index)
+{
+    if (OnObjectAdded) {
+        OnObjectAdded(this, object, index);
+    }
+}
+
+void TObjectReferences::DoObjectRemoving(IInterface *object, std::int32_t index)
+{
+    if (OnObjectRemoving) {
+        OnObjectRemoving(this, object, index);
+    }
+}
+
+void TObjectReferences::DoObjectRemoved(IInterface *object, std::int32_t index)
+{
+    if (OnObjectRemoved) {
+        OnObjectRemoved(this, object, index);
+    }
+}
+
+void TObjectReferences::DoSourceAdded(IInterface *source, std::int32_t index)
+{
+    // The list's own reference is given back: a weak list leaves the count alone.
+    if (!FKeepAlive) {
+        source->_Release();
+    }
+    DoObjectAdded(source, index);
+}
+
+void TObjectReferences::DoSourceRemoving(IInterface *source, std::int32_t index)
+{
+    if (!FKeepAlive) {
+        source->_AddRef();
+    }
+    DoObjectRemoving(source, index);
+}
+
+void TObjectReferences::DoSourceRemoved(IInterface *source, std::int32_t index)
+{
+    DoObjectRemoved(source, index);
+}
+
+HRESULT TObjectReferences::DoInvoke(DISPID dispId,
+                                    const TGUID &,
+                                    LCID,
+                                    std::uint16_t,
+                                    TDispParams &params,
+                                    std::span<const std::int32_t> argMap,
+                                    Variant *,
+                                    void *,
+                                    std::uint32_t *)
+{
+    if (dispId != IJXHideEvents::DispIdOnHiding) {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    OleCheck(OnHiding(Arg(params, argMap, 0).AsInterface().Get()));
+    return S_OK;
+}
+
+} // namespace kelvara

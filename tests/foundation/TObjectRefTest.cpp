@@ -1,0 +1,253 @@
+#include "foundation/TObjectRef.h"
+
+#include "FoundationFakes.h"
+#include "foundation/OleCheck.h"
+#include "foundation/TMultiCastEvent.h"
+#include "foundation/TObjectReferences.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Variant.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+
+namespace kelvara {
+namespace {
+
+using test::gAlive;
+using test::IProbe;
+using test::TProbe;
+
+using TLog = std::vector<std::string>;
+
+// Records the events of references into one log.
+struct TListener
+{
+    TLog Log;
+    std::string Raise;
+    TObjectRef *FreeOnRemoved = nullptr;
+    bool FreedReferenceAliveInHandler = false;
+
+    void Hiding(TObject *) { Note("hiding"); }
+    void Removing(TObject *) { Note("removing"); }
+    void Removed(TObject *)
+    {
+        Note("removed");
+        if (FreeOnRemoved) {
+            FreeOnRemoved->Free();
+            FreedReferenceAliveInHandler = gAlive > 0 && FreeOnRemoved->HasRef() == false;
+        }
+    }
+    void ListHiding(TObject *, IInterface *) { Note("hiding"); }
+    void Added(TObject *, IInterface *, std::int32_t i) { Note("added " + std::to_string(i)); }
+    void ListRemoving(TObject *, IInterface *, std::int32_t i)
+    {
+        Note("removing " + std::to_string(i));
+    }
+    void ListRemoved(TObject *, IInterface *, std::int32_t i)
+    {
+        Note("removed " + std::to_string(i));
+    }
+
+    void Note(const std::string &what)
+    {
+        Log.push_back(what);
+        if (what == Raise) {
+            throw std::runtime_error("handler fails");
+        }
+    }
+
+    void Attach(TObjectRef &ref)
+    {
+        ref.OnObjectHiding = TNotifyEvent(this, &TListener::Hiding);
+        ref.OnObjectRemoving = TNotifyEvent(this, &TListener::Removing);
+        ref.OnObjectRemoved = TNotifyEvent(this, &TListener::Removed);
+    }
+    void Attach(TObjectReferences &refs)
+    {
+        refs.OnObjectHiding = TNotifyIUnknown(this, &TListener::ListHiding);
+        refs.OnObjectAdded = TNotifyIUnknownIndex(this, &TListener::Added);
+        refs.OnObjectRemoving = TNotifyIUnknownIndex(this, &TListener::ListRemoving);
+        refs.OnObjectRemoved = TNotifyIUnknownIndex(this, &TListener::ListRemoved);
+    }
+};
+
+class TObjectRefTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { EXPECT_EQ(gAlive, 0); }
+    TListener Listener;
+};
+
+TEST_F(TObjectRefTest, WeakReferenceDropsTheObjectWhenItsLastReferenceGoes)
+{
+    TComPtr<IProbe> probe(CreateObject<TProbe>());
+    std::unique_ptr<TObjectRef, TFreeDeleter> ref(new TObjectRef(probe.Get()));
+    Listener.Attach(*ref);
+    EXPECT_TRUE(ref->HasRef());
+    EXPECT_EQ(static_cast<TProbe *>(probe.Get())->RefCount(), 1);
+
+    probe = nullptr;
+    EXPECT_EQ(gAlive, 0);
+    EXPECT_EQ(Listener.Log, (TLog{"hiding", "removing", "removed"}));
+    EXPECT_FALSE(ref->HasRef());
+}
+
+TEST_F(TObjectRefTest, WeakReferencesHideInConnectionOrderAndMayBeFreedInTheirEvents)
+{
+    TProbe *object = CreateObject<TProbe>();
+    // The owner holds an interface reference, as an object with count 0 ends at the first
+    // release of any reference taken to it.
+    TComPtr<IInterface> own(object->Self());
+    TListener second;
+    auto *first = new TObjectRef(object->Self());
+    std::unique_ptr<TObjectRef, TFreeDeleter> later(new TObjectRef(object->Self()));
+    Listener.Attach(*first);
+    second.Attach(*later);
+    Listener.FreeOnRemoved = first;
+    object->Free();
+    own = nullptr;
+    EXPECT_EQ(Listener.Log, (TLog{"hiding", "removing", "removed"}));
+    EXPECT_TRUE(Listener.FreedReferenceAliveInHandler);
+    EXPECT_EQ(second.Log, (TLog{"hiding", "removing", "removed"}));
+    // `first` is gone now; LeakSanitizer and AddressSanitizer watch that it went once.
+}
+
+TEST_F(TObjectRefTest, DispatchCallOfTheHideEventDropsTheObject)
+{
+    TComPtr<IProbe> probe(CreateObject<TProbe>());
+    TObjectRef ref(probe.Get());
+    TObjectReferences refs;
+    refs.Add(probe.Get());
+    Variant args[] = {Variant(probe)};
+    TDispParams params{args, nullptr, 1, 0};
+    auto call = [&](TCustomSink &sink, DISPID dispId) {
+        return sink.Invoke(
+            dispId, GUID_NULL, 0, DISPATCH_METHOD, params, nullptr, nullptr, nullptr);
+    };
+    EXPECT_EQ(call(ref, 402), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(call(refs, 402), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(call(ref, IJXHideEvents::DispIdOnHiding), S_OK);
+    EXPECT_EQ(call(refs, IJXHideEvents::DispIdOnHiding), S_OK);
+    EXPECT_FALSE(ref.HasRef());
+    EXPECT_EQ(refs.Count(), 0);
+    // A call without its argument fails.
+    params.ArgCount = 0;
+    EXPECT_THROW(call(ref, IJXHideEvents::DispIdOnHiding), EOleSysError);
+}
+
+TEST_F(TObjectRefTest, RaisingHandlerStillCompletesTheDisconnection)
+{
+    for (const char *raise : {"hiding", "removing", "removed"}) {
+        SCOPED_TRACE(raise);
+        TListener listener;
+        listener.Raise = raise;
+        TComPtr<IProbe> probe(CreateObject<TProbe>());
+        TObjectRef ref(probe.Get());
+        TObjectRef after(probe.Get());
+        listener.Attach(ref);
+        probe = nullptr;
+        EXPECT_EQ(gAlive, 0);
+        EXPECT_FALSE(ref.HasRef());
+        EXPECT_FALSE(after.HasRef());
+    }
+}
+
+TEST_F(TObjectRefTest, KeepAliveHoldsOneCount)
+{
+    TComPtr<IProbe> probe(CreateObject<TProbe>());
+    auto *object = static_cast<TProbe *>(probe.Get());
+    TObjectRef ref(probe.Get(), /*keepAlive=*/true);
+    EXPECT_EQ(object->RefCount(), 2);
+    ref.SetKeepAlive(true);
+    EXPECT_EQ(object->RefCount(), 2);
+    ref.SetKeepAlive(false);
+    EXPECT_EQ(object->RefCount(), 1);
+    ref.SetKeepAlive(true);
+    probe = nullptr;
+    EXPECT_EQ(gAlive, 1);
+    ref.SetIFace(nullptr);
+    EXPECT_EQ(gAlive, 0);
+}
+
+TEST_F(TObjectRefTest, ObjectWithoutHidePointsCannotBeReferenced)
+{
+    TComPtr<IInterface> plain(CreateObject<TOwnInterfacedObject>()->Self());
+    EXPECT_THROW(TObjectRef ref(plain.Get()), Exception);
+    TObjectReferences refs;
+    EXPECT_THROW(refs.Add(plain.Get()), Exception);
+}
+
+TEST_F(TObjectRefTest, ReferenceListCountsRepeatedAddsAndDropsAHidingObjectEntirely)
+{
+    TComPtr<IProbe> a(CreateObject<TProbe>());
+    TComPtr<IProbe> b(CreateObject<TProbe>());
+    TObjectReferences refs;
+    Listener.Attach(refs);
+    for (int i = 0; i < 3; ++i) {
+        refs.Add(a.Get());
+    }
+    refs.Add(b.Get());
+    refs.Add(b.Get());
+    EXPECT_EQ(refs.Count(), 2);
+    EXPECT_EQ(static_cast<TProbe *>(a.Get())->RefCount(), 1);
+
+    EXPECT_TRUE(refs.Remove(b.Get()));
+    EXPECT_EQ(refs.Count(), 2);
+    EXPECT_EQ(Listener.Log, (TLog{"added 0", "added 1"}));
+
+    Listener.Log.clear();
+    a = nullptr;
+    EXPECT_EQ(Listener.Log, (TLog{"hiding", "removing 0", "removed 0"}));
+    EXPECT_EQ(refs.Count(), 1);
+    EXPECT_EQ(Identity(refs.Objects(0)), Identity(b.Get()));
+
+    refs.SetKeepAlive(true);
+    EXPECT_EQ(static_cast<TProbe *>(b.Get())->RefCount(), 2);
+    refs.SetKeepAlive(false);
+    EXPECT_EQ(static_cast<TProbe *>(b.Get())->RefCount(), 1);
+    refs.Clear();
+    EXPECT_EQ(refs.Count(), 0);
+}
+
+struct THandlers
+{
+    TMultiCastEvent<int> *Event = nullptr;
+    TLog Log;
+
+    void First(int v)
+    {
+        Log.push_back("first " + std::to_string(v));
+        Event->Remove(TMultiCastEvent<int>::THandler(this, &THandlers::Second));
+        Event->Add(TMultiCastEvent<int>::THandler(this, &THandlers::Added));
+    }
+    void Second(int v) { Log.push_back("second " + std::to_string(v)); }
+    void Raising(int) { throw std::runtime_error("handler fails"); }
+    void Added(int v) { Log.push_back("added " + std::to_string(v)); }
+};
+
+TEST(TMultiCastEventTest, FiresOverACopyAndSwallowsFailures)
+{
+    TMultiCastEvent<int> event;
+    THandlers h;
+    h.Event = &event;
+    using THandler = TMultiCastEvent<int>::THandler;
+    event.Add(THandler(&h, &THandlers::Raising));
+    event.Add(THandler(&h, &THandlers::First));
+    event.Add(THandler(&h, &THandlers::Second));
+    event.Fire(1);
+    EXPECT_EQ(h.Log, (TLog{"first 1"}));
+
+    event.Remove(THandler(&h, &THandlers::First));
+    event.Remove(THandler(&h, &THandlers::Raising));
+    event.Fire(2);
+    EXPECT_EQ(h.Log, (TLog{"first 1", "added 2"}));
+
+    // A handler added twice is removed once at a time.
+    event.Add(THandler(&h, &THandlers::Added));
+    event.Remove(THandler(&h, &THandlers::Added));
+    EXPECT_EQ(event.Count(), 1u);
+}
+
+} // namespace
+} // namespace kelvara

@@ -334,6 +334,13 @@ TEST_F(PropertyItemTest, RegistersTheTargetsAttributesAndAddsConstants)
     EXPECT_TRUE(attributes.AttributeObjectOf("DecimalCount")->GetKind() == &TypeInfoVariant);
     EXPECT_EQ(attributes.Count(), 5);
 
+    // A suffix search takes the first match in list order.
+    TJxPropertyObject *level = Make("Level");
+    level->AddAttributeIntNativeMax(1);
+    level->AddAttributeIntMax(2);
+    EXPECT_EQ(IndexOfAttribute(level, "Max"), 0) << "NativeMax ends with Max";
+    EXPECT_EQ(IndexOfAttribute(level, "Min"), -1);
+
     auto *extra = CreateObject<TJxConstantAttributeInt>("Min", 1, item->Self());
     EXPECT_FALSE(item->AddAttribute(extra));
     extra->Free();

@@ -1,30 +1,4 @@
 #pragma once
 
-#include "platform/com/HResult.h"
-#include "platform/rtl/Exception.h"
-
-namespace kelvara {
-
-// A failure result of an interface method turned into an exception; the message names the
-// result code ("Result code 0x80004002").
-class EOleSysError : public Exception
-{
-public:
-    explicit EOleSysError(HRESULT errorCode);
-    HRESULT ErrorCode() const noexcept { return FErrorCode; }
-    const char *ClassName() const noexcept override { return "EOleSysError"; }
-
-private:
-    HRESULT FErrorCode;
-};
-
-// Raises EOleSysError for a failure result; answers the result otherwise.
-inline HRESULT OleCheck(HRESULT result)
-{
-    if (Failed(result)) {
-        throw EOleSysError(result);
-    }
-    return result;
-}
-
-} // namespace kelvara
+// The result-code checks live in common; this name stays for code written against it.
+#include "common/OleCheck.h"

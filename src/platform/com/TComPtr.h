@@ -9,7 +9,10 @@
 namespace kelvara {
 
 template <class I>
-concept ComInterface = std::derived_from<I, IInterface> && requires { I::IID; };
+concept ComInterface = std::derived_from<I, IInterface> && requires
+{
+    I::IID;
+};
 
 // An interface reference with the semantics of an interface variable: copying adds a
 // reference, destruction and reassignment release it, and a query fills it from any
@@ -40,14 +43,14 @@ public:
 
     // Up-casts: a reference to a derived interface is a reference to its base.
     template <class J>
-        requires std::convertible_to<J *, I *>
-    TComPtr(const TComPtr<J> &other) noexcept
+    requires std::convertible_to<J *, I *> TComPtr(const TComPtr<J> &other)
+    noexcept
         : TComPtr(static_cast<I *>(other.Get()))
     {}
 
     template <class J>
-        requires std::convertible_to<J *, I *>
-    TComPtr(TComPtr<J> &&other) noexcept
+    requires std::convertible_to<J *, I *> TComPtr(TComPtr<J> &&other)
+    noexcept
         : FPtr(other.Detach())
     {}
 
@@ -121,10 +124,7 @@ public:
     I &operator*() const noexcept { return *FPtr; }
     explicit operator bool() const noexcept { return FPtr != nullptr; }
 
-    friend bool operator==(const TComPtr &a, const TComPtr &b) noexcept
-    {
-        return a.FPtr == b.FPtr;
-    }
+    friend bool operator==(const TComPtr &a, const TComPtr &b) noexcept { return a.FPtr == b.FPtr; }
     friend bool operator==(const TComPtr &a, std::nullptr_t) noexcept { return !a.FPtr; }
     friend bool operator==(const TComPtr &a, const I *b) noexcept { return a.FPtr == b; }
 

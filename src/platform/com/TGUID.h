@@ -102,5 +102,4 @@ struct TGUIDHash
 
 template <>
 struct std::hash<kelvara::TGUID> : kelvara::TGUIDHash
-{
-};
+{};

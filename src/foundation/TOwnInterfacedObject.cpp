@@ -1,0 +1,99 @@
+#include "foundation/TOwnInterfacedObject.h"
+
+#include <cstdio>
+
+namespace kelvara {
+
+TOwnInterfacedObject::TOwnInterfacedObject(IInterface *controller) noexcept
+    : FController(controller)
+{}
+
+TOwnInterfacedObject::~TOwnInterfacedObject() = default;
+
+HRESULT TOwnInterfacedObject::QueryInterface(const TGUID &iid, void **obj) noexcept
+{
+    if (GetInterface(iid, obj)) {
+        _AddRef();
+        return S_OK;
+    }
+    if (FController) {
+        return FController->QueryInterface(iid, obj);
+    }
+    *obj = nullptr;
+    return E_NOINTERFACE;
+}
+
+std::int32_t TOwnInterfacedObject::_AddRef() noexcept
+{
+    if (FController) {
+        return FController->_AddRef();
+    }
+    return FRefCount.fetch_add(1) + 1;
+}
+
+std::int32_t TOwnInterfacedObject::_Release() noexcept
+{
+    if (FController) {
+        return FController->_Release();
+    }
+    std::int32_t count = FRefCount.fetch_sub(1) - 1;
+    if (count == 0) {
+        if (FAwaitsLastRelease.exchange(false)) {
+            delete this;
+        } else if (!FDestroying) {
+            Free();
+        }
+    }
+    return count;
+}
+
+TComPtr<IInterface> TOwnInterfacedObject::GetController() noexcept
+{
+    return TComPtr<IInterface>(FController);
+}
+
+void TOwnInterfacedObject::Free() noexcept
+{
+    if (FFreeing) {
+        return;
+    }
+    FFreeing = true;
+    // A reference of its own keeps the object while holders let go during the hide
+    // notification; giving it back below deletes the object once nothing else holds it.
+    FRefCount.fetch_add(1);
+    BeforeDestruction();
+#ifndef NDEBUG
+    if (std::int32_t left = FRefCount.load() - 1; left > 0) {
+        std::fprintf(stderr,
+                     "%s freed while %d interface reference(s) remain\n",
+                     ClassName().c_str(),
+                     static_cast<int>(left));
+    }
+#endif
+    FAwaitsLastRelease.store(true);
+    // Whoever brings the count to 0 from here deletes, once; releases made by the
+    // destructors then find the flag cleared.
+    if (FRefCount.fetch_sub(1) == 1 && FAwaitsLastRelease.exchange(false)) {
+        delete this;
+    }
+}
+
+void TOwnInterfacedObject::BeforeDestruction() noexcept
+{
+    MarkDestroying();
+}
+
+bool TOwnInterfacedObject::GetInterface(const TGUID &iid, void **obj) noexcept
+{
+    if (iid == IInterface::IID) {
+        *obj = Self();
+        return true;
+    }
+    if (iid == IControlledObject::IID) {
+        *obj = static_cast<IControlledObject *>(this);
+        return true;
+    }
+    return false;
+}
+
+} // namespace kelvara

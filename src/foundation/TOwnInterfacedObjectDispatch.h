@@ -1,0 +1,37 @@
+#pragma once
+
+#include "foundation/TOwnInterfacedObject.h"
+#include "platform/com/IDispatch.h"
+
+namespace kelvara {
+
+// TOwnInterfacedObject with dispatch-derived interfaces `Interfaces` whose late-bound
+// methods are not offered: the four IDispatch methods answer E_NOTIMPL and leave their
+// out-parameters untouched. Such objects are used through their interface tables only.
+template <class... Interfaces>
+class TOwnInterfacedObjectDispatch : public TInterfaced<TOwnInterfacedObject, Interfaces...>
+{
+public:
+    using TInterfaced<TOwnInterfacedObject, Interfaces...>::TInterfaced;
+
+    HRESULT GetTypeInfoCount(std::uint32_t *) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(std::uint32_t, LCID, void **) override { return E_NOTIMPL; }
+    HRESULT
+    GetIDsOfNames(const TGUID &, const char16_t *const *, std::uint32_t, LCID, DISPID *) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT Invoke(DISPID,
+                   const TGUID &,
+                   LCID,
+                   std::uint16_t,
+                   TDispParams &,
+                   Variant *,
+                   void *,
+                   std::uint32_t *) override
+    {
+        return E_NOTIMPL;
+    }
+};
+
+} // namespace kelvara

@@ -1,0 +1,252 @@
+#include "foundation/TInterfacedHideObject.h"
+
+#include "FoundationFakes.h"
+#include "foundation/CommonInterfaces.h"
+#include "foundation/TInterfacedSimpleHideObject.h"
+#include "foundation/TOwnInterfacedObjectDispatch.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace kelvara {
+namespace {
+
+using test::gAlive;
+using test::IProbe;
+using test::TProbe;
+
+// A holder of one strong reference that lets go when the object hides; logs every notice.
+class THolder final : public IHideEvents
+{
+public:
+    THolder(std::string name, std::vector<std::string> &log, bool raise = false)
+        : FName(std::move(name))
+        , FLog(log)
+        , FRaise(raise)
+    {}
+
+    void Hold(IInterface *object)
+    {
+        FHeld = object;
+        FIdentity = Identity(object).Get();
+        TComPtr<IConnectionPointContainer> container = Query<IConnectionPointContainer>(object);
+        TComPtr<IConnectionPoint> point;
+        ASSERT_EQ(container->FindConnectionPoint(IHideEvents::IID, point), S_OK);
+        ASSERT_EQ(point->Advise(this, &FCookie), S_OK);
+        // Like every sink, the holder does not count the point: the object keeps it.
+        FPoint = point.Get();
+    }
+
+    HRESULT OnHiding(IInterface *source) override
+    {
+        FLog.push_back(FName + (source == FIdentity ? " hiding" : " wrong"));
+        if (FRaise) {
+            throw std::runtime_error("handler fails");
+        }
+        (void)FPoint->Unadvise(FCookie);
+        FPoint = nullptr;
+        FHeld = nullptr;
+        return S_OK;
+    }
+
+    HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override
+    {
+        if (iid == IInterface::IID || iid == IHideEvents::IID) {
+            *obj = static_cast<IHideEvents *>(this);
+            return S_OK;
+        }
+        *obj = nullptr;
+        return E_NOINTERFACE;
+    }
+    std::int32_t _AddRef() noexcept override { return 2; }
+    std::int32_t _Release() noexcept override { return 1; }
+
+    TComPtr<IInterface> FHeld;
+
+private:
+    std::string FName;
+    std::vector<std::string> &FLog;
+    bool FRaise;
+    IConnectionPoint *FPoint = nullptr;
+    IInterface *FIdentity = nullptr;
+    std::uint32_t FCookie = 0;
+};
+
+class TInterfacedHideObjectTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { EXPECT_EQ(gAlive, 0); }
+    std::vector<std::string> Log;
+};
+
+// Takes and drops an interface reference to itself during construction and set-up.
+class TSelfReferencing : public TProbe
+{
+public:
+    TSelfReferencing() { TComPtr<IProbe> self(this); }
+
+protected:
+    void AfterConstruction() override
+    {
+        TProbe::AfterConstruction();
+        TComPtr<IProbe> self(this);
+        if (Fail) {
+            throw std::runtime_error("set-up fails");
+        }
+    }
+
+public:
+    static inline bool Fail = false;
+};
+
+TEST_F(TInterfacedHideObjectTest, ConstructionReferencesDoNotFreeTheNewObject)
+{
+    TSelfReferencing *object = CreateObject<TSelfReferencing>();
+    EXPECT_EQ(gAlive, 1);
+    EXPECT_EQ(object->RefCount(), 0);
+    EXPECT_FALSE(object->Destroying());
+    object->Free();
+
+    TSelfReferencing::Fail = true;
+    EXPECT_THROW(CreateObject<TSelfReferencing>(), std::runtime_error);
+    TSelfReferencing::Fail = false;
+}
+
+TEST_F(TInterfacedHideObjectTest, LastReleaseHidesAndDestroys)
+{
+    THolder holder("weak", Log);
+    TComPtr<IProbe> probe(CreateObject<TProbe>(nullptr, &Log));
+    holder.Hold(probe.Get());
+    // The holder lets go on the notice; the object is destroyed by the last release.
+    holder.FHeld = nullptr;
+    probe = nullptr;
+    EXPECT_EQ(Log, (std::vector<std::string>{"weak hiding", "destroyed"}));
+}
+
+TEST_F(TInterfacedHideObjectTest, FreeNotifiesHoldersInConnectionOrderBeforeDestruction)
+{
+    TProbe *object = CreateObject<TProbe>(nullptr, &Log);
+    THolder first("first", Log);
+    THolder second("second", Log);
+    first.Hold(object->Self());
+    second.Hold(object->Self());
+    EXPECT_EQ(object->RefCount(), 2);
+
+    object->Free();
+    EXPECT_EQ(Log, (std::vector<std::string>{"first hiding", "second hiding", "destroyed"}));
+    EXPECT_FALSE(first.FHeld);
+}
+
+TEST_F(TInterfacedHideObjectTest, FreedObjectStaysAllocatedUntilItsLastReference)
+{
+    TProbe *object = CreateObject<TProbe>(nullptr, &Log);
+    TComPtr<IProbe> stray(object);
+    testing::internal::CaptureStderr();
+    object->Free();
+    std::string report = testing::internal::GetCapturedStderr();
+#ifndef NDEBUG
+    EXPECT_NE(report.find("TProbe freed while 1 interface reference(s) remain"), std::string::npos);
+#endif
+    EXPECT_TRUE(Log.empty());
+    EXPECT_EQ(stray->Value(), 42);
+    stray = nullptr;
+    EXPECT_EQ(Log, (std::vector<std::string>{"destroyed"}));
+}
+
+TEST_F(TInterfacedHideObjectTest, RaisingSinkDoesNotStopTheNotification)
+{
+    TProbe *object = CreateObject<TProbe>();
+    THolder raising("raising", Log, /*raise=*/true);
+    THolder after("after", Log);
+    raising.Hold(object->Self());
+    after.Hold(object->Self());
+    raising.FHeld = nullptr;
+    object->Free();
+    EXPECT_EQ(Log, (std::vector<std::string>{"raising hiding", "after hiding"}));
+}
+
+TEST_F(TInterfacedHideObjectTest, HideOnALiveObjectNotifiesAndKeepsItUsable)
+{
+    TComPtr<IProbe> probe(CreateObject<TProbe>());
+    THolder holder("holder", Log);
+    holder.Hold(probe.Get());
+    Query<IHide>(probe.Get())->Hide();
+    EXPECT_EQ(Log, (std::vector<std::string>{"holder hiding"}));
+    EXPECT_EQ(probe->Value(), 42);
+    // A second notice reaches the sinks connected then, here none.
+    Query<IHide>(probe.Get())->Hide();
+    EXPECT_EQ(Log.size(), 1u);
+}
+
+// A controller that aggregates a probe and offers IHide of its own.
+class TController final : public TInterfaced<TOwnInterfacedObject, IHide>
+{
+public:
+    TController() { Inner = CreateObject<TProbe>(Self()); }
+    ~TController() override { Inner->Free(); }
+    void Hide() noexcept override {}
+    TProbe *Inner;
+};
+
+TEST_F(TInterfacedHideObjectTest, AggregatedObjectCountsOnItsControllerButKeepsItsIdentity)
+{
+    TComPtr<IInterface> controller(CreateObject<TController>()->Self());
+    TProbe *inner = static_cast<TController *>(Query<IControlledObject>(controller).Get())->Inner;
+    ASSERT_EQ(controller->_AddRef(), 2);
+    controller->_Release();
+
+    TComPtr<IProbe> probe = Query<IProbe>(inner->Self());
+    EXPECT_EQ(probe->Value(), 42);
+    EXPECT_EQ(inner->RefCount(), 0);
+    EXPECT_EQ(static_cast<TOwnInterfacedObject *>(inner)->GetController(), controller);
+    // IHide is the inner object's own; an interface it lacks comes from the controller.
+    EXPECT_EQ(Query<IHide>(inner->Self()).Get(), static_cast<IHide *>(inner));
+    EXPECT_EQ(Identity(probe.Get()).Get(), inner->Self());
+    EXPECT_NE(Identity(probe.Get()), Identity(controller.Get()));
+    probe = nullptr;
+    EXPECT_EQ(controller->_AddRef(), 2);
+    controller->_Release();
+}
+
+TEST_F(TInterfacedHideObjectTest, ClassIdentifiers)
+{
+    EXPECT_EQ(TOwnInterfacedObject::ClassGUID().ToText(), "{86B7D164-4A96-458A-AF3F-88F3129910CF}");
+    EXPECT_EQ(TInterfacedHideObject::ClassGUID().ToText(),
+              "{1D328B3D-2D91-40B0-BFF8-6B248B36F647}");
+    TProbe *object = CreateObject<TProbe>();
+    const TOwnInterfacedObject &base = *object;
+    EXPECT_EQ(base.GetClassGUID(), TProbe::ClassGUID());
+    EXPECT_EQ(base.ClassName(), "TProbe");
+    object->Free();
+}
+
+class TSimpleProbe final : public TInterfacedSimpleHideObject
+{
+public:
+    TSimpleProbe() { ++gAlive; }
+    ~TSimpleProbe() override { --gAlive; }
+};
+
+TEST_F(TInterfacedHideObjectTest, SimpleHideObjectMakesItsPointsOnDemandAndHidesAtItsEnd)
+{
+    TComPtr<IHide> object(CreateObject<TSimpleProbe>());
+    object->Hide();
+    THolder holder("holder", Log);
+    holder.Hold(object.Get());
+    holder.FHeld = nullptr;
+    object = nullptr;
+    EXPECT_EQ(Log, (std::vector<std::string>{"holder hiding"}));
+}
+
+TEST(BitRoutinesTest, LowestSetBitIndex)
+{
+    const std::pair<std::uint64_t, int> cases[] = {
+        {0, -1}, {1, 0}, {0b1100, 2}, {1ull << 63, 63}, {~0ull, 0}};
+    for (auto [value, index] : cases) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(LowestSetBitIndex(value), index);
+    }
+}
+
+} // namespace
+} // namespace kelvara

@@ -133,8 +133,13 @@ void TIFFStream::ResizeChunk(PChunkItem chunkItem, std::int64_t delta)
         }
         const std::int64_t oldEnd = chunkItem->nPosition + 8 + oldPad;
         MoveStreamBlock(*FStream, oldEnd, streamSize - oldEnd, d);
+        // The stream always reaches the chunk's new padded end, so that it stays a valid
+        // chunk stream before the data is written.
+        const std::int64_t newEnd = chunkItem->nPosition + 8 + newPad;
         if (d < 0) {
-            FStream->SetSize(std::max(streamSize + d, chunkItem->nPosition + 8 + newPad));
+            FStream->SetSize(std::max(streamSize + d, newEnd));
+        } else if (FStream->Size() < newEnd) {
+            FStream->SetSize(newEnd);
         }
         return;
     }
@@ -246,7 +251,8 @@ void TIFFStream::SetChunkSize(PChunkItem chunkItem, std::uint32_t size)
         // Children cut off by the shrinking are no longer chunks of the tree.
         const std::int64_t end = chunkItem->nPosition + 8 + std::int64_t{size};
         PChunkItem *link = &chunkItem->pDeeper;
-        while (*link && (*link)->nPosition + 8 + std::int64_t{GetChunkSize(*link)} <= end) {
+        while (*link && (*link)->nPosition + 8 <= end
+               && (*link)->nPosition + 8 + std::int64_t{GetChunkSize(*link)} <= end) {
             link = &(*link)->pLower;
         }
         for (PChunkItem cut = *link; cut;) {
@@ -301,6 +307,8 @@ PChunkItem TIFFStream::AddFirstChunkIn(PChunkItem chunkItem, TFourChars newID, s
         MoveStreamBlock(*FStream, chunkItem->nPosition + 12, oldSize - 4, room);
     } else if (const std::int64_t rest = FStream->Size() - FStartPos; rest > 0) {
         MoveStreamBlock(*FStream, FStartPos, rest, room);
+    } else {
+        FStream->SetSize(FStartPos + room);
     }
     PChunkItem item = NewItem(chunkItem, chunkItem->nPosition + 12, newID);
     for (PChunkItem child = chunkItem->pDeeper; child; child = child->pLower) {

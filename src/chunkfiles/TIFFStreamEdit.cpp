@@ -160,7 +160,10 @@ void TIFFStream::ResizeChunk(PChunkItem chunkItem, std::int64_t delta)
         std::int64_t NewPosition;
         std::int64_t NewSize;
     };
-    std::vector<TBlock> blocks{{next->nPosition, -1, d, nullptr, nullptr}};
+    // The first block starts at the chunk's old padded end, not at Next, so that bytes the
+    // reader left unread in between move with the rest.
+    const std::int64_t oldEnd = chunkItem->nPosition + 8 + oldPad;
+    std::vector<TBlock> blocks{{oldEnd, -1, d, nullptr, nullptr}};
     std::vector<TJunkMove> junkMoves;
     std::int64_t shift = d;
     for (PChunkItem c = next; c && shift != 0; c = NextInFileOrder(c)) {

@@ -2,9 +2,9 @@
 
 #include "foundation/EventFiring.h"
 #include "foundation/ISourceEvents.h"
+#include "platform/rtl/SoftCheck.h"
 #include "platform/rtl/Variant.h"
 
-#include <cstdio>
 #include <utility>
 
 namespace kelvara {
@@ -24,12 +24,9 @@ void TCustomSourceEventsSrc::HoldChanges(bool fireChanging)
 
 void TCustomSourceEventsSrc::ReleaseChanges()
 {
-    if (FHoldCount <= 0) {
-        // An unbalanced release would leave the count negative and swallow every later
-        // change: it is dropped.
-#ifndef NDEBUG
-        std::fprintf(stderr, "ReleaseChanges without HoldChanges ignored\n");
-#endif
+    // An unbalanced release would leave the count negative and swallow every later change:
+    // it is dropped.
+    if (!KELVARA_SOFT_CHECK(FHoldCount > 0, "ReleaseChanges without HoldChanges ignored")) {
         return;
     }
     if (--FHoldCount == 0) {

@@ -6,6 +6,7 @@
 #include "foundation/TJxInterfaceItemList.h"
 #include "foundation/TJxPropertyObject.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/SoftCheck.h"
 
 namespace kelvara {
 
@@ -173,7 +174,7 @@ void TJxInterfaceItemListObject::HoldChanges()
 void TJxInterfaceItemListObject::ReleaseChanges()
 {
     // A release without a hold would keep the list recording for good.
-    if (FHoldCount == 0) {
+    if (!KELVARA_SOFT_CHECK(FHoldCount > 0, "ReleaseChanges without HoldChanges ignored")) {
         return;
     }
     if (--FHoldCount != 0) {

@@ -5,6 +5,7 @@
 #include "foundation/PublishedProperties.h"
 #include "foundation/TJxChangedEventSrc.h"
 #include "foundation/TObject.h"
+#include "platform/rtl/SoftCheck.h"
 #include "platform/rtl/Variant.h"
 
 namespace kelvara {
@@ -68,7 +69,7 @@ void TJxPropertyObjectNoAttributes::HoldChanges() noexcept
 void TJxPropertyObjectNoAttributes::ReleaseChanges() noexcept
 {
     // A release without a hold would leave the item silent for good.
-    if (FHoldCount == 0) {
+    if (!KELVARA_SOFT_CHECK(FHoldCount > 0, "ReleaseChanges without HoldChanges ignored")) {
         return;
     }
     if (--FHoldCount == 0 && FChangedCalled) {

@@ -1,6 +1,6 @@
 #include "foundation/TOwnInterfacedObject.h"
 
-#include <cstdio>
+#include "platform/rtl/SoftCheck.h"
 
 namespace kelvara {
 
@@ -14,9 +14,7 @@ HRESULT TOwnInterfacedObject::QueryInterface(const TGUID &iid, void **obj) noexc
 {
     if (FAwaitsLastRelease.load()) {
         // Freed, kept only for references that remain: it answers nothing.
-#ifndef NDEBUG
-        std::fprintf(stderr, "%s: interface asked of a freed object\n", ClassName().c_str());
-#endif
+        KELVARA_SOFT_CHECK(false, "interface asked of a freed object");
         *obj = nullptr;
         return E_NOINTERFACE;
     }

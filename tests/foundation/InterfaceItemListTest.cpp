@@ -15,6 +15,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/PublishedMembers.h"
 #include "platform/rtl/Variant.h"
+#include "support/SoftCheckCapture.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -230,7 +231,9 @@ TEST_F(InterfaceItemListTest, HeldChangesFireOnceEachInListOrder)
     EXPECT_EQ(Log->Fired, std::vector<std::string>({"Range", "Count"}));
 
     Log->Fired.clear();
-    List->ReleaseChanges(); // unpaired: ignored
+    test::TSoftCheckCapture softChecks;
+    List->ReleaseChanges(); // unpaired: ignored, and reported
+    EXPECT_EQ(softChecks.Messages().size(), 1u);
     List->Changed("Range");
     EXPECT_EQ(Log->Fired, std::vector<std::string>({"Range"}))
         << "an unpaired release holds nothing";

@@ -13,6 +13,7 @@
 #include "foundation/TJxPropertyObject.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/PublishedMembers.h"
+#include "support/SoftCheckCapture.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -256,7 +257,9 @@ TEST_F(PropertyItemTest, HeldChangesAreAnnouncedOnceAtTheLastRelease)
     item->HoldChanges();
     item->ReleaseChanges();
     EXPECT_EQ(events, 2) << "nothing changed while held";
+    test::TSoftCheckCapture softChecks;
     item->ReleaseChanges();
+    EXPECT_EQ(softChecks.Messages().size(), 1u);
     item->Changed();
     EXPECT_EQ(events, 3) << "a release without a hold does not silence the item";
     sink.SetIFace(nullptr);

@@ -3,6 +3,7 @@
 #include "foundation/TCustomSourceEventsSrc.h"
 #include "foundation/TSourceEventsMultiSink.h"
 #include "foundation/TSourceEventsSingleSink.h"
+#include "support/SoftCheckCapture.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -126,9 +127,10 @@ TEST_F(SourceEventsTest, ReleaseWithoutHoldIsIgnored)
 {
     Single.Connect(A->Self());
     TSourceEventsSrc &events = *A->Events;
-    testing::internal::CaptureStderr();
+    test::TSoftCheckCapture softChecks;
     events.ReleaseChanges();
-    (void)testing::internal::GetCapturedStderr();
+    EXPECT_EQ(softChecks.Messages(),
+              std::vector<std::string>{"ReleaseChanges without HoldChanges ignored"});
     EXPECT_EQ(events.HoldCount(), 0);
     // Later changes are delivered as before.
     events.DoChanged(2);

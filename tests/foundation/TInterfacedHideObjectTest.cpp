@@ -6,6 +6,7 @@
 #include "foundation/TInterfacedSimpleHideObject.h"
 #include "foundation/TOwnInterfacedObjectDispatch.h"
 #include "platform/rtl/Variant.h"
+#include "support/SoftCheckCapture.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -151,12 +152,9 @@ TEST_F(TInterfacedHideObjectTest, FreedObjectStaysAllocatedUntilItsLastReference
     TProbe *object = CreateObject<TProbe>(nullptr, &Log);
     TComPtr<IProbe> stray(object);
     object->Free();
-    testing::internal::CaptureStderr();
+    test::TSoftCheckCapture softChecks;
     EXPECT_FALSE(Query<IHide>(stray.Get()));
-    std::string report = testing::internal::GetCapturedStderr();
-#ifndef NDEBUG
-    EXPECT_EQ(report, "TProbe: interface asked of a freed object\n");
-#endif
+    EXPECT_EQ(softChecks.Messages(), std::vector<std::string>{"interface asked of a freed object"});
     EXPECT_TRUE(Log.empty());
     EXPECT_EQ(stray->Value(), 42);
     stray = nullptr;

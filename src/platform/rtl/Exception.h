@@ -53,6 +53,7 @@ private:
 KELVARA_DECLARE_EXCEPTION_MSG(EAbort, Exception, "Operation aborted");
 KELVARA_DECLARE_EXCEPTION(EConvertError, Exception);
 KELVARA_DECLARE_EXCEPTION_MSG(EInvalidCast, Exception, "Invalid class typecast");
+KELVARA_DECLARE_EXCEPTION_MSG(EIntfCastError, Exception, "Interface not supported");
 KELVARA_DECLARE_EXCEPTION_MSG(EListError, Exception, "List index out of bounds");
 KELVARA_DECLARE_EXCEPTION(EArgumentException, Exception);
 KELVARA_DECLARE_EXCEPTION_MSG(ENotSupportedException, Exception, "Operation not supported");

@@ -52,6 +52,43 @@ inline std::size_t Position(std::int64_t nIndex, std::int64_t low)
     return static_cast<std::size_t>(nIndex - low);
 }
 
+// A copy of an element that owns references of its own.
+template <class T>
+T ReadElement(const T &slot) noexcept
+{
+    T copy = slot;
+    if constexpr (HasCountedFields<T>) {
+        AddRefInterfaces(copy);
+    }
+    return copy;
+}
+
+// Counted assignment: the new references are taken before the old ones go, so storing the
+// value a slot already holds never frees it. The caller keeps its own references in value.
+template <class T>
+void AssignElement(T &slot, T value) noexcept
+{
+    if constexpr (HasCountedFields<T>) {
+        AddRefInterfaces(value);
+        T old = slot;
+        slot = value;
+        ReleaseInterfaces(old);
+    } else {
+        slot = std::move(value);
+    }
+}
+
+// Adds one reference per counted field after elements were copied as plain values.
+template <class T>
+void AddRefCopied(const T *first, std::size_t count) noexcept
+{
+    if constexpr (HasCountedFields<T>) {
+        for (std::size_t i = 0; i < count; ++i) {
+            AddRefInterfaces(first[i]);
+        }
+    }
+}
+
 } // namespace arrays_detail
 
 // TCustomArrayNewOf<T>
@@ -102,10 +139,17 @@ void *TCustomArrayNewOf<T>::GetDataPointer()
     return accessor->GetDataPointer();
 }
 
+// The buffer holds a valid element or zero bytes: what it held is given up, and it takes
+// over the references of the element read.
 template <class T>
 void TCustomArrayNewOf<T>::GetItemRaw(std::int64_t nIndex, void *item)
 {
-    *static_cast<T *>(item) = this->GetItem(nIndex);
+    T value = this->GetItem(nIndex);
+    auto *target = static_cast<T *>(item);
+    if constexpr (HasCountedFields<T>) {
+        ReleaseInterfaces(*target);
+    }
+    *target = std::move(value);
 }
 
 template <class T>
@@ -209,6 +253,12 @@ TComPtr<IEnumeratorOf<T>> TCustomArrayNewOf<T>::GetEnumerator()
 }
 
 template <class T>
+TComPtr<IArrayNew> TCustomArrayNewOf<T>::NewRootOfSameClass(std::int32_t nLength, std::int64_t nLow)
+{
+    return TArrayNew<T>::Create(nLength, nLow);
+}
+
+template <class T>
 std::string TCustomArrayNewOf<T>::ClassName() const
 {
     return std::string(BaseClassName()) + "<" + WideToUtf8(TypeInfoOf<T>->QualifiedName) + ">";
@@ -245,8 +295,26 @@ TArrayNew<T>::TArrayNew(TJxSliceTreeItem *relative)
     : TCustomArrayNewOf<T>(relative)
 {
     if (!relative) {
-        FValues = std::make_shared<std::vector<T>>();
+        FValues = NewDynArray<T>();
     }
+}
+
+template <class T>
+void TArrayNew<T>::InitRoot(std::int32_t nLength, std::int64_t nLow)
+{
+    this->FLow = nLow;
+    SetLength(nLength);
+}
+
+template <class T>
+void TArrayNew<T>::InitRoot(TDynArray<T> initial, std::int64_t nLow)
+{
+    if (initial) {
+        FValues = std::move(initial);
+    }
+    this->FLow = nLow;
+    this->FHigh = nLow + static_cast<std::int64_t>(FValues->size()) - 1;
+    this->FHighMax = this->FHigh;
 }
 
 template <class T>
@@ -254,8 +322,7 @@ TComPtr<IArrayNewOf<T>> TArrayNew<T>::Create(std::int32_t nLength, std::int64_t 
 {
     auto *array = new TArrayNew<T>(nullptr);
     TComPtr<IArrayNewOf<T>> result(array);
-    array->FLow = nLow;
-    array->SetLength(nLength);
+    array->InitRoot(nLength, nLow);
     return result;
 }
 
@@ -264,12 +331,7 @@ TComPtr<IArrayNewOf<T>> TArrayNew<T>::Create(TDynArray<T> initial, std::int64_t 
 {
     auto *array = new TArrayNew<T>(nullptr);
     TComPtr<IArrayNewOf<T>> result(array);
-    if (initial) {
-        array->FValues = std::move(initial);
-    }
-    array->FLow = nLow;
-    array->FHigh = nLow + static_cast<std::int64_t>(array->FValues->size()) - 1;
-    array->FHighMax = array->FHigh;
+    array->InitRoot(std::move(initial), nLow);
     return result;
 }
 
@@ -277,24 +339,27 @@ template <class T>
 T TArrayNew<T>::GetItem(std::int64_t nIndex)
 {
     if (this->IsRoot()) {
-        return (*FValues)[arrays_detail::Position(nIndex, this->FLow)];
+        return arrays_detail::ReadElement((*FValues)[arrays_detail::Position(nIndex, this->FLow)]);
     }
     arrays_detail::TReadLevel level(BeginReadCurrent(this->FLock));
     auto *root = static_cast<TArrayNew<T> *>(this->FindRoot());
-    return (*root->FValues)[arrays_detail::Position(nIndex, root->FLow)];
+    return arrays_detail::ReadElement(
+        (*root->FValues)[arrays_detail::Position(nIndex, root->FLow)]);
 }
 
 template <class T>
 void TArrayNew<T>::SetItem(std::int64_t nIndex, T value)
 {
     if (this->IsRoot()) {
-        (*FValues)[arrays_detail::Position(nIndex, this->FLow)] = std::move(value);
+        arrays_detail::AssignElement((*FValues)[arrays_detail::Position(nIndex, this->FLow)],
+                                     std::move(value));
         return;
     }
     // The read lock guards the tree's shape and the root's storage, not element values.
     arrays_detail::TReadLevel level(BeginReadCurrent(this->FLock));
     auto *root = static_cast<TArrayNew<T> *>(this->FindRoot());
-    (*root->FValues)[arrays_detail::Position(nIndex, root->FLow)] = std::move(value);
+    arrays_detail::AssignElement((*root->FValues)[arrays_detail::Position(nIndex, root->FLow)],
+                                 std::move(value));
 }
 
 template <class T>
@@ -317,10 +382,20 @@ template <class T>
 void TArrayNew<T>::SetLength(std::int32_t nLength)
 {
     if (this->IsRoot()) {
+        const auto size = static_cast<std::size_t>(std::max<std::int32_t>(nLength, 0));
         if (FValues.use_count() > 1) {
-            FValues = std::make_shared<std::vector<T>>(*FValues);
+            // The other holders keep the shared storage; only the kept elements are copied.
+            const std::size_t kept = std::min(size, FValues->size());
+            auto own = NewDynArray<T>(std::vector<T>(FValues->begin(), FValues->begin() + kept));
+            arrays_detail::AddRefCopied(own->data(), kept);
+            FValues = std::move(own);
         }
-        FValues->resize(static_cast<std::size_t>(std::max<std::int32_t>(nLength, 0)));
+        if constexpr (HasCountedFields<T>) {
+            for (std::size_t i = size; i < FValues->size(); ++i) {
+                ReleaseInterfaces((*FValues)[i]);
+            }
+        }
+        FValues->resize(size);
     }
     TCustomArrayNew::SetLength(nLength);
 }
@@ -341,7 +416,7 @@ void TArrayNew<T>::BeforeDetach()
 {
     auto *root = static_cast<TArrayNew<T> *>(this->FindRoot());
     const std::int64_t count = std::max<std::int64_t>(this->FHighMax - this->FLow + 1, 0);
-    auto values = std::make_shared<std::vector<T>>(static_cast<std::size_t>(count));
+    auto values = NewDynArray<T>(std::vector<T>(static_cast<std::size_t>(count)));
     // Only what the root really holds is copied (a root shortened under its slices holds
     // less); the rest stays zero.
     const std::int64_t rootHigh = root->FLow + static_cast<std::int64_t>(root->FValues->size()) - 1;
@@ -350,6 +425,8 @@ void TArrayNew<T>::BeforeDetach()
     if (from <= to) {
         auto first = root->FValues->begin() + (from - root->FLow);
         std::copy(first, first + (to - from + 1), values->begin() + (from - this->FLow));
+        arrays_detail::AddRefCopied(values->data() + (from - this->FLow),
+                                    static_cast<std::size_t>(to - from + 1));
     }
     FValues = std::move(values);
 }

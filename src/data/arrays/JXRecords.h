@@ -136,16 +136,13 @@ static_assert(offsetof(TProfibusMessage, DU) == 8 && offsetof(TProfibusMessage, 
 static_assert(offsetof(TProfibusMessage, byED) == 17 && offsetof(TProfibusMessage, dwFlags) == 18);
 static_assert(sizeof(TSPIMessage) == 5 && offsetof(TSPIMessage, byValueSize) == 4);
 
+// Records whose interface fields each own one counted reference or nil.
+template <class T>
+inline constexpr bool HasCountedFields = false;
 template <>
-inline constexpr TJXVarType JXVarTypeOf<TCANMessage> = vtRecord;
+inline constexpr bool HasCountedFields<TI2CMessage> = true;
 template <>
-inline constexpr TJXVarType JXVarTypeOf<TI2CMessage> = vtRecord;
-template <>
-inline constexpr TJXVarType JXVarTypeOf<TSerialMessage> = vtRecord;
-template <>
-inline constexpr TJXVarType JXVarTypeOf<TProfibusMessage> = vtRecord;
-template <>
-inline constexpr TJXVarType JXVarTypeOf<TSPIMessage> = vtRecord;
+inline constexpr bool HasCountedFields<TProfibusMessage> = true;
 
 // Adds one reference to every interface field that is not nil, after a raw copy.
 void AddRefInterfaces(const TI2CMessage &message) noexcept;

@@ -99,12 +99,21 @@ struct TSection32;
 struct TSection64;
 struct TSectionFloat32;
 struct TSectionFloat64;
+struct TCANMessage;
+struct TI2CMessage;
+struct TSerialMessage;
+struct TProfibusMessage;
+struct TSPIMessage;
 class IJXData;
 class IArrayNew;
 class IInterface;
+template <class I>
+class TComPtr;
 
 // The element type of a C++ element type, at compile time; vtUndefined for others.
-// Interface elements are named by their interface (the slot holds a counted pointer).
+// Interface elements are named by their interface or by the counted pointer that a slot
+// holds. Declared beside the primary template so that every translation unit sees the same
+// value.
 template <class T>
 inline constexpr TJXVarType JXVarTypeOf = vtUndefined;
 template <>
@@ -153,5 +162,17 @@ template <>
 inline constexpr TJXVarType JXVarTypeOf<IArrayNew> = vtIJXArray;
 template <>
 inline constexpr TJXVarType JXVarTypeOf<IInterface> = vtIUnknown;
+template <class I>
+inline constexpr TJXVarType JXVarTypeOf<TComPtr<I>> = JXVarTypeOf<I>;
+template <>
+inline constexpr TJXVarType JXVarTypeOf<TCANMessage> = vtRecord;
+template <>
+inline constexpr TJXVarType JXVarTypeOf<TI2CMessage> = vtRecord;
+template <>
+inline constexpr TJXVarType JXVarTypeOf<TSerialMessage> = vtRecord;
+template <>
+inline constexpr TJXVarType JXVarTypeOf<TProfibusMessage> = vtRecord;
+template <>
+inline constexpr TJXVarType JXVarTypeOf<TSPIMessage> = vtRecord;
 
 } // namespace kelvara

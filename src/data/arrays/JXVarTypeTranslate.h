@@ -96,6 +96,8 @@ template <>
 inline constexpr const TTypeInfo *TypeInfoOf<IArrayNew> = &TypeInfoIArrayNew;
 template <>
 inline constexpr const TTypeInfo *TypeInfoOf<IInterface> = &TypeInfoIInterface;
+template <class I>
+inline constexpr const TTypeInfo *TypeInfoOf<TComPtr<I>> = TypeInfoOf<I>;
 template <>
 inline constexpr const TTypeInfo *TypeInfoOf<TCANMessage> = &TypeInfoTCANMessage;
 template <>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/arrays/JXRecords.h"
 #include "data/arrays/TCustomArrayNewOf.h"
 
 #include <atomic>
@@ -9,8 +10,27 @@
 namespace kelvara {
 
 // Shared element storage: arrays made from it and their creator write the same memory.
+// Storage of records with counted fields must come from NewDynArray, so that it releases
+// the fields' references when it goes; elements of interface arrays are counted pointers.
 template <class T>
 using TDynArray = std::shared_ptr<std::vector<T>>;
+
+// Storage holding `values`; for records with counted fields it takes over the references
+// that the fields hold and releases them when the last holder lets go.
+template <class T>
+TDynArray<T> NewDynArray(std::vector<T> values = {})
+{
+    if constexpr (HasCountedFields<T>) {
+        return TDynArray<T>(new std::vector<T>(std::move(values)), [](std::vector<T> *storage) {
+            for (T &element : *storage) {
+                ReleaseInterfaces(element);
+            }
+            delete storage;
+        });
+    } else {
+        return std::make_shared<std::vector<T>>(std::move(values));
+    }
+}
 
 // A stored typed array. The root of its slice tree holds the elements; slices hold none and
 // reach the root's under the tree's read lock. A root is read and written without a lock
@@ -43,6 +63,10 @@ public:
 
 protected:
     explicit TArrayNew(TJxSliceTreeItem *relative);
+
+    // Completes a new root: zeroed elements, or the given storage.
+    void InitRoot(std::int32_t nLength, std::int64_t nLow);
+    void InitRoot(TDynArray<T> initial, std::int64_t nLow);
 
     TJxSliceTreeItem *CreateRelative() override { return new TArrayNew(this); }
     void BeforeDetach() override;

@@ -8,6 +8,8 @@
 
 namespace kelvara {
 
+class IArrayNew;
+
 // Base of every typed array: a slice-tree node with an element type. Its index range is the
 // node's; Length is computed in 32 bits.
 class TCustomArrayNew : public TJxSliceTreeItem
@@ -24,6 +26,10 @@ public:
     }
     // High := Low + nLength - 1; a stored root also resizes its elements.
     virtual void SetLength(std::int32_t nLength);
+    // A new zeroed root [nLow..nLow + nLength - 1] of this array's kind: a stored array of
+    // this node's class, or of its element type for views and computed arrays (which cannot
+    // be made without a source).
+    virtual TComPtr<IArrayNew> NewRootOfSameClass(std::int32_t nLength, std::int64_t nLow) = 0;
 
 protected:
     using TJxSliceTreeItem::TJxSliceTreeItem;

@@ -43,6 +43,7 @@ public:
     TComPtr<IArrayNewOf<T>> ShiftTyped(std::int32_t nIndexOffset) override;
 
     std::string ClassName() const override;
+    TComPtr<IArrayNew> NewRootOfSameClass(std::int32_t nLength, std::int64_t nLow) override;
 
 protected:
     // A root of a new tree (relative nil) or a node sharing relative's lock. Sets the

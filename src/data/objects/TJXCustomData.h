@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/objects/IJXData.h"
+#include "data/objects/JXDataInterfaces.h"
 #include "data/objects/TJXDataInterfaced.h"
 #include "foundation/TInterfacedSimpleHideObject.h"
 

@@ -1,14 +1,28 @@
 #include "data/arrays/JXArrayRoutines.h"
 
+#include "data/arrays/JXArrayObjectStructs.h"
 #include "data/arrays/JXVarTypeRoutines.h"
 #include "data/arrays/TArrayNew.h"
+#include "platform/com/TInterfacedObject.h"
 #include "platform/rtl/Exception.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 
 namespace kelvara {
 namespace {
+
+class TCountedObject final : public TInterfacedObject<IInterface>
+{};
+
+using Counted = TComPtr<TCountedObject>;
+
+// References held by others than the test's own one.
+std::int32_t Extra(const Counted &object)
+{
+    return object->RefCount() - 1;
+}
 
 template <class T>
 TComPtr<IArrayNew> Make(std::vector<T> values, std::int64_t low = 0)
@@ -140,6 +154,82 @@ TEST(JXArrayRoutinesTest, ScaledArraysCommonType)
     EXPECT_EQ(ScaledArraysCommonType(huge.Get(), 1, 0, b.Get(), 1, 0), vtFloat64);
     auto int64 = Make<std::int64_t>({std::numeric_limits<std::int64_t>::max() / 2});
     EXPECT_THROW(ScaledArraysCommonType(int64.Get(), 4, 0, b.Get(), 1, 0), EInvalidOp);
+}
+
+TEST(JXArrayRoutinesTest, RawCopiesOfReferencesGetTheirOwnReferences)
+{
+    Counted x(new TCountedObject);
+    {
+        auto src = TArrayNew<TComPtr<IInterface>>::Create(3, 0);
+        auto *stored = static_cast<TArrayNew<TComPtr<IInterface>> *>(src.Get());
+        stored->SetItem(0, x);
+        stored->SetItem(2, x);
+        auto dst = TArrayNew<TComPtr<IInterface>>::Create(4, 7);
+        CopyArrayElements(src.Get(), 0, dst.Get(), 1, 3);
+        EXPECT_EQ(Extra(x), 4);
+        Variant item = ArrayItemAsVariant(dst.Get(), 8);
+        EXPECT_EQ(item.Type(), VT_UNKNOWN);
+        EXPECT_EQ(item.AsInterface().Get(), static_cast<IInterface *>(x.Get()));
+        EXPECT_EQ(Extra(x), 5);
+        // A raw copy into a new array owns its references once they are added: position at
+        // the length adds nothing, -1 counts to the end.
+        auto copy = TArrayNew<TComPtr<IInterface>>::Create(3, 0);
+        std::memcpy(copy->GetDataPointer(), src->GetDataPointer(), 3 * sizeof(IInterface *));
+        AddRefArrayElements(copy.Get(), 3, -1);
+        EXPECT_EQ(Extra(x), 5);
+        AddRefArrayElements(copy.Get(), 0, -1);
+        EXPECT_EQ(Extra(x), 7);
+    }
+    EXPECT_EQ(Extra(x), 0);
+}
+
+TEST(JXArrayRoutinesTest, AddRefReachesTheInterfaceFieldsOfRecords)
+{
+    Counted data(new TCountedObject);
+    auto array = TJXArrayI2CMessage::Create(2, 0);
+    TI2CMessage message{};
+    message.Data = data.Get();
+    static_cast<TJXArrayI2CMessage *>(array.Get())->SetItem(1, message);
+    auto copy = TJXArrayI2CMessage::Create(2, 0);
+    std::memcpy(copy->GetDataPointer(), array->GetDataPointer(), 2 * sizeof(TI2CMessage));
+    AddRefArrayElements(copy.Get(), 0, 5);
+    EXPECT_EQ(Extra(data), 2);
+    array = nullptr;
+    copy = nullptr;
+    EXPECT_EQ(Extra(data), 0);
+}
+
+TEST(JXArrayRoutinesTest, BooleanItemsAndHexText)
+{
+    auto bools = Make<WordBool>({WordBool(0), WordBool(0), WordBool(1)});
+    Variant v = ArrayItemAsVariant(bools.Get(), 2);
+    EXPECT_EQ(v.Type(), VT_BOOL);
+    EXPECT_TRUE(v.AsBoolean());
+    EXPECT_FALSE(ArrayItemAsVariant(bools.Get(), 0).AsBoolean());
+    EXPECT_TRUE(ArrayItemAsVariant(Make<ByteBool>({ByteBool(0x80)}).Get(), 0).AsBoolean());
+    EXPECT_EQ(ArrayToHexText(Make<WordBool>({WordBoolTrue, WordBool(0), WordBool(1)}).Get()),
+              u"1 0 1");
+}
+
+TEST(JXArrayRoutinesTest, ElementTypePredicates)
+{
+    bool is32 = false;
+    TJXVarType type = vtUndefined;
+    auto index = Make<TIndexFloat64>({{1.5}});
+    EXPECT_TRUE(IsIndexArray(index.Get()));
+    EXPECT_FALSE(IsIndexArray(nullptr));
+    EXPECT_FALSE(IsIntegerIndexArray(index.Get(), is32));
+    EXPECT_FALSE(is32);
+    EXPECT_TRUE(IsIntegerIndexArray(Make<TIndex32>({{1}}).Get(), is32));
+    EXPECT_TRUE(is32);
+    EXPECT_FALSE(IsSectionArray(nullptr, type));
+    EXPECT_FALSE(IsSectionArray(index.Get(), type));
+    EXPECT_EQ(type, vtUndefined);
+    EXPECT_TRUE(IsSectionArray(Make<TSection64>({{1, 2}}).Get(), type));
+    EXPECT_EQ(type, vtSection64);
+    EXPECT_TRUE(IsIntegerSectionArray(Make<TSection64>({{1, 2}}).Get(), is32));
+    EXPECT_FALSE(is32);
+    EXPECT_FALSE(IsIntegerSectionArray(Make<TSectionFloat32>({{1, 2}}).Get(), is32));
 }
 
 TEST(JXVarTypeRoutinesTest, RangeAndCommonTypes)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/arrays/ArrayNewInterfaces.h"
+#include "data/arrays/IJXData.h"
 #include "platform/com/TComPtr.h"
 #include "platform/rtl/WideString.h"
 
@@ -8,28 +8,9 @@
 
 namespace kelvara {
 
-// A block of samples: an array indexed against a base (another data object, nil for a
-// root), a flag word and a time stamp. Data objects are never changed once handed out.
-// The refinements derive virtually, so that a class answering several of them holds one
-// IJXData and one IJXDataNumeric.
-class IJXData : public IInterface
-{
-public:
-    static constexpr TGUID IID = TGUID::FromText("{31460407-40EB-4F2C-8151-450B74E5A3E6}");
-
-    // Nil for data without elements.
-    virtual TComPtr<IArrayNew> GetArray() = 0;
-    // Nil for a root.
-    virtual TComPtr<IJXData> GetBase() = 0;
-    // Bit 0 continuous, bit 1 continues a stream, bit 2 ends a stream; other bits are
-    // carried unchanged.
-    virtual std::uint32_t GetFlags() = 0;
-    // Nanoseconds since 1970-01-01 00:00; 0 for none.
-    virtual std::int64_t GetTimeStamp() = 0;
-
-protected:
-    ~IJXData() = default;
-};
+// The refinements of IJXData (declared beside the arrays, which hold data objects) derive
+// virtually, so that a class answering several of them holds one IJXData and one
+// IJXDataNumeric. Data objects are never changed once handed out.
 
 // Data whose elements are numbers in a unit ("?" when unknown).
 class IJXDataNumeric : public virtual IJXData

@@ -13,6 +13,7 @@
 #include "platform/rtl/WideString.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace kelvara {
@@ -474,10 +475,14 @@ TComPtr<IArrayNewOf<T>> TCustomArrayImplicit<T>::GetOverSizedExplicit()
     if (FExplicitRefOverSized) {
         return FExplicitRefOverSized;
     }
+    // A range that a 32-bit length cannot count (the unbounded linear axis) has no copy.
+    const std::int64_t count = this->FHighMax - this->FLow + 1;
+    if (count > std::numeric_limits<std::int32_t>::max()) {
+        throw EJXDNegativeLength();
+    }
     TComPtr<IArrayNewOf<T>> copy = TArrayNew<T>::Create(0, this->FLow);
     FExplicit = static_cast<TArrayNew<T> *>(copy.Get());
-    FExplicit->SetLength(static_cast<std::int32_t>(static_cast<std::uint32_t>(this->FHighMax)
-                                                   - static_cast<std::uint32_t>(this->FLow) + 1u));
+    FExplicit->SetLength(static_cast<std::int32_t>(count));
     try {
         FillExplicit();
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/TArrayNew.h"
 #include "data/objects/JXDataRoutines.h"
+#include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataRanged.h"
 #include "data/objects/TJXDataRangedScaled.h"
 #include "platform/rtl/Exception.h"
@@ -131,6 +132,50 @@ TEST(DataObjectsTest, RangedScalerOrdersItsRangeUnderANegativeGain)
     EXPECT_EQ(outer->GetMax(), 61.0);
     EXPECT_EQ(outer->GetGain(), 6.0);
     EXPECT_THROW(NewData<TJXDataRangedScaled>(Numeric(nullptr), 1.0, 0.0, u"?"), EIntfCastError);
+}
+
+} // namespace
+} // namespace kelvara
+
+namespace kelvara {
+namespace {
+
+TEST(DataLinearTest, NewAxisIsContinuousWithUnknownUnitAndZeroStep)
+{
+    auto axis = NewData<TJXDataLinear>(true);
+    EXPECT_EQ(axis->GetFlags(), 1u);
+    EXPECT_EQ(axis->GetUnit(), u"?");
+    EXPECT_EQ(axis->GetStart(), 0.0);
+    EXPECT_EQ(axis->GetDelta(), 0.0);
+    EXPECT_EQ(axis->GetValue(5), 0.0);
+    EXPECT_EQ(NewData<TJXDataLinear>(false)->GetFlags(), 0u);
+}
+
+TEST(DataLinearTest, ValuesFollowStartAndStepOverSlices)
+{
+    auto axis = NewData<TJXDataLinear>(true);
+    axis->SetStart(0.5);
+    axis->SetDelta(0.25);
+    EXPECT_EQ(axis->GetValue(-2), 0.0);
+    auto sliced = NewData<TJXDataLinear>(true);
+    sliced->SetArray(axis->GetArray()->Slice(10, 100));
+    EXPECT_EQ(sliced->GetStart(), 0.5);
+    EXPECT_EQ(sliced->GetArray()->GetLow(), 10);
+    EXPECT_EQ(sliced->GetValue(12), 3.5);
+    TComPtr<IJXDataNumeric> numeric(sliced);
+    EXPECT_EQ(numeric->GetValue(12), 3.5);
+}
+
+TEST(DataLinearTest, ArrayOtherThanAnAxisIsRefused)
+{
+    auto axis = NewData<TJXDataLinear>(true);
+    auto stored = Make<double>({1, 2});
+    EXPECT_THROW(axis->SetArray(stored), EInvalidCast);
+    EXPECT_EQ(axis->GetArray(), stored);
+    EXPECT_EQ(axis->GetDelta(), 0.0);
+    EXPECT_THROW(axis->SetDelta(1), EJXDInvalidData);
+    axis->SetArray(nullptr);
+    EXPECT_THROW(axis->GetValue(0), EJXDInvalidData);
 }
 
 } // namespace

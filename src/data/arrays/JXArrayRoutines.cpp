@@ -5,7 +5,6 @@
 #include "data/arrays/ArrayMinMax.h"
 #include "data/arrays/ArrayToHex.h"
 #include "data/arrays/JXVarTypeRoutines.h"
-#include "platform/com/IRecordInfo.h"
 #include "platform/rtl/CheckedMath.h"
 
 #include <algorithm>
@@ -15,17 +14,6 @@
 
 namespace kelvara {
 namespace {
-
-// Adds one reference to the interface held in a raw element slot, when there is one. The
-// slot was filled by a raw copy, so it owns no reference of its own yet.
-void AddRefSlot(const std::byte *slot) noexcept
-{
-    IInterface *held;
-    std::memcpy(&held, slot, sizeof(held));
-    if (held) {
-        (void)TComPtr<IInterface>(held).Detach();
-    }
-}
 
 template <class T>
 T ReadElement(const std::byte *data, std::int64_t position) noexcept
@@ -178,44 +166,6 @@ void CopyArrayElements(
         }
     }
     AddRefArrayElements(dst, dstPos, count);
-}
-
-void AddRefArrayElements(IArrayNew *a, std::int32_t pos, std::int32_t count)
-{
-    const std::int32_t length = a->GetLength();
-    if (count < 0 || std::int64_t{pos} + count > length) {
-        count = length - pos;
-    }
-    if (pos < 0 || pos > length - 1) {
-        return;
-    }
-    const TJXVarType type = a->GetElementType();
-    TArrayDataPointer data(a);
-    const std::int64_t size = a->GetElementSize();
-    const std::byte *first = data.Bytes() + pos * size;
-    switch (type) {
-    case vtIJXData:
-    case vtIJXArray:
-    case vtIUnknown:
-        for (std::int32_t i = 0; i < count; ++i) {
-            AddRefSlot(first + i * size);
-        }
-        break;
-    case vtRecord:
-        if (TComPtr<IRecordInfo> info = a->GetRecordInfo()) {
-            for (const TRecordField &field : info->GetFields()) {
-                if (field.Kind != TRecordFieldKind::rfkInterface) {
-                    continue;
-                }
-                for (std::int32_t i = 0; i < count; ++i) {
-                    AddRefSlot(first + i * size + field.Offset);
-                }
-            }
-        }
-        break;
-    default:
-        break;
-    }
 }
 
 void FillArray(IArrayNew *a, double value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/arrays/ArrayNewInterfaces.h"
+#include "data/arrays/ArrayRoutines.h"
 #include "platform/rtl/Variant.h"
 #include "platform/rtl/WideString.h"
 
@@ -51,12 +52,6 @@ bool ArraysEqualInOverlap(IArrayNew *a, IArrayNew *b);
 // without being released: copy only into new arrays.
 void CopyArrayElements(
     IArrayNew *src, std::int32_t srcPos, IArrayNew *dst, std::int32_t dstPos, std::int32_t count);
-// Gives every interface reference held in elements pos..pos + count - 1 (also in the
-// interface fields of records) one more owner after a raw copy filled them. count < 0
-// means up to the end; a count past the end is cut. Nothing happens for a pos outside
-// the array.
-void AddRefArrayElements(IArrayNew *a, std::int32_t pos, std::int32_t count);
-
 // Sets every element to value (see FillValues).
 void FillArray(IArrayNew *a, double value);
 

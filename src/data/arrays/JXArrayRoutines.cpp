@@ -1,10 +1,12 @@
 #include "data/arrays/JXArrayRoutines.h"
 
 #include "data/arrays/ArrayCompare.h"
+#include "data/arrays/ArrayConvert.h"
 #include "data/arrays/ArrayFill.h"
 #include "data/arrays/ArrayMinMax.h"
 #include "data/arrays/ArrayToHex.h"
 #include "data/arrays/JXVarTypeRoutines.h"
+#include "data/arrays/TJXArray.h"
 #include "platform/rtl/CheckedMath.h"
 
 #include <algorithm>
@@ -145,6 +147,62 @@ bool ArraysEqualInOverlap(IArrayNew *a, IArrayNew *b)
         return low - 1 == high;
     }
     return ArraysEqual(a->SliceFromTo(low, high).Get(), b->SliceFromTo(low, high).Get());
+}
+
+TComPtr<IArrayNew>
+ConvertArray(IArrayNew *a, TJXVarType elementType, double gain, double offset, std::int32_t nExtra)
+{
+    TComPtr<IArrayNew> source(a);
+    if (TComPtr<IArrayNewGainOffset> view = Query<IArrayNewGainOffset>(a)) {
+        offset = view->GetOffset() * gain + offset;
+        gain = gain * view->GetGain();
+        source = view->GetSource();
+    }
+    if (source->GetElementType() == elementType && gain == 1 && offset == 0) {
+        return source;
+    }
+    TComPtr<IArrayNew> result =
+        TJXArray::Create(elementType, source->GetLength() + nExtra, source->GetLow());
+    bool converted;
+    {
+        TArrayDataPointer sourceData(source.Get());
+        TArrayDataPointer resultData(result.Get());
+        converted = ConvertValues(sourceData.Get(),
+                                  resultData.Get(),
+                                  source->GetElementType(),
+                                  elementType,
+                                  std::min(source->GetLength(), result->GetLength()),
+                                  gain,
+                                  offset);
+    }
+    return converted ? result : nullptr;
+}
+
+TComPtr<IArrayNew>
+CopyArrayAs(IArrayNew *a, TJXVarType elementType, double gain, double offset, std::int32_t nExtra)
+{
+    if (a->GetElementType() != elementType || !(gain == 1) || !(offset == 0)) {
+        return ConvertArray(a, elementType, gain, offset, nExtra);
+    }
+    return CopyArrayWithExtra(a, nExtra);
+}
+
+TComPtr<IArrayNew> CopyArrayWithExtra(IArrayNew *a, std::int32_t nExtra)
+{
+    TComPtr<IArrayNew> result = TJXArray::CreateAs(
+        a, a->GetLength() + nExtra, a->GetLow(), {caoMakeExplicit, caoRemoveGainOffset});
+    {
+        TArrayDataPointer sourceData(a);
+        TArrayDataPointer resultData(result.Get());
+        const std::int64_t count = std::min(a->GetLength(), result->GetLength());
+        if (count > 0) {
+            std::memcpy(resultData.Get(),
+                        sourceData.Get(),
+                        static_cast<std::size_t>(count * a->GetElementSize()));
+        }
+    }
+    AddRefArrayElements(result.Get(), 0, -1);
+    return result;
 }
 
 void CopyArrayElements(

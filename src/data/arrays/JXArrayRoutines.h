@@ -46,6 +46,19 @@ std::int32_t CompareArrays(IArrayNew *a, IArrayNew *b);
 // between them or exactly one is nil.
 bool ArraysEqualInOverlap(IArrayNew *a, IArrayNew *b);
 
+// a's values * gain + offset as elementType, nExtra elements longer (the extra elements
+// zero), with a's first index. A gain/offset view is folded into the conversion of its
+// source. a itself when its type is elementType with gain 1 and offset 0 (nExtra not
+// applied); nil when the pair of types cannot be converted.
+TComPtr<IArrayNew>
+ConvertArray(IArrayNew *a, TJXVarType elementType, double gain, double offset, std::int32_t nExtra);
+// Like ConvertArray, but a stored copy with nExtra more elements when nothing converts.
+TComPtr<IArrayNew>
+CopyArrayAs(IArrayNew *a, TJXVarType elementType, double gain, double offset, std::int32_t nExtra);
+// A stored copy of a's element type (views and computed arrays made stored) with nExtra
+// more (or, negative, fewer) elements; counted elements get their own references.
+TComPtr<IArrayNew> CopyArrayWithExtra(IArrayNew *a, std::int32_t nExtra);
+
 // Moves count elements raw from src's position srcPos to dst's position dstPos (overlap
 // safe) and adds a reference for each counted element moved. Nothing happens unless the
 // element sizes agree and both ranges fit. The destination's old contents are overwritten

@@ -261,3 +261,72 @@ TEST(JXVarTypeRoutinesTest, RangeAndCommonTypes)
 
 } // namespace
 } // namespace kelvara
+
+#include "data/arrays/ArrayNewGainOffset.h"
+#include "data/arrays/TArrayLinear.h"
+
+namespace kelvara {
+namespace {
+
+template <class T>
+std::vector<T> Values(const TComPtr<IArrayNew> &array)
+{
+    std::vector<T> values(static_cast<std::size_t>(array->GetLength()));
+    for (std::int64_t i = 0; i < array->GetLength(); ++i) {
+        array->GetItemRaw(array->GetLow() + i, &values[static_cast<std::size_t>(i)]);
+    }
+    return values;
+}
+
+TEST(ConvertArrayTest, ConvertsWithGainOffsetAndExtraRoom)
+{
+    auto a = Make<std::int16_t>({1, 2}, 4);
+    auto r = ConvertArray(a.Get(), vtFloat64, 0.5, 1, 2);
+    EXPECT_EQ(r->GetLow(), 4);
+    EXPECT_EQ(Values<double>(r), (std::vector<double>{1.5, 2.0, 0.0, 0.0}));
+    EXPECT_EQ(ConvertArray(a.Get(), vtUInt64, 1, 0, 0), nullptr);
+    EXPECT_EQ(ConvertArray(Make<ByteBool>({ByteBoolTrue}).Get(), vtFloat64, 1, 0, 0), nullptr);
+    auto d = Make<double>({1, 2});
+    EXPECT_EQ(ConvertArray(d.Get(), vtFloat64, 1, 0, 5), d);
+}
+
+TEST(ConvertArrayTest, FoldsAGainOffsetViewIntoOneConversionOfItsSource)
+{
+    auto source = Make<std::int16_t>({1, -2});
+    auto view = CreateArrayGainOffset(source.Get(), 2, 1, true);
+    auto r = ConvertArray(view.Get(), vtFloat64, 3, 5, 0);
+    EXPECT_EQ(Values<double>(r), (std::vector<double>{14.0, -4.0}));
+    // A view whose scaling undoes the requested one gives back its source itself.
+    EXPECT_EQ(ConvertArray(view.Get(), vtInt16, 0.5, -0.5, 3), source);
+}
+
+TEST(ConvertArrayTest, CopiesWhenNothingConverts)
+{
+    auto d = Make<double>({1, 2});
+    auto copy = CopyArrayAs(d.Get(), vtFloat64, 1, 0, 3);
+    EXPECT_NE(copy, d);
+    EXPECT_EQ(Values<double>(copy), (std::vector<double>{1, 2, 0, 0, 0}));
+    auto shorter = CopyArrayWithExtra(Make<std::int32_t>({1, 2, 3, 4, 5}, -1).Get(), -2);
+    EXPECT_EQ(shorter->GetLow(), -1);
+    EXPECT_EQ(Values<std::int32_t>(shorter), (std::vector<std::int32_t>{1, 2, 3}));
+    auto linear = TArrayLinearFloat64::Create(1, 2, 3, 0);
+    auto stored = CopyArrayWithExtra(linear.Get(), 0);
+    EXPECT_FALSE(Supports<IArrayNewLinear>(stored.Get()));
+    EXPECT_EQ(Values<double>(stored), (std::vector<double>{1, 3, 5}));
+}
+
+TEST(ArraysEqualTest, ShortCutsOfLinearArraysAndViews)
+{
+    auto a = TArrayLinearFloat64::Create(0, 1, 10, 0);
+    EXPECT_TRUE(ArraysEqual(a.Get(), TArrayLinearFloat64::Create(0, 1, 10, 0).Get()));
+    EXPECT_FALSE(ArraysEqual(a.Get(), TArrayLinearFloat64::Create(0, 2, 10, 0).Get()));
+    auto source = Make<std::int16_t>({1, 2});
+    auto v1 = CreateArrayGainOffset(source.Get(), 2, 0, true);
+    auto v2 = CreateArrayGainOffset(source.Get(), 2, 1, true);
+    auto v3 = CreateArrayGainOffset(Make<std::int16_t>({1, 2}).Get(), 2, 0, true);
+    EXPECT_FALSE(ArraysEqual(v1.Get(), v2.Get()));
+    EXPECT_TRUE(ArraysEqual(v1.Get(), v3.Get()));
+}
+
+} // namespace
+} // namespace kelvara

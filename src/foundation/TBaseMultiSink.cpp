@@ -1,6 +1,6 @@
 #include "foundation/TBaseMultiSink.h"
 
-#include "foundation/OleCheck.h"
+#include "common/OleCheck.h"
 
 #include <exception>
 

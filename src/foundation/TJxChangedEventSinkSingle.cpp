@@ -1,6 +1,6 @@
 #include "foundation/TJxChangedEventSinkSingle.h"
 
-#include "foundation/OleCheck.h"
+#include "common/OleCheck.h"
 #include "platform/rtl/Variant.h"
 
 namespace kelvara {

@@ -1,18 +1,17 @@
 #pragma once
 
+#include "platform/rtl/TPublishedObject.h"
+
 #include <string>
 
 namespace kelvara {
 
-// Root of the program's object classes: objects that are destroyed through a base pointer
-// and name their class in messages.
-class TObject
+// Root of the program's object classes: objects that are destroyed through a base pointer,
+// name their class in messages and may publish members (KELVARA_PUBLISHED_CLASS).
+class TObject : public TPublishedObject
 {
 public:
     TObject() = default;
-    TObject(const TObject &) = delete;
-    TObject &operator=(const TObject &) = delete;
-    virtual ~TObject() = default;
 
     // The class name without namespaces, e.g. "TObjectRef".
     std::string ClassName() const;

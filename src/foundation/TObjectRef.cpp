@@ -1,6 +1,6 @@
 #include "foundation/TObjectRef.h"
 
-#include "foundation/OleCheck.h"
+#include "common/OleCheck.h"
 #include "platform/rtl/Variant.h"
 
 #include <exception>

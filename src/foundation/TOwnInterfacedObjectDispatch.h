@@ -5,14 +5,16 @@
 
 namespace kelvara {
 
-// TOwnInterfacedObject with dispatch-derived interfaces `Interfaces` whose late-bound
-// methods are not offered: the four IDispatch methods answer E_NOTIMPL and leave their
-// out-parameters untouched. Such objects are used through their interface tables only.
-template <class... Interfaces>
-class TOwnInterfacedObjectDispatch : public TInterfaced<TOwnInterfacedObject, Interfaces...>
+// TInterfaced for dispatch-derived interfaces `Interfaces` whose late-bound methods are not
+// offered: the four IDispatch methods answer E_NOTIMPL and leave their out-parameters
+// untouched. Such objects are used through their interface tables only. A descendant of a
+// dispatch object that adds further dispatch interfaces derives from
+// TDispatchInterfaced<ItsBase, NewInterfaces...>.
+template <class Base, class... Interfaces>
+class TDispatchInterfaced : public TInterfaced<Base, Interfaces...>
 {
 public:
-    using TInterfaced<TOwnInterfacedObject, Interfaces...>::TInterfaced;
+    using TInterfaced<Base, Interfaces...>::TInterfaced;
 
     HRESULT GetTypeInfoCount(std::uint32_t *) override { return E_NOTIMPL; }
     HRESULT GetTypeInfo(std::uint32_t, LCID, void **) override { return E_NOTIMPL; }
@@ -32,6 +34,14 @@ public:
     {
         return E_NOTIMPL;
     }
+};
+
+// TOwnInterfacedObject with the dispatch-derived interfaces `Interfaces` (see above).
+template <class... Interfaces>
+class TOwnInterfacedObjectDispatch : public TDispatchInterfaced<TOwnInterfacedObject, Interfaces...>
+{
+public:
+    using TDispatchInterfaced<TOwnInterfacedObject, Interfaces...>::TDispatchInterfaced;
 };
 
 } // namespace kelvara

@@ -1,7 +1,7 @@
 #include "foundation/TSourceEventsMultiSink.h"
 
 #include "foundation/ISignal.h"
-#include "foundation/OleCheck.h"
+#include "common/OleCheck.h"
 #include "platform/rtl/Variant.h"
 
 namespace kelvara {

@@ -1,7 +1,7 @@
 #include "foundation/TObjectRef.h"
 
 #include "FoundationFakes.h"
-#include "foundation/OleCheck.h"
+#include "common/OleCheck.h"
 #include "foundation/TMultiCastEvent.h"
 #include "foundation/TObjectReferences.h"
 #include "platform/rtl/Exception.h"

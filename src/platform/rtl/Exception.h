@@ -53,6 +53,7 @@ private:
 KELVARA_DECLARE_EXCEPTION_MSG(EAbort, Exception, "Operation aborted");
 KELVARA_DECLARE_EXCEPTION(EConvertError, Exception);
 KELVARA_DECLARE_EXCEPTION_MSG(EInvalidCast, Exception, "Invalid class typecast");
+// An interface reference converted to an interface its object does not implement.
 KELVARA_DECLARE_EXCEPTION_MSG(EIntfCastError, Exception, "Interface not supported");
 KELVARA_DECLARE_EXCEPTION_MSG(EListError, Exception, "List index out of bounds");
 KELVARA_DECLARE_EXCEPTION(EArgumentException, Exception);
@@ -109,5 +110,10 @@ KELVARA_DECLARE_EXCEPTION_MSG(EVariantNotAnArrayError, EVariantError, "Variant i
 KELVARA_DECLARE_EXCEPTION_MSG(EVariantArrayCreateError,
                               EVariantError,
                               "Error creating variant or safe array");
+
+// Published-member access: a missing, read-only or write-only member, and a value or kind
+// that does not convert.
+KELVARA_DECLARE_EXCEPTION(EPropertyError, Exception);
+KELVARA_DECLARE_EXCEPTION(EPropertyConvertError, Exception);
 
 } // namespace kelvara

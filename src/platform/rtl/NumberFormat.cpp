@@ -127,22 +127,6 @@ std::u16string_view TrimBlanks(std::u16string_view text) noexcept
     return text;
 }
 
-bool SameTextAscii(std::u16string_view a, std::u16string_view b) noexcept
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    const auto lower = [](char16_t c) {
-        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-    };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 WideString IntToStr(std::int32_t value)
 {
     return FormatInteger(value);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rtl/WideString.h"
+
 #include <string_view>
 
 namespace kelvara {
@@ -8,7 +10,5 @@ namespace kelvara {
 
 // `text` without blanks (spaces and tabs) at both ends.
 std::u16string_view TrimBlanks(std::u16string_view text) noexcept;
-// Equality with ASCII letters compared case-insensitively.
-bool SameTextAscii(std::u16string_view a, std::u16string_view b) noexcept;
 
 } // namespace kelvara

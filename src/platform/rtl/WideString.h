@@ -21,4 +21,8 @@ WideString AnsiToWide(std::string_view text);
 // UTF-16 to Windows-1252; a character the code page lacks becomes '?'.
 AnsiString WideToAnsi(std::u16string_view text);
 
+// Equality with the letters A-Z compared case-insensitively; every other character must
+// match exactly.
+bool SameTextAscii(std::u16string_view a, std::u16string_view b) noexcept;
+
 } // namespace kelvara

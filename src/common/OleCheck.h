@@ -27,4 +27,18 @@ inline HRESULT OleCheck(HRESULT result)
     return result;
 }
 
+// Runs `body` as an automation method: S_OK when it returns, E_UNEXPECTED when it throws
+// (no error information is kept). Callers of such methods on the same object turn the
+// failure back into an exception with OleCheck.
+template <class F>
+HRESULT SafeCall(F &&body) noexcept
+{
+    try {
+        body();
+        return S_OK;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
 } // namespace kelvara

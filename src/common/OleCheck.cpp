@@ -1,4 +1,4 @@
-#include "foundation/OleCheck.h"
+#include "common/OleCheck.h"
 
 #include <cstdio>
 

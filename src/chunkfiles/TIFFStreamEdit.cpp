@@ -1,0 +1,621 @@
+#include "chunkfiles/IFFErrors.h"
+#include "chunkfiles/IFFRoutines.h"
+#include "chunkfiles/TIFFStream.h"
+#include "chunkfiles/TIFFStream_p.h"
+#include "common/StreamRoutines.h"
+#include "platform/rtl/TStream.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace kelvara {
+
+using iff_detail::Padded;
+using iff_detail::StoreU32;
+
+namespace {
+
+constexpr std::int64_t kMaxChunkSize = std::numeric_limits<std::uint32_t>::max();
+// Top-level free space stays when removing it would move more data than this.
+constexpr std::int64_t kJunkKeepLimit = 10 * 1024 * 1024;
+
+[[noreturn]] void Fail(const char *message)
+{
+    throw EIFFError(std::string_view(message));
+}
+
+// The first chunk after `item` in file order that is not inside it.
+PChunkItem NextInFileOrder(PChunkItem item) noexcept
+{
+    for (; item && item->pParent; item = item->pParent) {
+        if (item->pLower) {
+            return item->pLower;
+        }
+    }
+    return nullptr;
+}
+
+bool Contains(PChunkItem ancestor, PChunkItem item) noexcept
+{
+    for (PChunkItem p = item->pParent; p; p = p->pParent) {
+        if (p == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ShiftPositions(PChunkItem item, std::int64_t shift) noexcept
+{
+    item->nPosition += shift;
+    for (PChunkItem child = item->pDeeper; child; child = child->pLower) {
+        ShiftPositions(child, shift);
+    }
+}
+
+PChunkItem PreviousSibling(PChunkItem item) noexcept
+{
+    PChunkItem before = item->pParent->pDeeper;
+    if (before == item) {
+        return nullptr;
+    }
+    while (before->pLower != item) {
+        before = before->pLower;
+    }
+    return before;
+}
+
+} // namespace
+
+void TIFFStream::WriteHeader(std::int64_t position, TFourChars id, std::uint32_t size)
+{
+    unsigned char bytes[8];
+    std::copy(id.Chars.begin(), id.Chars.end(), bytes);
+    StoreU32(bytes + 4, size);
+    FStream->SetPosition(position);
+    FStream->WriteBuffer(bytes, 8);
+}
+
+void TIFFStream::WriteFourChars(std::int64_t position, TFourChars value)
+{
+    FStream->SetPosition(position);
+    FStream->WriteBuffer(value.Chars.data(), 4);
+}
+
+void TIFFStream::WriteSizeField(PChunkItem chunkItem, std::int64_t size)
+{
+    if (size < 0 || size > kMaxChunkSize) {
+        Fail("IFF chunk size does not fit into 32 bits.");
+    }
+    unsigned char bytes[4];
+    StoreU32(bytes, static_cast<std::uint32_t>(size));
+    FStream->SetPosition(chunkItem->nPosition + 4);
+    FStream->WriteBuffer(bytes, 4);
+}
+
+void TIFFStream::WriteNewChunk(PChunkItem item, std::uint32_t size)
+{
+    WriteHeader(item->nPosition, item->sID, size);
+    if (size > 3) {
+        WriteFourChars(item->nPosition + 8, kIFFBlankTypeID);
+        if (IsContainerID(item->sID)) {
+            item->sTypeID = kIFFBlankTypeID;
+        }
+    }
+}
+
+void TIFFStream::ResizeChunk(PChunkItem chunkItem, std::int64_t delta)
+{
+    if (delta == 0) {
+        return;
+    }
+    const std::int64_t oldSize = GetChunkSize(chunkItem);
+    const std::int64_t oldPad = Padded(oldSize);
+    const std::int64_t newPad = Padded(oldSize + delta);
+    const std::int64_t d = newPad - oldPad;
+    if (d == 0) {
+        return;
+    }
+    // Refuse before anything moves: growth must leave every enclosing size in 32 bits.
+    if (d > 0) {
+        for (PChunkItem p = chunkItem->pParent; p && p->pParent; p = p->pParent) {
+            if (std::int64_t{GetChunkSize(p)} + d > kMaxChunkSize) {
+                Fail("IFF chunk size does not fit into 32 bits.");
+            }
+        }
+    }
+    const std::int64_t streamSize = FStream->Size();
+    PChunkItem next = NextInFileOrder(chunkItem);
+    if (!next) {
+        for (PChunkItem p = chunkItem->pParent; p && p->pParent; p = p->pParent) {
+            WriteSizeField(p, std::int64_t{GetChunkSize(p)} + d);
+        }
+        const std::int64_t oldEnd = chunkItem->nPosition + 8 + oldPad;
+        MoveStreamBlock(*FStream, oldEnd, streamSize - oldEnd, d);
+        // The stream always reaches the chunk's new padded end, so that it stays a valid
+        // chunk stream before the data is written.
+        const std::int64_t newEnd = chunkItem->nPosition + 8 + newPad;
+        if (d < 0) {
+            FStream->SetSize(std::max(streamSize + d, newEnd));
+        } else if (FStream->Size() < newEnd) {
+            FStream->SetSize(newEnd);
+        }
+        return;
+    }
+
+    // The bytes after the chunk are cut into blocks at the free space that takes the change;
+    // free space too small for the growth is used up and stays as an empty "JUNK" chunk.
+    struct TBlock
+    {
+        std::int64_t Start;
+        std::int64_t End; // -1: to the stream's end
+        std::int64_t Shift;
+        PChunkItem After; // the "JUNK" chunk before the block; nil for the first block
+        PChunkItem Stop;  // the "JUNK" chunk that ends the block, or nil
+    };
+    struct TJunkMove
+    {
+        PChunkItem Junk;
+        std::int64_t NewPosition;
+        std::int64_t NewSize;
+    };
+    // The first block starts at the chunk's old padded end, not at Next, so that bytes the
+    // reader left unread in between move with the rest.
+    const std::int64_t oldEnd = chunkItem->nPosition + 8 + oldPad;
+    std::vector<TBlock> blocks{{oldEnd, -1, d, nullptr, nullptr}};
+    std::vector<TJunkMove> junkMoves;
+    std::int64_t shift = d;
+    for (PChunkItem c = next; c && shift != 0; c = NextInFileOrder(c)) {
+        if (c->sID != kIFFJunkID) {
+            continue;
+        }
+        const std::int64_t junkSize = GetChunkSize(c);
+        if (junkSize - shift > kMaxChunkSize) {
+            continue; // too large to take the released space; the data moves instead
+        }
+        blocks.back().End = c->nPosition;
+        blocks.back().Stop = c;
+        if (shift > 0 && junkSize < shift) {
+            junkMoves.push_back({c, c->nPosition + shift, 0});
+            shift -= Padded(junkSize);
+            blocks.push_back({c->nPosition + 8 + Padded(junkSize), -1, shift, c, nullptr});
+        } else {
+            junkMoves.push_back({c, c->nPosition + shift, junkSize - shift});
+            break;
+        }
+    }
+
+    // Last to first, so that no block overwrites bytes of a later one not yet moved.
+    for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
+        if (block->Shift == 0) {
+            continue;
+        }
+        const std::int64_t end = block->End < 0 ? FStream->Size() : block->End;
+        MoveStreamBlock(*FStream, block->Start, end - block->Start, block->Shift);
+        if (block->End < 0 && block->Shift < 0) {
+            FStream->SetSize(std::max(block->Start, FStream->Size() + block->Shift));
+        }
+    }
+    for (const TJunkMove &move : junkMoves) {
+        move.Junk->nPosition = move.NewPosition;
+        WriteHeader(move.NewPosition, kIFFJunkID, static_cast<std::uint32_t>(move.NewSize));
+    }
+
+    for (PChunkItem p = chunkItem->pParent; p && p->pParent && !Contains(p, next); p = p->pParent) {
+        WriteSizeField(p, std::int64_t{GetChunkSize(p)} + d);
+    }
+    // Walks the chunks after `c` in file order, never into children; a container whose last
+    // child is passed grows or shrinks with the block.
+    auto step = [this](PChunkItem c, std::int64_t blockShift) -> PChunkItem {
+        if (c->pLower) {
+            return c->pLower;
+        }
+        for (PChunkItem p = c->pParent; p && p->pParent; p = p->pParent) {
+            WriteSizeField(p, std::int64_t{GetChunkSize(p)} + blockShift);
+            if (p->pLower) {
+                return p->pLower;
+            }
+        }
+        return nullptr;
+    };
+    for (const TBlock &block : blocks) {
+        if (block.Shift == 0) {
+            continue;
+        }
+        PChunkItem c = block.After ? step(block.After, block.Shift) : next;
+        for (; c && c != block.Stop; c = step(c, block.Shift)) {
+            ShiftPositions(c, block.Shift);
+        }
+    }
+}
+
+void TIFFStream::SetChunkSize(PChunkItem chunkItem, std::uint32_t size)
+{
+    CheckAlive(chunkItem);
+    if (!chunkItem) {
+        Fail("IFF chunk item is nil.");
+    }
+    if (!chunkItem->pParent) {
+        Fail("Size of the virtual root node cannot be set.");
+    }
+    const std::uint32_t oldSize = GetChunkSize(chunkItem);
+    if (oldSize == size) {
+        return;
+    }
+    ResizeChunk(chunkItem, Padded(size) - Padded(oldSize));
+    WriteSizeField(chunkItem, size);
+    if (size & 1) {
+        const unsigned char pad = 0;
+        FStream->SetPosition(chunkItem->nPosition + 8 + std::int64_t{size});
+        FStream->WriteBuffer(&pad, 1);
+    }
+    if (size < oldSize) {
+        // Children cut off by the shrinking are no longer chunks of the tree.
+        const std::int64_t end = chunkItem->nPosition + 8 + std::int64_t{size};
+        PChunkItem *link = &chunkItem->pDeeper;
+        while (*link && (*link)->nPosition + 8 <= end
+               && (*link)->nPosition + 8 + std::int64_t{GetChunkSize(*link)} <= end) {
+            link = &(*link)->pLower;
+        }
+        for (PChunkItem cut = *link; cut;) {
+            PChunkItem following = cut->pLower;
+            Kill(cut);
+            cut = following;
+        }
+        *link = nullptr;
+    }
+}
+
+PChunkItem TIFFStream::AddChunkBelow(PChunkItem chunkItem, TFourChars newID, std::uint32_t size)
+{
+    CheckAlive(chunkItem);
+    if (!chunkItem) {
+        Fail("IFF chunks cannot be added below nil chunks.");
+    }
+    if (!chunkItem->pParent) {
+        Fail("IFF chunks cannot be added below the virtual root chunk.");
+    }
+    const std::int64_t itemPad = Padded(GetChunkSize(chunkItem));
+    ResizeChunk(chunkItem, Padded(size) + 8);
+    PChunkItem item = NewItem(chunkItem->pParent, chunkItem->nPosition + 8 + itemPad, newID);
+    item->pLower = chunkItem->pLower;
+    chunkItem->pLower = item;
+    WriteNewChunk(item, size);
+    return item;
+}
+
+PChunkItem TIFFStream::AddFirstChunkIn(PChunkItem chunkItem, TFourChars newID, std::uint32_t size)
+{
+    CheckAlive(chunkItem);
+    if (!chunkItem) {
+        Fail("IFF chunks may not be added to nil chunks.");
+    }
+    if (chunkItem->pParent && !IsContainerID(chunkItem->sID)) {
+        Fail("IFF chunks can only be added to standard chunks.");
+    }
+    if (chunkItem->nDepth >= kMaxDepth) {
+        Fail("IFF chunks cannot be nested deeper.");
+    }
+    const std::int64_t room = Padded(size) + 8;
+    if (chunkItem->pParent) {
+        const std::int64_t oldSize = GetChunkSize(chunkItem);
+        if (oldSize < 4) {
+            Fail("IFF chunk is too small to contain a type ID.");
+        }
+        if (oldSize + room > kMaxChunkSize) {
+            Fail("IFF chunk size does not fit into 32 bits.");
+        }
+        SetChunkSize(chunkItem, static_cast<std::uint32_t>(oldSize + room));
+        MoveStreamBlock(*FStream, chunkItem->nPosition + 12, oldSize - 4, room);
+    } else if (const std::int64_t rest = FStream->Size() - FStartPos; rest > 0) {
+        MoveStreamBlock(*FStream, FStartPos, rest, room);
+    } else {
+        FStream->SetSize(FStartPos + room);
+    }
+    PChunkItem item = NewItem(chunkItem, chunkItem->nPosition + 12, newID);
+    for (PChunkItem child = chunkItem->pDeeper; child; child = child->pLower) {
+        ShiftPositions(child, room);
+    }
+    item->pLower = chunkItem->pDeeper;
+    chunkItem->pDeeper = item;
+    WriteNewChunk(item, size);
+    if (!chunkItem->pParent) {
+        DoNewRoot();
+    }
+    return item;
+}
+
+PChunkItem TIFFStream::AddChunkIn(PChunkItem chunkItem, TFourChars newID, std::uint32_t size)
+{
+    CheckAlive(chunkItem);
+    if (!chunkItem) {
+        Fail("IFF chunks may not be added to nil chunks.");
+    }
+    if (chunkItem->pParent && !IsContainerID(chunkItem->sID)) {
+        Fail("IFF chunks can only be added to standard chunks.");
+    }
+    if (!chunkItem->pDeeper) {
+        return AddFirstChunkIn(chunkItem, newID, size);
+    }
+    PChunkItem last = chunkItem->pDeeper;
+    while (last->pLower) {
+        last = last->pLower;
+    }
+    return AddChunkBelow(last, newID, size);
+}
+
+void TIFFStream::UpdateListType(PChunkItem container, TFourChars newType)
+{
+    if (container->sID != kIFFListID && container->sID != kIFFCatID) {
+        return;
+    }
+    const std::int32_t count = GetChildCount(container, 1);
+    TFourChars type = container->sTypeID;
+    if (count == 1) {
+        type = container->pDeeper->sTypeID;
+    } else if (count > 1 && type != kIFFBlankTypeID && type != newType) {
+        type = kIFFBlankTypeID;
+    }
+    WriteFourChars(container->nPosition + 8, type);
+    container->sTypeID = type;
+}
+
+PChunkItem TIFFStream::AddStdChunkIn(PChunkItem chunkItem, TFourChars groupID, TFourChars typeID)
+{
+    PChunkItem item = AddChunkIn(chunkItem, groupID, 4);
+    WriteFourChars(item->nPosition + 8, typeID);
+    if (IsContainerID(groupID)) {
+        item->sTypeID = typeID;
+    }
+    UpdateListType(chunkItem, typeID);
+    return item;
+}
+
+PChunkItem TIFFStream::AddStdChunkBelow(PChunkItem chunkItem, TFourChars groupID, TFourChars typeID)
+{
+    PChunkItem item = AddChunkBelow(chunkItem, groupID, 4);
+    WriteFourChars(item->nPosition + 8, typeID);
+    if (IsContainerID(groupID)) {
+        item->sTypeID = typeID;
+    }
+    UpdateListType(item->pParent, typeID);
+    return item;
+}
+
+PChunkItem TIFFStream::WriteChunkIn(
+    PChunkItem chunkItem, TFourChars id, const void *buffer, std::uint32_t size, bool replace)
+{
+    PChunkItem chunk = nullptr;
+    if (replace) {
+        chunk = FindChunkIn(chunkItem, id, 1);
+        if (chunk && size == 0) {
+            RemoveChunk(chunk);
+            return nullptr;
+        }
+        if (chunk) {
+            SetChunkSize(chunk, size);
+        }
+    }
+    if (!chunk && size > 0) {
+        chunk = AddChunkIn(chunkItem, id, size);
+    }
+    if (chunk) {
+        FStream->SetPosition(chunk->nPosition + 8);
+        FStream->WriteBuffer(buffer, size);
+    }
+    return chunk;
+}
+
+PChunkItem TIFFStream::WriteChunkBelow(PChunkItem chunkItem,
+                                       TFourChars id,
+                                       const void *buffer,
+                                       std::uint32_t size)
+{
+    if (size == 0) {
+        return nullptr;
+    }
+    PChunkItem chunk = AddChunkBelow(chunkItem, id, size);
+    FStream->SetPosition(chunk->nPosition + 8);
+    FStream->WriteBuffer(buffer, size);
+    return chunk;
+}
+
+bool TIFFStream::WriteChunkData(PChunkItem chunkItem,
+                                const void *buffer,
+                                std::uint32_t size,
+                                std::uint32_t offset)
+{
+    if (!chunkItem) {
+        return false;
+    }
+    const std::uint32_t chunkSize = GetChunkSize(chunkItem);
+    if (offset >= chunkSize) {
+        return false;
+    }
+    const std::uint32_t count = std::min(size, chunkSize - offset);
+    FStream->SetPosition(chunkItem->nPosition + 8 + std::int64_t{offset});
+    FStream->WriteBuffer(buffer, count);
+    return count == size;
+}
+
+void TIFFStream::RemoveChunk(PChunkItem &chunkItem)
+{
+    CheckAlive(chunkItem);
+    if (!chunkItem) {
+        return;
+    }
+    if (!chunkItem->pParent) {
+        Fail("Virtual root chunk cannot be removed.");
+    }
+    ResizeChunk(chunkItem, -(std::int64_t{GetChunkSize(chunkItem)} + 8));
+    Unlink(chunkItem);
+    Kill(chunkItem);
+    chunkItem = nullptr;
+}
+
+void TIFFStream::RemoveChunkFrom(PChunkItem chunkItem, TFourChars id)
+{
+    PChunkItem found = FindChunkIn(chunkItem, id, 1);
+    RemoveChunk(found);
+}
+
+void TIFFStream::RecycleChunk(PChunkItem &chunkItem)
+{
+    CheckAlive(chunkItem);
+    if (!chunkItem) {
+        return;
+    }
+    if (!chunkItem->pParent) {
+        Fail("Virtual root chunk cannot be recycled.");
+    }
+    KillChildren(chunkItem);
+    chunkItem->sTypeID = TFourChars();
+    const std::int64_t size = GetChunkSize(chunkItem);
+    PChunkItem junk = chunkItem;
+    PChunkItem before = PreviousSibling(chunkItem);
+    // Free space next to free space becomes one chunk, unless its size would not fit.
+    if (before && before->sID == kIFFJunkID) {
+        const std::int64_t merged = Padded(GetChunkSize(before)) + 8 + size;
+        if (merged <= kMaxChunkSize) {
+            WriteSizeField(before, merged);
+            Unlink(chunkItem);
+            Kill(chunkItem);
+            junk = before;
+        }
+    }
+    if (junk == chunkItem) {
+        ChangeChunkID(chunkItem, kIFFJunkID);
+    }
+    if (PChunkItem after = junk->pLower; after && after->sID == kIFFJunkID) {
+        const std::int64_t merged = Padded(GetChunkSize(junk)) + 8 + GetChunkSize(after);
+        if (merged <= kMaxChunkSize) {
+            WriteSizeField(junk, merged);
+            Unlink(after);
+            Kill(after);
+        }
+    }
+    chunkItem = nullptr;
+}
+
+void TIFFStream::RecycleChunkFrom(PChunkItem chunkItem, TFourChars id)
+{
+    PChunkItem found = FindChunkIn(chunkItem, id, 1);
+    RecycleChunk(found);
+}
+
+void TIFFStream::ChangeChunkID(PChunkItem chunkItem, TFourChars newID)
+{
+    CheckAlive(chunkItem);
+    if (!chunkItem || chunkItem->sID == newID) {
+        return;
+    }
+    if (!chunkItem->pParent) {
+        Fail("The ID of the virtual root chunk cannot be changed.");
+    }
+    WriteFourChars(chunkItem->nPosition, newID);
+    chunkItem->sID = newID;
+    // The tree shows what a reader finds: a data chunk has no type and no children, and the
+    // bytes of a new container are read as its type and children.
+    KillChildren(chunkItem);
+    chunkItem->sTypeID = TFourChars();
+    if (IsContainerID(newID)) {
+        ReadChunkItem(chunkItem, GetChunkSize(chunkItem), FStream->Size());
+    }
+}
+
+void TIFFStream::ChangeChunkTypeID(PChunkItem chunkItem, TFourChars newID)
+{
+    CheckAlive(chunkItem);
+    if (!chunkItem || chunkItem->sTypeID == newID) {
+        return;
+    }
+    if (GetChunkSize(chunkItem) < 12) {
+        Fail("IFF chunk is too small to contain a type ID that can be changed.");
+    }
+    WriteFourChars(chunkItem->nPosition + 8, newID);
+    chunkItem->sTypeID = newID;
+}
+
+void TIFFStream::ReplaceChunk(PChunkItem chunkItem, TFourChars newID, std::uint32_t size)
+{
+    SetChunkSize(chunkItem, size);
+    WriteHeader(chunkItem->nPosition, newID, size);
+    if (size > 3) {
+        WriteFourChars(chunkItem->nPosition + 8, kIFFBlankTypeID);
+    }
+    chunkItem->sID = newID;
+    KillChildren(chunkItem);
+    chunkItem->sTypeID = IsContainerID(newID) && size > 3 ? kIFFBlankTypeID : TFourChars();
+}
+
+void TIFFStream::ClearJunk(bool /*rootJunkOnly*/)
+{
+    std::vector<PChunkItem> junks;
+    for (PChunkItem item = FRoot->pDeeper; item; item = item->pLower) {
+        if (item->sID == kIFFJunkID) {
+            junks.push_back(item);
+        }
+    }
+    for (auto it = junks.rbegin(); it != junks.rend(); ++it) {
+        PChunkItem junk = *it;
+        const std::int64_t size = GetChunkSize(junk);
+        const std::int64_t rest = FStream->Size() - (junk->nPosition + 8 + size);
+        if (size > rest || rest <= kJunkKeepLimit) {
+            RemoveChunk(junk);
+        }
+    }
+}
+
+void TIFFStream::Clear()
+{
+    KillChildren(FRoot);
+    FStream->SetSize(FStartPos);
+}
+
+void TIFFStream::Close()
+{
+    if (FClosed) {
+        return;
+    }
+    FClosed = true;
+    if (!FFinalizingAllowed) {
+        return;
+    }
+    try {
+        Finalize();
+    } catch (const EOSError &) {
+        // The file stays as it is; closing goes on.
+    }
+}
+
+void TIFFStream::Finalize()
+{
+    if (FClearJunkBeforeClosing) {
+        ClearJunk(false);
+    }
+    PChunkItem last = FRoot->pDeeper;
+    if (!last) {
+        return;
+    }
+    // The last chunk in file order; the stream must reach the padded end of it and of every
+    // container around it.
+    std::int64_t end = 0;
+    for (;;) {
+        end = std::max(end, last->nPosition + 8 + Padded(GetChunkSize(last)));
+        if (last->pLower) {
+            last = last->pLower;
+        } else if (last->pDeeper) {
+            last = last->pDeeper;
+        } else {
+            break;
+        }
+    }
+    if (last->sID == kIFFJunkID) {
+        RemoveChunk(last);
+    } else if (FStream->Size() < end) {
+        FStream->SetSize(end);
+    }
+}
+
+} // namespace kelvara

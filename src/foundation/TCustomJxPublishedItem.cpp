@@ -1,0 +1,9 @@
+#include "foundation/TCustomJxPublishedItem.h"
+
+namespace kelvara {
+
+TCustomJxPublishedItem::TCustomJxPublishedItem(IInterface *controller)
+    : TInterfaced(controller)
+{}
+
+} // namespace kelvara

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "foundation/TCustomJxInterfaceItem.h"
+
+namespace kelvara {
+
+class TObject;
+
+// An interface item bound to a published member of a target object. The target is neither
+// owned nor counted: the object that registers the item keeps it alive as long as its item
+// list. Made through CreateObject; the set-up refuses a nil target.
+class TJxInterfaceItemObject : public TCustomJxInterfaceItem
+{
+public:
+    TJxInterfaceItemObject(TObject *targetObject,
+                           std::string itemName,
+                           WideString itemDisplayName,
+                           IInterface *controller,
+                           TUICategory category);
+
+    TObject *TargetObject() const noexcept { return FTargetObject; }
+    // The published member the item stands for: the last part of its name.
+    std::string_view MemberName() const noexcept;
+
+protected:
+    // Raises Exception "<class>: TargetObject must be set." for a nil target.
+    void AfterConstruction() override;
+
+    TObject *FTargetObject;
+};
+
+} // namespace kelvara

@@ -1,0 +1,135 @@
+#include "chunkfiles/TIFFHelper.h"
+
+#include "ChunkTestSupport.h"
+#include "chunkfiles/IFFErrors.h"
+#include "chunkfiles/IFFRoutines.h"
+#include "chunkfiles/TIFFStream.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace kelvara {
+namespace {
+
+using namespace std::string_literals;
+using chunk_test::Chunk;
+using chunk_test::ID;
+using chunk_test::TOpenIFF;
+
+class TIFFHelperTest : public ::testing::Test
+{
+protected:
+    TIFFHelperTest()
+        : File("RIFF\x04\0\0\0TEST"s)
+        , Form(File.IFF->GetChunk(File.IFF->Root(), 0))
+        , Helper(File.IFF, Form)
+    {}
+
+    // The form's fields as written in the stream.
+    std::string Fields() { return File.Bytes().substr(12); }
+
+    TOpenIFF File;
+    PChunkItem Form;
+    TIFFHelper Helper;
+};
+
+TEST_F(TIFFHelperTest, FixedWidthFieldsAreLittleEndian)
+{
+    Helper.WriteDWORD(ID("COLR"), 0x11223344, false);
+    Helper.WriteWord(ID("WORD"), 0xABCD, false);
+    Helper.WriteLongInt(ID("LONG"), -2, false);
+    Helper.WriteInt64(ID("I64 "), 0x0102030405060708, false);
+    Helper.WriteDouble(ID("DBL "), 1.0, false);
+    Helper.WriteSingle(ID("SGL "), -2.0f, false);
+    Helper.WriteWordBool(ID("WB  "), true, false);
+    Helper.WriteLongBool(ID("LB  "), false, false);
+    Helper.WriteGUID(ID("CLID"), TGUID::FromText("{00112233-4455-6677-8899-AABBCCDDEEFF}"), false);
+    EXPECT_EQ(
+        Fields(),
+        "COLR\x04\0\0\0\x44\x33\x22\x11"s + "WORD\x02\0\0\0\xCD\xAB"s
+            + "LONG\x04\0\0\0\xFE\xFF\xFF\xFF"s + "I64 \x08\0\0\0\x08\x07\x06\x05\x04\x03\x02\x01"s
+            + "DBL \x08\0\0\0\0\0\0\0\0\0\xF0\x3F"s + "SGL \x04\0\0\0\0\0\0\xC0"s
+            + "WB  \x02\0\0\0\xFF\xFF"s + "LB  \x04\0\0\0\0\0\0\0"s
+            + "CLID\x10\0\0\0\x33\x22\x11\x00\x55\x44\x77\x66\x88\x99\xAA\xBB\xCC\xDD\xEE\xFF"s);
+    EXPECT_EQ(Helper.ReadDWORD(ID("COLR"), 0), 0x11223344u);
+    EXPECT_EQ(Helper.ReadLongInt(ID("LONG"), 0), -2);
+    EXPECT_EQ(Helper.ReadInt64(ID("I64 "), 0), 0x0102030405060708);
+    EXPECT_EQ(Helper.ReadSingle(ID("SGL "), 0), -2.0f);
+    EXPECT_TRUE(Helper.ReadWordBool(ID("WB  "), false));
+    EXPECT_FALSE(Helper.ReadLongBool(ID("LB  "), true));
+    EXPECT_EQ(Helper.ReadGUID(ID("CLID"), TGUID()),
+              TGUID::FromText("{00112233-4455-6677-8899-AABBCCDDEEFF}"));
+    EXPECT_TRUE(File.TreeMatchesReopened());
+}
+
+TEST_F(TIFFHelperTest, DefaultsAreNotStoredAndShortFieldsReadAsDefault)
+{
+    Helper.WriteDWORD(ID("COLR"), 9, false);
+    EXPECT_EQ(Helper.WriteDWORDDef(ID("COLR"), 5, 5), nullptr);
+    EXPECT_FALSE(Helper.Contains(ID("COLR")));
+    EXPECT_EQ(Helper.ReadDWORD(ID("COLR"), 5), 5u);
+
+    EXPECT_EQ(Helper.WriteLongBoolDef(ID("LB  "), true, true), nullptr);
+    Helper.WriteLongBoolDef(ID("LB  "), false, true);
+    EXPECT_EQ(Fields(), "LB  \x04\0\0\0\0\0\0\0"s);
+    EXPECT_NE(Helper.WriteDoubleDef(ID("NAN "), std::nan(""), std::nan("")), nullptr);
+    EXPECT_TRUE(std::isnan(Helper.ReadDouble(ID("NAN "), 0)));
+
+    Helper.Write(ID("SHRT"), "\x01\x02", 2, false);
+    Helper.Write(ID("LONG"), "\x01\x02\x03\x04\x05\x06", 6, false);
+    EXPECT_EQ(Helper.ReadDWORD(ID("SHRT"), 77), 77u);
+    EXPECT_EQ(Helper.ReadDWORD(ID("LONG"), 77), 0x04030201u);
+    EXPECT_EQ(Helper.GetSize(ID("LONG")), 6u);
+    EXPECT_EQ(Helper.GetSize(ID("NONE")), 0u);
+    Helper.Remove(ID("NONE"));
+}
+
+TEST_F(TIFFHelperTest, TextsAndStreams)
+{
+    Helper.WriteWS(ID("NAME"), u"abc", false);
+    EXPECT_EQ(Fields(), "NAME\x06\0\0\0a\0b\0c\0"s);
+    EXPECT_EQ(Helper.ReadWS(ID("NAME"), u"x"), u"abc");
+    Helper.WriteAnsiString(ID("ANSI"), "\xE4x", true);
+    EXPECT_EQ(Helper.ReadAnsiString(ID("ANSI"), ""), "\xE4x");
+    EXPECT_EQ(Helper.ReadWS(ID("NONE"), u"dflt"), u"dflt");
+
+    // An empty text differing from its default is stored as an empty field, also last.
+    Helper.WriteWSDef(ID("DESC"), u"", u"default");
+    EXPECT_EQ(Helper.GetSize(ID("DESC")), 0u);
+    TOpenIFF reopened(File.Bytes());
+    TIFFHelper again(reopened.IFF, reopened.IFF->GetChunk(reopened.IFF->Root(), 0));
+    EXPECT_EQ(again.ReadWS(ID("DESC"), u"default"), u"");
+
+    TMemoryStream source;
+    source.WriteBuffer("0123456789", 10);
+    source.SetPosition(4);
+    Helper.WriteStream(ID("DATA"), source, -1, true);
+    TMemoryStream target;
+    EXPECT_EQ(Helper.ReadStream(ID("DATA"), target, 0), 6);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(target.Memory()), 6), "456789");
+    EXPECT_EQ(Helper.ReadStream(ID("DESC"), target, 0), 0);
+    EXPECT_EQ(Helper.ReadStream(ID("NONE"), target, 0), -1);
+    EXPECT_TRUE(File.TreeMatchesReopened());
+}
+
+TEST(TIFFHelperLanguageTest, FirstListedLanguagePresentIsRead)
+{
+    const std::string english = Chunk("\x09\x04\0\0"s, "H\0i\0"s);
+    TOpenIFF file(Chunk("RIFF", "TEST" + Chunk("RIFF", "TITL" + english)));
+    TIFFHelper helper(file.IFF, file.IFF->GetChunk(file.IFF->Root(), 0));
+    const std::uint16_t dutchThenEnglish[] = {0x0413, 0x0409};
+    const std::uint16_t dutch[] = {0x0413};
+    EXPECT_EQ(helper.ReadWS(ID("TITL"), dutchThenEnglish, u"none"), u"Hi");
+    EXPECT_EQ(helper.ReadWS(ID("TITL"), dutch, u"none"), u"none");
+    EXPECT_EQ(helper.ReadWS(ID("NAME"), dutchThenEnglish, u"none"), u"none");
+    TMemoryStream target;
+    EXPECT_EQ(helper.ReadStream(ID("TITL"), dutchThenEnglish, target, 0), 4);
+    EXPECT_EQ(helper.ReadStream(ID("TITL"), {}, target, 0), -1);
+
+    TIFFHelper onData(file.IFF, nullptr);
+    EXPECT_THROW(onData.WriteDWORD(ID("COLR"), 1, true), EIFFError);
+}
+
+} // namespace
+} // namespace kelvara

@@ -1,0 +1,395 @@
+#include "data/arrays/JXArrayRoutines.h"
+
+#include "data/arrays/ArrayCompare.h"
+#include "data/arrays/ArrayConvert.h"
+#include "data/arrays/ArrayFill.h"
+#include "data/arrays/ArrayMinMax.h"
+#include "data/arrays/ArrayToHex.h"
+#include "data/arrays/JXVarTypeRoutines.h"
+#include "data/arrays/TJXArray.h"
+#include "platform/rtl/CheckedMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace kelvara {
+namespace {
+
+template <class T>
+T ReadElement(const std::byte *data, std::int64_t position) noexcept
+{
+    T value;
+    std::memcpy(&value, data + position * static_cast<std::int64_t>(sizeof(T)), sizeof(T));
+    return value;
+}
+
+bool IsIntegerType(TJXVarType type) noexcept
+{
+    return type >= vtInt8 && type <= vtUInt64;
+}
+
+bool IsWhole(double value) noexcept
+{
+    return std::isfinite(value) && value == std::trunc(value);
+}
+
+// The scaled extremes of an integer array, ordered (a negative gain exchanges them). False
+// when the array's values do not fit a signed 64-bit range (a UInt64 maximum beyond it).
+bool ScaledIntegerBounds(
+    IArrayNew *a, double gain, double offset, std::int64_t &low, std::int64_t &high)
+{
+    double min;
+    double max;
+    if (a->GetElementType() == vtUInt64) {
+        TArrayDataPointer data(a);
+        const std::uint64_t umax = MaxUInt64(data.Get(), a->GetLength(), 0);
+        if (umax > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return false;
+        }
+        min = static_cast<double>(MinUInt64(data.Get(), a->GetLength(), 0));
+        max = static_cast<double>(umax);
+    } else {
+        std::int64_t imin;
+        std::int64_t imax;
+        ArrayMinMaxInteger(a, imin, imax);
+        min = static_cast<double>(imin);
+        max = static_cast<double>(imax);
+    }
+    low = Round(min * gain + offset);
+    high = Round(max * gain + offset);
+    if (low > high) {
+        std::swap(low, high);
+    }
+    return true;
+}
+
+} // namespace
+
+bool ArraysEqual(IArrayNew *a, IArrayNew *b)
+{
+    if (a == b) {
+        return true;
+    }
+    if (!a || !b) {
+        return false;
+    }
+    if (a->GetLow() != b->GetLow() || a->GetHigh() != b->GetHigh()
+        || a->GetElementTypeInfo() != b->GetElementTypeInfo()) {
+        return false;
+    }
+    if (a->GetLength() == 0) {
+        return true;
+    }
+    TComPtr<IArrayNewLinear> linearA;
+    TComPtr<IArrayNewLinear> linearB;
+    if (Supports(a, linearA) && Supports(b, linearB) && linearA->GetStart() == linearB->GetStart()
+        && linearA->GetDelta() == linearB->GetDelta()) {
+        return true;
+    }
+    TComPtr<IArrayNewGainOffset> viewA;
+    TComPtr<IArrayNewGainOffset> viewB;
+    if (Supports(a, viewA) && Supports(b, viewB) && viewA->GetGain() == viewB->GetGain()
+        && viewA->GetOffset() == viewB->GetOffset()
+        && ArraysEqual(viewA->GetSource().Get(), viewB->GetSource().Get())) {
+        return true;
+    }
+    if (Supports<IArrayNewAlternating>(a) && Supports<IArrayNewAlternating>(b)) {
+        const std::int64_t low = a->GetLow();
+        if (ArrayItemAsVariant(a, low) == ArrayItemAsVariant(b, low)
+            && (a->GetLength() == 1
+                || ArrayItemAsVariant(a, low + 1) == ArrayItemAsVariant(b, low + 1))) {
+            return true;
+        }
+    }
+    return CompareArrays(a, b) == 0;
+}
+
+std::int32_t CompareArrays(IArrayNew *a, IArrayNew *b)
+{
+    if (a && b) {
+        TArrayDataPointer dataA(a);
+        TArrayDataPointer dataB(b);
+        const std::int32_t lengthA = a->GetLength();
+        const std::int32_t lengthB = b->GetLength();
+        std::int32_t result = 0;
+        if (a->GetElementType() == b->GetElementType()) {
+            result = CompareValues(dataA.Get(),
+                                   dataB.Get(),
+                                   a->GetElementType(),
+                                   std::min(lengthA, lengthB),
+                                   a->GetElementSize());
+        }
+        if (result == 0) {
+            result = lengthA - lengthB;
+        }
+        return result;
+    }
+    if (a) {
+        return 1;
+    }
+    return b ? -1 : 0;
+}
+
+bool ArraysEqualInOverlap(IArrayNew *a, IArrayNew *b)
+{
+    if (a == b) {
+        return true;
+    }
+    if (!a || !b || a->GetElementTypeInfo() != b->GetElementTypeInfo()) {
+        return false;
+    }
+    const std::int64_t low = std::max(a->GetLow(), b->GetLow());
+    const std::int64_t high = std::min(a->GetHigh(), b->GetHigh());
+    if (low > high) {
+        // low > high keeps low - 1 from overflowing.
+        return low - 1 == high;
+    }
+    return ArraysEqual(a->SliceFromTo(low, high).Get(), b->SliceFromTo(low, high).Get());
+}
+
+TComPtr<IArrayNew>
+ConvertArray(IArrayNew *a, TJXVarType elementType, double gain, double offset, std::int32_t nExtra)
+{
+    TComPtr<IArrayNew> source(a);
+    if (TComPtr<IArrayNewGainOffset> view = Query<IArrayNewGainOffset>(a)) {
+        offset = view->GetOffset() * gain + offset;
+        gain = gain * view->GetGain();
+        source = view->GetSource();
+    }
+    if (source->GetElementType() == elementType && gain == 1 && offset == 0) {
+        return source;
+    }
+    TComPtr<IArrayNew> result =
+        TJXArray::Create(elementType, source->GetLength() + nExtra, source->GetLow());
+    bool converted;
+    {
+        TArrayDataPointer sourceData(source.Get());
+        TArrayDataPointer resultData(result.Get());
+        converted = ConvertValues(sourceData.Get(),
+                                  resultData.Get(),
+                                  source->GetElementType(),
+                                  elementType,
+                                  std::min(source->GetLength(), result->GetLength()),
+                                  gain,
+                                  offset);
+    }
+    return converted ? result : nullptr;
+}
+
+TComPtr<IArrayNew>
+CopyArrayAs(IArrayNew *a, TJXVarType elementType, double gain, double offset, std::int32_t nExtra)
+{
+    if (a->GetElementType() != elementType || !(gain == 1) || !(offset == 0)) {
+        return ConvertArray(a, elementType, gain, offset, nExtra);
+    }
+    return CopyArrayWithExtra(a, nExtra);
+}
+
+TComPtr<IArrayNew> CopyArrayWithExtra(IArrayNew *a, std::int32_t nExtra)
+{
+    TComPtr<IArrayNew> result = TJXArray::CreateAs(
+        a, a->GetLength() + nExtra, a->GetLow(), {caoMakeExplicit, caoRemoveGainOffset});
+    {
+        TArrayDataPointer sourceData(a);
+        TArrayDataPointer resultData(result.Get());
+        const std::int64_t count = std::min(a->GetLength(), result->GetLength());
+        if (count > 0) {
+            std::memcpy(resultData.Get(),
+                        sourceData.Get(),
+                        static_cast<std::size_t>(count * a->GetElementSize()));
+        }
+    }
+    AddRefArrayElements(result.Get(), 0, -1);
+    return result;
+}
+
+void CopyArrayElements(
+    IArrayNew *src, std::int32_t srcPos, IArrayNew *dst, std::int32_t dstPos, std::int32_t count)
+{
+    const std::int32_t size = src->GetElementSize();
+    if (size != dst->GetElementSize()
+        || std::int64_t{srcPos} + count > std::int64_t{src->GetLength()}
+        || std::int64_t{dstPos} + count > std::int64_t{dst->GetLength()}) {
+        return;
+    }
+    {
+        TArrayDataPointer srcData(src);
+        TArrayDataPointer dstData(dst);
+        if (count > 0) {
+            std::memmove(dstData.Bytes() + std::int64_t{dstPos} * size,
+                         srcData.Bytes() + std::int64_t{srcPos} * size,
+                         static_cast<std::size_t>(count) * static_cast<std::size_t>(size));
+        }
+    }
+    AddRefArrayElements(dst, dstPos, count);
+}
+
+void FillArray(IArrayNew *a, double value)
+{
+    TArrayDataPointer data(a);
+    FillValues(data.Get(), a->GetElementType(), a->GetLength(), value);
+}
+
+double ArrayMinFloat(IArrayNew *a)
+{
+    TArrayDataPointer data(a);
+    return ArrayMinValue(a->GetElementType(), data.Get(), a->GetLength(), 0);
+}
+
+double ArrayMaxFloat(IArrayNew *a)
+{
+    TArrayDataPointer data(a);
+    return ArrayMaxValue(a->GetElementType(), data.Get(), a->GetLength(), 0);
+}
+
+std::int64_t ArrayMinInteger(IArrayNew *a)
+{
+    TArrayDataPointer data(a);
+    return ArrayMinValueInt64(a->GetElementType(), data.Get(), a->GetLength());
+}
+
+std::int64_t ArrayMaxInteger(IArrayNew *a)
+{
+    TArrayDataPointer data(a);
+    return ArrayMaxValueInt64(a->GetElementType(), data.Get(), a->GetLength());
+}
+
+void ArrayMinMax(IArrayNew *a, double &min, double &max)
+{
+    min = ArrayMinFloat(a);
+    max = ArrayMaxFloat(a);
+}
+
+void ArrayMinMaxInteger(IArrayNew *a, std::int64_t &min, std::int64_t &max)
+{
+    min = ArrayMinInteger(a);
+    max = ArrayMaxInteger(a);
+}
+
+Variant ArrayItemAsVariant(IArrayNew *a, std::int64_t nIndex)
+{
+    if (nIndex < a->GetLow() || nIndex > a->GetHigh()) {
+        return Variant();
+    }
+    TArrayDataPointer data(a);
+    const std::byte *bytes = data.Bytes();
+    const std::int64_t position = nIndex - a->GetLow();
+    switch (a->GetElementType()) {
+    case vtBool8:
+        return Variant(ReadElement<std::uint8_t>(bytes, position) != 0);
+    case vtBool16:
+        return Variant(ReadElement<std::uint16_t>(bytes, position) != 0);
+    case vtInt8:
+        return Variant(ReadElement<std::int8_t>(bytes, position));
+    case vtInt16:
+        return Variant(ReadElement<std::int16_t>(bytes, position));
+    case vtInt32:
+    case vtIndex32:
+        return Variant(ReadElement<std::int32_t>(bytes, position));
+    case vtInt64:
+    case vtIndex64:
+        return Variant(ReadElement<std::int64_t>(bytes, position));
+    case vtUInt8:
+        return Variant(ReadElement<std::uint8_t>(bytes, position));
+    case vtUInt16:
+        return Variant(ReadElement<std::uint16_t>(bytes, position));
+    case vtUInt32:
+        return Variant(ReadElement<std::uint32_t>(bytes, position));
+    case vtFloat32:
+        return Variant(static_cast<double>(ReadElement<float>(bytes, position)));
+    case vtFloat64:
+        return Variant(ReadElement<double>(bytes, position));
+    case vtIJXData:
+    case vtIJXArray:
+    case vtIUnknown:
+        return Variant(TComPtr<IInterface>(ReadElement<IInterface *>(bytes, position)));
+    default:
+        return Variant();
+    }
+}
+
+WideString ArrayToHexText(IArrayNew *a)
+{
+    if (!a) {
+        return {};
+    }
+    const TJXVarType type = a->GetElementType();
+    if (type != vtBool16 && type != vtUInt8) {
+        return {};
+    }
+    TArrayDataPointer data(a);
+    if (type == vtBool16) {
+        return Bool16ValuesToHex(data.Get(), a->GetLength(), 1);
+    }
+    return UInt8ValuesToHex(data.Get(), a->GetLength(), 2);
+}
+
+TJXVarType ScaledArraysCommonType(
+    IArrayNew *a, double gainA, double offsetA, IArrayNew *b, double gainB, double offsetB)
+{
+    if (!IsIntegerType(a->GetElementType()) || !IsIntegerType(b->GetElementType())
+        || !IsWhole(gainA) || !IsWhole(offsetA) || !IsWhole(gainB) || !IsWhole(offsetB)) {
+        return vtFloat64;
+    }
+    std::int64_t lowA;
+    std::int64_t highA;
+    std::int64_t lowB;
+    std::int64_t highB;
+    if (!ScaledIntegerBounds(a, gainA, offsetA, lowA, highA)
+        || !ScaledIntegerBounds(b, gainB, offsetB, lowB, highB)) {
+        return vtFloat64;
+    }
+    return JXVarTypeForRange(std::min(lowA, lowB), std::max(highA, highB));
+}
+
+bool IsIndexArray(IArrayNew *a)
+{
+    if (!a) {
+        return false;
+    }
+    const TJXVarType type = a->GetElementType();
+    return type >= vtIndex32 && type <= vtIndexFloat64;
+}
+
+bool IsIntegerIndexArray(IArrayNew *a, bool &is32Bit)
+{
+    if (!a) {
+        return false;
+    }
+    const TJXVarType type = a->GetElementType();
+    if (type != vtIndex32 && type != vtIndex64) {
+        return false;
+    }
+    is32Bit = type == vtIndex32;
+    return true;
+}
+
+bool IsSectionArray(IArrayNew *a, TJXVarType &elementType)
+{
+    if (!a) {
+        return false;
+    }
+    const TJXVarType type = a->GetElementType();
+    if (type < vtSection32 || type > vtSectionFloat64) {
+        return false;
+    }
+    elementType = type;
+    return true;
+}
+
+bool IsIntegerSectionArray(IArrayNew *a, bool &is32Bit)
+{
+    if (!a) {
+        return false;
+    }
+    const TJXVarType type = a->GetElementType();
+    if (type != vtSection32 && type != vtSection64) {
+        return false;
+    }
+    is32Bit = type == vtSection32;
+    return true;
+}
+
+} // namespace kelvara

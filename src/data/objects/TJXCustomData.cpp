@@ -1,0 +1,10 @@
+#include "data/objects/TJXCustomData.h"
+
+namespace kelvara {
+
+void TJXCustomData::SetArray(TComPtr<IArrayNew> array)
+{
+    FArray = std::move(array);
+}
+
+} // namespace kelvara

@@ -1,0 +1,68 @@
+#include "data/objects/TJXDataLinear.h"
+
+#include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/TArrayLinear.h"
+#include "platform/rtl/Exception.h"
+
+namespace kelvara {
+
+TJXDataLinear::TJXDataLinear(bool continuous)
+{
+    TComPtr<TJXVirtualArrayLinearFloat64> axis = TJXVirtualArrayLinearFloat64::Create();
+    FArrayVirtualLinear = axis.Get();
+    FArray = TComPtr<IArrayNew>(static_cast<IArrayNew *>(axis.Get()));
+    if (continuous) {
+        FFlags |= 1;
+    }
+}
+
+void TJXDataLinear::SetArray(TComPtr<IArrayNew> array)
+{
+    TJXDataNumeric::SetArray(array);
+    FArrayVirtualLinear = nullptr;
+    if (array) {
+        auto *axis = dynamic_cast<TJXVirtualArrayLinearFloat64 *>(array.Get());
+        if (!axis) {
+            throw EInvalidCast();
+        }
+        FArrayVirtualLinear = axis;
+    }
+}
+
+double TJXDataLinear::GetValue(std::int64_t nIndex)
+{
+    if (!FArray) {
+        throw EJXDInvalidData();
+    }
+    double value = 0;
+    FArray->GetItemRaw(nIndex, &value);
+    return value;
+}
+
+double TJXDataLinear::GetDelta()
+{
+    return FArrayVirtualLinear ? FArrayVirtualLinear->GetDelta() : 0.0;
+}
+
+double TJXDataLinear::GetStart()
+{
+    return FArrayVirtualLinear ? FArrayVirtualLinear->GetStart() : 0.0;
+}
+
+void TJXDataLinear::SetDelta(double value)
+{
+    if (!FArrayVirtualLinear) {
+        throw EJXDInvalidData();
+    }
+    FArrayVirtualLinear->SetDelta(value);
+}
+
+void TJXDataLinear::SetStart(double value)
+{
+    if (!FArrayVirtualLinear) {
+        throw EJXDInvalidData();
+    }
+    FArrayVirtualLinear->SetStart(value);
+}
+
+} // namespace kelvara

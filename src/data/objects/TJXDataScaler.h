@@ -1,0 +1,35 @@
+#pragma once
+
+#include "data/objects/TJXCustomDataWrapper.h"
+
+namespace kelvara {
+
+// A scaled view: the plain data's values * gain + offset in a unit of its own. Made over a
+// scaled view, it stands directly over that view's plain data with the two scalings merged.
+class TJXDataScaler : public TJXDataInterfaced<TJXCustomDataWrapper, IJXDataNumeric, IJXDataScaled>
+{
+public:
+    // A unit "?" takes the unit of the data scaled (of the inner view when merging).
+    TJXDataScaler(TComPtr<IJXData> plainData, double gain, double offset, WideString unit);
+
+    // Raises EIntfCastError when the plain data is not numeric.
+    double GetValue(std::int64_t nIndex) override;
+    WideString GetUnit() override { return FUnit_; }
+    TComPtr<IJXData> GetPlainData() override { return FPlainData; }
+    double GetGain() override { return FGain; }
+    double GetOffset() override { return FOffset; }
+
+protected:
+    WideString FUnit_;
+    double FGain = 1;
+    double FOffset = 0;
+
+private:
+    struct TMerged;
+    // Folds a scaled view given as plain data into the new scaling, so that no view
+    // stands over another.
+    static TMerged Merge(TComPtr<IJXData> plainData, double gain, double offset, WideString unit);
+    explicit TJXDataScaler(TMerged merged);
+};
+
+} // namespace kelvara

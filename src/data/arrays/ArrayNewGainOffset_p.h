@@ -175,12 +175,12 @@ TComPtr<IArrayNewOf<D>>
 TArrayGainOffsetTo<S, D>::Create(TComPtr<IArrayNewOf<S>> source, D gain, D offset)
 {
     TCustomArrayGainOffset<S, D>::CheckInput(source.Get(), StaticClassName());
-    const TTypeInfo *typeInfo = source->GetElementTypeInfo();
-    if (typeInfo != TypeInfoOf<S>) {
+    const TJXTypeInfo *typeInfo = source->GetElementTypeInfo();
+    if (typeInfo != ElementTypeInfoOf<S>) {
         throw Exception("An attempt was made to create a " + StaticClassName()
                         + " from input with invalid data type "
                         + WideToUtf8(typeInfo ? typeInfo->Name : u"") + " (instead of "
-                        + WideToUtf8(TypeInfoOf<S>->Name) + ").");
+                        + WideToUtf8(ElementTypeInfoOf<S>->Name) + ").");
     }
     auto *view = new TArrayGainOffsetTo(nullptr);
     TComPtr<IArrayNewOf<D>> result(view);
@@ -252,7 +252,7 @@ namespace gain_offset_detail {
 template <class S, class D>
 bool TryCreate(IArrayNew *source, D gain, D offset, TComPtr<IArrayNew> &result)
 {
-    if (source->GetElementTypeInfo() != TypeInfoOf<S>) {
+    if (source->GetElementTypeInfo() != ElementTypeInfoOf<S>) {
         return false;
     }
     if constexpr (std::is_same_v<S, D>) {
@@ -290,7 +290,7 @@ TComPtr<IArrayNew> CreateView(IArrayNew *source, D gain, D offset)
         || TryCreate<TIndexFloat64>(source, gain, offset, result)) {
         return result;
     }
-    const TTypeInfo *typeInfo = source->GetElementTypeInfo();
+    const TJXTypeInfo *typeInfo = source->GetElementTypeInfo();
     throw Exception("Cannot convert " + WideToUtf8(typeInfo ? typeInfo->Name : u"") + " to "
                     + (std::is_same_v<D, float> ? "Float32." : "Float64."));
 }

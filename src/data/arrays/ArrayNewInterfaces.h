@@ -9,7 +9,7 @@
 namespace kelvara {
 
 class IRecordInfo;
-struct TTypeInfo;
+struct TJXTypeInfo;
 
 // The typed interfaces of one family share the family's GUID except in its last two
 // bytes, which name the element type (and, for types without an element type of their own,
@@ -71,7 +71,7 @@ class IArrayNew : public IArrayNewOld
 public:
     static constexpr TGUID IID = TGUID::FromText("{C5F51FCB-9B8D-4A36-9BE4-40CAF2563472}");
 
-    virtual const TTypeInfo *GetElementTypeInfo() = 0;
+    virtual const TJXTypeInfo *GetElementTypeInfo() = 0;
     virtual std::int64_t GetLow() = 0;
     virtual std::int64_t GetHigh() = 0;
     // High - Low + 1 from the low 32 bits of both.

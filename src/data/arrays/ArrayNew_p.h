@@ -98,9 +98,9 @@ template <class T>
 TCustomArrayNewOf<T>::TCustomArrayNewOf(TJxSliceTreeItem *relative)
     : TCustomArrayNew(relative)
 {
-    FElementType = TypeInfoToJXVarType(TypeInfoOf<T>);
+    FElementType = TypeInfoToJXVarType(ElementTypeInfoOf<T>);
     if (FElementType == vtRecord) {
-        FRecordInfo = TypeInfoToRecordInfo(TypeInfoOf<T>);
+        FRecordInfo = TypeInfoToRecordInfo(ElementTypeInfoOf<T>);
     }
 }
 
@@ -154,9 +154,9 @@ void TCustomArrayNewOf<T>::GetItemRaw(std::int64_t nIndex, void *item)
 }
 
 template <class T>
-const TTypeInfo *TCustomArrayNewOf<T>::GetElementTypeInfo()
+const TJXTypeInfo *TCustomArrayNewOf<T>::GetElementTypeInfo()
 {
-    return TypeInfoOf<T>;
+    return ElementTypeInfoOf<T>;
 }
 
 template <class T>
@@ -262,7 +262,8 @@ TComPtr<IArrayNew> TCustomArrayNewOf<T>::NewRootOfSameClass(std::int32_t nLength
 template <class T>
 std::string TCustomArrayNewOf<T>::ClassName() const
 {
-    return std::string(BaseClassName()) + "<" + WideToUtf8(TypeInfoOf<T>->QualifiedName) + ">";
+    return std::string(BaseClassName()) + "<" + WideToUtf8(ElementTypeInfoOf<T>->QualifiedName)
+           + ">";
 }
 
 // TArrayNewEnumerator<T>

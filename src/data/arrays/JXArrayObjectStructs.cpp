@@ -13,24 +13,24 @@ TComPtr<IArrayNew> CreateOfClass(std::int32_t nLength, std::int64_t nLow)
 
 } // namespace
 
-TArrayNewClass GetRecordArrayClass(const TTypeInfo *typeInfo) noexcept
+TArrayNewClass GetRecordArrayClass(const TJXTypeInfo *typeInfo) noexcept
 {
     if (!typeInfo) {
         return nullptr;
     }
-    if (typeInfo == TypeInfoOf<TCANMessage>) {
+    if (typeInfo == ElementTypeInfoOf<TCANMessage>) {
         return &CreateOfClass<TJXArrayCanMessage>;
     }
-    if (typeInfo == TypeInfoOf<TI2CMessage>) {
+    if (typeInfo == ElementTypeInfoOf<TI2CMessage>) {
         return &CreateOfClass<TJXArrayI2CMessage>;
     }
-    if (typeInfo == TypeInfoOf<TSerialMessage>) {
+    if (typeInfo == ElementTypeInfoOf<TSerialMessage>) {
         return &CreateOfClass<TJXArraySerialMessage>;
     }
-    if (typeInfo == TypeInfoOf<TProfibusMessage>) {
+    if (typeInfo == ElementTypeInfoOf<TProfibusMessage>) {
         return &CreateOfClass<TJXArrayProfibusMessage>;
     }
-    if (typeInfo == TypeInfoOf<TSPIMessage>) {
+    if (typeInfo == ElementTypeInfoOf<TSPIMessage>) {
         return &CreateOfClass<TJXArraySPIMessage>;
     }
     return nullptr;

@@ -5,7 +5,7 @@
 
 namespace kelvara {
 
-struct TTypeInfo;
+struct TJXTypeInfo;
 
 // A stored record array under a class name of its own. It behaves exactly like TArrayNew<T>;
 // its slices and the arrays made like it (NewRootOfSameClass) are of the same class.
@@ -65,6 +65,6 @@ using TArrayNewClass = TComPtr<IArrayNew> (*)(std::int32_t nLength, std::int64_t
 
 // The named array class of a message record's description, tested in the order CAN, I2C,
 // serial, Profibus, SPI by identity; nil for every other description and for nil.
-TArrayNewClass GetRecordArrayClass(const TTypeInfo *typeInfo) noexcept;
+TArrayNewClass GetRecordArrayClass(const TJXTypeInfo *typeInfo) noexcept;
 
 } // namespace kelvara

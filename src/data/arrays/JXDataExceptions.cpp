@@ -24,7 +24,7 @@ WideString FormatTexts(std::u16string_view format, std::initializer_list<std::u1
     return result;
 }
 
-std::u16string_view TypeInfoName(const TTypeInfo *typeInfo)
+std::u16string_view TypeInfoName(const TJXTypeInfo *typeInfo)
 {
     return typeInfo ? std::u16string_view(typeInfo->Name) : std::u16string_view();
 }
@@ -66,7 +66,7 @@ EJXDUnsupportedDataType::EJXDUnsupportedDataType(std::u16string_view format,
 }
 
 EJXDUnsupportedDataType::EJXDUnsupportedDataType(std::u16string_view format,
-                                                 const TTypeInfo *typeInfo)
+                                                 const TJXTypeInfo *typeInfo)
     : EJXDUnsupportedDataType(FormatTexts(format, {TypeInfoName(typeInfo)}))
 {
     FTypeInfo = typeInfo;
@@ -80,7 +80,7 @@ EJXDUnsupportedDataType::EJXDUnsupportedDataType(TJXVarType dataType, IRecordInf
     : EJXDUnsupportedDataType(kDataTypeFormat, dataType, recordInfo)
 {}
 
-EJXDUnsupportedDataType::EJXDUnsupportedDataType(const TTypeInfo *typeInfo)
+EJXDUnsupportedDataType::EJXDUnsupportedDataType(const TJXTypeInfo *typeInfo)
     : EJXDUnsupportedDataType(kDataTypeFormat, typeInfo)
 {}
 
@@ -89,7 +89,7 @@ EJXDUnsupportedInputDataType::EJXDUnsupportedInputDataType(TJXVarType dataType,
     : EJXDUnsupportedDataType(kInputFormat, dataType, recordInfo)
 {}
 
-EJXDUnsupportedInputDataType::EJXDUnsupportedInputDataType(const TTypeInfo *typeInfo)
+EJXDUnsupportedInputDataType::EJXDUnsupportedInputDataType(const TJXTypeInfo *typeInfo)
     : EJXDUnsupportedDataType(kInputFormat, typeInfo)
 {}
 
@@ -98,7 +98,7 @@ EJXDUnsupportedOutputDataType::EJXDUnsupportedOutputDataType(TJXVarType dataType
     : EJXDUnsupportedDataType(kOutputFormat, dataType, recordInfo)
 {}
 
-EJXDUnsupportedOutputDataType::EJXDUnsupportedOutputDataType(const TTypeInfo *typeInfo)
+EJXDUnsupportedOutputDataType::EJXDUnsupportedOutputDataType(const TJXTypeInfo *typeInfo)
     : EJXDUnsupportedDataType(kOutputFormat, typeInfo)
 {}
 
@@ -118,7 +118,7 @@ EJXDUnsupportedInputOutputDataTypeCombination::EJXDUnsupportedInputOutputDataTyp
 }
 
 EJXDUnsupportedInputOutputDataTypeCombination::EJXDUnsupportedInputOutputDataTypeCombination(
-    const TTypeInfo *inputTypeInfo, const TTypeInfo *outputTypeInfo)
+    const TJXTypeInfo *inputTypeInfo, const TJXTypeInfo *outputTypeInfo)
     : EJXDUnsupportedDataType(FormatTexts(
         kCombinationFormat, {TypeInfoName(inputTypeInfo), TypeInfoName(outputTypeInfo)}))
 {

@@ -9,7 +9,7 @@
 
 namespace kelvara {
 
-struct TTypeInfo;
+struct TJXTypeInfo;
 
 // Failures of the data model: data and its subclasses. Every class's parameterless
 // constructor gives its fixed message.
@@ -69,19 +69,19 @@ public:
     // record description when one is given.
     EJXDUnsupportedDataType(TJXVarType dataType, IRecordInfo *recordInfo);
     // The same, naming the type as its description does.
-    explicit EJXDUnsupportedDataType(const TTypeInfo *typeInfo);
+    explicit EJXDUnsupportedDataType(const TJXTypeInfo *typeInfo);
     const char *ClassName() const noexcept override { return "EJXDUnsupportedDataType"; }
 
     TJXVarType FDataType = vtUndefined;
     TComPtr<IRecordInfo> FRecordInfo;
-    const TTypeInfo *FTypeInfo = nullptr;
+    const TJXTypeInfo *FTypeInfo = nullptr;
 
 protected:
     // Shared construction: format holds one "%s" for the type's text.
     EJXDUnsupportedDataType(std::u16string_view format,
                             TJXVarType dataType,
                             IRecordInfo *recordInfo);
-    EJXDUnsupportedDataType(std::u16string_view format, const TTypeInfo *typeInfo);
+    EJXDUnsupportedDataType(std::u16string_view format, const TJXTypeInfo *typeInfo);
     explicit EJXDUnsupportedDataType(WideString message);
 };
 
@@ -91,7 +91,7 @@ public:
     EJXDUnsupportedInputDataType() = default;
     // "Unsupported input data type: <type>."
     EJXDUnsupportedInputDataType(TJXVarType dataType, IRecordInfo *recordInfo);
-    explicit EJXDUnsupportedInputDataType(const TTypeInfo *typeInfo);
+    explicit EJXDUnsupportedInputDataType(const TJXTypeInfo *typeInfo);
     const char *ClassName() const noexcept override { return "EJXDUnsupportedInputDataType"; }
 };
 
@@ -101,7 +101,7 @@ public:
     EJXDUnsupportedOutputDataType() = default;
     // "Unsupported output data type: <type>."
     EJXDUnsupportedOutputDataType(TJXVarType dataType, IRecordInfo *recordInfo);
-    explicit EJXDUnsupportedOutputDataType(const TTypeInfo *typeInfo);
+    explicit EJXDUnsupportedOutputDataType(const TJXTypeInfo *typeInfo);
     const char *ClassName() const noexcept override { return "EJXDUnsupportedOutputDataType"; }
 };
 
@@ -117,8 +117,8 @@ public:
                                                   TJXVarType outputDataType,
                                                   IRecordInfo *inputRecordInfo,
                                                   IRecordInfo *outputRecordInfo);
-    EJXDUnsupportedInputOutputDataTypeCombination(const TTypeInfo *inputTypeInfo,
-                                                  const TTypeInfo *outputTypeInfo);
+    EJXDUnsupportedInputOutputDataTypeCombination(const TJXTypeInfo *inputTypeInfo,
+                                                  const TJXTypeInfo *outputTypeInfo);
     const char *ClassName() const noexcept override
     {
         return "EJXDUnsupportedInputOutputDataTypeCombination";
@@ -126,7 +126,7 @@ public:
 
     TJXVarType FOutputDataType = vtUndefined;
     TComPtr<IRecordInfo> FOutputRecordInfo;
-    const TTypeInfo *FOutputTypeInfo = nullptr;
+    const TJXTypeInfo *FOutputTypeInfo = nullptr;
 };
 
 // Failures of arrays.

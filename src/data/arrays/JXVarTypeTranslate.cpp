@@ -67,70 +67,76 @@ TStaticRecordInfo gSPIInfo(u"TSPIMessage", GUID_TSPIMessage, sizeof(TSPIMessage)
 
 } // namespace
 
-const TTypeInfo TypeInfoBool8{u"ByteBool", u"System.ByteBool", vtBool8, 1, nullptr};
-const TTypeInfo TypeInfoBool16{u"WordBool", u"System.WordBool", vtBool16, 2, nullptr};
-const TTypeInfo TypeInfoInt8{u"ShortInt", u"System.ShortInt", vtInt8, 1, nullptr};
-const TTypeInfo TypeInfoInt16{u"SmallInt", u"System.SmallInt", vtInt16, 2, nullptr};
-const TTypeInfo TypeInfoInt32{u"Integer", u"System.Integer", vtInt32, 4, nullptr};
-const TTypeInfo TypeInfoInt64{u"Int64", u"System.Int64", vtInt64, 8, nullptr};
-const TTypeInfo TypeInfoUInt8{u"Byte", u"System.Byte", vtUInt8, 1, nullptr};
-const TTypeInfo TypeInfoUInt16{u"Word", u"System.Word", vtUInt16, 2, nullptr};
-const TTypeInfo TypeInfoUInt32{u"Cardinal", u"System.Cardinal", vtUInt32, 4, nullptr};
-const TTypeInfo TypeInfoUInt64{u"UInt64", u"System.UInt64", vtUInt64, 8, nullptr};
-const TTypeInfo TypeInfoFloat32{u"Single", u"System.Single", vtFloat32, 4, nullptr};
-const TTypeInfo TypeInfoFloat64{u"Double", u"System.Double", vtFloat64, 8, nullptr};
-const TTypeInfo TypeInfoTIndex32{u"TIndex32", u"JXLib_TLB.TIndex32", vtIndex32, 4, nullptr};
-const TTypeInfo TypeInfoTIndex64{u"TIndex64", u"JXLib_TLB.TIndex64", vtIndex64, 8, nullptr};
-const TTypeInfo TypeInfoTIndexFloat32{
+const TJXTypeInfo ElementTypeInfoBool8{u"ByteBool", u"System.ByteBool", vtBool8, 1, nullptr};
+const TJXTypeInfo ElementTypeInfoBool16{u"WordBool", u"System.WordBool", vtBool16, 2, nullptr};
+const TJXTypeInfo ElementTypeInfoInt8{u"ShortInt", u"System.ShortInt", vtInt8, 1, nullptr};
+const TJXTypeInfo ElementTypeInfoInt16{u"SmallInt", u"System.SmallInt", vtInt16, 2, nullptr};
+const TJXTypeInfo ElementTypeInfoInt32{u"Integer", u"System.Integer", vtInt32, 4, nullptr};
+const TJXTypeInfo ElementTypeInfoInt64{u"Int64", u"System.Int64", vtInt64, 8, nullptr};
+const TJXTypeInfo ElementTypeInfoUInt8{u"Byte", u"System.Byte", vtUInt8, 1, nullptr};
+const TJXTypeInfo ElementTypeInfoUInt16{u"Word", u"System.Word", vtUInt16, 2, nullptr};
+const TJXTypeInfo ElementTypeInfoUInt32{u"Cardinal", u"System.Cardinal", vtUInt32, 4, nullptr};
+const TJXTypeInfo ElementTypeInfoUInt64{u"UInt64", u"System.UInt64", vtUInt64, 8, nullptr};
+const TJXTypeInfo ElementTypeInfoFloat32{u"Single", u"System.Single", vtFloat32, 4, nullptr};
+const TJXTypeInfo ElementTypeInfoFloat64{u"Double", u"System.Double", vtFloat64, 8, nullptr};
+const TJXTypeInfo ElementTypeInfoTIndex32{
+    u"TIndex32", u"JXLib_TLB.TIndex32", vtIndex32, 4, nullptr};
+const TJXTypeInfo ElementTypeInfoTIndex64{
+    u"TIndex64", u"JXLib_TLB.TIndex64", vtIndex64, 8, nullptr};
+const TJXTypeInfo ElementTypeInfoTIndexFloat32{
     u"TIndexFloat32", u"JXLib_TLB_Extra.TIndexFloat32", vtIndexFloat32, 4, nullptr};
-const TTypeInfo TypeInfoTIndexFloat64{
+const TJXTypeInfo ElementTypeInfoTIndexFloat64{
     u"TIndexFloat64", u"JXLib_TLB_Extra.TIndexFloat64", vtIndexFloat64, 8, nullptr};
-const TTypeInfo TypeInfoTSection32{u"TSection32", u"JXLib_TLB.TSection32", vtSection32, 8, nullptr};
-const TTypeInfo TypeInfoTSection64{
+const TJXTypeInfo ElementTypeInfoTSection32{
+    u"TSection32", u"JXLib_TLB.TSection32", vtSection32, 8, nullptr};
+const TJXTypeInfo ElementTypeInfoTSection64{
     u"TSection64", u"JXLib_TLB.TSection64", vtSection64, 16, nullptr};
-const TTypeInfo TypeInfoTSectionFloat32{
+const TJXTypeInfo ElementTypeInfoTSectionFloat32{
     u"TSectionFloat32", u"JXLib_TLB_Extra.TSectionFloat32", vtSectionFloat32, 8, nullptr};
-const TTypeInfo TypeInfoTSectionFloat64{
+const TJXTypeInfo ElementTypeInfoTSectionFloat64{
     u"TSectionFloat64", u"JXLib_TLB_Extra.TSectionFloat64", vtSectionFloat64, 16, nullptr};
-const TTypeInfo TypeInfoIJXData{u"IJXData", u"JXDataInterfaces.IJXData", vtIJXData, 8, nullptr};
-const TTypeInfo TypeInfoIArrayNew{
+const TJXTypeInfo ElementTypeInfoIJXData{
+    u"IJXData", u"JXDataInterfaces.IJXData", vtIJXData, 8, nullptr};
+const TJXTypeInfo ElementTypeInfoIArrayNew{
     u"IArrayNew", u"ArrayNewInterfaces.IArrayNew", vtIJXArray, 8, nullptr};
-const TTypeInfo TypeInfoIInterface{u"IInterface", u"System.IInterface", vtIUnknown, 8, nullptr};
-const TTypeInfo TypeInfoTCANMessage{
+const TJXTypeInfo ElementTypeInfoIInterface{
+    u"IInterface", u"System.IInterface", vtIUnknown, 8, nullptr};
+const TJXTypeInfo ElementTypeInfoTCANMessage{
     u"TCANMessage", u"JXLib_TLB.TCANMessage", vtRecord, sizeof(TCANMessage), &gCANInfo};
-const TTypeInfo TypeInfoTI2CMessage{
+const TJXTypeInfo ElementTypeInfoTI2CMessage{
     u"TI2CMessage", u"JXLib_TLB.TI2CMessage", vtRecord, sizeof(TI2CMessage), &gI2CInfo};
-const TTypeInfo TypeInfoTSerialMessage{
+const TJXTypeInfo ElementTypeInfoTSerialMessage{
     u"TSerialMessage", u"JXLib_TLB.TSerialMessage", vtRecord, sizeof(TSerialMessage), &gSerialInfo};
-const TTypeInfo TypeInfoTProfibusMessage{u"TProfibusMessage",
-                                         u"JXLib_TLB.TProfibusMessage",
-                                         vtRecord,
-                                         sizeof(TProfibusMessage),
-                                         &gProfibusInfo};
-const TTypeInfo TypeInfoTSPIMessage{
+const TJXTypeInfo ElementTypeInfoTProfibusMessage{u"TProfibusMessage",
+                                                  u"JXLib_TLB.TProfibusMessage",
+                                                  vtRecord,
+                                                  sizeof(TProfibusMessage),
+                                                  &gProfibusInfo};
+const TJXTypeInfo ElementTypeInfoTSPIMessage{
     u"TSPIMessage", u"JXLib_TLB.TSPIMessage", vtRecord, sizeof(TSPIMessage), &gSPIInfo};
 
-TJXVarType TypeInfoToJXVarType(const TTypeInfo *typeInfo) noexcept
+TJXVarType TypeInfoToJXVarType(const TJXTypeInfo *typeInfo) noexcept
 {
     return typeInfo ? typeInfo->VarType : vtUndefined;
 }
 
-IRecordInfo *TypeInfoToRecordInfo(const TTypeInfo *typeInfo) noexcept
+IRecordInfo *TypeInfoToRecordInfo(const TJXTypeInfo *typeInfo) noexcept
 {
     return typeInfo ? typeInfo->RecordInfo : nullptr;
 }
 
-const TTypeInfo *RecordInfoToTypeInfo(const IRecordInfo *recordInfo) noexcept
+const TJXTypeInfo *RecordInfoToTypeInfo(const IRecordInfo *recordInfo) noexcept
 {
-    static constexpr std::array<const TTypeInfo *, 5> messages = {&TypeInfoTCANMessage,
-                                                                  &TypeInfoTI2CMessage,
-                                                                  &TypeInfoTSerialMessage,
-                                                                  &TypeInfoTProfibusMessage,
-                                                                  &TypeInfoTSPIMessage};
+    static constexpr std::array<const TJXTypeInfo *, 5> messages = {
+        &ElementTypeInfoTCANMessage,
+        &ElementTypeInfoTI2CMessage,
+        &ElementTypeInfoTSerialMessage,
+        &ElementTypeInfoTProfibusMessage,
+        &ElementTypeInfoTSPIMessage};
     if (!recordInfo) {
         return nullptr;
     }
-    for (const TTypeInfo *message : messages) {
+    for (const TJXTypeInfo *message : messages) {
         if (message->RecordInfo == recordInfo) {
             return message;
         }

@@ -9,7 +9,7 @@ namespace kelvara {
 class IRecordInfo;
 
 // Run-time description of one element type; one object per type, compared by identity.
-struct TTypeInfo
+struct TJXTypeInfo
 {
     const char16_t *Name;          // the type's declared name, e.g. "SmallInt", "TCANMessage"
     const char16_t *QualifiedName; // the form used in class names, e.g. "System.SmallInt"
@@ -18,103 +18,109 @@ struct TTypeInfo
     IRecordInfo *RecordInfo; // the five message records only, else nil
 };
 
-extern const TTypeInfo TypeInfoBool8;
-extern const TTypeInfo TypeInfoBool16;
-extern const TTypeInfo TypeInfoInt8;
-extern const TTypeInfo TypeInfoInt16;
-extern const TTypeInfo TypeInfoInt32;
-extern const TTypeInfo TypeInfoInt64;
-extern const TTypeInfo TypeInfoUInt8;
-extern const TTypeInfo TypeInfoUInt16;
-extern const TTypeInfo TypeInfoUInt32;
-extern const TTypeInfo TypeInfoUInt64;
-extern const TTypeInfo TypeInfoFloat32;
-extern const TTypeInfo TypeInfoFloat64;
-extern const TTypeInfo TypeInfoTIndex32;
-extern const TTypeInfo TypeInfoTIndex64;
-extern const TTypeInfo TypeInfoTIndexFloat32;
-extern const TTypeInfo TypeInfoTIndexFloat64;
-extern const TTypeInfo TypeInfoTSection32;
-extern const TTypeInfo TypeInfoTSection64;
-extern const TTypeInfo TypeInfoTSectionFloat32;
-extern const TTypeInfo TypeInfoTSectionFloat64;
-extern const TTypeInfo TypeInfoIJXData;
-extern const TTypeInfo TypeInfoIArrayNew;
-extern const TTypeInfo TypeInfoIInterface;
-extern const TTypeInfo TypeInfoTCANMessage;
-extern const TTypeInfo TypeInfoTI2CMessage;
-extern const TTypeInfo TypeInfoTSerialMessage;
-extern const TTypeInfo TypeInfoTProfibusMessage;
-extern const TTypeInfo TypeInfoTSPIMessage;
+extern const TJXTypeInfo ElementTypeInfoBool8;
+extern const TJXTypeInfo ElementTypeInfoBool16;
+extern const TJXTypeInfo ElementTypeInfoInt8;
+extern const TJXTypeInfo ElementTypeInfoInt16;
+extern const TJXTypeInfo ElementTypeInfoInt32;
+extern const TJXTypeInfo ElementTypeInfoInt64;
+extern const TJXTypeInfo ElementTypeInfoUInt8;
+extern const TJXTypeInfo ElementTypeInfoUInt16;
+extern const TJXTypeInfo ElementTypeInfoUInt32;
+extern const TJXTypeInfo ElementTypeInfoUInt64;
+extern const TJXTypeInfo ElementTypeInfoFloat32;
+extern const TJXTypeInfo ElementTypeInfoFloat64;
+extern const TJXTypeInfo ElementTypeInfoTIndex32;
+extern const TJXTypeInfo ElementTypeInfoTIndex64;
+extern const TJXTypeInfo ElementTypeInfoTIndexFloat32;
+extern const TJXTypeInfo ElementTypeInfoTIndexFloat64;
+extern const TJXTypeInfo ElementTypeInfoTSection32;
+extern const TJXTypeInfo ElementTypeInfoTSection64;
+extern const TJXTypeInfo ElementTypeInfoTSectionFloat32;
+extern const TJXTypeInfo ElementTypeInfoTSectionFloat64;
+extern const TJXTypeInfo ElementTypeInfoIJXData;
+extern const TJXTypeInfo ElementTypeInfoIArrayNew;
+extern const TJXTypeInfo ElementTypeInfoIInterface;
+extern const TJXTypeInfo ElementTypeInfoTCANMessage;
+extern const TJXTypeInfo ElementTypeInfoTI2CMessage;
+extern const TJXTypeInfo ElementTypeInfoTSerialMessage;
+extern const TJXTypeInfo ElementTypeInfoTProfibusMessage;
+extern const TJXTypeInfo ElementTypeInfoTSPIMessage;
 
 // The description of element type T; nil for a type that is no element type.
 template <class T>
-inline constexpr const TTypeInfo *TypeInfoOf = nullptr;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf = nullptr;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<ByteBool> = &TypeInfoBool8;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<ByteBool> = &ElementTypeInfoBool8;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<WordBool> = &TypeInfoBool16;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<WordBool> = &ElementTypeInfoBool16;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<std::int8_t> = &TypeInfoInt8;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<std::int8_t> = &ElementTypeInfoInt8;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<std::int16_t> = &TypeInfoInt16;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<std::int16_t> = &ElementTypeInfoInt16;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<std::int32_t> = &TypeInfoInt32;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<std::int32_t> = &ElementTypeInfoInt32;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<std::int64_t> = &TypeInfoInt64;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<std::int64_t> = &ElementTypeInfoInt64;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<std::uint8_t> = &TypeInfoUInt8;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<std::uint8_t> = &ElementTypeInfoUInt8;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<std::uint16_t> = &TypeInfoUInt16;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<std::uint16_t> = &ElementTypeInfoUInt16;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<std::uint32_t> = &TypeInfoUInt32;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<std::uint32_t> = &ElementTypeInfoUInt32;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<std::uint64_t> = &TypeInfoUInt64;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<std::uint64_t> = &ElementTypeInfoUInt64;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<float> = &TypeInfoFloat32;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<float> = &ElementTypeInfoFloat32;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<double> = &TypeInfoFloat64;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<double> = &ElementTypeInfoFloat64;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<TIndex32> = &TypeInfoTIndex32;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TIndex32> = &ElementTypeInfoTIndex32;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<TIndex64> = &TypeInfoTIndex64;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TIndex64> = &ElementTypeInfoTIndex64;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<TIndexFloat32> = &TypeInfoTIndexFloat32;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TIndexFloat32> =
+    &ElementTypeInfoTIndexFloat32;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<TIndexFloat64> = &TypeInfoTIndexFloat64;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TIndexFloat64> =
+    &ElementTypeInfoTIndexFloat64;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<TSection32> = &TypeInfoTSection32;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TSection32> = &ElementTypeInfoTSection32;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<TSection64> = &TypeInfoTSection64;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TSection64> = &ElementTypeInfoTSection64;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<TSectionFloat32> = &TypeInfoTSectionFloat32;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TSectionFloat32> =
+    &ElementTypeInfoTSectionFloat32;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<TSectionFloat64> = &TypeInfoTSectionFloat64;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TSectionFloat64> =
+    &ElementTypeInfoTSectionFloat64;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<IJXData> = &TypeInfoIJXData;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<IJXData> = &ElementTypeInfoIJXData;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<IArrayNew> = &TypeInfoIArrayNew;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<IArrayNew> = &ElementTypeInfoIArrayNew;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<IInterface> = &TypeInfoIInterface;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<IInterface> = &ElementTypeInfoIInterface;
 template <class I>
-inline constexpr const TTypeInfo *TypeInfoOf<TComPtr<I>> = TypeInfoOf<I>;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TComPtr<I>> = ElementTypeInfoOf<I>;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<TCANMessage> = &TypeInfoTCANMessage;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TCANMessage> = &ElementTypeInfoTCANMessage;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<TI2CMessage> = &TypeInfoTI2CMessage;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TI2CMessage> = &ElementTypeInfoTI2CMessage;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<TSerialMessage> = &TypeInfoTSerialMessage;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TSerialMessage> =
+    &ElementTypeInfoTSerialMessage;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<TProfibusMessage> = &TypeInfoTProfibusMessage;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TProfibusMessage> =
+    &ElementTypeInfoTProfibusMessage;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<TSPIMessage> = &TypeInfoTSPIMessage;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TSPIMessage> = &ElementTypeInfoTSPIMessage;
 
 // The element type a description stands for; vtUndefined for nil.
-TJXVarType TypeInfoToJXVarType(const TTypeInfo *typeInfo) noexcept;
+TJXVarType TypeInfoToJXVarType(const TJXTypeInfo *typeInfo) noexcept;
 // The record description of a message record; nil for every other type.
-IRecordInfo *TypeInfoToRecordInfo(const TTypeInfo *typeInfo) noexcept;
+IRecordInfo *TypeInfoToRecordInfo(const TJXTypeInfo *typeInfo) noexcept;
 // The message record type a record description describes; nil when it is none of them.
-const TTypeInfo *RecordInfoToTypeInfo(const IRecordInfo *recordInfo) noexcept;
+const TJXTypeInfo *RecordInfoToTypeInfo(const IRecordInfo *recordInfo) noexcept;
 // The record description's name, e.g. "TCANMessage".
 WideString RecordInfoName(const IRecordInfo &recordInfo);
 

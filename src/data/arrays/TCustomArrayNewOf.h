@@ -25,7 +25,7 @@ public:
     void ReleaseDataPointer() override {}
     void GetItemRaw(std::int64_t nIndex, void *item) override;
 
-    const TTypeInfo *GetElementTypeInfo() override;
+    const TJXTypeInfo *GetElementTypeInfo() override;
     std::int64_t GetLow() override { return FLow; }
     std::int64_t GetHigh() override { return FHigh; }
     std::int32_t GetLength() override { return Length(); }

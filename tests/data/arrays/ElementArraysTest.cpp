@@ -33,9 +33,9 @@ void ExpectMember(TJXVarType type, std::int32_t size, bool withRecordInfo)
     auto array = TArrayNew<T>::Create(2, 0);
     EXPECT_EQ(array->GetElementType(), type);
     EXPECT_EQ(array->GetElementSize(), size);
-    EXPECT_EQ(array->GetElementTypeInfo(), TypeInfoOf<T>);
+    EXPECT_EQ(array->GetElementTypeInfo(), ElementTypeInfoOf<T>);
     EXPECT_EQ(array->GetRecordInfo().Get(),
-              withRecordInfo ? TypeInfoToRecordInfo(TypeInfoOf<T>) : nullptr);
+              withRecordInfo ? TypeInfoToRecordInfo(ElementTypeInfoOf<T>) : nullptr);
     if (withRecordInfo) {
         EXPECT_NE(array->GetRecordInfo(), nullptr);
     }
@@ -105,10 +105,10 @@ TEST(RecordArraysTest, NamedClassesCarryOverToSlicesAndShareTheRootsElements)
 TEST(RecordArraysTest, RecordArrayClassLookup)
 {
     EXPECT_EQ(GetRecordArrayClass(nullptr), nullptr);
-    EXPECT_EQ(GetRecordArrayClass(TypeInfoOf<TSection32>), nullptr);
-    TComPtr<IArrayNew> can = GetRecordArrayClass(TypeInfoOf<TCANMessage>)(2, 0);
+    EXPECT_EQ(GetRecordArrayClass(ElementTypeInfoOf<TSection32>), nullptr);
+    TComPtr<IArrayNew> can = GetRecordArrayClass(ElementTypeInfoOf<TCANMessage>)(2, 0);
     EXPECT_NE(dynamic_cast<TJXArrayCanMessage *>(can.Get()), nullptr);
-    TComPtr<IArrayNew> spi = GetRecordArrayClass(TypeInfoOf<TSPIMessage>)(2, 0);
+    TComPtr<IArrayNew> spi = GetRecordArrayClass(ElementTypeInfoOf<TSPIMessage>)(2, 0);
     EXPECT_NE(dynamic_cast<TJXArraySPIMessage *>(spi.Get()), nullptr);
 }
 

@@ -36,16 +36,16 @@ TEST(JXVarTypeTest, TypeDescriptionsTranslate)
     static_assert(JXVarTypeOf<TSection32> == vtSection32 && JXVarTypeOf<TSPIMessage> == vtRecord);
     static_assert(JXVarTypeOf<char> == vtUndefined);
 
-    EXPECT_EQ(TypeInfoToJXVarType(TypeInfoOf<TIndex64>), vtIndex64);
-    EXPECT_EQ(TypeInfoToJXVarType(TypeInfoOf<TCANMessage>), vtRecord);
+    EXPECT_EQ(TypeInfoToJXVarType(ElementTypeInfoOf<TIndex64>), vtIndex64);
+    EXPECT_EQ(TypeInfoToJXVarType(ElementTypeInfoOf<TCANMessage>), vtRecord);
     EXPECT_EQ(TypeInfoToJXVarType(nullptr), vtUndefined);
-    EXPECT_EQ(TypeInfoToRecordInfo(TypeInfoOf<TSection32>), nullptr);
-    EXPECT_EQ(TypeInfoToRecordInfo(TypeInfoOf<TIndex32>), nullptr);
+    EXPECT_EQ(TypeInfoToRecordInfo(ElementTypeInfoOf<TSection32>), nullptr);
+    EXPECT_EQ(TypeInfoToRecordInfo(ElementTypeInfoOf<TIndex32>), nullptr);
 
-    IRecordInfo *spi = TypeInfoToRecordInfo(TypeInfoOf<TSPIMessage>);
+    IRecordInfo *spi = TypeInfoToRecordInfo(ElementTypeInfoOf<TSPIMessage>);
     ASSERT_NE(spi, nullptr);
-    EXPECT_EQ(spi, TypeInfoToRecordInfo(TypeInfoOf<TSPIMessage>));
-    EXPECT_EQ(RecordInfoToTypeInfo(spi), TypeInfoOf<TSPIMessage>);
+    EXPECT_EQ(spi, TypeInfoToRecordInfo(ElementTypeInfoOf<TSPIMessage>));
+    EXPECT_EQ(RecordInfoToTypeInfo(spi), ElementTypeInfoOf<TSPIMessage>);
     EXPECT_EQ(RecordInfoToTypeInfo(nullptr), nullptr);
     EXPECT_EQ(spi->GetSize(), 5);
     EXPECT_EQ(spi->GetGuid(), GUID_TSPIMessage);
@@ -53,7 +53,7 @@ TEST(JXVarTypeTest, TypeDescriptionsTranslate)
     TStaticRecordInfo foreign(u"TOther", GUID_TIndex32, 4, {});
     EXPECT_EQ(RecordInfoToTypeInfo(&foreign), nullptr);
 
-    IRecordInfo *i2c = TypeInfoToRecordInfo(TypeInfoOf<TI2CMessage>);
+    IRecordInfo *i2c = TypeInfoToRecordInfo(ElementTypeInfoOf<TI2CMessage>);
     EXPECT_EQ(RecordInfoName(*i2c), u"TI2CMessage");
     EXPECT_EQ(i2c->GetSize(), 34);
     int interfaces = 0;
@@ -61,8 +61,8 @@ TEST(JXVarTypeTest, TypeDescriptionsTranslate)
         interfaces += field.Kind == TRecordFieldKind::rfkInterface;
     }
     EXPECT_EQ(interfaces, 2);
-    EXPECT_EQ(std::u16string(TypeInfoOf<std::int16_t>->Name), u"SmallInt");
-    EXPECT_EQ(std::u16string(TypeInfoOf<WordBool>->QualifiedName), u"System.WordBool");
+    EXPECT_EQ(std::u16string(ElementTypeInfoOf<std::int16_t>->Name), u"SmallInt");
+    EXPECT_EQ(std::u16string(ElementTypeInfoOf<WordBool>->QualifiedName), u"System.WordBool");
 }
 
 // Counts its references; lives on the stack of the test.
@@ -110,7 +110,7 @@ WideString MessageOf(const E &e)
 
 TEST(JXDataExceptionsTest, Messages)
 {
-    IRecordInfo *can = TypeInfoToRecordInfo(TypeInfoOf<TCANMessage>);
+    IRecordInfo *can = TypeInfoToRecordInfo(ElementTypeInfoOf<TCANMessage>);
     struct Case
     {
         WideString Actual;
@@ -132,7 +132,7 @@ TEST(JXDataExceptionsTest, Messages)
          u"Unsupported input data type: TCANMessage."},
         {EJXDUnsupportedInputDataType(vtRecord, nullptr).Message(),
          u"Unsupported input data type: Record."},
-        {EJXDUnsupportedOutputDataType(TypeInfoOf<std::int16_t>).Message(),
+        {EJXDUnsupportedOutputDataType(ElementTypeInfoOf<std::int16_t>).Message(),
          u"Unsupported output data type: SmallInt."},
         {EJXDUnsupportedOutputDataType().Message(), u"Unsupported data."},
         {EJXDUnsupportedInputOutputDataTypeCombination(vtInt16, vtSection32, nullptr, nullptr)
@@ -140,8 +140,8 @@ TEST(JXDataExceptionsTest, Messages)
          u"Unsupported combination of input and output data types: Int16 -> Section32."},
         {EJXDUnsupportedInputOutputDataTypeCombination(vtUInt8, nullptr).Message(),
          u"Unsupported data type: UInt8"},
-        {EJXDUnsupportedInputOutputDataTypeCombination(TypeInfoOf<ByteBool>,
-                                                       TypeInfoOf<TCANMessage>)
+        {EJXDUnsupportedInputOutputDataTypeCombination(ElementTypeInfoOf<ByteBool>,
+                                                       ElementTypeInfoOf<TCANMessage>)
              .Message(),
          u"Unsupported combination of input and output data types: ByteBool -> TCANMessage."},
         {EJXArray().Message(), u"JXArray error."},
@@ -163,16 +163,17 @@ TEST(JXDataExceptionsTest, TypeFieldsAndCatching)
     EXPECT_EQ(plain.FRecordInfo.Get(), nullptr);
     EXPECT_EQ(plain.FTypeInfo, nullptr);
 
-    EJXDUnsupportedInputDataType fromInfo(TypeInfoOf<TSerialMessage>);
+    EJXDUnsupportedInputDataType fromInfo(ElementTypeInfoOf<TSerialMessage>);
     EXPECT_EQ(fromInfo.FDataType, vtRecord);
-    EXPECT_EQ(fromInfo.FRecordInfo.Get(), TypeInfoToRecordInfo(TypeInfoOf<TSerialMessage>));
-    EXPECT_EQ(fromInfo.FTypeInfo, TypeInfoOf<TSerialMessage>);
+    EXPECT_EQ(fromInfo.FRecordInfo.Get(), TypeInfoToRecordInfo(ElementTypeInfoOf<TSerialMessage>));
+    EXPECT_EQ(fromInfo.FTypeInfo, ElementTypeInfoOf<TSerialMessage>);
 
-    EJXDUnsupportedInputOutputDataTypeCombination both(TypeInfoOf<double>, TypeInfoOf<TSPIMessage>);
+    EJXDUnsupportedInputOutputDataTypeCombination both(ElementTypeInfoOf<double>,
+                                                       ElementTypeInfoOf<TSPIMessage>);
     EXPECT_EQ(both.FDataType, vtFloat64);
     EXPECT_EQ(both.FRecordInfo.Get(), nullptr);
     EXPECT_EQ(both.FOutputDataType, vtRecord);
-    EXPECT_EQ(both.FOutputTypeInfo, TypeInfoOf<TSPIMessage>);
+    EXPECT_EQ(both.FOutputTypeInfo, ElementTypeInfoOf<TSPIMessage>);
     EXPECT_NE(both.FOutputRecordInfo.Get(), nullptr);
 
     EXPECT_THROW(throw EJXDMissingInputRangeSection(), EJXData);

@@ -56,7 +56,7 @@ TEST(TArrayNewTest, TypeAnswersAndTypedQueryOnlyForTheOwnElementType)
     EXPECT_EQ(a->GetElementType(), vtFloat32);
     EXPECT_EQ(a->GetElementSize(), 4);
     EXPECT_EQ(a->GetRecordInfo(), nullptr);
-    EXPECT_EQ(a->GetElementTypeInfo(), TypeInfoOf<float>);
+    EXPECT_EQ(a->GetElementTypeInfo(), ElementTypeInfoOf<float>);
     EXPECT_EQ(a->GetFirst(), 0.0f);
     EXPECT_TRUE(Query<IArrayNew>(a));
     EXPECT_TRUE(Query<IArrayNewOf<float>>(a));

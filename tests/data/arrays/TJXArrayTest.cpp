@@ -62,13 +62,13 @@ TEST(TJXArrayTest, CreateMakesZeroedStoredArraysOfEveryStorableType)
 TEST(TJXArrayTest, CreateExMakesTheNamedMessageArrayOfARecordDescription)
 {
     TComPtr<IArrayNew> spi =
-        TJXArray::CreateEx(vtRecord, TypeInfoToRecordInfo(TypeInfoOf<TSPIMessage>), 3, 0);
+        TJXArray::CreateEx(vtRecord, TypeInfoToRecordInfo(ElementTypeInfoOf<TSPIMessage>), 3, 0);
     EXPECT_TRUE(IsA<TJXArraySPIMessage>(spi));
     EXPECT_EQ(spi->GetLength(), 3);
     EXPECT_EQ(spi->GetElementSize(), 5);
-    EXPECT_EQ(spi->GetRecordInfo().Get(), TypeInfoToRecordInfo(TypeInfoOf<TSPIMessage>));
+    EXPECT_EQ(spi->GetRecordInfo().Get(), TypeInfoToRecordInfo(ElementTypeInfoOf<TSPIMessage>));
     EXPECT_TRUE(IsA<TJXArrayCanMessage>(
-        TJXArray::CreateEx(vtRecord, TypeInfoToRecordInfo(TypeInfoOf<TCANMessage>), 1, 0)));
+        TJXArray::CreateEx(vtRecord, TypeInfoToRecordInfo(ElementTypeInfoOf<TCANMessage>), 1, 0)));
 
     TStaticRecordInfo foreign(u"TOther", GUID_TIndex32, 4, {});
     EXPECT_THROW(TJXArray::CreateEx(vtRecord, &foreign, 1, 0), EJXAUnsupportedData);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 namespace kelvara {
@@ -491,6 +492,48 @@ PChunkItem TIFFStream::ChunkFromPath(std::string_view path)
         path.remove_prefix(cut + 1);
     }
     return current;
+}
+
+namespace {
+
+void DumpFourChars(std::ostream &out, TFourChars id)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (const char c : id.Chars) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            out << c;
+        } else {
+            out << "\\x" << kDigits[byte >> 4] << kDigits[byte & 0x0F];
+        }
+    }
+}
+
+} // namespace
+
+void TIFFStream::Dump(std::ostream &out)
+{
+    const std::int64_t position = FStream->Position();
+    auto dump = [&](auto &self, PChunkItem item) -> void {
+        for (PChunkItem child = item->pDeeper; child; child = child->pLower) {
+            out << std::string(static_cast<std::size_t>(2 * (child->nDepth - 1)), ' ');
+            DumpFourChars(out, child->sID);
+            if (IsContainerID(child->sID)) {
+                out << '.';
+                DumpFourChars(out, child->sTypeID);
+            }
+            out << " @" << child->nPosition << " size ";
+            try {
+                out << ReadHeader(child->nPosition).Size;
+            } catch (const Exception &) {
+                out << '?';
+            }
+            out << '\n';
+            self(self, child);
+        }
+    };
+    dump(dump, FRoot);
+    FStream->SetPosition(position);
 }
 
 } // namespace kelvara

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <iosfwd>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -166,6 +167,11 @@ public:
     virtual void ClearJunk(bool rootJunkOnly);
     // Drops every chunk and cuts the stream back to where the chunk stream starts.
     void Clear() override;
+
+    // Writes the tree for the debugger, one chunk a line indented by depth: "ID.TYPE" for
+    // containers, "ID" for data chunks, the header's position and the size field; bytes
+    // outside printable ASCII as \xNN. The stream position is kept.
+    void Dump(std::ostream &out);
 
 protected:
     void AfterConstruction() override;

@@ -1,5 +1,8 @@
 #include "common/QuickSortRoutines.h"
 
+#include <cwchar>
+#include <locale.h>
+#include <string>
 #include <utility>
 
 namespace kelvara {
@@ -105,6 +108,77 @@ void QuickSortWideStrings(std::span<WideString> strings, TWideStringCompare comp
                    static_cast<std::int32_t>(strings.size()) - 1,
                    CompareWideStringData,
                    ExchangeWideStringData);
+}
+
+namespace {
+
+// The collation of the user's locale, made once; the C locale's when the environment
+// names a locale the system lacks.
+class TUserCollation
+{
+public:
+    TUserCollation() noexcept
+        : FLocale(::newlocale(LC_COLLATE_MASK, "", nullptr))
+    {
+        if (FLocale == nullptr) {
+            FLocale = ::newlocale(LC_COLLATE_MASK, "C", nullptr);
+        }
+    }
+    TUserCollation(const TUserCollation &) = delete;
+    TUserCollation &operator=(const TUserCollation &) = delete;
+    ~TUserCollation()
+    {
+        if (FLocale != nullptr) {
+            ::freelocale(FLocale);
+        }
+    }
+
+    int Compare(const std::wstring &a, const std::wstring &b) const noexcept
+    {
+        return FLocale != nullptr ? ::wcscoll_l(a.c_str(), b.c_str(), FLocale)
+                                  : std::wcscmp(a.c_str(), b.c_str());
+    }
+
+private:
+    locale_t FLocale;
+};
+
+// UTF-16 to the C library's wide characters (UTF-32); an unpaired surrogate becomes
+// U+FFFD.
+std::wstring ToWchar(std::u16string_view text)
+{
+    std::wstring result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00
+            && text[i + 1] <= 0xDFFF) {
+            result.push_back(
+                static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00)));
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            result.push_back(L'\uFFFD');
+        } else {
+            result.push_back(static_cast<wchar_t>(c));
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+std::int32_t CompareWideStringsIx(std::span<WideString> strings, std::int32_t i, std::int32_t j)
+{
+    static const TUserCollation collation;
+    const WideString &a = strings[static_cast<std::size_t>(i)];
+    const WideString &b = strings[static_cast<std::size_t>(j)];
+    const int order = collation.Compare(ToWchar(a), ToWchar(b));
+    if (order != 0) {
+        return order < 0 ? -1 : 1;
+    }
+    // Also for texts that differ only after an embedded NUL, where the C collation stops.
+    const int ordinal = a.compare(b);
+    return ordinal < 0 ? -1 : (ordinal > 0 ? 1 : 0);
 }
 
 void ExchangeWideStringsIx(std::span<WideString> strings, std::int32_t i, std::int32_t j) noexcept

@@ -31,6 +31,12 @@ using TWideStringCompare = std::int32_t (*)(std::span<WideString> strings,
 // Sorts the whole array in place with the caller's comparison.
 void QuickSortWideStrings(std::span<WideString> strings, TWideStringCompare compare);
 
+// The user's locale collation (LC_COLLATE of the environment; code point order when it
+// names none) of strings[i] and strings[j], case-sensitive: negative, 0 or positive.
+// Texts the collation weighs alike fall back to code point order, so only equal texts
+// give 0.
+std::int32_t CompareWideStringsIx(std::span<WideString> strings, std::int32_t i, std::int32_t j);
+
 // Exchanges strings[i] and strings[j].
 void ExchangeWideStringsIx(std::span<WideString> strings, std::int32_t i, std::int32_t j) noexcept;
 

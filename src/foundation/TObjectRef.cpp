@@ -28,8 +28,20 @@ void TObjectRef::Free() noexcept
     if (FProcessing) {
         FDestroyAfterProcessing = true;
     } else {
-        DeleteWhenUnheld();
+        EndAndDelete();
     }
+}
+
+void TObjectRef::EndAndDelete() noexcept
+{
+    // The connection point holds the sink: disconnect first, so the reference goes now and
+    // no event reaches an owner that has let go of it.
+    try {
+        SetIFace(nullptr);
+    } catch (...) {
+        // An owner's handler cannot stop the reference's end.
+    }
+    DeleteWhenUnheld();
 }
 
 void TObjectRef::SetIFace(IInterface *object)
@@ -78,7 +90,7 @@ HRESULT TObjectRef::OnHiding(IInterface *)
     }
     FProcessing = false;
     if (FDestroyAfterProcessing) {
-        DeleteWhenUnheld();
+        EndAndDelete();
     }
     return error ? E_UNEXPECTED : S_OK;
 }

@@ -58,6 +58,9 @@ protected:
                      std::uint32_t *argErr) override;
 
 private:
+    // Disconnects, then deletes the reference (at once or when the caller lets go).
+    void EndAndDelete() noexcept;
+
     bool FKeepAlive;
     bool FProcessing = false;
     bool FDestroyAfterProcessing = false;

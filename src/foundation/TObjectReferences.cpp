@@ -26,8 +26,20 @@ void TObjectReferences::Free() noexcept
     if (FProcessing) {
         FDestroyAfterProcessing = true;
     } else {
-        DeleteWhenUnheld();
+        EndAndDelete();
     }
+}
+
+void TObjectReferences::EndAndDelete() noexcept
+{
+    // The connection points hold the sink: disconnect first, so the list goes now and no
+    // event reaches an owner that has let go of it.
+    try {
+        DisconnectAll();
+    } catch (...) {
+        // An owner's handler cannot stop the list's end.
+    }
+    DeleteWhenUnheld();
 }
 
 void TObjectReferences::SetKeepAlive(bool value)
@@ -72,7 +84,7 @@ HRESULT TObjectReferences::OnHiding(IInterface *source)
     }
     FProcessing = false;
     if (FDestroyAfterProcessing) {
-        DeleteWhenUnheld();
+        EndAndDelete();
     }
     return error ? E_UNEXPECTED : S_OK;
 }

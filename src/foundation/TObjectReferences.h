@@ -63,6 +63,9 @@ protected:
                      std::uint32_t *argErr) override;
 
 private:
+    // Disconnects every object, then deletes the list (at once or when the caller lets go).
+    void EndAndDelete() noexcept;
+
     bool FKeepAlive;
     bool FProcessing = false;
     bool FDestroyAfterProcessing = false;

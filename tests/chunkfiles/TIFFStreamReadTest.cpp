@@ -279,5 +279,22 @@ TEST(TIFFStreamReadTest, ReadingDataIsBoundedByChunkAndStream)
     EXPECT_THROW(cut.IFF->Extract(colr, copy), EReadError);
 }
 
+TEST(TIFFStreamReadTest, DumpShowsTheTreeAndKeepsThePosition)
+{
+    // A data chunk with an unprintable ID inside the second form.
+    TOpenIFF file(kDesk + "RIFF\x0c\0\0\0GRPH"s + "A\x01\\B\0\0\0\0"s);
+    file.Stream.SetPosition(5);
+    std::ostringstream out;
+    file.IFF->Dump(out);
+    EXPECT_EQ(out.str(),
+              "RIFF.DESK @0 size 40\n"
+              "  NAME @12 size 3\n"
+              "  RIFF.GRPH @24 size 4\n"
+              "  COLR @36 size 4\n"
+              "RIFF.GRPH @48 size 12\n"
+              "  A\\x01\\x5CB @60 size 0\n");
+    EXPECT_EQ(file.Stream.Position(), 5);
+}
+
 } // namespace
 } // namespace kelvara

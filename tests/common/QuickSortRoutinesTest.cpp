@@ -62,5 +62,29 @@ TEST(QuickSortTest, DoublesAndWideStrings)
     EXPECT_EQ(strings, (std::vector<WideString>{u"Apple", u"apple", u"fig", u"pear"}));
 }
 
+TEST(QuickSortTest, WideStringsInTheUserCollation)
+{
+    // Holds in every locale: case matters, only equal texts compare equal, and the order
+    // is consistent enough to sort by.
+    std::vector<WideString> strings{
+        u"b", u"a", u"A", u"a", std::u16string(u"a\0x", 3), u"\U0001F600", u"\xE9", u"ab", u""};
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(strings.size()); ++i) {
+        for (std::int32_t j = 0; j < static_cast<std::int32_t>(strings.size()); ++j) {
+            SCOPED_TRACE(testing::Message() << i << " " << j);
+            const std::int32_t order = CompareWideStringsIx(strings, i, j);
+            EXPECT_EQ(order == 0,
+                      strings[static_cast<std::size_t>(i)] == strings[static_cast<std::size_t>(j)]);
+            EXPECT_EQ(order, -CompareWideStringsIx(strings, j, i));
+        }
+    }
+    EXPECT_LT(CompareWideStringsIx(strings, 1, 0), 0); // a < b
+    EXPECT_LT(CompareWideStringsIx(strings, 8, 1), 0); // empty first
+
+    QuickSortWideStrings(strings, CompareWideStringsIx);
+    for (std::int32_t i = 0; i + 1 < static_cast<std::int32_t>(strings.size()); ++i) {
+        EXPECT_LE(CompareWideStringsIx(strings, i, i + 1), 0);
+    }
+}
+
 } // namespace
 } // namespace kelvara

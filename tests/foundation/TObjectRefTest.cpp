@@ -113,6 +113,28 @@ TEST_F(TObjectRefTest, WeakReferencesHideInConnectionOrderAndMayBeFreedInTheirEv
     // `first` is gone now; LeakSanitizer and AddressSanitizer watch that it went once.
 }
 
+TEST_F(TObjectRefTest, FreedReferencesLetGoOfTheirObjectsAtOnce)
+{
+    TComPtr<IProbe> probe(CreateObject<TProbe>());
+    auto *object = static_cast<TProbe *>(probe.Get());
+    auto *ref = new TObjectRef(probe.Get(), /*keepAlive=*/true);
+    auto *refs = new TObjectReferences;
+    refs->Add(probe.Get());
+    refs->SetKeepAlive(true);
+    Listener.Attach(*ref);
+    Listener.Attach(*refs);
+    EXPECT_EQ(object->RefCount(), 3);
+
+    ref->Free();
+    refs->Free();
+    Listener.Log.clear();
+    // The object's hide notification must reach neither freed listener.
+    EXPECT_EQ(object->RefCount(), 1);
+    probe = nullptr;
+    EXPECT_EQ(gAlive, 0);
+    EXPECT_TRUE(Listener.Log.empty());
+}
+
 TEST_F(TObjectRefTest, DispatchCallOfTheHideEventDropsTheObject)
 {
     TComPtr<IProbe> probe(CreateObject<TProbe>());

@@ -3,7 +3,7 @@
 #include "data/arrays/ArrayKernels_p.h"
 
 #include <algorithm>
-#include <cfloat>
+#include <bit>
 #include <cstring>
 
 namespace kelvara {
@@ -54,87 +54,59 @@ double ApplyChecked(double x, double gain, double offset)
     return y;
 }
 
-// Integer destinations whose rounded value is taken through Int32 (vectorises) rather
-// than Int64.
+// Stores y as an element of kind D and returns bits that are all zero when the fast
+// conversion is exact and no fault is possible: a finite y for Float64, a finite y rounded
+// to single for Float32, a y within the reach of RoundWrapNear for integers. Free of
+// branches and selects, so that loops over it vectorise.
 template <class D>
-inline constexpr bool NarrowInteger = std::is_integral_v<D> && sizeof(D) <= 4
-                                      && !std::is_same_v<D, std::uint32_t>;
-
-// The vector path may store a block when the magnitude of every y (for Float32 of y
-// rounded to single) stays within Limit and no y is NaN: then no fault is possible and the
-// fast rounding is exact.
-template <class D>
-inline double Magnitude(double y) noexcept
+inline auto FastStore(double y, D &out) noexcept
 {
-    if constexpr (std::is_same_v<D, float>) {
-        return std::fabs(static_cast<double>(static_cast<float>(y)));
+    if constexpr (std::is_same_v<D, double>) {
+        out = y;
+        return std::bit_cast<std::uint64_t>(y - y);
+    } else if constexpr (std::is_same_v<D, float>) {
+        const float f = static_cast<float>(y);
+        out = f;
+        return std::bit_cast<std::uint32_t>(f - f);
     } else {
-        return std::fabs(y);
+        std::uint64_t outOfReach = 0;
+        out = static_cast<D>(RoundWrapNear(y, outOfReach));
+        return outOfReach;
     }
 }
 
-template <class D>
-inline constexpr double Limit = std::is_same_v<D, double>  ? DBL_MAX
-                                : std::is_same_v<D, float> ? FLT_MAX
-                                : NarrowInteger<D>         ? 2147483647.0
-                                                           : RoundNearLimit;
-
-// Checks a block in four independent lanes so that the loop vectorises: the largest
-// magnitude per lane, and per lane a sum of y - y, which is NaN once any y is NaN or
-// infinite.
+// Converts a block into out in one pass, folding the fault bits of every element into a
+// local; true when the block held no fault.
 template <class S, class D, EMode M>
-bool BlockOk(const S *s, std::int64_t n, double gain, double offset) noexcept
+bool ConvertBlock(const S *s, D *out, int n, double gain, double offset) noexcept
 {
-    // Two lanes in named locals, which stay in registers.
-    double largest0 = 0, largest1 = 0, nan0 = 0, nan1 = 0;
-    const int count = static_cast<int>(n);
-    int i = 0;
-    for (; i + 2 <= count; i += 2) {
-        const double y0 = Apply<M>(ToDouble(s[i]), gain, offset);
-        const double y1 = Apply<M>(ToDouble(s[i + 1]), gain, offset);
-        const double a0 = Magnitude<D>(y0);
-        const double a1 = Magnitude<D>(y1);
-        largest0 = a0 > largest0 ? a0 : largest0;
-        largest1 = a1 > largest1 ? a1 : largest1;
-        nan0 += y0 - y0;
-        nan1 += y1 - y1;
+    decltype(FastStore(0.0, *out)) bad = 0;
+    for (int i = 0; i < n; ++i) {
+        bad |= FastStore(Apply<M>(ToDouble(s[i]), gain, offset), out[i]);
     }
-    if (i < count) {
-        const double y = Apply<M>(ToDouble(s[i]), gain, offset);
-        const double a = Magnitude<D>(y);
-        largest0 = a > largest0 ? a : largest0;
-        nan0 += y - y;
-    }
-    const double m = largest0 > largest1 ? largest0 : largest1;
-    const double z = nan0 + nan1;
-    return m <= Limit<D> && z == 0;
+    return bad == 0;
 }
 
-template <class D>
-inline D FastStore(double y) noexcept
-{
-    if constexpr (IsFloat<D>) {
-        return static_cast<D>(y);
-    } else if constexpr (NarrowInteger<D>) {
-        return static_cast<D>(static_cast<std::int32_t>(RoundHalfEvenNear(y)));
-    } else {
-        return static_cast<D>(static_cast<std::int64_t>(RoundHalfEvenNear(y)));
-    }
-}
+// Elements converted together into the buffer; small enough that copying a full buffer out
+// stays inline.
+constexpr std::int64_t ConvertBlockSize = 128;
 
-// Each block is checked first and stored by the vector path when it holds no fault;
-// otherwise it is redone element by element, raising at the faulty one.
+// Each block is converted into a buffer and copied out when it holds no fault; otherwise
+// it is redone element by element, raising at the faulty one. The buffer keeps the
+// elements after a fault untouched and lets src and dst share memory.
 template <class S, class D, EMode M>
 void ConvertChecked(const S *src, D *dst, std::int64_t count, double gain, double offset)
 {
-    for (std::int64_t b = 0; b < count; b += CheckBlock) {
-        const std::int64_t n = std::min(CheckBlock, count - b);
+    D buffer[ConvertBlockSize];
+    for (std::int64_t b = 0; b < count; b += ConvertBlockSize) {
+        const std::int64_t n = std::min(ConvertBlockSize, count - b);
         const S *s = src + b;
         D *d = dst + b;
-        const bool ok = BlockOk<S, D, M>(s, n, gain, offset);
-        if (ok) {
-            for (std::int64_t i = 0; i < n; ++i) {
-                d[i] = FastStore<D>(Apply<M>(ToDouble(s[i]), gain, offset));
+        if (ConvertBlock<S, D, M>(s, buffer, static_cast<int>(n), gain, offset)) {
+            if (n == ConvertBlockSize) {
+                std::memcpy(d, buffer, sizeof buffer);
+            } else {
+                std::memcpy(d, buffer, static_cast<std::size_t>(n) * sizeof(D));
             }
         } else {
             for (std::int64_t i = 0; i < n; ++i) {

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/CheckedMath.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -24,21 +25,22 @@ using Float64 = double;
 template <class T>
 inline constexpr bool IsFloat = std::is_floating_point_v<T>;
 
-// Elements checked together before a block is written by the vector path; a block that
-// holds a bad element is redone element by element, so a fault leaves the elements before
-// it written and the rest untouched.
+// Elements checked together by the vector paths; a block that holds a bad element is
+// handled element by element.
 inline constexpr std::int64_t CheckBlock = 256;
 
-// Values with |y| below this round exactly by RoundHalfEvenNear.
-inline constexpr double RoundNearLimit = 2251799813685248.0; // 2^51
-
-// Rounds to the nearest integer, halves to even, for |y| <= 2^51, without a library call so
-// that loops over it vectorise: adding 1.5 * 2^52 leaves no fraction bits, and the addition
-// rounds as the hardware does by default (nearest, ties to even).
-inline double RoundHalfEvenNear(double y) noexcept
+// y rounded to the nearest integer, halves to even, as a signed 64-bit value whose low
+// bits the caller keeps; without a library call or a conversion instruction, so that loops
+// over it vectorise. Adding 1.5 * 2^52 leaves no fraction bits and rounds as the hardware
+// does by default (nearest, ties to even); for |y| up to about 2^51 the sum has the
+// exponent of 2^52 and its mantissa holds 2^51 + the rounded y. Any other sum (y beyond
+// that reach, infinite or NaN) sets bits in outOfReach, and the result is then meaningless.
+inline std::uint64_t RoundWrapNear(double y, std::uint64_t &outOfReach) noexcept
 {
     constexpr double shifter = 6755399441055744.0; // 1.5 * 2^52
-    return (y + shifter) - shifter;
+    const std::uint64_t sum = std::bit_cast<std::uint64_t>(y + shifter);
+    outOfReach |= (sum >> 52) ^ (std::bit_cast<std::uint64_t>(shifter) >> 52);
+    return sum - std::bit_cast<std::uint64_t>(shifter);
 }
 
 // y rounded once to single; a finite y beyond the single range raises EOverflow.

@@ -3,14 +3,17 @@
 #include "data/arrays/ArrayKernels_p.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kelvara {
 namespace {
 
 using namespace kernels;
 
-template <bool IsMax, class T>
-inline T Better(T x, T m) noexcept
+// x > m ? x : m (for the minimum x < m ? x : m), for single values and, lane by lane, for
+// vectors.
+template <bool IsMax, class V>
+inline V Better(V x, V m) noexcept
 {
     if constexpr (IsMax) {
         return x > m ? x : m;
@@ -19,8 +22,25 @@ inline T Better(T x, T m) noexcept
     }
 }
 
-// One pass in eight independent lanes so that the compiler vectorises it; a run holding a
-// NaN raises, since every element takes part in an ordered comparison.
+// The running extremes: 16-byte vectors for the kinds that SSE2 compares lane by lane; the
+// 64-bit integers, which it cannot compare so, as single values.
+template <class T, bool IsVector = IsFloat<T> || sizeof(T) <= 4>
+struct TLanes
+{
+    typedef T Type __attribute__((vector_size(16)));
+    static constexpr int Count = int(16 / sizeof(T));
+};
+
+template <class T>
+struct TLanes<T, false>
+{
+    using Type = T;
+    static constexpr int Count = 1;
+};
+
+// One pass in four independent accumulators of lanes, which stay in registers. For floats,
+// per accumulator a sum of x - x: NaN once any element is NaN (or infinite, which the
+// rescan below tells apart), so that a run holding a NaN raises.
 template <bool IsMax, class T>
 T Extreme(const void *data, std::int32_t count, std::int32_t start)
 {
@@ -28,45 +48,61 @@ T Extreme(const void *data, std::int32_t count, std::int32_t start)
         return T(0);
     }
     const T *x = static_cast<const T *>(data) + start;
-    constexpr int lanes = 8;
-    T lane[lanes];
-    // Per lane a sum of x - x: NaN once any element is NaN (or infinite, which the sum of
-    // +inf and -inf lanes could also give; the rescan below tells them apart).
-    T nan[lanes] = {};
-    for (T &m : lane) {
-        m = x[0];
-    }
-    std::int32_t i = 0;
-    for (; i + lanes <= count; i += lanes) {
+    using V = typename TLanes<T>::Type;
+    constexpr int lanes = TLanes<T>::Count;
+    V m0;
+    if constexpr (lanes == 1) {
+        m0 = x[0];
+    } else {
         for (int k = 0; k < lanes; ++k) {
-            lane[k] = Better<IsMax>(x[i + k], lane[k]);
-            if constexpr (IsFloat<T>) {
-                nan[k] += x[i + k] - x[i + k];
+            m0[k] = x[0];
+        }
+    }
+    V m1 = m0, m2 = m0, m3 = m0;
+    V z0{}, z1{}, z2{}, z3{};
+    std::int32_t i = 0;
+    for (; i + 4 * lanes <= count; i += 4 * lanes) {
+        V a, b, c, d;
+        std::memcpy(&a, x + i, sizeof a);
+        std::memcpy(&b, x + i + lanes, sizeof b);
+        std::memcpy(&c, x + i + 2 * lanes, sizeof c);
+        std::memcpy(&d, x + i + 3 * lanes, sizeof d);
+        m0 = Better<IsMax>(a, m0);
+        m1 = Better<IsMax>(b, m1);
+        m2 = Better<IsMax>(c, m2);
+        m3 = Better<IsMax>(d, m3);
+        if constexpr (IsFloat<T>) {
+            z0 += a - a;
+            z1 += b - b;
+            z2 += c - c;
+            z3 += d - d;
+        }
+    }
+    m0 = Better<IsMax>(Better<IsMax>(m1, m0), Better<IsMax>(m3, m2));
+    T m;
+    T z = 0;
+    if constexpr (lanes == 1) {
+        m = m0;
+    } else {
+        m = m0[0];
+        for (int k = 1; k < lanes; ++k) {
+            m = Better<IsMax>(T(m0[k]), m);
+        }
+        if constexpr (IsFloat<T>) {
+            const V zs = (z0 + z1) + (z2 + z3);
+            for (int k = 0; k < lanes; ++k) {
+                z += zs[k];
             }
         }
     }
-    T m = lane[0];
-    for (int k = 1; k < lanes; ++k) {
-        m = Better<IsMax>(lane[k], m);
-    }
-    T z = 0;
     for (; i < count; ++i) {
         m = Better<IsMax>(x[i], m);
         if constexpr (IsFloat<T>) {
             z += x[i] - x[i];
         }
     }
-    bool hasNaN = false;
     if constexpr (IsFloat<T>) {
-        for (T part : nan) {
-            z += part;
-        }
-        if (z != z) {
-            hasNaN = std::any_of(x, x + count, [](T v) { return v != v; });
-        }
-    }
-    if constexpr (IsFloat<T>) {
-        if (hasNaN) {
+        if (z != z && std::any_of(x, x + count, [](T v) { return v != v; })) {
             RaiseInvalidOp();
         }
         if (m == 0) {

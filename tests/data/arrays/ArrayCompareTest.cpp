@@ -4,10 +4,12 @@
 #include "data/arrays/ArrayToHex.h"
 #include "platform/rtl/Exception.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace kelvara {
@@ -152,6 +154,51 @@ TEST(ArrayMinMaxTest, ExtremesAsDouble)
     EXPECT_TRUE(std::signbit(ArrayMinValue(vtFloat64, zeros.data(), 16, 4)));
 }
 
+// Long runs of every kind through the vector lanes and the tail, from an unaligned start,
+// against a per-element reference; infinities of both signs take part without raising.
+template <class T>
+void CheckLongRun(T (*minOf)(const void *, std::int32_t, std::int32_t),
+                  T (*maxOf)(const void *, std::int32_t, std::int32_t),
+                  std::mt19937_64 &random)
+{
+    std::vector<T> values(1003);
+    for (T &v : values) {
+        if constexpr (std::is_floating_point_v<T>) {
+            v = static_cast<T>(std::uniform_real_distribution<double>(-1e6, 1e6)(random));
+        } else {
+            v = static_cast<T>(random());
+        }
+    }
+    if constexpr (std::is_floating_point_v<T>) {
+        values[500] = std::numeric_limits<T>::infinity();
+        values[501] = -std::numeric_limits<T>::infinity();
+    }
+    for (std::int32_t start : {0, 3}) {
+        for (std::int32_t count : {1000, 37}) {
+            SCOPED_TRACE(testing::Message()
+                         << "size " << sizeof(T) << " start " << start << " count " << count);
+            const auto first = values.begin() + start;
+            EXPECT_EQ(minOf(values.data(), count, start), *std::min_element(first, first + count));
+            EXPECT_EQ(maxOf(values.data(), count, start), *std::max_element(first, first + count));
+        }
+    }
+}
+
+TEST(ArrayMinMaxTest, LongRunsOfEveryKind)
+{
+    std::mt19937_64 random(99);
+    CheckLongRun<std::int8_t>(&MinInt8, &MaxInt8, random);
+    CheckLongRun<std::int16_t>(&MinInt16, &MaxInt16, random);
+    CheckLongRun<std::int32_t>(&MinInt32, &MaxInt32, random);
+    CheckLongRun<std::int64_t>(&MinInt64, &MaxInt64, random);
+    CheckLongRun<std::uint8_t>(&MinUInt8, &MaxUInt8, random);
+    CheckLongRun<std::uint16_t>(&MinUInt16, &MaxUInt16, random);
+    CheckLongRun<std::uint32_t>(&MinUInt32, &MaxUInt32, random);
+    CheckLongRun<std::uint64_t>(&MinUInt64, &MaxUInt64, random);
+    CheckLongRun<float>(&MinFloat32, &MaxFloat32, random);
+    CheckLongRun<double>(&MinFloat64, &MaxFloat64, random);
+}
+
 TEST(ArrayMinMaxTest, ExtremesAsInt64AndFaults)
 {
     Bytes f64 = Raw<double>({1.5, 2.5});
@@ -167,6 +214,10 @@ TEST(ArrayMinMaxTest, ExtremesAsInt64AndFaults)
     std::vector<float> longNaN(300, 1.0f);
     longNaN[150] = std::numeric_limits<float>::quiet_NaN();
     EXPECT_THROW(ArrayMaxValue(vtFloat32, longNaN.data(), 300, 0), EInvalidOp);
+    std::vector<double> lateNaN(1000, -1.0);
+    lateNaN[0] = std::numeric_limits<double>::infinity();
+    lateNaN[900] = kNaN;
+    EXPECT_THROW(ArrayMinValue(vtFloat64, lateNaN.data(), 1000, 0), EInvalidOp);
     Bytes huge = Raw<double>({1e19, std::numeric_limits<double>::infinity()});
     EXPECT_THROW(ArrayMinValueInt64(vtFloat64, huge.data(), 1), EInvalidOp);
     EXPECT_THROW(ArrayMaxValueInt64(vtFloat64, huge.data(), 2), EInvalidOp);

@@ -434,6 +434,50 @@ TEST(ArrayConvertTest, ConvertsInPlaceToANarrowerType)
     EXPECT_EQ(out[3], 2000000000);
 }
 
+// Values about the reach of the fast integer rounding (2^51), each in a run of ordinary
+// values so that blocks on both sides of the reach are taken, against a per-element
+// reference; then the same across many blocks in place.
+TEST(ArrayConvertTest, RoundsLargeValuesExactlyAboutTheFastReach)
+{
+    const double p51 = 2251799813685248.0;
+    const double edges[] = {p51 - 0.5,
+                            p51 - 1.5,
+                            p51,
+                            p51 + 0.5,
+                            -p51,
+                            -p51 - 0.5,
+                            -p51 + 0.5,
+                            2 * p51 - 1,
+                            2 * p51 + 2,
+                            -4 * p51,
+                            0.49999999999999994,
+                            -0.0,
+                            3e9 + 0.5,
+                            -5e17};
+    std::vector<double> src(3000);
+    for (std::size_t i = 0; i < src.size(); ++i) {
+        src[i] = static_cast<double>(i % 97) - 40.5;
+    }
+    for (std::size_t e = 0; e < std::size(edges); ++e) {
+        src[e * 211 + 7] = edges[e];
+    }
+    const auto rounded = [](double y) { return static_cast<std::int64_t>(std::nearbyint(y)); };
+    std::vector<std::int64_t> out64(src.size());
+    ConvertValues(src.data(), out64.data(), vtFloat64, vtInt64, std::int32_t(src.size()), 1, 0);
+    std::vector<std::int16_t> out16(src.size());
+    ConvertValues(src.data(), out16.data(), vtFloat64, vtInt16, std::int32_t(src.size()), 1, 0);
+    std::vector<double> inPlace = src;
+    ConvertValues(
+        inPlace.data(), inPlace.data(), vtFloat64, vtUInt32, std::int32_t(src.size()), 1, 0);
+    const auto *out32 = reinterpret_cast<const std::uint32_t *>(inPlace.data());
+    for (std::size_t i = 0; i < src.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "element " << i << " value " << src[i]);
+        ASSERT_EQ(out64[i], rounded(src[i]));
+        ASSERT_EQ(out16[i], static_cast<std::int16_t>(rounded(src[i])));
+        ASSERT_EQ(out32[i], static_cast<std::uint32_t>(rounded(src[i])));
+    }
+}
+
 TEST(ArrayFillTest, FillsWithOneRoundedValue)
 {
     struct FillCase

@@ -4,10 +4,12 @@
 #include "data/arrays/TArrayNew.h"
 #include "platform/rtl/Exception.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace kelvara {
 namespace {
@@ -211,6 +213,34 @@ TEST(ArrayGainOffsetTest, FailedSliceLeavesTheViewTreeUnchanged)
     EXPECT_EQ(MessageOf([&] { view->SliceFromTo(4, 9); }),
               "TArrayGainOffsetToFloat64FromFloat64.SliceFromTo : Slice ([4..9]) out of bounds "
               "([0..5])!");
+}
+
+TEST(ArrayGainOffsetTest, FourThreadsSliceAndReadOneView)
+{
+    std::vector<std::int32_t> values(400);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = static_cast<std::int32_t>(i);
+    }
+    auto source = Stored(values);
+    TComPtr<IArrayNew> view = CreateArrayGainOffset(source.Get(), 2, 1, true);
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 200; ++round) {
+                const std::int64_t low = (t * 37 + round * 13) % 300;
+                TComPtr<IArrayNew> slice = view->SliceFromTo(low, low + 50);
+                TComPtr<IArrayNew> inner = slice->SliceFromTo(low + 10, low + 20);
+                if (Item<double>(inner, low + 15) != 2.0 * (low + 15) + 1) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace

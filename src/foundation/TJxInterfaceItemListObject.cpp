@@ -1,0 +1,311 @@
+#include "foundation/TJxInterfaceItemListObject.h"
+
+#include "common/TextTable.h"
+#include "foundation/PublishedProperties.h"
+#include "foundation/TJxActionObject.h"
+#include "foundation/TJxInterfaceItemList.h"
+#include "foundation/TJxPropertyObject.h"
+#include "platform/rtl/Exception.h"
+
+namespace kelvara {
+
+namespace {
+
+TJxPropertyObjectNoAttributes *AsProperty(TJxInterfaceItemObject *item) noexcept
+{
+    return dynamic_cast<TJxPropertyObjectNoAttributes *>(item);
+}
+
+TJxPropertyObject *AsPropertyWithAttributes(TJxInterfaceItemObject *item) noexcept
+{
+    return dynamic_cast<TJxPropertyObject *>(item);
+}
+
+} // namespace
+
+TComPtr<IJxInterfaceItem> InterfaceItemOfObject(TJxInterfaceItemObject *item)
+{
+    if (item == nullptr) {
+        return {};
+    }
+    return TComPtr<IJxInterfaceItem>(
+        static_cast<IJxInterfaceItem *>(static_cast<TCustomJxInterfaceItem *>(item)));
+}
+
+TJxInterfaceItemListObject::TJxInterfaceItemListObject(IInterface *controller)
+    : TInterfaced(controller)
+{}
+
+TJxInterfaceItemListObject::~TJxInterfaceItemListObject()
+{
+    ClearOwnItems();
+}
+
+TJxInterfaceItemObject *
+TJxInterfaceItemListObject::RegisterInterfaceItem(TObject *targetObject,
+                                                  const std::string &itemName,
+                                                  const WideString &itemDisplayName,
+                                                  TUICategory category)
+{
+    if (IndexOf(itemName) >= 0) {
+        return nullptr;
+    }
+    TJxInterfaceItemObject *item =
+        CreateInterfaceItem(targetObject, itemName, itemDisplayName, FreeCategory(category));
+    // The last release of the list releases every property item: one registered while the
+    // list holds must hold once as well.
+    if (FHoldCount > 0) {
+        if (TJxPropertyObjectNoAttributes *property = AsProperty(item)) {
+            property->HoldChanges();
+        }
+    }
+    FInterfaceItems.push_back(item);
+    if (OnNewItem) {
+        OnNewItem(this, item);
+    }
+    return item;
+}
+
+TJxInterfaceItemObject *
+TJxInterfaceItemListObject::RegisterInterfaceItem(TObject *targetObject,
+                                                  const std::string &itemName,
+                                                  std::uint32_t itemNameID,
+                                                  TUICategory category)
+{
+    return RegisterInterfaceItem(targetObject, itemName, UITexts.GetItem(itemNameID), category);
+}
+
+TJxInterfaceItemObject *
+TJxInterfaceItemListObject::CreateInterfaceItem(TObject *targetObject,
+                                                const std::string &itemName,
+                                                const WideString &itemDisplayName,
+                                                TUICategory category)
+{
+    // A nil target goes to the action item, whose set-up refuses it.
+    if (targetObject != nullptr
+        && GetPropertyKind(*targetObject, ItemMemberName(itemName)) != nullptr) {
+        return CreateObject<TJxPropertyObject>(
+            targetObject, itemName, itemDisplayName, Self(), category);
+    }
+    return CreateObject<TJxActionObject>(targetObject, itemName, itemDisplayName, Self(), category);
+}
+
+TUICategory TJxInterfaceItemListObject::FreeCategory(TUICategory category) const noexcept
+{
+    if (category < 0) {
+        return category;
+    }
+    // Walk from the last item; each hit lowers the category and starts the walk again.
+    bool taken = true;
+    while (taken) {
+        taken = false;
+        for (auto it = FInterfaceItems.rbegin(); it != FInterfaceItems.rend(); ++it) {
+            if ((*it)->GetCategory() == category) {
+                --category;
+                taken = true;
+                break;
+            }
+        }
+    }
+    return category;
+}
+
+void TJxInterfaceItemListObject::UnRegisterInterfaceItem(std::string_view itemName)
+{
+    const std::int32_t index = IndexOf(itemName);
+    if (index < 0) {
+        return;
+    }
+    TJxInterfaceItemObject *item = FInterfaceItems[static_cast<std::size_t>(index)];
+    FInterfaceItems.erase(FInterfaceItems.begin() + index);
+    item->Free();
+}
+
+void TJxInterfaceItemListObject::SetEnabled(std::string_view itemName, bool bEnabled)
+{
+    if (TJxInterfaceItemObject *item = InterfaceItemObjectOf(itemName)) {
+        item->SetEnabled(bEnabled);
+    }
+}
+
+void TJxInterfaceItemListObject::SetEnabled(std::initializer_list<std::string_view> itemNames,
+                                            bool bEnabled)
+{
+    for (std::string_view name : itemNames) {
+        SetEnabled(name, bEnabled);
+    }
+}
+
+void TJxInterfaceItemListObject::SetVisible(std::string_view itemName, bool bVisible)
+{
+    if (TJxInterfaceItemObject *item = InterfaceItemObjectOf(itemName)) {
+        item->SetVisible(bVisible);
+    }
+}
+
+void TJxInterfaceItemListObject::SetVisible(std::initializer_list<std::string_view> itemNames,
+                                            bool bVisible)
+{
+    for (std::string_view name : itemNames) {
+        SetVisible(name, bVisible);
+    }
+}
+
+void TJxInterfaceItemListObject::SetGroupable(std::string_view itemName, bool bGroupable)
+{
+    if (TJxInterfaceItemObject *item = InterfaceItemObjectOf(itemName)) {
+        item->SetGroupable(bGroupable);
+    }
+}
+
+void TJxInterfaceItemListObject::HoldChanges()
+{
+    if (++FHoldCount != 1) {
+        return;
+    }
+    for (TJxInterfaceItemObject *item : FInterfaceItems) {
+        if (TJxPropertyObjectNoAttributes *property = AsProperty(item)) {
+            property->HoldChanges();
+        }
+    }
+}
+
+void TJxInterfaceItemListObject::ReleaseChanges()
+{
+    // A release without a hold would keep the list recording for good.
+    if (FHoldCount == 0) {
+        return;
+    }
+    if (--FHoldCount != 0) {
+        return;
+    }
+    // Each name reaches its property item, which is still held and only marks itself.
+    const std::vector<std::string> held = std::exchange(FHeldChanges, {});
+    for (const std::string &name : held) {
+        Changed(name);
+    }
+    // Sinks may register or unregister items while they are told: walk by index.
+    for (std::size_t k = 0; k < FInterfaceItems.size(); ++k) {
+        if (TJxPropertyObjectNoAttributes *property = AsProperty(FInterfaceItems[k])) {
+            property->ReleaseChanges();
+        }
+    }
+}
+
+void TJxInterfaceItemListObject::Changed(std::string_view itemName)
+{
+    if (FHoldCount != 0) {
+        FHeldChanges.emplace_back(itemName);
+        return;
+    }
+    if (TJxPropertyObjectNoAttributes *property = AsProperty(InterfaceItemObjectOf(itemName))) {
+        property->Changed();
+    }
+}
+
+void TJxInterfaceItemListObject::AttributeChanged(std::string_view itemName,
+                                                  std::string_view attributeName)
+{
+    if (TJxPropertyObject *property = AsPropertyWithAttributes(InterfaceItemObjectOf(itemName))) {
+        property->AttributeChanged(attributeName);
+    }
+}
+
+void TJxInterfaceItemListObject::BackupDefaultValues()
+{
+    for (TJxInterfaceItemObject *item : FInterfaceItems) {
+        if (TJxPropertyObject *property = AsPropertyWithAttributes(item)) {
+            property->BackupDefaultValue();
+        }
+    }
+}
+
+TComPtr<IJxInterfaceItem> TJxInterfaceItemListObject::InterfaceItemOf(std::string_view itemName)
+{
+    return InterfaceItemOfObject(InterfaceItemObjectOf(itemName));
+}
+
+TJxInterfaceItemObject *
+TJxInterfaceItemListObject::InterfaceItemObjectOf(std::string_view itemName) const noexcept
+{
+    const std::int32_t index = IndexOf(itemName);
+    return index < 0 ? nullptr : FInterfaceItems[static_cast<std::size_t>(index)];
+}
+
+TComPtr<IJxInterfaceItemList>
+TJxInterfaceItemListObject::InterfaceItemsOf(std::span<const std::string_view> itemNames)
+{
+    auto *list = CreateObject<TJxInterfaceItemList>();
+    TComPtr<IJxInterfaceItemList> result(list);
+    for (std::string_view name : itemNames) {
+        if (TComPtr<IJxInterfaceItem> item = InterfaceItemOf(name)) {
+            list->Add(TComPtr<IInterface>(item.Get()));
+        }
+    }
+    return result;
+}
+
+TComPtr<IJxInterfaceItemList>
+TJxInterfaceItemListObject::InterfaceItemsOf(std::initializer_list<std::string_view> itemNames)
+{
+    return InterfaceItemsOf(std::span<const std::string_view>(itemNames.begin(), itemNames.size()));
+}
+
+std::int32_t TJxInterfaceItemListObject::GetCount()
+{
+    return static_cast<std::int32_t>(FInterfaceItems.size());
+}
+
+TComPtr<IJxInterfaceItem> TJxInterfaceItemListObject::GetInterfaceItem(std::int32_t nIndex)
+{
+    return InterfaceItemOfObject(TJxInterfaceItemListObject::GetInterfaceItemObject(nIndex));
+}
+
+TJxInterfaceItemObject *TJxInterfaceItemListObject::GetInterfaceItemObject(std::int32_t nIndex)
+{
+    if (nIndex < 0 || static_cast<std::size_t>(nIndex) >= FInterfaceItems.size()) {
+        throw EListError();
+    }
+    return FInterfaceItems[static_cast<std::size_t>(nIndex)];
+}
+
+void TJxInterfaceItemListObject::Clear()
+{
+    ClearOwnItems();
+}
+
+void TJxInterfaceItemListObject::ClearOwnItems() noexcept
+{
+    const std::vector<TJxInterfaceItemObject *> items = std::exchange(FInterfaceItems, {});
+    for (TJxInterfaceItemObject *item : items) {
+        item->Free();
+    }
+}
+
+void TJxInterfaceItemListObject::HideNotify() noexcept
+{
+    TComPtr<IInterface> keep(Self());
+    for (std::size_t k = 0; k < FInterfaceItems.size(); ++k) {
+        FInterfaceItems[k]->HideNotify();
+    }
+    TInterfaced::HideNotify();
+}
+
+std::int32_t TJxInterfaceItemListObject::IndexOf(std::string_view itemName) const noexcept
+{
+    for (std::size_t k = 0; k < FInterfaceItems.size(); ++k) {
+        if (FInterfaceItems[k]->ItemName() == itemName) {
+            return static_cast<std::int32_t>(k);
+        }
+    }
+    return -1;
+}
+
+void TStdNewItemHandlers::SetIsStoredTrue(TObject * /*sender*/, TJxInterfaceItemObject *item) const
+{
+    if (auto *property = dynamic_cast<TJxPropertyObject *>(item)) {
+        property->AddAttributeIsStored(true);
+    }
+}
+
+} // namespace kelvara

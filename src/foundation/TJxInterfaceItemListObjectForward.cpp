@@ -1,0 +1,81 @@
+#include "foundation/TJxInterfaceItemListObjectForward.h"
+
+#include "foundation/TJxInterfaceItemContainer.h"
+
+namespace kelvara {
+
+TJxInterfaceItemListObjectForward::TJxInterfaceItemListObjectForward(IInterface *controller)
+    : TJxInterfaceItemListObject(controller)
+    , FForwardedInterfaceItems(CreateObject<TJxInterfaceItemContainer>(Self()))
+{}
+
+TJxInterfaceItemListObjectForward::~TJxInterfaceItemListObjectForward()
+{
+    Clear();
+    FForwardedInterfaceItems->Free();
+}
+
+std::int32_t TJxInterfaceItemListObjectForward::GetCount()
+{
+    return TJxInterfaceItemListObject::GetCount() + FForwardedInterfaceItems->GetCount();
+}
+
+TComPtr<IJxInterfaceItem> TJxInterfaceItemListObjectForward::GetInterfaceItem(std::int32_t nIndex)
+{
+    const std::int32_t own = TJxInterfaceItemListObject::GetCount();
+    if (nIndex < own) {
+        return TJxInterfaceItemListObject::GetInterfaceItem(nIndex);
+    }
+    return FForwardedInterfaceItems->GetInterfaceItem(nIndex - own);
+}
+
+void TJxInterfaceItemListObjectForward::RegisterForwardInterfaceItems(IJxInterfaceItemList *items)
+{
+    if (items == nullptr) {
+        return;
+    }
+    const std::int32_t count = items->GetCount();
+    for (std::int32_t k = 0; k < count; ++k) {
+        RegisterForwardInterfaceItem(items->GetInterfaceItem(k).Get());
+    }
+}
+
+void TJxInterfaceItemListObjectForward::RegisterForwardInterfaceItem(IJxInterfaceItem *item)
+{
+    if (item != nullptr) {
+        FForwardedInterfaceItems->Add(item);
+    }
+}
+
+void TJxInterfaceItemListObjectForward::UnRegisterForwardInterfaceItems(IJxInterfaceItemList *items)
+{
+    if (items == nullptr) {
+        return;
+    }
+    const std::int32_t count = items->GetCount();
+    for (std::int32_t k = 0; k < count; ++k) {
+        UnRegisterForwardInterfaceItem(items->GetInterfaceItem(k).Get());
+    }
+}
+
+void TJxInterfaceItemListObjectForward::UnRegisterForwardInterfaceItem(IJxInterfaceItem *item)
+{
+    if (item != nullptr) {
+        FForwardedInterfaceItems->Remove(item);
+    }
+}
+
+void TJxInterfaceItemListObjectForward::Clear()
+{
+    TJxInterfaceItemListObject::Clear();
+    FForwardedInterfaceItems->Clear();
+}
+
+void TJxInterfaceItemListObjectForward::HideNotify() noexcept
+{
+    TComPtr<IInterface> keep(Self());
+    FForwardedInterfaceItems->HideNotify();
+    TJxInterfaceItemListObject::HideNotify();
+}
+
+} // namespace kelvara

@@ -3,6 +3,7 @@
 #include "data/arrays/JXArrayRoutines.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/JXRecords.h"
+#include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
 #include "platform/rtl/CheckedMath.h"
 #include "platform/rtl/Exception.h"
@@ -282,7 +283,7 @@ std::int64_t TranslateIndexRecursive(
                 }
             }
         }
-        bContinuous = (level->GetFlags() & 1) != 0;
+        bContinuous = (level->GetFlags() & DataFlagContinuous) != 0;
     }
     return nIndex + nAdjust;
 }
@@ -293,8 +294,12 @@ TranslateIndexToBase(IJXData *data, std::int64_t nIndex, bool bFirst, IJXData *b
     if (!base || !data) {
         return nIndex;
     }
-    return TranslateIndexRecursive(
-        data->GetBase().Get(), nIndex, bFirst, base, (data->GetFlags() & 1) != 0, bSpread);
+    return TranslateIndexRecursive(data->GetBase().Get(),
+                                   nIndex,
+                                   bFirst,
+                                   base,
+                                   (data->GetFlags() & DataFlagContinuous) != 0,
+                                   bSpread);
 }
 
 std::int64_t TranslateIndexToBaseEx(IJXData *data, std::int64_t nIndex, bool bFirst, IJXData *base)

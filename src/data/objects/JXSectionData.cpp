@@ -13,9 +13,6 @@
 namespace kelvara {
 namespace {
 
-constexpr std::uint32_t FlagContinues = 2;
-constexpr std::uint32_t FlagEnds = 4;
-
 bool Fits32(std::int64_t value)
 {
     return value >= std::numeric_limits<std::int32_t>::min()
@@ -42,10 +39,10 @@ std::uint32_t
 CutFlags(std::uint32_t flags, IArrayNew *source, std::int64_t nFirst, std::int64_t nLast)
 {
     if (source->GetLow() < nFirst) {
-        flags |= FlagContinues;
+        flags |= DataFlagContinues;
     }
     if (nLast < source->GetHigh()) {
-        flags &= ~FlagEnds;
+        flags &= ~DataFlagEnds;
     }
     return flags;
 }
@@ -66,7 +63,8 @@ TComPtr<IJXData> SubDataBySectionOfLinear(IJXData *data, std::int64_t nFirst, st
     TIndexRange range;
     if (!IsSectionOfBase(data, range)) {
         TComPtr<IJXDataFactory> factory = CreateDataFactory(nullptr);
-        factory->SetFlags((data->GetFlags() & ~(FlagContinues | FlagEnds)) | FlagContinues);
+        factory->SetFlags((data->GetFlags() & ~(DataFlagContinues | DataFlagEnds))
+                          | DataFlagContinues);
         factory->SetBase(data);
         factory->SetArray(CreateSectionArray(nFirst, nLast, 0));
         return factory->Build();
@@ -77,12 +75,12 @@ TComPtr<IJXData> SubDataBySectionOfLinear(IJXData *data, std::int64_t nFirst, st
     TComPtr<IJXDataFactory> factory = CreateDataFactory(data);
     std::uint32_t flags = data->GetFlags();
     if (range.First < nFirst) {
-        flags |= FlagContinues;
+        flags |= DataFlagContinues;
     } else {
         nFirst = range.First;
     }
     if (nLast < range.Last) {
-        flags &= ~FlagEnds;
+        flags &= ~DataFlagEnds;
     } else {
         nLast = std::max(range.Last, nFirst - 1);
     }

@@ -22,10 +22,6 @@
 namespace kelvara {
 namespace {
 
-constexpr std::uint32_t FlagContinuous = 1;
-constexpr std::uint32_t FlagContinues = 2;
-constexpr std::uint32_t FlagEnds = 4;
-
 std::int64_t PositionAt(IArrayNew *array, std::int64_t nIndex, bool bBegin)
 {
     std::int64_t position = 0;
@@ -297,10 +293,10 @@ TComPtr<IJXData> SubData(IJXData *data,
     factory->SetArray(factory->GetArray()->Slice(nFirst, static_cast<std::int32_t>(nCount)));
     std::uint32_t flags = factory->GetFlags();
     if (low != nFirst) {
-        flags |= FlagContinues;
+        flags |= DataFlagContinues;
     }
     if (nLast != high) {
-        flags &= ~FlagEnds;
+        flags &= ~DataFlagEnds;
     }
     factory->SetFlags(flags);
     TComPtr<IJXData> base = source->GetBase();
@@ -310,7 +306,7 @@ TComPtr<IJXData> SubData(IJXData *data,
                                                   baseArray.Get(),
                                                   nFirst,
                                                   nLast,
-                                                  (source->GetFlags() & FlagContinuous) != 0,
+                                                  (source->GetFlags() & DataFlagContinuous) != 0,
                                                   nExtendBefore,
                                                   nExtendAfter);
         if (baseMode == sbmCut) {
@@ -370,8 +366,8 @@ TComPtr<IJXData> AppendData(IJXData *a, IJXData *b)
         return a;
     }
     TComPtr<IJXDataFactory> factory = CreateDataFactory(a);
-    if (b->GetFlags() & FlagEnds) {
-        factory->SetFlags(factory->GetFlags() | FlagEnds);
+    if (b->GetFlags() & DataFlagEnds) {
+        factory->SetFlags(factory->GetFlags() | DataFlagEnds);
     }
     // Data taken apart into the same gain and offset joins its raw arrays, so that a
     // gain/offset view is not applied twice; anything else joins the arrays it shows.

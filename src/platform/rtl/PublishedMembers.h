@@ -138,6 +138,12 @@ template <class C, class A>
 struct TMember<void (C::*)(A) noexcept> : TMember<void (C::*)(A)>
 {};
 
+// The accessors below are instantiated with pointers to members. g++ 12 gives such an
+// instantiation external (weak) linkage even when the class lies in an anonymous namespace,
+// so two files with same-named local classes would share one accessor. Internal linkage
+// keeps every file's instantiations its own.
+namespace {
+
 template <auto Getter>
 Variant Read(const TPublishedObject &object)
 {
@@ -158,6 +164,8 @@ void Write(TPublishedObject &object, const Variant &stored)
     }
 }
 
+} // namespace
+
 template <class M>
 struct TMethodClass;
 template <class C>
@@ -169,12 +177,16 @@ template <class C>
 struct TMethodClass<void (C::*)() noexcept> : TMethodClass<void (C::*)()>
 {};
 
+namespace {
+
 template <auto Method>
 void Call(TPublishedObject &object)
 {
     using C = typename TMethodClass<decltype(Method)>::Class;
     (static_cast<C &>(object).*Method)();
 }
+
+} // namespace
 
 // Not constexpr: reached only when a table pairs a type description with a C++ type that
 // cannot hold its values, which stops the compilation of the table.

@@ -67,8 +67,8 @@ TStaticRecordInfo gSPIInfo(u"TSPIMessage", GUID_TSPIMessage, sizeof(TSPIMessage)
 
 } // namespace
 
-const TTypeInfo TypeInfoByteBool{u"ByteBool", u"System.ByteBool", vtBool8, 1, nullptr};
-const TTypeInfo TypeInfoWordBool{u"WordBool", u"System.WordBool", vtBool16, 2, nullptr};
+const TTypeInfo TypeInfoBool8{u"ByteBool", u"System.ByteBool", vtBool8, 1, nullptr};
+const TTypeInfo TypeInfoBool16{u"WordBool", u"System.WordBool", vtBool16, 2, nullptr};
 const TTypeInfo TypeInfoInt8{u"ShortInt", u"System.ShortInt", vtInt8, 1, nullptr};
 const TTypeInfo TypeInfoInt16{u"SmallInt", u"System.SmallInt", vtInt16, 2, nullptr};
 const TTypeInfo TypeInfoInt32{u"Integer", u"System.Integer", vtInt32, 4, nullptr};

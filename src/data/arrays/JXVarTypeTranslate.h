@@ -18,8 +18,8 @@ struct TTypeInfo
     IRecordInfo *RecordInfo; // the five message records only, else nil
 };
 
-extern const TTypeInfo TypeInfoByteBool;
-extern const TTypeInfo TypeInfoWordBool;
+extern const TTypeInfo TypeInfoBool8;
+extern const TTypeInfo TypeInfoBool16;
 extern const TTypeInfo TypeInfoInt8;
 extern const TTypeInfo TypeInfoInt16;
 extern const TTypeInfo TypeInfoInt32;
@@ -51,9 +51,9 @@ extern const TTypeInfo TypeInfoTSPIMessage;
 template <class T>
 inline constexpr const TTypeInfo *TypeInfoOf = nullptr;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<ByteBool> = &TypeInfoByteBool;
+inline constexpr const TTypeInfo *TypeInfoOf<ByteBool> = &TypeInfoBool8;
 template <>
-inline constexpr const TTypeInfo *TypeInfoOf<WordBool> = &TypeInfoWordBool;
+inline constexpr const TTypeInfo *TypeInfoOf<WordBool> = &TypeInfoBool16;
 template <>
 inline constexpr const TTypeInfo *TypeInfoOf<std::int8_t> = &TypeInfoInt8;
 template <>

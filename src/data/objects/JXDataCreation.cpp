@@ -1,6 +1,8 @@
 #include "data/objects/JXDataCreation.h"
 
 #include "common/UnitRoutines.h"
+#include "data/arrays/TJXArray.h"
+#include "data/objects/IJXDataFactory.h"
 #include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataRanged.h"
 
@@ -13,6 +15,22 @@ TComPtr<IJXData> MakeDefaultLinearBase()
     base->SetDelta(1);
     base->SetUnit(WideString(NoUnitText));
     return base;
+}
+
+TComPtr<IJXData> WithFlags(IJXData *data, std::uint32_t flags)
+{
+    TComPtr<IJXDataFactory> factory = CreateDataFactory(data);
+    factory->SetFlags(flags);
+    return factory->Build();
+}
+
+// A complete block with an empty array of elementType (none for vtUndefined).
+void SetUpNewData(TJXCustomData &data, TJXVarType elementType, std::int64_t nLow)
+{
+    data.SetFlags(DataFlagEnds);
+    if (elementType != vtUndefined) {
+        data.SetArray(TJXArray::Create(elementType, 0, nLow));
+    }
 }
 
 } // namespace
@@ -86,18 +104,77 @@ TJXVarType SourceDataTypeToVarType(std::int32_t code) noexcept
     }
 }
 
-TComPtr<IJXData> CreateEmptyData()
+TComPtr<IJXData> DataClearFlags(IJXData *data, std::uint32_t mask)
+{
+    if (!data || (data->GetFlags() & mask) == 0) {
+        return TComPtr<IJXData>(data);
+    }
+    return WithFlags(data, data->GetFlags() & ~mask);
+}
+
+TComPtr<IJXData> DataSetFlags(IJXData *data, std::uint32_t mask)
+{
+    if (!data || (data->GetFlags() & mask) == mask) {
+        return TComPtr<IJXData>(data);
+    }
+    return WithFlags(data, data->GetFlags() | mask);
+}
+
+TComPtr<IJXData> DataChangeFlags(IJXData *data, std::uint32_t clearMask, std::uint32_t setMask)
+{
+    if (!data || (data->GetFlags() & (clearMask | setMask)) == setMask) {
+        return TComPtr<IJXData>(data);
+    }
+    return WithFlags(data, setMask | (data->GetFlags() & ~clearMask));
+}
+
+TComPtr<IJXData> DataWithBase(IJXData *data, TComPtr<IJXData> base)
+{
+    if (!data || data->GetBase() == base) {
+        return TComPtr<IJXData>(data);
+    }
+    TComPtr<IJXDataFactory> factory = CreateDataFactory(data);
+    factory->SetBase(std::move(base));
+    return factory->Build();
+}
+
+TComPtr<TJXCustomData> CreateCustomData(TJXVarType elementType, std::int64_t nLow)
 {
     auto data = NewData<TJXCustomData>();
-    data->SetFlags(DataFlagEnds);
+    SetUpNewData(*data, elementType, nLow);
     return data;
+}
+
+TComPtr<IJXData> CreateEmptyData()
+{
+    return CreateCustomData(vtUndefined, 0);
 }
 
 TComPtr<TJXDataNumeric> CreateNumericData(std::u16string_view unit)
 {
     auto data = NewData<TJXDataNumeric>();
-    data->SetFlags(DataFlagEnds);
+    SetUpNewData(*data, vtUndefined, 0);
     data->SetUnit(WideString(unit));
+    return data;
+}
+
+TComPtr<TJXDataNumeric>
+CreateNumericData(TJXVarType elementType, std::u16string_view unit, std::int64_t nLow)
+{
+    auto data = NewData<TJXDataNumeric>();
+    SetUpNewData(*data, elementType, nLow);
+    data->SetUnit(WideString(unit));
+    return data;
+}
+
+TComPtr<TJXDataRanged> CreateRangedData(
+    TJXVarType elementType, double min, double max, std::u16string_view unit, std::int64_t nLow)
+{
+    auto data = NewData<TJXDataRanged>();
+    SetUpNewData(*data, elementType, nLow);
+    data->SetUnit(WideString(unit));
+    data->SetMin(min);
+    data->SetMax(max);
     return data;
 }
 

@@ -8,6 +8,7 @@ namespace kelvara {
 
 class TJXCustomData;
 class TJXDataNumeric;
+class TJXDataRanged;
 
 // Where a block stands in its stream, kept in flag bits 1 and 2.
 enum TDataBlockType : std::uint8_t {
@@ -31,15 +32,39 @@ TDataBlockType GetDataBlockType(IJXData *data);
 // for codes it does not know.
 TJXVarType SourceDataTypeToVarType(std::int32_t code) noexcept;
 
+// Data rebuilt through the data factory with other flags or another base; each gives back
+// data itself when nothing would change, and nil for nil. They pass on the factory's
+// exceptions.
+
+// Flags and not mask; data itself when none of the mask's bits is set.
+TComPtr<IJXData> DataClearFlags(IJXData *data, std::uint32_t mask);
+// Flags or mask; data itself when all of the mask's bits are set.
+TComPtr<IJXData> DataSetFlags(IJXData *data, std::uint32_t mask);
+// setMask or (flags and not clearMask); data itself when flags and (clearMask or setMask)
+// equals setMask. (2, 4) marks a complete block, (6, 0) the first block of a stream.
+TComPtr<IJXData> DataChangeFlags(IJXData *data, std::uint32_t clearMask, std::uint32_t setMask);
+// data itself when its base is the very reference base.
+TComPtr<IJXData> DataWithBase(IJXData *data, TComPtr<IJXData> base);
+
 inline TComPtr<IJXData> IfThenData(bool condition, TComPtr<IJXData> a, TComPtr<IJXData> b)
 {
     return condition ? std::move(a) : std::move(b);
 }
 
-// A complete block (flags 4) without array, base or time stamp.
+// New data objects are complete blocks (flags 4) without base or time stamp. Their arrays
+// are new empty arrays of elementType starting at nLow; TJXArray::Create's exceptions pass.
+
+// An empty array, or no array for vtUndefined.
+TComPtr<TJXCustomData> CreateCustomData(TJXVarType elementType, std::int64_t nLow);
+// CreateCustomData(vtUndefined, 0): no array.
 TComPtr<IJXData> CreateEmptyData();
-// Numeric data without array in the given unit, flags 4.
+// Numeric data without array in the given unit.
 TComPtr<TJXDataNumeric> CreateNumericData(std::u16string_view unit);
+TComPtr<TJXDataNumeric>
+CreateNumericData(TJXVarType elementType, std::u16string_view unit, std::int64_t nLow);
+// The range as given, not reordered.
+TComPtr<TJXDataRanged> CreateRangedData(
+    TJXVarType elementType, double min, double max, std::u16string_view unit, std::int64_t nLow);
 
 // A new object of data's kind that shares its array (a linear axis keeps a fresh axis with
 // the same start and step), with data's unit, range, base, flags and time stamp. Nil for

@@ -1,9 +1,11 @@
+#include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/TArrayNew.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataRanged.h"
 #include "data/objects/TJXDataScaler.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -49,6 +51,117 @@ TEST(DataCreationTest, EmptyAndNumericData)
     EXPECT_EQ(numeric->GetUnit(), u"V");
     EXPECT_EQ(numeric->GetArray(), nullptr);
     EXPECT_EQ(IfThenData(false, empty, numeric), TComPtr<IJXData>(numeric));
+}
+
+TEST(DataCreationTest, DataOfEachClassWithAnEmptyTypedArray)
+{
+    TComPtr<TJXCustomData> custom = CreateCustomData(vtInt16, 5);
+    ASSERT_TRUE(custom->GetArray());
+    EXPECT_EQ(custom->GetArray()->GetElementType(), vtInt16);
+    EXPECT_EQ(custom->GetArray()->GetLow(), 5);
+    EXPECT_EQ(custom->GetArray()->GetLength(), 0);
+    EXPECT_EQ(custom->GetFlags(), 4u);
+    EXPECT_FALSE(Supports<IJXDataNumeric>(static_cast<IJXData *>(custom.Get())));
+    EXPECT_FALSE(CreateCustomData(vtUndefined, 5)->GetArray());
+
+    auto numeric = CreateNumericData(vtFloat32, u"V", -3);
+    EXPECT_EQ(numeric->GetUnit(), u"V");
+    EXPECT_EQ(numeric->GetArray()->GetElementType(), vtFloat32);
+    EXPECT_EQ(numeric->GetArray()->GetLow(), -3);
+    EXPECT_EQ(numeric->GetFlags(), 4u);
+
+    auto ranged = CreateRangedData(vtFloat64, 2, -1, u"A", 0);
+    EXPECT_EQ(ranged->GetMin(), 2.0);
+    EXPECT_EQ(ranged->GetMax(), -1.0);
+    EXPECT_EQ(ranged->GetUnit(), u"A");
+    EXPECT_EQ(ranged->GetArray()->GetElementType(), vtFloat64);
+    EXPECT_EQ(ranged->GetFlags(), 4u);
+    EXPECT_FALSE(ranged->GetBase());
+    EXPECT_EQ(ranged->GetTimeStamp(), 0);
+
+    EXPECT_THROW(CreateNumericData(vtIndexFloat32, u"V", 0), EJXAUnsupportedData);
+}
+
+TEST(DataFlagsTest, FlagChangesRebuildOnlyWhenTheFlagsChange)
+{
+    auto base = CreateEmptyData();
+    auto makeData = [&](std::uint32_t flags) {
+        auto data = NewData<TJXDataNumeric>();
+        data->SetArray(TArrayNew<float>::Create(3, 2));
+        data->SetUnit(u"V");
+        data->SetBase(base);
+        data->SetFlags(flags);
+        data->SetTimeStamp(77);
+        return TComPtr<IJXData>(data);
+    };
+    using TChange = std::function<TComPtr<IJXData>(IJXData *)>;
+    struct TCase
+    {
+        const char *name;
+        TChange change;
+        std::uint32_t flags;
+        std::uint32_t expected; // 0xFFFFFFFF: the very object back
+    };
+    const std::uint32_t same = 0xFFFFFFFF;
+    const TChange set4 = [](IJXData *d) { return DataSetFlags(d, 4); };
+    const TChange clear4 = [](IJXData *d) { return DataClearFlags(d, 4); };
+    const TChange complete = [](IJXData *d) { return DataChangeFlags(d, 2, 4); };
+    const TChange first = [](IJXData *d) { return DataChangeFlags(d, 6, 0); };
+    const TCase cases[] = {{"set 4 on 5", set4, 5, same},
+                           {"set 4 on 1", set4, 1, 5},
+                           {"clear 4 on 5", clear4, 5, 1},
+                           {"clear 4 on 3", clear4, 3, same},
+                           {"complete 3", complete, 3, 5},
+                           {"complete 5", complete, 5, same},
+                           {"first of 7", first, 7, 1},
+                           {"first of 1", first, 1, same}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TComPtr<IJXData> data = makeData(c.flags);
+        TComPtr<IJXData> changed = c.change(data.Get());
+        if (c.expected == same) {
+            EXPECT_EQ(changed, data);
+            continue;
+        }
+        ASSERT_TRUE(changed);
+        EXPECT_NE(changed, data);
+        EXPECT_EQ(changed->GetFlags(), c.expected);
+        EXPECT_EQ(changed->GetArray(), data->GetArray());
+        EXPECT_EQ(changed->GetBase(), base);
+        EXPECT_EQ(changed->GetTimeStamp(), 77);
+        EXPECT_EQ(Query<IJXDataNumeric>(changed)->GetUnit(), u"V");
+    }
+    for (const TChange &change : {set4, clear4, complete, first}) {
+        EXPECT_EQ(change(nullptr), nullptr);
+    }
+}
+
+TEST(DataFlagsTest, ScaledDataKeepsItsValuesWhenItsFlagsChange)
+{
+    auto plain = CreateNumericData(vtFloat32, u"V", 0);
+    plain->SetArray(TArrayNew<float>::Create(
+        std::make_shared<std::vector<float>>(std::vector<float>{1, 2}), 0));
+    TComPtr<IJXData> scaled(NewData<TJXDataScaler>(plain, 3.0, 1.0, u"mV"));
+    TComPtr<IJXData> changed = DataSetFlags(scaled.Get(), 1);
+    EXPECT_EQ(changed->GetFlags(), 5u);
+    TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(changed);
+    EXPECT_EQ(numeric->GetUnit(), u"mV");
+    EXPECT_EQ(numeric->GetValue(1), 7.0);
+}
+
+TEST(DataFlagsTest, DataWithBase)
+{
+    auto base = CreateEmptyData();
+    auto data = CreateNumericData(vtInt8, u"V", 0);
+    data->SetBase(base);
+    TComPtr<IJXData> same = DataWithBase(data.Get(), base);
+    EXPECT_EQ(same, TComPtr<IJXData>(data));
+    TComPtr<IJXData> other = DataWithBase(data.Get(), DefaultLinearBase());
+    EXPECT_NE(other, same);
+    EXPECT_EQ(other->GetBase(), DefaultLinearBase());
+    EXPECT_EQ(other->GetArray(), data->GetArray());
+    EXPECT_FALSE(DataWithBase(data.Get(), nullptr)->GetBase());
+    EXPECT_EQ(DataWithBase(nullptr, base), nullptr);
 }
 
 TEST(DataCreationTest, DataLikeCopiesTheKind)

@@ -1,3 +1,4 @@
+#include "DataTestSupport.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/TArrayNew.h"
 #include "data/objects/JXDataRoutines.h"
@@ -12,11 +13,8 @@
 namespace kelvara {
 namespace {
 
-template <class T>
-TComPtr<IArrayNew> Make(std::vector<T> values, std::int64_t low = 0)
-{
-    return TArrayNew<T>::Create(std::make_shared<std::vector<T>>(std::move(values)), low);
-}
+using data_test::Make;
+using data_test::MessageOf;
 
 TComPtr<TJXDataNumeric> Numeric(TComPtr<IArrayNew> array, const char16_t *unit = u"V")
 {
@@ -34,16 +32,6 @@ TComPtr<TJXDataRanged> Ranged(double min, double max, const char16_t *unit = u"V
     data->SetMin(min);
     data->SetMax(max);
     return data;
-}
-
-std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-    return "no exception";
 }
 
 TEST(DataObjectsTest, ClassesAnswerTheirInterfacesOnly)

@@ -84,9 +84,15 @@ bool ArraysEqual(IArrayNew *a, IArrayNew *b)
     }
     TComPtr<IArrayNewLinear> linearA;
     TComPtr<IArrayNewLinear> linearB;
-    if (Supports(a, linearA) && Supports(b, linearB) && linearA->GetStart() == linearB->GetStart()
-        && linearA->GetDelta() == linearB->GetDelta()) {
-        return true;
+    if (Supports(a, linearA) && Supports(b, linearB)) {
+        if (linearA->GetStart() == linearB->GetStart()
+            && linearA->GetDelta() == linearB->GetDelta()) {
+            return true;
+        }
+        // Two different lines meet at one index at most, and an unbounded axis is far too
+        // long to read element by element.
+        return a->GetLength() == 1
+               && ArrayItemAsVariant(a, a->GetLow()) == ArrayItemAsVariant(b, b->GetLow());
     }
     TComPtr<IArrayNewGainOffset> viewA;
     TComPtr<IArrayNewGainOffset> viewB;

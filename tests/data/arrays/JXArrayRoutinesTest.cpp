@@ -320,6 +320,14 @@ TEST(ArraysEqualTest, ShortCutsOfLinearArraysAndViews)
     auto a = TArrayLinearFloat64::Create(0, 1, 10, 0);
     EXPECT_TRUE(ArraysEqual(a.Get(), TArrayLinearFloat64::Create(0, 1, 10, 0).Get()));
     EXPECT_FALSE(ArraysEqual(a.Get(), TArrayLinearFloat64::Create(0, 2, 10, 0).Get()));
+    // Lines that differ meet at one index at most; unbounded axes are not read.
+    EXPECT_TRUE(ArraysEqual(TArrayLinearFloat64::Create(0, 1, 1, 2).Get(),
+                            TArrayLinearFloat64::Create(-2, 2, 1, 2).Get()));
+    auto axisA = TJXVirtualArrayLinearFloat64::Create();
+    auto axisB = TJXVirtualArrayLinearFloat64::Create();
+    axisB->SetDelta(0.5);
+    EXPECT_FALSE(ArraysEqual(axisA.Get(), axisB.Get()));
+    EXPECT_FALSE(ArraysEqualInOverlap(axisA.Get(), axisB.Get()));
     auto source = Make<std::int16_t>({1, 2});
     auto v1 = CreateArrayGainOffset(source.Get(), 2, 0, true);
     auto v2 = CreateArrayGainOffset(source.Get(), 2, 1, true);

@@ -40,6 +40,43 @@ TComPtr<IJXData> GetNestedRootBase(IJXData *data);
 // GetBaseUnit of the first non-empty innermost element.
 WideString GetNestedBaseUnit(IJXData *data);
 
+// The first (last) base index of the first (last) innermost element, in base's index space
+// (the element's own without base). Empty innermost elements are passed over only when a
+// base is given.
+std::int64_t GetNestedFirstBaseIndex(IJXData *data, IJXData *base);
+std::int64_t GetNestedLastBaseIndex(IJXData *data, IJXData *base);
+// The element index of data's array at base index nBaseIndex: the last element whose first
+// base index is not above it (the first element when none is). Unless bFloor, an index in
+// a gap or after the last element gives the element after it (one past the last at the
+// end). False, nElement untouched, for data without nested elements.
+bool FindNestedElementAt(
+    IJXData *data, std::int64_t nBaseIndex, std::int64_t &nElement, IJXData *base, bool bFloor);
+// The innermost element holding nBaseIndex and the path to it; the path's last entry is
+// nBaseIndex in that element's own index space, clamped to its range. Scaled views on the way
+// are applied to the element unless bUnscaled. False, with an empty path and nil element,
+// when nBaseIndex lies outside the nested data. Raises EJXDInvalidData for a level without
+// array.
+bool FindNestedPathAt(IJXData *data,
+                      std::int64_t nBaseIndex,
+                      TComPtr<IJXData> &element,
+                      TInt64DynArray &path,
+                      IJXData *base,
+                      bool bFloor,
+                      bool bUnscaled);
+// The path of FindNestedPathAt with bUnscaled; empty when not found.
+TInt64DynArray GetNestedPathAt(IJXData *data, std::int64_t nBaseIndex, IJXData *base, bool bFloor);
+// The numeric value at base index nBaseIndex, scaling applied; False where there is none.
+bool TryGetValueAtBaseIndex(IJXData *data, std::int64_t nBaseIndex, double &value, IJXData *base);
+double GetValueAtBaseIndex(IJXData *data, std::int64_t nBaseIndex, IJXData *base, double def);
+// nIndex, an index in the innermost element holding it, carried into base's space; 0 when
+// no element holds it.
+std::int64_t
+TranslateNestedIndexToBase(IJXData *data, std::int64_t nIndex, bool bFirst, IJXData *base);
+// Whether b, lying at or after a in their common root, meets a. nLeft is the last position of
+// a before b begins, nRight the first position of b after a ends (INT64_MIN where there is
+// none). False for data on different roots and when b begins or ends before a.
+bool GetOverlap(IJXData *a, IJXData *b, std::int64_t &nLeft, std::int64_t &nRight);
+
 // Packs nested data whose elements hold one value each into one data object with one
 // element per nested element, kept on the outer array's indices: the first element decides
 // the kind, unit, scaling and time stamp, the outer data gives flags and base. elementType

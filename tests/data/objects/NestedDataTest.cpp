@@ -57,6 +57,111 @@ TEST(NestedDataTest, BaseQueriesLookAtTheFirstNonEmptyElement)
     EXPECT_TRUE(SupportsInNestedBase<IJXDataLinear>(nested.Get(), linear));
 }
 
+// Elements of ten values each at indices [0, 9], [20, 29], [40, 49]; element k holds
+// 100 * k + its position.
+TComPtr<TJXCustomData> ThreeBlocks()
+{
+    std::vector<TComPtr<IJXData>> blocks;
+    for (int k = 0; k < 3; ++k) {
+        std::vector<double> values(10);
+        for (int i = 0; i < 10; ++i) {
+            values[i] = 100 * k + i;
+        }
+        blocks.push_back(Numeric(Make<double>(values, 20 * k)));
+    }
+    return Nested({blocks[0], blocks[1], blocks[2]});
+}
+
+TEST(NestedDataTest, FindElementsAndPathsByBaseIndex)
+{
+    auto nested = ThreeBlocks();
+    EXPECT_EQ(GetNestedFirstBaseIndex(nested.Get(), nullptr), 0);
+    EXPECT_EQ(GetNestedLastBaseIndex(nested.Get(), nullptr), 49);
+    struct Case
+    {
+        std::int64_t Index;
+        bool Floor;
+        std::int64_t Element;
+    };
+    const Case cases[] = {{15, true, 0},
+                          {15, false, 1},
+                          {55, false, 3},
+                          {20, false, 1},
+                          {-5, true, 0},
+                          {49, true, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Index);
+        std::int64_t element = -1;
+        EXPECT_TRUE(FindNestedElementAt(nested.Get(), c.Index, element, nullptr, c.Floor));
+        EXPECT_EQ(element, c.Element);
+    }
+    std::int64_t untouched = -7;
+    EXPECT_FALSE(FindNestedElementAt(Nested({}).Get(), 3, untouched, nullptr, false));
+    EXPECT_EQ(untouched, -7);
+
+    EXPECT_EQ(GetNestedPathAt(nested.Get(), 24, nullptr, false), (TInt64DynArray{1, 24}));
+    // In a gap: the element after it from its start, or the one before it up to its end.
+    EXPECT_EQ(GetNestedPathAt(nested.Get(), 15, nullptr, false), (TInt64DynArray{1, 20}));
+    EXPECT_EQ(GetNestedPathAt(nested.Get(), 15, nullptr, true), (TInt64DynArray{0, 9}));
+    auto twoLevels = Nested({Nested({ThreeBlocks()})});
+    EXPECT_EQ(GetNestedPathAt(twoLevels.Get(), 42, nullptr, false), (TInt64DynArray{0, 0, 2, 42}));
+
+    TComPtr<IJXData> element;
+    TInt64DynArray path{9};
+    EXPECT_FALSE(FindNestedPathAt(nested.Get(), 50, element, path, nullptr, false, false));
+    EXPECT_TRUE(path.empty());
+    EXPECT_FALSE(element);
+    EXPECT_TRUE(GetNestedPathAt(nested.Get(), -1, nullptr, false).empty());
+}
+
+TEST(NestedDataTest, ValuesAtBaseIndices)
+{
+    auto nested = ThreeBlocks();
+    double value = 0;
+    EXPECT_TRUE(TryGetValueAtBaseIndex(nested.Get(), 23, value, nullptr));
+    EXPECT_EQ(value, 103);
+    auto view = NewData<TJXDataScaler>(nested, 2.0, 1.0, WideString(u"mV"));
+    EXPECT_EQ(GetValueAtBaseIndex(view.Get(), 41, nullptr, -1), 403);
+    EXPECT_EQ(GetValueAtBaseIndex(view.Get(), 60, nullptr, -1), -1);
+    EXPECT_EQ(TranslateNestedIndexToBase(nested.Get(), 25, true, nullptr), 25);
+    EXPECT_EQ(TranslateNestedIndexToBase(nested.Get(), 99, true, nullptr), 0);
+}
+
+TEST(NestedDataTest, OverlapOnOneRoot)
+{
+    auto axis = data_test::Axis(0, 1, u"s");
+    auto over = [&](std::int64_t first, std::int64_t last) {
+        auto data = Numeric(TArrayNew<double>::Create(std::int32_t(last - first + 1), first));
+        data->SetBase(axis);
+        return data;
+    };
+    struct Case
+    {
+        std::int64_t B1, B2;
+        bool Meets;
+        std::int64_t Left, Right;
+    };
+    constexpr std::int64_t none = INT64_MIN;
+    const Case cases[] = {{50, 149, true, 49, 100},
+                          {200, 299, false, 199, 100},
+                          {0, 99, true, none, none},
+                          {-10, 99, false, none, none}};
+    auto a = over(0, 99);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.B1);
+        std::int64_t left = 0;
+        std::int64_t right = 0;
+        EXPECT_EQ(GetOverlap(a.Get(), over(c.B1, c.B2).Get(), left, right), c.Meets);
+        EXPECT_EQ(left, c.Left);
+        EXPECT_EQ(right, c.Right);
+    }
+    std::int64_t left = 0;
+    std::int64_t right = 0;
+    auto elsewhere = Numeric(Make<double>({1}));
+    elsewhere->SetBase(data_test::Axis(0, 1, u"s"));
+    EXPECT_FALSE(GetOverlap(a.Get(), elsewhere.Get(), left, right));
+}
+
 template <class T>
 TComPtr<IJXData> One(T value)
 {

@@ -4,6 +4,10 @@
 #include "data/arrays/JXArrayRoutines.h"
 #include "data/arrays/JXRecords.h"
 #include "data/arrays/TJXArray.h"
+#include "data/objects/JXDataCreation.h"
+#include "data/objects/JXDataIndexRoutines.h"
+#include "data/objects/JXSectionData.h"
+#include "data/objects/TJXCustomData.h"
 #include "platform/com/IRecordInfo.h"
 #include "platform/rtl/CheckedMath.h"
 #include "platform/rtl/Exception.h"
@@ -189,6 +193,55 @@ TComPtr<IArrayNew> CatArrays(IArrayNew *a, IArrayNew *b, std::int64_t nFrom, std
 {
     TComPtr<IArrayNew> buffer;
     return Cat(a, b, buffer, CatModeNewArray, -1, nFrom, nTo);
+}
+
+TComPtr<IJXData> CatData(IJXData *a, IJXData *b)
+{
+    if (!a) {
+        return TComPtr<IJXData>(b);
+    }
+    if (!b) {
+        return TComPtr<IJXData>(a);
+    }
+    TComPtr<TJXCustomData> result = CreateDataLike(a);
+    if (!result) {
+        return nullptr;
+    }
+    TComPtr<IArrayNew> joined =
+        CatArrays(a->GetArray().Get(), b->GetArray().Get(), INT64_MIN, INT64_MAX);
+    if (!joined) {
+        return nullptr;
+    }
+    result->SetArray(joined);
+    result->SetFlags(result->GetFlags() | (b->GetFlags() & DataFlagEnds));
+    TIndexRange rangeA;
+    TIndexRange rangeB;
+    if (TryGetSectionOfData(a, rangeA) && TryGetSectionOfData(b, rangeB)) {
+        SetSectionOfData(result.Get(), rangeA.First, rangeB.Last, 0, 0);
+    }
+    return result;
+}
+
+TComPtr<IJXData> JoinAdjacentSections(IJXData *a, IJXData *b)
+{
+    if (!a) {
+        return TComPtr<IJXData>(b);
+    }
+    if (!b) {
+        return TComPtr<IJXData>(a);
+    }
+    TIndexRange rangeA;
+    TIndexRange rangeB;
+    TComPtr<IJXData> base = a->GetBase();
+    if (IsSectionOfBase(a, rangeA) && IsSectionOfBase(b, rangeB) && rangeA.Last + 1 == rangeB.First
+        && base == b->GetBase()) {
+        return CreateSectionData(
+            rangeA.First, rangeB.Last, base, a->GetFlags() | b->GetFlags(), a->GetTimeStamp(), 0);
+    }
+    if (a->GetArray() && b->GetArray()) {
+        return CatData(a, b);
+    }
+    return nullptr;
 }
 
 namespace {

@@ -32,6 +32,16 @@ TComPtr<IArrayNew> Cat(IArrayNew *a,
 // Cat without buffer, mode CatModeNewArray, capacity -1.
 TComPtr<IArrayNew> CatArrays(IArrayNew *a, IArrayNew *b, std::int64_t nFrom, std::int64_t nTo);
 
+// a followed by b: a's kind and fields over the joined arrays (b's indices do not matter), ending
+// the stream when b does. Two one-section data give data on the section from a's first to b's
+// last position. The other one when either is nil; nil when the arrays cannot be joined or a
+// is a scaled view.
+TComPtr<IJXData> CatData(IJXData *a, IJXData *b);
+// Two plain sections of the very same base where b begins right after a ends: one section over
+// both with both's flags and a's time stamp. Otherwise CatData when both have arrays, nil when
+// one has none; the other one when either is nil.
+TComPtr<IJXData> JoinAdjacentSections(IJXData *a, IJXData *b);
+
 // True when a value of data lies outside [min, max]; a scaled view's limits are carried to
 // its plain units. Raises Exception "IsSomeOutOfRange only supports explicit numeric data."
 // for nil (or a view without plain data) and "IsSomeOutOfRange only supports numeric data."

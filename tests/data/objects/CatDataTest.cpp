@@ -1,7 +1,11 @@
 #include "DataTestSupport.h"
+#include "NestedDataTestSupport.h"
 #include "data/arrays/JXRecords.h"
 #include "data/arrays/TArrayNew.h"
 #include "data/objects/JXCatData.h"
+#include "data/objects/JXDataCreation.h"
+#include "data/objects/JXDataIndexRoutines.h"
+#include "data/objects/JXSectionData.h"
 #include "data/objects/TJXDataNumeric.h"
 #include "data/objects/TJXDataScaler.h"
 #include "platform/rtl/Exception.h"
@@ -221,6 +225,61 @@ TComPtr<IJXData> NumericData(TComPtr<IArrayNew> array)
     auto data = NewData<TJXDataNumeric>();
     data->SetArray(std::move(array));
     return data;
+}
+
+TComPtr<IJXData> Block(std::int32_t count, std::int64_t low, std::uint32_t flags)
+{
+    auto data = NewData<TJXDataNumeric>();
+    data->SetArray(Ramp(count, low, double(low)));
+    data->SetFlags(flags);
+    data->SetUnit(u"V");
+    return data;
+}
+
+TEST(CatDataTest, JoinsArraysAndTakesOnlyBsEndFlag)
+{
+    struct Case
+    {
+        std::uint32_t FlagsA, FlagsB, Expected;
+    };
+    for (const Case &c : {Case{2, 4, 6}, Case{0, 2, 0}, Case{5, 0, 5}}) {
+        SCOPED_TRACE(c.FlagsB);
+        auto joined = CatData(Block(3, 0, c.FlagsA).Get(), Block(2, 3, c.FlagsB).Get());
+        ASSERT_TRUE(joined);
+        EXPECT_EQ(joined->GetFlags(), c.Expected);
+        EXPECT_EQ(Values(joined->GetArray().Get()), (std::vector<double>{0, 1, 2, 3, 4}));
+        EXPECT_EQ(Query<IJXDataNumeric>(joined)->GetUnit(), u"V");
+    }
+    auto a = Block(1, 0, 0);
+    EXPECT_EQ(CatData(a.Get(), nullptr), a);
+    EXPECT_EQ(CatData(nullptr, a.Get()), a);
+    EXPECT_FALSE(CatData(a.Get(), NumericData(Make<float>({1})).Get()));
+}
+
+TEST(CatDataTest, AdjacentSectionsOfOneBaseMerge)
+{
+    auto axis = data_test::Axis(0, 1, u"s");
+    auto section = [&](std::int64_t first, std::int64_t last, std::uint32_t flags) {
+        return TComPtr<IJXData>(CreateSectionData(first, last, axis, flags, 0, 0));
+    };
+    auto merged = JoinAdjacentSections(section(0, 99, 0).Get(), section(100, 199, 4).Get());
+    TIndexRange range;
+    ASSERT_TRUE(IsSectionOfBase(merged.Get(), range));
+    EXPECT_EQ(range, MakeIndexRange(0, 199));
+    EXPECT_EQ(merged->GetBase(), axis);
+    EXPECT_EQ(merged->GetFlags(), 4u);
+
+    auto apart = JoinAdjacentSections(section(0, 99, 0).Get(), section(101, 199, 0).Get());
+    ASSERT_TRUE(apart);
+    auto sections = Query<IArrayNewOf<TSection32>>(apart->GetArray());
+    ASSERT_TRUE(sections);
+    ASSERT_EQ(apart->GetArray()->GetLength(), 2);
+    EXPECT_EQ(sections->GetItem(1).nBegin, 101);
+
+    auto other = CreateSectionData(100, 199, data_test::Axis(0, 1, u"s"), 0, 0, 0);
+    EXPECT_EQ(JoinAdjacentSections(section(0, 99, 0).Get(), other.Get())->GetArray()->GetLength(),
+              2);
+    EXPECT_FALSE(JoinAdjacentSections(section(0, 99, 0).Get(), CreateEmptyData().Get()));
 }
 
 TEST(RangeCheckTest, IntegerLimitsNarrowOnlyInsideTheTypesRange)

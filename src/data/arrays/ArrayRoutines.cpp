@@ -9,7 +9,7 @@ namespace kelvara {
 namespace {
 
 // Slots may lie at any byte offset (packed records), so they are read by copy.
-void AddRefSlot(const unsigned char *slot) noexcept
+void AddRefSlot(unsigned char *slot) noexcept
 {
     IInterface *reference = nullptr;
     std::memcpy(&reference, slot, sizeof reference);
@@ -18,9 +18,18 @@ void AddRefSlot(const unsigned char *slot) noexcept
     }
 }
 
-} // namespace
+void ReleaseSlot(unsigned char *slot) noexcept
+{
+    IInterface *reference = nullptr;
+    std::memcpy(&reference, slot, sizeof reference);
+    if (reference) {
+        std::memset(slot, 0, sizeof reference);
+        reference->_Release();
+    }
+}
 
-void AddRefArrayElements(IArrayNew *array, std::int32_t pos, std::int32_t count)
+template <void (*Action)(unsigned char *) noexcept>
+void ForEachReferenceSlot(IArrayNew *array, std::int32_t pos, std::int32_t count)
 {
     const std::int32_t length = array->GetLength();
     if (pos < 0 || pos >= length) {
@@ -41,19 +50,31 @@ void AddRefArrayElements(IArrayNew *array, std::int32_t pos, std::int32_t count)
     }
     const std::size_t size = static_cast<std::size_t>(array->GetElementSize());
     TComPtr<IArrayNewAccessor> accessor = array->GetAccessor();
-    const auto *first = static_cast<const unsigned char *>(accessor->GetDataPointer()) + pos * size;
+    auto *first = static_cast<unsigned char *>(accessor->GetDataPointer()) + pos * size;
     for (std::int32_t i = 0; i < count; ++i) {
-        const unsigned char *element = first + i * size;
+        unsigned char *element = first + i * size;
         if (!recordInfo) {
-            AddRefSlot(element);
+            Action(element);
             continue;
         }
         for (const TRecordField &field : recordInfo->GetFields()) {
             if (field.Kind == TRecordFieldKind::rfkInterface) {
-                AddRefSlot(element + field.Offset);
+                Action(element + field.Offset);
             }
         }
     }
+}
+
+} // namespace
+
+void AddRefArrayElements(IArrayNew *array, std::int32_t pos, std::int32_t count)
+{
+    ForEachReferenceSlot<AddRefSlot>(array, pos, count);
+}
+
+void ReleaseArrayElements(IArrayNew *array, std::int32_t pos, std::int32_t count)
+{
+    ForEachReferenceSlot<ReleaseSlot>(array, pos, count);
 }
 
 } // namespace kelvara

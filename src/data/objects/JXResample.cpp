@@ -1,0 +1,530 @@
+#include "data/objects/JXResample.h"
+
+#include "data/arrays/ArrayConvert.h"
+#include "data/arrays/ArrayFill.h"
+#include "data/arrays/DataKernels.h"
+#include "data/arrays/JXArrayRoutines.h"
+#include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/TJXArray.h"
+#include "data/objects/IJXDataFactory.h"
+#include "data/objects/JXDataIndexRoutines.h"
+#include "data/objects/JXDataQueries.h"
+#include "data/objects/JXNestedData.h"
+#include "data/objects/TJXDataRanged.h"
+#include "platform/rtl/CheckedMath.h"
+#include "platform/rtl/Exception.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace kelvara {
+namespace {
+
+constexpr std::int64_t MaxGridLength = std::numeric_limits<std::int32_t>::max();
+
+// The placement kernels of one element kind, picked by the element's C++ type.
+template <class T>
+struct TPlaceKernels;
+
+#define KELVARA_PLACE_KERNELS(K, T, H)                                                             \
+    template <>                                                                                    \
+    struct TPlaceKernels<T>                                                                        \
+    {                                                                                              \
+        static constexpr auto ByIndex32 = &Place##K##ByIndex32;                                    \
+        static constexpr auto ByIndex64 = &Place##K##ByIndex64;                                    \
+        static constexpr auto ByIndexFloat32 = &Place##K##ByIndexFloat32;                          \
+        static constexpr auto ByIndexFloat64 = &Place##K##ByIndexFloat64;                          \
+        static constexpr auto BySection32 = &Place##K##BySection32;                                \
+        static constexpr auto BySection64 = &Place##K##BySection64;                                \
+        static constexpr auto BySectionFloat32 = &Place##K##BySectionFloat32;                      \
+        static constexpr auto BySectionFloat64 = &Place##K##BySectionFloat64;                      \
+    };
+KELVARA_DATA_KERNEL_KINDS(KELVARA_PLACE_KERNELS)
+#undef KELVARA_PLACE_KERNELS
+
+// The fill value in T: clamped to T's range (a NaN stays), integers rounded halves to even.
+template <class T>
+T FillAs(double fill)
+{
+    constexpr double low = std::numeric_limits<T>::lowest();
+    constexpr double high = static_cast<double>(std::numeric_limits<T>::max());
+    if (fill > high) {
+        fill = high;
+    } else if (fill < low) {
+        fill = low;
+    }
+    if constexpr (std::is_floating_point_v<T>) {
+        return static_cast<T>(fill);
+    } else {
+        // The largest Int64 is not a double: 2^63 stands for it.
+        if (fill >= high && high >= 0x1p63) {
+            return std::numeric_limits<T>::max();
+        }
+        return RoundWrap<T>(fill);
+    }
+}
+
+struct TPlacement
+{
+    TBaseStructType StructType;
+    const void *Samples;
+    const std::byte *Positions; // the base element of the first sample
+    std::int32_t Count;
+    void *Grid;
+    std::int64_t First;
+    std::int32_t N;
+    bool Hold;
+};
+
+template <class T>
+void PlaceAs(const TPlacement &p, double fill)
+{
+    using K = TPlaceKernels<T>;
+    const auto *src = static_cast<const T *>(p.Samples);
+    auto *dst = static_cast<T *>(p.Grid);
+    const T value = FillAs<T>(fill);
+    const std::byte *at = p.Positions;
+    switch (p.StructType) {
+    case bstIndex32:
+        K::ByIndex32(
+            src, reinterpret_cast<const TIndex32 *>(at), p.Count, dst, p.First, p.N, p.Hold, value);
+        break;
+    case bstIndex64:
+        K::ByIndex64(
+            src, reinterpret_cast<const TIndex64 *>(at), p.Count, dst, p.First, p.N, p.Hold, value);
+        break;
+    case bstIndexFloat32:
+        K::ByIndexFloat32(src,
+                          reinterpret_cast<const TIndexFloat32 *>(at),
+                          p.Count,
+                          dst,
+                          p.First,
+                          p.N,
+                          p.Hold,
+                          value);
+        break;
+    case bstIndexFloat64:
+        K::ByIndexFloat64(src,
+                          reinterpret_cast<const TIndexFloat64 *>(at),
+                          p.Count,
+                          dst,
+                          p.First,
+                          p.N,
+                          p.Hold,
+                          value);
+        break;
+    case bstSection32:
+        K::BySection32(
+            src, reinterpret_cast<const TSection32 *>(at), p.Count, dst, p.First, p.N, value);
+        break;
+    case bstSection64:
+        K::BySection64(
+            src, reinterpret_cast<const TSection64 *>(at), p.Count, dst, p.First, p.N, value);
+        break;
+    case bstSectionFloat32:
+        K::BySectionFloat32(
+            src, reinterpret_cast<const TSectionFloat32 *>(at), p.Count, dst, p.First, p.N, value);
+        break;
+    case bstSectionFloat64:
+        K::BySectionFloat64(
+            src, reinterpret_cast<const TSectionFloat64 *>(at), p.Count, dst, p.First, p.N, value);
+        break;
+    case bstUnknown:
+        break;
+    }
+}
+
+// False for element types without placement kernel.
+bool Place(TJXVarType elementType, const TPlacement &p, double fill)
+{
+    switch (elementType) {
+    case vtInt8:
+        PlaceAs<std::int8_t>(p, fill);
+        return true;
+    case vtInt16:
+        PlaceAs<std::int16_t>(p, fill);
+        return true;
+    case vtInt32:
+        PlaceAs<std::int32_t>(p, fill);
+        return true;
+    case vtInt64:
+        PlaceAs<std::int64_t>(p, fill);
+        return true;
+    case vtUInt8:
+        PlaceAs<std::uint8_t>(p, fill);
+        return true;
+    case vtBool16:
+    case vtUInt16:
+        PlaceAs<std::uint16_t>(p, fill);
+        return true;
+    case vtUInt32:
+        PlaceAs<std::uint32_t>(p, fill);
+        return true;
+    case vtFloat32:
+        PlaceAs<float>(p, fill);
+        return true;
+    case vtFloat64:
+        PlaceAs<double>(p, fill);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <class R>
+R ReadAt(const std::byte *positions, std::int64_t k)
+{
+    R value;
+    std::memcpy(&value, positions + k * static_cast<std::int64_t>(sizeof(R)), sizeof value);
+    return value;
+}
+
+std::int64_t FloorOf(double value)
+{
+    return Trunc(std::floor(value));
+}
+
+std::int64_t CeilOf(double value)
+{
+    return Trunc(std::ceil(value));
+}
+
+// The grid of the positions used: from the first sample's position up to the next base
+// element's position (bUpToNext) or over the last sample's.
+void GridOfPositions(TBaseStructType structType,
+                     const std::byte *p,
+                     std::int32_t m,
+                     bool bUpToNext,
+                     std::int64_t &first,
+                     std::int64_t &n)
+{
+    switch (structType) {
+    case bstIndex32:
+        first = ReadAt<TIndex32>(p, 0).nIndex;
+        n = bUpToNext ? ReadAt<TIndex32>(p, m).nIndex - first
+                      : ReadAt<TIndex32>(p, m - 1).nIndex - first + 1;
+        break;
+    case bstIndex64:
+        first = ReadAt<TIndex64>(p, 0).nIndex;
+        n = bUpToNext ? ReadAt<TIndex64>(p, m).nIndex - first
+                      : ReadAt<TIndex64>(p, m - 1).nIndex - first + 1;
+        break;
+    case bstIndexFloat32:
+        first = FloorOf(ReadAt<TIndexFloat32>(p, 0).rIndex);
+        n = bUpToNext ? CeilOf(ReadAt<TIndexFloat32>(p, m).rIndex) - first
+                      : CeilOf(ReadAt<TIndexFloat32>(p, m - 1).rIndex) - first + 1;
+        break;
+    case bstIndexFloat64:
+        first = FloorOf(ReadAt<TIndexFloat64>(p, 0).rIndex);
+        n = bUpToNext ? CeilOf(ReadAt<TIndexFloat64>(p, m).rIndex) - first
+                      : CeilOf(ReadAt<TIndexFloat64>(p, m - 1).rIndex) - first + 1;
+        break;
+    case bstSection32:
+        first = ReadAt<TSection32>(p, 0).nBegin;
+        n = ReadAt<TSection32>(p, m - 1).nEnd + std::int64_t{1} - first;
+        break;
+    case bstSection64:
+        first = ReadAt<TSection64>(p, 0).nBegin;
+        n = ReadAt<TSection64>(p, m - 1).nEnd + 1 - first;
+        break;
+    case bstSectionFloat32:
+        first = FloorOf(ReadAt<TSectionFloat32>(p, 0).rBegin);
+        n = CeilOf(ReadAt<TSectionFloat32>(p, m - 1).rEnd) + 1 - first;
+        break;
+    case bstSectionFloat64:
+        first = FloorOf(ReadAt<TSectionFloat64>(p, 0).rBegin);
+        n = CeilOf(ReadAt<TSectionFloat64>(p, m - 1).rEnd) + 1 - first;
+        break;
+    case bstUnknown:
+        break;
+    }
+    n = std::clamp<std::int64_t>(n, -1, MaxGridLength);
+}
+
+// Data over a linear axis (directly or through a plain section), or unbased data that
+// may stay so, needs no resampling.
+bool AlreadyLinear(IJXData *data, bool bKeepUnbased)
+{
+    TComPtr<IJXData> base = data->GetBase();
+    if (!base) {
+        return bKeepUnbased;
+    }
+    if (Supports<IJXDataLinear>(base.Get())) {
+        return true;
+    }
+    if (!IsSectionOfBaseData(base.Get())) {
+        return false;
+    }
+    TComPtr<IJXData> below = base->GetBase();
+    return Supports<IJXDataLinear>(below.Get()) || (bKeepUnbased && !below);
+}
+
+} // namespace
+
+TComPtr<IJXData>
+ResampleToLinearBase(IJXData *data, double fillValue, bool bPlace, bool bKeepUnbased)
+{
+    if (data && AlreadyLinear(data, bKeepUnbased)) {
+        return TComPtr<IJXData>(data);
+    }
+    TComPtr<IJXData> d(data);
+    double gain = 1;
+    double offset = 0;
+    TComPtr<IJXDataScaled> scaled = Query<IJXDataScaled>(data);
+    TComPtr<IArrayNewGainOffset> view;
+    if (scaled) {
+        d = scaled->GetPlainData();
+        gain = scaled->GetGain();
+        offset = scaled->GetOffset();
+    } else if (data && (view = Query<IArrayNewGainOffset>(data->GetArray()))) {
+        gain = view->GetGain();
+        offset = view->GetOffset();
+    }
+    try {
+        fillValue = CheckedDivide(fillValue - offset, gain);
+    } catch (const EMathError &) {
+        // A gain of 0 leaves the fill value as given.
+    }
+
+    TComPtr<IArrayNew> dArray = d ? d->GetArray() : nullptr;
+    if (!dArray) {
+        return nullptr;
+    }
+    TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(d);
+    if (!numeric && dArray->GetElementType() != vtBool16) {
+        return nullptr;
+    }
+    TComPtr<IJXData> db = d->GetBase();
+    TComPtr<IArrayNew> dbArray = db ? db->GetArray() : nullptr;
+    if (!dbArray) {
+        return nullptr;
+    }
+    TComPtr<IJXDataLinear> linear;
+    if (!SupportsInBase<IJXDataLinear>(db.Get(), linear) && !(bKeepUnbased && !db->GetBase())) {
+        return nullptr;
+    }
+    const TBaseStructType structType = GetArrayBaseStructType(dbArray.Get());
+    if (structType == bstUnknown) {
+        return nullptr;
+    }
+
+    TComPtr<IArrayNew> samples = view ? view->GetSource() : dArray;
+    const std::int64_t k = dArray->GetLow() - dbArray->GetLow();
+    const std::int32_t m = samples->GetLength();
+    // The values must stand on elements of their base; the grid needs at least one.
+    if (m <= 0 || k < 0 || k + m > dbArray->GetLength()) {
+        return nullptr;
+    }
+
+    TComPtr<TJXDataNumeric> result;
+    if (auto ranged = Query<IJXDataRanged>(d)) {
+        auto withRange = NewData<TJXDataRanged>();
+        withRange->SetMin(ranged->GetMin());
+        withRange->SetMax(ranged->GetMax());
+        result = withRange;
+    } else {
+        result = NewData<TJXDataNumeric>();
+    }
+    if (numeric) {
+        result->SetUnit(numeric->GetUnit());
+    }
+    result->SetBase(db->GetBase());
+    result->SetTimeStamp(db->GetTimeStamp());
+
+    TComPtr<IArrayNewAccessor> positionAccess = dbArray->GetAccessor();
+    TComPtr<IArrayNewAccessor> sampleAccess = samples->GetAccessor();
+    const std::byte *positions = static_cast<const std::byte *>(positionAccess->GetDataPointer())
+                                 + k * dbArray->GetElementSize();
+
+    std::int64_t first = 0;
+    std::int64_t n = 0;
+    TIndexRange whole;
+    if (samples->GetHigh() == dbArray->GetHigh()
+        && GetBaseIndexRange(db->GetBase().Get(), whole, nullptr)
+        && whole.Last - whole.First + 1 <= MaxGridLength) {
+        first = whole.First;
+        n = whole.Last - whole.First + 1;
+    } else {
+        GridOfPositions(
+            structType, positions, m, samples->GetHigh() < dbArray->GetHigh(), first, n);
+    }
+    TComPtr<IArrayNew> grid =
+        TJXArray::Create(samples->GetElementType(), static_cast<std::int32_t>(n), first);
+    result->SetArray(grid);
+
+    if (bPlace) {
+        TComPtr<IArrayNewAccessor> gridAccess = grid->GetAccessor();
+        const TPlacement placement{structType,
+                                   sampleAccess->GetDataPointer(),
+                                   positions,
+                                   m,
+                                   gridAccess->GetDataPointer(),
+                                   first,
+                                   static_cast<std::int32_t>(n),
+                                   (d->GetFlags() & 1u) != 0};
+        if (!Place(samples->GetElementType(), placement, fillValue)) {
+            return nullptr;
+        }
+    }
+    if (scaled) {
+        return ApplyScaling(result.Get(), scaled.Get());
+    }
+    return ScaleData(result.Get(), gain, offset, u"?");
+}
+
+std::int64_t FillGeneratorSamples(IJXData *data,
+                                  void *dst,
+                                  TJXVarType elementType,
+                                  std::int32_t count,
+                                  std::int64_t first,
+                                  double fillValue)
+{
+    if (count <= 0) {
+        return 0;
+    }
+    const std::int64_t elementSize = JXVarTypeSize(elementType);
+    if (IsNestedData(data)) {
+        TComPtr<IJXData> plain;
+        TComPtr<IJXDataScaled> scaled;
+        TryGetUnscaledData(data, plain, scaled);
+        TComPtr<IArrayNew> elements = plain->GetArray();
+        std::int64_t total = 0;
+        auto *at = static_cast<std::byte *>(dst);
+        for (std::int32_t i = 0; i < elements->GetLength() && count >= 1; ++i) {
+            TComPtr<IJXData> element =
+                ApplyScaling(NestedElementAt(elements.Get(), i).Get(), scaled.Get());
+            const std::int64_t written =
+                FillGeneratorSamples(element.Get(), at, elementType, count, first, fillValue);
+            if (written > 0) {
+                total += written;
+                if (first != NoFirstIndex) {
+                    first += written;
+                }
+                at += written * elementSize;
+                count -= static_cast<std::int32_t>(written);
+            }
+        }
+        return total;
+    }
+
+    TIndexRange range;
+    const bool hasRange = GetDataIndexRange(data, range);
+    std::int64_t w = count;
+    if (hasRange) {
+        if (first == NoFirstIndex) {
+            first = range.First;
+        } else if (first > range.Last) {
+            return 0;
+        }
+        w = std::min<std::int64_t>(count, range.Last - first + 1);
+    } else if (first == NoFirstIndex) {
+        throw EJXDMissingInputRangeSection();
+    }
+    if (w <= 0) {
+        return w;
+    }
+    TComPtr<IJXData> plain;
+    double gain = 1;
+    double offset = 0;
+    if (!TryGetDataScalingWithArray(data, plain, gain, offset)) {
+        throw EJXDUnsupportedInputDataType();
+    }
+    TComPtr<IArrayNew> values = plain->GetArray();
+    const TJXVarType type = values->GetElementType();
+    if ((type >= vtIndex32 && type <= vtIndexFloat64) || type == vtSection32
+        || type == vtSection64) {
+        throw EJXDUnsupportedInputDataType();
+    }
+
+    // The window's positions 0 .. w - 1 and the part of them that values cover.
+    auto *out = static_cast<std::byte *>(dst);
+    std::int64_t from = 0;
+    std::int64_t to = std::min<std::int64_t>(w, values->GetLength());
+    std::int64_t sourcePos = 0;
+    if (hasRange) {
+        from = std::clamp<std::int64_t>(values->GetLow() - first, 0, w);
+        to = std::clamp<std::int64_t>(values->GetHigh() - first + 1, from, w);
+        sourcePos = first + from - values->GetLow();
+        FillValues(out, elementType, static_cast<std::int32_t>(from), fillValue);
+        FillValues(
+            out + to * elementSize, elementType, static_cast<std::int32_t>(w - to), fillValue);
+    }
+    if (to > from) {
+        TComPtr<IArrayNewAccessor> access = values->GetAccessor();
+        const auto *src = static_cast<const std::byte *>(access->GetDataPointer())
+                          + sourcePos * values->GetElementSize();
+        if (!ConvertValues(src,
+                           out + from * elementSize,
+                           type,
+                           elementType,
+                           static_cast<std::int32_t>(to - from),
+                           gain,
+                           offset)) {
+            throw EJXDUnsupportedInputDataType();
+        }
+    }
+    return w;
+}
+
+TComPtr<IJXData> BuildGeneratorData(IJXData *data, TJXVarType elementType)
+{
+    TComPtr<IArrayNew> array = data ? data->GetArray() : nullptr;
+    if (data && (!array || array->GetElementType() == elementType)) {
+        return TComPtr<IJXData>(data);
+    }
+    TComPtr<IJXData> plain;
+    double gain = 1;
+    double offset = 0;
+    if (IsNestedData(data) || !TryGetDataScalingWithArray(data, plain, gain, offset)) {
+        TIndexRange range;
+        if (!GetDataIndexRange(data, range) || range.Last - range.First + 1 > MaxGridLength) {
+            return nullptr;
+        }
+        TComPtr<IJXDataFactory> factory = CreateDataFactory(data);
+        TComPtr<IArrayNew> samples = TJXArray::Create(
+            elementType, static_cast<std::int32_t>(range.Last - range.First + 1), range.First);
+        {
+            TComPtr<IArrayNewAccessor> access = samples->GetAccessor();
+            FillGeneratorSamples(data,
+                                 access->GetDataPointer(),
+                                 elementType,
+                                 samples->GetLength(),
+                                 NoFirstIndex,
+                                 0.0);
+        }
+        factory->SetArray(samples);
+        // The samples hold the scaled values already.
+        factory->SetIsScaled(false);
+        TComPtr<IJXData> root = GetRootBase(data, false);
+        factory->SetBase(Supports<IJXDataLinear>(root.Get()) ? root : nullptr);
+        return factory->Build();
+    }
+
+    TComPtr<IArrayNew> plainArray = plain->GetArray();
+    if (gain == 1 && offset == 0 && plainArray->GetElementType() == elementType) {
+        return plain;
+    }
+    TComPtr<IJXDataFactory> factory = CreateDataFactory(plain.Get());
+    const TJXVarType plainType = plainArray->GetElementType();
+    if (plainType == vtIndex32 || plainType == vtIndex64 || plainType == vtSection32
+        || plainType == vtSection64) {
+        TComPtr<IArrayNew> markers =
+            TJXArray::Create(elementType, plainArray->GetLength(), plainArray->GetLow());
+        FillArray(markers.Get(), elementType == vtBool16 ? 65535 : 1);
+        factory->SetArray(markers);
+        factory->SetBase(plain);
+        return factory->Build();
+    }
+    factory->SetGain(1);
+    factory->SetOffset(0);
+    TComPtr<IArrayNew> converted = ConvertArray(plainArray.Get(), elementType, gain, offset, 0);
+    if (!converted) {
+        return nullptr;
+    }
+    factory->SetArray(converted);
+    return factory->Build();
+}
+
+} // namespace kelvara

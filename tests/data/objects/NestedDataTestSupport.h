@@ -1,0 +1,40 @@
+#pragma once
+
+#include "DataTestSupport.h"
+#include "data/arrays/TArrayNew.h"
+#include "data/objects/TJXCustomData.h"
+#include "data/objects/TJXDataLinear.h"
+
+#include <initializer_list>
+
+namespace kelvara::data_test {
+
+// Numeric data over array in unit.
+inline TComPtr<TJXDataNumeric> Numeric(TComPtr<IArrayNew> array, const char16_t *unit = u"V")
+{
+    auto data = NewData<TJXDataNumeric>();
+    data->SetArray(std::move(array));
+    data->SetUnit(unit);
+    return data;
+}
+
+// Nested data holding elements from index low.
+inline TComPtr<TJXCustomData> Nested(std::initializer_list<TComPtr<IJXData>> elements,
+                                     std::int64_t low = 0)
+{
+    auto data = NewData<TJXCustomData>();
+    data->SetArray(Make<TComPtr<IJXData>>(std::vector<TComPtr<IJXData>>(elements), low));
+    return data;
+}
+
+// A continuous linear axis.
+inline TComPtr<IJXData> Axis(double start, double step, const char16_t *unit)
+{
+    auto axis = NewData<TJXDataLinear>(true);
+    axis->SetStart(start);
+    axis->SetDelta(step);
+    axis->SetUnit(unit);
+    return axis;
+}
+
+} // namespace kelvara::data_test

@@ -2,6 +2,7 @@
 #include "common/TextTable.h"
 #include "foundation/AttributeNames.h"
 #include "foundation/IJxAction.h"
+#include "foundation/InterfaceItemDump.h"
 #include "foundation/InterfaceItemNames.h"
 #include "foundation/TJxActionObject.h"
 #include "foundation/TJxAttributeList.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <sstream>
 
 namespace kelvara {
 namespace {
@@ -208,6 +210,18 @@ TEST_F(InterfaceItemListTest, EnablingHidingAndGroupingByName)
     ASSERT_EQ(some->GetCount(), 2);
     EXPECT_EQ(some->GetInterfaceItem(0)->GetItemName(), "Range");
     EXPECT_EQ(some->GetInterfaceItem(1)->GetItemName(), "Range");
+}
+
+TEST_F(InterfaceItemListTest, DumpListsEachItemWithItsStateAndValue)
+{
+    Scope.FCount = 3;
+    Register("Count", 7);
+    Register("Force");
+    List->SetEnabled("Force", false);
+    List->SetVisible("Count", false);
+    std::ostringstream out;
+    DumpInterfaceItems(List, out);
+    EXPECT_EQ(out.str(), "0: Count [7] hidden = 3\n1: Force [0] disabled\n");
 }
 
 TEST_F(InterfaceItemListTest, HeldChangesFireOnceEachInListOrder)

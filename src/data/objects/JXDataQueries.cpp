@@ -8,6 +8,7 @@
 #include "data/objects/JXDataRoutines.h"
 #include "data/objects/TJXCustomData.h"
 #include "data/objects/TJXDataRangedScaled.h"
+#include "data/objects/TJXDataScaler.h"
 #include "foundation/Structs.h"
 
 #include <algorithm>
@@ -314,6 +315,11 @@ TComPtr<IJXData> ScaleData(IJXData *data, double gain, double offset, std::u16st
     }
     if (!data) {
         return nullptr;
+    }
+    // No gain/offset view can stand over data objects: nested data gets a scaled view.
+    if (TComPtr<IArrayNew> array = data->GetArray();
+        array && array->GetElementType() == vtIJXData) {
+        return NewData<TJXDataScaler>(TComPtr<IJXData>(data), gain, offset, WideString(unit));
     }
     TComPtr<IJXDataFactory> factory = CreateDataFactory(data);
     factory->SetGain(factory->GetGain() * gain);

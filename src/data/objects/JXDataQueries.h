@@ -98,7 +98,7 @@ double GetDataResolution(IJXData *data);
 // data's values * gain + offset in unit ("?" keeps the unit). Gain 1 and offset 0 give data
 // itself when the unit does not change; a scaling that undoes a scaled view gives the view's
 // plain data when the units agree. Otherwise the result is rebuilt over one gain/offset
-// view of the raw array. Nil for nil.
+// view of the raw array; nested data gets a scaled view over it. Nil for nil.
 TComPtr<IJXData> ScaleData(IJXData *data, double gain, double offset, std::u16string_view unit);
 // ScaleData with scaled's gain, offset and unit; data itself for nil scaled.
 TComPtr<IJXData> ApplyScaling(IJXData *data, IJXDataScaled *scaled);

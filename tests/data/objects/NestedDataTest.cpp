@@ -12,6 +12,7 @@ namespace {
 using data_test::Make;
 using data_test::Nested;
 using data_test::Numeric;
+using data_test::ValuesOf;
 
 TEST(NestedDataTest, DepthAndInnermostElements)
 {
@@ -166,17 +167,6 @@ template <class T>
 TComPtr<IJXData> One(T value)
 {
     return Numeric(Make<T>({value}));
-}
-
-std::vector<double> ValuesOf(IJXData *data)
-{
-    auto numeric = Query<IJXDataNumeric>(data);
-    auto array = data->GetArray();
-    std::vector<double> values;
-    for (std::int64_t i = array->GetLow(); i <= array->GetHigh(); ++i) {
-        values.push_back(numeric->GetValue(i));
-    }
-    return values;
 }
 
 TEST(FlattenNestedDataTest, PacksOneValuePerElementIntoACommonType)

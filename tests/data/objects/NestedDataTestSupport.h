@@ -27,6 +27,18 @@ inline TComPtr<TJXCustomData> Nested(std::initializer_list<TComPtr<IJXData>> ele
     return data;
 }
 
+// The values of numeric data from its first to its last index.
+inline std::vector<double> ValuesOf(IJXData *data)
+{
+    auto numeric = Query<IJXDataNumeric>(data);
+    auto array = data->GetArray();
+    std::vector<double> values;
+    for (std::int64_t i = array->GetLow(); i <= array->GetHigh(); ++i) {
+        values.push_back(numeric->GetValue(i));
+    }
+    return values;
+}
+
 // A continuous linear axis.
 inline TComPtr<IJXData> Axis(double start, double step, const char16_t *unit)
 {

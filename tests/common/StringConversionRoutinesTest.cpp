@@ -132,10 +132,15 @@ TEST(NumberTexts, Resolution)
     // Fitting to a value far above the range moves into its group.
     const TResolutionScale fitted = ScaleForResolution(5e6, 16, 1, 1, true);
     EXPECT_EQ(fitted.Group, 2);
-    EXPECT_EQ(ScaleForResolution(0, 0, 0, 0, false).Precision, 6);
-    EXPECT_EQ(ScaleForResolution(0, 64, 0, 0, false).Precision, 20);
-    EXPECT_EQ(ScaleForResolution(0, 65, 0, 0, false).Precision, 20);
-    EXPECT_EQ(ScaleForResolution(0, 3, 0, 0, false).Precision, 1);
+    // Significant digits of a bit resolution, at the edges of each step.
+    const std::pair<int, int> precisions[] = {
+        {0, 6},   {1, 1},   {3, 1},   {4, 2},   {6, 2},   {7, 3},   {9, 3},   {10, 4},  {13, 4},
+        {14, 5},  {16, 5},  {17, 6},  {19, 6},  {20, 7},  {23, 7},  {24, 8},  {26, 8},  {30, 10},
+        {33, 10}, {50, 16}, {53, 16}, {60, 19}, {63, 19}, {64, 20}, {65, 20}, {-1, 20},
+    };
+    for (const auto &[bits, precision] : precisions) {
+        EXPECT_EQ(ScaleForResolution(0, bits, 0, 0, false).Precision, precision) << bits;
+    }
 }
 
 TEST(NumberTexts, BinaryPrefixes)

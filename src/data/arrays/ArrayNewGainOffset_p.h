@@ -105,7 +105,7 @@ TComPtr<IArrayNewOf<D>> TCustomArrayImplicitWrap<S, D>::SliceFromToTyped(std::in
     auto *root = static_cast<TCustomArrayImplicitWrap *>(this->FindRoot());
     // Any new node lies within nLow..the root's covered high, which the root's source covers.
     root->FPendingSource =
-        root->FSource->SliceFromToTyped(nLow, std::max(nHigh, root->NodeHighMax()));
+        root->CoveringSource()->SliceFromToTyped(nLow, std::max(nHigh, root->NodeHighMax()));
     struct TClearPending
     {
         TComPtr<IArrayNewOf<S>> &Pending;
@@ -119,26 +119,44 @@ void TCustomArrayImplicitWrap<S, D>::AfterAttach()
 {
     TCustomArrayImplicit<D>::AfterAttach();
     auto *root = static_cast<TCustomArrayImplicitWrap *>(this->FindRoot());
-    const TComPtr<IArrayNewOf<S>> &whole =
-        root->FPendingSource ? root->FPendingSource : root->FSource;
+    const TComPtr<IArrayNewOf<S>> whole =
+        root->FPendingSource ? root->FPendingSource : root->CoveringSource();
     FSource = whole->SliceFromToTyped(this->FLow, this->FHighMax);
 }
 
 // A node about to become a root may cover more than its source (slices filed beneath it
-// later reached further): it takes the part of the root's source it covers now.
+// later reached further): it keeps the part of the root's source it covers now beside its
+// own source, which readers may be using.
 template <class S, class D>
 void TCustomArrayImplicitWrap<S, D>::BeforeDetach()
 {
     TCustomArrayImplicit<D>::BeforeDetach();
-    if (FSource->GetHigh() >= this->FHighMax) {
-        return;
-    }
-    auto *root = static_cast<TCustomArrayImplicitWrap *>(this->FindRoot());
     try {
-        FSource = root->FSource->SliceFromToTyped(this->FLow, this->FHighMax);
+        TComPtr<IArrayNewOf<S>> covering = CoveringSource();
+        if (covering != FSource) {
+            FCoverSource = std::move(covering);
+        }
     } catch (...) {
         // The root's source no longer reaches so far: the node keeps its own part.
     }
+}
+
+// A root's covered high never grows, so what covers it once covers it for good.
+template <class S, class D>
+TComPtr<IArrayNewOf<S>> TCustomArrayImplicitWrap<S, D>::CoveringSource()
+{
+    if (FCoverSource) {
+        return FCoverSource;
+    }
+    if (FSource->GetHigh() >= this->FHighMax || !this->FParent) {
+        return FSource;
+    }
+    auto *root = static_cast<TCustomArrayImplicitWrap *>(this->FindRoot());
+    TComPtr<IArrayNewOf<S>> whole = root->CoveringSource();
+    if (whole->GetLow() > this->FLow || whole->GetHigh() < this->FHighMax) {
+        return FSource;
+    }
+    return whole->SliceFromToTyped(this->FLow, this->FHighMax);
 }
 
 // TCustomArrayConvert<S, D>
@@ -231,12 +249,13 @@ void TArrayGainOffsetTo<S, D>::FillExplicit()
         return;
     }
     // A stored source shortened after the view was made no longer holds every element.
-    const std::int64_t sourceLow = this->FSource->GetLow();
-    const std::int64_t sourceHigh = this->FSource->GetHigh();
+    const TComPtr<IArrayNewOf<S>> source = this->CoveringSource();
+    const std::int64_t sourceLow = source->GetLow();
+    const std::int64_t sourceHigh = source->GetHigh();
     if (sourceLow != this->FLow || sourceHigh < this->FHighMax) {
         throw EJXDIndexOutOfBounds(this->FHighMax, sourceLow, sourceHigh);
     }
-    TComPtr<IArrayNewAccessor> accessor = this->FSource->GetAccessor();
+    TComPtr<IArrayNewAccessor> accessor = source->GetAccessor();
     ConvertValues(accessor->GetDataPointer(),
                   this->ExplicitValues(),
                   gain_offset_detail::KernelTypeOf<S>(),

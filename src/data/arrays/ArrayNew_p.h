@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace kelvara {
 
@@ -64,18 +65,27 @@ T ReadElement(const T &slot) noexcept
     return copy;
 }
 
-// Counted assignment: the new references are taken before the old ones go, so storing the
-// value a slot already holds never frees it. The caller keeps its own references in value.
+// Counted assignment that hands the old element back with its references instead of
+// releasing them; the caller gives them up with ReleaseElement. The new references are taken
+// before the old ones go, so storing the value a slot already holds never frees it. The
+// caller keeps its own references in value.
 template <class T>
-void AssignElement(T &slot, T value) noexcept
+T ExchangeElement(T &slot, T value) noexcept
 {
     if constexpr (HasCountedFields<T>) {
         AddRefInterfaces(value);
-        T old = slot;
-        slot = value;
+    }
+    std::swap(slot, value);
+    return value;
+}
+
+// Gives up the references of an element handed back by ExchangeElement (interface elements
+// give theirs up when they go).
+template <class T>
+void ReleaseElement(T &old) noexcept
+{
+    if constexpr (HasCountedFields<T>) {
         ReleaseInterfaces(old);
-    } else {
-        slot = std::move(value);
     }
 }
 
@@ -353,15 +363,21 @@ template <class T>
 void TArrayNew<T>::SetItem(std::int64_t nIndex, T value)
 {
     if (this->IsRoot()) {
-        arrays_detail::AssignElement((*FValues)[arrays_detail::Position(nIndex, this->FLow)],
-                                     std::move(value));
+        T old = arrays_detail::ExchangeElement(
+            (*FValues)[arrays_detail::Position(nIndex, this->FLow)], std::move(value));
+        arrays_detail::ReleaseElement(old);
         return;
     }
-    // The read lock guards the tree's shape and the root's storage, not element values.
-    arrays_detail::TReadLevel level(BeginReadCurrent(this->FLock));
-    auto *root = static_cast<TArrayNew<T> *>(this->FindRoot());
-    arrays_detail::AssignElement((*root->FValues)[arrays_detail::Position(nIndex, root->FLow)],
-                                 std::move(value));
+    // The read lock guards the tree's shape and the root's storage, not element values. The
+    // old element goes after the lock is given back: it may hold the last reference to a node
+    // of this very tree, whose release takes the tree's write lock.
+    T old = [&] {
+        arrays_detail::TReadLevel level(BeginReadCurrent(this->FLock));
+        auto *root = static_cast<TArrayNew<T> *>(this->FindRoot());
+        return arrays_detail::ExchangeElement(
+            (*root->FValues)[arrays_detail::Position(nIndex, root->FLow)], std::move(value));
+    }();
+    arrays_detail::ReleaseElement(old);
 }
 
 template <class T>

@@ -200,6 +200,74 @@ TEST(ArrayGainOffsetTest, SlicesTakeTheirSourceFromTheRootView)
     EXPECT_EQ(Item<double>(inner, 5), 11.0);
 }
 
+// A slice filed under [2..5] that reaches to 8 makes [2..5] cover 2..8: its explicit copy
+// covers that range too, before and after the root view goes, while its own source stays the
+// one it was given.
+TEST(ArrayGainOffsetTest, SliceWhoseCoveredRangeGrewKeepsItsSourceAndCopiesTheWholeRange)
+{
+    auto source = Stored<double>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    for (bool rootGoesFirst : {false, true}) {
+        SCOPED_TRACE(rootGoesFirst ? "root view released first" : "root view alive");
+        TComPtr<IArrayNew> view = CreateArrayGainOffset(source.Get(), 2, 1, true);
+        TComPtr<IArrayNew> slice = view->SliceFromTo(2, 5);
+        TComPtr<IArrayNew> ownSource = ViewOf(slice)->GetSource();
+        TComPtr<IArrayNew> beyond = view->SliceFromTo(4, 8);
+        if (rootGoesFirst) {
+            view = nullptr;
+        }
+        TComPtr<IArrayNewAccessor> accessor;
+        ASSERT_NO_THROW(accessor = slice->GetAccessor());
+        const auto *copy = static_cast<const double *>(accessor->GetDataPointer());
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(copy[i], 2.0 * (i + 2) + 1) << i;
+        }
+        view = nullptr;
+        EXPECT_EQ(ViewOf(slice)->GetSource(), ownSource) << "a view's source never changes";
+        EXPECT_EQ(Item<double>(slice, 5), 11.0);
+        TComPtr<IArrayNew> inner = slice->SliceFromTo(3, 4);
+        EXPECT_EQ(Item<double>(inner, 4), 9.0);
+        EXPECT_EQ(static_cast<const double *>(inner->GetAccessor()->GetDataPointer())[1], 9.0);
+    }
+}
+
+// Readers use a slice's source without the view's lock while the root view goes and the
+// slice, whose covered range reaches beyond its source, becomes a root.
+TEST(ArrayGainOffsetTest, SliceReadWhileItsRootViewGoes)
+{
+    std::vector<std::int32_t> values(100);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = static_cast<std::int32_t>(i);
+    }
+    auto source = Stored(values);
+    for (int round = 0; round < 20; ++round) {
+        TComPtr<IArrayNew> view = CreateArrayGainOffset(source.Get(), 2, 1, true);
+        TComPtr<IArrayNew> slice = view->SliceFromTo(10, 20);
+        TComPtr<IArrayNew> beyond = view->SliceFromTo(15, 60);
+        std::atomic<int> running{0};
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> readers;
+        for (int t = 0; t < 3; ++t) {
+            readers.emplace_back([&] {
+                ++running;
+                for (int i = 0; i < 200; ++i) {
+                    const std::int64_t index = 10 + i % 11;
+                    if (Item<double>(slice, index) != 2.0 * static_cast<double>(index) + 1) {
+                        ++wrong;
+                    }
+                }
+            });
+        }
+        while (running != 3) {
+            std::this_thread::yield();
+        }
+        view = nullptr;
+        for (std::thread &reader : readers) {
+            reader.join();
+        }
+        EXPECT_EQ(wrong.load(), 0);
+    }
+}
+
 TEST(ArrayGainOffsetTest, FailedSliceLeavesTheViewTreeUnchanged)
 {
     auto source = Stored<double>({0, 1, 2, 3, 4, 5});

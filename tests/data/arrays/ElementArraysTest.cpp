@@ -5,7 +5,10 @@
 #include "data/arrays/TArrayShift.h"
 #include "platform/com/TInterfacedObject.h"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace kelvara {
 namespace {
@@ -259,6 +262,35 @@ TEST(InterfaceArraysTest, SliceOutlivesRootAndInitialValuesAreTakenWithoutRefere
     slice = nullptr;
     EXPECT_EQ(Extra(x), 0);
     EXPECT_EQ(Extra(y), 0);
+}
+
+// An array of arrays may hold slices of itself (slices do not keep their root alive). Writing
+// through a slice releases the old element, here the last reference to a slice of the same
+// tree, which takes the tree's write lock: that must not happen under the slice's read lock.
+TEST(InterfaceArraysTest, WriteThroughSliceReleasingASliceOfTheSameTree)
+{
+    auto array = TArrayNew<TComPtr<IArrayNew>>::Create(4, 0);
+    auto *stored = static_cast<TArrayNew<TComPtr<IArrayNew>> *>(array.Get());
+    stored->SetItem(0, array->SliceFromTo(2, 3));
+    auto slice = array->SliceFromToTyped(0, 1);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        static_cast<TArrayNew<TComPtr<IArrayNew>> *>(slice.Get())->SetItem(0, nullptr);
+        done = true;
+    });
+    for (int i = 0; i < 2000 && !done; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!done) {
+        writer.detach(); // blocked for good; the objects it uses are left alive
+        (void)array.Detach();
+        (void)slice.Detach();
+        FAIL() << "the write waits for itself";
+    }
+    writer.join();
+    EXPECT_EQ(array->GetItem(0), nullptr);
+    EXPECT_EQ(dynamic_cast<TJxSliceTreeItem *>(array.Get())->NodeFirstChild(),
+              dynamic_cast<TJxSliceTreeItem *>(slice.Get()));
 }
 
 TEST(BooleanArraysTest, StoredValuesAreKeptUnchanged)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace kelvara {
 namespace {
@@ -287,6 +288,53 @@ TEST_F(TObjectRefTest, ReferencesMayBeFreedInTheEventsOfAnyOfTheirOperations)
     nested.Refs->OnObjectRemoved = TNotifyIUnknownIndex(&nested, &TNested::Removed);
     a = nullptr;
     EXPECT_EQ(gAlive, 0);
+}
+
+// Handlers of a removal may change the list: clear it, or remove an object before the one
+// leaving. Every object leaves once, with its count given back once.
+TEST_F(TObjectRefTest, ListChangedByTheHandlersOfARemoval)
+{
+    struct TChanging
+    {
+        TObjectReferences *Refs;
+        bool ClearAll;
+        IInterface *RemoveFirst;
+        std::size_t Removals = 0;
+        void Removing(TObject *, IInterface *, std::int32_t)
+        {
+            ++Removals;
+            if (ClearAll) {
+                Refs->Clear();
+            } else if (RemoveFirst) {
+                Refs->Remove(std::exchange(RemoveFirst, nullptr));
+            }
+        }
+    };
+    for (bool clear : {true, false}) {
+        for (bool byHide : {false, true}) {
+            SCOPED_TRACE(std::to_string(clear) + std::to_string(byHide));
+            std::vector<TComPtr<IProbe>> probes;
+            TObjectReferences refs;
+            for (int i = 0; i < 3; ++i) {
+                probes.emplace_back(CreateObject<TProbe>());
+                refs.Add(probes.back().Get());
+            }
+            TChanging changing{&refs, clear, clear ? nullptr : probes[0].Get(), 0};
+            refs.OnObjectRemoving = TNotifyIUnknownIndex(&changing, &TChanging::Removing);
+            if (byHide) {
+                probes[1] = nullptr;
+            } else {
+                refs.Remove(probes[1].Get());
+            }
+            EXPECT_EQ(refs.Count(), clear ? 0 : 1);
+            EXPECT_EQ(changing.Removals, clear ? 3u : 2u);
+            for (const TComPtr<IProbe> &probe : probes) {
+                if (probe) {
+                    EXPECT_EQ(static_cast<TProbe *>(probe.Get())->RefCount(), 1);
+                }
+            }
+        }
+    }
 }
 
 struct THandlers

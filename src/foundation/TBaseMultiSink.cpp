@@ -2,6 +2,7 @@
 
 #include "common/OleCheck.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace kelvara {
@@ -55,10 +56,14 @@ bool TBaseMultiSink::Disconnect(IInterface *source)
     if (index < 0) {
         return false;
     }
-    const auto at = static_cast<std::size_t>(index);
+    auto at = static_cast<std::size_t>(index);
+    std::int32_t removedAt = index;
     if (FConnectionCount[at] >= 2) {
         --FConnectionCount[at];
     } else {
+        // Count 0 marks the entry as leaving: the hooks may reach this list again (remove
+        // other sources, clear it, or this source once more), and such calls pass it over.
+        FConnectionCount[at] = 0;
         std::exception_ptr error;
         try {
             TComPtr<IConnectionPointContainer> container = Query<IConnectionPointContainer>(source);
@@ -81,11 +86,16 @@ bool TBaseMultiSink::Disconnect(IInterface *source)
                 error = std::current_exception();
             }
         }
-        FSources.erase(FSources.begin() + index);
-        FCookies.erase(FCookies.begin() + index);
-        FConnectionCount.erase(FConnectionCount.begin() + index);
+        // Other sources may have left meanwhile: the entry is found again.
+        removedAt = FindEntry(identity.Get(), /*leaving=*/true);
+        if (removedAt >= 0) {
+            at = static_cast<std::size_t>(removedAt);
+            FSources.erase(FSources.begin() + removedAt);
+            FCookies.erase(FCookies.begin() + removedAt);
+            FConnectionCount.erase(FConnectionCount.begin() + removedAt);
+        }
         try {
-            DoSourceRemoved(source, index);
+            DoSourceRemoved(source, removedAt);
         } catch (...) {
             if (!error) {
                 error = std::current_exception();
@@ -95,18 +105,26 @@ bool TBaseMultiSink::Disconnect(IInterface *source)
             std::rethrow_exception(error);
         }
     }
-    DoDisconnected(source, index);
+    DoDisconnected(source, removedAt);
     return true;
 }
 
 void TBaseMultiSink::DisconnectAll()
 {
     for (std::int32_t &count : FConnectionCount) {
-        count = 1;
+        count = std::min(count, 1);
     }
     std::exception_ptr error;
-    while (!FSources.empty()) {
-        const TComPtr<IInterface> last = FSources.back();
+    // Last first; entries already leaving belong to the removal under way.
+    for (;;) {
+        std::size_t k = FSources.size();
+        while (k > 0 && FConnectionCount[k - 1] == 0) {
+            --k;
+        }
+        if (k == 0) {
+            break;
+        }
+        const TComPtr<IInterface> last = FSources[k - 1];
         try {
             Disconnect(last.Get());
         } catch (...) {
@@ -122,9 +140,13 @@ void TBaseMultiSink::DisconnectAll()
 
 std::int32_t TBaseMultiSink::IndexOf(IInterface *source) const noexcept
 {
-    const TComPtr<IInterface> identity = Identity(source);
+    return FindEntry(Identity(source).Get(), /*leaving=*/false);
+}
+
+std::int32_t TBaseMultiSink::FindEntry(IInterface *identity, bool leaving) const noexcept
+{
     for (std::size_t i = 0; i < FSources.size(); ++i) {
-        if (FSources[i] == identity) {
+        if (FSources[i].Get() == identity && (FConnectionCount[i] == 0) == leaving) {
             return static_cast<std::int32_t>(i);
         }
     }

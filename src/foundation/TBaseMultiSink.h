@@ -25,11 +25,13 @@ public:
     // Removes one connection of `source`; the last one unadvises it and drops it from the
     // list (a failed unadvise is raised after that). False when the source is not listed.
     // The entries go also when a hook raises; the first exception is passed on afterwards.
+    // The hooks may change the list (remove other sources, clear it).
     bool Disconnect(IInterface *source);
     // Removes every source in one step each, last first.
     void DisconnectAll();
 
-    // Position of the source's identity; -1 when absent.
+    // Position of the source's identity; -1 when absent or already leaving (its removal
+    // under way, with the hooks DoSourceRemoving and so on running).
     std::int32_t IndexOf(IInterface *source) const noexcept;
     std::int32_t SourceCount() const noexcept { return static_cast<std::int32_t>(FSources.size()); }
     // The identity of source `index`.
@@ -37,7 +39,7 @@ public:
     {
         return FSources.at(static_cast<std::size_t>(index)).Get();
     }
-    // How many times source `index` is connected.
+    // How many times source `index` is connected; 0 while it leaves.
     std::int32_t ConnectionCount(std::int32_t index) const
     {
         return FConnectionCount.at(static_cast<std::size_t>(index));
@@ -58,6 +60,9 @@ protected:
     }
 
 private:
+    // Position of `identity` among the listed (or, with `leaving`, the leaving) sources.
+    std::int32_t FindEntry(IInterface *identity, bool leaving) const noexcept;
+
     std::vector<TComPtr<IInterface>> FSources;
     std::vector<std::int32_t> FConnectionCount;
     std::vector<std::uint32_t> FCookies;

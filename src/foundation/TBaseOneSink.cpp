@@ -77,6 +77,32 @@ void TCustomSink::DeleteWhenUnheld() noexcept
     }
 }
 
+TCustomSink::TBusyScope::~TBusyScope()
+{
+    if (--FSink.FBusy == 0 && FSink.FFreePending && !FSink.FEnding) {
+        FSink.EndAndDelete();
+    }
+}
+
+void TCustomSink::FreeWhenIdle() noexcept
+{
+    if (FEnding) {
+        return;
+    }
+    if (FBusy > 0) {
+        FFreePending = true;
+    } else {
+        EndAndDelete();
+    }
+}
+
+void TCustomSink::EndAndDelete() noexcept
+{
+    FEnding = true;
+    EndConnections();
+    DeleteWhenUnheld();
+}
+
 bool TCustomSink::GetInterface(const TGUID &iid, void **obj) noexcept
 {
     if (iid == IInterface::IID || iid == IDispatch::IID) {

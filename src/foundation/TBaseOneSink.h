@@ -74,9 +74,42 @@ protected:
     // Deletes the sink now, or when the last reference held on it is released.
     void DeleteWhenUnheld() noexcept;
 
+    // Deferred end for sinks whose owners end them with Free from inside the sink's own
+    // events. The operations that fire those events run inside a TBusyScope; FreeWhenIdle
+    // there only marks the sink, and the outermost scope ends it as it closes. Ending
+    // drops the connections (EndConnections), then deletes the sink (DeleteWhenUnheld).
+    class TBusyScope
+    {
+    public:
+        explicit TBusyScope(TCustomSink &sink) noexcept
+            : FSink(sink)
+        {
+            ++FSink.FBusy;
+        }
+        ~TBusyScope();
+        TBusyScope(const TBusyScope &) = delete;
+        TBusyScope &operator=(const TBusyScope &) = delete;
+
+    private:
+        TCustomSink &FSink;
+    };
+    // Ends the sink now, or when the outermost busy scope closes; nothing once it is ending.
+    void FreeWhenIdle() noexcept;
+    // The sink goes: a later FreeWhenIdle does nothing. Destructors call it first.
+    void MarkEnding() noexcept { FEnding = true; }
+    // FreeWhenIdle was called inside a busy scope.
+    bool FreePending() const noexcept { return FFreePending; }
+    // Drops every connection of a sink that is ending; must not throw.
+    virtual void EndConnections() noexcept {}
+
 private:
+    void EndAndDelete() noexcept;
+
     std::int32_t FHeld = 0;
     bool FDeletePending = false;
+    std::int32_t FBusy = 0;
+    bool FFreePending = false;
+    bool FEnding = false;
     TGUID FDispSinkIID;
     TGUID FVTableSinkIID;
 };

@@ -16,6 +16,7 @@ TObjectRef::TObjectRef(IInterface *object, bool keepAlive)
 
 TObjectRef::~TObjectRef()
 {
+    MarkEnding();
     try {
         SetIFace(nullptr);
     } catch (...) {
@@ -25,14 +26,10 @@ TObjectRef::~TObjectRef()
 
 void TObjectRef::Free() noexcept
 {
-    if (FProcessing) {
-        FDestroyAfterProcessing = true;
-    } else {
-        EndAndDelete();
-    }
+    FreeWhenIdle();
 }
 
-void TObjectRef::EndAndDelete() noexcept
+void TObjectRef::EndConnections() noexcept
 {
     // The connection point holds the sink: disconnect first, so the reference goes now and
     // no event reaches an owner that has let go of it.
@@ -41,13 +38,14 @@ void TObjectRef::EndAndDelete() noexcept
     } catch (...) {
         // An owner's handler cannot stop the reference's end.
     }
-    DeleteWhenUnheld();
 }
 
 void TObjectRef::SetIFace(IInterface *object)
 {
+    const TBusyScope busy(*this);
     Disconnect();
-    if (object) {
+    // An owner that freed the reference in its events wants no new object.
+    if (object && !FreePending()) {
         Connect(object);
     }
 }
@@ -72,6 +70,7 @@ HRESULT TObjectRef::OnHiding(IInterface *)
     if (FProcessing) {
         return S_OK;
     }
+    const TBusyScope busy(*this);
     FProcessing = true;
     std::exception_ptr error;
     try {
@@ -89,9 +88,7 @@ HRESULT TObjectRef::OnHiding(IInterface *)
         }
     }
     FProcessing = false;
-    if (FDestroyAfterProcessing) {
-        EndAndDelete();
-    }
+    // A Free from the handlers ends the reference as the busy scope closes.
     return error ? E_UNEXPECTED : S_OK;
 }
 

@@ -11,8 +11,9 @@ namespace kelvara {
 // reference drops it by itself and tells its owner (OnObjectHiding, OnObjectRemoving,
 // OnObjectRemoved, Sender = the reference). It does not change the object's count unless
 // KeepAlive is set, in which case it also holds a counted reference.
-// Owned by its creator, who ends it with Free (also allowed inside its own events: it then
-// goes when the notice has been handled). Main thread only.
+// Owned by its creator, who ends it with Free (also allowed inside any of its own events: it
+// then goes when the operation that fired them, such as a hide notice or a retargeting, is
+// over). Main thread only.
 class TObjectRef : public TInterfaced<TBaseOneSink, IHideEvents>
 {
 public:
@@ -21,11 +22,12 @@ public:
     explicit TObjectRef(IInterface *object = nullptr, bool keepAlive = false);
     ~TObjectRef() override;
 
-    // Deletes the reference, or marks it to go when the notice under way has been handled.
+    // Deletes the reference, or marks it to go when the operation under way is over.
     void Free() noexcept;
 
     IInterface *IFace() const noexcept { return Source(); }
-    // Drops the current object, then refers to `object` (raising on failure) unless nil.
+    // Drops the current object, then refers to `object` (raising on failure) unless nil or
+    // the reference was freed meanwhile.
     void SetIFace(IInterface *object);
     bool HasRef() const noexcept { return Source() != nullptr; }
     bool KeepAlive() const noexcept { return FKeepAlive; }
@@ -57,13 +59,12 @@ protected:
                      void *excepInfo,
                      std::uint32_t *argErr) override;
 
-private:
-    // Disconnects, then deletes the reference (at once or when the caller lets go).
-    void EndAndDelete() noexcept;
+    void EndConnections() noexcept override;
 
+private:
     bool FKeepAlive;
+    // A hide notice is being handled: a second one meanwhile is ignored.
     bool FProcessing = false;
-    bool FDestroyAfterProcessing = false;
 };
 
 // Deleter for owners that keep a TObjectRef or TObjectReferences in a unique_ptr.

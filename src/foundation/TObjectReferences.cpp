@@ -14,6 +14,7 @@ TObjectReferences::TObjectReferences(bool keepAlive)
 
 TObjectReferences::~TObjectReferences()
 {
+    MarkEnding();
     try {
         DisconnectAll();
     } catch (...) {
@@ -23,14 +24,10 @@ TObjectReferences::~TObjectReferences()
 
 void TObjectReferences::Free() noexcept
 {
-    if (FProcessing) {
-        FDestroyAfterProcessing = true;
-    } else {
-        EndAndDelete();
-    }
+    FreeWhenIdle();
 }
 
-void TObjectReferences::EndAndDelete() noexcept
+void TObjectReferences::EndConnections() noexcept
 {
     // The connection points hold the sink: disconnect first, so the list goes now and no
     // event reaches an owner that has let go of it.
@@ -39,7 +36,24 @@ void TObjectReferences::EndAndDelete() noexcept
     } catch (...) {
         // An owner's handler cannot stop the list's end.
     }
-    DeleteWhenUnheld();
+}
+
+void TObjectReferences::Add(IInterface *object)
+{
+    const TBusyScope busy(*this);
+    Connect(object);
+}
+
+bool TObjectReferences::Remove(IInterface *object)
+{
+    const TBusyScope busy(*this);
+    return Disconnect(object);
+}
+
+void TObjectReferences::Clear()
+{
+    const TBusyScope busy(*this);
+    DisconnectAll();
 }
 
 void TObjectReferences::SetKeepAlive(bool value)
@@ -47,6 +61,7 @@ void TObjectReferences::SetKeepAlive(bool value)
     if (value == FKeepAlive) {
         return;
     }
+    const TBusyScope busy(*this);
     FKeepAlive = value;
     // Copies, since a release may end an object, which then leaves the list.
     std::vector<TComPtr<IInterface>> objects;
@@ -64,7 +79,8 @@ void TObjectReferences::SetKeepAlive(bool value)
 
 HRESULT TObjectReferences::OnHiding(IInterface *source)
 {
-    FProcessing = true;
+    // Also nested, when a handler makes another listed object hide.
+    const TBusyScope busy(*this);
     std::exception_ptr error;
     try {
         DoObjectHiding(source);
@@ -82,10 +98,7 @@ HRESULT TObjectReferences::OnHiding(IInterface *source)
             error = std::current_exception();
         }
     }
-    FProcessing = false;
-    if (FDestroyAfterProcessing) {
-        EndAndDelete();
-    }
+    // A Free from the handlers ends the list as the busy scope closes.
     return error ? E_UNEXPECTED : S_OK;
 }
 

@@ -10,23 +10,23 @@ namespace kelvara {
 // Weak references to a list of objects that have hide points: an object that hides leaves
 // the list by itself, whatever number of times it was added. Events tell the owner
 // (Sender = the list). Objects keep their counts unless KeepAlive is set.
-// Owned by its creator, who ends it with Free (also allowed inside its own events). Main
-// thread only.
+// Owned by its creator, who ends it with Free (also allowed inside its own events: it then
+// goes when the operation that fired them is over). Main thread only.
 class TObjectReferences : public TInterfaced<TBaseMultiSink, IHideEvents>
 {
 public:
     explicit TObjectReferences(bool keepAlive = false);
     ~TObjectReferences() override;
 
-    // Deletes the list, or marks it to go when the notice under way has been handled.
+    // Deletes the list, or marks it to go when the operation under way is over.
     void Free() noexcept;
 
     // Adds `object` (raising the connection error when it has no hide points); an object
     // already listed only gains a connection.
-    void Add(IInterface *object) { Connect(object); }
+    void Add(IInterface *object);
     // Removes one connection of `object`; false when it is not listed.
-    bool Remove(IInterface *object) { return Disconnect(object); }
-    void Clear() { DisconnectAll(); }
+    bool Remove(IInterface *object);
+    void Clear();
 
     std::int32_t Count() const noexcept { return SourceCount(); }
     IInterface *Objects(std::int32_t index) const { return Source(index); }
@@ -62,13 +62,10 @@ protected:
                      void *excepInfo,
                      std::uint32_t *argErr) override;
 
-private:
-    // Disconnects every object, then deletes the list (at once or when the caller lets go).
-    void EndAndDelete() noexcept;
+    void EndConnections() noexcept override;
 
+private:
     bool FKeepAlive;
-    bool FProcessing = false;
-    bool FDestroyAfterProcessing = false;
 };
 
 } // namespace kelvara

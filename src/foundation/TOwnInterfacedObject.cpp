@@ -32,6 +32,7 @@ HRESULT TOwnInterfacedObject::QueryInterface(const TGUID &iid, void **obj) noexc
 std::int32_t TOwnInterfacedObject::_AddRef() noexcept
 {
     if (FController) {
+        FAggregatedRefs.fetch_add(1);
         return FController->_AddRef();
     }
     return FRefCount.fetch_add(1) + 1;
@@ -40,7 +41,12 @@ std::int32_t TOwnInterfacedObject::_AddRef() noexcept
 std::int32_t TOwnInterfacedObject::_Release() noexcept
 {
     if (FController) {
-        return FController->_Release();
+        // The reference counted on the controller, which therefore outlives this object.
+        IInterface *controller = FController;
+        if (FAggregatedRefs.fetch_sub(1) == 1 && FAwaitsLastRelease.exchange(false)) {
+            delete this;
+        }
+        return controller->_Release();
     }
     std::int32_t count = FRefCount.fetch_sub(1) - 1;
     if (count == 0) {
@@ -66,12 +72,13 @@ void TOwnInterfacedObject::Free() noexcept
     FFreeing = true;
     // A reference of its own keeps the object while holders let go during the hide
     // notification; giving it back below deletes the object once nothing else holds it.
-    FRefCount.fetch_add(1);
+    std::atomic<std::int32_t> &count = FController ? FAggregatedRefs : FRefCount;
+    count.fetch_add(1);
     BeforeDestruction();
     FAwaitsLastRelease.store(true);
     // Whoever brings the count to 0 from here deletes, once; releases made by the
     // destructors then find the flag cleared.
-    if (FRefCount.fetch_sub(1) == 1 && FAwaitsLastRelease.exchange(false)) {
+    if (count.fetch_sub(1) == 1 && FAwaitsLastRelease.exchange(false)) {
         delete this;
     }
 }

@@ -36,7 +36,8 @@ class TObjectFactory;
 // Aggregated (controller given): the object's own interfaces are asked first, then the
 // controller's; _AddRef and _Release change only the controller's count; the identity
 // (the interface for IInterface) is still the object's own. The controller owns the object
-// and frees it.
+// and frees it; as above, its memory stays while references taken through it remain (its
+// own event firing holds one too), so a controller may free it at any time.
 //
 // Reference counts change atomically; everything else belongs to the main thread.
 class TOwnInterfacedObject : public TObject, public IControlledObject
@@ -84,6 +85,9 @@ private:
     bool FFreeing = false;
     // Free has run while references remained: the last _Release deletes.
     std::atomic<bool> FAwaitsLastRelease{false};
+    // Aggregated: the references taken through this object. They count on the controller,
+    // not on RefCount, but keep the object's memory after its controller frees it.
+    std::atomic<std::int32_t> FAggregatedRefs{0};
     IInterface *FController;
 };
 

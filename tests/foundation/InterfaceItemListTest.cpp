@@ -384,6 +384,32 @@ TEST_F(InterfaceItemListTest, HideNotifyTellsItemsBeforeTheList)
     EXPECT_EQ(hidden, std::vector<std::string>({"Range", "Force", "list"}));
 }
 
+// An item the list lets go of while a reference or its own firing still holds it stays
+// allocated until that ends: the firing reaches its remaining sinks, the references their
+// release, and the sinks their disconnection.
+TEST_F(InterfaceItemListTest, ItemLetGoWhileHeldStaysUntilReleased)
+{
+    Register("Range");
+    Register("Level");
+    struct TUnregister
+    {
+        TJxInterfaceItemListObject *List;
+        void Changed(TObject *) { List->UnRegisterInterfaceItem("Range"); }
+    } unregister{List};
+    TJxChangedEventSinkSingle first(List->InterfaceItemOf("Range").Get());
+    first.SetOnChanged(TNotifyEvent(&unregister, &TUnregister::Changed));
+    Log->Watch(List->InterfaceItemObjectOf("Range"));
+
+    List->Changed("Range");
+    EXPECT_EQ(List->InterfaceItemOf("Range"), nullptr);
+    EXPECT_EQ(Log->Fired, std::vector<std::string>{"Range"}) << "the later sink is still told";
+
+    TComPtr<IJxInterfaceItem> level = List->InterfaceItemOf("Level");
+    List->Clear();
+    EXPECT_EQ(List->GetCount(), 0);
+    level = nullptr;
+}
+
 TEST(InterfaceItemNamesTest, BuildsAndSplitsPaths)
 {
     EXPECT_EQ(BuildInterfaceItemPath("Range", {Variant(u"Ch1")}), "Ch1.Range");

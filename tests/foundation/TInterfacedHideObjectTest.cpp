@@ -4,12 +4,14 @@
 #include "foundation/CommonInterfaces.h"
 #include "foundation/TBaseOneSink.h"
 #include "foundation/TInterfacedSimpleHideObject.h"
+#include "foundation/TObjectRef.h"
 #include "foundation/TOwnInterfacedObjectDispatch.h"
 #include "platform/rtl/Variant.h"
 #include "support/SoftCheckCapture.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <utility>
 
 namespace kelvara {
 namespace {
@@ -210,8 +212,14 @@ class TController final : public TInterfaced<TOwnInterfacedObject, IHide>
 {
 public:
     TController() { Inner = CreateObject<TProbe>(Self()); }
-    ~TController() override { Inner->Free(); }
+    ~TController() override { FreeInner(); }
     void Hide() noexcept override {}
+    void FreeInner(TObject * = nullptr)
+    {
+        if (Inner) {
+            std::exchange(Inner, nullptr)->Free();
+        }
+    }
     TProbe *Inner;
 };
 
@@ -233,6 +241,30 @@ TEST_F(TInterfacedHideObjectTest, AggregatedObjectCountsOnItsControllerButKeepsI
     probe = nullptr;
     EXPECT_EQ(controller->_AddRef(), 2);
     controller->_Release();
+}
+
+TEST_F(TInterfacedHideObjectTest, AggregatedObjectFreedWhileHeldStaysUntilItsLastReference)
+{
+    auto *controller = CreateObject<TController>();
+    TComPtr<IInterface> holdController(controller->Self());
+    TProbe *inner = controller->Inner;
+    inner->Log = &Log;
+    TComPtr<IProbe> probe = Query<IProbe>(inner->Self());
+    // The first holder makes the controller free the object inside the object's own hide
+    // notification; the notification still reaches the second holder.
+    TObjectRef freeing(inner->Self());
+    freeing.OnObjectHiding = TNotifyEvent(controller, &TController::FreeInner);
+    THolder holder("holder", Log);
+    holder.Hold(inner->Self());
+    holder.FHeld = nullptr;
+
+    inner->Hide();
+    EXPECT_EQ(controller->Inner, nullptr);
+    EXPECT_FALSE(freeing.HasRef());
+    EXPECT_EQ(Log, (std::vector<std::string>{"holder hiding"}));
+    EXPECT_EQ(probe->Value(), 42);
+    probe = nullptr;
+    EXPECT_EQ(Log, (std::vector<std::string>{"holder hiding", "destroyed"}));
 }
 
 TEST_F(TInterfacedHideObjectTest, ClassIdentifiers)

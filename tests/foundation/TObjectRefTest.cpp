@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace kelvara {
 namespace {
@@ -230,6 +231,110 @@ TEST_F(TObjectRefTest, ReferenceListCountsRepeatedAddsAndDropsAHidingObjectEntir
     EXPECT_EQ(static_cast<TProbe *>(b.Get())->RefCount(), 1);
     refs.Clear();
     EXPECT_EQ(refs.Count(), 0);
+}
+
+// Owners end references with Free from any of their events, not only those of a hide
+// notice: also while retargeting, removing, adding, and while being freed already.
+TEST_F(TObjectRefTest, ReferencesMayBeFreedInTheEventsOfAnyOfTheirOperations)
+{
+    struct TFreeing
+    {
+        TObjectRef *Ref = nullptr;
+        TObjectReferences *Refs = nullptr;
+        void FreeRef(TObject *) { Ref->Free(); }
+        void FreeRefs(TObject *, IInterface *, std::int32_t) { Refs->Free(); }
+    };
+    TComPtr<IProbe> a(CreateObject<TProbe>());
+    TComPtr<IProbe> b(CreateObject<TProbe>());
+    auto *probeA = static_cast<TProbe *>(a.Get());
+    auto *probeB = static_cast<TProbe *>(b.Get());
+    TFreeing freeing;
+
+    // Retargeting, freed as the old object is removed: the new one is not taken.
+    freeing.Ref = new TObjectRef(a.Get());
+    freeing.Ref->OnObjectRemoving = TNotifyEvent(&freeing, &TFreeing::FreeRef);
+    freeing.Ref->SetIFace(b.Get());
+    EXPECT_EQ(probeA->RefCount(), 1);
+    EXPECT_EQ(probeB->RefCount(), 1);
+
+    // Freed, and freed again by the handler of its last event.
+    freeing.Ref = new TObjectRef(a.Get(), /*keepAlive=*/true);
+    freeing.Ref->OnObjectRemoved = TNotifyEvent(&freeing, &TFreeing::FreeRef);
+    freeing.Ref->Free();
+    EXPECT_EQ(probeA->RefCount(), 1);
+
+    // Lists freed while removing and while adding an object.
+    freeing.Refs = new TObjectReferences;
+    freeing.Refs->Add(a.Get());
+    freeing.Refs->OnObjectRemoving = TNotifyIUnknownIndex(&freeing, &TFreeing::FreeRefs);
+    EXPECT_TRUE(freeing.Refs->Remove(a.Get()));
+    freeing.Refs = new TObjectReferences(/*keepAlive=*/true);
+    freeing.Refs->OnObjectAdded = TNotifyIUnknownIndex(&freeing, &TFreeing::FreeRefs);
+    freeing.Refs->Add(b.Get());
+    EXPECT_EQ(probeA->RefCount(), 1);
+    EXPECT_EQ(probeB->RefCount(), 1);
+
+    // A list freed late in one hide notice, after a nested one has ended.
+    struct TNested
+    {
+        TComPtr<IProbe> *Other;
+        TObjectReferences *Refs;
+        void Removing(TObject *, IInterface *, std::int32_t) { *Other = nullptr; }
+        void Removed(TObject *, IInterface *, std::int32_t) { Refs->Free(); }
+    } nested{&b, new TObjectReferences};
+    nested.Refs->Add(a.Get());
+    nested.Refs->Add(b.Get());
+    nested.Refs->OnObjectRemoving = TNotifyIUnknownIndex(&nested, &TNested::Removing);
+    nested.Refs->OnObjectRemoved = TNotifyIUnknownIndex(&nested, &TNested::Removed);
+    a = nullptr;
+    EXPECT_EQ(gAlive, 0);
+}
+
+// Handlers of a removal may change the list: clear it, or remove an object before the one
+// leaving. Every object leaves once, with its count given back once.
+TEST_F(TObjectRefTest, ListChangedByTheHandlersOfARemoval)
+{
+    struct TChanging
+    {
+        TObjectReferences *Refs;
+        bool ClearAll;
+        IInterface *RemoveFirst;
+        std::size_t Removals = 0;
+        void Removing(TObject *, IInterface *, std::int32_t)
+        {
+            ++Removals;
+            if (ClearAll) {
+                Refs->Clear();
+            } else if (RemoveFirst) {
+                Refs->Remove(std::exchange(RemoveFirst, nullptr));
+            }
+        }
+    };
+    for (bool clear : {true, false}) {
+        for (bool byHide : {false, true}) {
+            SCOPED_TRACE(std::to_string(clear) + std::to_string(byHide));
+            std::vector<TComPtr<IProbe>> probes;
+            TObjectReferences refs;
+            for (int i = 0; i < 3; ++i) {
+                probes.emplace_back(CreateObject<TProbe>());
+                refs.Add(probes.back().Get());
+            }
+            TChanging changing{&refs, clear, clear ? nullptr : probes[0].Get(), 0};
+            refs.OnObjectRemoving = TNotifyIUnknownIndex(&changing, &TChanging::Removing);
+            if (byHide) {
+                probes[1] = nullptr;
+            } else {
+                refs.Remove(probes[1].Get());
+            }
+            EXPECT_EQ(refs.Count(), clear ? 0 : 1);
+            EXPECT_EQ(changing.Removals, clear ? 3u : 2u);
+            for (const TComPtr<IProbe> &probe : probes) {
+                if (probe) {
+                    EXPECT_EQ(static_cast<TProbe *>(probe.Get())->RefCount(), 1);
+                }
+            }
+        }
+    }
 }
 
 struct THandlers

@@ -385,6 +385,10 @@ TComPtr<IJXData> AddAsElement(TComPtr<IJXData> a,
                               const TAlignSettings &s)
 {
     a = Finish(std::move(a), buffer, s);
+    // Rebuilding a's elements may leave nothing to add b after.
+    if (!a) {
+        return nullptr;
+    }
     if (s.Flags & AlignFinish) {
         b = DataSetFlags(b.Get(), DataFlagEnds);
     }

@@ -327,5 +327,15 @@ TEST(AlignNestedDataTest, LimitsAndMissingInput)
     EXPECT_EQ(InnermostLengths(all.Get()), (std::vector<std::size_t>{15}));
 }
 
+TEST(AlignNestedDataTest, AccumulationThatFinishesToNothingGivesNil)
+{
+    // Finishing rebuilds this element by element: its empty first element leaves nothing to
+    // add the second to, so there is no accumulated data to add the block after.
+    auto accumulated = Nested({Nested({}), Ramp(0, 5)});
+    TComPtr<IJXData> buffer;
+    EXPECT_FALSE(
+        AlignNestedData(accumulated.Get(), Ramp(5, 5).Get(), buffer, AlignFinish, 100, 10));
+}
+
 } // namespace
 } // namespace kelvara

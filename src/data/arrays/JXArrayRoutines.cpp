@@ -215,7 +215,7 @@ void CopyArrayElements(
     IArrayNew *src, std::int32_t srcPos, IArrayNew *dst, std::int32_t dstPos, std::int32_t count)
 {
     const std::int32_t size = src->GetElementSize();
-    if (size != dst->GetElementSize()
+    if (size != dst->GetElementSize() || srcPos < 0 || dstPos < 0 || count < 0
         || std::int64_t{srcPos} + count > std::int64_t{src->GetLength()}
         || std::int64_t{dstPos} + count > std::int64_t{dst->GetLength()}) {
         return;

@@ -89,6 +89,12 @@ TEST(JXArrayRoutinesTest, CopyArrayElementsCopiesBitsOnlyWhenTheRangesFit)
     auto wide = Make<double>({0, 0});
     CopyArrayElements(src.Get(), 0, wide.Get(), 0, 1);
     EXPECT_EQ(ArrayMaxFloat(wide.Get()), 0.0);
+    // Negative positions and counts do not fit either: nothing is read or written.
+    CopyArrayElements(src.Get(), -1, dst.Get(), 0, 2);
+    CopyArrayElements(src.Get(), 0, dst.Get(), -1, 2);
+    CopyArrayElements(src.Get(), 0, dst.Get(), 0, -1);
+    EXPECT_EQ(ArrayMaxFloat(dst.Get()), 1.0);
+    EXPECT_EQ(ArrayMinFloat(dst.Get()), 0.0);
 }
 
 TEST(JXArrayRoutinesTest, FillAndExtremes)
@@ -170,6 +176,9 @@ TEST(JXArrayRoutinesTest, RawCopiesOfReferencesGetTheirOwnReferences)
         Variant item = ArrayItemAsVariant(dst.Get(), 8);
         EXPECT_EQ(item.Type(), VT_UNKNOWN);
         EXPECT_EQ(item.AsInterface().Get(), static_cast<IInterface *>(x.Get()));
+        EXPECT_EQ(Extra(x), 5);
+        // A negative count copies nothing and adds no reference to what dst holds.
+        CopyArrayElements(src.Get(), 0, dst.Get(), 1, -1);
         EXPECT_EQ(Extra(x), 5);
         // A raw copy into a new array owns its references once they are added: position at
         // the length adds nothing, -1 counts to the end.

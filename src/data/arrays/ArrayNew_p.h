@@ -190,7 +190,13 @@ TComPtr<IArrayNew> TCustomArrayNewOf<T>::Shift(std::int32_t nIndexOffset)
 template <class T>
 TComPtr<IArrayNewOf<T>> TCustomArrayNewOf<T>::SliceTyped(std::int64_t nLow, std::int32_t nCount)
 {
-    return SliceFromToTyped(nLow, nLow + static_cast<std::int64_t>(nCount) - 1);
+    // A slice reaching beyond the 64-bit indices is refused as out of bounds at their end.
+    std::int64_t nHigh = 0;
+    if (__builtin_add_overflow(nLow, static_cast<std::int64_t>(nCount) - 1, &nHigh)) {
+        nHigh = nCount > 0 ? std::numeric_limits<std::int64_t>::max()
+                           : std::numeric_limits<std::int64_t>::min();
+    }
+    return SliceFromToTyped(nLow, nHigh);
 }
 
 template <class T>

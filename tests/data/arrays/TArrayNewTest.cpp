@@ -6,6 +6,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <numeric>
 #include <thread>
 
@@ -112,6 +113,10 @@ TEST(TArrayNewTest, SliceReadsAndWritesTheRootsElementsAndAddressesItsMemory)
               "TArrayNew<System.Double>.SliceFromTo : Slice ([-1..5]) out of bounds ([0..99])!");
     EXPECT_EQ(MessageOf([&] { root->Slice(10, -2); }),
               "TArrayNew<System.Double>.SliceFromTo : Slice ([10..7]) out of bounds ([0..99])!");
+    // A slice reaching beyond the last 64-bit index is out of bounds at that index.
+    EXPECT_EQ(MessageOf([&] { root->Slice(std::numeric_limits<std::int64_t>::max() - 1, 5); }),
+              "TArrayNew<System.Double>.SliceFromTo : Slice "
+              "([9223372036854775806..9223372036854775807]) out of bounds ([0..99])!");
 }
 
 TEST(TArrayNewTest, ReleasedRootLeavesItsSlicesReadable)

@@ -262,7 +262,12 @@ TComPtr<IJXData> SubData(IJXData *data,
     if (nCount < 0) {
         throw EJXDNegativeLength();
     }
-    const std::int64_t nLast = nFirst + nCount - 1;
+    // A part reaching beyond the 64-bit indices is out of bounds at their end.
+    std::int64_t nLast = 0;
+    if (__builtin_add_overflow(nFirst, nCount - 1, &nLast)) {
+        nLast = nCount > 0 ? std::numeric_limits<std::int64_t>::max()
+                           : std::numeric_limits<std::int64_t>::min();
+    }
     TComPtr<IJXData> source(data);
     TIndexRange section;
     if (IsSectionOfBase(data, section)) {
@@ -274,7 +279,8 @@ TComPtr<IJXData> SubData(IJXData *data,
         }
         source = data->GetBase();
     }
-    TComPtr<IArrayNew> array = source->GetArray();
+    // A plain section without base marks no data.
+    TComPtr<IArrayNew> array = source ? source->GetArray() : nullptr;
     if (!array) {
         throw EJXDInvalidData();
     }
@@ -329,7 +335,15 @@ TComPtr<IJXData> SubDataFromTo(IJXData *data,
                                std::uint32_t nExtendBefore,
                                std::uint32_t nExtendAfter)
 {
-    return SubData(data, nFirst, nLast - nFirst + 1, baseMode, nExtendBefore, nExtendAfter);
+    // Counts beyond the 64-bit range stay out of bounds (too long) or negative.
+    std::int64_t nCount = 0;
+    if (__builtin_sub_overflow(nLast, nFirst, &nCount)
+        || nCount == std::numeric_limits<std::int64_t>::max()) {
+        nCount = nLast >= nFirst ? std::numeric_limits<std::int64_t>::max() : -1;
+    } else {
+        ++nCount;
+    }
+    return SubData(data, nFirst, nCount, baseMode, nExtendBefore, nExtendAfter);
 }
 
 TComPtr<IJXData> SubDataByBaseValue(IJXData *data, double x1, double x2)

@@ -10,6 +10,7 @@
 #include "data/objects/TJXDataScaler.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace kelvara {
 namespace {
@@ -119,6 +120,22 @@ TEST(SubDataTest, OutOfBoundsAndNegativeCounts)
     TComPtr<IJXData> part = SubData(section.Get(), 150, 10);
     EXPECT_TRUE(Supports<IJXDataLinear>(part.Get()));
     EXPECT_EQ(RangeOf(part.Get()), MakeIndexRange(150, 159));
+}
+
+TEST(SubDataTest, ExtremeIndicesAndSectionsWithoutBase)
+{
+    constexpr auto max = std::numeric_limits<std::int64_t>::max();
+    constexpr auto min = std::numeric_limits<std::int64_t>::min();
+    auto data = Samples(Axis(), 10);
+    // Parts reaching beyond the 64-bit indices are out of bounds, not wrapped around.
+    EXPECT_EQ(MessageOf([&] { SubData(data.Get(), 5, max); }),
+              "Index (9223372036854775807) out of bounds ([0..9]).");
+    EXPECT_EQ(MessageOf([&] { SubDataFromTo(data.Get(), min, 5); }),
+              "Index (-9223372036854775808) out of bounds ([0..9]).");
+    EXPECT_THROW(SubDataFromTo(data.Get(), 5, min), EJXDNegativeLength);
+    // A plain section without base marks no data.
+    TComPtr<IJXData> loose = Over(nullptr, Make<TSection32>({{0, 9}}));
+    EXPECT_THROW(SubData(loose.Get(), 2, 3), EJXDInvalidData);
 }
 
 struct SectionCutCase

@@ -19,6 +19,20 @@ bool Fits32(std::int64_t value)
            && value <= std::numeric_limits<std::int32_t>::max();
 }
 
+// nFirst + nCount - 1 and nLast - nFirst + 1 in two's complement, so that extreme indices
+// (the unbounded axis, KeepIndex-sized ends) give back the exact end they came from.
+std::int64_t WrappingLast(std::int64_t nFirst, std::int64_t nCount)
+{
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(nFirst)
+                                     + static_cast<std::uint64_t>(nCount) - 1u);
+}
+
+std::int64_t WrappingCount(std::int64_t nFirst, std::int64_t nLast)
+{
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(nLast)
+                                     - static_cast<std::uint64_t>(nFirst) + 1u);
+}
+
 // The array of data already covers [nFirst, nFirst + nCount - 1] exactly.
 bool HasExactRange(IArrayNew *array, std::int64_t nFirst, std::int64_t nCount)
 {
@@ -82,7 +96,7 @@ TComPtr<IJXData> SubDataBySectionOfLinear(IJXData *data, std::int64_t nFirst, st
     if (nLast < range.Last) {
         flags &= ~DataFlagEnds;
     } else {
-        nLast = std::max(range.Last, nFirst - 1);
+        nLast = nFirst > range.Last ? nFirst - 1 : range.Last;
     }
     factory->SetFlags(flags);
     factory->SetBase(data->GetBase());
@@ -222,7 +236,7 @@ TComPtr<IJXData> SubDataBySection(IJXData *data,
     if (!data) {
         return nullptr;
     }
-    const std::int64_t nLast = nFirst + nCount - 1;
+    const std::int64_t nLast = WrappingLast(nFirst, nCount);
     if (Supports<IJXDataLinear>(data) || IsSectionOfBaseData(data)) {
         return SubDataBySectionOfLinear(data, nFirst, nLast);
     }
@@ -250,7 +264,7 @@ TComPtr<IJXData> SubDataBySection(IJXData *data,
 
 TComPtr<IJXData> SubDataBySectionFromTo(IJXData *data, std::int64_t nFirst, std::int64_t nLast)
 {
-    return SubDataBySection(data, nFirst, nLast - nFirst + 1, KeepIndex, KeepIndex);
+    return SubDataBySection(data, nFirst, WrappingCount(nFirst, nLast), KeepIndex, KeepIndex);
 }
 
 TComPtr<IJXData> SubDataSameIndexBase(IJXData *data,
@@ -269,9 +283,10 @@ TComPtr<IJXData> SubDataSameIndexBase(IJXData *data,
     TComPtr<IJXDataFactory> factory = CreateDataFactory(data);
     TComPtr<IArrayNew> plainArray = factory->GetArray();
     if (!HasExactRange(plainArray.Get(), nFirst, nCount)) {
-        factory->SetArray(plainArray->Slice(nFirst, static_cast<std::int32_t>(nCount)));
-        factory->SetFlags(
-            CutFlags(factory->GetFlags(), plainArray.Get(), nFirst, nFirst + nCount - 1));
+        // The whole count, not its low 32 bits: a part longer than the array is refused.
+        const std::int64_t nLast = WrappingLast(nFirst, nCount);
+        factory->SetArray(plainArray->SliceFromTo(nFirst, nLast));
+        factory->SetFlags(CutFlags(factory->GetFlags(), plainArray.Get(), nFirst, nLast));
     }
     factory->SetBase(
         SubDataBySection(factory->GetBase().Get(), nFirst, nCount, nSecFirst, nSecLast));

@@ -6,8 +6,10 @@
 #include "data/objects/JXSectionData.h"
 #include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataScaler.h"
+#include "platform/rtl/Exception.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace kelvara {
 namespace {
@@ -166,6 +168,23 @@ TEST(SectionDataTest, SubDataSameIndexBaseCutsDataAndBase)
     EXPECT_EQ(SubDataSameIndexBase(data.Get(), 0, 100, KeepIndex, KeepIndex),
               TComPtr<IJXData>(data));
     EXPECT_EQ(SubDataSameIndexBase(nullptr, 0, 1, KeepIndex, KeepIndex), nullptr);
+    // The whole count decides, not its low 32 bits.
+    EXPECT_THROW(
+        SubDataSameIndexBase(data.Get(), 10, (std::int64_t{1} << 32) + 3, KeepIndex, KeepIndex),
+        Exception);
+}
+
+TEST(SectionDataTest, SectionsOfTheAxisReachTheEndsOfTheIndices)
+{
+    constexpr auto max = std::numeric_limits<std::int64_t>::max();
+    TComPtr<IJXData> axis = Axis(5);
+    TComPtr<IJXData> part = SubDataBySectionFromTo(axis.Get(), -5, max);
+    EXPECT_EQ(SectionOf(part.Get()), MakeIndexRange(-5, max));
+    TComPtr<IJXData> section =
+        CreateSectionData(std::numeric_limits<std::int64_t>::min(), -1, axis, 4, 0, 0);
+    TComPtr<IJXData> head =
+        SubDataBySectionFromTo(section.Get(), std::numeric_limits<std::int64_t>::min(), -10);
+    EXPECT_EQ(SectionOf(head.Get()), MakeIndexRange(std::numeric_limits<std::int64_t>::min(), -10));
 }
 
 } // namespace

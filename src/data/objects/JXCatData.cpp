@@ -122,10 +122,13 @@ TComPtr<IArrayNew> Cat(IArrayNew *a,
 
     nTo = std::min(nTo, b->GetHigh());
     nFrom = std::max(nFrom, a->GetLow());
-    const std::int64_t nCountA = a->GetHigh() - nFrom + 1;
-    std::int64_t nCountB = nTo - b->GetLow() + 1;
-    std::int64_t nTotal = nCountA + nCountB;
-    if (nTotal > MaxTotal) {
+    // Counts of unbounded axes overflow 64 bits: too long like any other oversize total.
+    std::int64_t nCountA = 0;
+    std::int64_t nCountB = 0;
+    std::int64_t nTotal = 0;
+    if (__builtin_sub_overflow(a->GetHigh(), nFrom - 1, &nCountA)
+        || __builtin_sub_overflow(nTo, b->GetLow() - 1, &nCountB)
+        || __builtin_add_overflow(nCountA, nCountB, &nTotal) || nTotal > MaxTotal) {
         return nullptr;
     }
 

@@ -136,6 +136,21 @@ TEST(CatArraysTest, ShortBufferModes)
     EXPECT_FALSE(Cat(Ramp(10, 0, 0).Get(), b.Get(), tiny, CatModeCut, -1, 0, 1000));
 }
 
+TEST(CatArraysTest, TheUnboundedAxisIsTooLongToJoin)
+{
+    TComPtr<IArrayNew> axis = DefaultLinearBase()->GetArray();
+    EXPECT_EQ(CatArrays(axis.Get(),
+                        Make<double>({1, 2}).Get(),
+                        std::numeric_limits<std::int64_t>::min(),
+                        std::numeric_limits<std::int64_t>::max()),
+              nullptr);
+    EXPECT_EQ(CatArrays(Make<double>({1, 2}).Get(),
+                        axis.Get(),
+                        std::numeric_limits<std::int64_t>::min(),
+                        std::numeric_limits<std::int64_t>::max()),
+              nullptr);
+}
+
 TEST(CatArraysTest, CapacityMakesABufferWithRoomToGrow)
 {
     auto a = Ramp(10, 0, 0);

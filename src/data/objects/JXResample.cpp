@@ -24,6 +24,18 @@ namespace {
 
 constexpr std::int64_t MaxGridLength = std::numeric_limits<std::int32_t>::max();
 
+// to - from, saturated to the 64-bit range: positions of the unbounded axis and far-off first
+// indices are farther apart than any window.
+std::int64_t Distance(std::int64_t to, std::int64_t from)
+{
+    std::int64_t distance = 0;
+    if (__builtin_sub_overflow(to, from, &distance)) {
+        return to > from ? std::numeric_limits<std::int64_t>::max()
+                         : std::numeric_limits<std::int64_t>::min();
+    }
+    return distance;
+}
+
 // The placement kernels of one element kind, picked by the element's C++ type.
 template <class T>
 struct TPlaceKernels;
@@ -418,7 +430,7 @@ std::int64_t FillGeneratorSamples(IJXData *data,
         } else if (first > range.Last) {
             return 0;
         }
-        w = std::min<std::int64_t>(count, range.Last - first + 1);
+        w = std::min<std::int64_t>(count - 1, Distance(range.Last, first)) + 1;
     } else if (first == NoFirstIndex) {
         throw EJXDMissingInputRangeSection();
     }
@@ -444,9 +456,11 @@ std::int64_t FillGeneratorSamples(IJXData *data,
     std::int64_t to = std::min<std::int64_t>(w, values->GetLength());
     std::int64_t sourcePos = 0;
     if (hasRange) {
-        from = std::clamp<std::int64_t>(values->GetLow() - first, 0, w);
-        to = std::clamp<std::int64_t>(values->GetHigh() - first + 1, from, w);
-        sourcePos = first + from - values->GetLow();
+        from = std::clamp<std::int64_t>(Distance(values->GetLow(), first), 0, w);
+        to = std::clamp<std::int64_t>(Distance(values->GetHigh(), first), from - 1, w - 1) + 1;
+        if (to > from) {
+            sourcePos = first + from - values->GetLow();
+        }
         FillValues(out, elementType, static_cast<std::int32_t>(from), fillValue);
         FillValues(
             out + to * elementSize, elementType, static_cast<std::int32_t>(w - to), fillValue);

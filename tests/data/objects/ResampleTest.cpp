@@ -6,6 +6,7 @@
 #include "data/objects/TJXDataScaler.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace kelvara {
 namespace {
@@ -245,6 +246,17 @@ TEST(GeneratorDataTest, FillSamplesInAWindow)
     EXPECT_EQ(out[1], 2);
     EXPECT_EQ(FillGeneratorSamples(data.Get(), out.data(), vtFloat64, 2, 13, 0), 0);
     EXPECT_EQ(FillGeneratorSamples(data.Get(), out.data(), vtFloat64, 0, 10, 0), 0);
+
+    // A window far before the data holds only the fill value.
+    EXPECT_EQ(FillGeneratorSamples(data.Get(),
+                                   out.data(),
+                                   vtFloat64,
+                                   2,
+                                   std::numeric_limits<std::int64_t>::min() + 1,
+                                   0.25),
+              2);
+    EXPECT_EQ(out[0], 0.25);
+    EXPECT_EQ(out[1], 0.25);
 
     auto indices = Positions(Make<TIndex32>({{1}}));
     EXPECT_THROW(FillGeneratorSamples(indices.Get(), out.data(), vtFloat64, 1, NoFirstIndex, 0),

@@ -426,8 +426,11 @@ TComPtr<IJXData> AddAsElement(TComPtr<IJXData> a,
             last = joined;
             TComPtr<IArrayNew> arrayB = b->GetArray();
             TComPtr<IArrayNew> arrayJ = joined->GetArray();
-            const std::int64_t left = arrayB && arrayJ ? arrayB->GetHigh() - arrayJ->GetHigh() : 0;
-            b = left >= 1 ? SubData(b.Get(), arrayB->GetHigh() - left + 1, left, sbmCut) : nullptr;
+            // What b has beyond the join (counted by its ends: an unbounded axis is longer than
+            // any count).
+            const bool rest = arrayB && arrayJ && arrayB->GetHigh() > arrayJ->GetHigh();
+            b = rest ? SubDataFromTo(b.Get(), arrayJ->GetHigh() + 1, arrayB->GetHigh(), sbmCut)
+                     : nullptr;
         }
     }
     if (b) {

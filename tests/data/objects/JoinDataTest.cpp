@@ -10,6 +10,7 @@
 #include "data/objects/JXSectionData.h"
 #include "data/objects/TJXDataNumeric.h"
 #include "data/objects/TJXDataScaler.h"
+#include "platform/rtl/Exception.h"
 
 #include <gtest/gtest.h>
 #include <numeric>
@@ -325,6 +326,19 @@ TEST(AlignNestedDataTest, LimitsAndMissingInput)
     auto all = AlignNestedData(
         Ramp(0, 5).Get(), Nested({Ramp(5, 5), Ramp(10, 5)}).Get(), buffer, 0, 100, 10);
     EXPECT_EQ(InnermostLengths(all.Get()), (std::vector<std::size_t>{15}));
+}
+
+TEST(AlignNestedDataTest, BlockOfTheUnboundedAxis)
+{
+    TComPtr<IJXData> buffer;
+    auto empty = Ramp(-3, 0, DataFlagEnds);
+    empty->SetBase(DefaultLinearBase());
+    auto accumulated = Nested({empty});
+    TComPtr<IJXData> axis = NewData<TJXDataScaler>(Axis(0, 1, u"s"), 2, 0, u"m");
+    // The part of the axis beyond the join is measured by its ends, not by a count that
+    // overflows; the cut before the axis's first index is refused by SubData.
+    EXPECT_THROW(AlignNestedData(accumulated.Get(), axis.Get(), buffer, 0, 10, 4),
+                 EJXDIndexOutOfBounds);
 }
 
 TEST(AlignNestedDataTest, AccumulationThatFinishesToNothingGivesNil)

@@ -17,6 +17,12 @@
 namespace kelvara {
 namespace {
 
+// Elements of these types hold counted references (message records may).
+bool HoldsReferences(TJXVarType type) noexcept
+{
+    return type == vtIJXData || type == vtIJXArray || type == vtIUnknown || type == vtRecord;
+}
+
 template <class T>
 T ReadElement(const std::byte *data, std::int64_t position) noexcept
 {
@@ -215,6 +221,13 @@ void CopyArrayElements(
     IArrayNew *src, std::int32_t srcPos, IArrayNew *dst, std::int32_t dstPos, std::int32_t count)
 {
     const std::int32_t size = src->GetElementSize();
+    // Bits move between element types of one size, but never into or out of counted
+    // references: a number copied into a reference slot would be added as an owner.
+    const TJXVarType srcType = src->GetElementType();
+    const TJXVarType dstType = dst->GetElementType();
+    if (srcType != dstType && (HoldsReferences(srcType) || HoldsReferences(dstType))) {
+        return;
+    }
     if (size != dst->GetElementSize() || srcPos < 0 || dstPos < 0 || count < 0
         || std::int64_t{srcPos} + count > std::int64_t{src->GetLength()}
         || std::int64_t{dstPos} + count > std::int64_t{dst->GetLength()}) {

@@ -61,7 +61,8 @@ TComPtr<IArrayNew> CopyArrayWithExtra(IArrayNew *a, std::int32_t nExtra);
 
 // Moves count elements raw from src's position srcPos to dst's position dstPos (overlap
 // safe) and adds a reference for each counted element moved. Nothing happens unless the
-// element sizes agree and both ranges fit. The destination's old contents are overwritten
+// element sizes agree, both ranges fit and, when the element types differ, neither holds
+// counted references. The destination's old contents are overwritten
 // without being released: copy only into new arrays.
 void CopyArrayElements(
     IArrayNew *src, std::int32_t srcPos, IArrayNew *dst, std::int32_t dstPos, std::int32_t count);

@@ -180,6 +180,12 @@ TEST(JXArrayRoutinesTest, RawCopiesOfReferencesGetTheirOwnReferences)
         // A negative count copies nothing and adds no reference to what dst holds.
         CopyArrayElements(src.Get(), 0, dst.Get(), 1, -1);
         EXPECT_EQ(Extra(x), 5);
+        // Numbers of the same size never become references, nor references numbers.
+        auto numbers = Make<std::int64_t>({0x1234, 0x5678});
+        CopyArrayElements(numbers.Get(), 0, dst.Get(), 0, 1);
+        EXPECT_EQ(static_cast<IInterface **>(dst->GetDataPointer())[0], nullptr);
+        CopyArrayElements(dst.Get(), 1, numbers.Get(), 0, 1);
+        EXPECT_EQ(ArrayMinInteger(numbers.Get()), 0x1234);
         // A raw copy into a new array owns its references once they are added: position at
         // the length adds nothing, -1 counts to the end.
         auto copy = TArrayNew<TComPtr<IInterface>>::Create(3, 0);

@@ -9,6 +9,7 @@
 #include "data/objects/TJXDataRangedScaled.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kelvara {
 namespace {
@@ -192,9 +193,15 @@ void SetSectionOfData(TJXCustomData *data,
         section->SetArray(CreateSectionArray(nFirst, nLast, nLow));
     } else if (oldLow == nLow) {
         section->SetArray(sectionArray);
-    } else {
+    } else if (std::int64_t offset = 0; !__builtin_sub_overflow(oldLow, nLow, &offset)
+                                        && offset >= std::numeric_limits<std::int32_t>::min()
+                                        && offset <= std::numeric_limits<std::int32_t>::max()) {
         section->SetArray(sectionArray->Slice(oldLow, sectionArray->GetLength())
-                              ->Shift(static_cast<std::int32_t>(oldLow - nLow)));
+                              ->Shift(static_cast<std::int32_t>(offset)));
+    } else {
+        // A shifted view reaches only 32-bit offsets: farther away the one section is
+        // stored anew at nLow.
+        section->SetArray(CreateSectionArray(nFirst, nLast, nLow));
     }
     section->SetFlags(flags);
     section->SetBase(base->GetBase());

@@ -153,6 +153,11 @@ TEST(SectionDataTest, SubDataSectionAndSetSectionOfData)
     TComPtr<IJXData> secondSection = fresh->GetBase();
     SetSectionOfData(fresh.Get(), KeepIndex, KeepIndex, 5, 0);
     EXPECT_EQ(fresh->GetBase(), secondSection);
+    // A low index beyond a 32-bit shift away still shows the same section there.
+    const std::int64_t farLow = std::int64_t{1} << 40;
+    SetSectionOfData(fresh.Get(), KeepIndex, KeepIndex, farLow, 0);
+    EXPECT_EQ(fresh->GetBase()->GetArray()->GetLow(), farLow);
+    EXPECT_EQ(SectionOf(fresh->GetBase().Get()), MakeIndexRange(3, 7));
 }
 
 TEST(SectionDataTest, SubDataSameIndexBaseCutsDataAndBase)

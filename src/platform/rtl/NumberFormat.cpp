@@ -106,6 +106,17 @@ bool ParseInteger(std::u16string_view text, TIntWidth width, std::uint64_t &valu
     throw EConvertError(std::move(message));
 }
 
+// The largest double written with fifteen significant digits, as FloatToStr does, lies
+// above it ("1.79769313486232E308"); texts up to that rounding read as the largest double
+// so that every written value reads back.
+bool IsLargestDoubleText(const char *text, std::size_t length) noexcept
+{
+    constexpr long double kLargestDoubleText = 1.79769313486232e308L;
+    long double wide = 0;
+    const auto result = std::from_chars(text, text + length, wide);
+    return result.ec == std::errc() && result.ptr == text + length && wide <= kLargestDoubleText;
+}
+
 template <class T>
 WideString FormatInteger(T value)
 {
@@ -361,8 +372,10 @@ bool TryStrToFloat(std::u16string_view text,
     if (result.ec == std::errc::result_out_of_range) {
         if (!seenNonZero || magnitude + exponent <= 0) {
             parsed = 0;
-        } else {
+        } else if (!IsLargestDoubleText(buffer, length)) {
             return false;
+        } else {
+            parsed = std::numeric_limits<double>::max();
         }
     } else if (result.ec != std::errc() || result.ptr != buffer + length) {
         return false;

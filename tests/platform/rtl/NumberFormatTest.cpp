@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exception.h"
 
+#include <cfloat>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -167,20 +168,41 @@ struct TStrToFloatCase
 TEST(NumberFormatTest, StrToFloatTable)
 {
     const TStrToFloatCase cases[] = {
-        {u"1.5", true, 1.5},       {u"  -2.25  ", true, -2.25},
-        {u"+3", true, 3},          {u"1e3", true, 1000},
-        {u"1.5E-7", true, 1.5e-7}, {u"2E+2", true, 200},
-        {u".5", true, 0.5},        {u"5.", true, 5},
-        {u"1E-400", true, 0},      {u"-1E-400", true, -0.0},
-        {u"0E999999", true, 0},    {u"1.23456789012346E17", true, 1.23456789012346e17},
-        {u"NAN", true, kNaN},      {u"inf", true, kInf},
-        {u"-INF", true, -kInf},    {u"1,5", false, 0},
-        {u"1E400", false, 0},      {u"1,000", false, 0},
-        {u"abc", false, 0},        {u"", false, 0},
-        {u".", false, 0},          {u"1E", false, 0},
-        {u"1E+", false, 0},        {u"1.2.3", false, 0},
-        {u"--1", false, 0},        {u"0x10", false, 0},
-        {u"1 5", false, 0},        {u"1.5f", false, 0},
+        {u"1.5", true, 1.5},
+        {u"  -2.25  ", true, -2.25},
+        {u"+3", true, 3},
+        {u"1e3", true, 1000},
+        {u"1.5E-7", true, 1.5e-7},
+        {u"2E+2", true, 200},
+        {u".5", true, 0.5},
+        {u"5.", true, 5},
+        {u"1E-400", true, 0},
+        {u"-1E-400", true, -0.0},
+        {u"0E999999", true, 0},
+        {u"1.23456789012346E17", true, 1.23456789012346e17},
+        {u"NAN", true, kNaN},
+        {u"inf", true, kInf},
+        {u"-INF", true, -kInf},
+        {u"1,5", false, 0},
+        {u"1E400", false, 0},
+        {u"1,000", false, 0},
+        {u"abc", false, 0},
+        {u"", false, 0},
+        {u".", false, 0},
+        {u"1E", false, 0},
+        {u"1E+", false, 0},
+        {u"1.2.3", false, 0},
+        {u"--1", false, 0},
+        {u"0x10", false, 0},
+        {u"1 5", false, 0},
+        {u"1.5f", false, 0},
+        // The largest double as fifteen digits write it lies just above it and reads as
+        // the largest double; a text beyond that rounding overflows.
+        {u"1.79769313486232E308", true, DBL_MAX},
+        {u"-1.79769313486232E308", true, -DBL_MAX},
+        {u"1.797693134862316E308", true, DBL_MAX},
+        {u"1.79769313486233E308", false, 0},
+        {u"1.8E308", false, 0},
     };
     for (const TStrToFloatCase &c : cases) {
         SCOPED_TRACE(WideToUtf8(c.Text));

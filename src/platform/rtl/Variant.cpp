@@ -1,7 +1,6 @@
 #include "platform/rtl/Variant.h"
 
 #include "platform/rtl/CheckedMath.h"
-
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/NumberFormat_p.h"
@@ -526,6 +525,9 @@ TComPtr<IInterface> ToInterface(const Variant &value, TVarType target)
 Variant ArrayAsType(const Variant &value, TVarType varType)
 {
     const TVarType elementType = varType & VT_TYPEMASK;
+    if ((varType & ~(VT_ARRAY | VT_TYPEMASK)) != 0) {
+        throw EVariantBadVarTypeError();
+    }
     if ((value.Type() & VT_ARRAY) == 0) {
         RaiseVarCastError(value.Type(), varType);
     }

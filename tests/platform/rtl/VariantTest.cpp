@@ -547,6 +547,11 @@ TEST(VariantArrayTest, TypedArraysConvertWhatTheyStore)
     EXPECT_EQ(VarType(VarArrayGet(converted, {2})), VT_R8);
     EXPECT_THROW(VarAsType(VarArrayOf({u"x"}), VT_ARRAY | VT_I4), EVariantTypeCastError);
     EXPECT_THROW(VarAsType(VarArrayOf({}), VT_ARRAY | VT_NULL), EVariantBadVarTypeError);
+    // Flags beside VT_ARRAY (by-reference 0x4000, vector 0x1000) make no code of ours: the
+    // conversion refuses them instead of answering a plain array.
+    for (TVarType code : {0x6003, 0x3003, 0xE00C}) {
+        EXPECT_THROW(VarAsType(VarArrayOf({1}), code), EVariantBadVarTypeError) << code;
+    }
 }
 
 TEST(VariantArrayTest, CreationAndAccessErrors)

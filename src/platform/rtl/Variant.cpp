@@ -258,9 +258,81 @@ float ToSingle(const Variant &value)
     return static_cast<float>(d);
 }
 
+// A plain decimal text (blanks, sign, digits with at most one decimal separator) as a
+// currency amount times 10000, exactly: a double holds only 15 to 16 digits, which large
+// amounts exceed. Decimals beyond the fourth round half to even. False for every other
+// shape of text and for amounts outside the currency range.
+bool TryTextToCurrency(std::u16string_view text, std::int64_t &scaled) noexcept
+{
+    text = TrimBlanks(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == u'+' || text.front() == u'-')) {
+        negative = text.front() == u'-';
+        text.remove_prefix(1);
+    }
+    const std::uint64_t limit =
+        std::uint64_t{std::numeric_limits<std::int64_t>::max()} + (negative ? 1 : 0);
+    std::uint64_t magnitude = 0;
+    int decimals = -1; // digits after the separator; -1 before it
+    bool anyDigit = false;
+    int roundDigit = -1; // the fifth decimal
+    bool belowRoundDigit = false;
+    for (const char16_t c : text) {
+        if (c == FormatSettings.DecimalSeparator && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < u'0' || c > u'9') {
+            return false;
+        }
+        anyDigit = true;
+        const unsigned digit = c - u'0';
+        if (decimals >= 4) {
+            if (decimals == 4) {
+                roundDigit = static_cast<int>(digit);
+            } else if (digit != 0) {
+                belowRoundDigit = true;
+            }
+            ++decimals;
+            continue;
+        }
+        if (decimals >= 0) {
+            ++decimals;
+        }
+        if (magnitude > (limit - digit) / 10) {
+            return false;
+        }
+        magnitude = magnitude * 10 + digit;
+    }
+    if (!anyDigit) {
+        return false;
+    }
+    for (int i = decimals < 0 ? 0 : decimals; i < 4; ++i) {
+        if (magnitude > limit / 10) {
+            return false;
+        }
+        magnitude *= 10;
+    }
+    if (roundDigit > 5 || (roundDigit == 5 && (belowRoundDigit || (magnitude & 1) != 0))) {
+        if (magnitude == limit) {
+            return false;
+        }
+        ++magnitude;
+    }
+    scaled =
+        negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    return true;
+}
+
 std::int64_t ToCurrency(const Variant &value)
 {
     constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 10000;
+    if (value.Type() == VT_BSTR) {
+        std::int64_t scaled = 0;
+        if (TryTextToCurrency(A::Text(value), scaled)) {
+            return scaled;
+        }
+    }
     const TNumber n = ToNumber(value, VT_CY);
     std::int64_t result = 0;
     bool ok = true;

@@ -105,17 +105,19 @@ bool EncodePayload(TBytes &out, const Variant &value, int depth)
             }
             return true;
         };
+        // 64-bit counters: a high bound may be the largest 32-bit index.
         if (dims == 1) {
-            for (std::int32_t i = low[0]; i <= high[0]; ++i) {
-                const std::int32_t index[] = {i};
+            for (std::int64_t i = low[0]; i <= high[0]; ++i) {
+                const std::int32_t index[] = {static_cast<std::int32_t>(i)};
                 if (!encodeElement(index)) {
                     return false;
                 }
             }
         } else {
-            for (std::int32_t i = low[0]; i <= high[0]; ++i) {
-                for (std::int32_t j = low[1]; j <= high[1]; ++j) {
-                    const std::int32_t index[] = {i, j};
+            for (std::int64_t i = low[0]; i <= high[0]; ++i) {
+                for (std::int64_t j = low[1]; j <= high[1]; ++j) {
+                    const std::int32_t index[] = {static_cast<std::int32_t>(i),
+                                                  static_cast<std::int32_t>(j)};
                     if (!encodeElement(index)) {
                         return false;
                     }

@@ -222,6 +222,30 @@ TEST(ComponentRoutinesTest, EveryStoredKindComesBackUnchanged)
     EXPECT_TRUE(VarIsNull(VarArrayGet(inner, {1})));
 }
 
+TEST(ComponentRoutinesTest, ArraysAtTheLargestIndexWriteAndRead)
+{
+    TFull source;
+    Variant top = VarArrayCreate({INT32_MAX - 1, INT32_MAX, 0, 0}, VT_I4);
+    VarArrayPut(top, Variant(std::int32_t{9}), {INT32_MAX, 0});
+    source.FAny = top;
+    TFull target;
+    HexToComponent(ComponentToHex(source), target);
+    ASSERT_EQ(target.FAny.Type(), VT_ARRAY | VT_I4);
+    EXPECT_EQ(VarArrayHighBound(target.FAny, 1), INT32_MAX);
+    EXPECT_EQ(VarArrayGet(target.FAny, {INT32_MAX, 0}).AsInteger(), 9);
+
+    // A stored list whose only element sits at the largest index becomes a 0-based list.
+    const std::u16string hex = u"4B56505301"
+                               u"0943617264696E616C73" // "Cardinals"
+                               u"0C2015000000"         // VT_ARRAY | VT_VARIANT, 21 bytes
+                               u"0C0001"               // of VT_VARIANT, one dimension
+                               u"FFFFFF7F01000000"     // low 0x7FFFFFFF, one element
+                               u"03000400000005000000" // VT_I4 5
+                               u"00";
+    HexToComponent(hex, target);
+    EXPECT_EQ(target.FCardinals, std::vector<std::uint32_t>{5});
+}
+
 TEST(ComponentRoutinesTest, ChangedClassesTakeWhatStillFitsAndSkipTheRest)
 {
     // Written by TSmall, with a shape the old class did not know and a value of a type

@@ -309,8 +309,11 @@ Variant Accept(const TTypeInfo &type, const Variant &value)
         const std::int32_t low = VarArrayLowBound(value, 1);
         const std::int32_t high = VarArrayHighBound(value, 1);
         Variant result = VarArrayCreate({0, high - low}, VT_VARIANT);
-        for (std::int32_t i = low; i <= high; ++i) {
-            VarArrayPut(result, Accept(*type.ElementType, VarArrayGet(value, {i})), {i - low});
+        // A 64-bit counter: the high bound may be the largest 32-bit index.
+        for (std::int64_t i = low; i <= high; ++i) {
+            const auto index = static_cast<std::int32_t>(i);
+            VarArrayPut(
+                result, Accept(*type.ElementType, VarArrayGet(value, {index})), {index - low});
         }
         return result;
     }

@@ -75,6 +75,25 @@ bool IsPlainFloatText(std::u16string_view text)
     return i == text.size();
 }
 
+// Whether `text`, leaving out the prefix letter at `letter` and the decimal separator, is
+// a decimal number (a sign and one digit at least). The zeros a letter stands for follow
+// digits of the text; without any ("k", "-M", "$k") the text is no number.
+bool HasDecimalDigitsBeside(std::u16string_view text, std::size_t letter, char16_t separator)
+{
+    std::size_t digits = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (i == letter || c == separator || (i == 0 && IsSign(c))) {
+            continue;
+        }
+        if (!IsDigit(c)) {
+            return false;
+        }
+        ++digits;
+    }
+    return digits > 0;
+}
+
 struct TFloatArithmetic
 {
     using Value = double;
@@ -168,6 +187,9 @@ struct TIntArithmetic
             std::size_t at = converted.find(prefix.Letter);
             if (at == converted.npos) {
                 continue;
+            }
+            if (!HasDecimalDigitsBeside(text, at, separator)) {
+                Fail(text);
             }
             if (at + 1 == converted.size() && converted.find(separator) != converted.npos) {
                 converted.erase(at, 1);

@@ -270,6 +270,12 @@ TEST(NumberExpressions, Integers)
         {u"()", "'' is not a valid integer value"},
         {u"(", "'(' is not a valid integer value"},
         {u"3G", "'3000000000' is not a valid integer value"},
+        // A prefix letter needs decimal digits of its own to stand for zeros after.
+        {u"k", "'k' is not a valid integer value"},
+        {u"-M", "'-M' is not a valid integer value"},
+        {u".k", "'.k' is not a valid integer value"},
+        {u"$1k", "'$1k' is not a valid integer value"},
+        {u"0xk", "'0xk' is not a valid integer value"},
     };
     for (const auto &[text, message] : failures) {
         SCOPED_TRACE(WideToUtf8(text));

@@ -251,8 +251,11 @@ double ToDouble(const Variant &value, TVarType target)
 
 float ToSingle(const Variant &value)
 {
+    // Values up to half a unit above the largest Single round to it; from there on the
+    // conversion would give an infinity.
+    constexpr double kSingleOverflow = FLT_MAX + 0x1p103;
     const double d = ToDouble(value, VT_R4);
-    if (std::isfinite(d) && std::fabs(d) > FLT_MAX) {
+    if (std::isfinite(d) && std::fabs(d) >= kSingleOverflow) {
         RaiseVarOverflowError(value.Type(), VT_R4);
     }
     return static_cast<float>(d);

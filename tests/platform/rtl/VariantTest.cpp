@@ -128,6 +128,11 @@ TEST(VariantTest, ConversionTable)
         {kNaN, VT_I4, {}, "EVariantOverflowError"},
         {kInf, VT_I8, {}, "EVariantOverflowError"},
         {1e39, VT_R4, {}, "EVariantOverflowError"},
+        // Up to half a unit above the largest Single the value rounds to it, as the
+        // largest Single written with fifteen digits is.
+        {u"3.40282346638529E38", VT_R4, std::numeric_limits<float>::max(), nullptr},
+        {-3.4028235677973366e38, VT_R4, {}, "EVariantOverflowError"},
+        {3.4028235677973362e38, VT_R4, std::numeric_limits<float>::max(), nullptr},
         {-kInf, VT_R4, -std::numeric_limits<float>::infinity(), nullptr},
         {2.5f, VT_R8, 2.5, nullptr},
         {Variant::FromDate(2.5), VT_I4, std::int32_t{2}, nullptr},

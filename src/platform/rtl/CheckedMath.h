@@ -87,6 +87,14 @@ T RoundWrap(double value)
     return static_cast<T>(Round(value));
 }
 
+// True when the finite `value` is too large for a Single: values up to half a unit above
+// the largest Single round to it, from there on the conversion would give an infinity.
+inline bool ExceedsSingle(double value) noexcept
+{
+    constexpr double overflow = 0x1.fffffep127 + 0x1p103;
+    return std::isfinite(value) && std::fabs(value) >= overflow;
+}
+
 // a / b raising as the original arithmetic did: EZeroDivide for a finite non-zero a over
 // zero, EInvalidOp for 0/0 and ±inf/±inf, EOverflow when finite operands give an infinite
 // quotient. A NaN operand gives NaN quietly; an infinite dividend over a finite or zero

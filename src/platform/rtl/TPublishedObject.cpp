@@ -1,5 +1,6 @@
 #include "platform/rtl/TPublishedObject.h"
 
+#include "platform/rtl/CheckedMath.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/NumberFormat_p.h"
@@ -7,7 +8,6 @@
 #include "platform/rtl/Variant.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -274,7 +274,7 @@ Variant Accept(const TTypeInfo &type, const Variant &value)
     }
     case TTypeKind::tkFloat: {
         const double d = value.AsDouble();
-        if (type.FloatType == TFloatType::ftSingle && std::isfinite(d) && std::fabs(d) > FLT_MAX) {
+        if (type.FloatType == TFloatType::ftSingle && ExceedsSingle(d)) {
             throw EOverflow();
         }
         return Variant(d);

@@ -8,7 +8,6 @@
 #include "platform/rtl/Variant_p.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -251,11 +250,8 @@ double ToDouble(const Variant &value, TVarType target)
 
 float ToSingle(const Variant &value)
 {
-    // Values up to half a unit above the largest Single round to it; from there on the
-    // conversion would give an infinity.
-    constexpr double kSingleOverflow = FLT_MAX + 0x1p103;
     const double d = ToDouble(value, VT_R4);
-    if (std::isfinite(d) && std::fabs(d) >= kSingleOverflow) {
+    if (ExceedsSingle(d)) {
         RaiseVarOverflowError(value.Type(), VT_R4);
     }
     return static_cast<float>(d);

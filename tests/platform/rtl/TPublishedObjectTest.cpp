@@ -4,6 +4,7 @@
 #include "platform/rtl/PublishedMembers.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,10 @@ TEST_F(PublishedObjectTest, RejectsValuesOutsideTheTypeWithoutWriting)
     }
     EXPECT_EQ(FSettings.FByte, 1);
     EXPECT_EQ(FSettings.FShape, TShape::shSquare);
+
+    // The largest Single as its 15-digit text reads back as that Single.
+    Write("Single", Variant(u"3.40282346638529E38"));
+    EXPECT_EQ(FSettings.FSingle, std::numeric_limits<float>::max());
 }
 
 TEST_F(PublishedObjectTest, ReportsMissingAndUnreadableProperties)

@@ -200,6 +200,13 @@ private:
     void ReadTree();
 
     void ResizeChunk(PChunkItem chunkItem, std::int64_t delta);
+    void CoverLastPadBytes(PChunkItem chunkItem);
+    // The padded end of the last top-level chunk; FStartPos for an empty tree.
+    std::int64_t TopLevelEnd();
+    // Extends a stream that ends inside its last top-level chunk (a reader accepts a first
+    // chunk lacking its last byte) to that chunk's padded end and reads what that completes.
+    void CompleteStream();
+    void CheckFirstRemovable();
     void UpdateListType(PChunkItem container, TFourChars newType);
     void WriteNewChunk(PChunkItem item, std::uint32_t size);
     void Finalize();

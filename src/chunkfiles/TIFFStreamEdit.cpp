@@ -142,24 +142,20 @@ void TIFFStream::ResizeChunk(PChunkItem chunkItem, std::int64_t delta)
             }
         }
     }
-    if (IsContainerID(chunkItem->sID) && chunkItem->nPosition + 12 > FStream->Size()) {
-        // The stream ends before the container's type ID, which the new end would bring in.
-        CompleteStream();
-    }
-    const std::int64_t streamSize = FStream->Size();
     // A reader takes fewer than 12 bytes for an empty stream; only a first container too
-    // small for its type ID lets a stream that still holds chunks become that short.
-    auto checkLength = [&](std::int64_t length) {
-        if (length < FStartPos + 12 && chunkItem != FRoot->pDeeper) {
-            Fail("IFF chunk stream would become too short to be read.");
-        }
-    };
+    // small for its type ID lets a stream that still holds chunks become that short. The
+    // stream keeps at least its completed length + d.
+    if (d < 0 && chunkItem != FRoot->pDeeper
+        && std::max(FStream->Size(), TopLevelEnd()) + d < FStartPos + 12) {
+        Fail("IFF chunk stream would become too short to be read.");
+    }
+    // A stream that ends inside its last chunk is completed first, so that moves and new
+    // sizes do not bring in bytes that the tree has not read.
+    CompleteStream();
+    const std::int64_t streamSize = FStream->Size();
     PChunkItem next = NextInFileOrder(chunkItem);
     if (!next) {
         const std::int64_t newEnd = chunkItem->nPosition + 8 + newPad;
-        if (d < 0) {
-            checkLength(std::max(streamSize + d, newEnd));
-        }
         CoverLastPadBytes(chunkItem);
         for (PChunkItem p = chunkItem->pParent; p && p->pParent; p = p->pParent) {
             WriteSizeField(p, std::int64_t{GetChunkSize(p)} + d);
@@ -218,9 +214,6 @@ void TIFFStream::ResizeChunk(PChunkItem chunkItem, std::int64_t delta)
         }
     }
 
-    if (const TBlock &last = blocks.back(); last.End < 0 && last.Shift < 0) {
-        checkLength(std::max(last.Start + last.Shift, streamSize + last.Shift));
-    }
     CoverLastPadBytes(chunkItem);
     // Last to first, so that no block overwrites bytes of a later one not yet moved.
     for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
@@ -301,6 +294,11 @@ void TIFFStream::SetChunkSize(PChunkItem chunkItem, std::uint32_t size)
         return;
     }
     ResizeChunk(chunkItem, Padded(size) - Padded(oldSize));
+    if (size > oldSize) {
+        // Growth into the pad byte moves nothing but must stay inside the containers.
+        CompleteStream();
+        CoverLastPadBytes(chunkItem);
+    }
     WriteSizeField(chunkItem, size);
     if (size & 1) {
         const unsigned char pad = 0;
@@ -735,7 +733,11 @@ void TIFFStream::Finalize()
         last = last->pLower ? last->pLower : last->pDeeper;
     }
     if (last->sID == kIFFJunkID) {
-        RemoveChunk(last);
+        try {
+            RemoveChunk(last);
+        } catch (const EIFFError &) {
+            // Refused before anything changed: the free space stays.
+        }
     } else {
         CompleteStream();
     }

@@ -148,7 +148,17 @@ void TIFFStream::ReadChunkItem(PChunkItem item, std::uint32_t size, std::int64_t
     // its declared size does not leave the container, and the nesting stays bounded.
     const std::int64_t end = item->nPosition + 8 + size;
     std::int64_t pos = item->nPosition + 12;
-    PChunkItem last = nullptr;
+    // An item that has children resumes after them, its last child first: only that one
+    // can reach bytes a longer stream now holds.
+    PChunkItem last = item->pDeeper;
+    while (last && last->pLower) {
+        last = last->pLower;
+    }
+    if (last) {
+        const std::uint32_t lastSize = ReadHeader(last->nPosition).Size;
+        ReadChunkItem(last, lastSize, streamSize);
+        pos = last->nPosition + 8 + Padded(lastSize);
+    }
     while (end - pos >= 8 && streamSize - pos >= 8 && item->nDepth < kMaxDepth) {
         const THeader header = ReadHeader(pos);
         if (pos + 8 + header.Size > end) {

@@ -46,6 +46,16 @@ struct TChunkItem
 // Reading is bounded: a chunk is part of the tree only when its whole header lies inside its
 // container and inside the stream and its declared size fits its container; containers
 // nest at most kMaxDepth deep. What is not read stays in the stream as plain bytes.
+//
+// Edits keep the tree equal to what a reader finds in the stream, malformed input included.
+// The first top-level chunk stays a container and further ones are containers or free
+// space; removing the first chunk takes the free space behind it along. Unread bytes move
+// with their surroundings but never become chunks: an edit that would put them where a
+// reader takes them for chunks (at the start of the stream, behind a first chunk added to
+// an empty tree) or leave a stream too short to be read raises EIFFError before anything
+// changes. A stream that ends inside its last chunk gets the missing bytes (zeros) before a
+// chunk is resized, and a container whose size leaves out its last child's pad byte counts
+// it in.
 class TIFFStream final : public TInterfaced<TOwnInterfacedObject, IIFFStream>
 {
 public:
@@ -200,6 +210,13 @@ private:
     void ReadTree();
 
     void ResizeChunk(PChunkItem chunkItem, std::int64_t delta);
+    void CoverLastPadBytes(PChunkItem chunkItem);
+    // The padded end of the last top-level chunk; FStartPos for an empty tree.
+    std::int64_t TopLevelEnd();
+    // Extends a stream that ends inside its last top-level chunk (a reader accepts a first
+    // chunk lacking its last byte) to that chunk's padded end and reads what that completes.
+    void CompleteStream();
+    void CheckFirstRemovable();
     void UpdateListType(PChunkItem container, TFourChars newType);
     void WriteNewChunk(PChunkItem item, std::uint32_t size);
     void Finalize();

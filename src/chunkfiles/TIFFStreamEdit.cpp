@@ -54,6 +54,22 @@ void ShiftPositions(PChunkItem item, std::int64_t shift) noexcept
     }
 }
 
+// A reader accepts a chunk stream whose first chunk is a container and whose further
+// top-level chunks are containers or free space; it stops at anything else and would lose
+// what follows.
+void CheckTopLevelID(PChunkItem parent, bool first, TFourChars id)
+{
+    if (parent->pParent) {
+        return;
+    }
+    if (first && !IsContainerID(id)) {
+        Fail("The first top-level IFF chunk must be a container.");
+    }
+    if (!IsContainerID(id) && id != kIFFJunkID) {
+        Fail("Top-level IFF chunks must be containers or free space.");
+    }
+}
+
 PChunkItem PreviousSibling(PChunkItem item) noexcept
 {
     PChunkItem before = item->pParent->pDeeper;
@@ -120,14 +136,27 @@ void TIFFStream::ResizeChunk(PChunkItem chunkItem, std::int64_t delta)
     // Refuse before anything moves: growth must leave every enclosing size in 32 bits.
     if (d > 0) {
         for (PChunkItem p = chunkItem->pParent; p && p->pParent; p = p->pParent) {
-            if (std::int64_t{GetChunkSize(p)} + d > kMaxChunkSize) {
+            const std::int64_t size = GetChunkSize(p);
+            if (size + (size & 1) + d > kMaxChunkSize) { // with a pad byte counted in
                 Fail("IFF chunk size does not fit into 32 bits.");
             }
         }
     }
+    // A reader takes fewer than 12 bytes for an empty stream; only a first container too
+    // small for its type ID lets a stream that still holds chunks become that short. The
+    // stream keeps at least its completed length + d.
+    if (d < 0 && chunkItem != FRoot->pDeeper
+        && std::max(FStream->Size(), TopLevelEnd()) + d < FStartPos + 12) {
+        Fail("IFF chunk stream would become too short to be read.");
+    }
+    // A stream that ends inside its last chunk is completed first, so that moves and new
+    // sizes do not bring in bytes that the tree has not read.
+    CompleteStream();
     const std::int64_t streamSize = FStream->Size();
     PChunkItem next = NextInFileOrder(chunkItem);
     if (!next) {
+        const std::int64_t newEnd = chunkItem->nPosition + 8 + newPad;
+        CoverLastPadBytes(chunkItem);
         for (PChunkItem p = chunkItem->pParent; p && p->pParent; p = p->pParent) {
             WriteSizeField(p, std::int64_t{GetChunkSize(p)} + d);
         }
@@ -135,7 +164,6 @@ void TIFFStream::ResizeChunk(PChunkItem chunkItem, std::int64_t delta)
         MoveStreamBlock(*FStream, oldEnd, streamSize - oldEnd, d);
         // The stream always reaches the chunk's new padded end, so that it stays a valid
         // chunk stream before the data is written.
-        const std::int64_t newEnd = chunkItem->nPosition + 8 + newPad;
         if (d < 0) {
             FStream->SetSize(std::max(streamSize + d, newEnd));
         } else if (FStream->Size() < newEnd) {
@@ -186,6 +214,7 @@ void TIFFStream::ResizeChunk(PChunkItem chunkItem, std::int64_t delta)
         }
     }
 
+    CoverLastPadBytes(chunkItem);
     // Last to first, so that no block overwrites bytes of a later one not yet moved.
     for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
         if (block->Shift == 0) {
@@ -194,7 +223,7 @@ void TIFFStream::ResizeChunk(PChunkItem chunkItem, std::int64_t delta)
         const std::int64_t end = block->End < 0 ? FStream->Size() : block->End;
         MoveStreamBlock(*FStream, block->Start, end - block->Start, block->Shift);
         if (block->End < 0 && block->Shift < 0) {
-            FStream->SetSize(std::max(block->Start, FStream->Size() + block->Shift));
+            FStream->SetSize(std::max(block->Start + block->Shift, FStream->Size() + block->Shift));
         }
     }
     for (const TJunkMove &move : junkMoves) {
@@ -230,6 +259,27 @@ void TIFFStream::ResizeChunk(PChunkItem chunkItem, std::int64_t delta)
     }
 }
 
+void TIFFStream::CoverLastPadBytes(PChunkItem chunkItem)
+{
+    // An odd-sized container whose last child has an odd size and ends with it leaves that
+    // child's pad byte outside its size, although the byte is already in place as the
+    // container's own pad byte. Counting it in keeps the child inside the container once
+    // sizes change, and moves nothing.
+    for (PChunkItem p = chunkItem->pParent; p && p->pParent; p = p->pParent) {
+        const std::int64_t size = GetChunkSize(p);
+        PChunkItem last = p->pDeeper;
+        if (!(size & 1) || size == kMaxChunkSize || !last) {
+            continue;
+        }
+        while (last->pLower) {
+            last = last->pLower;
+        }
+        if (last->nPosition + 8 + Padded(GetChunkSize(last)) == p->nPosition + 8 + size + 1) {
+            WriteSizeField(p, size + 1);
+        }
+    }
+}
+
 void TIFFStream::SetChunkSize(PChunkItem chunkItem, std::uint32_t size)
 {
     CheckAlive(chunkItem);
@@ -244,6 +294,11 @@ void TIFFStream::SetChunkSize(PChunkItem chunkItem, std::uint32_t size)
         return;
     }
     ResizeChunk(chunkItem, Padded(size) - Padded(oldSize));
+    if (size > oldSize) {
+        // Growth into the pad byte moves nothing but must stay inside the containers.
+        CompleteStream();
+        CoverLastPadBytes(chunkItem);
+    }
     WriteSizeField(chunkItem, size);
     if (size & 1) {
         const unsigned char pad = 0;
@@ -276,6 +331,7 @@ PChunkItem TIFFStream::AddChunkBelow(PChunkItem chunkItem, TFourChars newID, std
     if (!chunkItem->pParent) {
         Fail("IFF chunks cannot be added below the virtual root chunk.");
     }
+    CheckTopLevelID(chunkItem->pParent, false, newID);
     const std::int64_t itemPad = Padded(GetChunkSize(chunkItem));
     ResizeChunk(chunkItem, Padded(size) + 8);
     PChunkItem item = NewItem(chunkItem->pParent, chunkItem->nPosition + 8 + itemPad, newID);
@@ -297,6 +353,7 @@ PChunkItem TIFFStream::AddFirstChunkIn(PChunkItem chunkItem, TFourChars newID, s
     if (chunkItem->nDepth >= kMaxDepth) {
         Fail("IFF chunks cannot be nested deeper.");
     }
+    CheckTopLevelID(chunkItem, true, newID);
     const std::int64_t room = Padded(size) + 8;
     if (chunkItem->pParent) {
         const std::int64_t oldSize = GetChunkSize(chunkItem);
@@ -309,7 +366,13 @@ PChunkItem TIFFStream::AddFirstChunkIn(PChunkItem chunkItem, TFourChars newID, s
         SetChunkSize(chunkItem, static_cast<std::uint32_t>(oldSize + room));
         MoveStreamBlock(*FStream, chunkItem->nPosition + 12, oldSize - 4, room);
     } else if (const std::int64_t rest = FStream->Size() - FStartPos; rest > 0) {
-        MoveStreamBlock(*FStream, FStartPos, rest, room);
+        if (!chunkItem->pDeeper) {
+            // Too few bytes for a reader to take as chunks; behind a chunk they would be.
+            Fail("IFF chunks cannot be added before unread bytes.");
+        }
+        // A first chunk lacking its last byte would no longer be read as the second.
+        CompleteStream();
+        MoveStreamBlock(*FStream, FStartPos, FStream->Size() - FStartPos, room);
     } else {
         FStream->SetSize(FStartPos + room);
     }
@@ -448,10 +511,64 @@ void TIFFStream::RemoveChunk(PChunkItem &chunkItem)
     if (!chunkItem->pParent) {
         Fail("Virtual root chunk cannot be removed.");
     }
+    const bool first = chunkItem == FRoot->pDeeper;
+    if (first) {
+        CheckFirstRemovable();
+    }
     ResizeChunk(chunkItem, -(std::int64_t{GetChunkSize(chunkItem)} + 8));
     Unlink(chunkItem);
     Kill(chunkItem);
     chunkItem = nullptr;
+    // Free space cannot start a chunk stream: it goes with the first chunk.
+    while (first && FRoot->pDeeper && FRoot->pDeeper->sID == kIFFJunkID) {
+        PChunkItem junk = FRoot->pDeeper;
+        ResizeChunk(junk, -(std::int64_t{GetChunkSize(junk)} + 8));
+        Unlink(junk);
+        Kill(junk);
+    }
+}
+
+std::int64_t TIFFStream::TopLevelEnd()
+{
+    PChunkItem last = FRoot->pDeeper;
+    if (!last) {
+        return FStartPos;
+    }
+    while (last->pLower) {
+        last = last->pLower;
+    }
+    return last->nPosition + 8 + Padded(GetChunkSize(last));
+}
+
+void TIFFStream::CompleteStream()
+{
+    const std::int64_t end = TopLevelEnd();
+    if (FStream->Size() >= end) {
+        return;
+    }
+    FStream->SetSize(end);
+    PChunkItem last = FRoot->pDeeper;
+    while (last->pLower) {
+        last = last->pLower;
+    }
+    ReadChunkItem(last, GetChunkSize(last), end);
+}
+
+void TIFFStream::CheckFirstRemovable()
+{
+    PChunkItem container = FRoot->pDeeper->pLower;
+    while (container && !IsContainerID(container->sID)) {
+        container = container->pLower;
+    }
+    // Removing the first chunk removes the free space up to the next container. Bytes after
+    // the top level that a reader did not accept would start the stream, and a reader
+    // takes fewer than 12 bytes for an empty stream.
+    if (!container && FStream->Size() > TopLevelEnd()) {
+        Fail("The last top-level IFF container cannot be removed before unread bytes.");
+    }
+    if (container && FStream->Size() - (container->nPosition - FStartPos) - FStartPos < 12) {
+        Fail("The first top-level IFF chunk cannot be removed before too short a container.");
+    }
 }
 
 void TIFFStream::RemoveChunkFrom(PChunkItem chunkItem, TFourChars id)
@@ -468,6 +585,9 @@ void TIFFStream::RecycleChunk(PChunkItem &chunkItem)
     }
     if (!chunkItem->pParent) {
         Fail("Virtual root chunk cannot be recycled.");
+    }
+    if (chunkItem == FRoot->pDeeper) {
+        Fail("The first top-level IFF chunk cannot be recycled.");
     }
     KillChildren(chunkItem);
     chunkItem->sTypeID = TFourChars();
@@ -513,6 +633,7 @@ void TIFFStream::ChangeChunkID(PChunkItem chunkItem, TFourChars newID)
     if (!chunkItem->pParent) {
         Fail("The ID of the virtual root chunk cannot be changed.");
     }
+    CheckTopLevelID(chunkItem->pParent, chunkItem == FRoot->pDeeper, newID);
     WriteFourChars(chunkItem->nPosition, newID);
     chunkItem->sID = newID;
     // The tree shows what a reader finds: a data chunk has no type and no children, and the
@@ -539,6 +660,10 @@ void TIFFStream::ChangeChunkTypeID(PChunkItem chunkItem, TFourChars newID)
 
 void TIFFStream::ReplaceChunk(PChunkItem chunkItem, TFourChars newID, std::uint32_t size)
 {
+    CheckAlive(chunkItem);
+    if (chunkItem && chunkItem->pParent) {
+        CheckTopLevelID(chunkItem->pParent, chunkItem == FRoot->pDeeper, newID);
+    }
     SetChunkSize(chunkItem, size);
     WriteHeader(chunkItem->nPosition, newID, size);
     if (size > 3) {
@@ -562,7 +687,11 @@ void TIFFStream::ClearJunk(bool /*rootJunkOnly*/)
         const std::int64_t size = GetChunkSize(junk);
         const std::int64_t rest = FStream->Size() - (junk->nPosition + 8 + size);
         if (size > rest || rest <= kJunkKeepLimit) {
-            RemoveChunk(junk);
+            try {
+                RemoveChunk(junk);
+            } catch (const EIFFError &) {
+                // Refused before anything changed: this free space stays.
+            }
         }
     }
 }
@@ -598,23 +727,19 @@ void TIFFStream::Finalize()
     if (!last) {
         return;
     }
-    // The last chunk in file order; the stream must reach the padded end of it and of every
-    // container around it.
-    std::int64_t end = 0;
-    for (;;) {
-        end = std::max(end, last->nPosition + 8 + Padded(GetChunkSize(last)));
-        if (last->pLower) {
-            last = last->pLower;
-        } else if (last->pDeeper) {
-            last = last->pDeeper;
-        } else {
-            break;
-        }
+    // The last chunk in file order: trailing free space leaves the file; otherwise the
+    // stream must reach the padded end of the last top-level chunk.
+    while (last->pLower || last->pDeeper) {
+        last = last->pLower ? last->pLower : last->pDeeper;
     }
     if (last->sID == kIFFJunkID) {
-        RemoveChunk(last);
-    } else if (FStream->Size() < end) {
-        FStream->SetSize(end);
+        try {
+            RemoveChunk(last);
+        } catch (const EIFFError &) {
+            // Refused before anything changed: the free space stays.
+        }
+    } else {
+        CompleteStream();
     }
 }
 

@@ -293,5 +293,144 @@ TEST(TIFFStreamEditTest, ClosingTrimsTrailingFreeSpaceAndClearJunkKeepsLargeMove
     }
 }
 
+TEST(TIFFStreamEditTest, RemovingAChunkLargerThanTheRestCutsTheStream)
+{
+    const std::string b = Chunk("B   ", "bbbb");
+    TOpenIFF file(Chunk("RIFF", "TEST" + Chunk("A   ", Filler('a', 100)) + b));
+    TIFFStream &iff = *file.IFF;
+    PChunkItem chunkA = iff.GetChunk(iff.GetChunk(iff.Root(), 0), 0);
+    iff.RemoveChunk(chunkA);
+    EXPECT_EQ(file.Bytes(), Chunk("RIFF", "TEST" + b));
+    EXPECT_TRUE(file.TreeMatchesReopened());
+}
+
+TEST(TIFFStreamEditTest, TheFirstTopLevelChunkStaysAContainer)
+{
+    const std::string one = Chunk("RIFF", "ONE " + Chunk("NAME", "ab"));
+    const std::string junk = Chunk("JUNK", "1234");
+    {
+        // Free space cannot start a stream: it goes with the first chunk.
+        TOpenIFF file(one + junk + Chunk("RIFF", "TWO "));
+        PChunkItem first = file.IFF->GetChunk(file.IFF->Root(), 0);
+        file.IFF->RemoveChunk(first);
+        EXPECT_EQ(file.Bytes(), Chunk("RIFF", "TWO "));
+        EXPECT_EQ(DumpTree(*file.IFF), "1 0 RIFF.TWO \n");
+    }
+    {
+        TOpenIFF file(one + junk);
+        PChunkItem first = file.IFF->GetChunk(file.IFF->Root(), 0);
+        file.IFF->RemoveChunk(first);
+        EXPECT_EQ(file.Bytes(), "");
+        EXPECT_EQ(DumpTree(*file.IFF), "");
+    }
+    TOpenIFF file(one + junk);
+    TIFFStream &iff = *file.IFF;
+    PChunkItem root = iff.Root();
+    PChunkItem first = iff.GetChunk(root, 0);
+    PChunkItem freeSpace = iff.GetChunk(root, 1);
+    struct TCase
+    {
+        const char *Message;
+        std::function<void()> Call;
+    } cases[] = {
+        {"The first top-level IFF chunk cannot be recycled.",
+         [&] {
+             PChunkItem item = first;
+             iff.RecycleChunk(item);
+         }},
+        {"The first top-level IFF chunk must be a container.",
+         [&] { iff.ChangeChunkID(first, kIFFJunkID); }},
+        {"The first top-level IFF chunk must be a container.",
+         [&] { iff.AddFirstChunkIn(root, kIFFJunkID, 4); }},
+        {"Top-level IFF chunks must be containers or free space.",
+         [&] { iff.AddChunkBelow(first, ID("DATA"), 2); }},
+        {"Top-level IFF chunks must be containers or free space.",
+         [&] { iff.ReplaceChunk(freeSpace, ID("DATA"), 2); }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Message);
+        try {
+            c.Call();
+            ADD_FAILURE() << "no error";
+        } catch (const EIFFError &e) {
+            EXPECT_STREQ(e.what(), c.Message);
+        }
+    }
+    EXPECT_EQ(file.Bytes(), one + junk);
+    EXPECT_TRUE(file.TreeMatchesReopened());
+}
+
+TEST(TIFFStreamEditTest, UnreadBytesAreNeverBroughtIntoTheTree)
+{
+    {
+        // Without a container the trailing bytes would start the stream.
+        const std::string bytes = Chunk("RIFF", "ONE ") + "XYZW\x01\x02\x03\x04" + "abcd";
+        TOpenIFF file(bytes);
+        PChunkItem first = file.IFF->GetChunk(file.IFF->Root(), 0);
+        EXPECT_THROW(file.IFF->RemoveChunk(first), EIFFError);
+        EXPECT_EQ(file.Bytes(), bytes);
+    }
+    {
+        // Too few bytes to be read as a chunk; behind a new chunk they would be.
+        TOpenIFF file("JUNK\0\0\0\0ab"s);
+        EXPECT_THROW(file.IFF->AddFirstChunkIn(file.IFF->Root(), kIFFRiffID, 4), EIFFError);
+        EXPECT_EQ(file.Bytes(), "JUNK\0\0\0\0ab"s);
+    }
+    {
+        // A first container without a type ID: the stream must keep the 12 bytes a reader
+        // needs; removing free space is refused, tidying and closing keep it.
+        const std::string bytes = "RIFF\x02\0\0\0\0\0"s + Chunk("JUNK", "abcd");
+        TOpenIFF file(bytes, /*finalizing=*/true);
+        PChunkItem freeSpace = file.IFF->GetChunk(file.IFF->Root(), 1);
+        EXPECT_THROW(file.IFF->RemoveChunk(freeSpace), EIFFError);
+        file.IFF->ClearJunk(false);
+        file.IFF->Close();
+        EXPECT_EQ(file.Bytes(), bytes);
+        EXPECT_TRUE(file.TreeMatchesReopened());
+    }
+}
+
+TEST(TIFFStreamEditTest, AContainerLackingItsLastChildsPadByteCountsItInWhenSizesChange)
+{
+    // The form's size stops at the odd child's end; the child's pad byte is the form's own.
+    const std::string bytes = "RIFF\x0F\0\0\0TEST"s + "NAME\x03\0\0\0abc\0"s;
+    {
+        TOpenIFF file(bytes);
+        TIFFStream &iff = *file.IFF;
+        iff.WriteChunkIn(iff.GetChunk(iff.Root(), 0), ID("NUM "), "xy", 2, /*replace=*/false);
+        EXPECT_EQ(file.Bytes(), Chunk("RIFF", "TEST" + Chunk("NAME", "abc") + Chunk("NUM ", "xy")));
+        EXPECT_TRUE(file.TreeMatchesReopened());
+    }
+    {
+        TOpenIFF file(bytes);
+        TIFFStream &iff = *file.IFF;
+        iff.SetChunkSize(iff.GetChunk(iff.GetChunk(iff.Root(), 0), 0), 4); // into the pad byte
+        EXPECT_EQ(file.Bytes(), "RIFF\x10\0\0\0TEST"s + "NAME\x04\0\0\0abc\0"s);
+        EXPECT_TRUE(file.TreeMatchesReopened());
+    }
+}
+
+TEST(TIFFStreamEditTest, AStreamEndingInsideItsLastChunkIsCompletedBeforeItMoves)
+{
+    // The first chunk lacks its last byte, the last byte of an inner form's type ID.
+    const std::string bytes = "RIFF\x10\0\0\0TEST"s + "RIFF\x04\0\0\0INN"s;
+    const std::string completed = bytes + '\0';
+    {
+        TOpenIFF file(bytes);
+        TIFFStream &iff = *file.IFF;
+        EXPECT_EQ(DumpTree(iff), "1 0 RIFF.TEST\n2 12 RIFF\n");
+        iff.AddStdChunkIn(iff.Root(), kIFFRiffID, ID("NEXT"));
+        EXPECT_EQ(file.Bytes(), completed + "RIFF\x04\0\0\0NEXT"s);
+        EXPECT_EQ(DumpTree(iff), "1 0 RIFF.TEST\n2 12 RIFF.INN\0\n1 24 RIFF.NEXT\n"s);
+        EXPECT_TRUE(file.TreeMatchesReopened());
+    }
+    {
+        TOpenIFF file(bytes);
+        file.IFF->AddFirstChunkIn(file.IFF->Root(), kIFFListID, 4);
+        EXPECT_EQ(file.Bytes(), "LIST\x04\0\0\0    "s + completed);
+        EXPECT_TRUE(file.TreeMatchesReopened());
+    }
+}
+
 } // namespace
 } // namespace kelvara

@@ -66,7 +66,7 @@ TRoundedDigits RoundToDigits(const TDecimalDigits &value, std::int32_t count)
     TRoundedDigits result;
     if (count <= 0) {
         const bool up = count == 0 && value.Digits[0] >= '5';
-        result.Mantissa = up ? "1" : "0";
+        result.Mantissa.assign(1, up ? '1' : '0');
         result.Exponent = up ? value.PointExponent + 1 : value.PointExponent - count + 1;
         return result;
     }

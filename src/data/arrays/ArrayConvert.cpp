@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace kelvara {
 namespace {
@@ -116,6 +118,43 @@ void ConvertChecked(const S *src, D *dst, std::int64_t count, double gain, doubl
     }
 }
 
+// True when no element of the integer kind S can make x * gain + offset overflow or fail
+// in the floating-point kind D: the largest magnitude of S, scaled, stays far inside D's
+// range. False for NaN or infinite gains and offsets.
+template <class S, class D>
+bool IntegerScalingCannotFault(double gain, double offset) noexcept
+{
+    const double reach = std::max(-static_cast<double>(std::numeric_limits<S>::min()),
+                                  static_cast<double>(std::numeric_limits<S>::max()));
+    const double bound = reach * std::fabs(gain) + std::fabs(offset);
+    return bound < (std::is_same_v<D, double> ? 1e300 : 1e38);
+}
+
+// Converts without fault checks or buffer, for runs that cannot fault and do not overlap.
+template <class S, class D, EMode M>
+void ConvertDirect(const S *src, D *dst, std::int64_t count, double gain, double offset) noexcept
+{
+    for (std::int64_t i = 0; i < count; ++i) {
+        dst[i] = static_cast<D>(Apply<M>(ToDouble(src[i]), gain, offset));
+    }
+}
+
+template <class S, class D, EMode M>
+void ConvertScaled(const S *src, D *dst, std::int64_t count, double gain, double offset)
+{
+    if constexpr (std::is_integral_v<S> && sizeof(S) <= 4 && IsFloat<D>) {
+        const auto *srcBytes = reinterpret_cast<const char *>(src);
+        const auto *dstBytes = reinterpret_cast<const char *>(dst);
+        const bool apart = srcBytes + count * static_cast<std::int64_t>(sizeof(S)) <= dstBytes
+                           || dstBytes + count * static_cast<std::int64_t>(sizeof(D)) <= srcBytes;
+        if (apart && IntegerScalingCannotFault<S, D>(gain, offset)) {
+            ConvertDirect<S, D, M>(src, dst, count, gain, offset);
+            return;
+        }
+    }
+    ConvertChecked<S, D, M>(src, dst, count, gain, offset);
+}
+
 // Gain 1 and offset 0: integer pairs and exact widenings do no floating-point work.
 template <class S, class D>
 void ConvertPlain(const S *src, D *dst, std::int64_t count)
@@ -155,11 +194,11 @@ void ConvertRun(const void *srcData, void *dstData, std::int64_t count, double g
     if (!hasGain && !hasOffset) {
         ConvertPlain(src, dst, count);
     } else if (!hasGain) {
-        ConvertChecked<S, D, EMode::Offset>(src, dst, count, gain, offset);
+        ConvertScaled<S, D, EMode::Offset>(src, dst, count, gain, offset);
     } else if (!hasOffset) {
-        ConvertChecked<S, D, EMode::Gain>(src, dst, count, gain, offset);
+        ConvertScaled<S, D, EMode::Gain>(src, dst, count, gain, offset);
     } else {
-        ConvertChecked<S, D, EMode::Full>(src, dst, count, gain, offset);
+        ConvertScaled<S, D, EMode::Full>(src, dst, count, gain, offset);
     }
 }
 

@@ -264,6 +264,23 @@ TEST(ArrayConvertTest, FaultWritesOnlyTheElementsBeforeIt)
     }
 }
 
+// Integer sources whose scaled range fits the destination skip the checks; a gain that
+// could overflow keeps them, with the partial-write rule.
+TEST(ArrayConvertTest, IntegerSourcesScaledBeyondTheDestinationStillRaise)
+{
+    std::vector<std::int16_t> src(600, 1);
+    src[300] = 1000;
+    std::vector<float> dst(600, -7.0f);
+    EXPECT_THROW(ConvertValues(src.data(), dst.data(), vtInt16, vtFloat32, 600, 1e36, 0),
+                 EOverflow);
+    EXPECT_TRUE(std::all_of(dst.begin(), dst.begin() + 300, [](float f) { return f == 1e36f; }));
+    EXPECT_TRUE(std::all_of(dst.begin() + 300, dst.end(), [](float f) { return f == -7.0f; }));
+
+    std::vector<double> wide(600);
+    ASSERT_TRUE(ConvertValues(src.data(), wide.data(), vtInt16, vtFloat64, 600, 1e290, -1));
+    EXPECT_EQ(wide[300], 1000 * 1e290 - 1);
+}
+
 // Every source kind to every destination kind against a plain per-element reference.
 TEST(ArrayConvertTest, AllPairsMatchAPlainReference)
 {

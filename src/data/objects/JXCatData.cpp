@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace kelvara {
 namespace {
@@ -348,28 +349,16 @@ bool IsSomeOutOfRange(IJXData *data, double min, double max)
     }
     TArrayDataPointer pointer(array.Get());
     const std::byte *elements = pointer.Bytes();
-    switch (array->GetElementType()) {
-    case vtInt8:
-        return SomeIntegerOutOfRange<std::int8_t>(elements, count, min, max);
-    case vtInt16:
-        return SomeIntegerOutOfRange<std::int16_t>(elements, count, min, max);
-    case vtInt32:
-        return SomeIntegerOutOfRange<std::int32_t>(elements, count, min, max);
-    case vtInt64:
-        return SomeIntegerOutOfRange<std::int64_t>(elements, count, min, max);
-    case vtUInt8:
-        return SomeIntegerOutOfRange<std::uint8_t>(elements, count, min, max);
-    case vtUInt16:
-        return SomeIntegerOutOfRange<std::uint16_t>(elements, count, min, max);
-    case vtUInt32:
-        return SomeIntegerOutOfRange<std::uint32_t>(elements, count, min, max);
-    case vtUInt64:
-        return SomeIntegerOutOfRange<std::uint64_t>(elements, count, min, max);
-    case vtFloat32:
-        return SomeFloatOutOfRange<float>(elements, count, min, max);
-    default:
-        return SomeFloatOutOfRange<double>(elements, count, min, max);
-    }
+    bool outside = false;
+    VisitNumericElementType(array->GetElementType(), [&](auto element) {
+        using T = decltype(element);
+        if constexpr (std::is_floating_point_v<T>) {
+            outside = SomeFloatOutOfRange<T>(elements, count, min, max);
+        } else {
+            outside = SomeIntegerOutOfRange<T>(elements, count, min, max);
+        }
+    });
+    return outside;
 }
 
 bool IsAllInRange(IJXData *data, double min, double max)

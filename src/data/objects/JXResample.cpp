@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace kelvara {
 namespace {
@@ -151,38 +152,17 @@ void PlaceAs(const TPlacement &p, double fill)
 // False for element types without placement kernel.
 bool Place(TJXVarType elementType, const TPlacement &p, double fill)
 {
-    switch (elementType) {
-    case vtInt8:
-        PlaceAs<std::int8_t>(p, fill);
-        return true;
-    case vtInt16:
-        PlaceAs<std::int16_t>(p, fill);
-        return true;
-    case vtInt32:
-        PlaceAs<std::int32_t>(p, fill);
-        return true;
-    case vtInt64:
-        PlaceAs<std::int64_t>(p, fill);
-        return true;
-    case vtUInt8:
-        PlaceAs<std::uint8_t>(p, fill);
-        return true;
-    case vtBool16:
-    case vtUInt16:
-        PlaceAs<std::uint16_t>(p, fill);
-        return true;
-    case vtUInt32:
-        PlaceAs<std::uint32_t>(p, fill);
-        return true;
-    case vtFloat32:
-        PlaceAs<float>(p, fill);
-        return true;
-    case vtFloat64:
-        PlaceAs<double>(p, fill);
-        return true;
-    default:
+    // 16-bit Booleans are placed as their bits; unsigned 64-bit elements have no kernel.
+    if (elementType == vtUInt64) {
         return false;
     }
+    return VisitNumericElementType(elementType == vtBool16 ? vtUInt16 : elementType,
+                                   [&](auto element) {
+                                       using T = decltype(element);
+                                       if constexpr (!std::is_same_v<T, std::uint64_t>) {
+                                           PlaceAs<T>(p, fill);
+                                       }
+                                   });
 }
 
 template <class R>

@@ -35,28 +35,15 @@ double TJXDataNumeric::GetValue(std::int64_t nIndex)
     }
     TArrayDataPointer data(FArray.Get());
     const std::int64_t position = nIndex - low;
-    switch (FArray->GetElementType()) {
-    case vtInt8:
-        return ReadAsDouble<std::int8_t>(data.Bytes(), position);
-    case vtInt16:
-        return ReadAsDouble<std::int16_t>(data.Bytes(), position);
-    case vtInt32:
-        return ReadAsDouble<std::int32_t>(data.Bytes(), position);
-    case vtInt64:
-        return ReadAsDouble<std::int64_t>(data.Bytes(), position);
-    case vtUInt8:
-        return ReadAsDouble<std::uint8_t>(data.Bytes(), position);
-    case vtUInt16:
-        return ReadAsDouble<std::uint16_t>(data.Bytes(), position);
-    case vtUInt32:
-        return ReadAsDouble<std::uint32_t>(data.Bytes(), position);
-    case vtFloat32:
-        return ReadAsDouble<float>(data.Bytes(), position);
-    case vtFloat64:
-        return ReadAsDouble<double>(data.Bytes(), position);
-    default:
+    // Unsigned 64-bit elements have no numeric reading here.
+    const TJXVarType type = FArray->GetElementType();
+    double value = 0;
+    if (type == vtUInt64 || !VisitNumericElementType(type, [&](auto element) {
+            value = ReadAsDouble<decltype(element)>(data.Bytes(), position);
+        })) {
         throw EJXDUnsupportedDataType();
     }
+    return value;
 }
 
 } // namespace kelvara

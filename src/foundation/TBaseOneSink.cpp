@@ -59,7 +59,7 @@ std::int32_t TCustomSink::_Release() noexcept
 }
 
 const Variant &
-TCustomSink::Arg(const TDispParams &params, std::span<const std::int32_t> argMap, std::size_t k)
+DispatchArg(const TDispParams &params, std::span<const std::int32_t> argMap, std::size_t k)
 {
     if (k >= argMap.size() || argMap[k] < 0
         || static_cast<std::uint32_t>(argMap[k]) >= params.ArgCount) {

@@ -15,6 +15,11 @@ namespace kelvara {
 // a named DISPID outside the argument count is ignored.
 std::vector<std::int32_t> BuildArgIndexMap(const TDispParams &params);
 
+// Argument number `k` of a dispatch call whose index map is `argMap`; raises
+// EOleSysError(DISP_E_BADPARAMCOUNT) when the call has fewer arguments.
+const Variant &
+DispatchArg(const TDispParams &params, std::span<const std::int32_t> argMap, std::size_t k);
+
 // Base of the sinks of one event interface, shared by the one-source and many-source sinks:
 // not reference-counted (_AddRef answers 2 and _Release 1; it lives until its creator
 // deletes it), answers its own interfaces and the dispatch interface of its events
@@ -67,10 +72,12 @@ protected:
     HRESULT AdviseTo(IInterface *source, IConnectionPoint *&point, std::uint32_t &cookie) noexcept;
     // Raises "Unable to connect <class>.\r<reason>" for a failure result.
     void CheckConnect(HRESULT result) const;
-    // Argument number `k` of a dispatch call; raises EOleSysError(DISP_E_BADPARAMCOUNT)
-    // when the call has fewer arguments.
+    // Argument number `k` of a dispatch call (DispatchArg).
     static const Variant &
-    Arg(const TDispParams &params, std::span<const std::int32_t> argMap, std::size_t k);
+    Arg(const TDispParams &params, std::span<const std::int32_t> argMap, std::size_t k)
+    {
+        return DispatchArg(params, argMap, k);
+    }
     // Deletes the sink now, or when the last reference held on it is released.
     void DeleteWhenUnheld() noexcept;
 

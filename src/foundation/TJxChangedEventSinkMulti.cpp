@@ -1,7 +1,6 @@
 #include "foundation/TJxChangedEventSinkMulti.h"
 
-#include "common/OleCheck.h"
-#include "platform/rtl/Variant.h"
+#include "foundation/EventInvoke.h"
 
 namespace kelvara {
 
@@ -45,11 +44,7 @@ HRESULT TJxChangedEventSinkMulti::DoInvoke(DISPID dispId,
                                            void *,
                                            std::uint32_t *)
 {
-    if (dispId != IJXChangedEvent::DispIdOnChanged) {
-        return DISP_E_MEMBERNOTFOUND;
-    }
-    OleCheck(OnChanged(Arg(params, argMap, 0).AsInterface().Get()));
-    return S_OK;
+    return InvokeChangedEvent(*this, dispId, params, argMap);
 }
 
 } // namespace kelvara

@@ -1,7 +1,6 @@
 #include "foundation/TJxChangedEventSinkSingle.h"
 
-#include "common/OleCheck.h"
-#include "platform/rtl/Variant.h"
+#include "foundation/EventInvoke.h"
 
 namespace kelvara {
 
@@ -55,11 +54,7 @@ HRESULT TJxChangedEventSinkSingle::DoInvoke(DISPID dispId,
                                             void *,
                                             std::uint32_t *)
 {
-    if (dispId != IJXChangedEvent::DispIdOnChanged) {
-        return DISP_E_MEMBERNOTFOUND;
-    }
-    OleCheck(OnChanged(Arg(params, argMap, 0).AsInterface().Get()));
-    return S_OK;
+    return InvokeChangedEvent(*this, dispId, params, argMap);
 }
 
 } // namespace kelvara

@@ -1,7 +1,6 @@
 #include "foundation/TJxInterfaceItemEventsSinkSingle.h"
 
-#include "common/OleCheck.h"
-#include "platform/rtl/Variant.h"
+#include "foundation/EventInvoke.h"
 
 namespace kelvara {
 
@@ -74,19 +73,7 @@ HRESULT TJxInterfaceItemEventsSinkSingle::DoInvoke(DISPID dispId,
                                                    void *,
                                                    std::uint32_t *)
 {
-    const auto state = [&] {
-        return Arg(params, argMap, 1).AsBoolean() ? VARIANT_TRUE : VARIANT_FALSE;
-    };
-    switch (dispId) {
-    case IJXInterfaceItemEvents::DispIdOnEnabledChanged:
-        OleCheck(OnEnabledChanged(Arg(params, argMap, 0).AsInterface().Get(), state()));
-        return S_OK;
-    case IJXInterfaceItemEvents::DispIdOnVisibleChanged:
-        OleCheck(OnVisibleChanged(Arg(params, argMap, 0).AsInterface().Get(), state()));
-        return S_OK;
-    default:
-        return DISP_E_MEMBERNOTFOUND;
-    }
+    return InvokeInterfaceItemEvents(*this, dispId, params, argMap);
 }
 
 } // namespace kelvara

@@ -1,8 +1,7 @@
 #include "foundation/TSourceEventsMultiSink.h"
 
+#include "foundation/EventInvoke.h"
 #include "foundation/ISignal.h"
-#include "common/OleCheck.h"
-#include "platform/rtl/Variant.h"
 
 namespace kelvara {
 
@@ -218,17 +217,7 @@ HRESULT TSourceEventsMultiSink::DoInvoke(DISPID dispId,
                                          void *,
                                          std::uint32_t *)
 {
-    switch (dispId) {
-    case IJXSourceEvents::DispIdOnChanging:
-        OleCheck(OnChanging(Arg(params, argMap, 0).AsInterface().Get()));
-        return S_OK;
-    case IJXSourceEvents::DispIdOnChanged:
-        OleCheck(OnChanged(Arg(params, argMap, 0).AsInterface().Get(),
-                           static_cast<std::uint32_t>(Arg(params, argMap, 1).AsInteger())));
-        return S_OK;
-    default:
-        return DISP_E_MEMBERNOTFOUND;
-    }
+    return InvokeSourceEvents(*this, dispId, params, argMap);
 }
 
 } // namespace kelvara

@@ -2,6 +2,7 @@
 
 #include "common/OleCheck.h"
 #include "foundation/IChangedEvent.h"
+#include "foundation/IHide.h"
 #include "foundation/IInterfaceItemEvents.h"
 #include "foundation/ISourceEvents.h"
 #include "foundation/TBaseOneSink.h"
@@ -27,6 +28,18 @@ HRESULT InvokeChangedEvent(IChangedEvent &sink,
         return DISP_E_MEMBERNOTFOUND;
     }
     OleCheck(sink.OnChanged(SourceArg(params, argMap)));
+    return S_OK;
+}
+
+HRESULT InvokeHideEvents(IHideEvents &sink,
+                         DISPID dispId,
+                         const TDispParams &params,
+                         std::span<const std::int32_t> argMap)
+{
+    if (dispId != IJXHideEvents::DispIdOnHiding) {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    OleCheck(sink.OnHiding(SourceArg(params, argMap)));
     return S_OK;
 }
 

@@ -8,6 +8,7 @@
 namespace kelvara {
 
 class IChangedEvent;
+class IHideEvents;
 class IInterfaceItemEvents;
 class ISourceEvents;
 
@@ -19,6 +20,10 @@ HRESULT InvokeChangedEvent(IChangedEvent &sink,
                            DISPID dispId,
                            const TDispParams &params,
                            std::span<const std::int32_t> argMap);
+HRESULT InvokeHideEvents(IHideEvents &sink,
+                         DISPID dispId,
+                         const TDispParams &params,
+                         std::span<const std::int32_t> argMap);
 HRESULT InvokeInterfaceItemEvents(IInterfaceItemEvents &sink,
                                   DISPID dispId,
                                   const TDispParams &params,

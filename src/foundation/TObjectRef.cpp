@@ -1,7 +1,6 @@
 #include "foundation/TObjectRef.h"
 
-#include "common/OleCheck.h"
-#include "platform/rtl/Variant.h"
+#include "foundation/EventInvoke.h"
 
 #include <exception>
 
@@ -146,11 +145,7 @@ HRESULT TObjectRef::DoInvoke(DISPID dispId,
                              void *,
                              std::uint32_t *)
 {
-    if (dispId != IJXHideEvents::DispIdOnHiding) {
-        return DISP_E_MEMBERNOTFOUND;
-    }
-    OleCheck(OnHiding(Arg(params, argMap, 0).AsInterface().Get()));
-    return S_OK;
+    return InvokeHideEvents(*this, dispId, params, argMap);
 }
 
 } // namespace kelvara

@@ -111,6 +111,11 @@ bool AssignPairChanged(std::array<double, 2> &pair, double a, double b) noexcept
     return changed;
 }
 
+bool SameValueRelative(double a, double b) noexcept
+{
+    return std::fabs(a - b) <= std::fmax(1e-12 * std::fmin(std::fabs(a), std::fabs(b)), 1e-12);
+}
+
 std::int64_t CeilInt64(double value) noexcept
 {
     return SaturateWhole(std::ceil(value));

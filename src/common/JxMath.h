@@ -47,6 +47,10 @@ double LimitToDoubleRange(double value) noexcept;
 // Stores A and B into Pair; true when either differed (NaN always differs).
 bool AssignPairChanged(std::array<double, 2> &pair, double a, double b) noexcept;
 
+// A and B differ by at most max(1e-12 x the smaller magnitude, 1e-12): the tolerance with
+// which unit exponents, logarithm bases and range limits compare.
+bool SameValueRelative(double a, double b) noexcept;
+
 // Rounding to 64 bits. Results beyond the 64-bit range saturate and NaN gives 0.
 std::int64_t CeilInt64(double value) noexcept;
 std::int64_t FloorInt64(double value) noexcept;

@@ -6,10 +6,8 @@
 #include "common/TextTable.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/PublishedMembers.h"
-#include "platform/rtl/TStream.h"
 #include "platform/rtl/TypeInfo.h"
 
-#include <bit>
 #include <cmath>
 #include <memory>
 
@@ -317,24 +315,6 @@ const TRangeData *TRangeVariantType::RangeData(const Variant &value) const noexc
 TRangeData *TRangeVariantType::RangeData(Variant &value) const noexcept
 {
     return static_cast<TRangeData *>(Data(value));
-}
-
-void TRangeVariantType::StreamOut(const Variant &value, TStream &stream) const
-{
-    static_assert(std::endian::native == std::endian::little);
-    const TRangeData *data = RangeData(value);
-    if (data == nullptr) {
-        throw EVariantInvalidArgError();
-    }
-    const double limits[2] = {data->GetLow(), data->GetHigh()};
-    stream.WriteBuffer(limits, sizeof limits);
-}
-
-Variant TRangeVariantType::StreamIn(TStream &stream) const
-{
-    double limits[2] = {};
-    stream.ReadBuffer(limits, sizeof limits);
-    return Create(limits[0], limits[1]);
 }
 
 void RegisterRangeVariantType()

@@ -7,8 +7,6 @@
 
 namespace kelvara {
 
-class TStream;
-
 // Two limits of a range setting (output range, clipper limits, decoder levels), published
 // as Low and High. The limits are not ordered: Low may lie above High. Writing a limit
 // within 1e-12 of 0 stores exactly 0. Its text form is "-20 .. 40 " (see GetText).
@@ -87,11 +85,6 @@ public:
     // The data of a range Variant, for access to Low and High by name; nil for others.
     const TRangeData *RangeData(const Variant &value) const noexcept;
     TRangeData *RangeData(Variant &value) const noexcept;
-
-    // The component-stream form: Low, then High, as little-endian doubles. StreamIn reads
-    // them through the setters; EReadError when the stream ends early.
-    void StreamOut(const Variant &value, TStream &stream) const;
-    Variant StreamIn(TStream &stream) const;
 };
 
 // Start-up and shutdown of the range type; range Variants must be gone before it is

@@ -1,11 +1,13 @@
 #include "common/RangeVariant.h"
 
+#include "common/ComponentRoutines.h"
 #include "common/EmbeddedTexts.h"
 #include "common/TextCatalogue.h"
 #include "common/TextTable.h"
 #include "platform/rtl/Exception.h"
-#include "platform/rtl/TMemoryStream.h"
+#include "platform/rtl/PublishedMembers.h"
 #include "platform/rtl/TPublishedObject.h"
+#include "platform/rtl/TypeInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -204,23 +206,46 @@ TEST_F(RangeVariantTest, Operators)
     EXPECT_THROW(static_cast<void>(range >= Variant(1.0)), EVariantInvalidOpError);
 }
 
-TEST_F(RangeVariantTest, Streaming)
+// An object that publishes a range setting as a Variant, as range settings are published.
+class TRangeSetting : public TPublishedObject
 {
-    const TRangeVariantType &type = RangeVariantType();
-    TMemoryStream stream;
-    type.StreamOut(VarRangeCreate(-20, 40), stream);
-    EXPECT_EQ(stream.Size(), 16);
-    stream.SetPosition(0);
-    ExpectRange(type.StreamIn(stream), -20, 40);
+public:
+    KELVARA_PUBLISHED_CLASS
+    Variant FRange;
+};
 
-    const double tiny[2] = {1e-13, 3};
-    TMemoryStream raw;
-    raw.WriteBuffer(tiny, sizeof tiny);
-    raw.SetPosition(0);
-    ExpectRange(type.StreamIn(raw), 0, 3);
-    raw.SetSize(12);
-    raw.SetPosition(0);
-    EXPECT_THROW(type.StreamIn(raw), EReadError);
+constexpr TPublishedProperty RangeSettingProperties[] = {
+    PublishedProperty<&TRangeSetting::FRange, &TRangeSetting::FRange>("Range", TypeInfoVariant)};
+constinit const TPublishedClass TRangeSetting::Published{&TPublishedObject::Published,
+                                                         RangeSettingProperties};
+
+TEST_F(RangeVariantTest, ComponentState)
+{
+    TRangeSetting source;
+    source.FRange = VarRangeCreate(-20, 40);
+    const WideString hex = ComponentToHex(source);
+    EXPECT_NE(hex.find(u"0552616E6765FE0F10000000" // "Range", type 0x0FFE, 16 bytes
+                       u"00000000000034C0"         // -20
+                       u"0000000000004440"),       // 40
+              WideString::npos);
+    TRangeSetting target;
+    HexToComponent(hex, target);
+    ExpectRange(target.FRange, -20, 40);
+
+    // Read back through the setters: a tiny limit becomes 0.
+    HexToComponent(u"4B56505301"
+                   u"0552616E6765FE0F10000000"
+                   u"82764968C2253C3D0000000000000840"
+                   u"00",
+                   target);
+    ExpectRange(target.FRange, 0, 3);
+    // A payload of the wrong size leaves the property as it was.
+    HexToComponent(u"4B56505301"
+                   u"0552616E6765FE0F08000000"
+                   u"0000000000000840"
+                   u"00",
+                   target);
+    ExpectRange(target.FRange, 0, 3);
 }
 
 TEST(RangeVariantRegistration, NotRegistered)

@@ -276,7 +276,7 @@ WideString DurationToStr(double seconds, double resolution, std::int32_t intDigi
     DivModInt64(h, 24, d, h);
     WideString text;
     if (d > 0) {
-        text = IntToStr(d) + UnitToDisplayText(UnitDay) + u" " + Padded(h, 2) + u":" + Padded(m, 2)
+        text = IntToStr(d) + UnitToDisplayText(u"d") + u" " + Padded(h, 2) + u":" + Padded(m, 2)
                + u":" + Padded(s, 2);
     } else if (h > 0) {
         text = IntToStr(h) + u":" + Padded(m, 2) + u":" + Padded(s, 2);

@@ -5,7 +5,8 @@
 //    raises, or parsed elements that do not compose;
 //  - a range text that fails with anything but EConvertError, or a parsed range whose text
 //    form does not read back as the same range (to the three decimals it shows). Limits
-//    from 1e18 on are left out: their prefix "E" (exa) is no prefix that number texts read;
+//    that show with the prefix "E" (exa, from about 1e18) are left out: number texts do not
+//    read that prefix;
 //  - a duration or since-start text that fails with anything but EConvertError, or a
 //    parsed duration that cannot be written again.
 // Built by scripts/fuzz-texts, not part of the test run.
@@ -61,7 +62,7 @@ void FuzzRange(std::u16string_view text)
     } catch (const EConvertError &) {
         return;
     }
-    if (std::fabs(range.GetLow()) >= 1e18 || std::fabs(range.GetHigh()) >= 1e18) {
+    if (std::fabs(range.GetLow()) >= 9e17 || std::fabs(range.GetHigh()) >= 9e17) {
         return;
     }
     const WideString shown = range.GetText();

@@ -1,6 +1,10 @@
 #include "common/SampleRoutines.h"
 #include "common/SampleRoutines_p.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -73,9 +77,12 @@ void IntegerToFloat(const S *src, D *dst, std::uint32_t count, TRange range) noe
     const double rangeMin = range.Min;
     for (std::uint32_t i = 0; i < count; ++i) {
         const TCode<S> code = UnsignedCode(src[i]);
-        // Codes narrower than 64 bits go through int64 so that the conversion vectorises.
+        // Codes go through the narrowest signed type that holds them, so that the conversion
+        // vectorises.
         double value;
-        if constexpr (Bits<S> < 64) {
+        if constexpr (Bits<S> < 32) {
+            value = double(std::int32_t(code));
+        } else if constexpr (Bits<S> < 64) {
             value = double(std::int64_t(code));
         } else {
             value = double(code);
@@ -93,16 +100,37 @@ void FloatToInteger(const S *src, D *dst, std::uint32_t count, double scale, dou
     constexpr TCode<D> topBit = std::is_signed_v<D> ? TCode<D>(TCode<D>(1) << (m - 1)) : 0;
     if constexpr (m < 64) {
         constexpr double top = std::ldexp(1.0, m) - 1;
-        // Adding and taking away 2^52 rounds a value of 0..2^52 to an integer, halves to
-        // even, in the default rounding mode; unlike nearbyint it vectorises.
+        // Adding 2^52 to a value of 0..2^52 rounds it to an integer, halves to even, in the
+        // default rounding mode, and leaves that integer in the low bits of the double.
         constexpr double rounder = 0x1p52;
-        using TWide = std::conditional_t<(m < 32), std::int32_t, std::int64_t>;
-        for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t i = 0;
+#if defined(__SSE2__)
+        // Two samples at a time: maxpd answers its second operand for a NaN, so NaN gives 0
+        // as in the loop below, which the vectoriser cannot form from the comparisons.
+        const __m128d scales = _mm_set1_pd(scale);
+        const __m128d offsets = _mm_set1_pd(offset);
+        const __m128d tops = _mm_set1_pd(top);
+        const __m128d rounders = _mm_set1_pd(rounder);
+        for (; i + 2 <= count; i += 2) {
+            const __m128d values = _mm_set_pd(double(src[i + 1]), double(src[i]));
+            const __m128d codes = _mm_min_pd(
+                _mm_max_pd(_mm_add_pd(_mm_mul_pd(values, scales), offsets), _mm_setzero_pd()),
+                tops);
+            std::uint64_t bits[2];
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(bits),
+                             _mm_castpd_si128(_mm_add_pd(codes, rounders)));
+            dst[i] = D(TCode<D>(TCode<D>(bits[0]) ^ topBit));
+            dst[i + 1] = D(TCode<D>(TCode<D>(bits[1]) ^ topBit));
+        }
+#endif
+        for (; i < count; ++i) {
             double x = double(src[i]) * scale + offset;
-            x = x >= 0 ? x : 0;
-            x = x <= top ? x : top;
-            x = (x + rounder) - rounder;
-            dst[i] = D(TCode<D>(TCode<D>(TWide(x)) ^ topBit));
+            x = x > 0 ? x : 0;
+            x = x < top ? x : top;
+            const double shifted = x + rounder;
+            std::uint64_t bits;
+            std::memcpy(&bits, &shifted, sizeof bits);
+            dst[i] = D(TCode<D>(TCode<D>(bits) ^ topBit));
         }
     } else {
         constexpr double limit = 0x1p64;

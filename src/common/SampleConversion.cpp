@@ -99,7 +99,7 @@ void FloatToInteger(const S *src, D *dst, std::uint32_t count, double scale, dou
     constexpr int m = Bits<D>;
     constexpr TCode<D> topBit = std::is_signed_v<D> ? TCode<D>(TCode<D>(1) << (m - 1)) : 0;
     if constexpr (m < 64) {
-        constexpr double top = std::ldexp(1.0, m) - 1;
+        constexpr double top = double((std::uint64_t(1) << m) - 1);
         // Adding 2^52 to a value of 0..2^52 rounds it to an integer, halves to even, in the
         // default rounding mode, and leaves that integer in the low bits of the double.
         constexpr double rounder = 0x1p52;

@@ -9,7 +9,8 @@
 //    read that prefix;
 //  - a duration or since-start text that fails with anything but EConvertError, or a
 //    parsed duration that cannot be written again.
-// Built by scripts/fuzz-texts, not part of the test run.
+// Built and run by KELVARA_FUZZER=TextParsersFuzzer scripts/fuzz-chunks, not part of the
+// test run.
 #include "common/EmbeddedTexts.h"
 #include "common/JXUnitExceptions.h"
 #include "common/RangeVariant.h"

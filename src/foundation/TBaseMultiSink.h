@@ -11,7 +11,7 @@ namespace kelvara {
 // advised once and counted as often as it was connected. Descendants that override the
 // hooks call DisconnectAll in their own destructor, so the hooks run while the descendant
 // still exists.
-class TBaseMultiSink : public TCustomSink
+class TBaseMultiSink : public TCustomEventSink
 {
 public:
     ~TBaseMultiSink() override;
@@ -46,7 +46,7 @@ public:
     }
 
 protected:
-    using TCustomSink::TCustomSink;
+    using TCustomEventSink::TCustomEventSink;
 
     virtual void DoSourceAdded(IInterface *, std::int32_t) {}
     virtual void DoSourceRemoving(IInterface *, std::int32_t) {}

@@ -24,12 +24,12 @@ std::vector<std::int32_t> BuildArgIndexMap(const TDispParams &params)
     return map;
 }
 
-TCustomSink::TCustomSink(const TGUID &dispSinkIID, const TGUID &vtableSinkIID) noexcept
+TCustomEventSink::TCustomEventSink(const TGUID &dispSinkIID, const TGUID &vtableSinkIID) noexcept
     : FDispSinkIID(dispSinkIID)
     , FVTableSinkIID(vtableSinkIID)
 {}
 
-HRESULT TCustomSink::QueryInterface(const TGUID &iid, void **obj) noexcept
+HRESULT TCustomEventSink::QueryInterface(const TGUID &iid, void **obj) noexcept
 {
     if (GetInterface(iid, obj)) {
         _AddRef();
@@ -44,13 +44,13 @@ HRESULT TCustomSink::QueryInterface(const TGUID &iid, void **obj) noexcept
     return E_NOINTERFACE;
 }
 
-std::int32_t TCustomSink::_AddRef() noexcept
+std::int32_t TCustomEventSink::_AddRef() noexcept
 {
     ++FHeld;
     return 2;
 }
 
-std::int32_t TCustomSink::_Release() noexcept
+std::int32_t TCustomEventSink::_Release() noexcept
 {
     if (--FHeld == 0 && FDeletePending) {
         delete this;
@@ -68,7 +68,7 @@ DispatchArg(const TDispParams &params, std::span<const std::int32_t> argMap, std
     return params.Args[argMap[k]];
 }
 
-void TCustomSink::DeleteWhenUnheld() noexcept
+void TCustomEventSink::DeleteWhenUnheld() noexcept
 {
     if (FHeld > 0) {
         FDeletePending = true;
@@ -77,14 +77,14 @@ void TCustomSink::DeleteWhenUnheld() noexcept
     }
 }
 
-TCustomSink::TBusyScope::~TBusyScope()
+TCustomEventSink::TBusyScope::~TBusyScope()
 {
     if (--FSink.FBusy == 0 && FSink.FFreePending && !FSink.FEnding) {
         FSink.EndAndDelete();
     }
 }
 
-void TCustomSink::FreeWhenIdle() noexcept
+void TCustomEventSink::FreeWhenIdle() noexcept
 {
     if (FEnding) {
         return;
@@ -96,14 +96,14 @@ void TCustomSink::FreeWhenIdle() noexcept
     }
 }
 
-void TCustomSink::EndAndDelete() noexcept
+void TCustomEventSink::EndAndDelete() noexcept
 {
     FEnding = true;
     EndConnections();
     DeleteWhenUnheld();
 }
 
-bool TCustomSink::GetInterface(const TGUID &iid, void **obj) noexcept
+bool TCustomEventSink::GetInterface(const TGUID &iid, void **obj) noexcept
 {
     if (iid == IInterface::IID || iid == IDispatch::IID) {
         *obj = static_cast<IDispatch *>(this);
@@ -112,7 +112,7 @@ bool TCustomSink::GetInterface(const TGUID &iid, void **obj) noexcept
     return false;
 }
 
-HRESULT TCustomSink::GetTypeInfoCount(std::uint32_t *count)
+HRESULT TCustomEventSink::GetTypeInfoCount(std::uint32_t *count)
 {
     if (count) {
         *count = 0;
@@ -120,7 +120,7 @@ HRESULT TCustomSink::GetTypeInfoCount(std::uint32_t *count)
     return E_NOTIMPL;
 }
 
-HRESULT TCustomSink::GetTypeInfo(std::uint32_t, LCID, void **typeInfo)
+HRESULT TCustomEventSink::GetTypeInfo(std::uint32_t, LCID, void **typeInfo)
 {
     if (typeInfo) {
         *typeInfo = nullptr;
@@ -129,19 +129,20 @@ HRESULT TCustomSink::GetTypeInfo(std::uint32_t, LCID, void **typeInfo)
 }
 
 HRESULT
-TCustomSink::GetIDsOfNames(const TGUID &, const char16_t *const *, std::uint32_t, LCID, DISPID *)
+TCustomEventSink::GetIDsOfNames(
+    const TGUID &, const char16_t *const *, std::uint32_t, LCID, DISPID *)
 {
     return E_NOTIMPL;
 }
 
-HRESULT TCustomSink::Invoke(DISPID dispId,
-                            const TGUID &iid,
-                            LCID localeId,
-                            std::uint16_t flags,
-                            TDispParams &params,
-                            Variant *result,
-                            void *excepInfo,
-                            std::uint32_t *argErr)
+HRESULT TCustomEventSink::Invoke(DISPID dispId,
+                                 const TGUID &iid,
+                                 LCID localeId,
+                                 std::uint16_t flags,
+                                 TDispParams &params,
+                                 Variant *result,
+                                 void *excepInfo,
+                                 std::uint32_t *argErr)
 {
     if ((flags & DISPATCH_METHOD) == 0) {
         throw Exception(std::string_view(ClassName() + " only supports sinking of method calls!"));
@@ -151,7 +152,9 @@ HRESULT TCustomSink::Invoke(DISPID dispId,
 }
 
 HRESULT
-TCustomSink::AdviseTo(IInterface *source, IConnectionPoint *&point, std::uint32_t &cookie) noexcept
+TCustomEventSink::AdviseTo(IInterface *source,
+                           IConnectionPoint *&point,
+                           std::uint32_t &cookie) noexcept
 {
     TComPtr<IConnectionPointContainer> container;
     HRESULT result = container.QueryFrom(source);
@@ -173,7 +176,7 @@ TCustomSink::AdviseTo(IInterface *source, IConnectionPoint *&point, std::uint32_
     return result;
 }
 
-void TCustomSink::CheckConnect(HRESULT result) const
+void TCustomEventSink::CheckConnect(HRESULT result) const
 {
     if (Failed(result)) {
         const std::string reason = EOleSysError(result).what();

@@ -26,7 +26,7 @@ DispatchArg(const TDispParams &params, std::span<const std::int32_t> argMap, std
 // (DispSinkIID) with its IDispatch, and hands method calls with their argument index map to
 // DoInvoke. It keeps track of the references held on it only so that a sink ending itself
 // from inside one of its own event calls (DeleteWhenUnheld) goes once the caller lets go.
-class TCustomSink : public TObject, public IDispatch
+class TCustomEventSink : public TObject, public IDispatch
 {
 public:
     HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override;
@@ -54,7 +54,7 @@ public:
     const TGUID &VTableSinkIID() const noexcept { return FVTableSinkIID; }
 
 protected:
-    TCustomSink(const TGUID &dispSinkIID, const TGUID &vtableSinkIID) noexcept;
+    TCustomEventSink(const TGUID &dispSinkIID, const TGUID &vtableSinkIID) noexcept;
 
     virtual bool GetInterface(const TGUID &iid, void **obj) noexcept;
     // Handles a dispatch method call; answers DISP_E_MEMBERNOTFOUND for an unknown DISPID.
@@ -88,7 +88,7 @@ protected:
     class TBusyScope
     {
     public:
-        explicit TBusyScope(TCustomSink &sink) noexcept
+        explicit TBusyScope(TCustomEventSink &sink) noexcept
             : FSink(sink)
         {
             ++FSink.FBusy;
@@ -98,7 +98,7 @@ protected:
         TBusyScope &operator=(const TBusyScope &) = delete;
 
     private:
-        TCustomSink &FSink;
+        TCustomEventSink &FSink;
     };
     // Ends the sink now, or when the outermost busy scope closes; nothing once it is ending.
     void FreeWhenIdle() noexcept;
@@ -123,7 +123,7 @@ private:
 
 // A sink that listens to one source at a time. Descendants that override the hooks call
 // Disconnect in their own destructor, so the hooks run while the descendant still exists.
-class TBaseOneSink : public TCustomSink
+class TBaseOneSink : public TCustomEventSink
 {
 public:
     ~TBaseOneSink() override;
@@ -142,7 +142,7 @@ public:
     IInterface *Source() const noexcept { return FSource.Get(); }
 
 protected:
-    using TCustomSink::TCustomSink;
+    using TCustomEventSink::TCustomEventSink;
 
     virtual void DoConnected() {}
     virtual void DoDisconnecting() {}

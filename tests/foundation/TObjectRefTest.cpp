@@ -144,7 +144,7 @@ TEST_F(TObjectRefTest, DispatchCallOfTheHideEventDropsTheObject)
     refs.Add(probe.Get());
     Variant args[] = {Variant(probe)};
     TDispParams params{args, nullptr, 1, 0};
-    auto call = [&](TCustomSink &sink, DISPID dispId) {
+    auto call = [&](TCustomEventSink &sink, DISPID dispId) {
         return sink.Invoke(
             dispId, GUID_NULL, 0, DISPATCH_METHOD, params, nullptr, nullptr, nullptr);
     };

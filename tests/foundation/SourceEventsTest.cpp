@@ -24,6 +24,25 @@ public:
         : Events(std::make_unique<TSourceEventsSrc>(Self(), ConnectionPoints()))
     {}
     bool GetIsChanging() override { return Events->IsChanging(); }
+    // The rest of the signal interface is not used by the event sinks.
+    TComPtr<IInterface> GetContainer() override { return nullptr; }
+    void SetContainer(IInterface *) override {}
+    std::uint32_t LoadFromIFFStream(TIFFStream *, TChunkItem *, std::uint32_t) override
+    {
+        return 0;
+    }
+    std::uint32_t SaveToIFFStream(TIFFStream *, TChunkItem *&, bool &, std::uint32_t) override
+    {
+        return 0;
+    }
+    void ReservedSignalHook() override {}
+    TGUID GetClassGUID() const noexcept override { return TProbe::GetClassGUID(); }
+    std::string GetTraceName() const override { return "Signal"; }
+    TComPtr<ISignal> Clone(bool) override { return nullptr; }
+    std::uint32_t GetPendingChanges() override { return Events->PendingChanges(); }
+    void Changed(std::uint32_t dwChanges) override { Events->DoChanged(dwChanges); }
+    void HoldChanges(bool bFireChanging) override { Events->HoldChanges(bFireChanging); }
+    void ReleaseChanges() override { Events->ReleaseChanges(); }
     std::unique_ptr<TSourceEventsSrc> Events;
 };
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kelvara {
+
+// Change flags of signals: 32 bits, ORed together while changes are held.
+inline constexpr std::uint32_t ChangeOutputRange = 0x00000001;
+inline constexpr std::uint32_t ChangeSampleFrequency = 0x00000002;
+inline constexpr std::uint32_t ChangeDataSize = 0x00000004;
+inline constexpr std::uint32_t ChangePreSamples = 0x00000008;
+inline constexpr std::uint32_t ChangeUnit = 0x00000010;
+inline constexpr std::uint32_t ChangeBinsPerHz = 0x00000020;
+inline constexpr std::uint32_t ChangeStartValue = 0x00000040;
+inline constexpr std::uint32_t ChangeResolution = 0x00000080;
+inline constexpr std::uint32_t ChangeOutputList = 0x04000000;
+inline constexpr std::uint32_t ChangeColor = 0x08000000;
+// The name or alias, or the set of sources that a sink's composed name shows.
+inline constexpr std::uint32_t ChangeName = 0x10000000;
+inline constexpr std::uint32_t ChangeStreamEnds = 0x20000000;
+inline constexpr std::uint32_t ChangeStreamContinues = 0x40000000;
+inline constexpr std::uint32_t ChangeNewData = 0x80000000;
+// Every bit below the four top bits: a sink pretends after loading that each source
+// changed in every property.
+inline constexpr std::uint32_t ChangeAllProperties = 0x0FFFFFFF;
+
+// Results of connecting a source and a sink, from either side.
+inline constexpr std::int32_t ConnectDone = 0; // also: nothing to do
+inline constexpr std::int32_t ConnectMaxReached = 1;
+inline constexpr std::int32_t ConnectNoPartner = 2;
+inline constexpr std::int32_t ConnectNotCompatible = 3;
+
+// Load and save options of signal objects.
+inline constexpr std::uint32_t LoadSaveWithoutData = 0x1000;
+
+} // namespace kelvara

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <sstream>
+#include <thread>
 #include <typeinfo>
 
 namespace kelvara {
@@ -93,6 +94,17 @@ TEST_F(CustomSignalTest, ARaisingListenerDoesNotStopTheNextOne)
     signal->Changed(ChangeColor);
     EXPECT_EQ(Log, (TLog{"first changed 8000000", "second changed 8000000"}));
 }
+
+#ifndef NDEBUG
+TEST_F(CustomSignalTest, DebugBuildsReportAChangeOffTheMainThread)
+{
+    TTestSink *signal = nullptr;
+    const auto hold = Make<TTestSink, ISink>(signal);
+    const test::TSoftCheckCapture capture;
+    std::thread([signal] { signal->Changed(0); }).join();
+    EXPECT_EQ(capture.Messages().size(), 1u);
+}
+#endif
 
 TEST_F(CustomSignalTest, HoldSignalGuardHoldsUntilItsLastReferenceGoes)
 {

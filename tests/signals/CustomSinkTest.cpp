@@ -282,6 +282,36 @@ TEST_F(CustomSinkTest, TheDialogActionIsVisibleOnlyForSeveralSources)
     EXPECT_TRUE(dialog->GetEnabled());
 }
 
+// Disconnects every source of the sink from inside a disconnection, once.
+struct TNestedDisconnect
+{
+    TTestSink *Sink;
+    int Calls = 0;
+    void Disconnecting(TObject *, std::int32_t)
+    {
+        if (++Calls == 1) {
+            EXPECT_EQ(Sink->DisconnectSources(), 0);
+            Sink->SetMaxSourceCount(1);
+        }
+    }
+};
+
+TEST_F(CustomSinkTest, LoopsStopWhenAStepRemovesNothing)
+{
+    Sink->SetMaxSourceCount(0);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Sink->ConnectSource(Src(i)), 0);
+    }
+    TNestedDisconnect nested{Sink};
+    Sink->OnDisconnectingSource = TNotifyIndex(&nested, &TNestedDisconnect::Disconnecting);
+    EXPECT_EQ(Sink->DisconnectSources(), 0);
+    EXPECT_EQ(Sink->GetSourceCount(), 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Sources[i]->GetSinkCount(), 0);
+    }
+    Sink->OnDisconnectingSource = {};
+}
+
 TEST_F(CustomSinkTest, DeleteOnNoSourcesEndsTheSinkWithItsLastSource)
 {
     Sink->SetMaxSourceCount(0);

@@ -1,7 +1,11 @@
 #include "SignalTestSupport.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/RangeVariant.h"
+#include "common/TextTable.h"
+#include "common/UnitTexts.h"
+#include "foundation/TJxAttributeList.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
+#include "foundation/TJxPropertyObject.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "platform/rtl/TPublishedObject.h"
 #include "signals/SignalFlags.h"
@@ -42,6 +46,30 @@ TEST_F(CustomSourceTest, ANewSourceHasTheDocumentedDefaults)
     EXPECT_EQ(Source->GetDomain(), TDomain::dmTime);
     EXPECT_EQ(Source->GetMaxSinkCount(), 0);
     EXPECT_FALSE(Source->GetUnitLocked());
+}
+
+TEST_F(CustomSourceTest, ANewSourceTakesTheVoltAsItsUnit)
+{
+    EnglishTexts.AddItem(0x1000A4, u"V");
+    InitUnitTexts();
+    TTestSource *source = nullptr;
+    const auto ref = Make<TTestSource, ISource>(source);
+    DoneUnitTexts();
+    EXPECT_EQ(source->GetUnit(), u"V");
+}
+
+TEST_F(CustomSourceTest, TheColourItemOffersTheAutomaticAndAsSourceModes)
+{
+    auto *item = dynamic_cast<TJxPropertyObject *>(
+        Source->InterfaceItems().InterfaceItemObjectOf("ColorAndColorMode"));
+    ASSERT_NE(item, nullptr);
+    for (const char *name : {"ColorAndColorModes",
+                             "ColorAndColorModeAliasKeyArray",
+                             "ColorAndColorModeAliasStringOrIDArray"}) {
+        EXPECT_NE(item->Attributes().AttributeObjectOf(name), nullptr) << name;
+    }
+    Source->UnregisterColorAndModeProperty();
+    EXPECT_EQ(Source->InterfaceItems().InterfaceItemObjectOf("ColorAndColorMode"), nullptr);
 }
 
 TEST_F(CustomSourceTest, SnapToStdValueWidensToOneTwoFourEightOfTheDecade)

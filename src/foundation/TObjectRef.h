@@ -4,6 +4,7 @@
 #include "foundation/IHide.h"
 #include "foundation/TBaseOneSink.h"
 #include "foundation/TEventSink.h"
+#include "foundation/TOwned.h"
 
 namespace kelvara {
 
@@ -56,16 +57,6 @@ private:
     bool FKeepAlive;
     // A hide notice is being handled: a second one meanwhile is ignored.
     bool FProcessing = false;
-};
-
-// Deleter for owners that keep a TObjectRef or TObjectReferences in a unique_ptr.
-struct TFreeDeleter
-{
-    template <class T>
-    void operator()(T *object) const noexcept
-    {
-        object->Free();
-    }
 };
 
 } // namespace kelvara

@@ -118,7 +118,8 @@ void TJxInterfaceItemListObject::UnRegisterInterfaceItem(std::string_view itemNa
     if (index < 0) {
         return;
     }
-    TOwned<TJxInterfaceItemObject> item = std::move(FInterfaceItems[static_cast<std::size_t>(index)]);
+    TOwned<TJxInterfaceItemObject> item =
+        std::move(FInterfaceItems[static_cast<std::size_t>(index)]);
     FInterfaceItems.erase(FInterfaceItems.begin() + index);
 }
 

@@ -1,0 +1,33 @@
+#include "platform/vector/VectorCos.h"
+
+#include "platform/vector/VectorCos_p.h"
+
+#include <emmintrin.h>
+#include <sleef.h>
+
+namespace kelvara {
+
+namespace {
+
+bool HasFourWide() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+
+} // namespace
+
+void VectorCos(const double *source, double *target, std::size_t count) noexcept
+{
+    static const bool fourWide = HasFourWide();
+    std::size_t i = fourWide ? vector_cos::CosFours(source, target, count) : 0;
+    // The library picks its best two-wide kernel for this processor on the first call.
+    for (; i + 2 <= count; i += 2) {
+        _mm_storeu_pd(target + i, Sleef_cosd2_u10(_mm_loadu_pd(source + i)));
+    }
+    if (i < count) {
+        target[i] = Sleef_cos_u10(source[i]);
+    }
+}
+
+} // namespace kelvara

@@ -6,6 +6,7 @@
 
 #include "synthesis/SignalGeneratorRawTypes.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -42,7 +43,11 @@ struct TSampleParams
     double noiseAmplitude;
 };
 
-// Defined in SampleEngine.h, instantiated for the nine output types.
+// Whether GenerateSamples runs its loops built for AVX2: true on processors that have it.
+// Tests turn it off to run the baseline loops too; nothing may turn it on.
+std::atomic<bool> &WideSampleLoops() noexcept;
+
+// Defined in SampleEngineImpl_p.h, instantiated for the nine output types.
 template <typename TOutput>
 void GenerateSamples(TModulation modulation,
                      TOutput *output,

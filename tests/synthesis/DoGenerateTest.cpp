@@ -3,6 +3,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/ProgramRandom.h"
 #include "synthesis/SampleBlocks.h"
+#include "synthesis/SampleEngine_p.h"
 #include "synthesis/SampleReference.h"
 
 #include <algorithm>
@@ -33,6 +34,28 @@ bool IsFloat(TJXVarType type)
     return type == vtFloat32 || type == vtFloat64;
 }
 
+// Every test runs with the loops this processor uses and again with the baseline loops.
+class DoGenerateTest : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        FWide = synthesis::WideSampleLoops().load();
+        if (GetParam()) {
+            synthesis::WideSampleLoops() = false;
+        }
+    }
+    void TearDown() override { synthesis::WideSampleLoops() = FWide; }
+
+private:
+    bool FWide = false;
+};
+
+INSTANTIATE_TEST_SUITE_P(Loops,
+                         DoGenerateTest,
+                         ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "Baseline" : "Native"; });
+
 // Float64 examples worked out by hand; values to rounding precision.
 struct TExample
 {
@@ -44,7 +67,7 @@ struct TExample
     double phaseAfter;
 };
 
-TEST(DoGenerateTest, HandWorkedShapes)
+TEST_P(DoGenerateTest, HandWorkedShapes)
 {
     const double third = 1.0 / 3.0;
     const TExample examples[] = {
@@ -88,7 +111,7 @@ TEST(DoGenerateTest, HandWorkedShapes)
     }
 }
 
-TEST(DoGenerateTest, NoiseSignalStaysInItsBandAndKeepsThePhase)
+TEST_P(DoGenerateTest, NoiseSignalStaysInItsBandAndKeepsThePhase)
 {
     TBlock block;
     block.count = 10000;
@@ -153,7 +176,7 @@ void ExpectMatchesReference(TBlock &block,
 }
 
 // Without modulation: every output type, shape, phase mode, noise and range choice.
-TEST(DoGenerateTest, EveryOutputTypeMatchesTheReference)
+TEST_P(DoGenerateTest, EveryOutputTypeMatchesTheReference)
 {
     for (TJXVarType output : OutputTypes) {
         for (auto type : {sgstSine, sgstTriangle, sgstSquare, sgstNoise}) {
@@ -180,7 +203,7 @@ TEST(DoGenerateTest, EveryOutputTypeMatchesTheReference)
 }
 
 // With modulation: all 90 pairs of modulation and output element types.
-TEST(DoGenerateTest, EveryModulationTypeMatchesTheReference)
+TEST_P(DoGenerateTest, EveryModulationTypeMatchesTheReference)
 {
     std::vector<double> pattern;
     for (int i = 0; i < 700; ++i) {
@@ -205,7 +228,7 @@ TEST(DoGenerateTest, EveryModulationTypeMatchesTheReference)
     }
 }
 
-TEST(DoGenerateTest, ModulationElementsConvertToTheirValues)
+TEST_P(DoGenerateTest, ModulationElementsConvertToTheirValues)
 {
     // A square with slope 1 and no step: the phase after one sample is the element's value.
     struct TCase
@@ -246,7 +269,7 @@ struct TRangeCase
     double highest;
 };
 
-TEST(DoGenerateTest, RangesLimitAndWriteBack)
+TEST_P(DoGenerateTest, RangesLimitAndWriteBack)
 {
     const TSettings wide{sgstTriangle, 0, 0.01, 400, 100};
     const TSettings levels{sgstSquare, 0, 0.25, 2500000000.5, 2499999999.5};
@@ -285,7 +308,7 @@ TEST(DoGenerateTest, RangesLimitAndWriteBack)
     }
 }
 
-TEST(DoGenerateTest, TiesRoundToEven)
+TEST_P(DoGenerateTest, TiesRoundToEven)
 {
     struct TCase
     {
@@ -311,7 +334,7 @@ TEST(DoGenerateTest, TiesRoundToEven)
 
 // A block wholly at or beyond one end is filled with it: no phase change, no draws, no look
 // at the signal type.
-TEST(DoGenerateTest, WholeBlockFill)
+TEST_P(DoGenerateTest, WholeBlockFill)
 {
     struct TCase
     {
@@ -358,7 +381,7 @@ TEST(DoGenerateTest, WholeBlockFill)
     EXPECT_EQ(elements[2], std::numeric_limits<std::int64_t>::max());
 }
 
-TEST(DoGenerateTest, UnsupportedSignalTypeRaisesBeforeWriting)
+TEST_P(DoGenerateTest, UnsupportedSignalTypeRaisesBeforeWriting)
 {
     for (TJXVarType output : {vtInt16, vtFloat32}) {
         SCOPED_TRACE(int(output));
@@ -388,7 +411,7 @@ TEST(DoGenerateTest, UnsupportedSignalTypeRaisesBeforeWriting)
     }
 }
 
-TEST(DoGenerateTest, DrawCounts)
+TEST_P(DoGenerateTest, DrawCounts)
 {
     struct TCase
     {
@@ -414,7 +437,7 @@ TEST(DoGenerateTest, DrawCounts)
     }
 }
 
-TEST(DoGenerateTest, EmptyBlockChangesNothing)
+TEST_P(DoGenerateTest, EmptyBlockChangesNothing)
 {
     for (auto type : {sgstSine, sgstTriangle, sgstSquare, sgstNoise}) {
         TBlock block;
@@ -433,7 +456,7 @@ TEST(DoGenerateTest, EmptyBlockChangesNothing)
 
 // A sine of 12000 samples runs in chunks of 5000, 5000 and 2000; the reference computes it
 // in one pass, with the running phase of the modulated mode carried across.
-TEST(DoGenerateTest, SineChunksAreInvisible)
+TEST_P(DoGenerateTest, SineChunksAreInvisible)
 {
     std::vector<double> pattern;
     for (int i = 0; i < 12000; ++i) {
@@ -454,7 +477,7 @@ TEST(DoGenerateTest, SineChunksAreInvisible)
 
 // Two blocks of n samples, the second from the phase and generator state that the first
 // left, equal one block of 2n.
-TEST(DoGenerateTest, BlocksJoinWithoutASeam)
+TEST_P(DoGenerateTest, BlocksJoinWithoutASeam)
 {
     constexpr int n = 3000;
     std::vector<double> pattern;
@@ -502,7 +525,7 @@ TEST(DoGenerateTest, BlocksJoinWithoutASeam)
 
 // Phases below zero give fractions in [0, 1), as for positive phases: the shapes stay in
 // their band and integer loops never wrap.
-TEST(DoGenerateTest, NegativePhasesStayInTheBand)
+TEST_P(DoGenerateTest, NegativePhasesStayInTheBand)
 {
     std::vector<double> falling(400, -3.0);
     for (auto type : {sgstSine, sgstTriangle, sgstSquare}) {
@@ -534,7 +557,7 @@ struct TFaultCase
     int written;
 };
 
-TEST(DoGenerateTest, FloatingPointFaults)
+TEST_P(DoGenerateTest, FloatingPointFaults)
 {
     const TFaultCase cases[] = {
         {"NaN amplitude, integer", vtInt32, 0, 0, {sgstSquare, 0, 0.1, NaN}, false, 0},
@@ -572,7 +595,7 @@ TEST(DoGenerateTest, FloatingPointFaults)
     }
 }
 
-TEST(DoGenerateTest, FloatWithoutRangeStoresWhatItComputes)
+TEST_P(DoGenerateTest, FloatWithoutRangeStoresWhatItComputes)
 {
     TBlock block;
     block.count = 3;
@@ -582,7 +605,7 @@ TEST(DoGenerateTest, FloatWithoutRangeStoresWhatItComputes)
     }
 }
 
-TEST(DoGenerateTest, DispatchTable)
+TEST_P(DoGenerateTest, DispatchTable)
 {
     EXPECT_EQ(DoGenerateProc(vtUndefined, vtInt16), DoGenerateProc(vtUInt8, vtInt16));
     EXPECT_NE(DoGenerateProc(vtFloat64, vtFloat64), nullptr);

@@ -9,18 +9,31 @@ namespace kelvara {
 
 namespace {
 
-bool HasFourWide() noexcept
+using TGroups = std::size_t (*)(const double *, double *, std::size_t) noexcept;
+
+std::size_t NoGroups(const double *, double *, std::size_t) noexcept
+{
+    return 0;
+}
+
+TGroups WidestGroups() noexcept
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
+    if (__builtin_cpu_supports("avx512f")) {
+        return &vector_cos::CosEights;
+    }
+    if (__builtin_cpu_supports("avx")) {
+        return &vector_cos::CosFours;
+    }
+    return &NoGroups;
 }
 
 } // namespace
 
 void VectorCos(const double *source, double *target, std::size_t count) noexcept
 {
-    static const bool fourWide = HasFourWide();
-    std::size_t i = fourWide ? vector_cos::CosFours(source, target, count) : 0;
+    static const TGroups groups = WidestGroups();
+    std::size_t i = groups(source, target, count);
     // The library picks its best two-wide kernel for this processor on the first call.
     for (; i + 2 <= count; i += 2) {
         _mm_storeu_pd(target + i, Sleef_cosd2_u10(_mm_loadu_pd(source + i)));

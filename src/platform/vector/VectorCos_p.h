@@ -4,8 +4,9 @@
 
 namespace kelvara::vector_cos {
 
-// Whole groups of four from the start of the buffers; returns how many were done. Built
-// for processors with AVX; called only when the processor has it.
+// Whole groups of four (eight) from the start of the buffers; return how many were done.
+// Built for processors with AVX (AVX-512F); called only when the processor has it.
 std::size_t CosFours(const double *source, double *target, std::size_t count) noexcept;
+std::size_t CosEights(const double *source, double *target, std::size_t count) noexcept;
 
 } // namespace kelvara::vector_cos

@@ -2,9 +2,9 @@
 // instruction set, inside a namespace of its own and after every header it needs; so it
 // has no include guard and includes nothing.
 
-// x - floor(x) for finite x of magnitude below 2^52 (there floor is exact through the
-// rounding of x + 2^52); 0 for larger magnitudes, which are whole numbers, and for NaN and
-// infinities. In [0, 1] for every x: a tiny negative x gives 1.
+// x - floor(x) for finite x, 0 for NaN and infinities; in [0, 1] for every x (a tiny
+// negative x gives 1). Without the rounding instructions floor comes from the rounding of
+// x +- 2^52, exact below 2^52 in magnitude; larger doubles are whole numbers and give 0.
 inline double Fraction(double x) noexcept
 {
 #if KELVARA_SYNTHESIS_FLOOR_INSTRUCTION

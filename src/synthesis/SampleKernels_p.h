@@ -182,8 +182,11 @@ double RunShape(TBlock<TOutput> &block, double phase, TShape shape, TStore store
                 out[j] = store(value);
             }
         } else {
-            for (std::size_t j = 0; j < length; ++j) {
-                const double n = static_cast<double>(static_cast<std::int32_t>(first + j));
+            // 32-bit sample indices convert to doubles a vector at a time.
+            const auto base = static_cast<std::int32_t>(first);
+            const auto end = static_cast<std::int32_t>(length);
+            for (std::int32_t j = 0; j < end; ++j) {
+                const double n = static_cast<double>(base + j);
                 const double position = Sweep ? n * (b + n * s) + phase : n * b + phase;
                 auto value = shape(Fraction(position));
                 if constexpr (Noisy) {
@@ -359,8 +362,10 @@ double RunSine(TBlock<TOutput> &block, const TSineShape &sine, double running, T
                 values[j] = sine.Warp(Fraction(values[j]));
             }
         } else {
-            for (std::size_t j = 0; j < length; ++j) {
-                const double n = static_cast<double>(static_cast<std::int32_t>(first + j));
+            const auto base = static_cast<std::int32_t>(first);
+            const auto end = static_cast<std::int32_t>(length);
+            for (std::int32_t j = 0; j < end; ++j) {
+                const double n = static_cast<double>(base + j);
                 const double step = (Sweep ? n * s : 0.0) + b;
                 values[j] = sine.Warp(Fraction(step * n + running));
             }

@@ -8,31 +8,6 @@
 
 namespace kelvara {
 
-namespace {
-
-template <typename TInput, typename TOutput>
-void Generate(const TInput *input,
-              TOutput *output,
-              std::int32_t count,
-              double &rangeMin,
-              double &rangeMax,
-              TSoftGeneratorSignalType signalType,
-              double frequencySlope,
-              double phaseIncrement,
-              double &phase,
-              double amplitude,
-              double offset,
-              double symmetry,
-              double noiseAmplitude)
-{
-    const synthesis::TSampleParams params{
-        count, signalType, frequencySlope, phaseIncrement, amplitude, offset, symmetry, noiseAmplitude};
-    synthesis::GenerateSamples<TOutput>(
-        {input, &synthesis::ReadModulation<TInput>}, output, params, rangeMin, rangeMax, phase);
-}
-
-} // namespace
-
 template <typename TInput, typename TOutput>
 void DoGenerate_I(const TInput *AInput,
                   TOutput *AOutput,
@@ -49,8 +24,11 @@ void DoGenerate_I(const TInput *AInput,
                   double ANoiseAmplitude)
 {
     static_assert(std::is_integral_v<TOutput>);
-    Generate(AInput, AOutput, ACount, ARangeMin, ARangeMax, ASignalType, AFrequencySlope,
-             APhaseIncrement, APhase, AAmplitude, AOffset, ASymmetry, ANoiseAmplitude);
+    synthesis::GenerateSamples<TOutput>(
+        {AInput, &synthesis::ReadModulation<TInput>}, AOutput,
+        {ACount, ASignalType, AFrequencySlope, APhaseIncrement, AAmplitude, AOffset, ASymmetry,
+         ANoiseAmplitude},
+        ARangeMin, ARangeMax, APhase);
 }
 
 template <typename TInput, typename TOutput>
@@ -69,8 +47,11 @@ void DoGenerate_F(const TInput *AInput,
                   double ANoiseAmplitude)
 {
     static_assert(std::is_floating_point_v<TOutput>);
-    Generate(AInput, AOutput, ACount, ARangeMin, ARangeMax, ASignalType, AFrequencySlope,
-             APhaseIncrement, APhase, AAmplitude, AOffset, ASymmetry, ANoiseAmplitude);
+    synthesis::GenerateSamples<TOutput>(
+        {AInput, &synthesis::ReadModulation<TInput>}, AOutput,
+        {ACount, ASignalType, AFrequencySlope, APhaseIncrement, AAmplitude, AOffset, ASymmetry,
+         ANoiseAmplitude},
+        ARangeMin, ARangeMax, APhase);
 }
 
 // The 90 instantiations: every modulation element type with every output element type.

@@ -227,10 +227,10 @@ template <typename TOutput>
 void Triangle(TBlock<TOutput> &block, double &phase)
 {
     const TSampleParams &p = block.params;
+    CheckSymmetry(p.symmetry);
     const double a = p.amplitude;
     const double o = p.offset;
     const double sym = p.symmetry;
-    CheckSymmetry(sym);
     const double low = o - a;
     const double rise = sym > 0.0 ? a * 2.0 / sym : 0.0;
     const double fall = 1.0 > sym ? a * 2.0 / (1.0 - sym) : 0.0;
@@ -252,10 +252,10 @@ template <typename TOutput>
 void Square(TBlock<TOutput> &block, double &phase)
 {
     const TSampleParams &p = block.params;
+    CheckSymmetry(p.symmetry);
     const double a = p.amplitude;
     const double o = p.offset;
     const double sym = p.symmetry;
-    CheckSymmetry(sym);
     const double low = o - a;
     const double high = o + a;
     if (!block.noisy) {

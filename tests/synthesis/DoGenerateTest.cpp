@@ -306,6 +306,19 @@ TEST_P(DoGenerateTest, RangesLimitAndWriteBack)
         EXPECT_EQ(*std::min_element(stored.begin(), stored.end()), c.lowest);
         EXPECT_EQ(*std::max_element(stored.begin(), stored.end()), c.highest);
     }
+    // A range that holds only 0 makes every sample of every signal 0.
+    for (auto type : {sgstSine, sgstTriangle, sgstSquare, sgstNoise}) {
+        for (double noise : {0.0, 3.0}) {
+            SCOPED_TRACE(::testing::Message() << "zero range, type " << int(type) << " " << noise);
+            TBlock block;
+            block.outputType = vtInt8;
+            block.count = 100;
+            block.rangeMin = -0.5;
+            block.rangeMax = 0.5;
+            block.Run(TInput(), {type, 0, 0.01, 100, 0, 0.5, noise});
+            EXPECT_EQ(block.Stored(), std::vector<double>(100, 0.0));
+        }
+    }
 }
 
 TEST_P(DoGenerateTest, TiesRoundToEven)

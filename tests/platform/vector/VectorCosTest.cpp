@@ -1,5 +1,7 @@
 #include "platform/vector/VectorCos.h"
 
+#include "platform/vector/VectorCos_p.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -70,6 +72,43 @@ TEST(VectorCosTest, EveryLengthInPlaceAndNonFiniteArguments)
     VectorCos(special, out, 3);
     for (double v : out) {
         EXPECT_TRUE(std::isnan(v));
+    }
+}
+
+// The narrower group kernels that VectorCos passes over on wider processors.
+TEST(VectorCosTest, EveryGroupKernelTheProcessorRuns)
+{
+    __builtin_cpu_init();
+    struct TKernel
+    {
+        const char *name;
+        bool available;
+        std::size_t (*groups)(const double *, double *, std::size_t) noexcept;
+        std::size_t width;
+    };
+    const TKernel kernels[] = {
+        {"four", __builtin_cpu_supports("avx") != 0, &vector_cos::CosFours, 4},
+        {"eight", __builtin_cpu_supports("avx512f") != 0, &vector_cos::CosEights, 8},
+    };
+    std::vector<double> source(1003);
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        source[i] = 0.00627 * static_cast<double>(i) - 0.1;
+    }
+    for (const TKernel &kernel : kernels) {
+        if (!kernel.available) {
+            continue;
+        }
+        SCOPED_TRACE(kernel.name);
+        std::vector<double> target(source.size(), 42.0);
+        const std::size_t done = kernel.groups(source.data(), target.data(), source.size());
+        EXPECT_EQ(done, source.size() / kernel.width * kernel.width);
+        for (std::size_t i = 0; i < source.size(); ++i) {
+            if (i < done) {
+                EXPECT_LE(UlpDistance(target[i], std::cos(source[i])), 1) << source[i];
+            } else {
+                EXPECT_EQ(target[i], 42.0);
+            }
+        }
     }
 }
 

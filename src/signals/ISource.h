@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/ISignal.h"
-#include "foundation/Structs.h"
+#include "foundation/UIEnumerations.h"
 #include "platform/rtl/WideString.h"
 
 #include <cstdint>

@@ -104,7 +104,7 @@ void TCustomSignal::SetContainer(IInterface *value)
         return;
     }
     if (!FContainer) {
-        FContainer.reset(new TObjectRef());
+        FContainer = CreateOwned<TObjectRef>();
     }
     FContainer->SetIFace(identity.Get());
 }

@@ -3,6 +3,7 @@
 #include "chunkfiles/TJxObjectEx.h"
 #include "foundation/ISignal.h"
 #include "foundation/TObjectRef.h"
+#include "foundation/TOwned.h"
 
 #include <cstdint>
 #include <memory>
@@ -108,7 +109,7 @@ protected:
 
 private:
     std::unique_ptr<TSourceEventsSrc> FSourceEvents;
-    std::unique_ptr<TObjectRef, TFreeDeleter> FContainer;
+    TOwned<TObjectRef> FContainer;
     std::uint32_t FLastLoadResult = 0;
     std::unique_ptr<TObject> FActionHolder;
 };

@@ -24,8 +24,8 @@ constexpr TFourChars ChunkDeleteOnNoSources = TFourChars::FromText("DNSO");
 } // namespace
 
 // The sink's event sink, which may end while one of its own events is under way (a sink
-// that ends itself on a source's change): it goes once the event's caller lets go.
-class TCustomSink::TEventSink final : public TSourceEventsMultiSink
+// that ends itself on a source's change): Free lets it go once the event's caller lets go.
+class TCustomSink::TSourcesEventSink final : public TSourceEventsMultiSink
 {
 public:
     void Free() noexcept
@@ -39,14 +39,9 @@ public:
     }
 };
 
-void TCustomSink::TEventSinkDeleter::operator()(TEventSink *sink) const noexcept
-{
-    sink->Free();
-}
-
 TCustomSink::TCustomSink(IInterface *controller)
     : TSignalInterfaced(controller)
-    , FEventSink(new TEventSink())
+    , FEventSink(CreateOwned<TSourcesEventSink>())
 {
     FEventSink->OnSourceChanging = TChangingEvent(this, &TCustomSink::SourceChanging);
     FEventSink->OnSourcesChanging = TNotifyEvent(this, &TCustomSink::SourcesChanging);

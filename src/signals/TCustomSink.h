@@ -1,6 +1,7 @@
 #pragma once
 
-#include "foundation/Structs.h"
+#include "foundation/EventMethodTypes.h"
+#include "foundation/TOwned.h"
 #include "signals/ISink.h"
 #include "signals/TCustomSignal.h"
 
@@ -104,11 +105,7 @@ protected:
     bool FMultiConnect = false;
 
 private:
-    class TEventSink;
-    struct TEventSinkDeleter
-    {
-        void operator()(TEventSink *sink) const noexcept;
-    };
+    class TSourcesEventSink;
 
     void UpdateSourceActions();
     // Drops the entry of aSource appended last, with its subscription.
@@ -118,7 +115,7 @@ private:
     // Disconnects the last source until `keep` are left or a step removes nothing.
     std::int32_t DisconnectDownTo(std::int32_t keep);
 
-    std::unique_ptr<TEventSink, TEventSinkDeleter> FEventSink;
+    TOwned<TSourcesEventSink> FEventSink;
     std::vector<TComPtr<ISource>> FSources;
     std::int32_t FMaxSourceCount = 1;
     bool FDeleteOnNoSources = false;

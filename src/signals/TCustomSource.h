@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/Structs.h"
+#include "foundation/ValueRecords.h"
 #include "platform/rtl/Variant.h"
 #include "signals/ISource.h"
 #include "signals/TCustomSignal.h"

@@ -268,7 +268,7 @@ TEST_F(CustomSignalTest, DeleteEndsTheObjectForItsHolders)
 {
     TTestSink *sink = nullptr;
     const auto hold = Make<TTestSink, ISink>(sink);
-    std::unique_ptr<TObjectRef, TFreeDeleter> ref(new TObjectRef(sink->Self()));
+    const auto ref = CreateOwned<TObjectRef>(sink->Self());
     CallPublishedMethod(*sink, "Delete");
     EXPECT_FALSE(ref->HasRef());
 }

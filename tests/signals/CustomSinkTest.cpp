@@ -318,7 +318,7 @@ TEST_F(CustomSinkTest, DeleteOnNoSourcesEndsTheSinkWithItsLastSource)
     Sink->SetDeleteOnNoSources(true);
     ASSERT_EQ(Sink->ConnectSource(Src(0)), 0);
     ASSERT_EQ(Sink->ConnectSource(Src(1)), 0);
-    std::unique_ptr<TObjectRef, TFreeDeleter> ref(new TObjectRef(Sink->Self()));
+    const auto ref = CreateOwned<TObjectRef>(Sink->Self());
     EXPECT_EQ(Sink->DisconnectSource(Src(0)), 0);
     EXPECT_TRUE(ref->HasRef());
     EXPECT_EQ(Sink->DisconnectSource(Src(1)), 0);

@@ -5,6 +5,7 @@
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/NumberFormat_p.h"
 #include "platform/rtl/TCustomVariantType.h"
+#include "platform/rtl/TDateTime.h"
 #include "platform/rtl/Variant_p.h"
 
 #include <algorithm>
@@ -373,32 +374,6 @@ bool ToBoolean(const Variant &value)
         break;
     }
     return n.Float != 0;
-}
-
-// Days since 1899-12-30 to the civil date, and back (proleptic Gregorian calendar).
-constexpr std::int64_t kDaysFrom1970To1899 = -25569;
-
-void CivilFromDays(std::int64_t days, std::int64_t &year, unsigned &month, unsigned &day)
-{
-    std::int64_t z = days + 719468 + kDaysFrom1970To1899;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = doy - (153 * mp + 2) / 5 + 1;
-    month = mp < 10 ? mp + 3 : mp - 9;
-    year = static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
-}
-
-std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day)
-{
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yoe = static_cast<unsigned>(year - era * 400);
-    const unsigned doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468 - kDaysFrom1970To1899;
 }
 
 void AppendPadded(WideString &out, std::int64_t value, std::size_t width)

@@ -4,8 +4,14 @@
 //    that reads back into a different text (writing is a fixed point after one read);
 //  - a section or key listed by the ini that its lookups do not find;
 //  - a value written from the input that does not read back as written (line breaks
-//    become blanks) or that adds a section or key of its own.
+//    become blanks) or that adds a section or key of its own;
+//  - a merge of two ini texts that loses a value of the second;
+//  - a short-cut text that reads as a short cut whose own text reads differently;
+//  - a natural order of two names that is not antisymmetric.
 // Built by scripts/fuzz-ini, not part of the test run.
+#include "common/FileSystemRoutines.h"
+#include "common/IniRoutines.h"
+#include "common/ShortCutRoutines.h"
 #include "platform/rtl/TMemIniFile.h"
 
 #include <cstdint>
@@ -87,5 +93,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     Check(written.ReadString(u"Fuzz", u"Value", u"\uFFFF") == expected, "value changed");
     Check(written.ReadSections().size() == sections, "value added a section");
+
+    // The two halves as ini texts merged: every value of the second wins.
+    const WideString a = Utf8ToWide(bytes.substr(0, half));
+    const WideString b = Utf8ToWide(bytes.substr(half));
+    TMemIniFile merged;
+    MemIniFileSetText(merged, MergeIniTexts(a, b));
+    TMemIniFile second;
+    MemIniFileSetText(second, b);
+    for (const WideString &section : second.ReadSections()) {
+        for (const WideString &key : second.ReadSection(section)) {
+            (void)ReadIniInt64(second, section, key, 0);
+            Check(merged.ReadString(section, key, u"\uFFFF")
+                      == second.ReadString(section, key, u""),
+                  "merge lost a value");
+        }
+    }
+
+    const TShortCut shortCut = TextToShortCut(a);
+    if (shortCut != 0) {
+        Check(TextToShortCut(ShortCutToText(shortCut)) == shortCut, "short-cut text differs");
+    }
+    const auto sign = [](std::int32_t v) { return (v > 0) - (v < 0); };
+    for (bool descending : {false, true}) {
+        Check(sign(CompareFileNamesNatural(a, b, descending))
+                  == -sign(CompareFileNamesNatural(b, a, descending)),
+              "natural order not antisymmetric");
+        Check(CompareFileNamesNatural(a, a, descending) == 0, "name differs from itself");
+    }
     return 0;
 }

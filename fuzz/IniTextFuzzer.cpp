@@ -8,7 +8,7 @@
 //  - a merge of two ini texts that loses a value of the second;
 //  - a short-cut text that reads as a short cut whose own text reads differently;
 //  - a natural order of two names that is not antisymmetric.
-// Built by scripts/fuzz-ini, not part of the test run.
+// Built by KELVARA_FUZZER=IniTextFuzzer scripts/fuzz-chunks, not part of the test run.
 #include "common/FileSystemRoutines.h"
 #include "common/IniRoutines.h"
 #include "common/ShortCutRoutines.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/CommonInterfaces.h"
-#include "foundation/Structs.h"
+#include "foundation/UIEnumerations.h"
 
 namespace kelvara {
 

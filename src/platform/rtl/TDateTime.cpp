@@ -1,5 +1,6 @@
 #include "platform/rtl/TDateTime.h"
 
+#include "platform/rtl/Calendar.h"
 #include "platform/rtl/Exception.h"
 
 #include <chrono>
@@ -10,55 +11,21 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::int64_t kDaysFrom1970To1899 = -25569;
 constexpr std::int64_t kMsPerDay = 86'400'000;
 // 0001-01-01 and the day after 9999-12-31.
 constexpr double kFirstDay = -693593;
 constexpr double kEndDay = 2958466;
 
-bool IsLeapYear(std::int32_t year) noexcept
-{
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-std::int32_t DaysInMonth(std::int32_t year, std::int32_t month) noexcept
-{
-    constexpr std::int32_t days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
-}
-
 } // namespace
-
-// Days relative to 0000-03-01 in 400-year eras, counted so that the leap day ends a year.
-std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) noexcept
-{
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yoe = static_cast<unsigned>(year - era * 400);
-    const unsigned doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468 - kDaysFrom1970To1899;
-}
-
-void CivilFromDays(std::int64_t days, std::int64_t &year, unsigned &month, unsigned &day) noexcept
-{
-    const std::int64_t z = days + 719468 + kDaysFrom1970To1899;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = doy - (153 * mp + 2) / 5 + 1;
-    month = mp < 10 ? mp + 3 : mp - 9;
-    year = static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
-}
 
 bool TryEncodeDateTime(const TDateTimeParts &parts, TDateTime &value) noexcept
 {
     if (parts.Year < 1 || parts.Year > 9999 || parts.Month < 1 || parts.Month > 12 || parts.Day < 1
-        || parts.Day > DaysInMonth(parts.Year, parts.Month) || parts.Hour < 0 || parts.Hour > 23
-        || parts.Minute < 0 || parts.Minute > 59 || parts.Second < 0 || parts.Second > 59
-        || parts.Millisecond < 0 || parts.Millisecond > 999) {
+        || !IsCivilDate(
+            parts.Year, static_cast<unsigned>(parts.Month), static_cast<unsigned>(parts.Day))
+        || parts.Hour < 0 || parts.Hour > 23 || parts.Minute < 0 || parts.Minute > 59
+        || parts.Second < 0 || parts.Second > 59 || parts.Millisecond < 0
+        || parts.Millisecond > 999) {
         return false;
     }
     const auto days = static_cast<double>(DaysFromCivil(

@@ -22,10 +22,6 @@ struct TDateTimeParts
     friend constexpr bool operator==(const TDateTimeParts &, const TDateTimeParts &) = default;
 };
 
-// Days since 1899-12-30 of a civil date, and back; any year, no range check.
-std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) noexcept;
-void CivilFromDays(std::int64_t days, std::int64_t &year, unsigned &month, unsigned &day) noexcept;
-
 // False for parts outside their ranges (year 1..9999, a day the month has, hour 0..23,
 // minute and second 0..59, millisecond 0..999).
 bool TryEncodeDateTime(const TDateTimeParts &parts, TDateTime &value) noexcept;

@@ -2,6 +2,7 @@
 
 #include "foundation/ISignal.h"
 #include "foundation/UIEnumerations.h"
+#include "platform/rtl/TDateTime.h"
 #include "platform/rtl/WideString.h"
 
 #include <cstdint>
@@ -12,7 +13,8 @@ class ISink;
 
 // The producer end of the signal graph: the sinks it feeds and the description of its
 // data (sample buffer and data-type code, size, axis, time stamp, unit, shown range,
-// colour). Colours are in 0x00BBGGRR order, -1 automatic; date-times count days.
+// colour). Colours are signed 0x00BBGGRR values as the published colour type reads them:
+// -1 is automatic, -2 as the source.
 class ISource : public ISignal
 {
 public:
@@ -35,7 +37,7 @@ public:
     virtual std::uint32_t GetDataProtectionKind() = 0;
     virtual TDomain GetDomain() = 0;
     virtual double GetStartVal() = 0;
-    virtual double GetDateTime() = 0;
+    virtual TDateTime GetDateTime() = 0;
     virtual std::int64_t GetPreSamples() = 0;
     virtual std::int64_t GetPostSamples() = 0;
     // Nil outside 0 .. count-1.

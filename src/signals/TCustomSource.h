@@ -79,10 +79,10 @@ public:
     void SetDomain(TDomain value) noexcept { FDomain = value; }
     double GetStartVal() override { return FStartVal; }
     void SetStartVal(double value);
-    double GetDateTime() override { return FDateTime; }
-    void SetDateTime(double value) noexcept { FDateTime = value; }
+    TDateTime GetDateTime() override { return FDateTime; }
+    void SetDateTime(TDateTime value) noexcept { FDateTime = value; }
     // The time stamp that new data gets; 0 here.
-    virtual double GetNewDataDateTime() { return 0; }
+    virtual TDateTime GetNewDataDateTime() { return 0; }
     std::int64_t GetPreSamples() override { return FPreSamples; }
     void SetPreSamples(std::int64_t value);
     std::int64_t GetPostSamples() override { return GetDataSize() - GetPreSamples(); }
@@ -165,7 +165,7 @@ private:
     std::int64_t FDataSize = 0;
     TDomain FDomain = TDomain::dmTime;
     double FStartVal = 0;
-    double FDateTime = 0;
+    TDateTime FDateTime = 0;
     std::int64_t FPreSamples = 0;
     std::int32_t FColor = 0;
     TColorMode FColorMode = TColorMode::cmUser;

@@ -104,7 +104,7 @@ public:
 
     void SetMulti(bool value) { FMultiConnect = value; }
     void SetMaxSinks(std::int32_t value) { FMaxSinkCount = value; }
-    double GetNewDataDateTime() override { return NewDataTime; }
+    TDateTime GetNewDataDateTime() override { return NewDataTime; }
 
     TLog *Log;
     std::string Tag;

@@ -369,12 +369,27 @@ TEST_F(CustomSinkTest, ComposedNamesShowTheSourcesDownToTheDepth)
     EXPECT_EQ(Sink->GetName(1, plain), u"Line( Ch, Math )");
 }
 
-TEST_F(CustomSinkTest, IsInputAnswersForDirectSources)
+TEST_F(CustomSinkTest, IsInputFollowsOutputsThroughTheSinksTheyAnswerFor)
 {
-    ASSERT_EQ(Sink->ConnectSource(Src(0)), 0);
-    EXPECT_TRUE(SinkRef->IsInput(Src(0), true));
+    // A processing stage: its output is aggregated by the stage's sink, so it answers ISink
+    // for it.
+    TTestSink *stage = nullptr;
+    const auto stageRef = Make<TTestSink, ISink>(stage);
+    auto *output = CreateObject<TTestSource>(nullptr, "output", stage->Self());
+    TComPtr<ISource> outputRef(output);
+    ASSERT_EQ(stage->ConnectSource(Src(0)), 0);
+    ASSERT_EQ(Sink->ConnectSource(outputRef.Get()), 0);
+
+    EXPECT_TRUE(SinkRef->IsInput(outputRef.Get(), true));
+    EXPECT_FALSE(SinkRef->IsInput(Src(0), true));
+    EXPECT_TRUE(SinkRef->IsInput(Src(0), false));
     EXPECT_TRUE(IsInputOf(Src(0), SinkRef.Get(), false));
     EXPECT_FALSE(SinkRef->IsInput(Src(1), false));
+
+    (void)SinkRef->DisconnectSources();
+    (void)stage->DisconnectSources();
+    output->Free();
+    outputRef = nullptr;
 }
 
 TEST_F(CustomSinkTest, LoadingPretendsThatEverySourceChangedInEveryProperty)

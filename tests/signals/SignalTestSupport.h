@@ -94,8 +94,11 @@ protected:
 class TTestSource : public TCustomSource
 {
 public:
-    explicit TTestSource(TLog *log = nullptr, std::string tag = "source")
-        : Log(log)
+    explicit TTestSource(TLog *log = nullptr,
+                         std::string tag = "source",
+                         IInterface *controller = nullptr)
+        : TCustomSource(controller)
+        , Log(log)
         , Tag(std::move(tag))
     {
         ++gAlive;

@@ -8,6 +8,7 @@
 #include "platform/rtl/PublishedMembers.h"
 #include "platform/rtl/SoftCheck.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "signals/IHelpServices.h"
 #include "signals/SignalFlags.h"
 
 #include <thread>
@@ -16,8 +17,6 @@
 namespace kelvara {
 
 namespace {
-
-IHelpServices *gHelpServices = nullptr;
 
 constexpr TFourChars ChunkAutoCreated = TFourChars::FromText("AUCR");
 constexpr TFourChars ChunkAlias = TFourChars::FromText("AKA ");
@@ -32,7 +31,8 @@ const std::thread::id gSignalThread = std::this_thread::get_id();
 
 bool HelpFileExists()
 {
-    return gHelpServices != nullptr && gHelpServices->HelpFileExists();
+    IHelpServices *services = GetHelpServices();
+    return services != nullptr && services->HelpFileExists();
 }
 
 // Frees a chunk stream whichever way the scope ends.
@@ -43,16 +43,6 @@ struct TIFFStreamScope
 };
 
 } // namespace
-
-void SetHelpServices(IHelpServices *services) noexcept
-{
-    gHelpServices = services;
-}
-
-IHelpServices *GetHelpServices() noexcept
-{
-    return gHelpServices;
-}
 
 void TCustomSignal::CheckMainThread() noexcept
 {
@@ -197,8 +187,8 @@ void TCustomSignal::Duplicate()
 
 void TCustomSignal::ShowHelp()
 {
-    if (gHelpServices != nullptr) {
-        gHelpServices->ShowHelp(GetHelpContext());
+    if (IHelpServices *services = GetHelpServices()) {
+        services->ShowHelp(GetHelpContext());
     }
 }
 

@@ -13,20 +13,6 @@ namespace kelvara {
 
 class TSourceEventsSrc;
 
-// The application's help, installed by the window layer; without it there is no help file.
-class IHelpServices
-{
-public:
-    virtual bool HelpFileExists() = 0;
-    virtual void ShowHelp(std::int32_t helpContext) = 0;
-
-protected:
-    ~IHelpServices() = default;
-};
-// Borrowed; nil removes the hook. Main thread.
-void SetHelpServices(IHelpServices *services) noexcept;
-IHelpServices *GetHelpServices() noexcept;
-
 // Base of every object of the signal graph (sources, sinks, processing objects, containers,
 // outputs): identity by class GUID, a weak link to the object that contains it, copying
 // through its own chunks, its end on request (Delete), and the change notification that

@@ -2,6 +2,7 @@
 #include "chunkfiles/TJxObjectEx.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "platform/rtl/TPublishedObject.h"
+#include "signals/IHelpServices.h"
 #include "signals/SignalFlags.h"
 #include "signals/THoldSignal.h"
 #include "support/SoftCheckCapture.h"

@@ -1,5 +1,7 @@
 #include "DataTestSupport.h"
 #include "NestedDataTestSupport.h"
+#include "data/arrays/JXArrayRoutines.h"
+#include "data/objects/JXDataIndexRoutines.h"
 #include "data/objects/JXNestedData.h"
 #include "data/objects/TJXDataNumeric.h"
 #include "data/objects/TJXDataScaler.h"
@@ -126,6 +128,18 @@ TEST(NestedDataTest, ValuesAtBaseIndices)
     EXPECT_EQ(GetValueAtBaseIndex(view.Get(), 60, nullptr, -1), -1);
     EXPECT_EQ(TranslateNestedIndexToBase(nested.Get(), 25, true, nullptr), 25);
     EXPECT_EQ(TranslateNestedIndexToBase(nested.Get(), 99, true, nullptr), 0);
+}
+
+// The unbounded axis has no stored copy: one item is start + index * step.
+TEST(NestedDataTest, ValuesOfTheUnboundedAxis)
+{
+    auto axis = data_test::Axis(0.25, 0.5, u"s");
+    for (std::int64_t i : {std::int64_t{-7}, std::int64_t{0}, std::int64_t{1} << 40}) {
+        const double expected = 0.25 + static_cast<double>(i) * 0.5;
+        EXPECT_EQ(GetValueVariant(axis.Get(), i), Variant(expected));
+        EXPECT_EQ(GetValueAtBaseIndex(axis.Get(), i, nullptr, -1), expected);
+        EXPECT_EQ(ArrayItemAsVariant(axis->GetArray().Get(), i), Variant(expected));
+    }
 }
 
 TEST(NestedDataTest, OverlapOnOneRoot)

@@ -69,8 +69,8 @@ TComPtr<IJXData> NestedOf(std::vector<TComPtr<IJXData>> elements)
 // Flag bit 1 of the first and bit 2 of the last innermost element.
 TComPtr<IJXData> WithInnermostStreamFlags(IJXData *data)
 {
-    TComPtr<IJXData> first = GetNestedElement(data, true, true, false);
-    TComPtr<IJXData> last = GetNestedElement(data, false, true, false);
+    TComPtr<IJXData> first = GetNestedElement(data, {neoUnscaled});
+    TComPtr<IJXData> last = GetNestedElement(data, {neoLast, neoUnscaled});
     if (!first || !last) {
         return TComPtr<IJXData>(data);
     }
@@ -238,7 +238,7 @@ TComPtr<IJXData> SubNestedData(IJXData *data,
         }
     }
     if (nCount <= 0) {
-        return SubData(GetNestedElement(result.Get(), true, true, false).Get(), nFirst, 0, sbmCut);
+        return SubData(GetNestedElement(result.Get(), {neoUnscaled}).Get(), nFirst, 0, sbmCut);
     }
     if (nCount == NestedCountToEnd) {
         return result;

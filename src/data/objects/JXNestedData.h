@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/objects/JXDataQueries.h"
+#include "foundation/TEnumSet.h"
 
 #include <cstdint>
 
@@ -24,16 +25,20 @@ std::int32_t NestingDepth(IJXData *data);
 // none; the array must hold vtIJXData elements.
 TComPtr<IJXData> NestedElementAt(IArrayNew *array, std::int64_t pos);
 
-// The first (bFirst) or last innermost element; nil when an outer array is empty. With
-// bNonEmpty empty innermost elements are passed over. Scaled views on the way are applied to
-// the element found unless bUnscaled. Data that is not nested (or has no array) is itself.
-TComPtr<IJXData> GetNestedElement(IJXData *data, bool bFirst, bool bUnscaled, bool bNonEmpty);
+enum TNestedElementOption : std::uint8_t { neoLast, neoUnscaled, neoNonEmpty };
+using TNestedElementOptions = TEnumSet<TNestedElementOption, 3>;
+
+// The first (with neoLast the last) innermost element; nil when an outer array is empty.
+// With neoNonEmpty empty innermost elements are passed over. Scaled views on the way are
+// applied to the element found unless neoUnscaled. Data that is not nested (or has no array)
+// is itself.
+TComPtr<IJXData> GetNestedElement(IJXData *data, TNestedElementOptions options);
 
 // SupportsInBase on the first non-empty innermost element.
 template <ComInterface I>
 bool SupportsInNestedBase(IJXData *data, TComPtr<I> &intf)
 {
-    return SupportsInBase<I>(GetNestedElement(data, true, false, true).Get(), intf);
+    return SupportsInBase<I>(GetNestedElement(data, {neoNonEmpty}).Get(), intf);
 }
 // GetRootBase of the first non-empty innermost element.
 TComPtr<IJXData> GetNestedRootBase(IJXData *data);
@@ -51,19 +56,21 @@ std::int64_t GetNestedLastBaseIndex(IJXData *data, IJXData *base);
 // end). False, nElement untouched, for data without nested elements.
 bool FindNestedElementAt(
     IJXData *data, std::int64_t nBaseIndex, std::int64_t &nElement, IJXData *base, bool bFloor);
+enum TNestedPathOption : std::uint8_t { npoFloor, npoUnscaled };
+using TNestedPathOptions = TEnumSet<TNestedPathOption, 2>;
+
 // The innermost element holding nBaseIndex and the path to it; the path's last entry is
-// nBaseIndex in that element's own index space, clamped to its range. Scaled views on the way
-// are applied to the element unless bUnscaled. False, with an empty path and nil element,
-// when nBaseIndex lies outside the nested data. Raises EJXDInvalidData for a level without
-// array.
+// nBaseIndex in that element's own index space, clamped to its range (npoFloor as bFloor of
+// FindNestedElementAt). Scaled views on the way are applied to the element unless
+// npoUnscaled. False, with an empty path and nil element, when nBaseIndex lies outside the
+// nested data. Raises EJXDInvalidData for a level without array.
 bool FindNestedPathAt(IJXData *data,
                       std::int64_t nBaseIndex,
                       TComPtr<IJXData> &element,
                       TInt64DynArray &path,
                       IJXData *base,
-                      bool bFloor,
-                      bool bUnscaled);
-// The path of FindNestedPathAt with bUnscaled; empty when not found.
+                      TNestedPathOptions options);
+// The path of FindNestedPathAt with npoUnscaled; empty when not found.
 TInt64DynArray GetNestedPathAt(IJXData *data, std::int64_t nBaseIndex, IJXData *base, bool bFloor);
 // The part of data from the position of path to the end (bUpTo false) or from the start up
 // to it, the position itself included. A path of one entry cuts data's own array (baseMode

@@ -119,13 +119,13 @@ TEST(CutNestedDataAtPathTest, StreamFlagsFollowTheInnermostParts)
     EXPECT_EQ(from->GetFlags(), DataFlagContinues | DataFlagEnds);
     from = CutNestedDataAtPath(abc.Get(), {1, 4}, rest, false, true, sbmCut);
     EXPECT_EQ(from->GetFlags(), DataFlagEnds);
-    EXPECT_EQ(GetNestedElement(from.Get(), true, true, false)->GetFlags(), 0u);
+    EXPECT_EQ(GetNestedElement(from.Get(), {neoUnscaled})->GetFlags(), 0u);
 
     auto upTo = CutNestedDataAtPath(abc.Get(), {2, 4}, rest, true, false, sbmCut);
     EXPECT_EQ(upTo->GetFlags(), 0u);
     upTo = CutNestedDataAtPath(abc.Get(), {2, 4}, rest, true, true, sbmCut);
     EXPECT_EQ(upTo->GetFlags(), DataFlagEnds);
-    EXPECT_EQ(GetNestedElement(upTo.Get(), false, true, false)->GetFlags(), DataFlagEnds);
+    EXPECT_EQ(GetNestedElement(upTo.Get(), {neoLast, neoUnscaled})->GetFlags(), DataFlagEnds);
 
     // A one-entry cut with bSetFlags is a complete block.
     auto outer = Nested({Block(0), Block(1)});
@@ -160,7 +160,7 @@ TEST(CutNestedDataAtPathTest, OuterViewAppliesToTheCut)
         NewData<TJXDataScaler>(Nested({Block(0), Block(1), Block(2)}), 2.0, 1.0, WideString(u"mV"));
     TComPtr<IJXData> rest;
     auto cut = CutNestedDataAtPath(view.Get(), {1, 4}, rest, false, false, sbmCut);
-    auto first = Query<IJXDataNumeric>(GetNestedElement(cut.Get(), true, false, true));
+    auto first = Query<IJXDataNumeric>(GetNestedElement(cut.Get(), {neoNonEmpty}));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->GetValue(4), 2 * 104 + 1);
     EXPECT_EQ(first->GetUnit(), u"mV");

@@ -72,22 +72,24 @@ bool FindNestedPathAt(IJXData *data,
                       TNestedPathOptions options);
 // The path of FindNestedPathAt with npoUnscaled; empty when not found.
 TInt64DynArray GetNestedPathAt(IJXData *data, std::int64_t nBaseIndex, IJXData *base, bool bFloor);
-// The part of data from the position of path to the end (bUpTo false) or from the start up
+enum TNestedCutOption : std::uint8_t { ncoUpTo, ncoSetFlags };
+using TNestedCutOptions = TEnumSet<TNestedCutOption, 2>;
+
+// The part of data from the position of path to the end, or with ncoUpTo from the start up
 // to it, the position itself included. A path of one entry cuts data's own array (baseMode
-// as for SubData); with bSetFlags that part is a complete block. Longer paths give new
+// as for SubData); with ncoSetFlags that part is a complete block. Longer paths give new
 // nested data (outer indices from 0) holding, in base order, the remainders of every level
 // on the path and the whole outer elements beyond it: empty parts are left out (all parts
 // stay when none has elements), levels holding one element collapse to it, and a cut
 // leaving one plain part gives that part. It continues and ends the stream as its first and
-// last innermost parts do; with bSetFlags the part at the cut starts (ends) the block.
-// rest, when assigned and bUpTo is false, is nested data of the same outer shape cut
-// alongside; bUpTo clears it. An element or rest without array, or a negative length, gives
+// last innermost parts do; with ncoSetFlags the part at the cut starts (ends) the block.
+// rest, when assigned and without ncoUpTo, is nested data of the same outer shape cut
+// alongside; ncoUpTo clears it. An element or rest without array, or a negative length, gives
 // nil for both; a path before an element's start raises EJXDIndexOutOfBounds.
 TComPtr<IJXData> CutNestedDataAtPath(IJXData *data,
                                      const TInt64DynArray &path,
                                      TComPtr<IJXData> &rest,
-                                     bool bUpTo,
-                                     bool bSetFlags,
+                                     TNestedCutOptions options,
                                      std::uint8_t baseMode);
 // The part of nested (or plain) data between base indices nFirst and nFirst + nCount - 1,
 // cut with CutNestedDataAtPath; NestedCountToEnd cuts only at the start, a count of 0 or less

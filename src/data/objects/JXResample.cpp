@@ -194,9 +194,9 @@ bool AlreadyLinear(IJXData *data, bool bKeepUnbased)
 
 } // namespace
 
-TComPtr<IJXData>
-ResampleToLinearBase(IJXData *data, double fillValue, bool bPlace, bool bKeepUnbased)
+TComPtr<IJXData> ResampleToLinearBase(IJXData *data, double fillValue, TResampleOptions options)
 {
+    const bool bKeepUnbased = options.Contains(roKeepUnbased);
     if (data && AlreadyLinear(data, bKeepUnbased)) {
         return TComPtr<IJXData>(data);
     }
@@ -285,7 +285,7 @@ ResampleToLinearBase(IJXData *data, double fillValue, bool bPlace, bool bKeepUnb
         TJXArray::Create(samples->GetElementType(), static_cast<std::int32_t>(n), first);
     result->SetArray(grid);
 
-    if (bPlace) {
+    if (options.Contains(roPlace)) {
         TComPtr<IArrayNewAccessor> gridAccess = grid->GetAccessor();
         const TPlacement placement{structType,
                                    sampleAccess->GetDataPointer(),

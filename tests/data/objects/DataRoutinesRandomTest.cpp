@@ -456,8 +456,7 @@ void CheckIndexRoutines(TGen &gen, IJXData *data)
         (void)CutNestedDataAtPath(data,
                                   path,
                                   rest,
-                                  gen.Chance(50),
-                                  gen.Chance(50),
+                                  TNestedCutOptions::FromBits(gen.Index(0, 3)),
                                   static_cast<std::uint8_t>(gen.Int(0, 2)));
     });
 }
@@ -496,8 +495,16 @@ void CheckQueries(TGen &gen, IJXData *data)
                                 nullptr,
                                 gen.Pick<TJXVarType>({vtUndefined, vtIndex64}));
     });
-    Try("Resample",
-        [&] { (void)ResampleToLinearBase(data, gen.Real(), gen.Chance(70), gen.Chance(50)); });
+    Try("Resample", [&] {
+        TResampleOptions options;
+        if (gen.Chance(70)) {
+            options.Include(roPlace);
+        }
+        if (gen.Chance(50)) {
+            options.Include(roKeepUnbased);
+        }
+        (void)ResampleToLinearBase(data, gen.Real(), options);
+    });
     Try("Generator", [&] {
         (void)BuildGeneratorData(data,
                                  gen.Pick<TJXVarType>({vtFloat64, vtInt16, vtBool16, vtUInt8}));

@@ -74,6 +74,11 @@ using TElementKind = std::tuple_element_t<V, TElementKinds>;
 
 namespace element_kind_detail {
 
+constexpr int KindIndex(TJXVarType type) noexcept
+{
+    return type < JXVarTypeCount ? type : vtUndefined;
+}
+
 template <class F, int... V>
 decltype(auto) Visit(TJXVarType type, F &f, std::integer_sequence<int, V...>)
 {
@@ -81,7 +86,22 @@ decltype(auto) Visit(TJXVarType type, F &f, std::integer_sequence<int, V...>)
     using TCall = R (*)(F &);
     static constexpr TCall calls[] = {
         [](F &g) -> R { return g(TElementKind<static_cast<TJXVarType>(V)>{}); }...};
-    return calls[type < sizeof...(V) ? type : vtUndefined](f);
+    return calls[KindIndex(type)](f);
+}
+
+// One table over all pairs: entry P holds the pair (P / JXVarTypeCount, P % JXVarTypeCount).
+template <class F, int... P>
+decltype(auto)
+VisitPair(TJXVarType first, TJXVarType second, F &f, std::integer_sequence<int, P...>)
+{
+    constexpr int N = JXVarTypeCount;
+    using R = decltype(f(TElementKind<vtUndefined>{}, TElementKind<vtUndefined>{}));
+    using TCall = R (*)(F &);
+    static constexpr TCall calls[] = {[](F &g) -> R {
+        return g(TElementKind<static_cast<TJXVarType>(P / N)>{},
+                 TElementKind<static_cast<TJXVarType>(P % N)>{});
+    }...};
+    return calls[KindIndex(first) * N + KindIndex(second)](f);
 }
 
 template <TJXVarType V>
@@ -112,14 +132,13 @@ decltype(auto) VisitElementKind(TJXVarType type, F &&f)
     return element_kind_detail::Visit(type, f, std::make_integer_sequence<int, JXVarTypeCount>{});
 }
 
-// Calls f(TElementKind<first>{}, TElementKind<second>{}) for a pair of element types.
+// Calls f(TElementKind<first>{}, TElementKind<second>{}) for a pair of element types, with
+// one indirect jump as well.
 template <class F>
 decltype(auto) VisitElementKinds(TJXVarType first, TJXVarType second, F &&f)
 {
-    return VisitElementKind(first, [&](auto firstKind) -> decltype(auto) {
-        return VisitElementKind(
-            second, [&](auto secondKind) -> decltype(auto) { return f(firstKind, secondKind); });
-    });
+    return element_kind_detail::VisitPair(
+        first, second, f, std::make_integer_sequence<int, JXVarTypeCount * JXVarTypeCount>{});
 }
 
 } // namespace kelvara

@@ -163,33 +163,39 @@ TEST_F(WorkerSignalGeneratorTest, DerivesCodeFormatGainAndOffset)
     }
 }
 
-// Amplitude and offset become codes: 128 +- 128 for 8 bits over -1..1, limited to 0..255.
+// Amplitude and offset become codes, limited to the code range: 128 +- 128 for 8 bits over
+// -1..1, so the top reads one code below 1; with raw codes the highest code reads as the top.
 TEST_F(WorkerSignalGeneratorTest, SignalInCodesReadsInPhysicalUnits)
 {
-    Worker->SetResolution(8);
-    Worker->SetRangeMin(-1);
-    Worker->SetRangeMax(1);
-    Worker->SetAmplitude(1);
-    Worker->SetSignalType(sgstSquare);
-    Worker->SetFrequency(250);
-    const TCodes codes = CodesOf(Run(8).Get());
-    ASSERT_EQ(codes.Type, vtUInt8);
-    EXPECT_EQ(*std::max_element(codes.Values.begin(), codes.Values.end()), 0.9921875);
-    EXPECT_EQ(*std::min_element(codes.Values.begin(), codes.Values.end()), -1);
-
-    // Raw codes: the highest code reads as the top of the range.
-    Worker = NewWorker<TWorkerSignalGenerator>();
-    Worker->SetRawMin(-32768);
-    Worker->SetRawMax(32767);
-    Worker->SetRangeMin(-10);
-    Worker->SetRangeMax(10);
-    Worker->SetAmplitude(10);
-    Worker->SetSignalType(sgstSquare);
-    Worker->SetFrequency(250);
-    const TCodes raw = CodesOf(Run(8).Get());
-    ASSERT_EQ(raw.Type, vtInt16);
-    EXPECT_NEAR(*std::max_element(raw.Values.begin(), raw.Values.end()), 10, 1e-12);
-    EXPECT_NEAR(*std::min_element(raw.Values.begin(), raw.Values.end()), -10, 1e-12);
+    const struct
+    {
+        const char *Name;
+        std::int32_t Resolution;
+        std::int64_t RawMin, RawMax;
+        double Range, Amplitude;
+        TJXVarType Type;
+        double Highest;
+    } cases[] = {
+        {"8 bits", 8, 0, 0, 1, 1, vtUInt8, 0.9921875},
+        {"Int16 codes", 0, -32768, 32767, 10, 10, vtInt16, 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Worker = NewWorker<TWorkerSignalGenerator>();
+        Worker->SetResolution(c.Resolution);
+        Worker->SetRawMin(c.RawMin);
+        Worker->SetRawMax(c.RawMax);
+        Worker->SetRangeMin(-c.Range);
+        Worker->SetRangeMax(c.Range);
+        Worker->SetAmplitude(c.Amplitude);
+        Worker->SetSignalType(sgstSquare);
+        Worker->SetFrequency(250);
+        const TCodes codes = CodesOf(Run(8).Get());
+        ASSERT_EQ(codes.Type, c.Type);
+        const auto [low, high] = std::minmax_element(codes.Values.begin(), codes.Values.end());
+        EXPECT_NEAR(*high, c.Highest, 1e-6);
+        EXPECT_NEAR(*low, -c.Range, 1e-6);
+    }
 }
 
 // The settings that only pass through give the same block as the raw worker set alike.

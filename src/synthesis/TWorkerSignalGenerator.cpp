@@ -36,6 +36,10 @@ void TWorkerSignalGenerator::PrepareRawWorker(double &gain, double &offset)
         FRangeMax = FOffset + FAmplitude;
         OrderDouble(FRangeMin, FRangeMax);
     }
+    // The bounds are compared as ordered numbers: a NaN is an invalid operation.
+    if (std::isnan(FRangeMin) || std::isnan(FRangeMax)) {
+        RaiseInvalidOp();
+    }
     if (FRangeMin > FRangeMax) {
         throw Exception(ClassName() + " : RangeMax must be bigger than RangeMin.");
     }

@@ -83,10 +83,10 @@ private:
     // Derives the code format and writes the raw worker's element type, unit, range,
     // amplitude, offset and noise; gives the gain and offset that turn its codes into
     // physical values. With AutoDetermineRange and no noise it first stores the range
-    // Offset -/+ Amplitude. Raises Exception for RangeMin > RangeMax and for raw codes in the
-    // wrong order or equal and not both 0, before the raw worker changes; EZeroDivide (or
-    // EInvalidOp with amplitude 0) for a zero-width range in resolution or raw-code mode,
-    // before the raw worker runs.
+    // Offset -/+ Amplitude. Raises EInvalidOp for a range bound that is not a number,
+    // Exception for RangeMin > RangeMax and for raw codes in the wrong order or equal and not
+    // both 0, before the raw worker changes; EZeroDivide (or EInvalidOp with amplitude 0) for
+    // a zero-width range in resolution or raw-code mode, before the raw worker runs.
     void PrepareRawWorker(double &gain, double &offset);
 
     TComPtr<TWorkerSignalGeneratorRaw> FWorkerSignalGeneratorRaw;

@@ -1,5 +1,6 @@
 #include "SignalTestSupport.h"
 #include "chunkfiles/TJxObjectEx.h"
+#include "foundation/TJxChangedEventSinkSingle.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "platform/rtl/TPublishedObject.h"
 #include "signals/IHelpServices.h"
@@ -137,16 +138,26 @@ TEST_F(CustomSignalTest, OnlyADifferentNameOrAliasIsReported)
     EXPECT_EQ(signal->GetAlias(), u"");
 }
 
+struct TItemLog
+{
+    TLog *Log;
+    void Changed(TObject *) { Log->push_back("item changed"); }
+};
+
 TEST_F(CustomSignalTest, HoldAllChangesAlsoHoldsTheItems)
 {
     TTestSink *signal = nullptr;
     const auto hold = Make<TTestSink, ISink>(signal);
     TChangeLog listener(signal->Self(), Log);
+    TItemLog itemLog{&Log};
+    TJxChangedEventSinkSingle itemSink(signal->InterfaceItems().InterfaceItemOf("Alias").Get());
+    itemSink.SetOnChanged(TNotifyEvent(&itemLog, &TItemLog::Changed));
     signal->HoldAllChanges(false);
     signal->SetAlias(u"A");
+    signal->SetAlias(u"B");
     EXPECT_TRUE(Log.empty());
     signal->ReleaseAllChanges();
-    EXPECT_EQ(Log, TLog{"listener changed 10000000"});
+    EXPECT_EQ(Log, (TLog{"listener changed 10000000", "item changed"}));
 }
 
 TEST_F(CustomSignalTest, SetUpRunsAfterCloneBeforeTheItemsAndRegistersTheCommonItems)

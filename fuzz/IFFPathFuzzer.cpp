@@ -6,6 +6,7 @@
 //  - a result that holds a chunk twice, is not in stream order, or holds a chunk that is
 //    not part of the tree.
 // Built by scripts/fuzz-chunks with KELVARA_FUZZER=IFFPathFuzzer, not part of the test run.
+#include "FuzzChunks.h"
 #include "chunkfiles/IFFPathSelect.h"
 #include "chunkfiles/TIFFStream.h"
 #include "platform/rtl/Exception.h"
@@ -26,29 +27,8 @@ namespace {
 
 using namespace std::string_literals;
 
-[[noreturn]] void Finding(const char *what)
-{
-    std::fprintf(stderr, "finding: %s\n", what);
-    std::abort();
-}
-
-std::string LE(std::uint32_t value)
-{
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) {
-        bytes[static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
-    }
-    return bytes;
-}
-
-std::string Chunk(const std::string &id, const std::string &data)
-{
-    std::string bytes = id + LE(static_cast<std::uint32_t>(data.size())) + data;
-    if (data.size() % 2) {
-        bytes += '\0';
-    }
-    return bytes;
-}
+using fuzz::Chunk;
+using fuzz::Finding;
 
 const std::string &Desktop()
 {

@@ -10,14 +10,6 @@ namespace {
 
 constexpr TFourChars kTextID = TFourChars::FromText("WTXT");
 
-TFourChars LanguageChunkID(std::uint16_t languageID)
-{
-    TFourChars id;
-    id.Chars[0] = static_cast<char>(languageID & 0xFF);
-    id.Chars[1] = static_cast<char>(languageID >> 8);
-    return id;
-}
-
 } // namespace
 
 TComPtr<IIFFNode> GetIFFRootNode(IIFFStream *iff)

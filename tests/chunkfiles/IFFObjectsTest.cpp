@@ -18,6 +18,7 @@ namespace {
 using namespace std::string_literals;
 using chunk_test::Chunk;
 using chunk_test::ID;
+using chunk_test::LanguageChunk;
 
 // A chunk stream over bytes in memory, reached through its interface as the chunk objects
 // reach it; it ends with the last reference.
@@ -253,12 +254,6 @@ protected:
     std::vector<std::uint16_t> FSavedLanguages;
 };
 
-std::string Language(std::uint16_t lcid, const std::string &text)
-{
-    return Chunk(std::string{static_cast<char>(lcid & 0xFF), static_cast<char>(lcid >> 8), 0, 0},
-                 text);
-}
-
 TEST_F(IFFTextRoutinesTest, LanguageFieldsFallBackInOrder)
 {
     UILanguages = {1031, 1033};
@@ -268,12 +263,12 @@ TEST_F(IFFTextRoutinesTest, LanguageFieldsFallBackInOrder)
         const char16_t *Expected;
     };
     const TCase cases[] = {
-        {Chunk("RIFF", "TITL"s + Language(1036, "f\0"s) + Language(1033, "e\0"s)), u"e"},
-        {Chunk("RIFF", "TITL"s + Language(1036, "f\0"s) + Language(1031, "d\0"s)), u"d"},
-        {Chunk("RIFF", "TITL"s + Language(1036, "f\0"s)) + Chunk("TITL", "p\0"s), u"p"},
-        {Chunk("RIFF", "TITL"s + Language(1036, "f\0"s)), u"default"},
-        {Chunk("TITL", "p\0"s) + Chunk("RIFF", "TITL"s + Language(1033, "e\0"s)), u"e"},
-        {Chunk("RIFF", "TITL"s + Language(1033, "")), u""},
+        {Chunk("RIFF", "TITL"s + LanguageChunk(1036, "f\0"s) + LanguageChunk(1033, "e\0"s)), u"e"},
+        {Chunk("RIFF", "TITL"s + LanguageChunk(1036, "f\0"s) + LanguageChunk(1031, "d\0"s)), u"d"},
+        {Chunk("RIFF", "TITL"s + LanguageChunk(1036, "f\0"s)) + Chunk("TITL", "p\0"s), u"p"},
+        {Chunk("RIFF", "TITL"s + LanguageChunk(1036, "f\0"s)), u"default"},
+        {Chunk("TITL", "p\0"s) + Chunk("RIFF", "TITL"s + LanguageChunk(1033, "e\0"s)), u"e"},
+        {Chunk("RIFF", "TITL"s + LanguageChunk(1033, "")), u""},
         {"", u"default"},
     };
     for (const TCase &c : cases) {

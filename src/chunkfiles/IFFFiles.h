@@ -1,6 +1,7 @@
 #pragma once
 
-#include "foundation/Structs.h"
+#include "foundation/ChunkIdentifiers.h"
+#include "foundation/EventMethodTypes.h"
 #include "platform/rtl/WideString.h"
 
 #include <array>

@@ -9,6 +9,8 @@ namespace kelvara {
 // The part of every chunk wrapper that IIFFChunk describes, for the interface `I` the
 // wrapper implements. Holds a counted reference to the stream and the chunk's item (not
 // owned); after Remove, or when the chunk was removed elsewhere, every call raises EIFFError.
+// As with any counted object, a stream that wrappers have referenced ends with its last
+// reference: its creator keeps a TComPtr<IIFFStream> to it while it uses it.
 template <class I>
 class TIFFChunk : public TInterfacedObject<I>
 {

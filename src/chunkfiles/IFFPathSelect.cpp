@@ -722,7 +722,9 @@ bool TPathEvaluator::Compare(std::string_view text,
 std::vector<PChunkItem>
 IFFPathSelect(TIFFStream *iff, std::span<const PChunkItem> contexts, std::string_view path)
 {
-    return TPathEvaluator(iff).Expression(path, TItems(contexts.begin(), contexts.end()), 0);
+    TItems items(contexts.begin(), contexts.end());
+    std::erase(items, nullptr);
+    return TPathEvaluator(iff).Expression(path, items, 0);
 }
 
 std::vector<PChunkItem>

@@ -26,10 +26,10 @@ inline constexpr int kMaxIFFPathNesting = 32;
 // named by group ID and type ID ("RIFFDESK", "RIFF*", "*DESK", "*"), data chunks are
 // attributes ("@NAME", "@*"), and predicates pick by position ("[1]") or compare chunk data
 // with literals ('abc', <abc> as UTF-16LE, {616263}, int32(5)) or with other chunks. A
-// leading "/" starts at the virtual root of the first context's tree. The result holds
-// each chunk once, in stream order with the virtual root first; an empty path gives
-// nothing. `iff` is needed only by predicates that compare data and may be nil otherwise.
-// Every syntax or evaluation error raises EInvalidPath.
+// leading "/" starts at the virtual root of the first context's tree; nil contexts are
+// skipped. The result holds each chunk once, in stream order with the virtual root first;
+// an empty path gives nothing. `iff` is needed only by predicates that compare data and may
+// be nil otherwise. Every syntax or evaluation error raises EInvalidPath.
 std::vector<PChunkItem>
 IFFPathSelect(TIFFStream *iff, std::span<const PChunkItem> contexts, std::string_view path);
 

@@ -174,9 +174,9 @@ TEST_F(IFFPathSelectTest, ErrorsNameTheExpressionAndPosition)
     }
 }
 
-TEST_F(IFFPathSelectTest, DataComparisonNeedsTheStream)
+TEST_F(IFFPathSelectTest, StreamAndContextsMayBeNil)
 {
-    const std::vector<PChunkItem> contexts{Desk()};
+    const std::vector<PChunkItem> contexts{nullptr, Desk()};
     EXPECT_EQ(IFFPathSelect(nullptr, contexts, "RIFF*[2]").size(), 1u);
     EXPECT_THROW(IFFPathSelect(nullptr, contexts, "RIFF*[@NAME='abc']"), EInvalidPath);
 }

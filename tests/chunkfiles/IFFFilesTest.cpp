@@ -6,19 +6,15 @@
 #include "common/TJxFileStream.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "support/TemporaryFolder.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 
 namespace kelvara {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::string_literals;
 using chunk_test::Chunk;
 using chunk_test::DumpTree;
@@ -88,31 +84,20 @@ TEST(SettingFileHeaderTest, LayoutAndChecksum)
 class IFFFilesTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "kelvara-iff-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        FFolder = pattern;
-    }
-    void TearDown() override
-    {
-        IFFFileKeyTexts().clear();
-        fs::remove_all(FFolder);
-    }
+    void TearDown() override { IFFFileKeyTexts().clear(); }
 
     WideString Write(const std::string &name, const std::string &bytes)
     {
-        std::ofstream(FFolder / name, std::ios::binary) << bytes;
+        testing::TTemporaryFolder::WriteFile(FFolder / name, bytes);
         return PathOf(name);
     }
     WideString PathOf(const std::string &name) { return Utf8ToWide((FFolder / name).string()); }
     std::string Read(const std::string &name)
     {
-        std::ifstream in(FFolder / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return testing::TTemporaryFolder::ReadFile(FFolder / name);
     }
 
-    fs::path FFolder;
+    testing::TTemporaryFolder FFolder;
 };
 
 const std::string kPlain = Chunk("RIFF", "DESK"s + Chunk("NAME", "abc"));
@@ -137,7 +122,7 @@ TEST_F(IFFFilesTest, FormTypes)
     EXPECT_TRUE(GetIFFFileFormTypeIn(plain, desk));
     EXPECT_FALSE(GetIFFFileFormTypeIn(plain, std::vector<TFourChars>{ID("AWG ")}));
     EXPECT_FALSE(GetIFFFileFormType(PathOf("missing"), formType));
-    EXPECT_FALSE(GetIFFFileFormType(Utf8ToWide(FFolder.string()), formType));
+    EXPECT_FALSE(GetIFFFileFormType(Utf8ToWide(FFolder.Path().string()), formType));
     EXPECT_FALSE(GetIFFFileFormType(Write("short", "RIFF\x04\0\0\0DES"s), formType));
     EXPECT_FALSE(GetIFFFileFormType(Write("foreign", "FORM\x04\0\0\0DESK"s), formType));
 

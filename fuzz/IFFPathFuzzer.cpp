@@ -5,7 +5,8 @@
 //  - an exception other than EInvalidPath;
 //  - a result that holds a chunk twice, is not in stream order, or holds a chunk that is
 //    not part of the tree.
-// Built by scripts/fuzz-chunks with KELVARA_FUZZER=IFFPathFuzzer, not part of the test run.
+// Built by scripts/fuzz-chunks with KELVARA_FUZZER=IFFPathFuzzer (pass
+// -dict=fuzz/IFFPathFuzzer.dict for the path tokens), not part of the test run.
 #include "FuzzChunks.h"
 #include "chunkfiles/IFFPathSelect.h"
 #include "chunkfiles/TIFFStream.h"

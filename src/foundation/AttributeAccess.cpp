@@ -430,14 +430,19 @@ void SetPropertyDisplayValue(IJxProperty *property, const Variant &aValue)
     property->SetValue(value);
 }
 
-bool VariantValuesMatch(const Variant &a, const Variant &b)
+bool SameVariantValues(const Variant &a, const Variant &b) noexcept
 {
     try {
-        if (a == b) {
-            return true;
-        }
-    } catch (const EVariantError &) {
+        return a == b;
+    } catch (const std::exception &) {
         return false;
+    }
+}
+
+bool VariantValuesMatch(const Variant &a, const Variant &b)
+{
+    if (SameVariantValues(a, b)) {
+        return true;
     }
     if (!IsFloatVariant(a) || !IsFloatVariant(b)) {
         return false;

@@ -102,6 +102,9 @@ Variant GetPropertyDisplayValue(IJxProperty *property);
 // EJXUIPropertyInvalidValue and writes nothing.
 void SetPropertyDisplayValue(IJxProperty *property, const Variant &aValue);
 
+// Equal by Variant comparison; values that do not compare (arrays, text against a number
+// it does not read as) count as different.
+bool SameVariantValues(const Variant &a, const Variant &b) noexcept;
 // Equal, or both single or double floats within a relative 0.0001 of A. Values that do not
 // compare (arrays, text against a number it does not read as) do not match.
 bool VariantValuesMatch(const Variant &a, const Variant &b);

@@ -12,12 +12,26 @@ namespace kelvara::test {
 
 void TSettings::SetLevel(double value)
 {
-    if (value > 1000) {
+    if (value > LevelLimit) {
         throw EInvalidOp();
+    }
+    if (value < -1000) {
+        throw EConvertError(std::string_view("out of range"));
     }
     FLevel = value;
     if (OnSet) {
         OnSet(*this, "Level");
+    }
+}
+
+void TSettings::Execute()
+{
+    ++Executed;
+    if (OnSet) {
+        OnSet(*this, "Execute");
+    }
+    if (FailExecute) {
+        throw EInvalidOp();
     }
 }
 
@@ -41,6 +55,8 @@ constexpr TPublishedProperty SettingsProperties[] = {
     PublishedProperty<&TSettings::FFlag, &TSettings::FFlag>("Flag", TypeInfoBoolean),
     PublishedProperty<&TSettings::FCoupling, &TSettings::FCoupling>("Coupling", TypeInfoCoupling),
     PublishedProperty<&TSettings::FInputs, &TSettings::FInputs>("Inputs", TypeInfoCouplings),
+    PublishedProperty<&TSettings::FCouplings, &TSettings::FCouplings>("Couplings",
+                                                                      TypeInfoCouplings),
     PublishedProperty<&TSettings::FName, &TSettings::FName>("Name", TypeInfoWideString),
     PublishedProperty<&TSettings::FAny, &TSettings::FAny>("Any", TypeInfoVariant),
     PublishedProperty<&TSettings::FColor, &TSettings::FColor>("Color", TypeInfoColor),
@@ -48,12 +64,18 @@ constexpr TPublishedProperty SettingsProperties[] = {
     PublishedProperty<&TSettings::FNegative, &TSettings::FNegative>("Negative", TypeInfoNegative),
     PublishedProperty<&TSettings::FLarge, &TSettings::FLarge>("Large", TypeInfoInt64),
 };
+constexpr TPublishedProperty OtherSettingsProperties[] = {
+    PublishedProperty<&TOtherSettings::FLevel, &TOtherSettings::FLevel>("Level", TypeInfoInteger),
+};
 constexpr TPublishedMethod SettingsMethods[] = {PublishedMethod<&TSettings::Execute>("Execute")};
 
 } // namespace
 
 constinit const TPublishedClass TSettings::Published{
     &TObject::Published, SettingsProperties, SettingsMethods};
+
+constinit const TPublishedClass TOtherSettings::Published{&TObject::Published,
+                                                          OtherSettingsProperties};
 
 TItemFactory::TItemFactory()
     : FOwner(CreateObject<TJXObject>())
@@ -70,7 +92,7 @@ TItemFactory::~TItemFactory()
     FOwner->Free();
 }
 
-TJxPropertyObject *TItemFactory::Property(TSettings &target, std::string name)
+TJxPropertyObject *TItemFactory::Property(TObject &target, std::string name)
 {
     auto *item = CreateObject<TJxPropertyObject>(&target, std::move(name), u"", FList->Self(), 0);
     FItems.push_back(item);

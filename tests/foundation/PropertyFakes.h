@@ -44,19 +44,32 @@ public:
     bool FFlag = false;
     TCoupling FCoupling = TCoupling::cpDC;
     TCouplings FInputs;
+    TCouplings FCouplings = TCouplings::All(); // the allowed values of Coupling
     WideString FName;
     Variant FAny;
     std::int32_t FColor = 0;
     std::uint32_t FCardinal = 0;
     std::int8_t FNegative = -1;
     std::int64_t FLarge = 0;
+    double LevelLimit = 1000;
     int Executed = 0;
+    bool FailExecute = false;
 
     std::function<void(TSettings &, const char *)> OnSet;
 
     void SetLevel(double value);
     void SetCount(std::int32_t value);
-    void Execute() { ++Executed; }
+    // Counts, then calls OnSet with "Execute"; raises EInvalidOp when FailExecute is set.
+    void Execute();
+};
+
+// A second target class whose Level has another type than TSettings' Level.
+class TOtherSettings : public TObject
+{
+public:
+    KELVARA_PUBLISHED_CLASS
+
+    std::int32_t FLevel = 0;
 };
 
 // Owns property and action items over TSettings targets, the way an item list does: the
@@ -67,7 +80,7 @@ public:
     TItemFactory();
     ~TItemFactory();
 
-    TJxPropertyObject *Property(TSettings &target, std::string name);
+    TJxPropertyObject *Property(TObject &target, std::string name);
     TJxActionObject *Action(TSettings &target, std::string name);
     // Frees one item now (its object goes away).
     void Free(TOwnInterfacedObject *item);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/Structs.h"
+#include "foundation/UIEnumerations.h"
 
 namespace kelvara {
 

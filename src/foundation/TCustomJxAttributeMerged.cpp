@@ -36,7 +36,7 @@ bool Less(const Variant &a, const Variant &b) noexcept
 
 TCustomJxAttributeMerged::TCustomJxAttributeMerged(IInterface *controller)
     : TJxChangeableAttribute(controller)
-    , FSubAttributeRefs(new TObjectReferences(/*keepAlive=*/false))
+    , FSubAttributeRefs(CreateOwned<TObjectReferences>(/*keepAlive=*/false))
     , FChangedEventSink(std::make_unique<TJxChangedEventSinkMulti>())
 {
     FSubAttributeRefs->OnObjectRemoved =

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/TJxAttributeObject.h"
-#include "foundation/TObjectRef.h"
+#include "foundation/TOwned.h"
 #include "platform/rtl/Variant.h"
 
 #include <memory>
@@ -47,7 +47,7 @@ private:
     void SetMergedValue(Variant value);
     void Invalidate() noexcept { FIsValueValid = false; }
 
-    std::unique_ptr<TObjectReferences, TFreeDeleter> FSubAttributeRefs;
+    TOwned<TObjectReferences> FSubAttributeRefs;
     std::unique_ptr<TJxChangedEventSinkMulti> FChangedEventSink;
     bool FIsValueValid = false;
     Variant FValue;

@@ -9,7 +9,7 @@ namespace kelvara {
 
 TCustomJxInterfaceItemMerged::TCustomJxInterfaceItemMerged(IInterface *controller)
     : TCustomJxInterfaceItem(controller)
-    , FSubInterfaceItemRefs(new TObjectReferences(/*keepAlive=*/false))
+    , FSubInterfaceItemRefs(CreateOwned<TObjectReferences>(/*keepAlive=*/false))
     , FSubInterfaceItemEventsSink(std::make_unique<TJxInterfaceItemEventsSinkMulti>())
 {
     FSubInterfaceItemRefs->OnObjectHiding =

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/TCustomJxInterfaceItem.h"
-#include "foundation/TObjectRef.h"
+#include "foundation/TOwned.h"
 
 #include <memory>
 #include <vector>
@@ -71,7 +71,7 @@ private:
     template <class Get>
     bool AllSubItems(Get get) const;
 
-    std::unique_ptr<TObjectReferences, TFreeDeleter> FSubInterfaceItemRefs;
+    TOwned<TObjectReferences> FSubInterfaceItemRefs;
     std::unique_ptr<TJxInterfaceItemEventsSinkMulti> FSubInterfaceItemEventsSink;
     std::vector<TComPtr<IInterface>> FExecuteList;
     bool FMergeInvalid = false;

@@ -10,7 +10,7 @@ namespace kelvara {
 
 TJxInterfaceItemListMerged::TJxInterfaceItemListMerged(IInterface *controller)
     : TInterfaced(controller)
-    , FInterfaceItemRefs(new TObjectReferences(/*keepAlive=*/true))
+    , FInterfaceItemRefs(CreateOwned<TObjectReferences>(/*keepAlive=*/true))
 {}
 
 TJxInterfaceItemListMerged::~TJxInterfaceItemListMerged() = default;

@@ -2,7 +2,7 @@
 
 #include "foundation/IJxInterfaceItem.h"
 #include "foundation/TInterfacedHideObject.h"
-#include "foundation/TObjectRef.h"
+#include "foundation/TOwned.h"
 
 #include <memory>
 
@@ -44,7 +44,7 @@ protected:
 private:
     bool KeepsMergedItem(IInterface *merged, IJxInterfaceItemList *list);
 
-    std::unique_ptr<TObjectReferences, TFreeDeleter> FInterfaceItemRefs;
+    TOwned<TObjectReferences> FInterfaceItemRefs;
     bool FEmpty = true;
 };
 

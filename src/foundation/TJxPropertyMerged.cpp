@@ -74,8 +74,9 @@ bool TJxPropertyMerged::MergeAttributes(IJxProperty *property)
     }
     bool result = true;
     const auto addMerged = [&](IJxAttribute *attribute) {
-        auto *merged = CreateObject<TJxAttributeMerged>(Self());
-        FAttributeList->Add(merged);
+        TOwned<TJxAttributeMerged> owned = CreateOwned<TJxAttributeMerged>(Self());
+        TJxAttributeMerged *merged = owned.get();
+        FAttributeList->Add(std::move(owned));
         if (!merged->Add(attribute)) {
             result = false;
         }

@@ -48,14 +48,6 @@ protected:
         }
         return TComPtr<IJxInterfaceItemList>(list.Get());
     }
-    static std::vector<std::string> Names(IJxInterfaceItemList *list)
-    {
-        std::vector<std::string> names;
-        for (std::int32_t i = 0; i < list->GetCount(); ++i) {
-            names.push_back(list->GetInterfaceItem(i)->GetItemName());
-        }
-        return names;
-    }
     static TCustomJxInterfaceItemMerged *Merged(IJxInterfaceItemList *list, std::int32_t index)
     {
         return dynamic_cast<TCustomJxInterfaceItemMerged *>(list->GetInterfaceItem(index).Get());
@@ -93,21 +85,22 @@ TEST_F(MergedItemsTest, KeepsTheGroupableItemsCommonToAllLists)
                       Items.Property(A, "Ratio"),
                       help})
                   .Get());
-    EXPECT_EQ(Names(List.Get()), (std::vector<std::string>{"Level", "Count", "Ratio", "Execute"}));
+    EXPECT_EQ(test::ItemNames(List.Get()),
+              (std::vector<std::string>{"Level", "Count", "Ratio", "Execute"}));
     EXPECT_EQ(List->GetInterfaceItem(3)->GetItemDisplayName(), u"Execute...");
     List->Add(ListOf({Items.Property(B, "Count"),
                       Items.Property(B, "Ratio"),
                       Items.Property(B, "Phase"),
                       Items.Action(B, "Execute")})
                   .Get());
-    EXPECT_EQ(Names(List.Get()), (std::vector<std::string>{"Count", "Ratio"}));
+    EXPECT_EQ(test::ItemNames(List.Get()), (std::vector<std::string>{"Count", "Ratio"}));
     EXPECT_EQ(Merged(List.Get(), 0)->SubItemCount(), 2);
     EXPECT_EQ(Merged(List.Get(), 1)->SubItemCount(), 2);
 
     List->Clear();
     List->Add(ListOf({}).Get());
     List->Add(ListOf({Items.Property(C, "Level"), Items.Action(C, "Execute")}).Get());
-    EXPECT_EQ(Names(List.Get()), (std::vector<std::string>{"Level", "Execute"}))
+    EXPECT_EQ(test::ItemNames(List.Get()), (std::vector<std::string>{"Level", "Execute"}))
         << "an empty first list does not count";
 }
 

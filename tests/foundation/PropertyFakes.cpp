@@ -112,6 +112,15 @@ void TItemFactory::Free(TOwnInterfacedObject *item)
     item->Free();
 }
 
+std::vector<std::string> ItemNames(IJxInterfaceItemList *list)
+{
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < list->GetCount(); ++i) {
+        names.push_back(list->GetInterfaceItem(i)->GetItemName());
+    }
+    return names;
+}
+
 TPresentationTest::TPresentationTest()
 {
     for (TJXIDWideStrings *table : {&UITexts, &EnglishTexts}) {

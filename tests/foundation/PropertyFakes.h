@@ -92,6 +92,9 @@ private:
     std::vector<TOwnInterfacedObject *> FItems;
 };
 
+// The item names of `list`, in order.
+std::vector<std::string> ItemNames(IJxInterfaceItemList *list);
+
 // Display texts of TCoupling (shown in the order Off, Ground, AC, DC), the unit texts and
 // the fixed value texts, loaded for one test and cleared after it.
 class TPresentationTest : public ::testing::Test

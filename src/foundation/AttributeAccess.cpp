@@ -398,7 +398,11 @@ bool PropertyIsColor(IJxProperty *property)
 
 Variant GetPropertyDisplayValue(IJxProperty *property)
 {
-    Variant value = property->GetValue();
+    return DisplayValueOf(property, property->GetValue());
+}
+
+Variant DisplayValueOf(IJxProperty *property, Variant value)
+{
     if (VarIsEmpty(value)) {
         return value;
     }

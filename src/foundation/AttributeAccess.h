@@ -98,6 +98,8 @@ bool PropertyIsColor(IJxProperty *property);
 // The value times the gain plus the offset, as Double; a gain of exactly 1 and an offset of
 // exactly 0 leave the value and its type as they are. Unassigned stays Unassigned.
 Variant GetPropertyDisplayValue(IJxProperty *property);
+// The same scaling applied to `value`, a value the property may take.
+Variant DisplayValueOf(IJxProperty *property, Variant value);
 // The inverse scaling, then SetValue; its errors pass. A gain of 0 has no inverse: raises
 // EJXUIPropertyInvalidValue and writes nothing.
 void SetPropertyDisplayValue(IJxProperty *property, const Variant &aValue);

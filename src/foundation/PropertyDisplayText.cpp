@@ -63,6 +63,40 @@ WideString TrimEndBlanks(std::u16string_view text)
     return WideString(text);
 }
 
+bool TryGetAliasText(IJxProperty *property, const Variant &value, WideString &text)
+{
+    Variant keys;
+    Variant texts;
+    if (!GetAttributeValueAliases(property, keys, texts)) {
+        return false;
+    }
+    const std::int32_t index = VarArrayIndexOf(keys, value);
+    if (index < 0) {
+        return false;
+    }
+    text = AliasTextAt(texts, index);
+    return true;
+}
+
+bool TryGetAlternativeRangesText(IJxProperty *property, double rawValue, WideString &text)
+{
+    std::vector<double> gains;
+    std::vector<double> offsets;
+    std::vector<WideString> units;
+    if (!GetAttributeAlternativeRanges(property, gains, offsets, units)) {
+        return false;
+    }
+    text.clear();
+    for (std::size_t i = 0; i < gains.size(); ++i) {
+        AppendWithSeparatorWide(
+            text,
+            TrimEndBlanks(FloatToStrPrefix(rawValue * gains[i] + offsets[i], 6, 3, false)
+                          + units[i]),
+            u" | ");
+    }
+    return true;
+}
+
 WideString GetPropertyValueText(IJxProperty *property)
 {
     const TTypeInfo *kind = property->GetKind();
@@ -99,32 +133,17 @@ WideString GetPropertyDisplayText(IJxProperty *property)
 {
     const bool numeric = PropertyIsNumeric(property);
     const Variant value = property->GetValue();
-    if (numeric || PropertyIsVariant(property)) {
-        Variant keys;
-        Variant texts;
-        if (GetAttributeValueAliases(property, keys, texts)) {
-            const std::int32_t index = VarArrayIndexOf(keys, value);
-            if (index >= 0) {
-                return AliasTextAt(texts, index);
-            }
-        }
+    WideString alias;
+    if ((numeric || PropertyIsVariant(property)) && TryGetAliasText(property, value, alias)) {
+        return alias;
     }
     WideString text = TrimEndBlanks(GetPropertyValueText(property)
                                     + UnitToDisplayText(GetAttributeUnit(property)));
     text += GetAttributeValuePostfix(property);
-    std::vector<double> gains;
-    std::vector<double> offsets;
-    std::vector<WideString> units;
+    WideString ranges;
     if (!VarIsEmpty(value) && numeric
-        && GetAttributeAlternativeRanges(property, gains, offsets, units)) {
-        const double raw = value.AsDouble();
-        for (std::size_t i = 0; i < gains.size(); ++i) {
-            AppendWithSeparatorWide(
-                text,
-                TrimEndBlanks(FloatToStrPrefix(raw * gains[i] + offsets[i], 6, 3, false)
-                              + units[i]),
-                u" | ");
-        }
+        && TryGetAlternativeRangesText(property, value.AsDouble(), ranges)) {
+        AppendWithSeparatorWide(text, ranges, u" | ");
     }
     return text;
 }

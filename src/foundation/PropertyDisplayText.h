@@ -5,6 +5,7 @@
 namespace kelvara {
 
 class IJxProperty;
+class Variant;
 
 // The current value of a property as the user interface shows it, built from the
 // property's kind and its standard attributes: numbers scaled for display and written
@@ -21,6 +22,11 @@ WideString GetPropertyValueText(IJxProperty *property);
 WideString GetPropertyDisplayText(IJxProperty *property);
 
 // Texts shared by the value texts and the presets.
+// The alias of `value` when the property has aliases and `value` is one of their keys.
+bool TryGetAliasText(IJxProperty *property, const Variant &value, WideString &text);
+// `rawValue` in each alternative range of the property, joined with " | "; false when the
+// property has none.
+bool TryGetAlternativeRangesText(IJxProperty *property, double rawValue, WideString &text);
 WideString MixedValuesText();
 // A number for display: FloatToStrPrefix when the unit may carry a prefix, otherwise the
 // general format with 8 significant digits followed by one blank.

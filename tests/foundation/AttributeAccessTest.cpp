@@ -12,11 +12,7 @@ namespace {
 
 using test::TCoupling;
 
-class AttributeAccessTest : public test::TPresentationTest
-{
-protected:
-    TJxPropertyObject *Make(std::string name) { return Items.Property(A, std::move(name)); }
-};
+using AttributeAccessTest = test::TPresentationTest;
 
 TEST_F(AttributeAccessTest, PercentageWithoutAttributesShowsHundredfoldWithPercentUnit)
 {

@@ -109,6 +109,9 @@ protected:
     TPresentationTest();
     ~TPresentationTest() override;
 
+    // A property item over A's published property `name`.
+    TJxPropertyObject *Make(std::string name) { return Items.Property(A, std::move(name)); }
+
     TSettings A;
     TSettings B;
     TSettings C;

@@ -221,6 +221,39 @@ TEST_F(MergedItemsTest, SetValueGoesOnPastFailuresAndHidingSubProperties)
     EXPECT_EQ(merged->SubItemCount(), 2);
 }
 
+// A property item whose writes fail with a conversion error while Fail is set.
+class TConvertFailingProperty : public TJxPropertyObject
+{
+public:
+    using TJxPropertyObject::TJxPropertyObject;
+    void SetValue(const Variant &value) override
+    {
+        if (Fail) {
+            throw EConvertError(std::string_view("no conversion"));
+        }
+        TJxPropertyObject::SetValue(value);
+    }
+    bool Fail = true;
+};
+
+TEST_F(MergedItemsTest, ConversionErrorStopsSetValueAndLeavesNothingForLater)
+{
+    // Free-standing: the reference keeps it, and its last release ends it.
+    auto *failing = CreateObject<TConvertFailingProperty>(&B, "Level", u"", nullptr, 0);
+    const TComPtr<IInterface> keep(failing->Self());
+    int setsOfC = 0;
+    C.OnSet = [&](TSettings &, const char *) { ++setsOfC; };
+    TComPtr<TJxPropertyMerged> merged =
+        MergeProperty({Items.Property(A, "Level"), failing, Items.Property(C, "Level")});
+    EXPECT_THROW(merged->SetValue(Variant(5.0)), EConvertError);
+    EXPECT_EQ(A.FLevel, 5);
+    EXPECT_EQ(setsOfC, 0) << "the objects after the failing one keep their values";
+    failing->Fail = false;
+    merged->SetValue(Variant(6.0));
+    EXPECT_EQ(B.FLevel, 6);
+    EXPECT_EQ(setsOfC, 1) << "an entry left by the failure is not run again";
+}
+
 TEST_F(MergedItemsTest, RefusesOtherTypesAndActions)
 {
     test::TOtherSettings other;

@@ -6,6 +6,8 @@
 #include "foundation/TJxChangedEventSinkSingle.h"
 #include "foundation/TJxInterfaceItemList.h"
 #include "foundation/TJxPropertyMerged.h"
+#include "foundation/TObjectReferences.h"
+#include "foundation/TOwned.h"
 #include "platform/rtl/Exception.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +195,20 @@ TEST_F(MergedItemsTest, CommonValueWithOneChangedEvent)
     EXPECT_TRUE(merged->GetValue() == Variant(7));
 }
 
+TEST_F(MergedItemsTest, DisagreeingValuesShowTheMixedText)
+{
+    A.FFlag = true;
+    A.FCoupling = test::TCoupling::cpAC;
+    for (const char *name : {"Flag", "Coupling", "Level", "Inputs"}) {
+        SCOPED_TRACE(name);
+        B.FLevel = 1;
+        B.FInputs = {test::TCoupling::cpAC};
+        TComPtr<TJxPropertyMerged> merged =
+            MergeProperty({Items.Property(A, name), Items.Property(B, name)});
+        EXPECT_EQ(GetPropertyValueText(merged.Get()), u"Mixed");
+    }
+}
+
 TEST_F(MergedItemsTest, SetValueGoesOnPastFailuresAndHidingSubProperties)
 {
     TJxPropertyObject *a = Items.Property(A, "Level");
@@ -335,9 +351,15 @@ TEST_F(MergedItemsTest, AttributeValuesMergeByName)
     // Removing one sub-attribute announces the change; the last one hides the attribute.
     TComPtr<IJxAttribute> allowed = FindAttribute(merged->Self(), "s");
     TChangeCounter changes(allowed.Get());
+    TOwned<TObjectReferences> watch = CreateOwned<TObjectReferences>(/*keepAlive=*/false);
+    watch->Add(allowed.Get());
     Items.Free(c);
     EXPECT_EQ(changes.Count, 1);
     EXPECT_EQ(GetAttributeAllowedSet(merged.Get()), 1u);
+    Items.Free(b);
+    EXPECT_EQ(watch->Count(), 1);
+    Items.Free(a);
+    EXPECT_EQ(watch->Count(), 0) << "hidden with its last sub-attribute";
 }
 
 TEST_F(MergedItemsTest, AlternativeRangesWithoutCommonRowsGiveNoRows)

@@ -90,7 +90,7 @@ bool TryGetAlternativeRangesText(IJxProperty *property, double rawValue, WideStr
     for (std::size_t i = 0; i < gains.size(); ++i) {
         AppendWithSeparatorWide(
             text,
-            TrimEndBlanks(FloatToStrPrefix(rawValue * gains[i] + offsets[i], 6, 3, false)
+            TrimEndBlanks(FloatToStrPrefix(rawValue * gains[i] + offsets[i], 6, 3, /*keepTrailingZeros=*/false)
                           + units[i]),
             u" | ");
     }

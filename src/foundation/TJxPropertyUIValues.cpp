@@ -249,8 +249,8 @@ void TJxPropertyUIValues::AddSampleCountPresets(IJxProperty *property)
     const auto add = [&](std::int64_t n) -> TJxPropertyUISubValue & {
         TJxPropertyUISubValue &item = AddItem();
         const double value = static_cast<double>(n);
-        item.FCaption = (IsPowerOfTwo(n) ? FloatToStrBinaryPrefix(value, 3, 0, false)
-                                         : FloatToStrSI(value, 6, 3, false))
+        item.FCaption = (IsPowerOfTwo(n) ? FloatToStrBinaryPrefix(value, 3, 0, /*keepDecimals=*/false)
+                                         : FloatToStrSI(value, 6, 3, /*keepTrailingZeros=*/false))
                         + unit;
         item.FAlignment = TAlignment::taRightJustify;
         item.FChecked = n == current;

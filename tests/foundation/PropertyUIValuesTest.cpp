@@ -225,5 +225,28 @@ TEST_F(PropertyUIValuesTest, AllowedValuesWithUnitsAliasesAndCustomValue)
     EXPECT_EQ(name.Caption(), u"Name...\u0008(probe)");
 }
 
+TEST_F(PropertyUIValuesTest, WhichPropertiesCanHavePresets)
+{
+    TJxPropertyObject *withAllowed = Make("Name");
+    const WideString names[] = {u"a", u"b"};
+    withAllowed->AddAttributeWideStringArray("s", names);
+    EXPECT_TRUE(PropertyCanHavePresets(withAllowed));
+    EXPECT_EQ(TJxPropertyUIValues(withAllowed).Count(), 3) << "two names and the custom value";
+    const std::pair<const char *, bool> cases[] = {
+        {"Coupling", true},
+        {"Inputs", true},
+        {"Samples", true},
+        {"Flag", false},
+        {"Level", false},
+        {"Count", false},
+        {"Negative", true},
+        {"Name", false},
+    };
+    for (const auto &[name, expected] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(TJxPropertyUIValues::CanHavePresets(Make(name)), expected);
+    }
+}
+
 } // namespace
 } // namespace kelvara

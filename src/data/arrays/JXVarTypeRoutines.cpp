@@ -1,6 +1,9 @@
 #include "data/arrays/JXVarTypeRoutines.h"
 
+#include "platform/rtl/Variant.h"
+
 #include <algorithm>
+#include <utility>
 
 namespace kelvara {
 namespace {
@@ -49,6 +52,79 @@ bool IsFloatSection(TJXVarType type) noexcept
 {
     return type == vtSectionFloat32 || type == vtSectionFloat64;
 }
+
+// The larger of the two mapped types, or vtUndefined when either has no mapping.
+template <class Map>
+TJXVarType LargerMapped(TJXVarType a, TJXVarType b, Map map) noexcept
+{
+    const TJXVarType mappedA = map(a);
+    const TJXVarType mappedB = map(b);
+    if (mappedA == vtUndefined || mappedB == vtUndefined) {
+        return vtUndefined;
+    }
+    return std::max(mappedA, mappedB);
+}
+
+// The variant element types paired with element types, both ways.
+constexpr std::pair<TVarType, TJXVarType> VarTypePairs[] = {
+    {VT_BOOL, vtBool16},
+    {VT_I1, vtInt8},
+    {VT_I2, vtInt16},
+    {VT_I4, vtInt32},
+    {VT_I8, vtInt64},
+    {VT_UI1, vtUInt8},
+    {VT_UI2, vtUInt16},
+    {VT_UI4, vtUInt32},
+    {VT_R4, vtFloat32},
+    {VT_R8, vtFloat64},
+    {VT_UNKNOWN, vtIUnknown},
+};
+
+// The value range of the integer types up to 32 bits.
+struct TIntegerRange
+{
+    TJXVarType Type;
+    std::int64_t Min;
+    std::int64_t Max;
+};
+
+constexpr TIntegerRange IntegerRanges[] = {
+    {vtInt8, -128, 127},
+    {vtUInt8, 0, 255},
+    {vtInt16, -32768, 32767},
+    {vtUInt16, 0, 65535},
+    {vtInt32, -2147483648LL, 2147483647LL},
+    {vtUInt32, 0, 4294967295LL},
+};
+
+// The first type of `order` whose range holds [aMin, aMax].
+template <std::size_t N>
+TJXVarType
+FirstTypeForRange(std::int64_t aMin, std::int64_t aMax, const TJXVarType (&order)[N]) noexcept
+{
+    for (TJXVarType type : order) {
+        for (const TIntegerRange &range : IntegerRanges) {
+            if (range.Type == type && aMin >= range.Min && aMax <= range.Max) {
+                return type;
+            }
+        }
+    }
+    return vtInt64;
+}
+
+// The 8-, 16-, 32- or 64-bit type of the family that starts at `first`.
+TJXVarType IntegerTypeForBits(std::uint8_t bits, TJXVarType first) noexcept
+{
+    int width = 0;
+    for (int widthBits = 8; widthBits < bits; widthBits *= 2) {
+        if (++width > 3) {
+            return vtUndefined;
+        }
+    }
+    return TJXVarType(first + width);
+}
+
+} // namespace
 
 TJXVarType SignedJXVarTypeFor(TJXVarType type) noexcept
 {
@@ -104,41 +180,24 @@ TJXVarType SectionFloatJXVarTypeFor(TJXVarType type) noexcept
     }
 }
 
-// The larger of the two mapped types, or vtUndefined when either has no mapping.
-template <class Map>
-TJXVarType LargerMapped(TJXVarType a, TJXVarType b, Map map) noexcept
-{
-    const TJXVarType mappedA = map(a);
-    const TJXVarType mappedB = map(b);
-    if (mappedA == vtUndefined || mappedB == vtUndefined) {
-        return vtUndefined;
-    }
-    return std::max(mappedA, mappedB);
-}
-
-} // namespace
-
 TJXVarType JXVarTypeForRange(std::int64_t aMin, std::int64_t aMax) noexcept
 {
-    if (aMin >= -128 && aMax <= 127) {
-        return vtInt8;
-    }
-    if (aMin >= 0 && aMax <= 255) {
-        return vtUInt8;
-    }
-    if (aMin >= -32768 && aMax <= 32767) {
-        return vtInt16;
-    }
-    if (aMin >= 0 && aMax <= 65535) {
-        return vtUInt16;
-    }
-    if (aMin >= -2147483648LL && aMax <= 2147483647LL) {
-        return vtInt32;
-    }
-    if (aMin >= 0 && aMax <= 4294967295LL) {
-        return vtUInt32;
-    }
-    return vtInt64;
+    return FirstTypeForRange(aMin, aMax, {vtInt8, vtUInt8, vtInt16, vtUInt16, vtInt32, vtUInt32});
+}
+
+TJXVarType JXVarTypeForRangeUnsigned(std::int64_t aMin, std::int64_t aMax) noexcept
+{
+    return FirstTypeForRange(aMin, aMax, {vtUInt8, vtInt8, vtUInt16, vtInt16, vtUInt32, vtInt32});
+}
+
+TJXVarType UnsignedJXVarTypeForBits(std::uint8_t bits) noexcept
+{
+    return IntegerTypeForBits(bits, vtUInt8);
+}
+
+TJXVarType SignedJXVarTypeForBits(std::uint8_t bits) noexcept
+{
+    return IntegerTypeForBits(bits, vtInt8);
 }
 
 TJXVarType CommonJXVarType(TJXVarType a, TJXVarType b) noexcept
@@ -162,6 +221,26 @@ TJXVarType CommonJXVarType(TJXVarType a, TJXVarType b) noexcept
         return vtUndefined;
     }
     return std::max(a, b);
+}
+
+TJXVarType VarTypeToJXVarType(std::uint16_t varType) noexcept
+{
+    for (const auto &[variantType, type] : VarTypePairs) {
+        if (variantType == varType) {
+            return type;
+        }
+    }
+    return vtUndefined;
+}
+
+std::uint16_t JXVarTypeToVarType(TJXVarType t) noexcept
+{
+    for (const auto &[variantType, type] : VarTypePairs) {
+        if (type == t) {
+            return variantType;
+        }
+    }
+    return VT_EMPTY;
 }
 
 } // namespace kelvara

@@ -17,6 +17,8 @@ struct TBounds;
 using TIJXDataDynArray = std::vector<TComPtr<IJXData>>;
 // Pointers to the entries of a TIJXDataDynArray, kept beside it for raw element code.
 using TIJXDataPtrDynArray = std::vector<TComPtr<IJXData> *>;
+// The variable that receives a data result; nil where the result is not wanted.
+using PIJXData = TComPtr<IJXData> *;
 using TIJXArrayPtrDynArray = std::vector<TComPtr<IJXArray> *>;
 
 // The first time stamp other than 0 on data or, going down, on its bases; 0 when none.
@@ -62,6 +64,11 @@ inline bool DataAssigned(IJXData *data)
 bool TryGetData(IJXData *data, TComPtr<IJXData> &result);
 // result := data; True when data and its array are assigned.
 bool TryGetDataWithArray(IJXData *data, TComPtr<IJXData> &result);
+// TryGetDataWithArray under the name the workers use.
+inline bool TryGetArray(IJXData *data, TComPtr<IJXData> &result)
+{
+    return TryGetDataWithArray(data, result);
+}
 // TryGetDataWithArray, raising EJXDInvalidData where it gives False.
 bool GetDataWithArray(IJXData *data, TComPtr<IJXData> &result);
 
@@ -113,6 +120,12 @@ bool TryGetUnscaledData(IJXData *data, TComPtr<IJXData> &plain, TComPtr<IJXDataS
 bool TryGetUnscaledDataWithArray(IJXData *data,
                                  TComPtr<IJXData> &plain,
                                  TComPtr<IJXDataScaled> &scaled);
+// TryGetUnscaledDataWithArray under the name the workers use.
+inline bool
+TryGetUnscaledArray(IJXData *data, TComPtr<IJXData> &plain, TComPtr<IJXDataScaled> &scaled)
+{
+    return TryGetUnscaledDataWithArray(data, plain, scaled);
+}
 // Raises EJXDInvalidData where TryGetUnscaledDataWithArray gives False.
 bool GetUnscaledDataWithArray(IJXData *data,
                               TComPtr<IJXData> &plain,

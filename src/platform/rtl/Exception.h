@@ -59,6 +59,8 @@ KELVARA_DECLARE_EXCEPTION_MSG(EListError, Exception, "List index out of bounds")
 KELVARA_DECLARE_EXCEPTION(EArgumentException, Exception);
 KELVARA_DECLARE_EXCEPTION_MSG(ENotSupportedException, Exception, "Operation not supported");
 KELVARA_DECLARE_EXCEPTION_MSG(EOutOfMemory, Exception, "Out of memory");
+// A method that a class declares without a body was called.
+KELVARA_DECLARE_EXCEPTION_MSG(EAbstractError, Exception, "Abstract Error");
 
 // Integer arithmetic faults.
 KELVARA_DECLARE_EXCEPTION(EIntError, Exception);

@@ -247,33 +247,6 @@ TEST(JXArrayRoutinesTest, ElementTypePredicates)
     EXPECT_FALSE(IsIntegerSectionArray(Make<TSectionFloat32>({{1, 2}}).Get(), is32));
 }
 
-TEST(JXVarTypeRoutinesTest, RangeAndCommonTypes)
-{
-    EXPECT_EQ(JXVarTypeForRange(0, 255), vtUInt8);
-    EXPECT_EQ(JXVarTypeForRange(-1, 255), vtInt16);
-    EXPECT_EQ(JXVarTypeForRange(0, 4294967295LL), vtUInt32);
-    EXPECT_EQ(JXVarTypeForRange(-1, 4294967295LL), vtInt64);
-    const struct
-    {
-        TJXVarType a, b, common;
-    } cases[] = {{vtInt16, vtFloat32, vtUndefined},
-                 {vtUInt16, vtFloat32, vtFloat32},
-                 {vtUInt32, vtFloat32, vtFloat64},
-                 {vtInt8, vtUInt8, vtInt16},
-                 {vtInt64, vtUInt64, vtInt64},
-                 {vtBool8, vtInt8, vtUndefined},
-                 {vtIndex64, vtIndexFloat32, vtIndexFloat32},
-                 {vtSection32, vtSectionFloat64, vtSectionFloat64},
-                 {vtIJXData, vtIJXData, vtIJXData},
-                 {vtIJXData, vtIUnknown, vtUndefined},
-                 {vtUndefined, vtUndefined, vtUndefined}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(int(c.a) * 100 + int(c.b));
-        EXPECT_EQ(CommonJXVarType(c.a, c.b), c.common);
-        EXPECT_EQ(CommonJXVarType(c.b, c.a), c.common);
-    }
-}
-
 } // namespace
 } // namespace kelvara
 

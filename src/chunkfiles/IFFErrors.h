@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/Structs.h"
+#include "foundation/ChunkIdentifiers.h"
 #include "platform/rtl/Exception.h"
 
 namespace kelvara {

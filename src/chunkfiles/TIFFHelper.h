@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chunkfiles/IIFFStream.h"
-#include "foundation/Structs.h"
+#include "foundation/ChunkIdentifiers.h"
 #include "platform/com/TGUID.h"
 #include "platform/rtl/WideString.h"
 

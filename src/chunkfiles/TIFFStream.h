@@ -1,7 +1,8 @@
 #pragma once
 
 #include "chunkfiles/IIFFStream.h"
-#include "foundation/Structs.h"
+#include "foundation/ChunkIdentifiers.h"
+#include "foundation/EventMethodTypes.h"
 #include "foundation/TOwnInterfacedObject.h"
 #include "platform/rtl/WideString.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/IItems.h"
 #include "common/IObjectContainer.h"
-#include "foundation/Structs.h"
+#include "foundation/ChunkIdentifiers.h"
 #include "foundation/TOwnInterfacedObjectDispatch.h"
 
 #include <cstdint>

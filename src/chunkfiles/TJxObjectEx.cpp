@@ -6,13 +6,10 @@ namespace kelvara {
 
 TJxObjectEx::TJxObjectEx(IInterface *controller)
     : TInterfaced(controller)
-    , FInterfaceItems(CreateObject<TJxInterfaceItemListObjectForward>(Self()))
+    , FInterfaceItems(CreateOwned<TJxInterfaceItemListObjectForward>(Self()))
 {}
 
-TJxObjectEx::~TJxObjectEx()
-{
-    FInterfaceItems->Free();
-}
+TJxObjectEx::~TJxObjectEx() = default;
 
 std::int32_t TJxObjectEx::GetCount()
 {

@@ -2,6 +2,7 @@
 
 #include "chunkfiles/TJxPersistent.h"
 #include "foundation/IJxInterfaceItem.h"
+#include "foundation/TOwned.h"
 
 namespace kelvara {
 
@@ -35,7 +36,7 @@ protected:
     void BeforeDestruction() noexcept override;
 
 private:
-    TJxInterfaceItemListObjectForward *FInterfaceItems;
+    TOwned<TJxInterfaceItemListObjectForward> FInterfaceItems;
 };
 
 } // namespace kelvara

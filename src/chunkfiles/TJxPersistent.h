@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chunkfiles/IIFFLoadSave.h"
-#include "foundation/Structs.h"
+#include "foundation/ChunkIdentifiers.h"
 #include "foundation/TJXObject.h"
 
 namespace kelvara {

@@ -1,5 +1,6 @@
 #include "common/ComponentRoutines.h"
 
+#include "common/RangeVariant.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "platform/rtl/TPublishedObject.h"
@@ -25,6 +26,10 @@ constexpr std::uint8_t kEnd = 0;
 constexpr std::int64_t kValueHeader = 6;
 // An array inside a VT_VARIANT array is as deep as values go.
 constexpr int kMaxDepth = 2;
+
+// Range Variants get a fixed code of their own: the codes of custom types differ from one
+// run of the program to the next.
+constexpr TVarType kStoredRange = 0x0FFE;
 
 using TBytes = std::vector<std::uint8_t>;
 
@@ -70,10 +75,20 @@ bool IsArrayElementType(TVarType type) noexcept
     return type == VT_VARIANT || type == VT_BSTR || (ScalarWidth(type) > 0);
 }
 
+TVarType StoredType(const Variant &value) noexcept
+{
+    return VarIsRange(value) && !VarIsArray(value) ? kStoredRange : value.Type();
+}
+
 // Appends the payload of `value`; false when it has no stored form.
 bool EncodePayload(TBytes &out, const Variant &value, int depth)
 {
     const TVarType type = value.Type();
+    if (StoredType(value) == kStoredRange) {
+        PutLE(out, std::bit_cast<std::uint64_t>(VarRangeLow(value)), 8);
+        PutLE(out, std::bit_cast<std::uint64_t>(VarRangeHigh(value)), 8);
+        return true;
+    }
     if ((type & VT_ARRAY) != 0) {
         const TVarType elementType = type & VT_TYPEMASK;
         const int dims = VarArrayDimCount(value);
@@ -93,7 +108,7 @@ bool EncodePayload(TBytes &out, const Variant &value, int depth)
         auto encodeElement = [&](std::span<const std::int32_t> index) {
             const Variant element = VarArrayGet(value, index);
             const std::size_t start = out.size();
-            PutLE(out, element.Type(), 2);
+            PutLE(out, StoredType(element), 2);
             PutLE(out, 0, 4);
             if (!EncodePayload(out, element, depth + 1)) {
                 return false;
@@ -283,6 +298,13 @@ Variant DecodePayload(TVarType type, std::span<const std::uint8_t> payload, int 
         }
         return array;
     }
+    if (type == kStoredRange) {
+        if (payload.size() != 16) {
+            throw EReadError();
+        }
+        const double low = std::bit_cast<double>(reader.Take(8));
+        return VarRangeCreate(low, std::bit_cast<double>(reader.Take(8)));
+    }
     const int width = ScalarWidth(type);
     if (type == VT_BSTR) {
         if (payload.size() % 2 != 0) {
@@ -381,7 +403,7 @@ void WriteComponent(TStream &stream, const TPublishedObject &instance)
         out.push_back(static_cast<std::uint8_t>(property->Name.size()));
         out.insert(out.end(), property->Name.begin(), property->Name.end());
         const std::size_t valueStart = out.size();
-        PutLE(out, value.Type(), 2);
+        PutLE(out, StoredType(value), 2);
         PutLE(out, 0, 4);
         if (!EncodePayload(out, value, 0)) {
             out.resize(start);

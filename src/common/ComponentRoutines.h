@@ -23,12 +23,14 @@ class TPublishedObject;
 // (0 or 1); the integer kinds their own width; Single 4 bytes, Double, Date and Currency
 // 8 (IEEE 754 or the scaled 64-bit integer); text UTF-16LE code units; an array
 // (VT_ARRAY | element type) u16 element type, u8 dimension count (1 or 2), per dimension
-// i32 low bound and i32 element count, then the elements in row order as values.
+// i32 low bound and i32 element count, then the elements in row order as values; a range
+// Variant (RangeVariant.h) type code 0x0FFE, its Low and High as doubles, read back through
+// the range's setters.
 //
 // Stored are the properties that have both a reader and a writer, of every kind except
 // class, method, array, record, interface and pointer. Enumerations and sets are stored by
 // their identifiers, so reordered enumerations keep their meaning. A Variant property
-// whose value has no stored form (an interface, a custom type, a deeper array) is left
+// whose value has no stored form (an interface, another custom type, a deeper array) is left
 // out.
 void WriteComponent(TStream &stream, const TPublishedObject &instance);
 

@@ -248,9 +248,9 @@ WideString FixedText(double value, std::int32_t precision, std::int32_t decimals
     const std::int32_t count =
         value == 0 ? 0 : std::min(precision, firstDigitExponent + 1 + decimals);
     const TRoundedDigits rounded = RoundToDigits(expansion, count);
-    // Digits at exponents from max(top, 0) down to -decimals.
+    // Digits at exponents from max(top, 0) down to -decimals; zero has its one digit at 0.
     const std::int32_t top =
-        rounded.Exponent + static_cast<std::int32_t>(rounded.Mantissa.size()) - 1;
+        value == 0 ? 0 : rounded.Exponent + static_cast<std::int32_t>(rounded.Mantissa.size()) - 1;
     auto digitAt = [&](std::int32_t exponent) -> char {
         const std::int32_t index = top - exponent;
         if (value == 0 || index < 0

@@ -5,81 +5,91 @@
 #include "foundation/IHide.h"
 #include "foundation/IInterfaceItemEvents.h"
 #include "foundation/ISourceEvents.h"
-#include "foundation/TBaseOneSink.h"
+#include "foundation/TCustomSink.h"
 #include "platform/rtl/Variant.h"
 
 namespace kelvara {
 
 namespace {
 
-IInterface *SourceArg(const TDispParams &params, std::span<const std::int32_t> argMap)
+const Variant &Arg(const TEventCall &call, std::size_t k)
 {
-    return DispatchArg(params, argMap, 0).AsInterface().Get();
+    return DispatchArg(call.Params, call.ArgMap, k);
+}
+
+IInterface *SourceArg(const TEventCall &call)
+{
+    return Arg(call, 0).AsInterface().Get();
 }
 
 } // namespace
 
-HRESULT InvokeChangedEvent(IChangedEvent &sink,
-                           DISPID dispId,
-                           const TDispParams &params,
-                           std::span<const std::int32_t> argMap)
+HRESULT InvokeEvent(IChangedEvent &sink, const TEventCall &call)
 {
-    if (dispId != IJXChangedEvent::DispIdOnChanged) {
+    if (call.DispId != IJXChangedEvent::DispIdOnChanged) {
         return DISP_E_MEMBERNOTFOUND;
     }
-    OleCheck(sink.OnChanged(SourceArg(params, argMap)));
+    OleCheck(sink.OnChanged(SourceArg(call)));
     return S_OK;
 }
 
-HRESULT InvokeHideEvents(IHideEvents &sink,
-                         DISPID dispId,
-                         const TDispParams &params,
-                         std::span<const std::int32_t> argMap)
+HRESULT InvokeEvent(IHideEvents &sink, const TEventCall &call)
 {
-    if (dispId != IJXHideEvents::DispIdOnHiding) {
+    if (call.DispId != IJXHideEvents::DispIdOnHiding) {
         return DISP_E_MEMBERNOTFOUND;
     }
-    OleCheck(sink.OnHiding(SourceArg(params, argMap)));
+    OleCheck(sink.OnHiding(SourceArg(call)));
     return S_OK;
 }
 
-HRESULT InvokeInterfaceItemEvents(IInterfaceItemEvents &sink,
-                                  DISPID dispId,
-                                  const TDispParams &params,
-                                  std::span<const std::int32_t> argMap)
+HRESULT InvokeEvent(IInterfaceItemEvents &sink, const TEventCall &call)
 {
-    const auto state = [&] {
-        return DispatchArg(params, argMap, 1).AsBoolean() ? VARIANT_TRUE : VARIANT_FALSE;
-    };
-    switch (dispId) {
+    const auto state = [&] { return Arg(call, 1).AsBoolean() ? VARIANT_TRUE : VARIANT_FALSE; };
+    switch (call.DispId) {
     case IJXInterfaceItemEvents::DispIdOnEnabledChanged:
-        OleCheck(sink.OnEnabledChanged(SourceArg(params, argMap), state()));
+        OleCheck(sink.OnEnabledChanged(SourceArg(call), state()));
         return S_OK;
     case IJXInterfaceItemEvents::DispIdOnVisibleChanged:
-        OleCheck(sink.OnVisibleChanged(SourceArg(params, argMap), state()));
+        OleCheck(sink.OnVisibleChanged(SourceArg(call), state()));
         return S_OK;
     default:
         return DISP_E_MEMBERNOTFOUND;
     }
 }
 
-HRESULT InvokeSourceEvents(ISourceEvents &sink,
-                           DISPID dispId,
-                           const TDispParams &params,
-                           std::span<const std::int32_t> argMap)
+HRESULT InvokeEvent(ISourceEvents &sink, const TEventCall &call)
 {
-    switch (dispId) {
+    switch (call.DispId) {
     case IJXSourceEvents::DispIdOnChanging:
-        OleCheck(sink.OnChanging(SourceArg(params, argMap)));
+        OleCheck(sink.OnChanging(SourceArg(call)));
         return S_OK;
     case IJXSourceEvents::DispIdOnChanged:
         OleCheck(
-            sink.OnChanged(SourceArg(params, argMap),
-                           static_cast<std::uint32_t>(DispatchArg(params, argMap, 1).AsInteger())));
+            sink.OnChanged(SourceArg(call), static_cast<std::uint32_t>(Arg(call, 1).AsInteger())));
         return S_OK;
     default:
         return DISP_E_MEMBERNOTFOUND;
     }
+}
+
+const TGUID &EventDispIID(std::type_identity<IChangedEvent>) noexcept
+{
+    return IJXChangedEvent::IID;
+}
+
+const TGUID &EventDispIID(std::type_identity<IHideEvents>) noexcept
+{
+    return IJXHideEvents::IID;
+}
+
+const TGUID &EventDispIID(std::type_identity<IInterfaceItemEvents>) noexcept
+{
+    return IJXInterfaceItemEvents::IID;
+}
+
+const TGUID &EventDispIID(std::type_identity<ISourceEvents>) noexcept
+{
+    return IJXSourceEvents::IID;
 }
 
 } // namespace kelvara

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 namespace kelvara {
 
@@ -12,25 +13,27 @@ class IHideEvents;
 class IInterfaceItemEvents;
 class ISourceEvents;
 
+// One dispatch call of an event: the member, the arguments and their index map.
+struct TEventCall
+{
+    DISPID DispId;
+    const TDispParams &Params;
+    std::span<const std::int32_t> ArgMap;
+};
+
 // Hand a dispatch call of an event interface to the sink's methods of its vtable twin, so
-// that one-source and many-source sinks answer dispatch points alike. Each answers
+// that sinks answer dispatch points and vtable points alike. Each answers
 // DISP_E_MEMBERNOTFOUND for a DISPID it does not know and raises the failure result of the
 // called method.
-HRESULT InvokeChangedEvent(IChangedEvent &sink,
-                           DISPID dispId,
-                           const TDispParams &params,
-                           std::span<const std::int32_t> argMap);
-HRESULT InvokeHideEvents(IHideEvents &sink,
-                         DISPID dispId,
-                         const TDispParams &params,
-                         std::span<const std::int32_t> argMap);
-HRESULT InvokeInterfaceItemEvents(IInterfaceItemEvents &sink,
-                                  DISPID dispId,
-                                  const TDispParams &params,
-                                  std::span<const std::int32_t> argMap);
-HRESULT InvokeSourceEvents(ISourceEvents &sink,
-                           DISPID dispId,
-                           const TDispParams &params,
-                           std::span<const std::int32_t> argMap);
+HRESULT InvokeEvent(IChangedEvent &sink, const TEventCall &call);
+HRESULT InvokeEvent(IHideEvents &sink, const TEventCall &call);
+HRESULT InvokeEvent(IInterfaceItemEvents &sink, const TEventCall &call);
+HRESULT InvokeEvent(ISourceEvents &sink, const TEventCall &call);
+
+// The identifier of the dispatch twin of an event interface.
+const TGUID &EventDispIID(std::type_identity<IChangedEvent>) noexcept;
+const TGUID &EventDispIID(std::type_identity<IHideEvents>) noexcept;
+const TGUID &EventDispIID(std::type_identity<IInterfaceItemEvents>) noexcept;
+const TGUID &EventDispIID(std::type_identity<ISourceEvents>) noexcept;
 
 } // namespace kelvara

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/TBaseOneSink.h"
+#include "foundation/TCustomSink.h"
 
 #include <cstdint>
 #include <vector>

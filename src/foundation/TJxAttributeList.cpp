@@ -4,18 +4,21 @@
 #include "foundation/TJxInterfaceItemList.h"
 #include "platform/rtl/Exception.h"
 
+#include <utility>
+
 namespace kelvara {
 
 TJxAttributeList::~TJxAttributeList()
 {
-    for (TJxCustomAttribute *attribute : FAttributes) {
-        attribute->Free();
+    // In list order, as they were added.
+    for (TOwned<TJxCustomAttribute> &attribute : FAttributes) {
+        attribute.reset();
     }
 }
 
-void TJxAttributeList::Add(TJxCustomAttribute *attribute)
+void TJxAttributeList::Add(TOwned<TJxCustomAttribute> attribute)
 {
-    FAttributes.push_back(attribute);
+    FAttributes.push_back(std::move(attribute));
 }
 
 std::int32_t TJxAttributeList::IndexOf(std::string_view itemName) const noexcept
@@ -31,7 +34,7 @@ std::int32_t TJxAttributeList::IndexOf(std::string_view itemName) const noexcept
 TJxCustomAttribute *TJxAttributeList::AttributeObjectOf(std::string_view itemName) const noexcept
 {
     const std::int32_t index = IndexOf(itemName);
-    return index < 0 ? nullptr : FAttributes[static_cast<std::size_t>(index)];
+    return index < 0 ? nullptr : FAttributes[static_cast<std::size_t>(index)].get();
 }
 
 TComPtr<IJxAttribute> TJxAttributeList::GetAttribute(std::int32_t nIndex) const
@@ -44,7 +47,7 @@ TJxCustomAttribute *TJxAttributeList::GetAttributeObject(std::int32_t nIndex) co
     if (nIndex < 0 || nIndex >= Count()) {
         throw EListError();
     }
-    return FAttributes[static_cast<std::size_t>(nIndex)];
+    return FAttributes[static_cast<std::size_t>(nIndex)].get();
 }
 
 TJxAttributeReferenceList::TJxAttributeReferenceList(IJxAttributeList *sourceList)

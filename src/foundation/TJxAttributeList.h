@@ -2,6 +2,7 @@
 
 #include "foundation/IJxAttribute.h"
 #include "foundation/TOwnInterfacedObject.h"
+#include "foundation/TOwned.h"
 
 #include <string_view>
 #include <vector>
@@ -20,8 +21,8 @@ public:
     TJxAttributeList &operator=(const TJxAttributeList &) = delete;
     ~TJxAttributeList();
 
-    // Takes ownership; duplicates are not checked here.
-    void Add(TJxCustomAttribute *attribute);
+    // Duplicates are not checked here.
+    void Add(TOwned<TJxCustomAttribute> attribute);
     // The first attribute named exactly `itemName`; -1 / nil when none.
     std::int32_t IndexOf(std::string_view itemName) const noexcept;
     TJxCustomAttribute *AttributeObjectOf(std::string_view itemName) const noexcept;
@@ -31,7 +32,7 @@ public:
     std::int32_t Count() const noexcept { return static_cast<std::int32_t>(FAttributes.size()); }
 
 private:
-    std::vector<TJxCustomAttribute *> FAttributes;
+    std::vector<TOwned<TJxCustomAttribute>> FAttributes;
 };
 
 // A snapshot of another attribute list: strong references to the attributes it had when

@@ -1,22 +1,10 @@
 #include "foundation/TJxChangedEventSinkSingle.h"
 
-#include "foundation/EventInvoke.h"
-
 namespace kelvara {
 
 TJxChangedEventSinkSingle::TJxChangedEventSinkSingle(IInterface *item)
-    : TInterfaced(IJXChangedEvent::IID, IChangedEvent::IID)
 {
     SetIFace(item);
-}
-
-TJxChangedEventSinkSingle::~TJxChangedEventSinkSingle()
-{
-    try {
-        Disconnect();
-    } catch (...) {
-        // A hook that raises cannot stop the sink's end.
-    }
 }
 
 void TJxChangedEventSinkSingle::SetIFace(IInterface *item)
@@ -29,12 +17,7 @@ void TJxChangedEventSinkSingle::SetIFace(IInterface *item)
 
 HRESULT TJxChangedEventSinkSingle::OnChanged(IInterface *source)
 {
-    try {
-        DoChanged(source);
-        return S_OK;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    return Answer([&] { DoChanged(source); });
 }
 
 void TJxChangedEventSinkSingle::DoChanged(IInterface *)
@@ -42,19 +25,6 @@ void TJxChangedEventSinkSingle::DoChanged(IInterface *)
     if (FOnChanged) {
         FOnChanged(this);
     }
-}
-
-HRESULT TJxChangedEventSinkSingle::DoInvoke(DISPID dispId,
-                                            const TGUID &,
-                                            LCID,
-                                            std::uint16_t,
-                                            TDispParams &params,
-                                            std::span<const std::int32_t> argMap,
-                                            Variant *,
-                                            void *,
-                                            std::uint32_t *)
-{
-    return InvokeChangedEvent(*this, dispId, params, argMap);
 }
 
 } // namespace kelvara

@@ -1,20 +1,19 @@
 #pragma once
 
+#include "foundation/EventMethodTypes.h"
 #include "foundation/IChangedEvent.h"
-#include "foundation/Structs.h"
 #include "foundation/TBaseOneSink.h"
-#include "foundation/TOwnInterfacedObject.h"
+#include "foundation/TEventSink.h"
 
 namespace kelvara {
 
 // Listens to the changed event of one item and fires OnChanged (Sender = the sink).
 // Owned by its creator. Main thread only.
-class TJxChangedEventSinkSingle : public TInterfaced<TBaseOneSink, IChangedEvent>
+class TJxChangedEventSinkSingle : public TEventSink<TBaseOneSink, IChangedEvent>
 {
 public:
     // Connects at once when `item` is not nil (raising the connection error on failure).
     explicit TJxChangedEventSinkSingle(IInterface *item = nullptr);
-    ~TJxChangedEventSinkSingle() override;
 
     IInterface *IFace() const noexcept { return Source(); }
     void SetIFace(IInterface *item);
@@ -28,15 +27,6 @@ public:
 
 protected:
     virtual void DoChanged(IInterface *source);
-    HRESULT DoInvoke(DISPID dispId,
-                     const TGUID &iid,
-                     LCID localeId,
-                     std::uint16_t flags,
-                     TDispParams &params,
-                     std::span<const std::int32_t> argMap,
-                     Variant *result,
-                     void *excepInfo,
-                     std::uint32_t *argErr) override;
 
 private:
     TNotifyEvent FOnChanged;

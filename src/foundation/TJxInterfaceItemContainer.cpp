@@ -10,13 +10,12 @@ namespace kelvara {
 
 TJxInterfaceItemContainer::TJxInterfaceItemContainer(IInterface *controller)
     : TInterfaced(controller)
-    , FInterfaceItemRefs(new TObjectReferences(/*keepAlive=*/false))
+    , FInterfaceItemRefs(CreateOwned<TObjectReferences>(/*keepAlive=*/false))
 {}
 
 TJxInterfaceItemContainer::~TJxInterfaceItemContainer()
 {
     Clear();
-    FInterfaceItemRefs->Free();
 }
 
 std::int32_t TJxInterfaceItemContainer::GetCount()

@@ -2,6 +2,7 @@
 
 #include "foundation/IJxInterfaceItem.h"
 #include "foundation/TInterfacedHideObject.h"
+#include "foundation/TOwned.h"
 
 #include <string_view>
 
@@ -40,7 +41,7 @@ public:
 private:
     void HideItem(IInterface *item) noexcept;
 
-    TObjectReferences *FInterfaceItemRefs;
+    TOwned<TObjectReferences> FInterfaceItemRefs;
     bool FOwnsItems = false;
 };
 

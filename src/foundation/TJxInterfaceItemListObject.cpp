@@ -51,8 +51,9 @@ TJxInterfaceItemListObject::RegisterInterfaceItem(TObject *targetObject,
     if (IndexOf(itemName) >= 0) {
         return nullptr;
     }
-    TJxInterfaceItemObject *item =
+    TOwned<TJxInterfaceItemObject> owned =
         CreateInterfaceItem(targetObject, itemName, itemDisplayName, FreeCategory(category));
+    TJxInterfaceItemObject *item = owned.get();
     // The last release of the list releases every property item: one registered while the
     // list holds must hold once as well.
     if (FHoldCount > 0) {
@@ -60,7 +61,7 @@ TJxInterfaceItemListObject::RegisterInterfaceItem(TObject *targetObject,
             property->HoldChanges();
         }
     }
-    FInterfaceItems.push_back(item);
+    FInterfaceItems.push_back(std::move(owned));
     if (OnNewItem) {
         OnNewItem(this, item);
     }
@@ -76,7 +77,7 @@ TJxInterfaceItemListObject::RegisterInterfaceItem(TObject *targetObject,
     return RegisterInterfaceItem(targetObject, itemName, UITexts.GetItem(itemNameID), category);
 }
 
-TJxInterfaceItemObject *
+TOwned<TJxInterfaceItemObject>
 TJxInterfaceItemListObject::CreateInterfaceItem(TObject *targetObject,
                                                 const std::string &itemName,
                                                 const WideString &itemDisplayName,
@@ -85,10 +86,10 @@ TJxInterfaceItemListObject::CreateInterfaceItem(TObject *targetObject,
     // A nil target goes to the action item, whose set-up refuses it.
     if (targetObject != nullptr
         && GetPropertyKind(*targetObject, ItemMemberName(itemName)) != nullptr) {
-        return CreateObject<TJxPropertyObject>(
+        return CreateOwned<TJxPropertyObject>(
             targetObject, itemName, itemDisplayName, Self(), category);
     }
-    return CreateObject<TJxActionObject>(targetObject, itemName, itemDisplayName, Self(), category);
+    return CreateOwned<TJxActionObject>(targetObject, itemName, itemDisplayName, Self(), category);
 }
 
 TUICategory TJxInterfaceItemListObject::FreeCategory(TUICategory category) const noexcept
@@ -117,9 +118,9 @@ void TJxInterfaceItemListObject::UnRegisterInterfaceItem(std::string_view itemNa
     if (index < 0) {
         return;
     }
-    TJxInterfaceItemObject *item = FInterfaceItems[static_cast<std::size_t>(index)];
+    TOwned<TJxInterfaceItemObject> item =
+        std::move(FInterfaceItems[static_cast<std::size_t>(index)]);
     FInterfaceItems.erase(FInterfaceItems.begin() + index);
-    item->Free();
 }
 
 void TJxInterfaceItemListObject::SetEnabled(std::string_view itemName, bool bEnabled)
@@ -164,8 +165,8 @@ void TJxInterfaceItemListObject::HoldChanges()
     if (++FHoldCount != 1) {
         return;
     }
-    for (TJxInterfaceItemObject *item : FInterfaceItems) {
-        if (TJxPropertyObjectNoAttributes *property = AsProperty(item)) {
+    for (const TOwned<TJxInterfaceItemObject> &item : FInterfaceItems) {
+        if (TJxPropertyObjectNoAttributes *property = AsProperty(item.get())) {
             property->HoldChanges();
         }
     }
@@ -187,7 +188,7 @@ void TJxInterfaceItemListObject::ReleaseChanges()
     }
     // Sinks may register or unregister items while they are told: walk by index.
     for (std::size_t k = 0; k < FInterfaceItems.size(); ++k) {
-        if (TJxPropertyObjectNoAttributes *property = AsProperty(FInterfaceItems[k])) {
+        if (TJxPropertyObjectNoAttributes *property = AsProperty(FInterfaceItems[k].get())) {
             property->ReleaseChanges();
         }
     }
@@ -214,8 +215,8 @@ void TJxInterfaceItemListObject::AttributeChanged(std::string_view itemName,
 
 void TJxInterfaceItemListObject::BackupDefaultValues()
 {
-    for (TJxInterfaceItemObject *item : FInterfaceItems) {
-        if (TJxPropertyObject *property = AsPropertyWithAttributes(item)) {
+    for (const TOwned<TJxInterfaceItemObject> &item : FInterfaceItems) {
+        if (TJxPropertyObject *property = AsPropertyWithAttributes(item.get())) {
             property->BackupDefaultValue();
         }
     }
@@ -230,20 +231,19 @@ TJxInterfaceItemObject *
 TJxInterfaceItemListObject::InterfaceItemObjectOf(std::string_view itemName) const noexcept
 {
     const std::int32_t index = IndexOf(itemName);
-    return index < 0 ? nullptr : FInterfaceItems[static_cast<std::size_t>(index)];
+    return index < 0 ? nullptr : FInterfaceItems[static_cast<std::size_t>(index)].get();
 }
 
 TComPtr<IJxInterfaceItemList>
 TJxInterfaceItemListObject::InterfaceItemsOf(std::span<const std::string_view> itemNames)
 {
-    auto *list = CreateObject<TJxInterfaceItemList>();
-    TComPtr<IJxInterfaceItemList> result(list);
+    TComPtr<TJxInterfaceItemList> list(CreateObject<TJxInterfaceItemList>());
     for (std::string_view name : itemNames) {
         if (TComPtr<IJxInterfaceItem> item = InterfaceItemOf(name)) {
             list->Add(TComPtr<IInterface>(item.Get()));
         }
     }
-    return result;
+    return list;
 }
 
 TComPtr<IJxInterfaceItemList>
@@ -267,7 +267,7 @@ TJxInterfaceItemObject *TJxInterfaceItemListObject::GetInterfaceItemObject(std::
     if (nIndex < 0 || static_cast<std::size_t>(nIndex) >= FInterfaceItems.size()) {
         throw EListError();
     }
-    return FInterfaceItems[static_cast<std::size_t>(nIndex)];
+    return FInterfaceItems[static_cast<std::size_t>(nIndex)].get();
 }
 
 void TJxInterfaceItemListObject::Clear()
@@ -277,9 +277,10 @@ void TJxInterfaceItemListObject::Clear()
 
 void TJxInterfaceItemListObject::ClearOwnItems() noexcept
 {
-    const std::vector<TJxInterfaceItemObject *> items = std::exchange(FInterfaceItems, {});
-    for (TJxInterfaceItemObject *item : items) {
-        item->Free();
+    std::vector<TOwned<TJxInterfaceItemObject>> items = std::exchange(FInterfaceItems, {});
+    // In list order.
+    for (TOwned<TJxInterfaceItemObject> &item : items) {
+        item.reset();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/IJxInterfaceItem.h"
 #include "foundation/TDelegate.h"
 #include "foundation/TInterfacedHideObject.h"
+#include "foundation/TOwned.h"
 
 #include <initializer_list>
 #include <span>
@@ -86,17 +87,17 @@ public:
 protected:
     // The item factory: a property item when the target publishes a property named like the
     // member, else an action item.
-    virtual TJxInterfaceItemObject *CreateInterfaceItem(TObject *targetObject,
-                                                        const std::string &itemName,
-                                                        const WideString &itemDisplayName,
-                                                        TUICategory category);
+    virtual TOwned<TJxInterfaceItemObject> CreateInterfaceItem(TObject *targetObject,
+                                                               const std::string &itemName,
+                                                               const WideString &itemDisplayName,
+                                                               TUICategory category);
 
 private:
     std::int32_t IndexOf(std::string_view itemName) const noexcept;
     TUICategory FreeCategory(TUICategory category) const noexcept;
     void ClearOwnItems() noexcept;
 
-    std::vector<TJxInterfaceItemObject *> FInterfaceItems;
+    std::vector<TOwned<TJxInterfaceItemObject>> FInterfaceItems;
     std::int32_t FHoldCount = 0;
     std::vector<std::string> FHeldChanges;
 };

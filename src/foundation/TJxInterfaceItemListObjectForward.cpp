@@ -6,13 +6,12 @@ namespace kelvara {
 
 TJxInterfaceItemListObjectForward::TJxInterfaceItemListObjectForward(IInterface *controller)
     : TJxInterfaceItemListObject(controller)
-    , FForwardedInterfaceItems(CreateObject<TJxInterfaceItemContainer>(Self()))
+    , FForwardedInterfaceItems(CreateOwned<TJxInterfaceItemContainer>(Self()))
 {}
 
 TJxInterfaceItemListObjectForward::~TJxInterfaceItemListObjectForward()
 {
     Clear();
-    FForwardedInterfaceItems->Free();
 }
 
 std::int32_t TJxInterfaceItemListObjectForward::GetCount()

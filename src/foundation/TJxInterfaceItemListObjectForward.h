@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/TJxInterfaceItemListObject.h"
+#include "foundation/TOwned.h"
 
 namespace kelvara {
 
@@ -36,7 +37,7 @@ public:
     }
 
 private:
-    TJxInterfaceItemContainer *FForwardedInterfaceItems;
+    TOwned<TJxInterfaceItemContainer> FForwardedInterfaceItems;
 };
 
 } // namespace kelvara

@@ -48,16 +48,16 @@ TComPtr<IJxAttribute> TJxPropertyObject::GetAttribute(std::int32_t nIndex)
 void TJxPropertyObject::RegisterAttribute(TObject *targetObject, const std::string &itemName)
 {
     if (FAttributeList->IndexOf(itemName) < 0) {
-        FAttributeList->Add(CreateObject<TJxAttributeObject>(targetObject, itemName, Self()));
+        FAttributeList->Add(CreateOwned<TJxAttributeObject>(targetObject, itemName, Self()));
     }
 }
 
-bool TJxPropertyObject::AddAttribute(TJxCustomAttribute *attribute)
+bool TJxPropertyObject::AddAttribute(TOwned<TJxCustomAttribute> attribute)
 {
     if (FAttributeList->IndexOf(attribute->ItemName()) >= 0) {
         return false;
     }
-    FAttributeList->Add(attribute);
+    FAttributeList->Add(std::move(attribute));
     return true;
 }
 
@@ -66,7 +66,7 @@ void TJxPropertyObject::AddConstant(std::string_view sName, Arg value, bool bRep
 {
     TJxCustomAttribute *existing = FAttributeList->AttributeObjectOf(sName);
     if (existing == nullptr) {
-        FAttributeList->Add(CreateObject<A>(std::string(sName), value, Self()));
+        FAttributeList->Add(CreateOwned<A>(std::string(sName), value, Self()));
     } else if (bReplaceIfPresent && typeid(*existing) == typeid(A)) {
         static_cast<A *>(existing)->SetStoredValue(A::ToValue(value));
     }

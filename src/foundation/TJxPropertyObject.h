@@ -2,6 +2,7 @@
 
 #include "foundation/IJxAttribute.h"
 #include "foundation/TJxPropertyObjectNoAttributes.h"
+#include "foundation/TOwned.h"
 
 #include <memory>
 #include <span>
@@ -38,8 +39,8 @@ public:
     // that exact name exists.
     void RegisterAttribute(TObject *targetObject, const std::string &itemName);
     // Takes `attribute` when no attribute of its name exists and answers true; else answers
-    // false and the caller keeps (and frees) it.
-    bool AddAttribute(TJxCustomAttribute *attribute);
+    // false and frees it.
+    bool AddAttribute(TOwned<TJxCustomAttribute> attribute);
     // Adds the current value as the constant "Default"; the first backup stays.
     void BackupDefaultValue();
     // Announces a change of the attribute named `sName`, else of ItemName + `sName`, when it

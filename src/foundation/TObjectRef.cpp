@@ -1,14 +1,11 @@
 #include "foundation/TObjectRef.h"
 
-#include "foundation/EventInvoke.h"
-
 #include <exception>
 
 namespace kelvara {
 
 TObjectRef::TObjectRef(IInterface *object, bool keepAlive)
-    : TInterfaced(IJXHideEvents::IID, IHideEvents::IID)
-    , FKeepAlive(keepAlive)
+    : FKeepAlive(keepAlive)
 {
     SetIFace(object);
 }
@@ -133,19 +130,6 @@ void TObjectRef::DoDisconnecting()
 void TObjectRef::DoDisconnected()
 {
     DoObjectRemoved();
-}
-
-HRESULT TObjectRef::DoInvoke(DISPID dispId,
-                             const TGUID &,
-                             LCID,
-                             std::uint16_t,
-                             TDispParams &params,
-                             std::span<const std::int32_t> argMap,
-                             Variant *,
-                             void *,
-                             std::uint32_t *)
-{
-    return InvokeHideEvents(*this, dispId, params, argMap);
 }
 
 } // namespace kelvara

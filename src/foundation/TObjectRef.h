@@ -1,9 +1,10 @@
 #pragma once
 
+#include "foundation/EventMethodTypes.h"
 #include "foundation/IHide.h"
-#include "foundation/Structs.h"
 #include "foundation/TBaseOneSink.h"
-#include "foundation/TOwnInterfacedObject.h"
+#include "foundation/TEventSink.h"
+#include "foundation/TOwned.h"
 
 namespace kelvara {
 
@@ -14,7 +15,7 @@ namespace kelvara {
 // Owned by its creator, who ends it with Free (also allowed inside any of its own events: it
 // then goes when the operation that fired them, such as a hide notice or a retargeting, is
 // over). Main thread only.
-class TObjectRef : public TInterfaced<TBaseOneSink, IHideEvents>
+class TObjectRef : public TEventSink<TBaseOneSink, IHideEvents>
 {
 public:
     // Refers to `object` at once when not nil; raises the connection error when the object
@@ -49,15 +50,6 @@ protected:
     void DoConnected() override;
     void DoDisconnecting() override;
     void DoDisconnected() override;
-    HRESULT DoInvoke(DISPID dispId,
-                     const TGUID &iid,
-                     LCID localeId,
-                     std::uint16_t flags,
-                     TDispParams &params,
-                     std::span<const std::int32_t> argMap,
-                     Variant *result,
-                     void *excepInfo,
-                     std::uint32_t *argErr) override;
 
     void EndConnections() noexcept override;
 
@@ -65,16 +57,6 @@ private:
     bool FKeepAlive;
     // A hide notice is being handled: a second one meanwhile is ignored.
     bool FProcessing = false;
-};
-
-// Deleter for owners that keep a TObjectRef or TObjectReferences in a unique_ptr.
-struct TFreeDeleter
-{
-    template <class T>
-    void operator()(T *object) const noexcept
-    {
-        object->Free();
-    }
 };
 
 } // namespace kelvara

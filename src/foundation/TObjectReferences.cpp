@@ -1,14 +1,11 @@
 #include "foundation/TObjectReferences.h"
 
-#include "foundation/EventInvoke.h"
-
 #include <exception>
 
 namespace kelvara {
 
 TObjectReferences::TObjectReferences(bool keepAlive)
-    : TInterfaced(IJXHideEvents::IID, IHideEvents::IID)
-    , FKeepAlive(keepAlive)
+    : FKeepAlive(keepAlive)
 {}
 
 TObjectReferences::~TObjectReferences()
@@ -149,19 +146,6 @@ void TObjectReferences::DoSourceRemoving(IInterface *source, std::int32_t index)
 void TObjectReferences::DoSourceRemoved(IInterface *source, std::int32_t index)
 {
     DoObjectRemoved(source, index);
-}
-
-HRESULT TObjectReferences::DoInvoke(DISPID dispId,
-                                    const TGUID &,
-                                    LCID,
-                                    std::uint16_t,
-                                    TDispParams &params,
-                                    std::span<const std::int32_t> argMap,
-                                    Variant *,
-                                    void *,
-                                    std::uint32_t *)
-{
-    return InvokeHideEvents(*this, dispId, params, argMap);
 }
 
 } // namespace kelvara

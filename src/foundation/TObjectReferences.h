@@ -1,9 +1,9 @@
 #pragma once
 
+#include "foundation/EventMethodTypes.h"
 #include "foundation/IHide.h"
-#include "foundation/Structs.h"
 #include "foundation/TBaseMultiSink.h"
-#include "foundation/TOwnInterfacedObject.h"
+#include "foundation/TEventSink.h"
 
 namespace kelvara {
 
@@ -12,7 +12,7 @@ namespace kelvara {
 // (Sender = the list). Objects keep their counts unless KeepAlive is set.
 // Owned by its creator, who ends it with Free (also allowed inside its own events: it then
 // goes when the operation that fired them is over). Main thread only.
-class TObjectReferences : public TInterfaced<TBaseMultiSink, IHideEvents>
+class TObjectReferences : public TEventSink<TBaseMultiSink, IHideEvents>
 {
 public:
     explicit TObjectReferences(bool keepAlive = false);
@@ -52,15 +52,6 @@ protected:
     void DoSourceAdded(IInterface *source, std::int32_t index) override;
     void DoSourceRemoving(IInterface *source, std::int32_t index) override;
     void DoSourceRemoved(IInterface *source, std::int32_t index) override;
-    HRESULT DoInvoke(DISPID dispId,
-                     const TGUID &iid,
-                     LCID localeId,
-                     std::uint16_t flags,
-                     TDispParams &params,
-                     std::span<const std::int32_t> argMap,
-                     Variant *result,
-                     void *excepInfo,
-                     std::uint32_t *argErr) override;
 
     void EndConnections() noexcept override;
 

@@ -145,7 +145,8 @@ public:
     }
 };
 
-// Constructs a T, runs its set-up and hands it to the caller, who owns it (count 0).
+// Constructs a T, runs its set-up and hands it out with a count of 0: to a TComPtr, which
+// then holds its only count, or to an owner, which takes it through CreateOwned (TOwned.h).
 template <class T, class... Args>
 T *CreateObject(Args &&...args)
 {

@@ -1,6 +1,5 @@
 #include "foundation/TSourceEventsMultiSink.h"
 
-#include "foundation/EventInvoke.h"
 #include "foundation/ISignal.h"
 
 namespace kelvara {
@@ -23,10 +22,6 @@ struct TAddOnExit
 
 } // namespace
 
-TSourceEventsMultiSink::TSourceEventsMultiSink()
-    : TInterfaced(IJXSourceEvents::IID, ISourceEvents::IID)
-{}
-
 TSourceEventsMultiSink::~TSourceEventsMultiSink()
 {
     try {
@@ -41,7 +36,7 @@ HRESULT TSourceEventsMultiSink::TryConnect(IInterface *source) noexcept
     if (source && !Supports<ISignal>(source)) {
         return E_NOINTERFACE;
     }
-    return TInterfaced::TryConnect(source);
+    return TBaseMultiSink::TryConnect(source);
 }
 
 void TSourceEventsMultiSink::Connect(IInterface *source)
@@ -205,19 +200,6 @@ void TSourceEventsMultiSink::FireSourcesChanged(bool closesChange)
     if (OnSourcesChanged) {
         OnSourcesChanged(this);
     }
-}
-
-HRESULT TSourceEventsMultiSink::DoInvoke(DISPID dispId,
-                                         const TGUID &,
-                                         LCID,
-                                         std::uint16_t,
-                                         TDispParams &params,
-                                         std::span<const std::int32_t> argMap,
-                                         Variant *,
-                                         void *,
-                                         std::uint32_t *)
-{
-    return InvokeSourceEvents(*this, dispId, params, argMap);
 }
 
 } // namespace kelvara

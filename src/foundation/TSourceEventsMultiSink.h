@@ -1,9 +1,9 @@
 #pragma once
 
+#include "foundation/EventMethodTypes.h"
 #include "foundation/ISourceEvents.h"
-#include "foundation/Structs.h"
 #include "foundation/TBaseMultiSink.h"
-#include "foundation/TOwnInterfacedObject.h"
+#include "foundation/TEventSink.h"
 
 namespace kelvara {
 
@@ -13,10 +13,10 @@ namespace kelvara {
 // sink runs from the first source's OnChanging to the last changing source's OnChanged,
 // bracketed by OnSourcesChanging and OnSourcesChanged; the flags of each source collect
 // until the receiver calls ClearChanges. Owned by its creator. Main thread only.
-class TSourceEventsMultiSink : public TInterfaced<TBaseMultiSink, ISourceEvents>
+class TSourceEventsMultiSink : public TEventSink<TBaseMultiSink, ISourceEvents>
 {
 public:
-    TSourceEventsMultiSink();
+    TSourceEventsMultiSink() = default;
     ~TSourceEventsMultiSink() override;
 
     // As in TBaseMultiSink, but a source without ISignal gives E_NOINTERFACE.
@@ -53,15 +53,6 @@ protected:
     void DoSourceRemoved(IInterface *source, std::int32_t index) override;
     void DoConnected(IInterface *source, std::int32_t index) override;
     void DoDisconnected(IInterface *source, std::int32_t index) override;
-    HRESULT DoInvoke(DISPID dispId,
-                     const TGUID &iid,
-                     LCID localeId,
-                     std::uint16_t flags,
-                     TDispParams &params,
-                     std::span<const std::int32_t> argMap,
-                     Variant *result,
-                     void *excepInfo,
-                     std::uint32_t *argErr) override;
 
 private:
     void FireSourcesChanged(bool closesChange);

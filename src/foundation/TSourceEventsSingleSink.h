@@ -2,17 +2,16 @@
 
 #include "foundation/ISourceEvents.h"
 #include "foundation/TBaseOneSink.h"
-#include "foundation/TOwnInterfacedObject.h"
+#include "foundation/TEventSink.h"
 
 namespace kelvara {
 
 // Listens to the change notification of one source (Connect, Disconnect) and passes each
 // OnChanging and OnChanged on (Sender = the sink). Owned by its creator. Main thread only.
-class TSourceEventsSingleSink : public TInterfaced<TBaseOneSink, ISourceEvents>
+class TSourceEventsSingleSink : public TEventSink<TBaseOneSink, ISourceEvents>
 {
 public:
-    TSourceEventsSingleSink();
-    ~TSourceEventsSingleSink() override;
+    TSourceEventsSingleSink() = default;
 
     TChangingEvent OnSourceChanging;
     TChangedEvent OnSourceChanged;
@@ -22,17 +21,6 @@ public:
     HRESULT OnChanged(IInterface *source, std::uint32_t changes) override;
     // Fires OnSourceChanged as if `source` had reported `changes`.
     void PretendChanges(IInterface *source, std::uint32_t changes);
-
-protected:
-    HRESULT DoInvoke(DISPID dispId,
-                     const TGUID &iid,
-                     LCID localeId,
-                     std::uint16_t flags,
-                     TDispParams &params,
-                     std::span<const std::int32_t> argMap,
-                     Variant *result,
-                     void *excepInfo,
-                     std::uint32_t *argErr) override;
 };
 
 } // namespace kelvara

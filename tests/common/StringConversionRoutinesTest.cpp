@@ -143,6 +143,29 @@ TEST(NumberTexts, Resolution)
     }
 }
 
+// Zero and minus zero have one integer digit and no sign, like the non-zero values beside them.
+TEST(NumberTexts, FixedPointZero)
+{
+    const struct
+    {
+        WideString Text;
+        const char16_t *Expected;
+    } cases[] = {
+        {FloatToStrForResolution(0.0, 12, 10, -10, false), u"0.00"},
+        {FloatToStrForResolution(-0.0, 12, 10, -10, false), u"0.00"},
+        {FloatToStrForResolution(0.001, 12, 10, -10, false), u"0.00"},
+        {FloatToStrForResolution(0.0, 8, 0.002, 0, false), u"0.00"},
+        {FloatToStrBinaryPrefix(0.0, 6, 3, false), u"0 "},
+        {FloatToStrBinaryPrefix(-0.0, 6, 3, false), u"0 "},
+        {FloatToStrBinaryPrefix(0.0, 6, 3, true), u"0.000 "},
+        {FloatToStrBinaryPrefix(0.0, 6, 0, true), u"0 "},
+        {FloatToStrBinaryPrefix(0.25, 6, 0, false), u"0 "},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.Text, c.Expected);
+    }
+}
+
 TEST(NumberTexts, BinaryPrefixes)
 {
     EXPECT_EQ(FloatToStrBinaryPrefix(1536, 6, 3, false), u"1.5 Ki");

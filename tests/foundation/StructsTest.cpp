@@ -1,4 +1,8 @@
-#include "foundation/Structs.h"
+#include "foundation/ArrayTypes.h"
+#include "foundation/ChunkIdentifiers.h"
+#include "foundation/EventMethodTypes.h"
+#include "foundation/UIEnumerations.h"
+#include "foundation/ValueRecords.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

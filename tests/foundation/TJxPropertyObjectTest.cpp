@@ -344,9 +344,7 @@ TEST_F(PropertyItemTest, RegistersTheTargetsAttributesAndAddsConstants)
     EXPECT_EQ(IndexOfAttribute(level, "Max"), 0) << "NativeMax ends with Max";
     EXPECT_EQ(IndexOfAttribute(level, "Min"), -1);
 
-    auto *extra = CreateObject<TJxConstantAttributeInt>("Min", 1, item->Self());
-    EXPECT_FALSE(item->AddAttribute(extra));
-    extra->Free();
+    EXPECT_FALSE(item->AddAttribute(CreateOwned<TJxConstantAttributeInt>("Min", 1, item->Self())));
 
     Scope.FRange = 4;
     item->BackupDefaultValue();
@@ -407,8 +405,10 @@ TEST_F(PropertyItemTest, AliasesAndAlternativeRangesNeedEqualLengths)
 TEST_F(PropertyItemTest, ConstantAttributesHoldTypedValues)
 {
     TJxPropertyObject *item = Make("Range");
-    auto *integer = CreateObject<TJxConstantAttributeInt>("Max", 5, item->Self());
-    EXPECT_TRUE(item->AddAttribute(integer));
+    TOwned<TJxConstantAttributeInt> owned =
+        CreateOwned<TJxConstantAttributeInt>("Max", 5, item->Self());
+    auto *integer = owned.get();
+    EXPECT_TRUE(item->AddAttribute(std::move(owned)));
     EXPECT_EQ(integer->GetValue().Type(), VT_I8);
     EXPECT_EQ(integer->GetKind(), &TypeInfoInt64);
 

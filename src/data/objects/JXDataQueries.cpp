@@ -9,7 +9,7 @@
 #include "data/objects/TJXCustomData.h"
 #include "data/objects/TJXDataRangedScaled.h"
 #include "data/objects/TJXDataScaler.h"
-#include "foundation/Structs.h"
+#include "foundation/ValueRecords.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "data/objects/JXSubData.h"
 
 #include "data/arrays/ArrayRoutines.h"
-#include "data/arrays/DataKernels.h"
 #include "data/arrays/JXArrayObjectStructs.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/TJXArray.h"
+#include "data/objects/DetectExtremes.h"
 #include "data/objects/IJXDataFactory.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataIndexRoutines.h"
@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 namespace kelvara {
 namespace {
@@ -71,92 +70,6 @@ TIndexRange PartRangeInBase(IArrayNew *array,
                                   : std::min(reach, baseHigh);
     }
     return range;
-}
-
-template <class H>
-H HysteresisAs(double hysteresis)
-{
-    if constexpr (std::is_floating_point_v<H>) {
-        return static_cast<H>(hysteresis);
-    } else {
-        return RoundWrap<H>(hysteresis);
-    }
-}
-
-// Runs the extremes kernel of the element type; -1 for types it does not cover.
-std::int32_t FindExtremes(TJXVarType type,
-                          const void *samples,
-                          std::int32_t count,
-                          std::int64_t firstIndex,
-                          void *indices,
-                          bool bIndex32,
-                          bool bValleys,
-                          double hysteresis)
-{
-    switch (type) {
-#define KELVARA_EXTREMES_CASE(K, T, H)                                                             \
-    case vt##K:                                                                                    \
-        if (bIndex32) {                                                                            \
-            return FindExtremes##K##Index32(static_cast<const T *>(samples),                       \
-                                            count,                                                 \
-                                            static_cast<std::int32_t>(firstIndex),                 \
-                                            static_cast<std::int32_t *>(indices),                  \
-                                            bValleys,                                              \
-                                            HysteresisAs<H>(hysteresis));                          \
-        }                                                                                          \
-        return FindExtremes##K##Index64(static_cast<const T *>(samples),                           \
-                                        count,                                                     \
-                                        firstIndex,                                                \
-                                        static_cast<std::int64_t *>(indices),                      \
-                                        bValleys,                                                  \
-                                        HysteresisAs<H>(hysteresis));
-        KELVARA_DATA_KERNEL_KINDS(KELVARA_EXTREMES_CASE)
-#undef KELVARA_EXTREMES_CASE
-    default:
-        return -1;
-    }
-}
-
-TComPtr<IJXData> DetectExtremesOrRaise(IJXData *data, bool bValleys, double hysteresis)
-{
-    TComPtr<IJXData> plain(data);
-    if (TComPtr<IJXDataScaled> scaled = Query<IJXDataScaled>(data)) {
-        plain = scaled->GetPlainData();
-        // A step of h in the view is a step of h / |gain| in the plain values.
-        if (scaled->GetGain() != 0) {
-            hysteresis = hysteresis / std::fabs(scaled->GetGain());
-        }
-    }
-    TComPtr<IArrayNew> array = plain ? plain->GetArray() : nullptr;
-    if (!Supports<IJXDataNumeric>(plain.Get()) || !array) {
-        return nullptr;
-    }
-    const std::int32_t count = array->GetLength();
-    const bool bIndex32 = array->GetLow() >= std::numeric_limits<std::int32_t>::min()
-                          && array->GetHigh() <= std::numeric_limits<std::int32_t>::max();
-    TComPtr<IArrayNew> indices = bIndex32
-                                     ? TComPtr<IArrayNew>(TJXArrayIndex32::Create(count / 2, 0))
-                                     : TComPtr<IArrayNew>(TJXArrayIndex64::Create(count / 2, 0));
-    std::int32_t found = 0;
-    {
-        TComPtr<IArrayNewAccessor> samples = array->GetAccessor();
-        TComPtr<IArrayNewAccessor> slots = indices->GetAccessor();
-        found = FindExtremes(array->GetElementType(),
-                             samples->GetDataPointer(),
-                             count,
-                             array->GetLow(),
-                             slots->GetDataPointer(),
-                             bIndex32,
-                             bValleys,
-                             hysteresis);
-    }
-    if (found < 0) {
-        return nullptr;
-    }
-    auto result = NewData<TJXCustomData>();
-    result->SetBase(plain->GetBase());
-    result->SetArray(indices->Slice(0, found));
-    return result;
 }
 
 TComPtr<IJXData> PartOf(IJXData *data, const TSection32 &section)
@@ -430,15 +343,6 @@ TComPtr<IJXData> AppendDataSameBase(IJXData *a, IJXData *b)
         return a;
     }
     throw EJXACannotAppendDifferentRoots();
-}
-
-TComPtr<IJXData> DetectExtremes(IJXData *data, bool bValleys, double hysteresis)
-{
-    try {
-        return DetectExtremesOrRaise(data, bValleys, hysteresis);
-    } catch (const std::exception &) {
-        return nullptr;
-    }
 }
 
 TComPtr<IJXData> DataAtIndexData(IJXData *data, IJXData *indexData)

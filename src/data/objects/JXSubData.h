@@ -9,9 +9,10 @@ namespace kelvara {
 class TJXDataRanged;
 
 // Cutting data into parts, joining consecutive parts of one recording, re-expressing data
-// over index or section data and finding peaks and valleys. Results are built through the
-// data factory, so a part keeps the kind of its source (plain, numeric, linear, ranged,
-// scaled), and parts never copy samples: their arrays are slices of the source's.
+// over index or section data and taking its values at its peaks and valleys. Results are
+// built through the data factory, so a part keeps the kind of its source (plain, numeric,
+// linear, ranged, scaled), and parts never copy samples: their arrays are slices of the
+// source's.
 
 // What SubData does with the base of the data it cuts.
 enum TSubDataBaseMode : std::uint8_t {
@@ -59,12 +60,6 @@ TComPtr<IJXData> AppendData(IJXData *a, IJXData *b);
 // EJXDIndexOutOfBounds.
 TComPtr<IJXData> AppendDataSameBase(IJXData *a, IJXData *b);
 
-// Index data (32-bit indices, in data's index space, increasing) of data's peaks, or
-// valleys, standing on data's base; nil for data that is not numeric, has no array, has
-// indices beyond 32 bits or elements of another type than Int8..Int64, UInt8..UInt32,
-// Float32, Float64. A scaled view is searched in its plain values, the hysteresis carried
-// over by the view's gain. Never raises.
-TComPtr<IJXData> DetectExtremes(IJXData *data, bool bValleys, double hysteresis);
 // data's values at the 32-bit indices of indexData (which must stand on data's base),
 // indexed like indexData and standing on it; for 32-bit section data the parts of data
 // that the sections cover: one part itself, several as nested data over indexData. nil for

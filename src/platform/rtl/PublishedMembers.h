@@ -92,7 +92,9 @@ T FromStored(const Variant &stored)
     } else if constexpr (std::is_same_v<T, bool>) {
         return stored.AsInt64() != 0;
     } else if constexpr (std::is_same_v<T, std::uint64_t>) {
-        return stored.AsUInt64();
+        // A set image held in a 64-bit integer comes as VT_I8, negative when bit 63 is set.
+        return stored.Type() == VT_I8 ? static_cast<std::uint64_t>(stored.AsInt64())
+                                      : stored.AsUInt64();
     } else if constexpr (std::is_floating_point_v<T>) {
         return static_cast<T>(stored.AsDouble());
     } else if constexpr (Ordinal<T>) {

@@ -182,7 +182,10 @@ Variant Deliver(const TTypeInfo &type, const Variant &stored, bool preferStrings
         }
         return Variant(static_cast<std::int32_t>(stored.AsInt64()));
     case TTypeKind::tkSet: {
-        const auto bits = static_cast<std::uint64_t>(stored.AsInt64());
+        // An image held in a 64-bit unsigned integer is stored as VT_UI8.
+        const std::uint64_t bits = stored.Type() == VT_UI8
+                                       ? stored.AsUInt64()
+                                       : static_cast<std::uint64_t>(stored.AsInt64());
         if (preferStrings) {
             return Variant(SetToText(type, bits));
         }
@@ -262,15 +265,24 @@ Variant Accept(const TTypeInfo &type, const Variant &value)
         if (VarIsStr(value)) {
             return Variant(static_cast<std::int64_t>(SetFromText(type, value.TextView())));
         }
-        std::int64_t bits = value.AsInt64();
-        // A 32-bit image with its top bit set arrives negative.
-        if (bits < 0 && bits >= INT32_MIN) {
-            bits = static_cast<std::uint32_t>(bits);
+        const std::int64_t number = value.AsInt64();
+        const std::uint64_t mask = SetMask(type);
+        // The image comes as the reader hands it out: a set of up to 32 elements as a 32-bit
+        // image, which arrives negative when its top bit is set; a wider set as a 64-bit
+        // image, which arrives negative when bit 63 is set.
+        std::uint64_t bits = static_cast<std::uint64_t>(number);
+        if (mask <= 0xFFFFFFFFu) {
+            if (number < INT32_MIN) {
+                throw ERangeError();
+            }
+            if (number < 0) {
+                bits = static_cast<std::uint32_t>(number);
+            }
         }
-        if (bits < 0 || (static_cast<std::uint64_t>(bits) & ~SetMask(type)) != 0) {
+        if ((bits & ~mask) != 0) {
             throw ERangeError();
         }
-        return Variant(bits);
+        return Variant(static_cast<std::int64_t>(bits));
     }
     case TTypeKind::tkFloat: {
         const double d = value.AsDouble();

@@ -1,6 +1,8 @@
 #include "platform/rtl/Variant.h"
 
 #include "platform/rtl/CheckedMath.h"
+#include "platform/rtl/CurrencyText.h"
+#include "platform/rtl/DateText.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/NumberFormat_p.h"
@@ -257,72 +259,6 @@ float ToSingle(const Variant &value)
     return static_cast<float>(d);
 }
 
-// A plain decimal text (blanks, sign, digits with at most one decimal separator) as a
-// currency amount times 10000, exactly: a double holds only 15 to 16 digits, which large
-// amounts exceed. Decimals beyond the fourth round half to even. False for every other
-// shape of text and for amounts outside the currency range.
-bool TryTextToCurrency(std::u16string_view text, std::int64_t &scaled) noexcept
-{
-    text = TrimBlanks(text);
-    bool negative = false;
-    if (!text.empty() && (text.front() == u'+' || text.front() == u'-')) {
-        negative = text.front() == u'-';
-        text.remove_prefix(1);
-    }
-    const std::uint64_t limit =
-        std::uint64_t{std::numeric_limits<std::int64_t>::max()} + (negative ? 1 : 0);
-    std::uint64_t magnitude = 0;
-    int decimals = -1; // digits after the separator; -1 before it
-    bool anyDigit = false;
-    int roundDigit = -1; // the fifth decimal
-    bool belowRoundDigit = false;
-    for (const char16_t c : text) {
-        if (c == FormatSettings.DecimalSeparator && decimals < 0) {
-            decimals = 0;
-            continue;
-        }
-        if (c < u'0' || c > u'9') {
-            return false;
-        }
-        anyDigit = true;
-        const unsigned digit = c - u'0';
-        if (decimals >= 4) {
-            if (decimals == 4) {
-                roundDigit = static_cast<int>(digit);
-            } else if (digit != 0) {
-                belowRoundDigit = true;
-            }
-            ++decimals;
-            continue;
-        }
-        if (decimals >= 0) {
-            ++decimals;
-        }
-        if (magnitude > (limit - digit) / 10) {
-            return false;
-        }
-        magnitude = magnitude * 10 + digit;
-    }
-    if (!anyDigit) {
-        return false;
-    }
-    for (int i = decimals < 0 ? 0 : decimals; i < 4; ++i) {
-        if (magnitude > limit / 10) {
-            return false;
-        }
-        magnitude *= 10;
-    }
-    if (roundDigit > 5 || (roundDigit == 5 && (belowRoundDigit || (magnitude & 1) != 0))) {
-        if (magnitude == limit) {
-            return false;
-        }
-        ++magnitude;
-    }
-    scaled =
-        negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
-    return true;
-}
-
 std::int64_t ToCurrency(const Variant &value)
 {
     constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 10000;
@@ -375,169 +311,16 @@ bool ToBoolean(const Variant &value)
     return n.Float != 0;
 }
 
-// Days since 1899-12-30 to the civil date, and back (proleptic Gregorian calendar).
-constexpr std::int64_t kDaysFrom1970To1899 = -25569;
-
-void CivilFromDays(std::int64_t days, std::int64_t &year, unsigned &month, unsigned &day)
-{
-    std::int64_t z = days + 719468 + kDaysFrom1970To1899;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = doy - (153 * mp + 2) / 5 + 1;
-    month = mp < 10 ? mp + 3 : mp - 9;
-    year = static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
-}
-
-std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day)
-{
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yoe = static_cast<unsigned>(year - era * 400);
-    const unsigned doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468 - kDaysFrom1970To1899;
-}
-
-void AppendPadded(WideString &out, std::int64_t value, std::size_t width)
-{
-    const WideString digits = IntToStr(value);
-    if (digits.size() < width) {
-        out.append(width - digits.size(), u'0');
-    }
-    out += digits;
-}
-
-// Dates as text: "yyyy-mm-dd", followed by " hh:nn:ss" unless the time is midnight.
-// Years 1..9999 only.
-constexpr double kMaxDate = 2958465.99999999; // 9999-12-31 23:59:59.999
-constexpr double kMinDate = -693593.99999999; // 0001-01-01
-
-WideString DateToText(double date)
-{
-    if (!(date >= kMinDate && date <= kMaxDate)) {
-        RaiseVarCastError(VT_DATE, VT_BSTR);
-    }
-    const double whole = std::trunc(date);
-    auto ms = static_cast<std::int64_t>(std::llround(std::fabs(date - whole) * 86400000.0));
-    ms = std::min<std::int64_t>(ms, 86399999);
-    std::int64_t year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    CivilFromDays(static_cast<std::int64_t>(whole), year, month, day);
-    WideString out;
-    AppendPadded(out, year, 4);
-    out += u'-';
-    AppendPadded(out, month, 2);
-    out += u'-';
-    AppendPadded(out, day, 2);
-    if (ms != 0) {
-        const std::int64_t seconds = ms / 1000;
-        out += u' ';
-        AppendPadded(out, seconds / 3600, 2);
-        out += u':';
-        AppendPadded(out, seconds / 60 % 60, 2);
-        out += u':';
-        AppendPadded(out, seconds % 60, 2);
-    }
-    return out;
-}
-
-// Reads `count` decimal digits at `pos`.
-bool ReadDigits(std::u16string_view text, std::size_t &pos, std::size_t count, unsigned &value)
-{
-    value = 0;
-    for (std::size_t i = 0; i < count; ++i, ++pos) {
-        if (pos >= text.size() || text[pos] < u'0' || text[pos] > u'9') {
-            return false;
-        }
-        value = value * 10 + (text[pos] - u'0');
-    }
-    return true;
-}
-
-bool ReadSeparator(std::u16string_view text, std::size_t &pos, char16_t separator)
-{
-    if (pos < text.size() && text[pos] == separator) {
-        ++pos;
-        return true;
-    }
-    return false;
-}
-
-// The text form DateToText writes; seconds may be left out.
-bool TextToDate(std::u16string_view text, double &date)
-{
-    text = TrimBlanks(text);
-    std::size_t pos = 0;
-    unsigned year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    if (!ReadDigits(text, pos, 4, year) || !ReadSeparator(text, pos, u'-')
-        || !ReadDigits(text, pos, 2, month) || !ReadSeparator(text, pos, u'-')
-        || !ReadDigits(text, pos, 2, day)) {
-        return false;
-    }
-    static constexpr unsigned kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (year == 0 || month < 1 || month > 12 || day < 1 || day > kMonthDays[month - 1]
-        || (month == 2 && day == 29 && !leap)) {
-        return false;
-    }
-    unsigned hours = 0;
-    unsigned minutes = 0;
-    unsigned seconds = 0;
-    if (pos < text.size()) {
-        if (!ReadSeparator(text, pos, u' ') || !ReadDigits(text, pos, 2, hours)
-            || !ReadSeparator(text, pos, u':') || !ReadDigits(text, pos, 2, minutes)) {
-            return false;
-        }
-        if (ReadSeparator(text, pos, u':') && !ReadDigits(text, pos, 2, seconds)) {
-            return false;
-        }
-        if (pos != text.size() || hours > 23 || minutes > 59 || seconds > 59) {
-            return false;
-        }
-    }
-    const auto days = static_cast<double>(DaysFromCivil(year, month, day));
-    const double time = (hours * 3600.0 + minutes * 60.0 + seconds) / 86400.0;
-    date = days < 0 ? days - time : days + time;
-    return true;
-}
-
 double ToDate(const Variant &value)
 {
     if (value.Type() == VT_BSTR) {
         double date = 0;
-        if (!TextToDate(A::Text(value), date)) {
+        if (!TryTextToDate(A::Text(value), date)) {
             RaiseVarCastError(VT_BSTR, VT_DATE);
         }
         return date;
     }
     return ToDouble(value, VT_DATE);
-}
-
-WideString CurrencyToText(std::int64_t scaled)
-{
-    const bool negative = scaled < 0;
-    const std::uint64_t magnitude =
-        negative ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
-    WideString out;
-    if (negative) {
-        out += u'-';
-    }
-    out += IntToStr(magnitude / 10000);
-    unsigned fraction = static_cast<unsigned>(magnitude % 10000);
-    if (fraction != 0) {
-        out += FormatSettings.DecimalSeparator;
-        for (unsigned divisor = 1000; fraction != 0; divisor /= 10) {
-            out += static_cast<char16_t>(u'0' + fraction / divisor);
-            fraction %= divisor;
-        }
-    }
-    return out;
 }
 
 WideString ToText(const Variant &value)
@@ -564,8 +347,13 @@ WideString ToText(const Variant &value)
         return FloatToStr(A::Double(value));
     case VT_CY:
         return CurrencyToText(A::Int(value));
-    case VT_DATE:
-        return DateToText(A::Double(value));
+    case VT_DATE: {
+        WideString text;
+        if (!TryDateToText(A::Double(value), text)) {
+            RaiseVarCastError(VT_DATE, VT_BSTR);
+        }
+        return text;
+    }
     case VT_BSTR:
         return A::Text(value);
     default:

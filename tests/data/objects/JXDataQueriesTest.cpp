@@ -7,7 +7,7 @@
 #include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataRanged.h"
 #include "data/objects/TJXDataScaler.h"
-#include "foundation/Structs.h"
+#include "foundation/ValueRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "DataTestSupport.h"
 #include "data/arrays/JXDataExceptions.h"
+#include "data/objects/DetectExtremes.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataIndexRoutines.h"
 #include "data/objects/JXDataQueries.h"

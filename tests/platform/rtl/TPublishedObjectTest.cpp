@@ -18,6 +18,18 @@ inline constexpr TTypeInfo TypeInfoShapes = SetTypeInfo("TShapes", TypeInfoShape
 inline constexpr TTypeInfo TypeInfoCardinalArray =
     DynArrayTypeInfo("TCardinalArray", TypeInfoCardinal);
 inline constexpr TTypeInfo TypeInfoShapeArray = DynArrayTypeInfo("TShapeArray", TypeInfoShape);
+inline constexpr TTypeInfo TypeInfoChannel{.Name = "TChannel",
+                                           .Kind = TTypeKind::tkInteger,
+                                           .OrdType = TOrdType::otUByte,
+                                           .MinValue = 0,
+                                           .MaxValue = 63};
+inline constexpr TTypeInfo TypeInfoChannels = SetTypeInfo("TChannels", TypeInfoChannel);
+inline constexpr TTypeInfo TypeInfoLane{.Name = "TLane",
+                                        .Kind = TTypeKind::tkInteger,
+                                        .OrdType = TOrdType::otUByte,
+                                        .MinValue = 0,
+                                        .MaxValue = 39};
+inline constexpr TTypeInfo TypeInfoLanes = SetTypeInfo("TLanes", TypeInfoLane);
 inline constexpr TTypeInfo TypeInfoPercent{.Name = "TPercent", .Kind = TTypeKind::tkFloat};
 inline constexpr TTypeInfo TypeInfoCategory{.Name = "TCategory",
                                             .Kind = TTypeKind::tkInteger,
@@ -67,6 +79,9 @@ public:
     char16_t FChar = u'a';
     TShape FShape = TShape::shSine;
     TShapeSet FShapes;
+    TShapeSet FChannels;
+    std::uint64_t FChannelBits = 0;
+    TShapeSet FLanes;
     bool FEnabled = false;
     bool FLong = true;
     float FSingle = 0;
@@ -103,6 +118,9 @@ constexpr TPublishedProperty SettingsProperties[] = {
     PublishedProperty<&S::FChar, &S::FChar>("Char", TypeInfoWideChar),
     PublishedProperty<&S::FShape, &S::FShape>("Shape", TypeInfoShape),
     PublishedProperty<&S::FShapes, &S::FShapes>("Shapes", TypeInfoShapes),
+    PublishedProperty<&S::FChannels, &S::FChannels>("Channels", TypeInfoChannels),
+    PublishedProperty<&S::FChannelBits, &S::FChannelBits>("ChannelBits", TypeInfoChannels),
+    PublishedProperty<&S::FLanes, &S::FLanes>("Lanes", TypeInfoLanes),
     PublishedProperty<&S::FEnabled, &S::FEnabled>("Enabled", TypeInfoBoolean),
     PublishedProperty<&S::FLong, &S::FLong>("Long", TypeInfoLongBool),
     PublishedProperty<&S::FSingle, &S::FSingle>("Single", TypeInfoSingle),
@@ -302,6 +320,50 @@ TEST_F(PublishedObjectTest, WritesConvertTheValueToTheProperty)
     Write("Caption", Variant(9));
     EXPECT_EQ(FSettings.FCaption, 9);
     EXPECT_EQ(FSettings.TBaseSettings::FCaption, u"base");
+}
+
+// A set read as a number and written back keeps every element, bit 63 and bit 31 included,
+// whichever C++ form holds its image.
+TEST_F(PublishedObjectTest, SetsSurviveANumericReadAndWriteBack)
+{
+    const struct
+    {
+        std::string_view Name;
+        std::uint64_t Image;
+    } cases[] = {
+        {"Channels", 0xFFFFFFFF80000000u}, // {31..63}
+        {"Channels", 0x8000000000000000u}, // {63}
+        {"Channels", ~std::uint64_t{0}},
+        {"Channels", 0x80000000u},
+        {"ChannelBits", 0xFFFFFFFF80000000u},
+        {"ChannelBits", 0x8000000000000000u},
+        {"Lanes", 0xFF80000000u}, // {31..39}
+        {"Lanes", 0x80000000u},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(c.Image));
+        FSettings.FChannels = TShapeSet{c.Image};
+        FSettings.FChannelBits = c.Image;
+        FSettings.FLanes = TShapeSet{c.Image};
+        const Variant read = Read(c.Name);
+        FSettings.FChannels = {};
+        FSettings.FChannelBits = 0;
+        FSettings.FLanes = {};
+        Write(c.Name, read);
+        EXPECT_EQ(Read(c.Name).AsInt64(), read.AsInt64());
+        EXPECT_EQ(c.Name == "Lanes"         ? FSettings.FLanes.FBits
+                  : c.Name == "ChannelBits" ? FSettings.FChannelBits
+                                            : FSettings.FChannels.FBits,
+                  c.Image);
+    }
+    // A 32-bit image of a small set still arrives negative when its top bit is set; a wide
+    // set takes a negative number as its 64-bit image and refuses bits it has not got.
+    FSettings.FShapes = TShapeSet{5};
+    EXPECT_EQ(RaisedClass([&] { Write("Shapes", Variant(-1)); }), "ERangeError");
+    EXPECT_EQ(RaisedClass([&] { Write("Lanes", Variant(-1)); }), "ERangeError");
+    EXPECT_EQ(FSettings.FShapes.FBits, 5u);
+    Write("Channels", Variant(-1));
+    EXPECT_EQ(FSettings.FChannels.FBits, ~std::uint64_t{0});
 }
 
 TEST_F(PublishedObjectTest, WritesDynamicArraysElementByElement)

@@ -47,6 +47,9 @@ function(kelvara_library folder)
     set_property(TARGET ${target} PROPERTY KELVARA_QT_ALLOWED ${ARG_QT})
     set_property(TARGET ${target} PROPERTY KELVARA_FOLDER ${folder})
     set_property(TARGET ${target} PROPERTY KELVARA_DEPS ${ARG_DEPS})
+    if(ARG_QT)
+        find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+    endif()
     set_property(GLOBAL APPEND PROPERTY KELVARA_LIBRARIES ${target})
 
     file(GLOB test_sources CONFIGURE_DEPENDS
@@ -74,6 +77,12 @@ function(kelvara_library folder)
                 LABELS ${test_target}
                 ENVIRONMENT KELVARA_FATAL_SOFT_CHECKS=1
                 ENVIRONMENT_MODIFICATION QT_QPA_PLATFORM=set:offscreen)
+    endif()
+    # Window tests run offscreen under their own main, which makes the application object;
+    # it takes the place of the main of gtest_main.
+    if(KELVARA_TESTS AND test_sources AND ARG_QT)
+        target_sources(${test_target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/WindowTestMain.cpp")
+        target_link_libraries(${test_target} PRIVATE Qt6::Widgets)
     endif()
 endfunction()
 

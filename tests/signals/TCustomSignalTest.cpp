@@ -18,9 +18,11 @@ namespace {
 
 using namespace signal_test;
 
-class CustomSignalTest : public ::testing::Test
+class TCustomSignalTest : public ::testing::Test
 {
 protected:
+    // Sources publish their range as a range Variant.
+    void SetUp() override { RegisterRangeVariantType(); }
     void TearDown() override { EXPECT_EQ(gAlive, 0); }
 
     TLog Log;
@@ -44,7 +46,7 @@ void RunScript(TCustomSignal &signal, const std::string &script)
     }
 }
 
-TEST_F(CustomSignalTest, HeldChangesNestAndArriveOnceAtTheLastRelease)
+TEST_F(TCustomSignalTest, HeldChangesNestAndArriveOnceAtTheLastRelease)
 {
     const struct
     {
@@ -73,7 +75,7 @@ TEST_F(CustomSignalTest, HeldChangesNestAndArriveOnceAtTheLastRelease)
     }
 }
 
-TEST_F(CustomSignalTest, PendingChangesAndIsChangingShowTheHeldState)
+TEST_F(TCustomSignalTest, PendingChangesAndIsChangingShowTheHeldState)
 {
     TTestSink *signal = nullptr;
     const auto hold = Make<TTestSink, ISink>(signal);
@@ -86,7 +88,7 @@ TEST_F(CustomSignalTest, PendingChangesAndIsChangingShowTheHeldState)
     EXPECT_EQ(signal->GetPendingChanges(), 0u);
 }
 
-TEST_F(CustomSignalTest, ARaisingListenerDoesNotStopTheNextOne)
+TEST_F(TCustomSignalTest, ARaisingListenerDoesNotStopTheNextOne)
 {
     TTestSink *signal = nullptr;
     const auto hold = Make<TTestSink, ISink>(signal);
@@ -98,7 +100,7 @@ TEST_F(CustomSignalTest, ARaisingListenerDoesNotStopTheNextOne)
 }
 
 #ifndef NDEBUG
-TEST_F(CustomSignalTest, DebugBuildsReportAChangeOffTheMainThread)
+TEST_F(TCustomSignalTest, DebugBuildsReportAChangeOffTheMainThread)
 {
     TTestSink *signal = nullptr;
     const auto hold = Make<TTestSink, ISink>(signal);
@@ -108,7 +110,7 @@ TEST_F(CustomSignalTest, DebugBuildsReportAChangeOffTheMainThread)
 }
 #endif
 
-TEST_F(CustomSignalTest, HoldSignalGuardHoldsUntilItsLastReferenceGoes)
+TEST_F(TCustomSignalTest, HoldSignalGuardHoldsUntilItsLastReferenceGoes)
 {
     TTestSink *signal = nullptr;
     const auto hold = Make<TTestSink, ISink>(signal);
@@ -122,7 +124,7 @@ TEST_F(CustomSignalTest, HoldSignalGuardHoldsUntilItsLastReferenceGoes)
     EXPECT_EQ(Log, (TLog{"listener changing", "listener changed 3"}));
 }
 
-TEST_F(CustomSignalTest, OnlyADifferentNameOrAliasIsReported)
+TEST_F(TCustomSignalTest, OnlyADifferentNameOrAliasIsReported)
 {
     TTestSink *signal = nullptr;
     const auto hold = Make<TTestSink, ISink>(signal);
@@ -144,7 +146,7 @@ struct TItemLog
     void Changed(TObject *) { Log->push_back("item changed"); }
 };
 
-TEST_F(CustomSignalTest, HoldAllChangesAlsoHoldsTheItems)
+TEST_F(TCustomSignalTest, HoldAllChangesAlsoHoldsTheItems)
 {
     TTestSink *signal = nullptr;
     const auto hold = Make<TTestSink, ISink>(signal);
@@ -160,7 +162,7 @@ TEST_F(CustomSignalTest, HoldAllChangesAlsoHoldsTheItems)
     EXPECT_EQ(Log, (TLog{"listener changed 10000000", "item changed"}));
 }
 
-TEST_F(CustomSignalTest, SetUpRunsAfterCloneBeforeTheItemsAndRegistersTheCommonItems)
+TEST_F(TCustomSignalTest, SetUpRunsAfterCloneBeforeTheItemsAndRegistersTheCommonItems)
 {
     struct TOrderedSink : TTestSink
     {
@@ -183,7 +185,7 @@ TEST_F(CustomSignalTest, SetUpRunsAfterCloneBeforeTheItemsAndRegistersTheCommonI
     EXPECT_EQ(signal->InterfaceItems().InterfaceItemObjectOf("ShowHelp"), nullptr);
 }
 
-TEST_F(CustomSignalTest, TraceNameIsTheClassNameWithoutItsFirstLetter)
+TEST_F(TCustomSignalTest, TraceNameIsTheClassNameWithoutItsFirstLetter)
 {
     const TComPtr<ISink> sink(CreateObject<TCustomSink>());
     EXPECT_EQ(sink->GetTraceName(), "CustomSink");
@@ -192,7 +194,7 @@ TEST_F(CustomSignalTest, TraceNameIsTheClassNameWithoutItsFirstLetter)
     EXPECT_EQ(source->GetClassGUID(), TCustomSource::ClassGUID());
 }
 
-TEST_F(CustomSignalTest, CloneMakesALoadedObjectOfTheSameClass)
+TEST_F(TCustomSignalTest, CloneMakesALoadedObjectOfTheSameClass)
 {
     TTestSink *sink = nullptr;
     const auto hold = Make<TTestSink, ISink>(sink);
@@ -220,7 +222,7 @@ TEST_F(CustomSignalTest, CloneMakesALoadedObjectOfTheSameClass)
     EXPECT_EQ(dynamic_cast<TTestSource *>(copySource.Get())->GetAlias(), u"Channel");
 }
 
-TEST_F(CustomSignalTest, CloneOfAClassThatMakesAnotherClassRaises)
+TEST_F(TCustomSignalTest, CloneOfAClassThatMakesAnotherClassRaises)
 {
     struct TDerivedSink : TTestSink
     {};
@@ -229,7 +231,7 @@ TEST_F(CustomSignalTest, CloneOfAClassThatMakesAnotherClassRaises)
     EXPECT_THROW((void)sink->Clone(true), EInvalidCast);
 }
 
-TEST_F(CustomSignalTest, TheContainerReadsNilOnceItHasEnded)
+TEST_F(TCustomSignalTest, TheContainerReadsNilOnceItHasEnded)
 {
     TTestSink *sink = nullptr;
     const auto hold = Make<TTestSink, ISink>(sink);
@@ -253,7 +255,7 @@ struct TFakeHelp final : IHelpServices
     void ShowHelp(std::int32_t helpContext) override { Shown.push_back(helpContext); }
 };
 
-TEST_F(CustomSignalTest, TheHelpActionIsOfferedOnlyWithAContextAndAHelpFile)
+TEST_F(TCustomSignalTest, TheHelpActionIsOfferedOnlyWithAContextAndAHelpFile)
 {
     TTestSink *sink = nullptr;
     const auto hold = Make<TTestSink, ISink>(sink);
@@ -276,7 +278,7 @@ TEST_F(CustomSignalTest, TheHelpActionIsOfferedOnlyWithAContextAndAHelpFile)
     SetHelpServices(nullptr);
 }
 
-TEST_F(CustomSignalTest, DeleteEndsTheObjectForItsHolders)
+TEST_F(TCustomSignalTest, DeleteEndsTheObjectForItsHolders)
 {
     TTestSink *sink = nullptr;
     const auto hold = Make<TTestSink, ISink>(sink);

@@ -16,17 +16,17 @@ using namespace signal_test;
 
 // A sink and sources that are disconnected at the end, so no connection cycle outlives a
 // test.
-class CustomSinkTest : public ::testing::Test
+class TCustomSinkTest : public ::testing::Test
 {
 protected:
-    CustomSinkTest()
+    TCustomSinkTest()
         : SinkRef(Make<TTestSink, ISink>(Sink, &Log, "sink"))
     {
         for (int i = 0; i < 3; ++i) {
             SourceRefs.push_back(Make<TTestSource, ISource>(Sources[i], &Log, "source"));
         }
     }
-    ~CustomSinkTest() override
+    ~TCustomSinkTest() override
     {
         (void)SinkRef->DisconnectSources();
         for (auto &source : SourceRefs) {
@@ -55,7 +55,7 @@ struct TConnectCase
     std::int32_t SourceLists; // entries of the sink in the source
 };
 
-TEST_F(CustomSinkTest, ConnectionCasesGiveTheSameResultFromEitherSide)
+TEST_F(TCustomSinkTest, ConnectionCasesGiveTheSameResultFromEitherSide)
 {
     const auto none = [](TTestSink &, TTestSource &) {};
     const auto connected = [](TTestSink &sink, TTestSource &source) {
@@ -129,7 +129,7 @@ TEST_F(CustomSinkTest, ConnectionCasesGiveTheSameResultFromEitherSide)
     }
 }
 
-TEST_F(CustomSinkTest, NilPartnersAndAbsentSourcesAreAnsweredWithoutChange)
+TEST_F(TCustomSinkTest, NilPartnersAndAbsentSourcesAreAnsweredWithoutChange)
 {
     TChangeLog listener(Sink->Self(), Log, "listener");
     EXPECT_EQ(Sink->ConnectSource(nullptr), ConnectNoPartner);
@@ -144,7 +144,7 @@ TEST_F(CustomSinkTest, NilPartnersAndAbsentSourcesAreAnsweredWithoutChange)
     EXPECT_FALSE(Sources[0]->GetSink(0));
 }
 
-TEST_F(CustomSinkTest, NotificationsRunInTheOrderOfTheStartingSide)
+TEST_F(TCustomSinkTest, NotificationsRunInTheOrderOfTheStartingSide)
 {
     TChangeLog listener(Sink->Self(), Log, "listener");
     ASSERT_EQ(Sink->ConnectSource(Src(0)), 0);
@@ -176,7 +176,7 @@ TEST_F(CustomSinkTest, NotificationsRunInTheOrderOfTheStartingSide)
                     "source disconnected"}));
 }
 
-TEST_F(CustomSinkTest, APartnerThatRaisesLeavesBothSidesInStep)
+TEST_F(TCustomSinkTest, APartnerThatRaisesLeavesBothSidesInStep)
 {
     const struct
     {
@@ -236,7 +236,7 @@ TEST_F(CustomSinkTest, APartnerThatRaisesLeavesBothSidesInStep)
     }
 }
 
-TEST_F(CustomSinkTest, MaximumCountsRefuseAndTheSinkMaximumDisconnectsTheLast)
+TEST_F(TCustomSinkTest, MaximumCountsRefuseAndTheSinkMaximumDisconnectsTheLast)
 {
     ASSERT_EQ(Sink->GetMaxSourceCount(), 1);
     ASSERT_EQ(Sink->ConnectSource(Src(0)), 0);
@@ -266,7 +266,7 @@ TEST_F(CustomSinkTest, MaximumCountsRefuseAndTheSinkMaximumDisconnectsTheLast)
     (void)other->DisconnectSources();
 }
 
-TEST_F(CustomSinkTest, TheDialogActionIsVisibleOnlyForSeveralSources)
+TEST_F(TCustomSinkTest, TheDialogActionIsVisibleOnlyForSeveralSources)
 {
     auto *dialog = Sink->InterfaceItems().InterfaceItemObjectOf("DisconnectSourcesDialog");
     auto *all = Sink->InterfaceItems().InterfaceItemObjectOf("DisconnectAllSources");
@@ -296,7 +296,7 @@ struct TNestedDisconnect
     }
 };
 
-TEST_F(CustomSinkTest, LoopsStopWhenAStepRemovesNothing)
+TEST_F(TCustomSinkTest, LoopsStopWhenAStepRemovesNothing)
 {
     Sink->SetMaxSourceCount(0);
     for (int i = 0; i < 3; ++i) {
@@ -312,7 +312,7 @@ TEST_F(CustomSinkTest, LoopsStopWhenAStepRemovesNothing)
     Sink->OnDisconnectingSource = {};
 }
 
-TEST_F(CustomSinkTest, DeleteOnNoSourcesEndsTheSinkWithItsLastSource)
+TEST_F(TCustomSinkTest, DeleteOnNoSourcesEndsTheSinkWithItsLastSource)
 {
     Sink->SetMaxSourceCount(0);
     Sink->SetDeleteOnNoSources(true);
@@ -325,7 +325,7 @@ TEST_F(CustomSinkTest, DeleteOnNoSourcesEndsTheSinkWithItsLastSource)
     EXPECT_FALSE(ref->HasRef());
 }
 
-TEST_F(CustomSinkTest, ASinkWhoseLastReferenceGoesDuringItsOwnDisconnectionEndsCleanly)
+TEST_F(TCustomSinkTest, ASinkWhoseLastReferenceGoesDuringItsOwnDisconnectionEndsCleanly)
 {
     Sink->SetDeleteOnNoSources(true);
     ASSERT_EQ(Sources[0]->ConnectSink(SinkRef.Get()), 0);
@@ -337,7 +337,7 @@ TEST_F(CustomSinkTest, ASinkWhoseLastReferenceGoesDuringItsOwnDisconnectionEndsC
     SinkRef = Make<TTestSink, ISink>(Sink); // for the fixture's end
 }
 
-TEST_F(CustomSinkTest, APlainSinkPassesOnOnlyTheNameBitOfItsSources)
+TEST_F(TCustomSinkTest, APlainSinkPassesOnOnlyTheNameBitOfItsSources)
 {
     ASSERT_EQ(Sink->ConnectSource(Src(0)), 0);
     TChangeLog listener(Sink->Self(), Log, "listener");
@@ -349,7 +349,7 @@ TEST_F(CustomSinkTest, APlainSinkPassesOnOnlyTheNameBitOfItsSources)
     EXPECT_EQ(Log, TLog{"listener changed 10000000"});
 }
 
-TEST_F(CustomSinkTest, ComposedNamesShowTheSourcesDownToTheDepth)
+TEST_F(TCustomSinkTest, ComposedNamesShowTheSourcesDownToTheDepth)
 {
     Sink->SetMaxSourceCount(0);
     Sink->SetName(u"Line");
@@ -369,7 +369,7 @@ TEST_F(CustomSinkTest, ComposedNamesShowTheSourcesDownToTheDepth)
     EXPECT_EQ(Sink->GetName(1, plain), u"Line( Ch, Math )");
 }
 
-TEST_F(CustomSinkTest, IsInputFollowsOutputsThroughTheSinksTheyAnswerFor)
+TEST_F(TCustomSinkTest, IsInputFollowsOutputsThroughTheSinksTheyAnswerFor)
 {
     // A processing stage: its output is aggregated by the stage's sink, so it answers ISink
     // for it.
@@ -392,7 +392,7 @@ TEST_F(CustomSinkTest, IsInputFollowsOutputsThroughTheSinksTheyAnswerFor)
     outputRef = nullptr;
 }
 
-TEST_F(CustomSinkTest, LoadingPretendsThatEverySourceChangedInEveryProperty)
+TEST_F(TCustomSinkTest, LoadingPretendsThatEverySourceChangedInEveryProperty)
 {
     Sink->SetMaxSourceCount(0);
     ASSERT_EQ(Sink->ConnectSource(Src(0)), 0);
@@ -425,7 +425,7 @@ struct TFakePicker final : IObjectPicker
     }
 };
 
-TEST_F(CustomSinkTest, TheDialogDisconnectsTheCheckedSourcesWhenConfirmed)
+TEST_F(TCustomSinkTest, TheDialogDisconnectsTheCheckedSourcesWhenConfirmed)
 {
     Sink->SetMaxSourceCount(0);
     Sink->SetName(u"Line");

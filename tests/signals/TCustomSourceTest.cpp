@@ -18,13 +18,13 @@ namespace {
 
 using namespace signal_test;
 
-class CustomSourceTest : public ::testing::Test
+class TCustomSourceTest : public ::testing::Test
 {
 protected:
-    CustomSourceTest()
+    TCustomSourceTest()
         : SourceRef(Make<TTestSource, ISource>(Source, &Log))
     {}
-    ~CustomSourceTest() override
+    ~TCustomSourceTest() override
     {
         SourceRef = nullptr;
         EXPECT_EQ(gAlive, 0);
@@ -35,7 +35,7 @@ protected:
     TComPtr<ISource> SourceRef;
 };
 
-TEST_F(CustomSourceTest, ANewSourceHasTheDocumentedDefaults)
+TEST_F(TCustomSourceTest, ANewSourceHasTheDocumentedDefaults)
 {
     EXPECT_EQ(Source->GetColor(), -1);
     EXPECT_EQ(Source->GetColorMode(), TColorMode::cmAuto);
@@ -48,7 +48,7 @@ TEST_F(CustomSourceTest, ANewSourceHasTheDocumentedDefaults)
     EXPECT_FALSE(Source->GetUnitLocked());
 }
 
-TEST_F(CustomSourceTest, ANewSourceTakesTheVoltAsItsUnit)
+TEST_F(TCustomSourceTest, ANewSourceTakesTheVoltAsItsUnit)
 {
     EnglishTexts.AddItem(0x1000A4, u"V");
     InitUnitTexts();
@@ -58,7 +58,7 @@ TEST_F(CustomSourceTest, ANewSourceTakesTheVoltAsItsUnit)
     EXPECT_EQ(source->GetUnit(), u"V");
 }
 
-TEST_F(CustomSourceTest, TheColourItemOffersTheAutomaticAndAsSourceModes)
+TEST_F(TCustomSourceTest, TheColourItemOffersTheAutomaticAndAsSourceModes)
 {
     auto *item = dynamic_cast<TJxPropertyObject *>(
         Source->InterfaceItems().InterfaceItemObjectOf("ColorAndColorMode"));
@@ -72,7 +72,7 @@ TEST_F(CustomSourceTest, TheColourItemOffersTheAutomaticAndAsSourceModes)
     EXPECT_EQ(Source->InterfaceItems().InterfaceItemObjectOf("ColorAndColorMode"), nullptr);
 }
 
-TEST_F(CustomSourceTest, SnapToStdValueWidensToOneTwoFourEightOfTheDecade)
+TEST_F(TCustomSourceTest, SnapToStdValueWidensToOneTwoFourEightOfTheDecade)
 {
     const struct
     {
@@ -95,7 +95,7 @@ TEST_F(CustomSourceTest, SnapToStdValueWidensToOneTwoFourEightOfTheDecade)
     EXPECT_EQ(TCustomSource::SnapToStdValue(0.5), 0.800000011920928955078125);
 }
 
-TEST_F(CustomSourceTest, TheShownRangeFollowsTheSetRangeWithOrWithoutSnapping)
+TEST_F(TCustomSourceTest, TheShownRangeFollowsTheSetRangeWithOrWithoutSnapping)
 {
     const struct
     {
@@ -127,7 +127,7 @@ TEST_F(CustomSourceTest, TheShownRangeFollowsTheSetRangeWithOrWithoutSnapping)
     }
 }
 
-TEST_F(CustomSourceTest, WritingTheRangeItemFixesTheRange)
+TEST_F(TCustomSourceTest, WritingTheRangeItemFixesTheRange)
 {
     Source->SetOutputRangeSnapToStd(true);
     WritePublishedProperty(*Source, "OutputRange", VarRangeCreate(-3, 5));
@@ -146,7 +146,7 @@ TEST_F(CustomSourceTest, WritingTheRangeItemFixesTheRange)
     EXPECT_EQ(VarRangeHigh(shown), 1);
 }
 
-TEST_F(CustomSourceTest, ColourAndColourModeFollowEachOther)
+TEST_F(TCustomSourceTest, ColourAndColourModeFollowEachOther)
 {
     const struct
     {
@@ -190,7 +190,7 @@ TEST_F(CustomSourceTest, ColourAndColourModeFollowEachOther)
     EXPECT_EQ(Log, TLog{"listener changed 8000000"});
 }
 
-TEST_F(CustomSourceTest, ALockedUnitChangesOnlyWhenForced)
+TEST_F(TCustomSourceTest, ALockedUnitChangesOnlyWhenForced)
 {
     TChangeLog listener(Source->Self(), Log, "listener");
     Source->SetUnit(u"A");
@@ -204,7 +204,7 @@ TEST_F(CustomSourceTest, ALockedUnitChangesOnlyWhenForced)
     EXPECT_EQ(Log, (TLog{"listener changed 10", "listener changed 10"}));
 }
 
-TEST_F(CustomSourceTest, WritingUnitUILocksAnyUnitButNone)
+TEST_F(TCustomSourceTest, WritingUnitUILocksAnyUnitButNone)
 {
     WritePublishedProperty(*Source, "UnitUI", Variant(WideString(u"V/s")));
     EXPECT_EQ(Source->GetUnit(), u"V/s");
@@ -217,7 +217,7 @@ TEST_F(CustomSourceTest, WritingUnitUILocksAnyUnitButNone)
     EXPECT_EQ(Source->GetUnit(), u"");
 }
 
-TEST_F(CustomSourceTest, CopySourcePropertiesCopiesTheMaskedPropertiesInOneChange)
+TEST_F(TCustomSourceTest, CopySourcePropertiesCopiesTheMaskedPropertiesInOneChange)
 {
     TTestSource *from = nullptr;
     const auto fromRef = Make<TTestSource, ISource>(from);
@@ -248,7 +248,7 @@ TEST_F(CustomSourceTest, CopySourcePropertiesCopiesTheMaskedPropertiesInOneChang
     EXPECT_EQ(Source->GetColor(), 0x123456);
 }
 
-TEST_F(CustomSourceTest, NewDataIsStampedUnlessALoadBroughtATimeStamp)
+TEST_F(TCustomSourceTest, NewDataIsStampedUnlessALoadBroughtATimeStamp)
 {
     Source->NewDataTime = 45000.5;
     Source->Changed(ChangeName);
@@ -271,7 +271,7 @@ TEST_F(CustomSourceTest, NewDataIsStampedUnlessALoadBroughtATimeStamp)
     EXPECT_EQ(Source->GetDateTime(), 46000);
 }
 
-TEST_F(CustomSourceTest, TheDataTypeChangesOnlyWithoutSinks)
+TEST_F(TCustomSourceTest, TheDataTypeChangesOnlyWithoutSinks)
 {
     Source->SetDataTypeSI(0x80000);
     EXPECT_EQ(Source->GetDataTypeSI(), 0x80000u);

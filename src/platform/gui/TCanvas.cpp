@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 namespace kelvara {
@@ -51,58 +50,6 @@ std::vector<QPoint> ToQPoints(std::span<const TPoint> points)
     return result;
 }
 
-// Floor division of a by b > 0.
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) noexcept
-{
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
-// Calls plot(x, y) for each pixel of the line from (x0, y0) to (x1, y1) without its end
-// point whose major coordinate lies in [0, majorLimit), so a long line outside the image
-// costs nothing. Along the major axis each step moves one pixel; the minor coordinate is
-// the exact one rounded with halves toward the start point, so that a line drawn backwards
-// covers the same pixels but its ends.
-template <class Plot>
-void RasterLine(std::int64_t x0,
-                std::int64_t y0,
-                std::int64_t x1,
-                std::int64_t y1,
-                std::int64_t width,
-                std::int64_t height,
-                Plot plot)
-{
-    const std::int64_t dx = x1 - x0;
-    const std::int64_t dy = y1 - y0;
-    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
-    const std::int64_t major = xMajor ? dx : dy;
-    const std::int64_t minor = xMajor ? dy : dx;
-    const std::int64_t steps = std::llabs(major);
-    if (steps == 0) {
-        return;
-    }
-    const std::int64_t majorStart = xMajor ? x0 : y0;
-    const std::int64_t minorStart = xMajor ? y0 : x0;
-    const std::int64_t direction = major > 0 ? 1 : -1;
-    const std::int64_t limit = xMajor ? width : height;
-    // The steps k whose major coordinate majorStart + direction * k lies in [0, limit).
-    std::int64_t first = 0;
-    std::int64_t last = steps - 1;
-    if (direction > 0) {
-        first = std::max<std::int64_t>(first, -majorStart);
-        last = std::min<std::int64_t>(last, limit - 1 - majorStart);
-    } else {
-        first = std::max<std::int64_t>(first, majorStart - (limit - 1));
-        last = std::min<std::int64_t>(last, majorStart);
-    }
-    for (std::int64_t k = first; k <= last; ++k) {
-        const std::int64_t m = majorStart + direction * k;
-        // minorStart + k * minor / steps rounded, halves toward zero.
-        const std::int64_t offset = FloorDiv(2 * k * std::llabs(minor) + steps - 1, 2 * steps);
-        const std::int64_t n = minorStart + (minor < 0 ? -offset : offset);
-        plot(xMajor ? m : n, xMajor ? n : m);
-    }
-}
-
 } // namespace
 
 TCanvas::TCanvas(QImage &image) noexcept
@@ -127,14 +74,7 @@ void TCanvas::LineTo(std::int32_t x, std::int32_t y)
         painter.drawLine(from.X, from.Y, x, y);
         return;
     }
-    const QRgb rgb = ToRgb(Pen.Color);
-    const std::int64_t width = FImage.width();
-    const std::int64_t height = FImage.height();
-    RasterLine(from.X, from.Y, x, y, width, height, [&](std::int64_t px, std::int64_t py) {
-        if (py >= 0 && py < height && px >= 0 && px < width) {
-            reinterpret_cast<QRgb *>(FImage.scanLine(static_cast<int>(py)))[px] = rgb;
-        }
-    });
+    TSurface(FImage).Line(from, FPenPos, {Pen.Color, Pen.Style, Pen.Mode});
 }
 
 void TCanvas::Polyline(std::span<const TPoint> points)
@@ -245,27 +185,11 @@ void MaskedCopy(QImage &dest,
                 const QImage &mask,
                 TPoint maskPos)
 {
-    const auto inside = [](const QImage &image, std::int64_t x, std::int64_t y) {
-        return x >= 0 && y >= 0 && x < image.width() && y < image.height();
-    };
-    for (std::int64_t row = 0; row < size.Y; ++row) {
-        for (std::int64_t column = 0; column < size.X; ++column) {
-            const std::int64_t dx = destPos.X + column;
-            const std::int64_t dy = destPos.Y + row;
-            const std::int64_t sx = sourcePos.X + column;
-            const std::int64_t sy = sourcePos.Y + row;
-            const std::int64_t mx = maskPos.X + column;
-            const std::int64_t my = maskPos.Y + row;
-            if (!inside(dest, dx, dy) || !inside(source, sx, sy) || !inside(mask, mx, my)) {
-                continue;
-            }
-            if ((mask.pixel(static_cast<int>(mx), static_cast<int>(my)) & 0xFFFFFF) == 0) {
-                dest.setPixel(static_cast<int>(dx),
-                              static_cast<int>(dy),
-                              source.pixel(static_cast<int>(sx), static_cast<int>(sy)));
-            }
-        }
-    }
+    TSurface(dest).MaskedCopy({destPos.X, destPos.Y, destPos.X + size.X, destPos.Y + size.Y},
+                              source,
+                              sourcePos,
+                              mask,
+                              maskPos);
 }
 
 } // namespace kelvara

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gui/TSurface.h"
 #include "platform/rtl/TColor.h"
 #include "platform/rtl/TRect.h"
 #include "platform/rtl/WideString.h"
@@ -12,7 +13,6 @@ class QPainter;
 
 namespace kelvara {
 
-enum class TPenStyle : std::uint8_t { psSolid, psClear };
 enum class TBrushStyle : std::uint8_t { bsSolid, bsClear };
 
 // Lines and outlines: Width in pixels.
@@ -21,6 +21,7 @@ struct TPen
     TColor Color = clBlack;
     std::int32_t Width = 1;
     TPenStyle Style = TPenStyle::psSolid;
+    TPenMode Mode = TPenMode::pmCopy;
 };
 
 // Fills, and the background of text while the style is solid.

@@ -18,12 +18,6 @@ namespace {
 
 const QEvent::Type WakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-std::int64_t AddSaturated(std::int64_t time, std::int64_t ms) noexcept
-{
-    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
-    return ms > max - time ? max : time + ms;
-}
-
 } // namespace
 
 // Receives the wake event and parents the timers.
@@ -108,12 +102,7 @@ TQtMessageLoop::StartTimer(TMessageTarget &target, std::int64_t intervalMs, TTim
         return 0;
     }
     CheckTarget(target);
-    if (intervalMs < 0) {
-        throw EArgumentException(std::string_view("Timer interval must not be negative"));
-    }
-    if (kind == TTimerKind::Repeating) {
-        intervalMs = std::max<std::int64_t>(intervalMs, 1);
-    }
+    intervalMs = TimerInterval(intervalMs, kind);
     const TTimerId id = ++FLastTimerId;
     auto *qTimer = new QTimer(FReceiver.get());
     qTimer->setSingleShot(true);

@@ -56,11 +56,6 @@ public:
     std::size_t TimerCount() const noexcept { return FTimers.size(); }
 
 private:
-    struct TPosted
-    {
-        TMessageTarget *Target;
-        TMessage Message;
-    };
     struct TTimer
     {
         TMessageTarget *Target;

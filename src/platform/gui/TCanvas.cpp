@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygon>
 #include <QRegion>
 #include <QString>
 #include <QStringList>
@@ -542,6 +543,18 @@ void DrawEdge(TCanvas &canvas, const TRect &r, std::uint32_t edge, std::uint32_t
     }
     canvas.Pen = pen;
     canvas.MoveTo(penPos.X, penPos.Y);
+}
+
+QRegion RoundRectRegion(const TRect &r, std::int32_t width, std::int32_t height)
+{
+    if (r.Left >= r.Right || r.Top >= r.Bottom) {
+        return {};
+    }
+    QPainterPath path;
+    path.addRoundedRect(QRectF(r.Left, r.Top, r.Width(), r.Height()),
+                        std::max(width, 0) / 2.0,
+                        std::max(height, 0) / 2.0);
+    return QRegion(path.toFillPolygon().toPolygon());
 }
 
 void MaskedCopy(QImage &dest,

@@ -15,6 +15,7 @@
 class QImage;
 class QPainter;
 class QPaintDevice;
+class QRegion;
 
 namespace kelvara {
 
@@ -182,6 +183,10 @@ constexpr std::uint32_t BF_DIAGONAL_ENDBOTTOMRIGHT = BF_DIAGONAL | BF_BOTTOM | B
 // highlight; sunken inner: 3-D dark shadow, 3-D light). A diagonal takes the top-left
 // colours when it ends at the top, the bottom-right ones when it ends at the bottom.
 void DrawEdge(TCanvas &canvas, const TRect &r, std::uint32_t edge, std::uint32_t flags);
+
+// The pixels of `r` with its corners rounded by ellipses of `width` × `height`, as
+// RoundRect fills them: a window shape for QWidget::setMask.
+QRegion RoundRectRegion(const TRect &r, std::int32_t width, std::int32_t height);
 
 // Copies the `size` pixels at `sourcePos` of `source` to `destPos` of `dest` where the
 // monochrome `mask` (from `maskPos`) is 0, and keeps the destination where it is 1.

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exception.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QKeyEvent>
@@ -102,7 +103,10 @@ TPaintedControl::TPaintedControl(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
-TPaintedControl::~TPaintedControl() = default;
+TPaintedControl::~TPaintedControl()
+{
+    DragMachine().Forget(*this);
+}
 
 void TPaintedControl::SetExceptionHook(TExceptionHook hook)
 {
@@ -296,12 +300,25 @@ void TPaintedControl::mousePressEvent(QMouseEvent *event)
 
 void TPaintedControl::mouseMoveEvent(QMouseEvent *event)
 {
+    if (DragMachine().Source() == this) {
+        const QPoint screen = event->globalPosition().toPoint();
+        Guarded([&] { DragMachine().MouseMove({screen.x(), screen.y()}, ControlAt(screen)); });
+        ShowDragCursor();
+        return;
+    }
     const QPoint p = event->position().toPoint() - QPoint(FBorderWidth, FBorderWidth);
     Guarded([&] { MouseMove(ShiftOf(event->modifiers(), event->buttons()), p.x(), p.y()); });
 }
 
 void TPaintedControl::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (DragMachine().Source() == this) {
+        const QPoint screen = event->globalPosition().toPoint();
+        releaseMouse();
+        unsetCursor();
+        Guarded([&] { DragMachine().MouseUp({screen.x(), screen.y()}, ControlAt(screen)); });
+        return;
+    }
     TMouseButton button{};
     if (!ButtonOf(event->button(), button)) {
         return;
@@ -328,6 +345,12 @@ void TPaintedControl::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TPaintedControl::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Escape && DragMachine().Source() == this) {
+        releaseMouse();
+        unsetCursor();
+        Guarded([&] { DragMachine().Cancel(); });
+        return;
+    }
     std::uint16_t key = VirtualKeyFromQtKey(event->key());
     if (key == 0) {
         QWidget::keyPressEvent(event);
@@ -402,6 +425,84 @@ bool TPaintedControl::event(QEvent *event)
         }
     }
     return QWidget::event(event);
+}
+
+TDragMachine &TPaintedControl::DragMachine() noexcept
+{
+    static TDragMachine machine;
+    return machine;
+}
+
+void TPaintedControl::BeginDrag(bool immediate,
+                                std::int32_t threshold,
+                                std::unique_ptr<TDragObject> object)
+{
+    const QPoint screen = QCursor::pos();
+    DragMachine().BeginDrag(*this,
+                            {screen.x(), screen.y()},
+                            immediate,
+                            threshold,
+                            std::move(object),
+                            immediate ? ControlAt(screen) : nullptr);
+    grabMouse();
+    setFocus();
+    ShowDragCursor();
+}
+
+bool TPaintedControl::Dragging() const noexcept
+{
+    return DragMachine().Source() == this
+           && DragMachine().Phase() == TDragMachine::TPhase::Dragging;
+}
+
+TPaintedControl *TPaintedControl::ControlAt(QPoint screen)
+{
+    for (QWidget *widget = QApplication::widgetAt(screen); widget != nullptr;
+         widget = widget->parentWidget()) {
+        if (auto *control = dynamic_cast<TPaintedControl *>(widget)) {
+            return control;
+        }
+    }
+    return nullptr;
+}
+
+void TPaintedControl::ShowDragCursor()
+{
+    if (Dragging()) {
+        setCursor(DragMachine().Accepted() ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+    }
+}
+
+TPoint TPaintedControl::ScreenToClient(TPoint screen) const
+{
+    const QPoint p = mapFromGlobal(QPoint(screen.X, screen.Y)) - QPoint(FBorderWidth, FBorderWidth);
+    return {p.x(), p.y()};
+}
+
+bool TPaintedControl::DragOver(TDragClient &source,
+                               TDragObject *object,
+                               TPoint pos,
+                               TDragState state)
+{
+    bool accept = false;
+    if (OnDragOver) {
+        OnDragOver(source, object, pos, state, accept);
+    }
+    return accept;
+}
+
+void TPaintedControl::DragDrop(TDragClient &source, TDragObject *object, TPoint pos)
+{
+    if (OnDragDrop) {
+        OnDragDrop(source, object, pos);
+    }
+}
+
+void TPaintedControl::EndDrag(TDragClient *target, TPoint pos)
+{
+    if (OnEndDrag) {
+        OnEndDrag(target, pos);
+    }
 }
 
 void TPaintedControl::SetCursorShape(TCursorShape shape)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gui/DragAndDrop.h"
 #include "platform/gui/InputMapping.h"
 #include "platform/gui/ShiftState.h"
 #include "platform/gui/SystemColors.h"
@@ -42,8 +43,13 @@ enum class TCursorShape : std::uint8_t {
 // client rectangle use client coordinates. Input arrives as the virtual calls below, each
 // in one guard that hands exceptions to the installable hook, never to Qt's loop.
 //
+// Drags between controls of the program run through one drag machine: BeginDrag on the
+// source, and the painted control under the mouse in any window hears DragOver (firing
+// OnDragOver, which sets whether it accepts) and DragDrop (firing OnDragDrop); Escape
+// cancels; the cursor shows whether the control under the mouse accepts.
+//
 // The shadow has device pixel ratio 1; on a high-DPI screen it is shown scaled.
-class TPaintedControl : public QWidget
+class TPaintedControl : public QWidget, public TDragClient
 {
 public:
     using TExceptionHook = std::function<void(std::exception_ptr)>;
@@ -85,6 +91,24 @@ public:
     // a menu.
     std::function<bool(TPoint)> OnPopupMenu;
 
+    // Starts dragging from this control (with the mouse button down), at once or after the
+    // mouse has moved `threshold` pixels.
+    void BeginDrag(bool immediate,
+                   std::int32_t threshold = DefaultDragThreshold,
+                   std::unique_ptr<TDragObject> object = nullptr);
+    bool Dragging() const noexcept;
+    static TDragMachine &DragMachine() noexcept;
+    std::function<void(
+        TDragClient &source, TDragObject *object, TPoint pos, TDragState state, bool &accept)>
+        OnDragOver;
+    std::function<void(TDragClient &source, TDragObject *object, TPoint pos)> OnDragDrop;
+    std::function<void(TDragClient *target, TPoint pos)> OnEndDrag;
+
+    TPoint ScreenToClient(TPoint screen) const override;
+    bool DragOver(TDragClient &source, TDragObject *object, TPoint pos, TDragState state) override;
+    void DragDrop(TDragClient &source, TDragObject *object, TPoint pos) override;
+    void EndDrag(TDragClient *target, TPoint pos) override;
+
 protected:
     // Draws `rect` (client coordinates) of the client area; the canvas is clipped to what
     // needs painting. The default fills it with the control's colour.
@@ -123,6 +147,9 @@ protected:
 
 private:
     void PaintRegion(QRegion region);
+    // The painted control under a screen position in any of the program's windows.
+    static TPaintedControl *ControlAt(QPoint screen);
+    void ShowDragCursor();
     template <class F>
     void Guarded(F f) noexcept;
 

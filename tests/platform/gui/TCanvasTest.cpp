@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
+#include <QRegion>
 
 #include <gtest/gtest.h>
 #include <string>
@@ -344,6 +345,20 @@ TEST(DrawEdgeTest, RingsAndSidesInTheSystemColours)
         EXPECT_EQ(canvas.Pixel(d.Middle.X, d.Middle.Y), d.Expected) << d.Flags;
         EXPECT_EQ(canvas.Pixel(10, 0), none) << d.Flags; // no sides
     }
+}
+
+TEST(RoundRectRegionTest, CutsTheCornersOnly)
+{
+    const QRegion region = RoundRectRegion({10, 10, 110, 60}, 20, 20);
+    for (const QPoint inside :
+         {QPoint(60, 35), QPoint(10, 35), QPoint(109, 35), QPoint(60, 10), QPoint(60, 59)}) {
+        EXPECT_TRUE(region.contains(inside)) << inside.x() << "," << inside.y();
+    }
+    for (const QPoint outside :
+         {QPoint(10, 10), QPoint(109, 10), QPoint(10, 59), QPoint(109, 59), QPoint(110, 35)}) {
+        EXPECT_FALSE(region.contains(outside)) << outside.x() << "," << outside.y();
+    }
+    EXPECT_TRUE(RoundRectRegion({5, 5, 5, 9}, 4, 4).isEmpty());
 }
 
 } // namespace

@@ -222,3 +222,58 @@ TEST(InputMappingTest, SmallWheelStepsAddUpToWholeSteps)
 
 } // namespace
 } // namespace kelvara
+
+namespace kelvara {
+namespace {
+
+TEST(PaintedControlDragTest, DragsPastTheThresholdReachTheControlUnderTheMouseAndEscapeCancels)
+{
+    QWidget window;
+    window.resize(200, 100);
+    TPaintedControl source(&window);
+    source.setGeometry(0, 0, 100, 100);
+    TPaintedControl target(&window);
+    target.setGeometry(100, 0, 100, 100);
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return window.isVisible(); }));
+    std::vector<std::string> log;
+    target.OnDragOver =
+        [&](TDragClient &from, TDragObject *, TPoint pos, TDragState state, bool &accept) {
+            log.push_back("over" + std::to_string(static_cast<int>(state)) + " "
+                          + std::to_string(pos.X) + "," + std::to_string(pos.Y)
+                          + (&from == &source ? " from source" : ""));
+            accept = true;
+        };
+    source.OnEndDrag = [&](TDragClient *to, TPoint) {
+        log.push_back(to == nullptr ? "end none" : "end target");
+    };
+    const auto move = [&](QPoint local) {
+        const QPoint screen = source.mapToGlobal(local);
+        QMouseEvent event(QEvent::MouseMove,
+                          QPointF(local),
+                          QPointF(screen),
+                          Qt::NoButton,
+                          Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&source, &event);
+    };
+    QCursor::setPos(source.mapToGlobal(QPoint(50, 50)));
+    source.BeginDrag(false);
+    move({54, 50}); // 4 pixels: nothing starts
+    EXPECT_FALSE(source.Dragging());
+    EXPECT_TRUE(log.empty());
+    move({120, 50});
+    move({130, 52});
+    EXPECT_TRUE(source.Dragging());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&source, &escape);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"over0 20,50 from source",
+                                        "over2 30,52 from source",
+                                        "over1 30,52 from source",
+                                        "end none"}));
+    EXPECT_EQ(TPaintedControl::DragMachine().Phase(), TDragMachine::TPhase::None);
+}
+
+} // namespace
+} // namespace kelvara

@@ -1,6 +1,7 @@
 #include "platform/gui/TPaintedControl.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/TShortCut.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -352,7 +353,10 @@ void TPaintedControl::keyPressEvent(QKeyEvent *event)
         return;
     }
     std::uint16_t key = VirtualKeyFromQtKey(event->key());
-    if (key == 0) {
+    // Tab and the arrow keys belong to the focus chain unless the control asked for them.
+    const bool unwanted =
+        (key == vkTab && !FWantTab) || (key >= vkLeft && key <= vkDown && !FWantArrows);
+    if (key == 0 || unwanted) {
         QWidget::keyPressEvent(event);
         return;
     }

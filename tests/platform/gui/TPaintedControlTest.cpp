@@ -161,6 +161,27 @@ TEST_F(TPaintedControlTest, InputArrivesWithShiftBitsKeyCodesAndClientCoordinate
                                         "wheel15 shift0 2,2"}));
 }
 
+TEST_F(TPaintedControlTest, TabAndArrowsReachKeyDownOnRequestAndCursorShapesShow)
+{
+    const auto press = [&](Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&FControl, &event);
+    };
+    press(Qt::Key_Tab);
+    press(Qt::Key_Left);
+    EXPECT_TRUE(FControl.Calls.empty()); // they belong to the focus chain
+    FControl.SetWantTab(true);
+    FControl.SetWantArrows(true);
+    press(Qt::Key_Tab);
+    press(Qt::Key_Left);
+    EXPECT_EQ(FControl.Calls,
+              (std::vector<std::string>{"key shift0 " + std::to_string(vkTab) + ",0",
+                                        "key shift0 " + std::to_string(vkLeft) + ",0"}));
+    FControl.SetCursorShape(TCursorShape::crSizeWE);
+    EXPECT_EQ(FControl.cursor().shape(), Qt::SizeHorCursor);
+    EXPECT_EQ(FControl.CursorShape(), TCursorShape::crSizeWE);
+}
+
 TEST_F(TPaintedControlTest, AnExceptionInAHandlerGoesToTheHook)
 {
     std::vector<std::string> reported;

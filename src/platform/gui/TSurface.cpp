@@ -45,9 +45,11 @@ std::uint32_t DashMask(std::span<const std::uint8_t> runs) noexcept
     return mask;
 }
 
+// A null image counts as an empty surface of any format.
 bool IsSupportedFormat(const QImage &image) noexcept
 {
-    return image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
+    return image.isNull() || image.format() == QImage::Format_RGB32
+           || image.format() == QImage::Format_ARGB32;
 }
 
 struct TBox

@@ -59,8 +59,8 @@ class TSurface
 public:
     // An image of its own, black.
     TSurface(std::int32_t width, std::int32_t height);
-    // Draws on `image`, which the caller keeps alive. Raises EArgumentException for another
-    // format.
+    // Draws on `image`, which the caller keeps alive; a null image is an empty surface.
+    // Raises EArgumentException for another format.
     explicit TSurface(QImage &image);
     ~TSurface();
     TSurface(const TSurface &) = delete;

@@ -304,6 +304,12 @@ TEST(TSurfaceTest, BlockTransfers)
     EXPECT_THROW(noSource.BlockTransfer({0, 0, 2, 2}, TBlockOp::boSourceCopy, &indexed),
                  EArgumentException);
     EXPECT_THROW(TSurface{indexed}, EArgumentException);
+    QImage null;
+    TSurface empty(null); // draws nothing
+    empty.FillRect({0, 0, 5, 5}, Green, TPenMode::pmXor);
+    empty.Line({0, 0}, {5, 5}, {Green});
+    empty.BlockTransfer({0, 0, 2, 2}, TBlockOp::boSourceCopy, &sourceImage);
+    EXPECT_EQ(empty.Pixel(0, 0), clBlack);
 }
 
 TEST(TSurfaceTest, OverlappingCopyWithinOneSurfaceMovesTheBlockWhole)

@@ -29,16 +29,22 @@ endif()
 
 set_property(GLOBAL PROPERTY KELVARA_LIBRARIES "")
 
-# kelvara_library(<folder below src> [DEPS <targets>...] [QT])
+# kelvara_library(<folder below src> [SUBFOLDERS <names>...] [DEPS <targets>...] [QT])
 # Makes target kelvara_<folder with / replaced by _> from src/<folder>/*.cpp and, when
 # tests/<folder> holds sources, the test program <target>_tests linking only that library.
+# SUBFOLDERS names sub-folders of <folder> whose sources (and tests) join the same library.
 # QT marks window code, the only code allowed to link Qt.
 function(kelvara_library folder)
-    cmake_parse_arguments(ARG "QT" "" "DEPS;TEST_DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "QT" "" "SUBFOLDERS;DEPS;TEST_DEPS" ${ARGN})
+    set(source_globs "${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp")
+    set(test_globs "${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp")
+    foreach(sub IN LISTS ARG_SUBFOLDERS)
+        list(APPEND source_globs "${PROJECT_SOURCE_DIR}/src/${folder}/${sub}/*.cpp")
+        list(APPEND test_globs "${PROJECT_SOURCE_DIR}/tests/${folder}/${sub}/*.cpp")
+    endforeach()
     string(REPLACE "/" "_" suffix "${folder}")
     set(target "kelvara_${suffix}")
-    file(GLOB sources CONFIGURE_DEPENDS
-         "${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp")
+    file(GLOB sources CONFIGURE_DEPENDS ${source_globs})
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_compile_options(${target} PRIVATE ${KELVARA_WARNINGS})
@@ -46,8 +52,7 @@ function(kelvara_library folder)
     set_property(TARGET ${target} PROPERTY KELVARA_QT_ALLOWED ${ARG_QT})
     set_property(GLOBAL APPEND PROPERTY KELVARA_LIBRARIES ${target})
 
-    file(GLOB test_sources CONFIGURE_DEPENDS
-         "${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp")
+    file(GLOB test_sources CONFIGURE_DEPENDS ${test_globs})
     if(KELVARA_TESTS AND test_sources)
         set(test_target "${target}_tests")
         add_executable(${test_target} ${test_sources})

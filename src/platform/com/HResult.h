@@ -14,6 +14,8 @@ constexpr HRESULT MakeHResult(std::uint32_t code) noexcept
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
+// A device setting was written, moved to a limit of its allowed range.
+inline constexpr HRESULT S_VALUE_AT_LIMIT = MakeHResult(0x20000001u);
 inline constexpr HRESULT E_NOTIMPL = MakeHResult(0x80004001u);
 inline constexpr HRESULT E_NOINTERFACE = MakeHResult(0x80004002u);
 inline constexpr HRESULT E_POINTER = MakeHResult(0x80004003u);

@@ -141,6 +141,19 @@ HRESULT TCustomSettings::Get(TSettingIndex setting, std::int64_t &value)
     return FGetFunction ? FGetFunction(setting, value) : E_NOTIMPL;
 }
 
+std::int64_t TCustomSettings::ReadSetting(TSettingIndex setting, std::int64_t preset)
+{
+    std::int64_t value = preset;
+    return Succeeded(Get(setting, value)) ? value : 0;
+}
+
+void TCustomSettings::WriteSetting(TSettingIndex setting, std::optional<std::int64_t> value)
+{
+    if (value) {
+        (void)Put(setting, *value);
+    }
+}
+
 void TCustomSettings::Changed(TSettingMask settings)
 {
     if (settings.Empty()) {

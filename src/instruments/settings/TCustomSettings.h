@@ -7,6 +7,7 @@
 #include "foundation/ChunkIdentifiers.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kelvara {
@@ -94,6 +95,12 @@ public:
 
 protected:
     bool GetInterface(const TGUID &iid, void **obj) noexcept override;
+
+    // The value read through the virtual Get with `preset` on entry; 0 when the read fails.
+    std::int64_t ReadSetting(TSettingIndex setting, std::int64_t preset = 0);
+    // Writes through the virtual Put; nothing for an empty value. The typed setters do not
+    // look at the result: the caller reads back what was stored.
+    void WriteSetting(TSettingIndex setting, std::optional<std::int64_t> value);
 
     // Indices saved to the chunk; all at creation.
     TSettingMask FSaveMask = TSettingMask::All();

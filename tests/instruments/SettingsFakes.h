@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/settings/TCachedSettings.h"
+#include "platform/com/TInterfacedObject.h"
 
 #include <array>
 #include <cstdint>
@@ -22,6 +23,9 @@ struct TFakeDevice
     std::set<int> ListIndices;
     std::int64_t ListBase = 1000;
     std::vector<std::string> Log;
+    // The controller of the settings made here unless a test gives its own, so that
+    // interface references taken in tests count on it.
+    TComPtr<IInterface> Owner{new TInterfacedObject<IInterface>()};
 
     HRESULT Put(TSettingIndex setting, std::int64_t value)
     {
@@ -49,7 +53,7 @@ struct TFakeDevice
     template <class T = TCachedSettings>
     TOwned<T> MakeSettings(IInterface *controller = nullptr)
     {
-        return CreateOwned<T>(controller,
+        return CreateOwned<T>(controller ? controller : Owner.Get(),
                               TPutFunction(this, &TFakeDevice::Put),
                               TGetFunction(this, &TFakeDevice::Get),
                               TGetSupports(this, &TFakeDevice::Supports),

@@ -6,10 +6,10 @@
 
 namespace kelvara {
 
-// Adds the typed settings interface `Iface` (derived from ISettings through an interface
-// without methods of its own, `Middle`) to the settings class `Base`, routing every method
-// of ISettings and IInterface to Base, so both interfaces share one object and one count.
-template <class Base, class Iface, class Middle>
+// Adds the typed settings interface `Iface` (derived from ISettings, possibly through
+// interfaces without methods of their own, `Middles`) to the settings class `Base`, routing
+// every method of ISettings and IInterface to Base, so all share one object and one count.
+template <class Base, class Iface, class... Middles>
 class TSettingsInterfaces : public Base, public Iface
 {
 public:
@@ -53,11 +53,18 @@ protected:
             *obj = static_cast<Iface *>(this);
             return true;
         }
-        if (iid == Middle::IID) {
-            *obj = static_cast<Middle *>(static_cast<Iface *>(this));
-            return true;
+        return (OfferMiddle<Middles>(iid, obj) || ...) || Base::GetInterface(iid, obj);
+    }
+
+private:
+    template <class Middle>
+    bool OfferMiddle(const TGUID &iid, void **obj) noexcept
+    {
+        if (iid != Middle::IID) {
+            return false;
         }
-        return Base::GetInterface(iid, obj);
+        *obj = static_cast<Middle *>(static_cast<Iface *>(this));
+        return true;
     }
 };
 

@@ -56,6 +56,7 @@ TEST_F(CouplingUnitTextsTest, RegistrationGivesTheEnumerationsTheirTexts)
     EXPECT_EQ(GetEnumItemText(&TypeInfoCoupling, 4), u"Ohm");
     EXPECT_EQ(GetEnumItemText(&TypeInfoMeasuringMode, 0), u"Stream");
     EXPECT_EQ(GetEnumItemText(&TypeInfoFixedBaseSetting, 1), u"Record length");
+    UnregisterInstruments();
 }
 
 } // namespace

@@ -1,23 +1,12 @@
 #pragma once
 
 #include "foundation/TEnumSet.h"
+#include "foundation/ValueRecords.h"
 
 #include <array>
 #include <cstdint>
 
 namespace kelvara {
-
-// A driver or firmware version; written to chunk files as one 64-bit value.
-struct TVersionNumber
-{
-    std::uint16_t wBuild = 0;
-    std::uint16_t wRelease = 0;
-    std::uint16_t wMinor = 0;
-    std::uint16_t wMajor = 0;
-
-    friend constexpr bool operator==(const TVersionNumber &, const TVersionNumber &) = default;
-};
-static_assert(sizeof(TVersionNumber) == 8);
 
 enum class TDeviceKind : std::uint8_t { dkScope, dkGenerator, dkI2CHost };
 using TDeviceKinds = TEnumSet<TDeviceKind, 3>;

@@ -31,11 +31,33 @@ void Generate(T *out, int count, TSoftGeneratorSignalType type, double noise, do
     double phase = 0.0;
     const std::uint8_t *none = nullptr;
     if constexpr (std::is_integral_v<T>) {
-        kelvara::DoGenerate_I(none, out, count, rangeMin, rangeMax, type, 0.0, 0.001234, phase,
-                              Amplitude<T>(), offset, 0.5, noise);
+        kelvara::DoGenerate_I(none,
+                              out,
+                              count,
+                              rangeMin,
+                              rangeMax,
+                              type,
+                              0.0,
+                              0.001234,
+                              phase,
+                              Amplitude<T>(),
+                              offset,
+                              0.5,
+                              noise);
     } else {
-        kelvara::DoGenerate_F(none, out, count, rangeMin, rangeMax, type, 0.0, 0.001234, phase,
-                              Amplitude<T>(), offset, 0.5, noise);
+        kelvara::DoGenerate_F(none,
+                              out,
+                              count,
+                              rangeMin,
+                              rangeMax,
+                              type,
+                              0.0,
+                              0.001234,
+                              phase,
+                              Amplitude<T>(),
+                              offset,
+                              0.5,
+                              noise);
     }
 }
 
@@ -120,9 +142,9 @@ void BM_StdFill(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-#define SYNTHESIS_BENCH(Name)                                                                   \
-    BENCHMARK_TEMPLATE(Name, float)->Arg(1 << 16)->Arg(1 << 24);                                \
-    BENCHMARK_TEMPLATE(Name, double)->Arg(1 << 16)->Arg(1 << 24);                               \
+#define SYNTHESIS_BENCH(Name)                                                                      \
+    BENCHMARK_TEMPLATE(Name, float)->Arg(1 << 16)->Arg(1 << 24);                                   \
+    BENCHMARK_TEMPLATE(Name, double)->Arg(1 << 16)->Arg(1 << 24);                                  \
     BENCHMARK_TEMPLATE(Name, std::int16_t)->Arg(1 << 16)->Arg(1 << 24)
 
 SYNTHESIS_BENCH(BM_Sine);

@@ -50,6 +50,9 @@ function(kelvara_library folder)
     target_compile_options(${target} PRIVATE ${KELVARA_WARNINGS})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
     set_property(TARGET ${target} PROPERTY KELVARA_QT_ALLOWED ${ARG_QT})
+    if(ARG_QT)
+        find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+    endif()
     set_property(GLOBAL APPEND PROPERTY KELVARA_LIBRARIES ${target})
 
     file(GLOB test_sources CONFIGURE_DEPENDS ${test_globs})
@@ -62,6 +65,12 @@ function(kelvara_library folder)
                               GTest::gmock GTest::gtest_main)
         add_test(NAME ${test_target} COMMAND ${test_target})
         set_tests_properties(${test_target} PROPERTIES TIMEOUT 600)
+    endif()
+    # Window tests run offscreen under their own main, which makes the application object;
+    # it takes the place of the main of gtest_main.
+    if(KELVARA_TESTS AND test_sources AND ARG_QT)
+        target_sources(${test_target} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/WindowTestMain.cpp")
+        target_link_libraries(${test_target} PRIVATE Qt6::Widgets)
     endif()
 endfunction()
 

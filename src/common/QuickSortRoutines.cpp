@@ -167,11 +167,9 @@ std::wstring ToWchar(std::u16string_view text)
 
 } // namespace
 
-std::int32_t CompareWideStringsIx(std::span<WideString> strings, std::int32_t i, std::int32_t j)
+std::int32_t CompareTextUserLocale(std::u16string_view a, std::u16string_view b)
 {
     static const TUserCollation collation;
-    const WideString &a = strings[static_cast<std::size_t>(i)];
-    const WideString &b = strings[static_cast<std::size_t>(j)];
     const int order = collation.Compare(ToWchar(a), ToWchar(b));
     if (order != 0) {
         return order < 0 ? -1 : 1;
@@ -179,6 +177,12 @@ std::int32_t CompareWideStringsIx(std::span<WideString> strings, std::int32_t i,
     // Also for texts that differ only after an embedded NUL, where the C collation stops.
     const int ordinal = a.compare(b);
     return ordinal < 0 ? -1 : (ordinal > 0 ? 1 : 0);
+}
+
+std::int32_t CompareWideStringsIx(std::span<WideString> strings, std::int32_t i, std::int32_t j)
+{
+    return CompareTextUserLocale(strings[static_cast<std::size_t>(i)],
+                                 strings[static_cast<std::size_t>(j)]);
 }
 
 void ExchangeWideStringsIx(std::span<WideString> strings, std::int32_t i, std::int32_t j) noexcept

@@ -36,6 +36,8 @@ void QuickSortWideStrings(std::span<WideString> strings, TWideStringCompare comp
 // Texts the collation weighs alike fall back to code point order, so only equal texts
 // give 0.
 std::int32_t CompareWideStringsIx(std::span<WideString> strings, std::int32_t i, std::int32_t j);
+// The same comparison of two texts: -1, 0 or 1.
+std::int32_t CompareTextUserLocale(std::u16string_view a, std::u16string_view b);
 
 // Exchanges strings[i] and strings[j].
 void ExchangeWideStringsIx(std::span<WideString> strings, std::int32_t i, std::int32_t j) noexcept;

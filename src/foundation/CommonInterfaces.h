@@ -87,7 +87,8 @@ constexpr int LowestSetBitIndex(std::uint64_t value) noexcept
     return value == 0 ? -1 : std::countr_zero(value);
 }
 
-// The group of settings an object is asked for (defined with the common structures).
+// The group of settings an object is asked for (defined with the enumerations of the user
+// interface).
 enum class TSettingsGroupEx : std::uint8_t;
 
 // A handler of changed settings: the settings object (its identity) and the changed bits.

@@ -24,11 +24,19 @@ void DoGenerate_I(const TInput *AInput,
                   double ANoiseAmplitude)
 {
     static_assert(std::is_integral_v<TOutput>);
-    synthesis::GenerateSamples<TOutput>(
-        {AInput, &synthesis::ReadModulation<TInput>}, AOutput,
-        {ACount, ASignalType, AFrequencySlope, APhaseIncrement, AAmplitude, AOffset, ASymmetry,
-         ANoiseAmplitude},
-        ARangeMin, ARangeMax, APhase);
+    synthesis::GenerateSamples<TOutput>({AInput, &synthesis::ReadModulation<TInput>},
+                                        AOutput,
+                                        {ACount,
+                                         ASignalType,
+                                         AFrequencySlope,
+                                         APhaseIncrement,
+                                         AAmplitude,
+                                         AOffset,
+                                         ASymmetry,
+                                         ANoiseAmplitude},
+                                        ARangeMin,
+                                        ARangeMax,
+                                        APhase);
 }
 
 template <typename TInput, typename TOutput>
@@ -47,27 +55,45 @@ void DoGenerate_F(const TInput *AInput,
                   double ANoiseAmplitude)
 {
     static_assert(std::is_floating_point_v<TOutput>);
-    synthesis::GenerateSamples<TOutput>(
-        {AInput, &synthesis::ReadModulation<TInput>}, AOutput,
-        {ACount, ASignalType, AFrequencySlope, APhaseIncrement, AAmplitude, AOffset, ASymmetry,
-         ANoiseAmplitude},
-        ARangeMin, ARangeMax, APhase);
+    synthesis::GenerateSamples<TOutput>({AInput, &synthesis::ReadModulation<TInput>},
+                                        AOutput,
+                                        {ACount,
+                                         ASignalType,
+                                         AFrequencySlope,
+                                         APhaseIncrement,
+                                         AAmplitude,
+                                         AOffset,
+                                         ASymmetry,
+                                         ANoiseAmplitude},
+                                        ARangeMin,
+                                        ARangeMax,
+                                        APhase);
 }
 
 // The 90 instantiations: every modulation element type with every output element type.
-#define KELVARA_DO_GENERATE(Routine, TInput, TOutput)                                           \
-    template void Routine<TInput, TOutput>(const TInput *, TOutput *, std::int32_t, double &,   \
-                                           double &, TSoftGeneratorSignalType, double, double,  \
-                                           double &, double, double, double, double);
-#define KELVARA_DO_GENERATE_ROW(TInput)                                                         \
-    KELVARA_DO_GENERATE(DoGenerate_I, TInput, std::uint8_t)                                     \
-    KELVARA_DO_GENERATE(DoGenerate_I, TInput, std::uint16_t)                                    \
-    KELVARA_DO_GENERATE(DoGenerate_I, TInput, std::uint32_t)                                    \
-    KELVARA_DO_GENERATE(DoGenerate_I, TInput, std::int8_t)                                      \
-    KELVARA_DO_GENERATE(DoGenerate_I, TInput, std::int16_t)                                     \
-    KELVARA_DO_GENERATE(DoGenerate_I, TInput, std::int32_t)                                     \
-    KELVARA_DO_GENERATE(DoGenerate_I, TInput, std::int64_t)                                     \
-    KELVARA_DO_GENERATE(DoGenerate_F, TInput, float)                                            \
+#define KELVARA_DO_GENERATE(Routine, TInput, TOutput)                                              \
+    template void Routine<TInput, TOutput>(const TInput *,                                         \
+                                           TOutput *,                                              \
+                                           std::int32_t,                                           \
+                                           double &,                                               \
+                                           double &,                                               \
+                                           TSoftGeneratorSignalType,                               \
+                                           double,                                                 \
+                                           double,                                                 \
+                                           double &,                                               \
+                                           double,                                                 \
+                                           double,                                                 \
+                                           double,                                                 \
+                                           double);
+#define KELVARA_DO_GENERATE_ROW(TInput)                                                            \
+    KELVARA_DO_GENERATE(DoGenerate_I, TInput, std::uint8_t)                                        \
+    KELVARA_DO_GENERATE(DoGenerate_I, TInput, std::uint16_t)                                       \
+    KELVARA_DO_GENERATE(DoGenerate_I, TInput, std::uint32_t)                                       \
+    KELVARA_DO_GENERATE(DoGenerate_I, TInput, std::int8_t)                                         \
+    KELVARA_DO_GENERATE(DoGenerate_I, TInput, std::int16_t)                                        \
+    KELVARA_DO_GENERATE(DoGenerate_I, TInput, std::int32_t)                                        \
+    KELVARA_DO_GENERATE(DoGenerate_I, TInput, std::int64_t)                                        \
+    KELVARA_DO_GENERATE(DoGenerate_F, TInput, float)                                               \
     KELVARA_DO_GENERATE(DoGenerate_F, TInput, double)
 
 KELVARA_DO_GENERATE_ROW(std::uint8_t)
@@ -89,22 +115,62 @@ namespace {
 // The element type of each TJXVarType that the routine handles, and its table position.
 template <TJXVarType Type>
 struct TElementOf;
-template <> struct TElementOf<vtInt8> { using type = std::int8_t; };
-template <> struct TElementOf<vtInt16> { using type = std::int16_t; };
-template <> struct TElementOf<vtInt32> { using type = std::int32_t; };
-template <> struct TElementOf<vtInt64> { using type = std::int64_t; };
-template <> struct TElementOf<vtUInt8> { using type = std::uint8_t; };
-template <> struct TElementOf<vtUInt16> { using type = std::uint16_t; };
-template <> struct TElementOf<vtUInt32> { using type = std::uint32_t; };
-template <> struct TElementOf<vtUInt64> { using type = std::uint64_t; };
-template <> struct TElementOf<vtFloat32> { using type = float; };
-template <> struct TElementOf<vtFloat64> { using type = double; };
+template <>
+struct TElementOf<vtInt8>
+{
+    using type = std::int8_t;
+};
+template <>
+struct TElementOf<vtInt16>
+{
+    using type = std::int16_t;
+};
+template <>
+struct TElementOf<vtInt32>
+{
+    using type = std::int32_t;
+};
+template <>
+struct TElementOf<vtInt64>
+{
+    using type = std::int64_t;
+};
+template <>
+struct TElementOf<vtUInt8>
+{
+    using type = std::uint8_t;
+};
+template <>
+struct TElementOf<vtUInt16>
+{
+    using type = std::uint16_t;
+};
+template <>
+struct TElementOf<vtUInt32>
+{
+    using type = std::uint32_t;
+};
+template <>
+struct TElementOf<vtUInt64>
+{
+    using type = std::uint64_t;
+};
+template <>
+struct TElementOf<vtFloat32>
+{
+    using type = float;
+};
+template <>
+struct TElementOf<vtFloat64>
+{
+    using type = double;
+};
 
 // Rows: modulation element types; columns: output element types.
-constexpr TJXVarType InputTypes[] = {vtUInt8, vtUInt16, vtUInt32, vtUInt64, vtInt8,
-                                     vtInt16, vtInt32,  vtInt64,  vtFloat32, vtFloat64};
-constexpr TJXVarType OutputTypes[] = {vtUInt8, vtUInt16, vtUInt32, vtInt8,   vtInt16,
-                                      vtInt32, vtInt64,  vtFloat32, vtFloat64};
+constexpr TJXVarType InputTypes[] = {
+    vtUInt8, vtUInt16, vtUInt32, vtUInt64, vtInt8, vtInt16, vtInt32, vtInt64, vtFloat32, vtFloat64};
+constexpr TJXVarType OutputTypes[] = {
+    vtUInt8, vtUInt16, vtUInt32, vtInt8, vtInt16, vtInt32, vtInt64, vtFloat32, vtFloat64};
 constexpr std::size_t InputCount = std::size(InputTypes);
 constexpr std::size_t OutputCount = std::size(OutputTypes);
 
@@ -128,12 +194,32 @@ void GenerateUntyped(const void *input,
     auto *typedOutput = static_cast<TOutput *>(output);
     auto *typedInput = static_cast<const TInput *>(input);
     if constexpr (std::is_integral_v<TOutput>) {
-        DoGenerate_I(typedInput, typedOutput, count, rangeMin, rangeMax, signalType,
-                     frequencySlope, phaseIncrement, phase, amplitude, offset, symmetry,
+        DoGenerate_I(typedInput,
+                     typedOutput,
+                     count,
+                     rangeMin,
+                     rangeMax,
+                     signalType,
+                     frequencySlope,
+                     phaseIncrement,
+                     phase,
+                     amplitude,
+                     offset,
+                     symmetry,
                      noiseAmplitude);
     } else {
-        DoGenerate_F(typedInput, typedOutput, count, rangeMin, rangeMax, signalType,
-                     frequencySlope, phaseIncrement, phase, amplitude, offset, symmetry,
+        DoGenerate_F(typedInput,
+                     typedOutput,
+                     count,
+                     rangeMin,
+                     rangeMax,
+                     signalType,
+                     frequencySlope,
+                     phaseIncrement,
+                     phase,
+                     amplitude,
+                     offset,
+                     symmetry,
                      noiseAmplitude);
     }
 }

@@ -2,9 +2,9 @@
 
 namespace kelvara::synthesis {
 
-template void GenerateSamples<float>(
-    TModulation, float *, const TSampleParams &, double &, double &, double &);
-template void GenerateSamples<double>(
-    TModulation, double *, const TSampleParams &, double &, double &, double &);
+template void
+GenerateSamples<float>(TModulation, float *, const TSampleParams &, double &, double &, double &);
+template void
+GenerateSamples<double>(TModulation, double *, const TSampleParams &, double &, double &, double &);
 
 } // namespace kelvara::synthesis

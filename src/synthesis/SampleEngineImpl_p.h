@@ -2,12 +2,11 @@
 
 // Definition of GenerateSamples, included only by the files that instantiate it.
 
-#include "synthesis/SampleEngine_p.h"
-
 #include "platform/rtl/CheckedMath.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/ProgramRandom.h"
 #include "platform/vector/VectorCos.h"
+#include "synthesis/SampleEngine_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,12 +62,15 @@ TEffectiveRange<TOutput> EffectiveRange(double &rangeMin, double &rangeMax)
     const bool given = !(rangeMin == 0.0 && rangeMax == 0.0);
     if constexpr (IsIntegerOutput<TOutput>) {
         constexpr std::int64_t typeLo = std::numeric_limits<TOutput>::min();
-        constexpr std::int64_t typeHi = static_cast<std::int64_t>(std::numeric_limits<TOutput>::max());
+        constexpr std::int64_t typeHi =
+            static_cast<std::int64_t>(std::numeric_limits<TOutput>::max());
         range.limited = true;
         range.loWhole = typeLo;
         range.hiWhole = typeHi;
         if (given) {
-            auto limit = [](std::int64_t v) { return v < typeLo ? typeLo : v > typeHi ? typeHi : v; };
+            auto limit = [](std::int64_t v) {
+                return v < typeLo ? typeLo : v > typeHi ? typeHi : v;
+            };
             const std::int64_t lo = WholeRangeEnd(rangeMin, /*ceiling=*/true);
             const std::int64_t hi = WholeRangeEnd(rangeMax, /*ceiling=*/false);
             range.loWhole = limit(lo);
@@ -176,8 +178,9 @@ void GenerateSamples(TModulation modulation,
     }
     if (params.signalType > sgstNoise) {
         throw Exception(std::string_view(
-            IsIntegerOutput<TOutput> ? "WrkSignalGeneratorRaw_DoGenerate_I : Unsupported signal type."
-                                     : "WrkSignalGeneratorRaw_DoGenerate_F : Unsupported signal type."));
+            IsIntegerOutput<TOutput>
+                ? "WrkSignalGeneratorRaw_DoGenerate_I : Unsupported signal type."
+                : "WrkSignalGeneratorRaw_DoGenerate_F : Unsupported signal type."));
     }
     if (count == 0) {
         return;

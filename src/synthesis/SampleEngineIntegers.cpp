@@ -2,8 +2,8 @@
 
 namespace kelvara::synthesis {
 
-#define KELVARA_SAMPLE_ENGINE(TOutput)                                                          \
-    template void GenerateSamples<TOutput>(                                                     \
+#define KELVARA_SAMPLE_ENGINE(TOutput)                                                             \
+    template void GenerateSamples<TOutput>(                                                        \
         TModulation, TOutput *, const TSampleParams &, double &, double &, double &)
 
 KELVARA_SAMPLE_ENGINE(std::uint8_t);

@@ -123,7 +123,8 @@ void WithStage(const TEffectiveRange<TOutput> &range,
         }
     } else {
         constexpr bool single = std::is_same_v<TOutput, float>;
-        const bool checked = single ? !(magnitude <= UncheckedSingleBound) : !std::isfinite(magnitude);
+        const bool checked =
+            single ? !(magnitude <= UncheckedSingleBound) : !std::isfinite(magnitude);
         if (clamp) {
             if (checked) {
                 run(TStage<TOutput, true, true>(range));
@@ -152,7 +153,12 @@ void WithFlag(bool flag, TRun &&run)
 // Triangle and square, and their noise: sample n takes shape(p) (+ r * N), p the fraction
 // of its phase. Returns the phase after the block in frequency-modulation mode (the
 // accumulated phase) and in the other modes (the phase of sample `count`).
-template <bool Modulated, bool Sweep, bool Noisy, typename TOutput, typename TShape, typename TStore>
+template <bool Modulated,
+          bool Sweep,
+          bool Noisy,
+          typename TOutput,
+          typename TShape,
+          typename TStore>
 double RunShape(TBlock<TOutput> &block, double phase, TShape shape, TStore store)
 {
     const double b = block.params.phaseIncrement;
@@ -411,22 +417,24 @@ void Sine(TBlock<TOutput> &block, double &phase)
     const bool modulated = block.modulation.input != nullptr;
     const bool sweep = p.frequencySlope * 0.5 != 0.0;
     double running = start;
-    WithStage(block.range,
-              /*alwaysClamp=*/IsIntegerOutput<TOutput>,
-              (shifted - std::fabs(a)) - n,
-              (shifted + std::fabs(a)) + n,
-              magnitude,
-              [&](auto store) {
-                  WithFlag(block.noisy, [&](auto noisyFlag) {
-                      if (modulated) {
-                          running = RunSine<true, false, decltype(noisyFlag)::value>(block, sine, start, store);
-                      } else if (sweep) {
-                          RunSine<false, true, decltype(noisyFlag)::value>(block, sine, start, store);
-                      } else {
-                          RunSine<false, false, decltype(noisyFlag)::value>(block, sine, start, store);
-                      }
-                  });
-              });
+    WithStage(
+        block.range,
+        /*alwaysClamp=*/IsIntegerOutput<TOutput>,
+        (shifted - std::fabs(a)) - n,
+        (shifted + std::fabs(a)) + n,
+        magnitude,
+        [&](auto store) {
+            WithFlag(block.noisy, [&](auto noisyFlag) {
+                if (modulated) {
+                    running =
+                        RunSine<true, false, decltype(noisyFlag)::value>(block, sine, start, store);
+                } else if (sweep) {
+                    RunSine<false, true, decltype(noisyFlag)::value>(block, sine, start, store);
+                } else {
+                    RunSine<false, false, decltype(noisyFlag)::value>(block, sine, start, store);
+                }
+            });
+        });
     if (modulated) {
         phase = (running + sym * 0.5 - 1.0) * TwoPi;
     } else {

@@ -28,9 +28,19 @@ TEST(ConcurrentDrawsTest, BlocksOnSeveralThreadsShareOneSequence)
                 double rangeMin = 0.0;
                 double rangeMax = 0.0;
                 double phase = 0.0;
-                DoGenerate_F<std::uint8_t, double>(nullptr, values[t].data() + b * count, count,
-                                                   rangeMin, rangeMax, sgstNoise, 0.0, 0.0,
-                                                   phase, 0.5, 0.5, 0.5, 0.0);
+                DoGenerate_F<std::uint8_t, double>(nullptr,
+                                                   values[t].data() + b * count,
+                                                   count,
+                                                   rangeMin,
+                                                   rangeMax,
+                                                   sgstNoise,
+                                                   0.0,
+                                                   0.0,
+                                                   phase,
+                                                   0.5,
+                                                   0.5,
+                                                   0.5,
+                                                   0.0);
             }
         });
     }

@@ -24,10 +24,10 @@ constexpr double Pi = 3.141592653589793;
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double Inf = std::numeric_limits<double>::infinity();
 
-constexpr TJXVarType OutputTypes[] = {vtUInt8, vtUInt16, vtUInt32, vtInt8,   vtInt16,
-                                      vtInt32, vtInt64,  vtFloat32, vtFloat64};
-constexpr TJXVarType InputTypes[] = {vtUInt8, vtUInt16, vtUInt32, vtUInt64, vtInt8,
-                                     vtInt16, vtInt32,  vtInt64,  vtFloat32, vtFloat64};
+constexpr TJXVarType OutputTypes[] = {
+    vtUInt8, vtUInt16, vtUInt32, vtInt8, vtInt16, vtInt32, vtInt64, vtFloat32, vtFloat64};
+constexpr TJXVarType InputTypes[] = {
+    vtUInt8, vtUInt16, vtUInt32, vtUInt64, vtInt8, vtInt16, vtInt32, vtInt64, vtFloat32, vtFloat64};
 
 bool IsFloat(TJXVarType type)
 {
@@ -81,21 +81,45 @@ TEST_P(DoGenerateTest, HandWorkedShapes)
          0,
          {0, 1, 2 * third, third, 0, -third, -2 * third, -1},
          1.0},
-        {"square S 0.25: low at 0.25", {sgstSquare, 0, 0.125, 1, 0, 0.25}, {}, 0,
-         {1, 1, -1, -1, -1, -1, -1, -1}, 1.0},
+        {"square S 0.25: low at 0.25",
+         {sgstSquare, 0, 0.125, 1, 0, 0.25},
+         {},
+         0,
+         {1, 1, -1, -1, -1, -1, -1, -1},
+         1.0},
         {"square S 0", {sgstSquare, 0, 0.25, 1, 0, 0}, {}, 0, {-1, -1, -1}, 0.75},
         {"square S 1", {sgstSquare, 0, 0.25, 1, 0, 1}, {}, 0, {1, 1, 1}, 0.75},
-        {"triangle S 0: falling ramp", {sgstTriangle, 0, 0.25, 1, 0, 0}, {}, 0,
-         {1, 0.5, 0, -0.5, 1}, 1.25},
-        {"triangle S 1: rising ramp", {sgstTriangle, 0, 0.25, 1, 0, 1}, {}, 0,
-         {0, 0.5, -1, -0.5, 0}, 1.25},
-        {"triangle at quarter phases", {sgstTriangle, 0, 0.25, 2, 3, 0.5}, {}, 0.25,
-         {5, 3, 1, 3}, 1.25},
-        {"sine O + A sin", {sgstSine, 0, 0.1, 2, 1}, {}, 0,
-         {1, 1 + 2 * std::sin(0.2 * Pi), 1 + 2 * std::sin(0.4 * Pi)}, 0.6 * Pi},
+        {"triangle S 0: falling ramp",
+         {sgstTriangle, 0, 0.25, 1, 0, 0},
+         {},
+         0,
+         {1, 0.5, 0, -0.5, 1},
+         1.25},
+        {"triangle S 1: rising ramp",
+         {sgstTriangle, 0, 0.25, 1, 0, 1},
+         {},
+         0,
+         {0, 0.5, -1, -0.5, 0},
+         1.25},
+        {"triangle at quarter phases",
+         {sgstTriangle, 0, 0.25, 2, 3, 0.5},
+         {},
+         0.25,
+         {5, 3, 1, 3},
+         1.25},
+        {"sine O + A sin",
+         {sgstSine, 0, 0.1, 2, 1},
+         {},
+         0,
+         {1, 1 + 2 * std::sin(0.2 * Pi), 1 + 2 * std::sin(0.4 * Pi)},
+         0.6 * Pi},
         {"sweep", {sgstSquare, 0.5, 0.25}, {}, 0, {1, -1, -1, 1}, 5.0},
-        {"modulated, slope 0: one increment ahead", {sgstSquare, 0, 0.25}, {7, 7, 7}, 0,
-         {1, -1, -1}, 0.75},
+        {"modulated, slope 0: one increment ahead",
+         {sgstSquare, 0, 0.25},
+         {7, 7, 7},
+         0,
+         {1, -1, -1},
+         0.75},
     };
     for (const TExample &e : examples) {
         SCOPED_TRACE(e.name);
@@ -140,11 +164,8 @@ bool NearTie(double value)
     return std::fabs(value - std::floor(value) - 0.5) < 1e-9;
 }
 
-void ExpectMatchesReference(TBlock &block,
-                            const TInput &input,
-                            const TSettings &s,
-                            double rangeMin,
-                            double rangeMax)
+void ExpectMatchesReference(
+    TBlock &block, const TInput &input, const TSettings &s, double rangeMin, double rangeMax)
 {
     const double phaseIn = block.phase;
     block.rangeMin = rangeMin;
@@ -192,7 +213,9 @@ TEST_P(DoGenerateTest, EveryOutputTypeMatchesTheReference)
                         block.count = 700;
                         block.phase = 0.7;
                         const double scale = IsFloat(output) ? 1.0 : 60.0;
-                        ExpectMatchesReference(block, TInput(), Scaled(output, type, slope, noisy),
+                        ExpectMatchesReference(block,
+                                               TInput(),
+                                               Scaled(output, type, slope, noisy),
                                                ranged ? -0.9 * scale - 0.3 : 0.0,
                                                ranged ? 1.1 * scale + 0.4 : 0.0);
                     }
@@ -214,9 +237,9 @@ TEST_P(DoGenerateTest, EveryModulationTypeMatchesTheReference)
         for (TJXVarType output : OutputTypes) {
             for (auto type : {sgstSine, sgstTriangle, sgstSquare}) {
                 for (bool noisy : {false, true}) {
-                    SCOPED_TRACE(::testing::Message() << "input " << int(inputType) << " output "
-                                                      << int(output) << " type " << int(type)
-                                                      << " noisy " << noisy);
+                    SCOPED_TRACE(::testing::Message()
+                                 << "input " << int(inputType) << " output " << int(output)
+                                 << " type " << int(type) << " noisy " << noisy);
                     TBlock block;
                     block.outputType = output;
                     block.count = 700;
@@ -275,22 +298,49 @@ TEST_P(DoGenerateTest, RangesLimitAndWriteBack)
     const TSettings levels{sgstSquare, 0, 0.25, 2500000000.5, 2499999999.5};
     const TRangeCase cases[] = {
         {"UInt8 without range", vtUInt8, 0, 0, wide, 0, 0, 0, 255},
-        {"Int16 half ends", vtInt16, -1000.5, 1000.5, {sgstTriangle, 0, 0.01, 2000}, -1000, 1000,
-         -1000, 1000},
+        {"Int16 half ends",
+         vtInt16,
+         -1000.5,
+         1000.5,
+         {sgstTriangle, 0, 0.01, 2000},
+         -1000,
+         1000,
+         -1000,
+         1000},
         {"UInt8 0.2..300.7", vtUInt8, 0.2, 300.7, wide, 1, 255, 1, 255},
         {"UInt8 -1000..1000", vtUInt8, -1000, 1000, wide, 0, 255, 0, 255},
-        {"UInt32 full range", vtUInt32, 0, 4294967295.0, levels, 0, 4294967295.0, 0,
-         4294967295.0},
+        {"UInt32 full range", vtUInt32, 0, 4294967295.0, levels, 0, 4294967295.0, 0, 4294967295.0},
         {"UInt32 without range", vtUInt32, 0, 0, levels, 0, 0, 0, 4294967295.0},
         {"Int64 3e9", vtInt64, -3e9, 3e9, {sgstTriangle, 0, 0.01, 4e9}, -3e9, 3e9, -3e9, 3e9},
-        {"Int8 -0.5..0.5: all zero", vtInt8, -0.5, 0.5, {sgstSine, 0, 0.01, 100, 0, 0.5, 3}, 0,
-         0, 0, 0},
+        {"Int8 -0.5..0.5: all zero",
+         vtInt8,
+         -0.5,
+         0.5,
+         {sgstSine, 0, 0.01, 100, 0, 0.5, 3},
+         0,
+         0,
+         0,
+         0},
         {"reversed 0.5..0.7", vtInt16, 0.5, 0.7, {sgstSquare, 0, 0.25, 5}, 1, 0, 0, 1},
-        {"Float32 0..0.1", vtFloat32, 0, 0.1, {sgstTriangle, 0, 0.01, 1}, 0, 0.1, 0,
+        {"Float32 0..0.1",
+         vtFloat32,
+         0,
+         0.1,
+         {sgstTriangle, 0, 0.01, 1},
+         0,
+         0.1,
+         0,
          0.100000001490116119384765625},
         {"Float64 -1..1", vtFloat64, -1, 1, {sgstTriangle, 0, 0.01, 2}, -1, 1, -1, 1},
-        {"Float64 without range", vtFloat64, 0, 0, {sgstSquare, 0, 0.25, 1e300, 0.5}, 0, 0,
-         0.5 - 1e300, 0.5 + 1e300},
+        {"Float64 without range",
+         vtFloat64,
+         0,
+         0,
+         {sgstSquare, 0, 0.25, 1e300, 0.5},
+         0,
+         0,
+         0.5 - 1e300,
+         0.5 + 1e300},
     };
     for (const TRangeCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,15 +410,25 @@ TEST_P(DoGenerateTest, WholeBlockFill)
     };
     const TCase cases[] = {
         {"Int8 above its limit", vtInt8, 0, 0, {sgstSine, 0, 0.1, 100, 300}, 127},
-        {"bottom equal to the high end", vtInt16, -10, 10, {sgstTriangle, 0, 0.1, 3, 15, 0.5, 2},
+        {"bottom equal to the high end",
+         vtInt16,
+         -10,
+         10,
+         {sgstTriangle, 0, 0.1, 3, 15, 0.5, 2},
          10},
-        {"top equal to the low end", vtFloat64, -10, 10, {sgstSquare, 0, 0.1, 3, -15, 0.5, -2},
+        {"top equal to the low end",
+         vtFloat64,
+         -10,
+         10,
+         {sgstSquare, 0, 0.1, 3, -15, 0.5, -2},
          -10},
-        {"unknown signal type", vtUInt16, 0, 0, {TSoftGeneratorSignalType(4), 0, 0.1, 1, -50},
-         0},
-        {"Int64 above 2^63", vtInt64, 0, 0, {sgstNoise, 0, 0, 1e18, 1.1e19},
-         9223372036854775807.0},
-        {"Float32 range end rounded", vtFloat32, 0, 0.1, {sgstSine, 0, 0.1, 0, 0.2},
+        {"unknown signal type", vtUInt16, 0, 0, {TSoftGeneratorSignalType(4), 0, 0.1, 1, -50}, 0},
+        {"Int64 above 2^63", vtInt64, 0, 0, {sgstNoise, 0, 0, 1e18, 1.1e19}, 9223372036854775807.0},
+        {"Float32 range end rounded",
+         vtFloat32,
+         0,
+         0.1,
+         {sgstSine, 0, 0.1, 0, 0.2},
          0.100000001490116119384765625},
     };
     for (const TCase &c : cases) {
@@ -389,8 +449,8 @@ TEST_P(DoGenerateTest, WholeBlockFill)
     double rangeMin = 0;
     double rangeMax = 0;
     double phase = 0;
-    DoGenerate_I<std::uint8_t, std::int64_t>(nullptr, elements, 3, rangeMin, rangeMax, sgstSine,
-                                             0, 0.1, phase, 1, 1e19, 0.5, 0);
+    DoGenerate_I<std::uint8_t, std::int64_t>(
+        nullptr, elements, 3, rangeMin, rangeMax, sgstSine, 0, 0.1, phase, 1, 1e19, 0.5, 0);
     EXPECT_EQ(elements[2], std::numeric_limits<std::int64_t>::max());
 }
 
@@ -482,8 +542,11 @@ TEST_P(DoGenerateTest, SineChunksAreInvisible)
             TBlock block;
             block.count = 12000;
             block.phase = 0.4;
-            ExpectMatchesReference(block, input ? *input : TInput(),
-                                   {sgstSine, slope, 0.00731, 1.5, 0.25, 0.4, 0.125}, 0, 0);
+            ExpectMatchesReference(block,
+                                   input ? *input : TInput(),
+                                   {sgstSine, slope, 0.00731, 1.5, 0.25, 0.4, 0.125},
+                                   0,
+                                   0);
         }
     }
 }
@@ -584,9 +647,19 @@ TEST_P(DoGenerateTest, FloatingPointFaults)
         {"integer range end 2^63", vtInt64, -1, 0x1p63, {sgstSine}, false, 0},
         {"integer range end -2^63", vtInt16, -0x1p63, 1, {sgstSine}, false, 0},
         {"Float32 range end beyond Single", vtFloat32, -1, 1e39, {sgstSine}, true, 0},
-        {"integer beyond 64 bits at a sample", vtInt64, 0, 0, {sgstTriangle, 0, 0.25, 1e20}, false,
+        {"integer beyond 64 bits at a sample",
+         vtInt64,
+         0,
+         0,
+         {sgstTriangle, 0, 0.25, 1e20},
+         false,
          1},
-        {"Float32 beyond Single at a sample", vtFloat32, 0, 0, {sgstTriangle, 0, 0.25, 1e39}, true,
+        {"Float32 beyond Single at a sample",
+         vtFloat32,
+         0,
+         0,
+         {sgstTriangle, 0, 0.25, 1e39},
+         true,
          1},
         {"NaN at a float clamp", vtFloat64, -1, 1, {sgstTriangle, 0, 0.25, Inf}, false, 0},
     };

@@ -93,8 +93,19 @@ struct TBlock
         SetRandomState(state);
         const TDoGenerateProc proc = DoGenerateProc(input.type, outputType);
         try {
-            proc(input.Data(), bytes.data(), count, rangeMin, rangeMax, s.type, s.slope,
-                 s.increment, phase, s.amplitude, s.offset, s.symmetry, s.noise);
+            proc(input.Data(),
+                 bytes.data(),
+                 count,
+                 rangeMin,
+                 rangeMax,
+                 s.type,
+                 s.slope,
+                 s.increment,
+                 phase,
+                 s.amplitude,
+                 s.offset,
+                 s.symmetry,
+                 s.noise);
         } catch (...) {
             stateAfter = RandomState();
             throw;

@@ -1,0 +1,167 @@
+#include "common/FileSystemRoutines.h"
+
+#include "common/QuickSortRoutines.h"
+#include "support/TemporaryFolder.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace kelvara {
+namespace {
+
+using testing::TTemporaryFolder;
+
+TEST(FileSystemRoutinesTest, TrailingDelimiter)
+{
+    EXPECT_EQ(IncludeTrailingBackslash(""), "");
+    EXPECT_EQ(IncludeTrailingBackslash("/a/b"), "/a/b/");
+    EXPECT_EQ(IncludeTrailingBackslash("/a/b/"), "/a/b/");
+    EXPECT_EQ(IncludeTrailingBackslashW(u""), u"");
+    EXPECT_EQ(IncludeTrailingBackslashW(u"a"), u"a/");
+    EXPECT_EQ(IncludeTrailingBackslashW(u"/"), u"/");
+}
+
+std::vector<WideString> Sorted(std::vector<WideString> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(FileSystemRoutinesTest, ListFilesWithEachOption)
+{
+    TTemporaryFolder folder;
+    TTemporaryFolder::WriteFile(folder / "Data.TXT", "x");
+    TTemporaryFolder::WriteFile(folder / ".hidden.txt", "x");
+    TTemporaryFolder::WriteFile(folder / "other.bin", "x");
+    std::filesystem::create_directory(folder / "sub.txt");
+    std::filesystem::create_directory(folder / ".git");
+    std::filesystem::create_directory_symlink(folder / "sub.txt", folder / "link");
+    const WideString path = Utf8ToWide(folder.Path().string());
+    struct TCase
+    {
+        std::int32_t Options;
+        const char16_t *Mask;
+        std::vector<WideString> Expected;
+    };
+    const TCase cases[] = {
+        {0, u"*.*", {u"Data.TXT", u"link", u"other.bin", u"sub.txt"}},
+        {lfFilesOnly, u"*.*", {u"Data.TXT", u"other.bin"}},
+        {lfFoldersOnly, u"*", {u"link", u"sub.txt"}},
+        {lfHidden,
+         u"*.*",
+         {u".git", u".hidden.txt", u"Data.TXT", u"link", u"other.bin", u"sub.txt"}},
+        {lfDotEntries | lfFilesOnly, u"*.*", {u".", u"..", u"Data.TXT", u"other.bin"}},
+        {lfDotEntries | lfFoldersOnly | lfHidden,
+         u"*",
+         {u".", u"..", u".git", u"link", u"sub.txt"}},
+        {0, u"*.txt", {u"Data.TXT", u"sub.txt"}},
+        {lfHidden | lfFilesOnly, u"*.TXT", {u".hidden.txt", u"Data.TXT"}},
+        {0, u"?ata.*", {u"Data.TXT"}},
+        {0, u"d*t", {u"Data.TXT"}},
+        {0, u"", {}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Options << " " << WideToUtf8(c.Mask));
+        EXPECT_EQ(Sorted(ListFiles(path, c.Options, c.Mask)), c.Expected);
+        EXPECT_EQ(Sorted(ListFiles(path + u"/", c.Options, c.Mask)), c.Expected);
+    }
+    EXPECT_TRUE(ListFiles(path + u"/missing", 0, u"*.*").empty());
+}
+
+TEST(FileSystemRoutinesTest, NaturalOrder)
+{
+    struct TCase
+    {
+        const char16_t *A;
+        const char16_t *B;
+        int Ascending;  // sign
+        int Descending; // sign with numbers descending
+    };
+    const TCase cases[] = {
+        {u"Meas_2", u"Meas_10", -1, 1},
+        {u"Meas_10k", u"Meas_999", 1, -1},
+        {u"Meas_1m", u"Meas_1", -1, 1},
+        {u"a_b", u"a.b", 0, 0},
+        {u"a b.txt", u"a_b_txt", 0, 0},
+        {u"Meas_2.jxd", u"Meas_2.jxd", 0, 0},
+        {u"Meas_2a", u"Meas_2b", -1, -1}, // equal numbers: the rest as text
+        {u"Meas_x", u"Meas_2", 1, 1},     // x is no number: text, not reversed
+        {u"B_1", u"A_2", 1, 1},
+        {u"Meas_2_b", u"Meas_10", -1, 1},
+        {u"007", u"7", 0, 0},
+    };
+    const auto sign = [](std::int32_t v) { return (v > 0) - (v < 0); };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.A) + " / " + WideToUtf8(c.B));
+        EXPECT_EQ(sign(CompareFileNamesNatural(c.A, c.B, false)), c.Ascending);
+        EXPECT_EQ(sign(CompareFileNamesNatural(c.B, c.A, false)), -c.Ascending);
+        EXPECT_EQ(sign(CompareFileNamesNatural(c.A, c.B, true)), c.Descending);
+    }
+    std::vector<WideString> names = {u"Meas_10", u"Meas_2", u"Meas_1k", u"Meas_1"};
+    QuickSortWideStrings(names, CompareFileNamesAscending);
+    EXPECT_EQ(names, (std::vector<WideString>{u"Meas_1", u"Meas_2", u"Meas_10", u"Meas_1k"}));
+    QuickSortWideStrings(names, CompareFileNamesDescending);
+    EXPECT_EQ(names, (std::vector<WideString>{u"Meas_1k", u"Meas_10", u"Meas_2", u"Meas_1"}));
+}
+
+TEST(FileSystemRoutinesTest, RelativePathsExpandLexically)
+{
+    EXPECT_TRUE(IsPathRelative(u""));
+    EXPECT_TRUE(IsPathRelative(u"../x"));
+    EXPECT_FALSE(IsPathRelative(u"/x"));
+
+    TTemporaryFolder folder;
+    std::filesystem::create_directories(folder / "Prog/Bin");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder / "Prog/Bin");
+    const WideString root = Utf8ToWide(std::filesystem::current_path().parent_path().string());
+    struct TCase
+    {
+        WideString Path;
+        WideString Expected;
+    };
+    const WideString longName(300, u'n');
+    const TCase cases[] = {
+        {u"../Templates", root + u"/Templates"},
+        {u"./a/../b/", root + u"/Bin/b"},
+        {u".", root + u"/Bin"},
+        {u"/abs/../kept", u"/abs/../kept"},
+        {longName + u"/" + longName, root + u"/Bin/" + longName + u"/" + longName}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.Path));
+        WideString path = c.Path;
+        EXPECT_TRUE(ExpandRelativePath(path));
+        EXPECT_EQ(path, c.Expected);
+    }
+    std::filesystem::current_path(previous);
+}
+
+TEST(FileSystemRoutinesTest, TemporaryFileNamesAreNewEmptyFiles)
+{
+    TTemporaryFolder folder;
+    const char *previous = std::getenv("TMPDIR");
+    const std::string saved = previous != nullptr ? previous : "";
+    ::setenv("TMPDIR", folder.Path().c_str(), 1);
+    const WideString a = GetTempFileNameText();
+    const WideString b = GetTempFileNameText();
+    ::setenv("TMPDIR", (folder / "missing").c_str(), 1);
+    const WideString none = GetTempFileNameText();
+    if (previous != nullptr) {
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    const std::filesystem::path path(WideToUtf8(a));
+    EXPECT_EQ(path.parent_path(), folder.Path());
+    EXPECT_TRUE(path.filename().string().starts_with("JX"));
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    EXPECT_TRUE(none.empty());
+}
+
+} // namespace
+} // namespace kelvara

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+
+namespace kelvara::testing {
+
+// A new empty folder below the system's temporary folder, removed with its content when
+// the object goes.
+class TTemporaryFolder
+{
+public:
+    TTemporaryFolder()
+    {
+        std::string name =
+            (std::filesystem::temp_directory_path() / "kelvara-test-XXXXXX").string();
+        if (::mkdtemp(name.data()) == nullptr) {
+            ADD_FAILURE() << "no temporary folder";
+        }
+        FPath = name;
+    }
+    ~TTemporaryFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(FPath, error);
+    }
+    TTemporaryFolder(const TTemporaryFolder &) = delete;
+    TTemporaryFolder &operator=(const TTemporaryFolder &) = delete;
+
+    const std::filesystem::path &Path() const noexcept { return FPath; }
+    std::filesystem::path operator/(const std::string &name) const { return FPath / name; }
+
+    static void WriteFile(const std::filesystem::path &path, const std::string &bytes)
+    {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string ReadFile(const std::filesystem::path &path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+private:
+    std::filesystem::path FPath;
+};
+
+} // namespace kelvara::testing

@@ -1,9 +1,14 @@
 #include "instruments/devices/TCustomDevice.h"
 
+#include "foundation/AttributeNames.h"
 #include "foundation/IJxAction.h"
+#include "foundation/TJxAttributeList.h"
+#include "foundation/TJxCustomAttribute.h"
+#include "foundation/TJxPropertyObject.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TObjectRef.h"
 #include "instruments/TextTablesFixture.h"
+#include "platform/rtl/PublishedMembers.h"
 #include "platform/rtl/TPublishedObject.h"
 #include "platform/rtl/Variant.h"
 
@@ -72,12 +77,29 @@ TEST(DeviceModels, ImageIndices)
     }
 }
 
+// A device with one published property of its own, registered after the base's set-up.
 class TTestDevice final : public TCustomDevice
 {
 public:
+    KELVARA_PUBLISHED_CLASS
+
     using TCustomDevice::TCustomDevice;
     TFourChars GetChunkTypeID() const override { return TFourChars::FromText("TDEV"); }
+
+    double FLevel = 0;
+
+protected:
+    void CreateSubObjects() override
+    {
+        TCustomDevice::CreateSubObjects();
+        InterfaceItems().RegisterInterfaceItem(this, "Level", u"Level", 0);
+    }
 };
+
+constexpr TPublishedProperty TestDeviceProperties[] = {
+    PublishedProperty<&TTestDevice::FLevel, &TTestDevice::FLevel>("Level", TypeInfoDouble)};
+constinit const TPublishedClass TTestDevice::Published{
+    &TCustomDevice::Published, TestDeviceProperties, {}};
 
 using DeviceBaseTest = TextTablesFixture;
 
@@ -93,7 +115,12 @@ TEST_F(DeviceBaseTest, FreshDeviceHasNoDateNoVersionsAndACloseAction)
     EXPECT_EQ(ReadPublishedProperty(*device, "CalDate").AsDouble(), 0);
     EXPECT_NE(FindPublishedProperty(*device, "FirmwareVersion"), nullptr);
 
-    ASSERT_EQ(device->GetCount(), 1);
+    ASSERT_EQ(device->GetCount(), 2);
+    auto *level =
+        dynamic_cast<TJxPropertyObject *>(device->InterfaceItems().InterfaceItemObjectOf("Level"));
+    ASSERT_NE(level, nullptr);
+    EXPECT_TRUE(level->Attributes().AttributeObjectOf(AttrIsStored)->GetValue().AsBoolean());
+
     TComPtr<IJxInterfaceItem> close = device->GetInterfaceItem(0);
     EXPECT_EQ(close->GetItemName(), "Close");
     EXPECT_EQ(close->GetItemDisplayName(), u"Close");

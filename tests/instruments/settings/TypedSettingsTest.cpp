@@ -204,6 +204,32 @@ TEST(FreeStandingSettings, AnswerEveryReadAndDeriveTheMeasurementTimeLimits)
     EXPECT_DOUBLE_EQ(settings->GetMeasurementTimeMax(), 1000.0 * 16777216);
 }
 
+TEST(FreeStandingSettings, ReadASavedChannelWithoutItsInstrument)
+{
+    TFakeDevice device;
+    device.Values[0] = 0x1C0; // indices 6, 7, 8 readable
+    device.Values[1] = 0x40;
+    device.Values[6] = -1;
+    device.Values[7] = 4;
+    device.Values[8] = 0x28F5C28F;
+    device.Values[9] = 77; // not readable: not saved
+    auto channel = device.MakeSettings<TChannelSettings>();
+    TOpenIFF file(Chunk("RIFF", "TEST"));
+    channel->SaveToIFFStream(file.IFF, file.IFF->Root()->pDeeper, /*parentChunk=*/true, ID("SANE"));
+
+    auto saved = CreateOwned<TChannelSettingsVirtual>();
+    PChunkItem chunk = file.IFF->Root()->pDeeper->pDeeper;
+    EXPECT_EQ(saved->LoadFromIFFStream(file.IFF, chunk, TSettingMask::All()).Bits(), 0u);
+    EXPECT_TRUE(saved->GetEnabled());
+    EXPECT_EQ(saved->GetCoupling(), TCoupling::clDCA);
+    EXPECT_DOUBLE_EQ(saved->GetRange(), 0.16);
+    EXPECT_EQ(saved->GetSupportsGet().Bits(), 0x1C0u); // the saved can-read mask
+    EXPECT_EQ(saved->GetSupportsSet().Bits(), 0x40u);
+    std::int64_t value = 5;
+    EXPECT_EQ(saved->Get(TSettingIndex::si9, value), S_OK);
+    EXPECT_EQ(value, 0);
+}
+
 TEST(FreeStandingSettings, VerifyFunctionBoundsTheMeasurementTime)
 {
     TFakeDevice device;

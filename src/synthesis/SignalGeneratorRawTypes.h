@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/rtl/TypeInfo.h"
+
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace kelvara {
 
@@ -18,6 +22,12 @@ enum TGeneratorInputMode : std::uint8_t {
     gimNoModulation = 0,
     gimFrequencyModulation = 1,
 };
+
+inline constexpr std::array<std::string_view, 2> GeneratorInputModeNames{"gimNoModulation",
+                                                                         "gimFrequencyModulation"};
+// Its display texts are registered by RegisterSynthesis.
+inline constexpr TTypeInfo TypeInfoGeneratorInputMode =
+    EnumerationTypeInfo("TGeneratorInputMode", GeneratorInputModeNames);
 
 // What the raw signal generator carries from one block to the next: the phase at which the
 // next block continues (radians for the sine, cycles for the other waveforms).

@@ -18,15 +18,4 @@ std::int32_t CompareValues(const void *data1,
                            std::int32_t count,
                            std::int32_t recordSize = 0);
 
-std::int32_t CompareInt8(const void *data1, const void *data2, std::int32_t count);
-std::int32_t CompareInt16(const void *data1, const void *data2, std::int32_t count);
-std::int32_t CompareInt32(const void *data1, const void *data2, std::int32_t count);
-std::int32_t CompareInt64(const void *data1, const void *data2, std::int32_t count);
-std::int32_t CompareUInt8(const void *data1, const void *data2, std::int32_t count);
-std::int32_t CompareUInt16(const void *data1, const void *data2, std::int32_t count);
-std::int32_t CompareUInt32(const void *data1, const void *data2, std::int32_t count);
-std::int32_t CompareUInt64(const void *data1, const void *data2, std::int32_t count);
-std::int32_t CompareFloat32(const void *data1, const void *data2, std::int32_t count);
-std::int32_t CompareFloat64(const void *data1, const void *data2, std::int32_t count);
-
 } // namespace kelvara

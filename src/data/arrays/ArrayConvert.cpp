@@ -1,6 +1,7 @@
 #include "data/arrays/ArrayConvert.h"
 
 #include "data/arrays/ArrayKernels_p.h"
+#include "data/arrays/JXElementKind.h"
 
 #include <algorithm>
 #include <bit>
@@ -163,18 +164,10 @@ void ConvertPlain(const S *src, D *dst, std::int64_t count)
         if (static_cast<const void *>(src) != static_cast<void *>(dst)) {
             std::memmove(dst, src, static_cast<std::size_t>(count) * sizeof(S));
         }
-    } else if constexpr (!IsFloat<S> && !IsFloat<D>) {
+    } else if constexpr (!IsFloat<S> || std::is_same_v<D, double>) {
+        // Integers keep their low bits or are rounded once to a float, singles widen exactly.
         for (std::int64_t i = 0; i < count; ++i) {
             dst[i] = static_cast<D>(src[i]);
-        }
-    } else if constexpr (std::is_same_v<S, std::uint64_t> && std::is_same_v<D, float>) {
-        for (std::int64_t i = 0; i < count; ++i) {
-            float f = static_cast<float>(static_cast<std::int64_t>(src[i]));
-            dst[i] = f < 0 ? f + 18446744073709551616.0f : f;
-        }
-    } else if constexpr (std::is_same_v<D, double> || (!IsFloat<S> && IsFloat<D>)) {
-        for (std::int64_t i = 0; i < count; ++i) {
-            dst[i] = static_cast<D>(ToDouble(src[i]));
         }
     } else {
         ConvertChecked<S, D, EMode::Plain>(src, dst, count, 1.0, 0.0);
@@ -202,38 +195,22 @@ void ConvertRun(const void *srcData, void *dstData, std::int64_t count, double g
     }
 }
 
-using TConvertRun = void (*)(const void *, void *, std::int64_t, double, double);
-
-#define KELVARA_CONVERT_ENTRY(S, D) &ConvertRun<S, D>,
-#define KELVARA_CONVERT_ROW(D) {KELVARA_CONVERT_SOURCES(KELVARA_CONVERT_ENTRY, D)},
-// Kernels by destination kind, then source kind, in the order of the kind lists.
-constexpr TConvertRun kKernels[9][10] = {KELVARA_CONVERT_DESTINATIONS(KELVARA_CONVERT_ROW)};
-#undef KELVARA_CONVERT_ROW
-#undef KELVARA_CONVERT_ENTRY
-
-// Kind index of each element type as a source and as a destination; -1: not supported.
-constexpr std::int8_t kSourceKind[JXVarTypeCount] = {
-    -1, -1, 5, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 2, 3, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-constexpr std::int8_t kDestinationKind[JXVarTypeCount] = {
-    -1, 4, 5, 0, 1, 2, 3, 4, 5, 6, -1, 7, 8, 2, 3, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-
-constexpr bool IsSection(TJXVarType type) noexcept
-{
-    return type >= vtSection32 && type <= vtSectionFloat64;
-}
+// The element types the kernels read and write: those with one numeric value and the
+// sections, but no fractional index or section; 8-bit Booleans are only written, UInt64
+// elements only read. A section converts as its two fields and pairs only with a section.
+template <class K>
+constexpr bool Converts = (K::HasValue || K::Class == TElementClass::Section)
+                          && !(K::Class != TElementClass::Number && K::HasFloatField);
+template <class K>
+constexpr bool ConvertsFrom = Converts<K> &&K::Type != vtBool8;
+template <class K>
+constexpr bool ConvertsTo = Converts<K> &&K::Type != vtUInt64;
+template <class S, class D>
+constexpr bool ConvertsPair =
+    ConvertsFrom<S> &&ConvertsTo<
+        D> && (S::Class == TElementClass::Section) == (D::Class == TElementClass::Section);
 
 } // namespace
-
-#define KELVARA_CONVERT_DEFINE(S, D)                                                               \
-    void Convert##S##To##D(                                                                        \
-        const void *src, void *dst, std::int32_t count, double gain, double offset)                \
-    {                                                                                              \
-        ConvertRun<kernels::S, kernels::D>(src, dst, count, gain, offset);                         \
-    }
-#define KELVARA_CONVERT_DEFINE_FOR(D) KELVARA_CONVERT_SOURCES(KELVARA_CONVERT_DEFINE, D)
-KELVARA_CONVERT_DESTINATIONS(KELVARA_CONVERT_DEFINE_FOR)
-#undef KELVARA_CONVERT_DEFINE_FOR
-#undef KELVARA_CONVERT_DEFINE
 
 bool ConvertValues(const void *srcData,
                    void *dstData,
@@ -255,20 +232,17 @@ bool ConvertValues(const void *srcData,
         }
         return true;
     }
-    std::int64_t n = count;
-    if (IsSection(srcType) && IsSection(dstType)) {
-        // Begin and end of every section convert alike, as two index elements.
-        srcType = TJXVarType(srcType - (vtSection32 - vtIndex32));
-        dstType = TJXVarType(dstType - (vtSection32 - vtIndex32));
-        n *= 2;
-    }
-    const int source = kSourceKind[srcType];
-    const int destination = kDestinationKind[dstType];
-    if (source < 0 || destination < 0) {
-        return false;
-    }
-    kKernels[destination][source](srcData, dstData, n, gain, offset);
-    return true;
+    return VisitElementKinds(srcType, dstType, [&](auto source, auto destination) {
+        using S = decltype(source);
+        using D = decltype(destination);
+        if constexpr (ConvertsPair<S, D>) {
+            const std::int64_t n = std::int64_t(count) * S::Fields;
+            ConvertRun<typename S::Field, typename D::Field>(srcData, dstData, n, gain, offset);
+            return true;
+        } else {
+            return false;
+        }
+    });
 }
 
 } // namespace kelvara

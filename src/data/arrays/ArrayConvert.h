@@ -24,36 +24,4 @@ bool ConvertValues(const void *srcData,
                    double gain,
                    double offset);
 
-// The kernels, Convert<S>To<D> for ten source and nine destination kinds (no UInt64
-// destination), with the same rules as ConvertValues.
-#define KELVARA_CONVERT_SOURCES(M, D)                                                              \
-    M(Int8, D)                                                                                     \
-    M(Int16, D)                                                                                    \
-    M(Int32, D)                                                                                    \
-    M(Int64, D)                                                                                    \
-    M(UInt8, D)                                                                                    \
-    M(UInt16, D)                                                                                   \
-    M(UInt32, D)                                                                                   \
-    M(UInt64, D)                                                                                   \
-    M(Float32, D)                                                                                  \
-    M(Float64, D)
-#define KELVARA_CONVERT_DESTINATIONS(M)                                                            \
-    M(Int8)                                                                                        \
-    M(Int16)                                                                                       \
-    M(Int32)                                                                                       \
-    M(Int64)                                                                                       \
-    M(UInt8)                                                                                       \
-    M(UInt16)                                                                                      \
-    M(UInt32)                                                                                      \
-    M(Float32)                                                                                     \
-    M(Float64)
-
-#define KELVARA_CONVERT_DECLARE(S, D)                                                              \
-    void Convert##S##To##D(                                                                        \
-        const void *src, void *dst, std::int32_t count, double gain, double offset);
-#define KELVARA_CONVERT_DECLARE_FOR(D) KELVARA_CONVERT_SOURCES(KELVARA_CONVERT_DECLARE, D)
-KELVARA_CONVERT_DESTINATIONS(KELVARA_CONVERT_DECLARE_FOR)
-#undef KELVARA_CONVERT_DECLARE_FOR
-#undef KELVARA_CONVERT_DECLARE
-
 } // namespace kelvara

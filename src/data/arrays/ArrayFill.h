@@ -15,15 +15,4 @@ namespace kelvara {
 // types are not written.
 void FillValues(void *data, TJXVarType elementType, std::int32_t count, double value);
 
-void FillInt8(void *data, std::int32_t count, std::int8_t value);
-void FillInt16(void *data, std::int32_t count, std::int16_t value);
-void FillInt32(void *data, std::int32_t count, std::int32_t value);
-void FillInt64(void *data, std::int32_t count, std::int64_t value);
-void FillUInt8(void *data, std::int32_t count, std::uint8_t value);
-void FillUInt16(void *data, std::int32_t count, std::uint16_t value);
-void FillUInt32(void *data, std::int32_t count, std::uint32_t value);
-void FillUInt64(void *data, std::int32_t count, std::uint64_t value);
-void FillFloat32(void *data, std::int32_t count, float value);
-void FillFloat64(void *data, std::int32_t count, double value);
-
 } // namespace kelvara

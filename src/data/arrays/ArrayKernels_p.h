@@ -67,17 +67,11 @@ D ElementFromDouble(double y)
     }
 }
 
-// The value of an element as a double: UInt64 reads its bits as Int64 and adds 2^64 when
-// that is negative.
+// The value of an element as a double, rounded once (UInt64 from its unsigned value).
 template <class S>
 inline double ToDouble(S s) noexcept
 {
-    if constexpr (std::is_same_v<S, std::uint64_t>) {
-        double x = static_cast<double>(static_cast<std::int64_t>(s));
-        return x < 0 ? x + 18446744073709551616.0 : x;
-    } else {
-        return static_cast<double>(s);
-    }
+    return static_cast<double>(s);
 }
 
 } // namespace kelvara::kernels

@@ -1,6 +1,7 @@
 #include "data/arrays/ArrayMinMax.h"
 
 #include "data/arrays/ArrayKernels_p.h"
+#include "data/arrays/JXElementKind.h"
 
 #include <algorithm>
 #include <cstring>
@@ -117,70 +118,32 @@ T Extreme(const void *data, std::int32_t count, std::int32_t start)
     return m;
 }
 
-template <bool IsMax, class T>
-double ExtremeAsDouble(const void *data, std::int32_t count, std::int32_t start)
-{
-    return ToDouble(Extreme<IsMax, T>(data, count, start));
-}
-
-template <bool IsMax, class T>
-std::int64_t ExtremeAsInt64(const void *data, std::int32_t count)
-{
-    T m = Extreme<IsMax, T>(data, count, 0);
-    if constexpr (IsFloat<T>) {
-        return Round(m);
-    } else {
-        return static_cast<std::int64_t>(m);
-    }
-}
-
-struct TExtremeEntry
-{
-    double (*AsDouble)(const void *, std::int32_t, std::int32_t);
-    std::int64_t (*AsInt64)(const void *, std::int32_t);
-};
-
-template <bool IsMax, class T>
-constexpr TExtremeEntry Entry = {&ExtremeAsDouble<IsMax, T>, &ExtremeAsInt64<IsMax, T>};
-
-// Entries by element type; types without a numeric value have none.
-template <bool IsMax>
-constexpr TExtremeEntry kExtremes[JXVarTypeCount] = {
-    {nullptr, nullptr},    // vtUndefined
-    Entry<IsMax, UInt8>,   // vtBool8
-    Entry<IsMax, UInt16>,  // vtBool16
-    Entry<IsMax, Int8>,    // vtInt8
-    Entry<IsMax, Int16>,   // vtInt16
-    Entry<IsMax, Int32>,   // vtInt32
-    Entry<IsMax, Int64>,   // vtInt64
-    Entry<IsMax, UInt8>,   // vtUInt8
-    Entry<IsMax, UInt16>,  // vtUInt16
-    Entry<IsMax, UInt32>,  // vtUInt32
-    Entry<IsMax, UInt64>,  // vtUInt64
-    Entry<IsMax, Float32>, // vtFloat32
-    Entry<IsMax, Float64>, // vtFloat64
-    Entry<IsMax, Int32>,   // vtIndex32
-    Entry<IsMax, Int64>,   // vtIndex64
-    Entry<IsMax, Float32>, // vtIndexFloat32
-    Entry<IsMax, Float64>, // vtIndexFloat64
-};
-
 template <bool IsMax>
 double ValueOf(TJXVarType type, const void *data, std::int32_t count, std::int32_t start)
 {
-    if (type >= JXVarTypeCount || !kExtremes<IsMax>[type].AsDouble) {
-        return 0;
-    }
-    return kExtremes<IsMax>[type].AsDouble(data, count, start);
+    return VisitElementKind(type, [&](auto kind) -> double {
+        using K = decltype(kind);
+        if constexpr (K::HasValue) {
+            return ToDouble(Extreme<IsMax, typename K::Field>(data, count, start));
+        } else {
+            return 0;
+        }
+    });
 }
 
 template <bool IsMax>
 std::int64_t Int64Of(TJXVarType type, const void *data, std::int32_t count)
 {
-    if (type >= JXVarTypeCount || !kExtremes<IsMax>[type].AsInt64) {
-        return 0;
-    }
-    return kExtremes<IsMax>[type].AsInt64(data, count);
+    return VisitElementKind(type, [&](auto kind) -> std::int64_t {
+        using K = decltype(kind);
+        if constexpr (!K::HasValue) {
+            return 0;
+        } else if constexpr (K::HasFloatField) {
+            return Round(Extreme<IsMax, typename K::Field>(data, count, 0));
+        } else {
+            return static_cast<std::int64_t>(Extreme<IsMax, typename K::Field>(data, count, 0));
+        }
+    });
 }
 
 } // namespace
@@ -207,16 +170,27 @@ std::int64_t ArrayMaxValueInt64(TJXVarType elementType, const void *data, std::i
     return Int64Of<true>(elementType, data, count);
 }
 
-#define KELVARA_EXTREME_DEFINE(K, T)                                                               \
-    T Min##K(const void *data, std::int32_t count, std::int32_t start)                             \
-    {                                                                                              \
-        return Extreme<false, T>(data, count, start);                                              \
-    }                                                                                              \
-    T Max##K(const void *data, std::int32_t count, std::int32_t start)                             \
-    {                                                                                              \
-        return Extreme<true, T>(data, count, start);                                               \
-    }
-KELVARA_EXTREME_KINDS(KELVARA_EXTREME_DEFINE)
-#undef KELVARA_EXTREME_DEFINE
+template <class T>
+T TExtremeKernels<T>::Min(const void *data, std::int32_t count, std::int32_t start)
+{
+    return Extreme<false, T>(data, count, start);
+}
+
+template <class T>
+T TExtremeKernels<T>::Max(const void *data, std::int32_t count, std::int32_t start)
+{
+    return Extreme<true, T>(data, count, start);
+}
+
+template class TExtremeKernels<std::int8_t>;
+template class TExtremeKernels<std::int16_t>;
+template class TExtremeKernels<std::int32_t>;
+template class TExtremeKernels<std::int64_t>;
+template class TExtremeKernels<std::uint8_t>;
+template class TExtremeKernels<std::uint16_t>;
+template class TExtremeKernels<std::uint32_t>;
+template class TExtremeKernels<std::uint64_t>;
+template class TExtremeKernels<float>;
+template class TExtremeKernels<double>;
 
 } // namespace kelvara

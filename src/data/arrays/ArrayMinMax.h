@@ -21,24 +21,14 @@ ArrayMaxValue(TJXVarType elementType, const void *data, std::int32_t count, std:
 std::int64_t ArrayMinValueInt64(TJXVarType elementType, const void *data, std::int32_t count);
 std::int64_t ArrayMaxValueInt64(TJXVarType elementType, const void *data, std::int32_t count);
 
-#define KELVARA_EXTREME_KINDS(M)                                                                   \
-    M(Int8, std::int8_t)                                                                           \
-    M(Int16, std::int16_t)                                                                         \
-    M(Int32, std::int32_t)                                                                         \
-    M(Int64, std::int64_t)                                                                         \
-    M(UInt8, std::uint8_t)                                                                         \
-    M(UInt16, std::uint16_t)                                                                       \
-    M(UInt32, std::uint32_t)                                                                       \
-    M(UInt64, std::uint64_t)                                                                       \
-    M(Float32, float)                                                                              \
-    M(Float64, double)
-
-// The kernels Min<T> and Max<T>: the extreme of count elements from position start; 0 for
-// count <= 0.
-#define KELVARA_EXTREME_DECLARE(K, T)                                                              \
-    T Min##K(const void *data, std::int32_t count, std::int32_t start);                            \
-    T Max##K(const void *data, std::int32_t count, std::int32_t start);
-KELVARA_EXTREME_KINDS(KELVARA_EXTREME_DECLARE)
-#undef KELVARA_EXTREME_DECLARE
+// The kernels of one element kind T (Int8 to UInt64, Float32, Float64), instantiated for those
+// ten: the extreme of count elements from position start; 0 for count <= 0.
+template <class T>
+class TExtremeKernels
+{
+public:
+    static T Min(const void *data, std::int32_t count, std::int32_t start);
+    static T Max(const void *data, std::int32_t count, std::int32_t start);
+};
 
 } // namespace kelvara

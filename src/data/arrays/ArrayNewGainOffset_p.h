@@ -39,15 +39,12 @@ inline float ToSingle(double value)
     return result;
 }
 
+// The value as a double, rounded once (UInt64 from its unsigned value), as the conversion
+// kernels read it.
 template <class S>
 double ValueOf(S value) noexcept
 {
-    if constexpr (std::is_same_v<S, std::uint64_t>) {
-        // The bit pattern as a signed value, plus 2^64 when negative.
-        const auto pattern = static_cast<std::int64_t>(value);
-        const auto result = static_cast<double>(pattern);
-        return pattern < 0 ? result + 18446744073709551616.0 : result;
-    } else if constexpr (std::is_same_v<S, TIndex32> || std::is_same_v<S, TIndex64>) {
+    if constexpr (std::is_same_v<S, TIndex32> || std::is_same_v<S, TIndex64>) {
         return static_cast<double>(value.nIndex);
     } else if constexpr (std::is_same_v<S, TIndexFloat32> || std::is_same_v<S, TIndexFloat64>) {
         return static_cast<double>(value.rIndex);

@@ -1,10 +1,13 @@
 #include "data/arrays/DataKernels.h"
 
 #include "data/arrays/ArrayKernels_p.h"
+#include "data/arrays/JXElementKind.h"
+#include "data/arrays/JXRecords.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <type_traits>
 
 namespace kelvara {
 namespace {
@@ -37,7 +40,7 @@ inline bool BeyondHysteresis(T a, T b, H hysteresis) noexcept
 
 template <class T, class I, class H>
 std::int32_t
-FindExtremes(const T *x, std::int32_t count, I firstIndex, I *indices, bool valleys, H hysteresis)
+FindTurns(const T *x, std::int32_t count, I firstIndex, I *indices, bool valleys, H hysteresis)
 {
     if (count < 1) {
         return 0;
@@ -156,14 +159,14 @@ struct TFractionalSectionOf
 };
 
 template <class Of, class T, class P>
-void PlaceByIndex(const T *src,
-                  const P *positions,
-                  std::int32_t count,
-                  T *dst,
-                  std::int64_t first,
-                  std::int32_t n,
-                  bool hold,
-                  T fill)
+void PlaceAtPositions(const T *src,
+                      const P *positions,
+                      std::int32_t count,
+                      T *dst,
+                      std::int64_t first,
+                      std::int32_t n,
+                      bool hold,
+                      T fill)
 {
     if (hold && count > 0) {
         FillCells(dst, 0, GridOffset(Of::Begin(positions[0]), first), n, fill);
@@ -187,13 +190,13 @@ void PlaceByIndex(const T *src,
 }
 
 template <class Of, class T, class P>
-void PlaceBySection(const T *src,
-                    const P *sections,
-                    std::int32_t count,
-                    T *dst,
-                    std::int64_t first,
-                    std::int32_t n,
-                    T fill)
+void PlaceInSections(const T *src,
+                     const P *sections,
+                     std::int32_t count,
+                     T *dst,
+                     std::int64_t first,
+                     std::int32_t n,
+                     T fill)
 {
     FillCells(dst, 0, n, n, fill);
     for (std::int32_t k = 0; k < count; ++k) {
@@ -207,114 +210,64 @@ void PlaceBySection(const T *src,
 
 } // namespace
 
-#define KELVARA_DATA_KERNEL_DEFINE(K, T, H)                                                        \
-    std::int32_t FindExtremes##K##Index32(const T *data,                                           \
-                                          std::int32_t count,                                      \
-                                          std::int32_t firstIndex,                                 \
-                                          std::int32_t *indices,                                   \
-                                          bool valleys,                                            \
-                                          H hysteresis)                                            \
-    {                                                                                              \
-        return FindExtremes(data, count, firstIndex, indices, valleys, hysteresis);                \
-    }                                                                                              \
-    std::int32_t FindExtremes##K##Index64(const T *data,                                           \
-                                          std::int32_t count,                                      \
-                                          std::int64_t firstIndex,                                 \
-                                          std::int64_t *indices,                                   \
-                                          bool valleys,                                            \
-                                          H hysteresis)                                            \
-    {                                                                                              \
-        return FindExtremes(data, count, firstIndex, indices, valleys, hysteresis);                \
-    }                                                                                              \
-    void Place##K##ByIndex32(const T *src,                                                         \
-                             const TIndex32 *positions,                                            \
-                             std::int32_t count,                                                   \
-                             T *dst,                                                               \
-                             std::int64_t first,                                                   \
-                             std::int32_t n,                                                       \
-                             bool hold,                                                            \
-                             T fill)                                                               \
-    {                                                                                              \
-        PlaceByIndex<TPositionOf<TIndex32>>(src, positions, count, dst, first, n, hold, fill);     \
-    }                                                                                              \
-    void Place##K##ByIndex64(const T *src,                                                         \
-                             const TIndex64 *positions,                                            \
-                             std::int32_t count,                                                   \
-                             T *dst,                                                               \
-                             std::int64_t first,                                                   \
-                             std::int32_t n,                                                       \
-                             bool hold,                                                            \
-                             T fill)                                                               \
-    {                                                                                              \
-        PlaceByIndex<TPositionOf<TIndex64>>(src, positions, count, dst, first, n, hold, fill);     \
-    }                                                                                              \
-    void Place##K##ByIndexFloat32(const T *src,                                                    \
-                                  const TIndexFloat32 *positions,                                  \
-                                  std::int32_t count,                                              \
-                                  T *dst,                                                          \
-                                  std::int64_t first,                                              \
-                                  std::int32_t n,                                                  \
-                                  bool hold,                                                       \
-                                  T fill)                                                          \
-    {                                                                                              \
-        PlaceByIndex<TFractionalPositionOf<TIndexFloat32>>(                                        \
-            src, positions, count, dst, first, n, hold, fill);                                     \
-    }                                                                                              \
-    void Place##K##ByIndexFloat64(const T *src,                                                    \
-                                  const TIndexFloat64 *positions,                                  \
-                                  std::int32_t count,                                              \
-                                  T *dst,                                                          \
-                                  std::int64_t first,                                              \
-                                  std::int32_t n,                                                  \
-                                  bool hold,                                                       \
-                                  T fill)                                                          \
-    {                                                                                              \
-        PlaceByIndex<TFractionalPositionOf<TIndexFloat64>>(                                        \
-            src, positions, count, dst, first, n, hold, fill);                                     \
-    }                                                                                              \
-    void Place##K##BySection32(const T *src,                                                       \
-                               const TSection32 *sections,                                         \
-                               std::int32_t count,                                                 \
-                               T *dst,                                                             \
-                               std::int64_t first,                                                 \
-                               std::int32_t n,                                                     \
-                               T fill)                                                             \
-    {                                                                                              \
-        PlaceBySection<TSectionOf<TSection32>>(src, sections, count, dst, first, n, fill);         \
-    }                                                                                              \
-    void Place##K##BySection64(const T *src,                                                       \
-                               const TSection64 *sections,                                         \
-                               std::int32_t count,                                                 \
-                               T *dst,                                                             \
-                               std::int64_t first,                                                 \
-                               std::int32_t n,                                                     \
-                               T fill)                                                             \
-    {                                                                                              \
-        PlaceBySection<TSectionOf<TSection64>>(src, sections, count, dst, first, n, fill);         \
-    }                                                                                              \
-    void Place##K##BySectionFloat32(const T *src,                                                  \
-                                    const TSectionFloat32 *sections,                               \
-                                    std::int32_t count,                                            \
-                                    T *dst,                                                        \
-                                    std::int64_t first,                                            \
-                                    std::int32_t n,                                                \
-                                    T fill)                                                        \
-    {                                                                                              \
-        PlaceBySection<TFractionalSectionOf<TSectionFloat32>>(                                     \
-            src, sections, count, dst, first, n, fill);                                            \
-    }                                                                                              \
-    void Place##K##BySectionFloat64(const T *src,                                                  \
-                                    const TSectionFloat64 *sections,                               \
-                                    std::int32_t count,                                            \
-                                    T *dst,                                                        \
-                                    std::int64_t first,                                            \
-                                    std::int32_t n,                                                \
-                                    T fill)                                                        \
-    {                                                                                              \
-        PlaceBySection<TFractionalSectionOf<TSectionFloat64>>(                                     \
-            src, sections, count, dst, first, n, fill);                                            \
-    }
-KELVARA_DATA_KERNEL_KINDS(KELVARA_DATA_KERNEL_DEFINE)
-#undef KELVARA_DATA_KERNEL_DEFINE
+template <class T>
+std::int32_t TDataKernels<T>::FindExtremes(const T *data,
+                                           std::int32_t count,
+                                           std::int64_t firstIndex,
+                                           void *indices,
+                                           TJXVarType indexType,
+                                           bool valleys,
+                                           THysteresis hysteresis)
+{
+    return VisitElementKind(indexType, [&](auto kind) -> std::int32_t {
+        using I = typename decltype(kind)::Element;
+        if constexpr (std::is_same_v<I, std::int32_t> || std::is_same_v<I, std::int64_t>) {
+            return FindTurns(data,
+                             count,
+                             static_cast<I>(firstIndex),
+                             static_cast<I *>(indices),
+                             valleys,
+                             hysteresis);
+        } else {
+            return 0;
+        }
+    });
+}
+
+template <class T>
+void TDataKernels<T>::Place(const T *src,
+                            const void *positions,
+                            TJXVarType positionType,
+                            std::int32_t count,
+                            T *dst,
+                            std::int64_t first,
+                            std::int32_t n,
+                            bool hold,
+                            T fill)
+{
+    VisitElementKind(positionType, [&](auto kind) {
+        using K = decltype(kind);
+        using P = typename K::Element;
+        if constexpr (K::Class == TElementClass::Index) {
+            using Of =
+                std::conditional_t<K::HasFloatField, TFractionalPositionOf<P>, TPositionOf<P>>;
+            PlaceAtPositions<Of>(
+                src, static_cast<const P *>(positions), count, dst, first, n, hold, fill);
+        } else if constexpr (K::Class == TElementClass::Section) {
+            using Of = std::conditional_t<K::HasFloatField, TFractionalSectionOf<P>, TSectionOf<P>>;
+            PlaceInSections<Of>(src, static_cast<const P *>(positions), count, dst, first, n, fill);
+        }
+    });
+}
+
+template class TDataKernels<std::int8_t>;
+template class TDataKernels<std::int16_t>;
+template class TDataKernels<std::int32_t>;
+template class TDataKernels<std::int64_t>;
+template class TDataKernels<std::uint8_t>;
+template class TDataKernels<std::uint16_t>;
+template class TDataKernels<std::uint32_t>;
+template class TDataKernels<float>;
+template class TDataKernels<double>;
 
 } // namespace kelvara

@@ -1,22 +1,23 @@
 #pragma once
 
-#include "data/arrays/JXRecords.h"
+#include "data/arrays/JXVarType.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace kelvara {
 
-// Per-sample kernels of the data routines on raw element memory, one per element kind.
+// Per-sample kernels of the data routines on raw element memory.
 //
-// FindExtremes<T>Index32/Index64: writes the indices (firstIndex + position) of the peaks,
+// FindExtremes: writes the indices (firstIndex + position) of the peaks,
 // or of the valleys when valleys is set, of count samples into indices and answers how many
 // it wrote; indices needs room for count / 2 entries. Rises and falls alternate, starting
 // with a rise, so the first turn reported is a peak; a phase ends only at a strict step the
 // other way, which with a hysteresis (on when above zero) must also lie farther than it
 // from the sample after the previous turn (x[0] at first). Comparisons with a NaN are false.
 //
-// Place<T>By...: spreads count samples that stand at index or section positions onto the n
-// cells of a grid starting at index first. By index with hold, each sample holds from its
+// Place: spreads count samples that stand at index or section positions onto
+// the n cells of a grid starting at index first. By index with hold, each sample holds from its
 // cell up to the next sample's, cells before the first take fill; without hold every cell
 // takes fill and each sample its own cell (fractional positions rounded, halves to even).
 // Fractional hold runs from Floor of a position to Ceil of the next one. By section every
@@ -24,92 +25,41 @@ namespace kelvara {
 // end for fractional sections). Later samples win shared cells; cells outside the grid are
 // never written.
 
-#define KELVARA_DATA_KERNEL_KINDS(M)                                                               \
-    M(Int8, std::int8_t, std::uint8_t)                                                             \
-    M(Int16, std::int16_t, std::uint16_t)                                                          \
-    M(Int32, std::int32_t, std::uint32_t)                                                          \
-    M(Int64, std::int64_t, std::int64_t)                                                           \
-    M(UInt8, std::uint8_t, std::uint8_t)                                                           \
-    M(UInt16, std::uint16_t, std::uint16_t)                                                        \
-    M(UInt32, std::uint32_t, std::uint32_t)                                                        \
-    M(Float32, float, float)                                                                       \
-    M(Float64, double, double)
+// The kernels of one element kind T, instantiated for the nine kinds Int8 to Int64, UInt8 to
+// UInt32, Float32 and Float64 (none for UInt64). The hysteresis of the signed kinds up to 32
+// bits is the unsigned type of their width; the other kinds take their own type.
+template <class T>
+inline constexpr bool HasDataKernels = std::is_arithmetic_v<T> && !std::is_same_v<T, std::uint64_t>;
 
-// K: kind name, T: element type, H: hysteresis type.
-#define KELVARA_DATA_KERNEL_DECLARE(K, T, H)                                                       \
-    std::int32_t FindExtremes##K##Index32(const T *data,                                           \
-                                          std::int32_t count,                                      \
-                                          std::int32_t firstIndex,                                 \
-                                          std::int32_t *indices,                                   \
-                                          bool valleys,                                            \
-                                          H hysteresis);                                           \
-    std::int32_t FindExtremes##K##Index64(const T *data,                                           \
-                                          std::int32_t count,                                      \
-                                          std::int64_t firstIndex,                                 \
-                                          std::int64_t *indices,                                   \
-                                          bool valleys,                                            \
-                                          H hysteresis);                                           \
-    void Place##K##ByIndex32(const T *src,                                                         \
-                             const TIndex32 *positions,                                            \
-                             std::int32_t count,                                                   \
-                             T *dst,                                                               \
-                             std::int64_t first,                                                   \
-                             std::int32_t n,                                                       \
-                             bool hold,                                                            \
-                             T fill);                                                              \
-    void Place##K##ByIndex64(const T *src,                                                         \
-                             const TIndex64 *positions,                                            \
-                             std::int32_t count,                                                   \
-                             T *dst,                                                               \
-                             std::int64_t first,                                                   \
-                             std::int32_t n,                                                       \
-                             bool hold,                                                            \
-                             T fill);                                                              \
-    void Place##K##ByIndexFloat32(const T *src,                                                    \
-                                  const TIndexFloat32 *positions,                                  \
-                                  std::int32_t count,                                              \
-                                  T *dst,                                                          \
-                                  std::int64_t first,                                              \
-                                  std::int32_t n,                                                  \
-                                  bool hold,                                                       \
-                                  T fill);                                                         \
-    void Place##K##ByIndexFloat64(const T *src,                                                    \
-                                  const TIndexFloat64 *positions,                                  \
-                                  std::int32_t count,                                              \
-                                  T *dst,                                                          \
-                                  std::int64_t first,                                              \
-                                  std::int32_t n,                                                  \
-                                  bool hold,                                                       \
-                                  T fill);                                                         \
-    void Place##K##BySection32(const T *src,                                                       \
-                               const TSection32 *sections,                                         \
-                               std::int32_t count,                                                 \
-                               T *dst,                                                             \
-                               std::int64_t first,                                                 \
-                               std::int32_t n,                                                     \
-                               T fill);                                                            \
-    void Place##K##BySection64(const T *src,                                                       \
-                               const TSection64 *sections,                                         \
-                               std::int32_t count,                                                 \
-                               T *dst,                                                             \
-                               std::int64_t first,                                                 \
-                               std::int32_t n,                                                     \
-                               T fill);                                                            \
-    void Place##K##BySectionFloat32(const T *src,                                                  \
-                                    const TSectionFloat32 *sections,                               \
-                                    std::int32_t count,                                            \
-                                    T *dst,                                                        \
-                                    std::int64_t first,                                            \
-                                    std::int32_t n,                                                \
-                                    T fill);                                                       \
-    void Place##K##BySectionFloat64(const T *src,                                                  \
-                                    const TSectionFloat64 *sections,                               \
-                                    std::int32_t count,                                            \
-                                    T *dst,                                                        \
-                                    std::int64_t first,                                            \
-                                    std::int32_t n,                                                \
-                                    T fill);
-KELVARA_DATA_KERNEL_KINDS(KELVARA_DATA_KERNEL_DECLARE)
-#undef KELVARA_DATA_KERNEL_DECLARE
+template <class T>
+class TDataKernels
+{
+public:
+    using THysteresis =
+        typename std::conditional_t<std::is_integral_v<T> && std::is_signed_v<T> && sizeof(T) < 8,
+                                    std::make_unsigned<T>,
+                                    std::type_identity<T>>::type;
+
+    // indices: room for count / 2 entries of indexType (vtInt32 or vtInt64); any other type
+    // writes nothing and answers 0.
+    static std::int32_t FindExtremes(const T *data,
+                                     std::int32_t count,
+                                     std::int64_t firstIndex,
+                                     void *indices,
+                                     TJXVarType indexType,
+                                     bool valleys,
+                                     THysteresis hysteresis);
+    // positions: count index or section records of positionType (vtIndex32 to
+    // vtSectionFloat64); any other type places nothing. hold applies to index records only.
+    static void Place(const T *src,
+                      const void *positions,
+                      TJXVarType positionType,
+                      std::int32_t count,
+                      T *dst,
+                      std::int64_t first,
+                      std::int32_t n,
+                      bool hold,
+                      T fill);
+};
 
 } // namespace kelvara

@@ -5,11 +5,14 @@
 #include "data/arrays/ArrayFill.h"
 #include "data/arrays/ArrayMinMax.h"
 #include "data/arrays/ArrayToHex.h"
+#include "data/arrays/JXArrayInterfacesImplicit.h"
+#include "data/arrays/JXElementKind.h"
 #include "data/arrays/JXVarTypeRoutines.h"
 #include "data/arrays/TJXArray.h"
 #include "platform/rtl/CheckedMath.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -50,11 +53,13 @@ bool ScaledIntegerBounds(
     double max;
     if (a->GetElementType() == vtUInt64) {
         TArrayDataPointer data(a);
-        const std::uint64_t umax = MaxUInt64(data.Get(), a->GetLength(), 0);
+        const std::uint64_t umax =
+            TExtremeKernels<std::uint64_t>::Max(data.Get(), a->GetLength(), 0);
         if (umax > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
             return false;
         }
-        min = static_cast<double>(MinUInt64(data.Get(), a->GetLength(), 0));
+        min =
+            static_cast<double>(TExtremeKernels<std::uint64_t>::Min(data.Get(), a->GetLength(), 0));
         max = static_cast<double>(umax);
     } else {
         std::int64_t imin;
@@ -69,6 +74,30 @@ bool ScaledIntegerBounds(
         std::swap(low, high);
     }
     return true;
+}
+
+// Element kinds with a variant view: Booleans, interfaces, the numbers but UInt64 and the
+// integer indices.
+template <class K>
+constexpr bool HasElementVariant = K::Class == TElementClass::Boolean
+                                   || K::Class == TElementClass::Interface
+                                   || (K::Class == TElementClass::Number && K::Type != vtUInt64)
+                                   || (K::Class == TElementClass::Index && !K::HasFloatField);
+
+// Booleans as Boolean, integers as integers of their width, floats widened to double,
+// interface slots as a new reference.
+template <class K>
+Variant ElementVariant(typename K::Field field)
+{
+    if constexpr (K::Class == TElementClass::Boolean) {
+        return Variant(field != 0);
+    } else if constexpr (K::Class == TElementClass::Interface) {
+        return Variant(TComPtr<IInterface>(std::bit_cast<IInterface *>(field)));
+    } else if constexpr (K::HasFloatField) {
+        return Variant(static_cast<double>(field));
+    } else {
+        return Variant(field);
+    }
 }
 
 } // namespace
@@ -292,41 +321,25 @@ Variant ArrayItemAsVariant(IArrayNew *a, std::int64_t nIndex)
     if (nIndex < a->GetLow() || nIndex > a->GetHigh()) {
         return Variant();
     }
-    TArrayDataPointer data(a);
-    const std::byte *bytes = data.Bytes();
-    const std::int64_t position = nIndex - a->GetLow();
-    switch (a->GetElementType()) {
-    case vtBool8:
-        return Variant(ReadElement<std::uint8_t>(bytes, position) != 0);
-    case vtBool16:
-        return Variant(ReadElement<std::uint16_t>(bytes, position) != 0);
-    case vtInt8:
-        return Variant(ReadElement<std::int8_t>(bytes, position));
-    case vtInt16:
-        return Variant(ReadElement<std::int16_t>(bytes, position));
-    case vtInt32:
-    case vtIndex32:
-        return Variant(ReadElement<std::int32_t>(bytes, position));
-    case vtInt64:
-    case vtIndex64:
-        return Variant(ReadElement<std::int64_t>(bytes, position));
-    case vtUInt8:
-        return Variant(ReadElement<std::uint8_t>(bytes, position));
-    case vtUInt16:
-        return Variant(ReadElement<std::uint16_t>(bytes, position));
-    case vtUInt32:
-        return Variant(ReadElement<std::uint32_t>(bytes, position));
-    case vtFloat32:
-        return Variant(static_cast<double>(ReadElement<float>(bytes, position)));
-    case vtFloat64:
-        return Variant(ReadElement<double>(bytes, position));
-    case vtIJXData:
-    case vtIJXArray:
-    case vtIUnknown:
-        return Variant(TComPtr<IInterface>(ReadElement<IInterface *>(bytes, position)));
-    default:
-        return Variant();
-    }
+    return VisitElementKind(a->GetElementType(), [&](auto kind) -> Variant {
+        using K = decltype(kind);
+        if constexpr (!HasElementVariant<K>) {
+            return Variant();
+        } else {
+            if constexpr (K::Class == TElementClass::Number) {
+                // A computed axis answers one element by its rule: the unbounded one has no
+                // stored copy to read from.
+                if (Supports<IJXArrayImplicit>(a)) {
+                    if (auto typed = Query<IArrayNewOf<typename K::Element>>(a)) {
+                        return ElementVariant<K>(typed->GetItem(nIndex));
+                    }
+                }
+            }
+            TArrayDataPointer data(a);
+            return ElementVariant<K>(
+                ReadElement<typename K::Field>(data.Bytes(), nIndex - a->GetLow()));
+        }
+    });
 }
 
 WideString ArrayToHexText(IArrayNew *a)

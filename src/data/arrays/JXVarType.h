@@ -175,46 +175,4 @@ inline constexpr TJXVarType JXVarTypeOf<TProfibusMessage> = vtRecord;
 template <>
 inline constexpr TJXVarType JXVarTypeOf<TSPIMessage> = vtRecord;
 
-// Calls f with a value-initialised element of the C++ type of a plain numeric element type
-// (vtInt8 to vtFloat64) and answers true; answers false without calling f for any other
-// type. One dispatch for the routines that read or write numeric elements by their type.
-template <class F>
-bool VisitNumericElementType(TJXVarType type, F &&f)
-{
-    switch (type) {
-    case vtInt8:
-        f(std::int8_t{});
-        return true;
-    case vtInt16:
-        f(std::int16_t{});
-        return true;
-    case vtInt32:
-        f(std::int32_t{});
-        return true;
-    case vtInt64:
-        f(std::int64_t{});
-        return true;
-    case vtUInt8:
-        f(std::uint8_t{});
-        return true;
-    case vtUInt16:
-        f(std::uint16_t{});
-        return true;
-    case vtUInt32:
-        f(std::uint32_t{});
-        return true;
-    case vtUInt64:
-        f(std::uint64_t{});
-        return true;
-    case vtFloat32:
-        f(float{});
-        return true;
-    case vtFloat64:
-        f(double{});
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace kelvara

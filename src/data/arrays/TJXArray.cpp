@@ -5,22 +5,13 @@
 #include "data/arrays/IJXData.h"
 #include "data/arrays/JXArrayObjectStructs.h"
 #include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/JXElementKind.h"
 #include "data/arrays/JXVarTypeTranslate.h"
 #include "data/arrays/TArrayNew.h"
 
 #include <cstring>
 
 namespace kelvara {
-namespace {
-
-template <class T>
-TComPtr<IArrayNew> Stored(std::int32_t nElementCount, std::int64_t nLow)
-{
-    return TArrayNew<T>::Create(nElementCount, nLow);
-}
-
-} // namespace
-
 TComPtr<IArrayNew>
 TJXArray::Create(TJXVarType elementType, std::int32_t nElementCount, std::int64_t nLow)
 {
@@ -32,58 +23,20 @@ TComPtr<IArrayNew> TJXArray::CreateEx(TJXVarType elementType,
                                       std::int32_t nElementCount,
                                       std::int64_t nLow)
 {
-    switch (elementType) {
-    case vtBool8:
-        return Stored<ByteBool>(nElementCount, nLow);
-    case vtBool16:
-        return Stored<WordBool>(nElementCount, nLow);
-    case vtInt8:
-        return Stored<std::int8_t>(nElementCount, nLow);
-    case vtInt16:
-        return Stored<std::int16_t>(nElementCount, nLow);
-    case vtInt32:
-        return Stored<std::int32_t>(nElementCount, nLow);
-    case vtInt64:
-        return Stored<std::int64_t>(nElementCount, nLow);
-    case vtUInt8:
-        return Stored<std::uint8_t>(nElementCount, nLow);
-    case vtUInt16:
-        return Stored<std::uint16_t>(nElementCount, nLow);
-    case vtUInt32:
-        return Stored<std::uint32_t>(nElementCount, nLow);
-    case vtUInt64:
-        return Stored<std::uint64_t>(nElementCount, nLow);
-    case vtFloat32:
-        return Stored<float>(nElementCount, nLow);
-    case vtFloat64:
-        return Stored<double>(nElementCount, nLow);
-    case vtIndex32:
-        return Stored<TIndex32>(nElementCount, nLow);
-    case vtIndex64:
-        return Stored<TIndex64>(nElementCount, nLow);
-    case vtSection32:
-        return Stored<TSection32>(nElementCount, nLow);
-    case vtSection64:
-        return Stored<TSection64>(nElementCount, nLow);
-    case vtSectionFloat32:
-        return Stored<TSectionFloat32>(nElementCount, nLow);
-    case vtSectionFloat64:
-        return Stored<TSectionFloat64>(nElementCount, nLow);
-    case vtIJXData:
-        return Stored<TComPtr<IJXData>>(nElementCount, nLow);
-    case vtIJXArray:
-        return Stored<TComPtr<IArrayNew>>(nElementCount, nLow);
-    case vtIUnknown:
-        return Stored<TComPtr<IInterface>>(nElementCount, nLow);
-    case vtRecord:
-        if (TArrayNewClass arrayClass = GetRecordArrayClass(RecordInfoToTypeInfo(pvExtra))) {
-            return arrayClass(nElementCount, nLow);
+    return VisitElementKind(elementType, [&](auto kind) -> TComPtr<IArrayNew> {
+        using K = decltype(kind);
+        if constexpr (K::Class == TElementClass::Record) {
+            if (TArrayNewClass arrayClass = GetRecordArrayClass(RecordInfoToTypeInfo(pvExtra))) {
+                return arrayClass(nElementCount, nLow);
+            }
+        } else if constexpr (
+            !std::is_void_v<
+                typename K::Element> && !(K::Class == TElementClass::Index && K::HasFloatField)) {
+            // Fractional index arrays are not made.
+            return TArrayNew<typename K::Element>::Create(nElementCount, nLow);
         }
-        break;
-    default:
-        break;
-    }
-    throw EJXAUnsupportedData();
+        throw EJXAUnsupportedData();
+    });
 }
 
 TComPtr<IArrayNew> TJXArray::CreateOfRaw(TJXVarType elementType,

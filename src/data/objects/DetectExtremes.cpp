@@ -1,6 +1,7 @@
 #include "data/objects/DetectExtremes.h"
 
 #include "data/arrays/DataKernels.h"
+#include "data/arrays/JXElementKind.h"
 #include "data/arrays/JXArrayObjectStructs.h"
 #include "data/objects/TJXCustomData.h"
 #include "platform/rtl/CheckedMath.h"
@@ -32,28 +33,22 @@ std::int32_t FindExtremes(TJXVarType type,
                           bool bValleys,
                           double hysteresis)
 {
-    switch (type) {
-#define KELVARA_EXTREMES_CASE(K, T, H)                                                             \
-    case vt##K:                                                                                    \
-        if (bIndex32) {                                                                            \
-            return FindExtremes##K##Index32(static_cast<const T *>(samples),                       \
-                                            count,                                                 \
-                                            static_cast<std::int32_t>(firstIndex),                 \
-                                            static_cast<std::int32_t *>(indices),                  \
-                                            bValleys,                                              \
-                                            HysteresisAs<H>(hysteresis));                          \
-        }                                                                                          \
-        return FindExtremes##K##Index64(static_cast<const T *>(samples),                           \
-                                        count,                                                     \
-                                        firstIndex,                                                \
-                                        static_cast<std::int64_t *>(indices),                      \
-                                        bValleys,                                                  \
-                                        HysteresisAs<H>(hysteresis));
-        KELVARA_DATA_KERNEL_KINDS(KELVARA_EXTREMES_CASE)
-#undef KELVARA_EXTREMES_CASE
-    default:
-        return -1;
-    }
+    return VisitElementKind(type, [&](auto kind) -> std::int32_t {
+        using K = decltype(kind);
+        using T = typename K::Field;
+        if constexpr (K::Class != TElementClass::Number || !HasDataKernels<T>) {
+            return -1;
+        } else {
+            using H = typename TDataKernels<T>::THysteresis;
+            return TDataKernels<T>::FindExtremes(static_cast<const T *>(samples),
+                                                 count,
+                                                 firstIndex,
+                                                 indices,
+                                                 bIndex32 ? vtInt32 : vtInt64,
+                                                 bValleys,
+                                                 HysteresisAs<H>(hysteresis));
+        }
+    });
 }
 
 TComPtr<IJXData> DetectExtremesOrRaise(IJXData *data, bool bValleys, double hysteresis)

@@ -2,6 +2,7 @@
 
 #include "data/arrays/ArrayRoutines.h"
 #include "data/arrays/JXArrayRoutines.h"
+#include "data/arrays/JXElementKind.h"
 #include "data/arrays/JXRecords.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
@@ -349,16 +350,17 @@ bool IsSomeOutOfRange(IJXData *data, double min, double max)
     }
     TArrayDataPointer pointer(array.Get());
     const std::byte *elements = pointer.Bytes();
-    bool outside = false;
-    VisitNumericElementType(array->GetElementType(), [&](auto element) {
-        using T = decltype(element);
-        if constexpr (std::is_floating_point_v<T>) {
-            outside = SomeFloatOutOfRange<T>(elements, count, min, max);
+    return VisitElementKind(array->GetElementType(), [&](auto kind) {
+        using K = decltype(kind);
+        using T = typename K::Field;
+        if constexpr (K::Class != TElementClass::Number) {
+            return false;
+        } else if constexpr (K::HasFloatField) {
+            return SomeFloatOutOfRange<T>(elements, count, min, max);
         } else {
-            outside = SomeIntegerOutOfRange<T>(elements, count, min, max);
+            return SomeIntegerOutOfRange<T>(elements, count, min, max);
         }
     });
-    return outside;
 }
 
 bool IsAllInRange(IJXData *data, double min, double max)

@@ -231,11 +231,13 @@ TComPtr<IJXData> SkipSectionBase(IJXData *data)
 }
 
 std::int64_t TranslateIndexRecursive(
-    IJXData *d, std::int64_t nIndex, bool bFirst, IJXData *base, bool bContinuous, bool bSpread)
+    IJXData *d, std::int64_t nIndex, bool bFirst, IJXData *base, TTranslateOptions options)
 {
     if (!base) {
         return nIndex;
     }
+    const bool bSpread = options.Contains(toSpread);
+    bool bContinuous = options.Contains(toContinuous);
     std::int64_t nAdjust = 0;
     for (TComPtr<IJXData> level(d); level && !IdenticalData(level.Get(), base);
          level = level->GetBase()) {
@@ -294,12 +296,14 @@ TranslateIndexToBase(IJXData *data, std::int64_t nIndex, bool bFirst, IJXData *b
     if (!base || !data) {
         return nIndex;
     }
-    return TranslateIndexRecursive(data->GetBase().Get(),
-                                   nIndex,
-                                   bFirst,
-                                   base,
-                                   (data->GetFlags() & DataFlagContinuous) != 0,
-                                   bSpread);
+    TTranslateOptions options;
+    if ((data->GetFlags() & DataFlagContinuous) != 0) {
+        options.Include(toContinuous);
+    }
+    if (bSpread) {
+        options.Include(toSpread);
+    }
+    return TranslateIndexRecursive(data->GetBase().Get(), nIndex, bFirst, base, options);
 }
 
 std::int64_t TranslateIndexToBaseEx(IJXData *data, std::int64_t nIndex, bool bFirst, IJXData *base)
@@ -327,8 +331,8 @@ bool GetBaseIndexRange(IJXData *d, TIndexRange &range, IJXData *base)
         return false;
     }
     if (TComPtr<IJXData> below = d->GetBase()) {
-        range.First = TranslateIndexRecursive(below.Get(), range.First, true, base, false, false);
-        range.Last = TranslateIndexRecursive(below.Get(), range.Last, false, base, false, false);
+        range.First = TranslateIndexRecursive(below.Get(), range.First, true, base, {});
+        range.Last = TranslateIndexRecursive(below.Get(), range.Last, false, base, {});
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/objects/JXDataInterfaces.h"
+#include "foundation/TEnumSet.h"
 
 #include <cstdint>
 #include <span>
@@ -69,15 +70,18 @@ bool IsUsableIndexBase(IJXData *data);
 // data's base for a plain section, data itself otherwise.
 TComPtr<IJXData> SkipSectionBase(IJXData *data);
 
+enum TTranslateOption : std::uint8_t { toContinuous, toSpread };
+using TTranslateOptions = TEnumSet<TTranslateOption, 2>;
+
 // Position nIndex of d's elements carried down d's chain into base's index space (nIndex
 // itself for nil base). bFirst asks for the first position an element covers, else the
-// last. With bSpread an element covers the stretch up to its neighbours; bContinuous (the
+// last. With toSpread an element covers the stretch up to its neighbours; toContinuous (the
 // continuous flag of the data over d) does the same for the last position of index data.
 // Never raises: a missing array gives 0, a position outside an index array 0 for a first
 // and -1 for a last position. A chain that ends without meeting base gives the position at
 // its end.
 std::int64_t TranslateIndexRecursive(
-    IJXData *d, std::int64_t nIndex, bool bFirst, IJXData *base, bool bContinuous, bool bSpread);
+    IJXData *d, std::int64_t nIndex, bool bFirst, IJXData *base, TTranslateOptions options);
 // nIndex, an index of data, in base's space; nIndex itself for nil base.
 std::int64_t
 TranslateIndexToBase(IJXData *data, std::int64_t nIndex, bool bFirst, IJXData *base, bool bSpread);

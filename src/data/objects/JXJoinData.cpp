@@ -288,8 +288,8 @@ TComPtr<IJXData> Finish(TComPtr<IJXData> data, TComPtr<IJXData> &buffer, const T
         return data;
     }
     if (IsNestedData(data.Get())) {
-        TComPtr<IJXData> first = GetNestedElement(data.Get(), true, true, false);
-        TComPtr<IJXData> last = GetNestedElement(data.Get(), false, true, false);
+        TComPtr<IJXData> first = GetNestedElement(data.Get(), {neoUnscaled});
+        TComPtr<IJXData> last = GetNestedElement(data.Get(), {neoLast, neoUnscaled});
         if ((first && (first->GetFlags() & DataFlagContinues))
             || (last && !(last->GetFlags() & DataFlagEnds))) {
             buffer = nullptr;

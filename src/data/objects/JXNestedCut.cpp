@@ -69,8 +69,8 @@ TComPtr<IJXData> NestedOf(std::vector<TComPtr<IJXData>> elements)
 // Flag bit 1 of the first and bit 2 of the last innermost element.
 TComPtr<IJXData> WithInnermostStreamFlags(IJXData *data)
 {
-    TComPtr<IJXData> first = GetNestedElement(data, true, true, false);
-    TComPtr<IJXData> last = GetNestedElement(data, false, true, false);
+    TComPtr<IJXData> first = GetNestedElement(data, {neoUnscaled});
+    TComPtr<IJXData> last = GetNestedElement(data, {neoLast, neoUnscaled});
     if (!first || !last) {
         return TComPtr<IJXData>(data);
     }
@@ -82,12 +82,11 @@ TComPtr<IJXData> WithInnermostStreamFlags(IJXData *data)
 TComPtr<IJXData> CutAtOuterIndex(IJXData *data,
                                  std::int64_t nIndex,
                                  TComPtr<IJXData> &rest,
-                                 bool bUpTo,
-                                 bool bSetFlags,
+                                 TNestedCutOptions options,
                                  std::uint8_t baseMode)
 {
     TComPtr<IJXData> result;
-    if (bUpTo) {
+    if (options.Contains(ncoUpTo)) {
         result = PartUpTo(data, nIndex, baseMode);
     } else {
         result = PartFrom(data, nIndex, baseMode);
@@ -95,12 +94,18 @@ TComPtr<IJXData> CutAtOuterIndex(IJXData *data,
             rest = PartFrom(rest.Get(), nIndex, baseMode);
         }
     }
-    return bSetFlags ? DataChangeFlags(result.Get(), DataFlagContinues, DataFlagEnds) : result;
+    return options.Contains(ncoSetFlags)
+               ? DataChangeFlags(result.Get(), DataFlagContinues, DataFlagEnds)
+               : result;
 }
 
-TComPtr<IJXData> CutAlongPath(
-    IJXData *data, const TInt64DynArray &path, TComPtr<IJXData> &rest, bool bUpTo, bool bSetFlags)
+TComPtr<IJXData> CutAlongPath(IJXData *data,
+                              const TInt64DynArray &path,
+                              TComPtr<IJXData> &rest,
+                              TNestedCutOptions options)
 {
+    const bool bUpTo = options.Contains(ncoUpTo);
+    const bool bSetFlags = options.Contains(ncoSetFlags);
     TComPtr<IJXData> plain;
     TComPtr<IJXDataScaled> scaled;
     GetUnscaledDataWithArray(data, plain, scaled);
@@ -200,11 +205,10 @@ TComPtr<IJXData> CutAlongPath(
 TComPtr<IJXData> CutNestedDataAtPath(IJXData *data,
                                      const TInt64DynArray &path,
                                      TComPtr<IJXData> &rest,
-                                     bool bUpTo,
-                                     bool bSetFlags,
+                                     TNestedCutOptions options,
                                      std::uint8_t baseMode)
 {
-    if (bUpTo || path.empty()) {
+    if (options.Contains(ncoUpTo) || path.empty()) {
         rest = nullptr;
     }
     if (path.empty()) {
@@ -212,9 +216,9 @@ TComPtr<IJXData> CutNestedDataAtPath(IJXData *data,
     }
     try {
         if (path.size() == 1) {
-            return CutAtOuterIndex(data, path[0], rest, bUpTo, bSetFlags, baseMode);
+            return CutAtOuterIndex(data, path[0], rest, options, baseMode);
         }
-        return CutAlongPath(data, path, rest, bUpTo, bSetFlags);
+        return CutAlongPath(data, path, rest, options);
     } catch (const EJXDInvalidData &) {
         rest = nullptr;
         return nullptr;
@@ -230,15 +234,17 @@ TComPtr<IJXData> SubNestedData(IJXData *data,
 {
     TComPtr<IJXData> rest;
     TComPtr<IJXData> result(data);
+    const TNestedCutOptions flags =
+        bSetFlags ? TNestedCutOptions{ncoSetFlags} : TNestedCutOptions{};
     if (GetNestedFirstBaseIndex(data, base) <= nFirst) {
         result = CutNestedDataAtPath(
-            data, GetNestedPathAt(data, nFirst, base, false), rest, false, bSetFlags, baseMode);
+            data, GetNestedPathAt(data, nFirst, base, false), rest, flags, baseMode);
         if (!result) {
             return nullptr;
         }
     }
     if (nCount <= 0) {
-        return SubData(GetNestedElement(result.Get(), true, true, false).Get(), nFirst, 0, sbmCut);
+        return SubData(GetNestedElement(result.Get(), {neoUnscaled}).Get(), nFirst, 0, sbmCut);
     }
     if (nCount == NestedCountToEnd) {
         return result;
@@ -254,8 +260,7 @@ TComPtr<IJXData> SubNestedData(IJXData *data,
     return CutNestedDataAtPath(result.Get(),
                                GetNestedPathAt(result.Get(), nLast, base, true),
                                rest,
-                               true,
-                               bSetFlags,
+                               flags | TNestedCutOptions{ncoUpTo},
                                baseMode);
 }
 

@@ -34,7 +34,7 @@ TComPtr<IJXData> NestedElementAt(IArrayNew *array, std::int64_t pos)
     return Query<IArrayNewOf<TComPtr<IJXData>>>(array)->GetItem(array->GetLow() + pos);
 }
 
-TComPtr<IJXData> GetNestedElement(IJXData *data, bool bFirst, bool bUnscaled, bool bNonEmpty)
+TComPtr<IJXData> GetNestedElement(IJXData *data, TNestedElementOptions options)
 {
     TComPtr<IJXData> plain;
     TComPtr<IJXDataScaled> scaled;
@@ -44,18 +44,18 @@ TComPtr<IJXData> GetNestedElement(IJXData *data, bool bFirst, bool bUnscaled, bo
     TComPtr<IArrayNew> array = plain->GetArray();
     const std::int32_t length = array->GetLength();
     if (array->GetElementType() != vtIJXData) {
-        if (bNonEmpty && length <= 0) {
+        if (options.Contains(neoNonEmpty) && length <= 0) {
             return nullptr;
         }
         return TComPtr<IJXData>(data);
     }
     auto elements = Query<IArrayNewOf<TComPtr<IJXData>>>(array);
     for (std::int32_t i = 0; i < length; ++i) {
-        const std::int64_t index = bFirst ? array->GetLow() + i : array->GetHigh() - i;
-        TComPtr<IJXData> found =
-            GetNestedElement(elements->GetItem(index).Get(), bFirst, bUnscaled, bNonEmpty);
+        const std::int64_t index =
+            options.Contains(neoLast) ? array->GetHigh() - i : array->GetLow() + i;
+        TComPtr<IJXData> found = GetNestedElement(elements->GetItem(index).Get(), options);
         if (found) {
-            return bUnscaled ? found : ApplyScaling(found.Get(), scaled.Get());
+            return options.Contains(neoUnscaled) ? found : ApplyScaling(found.Get(), scaled.Get());
         }
     }
     return nullptr;
@@ -63,23 +63,34 @@ TComPtr<IJXData> GetNestedElement(IJXData *data, bool bFirst, bool bUnscaled, bo
 
 TComPtr<IJXData> GetNestedRootBase(IJXData *data)
 {
-    return GetRootBase(GetNestedElement(data, true, false, true).Get(), false);
+    return GetRootBase(GetNestedElement(data, {neoNonEmpty}).Get(), false);
 }
 
 WideString GetNestedBaseUnit(IJXData *data)
 {
-    return GetBaseUnit(GetNestedElement(data, true, false, true).Get());
+    return GetBaseUnit(GetNestedElement(data, {neoNonEmpty}).Get());
 }
+
+namespace {
+
+// Counted in a base, empty elements have no index there and are passed over.
+TNestedElementOptions ElementInBase(TNestedElementOptions options, IJXData *base)
+{
+    return base ? options.Include(neoNonEmpty) : options;
+}
+
+} // namespace
 
 std::int64_t GetNestedFirstBaseIndex(IJXData *data, IJXData *base)
 {
-    return GetFirstIndexIn(GetNestedElement(data, true, true, base != nullptr).Get(), base);
+    return GetFirstIndexIn(GetNestedElement(data, ElementInBase({neoUnscaled}, base)).Get(), base);
 }
 
 std::int64_t GetNestedLastBaseIndex(IJXData *data, IJXData *base)
 {
-    return GetLastIndexIn(
-        GetNestedElement(data, false, true, base != nullptr).Get(), base, /*bSpread=*/false);
+    return GetLastIndexIn(GetNestedElement(data, ElementInBase({neoLast, neoUnscaled}, base)).Get(),
+                          base,
+                          /*bSpread=*/false);
 }
 
 bool FindNestedElementAt(
@@ -116,8 +127,7 @@ bool FindNestedPathAt(IJXData *data,
                       TComPtr<IJXData> &element,
                       TInt64DynArray &path,
                       IJXData *base,
-                      bool bFloor,
-                      bool bUnscaled)
+                      TNestedPathOptions options)
 {
     path.clear();
     element = nullptr;
@@ -127,6 +137,7 @@ bool FindNestedPathAt(IJXData *data,
     }
     element = data;
     std::int64_t k = 0;
+    const bool bFloor = options.Contains(npoFloor);
     while (FindNestedElementAt(element.Get(), nBaseIndex, k, base, bFloor)) {
         TComPtr<IJXData> plain;
         TComPtr<IJXDataScaled> view;
@@ -138,7 +149,7 @@ bool FindNestedPathAt(IJXData *data,
         }
         path.push_back(k);
         element = NestedElementAt(array.Get(), k - array->GetLow());
-        if (view && !bUnscaled) {
+        if (view && !options.Contains(npoUnscaled)) {
             element = ApplyScaling(element.Get(), view.Get());
         }
     }
@@ -150,7 +161,13 @@ TInt64DynArray GetNestedPathAt(IJXData *data, std::int64_t nBaseIndex, IJXData *
 {
     TComPtr<IJXData> element;
     TInt64DynArray path;
-    if (!FindNestedPathAt(data, nBaseIndex, element, path, base, bFloor, /*bUnscaled=*/true)) {
+    if (!FindNestedPathAt(data,
+                          nBaseIndex,
+                          element,
+                          path,
+                          base,
+                          bFloor ? TNestedPathOptions{npoFloor, npoUnscaled}
+                                 : TNestedPathOptions{npoUnscaled})) {
         path.clear();
     }
     return path;
@@ -160,7 +177,7 @@ bool TryGetValueAtBaseIndex(IJXData *data, std::int64_t nBaseIndex, double &valu
 {
     TComPtr<IJXData> element;
     TInt64DynArray path;
-    if (!FindNestedPathAt(data, nBaseIndex, element, path, base, false, false)) {
+    if (!FindNestedPathAt(data, nBaseIndex, element, path, base, {})) {
         return false;
     }
     TComPtr<IJXDataScaled> scaled = Query<IJXDataScaled>(element);
@@ -189,7 +206,7 @@ TranslateNestedIndexToBase(IJXData *data, std::int64_t nIndex, bool bFirst, IJXD
 {
     TComPtr<IJXData> element;
     TInt64DynArray path;
-    if (!FindNestedPathAt(data, nIndex, element, path, nullptr, false, true)) {
+    if (!FindNestedPathAt(data, nIndex, element, path, nullptr, {npoUnscaled})) {
         return 0;
     }
     return TranslateIndexToBase(element.Get(), nIndex, bFirst, base, false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/objects/JXDataQueries.h"
+#include "foundation/TEnumSet.h"
 
 #include <cstdint>
 
@@ -24,16 +25,20 @@ std::int32_t NestingDepth(IJXData *data);
 // none; the array must hold vtIJXData elements.
 TComPtr<IJXData> NestedElementAt(IArrayNew *array, std::int64_t pos);
 
-// The first (bFirst) or last innermost element; nil when an outer array is empty. With
-// bNonEmpty empty innermost elements are passed over. Scaled views on the way are applied to
-// the element found unless bUnscaled. Data that is not nested (or has no array) is itself.
-TComPtr<IJXData> GetNestedElement(IJXData *data, bool bFirst, bool bUnscaled, bool bNonEmpty);
+enum TNestedElementOption : std::uint8_t { neoLast, neoUnscaled, neoNonEmpty };
+using TNestedElementOptions = TEnumSet<TNestedElementOption, 3>;
+
+// The first (with neoLast the last) innermost element; nil when an outer array is empty.
+// With neoNonEmpty empty innermost elements are passed over. Scaled views on the way are
+// applied to the element found unless neoUnscaled. Data that is not nested (or has no array)
+// is itself.
+TComPtr<IJXData> GetNestedElement(IJXData *data, TNestedElementOptions options);
 
 // SupportsInBase on the first non-empty innermost element.
 template <ComInterface I>
 bool SupportsInNestedBase(IJXData *data, TComPtr<I> &intf)
 {
-    return SupportsInBase<I>(GetNestedElement(data, true, false, true).Get(), intf);
+    return SupportsInBase<I>(GetNestedElement(data, {neoNonEmpty}).Get(), intf);
 }
 // GetRootBase of the first non-empty innermost element.
 TComPtr<IJXData> GetNestedRootBase(IJXData *data);
@@ -51,36 +56,40 @@ std::int64_t GetNestedLastBaseIndex(IJXData *data, IJXData *base);
 // end). False, nElement untouched, for data without nested elements.
 bool FindNestedElementAt(
     IJXData *data, std::int64_t nBaseIndex, std::int64_t &nElement, IJXData *base, bool bFloor);
+enum TNestedPathOption : std::uint8_t { npoFloor, npoUnscaled };
+using TNestedPathOptions = TEnumSet<TNestedPathOption, 2>;
+
 // The innermost element holding nBaseIndex and the path to it; the path's last entry is
-// nBaseIndex in that element's own index space, clamped to its range. Scaled views on the way
-// are applied to the element unless bUnscaled. False, with an empty path and nil element,
-// when nBaseIndex lies outside the nested data. Raises EJXDInvalidData for a level without
-// array.
+// nBaseIndex in that element's own index space, clamped to its range (npoFloor as bFloor of
+// FindNestedElementAt). Scaled views on the way are applied to the element unless
+// npoUnscaled. False, with an empty path and nil element, when nBaseIndex lies outside the
+// nested data. Raises EJXDInvalidData for a level without array.
 bool FindNestedPathAt(IJXData *data,
                       std::int64_t nBaseIndex,
                       TComPtr<IJXData> &element,
                       TInt64DynArray &path,
                       IJXData *base,
-                      bool bFloor,
-                      bool bUnscaled);
-// The path of FindNestedPathAt with bUnscaled; empty when not found.
+                      TNestedPathOptions options);
+// The path of FindNestedPathAt with npoUnscaled; empty when not found.
 TInt64DynArray GetNestedPathAt(IJXData *data, std::int64_t nBaseIndex, IJXData *base, bool bFloor);
-// The part of data from the position of path to the end (bUpTo false) or from the start up
+enum TNestedCutOption : std::uint8_t { ncoUpTo, ncoSetFlags };
+using TNestedCutOptions = TEnumSet<TNestedCutOption, 2>;
+
+// The part of data from the position of path to the end, or with ncoUpTo from the start up
 // to it, the position itself included. A path of one entry cuts data's own array (baseMode
-// as for SubData); with bSetFlags that part is a complete block. Longer paths give new
+// as for SubData); with ncoSetFlags that part is a complete block. Longer paths give new
 // nested data (outer indices from 0) holding, in base order, the remainders of every level
 // on the path and the whole outer elements beyond it: empty parts are left out (all parts
 // stay when none has elements), levels holding one element collapse to it, and a cut
 // leaving one plain part gives that part. It continues and ends the stream as its first and
-// last innermost parts do; with bSetFlags the part at the cut starts (ends) the block.
-// rest, when assigned and bUpTo is false, is nested data of the same outer shape cut
-// alongside; bUpTo clears it. An element or rest without array, or a negative length, gives
+// last innermost parts do; with ncoSetFlags the part at the cut starts (ends) the block.
+// rest, when assigned and without ncoUpTo, is nested data of the same outer shape cut
+// alongside; ncoUpTo clears it. An element or rest without array, or a negative length, gives
 // nil for both; a path before an element's start raises EJXDIndexOutOfBounds.
 TComPtr<IJXData> CutNestedDataAtPath(IJXData *data,
                                      const TInt64DynArray &path,
                                      TComPtr<IJXData> &rest,
-                                     bool bUpTo,
-                                     bool bSetFlags,
+                                     TNestedCutOptions options,
                                      std::uint8_t baseMode);
 // The part of nested (or plain) data between base indices nFirst and nFirst + nCount - 1,
 // cut with CutNestedDataAtPath; NestedCountToEnd cuts only at the start, a count of 0 or less

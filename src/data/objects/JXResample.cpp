@@ -5,6 +5,8 @@
 #include "data/arrays/DataKernels.h"
 #include "data/arrays/JXArrayRoutines.h"
 #include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/JXElementKind.h"
+#include "data/arrays/JXRecords.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/IJXDataFactory.h"
 #include "data/objects/JXDataIndexRoutines.h"
@@ -36,26 +38,6 @@ std::int64_t Distance(std::int64_t to, std::int64_t from)
     }
     return distance;
 }
-
-// The placement kernels of one element kind, picked by the element's C++ type.
-template <class T>
-struct TPlaceKernels;
-
-#define KELVARA_PLACE_KERNELS(K, T, H)                                                             \
-    template <>                                                                                    \
-    struct TPlaceKernels<T>                                                                        \
-    {                                                                                              \
-        static constexpr auto ByIndex32 = &Place##K##ByIndex32;                                    \
-        static constexpr auto ByIndex64 = &Place##K##ByIndex64;                                    \
-        static constexpr auto ByIndexFloat32 = &Place##K##ByIndexFloat32;                          \
-        static constexpr auto ByIndexFloat64 = &Place##K##ByIndexFloat64;                          \
-        static constexpr auto BySection32 = &Place##K##BySection32;                                \
-        static constexpr auto BySection64 = &Place##K##BySection64;                                \
-        static constexpr auto BySectionFloat32 = &Place##K##BySectionFloat32;                      \
-        static constexpr auto BySectionFloat64 = &Place##K##BySectionFloat64;                      \
-    };
-KELVARA_DATA_KERNEL_KINDS(KELVARA_PLACE_KERNELS)
-#undef KELVARA_PLACE_KERNELS
 
 // The fill value in T: clamped to T's range (a NaN stays), integers rounded halves to even.
 template <class T>
@@ -91,78 +73,35 @@ struct TPlacement
     bool Hold;
 };
 
-template <class T>
-void PlaceAs(const TPlacement &p, double fill)
+// The element type of the positions: the index and section element types one to one.
+TJXVarType PositionType(TBaseStructType structType)
 {
-    using K = TPlaceKernels<T>;
-    const auto *src = static_cast<const T *>(p.Samples);
-    auto *dst = static_cast<T *>(p.Grid);
-    const T value = FillAs<T>(fill);
-    const std::byte *at = p.Positions;
-    switch (p.StructType) {
-    case bstIndex32:
-        K::ByIndex32(
-            src, reinterpret_cast<const TIndex32 *>(at), p.Count, dst, p.First, p.N, p.Hold, value);
-        break;
-    case bstIndex64:
-        K::ByIndex64(
-            src, reinterpret_cast<const TIndex64 *>(at), p.Count, dst, p.First, p.N, p.Hold, value);
-        break;
-    case bstIndexFloat32:
-        K::ByIndexFloat32(src,
-                          reinterpret_cast<const TIndexFloat32 *>(at),
-                          p.Count,
-                          dst,
-                          p.First,
-                          p.N,
-                          p.Hold,
-                          value);
-        break;
-    case bstIndexFloat64:
-        K::ByIndexFloat64(src,
-                          reinterpret_cast<const TIndexFloat64 *>(at),
-                          p.Count,
-                          dst,
-                          p.First,
-                          p.N,
-                          p.Hold,
-                          value);
-        break;
-    case bstSection32:
-        K::BySection32(
-            src, reinterpret_cast<const TSection32 *>(at), p.Count, dst, p.First, p.N, value);
-        break;
-    case bstSection64:
-        K::BySection64(
-            src, reinterpret_cast<const TSection64 *>(at), p.Count, dst, p.First, p.N, value);
-        break;
-    case bstSectionFloat32:
-        K::BySectionFloat32(
-            src, reinterpret_cast<const TSectionFloat32 *>(at), p.Count, dst, p.First, p.N, value);
-        break;
-    case bstSectionFloat64:
-        K::BySectionFloat64(
-            src, reinterpret_cast<const TSectionFloat64 *>(at), p.Count, dst, p.First, p.N, value);
-        break;
-    case bstUnknown:
-        break;
-    }
+    return structType == bstUnknown ? vtUndefined
+                                    : static_cast<TJXVarType>(structType - bstIndex32 + vtIndex32);
 }
 
 // False for element types without placement kernel.
 bool Place(TJXVarType elementType, const TPlacement &p, double fill)
 {
-    // 16-bit Booleans are placed as their bits; unsigned 64-bit elements have no kernel.
-    if (elementType == vtUInt64) {
-        return false;
-    }
-    return VisitNumericElementType(elementType == vtBool16 ? vtUInt16 : elementType,
-                                   [&](auto element) {
-                                       using T = decltype(element);
-                                       if constexpr (!std::is_same_v<T, std::uint64_t>) {
-                                           PlaceAs<T>(p, fill);
-                                       }
-                                   });
+    // 16-bit Booleans are placed as their bits.
+    return VisitElementKind(elementType == vtBool16 ? vtUInt16 : elementType, [&](auto kind) {
+        using K = decltype(kind);
+        using T = typename K::Field;
+        if constexpr (K::Class != TElementClass::Number || !HasDataKernels<T>) {
+            return false;
+        } else {
+            TDataKernels<T>::Place(static_cast<const T *>(p.Samples),
+                                   p.Positions,
+                                   PositionType(p.StructType),
+                                   p.Count,
+                                   static_cast<T *>(p.Grid),
+                                   p.First,
+                                   p.N,
+                                   p.Hold,
+                                   FillAs<T>(fill));
+            return true;
+        }
+    });
 }
 
 template <class R>
@@ -255,9 +194,9 @@ bool AlreadyLinear(IJXData *data, bool bKeepUnbased)
 
 } // namespace
 
-TComPtr<IJXData>
-ResampleToLinearBase(IJXData *data, double fillValue, bool bPlace, bool bKeepUnbased)
+TComPtr<IJXData> ResampleToLinearBase(IJXData *data, double fillValue, TResampleOptions options)
 {
+    const bool bKeepUnbased = options.Contains(roKeepUnbased);
     if (data && AlreadyLinear(data, bKeepUnbased)) {
         return TComPtr<IJXData>(data);
     }
@@ -346,7 +285,7 @@ ResampleToLinearBase(IJXData *data, double fillValue, bool bPlace, bool bKeepUnb
         TJXArray::Create(samples->GetElementType(), static_cast<std::int32_t>(n), first);
     result->SetArray(grid);
 
-    if (bPlace) {
+    if (options.Contains(roPlace)) {
         TComPtr<IArrayNewAccessor> gridAccess = grid->GetAccessor();
         const TPlacement placement{structType,
                                    sampleAccess->GetDataPointer(),

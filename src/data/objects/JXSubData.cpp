@@ -3,6 +3,7 @@
 #include "data/arrays/ArrayRoutines.h"
 #include "data/arrays/JXArrayObjectStructs.h"
 #include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/JXElementKind.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/DetectExtremes.h"
 #include "data/objects/IJXDataFactory.h"

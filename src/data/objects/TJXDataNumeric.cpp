@@ -3,6 +3,7 @@
 #include "common/UnitRoutines.h"
 #include "data/arrays/JXArrayRoutines.h"
 #include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/JXElementKind.h"
 
 #include <cstring>
 
@@ -35,15 +36,15 @@ double TJXDataNumeric::GetValue(std::int64_t nIndex)
     }
     TArrayDataPointer data(FArray.Get());
     const std::int64_t position = nIndex - low;
-    // Unsigned 64-bit elements have no numeric reading here.
-    const TJXVarType type = FArray->GetElementType();
-    double value = 0;
-    if (type == vtUInt64 || !VisitNumericElementType(type, [&](auto element) {
-            value = ReadAsDouble<decltype(element)>(data.Bytes(), position);
-        })) {
-        throw EJXDUnsupportedDataType();
-    }
-    return value;
+    return VisitElementKind(FArray->GetElementType(), [&](auto kind) -> double {
+        using K = decltype(kind);
+        // Unsigned 64-bit elements have no numeric reading here.
+        if constexpr (K::Class == TElementClass::Number && K::Type != vtUInt64) {
+            return ReadAsDouble<typename K::Field>(data.Bytes(), position);
+        } else {
+            throw EJXDUnsupportedDataType();
+        }
+    });
 }
 
 } // namespace kelvara

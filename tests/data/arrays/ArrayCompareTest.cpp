@@ -109,7 +109,7 @@ TEST(ArrayCompareTest, LongRunsAndRecords)
     EXPECT_EQ(CompareValues(a.data(), b.data(), vtInt16, 3000), -2);
     EXPECT_EQ(CompareValues(a.data(), b.data(), vtInt16, 2999), 0);
     b[600] = 6;
-    EXPECT_EQ(CompareInt16(a.data(), b.data(), 3000), 1);
+    EXPECT_EQ(CompareValues(a.data(), b.data(), vtInt16, 3000), 1);
 
     Bytes r1 = Raw<std::uint8_t>({1, 2, 3, 4, 5, 6}), r2 = Raw<std::uint8_t>({1, 2, 3, 4, 5, 7});
     EXPECT_EQ(CompareValues(r1.data(), r2.data(), vtRecord, 2, 3), -1);
@@ -157,9 +157,7 @@ TEST(ArrayMinMaxTest, ExtremesAsDouble)
 // Long runs of every kind through the vector lanes and the tail, from an unaligned start,
 // against a per-element reference; infinities of both signs take part without raising.
 template <class T>
-void CheckLongRun(T (*minOf)(const void *, std::int32_t, std::int32_t),
-                  T (*maxOf)(const void *, std::int32_t, std::int32_t),
-                  std::mt19937_64 &random)
+void CheckLongRun(std::mt19937_64 &random)
 {
     std::vector<T> values(1003);
     for (T &v : values) {
@@ -178,8 +176,10 @@ void CheckLongRun(T (*minOf)(const void *, std::int32_t, std::int32_t),
             SCOPED_TRACE(testing::Message()
                          << "size " << sizeof(T) << " start " << start << " count " << count);
             const auto first = values.begin() + start;
-            EXPECT_EQ(minOf(values.data(), count, start), *std::min_element(first, first + count));
-            EXPECT_EQ(maxOf(values.data(), count, start), *std::max_element(first, first + count));
+            EXPECT_EQ(TExtremeKernels<T>::Min(values.data(), count, start),
+                      *std::min_element(first, first + count));
+            EXPECT_EQ(TExtremeKernels<T>::Max(values.data(), count, start),
+                      *std::max_element(first, first + count));
         }
     }
 }
@@ -187,16 +187,16 @@ void CheckLongRun(T (*minOf)(const void *, std::int32_t, std::int32_t),
 TEST(ArrayMinMaxTest, LongRunsOfEveryKind)
 {
     std::mt19937_64 random(99);
-    CheckLongRun<std::int8_t>(&MinInt8, &MaxInt8, random);
-    CheckLongRun<std::int16_t>(&MinInt16, &MaxInt16, random);
-    CheckLongRun<std::int32_t>(&MinInt32, &MaxInt32, random);
-    CheckLongRun<std::int64_t>(&MinInt64, &MaxInt64, random);
-    CheckLongRun<std::uint8_t>(&MinUInt8, &MaxUInt8, random);
-    CheckLongRun<std::uint16_t>(&MinUInt16, &MaxUInt16, random);
-    CheckLongRun<std::uint32_t>(&MinUInt32, &MaxUInt32, random);
-    CheckLongRun<std::uint64_t>(&MinUInt64, &MaxUInt64, random);
-    CheckLongRun<float>(&MinFloat32, &MaxFloat32, random);
-    CheckLongRun<double>(&MinFloat64, &MaxFloat64, random);
+    CheckLongRun<std::int8_t>(random);
+    CheckLongRun<std::int16_t>(random);
+    CheckLongRun<std::int32_t>(random);
+    CheckLongRun<std::int64_t>(random);
+    CheckLongRun<std::uint8_t>(random);
+    CheckLongRun<std::uint16_t>(random);
+    CheckLongRun<std::uint32_t>(random);
+    CheckLongRun<std::uint64_t>(random);
+    CheckLongRun<float>(random);
+    CheckLongRun<double>(random);
 }
 
 TEST(ArrayMinMaxTest, ExtremesAsInt64AndFaults)

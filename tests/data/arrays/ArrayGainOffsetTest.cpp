@@ -135,10 +135,12 @@ TEST(ArrayGainOffsetTest, ElementValuesAndRounding)
     TComPtr<IArrayNew> single = CreateArrayGainOffsetFloat32(large.Get(), 1, 0.5f);
     EXPECT_EQ(Item<float>(single, 0), 16777218.0f);
 
-    auto unsignedHigh = Stored<std::uint64_t>({~0ull, 1ull << 63});
+    // 2^63 + 2^10 + 1 rounds once to 2^63 + 2^11 (through a signed value, twice, to 2^63).
+    auto unsignedHigh = Stored<std::uint64_t>({~0ull, 1ull << 63, (1ull << 63) + (1ull << 10) + 1});
     TComPtr<IArrayNew> wide = CreateArrayGainOffset(unsignedHigh.Get(), 2, 1, true);
     EXPECT_EQ(Item<double>(wide, 0), 18446744073709551616.0 * 2 + 1);
     EXPECT_EQ(Item<double>(wide, 1), 9223372036854775808.0 * 2 + 1);
+    EXPECT_EQ(Item<double>(wide, 2), 0x1p64 + 0x1p12);
 
     auto doubles = Stored<double>({1, INFINITY, NAN});
     TComPtr<IArrayNew> zero = CreateArrayGainOffset(doubles.Get(), 0, 7, true);

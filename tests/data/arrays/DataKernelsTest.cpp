@@ -1,5 +1,7 @@
 #include "data/arrays/DataKernels.h"
 
+#include "data/arrays/JXRecords.h"
+
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -7,6 +9,13 @@
 
 namespace kelvara {
 namespace {
+
+// The element type of a table of position records.
+template <class P, std::size_t N>
+constexpr TJXVarType TypeOf(const P (&)[N])
+{
+    return JXVarTypeOf<P>;
+}
 
 struct Turns
 {
@@ -19,8 +28,8 @@ Turns FindInt16(const std::vector<std::int16_t> &x, std::int32_t first, std::uin
     Turns turns;
     for (bool valleys : {false, true}) {
         std::vector<std::int32_t> indices(count / 2 + 1, -999);
-        std::int32_t found =
-            FindExtremesInt16Index32(x.data(), count, first, indices.data(), valleys, hysteresis);
+        std::int32_t found = TDataKernels<std::int16_t>::FindExtremes(
+            x.data(), count, first, indices.data(), vtInt32, valleys, hysteresis);
         EXPECT_LE(found, count / 2);
         EXPECT_EQ(indices[found], -999); // nothing written past the count answered
         (valleys ? turns.Valleys : turns.Peaks).assign(indices.begin(), indices.begin() + found);
@@ -63,27 +72,31 @@ TEST(DataKernelsTest, HysteresisUsesTrueDifferencesPerKind)
 {
     std::int32_t indices[4];
     const std::int8_t small[] = {0, 5, -3};
-    EXPECT_EQ(FindExtremesInt8Index32(small, 3, 0, indices, false, 10), 0);
+    EXPECT_EQ(TDataKernels<std::int8_t>::FindExtremes(small, 3, 0, indices, vtInt32, false, 10), 0);
     const std::int8_t wide[] = {0, 50, 20};
-    ASSERT_EQ(FindExtremesInt8Index32(wide, 3, 0, indices, false, 10), 1);
+    ASSERT_EQ(TDataKernels<std::int8_t>::FindExtremes(wide, 3, 0, indices, vtInt32, false, 10), 1);
     EXPECT_EQ(indices[0], 1);
     // A wrapped difference would read 127 - (-128) as -1.
     const std::int8_t extreme[] = {127, 127, -128};
-    EXPECT_EQ(FindExtremesInt8Index32(extreme, 3, 0, indices, false, 200), 1);
+    EXPECT_EQ(TDataKernels<std::int8_t>::FindExtremes(extreme, 3, 0, indices, vtInt32, false, 200),
+              1);
 
     const std::int64_t big[] = {INT64_MIN, INT64_MAX, 0};
     std::int64_t indices64[2];
-    ASSERT_EQ(FindExtremesInt64Index64(big, 3, 1ll << 40, indices64, false, INT64_MAX), 1);
+    ASSERT_EQ(TDataKernels<std::int64_t>::FindExtremes(
+                  big, 3, 1ll << 40, indices64, vtInt64, false, INT64_MAX),
+              1);
     EXPECT_EQ(indices64[0], (1ll << 40) + 1);
-    EXPECT_EQ(FindExtremesInt64Index64(big, 3, 0, indices64, false, -5), 1); // off when <= 0
+    EXPECT_EQ(TDataKernels<std::int64_t>::FindExtremes(big, 3, 0, indices64, vtInt64, false, -5),
+              1); // off when <= 0
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double withNaN[] = {0, 2, nan, 1, 3, 0};
     // NaN ends no phase: the rise runs on through it and the fall after it, up to the peak 3.
-    ASSERT_EQ(FindExtremesFloat64Index32(withNaN, 6, 0, indices, false, 0.0), 1);
+    ASSERT_EQ(TDataKernels<double>::FindExtremes(withNaN, 6, 0, indices, vtInt32, false, 0.0), 1);
     EXPECT_EQ(indices[0], 4);
     const float floats[] = {0.0f, 1.0f, 0.5f, 3.0f, 1.0f};
-    ASSERT_EQ(FindExtremesFloat32Index32(floats, 5, 0, indices, false, 0.75f), 1);
+    ASSERT_EQ(TDataKernels<float>::FindExtremes(floats, 5, 0, indices, vtInt32, false, 0.75f), 1);
     EXPECT_EQ(indices[0], 3);
 }
 
@@ -98,29 +111,31 @@ TEST(DataKernelsTest, PlacesByIndex)
     };
     const TIndex32 positions[] = {{2}, {5}, {6}};
     std::vector<std::int8_t> dst(8, 0);
-    PlaceInt8ByIndex32(s, positions, 3, dst.data(), 0, 8, true, F);
+    TDataKernels<std::int8_t>::Place(s, positions, TypeOf(positions), 3, dst.data(), 0, 8, true, F);
     EXPECT_EQ(text(dst), "FFaaabcc");
-    PlaceInt8ByIndex32(s, positions, 3, dst.data(), 0, 8, false, F);
+    TDataKernels<std::int8_t>::Place(
+        s, positions, TypeOf(positions), 3, dst.data(), 0, 8, false, F);
     EXPECT_EQ(text(dst), "FFaFFbcF");
 
     const TIndex64 shifted[] = {{102}, {105}, {106}};
-    PlaceInt8ByIndex64(s, shifted, 3, dst.data(), 100, 8, true, F);
+    TDataKernels<std::int8_t>::Place(s, shifted, TypeOf(shifted), 3, dst.data(), 100, 8, true, F);
     EXPECT_EQ(text(dst), "FFaaabcc");
 
     std::vector<std::int8_t> five(5, 0);
     const TIndexFloat64 fractional[] = {{1.5}, {3.25}};
-    PlaceInt8ByIndexFloat64(s, fractional, 2, five.data(), 0, 5, true, F);
+    TDataKernels<std::int8_t>::Place(
+        s, fractional, TypeOf(fractional), 2, five.data(), 0, 5, true, F);
     EXPECT_EQ(text(five), "Faabb");
     const TIndexFloat32 rounded[] = {{0.5f}, {2.5f}, {3.5f}};
-    PlaceInt8ByIndexFloat32(s, rounded, 3, five.data(), 0, 5, false, F);
+    TDataKernels<std::int8_t>::Place(s, rounded, TypeOf(rounded), 3, five.data(), 0, 5, false, F);
     EXPECT_EQ(text(five), "aFbFc");
 
     // Positions off the grid are not written.
     const TIndex32 outside[] = {{-4}, {3}, {9}};
-    PlaceInt8ByIndex32(s, outside, 3, five.data(), 0, 5, false, F);
+    TDataKernels<std::int8_t>::Place(s, outside, TypeOf(outside), 3, five.data(), 0, 5, false, F);
     EXPECT_EQ(text(five), "FFFbF");
     const TIndexFloat64 bad[] = {{std::numeric_limits<double>::quiet_NaN()}, {1e300}};
-    PlaceInt8ByIndexFloat64(s, bad, 2, five.data(), 0, 5, false, F);
+    TDataKernels<std::int8_t>::Place(s, bad, TypeOf(bad), 2, five.data(), 0, 5, false, F);
     EXPECT_EQ(text(five), "FFFFF");
 }
 
@@ -129,15 +144,17 @@ TEST(DataKernelsTest, PlacesBySection)
     const double src[] = {1.0, 2.0, 3.0};
     std::vector<double> dst(6, -1);
     const TSection32 sections[] = {{-3, 1}, {3, 10}};
-    PlaceFloat64BySection32(src, sections, 2, dst.data(), 0, 6, 0.5);
+    TDataKernels<double>::Place(src, sections, TypeOf(sections), 2, dst.data(), 0, 6, false, 0.5);
     EXPECT_EQ(dst, (std::vector<double>{1, 1, 0.5, 2, 2, 2}));
 
     const TSectionFloat32 fractional[] = {{0.5f, 1.2f}, {1.9f, 2.1f}, {40.0f, 50.0f}};
-    PlaceFloat64BySectionFloat32(src, fractional, 3, dst.data(), 0, 6, 0.5);
+    // Hold applies to index records only.
+    TDataKernels<double>::Place(
+        src, fractional, TypeOf(fractional), 3, dst.data(), 0, 6, true, 0.5);
     EXPECT_EQ(dst, (std::vector<double>{1, 2, 2, 2, 0.5, 0.5}));
 
     const TSection64 shifted[] = {{INT64_MIN, INT64_MIN + 10}, {1000, INT64_MAX}};
-    PlaceFloat64BySection64(src, shifted, 2, dst.data(), 998, 6, 0.5);
+    TDataKernels<double>::Place(src, shifted, TypeOf(shifted), 2, dst.data(), 998, 6, false, 0.5);
     EXPECT_EQ(dst, (std::vector<double>{0.5, 0.5, 2, 2, 2, 2}));
 }
 

@@ -1,11 +1,14 @@
 #include "data/arrays/JXVarType.h"
 
 #include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/JXElementKind.h"
 #include "data/arrays/JXRecords.h"
 #include "data/arrays/JXVarTypeTranslate.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <type_traits>
+#include <utility>
 
 namespace kelvara {
 namespace {
@@ -28,6 +31,28 @@ TEST(JXVarTypeTest, SizesAndNamesFollowTheEnumeration)
     TJXVarTypes set{vtInt8, vtRecord};
     EXPECT_TRUE(set.Contains(vtRecord));
     EXPECT_FALSE(set.Contains(vtInt16));
+}
+
+// Each description's layout matches the element size; values outside the enumeration visit
+// vtUndefined.
+TEST(JXElementKindTest, VisitsTheDescriptionOfEveryType)
+{
+    for (int value = 0; value < 256; ++value) {
+        const auto type = static_cast<TJXVarType>(value);
+        SCOPED_TRACE(value);
+        VisitElementKind(type, [&](auto kind) {
+            using K = decltype(kind);
+            EXPECT_EQ(K::Type, value < JXVarTypeCount ? type : vtUndefined);
+            if constexpr (!std::is_void_v<typename K::Element>) {
+                EXPECT_EQ(std::int32_t(sizeof(typename K::Element)), JXVarTypeSize(K::Type));
+                EXPECT_EQ(sizeof(typename K::Field) * K::Fields, sizeof(typename K::Element));
+            }
+        });
+    }
+    const auto pair = VisitElementKinds(vtSection64, vtBool16, [](auto first, auto second) {
+        return std::pair(first.Type, second.Type);
+    });
+    EXPECT_EQ(pair, std::pair(vtSection64, vtBool16));
 }
 
 TEST(JXVarTypeTest, TypeDescriptionsTranslate)

@@ -150,7 +150,7 @@ TEST(DataIndexRoutinesTest, TranslationEdges)
     EXPECT_EQ(TranslateIndexToBase(overSections.Get(), 1, true, axis.Get(), true), 10);
     EXPECT_EQ(TranslateIndexToBase(overSections.Get(), 0, false, axis.Get(), true), 19);
     TComPtr<IJXData> empty = Over(axis, nullptr);
-    EXPECT_EQ(TranslateIndexRecursive(empty.Get(), 5, true, axis.Get(), false, false), 0);
+    EXPECT_EQ(TranslateIndexRecursive(empty.Get(), 5, true, axis.Get(), {}), 0);
 }
 
 struct BaseIndexCase

@@ -415,8 +415,11 @@ void CheckIndexRoutines(TGen &gen, IJXData *data)
     TComPtr<IJXData> root = GetRootBase(data, gen.Chance(50));
     IJXData *target = gen.Pick<IJXData *>({nullptr, base.Get(), root.Get()});
     Try("Translate", [&] {
-        (void)TranslateIndexRecursive(
-            data, gen.Index(low, high), gen.Chance(50), target, gen.Chance(50), gen.Chance(50));
+        (void)TranslateIndexRecursive(data,
+                                      gen.Index(low, high),
+                                      gen.Chance(50),
+                                      target,
+                                      TTranslateOptions::FromBits(gen.Index(0, 3)));
     });
     Try("TranslateEx",
         [&] { (void)TranslateIndexToBaseEx(data, gen.Index(low, high), gen.Chance(50), target); });
@@ -436,7 +439,7 @@ void CheckIndexRoutines(TGen &gen, IJXData *data)
     Try("Nested", [&] {
         std::int64_t element = 0;
         (void)NestingDepth(data);
-        (void)GetNestedElement(data, gen.Chance(50), gen.Chance(50), gen.Chance(50));
+        (void)GetNestedElement(data, TNestedElementOptions::FromBits(gen.Index(0, 7)));
         (void)GetNestedFirstBaseIndex(data, target);
         (void)GetNestedLastBaseIndex(data, target);
         (void)FindNestedElementAt(data, gen.Index(-5, 40), element, target, gen.Chance(50));
@@ -453,8 +456,7 @@ void CheckIndexRoutines(TGen &gen, IJXData *data)
         (void)CutNestedDataAtPath(data,
                                   path,
                                   rest,
-                                  gen.Chance(50),
-                                  gen.Chance(50),
+                                  TNestedCutOptions::FromBits(gen.Index(0, 3)),
                                   static_cast<std::uint8_t>(gen.Int(0, 2)));
     });
 }
@@ -493,8 +495,16 @@ void CheckQueries(TGen &gen, IJXData *data)
                                 nullptr,
                                 gen.Pick<TJXVarType>({vtUndefined, vtIndex64}));
     });
-    Try("Resample",
-        [&] { (void)ResampleToLinearBase(data, gen.Real(), gen.Chance(70), gen.Chance(50)); });
+    Try("Resample", [&] {
+        TResampleOptions options;
+        if (gen.Chance(70)) {
+            options.Include(roPlace);
+        }
+        if (gen.Chance(50)) {
+            options.Include(roKeepUnbased);
+        }
+        (void)ResampleToLinearBase(data, gen.Real(), options);
+    });
     Try("Generator", [&] {
         (void)BuildGeneratorData(data,
                                  gen.Pick<TJXVarType>({vtFloat64, vtInt16, vtBool16, vtUInt8}));

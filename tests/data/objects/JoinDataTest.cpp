@@ -204,8 +204,8 @@ TEST(AlignNestedDataTest, JoinsBlocksUntilAnElementIsFull)
     all = AlignNestedData(all.Get(), Ramp(90, 30, DataFlagEnds).Get(), buffer, 0, 100, 10);
     ASSERT_TRUE(IsNestedData(all.Get()));
     EXPECT_EQ(InnermostLengths(all.Get()), (std::vector<std::size_t>{100, 20}));
-    auto first = GetNestedElement(all.Get(), true, true, false);
-    auto second = GetNestedElement(all.Get(), false, true, false);
+    auto first = GetNestedElement(all.Get(), {neoUnscaled});
+    auto second = GetNestedElement(all.Get(), {neoLast, neoUnscaled});
     EXPECT_EQ(first->GetFlags() & DataFlagEnds, 0u);
     EXPECT_EQ(second->GetArray()->GetLow(), 100);
     EXPECT_EQ(ValuesOf(second.Get()).front(), 100);
@@ -296,8 +296,8 @@ TEST(AlignNestedDataTest, FinishMarksACompleteBlock)
                                  10);
     ASSERT_TRUE(IsNestedData(apart.Get()));
     EXPECT_EQ(apart->GetFlags(), DataFlagEnds);
-    EXPECT_EQ(GetNestedElement(apart.Get(), true, true, false)->GetFlags(), 0u);
-    EXPECT_EQ(GetNestedElement(apart.Get(), false, true, false)->GetFlags() & DataFlagEnds,
+    EXPECT_EQ(GetNestedElement(apart.Get(), {neoUnscaled})->GetFlags(), 0u);
+    EXPECT_EQ(GetNestedElement(apart.Get(), {neoLast, neoUnscaled})->GetFlags() & DataFlagEnds,
               DataFlagEnds);
 
     // Nested data that does not start a block is rebuilt element by element.

@@ -81,7 +81,11 @@ TEST(CutNestedDataAtPathTest, KeepsFromOrUpToThePath)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.Path) + (c.UpTo ? " up to" : " from"));
         TComPtr<IJXData> rest;
-        auto cut = CutNestedDataAtPath(abc.Get(), c.Path, rest, c.UpTo, false, sbmCut);
+        auto cut = CutNestedDataAtPath(abc.Get(),
+                                       c.Path,
+                                       rest,
+                                       c.UpTo ? TNestedCutOptions{ncoUpTo} : TNestedCutOptions{},
+                                       sbmCut);
         ASSERT_TRUE(cut);
         EXPECT_EQ(Describe(cut.Get()), c.Parts);
         if (IsNestedData(cut.Get()) && c.Path.size() > 1) {
@@ -89,8 +93,7 @@ TEST(CutNestedDataAtPathTest, KeepsFromOrUpToThePath)
         }
     }
     TComPtr<IJXData> rest;
-    EXPECT_EQ(CutNestedDataAtPath(abc.Get(), {1}, rest, false, false, sbmCut)->GetArray()->GetLow(),
-              1);
+    EXPECT_EQ(CutNestedDataAtPath(abc.Get(), {1}, rest, {}, sbmCut)->GetArray()->GetLow(), 1);
 }
 
 TEST(CutNestedDataAtPathTest, DeeperLevelsCollapseAndDropEmptyParts)
@@ -99,13 +102,13 @@ TEST(CutNestedDataAtPathTest, DeeperLevelsCollapseAndDropEmptyParts)
     auto deep = Nested({Nested({Block(0), Block(1)}), Nested({Block(2)})});
     TComPtr<IJXData> rest;
     // From b4: b's remainder, nothing left of [a b], and [c] collapsed to c.
-    auto from = CutNestedDataAtPath(deep.Get(), {0, 1, 4}, rest, false, false, sbmCut);
+    auto from = CutNestedDataAtPath(deep.Get(), {0, 1, 4}, rest, {}, sbmCut);
     EXPECT_EQ(Describe(from.Get()), "[1:4-9 2:0-9]");
     // From a4: a's remainder, then b, then c.
-    from = CutNestedDataAtPath(deep.Get(), {0, 0, 4}, rest, false, false, sbmCut);
+    from = CutNestedDataAtPath(deep.Get(), {0, 0, 4}, rest, {}, sbmCut);
     EXPECT_EQ(Describe(from.Get()), "[0:4-9 1:0-9 2:0-9]");
     // Up to c3: [a b] stays a level of its own, [c] gives nothing before c, then c0..c3.
-    auto upTo = CutNestedDataAtPath(deep.Get(), {1, 0, 3}, rest, true, false, sbmCut);
+    auto upTo = CutNestedDataAtPath(deep.Get(), {1, 0, 3}, rest, {ncoUpTo}, sbmCut);
     EXPECT_EQ(Describe(upTo.Get()), "[[0:0-9 1:0-9] 2:0-3]");
     EXPECT_EQ(NestingDepth(upTo.Get()), 2);
 }
@@ -115,22 +118,22 @@ TEST(CutNestedDataAtPathTest, StreamFlagsFollowTheInnermostParts)
     auto abc = Nested({Block(0, 0, 0), Block(1, 0, 0), Block(2, 0, DataFlagEnds)});
     TComPtr<IJXData> rest;
     // b4.. continues b, the last part ends the stream.
-    auto from = CutNestedDataAtPath(abc.Get(), {1, 4}, rest, false, false, sbmCut);
+    auto from = CutNestedDataAtPath(abc.Get(), {1, 4}, rest, {}, sbmCut);
     EXPECT_EQ(from->GetFlags(), DataFlagContinues | DataFlagEnds);
-    from = CutNestedDataAtPath(abc.Get(), {1, 4}, rest, false, true, sbmCut);
+    from = CutNestedDataAtPath(abc.Get(), {1, 4}, rest, {ncoSetFlags}, sbmCut);
     EXPECT_EQ(from->GetFlags(), DataFlagEnds);
-    EXPECT_EQ(GetNestedElement(from.Get(), true, true, false)->GetFlags(), 0u);
+    EXPECT_EQ(GetNestedElement(from.Get(), {neoUnscaled})->GetFlags(), 0u);
 
-    auto upTo = CutNestedDataAtPath(abc.Get(), {2, 4}, rest, true, false, sbmCut);
+    auto upTo = CutNestedDataAtPath(abc.Get(), {2, 4}, rest, {ncoUpTo}, sbmCut);
     EXPECT_EQ(upTo->GetFlags(), 0u);
-    upTo = CutNestedDataAtPath(abc.Get(), {2, 4}, rest, true, true, sbmCut);
+    upTo = CutNestedDataAtPath(abc.Get(), {2, 4}, rest, {ncoUpTo, ncoSetFlags}, sbmCut);
     EXPECT_EQ(upTo->GetFlags(), DataFlagEnds);
-    EXPECT_EQ(GetNestedElement(upTo.Get(), false, true, false)->GetFlags(), DataFlagEnds);
+    EXPECT_EQ(GetNestedElement(upTo.Get(), {neoLast, neoUnscaled})->GetFlags(), DataFlagEnds);
 
     // A one-entry cut with bSetFlags is a complete block.
     auto outer = Nested({Block(0), Block(1)});
     outer->SetFlags(DataFlagContinues);
-    auto whole = CutNestedDataAtPath(outer.Get(), {1}, rest, false, true, sbmCut);
+    auto whole = CutNestedDataAtPath(outer.Get(), {1}, rest, {ncoSetFlags}, sbmCut);
     EXPECT_EQ(whole->GetFlags(), DataFlagEnds);
 }
 
@@ -138,19 +141,19 @@ TEST(CutNestedDataAtPathTest, RestIsCutAlongside)
 {
     auto abc = Nested({Block(0), Block(1), Block(2)});
     TComPtr<IJXData> rest = Nested({Block(5), Block(6), Block(7)});
-    auto cut = CutNestedDataAtPath(abc.Get(), {1, 4}, rest, false, false, sbmCut);
+    auto cut = CutNestedDataAtPath(abc.Get(), {1, 4}, rest, {}, sbmCut);
     EXPECT_EQ(Describe(cut.Get()), "[1:4-9 2:0-9]");
     EXPECT_EQ(Describe(rest.Get()), "[6:4-9 7:0-9]");
 
     // A cut leaving one part gives the rest's part beside it.
     rest = Nested({Block(5), Block(6), Block(7)});
-    cut = CutNestedDataAtPath(abc.Get(), {2, 3}, rest, false, false, sbmCut);
+    cut = CutNestedDataAtPath(abc.Get(), {2, 3}, rest, {}, sbmCut);
     EXPECT_EQ(Describe(cut.Get()), "2:3-9");
     EXPECT_EQ(Describe(rest.Get()), "7:3-9");
 
     // Cutting up to the path clears the rest.
     rest = Nested({Block(5)});
-    CutNestedDataAtPath(abc.Get(), {1, 4}, rest, true, false, sbmCut);
+    CutNestedDataAtPath(abc.Get(), {1, 4}, rest, {ncoUpTo}, sbmCut);
     EXPECT_FALSE(rest);
 }
 
@@ -159,8 +162,8 @@ TEST(CutNestedDataAtPathTest, OuterViewAppliesToTheCut)
     auto view =
         NewData<TJXDataScaler>(Nested({Block(0), Block(1), Block(2)}), 2.0, 1.0, WideString(u"mV"));
     TComPtr<IJXData> rest;
-    auto cut = CutNestedDataAtPath(view.Get(), {1, 4}, rest, false, false, sbmCut);
-    auto first = Query<IJXDataNumeric>(GetNestedElement(cut.Get(), true, false, true));
+    auto cut = CutNestedDataAtPath(view.Get(), {1, 4}, rest, {}, sbmCut);
+    auto first = Query<IJXDataNumeric>(GetNestedElement(cut.Get(), {neoNonEmpty}));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->GetValue(4), 2 * 104 + 1);
     EXPECT_EQ(first->GetUnit(), u"mV");
@@ -170,26 +173,24 @@ TEST(CutNestedDataAtPathTest, InvalidInputAndEmptyCuts)
 {
     auto abc = Nested({Block(0), Block(1), Block(2)});
     TComPtr<IJXData> rest = Nested({Block(5)});
-    EXPECT_FALSE(CutNestedDataAtPath(abc.Get(), {}, rest, false, false, sbmCut));
+    EXPECT_FALSE(CutNestedDataAtPath(abc.Get(), {}, rest, {}, sbmCut));
     EXPECT_FALSE(rest);
 
     // An element without array gives nil for both.
     auto holed = Nested({Block(0), CreateEmptyData(), Block(2)});
     rest = Nested({Block(5), Block(6), Block(7)});
-    EXPECT_FALSE(CutNestedDataAtPath(holed.Get(), {1, 0}, rest, false, false, sbmCut));
+    EXPECT_FALSE(CutNestedDataAtPath(holed.Get(), {1, 0}, rest, {}, sbmCut));
     EXPECT_FALSE(rest);
     rest = CreateEmptyData();
-    EXPECT_FALSE(CutNestedDataAtPath(abc.Get(), {1, 4}, rest, false, false, sbmCut));
+    EXPECT_FALSE(CutNestedDataAtPath(abc.Get(), {1, 4}, rest, {}, sbmCut));
 
     // A path outside an element or the outer array raises.
-    EXPECT_THROW(CutNestedDataAtPath(abc.Get(), {1, -3}, rest, false, false, sbmCut),
-                 EJXDIndexOutOfBounds);
-    EXPECT_THROW(CutNestedDataAtPath(abc.Get(), {3, 0}, rest, false, false, sbmCut),
-                 EJXDIndexOutOfBounds);
+    EXPECT_THROW(CutNestedDataAtPath(abc.Get(), {1, -3}, rest, {}, sbmCut), EJXDIndexOutOfBounds);
+    EXPECT_THROW(CutNestedDataAtPath(abc.Get(), {3, 0}, rest, {}, sbmCut), EJXDIndexOutOfBounds);
 
     // Nothing left with elements: every position stays.
     auto ab = Nested({Block(0), Block(1)});
-    auto empty = CutNestedDataAtPath(ab.Get(), {1, 10}, rest, false, false, sbmCut);
+    auto empty = CutNestedDataAtPath(ab.Get(), {1, 10}, rest, {}, sbmCut);
     EXPECT_EQ(Describe(empty.Get()), "[-]");
 }
 

@@ -1,5 +1,7 @@
 #include "DataTestSupport.h"
 #include "NestedDataTestSupport.h"
+#include "data/arrays/JXArrayRoutines.h"
+#include "data/objects/JXDataIndexRoutines.h"
 #include "data/objects/JXNestedData.h"
 #include "data/objects/TJXDataNumeric.h"
 #include "data/objects/TJXDataScaler.h"
@@ -28,22 +30,23 @@ TEST(NestedDataTest, DepthAndInnermostElements)
     EXPECT_EQ(NestingDepth(Nested({}).Get()), 1);
     EXPECT_EQ(NestingDepth(a.Get()), 0);
 
-    EXPECT_EQ(GetNestedElement(outer.Get(), true, true, false), TComPtr<IJXData>(empty));
-    EXPECT_EQ(GetNestedElement(outer.Get(), true, true, true), TComPtr<IJXData>(a));
-    EXPECT_EQ(GetNestedElement(outer.Get(), false, true, true), TComPtr<IJXData>(b));
-    EXPECT_EQ(GetNestedElement(Nested({}).Get(), true, true, false), nullptr);
-    EXPECT_EQ(GetNestedElement(a.Get(), true, true, true), TComPtr<IJXData>(a));
+    EXPECT_EQ(GetNestedElement(outer.Get(), {neoUnscaled}), TComPtr<IJXData>(empty));
+    EXPECT_EQ(GetNestedElement(outer.Get(), {neoUnscaled, neoNonEmpty}), TComPtr<IJXData>(a));
+    EXPECT_EQ(GetNestedElement(outer.Get(), {neoLast, neoUnscaled, neoNonEmpty}),
+              TComPtr<IJXData>(b));
+    EXPECT_EQ(GetNestedElement(Nested({}).Get(), {neoUnscaled}), nullptr);
+    EXPECT_EQ(GetNestedElement(a.Get(), {neoUnscaled, neoNonEmpty}), TComPtr<IJXData>(a));
 }
 
 TEST(NestedDataTest, OuterViewIsAppliedToTheElementFound)
 {
     auto a = Numeric(Make<double>({1, 2}), u"V");
     auto view = NewData<TJXDataScaler>(Nested({a}), 2.0, 1.0, WideString(u"mV"));
-    auto scaled = Query<IJXDataNumeric>(GetNestedElement(view.Get(), true, false, true));
+    auto scaled = Query<IJXDataNumeric>(GetNestedElement(view.Get(), {neoNonEmpty}));
     ASSERT_TRUE(scaled);
     EXPECT_EQ(scaled->GetValue(1), 5);
     EXPECT_EQ(scaled->GetUnit(), u"mV");
-    EXPECT_EQ(GetNestedElement(view.Get(), true, true, true), TComPtr<IJXData>(a));
+    EXPECT_EQ(GetNestedElement(view.Get(), {neoUnscaled, neoNonEmpty}), TComPtr<IJXData>(a));
 }
 
 TEST(NestedDataTest, BaseQueriesLookAtTheFirstNonEmptyElement)
@@ -109,7 +112,7 @@ TEST(NestedDataTest, FindElementsAndPathsByBaseIndex)
 
     TComPtr<IJXData> element;
     TInt64DynArray path{9};
-    EXPECT_FALSE(FindNestedPathAt(nested.Get(), 50, element, path, nullptr, false, false));
+    EXPECT_FALSE(FindNestedPathAt(nested.Get(), 50, element, path, nullptr, {}));
     EXPECT_TRUE(path.empty());
     EXPECT_FALSE(element);
     EXPECT_TRUE(GetNestedPathAt(nested.Get(), -1, nullptr, false).empty());
@@ -126,6 +129,18 @@ TEST(NestedDataTest, ValuesAtBaseIndices)
     EXPECT_EQ(GetValueAtBaseIndex(view.Get(), 60, nullptr, -1), -1);
     EXPECT_EQ(TranslateNestedIndexToBase(nested.Get(), 25, true, nullptr), 25);
     EXPECT_EQ(TranslateNestedIndexToBase(nested.Get(), 99, true, nullptr), 0);
+}
+
+// The unbounded axis has no stored copy: one item is start + index * step.
+TEST(NestedDataTest, ValuesOfTheUnboundedAxis)
+{
+    auto axis = data_test::Axis(0.25, 0.5, u"s");
+    for (std::int64_t i : {std::int64_t{-7}, std::int64_t{0}, std::int64_t{1} << 40}) {
+        const double expected = 0.25 + static_cast<double>(i) * 0.5;
+        EXPECT_EQ(GetValueVariant(axis.Get(), i), Variant(expected));
+        EXPECT_EQ(GetValueAtBaseIndex(axis.Get(), i, nullptr, -1), expected);
+        EXPECT_EQ(ArrayItemAsVariant(axis->GetArray().Get(), i), Variant(expected));
+    }
 }
 
 TEST(NestedDataTest, OverlapOnOneRoot)

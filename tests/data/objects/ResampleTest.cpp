@@ -72,15 +72,16 @@ TEST(ResampleTest, LinearAndUnbasedDataStay)
 {
     auto axis = Axis(0, 1, u"s");
     auto onAxis = On(Numeric(Make<double>({1})), axis);
-    EXPECT_EQ(ResampleToLinearBase(onAxis.Get(), 0, true, false), TComPtr<IJXData>(onAxis));
+    EXPECT_EQ(ResampleToLinearBase(onAxis.Get(), 0, {roPlace}), TComPtr<IJXData>(onAxis));
     auto section = Positions(Make<TSection32>({{5, 9}}), axis);
     auto onSection = On(Numeric(Make<double>({1, 2, 3, 4, 5})), section);
-    EXPECT_EQ(ResampleToLinearBase(onSection.Get(), 0, true, false), TComPtr<IJXData>(onSection));
+    EXPECT_EQ(ResampleToLinearBase(onSection.Get(), 0, {roPlace}), TComPtr<IJXData>(onSection));
     auto unbased = Numeric(Make<double>({1}));
-    EXPECT_EQ(ResampleToLinearBase(unbased.Get(), 0, true, true), TComPtr<IJXData>(unbased));
-    EXPECT_EQ(ResampleToLinearBase(unbased.Get(), 0, true, false), nullptr);
+    EXPECT_EQ(ResampleToLinearBase(unbased.Get(), 0, {roPlace, roKeepUnbased}),
+              TComPtr<IJXData>(unbased));
+    EXPECT_EQ(ResampleToLinearBase(unbased.Get(), 0, {roPlace}), nullptr);
     // Index data without a linear axis below it is placed only when unbased data may stay.
-    EXPECT_EQ(ResampleToLinearBase(IndexedValues(1).Get(), 0, true, false), nullptr);
+    EXPECT_EQ(ResampleToLinearBase(IndexedValues(1).Get(), 0, {roPlace}), nullptr);
 }
 
 TEST(ResampleTest, IndexAndSectionBases)
@@ -103,7 +104,10 @@ TEST(ResampleTest, IndexAndSectionBases)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        auto result = ResampleToLinearBase(c.Data.Get(), c.Fill, c.Place, true);
+        auto result = ResampleToLinearBase(c.Data.Get(),
+                                           c.Fill,
+                                           c.Place ? TResampleOptions{roPlace, roKeepUnbased}
+                                                   : TResampleOptions{roKeepUnbased});
         ASSERT_TRUE(result);
         EXPECT_EQ(GridOf(result.Get()), c.Expected);
     }
@@ -113,13 +117,13 @@ TEST(ResampleTest, GridOfTheValuesUsed)
 {
     // Values that end before their base: the grid reaches up to the next position.
     auto part = On(Numeric(Make<double>({1, 2})), Positions(Make<TIndex64>({{4}, {6}, {9}})));
-    EXPECT_EQ(GridOf(ResampleToLinearBase(part.Get(), -1, true, true).Get()),
+    EXPECT_EQ(GridOf(ResampleToLinearBase(part.Get(), -1, {roPlace, roKeepUnbased}).Get()),
               (TGrid{4, {1, -1, 2, -1, -1}}));
     // Fractional positions are widened to whole cells.
     auto fractional =
         On(Numeric(Make<double>({1, 2})), Positions(Make<TIndexFloat64>({{2.5}, {4.2}})));
     fractional->SetFlags(1);
-    EXPECT_EQ(GridOf(ResampleToLinearBase(fractional.Get(), 0, true, true).Get()),
+    EXPECT_EQ(GridOf(ResampleToLinearBase(fractional.Get(), 0, {roPlace, roKeepUnbased}).Get()),
               (TGrid{2, {1, 1, 2, 2}}));
 }
 
@@ -130,7 +134,7 @@ TEST(ResampleTest, WholeRangeOfAFiniteBaseAndTheUnboundedAxis)
     finite->SetArray(axis->GetArray()->SliceFromTo(98, 109));
     auto sectionsOnFinite = On(Numeric(Make<double>({7, 9})),
                                Positions(Make<TSection32>({{100, 102}, {105, 106}}), finite));
-    auto result = ResampleToLinearBase(sectionsOnFinite.Get(), -1, true, false);
+    auto result = ResampleToLinearBase(sectionsOnFinite.Get(), -1, {roPlace});
     ASSERT_TRUE(result);
     EXPECT_EQ(GridOf(result.Get()), (TGrid{98, {-1, -1, 7, 7, 7, -1, -1, 9, 9, -1, -1, -1}}));
     EXPECT_EQ(result->GetBase(), TComPtr<IJXData>(finite));
@@ -138,7 +142,7 @@ TEST(ResampleTest, WholeRangeOfAFiniteBaseAndTheUnboundedAxis)
     // The unbounded axis has no length: the grid spans the positions used.
     auto sectionsOnAxis = On(Numeric(Make<double>({7, 9})),
                              Positions(Make<TSection32>({{100, 102}, {105, 106}}), axis));
-    auto onAxis = ResampleToLinearBase(sectionsOnAxis.Get(), -1, true, false);
+    auto onAxis = ResampleToLinearBase(sectionsOnAxis.Get(), -1, {roPlace});
     ASSERT_TRUE(onAxis);
     EXPECT_EQ(GridOf(onAxis.Get()), (TGrid{100, {7, 7, 7, -1, -1, 9, 9}}));
     EXPECT_EQ(onAxis->GetBase(), axis);
@@ -147,23 +151,23 @@ TEST(ResampleTest, WholeRangeOfAFiniteBaseAndTheUnboundedAxis)
 TEST(ResampleTest, FillValueIsClampedToTheElementType)
 {
     auto int8 = On(Numeric(Make<std::int8_t>({1})), Positions(Make<TIndex32>({{0}, {3}})));
-    EXPECT_EQ(GridOf(ResampleToLinearBase(int8.Get(), 1000, true, true).Get()),
+    EXPECT_EQ(GridOf(ResampleToLinearBase(int8.Get(), 1000, {roPlace, roKeepUnbased}).Get()),
               (TGrid{0, {1, 127, 127}}));
     auto words = On(Numeric(Make<std::uint16_t>({1})), Positions(Make<TIndex32>({{0}, {3}})));
-    EXPECT_EQ(GridOf(ResampleToLinearBase(words.Get(), -1, true, true).Get()),
+    EXPECT_EQ(GridOf(ResampleToLinearBase(words.Get(), -1, {roPlace, roKeepUnbased}).Get()),
               (TGrid{0, {1, 0, 0}}));
     auto int64 = On(Numeric(Make<std::int64_t>({1})), Positions(Make<TIndex32>({{0}, {2}})));
-    auto big = ResampleToLinearBase(int64.Get(), 1e300, true, true);
+    auto big = ResampleToLinearBase(int64.Get(), 1e300, {roPlace, roKeepUnbased});
     EXPECT_EQ(Query<IArrayNewOf<std::int64_t>>(big->GetArray())->GetItem(1), INT64_MAX);
     auto flags = On(Numeric(Make<ByteBool>({ByteBoolTrue})), Positions(Make<TIndex32>({{0}})));
-    EXPECT_EQ(ResampleToLinearBase(flags.Get(), 0, true, true), nullptr);
+    EXPECT_EQ(ResampleToLinearBase(flags.Get(), 0, {roPlace, roKeepUnbased}), nullptr);
 }
 
 TEST(ResampleTest, ScalingComesBackOverTheGrid)
 {
     auto plain = On(Numeric(Make<double>({3})), Positions(Make<TIndex32>({{0}, {2}})));
     auto view = NewData<TJXDataScaler>(plain, 2.0, 1.0, WideString(u"mV"));
-    auto result = ResampleToLinearBase(view.Get(), 5, true, true);
+    auto result = ResampleToLinearBase(view.Get(), 5, {roPlace, roKeepUnbased});
     ASSERT_TRUE(result);
     // The fill value goes in as the plain value 2, the grid comes back scaled.
     auto gainOffset = Query<IArrayNewGainOffset>(result->GetArray());
@@ -179,7 +183,7 @@ TEST(ResampleTest, ScalingComesBackOverTheGrid)
 TEST(ResampleTest, ValuesBeyondTheirBaseAreRefused)
 {
     auto beyond = On(Numeric(Make<double>({1, 2, 3})), Positions(Make<TIndex32>({{0}, {1}})));
-    EXPECT_EQ(ResampleToLinearBase(beyond.Get(), 0, true, true), nullptr);
+    EXPECT_EQ(ResampleToLinearBase(beyond.Get(), 0, {roPlace, roKeepUnbased}), nullptr);
 }
 
 TEST(GeneratorDataTest, ConvertsWithTheViewsScaling)

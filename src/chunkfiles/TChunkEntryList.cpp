@@ -17,8 +17,12 @@ constexpr std::uint32_t kWindowSize = 32768;
 TChunkDataReader::TChunkDataReader(TIFFStream &iff, PChunkItem chunk)
     : FIFF(iff)
     , FChunk(chunk)
-    , FSize(iff.GetChunkSize(chunk))
-{}
+{
+    // The last chunk of a stream may lack bytes at its end: the data ends with the stream.
+    const std::int64_t inStream = iff.Stream()->Size() - iff.GetChunkPosition(chunk) - 8;
+    FSize = static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(inStream, 0, iff.GetChunkSize(chunk)));
+}
 
 bool TChunkDataReader::ReadBytes(std::uint32_t count, std::string &bytes)
 {

@@ -11,7 +11,7 @@
 namespace kelvara {
 
 // Reads the data of one chunk front to back through a window of at most 32 KiB. Every read
-// is bounded by the chunk: a read that would run past its end reads nothing and answers
+// is bounded by the chunk and the stream: a read that would run past its end reads nothing and answers
 // false, so no count or length from the data is trusted before the bytes are there.
 class TChunkDataReader
 {

@@ -76,6 +76,7 @@ void TIFFGroupItems::LoadItems()
     if (!own || !IsGroup(*own)) {
         return;
     }
+    FUsable = true;
     for (PChunkItem entry = FIFF->FindChunkBelow(info, kIFFRiffID, 1); entry;
          entry = FIFF->FindChunkBelow(entry, kIFFRiffID, 1)) {
         if (entry->sTypeID != kGroupTypeID) {
@@ -132,6 +133,10 @@ HRESULT TIFFGroupItems::Add(std::uint32_t id, TFourChars kind, std::int32_t &ind
 {
     return SafeCall([&] {
         CheckAlive();
+        if (!FUsable) {
+            index = -1;
+            return;
+        }
         OleCheck(TGroupItems::Add(id, kind, index));
         if (index < 0) {
             return;

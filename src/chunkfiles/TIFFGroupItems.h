@@ -25,7 +25,9 @@ public:
     {
         return TGroupItems::Add(id, value, index);
     }
-    // Appends the entry's chunk with its "GINF"; kind "GRP " makes a nested group.
+    // Appends the entry's chunk with its "GINF"; kind "GRP " makes a nested group. A group
+    // whose own "GINF" is missing or unusable takes no entries (index -1): no reader would
+    // find them.
     HRESULT Add(std::uint32_t id, TFourChars kind, std::int32_t &index) override;
     HRESULT Replace(std::uint32_t id, const Variant &value, std::int32_t &index) override
     {
@@ -46,6 +48,7 @@ private:
 
     TIFFStream *FIFF;
     PChunkItem FChunk;
+    bool FUsable = false; // its "GINF" says it is a group
     std::vector<PChunkItem> FChunkList; // the entries' chunks, parallel to FList
 };
 

@@ -334,6 +334,14 @@ TEST(ChunkItemsTest, AddAfterDamagedDataKeepsChunkAndMemoryInStep)
               Root(Entry(1, "DWUS", Chunk("DWUS", LE(2) + TextEntry(1, "a") + TextEntry(2, "b")))));
 }
 
+TEST(ChunkItemsTest, AStreamEndingInsideTheDataEndsTheData)
+{
+    std::string bytes = Root(Entry(1, "DWUS", Chunk("DWUS", LE(2) + TextEntry(1, "a") + TextEntry(2, "b"))));
+    bytes.pop_back();
+    TResourceFile file(bytes);
+    EXPECT_EQ(Summary(file.PlainItems(1)), "1=a;");
+}
+
 struct TOutsideCase
 {
     const char *Kind;
@@ -472,6 +480,12 @@ TEST(ChunkItemsTest, GroupAddWritesTheEntryChunkAndItsGroupInformation)
     EXPECT_EQ(file.File.Bytes(), Root(dwdw));
     EXPECT_EQ(writer->Add(9, Variant(u"GRP "), index), S_OK);
     EXPECT_EQ(file.File.Bytes(), Root(dwdw + Riff("GRP ", Ginf(9, "RIFF", "GRP "))));
+    // A group a reader does not use takes no entries that would be lost.
+    const std::string unused = Riff("JXRE", Ginf(0, "DWUS", "    "));
+    TResourceFile notAGroup(unused);
+    EXPECT_EQ(Query<IIDItemsWrite>(notAGroup.Group)->Add(1, Variant(u"DWUS"), index), S_OK);
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(notAGroup.File.Bytes(), unused);
     // Values added below a nested entry land in its chunk; a reload finds them.
     const TComPtr<IIDItemsWrite> nested = Query<IIDItemsWrite>(file.EntryItems(9));
     EXPECT_EQ(nested->Add(3, Variant(u"DWST"), index), S_OK);

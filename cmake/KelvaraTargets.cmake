@@ -1,5 +1,5 @@
 # Declares one static library per source folder and one test program per library,
-# and applies the project's compiler settings to both.
+# applies the project's compiler settings to both, and checks the libraries' layering.
 
 find_program(KELVARA_CCACHE ccache)
 if(KELVARA_CCACHE)
@@ -29,28 +29,41 @@ endif()
 
 set_property(GLOBAL PROPERTY KELVARA_LIBRARIES "")
 
-# kelvara_library(<folder below src> [DEPS <targets>...] [QT])
+# kelvara_library(<folder below src> [SUBFOLDERS <names>...] [DEPS <targets>...] [QT])
 # Makes target kelvara_<folder with / replaced by _> from src/<folder>/*.cpp and, when
 # tests/<folder> holds sources, the test program <target>_tests linking only that library.
-# QT marks window code, the only code allowed to link Qt.
+# SUBFOLDERS names sub-folders of <folder> whose sources (and tests) join the same library.
+# DEPS are the libraries it links and whose headers it may include (with theirs); QT marks
+# window code, the only code allowed to link Qt.
 function(kelvara_library folder)
-    cmake_parse_arguments(ARG "QT" "" "DEPS;TEST_DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "QT" "" "SUBFOLDERS;DEPS;TEST_DEPS" ${ARGN})
+    set(source_globs "${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp")
+    set(test_globs "${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp")
+    foreach(sub IN LISTS ARG_SUBFOLDERS)
+        list(APPEND source_globs "${PROJECT_SOURCE_DIR}/src/${folder}/${sub}/*.cpp")
+        list(APPEND test_globs "${PROJECT_SOURCE_DIR}/tests/${folder}/${sub}/*.cpp")
+    endforeach()
     string(REPLACE "/" "_" suffix "${folder}")
     set(target "kelvara_${suffix}")
-    file(GLOB sources CONFIGURE_DEPENDS
-         "${PROJECT_SOURCE_DIR}/src/${folder}/*.cpp")
+    file(GLOB sources CONFIGURE_DEPENDS ${source_globs})
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_compile_options(${target} PRIVATE ${KELVARA_WARNINGS})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
     set_property(TARGET ${target} PROPERTY KELVARA_QT_ALLOWED ${ARG_QT})
+    # The library's folders: its own and the sub-folders that join it.
+    set(folders ${folder})
+    foreach(sub IN LISTS ARG_SUBFOLDERS)
+        list(APPEND folders "${folder}/${sub}")
+    endforeach()
+    set_property(TARGET ${target} PROPERTY KELVARA_FOLDER ${folders})
+    set_property(TARGET ${target} PROPERTY KELVARA_DEPS ${ARG_DEPS})
     if(ARG_QT)
         find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
     endif()
     set_property(GLOBAL APPEND PROPERTY KELVARA_LIBRARIES ${target})
 
-    file(GLOB test_sources CONFIGURE_DEPENDS
-         "${PROJECT_SOURCE_DIR}/tests/${folder}/*.cpp")
+    file(GLOB test_sources CONFIGURE_DEPENDS ${test_globs})
     if(KELVARA_TESTS AND test_sources)
         set(test_target "${target}_tests")
         add_executable(${test_target} ${test_sources})
@@ -58,8 +71,22 @@ function(kelvara_library folder)
         target_compile_options(${test_target} PRIVATE ${KELVARA_WARNINGS})
         target_link_libraries(${test_target} PRIVATE ${target} ${ARG_TEST_DEPS}
                               GTest::gmock GTest::gtest_main)
-        add_test(NAME ${test_target} COMMAND ${test_target})
-        set_tests_properties(${test_target} PROPERTIES TIMEOUT 600)
+        # CTest starts the program once per test: a position-dependent program skips the
+        # dynamic loader's relocation of its large sanitizer data at every start.
+        target_link_options(${test_target} PRIVATE -no-pie)
+        # Each test is its own CTest entry, named <folder>/<suite>.<test> and labelled with
+        # its program; discovery runs when CTest starts, so building stays quick. A soft
+        # check that a test does not provoke on purpose aborts it. Each environment
+        # property takes one entry: the discovered tests' properties cannot carry a list.
+        gtest_discover_tests(${test_target}
+            TEST_PREFIX "${folder}/"
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES
+                TIMEOUT 60
+                LABELS ${test_target}
+                ENVIRONMENT KELVARA_FATAL_SOFT_CHECKS=1
+                ENVIRONMENT_MODIFICATION QT_QPA_PLATFORM=set:offscreen)
     endif()
     # Window tests run offscreen under their own main, which makes the application object;
     # it takes the place of the main of gtest_main.
@@ -91,8 +118,39 @@ function(_kelvara_links_qt target out visited)
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# The folders of <target> and of every project library it declares, directly or through
+# the libraries it declares.
+function(_kelvara_declared_folders target out)
+    set(pending ${target})
+    set(seen "")
+    set(folders "")
+    while(pending)
+        list(POP_FRONT pending current)
+        if(current IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen ${current})
+        get_target_property(folder ${current} KELVARA_FOLDER)
+        if(folder)
+            list(APPEND folders ${folder})
+            get_target_property(deps ${current} KELVARA_DEPS)
+            foreach(dep IN LISTS deps)
+                if(TARGET ${dep})
+                    list(APPEND pending ${dep})
+                endif()
+            endforeach()
+        endif()
+    endwhile()
+    set(${out} ${folders} PARENT_SCOPE)
+endfunction()
+
+# Stops configuration when core code links Qt, and adds the test `layering`, which fails
+# when a library includes a header of a project library it does not declare.
 function(kelvara_check_layering)
     get_property(libraries GLOBAL PROPERTY KELVARA_LIBRARIES)
+    set(rules "# Written by kelvara_check_layering from the libraries' declared dependencies.\n")
+    set(all_folders "")
+    set(all_owners "")
     foreach(target IN LISTS libraries)
         get_target_property(allowed ${target} KELVARA_QT_ALLOWED)
         if(NOT allowed)
@@ -101,5 +159,34 @@ function(kelvara_check_layering)
                 message(FATAL_ERROR "${target} is core code and must not link Qt")
             endif()
         endif()
+        get_target_property(folder ${target} KELVARA_FOLDER)
+        _kelvara_declared_folders(${target} declared)
+        foreach(owned IN LISTS folder)
+            list(APPEND all_folders ${owned})
+            list(APPEND all_owners ${target})
+        endforeach()
+        string(APPEND rules "set(KELVARA_LAYER_ALLOWED_${target} \"${declared}\")\n")
+        string(APPEND rules "set(KELVARA_LAYER_FOLDER_${target} \"${folder}\")\n")
     endforeach()
+    string(APPEND rules "set(KELVARA_LAYER_TARGETS \"${libraries}\")\n")
+    string(APPEND rules "set(KELVARA_LAYER_FOLDERS \"${all_folders}\")\n")
+    string(APPEND rules "set(KELVARA_LAYER_FOLDER_OWNERS \"${all_owners}\")\n")
+    if(KELVARA_TESTS)
+        set(rules_file "${PROJECT_BINARY_DIR}/layering-rules.cmake")
+        file(CONFIGURE OUTPUT "${rules_file}" CONTENT "${rules}" @ONLY)
+        add_test(NAME layering
+                 COMMAND "${CMAKE_COMMAND}" "-DRULES=${rules_file}"
+                         "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src"
+                         -P "${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake")
+        # The check itself, on a small tree with one include that breaks its layering.
+        set(fixture "${PROJECT_SOURCE_DIR}/tests/layering")
+        add_test(NAME layering_catches_an_undeclared_include
+                 COMMAND "${CMAKE_COMMAND}" "-DRULES=${fixture}/rules.cmake"
+                         "-DSOURCE_DIR=${fixture}/src"
+                         -P "${PROJECT_SOURCE_DIR}/cmake/CheckLayering.cmake")
+        set_tests_properties(layering_catches_an_undeclared_include PROPERTIES
+            PASS_REGULAR_EXPRESSION
+            "low/Bad\\.h: includes \"high/High\\.h\" of kelvara_high, which kelvara_low does not declare"
+            FAIL_REGULAR_EXPRESSION "(high/High|top/Top)\\.(h|cpp):")
+    endif()
 endfunction()

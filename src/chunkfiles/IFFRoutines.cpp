@@ -24,6 +24,14 @@ bool StdChunkIDInList(TFourChars id, TFourChars typeID, std::span<const TFourCha
     return false;
 }
 
+TFourChars LanguageChunkID(std::uint16_t languageID) noexcept
+{
+    TFourChars id;
+    id.Chars[0] = static_cast<char>(languageID & 0xFF);
+    id.Chars[1] = static_cast<char>(languageID >> 8);
+    return id;
+}
+
 AnsiString MakeIFFFileChunkPath(std::string_view fileName, std::string_view chunkPath)
 {
     AnsiString result(fileName);

@@ -3,6 +3,7 @@
 #include "foundation/ChunkIdentifiers.h"
 #include "platform/rtl/WideString.h"
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -24,6 +25,9 @@ bool ChunkIDInList(TFourChars id, std::span<const TFourChars> ids) noexcept;
 // (id, typeID) equals one of the (group ID, type ID) pairs that `ids` holds one after the
 // other; an odd last entry is ignored.
 bool StdChunkIDInList(TFourChars id, TFourChars typeID, std::span<const TFourChars> ids) noexcept;
+
+// The ID of a per-language chunk: the 16-bit language identifier, then two zero bytes.
+TFourChars LanguageChunkID(std::uint16_t languageID) noexcept;
 
 // A file location: the file name, "?" and the chunk path; the file name alone for an empty
 // path.

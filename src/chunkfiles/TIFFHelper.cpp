@@ -62,14 +62,6 @@ std::vector<unsigned char> TextBytes(const WideString &text)
     return bytes;
 }
 
-TFourChars LanguageChunkID(std::uint16_t languageID) noexcept
-{
-    TFourChars id;
-    id.Chars[0] = static_cast<char>(languageID & 0xFF);
-    id.Chars[1] = static_cast<char>(languageID >> 8);
-    return id;
-}
-
 } // namespace
 
 TIFFHelper::TIFFHelper(TIFFStream *iff, PChunkItem chunk) noexcept

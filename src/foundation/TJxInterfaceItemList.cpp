@@ -2,6 +2,8 @@
 
 #include "platform/rtl/Exception.h"
 
+#include <utility>
+
 namespace kelvara {
 
 void RaiseIntfCastError()
@@ -20,6 +22,13 @@ const TComPtr<IInterface> &TJxInterfaceItemList::Get(std::int32_t nIndex) const
         throw EListError();
     }
     return FItems[static_cast<std::size_t>(nIndex)];
+}
+
+void TJxInterfaceItemList::Exchange(std::int32_t index1, std::int32_t index2)
+{
+    Get(index1);
+    Get(index2);
+    std::swap(FItems[static_cast<std::size_t>(index1)], FItems[static_cast<std::size_t>(index2)]);
 }
 
 } // namespace kelvara

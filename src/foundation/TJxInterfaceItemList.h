@@ -20,6 +20,8 @@ public:
     void Add(TComPtr<IInterface> item) { FItems.push_back(std::move(item)); }
     // EListError for an index outside the list.
     const TComPtr<IInterface> &Get(std::int32_t nIndex) const;
+    // Swaps two entries; EListError for an index outside the list.
+    void Exchange(std::int32_t index1, std::int32_t index2);
 
 private:
     std::vector<TComPtr<IInterface>> FItems;

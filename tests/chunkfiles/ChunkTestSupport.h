@@ -34,6 +34,15 @@ inline std::string Chunk(const std::string &id, const std::string &data)
     return bytes;
 }
 
+// A per-language chunk: its ID is the 16-bit language identifier followed by two zero bytes.
+inline std::string LanguageChunk(std::uint16_t languageID, const std::string &data)
+{
+    return Chunk(
+        std::string{
+            static_cast<char>(languageID & 0xFF), static_cast<char>(languageID >> 8), '\0', '\0'},
+        data);
+}
+
 // The tree as text, one line per item: depth, position, ID and type ID.
 inline std::string DumpTree(TIFFStream &iff)
 {

@@ -6,6 +6,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <gtest/gtest.h>
+#include <latch>
 #include <limits>
 #include <numeric>
 #include <thread>
@@ -283,12 +284,12 @@ TEST(TArrayNewTest, FourThreadsSliceReadAndRelease)
     for (int t = 0; t < 4; ++t) {
         starts.push_back(root->SliceFromToTyped(100 * t, 100 * t + 500));
     }
-    std::atomic<int> started{0};
+    std::latch started(4);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
             ArrayD mine = starts[static_cast<std::size_t>(t)];
-            ++started;
+            started.count_down();
             for (int i = 0; i < 300; ++i) {
                 std::int64_t low = mine->GetLow() + (i * 7) % 200;
                 ArrayD s = mine->SliceFromToTyped(low, low + 50);
@@ -301,9 +302,7 @@ TEST(TArrayNewTest, FourThreadsSliceReadAndRelease)
             }
         });
     }
-    while (started != 4) {
-        std::this_thread::yield();
-    }
+    started.wait();
     starts.clear();
     root = nullptr;
     for (std::thread &thread : threads) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -113,23 +114,19 @@ TEST_F(LockTest, UpgradeSucceedsOnlyWithOwnReadLocks)
     FLock->EndWrite();
     EXPECT_EQ(FLock->Sentinel(), 2);
 
-    std::atomic<bool> otherIn{false};
-    std::atomic<bool> otherLeave{false};
+    std::latch otherIn(1);
+    std::latch otherLeave(1);
     std::thread other([&] {
         FLock->BeginRead();
-        otherIn = true;
-        while (!otherLeave) {
-            std::this_thread::yield();
-        }
+        otherIn.count_down();
+        otherLeave.wait();
         FLock->EndRead();
     });
-    while (!otherIn) {
-        std::this_thread::yield();
-    }
+    otherIn.wait();
     EXPECT_FALSE(FLock->TryBeginWriteWithReadLock(2));
     EXPECT_EQ(FLock->Sentinel(), 3);
     EXPECT_FALSE(FLock->TryBeginWrite());
-    otherLeave = true;
+    otherLeave.count_down();
     other.join();
     FLock->EndRead();
     FLock->EndRead();

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <latch>
 #include <map>
 #include <random>
 #include <thread>
@@ -264,13 +265,13 @@ TEST_P(SliceTreeTest, FourThreadsSliceReadAndReleaseOverOneTree)
     }
     std::mutex exchangeGuard;
     std::vector<Node> exchange; // slices handed between threads, released elsewhere
-    std::atomic<int> started{0};
+    std::latch started(threadCount);
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([&, t] {
             std::mt19937 random(static_cast<unsigned>(t + 1));
             std::vector<Node> held{starts[static_cast<std::size_t>(t)]};
-            ++started;
+            started.count_down();
             for (int i = 0; i < iterations; ++i) {
                 Node node = held[random() % held.size()];
                 std::int64_t low = node->NodeLow();
@@ -306,9 +307,7 @@ TEST_P(SliceTreeTest, FourThreadsSliceReadAndReleaseOverOneTree)
             }
         });
     }
-    while (started != threadCount) {
-        std::this_thread::yield();
-    }
+    started.wait();
     starts.clear();
     FRoot = nullptr;
     for (std::thread &thread : threads) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <latch>
 #include <thread>
 
 namespace kelvara {
@@ -245,12 +246,12 @@ TEST(ArrayGainOffsetTest, SliceReadWhileItsRootViewGoes)
         TComPtr<IArrayNew> view = CreateArrayGainOffset(source.Get(), 2, 1, true);
         TComPtr<IArrayNew> slice = view->SliceFromTo(10, 20);
         TComPtr<IArrayNew> beyond = view->SliceFromTo(15, 60);
-        std::atomic<int> running{0};
+        std::latch running(3);
         std::atomic<int> wrong{0};
         std::vector<std::thread> readers;
         for (int t = 0; t < 3; ++t) {
             readers.emplace_back([&] {
-                ++running;
+                running.count_down();
                 for (int i = 0; i < 200; ++i) {
                     const std::int64_t index = 10 + i % 11;
                     if (Item<double>(slice, index) != 2.0 * static_cast<double>(index) + 1) {
@@ -259,9 +260,7 @@ TEST(ArrayGainOffsetTest, SliceReadWhileItsRootViewGoes)
                 }
             });
         }
-        while (running != 3) {
-            std::this_thread::yield();
-        }
+        running.wait();
         view = nullptr;
         for (std::thread &reader : readers) {
             reader.join();

@@ -5,9 +5,10 @@
 #include "data/arrays/TArrayShift.h"
 #include "platform/com/TInterfacedObject.h"
 
-#include <atomic>
 #include <chrono>
+#include <future>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 namespace kelvara {
@@ -273,15 +274,14 @@ TEST(InterfaceArraysTest, WriteThroughSliceReleasingASliceOfTheSameTree)
     auto *stored = static_cast<TArrayNew<TComPtr<IArrayNew>> *>(array.Get());
     stored->SetItem(0, array->SliceFromTo(2, 3));
     auto slice = array->SliceFromToTyped(0, 1);
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
+    // Shared with the writer, which may outlive the test if it blocks.
+    auto written = std::make_shared<std::promise<void>>();
+    std::future<void> done = written->get_future();
+    std::thread writer([&, written] {
         static_cast<TArrayNew<TComPtr<IArrayNew>> *>(slice.Get())->SetItem(0, nullptr);
-        done = true;
+        written->set_value();
     });
-    for (int i = 0; i < 2000 && !done; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (!done) {
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         writer.detach(); // blocked for good; the objects it uses are left alive
         (void)array.Detach();
         (void)slice.Detach();

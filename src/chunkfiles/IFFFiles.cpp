@@ -1,0 +1,316 @@
+#include "chunkfiles/IFFFiles.h"
+
+#include "chunkfiles/IFFRoutines.h"
+#include "chunkfiles/TDataCipher.h"
+#include "chunkfiles/TIFFStream.h"
+#include "common/StreamRoutines.h"
+#include "common/TJxFileStream.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/TMemoryStream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace kelvara {
+namespace {
+
+using TCRCTable = std::array<std::uint32_t, 256>;
+
+constexpr TCRCTable MakeCRCTable(std::uint32_t polynomial)
+{
+    TCRCTable table{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t entry = i << 24;
+        for (int bit = 0; bit < 8; ++bit) {
+            entry = (entry & 0x80000000u) ? (entry << 1) ^ polynomial : entry << 1;
+        }
+        table[i] = entry;
+    }
+    return table;
+}
+
+// One constant table per polynomial, so any thread may compute CRCs.
+constexpr TCRCTable kCRCTableZero = MakeCRCTable(0);
+constexpr TCRCTable kCRCTable04C11DB7 = MakeCRCTable(0x04C11DB7u);
+
+constexpr std::int64_t kCipherProbeSize = 16;
+constexpr TFourChars kEncryptedFormType = TFourChars::FromText("ENCR");
+constexpr TFourChars kDataID = TFourChars::FromText("DATA");
+
+std::vector<AnsiString> gKeyTexts;
+
+bool FileExists(const WideString &fileName)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::path(WideToUtf8(fileName)), error);
+}
+
+std::uint32_t ReadLE32(const std::uint8_t *bytes)
+{
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16
+           | std::uint32_t{bytes[3]} << 24;
+}
+
+TFourChars FourCharsAt(const std::uint8_t *bytes)
+{
+    TFourChars id;
+    std::memcpy(id.Chars.data(), bytes, 4);
+    return id;
+}
+
+// Where the data of an encrypted file's "DATA" chunk lies.
+struct TEncryptedData
+{
+    std::int64_t Position = 0;
+    std::uint32_t Size = 0;
+    AnsiString KeyText;
+    TFourChars FormType;
+};
+
+// Walks the chunks behind the 12-byte form header of an encrypted file to its "DATA" chunk
+// and tries the key texts on the start of its data. False when there is no "DATA" chunk
+// that lies wholly inside the file and holds more than 16 bytes, or when no key fits.
+bool FindEncryptedData(TStream &stream, TEncryptedData &found)
+{
+    const std::int64_t fileSize = stream.Size();
+    std::int64_t pos = 12;
+    while (pos < fileSize - 8) {
+        std::array<std::uint8_t, 8> header;
+        stream.SetPosition(pos);
+        stream.ReadBuffer(header.data(), 8);
+        const std::uint32_t size = ReadLE32(header.data() + 4);
+        const std::int64_t end = pos + 8 + std::int64_t{size};
+        if (end > fileSize) {
+            return false;
+        }
+        if (FourCharsAt(header.data()) == kDataID) {
+            if (size <= kCipherProbeSize) {
+                return false;
+            }
+            std::array<std::uint8_t, kCipherProbeSize> source;
+            std::array<std::uint8_t, kCipherProbeSize> dest;
+            stream.ReadBuffer(source.data(), kCipherProbeSize);
+            found.KeyText =
+                DecipherWithKeyList(source.data(), dest.data(), kCipherProbeSize, "RIFF", 4);
+            if (found.KeyText.empty()) {
+                return false;
+            }
+            found.Position = pos + 8;
+            found.Size = size;
+            found.FormType = FourCharsAt(dest.data() + 8);
+            return true;
+        }
+        pos = end;
+    }
+    return false;
+}
+
+TIFFStream *OpenChunkStream(const WideString &fileName,
+                            TNotifyEvent onNewRoot,
+                            TNotifyEvent onRootOpened,
+                            std::uint16_t mode)
+{
+    std::unique_ptr<TStream> stream = OpenIFFFileStream(fileName, mode);
+    if (!stream) {
+        return nullptr;
+    }
+    const bool finalizing =
+        IsWritableFileMode(mode) && dynamic_cast<TMemoryStream *>(stream.get()) == nullptr;
+    // The chunk stream owns the stream from its construction on, also when reading fails.
+    return CreateObject<TIFFStream>(stream.release(), onNewRoot, onRootOpened, true, finalizing);
+}
+
+} // namespace
+
+std::uint32_t
+CalcCRC32(std::uint32_t crc, const void *data, std::int32_t count, std::uint8_t polySelector)
+{
+    const TCRCTable &table = polySelector == 1 ? kCRCTable04C11DB7 : kCRCTableZero;
+    const auto *bytes = static_cast<const std::uint8_t *>(data);
+    for (std::int32_t i = 0; i < count; ++i) {
+        crc = (crc << 8) ^ table[((crc >> 24) ^ bytes[i]) & 0xFF];
+    }
+    return crc;
+}
+
+std::uint32_t
+CalcStreamCRC32(std::uint32_t crc, TStream &stream, std::uint32_t count, std::uint8_t polySelector)
+{
+    constexpr std::uint32_t kBlock = 32768;
+    std::vector<std::uint8_t> buffer(std::min(count, kBlock));
+    while (count > 0) {
+        const std::uint32_t n = std::min(count, kBlock);
+        stream.ReadBuffer(buffer.data(), n);
+        crc = CalcCRC32(crc, buffer.data(), static_cast<std::int32_t>(n), polySelector);
+        count -= n;
+    }
+    return crc;
+}
+
+void InitSettingFileHeader(TSettingFileHeader &header)
+{
+    header.fill(0);
+    constexpr std::string_view company = "Velmor engineering ";
+    std::memcpy(header.data() + 4, company.data(), company.size());
+    std::memcpy(header.data() + 24, "JXS", 3);
+    header[28] = 36;
+}
+
+std::uint32_t CalcSettingFileCRC(TStream &stream)
+{
+    const std::int64_t size = stream.Size();
+    stream.SetPosition(4);
+    return CalcStreamCRC32(
+        0xFFFFFFFFu, stream, static_cast<std::uint32_t>(std::max<std::int64_t>(size - 4, 0)), 1);
+}
+
+std::int32_t CheckSettingFileHeader(TStream &stream)
+{
+    const std::int64_t position = stream.Position();
+    TSettingFileHeader expected;
+    InitSettingFileHeader(expected);
+    TSettingFileHeader header{};
+    std::int32_t result = 1;
+    try {
+        stream.SetPosition(0);
+        const std::int64_t read =
+            stream.Read(header.data(), static_cast<std::int64_t>(header.size()));
+        if (read >= 28 && SameBytes(header.data() + 4, expected.data() + 4, 24)) {
+            result = CalcSettingFileCRC(stream) == ReadLE32(header.data()) ? 0 : 2;
+        }
+    } catch (...) {
+        stream.SetPosition(position);
+        throw;
+    }
+    stream.SetPosition(position);
+    return result;
+}
+
+bool GetIFFFileFormType(const WideString &fileName, TFourChars &formType)
+{
+    if (!FileExists(fileName)) {
+        return false;
+    }
+    TJxFileStream stream(fileName, fmShareDenyWrite);
+    if (stream.Size() <= 11) {
+        return false;
+    }
+    std::array<std::uint8_t, 12> header;
+    stream.ReadBuffer(header.data(), 12);
+    if (FourCharsAt(header.data()) != kIFFRiffID) {
+        return false;
+    }
+    formType = FourCharsAt(header.data() + 8);
+    if (formType != kEncryptedFormType) {
+        return true;
+    }
+    TEncryptedData data;
+    if (!FindEncryptedData(stream, data)) {
+        return false;
+    }
+    formType = data.FormType;
+    return true;
+}
+
+bool GetIFFFileFormTypeIn(const WideString &fileName, std::span<const TFourChars> formTypes)
+{
+    TFourChars formType;
+    return GetIFFFileFormType(fileName, formType) && ChunkIDInList(formType, formTypes);
+}
+
+std::unique_ptr<TStream> OpenIFFFileStream(const WideString &fileName, std::uint16_t mode)
+{
+    if (mode != fmCreate && !FileExists(fileName)) {
+        return nullptr;
+    }
+    auto file = std::make_unique<TJxFileStream>(fileName, mode);
+    try {
+        if (file->Size() < 12) {
+            return mode == fmCreate ? std::move(file) : nullptr;
+        }
+        std::array<std::uint8_t, 12> header;
+        file->ReadBuffer(header.data(), 12);
+        if (FourCharsAt(header.data()) != kIFFRiffID) {
+            return nullptr;
+        }
+        TEncryptedData data;
+        if (FourCharsAt(header.data() + 8) == kEncryptedFormType
+            && FindEncryptedData(*file, data)) {
+            auto memory = std::make_unique<TMemoryStream>();
+            memory->SetSize(data.Size);
+            file->SetPosition(data.Position);
+            file->ReadBuffer(memory->Memory(), data.Size);
+            TDataCipher(data.KeyText, TDataCipher::TDirection::Decipher)
+                .Process(memory->Memory(), data.Size);
+            memory->SetPosition(0);
+            return memory;
+        }
+        file->SetPosition(0);
+        return file;
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+bool IsWritableFileMode(std::uint16_t mode) noexcept
+{
+    return mode == fmCreate || ((mode & 3) != 0 && (mode & fmShareDenyWrite) == 0);
+}
+
+TIFFStream *OpenIFFFile(const WideString &fileName, std::uint16_t mode)
+{
+    return OpenChunkStream(fileName, TNotifyEvent(), TNotifyEvent(), mode);
+}
+
+TIFFStream *OpenIFFFile(const WideString &fileName,
+                        TNotifyEvent onNewRoot,
+                        TNotifyEvent onRootOpened,
+                        std::uint16_t mode)
+{
+    return OpenChunkStream(fileName, onNewRoot, onRootOpened, mode);
+}
+
+TIFFStream *
+OpenIFFFileInMemory(const WideString &fileName, TNotifyEvent onNewRoot, TNotifyEvent onRootOpened)
+{
+    if (!FileExists(fileName)) {
+        return nullptr;
+    }
+    try {
+        auto memory = std::make_unique<TMemoryStream>();
+        memory->LoadFromFile(fileName);
+        return CreateObject<TIFFStream>(memory.release(), onNewRoot, onRootOpened, true, false);
+    } catch (const Exception &) {
+        return nullptr;
+    }
+}
+
+std::vector<AnsiString> &IFFFileKeyTexts()
+{
+    return gKeyTexts;
+}
+
+AnsiString DecipherWithKeyList(const void *source,
+                               void *dest,
+                               std::int32_t size,
+                               const void *expected,
+                               std::int32_t expectedLen)
+{
+    if (size < 8 || expectedLen > size || gKeyTexts.empty()) {
+        return {};
+    }
+    auto *bytes = static_cast<std::uint8_t *>(dest);
+    for (const AnsiString &keyText : gKeyTexts) {
+        std::memcpy(bytes, source, static_cast<std::size_t>(size));
+        TDataCipher(keyText, TDataCipher::TDirection::Decipher)
+            .Process(bytes, static_cast<std::size_t>(size));
+        if (SameBytes(bytes, expected, expectedLen)) {
+            return keyText;
+        }
+    }
+    return {};
+}
+
+} // namespace kelvara

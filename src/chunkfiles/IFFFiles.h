@@ -1,0 +1,81 @@
+#pragma once
+
+#include "foundation/ChunkIdentifiers.h"
+#include "foundation/EventMethodTypes.h"
+#include "platform/rtl/WideString.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace kelvara {
+
+class TStream;
+class TIFFStream;
+
+// The 512-byte header of the older setting files: the CRC-32 of the rest of the file at
+// offset 0, then the company text, the tag "JXS" and the constants 36 and 0, zeros after.
+using TSettingFileHeader = std::array<std::uint8_t, 512>;
+
+// CRC-32 updated over `count` bytes, most significant bit first, not reflected, with no
+// final XOR. Selector 1 takes the polynomial 0x04C11DB7 (started at 0xFFFFFFFF this is the
+// MPEG-2 variant), selector 0 the polynomial 0, any other selector the polynomial 0.
+std::uint32_t
+CalcCRC32(std::uint32_t crc, const void *data, std::int32_t count, std::uint8_t polySelector);
+// The same over `count` bytes read from the stream's position in blocks of 32 KiB;
+// EReadError when the stream ends early.
+std::uint32_t
+CalcStreamCRC32(std::uint32_t crc, TStream &stream, std::uint32_t count, std::uint8_t polySelector);
+
+// Fills the header's constant fields; the CRC is 0.
+void InitSettingFileHeader(TSettingFileHeader &header);
+// The CRC a setting file's header must hold: over the stream from offset 4 to its end.
+std::uint32_t CalcSettingFileCRC(TStream &stream);
+// 0 for a valid header and checksum, 1 when the stream holds no setting-file header, 2
+// when the checksum differs. The stream position is kept.
+std::int32_t CheckSettingFileHeader(TStream &stream);
+
+// True when the file is a "RIFF" chunk file; `formType` is its form type. An encrypted file
+// (form "ENCR") gives the form type of its content when one of the key texts deciphers it,
+// and false otherwise. A missing file or a folder gives false.
+bool GetIFFFileFormType(const WideString &fileName, TFourChars &formType);
+// GetIFFFileFormType succeeds and the form type is one of `formTypes`.
+bool GetIFFFileFormTypeIn(const WideString &fileName, std::span<const TFourChars> formTypes);
+
+// The file opened with `mode` when it is a "RIFF" chunk file, positioned at 0; for mode
+// fmCreate the new, empty file. An encrypted file whose key text is known gives a memory
+// stream with the deciphered content, one with no known key the file itself. Nil for a
+// missing file (unless created), a short or foreign file, and any error while checking;
+// errors of opening an existing file propagate.
+std::unique_ptr<TStream> OpenIFFFileStream(const WideString &fileName, std::uint16_t mode);
+// `mode` is fmCreate, or opens for writing without denying others to write.
+bool IsWritableFileMode(std::uint16_t mode) noexcept;
+// A chunk stream over OpenIFFFileStream that owns the stream; nil when that gives nil. It
+// may finalize only when the mode is writable and the stream is the file itself (a
+// deciphered copy is never written back). A file that is no chunk stream raises
+// EFCreateError; the stream is freed.
+TIFFStream *OpenIFFFile(const WideString &fileName, std::uint16_t mode);
+TIFFStream *OpenIFFFile(const WideString &fileName,
+                        TNotifyEvent onNewRoot,
+                        TNotifyEvent onRootOpened,
+                        std::uint16_t mode);
+// A chunk stream over a copy of the whole file in memory, never finalizing; nil when the
+// file is missing, unreadable or no chunk stream.
+TIFFStream *
+OpenIFFFileInMemory(const WideString &fileName, TNotifyEvent onNewRoot, TNotifyEvent onRootOpened);
+
+// The key texts tried on encrypted chunk files, in order. The program knows none; tests add
+// their own.
+std::vector<AnsiString> &IFFFileKeyTexts();
+// The first key text under which the `size` bytes of `source` decipher (into `dest`) to
+// bytes that begin with the `expectedLen` bytes of `expected`; empty when none fits, when
+// `size` is below 8 or `expectedLen` above `size`.
+AnsiString DecipherWithKeyList(const void *source,
+                               void *dest,
+                               std::int32_t size,
+                               const void *expected,
+                               std::int32_t expectedLen);
+
+} // namespace kelvara

@@ -1,0 +1,222 @@
+#include "chunkfiles/IFFFiles.h"
+
+#include "ChunkTestSupport.h"
+#include "chunkfiles/TDataCipher.h"
+#include "chunkfiles/TIFFStream.h"
+#include "common/TJxFileStream.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/TMemoryStream.h"
+#include "support/TemporaryFolder.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace kelvara {
+namespace {
+
+using namespace std::string_literals;
+using chunk_test::Chunk;
+using chunk_test::DumpTree;
+using chunk_test::ID;
+using chunk_test::LE;
+
+TEST(CalcCRC32Test, CheckValuesAndSelectors)
+{
+    EXPECT_EQ(CalcCRC32(0xFFFFFFFFu, "123456789", 9, 1), 0x0376E6E7u);
+    EXPECT_EQ(CalcCRC32(0xFFFFFFFFu, "abc", 3, 1), 0x9B73448Cu);
+    EXPECT_EQ(CalcCRC32(0x12345678u, "a", 1, 0), 0x34567800u);
+    EXPECT_EQ(CalcCRC32(0x12345678u, "abcd", 4, 0), 0u);
+    // Alternating selectors give the same answers as before.
+    EXPECT_EQ(CalcCRC32(0xFFFFFFFFu, "123456789", 9, 1), 0x0376E6E7u);
+
+    TMemoryStream stream;
+    std::string bytes(70000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i * 7);
+    }
+    stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    stream.SetPosition(0);
+    EXPECT_EQ(CalcStreamCRC32(0xFFFFFFFFu, stream, 70000, 1),
+              CalcCRC32(0xFFFFFFFFu, bytes.data(), 70000, 1));
+}
+
+std::string SettingFile(const std::string &body)
+{
+    TSettingFileHeader header;
+    InitSettingFileHeader(header);
+    std::string bytes(reinterpret_cast<const char *>(header.data()), header.size());
+    bytes += body;
+    const std::uint32_t crc =
+        CalcCRC32(0xFFFFFFFFu, bytes.data() + 4, static_cast<std::int32_t>(bytes.size() - 4), 1);
+    return LE(crc) + bytes.substr(4);
+}
+
+std::int32_t Check(const std::string &bytes)
+{
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    stream.SetPosition(3);
+    const std::int32_t result = CheckSettingFileHeader(stream);
+    EXPECT_EQ(stream.Position(), 3);
+    return result;
+}
+
+TEST(SettingFileHeaderTest, LayoutAndChecksum)
+{
+    TSettingFileHeader header;
+    InitSettingFileHeader(header);
+    const std::string start(reinterpret_cast<const char *>(header.data()), 36);
+    EXPECT_EQ(start, "\0\0\0\0Velmor engineering \0JXS\0\x24\0\0\0\0\0\0\0"s);
+    EXPECT_TRUE(std::all_of(header.begin() + 36, header.end(), [](auto b) { return b == 0; }));
+
+    const std::string valid = SettingFile("RIFF and more");
+    EXPECT_EQ(Check(valid), 0);
+    for (std::size_t i : {4u, 27u, 100u, 511u, 515u}) {
+        std::string changed = valid;
+        changed[i] ^= 1;
+        EXPECT_EQ(Check(changed), i < 28 ? 1 : 2) << i;
+    }
+    EXPECT_EQ(Check(valid.substr(0, 10)), 1);
+    EXPECT_EQ(Check(valid.substr(0, 28)), 2);
+}
+
+class IFFFilesTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { IFFFileKeyTexts().clear(); }
+
+    WideString Write(const std::string &name, const std::string &bytes)
+    {
+        testing::TTemporaryFolder::WriteFile(FFolder / name, bytes);
+        return PathOf(name);
+    }
+    WideString PathOf(const std::string &name) { return Utf8ToWide((FFolder / name).string()); }
+    std::string Read(const std::string &name)
+    {
+        return testing::TTemporaryFolder::ReadFile(FFolder / name);
+    }
+
+    testing::TTemporaryFolder FFolder;
+};
+
+const std::string kPlain = Chunk("RIFF", "DESK"s + Chunk("NAME", "abc"));
+
+// An encrypted file: free space, then the enciphered chunk file in "DATA". The walk to
+// "DATA" skips chunks by their size alone, so the free space has an even size.
+std::string Encrypted(const std::string &content, const std::string &key)
+{
+    std::string data = content;
+    TDataCipher(key, TDataCipher::TDirection::Encipher).Process(data.data(), data.size());
+    return Chunk("RIFF", "ENCR"s + Chunk("JUNK", "wxyz") + Chunk("DATA", data));
+}
+
+TEST_F(IFFFilesTest, FormTypes)
+{
+    const WideString plain = Write("plain.jxs", kPlain);
+    const WideString encrypted = Write("secret.jxs", Encrypted(kPlain, "sesame"));
+    TFourChars formType;
+    EXPECT_TRUE(GetIFFFileFormType(plain, formType));
+    EXPECT_EQ(formType, ID("DESK"));
+    const std::vector<TFourChars> desk{ID("AWG "), ID("DESK")};
+    EXPECT_TRUE(GetIFFFileFormTypeIn(plain, desk));
+    EXPECT_FALSE(GetIFFFileFormTypeIn(plain, std::vector<TFourChars>{ID("AWG ")}));
+    EXPECT_FALSE(GetIFFFileFormType(PathOf("missing"), formType));
+    EXPECT_FALSE(GetIFFFileFormType(Utf8ToWide(FFolder.Path().string()), formType));
+    EXPECT_FALSE(GetIFFFileFormType(Write("short", "RIFF\x04\0\0\0DES"s), formType));
+    EXPECT_FALSE(GetIFFFileFormType(Write("foreign", "FORM\x04\0\0\0DESK"s), formType));
+
+    EXPECT_FALSE(GetIFFFileFormType(encrypted, formType));
+    IFFFileKeyTexts() = {"wrong", "sesame"};
+    EXPECT_TRUE(GetIFFFileFormType(encrypted, formType));
+    EXPECT_EQ(formType, ID("DESK"));
+}
+
+TEST_F(IFFFilesTest, OpensFilesByMode)
+{
+    EXPECT_TRUE(IsWritableFileMode(fmCreate));
+    EXPECT_TRUE(IsWritableFileMode(fmOpenReadWrite));
+    EXPECT_TRUE(IsWritableFileMode(fmOpenWrite));
+    EXPECT_FALSE(IsWritableFileMode(fmOpenRead));
+    EXPECT_FALSE(IsWritableFileMode(fmOpenReadWrite | fmShareDenyWrite));
+
+    EXPECT_EQ(OpenIFFFile(PathOf("missing"), fmOpenRead), nullptr);
+    EXPECT_EQ(OpenIFFFile(Write("eight", "RIFF\0\0\0\0"s), fmOpenRead), nullptr);
+    EXPECT_EQ(OpenIFFFile(Write("foreign", "FORM\x04\0\0\0DESK"s), fmOpenRead), nullptr);
+    EXPECT_EQ(OpenIFFFileStream(Write("eight", "RIFF\0\0\0\0"s), fmOpenRead), nullptr);
+
+    TIFFStream *created = OpenIFFFile(PathOf("new.jxs"), fmCreate);
+    ASSERT_NE(created, nullptr);
+    EXPECT_TRUE(created->FinalizingAllowed());
+    EXPECT_EQ(DumpTree(*created), "");
+    created->AddStdChunkIn(created->Root(), ID("RIFF"), ID("DESK"));
+    created->Free();
+    EXPECT_EQ(Read("new.jxs"), "RIFF\x04\0\0\0DESK"s);
+
+    const WideString plain = Write("plain.jxs", kPlain);
+    TIFFStream *readOnly = OpenIFFFile(plain, fmOpenRead);
+    ASSERT_NE(readOnly, nullptr);
+    EXPECT_FALSE(readOnly->FinalizingAllowed());
+    EXPECT_EQ(DumpTree(*readOnly), "1 0 RIFF.DESK\n2 12 NAME\n");
+    readOnly->Free();
+
+    EXPECT_THROW(OpenIFFFile(Write("broken", "RIFF\x40\0\0\0DESKNAME"s), fmOpenRead),
+                 EFCreateError);
+}
+
+TEST_F(IFFFilesTest, EncryptedFilesOpenDecipheredOnlyWithAKey)
+{
+    const std::string bytes = Encrypted(kPlain, "sesame");
+    const WideString encrypted = Write("secret.jxs", bytes);
+    TIFFStream *opaque = OpenIFFFile(encrypted, fmOpenReadWrite);
+    ASSERT_NE(opaque, nullptr);
+    EXPECT_EQ(DumpTree(*opaque), "1 0 RIFF.ENCR\n2 12 JUNK\n2 24 DATA\n");
+    opaque->Free();
+
+    IFFFileKeyTexts() = {"sesame"};
+    TIFFStream *deciphered = OpenIFFFile(encrypted, fmOpenReadWrite);
+    ASSERT_NE(deciphered, nullptr);
+    EXPECT_FALSE(deciphered->FinalizingAllowed());
+    EXPECT_EQ(DumpTree(*deciphered), "1 0 RIFF.DESK\n2 12 NAME\n");
+    deciphered->AddChunkIn(deciphered->GetChunk(deciphered->Root(), 0), ID("MORE"), 2);
+    deciphered->Free();
+    EXPECT_EQ(Read("secret.jxs"), bytes);
+
+    // A "DATA" chunk that claims more than the file holds is not deciphered.
+    std::string truncated = bytes.substr(0, bytes.size() - 2);
+    const std::unique_ptr<TStream> stream =
+        OpenIFFFileStream(Write("cut.jxs", truncated), fmOpenRead);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->Size(), static_cast<std::int64_t>(truncated.size()));
+}
+
+TEST_F(IFFFilesTest, InMemoryCopies)
+{
+    const WideString plain = Write("plain.jxs", kPlain);
+    TIFFStream *iff = OpenIFFFileInMemory(plain, TNotifyEvent(), TNotifyEvent());
+    ASSERT_NE(iff, nullptr);
+    EXPECT_FALSE(iff->FinalizingAllowed());
+    iff->RemoveChunkFrom(iff->GetChunk(iff->Root(), 0), ID("NAME"));
+    iff->Free();
+    EXPECT_EQ(Read("plain.jxs"), kPlain);
+    EXPECT_EQ(OpenIFFFileInMemory(PathOf("missing"), TNotifyEvent(), TNotifyEvent()), nullptr);
+    EXPECT_EQ(OpenIFFFileInMemory(
+                  Write("broken", "RIFF\x40\0\0\0DESKNAME"s), TNotifyEvent(), TNotifyEvent()),
+              nullptr);
+}
+
+TEST(DecipherWithKeyListTest, FirstFittingKey)
+{
+    std::string data = "RIFF0123456789ab";
+    TDataCipher("two", TDataCipher::TDirection::Encipher).Process(data.data(), data.size());
+    std::string dest(16, '\0');
+    IFFFileKeyTexts() = {"one", "two", "three"};
+    EXPECT_EQ(DecipherWithKeyList(data.data(), dest.data(), 16, "RIFF", 4), "two");
+    EXPECT_EQ(dest, "RIFF0123456789ab");
+    EXPECT_EQ(DecipherWithKeyList(data.data(), dest.data(), 7, "RIFF", 4), "");
+    IFFFileKeyTexts().clear();
+    EXPECT_EQ(DecipherWithKeyList(data.data(), dest.data(), 16, "RIFF", 4), "");
+}
+
+} // namespace
+} // namespace kelvara

@@ -1,0 +1,228 @@
+#include "chunkfiles/IFFPathSelect.h"
+
+#include "ChunkTestSupport.h"
+#include "chunkfiles/TIFFStream.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace kelvara {
+namespace {
+
+using namespace std::string_literals;
+using chunk_test::Chunk;
+using chunk_test::ID;
+using chunk_test::TOpenIFF;
+
+std::string Form(const std::string &group, const std::string &type, const std::string &body)
+{
+    return Chunk(group, type + body);
+}
+
+// RIFF.DESK { NAME "abc", RIFF.AWG  { NAME "g1", RIFF.INST {} }, RIFF.GRPH { NAME "abc",
+// NAME "xyz" }, RIFF.AWG  { RIFF.INST {}, RIFF.INST {} }, LIST.AWG  {} }
+const std::string kDesktop =
+    Form("RIFF",
+         "DESK",
+         Chunk("NAME", "abc") + Form("RIFF", "AWG ", Chunk("NAME", "g1") + Form("RIFF", "INST", ""))
+             + Form("RIFF", "GRPH", Chunk("NAME", "abc") + Chunk("NAME", "xyz"))
+             + Form("RIFF", "AWG ", Form("RIFF", "INST", "") + Form("RIFF", "INST", ""))
+             + Form("LIST", "AWG ", ""));
+
+class IFFPathSelectTest : public ::testing::Test
+{
+protected:
+    PChunkItem Desk() { return File.IFF->GetChunk(File.IFF->Root(), 0); }
+    PChunkItem Child(PChunkItem item, int index) { return File.IFF->GetChunk(item, index); }
+
+    // "ID.TYPE" or "ID" per selected chunk, joined by blanks.
+    std::string Select(const std::string &path, std::vector<PChunkItem> contexts = {})
+    {
+        if (contexts.empty()) {
+            contexts.push_back(Desk());
+        }
+        std::string names;
+        for (PChunkItem item : IFFPathSelect(File.IFF, contexts, path)) {
+            names += names.empty() ? "" : " ";
+            names += std::string(item->sID.Chars.data(), 4);
+            if (item->sTypeID != TFourChars()) {
+                names += "." + std::string(item->sTypeID.Chars.data(), 4);
+            }
+            names += "@" + std::to_string(item->nPosition);
+        }
+        return names;
+    }
+
+    TOpenIFF File{kDesktop};
+};
+
+TEST_F(IFFPathSelectTest, SelectsByAxisNodeTestAndPredicate)
+{
+    // Positions: DESK 0, NAME 12, AWG 24, its NAME 36, INST 46, GRPH 58, NAME 70, NAME 82,
+    // AWG 94, INST 106, INST 118, LIST 130.
+    struct TCase
+    {
+        const char *Path;
+        const char *Expected;
+    };
+    const TCase cases[] = {
+        {"/RIFFDESK/RIFFAWG ", "RIFF.AWG @24 RIFF.AWG @94"},
+        {"RIFF*", "RIFF.AWG @24 RIFF.GRPH@58 RIFF.AWG @94"},
+        {"*", "RIFF.AWG @24 RIFF.GRPH@58 RIFF.AWG @94 LIST.AWG @130"},
+        {"*AWG ", "RIFF.AWG @24 RIFF.AWG @94 LIST.AWG @130"},
+        {"@*", "NAME@12"},
+        {"RIFF*/@NAME", "NAME@36 NAME@70 NAME@82"},
+        {"//RIFFINST[1]", "RIFF.INST@46 RIFF.INST@106"},
+        {"//RIFFINST", "RIFF.INST@46 RIFF.INST@106 RIFF.INST@118"},
+        {"descendant::RIFFINST[2]", "RIFF.INST@106"},
+        {"RIFF*[5]", ""},
+        {"RIFF*[2]", "RIFF.GRPH@58"},
+        {"RIFF*[@NAME='abc']", "RIFF.GRPH@58"},
+        {"RIFF*[@NAME={616263}]", "RIFF.GRPH@58"},
+        {"RIFF*[@NAME!='abc']", "RIFF.AWG @24 RIFF.GRPH@58"},
+        {"RIFF*[not(@NAME)]", "RIFF.AWG @94"},
+        {"RIFF*[boolean(RIFFINST)]", "RIFF.AWG @24 RIFF.AWG @94"},
+        {"RIFF*[@NAME='g1' or RIFFINST[2]]", "RIFF.AWG @24 RIFF.AWG @94"},
+        {"RIFF*[@NAME=../@NAME]", "RIFF.GRPH@58"},
+        {"RIFF*[@NAME!=../@NAME]", "RIFF.AWG @24 RIFF.GRPH@58"},
+        {"RIFF*[@NAME=raw(6731)]", "RIFF.AWG @24"},
+        {"RIFFAWG |RIFFAWG [1]|RIFFGRPH", "RIFF.AWG @24 RIFF.GRPH@58 RIFF.AWG @94"},
+        {"(RIFFAWG )/RIFFINST", "RIFF.INST@46 RIFF.INST@106 RIFF.INST@118"},
+        {"RIFFGRPH/following-sibling::*", "RIFF.AWG @94 LIST.AWG @130"},
+        {"LISTAWG /following-sibling::*", ""},
+        {"RIFFGRPH/preceding-sibling::*[1]", "RIFF.AWG @24"},
+        {"RIFFGRPH/following::RIFFINST", "RIFF.INST@106 RIFF.INST@118"},
+        {"RIFFGRPH/preceding::*[2]", "RIFF.AWG @24"},
+        {"RIFFAWG /RIFFINST/ancestor::*", "RIFF.ROOT@-12 RIFF.DESK@0 RIFF.AWG @24 RIFF.AWG @94"},
+        {"RIFFAWG /RIFFINST/ancestor-or-self::RIFFAWG ", "RIFF.AWG @24 RIFF.AWG @94"},
+        {"RIFFAWG /RIFFINST/parent::*[2]", ""},
+        {"RIFFAWG /RIFFINST/..", "RIFF.AWG @24 RIFF.AWG @94"},
+        {"self::RIFFDESK", "RIFF.DESK@0"},
+        {"descendant-or-self::RIFFDESK", "RIFF.DESK@0"},
+        {"attribute::NAME", "NAME@12"},
+        {"child::RIFFGRPH/.", "RIFF.GRPH@58"},
+        {"..", "RIFF.ROOT@-12"},
+        {"", ""},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_EQ(Select(c.Path), c.Expected);
+    }
+}
+
+TEST_F(IFFPathSelectTest, WideLiteralsAndTypedLiterals)
+{
+    TOpenIFF file(Form("RIFF", "TEST", Chunk("WIDE", "a\0b\0c\0"s) + Chunk("LONG", "\x05\0\0\0"s)));
+    PChunkItem test = file.IFF->GetChunk(file.IFF->Root(), 0);
+    const std::vector<PChunkItem> root{file.IFF->Root()};
+    EXPECT_EQ(IFFPathSelect(file.IFF, root, "RIFFTEST[@WIDE=<abc>]"), std::vector{test});
+    EXPECT_EQ(IFFPathSelect(file.IFF, root, "RIFFTEST[@WIDE='abc']").size(), 0u);
+    EXPECT_EQ(IFFPathSelect(file.IFF, root, "RIFFTEST[@LONG=int32(5)]"), std::vector{test});
+    EXPECT_EQ(IFFPathSelect(file.IFF, root, "RIFFTEST[@LONG=int16(5)]").size(), 0u);
+}
+
+TEST_F(IFFPathSelectTest, ErrorsNameTheExpressionAndPosition)
+{
+    struct TCase
+    {
+        const char *Path;
+        const char *Message;
+    };
+    const TCase cases[] = {
+        {"RIFFDESKNAME",
+         "Invalid IFF path: \"RIFFDESKNAME\". Invalid character \"N\" at postion 9 after "
+         "element or attribute ID."},
+        {"RIFF/NAME",
+         "Invalid IFF path: \"RIFF/NAME\". Invalid character \"/\" in Type ID at postion 5."},
+        {"RIFF",
+         "Invalid IFF path: \"RIFF\". Path is too short to find Type ID starting at postion 5."},
+        {"/aIFF", "Invalid IFF path: \"/aIFF\". Invalid character \"a\" in Group ID at postion 2."},
+        {"@NA",
+         "Invalid IFF path: \"@NA\". Path is too short to find Group ID starting at postion 2."},
+        {"RIFF*[NAME='abc']",
+         "Invalid IFF path: \"NAME\". Path is too short to find Type ID starting at postion 5."},
+        {"child::",
+         "Invalid IFF path: \"child::\". Node test expected but not found at postion 8."},
+        {"namespace::x", "Invalid IFF path: \"namespace::x\". Namespaces are not supported."},
+        {"RIFF*[(@NAME]", "Invalid IFF path: \"(@NAME\". \"(\" at postion 1 could not be matched"},
+        {"RIFF*[1", "Invalid IFF path: \"RIFF*[1\". \"[\" at postion 6 could not be matched"},
+        {"RIFF*[0]", "Invalid IFF path: \"RIFF*[0]\". position() should be >= 1, but is 0."},
+        {"RIFF*[-3]", "Invalid IFF path: \"RIFF*[-3]\". position() should be >= 1, but is -3."},
+        {"RIFF*[@NAME='abc]",
+         "Invalid IFF path: \"RIFF*[@NAME='abc]\". String 'abc should end with a \"'\"."},
+        {"RIFF*[@NAME=<abc]",
+         "Invalid IFF path: \"RIFF*[@NAME=<abc]\". 'Unicode' string <abc should end with a "
+         "\">\"."},
+        {"RIFF*[@NAME={61626}]",
+         "Invalid IFF path: \"RIFF*[@NAME={61626}]\". {61626} does not end on \"}\" or contains "
+         "an odd number of characters."},
+        {"RIFF*[@NAME={6x}]",
+         "Invalid IFF path: \"RIFF*[@NAME={6x}]\". {6x} contains non-hexadecimal characters."},
+        {"RIFF*[@NAME=int8(300)]",
+         "Invalid IFF path: \"RIFF*[@NAME=int8(300)]\". String 300 raised conversion error "
+         "\"Invalid data, not within data type range\"."},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Path);
+        try {
+            Select(c.Path);
+            ADD_FAILURE() << "no error";
+        } catch (const EInvalidPath &error) {
+            EXPECT_STREQ(error.what(), c.Message);
+        }
+    }
+}
+
+TEST_F(IFFPathSelectTest, StreamAndContextsMayBeNil)
+{
+    const std::vector<PChunkItem> contexts{nullptr, Desk()};
+    EXPECT_EQ(IFFPathSelect(nullptr, contexts, "RIFF*[2]").size(), 1u);
+    EXPECT_THROW(IFFPathSelect(nullptr, contexts, "RIFF*[@NAME='abc']"), EInvalidPath);
+}
+
+TEST_F(IFFPathSelectTest, DeepNestingIsRefused)
+{
+    const std::string deep = std::string(100, '(') + "RIFF*" + std::string(100, ')');
+    const std::string shallow = std::string(8, '(') + "RIFF*" + std::string(8, ')');
+    EXPECT_EQ(Select(shallow), Select("RIFF*"));
+    std::string predicates = "RIFF*";
+    std::string closing;
+    for (int i = 0; i < 100; ++i) {
+        predicates += "[not(";
+        closing += ")]";
+    }
+    for (const std::string &path : {deep, predicates + "@NAME" + closing}) {
+        try {
+            Select(path);
+            ADD_FAILURE() << "no error";
+        } catch (const EInvalidPath &error) {
+            EXPECT_NE(std::string(error.what()).find("Nesting is too deep at postion"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST(FindChunksInTest, MatchesPairsToTheGivenDepthInStreamOrder)
+{
+    TOpenIFF file(kDesktop);
+    PChunkItem desk = file.IFF->GetChunk(file.IFF->Root(), 0);
+    const std::vector<TFourChars> inst{ID("RIFF"), ID("INST")};
+    const std::vector<TFourChars> awgOrInst{ID("RIFF"), ID("AWG "), ID("RIFF"), ID("INST")};
+    auto positions = [](const std::vector<PChunkItem> &items) {
+        std::vector<std::int64_t> result;
+        for (PChunkItem item : items) {
+            result.push_back(item->nPosition);
+        }
+        return result;
+    };
+    using P = std::vector<std::int64_t>;
+    EXPECT_EQ(positions(FindChunksIn(desk, inst, -1)), (P{46, 106, 118}));
+    EXPECT_EQ(positions(FindChunksIn(desk, inst, 1)), P{});
+    EXPECT_EQ(positions(FindChunksIn(desk, awgOrInst, 2)), (P{24, 46, 94, 106, 118}));
+    EXPECT_EQ(positions(FindChunksIn(desk, {}, 1)), (P{24, 58, 94, 130}));
+    EXPECT_EQ(positions(FindChunksIn(desk, {}, 0)), P{});
+}
+
+} // namespace
+} // namespace kelvara

@@ -33,7 +33,6 @@ protected:
     // Makes the collection of the entry at `index`; none in memory.
     virtual TComPtr<IItems> CreateItems(std::int32_t index);
 
-private:
     // Parallel to FList: the identity of the entry's live collection, not counted.
     std::vector<IInterface *> FWeakRefs;
 };

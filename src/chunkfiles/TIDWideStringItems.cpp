@@ -1,24 +1,11 @@
 #include "chunkfiles/TIDWideStringItems.h"
 
+#include "chunkfiles/TJXItems_p.h"
 #include "common/OleCheck.h"
 
 #include <optional>
 
 namespace kelvara {
-
-namespace {
-
-// The value as text, or nothing when it cannot be converted.
-std::optional<WideString> TextOf(const Variant &value)
-{
-    try {
-        return VarToStr(value);
-    } catch (const Exception &) {
-        return std::nullopt;
-    }
-}
-
-} // namespace
 
 TIDWideStringItems::TIDWideStringItems(IObjectContainer *aContainer)
     : TDispatchInterfaced(aContainer, TFourChars::FromText("DWUS"))

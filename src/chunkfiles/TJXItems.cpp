@@ -60,6 +60,15 @@ Variant AnswerIndexForms(const Variant &index,
     }
 }
 
+std::optional<WideString> TextOf(const Variant &value)
+{
+    try {
+        return VarToStr(value);
+    } catch (const Exception &) {
+        return std::nullopt;
+    }
+}
+
 TJXItems::TJXItems(IObjectContainer *aContainer)
     : TJXItems(aContainer, TFourChars::FromText("aaaa"))
 {}

@@ -3,6 +3,7 @@
 #include "platform/rtl/Variant.h"
 
 #include <functional>
+#include <optional>
 
 namespace kelvara {
 
@@ -24,5 +25,8 @@ Variant AnswerIndexForms(const Variant &index,
                          TElementFailure listFailure,
                          const TIndexAnswer &answer,
                          const Variant &otherwise = Variant());
+
+// The value as text, or nothing when it cannot be converted.
+std::optional<WideString> TextOf(const Variant &value);
 
 } // namespace kelvara

@@ -1,26 +1,63 @@
+#include "display/lines/kernels/LineColumnScan.h"
+
 #include "display/lines/kernels/LineColumnScan_p.h"
 
 namespace kelvara {
 
+namespace column_scan {
+
+KELVARA_DEFINE_COLUMN_SCANS(Sse2, 16)
+
+} // namespace column_scan
+
+namespace {
+
+bool RunsAvx2() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+TColumnScanPath &CurrentPath() noexcept
+{
+    static TColumnScanPath path = RunsAvx2() ? TColumnScanPath::cspAvx2 : TColumnScanPath::cspSse2;
+    return path;
+}
+
+} // namespace
+
+std::vector<TColumnScanPath> SupportedColumnScanPaths()
+{
+    std::vector<TColumnScanPath> paths{TColumnScanPath::cspPlain, TColumnScanPath::cspSse2};
+    if (RunsAvx2()) {
+        paths.push_back(TColumnScanPath::cspAvx2);
+    }
+    return paths;
+}
+
+TColumnScanPath UseColumnScanPath(TColumnScanPath path) noexcept
+{
+    const TColumnScanPath before = CurrentPath();
+    CurrentPath() = path == TColumnScanPath::cspAvx2 && !RunsAvx2() ? before : path;
+    return before;
+}
+
 template <class T>
 void ScanColumn(const T *p, std::int64_t count, TExtremes<T> &x) noexcept
 {
-    // Four independent accumulators keep the comparisons of neighbouring samples apart.
-    TExtremes<T> a[4] = {x, x, x, x};
-    std::int64_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        a[0].Add(p[i]);
-        a[1].Add(p[i + 1]);
-        a[2].Add(p[i + 2]);
-        a[3].Add(p[i + 3]);
+    switch (CurrentPath()) {
+    case TColumnScanPath::cspAvx2:
+        column_scan::ScanAvx2(p, count, x.Lo, x.Hi);
+        return;
+    case TColumnScanPath::cspSse2:
+        column_scan::ScanSse2(p, count, x.Lo, x.Hi);
+        return;
+    case TColumnScanPath::cspPlain:
+        break;
     }
-    for (; i < count; ++i) {
-        a[0].Add(p[i]);
+    for (std::int64_t i = 0; i < count; ++i) {
+        x.Add(p[i]);
     }
-    for (int k = 1; k < 4; ++k) {
-        a[0].Merge(a[k]);
-    }
-    x = a[0];
 }
 
 template void ScanColumn(const std::int8_t *, std::int64_t, TExtremes<std::int8_t> &) noexcept;

@@ -1,6 +1,7 @@
 #include "display/lines/kernels/LineColumns.h"
 
 #include "common/SampleRoutines.h"
+#include "display/lines/kernels/LineColumnScan.h"
 #include "display/lines/kernels/LineColumnsReference.h"
 #include "support/RobustnessRandom.h"
 
@@ -387,11 +388,16 @@ TEST(LineColumnsTest, MatchesTheReferenceLoops)
             SCOPED_TRACE(testing::Message()
                          << "seed " << seed << " round " << round << " code " << code << " n " << n
                          << " w " << w << " style " << int(s.DrawStyle));
-            TDrawList got{TDrawArray(w, TMinMax{7, 7}), TDrawArray(w, TMinMax{7, 7})};
-            TDrawList want = got;
-            CalculateDrawArray(got, h, b.Info, s);
+            TDrawList want{TDrawArray(w, TMinMax{7, 7}), TDrawArray(w, TMinMax{7, 7})};
             reference::ReferenceDrawArray(want, h, b.Info, s);
-            ASSERT_EQ(got[1], want[1]);
+            for (TColumnScanPath path : SupportedColumnScanPaths()) {
+                SCOPED_TRACE(int(path));
+                const TColumnScanPath before = UseColumnScanPath(path);
+                TDrawList got{TDrawArray(w, TMinMax{7, 7}), TDrawArray(w, TMinMax{7, 7})};
+                CalculateDrawArray(got, h, b.Info, s);
+                UseColumnScanPath(before);
+                ASSERT_EQ(got[1], want[1]);
+            }
         }
     }
 }

@@ -13,23 +13,21 @@ namespace {
 
 constexpr std::int32_t NoRow = std::numeric_limits<std::int32_t>::min();
 
+// v truncated toward zero and limited to +-2^62: far beyond any block, and leaves room for
+// the +-1 of the index arithmetic.
 std::int64_t TruncSaturated64(double v) noexcept
 {
+    constexpr double limit = 4611686018427387904.0;
     if (std::isnan(v)) {
         return 0;
     }
-    if (v >= 9223372036854775807.0) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    if (v <= -9223372036854775808.0) {
-        return std::numeric_limits<std::int64_t>::min();
-    }
-    return static_cast<std::int64_t>(v);
+    return static_cast<std::int64_t>(std::clamp(v, -limit, limit));
 }
 
+// v limited to the 32-bit range; NaN (a geometry that draws nothing) gives 0.
 double Limit32(double v) noexcept
 {
-    return std::clamp(v, -2147483648.0, 2147483647.0);
+    return std::isnan(v) ? 0 : std::clamp(v, -2147483648.0, 2147483647.0);
 }
 
 std::int16_t SaturatedAdd(std::int32_t row, double delta) noexcept
@@ -256,7 +254,8 @@ private:
             k = e + 1;
         }
         if (G.EndPixel - G.StartPixel > 1) {
-            const std::int64_t last = std::min<std::int64_t>(G.LastColumn - 1, FCols.High());
+            const std::int64_t last =
+                std::min<std::int64_t>(std::int64_t{G.LastColumn} - 1, FCols.High());
             for (std::int64_t c = low; c <= last; ++c) {
                 const std::int64_t e = LastSampleOf(c);
                 Scan(k, e, x);
@@ -667,8 +666,9 @@ TColumnGeometry ComputeColumnGeometry(std::int32_t w,
         low = settings.YBounds.rLow * span + settings.YMinVal;
         high = settings.YBounds.rHigh * span + settings.YMinVal;
     }
-    g.RowScale = (h - 1) / (high - low);
-    g.RowOffset = (h - 1) * high / (high - low);
+    const double rows = double(h) - 1;
+    g.RowScale = rows / (high - low);
+    g.RowOffset = rows * high / (high - low);
     CorrectForIntegers(info.DataTypeSI, info.MinVal, info.MaxVal, g);
     return g;
 }

@@ -132,7 +132,10 @@ private:
             lo = D[i];
         }
     }
-    static std::int64_t Trunc(double v) { return std::int64_t(std::clamp(v, -9.2e18, 9.2e18)); }
+    static std::int64_t Trunc(double v)
+    {
+        return std::int64_t(std::clamp(v, -4611686018427387904.0, 4611686018427387904.0));
+    }
     static std::int64_t Col(double pixel)
     {
         return std::int64_t(std::clamp(pixel, -2147483648.0, 2147483647.0));

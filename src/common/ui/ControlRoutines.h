@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/TEnumSet.h"
+#include "platform/gui/ShiftState.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "platform/rtl/TRect.h"
 
@@ -12,8 +12,6 @@ class QWidget;
 
 namespace kelvara {
 
-enum class TShiftStateItem : std::uint8_t { ssShift, ssAlt, ssCtrl };
-using TShiftState = TEnumSet<TShiftStateItem, 3>;
 
 // The Ctrl key is down now.
 bool IsCtrlDown();

@@ -6,16 +6,6 @@
 #include <limits>
 
 namespace kelvara {
-namespace {
-
-// Far-off times saturate rather than overflow.
-std::int64_t AddSaturated(std::int64_t time, std::int64_t ms)
-{
-    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
-    return ms > max - time ? max : time + ms;
-}
-
-} // namespace
 
 void TManualMessageLoop::PostMessage(TMessageTarget &target,
                                      std::uint32_t msg,
@@ -30,13 +20,7 @@ TTimerId
 TManualMessageLoop::StartTimer(TMessageTarget &target, std::int64_t intervalMs, TTimerKind kind)
 {
     CheckTarget(target);
-    if (intervalMs < 0) {
-        throw EArgumentException(std::string_view("Timer interval must not be negative"));
-    }
-    // A repeating timer with interval 0 would fire for ever without the clock moving.
-    if (kind == TTimerKind::Repeating) {
-        intervalMs = std::max<std::int64_t>(intervalMs, 1);
-    }
+    intervalMs = TimerInterval(intervalMs, kind);
     const TTimerId id = ++FLastTimerId;
     FTimers.emplace(id, TTimer{&target, AddSaturated(FNow, intervalMs), intervalMs, kind});
     return id;

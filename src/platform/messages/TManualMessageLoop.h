@@ -63,11 +63,6 @@ public:
     void SetStallLimit(std::size_t limit) noexcept { FStallLimit = limit; }
 
 private:
-    struct TPosted
-    {
-        TMessageTarget *Target;
-        TMessage Message;
-    };
     struct TTimer
     {
         TMessageTarget *Target;

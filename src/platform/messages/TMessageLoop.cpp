@@ -3,7 +3,9 @@
 #include "platform/messages/TMessageTarget.h"
 #include "platform/rtl/Exception.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace kelvara {
 
@@ -16,6 +18,20 @@ std::int64_t TMessageLoop::SendMessage(TMessageTarget &target,
     TMessage message{msg, wParam, lParam, 0};
     Deliver(target, message);
     return message.Result;
+}
+
+std::int64_t TMessageLoop::TimerInterval(std::int64_t intervalMs, TTimerKind kind)
+{
+    if (intervalMs < 0) {
+        throw EArgumentException(std::string_view("Timer interval must not be negative"));
+    }
+    return kind == TTimerKind::Repeating ? std::max<std::int64_t>(intervalMs, 1) : intervalMs;
+}
+
+std::int64_t TMessageLoop::AddSaturated(std::int64_t time, std::int64_t ms) noexcept
+{
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    return ms > max - time ? max : time + ms;
 }
 
 void TMessageLoop::Deliver(TMessageTarget &target, TMessage &message) noexcept

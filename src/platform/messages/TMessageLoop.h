@@ -65,6 +65,20 @@ public:
     void SetExceptionHook(TExceptionHook hook) { FExceptionHook = std::move(hook); }
 
 protected:
+    // A posted message waiting for delivery.
+    struct TPosted
+    {
+        TMessageTarget *Target;
+        TMessage Message;
+    };
+
+    // The interval a timer runs with: at least 1 ms for a repeating one, which would
+    // otherwise fire for ever without time passing. Raises EArgumentException for a negative
+    // interval.
+    static std::int64_t TimerInterval(std::int64_t intervalMs, TTimerKind kind);
+    // time + ms, saturating far-off times instead of overflowing.
+    static std::int64_t AddSaturated(std::int64_t time, std::int64_t ms) noexcept;
+
     // Calls the target's handler and reports whatever it raises; never throws.
     void Deliver(TMessageTarget &target, TMessage &message) noexcept;
     // Raises EArgumentException when `target` belongs to another loop.

@@ -1,0 +1,192 @@
+#include "instruments/settings/TChannelSettings.h"
+
+#include "instruments/hw/CouplingUnitTexts.h"
+#include "instruments/settings/ScopeSettingsAccess_p.h"
+
+#include <cmath>
+
+namespace kelvara {
+
+namespace idx = channel_index;
+using namespace scope_settings;
+
+namespace {
+
+constexpr double SafeGroundLimit = 2048.0; // A
+
+bool LongBool(std::int64_t value) noexcept
+{
+    return Low32(value) != 0;
+}
+
+std::int64_t StoredLongBool(bool value) noexcept
+{
+    return value ? -1 : 0;
+}
+
+// The stored range rounded to 1e-9; |stored| / 2^32 x 1e9 stays below 2^63.
+double Range(std::int64_t stored)
+{
+    return static_cast<double>(Round(FixedToDouble(stored, FixedRangeBits) * 1e9)) * 1e-9;
+}
+
+} // namespace
+
+TChannelSettings::TChannelSettings(IInterface *controller,
+                                   TPutFunction putFunction,
+                                   TGetFunction getFunction,
+                                   TGetSupports nativeSupportsGetFunction,
+                                   TGetFunction verifyFunction)
+    : TSettingsInterfaces(
+          controller, putFunction, getFunction, nativeSupportsGetFunction, verifyFunction)
+{
+    FSaveMask = TSettingMask::FromBits(ScopeSettingsSaveMask);
+}
+
+bool TChannelSettings::GetEnabled()
+{
+    return LongBool(ReadSetting(idx::Enabled));
+}
+
+void TChannelSettings::SetEnabled(bool value)
+{
+    WriteSetting(idx::Enabled, StoredLongBool(value));
+}
+
+double TChannelSettings::GetBandwidth()
+{
+    return Frequency(ReadSetting(idx::Bandwidth, 0));
+}
+
+void TChannelSettings::SetBandwidth(double value)
+{
+    WriteSetting(idx::Bandwidth,
+                 StoredFrequency(value));
+}
+
+double TChannelSettings::GetBandwidths(std::int32_t i)
+{
+    return Frequency(ReadSetting(idx::Bandwidth, std::int64_t{i} + 1));
+}
+
+std::int32_t TChannelSettings::GetBandwidthCount()
+{
+    return Low32(ReadSetting(idx::Bandwidth, -1));
+}
+
+TCoupling TChannelSettings::GetCoupling()
+{
+    const std::int64_t stored = ReadSetting(idx::Coupling);
+    for (unsigned ordinal = 0; ordinal < 5; ++ordinal) {
+        if (stored == (std::int64_t{1} << ordinal)) {
+            return static_cast<TCoupling>(ordinal);
+        }
+    }
+    return TCoupling::clACV;
+}
+
+void TChannelSettings::SetCoupling(TCoupling value)
+{
+    WriteSetting(idx::Coupling, std::int64_t{1} << static_cast<unsigned>(value));
+}
+
+TCouplings TChannelSettings::GetCouplings()
+{
+    std::int64_t value = -1;
+    if (Failed(Get(idx::Couplings, value))) {
+        return {};
+    }
+    return TCouplings::FromBits(static_cast<std::uint64_t>(value));
+}
+
+double TChannelSettings::GetRange()
+{
+    return Range(ReadSetting(idx::Range));
+}
+
+void TChannelSettings::SetRange(double value)
+{
+    WriteSetting(idx::Range, FixedFromDouble(value, FixedRangeBits));
+}
+
+double TChannelSettings::GetRanges(std::int32_t i)
+{
+    return Range(ReadSetting(idx::Ranges, i));
+}
+
+std::int32_t TChannelSettings::GetRangeCount()
+{
+    return Low32(ReadSetting(idx::RangeCount));
+}
+
+bool TChannelSettings::GetAutoRanging()
+{
+    return LongBool(ReadSetting(idx::AutoRanging));
+}
+
+void TChannelSettings::SetAutoRanging(bool value)
+{
+    WriteSetting(idx::AutoRanging, StoredLongBool(value));
+}
+
+std::uint32_t TChannelSettings::GetResolution()
+{
+    return static_cast<std::uint32_t>(ReadSetting(idx::Resolution));
+}
+
+std::uint32_t TChannelSettings::GetResolutions(std::int32_t i)
+{
+    return static_cast<std::uint32_t>(ReadSetting(idx::Resolutions, i));
+}
+
+std::int32_t TChannelSettings::GetResolutionCount()
+{
+    return Low32(ReadSetting(idx::ResolutionCount));
+}
+
+bool TChannelSettings::GetSafeGroundEnabled()
+{
+    return LongBool(ReadSetting(idx::SafeGroundEnabled));
+}
+
+void TChannelSettings::SetSafeGroundEnabled(bool value)
+{
+    WriteSetting(idx::SafeGroundEnabled, StoredLongBool(value));
+}
+
+double TChannelSettings::GetSafeGroundThreshold()
+{
+    return FixedToDouble(ReadSetting(idx::SafeGroundThreshold), FixedFineBits);
+}
+
+void TChannelSettings::SetSafeGroundThreshold(double value)
+{
+    WriteSetting(idx::SafeGroundThreshold,
+                 FixedFromDoubleClamped(value, FixedFineBits, SafeGroundLimit));
+}
+
+double TChannelSettings::GetSampleFrequency()
+{
+    return Frequency(ReadSetting(idx::SampleFrequency));
+}
+
+std::int64_t TChannelSettings::GetDataSize()
+{
+    return ReadSetting(idx::DataSize);
+}
+
+WideString TChannelSettings::RangeUnit()
+{
+    return CouplingUnitText(static_cast<std::int32_t>(GetCoupling()));
+}
+
+void TChannelSettingsEx::Changed(TSettingMask settings)
+{
+    Invalidate(settings);
+    if (FOnChangedCalled && !settings.Empty()) {
+        FOnChangedCalled(this, settings);
+    }
+    TCustomSettings::Changed(settings);
+}
+
+} // namespace kelvara

@@ -1,0 +1,285 @@
+#include "instruments/settings/TInstrumentSettings.h"
+
+#include "instruments/settings/ScopeSettingsAccess_p.h"
+
+namespace kelvara {
+
+namespace idx = instrument_index;
+using namespace scope_settings;
+
+namespace {
+
+template <class E>
+std::int64_t BitOf(E value) noexcept
+{
+    return std::int64_t{1} << static_cast<unsigned>(value);
+}
+
+} // namespace
+
+TInstrumentSettings::TInstrumentSettings(IInterface *controller,
+                                         TPutFunction putFunction,
+                                         TGetFunction getFunction,
+                                         TGetSupports nativeSupportsGetFunction,
+                                         TGetFunction verifyFunction)
+    : TSettingsInterfaces(
+          controller, putFunction, getFunction, nativeSupportsGetFunction, verifyFunction)
+{
+    FSaveMask = TSettingMask::FromBits(ScopeSettingsSaveMask);
+}
+
+TMeasuringMode TInstrumentSettings::GetMode()
+{
+    return ReadSetting(idx::Mode) == 1 ? TMeasuringMode::mmStream : TMeasuringMode::mmBlock;
+}
+
+void TInstrumentSettings::SetMode(TMeasuringMode value)
+{
+    WriteSetting(idx::Mode, BitOf(value));
+}
+
+double TInstrumentSettings::GetSampleFrequency()
+{
+    return Frequency(ReadSetting(idx::SampleFrequency));
+}
+
+void TInstrumentSettings::SetSampleFrequency(double value)
+{
+    WriteSetting(idx::SampleFrequency, StoredFrequency(value));
+}
+
+double TInstrumentSettings::SampleFrequencyMax()
+{
+    return Frequency(ReadSetting(idx::SampleFrequencies, 0));
+}
+
+double TInstrumentSettings::GetSampleFrequencies(std::int32_t i)
+{
+    return Frequency(ReadSetting(idx::SampleFrequencies, i));
+}
+
+std::int32_t TInstrumentSettings::GetSampleFrequencyCount()
+{
+    return Low32(ReadSetting(idx::SampleFrequencyCount));
+}
+
+std::int64_t TInstrumentSettings::GetDataSize()
+{
+    return ReadSetting(idx::DataSize);
+}
+
+void TInstrumentSettings::SetDataSize(std::int64_t value)
+{
+    WriteSetting(idx::DataSize, value);
+}
+
+std::int64_t TInstrumentSettings::GetDataSizeMax()
+{
+    return ReadSetting(idx::DataSizeMax);
+}
+
+TFixedBaseSettings TInstrumentSettings::GetFixedBaseSettings()
+{
+    return TFixedBaseSettings::FromBits(
+        static_cast<std::uint64_t>(ReadSetting(idx::FixedBaseSettings)));
+}
+
+void TInstrumentSettings::SetFixedBaseSettings(TFixedBaseSettings value)
+{
+    WriteSetting(idx::FixedBaseSettings, static_cast<std::int64_t>(value.Bits()));
+}
+
+double TInstrumentSettings::GetMeasurementTime()
+{
+    return FixedToDouble(ReadSetting(idx::MeasurementTime), FixedTimeBits);
+}
+
+void TInstrumentSettings::SetMeasurementTime(double value)
+{
+    WriteSetting(idx::MeasurementTime, FixedFromDouble(value, FixedTimeBits));
+}
+
+double TInstrumentSettings::GetMeasurementTimeMin()
+{
+    const double frequency = SampleFrequencyMax();
+    if (frequency <= 0) {
+        return 0;
+    }
+    std::int64_t samples = 1;
+    if (HasVerifyFunction()) {
+        (void)VerifyFunction()(idx::DataSize, samples);
+    }
+    return static_cast<double>(samples) / frequency;
+}
+
+double TInstrumentSettings::GetMeasurementTimeMax()
+{
+    std::int64_t frequency = 1;
+    if (HasVerifyFunction()) {
+        (void)VerifyFunction()(idx::SampleFrequency, frequency);
+    }
+    return static_cast<double>(GetDataSizeMax()) / Frequency(frequency);
+}
+
+TResolutionModes TInstrumentSettings::GetResolutionModes()
+{
+    std::int64_t value = -1;
+    if (Failed(Get(idx::ResolutionMode, value))) {
+        return {};
+    }
+    return TResolutionModes::FromBits(static_cast<std::uint64_t>(value));
+}
+
+std::int32_t TInstrumentSettings::GetResolutionMode()
+{
+    return LowestSetBitIndex(static_cast<std::uint64_t>(ReadSetting(idx::ResolutionMode)));
+}
+
+void TInstrumentSettings::SetResolutionMode(TResolutionMode value)
+{
+    WriteSetting(idx::ResolutionMode, BitOf(value));
+}
+
+std::uint32_t TInstrumentSettings::GetResolution()
+{
+    return static_cast<std::uint32_t>(ReadSetting(idx::Resolution));
+}
+
+void TInstrumentSettings::SetResolution(std::uint32_t value)
+{
+    WriteSetting(idx::Resolution, value);
+}
+
+std::uint32_t TInstrumentSettings::GetResolutions(std::int32_t i)
+{
+    return static_cast<std::uint32_t>(ReadSetting(idx::Resolutions, i));
+}
+
+std::int32_t TInstrumentSettings::GetResolutionCount()
+{
+    return Low32(ReadSetting(idx::ResolutionCount));
+}
+
+TClockSources TInstrumentSettings::GetClockSources()
+{
+    std::int64_t value = -1;
+    if (Failed(Get(idx::ClockSource, value))) {
+        return {};
+    }
+    return TClockSources::FromBits(static_cast<std::uint64_t>(value));
+}
+
+TClockSource TInstrumentSettings::GetClockSource()
+{
+    switch (ReadSetting(idx::ClockSource)) {
+    case 1:
+        return TClockSource::csExternal;
+    case 4:
+        return TClockSource::csExternalDifferential;
+    default:
+        return TClockSource::csInternal;
+    }
+}
+
+void TInstrumentSettings::SetClockSource(TClockSource value)
+{
+    WriteSetting(idx::ClockSource, BitOf(value));
+}
+
+double TInstrumentSettings::GetClockSourceFrequency()
+{
+    return Frequency(ReadSetting(idx::ClockSourceFrequency, 0));
+}
+
+void TInstrumentSettings::SetClockSourceFrequency(double value)
+{
+    WriteSetting(idx::ClockSourceFrequency, StoredFrequency(value));
+}
+
+double TInstrumentSettings::GetClockSourceFrequencies(std::int32_t i)
+{
+    return Frequency(ReadSetting(idx::ClockSourceFrequency, std::int64_t{i} + 1));
+}
+
+std::int32_t TInstrumentSettings::GetClockSourceFrequencyCount()
+{
+    return Low32(ReadSetting(idx::ClockSourceFrequency, -1));
+}
+
+TClockOutputs TInstrumentSettings::GetClockOutputs()
+{
+    std::int64_t value = -1;
+    if (Failed(Get(idx::ClockOutput, value))) {
+        return {};
+    }
+    return TClockOutputs::FromBits(static_cast<std::uint64_t>(value));
+}
+
+TClockOutput TInstrumentSettings::GetClockOutput()
+{
+    switch (ReadSetting(idx::ClockOutput)) {
+    case 2:
+        return TClockOutput::coSample;
+    case 4:
+        return TClockOutput::coFixed;
+    default:
+        return TClockOutput::coDisabled;
+    }
+}
+
+void TInstrumentSettings::SetClockOutput(TClockOutput value)
+{
+    WriteSetting(idx::ClockOutput, BitOf(value));
+}
+
+double TInstrumentSettings::GetClockOutputFrequency()
+{
+    return Frequency(ReadSetting(idx::ClockOutputFrequency, 0));
+}
+
+void TInstrumentSettings::SetClockOutputFrequency(double value)
+{
+    WriteSetting(idx::ClockOutputFrequency, StoredFrequency(value));
+}
+
+double TInstrumentSettings::GetClockOutputFrequencies(std::int32_t i)
+{
+    return Frequency(ReadSetting(idx::ClockOutputFrequency, std::int64_t{i} + 1));
+}
+
+std::int32_t TInstrumentSettings::GetClockOutputFrequencyCount()
+{
+    return Low32(ReadSetting(idx::ClockOutputFrequency, -1));
+}
+
+TSettingMask TInstrumentSettings::LoadInstrumentSettings(TIFFStream *iff, TChunkItem *chunk)
+{
+    (void)LoadFromIFFStream(
+        iff, chunk, {idx::Mode, idx::Resolution, idx::ResolutionMode, idx::FixedBaseSettings});
+    TSettingMask second = TSettingMask::All()
+                          - TSettingMask{idx::MeasureCount,
+                                         idx::RemainingMeasureCount,
+                                         idx::Mode,
+                                         TSettingIndex::si6,
+                                         idx::Resolution,
+                                         idx::ResolutionMode,
+                                         idx::FixedBaseSettings};
+    if (GetSupportsGet().Contains(idx::FixedBaseSettings)) {
+        second = second - TSettingMask{idx::SampleFrequency, idx::DataSize, idx::MeasurementTime};
+        const TFixedBaseSettings fixed = GetFixedBaseSettings();
+        const bool frequencyFixed = fixed.Contains(TFixedBaseSetting::fbSampleFrequency);
+        const bool sizeFixed = fixed.Contains(TFixedBaseSetting::fbDataSize);
+        if (frequencyFixed) {
+            second.Include(idx::SampleFrequency);
+        }
+        if (sizeFixed) {
+            second.Include(idx::DataSize);
+        }
+        if (!(frequencyFixed && sizeFixed)) {
+            second.Include(idx::MeasurementTime);
+        }
+    }
+    return LoadFromIFFStream(iff, chunk, second);
+}
+
+} // namespace kelvara

@@ -302,11 +302,11 @@ private:
         std::int32_t cur = RowAt(G.FirstSample);
         std::int64_t end = std::int64_t{G.FirstColumn} - 1;
         std::int64_t i = G.FirstSample;
-        if (i < 0 && G.LastSample > 0) {
+        if (i < 0 && i < G.LastSample) {
             // Positions before the block draw nothing; only where they end counts.
-            end = ColumnOf(PixelOf(0)) - 1;
+            i = std::min<std::int64_t>(G.LastSample, 0);
+            end = ColumnOf(PixelOf(double(i))) - 1;
             cur = NoRow;
-            i = 0;
         }
         for (; i < G.LastSample; ++i) {
             const std::int64_t c = end + 1;
@@ -441,11 +441,13 @@ private:
                 }
             }
         }
-        if (next < 0 && G.LastSample >= 0) {
+        if (next < 0 && next <= G.LastSample) {
             // Positions before the block draw nothing; only where they end counts.
-            w = ColumnOf(PixelOf(-1)) - 1;
+            const std::int64_t skipped = std::min<std::int64_t>(G.LastSample, -1);
+            w = ColumnOf(PixelOf(double(skipped))) - 1;
             cur = NoRow;
-            next = 0;
+            slope = 0;
+            next = skipped + 1;
         }
         for (std::int64_t i = next; i <= G.LastSample; ++i) {
             const std::int64_t x0 = w;

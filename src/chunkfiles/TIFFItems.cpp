@@ -89,9 +89,8 @@ HRESULT TIFFDWORDItems::Replace(const Variant &value, std::int32_t &index)
             index = -1;
             return;
         }
-        const std::optional<std::uint32_t> old =
-            ValidIndex(index) ? std::optional(FList[static_cast<std::size_t>(index)])
-                              : std::nullopt;
+        const bool hadOld = ValidIndex(index);
+        const std::uint32_t old = hadOld ? FList[static_cast<std::size_t>(index)] : 0;
         OleCheck(TJXDWORDItems::Replace(value, index));
         if (index < 0) {
             return;
@@ -101,7 +100,9 @@ HRESULT TIFFDWORDItems::Replace(const Variant &value, std::int32_t &index)
             AppendU32(entry, FList[static_cast<std::size_t>(index)]);
             FData.Overwrite(index, entry);
         } catch (...) {
-            FList[static_cast<std::size_t>(index)] = *old;
+            if (hadOld) {
+                FList[static_cast<std::size_t>(index)] = old;
+            }
             throw;
         }
     });

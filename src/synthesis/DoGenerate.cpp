@@ -7,6 +7,41 @@
 #include <utility>
 
 namespace kelvara {
+namespace {
+
+// The body shared by the integer and the float entry points, which differ only in the
+// output types they accept.
+template <typename TInput, typename TOutput>
+void GenerateBlock(const TInput *AInput,
+                   TOutput *AOutput,
+                   std::int32_t ACount,
+                   double &ARangeMin,
+                   double &ARangeMax,
+                   TSoftGeneratorSignalType ASignalType,
+                   double AFrequencySlope,
+                   double APhaseIncrement,
+                   double &APhase,
+                   double AAmplitude,
+                   double AOffset,
+                   double ASymmetry,
+                   double ANoiseAmplitude)
+{
+    synthesis::GenerateSamples<TOutput>({AInput, &synthesis::ReadModulation<TInput>},
+                                        AOutput,
+                                        {ACount,
+                                         ASignalType,
+                                         AFrequencySlope,
+                                         APhaseIncrement,
+                                         AAmplitude,
+                                         AOffset,
+                                         ASymmetry,
+                                         ANoiseAmplitude},
+                                        ARangeMin,
+                                        ARangeMax,
+                                        APhase);
+}
+
+} // namespace
 
 template <typename TInput, typename TOutput>
 void DoGenerate_I(const TInput *AInput,
@@ -24,19 +59,19 @@ void DoGenerate_I(const TInput *AInput,
                   double ANoiseAmplitude)
 {
     static_assert(std::is_integral_v<TOutput>);
-    synthesis::GenerateSamples<TOutput>({AInput, &synthesis::ReadModulation<TInput>},
-                                        AOutput,
-                                        {ACount,
-                                         ASignalType,
-                                         AFrequencySlope,
-                                         APhaseIncrement,
-                                         AAmplitude,
-                                         AOffset,
-                                         ASymmetry,
-                                         ANoiseAmplitude},
-                                        ARangeMin,
-                                        ARangeMax,
-                                        APhase);
+    GenerateBlock(AInput,
+                  AOutput,
+                  ACount,
+                  ARangeMin,
+                  ARangeMax,
+                  ASignalType,
+                  AFrequencySlope,
+                  APhaseIncrement,
+                  APhase,
+                  AAmplitude,
+                  AOffset,
+                  ASymmetry,
+                  ANoiseAmplitude);
 }
 
 template <typename TInput, typename TOutput>
@@ -55,19 +90,19 @@ void DoGenerate_F(const TInput *AInput,
                   double ANoiseAmplitude)
 {
     static_assert(std::is_floating_point_v<TOutput>);
-    synthesis::GenerateSamples<TOutput>({AInput, &synthesis::ReadModulation<TInput>},
-                                        AOutput,
-                                        {ACount,
-                                         ASignalType,
-                                         AFrequencySlope,
-                                         APhaseIncrement,
-                                         AAmplitude,
-                                         AOffset,
-                                         ASymmetry,
-                                         ANoiseAmplitude},
-                                        ARangeMin,
-                                        ARangeMax,
-                                        APhase);
+    GenerateBlock(AInput,
+                  AOutput,
+                  ACount,
+                  ARangeMin,
+                  ARangeMax,
+                  ASignalType,
+                  AFrequencySlope,
+                  APhaseIncrement,
+                  APhase,
+                  AAmplitude,
+                  AOffset,
+                  ASymmetry,
+                  ANoiseAmplitude);
 }
 
 // The 90 instantiations: every modulation element type with every output element type.

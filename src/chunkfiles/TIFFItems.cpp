@@ -43,8 +43,6 @@ void CheckIndex(bool valid)
 
 } // namespace
 
-// --- "DW  " ---
-
 TIFFDWORDItems::TIFFDWORDItems(IObjectContainer *aContainer, TIFFStream *iff, PChunkItem chunk)
     : TDispatchInterfaced(aContainer)
     , FData(iff, chunk, TFourChars::FromText("DW  "), /*counted=*/false)
@@ -130,8 +128,6 @@ void TIFFDWORDItems::Remove(std::int32_t index)
     TJXDWORDItems::Remove(index);
 }
 
-// --- by identifier ---
-
 TIFFIDItems::TIFFIDItems(IObjectContainer *aContainer,
                          TIFFStream *iff,
                          PChunkItem chunk,
@@ -195,8 +191,6 @@ void TIFFIDItems::ReplaceEntry(std::int32_t &index,
     }
 }
 
-// --- "DWDW" ---
-
 TIFFIDDWORDItems::TIFFIDDWORDItems(IObjectContainer *aContainer,
                                    TIFFStream *iff,
                                    PChunkItem chunk)
@@ -243,8 +237,6 @@ void TIFFIDDWORDItems::ClearValues()
 {
     FItems.clear();
 }
-
-// --- "DMDW" ---
 
 namespace {
 
@@ -364,8 +356,6 @@ void TIFFIDMultipleDWORDItems::ClearValues()
 {
     FItems.clear();
 }
-
-// --- "DWST" and "DWUS" ---
 
 TIFFIDStringItems::TIFFIDStringItems(IObjectContainer *aContainer,
                                      TIFFStream *iff,
@@ -495,8 +485,6 @@ Variant TIFFIDWideStringItems::GetItem(std::int32_t index)
     FData.CheckAlive();
     return Variant(FItems.Get(index));
 }
-
-// --- "DMST" ---
 
 TIFFIDMultipleStringItems::TIFFIDMultipleStringItems(IObjectContainer *aContainer,
                                                      TIFFStream *iff,

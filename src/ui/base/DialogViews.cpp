@@ -5,6 +5,7 @@
 #include "ui/base/QtTexts.h"
 #include "ui/base/TEditFormDbl.h"
 #include "ui/base/TEditFormMultiKnd.h"
+#include "ui/base/TJxImageList.h"
 #include "ui/base/TObjectSelectFrm.h"
 #include "ui/base/TWideStringSelect.h"
 #include "ui/base/UserCommands.h"
@@ -204,6 +205,7 @@ TObjectSelectView::TObjectSelectView(TObjectSelectFrm &form, QWidget *parent)
         item->setText(0, ToQString(row.Caption));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, row.Checked ? Qt::Checked : Qt::Unchecked);
+        item->setIcon(0, GlobalImageIcon(row.ImageIndex, 16));
     }
     connect(FList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) {
         FForm.SetChecked(FList->indexOfTopLevelItem(item), item->checkState(0) == Qt::Checked);

@@ -1,6 +1,7 @@
 #include "ui/base/TJxInterfaceItemAction.h"
 
 #include "common/TextTable.h"
+#include "common/ui/TActionMenuItem.h"
 #include "foundation/EnumItemInfo.h"
 #include "foundation/IJxAction.h"
 #include "foundation/IJxProperty.h"
@@ -281,6 +282,7 @@ TEST_F(ItemActionTest, ActionLeavesMenusWhenItsObjectEnds)
     QPointer<TJxPropertyActionBoolean> action =
         TJxInterfaceItemAction::CreateFor<TJxPropertyActionBoolean>(&Owner, Item("Flag").Get());
     menu.addAction(action);
+    menu.addAction(NewActionLeaveMenuItem(action, false));
     List->UnRegisterInterfaceItem("Flag");
     DeleteDeferred();
     EXPECT_TRUE(action.isNull());
@@ -293,13 +295,18 @@ TEST_F(ItemActionTest, BooleanActionInAMenuChecksAndUnchecks)
     QMenu menu;
     auto *action =
         TJxInterfaceItemAction::CreateFor<TJxPropertyActionBoolean>(&Owner, Item("Flag").Get());
-    menu.addAction(action);
-    menu.actions().at(0)->trigger();
+    QAction *entry = NewActionMenuItem(action);
+    menu.addAction(entry);
+    EXPECT_EQ(entry->text(), "Flag item");
+    entry->trigger();
     EXPECT_TRUE(Target.FFlag);
-    EXPECT_TRUE(menu.actions().at(0)->isChecked());
-    menu.actions().at(0)->trigger();
+    EXPECT_TRUE(entry->isChecked());
+    entry->trigger();
     EXPECT_FALSE(Target.FFlag);
-    EXPECT_FALSE(menu.actions().at(0)->isChecked());
+    EXPECT_FALSE(entry->isChecked());
+    Target.SetFlag(true); // a change of the object reaches the entry
+    EXPECT_TRUE(entry->isChecked());
+    delete entry;
 }
 
 TEST_F(ItemActionTest, CheckBoxFollowsItsAction)

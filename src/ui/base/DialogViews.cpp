@@ -10,6 +10,7 @@
 #include "ui/base/TWideStringSelect.h"
 #include "ui/base/UserCommands.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -52,7 +53,86 @@ void SetUIFont(QWidget &widget, const std::string &fontName)
     }
 }
 
+QMessageBox::Icon IconOf(TMsgDlgType type)
+{
+    switch (type) {
+    case TMsgDlgType::mtWarning:
+        return QMessageBox::Warning;
+    case TMsgDlgType::mtError:
+        return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation:
+        return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation:
+        return QMessageBox::Question;
+    case TMsgDlgType::mtCustom:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Qt's standard button for each of ours, in the order of their bits; "All" has none.
+constexpr QMessageBox::StandardButton QtButtons[] = {
+    QMessageBox::Yes,
+    QMessageBox::No,
+    QMessageBox::Ok,
+    QMessageBox::Cancel,
+    QMessageBox::Abort,
+    QMessageBox::Retry,
+    QMessageBox::Ignore,
+    QMessageBox::NoButton,
+    QMessageBox::NoToAll,
+    QMessageBox::YesToAll,
+    QMessageBox::Help,
+    QMessageBox::Close,
+};
+
+constexpr std::uint32_t JXID_All = 0x100286;
+
 } // namespace
+
+TMessageBoxView::TMessageBoxView(const TMessageBoxRequest &request, QWidget *parent)
+    : QMessageBox(parent)
+{
+    setIcon(IconOf(request.DlgType));
+    setText(ToQString(request.Text));
+    setWindowTitle(request.Caption.empty() ? QApplication::applicationDisplayName()
+                                           : ToQString(request.Caption));
+    for (unsigned bit = 0; bit < 12; ++bit) {
+        const auto button = static_cast<TMsgDlgBtn>(bit);
+        if (!request.Buttons.Contains(button)) {
+            continue;
+        }
+        QAbstractButton *added =
+            button == TMsgDlgBtn::mbAll
+                ? addButton(ToQString(UITexts.GetItem(JXID_All)), QMessageBox::AcceptRole)
+                : addButton(QtButtons[bit]);
+        for (const auto &[captioned, caption] : request.ButtonCaptions) {
+            if (captioned == button) {
+                added->setText(ToQString(caption));
+            }
+        }
+        FResults[added] = ModalResultOfButton(button);
+    }
+    if (request.HasCheckBox) {
+        auto *box = new QCheckBox(ToQString(request.CheckBoxCaption), this);
+        box->setChecked(request.Checked);
+        setCheckBox(box);
+    }
+    if (request.X >= 0 || request.Y >= 0) {
+        move(request.X >= 0 ? request.X : x(), request.Y >= 0 ? request.Y : y());
+    }
+}
+
+TModalResult TMessageBoxView::Result() const
+{
+    const auto found = FResults.find(clickedButton());
+    return found != FResults.end() ? found->second : mrCancel;
+}
+
+bool TMessageBoxView::Checked() const
+{
+    return checkBox() && checkBox()->isChecked();
+}
 
 TEditFormView::TEditFormView(TEditForm &form, QWidget *parent)
     : QDialog(parent)

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "ui/base/DialogTypes.h"
+
 #include <QDialog>
+#include <QMessageBox>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class QCheckBox;
@@ -24,6 +28,22 @@ class TWideStringSelect;
 
 // The windows of the dialog models: each shows its model and hands every user action to
 // it; the rules live in the models. Modal through exec(); main thread.
+
+// A message box as a request describes it: icon, text, caption, the buttons with their
+// captions and an optional check box.
+class TMessageBoxView : public QMessageBox
+{
+public:
+    explicit TMessageBoxView(const TMessageBoxRequest &request, QWidget *parent = nullptr);
+
+    // The modal result of the pressed button; mrCancel when none was pressed.
+    TModalResult Result() const;
+    // The check box's state; false without a check box.
+    bool Checked() const;
+
+private:
+    std::map<QAbstractButton *, TModalResult> FResults;
+};
 
 // The value dialogs: one edit, two edits with labels (and a check box), or one edit with a
 // radio button per kind, as the model's class asks. OK closes only when the model accepts.

@@ -1,17 +1,12 @@
 #include "ui/base/TQtDialogs.h"
 
-#include "common/TextTable.h"
 #include "ui/base/DialogViews.h"
 #include "ui/base/QtTexts.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
-#include <QMessageBox>
-#include <QPushButton>
 
-#include <map>
 #include <utility>
 
 namespace kelvara {
@@ -19,41 +14,6 @@ namespace kelvara {
 namespace {
 
 TDialogProvider *gProvider = nullptr;
-
-constexpr std::uint32_t JXID_All = 0x100286;
-
-QMessageBox::Icon IconOf(TMsgDlgType type)
-{
-    switch (type) {
-    case TMsgDlgType::mtWarning:
-        return QMessageBox::Warning;
-    case TMsgDlgType::mtError:
-        return QMessageBox::Critical;
-    case TMsgDlgType::mtInformation:
-        return QMessageBox::Information;
-    case TMsgDlgType::mtConfirmation:
-        return QMessageBox::Question;
-    case TMsgDlgType::mtCustom:
-        break;
-    }
-    return QMessageBox::NoIcon;
-}
-
-// Qt's standard button for each of ours, in the order of their bits.
-constexpr QMessageBox::StandardButton StandardButtons[] = {
-    QMessageBox::Yes,
-    QMessageBox::No,
-    QMessageBox::Ok,
-    QMessageBox::Cancel,
-    QMessageBox::Abort,
-    QMessageBox::Retry,
-    QMessageBox::Ignore,
-    QMessageBox::YesToAll,
-    QMessageBox::NoToAll,
-    QMessageBox::YesToAll,
-    QMessageBox::Help,
-    QMessageBox::Close,
-};
 
 TModalResult Run(QDialog &dialog)
 {
@@ -75,46 +35,10 @@ TDialogProvider *SetDialogProvider(TDialogProvider *provider) noexcept
 
 TModalResult TQtDialogs::MessageBox(TMessageBoxRequest &request)
 {
-    QMessageBox box(QApplication::activeWindow());
-    box.setIcon(IconOf(request.DlgType));
-    box.setText(ToQString(request.Text));
-    box.setWindowTitle(request.Caption.empty() ? QApplication::applicationDisplayName()
-                                               : ToQString(request.Caption));
-    std::map<QAbstractButton *, TModalResult> results;
-    for (unsigned bit = 0; bit < 12; ++bit) {
-        const auto button = static_cast<TMsgDlgBtn>(bit);
-        if (!request.Buttons.Contains(button)) {
-            continue;
-        }
-        QAbstractButton *added;
-        if (button == TMsgDlgBtn::mbAll) {
-            // Qt has no standard "All" button; it takes the accepting role.
-            added = box.addButton(ToQString(UITexts.GetItem(JXID_All)), QMessageBox::AcceptRole);
-        } else {
-            added = box.addButton(StandardButtons[bit]);
-        }
-        for (const auto &[captioned, caption] : request.ButtonCaptions) {
-            if (captioned == button) {
-                added->setText(ToQString(caption));
-            }
-        }
-        results[added] = ModalResultOfButton(button);
-    }
-    QCheckBox *checkBox = nullptr;
-    if (request.HasCheckBox) {
-        checkBox = new QCheckBox(ToQString(request.CheckBoxCaption), &box);
-        checkBox->setChecked(request.Checked);
-        box.setCheckBox(checkBox);
-    }
-    if (request.X >= 0 || request.Y >= 0) {
-        box.move(request.X >= 0 ? request.X : box.x(), request.Y >= 0 ? request.Y : box.y());
-    }
+    TMessageBoxView box(request, QApplication::activeWindow());
     box.exec();
-    if (checkBox) {
-        request.Checked = checkBox->isChecked();
-    }
-    const auto found = results.find(box.clickedButton());
-    return found != results.end() ? found->second : mrCancel;
+    request.Checked = box.Checked();
+    return box.Result();
 }
 
 bool TQtDialogs::PromptForFileName(TFileNameRequest &request)

@@ -3,6 +3,10 @@
 #include "UiBaseFixture.h"
 #include "common/TextTable.h"
 #include "platform/rtl/Exception.h"
+#include "ui/base/DialogViews.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
 
 #include <array>
 
@@ -66,6 +70,31 @@ TEST_F(MessageDialogsTest, CheckBoxBoxTakesCaptionsFromTheTextTable)
     EXPECT_TRUE(Dialogs.Messages.at(1).Caption.empty());
     EXPECT_FALSE(Dialogs.Messages.at(1).HasCheckBox);
     EXPECT_FALSE(checked);
+}
+
+TEST_F(MessageDialogsTest, QtBoxShowsTheRequestAndAnswersThePressedButton)
+{
+    const TMessageBoxRequest request = CheckBoxMessageRequest(
+        u"Text", TMsgDlgType::mtError, {TMsgDlgBtn::mbAll, TMsgDlgBtn::mbNo}, 0, false);
+    TMessageBoxView box(request);
+    EXPECT_EQ(box.windowTitle(), "Error");
+    QStringList captions;
+    for (QAbstractButton *button : box.buttons()) {
+        captions << button->text();
+    }
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{"All", "No"}));
+    EXPECT_EQ(box.Result(), mrCancel); // closed without a button
+    box.show();
+    box.checkBox()->setChecked(true);
+    for (QAbstractButton *button : box.buttons()) {
+        if (button->text() == "All") {
+            button->click();
+        }
+    }
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(box.Result(), mrAll);
+    EXPECT_TRUE(box.Checked());
 }
 
 TEST_F(MessageDialogsTest, KeysJoinIdentifiersInOrder)

@@ -65,9 +65,15 @@ TEST_F(WideStringSelectTest, WindowFollowsTheModel)
     EXPECT_EQ(view.List()->topLevelItemCount(), 3);
     EXPECT_EQ(view.List()->columnCount(), 2);
     EXPECT_FALSE(view.OKButton()->isEnabled());
+    view.show();
+    emit view.List()->itemDoubleClicked(view.List()->topLevelItem(0), 0); // the preselected row
+    EXPECT_TRUE(view.isVisible());
     view.List()->setCurrentItem(view.List()->topLevelItem(2));
     EXPECT_EQ(select.Selected(), 2);
     EXPECT_TRUE(view.OKButton()->isEnabled());
+    emit view.List()->itemDoubleClicked(view.List()->topLevelItem(2), 0);
+    EXPECT_FALSE(view.isVisible());
+    EXPECT_EQ(select.Result(view.result() == QDialog::Accepted ? mrOk : mrCancel), 4);
 }
 
 } // namespace

@@ -416,6 +416,8 @@ TEST_F(TMIMOChunksTest, TheObjectSavesItsOutputsInsideItsContainer)
 
     // A container of an output that the object does not have is skipped.
     TIFFHelper(IFF, second).WriteDWORD(TFourChars::FromText("OUT#"), 5, true);
+    // Outputs without range flags of their own find them beside them.
+    TIFFHelper(IFF, chunk).WriteDWORD(TFourChars::FromText("FIXR"), 1, true);
     TComPtr<IMIMO> copyRef;
     TTestMIMO *copy = NewMIMO(copyRef, 2);
     TLog heard;
@@ -424,6 +426,7 @@ TEST_F(TMIMOChunksTest, TheObjectSavesItsOutputsInsideItsContainer)
     EXPECT_TRUE(copy->GetDeleteOnNoSink());
     EXPECT_EQ(copy->Out(0)->GetAlias(), u"A");
     EXPECT_EQ(copy->Out(1)->GetAlias(), u"");
+    EXPECT_TRUE(copy->Out(0)->GetOutputRangeFixed());
     // The outputs' changes arrive once, after the load.
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard.front(), "out0 changed B0000000");

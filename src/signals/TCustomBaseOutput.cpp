@@ -55,7 +55,7 @@ WideString TCustomBaseOutput::GetName(std::int32_t nDepth, TNameFlags options) c
 
 void TCustomBaseOutput::Delete()
 {
-    if (FMIMO != nullptr) {
+    if (FMIMO != nullptr && !Destroying()) {
         FMIMO->DeleteOutput(FMIMO->IndexOfOutput(Self()));
     }
 }

@@ -105,6 +105,7 @@ void TCustomMIMO::BeforeDestruction() noexcept
     while (!FOutputs.empty()) {
         TOwned<TCustomBaseOutput> output = std::move(FOutputs.back());
         FOutputs.pop_back();
+        output->FMIMO = nullptr;
     }
     TSignalInterfaced::BeforeDestruction();
 }
@@ -299,6 +300,7 @@ void TCustomMIMO::DeleteOutput(std::int32_t index)
     if (it != FOutputs.end()) {
         TOwned<TCustomBaseOutput> ending = std::move(*it);
         FOutputs.erase(it);
+        ending->FMIMO = nullptr;
     }
     if (FOutputs.size() == 1) {
         InterfaceItems().UnRegisterInterfaceItem("DisconnectAllSinks");

@@ -153,8 +153,8 @@ protected:
     }
 };
 
-// A source with a sample buffer of its data type, sized with its data size (at most 2^20
-// samples, so that a file cannot make it large).
+// A source with a sample buffer of its data type, sized with its data size. Above 2^20
+// samples the buffer stays at that many, for tests that only save such a size.
 class TBufferSource : public TTestSource
 {
 public:

@@ -310,8 +310,11 @@ TEST_F(TCustomMIMOTest, ADeletedOutputEndsForItsHoldersAndGoesWithTheLastReferen
     TLog changes;
     const TChangeLog listener(ref.Get(), changes, "mimo");
 
-    mimo->Out(0)->Delete();
+    TTestOutput *deleted = mimo->Out(0);
+    deleted->Delete();
     EXPECT_EQ(consumer->GetSourceCount(), 0);
+    EXPECT_EQ(deleted->MIMO(), nullptr);
+    deleted->Delete();
     EXPECT_EQ(mimo->GetOutputCount(), 1);
     EXPECT_EQ(changes, (TLog{"mimo changed 4000000"}));
     EXPECT_EQ(gAlive, 4);

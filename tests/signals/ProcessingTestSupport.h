@@ -55,6 +55,7 @@ public:
         ++gAlive;
         FMode = mode;
         FIsOutputCountVariable = variable;
+        FImageIndex = 7;
         SetNumber(0);
     }
     ~TTestMIMO() override { --gAlive; }

@@ -101,6 +101,7 @@ TEST_F(TCustomMIMOTest, SetUpInitialisesOnlyTheOutputsMadeWithTheObject)
     EXPECT_FALSE(HasItem(mimo->Out(0), "Delete"));
     EXPECT_EQ(mimo->Out(0)->GetContainer().Get(), mimo->Self());
     EXPECT_EQ(mimo->Out(0)->MIMO(), mimo);
+    EXPECT_EQ(mimo->Out(0)->GetImageIndex(), 7);
 }
 
 TEST_F(TCustomMIMOTest, AnOutputAnswersForItsProcessingObject)

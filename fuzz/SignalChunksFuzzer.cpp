@@ -49,6 +49,9 @@ public:
     }
     bool Silent() const
     {
+        if (Buffer.empty()) {
+            return true;
+        }
         std::vector<std::uint8_t> silence(Buffer.size());
         const std::int32_t size = DataTypeSize(const_cast<TBufferSource *>(this)->GetDataTypeSI());
         if (size > 0) {

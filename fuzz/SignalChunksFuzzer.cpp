@@ -49,17 +49,17 @@ public:
     }
     bool Silent() const
     {
-        if (Buffer.empty()) {
+        const std::uint32_t type =
+            StrToDataType(DataTypeToStr(const_cast<TBufferSource *>(this)->GetDataTypeSI()));
+        const std::int32_t size = DataTypeSize(type);
+        if (Buffer.empty() || size <= 0) {
             return true;
         }
         std::vector<std::uint8_t> silence(Buffer.size());
-        const std::int32_t size = DataTypeSize(const_cast<TBufferSource *>(this)->GetDataTypeSI());
-        if (size > 0) {
-            FillSilence(silence.data(),
-                        const_cast<TBufferSource *>(this)->GetDataTypeSI(),
-                        static_cast<std::uint32_t>(Buffer.size() / static_cast<std::size_t>(size)));
-        }
-        return size <= 0 || silence == Buffer;
+        FillSilence(silence.data(),
+                    type,
+                    static_cast<std::uint32_t>(Buffer.size() / static_cast<std::size_t>(size)));
+        return silence == Buffer;
     }
 
     std::vector<std::uint8_t> Buffer;

@@ -75,9 +75,17 @@ std::uint32_t GetLE(const std::uint8_t *source, int bytes) noexcept
     return value;
 }
 
+// The flag code of either generation's code (the sample routines convert and silence flag
+// codes only); 0 for unknown codes.
+std::uint32_t FlagDataType(std::uint32_t dataType)
+{
+    return StrToDataType(DataTypeToStr(dataType));
+}
+
 // Silences `count` samples from `first` on, in pieces that FillSilence takes.
 void FillSilenceFrom(void *data, std::uint32_t dataType, std::int64_t first, std::int64_t count)
 {
+    dataType = FlagDataType(dataType);
     const std::int32_t size = DataTypeSize(dataType);
     if (data == nullptr || size <= 0) {
         return;
@@ -707,7 +715,7 @@ bool TCustomSource::LoadSamples(TIFFStream *aIFF, PChunkItem aChunk, std::uint32
         return false;
     }
     const std::uint32_t storedType =
-        VarTypeToDataType(static_cast<std::uint16_t>(GetLE(format + 4, 2)));
+        FlagDataType(VarTypeToDataType(static_cast<std::uint16_t>(GetLE(format + 4, 2))));
     const std::int64_t dataSize = std::max<std::int64_t>(GetDataSize(), 0);
     const auto capacity = static_cast<std::uint32_t>(
         std::min<std::int64_t>(dataSize, std::numeric_limits<std::uint32_t>::max()));
@@ -718,7 +726,7 @@ bool TCustomSource::LoadSamples(TIFFStream *aIFF, PChunkItem aChunk, std::uint32
                            aChunk,
                            buffer,
                            count,
-                           FDataTypeSI,
+                           FlagDataType(FDataTypeSI),
                            storedType,
                            GetMinVal(),
                            GetMaxVal(),
@@ -797,8 +805,9 @@ bool TCustomSource::SaveSamples(TIFFStream *aIFF, PChunkItem aChunk, std::uint32
     const auto count = static_cast<std::uint32_t>(dataSize);
     const double low = GetMinVal();
     const double high = GetMaxVal();
+    const std::uint32_t bufferType = FlagDataType(FDataTypeSI);
     const std::uint32_t storedType =
-        CompactSampleType(data, FDataTypeSI, count, low, high, GetResolution());
+        CompactSampleType(data, bufferType, count, low, high, GetResolution());
     std::uint8_t format[FormatSize] = {};
     PutLE(format + 4, DataTypeToVarType(storedType), 2);
     PutLE(format + 8, FDataDistribution, 4);
@@ -808,7 +817,7 @@ bool TCustomSource::SaveSamples(TIFFStream *aIFF, PChunkItem aChunk, std::uint32
                              aChunk,
                              data,
                              count,
-                             FDataTypeSI,
+                             bufferType,
                              storedType,
                              low,
                              high,

@@ -93,7 +93,7 @@ protected:
         source->SetMinMaxVal(low, high, true);
         std::size_t i = 0;
         for (const double value : samples) {
-            if (dataType == dtFloat64) {
+            if (dataType == dtFloat64 || dataType == dtOldFloat64) {
                 source->template Samples<double>()[i++] = value;
             } else {
                 source->template Samples<std::int16_t>()[i++] = static_cast<std::int16_t>(value);
@@ -244,6 +244,12 @@ TEST_F(SourceChunksTest, SamplesAreStoredInTheNarrowestTypeThatKeepsThem)
         {"off the grid as singles", dtFloat64, 12, {0.1, -0.5}, 0x2004, {}},
         {"outside the range as singles", dtFloat64, 16, {-0.5, 3}, 0x2004, {}},
         {"16-bit integers unchanged", dtInt16, 16, {-3, 7}, 0x2002, {0xFD, 0xFF, 0x07, 0x00}},
+        {"an older code like its flag code",
+         dtOldFloat64,
+         12,
+         {-1, 0.5},
+         0x2012,
+         {0x00, 0x00, 0x00, 0xC0}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -278,6 +284,9 @@ TEST_F(SourceChunksTest, SamplesAreStoredInTheNarrowestTypeThatKeepsThem)
         } else {
             EXPECT_EQ(copy->Buffer, source->Buffer);
         }
+        // Without samples the buffer is silent, whichever code names its type.
+        EXPECT_EQ(source->LoadFromIFFStream(IFF, chunk, LoadSaveWithoutData), LoadSaveResultNoData);
+        EXPECT_EQ(source->Buffer, TBytes(source->Buffer.size()));
         PChunkItem item = chunk;
         IFF->RemoveChunk(item);
     }

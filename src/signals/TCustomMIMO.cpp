@@ -165,12 +165,11 @@ std::int32_t TCustomMIMO::IndexOfOutput(IInterface *aOutput)
     if (aOutput == nullptr) {
         return -1;
     }
-    // An output is found by its own source pointer without asking it anything, so a
-    // candidate that has ended is simply not found.
+    // Outputs are found by their own pointers first, without asking them anything; any
+    // other pointer (another interface of an output) is asked for its source.
     for (std::size_t i = 0; i < FOutputs.size(); ++i) {
         TCustomBaseOutput *output = FOutputs[i].get();
-        if (aOutput == output->Self() || aOutput == static_cast<ISource *>(output)
-            || aOutput == static_cast<ISourceInternal *>(output)) {
+        if (aOutput == output->Self() || aOutput == static_cast<ISource *>(output)) {
             return static_cast<std::int32_t>(i);
         }
     }

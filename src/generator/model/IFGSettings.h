@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/CommonInterfaces.h"
+#include "foundation/PublishedTypes.h"
 #include "foundation/TEnumSet.h"
 #include "platform/rtl/TypeInfo.h"
 
@@ -40,9 +41,6 @@ inline constexpr int BurstModeCount = 10;
 using TGeneratorModes = TEnumSet<TGeneratorMode, GeneratorModeCount>;
 using TGeneratorSignalTypes = TEnumSet<TGeneratorSignalType, GeneratorSignalTypeCount>;
 using TBurstModes = TEnumSet<TBurstMode, BurstModeCount>;
-// A symmetry as a fraction 0 .. 1 of the period; a phase as a fraction -1 .. 1 of a period.
-using TPercentage = double;
-using TAngle = double;
 
 inline constexpr std::array<std::string_view, GeneratorModeCount> GeneratorModeNames{
     "gmSignalFrequency", "gmSampleFrequency"};
@@ -67,10 +65,6 @@ inline constexpr TTypeInfo TypeInfoBurstMode = EnumerationTypeInfo("TBurstMode",
 inline constexpr TTypeInfo TypeInfoGeneratorSignalTypes =
     SetTypeInfo("TGeneratorSignalTypes", TypeInfoGeneratorSignalType);
 inline constexpr TTypeInfo TypeInfoBurstModes = SetTypeInfo("TBurstModes", TypeInfoBurstMode);
-inline constexpr TTypeInfo TypeInfoPercentage{
-    .Name = "TPercentage", .Kind = TTypeKind::tkFloat, .FloatType = TFloatType::ftDouble};
-inline constexpr TTypeInfo TypeInfoAngle{
-    .Name = "TAngle", .Kind = TTypeKind::tkFloat, .FloatType = TFloatType::ftDouble};
 
 // Setting indices of a generator. Frequencies are stored x 2^24, amplitudes, offsets and the
 // phase x 2^32, the symmetry, the pulse width and the edge times x 2^52.

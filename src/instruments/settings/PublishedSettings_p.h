@@ -1,7 +1,8 @@
 #pragma once
 
-// Published properties of settings objects. Include only in the .cpp file that defines a
-// class's table.
+// Published properties read through getters that are not const: the typed accessors of
+// settings objects (a read may fill the cache) and the instrument objects that publish
+// alike. Include only in the .cpp file that defines a class's table.
 
 #include "platform/rtl/PublishedMembers.h"
 
@@ -21,8 +22,7 @@ struct TGetter<R (C::*)()>
 
 namespace {
 
-// A typed accessor of a settings object reads through its cache, which the read may fill,
-// so it is not const; a published read goes through it all the same.
+// Reads through the non-const getter of a published read.
 template <auto Getter>
 Variant ReadSetting(const TPublishedObject &object)
 {

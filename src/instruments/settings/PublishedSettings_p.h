@@ -46,6 +46,11 @@ consteval TPublishedProperty SettingProperty(std::string_view name, const TTypeI
     return property;
 }
 
+// The event that settings objects publish as OnChangedCalled; found and described by name,
+// not read or written as a value.
+inline constexpr TTypeInfo TypeInfoNotifySettingMask{.Name = "TNotifySettingMask",
+                                                     .Kind = TTypeKind::tkMethod};
+
 // A setting mask published as the signed 64-bit integer it is saved as.
 template <auto Getter, auto Setter>
 consteval TPublishedProperty MaskProperty(std::string_view name)

@@ -52,6 +52,15 @@ void TCachedSettings::Changed(TSettingMask settings)
     TCustomSettings::Changed(settings);
 }
 
+void TCachedSettings::ChangedCalling(const TNotifySettingMask &changedCalled, TSettingMask settings)
+{
+    Invalidate(settings);
+    if (changedCalled && !settings.Empty()) {
+        changedCalled(this, settings);
+    }
+    TCustomSettings::Changed(settings);
+}
+
 TSettingMask
 TCachedSettings::LoadFromIFFStream(TIFFStream *iff, TChunkItem *chunk, TSettingMask bitsToDo)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/EventMethodTypes.h"
 #include "instruments/settings/TCustomSettings.h"
 
 #include <array>
@@ -35,6 +36,12 @@ public:
     void SetCachable(TSettingMask value) noexcept;
     TSettingMask CachableIndices() const noexcept { return FCachableIndices; }
     void SetCachableIndices(TSettingMask value) noexcept;
+
+protected:
+    // Changed for the settings that tell their owner of every change at once: drops the
+    // cached values, calls `changedCalled` (also while changes are held; not for an empty
+    // mask), then notifies or collects.
+    void ChangedCalling(const TNotifySettingMask &changedCalled, TSettingMask settings);
 
 private:
     TSettingMask FValid;

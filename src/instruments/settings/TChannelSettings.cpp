@@ -42,16 +42,8 @@ constexpr TPublishedProperty ChannelSettingsProperties[] = {
 constinit const TPublishedClass TChannelSettings::Published{
     &TCachedSettings::Published, ChannelSettingsProperties, {}};
 
-namespace {
-
-// An event; found and described by name, not read or written as a value.
-constexpr TTypeInfo TypeInfoNotifySettingMask{.Name = "TNotifySettingMask",
-                                              .Kind = TTypeKind::tkMethod};
-
-} // namespace
-
 constexpr TPublishedProperty ChannelSettingsExProperties[] = {
-    PublishedDescription("OnChangedCalled", TypeInfoNotifySettingMask),
+    PublishedDescription("OnChangedCalled", published_settings::TypeInfoNotifySettingMask),
 };
 constinit const TPublishedClass TChannelSettingsEx::Published{
     &TChannelSettings::Published, ChannelSettingsExProperties, {}};
@@ -228,11 +220,7 @@ WideString TChannelSettings::RangeUnit()
 
 void TChannelSettingsEx::Changed(TSettingMask settings)
 {
-    Invalidate(settings);
-    if (FOnChangedCalled && !settings.Empty()) {
-        FOnChangedCalled(this, settings);
-    }
-    TCustomSettings::Changed(settings);
+    ChangedCalling(FOnChangedCalled, settings);
 }
 
 } // namespace kelvara

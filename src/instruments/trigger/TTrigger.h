@@ -70,6 +70,38 @@ protected:
     TGetSupports FNativeSupportsGetNextFunction;
 };
 
+// A trigger that offers the typed trigger interface `Iface` (derived from ITrigger) as well,
+// routing the methods Iface shares with ITrigger to TTrigger.
+template <class Iface>
+class TTriggerWith : public TTrigger, public Iface
+{
+public:
+    using TTrigger::TTrigger;
+
+    HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override
+    {
+        return TTrigger::QueryInterface(iid, obj);
+    }
+    std::int32_t _AddRef() noexcept override { return TTrigger::_AddRef(); }
+    std::int32_t _Release() noexcept override { return TTrigger::_Release(); }
+    TComPtr<ISettings> GetCurrent() override { return TTrigger::GetCurrent(); }
+    TComPtr<ISettings> GetNext() override { return TTrigger::GetNext(); }
+    TComPtr<ISettings> GetSettings(TSettingsGroupEx group) override
+    {
+        return TTrigger::GetSettings(group);
+    }
+
+protected:
+    bool GetInterface(const TGUID &iid, void **obj) noexcept override
+    {
+        if (iid == Iface::IID) {
+            *obj = static_cast<Iface *>(this);
+            return true;
+        }
+        return TTrigger::GetInterface(iid, obj);
+    }
+};
+
 // Whether the identifiers of a saved and a present input or output name the same one:
 // equal, or equal in the low 24 bits with device numbers 0 and 1 (both the first device).
 constexpr bool TriggerIDsMatch(std::uint32_t a, std::uint32_t b) noexcept

@@ -20,7 +20,7 @@ TTriggerInput::TTriggerInput(IInterface *controller,
                              TGetFunctionIndex currentGetFunction,
                              TPutFunctionIndex nextPutFunction,
                              TGetFunctionIndex nextGetFunction)
-    : TTrigger(controller, nativeSupportsGetCurrentFunction, nativeSupportsGetNextFunction)
+    : TTriggerWith(controller, nativeSupportsGetCurrentFunction, nativeSupportsGetNextFunction)
     , FGetTRCurrent(currentGetFunction)
     , FGetTRNext(nextGetFunction)
     , FSetTRCurrent(currentPutFunction)
@@ -36,15 +36,6 @@ TTriggerInput::TTriggerInput(IInterface *controller,
                                            TPutFunction(this, &TTriggerInput::PutNext),
                                            TGetFunction(this, &TTriggerInput::GetNextValue),
                                            TGetSupports(this, &TTriggerInput::NativeSupportsNext)));
-}
-
-bool TTriggerInput::GetInterface(const TGUID &iid, void **obj) noexcept
-{
-    if (iid == ITriggerInput::IID) {
-        *obj = static_cast<ITriggerInput *>(this);
-        return true;
-    }
-    return TTrigger::GetInterface(iid, obj);
 }
 
 TSettingMask TTriggerInput::NativeSupportsCurrent(std::uint32_t options)

@@ -9,7 +9,7 @@ namespace kelvara {
 // indexed put and get functions under FIndex (the device's channel count plus the input's
 // position). Its native-supports questions carry FIndex + 1 in bits 16 to 23. Owned by the
 // device's input list; main thread only.
-class TTriggerInput : public TTrigger, public ITriggerInput
+class TTriggerInput : public TTriggerWith<ITriggerInput>
 {
 public:
     KELVARA_CLASS_GUID("{5A0F2C7E-91B3-4E64-8D25-B7C3E16A9F02}")
@@ -21,19 +21,6 @@ public:
                   TGetFunctionIndex currentGetFunction,
                   TPutFunctionIndex nextPutFunction,
                   TGetFunctionIndex nextGetFunction);
-
-    HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override
-    {
-        return TTrigger::QueryInterface(iid, obj);
-    }
-    std::int32_t _AddRef() noexcept override { return TTrigger::_AddRef(); }
-    std::int32_t _Release() noexcept override { return TTrigger::_Release(); }
-    TComPtr<ISettings> GetCurrent() override { return TTrigger::GetCurrent(); }
-    TComPtr<ISettings> GetNext() override { return TTrigger::GetNext(); }
-    TComPtr<ISettings> GetSettings(TSettingsGroupEx group) override
-    {
-        return TTrigger::GetSettings(group);
-    }
 
     TSettingMask NativeSupportsCurrent(std::uint32_t options) override;
     TSettingMask NativeSupportsNext(std::uint32_t options) override;
@@ -58,9 +45,6 @@ public:
     // Set by the input list.
     std::int32_t FIndex = 0;
     WideString FName;
-
-protected:
-    bool GetInterface(const TGUID &iid, void **obj) noexcept override;
 
 private:
     HRESULT PutCurrent(TSettingIndex setting, std::int64_t value);

@@ -36,21 +36,30 @@ TCustomTriggerFG::TCustomTriggerFG(const WideString &path)
 
 TCustomTriggerFG::~TCustomTriggerFG()
 {
+    FTrig.reset();
     FTriggerInputs.reset();
     FTriggerOutputs.reset();
 }
 
-bool TCustomTriggerFG::GetInterface(const TGUID &iid, void **obj) noexcept
+HRESULT TCustomTriggerFG::QueryInterface(const TGUID &iid, void **obj) noexcept
 {
-    if (iid == ITriggerInputs::IID) {
-        *obj = static_cast<ITriggerInputs *>(FTriggerInputs.get());
-        return FTriggerInputs != nullptr;
+    // The trigger interfaces are those of the owned objects, asked of them so that the
+    // reference is taken through them.
+    IInterface *owner = nullptr;
+    if (iid == ITrigger::IID) {
+        owner = FTrig ? FTrig->Self() : nullptr;
+    } else if (iid == ITriggerInputs::IID) {
+        owner = FTriggerInputs ? FTriggerInputs->Self() : nullptr;
+    } else if (iid == ITriggerOutputs::IID) {
+        owner = FTriggerOutputs ? FTriggerOutputs->Self() : nullptr;
+    } else {
+        return TCustomFG::QueryInterface(iid, obj);
     }
-    if (iid == ITriggerOutputs::IID) {
-        *obj = static_cast<ITriggerOutputs *>(FTriggerOutputs.get());
-        return FTriggerOutputs != nullptr;
+    if (!owner || Destroying()) {
+        *obj = nullptr;
+        return E_NOINTERFACE;
     }
-    return TCustomFG::GetInterface(iid, obj);
+    return owner->QueryInterface(iid, obj);
 }
 
 void TCustomTriggerFG::CreateTriggerLists()
@@ -137,6 +146,14 @@ TCustomTriggerFG::GetTriggerIndexNext(TSettingIndex, std::int32_t nIndex, std::i
 
 void TCustomTriggerFG::CreateSubObjects()
 {
+    FTrig = CreateOwned<TStdGetSetTrigger>(
+        Self(),
+        TGetSupports(static_cast<TCustomFG *>(this), &TCustomFG::GetNativeSupports),
+        TGetSupports(static_cast<TCustomFG *>(this), &TCustomFG::GetNativeSupportsNext),
+        TPutFunction(this, &TCustomTriggerFG::PutTriggerCurrent),
+        TGetFunction(this, &TCustomTriggerFG::GetTriggerCurrent),
+        TPutFunction(this, &TCustomTriggerFG::PutTriggerNext),
+        TGetFunction(this, &TCustomTriggerFG::GetTriggerNext));
     TJxInterfaceItemListObjectForward &items = InterfaceItems();
     FInputItems.clear();
     for (std::int32_t n = 0; n < FTriggerInputCount; ++n) {
@@ -172,8 +189,24 @@ void TCustomTriggerFG::CreateSubObjects()
     TCustomFG::CreateSubObjects();
 }
 
+void TCustomTriggerFG::InitSubObjects()
+{
+    if (GetUserCount() == 1) {
+        TCachedSettings &current = *FTrig->SettingsObject(TSettingsGroup::sgCur);
+        current.HoldChanges();
+        // Time-out 0.1 s, no trigger sources.
+        (void)current.Put(TSettingIndex::si5, 429496730);
+        (void)current.Put(TSettingIndex::si6, 0);
+        (void)current.Put(TSettingIndex::si7, 0);
+        current.ReleaseChanges();
+    }
+    TCustomFG::InitSubObjects();
+}
+
 void TCustomTriggerFG::AfterInitialize()
 {
+    FTrig->SettingsObject(TSettingsGroup::sgCur)
+        ->SetOnChanging(TNotifyEvent(this, &TCustomTriggerFG::TriggerSettingsChanging));
     for (std::int32_t n = 0; n < FTriggerInputCount; ++n) {
         TriggerSettingsChanged(FChannelCount + n, TSettingMask::All());
         FTriggerInputs->GetInputObject(n)->SettingsObject(TSettingsGroup::sgCur)->SetOnChanging(
@@ -184,6 +217,11 @@ void TCustomTriggerFG::AfterInitialize()
 
 void TCustomTriggerFG::TriggerSettingsChanging(TObject *sender)
 {
+    TCachedSettings *own = FTrig->SettingsObject(TSettingsGroup::sgCur);
+    if (own == sender) {
+        TriggerSettingsChanged(-1, own->PendingChanges());
+        return;
+    }
     for (std::int32_t n = 0; n < FTriggerInputCount; ++n) {
         TCachedSettings *settings =
             FTriggerInputs->GetInputObject(n)->SettingsObject(TSettingsGroup::sgCur);
@@ -227,6 +265,7 @@ std::uint32_t
 TCustomTriggerFG::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     const std::uint32_t result = TCustomFG::LoadData(aIFF, aChunk, dwOptions);
+    (void)FTrig->LoadFromIFFStream(aIFF, aChunk, dwOptions);
     if (FTriggerInputs) {
         (void)FTriggerInputs->LoadFromIFFStream(aIFF, aChunk, dwOptions);
     }
@@ -240,6 +279,9 @@ std::uint32_t
 TCustomTriggerFG::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     const std::uint32_t result = TCustomFG::SaveData(aIFF, aChunk, dwOptions);
+    PChunkItem chunk = aChunk;
+    bool parentChunk = true;
+    (void)FTrig->SaveToIFFStream(aIFF, chunk, parentChunk, dwOptions);
     if (FTriggerInputs) {
         (void)FTriggerInputs->SaveToIFFStream(aIFF, aChunk, dwOptions);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generator/model/TCustomFG.h"
+#include "instruments/trigger/TCustomGetSetTrigger.h"
 #include "instruments/trigger/TCustomTriggerInputs.h"
 #include "instruments/trigger/TCustomTriggerOutputs.h"
 
@@ -8,9 +9,10 @@
 
 namespace kelvara {
 
-// A generator with trigger inputs (which start, gate or synchronise it) and trigger outputs
-// (on which it reports its start, stop and new periods). The subclass sets the counts and
-// makes the two lists before the sub-objects are set up; this class publishes the inputs'
+// A generator with a trigger of its own, trigger inputs (which start, gate or synchronise it)
+// and trigger outputs (on which it reports its start, stop and new periods). The subclass
+// sets the counts and makes the two lists before the sub-objects are set up; this class
+// makes the own trigger, publishes the inputs'
 // "Used" and "Kind" and the outputs' "Enabled" and "Event" as items, routes the inputs'
 // reads and writes to the index operations and saves and loads both lists with the
 // generator. Parts are numbered -1 (the generator itself), then channels (none), then
@@ -36,6 +38,12 @@ public:
     [[nodiscard]] virtual HRESULT
     GetTriggerIndexNext(TSettingIndex aSetting, std::int32_t nIndex, std::int64_t &value);
 
+    // The generator's own trigger settings (current and next).
+    TStdGetSetTrigger *Trigger() const noexcept { return FTrig.get(); }
+    // ITrigger, ITriggerInputs and ITriggerOutputs are those of the owned objects; none
+    // when the object does not exist.
+    HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override;
+
     std::int32_t TriggerInputCount() const noexcept { return FTriggerInputCount; }
     std::int32_t TriggerOutputCount() const noexcept { return FTriggerOutputCount; }
     // Nil when there are none.
@@ -43,15 +51,15 @@ public:
     TCustomTriggerOutputs *TriggerOutputs() const noexcept { return FTriggerOutputs.get(); }
 
 protected:
-    bool GetInterface(const TGUID &iid, void **obj) noexcept override;
     void CreateSubObjects() override;
+    void InitSubObjects() override;
     void AfterInitialize() override;
     [[nodiscard]] std::uint32_t
     LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     [[nodiscard]] std::uint32_t
     SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
 
-    // The OnChanging handler of the inputs' current settings.
+    // The OnChanging handler of the current settings of the generator's trigger and inputs.
     virtual void TriggerSettingsChanging(TObject *sender);
     // Updates the items of the trigger input of part nIndex (nothing for -1).
     virtual void TriggerSettingsChanged(std::int32_t nIndex, TSettingMask changes);
@@ -63,6 +71,7 @@ protected:
     // FTriggerOutputClass); the subclass then gives them their identifiers.
     void CreateTriggerLists();
 
+    TOwned<TStdGetSetTrigger> FTrig;
     std::int32_t FTriggerInputCount = 0;
     std::int32_t FTriggerOutputCount = 0;
     TOwned<TCustomTriggerInputs> FTriggerInputs;

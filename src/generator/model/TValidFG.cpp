@@ -1126,9 +1126,11 @@ TValidFG::PutTriggerIndexCurrent(TSettingIndex aSetting, std::int32_t nIndex, st
     std::int64_t &stored = values[TriggerHalf + setting];
     if (stored != value) {
         stored = value;
-        if (nIndex >= FChannelCount) {
-            FTriggerInputs->GetInputObject(nIndex - FChannelCount)
-                ->CurrentChanged(TSettingMask::FromBits(B(aSetting)));
+        const TSettingMask changed = TSettingMask::FromBits(B(aSetting));
+        if (nIndex == -1) {
+            FTrig->CurrentChanged(changed);
+        } else if (nIndex >= FChannelCount) {
+            FTriggerInputs->GetInputObject(nIndex - FChannelCount)->CurrentChanged(changed);
         }
     }
     return S_OK;

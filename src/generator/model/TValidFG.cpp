@@ -3,6 +3,7 @@
 #include "chunkfiles/TIFFHelper.h"
 #include "foundation/AttributeNames.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
+#include "foundation/TJxPropertyObject.h"
 #include "instruments/settings/FixedPoint.h"
 #include "instruments/trigger/TTriggerInputSettings.h"
 #include "platform/messages/CurrentMessageLoop.h"
@@ -154,6 +155,8 @@ TValidFG::TValidFG(const WideString &wsText)
     FTriggerInputLimits = description.TriggerInputs;
     FTriggerOutputLimits = description.TriggerOutputs;
 
+    CurrentSettings().FHasSymmetricalAmplitudeRange =
+        FLimits.nAmplitudeMin == -FLimits.nAmplitudeMax;
     SetNativeMasksAndStartValues();
     FTriggerOutputClass = &CreateTriggerOutput<TTriggerOutputDummy>;
     CreateTriggerLists();
@@ -1167,6 +1170,37 @@ void TValidFG::TriggerSettingsChanged(std::int32_t nIndex, TSettingMask changes)
 {
     FlushSettingChanges(1, nIndex, changes);
     TCustomTriggerFG::TriggerSettingsChanged(nIndex, changes);
+}
+
+void TValidFG::CreateSubObjects()
+{
+    TCustomTriggerFG::CreateSubObjects();
+    auto property = [this](std::string_view name) {
+        return dynamic_cast<TJxPropertyObject *>(InterfaceItems().InterfaceItemObjectOf(name));
+    };
+    if (TJxPropertyObject *amplitude = property("Amplitude")) {
+        amplitude->AddAttributeFloatNativeMin(FixedToDouble(FLimits.nAmplitudeMin, FixedRangeBits));
+        amplitude->AddAttributeFloatNativeMax(FixedToDouble(FLimits.nAmplitudeMax, FixedRangeBits));
+    }
+    if (TJxPropertyObject *offset = property("Offset")) {
+        offset->AddAttributeFloatNativeMin(FixedToDouble(FLimits.nOffsetMin, FixedRangeBits));
+        offset->AddAttributeFloatNativeMax(FixedToDouble(FLimits.nOffsetMax, FixedRangeBits));
+    }
+    const auto sig = static_cast<std::size_t>(TGeneratorMode::gmSignalFrequency);
+    const double frequencyMax = FixedToDouble(FLimits.narFrequencyMax[sig], FixedFrequencyBits);
+    const double frequencyMin = FixedToDouble(FLimits.narFrequencyMin[sig], FixedFrequencyBits);
+    constexpr double LongestTime = 2048; // s
+    // A period of a frequency of 0 has no value: that limit (for the period also the next)
+    // stays unset.
+    if (TJxPropertyObject *period = property("Period"); period && frequencyMax > 0) {
+        period->AddAttributeFloatNativeMin(std::max(1.0 / frequencyMax, std::ldexp(1.0, -52)));
+        if (frequencyMin > 0) {
+            period->AddAttributeFloatNativeMax(std::min(1.0 / frequencyMin, LongestTime));
+        }
+    }
+    if (TJxPropertyObject *width = property("Width"); width && frequencyMin > 0) {
+        width->AddAttributeFloatNativeMax(std::min(1.0 / frequencyMin, LongestTime));
+    }
 }
 
 void TValidFG::InitSubObjects()

@@ -91,6 +91,7 @@ public:
     [[nodiscard]] HRESULT VerifySampleFrequencyArbitrary(double &dSampleFrequency);
 
 protected:
+    void CreateSubObjects() override;
     void InitSubObjects() override;
     [[nodiscard]] std::uint32_t
     SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;

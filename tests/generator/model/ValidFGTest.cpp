@@ -1,3 +1,8 @@
+#include "foundation/AttributeNames.h"
+#include "foundation/TJxAttributeList.h"
+#include "foundation/TJxCustomAttribute.h"
+#include "foundation/TJxInterfaceItemListObjectForward.h"
+#include "foundation/TJxPropertyObject.h"
 #include "generator/model/GeneratorFakes.h"
 #include "generator/model/TValidFG.h"
 #include "instruments/SettingsFakes.h"
@@ -7,6 +12,7 @@
 #include "instruments/valid/InstrumentDescription.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
+#include "platform/rtl/Variant.h"
 
 #include <cmath>
 
@@ -89,6 +95,17 @@ TEST_F(ValidFGTest, StartsWithTheDescriptionsValues)
     EXPECT_EQ(Generator->TriggerInputs()->GetCount(), 3);
     EXPECT_EQ(Generator->TriggerOutputs()->GetCount(), 3);
     EXPECT_EQ(Generator->TriggerOutputs()->GetOutputObject(0)->GetEvents().Bits(), 7u);
+    EXPECT_FALSE(Generator->CurrentSettings().FHasSymmetricalAmplitudeRange);
+    auto attribute = [&](std::string_view item, std::string_view name) {
+        auto *property = dynamic_cast<TJxPropertyObject *>(
+            Generator->InterfaceItems().InterfaceItemObjectOf(item));
+        return property->Attributes().AttributeObjectOf(name)->GetValue().AsDouble();
+    };
+    EXPECT_EQ(attribute("Amplitude", AttrNativeMax), 12);
+    EXPECT_EQ(attribute("Offset", AttrNativeMin), -12);
+    EXPECT_EQ(attribute("Period", AttrNativeMin), 1 / 40e6);
+    EXPECT_EQ(attribute("Period", AttrNativeMax), 2048);
+    EXPECT_EQ(attribute("Frequency", AttrDecimalCount), 6);
     std::int64_t value = 5;
     EXPECT_EQ(Generator->GetTriggerIndexCurrent(TSettingIndex::si2, -2, value), E_INVALIDARG);
     EXPECT_EQ(value, 0);
@@ -152,6 +169,7 @@ TEST_F(ValidFGTest, AmplitudeAndOffsetShareTheOutputRange)
     Settings = nullptr;
     Make(
         u"[Generator]\r\nAmplitudeMin=-5\r\nAmplitudeMax=5\r\nIndependentAmplitudeAndOffset=1\r\n");
+    EXPECT_TRUE(Generator->CurrentSettings().FHasSymmetricalAmplitudeRange);
     EXPECT_EQ(Settings->Put(idx::Amplitude, Volt(-3)), S_OK);
     EXPECT_EQ(Settings->Put(idx::Amplitude, Volt(-7)), 1);
     EXPECT_EQ(Get(idx::Amplitude), Volt(-5));

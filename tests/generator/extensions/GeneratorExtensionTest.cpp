@@ -1,4 +1,5 @@
 #include "generator/extensions/TCustomGeneratorExtension.h"
+#include "generator/extensions/TCustomGeneratorExtensionData.h"
 #include "generator/model/GeneratorFakes.h"
 #include "instruments/TextTablesFixture.h"
 #include "platform/messages/CurrentMessageLoop.h"

@@ -317,5 +317,46 @@ TEST_F(ValidFGTest, CustomDescriptionIsSavedWithTheGenerator)
     EXPECT_FALSE(saved.Child("TINP").empty() && saved.Child("FGCU").empty());
 }
 
+// A generator that records what it would write to hardware.
+class TRecordingFG final : public TValidFG
+{
+public:
+    using TValidFG::TValidFG;
+    std::vector<std::pair<std::int32_t, std::uint64_t>> Written;
+
+protected:
+    void WriteSettings(std::int32_t aKind, std::int32_t nIndex, TSettingMask aMask) override
+    {
+        if (aKind == 0 && nIndex == -1) {
+            Written.emplace_back(aKind, aMask.Bits());
+        }
+    }
+};
+
+TEST_F(ValidFGTest, ChangesWaitForTheOutputAndGoToTheHardwareTogether)
+{
+    auto *generator =
+        CreateObject<TRecordingFG>(WideString(ScopeTypeShortName(TScopeType::stCS31)));
+    Hold = generator->Self();
+    generator->GetCurrent(Settings);
+    // The output-on setting waits from the start, so the first write hands everything over.
+    EXPECT_EQ(Settings->Put(idx::Frequency, Hz(2000)), S_OK);
+    generator->Written.clear();
+    EXPECT_EQ(Settings->Put(idx::Amplitude, Volt(2)), S_OK);
+    EXPECT_EQ(Settings->Put(idx::Frequency, Hz(3000)), S_OK);
+    EXPECT_TRUE(generator->Written.empty());
+    Settings->SetOutputOn(true);
+    ASSERT_EQ(generator->Written.size(), 1u);
+    const std::uint64_t written = generator->Written[0].second;
+    EXPECT_EQ(written & (Bit(idx::Frequency) | Bit(idx::OutputOn) | Bit(idx::Amplitude)),
+              Bit(idx::Frequency) | Bit(idx::OutputOn) | Bit(idx::Amplitude));
+    EXPECT_EQ(written & Bit(idx::Running), 0);
+    // With the output on every change goes at once, and only that change.
+    generator->Written.clear();
+    EXPECT_EQ(Settings->Put(idx::Phase, std::int64_t{1} << 30), S_OK);
+    ASSERT_EQ(generator->Written.size(), 1u);
+    EXPECT_EQ(generator->Written[0].second, static_cast<std::uint64_t>(Bit(idx::Phase)));
+}
+
 } // namespace
 } // namespace kelvara::test

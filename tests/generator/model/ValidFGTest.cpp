@@ -12,6 +12,7 @@
 #include "instruments/valid/InstrumentDescription.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Variant.h"
 
 #include <cmath>
@@ -113,6 +114,12 @@ TEST_F(ValidFGTest, StartsWithTheDescriptionsValues)
     EXPECT_EQ(Generator->GetTriggerIndexCurrent(TSettingIndex::si2, 3, value), E_INVALIDARG);
     EXPECT_EQ(value, 0);
     EXPECT_EQ(Generator->GetTriggerIndexCurrent(TSettingIndex::si2, -1, value), E_NOTIMPL);
+}
+
+TEST_F(ValidFGTest, UnreadableDescriptionEndsTheConstruction)
+{
+    EXPECT_THROW(CreateObject<TValidFG>(u"[Generator]\r\nTriggerInputCount=-1\r\n"), Exception);
+    EXPECT_THROW(CreateObject<TValidFG>(u"[Generator]\r\nOffsetMax=1+\r\n"), Exception);
 }
 
 TEST_F(ValidFGTest, FrequencyIsClampedToTheModeAndPulseLimits)

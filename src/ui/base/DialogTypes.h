@@ -1,0 +1,94 @@
+#pragma once
+
+#include "foundation/TEnumSet.h"
+#include "platform/rtl/WideString.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace kelvara {
+
+// Kinds of message boxes; the kind picks the icon and, for the check-box box, the caption.
+enum class TMsgDlgType : std::uint8_t {
+    mtWarning,
+    mtError,
+    mtInformation,
+    mtConfirmation,
+    mtCustom
+};
+
+// Buttons of a message box, in the order of their bits in TMsgDlgButtons.
+enum class TMsgDlgBtn : std::uint8_t {
+    mbYes,
+    mbNo,
+    mbOK,
+    mbCancel,
+    mbAbort,
+    mbRetry,
+    mbIgnore,
+    mbAll,
+    mbNoToAll,
+    mbYesToAll,
+    mbHelp,
+    mbClose
+};
+using TMsgDlgButtons = TEnumSet<TMsgDlgBtn, 12>;
+
+// How a modal window ended; stored as an integer in remembered answers, so the values are
+// fixed.
+using TModalResult = std::int32_t;
+inline constexpr TModalResult mrNone = 0;
+inline constexpr TModalResult mrOk = 1;
+inline constexpr TModalResult mrCancel = 2;
+inline constexpr TModalResult mrAbort = 3;
+inline constexpr TModalResult mrRetry = 4;
+inline constexpr TModalResult mrIgnore = 5;
+inline constexpr TModalResult mrYes = 6;
+inline constexpr TModalResult mrNo = 7;
+inline constexpr TModalResult mrClose = 8;
+inline constexpr TModalResult mrHelp = 9;
+inline constexpr TModalResult mrAll = 12;
+inline constexpr TModalResult mrNoToAll = 13;
+inline constexpr TModalResult mrYesToAll = 14;
+
+// The modal result a button gives.
+TModalResult ModalResultOfButton(TMsgDlgBtn button) noexcept;
+
+// A message box to show. Empty captions leave the window system's: the program's title for
+// the window, the toolkit's wording for a button. X or Y below 0 centre the box on the screen.
+// A check box is shown only when CheckBoxCaption is set; its state comes back in Checked.
+struct TMessageBoxRequest
+{
+    WideString Text;
+    TMsgDlgType DlgType = TMsgDlgType::mtInformation;
+    TMsgDlgButtons Buttons;
+    std::int32_t HelpContext = 0;
+    WideString HelpFileName;
+    WideString Caption;
+    std::vector<std::pair<TMsgDlgBtn, WideString>> ButtonCaptions;
+    std::int32_t X = -1;
+    std::int32_t Y = -1;
+    bool HasCheckBox = false;
+    WideString CheckBoxCaption;
+    bool Checked = false;
+};
+
+// A file-name prompt. Filter is the program's form "caption|patterns|caption|patterns"
+// with patterns separated by ";"; empty offers every file. FileName is the initial name
+// and receives the chosen one.
+struct TFileNameRequest
+{
+    WideString FileName;
+    WideString Filter;
+    WideString DefaultExt;
+    WideString Title;
+    WideString InitialDir;
+    bool SaveDialog = false;
+};
+
+// The program's filter in the form of Qt's file dialogs: "caption (patterns);;...", the
+// patterns separated by blanks. An empty filter gives "*".
+WideString FileFilterToQtForm(std::u16string_view filter);
+
+} // namespace kelvara

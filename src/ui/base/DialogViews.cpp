@@ -1,0 +1,308 @@
+#include "ui/base/DialogViews.h"
+
+#include "common/TextTable.h"
+#include "ui/base/ListControls.h"
+#include "ui/base/QtTexts.h"
+#include "ui/base/TEditFormDbl.h"
+#include "ui/base/TEditFormMultiKnd.h"
+#include "ui/base/TJxImageList.h"
+#include "ui/base/TObjectSelectFrm.h"
+#include "ui/base/TWideStringSelect.h"
+#include "ui/base/UserCommands.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::uint32_t JXID_OK = 0x10001C;
+constexpr std::uint32_t JXID_Cancel = 0x10001D;
+
+// OK and Cancel centred in a row below the dialog's content.
+QPushButton *AddButtonRow(QDialog &dialog, QVBoxLayout &layout)
+{
+    auto *row = new QHBoxLayout;
+    auto *ok = new QPushButton(ToQString(UITexts.GetItem(JXID_OK)), &dialog);
+    auto *cancel = new QPushButton(ToQString(UITexts.GetItem(JXID_Cancel)), &dialog);
+    ok->setDefault(true);
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    row->addStretch();
+    layout.addLayout(row);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    return ok;
+}
+
+void SetUIFont(QWidget &widget, const std::string &fontName)
+{
+    if (!fontName.empty()) {
+        QFont font = widget.font();
+        font.setFamily(QString::fromStdString(fontName));
+        widget.setFont(font);
+    }
+}
+
+QMessageBox::Icon IconOf(TMsgDlgType type)
+{
+    switch (type) {
+    case TMsgDlgType::mtWarning:
+        return QMessageBox::Warning;
+    case TMsgDlgType::mtError:
+        return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation:
+        return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation:
+        return QMessageBox::Question;
+    case TMsgDlgType::mtCustom:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Qt's standard button for each of ours, in the order of their bits; "All" has none.
+constexpr QMessageBox::StandardButton QtButtons[] = {
+    QMessageBox::Yes,
+    QMessageBox::No,
+    QMessageBox::Ok,
+    QMessageBox::Cancel,
+    QMessageBox::Abort,
+    QMessageBox::Retry,
+    QMessageBox::Ignore,
+    QMessageBox::NoButton,
+    QMessageBox::NoToAll,
+    QMessageBox::YesToAll,
+    QMessageBox::Help,
+    QMessageBox::Close,
+};
+
+constexpr std::uint32_t JXID_All = 0x100286;
+
+} // namespace
+
+TMessageBoxView::TMessageBoxView(const TMessageBoxRequest &request, QWidget *parent)
+    : QMessageBox(parent)
+{
+    setIcon(IconOf(request.DlgType));
+    setText(ToQString(request.Text));
+    setWindowTitle(request.Caption.empty() ? QApplication::applicationDisplayName()
+                                           : ToQString(request.Caption));
+    for (unsigned bit = 0; bit < 12; ++bit) {
+        const auto button = static_cast<TMsgDlgBtn>(bit);
+        if (!request.Buttons.Contains(button)) {
+            continue;
+        }
+        QAbstractButton *added =
+            button == TMsgDlgBtn::mbAll
+                ? addButton(ToQString(UITexts.GetItem(JXID_All)), QMessageBox::AcceptRole)
+                : addButton(QtButtons[bit]);
+        for (const auto &[captioned, caption] : request.ButtonCaptions) {
+            if (captioned == button) {
+                added->setText(ToQString(caption));
+            }
+        }
+        FResults[added] = ModalResultOfButton(button);
+    }
+    if (request.HasCheckBox) {
+        auto *box = new QCheckBox(ToQString(request.CheckBoxCaption), this);
+        box->setChecked(request.Checked);
+        setCheckBox(box);
+    }
+    if (request.X >= 0 || request.Y >= 0) {
+        move(request.X >= 0 ? request.X : x(), request.Y >= 0 ? request.Y : y());
+    }
+}
+
+TModalResult TMessageBoxView::Result() const
+{
+    const auto found = FResults.find(clickedButton());
+    return found != FResults.end() ? found->second : mrCancel;
+}
+
+bool TMessageBoxView::Checked() const
+{
+    return checkBox() && checkBox()->isChecked();
+}
+
+TEditFormView::TEditFormView(TEditForm &form, QWidget *parent)
+    : QDialog(parent)
+    , FForm(form)
+    , FDbl(dynamic_cast<TEditFormDbl *>(&form))
+    , FDblChk(dynamic_cast<TEditFormDblChk *>(&form))
+    , FMulti(dynamic_cast<TEditFormMultiKnd *>(&form))
+    , FEdit(new QLineEdit(this))
+{
+    SetUIFont(*this, UIFontName);
+    setWindowTitle(ToQString(form.Caption));
+    setMinimumWidth(170);
+    auto *layout = new QVBoxLayout(this);
+    if (FMulti) {
+        for (std::int32_t i = 0; i < FMulti->KindCount(); ++i) {
+            auto *radio = new QRadioButton(ToQString(FMulti->KindCaption(i)), this);
+            connect(radio, &QRadioButton::clicked, this, [this, i] { KindClicked(i); });
+            layout->addWidget(radio);
+            FKindRadios.push_back(radio);
+        }
+    }
+    if (FDbl) {
+        auto *edits = new QFormLayout;
+        FEdit2 = new QLineEdit(this);
+        edits->addRow(ToQString(FDbl->GetLabelText(0)), FEdit);
+        edits->addRow(ToQString(FDbl->GetLabelText(1)), FEdit2);
+        layout->addLayout(edits);
+    } else {
+        layout->addWidget(FEdit);
+    }
+    if (FDblChk) {
+        FCheckBox = new QCheckBox(ToQString(FDblChk->CheckBoxCaption), this);
+        FCheckBox->setChecked(FDblChk->Checked);
+        layout->addWidget(FCheckBox);
+    }
+    if (form.PasswordChar != 0) {
+        FEdit->setEchoMode(QLineEdit::Password);
+    }
+    FOK = AddButtonRow(*this, *layout);
+    connect(FOK, &QPushButton::clicked, this, [this] { RunUserCommand([this] { OKClicked(); }); });
+    ShowTexts();
+    FEdit->setFocus();
+    setFixedHeight(sizeHint().height());
+}
+
+void TEditFormView::ShowTexts()
+{
+    FEdit->setText(ToQString(FForm.EditText));
+    if (FEdit2) {
+        FEdit2->setText(ToQString(FDbl->EditText2));
+    }
+    if (FMulti) {
+        for (std::size_t i = 0; i < FKindRadios.size(); ++i) {
+            FKindRadios[i]->setChecked(static_cast<std::int32_t>(i) == FMulti->CurrentKind());
+        }
+    }
+}
+
+void TEditFormView::OKClicked()
+{
+    FForm.EditText = FromQString(FEdit->text());
+    if (FEdit2) {
+        FDbl->EditText2 = FromQString(FEdit2->text());
+    }
+    if (FCheckBox) {
+        FDblChk->Checked = FCheckBox->isChecked();
+    }
+    if (FForm.OKClicked()) {
+        ShowTexts();
+        accept();
+    }
+}
+
+void TEditFormView::KindClicked(int index)
+{
+    RunUserCommand([this, index] {
+        FForm.EditText = FromQString(FEdit->text());
+        FMulti->SetCurrentKind(index);
+        ShowTexts();
+    });
+}
+
+TWideStringSelectView::TWideStringSelectView(TWideStringSelect &select, QWidget *parent)
+    : QDialog(parent)
+    , FSelect(select)
+    , FList(new TJXNoHScrollListView(this))
+{
+    SetUIFont(*this, select.FontName());
+    setWindowTitle(ToQString(select.Caption()));
+    resize(select.Width(), select.Height());
+    setMinimumSize(select.Width(), select.Height());
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(FList);
+    FList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FList->setSelectionMode(QAbstractItemView::SingleSelection);
+    FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QStringList headers;
+    for (const WideString &column : select.Columns()) {
+        headers << ToQString(column);
+    }
+    FList->setColumnCount(static_cast<int>(headers.size()));
+    FList->setHeaderLabels(headers);
+    for (std::size_t k = 0; k < select.Entries().size(); ++k) {
+        const TWideStringSelect::TEntry &entry = select.Entries()[k];
+        auto *item = new QTreeWidgetItem(FList);
+        const bool marked = select.IsPreselected(static_cast<std::int32_t>(k));
+        item->setText(0, (marked ? QStringLiteral("    ") : QString()) + ToQString(entry.Caption));
+        for (std::size_t c = 0; c < entry.Texts.size(); ++c) {
+            item->setText(static_cast<int>(c + 1), ToQString(entry.Texts[c]));
+        }
+    }
+    for (int c = 0; c < FList->columnCount(); ++c) {
+        FList->resizeColumnToContents(c);
+    }
+    FOK = AddButtonRow(*this, *layout);
+    connect(FOK, &QPushButton::clicked, this, &QDialog::accept);
+    if (select.Selected() >= 0) {
+        FList->setCurrentItem(FList->topLevelItem(select.Selected()));
+    }
+    FOK->setEnabled(select.OKEnabled());
+    connect(FList, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const QList<QTreeWidgetItem *> items = FList->selectedItems();
+        FSelect.Select(items.isEmpty() ? -1 : FList->indexOfTopLevelItem(items.first()));
+        FOK->setEnabled(FSelect.OKEnabled());
+    });
+    connect(FList, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (FSelect.DoubleClickCloses()) {
+            accept();
+        }
+    });
+}
+
+TObjectSelectView::TObjectSelectView(TObjectSelectFrm &form, QWidget *parent)
+    : QDialog(parent)
+    , FForm(form)
+    , FList(new TJXNoHScrollListView(this))
+{
+    setWindowFlag(Qt::Tool);
+    SetUIFont(*this, UIFontName);
+    setWindowTitle(ToQString(form.Caption));
+    resize(383, 214);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(FList);
+    FList->setHeaderHidden(true);
+    FList->setColumnCount(1);
+    FList->setIconSize(QSize(16, 16));
+    FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (const TObjectSelectFrm::TRow &row : form.ListView()) {
+        auto *item = new QTreeWidgetItem(FList);
+        item->setText(0, ToQString(row.Caption));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, row.Checked ? Qt::Checked : Qt::Unchecked);
+        item->setIcon(0, GlobalImageIcon(row.ImageIndex, 16));
+    }
+    connect(FList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item) {
+        FForm.SetChecked(FList->indexOfTopLevelItem(item), item->checkState(0) == Qt::Checked);
+    });
+    QPushButton *ok = AddButtonRow(*this, *layout);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    form.OnRowRemoved = TNotifyIndex(this, &TObjectSelectView::RowRemoved);
+}
+
+TObjectSelectView::~TObjectSelectView()
+{
+    FForm.OnRowRemoved = {};
+}
+
+void TObjectSelectView::RowRemoved(TObject *, std::int32_t index)
+{
+    delete FList->takeTopLevelItem(index);
+}
+
+} // namespace kelvara

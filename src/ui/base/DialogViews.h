@@ -1,0 +1,109 @@
+#pragma once
+
+#include "ui/base/DialogTypes.h"
+
+#include <QDialog>
+#include <QMessageBox>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace kelvara {
+
+class TEditForm;
+class TEditFormDbl;
+class TEditFormDblChk;
+class TEditFormMultiKnd;
+class TJXNoHScrollListView;
+class TObject;
+class TObjectSelectFrm;
+class TWideStringSelect;
+
+// The windows of the dialog models: each shows its model and hands every user action to
+// it; the rules live in the models. Modal through exec(); main thread.
+
+// A message box as a request describes it: icon, text, caption, the buttons with their
+// captions and an optional check box.
+class TMessageBoxView : public QMessageBox
+{
+public:
+    explicit TMessageBoxView(const TMessageBoxRequest &request, QWidget *parent = nullptr);
+
+    // The modal result of the pressed button; mrCancel when none was pressed.
+    TModalResult Result() const;
+    // The check box's state; false without a check box.
+    bool Checked() const;
+
+private:
+    std::map<QAbstractButton *, TModalResult> FResults;
+};
+
+// The value dialogs: one edit, two edits with labels (and a check box), or one edit with a
+// radio button per kind, as the model's class asks. OK closes only when the model accepts.
+class TEditFormView : public QDialog
+{
+public:
+    explicit TEditFormView(TEditForm &form, QWidget *parent = nullptr);
+
+    QLineEdit *Edit() const noexcept { return FEdit; }
+    QLineEdit *Edit2() const noexcept { return FEdit2; }
+    QPushButton *OKButton() const noexcept { return FOK; }
+    const std::vector<QRadioButton *> &KindRadios() const noexcept { return FKindRadios; }
+
+private:
+    void OKClicked();
+    void KindClicked(int index);
+    // Model to window.
+    void ShowTexts();
+
+    TEditForm &FForm;
+    TEditFormDbl *FDbl;
+    TEditFormDblChk *FDblChk;
+    TEditFormMultiKnd *FMulti;
+    QLineEdit *FEdit;
+    QLineEdit *FEdit2 = nullptr;
+    QCheckBox *FCheckBox = nullptr;
+    QPushButton *FOK;
+    std::vector<QRadioButton *> FKindRadios;
+};
+
+// The selection window of ShowWideStringSelect.
+class TWideStringSelectView : public QDialog
+{
+public:
+    explicit TWideStringSelectView(TWideStringSelect &select, QWidget *parent = nullptr);
+
+    TJXNoHScrollListView *List() const noexcept { return FList; }
+    QPushButton *OKButton() const noexcept { return FOK; }
+
+private:
+    TWideStringSelect &FSelect;
+    TJXNoHScrollListView *FList;
+    QPushButton *FOK;
+};
+
+// The object picker: names and 16 × 16 pictures with check boxes; rows leave when the
+// model drops their object.
+class TObjectSelectView : public QDialog
+{
+public:
+    explicit TObjectSelectView(TObjectSelectFrm &form, QWidget *parent = nullptr);
+    ~TObjectSelectView() override;
+
+    TJXNoHScrollListView *List() const noexcept { return FList; }
+
+private:
+    void RowRemoved(TObject *sender, std::int32_t index);
+
+    TObjectSelectFrm &FForm;
+    TJXNoHScrollListView *FList;
+};
+
+} // namespace kelvara

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/rtl/TColor.h"
+#include "ui/base/DialogTypes.h"
+
+namespace kelvara {
+
+class TEditForm;
+class TObjectSelectFrm;
+class TWideStringSelect;
+
+// The one way by which the program's modal dialogs reach the screen: message boxes, file
+// prompts, the colour dialog, the value dialogs and the two selection windows. The program
+// uses the Qt dialogs (the default); tests install a scripted provider that drives the same
+// models the Qt dialogs drive, so that no test runs a modal loop. Main thread.
+class TDialogProvider
+{
+public:
+    virtual ~TDialogProvider() = default;
+
+    // Shows the box and answers the modal result of the pressed button; writes Checked back.
+    virtual TModalResult MessageBox(TMessageBoxRequest &request) = 0;
+    // True when the user chose a name, which is then in request.FileName.
+    virtual bool PromptForFileName(TFileNameRequest &request) = 0;
+    // True when the user chose a colour, which is then in `color`.
+    virtual bool SelectColor(TColor &color) = 0;
+    // Runs the value dialog of `form` until the form accepts OK or the user cancels.
+    virtual TModalResult ShowEditForm(TEditForm &form) = 0;
+    virtual TModalResult ShowStringSelect(TWideStringSelect &select) = 0;
+    virtual TModalResult ShowObjectSelect(TObjectSelectFrm &form) = 0;
+};
+
+// The installed provider, else the Qt dialogs.
+TDialogProvider &Dialogs();
+// Installs `provider` (not owned; nullptr restores the Qt dialogs) and answers the one
+// installed before.
+TDialogProvider *SetDialogProvider(TDialogProvider *provider) noexcept;
+
+} // namespace kelvara

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "foundation/EventMethodTypes.h"
+#include "foundation/TObject.h"
+#include "platform/rtl/WideString.h"
+#include "ui/base/DialogTypes.h"
+
+#include <cstdint>
+
+namespace kelvara {
+
+// How OK checks a typed text.
+enum class TValidateType : std::uint8_t { vtNone, vtInteger, vtFloat };
+
+// The value dialog without its window: the typed text and how OK judges it. OK checks the
+// text as an integer or a number within Min..Max (equal limits switch the range off), then
+// through OnValidate; a refusal shows the error in a message box and keeps the dialog
+// open. The window (or a test) types into EditText and calls OKClicked. Main thread.
+class TEditForm : public TObject
+{
+public:
+    TEditForm();
+    ~TEditForm() override;
+    TEditForm(const TEditForm &) = delete;
+    TEditForm &operator=(const TEditForm &) = delete;
+
+    WideString Caption;
+    WideString EditText;
+    // Shown in place of each typed character when not 0 (password prompts).
+    char16_t PasswordChar = 0;
+
+    TValidateEvent OnValidate;
+    TValidateType ValidateType = TValidateType::vtNone;
+    double Min = 0;
+    double Max = 0;
+    // Decimals shown of a number; below 0 none given. The lower limit of a number is
+    // rounded to them, so that the minimum the user sees is accepted.
+    std::int32_t DecimalCount = 0;
+
+    // The user pressed OK: true when the dialog may close with mrOk; otherwise the error
+    // was shown.
+    virtual bool OKClicked();
+    // The dialog closes with `result`.
+    virtual void Closing(TModalResult result);
+
+    // Shows the dialog through Dialogs() and answers how it ended.
+    TModalResult ShowModal();
+
+protected:
+    // The error text for `text` under the given rules, empty when it is accepted. The
+    // second edit of a two-value dialog reads 32-bit integers and shows its integer range
+    // inwards (ceiling of min, floor of max).
+    static WideString CheckText(const WideString &text,
+                                TValidateType validateType,
+                                double min,
+                                double max,
+                                double lowerBound,
+                                bool secondEdit);
+    // Shows an error box with `message`.
+    static void ShowError(const WideString &message);
+};
+
+// Value dialogs in one call: true exactly when the user pressed OK, and only then is Value
+// written. Numbers are read as expressions with SI prefixes ("1k5"); `caption` titles the
+// dialog.
+bool EditIntegerValue(const WideString &caption,
+                      std::int64_t min,
+                      std::int64_t max,
+                      std::int64_t &value);
+bool EditFloatValue(
+    const WideString &caption, double min, double max, double &value, std::int32_t digits);
+bool EditStringValue(const WideString &caption,
+                     WideString &value,
+                     const TValidateEvent &onValidate);
+
+// The first text of a value dialog for `value` shown with `digits` decimals: empty for
+// NaN; fixed-point with the decimals when digits >= 0 and the value is at least
+// 10^-digits or below 1e-18 (so 0 and negative values too); else the general format.
+WideString EditFloatText(double value, std::int32_t digits);
+
+} // namespace kelvara

@@ -1,0 +1,71 @@
+#include "ui/base/TJXAction.h"
+
+#include "common/ShortCutRoutines.h"
+#include "ui/base/QtTexts.h"
+#include "ui/base/UserCommands.h"
+
+namespace kelvara {
+
+TJXAction::TJXAction(QObject *owner)
+    : QAction(owner)
+{
+    connect(this, &QAction::triggered, this, [this] { RunUserCommand([this] { Execute(); }); });
+}
+
+bool TJXAction::Execute()
+{
+    if (!OnExecute) {
+        return false;
+    }
+    OnExecute(*this);
+    return true;
+}
+
+bool TJXAction::HandleShortCut()
+{
+    if (!isEnabled()) {
+        return false;
+    }
+    trigger();
+    return true;
+}
+
+TJXAction *CreateAction(QObject &actionList,
+                        const WideString &caption,
+                        const QString &category,
+                        std::function<void(TJXAction &)> onExecute)
+{
+    auto *action = new TJXAction(&actionList);
+    action->setText(ToQString(caption));
+    action->Category = category;
+    action->OnExecute = std::move(onExecute);
+    return action;
+}
+
+QAction *CreateMenuItem(const WideString &caption,
+                        TShortCut shortCut,
+                        bool checked,
+                        bool enabled,
+                        std::function<void()> onClick,
+                        std::int32_t helpContext,
+                        const QString &name)
+{
+    auto *item = new QAction;
+    item->setText(ToQString(caption));
+    if (shortCut != 0) {
+        item->setShortcut(QKeySequence(ToQString(ShortCutToText(shortCut))));
+    }
+    if (onClick) {
+        QObject::connect(item, &QAction::triggered, item, [onClick = std::move(onClick)] {
+            RunUserCommand(onClick);
+        });
+    }
+    item->setProperty("helpContext", helpContext);
+    item->setCheckable(checked);
+    item->setChecked(checked);
+    item->setEnabled(enabled);
+    item->setObjectName(name);
+    return item;
+}
+
+} // namespace kelvara

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/rtl/TShortCut.h"
+#include "platform/rtl/WideString.h"
+
+#include <QAction>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace kelvara {
+
+// The program's action: the base of every menu and toolbar action. Choosing it (a menu
+// entry, a button, its short cut) runs Execute as a user command, so a failure is shown
+// and never leaves the slot. Its short cut acts only while it is enabled; a disabled action
+// leaves the key to other handlers. Main thread.
+class TJXAction : public QAction
+{
+public:
+    explicit TJXAction(QObject *owner = nullptr);
+
+    // The class name used in messages.
+    virtual const char *ClassName() const noexcept { return "TJXAction"; }
+
+    // The execute event; the plain action runs it.
+    std::function<void(TJXAction &)> OnExecute;
+    QString Category;
+    std::int32_t HelpContext = 0;
+
+    // Runs the action; true when it was handled (the plain action: when it has an execute
+    // event).
+    virtual bool Execute();
+    // The action's short cut was pressed: false, and nothing done, while it is disabled.
+    bool HandleShortCut();
+};
+
+// A new action owned by `actionList` (the list is any owner; its children are its
+// actions) with caption, category and execute event.
+TJXAction *CreateAction(QObject &actionList,
+                        const WideString &caption,
+                        const QString &category,
+                        std::function<void(TJXAction &)> onExecute);
+
+// A menu entry without owner with caption, short cut, click handler, help context (the
+// property "helpContext"), check mark, enabled state and object name.
+QAction *CreateMenuItem(const WideString &caption,
+                        TShortCut shortCut,
+                        bool checked,
+                        bool enabled,
+                        std::function<void()> onClick,
+                        std::int32_t helpContext,
+                        const QString &name);
+
+// Frees each object from the first to the last, clearing its element before it goes (nil
+// elements are skipped), so that no element names a freed object.
+template <class T>
+void FreeObjectArray(std::vector<T *> &objects)
+{
+    for (T *&element : objects) {
+        T *object = element;
+        element = nullptr;
+        delete object;
+    }
+}
+
+} // namespace kelvara

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "ui/base/TDialogProvider.h"
+
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace kelvara::testing {
+
+// A dialog provider for tests, installed for its lifetime. Message boxes are recorded and
+// answered from a queue (mrOk, with the check box left as it is, once the queue is empty);
+// the value and selection dialogs run the test's script on their model, which acts as the
+// user would (types a text, picks a kind, presses OK) and answers how the dialog ended. A
+// dialog without a script fails the test and is cancelled.
+class TScriptedDialogs : public TDialogProvider
+{
+public:
+    struct TAnswer
+    {
+        TModalResult Result;
+        bool Checked = false;
+    };
+
+    TScriptedDialogs()
+        : FPrevious(SetDialogProvider(this))
+    {}
+    ~TScriptedDialogs() override { SetDialogProvider(FPrevious); }
+    TScriptedDialogs(const TScriptedDialogs &) = delete;
+    TScriptedDialogs &operator=(const TScriptedDialogs &) = delete;
+
+    std::vector<TMessageBoxRequest> Messages;
+    std::deque<TAnswer> Answers;
+    std::vector<TFileNameRequest> FilePrompts;
+    // The name the file prompt chooses; empty cancels it.
+    WideString ChosenFileName;
+    std::function<TModalResult(TEditForm &)> OnEditForm;
+    std::function<TModalResult(TWideStringSelect &)> OnStringSelect;
+    std::function<TModalResult(TObjectSelectFrm &)> OnObjectSelect;
+
+    TModalResult MessageBox(TMessageBoxRequest &request) override
+    {
+        Messages.push_back(request);
+        if (Answers.empty()) {
+            return mrOk;
+        }
+        const TAnswer answer = Answers.front();
+        Answers.pop_front();
+        if (request.HasCheckBox) {
+            request.Checked = answer.Checked;
+        }
+        return answer.Result;
+    }
+    bool PromptForFileName(TFileNameRequest &request) override
+    {
+        FilePrompts.push_back(request);
+        if (ChosenFileName.empty()) {
+            return false;
+        }
+        request.FileName = ChosenFileName;
+        return true;
+    }
+    bool SelectColor(TColor &) override { return false; }
+    TModalResult ShowEditForm(TEditForm &form) override { return Run(OnEditForm, form); }
+    TModalResult ShowStringSelect(TWideStringSelect &select) override
+    {
+        return Run(OnStringSelect, select);
+    }
+    TModalResult ShowObjectSelect(TObjectSelectFrm &form) override
+    {
+        return Run(OnObjectSelect, form);
+    }
+
+private:
+    template <class Model>
+    static TModalResult Run(const std::function<TModalResult(Model &)> &script, Model &model)
+    {
+        if (!script) {
+            ADD_FAILURE() << "a dialog without a script";
+            return mrCancel;
+        }
+        return script(model);
+    }
+
+    TDialogProvider *FPrevious;
+};
+
+} // namespace kelvara::testing

@@ -1,0 +1,191 @@
+#include "ui/base/MessageDialogs.h"
+
+#include "UiBaseFixture.h"
+#include "common/TextTable.h"
+#include "platform/rtl/Exception.h"
+#include "ui/base/DialogViews.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+
+#include <array>
+
+namespace kelvara {
+namespace {
+
+using test::TUiBaseTest;
+using Answer = testing::TScriptedDialogs::TAnswer;
+
+constexpr TMsgDlgButtons YesNo{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
+constexpr std::uint32_t Question[] = {1049123, 1049124};
+
+class MessageDialogsTest : public TUiBaseTest
+{
+protected:
+    MessageDialogsTest()
+    {
+        UITexts.AddItem(1049123, u"Delete %s?");
+        UITexts.AddItem(1049124, u"It has %s sinks.");
+        ClearRememberedAnswers();
+    }
+    ~MessageDialogsTest() override { ClearRememberedAnswers(); }
+
+    TModalResult Ask(std::span<const std::uint32_t> ids, bool permanent, bool temporary)
+    {
+        const WideString args[] = {u"Graph 1", u"3"};
+        return MessageDlgRemembered(
+            ids, TMsgDlgType::mtConfirmation, YesNo, 0, args, permanent, temporary, u" ");
+    }
+};
+
+TEST_F(MessageDialogsTest, CheckBoxBoxTakesCaptionsFromTheTextTable)
+{
+    bool checked = true;
+    Dialogs.Answers.push_back({mrNo, false});
+    const TModalResult result =
+        MessageDlgPosHelpWithCheckBox(u"Text",
+                                      TMsgDlgType::mtWarning,
+                                      {TMsgDlgBtn::mbNo, TMsgDlgBtn::mbYesToAll},
+                                      7,
+                                      10,
+                                      -1,
+                                      u"",
+                                      checked);
+    EXPECT_EQ(result, mrNo);
+    EXPECT_FALSE(checked);
+    const TMessageBoxRequest &shown = Dialogs.Messages.at(0);
+    EXPECT_EQ(shown.Caption, UITexts.GetItem(0x1002D7));
+    ASSERT_EQ(shown.ButtonCaptions.size(), 2u);
+    EXPECT_EQ(shown.ButtonCaptions[0].second, UITexts.GetItem(0x100283));
+    EXPECT_EQ(shown.ButtonCaptions[1].second, UITexts.GetItem(0x100287));
+    EXPECT_TRUE(shown.HasCheckBox);
+    EXPECT_TRUE(shown.Checked); // the box starts with the caller's state
+    EXPECT_EQ(shown.CheckBoxCaption, UITexts.GetItem(0x1001B9));
+    EXPECT_EQ(shown.HelpContext, 7);
+    EXPECT_EQ(shown.X, 10);
+
+    // The custom type keeps the program's title; no buttons, no check box.
+    checked = true;
+    MessageDlgWithCheckBox(u"Text", TMsgDlgType::mtCustom, {}, 0, checked);
+    EXPECT_TRUE(Dialogs.Messages.at(1).Caption.empty());
+    EXPECT_FALSE(Dialogs.Messages.at(1).HasCheckBox);
+    EXPECT_FALSE(checked);
+}
+
+TEST_F(MessageDialogsTest, QtBoxShowsTheRequestAndAnswersThePressedButton)
+{
+    const TMessageBoxRequest request = CheckBoxMessageRequest(
+        u"Text", TMsgDlgType::mtError, {TMsgDlgBtn::mbAll, TMsgDlgBtn::mbNo}, 0, false);
+    TMessageBoxView box(request);
+    EXPECT_EQ(box.windowTitle(), "Error");
+    QStringList captions;
+    for (QAbstractButton *button : box.buttons()) {
+        captions << button->text();
+    }
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{"All", "No"}));
+    EXPECT_EQ(box.Result(), mrCancel); // closed without a button
+    box.show();
+    box.checkBox()->setChecked(true);
+    for (QAbstractButton *button : box.buttons()) {
+        if (button->text() == "All") {
+            button->click();
+        }
+    }
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(box.Result(), mrAll);
+    EXPECT_TRUE(box.Checked());
+}
+
+TEST_F(MessageDialogsTest, KeysJoinIdentifiersInOrder)
+{
+    EXPECT_EQ(RememberedAnswerKey(Question), u"1049123,1049124");
+    const std::uint32_t reversed[] = {1049124, 1049123};
+    EXPECT_EQ(RememberedAnswerKey(reversed), u"1049124,1049123");
+}
+
+TEST_F(MessageDialogsTest, PermanentAnswerIsStoredOnlyWhenTheBoxIsTicked)
+{
+    Dialogs.Answers = {Answer{mrNo, false}, Answer{mrYes, true}};
+    EXPECT_EQ(Ask(Question, true, false), mrNo);
+    EXPECT_EQ(StoredInteger(u"Answers", u"1049123,1049124"), -1);
+    EXPECT_EQ(Dialogs.Messages.at(0).Text, u"Delete Graph 1? It has 3 sinks.");
+
+    EXPECT_EQ(Ask(Question, true, false), mrYes);
+    EXPECT_EQ(StoredInteger(u"Answers", u"1049123,1049124"), mrYes); // written at once
+    // Answered from the settings file from now on, even with a result no button gives.
+    EXPECT_EQ(Ask(Question, true, false), mrYes);
+    EXPECT_EQ(Dialogs.Messages.size(), 2u);
+    {
+        TAppIniUse use;
+        use.Ini().WriteInteger(u"Answers", u"1049123,1049124", mrAbort);
+        use.Ini().UpdateFile();
+    }
+    EXPECT_EQ(Ask(Question, true, false), mrAbort);
+    EXPECT_EQ(Dialogs.Messages.size(), 2u);
+}
+
+TEST_F(MessageDialogsTest, TemporaryAnswersLastForTheRun)
+{
+    // Plain box once per run.
+    Dialogs.Answers = {Answer{mrNo}};
+    EXPECT_EQ(Ask(Question, false, true), mrNo);
+    EXPECT_EQ(Ask(Question, false, true), mrNo);
+    EXPECT_EQ(Dialogs.Messages.size(), 1u);
+    EXPECT_FALSE(Dialogs.Messages[0].HasCheckBox);
+    // Another order is another question.
+    const std::uint32_t reversed[] = {1049124, 1049123};
+    Ask(reversed, false, true);
+    EXPECT_EQ(Dialogs.Messages.size(), 2u);
+
+    // Both stores: the run store answers even after the permanent answer is removed.
+    ClearRememberedAnswers();
+    Dialogs.Answers = {Answer{mrYes, true}};
+    EXPECT_EQ(Ask(Question, true, true), mrYes);
+    {
+        TAppIniUse use;
+        use.Ini().EraseSection(u"Answers");
+        use.Ini().UpdateFile();
+    }
+    EXPECT_EQ(Ask(Question, true, true), mrYes);
+    EXPECT_EQ(Dialogs.Messages.size(), 3u);
+}
+
+TEST_F(MessageDialogsTest, QuestionWithoutTextsIsRefused)
+{
+    EXPECT_THROW(Ask({}, true, true), EArgumentException);
+    EXPECT_TRUE(Dialogs.Messages.empty());
+}
+
+TEST_F(MessageDialogsTest, FileFiltersTakeQtsForm)
+{
+    struct TCase
+    {
+        std::u16string_view Filter;
+        std::u16string_view Expected;
+    };
+    const TCase cases[] = {
+        {u"", u"*"},
+        {u"Setting files|*.jxs", u"Setting files (*.jxs)"},
+        {u"Data|*.jxd;*.mat|All files|*.*", u"Data (*.jxd *.mat);;All files (*.*)"},
+        {u"Odd", u"Odd (*)"},
+    };
+    for (const TCase &c : cases) {
+        EXPECT_EQ(FileFilterToQtForm(c.Filter), c.Expected) << WideToUtf8(c.Filter);
+    }
+}
+
+TEST_F(MessageDialogsTest, FilePromptReturnsTheChosenName)
+{
+    WideString name = u"old.jxs";
+    EXPECT_FALSE(PromptForFileNameW(name, u"", u"jxs", u"Save", u"/tmp", true));
+    EXPECT_EQ(name, u"old.jxs");
+    Dialogs.ChosenFileName = u"/tmp/new.jxs";
+    EXPECT_TRUE(PromptForFileNameW(name, u"", u"jxs", u"Save", u"/tmp", true));
+    EXPECT_EQ(name, u"/tmp/new.jxs");
+    EXPECT_TRUE(Dialogs.FilePrompts.at(1).SaveDialog);
+    EXPECT_EQ(Dialogs.FilePrompts.at(1).FileName, u"old.jxs");
+}
+
+} // namespace
+} // namespace kelvara

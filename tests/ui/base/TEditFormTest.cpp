@@ -1,0 +1,275 @@
+#include "ui/base/TEditForm.h"
+
+#include "UiBaseFixture.h"
+#include "ui/base/DialogViews.h"
+#include "ui/base/TEditFormDbl.h"
+#include "ui/base/TEditFormMultiKnd.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace kelvara {
+namespace {
+
+using test::TUiBaseTest;
+
+// Types each text in turn and presses OK until the dialog accepts one; then cancels.
+auto TypeAndPressOK(std::vector<WideString> texts)
+{
+    return [texts = std::move(texts)](TEditForm &form) {
+        for (const WideString &text : texts) {
+            form.EditText = text;
+            if (form.OKClicked()) {
+                return mrOk;
+            }
+        }
+        return mrCancel;
+    };
+}
+
+class EditFormTest : public TUiBaseTest
+{
+protected:
+    WideString Refusal(std::size_t index) const { return Dialogs.Messages.at(index).Text; }
+};
+
+TEST_F(EditFormTest, IntegerDialogRefusesOutOfRangeAndUnreadableTexts)
+{
+    Dialogs.OnEditForm = TypeAndPressOK({u"0", u"1k", u"5"});
+    std::int64_t value = 3;
+    EXPECT_TRUE(EditIntegerValue(u"Count", 1, 10, value));
+    EXPECT_EQ(value, 5);
+    ASSERT_EQ(Dialogs.Messages.size(), 2u);
+    EXPECT_EQ(Refusal(0), UITexts.GetItem(0x1000F0) + u" [1..10]");
+    EXPECT_EQ(Refusal(1), Refusal(0));
+    EXPECT_EQ(Dialogs.Messages[0].DlgType, TMsgDlgType::mtError);
+
+    // Cancel leaves the value.
+    Dialogs.OnEditForm = [](TEditForm &) { return mrCancel; };
+    EXPECT_FALSE(EditIntegerValue(u"Count", 1, 10, value));
+    EXPECT_EQ(value, 5);
+}
+
+TEST_F(EditFormTest, FloatDialogAcceptsTheRoundedMinimum)
+{
+    Dialogs.OnEditForm = TypeAndPressOK({u"0.11", u"1.01", u"0.12"});
+    double value = 0.5;
+    EXPECT_TRUE(EditFloatValue(u"Level", 0.125, 1, value, 2));
+    EXPECT_EQ(value, 0.12);
+    ASSERT_EQ(Dialogs.Messages.size(), 2u);
+    EXPECT_EQ(Refusal(0), UITexts.GetItem(0x1000F1) + u" [0.125..1]");
+}
+
+TEST_F(EditFormTest, FloatDialogStartsWithTheShownDecimals)
+{
+    struct TCase
+    {
+        double Value;
+        std::int32_t Digits;
+        std::u16string_view Text;
+    };
+    const TCase cases[] = {
+        {0.0005, 3, u"0.0005"},
+        {0.002, 3, u"0.002"},
+        {-5, 3, u"-5.000"},
+        {0, 2, u"0.00"},
+        {1.5, -1, u"1.5"},
+        {std::nan(""), 3, u""},
+    };
+    for (const TCase &c : cases) {
+        EXPECT_EQ(EditFloatText(c.Value, c.Digits), c.Text) << c.Value;
+    }
+}
+
+TEST_F(EditFormTest, HandlerDecidesOnlyForAcceptedIntegers)
+{
+    int calls = 0;
+    struct THandler
+    {
+        int *Calls;
+        WideString Validate(const WideString &text)
+        {
+            ++*Calls;
+            return text == u"7" ? WideString(u"Seven is taken") : WideString();
+        }
+    } handler{&calls};
+    TEditForm form;
+    form.ValidateType = TValidateType::vtInteger;
+    form.OnValidate = TValidateEvent(&handler, &THandler::Validate);
+    form.EditText = u"x";
+    EXPECT_FALSE(form.OKClicked());
+    EXPECT_EQ(calls, 0);
+    form.EditText = u"7";
+    EXPECT_FALSE(form.OKClicked());
+    EXPECT_EQ(Dialogs.Messages.back().Text, u"Seven is taken");
+    form.EditText = u"8";
+    EXPECT_TRUE(form.OKClicked());
+    EXPECT_EQ(calls, 2);
+
+    // A string dialog takes any text the handler accepts.
+    WideString name = u"old";
+    Dialogs.OnEditForm = TypeAndPressOK({u"7", u"new"});
+    EXPECT_TRUE(EditStringValue(u"Name", name, TValidateEvent(&handler, &THandler::Validate)));
+    EXPECT_EQ(name, u"new");
+}
+
+TEST_F(EditFormTest, TwoValueDialogChecksFirstEditFirst)
+{
+    TEditFormDbl form;
+    form.ValidateType = TValidateType::vtInteger;
+    form.ValidateType2 = TValidateType::vtInteger;
+    form.Min2 = 0.5;
+    form.Max2 = 9.5;
+    form.EditText = u"x";
+    form.EditText2 = u"y";
+    EXPECT_FALSE(form.OKClicked());
+    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(Refusal(0), UITexts.GetItem(0x1000F0)); // no limits on the first edit
+    form.EditText = u"1";
+    EXPECT_FALSE(form.OKClicked());
+    EXPECT_EQ(Refusal(1), UITexts.GetItem(0x1000F0) + u" [1..9]"); // inwards
+    form.EditText2 = u"9";
+    EXPECT_TRUE(form.OKClicked());
+
+    form.SetLabelText(1, u"Maximum");
+    form.SetLabelText(2, u"ignored");
+    EXPECT_EQ(form.GetLabelText(1), u"Maximum");
+    EXPECT_EQ(form.GetLabelText(2), u"");
+}
+
+TEST_F(EditFormTest, MinMaxValidatorOrdersTheValues)
+{
+    TEditFormDbl form;
+    form.OnValidateAll = TValidateAllEvent(&Validators, &TValidators::ValidateMaxMinForm);
+    form.EditText = u"1";
+    form.EditText2 = u"5";
+    EXPECT_TRUE(form.OKClicked());
+    EXPECT_EQ(form.EditText, u"5");
+    EXPECT_EQ(form.EditText2, u"1");
+    form.EditText = u"3";
+    form.EditText2 = u"3";
+    EXPECT_FALSE(form.OKClicked());
+    EXPECT_EQ(Refusal(0), UITexts.GetItem(0x10017E));
+    form.EditText2 = u"three";
+    EXPECT_FALSE(form.OKClicked());
+    EXPECT_EQ(Refusal(1), UITexts.GetItem(0x100182));
+}
+
+TEST_F(EditFormTest, DateTimeAndTimeValidatorsNeedTwoDifferentValues)
+{
+    TEditFormDbl form;
+    form.OnValidateAll = TValidateAllEvent(&Validators, &TValidators::ValidateMinMaxDateTimeForm);
+    form.EditText = u"2024-05-02 10:00:00";
+    form.EditText2 = u"2024-05-01 10:00:00";
+    EXPECT_TRUE(form.OKClicked()); // the order is not checked
+    form.EditText2 = u"yesterday";
+    EXPECT_FALSE(form.OKClicked());
+    EXPECT_EQ(Refusal(0), u"The value yesterday is not valid.");
+
+    form.OnValidateAll = TValidateAllEvent(&Validators, &TValidators::ValidateMinMaxTimeForm);
+    form.EditText = u"1:30";
+    form.EditText2 = u"90";
+    EXPECT_FALSE(form.OKClicked());
+    EXPECT_EQ(Refusal(1), UITexts.GetItem(0x10017E));
+}
+
+TEST_F(EditFormTest, KindsConvertTheTypedValue)
+{
+    TEditFormMultiKnd form;
+    form.ValidateType = TValidateType::vtFloat;
+    form.Kinds = {{u"Ratio", 0, 100, u"%", TValidateType::vtFloat},
+                  {u"Level", -10, 10, u"V", TValidateType::vtFloat},
+                  {u"Fixed", 5, 5, u"V", TValidateType::vtFloat}};
+    form.SetCurrentKind(0);
+    form.AutoConvert = true;
+    form.EditText = u"50";
+    form.SetCurrentKind(1);
+    EXPECT_EQ(form.EditText, u"0");
+    EXPECT_EQ(form.Min, -10);
+    form.SetCurrentKind(0);
+    EXPECT_EQ(form.EditText, u"50");
+    EXPECT_EQ(form.KindCaption(1), u"Level [V]");
+
+    // Equal limits of the kind left, or an unreadable text: the text stays.
+    form.SetCurrentKind(2);
+    form.SetCurrentKind(1);
+    EXPECT_EQ(form.CurrentKind(), 1);
+    EXPECT_EQ(form.EditText, u"5");
+    form.EditText = u"abc";
+    form.SetCurrentKind(0);
+    EXPECT_EQ(form.EditText, u"abc");
+
+    // The current kind, -1 and indexes past the end change nothing.
+    for (std::int32_t kind : {0, -1, 3}) {
+        form.SetCurrentKind(kind);
+        EXPECT_EQ(form.CurrentKind(), 0);
+    }
+    form.SetKindCount(2);
+    EXPECT_EQ(form.KindCount(), 2);
+}
+
+TEST_F(EditFormTest, ChosenKindIsRememberedOnOK)
+{
+    Dialogs.OnEditForm = [](TEditForm &form) {
+        auto &multi = dynamic_cast<TEditFormMultiKnd &>(form);
+        multi.SetCurrentKind(1);
+        return TypeAndPressOK({u"2.5"})(form);
+    };
+    double value = 30;
+    std::int32_t kind = 0;
+    const TEditKind ratio{u"Ratio", 0, 100, u"%", TValidateType::vtFloat};
+    const TEditKind level{u"Level", -10, 10, u"V", TValidateType::vtFloat};
+    EXPECT_TRUE(EditValueWithTwoKinds(u"Offset", value, kind, ratio, level, true));
+    EXPECT_EQ(value, 2.5);
+    EXPECT_EQ(kind, 1);
+
+    // Remembered under the key of the dialog, read back when the key is set.
+    TEditFormMultiKnd form;
+    form.Kinds = {ratio, level};
+    form.SetIniInputKindID("Offset");
+    form.SetCurrentKind(1);
+    form.Closing(mrOk);
+    EXPECT_EQ(StoredInteger(u"Input kinds", u"Offset"), 1);
+    TEditFormMultiKnd again;
+    again.Kinds = {ratio, level};
+    again.SetIniInputKindID("Offset");
+    EXPECT_EQ(again.CurrentKind(), 1);
+}
+
+TEST_F(EditFormTest, RealDialogStaysOpenOnARefusedValue)
+{
+    TEditForm form;
+    form.ValidateType = TValidateType::vtInteger;
+    form.Min = 1;
+    form.Max = 10;
+    TEditFormView view(form);
+    view.show();
+    view.Edit()->setText("0");
+    view.OKButton()->click();
+    EXPECT_TRUE(view.isVisible());
+    EXPECT_EQ(Dialogs.Messages.size(), 1u);
+    view.Edit()->setText("4");
+    view.OKButton()->click();
+    EXPECT_FALSE(view.isVisible());
+    EXPECT_EQ(view.result(), QDialog::Accepted);
+    EXPECT_EQ(form.EditText, u"4");
+
+    // The radio buttons of a multi-kind dialog convert through the model.
+    TEditFormMultiKnd multi;
+    multi.ValidateType = TValidateType::vtFloat;
+    multi.Kinds = {{u"Ratio", 0, 100, u"%", TValidateType::vtFloat},
+                   {u"Level", -10, 10, u"V", TValidateType::vtFloat}};
+    multi.SetCurrentKind(0);
+    multi.AutoConvert = true;
+    multi.EditText = u"75";
+    TEditFormView multiView(multi);
+    ASSERT_EQ(multiView.KindRadios().size(), 2u);
+    EXPECT_TRUE(multiView.KindRadios()[0]->isChecked());
+    multiView.KindRadios()[1]->click();
+    EXPECT_EQ(multiView.Edit()->text(), "5");
+    EXPECT_TRUE(multiView.KindRadios()[1]->isChecked());
+}
+
+} // namespace
+} // namespace kelvara

@@ -290,6 +290,19 @@ TEST_F(CustomFGTest, WaveContainersGiveTheFirstChannelNormalised)
     }
 }
 
+TEST_F(CustomFGTest, SourceContainersSetTheLengthAndAreNormalised)
+{
+    TContainer source("SRC ");
+    source.Write("FMT ", Bytes({0, 0, 0, 0, 0x04, 0x20, 0, 0, 0, 0, 0, 0}));
+    source.Write("DATA", BytesOf<float>({0.25f, -0.5f, 0.125f}));
+    SetValue(8, 1);
+    Load(source);
+    EXPECT_EQ(Generator->Values[18], 3);
+    EXPECT_EQ(Generator->Values[8], 0x20);
+    const float top = 65535.0f / 65536;
+    EXPECT_EQ(Generator->Samples, (std::vector<float>{0.5f * top, -top, 0.25f * top}));
+}
+
 TEST_F(CustomFGTest, UnknownSampleFormatReadsNothing)
 {
     TContainer saved;

@@ -5,6 +5,7 @@
 #include "instruments/devices/TDevicesBusyPreventSleep.h"
 #include "instruments/settings/HWInterfaces.h"
 #include "instruments/settings/TControlDefaultSettings.h"
+#include "instruments/trigger/TriggerTypes.h"
 #include "platform/system/IKeepAwakeService.h"
 
 #include <array>
@@ -41,6 +42,11 @@ void RegisterEnumerationTexts()
     RegisterEnumItemTextIDs(&TypeInfoClockSource, ClockSourceTexts);
     RegisterEnumItemTextIDs(&TypeInfoClockOutput, ClockOutputTexts);
     RegisterEnumItemTextIDs(&TypeInfoFixedBaseSetting, FixedBaseSettingTexts);
+    RegisterEnumItemTextIDs(&TypeInfoTriggerKind, TriggerKindTextIDs);
+    RegisterEnumItemOrder(&TypeInfoTriggerKind, TriggerKindDisplayOrder);
+    RegisterEnumItemTextIDs(&TypeInfoTriggerCondition, TriggerConditionTextIDs);
+    RegisterEnumItemTextIDs(&TypeInfoTriggerLevelMode, TriggerLevelModeTextIDs);
+    RegisterEnumItemTextIDs(&TypeInfoTriggerOutputEvent, TriggerOutputEventTextIDs);
 }
 
 } // namespace

@@ -6,9 +6,9 @@ class TControlDefaultSettings;
 class TDeviceBusyCounter;
 
 // Start-up of the instrument model, called once the text tables are loaded: registers the
-// display texts of the settings enumerations and makes the process-wide objects (the busy
-// counter with its sleep prevention, the control defaults). Calling it again keeps the
-// objects made before.
+// display texts of the settings and trigger enumerations (and the display order of the
+// trigger kinds) and makes the process-wide objects (the busy counter with its sleep
+// prevention, the control defaults). Calling it again keeps the objects made before.
 void RegisterInstruments();
 // Shutdown: frees the process-wide objects, the sleep prevention before the counter. No
 // cookie of the counter may be alive then.

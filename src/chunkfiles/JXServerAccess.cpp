@@ -93,13 +93,13 @@ std::vector<std::uint16_t> PreferredLanguages(IIDItems &root, std::uint16_t lang
             list.push_back(VarArrayGet(item, {i}).AsInt64());
         }
     }
+    // Only identifiers 1 to 0xFFFF name languages; other root entries are not.
+    const auto isLanguage = [&](std::int64_t id) {
+        return id >= 1 && id <= 0xFFFF && IsRootEntry(root, static_cast<std::uint32_t>(id));
+    };
     std::vector<std::uint16_t> result;
     for (std::size_t i = list.size(); i-- > 0;) {
         std::int64_t entry = list[i];
-        // Only identifiers 1 to 0xFFFF name languages; other root entries are not.
-        const auto isLanguage = [&](std::int64_t id) {
-            return id >= 1 && id <= 0xFFFF && IsRootEntry(root, static_cast<std::uint32_t>(id));
-        };
         if (!isLanguage(entry)) {
             entry = PrimaryLanguageOf(static_cast<std::int32_t>(entry));
             if (!isLanguage(entry)) {

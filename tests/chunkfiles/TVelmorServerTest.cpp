@@ -60,6 +60,25 @@ const char *const kTwoLanguages = "[1043]\n"
                                   "0x00000005 = five\n"
                                   "0x00000006 = six\n";
 
+TEST_F(TVelmorServerTest, ResourceFileOfACatalogueHasOneGroupPerLanguageAndTheFallbackLists)
+{
+    WriteCatalogue("[1033]\n"
+                   "0x00000007 = Hello\n"
+                   "[1043]\n"
+                   "[fallbacks]\n"
+                   "2067 = 2067, 1043\n");
+    const auto language = [](std::uint32_t id, const std::string &texts) {
+        return Riff("GRP ", chunk_test::Ginf(id, "RIFF", "GRP ") + Entry(0x10003, "DWUS", texts));
+    };
+    EXPECT_EQ(
+        TTemporaryFolder::ReadFile(FileName()),
+        Root(language(1033, chunk_test::Chunk("DWUS", LE(1) + LE(7) + LE(10) + Utf16("Hello")))
+             + language(1043, "")
+             + Entry(0x10006,
+                     "DMDW",
+                     chunk_test::Chunk("DMDW", LE(1) + LE(2067) + LE(2) + LE(2067) + LE(1043)))));
+}
+
 TEST_F(TVelmorServerTest, CombinedTextsTakeEachTextFromTheFirstLanguageHoldingIt)
 {
     WriteCatalogue(kTwoLanguages);

@@ -69,6 +69,9 @@ function(kelvara_library folder)
         add_executable(${test_target} ${test_sources})
         target_include_directories(${test_target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
         target_compile_options(${test_target} PRIVATE ${KELVARA_WARNINGS})
+        # Tests take the programs' texts from the catalogue (tests/support/CatalogueTexts.h).
+        target_compile_definitions(${test_target} PRIVATE
+            KELVARA_TEXT_CATALOGUE="${PROJECT_SOURCE_DIR}/resources/texts/catalogue.txt")
         target_link_libraries(${test_target} PRIVATE ${target} ${ARG_TEST_DEPS}
                               GTest::gmock GTest::gtest_main)
         # CTest starts the program once per test: a position-dependent program skips the

@@ -11,7 +11,6 @@
 //    parsed duration that cannot be written again.
 // Built and run by KELVARA_FUZZER=TextParsersFuzzer scripts/fuzz-chunks, not part of the
 // test run.
-#include "common/EmbeddedTexts.h"
 #include "common/JXUnitExceptions.h"
 #include "common/RangeVariant.h"
 #include "common/TextCatalogue.h"
@@ -20,6 +19,7 @@
 #include "common/UnitRoutines.h"
 #include "common/UnitTexts.h"
 #include "platform/rtl/Exception.h"
+#include "support/CatalogueTexts.h"
 
 #include <cmath>
 #include <cstdint>
@@ -90,8 +90,7 @@ void FuzzDuration(std::u16string_view text)
 
 int Setup()
 {
-    AddCatalogueTexts(TextCatalogueResource(), 1033, EnglishTexts);
-    UITexts = EnglishTexts;
+    test::FillTextTablesFromCatalogue();
     InitUnitTexts();
     return 0;
 }

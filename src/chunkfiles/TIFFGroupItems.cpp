@@ -55,6 +55,21 @@ TComPtr<IItems> MakeItems(IObjectContainer *container, TIFFStream *iff, PChunkIt
 
 } // namespace
 
+void AddGroupInfo(
+    TIFFStream &iff, PChunkItem chunk, std::uint32_t id, TFourChars kind, TFourChars subtype)
+{
+    unsigned char info[16] = {};
+    for (int i = 0; i < 4; ++i) {
+        info[4 + i] = static_cast<unsigned char>(id >> (8 * i));
+    }
+    std::memcpy(info + 8, kind.Chars.data(), 4);
+    std::memcpy(info + 12, subtype.Chars.data(), 4);
+    PChunkItem infoChunk = iff.AddChunkIn(chunk, kGroupInfoID, sizeof info);
+    if (!iff.WriteChunkData(infoChunk, info, sizeof info, 0)) {
+        throw EIFFError("Chunk data cannot be written.");
+    }
+}
+
 TIFFGroupItems::TIFFGroupItems(IObjectContainer *aContainer, TIFFStream *iff, PChunkItem chunk)
     : TDispatchInterfaced(aContainer)
     , FIFF(iff)
@@ -144,17 +159,12 @@ HRESULT TIFFGroupItems::Add(std::uint32_t id, TFourChars kind, std::int32_t &ind
         PChunkItem entry = nullptr;
         try {
             entry = FIFF->AddStdChunkIn(FChunk, kIFFRiffID, kGroupTypeID);
-            unsigned char info[16] = {};
-            for (int i = 0; i < 4; ++i) {
-                info[4 + i] = static_cast<unsigned char>(id >> (8 * i));
-            }
             const bool group = kind == kGroupTypeID;
-            std::memcpy(info + 8, (group ? kIFFRiffID : kind).Chars.data(), 4);
-            std::memcpy(info + 12, (group ? kGroupTypeID : kIFFBlankTypeID).Chars.data(), 4);
-            PChunkItem infoChunk = FIFF->AddChunkIn(entry, kGroupInfoID, sizeof info);
-            if (!FIFF->WriteChunkData(infoChunk, info, sizeof info, 0)) {
-                throw EIFFError("Chunk data cannot be written.");
-            }
+            AddGroupInfo(*FIFF,
+                         entry,
+                         id,
+                         group ? kIFFRiffID : kind,
+                         group ? kGroupTypeID : kIFFBlankTypeID);
         } catch (...) {
             // Nothing of a half-written entry stays.
             if (entry && !entry->bDead) {

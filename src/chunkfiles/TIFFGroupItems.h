@@ -52,4 +52,10 @@ private:
     std::vector<PChunkItem> FChunkList; // the entries' chunks, parallel to FList
 };
 
+// Appends the 16-byte "GINF" chunk of a group or entry to `chunk`: u16 0, u16 0, the
+// identifier, kind and subtype ("RIFF" and "GRP " for a group). EIFFError when it cannot
+// be written.
+void AddGroupInfo(
+    TIFFStream &iff, PChunkItem chunk, std::uint32_t id, TFourChars kind, TFourChars subtype);
+
 } // namespace kelvara

@@ -9,7 +9,5 @@ namespace kelvara {
 // The new texts: one identifier constant a line with its English wording in quotes, for
 // identifiers newer than the text resource file.
 std::string_view NewTextsResource();
-// The text catalogue: the wording of the user-interface texts by language.
-std::string_view TextCatalogueResource();
 
 } // namespace kelvara

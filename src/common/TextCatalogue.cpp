@@ -4,6 +4,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
 
+#include <cctype>
 #include <string>
 
 namespace kelvara {
@@ -59,11 +60,35 @@ bool TryUnescape(std::string_view text, std::string &result)
     return true;
 }
 
+bool TryLanguage(std::string_view text, std::uint16_t &language)
+{
+    std::int32_t value = 0;
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front()))
+        || !TryStrToInt(Utf8ToWide(text), value) || value <= 0 || value > 0xFFFF) {
+        return false;
+    }
+    language = static_cast<std::uint16_t>(value);
+    return true;
+}
+
+TTextCatalogue::TLanguage &LanguageOf(TTextCatalogue &catalogue, std::uint16_t language)
+{
+    for (TTextCatalogue::TLanguage &entry : catalogue.Languages) {
+        if (entry.Language == language) {
+            return entry;
+        }
+    }
+    catalogue.Languages.push_back({language, {}});
+    return catalogue.Languages.back();
+}
+
 } // namespace
 
-void AddCatalogueTexts(std::string_view catalogue, std::uint16_t language, TJXIDWideStrings &table)
+TTextCatalogue ReadTextCatalogue(std::string_view catalogue)
 {
-    bool inLanguage = false;
+    TTextCatalogue result;
+    TTextCatalogue::TLanguage *language = nullptr;
+    bool inFallbacks = false;
     std::size_t lineNumber = 0;
     std::string text;
     while (!catalogue.empty()) {
@@ -75,16 +100,44 @@ void AddCatalogueTexts(std::string_view catalogue, std::uint16_t language, TJXID
             continue;
         }
         if (line.front() == '[') {
-            std::int32_t value = 0;
-            if (line.back() != ']'
-                || !TryStrToInt(Utf8ToWide(line.substr(1, line.size() - 2)), value) || value <= 0
-                || value > 0xFFFF) {
+            if (line.back() != ']') {
                 FailLine(lineNumber, "bad language");
             }
-            inLanguage = value == language;
+            const std::string_view name = line.substr(1, line.size() - 2);
+            inFallbacks = name == "fallbacks";
+            if (inFallbacks) {
+                continue;
+            }
+            std::uint16_t value = 0;
+            if (!TryLanguage(name, value)) {
+                FailLine(lineNumber, "bad language");
+            }
+            language = &LanguageOf(result, value);
             continue;
         }
         const std::size_t equals = line.find('=');
+        if (inFallbacks) {
+            std::uint16_t first = 0;
+            if (equals == line.npos || !TryLanguage(TrimAscii(line.substr(0, equals)), first)) {
+                FailLine(lineNumber, "expected <language> = <languages>");
+            }
+            std::vector<std::uint32_t> list;
+            std::string_view rest = line.substr(equals + 1);
+            while (true) {
+                const std::size_t comma = rest.find(',');
+                std::uint16_t entry = 0;
+                if (!TryLanguage(TrimAscii(rest.substr(0, comma)), entry)) {
+                    FailLine(lineNumber, "bad language");
+                }
+                list.push_back(entry);
+                if (comma == rest.npos) {
+                    break;
+                }
+                rest.remove_prefix(comma + 1);
+            }
+            result.Fallbacks.emplace_back(first, std::move(list));
+            continue;
+        }
         std::int64_t id = 0;
         if (equals == line.npos || !line.starts_with("0x")
             || !TryStrToInt64(Utf8ToWide(TrimAscii(line.substr(0, equals))), id) || id < 0
@@ -94,8 +147,20 @@ void AddCatalogueTexts(std::string_view catalogue, std::uint16_t language, TJXID
         if (!TryUnescape(TrimAscii(line.substr(equals + 1)), text)) {
             FailLine(lineNumber, "bad escape");
         }
-        if (inLanguage) {
-            table.AddItem(static_cast<std::uint32_t>(id), Utf8ToWide(text));
+        if (language) {
+            language->Texts.emplace_back(static_cast<std::uint32_t>(id), Utf8ToWide(text));
+        }
+    }
+    return result;
+}
+
+void AddCatalogueTexts(std::string_view catalogue, std::uint16_t language, TJXIDWideStrings &table)
+{
+    for (const TTextCatalogue::TLanguage &entry : ReadTextCatalogue(catalogue).Languages) {
+        if (entry.Language == language) {
+            for (const auto &[id, text] : entry.Texts) {
+                table.AddItem(id, text);
+            }
         }
     }
 }

@@ -12,39 +12,15 @@ namespace {
 
 using namespace std::string_literals;
 using chunk_test::Chunk;
+using chunk_test::Entry;
+using chunk_test::Ginf;
 using chunk_test::LE;
+using chunk_test::Riff;
+using chunk_test::Root;
+using chunk_test::Summary;
+using chunk_test::Text;
 using chunk_test::TOpenIFF;
-
-std::string Riff(const std::string &type, const std::string &content)
-{
-    return Chunk("RIFF", type + content);
-}
-
-std::string Ginf(std::uint32_t id, const std::string &kind, const std::string &subtype)
-{
-    return Chunk("GINF", "\0\0\0\0"s + LE(id) + kind + subtype);
-}
-
-// An entry of a value collection with its data chunk (none for empty `data`).
-std::string Entry(std::uint32_t id, const std::string &kind, const std::string &data = "")
-{
-    return Riff("GRP ", Ginf(id, kind, "    ") + data);
-}
-
-std::string Root(const std::string &entries = "")
-{
-    return Riff("JXRE", Ginf(0, "RIFF", "GRP ") + entries);
-}
-
-std::string Utf16(const std::string &ascii)
-{
-    std::string bytes;
-    for (const char c : ascii) {
-        bytes += c;
-        bytes += '\0';
-    }
-    return bytes;
-}
+using chunk_test::Utf16;
 
 // A file with its root group; the group and the collections taken from it must be
 // released before the file goes.
@@ -73,46 +49,6 @@ struct TResourceFile
     TOpenIFF File;
     TComPtr<IIDItems> Group;
 };
-
-std::string Text(const Variant &value)
-{
-    if (VarIsArray(value)) {
-        std::string joined = "[";
-        for (std::int32_t i = VarArrayLowBound(value, 1); i <= VarArrayHighBound(value, 1); ++i) {
-            joined += (i > VarArrayLowBound(value, 1) ? "," : "")
-                      + Text(VarArrayGet(value, {i}));
-        }
-        return joined + "]";
-    }
-    if (VarIsEmpty(value)) {
-        return "-";
-    }
-    return WideToUtf8(VarToStr(value));
-}
-
-// Every entry as "id=value;" ("=value;" without identifiers), read through the interfaces.
-std::string Summary(const TComPtr<IItems> &items)
-{
-    std::int32_t count = 0;
-    EXPECT_EQ(items->Get_Count(count), S_OK);
-    const TComPtr<IIDItems> byID = Query<IIDItems>(items);
-    std::string summary;
-    for (std::int32_t i = 0; i < count; ++i) {
-        Variant id;
-        Variant value;
-        if (byID) {
-            EXPECT_EQ(byID->Get_IDs(Variant(i), id), S_OK);
-        }
-        EXPECT_EQ(items->Get_Items(Variant(i), value), S_OK);
-        summary += (byID ? Text(id) : "") + "=" + Text(value) + ";";
-    }
-    return summary;
-}
-
-std::string Summary(const TComPtr<IIDItems> &items)
-{
-    return Summary(TComPtr<IItems>(static_cast<IItems *>(items.Get())));
-}
 
 // The entry as a fresh reader of the file's bytes finds it.
 std::string ReloadedSummary(TResourceFile &file, std::uint32_t id)

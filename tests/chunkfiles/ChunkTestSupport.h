@@ -1,9 +1,11 @@
 #pragma once
 
 #include "chunkfiles/TIFFStream.h"
+#include "common/IItems.h"
 #include "platform/rtl/TMemoryStream.h"
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 
@@ -41,6 +43,80 @@ inline std::string LanguageChunk(std::uint16_t languageID, const std::string &da
         std::string{
             static_cast<char>(languageID & 0xFF), static_cast<char>(languageID >> 8), '\0', '\0'},
         data);
+}
+
+// Item groups kept in chunks: a "RIFF" chunk of `type`, a group's "GINF", an entry of a
+// value collection with its data chunk (none for empty `data`), a resource file's root
+// group, and ASCII as UTF-16LE bytes.
+inline std::string Riff(const std::string &type, const std::string &content)
+{
+    return Chunk("RIFF", type + content);
+}
+
+inline std::string Ginf(std::uint32_t id, const std::string &kind, const std::string &subtype)
+{
+    return Chunk("GINF", std::string(4, '\0') + LE(id) + kind + subtype);
+}
+
+// An entry of a value collection with its data chunk (none for empty `data`).
+inline std::string Entry(std::uint32_t id, const std::string &kind, const std::string &data = "")
+{
+    return Riff("GRP ", Ginf(id, kind, "    ") + data);
+}
+
+inline std::string Root(const std::string &entries = "")
+{
+    return Riff("JXRE", Ginf(0, "RIFF", "GRP ") + entries);
+}
+
+inline std::string Utf16(const std::string &ascii)
+{
+    std::string bytes;
+    for (const char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+// A value as text: arrays as "[a,b]", empty as "-".
+inline std::string Text(const Variant &value)
+{
+    if (VarIsArray(value)) {
+        std::string joined = "[";
+        for (std::int32_t i = VarArrayLowBound(value, 1); i <= VarArrayHighBound(value, 1); ++i) {
+            joined += (i > VarArrayLowBound(value, 1) ? "," : "") + Text(VarArrayGet(value, {i}));
+        }
+        return joined + "]";
+    }
+    if (VarIsEmpty(value)) {
+        return "-";
+    }
+    return WideToUtf8(VarToStr(value));
+}
+
+// Every entry as "id=value;" ("=value;" without identifiers), read through the interfaces.
+inline std::string Summary(const TComPtr<IItems> &items)
+{
+    std::int32_t count = 0;
+    EXPECT_EQ(items->Get_Count(count), S_OK);
+    const TComPtr<IIDItems> byID = Query<IIDItems>(items);
+    std::string summary;
+    for (std::int32_t i = 0; i < count; ++i) {
+        Variant id;
+        Variant value;
+        if (byID) {
+            EXPECT_EQ(byID->Get_IDs(Variant(i), id), S_OK);
+        }
+        EXPECT_EQ(items->Get_Items(Variant(i), value), S_OK);
+        summary += (byID ? Text(id) : "") + "=" + Text(value) + ";";
+    }
+    return summary;
+}
+
+inline std::string Summary(const TComPtr<IIDItems> &items)
+{
+    return Summary(TComPtr<IItems>(static_cast<IItems *>(items.Get())));
 }
 
 // The tree as text, one line per item: depth, position, ID and type ID.

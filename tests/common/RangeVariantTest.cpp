@@ -1,13 +1,12 @@
 #include "common/RangeVariant.h"
 
 #include "common/ComponentRoutines.h"
-#include "common/EmbeddedTexts.h"
-#include "common/TextCatalogue.h"
 #include "common/TextTable.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/PublishedMembers.h"
 #include "platform/rtl/TPublishedObject.h"
 #include "platform/rtl/TypeInfo.h"
+#include "support/CatalogueTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +20,7 @@ class RangeVariantTest : public ::testing::Test
 protected:
     RangeVariantTest()
     {
-        AddCatalogueTexts(TextCatalogueResource(), 1033, UITexts);
+        test::AddEnglishCatalogueTexts(UITexts);
         RegisterRangeVariantType();
     }
     ~RangeVariantTest() override

@@ -1,8 +1,8 @@
 #include "common/TextTable.h"
 
-#include "common/EmbeddedTexts.h"
 #include "common/TextCatalogue.h"
 #include "platform/rtl/Exception.h"
+#include "support/CatalogueTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -136,13 +136,49 @@ TEST(TextCatalogue, LanguagesAndEscapes)
     EXPECT_THROW(AddCatalogueTexts("[x]\n", 1033, en), EConvertError);
 }
 
-TEST(TextCatalogue, CompiledCatalogueReads)
+TEST(TextCatalogue, LanguagesInFirstOrderAndFallbackLists)
 {
+    const TTextCatalogue catalogue = ReadTextCatalogue("[1043]\n"
+                                                       "0x00000005 = vijf\n"
+                                                       "[fallbacks]\n"
+                                                       "2067 = 2067, 1043 ,1033\n"
+                                                       "[1033]\n"
+                                                       "0x00000005 = five\n"
+                                                       "[1043]\n"
+                                                       "0x00000006 = zes\n");
+    ASSERT_EQ(catalogue.Languages.size(), 2u);
+    EXPECT_EQ(catalogue.Languages[0].Language, 1043);
+    EXPECT_EQ(catalogue.Languages[0].Texts.size(), 2u) << "a repeated header continues";
+    EXPECT_EQ(catalogue.Languages[0].Texts[1].second, u"zes");
+    EXPECT_EQ(catalogue.Languages[1].Language, 1033);
+    ASSERT_EQ(catalogue.Fallbacks.size(), 1u);
+    EXPECT_EQ(catalogue.Fallbacks[0].first, 2067);
+    EXPECT_EQ(catalogue.Fallbacks[0].second, (std::vector<std::uint32_t>{2067, 1043, 1033}));
+    for (const char *bad : {"[fallbacks]\n2067 = 2067,,1043\n",
+                            "[fallbacks]\n2067\n",
+                            "[fallbacks]\n2067 = 70000\n",
+                            "[0]\n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(ReadTextCatalogue(bad), EConvertError);
+    }
+}
+
+TEST(TextCatalogue, SourceCatalogueReads)
+{
+    const TTextCatalogue catalogue = ReadTextCatalogue(test::CatalogueText());
     TJXIDWideStrings english;
-    AddCatalogueTexts(TextCatalogueResource(), 1033, english);
+    test::AddEnglishCatalogueTexts(english);
     EXPECT_EQ(english.GetItem(0x409), u"English");
     EXPECT_FALSE(english.GetItem(0x100002).empty());
     EXPECT_FALSE(english.GetItem(0x100009).empty());
+    // Every language is named in English and in itself.
+    for (const TTextCatalogue::TLanguage &language : catalogue.Languages) {
+        SCOPED_TRACE(language.Language);
+        EXPECT_FALSE(english.GetItem(language.Language).empty());
+        TJXIDWideStrings own;
+        AddCatalogueTexts(test::CatalogueText(), language.Language, own);
+        EXPECT_FALSE(own.GetItem(language.Language).empty());
+    }
 }
 
 } // namespace

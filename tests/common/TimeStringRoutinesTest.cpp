@@ -1,10 +1,9 @@
 #include "common/TimeStringRoutines.h"
 
-#include "common/EmbeddedTexts.h"
-#include "common/TextCatalogue.h"
 #include "common/TextTable.h"
 #include "common/UnitTexts.h"
 #include "platform/rtl/Exception.h"
+#include "support/CatalogueTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +18,7 @@ class TimeTextsTest : public ::testing::Test
 protected:
     TimeTextsTest()
     {
-        AddCatalogueTexts(TextCatalogueResource(), 1033, EnglishTexts);
-        UITexts = EnglishTexts;
+        test::FillTextTablesFromCatalogue();
         InitUnitTexts();
     }
     ~TimeTextsTest() override

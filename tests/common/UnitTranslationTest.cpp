@@ -1,25 +1,24 @@
 #include "common/UnitTranslation.h"
 
-#include "common/EmbeddedTexts.h"
 #include "common/JXUnitExceptions.h"
-#include "common/TextCatalogue.h"
 #include "common/TextTable.h"
 #include "common/UnitRoutines.h"
 #include "common/UnitTexts.h"
+#include "support/CatalogueTexts.h"
 
 #include <gtest/gtest.h>
 
 namespace kelvara {
 namespace {
 
-// English texts from the compiled catalogue; the user-interface table as each test makes it.
+// English texts from the catalogue; the user-interface table as each test makes it.
 class UnitTextsTest : public ::testing::Test
 {
 protected:
     UnitTextsTest()
     {
         EnglishTexts = TJXIDWideStrings();
-        AddCatalogueTexts(TextCatalogueResource(), 1033, EnglishTexts);
+        test::AddEnglishCatalogueTexts(EnglishTexts);
         UITexts = TJXIDWideStrings();
     }
     ~UnitTextsTest() override
@@ -103,7 +102,7 @@ TEST_F(UnitTextsTest, TranslatedTablesRoundTrip)
     UITexts.AddItem(0x1000A3, u"Hz");   // the same as English: not recorded
     UITexts = [] {
         TJXIDWideStrings table = UITexts;
-        AddCatalogueTexts(TextCatalogueResource(), 1033, table); // gaps filled from English
+        test::AddEnglishCatalogueTexts(table); // gaps filled from English
         return table;
     }();
     InitUnitTexts();

@@ -1,23 +1,20 @@
 #pragma once
 
-#include "common/EmbeddedTexts.h"
-#include "common/TextCatalogue.h"
 #include "common/TextTable.h"
 #include "common/UnitTexts.h"
+#include "support/CatalogueTexts.h"
 
 #include <gtest/gtest.h>
 
 namespace kelvara::test {
 
-// English texts of the compiled catalogue in both tables, with the unit texts filled.
+// English texts of the catalogue in both tables, with the unit texts filled.
 class TextTablesFixture : public ::testing::Test
 {
 protected:
     TextTablesFixture()
     {
-        EnglishTexts = TJXIDWideStrings();
-        AddCatalogueTexts(TextCatalogueResource(), 1033, EnglishTexts);
-        UITexts = EnglishTexts;
+        test::FillTextTablesFromCatalogue();
         InitUnitTexts();
     }
     ~TextTablesFixture() override

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "common/AppIni.h"
-#include "common/EmbeddedTexts.h"
-#include "common/TextCatalogue.h"
 #include "common/TextTable.h"
 #include "platform/rtl/TMemIniFile.h"
+#include "support/CatalogueTexts.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TemporaryFolder.h"
 
@@ -20,7 +19,7 @@ protected:
     TUiBaseTest()
     {
         UITexts = TJXIDWideStrings();
-        AddCatalogueTexts(TextCatalogueResource(), 1033, UITexts);
+        AddEnglishCatalogueTexts(UITexts);
         FinalizeAppIni();
         SetAppIniFileName((Folder.Path() / "Kelvara.ini").u16string());
     }

@@ -58,10 +58,10 @@ void TMenuTarget::SetMode(TMode value)
     List->Changed("Mode");
 }
 
-void TMenuTarget::SetModes(TModes value)
+void TMenuTarget::SetShown(TModes value)
 {
-    FModes = value;
-    List->Changed("Modes");
+    FShown = value;
+    List->Changed("Shown");
 }
 
 namespace {
@@ -75,7 +75,7 @@ constexpr TPublishedProperty TargetProperties[] = {
     PublishedProperty<&TMenuTarget::FAny, &TMenuTarget::SetAny>("Any", TypeInfoVariant),
     PublishedProperty<&TMenuTarget::FFlag, &TMenuTarget::SetFlag>("Flag", TypeInfoBoolean),
     PublishedProperty<&TMenuTarget::FMode, &TMenuTarget::SetMode>("Mode", TypeInfoMode),
-    PublishedProperty<&TMenuTarget::FModes, &TMenuTarget::SetModes>("Modes", TypeInfoModes),
+    PublishedProperty<&TMenuTarget::FShown, &TMenuTarget::SetShown>("Shown", TypeInfoModes),
 };
 constexpr TPublishedMethod TargetMethods[] = {PublishedMethod<&TMenuTarget::Force>("Force"),
                                               PublishedMethod<&TMenuTarget::Delete>("Delete")};

@@ -34,7 +34,7 @@ public:
     Variant FAny;
     bool FFlag = false;
     TMode FMode = TMode::mdXT;
-    TModes FModes;
+    TModes FShown;
     double LevelLimit = 1000;
     int Forced = 0;
     TJxInterfaceItemListObject *List = nullptr;
@@ -47,7 +47,7 @@ public:
     void SetAny(Variant value);
     void SetFlag(bool value);
     void SetMode(TMode value);
-    void SetModes(TModes value);
+    void SetShown(TModes value);
     void Force() { ++Forced; }
     void Delete() { List->UnRegisterInterfaceItem("Delete"); }
 };

@@ -29,13 +29,6 @@ WideString ItemTraceName(const WideString &prefix, IJxInterfaceItem *item)
     return prefix + Utf8ToWide(item->GetItemName());
 }
 
-void ConnectIfPresent(TJxChangedEventSinkSingle &sink, IJxProperty *property, std::string_view name)
-{
-    if (const TComPtr<IJxAttribute> attribute = FindAttribute(property, name)) {
-        sink.Connect(attribute.Get());
-    }
-}
-
 } // namespace
 
 TJxInterfaceItemMenuItem::TJxInterfaceItemMenuItem()
@@ -146,8 +139,8 @@ void TJxPropertyMenuItem::SetJxProperty(IJxProperty *value)
     SetJxInterfaceItem(value);
     UpdateSubItems();
     FChangedEventSink->Connect(value);
-    ConnectIfPresent(*FChangedEventSinkUnit, value, "Unit");
-    ConnectIfPresent(*FChangedEventSinkPresets, value, "s");
+    TryConnectAttribute(*FChangedEventSinkUnit, value, "Unit");
+    TryConnectAttribute(*FChangedEventSinkPresets, value, "s");
 }
 
 void TJxPropertyMenuItem::DisconnectSinks() noexcept
@@ -262,6 +255,16 @@ void TJxPropertyMenuItem::InterfaceItemHiding(TObject *sender)
 {
     DisconnectSinks();
     TJxInterfaceItemMenuItem::InterfaceItemHiding(sender);
+}
+
+void TryConnectAttribute(TJxChangedEventSinkSingle &sink,
+                         IJxProperty *property,
+                         std::string_view name)
+{
+    // A missing attribute, or a constant one without change events, is no error.
+    if (const TComPtr<IJxAttribute> attribute = FindAttribute(property, name)) {
+        static_cast<void>(sink.TryConnect(attribute.Get()));
+    }
 }
 
 void CheckPresetEntries(IJxProperty *property,

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace kelvara {
 
@@ -125,6 +126,11 @@ void FillMenuFromInterfaceItems(IJxInterfaceItemList *items,
                                 std::int32_t levels,
                                 const WideString &tracePrefix);
 
+// Connects `sink` to the property's attribute whose name ends with `name`, when it has one
+// that announces changes.
+void TryConnectAttribute(TJxChangedEventSinkSingle &sink,
+                         IJxProperty *property,
+                         std::string_view name);
 // The check marks of preset entries for the property's current value: none for an empty
 // value; for a set the entries of its members; otherwise the first entry whose value
 // matches, and an entry without value passed before it. `valueOf` gives an entry's preset.

@@ -101,6 +101,33 @@ TEST_F(InterfaceItemMenuTest, SeparatorRule)
     }
 }
 
+TEST_F(InterfaceItemMenuTest, GroupsBecomeSubMenus)
+{
+    UITexts.AddItem(0x100700, u"Display");
+    List->RegisterInterfaceItem(&Target, "1050368.Flag", u"Flag item", 300);
+    List->RegisterInterfaceItem(&Target, "1050368.Axes.Count", u"Count item", 200);
+    List->RegisterInterfaceItem(&Target, "1050368.Axes.Mode", u"Mode item", 100);
+    List->RegisterInterfaceItem(&Target, "1050368.Empty.Any", u"Any item", -1);
+
+    Fill();
+    ASSERT_EQ(Describe(Menu), (std::vector<std::string>{"Display [3]"}));
+
+    TJxMenuItemEx direct;
+    FillMenuFromInterfaceItems(List, direct, 1, u"Graph.");
+    const std::vector<std::string> entries = Describe(direct);
+    ASSERT_EQ(entries.size(), 3u) << "one level of a single group skipped";
+    EXPECT_EQ(entries[0], "Flag item");
+    EXPECT_EQ(entries[1], "Axes [2]") << "captioned from path position 1";
+    EXPECT_EQ(entries[2], "Any item...") << "a group of one item is no sub-menu";
+    direct.Items(0).Click();
+    direct.Items(1).Items(1).Items(1).Click();
+    EXPECT_EQ(Target.FMode, TMode::mdXY);
+    EXPECT_EQ(Traces(),
+              (std::vector<std::string>{"PropertyMenuItem.Click.Graph.1050368.Flag = True",
+                                        "1050368.Axes.Mode = 1"}))
+        << "entries inside a sub-menu get no trace prefix";
+}
+
 TEST_F(InterfaceItemMenuTest, BooleanEntryTogglesAndTraces)
 {
     Property("Flag");

@@ -6,7 +6,16 @@ namespace kelvara {
 
 TJxMenuItemEx::TJxMenuItemEx() = default;
 
-TJxMenuItemEx::~TJxMenuItemEx() = default;
+TJxMenuItemEx::~TJxMenuItemEx()
+{
+    if (FObserver) {
+        FObserver->MenuDestroyed(*this);
+    }
+    // The entries below go without reporting to a parent that is going too.
+    for (const auto &item : FItems) {
+        item->FParent = nullptr;
+    }
+}
 
 void TJxMenuItemEx::SetCaption(const WideString &value)
 {

@@ -20,6 +20,8 @@ public:
     virtual void MenuItemChanged(TJxMenuItemEx &item) = 0;
     virtual void MenuItemsChanged(TJxMenuItemEx &parent) = 0;
     virtual void MenuCloseRequested() = 0;
+    // The top menu is being destroyed; the view lets go of it.
+    virtual void MenuDestroyed(TJxMenuItemEx &menu) noexcept = 0;
 
 protected:
     ~TJxMenuObserver() = default;

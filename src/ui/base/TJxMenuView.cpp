@@ -116,6 +116,9 @@ void TJxMenuView::MenuItemChanged(TJxMenuItemEx &item)
 
 void TJxMenuView::MenuItemsChanged(TJxMenuItemEx &parent)
 {
+    if (!FModel) {
+        return;
+    }
     QMenu *menu = &parent == FModel ? FMenu.data() : nullptr;
     if (!menu) {
         QAction *action = ActionOf(parent);
@@ -138,6 +141,14 @@ void TJxMenuView::MenuCloseRequested()
 {
     if (FMenu) {
         FMenu->close();
+    }
+}
+
+void TJxMenuView::MenuDestroyed(TJxMenuItemEx &) noexcept
+{
+    FModel = nullptr;
+    if (FMenu) {
+        Empty(FMenu);
     }
 }
 

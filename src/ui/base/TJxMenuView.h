@@ -33,6 +33,7 @@ private:
     void MenuItemChanged(TJxMenuItemEx &item) override;
     void MenuItemsChanged(TJxMenuItemEx &parent) override;
     void MenuCloseRequested() override;
+    void MenuDestroyed(TJxMenuItemEx &menu) noexcept override;
 
     void Fill(QMenu *menu, TJxMenuItemEx &parent);
     void Empty(QMenu *menu);

@@ -251,5 +251,19 @@ TEST_F(InterfaceItemMenuTest, QtMenuShowsTheModelAndTriggersIt)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST_F(InterfaceItemMenuTest, QtMenuOutlivesItsModel)
+{
+    Property("Mode");
+    auto model = std::make_unique<TJxMenuItemEx>();
+    FillMenuFromInterfaceItems(List, *model, 0, WideString());
+    QMenu menu;
+    new TJxMenuView(&menu, *model);
+    ASSERT_EQ(menu.actions().size(), 1);
+    model.reset();
+    EXPECT_TRUE(menu.actions().isEmpty());
+    Target.SetMode(TMode::mdFFT); // no entry is left to follow it
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 } // namespace
 } // namespace kelvara

@@ -160,6 +160,16 @@ TEST_F(PropertyValueEditingTest, AlternativeRangesOfferOneKindEach)
     EXPECT_DOUBLE_EQ(Target.FLevel, 0.005);
     EXPECT_EQ(kindCaptions.size(), 2u);
     EXPECT_EQ(shown, u"0.500") << "fixed-point with the property's three decimals";
+
+    // A value that the conversion back leaves just below the lower limit is raised to it.
+    Dialogs.OnEditForm = [&](TEditForm &form) {
+        auto &multi = dynamic_cast<TEditFormMultiKnd &>(form);
+        multi.SetCurrentKind(1);
+        multi.EditText = u"-1e-9";
+        return mrOk;
+    };
+    EXPECT_TRUE(EditPropertyValue(AsProperty(level).Get()));
+    EXPECT_EQ(Target.FLevel, 0);
 }
 
 } // namespace

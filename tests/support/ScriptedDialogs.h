@@ -38,6 +38,8 @@ public:
     std::function<TModalResult(TEditForm &)> OnEditForm;
     std::function<TModalResult(TWideStringSelect &)> OnStringSelect;
     std::function<TModalResult(TObjectSelectFrm &)> OnObjectSelect;
+    // Chooses a colour (true) or cancels; without it the colour dialog is cancelled.
+    std::function<bool(TColor &)> OnSelectColor;
 
     TModalResult MessageBox(TMessageBoxRequest &request) override
     {
@@ -61,7 +63,7 @@ public:
         request.FileName = ChosenFileName;
         return true;
     }
-    bool SelectColor(TColor &) override { return false; }
+    bool SelectColor(TColor &color) override { return OnSelectColor && OnSelectColor(color); }
     TModalResult ShowEditForm(TEditForm &form) override { return Run(OnEditForm, form); }
     TModalResult ShowStringSelect(TWideStringSelect &select) override
     {

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ui/base/TJxMenuItemEx.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <unordered_map>
+
+class QAction;
+class QMenu;
+
+namespace kelvara {
+
+// Shows a menu model in a QMenu and keeps it current: one QAction per entry, sub-menus
+// for entries with entries, separators, check marks, radio entries in one exclusive group
+// per menu, the default entry, and the right-aligned caption part in the short-cut column.
+// Columns (IsBreak) are not shown: a QMenu has none. Triggering an action clicks its entry;
+// the entries ended meanwhile are freed from the event loop afterwards. The view is a
+// child of the QMenu; the model must outlive it or be detached first (SetObserver). Main
+// thread.
+class TJxMenuView : public QObject, private TJxMenuObserver
+{
+public:
+    TJxMenuView(QMenu *menu, TJxMenuItemEx &model);
+    ~TJxMenuView() override;
+
+    QMenu *Menu() const noexcept { return FMenu; }
+    // The action of `item`, nil when it has none.
+    QAction *ActionOf(const TJxMenuItemEx &item) const;
+
+private:
+    void MenuItemChanged(TJxMenuItemEx &item) override;
+    void MenuItemsChanged(TJxMenuItemEx &parent) override;
+    void MenuCloseRequested() override;
+    void MenuDestroyed(TJxMenuItemEx &menu) noexcept override;
+
+    void Fill(QMenu *menu, TJxMenuItemEx &parent);
+    void Empty(QMenu *menu);
+    void Apply(QAction *action, const TJxMenuItemEx &item);
+    void Triggered(TJxMenuItemEx *item);
+
+    QPointer<QMenu> FMenu;
+    TJxMenuItemEx *FModel;
+    std::unordered_map<const TJxMenuItemEx *, QAction *> FActions;
+    std::unordered_map<QAction *, const TJxMenuItemEx *> FItems;
+};
+
+} // namespace kelvara

@@ -1,0 +1,160 @@
+#include "ui/base/TJxPropertyPopupMenu.h"
+
+#include "foundation/AttributeAccess.h"
+#include "foundation/IJxProperty.h"
+#include "foundation/TJxChangedEventSinkSingle.h"
+#include "foundation/TJxInterfaceItemEventsSinkSingle.h"
+#include "foundation/TJxPropertyUIValues.h"
+#include "foundation/TObjectRef.h"
+#include "ui/base/PropertyValueEditing.h"
+#include "ui/base/TJxInterfaceItemMenuItem.h"
+
+namespace kelvara {
+
+namespace {
+
+const Variant &PresetOf(TJxMenuItemEx &entry)
+{
+    return static_cast<TJxPropertyPopupMenuItem &>(entry).Value;
+}
+
+} // namespace
+
+TJxPropertyPopupMenu::TJxPropertyPopupMenu()
+    : FPropertyRef(new TObjectRef(nullptr, true))
+    , FInterfaceItemEventsSink(std::make_unique<TJxInterfaceItemEventsSinkSingle>())
+    , FChangedEventSink(std::make_unique<TJxChangedEventSinkSingle>())
+    , FChangedEventSinkUnit(std::make_unique<TJxChangedEventSinkSingle>())
+    , FChangedEventSinkPresets(std::make_unique<TJxChangedEventSinkSingle>())
+{
+    FPropertyRef->OnObjectHiding = TNotifyEvent(this, &TJxPropertyPopupMenu::InterfaceItemHiding);
+    FInterfaceItemEventsSink->OnInterfaceItemEnabledChanged =
+        TNotifyBool(this, &TJxPropertyPopupMenu::InterfaceItemEnabledChanged);
+    FInterfaceItemEventsSink->OnInterfaceItemVisibleChanged =
+        TNotifyBool(this, &TJxPropertyPopupMenu::InterfaceItemVisibleChanged);
+    FChangedEventSink->SetOnChanged(TNotifyEvent(this, &TJxPropertyPopupMenu::PropertyChanged));
+    FChangedEventSinkUnit->SetOnChanged(TNotifyEvent(this, &TJxPropertyPopupMenu::UnitChanged));
+    FChangedEventSinkPresets->SetOnChanged(
+        TNotifyEvent(this, &TJxPropertyPopupMenu::PresetsChanged));
+}
+
+TJxPropertyPopupMenu::~TJxPropertyPopupMenu()
+{
+    FInterfaceItemEventsSink.reset();
+    FPropertyRef->Free();
+    DisconnectSinks();
+}
+
+bool TJxPropertyPopupMenu::AllowedType(IJxProperty *property)
+{
+    return PropertyCanHavePresets(property);
+}
+
+TComPtr<IJxProperty> TJxPropertyPopupMenu::GetJxProperty() const
+{
+    return Query<IJxProperty>(FPropertyRef->IFace());
+}
+
+void TJxPropertyPopupMenu::SetJxProperty(IJxProperty *value)
+{
+    Clear();
+    DisconnectSinks();
+    FPropertyRef->SetIFace(value);
+    FInterfaceItemEventsSink->SetIFace(value);
+    if (!value) {
+        return;
+    }
+    UpdateItems();
+    FChangedEventSink->Connect(value);
+    TryConnectAttribute(*FChangedEventSinkUnit, value, "Unit");
+    TryConnectAttribute(*FChangedEventSinkPresets, value, "s");
+}
+
+void TJxPropertyPopupMenu::DisconnectSinks() noexcept
+{
+    FChangedEventSink->Disconnect();
+    FChangedEventSinkUnit->Disconnect();
+    FChangedEventSinkPresets->Disconnect();
+}
+
+void TJxPropertyPopupMenu::UpdateItems()
+{
+    Clear();
+    const TComPtr<IJxProperty> property = GetJxProperty();
+    if (!property) {
+        return;
+    }
+    const TJxPropertyUIValues values(property.Get());
+    const bool enabled = property->GetEnabled() && values.Enabled();
+    for (std::int32_t i = 0; i < values.Count(); ++i) {
+        const TJxPropertyUISubValue &preset = values.GetItem(i);
+        auto item = std::make_unique<TJxPropertyPopupMenuItem>();
+        item->SetCaption(preset.Alignment() == TAlignment::taRightJustify
+                             ? u" \b" + preset.Caption()
+                             : preset.Caption());
+        item->SetRadioItem(preset.RadioItem());
+        item->SetChecked(preset.Checked());
+        item->SetEnabled(enabled);
+        item->SetIsBreak(preset.IsBreak());
+        item->Value = preset.Value();
+        item->OnClick = [this](TJxMenuItemEx &sender) { ItemClick(sender); };
+        Add(std::move(item));
+    }
+}
+
+void TJxPropertyPopupMenu::ItemClick(TJxMenuItemEx &sender)
+{
+    const TComPtr<IJxProperty> property = GetJxProperty();
+    if (!property) {
+        return;
+    }
+    const Variant value = PresetOf(sender);
+    if (PropertyIsEnumeration(property.Get())) {
+        property->SetValue(value);
+    } else if (PropertyIsSet(property.Get())) {
+        ToggleSetMember(property.Get(), value, sender.Checked());
+    } else if (VarIsEmpty(value)) {
+        EditPropertyValue(property.Get());
+    } else {
+        property->SetValue(value);
+    }
+}
+
+void TJxPropertyPopupMenu::PropertyChanged(TObject *)
+{
+    const TComPtr<IJxProperty> property = GetJxProperty();
+    if (property && Count() > 0) {
+        CheckPresetEntries(property.Get(), *this, PresetOf);
+    }
+}
+
+void TJxPropertyPopupMenu::UnitChanged(TObject *)
+{
+    UpdateItems();
+}
+
+void TJxPropertyPopupMenu::PresetsChanged(TObject *)
+{
+    UpdateItems();
+}
+
+void TJxPropertyPopupMenu::InterfaceItemHiding(TObject *)
+{
+    SetJxProperty(nullptr);
+}
+
+void TJxPropertyPopupMenu::InterfaceItemEnabledChanged(TObject *, bool newState)
+{
+    for (std::int32_t i = 0; i < Count(); ++i) {
+        Items(i).SetEnabled(newState);
+    }
+}
+
+void TJxPropertyPopupMenu::InterfaceItemVisibleChanged(TObject *, bool newState)
+{
+    if (!newState) {
+        RequestClose();
+    }
+}
+
+} // namespace kelvara

@@ -1,0 +1,176 @@
+#include "ui/base/PropertyValueEditing.h"
+
+#include "ItemFixtures.h"
+#include "foundation/IJxProperty.h"
+#include "ui/base/TEditFormMultiKnd.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvara {
+namespace {
+
+using PropertyValueEditingTest = test::TItemsTest;
+
+TComPtr<IJxProperty> AsProperty(TJxPropertyObject *item)
+{
+    return Query<IJxProperty>(item->Self());
+}
+
+TEST_F(PropertyValueEditingTest, PercentageIsTypedInItsDisplayScale)
+{
+    TJxPropertyObject *ratio = Property("Ratio");
+    ratio->AddAttributeFloatMin(0, false);
+    ratio->AddAttributeFloatMax(1, false);
+    ratio->AddAttributeWideString("Unit", u"%");
+    Target.FRatio = 0.25;
+    double min = -1, max = -1;
+    WideString shown, caption;
+    Dialogs.OnEditForm = [&](TEditForm &form) {
+        min = form.Min;
+        max = form.Max;
+        shown = form.EditText;
+        caption = form.Caption;
+        form.EditText = u"50";
+        return form.OKClicked() ? mrOk : mrCancel;
+    };
+    EXPECT_TRUE(EditPropertyValue(AsProperty(ratio).Get()));
+    EXPECT_EQ(min, 0);
+    EXPECT_EQ(max, 100);
+    EXPECT_EQ(shown.substr(0, 2), u"25");
+    EXPECT_EQ(caption, u"Ratio item [%]");
+    EXPECT_DOUBLE_EQ(Target.FRatio, 0.5);
+    EXPECT_EQ(Traces(), (std::vector<std::string>{"Ratio.UserDefined(50)"}));
+}
+
+TEST_F(PropertyValueEditingTest, CancelWritesNothing)
+{
+    TJxPropertyObject *count = Property("Count");
+    Target.FCount = 4;
+    Dialogs.OnEditForm = [](TEditForm &) { return mrCancel; };
+    EXPECT_FALSE(EditPropertyValue(AsProperty(count).Get()));
+    EXPECT_EQ(Target.FCount, 4);
+    EXPECT_TRUE(Traces().empty());
+}
+
+TEST_F(PropertyValueEditingTest, EachTypeGetsItsDialog)
+{
+    struct TCase
+    {
+        const char *Name;
+        const char16_t *Typed;
+        const char16_t *ExpectedCaption;
+        const char *ExpectedTrace;
+    };
+    const TCase cases[] = {
+        {"Count", u"12", u"Count item", "Count.UserDefined(12)"},
+        {"Level", u"2.5", u"Level item", "Level.UserDefined(2.5)"},
+        {"Name", u"Probe 1", u"Name item", "Name.UserDefined(Probe 1)"},
+        {"Any", u"x", u"Any item", "Any.UserDefined(x)"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TJxPropertyObject *item = Property(c.Name);
+        WideString caption;
+        Dialogs.OnEditForm = [&](TEditForm &form) {
+            caption = form.Caption;
+            form.EditText = c.Typed;
+            return form.OKClicked() ? mrOk : mrCancel;
+        };
+        EXPECT_TRUE(EditPropertyValue(AsProperty(item).Get()));
+        EXPECT_EQ(caption, c.ExpectedCaption);
+        EXPECT_EQ(Traces().back(), c.ExpectedTrace);
+    }
+    EXPECT_EQ(Target.FCount, 12);
+    EXPECT_EQ(Target.FLevel, 2.5);
+    EXPECT_EQ(Target.FName, u"Probe 1");
+    EXPECT_EQ(Target.FAny.AsString(), u"x");
+}
+
+TEST_F(PropertyValueEditingTest, ColourAndTypesWithoutDialog)
+{
+    TJxPropertyObject *color = Property("Color");
+    Target.FColor = 0x102030;
+    TColor offered = 0;
+    Dialogs.OnSelectColor = [&](TColor &value) {
+        offered = value;
+        value = 0x00FF00;
+        return true;
+    };
+    EXPECT_TRUE(EditPropertyValue(AsProperty(color).Get()));
+    EXPECT_EQ(offered, 0x102030u);
+    EXPECT_EQ(Target.FColor, 0x00FF00);
+    EXPECT_EQ(Traces(), (std::vector<std::string>{"Color.UserDefined(65280)"}));
+
+    // No script for the value dialogs: any dialog shown would fail the test.
+    for (const char *name : {"Flag", "Mode"}) {
+        EXPECT_FALSE(EditPropertyValue(AsProperty(Property(name)).Get())) << name;
+    }
+}
+
+TEST_F(PropertyValueEditingTest, RefusedValueShowsTheErrorAndTheDialogAgain)
+{
+    TJxPropertyObject *level = Property("Level");
+    Target.LevelLimit = 10;
+    std::vector<WideString> typed = {u"20", u"7"};
+    int shown = 0;
+    Dialogs.OnEditForm = [&](TEditForm &form) {
+        form.EditText = typed[shown++];
+        return mrOk;
+    };
+    EXPECT_TRUE(EditPropertyValue(AsProperty(level).Get()));
+    EXPECT_EQ(shown, 2);
+    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(Dialogs.Messages[0].Text, u"Level too high");
+    EXPECT_EQ(Target.FLevel, 7);
+    EXPECT_EQ(Traces(), (std::vector<std::string>{"Level.UserDefined(7)"}));
+}
+
+TEST_F(PropertyValueEditingTest, ReadFailureBeforeAnyDialogEndsWithFalse)
+{
+    TJxPropertyObject *level = Property("Level");
+    level->AddAttributeVariant("Min", Variant(u"not a number"));
+    EXPECT_FALSE(EditPropertyValue(AsProperty(level).Get()));
+    EXPECT_TRUE(Dialogs.Messages.empty());
+}
+
+TEST_F(PropertyValueEditingTest, AlternativeRangesOfferOneKindEach)
+{
+    TJxPropertyObject *level = Property("Level");
+    level->AddAttributeFloatMin(0, false);
+    level->AddAttributeFloatMax(1, false);
+    level->AddAttributeWideString("Unit", u"V");
+    const double gain[] = {1000};
+    const double offset[] = {0};
+    const WideString unit[] = {u"mV"};
+    level->AddAttributeAlternativeRanges(gain, offset, unit, false);
+    Target.FLevel = 0.5;
+    std::vector<WideString> kindCaptions;
+    WideString shown;
+    Dialogs.OnEditForm = [&](TEditForm &form) {
+        auto &multi = dynamic_cast<TEditFormMultiKnd &>(form);
+        for (std::int32_t i = 0; i < multi.KindCount(); ++i) {
+            kindCaptions.push_back(multi.KindCaption(i));
+        }
+        shown = multi.EditText;
+        multi.SetCurrentKind(1);
+        multi.EditText = u"5";
+        return multi.OKClicked() ? mrOk : mrCancel;
+    };
+    EXPECT_TRUE(EditPropertyValue(AsProperty(level).Get()));
+    EXPECT_DOUBLE_EQ(Target.FLevel, 0.005);
+    EXPECT_EQ(kindCaptions.size(), 2u);
+    EXPECT_EQ(shown, u"0.500") << "fixed-point with the property's three decimals";
+
+    // A value that the conversion back leaves just below the lower limit is raised to it.
+    Dialogs.OnEditForm = [&](TEditForm &form) {
+        auto &multi = dynamic_cast<TEditFormMultiKnd &>(form);
+        multi.SetCurrentKind(1);
+        multi.EditText = u"-1e-9";
+        return mrOk;
+    };
+    EXPECT_TRUE(EditPropertyValue(AsProperty(level).Get()));
+    EXPECT_EQ(Target.FLevel, 0);
+}
+
+} // namespace
+} // namespace kelvara

@@ -1,0 +1,124 @@
+#include "ui/base/TJxPropertyPopupMenu.h"
+
+#include "ItemFixtures.h"
+#include "foundation/IJxProperty.h"
+#include "ui/base/TEditForm.h"
+#include "ui/base/TJxMenuView.h"
+
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+namespace kelvara {
+namespace {
+
+using test::TMode;
+using test::TModes;
+
+class PropertyPopupMenuTest : public test::TItemsTest
+{
+protected:
+    void Bind(const std::string &name)
+    {
+        Property(name);
+        Popup.SetJxProperty(Query<IJxProperty>(Item(name).Get()).Get());
+    }
+    // One mark per entry: x checked, . unchecked, - disabled (then unchecked).
+    std::string Marks() const
+    {
+        std::string marks;
+        for (std::int32_t i = 0; i < Popup.Count(); ++i) {
+            const TJxMenuItemEx &item = Popup.Items(i);
+            marks += !item.Enabled() ? '-' : item.Checked() ? 'x' : '.';
+        }
+        return marks;
+    }
+
+    TJxPropertyPopupMenu Popup;
+};
+
+TEST_F(PropertyPopupMenuTest, EnumerationValuesAreRadioEntriesThatFollowTheValue)
+{
+    Target.FMode = TMode::mdXY;
+    Bind("Mode");
+    EXPECT_EQ(Marks(), ".x.");
+    EXPECT_TRUE(Popup.Items(0).RadioItem());
+    Popup.Items(2).Click();
+    EXPECT_EQ(Target.FMode, TMode::mdFFT);
+    EXPECT_EQ(Marks(), "..x");
+    Target.SetMode(TMode::mdXT);
+    EXPECT_EQ(Marks(), "x..");
+    EXPECT_TRUE(Traces().empty()) << "the popup writes no trace of its own";
+}
+
+TEST_F(PropertyPopupMenuTest, SetMembersAreAddedAndRemoved)
+{
+    Target.FShown = TModes{TMode::mdXT, TMode::mdFFT};
+    Bind("Shown");
+    EXPECT_EQ(Marks(), "x.x");
+    Popup.Items(1).Click();
+    EXPECT_EQ(Target.FShown, (TModes{TMode::mdXT, TMode::mdXY, TMode::mdFFT}));
+    Popup.Items(2).Click();
+    EXPECT_EQ(Target.FShown, (TModes{TMode::mdXT, TMode::mdXY}));
+    EXPECT_EQ(Marks(), "xx.");
+}
+
+TEST_F(PropertyPopupMenuTest, AllowedNumbersWithTheDialogEntry)
+{
+    TJxPropertyObject *level = Property("Level");
+    const double allowed[] = {1, 2, 5};
+    level->AddAttributeAllowedSet(allowed);
+    Target.FLevel = 3;
+    Popup.SetJxProperty(Query<IJxProperty>(level->Self()).Get());
+    ASSERT_EQ(Popup.Count(), 4);
+    std::int32_t dialogEntry = -1;
+    for (std::int32_t i = 0; i < Popup.Count(); ++i) {
+        if (VarIsEmpty(static_cast<TJxPropertyPopupMenuItem &>(Popup.Items(i)).Value)) {
+            dialogEntry = i;
+        }
+    }
+    ASSERT_NE(dialogEntry, -1);
+    EXPECT_TRUE(Popup.Items(dialogEntry).Checked()) << "no allowed value matches 3";
+    Dialogs.OnEditForm = [](TEditForm &form) {
+        form.EditText = u"4";
+        return mrOk;
+    };
+    Popup.Items(dialogEntry).Click();
+    EXPECT_EQ(Target.FLevel, 4);
+    EXPECT_EQ(Traces(), (std::vector<std::string>{"Level.UserDefined(4)"}));
+}
+
+TEST_F(PropertyPopupMenuTest, BooleanOffersNothing)
+{
+    Bind("Flag");
+    EXPECT_EQ(Popup.Count(), 0);
+}
+
+TEST_F(PropertyPopupMenuTest, EnabledStateFollowsTheProperty)
+{
+    Bind("Mode");
+    List->SetEnabled("Mode", false);
+    EXPECT_EQ(Marks(), "---");
+    List->SetEnabled("Mode", true);
+    EXPECT_EQ(Marks(), "x..");
+}
+
+TEST_F(PropertyPopupMenuTest, OpenMenuClosesWhenThePropertyHidesAndEmptiesWhenItEnds)
+{
+    Bind("Mode");
+    QMenu menu;
+    new TJxMenuView(&menu, Popup);
+    ASSERT_EQ(menu.actions().size(), 3);
+    menu.popup(QPoint(0, 0));
+    ASSERT_TRUE(menu.isVisible());
+    List->SetVisible("Mode", false);
+    EXPECT_FALSE(menu.isVisible());
+
+    List->UnRegisterInterfaceItem("Mode");
+    EXPECT_EQ(Popup.Count(), 0);
+    EXPECT_EQ(Popup.GetJxProperty(), nullptr);
+    EXPECT_TRUE(menu.actions().isEmpty());
+}
+
+} // namespace
+} // namespace kelvara

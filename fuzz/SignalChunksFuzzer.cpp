@@ -6,6 +6,7 @@
 //  - a loaded sink that does not save and load back to the same alias and flags.
 // Built by scripts/fuzz-chunks with KELVARA_FUZZER=SignalChunksFuzzer, not part of the test
 // run.
+#include "FuzzChunks.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/RangeVariant.h"
 #include "platform/rtl/Exception.h"
@@ -42,12 +43,8 @@ void Load(TCustomSignal &signal, TIFFStream &iff, std::uint32_t options)
 void Run(const std::uint8_t *data, std::size_t size)
 {
     TMemoryStream stream;
-    stream.WriteBuffer(data, static_cast<std::int64_t>(size));
-    stream.SetPosition(0);
-    TIFFStream *iff = nullptr;
-    try {
-        iff = CreateObject<TIFFStream>(&stream, false, false);
-    } catch (const Exception &) {
+    TIFFStream *iff = fuzz::OpenChunkStream(stream, data, size);
+    if (!iff) {
         return;
     }
     for (const std::uint32_t options : {0U, 0x1000U}) {

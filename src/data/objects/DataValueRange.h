@@ -12,8 +12,7 @@ namespace kelvara {
 // two (-1..0.9921875 gives -1..1). Other numeric data, nested data included, gives its
 // smallest and largest value with every scaled view applied. False for nil data, data that is
 // not numeric, data without values, NaN samples and whenever the data model raises (EJXData);
-// min and max
-// are then meaningless. Other exceptions pass.
+// min and max are then meaningless. Other exceptions pass.
 bool GetDataValueRange(IJXData *data, double &min, double &max, bool bCorrectResolution);
 
 } // namespace kelvara

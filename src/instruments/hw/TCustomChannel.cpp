@@ -15,6 +15,7 @@
 #include "platform/rtl/NumberFormat.h"
 #include "signals/ISink.h"
 #include "signals/SignalFlags.h"
+#include "signals/TSourceDataBaseCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,6 +101,7 @@ TCustomChannel::TCustomChannel(TCustomHW *parentHW, std::int32_t channelNr)
     SetHelpContext(39);
     SetNumber(static_cast<std::uint32_t>(channelNr + 1));
     FParentHW->InsertChannel(channelNr, this);
+    FWorkAroundCache = std::make_unique<TSourceDataBaseCache>();
 }
 
 TCustomChannel::~TCustomChannel()
@@ -449,10 +451,28 @@ void TCustomChannel::Changed(std::uint32_t dwChanges)
         if (!IsLoading()) {
             SetDataProtectionKind(0);
         }
+        FJXData = nullptr;
         FIsLastDataStream = (dwChanges & ChangeStreamContinues) != 0;
         FIsLastDataEndStream = (dwChanges & ChangeStreamEnds) != 0;
     }
     TCustomSource::Changed(dwChanges);
+}
+
+TComPtr<IJXData> TCustomChannel::GetData()
+{
+    if (!FJXData) {
+        TComPtr<IJXData> base = FParentHW ? FParentHW->Base() : nullptr;
+        // The channel answers ISource2 itself: the cache must convert its samples.
+        FJXData = FWorkAroundCache->GetSourceData(static_cast<ISource *>(this),
+                                                  FIsLastDataStream,
+                                                  FIsLastDataEndStream,
+                                                  base.Get(),
+                                                  /*bForceUseOld=*/true);
+        if (FJXData && FParentHW && !FParentHW->Base()) {
+            FParentHW->Base() = FJXData->GetBase();
+        }
+    }
+    return FJXData;
 }
 
 void TCustomChannel::HoldAllChanges(bool bFireChanging)

@@ -3,14 +3,17 @@
 #include "foundation/IHide.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "instruments/settings/TChannelSettings.h"
+#include "signals/ISource2.h"
 #include "signals/TCustomSource.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace kelvara {
 
 class TCustomHW;
+class TSourceDataBaseCache;
 
 // The class identifier of the automatic numbered-saving sink: a connection from it alone
 // does not enable a channel.
@@ -29,7 +32,8 @@ void SetConnectorImageIndexFunction(TConnectorImageIndex function) noexcept;
 // colour pool; its probe gain scales the value range of voltage couplings. Made by its
 // instrument (which holds it and keeps it in channel order); the instrument pointer is
 // cleared when the instrument ends first. Main thread only.
-class TCustomChannel : public TInterfaced<TCustomSource, IChannel, IProbeGainWorkAround>
+class TCustomChannel
+    : public TInterfaced<TSignalInterfaced<TCustomSource, ISource2>, IChannel, IProbeGainWorkAround>
 {
 public:
     KELVARA_CLASS_GUID("{6287A053-5838-4EF0-8DF5-3EC0FBDBD369}")
@@ -84,6 +88,9 @@ public:
     // options say no prefix.
     WideString GetName(std::int32_t nDepth, TNameFlags options) const override;
     WideString GetName() const override { return TCustomSource::GetName(); }
+    // The data of the last block, built on first demand over the instrument's shared base
+    // (which it becomes when there is none yet) and kept until the next block.
+    TComPtr<IJXData> GetData() override;
     bool IsLastDataStream() const noexcept { return FIsLastDataStream; }
     bool IsLastDataEndStream() const noexcept { return FIsLastDataEndStream; }
 
@@ -159,6 +166,8 @@ private:
     double FProbeGain = 1.0;
     double FProbeGainPrevious = 1.0;
     std::vector<TProbeGainChangedHandler> FOnProbeGainChanged;
+    std::unique_ptr<TSourceDataBaseCache> FWorkAroundCache;
+    TComPtr<IJXData> FJXData;
     bool FIsLastDataStream = false;
     bool FIsLastDataEndStream = false;
 };

@@ -14,7 +14,7 @@ namespace kelvara::test {
 
 // An instrument with its own value table behind the indexed operations: every part (-1
 // the instrument, 0 .. C - 1 the channels) keeps 64 values per group, readable and
-// writable as its masks (indices 0 and 1) say. A write stores the value and reports the
+// writable as its masks (indices 0 and 1, which only the test changes) say. A write stores the value and reports the
 // change to the part's settings object of that group. The native masks are the same for
 // every part; every native-supports question is logged.
 class TTestInstrument : public TCustomHW
@@ -94,7 +94,9 @@ private:
             return check;
         }
         const auto index = static_cast<int>(s);
-        if (!(static_cast<std::uint64_t>(Value(group, part, 1)) & (std::uint64_t{1} << index))) {
+        // The masks are the device's own.
+        if (index <= 1
+            || !(static_cast<std::uint64_t>(Value(group, part, 1)) & (std::uint64_t{1} << index))) {
             return E_NOTIMPL;
         }
         Value(group, part, index) = v;

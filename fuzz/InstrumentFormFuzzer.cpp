@@ -1,16 +1,16 @@
 // libFuzzer target for loading a saved instrument: the input is the body of an "INST" form
 // (the instrument's fields, settings chunks, channel forms with "OUT#", trigger chunks and
-// "TINP"/"TOUT" containers), loaded into a two-channel instrument over a value table, with
-// and without the settings-only option, and into a trigger, two trigger inputs and two
-// trigger outputs. Any crash or sanitizer report is a finding, and so is a load that leaves
+// "TINP"/"TOUT" containers), loaded into a two-channel trigger instrument with a trigger
+// input and output over value tables, with and without the settings-only option, and into
+// a plain trigger, two trigger inputs and two trigger outputs. Any crash or sanitizer report is a finding, and so is a load that leaves
 // a settings object held or a channel renumbered.
 // Built by scripts/fuzz-chunks with KELVARA_FUZZER=InstrumentFormFuzzer, not part of the
 // test run.
 #include "FuzzChunks.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/RangeVariant.h"
-#include "instruments/hw/TCustomChannel.h"
-#include "instruments/hw/TCustomHW.h"
+#include "instruments/trigger/TCustomTriggerChannel.h"
+#include "instruments/trigger/TCustomTriggerHW.h"
 #include "instruments/trigger/TCustomGetSetTrigger.h"
 #include "instruments/trigger/TCustomTriggerInputs.h"
 #include "instruments/trigger/TCustomTriggerOutputs.h"
@@ -29,14 +29,18 @@ namespace {
 using fuzz::Finding;
 
 // Every part keeps 64 values per group; writes of indices 0 and 1 are refused.
-class TTableInstrument : public TCustomHW
+class TTableInstrument : public TCustomTriggerHW
 {
 public:
     TTableInstrument()
     {
         for (std::int32_t i = 0; i < 2; ++i) {
-            CreateObject<TCustomChannel>(this, i);
+            CreateObject<TCustomTriggerChannel>(this, i);
         }
+        CreateTriggerInputs(1);
+        TriggerInputs()->GetInputObject(0)->SetID(0x300100);
+        CreateTriggerOutputs(1, &CreateTriggerOutput<TTriggerOutputDummy>);
+        TriggerOutputs()->GetOutputObject(0)->SetID(0x300100);
     }
     TSettingMask GetNativeSupports(std::uint32_t, TSettingsGroup) override
     {
@@ -59,6 +63,24 @@ public:
     {
         const HRESULT check = TCustomHW::GetNextSetting(s, part, v);
         return check == E_NOTIMPL ? Get(Next, s, part, v) : check;
+    }
+    HRESULT PutTriggerIndexCurrent(TSettingIndex s, std::int32_t part, std::int64_t v) override
+    {
+        return Put(TriggerCurrent, s, part, v, TCustomTriggerHW::PutTriggerIndexCurrent(s, part, v));
+    }
+    HRESULT PutTriggerIndexNext(TSettingIndex s, std::int32_t part, std::int64_t v) override
+    {
+        return Put(TriggerNext, s, part, v, TCustomTriggerHW::PutTriggerIndexNext(s, part, v));
+    }
+    HRESULT GetTriggerIndexCurrent(TSettingIndex s, std::int32_t part, std::int64_t &v) override
+    {
+        const HRESULT check = TCustomTriggerHW::GetTriggerIndexCurrent(s, part, v);
+        return check == E_NOTIMPL ? Get(TriggerCurrent, s, part, v) : check;
+    }
+    HRESULT GetTriggerIndexNext(TSettingIndex s, std::int32_t part, std::int64_t &v) override
+    {
+        const HRESULT check = TCustomTriggerHW::GetTriggerIndexNext(s, part, v);
+        return check == E_NOTIMPL ? Get(TriggerNext, s, part, v) : check;
     }
 
 private:
@@ -92,6 +114,8 @@ private:
 
     TTable Current;
     TTable Next;
+    TTable TriggerCurrent;
+    TTable TriggerNext;
 };
 
 struct TTriggerDevice
@@ -129,6 +153,13 @@ void LoadInstrument(TIFFStream *iff, PChunkItem form, std::uint32_t options)
             if (instrument->ChannelObject(i)->ChannelSettingsObject(group)->HoldCount() != 0) {
                 Finding("channel settings left held");
             }
+        }
+    }
+    for (auto group : {TSettingsGroup::sgCur, TSettingsGroup::sgNext}) {
+        if (instrument->Trigger()->SettingsObject(group)->HoldCount() != 0
+            || instrument->TriggerInputs()->GetInputObject(0)->SettingsObject(group)->HoldCount()
+                   != 0) {
+            Finding("trigger settings left held");
         }
     }
     for (std::int32_t i = 0; i < 2; ++i) {

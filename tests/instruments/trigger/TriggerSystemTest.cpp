@@ -115,9 +115,13 @@ TEST_F(TriggerSystemTest, MeasurementStartsAtTheTriggerOfTheLastRecord)
     instrument->Report(sgCur, -1, (1u << 12) | (1u << 15));
     instrument->TriggerValue(sgCur, -1, 3) = Fine / 5;
     instrument->ReportTrigger(sgCur, -1, 1u << 3);
+    // 8 ms of post-trigger samples before "now", wherever "now" fell between the two reads.
     const double before = NowDateTime();
     const double start = instrument->GetMeasurementStartTime();
-    EXPECT_NEAR((before - start) * 86400, 0.008, 0.002);
+    const double after = NowDateTime();
+    const double tolerance = 1e-5; // the resolution of a date-time in days, in seconds
+    EXPECT_GE(start * 86400, before * 86400 - 0.008 - tolerance);
+    EXPECT_LE(start * 86400, after * 86400 - 0.008 + tolerance);
 }
 
 TEST_F(TriggerSystemTest, CopyingAChannelTrigger)

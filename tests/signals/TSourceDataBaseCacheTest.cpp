@@ -354,9 +354,16 @@ TEST(SampleCompaction, MatchesTheTestsAndTheConversion)
                 for (double &v : values) {
                     // On the grid, near it above and below, within the single-precision
                     // fraction test.
-                    double nudge = std::uniform_int_distribution<int>(-1, 1)(random) * 0.004;
-                    if (std::uniform_int_distribution<int>(0, 5000)(random) == 0) {
+                    // Mostly on the grid, some near the edges of the grid test (a fraction
+                    // of 0.01 or 0.99 in single precision), rarely well off it.
+                    const int pick = std::uniform_int_distribution<int>(0, 20000)(random);
+                    double nudge = 0;
+                    if (pick == 0) {
                         nudge = 0.3;
+                    } else if (pick < 100) {
+                        nudge = (pick % 2 ? 1 : -1) * (0.01 + (pick % 7 - 3) * 2e-10);
+                    } else if (pick < 10000) {
+                        nudge = (pick % 2 ? 1 : -1) * 0.004;
                     }
                     v = min + (double(code(random)) + nudge) * step;
                     v = std::clamp(v, min, min + step * (std::ldexp(1.0, width) - 1));

@@ -3,7 +3,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace kelvara::source_data_detail {
 namespace {
@@ -167,6 +167,84 @@ bool Compact(const S *src, D *dst, std::uint32_t count, const TCodeScale &s, int
     return true;
 }
 
+#define KELVARA_AVX2 __attribute__((target("avx2")))
+
+KELVARA_AVX2 inline __m256d LoadQuad(const double *src, std::uint32_t i) noexcept
+{
+    return _mm256_loadu_pd(src + i);
+}
+
+KELVARA_AVX2 inline __m256d LoadQuad(const float *src, std::uint32_t i) noexcept
+{
+    return _mm256_cvtps_pd(_mm_loadu_ps(src + i));
+}
+
+// PairCodes for four samples: the codes as four 32-bit lanes, shifted.
+template <class S>
+KELVARA_AVX2 inline __m128i QuadCodesAvx2(
+    const S *src, std::uint32_t i, const TCodeScale &s, __m128i shift, __m256d &bad) noexcept
+{
+    const __m256d v = LoadQuad(src, i);
+    const __m256d min = _mm256_set1_pd(s.Min);
+    const __m256d rounder = _mm256_set1_pd(Rounder);
+    // Unordered comparisons: a NaN sample is outside.
+    const __m256d outside = _mm256_or_pd(_mm256_cmp_pd(v, min, _CMP_NGE_UQ),
+                                         _mm256_cmp_pd(v, _mm256_set1_pd(s.Top), _CMP_NLE_UQ));
+    const __m256d x = _mm256_mul_pd(_mm256_sub_pd(v, min), _mm256_set1_pd(s.Scale));
+    const __m256d shifted = _mm256_add_pd(x, rounder);
+    const __m256d d = _mm256_sub_pd(x, _mm256_sub_pd(shifted, rounder));
+    const __m256d offGrid = _mm256_or_pd(_mm256_cmp_pd(d, _mm256_set1_pd(s.OffAbove), _CMP_GE_OQ),
+                                         _mm256_cmp_pd(d, _mm256_set1_pd(s.OffBelow), _CMP_LT_OQ));
+    bad = _mm256_or_pd(bad, _mm256_or_pd(outside, offGrid));
+    const __m256i lanes = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(shifted),
+                                                      _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+    return _mm_srl_epi32(_mm256_castsi256_si128(lanes), shift);
+}
+
+template <class S, class D>
+KELVARA_AVX2 bool
+CompactAvx2(const S *src, D *dst, std::uint32_t count, const TCodeScale &s, int shift) noexcept
+{
+    const __m128i shiftCount = _mm_cvtsi32_si128(shift);
+    std::uint32_t done = 0;
+    for (std::uint32_t start = 0; start + BlockSize <= count; start += BlockSize) {
+        __m256d bad = _mm256_setzero_pd();
+        for (std::uint32_t i = start; i < start + BlockSize; i += 8) {
+            const __m128i words = _mm_packus_epi32(QuadCodesAvx2(src, i, s, shiftCount, bad),
+                                                   QuadCodesAvx2(src, i + 4, s, shiftCount, bad));
+            if constexpr (sizeof(D) == 2) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), words);
+            } else {
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + i),
+                                 _mm_packus_epi16(words, words));
+            }
+        }
+        if (_mm256_movemask_pd(bad) != 0) {
+            return false;
+        }
+        done = start + BlockSize;
+    }
+    // The last part block by the SSE2 loop.
+    return Compact(src + done, dst + done, count - done, s, shift);
+}
+
+#undef KELVARA_AVX2
+
+bool &ForcedSse2() noexcept
+{
+    static bool forced = false;
+    return forced;
+}
+
+bool RunsAvx2() noexcept
+{
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2 && !ForcedSse2();
+}
+
 template <class S>
 bool CompactFrom(const S *src,
                  void *dst,
@@ -176,12 +254,17 @@ bool CompactFrom(const S *src,
                  double rangeMax,
                  int shift) noexcept
 {
+    const bool avx2 = RunsAvx2();
     if (dstType == dtUInt8) {
-        return Compact(
-            src, static_cast<std::uint8_t *>(dst), count, MakeScale(rangeMin, rangeMax, 8), shift);
+        auto *codes = static_cast<std::uint8_t *>(dst);
+        const TCodeScale scale = MakeScale(rangeMin, rangeMax, 8);
+        return avx2 ? CompactAvx2(src, codes, count, scale, shift)
+                    : Compact(src, codes, count, scale, shift);
     }
-    return Compact(
-        src, static_cast<std::uint16_t *>(dst), count, MakeScale(rangeMin, rangeMax, 16), shift);
+    auto *codes = static_cast<std::uint16_t *>(dst);
+    const TCodeScale scale = MakeScale(rangeMin, rangeMax, 16);
+    return avx2 ? CompactAvx2(src, codes, count, scale, shift)
+                : Compact(src, codes, count, scale, shift);
 }
 
 } // namespace
@@ -219,6 +302,11 @@ bool CompactFloatSamples(const void *src,
     }
     return CompactFrom(
         static_cast<const float *>(src), dst, dstType, count, rangeMin, rangeMax, shift);
+}
+
+void ForceSse2Codes(bool value) noexcept
+{
+    ForcedSse2() = value;
 }
 
 } // namespace kelvara::source_data_detail

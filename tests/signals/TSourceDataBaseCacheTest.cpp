@@ -336,7 +336,14 @@ TEST(SourceDataBaseCacheShared, IsMadeOnFirstUseAndEndsOnRequest)
 }
 
 // The one-pass compaction gives what the range tests and ConvertSamples with a shift give.
-TEST(SampleCompaction, MatchesTheTestsAndTheConversion)
+class SampleCompaction : public ::testing::TestWithParam<bool>
+{
+protected:
+    SampleCompaction() { source_data_detail::ForceSse2Codes(GetParam()); }
+    ~SampleCompaction() override { source_data_detail::ForceSse2Codes(false); }
+};
+
+TEST_P(SampleCompaction, MatchesTheTestsAndTheConversion)
 {
     std::mt19937 random(25);
     for (std::uint32_t sourceType : {dtFloat64, dtFloat32}) {
@@ -412,6 +419,9 @@ TEST(SampleCompaction, MatchesTheTestsAndTheConversion)
         }
     }
 }
+
+// The best loop of the processor, and the SSE2 loop.
+INSTANTIATE_TEST_SUITE_P(Loops, SampleCompaction, ::testing::Values(false, true));
 
 } // namespace
 } // namespace kelvara

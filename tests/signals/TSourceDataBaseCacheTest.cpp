@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 
 namespace kelvara {
@@ -280,6 +281,13 @@ TEST_F(TSourceDataBaseCacheTest, NoSamplesGiveNoData)
     Source->Buffer.clear();
     EXPECT_FALSE(Get(false, true));
     EXPECT_FALSE(Cache.GetSourceData(nullptr, false, true, nullptr, false));
+    // Blocks whose indices would leave the 64-bit range.
+    Source->SetSamples<double>(dtFloat64, {1, 2});
+    for (const std::int64_t preSamples :
+         {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::min() + 1}) {
+        Source->SetPreSamples(preSamples);
+        EXPECT_FALSE(Get(false, true));
+    }
 }
 
 TEST_F(TSourceDataBaseCacheTest, TheEntryGoesWithTheSourcesHideNotification)

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -24,7 +25,8 @@ protected:
 };
 
 // Samples on the 4096-step grid of -1..1; with offGridLast the last one lies between two
-// codes, which the conversion finds only at the end.
+// codes of the 16-bit grid that 12-bit samples are tested on, which the conversion finds
+// only at the end.
 std::vector<double> GridSamples(std::size_t count, bool offGridLast)
 {
     std::vector<double> samples(count);
@@ -32,7 +34,7 @@ std::vector<double> GridSamples(std::size_t count, bool offGridLast)
         samples[i] = -1 + double((i * 2654435761u) % 4096) * (2.0 / 4096);
     }
     if (offGridLast) {
-        samples.back() += 0.5 * (2.0 / 4096);
+        samples.back() += 0.5 * (2.0 / 65536);
     }
     return samples;
 }
@@ -45,6 +47,21 @@ void BM_MemcpySourceBuffer(benchmark::State &state)
     for (auto _ : state) {
         std::memcpy(dst.data(), src.data(), count * sizeof(double));
         benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(count * sizeof(double)));
+}
+
+// The same into a buffer made for each copy, as every new block's array is: on some
+// machines the first touch of fresh pages costs more than the copy.
+void BM_MemcpyIntoNewBuffer(benchmark::State &state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    std::vector<double> src = GridSamples(count, false);
+    for (auto _ : state) {
+        std::unique_ptr<double[]> dst(new double[count]);
+        std::memcpy(dst.get(), src.data(), count * sizeof(double));
+        benchmark::DoNotOptimize(dst.get());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * std::int64_t(count * sizeof(double)));
@@ -87,6 +104,7 @@ void BM_GetSourceDataOffGridLast(benchmark::State &state)
 constexpr std::int64_t Mi = 1 << 20;
 
 BENCHMARK(BM_MemcpySourceBuffer)->Arg(Mi)->Arg(16 * Mi)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyIntoNewBuffer)->Arg(Mi)->Arg(16 * Mi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetSourceDataOnGrid)->Arg(Mi)->Arg(16 * Mi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetSourceDataOffGridLast)->Arg(Mi)->Arg(16 * Mi)->Unit(benchmark::kMillisecond);
 

@@ -224,11 +224,11 @@ std::int64_t SetSourceFromPlainData(
 
     if (firstPart) {
         if (IsTriggerChannel(static_cast<ISource *>(aSource))) {
-            aSource->SetStartVal(
-                lin ? lin->GetStart()
-                          + double(GetFirstIndexOfData(plain.Get()) + aSource->GetPreSamples())
-                                * lin->GetDelta()
-                    : 0);
+            aSource->SetStartVal(lin ? lin->GetStart()
+                                           + (double(GetFirstIndexOfData(plain.Get()))
+                                              + double(aSource->GetPreSamples()))
+                                                 * lin->GetDelta()
+                                     : 0);
         } else {
             const std::int64_t low = array->GetLow();
             aSource->SetPreSamples(low < 0 ? -low : 0);

@@ -231,7 +231,15 @@ TComPtr<IJXData> TSourceDataBaseCache::ConvertSourceData(ISource *aSource,
         DataFlagContinuous | (bStream ? DataFlagContinues : 0u) | (bEndStream ? DataFlagEnds : 0u);
     data->SetFlags(flags);
 
-    std::int64_t nLow = -aSource->GetPreSamples();
+    const std::int64_t preSamples = aSource->GetPreSamples();
+    if (preSamples == std::numeric_limits<std::int64_t>::min()) {
+        return nullptr;
+    }
+    std::int64_t nLow = -preSamples;
+    std::int64_t next;
+    if (__builtin_add_overflow(nLow, size, &next)) {
+        return nullptr;
+    }
     TComPtr<IJXData> axis;
     if (bStream && !GetCachedBase(aSource)) {
         bStream = false;
@@ -246,11 +254,15 @@ TComPtr<IJXData> TSourceDataBaseCache::ConvertSourceData(ISource *aSource,
     } else {
         axis = GetCachedBase(aSource);
         nLow = GetCachedLow(aSource);
+        if (__builtin_add_overflow(nLow, size, &next)) {
+            // The stream has run to the end of the index range.
+            return nullptr;
+        }
         if (bEndStream) {
             SetCachedLow(aSource, 0);
             SetCachedBase(aSource, nullptr);
         } else {
-            SetCachedLow(aSource, nLow + size);
+            SetCachedLow(aSource, next);
         }
     }
     TComPtr<IJXData> base =

@@ -19,4 +19,8 @@ bool CompactFloatSamples(const void *src,
                          double rangeMax,
                          std::int32_t shift) noexcept;
 
+// With true CompactFloatSamples runs its SSE2 loop even where the processor has AVX2; for
+// tests of that loop.
+void ForceSse2Codes(bool value) noexcept;
+
 } // namespace kelvara::source_data_detail

@@ -10,6 +10,7 @@
 #include "data/arrays/JXVarTypeRoutines.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataQueries.h"
+#include "data/objects/JXSubData.h"
 #include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataRanged.h"
 #include "data/objects/TJXDataRangedScaled.h"
@@ -223,6 +224,11 @@ TComPtr<IJXData> TWorkerLoadIFFData::Load()
             TComPtr<IJXData> base = LoadIFFDataBase(FIFF, FChunk, /*bForce=*/true);
             if (!base) {
                 return nullptr;
+            }
+            // Readers size their buffers by the axis: an axis that claims more positions
+            // than the chunk has samples is cut to them.
+            if (TComPtr<IArrayNew> axis = base->GetArray(); axis->GetLength() > count) {
+                base = SubData(base.Get(), axis->GetLow(), count, sbmKeep);
             }
             if (FRememberCreatedBase) {
                 SetBase(base.Get());

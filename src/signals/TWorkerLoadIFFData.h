@@ -33,7 +33,8 @@ protected:
 // chunks below the source's chunk) as a complete block: ranged data over a stored array of
 // the saved element type, indexed from minus the pre-samples, scaled from raw codes to the
 // physical values of the bounds and standing on the saved axis (or a given base). Unsigned
-// codes are shifted down to their resolution. Anything missing, unreadable or out of range
+// codes are shifted down to their resolution; a saved axis longer than the samples is cut
+// to them. Anything missing, unreadable or out of range
 // gives nil data; nothing is raised. Made per load or kept for a series of chunks; the
 // instrument model shares one created base among its channels with RememberCreatedBase.
 class TWorkerLoadIFFData : public TJXDataInterfaced<TJXDataWorkerSO, IWorkerLoadIFFData>

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 
 namespace kelvara {
@@ -280,6 +281,13 @@ TEST_F(TSourceDataBaseCacheTest, NoSamplesGiveNoData)
     Source->Buffer.clear();
     EXPECT_FALSE(Get(false, true));
     EXPECT_FALSE(Cache.GetSourceData(nullptr, false, true, nullptr, false));
+    // Blocks whose indices would leave the 64-bit range.
+    Source->SetSamples<double>(dtFloat64, {1, 2});
+    for (const std::int64_t preSamples :
+         {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::min() + 1}) {
+        Source->SetPreSamples(preSamples);
+        EXPECT_FALSE(Get(false, true));
+    }
 }
 
 TEST_F(TSourceDataBaseCacheTest, TheEntryGoesWithTheSourcesHideNotification)
@@ -336,7 +344,14 @@ TEST(SourceDataBaseCacheShared, IsMadeOnFirstUseAndEndsOnRequest)
 }
 
 // The one-pass compaction gives what the range tests and ConvertSamples with a shift give.
-TEST(SampleCompaction, MatchesTheTestsAndTheConversion)
+class SampleCompaction : public ::testing::TestWithParam<bool>
+{
+protected:
+    SampleCompaction() { source_data_detail::ForceSse2Codes(GetParam()); }
+    ~SampleCompaction() override { source_data_detail::ForceSse2Codes(false); }
+};
+
+TEST_P(SampleCompaction, MatchesTheTestsAndTheConversion)
 {
     std::mt19937 random(25);
     for (std::uint32_t sourceType : {dtFloat64, dtFloat32}) {
@@ -354,9 +369,16 @@ TEST(SampleCompaction, MatchesTheTestsAndTheConversion)
                 for (double &v : values) {
                     // On the grid, near it above and below, within the single-precision
                     // fraction test.
-                    double nudge = std::uniform_int_distribution<int>(-1, 1)(random) * 0.004;
-                    if (std::uniform_int_distribution<int>(0, 5000)(random) == 0) {
+                    // Mostly on the grid, some near the edges of the grid test (a fraction
+                    // of 0.01 or 0.99 in single precision), rarely well off it.
+                    const int pick = std::uniform_int_distribution<int>(0, 20000)(random);
+                    double nudge = 0;
+                    if (pick == 0) {
                         nudge = 0.3;
+                    } else if (pick < 100) {
+                        nudge = (pick % 2 ? 1 : -1) * (0.01 + (pick % 7 - 3) * 2e-10);
+                    } else if (pick < 10000) {
+                        nudge = (pick % 2 ? 1 : -1) * 0.004;
                     }
                     v = min + (double(code(random)) + nudge) * step;
                     v = std::clamp(v, min, min + step * (std::ldexp(1.0, width) - 1));
@@ -405,6 +427,9 @@ TEST(SampleCompaction, MatchesTheTestsAndTheConversion)
         }
     }
 }
+
+// The best loop of the processor, and the SSE2 loop.
+INSTANTIATE_TEST_SUITE_P(Loops, SampleCompaction, ::testing::Values(false, true));
 
 } // namespace
 } // namespace kelvara

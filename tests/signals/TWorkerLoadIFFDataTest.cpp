@@ -273,6 +273,19 @@ TEST(WorkerLoadIFFDataTest, PreSamplesComeBeforeIndexZeroOnTheSavedAxis)
     EXPECT_EQ(Query<IJXDataNumeric>(data)->GetUnit(), u"V");
 }
 
+TEST(WorkerLoadIFFDataTest, AnAxisLongerThanTheSamplesIsCutToThem)
+{
+    const TUnitTextsScope units;
+    TComPtr<IJXData> data =
+        LoadFields(Format(0, VT_I2) + Bounds(-1, 1) + Chunk("DATA", Bytes<std::int16_t>({5, 6}))
+                   + Chunk("PRSA", Bytes<std::int64_t>({1}))
+                   + Chunk("DASI", Bytes<std::int64_t>({0x7FFFFFFF})));
+    ASSERT_TRUE(data);
+    TComPtr<IArrayNew> axis = data->GetBase()->GetArray();
+    EXPECT_EQ(axis->GetLow(), -1);
+    EXPECT_EQ(axis->GetHigh(), 0);
+}
+
 TEST(WorkerLoadIFFDataTest, ASampleCutShortAtTheEndIsLeftOut)
 {
     TComPtr<IJXData> data = LoadFields(Format(0, VT_I2) + Bounds(-1, 1)

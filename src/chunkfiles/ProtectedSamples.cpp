@@ -32,6 +32,11 @@ std::uint32_t FailedDataProtectionKinds() noexcept
     return FailedKinds;
 }
 
+void ClearFailedDataProtectionKinds() noexcept
+{
+    FailedKinds = 0;
+}
+
 bool SaveSourceSamples(TIFFStream *iff,
                        PChunkItem container,
                        const void *data,

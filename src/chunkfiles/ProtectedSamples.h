@@ -17,8 +17,11 @@ class TIFFStream;
 // KeyCipherInfo; called once at start-up, further calls change nothing.
 void RegisterDataProtectionKinds();
 
-// The kinds whose key transformation failed during any save or load so far, ORed.
+// The kinds whose key transformation failed during any save or load since the last
+// ClearFailedDataProtectionKinds, ORed. The main window clears the mask before it loads or
+// saves a setup and reads it afterwards to tell the user which kinds failed.
 std::uint32_t FailedDataProtectionKinds() noexcept;
+void ClearFailedDataProtectionKinds() noexcept;
 
 // Saves `count` samples. Without kinds: "DATA", then "CDAT", "KEY " and "DAPK" are
 // removed. With kinds: when the key transformation fails, nothing is written, the failed

@@ -186,9 +186,11 @@ TEST_F(ProtectedSamplesTest, FailingKeyTransformationWritesAndReadsNothing)
     std::vector<double> values;
     ASSERT_TRUE(Save(0, failed));
     const std::string before = File.Bytes();
+    ClearFailedDataProtectionKinds();
+    EXPECT_EQ(FailedDataProtectionKinds(), 0u);
     EXPECT_FALSE(Save(2 | Working, failed));
     EXPECT_EQ(failed, 2u);
-    EXPECT_EQ(FailedDataProtectionKinds() & 2, 2u);
+    EXPECT_EQ(FailedDataProtectionKinds(), 2u);
     EXPECT_EQ(File.Bytes(), before);
 
     // Kind 2 is the stored default: a "CDAT" without "DAPK" cannot be read.

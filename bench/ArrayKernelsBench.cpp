@@ -144,7 +144,11 @@ void BM_MinMaxFloat64(benchmark::State &state)
     const auto count = static_cast<std::size_t>(state.range(0)) / 8;
     auto src = Samples<double>(count, -1, 1);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ArrayMaxValue(vtFloat64, src.data(), std::int32_t(count), 0));
+        double min;
+        double max;
+        ArrayMinMaxValue(vtFloat64, src.data(), std::int32_t(count), 0, min, max);
+        benchmark::DoNotOptimize(min);
+        benchmark::DoNotOptimize(max);
     }
     SetBytes(state, state.range(0));
 }

@@ -57,23 +57,33 @@ double ApplyChecked(double x, double gain, double offset)
     return y;
 }
 
-// Stores y as an element of kind D and returns bits that are all zero when the fast
-// conversion is exact and no fault is possible: a finite y for Float64, a finite y rounded
-// to single for Float32, a y within the reach of RoundWrapNear for integers. Free of
-// branches and selects, so that loops over it vectorise.
+// y as an element of kind D by the fast conversion; exact when FaultBits<D>(y) is 0.
 template <class D>
-inline auto FastStore(double y, D &out) noexcept
+inline D FastValue(double y) noexcept
+{
+    if constexpr (IsFloat<D>) {
+        return static_cast<D>(y);
+    } else {
+        std::uint64_t outOfReach = 0;
+        return static_cast<D>(RoundWrapNear(y, outOfReach));
+    }
+}
+
+// Bits that are all zero when the fast conversion of y to kind D is exact and no fault is
+// possible: a finite y for Float64, a finite y rounded to single for Float32, a y within
+// the reach of RoundWrapNear for integers. Free of branches and selects, so that loops over
+// it vectorise.
+template <class D>
+inline auto FaultBits(double y) noexcept
 {
     if constexpr (std::is_same_v<D, double>) {
-        out = y;
         return std::bit_cast<std::uint64_t>(y - y);
     } else if constexpr (std::is_same_v<D, float>) {
         const float f = static_cast<float>(y);
-        out = f;
         return std::bit_cast<std::uint32_t>(f - f);
     } else {
         std::uint64_t outOfReach = 0;
-        out = static_cast<D>(RoundWrapNear(y, outOfReach));
+        (void)RoundWrapNear(y, outOfReach);
         return outOfReach;
     }
 }
@@ -83,38 +93,81 @@ inline auto FastStore(double y, D &out) noexcept
 template <class S, class D, EMode M>
 bool ConvertBlock(const S *s, D *out, int n, double gain, double offset) noexcept
 {
-    decltype(FastStore(0.0, *out)) bad = 0;
+    decltype(FaultBits<D>(0.0)) bad = 0;
     for (int i = 0; i < n; ++i) {
-        bad |= FastStore(Apply<M>(ToDouble(s[i]), gain, offset), out[i]);
+        const double y = Apply<M>(ToDouble(s[i]), gain, offset);
+        out[i] = FastValue<D>(y);
+        bad |= FaultBits<D>(y);
     }
     return bad == 0;
 }
 
-// Elements converted together into the buffer; small enough that copying a full buffer out
-// stays inline.
-constexpr std::int64_t ConvertBlockSize = 128;
+// True when no element of a block would fault; reads the block only.
+template <class S, class D, EMode M>
+bool BlockFaultFree(const S *s, int n, double gain, double offset) noexcept
+{
+    decltype(FaultBits<D>(0.0)) bad = 0;
+    for (int i = 0; i < n; ++i) {
+        bad |= FaultBits<D>(Apply<M>(ToDouble(s[i]), gain, offset));
+    }
+    return bad == 0;
+}
 
-// Each block is converted into a buffer and copied out when it holds no fault; otherwise
-// it is redone element by element, raising at the faulty one. The buffer keeps the
-// elements after a fault untouched and lets src and dst share memory.
+// Converts a block checked before as fault free, straight into the destination.
+template <class S, class D, EMode M>
+void ConvertFaultFree(const S *s, D *d, int n, double gain, double offset) noexcept
+{
+    for (int i = 0; i < n; ++i) {
+        d[i] = FastValue<D>(Apply<M>(ToDouble(s[i]), gain, offset));
+    }
+}
+
+// Elements converted together; a block stays in the first-level cache between its check
+// and its conversion, and a full buffer of it is copied out inline.
+constexpr std::int64_t ConvertBlockSize = 512;
+
+// True when the count elements of src and of dst share no byte.
+template <class S, class D>
+bool Apart(const S *src, const D *dst, std::int64_t count) noexcept
+{
+    const auto *srcBytes = reinterpret_cast<const char *>(src);
+    const auto *dstBytes = reinterpret_cast<const char *>(dst);
+    return srcBytes + count * static_cast<std::int64_t>(sizeof(S)) <= dstBytes
+           || dstBytes + count * static_cast<std::int64_t>(sizeof(D)) <= srcBytes;
+}
+
+// A block with a fault is redone element by element, raising at the faulty element; the
+// elements after it stay untouched. When source and destination do not overlap, each block
+// is checked read-only and then converted straight into the destination; otherwise it is
+// converted into a buffer, which is copied out when the block held no fault.
 template <class S, class D, EMode M>
 void ConvertChecked(const S *src, D *dst, std::int64_t count, double gain, double offset)
 {
+    const bool apart = Apart(src, dst, count);
     D buffer[ConvertBlockSize];
     for (std::int64_t b = 0; b < count; b += ConvertBlockSize) {
         const std::int64_t n = std::min(ConvertBlockSize, count - b);
         const S *s = src + b;
         D *d = dst + b;
-        if (ConvertBlock<S, D, M>(s, buffer, static_cast<int>(n), gain, offset)) {
+        const int m = static_cast<int>(n);
+        if (apart) {
+            // Only these loops run at the active level: the element-by-element path and the
+            // conversion in place stay out of the wider copies, which keeps this file quick to
+            // compile.
+            if (AtKernelLevel([&] { return BlockFaultFree<S, D, M>(s, m, gain, offset); })) {
+                AtKernelLevel([&] { ConvertFaultFree<S, D, M>(s, d, m, gain, offset); });
+                continue;
+            }
+        } else if (ConvertBlock<S, D, M>(s, buffer, m, gain, offset)) {
             if (n == ConvertBlockSize) {
                 std::memcpy(d, buffer, sizeof buffer);
             } else {
                 std::memcpy(d, buffer, static_cast<std::size_t>(n) * sizeof(D));
             }
-        } else {
-            for (std::int64_t i = 0; i < n; ++i) {
-                d[i] = ElementFromDouble<D>(ApplyChecked<M>(ToDouble(s[i]), gain, offset));
-            }
+            continue;
+        }
+        for (std::int64_t i = 0; i < n; ++i) {
+            d[i] = ElementFromDouble<D>(ApplyChecked<M>(ToDouble(s[i]), gain, offset));
         }
     }
 }
@@ -144,12 +197,8 @@ template <class S, class D, EMode M>
 void ConvertScaled(const S *src, D *dst, std::int64_t count, double gain, double offset)
 {
     if constexpr (std::is_integral_v<S> && sizeof(S) <= 4 && IsFloat<D>) {
-        const auto *srcBytes = reinterpret_cast<const char *>(src);
-        const auto *dstBytes = reinterpret_cast<const char *>(dst);
-        const bool apart = srcBytes + count * static_cast<std::int64_t>(sizeof(S)) <= dstBytes
-                           || dstBytes + count * static_cast<std::int64_t>(sizeof(D)) <= srcBytes;
-        if (apart && IntegerScalingCannotFault<S, D>(gain, offset)) {
-            ConvertDirect<S, D, M>(src, dst, count, gain, offset);
+        if (Apart(src, dst, count) && IntegerScalingCannotFault<S, D>(gain, offset)) {
+            AtKernelLevel([&] { ConvertDirect<S, D, M>(src, dst, count, gain, offset); });
             return;
         }
     }
@@ -166,9 +215,11 @@ void ConvertPlain(const S *src, D *dst, std::int64_t count)
         }
     } else if constexpr (!IsFloat<S> || std::is_same_v<D, double>) {
         // Integers keep their low bits or are rounded once to a float, singles widen exactly.
-        for (std::int64_t i = 0; i < count; ++i) {
-            dst[i] = static_cast<D>(src[i]);
-        }
+        AtKernelLevel([&] {
+            for (std::int64_t i = 0; i < count; ++i) {
+                dst[i] = static_cast<D>(src[i]);
+            }
+        });
     } else {
         ConvertChecked<S, D, EMode::Plain>(src, dst, count, 1.0, 0.0);
     }

@@ -81,15 +81,14 @@ TJxSliceTreeItem *TJxSliceTreeItem::NodeNextSibling() const noexcept
     return next == FParent->FChildren.end() ? nullptr : *next;
 }
 
-// A single child is taken without the library's walk to the last element.
-TJxSliceTreeItem *TJxSliceTreeItem::LastOf(const TChildren &children) noexcept
+void TJxSliceTreeItem::SyncLastChild() noexcept
 {
-    return children.size() == 1 ? *children.begin() : *children.rbegin();
+    FLastChild = FChildren.empty() ? nullptr : *FChildren.rbegin();
 }
 
 bool TJxSliceTreeItem::IsLastChild() const noexcept
 {
-    return FParent && LastOf(FParent->FChildren) == this;
+    return FParent && FParent->FLastChild == this;
 }
 
 TJxSliceTreeItem *TJxSliceTreeItem::InsertSlice(std::int64_t nLow, std::int64_t nHigh)
@@ -108,7 +107,7 @@ TJxSliceTreeItem *TJxSliceTreeItem::InsertSlice(std::int64_t nLow, std::int64_t 
         }
         // Touching slices cut in order hang in a chain of only children: take a single child
         // or the last one before searching.
-        TJxSliceTreeItem *child = LastOf(n->FChildren);
+        TJxSliceTreeItem *child = n->FLastChild;
         if (child->FLow > nLow) {
             auto after = n->FChildren.upper_bound(nLow);
             if (after == n->FChildren.begin()) {
@@ -147,9 +146,11 @@ TJxSliceTreeItem *TJxSliceTreeItem::InsertSlice(std::int64_t nLow, std::int64_t 
         TChildren::node_type handle = n->FChildren.extract(sameLow);
         handle.value() = r;
         n->FChildren.insert(std::move(handle));
+        r->SyncLastChild();
         child->FParent = r;
         r->FHighMax = std::max(r->FHighMax, child->FHighMax);
     }
+    n->SyncLastChild();
 
     r->AdoptTouchingSiblings(r);
     for (TJxSliceTreeItem *m = n; m && m->FHighMax < r->FHighMax; m = m->FParent) {
@@ -182,9 +183,12 @@ void TJxSliceTreeItem::AdoptTouchingSiblings(TJxSliceTreeItem *m)
 // Moves `child` from its parent's children to this node's; no memory is allocated.
 void TJxSliceTreeItem::AdoptChild(TJxSliceTreeItem *child) noexcept
 {
-    TChildren::node_type handle = child->FParent->FChildren.extract(child);
+    TJxSliceTreeItem *parent = child->FParent;
+    TChildren::node_type handle = parent->FChildren.extract(child);
+    parent->SyncLastChild();
     child->FParent = this;
     FChildren.insert(FChildren.end(), std::move(handle));
+    SyncLastChild();
 }
 
 // Sets the covered high of `node` and of its ancestors up to `through` from their own highs
@@ -196,7 +200,7 @@ void TJxSliceTreeItem::RefreshHighMax(TJxSliceTreeItem *node, TJxSliceTreeItem *
     for (;;) {
         std::int64_t value = node->FHigh;
         if (!node->FChildren.empty()) {
-            value = std::max(value, LastOf(node->FChildren)->FHighMax);
+            value = std::max(value, node->FLastChild->FHighMax);
         }
         const bool changed = value != node->FHighMax;
         node->FHighMax = value;
@@ -219,12 +223,14 @@ void TJxSliceTreeItem::BeforeDestruction() noexcept
     }
     TJxSliceTreeItem *parent = FParent;
     parent->FChildren.erase(this);
+    parent->SyncLastChild();
     if (FChildren.empty() || FHigh <= parent->FHigh) {
         // The children take this node's place in order.
         for (TJxSliceTreeItem *child : FChildren) {
             child->FParent = parent;
         }
         parent->FChildren.merge(FChildren);
+        parent->SyncLastChild();
         RefreshHighMax(parent, parent);
     } else {
         RemoveWithChildrenBeyondParent();

@@ -120,13 +120,16 @@ private:
     std::atomic<bool> FRooted;
     // This node for a root, otherwise the root of its tree; changes under the write lock.
     TJxSliceTreeItem *FRoot;
+    // The last of the children (nil for none), so that chains of only children are walked
+    // without the set.
+    TJxSliceTreeItem *FLastChild = nullptr;
 
     TJxSliceTreeItem *InsertSlice(std::int64_t nLow, std::int64_t nHigh);
     void AdoptTouchingSiblings(TJxSliceTreeItem *m);
     void AdoptChild(TJxSliceTreeItem *child) noexcept;
     bool IsLastChild() const noexcept;
-    // The last of children that are not empty.
-    static TJxSliceTreeItem *LastOf(const TChildren &children) noexcept;
+    // Sets FLastChild after a change of the children.
+    void SyncLastChild() noexcept;
     static void RefreshHighMax(TJxSliceTreeItem *node, TJxSliceTreeItem *through) noexcept;
     void BeforeDestruction() noexcept;
     static void

@@ -1,19 +1,29 @@
 // Raw array kernels beside memcpy/memset/a plain read of the same bytes, single thread.
-// The argument is the byte size of the widest buffer of each run.
+// The argument is the byte size of the widest buffer of each run. The kernels run at the
+// highest level the processor supports; KELVARA_KERNEL_LEVEL=baseline runs the baseline ones.
 #include "data/arrays/ArrayConvert.h"
 #include "data/arrays/ArrayFill.h"
 #include "data/arrays/ArrayMinMax.h"
+#include "data/arrays/KernelLevel.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 using namespace kelvara;
+
+const bool BaselineChosen = [] {
+    const char *level = std::getenv("KELVARA_KERNEL_LEVEL");
+    return level && std::string_view(level) == "baseline"
+           && SetActiveKernelLevel(TKernelLevel::Baseline);
+}();
 
 template <class T>
 std::vector<T> Samples(std::size_t count, double low, double high)
@@ -144,7 +154,11 @@ void BM_MinMaxFloat64(benchmark::State &state)
     const auto count = static_cast<std::size_t>(state.range(0)) / 8;
     auto src = Samples<double>(count, -1, 1);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ArrayMaxValue(vtFloat64, src.data(), std::int32_t(count), 0));
+        double min;
+        double max;
+        ArrayMinMaxValue(vtFloat64, src.data(), std::int32_t(count), 0, min, max);
+        benchmark::DoNotOptimize(min);
+        benchmark::DoNotOptimize(max);
     }
     SetBytes(state, state.range(0));
 }

@@ -73,9 +73,11 @@ std::int32_t CompareValues(const void *data1,
     return VisitElementKind(elementType, [&](auto kind) -> std::int32_t {
         using K = decltype(kind);
         if constexpr (K::Class == TElementClass::Record) {
-            return CompareBytes(data1, data2, std::int64_t(count) * std::max(recordSize, 0));
+            const std::int64_t size = std::int64_t(count) * std::max(recordSize, 0);
+            return AtKernelLevel([&] { return CompareBytes(data1, data2, size); });
         } else if constexpr (K::Fields > 0) {
-            return CompareRun<typename K::Field>(data1, data2, std::int64_t(count) * K::Fields);
+            const std::int64_t n = std::int64_t(count) * K::Fields;
+            return AtKernelLevel([&] { return CompareRun<typename K::Field>(data1, data2, n); });
         } else {
             return 0;
         }

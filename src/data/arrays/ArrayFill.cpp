@@ -7,6 +7,7 @@
 
 namespace kelvara {
 
+using kernels::AtKernelLevel;
 using kernels::ElementFromDouble;
 
 void FillValues(void *data, TJXVarType elementType, std::int32_t count, double value)
@@ -18,7 +19,8 @@ void FillValues(void *data, TJXVarType elementType, std::int32_t count, double v
         using K = decltype(kind);
         if constexpr (K::HasValue) {
             using T = typename K::Field;
-            std::fill_n(static_cast<T *>(data), count, ElementFromDouble<T>(value));
+            const T element = ElementFromDouble<T>(value);
+            AtKernelLevel([&] { std::fill_n(static_cast<T *>(data), count, element); });
         }
     });
 }

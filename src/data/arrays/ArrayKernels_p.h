@@ -1,8 +1,10 @@
 #pragma once
 
 // Shared rules of the raw-memory kernels: element kinds, the block size of the checked
-// vector paths and the rounding of doubles to integer elements.
+// vector paths, the rounding of doubles to integer elements and the run at the active
+// instruction-set level.
 
+#include "data/arrays/KernelLevel.h"
 #include "platform/rtl/CheckedMath.h"
 
 #include <bit>
@@ -21,6 +23,34 @@ using UInt32 = std::uint32_t;
 using UInt64 = std::uint64_t;
 using Float32 = float;
 using Float64 = double;
+
+#if defined(__x86_64__)
+// Compiles a function for x86-64-v3 with everything it calls inlined into it, so that the
+// kernel loops inside use the wider vectors. The features are named one by one rather than
+// as an architecture: GCC inlines baseline code only into a caller of the same architecture.
+#define KELVARA_KERNEL_V3                                                                          \
+    __attribute__((target("avx,avx2,bmi,bmi2,f16c,fma,lzcnt,movbe,popcnt,sse3,ssse3,sse4.1,"       \
+                          "sse4.2"),                                                               \
+                   flatten))
+
+template <class F>
+KELVARA_KERNEL_V3 decltype(auto) RunV3(F &kernel)
+{
+    return kernel();
+}
+#endif
+
+// Runs `kernel` (a lambda whose body is the kernel) compiled for the active level.
+template <class F>
+inline decltype(auto) AtKernelLevel(F &&kernel)
+{
+#if defined(__x86_64__)
+    if (ActiveKernelLevel() == TKernelLevel::X86_64_V3) {
+        return RunV3(kernel);
+    }
+#endif
+    return kernel();
+}
 
 template <class T>
 inline constexpr bool IsFloat = std::is_floating_point_v<T>;

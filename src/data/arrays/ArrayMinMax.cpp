@@ -39,28 +39,64 @@ struct TLanes<T, false>
     static constexpr int Count = 1;
 };
 
-// One pass in four independent accumulators of lanes, which stay in registers. For floats,
-// per accumulator a sum of x - x: NaN once any element is NaN (or infinite, which the
-// rescan below tells apart), so that a run holding a NaN raises.
-template <bool IsMax, class T>
-T Extreme(const void *data, std::int32_t count, std::int32_t start)
+template <class V, class T>
+inline V Splat(T value) noexcept
+{
+    if constexpr (std::is_same_v<V, T>) {
+        return value;
+    } else {
+        V v;
+        for (int k = 0; k < int(sizeof(V) / sizeof(T)); ++k) {
+            v[k] = value;
+        }
+        return v;
+    }
+}
+
+// The extreme held in the lanes of v.
+template <bool IsMax, class T, class V>
+inline T Reduce(V v) noexcept
+{
+    if constexpr (std::is_same_v<V, T>) {
+        return v;
+    } else {
+        T m = v[0];
+        for (int k = 1; k < int(sizeof(V) / sizeof(T)); ++k) {
+            m = Better<IsMax>(T(v[k]), m);
+        }
+        return m;
+    }
+}
+
+// The first element equal to 0 from x, for a zero extreme: lanes may hold zeros of either
+// sign, and in order the first zero stays.
+template <class T>
+inline T FirstZero(const T *x) noexcept
+{
+    while (x[0] != 0) {
+        ++x;
+    }
+    return x[0];
+}
+
+// The minimum and (or) the maximum of count elements in one pass, each in four independent
+// accumulators of lanes, which stay in registers. For floats, an unordered compare of every
+// element with itself is ORed into a flag, so that a run holding a NaN raises.
+template <bool WantMin, bool WantMax, class T>
+void ExtremesHere(const void *data, std::int32_t count, std::int32_t start, T &min, T &max)
 {
     if (count <= 0) {
-        return T(0);
+        min = max = T(0);
+        return;
     }
     const T *x = static_cast<const T *>(data) + start;
     using V = typename TLanes<T>::Type;
     constexpr int lanes = TLanes<T>::Count;
-    V m0;
-    if constexpr (lanes == 1) {
-        m0 = x[0];
-    } else {
-        for (int k = 0; k < lanes; ++k) {
-            m0[k] = x[0];
-        }
-    }
-    V m1 = m0, m2 = m0, m3 = m0;
-    V z0{}, z1{}, z2{}, z3{};
+    const V first = Splat<V>(x[0]);
+    V lo0 = first, lo1 = first, lo2 = first, lo3 = first;
+    V hi0 = first, hi1 = first, hi2 = first, hi3 = first;
+    using M = decltype(first != first);
+    M unordered{};
     std::int32_t i = 0;
     for (; i + 4 * lanes <= count; i += 4 * lanes) {
         V a, b, c, d;
@@ -68,82 +104,135 @@ T Extreme(const void *data, std::int32_t count, std::int32_t start)
         std::memcpy(&b, x + i + lanes, sizeof b);
         std::memcpy(&c, x + i + 2 * lanes, sizeof c);
         std::memcpy(&d, x + i + 3 * lanes, sizeof d);
-        m0 = Better<IsMax>(a, m0);
-        m1 = Better<IsMax>(b, m1);
-        m2 = Better<IsMax>(c, m2);
-        m3 = Better<IsMax>(d, m3);
+        if constexpr (WantMin) {
+            lo0 = Better<false>(a, lo0);
+            lo1 = Better<false>(b, lo1);
+            lo2 = Better<false>(c, lo2);
+            lo3 = Better<false>(d, lo3);
+        }
+        if constexpr (WantMax) {
+            hi0 = Better<true>(a, hi0);
+            hi1 = Better<true>(b, hi1);
+            hi2 = Better<true>(c, hi2);
+            hi3 = Better<true>(d, hi3);
+        }
         if constexpr (IsFloat<T>) {
-            z0 += a - a;
-            z1 += b - b;
-            z2 += c - c;
-            z3 += d - d;
+            unordered |= (a != a) | (b != b) | (c != c) | (d != d);
         }
     }
-    m0 = Better<IsMax>(Better<IsMax>(m1, m0), Better<IsMax>(m3, m2));
-    T m;
-    T z = 0;
-    if constexpr (lanes == 1) {
-        m = m0;
-    } else {
-        m = m0[0];
-        for (int k = 1; k < lanes; ++k) {
-            m = Better<IsMax>(T(m0[k]), m);
-        }
-        if constexpr (IsFloat<T>) {
-            const V zs = (z0 + z1) + (z2 + z3);
-            for (int k = 0; k < lanes; ++k) {
-                z += zs[k];
-            }
+    T lo = Reduce<false, T>(Better<false>(Better<false>(lo1, lo0), Better<false>(lo3, lo2)));
+    T hi = Reduce<true, T>(Better<true>(Better<true>(hi1, hi0), Better<true>(hi3, hi2)));
+    bool nan = false;
+    if constexpr (IsFloat<T>) {
+        for (int k = 0; k < lanes; ++k) {
+            nan |= unordered[k] != 0;
         }
     }
     for (; i < count; ++i) {
-        m = Better<IsMax>(x[i], m);
+        lo = Better<false>(x[i], lo);
+        hi = Better<true>(x[i], hi);
         if constexpr (IsFloat<T>) {
-            z += x[i] - x[i];
+            nan |= x[i] != x[i];
         }
     }
     if constexpr (IsFloat<T>) {
-        if (z != z && std::any_of(x, x + count, [](T v) { return v != v; })) {
+        if (nan) {
             RaiseInvalidOp();
         }
-        if (m == 0) {
-            // Lanes may hold zeros of either sign; in order, the first zero stays.
-            std::int32_t j = 0;
-            while (x[j] != 0) {
-                ++j;
-            }
-            m = x[j];
+        if (WantMin && lo == 0) {
+            lo = FirstZero(x);
+        }
+        if (WantMax && hi == 0) {
+            hi = FirstZero(x);
         }
     }
-    return m;
+    min = lo;
+    max = hi;
 }
+
+template <bool WantMin, bool WantMax, class T>
+void Extremes(const void *data, std::int32_t count, std::int32_t start, T &min, T &max)
+{
+    AtKernelLevel([&] { ExtremesHere<WantMin, WantMax, T>(data, count, start, min, max); });
+}
+
+template <bool IsMax, class T>
+T Extreme(const void *data, std::int32_t count, std::int32_t start)
+{
+    T min;
+    T max;
+    Extremes<!IsMax, IsMax, T>(data, count, start, min, max);
+    return IsMax ? max : min;
+}
+
+// The extremes of the elements as doubles through `convert`; 0 and 0 for kinds without a
+// numeric value.
+template <bool WantMin, bool WantMax, class R, class Convert>
+void ExtremesOf(TJXVarType type,
+                const void *data,
+                std::int32_t count,
+                std::int32_t start,
+                R &min,
+                R &max,
+                Convert convert)
+{
+    min = max = R(0);
+    VisitElementKind(type, [&](auto kind) {
+        using K = decltype(kind);
+        if constexpr (K::HasValue) {
+            typename K::Field lo;
+            typename K::Field hi;
+            Extremes<WantMin, WantMax>(data, count, start, lo, hi);
+            if constexpr (WantMin) {
+                min = convert(lo);
+            }
+            if constexpr (WantMax) {
+                max = convert(hi);
+            }
+        }
+    });
+}
+
+// The value of an element as a double.
+struct TAsDouble
+{
+    template <class T>
+    double operator()(T value) const noexcept
+    {
+        return ToDouble(value);
+    }
+};
+
+// An extreme as a 64-bit integer: integers extended, floats rounded (checked).
+struct TAsInt64
+{
+    template <class T>
+    std::int64_t operator()(T value) const
+    {
+        if constexpr (IsFloat<T>) {
+            return Round(value);
+        } else {
+            return static_cast<std::int64_t>(value);
+        }
+    }
+};
 
 template <bool IsMax>
 double ValueOf(TJXVarType type, const void *data, std::int32_t count, std::int32_t start)
 {
-    return VisitElementKind(type, [&](auto kind) -> double {
-        using K = decltype(kind);
-        if constexpr (K::HasValue) {
-            return ToDouble(Extreme<IsMax, typename K::Field>(data, count, start));
-        } else {
-            return 0;
-        }
-    });
+    double min;
+    double max;
+    ExtremesOf<!IsMax, IsMax>(type, data, count, start, min, max, TAsDouble());
+    return IsMax ? max : min;
 }
 
 template <bool IsMax>
 std::int64_t Int64Of(TJXVarType type, const void *data, std::int32_t count)
 {
-    return VisitElementKind(type, [&](auto kind) -> std::int64_t {
-        using K = decltype(kind);
-        if constexpr (!K::HasValue) {
-            return 0;
-        } else if constexpr (K::HasFloatField) {
-            return Round(Extreme<IsMax, typename K::Field>(data, count, 0));
-        } else {
-            return static_cast<std::int64_t>(Extreme<IsMax, typename K::Field>(data, count, 0));
-        }
-    });
+    std::int64_t min;
+    std::int64_t max;
+    ExtremesOf<!IsMax, IsMax>(type, data, count, 0, min, max, TAsInt64());
+    return IsMax ? max : min;
 }
 
 } // namespace
@@ -158,6 +247,25 @@ double
 ArrayMaxValue(TJXVarType elementType, const void *data, std::int32_t count, std::int32_t start)
 {
     return ValueOf<true>(elementType, data, count, start);
+}
+
+void ArrayMinMaxValue(TJXVarType elementType,
+                      const void *data,
+                      std::int32_t count,
+                      std::int32_t start,
+                      double &min,
+                      double &max)
+{
+    ExtremesOf<true, true>(elementType, data, count, start, min, max, TAsDouble());
+}
+
+void ArrayMinMaxValueInt64(TJXVarType elementType,
+                           const void *data,
+                           std::int32_t count,
+                           std::int64_t &min,
+                           std::int64_t &max)
+{
+    ExtremesOf<true, true>(elementType, data, count, 0, min, max, TAsInt64());
 }
 
 std::int64_t ArrayMinValueInt64(TJXVarType elementType, const void *data, std::int32_t count)
@@ -180,6 +288,13 @@ template <class T>
 T TExtremeKernels<T>::Max(const void *data, std::int32_t count, std::int32_t start)
 {
     return Extreme<true, T>(data, count, start);
+}
+
+template <class T>
+void TExtremeKernels<T>::MinMax(
+    const void *data, std::int32_t count, std::int32_t start, T &min, T &max)
+{
+    Extremes<true, true, T>(data, count, start, min, max);
 }
 
 template class TExtremeKernels<std::int8_t>;

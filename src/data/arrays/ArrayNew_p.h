@@ -1,7 +1,8 @@
 #pragma once
 
 // Member definitions of the typed array templates; included only where they are
-// instantiated (ArrayNewInstances.cpp).
+// instantiated (the ArrayNew*Instances.cpp files, one per element-type family, so that no
+// one translation unit carries them all).
 
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/JXVarTypeTranslate.h"
@@ -556,7 +557,7 @@ TComPtr<IArrayNewOf<T>> TCustomArrayImplicit<T>::GetExplicitTyped()
 template <class T>
 void TCustomArrayImplicit<T>::ClearChildExplicits() noexcept
 {
-    for (TJxSliceTreeItem *child = this->FFirstChild; child; child = child->NodeNextSibling()) {
+    for (TJxSliceTreeItem *child : this->FChildren) {
         auto *c = static_cast<TCustomArrayImplicit<T> *>(child);
         c->FExplicitRefOverSized = nullptr;
         c->FExplicitRef.Store(nullptr);
@@ -630,5 +631,13 @@ TComPtr<IArrayNewOf<T>> TArrayShift<T>::SliceFromToTyped(std::int64_t nLow, std:
     return FSource->SliceFromToTyped(nLow + FIndexOffset, nHigh + FIndexOffset)
         ->ShiftTyped(FIndexOffset);
 }
+
+// Instantiates every class template over one stored element type.
+#define KELVARA_STORED_ARRAY(T)                                                                    \
+    template class TCustomArrayNewOf<T>;                                                           \
+    template class TArrayNewEnumerator<T>;                                                         \
+    template class TArrayNew<T>;                                                                   \
+    template class TArrayNewAccessor<T>;                                                           \
+    template class TArrayShift<T>;
 
 } // namespace kelvara

@@ -222,12 +222,14 @@ std::int32_t TDataKernels<T>::FindExtremes(const T *data,
     return VisitElementKind(indexType, [&](auto kind) -> std::int32_t {
         using I = typename decltype(kind)::Element;
         if constexpr (std::is_same_v<I, std::int32_t> || std::is_same_v<I, std::int64_t>) {
-            return FindTurns(data,
-                             count,
-                             static_cast<I>(firstIndex),
-                             static_cast<I *>(indices),
-                             valleys,
-                             hysteresis);
+            return AtKernelLevel([&] {
+                return FindTurns(data,
+                                 count,
+                                 static_cast<I>(firstIndex),
+                                 static_cast<I *>(indices),
+                                 valleys,
+                                 hysteresis);
+            });
         } else {
             return 0;
         }
@@ -251,11 +253,16 @@ void TDataKernels<T>::Place(const T *src,
         if constexpr (K::Class == TElementClass::Index) {
             using Of =
                 std::conditional_t<K::HasFloatField, TFractionalPositionOf<P>, TPositionOf<P>>;
-            PlaceAtPositions<Of>(
-                src, static_cast<const P *>(positions), count, dst, first, n, hold, fill);
+            AtKernelLevel([&] {
+                PlaceAtPositions<Of>(
+                    src, static_cast<const P *>(positions), count, dst, first, n, hold, fill);
+            });
         } else if constexpr (K::Class == TElementClass::Section) {
             using Of = std::conditional_t<K::HasFloatField, TFractionalSectionOf<P>, TSectionOf<P>>;
-            PlaceInSections<Of>(src, static_cast<const P *>(positions), count, dst, first, n, fill);
+            AtKernelLevel([&] {
+                PlaceInSections<Of>(
+                    src, static_cast<const P *>(positions), count, dst, first, n, fill);
+            });
         }
     });
 }

@@ -53,13 +53,13 @@ bool ScaledIntegerBounds(
     double max;
     if (a->GetElementType() == vtUInt64) {
         TArrayDataPointer data(a);
-        const std::uint64_t umax =
-            TExtremeKernels<std::uint64_t>::Max(data.Get(), a->GetLength(), 0);
+        std::uint64_t umin;
+        std::uint64_t umax;
+        TExtremeKernels<std::uint64_t>::MinMax(data.Get(), a->GetLength(), 0, umin, umax);
         if (umax > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
             return false;
         }
-        min =
-            static_cast<double>(TExtremeKernels<std::uint64_t>::Min(data.Get(), a->GetLength(), 0));
+        min = static_cast<double>(umin);
         max = static_cast<double>(umax);
     } else {
         std::int64_t imin;
@@ -306,14 +306,14 @@ std::int64_t ArrayMaxInteger(IArrayNew *a)
 
 void ArrayMinMax(IArrayNew *a, double &min, double &max)
 {
-    min = ArrayMinFloat(a);
-    max = ArrayMaxFloat(a);
+    TArrayDataPointer data(a);
+    ArrayMinMaxValue(a->GetElementType(), data.Get(), a->GetLength(), 0, min, max);
 }
 
 void ArrayMinMaxInteger(IArrayNew *a, std::int64_t &min, std::int64_t &max)
 {
-    min = ArrayMinInteger(a);
-    max = ArrayMaxInteger(a);
+    TArrayDataPointer data(a);
+    ArrayMinMaxValueInt64(a->GetElementType(), data.Get(), a->GetLength(), min, max);
 }
 
 Variant ArrayItemAsVariant(IArrayNew *a, std::int64_t nIndex)

@@ -9,7 +9,7 @@ namespace kelvara {
 // The generic base of the typed arrays of element type T: the array interfaces over the
 // slice tree. Descendants supply the element read and raw access; slicing makes nodes of
 // the descendant's class (CreateRelative). Instantiated for the element types in one place
-// (ArrayNewInstances.cpp).
+// (the ArrayNew*Instances.cpp files).
 template <class T>
 class TCustomArrayNewOf : public TCustomArrayNew, public IArrayNewOf<T>
 {

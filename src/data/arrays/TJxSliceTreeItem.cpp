@@ -31,6 +31,7 @@ TJxSliceTreeItem::TJxSliceTreeItem(TJxSliceTreeItem *relative)
     : FLock(relative ? relative->FLock.Load()
                      : TComPtr<ILock>(new TJxMultiReadExclusiveWriteSynchronizer))
     , FRooted(relative == nullptr)
+    , FRoot(relative ? relative->FRoot : this)
 {}
 
 std::int32_t TJxSliceTreeItem::ReleaseNode() noexcept
@@ -71,49 +72,91 @@ TJxSliceTreeItem *TJxSliceTreeItem::SliceFromTo(std::int64_t nLow, std::int64_t 
     return InsertSlice(nLow, nHigh);
 }
 
-TJxSliceTreeItem *TJxSliceTreeItem::FindRoot() noexcept
+TJxSliceTreeItem *TJxSliceTreeItem::NodeNextSibling() const noexcept
 {
-    TJxSliceTreeItem *node = this;
-    while (node->FParent) {
-        node = node->FParent;
+    if (!FParent) {
+        return nullptr;
     }
-    return node;
+    auto next = FParent->FChildren.upper_bound(FLow);
+    return next == FParent->FChildren.end() ? nullptr : *next;
+}
+
+void TJxSliceTreeItem::SyncLastChild() noexcept
+{
+    FLastChild = FChildren.empty() ? nullptr : *FChildren.rbegin();
+}
+
+bool TJxSliceTreeItem::IsLastChild() const noexcept
+{
+    return FParent && FParent->FLastChild == this;
 }
 
 TJxSliceTreeItem *TJxSliceTreeItem::InsertSlice(std::int64_t nLow, std::int64_t nHigh)
 {
-    if (nLow == FLow && nHigh == FHigh) {
-        AddRefReached(this);
-        return this;
-    }
-    TJxSliceTreeItem **link = &FFirstChild;
-    while (TJxSliceTreeItem *child = *link) {
-        if (child->FLow == nLow && child->FHigh < nHigh) {
+    // Siblings neither overlap nor touch, so the only child that can take the request is the
+    // last one starting at or below nLow. A child at nLow that ends below nHigh gives way: the
+    // new node takes its place and adopts it.
+    TJxSliceTreeItem *n = this;
+    for (;;) {
+        if (nLow == n->FLow && nHigh == n->FHigh) {
+            AddRefReached(n);
+            return n;
+        }
+        if (n->FChildren.empty()) {
             break;
         }
-        if (nLow >= child->FLow && nLow <= child->FHighMax + 1) {
-            return child->InsertSlice(nLow, nHigh);
+        // Touching slices cut in order hang in a chain of only children: take a single child
+        // or the last one before searching.
+        TJxSliceTreeItem *child = n->FLastChild;
+        if (child->FLow > nLow) {
+            auto after = n->FChildren.upper_bound(nLow);
+            if (after == n->FChildren.begin()) {
+                break;
+            }
+            child = *std::prev(after);
         }
-        if (nLow < child->FLow) {
+        if ((child->FLow == nLow && child->FHigh < nHigh) || nLow > child->FHighMax + 1) {
             break;
         }
-        link = &child->FNextSibling;
+        n = child;
     }
 
-    TJxSliceTreeItem *r = CreateRelative();
-    r->AddRefNode();
+    TJxSliceTreeItem *r = n->CreateRelative();
     r->FLow = nLow;
     r->FHigh = nHigh;
     r->FHighMax = nHigh;
-    r->FParent = this;
-    r->FNextSibling = *link;
-    *link = r;
+    r->FParent = n;
+    r->FRoot = n->FRoot;
+    auto sameLow = n->FChildren.find(nLow);
+    try {
+        // The one allocation comes first, so that a failure leaves the tree as it was.
+        if (sameLow == n->FChildren.end()) {
+            n->FChildren.insert(r);
+        } else {
+            r->FChildren.insert(*sameLow);
+        }
+    } catch (...) {
+        delete r;
+        throw;
+    }
+    r->AddRefNode();
+    if (sameLow != n->FChildren.end()) {
+        // r takes the place of the child it adopts.
+        TJxSliceTreeItem *child = *sameLow;
+        TChildren::node_type handle = n->FChildren.extract(sameLow);
+        handle.value() = r;
+        n->FChildren.insert(std::move(handle));
+        r->SyncLastChild();
+        child->FParent = r;
+        r->FHighMax = std::max(r->FHighMax, child->FHighMax);
+    }
+    n->SyncLastChild();
 
     r->AdoptTouchingSiblings(r);
-    for (TJxSliceTreeItem *m = this; m && m->FHighMax < r->FHighMax; m = m->FParent) {
+    for (TJxSliceTreeItem *m = n; m && m->FHighMax < r->FHighMax; m = m->FParent) {
         r->AdoptTouchingSiblings(m);
     }
-    for (TJxSliceTreeItem *m = this; m && m->FHighMax < r->FHighMax; m = m->FParent) {
+    for (TJxSliceTreeItem *m = n; m && m->FHighMax < r->FHighMax; m = m->FParent) {
         m->FHighMax = r->FHighMax;
     }
     r->AfterAttach();
@@ -122,43 +165,51 @@ TJxSliceTreeItem *TJxSliceTreeItem::InsertSlice(std::int64_t nLow, std::int64_t 
 
 // Moves the run of m's following siblings that start at or below this node's high + 1 to
 // the end of this node's children.
-void TJxSliceTreeItem::AdoptTouchingSiblings(TJxSliceTreeItem *m) noexcept
+void TJxSliceTreeItem::AdoptTouchingSiblings(TJxSliceTreeItem *m)
 {
-    TJxSliceTreeItem *first = m->FNextSibling;
-    if (!first || first->FLow > FHigh + 1) {
+    if (!m->FParent || m->IsLastChild()) {
         return;
     }
-    TJxSliceTreeItem *last = first;
-    last->FParent = this;
-    while (last->FNextSibling && last->FNextSibling->FLow <= FHigh + 1) {
-        last = last->FNextSibling;
-        last->FParent = this;
+    TChildren &siblings = m->FParent->FChildren;
+    auto next = siblings.upper_bound(m->FLow);
+    while (next != siblings.end() && (*next)->FLow <= FHigh + 1) {
+        TJxSliceTreeItem *sibling = *next;
+        ++next;
+        AdoptChild(sibling);
+        FHighMax = std::max(FHighMax, sibling->FHighMax);
     }
-    TJxSliceTreeItem **tail = &FFirstChild;
-    while (*tail) {
-        tail = &(*tail)->FNextSibling;
-    }
-    *tail = first;
-    FHighMax = std::max(FHighMax, last->FHighMax);
-    m->FNextSibling = last->FNextSibling;
-    last->FNextSibling = nullptr;
 }
 
-// Lowers the covered high to max(value, High) when that is lower, and carries the new
-// covered high up while this node is its parent's last child.
-void TJxSliceTreeItem::LowerHighMax(std::int64_t value) noexcept
+// Moves `child` from its parent's children to this node's; no memory is allocated.
+void TJxSliceTreeItem::AdoptChild(TJxSliceTreeItem *child) noexcept
 {
-    TJxSliceTreeItem *node = this;
+    TJxSliceTreeItem *parent = child->FParent;
+    TChildren::node_type handle = parent->FChildren.extract(child);
+    parent->SyncLastChild();
+    child->FParent = this;
+    FChildren.insert(FChildren.end(), std::move(handle));
+    SyncLastChild();
+}
+
+// Sets the covered high of `node` and of its ancestors up to `through` from their own highs
+// and their last children, then carries a change further up while the changed node is its
+// parent's last child.
+void TJxSliceTreeItem::RefreshHighMax(TJxSliceTreeItem *node, TJxSliceTreeItem *through) noexcept
+{
+    bool below = true;
     for (;;) {
-        std::int64_t lowered = std::max(value, node->FHigh);
-        if (lowered >= node->FHighMax) {
+        std::int64_t value = node->FHigh;
+        if (!node->FChildren.empty()) {
+            value = std::max(value, node->FLastChild->FHighMax);
+        }
+        const bool changed = value != node->FHighMax;
+        node->FHighMax = value;
+        if (node == through) {
+            below = false;
+        }
+        if (!node->FParent || (!below && (!changed || !node->IsLastChild()))) {
             return;
         }
-        node->FHighMax = lowered;
-        if (node->FNextSibling || !node->FParent) {
-            return;
-        }
-        value = lowered;
         node = node->FParent;
     }
 }
@@ -166,118 +217,98 @@ void TJxSliceTreeItem::LowerHighMax(std::int64_t value) noexcept
 void TJxSliceTreeItem::BeforeDestruction() noexcept
 {
     if (!FParent) {
-        DetachChildrenAsRoots(FFirstChild, /*keepFirstLock=*/true);
-        FFirstChild = nullptr;
+        DetachAsRoots(FChildren.begin(), FChildren.end(), /*keepFirstLock=*/true);
+        FChildren.clear();
         return;
     }
     TJxSliceTreeItem *parent = FParent;
-    TJxSliceTreeItem **link = &parent->FFirstChild;
-    while (*link != this) {
-        link = &(*link)->FNextSibling;
-    }
-    if (!FFirstChild) {
-        *link = FNextSibling;
-        if (!FNextSibling) {
-            parent->LowerHighMax(parent->FHigh);
-        }
-    } else if (FHigh <= parent->FHigh) {
+    parent->FChildren.erase(this);
+    parent->SyncLastChild();
+    if (FChildren.empty() || FHigh <= parent->FHigh) {
         // The children take this node's place in order.
-        *link = FFirstChild;
-        TJxSliceTreeItem *last = FFirstChild;
-        for (TJxSliceTreeItem *child = FFirstChild; child; child = child->FNextSibling) {
+        for (TJxSliceTreeItem *child : FChildren) {
             child->FParent = parent;
-            last = child;
         }
-        last->FNextSibling = FNextSibling;
-        if (!FNextSibling) {
-            parent->LowerHighMax(last->FHighMax);
-        }
+        parent->FChildren.merge(FChildren);
+        parent->SyncLastChild();
+        RefreshHighMax(parent, parent);
     } else {
-        RemoveWithChildrenBeyondParent(link);
+        RemoveWithChildrenBeyondParent();
     }
-    FFirstChild = nullptr;
+    FChildren.clear();
     FParent = nullptr;
-    FNextSibling = nullptr;
 }
 
-// This node reaches beyond its parent (it is the parent's last child). Its children go to
-// the nearest ancestor whose own range they touch, in order, after that ancestor's last
-// child; those that touch no ancestor up to the root become roots with new locks.
-void TJxSliceTreeItem::RemoveWithChildrenBeyondParent(TJxSliceTreeItem **link) noexcept
+// This node reaches beyond its parent (it was the parent's last child and is already taken
+// out of its parent's children). Its children go to the nearest ancestor whose own range
+// they touch, in order; those that touch no ancestor up to the root become roots with new
+// locks.
+void TJxSliceTreeItem::RemoveWithChildrenBeyondParent() noexcept
 {
     TJxSliceTreeItem *a = FParent;
-    TJxSliceTreeItem *pending = nullptr;
-    if (FFirstChild->FLow <= a->FHigh + 1) {
-        *link = FFirstChild;
-    } else {
-        *link = nullptr;
-        a->FHighMax = a->FHigh;
-    }
-    TJxSliceTreeItem *c = FFirstChild;
-    while (c) {
-        if (c->FLow <= a->FHigh + 1) {
-            TJxSliceTreeItem *x = c->FNextSibling;
-            if (!x || x->FLow > a->FHigh + 1) {
-                // c ends the run that stays with a.
-                if (!pending) {
-                    if (!x) {
-                        a->LowerHighMax(c->FHighMax);
-                    } else {
-                        a->FHighMax = std::max(a->FHigh, c->FHighMax);
-                    }
-                }
-                c->FNextSibling = pending;
-            }
-            c->FParent = a;
-            c = x;
+    auto c = FChildren.begin();
+    while (c != FChildren.end()) {
+        TJxSliceTreeItem *child = *c;
+        if (child->FLow <= a->FHigh + 1) {
+            ++c;
+            a->AdoptChild(child);
         } else if (!a->FParent) {
-            DetachChildrenAsRoots(c, /*keepFirstLock=*/false);
-            return;
+            DetachAsRoots(c, FChildren.end(), /*keepFirstLock=*/false);
+            break;
         } else {
-            TJxSliceTreeItem *b = a->FParent;
-            pending = a->FNextSibling;
-            if (c->FLow <= b->FHigh + 1) {
-                a->FNextSibling = c;
-            } else {
-                b->FHighMax = std::max(b->FHigh, a->FHighMax);
-            }
-            a = b;
+            a = a->FParent;
         }
     }
+    RefreshHighMax(FParent, a);
 }
 
-// Makes `first` and its following siblings roots, each taking its elements first; all but
-// the first (or all, without keepFirstLock) get new locks.
-void TJxSliceTreeItem::DetachChildrenAsRoots(TJxSliceTreeItem *first, bool keepFirstLock) noexcept
+// Makes the children in [first, last) roots, each taking its elements first; all but the
+// first (or all, without keepFirstLock) get new locks. They stay in the set they came from,
+// which the caller clears.
+void TJxSliceTreeItem::DetachAsRoots(TChildren::iterator first,
+                                     TChildren::iterator last,
+                                     bool keepFirstLock) noexcept
 {
     bool keepLock = keepFirstLock;
-    for (TJxSliceTreeItem *child = first; child;) {
-        TJxSliceTreeItem *next = child->FNextSibling;
+    for (auto it = first; it != last; ++it) {
+        TJxSliceTreeItem *child = *it;
         child->BeforeDetach();
-        child->FNextSibling = nullptr;
         child->FParent = nullptr;
         child->FRooted.store(true, std::memory_order_release);
-        if (!keepLock) {
-            NewSubtreeLock(child);
+        if (keepLock) {
+            SetSubtreeRoot(child, nullptr);
+        } else {
+            TComPtr<ILock> lock(new TJxMultiReadExclusiveWriteSynchronizer);
+            lock->BeginWrite();
+            SetSubtreeRoot(child, lock);
+            lock->EndWrite();
         }
         keepLock = false;
-        child = next;
     }
 }
 
-void TJxSliceTreeItem::NewSubtreeLock(TJxSliceTreeItem *node)
+// Makes `root` the root of every node of its subtree and, when given, gives them `lock`. The
+// walk keeps no stack of its own: a chain of touching slices may be deep.
+void TJxSliceTreeItem::SetSubtreeRoot(TJxSliceTreeItem *root, const TComPtr<ILock> &lock)
 {
-    TComPtr<ILock> lock(new TJxMultiReadExclusiveWriteSynchronizer);
-    lock->BeginWrite();
-    SetSubtreeLock(node, lock);
-    lock->EndWrite();
-}
-
-void TJxSliceTreeItem::SetSubtreeLock(TJxSliceTreeItem *node, const TComPtr<ILock> &lock)
-{
-    node->FLock.Store(lock);
-    for (TJxSliceTreeItem *child = node->FFirstChild; child; child = child->FNextSibling) {
-        SetSubtreeLock(child, lock);
+    TJxSliceTreeItem *node = root;
+    for (;;) {
+        node->FRoot = root;
+        if (lock) {
+            node->FLock.Store(lock);
+        }
+        if (!node->FChildren.empty()) {
+            node = *node->FChildren.begin();
+            continue;
+        }
+        TJxSliceTreeItem *next = nullptr;
+        while (node != root && !(next = node->NodeNextSibling())) {
+            node = node->FParent;
+        }
+        if (node == root) {
+            return;
+        }
+        node = next;
     }
 }
 

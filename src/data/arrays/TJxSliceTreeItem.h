@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace kelvara {
@@ -17,9 +18,13 @@ namespace kelvara {
 // parent and the root. When a node goes, its children move to the nearest ancestor they
 // touch or become roots of their own (with their elements, taken in BeforeDetach).
 //
+// Children sit in a set ordered by low index, so that a slice is found and placed without a
+// walk over its siblings, and every node keeps a pointer to its tree's root, so that a read
+// through a slice costs the same however deep the slice hangs.
+//
 // All nodes of a tree share one reader/writer lock; structure changes run under its write
-// lock, walks to the root under its read lock. A cut-loose subtree gets a new lock, so every
-// user of a node's lock checks after getting it that the node still refers to it
+// lock, reads of the root pointer under its read lock. A cut-loose subtree gets a new lock, so
+// every user of a node's lock checks after getting it that the node still refers to it
 // (BeginWriteCurrent, BeginReadCurrent). Reference counts change atomically; links and
 // ranges change only under the write lock. Descendants implement IInterface by forwarding
 // to AddRefNode and ReleaseNode.
@@ -43,7 +48,7 @@ public:
     TJxSliceTreeItem *SliceFromTo(std::int64_t nLow, std::int64_t nHigh);
 
     // The root of the tree, which holds the storage; call under the tree's read lock.
-    TJxSliceTreeItem *FindRoot() noexcept;
+    TJxSliceTreeItem *FindRoot() const noexcept { return FRoot; }
 
     // True for a root. Safe without the lock: a root never becomes a slice again, and a
     // slice that becomes a root has taken its elements before this turns true.
@@ -57,8 +62,11 @@ public:
     std::int64_t NodeHigh() const noexcept { return FHigh; }
     std::int64_t NodeHighMax() const noexcept { return FHighMax; }
     TJxSliceTreeItem *NodeParent() const noexcept { return FParent; }
-    TJxSliceTreeItem *NodeFirstChild() const noexcept { return FFirstChild; }
-    TJxSliceTreeItem *NodeNextSibling() const noexcept { return FNextSibling; }
+    TJxSliceTreeItem *NodeFirstChild() const noexcept
+    {
+        return FChildren.empty() ? nullptr : *FChildren.begin();
+    }
+    TJxSliceTreeItem *NodeNextSibling() const noexcept;
     TComPtr<IJxMultiReadExclusiveWriteSynchronizer> NodeLock() const noexcept
     {
         return FLock.Load();
@@ -82,25 +90,52 @@ protected:
     // release waits for the lock), a second reference is added for that release.
     static void AddRefReached(TJxSliceTreeItem *node) noexcept;
 
+    // Orders children by their low index, which never changes; siblings never share one.
+    struct TByLow
+    {
+        using is_transparent = void;
+        bool operator()(const TJxSliceTreeItem *a, const TJxSliceTreeItem *b) const noexcept
+        {
+            return a->FLow < b->FLow;
+        }
+        bool operator()(const TJxSliceTreeItem *a, std::int64_t low) const noexcept
+        {
+            return a->FLow < low;
+        }
+        bool operator()(std::int64_t low, const TJxSliceTreeItem *b) const noexcept
+        {
+            return low < b->FLow;
+        }
+    };
+    using TChildren = std::set<TJxSliceTreeItem *, TByLow>;
+
     TJxLockRef FLock;
     TJxSliceTreeItem *FParent = nullptr;
-    TJxSliceTreeItem *FNextSibling = nullptr;
-    TJxSliceTreeItem *FFirstChild = nullptr;
+    TChildren FChildren;
     std::int64_t FLow = 0;
     std::int64_t FHigh = 0;
     std::int64_t FHighMax = 0;
 
 private:
     std::atomic<bool> FRooted;
+    // This node for a root, otherwise the root of its tree; changes under the write lock.
+    TJxSliceTreeItem *FRoot;
+    // The last of the children (nil for none), so that chains of only children are walked
+    // without the set.
+    TJxSliceTreeItem *FLastChild = nullptr;
 
     TJxSliceTreeItem *InsertSlice(std::int64_t nLow, std::int64_t nHigh);
-    void AdoptTouchingSiblings(TJxSliceTreeItem *m) noexcept;
-    void LowerHighMax(std::int64_t value) noexcept;
+    void AdoptTouchingSiblings(TJxSliceTreeItem *m);
+    void AdoptChild(TJxSliceTreeItem *child) noexcept;
+    bool IsLastChild() const noexcept;
+    // Sets FLastChild after a change of the children.
+    void SyncLastChild() noexcept;
+    static void RefreshHighMax(TJxSliceTreeItem *node, TJxSliceTreeItem *through) noexcept;
     void BeforeDestruction() noexcept;
-    void DetachChildrenAsRoots(TJxSliceTreeItem *first, bool keepFirstLock) noexcept;
-    void RemoveWithChildrenBeyondParent(TJxSliceTreeItem **link) noexcept;
-    static void NewSubtreeLock(TJxSliceTreeItem *node);
-    static void SetSubtreeLock(TJxSliceTreeItem *node,
+    static void
+    DetachAsRoots(TChildren::iterator first, TChildren::iterator last, bool keepFirstLock) noexcept;
+    void RemoveWithChildrenBeyondParent() noexcept;
+    static void SetSubtreeRoot(TJxSliceTreeItem *root,
                                const TComPtr<IJxMultiReadExclusiveWriteSynchronizer> &lock);
 };
 

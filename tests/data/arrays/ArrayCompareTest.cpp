@@ -180,6 +180,11 @@ void CheckLongRun(std::mt19937_64 &random)
                       *std::min_element(first, first + count));
             EXPECT_EQ(TExtremeKernels<T>::Max(values.data(), count, start),
                       *std::max_element(first, first + count));
+            T min;
+            T max;
+            TExtremeKernels<T>::MinMax(values.data(), count, start, min, max);
+            EXPECT_EQ(min, *std::min_element(first, first + count));
+            EXPECT_EQ(max, *std::max_element(first, first + count));
         }
     }
 }
@@ -214,11 +219,17 @@ TEST(ArrayMinMaxTest, ExtremesAsInt64AndFaults)
     std::vector<float> longNaN(300, 1.0f);
     longNaN[150] = std::numeric_limits<float>::quiet_NaN();
     EXPECT_THROW(ArrayMaxValue(vtFloat32, longNaN.data(), 300, 0), EInvalidOp);
+    Bytes huge = Raw<double>({1e19, std::numeric_limits<double>::infinity()});
     std::vector<double> lateNaN(1000, -1.0);
     lateNaN[0] = std::numeric_limits<double>::infinity();
     lateNaN[900] = kNaN;
     EXPECT_THROW(ArrayMinValue(vtFloat64, lateNaN.data(), 1000, 0), EInvalidOp);
-    Bytes huge = Raw<double>({1e19, std::numeric_limits<double>::infinity()});
+    double min;
+    double max;
+    EXPECT_THROW(ArrayMinMaxValue(vtFloat64, lateNaN.data(), 1000, 0, min, max), EInvalidOp);
+    std::int64_t imin;
+    std::int64_t imax;
+    EXPECT_THROW(ArrayMinMaxValueInt64(vtFloat64, huge.data(), 2, imin, imax), EInvalidOp);
     EXPECT_THROW(ArrayMinValueInt64(vtFloat64, huge.data(), 1), EInvalidOp);
     EXPECT_THROW(ArrayMaxValueInt64(vtFloat64, huge.data(), 2), EInvalidOp);
 }

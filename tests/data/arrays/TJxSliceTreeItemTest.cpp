@@ -193,6 +193,35 @@ TEST_P(SliceTreeTest, RequestOutsideTheBoundsOrOfNegativeLengthRaisesAndChangesN
     a->NodeLock()->EndWrite();
 }
 
+// Many slices of one root: placing, finding and releasing them must not walk the siblings
+// (20,000 slices would take quadratic time under the sanitizers).
+TEST_P(SliceTreeTest, TwentyThousandSlicesStayCheap)
+{
+    constexpr std::int64_t count = 20000;
+    FRoot = TTestNode::CreateRoot(O, O + 2 * count);
+    std::vector<Node> slices;
+    for (std::int64_t i = count - 1; i >= 0; i -= 2) {
+        slices.push_back(FRoot->Slice(O + 2 * i, O + 2 * i));
+    }
+    for (std::int64_t i = 0; i < count; i += 2) {
+        slices.push_back(FRoot->Slice(O + 2 * i, O + 2 * i));
+    }
+    EXPECT_EQ(FRoot->Slice(O + 2 * 777, O + 2 * 777), slices[(count - 1 - 777) / 2]);
+    ExpectTreeValid(FRoot.Get());
+    EXPECT_EQ(ChildRanges(FRoot.Get()).size(), static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < slices.size(); i += 2) {
+        slices[i] = nullptr;
+    }
+    ExpectTreeValid(FRoot.Get());
+    Node last = slices.back();
+    EXPECT_EQ(last->Get(last->NodeLow()), TTestNode::ValueOf(last->NodeLow()));
+    slices.clear();
+    EXPECT_EQ(FRoot->NodeFirstChild(), last.Get());
+    last = nullptr;
+    EXPECT_EQ(FRoot->NodeFirstChild(), nullptr);
+    EXPECT_EQ(FRoot->NodeHighMax(), FRoot->NodeHigh());
+}
+
 // A node whose last reference goes while another thread slices exactly its range is handed
 // over alive instead of being destroyed.
 TEST_P(SliceTreeTest, NodeReleasedWhileSlicedAgainSurvives)

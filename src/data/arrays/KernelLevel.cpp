@@ -1,0 +1,54 @@
+#include "data/arrays/KernelLevel.h"
+
+#include <atomic>
+
+namespace kelvara {
+
+namespace {
+
+// The active level; Unknown until the first use picks the highest supported one.
+constexpr std::uint8_t Unknown = 0xFF;
+std::atomic<std::uint8_t> Active{Unknown};
+
+} // namespace
+
+bool KernelLevelSupported(TKernelLevel level) noexcept
+{
+    switch (level) {
+    case TKernelLevel::Baseline:
+        return true;
+    case TKernelLevel::X86_64_V3:
+#if defined(__x86_64__)
+        // May run before the run time has set up the processor data (from a static
+        // initialiser).
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("x86-64-v3");
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+TKernelLevel ActiveKernelLevel() noexcept
+{
+    std::uint8_t level = Active.load(std::memory_order_relaxed);
+    if (level == Unknown) {
+        level = static_cast<std::uint8_t>(KernelLevelSupported(TKernelLevel::X86_64_V3)
+                                              ? TKernelLevel::X86_64_V3
+                                              : TKernelLevel::Baseline);
+        Active.store(level, std::memory_order_relaxed);
+    }
+    return static_cast<TKernelLevel>(level);
+}
+
+bool SetActiveKernelLevel(TKernelLevel level) noexcept
+{
+    if (!KernelLevelSupported(level)) {
+        return false;
+    }
+    Active.store(static_cast<std::uint8_t>(level), std::memory_order_relaxed);
+    return true;
+}
+
+} // namespace kelvara

@@ -76,6 +76,15 @@ TEST(SampleClockTest, AdjustSampleFrequencyWithExceptionsAndDividers)
                   c.Result);
         EXPECT_EQ(value, c.Expected);
     }
+    // Three exception lists for four resolutions: the fourth has none and divides the clock.
+    const TInstrument three(
+        u"[Scope]\nMainSampleClockFrequency=50M\nSampleClockDividerMin=4\n"
+        u"SampleFrequencyMaxBlock=100M\nSampleFrequencyExceptions=100M;100M;100M");
+    for (const auto &[bits, expected] : {std::pair{14, 100 * MHz}, std::pair{16, 125 * MHz / 10}}) {
+        std::int64_t value = 90 * MHz;
+        (void)AdjustSampleFrequencyFor(three.D, three.Store, value, Block, Fixed, bits, 0);
+        EXPECT_EQ(value, expected) << bits;
+    }
     std::int64_t atLimit = 1;
     EXPECT_EQ(AdjustSampleFrequencyFor(a.D, a.Store, atLimit, Block, Fixed, 8, 0), S_FALSE);
 }

@@ -1,21 +1,31 @@
 // libFuzzer target for signal objects loaded from chunks from outside: the input is a chunk
-// stream whose first container is loaded into a sink and into a source, with and without
-// sample data. Any crash or sanitizer report is a finding, and so is
+// stream whose first container is loaded into a sink, into a source with a sample buffer
+// and into a processing object with two outputs, with and without sample data, and saved
+// and loaded again. Any crash or sanitizer report is a finding, and so is
 //  - a load raising anything but the program's own exceptions;
 //  - a loaded object that is left holding its changes or listing a partner;
-//  - a loaded sink that does not save and load back to the same alias and flags.
+//  - a loaded sink that does not save and load back to the same alias and flags;
+//  - a load that reports samples although none were asked for, or leaves a buffer that is
+//    not silent after reporting none;
+//  - a processing object that loses or renumbers its outputs.
 // Built by scripts/fuzz-chunks with KELVARA_FUZZER=SignalChunksFuzzer, not part of the test
 // run.
+#include "FuzzChunks.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/RangeVariant.h"
+#include "common/SampleRoutines.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "signals/SignalFlags.h"
+#include "signals/TCustomMIMO.h"
 #include "signals/TCustomSink.h"
 #include "signals/TCustomSource.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace kelvara {
 namespace {
@@ -26,34 +36,124 @@ namespace {
     std::abort();
 }
 
-// Loads `signal` from the first container of `iff`; the program's exceptions are answers.
-void Load(TCustomSignal &signal, TIFFStream &iff, std::uint32_t options)
+// A source with a buffer of its data type and size; larger sizes than 4096 samples get none.
+class TBufferSource final : public TCustomSource
 {
-    PChunkItem chunk = iff.Root()->pDeeper != nullptr ? iff.Root()->pDeeper : iff.Root();
+public:
+    void *GetDataPointer() override { return Buffer.empty() ? nullptr : Buffer.data(); }
+    void SetDataSize(std::int64_t value) override
+    {
+        TCustomSource::SetDataSize(value);
+        const auto samples = static_cast<std::size_t>(value >= 0 && value <= 4096 ? value : 0);
+        Buffer.assign(
+            samples * static_cast<std::size_t>(std::max(DataTypeSize(GetDataTypeSI()), 0)), 0xAB);
+    }
+    bool Silent() const
+    {
+        std::vector<std::uint8_t> silence(Buffer.size());
+        const std::int32_t size = DataTypeSize(const_cast<TBufferSource *>(this)->GetDataTypeSI());
+        if (size > 0) {
+            FillSilence(silence.data(),
+                        const_cast<TBufferSource *>(this)->GetDataTypeSI(),
+                        static_cast<std::uint32_t>(Buffer.size() / static_cast<std::size_t>(size)));
+        }
+        return size <= 0 || silence == Buffer;
+    }
+
+    std::vector<std::uint8_t> Buffer;
+
+protected:
+    TCustomSignal *NewInstance() const override { return CreateObject<TBufferSource>(); }
+};
+
+class TTwoOutputs final : public TCustomMIMO
+{
+protected:
+    TCustomSignal *NewInstance() const override { return CreateObject<TTwoOutputs>(); }
+    void CreateSubObjects() override
+    {
+        TCustomMIMO::CreateSubObjects();
+        (void)AddOutput(dtFloat64, nullptr, -1);
+        (void)AddOutput(dtFloat64, nullptr, -1);
+    }
+};
+
+// Loads `signal` from `chunk`; the program's exceptions are answers.
+std::uint32_t Load(TCustomSignal &signal, TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
+{
+    std::uint32_t result = LoadSaveResultNoData;
     try {
-        (void)signal.LoadFromIFFStream(&iff, chunk, options);
+        result = signal.LoadFromIFFStream(&iff, chunk, options);
     } catch (const Exception &) {
     }
     if (signal.GetIsChanging() || signal.GetPendingChanges() != 0) {
         Finding("a load left the changes held");
     }
+    return result;
+}
+
+// Saves `signal` into a new stream and loads it back into `target`.
+void SaveAndReload(TCustomSignal &signal, TCustomSignal &target, std::uint32_t options)
+{
+    TMemoryStream stream;
+    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
+    PChunkItem chunk = iff->Root();
+    bool parent = true;
+    try {
+        (void)signal.SaveToIFFStream(iff, chunk, parent, options);
+    } catch (const Exception &) {
+        iff->Free();
+        return;
+    }
+    (void)Load(target, *iff, chunk, options);
+    iff->Free();
+}
+
+void RunSource(TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
+{
+    const TComPtr<ISource> ref(CreateObject<TBufferSource>());
+    auto *source = static_cast<TBufferSource *>(ref.Get());
+    source->SetDataTypeSI(dtFloat64);
+    source->SetDataSize(16);
+    const std::uint32_t result = Load(*source, iff, chunk, options);
+    if (source->GetSinkCount() != 0) {
+        Finding("a loaded source lists a sink");
+    }
+    if ((options & LoadSaveWithoutData) != 0 && (result & LoadSaveResultNoData) == 0) {
+        Finding("a load without samples reports samples");
+    }
+    if ((result & LoadSaveResultNoData) != 0 && (options & LoadSaveWithoutDescription) == 0
+        && !source->Silent()) {
+        Finding("a load without samples left the buffer as it was");
+    }
+    const TComPtr<ISource> copyRef(CreateObject<TBufferSource>());
+    SaveAndReload(*source, *static_cast<TBufferSource *>(copyRef.Get()), options);
+}
+
+void RunMIMO(TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
+{
+    const TComPtr<ISink> ref(static_cast<IMIMO *>(CreateObject<TTwoOutputs>()));
+    auto *mimo = static_cast<TTwoOutputs *>(static_cast<IMIMO *>(ref.Get()));
+    (void)Load(*mimo, iff, chunk, options);
+    if (mimo->GetOutputCount() != 2 || mimo->IndexOfOutput(mimo->GetOutput(1).Get()) != 1) {
+        Finding("a load changed the outputs");
+    }
+    const TComPtr<ISink> copyRef(static_cast<IMIMO *>(CreateObject<TTwoOutputs>()));
+    SaveAndReload(*mimo, *static_cast<TTwoOutputs *>(static_cast<IMIMO *>(copyRef.Get())), options);
 }
 
 void Run(const std::uint8_t *data, std::size_t size)
 {
     TMemoryStream stream;
-    stream.WriteBuffer(data, static_cast<std::int64_t>(size));
-    stream.SetPosition(0);
-    TIFFStream *iff = nullptr;
-    try {
-        iff = CreateObject<TIFFStream>(&stream, false, false);
-    } catch (const Exception &) {
+    TIFFStream *iff = fuzz::OpenChunkStream(stream, data, size);
+    if (!iff) {
         return;
     }
-    for (const std::uint32_t options : {0U, 0x1000U}) {
+    PChunkItem chunk = iff->Root()->pDeeper != nullptr ? iff->Root()->pDeeper : iff->Root();
+    for (const std::uint32_t options : {0U, LoadSaveWithoutData, LoadSaveWithoutDescription}) {
         const TComPtr<ISink> sinkRef(CreateObject<TCustomSink>());
         auto *sink = static_cast<TCustomSink *>(sinkRef.Get());
-        Load(*sink, *iff, options);
+        (void)Load(*sink, *iff, chunk, options);
         if (sink->GetSourceCount() != 0) {
             Finding("a loaded sink lists a source");
         }
@@ -64,13 +164,8 @@ void Run(const std::uint8_t *data, std::size_t size)
             || copySink->GetAutoCreated() != sink->GetAutoCreated()) {
             Finding("a loaded sink does not copy back equal");
         }
-
-        const TComPtr<ISource> sourceRef(CreateObject<TCustomSource>());
-        auto *source = static_cast<TCustomSource *>(sourceRef.Get());
-        Load(*source, *iff, options);
-        if (source->GetSinkCount() != 0) {
-            Finding("a loaded source lists a sink");
-        }
+        RunSource(*iff, chunk, options);
+        RunMIMO(*iff, chunk, options);
     }
     iff->Free();
 }

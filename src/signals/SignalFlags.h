@@ -30,7 +30,13 @@ inline constexpr std::int32_t ConnectMaxReached = 1;
 inline constexpr std::int32_t ConnectNoPartner = 2;
 inline constexpr std::int32_t ConnectNotCompatible = 3;
 
-// Load and save options of signal objects.
+// Load and save options of signal objects, passed down the chunk tree.
 inline constexpr std::uint32_t LoadSaveWithoutData = 0x1000;
+// Every input of the object lies inside the saved container.
+inline constexpr std::uint32_t LoadSaveInputsInside = 0x2000;
+// A source neither writes nor reads its own description and samples.
+inline constexpr std::uint32_t LoadSaveWithoutDescription = 0x8000;
+// Result bit of loading and saving: no sample data was loaded or saved.
+inline constexpr std::uint32_t LoadSaveResultNoData = 0x1000;
 
 } // namespace kelvara

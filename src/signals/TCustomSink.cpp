@@ -104,7 +104,7 @@ bool TCustomSink::Compatible(ISource *aSource)
 
 bool TCustomSink::IsInput(ISource *aSource, bool bOnlyDirect)
 {
-    return IsInputOf(aSource, this, bOnlyDirect);
+    return IsInputOf(aSource, SinkInterface(), bOnlyDirect);
 }
 
 std::int32_t TCustomSink::ConnectSource(ISource *aSource)
@@ -127,7 +127,7 @@ std::int32_t TCustomSink::ConnectSource(ISource *aSource)
     if (!Compatible(aSource)) {
         return ConnectNotCompatible;
     }
-    const THoldBoth holds(static_cast<ISink *>(this), aSource);
+    const THoldBoth holds(SinkInterface(), aSource);
     FSources.emplace_back(aSource);
     try {
         FEventSink->Connect(aSource);
@@ -137,7 +137,7 @@ std::int32_t TCustomSink::ConnectSource(ISource *aSource)
     }
     std::int32_t result = ConnectDone;
     try {
-        result = aSource->ConnectSink(this);
+        result = aSource->ConnectSink(SinkInterface());
     } catch (...) {
         // A partner that listed this sink before it raised keeps the connection.
         if (!InStepWith(aSource)) {
@@ -156,7 +156,7 @@ std::int32_t TCustomSink::ConnectSource(ISource *aSource)
 bool TCustomSink::InStepWith(ISource *aSource)
 {
     return signal_detail::PartnerInStep(
-        FSources, aSource, static_cast<ISink *>(this), &ISource::GetSinkCount, &ISource::GetSink);
+        FSources, aSource, SinkInterface(), &ISource::GetSinkCount, &ISource::GetSink);
 }
 
 void TCustomSink::RemoveLastEntry(ISource *aSource) noexcept
@@ -195,7 +195,7 @@ std::int32_t TCustomSink::DisconnectSource(ISource *aSource)
         }
         FEventSink->Disconnect(aSource);
         FSources.erase(FSources.begin() + current);
-        result = aSource->DisconnectSink(this);
+        result = aSource->DisconnectSink(SinkInterface());
     }
     SourceDisconnected();
     return result;

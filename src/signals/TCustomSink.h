@@ -100,6 +100,9 @@ protected:
     SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
 
     TSourceEventsMultiSink &EventSink() noexcept;
+    // The sink as its partners see it: the ISink that QueryInterface answers. A class that
+    // reaches ISink on a second path (through an interface derived from it) answers that one.
+    virtual ISink *SinkInterface() noexcept { return this; }
 
     std::uint32_t FSupportedDataTypesSI = 0;
     bool FMultiConnect = false;

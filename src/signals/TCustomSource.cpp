@@ -1,19 +1,27 @@
 #include "signals/TCustomSource.h"
 
+#include "chunkfiles/ProtectedSamples.h"
+#include "chunkfiles/TIFFHelper.h"
+#include "chunkfiles/TIFFStream.h"
 #include "common/RangeVariant.h"
 #include "common/SampleRoutines.h"
 #include "common/TextTable.h"
+#include "common/TimeRoutines.h"
 #include "common/UnitRoutines.h"
 #include "common/UnitTexts.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "platform/rtl/PublishedMembers.h"
+#include "signals/IMIMO.h"
 #include "signals/IObjectPicker.h"
 #include "signals/ISink.h"
+#include "signals/SampleCompaction.h"
 #include "signals/SignalFlags.h"
 #include "signals/TCustomSignal_p.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace kelvara {
 
@@ -23,6 +31,66 @@ using signal_detail::TMarkScope;
 namespace {
 
 constexpr std::uint32_t TextVolt = 0x1000A4;
+
+constexpr TFourChars ChunkOutputIndex = TFourChars::FromText("OUT#");
+constexpr TFourChars ChunkUnit = TFourChars::FromText("UNIT");
+constexpr TFourChars ChunkUnitLocked = TFourChars::FromText("ULCK");
+constexpr TFourChars ChunkBounds = TFourChars::FromText("BNDS");
+constexpr TFourChars ChunkRangeFixed = TFourChars::FromText("FIXR");
+constexpr TFourChars ChunkRangeSnaps = TFourChars::FromText("SNPR");
+constexpr TFourChars ChunkDataType = TFourChars::FromText("DATY");
+constexpr TFourChars ChunkDomain = TFourChars::FromText("DOMN");
+constexpr TFourChars ChunkDistribution = TFourChars::FromText("DADI");
+constexpr TFourChars ChunkDataSize = TFourChars::FromText("DASI");
+constexpr TFourChars ChunkPreSamples = TFourChars::FromText("PRSA");
+constexpr TFourChars ChunkStartValue = TFourChars::FromText("SVAL");
+constexpr TFourChars ChunkFrequency = TFourChars::FromText("SAFR");
+constexpr TFourChars ChunkColor = TFourChars::FromText("COLR");
+constexpr TFourChars ChunkColorMode = TFourChars::FromText("COLM");
+constexpr TFourChars ChunkResolution = TFourChars::FromText("RESO");
+constexpr TFourChars ChunkFormat = TFourChars::FromText("FMT ");
+constexpr TFourChars ChunkData = TFourChars::FromText("DATA");
+constexpr TFourChars ChunkCipheredData = TFourChars::FromText("CDAT");
+constexpr TFourChars ChunkProtectionKinds = TFourChars::FromText("DAPK");
+constexpr TFourChars ChunkTime = TFourChars::FromText("TIME");
+constexpr TFourChars ChunkTypeMIMO = TFourChars::FromText("MIMO");
+
+// The sample format record before the samples: version 0, the Variant element type of the
+// stored samples, two bytes of padding and the data distribution, little-endian.
+constexpr std::uint32_t FormatSize = 12;
+
+void PutLE(std::uint8_t *target, std::uint32_t value, int bytes) noexcept
+{
+    for (int i = 0; i < bytes; ++i) {
+        target[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+std::uint32_t GetLE(const std::uint8_t *source, int bytes) noexcept
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        value |= static_cast<std::uint32_t>(source[i]) << (8 * i);
+    }
+    return value;
+}
+
+// Silences `count` samples from `first` on, in pieces that FillSilence takes.
+void FillSilenceFrom(void *data, std::uint32_t dataType, std::int64_t first, std::int64_t count)
+{
+    const std::int32_t size = DataTypeSize(dataType);
+    if (data == nullptr || size <= 0) {
+        return;
+    }
+    auto *bytes = static_cast<std::uint8_t *>(data) + first * size;
+    while (count > 0) {
+        const auto piece = static_cast<std::uint32_t>(
+            std::min<std::int64_t>(count, std::numeric_limits<std::uint32_t>::max()));
+        FillSilence(bytes, dataType, piece);
+        bytes += static_cast<std::int64_t>(piece) * size;
+        count -= piece;
+    }
+}
 
 // Doubles differ unless equal; a NaN always differs.
 bool DoubleDiffers(double a, double b) noexcept
@@ -559,6 +627,193 @@ void TCustomSource::HideNotify() noexcept
     } catch (...) {
         // A hide notice reaches every holder; a failing partner cannot stop it.
     }
+}
+
+std::uint32_t TCustomSource::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
+{
+    std::uint32_t result = TSignalInterfaced::LoadData(aIFF, aChunk, dwOptions);
+    if ((dwOptions & LoadSaveWithoutDescription) != 0) {
+        return result | LoadSaveResultNoData;
+    }
+    LoadDescription(aIFF, aChunk, dwOptions);
+    if (LoadSamples(aIFF, aChunk, dwOptions)) {
+        SetDateTime(SanitizeDateTime(TIFFHelper(aIFF, aChunk).ReadDouble(ChunkTime, 0)));
+    } else {
+        SetDateTime(0);
+        FillSilenceFrom(GetDataPointer(), FDataTypeSI, 0, std::max<std::int64_t>(GetDataSize(), 0));
+        SetDataProtectionKind(0);
+        result |= LoadSaveResultNoData;
+    }
+    Changed(ChangeNewData | ChangeStreamEnds);
+    return result;
+}
+
+void TCustomSource::LoadDescription(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
+{
+    TIFFHelper fields(aIFF, aChunk);
+    FUnitLocked = false;
+    const WideString volt = UnitToStoredText(GlobalUnitText(TextVolt));
+    SetUnit(UnitFromStoredTextDef(fields.ReadWS(ChunkUnit, volt), GlobalUnitText(TextVolt)));
+    FUnitLocked = fields.ReadDWORD(ChunkUnitLocked, 0) != 0;
+    double bounds[2] = {};
+    if (fields.Read(ChunkBounds, bounds, sizeof bounds)) {
+        SetMinMaxVal(bounds[0], bounds[1], /*bForce=*/true);
+    }
+    // An output saved inside its processing object may find its range flags beside it.
+    TIFFHelper rangeFlags(aIFF, aChunk);
+    if (aChunk != nullptr && aChunk->pParent != nullptr && aChunk->pParent->sTypeID == ChunkTypeMIMO
+        && !fields.Contains(ChunkRangeFixed) && !fields.Contains(ChunkRangeSnaps)) {
+        rangeFlags.SetIFFChunk(aIFF, aChunk->pParent);
+    }
+    SetOutputRangeFixed(rangeFlags.Contains(ChunkRangeFixed));
+    SetOutputRangeSnapToStd(rangeFlags.Contains(ChunkRangeSnaps));
+    if ((dwOptions & LoadSaveWithoutData) == 0) {
+        SetDataType(fields.ReadWord(ChunkDataType, GetDataType()));
+    }
+    const std::uint32_t domain = fields.ReadDWORD(ChunkDomain, static_cast<std::uint32_t>(FDomain));
+    if (domain <= std::numeric_limits<std::uint8_t>::max()) {
+        FDomain = static_cast<TDomain>(domain);
+    }
+    if (FDomain == TDomain::dmTime) {
+        SetSampleFrequency(fields.ReadDouble(ChunkFrequency, GetSampleFrequency()));
+        SetBinsPerHz(0);
+    } else if (FDomain == TDomain::dmFrequency) {
+        SetBinsPerHz(fields.ReadDouble(ChunkFrequency, GetBinsPerHz()));
+        SetSampleFrequency(0);
+    }
+    FDataDistribution = fields.ReadDWORD(ChunkDistribution, 0);
+    // A negative size is no size: the current one stays.
+    const std::int64_t dataSize = fields.ReadInt64(ChunkDataSize, GetDataSize());
+    if (dataSize >= 0) {
+        SetDataSize(dataSize);
+    }
+    SetPreSamples(fields.ReadInt64(ChunkPreSamples, 0));
+    SetStartVal(fields.ReadDouble(ChunkStartValue, 0));
+    SetResolution(fields.ReadLongInt(ChunkResolution, GetResolution()));
+    const std::uint32_t colorMode = fields.ReadDWORD(ChunkColorMode, 0);
+    SetColorMode(colorMode > 1 ? TColorMode::cmUser : static_cast<TColorMode>(colorMode));
+    if (GetColorMode() != TColorMode::cmAuto) {
+        SetColor(fields.ReadLongInt(ChunkColor, -1));
+    }
+}
+
+bool TCustomSource::LoadSamples(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
+{
+    void *buffer = GetDataPointer();
+    std::uint8_t format[FormatSize];
+    if (buffer == nullptr || (dwOptions & LoadSaveWithoutData) != 0
+        || !TIFFHelper(aIFF, aChunk).Read(ChunkFormat, format, FormatSize)
+        || GetLE(format, 4) != 0) {
+        return false;
+    }
+    const std::uint32_t storedType =
+        VarTypeToDataType(static_cast<std::uint16_t>(GetLE(format + 4, 2)));
+    const std::int64_t dataSize = std::max<std::int64_t>(GetDataSize(), 0);
+    const auto capacity = static_cast<std::uint32_t>(
+        std::min<std::int64_t>(dataSize, std::numeric_limits<std::uint32_t>::max()));
+    std::uint32_t count = capacity;
+    std::uint32_t kinds = 0;
+    std::uint32_t failedKinds = 0;
+    if (!LoadSourceSamples(aIFF,
+                           aChunk,
+                           buffer,
+                           count,
+                           FDataTypeSI,
+                           storedType,
+                           GetMinVal(),
+                           GetMaxVal(),
+                           kinds,
+                           failedKinds)) {
+        return false;
+    }
+    const std::int64_t read = std::min(count, capacity);
+    FillSilenceFrom(buffer, FDataTypeSI, read, dataSize - read);
+    SetDataProtectionKind(kinds);
+    return true;
+}
+
+std::uint32_t TCustomSource::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
+{
+    std::uint32_t result = TSignalInterfaced::SaveData(aIFF, aChunk, dwOptions);
+    TIFFHelper fields(aIFF, aChunk);
+    if (const TComPtr<ISourceContainer> container = Query<ISourceContainer>(GetContainer().Get())) {
+        fields.WriteDWORD(ChunkOutputIndex,
+                          static_cast<std::uint32_t>(container->IndexOfOutput(Self())),
+                          /*replaceIfPresent=*/true);
+    }
+    bool written = false;
+    if ((dwOptions & LoadSaveWithoutDescription) == 0) {
+        SaveDescription(aIFF, aChunk);
+        written = SaveSamples(aIFF, aChunk, dwOptions);
+    }
+    if (written) {
+        fields.WriteDoubleDef(ChunkTime, GetDateTime(), 0);
+        return result;
+    }
+    for (const TFourChars id :
+         {ChunkFormat, ChunkData, ChunkCipheredData, ChunkProtectionKinds, ChunkTime}) {
+        fields.Remove(id);
+    }
+    return result | LoadSaveResultNoData;
+}
+
+void TCustomSource::SaveDescription(TIFFStream *aIFF, PChunkItem aChunk)
+{
+    TIFFHelper fields(aIFF, aChunk);
+    const WideString volt = UnitToStoredText(GlobalUnitText(TextVolt));
+    fields.WriteWSDef(ChunkUnit, UnitToStoredText(FUnit), volt);
+    fields.WriteDWORDDef(ChunkUnitLocked, FUnitLocked ? 0xFFFFFFFFU : 0U, 0);
+    const double bounds[2] = {GetMinVal(), GetMaxVal()};
+    fields.Write(ChunkBounds, bounds, sizeof bounds, /*replaceIfPresent=*/true);
+    fields.WriteDWORDDef(ChunkRangeFixed, FOutputRangeFixed ? 1 : 0, 0);
+    fields.WriteDWORDDef(ChunkRangeSnaps, FOutputRangeSnapToStd ? 1 : 0, 0);
+    fields.WriteWord(ChunkDataType, GetDataType(), /*replaceIfPresent=*/true);
+    fields.WriteDWORD(ChunkDomain, static_cast<std::uint32_t>(FDomain), /*replaceIfPresent=*/true);
+    fields.WriteDWORDDef(ChunkDistribution, FDataDistribution, 0);
+    fields.WriteInt64(ChunkDataSize, GetDataSize(), /*replaceIfPresent=*/true);
+    fields.WriteInt64Def(ChunkPreSamples, GetPreSamples(), 0);
+    fields.WriteDoubleDef(ChunkStartValue, GetStartVal(), 0);
+    if (FDomain == TDomain::dmTime) {
+        fields.WriteDouble(ChunkFrequency, GetSampleFrequency(), /*replaceIfPresent=*/true);
+    } else if (FDomain == TDomain::dmFrequency) {
+        fields.WriteDouble(ChunkFrequency, GetBinsPerHz(), /*replaceIfPresent=*/true);
+    }
+    fields.WriteLongIntDef(ChunkColor, FColor, -1);
+    fields.WriteDWORDDef(ChunkColorMode, static_cast<std::uint32_t>(FColorMode), 0);
+    fields.WriteDWORD(ChunkResolution,
+                      static_cast<std::uint32_t>(GetResolution()),
+                      /*replaceIfPresent=*/true);
+}
+
+bool TCustomSource::SaveSamples(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
+{
+    const void *data = GetDataPointer();
+    const std::int64_t dataSize = GetDataSize();
+    // One data chunk holds at most 2^32 - 1 samples; larger buffers are not cut short.
+    if ((dwOptions & LoadSaveWithoutData) != 0 || DataTypeSize(FDataTypeSI) <= 0 || dataSize <= 0
+        || dataSize > std::numeric_limits<std::uint32_t>::max() || data == nullptr) {
+        return false;
+    }
+    const auto count = static_cast<std::uint32_t>(dataSize);
+    const double low = GetMinVal();
+    const double high = GetMaxVal();
+    const std::uint32_t storedType =
+        CompactSampleType(data, FDataTypeSI, count, low, high, GetResolution());
+    std::uint8_t format[FormatSize] = {};
+    PutLE(format + 4, DataTypeToVarType(storedType), 2);
+    PutLE(format + 8, FDataDistribution, 4);
+    TIFFHelper(aIFF, aChunk).Write(ChunkFormat, format, FormatSize, /*replaceIfPresent=*/true);
+    std::uint32_t failedKinds = 0;
+    return SaveSourceSamples(aIFF,
+                             aChunk,
+                             data,
+                             count,
+                             FDataTypeSI,
+                             storedType,
+                             low,
+                             high,
+                             GetDataProtectionKind(),
+                             failedKinds);
 }
 
 void TCustomSource::BeforeDestruction() noexcept

@@ -144,6 +144,16 @@ protected:
     void CreateSubObjects() override;
     void BeforeDestruction() noexcept override;
     TCustomSignal *NewInstance() const override;
+    // The description, then the samples through the buffer of GetDataPointer (plain or
+    // enciphered); the result carries LoadSaveResultNoData when no samples were loaded, and
+    // the buffer is then silent. Ends with the change of new data at the end of a stream.
+    [[nodiscard]] std::uint32_t
+    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    // The index among the container's outputs, the description and the samples, stored in
+    // the narrowest type that keeps them (CompactSampleType); LoadSaveResultNoData when no
+    // samples were written. Faults of the chunk stream raise.
+    [[nodiscard]] std::uint32_t
+    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     // Also answers ISource, the base of ISourceInternal.
     bool GetInterface(const TGUID &iid, void **obj) noexcept override;
 
@@ -155,6 +165,12 @@ protected:
     std::int32_t FMaxSinkCount = 0;
 
 private:
+    void LoadDescription(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions);
+    // True when samples were read into the buffer.
+    bool LoadSamples(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions);
+    void SaveDescription(TIFFStream *aIFF, PChunkItem aChunk);
+    // True when the samples were written.
+    bool SaveSamples(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions);
     void UpdateSinkActions();
     void RemoveLastEntry(ISink *aSink) noexcept;
     bool InStepWith(ISink *aSink);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/RangeVariant.h"
+#include "common/SampleRoutines.h"
 #include "foundation/TSourceEventsSingleSink.h"
 #include "platform/rtl/Exception.h"
 #include "signals/ISink.h"
@@ -8,6 +9,7 @@
 #include "signals/TCustomSink.h"
 #include "signals/TCustomSource.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -149,6 +151,34 @@ protected:
         TCustomSource::SinkDisconnected();
         Write("disconnected");
     }
+};
+
+// A source with a sample buffer of its data type, sized with its data size. Above 2^20
+// samples the buffer stays at that many, for tests that only save such a size.
+class TBufferSource : public TTestSource
+{
+public:
+    using TTestSource::TTestSource;
+
+    void *GetDataPointer() override { return Buffer.empty() ? nullptr : Buffer.data(); }
+    void SetDataSize(std::int64_t value) override
+    {
+        TTestSource::SetDataSize(value);
+        const std::int32_t size = DataTypeSize(GetDataTypeSI());
+        Buffer.assign(static_cast<std::size_t>(std::clamp<std::int64_t>(value, 0, 1 << 20))
+                          * static_cast<std::size_t>(std::max(size, 0)),
+                      0);
+    }
+    template <class T>
+    T *Samples()
+    {
+        return reinterpret_cast<T *>(Buffer.data());
+    }
+
+    std::vector<std::uint8_t> Buffer;
+
+protected:
+    TCustomSignal *NewInstance() const override { return CreateObject<TBufferSource>(); }
 };
 
 // Logs a signal's change notification as "<tag> changing" and "<tag> changed <hex>".

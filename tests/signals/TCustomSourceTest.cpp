@@ -250,25 +250,28 @@ TEST_F(TCustomSourceTest, CopySourcePropertiesCopiesTheMaskedPropertiesInOneChan
 
 TEST_F(TCustomSourceTest, NewDataIsStampedUnlessALoadBroughtATimeStamp)
 {
-    Source->NewDataTime = 45000.5;
-    Source->Changed(ChangeName);
-    EXPECT_EQ(Source->GetDateTime(), 0);
-    Source->Changed(ChangeNewData);
-    EXPECT_EQ(Source->GetDateTime(), 45000.5);
+    TBufferSource *source = nullptr;
+    const auto ref = Make<TBufferSource, ISource>(source);
+    source->SetDataTypeSI(0x80000);
+    source->SetDataSize(4);
+    source->NewDataTime = 45000.5;
+    source->Changed(ChangeName);
+    EXPECT_EQ(source->GetDateTime(), 0);
+    source->Changed(ChangeNewData);
+    EXPECT_EQ(source->GetDateTime(), 45000.5);
 
     TMemoryStream stream;
     TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
     PChunkItem chunk = iff->Root();
     bool parent = true;
-    (void)Source->SaveToIFFStream(iff, chunk, parent, 0);
-    Source->NewDataOnLoad = true;
-    Source->NewDataTime = 46000;
-    (void)Source->LoadFromIFFStream(iff, chunk, 0);
-    EXPECT_EQ(Source->GetDateTime(), 45000.5);
-    Source->SetDateTime(0);
-    (void)Source->LoadFromIFFStream(iff, chunk, 0);
+    (void)source->SaveToIFFStream(iff, chunk, parent, 0);
+    source->NewDataTime = 46000;
+    (void)source->LoadFromIFFStream(iff, chunk, 0);
+    EXPECT_EQ(source->GetDateTime(), 45000.5);
+    // Loaded without samples, the data are stamped when they arrive.
+    (void)source->LoadFromIFFStream(iff, chunk, LoadSaveWithoutData);
     iff->Free();
-    EXPECT_EQ(Source->GetDateTime(), 46000);
+    EXPECT_EQ(source->GetDateTime(), 46000);
 }
 
 TEST_F(TCustomSourceTest, TheDataTypeChangesOnlyWithoutSinks)

@@ -52,6 +52,13 @@ inline constexpr TTypeInfo TypeInfoClockOutput =
     EnumerationTypeInfo("TClockOutput", ClockOutputNames);
 inline constexpr TTypeInfo TypeInfoFixedBaseSetting =
     EnumerationTypeInfo("TFixedBaseSetting", FixedBaseSettingNames);
+inline constexpr TTypeInfo TypeInfoResolutionModes =
+    SetTypeInfo("TResolutionModes", TypeInfoResolutionMode);
+inline constexpr TTypeInfo TypeInfoCouplings = SetTypeInfo("TCouplings", TypeInfoCoupling);
+inline constexpr TTypeInfo TypeInfoClockSources = SetTypeInfo("TClockSources", TypeInfoClockSource);
+inline constexpr TTypeInfo TypeInfoClockOutputs = SetTypeInfo("TClockOutputs", TypeInfoClockOutput);
+inline constexpr TTypeInfo TypeInfoFixedBaseSettings =
+    SetTypeInfo("TFixedBaseSettings", TypeInfoFixedBaseSetting);
 
 // Setting indices of an instrument.
 namespace instrument_index {

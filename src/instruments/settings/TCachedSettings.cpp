@@ -1,6 +1,18 @@
 #include "instruments/settings/TCachedSettings.h"
 
+#include "instruments/settings/PublishedSettings_p.h"
+
 namespace kelvara {
+
+using published_settings::MaskProperty;
+
+constexpr TPublishedProperty CachedSettingsProperties[] = {
+    MaskProperty<&TCachedSettings::Cachable, &TCachedSettings::SetCachable>("Cachable"),
+    MaskProperty<&TCachedSettings::CachableIndices, &TCachedSettings::SetCachableIndices>(
+        "CachableIndices"),
+};
+constinit const TPublishedClass TCachedSettings::Published{
+    &TObject::Published, CachedSettingsProperties, {}};
 
 HRESULT TCachedSettings::Get(TSettingIndex setting, std::int64_t &value)
 {
@@ -37,6 +49,15 @@ HRESULT TCachedSettings::Get(TSettingIndex setting, std::int64_t &value)
 void TCachedSettings::Changed(TSettingMask settings)
 {
     Invalidate(settings);
+    TCustomSettings::Changed(settings);
+}
+
+void TCachedSettings::ChangedCalling(const TNotifySettingMask &changedCalled, TSettingMask settings)
+{
+    Invalidate(settings);
+    if (changedCalled && !settings.Empty()) {
+        changedCalled(this, settings);
+    }
     TCustomSettings::Changed(settings);
 }
 

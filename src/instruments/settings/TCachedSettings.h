@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/EventMethodTypes.h"
 #include "instruments/settings/TCustomSettings.h"
 
 #include <array>
@@ -12,11 +13,13 @@ namespace kelvara {
 // indices, and list answers (reads with -1 on entry) of the `CachableIndices`. Failed reads
 // are never cached; Changed, Invalidate and a load drop cached values. Reading an index
 // outside the can-read mask answers E_NOTIMPL and 0, except for indices 0 and 1.
-// All masks are 0 after creation. Main thread only.
+// All masks are 0 after creation; `Cachable` and `CachableIndices` are published. Main
+// thread only.
 class TCachedSettings : public TCustomSettings
 {
 public:
     KELVARA_CLASS_GUID("{5F7C0B2E-93D4-4C1A-8E61-2A9F3D7B4C05}")
+    KELVARA_PUBLISHED_CLASS
 
     using TCustomSettings::TCustomSettings;
 
@@ -33,6 +36,12 @@ public:
     void SetCachable(TSettingMask value) noexcept;
     TSettingMask CachableIndices() const noexcept { return FCachableIndices; }
     void SetCachableIndices(TSettingMask value) noexcept;
+
+protected:
+    // Changed for the settings that tell their owner of every change at once: drops the
+    // cached values, calls `changedCalled` (also while changes are held; not for an empty
+    // mask), then notifies or collects.
+    void ChangedCalling(const TNotifySettingMask &changedCalled, TSettingMask settings);
 
 private:
     TSettingMask FValid;

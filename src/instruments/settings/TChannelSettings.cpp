@@ -1,6 +1,8 @@
 #include "instruments/settings/TChannelSettings.h"
 
+#include "foundation/PublishedTypes.h"
 #include "instruments/hw/CouplingUnitTexts.h"
+#include "instruments/settings/PublishedSettings_p.h"
 #include "instruments/settings/ScopeSettingsAccess_p.h"
 
 #include <cmath>
@@ -9,6 +11,42 @@ namespace kelvara {
 
 namespace idx = channel_index;
 using namespace scope_settings;
+using published_settings::SettingProperty;
+
+constexpr TPublishedProperty ChannelSettingsProperties[] = {
+    SettingProperty<&TChannelSettings::GetEnabled, &TChannelSettings::SetEnabled>(
+        "Enabled", TypeInfoLongBool),
+    SettingProperty<&TChannelSettings::GetBandwidth, &TChannelSettings::SetBandwidth>(
+        "Bandwidth", TypeInfoDouble),
+    SettingProperty<&TChannelSettings::GetBandwidthCount>("BandwidthCount", TypeInfoInteger),
+    SettingProperty<&TChannelSettings::GetCoupling, &TChannelSettings::SetCoupling>(
+        "Coupling", TypeInfoCoupling),
+    SettingProperty<&TChannelSettings::GetCouplings>("Couplings", TypeInfoCouplings),
+    SettingProperty<&TChannelSettings::GetRange, &TChannelSettings::SetRange>("Range",
+                                                                              TypeInfoDouble),
+    SettingProperty<&TChannelSettings::GetRangeCount>("RangeCount", TypeInfoInteger),
+    SettingProperty<&TChannelSettings::RangeUnit>("RangeUnit", TypeInfoWideString),
+    SettingProperty<&TChannelSettings::GetAutoRanging, &TChannelSettings::SetAutoRanging>(
+        "AutoRanging", TypeInfoLongBool),
+    SettingProperty<&TChannelSettings::GetSafeGroundEnabled,
+                    &TChannelSettings::SetSafeGroundEnabled>("SafeGroundEnabled",
+                                                             TypeInfoLongBool),
+    SettingProperty<&TChannelSettings::GetSafeGroundThreshold,
+                    &TChannelSettings::SetSafeGroundThreshold>("SafeGroundThreshold",
+                                                               TypeInfoDouble),
+    SettingProperty<&TChannelSettings::GetResolution>("Resolution", TypeInfoCardinal),
+    SettingProperty<&TChannelSettings::GetResolutionCount>("ResolutionCount", TypeInfoInteger),
+    SettingProperty<&TChannelSettings::GetSampleFrequency>("SampleFrequency", TypeInfoDouble),
+    SettingProperty<&TChannelSettings::GetDataSize>("DataSize", TypeInfoDataSize),
+};
+constinit const TPublishedClass TChannelSettings::Published{
+    &TCachedSettings::Published, ChannelSettingsProperties, {}};
+
+constexpr TPublishedProperty ChannelSettingsExProperties[] = {
+    PublishedDescription("OnChangedCalled", published_settings::TypeInfoNotifySettingMask),
+};
+constinit const TPublishedClass TChannelSettingsEx::Published{
+    &TChannelSettings::Published, ChannelSettingsExProperties, {}};
 
 namespace {
 
@@ -182,11 +220,7 @@ WideString TChannelSettings::RangeUnit()
 
 void TChannelSettingsEx::Changed(TSettingMask settings)
 {
-    Invalidate(settings);
-    if (FOnChangedCalled && !settings.Empty()) {
-        FOnChangedCalled(this, settings);
-    }
-    TCustomSettings::Changed(settings);
+    ChangedCalling(FOnChangedCalled, settings);
 }
 
 } // namespace kelvara

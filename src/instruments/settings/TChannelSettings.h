@@ -21,6 +21,7 @@ class TChannelSettings
 {
 public:
     KELVARA_CLASS_GUID("{8C4F2A17-5E6B-4D09-A3E8-7B1D0C9F4E62}")
+    KELVARA_PUBLISHED_CLASS
 
     TChannelSettings(IInterface *controller,
                      TPutFunction putFunction,
@@ -65,6 +66,7 @@ class TChannelSettingsEx : public TChannelSettings
 {
 public:
     KELVARA_CLASS_GUID("{D2B7E0C5-8F14-4A3B-96C1-4E5A7F2B0D98}")
+    KELVARA_PUBLISHED_CLASS
 
     using TChannelSettings::TChannelSettings;
 

@@ -1,11 +1,78 @@
 #include "instruments/settings/TInstrumentSettings.h"
 
+#include "foundation/PublishedTypes.h"
+#include "instruments/settings/PublishedSettings_p.h"
 #include "instruments/settings/ScopeSettingsAccess_p.h"
 
 namespace kelvara {
 
 namespace idx = instrument_index;
 using namespace scope_settings;
+using published_settings::SettingProperty;
+
+namespace {
+
+constexpr TTypeInfo TypeInfoDoubleArray = DynArrayTypeInfo("TDoubleDynArray", TypeInfoDouble);
+
+} // namespace
+
+constexpr TPublishedProperty InstrumentSettingsProperties[] = {
+    SettingProperty<&TInstrumentSettings::GetMode, &TInstrumentSettings::SetMode>(
+        "Mode", TypeInfoMeasuringMode),
+    SettingProperty<&TInstrumentSettings::GetSampleFrequency,
+                    &TInstrumentSettings::SetSampleFrequency>("SampleFrequency", TypeInfoDouble),
+    SettingProperty<&TInstrumentSettings::SampleFrequencyMax>("SampleFrequencyMax",
+                                                              TypeInfoDouble),
+    SettingProperty<&TInstrumentSettings::GetSampleFrequencyCount>("SampleFrequencyCount",
+                                                                   TypeInfoInteger),
+    PublishedProperty<&TInstrumentSettings::FSampleFrequencys>("SampleFrequencys",
+                                                               TypeInfoDoubleArray),
+    SettingProperty<&TInstrumentSettings::GetDataSize, &TInstrumentSettings::SetDataSize>(
+        "DataSize", TypeInfoDataSize),
+    SettingProperty<&TInstrumentSettings::GetDataSizeMax>("DataSizeMax", TypeInfoDataSize),
+    SettingProperty<&TInstrumentSettings::GetFixedBaseSettings,
+                    &TInstrumentSettings::SetFixedBaseSettings>("FixedBaseSettings",
+                                                                TypeInfoFixedBaseSettings),
+    SettingProperty<&TInstrumentSettings::GetMeasurementTime,
+                    &TInstrumentSettings::SetMeasurementTime>("MeasurementTime", TypeInfoDouble),
+    PublishedProperty<&TInstrumentSettings::FMeasurementTimes>("MeasurementTimes",
+                                                               TypeInfoDoubleArray),
+    SettingProperty<&TInstrumentSettings::GetMeasurementTimeMin>("MeasurementTimeMin",
+                                                                 TypeInfoDouble),
+    SettingProperty<&TInstrumentSettings::GetMeasurementTimeMax>("MeasurementTimeMax",
+                                                                 TypeInfoDouble),
+    SettingProperty<&TInstrumentSettings::GetResolutionModes>("ResolutionModes",
+                                                              TypeInfoResolutionModes),
+    SettingProperty<&TInstrumentSettings::GetResolutionMode,
+                    &TInstrumentSettings::SetResolutionMode>("ResolutionMode",
+                                                             TypeInfoResolutionMode),
+    SettingProperty<&TInstrumentSettings::GetResolution, &TInstrumentSettings::SetResolution>(
+        "Resolution", TypeInfoCardinal),
+    SettingProperty<&TInstrumentSettings::GetResolutionCount>("ResolutionCount",
+                                                              TypeInfoInteger),
+    SettingProperty<&TInstrumentSettings::GetClockSources>("ClockSources", TypeInfoClockSources),
+    SettingProperty<&TInstrumentSettings::GetClockSource, &TInstrumentSettings::SetClockSource>(
+        "ClockSource", TypeInfoClockSource),
+    SettingProperty<&TInstrumentSettings::GetClockSourceFrequency,
+                    &TInstrumentSettings::SetClockSourceFrequency>("ClockSourceFrequency",
+                                                                   TypeInfoDouble),
+    SettingProperty<&TInstrumentSettings::GetClockSourceFrequencyCount>(
+        "ClockSourceFrequencyCount", TypeInfoInteger),
+    PublishedProperty<&TInstrumentSettings::FClockSourceFrequencys>("ClockSourceFrequencys",
+                                                                    TypeInfoDoubleArray),
+    SettingProperty<&TInstrumentSettings::GetClockOutputs>("ClockOutputs", TypeInfoClockOutputs),
+    SettingProperty<&TInstrumentSettings::GetClockOutput, &TInstrumentSettings::SetClockOutput>(
+        "ClockOutput", TypeInfoClockOutput),
+    SettingProperty<&TInstrumentSettings::GetClockOutputFrequency,
+                    &TInstrumentSettings::SetClockOutputFrequency>("ClockOutputFrequency",
+                                                                   TypeInfoDouble),
+    SettingProperty<&TInstrumentSettings::GetClockOutputFrequencyCount>(
+        "ClockOutputFrequencyCount", TypeInfoInteger),
+    PublishedProperty<&TInstrumentSettings::FClockOutputFrequencys>("ClockOutputFrequencys",
+                                                                    TypeInfoDoubleArray),
+};
+constinit const TPublishedClass TInstrumentSettings::Published{
+    &TCachedSettings::Published, InstrumentSettingsProperties, {}};
 
 namespace {
 

@@ -20,6 +20,7 @@ class TInstrumentSettings
 {
 public:
     KELVARA_CLASS_GUID("{3B0E8C4A-1D7F-4E26-9A53-C81F0B6D2E47}")
+    KELVARA_PUBLISHED_CLASS
 
     TInstrumentSettings(IInterface *controller,
                         TPutFunction putFunction,

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "foundation/ChunkIdentifiers.h"
+#include "foundation/TOwned.h"
+#include "foundation/UIEnumerations.h"
+#include "instruments/settings/TCachedSettings.h"
+#include "instruments/trigger/TriggerInterfaces.h"
+
+#include <array>
+#include <cstdint>
+
+namespace kelvara {
+
+class TIFFStream;
+struct TChunkItem;
+
+// Trigger settings save indices 0 to 25; every index but 13 (the force-trigger command)
+// and 24 (the level mode, whose list query is cached instead) is cached.
+inline constexpr std::uint64_t TriggerSettingsSaveMask = 0x3FFFFFF;
+inline constexpr std::uint64_t TriggerSettingsCachable = 0x2FFDFFF;
+inline constexpr std::uint64_t TriggerSettingsCachableIndices = 0x1000000;
+
+inline constexpr TFourChars TriggerCurrentChunkID = TFourChars::FromText("TRCU");
+inline constexpr TFourChars TriggerNextChunkID = TFourChars::FromText("TRNE");
+
+// Load and save options of devices: 0x8000 saves and loads the settings only, leaving the
+// current settings (and measured data) alone.
+inline constexpr std::uint32_t LoadSaveSettingsOnly = 0x8000;
+
+// The trigger of a device: a current and a next settings object (made by the subclasses)
+// whose native-supports questions reach the device with bit 8 set, which marks them as
+// questions about trigger settings. Aggregated by the owning device, which creates it with
+// CreateOwned, frees it and reports changed trigger values through Changed. Main thread.
+class TTrigger : public TInterfaced<TOwnInterfacedObject, ITrigger>
+{
+public:
+    KELVARA_CLASS_GUID("{2D9E6B41-7C08-4F3A-A5E2-96B1D04C7F38}")
+
+    TTrigger(IInterface *controller,
+             TGetSupports nativeSupportsGetCurrentFunction,
+             TGetSupports nativeSupportsGetNextFunction);
+
+    TComPtr<ISettings> GetCurrent() override;
+    TComPtr<ISettings> GetNext() override;
+    TComPtr<ISettings> GetSettings(TSettingsGroupEx group) override;
+
+    virtual TSettingMask NativeSupportsCurrent(std::uint32_t options);
+    virtual TSettingMask NativeSupportsNext(std::uint32_t options);
+    // Restores "TRCU" (unless the options say settings only) and "TRNE" from the direct
+    // children of `chunk`, each settings object notifying once. Answers 0.
+    virtual std::int32_t
+    LoadFromIFFStream(TIFFStream *iff, TChunkItem *chunk, std::uint32_t options);
+    // Writes "TRCU" (unless settings only) and "TRNE" as children of `chunk`, replacing
+    // those present. Answers 0.
+    virtual std::int32_t
+    SaveToIFFStream(TIFFStream *iff, TChunkItem *&chunk, bool &parentChunk, std::uint32_t options);
+
+    void CurrentChanged(TSettingMask settings);
+    void NextChanged(TSettingMask settings);
+    void Changed(TSettingsGroup group, TSettingMask settings);
+    // The settings object of the group; nil before a subclass made it.
+    TCachedSettings *SettingsObject(TSettingsGroup group) const noexcept;
+
+protected:
+    // Takes ownership of the two settings objects and gives them the trigger cache masks.
+    void SetSettings(TOwned<TCachedSettings> current, TOwned<TCachedSettings> next);
+
+    std::array<TOwned<TCachedSettings>, 2> FSettings;
+    TGetSupports FNativeSupportsGetCurrentFunction;
+    TGetSupports FNativeSupportsGetNextFunction;
+};
+
+// A trigger that offers the typed trigger interface `Iface` (derived from ITrigger) as well,
+// routing the methods Iface shares with ITrigger to TTrigger.
+template <class Iface>
+class TTriggerWith : public TTrigger, public Iface
+{
+public:
+    using TTrigger::TTrigger;
+
+    HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override
+    {
+        return TTrigger::QueryInterface(iid, obj);
+    }
+    std::int32_t _AddRef() noexcept override { return TTrigger::_AddRef(); }
+    std::int32_t _Release() noexcept override { return TTrigger::_Release(); }
+    TComPtr<ISettings> GetCurrent() override { return TTrigger::GetCurrent(); }
+    TComPtr<ISettings> GetNext() override { return TTrigger::GetNext(); }
+    TComPtr<ISettings> GetSettings(TSettingsGroupEx group) override
+    {
+        return TTrigger::GetSettings(group);
+    }
+
+protected:
+    bool GetInterface(const TGUID &iid, void **obj) noexcept override
+    {
+        if (iid == Iface::IID) {
+            *obj = static_cast<Iface *>(this);
+            return true;
+        }
+        return TTrigger::GetInterface(iid, obj);
+    }
+};
+
+// Whether the identifiers of a saved and a present input or output name the same one:
+// equal, or equal in the low 24 bits with device numbers 0 and 1 (both the first device).
+constexpr bool TriggerIDsMatch(std::uint32_t a, std::uint32_t b) noexcept
+{
+    return a == b || ((a & 0xFFFFFF) == (b & 0xFFFFFF) && ((a | b) >> 24) == 1);
+}
+
+} // namespace kelvara

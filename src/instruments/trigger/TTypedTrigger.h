@@ -1,0 +1,54 @@
+#pragma once
+
+#include "instruments/trigger/TTrigger.h"
+
+namespace kelvara {
+
+// A trigger whose settings are made from plain put and get functions: the current settings
+// of class `TCurrent`, the next of class `TNext`, both offering the typed settings
+// interface `ISettingsT`, which `Iface` hands out.
+template <class Iface, class ISettingsT, class TCurrent, class TNext = TCurrent>
+class TTypedTrigger : public TTriggerWith<Iface>
+{
+public:
+    TTypedTrigger(IInterface *controller,
+                  TGetSupports nativeSupportsGetCurrentFunction,
+                  TGetSupports nativeSupportsGetNextFunction,
+                  TPutFunction currentPutFunction,
+                  TGetFunction currentGetFunction,
+                  TPutFunction nextPutFunction,
+                  TGetFunction nextGetFunction)
+        : TTriggerWith<Iface>(
+            controller, nativeSupportsGetCurrentFunction, nativeSupportsGetNextFunction)
+    {
+        TTrigger *self = this;
+        this->SetSettings(
+            CreateOwned<TCurrent>(controller,
+                                  currentPutFunction,
+                                  currentGetFunction,
+                                  TGetSupports(self, &TTrigger::NativeSupportsCurrent)),
+            CreateOwned<TNext>(controller,
+                               nextPutFunction,
+                               nextGetFunction,
+                               TGetSupports(self, &TTrigger::NativeSupportsNext)));
+    }
+
+    TComPtr<ISettingsT> GetTriggerSettings(TSettingsGroup group)
+    {
+        return TComPtr<ISettingsT>(TriggerSettingsObject(group));
+    }
+    TNext *TriggerSettingsObject(TSettingsGroup group) const noexcept
+    {
+        return static_cast<TNext *>(this->SettingsObject(group));
+    }
+    TComPtr<ISettingsT> GetCurrentTriggerSettings() override
+    {
+        return GetTriggerSettings(TSettingsGroup::sgCur);
+    }
+    TComPtr<ISettingsT> GetNextTriggerSettings() override
+    {
+        return GetTriggerSettings(TSettingsGroup::sgNext);
+    }
+};
+
+} // namespace kelvara

@@ -1,0 +1,35 @@
+#include "signals/TObjectDrag.h"
+
+namespace kelvara {
+
+void TObjectDrag::AddObject(IInterface *aObject)
+{
+    if (aObject != nullptr) {
+        FObjects.emplace_back(aObject);
+    }
+}
+
+void TObjectDrag::AddObjects(const TInterfaceList &aInterfaceList)
+{
+    FObjects.insert(FObjects.end(), aInterfaceList.begin(), aInterfaceList.end());
+}
+
+TComPtr<IInterface> TObjectDrag::GetObject(std::int32_t nIndex) const
+{
+    if (nIndex < 0 || nIndex >= GetObjectCount()) {
+        return nullptr;
+    }
+    return FObjects[static_cast<std::size_t>(nIndex)];
+}
+
+std::int32_t TObjectDrag::GetObjectCount() const noexcept
+{
+    return static_cast<std::int32_t>(FObjects.size());
+}
+
+void GetObjectDragSources(const TObjectDrag &aDrag, TInterfaceList &aDest)
+{
+    ExpandSources(aDrag.ObjectList(), aDest);
+}
+
+} // namespace kelvara

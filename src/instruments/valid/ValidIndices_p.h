@@ -1,38 +1,42 @@
 #pragma once
 
 #include "foundation/CommonInterfaces.h"
+#include "instruments/trigger/TChannelTriggerSettings.h"
+#include "instruments/trigger/TInstrumentTriggerSettings.h"
+#include "instruments/trigger/TTriggerInputSettings.h"
 
 #include <cstdint>
 #include <initializer_list>
 
 namespace kelvara::valid_detail {
 
-// Trigger setting indices the value store works with.
+// The trigger setting indices of every position in one place: the value store keeps the
+// instrument's, the channels' and the inputs' trigger settings side by side.
 namespace tr {
-inline constexpr TSettingIndex Used = TSettingIndex::si2;
-inline constexpr TSettingIndex PreSamples = TSettingIndex::si3;
-inline constexpr TSettingIndex Resolution = TSettingIndex::si4;
-inline constexpr TSettingIndex TimeOut = TSettingIndex::si5;
-inline constexpr TSettingIndex SourceOR = TSettingIndex::si6;
-inline constexpr TSettingIndex SourceAND = TSettingIndex::si7;
-inline constexpr TSettingIndex Sources = TSettingIndex::si8;
-inline constexpr TSettingIndex Kind = TSettingIndex::si9;
-inline constexpr TSettingIndex Kinds = TSettingIndex::si10;
-inline constexpr TSettingIndex Level = TSettingIndex::si11;
-inline constexpr TSettingIndex Hysteresis = TSettingIndex::si12;
-inline constexpr TSettingIndex ForceTrigger = TSettingIndex::si13;
-inline constexpr TSettingIndex HoldOff = TSettingIndex::si14;
-inline constexpr TSettingIndex HoldOffMax = TSettingIndex::si15;
-inline constexpr TSettingIndex ConditionTime = TSettingIndex::si16;
-inline constexpr TSettingIndex Delay = TSettingIndex::si17;
-inline constexpr TSettingIndex DelayMax = TSettingIndex::si18;
-inline constexpr TSettingIndex Level2 = TSettingIndex::si19;
-inline constexpr TSettingIndex Hysteresis2 = TSettingIndex::si20;
-inline constexpr TSettingIndex Condition = TSettingIndex::si21;
-inline constexpr TSettingIndex Conditions = TSettingIndex::si22;
-inline constexpr TSettingIndex ConditionTime2 = TSettingIndex::si23;
-inline constexpr TSettingIndex LevelMode = TSettingIndex::si24;
-inline constexpr TSettingIndex HysteresesSymmetrical = TSettingIndex::si25;
+inline constexpr TSettingIndex Used = trigger_input_index::Used;
+inline constexpr TSettingIndex PreSamples = instrument_trigger_index::PreSamples;
+inline constexpr TSettingIndex Resolution = instrument_trigger_index::Resolution;
+inline constexpr TSettingIndex TimeOut = instrument_trigger_index::TimeOut;
+inline constexpr TSettingIndex SourceOR = instrument_trigger_index::SourceOR;
+inline constexpr TSettingIndex SourceAND = instrument_trigger_index::SourceAND;
+inline constexpr TSettingIndex Sources = instrument_trigger_index::Sources;
+inline constexpr TSettingIndex Kind = trigger_input_index::Kind;
+inline constexpr TSettingIndex Kinds = trigger_input_index::Kinds;
+inline constexpr TSettingIndex Level = channel_trigger_index::Level;
+inline constexpr TSettingIndex Hysteresis = channel_trigger_index::Hysteresis;
+inline constexpr TSettingIndex ForceTrigger = instrument_trigger_index::ForceTrigger;
+inline constexpr TSettingIndex HoldOff = instrument_trigger_index::HoldOff;
+inline constexpr TSettingIndex HoldOffMax = instrument_trigger_index::HoldOffMax;
+inline constexpr TSettingIndex ConditionTime = channel_trigger_index::ConditionTime;
+inline constexpr TSettingIndex Delay = instrument_trigger_index::Delay;
+inline constexpr TSettingIndex DelayMax = instrument_trigger_index::DelayMax;
+inline constexpr TSettingIndex Level2 = channel_trigger_index::Level2;
+inline constexpr TSettingIndex Hysteresis2 = channel_trigger_index::Hysteresis2;
+inline constexpr TSettingIndex Condition = channel_trigger_index::Condition;
+inline constexpr TSettingIndex Conditions = channel_trigger_index::Conditions;
+inline constexpr TSettingIndex ConditionTime2 = channel_trigger_index::ConditionTime2;
+inline constexpr TSettingIndex LevelMode = channel_trigger_index::LevelMode;
+inline constexpr TSettingIndex HysteresesSymmetrical = channel_trigger_index::HysteresesSymmetrical;
 } // namespace tr
 
 constexpr std::uint64_t Bit(TSettingIndex index) noexcept

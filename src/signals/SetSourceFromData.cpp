@@ -14,29 +14,13 @@
 #include "platform/rtl/CheckedMath.h"
 #include "signals/ChannelTrigger.h"
 #include "signals/TCustomSource.h"
+#include "signals/THoldSignal.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace kelvara {
 namespace {
-
-// Releases the source's held changes however the call ends.
-class THeldChanges
-{
-public:
-    explicit THeldChanges(TCustomSource *source)
-        : FSource(source)
-    {
-        FSource->HoldChanges(/*bFireChanging=*/false);
-    }
-    ~THeldChanges() { FSource->ReleaseChanges(); }
-    THeldChanges(const THeldChanges &) = delete;
-    THeldChanges &operator=(const THeldChanges &) = delete;
-
-private:
-    TCustomSource *FSource;
-};
 
 bool IsSectionArray(IArrayNew *array) noexcept
 {
@@ -148,7 +132,8 @@ double *GetSourceTarget(TCustomSource *aSource, std::int64_t nOffset, std::int64
 void SetSourceFromData(
     TCustomSource *aSource, IJXData *aData, bool bSetSize, bool bCopyData, double rLastValue)
 {
-    const THeldChanges held(aSource);
+    const TComPtr<IInterface> held(
+        CreateObject<THoldSignal>(aSource, /*bFireChanging=*/false)->Self());
     try {
         if (bSetSize) {
             aSource->SetDataSize(SetSourceFromNestedData(aSource, aData, false, 0, 0.0));

@@ -13,6 +13,7 @@
 #include "foundation/TObjectReferences.h"
 #include "signals/ISource.h"
 #include "signals/ISource2.h"
+#include "signals/SampleCompaction.h"
 #include "signals/TSourceDataBaseCache_p.h"
 
 #include <cmath>
@@ -33,13 +34,6 @@ std::uint32_t FlagCodeOf(std::uint32_t code) noexcept
     return code;
 }
 
-// The code range of integer samples spans MinVal..MaxVal: compaction divides by its extent.
-bool UsableRange(double rangeMin, double rangeMax) noexcept
-{
-    return std::isfinite(rangeMin) && std::isfinite(rangeMax) && rangeMax > rangeMin
-           && std::isfinite(rangeMax - rangeMin);
-}
-
 template <class T>
 void ShiftRight(void *data, std::int32_t count, std::int32_t bits) noexcept
 {
@@ -47,36 +41,6 @@ void ShiftRight(void *data, std::int32_t count, std::int32_t bits) noexcept
     for (std::int32_t i = 0; i < count; ++i) {
         samples[i] = static_cast<T>(samples[i] >> bits);
     }
-}
-
-// The sample type of the data made from samples of type source with resolution bits: the
-// unsigned code of the storage width of bits when that is narrower than both the source and
-// the float type that holds bits (float samples must then lie in the code range and on its
-// grid, tested by the caller), else the float type that holds bits when it is narrower than
-// source, else source.
-struct TTargetChoice
-{
-    std::uint32_t Type;
-    std::uint32_t Fallback; // the type when the samples fail the tests
-};
-
-TTargetChoice ChooseTarget(std::uint32_t source, std::int32_t bits, bool usableRange) noexcept
-{
-    const std::int32_t sourceBits = 8 * DataTypeSize(source);
-    const std::int32_t width = RoundUpStorageBits(bits);
-    std::uint32_t floatType = FloatDataTypeForBits(bits);
-    if (floatType == dtFloat80) {
-        floatType = dtFloat64;
-    }
-    // Integers become floats over the range, which must then be usable.
-    const bool narrower = DataTypeSize(floatType) < DataTypeSize(source)
-                          && (usableRange || (source & dtFloatTypes) != 0);
-    const std::uint32_t fallback = narrower ? floatType : source;
-    if (bits >= 1 && width > 0 && width < sourceBits && width < 8 * DataTypeSize(floatType)
-        && (usableRange || (source & dtFloatTypes) == 0)) {
-        return {UnsignedDataTypeForBits(width), fallback};
-    }
-    return {fallback, fallback};
 }
 
 void ShiftCodes(std::uint32_t type, void *codes, std::int32_t count, std::int32_t shift) noexcept
@@ -254,8 +218,13 @@ TComPtr<IJXData> TSourceDataBaseCache::ConvertSourceData(ISource *aSource,
     const std::int32_t bits = aSource->GetResolution();
     const double rangeMin = aSource->GetMinVal();
     const double rangeMax = aSource->GetMaxVal();
-    const bool usableRange = UsableRange(rangeMin, rangeMax);
-    const TTargetChoice choice = ChooseTarget(sourceType, bits, usableRange);
+    // The type the samples take; the codes are decided by one pass over the samples below,
+    // which falls back to the type chosen without codes.
+    const double noRange = std::numeric_limits<double>::quiet_NaN();
+    const std::uint32_t fallback =
+        CompactSampleType(samples, sourceType, 0, noRange, noRange, bits);
+    const std::uint32_t codes =
+        bits >= 1 ? CompactSampleType(samples, sourceType, 0, rangeMin, rangeMax, bits) : fallback;
 
     TComPtr<TJXDataRanged> data = NewData<TJXDataRanged>();
     const std::uint32_t flags =
@@ -293,7 +262,7 @@ TComPtr<IJXData> TSourceDataBaseCache::ConvertSourceData(ISource *aSource,
     data->SetBase(base);
 
     const WideString unit = aSource->GetUnit();
-    std::uint32_t target = choice.Type;
+    std::uint32_t target = codes;
     const std::int32_t width = 8 * DataTypeSize(target);
     const std::int32_t shift = (target & dtUnsignedTypes) != 0 && bits < width ? width - bits : 0;
     TComPtr<IArrayNew> array;
@@ -311,7 +280,7 @@ TComPtr<IJXData> TSourceDataBaseCache::ConvertSourceData(ISource *aSource,
                                                      rangeMax,
                                                      shift)) {
             array = nullptr;
-            target = choice.Fallback;
+            target = fallback;
         }
     }
     if (target == sourceType) {

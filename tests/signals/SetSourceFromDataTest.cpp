@@ -39,7 +39,7 @@ class SetSourceFromDataTest : public ::testing::Test
 {
 protected:
     SetSourceFromDataTest()
-        : SourceRef(Make<TBufferSource, ISource>(Source))
+        : SourceRef(Make<TDeviceSource, ISource>(Source))
     {
         Source->SetDataTypeSI(dtFloat64);
     }
@@ -63,7 +63,7 @@ protected:
     }
 
     TUnitTextsScope Units;
-    TBufferSource *Source = nullptr;
+    TDeviceSource *Source = nullptr;
     TComPtr<ISource> SourceRef;
 };
 
@@ -112,8 +112,8 @@ TEST_F(SetSourceFromDataTest, AFrequencyAxisSetsBinsPerHertz)
 
 TEST_F(SetSourceFromDataTest, CodesUnderAScaledViewComeBackAsTheirValues)
 {
-    TBufferSource *device = nullptr;
-    TComPtr<ISource> deviceRef = Make<TBufferSource, ISource>(device);
+    TDeviceSource *device = nullptr;
+    TComPtr<ISource> deviceRef = Make<TDeviceSource, ISource>(device);
     std::vector<double> samples;
     for (int code = 0; code < 4096; code += 7) {
         samples.push_back(-1 + code * 2.0 / 4096);

@@ -28,9 +28,9 @@ public:
     TUnitTextsScope &operator=(const TUnitTextsScope &) = delete;
 };
 
-// A source of the older description over a buffer of its own; optionally a trigger-capable
-// channel.
-class TBufferSource : public TTestSource
+// A device channel of the older description over samples of its own; optionally a
+// trigger-capable channel.
+class TDeviceSource : public TTestSource
 {
 public:
     using TTestSource::TTestSource;
@@ -66,14 +66,15 @@ public:
     }
     double GetMinVal() override { return RawRange ? RawMin : TTestSource::GetMinVal(); }
     double GetMaxVal() override { return RawRange ? RawMax : TTestSource::GetMaxVal(); }
-
     std::vector<std::byte> Buffer;
+
     bool TriggerChannel = false;
     bool RawRange = false;
     double RawMin = 0;
     double RawMax = 0;
 
 protected:
+    TCustomSignal *NewInstance() const override { return CreateObject<TDeviceSource>(); }
     bool GetInterface(const TGUID &iid, void **obj) noexcept override
     {
         if (TriggerChannel && iid == IID_IChannelTrigger) {
@@ -85,7 +86,7 @@ protected:
 };
 
 // A source that holds its block as a data object.
-class TDataSource : public TSignalInterfaced<TBufferSource, ISource2>
+class TDataSource : public TSignalInterfaced<TDeviceSource, ISource2>
 {
 public:
     TComPtr<IJXData> GetData() override { return Data; }

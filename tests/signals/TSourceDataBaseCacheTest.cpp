@@ -49,7 +49,7 @@ class TSourceDataBaseCacheTest : public ::testing::Test
 {
 protected:
     TSourceDataBaseCacheTest()
-        : SourceRef(Make<TBufferSource, ISource>(Source))
+        : SourceRef(Make<TDeviceSource, ISource>(Source))
     {
         Source->SetSampleFrequency(1e6);
         Source->SetSamples<double>(dtFloat64, std::vector<double>(500, 0.0));
@@ -67,7 +67,7 @@ protected:
     }
 
     TUnitTextsScope Units;
-    TBufferSource *Source = nullptr;
+    TDeviceSource *Source = nullptr;
     TComPtr<ISource> SourceRef;
     TSourceDataBaseCache Cache;
 };
@@ -284,8 +284,8 @@ TEST_F(TSourceDataBaseCacheTest, NoSamplesGiveNoData)
 
 TEST_F(TSourceDataBaseCacheTest, TheEntryGoesWithTheSourcesHideNotification)
 {
-    TBufferSource *other = nullptr;
-    TComPtr<ISource> otherRef = Make<TBufferSource, ISource>(other);
+    TDeviceSource *other = nullptr;
+    TComPtr<ISource> otherRef = Make<TDeviceSource, ISource>(other);
     other->SetSamples<double>(dtFloat64, {1, 2});
     ASSERT_TRUE(Get(false, false));
     ASSERT_TRUE(Cache.GetSourceData(otherRef.Get(), false, true, nullptr, false));

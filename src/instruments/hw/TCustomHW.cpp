@@ -277,12 +277,13 @@ TSettingMask TCustomHW::GetNativeSupports(std::uint32_t /*options*/, TSettingsGr
     return {};
 }
 
-HRESULT TCustomHW::CheckPart(std::int32_t index, std::int64_t *value) const noexcept
+HRESULT
+TCustomHW::CheckPart(std::int32_t index, std::int32_t lastIndex, std::int64_t *value) const noexcept
 {
     HRESULT result = S_OK;
     if (Destroying()) {
         result = E_ACCESSDENIED;
-    } else if (index < -1 || index > static_cast<std::int32_t>(FChannelCount) - 1) {
+    } else if (index < -1 || index > lastIndex) {
         result = E_INVALIDARG;
     }
     if (Failed(result) && value) {
@@ -291,27 +292,32 @@ HRESULT TCustomHW::CheckPart(std::int32_t index, std::int64_t *value) const noex
     return result;
 }
 
+std::int32_t TCustomHW::LastChannel() const noexcept
+{
+    return static_cast<std::int32_t>(FChannelCount) - 1;
+}
+
 HRESULT TCustomHW::PutCurrentSetting(TSettingIndex, std::int32_t index, std::int64_t)
 {
-    const HRESULT check = CheckPart(index, nullptr);
+    const HRESULT check = CheckPart(index, LastChannel(), nullptr);
     return Failed(check) ? check : E_NOTIMPL;
 }
 
 HRESULT TCustomHW::PutNextSetting(TSettingIndex, std::int32_t index, std::int64_t)
 {
-    const HRESULT check = CheckPart(index, nullptr);
+    const HRESULT check = CheckPart(index, LastChannel(), nullptr);
     return Failed(check) ? check : E_NOTIMPL;
 }
 
 HRESULT TCustomHW::GetCurrentSetting(TSettingIndex, std::int32_t index, std::int64_t &value)
 {
-    const HRESULT check = CheckPart(index, &value);
+    const HRESULT check = CheckPart(index, LastChannel(), &value);
     return Failed(check) ? check : E_NOTIMPL;
 }
 
 HRESULT TCustomHW::GetNextSetting(TSettingIndex, std::int32_t index, std::int64_t &value)
 {
-    const HRESULT check = CheckPart(index, &value);
+    const HRESULT check = CheckPart(index, LastChannel(), &value);
     return Failed(check) ? check : E_NOTIMPL;
 }
 

@@ -163,10 +163,13 @@ protected:
     std::vector<TSettingMask> FSupportsSet;
     std::array<TOwned<TCachedSettings>, 2> FSpecialSettings;
 
-private:
-    // Answers the check every device-level operation makes first; S_OK when the part
+    // The check every device-level operation makes first: E_ACCESSDENIED while destroyed,
+    // E_INVALIDARG outside -1 .. lastIndex (setting *value to 0 for both); S_OK when the part
     // exists, and then the caller answers for itself.
-    HRESULT CheckPart(std::int32_t index, std::int64_t *value) const noexcept;
+    HRESULT CheckPart(std::int32_t index, std::int32_t lastIndex, std::int64_t *value) const noexcept;
+    std::int32_t LastChannel() const noexcept;
+
+private:
     HRESULT PutCurrentOwn(TSettingIndex setting, std::int64_t value);
     HRESULT GetCurrentOwn(TSettingIndex setting, std::int64_t &value);
     HRESULT PutNextOwn(TSettingIndex setting, std::int64_t value);

@@ -38,11 +38,17 @@ Variant ReadSetting(const TPublishedObject &object)
 template <auto Getter, auto Setter = nullptr>
 consteval TPublishedProperty SettingProperty(std::string_view name, const TTypeInfo &type)
 {
-    TPublishedProperty property = PublishedProperty<nullptr, Setter>(name, type);
     if (!published_detail::Fits<typename TGetter<decltype(Getter)>::Value>(type)) {
         published_detail::TypeDoesNotFitDescription();
     }
-    property.Reader = &ReadSetting<Getter>;
+    TPublishedProperty property{.Name = name, .Type = &type, .Reader = &ReadSetting<Getter>};
+    if constexpr (!std::is_null_pointer_v<decltype(Setter)>) {
+        using T = typename published_detail::TMember<decltype(Setter)>::Value;
+        if (!published_detail::Fits<T>(type)) {
+            published_detail::TypeDoesNotFitDescription();
+        }
+        property.Writer = &published_detail::Write<Setter>;
+    }
     return property;
 }
 

@@ -90,6 +90,22 @@ std::int32_t TTrigger::SaveToIFFStream(TIFFStream *iff,
     return 0;
 }
 
+void TTrigger::HoldForLoad(std::uint32_t options)
+{
+    if ((options & LoadSaveSettingsOnly) == 0) {
+        FSettings[0]->HoldChanges();
+    }
+    FSettings[1]->HoldChanges();
+}
+
+void TTrigger::ReleaseAfterLoad(std::uint32_t options)
+{
+    FSettings[1]->ReleaseChanges();
+    if ((options & LoadSaveSettingsOnly) == 0) {
+        FSettings[0]->ReleaseChanges();
+    }
+}
+
 void TTrigger::CurrentChanged(TSettingMask settings)
 {
     Changed(TSettingsGroup::sgCur, settings);

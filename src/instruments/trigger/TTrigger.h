@@ -55,6 +55,11 @@ public:
     virtual std::int32_t
     SaveToIFFStream(TIFFStream *iff, TChunkItem *&chunk, bool &parentChunk, std::uint32_t options);
 
+    // Around a load of the owner: holds the current settings (unless the options say
+    // settings only) and the next; releases the next, then the current.
+    void HoldForLoad(std::uint32_t options);
+    void ReleaseAfterLoad(std::uint32_t options);
+
     void CurrentChanged(TSettingMask settings);
     void NextChanged(TSettingMask settings);
     void Changed(TSettingsGroup group, TSettingMask settings);

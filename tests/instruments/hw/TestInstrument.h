@@ -12,26 +12,13 @@
 
 namespace kelvara::test {
 
-// An instrument with its own value table behind the indexed operations: every part (-1
-// the instrument, 0 .. C - 1 the channels) keeps 64 values per group, readable and
-// writable as its masks (indices 0 and 1, which only the test changes) say. A write stores the value and reports the
-// change to the part's settings object of that group. The native masks are the same for
-// every part; every native-supports question is logged.
-class TTestInstrument : public TCustomHW
+// The values of the parts of a device (-1 the device, 0 .. its other parts), 64 per group,
+// each part starting with every index readable and writable. Writes of the masks (indices 0
+// and 1) are refused: they are the device's own, which only the test changes. With
+// `CheckMasks`, reads and writes outside the part's masks answer E_NOTIMPL.
+struct TPartValues
 {
-public:
     using TValues = std::array<std::int64_t, 64>;
-
-    TTestInstrument(std::int32_t channelCount,
-                    std::uint64_t nativeGet = ~std::uint64_t{0},
-                    std::uint64_t nativeSet = ~std::uint64_t{0})
-        : NativeGet(nativeGet)
-        , NativeSet(nativeSet)
-    {
-        for (std::int32_t i = 0; i < channelCount; ++i) {
-            CreateObject<TCustomChannel>(this, i);
-        }
-    }
 
     std::int64_t &Value(TSettingsGroup group, std::int32_t part, int index)
     {
@@ -43,6 +30,57 @@ public:
             it->second[1] = -1;
         }
         return it->second[static_cast<std::size_t>(index)];
+    }
+    HRESULT Put(TSettingsGroup group, TSettingIndex s, std::int32_t part, std::int64_t v)
+    {
+        const auto index = static_cast<int>(s);
+        if (index <= 1 || (CheckMasks && !Allows(group, part, 1, index))) {
+            return E_NOTIMPL;
+        }
+        Value(group, part, index) = v;
+        return S_OK;
+    }
+    HRESULT Get(TSettingsGroup group, TSettingIndex s, std::int32_t part, std::int64_t &v)
+    {
+        const auto index = static_cast<int>(s);
+        if (index > 1 && CheckMasks && !Allows(group, part, 0, index)) {
+            return E_NOTIMPL;
+        }
+        v = Value(group, part, index);
+        return S_OK;
+    }
+    bool Allows(TSettingsGroup group, std::int32_t part, int mask, int index)
+    {
+        return (static_cast<std::uint64_t>(Value(group, part, mask)) >> index) & 1;
+    }
+
+    bool CheckMasks = true;
+    std::map<std::int32_t, TValues> Current;
+    std::map<std::int32_t, TValues> Next;
+};
+
+// An instrument of class Base with channels of class Channel and its own value table
+// behind the indexed operations. A write stores the value and reports the change to the
+// part's settings object of that group. The native masks are the same for every part; every
+// native-supports question is logged.
+template <class Base, class Channel>
+class TTestInstrumentOf : public Base
+{
+public:
+    TTestInstrumentOf(std::int32_t channelCount,
+                      std::uint64_t nativeGet = ~std::uint64_t{0},
+                      std::uint64_t nativeSet = ~std::uint64_t{0})
+        : NativeGet(nativeGet)
+        , NativeSet(nativeSet)
+    {
+        for (std::int32_t i = 0; i < channelCount; ++i) {
+            CreateObject<Channel>(this, i);
+        }
+    }
+
+    std::int64_t &Value(TSettingsGroup group, std::int32_t part, int index)
+    {
+        return Values.Value(group, part, index);
     }
 
     TSettingMask GetNativeSupports(std::uint32_t options, TSettingsGroup) override
@@ -70,9 +108,9 @@ public:
     // Tells the part's settings object of the group that values changed.
     void Report(TSettingsGroup group, std::int32_t part, std::uint64_t bits)
     {
-        TCachedSettings *settings = part < 0
-                                        ? static_cast<TCachedSettings *>(InstrumentSettingsObject(group))
-                                        : ChannelObject(part)->ChannelSettingsObject(group);
+        TCachedSettings *settings =
+            part < 0 ? static_cast<TCachedSettings *>(this->InstrumentSettingsObject(group))
+                     : this->ChannelObject(part)->ChannelSettingsObject(group);
         if (settings) {
             settings->Changed(TSettingMask::FromBits(bits));
         }
@@ -81,48 +119,30 @@ public:
     std::uint64_t NativeGet;
     std::uint64_t NativeSet;
     std::vector<std::uint32_t> Options;
-    std::map<std::int32_t, TValues> Current;
-    std::map<std::int32_t, TValues> Next;
+    TPartValues Values;
 
 private:
     HRESULT Put(TSettingsGroup group, TSettingIndex s, std::int32_t part, std::int64_t v)
     {
-        const HRESULT check = group == TSettingsGroup::sgCur
-                                  ? TCustomHW::PutCurrentSetting(s, part, v)
-                                  : TCustomHW::PutNextSetting(s, part, v);
-        if (check != E_NOTIMPL) {
-            return check;
+        const HRESULT check = group == TSettingsGroup::sgCur ? Base::PutCurrentSetting(s, part, v)
+                                                             : Base::PutNextSetting(s, part, v);
+        const HRESULT result = check == E_NOTIMPL ? Values.Put(group, s, part, v) : check;
+        if (result == S_OK) {
+            Report(group, part, std::uint64_t{1} << static_cast<int>(s));
         }
-        const auto index = static_cast<int>(s);
-        // The masks are the device's own.
-        if (index <= 1
-            || !(static_cast<std::uint64_t>(Value(group, part, 1)) & (std::uint64_t{1} << index))) {
-            return E_NOTIMPL;
-        }
-        Value(group, part, index) = v;
-        Report(group, part, std::uint64_t{1} << index);
-        return S_OK;
+        return result;
     }
     HRESULT Get(TSettingsGroup group, TSettingIndex s, std::int32_t part, std::int64_t &v)
     {
-        const HRESULT check = group == TSettingsGroup::sgCur
-                                  ? TCustomHW::GetCurrentSetting(s, part, v)
-                                  : TCustomHW::GetNextSetting(s, part, v);
-        if (check != E_NOTIMPL) {
-            return check;
-        }
-        const auto index = static_cast<int>(s);
-        if (index > 1
-            && !(static_cast<std::uint64_t>(Value(group, part, 0)) & (std::uint64_t{1} << index))) {
-            return E_NOTIMPL;
-        }
-        v = Value(group, part, index);
-        return S_OK;
+        const HRESULT check = group == TSettingsGroup::sgCur ? Base::GetCurrentSetting(s, part, v)
+                                                             : Base::GetNextSetting(s, part, v);
+        return check == E_NOTIMPL ? Values.Get(group, s, part, v) : check;
     }
 };
 
-// A sink that accepts every source; `AutoSave` gives it the automatic-saving sink's class
-// identifier.
+using TTestInstrument = TTestInstrumentOf<TCustomHW, TCustomChannel>;
+
+// A sink that accepts every source.
 class TPlainSink : public TCustomSink
 {
 public:
@@ -132,6 +152,7 @@ protected:
     TCustomSignal *NewInstance() const override { return CreateObject<TPlainSink>(); }
 };
 
+// A sink with the automatic-saving sink's class identifier.
 class TAutoSaveLikeSink : public TPlainSink
 {
 public:

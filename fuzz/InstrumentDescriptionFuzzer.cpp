@@ -8,8 +8,8 @@
 //  - initial settings, a sample-frequency list or a time base that leave the allowed values
 //    (sample frequencies below 1, record lengths outside 1..the special maximum when the
 //    time base ends by its rule, a list with repeated entries).
-// Built by KELVARA_FUZZER=InstrumentDescriptionFuzzer scripts/fuzz-chunks with the sources
-// of src/instruments/trigger and src/instruments/valid added; not part of the test run.
+// Built by KELVARA_FUZZER=InstrumentDescriptionFuzzer scripts/fuzz-chunks once the sources of
+// src/instruments/valid are among the script's; not part of the test run.
 #include "instruments/settings/FixedPoint.h"
 #include "instruments/valid/InitialSettings.h"
 #include "instruments/valid/InstrumentDescription.h"

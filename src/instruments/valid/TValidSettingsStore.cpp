@@ -1,0 +1,145 @@
+#include "instruments/valid/TValidSettingsStore.h"
+
+#include "instruments/settings/HWInterfaces.h"
+
+namespace kelvara {
+
+namespace {
+
+std::size_t K(THWTR kind) noexcept
+{
+    return static_cast<std::size_t>(kind);
+}
+
+std::size_t G(TSettingsGroupEx group) noexcept
+{
+    return static_cast<std::size_t>(group);
+}
+
+std::uint64_t Bit(TSettingIndex index) noexcept
+{
+    return std::uint64_t{1} << static_cast<unsigned>(index);
+}
+
+} // namespace
+
+TValidSettingsStore::TValidSettingsStore(std::int32_t channelCount, std::int32_t triggerInputCount)
+    : FChannelTriggerSettings(static_cast<std::size_t>(channelCount))
+    , FChannelCount(channelCount)
+    , FPositions(static_cast<std::size_t>(1 + channelCount + triggerInputCount))
+{}
+
+TValidSettingsStore::TPosition &TValidSettingsStore::At(std::int32_t position)
+{
+    return FPositions.at(static_cast<std::size_t>(position));
+}
+
+const TValidSettingsStore::TPosition &TValidSettingsStore::At(std::int32_t position) const
+{
+    return FPositions.at(static_cast<std::size_t>(position));
+}
+
+std::int64_t &TValidSettingsStore::Value(std::int32_t position,
+                                         THWTR kind,
+                                         TSettingsGroupEx group,
+                                         TSettingIndex index)
+{
+    return Values(position, kind, group)[static_cast<std::size_t>(index)];
+}
+
+std::int64_t TValidSettingsStore::Value(std::int32_t position,
+                                        THWTR kind,
+                                        TSettingsGroupEx group,
+                                        TSettingIndex index) const
+{
+    return Values(position, kind, group)[static_cast<std::size_t>(index)];
+}
+
+TValidSettingsStore::TValues &
+TValidSettingsStore::Values(std::int32_t position, THWTR kind, TSettingsGroupEx group)
+{
+    return At(position).Values[K(kind)][G(group)];
+}
+
+const TValidSettingsStore::TValues &
+TValidSettingsStore::Values(std::int32_t position, THWTR kind, TSettingsGroupEx group) const
+{
+    return At(position).Values[K(kind)][G(group)];
+}
+
+std::uint64_t &
+TValidSettingsStore::Changed(std::int32_t position, THWTR kind, TSettingsGroupEx group)
+{
+    return At(position).Changed[K(kind)][G(group)];
+}
+
+std::uint64_t
+TValidSettingsStore::Changed(std::int32_t position, THWTR kind, TSettingsGroupEx group) const
+{
+    return At(position).Changed[K(kind)][G(group)];
+}
+
+std::uint64_t &
+TValidSettingsStore::ChangeSet(std::int32_t position, THWTR kind, TSettingsGroupEx group)
+{
+    return At(position).ChangeSet[K(kind)][G(group)];
+}
+
+std::uint64_t
+TValidSettingsStore::ChangeSet(std::int32_t position, THWTR kind, TSettingsGroupEx group) const
+{
+    return At(position).ChangeSet[K(kind)][G(group)];
+}
+
+void TValidSettingsStore::Assign(std::int32_t position,
+                                 THWTR kind,
+                                 TSettingsGroupEx group,
+                                 TSettingIndex index,
+                                 std::int64_t value)
+{
+    std::int64_t &stored = Value(position, kind, group, index);
+    if (stored != value) {
+        stored = value;
+        Changed(position, kind, group) |= Bit(index);
+        ChangeSet(position, kind, group) |= Bit(index);
+    }
+}
+
+std::uint64_t &TValidSettingsStore::NativeSupports(std::int32_t position,
+                                                   THWTR kind,
+                                                   TSettingsGroupEx group,
+                                                   bool canWrite)
+{
+    return At(position).NativeSupports[K(kind)].at(G(group))[canWrite ? 1 : 0];
+}
+
+std::uint64_t TValidSettingsStore::NativeSupports(std::int32_t position,
+                                                  THWTR kind,
+                                                  TSettingsGroupEx group,
+                                                  bool canWrite) const
+{
+    return At(position).NativeSupports[K(kind)].at(G(group))[canWrite ? 1 : 0];
+}
+
+std::vector<std::int64_t> &TValidSettingsStore::Resolutions(TSettingsGroupEx group)
+{
+    return FResolutions[G(group)];
+}
+
+const std::vector<std::int64_t> &TValidSettingsStore::Resolutions(TSettingsGroupEx group) const
+{
+    return FResolutions[G(group)];
+}
+
+std::uint64_t TValidSettingsStore::EnabledChannels(TSettingsGroupEx group) const
+{
+    std::uint64_t mask = 0;
+    for (std::int32_t c = 0; c < FChannelCount && c < 64; ++c) {
+        if (Value(c + 1, THWTR::htHW, group, channel_index::Enabled) != 0) {
+            mask |= std::uint64_t{1} << c;
+        }
+    }
+    return mask;
+}
+
+} // namespace kelvara

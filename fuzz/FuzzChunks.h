@@ -1,6 +1,10 @@
 #pragma once
 
-// Helpers shared by the fuzz targets that build chunk bytes themselves.
+// Helpers shared by the fuzz targets that build or read chunk bytes.
+#include "chunkfiles/TIFFStream.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/TMemoryStream.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +35,19 @@ inline std::string Chunk(const std::string &id, const std::string &data)
         bytes += '\0';
     }
     return bytes;
+}
+
+// A chunk stream over `stream`, which is filled with the bytes; nil when they are no chunk
+// stream. The caller frees it before the stream goes.
+inline TIFFStream *OpenChunkStream(TMemoryStream &stream, const void *bytes, std::size_t size)
+{
+    stream.WriteBuffer(bytes, static_cast<std::int64_t>(size));
+    stream.SetPosition(0);
+    try {
+        return CreateObject<TIFFStream>(&stream, false, false);
+    } catch (const Exception &) {
+        return nullptr;
+    }
 }
 
 } // namespace kelvara::fuzz

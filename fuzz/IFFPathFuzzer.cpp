@@ -54,12 +54,8 @@ void Collect(PChunkItem item, std::set<PChunkItem> &items)
 void Run(const std::string &bytes, std::string_view path)
 {
     TMemoryStream stream;
-    stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    stream.SetPosition(0);
-    TIFFStream *iff = nullptr;
-    try {
-        iff = CreateObject<TIFFStream>(&stream, false, false);
-    } catch (const Exception &) {
+    TIFFStream *iff = fuzz::OpenChunkStream(stream, bytes.data(), bytes.size());
+    if (!iff) {
         return;
     }
     std::set<PChunkItem> tree;

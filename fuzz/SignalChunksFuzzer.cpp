@@ -10,6 +10,7 @@
 //  - a processing object that loses or renumbers its outputs.
 // Built by scripts/fuzz-chunks with KELVARA_FUZZER=SignalChunksFuzzer, not part of the test
 // run.
+#include "FuzzChunks.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/RangeVariant.h"
 #include "common/SampleRoutines.h"
@@ -147,12 +148,8 @@ void RunMIMO(TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
 void Run(const std::uint8_t *data, std::size_t size)
 {
     TMemoryStream stream;
-    stream.WriteBuffer(data, static_cast<std::int64_t>(size));
-    stream.SetPosition(0);
-    TIFFStream *iff = nullptr;
-    try {
-        iff = CreateObject<TIFFStream>(&stream, false, false);
-    } catch (const Exception &) {
+    TIFFStream *iff = fuzz::OpenChunkStream(stream, data, size);
+    if (!iff) {
         return;
     }
     PChunkItem chunk = iff->Root()->pDeeper != nullptr ? iff->Root()->pDeeper : iff->Root();

@@ -15,14 +15,7 @@ using data_test::Axis;
 using data_test::Make;
 using data_test::Nested;
 using data_test::Numeric;
-
-// Data that stands on base.
-template <class D>
-TComPtr<D> On(TComPtr<D> data, TComPtr<IJXData> base)
-{
-    data->SetBase(std::move(base));
-    return data;
-}
+using data_test::On;
 
 TComPtr<TJXCustomData> Positions(TComPtr<IArrayNew> array, TComPtr<IJXData> base = nullptr)
 {

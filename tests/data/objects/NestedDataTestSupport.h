@@ -39,6 +39,14 @@ inline std::vector<double> ValuesOf(IJXData *data)
     return values;
 }
 
+// Data that stands on base.
+template <class D>
+TComPtr<D> On(TComPtr<D> data, TComPtr<IJXData> base)
+{
+    data->SetBase(std::move(base));
+    return data;
+}
+
 // A continuous linear axis.
 inline TComPtr<IJXData> Axis(double start, double step, const char16_t *unit)
 {

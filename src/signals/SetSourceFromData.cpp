@@ -1,0 +1,311 @@
+#include "signals/SetSourceFromData.h"
+
+#include "common/SampleRoutines.h"
+#include "common/TimeStringRoutines.h"
+#include "common/UnitRoutines.h"
+#include "common/UnitTexts.h"
+#include "data/arrays/ArrayConvert.h"
+#include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/JXRecords.h"
+#include "data/objects/DataValueRange.h"
+#include "data/objects/JXDataIndexRoutines.h"
+#include "data/objects/JXNestedData.h"
+#include "data/objects/JXResample.h"
+#include "platform/rtl/CheckedMath.h"
+#include "signals/ChannelTrigger.h"
+#include "signals/TCustomSource.h"
+#include "signals/THoldSignal.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kelvara {
+namespace {
+
+bool IsSectionArray(IArrayNew *array) noexcept
+{
+    if (!array) {
+        return false;
+    }
+    const TJXVarType type = array->GetElementType();
+    return type == vtSection32 || type == vtSection64;
+}
+
+// Index, section and message records: elements that are no numbers of their own.
+bool HasRecordElements(IArrayNew *array) noexcept
+{
+    if (!array) {
+        return false;
+    }
+    const TJXVarType type = array->GetElementType();
+    return (type >= vtIndex32 && type <= vtSectionFloat64) || type == vtRecord;
+}
+
+// Section k's inclusive bounds.
+void SectionBounds(IArrayNew *sections, std::int64_t k, std::int64_t &begin, std::int64_t &end)
+{
+    if (sections->GetElementType() == vtSection32) {
+        TSection32 section;
+        sections->GetItemRaw(sections->GetLow() + k, &section);
+        begin = section.nBegin;
+        end = section.nEnd;
+    } else {
+        TSection64 section;
+        sections->GetItemRaw(sections->GetLow() + k, &section);
+        begin = section.nBegin;
+        end = section.nEnd;
+    }
+}
+
+std::int64_t SetSourceFromSections(TCustomSource *aSource,
+                                   IArrayNew *sections,
+                                   IJXDataLinear *lin,
+                                   bool bCopyData,
+                                   std::int64_t nOffset)
+{
+    if (nOffset == 0) {
+        aSource->SetUnit(WideString(UnitNone));
+        aSource->SetSampleFrequency(1 / lin->GetDelta());
+        aSource->SetStartVal(lin->GetStart());
+    }
+    aSource->SetMinMaxVal(0, 1, /*bForce=*/false);
+    const std::int64_t n = sections->GetHigh() - sections->GetLow() + 1;
+    if (n < 1) {
+        return 0;
+    }
+    std::int64_t first;
+    std::int64_t last;
+    std::int64_t unused;
+    SectionBounds(sections, 0, first, unused);
+    SectionBounds(sections, n - 1, unused, last);
+    const std::int64_t count = last - first + 1;
+    if (!bCopyData || count <= 0) {
+        return std::max<std::int64_t>(count, 0);
+    }
+    std::int64_t available = count;
+    double *target = GetSourceTarget(aSource, nOffset, available);
+    if (!target || available <= 0) {
+        return count;
+    }
+    std::fill(target, target + available, 0.0);
+    for (std::int64_t k = 0; k < n; ++k) {
+        std::int64_t begin;
+        std::int64_t end;
+        SectionBounds(sections, k, begin, end);
+        const std::int64_t from = std::max<std::int64_t>(begin - first, 0);
+        const std::int64_t to = std::min<std::int64_t>(end - first, available - 1);
+        if (from <= to) {
+            std::fill(target + from, target + to + 1, 1.0);
+        }
+    }
+    return count;
+}
+
+// Lengths of arrays that span more than 32 bits (an unbounded axis) are not counts.
+bool BoundedLength(IArrayNew *array, std::int64_t &length) noexcept
+{
+    const std::int64_t low = array->GetLow();
+    const std::int64_t high = array->GetHigh();
+    if (high < low) {
+        length = 0;
+        return true;
+    }
+    if (high - low >= std::numeric_limits<std::int32_t>::max() || high - low < 0) {
+        return false;
+    }
+    length = high - low + 1;
+    return true;
+}
+
+} // namespace
+
+double *GetSourceTarget(TCustomSource *aSource, std::int64_t nOffset, std::int64_t &nCount)
+{
+    const std::int64_t size = aSource->GetDataSize();
+    if (nOffset + nCount > size) {
+        nCount = size - nOffset;
+    }
+    auto *buffer = static_cast<double *>(aSource->GetDataPointer());
+    return buffer ? buffer + nOffset : nullptr;
+}
+
+void SetSourceFromData(
+    TCustomSource *aSource, IJXData *aData, bool bSetSize, bool bCopyData, double rLastValue)
+{
+    const TComPtr<IInterface> held(
+        CreateObject<THoldSignal>(aSource, /*bFireChanging=*/false)->Self());
+    try {
+        if (bSetSize) {
+            aSource->SetDataSize(SetSourceFromNestedData(aSource, aData, false, 0, 0.0));
+        }
+        if (bCopyData) {
+            (void)SetSourceFromNestedData(aSource, aData, true, 0, rLastValue);
+        }
+    } catch (const EJXData &) {
+        aSource->SetDataSize(0);
+    }
+}
+
+std::int64_t SetSourceFromNestedData(
+    TCustomSource *aSource, IJXData *aData, bool bCopyData, std::int64_t nOffset, double rLastValue)
+{
+    if (!IsNestedData(aData)) {
+        return SetSourceFromPlainData(aSource, aData, bCopyData, nOffset, rLastValue);
+    }
+    TComPtr<IJXData> plain;
+    TComPtr<IJXDataScaled> scaled;
+    (void)TryGetUnscaledData(aData, plain, scaled);
+    TComPtr<IArrayNew> children = plain->GetArray();
+    const std::int64_t count = children->GetHigh() - children->GetLow() + 1;
+    std::int64_t total = 0;
+    for (std::int64_t pos = 0; pos < count; ++pos) {
+        TComPtr<IJXData> child = NestedElementAt(children.Get(), pos);
+        total += SetSourceFromNestedData(aSource,
+                                         ApplyScaling(child.Get(), scaled.Get()).Get(),
+                                         bCopyData,
+                                         nOffset + total,
+                                         rLastValue);
+    }
+    return total;
+}
+
+std::int64_t SetSourceFromPlainData(
+    TCustomSource *aSource, IJXData *aData, bool bCopyData, std::int64_t nOffset, double rLastValue)
+{
+    if (!aData) {
+        return 0;
+    }
+    if (aSource->GetDataTypeSI() != dtFloat64) {
+        bCopyData = false;
+    }
+    const bool firstPart = nOffset == 0;
+    if (bCopyData && !firstPart && nOffset <= aSource->GetDataSize()) {
+        if (const auto *buffer = static_cast<const double *>(aSource->GetDataPointer())) {
+            rLastValue = buffer[nOffset - 1];
+        }
+    }
+
+    TComPtr<IArrayNew> array = aData->GetArray();
+    if (HasRecordElements(array.Get())) {
+        TComPtr<IJXData> base = aData->GetBase();
+        TComPtr<IArrayNew> sections = array;
+        if (!IsSectionArray(sections.Get())) {
+            sections = base ? base->GetArray() : nullptr;
+        }
+        TComPtr<IJXDataLinear> lin;
+        if (IsSectionArray(sections.Get()) && SupportsInBase<IJXDataLinear>(aData, lin)) {
+            return SetSourceFromSections(aSource, sections.Get(), lin.Get(), bCopyData, nOffset);
+        }
+    }
+
+    double rMin;
+    double rMax;
+    if (!GetDataValueRange(aData, rMin, rMax, /*bCorrectResolution=*/true)) {
+        rMin = aSource->GetMinVal();
+        rMax = aSource->GetMaxVal();
+    }
+    TComPtr<IJXData> data(aData);
+    if (data->GetBase()) {
+        data = ResampleToLinearBase(
+            data.Get(), rLastValue, bCopyData ? TResampleOptions{roPlace} : TResampleOptions{});
+    }
+    TComPtr<IJXDataScaled> scaled;
+    TComPtr<IJXData> plain = data ? GetUnscaledData(data.Get(), scaled) : nullptr;
+    array = plain ? plain->GetArray() : nullptr;
+    TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(plain);
+    if (!array || !numeric) {
+        return 0;
+    }
+    TComPtr<IJXData> base = plain->GetBase();
+    TComPtr<IJXDataLinear> lin;
+    if (!SupportsInBase<IJXDataLinear>(plain.Get(), lin) && base) {
+        return 0;
+    }
+
+    if (firstPart) {
+        if (IsTriggerChannel(static_cast<ISource *>(aSource))) {
+            aSource->SetStartVal(lin ? lin->GetStart()
+                                           + (double(GetFirstIndexOfData(plain.Get()))
+                                              + double(aSource->GetPreSamples()))
+                                                 * lin->GetDelta()
+                                     : 0);
+        } else {
+            const std::int64_t low = array->GetLow();
+            aSource->SetPreSamples(low < 0 ? -low : 0);
+            aSource->SetStartVal(
+                lin ? lin->GetStart() + double(std::max<std::int64_t>(low, 0)) * lin->GetDelta()
+                    : 0);
+        }
+        const double step = lin && lin->GetDelta() != 0 ? 1 / lin->GetDelta() : 1;
+        TComPtr<IJXDataNumeric> baseNumeric = Query<IJXDataNumeric>(base);
+        if (baseNumeric && baseNumeric->GetUnit() == UnitFrequency) {
+            aSource->SetDomain(TDomain::dmFrequency);
+            aSource->SetBinsPerHz(step);
+        } else {
+            aSource->SetDomain(TDomain::dmTime);
+            aSource->SetSampleFrequency(step);
+        }
+        aSource->SetDateTime(
+            UnixNanosecondsToDateTime(lin ? lin->GetTimeStamp() : plain->GetTimeStamp()));
+    }
+
+    std::int64_t length = 0;
+    (void)BoundedLength(array.Get(), length);
+    std::int64_t count = length;
+    const bool empty = count == 0;
+    std::int64_t lead = 0;
+    if (base) {
+        if (TComPtr<IArrayNew> baseArray = base->GetArray();
+            baseArray && BoundedLength(baseArray.Get(), count)) {
+            lead = array->GetLow() - baseArray->GetLow();
+        } else {
+            // An unbounded axis: the data's own samples are the part.
+            count = length;
+        }
+    }
+
+    if (firstPart) {
+        aSource->SetUnit(scaled ? scaled->GetUnit() : numeric->GetUnit());
+        aSource->SetMinMaxVal(rMin, rMax, /*bForce=*/false);
+    } else {
+        aSource->SetMinMaxVal(
+            std::min(aSource->GetMinVal(), rMin), std::max(aSource->GetMaxVal(), rMax), false);
+    }
+    aSource->SetResolution(static_cast<std::int32_t>(Round(GetDataResolution(plain.Get()))));
+
+    if (bCopyData) {
+        double gain = 1;
+        double offset = 0;
+        if (array->GetElementType() == vtBool16) {
+            gain = 1.0 / 65535;
+        } else if (scaled) {
+            gain = scaled->GetGain();
+            offset = scaled->GetOffset();
+        }
+        std::int64_t available = count;
+        double *target = GetSourceTarget(aSource, nOffset, available);
+        if (target && available > 0) {
+            if (empty) {
+                std::fill(target, target + available, 0.0);
+            } else {
+                const std::int64_t zeros = std::clamp<std::int64_t>(lead, 0, available);
+                std::fill(target, target + zeros, 0.0);
+                const std::int64_t n = std::min(available - zeros, length);
+                TComPtr<IArrayNewAccessor> access = array->GetAccessor();
+                if (n > 0
+                    && !ConvertValues(access->GetDataPointer(),
+                                      target + zeros,
+                                      array->GetElementType(),
+                                      vtFloat64,
+                                      static_cast<std::int32_t>(n),
+                                      gain,
+                                      offset)) {
+                    throw EJXDUnsupportedDataType();
+                }
+            }
+        }
+    }
+    return count;
+}
+
+} // namespace kelvara

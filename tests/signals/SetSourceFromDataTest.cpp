@@ -1,0 +1,227 @@
+#include "signals/SetSourceFromData.h"
+
+#include "SourceDataTestSupport.h"
+#include "data/arrays/JXRecords.h"
+#include "data/objects/JXDataCreation.h"
+#include "data/objects/JXSubData.h"
+#include "data/objects/NestedDataTestSupport.h"
+#include "data/objects/TJXDataRanged.h"
+#include "signals/TSourceDataBaseCache.h"
+
+#include <gtest/gtest.h>
+#include <numeric>
+
+namespace kelvara {
+namespace {
+
+using namespace signal_test;
+using data_test::Axis;
+using data_test::Make;
+using data_test::Nested;
+using data_test::Numeric;
+using data_test::On;
+
+// The part [first, first + count - 1] of a linear axis.
+TComPtr<IJXData>
+AxisPart(double start, double step, const char16_t *unit, std::int64_t first, std::int64_t count)
+{
+    return SubData(Axis(start, step, unit).Get(), first, count, sbmKeep);
+}
+
+std::vector<double> Ramp(std::size_t count, double from)
+{
+    std::vector<double> values(count);
+    std::iota(values.begin(), values.end(), from);
+    return values;
+}
+
+class SetSourceFromDataTest : public ::testing::Test
+{
+protected:
+    SetSourceFromDataTest()
+        : SourceRef(Make<TDeviceSource, ISource>(Source))
+    {
+        Source->SetDataTypeSI(dtFloat64);
+    }
+    ~SetSourceFromDataTest() override
+    {
+        SourceRef = nullptr;
+        EXPECT_EQ(gAlive, 0);
+    }
+
+    // Sizes the source, makes its buffer and copies the samples, as a data output does.
+    std::vector<double> Write(IJXData *data, double lastValue = 0)
+    {
+        SetSourceFromData(Source, data, /*bSetSize=*/true, /*bCopyData=*/false, 0);
+        Source->AllocateFloats();
+        SetSourceFromData(Source, data, /*bSetSize=*/false, /*bCopyData=*/true, lastValue);
+        std::vector<double> samples;
+        for (std::int64_t i = 0; i < Source->GetDataSize(); ++i) {
+            samples.push_back(Source->Sample(i));
+        }
+        return samples;
+    }
+
+    TUnitTextsScope Units;
+    TDeviceSource *Source = nullptr;
+    TComPtr<ISource> SourceRef;
+};
+
+TEST_F(SetSourceFromDataTest, PlainDataDescribesTheAxisRangeAndSamples)
+{
+    auto data =
+        On(Numeric(Make<double>(Ramp(1000, -3), -200), u"A"), AxisPart(5, 1e-3, u"s", -200, 1000));
+    EXPECT_EQ(Write(data.Get()), Ramp(1000, -3));
+    EXPECT_EQ(Source->GetDataSize(), 1000);
+    EXPECT_EQ(Source->GetPreSamples(), 200);
+    EXPECT_EQ(Source->GetStartVal(), 5);
+    EXPECT_EQ(Source->GetDomain(), TDomain::dmTime);
+    EXPECT_EQ(Source->GetSampleFrequency(), 1000);
+    EXPECT_EQ(Source->GetUnit(), u"A");
+    EXPECT_EQ(Source->BoundsOriginal().rLow, -3);
+    EXPECT_EQ(Source->BoundsOriginal().rHigh, 996);
+    EXPECT_EQ(Source->GetResolution(), 53);
+
+    // Data from index 10 on: no pre-samples, the axis value of its first sample.
+    auto later = On(Numeric(Make<double>({1, 2}, 10)), AxisPart(5, 1e-3, u"s", 10, 2));
+    EXPECT_EQ(Write(later.Get()), (std::vector<double>{1, 2}));
+    EXPECT_EQ(Source->GetPreSamples(), 0);
+    EXPECT_DOUBLE_EQ(Source->GetStartVal(), 5.01);
+}
+
+TEST_F(SetSourceFromDataTest, ATriggerChannelKeepsItsPreSamplesAndMovesItsStart)
+{
+    Source->TriggerChannel = true;
+    Source->SetPreSamples(50);
+    auto data = On(Numeric(Make<double>(Ramp(100, 0), -20)), AxisPart(1, 0.5, u"s", -20, 100));
+    (void)Write(data.Get());
+    EXPECT_EQ(Source->GetPreSamples(), 50);
+    EXPECT_DOUBLE_EQ(Source->GetStartVal(), 1 + (-20 + 50) * 0.5);
+}
+
+TEST_F(SetSourceFromDataTest, AFrequencyAxisSetsBinsPerHertz)
+{
+    for (const double step : {0.25, 0.0}) {
+        SCOPED_TRACE(step);
+        auto data = On(Numeric(Make<double>({1, 2, 3})), AxisPart(0, step, u"Hz", 0, 3));
+        (void)Write(data.Get());
+        EXPECT_EQ(Source->GetDomain(), TDomain::dmFrequency);
+        EXPECT_EQ(Source->GetBinsPerHz(), step == 0 ? 1 : 4);
+    }
+}
+
+TEST_F(SetSourceFromDataTest, CodesUnderAScaledViewComeBackAsTheirValues)
+{
+    TDeviceSource *device = nullptr;
+    TComPtr<ISource> deviceRef = Make<TDeviceSource, ISource>(device);
+    std::vector<double> samples;
+    for (int code = 0; code < 4096; code += 7) {
+        samples.push_back(-1 + code * 2.0 / 4096);
+    }
+    device->SetSamples(dtFloat64, samples);
+    device->SetRawRange(-1, 1);
+    device->SetResolution(12);
+    device->SetSampleFrequency(2000);
+    TSourceDataBaseCache cache;
+    TComPtr<IJXData> data = cache.GetSourceData(deviceRef.Get(), false, true, nullptr, false);
+    ASSERT_TRUE(Query<IJXDataScaled>(data));
+
+    EXPECT_EQ(Write(data.Get()), samples);
+    EXPECT_EQ(Source->GetResolution(), 12);
+    EXPECT_EQ(Source->GetSampleFrequency(), 2000);
+    // The range of raw 12-bit codes reaches the full scale.
+    EXPECT_EQ(Source->BoundsOriginal().rLow, -1);
+    EXPECT_EQ(Source->BoundsOriginal().rHigh, 1);
+}
+
+TEST_F(SetSourceFromDataTest, NestedChildrenFollowEachOtherAndHoldTheLastSample)
+{
+    auto first = On(Numeric(Make<double>(Ramp(300, 1))), AxisPart(0, 1e-3, u"s", 0, 300));
+    // Values on sections of a 200-sample axis: the cells between them hold the value before.
+    auto sections = NewData<TJXCustomData>();
+    sections->SetArray(Make<TSection32>({{10, 12}, {15, 16}}));
+    sections->SetBase(AxisPart(0.3, 1e-3, u"s", 0, 200));
+    auto second = On(Numeric(Make<double>({7, 9})), sections);
+    auto nested = Nested({first, second});
+
+    std::vector<double> samples = Write(nested.Get(), /*lastValue=*/-5);
+    ASSERT_EQ(samples.size(), 500u);
+    EXPECT_EQ(Source->GetDataSize(), 500);
+    EXPECT_EQ(std::vector<double>(samples.begin(), samples.begin() + 300), Ramp(300, 1));
+    std::vector<double> expected(200, 300.0); // sample 299
+    std::fill(expected.begin() + 10, expected.begin() + 13, 7.0);
+    std::fill(expected.begin() + 15, expected.begin() + 17, 9.0);
+    EXPECT_EQ(std::vector<double>(samples.begin() + 300, samples.end()), expected);
+    // The range grows over the children.
+    EXPECT_EQ(Source->BoundsOriginal().rLow, 1);
+    EXPECT_EQ(Source->BoundsOriginal().rHigh, 300);
+}
+
+TEST_F(SetSourceFromDataTest, SectionsBecomeAZeroOneSignal)
+{
+    auto sections = NewData<TJXCustomData>();
+    sections->SetArray(Make<TSection32>({{10, 19}, {30, 39}}));
+    sections->SetBase(Axis(2, 0.1, u"s"));
+    std::vector<double> expected(30, 0.0);
+    std::fill(expected.begin(), expected.begin() + 10, 1.0);
+    std::fill(expected.begin() + 20, expected.end(), 1.0);
+    EXPECT_EQ(Write(sections.Get()), expected);
+    EXPECT_EQ(Source->GetUnit(), u"");
+    EXPECT_EQ(Source->BoundsOriginal().rLow, 0);
+    EXPECT_EQ(Source->BoundsOriginal().rHigh, 1);
+    EXPECT_DOUBLE_EQ(Source->GetSampleFrequency(), 10);
+    EXPECT_EQ(Source->GetStartVal(), 2);
+}
+
+TEST_F(SetSourceFromDataTest, OnlyFloat64SourcesTakeSamples)
+{
+    Source->SetDataTypeSI(dtFloat32);
+    auto data = On(Numeric(Make<double>({4, 5})), AxisPart(0, 1, u"s", 0, 2));
+    SetSourceFromData(Source, data.Get(), true, false, 0);
+    EXPECT_EQ(Source->GetDataSize(), 2);
+    Source->AllocateFloats();
+    SetSourceFromData(Source, data.Get(), false, true, 0);
+    EXPECT_EQ(Source->Sample(0), 0);
+    EXPECT_EQ(Source->Sample(1), 0);
+}
+
+TEST_F(SetSourceFromDataTest, TheBufferIsNeverWrittenBeyondDataSize)
+{
+    auto data = On(Numeric(Make<double>({1, 2, 3, 4})), AxisPart(0, 1, u"s", 0, 4));
+    Source->SetDataSize(2);
+    Source->AllocateFloats();
+    SetSourceFromData(Source, data.Get(), false, true, 0);
+    EXPECT_EQ(Source->Buffer.size(), 2 * sizeof(double));
+    EXPECT_EQ(Source->Sample(1), 2);
+}
+
+TEST_F(SetSourceFromDataTest, DataThatCannotBeExpressedLeavesTheSourceAlone)
+{
+    Source->SetSampleFrequency(123);
+    Source->SetDataSize(7);
+    auto noAxis = On(Numeric(Make<double>({1})), TComPtr<IJXData>(Numeric(Make<double>({0}))));
+    SetSourceFromData(Source, noAxis.Get(), true, false, 0);
+    EXPECT_EQ(Source->GetDataSize(), 0);
+    EXPECT_EQ(Source->GetSampleFrequency(), 123);
+    SetSourceFromData(Source, nullptr, true, false, 0);
+    EXPECT_EQ(Source->GetDataSize(), 0);
+
+    // Samples that cannot be read as numbers end with no samples.
+    Source->SetDataSize(7);
+    auto records = Numeric(Make<TSection32>({{1, 2}, {4, 5}}));
+    EXPECT_TRUE(Write(records.Get()).empty());
+    EXPECT_EQ(Source->GetDataSize(), 0);
+}
+
+TEST_F(SetSourceFromDataTest, ChangesAreAnnouncedOnce)
+{
+    TLog log;
+    TChangeLog listener(SourceRef.Get(), log);
+    auto data = On(Numeric(Make<double>({1, 2})), AxisPart(0, 1e-3, u"s", 0, 2));
+    SetSourceFromData(Source, data.Get(), true, false, 0);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("listener changed", 0), 0u);
+}
+
+} // namespace
+} // namespace kelvara

@@ -6,7 +6,9 @@
 #include "signals/TJXDataOutputDual.h"
 #include "support/SignalGraphTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace kelvara {
 namespace {
@@ -327,11 +329,18 @@ TEST_F(TCustomWorkerTest, OutputsAddedDuringAnOutputChangeGetDataAtOnce)
     TComPtr<IMIMO> blockRef = Make<TSplitBlock, IMIMO>(block);
     ASSERT_EQ(blockRef->ConnectSource(sourceRef.Get()), 0);
     EXPECT_EQ(ValuesAt(block, 1), (std::vector<double>{6}));
-    TTestSink *sink = nullptr;
-    TComPtr<ISink> sinkRef = Make<TTestSink, ISink>(sink);
-    ASSERT_EQ(sinkRef->ConnectSource(block->GetOutput(0).Get()), 0);
+    TLog log;
+    TChangeLog listener(block->GetOutput(0).Get(), log);
     source->Announce(0xA0000000);
-    const int calls = sink->ChangedCalls;
+    auto newDataHeard = [&] {
+        return std::count_if(log.begin(), log.end(), [](const std::string &entry) {
+            const auto at = entry.find("changed ");
+            return at != std::string::npos
+                   && (std::stoul(entry.substr(at + 8), nullptr, 16) & 0x80000000) != 0;
+        });
+    };
+    const auto heard = newDataHeard();
+    ASSERT_EQ(heard, 1);
     const TComPtr<IJXData> first = DataOf(block, 0);
 
     source->SetBlock({7});
@@ -339,9 +348,7 @@ TEST_F(TCustomWorkerTest, OutputsAddedDuringAnOutputChangeGetDataAtOnce)
     ASSERT_EQ(block->GetOutputCount(), 3);
     EXPECT_EQ(ValuesAt(block, 2), (std::vector<double>{9}));
     EXPECT_EQ(DataOf(block, 0), first);
-    if (sink->ChangedCalls != calls) {
-        EXPECT_EQ(sink->LastChanges & 0x80000000, 0u) << "no new data for an old output";
-    }
+    EXPECT_EQ(newDataHeard(), heard) << "no new data for an old output";
 
     const int runs = block->Worker()->Runs;
     block->AddOutputDuringChange();
@@ -349,7 +356,6 @@ TEST_F(TCustomWorkerTest, OutputsAddedDuringAnOutputChangeGetDataAtOnce)
     block->AddOutputDuringChange();
     EXPECT_EQ(block->Worker()->Runs, runs + 2) << "no run for outputs added during a stream";
 
-    (void)sinkRef->DisconnectSources();
     (void)blockRef->DisconnectSources();
 }
 

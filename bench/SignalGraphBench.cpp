@@ -1,7 +1,7 @@
+#include "BenchSource.h"
 #include "common/RangeVariant.h"
 #include "common/SampleRoutines.h"
 #include "signals/TCustomSink.h"
-#include "signals/TCustomSource.h"
 #include "signals/TCustomWorkerSISO.h"
 
 #include <atomic>
@@ -52,16 +52,7 @@ namespace {
 
 using namespace kelvara;
 
-// A Float64 source of a 16-bit instrument (range -1..1) over a buffer of its own.
-class TBenchSource : public TCustomSource
-{
-public:
-    void *GetDataPointer() override { return Samples.data(); }
-    std::vector<double> Samples;
-
-protected:
-    TCustomSignal *NewInstance() const override { return CreateObject<TBenchSource>(); }
-};
+using bench::TBenchSource;
 
 // Hands its input on as its result.
 class TIdentityWorker : public TJXDataWorkerSISO

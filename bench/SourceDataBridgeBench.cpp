@@ -1,6 +1,6 @@
+#include "BenchSource.h"
 #include "common/RangeVariant.h"
 #include "common/SampleRoutines.h"
-#include "signals/TCustomSource.h"
 #include "signals/TSourceDataBaseCache.h"
 
 #include <benchmark/benchmark.h>
@@ -13,16 +13,7 @@ namespace {
 
 using namespace kelvara;
 
-// A Float64 source of a 12-bit instrument (range -1..1) over a buffer of its own.
-class TBenchSource : public TCustomSource
-{
-public:
-    void *GetDataPointer() override { return Samples.data(); }
-    std::vector<double> Samples;
-
-protected:
-    TCustomSignal *NewInstance() const override { return CreateObject<TBenchSource>(); }
-};
+using bench::TBenchSource;
 
 // Samples on the 4096-step grid of -1..1; with offGridLast the last one lies between two
 // codes of the 16-bit grid that 12-bit samples are tested on, which the conversion finds

@@ -1,0 +1,78 @@
+#include "signals/TCustomWorkerMISO.h"
+
+#include "data/arrays/JXDataExceptions.h"
+
+#include <vector>
+
+namespace kelvara {
+
+TCustomWorkerMISO::TCustomWorkerMISO(TJXDataWorkerMISOClass aWorkerClass,
+                                     TJXDataOutputClass aOutputClass,
+                                     IInterface *controller)
+    : TCustomWorkerIO(aOutputClass, controller)
+    , FWorkerClass(aWorkerClass)
+{
+    if (FWorkerClass) {
+        FWorker = FWorkerClass();
+    }
+}
+
+void TCustomWorkerMISO::CreateSubObjects()
+{
+    TCustomWorkerIO::CreateSubObjects();
+    (void)AddOutputOfClass(FOutputClass, -1);
+}
+
+void TCustomWorkerMISO::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
+{
+    if (!PassOnChanges(aSource, dwChanges)) {
+        return;
+    }
+    TComPtr<IJXData> result;
+    if (!RunHeld([&] {
+            std::vector<TComPtr<IJXData>> inputs(static_cast<std::size_t>(GetSourceCount()));
+            const std::int32_t index = IndexOfSource(aSource);
+            if (index >= 0 && index < static_cast<std::int32_t>(inputs.size())) {
+                TComPtr<IJXData> &input = inputs[static_cast<std::size_t>(index)];
+                input = ChangedSourceData(aSource, dwChanges, FPreviousSourceBase.Get());
+                if (input) {
+                    FPreviousSourceBase = input->GetBase();
+                }
+            }
+            if (FWorker) {
+                FWorker->Process(result, inputs);
+            }
+        })) {
+        result = nullptr;
+    }
+    SetOutputData(0, result.Get());
+}
+
+void TCustomWorkerMISO::OutputEmptyResults()
+{
+    if (FWorker && FWorker->HasEmptyResult()) {
+        SetOutputData(0, FWorker->GetEmptyResult().Get());
+    }
+}
+
+bool TCustomWorkerMISO::TrialRun(IJXData *input)
+{
+    FCompatibilityCheckResults.assign(1, nullptr);
+    if (!FWorker) {
+        return true;
+    }
+    std::vector<TComPtr<IJXData>> inputs(static_cast<std::size_t>(GetSourceCount()) + 1);
+    inputs.back() = input;
+    try {
+        FWorker->Process(FCompatibilityCheckResults[0], inputs);
+        return true;
+    } catch (const EJXDUnsupportedInputCount &) {
+        FCompatibilityCheckResults[0] = nullptr;
+        return true;
+    } catch (...) {
+        FCompatibilityCheckResults[0] = nullptr;
+        return false;
+    }
+}
+
+} // namespace kelvara

@@ -1,0 +1,66 @@
+#include "signals/TCustomWorkerSISO.h"
+
+namespace kelvara {
+
+TCustomWorkerSISO::TCustomWorkerSISO(TJXDataWorkerSISOClass aWorkerClass,
+                                     TJXDataOutputClass aOutputClass,
+                                     IInterface *controller)
+    : TCustomWorkerIO(aOutputClass, controller)
+    , FWorkerClass(aWorkerClass)
+{
+    if (FWorkerClass) {
+        FWorker = FWorkerClass();
+    }
+}
+
+void TCustomWorkerSISO::CreateSubObjects()
+{
+    TCustomWorkerIO::CreateSubObjects();
+    (void)AddOutputOfClass(FOutputClass, -1);
+}
+
+void TCustomWorkerSISO::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
+{
+    if (!PassOnChanges(aSource, dwChanges)) {
+        return;
+    }
+    TComPtr<IJXData> result;
+    if (!RunHeld([&] {
+            TComPtr<IJXData> input = ChangedSourceData(aSource, dwChanges, nullptr);
+            if (FWorker) {
+                FWorker->Process(result, input.Get());
+            }
+        })) {
+        result = nullptr;
+    }
+    SetResult(result.Get());
+}
+
+void TCustomWorkerSISO::OutputEmptyResults()
+{
+    if (FWorker && FWorker->HasEmptyResult()) {
+        SetOutputData(0, FWorker->GetEmptyResult().Get());
+    }
+}
+
+bool TCustomWorkerSISO::TrialRun(IJXData *input)
+{
+    FCompatibilityCheckResults.assign(1, nullptr);
+    if (!FWorker) {
+        return true;
+    }
+    try {
+        FWorker->Process(FCompatibilityCheckResults[0], input);
+        return true;
+    } catch (...) {
+        FCompatibilityCheckResults[0] = nullptr;
+        return false;
+    }
+}
+
+void TCustomWorkerSISO::SetResult(IJXData *aData)
+{
+    SetOutputData(0, aData);
+}
+
+} // namespace kelvara

@@ -2,6 +2,7 @@
 
 #include "foundation/IHide.h"
 #include "foundation/TObjectReferences.h"
+#include "signals/TCustomMSMO.h"
 
 namespace kelvara {
 
@@ -72,6 +73,45 @@ void TActiveSignals::Clear()
             break;
         }
     }
+}
+
+std::uint32_t TActiveSignals::SaveToIFFStream(TIFFStream *aIFF,
+                                              PChunkItem &aChunk,
+                                              bool &bParentChunk,
+                                              std::uint32_t dwOptions)
+{
+    const TComPtr<IMSMO> hold(CreateObject<TCustomSignalGroup>());
+    auto *group = static_cast<TCustomSignalGroup *>(hold.Get());
+    group->BeginUpdate();
+    for (std::int32_t i = 0; i < FSignals->Count(); ++i) {
+        if (const TComPtr<ISignal> signal = Query<ISignal>(FSignals->Objects(i))) {
+            group->Add(signal.Get());
+        }
+    }
+    group->EndUpdate();
+    const std::uint32_t result = group->SaveToIFFStream(aIFF, aChunk, bParentChunk, dwOptions);
+    group->Clear();
+    return result;
+}
+
+std::uint32_t
+TActiveSignals::LoadFromIFFStream(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
+{
+    const TComPtr<IMSMO> hold(CreateObject<TCustomSignalGroup>());
+    auto *group = static_cast<TCustomSignalGroup *>(hold.Get());
+    const std::uint32_t result = group->LoadFromIFFStream(aIFF, aChunk, dwOptions);
+    FSkippedClasses = group->SkippedClasses();
+    std::vector<TComPtr<ISignal>> signals;
+    for (std::int32_t i = 0; i < group->GetSubObjectCount(); ++i) {
+        if (const TComPtr<ISignal> signal = Query<ISignal>(group->GetSubObject(i).Get())) {
+            signals.push_back(signal);
+        }
+    }
+    group->Clear();
+    for (const TComPtr<ISignal> &signal : signals) {
+        Add(signal.Get());
+    }
+    return result;
 }
 
 void TActiveSignals::DoSignalAdded(IInterface *aSignal)

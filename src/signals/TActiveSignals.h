@@ -1,10 +1,12 @@
 #pragma once
 
+#include "chunkfiles/TIFFStream.h"
 #include "foundation/EventMethodTypes.h"
 #include "foundation/ISignal.h"
 #include "foundation/TOwnInterfacedObject.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace kelvara {
 
@@ -34,6 +36,17 @@ public:
     // of the list (it is ending already).
     void Clear();
 
+    // Saves every signal, with the connections between them, as one group container.
+    virtual std::uint32_t SaveToIFFStream(TIFFStream *aIFF,
+                                          PChunkItem &aChunk,
+                                          bool &bParentChunk,
+                                          std::uint32_t dwOptions);
+    // Loads a saved group and adds its signals, announcing each. Sub-objects that could not be
+    // created are skipped; their class GUIDs are in SkippedClasses afterwards.
+    virtual std::uint32_t
+    LoadFromIFFStream(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions);
+    const std::vector<TGUID> &SkippedClasses() const noexcept { return FSkippedClasses; }
+
     TNotifyIUnknown OnSignalAdded;
     TNotifyIUnknown OnSignalRemoved;
 
@@ -45,6 +58,7 @@ private:
     void ObjectHiding(TObject *sender, IInterface *object);
 
     TObjectReferences *FSignals;
+    std::vector<TGUID> FSkippedClasses;
 };
 
 // The program's list, made on first use.

@@ -1,6 +1,7 @@
 #include "signals/TCustomConnectionList.h"
 
 #include "signals/IMIMO.h"
+#include "signals/IndexChunks.h"
 #include "signals/TObjectIndices.h"
 
 #include <algorithm>
@@ -13,32 +14,6 @@ namespace {
 constexpr TFourChars ChunkConnections = TFourChars::FromText("CLST");
 constexpr std::size_t EntryHeaderSize = 12;
 constexpr std::size_t IndicesSize = 8;
-
-void PutInt32(std::vector<unsigned char> &bytes, std::uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        bytes.push_back(static_cast<unsigned char>(value >> shift));
-    }
-}
-
-void PutIndices(std::vector<unsigned char> &bytes, const TObjectIndices &indices)
-{
-    PutInt32(bytes, static_cast<std::uint32_t>(indices.nObjectIndex));
-    PutInt32(bytes, static_cast<std::uint32_t>(indices.nSubIndex));
-}
-
-std::uint32_t GetUInt32(const unsigned char *bytes) noexcept
-{
-    return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8)
-           | (static_cast<std::uint32_t>(bytes[2]) << 16)
-           | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
-
-TObjectIndices GetIndices(const unsigned char *bytes) noexcept
-{
-    return {static_cast<std::int32_t>(GetUInt32(bytes)),
-            static_cast<std::int32_t>(GetUInt32(bytes + 4))};
-}
 
 } // namespace
 

@@ -117,6 +117,8 @@ TEST_F(SignalRegistriesTest, AnObjectChunkCreatesItsClassOrAsksTheHandlerOnlyFor
 
 TEST_F(SignalRegistriesTest, StartUpTurnsTheTableIntoEntriesCaptionedFromTheTextTable)
 {
+    const TJXIDWideStrings savedUI = UITexts;
+    const TJXIDWideStrings savedEnglish = EnglishTexts;
     test::FillTextTablesFromCatalogue();
     RegisterSignalClass(SignalClassOf<TTestSink>(), 0x1000D2, SignalTypeSink, 7, {u"Tags"});
     RegisterSignalClass(SignalClassOf<TTestSource>(), 0, SignalTypeSource, 8);
@@ -135,6 +137,8 @@ TEST_F(SignalRegistriesTest, StartUpTurnsTheTableIntoEntriesCaptionedFromTheText
     FreeAvailableSignals();
     EXPECT_TRUE(SignalRegistrationTable().empty());
     EXPECT_EQ(GetAvailableSignals().Count(), 0);
+    UITexts = savedUI;
+    EnglishTexts = savedEnglish;
 }
 
 TEST_F(SignalRegistriesTest, TheListOfSignalsInUseFollowsTheLifeOfItsSignals)

@@ -10,6 +10,7 @@
 #include "platform/rtl/TMemoryStream.h"
 #include "signals/IHelpServices.h"
 #include "signals/SignalFlags.h"
+#include "signals/TActiveSignals.h"
 
 #include <thread>
 #include <typeinfo>
@@ -134,6 +135,11 @@ TComPtr<ISignal> TCustomSignal::Clone(bool bData)
     bool parentChunk = true;
     (void)SaveToIFFStream(iff.IFF, chunk, parentChunk, options);
     (void)copy->LoadFromIFFStream(iff.IFF, chunk, options);
+    // A copy of a signal in use is in use too.
+    if (TActiveSignals *active = FindActiveSignals();
+        active != nullptr && active->IsInList(Self())) {
+        active->Add(result.Get());
+    }
     return result;
 }
 

@@ -1,0 +1,123 @@
+#include "signals/TAvailableSignals.h"
+
+#include "chunkfiles/TIFFHelper.h"
+#include "common/TextTable.h"
+
+#include <cstring>
+
+namespace kelvara {
+
+namespace {
+
+constexpr TFourChars ChunkClassID = TFourChars::FromText("CLID");
+
+std::vector<TRegisterLocalSignalInfo> gRegistrationTable;
+TAvailableSignals *gAvailableSignals = nullptr;
+
+} // namespace
+
+void RegisterSignalClass(const TSignalClass &aClassType,
+                         std::uint32_t dwNameID,
+                         std::uint32_t dwType,
+                         std::int32_t nImageIndex,
+                         std::vector<WideString> aTags)
+{
+    gRegistrationTable.push_back({aClassType, dwNameID, {}, dwType, nImageIndex, std::move(aTags)});
+}
+
+const std::vector<TRegisterLocalSignalInfo> &SignalRegistrationTable() noexcept
+{
+    return gRegistrationTable;
+}
+
+const TInternalSignalInfo *TAvailableSignals::Find(const TGUID &aClassGUID) const noexcept
+{
+    for (const TInternalSignalInfo &info : FSignals) {
+        if (std::memcmp(&info.ClassGUID, &aClassGUID, sizeof(TGUID)) == 0) {
+            return &info;
+        }
+    }
+    return nullptr;
+}
+
+TComPtr<ISignal> TAvailableSignals::CreateSignal(const TGUID &aClassGUID) const
+{
+    const TInternalSignalInfo *info = Find(aClassGUID);
+    if (info == nullptr || info->nLocationIndex != 0 || info->ClassType.Create == nullptr) {
+        return nullptr;
+    }
+    return info->ClassType.Create();
+}
+
+TComPtr<ISignal> TAvailableSignals::CreateSignalFromIFFStream(TIFFStream *aIFF,
+                                                              PChunkItem aChunk,
+                                                              std::uint32_t dwOptions)
+{
+    TIFFHelper fields(aIFF, aChunk);
+    if (fields.GetSize(ChunkClassID) < sizeof(TGUID)) {
+        return nullptr;
+    }
+    const TGUID guid = fields.ReadGUID(ChunkClassID, TGUID{});
+    if (TComPtr<ISignal> signal = CreateSignal(guid)) {
+        (void)signal->LoadFromIFFStream(aIFF, aChunk, dwOptions);
+        return signal;
+    }
+    if (OnCreateSignalFromIFFStream) {
+        return OnCreateSignalFromIFFStream(this, aIFF, aChunk, dwOptions);
+    }
+    return nullptr;
+}
+
+std::string TAvailableSignals::GetSignalClassName(const TGUID &aClassGUID) const
+{
+    // The class name is the object's own; a short-lived instance tells it.
+    const TComPtr<ISignal> signal = CreateSignal(aClassGUID);
+    if (!signal) {
+        return {};
+    }
+    const auto *object = dynamic_cast<const TObject *>(signal.Get());
+    return object != nullptr ? object->ClassName() : std::string{};
+}
+
+void TAvailableSignals::AddLocalSignal(const TSignalClass &aClassType,
+                                       const WideString &aName,
+                                       std::uint32_t aType,
+                                       std::int32_t aImageIndex,
+                                       const std::vector<WideString> & /*aTags*/)
+{
+    if (Find(aClassType.ClassGUID) != nullptr) {
+        return;
+    }
+    FSignals.push_back({aClassType.ClassGUID, aName, aType, 0, aClassType, aImageIndex});
+    if (OnSignalAdded) {
+        OnSignalAdded(this);
+    }
+}
+
+TAvailableSignals &GetAvailableSignals()
+{
+    if (gAvailableSignals == nullptr) {
+        gAvailableSignals = CreateObject<TAvailableSignals>();
+    }
+    return *gAvailableSignals;
+}
+
+void RegisterAvailableSignals()
+{
+    TAvailableSignals &registry = GetAvailableSignals();
+    for (const TRegisterLocalSignalInfo &info : gRegistrationTable) {
+        const WideString caption = info.dwNameID != 0 ? UITexts.GetItem(info.dwNameID) : info.sName;
+        registry.AddLocalSignal(info.ClassType, caption, info.dwType, info.nImageIndex, info.Tags);
+    }
+}
+
+void FreeAvailableSignals() noexcept
+{
+    if (gAvailableSignals != nullptr) {
+        gAvailableSignals->Free();
+        gAvailableSignals = nullptr;
+    }
+    gRegistrationTable.clear();
+}
+
+} // namespace kelvara

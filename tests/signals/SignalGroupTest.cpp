@@ -1,0 +1,284 @@
+#include "ProcessingTestSupport.h"
+#include "chunkfiles/TIFFHelper.h"
+#include "chunkfiles/TIFFStream.h"
+#include "foundation/TObjectReferences.h"
+#include "platform/rtl/TMemoryStream.h"
+#include "signals/TActiveSignals.h"
+#include "signals/TCustomMSMO.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvara {
+namespace {
+
+using namespace signal_test;
+
+using TBytes = std::vector<unsigned char>;
+
+class SignalGroupTest : public ::testing::Test
+{
+public:
+    SignalGroupTest()
+        : IFF(CreateObject<TIFFStream>(&Stream, false, false))
+    {
+        RegisterRangeVariantType();
+        GetAvailableSignals().AddLocalSignal(SignalClassOf<TTestSource>(), u"Channel", 1, 0);
+        GetAvailableSignals().AddLocalSignal(SignalClassOf<TTestSink>(), u"Line", 2, 0);
+    }
+    ~SignalGroupTest() override
+    {
+        IFF->Free();
+        for (const TComPtr<ISignal> &signal : Kept) {
+            if (const TComPtr<ISink> sink = Query<ISink>(signal.Get())) {
+                (void)sink->DisconnectSources();
+            }
+        }
+        Kept.clear();
+        FreeActiveSignals();
+        FreeAvailableSignals();
+        EXPECT_EQ(gAlive, 0);
+    }
+    SignalGroupTest *Fixture() noexcept { return this; }
+    void Keep(TObject *, IInterface *object) { Kept.emplace_back(Query<ISignal>(object)); }
+
+    template <class T, class... Args>
+    T *Signal(Args &&...args)
+    {
+        T *object = CreateObject<T>(std::forward<Args>(args)...);
+        Kept.emplace_back(static_cast<TCustomSignal *>(object));
+        return object;
+    }
+    TCustomSignalGroup *NewGroup() { return Signal<TCustomSignalGroup>(); }
+    PChunkItem Save(TCustomMSMO *group)
+    {
+        PChunkItem chunk = IFF->Root();
+        bool parent = true;
+        (void)group->SaveToIFFStream(IFF, chunk, parent, 0);
+        return chunk;
+    }
+    TBytes Field(PChunkItem chunk, const char *id)
+    {
+        TIFFHelper fields(IFF, chunk);
+        TBytes bytes(fields.GetSize(TFourChars::FromText(id)));
+        (void)fields.Read(
+            TFourChars::FromText(id), bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        return bytes;
+    }
+
+    TMemoryStream Stream;
+    TIFFStream *IFF;
+    std::vector<TComPtr<ISignal>> Kept;
+};
+
+ISignal *AsSignal(TCustomSignal *signal)
+{
+    return signal;
+}
+
+ISink *AsSink(TCustomSink *sink)
+{
+    return sink;
+}
+
+const TBytes ChainConnections{
+    0x02, 0, 0, 0, //
+    0x01, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0x01, 0, 0, 0, 0,    0, 0, 0, 0xff, 0xff, 0xff, 0xff,
+    0x02, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0x01, 0, 0, 0, 0x01, 0, 0, 0, 0,    0,    0,    0};
+
+TEST_F(SignalGroupTest, AGroupSavesItsObjectsConnectionsAndEndsAndLoadsThemIntoNewObjects)
+{
+    GetAvailableSignals().AddLocalSignal(SignalClassOf<TTestMIMO>(), u"Filter", 3, 0);
+    TCustomSignalGroup *group = NewGroup();
+    auto *channel = Signal<TTestSource>();
+    auto *mimo = Signal<TTestMIMO>(1);
+    auto *line = Signal<TTestSink>();
+    ASSERT_EQ(mimo->ConnectSource(channel), 0);
+    ASSERT_EQ(line->ConnectSource(mimo->GetOutput(0).Get()), 0);
+    group->Add(AsSignal(channel));
+    group->Add(AsSink(mimo));
+    group->Add(AsSignal(line));
+    group->Sinks().Add(static_cast<ISink *>(line));
+    group->Outputs().Add(mimo->GetOutput(0).Get());
+
+    PChunkItem chunk = Save(group);
+    EXPECT_EQ(Field(chunk, "CLST"), ChainConnections);
+    EXPECT_EQ(Field(chunk, "SIDX"), (TBytes{3, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}));
+    EXPECT_EQ(Field(chunk, "RIDX"), (TBytes{1, 0, 0, 0, 2, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}));
+    EXPECT_EQ(Field(chunk, "TIDX"), (TBytes{1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
+
+    TCustomSignalGroup *loaded = NewGroup();
+    (void)loaded->LoadFromIFFStream(IFF, chunk, 0);
+    ASSERT_EQ(loaded->GetSubObjectCount(), 3);
+    auto *newChannel =
+        dynamic_cast<TTestSource *>(Query<ISource>(loaded->GetSubObject(0).Get()).Get());
+    auto *newMimo = dynamic_cast<TTestMIMO *>(Query<ISink>(loaded->GetSubObject(1).Get()).Get());
+    auto *newLine = dynamic_cast<TTestSink *>(Query<ISink>(loaded->GetSubObject(2).Get()).Get());
+    ASSERT_TRUE(newChannel && newMimo && newLine);
+    EXPECT_NE(newChannel, channel);
+    ASSERT_EQ(newMimo->GetSourceCount(), 1);
+    EXPECT_EQ(newMimo->GetSource(0).Get(), static_cast<ISource *>(newChannel));
+    ASSERT_EQ(newLine->GetSourceCount(), 1);
+    EXPECT_EQ(newLine->GetSource(0).Get(), newMimo->GetOutput(0).Get());
+    ASSERT_EQ(loaded->GetSinkCount(), 1);
+    EXPECT_EQ(loaded->GetSink(0).Get(), static_cast<ISink *>(newLine));
+    ASSERT_EQ(loaded->GetOutputCount(), 1);
+    EXPECT_EQ(loaded->GetOutput(0).Get(), newMimo->GetOutput(0).Get());
+    EXPECT_TRUE(loaded->SkippedClasses().empty());
+    (void)newLine->DisconnectSources();
+    (void)newMimo->DisconnectSources();
+    loaded->Clear();
+}
+
+TEST_F(SignalGroupTest, PositionsCountASinkContainerThatIsNotSaved)
+{
+    TCustomSignalGroup *group = NewGroup();
+    auto *sinks = CreateObject<TCustomSinkContainer>();
+    const TComPtr<ISinkContainer> holdSinks(sinks);
+    auto *channel = Signal<TTestSource>();
+    auto *line = Signal<TTestSink>();
+    ASSERT_EQ(line->ConnectSource(channel), 0);
+    sinks->Add(line);
+    group->AddSinkContainer(sinks);
+    group->Add(AsSignal(channel));
+    group->Add(AsSignal(line));
+    group->Sinks().Add(static_cast<ISink *>(line));
+
+    PChunkItem chunk = Save(group);
+    // The line is written by its position among all sub-objects: 2.
+    EXPECT_EQ(Field(chunk, "RIDX"), (TBytes{1, 0, 0, 0, 2, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}));
+
+    TCustomSignalGroup *loaded = NewGroup();
+    (void)loaded->LoadFromIFFStream(IFF, chunk, 0);
+    ASSERT_EQ(loaded->GetSubObjectCount(), 2);
+    const TComPtr<ISink> newLine = Query<ISink>(loaded->GetSubObject(1).Get());
+    ASSERT_TRUE(newLine);
+    ASSERT_EQ(newLine->GetSourceCount(), 1);
+    EXPECT_EQ(Query<IInterface>(newLine->GetSource(0).Get()).Get(), loaded->GetSubObject(0).Get());
+    ASSERT_EQ(loaded->GetSinkCount(), 1);
+    EXPECT_EQ(loaded->GetSink(0).Get(), newLine.Get());
+    (void)newLine->DisconnectSources();
+    loaded->Clear();
+}
+
+TEST_F(SignalGroupTest, TheSignalsInUseLoadAroundAnUnknownClassAndReportIt)
+{
+    // The processing object's class is not registered.
+    auto *channel = Signal<TTestSource>();
+    auto *mimo = Signal<TTestMIMO>(1);
+    auto *line = Signal<TTestSink>();
+    ASSERT_EQ(line->ConnectSource(channel), 0);
+    ASSERT_EQ(mimo->ConnectSource(channel), 0);
+    TActiveSignals &list = GetActiveSignals();
+    list.Add(AsSignal(channel));
+    list.Add(AsSink(mimo));
+    list.Add(AsSignal(line));
+    PChunkItem chunk = IFF->Root();
+    bool parent = true;
+    (void)list.SaveToIFFStream(IFF, chunk, parent, 0);
+
+    TActiveSignals *fresh = CreateObject<TActiveSignals>();
+    const TComPtr<IInterface> holdFresh(fresh->Self());
+    fresh->OnSignalAdded = TNotifyIUnknown(Fixture(), &SignalGroupTest::Keep);
+    (void)fresh->LoadFromIFFStream(IFF, chunk, 0);
+
+    ASSERT_EQ(fresh->GetCount(), 2);
+    const TComPtr<ISource> newChannel = Query<ISource>(fresh->GetSignal(0).Get());
+    const TComPtr<ISink> newLine = Query<ISink>(fresh->GetSignal(1).Get());
+    ASSERT_TRUE(newChannel && newLine);
+    EXPECT_NE(newChannel.Get(), static_cast<ISource *>(channel));
+    ASSERT_EQ(newLine->GetSourceCount(), 1);
+    EXPECT_EQ(newLine->GetSource(0).Get(), newChannel.Get());
+    EXPECT_EQ(fresh->SkippedClasses(), (std::vector<TGUID>{TCustomMIMO::ClassGUID()}));
+}
+
+TEST_F(SignalGroupTest, ARemovedSubObjectLeavesTheExposedListsAndItsLinkToTheGroup)
+{
+    TCustomSignalGroup *group = NewGroup();
+    auto *channel = Signal<TTestSource>();
+    auto *line = Signal<TTestSink>();
+    group->Add(AsSignal(channel));
+    group->Add(AsSignal(channel));
+    group->Add(AsSignal(line));
+    channel->SetContainer(group->Self());
+    group->Outputs().Add(static_cast<ISource *>(channel));
+    group->Sinks().Add(static_cast<ISink *>(line));
+
+    group->Remove(channel->Self());
+    EXPECT_EQ(group->GetSubObjectCount(), 2); // added twice: still there
+    group->Remove(channel->Self());
+    EXPECT_EQ(group->GetOutputCount(), 0);
+    EXPECT_FALSE(channel->GetContainer());
+    line->Delete();
+    EXPECT_EQ(group->GetSinkCount(), 0);
+    EXPECT_EQ(group->GetSubObjectCount(), 0);
+}
+
+TEST_F(SignalGroupTest, ACombinerExposesTheEndsThatCrossItsBorderOnceAnUpdateEnds)
+{
+    auto *outsideSource = Signal<TTestSource>();
+    auto *outsideLine = Signal<TTestSink>();
+    auto *mimo = Signal<TTestMIMO>(1);
+    auto *idle = Signal<TTestSink>();
+    ASSERT_EQ(mimo->ConnectSource(outsideSource), 0);
+    ASSERT_EQ(outsideLine->ConnectSource(mimo->GetOutput(0).Get()), 0);
+    auto *combiner = Signal<TCustomSignalCombiner>();
+
+    combiner->BeginUpdate();
+    combiner->BeginUpdate();
+    combiner->Add(AsSink(mimo));
+    combiner->Add(AsSignal(idle));
+    combiner->EndUpdate();
+    EXPECT_EQ(combiner->GetSinkCount(), 0);
+    combiner->EndUpdate();
+    combiner->EndUpdate(); // unmatched: ignored
+
+    ASSERT_EQ(combiner->GetSinkCount(), 1);
+    EXPECT_EQ(Query<IInterface>(combiner->GetSink(0).Get()).Get(), mimo->Self());
+    ASSERT_EQ(combiner->GetOutputCount(), 1);
+    EXPECT_EQ(combiner->GetOutput(0).Get(), mimo->GetOutput(0).Get());
+    combiner->Clear();
+}
+
+TEST_F(SignalGroupTest, DamagedPositionChunksLoadWithoutHarm)
+{
+    TCustomSignalGroup *group = NewGroup();
+    auto *channel = Signal<TTestSource>();
+    auto *line = Signal<TTestSink>();
+    ASSERT_EQ(line->ConnectSource(channel), 0);
+    group->Add(AsSignal(channel));
+    group->Add(AsSignal(line));
+    group->Sinks().Add(static_cast<ISink *>(line));
+    group->Outputs().Add(static_cast<ISource *>(channel));
+    PChunkItem chunk = Save(group);
+
+    struct TCase
+    {
+        const char *Id;
+        TBytes Bytes;
+    };
+    const TCase cases[] = {
+        {"RIDX", {0xff, 0xff, 0xff, 0x7f, 1, 0, 0, 0}},
+        {"TIDX", {5, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0}},
+        {"TIDX", {1, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0}},
+        {"SIDX", {0xff, 0xff, 0xff, 0xff, 1}},
+        {"CLST", {0x10, 0, 0, 0, 0xfe, 0xff, 0xff, 0xff}},
+        {"RIDX", {}},
+    };
+    for (const TCase &c : cases) {
+        TIFFHelper(IFF, chunk)
+            .Write(TFourChars::FromText(c.Id),
+                   c.Bytes.data(),
+                   static_cast<std::uint32_t>(c.Bytes.size()),
+                   true);
+        TCustomSignalGroup *loaded = NewGroup();
+        (void)loaded->LoadFromIFFStream(IFF, chunk, 0);
+        EXPECT_EQ(loaded->GetSubObjectCount(), 2) << c.Id;
+        if (const TComPtr<ISink> sink = Query<ISink>(loaded->GetSubObject(1).Get())) {
+            (void)sink->DisconnectSources();
+        }
+        loaded->Clear();
+    }
+}
+
+} // namespace
+} // namespace kelvara

@@ -57,18 +57,6 @@ TPanelItemLayout::TPoint TPanelItemLayout::PanelSize() const noexcept
     return {width + 2, height + 2};
 }
 
-std::int32_t TPanelItemLayout::LabelAt(TPoint p) const noexcept
-{
-    for (std::size_t i = 0; i < Labels.size(); ++i) {
-        const TBox &box = Labels[i];
-        if (p.X >= box.Left && p.X < box.Left + box.Width && p.Y >= box.Top
-            && p.Y < box.Top + box.Height) {
-            return static_cast<std::int32_t>(i);
-        }
-    }
-    return -1;
-}
-
 TPanelItemLayout::TPoint TPanelItemLayout::ToPanel(std::int32_t index, TPoint p) const noexcept
 {
     const TBox &box = Labels.at(static_cast<std::size_t>(index));

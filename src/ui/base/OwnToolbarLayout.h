@@ -55,8 +55,6 @@ public:
 
     // Width: the largest Left + Width; height: Top + Height of the last label; each + 2.
     TPoint PanelSize() const noexcept;
-    // The label at a panel position; -1 outside every label.
-    std::int32_t LabelAt(TPoint panelPosition) const noexcept;
     // A position inside label `index` in panel coordinates.
     TPoint ToPanel(std::int32_t index, TPoint labelPosition) const noexcept;
 

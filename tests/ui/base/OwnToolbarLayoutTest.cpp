@@ -36,8 +36,6 @@ TEST_F(PanelItemLayoutTest, StacksLabelsAndSizesThePanel)
     EXPECT_EQ(Layout.PanelSize(), (TPanelItemLayout::TPoint{59, 28}));
     EXPECT_EQ(Updates, 1);
 
-    EXPECT_EQ(Layout.LabelAt({30, 30}), -1);
-    EXPECT_EQ(Layout.LabelAt({5, 14}), 1);
     EXPECT_EQ(Layout.ToPanel(1, {5, 3}), (TPanelItemLayout::TPoint{7, 16}));
 
     Layout.Labels.clear();

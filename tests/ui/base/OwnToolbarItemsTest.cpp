@@ -1,0 +1,118 @@
+#include "ui/base/OwnToolbarItems.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace kelvara {
+namespace {
+
+TEST(OwnToolbarItemsTest, NoShrinkButtonKeepsItsWidestWidth)
+{
+    TSpTBXItemViewerNoShrink button;
+    button.setText("A rather long caption");
+    const int wide = button.sizeHint().width();
+    button.setText("Short");
+    EXPECT_EQ(button.sizeHint().width(), wide);
+    button.setText("An even longer caption than before");
+    EXPECT_GT(button.sizeHint().width(), wide);
+}
+
+// A panel item with two labels, as the instrument toolbars make them.
+class TTwoLabelItem : public TCustomPanelItem
+{
+public:
+    TTwoLabelItem()
+    {
+        BeginUpdate();
+        SetLabelCount(2);
+        SetLabelText(0, "Level");
+        SetLabelText(1, "5 V and more");
+        EndUpdate();
+    }
+    int Updates = 0;
+
+protected:
+    void UpdateBounds() override
+    {
+        ++Updates;
+        TCustomPanelItem::UpdateBounds();
+    }
+};
+
+TEST(OwnToolbarItemsTest, PanelItemStacksItsLabelsOnceItIsPlaced)
+{
+    TTwoLabelItem item;
+    EXPECT_EQ(item.Updates, 1);
+    QToolBar bar;
+    bar.addAction(&item);
+    bar.show();
+    QLabel &first = item.Label(0);
+    QLabel &second = item.Label(1);
+    EXPECT_EQ(first.y(), 0);
+    EXPECT_EQ(second.y(), first.height());
+    EXPECT_EQ(item.Panel().width(), std::max(first.width(), second.width()) + 2 + 2);
+    EXPECT_EQ(item.Panel().height(), first.height() + second.height() + 2);
+
+    std::vector<int> clicks;
+    QPoint popupPos;
+    item.OnLabelClick = [&](TCustomPanelItem &, int index) { clicks.push_back(index); };
+    item.OnLabelContextPopup = [&](TCustomPanelItem &, int index, QPoint pos, bool &handled) {
+        clicks.push_back(index);
+        popupPos = pos;
+        handled = true;
+    };
+    QMouseEvent release(QEvent::MouseButtonRelease,
+                        QPointF(1, 1),
+                        QPointF(1, 1),
+                        Qt::LeftButton,
+                        Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&item.Panel(), &release);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 3));
+    QApplication::sendEvent(&second, &menu);
+    EXPECT_EQ(clicks, (std::vector<int>{-1, 1}));
+    EXPECT_EQ(popupPos, QPoint(7, 3 + first.height()));
+}
+
+TEST(OwnToolbarItemsTest, DestroyedPanelFiresNothing)
+{
+    int events = 0;
+    auto parent = std::make_unique<QWidget>();
+    auto *panel = new TJxSpTBXPanel(parent.get());
+    panel->OnParentChanged = [&](TJxSpTBXPanel &) { ++events; };
+    panel->OnFontChanged = [&](TJxSpTBXPanel &) { ++events; };
+    panel->setFont(QFont("Sans", 21));
+    EXPECT_EQ(events, 1);
+    parent.reset();
+    EXPECT_EQ(events, 1);
+}
+
+TEST(OwnToolbarItemsTest, ComboBoxIsReadyOnceAndRecreatedAfterANewParent)
+{
+    QWidget first;
+    QWidget second;
+    auto *combo = new TJxSpTBXComboBox(&first);
+    int ready = 0;
+    int created = 0;
+    combo->OnReadyToBeFilled = [&](TJxSpTBXComboBox &) { ++ready; };
+    combo->OnCreateWnd = [&](TJxSpTBXComboBox &) { ++created; };
+    first.show();
+    combo->hide();
+    combo->show();
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(created, 1);
+    combo->setParent(&second);
+    second.show();
+    combo->show();
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(created, 2);
+}
+
+} // namespace
+} // namespace kelvara

@@ -74,7 +74,7 @@ TEST(OwnToolbarItemsTest, PanelItemStacksItsLabelsOnceItIsPlaced)
                         Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(&item.Panel(), &release);
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 3));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 3), QPoint(5, 3));
     QApplication::sendEvent(&second, &menu);
     EXPECT_EQ(clicks, (std::vector<int>{-1, 1}));
     EXPECT_EQ(popupPos, QPoint(7, 3 + first.height()));

@@ -1,9 +1,13 @@
 #include "ui/base/OwnToolbarItems.h"
 
+#include "ui/base/TTBOwnMenuItem.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -112,6 +116,46 @@ TEST(OwnToolbarItemsTest, ComboBoxIsReadyOnceAndRecreatedAfterANewParent)
     combo->show();
     EXPECT_EQ(ready, 1);
     EXPECT_EQ(created, 2);
+}
+
+TEST(OwnToolbarItemsTest, MenuItemIsASubMenuExactlyWhileItHasSubItems)
+{
+    TTBOwnMenuItem file;
+    QAction open("Open");
+    QAction recent("Recent");
+    int opened = 0;
+    QObject::connect(&open, &QAction::triggered, [&] { ++opened; });
+    EXPECT_EQ(file.menu(), nullptr);
+    TTBOwnMenuItem *openItem = file.AddSubAction(&open);
+    TTBOwnMenuItem *recentItem = openItem->AddSubAction(&recent);
+    ASSERT_NE(file.menu(), nullptr);
+    EXPECT_NE(openItem->menu(), nullptr);
+    EXPECT_EQ(openItem->text(), "Open");
+    open.setEnabled(false);
+    EXPECT_FALSE(openItem->isEnabled());
+    open.setEnabled(true);
+    openItem->trigger();
+    EXPECT_EQ(opened, 1);
+
+    delete recentItem;
+    EXPECT_EQ(openItem->menu(), nullptr);
+    delete openItem;
+    EXPECT_EQ(file.menu(), nullptr);
+}
+
+TEST(OwnToolbarItemsTest, DropdownComboSplitsTheToolbarButton)
+{
+    QToolBar bar;
+    TTBOwnMenuItem item;
+    QAction sub("Sub");
+    item.AddSubAction(&sub);
+    bar.addAction(&item);
+    auto *button = qobject_cast<QToolButton *>(bar.widgetForAction(&item));
+    ASSERT_NE(button, nullptr);
+    item.SetDropdownCombo(true);
+    EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);
+    item.SetDropdownCombo(false);
+    EXPECT_EQ(button->popupMode(), QToolButton::InstantPopup);
 }
 
 } // namespace

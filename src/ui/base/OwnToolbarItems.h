@@ -1,0 +1,114 @@
+#pragma once
+
+#include "ui/base/OwnToolbarLayout.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QToolButton>
+#include <QWidgetAction>
+
+#include <functional>
+#include <vector>
+
+namespace kelvara {
+
+// A toolbar button whose width never shrinks: a caption that gets shorter keeps the
+// width, a longer one widens it.
+class TSpTBXItemViewerNoShrink : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+    QSize sizeHint() const override;
+
+private:
+    mutable TNoShrinkWidth FWidth;
+};
+
+// A label item with its caption centred and a width that never shrinks.
+class TJxSpTBXLabelItem : public QLabel
+{
+public:
+    explicit TJxSpTBXLabelItem(QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+private:
+    mutable TNoShrinkWidth FWidth;
+};
+
+// A borderless panel that tells its owner about a new parent or font, never while it is
+// being destroyed.
+class TJxSpTBXPanel : public QFrame
+{
+public:
+    explicit TJxSpTBXPanel(QWidget *parent = nullptr);
+    ~TJxSpTBXPanel() override;
+
+    std::function<void(TJxSpTBXPanel &)> OnParentChanged;
+    std::function<void(TJxSpTBXPanel &)> OnFontChanged;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    bool FDestroying = false;
+};
+
+// A toolbar item showing a column of labels on a borderless panel. Subclasses call
+// SetLabelCount once and set the texts between BeginUpdate and EndUpdate, so that the
+// panel is resized once. Clicks and context requests report the label's index (-1 for
+// the panel outside every label) and, for context requests, the position in panel
+// coordinates.
+class TCustomPanelItem : public QWidgetAction
+{
+public:
+    explicit TCustomPanelItem(QObject *parent = nullptr);
+
+    void SetLabelCount(std::int32_t count);
+    std::int32_t LabelCount() const noexcept { return static_cast<std::int32_t>(FLabels.size()); }
+    void SetLabelText(std::int32_t index, const QString &text);
+    void BeginUpdate() noexcept { FLayout.BeginUpdate(); }
+    void EndUpdate() { FLayout.EndUpdate(); }
+
+    TJxSpTBXPanel &Panel() const noexcept { return *FPanel; }
+    QLabel &Label(std::int32_t index) const { return *FLabels.at(static_cast<std::size_t>(index)); }
+
+    std::function<void(TCustomPanelItem &, std::int32_t index)> OnLabelClick;
+    // Sets `handled` to keep the default context menu away.
+    std::function<void(TCustomPanelItem &, std::int32_t index, QPoint panelPos, bool &handled)>
+        OnLabelContextPopup;
+
+protected:
+    // Resizes the panel to its labels.
+    virtual void UpdateBounds();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void PanelChanged();
+    void ReadLabelSizes();
+
+    TJxSpTBXPanel *FPanel;
+    std::vector<QLabel *> FLabels;
+    TPanelItemLayout FLayout;
+};
+
+// A combo box that tells its owner when its list can be filled: OnReadyToBeFilled once,
+// when it is first shown; OnCreateWnd then and whenever it is shown again after a change
+// of parent.
+class TJxSpTBXComboBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+    std::function<void(TJxSpTBXComboBox &)> OnReadyToBeFilled;
+    std::function<void(TJxSpTBXComboBox &)> OnCreateWnd;
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    bool FWindowCreated = false;
+    bool FCreateWndDue = true;
+};
+
+} // namespace kelvara

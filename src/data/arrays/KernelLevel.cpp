@@ -22,7 +22,10 @@ bool KernelLevelSupported(TKernelLevel level) noexcept
         // May run before the run time has set up the processor data (from a static
         // initialiser).
         __builtin_cpu_init();
-        return __builtin_cpu_supports("x86-64-v3");
+        // The level's distinguishing features one by one, as every compiler here can ask
+        // them (not all know the level's name); processors with these have the rest of it.
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
+               && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 #else
         return false;
 #endif

@@ -1,6 +1,7 @@
 #include "generator/model/TFGSettings.h"
 
 #include "instruments/settings/FixedPoint.h"
+#include "instruments/settings/PublishedSettings.h"
 #include "platform/rtl/PublishedMembers.h"
 
 #include <algorithm>
@@ -35,54 +36,54 @@ using S = TFGSettings;
 } // namespace
 
 constexpr TPublishedProperty FGSettingsProperties[] = {
-    PublishedProperty<&S::PublishedRead<&S::GetOutputOn>, &S::SetOutputOn>("OutputOn",
+    published_settings::SettingProperty<&S::GetOutputOn, &S::SetOutputOn>("OutputOn",
                                                                            TypeInfoBoolean),
-    PublishedProperty<&S::PublishedRead<&S::GetEnabled>>("Enabled", TypeInfoLongBool),
-    PublishedProperty<&S::PublishedRead<&S::GetMode>, &S::SetMode>("Mode", TypeInfoGeneratorMode),
-    PublishedProperty<&S::PublishedRead<&S::GetBurstCount>, &S::SetBurstCount>("BurstCount",
+    published_settings::SettingProperty<&S::GetEnabled>("Enabled", TypeInfoLongBool),
+    published_settings::SettingProperty<&S::GetMode, &S::SetMode>("Mode", TypeInfoGeneratorMode),
+    published_settings::SettingProperty<&S::GetBurstCount, &S::SetBurstCount>("BurstCount",
                                                                                TypeInfoInteger),
-    PublishedProperty<&S::PublishedRead<&S::GetBurstCountMax>>("BurstCountMax", TypeInfoCardinal),
-    PublishedProperty<&S::PublishedRead<&S::GetSignalType>, &S::SetSignalType>(
+    published_settings::SettingProperty<&S::GetBurstCountMax>("BurstCountMax", TypeInfoCardinal),
+    published_settings::SettingProperty<&S::GetSignalType, &S::SetSignalType>(
         "SignalType", TypeInfoGeneratorSignalType),
-    PublishedProperty<&S::PublishedRead<&S::GetSignalTypes>>("SignalTypes",
+    published_settings::SettingProperty<&S::GetSignalTypes>("SignalTypes",
                                                              TypeInfoGeneratorSignalTypes),
-    PublishedProperty<&S::PublishedRead<&S::GetFrequency>, &S::SetFrequency>("Frequency",
+    published_settings::SettingProperty<&S::GetFrequency, &S::SetFrequency>("Frequency",
                                                                              TypeInfoDouble),
-    PublishedProperty<&S::PublishedRead<&S::GetPeriod>, &S::SetPeriod>("Period", TypeInfoDouble),
-    PublishedProperty<&S::PublishedRead<&S::GetFrequencyMax>>("FrequencyMax", TypeInfoDouble),
-    PublishedProperty<&S::PublishedRead<&S::GetPeriodMin>>("PeriodMin", TypeInfoDouble),
-    PublishedProperty<&S::PublishedRead<&S::GetAmplitude>, &S::SetAmplitude>("Amplitude",
+    published_settings::SettingProperty<&S::GetPeriod, &S::SetPeriod>("Period", TypeInfoDouble),
+    published_settings::SettingProperty<&S::GetFrequencyMax>("FrequencyMax", TypeInfoDouble),
+    published_settings::SettingProperty<&S::GetPeriodMin>("PeriodMin", TypeInfoDouble),
+    published_settings::SettingProperty<&S::GetAmplitude, &S::SetAmplitude>("Amplitude",
                                                                              TypeInfoDouble),
-    PublishedProperty<&S::PublishedRead<&S::GetAmplitudeMax>>("AmplitudeMax", TypeInfoDouble),
-    PublishedProperty<&S::PublishedRead<&S::GetAmplitudeMin>>("AmplitudeMin", TypeInfoDouble),
-    PublishedProperty<&S::PublishedRead<&S::GetOffset>, &S::SetOffset>("Offset", TypeInfoDouble),
-    PublishedProperty<&S::PublishedRead<&S::GetOffsetMin>>("OffsetMin", TypeInfoDouble),
-    PublishedProperty<&S::PublishedRead<&S::GetOffsetMax>>("OffsetMax", TypeInfoDouble),
-    PublishedProperty<&S::PublishedRead<&S::GetSymmetry>, &S::SetSymmetry>("Symmetry",
+    published_settings::SettingProperty<&S::GetAmplitudeMax>("AmplitudeMax", TypeInfoDouble),
+    published_settings::SettingProperty<&S::GetAmplitudeMin>("AmplitudeMin", TypeInfoDouble),
+    published_settings::SettingProperty<&S::GetOffset, &S::SetOffset>("Offset", TypeInfoDouble),
+    published_settings::SettingProperty<&S::GetOffsetMin>("OffsetMin", TypeInfoDouble),
+    published_settings::SettingProperty<&S::GetOffsetMax>("OffsetMax", TypeInfoDouble),
+    published_settings::SettingProperty<&S::GetSymmetry, &S::SetSymmetry>("Symmetry",
                                                                            TypeInfoPercentage),
-    PublishedProperty<&S::PublishedRead<&S::GetDataSizeArbitrary>, &S::SetDataSizeArbitrary>(
+    published_settings::SettingProperty<&S::GetDataSizeArbitrary, &S::SetDataSizeArbitrary>(
         "DataSizeArbitrary", TypeInfoCardinal),
-    PublishedProperty<&S::PublishedRead<&S::GetDataSizeArbitraryMax>>("DataSizeArbitraryMax",
+    published_settings::SettingProperty<&S::GetDataSizeArbitraryMax>("DataSizeArbitraryMax",
                                                                       TypeInfoCardinal),
-    PublishedProperty<&S::PublishedRead<&S::GetFrequencyMin>>("FrequencyMin", TypeInfoDouble),
-    PublishedProperty<&S::PublishedRead<&S::GetPeriodMax>>("PeriodMax", TypeInfoDouble),
-    PublishedProperty<&S::PublishedRead<&S::GetResolution>>("Resolution", TypeInfoCardinal),
-    PublishedProperty<&S::PublishedRead<&S::GetDataSizeCurrent>>("DataSizeCurrent",
+    published_settings::SettingProperty<&S::GetFrequencyMin>("FrequencyMin", TypeInfoDouble),
+    published_settings::SettingProperty<&S::GetPeriodMax>("PeriodMax", TypeInfoDouble),
+    published_settings::SettingProperty<&S::GetResolution>("Resolution", TypeInfoCardinal),
+    published_settings::SettingProperty<&S::GetDataSizeCurrent>("DataSizeCurrent",
                                                                  TypeInfoCardinal),
-    PublishedProperty<&S::PublishedRead<&S::GetPhase>, &S::SetPhase>("Phase", TypeInfoAngle),
-    PublishedProperty<&S::PublishedRead<&S::GetBurstMode>, &S::SetBurstMode>("BurstMode",
+    published_settings::SettingProperty<&S::GetPhase, &S::SetPhase>("Phase", TypeInfoAngle),
+    published_settings::SettingProperty<&S::GetBurstMode, &S::SetBurstMode>("BurstMode",
                                                                              TypeInfoBurstMode),
-    PublishedProperty<&S::PublishedRead<&S::GetBurstModes>>("BurstModes", TypeInfoBurstModes),
-    PublishedProperty<&S::PublishedRead<&S::GetOutputInvert>, &S::SetOutputInvert>("OutputInvert",
+    published_settings::SettingProperty<&S::GetBurstModes>("BurstModes", TypeInfoBurstModes),
+    published_settings::SettingProperty<&S::GetOutputInvert, &S::SetOutputInvert>("OutputInvert",
                                                                                    TypeInfoBoolean),
-    PublishedProperty<&S::PublishedRead<&S::GetWidth>, &S::SetWidth>("Width", TypeInfoDouble),
-    PublishedProperty<&S::PublishedRead<&S::GetBurstSampleCount>, &S::SetBurstSampleCount>(
+    published_settings::SettingProperty<&S::GetWidth, &S::SetWidth>("Width", TypeInfoDouble),
+    published_settings::SettingProperty<&S::GetBurstSampleCount, &S::SetBurstSampleCount>(
         "BurstSampleCount", TypeInfoCardinal),
-    PublishedProperty<&S::PublishedRead<&S::GetBurstSampleCountMax>>("BurstSampleCountMax",
+    published_settings::SettingProperty<&S::GetBurstSampleCountMax>("BurstSampleCountMax",
                                                                      TypeInfoCardinal),
-    PublishedProperty<&S::PublishedRead<&S::GetLeadingEdgeTime>, &S::SetLeadingEdgeTime>(
+    published_settings::SettingProperty<&S::GetLeadingEdgeTime, &S::SetLeadingEdgeTime>(
         "LeadingEdgeTime", TypeInfoDouble),
-    PublishedProperty<&S::PublishedRead<&S::GetTrailingEdgeTime>, &S::SetTrailingEdgeTime>(
+    published_settings::SettingProperty<&S::GetTrailingEdgeTime, &S::SetTrailingEdgeTime>(
         "TrailingEdgeTime", TypeInfoDouble),
     PublishedProperty<&S::FOutputValueMin, &S::FOutputValueMin>("OutputValueMin", TypeInfoDouble),
     PublishedProperty<&S::FOutputValueMax, &S::FOutputValueMax>("OutputValueMax", TypeInfoDouble),

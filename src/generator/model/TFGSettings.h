@@ -102,14 +102,6 @@ public:
     double FWidthMin = 0;
     double FWidthMax = 0;
 
-    // Reads `Getter` for the published-property table, whose readers are const; a read goes
-    // through the owner and may fill the cache.
-    template <auto Getter>
-    auto PublishedRead() const
-    {
-        return (const_cast<TFGSettings *>(this)->*Getter)();
-    }
-
 protected:
     // The identifier of IFGSettings is all zero: no query hands it out.
     bool GetInterface(const TGUID &iid, void **obj) noexcept override;

@@ -10,7 +10,7 @@
 #include "instruments/hw/TColorPool.h"
 #include "instruments/hw/TCustomHW.h"
 #include "instruments/settings/FixedPoint.h"
-#include "instruments/settings/PublishedSettings_p.h"
+#include "instruments/settings/PublishedSettings.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
 #include "signals/ISink.h"

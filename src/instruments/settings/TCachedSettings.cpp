@@ -1,6 +1,6 @@
 #include "instruments/settings/TCachedSettings.h"
 
-#include "instruments/settings/PublishedSettings_p.h"
+#include "instruments/settings/PublishedSettings.h"
 
 namespace kelvara {
 

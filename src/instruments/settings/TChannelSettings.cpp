@@ -2,7 +2,7 @@
 
 #include "foundation/PublishedTypes.h"
 #include "instruments/hw/CouplingUnitTexts.h"
-#include "instruments/settings/PublishedSettings_p.h"
+#include "instruments/settings/PublishedSettings.h"
 #include "instruments/settings/ScopeSettingsAccess_p.h"
 
 #include <cmath>

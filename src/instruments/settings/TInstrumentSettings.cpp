@@ -1,7 +1,7 @@
 #include "instruments/settings/TInstrumentSettings.h"
 
 #include "foundation/PublishedTypes.h"
-#include "instruments/settings/PublishedSettings_p.h"
+#include "instruments/settings/PublishedSettings.h"
 #include "instruments/settings/ScopeSettingsAccess_p.h"
 
 namespace kelvara {

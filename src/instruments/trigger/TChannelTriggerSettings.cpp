@@ -2,7 +2,7 @@
 
 #include "foundation/PublishedTypes.h"
 #include "instruments/settings/FixedPoint.h"
-#include "instruments/settings/PublishedSettings_p.h"
+#include "instruments/settings/PublishedSettings.h"
 #include "instruments/trigger/TInstrumentTriggerSettings.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
-#include "instruments/settings/PublishedSettings_p.h"
+#include "instruments/settings/PublishedSettings.h"
 #include "instruments/trigger/TTriggerInputSettings.h"
 #include "instruments/trigger/TriggerTexts.h"
 

@@ -1,6 +1,6 @@
 #include "instruments/trigger/TTriggerInputSettings.h"
 
-#include "instruments/settings/PublishedSettings_p.h"
+#include "instruments/settings/PublishedSettings.h"
 #include "instruments/trigger/TTrigger.h"
 
 namespace kelvara {

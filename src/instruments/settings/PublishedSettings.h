@@ -1,8 +1,8 @@
 #pragma once
 
 // Published properties read through getters that are not const: the typed accessors of
-// settings objects (a read may fill the cache) and the instrument objects that publish
-// alike. Include only in the .cpp file that defines a class's table.
+// settings objects (a read may fill the cache), the generator settings and the instrument
+// objects that publish alike. Include only in the .cpp file that defines a class's table.
 
 #include "platform/rtl/PublishedMembers.h"
 

@@ -309,6 +309,14 @@ std::uint32_t TCustomMSMO::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::ui
     bool parent = true;
     (void)connections->SaveToIFFStream(aIFF, chunk, parent, 0);
 
+    // Over an earlier save the old sub-object containers go, or loading would find both sets.
+    for (PChunkItem child = aChunk->pDeeper; child != nullptr;) {
+        PChunkItem next = child->pLower;
+        if (IsSubObjectChunk(child)) {
+            aIFF->RemoveChunk(child);
+        }
+        child = next;
+    }
     for (const std::int32_t position : positions) {
         IInterface *object = FSubObjects->Objects(position);
         const TComPtr<ISignal> signal = Query<ISignal>(object);

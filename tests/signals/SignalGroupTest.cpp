@@ -49,6 +49,17 @@ public:
         return object;
     }
     TCustomSignalGroup *NewGroup() { return Signal<TCustomSignalGroup>(); }
+    // A group of a channel and a line fed by it.
+    TCustomSignalGroup *ChannelAndLine(TTestSource *&channel, TTestSink *&line)
+    {
+        TCustomSignalGroup *group = NewGroup();
+        channel = Signal<TTestSource>();
+        line = Signal<TTestSink>();
+        EXPECT_EQ(line->ConnectSource(channel), 0);
+        group->Add(static_cast<TCustomSignal *>(channel));
+        group->Add(static_cast<TCustomSignal *>(line));
+        return group;
+    }
     PChunkItem Save(TCustomMSMO *group)
     {
         PChunkItem chunk = IFF->Root();
@@ -157,6 +168,23 @@ TEST_F(SignalGroupTest, PositionsCountASinkContainerThatIsNotSaved)
     ASSERT_EQ(loaded->GetSinkCount(), 1);
     EXPECT_EQ(loaded->GetSink(0).Get(), newLine.Get());
     (void)newLine->DisconnectSources();
+    loaded->Clear();
+}
+
+TEST_F(SignalGroupTest, SavingOverAnEarlierSaveReplacesItsObjects)
+{
+    TTestSource *channel = nullptr;
+    TTestSink *line = nullptr;
+    TCustomSignalGroup *group = ChannelAndLine(channel, line);
+    PChunkItem chunk = Save(group);
+    group->Remove(line->Self());
+    bool parent = false;
+    (void)group->SaveToIFFStream(IFF, chunk, parent, 0);
+
+    TCustomSignalGroup *loaded = NewGroup();
+    (void)loaded->LoadFromIFFStream(IFF, chunk, 0);
+    ASSERT_EQ(loaded->GetSubObjectCount(), 1);
+    EXPECT_TRUE(Query<ISource>(loaded->GetSubObject(0).Get()));
     loaded->Clear();
 }
 
@@ -318,12 +346,9 @@ TEST_F(SignalGroupTest, ACombinerExposesTheEndsThatCrossItsBorderOnceAnUpdateEnd
 
 TEST_F(SignalGroupTest, DamagedPositionChunksLoadWithoutHarm)
 {
-    TCustomSignalGroup *group = NewGroup();
-    auto *channel = Signal<TTestSource>();
-    auto *line = Signal<TTestSink>();
-    ASSERT_EQ(line->ConnectSource(channel), 0);
-    group->Add(AsSignal(channel));
-    group->Add(AsSignal(line));
+    TTestSource *channel = nullptr;
+    TTestSink *line = nullptr;
+    TCustomSignalGroup *group = ChannelAndLine(channel, line);
     group->Sinks().Add(static_cast<ISink *>(line));
     group->Outputs().Add(static_cast<ISource *>(channel));
     PChunkItem chunk = Save(group);

@@ -17,8 +17,23 @@ using iff_detail::LoadU32;
 using iff_detail::Padded;
 using iff_detail::StoreU32;
 
+namespace {
+
+TNotifyEvent gDefaultNewRootHandler;
+TNotifyEvent gDefaultRootOpenedHandler;
+
+} // namespace
+
+void TIFFStream::SetDefaultRootHandlers(TNotifyEvent newRootHandler,
+                                        TNotifyEvent rootOpenedHandler) noexcept
+{
+    gDefaultNewRootHandler = newRootHandler;
+    gDefaultRootOpenedHandler = rootOpenedHandler;
+}
+
 TIFFStream::TIFFStream(TStream *stream, bool ownsStream, bool finalizingAllowed)
-    : TIFFStream(stream, TNotifyEvent(), TNotifyEvent(), ownsStream, finalizingAllowed)
+    : TIFFStream(
+        stream, gDefaultNewRootHandler, gDefaultRootOpenedHandler, ownsStream, finalizingAllowed)
 {}
 
 TIFFStream::TIFFStream(TStream *stream,

@@ -63,7 +63,8 @@ public:
     static constexpr std::int32_t kMaxDepth = 64;
 
     // `stream` is borrowed unless `ownsStream`; finalizing allows closing to trim trailing
-    // free space and add a missing final pad byte.
+    // free space and add a missing final pad byte. Starts with the program-wide root
+    // handlers (SetDefaultRootHandlers).
     TIFFStream(TStream *stream, bool ownsStream, bool finalizingAllowed);
     TIFFStream(TStream *stream,
                TNotifyEvent newRootHandler,
@@ -78,6 +79,11 @@ public:
     void SetFinalizingAllowed(bool value) noexcept { FFinalizingAllowed = value; }
     bool ClearJunkBeforeClosing() const noexcept { return FClearJunkBeforeClosing; }
     void SetClearJunkBeforeClosing(bool value) noexcept { FClearJunkBeforeClosing = value; }
+    // The program-wide root handlers: every stream made afterwards without handlers of its
+    // own starts with them (the program stamps its version into new files this way). Empty
+    // handlers remove them. Set at start-up, before any stream is made.
+    static void SetDefaultRootHandlers(TNotifyEvent newRootHandler,
+                                       TNotifyEvent rootOpenedHandler) noexcept;
     const TNotifyEvent &OnNewRoot() const noexcept { return FOnNewRoot; }
     void SetOnNewRoot(TNotifyEvent handler) noexcept { FOnNewRoot = handler; }
     const TNotifyEvent &OnRootOpened() const noexcept { return FOnRootOpened; }

@@ -616,10 +616,15 @@ std::uint32_t TCustomMIMO::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::ui
 {
     const std::uint32_t result = TSignalInterfaced::SaveData(aIFF, aChunk, dwOptions);
     TIFFHelper(aIFF, aChunk).WriteWordBoolDef(ChunkDeleteOnNoSink, FDeleteOnNoSink, false);
+    // With every input saved beside it, the outputs' samples are computed again after loading.
+    const std::uint32_t outputOptions =
+        (dwOptions & LoadSaveInputsInside) != 0 && GetSourceCount() > 0
+            ? dwOptions | LoadSaveWithoutData
+            : dwOptions;
     for (TCustomBaseOutput *output : OutputSnapshot()) {
         PChunkItem container = aChunk;
         bool parentChunk = true;
-        (void)output->SaveToIFFStream(aIFF, container, parentChunk, dwOptions);
+        (void)output->SaveToIFFStream(aIFF, container, parentChunk, outputOptions);
     }
     return result;
 }

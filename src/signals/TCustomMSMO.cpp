@@ -20,7 +20,6 @@ constexpr TFourChars ChunkOutputPositions = TFourChars::FromText("TIDX");
 constexpr TFourChars ChunkConnections = TFourChars::FromText("CLST");
 constexpr TFourChars ChunkClassID = TFourChars::FromText("CLID");
 constexpr TFourChars GroupRIFF = TFourChars::FromText("RIFF");
-constexpr std::uint32_t LoadSaveAllInputsInside = 0x2000;
 
 bool IsSubObjectChunk(PChunkItem chunk)
 {
@@ -310,11 +309,19 @@ std::uint32_t TCustomMSMO::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::ui
     bool parent = true;
     (void)connections->SaveToIFFStream(aIFF, chunk, parent, 0);
 
+    // Over an earlier save the old sub-object containers go, or loading would find both sets.
+    for (PChunkItem child = aChunk->pDeeper; child != nullptr;) {
+        PChunkItem next = child->pLower;
+        if (IsSubObjectChunk(child)) {
+            aIFF->RemoveChunk(child);
+        }
+        child = next;
+    }
     for (const std::int32_t position : positions) {
         IInterface *object = FSubObjects->Objects(position);
         const TComPtr<ISignal> signal = Query<ISignal>(object);
         const std::uint32_t options =
-            dwOptions | (AllInputsInside(object) ? LoadSaveAllInputsInside : 0);
+            dwOptions | (AllInputsInside(object) ? LoadSaveInputsInside : 0);
         PChunkItem container = aChunk;
         bool parentChunk = true;
         (void)signal->SaveToIFFStream(aIFF, container, parentChunk, options);

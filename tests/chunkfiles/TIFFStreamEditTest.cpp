@@ -31,7 +31,9 @@ class TNewRootCounter : public TObject
 {
 public:
     void NewRoot(TObject *) { ++Count; }
+    void RootOpened(TObject *) { ++Opened; }
     int Count = 0;
+    int Opened = 0;
 };
 
 TEST(TIFFStreamEditTest, BuildsAFormByteByByte)
@@ -215,6 +217,29 @@ TEST(TIFFStreamEditTest, ReplacingRemovesAndListTypesFollowTheirForms)
     iff.ChangeChunkID(list, kIFFListID); // its bytes are read as a container again
     EXPECT_EQ(list->sTypeID, kIFFBlankTypeID);
     EXPECT_TRUE(file.TreeMatchesReopened());
+}
+
+TEST(TIFFStreamEditTest, StreamsMadeAfterTheProgramWideHandlersAreSetStartWithThem)
+{
+    TNewRootCounter counter;
+    TIFFStream::SetDefaultRootHandlers(TNotifyEvent(&counter, &TNewRootCounter::NewRoot),
+                                       TNotifyEvent(&counter, &TNewRootCounter::RootOpened));
+    struct TReset
+    {
+        ~TReset() { TIFFStream::SetDefaultRootHandlers({}, {}); }
+    } reset;
+    {
+        TOpenIFF fresh;
+        fresh.IFF->AddStdChunkIn(fresh.IFF->Root(), kIFFRiffID, ID("DESK"));
+        TOpenIFF existing(Chunk("RIFF", "TEST"));
+    }
+    EXPECT_EQ(counter.Count, 1);
+    EXPECT_EQ(counter.Opened, 1);
+
+    TIFFStream::SetDefaultRootHandlers({}, {});
+    TOpenIFF later;
+    later.IFF->AddStdChunkIn(later.IFF->Root(), kIFFRiffID, ID("DESK"));
+    EXPECT_EQ(counter.Count, 1);
 }
 
 TEST(TIFFStreamEditTest, AddingAtTheTopShiftsTheWholeStream)

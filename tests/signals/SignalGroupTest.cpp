@@ -49,6 +49,17 @@ public:
         return object;
     }
     TCustomSignalGroup *NewGroup() { return Signal<TCustomSignalGroup>(); }
+    // A group of a channel and a line fed by it.
+    TCustomSignalGroup *ChannelAndLine(TTestSource *&channel, TTestSink *&line)
+    {
+        TCustomSignalGroup *group = NewGroup();
+        channel = Signal<TTestSource>();
+        line = Signal<TTestSink>();
+        EXPECT_EQ(line->ConnectSource(channel), 0);
+        group->Add(static_cast<TCustomSignal *>(channel));
+        group->Add(static_cast<TCustomSignal *>(line));
+        return group;
+    }
     PChunkItem Save(TCustomMSMO *group)
     {
         PChunkItem chunk = IFF->Root();
@@ -160,6 +171,23 @@ TEST_F(SignalGroupTest, PositionsCountASinkContainerThatIsNotSaved)
     loaded->Clear();
 }
 
+TEST_F(SignalGroupTest, SavingOverAnEarlierSaveReplacesItsObjects)
+{
+    TTestSource *channel = nullptr;
+    TTestSink *line = nullptr;
+    TCustomSignalGroup *group = ChannelAndLine(channel, line);
+    PChunkItem chunk = Save(group);
+    group->Remove(line->Self());
+    bool parent = false;
+    (void)group->SaveToIFFStream(IFF, chunk, parent, 0);
+
+    TCustomSignalGroup *loaded = NewGroup();
+    (void)loaded->LoadFromIFFStream(IFF, chunk, 0);
+    ASSERT_EQ(loaded->GetSubObjectCount(), 1);
+    EXPECT_TRUE(Query<ISource>(loaded->GetSubObject(0).Get()));
+    loaded->Clear();
+}
+
 TEST_F(SignalGroupTest, TheSignalsInUseLoadAroundAnUnknownClassAndReportIt)
 {
     // The processing object's class is not registered.
@@ -189,6 +217,83 @@ TEST_F(SignalGroupTest, TheSignalsInUseLoadAroundAnUnknownClassAndReportIt)
     ASSERT_EQ(newLine->GetSourceCount(), 1);
     EXPECT_EQ(newLine->GetSource(0).Get(), newChannel.Get());
     EXPECT_EQ(fresh->SkippedClasses(), (std::vector<TGUID>{TCustomMIMO::ClassGUID()}));
+}
+
+// A processing object whose outputs hold four samples.
+class TDataMIMO : public TTestMIMO
+{
+public:
+    std::int64_t GetOutputDataSize(TObject *) override { return 4; }
+    void *GetOutputDataPointer(TObject *) override { return Samples; }
+
+protected:
+    TCustomSignal *NewInstance() const override { return CreateObject<TDataMIMO>(); }
+
+private:
+    double Samples[4] = {1, 2, 3, 4};
+};
+
+// For every processing object's container below the chunk, in file order: whether its
+// outputs' containers hold samples.
+void CollectOutputData(TIFFStream *aIFF, PChunkItem chunk, std::vector<bool> &found)
+{
+    for (PChunkItem child = chunk->pDeeper; child != nullptr; child = child->pLower) {
+        if (child->sTypeID != TFourChars::FromText("MIMO")) {
+            CollectOutputData(aIFF, child, found);
+            continue;
+        }
+        bool data = false;
+        for (PChunkItem output = child->pDeeper; output != nullptr; output = output->pLower) {
+            data = data
+                   || (output->sTypeID == TFourChars::FromText("SRC ")
+                       && aIFF->FindChunkIn(output, TFourChars::FromText("DATA"), 1) != nullptr);
+        }
+        found.push_back(data);
+    }
+}
+
+TEST_F(SignalGroupTest, TheSignalsInUseRoundTripWithoutTheSamplesTheyComputeAgain)
+{
+    GetAvailableSignals().AddLocalSignal(SignalClassOf<TDataMIMO>(), u"Filter", 3, 0);
+    auto *channel = Signal<TTestSource>();
+    auto *mimo = Signal<TDataMIMO>();
+    auto *line = Signal<TTestSink>();
+    auto *outsideChannel = Signal<TTestSource>();
+    auto *fedFromOutside = Signal<TDataMIMO>();
+    ASSERT_EQ(mimo->ConnectSource(channel), 0);
+    ASSERT_EQ(line->ConnectSource(mimo->GetOutput(0).Get()), 0);
+    ASSERT_EQ(fedFromOutside->ConnectSource(outsideChannel), 0);
+    TActiveSignals &list = GetActiveSignals();
+    for (ISignal *signal : {AsSignal(channel), AsSignal(mimo), AsSignal(line)}) {
+        list.Add(signal);
+    }
+    list.Add(AsSignal(fedFromOutside));
+    PChunkItem chunk = IFF->Root();
+    bool parent = true;
+    (void)list.SaveToIFFStream(IFF, chunk, parent, 0);
+
+    std::vector<bool> outputData;
+    CollectOutputData(IFF, chunk, outputData);
+    // Only the object fed from outside the saved list keeps its outputs' samples.
+    EXPECT_EQ(outputData, (std::vector<bool>{false, true}));
+
+    TActiveSignals *fresh = CreateObject<TActiveSignals>();
+    const TComPtr<IInterface> holdFresh(fresh->Self());
+    fresh->OnSignalAdded = TNotifyIUnknown(Fixture(), &SignalGroupTest::Keep);
+    const std::size_t keptBefore = Kept.size();
+    (void)fresh->LoadFromIFFStream(IFF, chunk, 0);
+    ASSERT_EQ(fresh->GetCount(), 4);
+    EXPECT_EQ(Kept.size() - keptBefore, 4u); // each announced
+    const TComPtr<ISource> newChannel = Query<ISource>(fresh->GetSignal(0).Get());
+    auto *newMimo = dynamic_cast<TDataMIMO *>(Query<ISink>(fresh->GetSignal(1).Get()).Get());
+    const TComPtr<ISink> newLine = Query<ISink>(fresh->GetSignal(2).Get());
+    ASSERT_TRUE(newChannel && newMimo && newLine);
+    ASSERT_EQ(newMimo->GetSourceCount(), 1);
+    EXPECT_EQ(newMimo->GetSource(0).Get(), newChannel.Get());
+    ASSERT_EQ(newLine->GetSourceCount(), 1);
+    EXPECT_EQ(newLine->GetSource(0).Get(), newMimo->GetOutput(0).Get());
+    (void)newLine->DisconnectSources();
+    (void)newMimo->DisconnectSources();
 }
 
 TEST_F(SignalGroupTest, ARemovedSubObjectLeavesTheExposedListsAndItsLinkToTheGroup)
@@ -241,12 +346,9 @@ TEST_F(SignalGroupTest, ACombinerExposesTheEndsThatCrossItsBorderOnceAnUpdateEnd
 
 TEST_F(SignalGroupTest, DamagedPositionChunksLoadWithoutHarm)
 {
-    TCustomSignalGroup *group = NewGroup();
-    auto *channel = Signal<TTestSource>();
-    auto *line = Signal<TTestSink>();
-    ASSERT_EQ(line->ConnectSource(channel), 0);
-    group->Add(AsSignal(channel));
-    group->Add(AsSignal(line));
+    TTestSource *channel = nullptr;
+    TTestSink *line = nullptr;
+    TCustomSignalGroup *group = ChannelAndLine(channel, line);
     group->Sinks().Add(static_cast<ISink *>(line));
     group->Outputs().Add(static_cast<ISource *>(channel));
     PChunkItem chunk = Save(group);

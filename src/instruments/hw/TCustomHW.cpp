@@ -12,7 +12,7 @@
 #include "foundation/TJxPropertyObject.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/devices/TDeviceBusyCounter.h"
-#include "instruments/hw/TColorPool.h"
+#include "instruments/hw/ChannelColorPool.h"
 #include "instruments/hw/TCustomChannel.h"
 #include "instruments/settings/TChannelSettings.h"
 #include "platform/rtl/NumberFormat.h"
@@ -625,7 +625,7 @@ void TCustomHW::RemoveChannel(TCustomChannel *channel) noexcept
     }
 }
 
-void TCustomHW::ColorPoolChanged(TObject * /*sender*/)
+void TCustomHW::ColorPoolChanged(TColorPool * /*sender*/)
 {
     for (TCustomChannel *channel : FChannelsObj) {
         if (channel->GetColorMode() == TColorMode::cmAuto) {

@@ -33,3 +33,22 @@ function(kelvara_picture_strips target)
     qt6_add_resources(sources "${qrc}")
     target_sources(${target} PRIVATE ${sources})
 endfunction()
+
+# kelvara_vector_pictures(<target>)
+# Compiles every SVG picture of resources/vectors into <target> as the Qt resource
+# :/vectors/<name>.svg (registered by Q_INIT_RESOURCE(vectors)), loaded by name and drawn at
+# any size at run time.
+function(kelvara_vector_pictures target)
+    find_package(Qt6 REQUIRED COMPONENTS Core)
+    file(GLOB svgs CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/resources/vectors/*.svg")
+    set(entries "")
+    foreach(svg IN LISTS svgs)
+        get_filename_component(name "${svg}" NAME)
+        string(APPEND entries "    <file alias=\"${name}\">${svg}</file>\n")
+    endforeach()
+    set(qrc "${CMAKE_CURRENT_BINARY_DIR}/vectors.qrc")
+    file(CONFIGURE OUTPUT "${qrc}"
+         CONTENT "<RCC>\n  <qresource prefix=\"/vectors\">\n${entries}  </qresource>\n</RCC>\n")
+    qt6_add_resources(sources "${qrc}")
+    target_sources(${target} PRIVATE ${sources})
+endfunction()

@@ -3,11 +3,12 @@
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/SampleRoutines.h"
+#include "common/UnitRoutines.h"
 #include "common/UnitTexts.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
+#include "instruments/hw/ChannelColorPool.h"
 #include "instruments/hw/CouplingUnitTexts.h"
-#include "instruments/hw/TColorPool.h"
 #include "instruments/hw/TCustomHW.h"
 #include "instruments/settings/FixedPoint.h"
 #include "instruments/settings/PublishedSettings.h"
@@ -32,6 +33,7 @@ constexpr TUICategory ClearCategory = 1400;
 constexpr TUICategory SettingsCategory = 4700;
 constexpr std::uint32_t FrequencyUnitID = 0x1000A3;
 constexpr std::uint32_t AmpereUnitID = 0x1000A5;
+constexpr std::uint32_t DivisionUnitID = 0x10029F;
 
 constexpr TFourChars CurrentSettingsID = TFourChars::FromText("SACU");
 constexpr TFourChars NextSettingsID = TFourChars::FromText("SANE");
@@ -623,6 +625,25 @@ void TCustomChannel::NextSettingsChanging(TObject * /*sender*/)
     NextSettingsChanged(pending);
 }
 
+void TCustomChannel::SetRangePerDivision()
+{
+    auto *range =
+        dynamic_cast<TJxPropertyObject *>(InterfaceItems().InterfaceItemObjectOf("Range"));
+    if (!range) {
+        return;
+    }
+    // The range spans eight divisions from its negative to its positive end (ohm ranges
+    // from zero, so eight divisions for the range itself).
+    const TCoupling coupling = FNextSettings->GetCoupling();
+    const double gain[] = {coupling == TCoupling::clOhm ? 0.125 : 0.25};
+    const double offset[] = {0};
+    const WideString unit[] = {
+        UnitToDisplayText(UnitDivide(CouplingUnitText(static_cast<std::int32_t>(coupling)),
+                                     GlobalUnitText(DivisionUnitID),
+                                     /*simplify=*/true))};
+    range->AddAttributeAlternativeRanges(gain, offset, unit, /*bReplaceIfPresent=*/true);
+}
+
 void TCustomChannel::NextSettingsChanged(TSettingMask changes)
 {
     auto &items = InterfaceItems();
@@ -658,6 +679,7 @@ void TCustomChannel::NextSettingsChanged(TSettingMask changes)
             range->AddAttributeFloatMin(FRanges.back(), true);
             range->AddAttributeFloatMax(FRanges.front(), true);
         }
+        SetRangePerDivision();
         items.AttributeChanged("Range", "RangeUnit");
         items.AttributeChanged("Range", "Ranges");
     }

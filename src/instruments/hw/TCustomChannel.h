@@ -155,6 +155,8 @@ private:
     void CurrentSettingsChangedCalled(TObject *sender, TSettingMask changes);
     void NextSettingsChanging(TObject *sender);
     void RegisterSettingItems();
+    // The "Range" item also shows the range per graph division, in the coupling's unit.
+    void SetRangePerDivision();
     void SetNextEnabled(bool value);
     bool OnlyAutoSaveSinks();
 

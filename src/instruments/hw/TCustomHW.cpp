@@ -5,13 +5,14 @@
 #include "common/SeriesRoutines.h"
 #include "common/TextTable.h"
 #include "common/TimeRoutines.h"
+#include "common/UnitRoutines.h"
 #include "common/UnitTexts.h"
 #include "data/arrays/IJXData.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/devices/TDeviceBusyCounter.h"
-#include "instruments/hw/TColorPool.h"
+#include "instruments/hw/ChannelColorPool.h"
 #include "instruments/hw/TCustomChannel.h"
 #include "instruments/settings/TChannelSettings.h"
 #include "platform/rtl/NumberFormat.h"
@@ -412,6 +413,11 @@ void TCustomHW::RegisterSettingItems()
             property->AddAttributeIntMin(1);
         } else if (item.Index == idx::MeasurementTime) {
             property->AddAttributeJxUnit(GlobalUnitText(SecondsUnitID), true);
+            // The screen is ten divisions wide: the time is also shown per division.
+            const double gain[] = {0.1};
+            const double offset[] = {0};
+            const WideString unit[] = {UnitToDisplayText(UnitTimePerDivision)};
+            property->AddAttributeAlternativeRanges(gain, offset, unit, /*bReplaceIfPresent=*/true);
         } else if (item.Index == idx::Resolution) {
             property->AddAttributeJxUnit(GlobalUnitText(BitUnitID), true);
             property->AddAttributeUserDefinedAllowed(false);
@@ -619,7 +625,7 @@ void TCustomHW::RemoveChannel(TCustomChannel *channel) noexcept
     }
 }
 
-void TCustomHW::ColorPoolChanged(TObject * /*sender*/)
+void TCustomHW::ColorPoolChanged(TColorPool * /*sender*/)
 {
     for (TCustomChannel *channel : FChannelsObj) {
         if (channel->GetColorMode() == TColorMode::cmAuto) {

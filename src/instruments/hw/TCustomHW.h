@@ -14,6 +14,7 @@ namespace kelvara {
 
 class IJXData;
 class TCustomChannel;
+class TColorPool;
 
 // Load and save options and results of instruments and channels.
 namespace instrument_load {
@@ -176,7 +177,7 @@ private:
     HRESULT GetNextOwn(TSettingIndex setting, std::int64_t &value);
     void CurrentSettingsChanging(TObject *sender);
     void NextSettingsChanging(TObject *sender);
-    void ColorPoolChanged(TObject *sender);
+    void ColorPoolChanged(TColorPool *sender);
     void RegisterSettingItems();
     void TakeBusyCookie();
 

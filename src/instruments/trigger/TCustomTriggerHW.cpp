@@ -4,9 +4,11 @@
 #include "common/TextTable.h"
 #include "common/UnitTexts.h"
 #include "foundation/InterfaceItemNames.h"
+#include "foundation/TJxInterfaceItemForwarder.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
 #include "instruments/trigger/TriggerTexts.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/Variant.h"
 
 #include <cmath>
@@ -21,6 +23,9 @@ constexpr std::int32_t TriggerInputPathID = 1048715;
 constexpr std::int32_t TriggerOutputPathID = 1049360;
 constexpr TUICategory InstrumentTriggerCategory = 3500;
 constexpr TUICategory TriggerOutputCategory = 3000;
+// Channel trigger items take categories from 3500 down; the forwarded ones lie from here up.
+constexpr TUICategory ChannelTriggerCategoryLow = 3000;
+constexpr std::uint32_t ChannelTextID = 0x100060;
 constexpr std::uint32_t SamplesTextID = 0x10006A;
 constexpr std::uint32_t SecondsUnitID = 0x1000A2;
 constexpr std::uint32_t ExternalTextID = 0x10008D;
@@ -191,6 +196,7 @@ void TCustomTriggerHW::CreateSubObjects()
         ->SetOnChanging(TNotifyEvent(this, &TCustomTriggerHW::InstrumentTriggerChanging));
     auto &items = InterfaceItems();
     if (FTriggerInputs) {
+        ForwardChannelTriggerItems();
         const std::uint32_t product = GetProductID();
         for (std::int32_t i = 0; i < FTriggerInputs->GetCount(); ++i) {
             TTriggerInput &input = *FTriggerInputs->GetInputObject(i);
@@ -218,6 +224,31 @@ void TCustomTriggerHW::CreateSubObjects()
         }
     }
     RegisterInstrumentTriggerItems();
+}
+
+void TCustomTriggerHW::ForwardChannelTriggerItems()
+{
+    const WideString channelText = EnglishTexts.GetItem(ChannelTextID);
+    for (std::int32_t c = 0; c < GetChannelCount(); ++c) {
+        const auto channelItems = Query<IJxInterfaceItemList>(GetChannel(c).Get());
+        if (!channelItems) {
+            continue;
+        }
+        const std::string prefix = PathPrefix(TriggerInputPathID, channelText + IntToStr(c + 1));
+        const std::int32_t count = channelItems->GetCount();
+        for (std::int32_t k = 0; k < count; ++k) {
+            const TComPtr<IJxInterfaceItem> item = channelItems->GetInterfaceItem(k);
+            const TUICategory category = item->GetCategory();
+            if (category < ChannelTriggerCategoryLow || category > InstrumentTriggerCategory) {
+                continue;
+            }
+            TComPtr<IJxInterfaceItem> forwarder = CreateItemForwarder(item.Get(), nullptr, prefix);
+            if (forwarder) {
+                InterfaceItems().RegisterForwardInterfaceItem(forwarder.Get());
+                FChannelItemForwarders.push_back(std::move(forwarder));
+            }
+        }
+    }
 }
 
 void TCustomTriggerHW::RegisterInstrumentTriggerItems()

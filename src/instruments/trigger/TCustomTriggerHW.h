@@ -89,10 +89,15 @@ private:
     HRESULT CheckTriggerPart(std::int32_t index, std::int64_t *value) const noexcept;
     void InstrumentTriggerChanging(TObject *sender);
     void RegisterInstrumentTriggerItems();
+    // Shows the trigger items of every channel in the instrument's list, under the trigger
+    // inputs' path and the channel's English short name with its number ("Ch1").
+    void ForwardChannelTriggerItems();
 
     TOwned<TInstrumentTrigger> FTrig;
     TUICategory FUICategoryTriggerSource = 3500;
     std::vector<std::unique_ptr<TTriggerItems>> FInputItems;
+    // The list holds its forwarded items weakly; these references keep them.
+    std::vector<TComPtr<IJxInterfaceItem>> FChannelItemForwarders;
 };
 
 } // namespace kelvara

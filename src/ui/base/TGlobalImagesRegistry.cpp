@@ -7,6 +7,7 @@
 namespace kelvara {
 
 const TImageListInfo ObjectImagesListID{"ImgObjectsPNG", {16, 24, 32, 96}, 95};
+const TImageListInfo ImgGraphToolbarPNG{"ImgGraphToolbarPNG", {16, 24, 32, 96}, 24};
 
 TGlobalImagesRegistry::~TGlobalImagesRegistry() = default;
 

@@ -24,6 +24,8 @@ struct TImageListInfo
 // The object pictures: "ImgObjectsPNG" in 16, 24, 32 and 96, 95 pictures; the fixed
 // pictures at the start of every global image list.
 extern const TImageListInfo ObjectImagesListID;
+// The graph toolbar pictures: "ImgGraphToolbarPNG" in 16, 24, 32 and 96, 24 pictures.
+extern const TImageListInfo ImgGraphToolbarPNG;
 
 // Makes one picture on request; its ID tells generators of the same picture apart.
 class TCustomImageGenerator

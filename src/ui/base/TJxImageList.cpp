@@ -22,24 +22,6 @@ namespace {
 
 constexpr std::array<std::int32_t, 4> StandardHeights{16, 24, 32, 96};
 
-// The key colour of the top-left pixel made transparent, once, as the picture is loaded.
-QImage WithKeyTransparent(QImage image)
-{
-    image = image.convertToFormat(QImage::Format_ARGB32);
-    if (image.isNull()) {
-        return image;
-    }
-    const QRgb key = image.pixel(0, 0);
-    if (qAlpha(key) == 0) {
-        return image;
-    }
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        std::replace(line, line + image.width(), key, QRgb{0});
-    }
-    return image;
-}
-
 // The resource path of a strip name without regard to case; empty when there is none.
 QString FindPictureResource(const std::string &resName)
 {
@@ -141,6 +123,31 @@ void TJxImageList::AddImage(const QImage &image)
     FImages.push_back(image);
 }
 
+void TJxImageList::ReplaceImage(std::int32_t index, const QImage &image)
+{
+    if (index < 0 || index >= Count()) {
+        throw EListError();
+    }
+    FImages[static_cast<std::size_t>(index)] = image;
+}
+
+QImage ImageWithKeyTransparent(QImage image)
+{
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull()) {
+        return image;
+    }
+    const QRgb key = image.pixel(0, 0);
+    if (qAlpha(key) == 0) {
+        return image;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        std::replace(line, line + image.width(), key, QRgb{0});
+    }
+    return image;
+}
+
 void TPNGImageList::SetListID(const TImageListInfo &value)
 {
     if (value.sName != FListID.sName || value.narSizes != FListID.narSizes) {
@@ -240,7 +247,7 @@ QImage LoadPNGResourceBitmap(const std::string &resName)
     if (path.isEmpty() || image.isNull()) {
         throw EResNotFound("Resource " + resName + " not found");
     }
-    return WithKeyTransparent(image);
+    return ImageWithKeyTransparent(image);
 }
 
 QImage LoadPNGResourceBitmapOfSize(const std::string &name, std::int32_t height)

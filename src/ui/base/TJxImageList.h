@@ -50,6 +50,8 @@ public:
     // Appends the strip cut into pictures of the list's width.
     void AddStrip(const QImage &strip);
     void AddImage(const QImage &image);
+    // Puts `image` in place of picture `index`; EListError outside the list.
+    void ReplaceImage(std::int32_t index, const QImage &image);
     void Clear() noexcept { FImages.clear(); }
 
     // Fired after every rebuild caused by a size change.
@@ -121,6 +123,10 @@ TJxImageListList &InstrumentToolbarImageLists();
 TJxImageListList &GeneratorToolbarImageLists();
 // The tool pictures take the size, menu pictures the same size but at most 24.
 void SetToolbarImageSize(std::int32_t size);
+
+// The image as 32-bit ARGB with every pixel of its top-left pixel's colour transparent
+// (nothing more when that pixel is transparent already).
+QImage ImageWithKeyTransparent(QImage image);
 
 // The picture strip ResName (case ignored) with the key colour of its top-left pixel made
 // transparent. Raises EResNotFound when there is none.

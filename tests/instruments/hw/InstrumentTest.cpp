@@ -1,6 +1,8 @@
 #include "chunkfiles/ChunkTestSupport.h"
 #include "common/RangeVariant.h"
+#include "foundation/AttributeAccess.h"
 #include "foundation/IJxInterfaceItem.h"
+#include "foundation/IJxProperty.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/TextTablesFixture.h"
@@ -8,9 +10,9 @@
 #include "instruments/hw/TestInstrument.h"
 #include "signals/SignalFlags.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
+#include <tuple>
 
 namespace kelvara::test {
 namespace {
@@ -157,6 +159,46 @@ TEST_F(InstrumentTest, ItemsExistForWritableSettingsAndFollowTheMasks)
     instrument->Report(sgNext, -1, 2);
     EXPECT_FALSE(enabled("DataSize"));
     EXPECT_TRUE(enabled("Mode"));
+}
+
+// The first alternative range of an item: gain, offset and unit.
+std::tuple<double, double, WideString> PerDivision(TJxInterfaceItemListObject &items,
+                                                   const char *name)
+{
+    std::vector<double> gains;
+    std::vector<double> offsets;
+    std::vector<WideString> units;
+    const auto property = Query<IJxProperty>(items.InterfaceItemOf(name).Get());
+    if (!property || !GetAttributeAlternativeRanges(property.Get(), gains, offsets, units)
+        || gains.size() != 1) {
+        return {};
+    }
+    return {gains[0], offsets[0], units[0]};
+}
+
+TEST_F(InstrumentTest, MeasurementTimeAndRangeAreAlsoShownPerDivision)
+{
+    auto instrument = MakeHeld<TTestInstrument>(1);
+    EXPECT_EQ(PerDivision(instrument->InterfaceItems(), "MeasurementTime"),
+              std::make_tuple(0.1, 0.0, WideString(u"s/div")));
+
+    auto &items = instrument->ChannelObject(0)->InterfaceItems();
+    struct TCase
+    {
+        std::int64_t CouplingBit;
+        double Gain;
+        const char16_t *Unit;
+    };
+    // The display follows the range list, which a coupling change brings along.
+    const TCase cases[] = {{1, 0.25, u"V/div"}, {16, 0.125, u"\u03A9/div"}, {8, 0.25, u"A/div"}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.CouplingBit);
+        instrument->Value(sgNext, 0, 7) = c.CouplingBit;
+        instrument->Value(sgNext, 0, 9) = std::int64_t{2} << 32;
+        instrument->Value(sgNext, 0, 10) = 1;
+        instrument->Report(sgNext, 0, (1u << 7) | (1u << 9) | (1u << 10));
+        EXPECT_EQ(PerDivision(items, "Range"), std::make_tuple(c.Gain, 0.0, WideString(c.Unit)));
+    }
 }
 
 TEST_F(InstrumentTest, ChannelsRouteWithTheirNumber)

@@ -6,7 +6,10 @@
 #include "instruments/TextTablesFixture.h"
 #include "instruments/trigger/TestTriggerInstrument.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace kelvara::test {
 namespace {
@@ -95,6 +98,44 @@ TEST_F(TriggerSystemTest, TriggerItemCategoriesCountDownAcrossChannelsAndInputs)
     EXPECT_EQ(category(items, "1048715.EXT2.Kind"), 3453);
     EXPECT_NE(items.InterfaceItemOf("1049360.EXT1.Enabled"), nullptr);
     EXPECT_NE(items.InterfaceItemOf("PreSamples"), nullptr);
+}
+
+// The names of the forwarded items of an instrument: those behind its own items.
+std::vector<std::string> ForwardedItemNames(TJxInterfaceItemListObjectForward &items)
+{
+    std::vector<std::string> names;
+    const std::int32_t own = items.TJxInterfaceItemListObject::GetCount();
+    for (std::int32_t k = own; k < items.GetCount(); ++k) {
+        names.push_back(items.GetInterfaceItem(k)->GetItemName());
+    }
+    return names;
+}
+
+TEST_F(TriggerSystemTest, ChannelTriggerItemsAreForwardedUnderTheTriggerInputsPath)
+{
+    auto instrument = MakeHeld<TTestTriggerInstrument>(2, 1, 0);
+    auto &items = instrument->InterfaceItems();
+    const std::vector<std::string> names = ForwardedItemNames(items);
+    // Eleven trigger items per channel, nothing of the channels' other items.
+    ASSERT_EQ(names.size(), 22u);
+    EXPECT_EQ(names.front(), "1048715.Ch1.Used");
+    EXPECT_EQ(names[11], "1048715.Ch2.Used");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "1048715.Ch2.Level"), 1);
+
+    // The forwarded item reads and writes the channel's trigger and follows its state.
+    const std::int32_t own = items.TJxInterfaceItemListObject::GetCount();
+    const auto level = Query<IJxProperty>(items.GetInterfaceItem(own + 14).Get());
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->GetItemName(), "1048715.Ch2.Level");
+    level->SetValue(Variant(0.25));
+    EXPECT_EQ(instrument->TriggerValue(sgNext, 1, 11), Fine / 4);
+    instrument->TriggerValue(sgNext, 1, 1) = ~std::int64_t{1 << 11};
+    instrument->ReportTrigger(sgNext, 1, 2);
+    EXPECT_FALSE(level->GetEnabled());
+
+    // Without trigger inputs nothing is forwarded.
+    auto plain = MakeHeld<TTestTriggerInstrument>(2, 0, 0);
+    EXPECT_TRUE(ForwardedItemNames(plain->InterfaceItems()).empty());
 }
 
 TEST_F(TriggerSystemTest, ChannelPreSamplesFollowItsRatio)

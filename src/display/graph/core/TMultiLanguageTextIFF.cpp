@@ -1,0 +1,74 @@
+#include "display/graph/core/TMultiLanguageTextIFF.h"
+
+#include "chunkfiles/IFFRoutines.h"
+#include "chunkfiles/TIFFHelper.h"
+#include "chunkfiles/TIFFStream.h"
+
+namespace kelvara {
+
+namespace {
+
+constexpr TFourChars TextGroupTypeID = TFourChars::FromText("MLTX");
+
+TFourChars LanguageID32(std::uint32_t languageID) noexcept
+{
+    TFourChars id;
+    for (std::size_t i = 0; i < 4; ++i) {
+        id.Chars[i] = static_cast<char>((languageID >> (8 * i)) & 0xFF);
+    }
+    return id;
+}
+
+} // namespace
+
+std::uint32_t
+TMultiLanguageTextIFF::LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std::uint32_t)
+{
+    FIFF = iff;
+    FChunk = chunk;
+    std::int32_t active = -1;
+    if (iff && chunk) {
+        for (PChunkItem child = chunk->pDeeper; child; child = child->pLower) {
+            WideString text;
+            iff->ReadChunkDataWS(child, text);
+            Append(std::move(text), child->sID.Value());
+            if (child->sID.Value() == ActiveLanguage()) {
+                active = Count() - 1;
+            }
+        }
+    }
+    if (active < 0 && Count() > 0) {
+        SetActive(0, Entries().front().LanguageID);
+    } else {
+        SetActive(active, ActiveLanguage());
+    }
+    return 0;
+}
+
+std::uint32_t TMultiLanguageTextIFF::SaveToIFFStream(TIFFStream *iff,
+                                                     PChunkItem &chunk,
+                                                     bool &parentChunk,
+                                                     std::uint32_t)
+{
+    if (parentChunk) {
+        chunk = iff->AddStdChunkIn(chunk, kIFFRiffID, TextGroupTypeID);
+        parentChunk = false;
+    }
+    TIFFHelper fields(iff, chunk);
+    for (const TEntry &entry : Entries()) {
+        fields.WriteWSDef(LanguageID32(entry.LanguageID), entry.Text, WideString());
+    }
+    return 0;
+}
+
+void TMultiLanguageTextIFF::Save()
+{
+    if (!FIFF || !FChunk) {
+        return;
+    }
+    PChunkItem chunk = FChunk;
+    bool parentChunk = false;
+    SaveToIFFStream(FIFF, chunk, parentChunk, 0);
+}
+
+} // namespace kelvara

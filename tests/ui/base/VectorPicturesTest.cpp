@@ -1,0 +1,162 @@
+#include "ui/base/VectorPictures.h"
+
+#include "platform/gui/SystemColors.h"
+#include "platform/rtl/TMemoryStream.h"
+#include "ui/base/TEMFImageList.h"
+#include "ui/base/TImageGeneratorColoredResourceEMF.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace kelvara {
+namespace {
+
+// A memory stream holding the bytes.
+struct TBytes : TMemoryStream
+{
+    explicit TBytes(const std::string &bytes)
+    {
+        Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    }
+};
+
+std::string BytesOf(TMemoryStream &stream)
+{
+    return std::string(reinterpret_cast<const char *>(stream.Memory()),
+                       static_cast<std::size_t>(stream.Size()));
+}
+
+constexpr TRGBBytes Key{0x10, 0x20, 0x30};
+
+TEST(VectorPicturesTest, ColourBytesAreFoundAndReplacedEverywhere)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::string Data;
+        bool Replaced;
+        std::string After;
+    };
+    const std::string key = "\x10\x20\x30";
+    const TCase cases[] = {
+        {"at the last three bytes", "ab" + key, true, "ab\xAA\xBB\xCC"},
+        {"starting in the last two bytes", "abc\x10\x20", false, "abc\x10\x20"},
+        {"twice, the second behind a stray first byte",
+         key + "x" + "\x10\x10\x20\x30",
+         true,
+         "\xAA\xBB\xCCx\x10\xAA\xBB\xCC"},
+        {"none", "abcdef", false, "abcdef"},
+        {"empty", "", false, ""},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBytes stream(c.Data);
+        stream.SetPosition(1);
+        EXPECT_EQ(ReplaceRGB(stream, Key, 0xCCBBAA), c.Replaced);
+        EXPECT_EQ(BytesOf(stream), c.After);
+        EXPECT_EQ(stream.Position(), 1);
+    }
+    TBytes stream("xx" + key + key);
+    EXPECT_EQ(FindRGB(stream, Key, 0), 2);
+    EXPECT_EQ(FindRGB(stream, Key, 3), 5);
+    EXPECT_EQ(FindRGB(stream, Key, 6), -1);
+    WriteRGB(stream, 0, 0x00FF0102);
+    EXPECT_EQ(BytesOf(stream).substr(0, 3), "\x02\x01\xFF");
+}
+
+TEST(VectorPicturesTest, SvgKeyColourIsReplacedAsTheDocumentWritesIt)
+{
+    TBytes stream(R"(<a fill="#102030"/><b stroke="#10203a"/><c x="#10203")");
+    EXPECT_TRUE(ReplaceSVGColor(stream, Key, 0x0000FF));
+    EXPECT_EQ(BytesOf(stream), R"(<a fill="#FF0000"/><b stroke="#10203a"/><c x="#10203")");
+
+    const TRGBBytes old[] = {RGBBytesOf(TImageGeneratorColoredResourceEMF::KeyColor)};
+    const TColor red[] = {0x0000FF};
+    const auto recoloured = LoadRecolouredEMFResource("EMF_MISCCOLORED_LINE", old, red);
+    ASSERT_TRUE(recoloured);
+    EXPECT_NE(recoloured->find("#FF0000"), std::string::npos);
+    EXPECT_EQ(recoloured->find("#1E3C5A"), std::string::npos);
+    EXPECT_FALSE(LoadRecolouredEMFResource("EMF_MISCCOLORED_LINE", old, {}));
+    EXPECT_THROW(LoadEMFResource("EMF_NO_SUCH_PICTURE"), EResNotFound);
+}
+
+TEST(VectorPicturesTest, ColouredGeneratorDrawsInItsColourAndSharesItsPicture)
+{
+    TImageGeneratorColoredResourceEMF red("EMF_MISCCOLORED_SQUAREROUNDED", 0x0000FF);
+    EXPECT_EQ(red.GetID(), "EMF_MISCCOLORED_SQUAREROUNDED_000000FF");
+    const QImage square = red.GetImage(32, 32);
+    ASSERT_EQ(square.size(), QSize(32, 32));
+    EXPECT_EQ(qAlpha(square.pixel(0, 0)), 0);
+    EXPECT_EQ(square.pixel(16, 16), qRgb(255, 0, 0));
+
+    TImageGeneratorColoredResourceEMF own("EMF_MISCCOLORED_SQUAREROUNDED",
+                                          TImageGeneratorColoredResourceEMF::DefaultColor);
+    EXPECT_EQ(own.GetImage(32, 32).pixel(16, 16), qRgb(0x1E, 0x3C, 0x5A));
+    EXPECT_THROW(TImageGeneratorColoredResourceEMF("EMF_NO_SUCH", 0).GetImage(8, 8), EResNotFound);
+
+    InitializeGlobalImages();
+    const std::int32_t first = GlobalImages().IndexOf(
+        std::make_unique<TImageGeneratorColoredResourceEMF>("EMF_MISCCOLORED_LINE", 0x0000FF));
+    EXPECT_EQ(GlobalImages().IndexOf(std::make_unique<TImageGeneratorColoredResourceEMF>(
+                  "EMF_MISCCOLORED_LINE", 0x0000FF)),
+              first);
+    EXPECT_NE(GlobalImages().IndexOf(std::make_unique<TImageGeneratorColoredResourceEMF>(
+                  "EMF_MISCCOLORED_LINE", 0x00FF00)),
+              first);
+    FinalizeGlobalImages();
+}
+
+TEST(VectorPicturesTest, ImageListRendersItsNamesAgainOnEveryChange)
+{
+    TEMFImageList list;
+    std::vector<std::int32_t> loaded;
+    list.OnBeforeLoadEMF = [&](TEMFImageList &, std::int32_t index, TMemoryStream &emf) {
+        loaded.push_back(index);
+        ReplaceSVGColor(emf, RGBBytesOf(TImageGeneratorColoredResourceEMF::KeyColor), 0x00FF00);
+    };
+    list.SetResourceNamesText(
+        "EMF_MISCCOLORED_LINE;EMF_MISCCOLORED_SQUAREROUNDED;EMF_CONNECTORS_BNC");
+    EXPECT_EQ(list.ResourceNames().size(), 3u);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Image(1).size(), QSize(16, 16));
+    EXPECT_EQ(list.Image(1).pixel(8, 8), qRgb(0, 255, 0));
+    EXPECT_EQ(qAlpha(list.Image(1).pixel(0, 0)), 0);
+
+    list.SetSize(40, 40);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Image(2).size(), QSize(40, 40));
+    EXPECT_EQ(loaded, (std::vector<std::int32_t>{0, 1, 2, 0, 1, 2}));
+
+    list.OnBeforeLoadEMF = {};
+    list.Refresh(1);
+    list.Refresh(3);
+    EXPECT_EQ(list.Image(1).pixel(20, 20), qRgb(0x1E, 0x3C, 0x5A));
+    EXPECT_EQ(list.Image(0).pixel(0, 0), qRgba(0, 0, 0, 0));
+    EXPECT_THROW(list.SetResourceNamesText("EMF_NO_SUCH"), EResNotFound);
+}
+
+TEST(VectorPicturesTest, GraphToolbarStripsHoldTwentyFourPictures)
+{
+    TPNGImageList list;
+    list.SetSize(16, 16);
+    list.SetListID(ImgGraphToolbarPNG);
+    EXPECT_EQ(list.Count(), ImgGraphToolbarPNG.nImageCount);
+    EXPECT_EQ(list.Count(), 24);
+}
+
+TEST(VectorPicturesTest, ControlImageGoesToTheClipboardAtItsClientSize)
+{
+    QWidget control;
+    control.resize(37, 21);
+    control.setAutoFillBackground(true);
+    CopyControlImageToClipboard(control);
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(37, 21));
+}
+
+} // namespace
+} // namespace kelvara

@@ -1,6 +1,7 @@
 #include "instruments/InstrumentsRegistration.h"
 
 #include "foundation/EnumItemInfo.h"
+#include "instruments/combined/TI2CPipeManager.h"
 #include "instruments/devices/TDeviceBusyCounter.h"
 #include "instruments/devices/TDevicesBusyPreventSleep.h"
 #include "instruments/settings/HWInterfaces.h"
@@ -61,10 +62,12 @@ void RegisterInstruments()
             std::make_unique<TDevicesBusyPreventSleep>(*Globals.BusyCounter, *Globals.KeepAwake);
         Globals.ControlDefaults = std::make_unique<TControlDefaultSettings>();
     }
+    (void)GetI2CPipeManager();
 }
 
 void UnregisterInstruments() noexcept
 {
+    FreeI2CPipeManager();
     Globals.ControlDefaults.reset();
     Globals.PreventSleep.reset();
     Globals.KeepAwake.reset();

@@ -8,7 +8,8 @@ class TDeviceBusyCounter;
 // Start-up of the instrument model, called once the text tables are loaded: registers the
 // display texts of the settings and trigger enumerations (and the display order of the
 // trigger kinds) and makes the process-wide objects (the busy counter with its sleep
-// prevention, the control defaults). Calling it again keeps the objects made before.
+// prevention, the control defaults, the I2C pipe manager). Calling it again keeps the objects made
+// before.
 void RegisterInstruments();
 // Shutdown: frees the process-wide objects, the sleep prevention before the counter. No
 // cookie of the counter may be alive then.

@@ -24,6 +24,16 @@ std::string LittleEndian64(std::uint64_t value)
     return bytes;
 }
 
+// A chunk stream over `stream` with the program's root handlers.
+TIFFStream *StreamWithRootHandlers(TMemoryStream &stream)
+{
+    return CreateObject<TIFFStream>(&stream,
+                                    TNotifyEvent(&FakeClass(), &TFakeClass::NewIFFRoot),
+                                    TNotifyEvent(&FakeClass(), &TFakeClass::IFFRootOpened),
+                                    false,
+                                    false);
+}
+
 class TFakeClassTest : public ::testing::Test
 {
 protected:
@@ -37,13 +47,7 @@ protected:
         TMemoryStream stream;
         stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
         stream.SetPosition(0);
-        TIFFStream *iff =
-            CreateObject<TIFFStream>(&stream,
-                                     TNotifyEvent(&FakeClass(), &TFakeClass::NewIFFRoot),
-                                     TNotifyEvent(&FakeClass(), &TFakeClass::IFFRootOpened),
-                                     false,
-                                     false);
-        iff->Free();
+        StreamWithRootHandlers(stream)->Free();
     }
 
     testing::TScriptedDialogs Dialogs;
@@ -52,12 +56,7 @@ protected:
 TEST_F(TFakeClassTest, ANewFileStartsItsRootFormWithTheProgramVersion)
 {
     TMemoryStream stream;
-    TIFFStream *iff =
-        CreateObject<TIFFStream>(&stream,
-                                 TNotifyEvent(&FakeClass(), &TFakeClass::NewIFFRoot),
-                                 TNotifyEvent(&FakeClass(), &TFakeClass::IFFRootOpened),
-                                 false,
-                                 false);
+    TIFFStream *iff = StreamWithRootHandlers(stream);
     iff->AddStdChunkIn(iff->Root(), kIFFRiffID, TFourChars::FromText("DESK"));
     iff->Free();
     std::string bytes(static_cast<std::size_t>(stream.Size()), '\0');

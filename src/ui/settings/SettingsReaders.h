@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/rtl/WideString.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace kelvara {
+
+class TMemIniFile;
+
+// The readers through which start-up, the main window and the instrument code read the
+// settings that the settings pages edit. Each reader acquires the shared application ini and
+// releases it again (GetAppIni, ReleaseAppIni). Main thread.
+
+// [ApplicationGeneral] "Multiple instances", default false.
+bool ReadMultipleInstances();
+// [ApplicationGeneral] "Default command line" when "Use default command line" is true,
+// otherwise empty.
+WideString ReadDefaultCommandLine();
+
+// When the object tree is shown, and whether a loaded setting file may decide otherwise.
+enum class TShowObjectTree : std::uint8_t {
+    sotAlways,
+    sotAlwaysSetFileOverrides,
+    sotNeverSetFileOverrides,
+    sotNever,
+};
+// The text stored for a value: "Always", "Always, setting file overrides", "Never, setting
+// file overrides", "Never".
+std::u16string_view ShowObjectTreeText(TShowObjectTree value) noexcept;
+// [ApplicationGeneral] "Show object tree" of `ini`: one of the four texts exactly; else a
+// Boolean text as an older version stored it (true: always, setting file overrides; false:
+// never, setting file overrides); anything else, and no value, gives never, setting file
+// overrides.
+TShowObjectTree DecodeShowObjectTree(const TMemIniFile &ini);
+TShowObjectTree ReadShowObjectTree();
+
+// [AutoFiles] "AutoSaveDesktop" and "AutoLoadLastAutoSavedDesktop", default false.
+bool ReadAutoSaveDesktop();
+bool ReadAutoLoadLastAutoSavedDesktop();
+
+// Whether [CheckForUpdates] and [UsageStatistics] hold a value "Enabled" (whatever it is).
+bool IsCheckForUpdatesStored();
+bool IsUsageStatisticsStored();
+// Their values, default false.
+bool ReadCheckForUpdates();
+bool ReadUsageStatistics();
+// [UsageStatistics] "Id"; when empty, a new GUID text without braces is stored there and
+// the ini written to disk (a failure to write is ignored). Empty when no GUID could be made.
+WideString GetUsageStatisticsId();
+
+// Whether a device starts after a setting or desktop file was loaded.
+enum class TDeviceLoadStart : std::uint8_t { dlsNever, dlsAlways, dlsKeepState, dlsLoadState };
+// "never", "always", "keepstate", "loadstate".
+std::u16string_view DeviceLoadStartText(TDeviceLoadStart value) noexcept;
+// The value whose text equals `text` exactly; dlsNever for any other text.
+TDeviceLoadStart ParseDeviceLoadStart(std::u16string_view text) noexcept;
+
+// "Init file" of the section when "Init with file" is true, otherwise empty.
+WideString ReadInitFile(std::u16string_view section);
+bool ReadStartAfterOpening(std::u16string_view section, bool defaultValue);
+TDeviceLoadStart ReadStartAfterLoad(std::u16string_view section, TDeviceLoadStart defaultValue);
+
+// The oscilloscope loading settings, section "Instrument".
+WideString ReadInstrumentInitFile();
+bool InstrumentStartAfterOpening();
+TDeviceLoadStart InstrumentStartAfterLoad();
+// "Instruments in graph" (default 2) and "Channels in graph" (default 4).
+std::int32_t ReadInstrumentsInGraph();
+std::int32_t ReadChannelsInGraph();
+// "Auto create combi instruments", default true.
+bool ReadAutoCreateCombiInstruments();
+
+// The generator loading settings, section "Generator".
+WideString GeneratorInitFile();
+// Default false.
+bool GeneratorStartAfterOpening();
+// "Start after load" as an index: never 0, always 1, keepstate 2, loadstate 3 (the default);
+// an unknown text gives 0.
+std::int32_t GeneratorStartAfterLoad();
+
+} // namespace kelvara

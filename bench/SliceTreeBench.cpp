@@ -25,14 +25,18 @@ CutSlices(IArrayNewOf<double> *root, std::int64_t count, std::int64_t length)
     return slices;
 }
 
-// Cuts N slices, keeps them all alive, then releases them; the counter is the time per slice.
-void KeepSlicesAlive(benchmark::State &state, std::int64_t length)
+// Cuts N slices, keeps them all alive, then releases them, the first or the last first; the
+// counter is the time per slice.
+void KeepSlicesAlive(benchmark::State &state, std::int64_t length, bool lastFirst = false)
 {
     const std::int64_t count = state.range(0);
     auto root = TArrayNew<double>::Create(std::int32_t(count * SliceLength), 0);
     for (auto _ : state) {
         auto slices = CutSlices(root.Get(), count, length);
         benchmark::DoNotOptimize(slices.data());
+        while (lastFirst && !slices.empty()) {
+            slices.pop_back();
+        }
     }
     state.counters["per_slice"] = benchmark::Counter(
         double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -46,6 +50,11 @@ void BM_KeepSlicesAlive(benchmark::State &state)
 void BM_KeepTouchingSlicesAlive(benchmark::State &state)
 {
     KeepSlicesAlive(state, SliceLength);
+}
+
+void BM_KeepTouchingSlicesAliveReleasedLastFirst(benchmark::State &state)
+{
+    KeepSlicesAlive(state, SliceLength, /*lastFirst=*/true);
 }
 
 // One element read through the last of N touching slices (N = 1: through one slice) of a
@@ -64,6 +73,7 @@ void BM_ReadThroughLastTouchingSlice(benchmark::State &state)
 
 BENCHMARK(BM_KeepSlicesAlive)->Arg(100)->Arg(1920)->Arg(20000);
 BENCHMARK(BM_KeepTouchingSlicesAlive)->Arg(100)->Arg(1920)->Arg(20000);
+BENCHMARK(BM_KeepTouchingSlicesAliveReleasedLastFirst)->Arg(100)->Arg(1920)->Arg(20000);
 BENCHMARK(BM_ReadThroughLastTouchingSlice)->Arg(1)->Arg(100)->Arg(1920);
 
 } // namespace

@@ -118,7 +118,7 @@ void TCustomArrayImplicitWrap<S, D>::AfterAttach()
     auto *root = static_cast<TCustomArrayImplicitWrap *>(this->FindRoot());
     const TComPtr<IArrayNewOf<S>> whole =
         root->FPendingSource ? root->FPendingSource : root->CoveringSource();
-    FSource = whole->SliceFromToTyped(this->FLow, this->FHighMax);
+    FSource = whole->SliceFromToTyped(this->FLow, this->NodeHighMax());
 }
 
 // A node about to become a root may cover more than its source (slices filed beneath it
@@ -145,15 +145,15 @@ TComPtr<IArrayNewOf<S>> TCustomArrayImplicitWrap<S, D>::CoveringSource()
     if (FCoverSource) {
         return FCoverSource;
     }
-    if (FSource->GetHigh() >= this->FHighMax || !this->FParent) {
+    if (FSource->GetHigh() >= this->NodeHighMax() || !this->FParent) {
         return FSource;
     }
     auto *root = static_cast<TCustomArrayImplicitWrap *>(this->FindRoot());
     TComPtr<IArrayNewOf<S>> whole = root->CoveringSource();
-    if (whole->GetLow() > this->FLow || whole->GetHigh() < this->FHighMax) {
+    if (whole->GetLow() > this->FLow || whole->GetHigh() < this->NodeHighMax()) {
         return FSource;
     }
-    return whole->SliceFromToTyped(this->FLow, this->FHighMax);
+    return whole->SliceFromToTyped(this->FLow, this->NodeHighMax());
 }
 
 // TCustomArrayConvert<S, D>
@@ -241,7 +241,7 @@ void TArrayGainOffsetTo<S, D>::AfterAttach()
 template <class S, class D>
 void TArrayGainOffsetTo<S, D>::FillExplicit()
 {
-    const std::int64_t count = this->FHighMax - this->FLow + 1;
+    const std::int64_t count = this->NodeHighMax() - this->FLow + 1;
     if (count <= 0) {
         return;
     }
@@ -249,8 +249,8 @@ void TArrayGainOffsetTo<S, D>::FillExplicit()
     const TComPtr<IArrayNewOf<S>> source = this->CoveringSource();
     const std::int64_t sourceLow = source->GetLow();
     const std::int64_t sourceHigh = source->GetHigh();
-    if (sourceLow != this->FLow || sourceHigh < this->FHighMax) {
-        throw EJXDIndexOutOfBounds(this->FHighMax, sourceLow, sourceHigh);
+    if (sourceLow != this->FLow || sourceHigh < this->NodeHighMax()) {
+        throw EJXDIndexOutOfBounds(this->NodeHighMax(), sourceLow, sourceHigh);
     }
     TComPtr<IArrayNewAccessor> accessor = source->GetAccessor();
     ConvertValues(accessor->GetDataPointer(),

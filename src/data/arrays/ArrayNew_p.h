@@ -333,7 +333,7 @@ void TArrayNew<T>::InitRoot(TDynArray<T> initial, std::int64_t nLow)
     }
     this->FLow = nLow;
     this->FHigh = nLow + static_cast<std::int64_t>(FValues->size()) - 1;
-    this->FHighMax = this->FHigh;
+    this->SetHighMax(this->FHigh);
 }
 
 template <class T>
@@ -440,13 +440,13 @@ template <class T>
 void TArrayNew<T>::BeforeDetach()
 {
     auto *root = static_cast<TArrayNew<T> *>(this->FindRoot());
-    const std::int64_t count = std::max<std::int64_t>(this->FHighMax - this->FLow + 1, 0);
+    const std::int64_t count = std::max<std::int64_t>(this->NodeHighMax() - this->FLow + 1, 0);
     auto values = NewDynArray<T>(std::vector<T>(static_cast<std::size_t>(count)));
     // Only what the root really holds is copied (a root shortened under its slices holds
     // less); the rest stays zero.
     const std::int64_t rootHigh = root->FLow + static_cast<std::int64_t>(root->FValues->size()) - 1;
     const std::int64_t from = std::max(this->FLow, root->FLow);
-    const std::int64_t to = std::min(this->FHighMax, rootHigh);
+    const std::int64_t to = std::min(this->NodeHighMax(), rootHigh);
     if (from <= to) {
         auto first = root->FValues->begin() + (from - root->FLow);
         std::copy(first, first + (to - from + 1), values->begin() + (from - this->FLow));
@@ -500,7 +500,7 @@ TComPtr<IArrayNewOf<T>> TCustomArrayImplicit<T>::GetOverSizedExplicit()
         return FExplicitRefOverSized;
     }
     // A range that a 32-bit length cannot count (the unbounded linear axis) has no copy.
-    const std::int64_t count = this->FHighMax - this->FLow + 1;
+    const std::int64_t count = this->NodeHighMax() - this->FLow + 1;
     if (count > std::numeric_limits<std::int32_t>::max()) {
         throw EJXDNegativeLength();
     }
@@ -533,7 +533,7 @@ TComPtr<IArrayNewOf<T>> TCustomArrayImplicit<T>::GetExplicitTyped()
         if (!p->FExplicitRefOverSized || p->FExplicitRefOverSized->GetHigh() < this->FLow) {
             continue;
         }
-        const bool short_ = p->FExplicitRefOverSized->GetHigh() < this->FHighMax;
+        const bool short_ = p->FExplicitRefOverSized->GetHigh() < this->NodeHighMax();
         auto *grand = static_cast<TCustomArrayImplicit<T> *>(p->NodeParent());
         if (short_ && grand && grand->FExplicitRefOverSized) {
             continue; // a copy further up may cover more
@@ -544,7 +544,7 @@ TComPtr<IArrayNewOf<T>> TCustomArrayImplicit<T>::GetExplicitTyped()
         }
         TComPtr<IArrayNewOf<T>> copy = p->GetOverSizedExplicit();
         FExplicitRef.Store(copy->SliceFromToTyped(this->FLow, this->FHigh));
-        FExplicitRefOverSized = copy->SliceFromToTyped(this->FLow, this->FHighMax);
+        FExplicitRefOverSized = copy->SliceFromToTyped(this->FLow, this->NodeHighMax());
         return FExplicitRef.Load();
     }
     TComPtr<IArrayNewOf<T>> copy = GetOverSizedExplicit();
@@ -589,7 +589,7 @@ TArrayShift<T>::TArrayShift(TJxSliceTreeItem *relative,
 {
     this->FLow = FSource->GetLow() - nIndexOffset;
     this->FHigh = FSource->GetHigh() - nIndexOffset;
-    this->FHighMax = this->FHigh;
+    this->SetHighMax(this->FHigh);
 }
 
 template <class T>

@@ -41,7 +41,7 @@ TArrayLinearFloat64::Create(double start, double delta, std::int32_t nLength, st
 void TArrayLinearFloat64::FillExplicit()
 {
     double *values = ExplicitValues();
-    const std::int64_t count = FHighMax - FLow + 1;
+    const std::int64_t count = NodeHighMax() - FLow + 1;
     for (std::int64_t k = 0; k < count; ++k) {
         values[k] = FStart + static_cast<double>(FLow + k) * FDelta;
     }
@@ -53,7 +53,7 @@ TComPtr<TJXVirtualArrayLinearFloat64> TJXVirtualArrayLinearFloat64::Create()
     TComPtr<TJXVirtualArrayLinearFloat64> result(array);
     array->FLow = FixedLow;
     array->FHigh = FixedHigh;
-    array->FHighMax = FixedHigh;
+    array->SetHighMax(FixedHigh);
     return result;
 }
 

@@ -5,7 +5,7 @@ namespace kelvara {
 void TCustomArrayNew::SetLength(std::int32_t nLength)
 {
     FHigh = FLow + nLength - 1;
-    FHighMax = FHigh;
+    SetHighMax(FHigh);
 }
 
 } // namespace kelvara

@@ -93,6 +93,10 @@ bool TJxSliceTreeItem::IsLastChild() const noexcept
 
 TJxSliceTreeItem *TJxSliceTreeItem::InsertSlice(std::int64_t nLow, std::int64_t nHigh)
 {
+    if (TJxSliceTreeItem *r = AppendToChain(nLow, nHigh)) {
+        return r;
+    }
+    FRoot->SettleChain();
     // Siblings neither overlap nor touch, so the only child that can take the request is the
     // last one starting at or below nLow. A child at nLow that ends below nHigh gives way: the
     // new node takes its place and adopts it.
@@ -159,8 +163,79 @@ TJxSliceTreeItem *TJxSliceTreeItem::InsertSlice(std::int64_t nLow, std::int64_t 
     for (TJxSliceTreeItem *m = n; m && m->FHighMax < r->FHighMax; m = m->FParent) {
         m->FHighMax = r->FHighMax;
     }
+    if (r->FChildren.empty() && r->IsLastChild()) {
+        // The start of a chain that touching slices may extend.
+        FRoot->FChainTop = r;
+        FRoot->FChainBottom = r;
+    }
     r->AfterAttach();
     return r;
+}
+
+// Called on a root: hangs [nLow..nHigh] below the bottom of the chain when the general
+// placement would put it there without adopting any node. Such a slice starts inside the
+// bottom (above its low), so the walk from the root would reach the bottom, which has no
+// children; it ends above every node of the chain, whose covered highs it would raise, and at
+// or below the covered high of the chain top's parent, where the raising would stop; and the
+// nodes of the chain have no following siblings to adopt. Answers nil otherwise.
+TJxSliceTreeItem *TJxSliceTreeItem::AppendToChain(std::int64_t nLow, std::int64_t nHigh)
+{
+    TJxSliceTreeItem *bottom = FChainBottom;
+    if (FRoot != this || !bottom || nLow <= bottom->FLow || nLow > bottom->FHighMax + 1
+        || nHigh <= bottom->FHighMax || nHigh > FChainTop->FParent->FHighMax) {
+        return nullptr;
+    }
+    TJxSliceTreeItem *r = bottom->CreateRelative();
+    r->FLow = nLow;
+    r->FHigh = nHigh;
+    r->FHighMax = nHigh;
+    r->FParent = bottom;
+    r->FRoot = this;
+    try {
+        bottom->FChildren.insert(r);
+    } catch (...) {
+        delete r;
+        throw;
+    }
+    r->AddRefNode();
+    bottom->FLastChild = r;
+    bottom->FInChain = true;
+    FChainBottom = r;
+    r->AfterAttach();
+    return r;
+}
+
+// Takes this node, the bottom of its root's chain below the top, out of the chain and the
+// tree: its parent becomes the bottom. Answers false, changing nothing, for any other node.
+bool TJxSliceTreeItem::LeaveChain() noexcept
+{
+    TJxSliceTreeItem *root = FRoot;
+    if (root->FChainBottom != this || root->FChainTop == this) {
+        return false;
+    }
+    TJxSliceTreeItem *parent = FParent;
+    parent->FChildren.clear();
+    parent->FLastChild = nullptr;
+    parent->FInChain = false;
+    parent->FHighMax = parent->FHigh;
+    root->FChainBottom = parent;
+    FParent = nullptr;
+    return true;
+}
+
+// Called on a root: stores the covered high of every node of the chain and forgets it.
+void TJxSliceTreeItem::SettleChain() noexcept
+{
+    TJxSliceTreeItem *bottom = FChainBottom;
+    if (!bottom) {
+        return;
+    }
+    for (TJxSliceTreeItem *m = bottom->FParent; m && m->FInChain; m = m->FParent) {
+        m->FHighMax = bottom->FHighMax;
+        m->FInChain = false;
+    }
+    FChainTop = nullptr;
+    FChainBottom = nullptr;
 }
 
 // Moves the run of m's following siblings that start at or below this node's high + 1 to
@@ -216,6 +291,10 @@ void TJxSliceTreeItem::RefreshHighMax(TJxSliceTreeItem *node, TJxSliceTreeItem *
 
 void TJxSliceTreeItem::BeforeDestruction() noexcept
 {
+    if (LeaveChain()) {
+        return;
+    }
+    FRoot->SettleChain();
     if (!FParent) {
         DetachAsRoots(FChildren.begin(), FChildren.end(), /*keepFirstLock=*/true);
         FChildren.clear();

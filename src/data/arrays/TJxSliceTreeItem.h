@@ -22,6 +22,14 @@ namespace kelvara {
 // walk over its siblings, and every node keeps a pointer to its tree's root, so that a read
 // through a slice costs the same however deep the slice hangs.
 //
+// Touching slices cut in ascending order from the root nest as a chain of only children,
+// each reaching beyond its parent, so that every new one would raise the covered high of all
+// nodes above it. The root therefore remembers the last such chain: a new slice that starts
+// inside its bottom node and reaches beyond it hangs below that node straight away, and the
+// covered high of every node above the bottom (up to the chain's top) is read from the
+// bottom instead of being stored; releasing the bottom shortens the chain. Any other change
+// of the tree first stores the chain's covered highs and forgets the chain.
+//
 // All nodes of a tree share one reader/writer lock; structure changes run under its write
 // lock, reads of the root pointer under its read lock. A cut-loose subtree gets a new lock, so
 // every user of a node's lock checks after getting it that the node still refers to it
@@ -60,7 +68,10 @@ public:
     // Inspection; links and the covered high are stable only under the tree's lock.
     std::int64_t NodeLow() const noexcept { return FLow; }
     std::int64_t NodeHigh() const noexcept { return FHigh; }
-    std::int64_t NodeHighMax() const noexcept { return FHighMax; }
+    std::int64_t NodeHighMax() const noexcept
+    {
+        return FInChain ? FRoot->FChainBottom->FHighMax : FHighMax;
+    }
     TJxSliceTreeItem *NodeParent() const noexcept { return FParent; }
     TJxSliceTreeItem *NodeFirstChild() const noexcept
     {
@@ -109,14 +120,35 @@ protected:
     };
     using TChildren = std::set<TJxSliceTreeItem *, TByLow>;
 
+    // Sets the covered high; on a node in a tree, under its write lock, first stores the
+    // covered highs of the tree's chain.
+    void SetHighMax(std::int64_t value) noexcept
+    {
+        if (FParent || FRoot == this) {
+            FRoot->SettleChain();
+        }
+        FHighMax = value;
+    }
+
     TJxLockRef FLock;
     TJxSliceTreeItem *FParent = nullptr;
     TChildren FChildren;
     std::int64_t FLow = 0;
     std::int64_t FHigh = 0;
-    std::int64_t FHighMax = 0;
 
 private:
+    // Read through NodeHighMax: a node of the root's chain above its bottom stores a stale
+    // value.
+    std::int64_t FHighMax = 0;
+    // On a node above the bottom of its root's chain (see FChainBottom).
+    bool FInChain = false;
+    // On a root: the top and the bottom of its chain, or nil. The top is its parent's last
+    // child, and no node of the chain ends above the parent's covered high; every node of the
+    // chain but the bottom has exactly one child, the next node, which ends above it; the
+    // bottom has no children.
+    TJxSliceTreeItem *FChainTop = nullptr;
+    TJxSliceTreeItem *FChainBottom = nullptr;
+
     std::atomic<bool> FRooted;
     // This node for a root, otherwise the root of its tree; changes under the write lock.
     TJxSliceTreeItem *FRoot;
@@ -125,6 +157,9 @@ private:
     TJxSliceTreeItem *FLastChild = nullptr;
 
     TJxSliceTreeItem *InsertSlice(std::int64_t nLow, std::int64_t nHigh);
+    TJxSliceTreeItem *AppendToChain(std::int64_t nLow, std::int64_t nHigh);
+    bool LeaveChain() noexcept;
+    void SettleChain() noexcept;
     void AdoptTouchingSiblings(TJxSliceTreeItem *m);
     void AdoptChild(TJxSliceTreeItem *child) noexcept;
     bool IsLastChild() const noexcept;

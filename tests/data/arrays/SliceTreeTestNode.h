@@ -25,7 +25,7 @@ public:
         auto *node = new TTestNode(nullptr);
         node->FLow = low;
         node->FHigh = high;
-        node->FHighMax = high;
+        node->SetHighMax(high);
         for (std::int64_t i = low; i <= high; ++i) {
             node->FValues.push_back(ValueOf(i));
         }
@@ -72,7 +72,7 @@ protected:
     {
         auto *root = static_cast<TTestNode *>(FindRoot());
         auto first = root->FValues.begin() + (FLow - root->FLow);
-        FValues.assign(first, first + (FHighMax - FLow + 1));
+        FValues.assign(first, first + (NodeHighMax() - FLow + 1));
     }
 
 private:

@@ -224,7 +224,8 @@ public:
     {
         auto *a = new TTestComputed(nullptr, fills);
         a->FLow = low;
-        a->FHigh = a->FHighMax = high;
+        a->FHigh = high;
+        a->SetHighMax(high);
         return TComPtr<IArrayNewOf<double>>(a);
     }
     double GetItem(std::int64_t nIndex) override { return 2.0 * static_cast<double>(nIndex); }
@@ -235,7 +236,7 @@ protected:
     void FillExplicit() override
     {
         ++*FFills;
-        for (std::int64_t i = FLow; i <= FHighMax; ++i) {
+        for (std::int64_t i = FLow; i <= NodeHighMax(); ++i) {
             ExplicitValues()[i - FLow] = GetItem(i);
         }
     }

@@ -1,6 +1,7 @@
 #include "data/arrays/SliceTreeTestNode.h"
 #include "platform/rtl/Exception.h"
 
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <latch>
@@ -220,6 +221,100 @@ TEST_P(SliceTreeTest, TwentyThousandSlicesStayCheap)
     last = nullptr;
     EXPECT_EQ(FRoot->NodeFirstChild(), nullptr);
     EXPECT_EQ(FRoot->NodeHighMax(), FRoot->NodeHigh());
+}
+
+// Touching slices cut in ascending order nest as a chain; cutting and releasing them, from
+// either end, must not walk the chain (quadratic time under the sanitizers).
+TEST_P(SliceTreeTest, TwentyThousandTouchingSlicesStayCheap)
+{
+    constexpr std::int64_t count = 20000;
+    for (bool lastFirst : {false, true}) {
+        SCOPED_TRACE(lastFirst ? "released last first" : "released first first");
+        FRoot = TTestNode::CreateRoot(O, O + 2 * count + 9);
+        std::vector<Node> slices;
+        for (std::int64_t i = 0; i < count; ++i) {
+            slices.push_back(FRoot->Slice(O + 2 * i, O + 2 * i + 1));
+        }
+        EXPECT_EQ(slices.back()->NodeParent(), slices[count - 2].Get());
+        EXPECT_EQ(slices.front()->NodeHighMax(), O + 2 * count - 1);
+        ExpectTreeValid(FRoot.Get());
+        EXPECT_EQ(slices.back()->Get(O + 2 * count - 1), TTestNode::ValueOf(O + 2 * count - 1));
+        while (slices.size() > 1) {
+            if (lastFirst) {
+                slices.pop_back();
+            } else {
+                slices.erase(slices.begin());
+            }
+        }
+        ExpectTreeValid(FRoot.Get());
+        EXPECT_THAT(ChildRanges(FRoot.Get()), ::testing::SizeIs(1));
+        EXPECT_EQ(slices[0]->NodeHighMax(), slices[0]->NodeHigh());
+        EXPECT_EQ(FRoot->Slice(slices[0]->NodeLow(), slices[0]->NodeHigh()), slices[0]);
+    }
+}
+
+// A chain of touching slices [10..19] to [40..49] cut from the root below a slice [5..70],
+// changed in ways that leave the chain, then extended by [50..59]: the tree stays valid, the
+// covered highs stay right and every node keeps its values.
+TEST_P(SliceTreeTest, ChainOfTouchingSlicesSurvivesEveryChange)
+{
+    using Nodes = std::vector<Node>;
+    struct Case
+    {
+        const char *Name;
+        std::function<void(Node &root, Nodes &chain, Nodes &held)> Change;
+    };
+    const Case cases[] = {
+        {"slice inside the bottom",
+         [&](Node &root, Nodes &, Nodes &held) { held.push_back(Slice(root, 42, 45)); }},
+        {"slice of a middle node",
+         [&](Node &, Nodes &chain, Nodes &held) { held.push_back(Slice(chain[1], 25, 29)); }},
+        {"range of a chain node again",
+         [&](Node &root, Nodes &chain, Nodes &) { EXPECT_EQ(Slice(root, 20, 29), chain[1]); }},
+        {"longer slice at the bottom's low",
+         [&](Node &root, Nodes &, Nodes &held) { held.push_back(Slice(root, 40, 52)); }},
+        {"slice beyond the chain's parent",
+         [&](Node &root, Nodes &, Nodes &held) { held.push_back(Slice(root, 45, 80)); }},
+        {"middle node released",
+         [](Node &, Nodes &chain, Nodes &) { chain.erase(chain.begin() + 1); }},
+        {"top released", [](Node &, Nodes &chain, Nodes &) { chain.erase(chain.begin()); }},
+        {"bottom released", [](Node &, Nodes &chain, Nodes &) { chain.pop_back(); }},
+        {"bottom and the node above released",
+         [](Node &, Nodes &chain, Nodes &) { chain.resize(2); }},
+        {"parent of the chain released", [](Node &, Nodes &, Nodes &held) { held.clear(); }},
+        {"root released", [](Node &root, Nodes &, Nodes &) { root = nullptr; }},
+    };
+    FRoot = nullptr;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Node root = TTestNode::CreateRoot(O + 0, O + 99);
+        Nodes held{Slice(root, 5, 70)};
+        Nodes chain;
+        for (std::int64_t low = 10; low < 50; low += 10) {
+            chain.push_back(Slice(root, low, low + 9));
+        }
+        ASSERT_EQ(chain.back()->NodeParent(), chain[2].Get());
+        EXPECT_EQ(chain[0]->NodeHighMax(), O + 49);
+        c.Change(root, chain, held);
+        if (root) {
+            ExpectTreeValid(root.Get());
+            held.push_back(Slice(root, 50, 59));
+            ExpectTreeValid(root.Get());
+        }
+        for (const Nodes *nodes : {&chain, &held}) {
+            for (const Node &n : *nodes) {
+                auto lock = n->NodeLock();
+                lock->BeginRead();
+                TJxSliceTreeItem *treeRoot = n->FindRoot();
+                lock->EndRead();
+                ExpectTreeValid(treeRoot);
+                ExpectValues(n);
+            }
+        }
+        if (HasFailure()) {
+            return;
+        }
+    }
 }
 
 // A node whose last reference goes while another thread slices exactly its range is handed

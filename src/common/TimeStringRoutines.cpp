@@ -55,7 +55,13 @@ void SplitSeconds(double seconds,
 {
     if (decimals == 0) {
         const double nudge = (seconds < 0 ? -1 : 1) * resolution * 1e-9;
-        whole = std::llabs(static_cast<std::int64_t>(std::trunc(seconds + nudge)));
+        double nudged = std::trunc(seconds + nudge);
+        // The nudge only absorbs rounding errors; a coarse resolution must not carry the
+        // seconds out of the 64-bit range.
+        if (!(std::fabs(nudged) < TwoTo63)) {
+            nudged = std::trunc(seconds);
+        }
+        whole = std::llabs(static_cast<std::int64_t>(nudged));
         fraction.clear();
         return;
     }

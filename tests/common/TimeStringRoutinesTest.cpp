@@ -51,6 +51,7 @@ TEST_F(TimeTextsTest, DurationToStr)
         {1.25, 0, false, u"1.250000000000000"},
         {0.25, 0.001, true, u"250 ms"},
         {0.25, 0.001, false, u"250 m"},
+        {-5, 1e93, false, u"-5"}, // a resolution far coarser than the value
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Seconds << " at " << c.Resolution);

@@ -200,6 +200,31 @@ TEST_F(TScaleFixture, ThicknessFollowsTheLabelsWithFivePixelsOfSlack)
     EXPECT_EQ(Scale->width(), s);
 }
 
+TEST_F(TScaleFixture, TakesItsThicknessFromANewParentAndAnnouncesSizeChanges)
+{
+    testing::TTestScale orphan;
+    EXPECT_EQ(orphan.width(), 30);
+    int sizeChanges = 0;
+    struct TCounter
+    {
+        int &Count;
+        void Fired(TObject *) { ++Count; }
+    } counter{sizeChanges};
+    orphan.OnSizeChanged = TNotifyEvent(&counter, &TCounter::Fired);
+    Parent.show();
+    orphan.setParent(&Parent);
+    orphan.show();
+    const std::int32_t s = orphan.RequiredSize(orphan.MeasureCanvas());
+    EXPECT_EQ(orphan.width(), s);
+    EXPECT_EQ(orphan.DrawArea().Right, orphan.CalcRequiredSize(orphan.MeasureCanvas()));
+    const int before = sizeChanges;
+    orphan.resize(orphan.width(), 80); // length only
+    EXPECT_EQ(sizeChanges, before);
+    orphan.resize(orphan.width() + 3, 80);
+    EXPECT_EQ(sizeChanges, before + 1);
+    orphan.setParent(nullptr);
+}
+
 TEST_F(TScaleFixture, GroupHoldsTheFieldsInOrderAndReadsBack)
 {
     Scale->SetMinMaxVal(1, 1000);
@@ -281,6 +306,12 @@ TEST_F(TScaleFixture, BlinksEveryHalfSecondAndRestoresTheBackground)
     EXPECT_EQ(Scale->Settings()->BackGndColor(), 0x123456u);
     loop.AdvanceTime(2000);
     EXPECT_EQ(Scale->Settings()->BackGndColor(), 0x123456u);
+    // Setting the control's colour sets the background blinking returns to.
+    Scale->SetBlinking(true);
+    Scale->SetColor(0x654321);
+    loop.AdvanceTime(500);
+    Scale->SetBlinking(false);
+    EXPECT_EQ(Scale->Settings()->BackGndColor(), 0x654321u);
     SetCurrentMessageLoop(nullptr);
 }
 

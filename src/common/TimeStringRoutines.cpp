@@ -330,6 +330,10 @@ WideString DateTimeSecondsToStr(double start, double seconds, double resolution)
         const double rounded = std::nearbyint(seconds * scale);
         whole = FloorInt64(rounded / scale);
         const double digits = rounded - static_cast<double>(whole) * scale;
+        // Seconds too large for the whole seconds to be counted lie outside any date.
+        if (!(std::fabs(digits) < TwoTo63)) {
+            throw EConvertError(std::string_view("Date out of range"));
+        }
         fraction = WideString(1, FormatSettings.DecimalSeparator)
                    + Padded(static_cast<std::int64_t>(std::fmax(digits, 0)),
                             static_cast<std::size_t>(decimals));

@@ -115,6 +115,7 @@ TEST(TimeTexts, DateTimeSecondsToStr)
     EXPECT_EQ(DateTimeSecondsToStr(start, 18 * 3600, 1), u"2023-03-16 00:00:00");
     EXPECT_EQ(DateTimeSecondsToStr(-1.25, 0, 1), u"1899-12-29 06:00:00");
     EXPECT_THROW(DateTimeSecondsToStr(start, 1e18, 1), EConvertError);
+    EXPECT_THROW(DateTimeSecondsToStr(start, 1e300, 0.001), EConvertError);
 }
 
 TEST(TimeTexts, StrToDuration)

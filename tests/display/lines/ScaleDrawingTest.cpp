@@ -98,6 +98,8 @@ protected:
             Grid.push_back(i / 8.0);
         }
         Free.SetGridPos(&Grid);
+        Free.Font.Name = u"DejaVu Sans";
+        Free.Font.Height = 13;
     }
 
     QImage Draw(std::int32_t width, std::int32_t height)

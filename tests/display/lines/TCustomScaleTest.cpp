@@ -344,6 +344,28 @@ TEST_F(TScaleFixture, ActionsAndPopupMenu)
     EXPECT_EQ(entries[2]->text(), "Fixed");
 }
 
+TEST_F(TScaleFixture, DegreeLabelsAskTheAngleAtTheAbsolutePosition)
+{
+    struct TAngles
+    {
+        double Asked = -1;
+        double AngleAt(TObject *, double position)
+        {
+            Asked = position;
+            return position * 360;
+        }
+    } angles;
+    Scale->resize(30, 202);
+    Scale->SetMinMaxVal(0, 1000);
+    Scale->SetMinMax(0.5, 1);
+    Scale->SetTextFormat(TTextFormat::tfDegrees);
+    EXPECT_EQ(Scale->LabelText(0.5), u"750 V"); // no angle source: scaled values
+    Scale->SetOnGetAngleAt(TGetAngleAt(&angles, &TAngles::AngleAt));
+    // Half a pixel is 500 / 404: no decimals.
+    EXPECT_EQ(Scale->LabelText(0.5), u"270°");
+    EXPECT_DOUBLE_EQ(angles.Asked, 0.75);
+}
+
 TEST_F(TScaleFixture, TakesOnlyMenusActionsAndTimersAsChildren)
 {
     auto *action = new QAction;

@@ -77,23 +77,18 @@ TEST_F(TScaleFixture, SettingsAreAssignedIntoTheScalesOwnAndAnnounceChanges)
     looks.SetBackGndColor(0x00FF00);
     looks.SetAlwaysUseDefaultColor(true);
 
-    int changes = 0;
-    struct TCounter
-    {
-        int &Count;
-        void Fired(TObject *) { ++Count; }
-    } counter{changes};
+    testing::TEventCounter changes;
     TScaleSettings *own = Scale->Settings();
-    own->OnChange = TNotifyEvent(&counter, &TCounter::Fired);
+    own->OnChange = changes.Event();
     EXPECT_EQ(own->Scale(), Scale);
     Scale->SetSettings(looks);
     EXPECT_EQ(Scale->Settings(), own);
     EXPECT_EQ(own->BackGndColor(), 0x00FF00u);
     EXPECT_TRUE(own->AlwaysUseDefaultColor());
-    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(changes.Count, 2);
     EXPECT_EQ(Scale->PendingUpdateRect(), Scale->ClientRect());
     own->SetDefaultTextColor(clWhite);
-    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(changes.Count, 2);
 }
 
 TEST_F(TScaleFixture, ValueRangeChangesOnlyForAnIncreasingFiniteNewPair)
@@ -156,17 +151,12 @@ TEST_F(TScaleFixture, VisibleValuesOnLinearAndLogarithmicAxes)
 TEST_F(TScaleFixture, AxisTypeKeepsTheVisibleValuesWhenZoomedAndTheBoundsOtherwise)
 {
     Scale->SetMinMaxVal(1, 1000);
-    int axisChanges = 0;
-    struct TCounter
-    {
-        int &Count;
-        void Fired(TObject *) { ++Count; }
-    } counter{axisChanges};
-    Scale->OnAxisTypeChanged = TNotifyEvent(&counter, &TCounter::Fired);
+    testing::TEventCounter axisChanges;
+    Scale->OnAxisTypeChanged = axisChanges.Event();
 
     Scale->SetAxisType(TAxisType::atLog);
     EXPECT_EQ(Scale->Bounds(), (TBounds{0, 1}));
-    EXPECT_EQ(axisChanges, 1);
+    EXPECT_EQ(axisChanges.Count, 1);
 
     Scale->SetMinMaxVisible(10, 100);
     EXPECT_NEAR(Scale->Bounds().rLow, 1.0 / 3, 1e-12);
@@ -174,7 +164,7 @@ TEST_F(TScaleFixture, AxisTypeKeepsTheVisibleValuesWhenZoomedAndTheBoundsOtherwi
     EXPECT_NEAR(Scale->MinVisible(), 10, 1e-9);
     EXPECT_NEAR(Scale->MaxVisible(), 100, 1e-9);
     Scale->SetAxisType(TAxisType::atLinear);
-    EXPECT_EQ(axisChanges, 2);
+    EXPECT_EQ(axisChanges.Count, 2);
 }
 
 TEST_F(TScaleFixture, UncertaintyIsHalfAPixelOfTheUsableLength)
@@ -204,24 +194,19 @@ TEST_F(TScaleFixture, TakesItsThicknessFromANewParentAndAnnouncesSizeChanges)
 {
     testing::TTestScale orphan;
     EXPECT_EQ(orphan.width(), 30);
-    int sizeChanges = 0;
-    struct TCounter
-    {
-        int &Count;
-        void Fired(TObject *) { ++Count; }
-    } counter{sizeChanges};
-    orphan.OnSizeChanged = TNotifyEvent(&counter, &TCounter::Fired);
+    testing::TEventCounter sizeChanges;
+    orphan.OnSizeChanged = sizeChanges.Event();
     Parent.show();
     orphan.setParent(&Parent);
     orphan.show();
     const std::int32_t s = orphan.RequiredSize(orphan.MeasureCanvas());
     EXPECT_EQ(orphan.width(), s);
     EXPECT_EQ(orphan.DrawArea().Right, orphan.CalcRequiredSize(orphan.MeasureCanvas()));
-    const int before = sizeChanges;
+    const int before = sizeChanges.Count;
     orphan.resize(orphan.width(), 80); // length only
-    EXPECT_EQ(sizeChanges, before);
+    EXPECT_EQ(sizeChanges.Count, before);
     orphan.resize(orphan.width() + 3, 80);
-    EXPECT_EQ(sizeChanges, before + 1);
+    EXPECT_EQ(sizeChanges.Count, before + 1);
     orphan.setParent(nullptr);
 }
 

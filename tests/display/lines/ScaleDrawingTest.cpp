@@ -231,6 +231,29 @@ TEST_F(TScalePicture, VerticalScaleWithBarsFollowingTheGrid)
     }
 }
 
+TEST_F(TScalePicture, PaintLabelsTheClientAreaLessTheSpaces)
+{
+    Parent.show();
+    Scale->SetGridPos(&Grid);
+    Scale->Settings()->SetDefaultTextColor(0x00FF00);
+    Scale->resize(40, 120);
+    Scale->show();
+    Scale->SetSpaces(3, 4);
+    Scale->SetMinMax(0.25, 0.75);
+    const QImage shown = Scale->Snapshot();
+    const TRect client = Scale->ClientRect();
+    QImage expected(client.Width(), client.Height(), QImage::Format_RGB32);
+    TCanvas canvas(expected);
+    Scale->DrawTo(canvas, client, {0, 4, client.Right, client.Bottom - 3}, nullptr, nullptr);
+    ASSERT_EQ(shown.size(), expected.size());
+    int ticks = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        ASSERT_EQ(At(shown, 0, y), At(expected, 0, y)) << y;
+        ticks += At(shown, 0, y) == 0x00FF00 ? 1 : 0;
+    }
+    EXPECT_GE(ticks, 3);
+}
+
 TEST_F(TScalePicture, ScaleWithoutLabelPositionsPaintsItsBackground)
 {
     Free.SetEmpty(false);

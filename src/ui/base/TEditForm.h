@@ -2,15 +2,13 @@
 
 #include "foundation/EventMethodTypes.h"
 #include "foundation/TObject.h"
+#include "foundation/UIEnumerations.h"
 #include "platform/rtl/WideString.h"
 #include "ui/base/DialogTypes.h"
 
 #include <cstdint>
 
 namespace kelvara {
-
-// How OK checks a typed text.
-enum class TValidateType : std::uint8_t { vtNone, vtInteger, vtFloat };
 
 // The value dialog without its window: the typed text and how OK judges it. OK checks the
 // text as an integer or a number within Min..Max (equal limits switch the range off), then

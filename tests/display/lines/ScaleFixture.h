@@ -1,0 +1,44 @@
+#pragma once
+
+#include "common/UnitTexts.h"
+#include "display/lines/TCustomScale.h"
+#include "support/CatalogueTexts.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace kelvara::testing {
+
+// A scale whose orientation the test chooses, as descendants do.
+class TTestScale : public TCustomScale
+{
+public:
+    using TCustomScale::SetOrientation;
+    using TCustomScale::TCustomScale;
+    using TCustomScale::UsableLength;
+    TColorArray &LineColors() { return ColorsRef(); }
+};
+
+// The English texts and unit texts, and a scale with a parent (so that it sizes itself)
+// that counts its changes.
+class TScaleFixture : public ::testing::Test
+{
+protected:
+    TScaleFixture()
+    {
+        test::FillTextTablesFromCatalogue();
+        InitUnitTexts();
+        Scale = new TTestScale(&Parent);
+        Scale->OnChanged = TNotifyEvent(this, &TScaleFixture::Changed);
+    }
+    ~TScaleFixture() override { DoneUnitTexts(); }
+
+    void Changed(TObject *) { ++Changes; }
+
+    QWidget Parent;
+    TTestScale *Scale;
+    int Changes = 0;
+};
+
+} // namespace kelvara::testing

@@ -131,9 +131,9 @@ void TComment::PrintTo(TCanvas &canvas, TPoint center, const TCommentSettings *l
     const double sx = static_cast<double>(print.X) / screen.X;
     const double sy = static_cast<double>(print.Y) / screen.Y;
     const TCommentPrintBox box = CommentPrintBox(width(), height(), sx, sy, center);
-    canvas.Brush.Color = static_cast<TColor>(colors.GetBackGndColor());
+    canvas.Brush.Color = colors.BackGndColor();
     canvas.Brush.Style = TBrushStyle::bsSolid;
-    canvas.Pen.Color = static_cast<TColor>(colors.GetTextColor());
+    canvas.Pen.Color = colors.TextColor();
     canvas.Font.Color = canvas.Pen.Color;
     canvas.RoundRect(box.Box, box.Corner, box.Corner);
     canvas.Brush.Style = TBrushStyle::bsClear;

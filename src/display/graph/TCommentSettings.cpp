@@ -5,42 +5,44 @@
 
 namespace kelvara {
 
-namespace {
-
-constexpr TPublishedProperty CommentSettingsProperties[] = {
-    PublishedProperty<&TCommentSettings::GetBackGndColor, &TCommentSettings::SetBackGndColor>(
-        "BackGndColor", TypeInfoColor),
-    PublishedProperty<&TCommentSettings::GetTextColor, &TCommentSettings::SetTextColor>(
-        "TextColor", TypeInfoColor)};
-
-} // namespace
+struct TCommentSettingsTable
+{
+    static constexpr TPublishedProperty Properties[] = {
+        PublishedProperty<&TCommentSettings::GetBackGndColorValue,
+                          &TCommentSettings::SetBackGndColorValue>("BackGndColor", TypeInfoColor),
+        PublishedProperty<&TCommentSettings::GetTextColorValue,
+                          &TCommentSettings::SetTextColorValue>("TextColor", TypeInfoColor)};
+};
 
 constinit const TPublishedClass TCommentSettings::Published{
-    &TObject::Published, CommentSettingsProperties, {}};
+    &TObject::Published, TCommentSettingsTable::Properties, {}};
 
-void TCommentSettings::SetBackGndColor(std::int32_t value)
+void TCommentSettings::SetBackGndColor(TColor value)
 {
     if (value == FBackGndColor) {
         return;
     }
     FBackGndColor = value;
     if (FComment) {
-        FComment->SetColor(static_cast<TColor>(value));
+        FComment->SetColor(value);
     }
-    if (OnChange) {
-        OnChange(this);
-    }
+    Changed();
 }
 
-void TCommentSettings::SetTextColor(std::int32_t value)
+void TCommentSettings::SetTextColor(TColor value)
 {
     if (value == FTextColor) {
         return;
     }
     FTextColor = value;
     if (FComment) {
-        FComment->SetFontColor(static_cast<TColor>(value));
+        FComment->SetFontColor(value);
     }
+    Changed();
+}
+
+void TCommentSettings::Changed()
+{
     if (OnChange) {
         OnChange(this);
     }

@@ -2,6 +2,7 @@
 
 #include "foundation/EventMethodTypes.h"
 #include "foundation/TAssignablePersistent.h"
+#include "platform/rtl/TColor.h"
 
 #include <cstdint>
 
@@ -17,27 +18,41 @@ class TCommentSettings : public TAssignablePersistent
 public:
     KELVARA_PUBLISHED_CLASS
 
-    // Colours are published as 32-bit signed values, like every published colour.
-    static constexpr std::int32_t DefaultBackGndColor = 0x60FFFF;
-    static constexpr std::int32_t DefaultTextColor = 0x000000;
+    static constexpr TColor DefaultBackGndColor = 0x60FFFF;
+    static constexpr TColor DefaultTextColor = 0x000000;
 
     explicit TCommentSettings(TCustomComment *comment = nullptr) noexcept
         : FComment(comment)
     {}
 
-    std::int32_t GetBackGndColor() const noexcept { return FBackGndColor; }
+    TColor BackGndColor() const noexcept { return FBackGndColor; }
     // A new colour is stored, becomes the comment's colour and fires OnChange.
-    void SetBackGndColor(std::int32_t value);
-    std::int32_t GetTextColor() const noexcept { return FTextColor; }
+    void SetBackGndColor(TColor value);
+    TColor TextColor() const noexcept { return FTextColor; }
     // A new colour is stored, becomes the comment's text colour and fires OnChange.
-    void SetTextColor(std::int32_t value);
+    void SetTextColor(TColor value);
 
     TNotifyEvent OnChange;
 
 private:
+    // The published forms of the colours (32-bit signed).
+    std::int32_t GetBackGndColorValue() const noexcept
+    {
+        return static_cast<std::int32_t>(FBackGndColor);
+    }
+    void SetBackGndColorValue(std::int32_t value) { SetBackGndColor(static_cast<TColor>(value)); }
+    std::int32_t GetTextColorValue() const noexcept
+    {
+        return static_cast<std::int32_t>(FTextColor);
+    }
+    void SetTextColorValue(std::int32_t value) { SetTextColor(static_cast<TColor>(value)); }
+    void Changed();
+
     TCustomComment *FComment;
-    std::int32_t FBackGndColor = DefaultBackGndColor;
-    std::int32_t FTextColor = DefaultTextColor;
+    TColor FBackGndColor = DefaultBackGndColor;
+    TColor FTextColor = DefaultTextColor;
+
+    friend struct TCommentSettingsTable;
 };
 
 } // namespace kelvara

@@ -11,8 +11,8 @@ TCustomComment::TCustomComment(QWidget *parent)
     , FSettings(std::make_unique<TCommentSettings>(this))
 {
     FStrings.SetActiveLanguage(UILanguage);
-    SetColor(static_cast<TColor>(FSettings->GetBackGndColor()));
-    FFont.Color = static_cast<TColor>(FSettings->GetTextColor());
+    SetColor(FSettings->BackGndColor());
+    FFont.Color = FSettings->TextColor();
 }
 
 TCustomComment::~TCustomComment() = default;
@@ -42,7 +42,7 @@ void TCustomComment::SetFontColor(TColor value)
 void TCustomComment::ColorChanged()
 {
     if (FSettings) {
-        FSettings->SetBackGndColor(static_cast<std::int32_t>(Color()));
+        FSettings->SetBackGndColor(Color());
     }
 }
 

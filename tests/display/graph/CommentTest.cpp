@@ -149,7 +149,7 @@ TEST_F(CommentTest, SettingsRecolourTheComment)
     EXPECT_EQ(FComment->Label().Font().Color, 0x0000FFu);
     // The comment's colour set directly is taken by its settings.
     FComment->SetColor(0x445566);
-    EXPECT_EQ(settings.GetBackGndColor(), 0x445566);
+    EXPECT_EQ(settings.BackGndColor(), 0x445566u);
 }
 
 TEST_F(CommentTest, SavesAndLoadsItsGroup)

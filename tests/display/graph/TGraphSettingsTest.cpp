@@ -4,6 +4,9 @@
 #include "display/graph/TGridSettings.h"
 #include "display/graph/core/TColorPool.h"
 #include "display/lines/TScaleSettings.h"
+#include "platform/gui/TCanvas.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 #include <string>
@@ -160,6 +163,12 @@ TEST_F(GraphSettingsTest, SchemesCarryTheirColours)
     EXPECT_EQ(PrintLooks().ScaleSettings().BackGndColor(), 0xEEEEEEu);
     EXPECT_TRUE(PrintLooks().ShowMarkers());
     EXPECT_EQ(ImageLooks().ScaleSettings().BackGndColor(), 0x06600000u);
+    // Kept as stored, drawn with its low 24 bits: dark blue.
+    QImage scale(4, 4, QImage::Format_RGB32);
+    TCanvas canvas(scale);
+    canvas.Brush.Color = ImageLooks().ScaleSettings().BackGndColor();
+    canvas.FillRect({0, 0, 4, 4});
+    EXPECT_EQ(scale.pixel(1, 1), qRgb(0, 0, 0x60));
     EXPECT_EQ(DisplayLooks().GridSettings().Color(), 0xC0C0C0u);
 }
 

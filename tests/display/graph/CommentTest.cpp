@@ -104,13 +104,21 @@ TEST_F(CommentTest, LeftPressesMoveOrSizeInTheParentButTheRightDoesNot)
         EXPECT_FALSE(FComment->Tracking());
     }
 
-    // Grabbed through the label, which passes the mouse on.
+    // Grabbed through the label, which passes the mouse on; the comment stays behind a
+    // sibling that lies above it.
+    QWidget above(&FParent);
+    above.setGeometry(0, 0, 10, 10);
+    above.show();
+    const auto stacking = [&] { return FParent.children().indexOf(FComment); };
+    const qsizetype before = stacking();
     FComment->setGeometry(40, 30, 120, 60);
     int moved = 0;
     FComment->OnMoved = [&](TCustomSizeableControl &) { ++moved; };
     Drag(FComment->Label(), {20, 20}, {5, 6});
     EXPECT_EQ(FComment->geometry(), QRect(45, 36, 120, 60));
     EXPECT_EQ(moved, 1);
+    EXPECT_EQ(stacking(), before);
+    EXPECT_LT(stacking(), FParent.children().indexOf(&above));
 }
 
 TEST_F(CommentTest, CursorShowsTheZoneAndTheHandleStartsADrag)

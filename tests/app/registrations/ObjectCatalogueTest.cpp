@@ -1,5 +1,6 @@
 #include "app/registrations/ObjectCatalogue.h"
 
+#include "CatalogueFakes.h"
 #include "app/registrations/MainWindowRegistrations.h"
 #include "chunkfiles/TIFFStream.h"
 #include "chunkfiles/TKeyCipherInfo.h"
@@ -7,65 +8,15 @@
 #include "platform/rtl/TMemIniFile.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
-#include "signals/TCustomMIMO.h"
-#include "signals/TCustomSource.h"
 #include "support/TemporaryFolder.h"
 #include "ui/schemes/ToolbarLayouts.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace kelvara {
 namespace {
 
-// Classes named like the rows they are bound to.
-class TSourceSignalGenerator : public TCustomSource
-{
-public:
-    KELVARA_CLASS_GUID("{6C1E5A20-0B7D-4C61-9E51-2F7A7B3D0A01}")
-
-protected:
-    TCustomSignal *NewInstance() const override { return CreateObject<TSourceSignalGenerator>(); }
-};
-
-class TIOGainOffset : public TCustomMIMO
-{
-public:
-    KELVARA_CLASS_GUID("{6C1E5A20-0B7D-4C61-9E51-2F7A7B3D0A02}")
-
-protected:
-    TCustomSignal *NewInstance() const override { return CreateObject<TIOGainOffset>(); }
-};
-
-class TIOFFT : public TCustomMIMO
-{
-public:
-    KELVARA_CLASS_GUID("{6C1E5A20-0B7D-4C61-9E51-2F7A7B3D0A03}")
-
-protected:
-    TCustomSignal *NewInstance() const override { return CreateObject<TIOFFT>(); }
-};
-
-class TSinkMeter : public TCustomSink
-{
-public:
-    KELVARA_CLASS_GUID("{6C1E5A20-0B7D-4C61-9E51-2F7A7B3D0A04}")
-
-protected:
-    TCustomSignal *NewInstance() const override { return CreateObject<TSinkMeter>(); }
-};
-
-class TSinkDiskWriter : public TSinkMeter
-{
-public:
-    KELVARA_CLASS_GUID("{6C1E5A20-0B7D-4C61-9E51-2F7A7B3D0A05}")
-};
-
-class TSinkDLLWriter : public TSinkMeter
-{
-public:
-    KELVARA_CLASS_GUID("{6C1E5A20-0B7D-4C61-9E51-2F7A7B3D0A06}")
-};
+using namespace catalogue_test;
 
 class ObjectCatalogueTest : public ::testing::Test
 {

@@ -1,10 +1,9 @@
 #include "app/registrations/TAvailableSignalsMenuModel.h"
 
+#include "CatalogueFakes.h"
 #include "common/TUsageStatistics.h"
 #include "signals/TActiveSignals.h"
 #include "signals/TAvailableSignals.h"
-#include "signals/TCustomMIMO.h"
-#include "signals/TCustomSource.h"
 #include "support/CatalogueTexts.h"
 
 #include <gtest/gtest.h>
@@ -12,32 +11,7 @@
 namespace kelvara {
 namespace {
 
-class TIOGainOffset : public TCustomMIMO
-{
-public:
-    KELVARA_CLASS_GUID("{3A0D71E4-5B2C-4F0E-8C1D-6E2F3A4B5C01}")
-
-protected:
-    TCustomSignal *NewInstance() const override { return CreateObject<TIOGainOffset>(); }
-};
-
-class TNoiseSource : public TCustomSource
-{
-public:
-    KELVARA_CLASS_GUID("{3A0D71E4-5B2C-4F0E-8C1D-6E2F3A4B5C02}")
-
-protected:
-    TCustomSignal *NewInstance() const override { return CreateObject<TNoiseSource>(); }
-};
-
-class TLineSink : public TCustomSink
-{
-public:
-    KELVARA_CLASS_GUID("{3A0D71E4-5B2C-4F0E-8C1D-6E2F3A4B5C03}")
-
-protected:
-    TCustomSignal *NewInstance() const override { return CreateObject<TLineSink>(); }
-};
+using namespace catalogue_test;
 
 class TAvailableSignalsMenuModelTest : public ::testing::Test
 {
@@ -77,7 +51,8 @@ TEST_F(TAvailableSignalsMenuModelTest,
        EntriesGoUnderTheirKindInRegistrationOrderAlsoWhenTheyComeLater)
 {
     Registry.AddLocalSignal(SignalClassOf<TIOGainOffset>(), u"Gain", SignalTypeProcessing, 44);
-    Registry.AddLocalSignal(SignalClassOf<TNoiseSource>(), u"Noise", SignalTypeSource, 94);
+    Registry.AddLocalSignal(
+        SignalClassOf<TSourceSignalGenerator>(), u"Noise", SignalTypeSource, 94);
     TAvailableSignalsMenuModel model(Registry);
     std::vector<std::string> heard;
     model.OnGroupAdded = [&](TAvailableSignalsMenuModel::TGroup &group) {
@@ -97,18 +72,18 @@ TEST_F(TAvailableSignalsMenuModelTest,
     EXPECT_EQ(groups[0]->ImageIndex, 10);
     EXPECT_EQ(Captions(*groups[0]), TNames{u"Noise"});
     EXPECT_EQ(groups[0]->Entries[0].ImageIndex, 94);
-    EXPECT_EQ(groups[0]->Entries[0].GUID, TNoiseSource::ClassGUID());
+    EXPECT_EQ(groups[0]->Entries[0].GUID, TSourceSignalGenerator::ClassGUID());
     EXPECT_EQ(Captions(*groups[1]), TNames{u"Gain"});
     EXPECT_TRUE(groups[2]->Entries.empty());
     EXPECT_EQ(model.GroupOfType(4), nullptr);
 
-    Registry.AddLocalSignal(SignalClassOf<TLineSink>(), u"Line", SignalTypeSink, 91);
-    Registry.AddLocalSignal(SignalClassOf<TLineSink>(), u"Again", SignalTypeSink, 91); // same GUID
-    struct TOther : TLineSink
+    Registry.AddLocalSignal(SignalClassOf<TSinkMeter>(), u"Line", SignalTypeSink, 91);
+    Registry.AddLocalSignal(SignalClassOf<TSinkMeter>(), u"Again", SignalTypeSink, 91); // same GUID
+    struct TOther : TSinkMeter
     {
         static constexpr TGUID ClassGUID() noexcept
         {
-            return TGUID::FromText("{3A0D71E4-5B2C-4F0E-8C1D-6E2F3A4B5C04}");
+            return TGUID::FromText("{6C1E5A20-0B7D-4C61-9E51-2F7A7B3D0A07}");
         }
     };
     Registry.AddLocalSignal(SignalClassOf<TOther>(), u"Odd", 7, 3);
@@ -122,13 +97,14 @@ TEST_F(TAvailableSignalsMenuModelTest,
 
 TEST_F(TAvailableSignalsMenuModelTest, ADropDownShowsCopiesOfOneKindAndNothingForAnEmptyKind)
 {
-    Registry.AddLocalSignal(SignalClassOf<TNoiseSource>(), u"Noise", SignalTypeSource, 94);
+    Registry.AddLocalSignal(
+        SignalClassOf<TSourceSignalGenerator>(), u"Noise", SignalTypeSource, 94);
     Registry.AddLocalSignal(SignalClassOf<TIOGainOffset>(), u"Gain", SignalTypeProcessing, 44);
     TAvailableSignalsMenuModel model(Registry);
 
     const std::vector<TGUIDMenuEntry> sources = model.DropDownEntries(SignalTypeSource);
     ASSERT_EQ(sources.size(), 1u);
-    EXPECT_EQ(sources[0].GUID, TNoiseSource::ClassGUID());
+    EXPECT_EQ(sources[0].GUID, TSourceSignalGenerator::ClassGUID());
     EXPECT_EQ(model.GroupOfType(SignalTypeSource)->Entries.size(), 1u); // still in the popup
     EXPECT_TRUE(model.DropDownEntries(SignalTypeSink).empty());
     EXPECT_TRUE(model.DropDownEntries(4).empty());
@@ -150,7 +126,7 @@ TEST_F(TAvailableSignalsMenuModelTest, AClickCreatesOneObjectPutsItInUseAndTrace
     const std::u16string_view expected = u"|SignalsMenu.Create(IOGainOffset)";
     EXPECT_TRUE(traces[0].ends_with(expected)) << WideToUtf8(traces[0]);
 
-    EXPECT_FALSE(model.ItemClick(TLineSink::ClassGUID())); // not registered: nothing
+    EXPECT_FALSE(model.ItemClick(TSinkMeter::ClassGUID())); // not registered: nothing
     EXPECT_EQ(GetActiveSignals().GetCount(), 1);
     EXPECT_EQ(traces.size(), 1u);
 }
@@ -162,7 +138,8 @@ TEST_F(TAvailableSignalsMenuModelTest, TheRegistryForgetsTheModelWhenItGoes)
         EXPECT_TRUE(static_cast<bool>(Registry.OnSignalAdded));
     }
     EXPECT_FALSE(static_cast<bool>(Registry.OnSignalAdded));
-    Registry.AddLocalSignal(SignalClassOf<TNoiseSource>(), u"Noise", SignalTypeSource, 94);
+    Registry.AddLocalSignal(
+        SignalClassOf<TSourceSignalGenerator>(), u"Noise", SignalTypeSource, 94);
 }
 
 } // namespace

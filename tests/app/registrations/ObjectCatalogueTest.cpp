@@ -81,6 +81,12 @@ TEST_F(ObjectCatalogueTest, BoundRowsRegisterInTableOrderWithTheirKindCaptionPic
     }
     // Data-protection kind 2 is known.
     EXPECT_EQ(KeyCipherInfo().KeyCipherIDsORed() & 2, 2u);
+    // The registry takes them in that order.
+    RegisterAvailableSignals();
+    ASSERT_EQ(GetAvailableSignals().Count(), 4);
+    for (std::int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(GetAvailableSignals().Signals(i).ClassGUID, expected[i].ClassGUID) << i;
+    }
 
     FreeAvailableSignals();
     TObjectCatalogueBindings withFormats = Bindings();

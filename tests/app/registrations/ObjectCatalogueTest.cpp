@@ -1,0 +1,206 @@
+#include "app/registrations/ObjectCatalogue.h"
+
+#include "CatalogueFakes.h"
+#include "app/registrations/MainWindowRegistrations.h"
+#include "chunkfiles/TIFFStream.h"
+#include "chunkfiles/TKeyCipherInfo.h"
+#include "data/arrays/JXRecords.h"
+#include "platform/rtl/TMemIniFile.h"
+#include "platform/rtl/TMemoryStream.h"
+#include "protocols/elements/TElementTranslatorClasses.h"
+#include "support/TemporaryFolder.h"
+#include "ui/schemes/ToolbarLayouts.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvara {
+namespace {
+
+using namespace catalogue_test;
+
+class ObjectCatalogueTest : public ::testing::Test
+{
+protected:
+    ~ObjectCatalogueTest() override
+    {
+        FreeAvailableSignals();
+        FreeElementTranslatorClasses();
+        FreeAvailableResamplingMethods();
+        FreeToolbarLayouts();
+        TIFFStream::SetDefaultRootHandlers({}, {});
+    }
+
+    static TObjectCatalogueBindings Bindings()
+    {
+        TObjectCatalogueBindings bindings;
+        bindings.Signals = {{"TSourceSignalGenerator", SignalClassOf<TSourceSignalGenerator>()},
+                            {"TIOGainOffset", SignalClassOf<TIOGainOffset>()},
+                            {"TIOFFT", SignalClassOf<TIOFFT>()},
+                            {"TSinkMeter", SignalClassOf<TSinkMeter>()},
+                            {"TSinkDiskWriter", SignalClassOf<TSinkDiskWriter>()},
+                            {"TSinkDLLWriter", SignalClassOf<TSinkDLLWriter>()}};
+        return bindings;
+    }
+    static std::vector<TGUID> RegisteredClasses()
+    {
+        std::vector<TGUID> guids;
+        for (const TRegisterLocalSignalInfo &info : SignalRegistrationTable()) {
+            guids.push_back(info.ClassType.ClassGUID);
+        }
+        return guids;
+    }
+};
+
+TEST_F(ObjectCatalogueTest, BoundRowsRegisterInTableOrderWithTheirKindCaptionPictureAndPath)
+{
+    RegisterObjectCatalogue(Bindings());
+
+    const std::vector<TRegisterLocalSignalInfo> &table = SignalRegistrationTable();
+    ASSERT_EQ(table.size(), 4u); // no stream format, no plug-in writer
+    struct TExpected
+    {
+        TGUID ClassGUID;
+        std::uint32_t dwType;
+        std::uint32_t dwNameID;
+        std::int32_t nImageIndex;
+        std::vector<WideString> Tags;
+    };
+    const TExpected expected[] = {
+        {TSourceSignalGenerator::ClassGUID(), SignalTypeSource, 0x100052, 94, {u"Velmor"}},
+        {TIOGainOffset::ClassGUID(), SignalTypeProcessing, 0x10004C, 44, {u"Velmor", u"Math"}},
+        {TIOFFT::ClassGUID(), SignalTypeProcessing, 0x100048, 39, {u"Velmor", u"Analyzer"}},
+        {TSinkMeter::ClassGUID(), SignalTypeSink, 0x1001B5, 91, {u"Velmor"}},
+    };
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(table[i].ClassType.ClassGUID, expected[i].ClassGUID);
+        EXPECT_EQ(table[i].dwType, expected[i].dwType);
+        EXPECT_EQ(table[i].dwNameID, expected[i].dwNameID);
+        EXPECT_EQ(table[i].nImageIndex, expected[i].nImageIndex);
+        EXPECT_EQ(table[i].Tags, expected[i].Tags);
+    }
+    // Data-protection kind 2 is known.
+    EXPECT_EQ(KeyCipherInfo().KeyCipherIDsORed() & 2, 2u);
+    // The registry takes them in that order.
+    RegisterAvailableSignals();
+    ASSERT_EQ(GetAvailableSignals().Count(), 4);
+    for (std::int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(GetAvailableSignals().Signals(i).ClassGUID, expected[i].ClassGUID) << i;
+    }
+
+    FreeAvailableSignals();
+    TObjectCatalogueBindings withFormats = Bindings();
+    withFormats.bStreamFormats = true;
+    RegisterObjectCatalogue(withFormats);
+    EXPECT_EQ(RegisteredClasses(),
+              (std::vector<TGUID>{TSourceSignalGenerator::ClassGUID(),
+                                  TIOGainOffset::ClassGUID(),
+                                  TIOFFT::ClassGUID(),
+                                  TSinkMeter::ClassGUID(),
+                                  TSinkDiskWriter::ClassGUID()}));
+}
+
+TEST_F(ObjectCatalogueTest, ThePluginWriterIsFoundBesideTheProgramOnly)
+{
+    testing::TTemporaryFolder current;
+    testing::TTemporaryFolder program;
+    testing::TTemporaryFolder::WriteFile(current / WideToUtf8(PluginWriterLibrary), "x");
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(current.Path());
+    struct TRestore
+    {
+        std::filesystem::path Folder;
+        ~TRestore() { std::filesystem::current_path(Folder); }
+    } restore{saved};
+
+    TObjectCatalogueBindings bindings = Bindings();
+    bindings.ProgramFolder = Utf8ToWide(program.Path().string());
+    RegisterObjectCatalogue(bindings);
+    EXPECT_EQ(SignalRegistrationTable().size(), 4u);
+
+    FreeAvailableSignals();
+    bindings.ProgramFolder = Utf8ToWide(current.Path().string());
+    RegisterObjectCatalogue(bindings);
+    ASSERT_EQ(SignalRegistrationTable().size(), 5u);
+    EXPECT_EQ(SignalRegistrationTable().back().ClassType.ClassGUID, TSinkDLLWriter::ClassGUID());
+    EXPECT_EQ(SignalRegistrationTable().back().nImageIndex, 9);
+}
+
+TEST_F(ObjectCatalogueTest, BoundTranslatorsAndMethodsRegisterUnderTheirRows)
+{
+    const TElementTranslatorClass numeric{TGUID::FromText("{6C1E5A20-0B7D-4C61-9E51-2F7A7B3D0A10}"),
+                                          nullptr};
+    const TElementTranslatorClass canID{TGUID::FromText("{6C1E5A20-0B7D-4C61-9E51-2F7A7B3D0A11}"),
+                                        nullptr};
+    const TElementTranslatorClass canRTR{TGUID::FromText("{6C1E5A20-0B7D-4C61-9E51-2F7A7B3D0A12}"),
+                                         nullptr};
+    const TWorkerResamplingMethodClass linear{
+        TGUID::FromText("{6C1E5A20-0B7D-4C61-9E51-2F7A7B3D0A13}"), nullptr};
+    TObjectCatalogueBindings bindings;
+    bindings.Translators = {{"TElementTranslatorNumeric", numeric},
+                            {"TElementTranslatorCANID", canID},
+                            {"TElementTranslatorCANRTR", canRTR}};
+    bindings.ResamplingMethods = {{"TWorkerResamplingMethodLinear", linear}};
+    RegisterObjectCatalogue(bindings);
+
+    const TElementTranslatorClasses &translators = ElementTranslatorClasses();
+    for (const TJXVarType type :
+         {vtFloat32, vtFloat64, vtUInt8, vtUInt16, vtUInt32, vtInt8, vtInt16, vtInt32, vtInt64}) {
+        ASSERT_EQ(translators.GetTranslatorClasses(type).size(), 1u) << int(type);
+        EXPECT_EQ(translators.GetTranslatorClasses(type)[0].ClassGUID, numeric.ClassGUID);
+    }
+    EXPECT_TRUE(translators.GetTranslatorClasses(vtUInt64).empty());
+    EXPECT_TRUE(translators.GetTranslatorClasses(vtBool8).empty());
+    const TCustomElementTranslatorClassDynArray &can =
+        translators.GetTranslatorClasses(GUID_TCANMessage);
+    ASSERT_EQ(can.size(), 2u);
+    EXPECT_EQ(can[0].ClassGUID, canID.ClassGUID);
+    EXPECT_EQ(can[1].ClassGUID, canRTR.ClassGUID);
+
+    ASSERT_EQ(AvailableResamplingMethods().GetCount(), 1);
+    const TCustomWorkerResamplingMethodListItem *method = AvailableResamplingMethods().GetItems(0);
+    EXPECT_EQ(method->ClassType.ClassGUID, linear.ClassGUID);
+    EXPECT_EQ(method->dwNameID, 0x1000B0u);
+    using enum TResampleCapability;
+    EXPECT_EQ(method->Capabilities, (TResampleCapabilities{rcDown, rcUp}));
+}
+
+class TRootCounter
+{
+public:
+    void NewRoot(TObject *) { ++NewRoots; }
+    void Opened(TObject *) { ++OpenedRoots; }
+    int NewRoots = 0;
+    int OpenedRoots = 0;
+};
+
+TEST_F(ObjectCatalogueTest, TheMainWindowUnitInstallsRootHandlersAndTheBuiltInLayouts)
+{
+    TRootCounter counter;
+    RegisterMainWindowUnit(TNotifyEvent(&counter, &TRootCounter::NewRoot),
+                           TNotifyEvent(&counter, &TRootCounter::Opened));
+
+    TMemoryStream stream;
+    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
+    (void)iff->AddStdChunkIn(
+        iff->Root(), TFourChars::FromText("RIFF"), TFourChars::FromText("DESK"));
+    iff->Free();
+    EXPECT_EQ(counter.NewRoots, 1);
+
+    using TNames = std::vector<WideString>;
+    TNames instrument, channel;
+    EXPECT_EQ(GetToolbarSchemes(u"Instrument", instrument), 5);
+    EXPECT_EQ(instrument, (TNames{u"Default", u"Default 2", u"Advanced", u"Single", u"Classic"}));
+    EXPECT_EQ(GetToolbarSchemes(u"Channel", channel), 5);
+    EXPECT_EQ(channel, (TNames{u"Default", u"Default 2", u"Advanced", u"Extra", u"Classic"}));
+
+    const TMemIniFile ini;
+    const WideString instrumentDefault = ReadToolbarLayout(ini, u"Instrument", u"Default");
+    EXPECT_EQ(ReadToolbarLayout(ini, u"Instrument", u"Unknown"), instrumentDefault);
+    const std::u16string_view start =
+        u"TActionScopeStart,TActionScopeOneShot,CustomizerUniqueSeparator10199716178,";
+    EXPECT_EQ(instrumentDefault.substr(0, start.size()), start);
+}
+
+} // namespace
+} // namespace kelvara

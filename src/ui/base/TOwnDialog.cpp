@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace kelvara {
 
 namespace {
@@ -73,6 +75,16 @@ void TOwnDialog::keyPressEvent(QKeyEvent *event)
         return;
     }
     TOwnForm::keyPressEvent(event);
+}
+
+void TOwnDialog::showEvent(QShowEvent *event)
+{
+    if (!std::exchange(FPlaced, true)) {
+        if (QWidget *owner = parentWidget()) {
+            move(owner->window()->geometry().center() - rect().center());
+        }
+    }
+    TOwnForm::showEvent(event);
 }
 
 } // namespace kelvara

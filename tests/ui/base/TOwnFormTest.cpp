@@ -174,5 +174,21 @@ TEST_F(TOwnFormTest, DialogBarFollowsTheFormsActions)
     EXPECT_TRUE(watch.isNull()) << "Escape closes, closing frees";
 }
 
+TEST_F(TOwnFormTest, DialogStartsCentredOnItsOwner)
+{
+    QWidget owner;
+    owner.setGeometry(100, 100, 1000, 800);
+    auto *dialog = new TOwnDialog(&owner);
+    dialog->resize(400, 200);
+    dialog->show();
+    // Up to the window frame, which the window manager adds.
+    const QPoint offset = dialog->geometry().center() - owner.geometry().center();
+    EXPECT_LE(offset.manhattanLength(), 6) << offset.x() << ", " << offset.y();
+    dialog->move(0, 0);
+    dialog->hide();
+    dialog->show();
+    EXPECT_EQ(dialog->pos(), QPoint(0, 0)) << "placed once";
+}
+
 } // namespace
 } // namespace kelvara

@@ -152,7 +152,14 @@ void ConvertChecked(const S *src, D *dst, std::int64_t count, double gain, doubl
         const S *s = src + b;
         D *d = dst + b;
         const int m = static_cast<int>(n);
-        if (apart) {
+        if (apart && sizeof(D) < sizeof(S)) {
+            // A narrowing conversion converts once into the buffer, whose copy into the
+            // destination moves fewer bytes than a second pass over the source would read.
+            if (AtKernelLevel([&] { return ConvertBlock<S, D, M>(s, buffer, m, gain, offset); })) {
+                std::memcpy(d, buffer, static_cast<std::size_t>(n) * sizeof(D));
+                continue;
+            }
+        } else if (apart) {
             // Only these loops run at the active level: the element-by-element path and the
             // conversion in place stay out of the wider copies, which keeps this file quick to
             // compile.

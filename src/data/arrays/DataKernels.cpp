@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <type_traits>
+#include <vector>
 
 namespace kelvara {
 namespace {
@@ -107,24 +108,73 @@ inline std::int64_t After(std::int64_t offset) noexcept
     return offset == INT64_MAX ? offset : offset + 1;
 }
 
-// Writes value into cells [from, to) of the grid, clipped to [0, n).
+// The n cells of a grid in memory the caller provides.
 template <class T>
-inline void FillCells(T *dst, std::int64_t from, std::int64_t to, std::int32_t n, T value)
+struct TCellsAt
 {
-    from = std::max<std::int64_t>(from, 0);
-    to = std::min<std::int64_t>(to, n);
-    if (from < to) {
-        std::fill(dst + from, dst + to, value);
-    }
-}
+    T *Cells;
+    std::int32_t N;
 
-template <class T>
-inline void SetCell(T *dst, std::int64_t at, std::int32_t n, T value)
-{
-    if (at >= 0 && at < n) {
-        dst[at] = value;
+    // Writes value into cells [from, to), clipped to [0, N).
+    void Fill(std::int64_t from, std::int64_t to, T value) const
+    {
+        from = std::max<std::int64_t>(from, 0);
+        to = std::min<std::int64_t>(to, N);
+        if (from < to) {
+            std::fill(Cells + from, Cells + to, value);
+        }
     }
-}
+    void Set(std::int64_t at, T value) const
+    {
+        if (at >= 0 && at < N) {
+            Cells[at] = value;
+        }
+    }
+};
+
+// The n cells of a grid that grows as it is written, zeroed a step of cells at a time just
+// ahead of the writes, so that the zeros stay in the first-level cache until the cells'
+// values overwrite them (zeroing the whole grid first would write it to memory twice).
+// Cells are written in any order; those a write skips stay zero until a later one.
+template <class T>
+class TGrowingCells
+{
+public:
+    TGrowingCells(std::vector<T> &cells, std::int32_t n)
+        : N(n)
+        , FCells(cells)
+    {}
+
+    const std::int32_t N;
+
+    void Fill(std::int64_t from, std::int64_t to, T value) const
+    {
+        from = std::max<std::int64_t>(from, 0);
+        to = std::min<std::int64_t>(to, N);
+        if (to > FSize) {
+            Grow(to);
+        }
+        for (std::int64_t i = from; i < to; ++i) {
+            FData[i] = value;
+        }
+    }
+    void Set(std::int64_t at, T value) const { Fill(at, After(at), value); }
+
+private:
+    static constexpr std::int64_t Step = 8192 / sizeof(T);
+
+    std::vector<T> &FCells;
+    mutable T *FData = nullptr;
+    mutable std::int64_t FSize = 0;
+
+    [[gnu::noinline]] void Grow(std::int64_t to) const
+    {
+        FCells.resize(
+            static_cast<std::size_t>(std::min<std::int64_t>(std::max(to, FSize + Step), N)));
+        FData = FCells.data();
+        FSize = static_cast<std::int64_t>(FCells.size());
+    }
+};
 
 // Begin (the cell where a sample starts holding), end (the cell where the sample before it
 // stops holding) and own cell of a position, as grid cells before subtracting first.
@@ -158,54 +208,84 @@ struct TFractionalSectionOf
     static std::int64_t Last(const P &s) noexcept { return Cell(std::ceil(double(s.rEnd))); }
 };
 
-template <class Of, class T, class P>
+// With hold every cell is written: a cell before the first sample's begin takes fill, any
+// other lies in [begin of the last sample k beginning at or below it, end of sample k + 1)
+// or after the last sample's begin.
+template <class Of, class T, class P, class Cells>
 void PlaceAtPositions(const T *src,
                       const P *positions,
                       std::int32_t count,
-                      T *dst,
+                      const Cells &dst,
                       std::int64_t first,
-                      std::int32_t n,
                       bool hold,
                       T fill)
 {
     if (hold && count > 0) {
-        FillCells(dst, 0, GridOffset(Of::Begin(positions[0]), first), n, fill);
+        dst.Fill(0, GridOffset(Of::Begin(positions[0]), first), fill);
         for (std::int32_t k = 0; k + 1 < count; ++k) {
-            FillCells(dst,
-                      GridOffset(Of::Begin(positions[k]), first),
-                      GridOffset(Of::End(positions[k + 1]), first),
-                      n,
-                      src[k]);
+            dst.Fill(GridOffset(Of::Begin(positions[k]), first),
+                     GridOffset(Of::End(positions[k + 1]), first),
+                     src[k]);
         }
-        FillCells(dst, GridOffset(Of::Begin(positions[count - 1]), first), n, n, src[count - 1]);
+        dst.Fill(GridOffset(Of::Begin(positions[count - 1]), first), dst.N, src[count - 1]);
         return;
     }
-    FillCells(dst, 0, n, n, fill);
+    dst.Fill(0, dst.N, fill);
     for (std::int32_t k = 0; k < count; ++k) {
         const std::int64_t own = Of::Own(positions[k]);
         if (own != kNoCell) {
-            SetCell(dst, GridOffset(own, first), n, src[k]);
+            dst.Set(GridOffset(own, first), src[k]);
         }
     }
 }
 
-template <class Of, class T, class P>
+template <class Of, class T, class P, class Cells>
 void PlaceInSections(const T *src,
                      const P *sections,
                      std::int32_t count,
-                     T *dst,
+                     const Cells &dst,
                      std::int64_t first,
-                     std::int32_t n,
                      T fill)
 {
-    FillCells(dst, 0, n, n, fill);
+    dst.Fill(0, dst.N, fill);
     for (std::int32_t k = 0; k < count; ++k) {
         const std::int64_t begin = Of::Begin(sections[k]);
         const std::int64_t last = Of::Last(sections[k]);
         if (begin != kNoCell && last != kNoCell) {
-            FillCells(dst, GridOffset(begin, first), After(GridOffset(last, first)), n, src[k]);
+            dst.Fill(GridOffset(begin, first), After(GridOffset(last, first)), src[k]);
         }
     }
+}
+
+// Places into `cells` (TCellsAt or TGrowingCells) at the active kernel level.
+template <class T, class Cells>
+void PlaceInto(const T *src,
+               const void *positions,
+               TJXVarType positionType,
+               std::int32_t count,
+               const Cells &cells,
+               std::int64_t first,
+               bool hold,
+               T fill)
+{
+    VisitElementKind(positionType, [&](auto kind) {
+        using K = decltype(kind);
+        using P = typename K::Element;
+        if constexpr (K::Class == TElementClass::Index) {
+            using Of =
+                std::conditional_t<K::HasFloatField, TFractionalPositionOf<P>, TPositionOf<P>>;
+            AtKernelLevel([&] {
+                PlaceAtPositions<Of>(
+                    src, static_cast<const P *>(positions), count, cells, first, hold, fill);
+            });
+        } else if constexpr (K::Class == TElementClass::Section) {
+            using Of = std::conditional_t<K::HasFloatField, TFractionalSectionOf<P>, TSectionOf<P>>;
+            AtKernelLevel([&] {
+                PlaceInSections<Of>(
+                    src, static_cast<const P *>(positions), count, cells, first, fill);
+            });
+        }
+    });
 }
 
 } // namespace
@@ -247,24 +327,24 @@ void TDataKernels<T>::Place(const T *src,
                             bool hold,
                             T fill)
 {
-    VisitElementKind(positionType, [&](auto kind) {
-        using K = decltype(kind);
-        using P = typename K::Element;
-        if constexpr (K::Class == TElementClass::Index) {
-            using Of =
-                std::conditional_t<K::HasFloatField, TFractionalPositionOf<P>, TPositionOf<P>>;
-            AtKernelLevel([&] {
-                PlaceAtPositions<Of>(
-                    src, static_cast<const P *>(positions), count, dst, first, n, hold, fill);
-            });
-        } else if constexpr (K::Class == TElementClass::Section) {
-            using Of = std::conditional_t<K::HasFloatField, TFractionalSectionOf<P>, TSectionOf<P>>;
-            AtKernelLevel([&] {
-                PlaceInSections<Of>(
-                    src, static_cast<const P *>(positions), count, dst, first, n, fill);
-            });
-        }
-    });
+    PlaceInto(src, positions, positionType, count, TCellsAt<T>{dst, n}, first, hold, fill);
+}
+
+template <class T>
+std::vector<T> TDataKernels<T>::PlaceGrid(const T *src,
+                                          const void *positions,
+                                          TJXVarType positionType,
+                                          std::int32_t count,
+                                          std::int64_t first,
+                                          std::int32_t n,
+                                          bool hold,
+                                          T fill)
+{
+    std::vector<T> cells;
+    cells.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    PlaceInto(src, positions, positionType, count, TGrowingCells<T>(cells, n), first, hold, fill);
+    cells.resize(static_cast<std::size_t>(std::max(n, 0)));
+    return cells;
 }
 
 template class TDataKernels<std::int8_t>;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 namespace kelvara {
 
@@ -60,6 +61,17 @@ public:
                       std::int32_t n,
                       bool hold,
                       T fill);
+    // Place into a new grid of n cells, which is zeroed a few kilobytes at a time just ahead
+    // of the writes rather than all at once first, so that each cell goes to memory once;
+    // cells that no sample or fill reaches (positions of an unknown type) are zero.
+    static std::vector<T> PlaceGrid(const T *src,
+                                    const void *positions,
+                                    TJXVarType positionType,
+                                    std::int32_t count,
+                                    std::int64_t first,
+                                    std::int32_t n,
+                                    bool hold,
+                                    T fill);
 };
 
 } // namespace kelvara

@@ -7,6 +7,7 @@
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/JXElementKind.h"
 #include "data/arrays/JXRecords.h"
+#include "data/arrays/TArrayNew.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/IJXDataFactory.h"
 #include "data/objects/JXDataIndexRoutines.h"
@@ -67,7 +68,6 @@ struct TPlacement
     const void *Samples;
     const std::byte *Positions; // the base element of the first sample
     std::int32_t Count;
-    void *Grid;
     std::int64_t First;
     std::int32_t N;
     bool Hold;
@@ -80,28 +80,47 @@ TJXVarType PositionType(TBaseStructType structType)
                                     : static_cast<TJXVarType>(structType - bstIndex32 + vtIndex32);
 }
 
-// False for element types without placement kernel.
-bool Place(TJXVarType elementType, const TPlacement &p, double fill)
+// A new grid array of elementType with the samples placed; nil for element types without
+// placement kernel. Numbers are placed into new storage that each cell is written to once;
+// 16-bit Booleans (placed as their bits) and a grid of negative length as before, into a
+// zeroed array.
+TComPtr<IArrayNew> PlacedGrid(TJXVarType elementType, const TPlacement &p, double fill)
 {
-    // 16-bit Booleans are placed as their bits.
-    return VisitElementKind(elementType == vtBool16 ? vtUInt16 : elementType, [&](auto kind) {
-        using K = decltype(kind);
-        using T = typename K::Field;
-        if constexpr (K::Class != TElementClass::Number || !HasDataKernels<T>) {
-            return false;
-        } else {
-            TDataKernels<T>::Place(static_cast<const T *>(p.Samples),
-                                   p.Positions,
-                                   PositionType(p.StructType),
-                                   p.Count,
-                                   static_cast<T *>(p.Grid),
-                                   p.First,
-                                   p.N,
-                                   p.Hold,
-                                   FillAs<T>(fill));
-            return true;
-        }
-    });
+    return VisitElementKind(
+        elementType == vtBool16 ? vtUInt16 : elementType, [&](auto kind) -> TComPtr<IArrayNew> {
+            using K = decltype(kind);
+            using T = typename K::Field;
+            if constexpr (K::Class != TElementClass::Number || !HasDataKernels<T>) {
+                return nullptr;
+            } else {
+                const auto *samples = static_cast<const T *>(p.Samples);
+                const TJXVarType positionType = PositionType(p.StructType);
+                if (elementType != vtBool16 && p.N >= 0) {
+                    return TArrayNew<T>::Create(
+                        NewDynArray(TDataKernels<T>::PlaceGrid(samples,
+                                                               p.Positions,
+                                                               positionType,
+                                                               p.Count,
+                                                               p.First,
+                                                               p.N,
+                                                               p.Hold,
+                                                               FillAs<T>(fill))),
+                        p.First);
+                }
+                TComPtr<IArrayNew> grid = TJXArray::Create(elementType, p.N, p.First);
+                TComPtr<IArrayNewAccessor> access = grid->GetAccessor();
+                TDataKernels<T>::Place(samples,
+                                       p.Positions,
+                                       positionType,
+                                       p.Count,
+                                       static_cast<T *>(access->GetDataPointer()),
+                                       p.First,
+                                       p.N,
+                                       p.Hold,
+                                       FillAs<T>(fill));
+                return grid;
+            }
+        });
 }
 
 template <class R>
@@ -281,24 +300,25 @@ TComPtr<IJXData> ResampleToLinearBase(IJXData *data, double fillValue, TResample
         GridOfPositions(
             structType, positions, m, samples->GetHigh() < dbArray->GetHigh(), first, n);
     }
-    TComPtr<IArrayNew> grid =
-        TJXArray::Create(samples->GetElementType(), static_cast<std::int32_t>(n), first);
-    result->SetArray(grid);
-
+    TComPtr<IArrayNew> grid;
     if (options.Contains(roPlace)) {
-        TComPtr<IArrayNewAccessor> gridAccess = grid->GetAccessor();
         const TPlacement placement{structType,
                                    sampleAccess->GetDataPointer(),
                                    positions,
                                    m,
-                                   gridAccess->GetDataPointer(),
                                    first,
                                    static_cast<std::int32_t>(n),
                                    (d->GetFlags() & 1u) != 0};
-        if (!Place(samples->GetElementType(), placement, fillValue)) {
+        grid = PlacedGrid(samples->GetElementType(), placement, fillValue);
+    }
+    if (!grid) {
+        grid = TJXArray::Create(samples->GetElementType(), static_cast<std::int32_t>(n), first);
+        if (options.Contains(roPlace)) {
             return nullptr;
         }
     }
+    result->SetArray(grid);
+
     if (scaled) {
         return ApplyScaling(result.Get(), scaled.Get());
     }

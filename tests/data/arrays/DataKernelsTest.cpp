@@ -139,6 +139,51 @@ TEST(DataKernelsTest, PlacesByIndex)
     EXPECT_EQ(text(five), "FFFFF");
 }
 
+// A grid made by placing into new storage holds what placing into a zeroed grid leaves, also
+// when the positions do not ascend, lie off the grid or are NaN (cells the positions skip are
+// written later).
+TEST(DataKernelsTest, PlacedGridEqualsPlacingIntoAZeroedGrid)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::int16_t src[] = {1, 2, 3, 4, 5};
+    struct Case
+    {
+        const char *Name;
+        std::vector<TIndexFloat64> Positions;
+    };
+    const Case cases[] = {
+        {"ascending", {{2}, {3}, {7}, {8}, {9}}},
+        {"descending", {{9}, {7}, {4}, {3}, {1}}},
+        {"unsorted with NaN", {{6}, {nan}, {2.5}, {11}, {4.5}}},
+        {"off the grid", {{-30}, {-20}, {40}, {1e300}, {-1e300}}},
+        {"fractional, sharing cells", {{0.5}, {1.2}, {1.8}, {2.1}, {9.9}}},
+    };
+    for (const Case &c : cases) {
+        for (std::int32_t count : {0, 1, 5}) {
+            for (bool hold : {false, true}) {
+                SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(count)
+                             + (hold ? " with hold" : ""));
+                std::vector<std::int16_t> zeroed(10, 0);
+                TDataKernels<std::int16_t>::Place(
+                    src, c.Positions.data(), vtIndexFloat64, count, zeroed.data(), 1, 10, hold, -1);
+                EXPECT_EQ(TDataKernels<std::int16_t>::PlaceGrid(
+                              src, c.Positions.data(), vtIndexFloat64, count, 1, 10, hold, -1),
+                          zeroed);
+            }
+        }
+    }
+    const TSection64 sections[] = {{8, 12}, {-2, 3}, {5, 5}};
+    std::vector<std::int16_t> zeroed(10, 0);
+    TDataKernels<std::int16_t>::Place(
+        src, sections, vtSection64, 3, zeroed.data(), 1, 10, false, -1);
+    EXPECT_EQ(
+        TDataKernels<std::int16_t>::PlaceGrid(src, sections, vtSection64, 3, 1, 10, false, -1),
+        zeroed);
+    EXPECT_EQ(TDataKernels<std::int16_t>::PlaceGrid(src, sections, vtInt32, 3, 1, 4, false, -1),
+              (std::vector<std::int16_t>{0, 0, 0, 0}))
+        << "positions of an unknown type place nothing";
+}
+
 TEST(DataKernelsTest, PlacesBySection)
 {
     const double src[] = {1.0, 2.0, 3.0};

@@ -251,6 +251,15 @@ TEST_F(KernelLevelTest, TurnsAndPlacement)
                 return std::string();
             },
             2000 * sizeof(double));
+        ExpectSameAtEveryLevel(
+            "placement into a new grid by " + std::to_string(p.Type) + (p.Hold ? " with hold" : ""),
+            [&](std::vector<unsigned char> &out) {
+                const std::vector<double> grid = TDataKernels<double>::PlaceGrid(
+                    samples.data(), p.Positions, p.Type, Count, 3, 2000, p.Hold, -7.0);
+                std::memcpy(out.data(), grid.data(), grid.size() * sizeof(double));
+                return std::to_string(grid.size());
+            },
+            2000 * sizeof(double));
     }
 }
 

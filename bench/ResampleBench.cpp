@@ -1,0 +1,90 @@
+// Spreading values on an index base onto the linear axis below it: ResampleToLinearBase over
+// a grid of 10^7 cells, beside a plain loop doing the same work (new grid memory, each value
+// held from its position up to the next, the cells before the first taking the fill value).
+// The values are 16-bit, so that the grid (20 MB) stays below the allocator's mapping
+// threshold: both sides then reuse freed memory and the page faults of fresh memory do not
+// hide the work.
+#include "data/arrays/TArrayNew.h"
+#include "data/objects/JXResample.h"
+#include "data/objects/TJXCustomData.h"
+#include "data/objects/TJXDataLinear.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace kelvara;
+
+constexpr std::int64_t GridCells = 10'000'000;
+
+// One value every `spacing` cells (the benchmarks' argument), the first at spacing / 2.
+std::vector<std::int16_t> Values(std::int64_t spacing)
+{
+    std::vector<std::int16_t> values(static_cast<std::size_t>(GridCells / spacing));
+    std::mt19937_64 random(7);
+    for (std::int16_t &value : values) {
+        value = static_cast<std::int16_t>(random());
+    }
+    return values;
+}
+
+std::vector<TIndex64> Positions(std::int64_t spacing)
+{
+    std::vector<TIndex64> positions(static_cast<std::size_t>(GridCells / spacing));
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+        positions[k].nIndex = spacing / 2 + static_cast<std::int64_t>(k) * spacing;
+    }
+    return positions;
+}
+
+void BM_ResampleToLinearBase1e7(benchmark::State &state)
+{
+    auto axis = NewData<TJXDataLinear>(true);
+    axis->SetStart(0);
+    axis->SetDelta(1e-6);
+    axis->SetUnit(u"s");
+    auto positions = NewData<TJXCustomData>();
+    positions->SetArray(TArrayNew<TIndex64>::Create(NewDynArray(Positions(state.range(0))), 0));
+    positions->SetBase(TComPtr<IJXData>(axis));
+    auto values = NewData<TJXDataNumeric>();
+    values->SetArray(TArrayNew<std::int16_t>::Create(NewDynArray(Values(state.range(0))), 0));
+    values->SetBase(TComPtr<IJXData>(positions));
+    values->SetFlags(1); // continuous: each value holds up to the next
+    for (auto _ : state) {
+        TComPtr<IJXData> grid = ResampleToLinearBase(values.Get(), 0.0, {roPlace});
+        benchmark::DoNotOptimize(grid.Get());
+    }
+    state.SetItemsProcessed(state.iterations() * GridCells);
+}
+BENCHMARK(BM_ResampleToLinearBase1e7)->Arg(4)->Arg(64)->Unit(benchmark::kMillisecond);
+
+void BM_ResampleLoop1e7(benchmark::State &state)
+{
+    const std::vector<std::int16_t> values = Values(state.range(0));
+    const std::vector<TIndex64> positions = Positions(state.range(0));
+    const auto count = static_cast<std::int64_t>(values.size());
+    for (auto _ : state) {
+        std::unique_ptr<std::int16_t[]> grid(new std::int16_t[GridCells]);
+        std::int64_t at = 0;
+        for (; at < positions[0].nIndex; ++at) {
+            grid[at] = 0;
+        }
+        for (std::int64_t k = 0; k + 1 < count; ++k) {
+            for (; at < positions[k + 1].nIndex; ++at) {
+                grid[at] = values[k];
+            }
+        }
+        for (; at < GridCells; ++at) {
+            grid[at] = values[count - 1];
+        }
+        benchmark::DoNotOptimize(grid.get());
+    }
+    state.SetItemsProcessed(state.iterations() * GridCells);
+}
+BENCHMARK(BM_ResampleLoop1e7)->Arg(4)->Arg(64)->Unit(benchmark::kMillisecond);
+
+} // namespace

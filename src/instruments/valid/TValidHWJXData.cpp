@@ -1,5 +1,6 @@
 #include "instruments/valid/TValidHWJXData.h"
 
+#include "chunkfiles/TIFFStream.h"
 #include "common/TimeStringRoutines.h"
 #include "common/UnitTexts.h"
 #include "data/objects/JXDataCreation.h"
@@ -169,11 +170,47 @@ void TValidHWJXData::ValidateChange(THWTR kind,
 void TValidHWJXData::BeforeLoad(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t &dwOptions)
 {
     TValidHW::BeforeLoad(aIFF, aChunk, dwOptions);
-    if ((dwOptions & instrument_load::SettingsOnly) == 0) {
-        FBaseSourceSettings = Cur;
-        FCommonBaseInfinite = nullptr;
-        FCommonBase = nullptr;
+    if ((dwOptions & instrument_load::SettingsOnly) != 0) {
+        return;
     }
+    FOldDataLoader = nullptr;
+    FBaseSourceSettings = Cur;
+    FCommonBaseInfinite = nullptr;
+    FCommonBase = nullptr;
+    for (PChunkItem form = aChunk ? aChunk->pDeeper : nullptr; form && !FCommonBase;
+         form = form->pLower) {
+        if (form->sID == TFourChars::FromText("RIFF")
+            && form->sTypeID == TFourChars::FromText("SRC ")) {
+            FCommonBase = LoadIFFDataBase(aIFF, form, false);
+        }
+    }
+}
+
+void TValidHWJXData::AfterLoad(TIFFStream *aIFF,
+                               PChunkItem aChunk,
+                               std::uint32_t dwOptions,
+                               std::uint32_t &result)
+{
+    if ((dwOptions & instrument_load::SettingsOnly) == 0) {
+        for (std::int32_t c = 0; c < GetChannelCount(); ++c) {
+            JXDataChannel(c)->TakeLoadedBlock();
+        }
+        FOldDataLoader = nullptr;
+    }
+    TValidHW::AfterLoad(aIFF, aChunk, dwOptions, result);
+}
+
+IWorkerLoadIFFData &TValidHWJXData::OldDataLoader()
+{
+    if (!FOldDataLoader) {
+        FOldDataLoader = TComPtr<IWorkerLoadIFFData>(CreateObject<TWorkerLoadIFFData>());
+        if (FCommonBase) {
+            FOldDataLoader->SetBase(FCommonBase.Get());
+        } else {
+            FOldDataLoader->SetRememberCreatedBase(true);
+        }
+    }
+    return *FOldDataLoader;
 }
 
 // ---- channel ----
@@ -265,6 +302,38 @@ void TValidChannelJXData::ClearData()
     worker->SetDataLength(0);
     TComPtr<IJXData> empty = DataWithBase(worker->GetEmptyResult().Get(), owner->CommonBase());
     SetNewData(DataChangeFlags(empty.Get(), BlockContinues, BlockComplete).Get(), true);
+}
+
+std::uint32_t
+TValidChannelJXData::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
+{
+    const bool settingsOnly = (dwOptions & instrument_load::SettingsOnly) != 0;
+    if (!settingsOnly) {
+        FDataArray.clear();
+    }
+    std::uint32_t result = TSignalInterfaced::LoadData(aIFF, aChunk, dwOptions);
+    FLoadedData = nullptr;
+    TValidHWJXData *owner = OwnerJXData();
+    if (!settingsOnly && (dwOptions & instrument_load::NoData) == 0 && owner) {
+        IWorkerLoadIFFData &loader = owner->OldDataLoader();
+        loader.SetChunk(aIFF, aChunk);
+        loader.Process(FLoadedData);
+        if (FLoadedData) {
+            result &= ~instrument_load::NoData;
+        }
+    }
+    return result;
+}
+
+void TValidChannelJXData::TakeLoadedBlock()
+{
+    if (FLoadedData) {
+        const TComPtr<IJXData> loaded = std::move(FLoadedData);
+        FLoadedData = nullptr;
+        SetData(loaded.Get());
+    } else {
+        ClearData();
+    }
 }
 
 bool TValidChannelJXData::IsRangeMaxReachable()

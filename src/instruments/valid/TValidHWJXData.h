@@ -3,6 +3,7 @@
 #include "instruments/valid/TValidHW.h"
 #include "signals/ISource2.h"
 #include "signals/TCustomSignal.h"
+#include "signals/TWorkerLoadIFFData.h"
 
 #include <cstdint>
 #include <vector>
@@ -54,6 +55,8 @@ public:
 protected:
     void InitSubObjects() override;
     void ProbeGainChanged() override;
+    [[nodiscard]] std::uint32_t
+    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
 
 private:
     friend class TValidHWJXData;
@@ -62,6 +65,8 @@ private:
     // A complete block whose sample count is the data size.
     bool HasCompleteBlock();
     void ReplaceData(TComPtr<IJXData> data);
+    // After the instrument's load: the saved block, or the empty one when none was loaded.
+    void TakeLoadedBlock();
 
     TComPtr<IJXData> FData;
     double FLastValue = 0;
@@ -111,16 +116,27 @@ public:
     bool FPerformAutoRanging = false;
 
 protected:
+    // Loading starts again from the current settings and takes the axis of the first saved
+    // source; the channels share one loader, so that their blocks share one base.
     void BeforeLoad(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t &dwOptions) override;
+    void AfterLoad(TIFFStream *aIFF,
+                   PChunkItem aChunk,
+                   std::uint32_t dwOptions,
+                   std::uint32_t &result) override;
 
 private:
+    friend class TValidChannelJXData;
+
     void BuildCommonBase();
+    // The loader the channels share while a setup is read.
+    IWorkerLoadIFFData &OldDataLoader();
 
     TSettingsGroupEx FBaseSourceSettings = TSettingsGroupEx::sgCur;
     TComPtr<IJXData> FCommonBaseInfinite;
     TComPtr<IJXData> FCommonBase;
     std::int64_t FDataLowIndex = 0;
     std::uint32_t FDataFlagsExtra = 4;
+    TComPtr<IWorkerLoadIFFData> FOldDataLoader;
 };
 
 } // namespace kelvara

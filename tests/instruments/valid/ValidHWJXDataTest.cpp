@@ -1,3 +1,5 @@
+#include "chunkfiles/ChunkTestSupport.h"
+#include "chunkfiles/TIFFHelper.h"
 #include "common/RangeVariant.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/NestedDataTestSupport.h"
@@ -232,6 +234,37 @@ TEST_F(ValidHWJXDataTest, SetDataAnnouncesOnceAndProbeGainRescales)
     ASSERT_EQ(channel.Flags.size(), 1u);
     EXPECT_EQ(channel.Flags[0], 0x80000000);
     EXPECT_EQ(channel.GetDataSize(), 0);
+}
+
+TEST_F(ValidHWJXDataTest, SavedBlocksAndDescriptionComeBack)
+{
+    ASSERT_EQ(Instrument().Put(ins::DataSize, 3), S_OK);
+    ASSERT_EQ(Instrument().Put(ins::MeasureCount, 1), S_OK);
+    Scope->Channel(0).Level = 0.5;
+    Scope->MeasurementReady();
+
+    std::string bytes;
+    {
+        chunk_test::TOpenIFF file;
+        PChunkItem chunk = file.IFF->Root();
+        bool parent = true;
+        (void)Scope->SaveToIFFStream(file.IFF, chunk, parent, 0);
+        bytes = file.Bytes();
+    }
+    chunk_test::TOpenIFF file(bytes);
+    PChunkItem form = file.IFF->Root()->pDeeper;
+    ASSERT_NE(form, nullptr);
+    // A custom description travels with the setup.
+    EXPECT_EQ(TIFFHelper(file.IFF, form).ReadAnsiString(TFourChars::FromText("INI "), ""),
+              WideToAnsi(Scope->Description().FInitINI.GetText()));
+
+    auto *loaded = CreateObject<TFakeScope>(WideString(Description));
+    TComPtr<IInterface> hold(loaded->Self());
+    (void)loaded->LoadFromIFFStream(file.IFF, form, 0);
+    TComPtr<IJXData> data = loaded->Channel(0).GetData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(ValuesOf(data.Get()), (std::vector<double>{0.5, 0.5, 0.5}));
+    EXPECT_EQ(loaded->InitState(), 0);
 }
 
 } // namespace

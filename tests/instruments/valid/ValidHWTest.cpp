@@ -67,6 +67,12 @@ public:
             throw Exception(std::string_view("device failed"));
         }
     }
+    void GetConnectionTestResults(std::vector<std::int32_t> &results, std::int32_t last) override
+    {
+        for (std::int32_t c = 0; c <= last; ++c) {
+            results[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(TTriState::tsTrue);
+        }
+    }
     void WriteSettings(THWTR kind, TSettingMask mask, std::int32_t position) override
     {
         Written.push_back({kind, mask.Bits(), position});
@@ -332,6 +338,96 @@ TEST_F(ValidHWTest, StreamModeDataSizeAndModeStacks)
     ASSERT_EQ(Instrument().Put(ins::Mode, 2), S_OK);
     EXPECT_EQ(Read(Trigger(), tri::PreSamples), preSamples);
     EXPECT_EQ(Read(Channel(0), ch::AutoRanging), -1);
+}
+
+TEST_F(ValidHWTest, StreamModeAndBackRestoresTheBlockSettings)
+{
+    Make(u"[Scope]\nChannelCount=1\nMeasureModes=BLOCK;STREAM\nSampleFrequencyMaxBlock=100M\n"
+         u"SampleFrequencyMaxStream=10M\nResolutions=12\nTriggerSourcesBlock=CH1\n"
+         u"TriggerHoldOffCountMaxBlock=1000\nTriggerDelaySampleCountMaxBlock=1000000\n"
+         u"[ChDefault]\nRangesV=2;4;8\nTriggerKindsBlock=RISING;FALLING\n"
+         u"TriggerConditionsBlock=NONE,SHORTER;NONE,SHORTER\n");
+    TCachedSettings &channelTrigger = *static_cast<TValidChannel *>(HW->ChannelObject(0))
+                                           ->Trigger()
+                                           ->SettingsObject(TSettingsGroup::sgNext);
+    namespace cti = channel_trigger_index;
+    ASSERT_EQ(Channel(0).Put(ch::AutoRanging, -1), S_OK);
+    ASSERT_EQ(channelTrigger.Put(trigger_input_index::Kind, 2), S_OK);
+    ASSERT_EQ(channelTrigger.Put(cti::Condition, 2), S_OK);
+    ASSERT_EQ(Trigger().Put(tri::SourceOR, 1), S_OK);
+    ASSERT_EQ(Trigger().Put(tri::PreSamples, FixedFromDouble(0.25, FixedFineBits).value()), S_OK);
+    ASSERT_EQ(Trigger().Put(tri::TimeOut, std::int64_t{1} << 32), S_OK);
+    ASSERT_EQ(Trigger().Put(tri::HoldOff, 10), S_OK);
+    ASSERT_EQ(Trigger().Put(tri::Delay, std::int64_t{1} << 30), S_OK);
+    const struct
+    {
+        TCachedSettings *Settings;
+        TSettingIndex Index;
+    } kept[] = {
+        {&Channel(0), ch::AutoRanging},
+        {&channelTrigger, trigger_input_index::Used},
+        {&channelTrigger, trigger_input_index::Kind},
+        {&channelTrigger, cti::Condition},
+        {&Trigger(), tri::PreSamples},
+        {&Trigger(), tri::TimeOut},
+        {&Trigger(), tri::SourceOR},
+        {&Trigger(), tri::SourceAND},
+        {&Trigger(), tri::HoldOff},
+        {&Trigger(), tri::Delay},
+    };
+    std::vector<std::int64_t> before;
+    for (const auto &k : kept) {
+        before.push_back(Read(*k.Settings, k.Index));
+    }
+    EXPECT_EQ(before[1], -1) << "the channel is a used source";
+    ASSERT_EQ(Instrument().Put(ins::Mode, 1), S_OK);
+    EXPECT_EQ(Read(Channel(0), ch::AutoRanging), 0);
+    EXPECT_EQ(Read(channelTrigger, cti::Condition), 1) << "no condition in stream mode";
+    ASSERT_EQ(Instrument().Put(ins::Mode, 2), S_OK);
+    for (std::size_t i = 0; i < std::size(kept); ++i) {
+        EXPECT_EQ(Read(*kept[i].Settings, kept[i].Index), before[i]) << i;
+    }
+}
+
+TEST_F(ValidHWTest, DriverNotifications)
+{
+    Make(u"[Scope]\nChannelCount=2\nHasConnectionTest=1\n[ChDefault]\nHasConnectionTest=1\n"
+         u"HasSafeGround=1\n");
+    std::vector<TInstrumentMessage> shown;
+    SetInstrumentMessageFunction([&](const TInstrumentMessage &m) { shown.push_back(m); });
+    ASSERT_EQ(Channel(1).Put(ch::SafeGroundEnabled, -1), S_OK);
+    // While idle a SafeGround change reaches the device at once.
+    ASSERT_FALSE(HW->Written.empty());
+    EXPECT_EQ(HW->Written.back().Position, 2);
+    EXPECT_EQ(HW->Written.back().Mask, std::uint64_t{3} << 29);
+
+    HW->SafeGroundTripped(1);
+    EXPECT_EQ(Read(Channel(1), ch::SafeGroundEnabled), 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].TextIDs, std::vector<std::uint32_t>{SafeGroundTrippedTextID});
+    EXPECT_EQ(shown[0].Args.back(), u"2");
+
+    ASSERT_EQ(Instrument().Put(ins::MeasureCount, -1), S_OK);
+    HW->DeviceError();
+    EXPECT_FALSE(HW->Measuring());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].TextIDs.size(), 3u);
+    SetInstrumentMessageFunction(nullptr);
+
+    // Connection tests: results reach the channels; every second start is a test.
+    TComPtr<IInstrumentConnectionTest> test = Query<IInstrumentConnectionTest>(HW->Self());
+    ASSERT_EQ(test->Put(contest_index::Interval, 2), S_OK);
+    Loop.AdvanceTime(100);
+    EXPECT_EQ(HW->Count("StartConnectionTest"), 1u) << "idle: a test 100 ms later";
+    HW->ConnectionTestDone();
+    Loop.AdvanceTime(100);
+    EXPECT_EQ(HW->Count("StartConnectionTest"), 2u);
+    TComPtr<IChannelConnectionTest> channelTest =
+        Query<IChannelConnectionTest>(HW->ChannelObject(0)->Self());
+    ASSERT_TRUE(channelTest);
+    EXPECT_EQ(channelTest->GetConnectionState(), TTriState::tsTrue);
+    ASSERT_EQ(test->Put(contest_index::Interval, 0), S_OK);
+    EXPECT_EQ(channelTest->GetConnectionState(), TTriState::tsFalse);
 }
 
 TEST_F(ValidHWTest, TriggerChangesRestartOnlyBeforeTheTrigger)

@@ -1,4 +1,5 @@
 #include "common/RangeVariant.h"
+#include "common/TextTable.h"
 #include "instruments/TextTablesFixture.h"
 #include "instruments/settings/FixedPoint.h"
 #include "instruments/trigger/TriggerTypes.h"
@@ -389,6 +390,61 @@ TEST_F(ValidHWTest, StreamModeAndBackRestoresTheBlockSettings)
     }
 }
 
+TEST_F(ValidHWTest, DependentSettingsFollowAWrite)
+{
+    Make(u"[Scope]\nChannelCount=2\nMeasureModes=BLOCK\nSampleFrequencyMaxBlock=100M\n"
+         u"DataSizeMaxBlock=1M\nResolutions=8;12;14\nEnhancedResolutions=0;0;0\n"
+         u"ResolutionModes=FIXED;AUTONATIVE\n"
+         u"TriggerSourcesBlock=CH1;CH2\n[ChDefault]\nCouplings=DCV;OHM\nRangesV=2;4;8\n"
+         u"RangesOhm=100;1k;10k\nTriggerKindsBlock=RISING;FALLING\n");
+    // A written resolution fixes the resolution mode.
+    ASSERT_EQ(Instrument().Put(ins::Resolution, 8), S_OK);
+    EXPECT_EQ(Read(Instrument(), ins::ResolutionMode), 1);
+    EXPECT_EQ(Instrument().Put(ins::Resolution, 13), S_FALSE);
+    EXPECT_EQ(Read(Instrument(), ins::Resolution), 14);
+
+    // A fixed sample frequency: the measurement time sets the record length.
+    ASSERT_EQ(Instrument().Put(ins::SampleFrequency, 1000000 * Hz), S_OK);
+    ASSERT_EQ(Instrument().Put(ins::FixedBaseSettings, 1), S_OK);
+    ASSERT_EQ(Instrument().Put(ins::MeasurementTime, FixedFromDouble(0.01, FixedTimeBits).value()),
+              S_OK);
+    EXPECT_EQ(Read(Instrument(), ins::DataSize), 10000);
+    EXPECT_EQ(Read(Instrument(), ins::SampleFrequency), 1000000 * Hz);
+    // The channels follow the instrument's record length.
+    EXPECT_EQ(Read(Channel(1), ch::DataSize), 10000);
+
+    // Another unit: the ohm ranges, from the largest.
+    ASSERT_EQ(Channel(0).Put(ch::Coupling, 16), S_OK);
+    EXPECT_EQ(Read(Channel(0), ch::Range), 10000 * Volt);
+    EXPECT_EQ(Read(Channel(0), ch::Ranges, 0), 100 * Volt);
+    EXPECT_EQ(Read(Channel(0), ch::RangeCount), 3);
+
+    TCachedSettings &trigger = *static_cast<TValidChannel *>(HW->ChannelObject(0))
+                                    ->Trigger()
+                                    ->SettingsObject(TSettingsGroup::sgNext);
+    EXPECT_EQ(trigger.Put(trigger_input_index::Kind, 3), E_INVALIDARG);
+    EXPECT_EQ(trigger.Put(trigger_input_index::Kind, 4), E_NOTIMPL);
+}
+
+TEST_F(ValidHWTest, DisabledChannelsGetOnlyTheSharedSettingsAtAStart)
+{
+    Make();
+    ASSERT_EQ(Channel(0).Put(ch::Enabled, -1), S_OK);
+    // The first start hands everything over.
+    ASSERT_EQ(Instrument().Put(ins::MeasureCount, 1), S_OK);
+    HW->MeasurementReady();
+    ASSERT_FALSE(HW->Measuring());
+    const TValidSettingsStore &store = HW->Store();
+    for (const std::int32_t c : {0, 1}) {
+        ASSERT_EQ(Channel(c).Put(ch::Range, 2 * Volt), S_OK);
+    }
+    ASSERT_EQ(Instrument().Put(ins::DataSize, 1234), S_OK);
+    ASSERT_EQ(Instrument().Put(ins::MeasureCount, 1), S_OK);
+    EXPECT_EQ(store.Value(1, THWTR::htHW, Device, ch::Range), 2 * Volt);
+    EXPECT_EQ(store.Value(2, THWTR::htHW, Device, ch::Range), 8 * Volt);
+    EXPECT_EQ(store.Value(2, THWTR::htHW, Device, ch::DataSize), 1234);
+}
+
 TEST_F(ValidHWTest, DriverNotifications)
 {
     Make(u"[Scope]\nChannelCount=2\nHasConnectionTest=1\n[ChDefault]\nHasConnectionTest=1\n"
@@ -412,6 +468,10 @@ TEST_F(ValidHWTest, DriverNotifications)
     EXPECT_FALSE(HW->Measuring());
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].TextIDs.size(), 3u);
+    for (const std::uint32_t id : shown[1].TextIDs) {
+        EXPECT_FALSE(UITexts.GetItem(id).empty()) << id;
+    }
+    EXPECT_FALSE(UITexts.GetItem(SafeGroundTrippedTextID).empty());
     SetInstrumentMessageFunction(nullptr);
 
     // Connection tests: results reach the channels; every second start is a test.

@@ -1,3 +1,4 @@
+#include "chunkfiles/ChunkTestSupport.h"
 #include "common/RangeVariant.h"
 #include "common/TextTable.h"
 #include "instruments/TextTablesFixture.h"
@@ -518,6 +519,21 @@ TEST_F(ValidHWTest, ConnectionTestIntervalRefusesNegativeValues)
     EXPECT_EQ(test->Put(contest_index::Interval, -1), E_INVALIDARG);
     ASSERT_EQ(test->Put(contest_index::Interval, 2), S_OK);
     EXPECT_EQ(test->GetTestInterval(), 2);
+}
+
+TEST_F(ValidHWTest, ConnectionTestIntervalIsSavedWithTheSetup)
+{
+    constexpr char16_t text[] = u"[Scope]\nChannelCount=1\nHasConnectionTest=1\n";
+    Make(text);
+    ASSERT_EQ(Query<IInstrumentConnectionTest>(HW->Self())->Put(contest_index::Interval, 3), S_OK);
+    chunk_test::TOpenIFF saved;
+    PChunkItem chunk = saved.IFF->Root();
+    bool parent = true;
+    (void)HW->SaveToIFFStream(saved.IFF, chunk, parent, 0);
+    chunk_test::TOpenIFF file(saved.Bytes());
+    Make(text);
+    (void)HW->LoadFromIFFStream(file.IFF, file.IFF->Root()->pDeeper, 0);
+    EXPECT_EQ(Query<IInstrumentConnectionTest>(HW->Self())->GetTestInterval(), 3);
 }
 
 TEST_F(ValidHWTest, FailingDriverLeavesTheNextBlockDeliverable)

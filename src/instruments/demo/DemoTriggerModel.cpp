@@ -1,5 +1,7 @@
 #include "instruments/demo/DemoTriggerModel.h"
 
+#include "instruments/settings/FixedPoint.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -392,18 +394,7 @@ namespace {
 // Round(x), halves to even, saturated at the Int64 ends; 0 for NaN.
 std::int64_t RoundSaturated(double x) noexcept
 {
-    const double whole = std::nearbyint(x);
-    if (std::isnan(whole)) {
-        return 0;
-    }
-    constexpr double Limit = 0x1p63;
-    if (whole >= Limit) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    if (whole < -Limit) {
-        return std::numeric_limits<std::int64_t>::min();
-    }
-    return static_cast<std::int64_t>(whole);
+    return FixedFromDouble(x, 0).value_or(0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/RangeVariant.h"
 #include "data/objects/JXDataQueries.h"
 #include "generator/model/TDemoFG.h"
+#include "instruments/InstrumentsRegistration.h"
 #include "instruments/TextTablesFixture.h"
 #include "instruments/demo/TDemoChannel.h"
 #include "instruments/demo/TDemoHW.h"
@@ -11,9 +12,11 @@
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/ProgramRandom.h"
+#include "platform/system/IKeepAwakeService.h"
 #include "signals/ISource2.h"
 #include "signals/TCustomSink.h"
 
+#include <string>
 #include <vector>
 
 namespace kelvara::test {
@@ -45,11 +48,30 @@ protected:
     }
 };
 
+// Records the keep-awake requests of the sleep prevention.
+class TRecordingKeepAwake final : public IKeepAwakeService
+{
+public:
+    explicit TRecordingKeepAwake(std::vector<std::string> *calls)
+        : FCalls(calls)
+    {}
+    bool RequestAwake(bool) override
+    {
+        FCalls->push_back("busy");
+        return true;
+    }
+    void ReleaseAwake() override { FCalls->push_back("idle"); }
+
+private:
+    std::vector<std::string> *FCalls;
+};
+
 // A demonstration oscilloscope (and generator) on the manual loop, with the program's
 // start-up of the instrument libraries.
 struct DemoScopeFixture : TextTablesFixture
 {
     TManualMessageLoop Loop;
+    std::vector<std::string> KeepAwakeCalls;
     TDemoHW *Scope = nullptr;
     TComPtr<IInterface> ScopeHold;
     std::vector<TComPtr<ISink>> Sinks;
@@ -58,6 +80,7 @@ struct DemoScopeFixture : TextTablesFixture
     {
         RegisterRangeVariantType();
         SetCurrentMessageLoop(&Loop);
+        RegisterInstruments(std::make_unique<TRecordingKeepAwake>(&KeepAwakeCalls));
         RegisterInstrumentsDemo();
         SetRandomState(2024);
     }
@@ -68,6 +91,7 @@ struct DemoScopeFixture : TextTablesFixture
         }
         Sinks.clear();
         ScopeHold = nullptr;
+        UnregisterInstruments();
         SetCurrentMessageLoop(nullptr);
     }
     void MakeScope(const WideString &text)

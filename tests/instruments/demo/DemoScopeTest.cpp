@@ -214,6 +214,37 @@ TEST_F(DemoScopeTest, ChannelSignalsDefaultsAndSetters)
     EXPECT_EQ(Channel(0).GetDemoSignalSource(), TDemoSignalSource::dssInternal);
 }
 
+TEST_F(DemoScopeTest, ValidPreSamplesFollowTheHoldOff)
+{
+    MakeScope(u"CS31");
+    ASSERT_EQ(Instrument().Put(ins::SampleFrequency, Hz(1e6)), S_OK);
+    ASSERT_EQ(Instrument().Put(ins::DataSize, 1000), S_OK);
+    ASSERT_EQ(Trigger().Put(tri::PreSamples, Fine(0.25)), S_OK);
+    struct TCase
+    {
+        std::int64_t HoldOff;
+        double TriggerAfter; // samples after the start
+        std::int64_t Expected;
+    };
+    const TCase cases[] = {
+        {-1, 40, 250},   // no hold-off: all of the pre-trigger part
+        {100, 40, 100},  // at least the hold-off
+        {100, 180, 180}, // what was measured before the trigger
+        {100, 400, 250}, // at most the pre-trigger part
+        {400, 40, 250},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.HoldOff);
+        ASSERT_EQ(Trigger().Put(tri::HoldOff, c.HoldOff), S_OK);
+        // A start hands the settings to the device.
+        ASSERT_EQ(Instrument().Put(ins::MeasureCount, 1), S_OK);
+        ASSERT_EQ(Instrument(TSettingsGroup::sgCur).Put(ins::RemainingMeasureCount, 0), S_OK);
+        Scope->SetStartTime(1);
+        Scope->SetTriggerTime(1 + c.TriggerAfter / 1e6);
+        EXPECT_EQ(Scope->ValidPreSamples(), c.Expected);
+    }
+}
+
 TEST_F(DemoScopeTest, SquareWaveOfOneSamplePerPeriodIsHighForOneSample)
 {
     MakeScope(u"CS31");

@@ -1,6 +1,7 @@
 #include "DemoScopeTestSupport.h"
 #include "generator/model/GeneratorFakes.h"
 #include "instruments/trigger/TChannelTriggerSettings.h"
+#include "platform/rtl/Exception.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -302,6 +303,51 @@ TEST_F(DemoScopeTest, CloneIsADemonstrationScopeOfTheModel)
     EXPECT_EQ(Scope->DeviceInfo().DeviceBase.dwKind, 1u);
     EXPECT_EQ(Scope->DeviceInfo().DeviceBase.dwSubKind, 2u);
     EXPECT_TRUE(Scope->GetEnumDevice());
+    // Only the simulated trigger kinds and conditions are offered.
+    for (const TChannelLimits &limits : Scope->Description().FChannelLimits) {
+        for (std::size_t mode = 0; mode < limits.narTriggerKinds.size(); ++mode) {
+            EXPECT_EQ(limits.narTriggerKinds[mode] & ~std::int64_t{0x1FF}, 0);
+            const auto &conditions = limits.nararTriggerConditions[mode];
+            EXPECT_EQ(conditions[static_cast<std::size_t>(TTriggerKind::tkRisingEdge)], 0);
+            EXPECT_EQ(conditions[static_cast<std::size_t>(TTriggerKind::tkPulsePositive)] & ~0b110,
+                      0);
+        }
+    }
+}
+
+} // namespace
+} // namespace kelvara::test
+
+namespace kelvara::test {
+namespace {
+
+// A sink that raises while it is told of the first block.
+class TRaisingSink : public TRecordingSink
+{
+protected:
+    void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override
+    {
+        TRecordingSink::SourceChanged(aSource, dwChanges);
+        if (Entries.size() == 1 && (dwChanges & 0x80000000u) != 0) {
+            throw Exception("sink failed");
+        }
+    }
+};
+
+TEST_F(DemoScopeTest, AFailingDeliveryLeavesLaterBlocksFlowing)
+{
+    MakeScope(u"CS31");
+    TRecordingSink *sink = Connect(0);
+    auto *raising = CreateObject<TRaisingSink>();
+    Sinks.emplace_back(raising);
+    ASSERT_GE(raising->ConnectSource(Query<ISource>(Scope->ChannelObject(0)->Self()).Get()), 0);
+    ASSERT_EQ(Instrument().Put(ins::MeasureCount, -1), S_OK);
+    Loop.AdvanceTime(1000);
+    EXPECT_GT(raising->Entries.size(), 3u);
+    EXPECT_EQ(sink->Entries.size(), raising->Entries.size());
+    for (const auto &entry : sink->Entries) {
+        EXPECT_EQ(entry.Changes & 0xE0000000u, 0xA0000000u);
+    }
 }
 
 } // namespace

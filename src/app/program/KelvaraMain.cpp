@@ -152,20 +152,21 @@ int main(int argc, char **argv)
     if (run) {
         TOwnActionManagersKeyFilter keyFilter;
         application.installEventFilter(&keyFilter);
-        std::unique_ptr<QSocketNotifier> endRequests;
+        // A request that comes while the window is being made is handled once the loop runs.
+        std::unique_ptr<QSocketNotifier> endRequests = WatchEndRequests([&form] {
+            if (form) {
+                form->close();
+            }
+        });
         try {
             form = std::make_unique<TKLVMainForm>(loop);
             keyFilter.SetMainWindow(form.get());
-            endRequests = WatchEndRequests([&form] {
-                if (form) {
-                    form->close();
-                }
-            });
             form->show();
             LogLine("startup", "message loop");
             application.exec();
             form->ApplicationClosing();
-        } catch (const std::exception &e) {
+        } catch (const Exception &e) {
+            // Our own errors end the window with a message; any other goes to the system.
             form.reset();
             ShowError(e);
         }

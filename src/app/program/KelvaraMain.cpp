@@ -4,6 +4,7 @@
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/program/ProgramStartup.h"
 #include "app/startup/TParamStrings.h"
+#include "common/AppIni.h"
 #include "common/SystemRoutines.h"
 #include "common/TUsageStatistics.h"
 #include "platform/gui/TQtMessageLoop.h"
@@ -106,8 +107,6 @@ int main(int argc, char **argv)
         arguments.push_back(Utf8ToWide(argv[i]));
     }
     SetProcessArguments(std::move(arguments));
-    const std::filesystem::path programFile(WideToUtf8(GetModuleFileNameText()));
-    StartUpLibraries(Utf8ToWide(programFile.parent_path().string()), loop);
 
     int status = 0;
     std::unique_ptr<TKLVMainForm> form;
@@ -149,7 +148,11 @@ int main(int argc, char **argv)
         }
     }
 
+    // The libraries start only in the instance that runs, so a second start hands its command
+    // line over at once.
+    const std::filesystem::path programFile(WideToUtf8(GetModuleFileNameText()));
     if (run) {
+        StartUpLibraries(Utf8ToWide(programFile.parent_path().string()), loop);
         TOwnActionManagersKeyFilter keyFilter;
         application.installEventFilter(&keyFilter);
         // A request that comes while the window is being made is handled once the loop runs.
@@ -177,7 +180,11 @@ int main(int argc, char **argv)
     // The exit traces of the window are kept with the other unsent traces.
     FreeUsageStatistics();
     guard.reset();
-    ShutDownLibraries();
+    if (run) {
+        ShutDownLibraries();
+    } else {
+        FinalizeAppIni();
+    }
     SetCurrentMessageLoop(nullptr);
     return status;
 }

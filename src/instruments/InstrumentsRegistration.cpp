@@ -1,6 +1,7 @@
 #include "instruments/InstrumentsRegistration.h"
 
 #include "foundation/EnumItemInfo.h"
+#include "instruments/combined/TI2CPipeManager.h"
 #include "instruments/devices/TDeviceBusyCounter.h"
 #include "instruments/devices/TDevicesBusyPreventSleep.h"
 #include "instruments/settings/HWInterfaces.h"
@@ -53,18 +54,25 @@ void RegisterEnumerationTexts()
 
 void RegisterInstruments()
 {
+    RegisterInstruments(nullptr);
+}
+
+void RegisterInstruments(std::unique_ptr<IKeepAwakeService> keepAwake)
+{
     RegisterEnumerationTexts();
     if (!Globals.BusyCounter) {
         Globals.BusyCounter = std::make_unique<TDeviceBusyCounter>();
-        Globals.KeepAwake = CreateSystemKeepAwakeService();
+        Globals.KeepAwake = keepAwake ? std::move(keepAwake) : CreateSystemKeepAwakeService();
         Globals.PreventSleep =
             std::make_unique<TDevicesBusyPreventSleep>(*Globals.BusyCounter, *Globals.KeepAwake);
         Globals.ControlDefaults = std::make_unique<TControlDefaultSettings>();
     }
+    (void)GetI2CPipeManager();
 }
 
 void UnregisterInstruments() noexcept
 {
+    FreeI2CPipeManager();
     Globals.ControlDefaults.reset();
     Globals.PreventSleep.reset();
     Globals.KeepAwake.reset();

@@ -112,6 +112,8 @@ protected:
 
     // A generator setting as stored.
     std::int64_t Value(TSettingIndex index) const noexcept;
+    TGeneratorMode CurrentMode() const noexcept;
+    TGeneratorSignalType CurrentSignalType() const noexcept;
     // Stores a generator setting and reports it when it changed.
     void Store(TSettingIndex index, std::int64_t value);
     void ReportChanged(std::uint64_t bits);
@@ -155,8 +157,6 @@ private:
     void StopRunning();
     void FlushSettingChanges(std::int32_t aKind, std::int32_t nIndex, TSettingMask aMask);
     std::int64_t AllowedBurstModes() const noexcept;
-    TGeneratorMode CurrentMode() const noexcept;
-    TGeneratorSignalType CurrentSignalType() const noexcept;
     double SignalFrequency() const noexcept;
     double Fine(TSettingIndex index) const noexcept;
 };

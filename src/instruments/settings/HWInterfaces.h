@@ -231,4 +231,19 @@ constexpr bool CouplingOrdinalIsNotOhm(TCoupling coupling) noexcept
     return coupling != TCoupling::clOhm;
 }
 
+// The classic coupling of an instrument: a data-OK line between coupled instruments. The
+// instrument may have a data-OK input, and its use can be switched. Main thread.
+class ICoupling : public IInterface
+{
+public:
+    static constexpr TGUID IID = TGUID::FromText("{137831A6-4037-4BB3-9B30-F89AAA23F04A}");
+
+    virtual bool GetHasDataOKIn() = 0;
+    virtual bool GetUseDataOKIn() = 0;
+    virtual void SetUseDataOKIn(bool value) = 0;
+
+protected:
+    ~ICoupling() = default;
+};
+
 } // namespace kelvara

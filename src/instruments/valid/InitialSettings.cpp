@@ -19,8 +19,6 @@ namespace {
 namespace ins = instrument_index;
 namespace ch = channel_index;
 
-constexpr TSettingsGroupEx Cur = TSettingsGroupEx::sgCur;
-constexpr TSettingsGroupEx Next = TSettingsGroupEx::sgNext;
 constexpr std::array<TSettingsGroupEx, 2> CurNext{Cur, Next};
 constexpr std::array<THWTR, 2> Kinds{THWTR::htHW, THWTR::htTR};
 
@@ -40,26 +38,10 @@ constexpr std::int64_t Time40(double seconds)
     return static_cast<std::int64_t>(seconds * FixedScale(FixedTimeBits) + 0.5);
 }
 
-template <class E>
-constexpr std::int64_t EnumBit(E value) noexcept
-{
-    return std::int64_t{1} << static_cast<unsigned>(value);
-}
-
-std::int64_t LowestBit(std::int64_t bits)
-{
-    return bits & -bits;
-}
-
 // The lowest bit of `allowed`, or `preferred` when it is allowed.
 std::int64_t Preferred(std::int64_t allowed, std::int64_t preferred)
 {
     return (allowed & preferred) != 0 ? preferred : LowestBit(allowed);
-}
-
-bool HasTwoBits(std::int64_t bits)
-{
-    return std::popcount(static_cast<std::uint64_t>(bits)) >= 2;
 }
 
 // Native-mask templates.
@@ -79,47 +61,6 @@ constexpr std::uint64_t ChannelTriggerWrite = Bits({2, 9, 11, 12, 16, 19, 20, 21
 constexpr std::uint64_t InputTriggerRead = Bits({0, 1, 2, 9, 10});
 constexpr std::uint64_t InputTriggerWrite = Bits({2, 9});
 constexpr std::uint64_t MasksOnly = Bits({0, 1});
-
-// The trigger settings that depend on the kind, and those each kind uses.
-constexpr std::uint64_t PerKindSettings = Bits({11, 12, 16, 19, 20, 21, 22, 23, 25});
-constexpr std::uint64_t LevelSettings = Bits({11, 12, 19, 20, 25});
-constexpr std::array<std::uint64_t, 15> KindSettings{
-    Bits({11, 12}),             // rising
-    Bits({11, 12}),             // falling
-    Bits({11, 19}),             // in window
-    Bits({11, 19}),             // out window
-    Bits({11, 12, 20, 25}),     // any edge
-    Bits({11, 12, 19, 20, 25}), // enter window
-    Bits({11, 12, 19, 20, 25}), // exit window
-    Bits({11, 12}),             // pulse positive
-    Bits({11, 12}),             // pulse negative
-    Bits({11, 19}),             // pulse width either
-    Bits({11, 12, 19}),         // runt positive
-    Bits({11, 12, 19}),         // runt negative
-    Bits({11, 12, 19, 20, 25}), // runt either
-    Bits({11, 12}),             // period rising
-    Bits({11, 12}),             // period falling
-};
-
-using enum TTriggerKind;
-constexpr std::array<std::int64_t, 4> KindGroups{
-    EnumBit(tkRisingEdge) | EnumBit(tkFallingEdge) | EnumBit(tkAnyEdge),
-    EnumBit(tkInWindow) | EnumBit(tkOutWindow) | EnumBit(tkEnterWindow) | EnumBit(tkExitWindow),
-    EnumBit(tkPulsePositive) | EnumBit(tkPulseNegative) | EnumBit(tkPulseWidthEither),
-    EnumBit(tkRuntPulsePositive) | EnumBit(tkRuntPulseNegative) | EnumBit(tkRuntPulseEither),
-};
-constexpr std::array<std::int64_t, 3> CouplingGroups{
-    EnumBit(TCoupling::clDCV) | EnumBit(TCoupling::clACV),
-    EnumBit(TCoupling::clDCA) | EnumBit(TCoupling::clACA),
-    EnumBit(TCoupling::clOhm),
-};
-
-constexpr std::int64_t ConditionNone = EnumBit(TTriggerCondition::tcNone);
-constexpr std::int64_t TimedConditions =
-    EnumBit(TTriggerCondition::tcShorterThan) | EnumBit(TTriggerCondition::tcLongerThan)
-    | EnumBit(TTriggerCondition::tcInside) | EnumBit(TTriggerCondition::tcOutside);
-constexpr std::int64_t RangeConditions =
-    EnumBit(TTriggerCondition::tcInside) | EnumBit(TTriggerCondition::tcOutside);
 
 std::int64_t ModeBit(TMeasuringMode mode)
 {

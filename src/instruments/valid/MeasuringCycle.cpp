@@ -4,12 +4,11 @@
 #include "instruments/settings/HWInterfaces.h"
 #include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "instruments/valid/SampleClock.h"
+#include "instruments/valid/ValidIndices_p.h"
 
 namespace kelvara {
 
-namespace {
-constexpr auto Device = TSettingsGroupEx::sgDevice;
-} // namespace
+using valid_detail::Device;
 
 std::int64_t PostTriggerMilliseconds(const TValidSettingsStore &store)
 {

@@ -14,6 +14,9 @@
 #include "common/ui/ControlRoutines.h"
 #include "foundation/TObjectReferences.h"
 #include "generator/model/IFunctionGenerator.h"
+#include "generator/model/TDemoFG.h"
+#include "instruments/demo/TDemoChannel.h"
+#include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/devicelist/TDeviceOpeners.h"
 #include "instruments/hw/HWObjectInterfaces.h"
@@ -463,6 +466,10 @@ void TKLVMainForm::RunStartupDeferredSteps()
     }
 
     step(10, "demonstration instruments");
+    if (FDesktopToLoad.empty() && scopes.empty()) {
+        statistics.Trace(u"AppStart.CreateDemoInstrument(Corvascope CS31)");
+        CreateDemoInstruments();
+    }
     step(11, "demonstration generators of the desktop");
     if (!FDesktopToLoad.empty()) {
         CreateDesktopDemoGenerators();
@@ -500,6 +507,35 @@ void TKLVMainForm::RunStartupDeferredSteps()
         ShowMeasurementTemplateWindow();
     }
     StartupLog("deferred start-up done");
+}
+
+void TKLVMainForm::CreateDemoInstruments()
+{
+    TDeviceList &list = GetDeviceList();
+    TDemoHW *scope = CreateObject<TDemoHW>(u"CS31");
+    const TComPtr<IInterface> scopeHold = scope->Self();
+    list.Add(
+        std::make_unique<TDeviceListItemUnknownOrigin>(scope->Self(), GetDemoDeviceLocation()));
+
+    TDemoFG *generator = CreateObject<TDemoFG>(u"CS31");
+    const TComPtr<IInterface> generatorHold = generator->Self();
+    TComPtr<IFGSettings> settings;
+    generator->GetCurrent(settings);
+    if (settings) {
+        settings->SetOutputOn(true);
+        settings->SetAmplitude(2);
+        settings->SetFrequency(100000);
+        settings->SetOffset(0);
+        settings->StartCount(-1);
+    }
+    list.Add(
+        std::make_unique<TDeviceListItemUnknownOrigin>(generator->Self(), GetDemoDeviceLocation()));
+
+    scope->SetDemoGenerator(generator);
+    if (TDemoChannel *first = scope->DemoChannel(0)) {
+        first->SetDemoSignalSource(TDemoSignalSource::dssFunctionGenerator);
+    }
+    generator->ShowControlForm();
 }
 
 void TKLVMainForm::StartAfterOpening(const std::vector<IInterface *> &scopes)

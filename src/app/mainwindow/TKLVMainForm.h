@@ -87,6 +87,11 @@ protected:
     virtual void RunCommandLineOperations() {}
     virtual void ShowMeasurementTemplateWindow() {}
 
+    // Makes the demonstration instruments of model CS31: an oscilloscope whose first channel
+    // is fed by a generator that runs at 100000 Hz with amplitude 2 and offset 0, both
+    // entered in the device list at the demonstration location.
+    virtual void CreateDemoInstruments();
+
 private:
     class TMessages;
 

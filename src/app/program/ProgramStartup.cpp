@@ -13,6 +13,7 @@
 #include "common/UnitTexts.h"
 #include "common/ui/ControlRoutines.h"
 #include "instruments/InstrumentsRegistration.h"
+#include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/DeviceLocations.h"
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/devicelist/TDeviceOpeners.h"
@@ -67,6 +68,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterAvailableSignals();
     RegisterSynthesis(loop);
     RegisterInstruments();
+    RegisterInstrumentsDemo();
     InitializeGlobalImages();
     CreateAppUIItems();
     SetConnectorImageIndexFunction(&ConnectorImageIndex);

@@ -1,12 +1,20 @@
 #include "app/mainwindow/TKLVMainForm.h"
 
+#include "app/mainwindow/logic/TMeasureLog.h"
 #include "app/startup/TParamStrings.h"
 #include "common/AppIni.h"
+#include "common/RangeVariant.h"
+#include "generator/model/IFunctionGenerator.h"
+#include "instruments/InstrumentsRegistration.h"
+#include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/devicelist/TDeviceOpeners.h"
+#include "instruments/hw/HWObjectInterfaces.h"
+#include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/Exception.h"
+#include "platform/system/IKeepAwakeService.h"
 #include "support/TemporaryFolder.h"
 
 #include <QGuiApplication>
@@ -54,14 +62,25 @@ protected:
     void CheckFileSwitches() override { throw Exception("the step failed"); }
 };
 
+class TNoKeepAwake final : public IKeepAwakeService
+{
+public:
+    bool RequestAwake(bool) override { return true; }
+    void ReleaseAwake() override {}
+};
+
 class TKLVMainFormTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        RegisterRangeVariantType();
+        SetCurrentMessageLoop(&FLoop);
+        RegisterInstruments(std::make_unique<TNoKeepAwake>());
+        RegisterInstrumentsDemo();
         LogLines().clear();
         SetLogSink(&CollectLine);
-        SetLogCategories("startup,commandline");
+        SetLogCategories("startup,commandline,measure");
         SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
         FLoop.SetExceptionHook([this](std::exception_ptr error) {
             try {
@@ -76,10 +95,18 @@ protected:
         FreeAppParamStrings();
         FreeDeviceList();
         FinalizeAppIni();
+        UnregisterInstruments();
+        SetCurrentMessageLoop(nullptr);
         SetLogSink(nullptr);
         SetLogCategories("");
     }
 
+    void UseIni(const std::string &text)
+    {
+        FinalizeAppIni();
+        TTemporaryFolder::WriteFile(FFolder / "Kelvara.ini", text);
+        SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
+    }
     void UseArguments(std::vector<WideString> arguments)
     {
         FreeAppParamStrings();
@@ -123,6 +150,51 @@ TEST_F(TKLVMainFormTest, StartsUpThroughItsMessagesAndDeliversAHandOverAfterward
               1);
 }
 
+TEST_F(TKLVMainFormTest, WithoutInstrumentsTheDemonstrationInstrumentsMeasure)
+{
+    struct TCase
+    {
+        const char *Ini;
+        bool Measuring;
+    };
+    const TCase cases[] = {
+        {"", true},
+        {"[Instrument]\nStart after opening=0\n", false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Ini);
+        UseIni(c.Ini);
+        UseArguments({u"kelvara"});
+        {
+            TKLVMainForm form(FLoop);
+            form.show();
+            FLoop.ProcessMessages();
+            ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+
+            const auto scopes = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+            const auto generators = GetDeviceList().GetOpenDevices({TDeviceKind::dkGenerator});
+            ASSERT_EQ(scopes.size(), 1u);
+            ASSERT_EQ(generators.size(), 1u);
+            EXPECT_TRUE(Supports<IDemoInstrument>(scopes[0].Get()));
+            const TComPtr<IInstrument> scope = Query<IInstrument>(scopes[0].Get());
+            EXPECT_EQ(form.ActiveInstrument(), scope.Get());
+            EXPECT_EQ(form.Instruments().size(), 1u);
+
+            TComPtr<IFGSettings> settings;
+            Query<IFunctionGenerator>(generators[0].Get())->GetCurrent(settings);
+            ASSERT_TRUE(settings);
+            EXPECT_TRUE(settings->GetOutputOn());
+            EXPECT_EQ(settings->GetFrequency(), 100000);
+            EXPECT_EQ(settings->GetAmplitude(), 2);
+            EXPECT_EQ(settings->GetOffset(), 0);
+
+            FLoop.AdvanceTime(1000);
+            EXPECT_EQ(form.MeasureLog().BlockCount(scope.Get()) > 0, c.Measuring);
+        }
+        FreeDeviceList();
+    }
+}
+
 TEST_F(TKLVMainFormTest, AFailingStartupStepReleasesTheCommandLine)
 {
     UseArguments({u"kelvara"});
@@ -143,8 +215,7 @@ TEST_F(TKLVMainFormTest, AFailingStartupStepReleasesTheCommandLine)
 
 TEST_F(TKLVMainFormTest, PlacementSwitchAndSavedWindowSettings)
 {
-    TTemporaryFolder::WriteFile(FFolder / "Kelvara.ini",
-                                "[Recent files]\nCount=7\n[Open dialog]\nLast other file type=3\n");
+    UseIni("[Recent files]\nCount=7\n[Open dialog]\nLast other file type=3\n");
     UseArguments({u"kelvara", u"-mws", u"50%,50%", u"file.jxs"});
     {
         TKLVMainForm form(FLoop);

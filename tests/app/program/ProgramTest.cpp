@@ -147,7 +147,17 @@ TEST(ProgramTest, RunsUntilTheSystemAsksItToEndAndKeepsItsWindowSettings)
 {
     TRunFolders folders;
     TProgram program(folders, {});
-    ASSERT_TRUE(program.WaitForLine("[startup] deferred start-up done", 10s)) << program.Text();
+    // Without instruments the program opens its demonstration instruments and measures.
+    const auto deadline = Clock::now() + 10s;
+    const auto left = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    };
+    EXPECT_TRUE(program.WaitForLine("[devices] opened oscilloscope Demo CS31", left()));
+    EXPECT_TRUE(program.WaitForLine(
+        "(demonstration): output on, frequency 100000 Hz, amplitude 2, offset 0, running", left()));
+    EXPECT_TRUE(program.Contains("[devices] opened generator Demo CS31"));
+    ASSERT_TRUE(program.WaitForLine("[measure] Demo CS31", left())) << program.Text();
+    EXPECT_TRUE(program.Contains("(demonstration)"));
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(10s), 0) << program.Text();
     const std::string ini = folders.Ini();

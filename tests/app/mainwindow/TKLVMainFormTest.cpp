@@ -2,6 +2,8 @@
 
 #include "app/mainwindow/logic/TMeasureLog.h"
 #include "app/startup/TParamStrings.h"
+#include "chunkfiles/IFFFiles.h"
+#include "chunkfiles/TIFFStream.h"
 #include "common/AppIni.h"
 #include "common/RangeVariant.h"
 #include "generator/model/IFunctionGenerator.h"
@@ -14,6 +16,7 @@
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/TFileStream.h"
 #include "platform/system/IKeepAwakeService.h"
 #include "support/TemporaryFolder.h"
 
@@ -193,6 +196,39 @@ TEST_F(TKLVMainFormTest, WithoutInstrumentsTheDemonstrationInstrumentsMeasure)
         }
         FreeDeviceList();
     }
+}
+
+TEST_F(TKLVMainFormTest, TheStartUpFileLoadsIntoTheInstrument)
+{
+    // The start-up file: a demonstration oscilloscope's saved form.
+    const std::string fileName = (FFolder / "scope.jxs").string();
+    std::string chunkPath;
+    {
+        TDemoHW *saved = CreateObject<TDemoHW>(u"CS31");
+        const TComPtr<IInterface> hold = saved->Self();
+        TIFFStream *iff = OpenIFFFile(Utf8ToWide(fileName), fmCreate);
+        ASSERT_NE(iff, nullptr);
+        PChunkItem chunk = iff->Root();
+        bool parent = true;
+        (void)saved->SaveToIFFStream(iff, chunk, parent, 0);
+        chunkPath = iff->GetPath(chunk);
+        iff->Free();
+    }
+    UseIni("[Instrument]\nInit with file=1\nInit file=" + fileName + "?" + chunkPath + "\n");
+    UseArguments({u"kelvara"});
+    TKLVMainForm form(FLoop);
+    form.show();
+    FLoop.ProcessMessages();
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    IInstrument *scope = form.ActiveInstrument();
+    ASSERT_NE(scope, nullptr);
+    EXPECT_EQ(form.LoadInstrumentInitFile(scope), 0);
+
+    // A chunk or file that is not there loads nothing.
+    UseIni("[Instrument]\nInit with file=1\nInit file=" + fileName + "?RIFF.INST9\n");
+    EXPECT_EQ(form.LoadInstrumentInitFile(scope), 0x1000);
+    UseIni("[Instrument]\nInit with file=1\nInit file=" + fileName + "x\n");
+    EXPECT_EQ(form.LoadInstrumentInitFile(scope), 0x1000);
 }
 
 TEST_F(TKLVMainFormTest, AFailingStartupStepReleasesTheCommandLine)

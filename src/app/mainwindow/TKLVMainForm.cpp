@@ -100,22 +100,6 @@ std::u16string IsoLocalTimeText(TDateTime value)
     return Utf8ToWide(result);
 }
 
-std::string DeviceText(TCustomDeviceListItem &item)
-{
-    std::string text;
-    if (item.Kinds().Contains(TDeviceKind::dkScope)) {
-        text += "oscilloscope";
-    }
-    if (item.Kinds().Contains(TDeviceKind::dkGenerator)) {
-        text += text.empty() ? "generator" : " and generator";
-    }
-    text += " " + WideToUtf8(item.NameShort()) + " serial " + std::to_string(item.Number());
-    if (Supports<IDeviceLocationDemo>(item.Location().Get())) {
-        text += " (demonstration)";
-    }
-    return text;
-}
-
 // The generator a device is or carries; nil when none.
 TComPtr<IFunctionGenerator> GeneratorOf(IInterface *device)
 {
@@ -623,7 +607,7 @@ void TKLVMainForm::ApplyWindowPlacement(std::u16string_view value)
 
 void TKLVMainForm::DeviceOpened(TObject *, TCustomDeviceListItem *item)
 {
-    std::string text = "opened " + DeviceText(*item);
+    std::string text = "opened " + DeviceLogText(*item);
     if (const TComPtr<IFunctionGenerator> generator = GeneratorOf(item->GetDevice())) {
         text += ": " + GeneratorStateText(*generator);
     }
@@ -653,7 +637,7 @@ void TKLVMainForm::DeviceOpened(TObject *, TCustomDeviceListItem *item)
 
 void TKLVMainForm::DeviceClosing(TObject *, TCustomDeviceListItem *item)
 {
-    LogLine("devices", "closing " + DeviceText(*item));
+    LogLine("devices", "closing " + DeviceLogText(*item));
     if (item->Kinds().Contains(TDeviceKind::dkScope)) {
         if (const TComPtr<IInstrument> instrument = Query<IInstrument>(item->GetDevice())) {
             GlobalUsageStatistics().TraceAction(

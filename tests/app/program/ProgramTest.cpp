@@ -160,6 +160,8 @@ TEST(ProgramTest, RunsUntilTheSystemAsksItToEndAndKeepsItsWindowSettings)
     EXPECT_TRUE(program.Contains("(demonstration)"));
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(10s), 0) << program.Text();
+    EXPECT_TRUE(program.Contains("[devices] closing oscilloscope Demo CS31"));
+    EXPECT_TRUE(program.Contains("[devices] closing generator Demo CS31"));
     const std::string ini = folders.Ini();
     for (const char *key :
          {"[ApplicationGeneral]", "Left=", "Top=", "Width=", "Height=", "State="}) {

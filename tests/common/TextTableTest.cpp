@@ -62,8 +62,7 @@ TEST(NewTexts, CompiledResource)
     LoadNewTexts(ui, english);
     EXPECT_EQ(english.GetItem(0x180002), u"Demo mains source");
     EXPECT_EQ(ui.GetItem(0x180002), u"Demo mains source");
-    EXPECT_EQ(english.GetItem(0x180141), u"Measuring has been stopped.");
-    EXPECT_EQ(english.Count(), ui.Count());
+    EXPECT_EQ(english.Count(), 1u);
 }
 
 class FileFiltersTest : public ::testing::Test

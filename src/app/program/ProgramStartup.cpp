@@ -1,7 +1,10 @@
 #include "app/program/ProgramStartup.h"
 
 #include "app/mainwindow/ProgramServices.h"
+#include "app/mainwindow/TFakeClass.h"
 #include "app/mainwindow/logic/MainWindowSettings.h"
+#include "app/registrations/MainWindowRegistrations.h"
+#include "app/registrations/ObjectCatalogue.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/JXStrings.h"
 #include "chunkfiles/ProtectedSamples.h"
@@ -19,6 +22,8 @@
 #include "instruments/devicelist/TDeviceOpeners.h"
 #include "instruments/hw/TCustomChannel.h"
 #include "platform/rtl/CategoryLog.h"
+#include "processing/workers/TCustomWorkerResamplingMethodList.h"
+#include "protocols/elements/TElementTranslatorClasses.h"
 #include "signals/SignalsRegistration.h"
 #include "signals/TActiveSignals.h"
 #include "signals/TAvailableSignals.h"
@@ -26,6 +31,7 @@
 #include "synthesis/SynthesisRegistration.h"
 #include "ui/base/AppUIItems.h"
 #include "ui/base/TJxImageList.h"
+#include "ui/schemes/ToolbarLayouts.h"
 
 #include <QApplication>
 #include <QFont>
@@ -65,6 +71,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     InitUnitTexts();
     RegisterDataProtectionKinds();
     RegisterSignals();
+    RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
     RegisterAvailableSignals();
     RegisterSynthesis(loop);
     RegisterInstruments();
@@ -73,6 +80,10 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     CreateAppUIItems();
     SetConnectorImageIndexFunction(&ConnectorImageIndex);
     InstallDesktopRectOfScreens();
+    // Every chunk stream made from here on stamps the program version and warns of files from
+    // newer versions; the built-in toolbar layouts and the demonstration models come with it.
+    RegisterMainWindowUnit(TNotifyEvent(&FakeClass(), &TFakeClass::NewIFFRoot),
+                           TNotifyEvent(&FakeClass(), &TFakeClass::IFFRootOpened));
     ComputeSupportedDemoTypes();
     CreateDeviceOpeners();
     LogLine("startup", "libraries registered");
@@ -87,6 +98,9 @@ void ShutDownLibraries() noexcept
     FreeActiveSignals();
     FreeSourceDataBaseCache();
     FreeAvailableSignals();
+    FreeToolbarLayouts();
+    FreeElementTranslatorClasses();
+    FreeAvailableResamplingMethods();
     FreeAppParamStrings();
     SetConnectorImageIndexFunction(nullptr);
     FreeAppUIItems();

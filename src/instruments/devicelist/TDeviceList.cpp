@@ -4,6 +4,7 @@
 #include "foundation/IJXObject.h"
 #include "foundation/TObjectRef.h"
 #include "generator/model/IFunctionGenerator.h"
+#include "instruments/combined/II2CHost.h"
 #include "instruments/devicelist/TDeviceOpeners.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "platform/rtl/CategoryLog.h"
@@ -20,6 +21,9 @@ TDeviceKinds DeviceKindsOf(IInterface *device) noexcept
     }
     if (Supports<IFunctionGenerator>(device) || Supports<IFunctionGeneratorProvider>(device)) {
         kinds.Include(TDeviceKind::dkGenerator);
+    }
+    if (Supports<II2CHost>(device)) {
+        kinds.Include(TDeviceKind::dkI2CHost);
     }
     return kinds;
 }

@@ -31,7 +31,8 @@ protected:
 };
 
 // The kinds of device `device` is, by the interfaces it offers: an instrument (IInstrument)
-// is an oscilloscope, a generator or generator provider a generator.
+// is an oscilloscope, a generator or generator provider a generator, an I2C host an I2C
+// host.
 TDeviceKinds DeviceKindsOf(IInterface *device) noexcept;
 
 class TCustomDeviceListItem;

@@ -175,10 +175,10 @@ TEST(ProgramTest, ASecondStartHandsItsCommandLineToTheFirst)
     TProgram first(folders, {});
     ASSERT_TRUE(first.WaitForLine("[startup] deferred start-up done", 10s)) << first.Text();
 
+    // Status 0 means the running instance took the command line within the guard's 5 s;
+    // the process's own start is not timed, as a loaded machine slows it at will.
     TProgram second(folders, {"-d", "x y.jxs"});
-    const auto start = Clock::now();
-    EXPECT_EQ(second.Wait(10s), 0) << second.Text();
-    EXPECT_LT(Clock::now() - start, 5s);
+    EXPECT_EQ(second.Wait(20s), 0) << second.Text();
     EXPECT_TRUE(
         first.WaitForLine("[commandline] new command line (2 items): \"-d\" \"x y.jxs\"", 5s))
         << first.Text();

@@ -2,6 +2,7 @@
 
 #include "foundation/TJXObject.h"
 #include "generator/model/IFunctionGenerator.h"
+#include "instruments/combined/II2CHost.h"
 #include "instruments/devicelist/DeviceLocations.h"
 #include "instruments/devicelist/TDeviceOpeners.h"
 
@@ -27,6 +28,13 @@ class TFakeGenerator final : public TInterfaced<TFakeDevice, IFunctionGeneratorP
 {
 public:
     TComPtr<IFunctionGenerator> GetFunctionGenerator() override { return nullptr; }
+};
+
+class TFakeI2CHost final : public TInterfaced<TFakeDevice, II2CHost>
+{
+public:
+    std::int32_t Read(std::uint32_t, void *, std::uint32_t, bool) override { return 0; }
+    std::int32_t Write(std::uint32_t, const void *, std::uint32_t, bool) override { return 0; }
 };
 
 // An openable item of chosen kinds and sub-identifier; CreateDevice makes a new device, or
@@ -162,6 +170,16 @@ TEST_F(TDeviceListTest, AnUnknownOriginItemGoesWithItsDevice)
     EXPECT_EQ(TFakeDevice::Alive, 0);
     EXPECT_EQ(log.Events,
               (std::vector<std::string>{"added", "opened", "closing", "closed", "removed"}));
+}
+
+TEST_F(TDeviceListTest, KindsFollowTheInterfacesADeviceOffers)
+{
+    const TComPtr<IInterface> plain(static_cast<IJXObject *>(CreateObject<TFakeDevice>()));
+    const TComPtr<IInterface> generator(static_cast<IJXObject *>(CreateObject<TFakeGenerator>()));
+    const TComPtr<IInterface> host(static_cast<IJXObject *>(CreateObject<TFakeI2CHost>()));
+    EXPECT_EQ(DeviceKindsOf(plain.Get()), TDeviceKinds{});
+    EXPECT_EQ(DeviceKindsOf(generator.Get()), Generator);
+    EXPECT_EQ(DeviceKindsOf(host.Get()), TDeviceKinds{TDeviceKind::dkI2CHost});
 }
 
 TEST_F(TDeviceListTest, ClosingAnAddedItemInItsAddedEventSkipsTheOpenedEvent)

@@ -147,8 +147,10 @@ TEST(ProgramTest, RunsUntilTheSystemAsksItToEndAndKeepsItsWindowSettings)
 {
     TRunFolders folders;
     TProgram program(folders, {});
-    // Without instruments the program opens its demonstration instruments and measures.
-    const auto deadline = Clock::now() + 10s;
+    // Without instruments the program opens its demonstration instruments and measures. A
+    // release build does this in well under a second; the bound leaves room for sanitizers on a
+    // loaded machine.
+    const auto deadline = Clock::now() + 30s;
     const auto left = [&] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     };
@@ -173,7 +175,7 @@ TEST(ProgramTest, ASecondStartHandsItsCommandLineToTheFirst)
 {
     TRunFolders folders;
     TProgram first(folders, {});
-    ASSERT_TRUE(first.WaitForLine("[startup] deferred start-up done", 10s)) << first.Text();
+    ASSERT_TRUE(first.WaitForLine("[startup] deferred start-up done", 30s)) << first.Text();
 
     // Status 0 means the running instance took the command line within the guard's 5 s;
     // the process's own start is not timed, as a loaded machine slows it at will.

@@ -104,28 +104,8 @@ bool ConvertBlock(const S *s, D *out, int n, double gain, double offset) noexcep
     return bad == 0;
 }
 
-// True when no element of a block would fault; reads the block only.
-template <class S, class D, EMode M>
-bool BlockFaultFree(const S *s, int n, double gain, double offset) noexcept
-{
-    decltype(FaultBits<D>(0.0)) bad = 0;
-    for (int i = 0; i < n; ++i) {
-        bad |= FaultBits<D>(Apply<M>(ToDouble(s[i]), gain, offset));
-    }
-    return bad == 0;
-}
-
-// Converts a block checked before as fault free, straight into the destination.
-template <class S, class D, EMode M>
-void ConvertFaultFree(const S *s, D *d, int n, double gain, double offset) noexcept
-{
-    for (int i = 0; i < n; ++i) {
-        d[i] = FastValue<D>(Apply<M>(ToDouble(s[i]), gain, offset));
-    }
-}
-
-// Elements converted together; a block stays in the first-level cache between its check
-// and its conversion, and a full buffer of it is copied out inline.
+// Elements converted together; the buffer of a block stays in the first-level cache until it
+// is copied out, and a full buffer is copied out inline.
 inline constexpr std::int64_t ConvertBlockSize = 512;
 
 // True when the count elements of src and of dst share no byte.
@@ -138,10 +118,10 @@ bool Apart(const S *src, const D *dst, std::int64_t count) noexcept
            || dstBytes + count * static_cast<std::int64_t>(sizeof(D)) <= srcBytes;
 }
 
-// A block with a fault is redone element by element, raising at the faulty element; the
-// elements after it stay untouched. When source and destination do not overlap, each block
-// is checked read-only and then converted straight into the destination; otherwise it is
-// converted into a buffer, which is copied out when the block held no fault.
+// Each block is converted once into a buffer, the fault bits folded into the same loop, and
+// the buffer is copied out when the block held no fault. A block with a fault is redone
+// element by element, raising at the faulty element; the elements after it stay untouched.
+// The buffer also makes the conversion safe in place and between overlapping runs.
 template <class S, class D, EMode M>
 void ConvertChecked(const S *src, D *dst, std::int64_t count, double gain, double offset)
 {
@@ -152,22 +132,12 @@ void ConvertChecked(const S *src, D *dst, std::int64_t count, double gain, doubl
         const S *s = src + b;
         D *d = dst + b;
         const int m = static_cast<int>(n);
-        if (apart && sizeof(D) < sizeof(S)) {
-            // A narrowing conversion converts once into the buffer, whose copy into the
-            // destination moves fewer bytes than a second pass over the source would read.
-            if (AtKernelLevel([&] { return ConvertBlock<S, D, M>(s, buffer, m, gain, offset); })) {
-                std::memcpy(d, buffer, static_cast<std::size_t>(n) * sizeof(D));
-                continue;
-            }
-        } else if (apart) {
-            // Only these loops run at the active level: the element-by-element path and the
-            // conversion in place stay out of the wider copies, which keeps this file quick to
-            // compile.
-            if (AtKernelLevel([&] { return BlockFaultFree<S, D, M>(s, m, gain, offset); })) {
-                AtKernelLevel([&] { ConvertFaultFree<S, D, M>(s, d, m, gain, offset); });
-                continue;
-            }
-        } else if (ConvertBlock<S, D, M>(s, buffer, m, gain, offset)) {
+        // Only runs apart convert at the active level: the conversion in place stays out of
+        // the wider copies, which keeps this file quick to compile.
+        const bool faultFree =
+            apart ? AtKernelLevel([&] { return ConvertBlock<S, D, M>(s, buffer, m, gain, offset); })
+                  : ConvertBlock<S, D, M>(s, buffer, m, gain, offset);
+        if (faultFree) {
             if (n == ConvertBlockSize) {
                 std::memcpy(d, buffer, sizeof buffer);
             } else {

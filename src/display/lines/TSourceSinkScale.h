@@ -3,6 +3,7 @@
 #include "display/lines/TCustomScale.h"
 #include "foundation/TOwned.h"
 #include "platform/com/TComPtr.h"
+#include "signals/ISource.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,7 +11,6 @@
 
 namespace kelvara {
 
-class ISource;
 class TObjectReferences;
 class TSourceEventsMultiSink;
 

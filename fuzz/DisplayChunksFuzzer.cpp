@@ -1,6 +1,7 @@
 // libFuzzer target for the chunk readers of the display: the input is a chunk stream, and
 // every ("RIFF", "AXIS") group in it is loaded as an axis scale loads it ("VISR", "BNDS",
-// "FIXR", "AXTY", with the scale's rules for refusing ranges), then labelled and laid out
+// "FIXR", "AXTY", with the scale's rules for refusing ranges, and the base scales' "POSI"
+// and "TFMT" for either domain), then labelled and laid out
 // as a paint would, in the text format the group's first data byte picks. Any crash or
 // sanitizer report is a finding, and so is
 //  - a loaded visible range or value range that is not finite or not increasing;
@@ -160,8 +161,30 @@ void WriteBackAndCompare(const TLoadedScale &scale)
     }
 }
 
+// The fields of a base scale of either domain: a known text format, and the same fields
+// after writing them back.
+void LoadSourceScaleFields(TIFFStream *iff, PChunkItem group)
+{
+    for (const TDomain domain : {TDomain::dmTime, TDomain::dmFrequency}) {
+        const TSourceScaleFields fields = ReadSourceScaleFields(iff, group, domain);
+        if (fields.TextFormat > TTextFormat::tfDegrees) {
+            Finding("text format outside the formats");
+        }
+        TMemoryStream stream;
+        TIFFStream *copy = CreateObject<TIFFStream>(&stream, false, false);
+        PChunkItem written = copy->AddStdChunkIn(copy->Root(), kIFFRiffID, ScaleGroupTypeID);
+        WriteSourceScaleFields(copy, written, domain, fields);
+        const TSourceScaleFields back = ReadSourceScaleFields(copy, written, domain);
+        copy->Free();
+        if (back.PositionSource != fields.PositionSource || back.TextFormat != fields.TextFormat) {
+            Finding("base scale fields written back read differently");
+        }
+    }
+}
+
 void LoadGroup(TIFFStream *iff, PChunkItem group)
 {
+    LoadSourceScaleFields(iff, group);
     TLoadedScale scale;
     scale.SetMinMax(ReadVisibleRange(iff, group));
     const TScaleFields fields = ReadScaleFields(iff, group);

@@ -11,6 +11,9 @@ namespace {
 constexpr TFourChars BoundsID = TFourChars::FromText("BNDS");
 constexpr TFourChars FixedID = TFourChars::FromText("FIXR");
 constexpr TFourChars AxisTypeFieldID = TFourChars::FromText("AXTY");
+constexpr TFourChars DomainID = TFourChars::FromText("DOMN");
+constexpr TFourChars PositionID = TFourChars::FromText("POSI");
+constexpr TFourChars TextFormatID = TFourChars::FromText("TFMT");
 
 } // namespace
 
@@ -49,6 +52,47 @@ void WriteScaleFields(TIFFStream *iff,
     }
     fields.WriteDWORD(
         AxisTypeFieldID, static_cast<std::uint32_t>(axisType), /*replaceIfPresent=*/true);
+}
+
+TTextFormat DefaultTextFormat(TDomain domain) noexcept
+{
+    return domain == TDomain::dmTime ? TTextFormat::tfTime : TTextFormat::tfScaled;
+}
+
+TSourceScaleFields ReadSourceScaleFields(TIFFStream *iff, PChunkItem chunk, TDomain domain)
+{
+    TIFFHelper fields(iff, chunk);
+    TSourceScaleFields result;
+    result.PositionSource =
+        static_cast<std::int32_t>(fields.ReadDWORD(PositionID, static_cast<std::uint32_t>(-1)));
+    const TTextFormat standard = DefaultTextFormat(domain);
+    const std::uint32_t format =
+        fields.ReadDWORD(TextFormatID, static_cast<std::uint32_t>(standard));
+    result.TextFormat = format <= static_cast<std::uint32_t>(TTextFormat::tfDegrees)
+                            ? static_cast<TTextFormat>(format)
+                            : standard;
+    return result;
+}
+
+void WriteSourceScaleFields(TIFFStream *iff,
+                            PChunkItem chunk,
+                            TDomain domain,
+                            const TSourceScaleFields &fields)
+{
+    TIFFHelper writer(iff, chunk);
+    writer.WriteDWORD(DomainID, static_cast<std::uint32_t>(domain), /*replaceIfPresent=*/true);
+    writer.Remove(PositionID);
+    if (fields.PositionSource != -1) {
+        writer.WriteDWORD(PositionID,
+                          static_cast<std::uint32_t>(fields.PositionSource),
+                          /*replaceIfPresent=*/true);
+    }
+    writer.Remove(TextFormatID);
+    if (fields.TextFormat != DefaultTextFormat(domain)) {
+        writer.WriteDWORD(TextFormatID,
+                          static_cast<std::uint32_t>(fields.TextFormat),
+                          /*replaceIfPresent=*/true);
+    }
 }
 
 } // namespace kelvara

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chunkfiles/IIFFStream.h"
+#include "display/lines/ScaleTypes.h"
 #include "foundation/UIEnumerations.h"
 #include "foundation/ValueRecords.h"
 
@@ -34,5 +35,24 @@ void WriteScaleFields(TIFFStream *iff,
                       const TBounds &valueRange,
                       bool rangeFixed,
                       TAxisType axisType);
+
+// The fields of a base (time or frequency) scale after those above: the domain "DOMN"
+// (4 bytes, always written, never read: the class fixes it), the followed source "POSI"
+// (signed 4 bytes: -2 automatic, n >= 0 the n-th position source; absent for -1) and the
+// text format "TFMT" (4 bytes, absent when it equals the domain's default).
+struct TSourceScaleFields
+{
+    std::int32_t PositionSource = -1;
+    // Read: the domain's default when absent or outside the formats.
+    TTextFormat TextFormat = TTextFormat::tfTime;
+};
+
+// The text format a base scale of `domain` has unless told otherwise.
+TTextFormat DefaultTextFormat(TDomain domain) noexcept;
+TSourceScaleFields ReadSourceScaleFields(TIFFStream *iff, PChunkItem chunk, TDomain domain);
+void WriteSourceScaleFields(TIFFStream *iff,
+                            PChunkItem chunk,
+                            TDomain domain,
+                            const TSourceScaleFields &fields);
 
 } // namespace kelvara

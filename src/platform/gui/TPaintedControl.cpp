@@ -143,6 +143,7 @@ void TPaintedControl::SetColor(TColor color)
 {
     FColor = color;
     Invalidate();
+    ColorChanged();
 }
 
 void TPaintedControl::Invalidate()
@@ -520,7 +521,9 @@ void TPaintedControl::SetCursorShape(TCursorShape shape)
                                                  Qt::PointingHandCursor,
                                                  Qt::DragMoveCursor,
                                                  Qt::ForbiddenCursor,
-                                                 Qt::WaitCursor};
+                                                 Qt::WaitCursor,
+                                                 Qt::SizeFDiagCursor,
+                                                 Qt::SizeBDiagCursor};
     FCursor = shape;
     setCursor(Shapes[static_cast<int>(shape)]);
 }

@@ -29,7 +29,9 @@ enum class TCursorShape : std::uint8_t {
     crHandPoint,
     crDrag,
     crNoDrop,
-    crHourGlass
+    crHourGlass,
+    crSizeNWSE,
+    crSizeNESW
 };
 
 // A control that draws itself with a canvas. A shadow surface of the control's size stands
@@ -80,6 +82,7 @@ public:
     std::int32_t BorderWidth() const noexcept { return FBorderWidth; }
     void SetBorderWidth(std::int32_t width);
     TColor Color() const noexcept { return FColor; }
+    // Stores the colour, repaints and tells ColorChanged.
     void SetColor(TColor color);
 
     // Arrow keys and Tab reach KeyDown instead of moving the focus.
@@ -116,6 +119,8 @@ protected:
     // Draws the frame on a canvas of the whole control; the default fills it with the
     // control's colour.
     virtual void PaintBorder(TCanvas &canvas);
+    // The control's colour was set; nothing here.
+    virtual void ColorChanged() {}
 
     virtual void MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y);
     virtual void MouseMove(TShiftState shift, std::int32_t x, std::int32_t y);

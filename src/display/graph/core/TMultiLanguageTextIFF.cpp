@@ -19,6 +19,12 @@ TFourChars LanguageID32(std::uint32_t languageID) noexcept
     return id;
 }
 
+// A language whose chunk would be a container or free space has no text chunk.
+bool IsTextChunkID(TFourChars id) noexcept
+{
+    return !IsContainerID(id) && id != kIFFJunkID;
+}
+
 } // namespace
 
 std::uint32_t
@@ -29,6 +35,9 @@ TMultiLanguageTextIFF::LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std:
     std::int32_t active = -1;
     if (iff && chunk) {
         for (PChunkItem child = chunk->pDeeper; child; child = child->pLower) {
+            if (!IsTextChunkID(child->sID)) {
+                continue;
+            }
             WideString text;
             iff->ReadChunkDataWS(child, text);
             Append(std::move(text), child->sID.Value());
@@ -56,7 +65,10 @@ std::uint32_t TMultiLanguageTextIFF::SaveToIFFStream(TIFFStream *iff,
     }
     TIFFHelper fields(iff, chunk);
     for (const TEntry &entry : Entries()) {
-        fields.WriteWSDef(LanguageID32(entry.LanguageID), entry.Text, WideString());
+        const TFourChars id = LanguageID32(entry.LanguageID);
+        if (IsTextChunkID(id)) {
+            fields.WriteWSDef(id, entry.Text, WideString());
+        }
     }
     return 0;
 }

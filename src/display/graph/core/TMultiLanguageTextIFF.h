@@ -12,7 +12,9 @@ using PChunkItem = TChunkItem *;
 
 // A multi-language text kept in a chunk file: a container ("RIFF", "MLTX" when the text
 // makes it) with one data chunk per entry, whose four ID bytes are the language identifier
-// little-endian and whose data is the text in UTF-16LE without terminator. Remembers the
+// little-endian and whose data is the text in UTF-16LE without terminator; an identifier
+// whose bytes read as a container ID or "JUNK" (free space) has no chunk, so such chunks are
+// not loaded and such entries not saved. Remembers the
 // stream and container it was loaded from (not owned; they must outlive a later Save).
 class TMultiLanguageTextIFF : public TMultiLanguageText
 {

@@ -74,6 +74,11 @@ TEST(MultiLanguageTextTest, LoadingAppendsAndPicksTheActiveEntry)
          1,
          1033},
         {"empty group", "", {{u"x", 1040}}, 0, 1040},
+        {"free space and a group are no texts",
+         Chunk("JUNK", "\1\0") + Riff("TITL", "") + Lang(1031, Utf16("de")),
+         {{u"x", 1040}, {u"de", 1031}},
+         0,
+         1040},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -104,6 +109,18 @@ TEST(MultiLanguageTextTest, SaveWritesBackIntoTheLoadedGroup)
     loaded.LoadFromIFFStream(reread.IFF, reread.IFF->Root()->pDeeper, 0);
     EXPECT_EQ(loaded.Entries(), (TEntries{{u"new", 1033}}));
     EXPECT_EQ(std::string(reread.IFF->Root()->pDeeper->sTypeID.Chars.data(), 4), "TITL");
+
+    // A language whose chunk would read as a group or as free space is not written.
+    text.SetActiveLanguage(TFourChars::FromText("RIFF").Value());
+    text.SetActiveText(u"lost");
+    text.SetActiveLanguage(TFourChars::FromText("JUNK").Value());
+    text.SetActiveText(u"lost");
+    text.Save();
+    TOpenIFF again(file.Bytes());
+    EXPECT_TRUE(again.TreeMatchesReopened());
+    TMultiLanguageTextIFF reloaded;
+    reloaded.LoadFromIFFStream(again.IFF, again.IFF->Root()->pDeeper, 0);
+    EXPECT_EQ(reloaded.Entries(), (TEntries{{u"new", 1033}}));
 
     // Without a load there is nothing to write into.
     TMultiLanguageTextIFF fresh;

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "foundation/EventMethodTypes.h"
+#include "foundation/TAssignablePersistent.h"
+#include "platform/rtl/TColor.h"
+
+#include <cstdint>
+
+namespace kelvara {
+
+class TCustomComment;
+
+// The colours of comment boxes: background (light yellow by default) and text (black). The
+// settings of a comment recolour it when they change; free ones (of the graph looks) are
+// assigned into comments. Owned by their comment or looks; main thread.
+class TCommentSettings : public TAssignablePersistent
+{
+public:
+    KELVARA_PUBLISHED_CLASS
+
+    static constexpr TColor DefaultBackGndColor = 0x60FFFF;
+    static constexpr TColor DefaultTextColor = 0x000000;
+
+    explicit TCommentSettings(TCustomComment *comment = nullptr) noexcept
+        : FComment(comment)
+    {}
+
+    TColor BackGndColor() const noexcept { return FBackGndColor; }
+    // A new colour is stored, becomes the comment's colour and fires OnChange.
+    void SetBackGndColor(TColor value);
+    TColor TextColor() const noexcept { return FTextColor; }
+    // A new colour is stored, becomes the comment's text colour and fires OnChange.
+    void SetTextColor(TColor value);
+
+    TNotifyEvent OnChange;
+
+private:
+    // The published forms of the colours (32-bit signed).
+    std::int32_t GetBackGndColorValue() const noexcept
+    {
+        return static_cast<std::int32_t>(FBackGndColor);
+    }
+    void SetBackGndColorValue(std::int32_t value) { SetBackGndColor(static_cast<TColor>(value)); }
+    std::int32_t GetTextColorValue() const noexcept
+    {
+        return static_cast<std::int32_t>(FTextColor);
+    }
+    void SetTextColorValue(std::int32_t value) { SetTextColor(static_cast<TColor>(value)); }
+    void Changed();
+
+    TCustomComment *FComment;
+    TColor FBackGndColor = DefaultBackGndColor;
+    TColor FTextColor = DefaultTextColor;
+
+    friend struct TCommentSettingsTable;
+};
+
+} // namespace kelvara

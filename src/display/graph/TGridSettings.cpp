@@ -1,0 +1,34 @@
+#include "display/graph/TGridSettings.h"
+
+#include "display/graph/TGrid.h"
+#include "platform/rtl/PublishedMembers.h"
+
+namespace kelvara {
+
+struct TGridSettingsTable
+{
+    static constexpr TPublishedProperty Properties[] = {
+        PublishedProperty<&TGridSettings::GetColorValue, &TGridSettings::SetColorValue>(
+            "Color", TypeInfoColor),
+    };
+};
+
+constinit const TPublishedClass TGridSettings::Published{
+    &TObject::Published, TGridSettingsTable::Properties, {}};
+
+TGridSettings::TGridSettings(TGrid *owner)
+    : FGrid(owner)
+{}
+
+void TGridSettings::SetColor(TColor value)
+{
+    if (value == FColor) {
+        return;
+    }
+    FColor = value;
+    if (FGrid != nullptr) {
+        FGrid->RedrawNeeded();
+    }
+}
+
+} // namespace kelvara

@@ -55,7 +55,13 @@ void SplitSeconds(double seconds,
 {
     if (decimals == 0) {
         const double nudge = (seconds < 0 ? -1 : 1) * resolution * 1e-9;
-        whole = std::llabs(static_cast<std::int64_t>(std::trunc(seconds + nudge)));
+        double nudged = std::trunc(seconds + nudge);
+        // The nudge only absorbs rounding errors; a coarse resolution must not carry the
+        // seconds out of the 64-bit range.
+        if (!(std::fabs(nudged) < TwoTo63)) {
+            nudged = std::trunc(seconds);
+        }
+        whole = std::llabs(static_cast<std::int64_t>(nudged));
         fraction.clear();
         return;
     }
@@ -324,6 +330,10 @@ WideString DateTimeSecondsToStr(double start, double seconds, double resolution)
         const double rounded = std::nearbyint(seconds * scale);
         whole = FloorInt64(rounded / scale);
         const double digits = rounded - static_cast<double>(whole) * scale;
+        // Seconds too large for the whole seconds to be counted lie outside any date.
+        if (!(std::fabs(digits) < TwoTo63)) {
+            throw EConvertError(std::string_view("Date out of range"));
+        }
         fraction = WideString(1, FormatSettings.DecimalSeparator)
                    + Padded(static_cast<std::int64_t>(std::fmax(digits, 0)),
                             static_cast<std::size_t>(decimals));

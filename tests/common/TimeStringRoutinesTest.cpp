@@ -51,6 +51,7 @@ TEST_F(TimeTextsTest, DurationToStr)
         {1.25, 0, false, u"1.250000000000000"},
         {0.25, 0.001, true, u"250 ms"},
         {0.25, 0.001, false, u"250 m"},
+        {-5, 1e93, false, u"-5"}, // a resolution far coarser than the value
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.Seconds << " at " << c.Resolution);
@@ -114,6 +115,7 @@ TEST(TimeTexts, DateTimeSecondsToStr)
     EXPECT_EQ(DateTimeSecondsToStr(start, 18 * 3600, 1), u"2023-03-16 00:00:00");
     EXPECT_EQ(DateTimeSecondsToStr(-1.25, 0, 1), u"1899-12-29 06:00:00");
     EXPECT_THROW(DateTimeSecondsToStr(start, 1e18, 1), EConvertError);
+    EXPECT_THROW(DateTimeSecondsToStr(start, 1e300, 0.001), EConvertError);
 }
 
 TEST(TimeTexts, StrToDuration)

@@ -1,5 +1,6 @@
 #include "display/graph/TGrid.h"
 
+#include "display/lines/ScaleFixture.h"
 #include "display/lines/TCustomScale.h"
 #include "platform/gui/TCanvas.h"
 
@@ -204,21 +205,16 @@ TEST_F(TGridFixture, DrawsDotsAtTheDivisionsAndPrintsTicks)
 TEST(TGridSettingsTest, ColourChangeAsksForARedrawButKeepsThePositions)
 {
     TGrid grid;
-    int redraws = 0;
-    struct TCounter
-    {
-        int &Count;
-        void Fired(TObject *) { ++Count; }
-    } counter{redraws};
-    grid.OnRedrawNeeded = TNotifyEvent(&counter, &TCounter::Fired);
+    testing::TEventCounter redraws;
+    grid.OnRedrawNeeded = redraws.Event();
     TGridSettings looks;
     EXPECT_EQ(looks.Color(), 0xC0C0C0u);
     looks.SetColor(0x0000FF);
     grid.SetSettings(looks);
     EXPECT_EQ(grid.Settings()->Color(), 0x0000FFu);
-    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(redraws.Count, 1);
     grid.Settings()->SetColor(0x0000FF);
-    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(redraws.Count, 1);
 }
 
 } // namespace

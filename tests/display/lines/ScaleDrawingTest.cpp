@@ -98,6 +98,8 @@ protected:
             Grid.push_back(i / 8.0);
         }
         Free.SetGridPos(&Grid);
+        Free.Font.Name = u"DejaVu Sans";
+        Free.Font.Height = 13;
     }
 
     QImage Draw(std::int32_t width, std::int32_t height)
@@ -227,6 +229,29 @@ TEST_F(TScalePicture, VerticalScaleWithBarsFollowingTheGrid)
     for (int x = 0; x < 60; ++x) {
         EXPECT_EQ(At(image, x, between), clBlack) << x;
     }
+}
+
+TEST_F(TScalePicture, PaintLabelsTheClientAreaLessTheSpaces)
+{
+    Parent.show();
+    Scale->SetGridPos(&Grid);
+    Scale->Settings()->SetDefaultTextColor(0x00FF00);
+    Scale->resize(40, 120);
+    Scale->show();
+    Scale->SetSpaces(3, 4);
+    Scale->SetMinMax(0.25, 0.75);
+    const QImage shown = Scale->Snapshot();
+    const TRect client = Scale->ClientRect();
+    QImage expected(client.Width(), client.Height(), QImage::Format_RGB32);
+    TCanvas canvas(expected);
+    Scale->DrawTo(canvas, client, {0, 4, client.Right, client.Bottom - 3}, nullptr, nullptr);
+    ASSERT_EQ(shown.size(), expected.size());
+    int ticks = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        ASSERT_EQ(At(shown, 0, y), At(expected, 0, y)) << y;
+        ticks += At(shown, 0, y) == 0x00FF00 ? 1 : 0;
+    }
+    EXPECT_GE(ticks, 3);
 }
 
 TEST_F(TScalePicture, ScaleWithoutLabelPositionsPaintsItsBackground)

@@ -10,6 +10,14 @@
 
 namespace kelvara::testing {
 
+// Counts the firings of a notify event.
+struct TEventCounter
+{
+    int Count = 0;
+    void Fired(TObject *) { ++Count; }
+    TNotifyEvent Event() { return TNotifyEvent(this, &TEventCounter::Fired); }
+};
+
 // A scale whose orientation the test chooses, as descendants do.
 class TTestScale : public TCustomScale
 {

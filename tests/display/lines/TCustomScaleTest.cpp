@@ -77,23 +77,18 @@ TEST_F(TScaleFixture, SettingsAreAssignedIntoTheScalesOwnAndAnnounceChanges)
     looks.SetBackGndColor(0x00FF00);
     looks.SetAlwaysUseDefaultColor(true);
 
-    int changes = 0;
-    struct TCounter
-    {
-        int &Count;
-        void Fired(TObject *) { ++Count; }
-    } counter{changes};
+    testing::TEventCounter changes;
     TScaleSettings *own = Scale->Settings();
-    own->OnChange = TNotifyEvent(&counter, &TCounter::Fired);
+    own->OnChange = changes.Event();
     EXPECT_EQ(own->Scale(), Scale);
     Scale->SetSettings(looks);
     EXPECT_EQ(Scale->Settings(), own);
     EXPECT_EQ(own->BackGndColor(), 0x00FF00u);
     EXPECT_TRUE(own->AlwaysUseDefaultColor());
-    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(changes.Count, 2);
     EXPECT_EQ(Scale->PendingUpdateRect(), Scale->ClientRect());
     own->SetDefaultTextColor(clWhite);
-    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(changes.Count, 2);
 }
 
 TEST_F(TScaleFixture, ValueRangeChangesOnlyForAnIncreasingFiniteNewPair)
@@ -156,17 +151,12 @@ TEST_F(TScaleFixture, VisibleValuesOnLinearAndLogarithmicAxes)
 TEST_F(TScaleFixture, AxisTypeKeepsTheVisibleValuesWhenZoomedAndTheBoundsOtherwise)
 {
     Scale->SetMinMaxVal(1, 1000);
-    int axisChanges = 0;
-    struct TCounter
-    {
-        int &Count;
-        void Fired(TObject *) { ++Count; }
-    } counter{axisChanges};
-    Scale->OnAxisTypeChanged = TNotifyEvent(&counter, &TCounter::Fired);
+    testing::TEventCounter axisChanges;
+    Scale->OnAxisTypeChanged = axisChanges.Event();
 
     Scale->SetAxisType(TAxisType::atLog);
     EXPECT_EQ(Scale->Bounds(), (TBounds{0, 1}));
-    EXPECT_EQ(axisChanges, 1);
+    EXPECT_EQ(axisChanges.Count, 1);
 
     Scale->SetMinMaxVisible(10, 100);
     EXPECT_NEAR(Scale->Bounds().rLow, 1.0 / 3, 1e-12);
@@ -174,7 +164,7 @@ TEST_F(TScaleFixture, AxisTypeKeepsTheVisibleValuesWhenZoomedAndTheBoundsOtherwi
     EXPECT_NEAR(Scale->MinVisible(), 10, 1e-9);
     EXPECT_NEAR(Scale->MaxVisible(), 100, 1e-9);
     Scale->SetAxisType(TAxisType::atLinear);
-    EXPECT_EQ(axisChanges, 2);
+    EXPECT_EQ(axisChanges.Count, 2);
 }
 
 TEST_F(TScaleFixture, UncertaintyIsHalfAPixelOfTheUsableLength)
@@ -198,6 +188,26 @@ TEST_F(TScaleFixture, ThicknessFollowsTheLabelsWithFivePixelsOfSlack)
     Scale->resize(s + 8, Scale->height());
     Scale->SetMinMax(0.3, 0.9);
     EXPECT_EQ(Scale->width(), s);
+}
+
+TEST_F(TScaleFixture, TakesItsThicknessFromANewParentAndAnnouncesSizeChanges)
+{
+    testing::TTestScale orphan;
+    EXPECT_EQ(orphan.width(), 30);
+    testing::TEventCounter sizeChanges;
+    orphan.OnSizeChanged = sizeChanges.Event();
+    Parent.show();
+    orphan.setParent(&Parent);
+    orphan.show();
+    const std::int32_t s = orphan.RequiredSize(orphan.MeasureCanvas());
+    EXPECT_EQ(orphan.width(), s);
+    EXPECT_EQ(orphan.DrawArea().Right, orphan.CalcRequiredSize(orphan.MeasureCanvas()));
+    const int before = sizeChanges.Count;
+    orphan.resize(orphan.width(), 80); // length only
+    EXPECT_EQ(sizeChanges.Count, before);
+    orphan.resize(orphan.width() + 3, 80);
+    EXPECT_EQ(sizeChanges.Count, before + 1);
+    orphan.setParent(nullptr);
 }
 
 TEST_F(TScaleFixture, GroupHoldsTheFieldsInOrderAndReadsBack)
@@ -281,6 +291,12 @@ TEST_F(TScaleFixture, BlinksEveryHalfSecondAndRestoresTheBackground)
     EXPECT_EQ(Scale->Settings()->BackGndColor(), 0x123456u);
     loop.AdvanceTime(2000);
     EXPECT_EQ(Scale->Settings()->BackGndColor(), 0x123456u);
+    // Setting the control's colour sets the background blinking returns to.
+    Scale->SetBlinking(true);
+    Scale->SetColor(0x654321);
+    loop.AdvanceTime(500);
+    Scale->SetBlinking(false);
+    EXPECT_EQ(Scale->Settings()->BackGndColor(), 0x654321u);
     SetCurrentMessageLoop(nullptr);
 }
 
@@ -311,6 +327,28 @@ TEST_F(TScaleFixture, ActionsAndPopupMenu)
     EXPECT_EQ(entries[0]->text(), "Visible range...");
     EXPECT_EQ(entries[1]->text(), "Value range...");
     EXPECT_EQ(entries[2]->text(), "Fixed");
+}
+
+TEST_F(TScaleFixture, DegreeLabelsAskTheAngleAtTheAbsolutePosition)
+{
+    struct TAngles
+    {
+        double Asked = -1;
+        double AngleAt(TObject *, double position)
+        {
+            Asked = position;
+            return position * 360;
+        }
+    } angles;
+    Scale->resize(30, 202);
+    Scale->SetMinMaxVal(0, 1000);
+    Scale->SetMinMax(0.5, 1);
+    Scale->SetTextFormat(TTextFormat::tfDegrees);
+    EXPECT_EQ(Scale->LabelText(0.5), u"750 V"); // no angle source: scaled values
+    Scale->SetOnGetAngleAt(TGetAngleAt(&angles, &TAngles::AngleAt));
+    // Half a pixel is 500 / 404: no decimals.
+    EXPECT_EQ(Scale->LabelText(0.5), u"270°");
+    EXPECT_DOUBLE_EQ(angles.Asked, 0.75);
 }
 
 TEST_F(TScaleFixture, TakesOnlyMenusActionsAndTimersAsChildren)

@@ -1,0 +1,213 @@
+// libFuzzer target for the chunk readers of the display: the input is a chunk stream, and
+// every ("RIFF", "AXIS") group in it is loaded as an axis scale loads it ("VISR", "BNDS",
+// "FIXR", "AXTY", with the scale's rules for refusing ranges), then labelled and laid out
+// as a paint would, in the text format the group's first data byte picks. Any crash or
+// sanitizer report is a finding, and so is
+//  - a loaded visible range or value range that is not finite or not increasing;
+//  - labels that are not ascending or leave 0..1, or a layout naming a label that is none;
+//  - fields written back into a new group that do not read back as loaded.
+// Built by scripts/fuzz-chunks with KELVARA_FUZZER=DisplayChunksFuzzer, not part of the test
+// run. Later display readers join here.
+#include "FuzzChunks.h"
+#include "chunkfiles/IFFRoutines.h"
+#include "display/lines/MinMaxRange.h"
+#include "display/lines/ScaleChunks.h"
+#include "display/lines/ScaleLabels.h"
+#include "display/lines/ScaleLayout.h"
+#include "display/lines/ScaleValues.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace kelvara {
+namespace {
+
+using fuzz::Finding;
+
+// The state a scale keeps of its group, loaded by the scale's rules.
+struct TLoadedScale
+{
+    TScaleValueRange Range;
+    TTextFormat Format = TTextFormat::tfFixed;
+    std::uint8_t BeforeDot = 3;
+    bool RangeFixed = false;
+
+    void SetMinMax(const TBounds &bounds)
+    {
+        if (const auto b = MinMaxChange(Range.Bounds, bounds.rLow, bounds.rHigh, false, 0, 1)) {
+            Range.Bounds = *b;
+        }
+    }
+    void SetMinMaxVal(double low, double high)
+    {
+        if (!(low < high) || !std::isfinite(low) || !std::isfinite(high)) {
+            return;
+        }
+        Range.MinVal = low;
+        Range.MaxVal = high;
+        Range.LnMinVal = DefaultLnMinVal(low);
+        const TRangeFormat f = FormatForRange(low, high, 5, Format, BeforeDot);
+        Format = f.Format;
+        BeforeDot = f.BeforeDot;
+    }
+    void SetAxisType(TAxisType type)
+    {
+        if (type == Range.AxisType) {
+            return;
+        }
+        const bool zoomed = Range.Bounds.rLow > 0 || Range.Bounds.rHigh < 1;
+        const double lo = ValueAtRelative(Range, Range.Bounds.rLow);
+        const double hi = ValueAtRelative(Range, Range.Bounds.rHigh);
+        Range.AxisType = type;
+        if (zoomed) {
+            if (const auto b = RelativeRangeOf(Range, lo, hi)) {
+                SetMinMax(*b);
+            }
+        }
+    }
+};
+
+void CheckRange(const TLoadedScale &scale)
+{
+    const TBounds &b = scale.Range.Bounds;
+    if (!std::isfinite(b.rLow) || !std::isfinite(b.rHigh) || !(b.rLow < b.rHigh)) {
+        Finding("visible range not finite or not increasing");
+    }
+    if (!std::isfinite(scale.Range.MinVal) || !std::isfinite(scale.Range.MaxVal)
+        || !(scale.Range.MinVal < scale.Range.MaxVal)) {
+        Finding("value range not finite or not increasing");
+    }
+}
+
+void LabelAndLayOut(const TLoadedScale &scale, std::uint8_t pick)
+{
+    TDoubleArray grid;
+    for (int i = 1; i < 10; ++i) {
+        grid.push_back(i / 10.0);
+    }
+    const TBounds &b = scale.Range.Bounds;
+    const auto clamped = [&](double x) {
+        const double v = (x - b.rLow) / (b.rHigh - b.rLow);
+        return std::isnan(v) ? 0 : std::clamp(v, 0.0, 1.0);
+    };
+    const double s = (pick % 7 + 1) / 40.0;
+    const TDoubleArray labels =
+        LabelPositions(grid, s, clamped(0), clamped(1), scale.Range.AxisType, [&](double g) {
+            return ValueAtVisible(scale.Range, g);
+        });
+    if (!std::is_sorted(labels.begin(), labels.end())
+        || std::any_of(
+            labels.begin(), labels.end(), [](double x) { return !(x >= 0 && x <= 1); })) {
+        Finding("labels not ascending inside 0..1");
+    }
+    TLabelTextSettings settings;
+    settings.Format = static_cast<TTextFormat>(pick % 7);
+    settings.BeforeDot = scale.BeforeDot;
+    settings.HasAngleSource = (pick & 0x80) != 0;
+    settings.DateTime = (pick & 0x40) != 0 ? 45000 : 0;
+    settings.Uncertainty =
+        ValueUncertainty(ValueAtVisible(scale.Range, 0), ValueAtVisible(scale.Range, 1), 300);
+    settings.AxisType = scale.Range.AxisType;
+    std::vector<TPoint> sizes;
+    std::int32_t widest = 0;
+    for (const double x : labels) {
+        const WideString text = FormatLabelText(settings, x, ValueAtVisible(scale.Range, x));
+        sizes.push_back(
+            {static_cast<std::int32_t>(std::min<std::size_t>(text.size(), 200)) * 7, 14});
+        widest = std::max(widest, sizes.back().X);
+    }
+    const TScaleLayoutInput input{.Orientation = (pick & 0x20) != 0
+                                                     ? TObjectOrientation::ooHorizontal
+                                                     : TObjectOrientation::ooVertical,
+                                  .BR = {0, 0, 60, 300},
+                                  .GR = {0, 5, 60, 295},
+                                  .Labels = labels,
+                                  .TextSizes = sizes,
+                                  .MaxLabelWidth = widest,
+                                  .ShowBars = (pick & 0x10) != 0,
+                                  .ShowUnit = true,
+                                  .UnitSize = {10, 14},
+                                  .GridPos = grid};
+    for (const auto &text : ComputeScaleLayout(input).Texts) {
+        if (text.Index >= labels.size()) {
+            Finding("layout names a label that is none");
+        }
+    }
+}
+
+void WriteBackAndCompare(const TLoadedScale &scale)
+{
+    TMemoryStream stream;
+    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
+    PChunkItem group = iff->AddStdChunkIn(iff->Root(), kIFFRiffID, ScaleGroupTypeID);
+    WriteVisibleRange(iff, group, scale.Range.Bounds);
+    WriteScaleFields(iff,
+                     group,
+                     {scale.Range.MinVal, scale.Range.MaxVal},
+                     scale.RangeFixed,
+                     scale.Range.AxisType);
+    const TBounds visible = ReadVisibleRange(iff, group);
+    const TScaleFields fields = ReadScaleFields(iff, group);
+    iff->Free();
+    if (!(visible == scale.Range.Bounds) || fields.RangeFixed != scale.RangeFixed
+        || fields.AxisType != scale.Range.AxisType
+        || fields.ValueRange.has_value() != scale.RangeFixed
+        || (fields.ValueRange
+            && !(*fields.ValueRange == TBounds{scale.Range.MinVal, scale.Range.MaxVal}))) {
+        Finding("fields written back read differently");
+    }
+}
+
+void LoadGroup(TIFFStream *iff, PChunkItem group)
+{
+    TLoadedScale scale;
+    scale.SetMinMax(ReadVisibleRange(iff, group));
+    const TScaleFields fields = ReadScaleFields(iff, group);
+    if (fields.ValueRange) {
+        scale.SetMinMaxVal(fields.ValueRange->rLow, fields.ValueRange->rHigh);
+    }
+    scale.RangeFixed = fields.RangeFixed;
+    if (fields.AxisType) {
+        scale.SetAxisType(*fields.AxisType);
+        scale.SetMinMax(ReadVisibleRange(iff, group));
+    }
+    CheckRange(scale);
+    std::uint8_t pick = 0;
+    if (group->pDeeper != nullptr) {
+        iff->ReadChunkData(group->pDeeper, &pick, 1, 0);
+    }
+    LabelAndLayOut(scale, pick);
+    WriteBackAndCompare(scale);
+}
+
+void LoadAll(TIFFStream *iff, PChunkItem chunk)
+{
+    for (PChunkItem child = chunk->pDeeper; child != nullptr; child = child->pLower) {
+        if (child->sID == kIFFRiffID && child->sTypeID == ScaleGroupTypeID) {
+            LoadGroup(iff, child);
+        }
+        LoadAll(iff, child);
+    }
+}
+
+} // namespace
+} // namespace kelvara
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    using namespace kelvara;
+    TMemoryStream stream;
+    TIFFStream *iff = fuzz::OpenChunkStream(stream, data, size);
+    if (iff == nullptr) {
+        return 0;
+    }
+    try {
+        LoadAll(iff, iff->Root());
+    } catch (const Exception &) {
+        // Reading a damaged stream may raise the chunk errors; that is no finding.
+    }
+    iff->Free();
+    return 0;
+}

@@ -1,12 +1,21 @@
 #include "display/graph/TDXGraph.h"
 
+#include "common/TextTable.h"
 #include "platform/gui/SystemColors.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/SoftCheck.h"
 
 #include <QImage>
 #include <QResizeEvent>
 
 namespace kelvara {
+
+namespace {
+
+constexpr std::uint32_t JXID_Graph = 0x1000C7;
+constexpr std::uint32_t JXID_GraphHint = 0x100279;
+
+} // namespace
 
 TDXViewChild::TDXViewChild(QWidget *parent)
     : TPaintedControl(parent)
@@ -59,6 +68,8 @@ TDXGraph::TDXGraph(QWidget *parent)
     GraphColorPool().OnChanged.Add({this, &TDXGraph::GraphColorsChanged});
 
     FSettings->Assign(DisplayLooks());
+    setToolTip(QString::fromStdU16String(UITexts.GetItem(JXID_GraphHint)));
+    setWindowTitle(QStringLiteral("*Test*"));
     UpdateDrawRect();
 }
 
@@ -121,6 +132,25 @@ void TDXGraph::SetShowControls(bool value)
     }
     UpdateDrawRect();
     Invalidate();
+}
+
+void TDXGraph::SetNumber(std::int32_t n)
+{
+    if (n == FNumber) {
+        return;
+    }
+    FNumber = n;
+    const WideString text = UITexts.GetItem(JXID_Graph) + u" " + IntToStr(n + 1);
+    setWindowTitle(QString::fromStdU16String(text));
+}
+
+WideString TDXGraph::GetGraphName(std::uint32_t flags) const
+{
+    WideString name = UITexts.GetItem(JXID_Graph);
+    if ((flags & 4) == 0) {
+        name += IntToStr(FNumber + 1);
+    }
+    return name;
 }
 
 void TDXGraph::BeginUpdate()

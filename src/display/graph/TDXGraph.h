@@ -99,6 +99,13 @@ public:
     std::int32_t MinScaleOverlapWidth() const noexcept { return FMinScaleOverlapWidth; }
     bool Resized() const noexcept { return FResized; }
 
+    // Index in the graph window; 99 until the window numbers the graph, which shows it + 1.
+    std::int32_t Number() const noexcept { return FNumber; }
+    // Stores the number and makes the graph's text "Graph n + 1".
+    void SetNumber(std::int32_t n);
+    // The graph's name with its number shown and no blank; flag 4: the name alone.
+    WideString GetGraphName(std::uint32_t flags = 0) const;
+
     // The update bracket; the outermost end copies the back buffer once.
     void BeginUpdate();
     void EndUpdate();
@@ -176,6 +183,7 @@ private:
     TBounds FHorizontalRange{0, 1};
     TTopPanel *FTopPanel = nullptr;
     TCanvas *FPaintCanvas = nullptr;
+    std::int32_t FNumber = 99;
 };
 
 // The panel across the top of a graph; tells a change of its height (its width, when

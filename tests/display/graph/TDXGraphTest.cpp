@@ -3,6 +3,7 @@
 #include "display/graph/TGridSettings.h"
 #include "platform/gui/SystemColors.h"
 #include "platform/rtl/SoftCheck.h"
+#include "support/CatalogueTexts.h"
 
 #include <QImage>
 
@@ -33,6 +34,7 @@ class DXGraphTest : public ::testing::Test
 protected:
     DXGraphTest()
     {
+        test::FillTextTablesFromCatalogue();
         InitializeDisplayGraph();
         Graph = std::make_unique<TCountingGraph>();
         Graph->resize(400, 300);
@@ -234,6 +236,17 @@ TEST_F(DXGraphTest, FullRedrawModesAndTheXYSwitch)
     Graph->EnsureBackBuffer();
     Graph->SetGraphType(TGraphType::gtTime);
     EXPECT_EQ(Graph->BackBuffer(), nullptr);
+}
+
+TEST_F(DXGraphTest, NameAndTextCarryTheNumberPlusOne)
+{
+    EXPECT_EQ(Graph->Number(), 99);
+    Graph->SetNumber(0);
+    const WideString graph = UITexts.GetItem(0x1000C7);
+    EXPECT_EQ(Graph->GetGraphName(), graph + u"1");
+    EXPECT_EQ(Graph->GetGraphName(4), graph);
+    EXPECT_EQ(Graph->windowTitle().toStdU16String(), graph + u" 1");
+    EXPECT_FALSE(Graph->toolTip().isEmpty());
 }
 
 int SoftChecks = 0;

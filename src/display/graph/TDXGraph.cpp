@@ -1,6 +1,7 @@
 #include "display/graph/TDXGraph.h"
 
 #include "common/TextTable.h"
+#include "display/graph/TDXView.h"
 #include "platform/gui/SystemColors.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/SoftCheck.h"
@@ -50,8 +51,9 @@ void TDXViewChild::MouseDown(TMouseButton button, TShiftState shift, std::int32_
     TPaintedControl::MouseDown(button, shift, x, y);
 }
 
-TDXGraph::TDXGraph(QWidget *parent)
-    : TDXViewChild(parent)
+TDXGraph::TDXGraph(TDXView *view)
+    : TDXViewChild(view)
+    , FView(view)
 {
     FGrid.SetRect(&FDrawRect);
     FGrid.Generate();
@@ -71,11 +73,17 @@ TDXGraph::TDXGraph(QWidget *parent)
     setToolTip(QString::fromStdU16String(UITexts.GetItem(JXID_GraphHint)));
     setWindowTitle(QStringLiteral("*Test*"));
     UpdateDrawRect();
+    if (FView != nullptr) {
+        FView->AddGraph(this);
+    }
 }
 
 TDXGraph::~TDXGraph()
 {
     FDestroying = true;
+    if (FView != nullptr) {
+        FView->RemoveGraph(this);
+    }
     GraphColorPool().OnChanged.Remove({this, &TDXGraph::GraphColorsChanged});
     FGrid.OnRedrawNeeded = {};
     ReleaseBackBuffer();
@@ -132,6 +140,71 @@ void TDXGraph::SetShowControls(bool value)
     }
     UpdateDrawRect();
     Invalidate();
+}
+
+void TDXGraph::SetSelected(bool value)
+{
+    if (value == FSelected) {
+        return;
+    }
+    FSelected = value;
+    const bool shown = isEnabled() && FView != nullptr && FView->GraphCount() > 1;
+    if (value) {
+        if (shown) {
+            SetColor(FSelectedColor);
+        }
+        if (FView != nullptr) {
+            TDXGraph *previous = FView->FSelectedGraph;
+            FView->FSelectedGraph = this;
+            if (previous != nullptr && previous != this) {
+                previous->SetSelected(false);
+            }
+        }
+    } else {
+        if (shown) {
+            SetColor(FUnSelectedColor);
+        }
+        if (FView != nullptr && FView->FSelectedGraph == this) {
+            FView->FSelectedGraph = nullptr;
+        }
+    }
+}
+
+void TDXGraph::SetSelectedColor(TColor value)
+{
+    if (value == FSelectedColor) {
+        return;
+    }
+    FSelectedColor = value;
+    if (isEnabled() && FSelected && FView != nullptr && FView->GraphCount() > 1 && !FDestroying) {
+        SetColor(value);
+    }
+}
+
+void TDXGraph::UpdateBorderColor()
+{
+    const bool several = FView != nullptr && FView->GraphCount() > 1;
+    SetColor(several && FSelected && isEnabled() ? FSelectedColor : FUnSelectedColor);
+}
+
+bool TDXGraph::LeavingAllowed() const
+{
+    if (FView == nullptr || !FView->isAncestorOf(this)) {
+        return false;
+    }
+    std::int32_t inside = 0;
+    for (std::int32_t i = 0; i < FView->GraphCount(); ++i) {
+        inside += FView->isAncestorOf(FView->GetGraph(i)) ? 1 : 0;
+    }
+    return inside >= 2;
+}
+
+void TDXGraph::changeEvent(QEvent *event)
+{
+    TDXViewChild::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) {
+        SetColor(isEnabled() && FSelected ? FSelectedColor : FUnSelectedColor);
+    }
 }
 
 void TDXGraph::SetNumber(std::int32_t n)

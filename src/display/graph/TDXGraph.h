@@ -15,6 +15,7 @@
 
 namespace kelvara {
 
+class TDXView;
 class TTopPanel;
 
 // Options read by every new graph (the general graph settings page sets them at start):
@@ -66,7 +67,8 @@ struct TCursorMark
 class TDXGraph : public TDXViewChild, public TGraphLooksTarget
 {
 public:
-    explicit TDXGraph(QWidget *parent = nullptr);
+    // A graph of `view` (registered with it), or a graph of its own without one.
+    explicit TDXGraph(TDXView *view = nullptr);
     ~TDXGraph() override;
     TDXGraph(const TDXGraph &) = delete;
     TDXGraph &operator=(const TDXGraph &) = delete;
@@ -98,6 +100,21 @@ public:
     void SetShowControls(bool value);
     std::int32_t MinScaleOverlapWidth() const noexcept { return FMinScaleOverlapWidth; }
     bool Resized() const noexcept { return FResized; }
+
+    TDXView *View() const noexcept { return FView; }
+    // The selected graph of its window; with two or more graphs its frame shows
+    // SelectedColor and the others the button face. Selecting deselects the window's
+    // previously selected graph.
+    bool Selected() const noexcept { return FSelected; }
+    void SetSelected(bool value);
+    TColor SelectedColor() const noexcept { return FSelectedColor; }
+    void SetSelectedColor(TColor value);
+    TColor UnSelectedColor() const noexcept { return FUnSelectedColor; }
+    // The frame colour for the present number of graphs in the window.
+    void UpdateBorderColor();
+    // The graph lies inside its window together with at least one other graph, so that it
+    // may leave without emptying the window.
+    bool LeavingAllowed() const;
 
     // Index in the graph window; 99 until the window numbers the graph, which shows it + 1.
     std::int32_t Number() const noexcept { return FNumber; }
@@ -155,6 +172,7 @@ public:
 protected:
     void PaintContent(TCanvas &canvas) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     // The canvas on the screen: the paint's canvas while painting, else the shadow's.
@@ -164,9 +182,13 @@ private:
     void FrameDrawRect(TCanvas &canvas) const;
 
     bool FDestroying = false;
+    TDXView *FView;
     std::unique_ptr<TGraphSettings> FSettings;
     std::int32_t FHoldCount = 0;
     bool FShowControls = true;
+    bool FSelected = false;
+    TColor FSelectedColor = 0xFF0000;
+    TColor FUnSelectedColor = clBtnFace;
     std::int32_t FScreenBorderSize = 0;
     TColor FScreenBorderColor = 0xFF0000;
     std::int32_t FMinScaleOverlapWidth = 25;

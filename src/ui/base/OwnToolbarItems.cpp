@@ -3,6 +3,9 @@
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
+#include <QToolBar>
 
 namespace kelvara {
 
@@ -136,6 +139,75 @@ bool TCustomPanelItem::eventFilter(QObject *watched, QEvent *event)
         return handled;
     }
     return QWidgetAction::eventFilter(watched, event);
+}
+
+namespace {
+
+// The widget of a separator item on a toolbar: the style's separator line across the
+// toolbar, or nothing for a blank one; as wide as the style's separator.
+class TSeparatorWidget : public QWidget
+{
+public:
+    TSeparatorWidget(QToolBar *toolbar, const TSpTBXSeparatorItem &item)
+        : QWidget(toolbar)
+        , FToolbar(toolbar)
+        , FItem(item)
+    {
+        setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+        connect(toolbar, &QToolBar::orientationChanged, this, [this] { updateGeometry(); });
+    }
+
+    QSize sizeHint() const override
+    {
+        QStyleOption option;
+        option.initFrom(this);
+        const int extent = style()->pixelMetric(QStyle::PM_ToolBarSeparatorExtent, &option, this);
+        return {extent, extent};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (FItem.Blank()) {
+            return;
+        }
+        QPainter painter(this);
+        QStyleOption option;
+        option.initFrom(this);
+        if (FToolbar->orientation() == Qt::Horizontal) {
+            option.state |= QStyle::State_Horizontal;
+        }
+        style()->drawPrimitive(QStyle::PE_IndicatorToolBarSeparator, &option, &painter, this);
+    }
+
+private:
+    QToolBar *FToolbar;
+    const TSpTBXSeparatorItem &FItem;
+};
+
+} // namespace
+
+TSpTBXSeparatorItem::TSpTBXSeparatorItem(QObject *parent)
+    : QWidgetAction(parent)
+{
+    setSeparator(true);
+}
+
+void TSpTBXSeparatorItem::SetBlank(bool value)
+{
+    if (FBlank == value) {
+        return;
+    }
+    FBlank = value;
+    for (QWidget *widget : createdWidgets()) {
+        widget->update();
+    }
+}
+
+QWidget *TSpTBXSeparatorItem::createWidget(QWidget *parent)
+{
+    auto *toolbar = qobject_cast<QToolBar *>(parent);
+    return toolbar ? new TSeparatorWidget(toolbar, *this) : nullptr;
 }
 
 bool TJxSpTBXComboBox::event(QEvent *event)

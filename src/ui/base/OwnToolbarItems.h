@@ -92,6 +92,23 @@ private:
     TPanelItemLayout FLayout;
 };
 
+// A separator item: a line between toolbar items, or with Blank a gap of the same width
+// without a line. In a menu it is a separator line.
+class TSpTBXSeparatorItem : public QWidgetAction
+{
+public:
+    explicit TSpTBXSeparatorItem(QObject *parent = nullptr);
+
+    bool Blank() const noexcept { return FBlank; }
+    void SetBlank(bool value);
+
+protected:
+    QWidget *createWidget(QWidget *parent) override;
+
+private:
+    bool FBlank = false;
+};
+
 // A combo box that tells its owner when its list can be filled: OnReadyToBeFilled once,
 // when it is first shown; OnCreateWnd then and whenever it is shown again after a change
 // of parent.

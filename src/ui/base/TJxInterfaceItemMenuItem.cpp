@@ -96,31 +96,49 @@ void TJxActionMenuItem::SetJxAction(IJxAction *value)
 
 void TJxActionMenuItem::Click()
 {
-    const TComPtr<IJxAction> action = GetJxAction();
-    if (!action) {
-        return;
+    if (const TComPtr<IJxAction> action = GetJxAction()) {
+        ExecuteActionTraced(action.Get(), TracePrefix);
     }
-    // Executing may end the item and with it this entry: nothing of it is touched after.
-    const WideString traceName = ItemTraceName(TracePrefix, action.Get());
-    action->Execute();
-    GlobalUsageStatistics().Trace(traceName);
+}
+
+TPropertyItemSinks::TPropertyItemSinks(const TNotifyEvent &onValue,
+                                       const TNotifyEvent &onUnit,
+                                       const TNotifyEvent &onPresets)
+    : FValue(std::make_unique<TJxChangedEventSinkSingle>())
+    , FUnit(std::make_unique<TJxChangedEventSinkSingle>())
+    , FPresets(std::make_unique<TJxChangedEventSinkSingle>())
+{
+    FValue->SetOnChanged(onValue);
+    FUnit->SetOnChanged(onUnit);
+    FPresets->SetOnChanged(onPresets);
+}
+
+TPropertyItemSinks::~TPropertyItemSinks()
+{
+    Disconnect();
+}
+
+void TPropertyItemSinks::Connect(IJxProperty *property)
+{
+    FValue->Connect(property);
+    TryConnectAttribute(*FUnit, property, "Unit");
+    TryConnectAttribute(*FPresets, property, "s");
+}
+
+void TPropertyItemSinks::Disconnect() noexcept
+{
+    FValue->Disconnect();
+    FUnit->Disconnect();
+    FPresets->Disconnect();
 }
 
 TJxPropertyMenuItem::TJxPropertyMenuItem()
-    : FChangedEventSink(std::make_unique<TJxChangedEventSinkSingle>())
-    , FChangedEventSinkUnit(std::make_unique<TJxChangedEventSinkSingle>())
-    , FChangedEventSinkPresets(std::make_unique<TJxChangedEventSinkSingle>())
-{
-    FChangedEventSink->SetOnChanged(TNotifyEvent(this, &TJxPropertyMenuItem::PropertyChanged));
-    FChangedEventSinkUnit->SetOnChanged(TNotifyEvent(this, &TJxPropertyMenuItem::UnitChanged));
-    FChangedEventSinkPresets->SetOnChanged(
-        TNotifyEvent(this, &TJxPropertyMenuItem::PresetsChanged));
-}
+    : FSinks(TNotifyEvent(this, &TJxPropertyMenuItem::PropertyChanged),
+             TNotifyEvent(this, &TJxPropertyMenuItem::UnitChanged),
+             TNotifyEvent(this, &TJxPropertyMenuItem::PresetsChanged))
+{}
 
-TJxPropertyMenuItem::~TJxPropertyMenuItem()
-{
-    DisconnectSinks();
-}
+TJxPropertyMenuItem::~TJxPropertyMenuItem() = default;
 
 bool TJxPropertyMenuItem::AllowedType(IJxProperty *)
 {
@@ -135,19 +153,10 @@ TComPtr<IJxProperty> TJxPropertyMenuItem::GetJxProperty() const
 void TJxPropertyMenuItem::SetJxProperty(IJxProperty *value)
 {
     Clear();
-    DisconnectSinks();
+    FSinks.Disconnect();
     SetJxInterfaceItem(value);
     UpdateSubItems();
-    FChangedEventSink->Connect(value);
-    TryConnectAttribute(*FChangedEventSinkUnit, value, "Unit");
-    TryConnectAttribute(*FChangedEventSinkPresets, value, "s");
-}
-
-void TJxPropertyMenuItem::DisconnectSinks() noexcept
-{
-    FChangedEventSink->Disconnect();
-    FChangedEventSinkUnit->Disconnect();
-    FChangedEventSinkPresets->Disconnect();
+    FSinks.Connect(value);
 }
 
 void TJxPropertyMenuItem::UpdateSubItems()
@@ -193,27 +202,11 @@ void TJxPropertyMenuItem::Click()
 
 void TJxPropertyMenuItem::SubItemClick(TJxMenuItemEx &sender)
 {
-    const TComPtr<IJxProperty> property = GetJxProperty();
-    if (!property) {
-        return;
-    }
-    const Variant value = static_cast<TJxInterfaceItemMenuItemSub &>(sender).Value;
-    const WideString name = ItemTraceName(TracePrefix, property.Get());
-    if (PropertyIsEnumeration(property.Get())) {
-        property->SetValue(value);
-        GlobalUsageStatistics().TraceValue(name, value);
-    } else if (PropertyIsSet(property.Get())) {
-        const bool checked = sender.Checked();
-        if (ToggleSetMember(property.Get(), value, checked)) {
-            GlobalUsageStatistics().TraceAction(name + (checked ? u".ClearBit" : u".SetBit"),
-                                                value);
-        }
-    } else if (VarIsEmpty(value)) {
-        TTracePrefixScope scope(TracePrefix);
-        EditPropertyValue(property.Get());
-    } else {
-        property->SetValue(value);
-        GlobalUsageStatistics().TraceValue(name, value);
+    if (const TComPtr<IJxProperty> property = GetJxProperty()) {
+        ClickPresetEntry(property.Get(),
+                         TracePrefix,
+                         static_cast<TJxInterfaceItemMenuItemSub &>(sender).Value,
+                         sender.Checked());
     }
 }
 
@@ -253,7 +246,7 @@ void TJxPropertyMenuItem::PresetsChanged(TObject *)
 
 void TJxPropertyMenuItem::InterfaceItemHiding(TObject *sender)
 {
-    DisconnectSinks();
+    FSinks.Disconnect();
     TJxInterfaceItemMenuItem::InterfaceItemHiding(sender);
 }
 
@@ -295,6 +288,36 @@ void CheckPresetEntries(IJxProperty *property,
                 entry.SetChecked(true);
             }
         }
+    }
+}
+
+void ExecuteActionTraced(IJxAction *action, const WideString &tracePrefix)
+{
+    const WideString traceName = ItemTraceName(tracePrefix, action);
+    action->Execute();
+    GlobalUsageStatistics().Trace(traceName);
+}
+
+void ClickPresetEntry(IJxProperty *property,
+                      const WideString &tracePrefix,
+                      const Variant &value,
+                      bool checked)
+{
+    const WideString name = ItemTraceName(tracePrefix, property);
+    if (PropertyIsEnumeration(property)) {
+        property->SetValue(value);
+        GlobalUsageStatistics().TraceValue(name, value);
+    } else if (PropertyIsSet(property)) {
+        if (ToggleSetMember(property, value, checked)) {
+            GlobalUsageStatistics().TraceAction(name + (checked ? u".ClearBit" : u".SetBit"),
+                                                value);
+        }
+    } else if (VarIsEmpty(value)) {
+        TTracePrefixScope scope(tracePrefix);
+        EditPropertyValue(property);
+    } else {
+        property->SetValue(value);
+        GlobalUsageStatistics().TraceValue(name, value);
     }
 }
 

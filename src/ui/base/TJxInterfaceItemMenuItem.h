@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/EventMethodTypes.h"
 #include "platform/com/TComPtr.h"
 #include "platform/rtl/Variant.h"
 #include "ui/base/TJxMenuItemEx.h"
@@ -61,6 +62,29 @@ public:
     void Click() override;
 };
 
+// The three change events a property entry follows: its value, its unit attribute and its
+// allowed set.
+class TPropertyItemSinks
+{
+public:
+    TPropertyItemSinks(const TNotifyEvent &onValue,
+                       const TNotifyEvent &onUnit,
+                       const TNotifyEvent &onPresets);
+    ~TPropertyItemSinks();
+    TPropertyItemSinks(const TPropertyItemSinks &) = delete;
+    TPropertyItemSinks &operator=(const TPropertyItemSinks &) = delete;
+
+    // The value's event raises the connection error when it cannot be connected; a missing
+    // unit or allowed-set attribute leaves its sink unconnected.
+    void Connect(IJxProperty *property);
+    void Disconnect() noexcept;
+
+private:
+    std::unique_ptr<TJxChangedEventSinkSingle> FValue;
+    std::unique_ptr<TJxChangedEventSinkSingle> FUnit;
+    std::unique_ptr<TJxChangedEventSinkSingle> FPresets;
+};
+
 // A preset of a property entry's sub-menu: the value it sets, the ordinal of a set member,
 // or Unassigned for the entry that opens the value dialog.
 class TJxInterfaceItemMenuItemSub : public TJxMenuItemEx
@@ -98,11 +122,8 @@ private:
     void UnitChanged(TObject *sender);
     void PresetsChanged(TObject *sender);
     void SubItemClick(TJxMenuItemEx &sender);
-    void DisconnectSinks() noexcept;
 
-    std::unique_ptr<TJxChangedEventSinkSingle> FChangedEventSink;
-    std::unique_ptr<TJxChangedEventSinkSingle> FChangedEventSinkUnit;
-    std::unique_ptr<TJxChangedEventSinkSingle> FChangedEventSinkPresets;
+    TPropertyItemSinks FSinks;
     bool FIsBool = false;
 };
 
@@ -137,6 +158,18 @@ void TryConnectAttribute(TJxChangedEventSinkSingle &sink,
 void CheckPresetEntries(IJxProperty *property,
                         TJxMenuItemEx &parent,
                         const std::function<const Variant &(TJxMenuItemEx &)> &valueOf);
+// Runs `action` as the user's command and traces `tracePrefix` + its item name. The name is
+// taken first and nothing of the caller is touched after: executing may end the item and
+// with it the menu or toolbar entry that runs it.
+void ExecuteActionTraced(IJxAction *action, const WideString &tracePrefix);
+// The user chose the preset entry with `value` (`checked`, its check mark before the click):
+// an enumeration takes the value; a set gets member `value` cleared or set; an entry without
+// value opens the value dialog under `tracePrefix`; anything else takes the value. Each is
+// traced under `tracePrefix` + the item name.
+void ClickPresetEntry(IJxProperty *property,
+                      const WideString &tracePrefix,
+                      const Variant &value,
+                      bool checked);
 // The set with member `ordinal` removed (`checked`, the member is in the set) or added;
 // false, and nothing to write, for an ordinal outside 0..31.
 bool ToggleSetMember(IJxProperty *property, const Variant &ordinal, bool checked);

@@ -1,6 +1,7 @@
 #include "ui/base/TJxMenuView.h"
 
 #include "ui/base/QtTexts.h"
+#include "ui/base/UserCommands.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -111,6 +112,8 @@ void TJxMenuView::MenuItemChanged(TJxMenuItemEx &item)
 {
     if (QAction *action = ActionOf(item)) {
         Apply(action, item);
+    } else if (&item == FModel && OnModelChanged) {
+        OnModelChanged();
     }
 }
 
@@ -158,7 +161,7 @@ void TJxMenuView::Triggered(TJxMenuItemEx *item)
     if (QAction *action = ActionOf(*item)) {
         action->setChecked(item->Checked());
     }
-    item->Click();
+    RunUserCommand([item] { item->Click(); });
     // The entry may be gone now; the ended entries are freed once this trigger is over.
     QTimer::singleShot(0, this, [this] {
         if (FModel) {

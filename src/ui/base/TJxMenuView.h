@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <unordered_map>
 
 class QAction;
@@ -15,8 +16,9 @@ namespace kelvara {
 // Shows a menu model in a QMenu and keeps it current: one QAction per entry, sub-menus
 // for entries with entries, separators, check marks, radio entries in one exclusive group
 // per menu, the default entry, and the right-aligned caption part in the short-cut column.
-// Columns (IsBreak) are not shown: a QMenu has none. Triggering an action clicks its entry;
-// the entries ended meanwhile are freed from the event loop afterwards. The view is a
+// Columns (IsBreak) are not shown: a QMenu has none. Triggering an action clicks its entry as
+// a user command (a failure is shown); the entries ended meanwhile are freed from the event
+// loop afterwards. The view is a
 // child of the QMenu; the model must outlive it or be detached first (SetObserver). Main
 // thread.
 class TJxMenuView : public QObject, private TJxMenuObserver
@@ -28,6 +30,9 @@ public:
     QMenu *Menu() const noexcept { return FMenu; }
     // The action of `item`, nil when it has none.
     QAction *ActionOf(const TJxMenuItemEx &item) const;
+
+    // The model's own state changed (it has no action in the menu).
+    std::function<void()> OnModelChanged;
 
 private:
     void MenuItemChanged(TJxMenuItemEx &item) override;

@@ -5,6 +5,7 @@
 #include "platform/rtl/WideString.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace kelvara {
 
@@ -15,6 +16,8 @@ class TObject;
 using TNotifyEvent = TDelegate<void(TObject *sender)>;
 using TNotifyDouble = TDelegate<void(TObject *sender, double d)>;
 using TNotifyBool = TDelegate<void(TObject *sender, bool b)>;
+// `name` names what changed, e.g. a published property.
+using TNotifyString = TDelegate<void(TObject *sender, std::string_view name)>;
 using TNotifyDoubleModifyBoolean = TDelegate<void(TObject *sender, double d, bool &b)>;
 using TNotifyIndex = TDelegate<void(TObject *sender, std::int32_t index)>;
 using TNotifyIndexChanges =

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolBar>
@@ -25,6 +26,33 @@ TEST(OwnToolbarItemsTest, NoShrinkButtonKeepsItsWidestWidth)
     EXPECT_EQ(button.sizeHint().width(), wide);
     button.setText("An even longer caption than before");
     EXPECT_GT(button.sizeHint().width(), wide);
+}
+
+TEST(OwnToolbarItemsTest, LabelItemCentresItsCaptionAndKeepsItsWidth)
+{
+    TJxSpTBXLabelItem label;
+    label.setText("Wide caption");
+    const int wide = label.sizeHint().width();
+    label.setText("ab");
+    EXPECT_EQ(label.sizeHint().width(), wide);
+
+    label.setAutoFillBackground(true);
+    label.setPalette(QPalette(Qt::black, Qt::white));
+    label.resize(200, 30);
+    QImage image(label.size(), QImage::Format_RGB32);
+    label.render(&image);
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    ASSERT_GE(right, left) << "the caption is drawn";
+    EXPECT_NEAR(left, image.width() - 1 - right, 2) << "as much room left as right";
 }
 
 // A panel item with two labels, as the instrument toolbars make them.

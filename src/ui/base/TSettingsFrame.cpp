@@ -1,0 +1,49 @@
+#include "ui/base/TSettingsFrame.h"
+
+#include "common/TextTable.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace kelvara {
+
+TSettingsFrame::TSettingsFrame(QWidget *owner)
+    : QScrollArea(owner)
+{
+    QFont font = this->font();
+    font.setFamily(
+        QString::fromLatin1(UIFontName.data(), static_cast<qsizetype>(UIFontName.size())));
+    setFont(font);
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    auto *page = new QWidget;
+    page->setMinimumSize(384, 373);
+    setWidget(page);
+    resize(384, 373);
+}
+
+void TSettingsFrame::wheelEvent(QWheelEvent *event)
+{
+    const QPoint angle = event->angleDelta();
+    const int delta = angle.y() != 0 ? angle.y() : angle.x();
+    const TPageWheelScroll scroll = PageWheelScroll((event->modifiers() & Qt::ShiftModifier) != 0,
+                                                    delta,
+                                                    horizontalScrollBar()->isVisible(),
+                                                    verticalScrollBar()->isVisible(),
+                                                    QApplication::wheelScrollLines());
+    if (!scroll.Handled) {
+        QScrollArea::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    QScrollBar *bar = scroll.Horizontal ? horizontalScrollBar() : verticalScrollBar();
+    const QAbstractSlider::SliderAction step = scroll.Lines < 0
+                                                   ? QAbstractSlider::SliderSingleStepSub
+                                                   : QAbstractSlider::SliderSingleStepAdd;
+    for (int i = 0; i < std::abs(scroll.Lines); ++i) {
+        bar->triggerAction(step);
+    }
+}
+
+} // namespace kelvara

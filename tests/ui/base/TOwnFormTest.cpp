@@ -1,0 +1,178 @@
+#include "ui/base/TOwnForm.h"
+
+#include "ItemFixtures.h"
+#include "foundation/IJxAction.h"
+#include "foundation/IJxProperty.h"
+#include "signals/IHelpServices.h"
+#include "ui/base/TJXAction.h"
+#include "ui/base/TOwnDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace kelvara {
+namespace {
+
+class THelpLog final : public IHelpServices
+{
+public:
+    bool HelpFileExists() override { return true; }
+    void ShowHelp(std::int32_t helpContext) override { Topics.push_back(helpContext); }
+    std::vector<std::int32_t> Topics;
+};
+
+// Records the names the form reports.
+class TChangeLog : public TObject
+{
+public:
+    void Changed(TObject *, std::string_view name) { Names.emplace_back(name); }
+    std::vector<std::string> Names;
+};
+
+class TOwnFormTest : public test::TItemsTest
+{
+protected:
+    ~TOwnFormTest() override
+    {
+        SetHelpServices(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    THelpLog HelpLog;
+    TChangeLog ChangeLog;
+};
+
+TEST_F(TOwnFormTest, AlwaysOnTopIsAWindowHintWithOneChangeEvent)
+{
+    TOwnForm form;
+    form.OnPropertyChanged = TNotifyString(&ChangeLog, &TChangeLog::Changed);
+    EXPECT_FALSE(form.AlwaysOnTop());
+    EXPECT_EQ(form.AlwaysOnTopAction().objectName(), "TActionAlwaysOnTop");
+    EXPECT_EQ(form.AlwaysOnTopAction().text(), "Always on top");
+    form.show();
+    form.AlwaysOnTopAction().trigger();
+    EXPECT_TRUE(form.AlwaysOnTop());
+    EXPECT_TRUE(form.AlwaysOnTopAction().isChecked());
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(form.isVisible()) << "shown again with the new hint";
+    form.SetAlwaysOnTop(true);
+    EXPECT_EQ(ChangeLog.Names, std::vector<std::string>{"AlwaysOnTop"}) << "no event for no change";
+    form.SetAlwaysOnTop(false);
+    EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(ChangeLog.Names.size(), 2u);
+}
+
+TEST_F(TOwnFormTest, TaskBarButtonAsNormalOrToolWindow)
+{
+    TOwnForm form;
+    EXPECT_TRUE(form.ShowOnTaskBar());
+    EXPECT_EQ(form.windowType(), Qt::Window);
+    form.SetShowOnTaskBar(false);
+    EXPECT_FALSE(form.testAttribute(Qt::WA_WState_Created)) << "before the window exists";
+    EXPECT_EQ(form.windowType(), Qt::Tool);
+    form.show();
+    EXPECT_EQ(form.windowType(), Qt::Tool) << "the window is made with the stored value";
+}
+
+TEST_F(TOwnFormTest, HelpActionIsDecidedAtCreation)
+{
+    {
+        TOwnForm form;
+        SetHelpServices(&HelpLog);
+        EXPECT_EQ(form.HelpAction().objectName(), "TActionHelp");
+        EXPECT_FALSE(form.HelpAction().isEnabled()) << "no help services when it was made";
+    }
+    TOwnForm form;
+    form.HelpContext = 45;
+    ASSERT_TRUE(form.HelpAction().isEnabled());
+    form.HelpAction().trigger();
+    EXPECT_EQ(HelpLog.Topics, std::vector<std::int32_t>{45});
+}
+
+TEST_F(TOwnFormTest, FormToFrontRestoresOnlyAMinimisedOrShownWindow)
+{
+    auto *form = new TOwnForm;
+    form->FormToFront();
+    EXPECT_FALSE(form->isVisible()) << "no window yet";
+    form->show();
+    form->hide();
+    form->FormToFront();
+    EXPECT_FALSE(form->isVisible()) << "hidden and not minimised";
+    form->showMinimized();
+    form->FormToFront();
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_TRUE(form->isVisible());
+
+    const QPointer<TOwnForm> watch(form);
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull()) << "closing frees the window";
+}
+
+TEST_F(TOwnFormTest, OwnersRegisterTheFormsMembersAsItems)
+{
+    TOwnForm form;
+    form.OnPropertyChanged = TNotifyString(&ChangeLog, &TChangeLog::Changed);
+    form.showMinimized();
+    List->RegisterInterfaceItem(&form, "FormToFront", 0x1002C8, 10000);
+    List->RegisterInterfaceItem(&form, "AlwaysOnTop", 0x1001B6, 5500);
+    EXPECT_EQ(Item("FormToFront")->GetItemDisplayName(), u"Bring to front");
+    Query<IJxAction>(Item("FormToFront").Get())->Execute();
+    EXPECT_FALSE(form.isMinimized());
+    Query<IJxProperty>(Item("AlwaysOnTop").Get())->SetValue(Variant(true));
+    EXPECT_TRUE(form.AlwaysOnTop());
+    EXPECT_EQ(ChangeLog.Names, std::vector<std::string>{"AlwaysOnTop"});
+    List->UnRegisterInterfaceItem("FormToFront");
+    List->UnRegisterInterfaceItem("AlwaysOnTop");
+}
+
+TEST_F(TOwnFormTest, FormClaimsEveryKeyAtTheShortCutStage)
+{
+    TOwnForm form;
+    auto *field = new QLineEdit(&form);
+    int runs = 0;
+    auto *own = new QAction(&form);
+    own->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    QObject::connect(own, &QAction::triggered, [&runs] { ++runs; });
+    form.addAction(own);
+    form.show();
+    QKeyEvent query(QEvent::ShortcutOverride, Qt::Key_K, Qt::ControlModifier, "k");
+    query.ignore();
+    QApplication::sendEvent(field, &query);
+    EXPECT_TRUE(query.isAccepted()) << "Qt's short-cut map leaves the key alone";
+    EXPECT_EQ(runs, 0);
+}
+
+TEST_F(TOwnFormTest, DialogBarFollowsTheFormsActions)
+{
+    SetHelpServices(&HelpLog);
+    auto *dialog = new TOwnDialog;
+    EXPECT_TRUE(dialog->AlwaysOnTop()) << "a dialog starts on top";
+    EXPECT_TRUE(dialog->chkAlwaysOnTop->isChecked());
+    EXPECT_EQ(dialog->btClose->text(), "Close");
+    EXPECT_EQ(dialog->btHelp->text(), "Help");
+    EXPECT_TRUE(dialog->btHelp->isEnabled());
+    dialog->show();
+    dialog->chkAlwaysOnTop->click();
+    EXPECT_FALSE(dialog->AlwaysOnTop());
+    EXPECT_FALSE(dialog->chkAlwaysOnTop->isChecked());
+    dialog->btHelp->click();
+    EXPECT_EQ(HelpLog.Topics.size(), 1u);
+    EXPECT_EQ(dialog->pnlBottom->height(), 38);
+
+    const QPointer<TOwnDialog> watch(dialog);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(dialog, &escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull()) << "Escape closes, closing frees";
+}
+
+} // namespace
+} // namespace kelvara

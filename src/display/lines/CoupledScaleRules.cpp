@@ -1,5 +1,6 @@
 #include "display/lines/CoupledScaleRules.h"
 
+#include "chunkfiles/TIFFHelper.h"
 #include "common/JxMath.h"
 #include "common/SeriesRoutines.h"
 
@@ -234,6 +235,53 @@ std::int32_t EdgeWarp(std::int32_t pointer, std::int32_t low, std::int32_t high)
 std::int32_t AxisPositionAfterWarp(std::int32_t mouseOld, std::int32_t moved, bool vertical)
 {
     return vertical ? mouseOld - moved : mouseOld + moved;
+}
+
+void RenumberAfterRemovedSymbol(std::vector<std::int32_t> &indexes, std::int32_t removed)
+{
+    for (std::int32_t &index : indexes) {
+        if (index == removed)
+            index = -1;
+        else if (index > removed)
+            --index;
+    }
+}
+
+std::vector<std::int32_t> ReadLineNumbers(TIFFStream *iff, PChunkItem chunk)
+{
+    TIFFHelper fields(iff, chunk);
+    const std::uint32_t size = fields.GetSize(LineNumbersID);
+    if (size == 0 || size % 4 != 0)
+        return {};
+    std::vector<std::uint8_t> bytes(size);
+    if (!fields.Read(LineNumbersID, bytes.data(), size))
+        return {};
+    std::vector<std::int32_t> numbers(size / 4);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const std::uint8_t *b = &bytes[i * 4];
+        numbers[i] =
+            static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8
+                                      | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24);
+    }
+    return numbers;
+}
+
+void WriteLineNumbers(TIFFStream *iff, PChunkItem chunk, const std::vector<std::int32_t> &numbers)
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(numbers.size() * 4);
+    for (const std::int32_t number : numbers) {
+        const auto value = static_cast<std::uint32_t>(number);
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+    // An empty field still needs a buffer to point at.
+    const std::uint8_t none = 0;
+    TIFFHelper(iff, chunk)
+        .Write(LineNumbersID,
+               bytes.empty() ? &none : bytes.data(),
+               static_cast<std::uint32_t>(bytes.size()),
+               /*replaceIfPresent=*/true);
 }
 
 } // namespace kelvara

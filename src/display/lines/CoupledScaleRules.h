@@ -1,8 +1,10 @@
 #pragma once
 
+#include "chunkfiles/IIFFStream.h"
 #include "display/lines/ScaleTypes.h"
 #include "foundation/ValueRecords.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,5 +86,21 @@ std::int32_t EdgeWarp(std::int32_t pointer, std::int32_t low, std::int32_t high)
 // The axis position of the last move after the pointer really moved by `moved` screen
 // pixels along the axis (vertical axis positions count upwards).
 std::int32_t AxisPositionAfterWarp(std::int32_t mouseOld, std::int32_t moved, bool vertical);
+
+// The trigger-symbol index of each line after the child control `removed` went: the
+// symbol's own entry becomes -1, larger entries drop by one.
+void RenumberAfterRemovedSymbol(std::vector<std::int32_t> &indexes, std::int32_t removed);
+
+class TIFFStream;
+
+// "DWAR", the numbers of a scale's lines: one 32-bit little-endian integer per line in
+// coupling order, no header.
+inline constexpr TFourChars LineNumbersID = TFourChars::FromText("DWAR");
+
+// The line numbers among the direct children of `chunk`; empty when the field is missing,
+// empty or not a multiple of 4 bytes long.
+std::vector<std::int32_t> ReadLineNumbers(TIFFStream *iff, PChunkItem chunk);
+// Writes the field, replacing an old one.
+void WriteLineNumbers(TIFFStream *iff, PChunkItem chunk, const std::vector<std::int32_t> &numbers);
 
 } // namespace kelvara

@@ -1,5 +1,11 @@
 #include "display/lines/CoupledScaleRules.h"
 
+#include "chunkfiles/IFFRoutines.h"
+#include "chunkfiles/TIFFHelper.h"
+#include "chunkfiles/TIFFStream.h"
+#include "display/lines/ScaleChunks.h"
+#include "platform/rtl/TMemoryStream.h"
+
 #include <array>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -250,6 +256,51 @@ TEST(CoupledScaleRulesTest, ThePointerIsKeptOffTheClipEdgesByTheDistanceItReally
     EXPECT_EQ(40, AxisPositionAfterWarp(50, -10, false));
     // A warp that did not happen leaves the position.
     EXPECT_EQ(50, AxisPositionAfterWarp(50, 0, true));
+}
+
+TEST(CoupledScaleRulesTest, RemovingASymbolKeepsTheOtherLinesIndexesRight)
+{
+    std::vector<std::int32_t> indexes{0, -1, 1, 2};
+    RenumberAfterRemovedSymbol(indexes, 1);
+    EXPECT_EQ((std::vector<std::int32_t>{0, -1, -1, 1}), indexes);
+}
+
+// A scale's group in a chunk stream in memory.
+struct LineNumbersFixture : ::testing::Test
+{
+    TMemoryStream stream;
+    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
+    PChunkItem group = iff->AddStdChunkIn(iff->Root(), kIFFRiffID, ScaleGroupTypeID);
+    ~LineNumbersFixture() override { iff->Free(); }
+};
+
+TEST_F(LineNumbersFixture, LineNumbersAreWrittenAsLittleEndianIntegersAndReadBack)
+{
+    WriteLineNumbers(iff, group, {7, 9});
+    WriteLineNumbers(iff, group, {1, 3}); // replaces the first field
+    TIFFHelper fields(iff, group);
+    ASSERT_EQ(8u, fields.GetSize(LineNumbersID));
+    std::array<std::uint8_t, 8> bytes{};
+    ASSERT_TRUE(fields.Read(LineNumbersID, bytes.data(), 8));
+    EXPECT_EQ((std::array<std::uint8_t, 8>{1, 0, 0, 0, 3, 0, 0, 0}), bytes);
+    EXPECT_EQ((std::vector<std::int32_t>{1, 3}), ReadLineNumbers(iff, group));
+}
+
+TEST_F(LineNumbersFixture, MalformedLineNumbersAreIgnored)
+{
+    const std::array<std::uint8_t, 6> bytes{1, 0, 0, 0, 3, 0};
+    const struct
+    {
+        const char *name;
+        std::uint32_t size; // bytes of `bytes` written, none when ~0
+    } cases[] = {{"missing", ~0u}, {"empty", 0}, {"not a multiple of 4", 6}};
+    for (const auto &c : cases) {
+        TIFFHelper fields(iff, group);
+        fields.Remove(LineNumbersID);
+        if (c.size != ~0u)
+            fields.Write(LineNumbersID, bytes.data(), c.size, true);
+        EXPECT_TRUE(ReadLineNumbers(iff, group).empty()) << c.name;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "display/lines/kernels/LineColumns.h"
 #include "foundation/UIEnumerations.h"
+#include "foundation/ValueRecords.h"
 #include "platform/rtl/TColor.h"
 #include "platform/rtl/TRect.h"
 
@@ -57,6 +58,8 @@ public:
     virtual TCustomScale *NewScale(TObjectPosition side) = 0;
     // The first scale of the bottom container (the base scale); null without one.
     virtual TCustomScale *BaseScale() const = 0;
+    // The scroll bar's relative range, the part of an XY record that is shown.
+    virtual TBounds RecordBounds() const = 0;
 
     // Drawing. The draw rect in window pixels, right and bottom inclusive.
     virtual TRect DrawRect() const = 0;

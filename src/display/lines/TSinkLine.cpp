@@ -6,10 +6,12 @@
 #include "display/lines/LineDrawing.h"
 #include "display/lines/TCustomScale.h"
 #include "display/lines/TLineGraph.h"
+#include "display/lines/kernels/XYPoints.h"
 #include "foundation/IHide.h"
 #include "foundation/TSourceEventsMultiSink.h"
 #include "platform/gui/SystemColors.h"
 #include "platform/gui/TCanvas.h"
+#include "platform/gui/TSurface.h"
 #include "platform/rtl/NumberFormat.h"
 #include "signals/IMIMO.h"
 #include "signals/ISource.h"
@@ -120,6 +122,7 @@ void TSinkLine::BeforeDestruction() noexcept
         FLineDestroying = true;
         FGraph->UnregisterLine(*this);
         GiveBackPoolColor();
+        FreeDrawBuffer();
         FDrawMinMax = {};
         FScales = {};
     }
@@ -428,6 +431,8 @@ void TSinkLine::Draw()
     }
     if (FGraph->GraphType() != gtXY) {
         DrawYt();
+    } else if (GetSourceCount() >= 2 && (FOtherData || FJustErase || !FErase)) {
+        DrawXYPicture();
     }
     FJustErase = false;
 }
@@ -487,6 +492,92 @@ void TSinkLine::DrawYt()
     if (backBuffer) {
         FGraph->BlitBackBuffer();
     }
+}
+
+void TSinkLine::CheckDrawBuffer()
+{
+    const TRect r = FGraph->DrawRect();
+    const std::int32_t w = r.Right - r.Left + 1;
+    const std::int32_t h = r.Bottom - r.Top + 1;
+    if (!FDrawBuffer || FDrawBuffer->Width() != w || FDrawBuffer->Height() != h) {
+        FDrawBuffer = std::make_unique<TSurface>(std::max(w, 0), std::max(h, 0));
+    }
+}
+
+void TSinkLine::DrawXYPicture()
+{
+    TSurface *target = FGraph->BackCanvas().Surface();
+    if (target == nullptr) {
+        return;
+    }
+    CheckDrawBuffer();
+    const TRect whole{0, 0, FDrawBuffer->Width(), FDrawBuffer->Height()};
+    if (FErase) {
+        target->BlockTransfer(whole, TBlockOp::boSourceInvert, &FDrawBuffer->Image());
+    }
+    if (!FJustErase) {
+        FDrawBuffer->BlockTransfer(whole, TBlockOp::boBlackness);
+        TCanvas canvas(*FDrawBuffer);
+        canvas.Pen.Style = TPenStyle::psSolid;
+        canvas.Pen.Mode = TPenMode::pmCopy;
+        canvas.Pen.Color = ColorToRGB(FColor) ^ ColorToRGB(FGraph->BackgroundColor());
+        DrawXY(canvas, {0, 0, whole.Right - 1, whole.Bottom - 1});
+        target->BlockTransfer(whole, TBlockOp::boSourceInvert, &FDrawBuffer->Image());
+        FOtherData = false;
+    }
+    FGraph->BlitBackBuffer();
+    FErase = true;
+}
+
+void TSinkLine::DrawXY(TCanvas &canvas, const TRect &rect)
+{
+    if (GetSourceCount() < 2) {
+        return;
+    }
+    const auto axis = [](ISource &source, const TCustomScale *scale) {
+        TXYAxis a;
+        a.Data = source.GetDataPointer();
+        a.DataSize = source.GetDataSize();
+        a.SampleFrequency = source.GetSampleFrequency();
+        a.SourceMin = source.GetMinVal();
+        a.SourceMax = source.GetMaxVal();
+        if (scale != nullptr) {
+            a.HasScale = true;
+            a.ScaleMin = scale->MinVal();
+            a.ScaleMax = scale->MaxVal();
+            a.ScaleBounds = scale->Bounds();
+        }
+        return a;
+    };
+    const TComPtr<ISource> y = GetSource(0);
+    const TComPtr<ISource> x = GetSource(1);
+    TXYInput input;
+    input.DataTypeSI = y->GetDataTypeSI();
+    input.Y = axis(*y, FScales[0]);
+    input.X = axis(*x, FScales[1]);
+    if (GetSourceCount() >= 3 && FColorArray.size() == 256) {
+        input.ColorData = GetSource(2)->GetDataPointer();
+    }
+    input.Record = FGraph->RecordBounds();
+    input.Rect = rect;
+    input.Style = DrawStyle;
+    const TColor penColor = canvas.Pen.Color;
+    for (const TXYStep &step : XYSteps(input)) {
+        switch (step.Kind) {
+        case TXYStep::TKind::Move:
+            canvas.MoveTo(step.X, step.Y);
+            break;
+        case TXYStep::TKind::Line:
+            canvas.Pen.Color =
+                step.Palette >= 0 ? FColorArray[static_cast<std::size_t>(step.Palette)] : penColor;
+            canvas.LineTo(step.X, step.Y);
+            break;
+        case TXYStep::TKind::Dot:
+            canvas.SetPixel(step.X, step.Y, FColor);
+            break;
+        }
+    }
+    canvas.Pen.Color = penColor;
 }
 
 constinit const TPublishedClass TSinkLine::Published{&TCustomSink::Published, {}, {}};

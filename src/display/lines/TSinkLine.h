@@ -3,16 +3,20 @@
 #include "display/lines/kernels/LineColumns.h"
 #include "foundation/ValueRecords.h"
 #include "platform/rtl/TColor.h"
+#include "platform/rtl/TRect.h"
 #include "signals/TCustomSink.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kelvara {
 
+class TCanvas;
 class TCustomScale;
 class TLineGraph;
+class TSurface;
 
 // A shown signal's colour.
 class ILine : public IInterface
@@ -102,6 +106,12 @@ public:
     const TDrawList &DrawMinMax() const noexcept { return FDrawMinMax; }
     // The record the column computation reads of the line's graph and scales.
     TLineDrawSettings DrawSettings() const;
+    // Plots the first source against the second onto the canvas, in its pen, within rect
+    // (right and bottom as the graph counts them); nothing with fewer than two sources.
+    void DrawXY(TCanvas &canvas, const TRect &rect);
+    // The XY picture, the size of the draw rect, black where nothing is drawn.
+    void CheckDrawBuffer();
+    void FreeDrawBuffer() noexcept { FDrawBuffer.reset(); }
 
     TDrawStyle DrawStyle = dsLinearInterpolation;
 
@@ -127,6 +137,7 @@ private:
     void GiveBackPoolColor() noexcept;
     void HideUpstreamSubObjects();
     void DrawYt();
+    void DrawXYPicture();
 
     TLineGraph *FGraph;
     std::array<TCustomScale *, 2> FScales{};
@@ -136,6 +147,7 @@ private:
     std::vector<TColor> FColorArray;
     bool FGotSharedColor = false;
     bool FVisible = true;
+    std::unique_ptr<TSurface> FDrawBuffer;
     TDrawList FDrawMinMax;
     bool FOtherData = false;
     bool FErase = false;

@@ -58,6 +58,7 @@ public:
         return nullptr;
     }
     TCustomScale *BaseScale() const override { return XScale; }
+    TBounds RecordBounds() const override { return Record; }
     TRect DrawRect() const override { return Rect; }
     bool WindowShown() const override { return Shown; }
     bool PaintPending() const override { return Pending; }
@@ -87,6 +88,7 @@ public:
     bool Smooth = false;
     std::int32_t Loaded = 0;
     TCustomScale *XScale = nullptr;
+    TBounds Record{0, 1};
     std::vector<TSinkLine *> Lines;
     std::vector<TColor> PoolColors{0x0000FF, 0x00FF00, 0xFF0000};
     std::size_t Taken = 0;

@@ -346,3 +346,60 @@ TEST_F(TLineDrawingTest, SuppressedDrawsLeaveTheWindowAlone)
 
 } // namespace
 } // namespace kelvara
+
+namespace kelvara {
+namespace {
+
+// An XY line of two ramps (X = k, Y = k) drawn into the back buffer through its own
+// picture: the diagonal shows in the line colour, hiding removes it again.
+TEST_F(TSinkLineTest, XYLineIsXoredIntoTheBackBuffer)
+{
+    constexpr std::int32_t N = 50;
+    QWidget parent;
+    TFakeLineGraph graph(gtXY, N + 1, N + 1);
+    graph.PoolColors = {Magenta};
+    TTestScale xScale(&parent);
+    TTestScale yScale(&parent);
+    const TComPtr<ISink> sink = NewLine(graph);
+    TSinkLine &line = Line(sink);
+    std::vector<TComPtr<TBufferSource>> sources;
+    for (TTestScale *scale : {&yScale, &xScale}) {
+        scale->SetMinMaxVal(0, N - 1);
+        TComPtr<TBufferSource> source(NewSource());
+        source->SetMinVal(0);
+        source->SetMaxVal(N - 1);
+        source->SetSampleFrequency(1000);
+        source->SetDataSize(N);
+        for (std::int32_t k = 0; k < N; ++k) {
+            source->Samples<double>()[k] = k;
+        }
+        sources.push_back(source);
+    }
+    line.SetScale(0, &yScale);
+    line.SetScale(1, &xScale);
+    graph.Shown = false;
+    ASSERT_EQ(sink->ConnectSource(sources[0].Get()), ConnectDone);
+    ASSERT_EQ(sink->ConnectSource(sources[1].Get()), ConnectDone);
+    graph.Shown = true;
+
+    const auto diagonal = [&](TColor on) {
+        for (std::int32_t y = 0; y < N + 1; ++y) {
+            for (std::int32_t x = 0; x < N + 1; ++x) {
+                // Value k lands on column k and row (N - 1) - k; the last point ends its line.
+                const bool lit = x < N - 1 && y == N - 1 - x;
+                ASSERT_EQ(graph.Back.Pixel(x, y), lit ? on : graph.Background) << x << ", " << y;
+            }
+        }
+    };
+    sources[0]->Changed(ChangeNewData);
+    diagonal(Magenta);
+    EXPECT_EQ(graph.Blits, 1);
+    sources[0]->Changed(ChangeNewData);
+    diagonal(Magenta);
+    line.SetVisible(false);
+    diagonal(graph.Background);
+    (void)sink->DisconnectSources();
+}
+
+} // namespace
+} // namespace kelvara

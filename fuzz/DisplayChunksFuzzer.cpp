@@ -6,11 +6,14 @@
 // sanitizer report is a finding, and so is
 //  - a loaded visible range or value range that is not finite or not increasing;
 //  - labels that are not ascending or leave 0..1, or a layout naming a label that is none;
-//  - fields written back into a new group that do not read back as loaded.
+//  - fields written back into a new group that do not read back as loaded;
+//  - line numbers ("DWAR") that are not a quarter of the field's size or read back changed.
 // Built by scripts/fuzz-chunks with KELVARA_FUZZER=DisplayChunksFuzzer, not part of the test
 // run. Later display readers join here.
 #include "FuzzChunks.h"
 #include "chunkfiles/IFFRoutines.h"
+#include "chunkfiles/TIFFHelper.h"
+#include "display/lines/CoupledScaleRules.h"
 #include "display/lines/MinMaxRange.h"
 #include "display/lines/ScaleChunks.h"
 #include "display/lines/ScaleLabels.h"
@@ -161,6 +164,7 @@ void WriteBackAndCompare(const TLoadedScale &scale)
     }
 }
 
+<<<<<<< HEAD
 // The fields of a base scale of either domain: a known text format, and the same fields
 // after writing them back.
 void LoadSourceScaleFields(TIFFStream *iff, PChunkItem group)
@@ -179,6 +183,23 @@ void LoadSourceScaleFields(TIFFStream *iff, PChunkItem group)
         if (back.PositionSource != fields.PositionSource || back.TextFormat != fields.TextFormat) {
             Finding("base scale fields written back read differently");
         }
+=======
+void CheckLineNumbers(TIFFStream *iff, PChunkItem group)
+{
+    const std::vector<std::int32_t> numbers = ReadLineNumbers(iff, group);
+    const std::uint32_t size = TIFFHelper(iff, group).GetSize(LineNumbersID);
+    if (!numbers.empty() && numbers.size() * 4 != size) {
+        Finding("line numbers do not fill their field");
+    }
+    TMemoryStream stream;
+    TIFFStream *copy = CreateObject<TIFFStream>(&stream, false, false);
+    PChunkItem written = copy->AddStdChunkIn(copy->Root(), kIFFRiffID, ScaleGroupTypeID);
+    WriteLineNumbers(copy, written, numbers);
+    const bool same = ReadLineNumbers(copy, written) == numbers;
+    copy->Free();
+    if (!same) {
+        Finding("line numbers written back read differently");
+>>>>>>> issue-49
     }
 }
 
@@ -203,6 +224,7 @@ void LoadGroup(TIFFStream *iff, PChunkItem group)
     }
     LabelAndLayOut(scale, pick);
     WriteBackAndCompare(scale);
+    CheckLineNumbers(iff, group);
 }
 
 void LoadAll(TIFFStream *iff, PChunkItem chunk)

@@ -4,6 +4,8 @@
 #include "ui/base/QtTexts.h"
 #include "ui/base/UserCommands.h"
 
+#include <utility>
+
 namespace kelvara {
 
 TJXAction::TJXAction(QObject *owner)
@@ -28,6 +30,29 @@ bool TJXAction::HandleShortCut()
     }
     trigger();
     return true;
+}
+
+void TJXAction::SetEnabled(bool value)
+{
+    FEnabledWanted = value;
+    ApplyEnabled();
+}
+
+void TJXAction::SetDisableIfNoHandler(bool value)
+{
+    DisableIfNoHandler = value;
+    ApplyEnabled();
+}
+
+void TJXAction::SetOnExecute(std::function<void(TJXAction &)> onExecute)
+{
+    OnExecute = std::move(onExecute);
+    ApplyEnabled();
+}
+
+void TJXAction::ApplyEnabled()
+{
+    setEnabled(FEnabledWanted && (OnExecute || !DisableIfNoHandler));
 }
 
 TJXAction *CreateAction(QObject &actionList,

@@ -25,6 +25,9 @@ public:
 
     // The execute event; the plain action runs it.
     std::function<void(TJXAction &)> OnExecute;
+    // While set (the default), an action without execute event stays disabled whatever
+    // SetEnabled asks; binding the event later through SetOnExecute applies the asked state.
+    bool DisableIfNoHandler = true;
     QString Category;
     std::int32_t HelpContext = 0;
 
@@ -33,6 +36,17 @@ public:
     virtual bool Execute();
     // The action's short cut was pressed: false, and nothing done, while it is disabled.
     bool HandleShortCut();
+
+    // The enabled state asked for, shown only when the no-handler rule allows it.
+    void SetEnabled(bool value);
+    bool EnabledWanted() const noexcept { return FEnabledWanted; }
+    void SetDisableIfNoHandler(bool value);
+    void SetOnExecute(std::function<void(TJXAction &)> onExecute);
+
+private:
+    void ApplyEnabled();
+
+    bool FEnabledWanted = true;
 };
 
 // A new action owned by `actionList` (the list is any owner; its children are its

@@ -6,9 +6,20 @@
 
 #include <QWidget>
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace kelvara::testing {
+
+// The bytes of two doubles, as a TBounds field holds them.
+inline std::string Doubles(double a, double b)
+{
+    std::string bytes(16, '\0');
+    std::memcpy(bytes.data(), &a, 8);
+    std::memcpy(bytes.data() + 8, &b, 8);
+    return bytes;
+}
 
 // Counts the firings of a notify event.
 struct TEventCounter

@@ -29,15 +29,8 @@ using chunk_test::Chunk;
 using chunk_test::LE;
 using chunk_test::Riff;
 using chunk_test::TOpenIFF;
+using testing::Doubles;
 using testing::TScaleFixture;
-
-std::string Doubles(double a, double b)
-{
-    std::string bytes(16, '\0');
-    std::memcpy(bytes.data(), &a, 8);
-    std::memcpy(bytes.data() + 8, &b, 8);
-    return bytes;
-}
 
 TEST(FormatForRangeTest, SwitchesBetweenFixedAndScaledAsTheRangeNeeds)
 {

@@ -1,3 +1,4 @@
+#include "ui/base/TJXAction.h"
 #include "ui/base/TOwnActionManager.h"
 
 #include <QAction>
@@ -202,6 +203,36 @@ TEST_F(OwnActionManagerKeyRouteTest, DestroyingTheManagerLeavesOthersActionsAliv
     EXPECT_TRUE(own.isNull());
     EXPECT_EQ(owner.children().size(), 1);
     EXPECT_TRUE(List.Managers().size() == 1);
+}
+
+} // namespace
+} // namespace kelvara
+
+namespace kelvara {
+namespace {
+
+TEST(TJXActionHandlerRule, WithoutHandlerStaysDisabledUntilOneIsBound)
+{
+    TJXAction action;
+    action.SetEnabled(true);
+    EXPECT_FALSE(action.isEnabled());
+    EXPECT_FALSE(action.HandleShortCut());
+    int runs = 0;
+    action.SetOnExecute([&runs](TJXAction &) { ++runs; });
+    EXPECT_TRUE(action.isEnabled());
+    EXPECT_TRUE(action.HandleShortCut());
+    EXPECT_EQ(runs, 1);
+    // The asked state still counts once a handler exists.
+    action.SetEnabled(false);
+    EXPECT_FALSE(action.isEnabled());
+
+    // With the rule off the asked state shows although nothing handles the action.
+    TJXAction parent;
+    parent.SetDisableIfNoHandler(false);
+    parent.SetEnabled(true);
+    EXPECT_TRUE(parent.isEnabled());
+    parent.SetEnabled(false);
+    EXPECT_FALSE(parent.isEnabled());
 }
 
 } // namespace

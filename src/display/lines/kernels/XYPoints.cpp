@@ -1,0 +1,220 @@
+#include "display/lines/kernels/XYPoints.h"
+
+#include "common/SampleRoutines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kelvara {
+
+namespace {
+
+// The lowest code and the code span of an integer sample type; span 0 for floats.
+struct TCodeRange
+{
+    double Lowest = 0;
+    double Span = 0;
+};
+
+TCodeRange CodeRange(std::uint32_t type) noexcept
+{
+    switch (type) {
+    case dtInt8:
+        return {-128, 255};
+    case dtInt16:
+        return {-32768, 65535};
+    case dtInt32:
+        return {-2147483648.0, 4294967295.0};
+    case dtUInt8:
+        return {0, 255};
+    case dtUInt16:
+        return {0, 65535};
+    case dtUInt32:
+        return {0, 4294967295.0};
+    default:
+        return {};
+    }
+}
+
+// The scale's visible window relative to the source's range, in values or codes.
+void Window(const TXYAxis &axis, std::uint32_t type, double &low, double &high) noexcept
+{
+    const double scaleSpan = axis.ScaleMax - axis.ScaleMin;
+    const double sourceSpan = axis.SourceMax - axis.SourceMin;
+    const auto convert = [&](double relative) {
+        const double value = axis.ScaleMin + relative * scaleSpan;
+        const double r = (value - axis.SourceMin) / sourceSpan;
+        const TCodeRange codes = CodeRange(type);
+        return codes.Span == 0 ? axis.SourceMin + r * sourceSpan : r * codes.Span + codes.Lowest;
+    };
+    low = convert(axis.ScaleBounds.rLow);
+    high = convert(axis.ScaleBounds.rHigh);
+}
+
+// A factor and offset for `pixels` over the window low..high: offset + v × factor.
+void AxisMapping(double pixels, double low, double high, float &factor, float &offset) noexcept
+{
+    double width = high - low;
+    if (width == 0 || !std::isfinite(pixels / width)) {
+        width = 0.001;
+    }
+    factor = static_cast<float>(pixels / width);
+    offset = static_cast<float>(pixels * (0 - low) / width);
+}
+
+// Rounds halves to even; beyond the 32-bit range ±2147483647 by the sign; NaN is no point.
+bool Coordinate(double v, std::int32_t &out) noexcept
+{
+    if (std::isnan(v)) {
+        return false;
+    }
+    const double r = std::nearbyint(v);
+    if (r > 2147483647.0 || r < -2147483647.0) {
+        out = std::signbit(r) ? -2147483647 : 2147483647;
+    } else {
+        out = static_cast<std::int32_t>(r);
+    }
+    return true;
+}
+
+bool SameFrequency(double a, double b) noexcept
+{
+    const double tolerance = std::max(std::min(std::fabs(a), std::fabs(b)) * 1e-12, 1e-12);
+    return std::fabs(a - b) <= tolerance;
+}
+
+template <class T>
+void Plot(const TXYInput &input,
+          const TXYMapping &m,
+          std::int64_t i0,
+          std::int64_t i1,
+          std::vector<TXYStep> &steps)
+{
+    const T *y = static_cast<const T *>(input.Y.Data);
+    const T *x = static_cast<const T *>(input.X.Data);
+    const T *c = static_cast<const T *>(input.ColorData);
+    const bool dots = input.Style == dsDot;
+    const bool palette = c != nullptr && !dots;
+    bool penDown = false;
+    bool first = true;
+    std::int32_t lastX = 0, lastY = 0;
+    for (std::int64_t i = i0; i <= i1; ++i) {
+        const double vx = static_cast<double>(x[i]);
+        const double vy = static_cast<double>(y[i]);
+        std::int32_t px = 0, py = 0;
+        const bool valid =
+            Coordinate(static_cast<double>(m.XOffset) + vx * static_cast<double>(m.XFactor), px)
+            && Coordinate(static_cast<double>(m.YOffset) - vy * static_cast<double>(m.YFactor), py)
+            && (!palette || !std::isnan(static_cast<double>(c[i])));
+        if (!valid) {
+            penDown = false;
+            continue;
+        }
+        const bool samePixel = px == lastX && py == lastY;
+        if (first) {
+            // The first point only places the pen.
+            first = false;
+            penDown = true;
+            lastX = px;
+            lastY = py;
+            if (!dots) {
+                steps.push_back({TXYStep::TKind::Move, px, py, -1});
+            }
+            continue;
+        }
+        if (dots) {
+            if (!samePixel) {
+                steps.push_back({TXYStep::TKind::Dot, px, py, -1});
+            }
+        } else if (!penDown) {
+            steps.push_back({TXYStep::TKind::Move, px, py, -1});
+        } else if (!samePixel) {
+            steps.push_back({TXYStep::TKind::Line,
+                             px,
+                             py,
+                             palette ? XYPaletteIndex(static_cast<double>(c[i])) : -1});
+        }
+        penDown = true;
+        lastX = px;
+        lastY = py;
+    }
+}
+
+} // namespace
+
+std::int32_t XYPaletteIndex(double c) noexcept
+{
+    constexpr float factor = 63.75F;
+    constexpr float offset = 255 - 63.75F * 4;
+    const double index = std::nearbyint(static_cast<double>(offset) - c * factor);
+    if (!(index > 0)) {
+        return 0;
+    }
+    return index >= 255 ? 255 : static_cast<std::int32_t>(index);
+}
+
+TXYMapping XYMapping(const TXYInput &input)
+{
+    TXYMapping m;
+    const double w = input.Rect.Right - input.Rect.Left - 1;
+    const double h = input.Rect.Bottom - input.Rect.Top - 1;
+    double xLow = 0, xHigh = 0, yLow = 0, yHigh = 0;
+    Window(input.X, input.DataTypeSI, xLow, xHigh);
+    Window(input.Y, input.DataTypeSI, yLow, yHigh);
+    float offset = 0;
+    AxisMapping(w, xLow, xHigh, m.XFactor, offset);
+    m.XOffset = static_cast<float>(input.Rect.Left + static_cast<double>(offset));
+    AxisMapping(h, yLow, yHigh, m.YFactor, offset);
+    m.YOffset = static_cast<float>((input.Rect.Bottom - 1) - static_cast<double>(offset));
+    return m;
+}
+
+std::vector<TXYStep> XYSteps(const TXYInput &input)
+{
+    std::vector<TXYStep> steps;
+    const std::int64_t n = input.Y.DataSize;
+    if (!input.X.HasScale || !input.Y.HasScale || input.X.Data == nullptr || input.Y.Data == nullptr
+        || n <= 0 || n != input.X.DataSize
+        || !SameFrequency(input.X.SampleFrequency, input.Y.SampleFrequency)) {
+        return steps;
+    }
+    const auto index = [&](double relative) {
+        const double i = std::nearbyint(static_cast<double>(n - 1) * relative);
+        return static_cast<std::int64_t>(std::clamp(i, 0.0, static_cast<double>(n - 1)));
+    };
+    const std::int64_t i0 = index(input.Record.rLow);
+    const std::int64_t i1 = index(input.Record.rHigh);
+    const TXYMapping m = XYMapping(input);
+    switch (input.DataTypeSI) {
+    case dtInt8:
+        Plot<std::int8_t>(input, m, i0, i1, steps);
+        break;
+    case dtInt16:
+        Plot<std::int16_t>(input, m, i0, i1, steps);
+        break;
+    case dtInt32:
+        Plot<std::int32_t>(input, m, i0, i1, steps);
+        break;
+    case dtUInt8:
+        Plot<std::uint8_t>(input, m, i0, i1, steps);
+        break;
+    case dtUInt16:
+        Plot<std::uint16_t>(input, m, i0, i1, steps);
+        break;
+    case dtUInt32:
+        Plot<std::uint32_t>(input, m, i0, i1, steps);
+        break;
+    case dtFloat32:
+        Plot<float>(input, m, i0, i1, steps);
+        break;
+    case dtFloat64:
+        Plot<double>(input, m, i0, i1, steps);
+        break;
+    default:
+        break;
+    }
+    return steps;
+}
+
+} // namespace kelvara

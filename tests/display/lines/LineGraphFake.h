@@ -1,0 +1,104 @@
+#pragma once
+
+#include "display/lines/TLineGraph.h"
+#include "display/lines/TSinkLine.h"
+#include "platform/gui/TCanvas.h"
+#include "platform/gui/TSurface.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kelvara::testing {
+
+// A graph for lines: a window surface with the draw rect inside it, a back buffer, a pool
+// of numbered colours, and counters of what the lines ask of it.
+class TFakeLineGraph : public TLineGraph
+{
+public:
+    // The draw rect (inclusive) sits at (3, 2) in a window two pixels larger each way.
+    TFakeLineGraph(TGraphType type, std::int32_t w, std::int32_t h)
+        : Type(type)
+        , Rect{3, 2, 3 + w - 1, 2 + h - 1}
+        , Screen(w + 5, h + 4)
+        , Back(w, h)
+        , ScreenCanvasObject(Screen)
+        , BackCanvasObject(Back)
+    {
+        Screen.FillRect({0, 0, w + 5, h + 4}, Background, TPenMode::pmCopy);
+        Back.FillRect({0, 0, w, h}, Background, TPenMode::pmCopy);
+    }
+
+    TGraphType GraphType() const override { return Type; }
+    TDrawStyle LineDrawStyle() const override { return Style; }
+    std::int32_t GraphIndex() const override { return 1; }
+    bool IsUpdating() const override { return Updating; }
+    void RegisterLine(TSinkLine &line) override { Lines.push_back(&line); }
+    void UnregisterLine(TSinkLine &line) noexcept override
+    {
+        Lines.erase(std::remove(Lines.begin(), Lines.end(), &line), Lines.end());
+    }
+    std::int32_t IndexOfLine(const TSinkLine &line) const override
+    {
+        const auto it = std::find(Lines.begin(), Lines.end(), &line);
+        return it == Lines.end() ? -1 : static_cast<std::int32_t>(it - Lines.begin());
+    }
+    std::int32_t LineCount() const override { return static_cast<std::int32_t>(Lines.size()); }
+    std::int32_t LoadedLineCount() const override { return Loaded; }
+    TColor TakePoolColor() override { return PoolColors[Taken++ % PoolColors.size()]; }
+    void ReturnPoolColor(TColor color) noexcept override { Returned.push_back(color); }
+    void LineColorChanged(TSinkLine &) override { ++ColorChanges; }
+    void LineNamesChanged(TSinkLine &) override { ++NameChanges; }
+    void LineSourcesChanged(TSinkLine &) override { ++SourceChanges; }
+    void LineSourceDisconnecting(TSinkLine &, std::int32_t) override {}
+    void LineSourceDisconnected(TSinkLine &) override {}
+    bool HoldsSubObject(IInterface *) const override { return false; }
+    TCustomScale *NewScale(TObjectPosition side) override
+    {
+        NewScaleSides.push_back(side);
+        return nullptr;
+    }
+    TCustomScale *BaseScale() const override { return XScale; }
+    TBounds RecordBounds() const override { return Record; }
+    TRect DrawRect() const override { return Rect; }
+    bool WindowShown() const override { return Shown; }
+    bool PaintPending() const override { return Pending; }
+    bool DrawOnlyOnPaint() const override { return OnlyOnPaint; }
+    bool DrawXOR() const override { return XorOnPaint; }
+    TCanvas &BackCanvas() override { return BackCanvasObject; }
+    TCanvas &ScreenCanvas() override { return ScreenCanvasObject; }
+    void BlitBackBuffer() override { ++Blits; }
+    void InvalidateGraph() override { ++Invalidates; }
+    TColor BackgroundColor() const override { return Background; }
+    bool SmoothDrawing() const override { return Smooth; }
+    bool ShowMarkers() const override { return false; }
+
+    TGraphType Type;
+    TDrawStyle Style = dsNoInterpolation;
+    TRect Rect;
+    TSurface Screen;
+    TSurface Back;
+    TCanvas ScreenCanvasObject;
+    TCanvas BackCanvasObject;
+    TColor Background = 0x202020;
+    bool Updating = false;
+    bool Shown = true;
+    bool Pending = false;
+    bool OnlyOnPaint = false;
+    bool XorOnPaint = false;
+    bool Smooth = false;
+    std::int32_t Loaded = 0;
+    TCustomScale *XScale = nullptr;
+    TBounds Record{0, 1};
+    std::vector<TSinkLine *> Lines;
+    std::vector<TColor> PoolColors{0x0000FF, 0x00FF00, 0xFF0000};
+    std::size_t Taken = 0;
+    std::vector<TColor> Returned;
+    std::vector<TObjectPosition> NewScaleSides;
+    int ColorChanges = 0;
+    int NameChanges = 0;
+    int SourceChanges = 0;
+    int Blits = 0;
+    int Invalidates = 0;
+};
+
+} // namespace kelvara::testing

@@ -54,10 +54,15 @@ void RegisterEnumerationTexts()
 
 void RegisterInstruments()
 {
+    RegisterInstruments(nullptr);
+}
+
+void RegisterInstruments(std::unique_ptr<IKeepAwakeService> keepAwake)
+{
     RegisterEnumerationTexts();
     if (!Globals.BusyCounter) {
         Globals.BusyCounter = std::make_unique<TDeviceBusyCounter>();
-        Globals.KeepAwake = CreateSystemKeepAwakeService();
+        Globals.KeepAwake = keepAwake ? std::move(keepAwake) : CreateSystemKeepAwakeService();
         Globals.PreventSleep =
             std::make_unique<TDevicesBusyPreventSleep>(*Globals.BusyCounter, *Globals.KeepAwake);
         Globals.ControlDefaults = std::make_unique<TControlDefaultSettings>();

@@ -6,6 +6,7 @@
 #include "generator/model/IFunctionGenerator.h"
 #include "instruments/devicelist/TDeviceOpeners.h"
 #include "instruments/hw/HWObjectInterfaces.h"
+#include "platform/rtl/CategoryLog.h"
 
 #include <algorithm>
 
@@ -243,6 +244,22 @@ void TDeviceListItemUnknownOrigin::DeviceHiding(TObject *sender)
     }
 }
 
+std::string DeviceLogText(const TCustomDeviceListItem &item)
+{
+    std::string text;
+    if (item.Kinds().Contains(TDeviceKind::dkScope)) {
+        text += "oscilloscope";
+    }
+    if (item.Kinds().Contains(TDeviceKind::dkGenerator)) {
+        text += text.empty() ? "generator" : " and generator";
+    }
+    text += " " + WideToUtf8(item.NameShort()) + " serial " + std::to_string(item.Number());
+    if (Supports<IDeviceLocationDemo>(item.Location().Get())) {
+        text += " (demonstration)";
+    }
+    return text;
+}
+
 namespace {
 
 std::unique_ptr<TDeviceList> &DeviceListInstance()
@@ -267,6 +284,13 @@ void FreeDeviceList() noexcept
     std::unique_ptr<TDeviceList> &instance = DeviceListInstance();
     if (instance) {
         GetDeviceOpenerList().Clear();
+        if (LogEnabled("devices")) {
+            for (std::int32_t i = 0; i < instance->Count(); ++i) {
+                if (instance->Items(i)->GetIsOpen()) {
+                    LogLine("devices", "closing " + DeviceLogText(*instance->Items(i)));
+                }
+            }
+        }
         instance.reset();
     }
 }

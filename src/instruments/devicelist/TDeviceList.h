@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kelvara {
@@ -178,6 +179,10 @@ protected:
     TComPtr<IInterface> CreateDevice() override { return nullptr; }
     void DeviceHiding(TObject *sender) override;
 };
+
+// How the log names a device: its kinds, short name and number, and whether it stands at
+// the demonstration location, e.g. "oscilloscope Demo CS31 serial 0 (demonstration)".
+std::string DeviceLogText(const TCustomDeviceListItem &item);
 
 // The program-wide device list, made on first use. Main thread.
 TDeviceList &GetDeviceList();

@@ -188,6 +188,28 @@ std::u16string JoinHandOverText(const std::vector<std::u16string> &parameters)
     return text;
 }
 
+bool CheckHandOverHead(const unsigned char (&head)[8], std::uint32_t &textBytes) noexcept
+{
+    const std::uint32_t size = GetUInt32(head);
+    const std::uint32_t kind = GetUInt32(head + 4);
+    if (size < 4 || size > TSingleInstanceGuard::MaxFrameBytes || (size - 4) % 2 != 0
+        || kind != TSingleInstanceGuard::KindCommandLine) {
+        return false;
+    }
+    textBytes = size - 4;
+    return true;
+}
+
+std::u16string DecodeHandOverText(std::string_view bytes)
+{
+    std::u16string text(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i])
+                                        | static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    }
+    return text;
+}
+
 std::int32_t SendParamsToInstance(int connection,
                                   const std::vector<std::u16string> &parameters,
                                   steady_clock::time_point deadline)
@@ -337,24 +359,17 @@ void TSingleInstanceGuard::ServeConnection(int connection) noexcept
         }
         // A peer that connects and then sends nothing must not hold up later starts.
         const steady_clock::time_point deadline = steady_clock::now() + std::chrono::seconds(2);
-        unsigned char header[8];
-        if (!ReadAll(connection, header, sizeof header, deadline)) {
+        unsigned char head[8];
+        std::uint32_t textBytes = 0;
+        if (!ReadAll(connection, head, sizeof head, deadline)
+            || !CheckHandOverHead(head, textBytes)) {
             return;
         }
-        const std::uint32_t size = GetUInt32(header);
-        const std::uint32_t kind = GetUInt32(header + 4);
-        if (size < 4 || size > MaxFrameBytes || (size - 4) % 2 != 0 || kind != KindCommandLine) {
-            return;
-        }
-        std::string bytes(size - 4, '\0');
+        std::string bytes(textBytes, '\0');
         if (!ReadAll(connection, bytes.data(), bytes.size(), deadline)) {
             return;
         }
-        std::u16string text(bytes.size() / 2, u'\0');
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i])
-                                            | static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-        }
+        std::u16string text = DecodeHandOverText(bytes);
         if (FReceiver) {
             FReceiver(std::move(text));
         }

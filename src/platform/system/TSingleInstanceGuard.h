@@ -94,6 +94,11 @@ std::int32_t SendParamsToInstance(int connection,
 
 // The text of a hand-over message: each parameter followed by CR LF.
 std::u16string JoinHandOverText(const std::vector<std::u16string> &parameters);
+// Checks the 8-byte head of a received hand-over message (its length and kind): true for a
+// command line of at most MaxFrameBytes, with the byte count of its text in `textBytes`.
+bool CheckHandOverHead(const unsigned char (&head)[8], std::uint32_t &textBytes) noexcept;
+// The UTF-16LE text of a message (an odd last byte is dropped).
+std::u16string DecodeHandOverText(std::string_view bytes);
 
 // Waits up to `milliseconds` while a cooperating program holds the per-user exit-wait lock
 // "KelvaraAppWait.lock" in the guard's folder; True at once when nobody holds it, False on

@@ -1,0 +1,763 @@
+#include "app/mainwindow/TKLVMainForm.h"
+
+#include "app/mainwindow/logic/MainWindowSettings.h"
+#include "app/mainwindow/logic/TMeasureLog.h"
+#include "app/startup/TParamStrings.h"
+#include "chunkfiles/IFFFiles.h"
+#include "chunkfiles/IIFFLoadSave.h"
+#include "chunkfiles/ProtectedSamples.h"
+#include "chunkfiles/TIFFStream.h"
+#include "common/AppIni.h"
+#include "common/StringRoutines.h"
+#include "common/TUsageStatistics.h"
+#include "common/TextTable.h"
+#include "common/ui/ControlRoutines.h"
+#include "foundation/TObjectReferences.h"
+#include "generator/model/IFunctionGenerator.h"
+#include "generator/model/TDemoFG.h"
+#include "instruments/demo/TDemoChannel.h"
+#include "instruments/demo/TDemoHW.h"
+#include "instruments/devicelist/TDeviceList.h"
+#include "instruments/devicelist/TDeviceOpeners.h"
+#include "instruments/hw/HWObjectInterfaces.h"
+#include "platform/messages/TMessageLoop.h"
+#include "platform/rtl/CategoryLog.h"
+#include "platform/rtl/TFileStream.h"
+#include "platform/system/TSingleInstanceGuard.h"
+#include "ui/base/TOwnActionManager.h"
+#include "ui/settings/SettingsReaders.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStatusBar>
+
+#include <cmath>
+#include <ctime>
+#include <string>
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::u16string_view General = u"ApplicationGeneral";
+constexpr std::u16string_view OpenDialog = u"Open dialog";
+constexpr std::array<std::u16string_view, 4> ObjectFileTypeKeys{
+    u"Last signals file type",
+    u"Last instruments file type",
+    u"Last generators file type",
+    u"Last other file type",
+};
+// The first activation continues through the loop, after the show has been handled.
+constexpr std::uint32_t WM_FIRSTACTIVATION = WM_USER + 0x0C6;
+constexpr std::uint32_t LoadNothing = 0x1000;
+constexpr TNameFlags ShortNameNoNumber{TNameFlag::nfShort, TNameFlag::nfNoNumber};
+
+void StartupLog(const std::string &text)
+{
+    LogLine("startup", text);
+}
+
+TRect ToRect(const QRect &r)
+{
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+// Local time as ISO 8601 with the offset from UTC, e.g. 2026-12-12T16:20:05.123+01:00.
+std::u16string IsoLocalTimeText(TDateTime value)
+{
+    TDateTimeParts parts;
+    if (!TryDecodeDateTime(value, parts)) {
+        return {};
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const long offset = local.tm_gmtoff / 60;
+    char text[48];
+    std::snprintf(text,
+                  sizeof text,
+                  "%04d-%02d-%02dT%02d:%02d:%02d.%03d",
+                  parts.Year,
+                  parts.Month,
+                  parts.Day,
+                  parts.Hour,
+                  parts.Minute,
+                  parts.Second,
+                  parts.Millisecond);
+    std::string result = text;
+    if (offset == 0) {
+        result += 'Z';
+    } else {
+        std::snprintf(text,
+                      sizeof text,
+                      "%c%02ld:%02ld",
+                      offset < 0 ? '-' : '+',
+                      std::labs(offset) / 60,
+                      std::labs(offset) % 60);
+        result += text;
+    }
+    return Utf8ToWide(result);
+}
+
+// The generator a device is or carries; nil when none.
+TComPtr<IFunctionGenerator> GeneratorOf(IInterface *device)
+{
+    TComPtr<IFunctionGenerator> generator;
+    if (Supports(device, generator)) {
+        return generator;
+    }
+    TComPtr<IFunctionGeneratorProvider> provider;
+    if (Supports(device, provider)) {
+        return provider->GetFunctionGenerator();
+    }
+    return nullptr;
+}
+
+std::string GeneratorStateText(IFunctionGenerator &generator)
+{
+    TComPtr<IFGSettings> settings;
+    generator.GetCurrent(settings);
+    if (!settings) {
+        return {};
+    }
+    std::int64_t count = 0;
+    const bool running = settings->Get(TSettingIndex::si3, count) >= 0 && count != 0;
+    char text[160];
+    std::snprintf(text,
+                  sizeof text,
+                  "output %s, frequency %g Hz, amplitude %g, offset %g, %s",
+                  settings->GetOutputOn() ? "on" : "off",
+                  settings->GetFrequency(),
+                  settings->GetAmplitude(),
+                  settings->GetOffset(),
+                  running ? "running" : "stopped");
+    return text;
+}
+
+std::vector<IInterface *> Raw(const std::vector<TComPtr<IInterface>> &devices)
+{
+    std::vector<IInterface *> raw;
+    for (const TComPtr<IInterface> &device : devices) {
+        raw.push_back(device.Get());
+    }
+    return raw;
+}
+
+// Loads the settings chunk that `location` ("file?chunk path") names into `device`;
+// LoadNothing when the file or chunk is missing, the load's result otherwise.
+std::int32_t LoadInitFile(const WideString &location, IInterface *device)
+{
+    TComPtr<IIFFLoadSave> loader;
+    if (location.empty() || !Supports(device, loader)) {
+        return LoadNothing;
+    }
+    WideString fileName;
+    WideString chunkPath;
+    SplitAtFirst(location, fileName, chunkPath, u"?");
+    TIFFStream *iff = nullptr;
+    try {
+        iff = OpenIFFFile(fileName, fmOpenRead | fmShareDenyWrite);
+    } catch (const std::exception &) {
+        return LoadNothing;
+    }
+    if (iff == nullptr) {
+        return LoadNothing;
+    }
+    std::int32_t result = LoadNothing;
+    try {
+        if (const PChunkItem chunk = iff->ChunkFromPath(WideToAnsi(chunkPath))) {
+            result = static_cast<std::int32_t>(loader->LoadFromIFFStream(iff, chunk, 0));
+        }
+    } catch (const std::exception &) {
+        // A load that raises counts as a failed load: the device is not started.
+        result = static_cast<std::int32_t>(E_FAIL);
+    }
+    iff->Free();
+    return result;
+}
+
+} // namespace
+
+class TKLVMainForm::TMessages final : public TMessageTarget
+{
+public:
+    TMessages(TMessageLoop &loop, TKLVMainForm &form)
+        : TMessageTarget(loop)
+        , FForm(form)
+    {}
+    void HandleMessage(TMessage &message) override { FForm.HandleMessage(message.Msg); }
+
+private:
+    TKLVMainForm &FForm;
+};
+
+TKLVMainForm::TKLVMainForm(TMessageLoop &loop)
+    : FMessages(std::make_unique<TMessages>(loop, *this))
+    , FMeasureLog(std::make_unique<TMeasureLog>([&loop] { return loop.Milliseconds(); }))
+{
+    FormCreate();
+}
+
+TKLVMainForm::~TKLVMainForm()
+{
+    FormDestroy();
+    Destroy();
+}
+
+void TKLVMainForm::FormCreate()
+{
+    // 1. The command line stays held until the deferred start-up has run.
+    StartupLog("creating the main window");
+    FAppStartTime = NowDateTime();
+    FInitializing = true;
+    AppParamStrings().BeginUpdate();
+    FStartupHold = true;
+    FActivated = false;
+
+    // 2. The hidden actions; the recent-files list and the instrument toolbars' popup
+    // menu come with their own parts.
+    FActionsHidden = new TOwnActionManager(this);
+
+    // 3. Actions and menus come with the main window's actions.
+
+    // 4. The default command line follows the real parameters.
+    const WideString defaultCommandLine = ReadDefaultCommandLine();
+    if (!defaultCommandLine.empty()) {
+        std::vector<WideString> fields;
+        SplitQuoted(defaultCommandLine, fields, u' ');
+        TParamStrings &params = AppParamStrings();
+        params.BeginUpdate();
+        for (WideString &field : fields) {
+            params.Add(std::move(field));
+        }
+        params.EndUpdate();
+    }
+
+    // 5.-7. Window bounds, state and the open-dialog filters; the recent files and the main
+    // toolbars are read by their own parts, which also write them.
+    FWindowStateInitial = Qt::WindowNoState;
+    {
+        TAppIniUse use;
+        TMemIniFile &ini = use.Ini();
+        if (AppParamStrings().IndexOfSwitch(u"MWS", false, 0) < 0) {
+            resize(1024, 700);
+            ReadFormBounds(ini, General, *this);
+            switch (ini.ReadInteger(General, u"State", 2)) {
+            case 1:
+                FWindowStateInitial = Qt::WindowMinimized;
+                break;
+            case 2:
+                FWindowStateInitial = Qt::WindowMaximized;
+                break;
+            default:
+                break;
+            }
+        }
+        FOpenDialogFilterIndex = ini.ReadInteger(OpenDialog, u"Last file type", 0);
+        for (std::size_t i = 0; i < ObjectFileTypeKeys.size(); ++i) {
+            FLoadObjectsOpenDialogFilterIndex[i] =
+                ini.ReadInteger(OpenDialog, ObjectFileTypeKeys[i], 0);
+        }
+    }
+
+    // 8. Help context, the interface font and the status bar; dropped files come with the
+    // file load dispatcher.
+    FHelpContext = 37;
+    QFont windowFont = font();
+    windowFont.setFamily(QString::fromStdString(UIFontName));
+    setFont(windowFont);
+    FStatusBar = statusBar();
+
+    // 10. The caption.
+    FSoftwareName = UITexts.GetItem(0x100002) + u" DEMO";
+    setWindowTitle(QString::fromStdU16String(FSoftwareName));
+
+    // 11.
+    FUnspecificSettingsUsed = {false, false};
+
+    // 12. Until the graph window, the side panel and the object tree exist, the graph area
+    // fills the window.
+    FView = new QWidget(this);
+    FView->setObjectName(QStringLiteral("FView"));
+    setCentralWidget(FView);
+
+    // 14. The device list's events.
+    FInstrumentReferences = new TObjectReferences(/*keepAlive=*/false);
+    FInstrumentReferences->OnObjectHiding = TNotifyIUnknown(this, &TKLVMainForm::InstrumentHiding);
+    GetDeviceList().OnDeviceOpened.Add({this, &TKLVMainForm::DeviceOpened});
+    GetDeviceList().OnDeviceClosing.Add({this, &TKLVMainForm::DeviceClosing});
+
+    // 15. New command lines reach the window as 0x463; the switch MWS applies at once.
+    AppParamStrings().SetOnNewParams([this](TParamStrings &sender) { NewParams(sender); });
+    AppParamStrings().BeginUpdate();
+    ProcessNewParameters();
+    StartupLog("main window created");
+}
+
+void TKLVMainForm::NewParams(TParamStrings &sender)
+{
+    sender.BeginUpdate();
+    FMessages->MessageLoop().PostMessage(*FMessages, WM_NEWPARAMS);
+}
+
+void TKLVMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Offscreen platforms and some window managers never activate a window: the first
+    // show stands for the first activation.
+    if (!FFirstShowSeen) {
+        FFirstShowSeen = true;
+        FMessages->MessageLoop().PostMessage(*FMessages, WM_FIRSTACTIVATION);
+    }
+}
+
+void TKLVMainForm::closeEvent(QCloseEvent *event)
+{
+    // Closing is always allowed; no measurement is stopped here.
+    StartupLog("main window closing");
+    event->accept();
+}
+
+void TKLVMainForm::HandleMessage(std::uint32_t msg)
+{
+    switch (msg) {
+    case WM_FIRSTACTIVATION:
+        FormActivate();
+        break;
+    case WM_OPENINSTRUMENTS:
+        StartupOpenInstruments();
+        break;
+    case WM_STARTUPDEFERRED:
+        StartupDeferred();
+        break;
+    case WM_NEWPARAMS:
+        ProcessNewParameters();
+        break;
+    default:
+        break;
+    }
+}
+
+void TKLVMainForm::FormActivate()
+{
+    if (FActivated) {
+        return;
+    }
+    ApplyInitialWindowState();
+    FActivated = true;
+    StartupLog("first activation");
+    OpenInstrumentsAndContinue(false);
+}
+
+void TKLVMainForm::ApplyInitialWindowState()
+{
+    switch (FWindowStateInitial) {
+    case Qt::WindowMaximized:
+        showMaximized();
+        break;
+    case Qt::WindowMinimized:
+        showMinimized();
+        break;
+    default:
+        break;
+    }
+}
+
+void TKLVMainForm::OpenInstrumentsAndContinue(bool openNow)
+{
+    TMessageLoop &loop = FMessages->MessageLoop();
+    if (!openNow) {
+        loop.PostMessage(*FMessages, WM_OPENINSTRUMENTS);
+        return;
+    }
+    GetDeviceList().Update();
+    GetDeviceOpenerList().OpenAll();
+    loop.PostMessage(*FMessages, WM_STARTUPDEFERRED);
+}
+
+void TKLVMainForm::StartupOpenInstruments()
+{
+    StartupLog("opening instruments");
+    OpenInstrumentsAndContinue(true);
+}
+
+void TKLVMainForm::StartupDeferred()
+{
+    if (!FInitializing) {
+        return;
+    }
+    try {
+        RunStartupDeferredSteps();
+    } catch (...) {
+        // Later hand-overs must not wait for a start-up that will never end.
+        FInitializing = false;
+        ReleaseStartupHold();
+        StartupLog("deferred start-up failed");
+        throw;
+    }
+}
+
+void TKLVMainForm::RunStartupDeferredSteps()
+{
+    const auto step = [](int number, const char *name) {
+        StartupLog("deferred step " + std::to_string(number) + ": " + name);
+    };
+    step(1, "file switches");
+    ClearFailedDataProtectionKinds();
+    CheckFileSwitches();
+    step(2, "combined instruments");
+    CreateCombiInstruments();
+    step(3, "desktop to load");
+    FindDesktopToLoad();
+    step(4, "open oscilloscopes");
+    std::vector<TComPtr<IInterface>> scopes =
+        GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+    step(5, "first-run question about updates");
+    ShowFirstRunUpdatesPage();
+    step(6, "data-collector folder");
+    CreateDataCollectorFolder();
+    step(7, "usage statistics");
+    CreateUsageStatisticsObject();
+
+    step(8, "start traces and update check");
+    TUsageStatistics &statistics = GlobalUsageStatistics();
+    statistics.TraceAction(u"AppStart", std::u16string_view(IsoLocalTimeText(FAppStartTime)));
+    if (ReadCheckForUpdates()) {
+        statistics.Trace(u"AppStart.CheckForUpdates");
+        StartUpdateCheck();
+    }
+    statistics.TraceValue(u"AppStart.Language", static_cast<std::int64_t>(UILanguage));
+    step(9, "traces of the open devices");
+    if (!statistics.IsNull()) {
+        const auto names = [](const std::vector<TComPtr<IInterface>> &devices) {
+            WideString list;
+            for (const TComPtr<IInterface> &device : devices) {
+                TComPtr<IJXObject> object;
+                if (Supports(device.Get(), object)) {
+                    AppendWithSeparatorWide(list, object->GetName(0, ShortNameNoNumber), u";");
+                }
+            }
+            return list;
+        };
+        const auto generators = GetDeviceList().GetOpenDevices({TDeviceKind::dkGenerator});
+        statistics.TraceValue(u"AppStart.OpenOscilloscopeCount",
+                              static_cast<std::int64_t>(scopes.size()));
+        statistics.TraceValue(u"AppStart.OpenOscilloscopes", std::u16string_view(names(scopes)));
+        statistics.TraceValue(u"AppStart.OpenGeneratorCount",
+                              static_cast<std::int64_t>(generators.size()));
+        statistics.TraceValue(u"AppStart.OpenGenerators", std::u16string_view(names(generators)));
+    }
+
+    step(10, "demonstration instruments");
+    if (FDesktopToLoad.empty() && scopes.empty()) {
+        statistics.Trace(u"AppStart.CreateDemoInstrument(Corvascope CS31)");
+        CreateDemoInstruments();
+    }
+    step(11, "demonstration generators of the desktop");
+    if (!FDesktopToLoad.empty()) {
+        CreateDesktopDemoGenerators();
+    }
+
+    step(12, "instruments of the window");
+    FInitializing = false;
+    scopes = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+    for (const TComPtr<IInterface> &scope : scopes) {
+        AddInstrument(Query<IInstrument>(scope.Get()).Get());
+    }
+    if (FActiveInstrument == nullptr && !scopes.empty()) {
+        SetActiveInstrument(Query<IInstrument>(scopes.front().Get()).Get());
+    }
+
+    const bool desktopLoaded = !FDesktopToLoad.empty();
+    step(13, "desktop");
+    if (desktopLoaded) {
+        LoadDesktop();
+        FDesktopToLoad.clear();
+    } else {
+        step(14, "start-up settings and starting");
+        if (scopes.empty()) {
+            LoadInstrumentSettingsSwitch(0, 0);
+        }
+        StartAfterOpening(Raw(scopes));
+        StartGeneratorsAfterOpening();
+    }
+    step(15, "command-line operations");
+    RunCommandLineOperations();
+    step(16, "command line released");
+    ReleaseStartupHold();
+    if (!desktopLoaded) {
+        step(17, "measurement-template window");
+        ShowMeasurementTemplateWindow();
+    }
+    StartupLog("deferred start-up done");
+}
+
+void TKLVMainForm::CreateDemoInstruments()
+{
+    TDeviceList &list = GetDeviceList();
+    TDemoHW *scope = CreateObject<TDemoHW>(u"CS31");
+    const TComPtr<IInterface> scopeHold = scope->Self();
+    list.Add(
+        std::make_unique<TDeviceListItemUnknownOrigin>(scope->Self(), GetDemoDeviceLocation()));
+
+    TDemoFG *generator = CreateObject<TDemoFG>(u"CS31");
+    const TComPtr<IInterface> generatorHold = generator->Self();
+    TComPtr<IFGSettings> settings;
+    generator->GetCurrent(settings);
+    if (settings) {
+        settings->SetOutputOn(true);
+        settings->SetAmplitude(2);
+        settings->SetFrequency(100000);
+        settings->SetOffset(0);
+        settings->StartCount(-1);
+    }
+    list.Add(
+        std::make_unique<TDeviceListItemUnknownOrigin>(generator->Self(), GetDemoDeviceLocation()));
+
+    scope->SetDemoGenerator(generator);
+    if (TDemoChannel *first = scope->DemoChannel(0)) {
+        first->SetDemoSignalSource(TDemoSignalSource::dssFunctionGenerator);
+    }
+    generator->ShowControlForm();
+}
+
+void TKLVMainForm::StartAfterOpening(const std::vector<IInterface *> &scopes)
+{
+    for (std::size_t i = 0; i < scopes.size(); ++i) {
+        const TComPtr<IInstrument> scope = Query<IInstrument>(scopes[i]);
+        if (!scope || LoadInstrumentSettingsSwitch(0, static_cast<std::int32_t>(i))) {
+            continue;
+        }
+        LoadAndStartInstrument(*scope);
+    }
+}
+
+void TKLVMainForm::StartGeneratorsAfterOpening()
+{
+    const auto generators = GetDeviceList().GetOpenDevices({TDeviceKind::dkGenerator});
+    for (std::size_t i = 0; i < generators.size(); ++i) {
+        const TComPtr<IFunctionGenerator> generator = GeneratorOf(generators[i].Get());
+        if (!generator || LoadInstrumentSettingsSwitch(1, static_cast<std::int32_t>(i))) {
+            continue;
+        }
+        LoadAndStartGenerator(*generator);
+    }
+}
+
+void TKLVMainForm::LoadAndStartInstrument(IInstrument &instrument)
+{
+    const std::int32_t result = LoadInstrumentInitFile(&instrument);
+    // A file that loaded starts the instrument as well as no file at all.
+    if ((result == 0 || (result & LoadNothing) != 0) && InstrumentStartAfterOpening()) {
+        instrument.SetMeasureCount(-1);
+        LogLine("devices", WideToUtf8(instrument.GetName(0, {})) + " measuring");
+    }
+}
+
+void TKLVMainForm::LoadAndStartGenerator(IFunctionGenerator &generator)
+{
+    LoadGeneratorInitFile(&generator);
+    if (!GeneratorStartAfterOpening()) {
+        return;
+    }
+    TComPtr<IFGSettings> settings;
+    generator.GetCurrent(settings);
+    if (settings) {
+        settings->SetOutputOn(true);
+        settings->StartCount(-1);
+    }
+}
+
+void TKLVMainForm::ReleaseStartupHold() noexcept
+{
+    if (FStartupHold) {
+        FStartupHold = false;
+        AppParamStrings().EndUpdate();
+    }
+}
+
+void TKLVMainForm::ProcessNewParameters()
+{
+    TAppParamStrings &params = AppParamStrings();
+    WideString placement;
+    if (params.ReadSwitchedParam(u"MWS", placement, /*bRemoveParams=*/true, false)) {
+        ApplyWindowPlacement(placement);
+    }
+    // Release the hold that the announcement (or the window's creation) took.
+    params.EndUpdate();
+}
+
+void TKLVMainForm::ApplyWindowPlacement(std::u16string_view value)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect current = geometry();
+    const TRect r = kelvara::ApplyWindowPlacement(value,
+                                                  ToRect(current),
+                                                  ToRect(screen->availableGeometry()),
+                                                  ToRect(screen->virtualGeometry()));
+    setGeometry(r.Left, r.Top, r.Width(), r.Height());
+    if (FView != nullptr && (FView->width() == 0 || FView->height() == 0)) {
+        FView->resize(std::max(FView->width(), 1), std::max(FView->height(), 1));
+    }
+}
+
+void TKLVMainForm::DeviceOpened(TObject *, TCustomDeviceListItem *item)
+{
+    std::string text = "opened " + DeviceLogText(*item);
+    if (const TComPtr<IFunctionGenerator> generator = GeneratorOf(item->GetDevice())) {
+        text += ": " + GeneratorStateText(*generator);
+    }
+    LogLine("devices", text);
+    if (item->Kinds().Contains(TDeviceKind::dkScope)) {
+        const TComPtr<IInstrument> instrument = Query<IInstrument>(item->GetDevice());
+        if (instrument) {
+            GlobalUsageStatistics().TraceAction(
+                u"InstrumentArrival",
+                std::u16string_view(instrument->GetName(0, ShortNameNoNumber)));
+            if (!FInitializing) {
+                AddInstrument(instrument.Get());
+                if (FActiveInstrument == nullptr) {
+                    SetActiveInstrument(instrument.Get());
+                }
+                LoadAndStartInstrument(*instrument);
+            }
+        }
+    }
+    if (item->Kinds().Contains(TDeviceKind::dkGenerator)) {
+        const TComPtr<IFunctionGenerator> generator = GeneratorOf(item->GetDevice());
+        if (generator && !FInitializing) {
+            LoadAndStartGenerator(*generator);
+        }
+    }
+}
+
+void TKLVMainForm::DeviceClosing(TObject *, TCustomDeviceListItem *item)
+{
+    LogLine("devices", "closing " + DeviceLogText(*item));
+    if (item->Kinds().Contains(TDeviceKind::dkScope)) {
+        if (const TComPtr<IInstrument> instrument = Query<IInstrument>(item->GetDevice())) {
+            GlobalUsageStatistics().TraceAction(
+                u"InstrumentRemoval",
+                std::u16string_view(instrument->GetName(0, ShortNameNoNumber)));
+        }
+    }
+}
+
+void TKLVMainForm::AddInstrument(IInstrument *instrument)
+{
+    if (instrument == nullptr) {
+        return;
+    }
+    FInstrumentReferences->Add(instrument);
+    FMeasureLog->Add(instrument);
+}
+
+void TKLVMainForm::SetActiveInstrument(IInstrument *instrument)
+{
+    IInterface *object = instrument;
+    if (FDestroying || object == FActiveInstrument) {
+        return;
+    }
+    FActiveInstrument = object;
+    if (instrument != nullptr) {
+        StartupLog("active instrument " + WideToUtf8(instrument->GetName(0, {})));
+    }
+}
+
+IInstrument *TKLVMainForm::ActiveInstrument() const noexcept
+{
+    return static_cast<IInstrument *>(FActiveInstrument);
+}
+
+std::vector<IInterface *> TKLVMainForm::Instruments() const
+{
+    std::vector<IInterface *> instruments;
+    for (std::int32_t i = 0; i < FInstrumentReferences->Count(); ++i) {
+        instruments.push_back(FInstrumentReferences->Objects(i));
+    }
+    return instruments;
+}
+
+void TKLVMainForm::InstrumentHiding(TObject *, IInterface *object)
+{
+    TComPtr<IInterface> identity = Query<IInterface>(object);
+    TComPtr<IInterface> active = Query<IInterface>(FActiveInstrument);
+    if (!active || active.Get() != identity.Get()) {
+        return;
+    }
+    FActiveInstrument = nullptr;
+    for (const TComPtr<IInterface> &device :
+         GetDeviceList().GetOpenDevices({TDeviceKind::dkScope})) {
+        if (Query<IInterface>(device.Get()).Get() != identity.Get()) {
+            SetActiveInstrument(Query<IInstrument>(device.Get()).Get());
+            break;
+        }
+    }
+}
+
+std::int32_t TKLVMainForm::LoadInstrumentInitFile(IInstrument *instrument)
+{
+    return LoadInitFile(ReadInstrumentInitFile(), instrument);
+}
+
+std::int32_t TKLVMainForm::LoadGeneratorInitFile(IFunctionGenerator *generator)
+{
+    return LoadInitFile(GeneratorInitFile(), generator);
+}
+
+void TKLVMainForm::ApplicationClosing()
+{
+    // The automatic desktop save comes with the desktop files.
+    StartupLog("application closing");
+}
+
+void TKLVMainForm::FormDestroy() noexcept
+{
+    FDestroying = true;
+    try {
+        if (FAppStartTime > 0) {
+            const double seconds = (NowDateTime() - FAppStartTime) * 86400.0;
+            GlobalUsageStatistics().TraceValue(u"AppExit.RunningDuration",
+                                               static_cast<std::int64_t>(std::nearbyint(seconds)));
+            GlobalUsageStatistics().Trace(u"AppExit");
+        }
+        TAppIniUse use;
+        TMemIniFile &ini = use.Ini();
+        WriteFormPlacement(ini, General, *this);
+        const std::int32_t state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+        ini.WriteInteger(General, u"State", state);
+        if (FOpenDialogFilterIndex != 0) {
+            ini.WriteInteger(OpenDialog, u"Last file type", FOpenDialogFilterIndex);
+        }
+        for (std::size_t i = 0; i < ObjectFileTypeKeys.size(); ++i) {
+            if (FLoadObjectsOpenDialogFilterIndex[i] != 0) {
+                ini.WriteInteger(
+                    OpenDialog, ObjectFileTypeKeys[i], FLoadObjectsOpenDialogFilterIndex[i]);
+            }
+        }
+        ini.UpdateFile();
+        StartupLog("window settings saved");
+    } catch (const std::exception &e) {
+        StartupLog(std::string("window settings not saved: ") + e.what());
+    }
+}
+
+void TKLVMainForm::Destroy() noexcept
+{
+    GetDeviceOpenerList().Clear();
+    GetDeviceList().OnDeviceOpened.Remove({this, &TKLVMainForm::DeviceOpened});
+    GetDeviceList().OnDeviceClosing.Remove({this, &TKLVMainForm::DeviceClosing});
+    AppParamStrings().SetOnNewParams(nullptr);
+    FInstrumentReferences->OnObjectHiding = {};
+    FInstrumentReferences->Free();
+    FInstrumentReferences = nullptr;
+    FMeasureLog.reset();
+    WaitAppExitEvent(10000);
+    StartupLog("main window destroyed");
+}
+
+} // namespace kelvara

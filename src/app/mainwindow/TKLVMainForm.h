@@ -1,0 +1,143 @@
+#pragma once
+
+#include "platform/messages/TMessageTarget.h"
+#include "platform/rtl/TDateTime.h"
+#include "platform/rtl/WideString.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QStatusBar;
+
+namespace kelvara {
+
+class IFunctionGenerator;
+class IInstrument;
+class IInterface;
+class TCustomDeviceListItem;
+class TMeasureLog;
+class TObject;
+class TObjectReferences;
+class TOwnActionManager;
+class TParamStrings;
+
+// The program's one main window: it builds itself in a fixed order (FormCreate, run by the
+// constructor), opens the instruments after its first activation (message 0x4C7), runs the
+// deferred start-up (0x4C8), treats every new command line (0x463), follows the device
+// list and keeps its settings when destroyed. The steps that other parts of the program
+// fill are named steps here. Owned by the program block; destroyed after the message loop
+// and ApplicationClosing. Its messages go through the program's message loop, which must
+// outlive it. Main thread.
+class TKLVMainForm : public QMainWindow
+{
+public:
+    static constexpr std::uint32_t WM_NEWPARAMS = 0x463;
+    static constexpr std::uint32_t WM_OPENINSTRUMENTS = 0x4C7;
+    static constexpr std::uint32_t WM_STARTUPDEFERRED = 0x4C8;
+
+    explicit TKLVMainForm(TMessageLoop &loop);
+    ~TKLVMainForm() override;
+
+    // After the message loop: the automatic desktop save comes with the desktop files.
+    void ApplicationClosing();
+
+    // The command-line switch MWS: "FULL", "w,h" or "x,y,w,h" (pixels or percentages of
+    // the primary screen's work area); a malformed value changes nothing.
+    void ApplyWindowPlacement(std::u16string_view value);
+
+    // Instruments shown by the window (kept in FInstrumentReferences).
+    void AddInstrument(IInstrument *instrument);
+    // Makes `instrument` (nil allowed) the active instrument.
+    void SetActiveInstrument(IInstrument *instrument);
+    // Loads the start-up settings file of the instrument-loading settings; 0x1000 when
+    // nothing was loaded, else the device's load result. Never raises.
+    std::int32_t LoadInstrumentInitFile(IInstrument *instrument);
+    std::int32_t LoadGeneratorInitFile(IFunctionGenerator *generator);
+
+    bool Initializing() const noexcept { return FInitializing; }
+    bool Activated() const noexcept { return FActivated; }
+    IInstrument *ActiveInstrument() const noexcept;
+    // The instruments added, in order.
+    std::vector<IInterface *> Instruments() const;
+    TMeasureLog &MeasureLog() const noexcept { return *FMeasureLog; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+    // The steps of the deferred start-up that the program's later parts fill; here they do
+    // nothing. A test may override one to raise.
+    virtual void CheckFileSwitches() {}
+    virtual void CreateCombiInstruments() {}
+    virtual void FindDesktopToLoad() {}
+    virtual void ShowFirstRunUpdatesPage() {}
+    virtual void CreateDataCollectorFolder() {}
+    virtual void CreateUsageStatisticsObject() {}
+    virtual void StartUpdateCheck() {}
+    virtual void CreateDesktopDemoGenerators() {}
+    virtual void LoadDesktop() {}
+    // Applies the settings switch of the instrument (kind 0 oscilloscope, 1 generator) of
+    // that index; false when the command line has none for it.
+    virtual bool LoadInstrumentSettingsSwitch(std::int32_t, std::int32_t) { return false; }
+    virtual void RunCommandLineOperations() {}
+    virtual void ShowMeasurementTemplateWindow() {}
+
+    // Makes the demonstration instruments of model CS31: an oscilloscope whose first channel
+    // is fed by a generator that runs at 100000 Hz with amplitude 2 and offset 0, both
+    // entered in the device list at the demonstration location.
+    virtual void CreateDemoInstruments();
+
+private:
+    class TMessages;
+
+    void FormCreate();
+    void FormActivate();
+    void FormDestroy() noexcept;
+    void Destroy() noexcept;
+    void HandleMessage(std::uint32_t msg);
+    void OpenInstrumentsAndContinue(bool openNow);
+    void StartupOpenInstruments();
+    void StartupDeferred();
+    void RunStartupDeferredSteps();
+    void ProcessNewParameters();
+    void NewParams(TParamStrings &sender);
+    void DeviceOpened(TObject *sender, TCustomDeviceListItem *item);
+    void DeviceClosing(TObject *sender, TCustomDeviceListItem *item);
+    void InstrumentHiding(TObject *sender, IInterface *object);
+    void ReleaseStartupHold() noexcept;
+    void ApplyInitialWindowState();
+    void StartAfterOpening(const std::vector<IInterface *> &scopes);
+    void StartGeneratorsAfterOpening();
+    // Loads the start-up settings file and starts the device when the loading settings say
+    // so.
+    void LoadAndStartInstrument(IInstrument &instrument);
+    void LoadAndStartGenerator(IFunctionGenerator &generator);
+
+    std::unique_ptr<TMessages> FMessages;
+    TDateTime FAppStartTime = 0;
+    QStatusBar *FStatusBar = nullptr;
+    bool FActivated = false;
+    bool FFirstShowSeen = false;
+    Qt::WindowState FWindowStateInitial = Qt::WindowNoState;
+    QWidget *FView = nullptr;
+    IInterface *FActiveInstrument = nullptr;
+    TOwnActionManager *FActionsHidden = nullptr;
+    bool FInitializing = false;
+    bool FStartupHold = false;
+    bool FDestroying = false;
+    WideString FDesktopToLoad;
+    std::array<bool, 2> FUnspecificSettingsUsed{};
+    std::int32_t FOpenDialogFilterIndex = 0;
+    std::array<std::int32_t, 4> FLoadObjectsOpenDialogFilterIndex{};
+    WideString FSoftwareName;
+    std::int32_t FHelpContext = 0;
+    TObjectReferences *FInstrumentReferences = nullptr;
+    std::unique_ptr<TMeasureLog> FMeasureLog;
+};
+
+} // namespace kelvara

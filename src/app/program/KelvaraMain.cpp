@@ -1,0 +1,190 @@
+// The program block: start-up, the single-instance guard, the main window and its message
+// loop, and the teardown in reverse order.
+
+#include "app/mainwindow/TKLVMainForm.h"
+#include "app/program/ProgramStartup.h"
+#include "app/startup/TParamStrings.h"
+#include "common/AppIni.h"
+#include "common/SystemRoutines.h"
+#include "common/TUsageStatistics.h"
+#include "platform/gui/TQtMessageLoop.h"
+#include "platform/messages/CurrentMessageLoop.h"
+#include "platform/rtl/CategoryLog.h"
+#include "platform/rtl/Exception.h"
+#include "platform/system/TSingleInstanceGuard.h"
+#include "ui/base/MessageDialogs.h"
+#include "ui/base/TOwnActionManager.h"
+#include "ui/settings/SettingsReaders.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+using namespace kelvara;
+
+namespace {
+
+// The write end of the pipe that carries the system's end requests to the main thread.
+int EndRequestPipe = -1;
+
+void EndRequested(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(EndRequestPipe, &byte, 1);
+}
+
+// SIGTERM, SIGINT and SIGHUP (logout, a terminal) close the main window as its close box
+// would; the signal handler only writes to a pipe that the loop watches.
+std::unique_ptr<QSocketNotifier> WatchEndRequests(const std::function<void()> &onEnd)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return nullptr;
+    }
+    EndRequestPipe = fds[1];
+    struct sigaction action
+    {};
+    action.sa_handler = &EndRequested;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ::sigaction(signal, &action, nullptr);
+    }
+    auto notifier = std::make_unique<QSocketNotifier>(fds[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [fd = fds[0], onEnd] {
+        char bytes[16];
+        while (::read(fd, bytes, sizeof bytes) > 0) {
+        }
+        LogLine("startup", "end requested by the system");
+        onEnd();
+    });
+    return notifier;
+}
+
+std::vector<std::u16string> Parameters(int argc, char **argv)
+{
+    std::vector<std::u16string> parameters;
+    for (int i = 1; i < argc; ++i) {
+        parameters.push_back(Utf8ToWide(argv[i]));
+    }
+    return parameters;
+}
+
+void ShowError(const std::exception &e)
+{
+    const auto *exception = dynamic_cast<const Exception *>(&e);
+    const WideString text = exception != nullptr ? exception->Message() : Utf8ToWide(e.what());
+    LogLine("startup", "error: " + WideToUtf8(text));
+    MessageDlgW(text, TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK}, 0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    TQtMessageLoop loop;
+    SetCurrentMessageLoop(&loop);
+    loop.SetExceptionHook([](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception &e) {
+            ShowError(e);
+        } catch (...) {
+            LogLine("startup", "error: an unknown exception");
+        }
+    });
+
+    std::vector<WideString> arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.push_back(Utf8ToWide(argv[i]));
+    }
+    SetProcessArguments(std::move(arguments));
+
+    int status = 0;
+    std::unique_ptr<TKLVMainForm> form;
+    std::unique_ptr<TSingleInstanceGuard> guard;
+    bool run = true;
+    if (!ReadMultipleInstances()) {
+        guard =
+            std::make_unique<TSingleInstanceGuard>(DefaultInstanceFolder(), CanonicalProgramPath());
+        // A hand-over reaches the main thread through Qt's queue; the window comes to the
+        // front and the command line goes to the store.
+        QPointer<QApplication> target(&application);
+        auto receiver = [&form, target](std::u16string text) {
+            if (!target) {
+                return;
+            }
+            QMetaObject::invokeMethod(
+                target.data(),
+                [&form, text] {
+                    if (form) {
+                        if (form->isMinimized()) {
+                            form->showNormal();
+                        }
+                        form->raise();
+                        form->activateWindow();
+                    }
+                    AppParamStrings().HandOver(text);
+                },
+                Qt::QueuedConnection);
+        };
+        try {
+            run = !guard->CheckPreviousInstance(Parameters(argc, argv), receiver);
+            if (!run) {
+                LogLine("startup", "the command line went to the running instance");
+            }
+        } catch (const EInstanceHandOver &e) {
+            std::fprintf(stderr, "error: %s\n", e.what());
+            run = false;
+            status = 1;
+        }
+    }
+
+    // The libraries start only in the instance that runs, so a second start hands its command
+    // line over at once.
+    const std::filesystem::path programFile(WideToUtf8(GetModuleFileNameText()));
+    if (run) {
+        StartUpLibraries(Utf8ToWide(programFile.parent_path().string()), loop);
+        TOwnActionManagersKeyFilter keyFilter;
+        application.installEventFilter(&keyFilter);
+        // A request that comes while the window is being made is handled once the loop runs.
+        std::unique_ptr<QSocketNotifier> endRequests = WatchEndRequests([&form] {
+            if (form) {
+                form->close();
+            }
+        });
+        try {
+            form = std::make_unique<TKLVMainForm>(loop);
+            keyFilter.SetMainWindow(form.get());
+            form->show();
+            LogLine("startup", "message loop");
+            application.exec();
+            form->ApplicationClosing();
+        } catch (const Exception &e) {
+            // Our own errors end the window with a message; any other goes to the system.
+            form.reset();
+            ShowError(e);
+        }
+        endRequests.reset();
+        form.reset();
+        application.removeEventFilter(&keyFilter);
+    }
+    // The exit traces of the window are kept with the other unsent traces.
+    FreeUsageStatistics();
+    guard.reset();
+    if (run) {
+        ShutDownLibraries();
+    } else {
+        FinalizeAppIni();
+    }
+    SetCurrentMessageLoop(nullptr);
+    return status;
+}

@@ -1,0 +1,104 @@
+#include "app/program/ProgramStartup.h"
+
+#include "app/mainwindow/ProgramServices.h"
+#include "app/mainwindow/logic/MainWindowSettings.h"
+#include "app/startup/TParamStrings.h"
+#include "chunkfiles/JXStrings.h"
+#include "chunkfiles/ProtectedSamples.h"
+#include "common/AppIni.h"
+#include "common/RangeVariant.h"
+#include "common/TAppFolders.h"
+#include "common/TUsageStatistics.h"
+#include "common/TextTable.h"
+#include "common/UnitTexts.h"
+#include "common/ui/ControlRoutines.h"
+#include "instruments/InstrumentsRegistration.h"
+#include "instruments/demo/TDemoHW.h"
+#include "instruments/devicelist/DeviceLocations.h"
+#include "instruments/devicelist/TDeviceList.h"
+#include "instruments/devicelist/TDeviceOpeners.h"
+#include "instruments/hw/TCustomChannel.h"
+#include "platform/rtl/CategoryLog.h"
+#include "signals/SignalsRegistration.h"
+#include "signals/TActiveSignals.h"
+#include "signals/TAvailableSignals.h"
+#include "signals/TSourceDataBaseCache.h"
+#include "synthesis/SynthesisRegistration.h"
+#include "ui/base/AppUIItems.h"
+#include "ui/base/TJxImageList.h"
+
+#include <QApplication>
+#include <QFont>
+
+namespace kelvara {
+
+namespace {
+
+TQtLanguageChoiceDialogs &LanguageDialogs()
+{
+    static TQtLanguageChoiceDialogs dialogs;
+    return dialogs;
+}
+
+// The automatic opener: every device the searchers find, up to the counts of the loading
+// settings ("Auto open count", -1 all).
+void CreateDeviceOpeners()
+{
+    auto opener = std::make_unique<TDeviceOpenerLimited>(GetDeviceList());
+    opener->AllowedSubIDs = 0xFFFFFFFFu;
+    TAppIniUse use;
+    opener->Limits = {use.Ini().ReadInteger(u"Instrument", u"Auto open count", -1),
+                      use.Ini().ReadInteger(u"Generator", u"Auto open count", -1),
+                      -1};
+    GetDeviceOpenerList().Add(std::move(opener));
+}
+
+} // namespace
+
+void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
+{
+    LogLine("startup", "registering the libraries");
+    RegisterRangeVariantType();
+    SetLanguageChoiceDialogs(&LanguageDialogs());
+    InitTexts(programFolder);
+    UIFontName = QApplication::font().family().toStdString();
+    InitUnitTexts();
+    RegisterDataProtectionKinds();
+    RegisterSignals();
+    RegisterAvailableSignals();
+    RegisterSynthesis(loop);
+    RegisterInstruments();
+    RegisterInstrumentsDemo();
+    InitializeGlobalImages();
+    CreateAppUIItems();
+    SetConnectorImageIndexFunction(&ConnectorImageIndex);
+    InstallDesktopRectOfScreens();
+    ComputeSupportedDemoTypes();
+    CreateDeviceOpeners();
+    LogLine("startup", "libraries registered");
+}
+
+void ShutDownLibraries() noexcept
+{
+    LogLine("startup", "shutting the libraries down");
+    GetDeviceOpenerList().Clear();
+    FreeDeviceList();
+    FreeDemoDeviceLocation();
+    FreeActiveSignals();
+    FreeSourceDataBaseCache();
+    FreeAvailableSignals();
+    FreeAppParamStrings();
+    SetConnectorImageIndexFunction(nullptr);
+    FreeAppUIItems();
+    FinalizeGlobalImages();
+    UnregisterInstruments();
+    DoneUnitTexts();
+    DoneTexts();
+    SetLanguageChoiceDialogs(nullptr);
+    FreeAppFolders();
+    FinalizeAppIni();
+    UnregisterRangeVariantType();
+    LogLine("startup", "shut down");
+}
+
+} // namespace kelvara

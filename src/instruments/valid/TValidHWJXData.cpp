@@ -1,0 +1,457 @@
+#include "instruments/valid/TValidHWJXData.h"
+
+#include "chunkfiles/TIFFStream.h"
+#include "common/TimeStringRoutines.h"
+#include "common/UnitTexts.h"
+#include "data/objects/JXDataCreation.h"
+#include "data/objects/JXDataQueries.h"
+#include "data/objects/JXDataRoutines.h"
+#include "data/objects/JXSubData.h"
+#include "data/objects/TJXDataLinear.h"
+#include "instruments/hw/CouplingUnitTexts.h"
+#include "instruments/settings/FixedPoint.h"
+#include "instruments/valid/ChangeHolds_p.h"
+#include "instruments/valid/SampleClock.h"
+#include "instruments/valid/ValidIndices_p.h"
+#include "signals/SetSourceFromData.h"
+#include "signals/SignalFlags.h"
+#include "signals/TJXDataWorker.h"
+#include "synthesis/TWorkerSignalGenerator.h"
+
+#include <cmath>
+
+namespace kelvara {
+
+using namespace valid_detail;
+
+namespace {
+
+namespace ins = instrument_index;
+namespace ch = channel_index;
+
+constexpr std::uint32_t BlockComplete = 4;
+constexpr std::uint32_t BlockContinues = 2;
+
+// The channel flags of a block: new data, a block that continues a stream, one that is
+// complete or ends a stream.
+std::uint32_t NewDataChanges(IJXData *data)
+{
+    const std::uint32_t flags = data->GetFlags();
+    std::uint32_t changes = ChangeNewData;
+    if ((flags & BlockContinues) != 0) {
+        changes |= ChangeStreamContinues;
+    }
+    if ((flags & BlockComplete) != 0) {
+        changes |= ChangeStreamEnds;
+    }
+    return changes;
+}
+
+double RoundToNano(double value)
+{
+    return std::nearbyint(value * 1e9) / 1e9;
+}
+
+// The smallest and largest value of numeric data; false without values.
+bool ValueExtent(IJXData *data, double &low, double &high)
+{
+    const TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(data);
+    const TComPtr<IArrayNew> array = data ? data->GetArray() : nullptr;
+    if (!numeric || !array || array->GetHigh() < array->GetLow()) {
+        return false;
+    }
+    low = HUGE_VAL;
+    high = -HUGE_VAL;
+    for (std::int64_t i = array->GetLow(); i <= array->GetHigh(); ++i) {
+        const double value = numeric->GetValue(i);
+        low = std::min(low, value);
+        high = std::max(high, value);
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- instrument ----
+
+TValidHWJXData::TValidHWJXData(const WideString &description,
+                               TValidChannelClass channelClass,
+                               TDescriptionHooks *hooks)
+    : TValidHW(description, channelClass, hooks)
+{}
+
+TValidHWJXData::~TValidHWJXData() = default;
+
+void TValidHWJXData::MarkNewMeasurement()
+{
+    TValidHW::MarkNewMeasurement();
+    FBaseSourceSettings = Device;
+    BuildCommonBase();
+}
+
+void TValidHWJXData::EnsureCommonBase()
+{
+    if (!FCommonBase) {
+        BuildCommonBase();
+    }
+}
+
+void TValidHWJXData::BuildCommonBase()
+{
+    const TSettingsGroupEx g = FBaseSourceSettings;
+    const bool stream = GroupMode(FStore, g) == TMeasuringMode::mmStream;
+    const std::int64_t count = Value(0, HW, Cur, ins::MeasureCount);
+    FDataFlagsExtra = g == Cur || !stream || count == 0 || count == 1 ? BlockComplete : 0;
+    const std::int64_t n = Value(0, HW, g, ins::DataSize);
+    if (stream && !FNewStart && FCommonBaseInfinite) {
+        FDataLowIndex += n;
+        FDataFlagsExtra |= BlockContinues;
+        FCommonBase = DataChangeFlags(SubData(FCommonBaseInfinite.Get(), FDataLowIndex, n).Get(),
+                                      BlockContinues | BlockComplete,
+                                      FDataFlagsExtra);
+        return;
+    }
+    const double frequency =
+        FixedToDouble(Value(0, HW, g, ins::SampleFrequency), FixedFrequencyBits);
+    TComPtr<TJXDataLinear> axis = NewData<TJXDataLinear>(/*continuous=*/true);
+    axis->SetTimeStamp(DateTimeToUnixNanoseconds(GetLastMeasurementTime()));
+    axis->SetUnit(UnitTime);
+    axis->SetStart(0);
+    axis->SetDelta(frequency > 0 ? 1 / frequency : 0);
+    FCommonBaseInfinite = axis;
+    FCommonBase = nullptr;
+    const std::int64_t delay =
+        stream ? 0
+               : FixedFromDouble(
+                     FixedToDouble(Value(0, TR, g, tr::Delay), FixedTimeBits) * frequency, 0)
+                     .value_or(0);
+    const double preSamples = FixedToDouble(Value(0, TR, g, tr::PreSamples), FixedFineBits);
+    if (!stream && preSamples > 0) {
+        const std::int64_t m = FixedFromDouble(preSamples * static_cast<double>(n), 0).value_or(0);
+        FCommonBase = DataChangeFlags(
+            SubData(FCommonBaseInfinite.Get(), delay - m, n).Get(), BlockContinues, BlockComplete);
+        const std::int64_t holdOff = Value(0, TR, g, tr::HoldOff);
+        FDataLowIndex =
+            holdOff == -1 || m <= delay + holdOff ? delay - m : delay - ValidPreSamples();
+        return;
+    }
+    FDataLowIndex = delay;
+    FCommonBase = DataChangeFlags(SubData(FCommonBaseInfinite.Get(), delay, n).Get(),
+                                  BlockContinues | BlockComplete,
+                                  FDataFlagsExtra);
+}
+
+void TValidHWJXData::ValidateChange(THWTR kind,
+                                    TSettingsGroupEx group,
+                                    TSettingIndex setting,
+                                    std::int32_t channel,
+                                    std::int64_t value)
+{
+    TValidHW::ValidateChange(kind, group, setting, channel, value);
+    if (kind != HW || group != Cur) {
+        return;
+    }
+    if ((FStore.Changed(0, HW, Cur) & Bit(ins::DataSize)) != 0) {
+        for (std::int32_t c = 0; c < GetChannelCount(); ++c) {
+            if ((FStore.Changed(c + 1, HW, Cur) & Bit(ch::DataSize)) != 0) {
+                JXDataChannel(c)->FDataArray.clear();
+            }
+        }
+        FCommonBase = nullptr;
+    } else if (channel >= 0 && (FStore.Changed(channel + 1, HW, Cur) & Bit(ch::DataSize)) != 0) {
+        JXDataChannel(channel)->FDataArray.clear();
+    }
+    if (InitState() == 0 && (FStore.Changed(0, HW, Cur) & Bit(ins::SampleFrequency)) != 0) {
+        FCommonBaseInfinite = nullptr;
+        FCommonBase = nullptr;
+    }
+}
+
+void TValidHWJXData::BeforeLoad(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t &dwOptions)
+{
+    TValidHW::BeforeLoad(aIFF, aChunk, dwOptions);
+    if ((dwOptions & instrument_load::SettingsOnly) != 0) {
+        return;
+    }
+    FOldDataLoader = nullptr;
+    FBaseSourceSettings = Cur;
+    FCommonBaseInfinite = nullptr;
+    FCommonBase = nullptr;
+    for (PChunkItem form = aChunk ? aChunk->pDeeper : nullptr; form && !FCommonBase;
+         form = form->pLower) {
+        if (form->sID == TFourChars::FromText("RIFF")
+            && form->sTypeID == TFourChars::FromText("SRC ")) {
+            FCommonBase = LoadIFFDataBase(aIFF, form, false);
+        }
+    }
+}
+
+void TValidHWJXData::AfterLoad(TIFFStream *aIFF,
+                               PChunkItem aChunk,
+                               std::uint32_t dwOptions,
+                               std::uint32_t &result)
+{
+    if ((dwOptions & instrument_load::SettingsOnly) == 0) {
+        for (std::int32_t c = 0; c < GetChannelCount(); ++c) {
+            JXDataChannel(c)->TakeLoadedBlock();
+        }
+        FOldDataLoader = nullptr;
+    }
+    TValidHW::AfterLoad(aIFF, aChunk, dwOptions, result);
+}
+
+IWorkerLoadIFFData &TValidHWJXData::OldDataLoader()
+{
+    if (!FOldDataLoader) {
+        FOldDataLoader = TComPtr<IWorkerLoadIFFData>(CreateObject<TWorkerLoadIFFData>());
+        if (FCommonBase) {
+            FOldDataLoader->SetBase(FCommonBase.Get());
+        } else {
+            FOldDataLoader->SetRememberCreatedBase(true);
+        }
+    }
+    return *FOldDataLoader;
+}
+
+// ---- channel ----
+
+TValidChannelJXData::TValidChannelJXData(TValidHW *owner, std::int32_t channel)
+    : TSignalInterfaced(owner, channel)
+{
+    SetDataTypeSI(0x80000);
+}
+
+TValidChannelJXData::~TValidChannelJXData() = default;
+
+TValidHWJXData *TValidChannelJXData::OwnerJXData() const noexcept
+{
+    return static_cast<TValidHWJXData *>(OwnerHW());
+}
+
+void TValidChannelJXData::InitSubObjects()
+{
+    TValidChannel::InitSubObjects();
+    ClearData();
+}
+
+void TValidChannelJXData::SetData(IJXData *aData)
+{
+    if (aData == FData.Get()) {
+        return;
+    }
+    TChangeHolds hold;
+    hold.HoldSignal(*this);
+    FData = TComPtr<IJXData>(aData);
+    FDataArray.clear();
+    if (aData) {
+        Changed(NewDataChanges(aData));
+        SetSourceFromData(this, aData, /*bSetSize=*/true, /*bCopyData=*/false, FLastValue);
+    } else {
+        SetDateTime(0);
+        TCustomSource::SetDataSize(0);
+        Changed(ChangeNewData);
+    }
+    hold.Release();
+}
+
+void TValidChannelJXData::SetNewData(IJXData *aData, bool bIsEmpty)
+{
+    TComPtr<IJXData> data(aData);
+    TValidHWJXData *owner = OwnerJXData();
+    if (!bIsEmpty && owner && owner->FPerformAutoRanging) {
+        AutoRangeStep(aData);
+    }
+    const double gain = GetProbeGain();
+    if (gain != 1 && data) {
+        data = ScaleData(data.Get(), gain, 0, GetDataUnit(data.Get()));
+    }
+    FDataGain = gain;
+    SetData(data.Get());
+}
+
+void TValidChannelJXData::ClearData()
+{
+    TValidHWJXData *owner = OwnerJXData();
+    if (!owner) {
+        SetData(nullptr);
+        return;
+    }
+    owner->EnsureCommonBase();
+    const TValidSettingsStore &store = owner->Store();
+    const std::int32_t position = GetChannelNr() + 1;
+    TComPtr<TWorkerSignalGenerator> worker = NewWorker<TWorkerSignalGenerator>();
+    worker->SetDataFlagsExtra(owner->DataFlagsExtra());
+    worker->SetLowIndex(owner->DataLowIndex());
+    worker->SetUnit_(GetUnitLocked() ? GetUnit()
+                                     : ValueKindUnitText(static_cast<std::uint32_t>(
+                                         store.Value(position, HW, Cur, ch::Coupling))));
+    const bool reachable = IsRangeMaxReachable();
+    worker->SetIsRangeMaxReachable(reachable);
+    std::int64_t rawMin = 0;
+    std::int64_t rawMid = 0;
+    std::int64_t rawMax = 0;
+    GetRawLimits(Cur, rawMin, rawMid, rawMax);
+    const std::int64_t rawMaxUsed = reachable ? rawMax : rawMax + 1;
+    worker->SetRawMin(rawMin);
+    worker->SetRawMax(rawMaxUsed);
+    const double rangeMax =
+        RoundToNano(FixedToDouble(store.Value(position, HW, Cur, ch::Range), FixedRangeBits));
+    const double span = static_cast<double>(rawMaxUsed - rawMid);
+    worker->SetRangeMax(rangeMax);
+    worker->SetRangeMin(span != 0 ? rangeMax * static_cast<double>(rawMin - rawMid) / span : 0);
+    worker->SetDataLength(0);
+    TComPtr<IJXData> empty = DataWithBase(worker->GetEmptyResult().Get(), owner->CommonBase());
+    SetNewData(DataChangeFlags(empty.Get(), BlockContinues, BlockComplete).Get(), true);
+}
+
+std::uint32_t
+TValidChannelJXData::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
+{
+    const bool settingsOnly = (dwOptions & instrument_load::SettingsOnly) != 0;
+    if (!settingsOnly) {
+        FDataArray.clear();
+    }
+    std::uint32_t result = TSignalInterfaced::LoadData(aIFF, aChunk, dwOptions);
+    FLoadedData = nullptr;
+    TValidHWJXData *owner = OwnerJXData();
+    if (!settingsOnly && (dwOptions & instrument_load::NoData) == 0 && owner) {
+        IWorkerLoadIFFData &loader = owner->OldDataLoader();
+        loader.SetChunk(aIFF, aChunk);
+        loader.Process(FLoadedData);
+        if (FLoadedData) {
+            result &= ~instrument_load::NoData;
+        }
+    }
+    return result;
+}
+
+void TValidChannelJXData::TakeLoadedBlock()
+{
+    if (FLoadedData) {
+        const TComPtr<IJXData> loaded = std::move(FLoadedData);
+        FLoadedData = nullptr;
+        SetData(loaded.Get());
+    } else {
+        ClearData();
+    }
+}
+
+bool TValidChannelJXData::IsRangeMaxReachable()
+{
+    return OwnerHW()
+        ->Description()
+        .FChannelLimits[static_cast<std::size_t>(GetChannelNr())]
+        .bIsRangeMaxReachable;
+}
+
+void TValidChannelJXData::AutoRangeStep(IJXData *aData)
+{
+    TValidHW *owner = OwnerHW();
+    TValidSettingsStore &store = owner->Store();
+    const std::int32_t c = GetChannelNr();
+    const std::int32_t position = c + 1;
+    if (store.Value(position, HW, Device, ch::AutoRanging) == 0
+        || (store.Changed(position, HW, Next) & Bit(ch::Ranges)) != 0) {
+        return;
+    }
+    const std::vector<std::int64_t> &ranges = owner->Ranges(c, Device);
+    if (ranges.empty()) {
+        return;
+    }
+    const std::int64_t range = store.Value(position, HW, Device, ch::Range);
+    const double rounded = RoundToNano(FixedToDouble(range, FixedRangeBits));
+    const bool ohm = store.Value(position, HW, Device, ch::Coupling) == EnumBit(TCoupling::clOhm);
+    double low = 0;
+    double high = 0;
+    if (!ValueExtent(aData, low, high)) {
+        return;
+    }
+    const auto inside = [&](double f) { return high <= f && low >= (ohm ? 0 : -f); };
+    std::int64_t chosen = range;
+    if (range < ranges.back() && !inside(0.925 * rounded)) {
+        for (std::size_t i = 1; i < ranges.size(); ++i) {
+            if (ranges[i] > range) {
+                chosen = ranges[i];
+                break;
+            }
+        }
+    } else if (range > ranges.front() && inside(0.37 * rounded)) {
+        for (std::size_t i = ranges.size() - 1; i-- > 0;) {
+            if (ranges[i] < range) {
+                chosen = ranges[i];
+                break;
+            }
+        }
+    }
+    if (chosen == range) {
+        return;
+    }
+    store.Value(position, HW, Next, ch::Range) = chosen;
+    store.ChangeSet(position, HW, Next) |= Bit(ch::Range);
+    ChannelSettingsObject(TSettingsGroup::sgNext)->Changed(TSettingMask::FromBits(Bit(ch::Range)));
+}
+
+bool TValidChannelJXData::HasCompleteBlock()
+{
+    const TComPtr<IArrayNew> array = FData ? FData->GetArray() : nullptr;
+    return array && (FData->GetFlags() & (BlockContinues | BlockComplete)) == BlockComplete
+           && array->GetHigh() - array->GetLow() + 1 == GetDataSize();
+}
+
+void TValidChannelJXData::ReplaceData(TComPtr<IJXData> data)
+{
+    FData = nullptr;
+    SetData(data.Get());
+}
+
+void TValidChannelJXData::SetUnitEx(const WideString &aUnit, bool bForce)
+{
+    if (!FData || !HasCompleteBlock()) {
+        TValidChannel::SetUnitEx(aUnit, bForce);
+        return;
+    }
+    TChangeHolds hold;
+    hold.HoldSignal(*this);
+    TValidChannel::SetUnitEx(aUnit, bForce);
+    if ((GetPendingChanges() & ChangeUnit) != 0) {
+        ReplaceData(ScaleData(FData.Get(), 1, 0, GetUnit()));
+    }
+    hold.Release();
+}
+
+void TValidChannelJXData::ProbeGainChanged()
+{
+    const double gain = GetProbeGain();
+    if (HasCompleteBlock() && FDataGain != 0 && gain != FDataGain) {
+        TChangeHolds hold;
+        hold.HoldSignal(*this);
+        ReplaceData(ScaleData(FData.Get(), gain / FDataGain, 0, GetDataUnit(FData.Get())));
+        FDataGain = gain;
+        double rangeMin = 0;
+        double rangeMax = 0;
+        if (GetRangeBounds(TSettingsGroup::sgCur, rangeMin, rangeMax)) {
+            SetMinMaxVal(rangeMin, rangeMax, false);
+        }
+        hold.Release();
+    }
+    TValidChannel::ProbeGainChanged();
+}
+
+void *TValidChannelJXData::GetDataPointer()
+{
+    if (!FDataArray.empty()) {
+        return FDataArray.data();
+    }
+    const std::int64_t size = GetDataSize();
+    if (IsLoading() || size <= 0) {
+        return nullptr;
+    }
+    FDataArray.assign(static_cast<std::size_t>(size), FLastValue);
+    if (FData) {
+        SetSourceFromData(this, FData.Get(), /*bSetSize=*/false, /*bCopyData=*/true, FLastValue);
+    }
+    FLastValue = FDataArray.back();
+    return FDataArray.data();
+}
+
+} // namespace kelvara

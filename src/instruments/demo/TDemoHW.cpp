@@ -209,7 +209,9 @@ double TDemoHW::CalcTriggerTime()
         return FStartTime;
     }
     const double fs = Setting(HW, 0, ins::SampleFrequency, FixedFrequencyBits);
-    const auto holdOff = static_cast<double>(Value(0, TR, Device, tri::HoldOff));
+    // A hold-off of -1 stands for none.
+    const auto holdOff =
+        static_cast<double>(std::max<std::int64_t>(0, Value(0, TR, Device, tri::HoldOff)));
     const double timeOut = Setting(TR, 0, tri::TimeOut, FixedRangeBits);
     const auto sourceOR = static_cast<std::uint64_t>(Value(0, TR, Device, tri::SourceOR));
     const auto sourceAND = static_cast<std::uint64_t>(Value(0, TR, Device, tri::SourceAND));

@@ -161,7 +161,7 @@ void TValidChannel::InitSubObjects()
 
 void TValidChannel::SetDataSize(std::int64_t value)
 {
-    if (FOwnerHW) {
+    if (FOwnerHW && FDataSizeIsSetting) {
         TValidSettingsStore &store = FOwnerHW->Store();
         const std::int32_t position = GetChannelNr() + 1;
         for (const std::int32_t p : {position, 0}) {
@@ -892,13 +892,18 @@ void TValidHW::MeasurementReady()
         const std::uint64_t hw = takeOver(0, HW) | flags | instrumentFlags;
         const std::uint64_t trigger = takeOver(0, TR);
         if (finished) {
-            InstrumentSettingsObject(TSettingsGroup::sgCur)
-                ->Changed(TSettingMask::FromBits(Bit(ins::CanWrite)));
+            // Both groups: the can-write masks depend on whether a measurement runs.
+            const TSettingMask canWrite = TSettingMask::FromBits(Bit(ins::CanWrite));
+            InstrumentSettingsObject(TSettingsGroup::sgCur)->Changed(canWrite);
+            InstrumentSettingsObject(TSettingsGroup::sgNext)->Changed(canWrite);
             if (stream) {
                 for (std::int32_t c = 0; c < GetChannelCount(); ++c) {
                     ValidChannel(c)
                         ->ChannelSettingsObject(TSettingsGroup::sgCur)
-                        ->Changed(TSettingMask::FromBits(Bit(ch::CanWrite)));
+                        ->Changed(canWrite);
+                    ValidChannel(c)
+                        ->ChannelSettingsObject(TSettingsGroup::sgNext)
+                        ->Changed(canWrite);
                 }
                 if (FConnectionTest) {
                     FConnectionTest->Changed(

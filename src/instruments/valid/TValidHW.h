@@ -54,7 +54,7 @@ public:
     TConTestChanIndependent *ConnectionTest() const noexcept { return FConnectionTest.get(); }
     TValidHW *OwnerHW() const noexcept { return FOwnerHW; }
     // Sets the next record length of the channel and the instrument, marking it for the next
-    // start where it differs from the current one.
+    // start where it differs from the current one; then the source's data size.
     void SetDataSize(std::int64_t value) override;
     // A measurement with new data arrived for the enabled channel; empty here.
     virtual void ReceiveMeasurement() {}
@@ -63,6 +63,10 @@ public:
 
 protected:
     void InitSubObjects() override;
+
+    // False while the source description follows a block: its length is the block's, not
+    // a record length to set.
+    bool FDataSizeIsSetting = true;
 
 private:
     TValidHW *FOwnerHW;
@@ -221,7 +225,7 @@ public:
     virtual void DeviceError();
     virtual void ConnectionTestDone();
     virtual void SafeGroundTripped(std::int32_t channel);
-    virtual std::int64_t PostTriggerMilliseconds();
+    std::int64_t PostTriggerMilliseconds();
     virtual void StartTimerFired();
 
     // Hands the next settings to the device group and calls Start.

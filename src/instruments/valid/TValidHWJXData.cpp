@@ -245,7 +245,14 @@ void TValidChannelJXData::SetData(IJXData *aData)
     FDataArray.clear();
     if (aData) {
         Changed(NewDataChanges(aData));
-        SetSourceFromData(this, aData, /*bSetSize=*/true, /*bCopyData=*/false, FLastValue);
+        FDataSizeIsSetting = false;
+        try {
+            SetSourceFromData(this, aData, /*bSetSize=*/true, /*bCopyData=*/false, FLastValue);
+        } catch (...) {
+            FDataSizeIsSetting = true;
+            throw;
+        }
+        FDataSizeIsSetting = true;
     } else {
         SetDateTime(0);
         TCustomSource::SetDataSize(0);

@@ -418,12 +418,11 @@ HRESULT TValidHW::PutHW(TSettingsGroupEx group,
     const bool restart = measuring && !stop && RestartNeededHW();
     if (!Measuring()) {
         for (std::int32_t p = 1; p <= FDescription.FNumChannels; ++p) {
-            const std::uint64_t safeGround = FStore.Changed(p, HW, Next) & Bits({29, 30});
-            if (safeGround == 0) {
+            constexpr std::uint64_t safeGround = Bits({29, 30});
+            if ((FStore.Changed(p, HW, Next) & safeGround) == 0) {
                 continue;
             }
-            for (std::uint64_t bits = safeGround; bits != 0; bits &= bits - 1) {
-                const auto i = static_cast<TSettingIndex>(std::countr_zero(bits));
+            for (const TSettingIndex i : {ch::SafeGroundEnabled, ch::SafeGroundThreshold}) {
                 FStore.Value(p, HW, Device, i) = Value(p, HW, Next, i);
             }
             FDeviceValid[static_cast<std::size_t>(p)][0] |= safeGround;

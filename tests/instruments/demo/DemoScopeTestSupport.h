@@ -10,6 +10,7 @@
 #include "instruments/settings/FixedPoint.h"
 #include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "platform/messages/CurrentMessageLoop.h"
+#include "platform/messages/ProgramClock.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/ProgramRandom.h"
 #include "platform/system/IKeepAwakeService.h"
@@ -80,6 +81,7 @@ struct DemoScopeFixture : TextTablesFixture
     {
         RegisterRangeVariantType();
         SetCurrentMessageLoop(&Loop);
+        SetProgramClock(&Loop);
         RegisterInstruments(std::make_unique<TRecordingKeepAwake>(&KeepAwakeCalls));
         RegisterInstrumentsDemo();
         SetRandomState(2024);
@@ -92,6 +94,7 @@ struct DemoScopeFixture : TextTablesFixture
         Sinks.clear();
         ScopeHold = nullptr;
         UnregisterInstruments();
+        SetProgramClock(nullptr);
         SetCurrentMessageLoop(nullptr);
     }
     void MakeScope(const WideString &text)

@@ -97,6 +97,7 @@ void TFakeChannel::ReceiveMeasurement()
 constexpr char16_t Description[] = u"[Scope]\nChannelCount=1\nMeasureModes=BLOCK;STREAM\n"
                                    u"SampleFrequencyMaxBlock=100M\nSampleFrequencyMaxStream=10M\n"
                                    u"DataSizeMaxBlock=1M\nDataSizeMaxStream=1M\nResolutions=12\n"
+                                   u"TriggerSourcesBlock=CH1\nTriggerHoldOffCountMaxBlock=1000\n"
                                    u"[ChDefault]\nRangesV=0.2;0.4;0.8;2;4;8\n";
 
 struct ValidHWJXDataTest : TextTablesFixture
@@ -149,6 +150,30 @@ TEST_F(ValidHWJXDataTest, BlockModeBaseStartsBeforeTheTrigger)
     ASSERT_TRUE(data);
     EXPECT_EQ(data->GetBase().Get(), base.Get());
     EXPECT_EQ(Scope->Channel(0).Flags.back(), 0xA0000000);
+}
+
+TEST_F(ValidHWJXDataTest, EmptyBlocksLeaveTheRecordLength)
+{
+    // The channel was cleared at creation with an empty block.
+    ASSERT_TRUE(Scope->Channel(0).GetData());
+    EXPECT_EQ(Scope->Channel(0).GetData()->GetFlags() & 6, 4u);
+    const std::int64_t dataSize = Scope->Store().Value(0, HW, Next, ins::DataSize);
+    EXPECT_GT(dataSize, 0);
+    Scope->Channel(0).ClearData();
+    EXPECT_EQ(Scope->Store().Value(0, HW, Next, ins::DataSize), dataSize);
+    EXPECT_EQ(Scope->Store().Value(1, HW, Next, ch::DataSize), dataSize);
+}
+
+TEST_F(ValidHWJXDataTest, HoldOffLimitsTheValidPreSamples)
+{
+    ASSERT_EQ(Instrument().Put(ins::DataSize, 1000), S_OK);
+    ASSERT_EQ(Trigger().Put(tri::PreSamples, FixedFromDouble(0.25, FixedFineBits).value()), S_OK);
+    ASSERT_EQ(Trigger().Put(tri::HoldOff, 100), S_OK);
+    ASSERT_EQ(Instrument().Put(ins::MeasureCount, 1), S_OK);
+    Scope->MeasurementReady();
+    EXPECT_EQ(Extent(Scope->CommonBase().Get()),
+              std::make_pair(std::int64_t{-250}, std::int64_t{749}));
+    EXPECT_EQ(Scope->DataLowIndex(), -100);
 }
 
 TEST_F(ValidHWJXDataTest, StreamBlocksFollowOneAnotherOnOneAxis)

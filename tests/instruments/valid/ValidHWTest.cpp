@@ -1,4 +1,6 @@
+#include "chunkfiles/ChunkTestSupport.h"
 #include "common/RangeVariant.h"
+#include "common/TextTable.h"
 #include "instruments/TextTablesFixture.h"
 #include "instruments/settings/FixedPoint.h"
 #include "instruments/trigger/TriggerTypes.h"
@@ -65,6 +67,12 @@ public:
         if (RaiseInMeasurementDone) {
             RaiseInMeasurementDone = false;
             throw Exception(std::string_view("device failed"));
+        }
+    }
+    void GetConnectionTestResults(std::vector<std::int32_t> &results, std::int32_t last) override
+    {
+        for (std::int32_t c = 0; c <= last; ++c) {
+            results[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(TTriState::tsTrue);
         }
     }
     void WriteSettings(THWTR kind, TSettingMask mask, std::int32_t position) override
@@ -334,6 +342,155 @@ TEST_F(ValidHWTest, StreamModeDataSizeAndModeStacks)
     EXPECT_EQ(Read(Channel(0), ch::AutoRanging), -1);
 }
 
+TEST_F(ValidHWTest, StreamModeAndBackRestoresTheBlockSettings)
+{
+    Make(u"[Scope]\nChannelCount=1\nMeasureModes=BLOCK;STREAM\nSampleFrequencyMaxBlock=100M\n"
+         u"SampleFrequencyMaxStream=10M\nResolutions=12\nTriggerSourcesBlock=CH1\n"
+         u"TriggerHoldOffCountMaxBlock=1000\nTriggerDelaySampleCountMaxBlock=1000000\n"
+         u"[ChDefault]\nRangesV=2;4;8\nTriggerKindsBlock=RISING;FALLING\n"
+         u"TriggerConditionsBlock=NONE,SHORTER;NONE,SHORTER\n");
+    TCachedSettings &channelTrigger = *static_cast<TValidChannel *>(HW->ChannelObject(0))
+                                           ->Trigger()
+                                           ->SettingsObject(TSettingsGroup::sgNext);
+    namespace cti = channel_trigger_index;
+    ASSERT_EQ(Channel(0).Put(ch::AutoRanging, -1), S_OK);
+    ASSERT_EQ(channelTrigger.Put(trigger_input_index::Kind, 2), S_OK);
+    ASSERT_EQ(channelTrigger.Put(cti::Condition, 2), S_OK);
+    ASSERT_EQ(Trigger().Put(tri::SourceOR, 1), S_OK);
+    ASSERT_EQ(Trigger().Put(tri::PreSamples, FixedFromDouble(0.25, FixedFineBits).value()), S_OK);
+    ASSERT_EQ(Trigger().Put(tri::TimeOut, std::int64_t{1} << 32), S_OK);
+    ASSERT_EQ(Trigger().Put(tri::HoldOff, 10), S_OK);
+    ASSERT_EQ(Trigger().Put(tri::Delay, std::int64_t{1} << 30), S_OK);
+    const struct
+    {
+        TCachedSettings *Settings;
+        TSettingIndex Index;
+    } kept[] = {
+        {&Channel(0), ch::AutoRanging},
+        {&channelTrigger, trigger_input_index::Used},
+        {&channelTrigger, trigger_input_index::Kind},
+        {&channelTrigger, cti::Condition},
+        {&Trigger(), tri::PreSamples},
+        {&Trigger(), tri::TimeOut},
+        {&Trigger(), tri::SourceOR},
+        {&Trigger(), tri::SourceAND},
+        {&Trigger(), tri::HoldOff},
+        {&Trigger(), tri::Delay},
+    };
+    std::vector<std::int64_t> before;
+    for (const auto &k : kept) {
+        before.push_back(Read(*k.Settings, k.Index));
+    }
+    EXPECT_EQ(before[1], -1) << "the channel is a used source";
+    ASSERT_EQ(Instrument().Put(ins::Mode, 1), S_OK);
+    EXPECT_EQ(Read(Channel(0), ch::AutoRanging), 0);
+    EXPECT_EQ(Read(channelTrigger, cti::Condition), 1) << "no condition in stream mode";
+    ASSERT_EQ(Instrument().Put(ins::Mode, 2), S_OK);
+    for (std::size_t i = 0; i < std::size(kept); ++i) {
+        EXPECT_EQ(Read(*kept[i].Settings, kept[i].Index), before[i]) << i;
+    }
+}
+
+TEST_F(ValidHWTest, DependentSettingsFollowAWrite)
+{
+    Make(u"[Scope]\nChannelCount=2\nMeasureModes=BLOCK\nSampleFrequencyMaxBlock=100M\n"
+         u"DataSizeMaxBlock=1M\nResolutions=8;12;14\nEnhancedResolutions=0;0;0\n"
+         u"ResolutionModes=FIXED;AUTONATIVE\n"
+         u"TriggerSourcesBlock=CH1;CH2\n[ChDefault]\nCouplings=DCV;OHM\nRangesV=2;4;8\n"
+         u"RangesOhm=100;1k;10k\nTriggerKindsBlock=RISING;FALLING\n");
+    // A written resolution fixes the resolution mode.
+    ASSERT_EQ(Instrument().Put(ins::Resolution, 8), S_OK);
+    EXPECT_EQ(Read(Instrument(), ins::ResolutionMode), 1);
+    EXPECT_EQ(Instrument().Put(ins::Resolution, 13), S_FALSE);
+    EXPECT_EQ(Read(Instrument(), ins::Resolution), 14);
+
+    // A fixed sample frequency: the measurement time sets the record length.
+    ASSERT_EQ(Instrument().Put(ins::SampleFrequency, 1000000 * Hz), S_OK);
+    ASSERT_EQ(Instrument().Put(ins::FixedBaseSettings, 1), S_OK);
+    ASSERT_EQ(Instrument().Put(ins::MeasurementTime, FixedFromDouble(0.01, FixedTimeBits).value()),
+              S_OK);
+    EXPECT_EQ(Read(Instrument(), ins::DataSize), 10000);
+    EXPECT_EQ(Read(Instrument(), ins::SampleFrequency), 1000000 * Hz);
+    // The channels follow the instrument's record length.
+    EXPECT_EQ(Read(Channel(1), ch::DataSize), 10000);
+
+    // Another unit: the ohm ranges, from the largest.
+    ASSERT_EQ(Channel(0).Put(ch::Coupling, 16), S_OK);
+    EXPECT_EQ(Read(Channel(0), ch::Range), 10000 * Volt);
+    EXPECT_EQ(Read(Channel(0), ch::Ranges, 0), 100 * Volt);
+    EXPECT_EQ(Read(Channel(0), ch::RangeCount), 3);
+
+    TCachedSettings &trigger = *static_cast<TValidChannel *>(HW->ChannelObject(0))
+                                    ->Trigger()
+                                    ->SettingsObject(TSettingsGroup::sgNext);
+    EXPECT_EQ(trigger.Put(trigger_input_index::Kind, 3), E_INVALIDARG);
+    EXPECT_EQ(trigger.Put(trigger_input_index::Kind, 4), E_NOTIMPL);
+}
+
+TEST_F(ValidHWTest, DisabledChannelsGetOnlyTheSharedSettingsAtAStart)
+{
+    Make();
+    ASSERT_EQ(Channel(0).Put(ch::Enabled, -1), S_OK);
+    // The first start hands everything over.
+    ASSERT_EQ(Instrument().Put(ins::MeasureCount, 1), S_OK);
+    HW->MeasurementReady();
+    ASSERT_FALSE(HW->Measuring());
+    const TValidSettingsStore &store = HW->Store();
+    for (const std::int32_t c : {0, 1}) {
+        ASSERT_EQ(Channel(c).Put(ch::Range, 2 * Volt), S_OK);
+    }
+    ASSERT_EQ(Instrument().Put(ins::DataSize, 1234), S_OK);
+    ASSERT_EQ(Instrument().Put(ins::MeasureCount, 1), S_OK);
+    EXPECT_EQ(store.Value(1, THWTR::htHW, Device, ch::Range), 2 * Volt);
+    EXPECT_EQ(store.Value(2, THWTR::htHW, Device, ch::Range), 8 * Volt);
+    EXPECT_EQ(store.Value(2, THWTR::htHW, Device, ch::DataSize), 1234);
+}
+
+TEST_F(ValidHWTest, DriverNotifications)
+{
+    Make(u"[Scope]\nChannelCount=2\nHasConnectionTest=1\n[ChDefault]\nHasConnectionTest=1\n"
+         u"HasSafeGround=1\n");
+    std::vector<TInstrumentMessage> shown;
+    SetInstrumentMessageFunction([&](const TInstrumentMessage &m) { shown.push_back(m); });
+    ASSERT_EQ(Channel(1).Put(ch::SafeGroundEnabled, -1), S_OK);
+    // While idle a SafeGround change reaches the device at once.
+    ASSERT_FALSE(HW->Written.empty());
+    EXPECT_EQ(HW->Written.back().Position, 2);
+    EXPECT_EQ(HW->Written.back().Mask, std::uint64_t{3} << 29);
+
+    HW->SafeGroundTripped(1);
+    EXPECT_EQ(Read(Channel(1), ch::SafeGroundEnabled), 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].TextIDs, std::vector<std::uint32_t>{SafeGroundTrippedTextID});
+    EXPECT_EQ(shown[0].Args.back(), u"2");
+
+    ASSERT_EQ(Instrument().Put(ins::MeasureCount, -1), S_OK);
+    HW->DeviceError();
+    EXPECT_FALSE(HW->Measuring());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].TextIDs.size(), 3u);
+    for (const std::uint32_t id : shown[1].TextIDs) {
+        EXPECT_FALSE(UITexts.GetItem(id).empty()) << id;
+    }
+    EXPECT_FALSE(UITexts.GetItem(SafeGroundTrippedTextID).empty());
+    SetInstrumentMessageFunction(nullptr);
+
+    // Connection tests: results reach the channels; every second start is a test.
+    TComPtr<IInstrumentConnectionTest> test = Query<IInstrumentConnectionTest>(HW->Self());
+    ASSERT_EQ(test->Put(contest_index::Interval, 2), S_OK);
+    Loop.AdvanceTime(100);
+    EXPECT_EQ(HW->Count("StartConnectionTest"), 1u) << "idle: a test 100 ms later";
+    HW->ConnectionTestDone();
+    Loop.AdvanceTime(100);
+    EXPECT_EQ(HW->Count("StartConnectionTest"), 2u);
+    TComPtr<IChannelConnectionTest> channelTest =
+        Query<IChannelConnectionTest>(HW->ChannelObject(0)->Self());
+    ASSERT_TRUE(channelTest);
+    EXPECT_EQ(channelTest->GetConnectionState(), TTriState::tsTrue);
+    ASSERT_EQ(test->Put(contest_index::Interval, 0), S_OK);
+    EXPECT_EQ(channelTest->GetConnectionState(), TTriState::tsFalse);
+}
+
 TEST_F(ValidHWTest, TriggerChangesRestartOnlyBeforeTheTrigger)
 {
     Make(u"[Scope]\nChannelCount=1\nMeasureModes=BLOCK\nSampleFrequencyMaxBlock=100M\n"
@@ -362,6 +519,21 @@ TEST_F(ValidHWTest, ConnectionTestIntervalRefusesNegativeValues)
     EXPECT_EQ(test->Put(contest_index::Interval, -1), E_INVALIDARG);
     ASSERT_EQ(test->Put(contest_index::Interval, 2), S_OK);
     EXPECT_EQ(test->GetTestInterval(), 2);
+}
+
+TEST_F(ValidHWTest, ConnectionTestIntervalIsSavedWithTheSetup)
+{
+    constexpr char16_t text[] = u"[Scope]\nChannelCount=1\nHasConnectionTest=1\n";
+    Make(text);
+    ASSERT_EQ(Query<IInstrumentConnectionTest>(HW->Self())->Put(contest_index::Interval, 3), S_OK);
+    chunk_test::TOpenIFF saved;
+    PChunkItem chunk = saved.IFF->Root();
+    bool parent = true;
+    (void)HW->SaveToIFFStream(saved.IFF, chunk, parent, 0);
+    chunk_test::TOpenIFF file(saved.Bytes());
+    Make(text);
+    (void)HW->LoadFromIFFStream(file.IFF, file.IFF->Root()->pDeeper, 0);
+    EXPECT_EQ(Query<IInstrumentConnectionTest>(HW->Self())->GetTestInterval(), 3);
 }
 
 TEST_F(ValidHWTest, FailingDriverLeavesTheNextBlockDeliverable)

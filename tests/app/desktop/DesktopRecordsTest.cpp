@@ -1,10 +1,12 @@
 #include "app/desktop/DesktopRecords.h"
 
+#include "app/desktop/DesktopFile.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "common/TJxFileStream.h"
 #include "instruments/SettingsFakes.h"
 #include "instruments/settings/TChannelSettings.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "support/TemporaryFolder.h"
 
@@ -200,6 +202,54 @@ TEST(DesktopGeneratorInfoTest, TheGeneratorsDirectlyInsideTheDesktopAreRead)
     EXPECT_TRUE(ReadDesktopGeneratorInfo(Utf8ToWide((folder / "none.jxs").string())).empty());
     testing::TTemporaryFolder::WriteFile(folder / "text.jxs", "no chunk file");
     EXPECT_TRUE(ReadDesktopGeneratorInfo(Utf8ToWide((folder / "text.jxs").string())).empty());
+}
+
+// Reads a desktop as the loader does; answers the number of records read.
+std::size_t ReadAsLoader(const std::string &bytes)
+{
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    stream.SetPosition(0);
+    TIFFStream *iff = nullptr;
+    try {
+        iff = CreateObject<TIFFStream>(&stream, false, false);
+    } catch (const Exception &) {
+        return 0;
+    }
+    const std::array<TFourChars, 2> deskPair{kIFFRiffID, kDesktopFormID};
+    PChunkItem desk = iff->FindStdChunkIn(iff->Root(), deskPair, 1);
+    const auto scopes = ReadDeviceRecords(iff, desk, ID("INST"));
+    const auto generators = ReadDeviceRecords(iff, desk, ID("AWG "));
+    TDesktopFileInfoEx info;
+    if (desk != nullptr) {
+        ReadDesktopFileInfo(iff, desk, info);
+    }
+    iff->Free();
+    return scopes.size() + generators.size();
+}
+
+TEST_F(DesktopRecordsTest, TruncatedAndCorruptDesktopsReadWithoutFault)
+{
+    PChunkItem scope = Form("INST");
+    Pair(scope, "DVID", 20, 2);
+    TIFFHelper(IFF, scope).WriteDWORD(ID("OCNT"), 0xFFFFFFFF, true);
+    Output(scope, 0x7FFFFFFF, "SACU", true);
+    Pair(Form("AWG "), "DVID", 13, 2);
+    TIFFHelper(IFF, Desk).WriteAnsiString(ID("TINI"), "[Desktop]\nAskLoadIDX=1", true);
+    TIFFHelper(IFF, Desk).WriteWordBool(ID("DIRQ"), true, true);
+    std::string whole(static_cast<std::size_t>(Stream.Size()), '\0');
+    Stream.SetPosition(0);
+    Stream.ReadBuffer(whole.data(), static_cast<std::int64_t>(whole.size()));
+    EXPECT_EQ(ReadAsLoader(whole), 2u);
+
+    // Every cut, and every byte turned to 0xFF one at a time.
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        SCOPED_TRACE(length);
+        (void)ReadAsLoader(whole.substr(0, length));
+        std::string corrupt = whole;
+        corrupt[length] = '\xFF';
+        (void)ReadAsLoader(corrupt);
+    }
 }
 
 using TKind = TDeviceAssignment::TKind;

@@ -18,6 +18,8 @@ class TMultiLanguageStreamIFF;
 class TMultiLanguageTextIFF;
 
 inline constexpr TFourChars kDesktopFormID = TFourChars::FromText("DESK");
+// The desktop saved at every program end in the automatic-files folder.
+inline constexpr char16_t kAutoSavedDesktopName[] = u"AutoSaved.jxs";
 // Added to the options of signal and graph forms: the object is saved as part of a desktop.
 inline constexpr std::uint32_t kDesktopObjectOption = 0x2000;
 

@@ -1,5 +1,6 @@
 #include "app/mainwindow/TKLVMainForm.h"
 
+#include "app/desktop/DesktopFile.h"
 #include "app/mainwindow/logic/MainWindowSettings.h"
 #include "app/mainwindow/logic/TMeasureLog.h"
 #include "app/startup/TParamStrings.h"
@@ -9,6 +10,7 @@
 #include "chunkfiles/TIFFStream.h"
 #include "common/AppIni.h"
 #include "common/StringRoutines.h"
+#include "common/TAppFolders.h"
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
 #include "common/ui/ControlRoutines.h"
@@ -24,6 +26,7 @@
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/TFileStream.h"
 #include "platform/system/TSingleInstanceGuard.h"
+#include "signals/TActiveSignals.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/settings/SettingsReaders.h"
 
@@ -711,8 +714,31 @@ std::int32_t TKLVMainForm::LoadGeneratorInitFile(IFunctionGenerator *generator)
 
 void TKLVMainForm::ApplicationClosing()
 {
-    // The automatic desktop save comes with the desktop files.
     StartupLog("application closing");
+    const TAppFolders &folders = GetAppFolders();
+    if (ReadAutoSaveDesktop() && folders.AutoFilesAvailable()) {
+        SaveAutomaticDesktop(folders.AutoFiles() + u"/" + kAutoSavedDesktopName);
+    }
+}
+
+void TKLVMainForm::SaveAutomaticDesktop(const WideString &fileName)
+{
+    TDesktopContent content;
+    for (const TComPtr<IInterface> &device :
+         GetDeviceList().GetOpenDevices({TDeviceKind::dkScope})) {
+        if (TComPtr<IInstrument> scope; Supports(device.Get(), scope)) {
+            content.Oscilloscopes.push_back(scope);
+        }
+    }
+    for (const TComPtr<IInterface> &device :
+         GetDeviceList().GetOpenDevices({TDeviceKind::dkGenerator})) {
+        if (const TComPtr<IFunctionGenerator> generator = GeneratorOf(device.Get())) {
+            content.Generators.emplace_back(generator);
+        }
+    }
+    content.Signals = FindActiveSignals();
+    TDesktopFileInfoEx info;
+    SaveDesktopFile(fileName, WideString(), 0, content, info);
 }
 
 void TKLVMainForm::FormDestroy() noexcept

@@ -43,8 +43,11 @@ public:
     explicit TKLVMainForm(TMessageLoop &loop);
     ~TKLVMainForm() override;
 
-    // After the message loop: the automatic desktop save comes with the desktop files.
+    // After the message loop: saves the automatic desktop when [AutoFiles] "AutoSaveDesktop"
+    // is set; a failure raises.
     void ApplicationClosing();
+    // Saves every open oscilloscope and generator and the active signals as a desktop.
+    void SaveAutomaticDesktop(const WideString &fileName);
 
     // The command-line switch MWS: "FULL", "w,h" or "x,y,w,h" (pixels or percentages of
     // the primary screen's work area); a malformed value changes nothing.

@@ -273,3 +273,35 @@ TEST_F(TKLVMainFormTest, PlacementSwitchAndSavedWindowSettings)
 
 } // namespace
 } // namespace kelvara
+
+namespace kelvara {
+namespace {
+
+TEST_F(TKLVMainFormTest, TheAutomaticDesktopHoldsTheOpenOscilloscopeAndGenerator)
+{
+    UseArguments({u"kelvara"});
+    const std::filesystem::path desktop = FFolder / "AutoSaved.jxs";
+    {
+        TKLVMainForm form(FLoop);
+        form.show();
+        FLoop.ProcessMessages();
+        ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+        form.SaveAutomaticDesktop(Utf8ToWide(desktop.string()));
+    }
+    FreeDeviceList();
+    TIFFStream *file = OpenIFFFile(Utf8ToWide(desktop.string()), fmOpenRead);
+    ASSERT_NE(file, nullptr);
+    PChunkItem desk = file->Root()->pDeeper;
+    std::vector<std::string> children;
+    for (PChunkItem c = desk->pDeeper; c != nullptr; c = c->pLower) {
+        children.emplace_back(c->sID.Chars.begin(), c->sID.Chars.end());
+        children.back() += std::string(c->sTypeID.Chars.begin(), c->sTypeID.Chars.end());
+    }
+    file->Free();
+    EXPECT_EQ(children,
+              (std::vector<std::string>{
+                  std::string("TREE") + std::string(4, '\0'), "RIFFINST", "RIFFAWG "}));
+}
+
+} // namespace
+} // namespace kelvara

@@ -1,0 +1,272 @@
+#include "app/desktop/DesktopFile.h"
+#include "chunkfiles/IFFRoutines.h"
+#include "chunkfiles/TIFFHelper.h"
+#include "common/TJxFileStream.h"
+#include "display/graph/core/TMultiLanguageTextIFF.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/TMemoryStream.h"
+#include "signals/SignalTestSupport.h"
+#include "signals/TActiveSignals.h"
+#include "signals/TCustomMSMO.h"
+#include "support/CatalogueTexts.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvara {
+namespace {
+
+using namespace signal_test;
+using TBytes = std::vector<unsigned char>;
+
+std::string IDText(TFourChars id)
+{
+    return std::string(id.Chars.begin(), id.Chars.end());
+}
+
+// The graph area of the tests: a layout form and one form per graph, each graph with a sink
+// container of its own. Saving graph RaiseAt raises.
+class TFakeGraphArea final : public IDesktopGraphArea
+{
+public:
+    explicit TFakeGraphArea(std::int32_t graphs)
+    {
+        for (std::int32_t i = 0; i < graphs; ++i) {
+            Containers.emplace_back(CreateObject<TCustomSinkContainer>());
+        }
+    }
+    void SaveLayout(TIFFStream *aIFF, PChunkItem &aChunk, bool &) override
+    {
+        aChunk = aIFF->AddStdChunkIn(aChunk, kIFFRiffID, TFourChars::FromText("VWLO"));
+    }
+    std::int32_t GetGraphCount() override { return static_cast<std::int32_t>(Containers.size()); }
+    void SaveGraph(std::int32_t nIndex,
+                   TIFFStream *aIFF,
+                   PChunkItem &aChunk,
+                   bool &,
+                   std::uint32_t dwOptions) override
+    {
+        if (nIndex == RaiseAt) {
+            throw EAbort();
+        }
+        aChunk = aIFF->AddStdChunkIn(aChunk, kIFFRiffID, TFourChars::FromText("GRPH"));
+        TIFFHelper(aIFF, aChunk).WriteDWORD(TFourChars::FromText("OPTS"), dwOptions, true);
+    }
+    TComPtr<ISinkContainer> GetSinkContainer(std::int32_t nIndex) override
+    {
+        return Containers[static_cast<std::size_t>(nIndex)];
+    }
+    TCustomSinkContainer &Container(std::size_t i)
+    {
+        return *static_cast<TCustomSinkContainer *>(Containers[i].Get());
+    }
+
+    std::vector<TComPtr<ISinkContainer>> Containers;
+    std::int32_t RaiseAt = -1;
+};
+
+class DesktopSaveTest : public ::testing::Test
+{
+public:
+    DesktopSaveTest()
+        : IFF(CreateObject<TIFFStream>(&Stream, false, false))
+        , Signals(CreateObject<TActiveSignals>())
+    {
+        RegisterRangeVariantType();
+        test::FillTextTablesFromCatalogue();
+        Content.Signals = Signals;
+        Content.GraphArea = &Area;
+    }
+    ~DesktopSaveTest() override
+    {
+        IFF->Free();
+        Signals->Clear();
+        HoldSignals.Reset();
+        Area.Containers.clear();
+        EXPECT_EQ(gAlive, 0);
+    }
+
+    PChunkItem Save(std::uint32_t options = 0)
+    {
+        PChunkItem desk = IFF->Root();
+        bool create = true;
+        EXPECT_EQ(SaveDesktopToIFF(IFF, desk, create, options, Content), 0);
+        EXPECT_FALSE(create);
+        return desk;
+    }
+    // The children of a form as "ID" or "ID TYPE".
+    static std::vector<std::string> Children(PChunkItem form)
+    {
+        std::vector<std::string> names;
+        for (PChunkItem c = form->pDeeper; c != nullptr; c = c->pLower) {
+            names.push_back(IDText(c->sID)
+                            + (c->sID == kIFFRiffID ? " " + IDText(c->sTypeID) : std::string()));
+        }
+        return names;
+    }
+    static TBytes Data(TIFFStream *iff, PChunkItem form, const char *id)
+    {
+        PChunkItem chunk = iff->FindChunkIn(form, TFourChars::FromText(id), 0);
+        if (chunk == nullptr) {
+            return {};
+        }
+        TBytes bytes(iff->GetChunkSize(chunk));
+        EXPECT_TRUE(
+            iff->ReadChunkData(chunk, bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0));
+        return bytes;
+    }
+
+    TMemoryStream Stream;
+    TIFFStream *IFF;
+    TActiveSignals *Signals;
+    TComPtr<IInterface> HoldSignals{static_cast<IInterface *>(Signals)};
+    TFakeGraphArea Area{1};
+    TDesktopContent Content;
+};
+
+TEST_F(DesktopSaveTest, AnEmptySetupHoldsTheTreeStateTheLayoutAndItsGraph)
+{
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown);
+        Content.bPanelShown = shown;
+        PChunkItem desk = Save();
+        EXPECT_EQ(IDText(desk->sTypeID), "DESK");
+        EXPECT_EQ(Children(desk), (std::vector<std::string>{"TREE", "RIFF VWLO", "RIFF GRPH"}));
+        EXPECT_EQ(Data(IFF, desk, "TREE"),
+                  (TBytes{static_cast<unsigned char>(shown ? 1 : 0), 0, 0, 0}));
+        IFF->Clear();
+    }
+}
+
+TEST_F(DesktopSaveTest, ConnectionsNameSignalsAndGraphLinesByOneNumbering)
+{
+    auto *channel = CreateObject<TTestSource>();
+    auto *line = CreateObject<TTestSink>();
+    const TComPtr<ISignal> holdChannel(static_cast<TCustomSignal *>(channel));
+    const TComPtr<ISignal> holdLine(static_cast<TCustomSignal *>(line));
+    ASSERT_EQ(line->ConnectSource(channel), 0);
+    Area.Container(0).Add(line);
+    Signals->Add(holdChannel.Get());
+
+    PChunkItem desk = Save(0x1000);
+    EXPECT_EQ(Children(desk),
+              (std::vector<std::string>{"TREE", "RIFF SRC ", "RIFF VWLO", "RIFF GRPH", "CLST"}));
+    // One sink: sub-object 1 (the graph's container), its sink 0; one source: sub-object 0.
+    EXPECT_EQ(Data(IFF, desk, "CLST"), (TBytes{1, 0, 0, 0, 1, 0, 0, 0, 0,    0,    0,    0,
+                                               1, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}));
+    // Graph forms are told they are part of a desktop.
+    const std::array<TFourChars, 2> graph{kIFFRiffID, TFourChars::FromText("GRPH")};
+    EXPECT_EQ(Data(IFF, IFF->FindStdChunkIn(desk, graph, 0), "OPTS"), (TBytes{0, 0x30, 0, 0}));
+    (void)line->DisconnectSources();
+}
+
+class DesktopFileTest : public DesktopSaveTest
+{
+public:
+    std::string Target() const { return (Folder / "bench.jxs").string(); }
+    void SaveFile(const WideString &description, std::uint32_t options)
+    {
+        SaveDesktopFile(Utf8ToWide(Target()), description, options, Content, Info);
+    }
+    // Opens the saved file for reading; the caller frees it.
+    TIFFStream *Open() const
+    {
+        return CreateObject<TIFFStream>(
+            new TJxFileStream(Utf8ToWide(Target()), fmOpenRead), true, false);
+    }
+    std::vector<std::string> FolderNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(Folder.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    testing::TTemporaryFolder Folder;
+    TDesktopFileInfoEx Info;
+};
+
+TEST_F(DesktopFileTest, DescriptionAndOptionsAreWrittenOnlyWhenGiven)
+{
+    struct TCase
+    {
+        WideString Description;
+        std::uint32_t Options;
+        TBytes Desc;
+        TBytes Savo;
+    };
+    const TCase cases[] = {
+        {u"", 0, {}, {}},
+        {u"Bench A", 0, {0x42, 0, 0x65, 0, 0x6E, 0, 0x63, 0, 0x68, 0, 0x20, 0, 0x41, 0}, {}},
+        {u"", 0x1000, {}, {0, 0x10, 0, 0}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.Description) + std::to_string(c.Options));
+        SaveFile(c.Description, c.Options);
+        TIFFStream *file = Open();
+        PChunkItem desk = file->Root()->pDeeper;
+        ASSERT_NE(desk, nullptr);
+        EXPECT_EQ(Data(file, desk, "DESC"), c.Desc);
+        EXPECT_EQ(Data(file, desk, "SAVO"), c.Savo);
+        EXPECT_EQ(desk->pLower, nullptr);
+        file->Free();
+    }
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"bench.jxs"});
+}
+
+TEST_F(DesktopFileTest, AFailedSaveLeavesTheOldFileAndTheInformationAsTheyWere)
+{
+    const std::string old = "old desktop bytes";
+    testing::TTemporaryFolder::WriteFile(Target(), old);
+    Info.sINI = "[Desktop]\nAskLoadIDX=1\n";
+    Area = TFakeGraphArea(3);
+    Area.RaiseAt = 2;
+    EXPECT_THROW(SaveFile(u"x", 0), EAbort);
+    EXPECT_EQ(testing::TTemporaryFolder::ReadFile(Target()), old);
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"bench.jxs"});
+    EXPECT_EQ(Info.sINI, "[Desktop]\nAskLoadIDX=1\n");
+    EXPECT_FALSE(Info.bAskLoadIDX);
+}
+
+TEST_F(DesktopFileTest, AFileThatCannotBeCreatedNamesTheExpandedPath)
+{
+    const std::string missing = (Folder / "none" / "bench.jxs").string();
+    try {
+        SaveDesktopFile(Utf8ToWide(missing), u"", 0, Content, Info);
+        FAIL() << "no exception";
+    } catch (const EFCreateError &error) {
+        EXPECT_NE(WideToUtf8(error.Message()).find(missing), std::string::npos);
+    }
+}
+
+TEST_F(DesktopFileTest, TheInformationIsCarriedUnchangedAndReadAgain)
+{
+    Info.sINI = "[Desktop]\nAskLoadIDX=1\n";
+    Info.bDiffInputsRequired = true;
+    Info.Title = std::make_unique<TMultiLanguageTextIFF>();
+    Info.Title->Append(u"Bench title", 1033);
+    SaveFile(u"", 0);
+    EXPECT_TRUE(Info.bAskLoadIDX);
+    ASSERT_TRUE(Info.Title);
+    SaveFile(u"", 0);
+
+    TIFFStream *file = Open();
+    PChunkItem desk = file->Root()->pDeeper;
+    EXPECT_EQ(
+        Children(desk),
+        (std::vector<std::string>{"TREE", "RIFF VWLO", "RIFF GRPH", "RIFF TITL", "DIRQ", "TINI"}));
+    TDesktopFileInfoEx read;
+    ReadDesktopFileInfo(file, desk, read);
+    file->Free();
+    EXPECT_EQ(read.sINI, Info.sINI);
+    EXPECT_TRUE(read.bDiffInputsRequired);
+    EXPECT_TRUE(read.bAskLoadIDX);
+    ASSERT_TRUE(read.Title);
+    EXPECT_EQ(read.Title->Entries(),
+              (std::vector<TMultiLanguageText::TEntry>{{u"Bench title", 1033}}));
+    EXPECT_FALSE(read.Label_ || read.Description || read.URL || read.Image);
+}
+
+} // namespace
+} // namespace kelvara

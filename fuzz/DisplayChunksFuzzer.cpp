@@ -164,7 +164,6 @@ void WriteBackAndCompare(const TLoadedScale &scale)
     }
 }
 
-<<<<<<< HEAD
 // The fields of a base scale of either domain: a known text format, and the same fields
 // after writing them back.
 void LoadSourceScaleFields(TIFFStream *iff, PChunkItem group)
@@ -183,7 +182,9 @@ void LoadSourceScaleFields(TIFFStream *iff, PChunkItem group)
         if (back.PositionSource != fields.PositionSource || back.TextFormat != fields.TextFormat) {
             Finding("base scale fields written back read differently");
         }
-=======
+    }
+}
+
 void CheckLineNumbers(TIFFStream *iff, PChunkItem group)
 {
     const std::vector<std::int32_t> numbers = ReadLineNumbers(iff, group);
@@ -199,7 +200,6 @@ void CheckLineNumbers(TIFFStream *iff, PChunkItem group)
     copy->Free();
     if (!same) {
         Finding("line numbers written back read differently");
->>>>>>> issue-49
     }
 }
 

@@ -1,6 +1,7 @@
 // The surface kernel on a full-HD graph image beside memcpy and memset of the same 7.68 MB,
 // single thread: XOR of the old and the new column of every pixel column, and full-frame
 // block transfers.
+#include "FrameCopy.h"
 #include "platform/gui/TSurface.h"
 
 #include <QImage>
@@ -25,13 +26,7 @@ void SetBytes(benchmark::State &state)
 
 void BM_Memcpy(benchmark::State &state)
 {
-    std::vector<char> src(FrameBytes, 1), dst(FrameBytes);
-    for (auto _ : state) {
-        std::memcpy(dst.data(), src.data(), FrameBytes);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    SetBytes(state);
+    bench::MemcpyFrame(state, FrameBytes);
 }
 BENCHMARK(BM_Memcpy);
 

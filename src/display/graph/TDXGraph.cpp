@@ -1,0 +1,452 @@
+#include "display/graph/TDXGraph.h"
+
+#include "common/TextTable.h"
+#include "platform/gui/SystemColors.h"
+#include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/SoftCheck.h"
+
+#include <QImage>
+#include <QResizeEvent>
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::uint32_t JXID_Graph = 0x1000C7;
+constexpr std::uint32_t JXID_GraphHint = 0x100279;
+
+} // namespace
+
+TDXViewChild::TDXViewChild(QWidget *parent)
+    : TPaintedControl(parent)
+{}
+
+void TDXViewChild::Paint(TCanvas &canvas, const TRect &rect)
+{
+    TPaintedControl::Paint(canvas, rect);
+    FHoldPaintOverlays = true;
+    try {
+        PaintContent(canvas);
+    } catch (...) {
+        FHoldPaintOverlays = false;
+        throw;
+    }
+    FHoldPaintOverlays = false;
+    PaintOverlays();
+}
+
+void TDXViewChild::PaintContent(TCanvas &) {}
+
+void TDXViewChild::PaintOverlaysUnlessHeld()
+{
+    if (!FHoldPaintOverlays) {
+        PaintOverlays();
+    }
+}
+
+void TDXViewChild::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y)
+{
+    setFocus(Qt::MouseFocusReason);
+    TPaintedControl::MouseDown(button, shift, x, y);
+}
+
+TDXGraph::TDXGraph(QWidget *parent)
+    : TDXViewChild(parent)
+{
+    FGrid.SetRect(&FDrawRect);
+    FGrid.Generate();
+    FGrid.OnRedrawNeeded = TNotifyEvent(this, &TDXGraph::GridRedrawNeeded);
+    FSettings = std::make_unique<TGraphSettings>(this);
+    SetBorderWidth(2);
+
+    FTopPanel = new TTopPanel(this);
+    FTopPanel->resize(width(), GraphIconSize + 14);
+    FTopPanel->setMinimumHeight(GraphIconSize + 14);
+    FTopPanel->OnSizeChanged = [this] { ChildSizeChanged(); };
+
+    FLineColors.Add(GraphColorPool().Colors());
+    GraphColorPool().OnChanged.Add({this, &TDXGraph::GraphColorsChanged});
+
+    FSettings->Assign(DisplayLooks());
+    setToolTip(QString::fromStdU16String(UITexts.GetItem(JXID_GraphHint)));
+    setWindowTitle(QStringLiteral("*Test*"));
+    UpdateDrawRect();
+}
+
+TDXGraph::~TDXGraph()
+{
+    FDestroying = true;
+    GraphColorPool().OnChanged.Remove({this, &TDXGraph::GraphColorsChanged});
+    FGrid.OnRedrawNeeded = {};
+    ReleaseBackBuffer();
+}
+
+void TDXGraph::SetSettings(const TGraphSettings &value)
+{
+    FSettings->Assign(value);
+}
+
+void TDXGraph::SetGraphType(TGraphType value)
+{
+    if (value == FGraphType) {
+        return;
+    }
+    const bool xySwitch = value == TGraphType::gtXY || FGraphType == TGraphType::gtXY;
+    if (FGraphType == TGraphType::gtXY) {
+        ReleaseBackBuffer();
+    }
+    FGraphType = value;
+    if (xySwitch) {
+        FGrid.SetSquared(value == TGraphType::gtXY);
+        Invalidate();
+    }
+}
+
+void TDXGraph::SetScreenBorderSize(std::int32_t value)
+{
+    if (value != FScreenBorderSize) {
+        FScreenBorderSize = value;
+        UpdateDrawRect();
+        Invalidate();
+    }
+}
+
+void TDXGraph::SetScreenBorderColor(TColor value)
+{
+    if (value != FScreenBorderColor) {
+        FScreenBorderColor = value;
+        Invalidate();
+    }
+}
+
+void TDXGraph::SetShowControls(bool value)
+{
+    if (value == FShowControls) {
+        return;
+    }
+    FShowControls = value;
+    for (QObject *child : children()) {
+        if (auto *widget = qobject_cast<QWidget *>(child)) {
+            widget->setVisible(value);
+        }
+    }
+    UpdateDrawRect();
+    Invalidate();
+}
+
+void TDXGraph::SetNumber(std::int32_t n)
+{
+    if (n == FNumber) {
+        return;
+    }
+    FNumber = n;
+    const WideString text = UITexts.GetItem(JXID_Graph) + u" " + IntToStr(n + 1);
+    setWindowTitle(QString::fromStdU16String(text));
+}
+
+WideString TDXGraph::GetGraphName(std::uint32_t flags) const
+{
+    WideString name = UITexts.GetItem(JXID_Graph);
+    if ((flags & 4) == 0) {
+        name += IntToStr(FNumber + 1);
+    }
+    return name;
+}
+
+void TDXGraph::BeginUpdate()
+{
+    // The lines are held here when they exist.
+    ++FHoldCount;
+}
+
+void TDXGraph::EndUpdate()
+{
+    if (!KELVARA_SOFT_CHECK(FHoldCount > 0, "graph update ended without a begin")) {
+        return;
+    }
+    if (--FHoldCount == 0) {
+        HoldBackBlit();
+        // Every line draws what it deferred here.
+        ReleaseBackBlit();
+    }
+}
+
+bool TDXGraph::IsFullRedraw() const noexcept
+{
+    return FGraphType == TGraphType::gtXY || FDrawOnlyOnPaint;
+}
+
+void TDXGraph::EnsureBackBuffer()
+{
+    if (FBackBuffer == nullptr || FBackBuffer->Width() != FDrawRect.Width() + 1
+        || FBackBuffer->Height() != FDrawRect.Height() + 1) {
+        CreateBackBuffer();
+    }
+}
+
+void TDXGraph::CreateBackBuffer()
+{
+    const std::int32_t w = FDrawRect.Width() + 1;
+    const std::int32_t h = FDrawRect.Height() + 1;
+    if (FBackBuffer == nullptr) {
+        FBackBuffer = std::make_unique<TSurface>(w, h);
+    } else {
+        FBackBuffer->Resize(w, h);
+    }
+    ClearBackBuffer();
+    TCanvas canvas(*FBackBuffer);
+    PaintBackground(canvas);
+}
+
+void TDXGraph::ClearBackBuffer()
+{
+    if (FBackBuffer != nullptr) {
+        FBackBuffer->ResetClip();
+        FBackBuffer->SetOrigin({});
+        FBackBuffer->FillRect({0, 0, FDrawRect.Width(), FDrawRect.Height()},
+                              ColorToRGB(FSettings->BackGndColor()),
+                              TPenMode::pmCopy);
+    }
+}
+
+void TDXGraph::ReleaseBackBuffer()
+{
+    FBackBuffer.reset();
+    // The lines recompute their columns for the next buffer here.
+}
+
+void TDXGraph::RedrawAll()
+{
+    ReleaseBackBuffer();
+    Invalidate();
+}
+
+TCanvas &TDXGraph::Screen()
+{
+    return FPaintCanvas != nullptr ? *FPaintCanvas : ScreenCanvas();
+}
+
+void TDXGraph::BlitBackBuffer()
+{
+    if (FBackBuffer != nullptr) {
+        TCanvas &screen = Screen();
+        const TRect dest{FDrawRect.Left,
+                         FDrawRect.Top,
+                         FDrawRect.Left + FBackBuffer->Width(),
+                         FDrawRect.Top + FBackBuffer->Height()};
+        screen.Surface()->BlockTransfer(dest, TBlockOp::boSourceCopy, &FBackBuffer->Image());
+        PaintOverlaysUnlessHeld();
+    }
+    FBlitHold.Done();
+}
+
+void TDXGraph::RequestBackBlit()
+{
+    if (FBlitHold.Request()) {
+        BlitBackBuffer();
+    }
+}
+
+void TDXGraph::ReleaseBackBlit()
+{
+    if (FBlitHold.Release()) {
+        BlitBackBuffer();
+    }
+}
+
+void TDXGraph::PaintContent(TCanvas &canvas)
+{
+    FPaintCanvas = &canvas;
+    struct TReset
+    {
+        TCanvas *&Canvas;
+        ~TReset() { Canvas = nullptr; }
+    } reset{FPaintCanvas};
+
+    const bool xy = FGraphType == TGraphType::gtXY;
+    if (IsFullRedraw()) {
+        if (FBackBuffer != nullptr && !xy) {
+            ClearBackBuffer();
+            TCanvas back(*FBackBuffer);
+            PaintBackground(back);
+        }
+    } else {
+        PaintBackgroundOnScreen(canvas);
+    }
+    HoldBackBlit();
+    // Every line draws here, in list order.
+    FBlitHold.Need();
+    ReleaseBackBlit();
+    if (IsFullRedraw() && FBackBuffer == nullptr) {
+        PaintBackgroundOnScreen(canvas);
+    }
+    if (FScreenBorderSize > 0) {
+        FrameDrawRect(canvas);
+    }
+    FResized = false;
+}
+
+void TDXGraph::FrameDrawRect(TCanvas &canvas) const
+{
+    canvas.Brush = {FScreenBorderColor, TBrushStyle::bsSolid};
+    TRect r = FDrawRect;
+    for (std::int32_t i = 0; i < FScreenBorderSize; ++i) {
+        r = {r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1};
+        canvas.FrameRect(r);
+    }
+}
+
+void TDXGraph::PaintBackgroundOnScreen(TCanvas &screen)
+{
+    screen.Brush = {FSettings->BackGndColor(), TBrushStyle::bsSolid};
+    screen.FillRect(FDrawRect);
+    const TPoint origin = screen.Origin();
+    screen.SetOrigin({origin.X + FDrawRect.Left, origin.Y + FDrawRect.Top});
+    try {
+        PaintBackground(screen);
+    } catch (...) {
+        screen.SetOrigin(origin);
+        throw;
+    }
+    screen.SetOrigin(origin);
+}
+
+void TDXGraph::PaintBackground(TCanvas &canvas)
+{
+    canvas.Pen.Mode = TPenMode::pmCopy;
+    FGrid.Draw(canvas, {0, 0});
+    // The legend, the cursors, the zero line and the comment arrows are drawn here by
+    // their owners' parts of the graph.
+}
+
+void TDXGraph::DrawCursor(TCanvas &canvas, const TCursorMark &mark) const
+{
+    if (mark.ScreenPos < 0 || !mark.Long) {
+        return;
+    }
+    canvas.Pen = {ColorToRGB(FSettings->CursorColor()) ^ ColorToRGB(FSettings->BackGndColor()),
+                  1,
+                  mark.PenStyle,
+                  TPenMode::pmXor};
+    canvas.Brush.Style = TBrushStyle::bsClear;
+    if (mark.Orientation == TObjectOrientation::ooHorizontal) {
+        canvas.MoveTo(0, mark.ScreenPos);
+        canvas.LineTo(FDrawRect.Width(), mark.ScreenPos);
+    } else {
+        canvas.MoveTo(mark.ScreenPos, 0);
+        canvas.LineTo(mark.ScreenPos, FDrawRect.Height());
+    }
+}
+
+void TDXGraph::XorCursorMark(const TCursorMark &mark)
+{
+    TCanvas &screen = Screen();
+    const TPoint origin = screen.Origin();
+    screen.SetOrigin({origin.X + FDrawRect.Left, origin.Y + FDrawRect.Top});
+    DrawCursor(screen, mark);
+    screen.SetOrigin(origin);
+    if (FBackBuffer != nullptr) {
+        TCanvas back(*FBackBuffer);
+        DrawCursor(back, mark);
+    }
+}
+
+std::vector<TGraphChildBox> TDXGraph::ChildBoxes() const
+{
+    std::vector<TGraphChildBox> boxes;
+    // The scale containers (left, right, bottom) and the scroll bar join here.
+    boxes.push_back({TGraphChildSide::gcsNone,
+                     !FTopPanel->isHidden(),
+                     FTopPanel->width(),
+                     FTopPanel->height(),
+                     false,
+                     true});
+    return boxes;
+}
+
+void TDXGraph::LayoutChildControls()
+{
+    const TRect client = ClientRect();
+    // Left and right stand for the visible widths of the side containers.
+    const std::int32_t left = 0;
+    const std::int32_t right = 0;
+    FTopPanel->setGeometry(BorderWidth() + left,
+                           BorderWidth(),
+                           std::max(client.Width() - left - right, 0),
+                           FTopPanel->height());
+}
+
+void TDXGraph::UpdateDrawRect()
+{
+    LayoutChildControls();
+    const TRect client = ClientRect();
+    FDrawRect = GraphDrawRect(ChildBoxes(), client.Width(), client.Height(), FScreenBorderSize);
+    FResized = true;
+    ReleaseBackBuffer();
+    FGrid.Resize();
+    // The cursor objects recompute their pixel positions here.
+}
+
+void TDXGraph::ChildSizeChanged()
+{
+    setMinimumHeight(FTopPanel->height());
+    UpdateDrawRect();
+    Invalidate();
+}
+
+void TDXGraph::resizeEvent(QResizeEvent *event)
+{
+    TDXViewChild::resizeEvent(event);
+    UpdateDrawRect();
+}
+
+TGridSettings &TDXGraph::GridSettings()
+{
+    return *FGrid.Settings();
+}
+
+void TDXGraph::SetSmoothDrawingState(bool on)
+{
+    FSettings->StoreSmoothDrawing(on);
+    RedrawAll();
+}
+
+void TDXGraph::ApplyScaleSettings(const TScaleSettings &)
+{
+    // The scales of the three containers take a copy here.
+}
+
+void TDXGraph::ApplyCommentSettings(const TCommentSettings &)
+{
+    // The graph's comments take a copy here.
+}
+
+void TDXGraph::GridRedrawNeeded(TObject *)
+{
+    if (!FDestroying) {
+        RedrawAll();
+    }
+}
+
+void TDXGraph::GraphColorsChanged(TColorPool *)
+{
+    FLineColors.Clear();
+    FLineColors.Add(GraphColorPool().Colors());
+}
+
+TTopPanel::TTopPanel(QWidget *parent)
+    : TPaintedControl(parent)
+{}
+
+void TTopPanel::resizeEvent(QResizeEvent *event)
+{
+    TPaintedControl::resizeEvent(event);
+    const bool changed = FVertical ? width() != nOldWidth : height() != nOldHeight;
+    nOldWidth = width();
+    nOldHeight = height();
+    if (changed && OnSizeChanged) {
+        OnSizeChanged();
+    }
+}
+
+} // namespace kelvara

@@ -1,0 +1,209 @@
+#pragma once
+
+#include "display/graph/TGraphSettings.h"
+#include "display/graph/TGrid.h"
+#include "display/graph/core/GraphGeometry.h"
+#include "display/graph/core/TColorPool.h"
+#include "foundation/UIEnumerations.h"
+#include "foundation/ValueRecords.h"
+#include "platform/gui/TPaintedControl.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kelvara {
+
+class TTopPanel;
+
+// Options read by every new graph (the general graph settings page sets them at start):
+// the size of the graph toolbar images, and whether lines are drawn only on paint through
+// the back buffer and with an XOR pen there.
+inline std::int32_t GraphIconSize = 24;
+inline bool GraphDrawOnlyOnPaint = true;
+inline bool GraphDrawXOR = true;
+
+// A child of a graph window. Its paint runs the content and then the overlays; overlays
+// that a blit of the content asks for while the content paints wait for the end of the
+// paint. A mouse press takes the focus first.
+class TDXViewChild : public TPaintedControl
+{
+public:
+    explicit TDXViewChild(QWidget *parent = nullptr);
+
+protected:
+    void Paint(TCanvas &canvas, const TRect &rect) override;
+    // The client area's content, on `canvas` (the shadow while painting).
+    virtual void PaintContent(TCanvas &canvas);
+    virtual void PaintOverlays() {}
+    void PaintOverlaysUnlessHeld();
+    void MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) override;
+
+private:
+    bool FHoldPaintOverlays = false;
+};
+
+enum class TGraphType : std::uint8_t { gtTime, gtFrequency, gtXY };
+
+// What a cursor object gives the graph to draw its mark: a long cursor crosses the draw
+// area at ScreenPos (a column for a vertical cursor, a row for a horizontal one; negative:
+// off the shown range).
+struct TCursorMark
+{
+    bool Long = true;
+    TObjectOrientation Orientation = TObjectOrientation::ooVertical;
+    TPenStyle PenStyle = TPenStyle::psSolid;
+    std::int32_t ScreenPos = CursorBelowRange;
+};
+
+// One graph of a graph window: lines drawn over a dotted grid in the draw rect, which is
+// the client area less the visible child controls and the frame; cursors drawn XOR over
+// it. In full-redraw mode (XY graphs, or drawing only on paint) lines draw into a back
+// buffer of exactly the draw rect's size, which a blit copies to the screen; a blit hold
+// turns a burst of requests into one copy. The graph owns its grid, settings (bound to
+// it), colour pool, top panel and back buffer; main thread.
+class TDXGraph : public TDXViewChild, public TGraphLooksTarget
+{
+public:
+    explicit TDXGraph(QWidget *parent = nullptr);
+    ~TDXGraph() override;
+    TDXGraph(const TDXGraph &) = delete;
+    TDXGraph &operator=(const TDXGraph &) = delete;
+
+    TGraphSettings &Settings() noexcept { return *FSettings; }
+    // Copies `value` into the graph's own settings.
+    void SetSettings(const TGraphSettings &value);
+    TGrid &Grid() noexcept { return FGrid; }
+    TColorPool &LineColors() noexcept { return FLineColors; }
+    TTopPanel &TopPanel() noexcept { return *FTopPanel; }
+    const TRect &DrawRect() const noexcept { return FDrawRect; }
+
+    TGraphType GraphType() const noexcept { return FGraphType; }
+    // Switches the type of a graph without lines: an XY graph has a square grid and no
+    // back buffer of its old type; time and frequency keep everything.
+    void SetGraphType(TGraphType value);
+
+    bool DrawOnlyOnPaint() const noexcept { return FDrawOnlyOnPaint; }
+    void SetDrawOnlyOnPaint(bool value) noexcept { FDrawOnlyOnPaint = value; }
+    bool DrawXOR() const noexcept { return FDrawXOR; }
+    void SetDrawXOR(bool value) noexcept { FDrawXOR = value; }
+    std::int32_t ScreenBorderSize() const noexcept { return FScreenBorderSize; }
+    // A frame of that many pixels around the draw rect; the draw rect shrinks for it.
+    void SetScreenBorderSize(std::int32_t value);
+    TColor ScreenBorderColor() const noexcept { return FScreenBorderColor; }
+    void SetScreenBorderColor(TColor value);
+    bool ShowControls() const noexcept { return FShowControls; }
+    // Shows or hides every child control; hidden, the draw rect covers the client area.
+    void SetShowControls(bool value);
+    std::int32_t MinScaleOverlapWidth() const noexcept { return FMinScaleOverlapWidth; }
+    bool Resized() const noexcept { return FResized; }
+
+    // Index in the graph window; 99 until the window numbers the graph, which shows it + 1.
+    std::int32_t Number() const noexcept { return FNumber; }
+    // Stores the number and makes the graph's text "Graph n + 1".
+    void SetNumber(std::int32_t n);
+    // The graph's name with its number shown and no blank; flag 4: the name alone.
+    WideString GetGraphName(std::uint32_t flags = 0) const;
+
+    // The update bracket; the outermost end copies the back buffer once.
+    void BeginUpdate();
+    void EndUpdate();
+    std::int32_t UpdateDepth() const noexcept { return FHoldCount; }
+
+    // Back buffer.
+    bool IsFullRedraw() const noexcept;
+    // The buffer, when one exists.
+    TSurface *BackBuffer() noexcept { return FBackBuffer.get(); }
+    void EnsureBackBuffer();
+    void CreateBackBuffer();
+    void ClearBackBuffer();
+    void ReleaseBackBuffer();
+    void RedrawAll() override;
+    void BlitBackBuffer();
+    void RequestBackBlit();
+    void HoldBackBlit() noexcept { FBlitHold.Hold(); }
+    void ReleaseBackBlit();
+
+    // Grid, cursors and zero line on a canvas whose origin is the draw rect's top-left.
+    virtual void PaintBackground(TCanvas &canvas);
+    void PaintBackgroundOnScreen(TCanvas &screen);
+    // A cursor mark in XOR (cursor colour xor background, both resolved to RGB).
+    void DrawCursor(TCanvas &canvas, const TCursorMark &mark) const;
+    // The mark on the screen and, when there is one, in the back buffer; twice removes it.
+    void XorCursorMark(const TCursorMark &mark);
+    // Relative positions of the cursors.
+    double ClampRelative(double x) const noexcept { return kelvara::ClampRelative(x); }
+
+    // Lays the children out and computes the draw rect; releases the back buffer.
+    void UpdateDrawRect();
+    // The children as the draw-rect rule sees them.
+    std::vector<TGraphChildBox> ChildBoxes() const;
+    // Places the top panel over the draw area between the side containers.
+    void LayoutChildControls();
+    // A child changed its size: new layout, draw rect and paint.
+    void ChildSizeChanged();
+
+    // TGraphLooksTarget
+    TGridSettings &GridSettings() override;
+    void SetLegendChecked(bool) override {}
+    void SetMarkersChecked(bool) override {}
+    void SetSmoothDrawingState(bool on) override;
+    void ApplyScaleSettings(const TScaleSettings &settings) override;
+    void ApplyCommentSettings(const TCommentSettings &settings) override;
+
+protected:
+    void PaintContent(TCanvas &canvas) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // The canvas on the screen: the paint's canvas while painting, else the shadow's.
+    TCanvas &Screen();
+    void GridRedrawNeeded(TObject *sender);
+    void GraphColorsChanged(TColorPool *sender);
+    void FrameDrawRect(TCanvas &canvas) const;
+
+    bool FDestroying = false;
+    std::unique_ptr<TGraphSettings> FSettings;
+    std::int32_t FHoldCount = 0;
+    bool FShowControls = true;
+    std::int32_t FScreenBorderSize = 0;
+    TColor FScreenBorderColor = 0xFF0000;
+    std::int32_t FMinScaleOverlapWidth = 25;
+    TColorPool FLineColors;
+    TRect FDrawRect{0, 0, 1, 1};
+    std::unique_ptr<TSurface> FBackBuffer;
+    TBlitHold FBlitHold;
+    TGraphType FGraphType = TGraphType::gtTime;
+    bool FResized = true;
+    bool FDrawOnlyOnPaint = GraphDrawOnlyOnPaint;
+    bool FDrawXOR = GraphDrawXOR;
+    TGrid FGrid;
+    TBounds FVerticalRange{0, 1};
+    TBounds FHorizontalRange{0, 1};
+    TTopPanel *FTopPanel = nullptr;
+    TCanvas *FPaintCanvas = nullptr;
+    std::int32_t FNumber = 99;
+};
+
+// The panel across the top of a graph; tells a change of its height (its width, when
+// vertical) through OnSizeChanged.
+class TTopPanel : public TPaintedControl
+{
+public:
+    explicit TTopPanel(QWidget *parent = nullptr);
+
+    bool Vertical() const noexcept { return FVertical; }
+    void SetVertical(bool value) noexcept { FVertical = value; }
+    std::function<void()> OnSizeChanged;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool FVertical = false;
+    std::int32_t nOldWidth = 0;
+    std::int32_t nOldHeight = 0;
+};
+
+} // namespace kelvara

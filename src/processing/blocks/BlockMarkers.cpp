@@ -1,0 +1,30 @@
+#include "processing/blocks/BlockMarkers.h"
+
+#include "signals/ISink.h"
+#include "signals/ISource.h"
+
+namespace kelvara {
+
+TComPtr<IInterface> SourceBlock(ISource *source)
+{
+    return source ? source->GetContainer() : TComPtr<IInterface>();
+}
+
+bool IsHeldDataSource(ISource *source)
+{
+    TComPtr<IInterface> block = SourceBlock(source);
+    if (!block) {
+        return false;
+    }
+    if (Supports<IMemHold>(block.Get())) {
+        return true;
+    }
+    TComPtr<ISink> log;
+    if (!Supports<ILog>(block.Get()) || !Supports(block.Get(), log) || log->GetSourceCount() < 1) {
+        return false;
+    }
+    TComPtr<ISource> input = log->GetSource(0);
+    return Supports<IMemHold>(SourceBlock(input.Get()).Get());
+}
+
+} // namespace kelvara

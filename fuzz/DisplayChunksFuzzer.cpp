@@ -8,12 +8,16 @@
 //  - labels that are not ascending or leave 0..1, or a layout naming a label that is none;
 //  - fields written back into a new group that do not read back as loaded;
 //  - line numbers ("DWAR") that are not a quarter of the field's size or read back changed.
+// Every ("RIFF", "SINK") group is also read as a graph line reads its own fields ("LVIS",
+// "COLR", "VISR"); fields written back into a new group that read differently are a
+// finding.
 // Built by scripts/fuzz-chunks with KELVARA_FUZZER=DisplayChunksFuzzer, not part of the test
 // run. Later display readers join here.
 #include "FuzzChunks.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "display/lines/CoupledScaleRules.h"
+#include "display/lines/LineChunks.h"
 #include "display/lines/MinMaxRange.h"
 #include "display/lines/ScaleChunks.h"
 #include "display/lines/ScaleLabels.h"
@@ -227,11 +231,30 @@ void LoadGroup(TIFFStream *iff, PChunkItem group)
     CheckLineNumbers(iff, group);
 }
 
+void LoadLineGroup(TIFFStream *iff, PChunkItem group)
+{
+    const TLineFields loaded = ReadLineFields(iff, group);
+    const std::int32_t color = loaded.Color.value_or(LinePoolColor);
+    TMemoryStream stream;
+    TIFFStream *out = CreateObject<TIFFStream>(&stream, false, false);
+    PChunkItem written = out->AddStdChunkIn(out->Root(), kIFFRiffID, TFourChars::FromText("SINK"));
+    WriteLineFields(out, written, loaded.Visible, color);
+    const TLineFields back = ReadLineFields(out, written);
+    out->Free();
+    if (back.Visible != loaded.Visible || back.Color != color
+        || !(back.VisibleRange == TBounds{0, 1})) {
+        Finding("line fields written back read differently");
+    }
+}
+
 void LoadAll(TIFFStream *iff, PChunkItem chunk)
 {
     for (PChunkItem child = chunk->pDeeper; child != nullptr; child = child->pLower) {
         if (child->sID == kIFFRiffID && child->sTypeID == ScaleGroupTypeID) {
             LoadGroup(iff, child);
+        }
+        if (child->sID == kIFFRiffID && child->sTypeID == TFourChars::FromText("SINK")) {
+            LoadLineGroup(iff, child);
         }
         LoadAll(iff, child);
     }

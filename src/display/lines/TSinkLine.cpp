@@ -1,8 +1,8 @@
 #include "display/lines/TSinkLine.h"
 
-#include "chunkfiles/TIFFHelper.h"
 #include "common/SampleRoutines.h"
 #include "common/TextTable.h"
+#include "display/lines/LineChunks.h"
 #include "display/lines/LineDrawing.h"
 #include "display/lines/TCustomScale.h"
 #include "display/lines/TLineGraph.h"
@@ -29,10 +29,6 @@ namespace {
 
 constexpr std::uint32_t LineNameID = 0x1003DF;
 constexpr std::uint32_t GraphNameID = 0x1003C7;
-constexpr TFourChars VisibleID = TFourChars::FromText("LVIS");
-constexpr TFourChars ColorID = TFourChars::FromText("COLR");
-constexpr TFourChars VisibleRangeID = TFourChars::FromText("VISR");
-constexpr std::int32_t PoolColorMark = -1;
 
 // New data, data size and sample frequency change the picture.
 constexpr std::uint32_t RedrawFlags = ChangeNewData | ChangeDataSize | ChangeSampleFrequency;
@@ -166,7 +162,7 @@ void TSinkLine::AssignColor()
         return;
     }
     const std::int32_t sourceColor = GetSource(0)->GetColor();
-    if (sourceColor != PoolColorMark) {
+    if (sourceColor != LinePoolColor) {
         GiveBackPoolColor();
         SetColor(static_cast<TColor>(sourceColor));
     } else if (!FGotSharedColor) {
@@ -328,21 +324,17 @@ std::uint32_t TSinkLine::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint
 {
     const std::uint32_t result = TCustomSink::LoadData(aIFF, aChunk, dwOptions);
     FLoadedFromStream = true;
-    TIFFHelper fields(aIFF, aChunk);
-    TBounds bounds{0, 1};
-    FVisibleBounds = fields.Read(VisibleRangeID, &bounds, sizeof bounds) ? bounds : TBounds{0, 1};
-    SetVisible(fields.ReadDWORD(VisibleID, 1) != 0);
-    if (fields.GetSize(ColorID) >= 4) {
-        const std::int32_t color = fields.ReadLongInt(ColorID, PoolColorMark);
-        if (color == PoolColorMark) {
-            if (!FGotSharedColor) {
-                SetColor(FGraph->TakePoolColor());
-                FGotSharedColor = true;
-            }
-        } else {
-            GiveBackPoolColor();
-            SetColor(static_cast<TColor>(color));
+    const TLineFields fields = ReadLineFields(aIFF, aChunk);
+    FVisibleBounds = fields.VisibleRange;
+    SetVisible(fields.Visible);
+    if (fields.Color == LinePoolColor) {
+        if (!FGotSharedColor) {
+            SetColor(FGraph->TakePoolColor());
+            FGotSharedColor = true;
         }
+    } else if (fields.Color) {
+        GiveBackPoolColor();
+        SetColor(static_cast<TColor>(*fields.Color));
     }
     return result;
 }
@@ -350,10 +342,10 @@ std::uint32_t TSinkLine::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint
 std::uint32_t TSinkLine::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     const std::uint32_t result = TCustomSink::SaveData(aIFF, aChunk, dwOptions);
-    TIFFHelper fields(aIFF, aChunk);
-    fields.WriteDWORDDef(VisibleID, FVisible ? 1 : 0, 1);
-    fields.WriteLongInt(
-        ColorID, FGotSharedColor ? PoolColorMark : static_cast<std::int32_t>(FColor), true);
+    WriteLineFields(aIFF,
+                    aChunk,
+                    FVisible,
+                    FGotSharedColor ? LinePoolColor : static_cast<std::int32_t>(FColor));
     return result;
 }
 

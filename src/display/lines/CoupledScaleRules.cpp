@@ -237,6 +237,37 @@ std::int32_t AxisPositionAfterWarp(std::int32_t mouseOld, std::int32_t moved, bo
     return vertical ? mouseOld - moved : mouseOld + moved;
 }
 
+TSymbolStrip ArrangeSymbols(TObjectOrientation orientation,
+                            TObjectPosition position,
+                            std::int32_t clientWidth,
+                            const std::vector<TSymbolExtent> &symbols)
+{
+    TSymbolStrip strip;
+    strip.x.assign(symbols.size(), -1);
+    if (orientation == TObjectOrientation::ooHorizontal) {
+        for (const TSymbolExtent &symbol : symbols)
+            if (symbol.visible)
+                strip.size += symbol.height;
+        return strip;
+    }
+    const bool fromRight = position == TObjectPosition::opLeft;
+    for (std::size_t k = 0; k < symbols.size(); ++k) {
+        const std::size_t i = fromRight ? symbols.size() - 1 - k : k;
+        if (!symbols[i].visible)
+            continue;
+        strip.x[i] = fromRight ? clientWidth - strip.size - symbols[i].width : strip.size;
+        strip.size += symbols[i].width;
+    }
+    return strip;
+}
+
+std::int32_t ScaledStripSize(std::int32_t size, double measureThere, double measureHere)
+{
+    if (!(measureThere > 0) || !(measureHere > 0))
+        return size;
+    return static_cast<std::int32_t>(std::nearbyint(size * measureThere / measureHere));
+}
+
 void RenumberAfterRemovedSymbol(std::vector<std::int32_t> &indexes, std::int32_t removed)
 {
     for (std::int32_t &index : indexes) {

@@ -2,6 +2,7 @@
 
 #include "chunkfiles/IIFFStream.h"
 #include "display/lines/ScaleTypes.h"
+#include "foundation/UIEnumerations.h"
 #include "foundation/ValueRecords.h"
 
 #include <cstdint>
@@ -86,6 +87,32 @@ std::int32_t EdgeWarp(std::int32_t pointer, std::int32_t low, std::int32_t high)
 // The axis position of the last move after the pointer really moved by `moved` screen
 // pixels along the axis (vertical axis positions count upwards).
 std::int32_t AxisPositionAfterWarp(std::int32_t mouseOld, std::int32_t moved, bool vertical);
+
+// The trigger symbols of a scale lie in a strip on the side that faces the graph.
+struct TSymbolExtent
+{
+    bool visible = true;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// The strip's size across the scale, and where each visible symbol starts along it (x on
+// a vertical scale, -1 for hidden symbols; a horizontal scale's symbols keep their places
+// and get -1). At `opRight` the symbols follow each other from x = 0; at `opLeft` from the
+// right edge (`clientWidth`) leftwards, the last symbol outermost.
+struct TSymbolStrip
+{
+    std::int32_t size = 0;
+    std::vector<std::int32_t> x;
+};
+TSymbolStrip ArrangeSymbols(TObjectOrientation orientation,
+                            TObjectPosition position,
+                            std::int32_t clientWidth,
+                            const std::vector<TSymbolExtent> &symbols);
+
+// The strip's size on another canvas: `size` scaled by the ratio of the text measures there
+// and here, rounded; unchanged when either measure failed (not positive).
+std::int32_t ScaledStripSize(std::int32_t size, double measureThere, double measureHere);
 
 // The trigger-symbol index of each line after the child control `removed` went: the
 // symbol's own entry becomes -1, larger entries drop by one.

@@ -258,6 +258,26 @@ TEST(CoupledScaleRulesTest, ThePointerIsKeptOffTheClipEdgesByTheDistanceItReally
     EXPECT_EQ(50, AxisPositionAfterWarp(50, 0, true));
 }
 
+TEST(CoupledScaleRulesTest, TriggerSymbolsFillTheStripFromTheGraphSide)
+{
+    const std::vector<TSymbolExtent> symbols{{true, 10, 4}, {false, 20, 5}, {true, 12, 6}};
+    using enum TObjectPosition;
+    const TSymbolStrip right =
+        ArrangeSymbols(TObjectOrientation::ooVertical, opRight, 100, symbols);
+    EXPECT_EQ(22, right.size);
+    EXPECT_EQ((std::vector<std::int32_t>{0, -1, 10}), right.x);
+    // On a left scale the last symbol lies at the right edge, next to the graph.
+    const TSymbolStrip left = ArrangeSymbols(TObjectOrientation::ooVertical, opLeft, 100, symbols);
+    EXPECT_EQ(22, left.size);
+    EXPECT_EQ((std::vector<std::int32_t>{78, -1, 88}), left.x);
+    const TSymbolStrip bottom =
+        ArrangeSymbols(TObjectOrientation::ooHorizontal, opBottom, 100, symbols);
+    EXPECT_EQ(10, bottom.size);
+
+    EXPECT_EQ(44, ScaledStripSize(22, 14, 7));
+    EXPECT_EQ(22, ScaledStripSize(22, 0, 7)); // measuring on the printer failed
+}
+
 TEST(CoupledScaleRulesTest, RemovingASymbolKeepsTheOtherLinesIndexesRight)
 {
     std::vector<std::int32_t> indexes{0, -1, 1, 2};

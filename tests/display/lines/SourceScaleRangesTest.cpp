@@ -105,7 +105,7 @@ TEST(SourceScaleRangesTest, FollowingAStreamingPosition)
         bool autoFollow, continues;
         std::optional<TBounds> expected;
     };
-    // Scale over 0..10, visible part 0.2 wide.
+    // Scale over 0..10, a visible window 0.2 wide.
     const Case cases[] = {
         {"scrolls at the right edge", {0.3, 0.5}, 5, 6, true, true, TBounds{0.4, 0.6}},
         {"stays while inside", {0.3, 0.7}, 4, 5, true, true, std::nullopt},

@@ -4,6 +4,7 @@
 #include "display/graph/TGrid.h"
 #include "display/graph/core/GraphGeometry.h"
 #include "display/graph/core/TColorPool.h"
+#include "display/lines/kernels/LineColumns.h"
 #include "foundation/UIEnumerations.h"
 #include "foundation/ValueRecords.h"
 #include "platform/gui/TPaintedControl.h"
@@ -44,8 +45,6 @@ protected:
 private:
     bool FHoldPaintOverlays = false;
 };
-
-enum class TGraphType : std::uint8_t { gtTime, gtFrequency, gtXY };
 
 // What a cursor object gives the graph to draw its mark: a long cursor crosses the draw
 // area at ScreenPos (a column for a vertical cursor, a row for a horizontal one; negative:

@@ -1,5 +1,6 @@
-// The program itself: started as a separate process without a display, each run in its own
-// working folder with its own settings file and XDG folders.
+// The program itself: started as a separate process without a display, and on a virtual X
+// display where the X server is installed, each run in its own working folder with its own
+// settings file and XDG folders.
 
 #include "support/TemporaryFolder.h"
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <string>
@@ -43,12 +45,73 @@ private:
     TTemporaryFolder FFolder;
 };
 
-// One start of the program with its standard error stream read line by line.
+// A virtual X server on a display number it chooses itself; ends with the object.
+class TVirtualDisplay
+{
+public:
+    static constexpr const char *ServerPath = "/usr/bin/Xvfb";
+
+    static bool Available() { return ::access(ServerPath, X_OK) == 0; }
+
+    TVirtualDisplay()
+    {
+        int fds[2];
+        EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        FPid = ::fork();
+        if (FPid == 0) {
+            // The server writes its display number to the descriptor it is given.
+            const int fd = ::dup(fds[1]);
+            const std::string fdText = std::to_string(fd);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::execl(ServerPath, ServerPath, "-displayfd", fdText.c_str(), "-nolisten", "tcp",
+                    "-screen", "0", "1280x800x24", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&p, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        ::close(fds[0]);
+        if (!number.empty()) {
+            FDisplay = ":" + number;
+        }
+    }
+    ~TVirtualDisplay()
+    {
+        if (FPid > 0) {
+            ::kill(FPid, SIGTERM);
+            ::waitpid(FPid, nullptr, 0);
+        }
+    }
+    TVirtualDisplay(const TVirtualDisplay &) = delete;
+    TVirtualDisplay &operator=(const TVirtualDisplay &) = delete;
+
+    // Empty when the server did not start.
+    const std::string &Display() const noexcept { return FDisplay; }
+
+private:
+    pid_t FPid = -1;
+    std::string FDisplay;
+};
+
+// One start of the program with its standard error stream read line by line: without a
+// display, or on `display` through the X platform.
 class TProgram
 {
 public:
-    TProgram(const TRunFolders &folders, const std::vector<std::string> &arguments)
+    TProgram(const TRunFolders &folders, const std::vector<std::string> &arguments,
+             const std::string &display = {})
     {
+        // The desktop bus library the X platform loads keeps one buffer to the end.
+        const std::string leakRules = folders.Path("lsan.supp").string();
+        if (!display.empty()) {
+            TTemporaryFolder::WriteFile(leakRules, "leak:libdbus-1.so\n");
+        }
         int fds[2];
         EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
         FPid = ::fork();
@@ -58,7 +121,13 @@ public:
             if (::chdir(folders.Path("cwd").c_str()) != 0) {
                 ::_exit(127);
             }
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            if (display.empty()) {
+                ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            } else {
+                ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+                ::setenv("DISPLAY", display.c_str(), 1);
+                ::setenv("LSAN_OPTIONS", ("suppressions=" + leakRules).c_str(), 1);
+            }
             ::setenv("KELVARA_LOG", "all", 1);
             ::setenv("XDG_RUNTIME_DIR", folders.Path("runtime").c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", folders.Path("config").c_str(), 1);
@@ -143,10 +212,30 @@ private:
     std::string FText;
 };
 
-TEST(ProgramTest, RunsUntilTheSystemAsksItToEndAndKeepsItsWindowSettings)
+// The platform the program runs on: empty for none, else an X display.
+class ProgramRunTest : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam()) {
+            if (!TVirtualDisplay::Available()) {
+                GTEST_SKIP() << "no virtual X server installed";
+            }
+            FServer = std::make_unique<TVirtualDisplay>();
+            ASSERT_FALSE(FServer->Display().empty()) << "the virtual X server did not start";
+        }
+    }
+    std::string Display() const { return FServer ? FServer->Display() : std::string(); }
+
+private:
+    std::unique_ptr<TVirtualDisplay> FServer;
+};
+
+TEST_P(ProgramRunTest, RunsUntilTheSystemAsksItToEndAndKeepsItsWindowSettings)
 {
     TRunFolders folders;
-    TProgram program(folders, {});
+    TProgram program(folders, {}, Display());
     // Without instruments the program opens its demonstration instruments and measures. A
     // release build does this in well under a second; the bound leaves room for sanitizers on a
     // loaded machine.
@@ -170,6 +259,11 @@ TEST(ProgramTest, RunsUntilTheSystemAsksItToEndAndKeepsItsWindowSettings)
         EXPECT_NE(ini.find(key), std::string::npos) << key << "\n" << ini;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Platforms, ProgramRunTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "VirtualDisplay" : "Offscreen";
+                         });
 
 TEST(ProgramTest, ASecondStartHandsItsCommandLineToTheFirst)
 {

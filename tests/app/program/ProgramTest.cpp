@@ -9,8 +9,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -65,8 +65,16 @@ public:
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, STDOUT_FILENO);
             ::dup2(null, STDERR_FILENO);
-            ::execl(ServerPath, ServerPath, "-displayfd", fdText.c_str(), "-nolisten", "tcp",
-                    "-screen", "0", "1280x800x24", static_cast<char *>(nullptr));
+            ::execl(ServerPath,
+                    ServerPath,
+                    "-displayfd",
+                    fdText.c_str(),
+                    "-nolisten",
+                    "tcp",
+                    "-screen",
+                    "0",
+                    "1280x800x24",
+                    static_cast<char *>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);
@@ -104,7 +112,8 @@ private:
 class TProgram
 {
 public:
-    TProgram(const TRunFolders &folders, const std::vector<std::string> &arguments,
+    TProgram(const TRunFolders &folders,
+             const std::vector<std::string> &arguments,
              const std::string &display = {})
     {
         // The desktop bus library the X platform loads keeps one buffer to the end.
@@ -260,7 +269,9 @@ TEST_P(ProgramRunTest, RunsUntilTheSystemAsksItToEndAndKeepsItsWindowSettings)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Platforms, ProgramRunTest, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Platforms,
+                         ProgramRunTest,
+                         ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return info.param ? "VirtualDisplay" : "Offscreen";
                          });

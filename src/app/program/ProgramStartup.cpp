@@ -32,6 +32,7 @@
 #include "ui/base/AppUIItems.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/schemes/ToolbarLayouts.h"
+#include "ui/settings/SettingsReaders.h"
 
 #include <QApplication>
 #include <QFont>
@@ -77,6 +78,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterInstruments();
     RegisterInstrumentsDemo();
     InitializeGlobalImages();
+    SetAppIconSize(ReadIconSize());
     CreateAppUIItems();
     SetConnectorImageIndexFunction(&ConnectorImageIndex);
     InstallDesktopRectOfScreens();

@@ -229,7 +229,7 @@ TJxImageListList &GeneratorToolbarImageLists()
     return Group(3);
 }
 
-void SetToolbarImageSize(std::int32_t size)
+void SetAppIconSize(std::int32_t size)
 {
     ToolbarImageLists().SetSize(size, size);
     MenuImageLists().SetSize(std::min(size, 24), std::min(size, 24));

@@ -122,7 +122,7 @@ TJxImageListList &MenuImageLists();
 TJxImageListList &InstrumentToolbarImageLists();
 TJxImageListList &GeneratorToolbarImageLists();
 // The tool pictures take the size, menu pictures the same size but at most 24.
-void SetToolbarImageSize(std::int32_t size);
+void SetAppIconSize(std::int32_t size);
 
 // The image as 32-bit ARGB with every pixel of its top-left pixel's colour transparent
 // (nothing more when that pixel is transparent already).

@@ -116,6 +116,13 @@ TShowObjectTree ReadShowObjectTree()
     return DecodeShowObjectTree(use.Ini());
 }
 
+std::int32_t ReadIconSize()
+{
+    constexpr std::int32_t DefaultSize = 24;
+    const std::int32_t size = ReadIntegerKey(General, u"IconSize", DefaultSize);
+    return size >= 8 && size <= 256 ? size : DefaultSize;
+}
+
 bool ReadAutoSaveDesktop()
 {
     return ReadBoolKey(AutoFiles, u"AutoSaveDesktop", false);

@@ -36,6 +36,10 @@ std::u16string_view ShowObjectTreeText(TShowObjectTree value) noexcept;
 TShowObjectTree DecodeShowObjectTree(const TMemIniFile &ini);
 TShowObjectTree ReadShowObjectTree();
 
+// [ApplicationGeneral] "IconSize", the size of the window toolbars' pictures in pixels,
+// default 24; a size outside 8..256 gives the default.
+std::int32_t ReadIconSize();
+
 // [AutoFiles] "AutoSaveDesktop" and "AutoLoadLastAutoSavedDesktop", default false.
 bool ReadAutoSaveDesktop();
 bool ReadAutoLoadLastAutoSavedDesktop();

@@ -138,7 +138,7 @@ TEST_F(ImageListTest, ConstantResourceFallsBackToTheNearestStrip)
 
 TEST_F(ImageListTest, GroupsShareOneSize)
 {
-    SetToolbarImageSize(32);
+    SetAppIconSize(32);
     EXPECT_EQ(ToolbarImageLists().Width(), 32);
     EXPECT_EQ(ToolbarImageLists().Height(), 32);
     EXPECT_EQ(MenuImageLists().Width(), 24);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 
 namespace kelvara {
 namespace {
@@ -63,6 +64,7 @@ TEST_F(SettingsReadersTest, DefaultsOfAnEmptyIni)
 {
     UseIni("");
     EXPECT_FALSE(ReadMultipleInstances());
+    EXPECT_EQ(ReadIconSize(), 24);
     EXPECT_EQ(ReadDefaultCommandLine(), u"");
     EXPECT_FALSE(ReadAutoSaveDesktop());
     EXPECT_FALSE(ReadAutoLoadLastAutoSavedDesktop());
@@ -100,6 +102,19 @@ TEST_F(SettingsReadersTest, ValuesNeedTheirSwitches)
            "[Instrument]\nInit with file=1\nInit file=s.jxs?INST\n");
     EXPECT_EQ(ReadDefaultCommandLine(), u"-d \"a b.jxs\"");
     EXPECT_EQ(ReadInstrumentInitFile(), u"s.jxs?INST");
+}
+
+TEST_F(SettingsReadersTest, IconSizesOutsideTheUsableRangeGiveTheDefault)
+{
+    const std::pair<const char *, std::int32_t> cases[] = {
+        {"8", 8}, {"48", 48}, {"256", 256}, {"7", 24}, {"0", 24}, {"-32", 24}, {"257", 24},
+        {"big", 24},
+    };
+    for (const auto &[stored, expected] : cases) {
+        SCOPED_TRACE(stored);
+        UseIni(std::string("[ApplicationGeneral]\nIconSize=") + stored + "\n");
+        EXPECT_EQ(ReadIconSize(), expected);
+    }
 }
 
 TEST_F(SettingsReadersTest, DeviceLoadStartTextsMatchExactly)

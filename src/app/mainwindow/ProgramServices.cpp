@@ -1,6 +1,7 @@
 #include "app/mainwindow/ProgramServices.h"
 
 #include "instruments/settings/HWInterfaces.h"
+#include "instruments/valid/TValidHW.h"
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TWideStringSelect.h"
@@ -87,6 +88,21 @@ void TQtLanguageChoiceDialogs::ShowInformation(const WideString &message)
 std::int32_t ConnectorImageIndex(TConnectorKind kind, std::int32_t color)
 {
     return GlobalImages().IndexOf(std::make_unique<TConnectorImageGenerator>(kind, color));
+}
+
+void ShowInstrumentMessage(const TInstrumentMessage &message)
+{
+    if (message.TextIDs.empty()) {
+        return;
+    }
+    MessageDlgRemembered(message.TextIDs,
+                         TMsgDlgType::mtError,
+                         TMsgDlgButtons{TMsgDlgBtn::mbOK},
+                         0,
+                         message.Args,
+                         /*permanent=*/true,
+                         /*temporary=*/false,
+                         u"\r\n");
 }
 
 } // namespace kelvara

@@ -21,6 +21,7 @@
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/devicelist/TDeviceOpeners.h"
 #include "instruments/hw/TCustomChannel.h"
+#include "instruments/valid/TValidHW.h"
 #include "platform/rtl/CategoryLog.h"
 #include "processing/workers/TCustomWorkerResamplingMethodList.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
@@ -81,6 +82,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     SetAppIconSize(ReadIconSize());
     CreateAppUIItems();
     SetConnectorImageIndexFunction(&ConnectorImageIndex);
+    SetInstrumentMessageFunction(&ShowInstrumentMessage);
     InstallDesktopRectOfScreens();
     // Every chunk stream made from here on stamps the program version and warns of files from
     // newer versions; the built-in toolbar layouts and the demonstration models come with it.
@@ -105,6 +107,7 @@ void ShutDownLibraries() noexcept
     FreeAvailableResamplingMethods();
     FreeAppParamStrings();
     SetConnectorImageIndexFunction(nullptr);
+    SetInstrumentMessageFunction(nullptr);
     FreeAppUIItems();
     FinalizeGlobalImages();
     UnregisterInstruments();

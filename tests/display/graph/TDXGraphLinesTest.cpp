@@ -1,4 +1,5 @@
 #include "CountingGraph.h"
+#include "GraphPictures.h"
 #include "common/RangeVariant.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TGridSettings.h"
@@ -29,6 +30,7 @@ using graph_test::TSampleSource;
 constexpr TColor Magenta = 0xFF00FF;
 
 using testing::TCountingGraph;
+using testing::TGraphPictures;
 
 // A shown 400 × 300 time graph on black with a grey grid, and a Y scale showing -1 … 1.
 class DXGraphLinesTest : public ::testing::Test
@@ -44,16 +46,12 @@ protected:
         InitializeDisplayGraph();
         Graph = std::make_unique<TCountingGraph>();
         Graph->resize(400, 300);
-        Graph->Settings().SetBackGndColor(0x000000);
-        Graph->Settings().GridSettings().SetColor(0xC0C0C0);
-        Graph->show();
-        Background = Graph->Snapshot();
-        YScale = new TCustomScale(&Parent);
-        YScale->SetMinMaxVal(-1, 1);
+        Pictures = std::make_unique<TGraphPictures>(*Graph);
     }
     ~DXGraphLinesTest() override
     {
         Graph.reset();
+        Pictures.reset();
         FinalizeDisplayGraph();
         FinalizeGlobalImages();
         UnregisterRangeVariantType();
@@ -84,66 +82,19 @@ protected:
         return source;
     }
 
-    // A new line of the graph on YScale showing `source`; the test holds the line.
-    TComPtr<ISink> Show(ISource *source)
-    {
-        TSinkLine *line = Graph->NewLine();
-        TComPtr<ISink> sink(static_cast<ISink *>(line));
-        line->SetScale(0, YScale);
-        EXPECT_EQ(sink->ConnectSource(source), ConnectDone);
-        return sink;
-    }
+    TComPtr<ISink> Show(ISource *source) { return Pictures->Show(source); }
     static TSinkLine &Line(const TComPtr<ISink> &sink)
     {
         return *static_cast<TSinkLine *>(sink.Get());
     }
-
-    // The columns of the reference loops for the line's source.
-    TDrawArray Reference(TSinkLine &line) const
-    {
-        const TRect r = Graph->DrawRect();
-        const TComPtr<ISource> source = line.GetSource(0);
-        TLineSourceInfo info;
-        info.Data = source->GetDataPointer();
-        info.DataSize = source->GetDataSize();
-        info.DataTypeSI = static_cast<std::int32_t>(source->GetDataTypeSI());
-        info.SampleFrequency = source->GetSampleFrequency();
-        const auto columns = static_cast<std::size_t>(r.Right - r.Left);
-        TDrawList list{TDrawArray(columns, EmptyColumn), TDrawArray(columns, EmptyColumn)};
-        reference::ReferenceDrawArray(list, r.Bottom - r.Top, info, line.DrawSettings());
-        return list[1];
-    }
-
-    TColor At(const QImage &shot, std::int32_t x, std::int32_t y) const
-    {
-        const std::int32_t b = Graph->BorderWidth();
-        return PixelToColor(shot.pixel(x + b, y + b));
-    }
-
-    // The drawing area (all columns but the last, all rows but the last) equals the
-    // background with the XOR pen of `color` exactly on the rows of `columns`, the bottom
-    // row left out where smoothing applies.
+    TDrawArray Reference(TSinkLine &line) const { return Pictures->Reference(line); }
     void ExpectPicture(const TDrawArray &columns, TColor color)
     {
-        const QImage shot = Graph->Snapshot();
-        const TRect r = Graph->DrawRect();
-        const bool smooth = Graph->Settings().SmoothDrawing();
-        for (std::int32_t x = 0; x < r.Right - r.Left; ++x) {
-            const TMinMax c = columns[static_cast<std::size_t>(x)];
-            const std::int32_t bottom = smooth && c.Min != c.Max ? c.Max - 1 : c.Max;
-            for (std::int32_t y = 0; y < r.Bottom - r.Top; ++y) {
-                const TColor before = At(Background, r.Left + x, r.Top + y);
-                const bool on = y >= c.Min && y <= bottom;
-                ASSERT_EQ(At(shot, r.Left + x, r.Top + y), on ? before ^ color : before)
-                    << x << ", " << y;
-            }
-        }
+        Pictures->ExpectPicture(columns, color);
     }
 
-    QWidget Parent;
     std::unique_ptr<TCountingGraph> Graph;
-    QImage Background;
-    TCustomScale *YScale = nullptr;
+    std::unique_ptr<TGraphPictures> Pictures;
 };
 
 TEST_F(DXGraphLinesTest, MeasurementsAreDrawnInBothModes)

@@ -1,5 +1,6 @@
 #include "display/graph/core/GraphLineRules.h"
 
+#include "common/SampleRoutines.h"
 #include "platform/rtl/CheckedMath.h"
 
 #include <algorithm>
@@ -90,6 +91,26 @@ std::optional<std::int64_t> AngleIndex(double x, std::int64_t dataSize) noexcept
         return dataSize - 1;
     }
     return static_cast<std::int64_t>(scaled);
+}
+
+double AngleSampleAt(const void *data,
+                     std::uint32_t dataType,
+                     std::int64_t dataSize,
+                     double rangeMin,
+                     double rangeMax,
+                     double x) noexcept
+{
+    const std::int32_t size = DataTypeSize(dataType);
+    const std::optional<std::int64_t> index = AngleIndex(x, dataSize);
+    if (data == nullptr || size <= 0 || !index) {
+        return 0;
+    }
+    const auto *sample = static_cast<const std::uint8_t *>(data) + *index * size;
+    double value = 0;
+    if (!ConvertSamples(sample, &value, dataType, dtFloat64, 1, rangeMin, rangeMax)) {
+        return 0;
+    }
+    return value;
 }
 
 std::optional<TObjectKey> InstrumentAfterConnect(TObjectKey current,

@@ -53,6 +53,16 @@ ToggleRemovals(std::int32_t itemCount,
 // dataSize rounded and limited to the samples; none without samples or for a NaN.
 std::optional<std::int64_t> AngleIndex(double x, std::int64_t dataSize) noexcept;
 
+// The angle at relative position `x` of a record of `dataSize` samples of type `dataType`
+// (integer codes standing for rangeMin..rangeMax), read as the sample at AngleIndex; 0
+// without data, for a NaN position, or for a type that cannot be read.
+double AngleSampleAt(const void *data,
+                     std::uint32_t dataType,
+                     std::int64_t dataSize,
+                     double rangeMin,
+                     double rangeMax,
+                     double x) noexcept;
+
 // Identity of an instrument or source in the decisions below; null for none.
 using TObjectKey = const void *;
 

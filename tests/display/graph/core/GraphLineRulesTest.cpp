@@ -1,5 +1,6 @@
 #include "display/graph/core/GraphLineRules.h"
 
+#include "common/SampleRoutines.h"
 #include "platform/rtl/Exception.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,27 @@ TEST(AngleIndex, LastAtOneLimitedBothWays)
         SCOPED_TRACE(c.x);
         EXPECT_EQ(AngleIndex(c.x, c.size), c.index);
     }
+}
+
+TEST(AngleSampleAt, ReadByTypeWithinTheRecord)
+{
+    const double angles[] = {0, 90, 180, 270};
+    EXPECT_EQ(AngleSampleAt(angles, dtFloat64, 4, 0, 0, 1), 270);
+    EXPECT_EQ(AngleSampleAt(angles, dtFloat64, 4, 0, 0, 0), 0);
+    EXPECT_EQ(AngleSampleAt(angles, dtFloat64, 4, 0, 0, -3), 0);
+    EXPECT_EQ(AngleSampleAt(angles, dtFloat64, 4, 0, 0, 0.5), 180);
+    // 16-bit codes stand for 0..360: the last code of four, never past the buffer's end.
+    const std::uint16_t codes[] = {0, 16384, 32768, 49152};
+    EXPECT_EQ(AngleSampleAt(codes, dtUInt16, 4, 0, 360, 1), 270);
+    EXPECT_EQ(AngleSampleAt(codes, dtUInt16, 4, 0, 360, 0.25), 90);
+    const float single[] = {45};
+    EXPECT_EQ(AngleSampleAt(single, dtFloat32, 1, 0, 0, 0.7), 45);
+    // Nothing to read.
+    EXPECT_EQ(AngleSampleAt(nullptr, dtFloat64, 4, 0, 0, 1), 0);
+    EXPECT_EQ(AngleSampleAt(angles, dtFloat64, 0, 0, 0, 1), 0);
+    EXPECT_EQ(AngleSampleAt(angles, 0x7, 4, 0, 0, 1), 0);
+    EXPECT_EQ(AngleSampleAt(angles, dtFloat64, 4, 0, 0, std::numeric_limits<double>::quiet_NaN()),
+              0);
 }
 
 TEST(InstrumentDecisions, OneInstrumentShownIsFollowedAnotherClearsIt)

@@ -4,6 +4,7 @@
 #include "display/graph/TGrid.h"
 #include "display/graph/core/GraphGeometry.h"
 #include "display/graph/core/TColorPool.h"
+#include "display/lines/GraphOptions.h"
 #include "display/lines/TLineGraph.h"
 #include "display/lines/kernels/LineColumns.h"
 #include "foundation/UIEnumerations.h"
@@ -26,13 +27,6 @@ class TDXView;
 class TObjectReferences;
 class TSinkLine;
 class TTopPanel;
-
-// Options read by every new graph (the general graph settings page sets them at start):
-// the size of the graph toolbar images, and whether lines are drawn only on paint through
-// the back buffer and with an XOR pen there.
-inline std::int32_t GraphIconSize = 24;
-inline bool GraphDrawOnlyOnPaint = true;
-inline bool GraphDrawXOR = true;
 
 // A child of a graph window. Its paint runs the content and then the overlays; overlays
 // that a blit of the content asks for while the content paints wait for the end of the
@@ -131,8 +125,8 @@ public:
     WideString GetGraphName(std::uint32_t flags = 0) const;
 
     // The update bracket; the outermost end copies the back buffer once.
-    void BeginUpdate();
-    void EndUpdate();
+    void BeginUpdate() override;
+    void EndUpdate() override;
     std::int32_t UpdateDepth() const noexcept { return FHoldCount; }
 
     // Back buffer.
@@ -178,8 +172,9 @@ public:
     std::int32_t IndexOfLine(const TSinkLine &line) const override;
     void RegisterLine(TSinkLine &line) override;
     void UnregisterLine(TSinkLine &line) noexcept override;
-    // A new line made by LineClass (a plain line by default); it registers itself.
-    TSinkLine *NewLine();
+    // A new line made by LineClass (a plain line by default); it registers itself, and the
+    // caller's reference keeps it until a source holds it.
+    TComPtr<ISink> NewLine() override;
     std::function<TSinkLine *(TDXGraph &)> LineClass;
     TDrawStyle DrawStyle() const noexcept { return FDrawStyle; }
     TDrawStyle LineDrawStyle() const override { return FDrawStyle; }
@@ -196,7 +191,7 @@ public:
     void LineSourceDisconnecting(TSinkLine &line, std::int32_t nIndex) override;
     void LineSourceDisconnected(TSinkLine &line) override;
     // Objects that live as long as the graph (reference holds, logarithm blocks).
-    void AddSubObject(IInterface *object);
+    void AddSubObject(IInterface *object) override;
     bool HasSubObject(IInterface *object) const;
     bool HoldsSubObject(IInterface *object) const override { return HasSubObject(object); }
     TCustomScale *NewScale(TObjectPosition side) override;
@@ -213,6 +208,21 @@ public:
     TColor BackgroundColor() const override;
     bool SmoothDrawing() const override;
     bool ShowMarkers() const override;
+    // What the coupled scales ask.
+    bool GraphDestroying() const override { return FDestroying; }
+    bool AcceptsSource(ISource *source) override { return CanShowSource(source); }
+    TComPtr<ISource> SourceForGraph(ISource *source) override { return DisplaySourceFor(source); }
+    WideString SourceDisplayName(ISource *source) override;
+    // The graph shows no horizontal cursors and has no value collection yet.
+    bool ShowsHCursors() const override { return false; }
+    void UpdateHCursors() override {}
+    void SetVisibleAxisBounds(ISource *, double, double) override {}
+    void HoldBlit() override { HoldBackBlit(); }
+    void ReleaseBlit() override { ReleaseBackBlit(); }
+    // References are made with the memory-hold blocks, which the program does not have yet.
+    void CreateRef(TSinkLine &) override {}
+    // The references' state follows the reference lines: shown while one of them is.
+    void LineVisibilityChanged() override;
 
     // The captions of every line (hidden ones too) with a marker in the line's colour
     // before each visible one, at topLeft; looks null: the graph's own settings. Framed: a

@@ -7,6 +7,7 @@
 #include "display/graph/TGraphSignalCombiner.h"
 #include "display/graph/TGridSettings.h"
 #include "display/lines/LineDrawing.h"
+#include "display/lines/TCoupledScale.h"
 #include "display/lines/TScaleSettings.h"
 #include "display/lines/TSinkLine.h"
 #include "foundation/IJXObject.h"
@@ -80,9 +81,10 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
     }
 }
 
-TSinkLine *TDXGraph::NewLine()
+TComPtr<ISink> TDXGraph::NewLine()
 {
-    return LineClass ? LineClass(*this) : CreateObject<TSinkLine>(*this);
+    TSinkLine *line = LineClass ? LineClass(*this) : CreateObject<TSinkLine>(*this);
+    return TComPtr<ISink>(static_cast<ISink *>(line));
 }
 
 void TDXGraph::FreeLines() noexcept
@@ -157,10 +159,15 @@ bool TDXGraph::HasSubObject(IInterface *object) const
 
 // Scales and drawing targets.
 
-TCustomScale *TDXGraph::NewScale(TObjectPosition)
+TCustomScale *TDXGraph::NewScale(TObjectPosition side)
 {
-    // Coupled scales join the side containers with those classes.
-    return nullptr;
+    auto *scale = new TCoupledScale(*this, this);
+    // Shown once a scale container of the graph takes it.
+    scale->hide();
+    scale->SetSide(side);
+    scale->SetSettings(FSettings->ScaleSettings());
+    scale->SetGridPos(side == TObjectPosition::opBottom ? &FGrid.FrXLabel() : &FGrid.FrYLabel());
+    return scale;
 }
 
 TCustomScale *TDXGraph::BaseScale() const
@@ -221,6 +228,11 @@ bool TDXGraph::SmoothDrawing() const
 bool TDXGraph::ShowMarkers() const
 {
     return FSettings->ShowMarkers();
+}
+
+WideString TDXGraph::SourceDisplayName(ISource *source)
+{
+    return kelvara::SourceDisplayName(source);
 }
 
 // Legend.
@@ -317,6 +329,21 @@ void TDXGraph::SetReferencesVisible(bool value)
         throw;
     }
     EndUpdate();
+}
+
+void TDXGraph::LineVisibilityChanged()
+{
+    bool any = false;
+    bool shown = false;
+    for (TSinkLine *line : FLines) {
+        if (IsReferenceSink(line)) {
+            any = true;
+            shown = shown || line->Visible();
+        }
+    }
+    if (any) {
+        FReferencesVisible = shown;
+    }
 }
 
 TComPtr<ISinkContainer> TDXGraph::GetSinkContainer()

@@ -14,14 +14,6 @@ namespace kelvara {
 
 namespace {
 
-// Moves a control to another parent; it stays shown unless it was hidden.
-void MoveControl(QWidget &control, QWidget *parent)
-{
-    const bool hidden = control.isHidden();
-    control.setParent(parent);
-    control.setVisible(!hidden);
-}
-
 // The client area of a painted control in screen coordinates.
 TRect ScreenClientRect(const QWidget &control)
 {
@@ -102,7 +94,9 @@ TDXView::~TDXView()
 
 TDXGraph *TDXView::CreateDXGraph()
 {
-    return new TDXGraph(this);
+    auto *graph = new TDXGraph(this);
+    graph->show();
+    return graph;
 }
 
 TDXGraph *TDXView::GetGraph(std::int32_t index) const
@@ -374,7 +368,7 @@ TSplitter *TDXView::NewSplitter(QWidget *parent)
     return splitter;
 }
 
-void TDXView::SplitterMoved(TSplitter &splitter)
+void TDXView::SplitterMoved(const TSplitter &splitter)
 {
     auto *panel = dynamic_cast<TPanelWithSmartResize *>(splitter.parentWidget());
     if (panel == nullptr) {

@@ -2,13 +2,23 @@
 
 #include "display/graph/TAlignContainer.h"
 
+#include <QPointer>
+
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kelvara {
 
 class TDXGraph;
+class TIFFStream;
 class TSplitter;
+struct TChunkItem;
+struct TLayoutRecord;
+using PChunkItem = TChunkItem *;
+
+// The identities of loaded controls and the controls that bear them, in load order.
+using TLayoutControlIDs = std::vector<std::pair<std::int64_t, QWidget *>>;
 
 // What the next rectangle dragged over a graph does: nothing, make a new graph in it, or
 // zoom into it.
@@ -72,12 +82,46 @@ public:
 
     // Stores the split ratio of the splitter's split panel; nothing for a splitter placed
     // elsewhere or a panel of no size.
-    void SplitterMoved(TSplitter &splitter);
+    void SplitterMoved(const TSplitter &splitter);
     // A new splitter of the window's layout, which tells SplitterMoved.
     TSplitter *NewSplitter(QWidget *parent);
 
+    // Saves the arrangement of split panels and splitters: the window's fields, then a
+    // group per panel or splitter, nested as the panels are (graphs are not among them; each
+    // graph saves its own fields). With `parentChunk` in a new ("RIFF", "VWLO") group below
+    // `chunk`, which becomes the current chunk, and the flag is cleared. The identities are
+    // numbers of this save (LayoutControlID).
+    void SaveLayoutControlsToIFFStream(TIFFStream *iff, PChunkItem &chunk, bool &parentChunk);
+    // Builds the saved panels and splitters in the window, with the window's alignment and
+    // every new panel's held until AfterLayoutLoaded, and appends every identity and its
+    // control to `ids` (the window's first) for the graphs loaded afterwards.
+    void LoadLayoutControlsFromIFFStream(TIFFStream *iff, PChunkItem chunk, TLayoutControlIDs &ids);
+    // Writes a control's "CID ", "ALGN", "RECT" and the "PCID" of the panel (or window) it
+    // lies in into `chunk`.
+    void SaveLayoutControlFields(TIFFStream *iff, PChunkItem chunk, const QWidget &control) const;
+    // Places a control from its fields: its identity joins `ids`, "ALGN" (none when missing)
+    // and "RECT" (when present) are applied, and a "PCID" moves it into the window or split
+    // panel of that identity, unless that is the control itself or lies inside it.
+    void LoadLayoutControlFields(TIFFStream *iff,
+                                 PChunkItem chunk,
+                                 QWidget &control,
+                                 TLayoutControlIDs &ids);
+    // Every split panel takes its ratio from its splitter, then the held alignments run.
+    void AfterLayoutLoaded();
+    // The identity of a control of the window in a save: 1 for the window, then its panels,
+    // splitters and graphs depth first in child order, then the floating graphs in list
+    // order; the same arrangement always gives the same numbers. 0 for other controls.
+    std::int64_t LayoutControlID(const QWidget &control) const;
+
 private:
     friend class TDXGraph;
+
+    // The window and every control in it depth first, then the floating graphs.
+    std::vector<const QWidget *> LayoutOrder() const;
+    void RecordLayout(const QWidget &control,
+                      TLayoutRecord &record,
+                      const std::vector<const QWidget *> &order) const;
+    void ApplyLayoutFields(const TLayoutRecord &fields, QWidget &control, TLayoutControlIDs &ids);
 
     // The graphs that lie inside the window (not floating), in list order.
     std::vector<TDXGraph *> GraphsInside() const;
@@ -88,6 +132,7 @@ private:
     std::vector<TDXGraph *> FGraphs;
     TDXGraph *FSelectedGraph = nullptr;
     bool FDestroying = false;
+    std::vector<QPointer<TAlignContainer>> FHeldForLayout;
 };
 
 } // namespace kelvara

@@ -1,16 +1,22 @@
 #include "display/graph/TDXView.h"
 
+#include "chunkfiles/IFFRoutines.h"
+#include "chunkfiles/TIFFHelper.h"
+#include "chunkfiles/TIFFStream.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TPanelWithSmartResize.h"
 #include "display/graph/TSplitter.h"
 #include "platform/gui/SystemColors.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/TMemoryStream.h"
 #include "support/CatalogueTexts.h"
 
 #include <QImage>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 
 namespace kelvara {
 namespace {
@@ -257,6 +263,97 @@ TEST_F(DXViewTest, ResizingKeepsEverySplitRatio)
     View->resize(2, 2);
     EXPECT_GE(left->width(), 1);
     EXPECT_GE(right->height(), 1);
+}
+
+// The tree of the window's controls as text: class and geometry, nested.
+std::string Tree(const QWidget &control)
+{
+    std::ostringstream out;
+    const QRect g = control.geometry();
+    out << (dynamic_cast<const TDXGraph *>(&control)                ? "graph"
+            : dynamic_cast<const TSplitter *>(&control)             ? "splitter"
+            : dynamic_cast<const TPanelWithSmartResize *>(&control) ? "panel"
+                                                                    : "window")
+        << ' ' << g.x() << ',' << g.y() << ' ' << g.width() << 'x' << g.height() << " align "
+        << int(ControlAlign(control)) << (control.isHidden() ? " hidden" : "");
+    if (const auto *container = dynamic_cast<const TAlignContainer *>(&control)) {
+        // In the order of their places: the order of creation may differ.
+        const std::vector<QWidget *> listed = container->LayoutChildren();
+        std::vector<const QWidget *> children(listed.begin(), listed.end());
+        std::sort(children.begin(), children.end(), [](const QWidget *a, const QWidget *b) {
+            return std::pair(a->x(), a->y()) < std::pair(b->x(), b->y());
+        });
+        out << " (";
+        for (const QWidget *child : children) {
+            out << Tree(*child) << "; ";
+        }
+        out << ')';
+    }
+    return out.str();
+}
+
+TEST_F(DXViewTest, SavedLayoutOfThreeGraphsLoadsAsTheSameTree)
+{
+    View->NewGraph({500, 100, 600, 500});
+    View->NewGraph({550, 400, 750, 450});
+    View->GetGraph(1)->SetSelected(true);
+
+    TMemoryStream stream;
+    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
+    PChunkItem layout = iff->Root();
+    bool parentChunk = true;
+    View->SaveLayoutControlsToIFFStream(iff, layout, parentChunk);
+    std::vector<PChunkItem> graphChunks;
+    for (std::int32_t i = 0; i < View->GraphCount(); ++i) {
+        graphChunks.push_back(
+            iff->AddStdChunkIn(iff->Root(), kIFFRiffID, TFourChars::FromText("GRPH")));
+        View->SaveLayoutControlFields(iff, graphChunks.back(), *View->GetGraph(i));
+    }
+    // The same arrangement saves the same identities.
+    EXPECT_EQ(View->LayoutControlID(*View), 1);
+    EXPECT_EQ(View->LayoutControlID(*View->GetGraph(0)), 3);
+
+    TDXView loaded;
+    loaded.resize(800, 600);
+    loaded.show();
+    TLayoutControlIDs ids;
+    loaded.LoadLayoutControlsFromIFFStream(iff, layout, ids);
+    loaded.CreateDXGraph();
+    loaded.CreateDXGraph();
+    for (std::int32_t i = 0; i < loaded.GraphCount(); ++i) {
+        loaded.LoadLayoutControlFields(
+            iff, graphChunks[static_cast<std::size_t>(i)], *loaded.GetGraph(i), ids);
+    }
+    loaded.AfterLayoutLoaded();
+    EXPECT_EQ(Tree(loaded), Tree(*View));
+    EXPECT_FALSE(loaded.AlignDisabled());
+    // The ratios came along: resizing both windows keeps them equal.
+    View->resize(1000, 500);
+    loaded.resize(1000, 500);
+    EXPECT_EQ(Tree(loaded), Tree(*View));
+    iff->Free();
+}
+
+TEST_F(DXViewTest, ParentIdentityNeverMovesAControlIntoItselfOrItsContents)
+{
+    TDXGraph *graph = View->GetGraph(0);
+    auto *panel = new TPanelWithSmartResize(View.get());
+    auto *inner = new TPanelWithSmartResize(panel);
+    TLayoutControlIDs ids{{10, View.get()}, {11, panel}, {12, inner}, {13, graph}};
+    TMemoryStream stream;
+    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
+    PChunkItem chunk = iff->AddStdChunkIn(iff->Root(), kIFFRiffID, TFourChars::FromText("GRPH"));
+    const auto load = [&](QWidget &control, std::int64_t parent) {
+        TIFFHelper(iff, chunk).WriteInt64(TFourChars::FromText("PCID"), parent, true);
+        View->LoadLayoutControlFields(iff, chunk, control, ids);
+        return control.parentWidget();
+    };
+    EXPECT_EQ(load(*panel, 12), View.get()); // into its own contents
+    EXPECT_EQ(load(*panel, 11), View.get()); // into itself
+    EXPECT_EQ(load(*graph, 13), View.get()); // into a graph
+    EXPECT_EQ(load(*graph, 99), View.get()); // unknown
+    EXPECT_EQ(load(*graph, 12), inner);
+    iff->Free();
 }
 
 } // namespace

@@ -12,6 +12,10 @@ namespace kelvara {
 
 class TDXGraph;
 class TIFFStream;
+class TJXAction;
+class TJxImageListList;
+class TOwnActionManager;
+class TPNGImageList;
 class TSplitter;
 struct TChunkItem;
 struct TLayoutRecord;
@@ -80,6 +84,15 @@ public:
     void SetDragRectFunction(TDragRectFuction value) noexcept { FDragRectFunction = value; }
     TDragRectFuction DefaultDragRectFunction() const noexcept { return FDefaultDragRectFunction; }
 
+    // The ten graph-selection actions: action i selects graph i when there is one, on
+    // Shift and the digit (i + 1) mod 10 while the window is enabled.
+    static constexpr std::int32_t SelectionActionCount = 10;
+    TJXAction *SelectionAction(std::int32_t index) const;
+    TOwnActionManager &ActionManager() const noexcept { return *FActionManager; }
+    // The group of the window's image lists, of GraphIconSize, and its graph-toolbar list.
+    TJxImageListList &ImageListList() const noexcept { return *FImageListList; }
+    TPNGImageList &GraphToolBarImages() const noexcept { return *FGraphToolBarImages; }
+
     // Stores the split ratio of the splitter's split panel; nothing for a splitter placed
     // elsewhere or a panel of no size.
     void SplitterMoved(const TSplitter &splitter);
@@ -113,8 +126,14 @@ public:
     // order; the same arrangement always gives the same numbers. 0 for other controls.
     std::int64_t LayoutControlID(const QWidget &control) const;
 
+protected:
+    // Short cuts live while the window is enabled.
+    void changeEvent(QEvent *event) override;
+
 private:
     friend class TDXGraph;
+
+    void CreateSelectionActions();
 
     // The window and every control in it depth first, then the floating graphs.
     std::vector<const QWidget *> LayoutOrder() const;
@@ -132,6 +151,10 @@ private:
     std::vector<TDXGraph *> FGraphs;
     TDXGraph *FSelectedGraph = nullptr;
     bool FDestroying = false;
+    TOwnActionManager *FActionManager = nullptr;
+    std::vector<TJXAction *> FSelectionActions;
+    TJxImageListList *FImageListList = nullptr;
+    TPNGImageList *FGraphToolBarImages = nullptr;
     std::vector<QPointer<TAlignContainer>> FHeldForLayout;
 };
 

@@ -10,6 +10,9 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "support/CatalogueTexts.h"
+#include "ui/base/TJXAction.h"
+#include "ui/base/TJxImageList.h"
+#include "ui/base/TOwnActionManager.h"
 
 #include <QImage>
 
@@ -354,6 +357,39 @@ TEST_F(DXViewTest, ParentIdentityNeverMovesAControlIntoItselfOrItsContents)
     EXPECT_EQ(load(*graph, 99), View.get()); // unknown
     EXPECT_EQ(load(*graph, 12), inner);
     iff->Free();
+}
+
+TEST_F(DXViewTest, ShiftAndADigitSelectsOneOfTheFirstTenGraphs)
+{
+    for (int i = 0; i < 10; ++i) {
+        View->CreateDXGraph();
+    }
+    ASSERT_EQ(View->GraphCount(), 11);
+    TJXAction &tenth = *View->SelectionAction(9);
+    EXPECT_EQ(tenth.text().toStdU16String(), UITexts.GetItem(0x1000E5) + u" 10");
+    EXPECT_EQ(tenth.Category, QStringLiteral("GraphSelection"));
+    EXPECT_EQ(tenth.property("tag").toInt(), 9);
+    EXPECT_THROW(View->SelectionAction(10), EListError); // the eleventh graph has none
+
+    EXPECT_TRUE(OwnActionManagers().IsShortCut(scShift | '0'));
+    EXPECT_EQ(View->SelectedGraph(), View->GetGraph(9));
+    EXPECT_TRUE(OwnActionManagers().IsShortCut(scShift | '2'));
+    EXPECT_EQ(View->SelectedGraph(), View->GetGraph(1));
+    // While the window is disabled the keys stay free.
+    View->setEnabled(false);
+    EXPECT_FALSE(OwnActionManagers().IsShortCut(scShift | '1'));
+    View->setEnabled(true);
+    EXPECT_TRUE(OwnActionManagers().IsShortCut(scShift | '1'));
+    EXPECT_EQ(View->SelectedGraph(), View->GetGraph(0));
+}
+
+TEST_F(DXViewTest, ToolbarPicturesHaveTheGraphIconSize)
+{
+    EXPECT_EQ(View->ImageListList().Width(), GraphIconSize);
+    EXPECT_EQ(View->GraphToolBarImages().Height(), GraphIconSize);
+    EXPECT_GT(View->GraphToolBarImages().Count(), 0);
+    View->ImageListList().SetSize(16, 16);
+    EXPECT_EQ(View->GraphToolBarImages().Image(0).height(), 16);
 }
 
 } // namespace

@@ -87,6 +87,12 @@ TDXGraph::~TDXGraph()
     GraphColorPool().OnChanged.Remove({this, &TDXGraph::GraphColorsChanged});
     FGrid.OnRedrawNeeded = {};
     ReleaseBackBuffer();
+    if (FView != nullptr && !FView->FDestroying) {
+        MoveTo(nullptr);
+    }
+    if (FOwnForm != nullptr && parentWidget() == FOwnForm) {
+        FOwnForm->deleteLater();
+    }
 }
 
 void TDXGraph::SetSettings(const TGraphSettings &value)
@@ -204,6 +210,9 @@ void TDXGraph::changeEvent(QEvent *event)
     TDXViewChild::changeEvent(event);
     if (event->type() == QEvent::EnabledChange) {
         SetColor(isEnabled() && FSelected ? FSelectedColor : FUnSelectedColor);
+    } else if (event->type() == QEvent::WindowTitleChange && FOwnForm != nullptr
+               && parentWidget() == FOwnForm) {
+        FOwnForm->setWindowTitle(windowTitle());
     }
 }
 

@@ -9,6 +9,8 @@
 #include "foundation/ValueRecords.h"
 #include "platform/gui/TPaintedControl.h"
 
+#include <QPointer>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -160,6 +162,18 @@ public:
     // A child changed its size: new layout, draw rect and paint.
     void ChildSizeChanged();
 
+    // Place in the graph window: moving out of a split panel, a floating window.
+    // Moves the graph out of its split panel into `newParent`, filling it, or with none
+    // takes it out and frees it (unless it is being destroyed); its sibling takes the freed
+    // space and the splitter goes. Nothing unless the graph lies inside its window in a
+    // panel of three controls (graph, splitter, sibling).
+    void MoveTo(QWidget *newParent);
+    // Moves the graph into a new floating window of its own, captioned with the graph's
+    // text, at `bounds` when given.
+    void MoveToOwnForm(const TRect *bounds = nullptr);
+    // A paint is pending whose rectangle covers the whole draw rect (edges included).
+    bool IsDrawRectInUpdateRegion() const;
+
     // TGraphLooksTarget
     TGridSettings &GridSettings() override;
     void SetLegendChecked(bool) override {}
@@ -205,6 +219,8 @@ private:
     TTopPanel *FTopPanel = nullptr;
     TCanvas *FPaintCanvas = nullptr;
     std::int32_t FNumber = 99;
+    // The floating window made by MoveToOwnForm; released with the graph.
+    QPointer<QWidget> FOwnForm;
 };
 
 // The panel across the top of a graph; tells a change of its height (its width, when

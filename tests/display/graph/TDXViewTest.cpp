@@ -272,7 +272,8 @@ TEST_F(DXViewTest, ResizingKeepsEverySplitRatio)
 std::string Tree(const QWidget &control)
 {
     std::ostringstream out;
-    const QRect g = control.geometry();
+    // A window's place on the screen is the window system's.
+    const QRect g = control.isWindow() ? QRect(QPoint(), control.size()) : control.geometry();
     out << (dynamic_cast<const TDXGraph *>(&control)                ? "graph"
             : dynamic_cast<const TSplitter *>(&control)             ? "splitter"
             : dynamic_cast<const TPanelWithSmartResize *>(&control) ? "panel"
@@ -390,6 +391,69 @@ TEST_F(DXViewTest, ToolbarPicturesHaveTheGraphIconSize)
     EXPECT_GT(View->GraphToolBarImages().Count(), 0);
     View->ImageListList().SetSize(16, 16);
     EXPECT_EQ(View->GraphToolBarImages().Image(0).height(), 16);
+}
+
+TEST_F(DXViewTest, FreedGraphLeavesItsPlaceToItsSibling)
+{
+    TDXGraph *left = View->GetGraph(0);
+    TDXGraph *upper = View->NewGraph({500, 100, 600, 500});
+    TDXGraph *lower = View->NewGraph({550, 400, 750, 450});
+    upper->SetSelected(true);
+    delete upper;
+    ASSERT_EQ(View->GraphCount(), 2);
+    EXPECT_EQ(View->GetGraph(1), lower);
+    EXPECT_EQ(lower->Number(), 1);
+    EXPECT_EQ(View->SelectedGraph(), left);
+    EXPECT_EQ(InView(*View, *lower), QRect(503, 0, 297, 600));
+    EXPECT_EQ(Tree(*View),
+              "window 0,0 800x600 align 0 (panel 0,0 800x600 align 5 (graph 0,0 500x600 "
+              "align 3; splitter 500,0 3x600 align 3; graph 503,0 297x600 align 5; ); )");
+    // The last two: the survivor fills the window, with no panel left.
+    delete left;
+    EXPECT_EQ(lower->parentWidget(), View.get());
+    EXPECT_EQ(InView(*View, *lower), QRect(0, 0, 800, 600));
+    EXPECT_EQ(View->LayoutChildren().size(), 1u);
+}
+
+TEST_F(DXViewTest, GraphMovesIntoAFloatingWindowOfItsOwn)
+{
+    TDXGraph *left = View->GetGraph(0);
+    // The only graph cannot leave.
+    left->MoveToOwnForm();
+    EXPECT_EQ(left->parentWidget(), View.get());
+
+    TDXGraph *right = View->NewGraph({500, 100, 600, 500});
+    const TRect bounds{10, 20, 410, 320};
+    right->MoveToOwnForm(&bounds);
+    QWidget *form = right->parentWidget();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isWindow());
+    EXPECT_EQ(form->size(), QSize(400, 300));
+    EXPECT_EQ(form->windowTitle(), right->windowTitle());
+    EXPECT_FALSE(right->LeavingAllowed());
+    EXPECT_EQ(InView(*View, *left), QRect(0, 0, 800, 600));
+    // Still a graph of the window, which numbers it and names its window.
+    EXPECT_EQ(View->GraphCount(), 2);
+    View->RemoveGraph(left);
+    EXPECT_EQ(form->windowTitle().toStdU16String(), UITexts.GetItem(0x1000C7) + u" 1");
+    View->AddGraph(left);
+    // A floating graph does not count for new empty graphs.
+    TDXGraph *created = View->CreateEmptyGraph(2);
+    EXPECT_EQ(created, View->GetGraph(2));
+    delete form;
+}
+
+TEST_F(DXViewTest, DrawRectInUpdateRegionOnlyWhenAPaintCoversIt)
+{
+    TDXGraph &graph = *View->GetGraph(0);
+    graph.Update();
+    EXPECT_FALSE(graph.IsDrawRectInUpdateRegion());
+    graph.Invalidate({0, 0, 10, 10});
+    EXPECT_FALSE(graph.IsDrawRectInUpdateRegion());
+    graph.Invalidate(graph.DrawRect());
+    EXPECT_TRUE(graph.IsDrawRectInUpdateRegion());
+    graph.Update();
+    EXPECT_FALSE(graph.IsDrawRectInUpdateRegion());
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 namespace kelvara {
 
 class TDXView;
+class TObject;
+class TScaleContainer;
 class TTopPanel;
 
 // Options read by every new graph (the general graph settings page sets them at start):
@@ -157,10 +159,25 @@ public:
     void UpdateDrawRect();
     // The children as the draw-rect rule sees them.
     std::vector<TGraphChildBox> ChildBoxes() const;
-    // Places the top panel over the draw area between the side containers.
+    // Aligns the scale containers (bottom across the client width, left and right above
+    // it) and places the top panel over the draw area between the side containers.
     void LayoutChildControls();
-    // A child changed its size: new layout, draw rect and paint.
-    void ChildSizeChanged();
+    // A child changed its size: new layout; the spaces the containers leave for each other
+    // and the graph's minimum size follow the child (the top panel, a container; none: only
+    // the minimum size); then draw rect and paint.
+    void ChildSizeChanged(QWidget *sender = nullptr);
+
+    // Scale containers of the left, right and bottom side.
+    TScaleContainer &LeftScales() const noexcept { return *FLeftScales; }
+    TScaleContainer &RightScales() const noexcept { return *FRightScales; }
+    TScaleContainer &BottomScales() const noexcept { return *FBottomScales; }
+    // A side container got its first scale while the other side has none: the other side
+    // is given room for the end of the bottom scale (MinScaleOverlapWidth, and the bottom
+    // container's tab size when its tabs lie on that side).
+    void SideScaleAdded(TObject *container);
+    // A side container lost its last scale: both sides get 30 pixels when both are empty,
+    // else this side gets the overlap room.
+    void SideScaleRemoved(TObject *container);
 
     // Place in the graph window: moving out of a split panel, a floating window.
     // Moves the graph out of its split panel into `newParent`, filling it, or with none
@@ -193,6 +210,12 @@ private:
     void GridRedrawNeeded(TObject *sender);
     void GraphColorsChanged(TColorPool *sender);
     void FrameDrawRect(TCanvas &canvas) const;
+    void CreateScaleContainers();
+    void DestroyScaleContainers() noexcept;
+    void ContainerSizeChanged(TObject *sender);
+    // The width of the other side's container that leaves room for the bottom scale's end.
+    std::int32_t OverlapWidth(const TScaleContainer &side) const;
+    void UpdateMinimumSize();
 
     bool FDestroying = false;
     TDXView *FView;
@@ -217,6 +240,9 @@ private:
     TBounds FVerticalRange{0, 1};
     TBounds FHorizontalRange{0, 1};
     TTopPanel *FTopPanel = nullptr;
+    TScaleContainer *FLeftScales = nullptr;
+    TScaleContainer *FRightScales = nullptr;
+    TScaleContainer *FBottomScales = nullptr;
     TCanvas *FPaintCanvas = nullptr;
     std::int32_t FNumber = 99;
     // The floating window made by MoveToOwnForm; released with the graph.

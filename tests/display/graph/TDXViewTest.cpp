@@ -221,6 +221,7 @@ TEST_F(DXViewTest, TooSmallRectanglesAddNoGraph)
     EXPECT_EQ(View->InsertGraph(old), nullptr);
     EXPECT_EQ(View->GraphCount(), 1);
     // A graph less than 20 pixels wide has a strip too small to split.
+    old->SetShowControls(false);
     View->resize(23, 600);
     EXPECT_EQ(View->CreateEmptyGraph(), old);
     EXPECT_EQ(View->GraphCount(), 1);

@@ -13,6 +13,8 @@
 #include "platform/gui/TPaintedControl.h"
 #include "signals/IMSMO.h"
 
+#include <QPointer>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +28,8 @@ class ISource;
 class TDXView;
 class TObjectReferences;
 class TSinkLine;
+class TObject;
+class TScaleContainer;
 class TTopPanel;
 
 // A child of a graph window. Its paint runs the content and then the overlays; overlays
@@ -157,10 +161,37 @@ public:
     void UpdateDrawRect();
     // The children as the draw-rect rule sees them.
     std::vector<TGraphChildBox> ChildBoxes() const;
-    // Places the top panel over the draw area between the side containers.
+    // Aligns the scale containers (bottom across the client width, left and right above
+    // it) and places the top panel over the draw area between the side containers.
     void LayoutChildControls();
-    // A child changed its size: new layout, draw rect and paint.
-    void ChildSizeChanged();
+    // A child changed its size: new layout; the spaces the containers leave for each other
+    // and the graph's minimum size follow the child (the top panel, a container; none: only
+    // the minimum size); then draw rect and paint.
+    void ChildSizeChanged(QWidget *sender = nullptr);
+
+    // Scale containers of the left, right and bottom side.
+    TScaleContainer &LeftScales() const noexcept { return *FLeftScales; }
+    TScaleContainer &RightScales() const noexcept { return *FRightScales; }
+    TScaleContainer &BottomScales() const noexcept { return *FBottomScales; }
+    // A side container got its first scale while the other side has none: the other side
+    // is given room for the end of the bottom scale (MinScaleOverlapWidth, and the bottom
+    // container's tab size when its tabs lie on that side).
+    void SideScaleAdded(TObject *container);
+    // A side container lost its last scale: both sides get 30 pixels when both are empty,
+    // else this side gets the overlap room.
+    void SideScaleRemoved(TObject *container);
+
+    // Place in the graph window: moving out of a split panel, a floating window.
+    // Moves the graph out of its split panel into `newParent`, filling it, or with none
+    // takes it out and frees it (unless it is being destroyed); its sibling takes the freed
+    // space and the splitter goes. Nothing unless the graph lies inside its window in a
+    // panel of three controls (graph, splitter, sibling).
+    void MoveTo(QWidget *newParent);
+    // Moves the graph into a new floating window of its own, captioned with the graph's
+    // text, at `bounds` when given.
+    void MoveToOwnForm(const TRect *bounds = nullptr);
+    // A paint is pending whose rectangle covers the whole draw rect (edges included).
+    bool IsDrawRectInUpdateRegion() const;
 
     // Lines: the graph side of its lines and their scales, the legend, the references'
     // visibility and the sink container.
@@ -199,8 +230,6 @@ public:
     TBounds RecordBounds() const override;
     bool WindowShown() const override;
     bool PaintPending() const override { return IsDrawRectInUpdateRegion(); }
-    // The window is shown and a pending update covers the whole draw rect (edges included).
-    bool IsDrawRectInUpdateRegion() const;
     TCanvas &BackCanvas() override;
     // The paint's canvas while painting, else the shadow's; client coordinates.
     TCanvas &ScreenCanvas() override;
@@ -265,6 +294,12 @@ private:
     void GridRedrawNeeded(TObject *sender);
     void GraphColorsChanged(TColorPool *sender);
     void FrameDrawRect(TCanvas &canvas) const;
+    void CreateScaleContainers();
+    void DestroyScaleContainers() noexcept;
+    void ContainerSizeChanged(TObject *sender);
+    // The width of the other side's container that leaves room for the bottom scale's end.
+    std::int32_t OverlapWidth(const TScaleContainer &side) const;
+    void UpdateMinimumSize();
 
     bool FDestroying = false;
     TDXView *FView;
@@ -289,6 +324,9 @@ private:
     TBounds FVerticalRange{0, 1};
     TBounds FHorizontalRange{0, 1};
     TTopPanel *FTopPanel = nullptr;
+    TScaleContainer *FLeftScales = nullptr;
+    TScaleContainer *FRightScales = nullptr;
+    TScaleContainer *FBottomScales = nullptr;
     TCanvas *FPaintCanvas = nullptr;
     std::int32_t FNumber = 99;
 
@@ -326,6 +364,8 @@ public:
 
 private:
     TComPtr<ISource> CollectedSourceFor(ISource *source);
+    // The floating window made by MoveToOwnForm; released with the graph.
+    QPointer<QWidget> FOwnForm;
 };
 
 // The panel across the top of a graph; tells a change of its height (its width, when
@@ -349,16 +389,10 @@ private:
 };
 
 // Names and images of lines, as legends, menus and lists show them.
-// An object's name with depth 1, its alias or short name; empty for none.
-WideString SourceDisplayName(IInterface *object);
 // The display names of the line's sources joined by the separator text; empty for none.
 WideString LineCaption(TSinkLine &line);
-// A source's display name; a logarithm block the graph made shows its first source's name.
-WideString LegendSourceName(const TDXGraph &graph, ISource *source);
 // LineCaption with LegendSourceName for each source.
 WideString LegendLineCaption(TSinkLine &line);
-// The index in the global images of the rounded square in `color`.
-std::int32_t RoundedSquareImageIndex(TColor color);
 // Outside XY graphs the image of the first source drawn in its colour; else the rounded
 // square in the line's colour.
 std::int32_t LineImageIndex(TSinkLine &line);

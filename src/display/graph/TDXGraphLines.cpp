@@ -3,6 +3,7 @@
 
 #include "common/TextTable.h"
 #include "common/ui/CanvasDrawing.h"
+#include "display/graph/DXViewRoutines.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TGraphSignalCombiner.h"
 #include "display/graph/TGridSettings.h"
@@ -187,20 +188,6 @@ bool TDXGraph::WindowShown() const
     return !FDestroying && isVisible();
 }
 
-bool TDXGraph::IsDrawRectInUpdateRegion() const
-{
-    if (!WindowShown()) {
-        return false;
-    }
-    const TRect pending = PendingUpdateRect();
-    if (pending.Right <= pending.Left || pending.Bottom <= pending.Top) {
-        return false;
-    }
-    // The pending rectangle's right and bottom lie outside it, the draw rect's inside.
-    return pending.Left <= FDrawRect.Left && pending.Top <= FDrawRect.Top
-           && FDrawRect.Right < pending.Right && FDrawRect.Bottom < pending.Bottom;
-}
-
 TCanvas &TDXGraph::BackCanvas()
 {
     EnsureBackBuffer();
@@ -383,12 +370,6 @@ void TDXGraph::SetPendingSinkContainer(TComPtr<ISinkContainer> container)
 
 // Names and images of lines.
 
-WideString SourceDisplayName(IInterface *object)
-{
-    const TComPtr<IJXObject> named = object != nullptr ? Query<IJXObject>(object) : nullptr;
-    return named ? named->GetName(1, TNameFlags::FromBits(3)) : WideString();
-}
-
 namespace {
 
 template <class Name>
@@ -412,30 +393,11 @@ WideString LineCaption(TSinkLine &line)
     return JoinSourceNames(line, [](ISource *source) { return SourceDisplayName(source); });
 }
 
-WideString LegendSourceName(const TDXGraph &graph, ISource *source)
-{
-    if (source != nullptr && Query<ILog>(source)) {
-        const TComPtr<IInterface> block = SourceBlock(source);
-        const TComPtr<ISink> log = block ? Query<ISink>(block.Get()) : nullptr;
-        if (log && graph.HasSubObject(block.Get()) && log->GetSourceCount() > 0) {
-            return SourceDisplayName(log->GetSource(0).Get());
-        }
-    }
-    return SourceDisplayName(source);
-}
-
 WideString LegendLineCaption(TSinkLine &line)
 {
-    const auto *graph = dynamic_cast<const TDXGraph *>(&line.Graph());
-    return JoinSourceNames(line, [graph](ISource *source) {
-        return graph != nullptr ? LegendSourceName(*graph, source) : SourceDisplayName(source);
-    });
-}
-
-std::int32_t RoundedSquareImageIndex(TColor color)
-{
-    return GlobalImages().IndexOf(std::make_unique<TImageGeneratorColoredResourceEMF>(
-        "EMF_MISCCOLORED_SQUAREROUNDED", color));
+    const TLineGraph &graph = line.Graph();
+    return JoinSourceNames(line,
+                           [&graph](ISource *source) { return LegendSourceName(graph, source); });
 }
 
 std::int32_t LineImageIndex(TSinkLine &line)

@@ -70,6 +70,8 @@ TDXGraph::TDXGraph(TDXView *view)
     GraphColorPool().OnChanged.Add({this, &TDXGraph::GraphColorsChanged});
 
     FSettings->Assign(DisplayLooks());
+    CreateActions();
+    SetDrawStyle(dsLinearInterpolation);
     setToolTip(QString::fromStdU16String(UITexts.GetItem(JXID_GraphHint)));
     setWindowTitle(QStringLiteral("*Test*"));
     UpdateDrawRect();
@@ -81,6 +83,7 @@ TDXGraph::TDXGraph(TDXView *view)
 TDXGraph::~TDXGraph()
 {
     FDestroying = true;
+    UpdateShortCutsEnabled();
     if (FView != nullptr) {
         FView->RemoveGraph(this);
     }
@@ -104,6 +107,7 @@ void TDXGraph::SetGraphType(TGraphType value)
         ReleaseBackBuffer();
     }
     FGraphType = value;
+    UpdateGraphTypeActions();
     if (xySwitch) {
         FGrid.SetSquared(value == TGraphType::gtXY);
         Invalidate();
@@ -148,6 +152,7 @@ void TDXGraph::SetSelected(bool value)
         return;
     }
     FSelected = value;
+    UpdateShortCutsEnabled();
     const bool shown = isEnabled() && FView != nullptr && FView->GraphCount() > 1;
     if (value) {
         if (shown) {
@@ -204,6 +209,7 @@ void TDXGraph::changeEvent(QEvent *event)
     TDXViewChild::changeEvent(event);
     if (event->type() == QEvent::EnabledChange) {
         SetColor(isEnabled() && FSelected ? FSelectedColor : FUnSelectedColor);
+        UpdateShortCutsEnabled();
     }
 }
 
@@ -476,12 +482,6 @@ void TDXGraph::resizeEvent(QResizeEvent *event)
 TGridSettings &TDXGraph::GridSettings()
 {
     return *FGrid.Settings();
-}
-
-void TDXGraph::SetSmoothDrawingState(bool on)
-{
-    FSettings->StoreSmoothDrawing(on);
-    RedrawAll();
 }
 
 void TDXGraph::ApplyScaleSettings(const TScaleSettings &)

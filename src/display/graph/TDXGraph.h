@@ -8,6 +8,7 @@
 #include "foundation/UIEnumerations.h"
 #include "foundation/ValueRecords.h"
 #include "platform/gui/TPaintedControl.h"
+#include "platform/messages/TMessageTarget.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,8 @@
 namespace kelvara {
 
 class TDXView;
+class TJXAction;
+class TOwnActionManager;
 class TTopPanel;
 
 // Options read by every new graph (the general graph settings page sets them at start):
@@ -162,11 +165,79 @@ public:
 
     // TGraphLooksTarget
     TGridSettings &GridSettings() override;
-    void SetLegendChecked(bool) override {}
-    void SetMarkersChecked(bool) override {}
+    void SetLegendChecked(bool checked) override;
+    void SetMarkersChecked(bool checked) override;
     void SetSmoothDrawingState(bool on) override;
     void ApplyScaleSettings(const TScaleSettings &settings) override;
     void ApplyCommentSettings(const TCommentSettings &settings) override;
+
+    // Commands: the graph's action manager with its actions (created by the constructor,
+    // short cuts live only while the graph is selected and enabled), the draw style, and
+    // the clear that a command posts so that it runs after the command has returned.
+    static constexpr std::uint32_t WM_GRAPHCLEAR = 0x414;
+    TOwnActionManager &ActionManager() noexcept { return *FActionManager; }
+    TDrawStyle DrawStyle() const noexcept { return FDrawStyle; }
+    // Stores the style; every line is redrawn in it, the back buffer reaching the screen
+    // once.
+    void SetDrawStyle(TDrawStyle value);
+    // Own-window, delete and new-graph commands and the frame colour, for the window's
+    // present set of graphs.
+    void UpdateWindowActions();
+    void UpdateBaseAxisTypeAction();
+    // The mode commands' check marks and images for the graph type.
+    void UpdateGraphTypeActions();
+    // Short cuts act only while the graph is selected and enabled.
+    void UpdateShortCutsEnabled();
+    // The check mark of the references command.
+    bool ReferencesVisible() const;
+    // Empties the graph inside the update bracket; the back buffer is released after it.
+    void Clear();
+    // Clear, then the looks and modes of a fresh time graph.
+    void Reset();
+
+    TJXAction *acOwnWindow = nullptr;
+    TJXAction *acNewGraph = nullptr;
+    TJXAction *acAxisLayout = nullptr;
+    TJXAction *acAxisLayouts[7] = {};
+    TJXAction *acDelete = nullptr;
+    TJXAction *acClear = nullptr;
+    TJXAction *acYt = nullptr;
+    TJXAction *acXY = nullptr;
+    TJXAction *acToggleXY = nullptr;
+    TJXAction *acShowControls = nullptr;
+    TJXAction *acCopyImage = nullptr;
+    TJXAction *acAddComment = nullptr;
+    TJXAction *acRemoveAllComments = nullptr;
+    TJXAction *acZoom = nullptr;
+    TJXAction *acUnZoom = nullptr;
+    TJXAction *FAcResetZoom = nullptr;
+    TJXAction *acDrawStyle = nullptr;
+    TJXAction *acShowValueWindow = nullptr;
+    TJXAction *acShowHCursors = nullptr;
+    TJXAction *acShowVCursors = nullptr;
+    TJXAction *acSnapVCursors = nullptr;
+    TJXAction *FAcResetCursors = nullptr;
+    TJXAction *acSaveDataBetweenVCursors = nullptr;
+    TJXAction *acSmoothDrawing = nullptr;
+    TJXAction *acFullHorizontalView = nullptr;
+    TJXAction *acShowZeroH = nullptr;
+    TJXAction *FAcBaseAxisTypeLog = nullptr;
+    TJXAction *acShowLegend = nullptr;
+    TJXAction *acShowMarkers = nullptr;
+    TJXAction *acReferencesVisible = nullptr;
+
+private:
+    void CreateActions();
+    void ShowZoomHelp();
+    void PostGraphMessage(std::uint32_t msg, std::uint64_t wParam);
+    void HandleGraphMessage(std::uint32_t msg, std::uint64_t wParam);
+    // Whether the graph has been shown (its window exists), so that messages reach it.
+    bool WindowCreated() const;
+
+    TOwnActionManager *FActionManager = nullptr;
+    std::unique_ptr<TMessageTarget> FMessages;
+    TDrawStyle FDrawStyle = dsNoInterpolation;
+    // End of the commands.
 
 protected:
     void PaintContent(TCanvas &canvas) override;
@@ -205,6 +276,23 @@ private:
     TTopPanel *FTopPanel = nullptr;
     TCanvas *FPaintCanvas = nullptr;
     std::int32_t FNumber = 99;
+};
+
+// Holds a graph's update bracket for a scope, closing it on every way out.
+class TGraphUpdateScope
+{
+public:
+    explicit TGraphUpdateScope(TDXGraph &graph)
+        : FGraph(graph)
+    {
+        FGraph.BeginUpdate();
+    }
+    ~TGraphUpdateScope() { FGraph.EndUpdate(); }
+    TGraphUpdateScope(const TGraphUpdateScope &) = delete;
+    TGraphUpdateScope &operator=(const TGraphUpdateScope &) = delete;
+
+private:
+    TDXGraph &FGraph;
 };
 
 // The panel across the top of a graph; tells a change of its height (its width, when

@@ -82,7 +82,7 @@ void TDXView::RemoveGraph(TDXGraph *graph)
 void TDXView::GraphParentChanged()
 {
     for (TDXGraph *graph : FGraphs) {
-        graph->UpdateBorderColor();
+        graph->UpdateWindowActions();
     }
 }
 

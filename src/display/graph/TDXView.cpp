@@ -86,4 +86,28 @@ void TDXView::GraphParentChanged()
     }
 }
 
+void TDXView::Clear()
+{
+    for (std::int32_t i = GraphCount() - 1; i >= 0; --i) {
+        TDXGraph *graph = GetGraph(i);
+        if (!isAncestorOf(graph)) {
+            delete graph;
+        }
+    }
+    while (GraphCount() > 1) {
+        delete FGraphs.back();
+    }
+    if (!FGraphs.empty()) {
+        FGraphs.front()->Clear();
+    }
+}
+
+void TDXView::Reset()
+{
+    Clear();
+    if (!FGraphs.empty()) {
+        FGraphs.front()->Reset();
+    }
+}
+
 } // namespace kelvara

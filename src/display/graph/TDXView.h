@@ -36,6 +36,11 @@ public:
     // Every graph shows its frame colour for the present number of graphs.
     void GraphParentChanged();
 
+    // Back to the first graph: floating graphs go first (last to first), then every graph
+    // but the first (last to first); the first is cleared. Reset also resets it.
+    void Clear();
+    void Reset();
+
 protected:
     // The only graph placed directly in the window fills it.
     void resizeEvent(QResizeEvent *event) override;

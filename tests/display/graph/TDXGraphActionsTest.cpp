@@ -260,5 +260,25 @@ TEST_F(DXGraphActionsTest, ResetGivesTheLooksAndModesOfAFreshTimeGraph)
     EXPECT_FALSE(graph.acClear->isEnabled());
 }
 
+TEST_F(DXGraphActionsTest, ClearingTheWindowLeavesItsFirstGraphCleared)
+{
+    TDXGraph *first = &Graph();
+    View->CreateDXGraph();
+    TDXGraph *floating = View->CreateDXGraph();
+    floating->setParent(nullptr);
+    first->acClear->SetEnabled(true);
+    first->SetGraphType(gtXY);
+
+    View->Clear();
+    ASSERT_EQ(View->GraphCount(), 1);
+    EXPECT_EQ(View->GetGraph(0), first);
+    EXPECT_TRUE(first->Selected());
+    EXPECT_FALSE(first->acClear->isEnabled());
+    EXPECT_EQ(first->GraphType(), gtXY);
+
+    View->Reset();
+    EXPECT_EQ(first->GraphType(), gtTime);
+}
+
 } // namespace
 } // namespace kelvara

@@ -5,6 +5,7 @@
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/core/GraphActionTable.h"
+#include "display/lines/TSinkLine.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TMessageLoop.h"
 #include "ui/base/MessageDialogs.h"
@@ -247,6 +248,8 @@ void TDXGraph::CreateActions()
     acShowControls->setChecked(FShowControls);
     acShowLegend->setChecked(FSettings->ShowLegend());
     acShowMarkers->setChecked(FSettings->ShowMarkers());
+    acDrawStyle->ImageIndex = DrawStyleImage(FDrawStyle);
+    acDrawStyle->setChecked(FDrawStyle != dsNoInterpolation);
     UpdateGraphTypeActions();
     UpdateShortCutsEnabled();
 }
@@ -296,7 +299,17 @@ void TDXGraph::SetDrawStyle(TDrawStyle value)
     FDrawStyle = value;
     acDrawStyle->ImageIndex = DrawStyleImage(value);
     acDrawStyle->setChecked(value != dsNoInterpolation);
-    // Every line takes the style and is redrawn here.
+    try {
+        const std::vector<TSinkLine *> lines = FLines;
+        for (TSinkLine *line : lines) {
+            line->SetOtherData();
+            line->DrawStyle = value;
+            line->Redraw();
+        }
+    } catch (...) {
+        ReleaseBackBlit();
+        throw;
+    }
     ReleaseBackBlit();
 }
 
@@ -373,9 +386,29 @@ void TDXGraph::Clear()
 {
     {
         const TGraphUpdateScope update(*this);
+        DeleteLines();
         acClear->SetEnabled(false);
     }
     ReleaseBackBuffer();
+}
+
+void TDXGraph::DeleteLines()
+{
+    while (!FLines.empty()) {
+        TSinkLine *line = FLines.front();
+        line->Free();
+        // A line leaves the list in its teardown; one that stays would never end.
+        if (!FLines.empty() && FLines.front() == line) {
+            FLines.erase(FLines.begin());
+        }
+    }
+    FLineColors.Reset();
+}
+
+void TDXGraph::UpdateClearAction()
+{
+    // Comments, shown cursors and the value window count here once the graph has them.
+    acClear->SetEnabled(!FLines.empty());
 }
 
 void TDXGraph::Reset()
@@ -386,7 +419,7 @@ void TDXGraph::Reset()
     SetGraphType(gtTime);
     SetDrawStyle(dsNoInterpolation);
     FSettings->SetSmoothDrawing(true);
-    acReferencesVisible->setChecked(true);
+    SetReferencesVisible(true);
 }
 
 } // namespace kelvara

@@ -482,7 +482,7 @@ void TSinkLine::DrawYt()
     canvas.Pen = savedPen;
     FErase = true;
     if (backBuffer) {
-        FGraph->BlitBackBuffer();
+        FGraph->RequestBackBlit();
     }
 }
 
@@ -517,7 +517,7 @@ void TSinkLine::DrawXYPicture()
         target->BlockTransfer(whole, TBlockOp::boSourceInvert, &FDrawBuffer->Image());
         FOtherData = false;
     }
-    FGraph->BlitBackBuffer();
+    FGraph->RequestBackBlit();
     FErase = true;
 }
 

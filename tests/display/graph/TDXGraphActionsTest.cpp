@@ -4,6 +4,7 @@
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/core/GraphActionTable.h"
+#include "display/lines/TSinkLine.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/Exception.h"
@@ -155,6 +156,14 @@ TEST_F(DXGraphActionsTest, DrawStyleCycleAndToggleTraces)
         EXPECT_EQ(LastTrace(), c.Trace);
     }
 
+    // Every line takes the new style.
+    TSinkLine *lines[] = {graph.NewLine(), graph.NewLine()};
+    graph.SetDrawStyle(dsDot);
+    graph.acDrawStyle->trigger();
+    for (TSinkLine *line : lines) {
+        EXPECT_EQ(line->DrawStyle, dsNoInterpolation);
+    }
+
     const bool legend = graph.Settings().ShowLegend();
     graph.acShowLegend->trigger();
     EXPECT_EQ(graph.Settings().ShowLegend(), !legend);
@@ -239,6 +248,25 @@ TEST_F(DXGraphActionsTest, ClearIsPostedAndRunsAfterTheCommand)
     alone.acClear->trigger();
     Loop.ProcessMessages();
     EXPECT_TRUE(alone.acClear->isEnabled());
+}
+
+TEST_F(DXGraphActionsTest, ClearFreesTheLinesAndKeepsTypeAndLooks)
+{
+    TDXGraph &graph = Graph();
+    graph.SetGraphType(gtFrequency);
+    graph.NewLine();
+    graph.NewLine();
+    graph.acClear->SetEnabled(true);
+    const TColor firstColor = graph.LineColors().Get(-1);
+    graph.LineColors().Get(-1);
+    graph.Clear();
+    EXPECT_EQ(graph.LineCount(), 0);
+    EXPECT_FALSE(graph.acClear->isEnabled());
+    EXPECT_EQ(graph.GraphType(), gtFrequency);
+    EXPECT_EQ(graph.UpdateDepth(), 0);
+    EXPECT_EQ(graph.BackBuffer(), nullptr);
+    // The pool hands out its first colour again.
+    EXPECT_EQ(graph.LineColors().Get(-1), firstColor);
 }
 
 TEST_F(DXGraphActionsTest, ResetGivesTheLooksAndModesOfAFreshTimeGraph)

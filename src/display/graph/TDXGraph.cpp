@@ -96,6 +96,10 @@ TDXGraph::~TDXGraph()
     FSubObjects->Free();
     FSubObjects = nullptr;
     ReleaseBackBuffer();
+    // The sibling takes the space the graph leaves.
+    if (FView != nullptr && !FView->FDestroying) {
+        MoveTo(nullptr);
+    }
 }
 
 void TDXGraph::SetSettings(const TGraphSettings &value)

@@ -252,6 +252,7 @@ public:
     // short cuts live only while the graph is selected and enabled), the draw style, and
     // the clear that a command posts so that it runs after the command has returned.
     static constexpr std::uint32_t WM_GRAPHCLEAR = 0x414;
+    static constexpr std::uint32_t WM_GRAPHDELETE = 0x415;
     TOwnActionManager &ActionManager() noexcept { return *FActionManager; }
     // Stores the style; every line is redrawn in it, the back buffer reaching the screen
     // once.
@@ -264,6 +265,13 @@ public:
     void UpdateGraphTypeActions();
     // Short cuts act only while the graph is selected and enabled.
     void UpdateShortCutsEnabled();
+    // Takes the graph out of its split panel into `newParent` (filling it), or with none
+    // frees it; the sibling takes the freed space. Nothing unless the graph lies inside its
+    // window with a sibling and a splitter.
+    void MoveTo(QWidget *newParent);
+    // The graph deletes itself once the command that asked has returned (a posted message);
+    // nothing before its window exists.
+    void Delete();
     // Empties the graph inside the update bracket; the back buffer is released after it.
     void Clear();
     // Frees every line, the first one first; the pool then hands out its first colour.
@@ -305,6 +313,7 @@ public:
     TJXAction *acReferencesVisible = nullptr;
 
 private:
+    friend class TDXGraphMessages;
     void CreateActions();
     void ShowZoomHelp();
     void PostGraphMessage(std::uint32_t msg, std::uint64_t wParam);

@@ -4,6 +4,7 @@
 #include "common/TextTable.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
+#include "display/graph/TSplitter.h"
 #include "display/graph/core/GraphActionTable.h"
 #include "display/lines/TSinkLine.h"
 #include "platform/messages/CurrentMessageLoop.h"
@@ -75,18 +76,22 @@ TGraphType ModeTarget(std::int32_t tag, TGraphType current)
 
 } // namespace
 
-// Receives the messages the graph posts to itself.
+// Receives the messages the graph posts to itself. The graph owns it, and the delete
+// message frees both: nothing is touched after the graph has handled a message.
 class TDXGraphMessages final : public TMessageTarget
 {
 public:
-    TDXGraphMessages(TMessageLoop &loop, std::function<void(TMessage &)> handler)
+    TDXGraphMessages(TMessageLoop &loop, TDXGraph &graph)
         : TMessageTarget(loop)
-        , FHandler(std::move(handler))
+        , FGraph(graph)
     {}
-    void HandleMessage(TMessage &message) override { FHandler(message); }
+    void HandleMessage(TMessage &message) override
+    {
+        FGraph.HandleGraphMessage(message.Msg, message.WParam);
+    }
 
 private:
-    std::function<void(TMessage &)> FHandler;
+    TDXGraph &FGraph;
 };
 
 void TDXGraph::CreateActions()
@@ -131,6 +136,12 @@ void TDXGraph::CreateActions()
                 if (WindowCreated()) {
                     PostGraphMessage(WM_GRAPHCLEAR, static_cast<std::uint64_t>(action.Tag));
                 }
+                return TTraceValue{};
+            };
+        }
+        if (name == "acDelete") {
+            return [this](TJXAction &) {
+                Delete();
                 return TTraceValue{};
             };
         }
@@ -271,10 +282,7 @@ bool TDXGraph::WindowCreated() const
 void TDXGraph::PostGraphMessage(std::uint32_t msg, std::uint64_t wParam)
 {
     if (FMessages == nullptr) {
-        FMessages =
-            std::make_unique<TDXGraphMessages>(CurrentMessageLoop(), [this](TMessage &message) {
-                HandleGraphMessage(message.Msg, message.WParam);
-            });
+        FMessages = std::make_unique<TDXGraphMessages>(CurrentMessageLoop(), *this);
     }
     FMessages->MessageLoop().PostMessage(*FMessages, msg, wParam);
 }
@@ -287,6 +295,61 @@ void TDXGraph::HandleGraphMessage(std::uint32_t msg, std::uint64_t wParam)
     // WParam -2 asks to delete the references, which graphs do not hold yet.
     if (msg == WM_GRAPHCLEAR && static_cast<std::int64_t>(wParam) != -2) {
         Clear();
+    } else if (msg == WM_GRAPHDELETE) {
+        MoveTo(nullptr);
+    }
+}
+
+void TDXGraph::Delete()
+{
+    if (WindowCreated()) {
+        PostGraphMessage(WM_GRAPHDELETE, 0);
+    }
+}
+
+void TDXGraph::MoveTo(QWidget *newParent)
+{
+    QWidget *parent = parentWidget();
+    if (parent == nullptr || FView == nullptr || !FView->isAncestorOf(this)) {
+        return;
+    }
+    const auto *container = dynamic_cast<TAlignContainer *>(parent);
+    if (container == nullptr || container->LayoutChildren().size() != 3) {
+        return;
+    }
+    if (newParent != nullptr) {
+        MoveControl(*this, newParent);
+        SetControlAlign(*this, TAlign::alClient);
+    } else {
+        setParent(nullptr);
+    }
+    for (QObject *child : parent->children()) {
+        if (auto *splitter = dynamic_cast<TSplitter *>(child)) {
+            delete splitter;
+            break;
+        }
+    }
+    QWidget *sibling = container->LayoutChildren().front();
+    if (parent == FView) {
+        SetControlAlign(*sibling, TAlign::alClient);
+        FView->Realign();
+    } else {
+        QWidget *outer = parent->parentWidget();
+        const TAlign align = ControlAlign(*parent);
+        SetControlAlign(*sibling, TAlign::alNone);
+        sibling->setGeometry(parent->geometry());
+        SetControlAlign(*sibling, align);
+        MoveControl(*sibling, outer);
+        delete parent;
+        if (auto *outerContainer = dynamic_cast<TAlignContainer *>(outer)) {
+            outerContainer->Realign();
+        }
+    }
+    if (FView != nullptr) {
+        FView->GraphParentChanged();
+    }
+    if (newParent == nullptr && !FDestroying) {
+        delete this;
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/gui/TPaintedControl.h"
+#include "display/graph/TAlignContainer.h"
 
 #include <cstdint>
 #include <vector>
@@ -8,12 +8,27 @@
 namespace kelvara {
 
 class TDXGraph;
+class TSplitter;
 
-// A graph window: owns its graphs, numbers them by their place in its list (docked or
-// floating, in creation order) and keeps one of them selected. With two or more graphs the
-// selected one shows its selection colour as its frame and the others the unselected
-// colour. Main thread.
-class TDXView : public TPaintedControl
+// What the next rectangle dragged over a graph does: nothing, make a new graph in it, or
+// zoom into it.
+enum class TDragRectFuction : std::uint8_t { drNone, drNewGraph, drZoom };
+
+// Puts `first`, `splitter` and `second` into a split arrangement: `first` aligned left
+// (side by side) or top (stacked), the splitter right behind it, `second` filling the rest.
+// Without a second control `first` fills its container.
+void ArrangeWithSplitter(QWidget &first, TSplitter *splitter, QWidget *second, bool sideBySide);
+
+// Moves a control to another parent; it stays shown unless it was hidden.
+void MoveControl(QWidget &control, QWidget *parent);
+
+// A graph window: holds its graphs in a tree of split panels (a graph or a split panel
+// fills the window; a split panel holds two parts and a splitter), numbers them by their
+// place in its list (docked or floating, in creation order) and keeps one of them selected.
+// With two or more graphs the selected one shows its selection colour as its frame and the
+// others the unselected colour. New graphs split an existing area: under a rectangle, or
+// the middle of the largest graph. Owns its graphs; main thread.
+class TDXView : public TAlignContainer
 {
 public:
     explicit TDXView(QWidget *parent = nullptr);
@@ -36,18 +51,48 @@ public:
     // Every graph shows its frame colour for the present number of graphs.
     void GraphParentChanged();
 
+    // The first graph without lines, else CreateEmptyGraph.
+    TDXGraph *GetEmptyGraph(std::int32_t nMaxGraphCount = -1);
+    // Splits the largest graph inside the window (a later one must be more than 2 % larger
+    // to win) in the middle, across its longer side, and answers the graph NewGraph gives.
+    // None when `nMaxGraphCount` (-1: no limit) graphs lie inside the window already, or when
+    // no graph does.
+    TDXGraph *CreateEmptyGraph(std::int32_t nMaxGraphCount = -1);
+    // Splits the area under `rect` (client coordinates) for a new graph, starting from the
+    // deepest control under its top-left corner, and answers the last graph of the list:
+    // the new one, or an existing one when the rectangle was too small.
+    TDXGraph *NewGraph(const TRect &rect);
+    // The splitting step under the dragged rectangle (DragRect) from `target`, a control
+    // under it: the smallest graph or split panel around the rectangle (at most the window)
+    // is split side by side for a rectangle higher than wide, else stacked; the new graph
+    // takes the rectangle's side. None for a rectangle less than 10 pixels wide or high.
+    TDXGraph *InsertGraph(QWidget *target);
+    const TRect &DragRect() const noexcept { return FDragRect; }
+    void SetDragRect(const TRect &rect) noexcept { FDragRect = rect; }
+    TDragRectFuction DragRectFunction() const noexcept { return FDragRectFunction; }
+    void SetDragRectFunction(TDragRectFuction value) noexcept { FDragRectFunction = value; }
+    TDragRectFuction DefaultDragRectFunction() const noexcept { return FDefaultDragRectFunction; }
+
+    // Stores the split ratio of the splitter's split panel; nothing for a splitter placed
+    // elsewhere or a panel of no size.
+    void SplitterMoved(TSplitter &splitter);
+    // A new splitter of the window's layout, which tells SplitterMoved.
+    TSplitter *NewSplitter(QWidget *parent);
+
     // Back to the first graph: floating graphs go first (last to first), then every graph
     // but the first (last to first); the first is cleared. Reset also resets it.
     void Clear();
     void Reset();
 
-protected:
-    // The only graph placed directly in the window fills it.
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     friend class TDXGraph;
 
+    // The graphs that lie inside the window (not floating), in list order.
+    std::vector<TDXGraph *> GraphsInside() const;
+
+    TRect FDragRect;
+    TDragRectFuction FDragRectFunction = TDragRectFuction::drZoom;
+    TDragRectFuction FDefaultDragRectFunction = TDragRectFuction::drZoom;
     std::vector<TDXGraph *> FGraphs;
     TDXGraph *FSelectedGraph = nullptr;
     bool FDestroying = false;

@@ -3,6 +3,8 @@
 #include "common/TextTable.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
+#include "display/graph/TPanelWithSmartResize.h"
+#include "display/graph/TSplitter.h"
 #include "display/graph/core/GraphActionTable.h"
 #include "display/lines/TSinkLine.h"
 #include "platform/messages/CurrentMessageLoop.h"
@@ -81,7 +83,10 @@ TEST_F(DXGraphActionsTest, EveryCommandIsCreatedWithItsTableProperties)
         const bool drawStyle = row.Name == "acDrawStyle";
         EXPECT_EQ(action.ImageIndex, drawStyle ? 16 : row.ImageIndex);
         EXPECT_EQ(action.isChecked(), drawStyle || row.Checked);
-        EXPECT_EQ(action.isEnabled(), row.Enabled && (action.OnExecute || !row.DisableIfNoHandler));
+        // A graph alone in its window may not leave it.
+        const bool leaving = row.Name != "acDelete";
+        EXPECT_EQ(action.isEnabled(),
+                  leaving && row.Enabled && (action.OnExecute || !row.DisableIfNoHandler));
     }
     // The table's examples, and commands whose targets do not exist yet staying disabled.
     EXPECT_EQ(Graph().acFullHorizontalView->text(), QStringLiteral("Full horizontal view"));
@@ -286,6 +291,69 @@ TEST_F(DXGraphActionsTest, ResetGivesTheLooksAndModesOfAFreshTimeGraph)
     EXPECT_EQ(graph.Settings().ShowLegend(), DisplayLooks().ShowLegend());
     EXPECT_EQ(graph.acShowLegend->isChecked(), DisplayLooks().ShowLegend());
     EXPECT_FALSE(graph.acClear->isEnabled());
+}
+
+TEST_F(DXGraphActionsTest, DeleteRunsAfterTheCommandOnTheSelectedGraphOnly)
+{
+    TDXGraph &first = Graph();
+    // The only graph of the window stays.
+    first.Delete();
+    Loop.ProcessMessages();
+    ASSERT_EQ(View->GraphCount(), 1);
+
+    TDXGraph *second = View->CreateEmptyGraph();
+    ASSERT_NE(second, nullptr);
+    second->SetSelected(true);
+    ASSERT_TRUE(first.acDelete->isEnabled());
+    const TShortCut shiftDel = ShortCutOf(vkDelete, scShift);
+    EXPECT_TRUE(OwnActionManagers().IsShortCut(shiftDel));
+    EXPECT_EQ(LastTrace(), u"Graph.Delete");
+    EXPECT_EQ(View->GraphCount(), 2);
+    Loop.ProcessMessages();
+    ASSERT_EQ(View->GraphCount(), 1);
+    EXPECT_EQ(View->GetGraph(0), &first);
+    EXPECT_EQ(first.parentWidget(), View.get());
+    const TRect client = View->ClientRect();
+    EXPECT_EQ(first.width(), client.Width());
+    EXPECT_EQ(first.height(), client.Height());
+    EXPECT_TRUE(first.Selected());
+    EXPECT_FALSE(first.acDelete->isEnabled());
+}
+
+TEST_F(DXGraphActionsTest, DeletedGraphsSiblingPanelTakesTheFreedArea)
+{
+    TDXGraph &first = Graph();
+    TDXGraph *second = View->CreateEmptyGraph();
+    TDXGraph *third = View->CreateEmptyGraph();
+    ASSERT_NE(third, nullptr);
+    // The largest graph was split again, so the first graph's sibling is a split panel of
+    // two graphs. Deleting the first graph leaves that panel's parts and one splitter
+    // covering the window.
+    const auto count = [this]<class T>(T *) {
+        std::size_t n = 0;
+        for (QObject *child : View->findChildren<QObject *>()) {
+            n += dynamic_cast<T *>(child) != nullptr ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_EQ(count(static_cast<TSplitter *>(nullptr)), 2U);
+    first.Delete();
+    Loop.ProcessMessages();
+    ASSERT_EQ(View->GraphCount(), 2);
+    EXPECT_EQ(count(static_cast<TPanelWithSmartResize *>(nullptr)), 1U);
+    ASSERT_EQ(count(static_cast<TSplitter *>(nullptr)), 1U);
+    const QWidget *splitter = nullptr;
+    for (QObject *child : View->findChildren<QObject *>()) {
+        if (auto *s = dynamic_cast<TSplitter *>(child)) {
+            splitter = s;
+        }
+    }
+    const TRect client = View->ClientRect();
+    std::int32_t area = splitter->width() * splitter->height();
+    for (TDXGraph *graph : {second, third}) {
+        area += graph->width() * graph->height();
+    }
+    EXPECT_EQ(area, client.Width() * client.Height());
 }
 
 TEST_F(DXGraphActionsTest, ClearingTheWindowLeavesItsFirstGraphCleared)

@@ -1,6 +1,8 @@
 #include "display/graph/TDXView.h"
 
 #include "display/graph/TDXGraph.h"
+#include "display/graph/TPanelWithSmartResize.h"
+#include "display/graph/TSplitter.h"
 #include "platform/gui/SystemColors.h"
 #include "platform/rtl/Exception.h"
 #include "support/CatalogueTexts.h"
@@ -103,6 +105,158 @@ TEST_F(DXViewTest, FreeingTheSelectedGraphRenumbersTheRestAndSelectsGraphZero)
     // Registering twice changes nothing.
     View->AddGraph(third);
     EXPECT_EQ(View->GraphCount(), 2);
+}
+
+// The window's geometry of a control.
+QRect InView(const TDXView &view, const QWidget &control)
+{
+    return QRect(control.mapTo(&view, QPoint(0, 0)), control.size());
+}
+
+TEST_F(DXViewTest, EmptyGraphSplitsAcrossTheLongerSideOfTheLargestGraph)
+{
+    struct Case
+    {
+        QSize View;
+        QRect Old;
+        QRect Splitter;
+        QRect New;
+    };
+    // A graph's client area is 4 pixels smaller than the graph (its 2-pixel frame): 400 × 300
+    // splits stacked, 700 × 300 side by side, each just past the middle.
+    const Case cases[] = {
+        {{404, 304}, {0, 0, 404, 152}, {0, 152, 404, 3}, {0, 155, 404, 149}},
+        {{704, 304}, {0, 0, 352, 304}, {352, 0, 3, 304}, {355, 0, 349, 304}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.View.width());
+        View = std::make_unique<TDXView>();
+        View->resize(c.View);
+        View->show();
+        TDXGraph *old = View->GetGraph(0);
+        TDXGraph *created = View->CreateEmptyGraph();
+        ASSERT_EQ(View->GraphCount(), 2);
+        ASSERT_EQ(created, View->GetGraph(1));
+        EXPECT_EQ(InView(*View, *old), c.Old);
+        EXPECT_EQ(InView(*View, *created), c.New);
+        auto *panel = dynamic_cast<TPanelWithSmartResize *>(old->parentWidget());
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(created->parentWidget(), panel);
+        const std::vector<QWidget *> parts = panel->LayoutChildren();
+        ASSERT_EQ(parts.size(), 3u);
+        auto *splitter = dynamic_cast<TSplitter *>(parts[1]);
+        ASSERT_NE(splitter, nullptr);
+        EXPECT_EQ(InView(*View, *splitter), c.Splitter);
+        EXPECT_EQ(splitter->Color(), clBtnShadow);
+        // Both graphs show their frame colours now.
+        EXPECT_EQ(old->Color(), TColor{0xFF0000});
+        EXPECT_EQ(created->Color(), clBtnFace);
+    }
+}
+
+TEST_F(DXViewTest, EmptyGraphLimitCountsOnlyGraphsInsideTheWindow)
+{
+    EXPECT_EQ(View->CreateEmptyGraph(1), nullptr);
+    ASSERT_NE(View->CreateEmptyGraph(2), nullptr);
+    EXPECT_EQ(View->CreateEmptyGraph(2), nullptr);
+    // Every graph is still without lines: the first one is the empty graph.
+    EXPECT_EQ(View->GetEmptyGraph(2), View->GetGraph(0));
+    // With every graph floating there is nothing to split.
+    TDXView lone;
+    lone.resize(400, 300);
+    lone.GetGraph(0)->setParent(nullptr);
+    EXPECT_EQ(lone.CreateEmptyGraph(), nullptr);
+    lone.GetGraph(0)->setParent(&lone);
+}
+
+TEST_F(DXViewTest, DraggedRectangleSplitsOnItsSide)
+{
+    struct Case
+    {
+        const char *Name;
+        TRect Rect;
+        QRect Old;
+        QRect New;
+    };
+    const Case cases[] = {
+        // Higher than wide over the right half: the old graph keeps what lies left of it.
+        {"right half", {500, 100, 600, 500}, {0, 0, 500, 600}, {503, 0, 297, 600}},
+        // Over the left half the new graph reaches from the left edge to the right edge.
+        {"left half", {100, 100, 200, 500}, {203, 0, 597, 600}, {0, 0, 200, 600}},
+        // Wider than high over the upper half: stacked, the new graph on top.
+        {"upper half", {100, 50, 700, 150}, {0, 153, 800, 447}, {0, 0, 800, 150}},
+        // Dragged from the bottom right to the top left: the same as the other way round.
+        {"reversed", {600, 500, 500, 100}, {0, 0, 500, 600}, {503, 0, 297, 600}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        View = std::make_unique<TDXView>();
+        View->resize(800, 600);
+        View->show();
+        TDXGraph *old = View->GetGraph(0);
+        TDXGraph *created = View->NewGraph(c.Rect);
+        ASSERT_EQ(View->GraphCount(), 2);
+        EXPECT_EQ(created, View->GetGraph(1));
+        EXPECT_EQ(InView(*View, *old), c.Old);
+        EXPECT_EQ(InView(*View, *created), c.New);
+    }
+}
+
+TEST_F(DXViewTest, TooSmallRectanglesAddNoGraph)
+{
+    TDXGraph *old = View->GetGraph(0);
+    // 9 pixels wide, then 9 high: NewGraph answers the last graph of the list.
+    EXPECT_EQ(View->NewGraph({100, 100, 109, 400}), old);
+    EXPECT_EQ(View->NewGraph({100, 100, 400, 109}), old);
+    View->SetDragRect({100, 100, 109, 400});
+    EXPECT_EQ(View->InsertGraph(old), nullptr);
+    EXPECT_EQ(View->GraphCount(), 1);
+    // A graph less than 20 pixels wide has a strip too small to split.
+    View->resize(23, 600);
+    EXPECT_EQ(View->CreateEmptyGraph(), old);
+    EXPECT_EQ(View->GraphCount(), 1);
+    EXPECT_EQ(old->parentWidget(), View.get());
+}
+
+TEST_F(DXViewTest, RectangleOverTheSplitLineInsertsTheGraphBetweenTheParts)
+{
+    TDXGraph *left = View->GetGraph(0);
+    TDXGraph *right = View->NewGraph({500, 100, 600, 500});
+    // Across the line at 500: both parts give up half of the 100-pixel rectangle.
+    TDXGraph *middle = View->NewGraph({450, 100, 550, 500});
+    ASSERT_EQ(View->GraphCount(), 3);
+    EXPECT_EQ(InView(*View, *left), QRect(0, 0, 450, 600));
+    EXPECT_EQ(InView(*View, *middle), QRect(453, 0, 100, 600));
+    EXPECT_EQ(InView(*View, *right), QRect(556, 0, 244, 600));
+    EXPECT_EQ(middle->parentWidget(), right->parentWidget());
+    EXPECT_NE(middle->parentWidget(), left->parentWidget());
+}
+
+TEST_F(DXViewTest, StackedSplitLineGivesUpHeightToo)
+{
+    TDXGraph *top = View->GetGraph(0);
+    TDXGraph *bottom = View->NewGraph({100, 300, 700, 400});
+    ASSERT_EQ(InView(*View, *top), QRect(0, 0, 800, 300));
+    // Across the stacked line at 300: the upper part gives up half of the 100 pixels.
+    TDXGraph *middle = View->NewGraph({100, 250, 700, 350});
+    EXPECT_EQ(InView(*View, *top), QRect(0, 0, 800, 250));
+    EXPECT_EQ(InView(*View, *middle), QRect(0, 253, 800, 100));
+    EXPECT_EQ(InView(*View, *bottom), QRect(0, 356, 800, 244));
+}
+
+TEST_F(DXViewTest, ResizingKeepsEverySplitRatio)
+{
+    TDXGraph *left = View->GetGraph(0);
+    TDXGraph *right = View->NewGraph({600, 100, 700, 500});
+    TDXGraph *lower = View->NewGraph({650, 400, 750, 450});
+    View->resize(1000, 300);
+    EXPECT_EQ(left->width(), 750);
+    EXPECT_EQ(right->height() + 3 + lower->height(), 300);
+    EXPECT_EQ(right->height(), 200);
+    // A part never shrinks below 1 pixel.
+    View->resize(2, 2);
+    EXPECT_GE(left->width(), 1);
+    EXPECT_GE(right->height(), 1);
 }
 
 } // namespace

@@ -265,17 +265,6 @@ void LoadAll(TIFFStream *iff, PChunkItem chunk)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    using namespace kelvara;
-    TMemoryStream stream;
-    TIFFStream *iff = fuzz::OpenChunkStream(stream, data, size);
-    if (iff == nullptr) {
-        return 0;
-    }
-    try {
-        LoadAll(iff, iff->Root());
-    } catch (const Exception &) {
-        // Reading a damaged stream may raise the chunk errors; that is no finding.
-    }
-    iff->Free();
-    return 0;
+    return kelvara::fuzz::LoadChunkStream(
+        data, size, [](kelvara::TIFFStream *iff) { kelvara::LoadAll(iff, iff->Root()); });
 }

@@ -50,4 +50,22 @@ inline TIFFStream *OpenChunkStream(TMemoryStream &stream, const void *bytes, std
     }
 }
 
+// Runs `load` over the chunk stream in the bytes; the chunk errors that a damaged stream
+// raises are no finding.
+template <class Load>
+int LoadChunkStream(const std::uint8_t *data, std::size_t size, Load load)
+{
+    TMemoryStream stream;
+    TIFFStream *iff = OpenChunkStream(stream, data, size);
+    if (iff == nullptr) {
+        return 0;
+    }
+    try {
+        load(iff);
+    } catch (const Exception &) {
+    }
+    iff->Free();
+    return 0;
+}
+
 } // namespace kelvara::fuzz

@@ -51,7 +51,7 @@ public:
         if (kind == TGraphSubObjectKind::gskNone || kind > TGraphSubObjectKind::gskLog) {
             Finding("sub-object kind outside the known ones");
         }
-        TComPtr<ISignal> signal(CreateObject<TCustomSink>());
+        TComPtr<ISignal> signal(static_cast<ISink *>(CreateObject<TCustomSink>()));
         (void)signal->LoadFromIFFStream(iff, chunk, options);
         return signal;
     }

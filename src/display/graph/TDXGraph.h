@@ -325,6 +325,16 @@ private:
     std::unique_ptr<TMessageTarget> FMessages;
     // End of the commands.
 
+public:
+    // Printing: the whole graph onto any canvas inside `rect` (logical coordinates), in
+    // `looks` (null: the print looks), with the lines recomputed for the target; nothing of
+    // what the graph shows on screen changes.
+    void PrintTo(TCanvas &canvas, const TRect &rect, const TGraphSettings *looks);
+
+private:
+    void PrintLines(TCanvas &canvas, const TRect &inner, const TGraphSettings &looks);
+    // End of printing.
+
 protected:
     void PaintContent(TCanvas &canvas) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -371,6 +381,31 @@ private:
     std::unique_ptr<TCanvas> FBackCanvas;
     TObjectReferences *FSubObjects = nullptr;
     TComPtr<ISinkContainer> FSinkContainer;
+
+public:
+    // Showing sources: which sources the graph can show and through which source, adding
+    // and toggling lines, and the relative coordinates of things placed on the graph.
+    //
+    // The line at `index`; null outside 0 .. LineCount - 1.
+    TSinkLine *GetLine(std::int32_t index) const;
+    // The graph can show the source: its domain suits the graph type (an empty time or
+    // spectrum graph takes any) and its sample type is one lines draw.
+    bool CanShowSource(ISource *source) const;
+    bool CanAddRemove(ISource *source) const;
+    // The list is not empty and the graph can show every item.
+    bool CanAddRemoveMultiple(const std::vector<TComPtr<IInterface>> &sources) const;
+    // The source a new line shows for `source`: on a spectrum graph a time source through a
+    // spectrum block (an untouched one of its sinks, else a new one); on a time graph whose
+    // lines are fed by a data collector, after the user agrees, through a collector of the
+    // same duration. Null when no spectrum block can be made.
+    TComPtr<ISource> DisplaySourceFor(ISource *source);
+    // Relative coordinates (0..1, Y up) of an offset within the draw rect, and back to an
+    // offset within `r`; on time and spectrum graphs X spans the scroll bar's whole range.
+    TFloatPoint ScreenToRel(std::int32_t x, std::int32_t y) const;
+    TPoint RelToScreen(double rX, double rY, const TRect &r) const;
+
+private:
+    TComPtr<ISource> CollectedSourceFor(ISource *source);
 };
 
 // Holds a graph's update bracket for a scope, closing it on every way out.

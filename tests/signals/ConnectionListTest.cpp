@@ -169,6 +169,20 @@ TEST_F(ConnectionListTest, ProducersAreConnectedFirstAndACycleEnds)
     EXPECT_EQ(Line->GetSourceCount(), 1);
 }
 
+TEST_F(ConnectionListTest, AHugeStoredObjectIndexCostsNothingAndTheRestConnects)
+{
+    BuildChain();
+    TWrittenList *list = CreateObject<TWrittenList>();
+    const TComPtr<IConnectionList> hold(list);
+    list->Entry({0x7FFFFFFF, -1}, {{0, -1}});
+    list->Entry({1, -1}, {{0, -1}});
+    const TComPtr<INewObjectIndices> same(CreateObject<TCustomObjectIndices>());
+
+    EXPECT_FALSE(ApplyConnections(Hold.Get(), list, same.Get()));
+    ASSERT_EQ(Mimo->GetSourceCount(), 1);
+    EXPECT_EQ(Mimo->GetSource(0).Get(), static_cast<ISource *>(Channel));
+}
+
 TEST_F(ConnectionListTest, OnlyTheLeadingRunOfInsideSourcesIsRecorded)
 {
     TTestSource *first = Sub<TTestSource>();

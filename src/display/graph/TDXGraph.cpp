@@ -74,6 +74,7 @@ TDXGraph::TDXGraph(TDXView *view)
     GraphColorPool().OnChanged.Add({this, &TDXGraph::GraphColorsChanged});
 
     FSettings->Assign(DisplayLooks());
+    CreateActions();
     setToolTip(QString::fromStdU16String(UITexts.GetItem(JXID_GraphHint)));
     setWindowTitle(QStringLiteral("*Test*"));
     UpdateDrawRect();
@@ -85,6 +86,7 @@ TDXGraph::TDXGraph(TDXView *view)
 TDXGraph::~TDXGraph()
 {
     FDestroying = true;
+    UpdateShortCutsEnabled();
     if (FView != nullptr) {
         FView->RemoveGraph(this);
     }
@@ -96,12 +98,19 @@ TDXGraph::~TDXGraph()
     FSubObjects->Free();
     FSubObjects = nullptr;
     ReleaseBackBuffer();
+<<<<<<< HEAD
     if (FView != nullptr && !FView->FDestroying) {
         MoveTo(nullptr);
     }
     if (FOwnForm != nullptr && parentWidget() == FOwnForm) {
         FOwnForm->deleteLater();
     }
+=======
+    // The sibling takes the space the graph leaves.
+    if (FView != nullptr && !FView->FDestroying) {
+        MoveTo(nullptr);
+    }
+>>>>>>> issue-50
 }
 
 void TDXGraph::SetSettings(const TGraphSettings &value)
@@ -119,6 +128,7 @@ void TDXGraph::SetGraphType(TGraphType value)
         ReleaseBackBuffer();
     }
     FGraphType = value;
+    UpdateGraphTypeActions();
     if (xySwitch) {
         FGrid.SetSquared(value == TGraphType::gtXY);
         Invalidate();
@@ -164,6 +174,7 @@ void TDXGraph::SetSelected(bool value)
         return;
     }
     FSelected = value;
+    UpdateShortCutsEnabled();
     const bool shown = isEnabled() && FView != nullptr && FView->GraphCount() > 1;
     if (value) {
         if (shown) {
@@ -220,9 +231,13 @@ void TDXGraph::changeEvent(QEvent *event)
     TDXViewChild::changeEvent(event);
     if (event->type() == QEvent::EnabledChange) {
         SetColor(isEnabled() && FSelected ? FSelectedColor : FUnSelectedColor);
+<<<<<<< HEAD
     } else if (event->type() == QEvent::WindowTitleChange && FOwnForm != nullptr
                && parentWidget() == FOwnForm) {
         FOwnForm->setWindowTitle(windowTitle());
+=======
+        UpdateShortCutsEnabled();
+>>>>>>> issue-50
     }
 }
 
@@ -498,12 +513,6 @@ void TDXGraph::resizeEvent(QResizeEvent *event)
 TGridSettings &TDXGraph::GridSettings()
 {
     return *FGrid.Settings();
-}
-
-void TDXGraph::SetSmoothDrawingState(bool on)
-{
-    FSettings->StoreSmoothDrawing(on);
-    RedrawAll();
 }
 
 void TDXGraph::ApplyScaleSettings(const TScaleSettings &)

@@ -11,6 +11,7 @@
 #include "foundation/ValueRecords.h"
 #include "platform/com/TComPtr.h"
 #include "platform/gui/TPaintedControl.h"
+#include "platform/messages/TMessageTarget.h"
 #include "signals/IMSMO.h"
 
 #include <QPointer>
@@ -26,6 +27,8 @@ namespace kelvara {
 class ISink;
 class ISource;
 class TDXView;
+class TJXAction;
+class TOwnActionManager;
 class TObjectReferences;
 class TSinkLine;
 class TObject;
@@ -265,8 +268,9 @@ public:
                           std::int32_t size,
                           const TGraphSettings &looks) const;
 
-    // Shows or hides every line whose first source shows held data (a reference).
-    bool ReferencesVisible() const noexcept { return FReferencesVisible; }
+    // Shows or hides every line whose first source shows held data (a reference); the
+    // references command's check mark holds the state.
+    bool ReferencesVisible() const;
     void SetReferencesVisible(bool value);
 
     // The pending container left by loading, handed out once; otherwise a new one built of
@@ -277,11 +281,98 @@ public:
 
     // TGraphLooksTarget
     TGridSettings &GridSettings() override;
-    void SetLegendChecked(bool) override {}
-    void SetMarkersChecked(bool) override {}
+    void SetLegendChecked(bool checked) override;
+    void SetMarkersChecked(bool checked) override;
     void SetSmoothDrawingState(bool on) override;
     void ApplyScaleSettings(const TScaleSettings &settings) override;
     void ApplyCommentSettings(const TCommentSettings &settings) override;
+
+    // Commands: the graph's action manager with its actions (created by the constructor,
+    // short cuts live only while the graph is selected and enabled), the draw style, and
+    // the clear that a command posts so that it runs after the command has returned.
+    static constexpr std::uint32_t WM_GRAPHCLEAR = 0x414;
+    static constexpr std::uint32_t WM_GRAPHDELETE = 0x415;
+    TOwnActionManager &ActionManager() noexcept { return *FActionManager; }
+    // Stores the style; every line is redrawn in it, the back buffer reaching the screen
+    // once.
+    void SetDrawStyle(TDrawStyle value);
+    // Own-window, delete and new-graph commands and the frame colour, for the window's
+    // present set of graphs.
+    void UpdateWindowActions();
+    void UpdateBaseAxisTypeAction();
+    // The mode commands' check marks and images for the graph type.
+    void UpdateGraphTypeActions();
+    // Short cuts act only while the graph is selected and enabled.
+    void UpdateShortCutsEnabled();
+    // Takes the graph out of its split panel into `newParent` (filling it), or with none
+    // frees it; the sibling takes the freed space. Nothing unless the graph lies inside its
+    // window with a sibling and a splitter.
+    void MoveTo(QWidget *newParent);
+    // The graph deletes itself once the command that asked has returned (a posted message);
+    // nothing before its window exists.
+    void Delete();
+    // Empties the graph inside the update bracket; the back buffer is released after it.
+    void Clear();
+    // Frees every line, the first one first; the pool then hands out its first colour.
+    void DeleteLines();
+    // The clear command is enabled while the graph has something to clear.
+    void UpdateClearAction();
+    // Clear, then the looks and modes of a fresh time graph.
+    void Reset();
+
+    TJXAction *acOwnWindow = nullptr;
+    TJXAction *acNewGraph = nullptr;
+    TJXAction *acAxisLayout = nullptr;
+    TJXAction *acAxisLayouts[7] = {};
+    TJXAction *acDelete = nullptr;
+    TJXAction *acClear = nullptr;
+    TJXAction *acYt = nullptr;
+    TJXAction *acXY = nullptr;
+    TJXAction *acToggleXY = nullptr;
+    TJXAction *acShowControls = nullptr;
+    TJXAction *acCopyImage = nullptr;
+    TJXAction *acAddComment = nullptr;
+    TJXAction *acRemoveAllComments = nullptr;
+    TJXAction *acZoom = nullptr;
+    TJXAction *acUnZoom = nullptr;
+    TJXAction *FAcResetZoom = nullptr;
+    TJXAction *acDrawStyle = nullptr;
+    TJXAction *acShowValueWindow = nullptr;
+    TJXAction *acShowHCursors = nullptr;
+    TJXAction *acShowVCursors = nullptr;
+    TJXAction *acSnapVCursors = nullptr;
+    TJXAction *FAcResetCursors = nullptr;
+    TJXAction *acSaveDataBetweenVCursors = nullptr;
+    TJXAction *acSmoothDrawing = nullptr;
+    TJXAction *acFullHorizontalView = nullptr;
+    TJXAction *acShowZeroH = nullptr;
+    TJXAction *FAcBaseAxisTypeLog = nullptr;
+    TJXAction *acShowLegend = nullptr;
+    TJXAction *acShowMarkers = nullptr;
+    TJXAction *acReferencesVisible = nullptr;
+
+private:
+    friend class TDXGraphMessages;
+    void CreateActions();
+    void ShowZoomHelp();
+    void PostGraphMessage(std::uint32_t msg, std::uint64_t wParam);
+    void HandleGraphMessage(std::uint32_t msg, std::uint64_t wParam);
+    // Whether the graph has been shown (its window exists), so that messages reach it.
+    bool WindowCreated() const;
+
+    TOwnActionManager *FActionManager = nullptr;
+    std::unique_ptr<TMessageTarget> FMessages;
+    // End of the commands.
+
+public:
+    // Printing: the whole graph onto any canvas inside `rect` (logical coordinates), in
+    // `looks` (null: the print looks), with the lines recomputed for the target; nothing of
+    // what the graph shows on screen changes.
+    void PrintTo(TCanvas &canvas, const TRect &rect, const TGraphSettings *looks);
+
+private:
+    void PrintLines(TCanvas &canvas, const TRect &inner, const TGraphSettings &looks);
+    // End of printing.
 
 protected:
     void PaintContent(TCanvas &canvas) override;
@@ -337,7 +428,6 @@ private:
     std::int32_t FLinesLoaded = 0;
     std::unique_ptr<TCanvas> FBackCanvas;
     TObjectReferences *FSubObjects = nullptr;
-    bool FReferencesVisible = true;
     TComPtr<ISinkContainer> FSinkContainer;
 
 public:
@@ -366,6 +456,23 @@ private:
     TComPtr<ISource> CollectedSourceFor(ISource *source);
     // The floating window made by MoveToOwnForm; released with the graph.
     QPointer<QWidget> FOwnForm;
+};
+
+// Holds a graph's update bracket for a scope, closing it on every way out.
+class TGraphUpdateScope
+{
+public:
+    explicit TGraphUpdateScope(TDXGraph &graph)
+        : FGraph(graph)
+    {
+        FGraph.BeginUpdate();
+    }
+    ~TGraphUpdateScope() { FGraph.EndUpdate(); }
+    TGraphUpdateScope(const TGraphUpdateScope &) = delete;
+    TGraphUpdateScope &operator=(const TGraphUpdateScope &) = delete;
+
+private:
+    TDXGraph &FGraph;
 };
 
 // The panel across the top of a graph; tells a change of its height (its width, when

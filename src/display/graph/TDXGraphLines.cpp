@@ -16,6 +16,7 @@
 #include "processing/blocks/BlockMarkers.h"
 #include "signals/IMIMO.h"
 #include "ui/base/TImageGeneratorColoredResourceEMF.h"
+#include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
 
 #include <algorithm>
@@ -304,7 +305,7 @@ void TDXGraph::SetReferencesVisible(bool value)
 {
     BeginUpdate();
     try {
-        FReferencesVisible = value;
+        acReferencesVisible->setChecked(value);
         const std::vector<TSinkLine *> lines = FLines;
         for (TSinkLine *line : lines) {
             if (line->GetSourceCount() > 0 && IsReferenceSink(line)) {

@@ -19,9 +19,20 @@
 
 namespace kelvara {
 
+<<<<<<< HEAD
 namespace {
 
 constexpr std::uint32_t JXID_SelectGraph = 0x1000E5;
+=======
+void MoveControl(QWidget &control, QWidget *parent)
+{
+    const bool hidden = control.isHidden();
+    control.setParent(parent);
+    control.setVisible(!hidden);
+}
+>>>>>>> issue-50
+
+namespace {
 
 // The client area of a painted control in screen coordinates.
 TRect ScreenClientRect(const QWidget &control)
@@ -197,7 +208,31 @@ void TDXView::RemoveGraph(TDXGraph *graph)
 void TDXView::GraphParentChanged()
 {
     for (TDXGraph *graph : FGraphs) {
-        graph->UpdateBorderColor();
+        graph->UpdateWindowActions();
+    }
+}
+
+void TDXView::Clear()
+{
+    for (std::int32_t i = GraphCount() - 1; i >= 0; --i) {
+        TDXGraph *graph = GetGraph(i);
+        if (!isAncestorOf(graph)) {
+            delete graph;
+        }
+    }
+    while (GraphCount() > 1) {
+        delete FGraphs.back();
+    }
+    if (!FGraphs.empty()) {
+        FGraphs.front()->Clear();
+    }
+}
+
+void TDXView::Reset()
+{
+    Clear();
+    if (!FGraphs.empty()) {
+        FGraphs.front()->Reset();
     }
 }
 

@@ -30,6 +30,10 @@ public:
     bool DisableIfNoHandler = true;
     QString Category;
     std::int32_t HelpContext = 0;
+    // A number that one handler shared by several actions reads to tell them apart.
+    std::int32_t Tag = 0;
+    // The picture in the image list of the toolbars that show the action; -1: none.
+    std::int32_t ImageIndex = -1;
 
     // Runs the action; true when it was handled (the plain action: when it has an execute
     // event).

@@ -1,0 +1,488 @@
+// The graph's commands: creating the actions from the command table, their handlers and
+// usage traces, the states that follow the graph, the draw style, and the posted clear.
+#include "common/TUsageStatistics.h"
+#include "common/TextTable.h"
+#include "display/graph/TDXGraph.h"
+#include "display/graph/TDXView.h"
+#include "display/graph/TSplitter.h"
+#include "display/graph/core/GraphActionTable.h"
+#include "display/lines/TSinkLine.h"
+#include "platform/messages/CurrentMessageLoop.h"
+#include "platform/messages/TMessageLoop.h"
+#include "ui/base/MessageDialogs.h"
+#include "ui/base/QtTexts.h"
+#include "ui/base/TJXAction.h"
+#include "ui/base/TOwnActionManager.h"
+#include "ui/base/VectorPictures.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <utility>
+
+namespace kelvara {
+
+namespace {
+
+// The commands whose action shows a check mark.
+constexpr std::array<std::string_view, 15> CheckedCommands = {"acYt",
+                                                              "acXY",
+                                                              "acToggleXY",
+                                                              "acDrawStyle",
+                                                              "acShowValueWindow",
+                                                              "acShowHCursors",
+                                                              "acShowVCursors",
+                                                              "acSnapVCursors",
+                                                              "acShowZeroH",
+                                                              "FAcBaseAxisTypeLog",
+                                                              "acSmoothDrawing",
+                                                              "acShowControls",
+                                                              "acShowLegend",
+                                                              "acShowMarkers",
+                                                              "acReferencesVisible"};
+
+// What a command hands its "name = value" trace: a Boolean or a text.
+struct TTraceValue
+{
+    bool IsText = false;
+    bool Flag = false;
+    std::u16string_view Text;
+};
+
+TTraceValue Flag(bool value)
+{
+    return {false, value, {}};
+}
+
+TTraceValue Text(std::u16string_view value)
+{
+    return {true, false, value};
+}
+
+using TCommand = std::function<TTraceValue(TJXAction &)>;
+
+// The mode commands' target type: tag 1 time, 2 XY, 3 the toggle.
+TGraphType ModeTarget(std::int32_t tag, TGraphType current)
+{
+    switch (tag) {
+    case 1:
+        return gtTime;
+    case 2:
+        return gtXY;
+    default:
+        return static_cast<TGraphType>(ToggledGraphType(current));
+    }
+}
+
+} // namespace
+
+// Receives the messages the graph posts to itself. The graph owns it, and the delete
+// message frees both: nothing is touched after the graph has handled a message.
+class TDXGraphMessages final : public TMessageTarget
+{
+public:
+    TDXGraphMessages(TMessageLoop &loop, TDXGraph &graph)
+        : TMessageTarget(loop)
+        , FGraph(graph)
+    {}
+    void HandleMessage(TMessage &message) override
+    {
+        FGraph.HandleGraphMessage(message.Msg, message.WParam);
+    }
+
+private:
+    TDXGraph &FGraph;
+};
+
+void TDXGraph::CreateActions()
+{
+    FActionManager = new TOwnActionManager(this);
+    const std::pair<std::string_view, TJXAction * TDXGraph::*> fields[] = {
+        {"acOwnWindow", &TDXGraph::acOwnWindow},
+        {"acNewGraph", &TDXGraph::acNewGraph},
+        {"acAxisLayout", &TDXGraph::acAxisLayout},
+        {"acDelete", &TDXGraph::acDelete},
+        {"acClear", &TDXGraph::acClear},
+        {"acYt", &TDXGraph::acYt},
+        {"acXY", &TDXGraph::acXY},
+        {"acToggleXY", &TDXGraph::acToggleXY},
+        {"acZoom", &TDXGraph::acZoom},
+        {"acUnZoom", &TDXGraph::acUnZoom},
+        {"FAcResetZoom", &TDXGraph::FAcResetZoom},
+        {"acDrawStyle", &TDXGraph::acDrawStyle},
+        {"acShowValueWindow", &TDXGraph::acShowValueWindow},
+        {"acShowHCursors", &TDXGraph::acShowHCursors},
+        {"acShowVCursors", &TDXGraph::acShowVCursors},
+        {"acSnapVCursors", &TDXGraph::acSnapVCursors},
+        {"FAcResetCursors", &TDXGraph::FAcResetCursors},
+        {"acSaveDataBetweenVCursors", &TDXGraph::acSaveDataBetweenVCursors},
+        {"acShowZeroH", &TDXGraph::acShowZeroH},
+        {"FAcBaseAxisTypeLog", &TDXGraph::FAcBaseAxisTypeLog},
+        {"acSmoothDrawing", &TDXGraph::acSmoothDrawing},
+        {"acShowControls", &TDXGraph::acShowControls},
+        {"acShowLegend", &TDXGraph::acShowLegend},
+        {"acShowMarkers", &TDXGraph::acShowMarkers},
+        {"acCopyImage", &TDXGraph::acCopyImage},
+        {"acAddComment", &TDXGraph::acAddComment},
+        {"acRemoveAllComments", &TDXGraph::acRemoveAllComments},
+        {"acFullHorizontalView", &TDXGraph::acFullHorizontalView},
+        {"acReferencesVisible", &TDXGraph::acReferencesVisible}};
+
+    // The handlers of the commands whose targets exist; the others stay without one and
+    // are kept disabled by the no-handler rule.
+    const auto commandOf = [this](std::string_view name) -> TCommand {
+        if (name == "acClear") {
+            return [this](TJXAction &action) {
+                if (WindowCreated()) {
+                    PostGraphMessage(WM_GRAPHCLEAR, static_cast<std::uint64_t>(action.Tag));
+                }
+                return TTraceValue{};
+            };
+        }
+        if (name == "acDelete") {
+            return [this](TJXAction &) {
+                Delete();
+                return TTraceValue{};
+            };
+        }
+        if (name == "acYt" || name == "acXY" || name == "acToggleXY") {
+            return [this](TJXAction &action) {
+                SetGraphType(ModeTarget(action.Tag, FGraphType));
+                // A triggered action flips its own mark; the type decides it.
+                UpdateGraphTypeActions();
+                return Text(GraphModeName(FGraphType));
+            };
+        }
+        if (name == "acZoom") {
+            return [this](TJXAction &) {
+                ShowZoomHelp();
+                return TTraceValue{};
+            };
+        }
+        if (name == "acDrawStyle") {
+            return [this](TJXAction &) {
+                SetDrawStyle(NextDrawStyle(FDrawStyle));
+                acDrawStyle->setChecked(FDrawStyle != dsNoInterpolation);
+                return Text(DrawStyleName(FDrawStyle));
+            };
+        }
+        if (name == "acSmoothDrawing") {
+            return [this](TJXAction &) {
+                FSettings->SetSmoothDrawing(!FSettings->SmoothDrawing());
+                acSmoothDrawing->setChecked(FSettings->SmoothDrawing());
+                return Flag(FSettings->SmoothDrawing());
+            };
+        }
+        if (name == "acShowControls") {
+            return [this](TJXAction &) {
+                SetShowControls(!FShowControls);
+                acShowControls->setChecked(FShowControls);
+                return Flag(FShowControls);
+            };
+        }
+        if (name == "acShowLegend") {
+            return [this](TJXAction &) {
+                FSettings->SetShowLegend(!FSettings->ShowLegend());
+                SetLegendChecked(FSettings->ShowLegend());
+                return Flag(FSettings->ShowLegend());
+            };
+        }
+        if (name == "acShowMarkers") {
+            return [this](TJXAction &) {
+                FSettings->SetShowMarkers(!FSettings->ShowMarkers());
+                SetMarkersChecked(FSettings->ShowMarkers());
+                return Flag(FSettings->ShowMarkers());
+            };
+        }
+        if (name == "acCopyImage") {
+            return [this](TJXAction &) {
+                CopyControlImageToClipboard(*this);
+                return TTraceValue{};
+            };
+        }
+        return {};
+    };
+
+    for (const TGraphActionRow &row : GraphActionRows()) {
+        auto *action = new TJXAction(FActionManager);
+        WideString caption =
+            row.Caption != 0 ? UITexts.GetItem(row.Caption) : WideString(row.CaptionLiteral);
+        caption += row.CaptionSuffix;
+        action->setText(ToQString(caption));
+        action->Category = ToQString(WideString(row.Category));
+        action->Tag = row.Tag;
+        action->ImageIndex = row.ImageIndex;
+        action->setCheckable(std::find(CheckedCommands.begin(), CheckedCommands.end(), row.Name)
+                             != CheckedCommands.end());
+        action->setChecked(row.Checked);
+        action->DisableIfNoHandler = row.DisableIfNoHandler;
+        action->SetEnabled(row.Enabled);
+        if (TCommand command = commandOf(row.Name)) {
+            action->SetOnExecute([row, command = std::move(command)](TJXAction &sender) {
+                TUsageStatistics &statistics = GlobalUsageStatistics();
+                switch (row.TraceKind) {
+                case TGraphTraceKind::ZoomStep: {
+                    const TTracePrefixScope prefix(u"Graph.Zoom.");
+                    statistics.Trace(row.Trace);
+                    command(sender);
+                    break;
+                }
+                case TGraphTraceKind::Plain:
+                    statistics.Trace(row.Trace);
+                    command(sender);
+                    break;
+                case TGraphTraceKind::Value: {
+                    const TTraceValue value = command(sender);
+                    if (value.IsText) {
+                        statistics.TraceValue(row.Trace, value.Text);
+                    } else {
+                        statistics.TraceValue(row.Trace, value.Flag);
+                    }
+                    break;
+                }
+                case TGraphTraceKind::None:
+                    command(sender);
+                    break;
+                }
+            });
+        }
+        FActionManager->AddAction(action, row.ShortCut);
+        if (row.Name == "acAxisLayouts") {
+            acAxisLayouts[row.Tag] = action;
+        }
+        for (const auto &[name, field] : fields) {
+            if (name == row.Name) {
+                this->*field = action;
+            }
+        }
+    }
+    acShowControls->setChecked(FShowControls);
+    acShowLegend->setChecked(FSettings->ShowLegend());
+    acShowMarkers->setChecked(FSettings->ShowMarkers());
+    acDrawStyle->ImageIndex = DrawStyleImage(FDrawStyle);
+    acDrawStyle->setChecked(FDrawStyle != dsNoInterpolation);
+    UpdateGraphTypeActions();
+    UpdateShortCutsEnabled();
+}
+
+void TDXGraph::ShowZoomHelp()
+{
+    // One line each; "\n" breaks them on every platform.
+    const WideString text = UITexts.GetItem(0x1000CE) + u":\n" + UITexts.GetItem(0x1000CA) + u"\n"
+                            + UITexts.GetItem(0x100413) + u":\n" + UITexts.GetItem(0x100409) + u"\n"
+                            + UITexts.GetItem(0x10040A);
+    MessageDlgW(text, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK}, 0);
+}
+
+bool TDXGraph::WindowCreated() const
+{
+    return testAttribute(Qt::WA_WState_Created) && HasCurrentMessageLoop();
+}
+
+void TDXGraph::PostGraphMessage(std::uint32_t msg, std::uint64_t wParam)
+{
+    if (FMessages == nullptr) {
+        FMessages = std::make_unique<TDXGraphMessages>(CurrentMessageLoop(), *this);
+    }
+    FMessages->MessageLoop().PostMessage(*FMessages, msg, wParam);
+}
+
+void TDXGraph::HandleGraphMessage(std::uint32_t msg, std::uint64_t wParam)
+{
+    if (FDestroying) {
+        return;
+    }
+    // WParam -2 asks to delete the references, which graphs do not hold yet.
+    if (msg == WM_GRAPHCLEAR && static_cast<std::int64_t>(wParam) != -2) {
+        Clear();
+    } else if (msg == WM_GRAPHDELETE) {
+        MoveTo(nullptr);
+    }
+}
+
+void TDXGraph::Delete()
+{
+    if (WindowCreated()) {
+        PostGraphMessage(WM_GRAPHDELETE, 0);
+    }
+}
+
+void TDXGraph::MoveTo(QWidget *newParent)
+{
+    QWidget *parent = parentWidget();
+    if (parent == nullptr || FView == nullptr || !FView->isAncestorOf(this)) {
+        return;
+    }
+    const auto *container = dynamic_cast<TAlignContainer *>(parent);
+    if (container == nullptr || container->LayoutChildren().size() != 3) {
+        return;
+    }
+    if (newParent != nullptr) {
+        MoveControl(*this, newParent);
+        SetControlAlign(*this, TAlign::alClient);
+    } else {
+        setParent(nullptr);
+    }
+    for (QObject *child : parent->children()) {
+        if (auto *splitter = dynamic_cast<TSplitter *>(child)) {
+            delete splitter;
+            break;
+        }
+    }
+    QWidget *sibling = container->LayoutChildren().front();
+    if (parent == FView) {
+        SetControlAlign(*sibling, TAlign::alClient);
+        FView->Realign();
+    } else {
+        QWidget *outer = parent->parentWidget();
+        const TAlign align = ControlAlign(*parent);
+        SetControlAlign(*sibling, TAlign::alNone);
+        sibling->setGeometry(parent->geometry());
+        SetControlAlign(*sibling, align);
+        MoveControl(*sibling, outer);
+        delete parent;
+        if (auto *outerContainer = dynamic_cast<TAlignContainer *>(outer)) {
+            outerContainer->Realign();
+        }
+    }
+    if (FView != nullptr) {
+        FView->GraphParentChanged();
+    }
+    if (newParent == nullptr && !FDestroying) {
+        delete this;
+    }
+}
+
+void TDXGraph::SetDrawStyle(TDrawStyle value)
+{
+    if (value == FDrawStyle) {
+        return;
+    }
+    HoldBackBlit();
+    FDrawStyle = value;
+    acDrawStyle->ImageIndex = DrawStyleImage(value);
+    acDrawStyle->setChecked(value != dsNoInterpolation);
+    try {
+        const std::vector<TSinkLine *> lines = FLines;
+        for (TSinkLine *line : lines) {
+            line->SetOtherData();
+            line->DrawStyle = value;
+            line->Redraw();
+        }
+    } catch (...) {
+        ReleaseBackBlit();
+        throw;
+    }
+    ReleaseBackBlit();
+}
+
+void TDXGraph::SetSmoothDrawingState(bool on)
+{
+    if (on == FSettings->SmoothDrawing()) {
+        return;
+    }
+    FSettings->StoreSmoothDrawing(on);
+    acSmoothDrawing->setChecked(on);
+    acSmoothDrawing->ImageIndex = SmoothDrawingImage(on);
+    Invalidate();
+}
+
+void TDXGraph::SetLegendChecked(bool checked)
+{
+    if (acShowLegend != nullptr) {
+        acShowLegend->setChecked(checked);
+    }
+}
+
+void TDXGraph::SetMarkersChecked(bool checked)
+{
+    if (acShowMarkers != nullptr) {
+        acShowMarkers->setChecked(checked);
+    }
+}
+
+void TDXGraph::UpdateWindowActions()
+{
+    const bool leaving = LeavingAllowed();
+    acOwnWindow->SetEnabled(leaving);
+    acDelete->SetEnabled(leaving);
+    acNewGraph->SetEnabled(FView != nullptr && FView->isAncestorOf(this));
+    if (!FDestroying) {
+        UpdateBorderColor();
+    }
+}
+
+void TDXGraph::UpdateBaseAxisTypeAction()
+{
+    // The check mark follows the bottom container's scale 0 once the graph has one.
+    FAcBaseAxisTypeLog->setVisible(FGraphType == gtFrequency);
+    FAcBaseAxisTypeLog->ImageIndex = BaseAxisTypeLogImage(FAcBaseAxisTypeLog->isChecked());
+}
+
+void TDXGraph::UpdateGraphTypeActions()
+{
+    const bool xy = FGraphType == gtXY;
+    acYt->setChecked(!xy);
+    acXY->setChecked(xy);
+    acToggleXY->setChecked(xy);
+    acToggleXY->ImageIndex = xy ? 19 : 20;
+    acSmoothDrawing->SetEnabled(!xy);
+    acSnapVCursors->SetEnabled(!xy);
+    acDrawStyle->setVisible(FGraphType == gtTime);
+    acShowZeroH->setVisible(FGraphType == gtTime);
+    UpdateBaseAxisTypeAction();
+}
+
+void TDXGraph::UpdateShortCutsEnabled()
+{
+    if (FActionManager != nullptr) {
+        FActionManager->SetShortCutsEnabled(FSelected && isEnabled() && !FDestroying);
+    }
+}
+
+bool TDXGraph::ReferencesVisible() const
+{
+    return acReferencesVisible->isChecked();
+}
+
+void TDXGraph::Clear()
+{
+    {
+        const TGraphUpdateScope update(*this);
+        DeleteLines();
+        acClear->SetEnabled(false);
+    }
+    ReleaseBackBuffer();
+}
+
+void TDXGraph::DeleteLines()
+{
+    while (!FLines.empty()) {
+        TSinkLine *line = FLines.front();
+        line->Free();
+        // A line leaves the list in its teardown; one that stays would never end.
+        if (!FLines.empty() && FLines.front() == line) {
+            FLines.erase(FLines.begin());
+        }
+    }
+    FLineColors.Reset();
+}
+
+void TDXGraph::UpdateClearAction()
+{
+    // Comments, shown cursors and the value window count here once the graph has them.
+    acClear->SetEnabled(!FLines.empty());
+}
+
+void TDXGraph::Reset()
+{
+    Clear();
+    FSettings->Assign(DisplayLooks());
+    SetShowControls(true);
+    SetGraphType(gtTime);
+    SetDrawStyle(dsNoInterpolation);
+    FSettings->SetSmoothDrawing(true);
+    SetReferencesVisible(true);
+}
+
+} // namespace kelvara

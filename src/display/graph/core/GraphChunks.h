@@ -1,0 +1,144 @@
+#pragma once
+
+#include "display/lines/kernels/LineColumns.h"
+#include "foundation/ChunkIdentifiers.h"
+#include "foundation/ValueRecords.h"
+#include "platform/com/TComPtr.h"
+#include "platform/com/TGUID.h"
+#include "platform/rtl/TRect.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace kelvara {
+
+class ISignal;
+class TIFFStream;
+struct TChunkItem;
+using PChunkItem = TChunkItem *;
+
+// The graph's group in chunk files: ("RIFF", "GRPH") holding, in this order, the graph's
+// own fields (below), one ("RIFF", "AXCO") group per scale container (left, right,
+// bottom), the comments, the cursor fields, the cursor window and the chunks of its sink
+// container (its sub-objects, each in a group with "CLID" and "NUM ", and the index
+// chunks). Fields equal to their default are left out and read back as it.
+inline constexpr TFourChars GraphGroupTypeID = TFourChars::FromText("GRPH");
+inline constexpr TFourChars ScaleContainerGroupTypeID = TFourChars::FromText("AXCO");
+
+// What a graph saves of its modes and looks: the zero line, its controls, references
+// visible, snapping vertical cursors, the draw style, smooth drawing and the scroll bar's
+// window.
+struct TGraphModes
+{
+    bool ShowZeroH = false;
+    bool ShowControls = true;
+    bool ReferencesVisible = true;
+    bool SnapVCursors = false;
+    TDrawStyle DrawStyle = dsNoInterpolation;
+    bool SmoothDrawing = true;
+    TBounds ScrollWindow{0, 1};
+};
+
+// The graph's own fields: "NUM " (its number, always), "GRTY" (type, default time),
+// "PCID" and "ALGN" (its parent panel's identity and its alignment there, only inside its
+// graph window), "RECT" (its bounds: in its parent inside the window, else its floating
+// window's, always), "WIND" (1 floating, default 0), "ZERL" (zero line, default off),
+// "CTRL" (controls shown, default on), "REFV" (references visible, default on), "SNVC"
+// (vertical cursors snap, default off), "DRST" (draw style, default none), "VNRD" (smooth
+// drawing, always) and "VISR" (the scroll bar's window, always).
+struct TGraphFields : TGraphModes
+{
+    std::uint32_t Number = 0;
+    TGraphType GraphType = gtTime;
+    bool InsideWindow = true;
+    std::int64_t ParentID = 0;
+    std::uint16_t Align = 0;
+    TRect Bounds{};
+};
+
+void WriteGraphFields(TIFFStream *iff, PChunkItem graph, const TGraphFields &fields);
+
+// What the graph takes from its own fields when it loads: the type only for 0, 1 or 2;
+// any draw style but none loads as linear interpolation; a field shorter than its size
+// counts as missing, and a scroll-bar window that is not two finite numbers is ignored.
+struct TGraphFieldsRead : TGraphModes
+{
+    std::optional<TGraphType> GraphType;
+};
+
+TGraphFieldsRead ReadGraphFields(TIFFStream *iff, PChunkItem graph);
+
+// The cursor fields after the comments: "SVCR" (vertical cursors shown, always), "FCOO"
+// (their two positions, when given), "SHCR" (horizontal cursors shown, always), "FCO2"
+// (their two positions relative to the visible vertical window, when given).
+struct TGraphCursorFields
+{
+    bool ShowVCursors = false;
+    std::optional<TBounds> VCursors;
+    bool ShowHCursors = false;
+    std::optional<TBounds> HCursors;
+};
+
+void WriteGraphCursorFields(TIFFStream *iff, PChunkItem graph, const TGraphCursorFields &fields);
+
+// The scale container that an "AXCO" group belongs to, by its "ALIG".
+enum class TScaleContainerSide : std::uint8_t { scsBottom = 1, scsLeft = 2, scsRight = 3 };
+
+// A graph's scale group ("RIFF", "AXIS") holds a coupled scale when it has "DWAR" (the
+// numbers of its lines), a base scale when it has "DOMN", else nothing the graph makes.
+enum class TScaleGroupKind : std::uint8_t { sgkNone, sgkCoupled, sgkBase };
+TScaleGroupKind ScaleGroupKind(TIFFStream *iff, PChunkItem axisGroup);
+
+// The graph's sub-objects by class identifier: its lines, the reference holds of one, two
+// or three sources and the logarithm block; anything else is no object of the graph.
+enum class TGraphSubObjectKind : std::uint8_t {
+    gskNone,
+    gskLine,
+    gskMemHold,
+    gskMemHold2,
+    gskMemHold3,
+    gskLog
+};
+
+inline constexpr TGUID SinkLineClassID = TGUID::FromText("{6FDA1318-EAF6-4045-83D6-FF115503A760}");
+inline constexpr TGUID MemHoldClassID = TGUID::FromText("{F02274C2-0209-463D-B1BE-D46B81E6D050}");
+inline constexpr TGUID MemHold2ClassID = TGUID::FromText("{2477353A-D129-47E6-9F4D-DD92B66B710C}");
+inline constexpr TGUID MemHold3ClassID = TGUID::FromText("{35DFE250-FD98-46D2-B030-339BA6834589}");
+inline constexpr TGUID LogClassID = TGUID::FromText("{6B0E646D-6742-4295-B5B5-CA1E45334F95}");
+
+// What loading a graph group hands on, in file order.
+class IGraphLoadTarget
+{
+public:
+    virtual ~IGraphLoadTarget() = default;
+    // A direct "AXCO" group whose "ALIG" names a container.
+    virtual void LoadScaleContainer(TScaleContainerSide side,
+                                    TIFFStream *iff,
+                                    PChunkItem group,
+                                    std::uint32_t options) = 0;
+    // One sub-object's group of a known kind; `lineNumber` is its "NUM " when present.
+    // Answers the object made, or nil.
+    virtual TComPtr<ISignal> CreateSubObject(TGraphSubObjectKind kind,
+                                             std::optional<std::uint32_t> lineNumber,
+                                             TIFFStream *iff,
+                                             PChunkItem chunk,
+                                             std::uint32_t options) = 0;
+};
+
+// Every direct "AXCO" group of the graph group in order, to the container its "ALIG"
+// (4 bytes) names; groups without one, or naming none, are skipped.
+void LoadGraphScaleContainers(TIFFStream *iff,
+                              PChunkItem graph,
+                              IGraphLoadTarget &target,
+                              std::uint32_t options);
+// The creator that the sink container calls for each sub-object group: nil for a missing
+// or unknown "CLID", else what the target makes of it.
+TComPtr<ISignal> CreateGraphSubObject(IGraphLoadTarget &target,
+                                      TIFFStream *iff,
+                                      PChunkItem chunk,
+                                      std::uint32_t options);
+// The graph group holds the sink container's "RIDX" directly: then the loaded container
+// itself is the graph's sink container.
+bool HasSinkIndexChunk(TIFFStream *iff, PChunkItem graph);
+
+} // namespace kelvara

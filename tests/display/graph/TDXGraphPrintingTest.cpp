@@ -1,0 +1,203 @@
+#include "GraphPictures.h"
+#include "common/RangeVariant.h"
+#include "display/graph/TDXGraph.h"
+#include "display/graph/TGridSettings.h"
+#include "display/lines/TScaleSettings.h"
+#include "display/lines/TSinkLine.h"
+#include "display/lines/kernels/LineColumnsReference.h"
+#include "signals/SignalFlags.h"
+#include "support/CatalogueTexts.h"
+#include "support/SignalGraphTestSupport.h"
+#include "ui/base/TJxImageList.h"
+
+#include <QImage>
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+
+namespace kelvara {
+namespace {
+
+using graph_test::TSampleSource;
+using testing::TGraphPictures;
+
+constexpr TColor Black = 0x000000;
+constexpr TColor White = 0xFFFFFF;
+constexpr TColor Magenta = 0xFF00FF;
+
+// A shown 400 × 300 time graph with two lines on a Y scale showing -1 … 1: a constant 0 (in
+// the pool's first colour) and a sine.
+class DXGraphPrintingTest : public ::testing::Test
+{
+protected:
+    static constexpr std::int32_t N = 2000;
+
+    DXGraphPrintingTest()
+    {
+        test::FillTextTablesFromCatalogue();
+        RegisterRangeVariantType();
+        InitializeGlobalImages();
+        InitializeDisplayGraph();
+        Graph = std::make_unique<TDXGraph>();
+        Graph->resize(400, 300);
+        Pictures = std::make_unique<TGraphPictures>(*Graph);
+        Zero = Source([](std::int32_t) { return 0.0; });
+        Sine = Source([](std::int32_t k) { return std::sin(2 * std::numbers::pi * 3 * k / N); });
+        ZeroSink = Pictures->Show(Zero.Get());
+        SineSink = Pictures->Show(Sine.Get());
+    }
+    ~DXGraphPrintingTest() override
+    {
+        ZeroSink = nullptr;
+        SineSink = nullptr;
+        Graph.reset();
+        Zero = nullptr;
+        Sine = nullptr;
+        Pictures.reset();
+        FinalizeDisplayGraph();
+        FinalizeGlobalImages();
+        UnregisterRangeVariantType();
+    }
+
+    template <class F>
+    static TComPtr<TSampleSource> Source(F value)
+    {
+        TComPtr<TSampleSource> source = CreateObject<TSampleSource>();
+        source->SetColor(-1);
+        source->SetSampleFrequency(N);
+        std::vector<double> samples(N);
+        for (std::int32_t k = 0; k < N; ++k) {
+            samples[static_cast<std::size_t>(k)] = value(k);
+        }
+        source->SetBlock(std::move(samples));
+        return source;
+    }
+    TSinkLine &ZeroLine() const { return *static_cast<TSinkLine *>(ZeroSink.Get()); }
+
+    // The row of the constant line on a printed inner grid of W × H pixels.
+    std::int32_t ZeroRow(std::int32_t w, std::int32_t h) const
+    {
+        const auto columns = static_cast<std::size_t>(w - 1);
+        TDrawList list{TDrawArray(columns, EmptyColumn), TDrawArray(columns, EmptyColumn)};
+        reference::ReferenceDrawArray(
+            list, h - 1, LineSourceInfo(*Zero), ZeroLine().DrawSettings());
+        return list[1][0].Min;
+    }
+
+    static QImage Target()
+    {
+        QImage image(800, 600, QImage::Format_RGB32);
+        image.setDotsPerMeterX(3780); // 96 dpi
+        image.setDotsPerMeterY(3780);
+        image.fill(Qt::gray);
+        return image;
+    }
+    static TColor At(const QImage &image, std::int32_t x, std::int32_t y)
+    {
+        return PixelToColor(image.pixel(x, y));
+    }
+
+    std::unique_ptr<TDXGraph> Graph;
+    std::unique_ptr<TGraphPictures> Pictures;
+    TComPtr<TSampleSource> Zero;
+    TComPtr<TSampleSource> Sine;
+    TComPtr<ISink> ZeroSink;
+    TComPtr<ISink> SineSink;
+};
+
+TEST_F(DXGraphPrintingTest, PrintLooksGiveABlackAndWhiteGraphAndTheScreenStays)
+{
+    const QImage before = Graph->Snapshot();
+    const TDrawList screenColumns = ZeroLine().DrawMinMax();
+    QImage image = Target();
+    {
+        TCanvas canvas(image);
+        Graph->PrintTo(canvas, {0, 0, 800, 600}, nullptr);
+    }
+    // Without scale containers the grid rectangle is the whole area, outlined in black.
+    for (std::int32_t x = 0; x < 800; ++x) {
+        ASSERT_EQ(At(image, x, 0), Black) << x;
+        ASSERT_EQ(At(image, x, 599), Black) << x;
+    }
+    for (std::int32_t y = 0; y < 600; ++y) {
+        ASSERT_EQ(At(image, 0, y), Black) << y;
+        ASSERT_EQ(At(image, 799, y), Black) << y;
+    }
+    // Inside, only the legend (near its corner) shows anything but white and black.
+    const TRect inner{1, 1, 798, 598};
+    std::int32_t legendRight = 0;
+    std::int32_t legendBottom = 0;
+    for (std::int32_t y = inner.Top; y < inner.Bottom; ++y) {
+        for (std::int32_t x = inner.Left; x < inner.Right; ++x) {
+            const TColor c = At(image, x, y);
+            if (c != Black && c != White) {
+                legendRight = std::max(legendRight, x);
+                legendBottom = std::max(legendBottom, y);
+            }
+        }
+    }
+    EXPECT_GT(legendRight, 0); // the legend's markers are in the lines' colours
+    EXPECT_LT(legendRight, 200);
+    EXPECT_LT(legendBottom, 60);
+    // The constant line in every one of the W - 1 columns.
+    const std::int32_t w = inner.Right - inner.Left + 1;
+    const std::int32_t row = inner.Top + ZeroRow(w, inner.Bottom - inner.Top + 1);
+    EXPECT_GT(row, legendBottom);
+    for (std::int32_t x = 0; x < w - 1; ++x) {
+        ASSERT_EQ(At(image, inner.Left + x, row), Black) << x;
+    }
+
+    // The screen and the columns the next erase there uses are untouched.
+    EXPECT_EQ(Graph->Snapshot(), before);
+    EXPECT_EQ(ZeroLine().DrawMinMax(), screenColumns);
+}
+
+TEST_F(DXGraphPrintingTest, LinesPrintInTheirOwnColourOnEveryCanvas)
+{
+    TGraphSettings looks;
+    looks.Assign(PrintLooks());
+    looks.ScaleSettings().SetAlwaysUseDefaultColor(false);
+    looks.SetShowLegend(false);
+    looks.SetShowMarkers(false);
+    // Without the grid the row holds nothing else; hidden lines are not printed.
+    Graph->Grid().SetVisible(false);
+    static_cast<TSinkLine *>(SineSink.Get())->SetVisible(false);
+    const TRect inner{1, 1, 798, 598};
+    const std::int32_t row = inner.Top + ZeroRow(798, 598);
+    for (const bool pixels : {true, false}) {
+        SCOPED_TRACE(pixels ? "surface" : "paint device");
+        QImage image = Target();
+        {
+            // An image as a surface runs XOR; as a plain paint device it has none.
+            std::unique_ptr<TCanvas> canvas =
+                pixels ? std::make_unique<TCanvas>(image)
+                       : std::make_unique<TCanvas>(static_cast<QPaintDevice &>(image));
+            Graph->PrintTo(*canvas, {0, 0, 800, 600}, &looks);
+        }
+        for (std::int32_t x = 0; x < 797; ++x) {
+            ASSERT_EQ(At(image, inner.Left + x, row), Magenta) << x;
+        }
+        EXPECT_EQ(At(image, 400, row - 100), White);
+    }
+}
+
+TEST_F(DXGraphPrintingTest, ATooSmallGridGetsOnlyTheBackground)
+{
+    QImage image = Target();
+    {
+        TCanvas canvas(image);
+        // Five pixels wide (0 .. 4 counted as the layout counts).
+        Graph->PrintTo(canvas, {0, 0, 4, 100}, nullptr);
+    }
+    const TColor scaleBack = PrintLooks().ScaleSettings().BackGndColor();
+    for (std::int32_t y = 0; y < 100; ++y) {
+        for (std::int32_t x = 0; x < 4; ++x) {
+            ASSERT_EQ(At(image, x, y), scaleBack) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(At(image, 4, 0), PixelToColor(QColor(Qt::gray).rgb()));
+}
+
+} // namespace
+} // namespace kelvara

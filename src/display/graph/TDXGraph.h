@@ -4,13 +4,17 @@
 #include "display/graph/TGrid.h"
 #include "display/graph/core/GraphGeometry.h"
 #include "display/graph/core/TColorPool.h"
+#include "display/lines/GraphOptions.h"
 #include "display/lines/TLineGraph.h"
 #include "display/lines/kernels/LineColumns.h"
 #include "foundation/UIEnumerations.h"
 #include "foundation/ValueRecords.h"
 #include "platform/com/TComPtr.h"
+#include "platform/gui/Alignment.h"
 #include "platform/gui/TPaintedControl.h"
 #include "signals/IMSMO.h"
+
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -22,17 +26,11 @@ namespace kelvara {
 
 class ISink;
 class ISource;
+class TCoupledScale;
 class TDXView;
 class TObjectReferences;
 class TSinkLine;
 class TTopPanel;
-
-// Options read by every new graph (the general graph settings page sets them at start):
-// the size of the graph toolbar images, and whether lines are drawn only on paint through
-// the back buffer and with an XOR pen there.
-inline std::int32_t GraphIconSize = 24;
-inline bool GraphDrawOnlyOnPaint = true;
-inline bool GraphDrawXOR = true;
 
 // A child of a graph window. Its paint runs the content and then the overlays; overlays
 // that a blit of the content asks for while the content paints wait for the end of the
@@ -131,8 +129,8 @@ public:
     WideString GetGraphName(std::uint32_t flags = 0) const;
 
     // The update bracket; the outermost end copies the back buffer once.
-    void BeginUpdate();
-    void EndUpdate();
+    void BeginUpdate() override;
+    void EndUpdate() override;
     std::int32_t UpdateDepth() const noexcept { return FHoldCount; }
 
     // Back buffer.
@@ -178,8 +176,9 @@ public:
     std::int32_t IndexOfLine(const TSinkLine &line) const override;
     void RegisterLine(TSinkLine &line) override;
     void UnregisterLine(TSinkLine &line) noexcept override;
-    // A new line made by LineClass (a plain line by default); it registers itself.
-    TSinkLine *NewLine();
+    // A new line made by LineClass (a plain line by default); it registers itself and lives
+    // while the answer or a source holds it.
+    TComPtr<ISink> NewLine() override;
     std::function<TSinkLine *(TDXGraph &)> LineClass;
     TDrawStyle DrawStyle() const noexcept { return FDrawStyle; }
     TDrawStyle LineDrawStyle() const override { return FDrawStyle; }
@@ -196,7 +195,7 @@ public:
     void LineSourceDisconnecting(TSinkLine &line, std::int32_t nIndex) override;
     void LineSourceDisconnected(TSinkLine &line) override;
     // Objects that live as long as the graph (reference holds, logarithm blocks).
-    void AddSubObject(IInterface *object);
+    void AddSubObject(IInterface *object) override;
     bool HasSubObject(IInterface *object) const;
     bool HoldsSubObject(IInterface *object) const override { return HasSubObject(object); }
     TCustomScale *NewScale(TObjectPosition side) override;
@@ -314,8 +313,54 @@ public:
     TFloatPoint ScreenToRel(std::int32_t x, std::int32_t y) const;
     TPoint RelToScreen(double rX, double rY, const TRect &r) const;
 
+    // Adding and toggling lines. A side is alLeft or alRight; any other stands for the
+    // right. Refusals leave no line and free the scales the call made.
+    //
+    // One source on a time or spectrum graph; an empty XY graph becomes one of them.
+    TSinkLine *Add(ISource *source, TAlign align, TCoupledScale *scale = nullptr);
+    // An XY line of Y source `aSource` and X source `bSource` (may be null: the line then
+    // waits for it); an empty time or spectrum graph becomes an XY graph.
+    TSinkLine *Add(ISource *aSource,
+                   ISource *bSource,
+                   TAlign align,
+                   TCoupledScale *aScale,
+                   TCoupledScale *bScale);
+    // Add with the graph type following the source and the source DisplaySourceFor chooses;
+    // on a spectrum graph the line is logarithmic while all lines are.
+    TSinkLine *AddEx(ISource *source, TAlign align, TCoupledScale *scale);
+    // Two sources of equal timing make one XY line on an XY graph; otherwise AddEx for each.
+    // The last line made; null for an empty list.
+    TSinkLine *AddMultipleEx(const std::vector<TComPtr<IInterface>> &sources,
+                             TAlign align,
+                             TCoupledScale *aScale,
+                             TCoupledScale *bScale);
+    // Toggles: removes the lines that show only one of the sources, or, when there is none,
+    // adds the sources (an instrument's channels on the side of their half).
+    void AddRemove(ISource *source);
+    void AddRemoveMultiple(const std::vector<TComPtr<IInterface>> &sources);
+    // The coupled scales of one side, in order.
+    std::vector<TCoupledScale *> ScalesOn(TObjectPosition side) const;
+
+    // What the coupled scales ask of the graph.
+    bool GraphDestroying() const override { return FDestroying; }
+    bool AcceptsSource(ISource *source) override { return CanShowSource(source); }
+    TComPtr<ISource> SourceForGraph(ISource *source) override { return DisplaySourceFor(source); }
+    WideString SourceDisplayName(ISource *source) override;
+    // The graph shows no horizontal cursors and has no value collection yet.
+    bool ShowsHCursors() const override { return false; }
+    void UpdateHCursors() override {}
+    void SetVisibleAxisBounds(ISource *, double, double) override {}
+    void HoldBlit() override { HoldBackBlit(); }
+    void ReleaseBlit() override { ReleaseBackBlit(); }
+    // References and their command come with the graph's references; until then a scale's
+    // reference entry and its visibility entries change nothing of the graph.
+    void CreateRef(TSinkLine &) override {}
+    void LineVisibilityChanged() override {}
+
 private:
     TComPtr<ISource> CollectedSourceFor(ISource *source);
+    TCoupledScale *NewCoupledScale(TObjectPosition side);
+    std::vector<QPointer<TCoupledScale>> FSideScales[3];
 };
 
 // The panel across the top of a graph; tells a change of its height (its width, when

@@ -7,6 +7,7 @@
 #include "display/graph/TGraphSignalCombiner.h"
 #include "display/graph/TGridSettings.h"
 #include "display/lines/LineDrawing.h"
+#include "display/lines/TCoupledScale.h"
 #include "display/lines/TScaleSettings.h"
 #include "display/lines/TSinkLine.h"
 #include "foundation/IJXObject.h"
@@ -80,9 +81,10 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
     }
 }
 
-TSinkLine *TDXGraph::NewLine()
+TComPtr<ISink> TDXGraph::NewLine()
 {
-    return LineClass ? LineClass(*this) : CreateObject<TSinkLine>(*this);
+    TSinkLine *line = LineClass ? LineClass(*this) : CreateObject<TSinkLine>(*this);
+    return TComPtr<ISink>(static_cast<ISink *>(line));
 }
 
 void TDXGraph::FreeLines() noexcept
@@ -157,10 +159,9 @@ bool TDXGraph::HasSubObject(IInterface *object) const
 
 // Scales and drawing targets.
 
-TCustomScale *TDXGraph::NewScale(TObjectPosition)
+TCustomScale *TDXGraph::NewScale(TObjectPosition side)
 {
-    // Coupled scales join the side containers with those classes.
-    return nullptr;
+    return NewCoupledScale(side);
 }
 
 TCustomScale *TDXGraph::BaseScale() const

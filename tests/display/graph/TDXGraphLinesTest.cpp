@@ -142,8 +142,8 @@ TEST_F(DXGraphLinesTest, ChangesInsideAGraphUpdateDrawOnceAtItsEnd)
         Graph->BeginUpdate();
         EXPECT_TRUE(Line(sink).Held());
         // A line made inside the bracket is held with the rest.
-        TSinkLine *late = Graph->NewLine();
-        const TComPtr<ISink> lateSink(static_cast<ISink *>(late));
+        const TComPtr<ISink> lateSink = Graph->NewLine();
+        TSinkLine *late = &Line(lateSink);
         EXPECT_TRUE(late->Held());
         Fill(*source, N, [](std::int32_t k) { return std::sin(2 * std::numbers::pi * 3 * k / N); });
         for (int i = 0; i < 10; ++i) {
@@ -256,7 +256,7 @@ TEST_F(DXGraphLinesTest, LegendMarkersRepeatAfterSixteenLines)
 {
     std::vector<TComPtr<ISink>> lines;
     for (int i = 0; i < 17; ++i) {
-        lines.emplace_back(static_cast<ISink *>(Graph->NewLine()));
+        lines.push_back(Graph->NewLine());
     }
     Graph->Settings().SetShowMarkers(true);
     const auto marker = [this](const TComPtr<ISink> &line) {

@@ -176,8 +176,8 @@ public:
     std::int32_t IndexOfLine(const TSinkLine &line) const override;
     void RegisterLine(TSinkLine &line) override;
     void UnregisterLine(TSinkLine &line) noexcept override;
-    // A new line made by LineClass (a plain line by default); it registers itself and lives
-    // while the answer or a source holds it.
+    // A new line made by LineClass (a plain line by default); it registers itself, and the
+    // caller's reference keeps it until a source holds it.
     TComPtr<ISink> NewLine() override;
     std::function<TSinkLine *(TDXGraph &)> LineClass;
     TDrawStyle DrawStyle() const noexcept { return FDrawStyle; }
@@ -212,6 +212,21 @@ public:
     TColor BackgroundColor() const override;
     bool SmoothDrawing() const override;
     bool ShowMarkers() const override;
+    // What the coupled scales ask.
+    bool GraphDestroying() const override { return FDestroying; }
+    bool AcceptsSource(ISource *source) override { return CanShowSource(source); }
+    TComPtr<ISource> SourceForGraph(ISource *source) override { return DisplaySourceFor(source); }
+    WideString SourceDisplayName(ISource *source) override;
+    // The graph shows no horizontal cursors and has no value collection yet.
+    bool ShowsHCursors() const override { return false; }
+    void UpdateHCursors() override {}
+    void SetVisibleAxisBounds(ISource *, double, double) override {}
+    void HoldBlit() override { HoldBackBlit(); }
+    void ReleaseBlit() override { ReleaseBackBlit(); }
+    // References are made with the memory-hold blocks, which the program does not have yet.
+    void CreateRef(TSinkLine &) override {}
+    // The references' state follows the reference lines: shown while one of them is.
+    void LineVisibilityChanged() override;
 
     // The captions of every line (hidden ones too) with a marker in the line's colour
     // before each visible one, at topLeft; looks null: the graph's own settings. Framed: a
@@ -340,22 +355,6 @@ public:
     void AddRemoveMultiple(const std::vector<TComPtr<IInterface>> &sources);
     // The coupled scales of one side, in order.
     std::vector<TCoupledScale *> ScalesOn(TObjectPosition side) const;
-
-    // What the coupled scales ask of the graph.
-    bool GraphDestroying() const override { return FDestroying; }
-    bool AcceptsSource(ISource *source) override { return CanShowSource(source); }
-    TComPtr<ISource> SourceForGraph(ISource *source) override { return DisplaySourceFor(source); }
-    WideString SourceDisplayName(ISource *source) override;
-    // The graph shows no horizontal cursors and has no value collection yet.
-    bool ShowsHCursors() const override { return false; }
-    void UpdateHCursors() override {}
-    void SetVisibleAxisBounds(ISource *, double, double) override {}
-    void HoldBlit() override { HoldBackBlit(); }
-    void ReleaseBlit() override { ReleaseBackBlit(); }
-    // References and their command come with the graph's references; until then a scale's
-    // reference entry and its visibility entries change nothing of the graph.
-    void CreateRef(TSinkLine &) override {}
-    void LineVisibilityChanged() override {}
 
 private:
     TComPtr<ISource> CollectedSourceFor(ISource *source);

@@ -248,9 +248,7 @@ TComPtr<ISource> TDXGraph::CollectedSourceFor(ISource *source)
 
 TCoupledScale *TDXGraph::NewCoupledScale(TObjectPosition side)
 {
-    auto *scale = new TCoupledScale(*this, this);
-    scale->SetSide(side);
-    scale->hide();
+    auto *scale = static_cast<TCoupledScale *>(NewScale(side));
     auto &list = FSideScales[static_cast<std::size_t>(side)];
     std::erase_if(list, [](const QPointer<TCoupledScale> &p) { return p.isNull() || p->Ended(); });
     list.emplace_back(scale);

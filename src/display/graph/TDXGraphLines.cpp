@@ -161,7 +161,13 @@ bool TDXGraph::HasSubObject(IInterface *object) const
 
 TCustomScale *TDXGraph::NewScale(TObjectPosition side)
 {
-    return NewCoupledScale(side);
+    auto *scale = new TCoupledScale(*this, this);
+    // Shown once a scale container of the graph takes it.
+    scale->hide();
+    scale->SetSide(side);
+    scale->SetSettings(FSettings->ScaleSettings());
+    scale->SetGridPos(side == TObjectPosition::opBottom ? &FGrid.FrXLabel() : &FGrid.FrYLabel());
+    return scale;
 }
 
 TCustomScale *TDXGraph::BaseScale() const
@@ -222,6 +228,11 @@ bool TDXGraph::SmoothDrawing() const
 bool TDXGraph::ShowMarkers() const
 {
     return FSettings->ShowMarkers();
+}
+
+WideString TDXGraph::SourceDisplayName(ISource *source)
+{
+    return kelvara::SourceDisplayName(source);
 }
 
 // Legend.
@@ -318,6 +329,21 @@ void TDXGraph::SetReferencesVisible(bool value)
         throw;
     }
     EndUpdate();
+}
+
+void TDXGraph::LineVisibilityChanged()
+{
+    bool any = false;
+    bool shown = false;
+    for (TSinkLine *line : FLines) {
+        if (IsReferenceSink(line)) {
+            any = true;
+            shown = shown || line->Visible();
+        }
+    }
+    if (any) {
+        FReferencesVisible = shown;
+    }
 }
 
 TComPtr<ISinkContainer> TDXGraph::GetSinkContainer()

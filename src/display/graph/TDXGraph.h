@@ -10,6 +10,7 @@
 #include "foundation/UIEnumerations.h"
 #include "foundation/ValueRecords.h"
 #include "platform/com/TComPtr.h"
+#include "platform/gui/Alignment.h"
 #include "platform/gui/TPaintedControl.h"
 #include "platform/messages/TMessageTarget.h"
 #include "signals/IMSMO.h"
@@ -26,6 +27,7 @@ namespace kelvara {
 
 class ISink;
 class ISource;
+class TCoupledScale;
 class TDXView;
 class TJXAction;
 class TOwnActionManager;
@@ -452,8 +454,37 @@ public:
     TFloatPoint ScreenToRel(std::int32_t x, std::int32_t y) const;
     TPoint RelToScreen(double rX, double rY, const TRect &r) const;
 
+    // Adding and toggling lines. A side is alLeft or alRight; any other stands for the
+    // right. Refusals leave no line and free the scales the call made.
+    //
+    // One source on a time or spectrum graph; an empty XY graph becomes one of them.
+    TSinkLine *Add(ISource *source, TAlign align, TCoupledScale *scale = nullptr);
+    // An XY line of Y source `aSource` and X source `bSource` (may be null: the line then
+    // waits for it); an empty time or spectrum graph becomes an XY graph.
+    TSinkLine *Add(ISource *aSource,
+                   ISource *bSource,
+                   TAlign align,
+                   TCoupledScale *aScale,
+                   TCoupledScale *bScale);
+    // Add with the graph type following the source and the source DisplaySourceFor chooses;
+    // on a spectrum graph the line is logarithmic while all lines are.
+    TSinkLine *AddEx(ISource *source, TAlign align, TCoupledScale *scale);
+    // Two sources of equal timing make one XY line on an XY graph; otherwise AddEx for each.
+    // The last line made; null for an empty list.
+    TSinkLine *AddMultipleEx(const std::vector<TComPtr<IInterface>> &sources,
+                             TAlign align,
+                             TCoupledScale *aScale,
+                             TCoupledScale *bScale);
+    // Toggles: removes the lines that show only one of the sources, or, when there is none,
+    // adds the sources (an instrument's channels on the side of their half).
+    void AddRemove(ISource *source);
+    void AddRemoveMultiple(const std::vector<TComPtr<IInterface>> &sources);
+    // The coupled scales of one side, in order.
+    std::vector<TCoupledScale *> ScalesOn(TObjectPosition side) const;
+
 private:
     TComPtr<ISource> CollectedSourceFor(ISource *source);
+<<<<<<< HEAD
     // The floating window made by MoveToOwnForm; released with the graph.
     QPointer<QWidget> FOwnForm;
 };
@@ -473,6 +504,10 @@ public:
 
 private:
     TDXGraph &FGraph;
+=======
+    TCoupledScale *NewCoupledScale(TObjectPosition side);
+    std::vector<QPointer<TCoupledScale>> FSideScales[3];
+>>>>>>> issue-49
 };
 
 // The panel across the top of a graph; tells a change of its height (its width, when

@@ -1,10 +1,12 @@
 #include "display/graph/TDXGraph.h"
 #include "display/graph/core/GraphLineRules.h"
 #include "display/graph/core/GraphZoom.h"
+#include "display/lines/TCoupledScale.h"
 #include "display/lines/TSinkLine.h"
 #include "foundation/IHide.h"
 #include "foundation/IJXObject.h"
 #include "foundation/InterfaceRoutines.h"
+#include "instruments/hw/HWObjectInterfaces.h"
 #include "processing/blocks/BlockMarkers.h"
 #include "signals/IMIMO.h"
 #include "signals/SignalListRoutines.h"
@@ -117,6 +119,33 @@ TComPtr<ISource> SpectrumSourceFor(ISource *source)
     return FirstOutput(block.Get());
 }
 
+// A side of vertical scales from an alignment: left, or right for anything else.
+TObjectPosition VerticalSide(TAlign align)
+{
+    return align == TAlign::alLeft ? TObjectPosition::opLeft : TObjectPosition::opRight;
+}
+
+TAlign AlignOf(TObjectPosition side)
+{
+    return side == TObjectPosition::opLeft ? TAlign::alLeft : TAlign::alRight;
+}
+
+// Ends a line that no operation may keep: its sources let go of it.
+void EndLine(ISink *line)
+{
+    if (const TComPtr<IHideNotify> hide = Query<IHideNotify>(line)) {
+        hide->HideNotify();
+    }
+}
+
+// Frees a scale that an operation made for a line it could not add.
+void FreeMadeScale(TCoupledScale *scale, bool made)
+{
+    if (made && scale != nullptr) {
+        scale->FreeWithLines();
+    }
+}
+
 } // namespace
 
 TSinkLine *TDXGraph::GetLine(std::int32_t index) const
@@ -215,6 +244,211 @@ TComPtr<ISource> TDXGraph::CollectedSourceFor(ISource *source)
     clone = ConnectedOrEnded(source, std::move(clone));
     const TComPtr<ISource> output = clone ? FirstOutput(clone.Get()) : nullptr;
     return output ? output : plain;
+}
+
+TCoupledScale *TDXGraph::NewCoupledScale(TObjectPosition side)
+{
+    auto *scale = static_cast<TCoupledScale *>(NewScale(side));
+    auto &list = FSideScales[static_cast<std::size_t>(side)];
+    std::erase_if(list, [](const QPointer<TCoupledScale> &p) { return p.isNull() || p->Ended(); });
+    list.emplace_back(scale);
+    return scale;
+}
+
+std::vector<TCoupledScale *> TDXGraph::ScalesOn(TObjectPosition side) const
+{
+    std::vector<TCoupledScale *> result;
+    for (const QPointer<TCoupledScale> &scale : FSideScales[static_cast<std::size_t>(side)]) {
+        if (!scale.isNull() && !scale->Ended()) {
+            result.push_back(scale.data());
+        }
+    }
+    return result;
+}
+
+TSinkLine *TDXGraph::Add(ISource *source, TAlign align, TCoupledScale *scale)
+{
+    if (source == nullptr) {
+        return nullptr;
+    }
+    if (FGraphType == gtXY) {
+        if (!FLines.empty()) {
+            return nullptr;
+        }
+        SetGraphType(source->GetDomain() == TDomain::dmTime ? gtTime : gtFrequency);
+    }
+    const TComPtr<ISink> held = NewLine();
+    auto *line = static_cast<TSinkLine *>(held.Get());
+    line->BeginUpdate();
+    if (source->ConnectSink(held.Get()) != 0) {
+        line->EndUpdate();
+        return nullptr;
+    }
+    const bool made = scale == nullptr;
+    if (made) {
+        scale = NewCoupledScale(VerticalSide(align));
+    }
+    if (!line->Connect(scale)) {
+        EndLine(held.Get());
+        FreeMadeScale(scale, made);
+        return nullptr;
+    }
+    line->EndUpdate();
+    return line;
+}
+
+TSinkLine *TDXGraph::Add(
+    ISource *aSource, ISource *bSource, TAlign align, TCoupledScale *aScale, TCoupledScale *bScale)
+{
+    if (aSource == nullptr) {
+        return nullptr;
+    }
+    if (FGraphType != gtXY) {
+        if (!FLines.empty() || aSource->GetDomain() != TDomain::dmTime) {
+            return nullptr;
+        }
+        SetGraphType(gtXY);
+    }
+    const TComPtr<ISink> held = NewLine();
+    auto *line = static_cast<TSinkLine *>(held.Get());
+    line->BeginUpdate();
+    if (aSource->ConnectSink(held.Get()) != 0
+        || (bSource != nullptr && bSource->ConnectSink(held.Get()) != 0)) {
+        EndLine(held.Get());
+        line->EndUpdate();
+        return nullptr;
+    }
+    const bool madeA = aScale == nullptr, madeB = bScale == nullptr;
+    if (madeA) {
+        aScale = NewCoupledScale(VerticalSide(align));
+    }
+    if (madeB) {
+        bScale = NewCoupledScale(TObjectPosition::opBottom);
+    }
+    if (!line->Connect(bScale) || !line->Connect(aScale)) {
+        EndLine(held.Get());
+        FreeMadeScale(bScale, madeB);
+        FreeMadeScale(aScale, madeA);
+        return nullptr;
+    }
+    line->EndUpdate();
+    return line;
+}
+
+TSinkLine *TDXGraph::AddEx(ISource *source, TAlign align, TCoupledScale *scale)
+{
+    if (source == nullptr) {
+        return nullptr;
+    }
+    if (ScalesOn(TObjectPosition::opBottom).empty() && FGraphType == gtFrequency
+        && source->GetDomain() == TDomain::dmTime) {
+        SetGraphType(gtTime);
+    }
+    if (FGraphType == gtXY) {
+        return Add(source, nullptr, align, scale, nullptr);
+    }
+    const bool logarithmic =
+        FGraphType == gtFrequency && std::all_of(FLines.begin(), FLines.end(), [](TSinkLine *l) {
+            const auto *y = dynamic_cast<TCoupledScale *>(l->GetScale(0));
+            return y != nullptr && y->Logarithmic();
+        });
+    const TComPtr<ISource> shown = DisplaySourceFor(source);
+    if (!shown) {
+        return nullptr;
+    }
+    TSinkLine *line = Add(shown.Get(), align, scale);
+    if (line != nullptr && logarithmic) {
+        if (auto *y = dynamic_cast<TCoupledScale *>(line->GetScale(0))) {
+            y->SetLogarithmic(true);
+        }
+    }
+    return line;
+}
+
+TSinkLine *TDXGraph::AddMultipleEx(const std::vector<TComPtr<IInterface>> &sources,
+                                   TAlign align,
+                                   TCoupledScale *aScale,
+                                   TCoupledScale *bScale)
+{
+    if (FGraphType == gtXY && sources.size() == 2 && SourcesHaveEqualTiming(sources)) {
+        return Add(Query<ISource>(sources[0].Get()).Get(),
+                   Query<ISource>(sources[1].Get()).Get(),
+                   align,
+                   aScale,
+                   bScale);
+    }
+    TSinkLine *last = nullptr;
+    for (const TComPtr<IInterface> &item : sources) {
+        last = AddEx(Query<ISource>(item.Get()).Get(), align, aScale);
+    }
+    return last;
+}
+
+void TDXGraph::AddRemove(ISource *source)
+{
+    AddRemoveMultiple(InterfaceListOf(source));
+}
+
+void TDXGraph::AddRemoveMultiple(const std::vector<TComPtr<IInterface>> &sources)
+{
+    std::vector<TComPtr<ISource>> items;
+    for (const TComPtr<IInterface> &item : sources) {
+        items.push_back(Query<ISource>(item.Get()));
+    }
+    if (FGraphType == gtXY && items.size() == 1 && items[0]) {
+        for (TCoupledScale *scale : ScalesOn(TObjectPosition::opBottom)) {
+            if (scale->IsWaitingForSource() && scale->Compatible(items[0].Get())) {
+                if (TSinkLine *waiting = scale->GetWaitingLine()) {
+                    (void)items[0]->ConnectSink(waiting);
+                }
+                return;
+            }
+        }
+    }
+
+    const std::vector<TSinkLine *> lines = FLines;
+    const std::vector<std::int32_t> removals =
+        ToggleRemovals(static_cast<std::int32_t>(items.size()),
+                       static_cast<std::int32_t>(lines.size()),
+                       [&](std::int32_t item, std::int32_t line) {
+                           return items[static_cast<std::size_t>(item)]
+                                  && IsOnlyInputOf(items[static_cast<std::size_t>(item)].Get(),
+                                                   lines[static_cast<std::size_t>(line)],
+                                                   /*bAll=*/false);
+                       });
+    for (const std::int32_t index : removals) {
+        TSinkLine *line = lines[static_cast<std::size_t>(index)];
+        // Freeing one line may end others (a scale with its lines): free only those left.
+        if (IndexOfLine(*line) >= 0) {
+            line->Free();
+        }
+    }
+    if (!removals.empty()) {
+        return;
+    }
+
+    if (FGraphType == gtXY && items.size() == 1 && items[0]) {
+        const TComPtr<IChannel> channel = Query<IChannel>(items[0].Get());
+        const TComPtr<IInstrument> instrument = channel ? channel->GetInstrument() : nullptr;
+        if (instrument && instrument->GetChannelCount() == 2) {
+            const TComPtr<IChannel> other = instrument->GetChannel(channel->GetChannelNr() == 0);
+            (void)Add(items[0].Get(),
+                      Query<ISource>(other.Get()).Get(),
+                      TAlign::alLeft,
+                      nullptr,
+                      nullptr);
+            return;
+        }
+    }
+    for (const TComPtr<ISource> &item : items) {
+        TAlign side = TAlign::alLeft;
+        if (const TComPtr<IChannel> channel = Query<IChannel>(item.Get())) {
+            const TComPtr<IInstrument> instrument = channel->GetInstrument();
+            side = AlignOf(ChannelSide(channel->GetChannelNr(),
+                                       instrument ? instrument->GetChannelCount() : 0));
+        }
+        (void)AddEx(item.Get(), side, nullptr);
+    }
 }
 
 TFloatPoint TDXGraph::ScreenToRel(std::int32_t x, std::int32_t y) const

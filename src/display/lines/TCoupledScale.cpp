@@ -9,6 +9,7 @@
 #include "display/lines/CoupledScaleRules.h"
 #include "display/lines/FlagGuard.h"
 #include "display/lines/GraphOptions.h"
+#include "display/lines/TCoupledScale_p.h"
 #include "display/lines/TLineGraph.h"
 #include "display/lines/TScaleTriggerSymbol.h"
 #include "display/lines/TSinkLine.h"
@@ -20,6 +21,7 @@
 #include "signals/ISource.h"
 #include "signals/SignalFlags.h"
 #include "signals/SignalListRoutines.h"
+#include "ui/base/QtTexts.h"
 
 #include <QChildEvent>
 #include <QEvent>
@@ -617,8 +619,8 @@ void TCoupledScale::UpdateHint()
     text += u"[" + UnitToDisplayText(GetUnit()) + u"]";
     FHint = JoinWithBar(text, UITexts.GetItem(JXID_ScaleLongHint));
     // The part before the bar is the tooltip, the part after it the long hint.
-    setToolTip(QString::fromStdU16String(text));
-    setStatusTip(QString::fromStdU16String(UITexts.GetItem(JXID_ScaleLongHint)));
+    setToolTip(ToQString(text));
+    setStatusTip(ToQString(UITexts.GetItem(JXID_ScaleLongHint)));
 }
 
 void TCoupledScale::LineNameChanged(TSinkLine & /*line*/)
@@ -683,7 +685,7 @@ void TCoupledScale::CreateTriggerSymbol(TSinkLine &line, IChannelTrigger *trigge
     const WideString items[] = {UITexts.GetItem(JXID_TriggerHintLevel),
                                 UITexts.GetItem(JXID_ScaleLongHint),
                                 UITexts.GetItem(JXID_TriggerHintDrag)};
-    symbol->setToolTip(QString::fromStdU16String(LetteredList(items)));
+    symbol->setToolTip(ToQString(LetteredList(items)));
     symbol->setParent(this);
     FSymbols.emplace_back(symbol);
     FTriggerControlIndex[static_cast<std::size_t>(index)] =

@@ -136,9 +136,51 @@ public:
     void ArrangeTriggerSymbols();
     void RepositionTriggerSymbols();
 
+    // Draws the scale beside its trigger strip (filled with the looks' background).
+    void DrawTo(TCanvas &canvas,
+                const TRect &bounds,
+                const TRect &grid,
+                const TScaleSettings *looks,
+                const TDoubleArray *labelPositions) override;
+    // Prints the scale, then its visible trigger symbols into the strip, scaled by the
+    // ratio of the measures of "W" on the printing canvas and the scale's own.
+    void PrintTo(TCanvas &canvas,
+                 const TRect &bounds,
+                 const TRect &grid,
+                 const TScaleSettings *looks) override;
+    // The base's chunks in an "AXIS" container, then "DWAR" with the line numbers.
+    std::int32_t SaveToIFFStream(TIFFStream *iff,
+                                 PChunkItem &chunk,
+                                 bool &bParentChunk,
+                                 std::uint32_t options) override;
+    // Reads the line numbers too; they are kept until a posted clean-up, so that the
+    // graph's loader can couple each loaded line to the scale that lists its number.
+    std::int32_t
+    LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std::uint32_t options) override;
+    const std::vector<std::int32_t> &LineNumbers() const noexcept { return FLineNumbers; }
+
+    // The graph's coupled-scale menu, opened by a click without movement and by the
+    // context-menu request; filled for this scale by PreparePopup.
+    void SetScalePopupMenu(TScalePopupMenu *menu);
+    TScalePopupMenu *ScalePopupMenu() const;
+    void PreparePopup();
+    // What the menu's items do, by the clicked item's tag (a line index, -1 all lines, -2
+    // all references).
+    void LineVisibleClick(std::int32_t tag, bool visible);
+    void ArrangementClick(std::int32_t tag);
+    void ExtractLineClick(std::int32_t tag);
+    void DeleteLineClick(std::int32_t tag);
+    void RefLineClick(std::int32_t tag);
+    void DeleteClick();
+    void AxisTypeClick(std::int32_t tag);
+
 protected:
     bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) override;
+    void MouseMove(TShiftState shift, std::int32_t x, std::int32_t y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) override;
+    bool MouseWheel(TShiftState shift, std::int32_t delta, TPoint pos) override;
 
 private:
     // Repaints the parent (the scale container) and the scale.
@@ -159,6 +201,27 @@ private:
     void FreeTriggerSymbol(std::int32_t lineIndex);
     void TriggerSymbolSizeChange(TObject *sender);
     void SymbolRemoved(QObject *symbol);
+    // The pointer's position along the axis (counted upwards on a vertical scale).
+    std::int32_t AxisPosition(std::int32_t x, std::int32_t y) const;
+    // Within the draw area across the axis.
+    bool InsideAcrossAxis(std::int32_t x, std::int32_t y) const;
+    // Keeps the pointer off the screen's edges while it drags.
+    void WarpPointerOffEdges();
+    // The trigger strip of `size` pixels on the side of `bounds` facing the graph.
+    TRect StripRect(const TRect &bounds, std::int32_t size) const;
+    // Prepares the coupled popup for this scale and opens it at a client position.
+    void ShowPopupAt(TPoint pos);
+
+    // A line showing held data (a memory-hold block's output or its logarithm).
+    static bool IsReferenceLine(TSinkLine &line);
+    // The names of the line's sources, as its menu entries show them.
+    QString LineCaption(TSinkLine &line) const;
+    // A new scale on this side, logarithmic and zoomed as this one.
+    TCoupledScale *NewScaleLikeThis();
+
+    QPointer<TScalePopupMenu> FPopup;
+    class TCleanUpTarget;
+    std::unique_ptr<TCleanUpTarget> FCleanUp;
 
     TLineGraph *FGraph;
     bool FDestroying = false;
@@ -177,10 +240,7 @@ private:
     bool FPopupSourcesChanged = true;
     WideString FHint;
 
-    friend class TCoupledScaleInput;
-
-protected:
-    // What the pointer and the menu work on (TCoupledScaleInput.cpp).
+    // What the pointer works on (TCoupledScaleInput.cpp).
     std::int32_t FMouseDownPos = 0;
     std::int32_t FMouseOld = 0;
     TBounds FMouseDownBounds{0, 1};

@@ -523,7 +523,9 @@ void TPaintedControl::SetCursorShape(TCursorShape shape)
                                                  Qt::ForbiddenCursor,
                                                  Qt::WaitCursor,
                                                  Qt::SizeFDiagCursor,
-                                                 Qt::SizeBDiagCursor};
+                                                 Qt::SizeBDiagCursor,
+                                                 Qt::SplitVCursor,
+                                                 Qt::SplitHCursor};
     FCursor = shape;
     setCursor(Shapes[static_cast<int>(shape)]);
 }

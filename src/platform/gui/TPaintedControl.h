@@ -31,7 +31,9 @@ enum class TCursorShape : std::uint8_t {
     crNoDrop,
     crHourGlass,
     crSizeNWSE,
-    crSizeNESW
+    crSizeNESW,
+    crVSplit,
+    crHSplit
 };
 
 // A control that draws itself with a canvas. A shadow surface of the control's size stands

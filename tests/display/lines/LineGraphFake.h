@@ -2,6 +2,7 @@
 
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TLineGraph.h"
+#include "display/lines/TScalePopupMenu.h"
 #include "display/lines/TSinkLine.h"
 #include "foundation/IJXObject.h"
 #include "platform/gui/TCanvas.h"
@@ -71,6 +72,7 @@ public:
         auto *scale = new TCoupledScale(*this, ScaleParent);
         scale->SetSide(side);
         scale->CtrlDown = [this] { return Ctrl; };
+        scale->SetScalePopupMenu(Popup);
         return scale;
     }
     TCustomScale *BaseScale() const override { return XScale; }
@@ -156,6 +158,7 @@ public:
     int Invalidates = 0;
 
     QWidget *ScaleParent = nullptr;
+    TScalePopupMenu *Popup = nullptr;
     bool Ctrl = false;
     bool Accepts = true;
     bool HCursors = false;

@@ -1,0 +1,227 @@
+#include "CoupledScaleFixture.h"
+#include "chunkfiles/TIFFHelper.h"
+#include "chunkfiles/TIFFStream.h"
+#include "display/lines/CoupledScaleRules.h"
+#include "display/lines/ScaleChunks.h"
+#include "display/lines/TScalePopupMenu.h"
+#include "platform/rtl/TMemoryStream.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <array>
+#include <gtest/gtest.h>
+
+namespace kelvara {
+namespace {
+
+using testing::RangeSource;
+using testing::TCoupledScaleFixture;
+
+// A vertical scale with one line, sized and painted so that its bars are placed.
+class TCoupledScaleInputTest : public TCoupledScaleFixture
+{
+protected:
+    TCoupledScaleInputTest()
+    {
+        Graph.Popup = &Menu;
+        Source = RangeSource(-1, 1);
+        Scale = NewScale();
+        EXPECT_TRUE(NewLine(Source.Get())->Connect(Scale));
+        Scale->SetGridPos(&Grid);
+        Parent.show();
+        Scale->resize(60, 201);
+        (void)Scale->Snapshot();
+    }
+    ~TCoupledScaleInputTest() override
+    {
+        Menu.hide();
+        for (const TComPtr<ISource> &source : Sources) {
+            (void)source->DisconnectSinks();
+        }
+        (void)Source->DisconnectSinks();
+    }
+
+    // Mouse events at client positions (x, axis position counted upwards).
+    void Send(QEvent::Type type, std::int32_t x, std::int32_t p, Qt::KeyboardModifiers keys = {})
+    {
+        const QPointF local(x, Scale->ClientRect().Height() - p);
+        QMouseEvent event(type,
+                          local,
+                          Scale->mapToGlobal(local),
+                          Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          keys);
+        QApplication::sendEvent(Scale, &event);
+    }
+    void Wheel(std::int32_t delta, Qt::KeyboardModifiers keys)
+    {
+        const QPointF local(10, 100);
+        QWheelEvent event(local,
+                          Scale->mapToGlobal(local),
+                          QPoint(),
+                          QPoint(0, delta),
+                          Qt::NoButton,
+                          keys,
+                          Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(Scale, &event);
+    }
+    // The middle between the bars along the axis.
+    std::int32_t Middle() const { return (Scale->BarBegin().Max + Scale->BarEnd().Min) / 2; }
+    double Divisor() const { return Length() - 1; }
+    double Length() const
+    {
+        return Scale->ClientRect().Height() - Scale->BeginSpace() - Scale->EndSpace();
+    }
+    TSinkLine *AddLine(double minVal = -1, double maxVal = 1)
+    {
+        Sources.push_back(RangeSource(minVal, maxVal));
+        TSinkLine *line = NewLine(Sources.back().Get());
+        EXPECT_TRUE(line->Connect(Scale));
+        return line;
+    }
+
+    TScalePopupMenu Menu;
+    TDoubleArray Grid{0, 0.25, 0.5, 0.75, 1};
+    TComPtr<ISource> Source;
+    std::vector<TComPtr<ISource>> Sources;
+    TCoupledScale *Scale = nullptr;
+};
+
+TEST_F(TCoupledScaleInputTest, DraggingTheMiddleWithCtrlPansWithoutSnapping)
+{
+    ASSERT_GT(Scale->BarEnd().Min, Scale->BarBegin().Max);
+    Graph.Ctrl = true;
+    const std::int32_t from = Middle();
+    Send(QEvent::MouseButtonPress, 10, from);
+    Send(QEvent::MouseMove, 10, from + 20, Qt::ControlModifier);
+    const double h = 20 / Divisor();
+    EXPECT_NEAR(Scale->Bounds().rLow, -h, 1e-12);
+    EXPECT_NEAR(Scale->Bounds().rHigh, 1 - h, 1e-12);
+    Send(QEvent::MouseButtonRelease, 10, from + 20);
+    EXPECT_FALSE(Menu.isVisible()) << "a press with movement opens no menu";
+    EXPECT_EQ(Menu.FLastPopupComponent, nullptr);
+
+    // Without Ctrl the drag ends on eight tidy steps.
+    Graph.Ctrl = false;
+    Send(QEvent::MouseButtonPress, 10, from);
+    Send(QEvent::MouseMove, 10, from + 7);
+    const double step = (Scale->MaxVisible() - Scale->MinVisible()) / 8;
+    EXPECT_NEAR(step, 0.25, 1e-9);
+    Send(QEvent::MouseButtonRelease, 10, from + 7);
+}
+
+TEST_F(TCoupledScaleInputTest, AClickWithoutMovementOpensTheMenu)
+{
+    Send(QEvent::MouseButtonPress, 10, Middle());
+    Send(QEvent::MouseButtonRelease, 10, Middle());
+    EXPECT_EQ(Menu.FLastPopupComponent, Scale);
+    EXPECT_TRUE(Menu.isVisible());
+    EXPECT_EQ(Scale->Bounds(), (TBounds{0, 1}));
+}
+
+TEST_F(TCoupledScaleInputTest, WheelNotchesZoomWithShiftAndScrollWithout)
+{
+    Graph.Ctrl = true;
+    const double x = 8 / Divisor();
+    Wheel(120, Qt::ShiftModifier);
+    EXPECT_NEAR(Scale->Bounds().rLow, x, 1e-12);
+    EXPECT_NEAR(Scale->Bounds().rHigh, 1 - x, 1e-12);
+    const TBounds before = Scale->Bounds();
+    const double w = before.rHigh - before.rLow;
+    Wheel(-120, {});
+    EXPECT_NEAR(Scale->Bounds().rLow, before.rLow + x * w, 1e-12);
+    EXPECT_NEAR(Scale->Bounds().rHigh, before.rHigh + x * w, 1e-12);
+}
+
+TEST_F(TCoupledScaleInputTest, TheMenuListsTheLinesAndActsOnThem)
+{
+    TSinkLine *second = AddLine();
+    TSinkLine *third = AddLine();
+    Scale->PreparePopup();
+    QMenu *visible = Menu.SubMenu(Menu.FLineVisible);
+    ASSERT_EQ(Menu.FLineVisible->menu(), visible);
+    const QList<QAction *> items = visible->actions();
+    ASSERT_EQ(items.size(), 5);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(items[i]->isCheckable());
+        EXPECT_TRUE(items[i]->isChecked());
+        EXPECT_EQ(TScalePopupMenu::Tag(items[i]), i);
+    }
+    EXPECT_TRUE(items[3]->isSeparator());
+    EXPECT_EQ(TScalePopupMenu::Tag(items[4]), -1);
+    EXPECT_TRUE(items[4]->isChecked());
+    EXPECT_TRUE(Menu.FExtractLine->isEnabled());
+
+    // Hiding one line unchecks it and the all-lines item; the menu is refreshed, not rebuilt.
+    items[1]->trigger();
+    EXPECT_FALSE(second->Visible());
+    EXPECT_EQ(Graph.VisibilityChanges, 1);
+    Scale->PreparePopup();
+    ASSERT_EQ(visible->actions(), items);
+    EXPECT_FALSE(items[1]->isChecked());
+    EXPECT_FALSE(items[4]->isChecked());
+    items[4]->trigger();
+    EXPECT_TRUE(second->Visible());
+    EXPECT_TRUE(third->Visible());
+
+    // The arrangement, references and extraction.
+    Menu.SubMenu(Menu.FArrangement)->actions()[1]->trigger();
+    EXPECT_EQ(Scale->Bounds(), (TBounds{-1, 1}));
+    ASSERT_EQ(Menu.FRefLine->menu(), Menu.SubMenu(Menu.FRefLine));
+    Menu.SubMenu(Menu.FRefLine)->actions().back()->trigger();
+    EXPECT_EQ(Graph.Refs.size(), 3U);
+    Menu.SubMenu(Menu.FExtractLine)->actions().back()->trigger();
+    EXPECT_EQ(Scale->GetLineCount(), 1) << "every line but the first has an axis of its own";
+    EXPECT_NE(second->CoupledScale(0), third->CoupledScale(0));
+    EXPECT_EQ(second->CoupledScale(0)->Bounds(), (TBounds{-1, 1}));
+}
+
+TEST_F(TCoupledScaleInputTest, DeletingTheLastLineFromTheMenuEndsTheScale)
+{
+    Scale->PreparePopup();
+    EXPECT_TRUE(Menu.FLineVisible->isCheckable()) << "one line: the item itself";
+    EXPECT_EQ(Menu.FLineVisible->menu(), nullptr);
+    EXPECT_FALSE(Menu.FDeleteLine->isEnabled());
+    const QPointer<TCoupledScale> watch(Scale);
+    Menu.FDelete->trigger();
+    EXPECT_EQ(Graph.LineCount(), 0);
+    testing::DeleteEndedScales();
+    EXPECT_TRUE(watch.isNull());
+}
+
+TEST_F(TCoupledScaleInputTest, SavedLineNumbersLoadAndAreForgottenAfterThePostedCall)
+{
+    // Lines 1 and 3 of the graph on this scale, line 2 elsewhere.
+    const TComPtr<ISource> kept = RangeSource(0, 1);
+    TSinkLine *other = NewLine(kept.Get());
+    ASSERT_EQ(Graph.IndexOfLine(*other), 1);
+    ASSERT_TRUE(other->Connect(NewScale()));
+    AddLine();
+
+    TMemoryStream stream;
+    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
+    PChunkItem chunk = iff->Root();
+    bool parent = true;
+    (void)Scale->SaveToIFFStream(iff, chunk, parent, 0);
+    ASSERT_NE(chunk, iff->Root());
+    TIFFHelper fields(iff, chunk);
+    ASSERT_EQ(fields.GetSize(LineNumbersID), 8U);
+    std::array<std::uint8_t, 8> bytes{};
+    ASSERT_TRUE(fields.Read(LineNumbersID, bytes.data(), 8));
+    EXPECT_EQ(bytes, (std::array<std::uint8_t, 8>{1, 0, 0, 0, 3, 0, 0, 0}));
+
+    TCoupledScale loaded(Graph, &Parent);
+    (void)loaded.LoadFromIFFStream(iff, chunk, 0);
+    EXPECT_EQ(loaded.LineNumbers(), (std::vector<std::int32_t>{1, 3}));
+    Loop.ProcessMessages();
+    EXPECT_TRUE(loaded.LineNumbers().empty());
+    iff->Free();
+    (void)kept->DisconnectSinks();
+}
+
+} // namespace
+} // namespace kelvara

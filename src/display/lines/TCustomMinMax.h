@@ -57,6 +57,11 @@ public:
     TNotifyEvent OnChanged2;
     TNotifyEvent OnEndChanged;
 
+protected:
+    // Stores the range as it is, without checks and without Change (a control that reports
+    // a drag itself).
+    void StoreBounds(const TBounds &bounds) noexcept { FBounds = bounds; }
+
 private:
     double FAbsMin = 0;
     double FAbsMax = 1;

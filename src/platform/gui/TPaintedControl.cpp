@@ -109,6 +109,11 @@ TPaintedControl::~TPaintedControl()
     DragMachine().Forget(*this);
 }
 
+TShiftState TPaintedControl::KeyboardShift()
+{
+    return ShiftOf(QGuiApplication::queryKeyboardModifiers(), Qt::NoButton);
+}
+
 void TPaintedControl::SetExceptionHook(TExceptionHook hook)
 {
     ExceptionHook() = std::move(hook);

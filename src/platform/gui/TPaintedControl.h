@@ -64,6 +64,8 @@ public:
     // Receives the exceptions of every painted control's handlers; without a hook they are
     // written to the standard error stream.
     static void SetExceptionHook(TExceptionHook hook);
+    // The Shift, Ctrl and Alt keys held now.
+    static TShiftState KeyboardShift();
 
     // Marks the whole control, or `rect` of the client area, for painting.
     void Invalidate();

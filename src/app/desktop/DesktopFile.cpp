@@ -1,5 +1,6 @@
 #include "app/desktop/DesktopFile.h"
 
+#include "app/desktop/TDesktopGroupHold.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/IIFFLoadSave.h"
 #include "chunkfiles/TIFFHelper.h"
@@ -63,38 +64,6 @@ bool AnyConnection(IConnectionList *aList)
     return false;
 }
 
-// Holds the group's updates and empties it on every way out.
-class TGroupHold
-{
-public:
-    TGroupHold()
-        : FHold(CreateObject<TCustomSignalGroup>())
-    {
-        Group().BeginUpdate();
-    }
-    ~TGroupHold()
-    {
-        if (FUpdating) {
-            Group().EndUpdate();
-        }
-        Group().Clear();
-    }
-    TGroupHold(const TGroupHold &) = delete;
-    TGroupHold &operator=(const TGroupHold &) = delete;
-
-    TCustomSignalGroup &Group() const { return *static_cast<TCustomSignalGroup *>(FHold.Get()); }
-    IMSMO *MSMO() const { return FHold.Get(); }
-    void EndUpdate()
-    {
-        FUpdating = false;
-        Group().EndUpdate();
-    }
-
-private:
-    TComPtr<IMSMO> FHold;
-    bool FUpdating = true;
-};
-
 WideString ExpandedName(const WideString &fileName)
 {
     std::error_code error;
@@ -132,7 +101,7 @@ std::int32_t SaveDesktopToIFF(TIFFStream *aIFF,
     PChunkItem desk = aChunk;
     TIFFHelper(aIFF, desk).WriteDWORD(ChunkTree, aContent.bPanelShown ? 1 : 0, true);
 
-    TGroupHold hold;
+    TDesktopGroupHold hold;
     for (const TComPtr<IInstrument> &scope : aContent.Oscilloscopes) {
         if (const TComPtr<IIFFLoadSave> saver = Query<IIFFLoadSave>(scope.Get())) {
             SaveObject(saver.Get(), aIFF, desk, dwOptions);

@@ -1,5 +1,6 @@
 #include "app/mainwindow/TKLVMainForm.h"
 
+#include "app/desktop/DesktopDevices.h"
 #include "app/desktop/DesktopFile.h"
 #include "app/mainwindow/logic/MainWindowSettings.h"
 #include "app/mainwindow/logic/TMeasureLog.h"
@@ -101,20 +102,6 @@ std::u16string IsoLocalTimeText(TDateTime value)
         result += text;
     }
     return Utf8ToWide(result);
-}
-
-// The generator a device is or carries; nil when none.
-TComPtr<IFunctionGenerator> GeneratorOf(IInterface *device)
-{
-    TComPtr<IFunctionGenerator> generator;
-    if (Supports(device, generator)) {
-        return generator;
-    }
-    TComPtr<IFunctionGeneratorProvider> provider;
-    if (Supports(device, provider)) {
-        return provider->GetFunctionGenerator();
-    }
-    return nullptr;
 }
 
 std::string GeneratorStateText(IFunctionGenerator &generator)

@@ -254,4 +254,21 @@ void SaveDesktopFile(const WideString &fileName,
     aInfo = std::move(fresh);
 }
 
+WideString DesktopCaption(const WideString &softwareName,
+                          const WideString &fileName,
+                          bool bIsHiddenFile,
+                          bool bProductOnly,
+                          const WideString &title)
+{
+    if (fileName.empty() || bProductOnly) {
+        return softwareName;
+    }
+    if (!title.empty()) {
+        return softwareName + u" - " + title;
+    }
+    const std::size_t slash = fileName.find_last_of(u'/');
+    return softwareName + u" - "
+           + (bIsHiddenFile && slash != WideString::npos ? fileName.substr(slash + 1) : fileName);
+}
+
 } // namespace kelvara

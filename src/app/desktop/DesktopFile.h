@@ -134,4 +134,13 @@ void SaveDesktopFile(const WideString &fileName,
                      const TDesktopContent &aContent,
                      TDesktopFileInfoEx &aInfo);
 
+// The window's caption for the current desktop: the software name alone without a file or
+// with bProductOnly; else the software name, " - " and the title when one is given, else the
+// file name (of a hidden file only its name, without folder).
+WideString DesktopCaption(const WideString &softwareName,
+                          const WideString &fileName,
+                          bool bIsHiddenFile,
+                          bool bProductOnly,
+                          const WideString &title);
+
 } // namespace kelvara

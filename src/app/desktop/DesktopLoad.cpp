@@ -313,12 +313,12 @@ void LoadObjects(TIFFStream *aIFF,
             }
             ++p;
         } else if (IsForm(form, FormGraph)) {
-            IDesktopGraphArea &area = *aContext.GraphArea;
-            const bool present = k < area.GetGraphCount();
+            IDesktopGraphArea *area = aContext.GraphArea;
+            const bool present = area != nullptr && k < area->GetGraphCount();
             if (present) {
-                area.ClearGraph(k);
-                area.LoadGraph(k, aIFF, form, dwOptions);
-                hold.Group().AddSinkContainer(area.GetSinkContainer(k).Get());
+                area->ClearGraph(k);
+                area->LoadGraph(k, aIFF, form, dwOptions);
+                hold.Group().AddSinkContainer(area->GetSinkContainer(k).Get());
             }
             indices->Add(present);
             ++k;
@@ -393,7 +393,9 @@ bool ShouldOfferCombination(const TDemoDeviceChunkInfoArray &aRecords,
 void ClearDesktop(const TDesktopLoadContext &aContext)
 {
     aContext.Host->CloseSeriesIndex();
-    aContext.GraphArea->Reset();
+    if (aContext.GraphArea != nullptr) {
+        aContext.GraphArea->Reset();
+    }
     aContext.Signals->Clear();
     for (const TComPtr<IInstrument> &instrument : aContext.Devices->GetOpenOscilloscopes()) {
         for (std::int32_t i = 0; i < instrument->GetChannelCount(); ++i) {
@@ -423,7 +425,9 @@ std::int32_t LoadDesktopFromIFF(TIFFStream *aIFF,
     const std::vector<TComPtr<IInstrument>> instruments = AssignInstruments(aIFF, aDesk, aContext);
     const std::vector<TComPtr<IFunctionGenerator>> generators =
         AssignGenerators(aIFF, aDesk, aContext);
-    RebuildGraphArea(aIFF, aDesk, *aContext.GraphArea);
+    if (aContext.GraphArea != nullptr) {
+        RebuildGraphArea(aIFF, aDesk, *aContext.GraphArea);
+    }
     LoadGeneratorSettings(aIFF, aDesk, dwOptions, generators, aContext);
     LoadObjects(aIFF, aDesk, dwOptions, instruments, aContext);
 

@@ -71,6 +71,7 @@ struct TDesktopLoadState
 // Everything a desktop load touches.
 struct TDesktopLoadContext
 {
+    // Nil while the window has no graph area: the graph forms are then skipped.
     IDesktopGraphArea *GraphArea = nullptr;
     TActiveSignals *Signals = nullptr;
     IDesktopDevices *Devices = nullptr;

@@ -230,3 +230,32 @@ TEST_F(DesktopFileTest, TheInformationIsCarriedUnchangedAndReadAgain)
 
 } // namespace
 } // namespace kelvara
+
+namespace kelvara {
+namespace {
+
+TEST(DesktopCaptionTest, TheCaptionNamesTheTitleOrTheFile)
+{
+    struct TCase
+    {
+        const char16_t *File;
+        bool Hidden;
+        bool ProductOnly;
+        const char16_t *Title;
+        const char16_t *Expected;
+    };
+    const TCase cases[] = {
+        {u"", false, false, u"Bench", u"K"},
+        {u"/d/a.jxs", false, true, u"Bench", u"K"},
+        {u"/d/a.jxs", false, false, u"Bench", u"K - Bench"},
+        {u"/d/a.jxs", false, false, u"", u"K - /d/a.jxs"},
+        {u"/d/AutoSaved.jxs", true, false, u"", u"K - AutoSaved.jxs"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.File));
+        EXPECT_EQ(DesktopCaption(u"K", c.File, c.Hidden, c.ProductOnly, c.Title), c.Expected);
+    }
+}
+
+} // namespace
+} // namespace kelvara

@@ -817,16 +817,22 @@ TComPtr<IInstrument> TKLVMainForm::CreateCombiWithDemo(IInstrument *)
     return nullptr;
 }
 
-void TKLVMainForm::ClearDesktop()
+TDesktopLoadContext TKLVMainForm::LoadContext(IDesktopLoadHost &host, IDesktopDevices &devices)
 {
-    TDesktopHost host(*this);
-    TDeviceListDesktopDevices devices;
     TDesktopLoadContext context;
     context.GraphArea = FDesktopGraphArea;
     context.Signals = FindActiveSignals();
     context.Devices = &devices;
     context.Host = &host;
-    kelvara::ClearDesktop(context);
+    context.State = FDesktopLoadState.get();
+    return context;
+}
+
+void TKLVMainForm::ClearDesktop()
+{
+    TDesktopHost host(*this);
+    TDeviceListDesktopDevices devices;
+    kelvara::ClearDesktop(LoadContext(host, devices));
 }
 
 std::int32_t
@@ -842,12 +848,7 @@ TKLVMainForm::LoadDesktopFromIFF(TIFFStream *aIFF, PChunkItem aDesk, std::uint32
     } status;
     TDesktopHost host(*this);
     TDeviceListDesktopDevices devices;
-    TDesktopLoadContext context;
-    context.GraphArea = FDesktopGraphArea;
-    context.Signals = FindActiveSignals();
-    context.Devices = &devices;
-    context.Host = &host;
-    context.State = FDesktopLoadState.get();
+    TDesktopLoadContext context = LoadContext(host, devices);
     context.ShowObjectTree = ReadShowObjectTree();
     context.InstrumentStartAfterLoad = InstrumentStartAfterLoad();
     context.GeneratorStartAfterLoad = GeneratorStartAfterLoad();

@@ -19,7 +19,9 @@ class QStatusBar;
 
 namespace kelvara {
 
+class IDesktopDevices;
 class IDesktopGraphArea;
+class IDesktopLoadHost;
 class IFunctionGenerator;
 class IInstrument;
 class IInterface;
@@ -30,6 +32,7 @@ class TObjectReferences;
 class TOwnActionManager;
 class TParamStrings;
 struct TDesktopFileInfoEx;
+struct TDesktopLoadContext;
 struct TDesktopLoadState;
 
 // The program's one main window: it builds itself in a fixed order (FormCreate, run by the
@@ -165,6 +168,7 @@ private:
     // so.
     void LoadAndStartInstrument(IInstrument &instrument);
     void LoadAndStartGenerator(IFunctionGenerator &generator);
+    TDesktopLoadContext LoadContext(IDesktopLoadHost &host, IDesktopDevices &devices);
 
     std::unique_ptr<TMessages> FMessages;
     TDateTime FAppStartTime = 0;

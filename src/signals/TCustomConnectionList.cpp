@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace kelvara {
 
@@ -195,16 +196,13 @@ void TMSMOConnectionList::RecordSink(IMSMO *aMSMO, ISink *aSink, const TObjectIn
 bool ApplyConnections(IMSMO *aMSMO, IConnectionList *aConnections, INewObjectIndices *aIndices)
 {
     const std::int32_t count = aConnections->GetSinkCount();
-    std::int32_t largest = -1;
-    for (std::int32_t e = 0; e < count; ++e) {
-        largest = std::max(largest, aConnections->GetSinkIndices(e).nObjectIndex);
-    }
-    // The entries of each sink object, in entry order.
-    std::vector<std::vector<std::int32_t>> groups(static_cast<std::size_t>(largest + 1));
+    // The entries of each sink object, in entry order; keyed by the stored position, which
+    // may be any number in a damaged file.
+    std::map<std::int32_t, std::vector<std::int32_t>> groups;
     for (std::int32_t e = 0; e < count; ++e) {
         const std::int32_t object = aConnections->GetSinkIndices(e).nObjectIndex;
         if (object >= 0) {
-            groups[static_cast<std::size_t>(object)].push_back(e);
+            groups[object].push_back(e);
         }
     }
     std::vector<bool> done(static_cast<std::size_t>(count), false);
@@ -222,9 +220,8 @@ bool ApplyConnections(IMSMO *aMSMO, IConnectionList *aConnections, INewObjectInd
         bool result = true;
         for (std::int32_t s = 0; s < aConnections->GetConnectionCount(e); ++s) {
             const TObjectIndices index = aConnections->GetSourceIndices(e, s);
-            if (index.nObjectIndex >= 0 && index.nObjectIndex <= largest) {
-                for (const std::int32_t producer :
-                     groups[static_cast<std::size_t>(index.nObjectIndex)]) {
+            if (const auto producers = groups.find(index.nObjectIndex); producers != groups.end()) {
+                for (const std::int32_t producer : producers->second) {
                     result = connectEntry(producer) && result;
                 }
             }

@@ -169,6 +169,19 @@ TEST_F(ConnectionListTest, ProducersAreConnectedFirstAndACycleEnds)
     EXPECT_EQ(Line->GetSourceCount(), 1);
 }
 
+TEST_F(ConnectionListTest, AStoredPositionFarOutsideTheObjectsAllocatesNothing)
+{
+    BuildChain();
+    TWrittenList *list = CreateObject<TWrittenList>();
+    const TComPtr<IConnectionList> hold(list);
+    list->Entry({0x7FFFFFF0, -1}, {{0x7FFFFFF0, 0}});
+    list->Entry({2, -1}, {{1, 0}});
+    const TComPtr<INewObjectIndices> same(CreateObject<TCustomObjectIndices>());
+
+    EXPECT_FALSE(ApplyConnections(Hold.Get(), list, same.Get()));
+    EXPECT_EQ(Line->GetSourceCount(), 1);
+}
+
 TEST_F(ConnectionListTest, OnlyTheLeadingRunOfInsideSourcesIsRecorded)
 {
     TTestSource *first = Sub<TTestSource>();

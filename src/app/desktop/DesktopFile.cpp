@@ -27,7 +27,6 @@ namespace kelvara {
 namespace {
 
 constexpr TFourChars ChunkTree = TFourChars::FromText("TREE");
-constexpr TFourChars ChunkConnections = TFourChars::FromText("CLST");
 constexpr TFourChars ChunkDescription = TFourChars::FromText("DESC");
 constexpr TFourChars ChunkSaveOptions = TFourChars::FromText("SAVO");
 constexpr TFourChars ChunkDiffInputs = TFourChars::FromText("DIRQ");
@@ -52,16 +51,6 @@ void SaveObject(IIFFLoadSave *aObject, TIFFStream *aIFF, PChunkItem aDesk, std::
     PChunkItem target = aDesk;
     bool parent = true;
     (void)aObject->SaveToIFFStream(aIFF, target, parent, dwOptions);
-}
-
-bool AnyConnection(IConnectionList *aList)
-{
-    for (std::int32_t i = 0; i < aList->GetSinkCount(); ++i) {
-        if (aList->GetConnectionCount(i) > 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 WideString ExpandedName(const WideString &fileName)
@@ -140,7 +129,7 @@ std::int32_t SaveDesktopToIFF(TIFFStream *aIFF,
     }
     hold.EndUpdate();
     const TComPtr<IConnectionList> connections(CreateObject<TMSMOConnectionList>(hold.MSMO()));
-    if (AnyConnection(connections.Get())) {
+    if (AnyConnection(*connections)) {
         PChunkItem target = desk;
         bool parent = true;
         (void)connections->SaveToIFFStream(aIFF, target, parent, dwOptions);

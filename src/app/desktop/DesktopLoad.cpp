@@ -22,30 +22,18 @@ namespace kelvara {
 namespace {
 
 constexpr TFourChars ChunkTree = TFourChars::FromText("TREE");
-constexpr TFourChars ChunkConnections = TFourChars::FromText("CLST");
 constexpr TFourChars ChunkFloating = TFourChars::FromText("WIND");
 constexpr TFourChars ChunkBounds = TFourChars::FromText("RECT");
 constexpr TFourChars FormInstrument = TFourChars::FromText("INST");
 constexpr TFourChars FormGenerator = TFourChars::FromText("AWG ");
 constexpr TFourChars FormLayout = TFourChars::FromText("VWLO");
 constexpr TFourChars FormGraph = TFourChars::FromText("GRPH");
-constexpr std::array<TFourChars, 4> SignalForms{TFourChars::FromText("SRC "),
-                                                TFourChars::FromText("SINK"),
-                                                TFourChars::FromText("MIMO"),
-                                                TFourChars::FromText("MSMO")};
 // The models that can be coupled into one combined instrument.
 constexpr std::array<std::uint32_t, 3> CouplingModels{13, 15, 20};
 
 bool IsForm(PChunkItem aChunk, TFourChars aTypeID)
 {
     return aChunk->sID == kIFFRiffID && aChunk->sTypeID == aTypeID;
-}
-
-bool IsSignalForm(PChunkItem aChunk)
-{
-    return aChunk->sID == kIFFRiffID
-           && std::find(SignalForms.begin(), SignalForms.end(), aChunk->sTypeID)
-                  != SignalForms.end();
 }
 
 bool IsCouplingModel(std::uint32_t productID)
@@ -334,11 +322,7 @@ void LoadObjects(TIFFStream *aIFF,
     }
     hold.EndUpdate();
 
-    if (PChunkItem chunk = aIFF->FindChunkIn(aDesk, ChunkConnections, 0)) {
-        const TComPtr<IConnectionList> connections(CreateObject<TCustomConnectionList>());
-        (void)connections->LoadFromIFFStream(aIFF, chunk, dwOptions);
-        (void)ApplyConnections(hold.MSMO(), connections.Get(), indices);
-    }
+    ApplyConnectionChunk(aIFF, aDesk, hold.MSMO(), indices, dwOptions);
     for (const TComPtr<ISignal> &signal : created) {
         aContext.Signals->Add(signal.Get());
     }

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "chunkfiles/IFFRoutines.h"
+#include "chunkfiles/TIFFStream.h"
 #include "signals/IMSMO.h"
+#include "signals/TCustomConnectionList.h"
 #include "signals/TCustomMSMO.h"
+
+#include <algorithm>
+#include <array>
 
 namespace kelvara {
 
@@ -37,5 +43,41 @@ private:
     TComPtr<IMSMO> FHold;
     bool FUpdating = true;
 };
+
+// A form of a signal object: a source, a block, a sink or a group.
+inline bool IsSignalForm(PChunkItem aChunk)
+{
+    constexpr std::array<TFourChars, 4> types{TFourChars::FromText("SRC "),
+                                              TFourChars::FromText("SINK"),
+                                              TFourChars::FromText("MIMO"),
+                                              TFourChars::FromText("MSMO")};
+    return aChunk->sID == kIFFRiffID
+           && std::find(types.begin(), types.end(), aChunk->sTypeID) != types.end();
+}
+
+inline bool AnyConnection(IConnectionList &aList)
+{
+    for (std::int32_t i = 0; i < aList.GetSinkCount(); ++i) {
+        if (aList.GetConnectionCount(i) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Connects the group's objects as the "CLST" chunk directly inside aParent says, stored
+// positions translated through aIndices; nothing without the chunk.
+inline void ApplyConnectionChunk(TIFFStream *aIFF,
+                                 PChunkItem aParent,
+                                 IMSMO *aGroup,
+                                 INewObjectIndices *aIndices,
+                                 std::uint32_t dwOptions)
+{
+    if (PChunkItem chunk = aIFF->FindChunkIn(aParent, TFourChars::FromText("CLST"), 0)) {
+        const TComPtr<IConnectionList> connections(CreateObject<TCustomConnectionList>());
+        (void)connections->LoadFromIFFStream(aIFF, chunk, dwOptions);
+        (void)ApplyConnections(aGroup, connections.Get(), aIndices);
+    }
+}
 
 } // namespace kelvara

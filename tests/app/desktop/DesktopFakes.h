@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/desktop/DesktopFile.h"
+#include "app/desktop/DesktopLoad.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFHelper.h"
+#include "generator/model/IFunctionGenerator.h"
+#include "instruments/hw/HWObjectInterfaces.h"
 #include "platform/rtl/Exception.h"
 #include "signals/SignalTestSupport.h"
 #include "signals/TCustomMSMO.h"
@@ -140,6 +143,22 @@ private:
     {
         return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right)
                + "," + std::to_string(r.Bottom);
+    }
+};
+
+// No open device and none that can be made: every instrument form stays absent.
+class TNoDevices final : public IDesktopDevices
+{
+public:
+    std::vector<TComPtr<IInstrument>> GetOpenOscilloscopes() override { return {}; }
+    std::vector<TComPtr<IFunctionGenerator>> GetOpenGenerators() override { return {}; }
+    TComPtr<IInstrument> CreateDemoInstrumentFromInfo(const TDemoDeviceChunkInfo &) override
+    {
+        return nullptr;
+    }
+    TComPtr<IFunctionGenerator> CreateDemoGeneratorFromInfo(const TDemoDeviceChunkInfo &) override
+    {
+        return nullptr;
     }
 };
 

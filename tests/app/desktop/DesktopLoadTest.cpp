@@ -65,22 +65,6 @@ public:
     bool UseDemo = false;
 };
 
-// No open device and none that can be made: every instrument form stays absent.
-class TNoDevices final : public IDesktopDevices
-{
-public:
-    std::vector<TComPtr<IInstrument>> GetOpenOscilloscopes() override { return {}; }
-    std::vector<TComPtr<IFunctionGenerator>> GetOpenGenerators() override { return {}; }
-    TComPtr<IInstrument> CreateDemoInstrumentFromInfo(const TDemoDeviceChunkInfo &) override
-    {
-        return nullptr;
-    }
-    TComPtr<IFunctionGenerator> CreateDemoGeneratorFromInfo(const TDemoDeviceChunkInfo &) override
-    {
-        return nullptr;
-    }
-};
-
 class DesktopLoadTest : public ::testing::Test
 {
 protected:

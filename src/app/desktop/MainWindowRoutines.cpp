@@ -5,6 +5,7 @@
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/IIFFLoadSave.h"
 #include "common/TextTable.h"
+#include "platform/rtl/TMemIniFile.h"
 #include "signals/IMIMO.h"
 #include "signals/TAvailableSignals.h"
 #include "signals/TCustomConnectionList.h"
@@ -250,6 +251,31 @@ void LoadObjectGroupFromIFF(std::vector<TComPtr<ISignal>> &aObjects,
     hold.EndUpdate();
     ApplyConnectionChunk(aIFF, aChunk, hold.MSMO(), indices, dwOptions);
     aObjects.insert(aObjects.end(), created.begin(), created.end());
+}
+
+void ApplyTemplateToolbars(const TMemIniFile &aTemplate,
+                           TTemplateLimitsBackup &aBackup,
+                           const TToolbarVisibleGet &aVisible,
+                           const TToolbarVisibleSet &aSetVisible)
+{
+    for (std::size_t k = 0; k < MainToolbarKeys.size(); ++k) {
+        aBackup[k] = 0;
+        if (!aTemplate.ValueExists(u"Main toolbars", MainToolbarKeys[k])) {
+            continue;
+        }
+        aBackup[k] = aVisible(k) ? 2 : 1;
+        aSetVisible(k, aTemplate.ReadBool(u"Main toolbars", MainToolbarKeys[k], true));
+    }
+}
+
+void RestoreTemplateToolbars(TTemplateLimitsBackup &aBackup, const TToolbarVisibleSet &aSetVisible)
+{
+    for (std::size_t k = 0; k < aBackup.size(); ++k) {
+        if (aBackup[k] != 0) {
+            aSetVisible(k, aBackup[k] == 2);
+            aBackup[k] = 0;
+        }
+    }
 }
 
 bool AnyLineShowsSource(ISinkContainer *aGraphLines, ISource *aSource)

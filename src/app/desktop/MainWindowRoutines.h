@@ -7,12 +7,16 @@
 #include "signals/ISink.h"
 #include "signals/ISource.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 namespace kelvara {
 
 class ISinkContainer;
+class TMemIniFile;
 
 // What kind of file a name stands for; missing or unreadable files are of no kind.
 // A settings file of the older Dorvik software: .SET or .GEG, or .DAT beside a .GEG file of
@@ -84,6 +88,24 @@ TComPtr<I> FindNextSource(const TBaseMultiSink &aSink, std::int32_t &nIndex)
     }
     return nullptr;
 }
+// The main toolbars in the order of their keys in [Main toolbars].
+inline constexpr std::array<std::u16string_view, 6> MainToolbarKeys{
+    u"Main menu", u"File", u"View", u"Quick functions", u"Tools", u"Generators"};
+
+// The main toolbars' visibility before a measurement template changed it, per toolbar:
+// 0 nothing to restore, 1 it was hidden, 2 it was shown.
+using TTemplateLimitsBackup = std::array<std::uint8_t, MainToolbarKeys.size()>;
+using TToolbarVisibleGet = std::function<bool(std::size_t)>;
+using TToolbarVisibleSet = std::function<void(std::size_t, bool)>;
+// Shows or hides every toolbar the template's [Main toolbars] names, keeping its previous
+// visibility in aBackup; the others get 0 there.
+void ApplyTemplateToolbars(const TMemIniFile &aTemplate,
+                           TTemplateLimitsBackup &aBackup,
+                           const TToolbarVisibleGet &aVisible,
+                           const TToolbarVisibleSet &aSetVisible);
+// Gives every toolbar with a backup its previous visibility and clears the backup.
+void RestoreTemplateToolbars(TTemplateLimitsBackup &aBackup, const TToolbarVisibleSet &aSetVisible);
+
 // A line of the graph (a sink of its container) has exactly one source, and it is aSource.
 bool AnyLineShowsSource(ISinkContainer *aGraphLines, ISource *aSource);
 

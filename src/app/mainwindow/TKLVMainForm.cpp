@@ -4,6 +4,7 @@
 #include "app/desktop/DesktopFile.h"
 #include "app/desktop/DesktopLoad.h"
 #include "app/desktop/DesktopRecords.h"
+#include "app/desktop/MainWindowRoutines.h"
 #include "app/mainwindow/logic/MainWindowSettings.h"
 #include "app/mainwindow/logic/TMeasureLog.h"
 #include "app/startup/TParamStrings.h"
@@ -20,6 +21,7 @@
 #include "foundation/TObjectReferences.h"
 #include "generator/model/IFunctionGenerator.h"
 #include "generator/model/TDemoFG.h"
+#include "instruments/demo/IDemoInstrument.h"
 #include "instruments/demo/TDemoChannel.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
@@ -37,9 +39,11 @@
 #include "ui/settings/SettingsReaders.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStatusBar>
+#include <QUrl>
 
 #include <cmath>
 #include <ctime>
@@ -869,6 +873,57 @@ bool TKLVMainForm::LoadingDesktop() const noexcept
     return FDesktopLoadState->bLoadingDesktop;
 }
 
+void TKLVMainForm::OpenDocument(const WideString &fileName)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(WideToUtf8(fileName), error)) {
+        ShowErrorMessage(DocumentMissingText(fileName));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(fileName)))) {
+        ShowErrorMessage(DocumentNotOpenedText(fileName));
+    }
+}
+
+void TKLVMainForm::ShowErrorMessage(const WideString &text)
+{
+    (void)MessageDlgW(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+}
+
+void TKLVMainForm::ApplyTemplateView(const AnsiString &iniText)
+{
+    TMemIniFile ini;
+    ini.SetText(AnsiToWide(iniText));
+    ApplyTemplateToolbars(
+        ini,
+        FTemplateLimitsBackup,
+        [this](std::size_t k) { return GetMainToolbarVisible(k); },
+        [this](std::size_t k, bool visible) { SetMainToolbarVisible(k, visible); });
+    if (ini.ValueExists(u"InstrumentDock", u"Visible")) {
+        SetInstrumentDocksVisible(ini.ReadBool(u"InstrumentDock", u"Visible", true));
+    }
+    IInstrument *active = ActiveInstrument();
+    if (ini.ReadBool(u"Channels", u"DemoForceACV", false) && active != nullptr
+        && Supports<IDemoInstrument>(active)) {
+        for (std::int32_t i = 0; i < active->GetChannelCount(); ++i) {
+            if (const TComPtr<IChannel> channel = active->GetChannel(i)) {
+                if (const TComPtr<IChannelSettings> settings =
+                        channel->GetCurrentChannelSettings()) {
+                    settings->SetCoupling(TCoupling::clACV);
+                }
+            }
+        }
+    }
+}
+
+void TKLVMainForm::RestoreTemplateView()
+{
+    RestoreTemplateToolbars(FTemplateLimitsBackup, [this](std::size_t k, bool visible) {
+        SetMainToolbarVisible(k, visible);
+    });
+    SetInstrumentDocksVisible(true);
+}
+
 void TKLVMainForm::CreateDataCollectorFolder()
 {
     const WideString folder = GetDataCollectorSavePath();
@@ -894,6 +949,8 @@ void TKLVMainForm::FormDestroy() noexcept
 {
     FDestroying = true;
     try {
+        // The saved toolbar visibility is the user's own, not a template's.
+        RestoreTemplateView();
         if (FAppStartTime > 0) {
             const double seconds = (NowDateTime() - FAppStartTime) * 86400.0;
             GlobalUsageStatistics().TraceValue(u"AppExit.RunningDuration",

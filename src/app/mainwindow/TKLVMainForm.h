@@ -98,6 +98,17 @@ public:
     void SetDesktopGraphArea(IDesktopGraphArea *area) noexcept { FDesktopGraphArea = area; }
     bool ObjectTreeShown() const noexcept { return FObjectTreeShown; }
 
+    // Opens a document with the desktop's program for it; every failure is shown as an error
+    // message.
+    void OpenDocument(const WideString &fileName);
+    void ShowErrorMessage(const WideString &text);
+    // The view part of a measurement template: main toolbars ([Main toolbars]), instrument
+    // docks ([InstrumentDock] "Visible") and AC coupling of a demonstration instrument's
+    // channels ([Channels] "DemoForceACV"); RestoreTemplateView undoes the toolbars and shows
+    // the docks.
+    void ApplyTemplateView(const AnsiString &iniText);
+    void RestoreTemplateView();
+
     bool Initializing() const noexcept { return FInitializing; }
     bool Activated() const noexcept { return FActivated; }
     IInstrument *ActiveInstrument() const noexcept;
@@ -136,6 +147,11 @@ protected:
     // A combined instrument of the open two-channel instrument and a demonstration one;
     // nil while there are no combined instruments.
     virtual TComPtr<IInstrument> CreateCombiWithDemo(IInstrument *aOpen);
+    // The main toolbars (in the order of their keys) and the instrument docks, which the docks
+    // fill; until then every toolbar counts as shown.
+    virtual bool GetMainToolbarVisible(std::size_t) const { return true; }
+    virtual void SetMainToolbarVisible(std::size_t, bool) {}
+    virtual void SetInstrumentDocksVisible(bool) {}
 
     // Makes the demonstration instruments of model CS31: an oscilloscope whose first channel
     // is fed by a generator that runs at 100000 Hz with amplitude 2 and offset 0, both
@@ -196,6 +212,7 @@ private:
     std::unique_ptr<TDesktopLoadState> FDesktopLoadState;
     IDesktopGraphArea *FDesktopGraphArea = nullptr;
     bool FObjectTreeShown = true;
+    std::array<std::uint8_t, 6> FTemplateLimitsBackup{};
 };
 
 } // namespace kelvara

@@ -3,6 +3,7 @@
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/TextTable.h"
+#include "platform/rtl/TMemIniFile.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "signals/SignalTestSupport.h"
 #include "signals/TAvailableSignals.h"
@@ -137,6 +138,25 @@ TEST_F(MainWindowRoutinesTest, AGroupOfObjectsIsSavedWithItsConnectionsAndLoaded
     (void)sink->DisconnectSources();
     loaded.clear();
     FreeAvailableSignals();
+}
+
+TEST(TemplateToolbarsTest, ATemplateChangesOnlyTheToolbarsItNamesUntilItIsRestored)
+{
+    std::array<bool, 6> visible{true, true, false, true, true, true};
+    const TToolbarVisibleGet get = [&](std::size_t k) { return visible[k]; };
+    const TToolbarVisibleSet set = [&](std::size_t k, bool value) { visible[k] = value; };
+    TMemIniFile ini;
+    ini.SetText(u"[Main toolbars]\nFile=0\nView=1\n");
+    TTemplateLimitsBackup backup{};
+
+    ApplyTemplateToolbars(ini, backup, get, set);
+    EXPECT_EQ(visible, (std::array<bool, 6>{true, false, true, true, true, true}));
+    EXPECT_EQ(backup, (TTemplateLimitsBackup{0, 2, 1, 0, 0, 0}));
+
+    visible[3] = false; // the user's own change stays
+    RestoreTemplateToolbars(backup, set);
+    EXPECT_EQ(visible, (std::array<bool, 6>{true, true, false, false, true, true}));
+    EXPECT_EQ(backup, TTemplateLimitsBackup{});
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include "app/desktop/DesktopDevices.h"
 #include "app/desktop/DesktopFakes.h"
 #include "chunkfiles/IFFRoutines.h"
+#include "chunkfiles/IIFFLoadSave.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "common/RangeVariant.h"
+#include "generator/model/IFGSettings.h"
+#include "generator/model/TDemoFG.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
@@ -384,6 +387,95 @@ TEST_F(DesktopLoadTest, TruncatedAndCorruptDesktopsLoadWithoutFault)
         corrupt[i] = 0xFF;
         loadBytes(corrupt);
     }
+}
+
+TEST_F(DesktopLoadTest, AGeneratorStartsAfterItsLoadAsTheSettingSays)
+{
+    struct TCase
+    {
+        std::int32_t Mode;
+        bool SavedRunning;
+        bool RunningBefore;
+        bool OutputOn;
+        bool Running;
+    };
+    const TCase cases[] = {
+        {0, true, true, false, false},
+        {1, false, false, true, true},
+        {2, false, true, true, true},
+        {2, true, false, true, false},
+        {3, true, false, true, true},
+        {3, false, true, false, false},
+    };
+    TDemoFG *generator = CreateObject<TDemoFG>(u"CS31");
+    const TComPtr<IInterface> hold = generator->Self();
+    TComPtr<IFGSettings> settings;
+    generator->GetCurrent(settings);
+    ASSERT_TRUE(settings);
+    const TComPtr<IIFFLoadSave> loader = Query<IIFFLoadSave>(hold.Get());
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::to_string(c.Mode) + (c.SavedRunning ? " saved running" : "")
+                     + (c.RunningBefore ? " running before" : ""));
+        IFF->Clear();
+        settings->SetOutputOn(true);
+        c.SavedRunning ? settings->StartCount(-1) : settings->Stop();
+        PChunkItem form = IFF->Root();
+        bool parent = true;
+        (void)loader->SaveToIFFStream(IFF, form, parent, 0);
+        c.RunningBefore ? settings->StartCount(-1) : settings->Stop();
+
+        (void)LoadObjectFromChunk(loader.Get(), IFF, form, 0, c.Mode);
+
+        EXPECT_EQ(settings->GetOutputOn(), c.OutputOn);
+        EXPECT_EQ(settings->GetEnabled(), c.Running);
+    }
+    settings->Stop();
+}
+
+TEST_F(DesktopLoadTest, AnInstrumentStartsAfterItsLoadAsTheSettingSays)
+{
+    using enum TDeviceLoadStart;
+    struct TCase
+    {
+        TDeviceLoadStart Mode;
+        bool SavedMeasuring;
+        bool MeasuringBefore;
+        bool Starts;
+    };
+    const TCase cases[] = {
+        {dlsNever, true, true, false},
+        {dlsAlways, false, false, true},
+        {dlsKeepState, false, true, true},
+        {dlsKeepState, true, false, false},
+        {dlsLoadState, true, false, true},
+        {dlsLoadState, false, true, false},
+    };
+    const TComPtr<IInstrument> scope = AddDemoScope();
+    const auto measure = [&](bool on) {
+        on ? scope->SetMeasureCount(-1) : scope->SetRemainingMeasureCount(0);
+        Loop.ProcessMessages();
+        std::int64_t count = 0;
+        (void)scope->GetCurrentInstrumentSettings()->Get(instrument_index::MeasureCount, count);
+        return count != 0;
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.Mode)) + (c.SavedMeasuring ? " saved" : "")
+                     + (c.MeasuringBefore ? " before" : ""));
+        IFF->Clear();
+        ASSERT_EQ(measure(c.SavedMeasuring), c.SavedMeasuring);
+        PChunkItem form = IFF->Root();
+        bool parent = true;
+        (void)Query<IIFFLoadSave>(scope.Get())->SaveToIFFStream(IFF, form, parent, 0);
+        ASSERT_EQ(measure(c.MeasuringBefore), c.MeasuringBefore);
+
+        // While a desktop loads, a start waits in the queue.
+        State.bLoadingDesktop = true;
+        State.InstrumentsToStart.clear();
+        (void)LoadInstrumentSettings(scope.Get(), IFF, form, 0, c.Mode, State);
+        EXPECT_EQ(State.InstrumentsToStart.size(), c.Starts ? 1U : 0U);
+    }
+    State = {};
+    (void)measure(false);
 }
 
 TEST(DesktopCombinationTest, CoupledInstrumentsAreOfferedOnlyWhenTheyFitTheRecord)

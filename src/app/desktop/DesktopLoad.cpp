@@ -324,7 +324,9 @@ void LoadObjects(TIFFStream *aIFF,
 
     ApplyConnectionChunk(aIFF, aDesk, hold.MSMO(), indices, dwOptions);
     for (const TComPtr<ISignal> &signal : created) {
-        aContext.Signals->Add(signal.Get());
+        if (aContext.Signals != nullptr) {
+            aContext.Signals->Add(signal.Get());
+        }
     }
 }
 
@@ -380,7 +382,9 @@ void ClearDesktop(const TDesktopLoadContext &aContext)
     if (aContext.GraphArea != nullptr) {
         aContext.GraphArea->Reset();
     }
-    aContext.Signals->Clear();
+    if (aContext.Signals != nullptr) {
+        aContext.Signals->Clear();
+    }
     for (const TComPtr<IInstrument> &instrument : aContext.Devices->GetOpenOscilloscopes()) {
         for (std::int32_t i = 0; i < instrument->GetChannelCount(); ++i) {
             if (const TComPtr<ISource> channel = Query<ISource>(instrument->GetChannel(i).Get())) {

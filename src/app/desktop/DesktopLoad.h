@@ -73,6 +73,7 @@ struct TDesktopLoadContext
 {
     // Nil while the window has no graph area: the graph forms are then skipped.
     IDesktopGraphArea *GraphArea = nullptr;
+    // Nil while the program keeps no active signals: loaded signals then end with the load.
     TActiveSignals *Signals = nullptr;
     IDesktopDevices *Devices = nullptr;
     IDesktopLoadHost *Host = nullptr;

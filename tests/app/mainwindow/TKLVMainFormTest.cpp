@@ -309,6 +309,31 @@ TEST_F(TKLVMainFormTest, TheAutomaticDesktopHoldsTheOpenOscilloscopeAndGenerator
                   std::string("TREE") + std::string(4, '\0'), "RIFFINST", "RIFFAWG "}));
 }
 
+TEST_F(TKLVMainFormTest, ASavedDesktopLoadsIntoTheSameInstruments)
+{
+    UseArguments({u"kelvara"});
+    const WideString desktop = Utf8ToWide((FFolder / "bench.jxs").string());
+    TKLVMainForm form(FLoop);
+    form.show();
+    FLoop.ProcessMessages();
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    form.SaveDesktopFile(desktop, u"Bench A", 0, false);
+    EXPECT_EQ(form.DesktopFileInfo().wsDescription, u"Bench A");
+    EXPECT_TRUE(form.windowTitle().endsWith(QString::fromStdU16String(u" - " + desktop)));
+
+    const auto devices =
+        GetDeviceList().GetOpenDevices({TDeviceKind::dkScope, TDeviceKind::dkGenerator});
+    TIFFStream *file = OpenIFFFile(desktop, fmOpenRead);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(form.LoadDesktopFromIFF(file, file->Root()->pDeeper, 0), 0);
+    file->Free();
+    // The open scope and generator took their settings back: nothing stands in for them.
+    EXPECT_EQ(
+        GetDeviceList().GetOpenDevices({TDeviceKind::dkScope, TDeviceKind::dkGenerator}).size(),
+        devices.size());
+    EXPECT_FALSE(form.LoadingDesktop());
+}
+
 TEST_F(TKLVMainFormTest, AMissingDocumentIsNamedInAnErrorMessage)
 {
     UseArguments({u"kelvara"});

@@ -1,16 +1,24 @@
 // libFuzzer target for desktop files read from outside: the input is a chunk file whose first
 // DESK form is read as the desktop loader reads it - the instrument and generator records,
-// their matching with a fixed set of open devices, and the descriptive information. Any
-// crash or sanitizer report is a finding, and so is
+// their matching with a fixed set of open devices, and the descriptive information - and
+// then loaded: graph area, objects (test sources and sinks) and connections, against a fake
+// view and no devices. Any crash or sanitizer report is a finding, and so is
 //  - a record with more than 256 channels;
 //  - an assignment of an open device that does not exist or that two records share;
-//  - a matching that differs when run again.
+//  - a matching that differs when run again;
+//  - a load that leaves the loading flag or the start queue set, or the view without a
+//    graph when the file has no layout form.
 // Built by scripts/fuzz-chunks with KELVARA_FUZZER=DesktopFileFuzzer, not part of the test
 // run.
 #include "FuzzChunks.h"
+#include "app/desktop/DesktopFakes.h"
 #include "app/desktop/DesktopFile.h"
+#include "app/desktop/DesktopLoad.h"
 #include "app/desktop/DesktopRecords.h"
 #include "chunkfiles/IFFRoutines.h"
+#include "signals/SignalTestSupport.h"
+#include "signals/TActiveSignals.h"
+#include "signals/TAvailableSignals.h"
 
 #include <array>
 #include <set>
@@ -54,6 +62,55 @@ void CheckRecords(const TDemoDeviceChunkInfoArray &records)
     }
 }
 
+class TSilentHost final : public IDesktopLoadHost
+{
+public:
+    void SetObjectTreeShown(bool) override {}
+    bool AskCombineCoupledInstruments() override { return false; }
+    void CombineCoupledInstruments() override {}
+    bool AskUseDemoInstrument() override { return false; }
+    TComPtr<IInstrument> CreateCombiWithDemo(IInstrument *) override { return nullptr; }
+    void PostCombiInformation() override {}
+    void CloseSeriesIndex() override {}
+};
+
+void Load(TIFFStream *iff, PChunkItem desk)
+{
+    static TAvailableSignals *registry = [] {
+        RegisterRangeVariantType();
+        auto *made = CreateObject<TAvailableSignals>();
+        made->AddLocalSignal(
+            SignalClassOf<signal_test::TTestSource>(), u"Source", SignalTypeSource, 0);
+        return made;
+    }();
+    TFakeGraphArea area(2);
+    TActiveSignals *signals = CreateObject<TActiveSignals>();
+    const TComPtr<IInterface> holdSignals(static_cast<IInterface *>(signals));
+    TNoDevices devices;
+    TSilentHost host;
+    TDesktopLoadState state;
+    TDesktopLoadContext context;
+    context.GraphArea = &area;
+    context.Signals = signals;
+    context.Devices = &devices;
+    context.Host = &host;
+    context.Registry = registry;
+    context.State = &state;
+    try {
+        (void)LoadDesktopFromIFF(iff, desk, 0, context);
+    } catch (const Exception &) {
+        // An object that refuses its form ends the load; the state must still be reset.
+    }
+    if (state.bLoadingDesktop || !state.InstrumentsToStart.empty()) {
+        Finding("the loading state outlived the load");
+    }
+    const std::array<TFourChars, 2> layout{kIFFRiffID, TFourChars::FromText("VWLO")};
+    if (iff->FindStdChunkIn(desk, layout, 0) == nullptr && area.GetGraphCount() < 1) {
+        Finding("a desktop without layout left no graph");
+    }
+    signals->Clear();
+}
+
 void Run(const std::uint8_t *data, std::size_t size)
 {
     TMemoryStream stream;
@@ -84,6 +141,7 @@ void Run(const std::uint8_t *data, std::size_t size)
                              OpenGenerators.size());
             TDesktopFileInfoEx info;
             ReadDesktopFileInfo(iff, form, info);
+            Load(iff, form);
         }
     } catch (const Exception &) {
         // A refused file is a sound answer.

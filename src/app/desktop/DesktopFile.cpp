@@ -1,5 +1,6 @@
 #include "app/desktop/DesktopFile.h"
 
+#include "app/desktop/TDesktopGroupHold.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/IIFFLoadSave.h"
 #include "chunkfiles/TIFFHelper.h"
@@ -26,7 +27,6 @@ namespace kelvara {
 namespace {
 
 constexpr TFourChars ChunkTree = TFourChars::FromText("TREE");
-constexpr TFourChars ChunkConnections = TFourChars::FromText("CLST");
 constexpr TFourChars ChunkDescription = TFourChars::FromText("DESC");
 constexpr TFourChars ChunkSaveOptions = TFourChars::FromText("SAVO");
 constexpr TFourChars ChunkDiffInputs = TFourChars::FromText("DIRQ");
@@ -52,48 +52,6 @@ void SaveObject(IIFFLoadSave *aObject, TIFFStream *aIFF, PChunkItem aDesk, std::
     bool parent = true;
     (void)aObject->SaveToIFFStream(aIFF, target, parent, dwOptions);
 }
-
-bool AnyConnection(IConnectionList *aList)
-{
-    for (std::int32_t i = 0; i < aList->GetSinkCount(); ++i) {
-        if (aList->GetConnectionCount(i) > 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Holds the group's updates and empties it on every way out.
-class TGroupHold
-{
-public:
-    TGroupHold()
-        : FHold(CreateObject<TCustomSignalGroup>())
-    {
-        Group().BeginUpdate();
-    }
-    ~TGroupHold()
-    {
-        if (FUpdating) {
-            Group().EndUpdate();
-        }
-        Group().Clear();
-    }
-    TGroupHold(const TGroupHold &) = delete;
-    TGroupHold &operator=(const TGroupHold &) = delete;
-
-    TCustomSignalGroup &Group() const { return *static_cast<TCustomSignalGroup *>(FHold.Get()); }
-    IMSMO *MSMO() const { return FHold.Get(); }
-    void EndUpdate()
-    {
-        FUpdating = false;
-        Group().EndUpdate();
-    }
-
-private:
-    TComPtr<IMSMO> FHold;
-    bool FUpdating = true;
-};
 
 WideString ExpandedName(const WideString &fileName)
 {
@@ -132,7 +90,7 @@ std::int32_t SaveDesktopToIFF(TIFFStream *aIFF,
     PChunkItem desk = aChunk;
     TIFFHelper(aIFF, desk).WriteDWORD(ChunkTree, aContent.bPanelShown ? 1 : 0, true);
 
-    TGroupHold hold;
+    TDesktopGroupHold hold;
     for (const TComPtr<IInstrument> &scope : aContent.Oscilloscopes) {
         if (const TComPtr<IIFFLoadSave> saver = Query<IIFFLoadSave>(scope.Get())) {
             SaveObject(saver.Get(), aIFF, desk, dwOptions);
@@ -171,7 +129,7 @@ std::int32_t SaveDesktopToIFF(TIFFStream *aIFF,
     }
     hold.EndUpdate();
     const TComPtr<IConnectionList> connections(CreateObject<TMSMOConnectionList>(hold.MSMO()));
-    if (AnyConnection(connections.Get())) {
+    if (AnyConnection(*connections)) {
         PChunkItem target = desk;
         bool parent = true;
         (void)connections->SaveToIFFStream(aIFF, target, parent, dwOptions);
@@ -283,6 +241,23 @@ void SaveDesktopFile(const WideString &fileName,
         throw;
     }
     aInfo = std::move(fresh);
+}
+
+WideString DesktopCaption(const WideString &softwareName,
+                          const WideString &fileName,
+                          bool bIsHiddenFile,
+                          bool bProductOnly,
+                          const WideString &title)
+{
+    if (fileName.empty() || bProductOnly) {
+        return softwareName;
+    }
+    if (!title.empty()) {
+        return softwareName + u" - " + title;
+    }
+    const std::size_t slash = fileName.find_last_of(u'/');
+    return softwareName + u" - "
+           + (bIsHiddenFile && slash != WideString::npos ? fileName.substr(slash + 1) : fileName);
 }
 
 } // namespace kelvara

@@ -4,6 +4,7 @@
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "platform/com/IInterface.h"
 #include "platform/com/TComPtr.h"
+#include "platform/rtl/TRect.h"
 #include "platform/rtl/WideString.h"
 
 #include <cstdint>
@@ -46,7 +47,8 @@ struct TDesktopFileInfoEx
     void Clear() noexcept;
 };
 
-// The graph area as the desktop writer sees it: its layout and its graphs in view order.
+// The graph area as the desktop writer and loader see it: its layout and its graphs in view
+// order. The view implements it; graphs are addressed by their position in the view.
 class IDesktopGraphArea
 {
 public:
@@ -58,6 +60,29 @@ public:
                            bool &bParentChunk,
                            std::uint32_t dwOptions) = 0;
     virtual TComPtr<ISinkContainer> GetSinkContainer(std::int32_t nIndex) = 0;
+
+    // Frees every graph but the first and clears and resets the first, so that the view
+    // holds exactly one empty docked graph.
+    virtual void Reset() = 0;
+    // Frees every graph, last first.
+    virtual void FreeAllGraphs() = 0;
+    // Rebuilds the layout controls from a "VWLO" form.
+    virtual void LoadLayout(TIFFStream *aIFF, PChunkItem aForm) = 0;
+    // A new graph placed by the layout fields of a "GRPH" form: in the layout control its
+    // parent identifier names, else in a floating window of its own.
+    virtual void CreateGraphFromLayout(TIFFStream *aIFF, PChunkItem aForm) = 0;
+    virtual void AfterLayoutLoaded() = 0;
+    virtual void FreeGraph(std::int32_t nIndex) = 0;
+    virtual bool GraphMayLeaveView(std::int32_t nIndex) = 0;
+    // A new empty graph docked beside the others.
+    virtual void CreateEmptyGraph() = 0;
+    // A new graph in a floating window of its own at aBounds.
+    virtual void CreateFloatingGraph(const TRect &aBounds) = 0;
+    virtual void MoveGraphToOwnForm(std::int32_t nIndex, const TRect &aBounds) = 0;
+    // Empties the graph (its lines go) and lets it load itself from its "GRPH" form.
+    virtual void ClearGraph(std::int32_t nIndex) = 0;
+    virtual void
+    LoadGraph(std::int32_t nIndex, TIFFStream *aIFF, PChunkItem aForm, std::uint32_t dwOptions) = 0;
 
 protected:
     ~IDesktopGraphArea() = default;
@@ -108,5 +133,14 @@ void SaveDesktopFile(const WideString &fileName,
                      std::uint32_t dwSaveOptions,
                      const TDesktopContent &aContent,
                      TDesktopFileInfoEx &aInfo);
+
+// The window's caption for the current desktop: the software name alone without a file or
+// with bProductOnly; else the software name, " - " and the title when one is given, else the
+// file name (of a hidden file only its name, without folder).
+WideString DesktopCaption(const WideString &softwareName,
+                          const WideString &fileName,
+                          bool bIsHiddenFile,
+                          bool bProductOnly,
+                          const WideString &title);
 
 } // namespace kelvara

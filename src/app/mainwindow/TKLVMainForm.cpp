@@ -1,6 +1,10 @@
 #include "app/mainwindow/TKLVMainForm.h"
 
+#include "app/desktop/DesktopDevices.h"
 #include "app/desktop/DesktopFile.h"
+#include "app/desktop/DesktopLoad.h"
+#include "app/desktop/DesktopRecords.h"
+#include "app/desktop/MainWindowRoutines.h"
 #include "app/mainwindow/logic/MainWindowSettings.h"
 #include "app/mainwindow/logic/TMeasureLog.h"
 #include "app/startup/TParamStrings.h"
@@ -17,6 +21,7 @@
 #include "foundation/TObjectReferences.h"
 #include "generator/model/IFunctionGenerator.h"
 #include "generator/model/TDemoFG.h"
+#include "instruments/demo/IDemoInstrument.h"
 #include "instruments/demo/TDemoChannel.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
@@ -26,17 +31,23 @@
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/TFileStream.h"
 #include "platform/system/TSingleInstanceGuard.h"
+#include "processing/blocks/DataCollectorFolder.h"
 #include "signals/TActiveSignals.h"
+#include "ui/base/AppStatus.h"
+#include "ui/base/MessageDialogs.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/settings/SettingsReaders.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStatusBar>
+#include <QUrl>
 
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 namespace kelvara {
@@ -101,20 +112,6 @@ std::u16string IsoLocalTimeText(TDateTime value)
         result += text;
     }
     return Utf8ToWide(result);
-}
-
-// The generator a device is or carries; nil when none.
-TComPtr<IFunctionGenerator> GeneratorOf(IInterface *device)
-{
-    TComPtr<IFunctionGenerator> generator;
-    if (Supports(device, generator)) {
-        return generator;
-    }
-    TComPtr<IFunctionGeneratorProvider> provider;
-    if (Supports(device, provider)) {
-        return provider->GetFunctionGenerator();
-    }
-    return nullptr;
 }
 
 std::string GeneratorStateText(IFunctionGenerator &generator)
@@ -195,9 +192,57 @@ private:
     TKLVMainForm &FForm;
 };
 
+// The window's share of a desktop load: the object tree, the remembered questions and the
+// combined instruments.
+class TKLVMainForm::TDesktopHost final : public IDesktopLoadHost
+{
+public:
+    explicit TDesktopHost(TKLVMainForm &form)
+        : FForm(form)
+    {}
+    void SetObjectTreeShown(bool bShown) override { FForm.FObjectTreeShown = bShown; }
+    bool AskCombineCoupledInstruments() override
+    {
+        return Ask({0x10034E, 0x10034F, 0x100350}, TMsgDlgType::mtConfirmation);
+    }
+    void CombineCoupledInstruments() override { FForm.CombineCoupledInstruments(); }
+    bool AskUseDemoInstrument() override
+    {
+        return Ask({0x1003DB, 0x1003DC, 0x1003DD}, TMsgDlgType::mtWarning);
+    }
+    TComPtr<IInstrument> CreateCombiWithDemo(IInstrument *aOpen) override
+    {
+        return FForm.CreateCombiWithDemo(aOpen);
+    }
+    void PostCombiInformation() override
+    {
+        FForm.FMessages->MessageLoop().PostMessage(*FForm.FMessages, WM_COMBIINFORMATION);
+    }
+    void CloseSeriesIndex() override { FForm.CloseSeriesIndex(); }
+
+private:
+    // A question whose answer may be remembered for good under the key of its texts.
+    static bool Ask(std::array<std::uint32_t, 3> ids, TMsgDlgType type)
+    {
+        return MessageDlgRemembered(ids,
+                                    type,
+                                    {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo},
+                                    0,
+                                    {},
+                                    /*permanent=*/true,
+                                    /*temporary=*/false,
+                                    u"\r\n")
+               == mrYes;
+    }
+
+    TKLVMainForm &FForm;
+};
+
 TKLVMainForm::TKLVMainForm(TMessageLoop &loop)
     : FMessages(std::make_unique<TMessages>(loop, *this))
     , FMeasureLog(std::make_unique<TMeasureLog>([&loop] { return loop.Milliseconds(); }))
+    , FDesktopFileInfoEx(std::make_unique<TDesktopFileInfoEx>())
+    , FDesktopLoadState(std::make_unique<TDesktopLoadState>())
 {
     FormCreate();
 }
@@ -723,28 +768,189 @@ void TKLVMainForm::ApplicationClosing()
 
 void TKLVMainForm::SaveAutomaticDesktop(const WideString &fileName)
 {
+    SaveDesktopFile(fileName, WideString(), 0, /*isHiddenFile=*/true);
+}
+
+void TKLVMainForm::SaveDesktopFile(const WideString &fileName,
+                                   const WideString &description,
+                                   std::uint32_t saveOptions,
+                                   bool isHiddenFile)
+{
     TDesktopContent content;
-    for (const TComPtr<IInterface> &device :
-         GetDeviceList().GetOpenDevices({TDeviceKind::dkScope})) {
-        if (TComPtr<IInstrument> scope; Supports(device.Get(), scope)) {
-            content.Oscilloscopes.push_back(scope);
-        }
-    }
-    for (const TComPtr<IInterface> &device :
-         GetDeviceList().GetOpenDevices({TDeviceKind::dkGenerator})) {
-        if (const TComPtr<IFunctionGenerator> generator = GeneratorOf(device.Get())) {
-            content.Generators.emplace_back(generator);
-        }
+    content.bPanelShown = FObjectTreeShown;
+    content.Oscilloscopes = GetOpenOscilloscopes();
+    for (const TComPtr<IFunctionGenerator> &generator : GetOpenGenerators()) {
+        content.Generators.emplace_back(generator);
     }
     content.Signals = FindActiveSignals();
-    TDesktopFileInfoEx info;
-    SaveDesktopFile(fileName, WideString(), 0, content, info);
+    content.GraphArea = FDesktopGraphArea;
+    kelvara::SaveDesktopFile(fileName, description, saveOptions, content, *FDesktopFileInfoEx);
+    UpdateDesktopCaption(fileName, description, saveOptions, isHiddenFile);
+}
+
+void TKLVMainForm::UpdateDesktopCaption(const WideString &fileName,
+                                        const WideString &description,
+                                        std::uint32_t saveOptions,
+                                        bool isHiddenFile)
+{
+    if (fileName != FDesktopFileInfo.wsFileName) {
+        FDesktopFileInfo.wsFileName = fileName;
+        if (!isHiddenFile && !fileName.empty()) {
+            AddRecentFile(fileName);
+        }
+        TAppParamStrings &params = AppParamStrings();
+        WideString title;
+        (void)params.ReadSwitchedParam(u"title", title, /*bRemoveParams=*/false, false);
+        const bool productOnly = params.IndexOfSwitch(u"CC", false, 0) >= 0;
+        setWindowTitle(QString::fromStdU16String(
+            DesktopCaption(FSoftwareName, fileName, isHiddenFile, productOnly, title)));
+        SetReloadEnabled(!fileName.empty() && !isHiddenFile);
+    }
+    FDesktopFileInfo.wsDescription = description;
+    FDesktopFileInfo.dwSaveOptions = saveOptions;
+    FDesktopFileInfo.bIsHiddenFile = isHiddenFile;
+}
+
+void TKLVMainForm::ClearDesktopFileInfoEx() noexcept
+{
+    FDesktopFileInfoEx->Clear();
+}
+
+TComPtr<IInstrument> TKLVMainForm::CreateCombiWithDemo(IInstrument *)
+{
+    return nullptr;
+}
+
+TDesktopLoadContext TKLVMainForm::LoadContext(IDesktopLoadHost &host, IDesktopDevices &devices)
+{
+    TDesktopLoadContext context;
+    context.GraphArea = FDesktopGraphArea;
+    context.Signals = FindActiveSignals();
+    context.Devices = &devices;
+    context.Host = &host;
+    context.State = FDesktopLoadState.get();
+    return context;
+}
+
+void TKLVMainForm::ClearDesktop()
+{
+    TDesktopHost host(*this);
+    TDeviceListDesktopDevices devices;
+    kelvara::ClearDesktop(LoadContext(host, devices));
+}
+
+std::int32_t
+TKLVMainForm::LoadDesktopFromIFF(TIFFStream *aIFF, PChunkItem aDesk, std::uint32_t dwOptions)
+{
+    // Automatic adjustments wait until the whole setup is loaded.
+    struct TLoadingStatus
+    {
+        TLoadingStatus() { AppStatusStack().Push(TApplicationStatus::asLoading); }
+        ~TLoadingStatus() { AppStatusStack().Pop(); }
+        TLoadingStatus(const TLoadingStatus &) = delete;
+        TLoadingStatus &operator=(const TLoadingStatus &) = delete;
+    } status;
+    TDesktopHost host(*this);
+    TDeviceListDesktopDevices devices;
+    TDesktopLoadContext context = LoadContext(host, devices);
+    context.ShowObjectTree = ReadShowObjectTree();
+    context.InstrumentStartAfterLoad = InstrumentStartAfterLoad();
+    context.GeneratorStartAfterLoad = GeneratorStartAfterLoad();
+    return kelvara::LoadDesktopFromIFF(aIFF, aDesk, dwOptions, context);
+}
+
+std::uint32_t TKLVMainForm::LoadInstrumentSettings(IInstrument *instrument,
+                                                   TIFFStream *aIFF,
+                                                   PChunkItem aForm,
+                                                   std::uint32_t dwOptions)
+{
+    return kelvara::LoadInstrumentSettings(
+        instrument, aIFF, aForm, dwOptions, InstrumentStartAfterLoad(), *FDesktopLoadState);
+}
+
+bool TKLVMainForm::LoadingDesktop() const noexcept
+{
+    return FDesktopLoadState->bLoadingDesktop;
+}
+
+void TKLVMainForm::OpenDocument(const WideString &fileName)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(WideToUtf8(fileName), error)) {
+        ShowErrorMessage(DocumentMissingText(fileName));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(fileName)))) {
+        ShowErrorMessage(DocumentNotOpenedText(fileName));
+    }
+}
+
+void TKLVMainForm::ShowErrorMessage(const WideString &text)
+{
+    (void)MessageDlgW(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+}
+
+void TKLVMainForm::ApplyTemplateView(const AnsiString &iniText)
+{
+    TMemIniFile ini;
+    ini.SetText(AnsiToWide(iniText));
+    ApplyTemplateToolbars(
+        ini,
+        FTemplateLimitsBackup,
+        [this](std::size_t k) { return GetMainToolbarVisible(k); },
+        [this](std::size_t k, bool visible) { SetMainToolbarVisible(k, visible); });
+    if (ini.ValueExists(u"InstrumentDock", u"Visible")) {
+        SetInstrumentDocksVisible(ini.ReadBool(u"InstrumentDock", u"Visible", true));
+    }
+    IInstrument *active = ActiveInstrument();
+    if (ini.ReadBool(u"Channels", u"DemoForceACV", false) && active != nullptr
+        && Supports<IDemoInstrument>(active)) {
+        for (std::int32_t i = 0; i < active->GetChannelCount(); ++i) {
+            if (const TComPtr<IChannel> channel = active->GetChannel(i)) {
+                if (const TComPtr<IChannelSettings> settings =
+                        channel->GetCurrentChannelSettings()) {
+                    settings->SetCoupling(TCoupling::clACV);
+                }
+            }
+        }
+    }
+}
+
+void TKLVMainForm::RestoreTemplateView()
+{
+    RestoreTemplateToolbars(FTemplateLimitsBackup, [this](std::size_t k, bool visible) {
+        SetMainToolbarVisible(k, visible);
+    });
+    SetInstrumentDocksVisible(true);
+}
+
+void TKLVMainForm::CreateDataCollectorFolder()
+{
+    const WideString folder = GetDataCollectorSavePath();
+    if (folder.empty()) {
+        return;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(WideToUtf8(folder), error);
+    if (error) {
+        StartupLog("data-collector folder not created: " + error.message());
+    }
+}
+
+void TKLVMainForm::CreateDesktopDemoGenerators()
+{
+    const TDemoDeviceChunkInfoArray records = ReadDesktopGeneratorInfo(FDesktopToLoad);
+    for (std::size_t i = GetOpenGenerators().size(); i < records.size(); ++i) {
+        (void)CreateDemoGeneratorFromInfo(records[i]);
+    }
 }
 
 void TKLVMainForm::FormDestroy() noexcept
 {
     FDestroying = true;
     try {
+        // The saved toolbar visibility is the user's own, not a template's.
+        RestoreTemplateView();
         if (FAppStartTime > 0) {
             const double seconds = (NowDateTime() - FAppStartTime) * 86400.0;
             GlobalUsageStatistics().TraceValue(u"AppExit.RunningDuration",

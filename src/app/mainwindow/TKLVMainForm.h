@@ -1,5 +1,8 @@
 #pragma once
 
+#include "chunkfiles/TIFFStream.h"
+#include "foundation/ValueRecords.h"
+#include "platform/com/TComPtr.h"
 #include "platform/messages/TMessageTarget.h"
 #include "platform/rtl/TDateTime.h"
 #include "platform/rtl/WideString.h"
@@ -16,6 +19,9 @@ class QStatusBar;
 
 namespace kelvara {
 
+class IDesktopDevices;
+class IDesktopGraphArea;
+class IDesktopLoadHost;
 class IFunctionGenerator;
 class IInstrument;
 class IInterface;
@@ -25,6 +31,9 @@ class TObject;
 class TObjectReferences;
 class TOwnActionManager;
 class TParamStrings;
+struct TDesktopFileInfoEx;
+struct TDesktopLoadContext;
+struct TDesktopLoadState;
 
 // The program's one main window: it builds itself in a fixed order (FormCreate, run by the
 // constructor), opens the instruments after its first activation (message 0x4C7), runs the
@@ -37,6 +46,7 @@ class TKLVMainForm : public QMainWindow
 {
 public:
     static constexpr std::uint32_t WM_NEWPARAMS = 0x463;
+    static constexpr std::uint32_t WM_COMBIINFORMATION = 0x466;
     static constexpr std::uint32_t WM_OPENINSTRUMENTS = 0x4C7;
     static constexpr std::uint32_t WM_STARTUPDEFERRED = 0x4C8;
 
@@ -62,6 +72,43 @@ public:
     std::int32_t LoadInstrumentInitFile(IInstrument *instrument);
     std::int32_t LoadGeneratorInitFile(IFunctionGenerator *generator);
 
+    // The current desktop: saving, loading, clearing and its information.
+    // Records the current desktop file, its description, options and hidden flag and sets
+    // the caption; a new file that is not hidden goes to the recent files.
+    void UpdateDesktopCaption(const WideString &fileName,
+                              const WideString &description,
+                              std::uint32_t saveOptions,
+                              bool isHiddenFile);
+    const TJXFileInfo &DesktopFileInfo() const noexcept { return FDesktopFileInfo; }
+    TDesktopFileInfoEx &DesktopFileInfoEx() const noexcept { return *FDesktopFileInfoEx; }
+    void ClearDesktopFileInfoEx() noexcept;
+    // Writes the whole setup to the file and makes it the current desktop.
+    void SaveDesktopFile(const WideString &fileName,
+                         const WideString &description,
+                         std::uint32_t saveOptions,
+                         bool isHiddenFile);
+    void ClearDesktop();
+    std::int32_t LoadDesktopFromIFF(TIFFStream *aIFF, PChunkItem aDesk, std::uint32_t dwOptions);
+    std::uint32_t LoadInstrumentSettings(IInstrument *instrument,
+                                         TIFFStream *aIFF,
+                                         PChunkItem aForm,
+                                         std::uint32_t dwOptions);
+    bool LoadingDesktop() const noexcept;
+    // The graph area that desktops save and load; nil until the view exists.
+    void SetDesktopGraphArea(IDesktopGraphArea *area) noexcept { FDesktopGraphArea = area; }
+    bool ObjectTreeShown() const noexcept { return FObjectTreeShown; }
+
+    // Opens a document with the desktop's program for it; every failure is shown as an error
+    // message.
+    void OpenDocument(const WideString &fileName);
+    void ShowErrorMessage(const WideString &text);
+    // The view part of a measurement template: main toolbars ([Main toolbars]), instrument
+    // docks ([InstrumentDock] "Visible") and AC coupling of a demonstration instrument's
+    // channels ([Channels] "DemoForceACV"); RestoreTemplateView undoes the toolbars and shows
+    // the docks.
+    void ApplyTemplateView(const AnsiString &iniText);
+    void RestoreTemplateView();
+
     bool Initializing() const noexcept { return FInitializing; }
     bool Activated() const noexcept { return FActivated; }
     IInstrument *ActiveInstrument() const noexcept;
@@ -73,22 +120,38 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
-    // The steps of the deferred start-up that the program's later parts fill; here they do
-    // nothing. A test may override one to raise.
+    // The steps of the deferred start-up that the program's later parts fill; those without
+    // a comment do nothing here. A test may override one to raise.
     virtual void CheckFileSwitches() {}
     virtual void CreateCombiInstruments() {}
     virtual void FindDesktopToLoad() {}
     virtual void ShowFirstRunUpdatesPage() {}
-    virtual void CreateDataCollectorFolder() {}
+    // Creates the data collectors' series folder with its missing parents.
+    virtual void CreateDataCollectorFolder();
     virtual void CreateUsageStatisticsObject() {}
     virtual void StartUpdateCheck() {}
-    virtual void CreateDesktopDemoGenerators() {}
+    // One demonstration generator for each generator form of the desktop to load beyond the
+    // open generators.
+    virtual void CreateDesktopDemoGenerators();
     virtual void LoadDesktop() {}
     // Applies the settings switch of the instrument (kind 0 oscilloscope, 1 generator) of
     // that index; false when the command line has none for it.
     virtual bool LoadInstrumentSettingsSwitch(std::int32_t, std::int32_t) { return false; }
     virtual void RunCommandLineOperations() {}
     virtual void ShowMeasurementTemplateWindow() {}
+    // The desktop steps that the file commands and the instrument parts fill.
+    virtual void AddRecentFile(const WideString &) {}
+    virtual void SetReloadEnabled(bool) {}
+    virtual void CloseSeriesIndex() {}
+    virtual void CombineCoupledInstruments() {}
+    // A combined instrument of the open two-channel instrument and a demonstration one;
+    // nil while there are no combined instruments.
+    virtual TComPtr<IInstrument> CreateCombiWithDemo(IInstrument *aOpen);
+    // The main toolbars (in the order of their keys) and the instrument docks, which the docks
+    // fill; until then every toolbar counts as shown.
+    virtual bool GetMainToolbarVisible(std::size_t) const { return true; }
+    virtual void SetMainToolbarVisible(std::size_t, bool) {}
+    virtual void SetInstrumentDocksVisible(bool) {}
 
     // Makes the demonstration instruments of model CS31: an oscilloscope whose first channel
     // is fed by a generator that runs at 100000 Hz with amplitude 2 and offset 0, both
@@ -97,6 +160,7 @@ protected:
 
 private:
     class TMessages;
+    class TDesktopHost;
 
     void FormCreate();
     void FormActivate();
@@ -120,6 +184,7 @@ private:
     // so.
     void LoadAndStartInstrument(IInstrument &instrument);
     void LoadAndStartGenerator(IFunctionGenerator &generator);
+    TDesktopLoadContext LoadContext(IDesktopLoadHost &host, IDesktopDevices &devices);
 
     std::unique_ptr<TMessages> FMessages;
     TDateTime FAppStartTime = 0;
@@ -141,6 +206,13 @@ private:
     std::int32_t FHelpContext = 0;
     TObjectReferences *FInstrumentReferences = nullptr;
     std::unique_ptr<TMeasureLog> FMeasureLog;
+    // The current desktop.
+    TJXFileInfo FDesktopFileInfo;
+    std::unique_ptr<TDesktopFileInfoEx> FDesktopFileInfoEx;
+    std::unique_ptr<TDesktopLoadState> FDesktopLoadState;
+    IDesktopGraphArea *FDesktopGraphArea = nullptr;
+    bool FObjectTreeShown = true;
+    std::array<std::uint8_t, 6> FTemplateLimitsBackup{};
 };
 
 } // namespace kelvara

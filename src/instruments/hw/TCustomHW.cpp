@@ -156,6 +156,10 @@ bool TCustomHW::GetInterface(const TGUID &iid, void **obj) noexcept
         *obj = static_cast<IInstrumentInternal *>(this);
         return true;
     }
+    if (iid == ISourceContainer::IID) {
+        *obj = static_cast<ISourceContainer *>(this);
+        return true;
+    }
     return TCustomDevice::GetInterface(iid, obj);
 }
 
@@ -196,6 +200,23 @@ TComPtr<IChannel> TCustomHW::GetChannel(std::int32_t index)
 {
     TCustomChannel *channel = ChannelObject(index);
     return channel ? TComPtr<IChannel>(static_cast<IChannel *>(channel)) : nullptr;
+}
+
+TComPtr<ISource> TCustomHW::GetOutput(std::int32_t nIndex)
+{
+    TCustomChannel *channel = ChannelObject(nIndex);
+    return channel ? Query<ISource>(static_cast<IChannel *>(channel)) : nullptr;
+}
+
+std::int32_t TCustomHW::IndexOfOutput(IInterface *aOutput)
+{
+    const TComPtr<IInterface> identity = Query<IInterface>(aOutput);
+    for (std::int32_t i = 0; identity && i < GetChannelCount(); ++i) {
+        if (Query<IInterface>(static_cast<IChannel *>(ChannelObject(i))).Get() == identity.Get()) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 TComPtr<IInstrumentSettings> TCustomHW::GetCurrentInstrumentSettings()

@@ -4,6 +4,7 @@
 #include "instruments/devices/TCustomDevice.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "instruments/settings/TInstrumentSettings.h"
+#include "signals/IMIMO.h"
 
 #include <array>
 #include <memory>
@@ -39,8 +40,12 @@ inline constexpr std::uint32_t MissingChannelEnabled = 0x4000000;
 // Publishes a property item for every setting the next settings can natively be written,
 // visible and enabled as the can-read and can-write masks say; holds a busy cookie while
 // its measure count is not 0; names itself "name(serial)"; saves itself with its channels
-// as an "INST" form. Main thread only.
-class TCustomHW : public TCustomDevice, public IInstrument, public IInstrumentInternal
+// as an "INST" form. As a source container its outputs are its channels, so that saved
+// connections name a channel by its instrument and number. Main thread only.
+class TCustomHW : public TCustomDevice,
+                  public IInstrument,
+                  public IInstrumentInternal,
+                  public ISourceContainer
 {
 public:
     KELVARA_CLASS_GUID("{97A833CD-9A43-451B-8AEF-A15DE5606AF0}")
@@ -76,6 +81,11 @@ public:
     TComPtr<IChannel> GetChannel(std::int32_t index) override;
     std::int32_t GetChannelCount() override { return static_cast<std::int32_t>(FChannelCount); }
     std::int32_t GetChannelCountNative() override { return GetChannelCount(); }
+
+    // ISourceContainer: the channels.
+    TComPtr<ISource> GetOutput(std::int32_t nIndex) override;
+    std::int32_t GetOutputCount() override { return GetChannelCount(); }
+    std::int32_t IndexOfOutput(IInterface *aOutput) override;
     TComPtr<IInstrumentSettings> GetCurrentInstrumentSettings() override;
     TComPtr<IInstrumentSettings> GetNextInstrumentSettings() override;
     TComPtr<IInstrumentSettings> GetInstrumentSettings(TSettingsGroup group) override;

@@ -1,3 +1,4 @@
+#include "app/desktop/DesktopFakes.h"
 #include "app/desktop/DesktopFile.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFHelper.h"
@@ -23,47 +24,6 @@ std::string IDText(TFourChars id)
 {
     return std::string(id.Chars.begin(), id.Chars.end());
 }
-
-// The graph area of the tests: a layout form and one form per graph, each graph with a sink
-// container of its own. Saving graph RaiseAt raises.
-class TFakeGraphArea final : public IDesktopGraphArea
-{
-public:
-    explicit TFakeGraphArea(std::int32_t graphs)
-    {
-        for (std::int32_t i = 0; i < graphs; ++i) {
-            Containers.emplace_back(CreateObject<TCustomSinkContainer>());
-        }
-    }
-    void SaveLayout(TIFFStream *aIFF, PChunkItem &aChunk, bool &) override
-    {
-        aChunk = aIFF->AddStdChunkIn(aChunk, kIFFRiffID, TFourChars::FromText("VWLO"));
-    }
-    std::int32_t GetGraphCount() override { return static_cast<std::int32_t>(Containers.size()); }
-    void SaveGraph(std::int32_t nIndex,
-                   TIFFStream *aIFF,
-                   PChunkItem &aChunk,
-                   bool &,
-                   std::uint32_t dwOptions) override
-    {
-        if (nIndex == RaiseAt) {
-            throw EAbort();
-        }
-        aChunk = aIFF->AddStdChunkIn(aChunk, kIFFRiffID, TFourChars::FromText("GRPH"));
-        TIFFHelper(aIFF, aChunk).WriteDWORD(TFourChars::FromText("OPTS"), dwOptions, true);
-    }
-    TComPtr<ISinkContainer> GetSinkContainer(std::int32_t nIndex) override
-    {
-        return Containers[static_cast<std::size_t>(nIndex)];
-    }
-    TCustomSinkContainer &Container(std::size_t i)
-    {
-        return *static_cast<TCustomSinkContainer *>(Containers[i].Get());
-    }
-
-    std::vector<TComPtr<ISinkContainer>> Containers;
-    std::int32_t RaiseAt = -1;
-};
 
 class DesktopSaveTest : public ::testing::Test
 {
@@ -266,6 +226,35 @@ TEST_F(DesktopFileTest, TheInformationIsCarriedUnchangedAndReadAgain)
     EXPECT_EQ(read.Title->Entries(),
               (std::vector<TMultiLanguageText::TEntry>{{u"Bench title", 1033}}));
     EXPECT_FALSE(read.Label_ || read.Description || read.URL || read.Image);
+}
+
+} // namespace
+} // namespace kelvara
+
+namespace kelvara {
+namespace {
+
+TEST(DesktopCaptionTest, TheCaptionNamesTheTitleOrTheFile)
+{
+    struct TCase
+    {
+        const char16_t *File;
+        bool Hidden;
+        bool ProductOnly;
+        const char16_t *Title;
+        const char16_t *Expected;
+    };
+    const TCase cases[] = {
+        {u"", false, false, u"Bench", u"K"},
+        {u"/d/a.jxs", false, true, u"Bench", u"K"},
+        {u"/d/a.jxs", false, false, u"Bench", u"K - Bench"},
+        {u"/d/a.jxs", false, false, u"", u"K - /d/a.jxs"},
+        {u"/d/AutoSaved.jxs", true, false, u"", u"K - AutoSaved.jxs"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.File));
+        EXPECT_EQ(DesktopCaption(u"K", c.File, c.Hidden, c.ProductOnly, c.Title), c.Expected);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "chunkfiles/TIFFStream.h"
 #include "common/AppIni.h"
 #include "common/RangeVariant.h"
+#include "common/TextTable.h"
 #include "generator/model/IFunctionGenerator.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
@@ -18,6 +19,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TFileStream.h"
 #include "platform/system/IKeepAwakeService.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TemporaryFolder.h"
 
 #include <QGuiApplication>
@@ -287,6 +289,10 @@ TEST_F(TKLVMainFormTest, TheAutomaticDesktopHoldsTheOpenOscilloscopeAndGenerator
         FLoop.ProcessMessages();
         ASSERT_TRUE(FErrors.empty()) << FErrors.front();
         form.SaveAutomaticDesktop(Utf8ToWide(desktop.string()));
+        // A hidden file shows only its name and goes to no list.
+        EXPECT_TRUE(form.DesktopFileInfo().bIsHiddenFile);
+        EXPECT_EQ(form.DesktopFileInfo().wsFileName, Utf8ToWide(desktop.string()));
+        EXPECT_TRUE(form.windowTitle().endsWith(QStringLiteral(" - AutoSaved.jxs")));
     }
     FreeDeviceList();
     TIFFStream *file = OpenIFFFile(Utf8ToWide(desktop.string()), fmOpenRead);
@@ -301,6 +307,42 @@ TEST_F(TKLVMainFormTest, TheAutomaticDesktopHoldsTheOpenOscilloscopeAndGenerator
     EXPECT_EQ(children,
               (std::vector<std::string>{
                   std::string("TREE") + std::string(4, '\0'), "RIFFINST", "RIFFAWG "}));
+}
+
+TEST_F(TKLVMainFormTest, ASavedDesktopLoadsIntoTheSameInstruments)
+{
+    UseArguments({u"kelvara"});
+    const WideString desktop = Utf8ToWide((FFolder / "bench.jxs").string());
+    TKLVMainForm form(FLoop);
+    form.show();
+    FLoop.ProcessMessages();
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    form.SaveDesktopFile(desktop, u"Bench A", 0, false);
+    EXPECT_EQ(form.DesktopFileInfo().wsDescription, u"Bench A");
+    EXPECT_TRUE(form.windowTitle().endsWith(QString::fromStdU16String(u" - " + desktop)));
+
+    const auto devices =
+        GetDeviceList().GetOpenDevices({TDeviceKind::dkScope, TDeviceKind::dkGenerator});
+    TIFFStream *file = OpenIFFFile(desktop, fmOpenRead);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(form.LoadDesktopFromIFF(file, file->Root()->pDeeper, 0), 0);
+    file->Free();
+    // The open scope and generator took their settings back: nothing stands in for them.
+    EXPECT_EQ(
+        GetDeviceList().GetOpenDevices({TDeviceKind::dkScope, TDeviceKind::dkGenerator}).size(),
+        devices.size());
+    EXPECT_FALSE(form.LoadingDesktop());
+}
+
+TEST_F(TKLVMainFormTest, AMissingDocumentIsNamedInAnErrorMessage)
+{
+    UseArguments({u"kelvara"});
+    testing::TScriptedDialogs dialogs;
+    TKLVMainForm form(FLoop);
+    const WideString missing = Utf8ToWide((FFolder / "Manual.pdf").string());
+    form.OpenDocument(missing);
+    ASSERT_EQ(dialogs.Messages.size(), 1U);
+    EXPECT_EQ(dialogs.Messages[0].Text, u"\"" + missing + u"\" " + UITexts.GetItem(0x100161));
 }
 
 } // namespace

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "chunkfiles/TIFFStream.h"
+#include "foundation/TBaseMultiSink.h"
+#include "platform/com/TComPtr.h"
+#include "platform/rtl/WideString.h"
+#include "signals/ISink.h"
+#include "signals/ISource.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace kelvara {
+
+class ISinkContainer;
+class TMemIniFile;
+
+// What kind of file a name stands for; missing or unreadable files are of no kind.
+// A settings file of the older Dorvik software: .SET or .GEG, or .DAT beside a .GEG file of
+// the same name.
+bool IsDorvikSettingsFile(const WideString &fileName);
+bool IsSeriesIndexFile(const WideString &fileName);
+// A chunk file with the object-file extension whose root form is a signal object or an
+// object group.
+bool IsObjectFile(const WideString &fileName);
+bool IsDesktopFile(const WideString &fileName);
+bool IsInstrumentSettingsFile(const WideString &fileName);
+bool IsLoadableFile(const WideString &fileName);
+
+// The file a command-line value names: the name itself when that file exists; without an
+// extension the name with the settings-file extension, else that name in the program's
+// folder; empty when the last candidate does not exist either.
+WideString ResolveSwitchFileName(const WideString &name, const WideString &programFolder);
+
+// A document (manual, quick reference) whose file name is the text aTextID: the file in the
+// program's folder named by the interface language's text, else by the English one; empty
+// when neither exists.
+WideString GetDocumentFileName(std::uint32_t aTextID, const WideString &programFolder);
+// The reason for a failed shell open of that code (32 or less); empty for other codes.
+WideString ShellExecuteErrorText(std::int32_t code);
+// The message for a document that does not exist: the quoted name, a blank and text
+// 0x100161.
+WideString DocumentMissingText(const WideString &fileName);
+// The message for a document that no program opened: for a PDF text 0x100188, else text
+// 0x100187 with the quoted name; each followed by the reason of code 31 (no associated
+// program) in brackets on a line of its own.
+WideString DocumentNotOpenedText(const WideString &fileName);
+
+// Saves the objects: one object as its own form, several in a new object-group form ("OBGP")
+// with, when asked and when any exists, the connections between them. True only when the
+// one object's save answered so.
+bool SaveSignalsToIFF(const std::vector<TComPtr<ISignal>> &aObjects,
+                      TIFFStream *aIFF,
+                      PChunkItem &aChunk,
+                      bool &bFirst,
+                      std::uint32_t dwOptions,
+                      bool bWithConnections);
+// Creates the objects of the signal forms directly inside aChunk (instrument and graph forms
+// are skipped), connects them as its connection list says and appends them to aObjects.
+void LoadObjectGroupFromIFF(std::vector<TComPtr<ISignal>> &aObjects,
+                            TIFFStream *aIFF,
+                            PChunkItem aChunk,
+                            std::uint32_t dwOptions);
+
+// The first sink of the source at nIndex or later that supports I; nIndex becomes its
+// position. Nil when none.
+template <class I>
+TComPtr<I> FindNextSink(ISource *aSource, std::int32_t &nIndex)
+{
+    for (; aSource != nullptr && nIndex < aSource->GetSinkCount(); ++nIndex) {
+        if (TComPtr<I> found = Query<I>(aSource->GetSink(nIndex).Get())) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+// The same over the sources of a multi-source event sink.
+template <class I>
+TComPtr<I> FindNextSource(const TBaseMultiSink &aSink, std::int32_t &nIndex)
+{
+    for (; nIndex < aSink.SourceCount(); ++nIndex) {
+        if (TComPtr<I> found = Query<I>(aSink.Source(nIndex))) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+// The main toolbars in the order of their keys in [Main toolbars].
+inline constexpr std::array<std::u16string_view, 6> MainToolbarKeys{
+    u"Main menu", u"File", u"View", u"Quick functions", u"Tools", u"Generators"};
+
+// The main toolbars' visibility before a measurement template changed it, per toolbar:
+// 0 nothing to restore, 1 it was hidden, 2 it was shown.
+using TTemplateLimitsBackup = std::array<std::uint8_t, MainToolbarKeys.size()>;
+using TToolbarVisibleGet = std::function<bool(std::size_t)>;
+using TToolbarVisibleSet = std::function<void(std::size_t, bool)>;
+// Shows or hides every toolbar the template's [Main toolbars] names, keeping its previous
+// visibility in aBackup; the others get 0 there.
+void ApplyTemplateToolbars(const TMemIniFile &aTemplate,
+                           TTemplateLimitsBackup &aBackup,
+                           const TToolbarVisibleGet &aVisible,
+                           const TToolbarVisibleSet &aSetVisible);
+// Gives every toolbar with a backup its previous visibility and clears the backup.
+void RestoreTemplateToolbars(TTemplateLimitsBackup &aBackup, const TToolbarVisibleSet &aSetVisible);
+
+// A line of the graph (a sink of its container) has exactly one source, and it is aSource.
+bool AnyLineShowsSource(ISinkContainer *aGraphLines, ISource *aSource);
+
+} // namespace kelvara

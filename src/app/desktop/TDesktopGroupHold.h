@@ -1,0 +1,83 @@
+#pragma once
+
+#include "chunkfiles/IFFRoutines.h"
+#include "chunkfiles/TIFFStream.h"
+#include "signals/IMSMO.h"
+#include "signals/TCustomConnectionList.h"
+#include "signals/TCustomMSMO.h"
+
+#include <algorithm>
+#include <array>
+
+namespace kelvara {
+
+// The temporary group of a desktop save or load: holds its updates from the start and
+// empties it on every way out.
+class TDesktopGroupHold
+{
+public:
+    TDesktopGroupHold()
+        : FHold(CreateObject<TCustomSignalGroup>())
+    {
+        Group().BeginUpdate();
+    }
+    ~TDesktopGroupHold()
+    {
+        if (FUpdating) {
+            Group().EndUpdate();
+        }
+        Group().Clear();
+    }
+    TDesktopGroupHold(const TDesktopGroupHold &) = delete;
+    TDesktopGroupHold &operator=(const TDesktopGroupHold &) = delete;
+
+    TCustomSignalGroup &Group() const { return *static_cast<TCustomSignalGroup *>(FHold.Get()); }
+    IMSMO *MSMO() const { return FHold.Get(); }
+    void EndUpdate()
+    {
+        FUpdating = false;
+        Group().EndUpdate();
+    }
+
+private:
+    TComPtr<IMSMO> FHold;
+    bool FUpdating = true;
+};
+
+// A form of a signal object: a source, a block, a sink or a group.
+inline bool IsSignalForm(PChunkItem aChunk)
+{
+    constexpr std::array<TFourChars, 4> types{TFourChars::FromText("SRC "),
+                                              TFourChars::FromText("SINK"),
+                                              TFourChars::FromText("MIMO"),
+                                              TFourChars::FromText("MSMO")};
+    return aChunk->sID == kIFFRiffID
+           && std::find(types.begin(), types.end(), aChunk->sTypeID) != types.end();
+}
+
+inline bool AnyConnection(IConnectionList &aList)
+{
+    for (std::int32_t i = 0; i < aList.GetSinkCount(); ++i) {
+        if (aList.GetConnectionCount(i) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Connects the group's objects as the "CLST" chunk directly inside aParent says, stored
+// positions translated through aIndices; nothing without the chunk.
+inline void ApplyConnectionChunk(TIFFStream *aIFF,
+                                 PChunkItem aParent,
+                                 IMSMO *aGroup,
+                                 INewObjectIndices *aIndices,
+                                 std::uint32_t dwOptions)
+{
+    if (PChunkItem chunk = aIFF->FindChunkIn(aParent, TFourChars::FromText("CLST"), 0)) {
+        const TComPtr<IConnectionList> connections(CreateObject<TCustomConnectionList>());
+        (void)connections->LoadFromIFFStream(aIFF, chunk, dwOptions);
+        (void)ApplyConnections(aGroup, connections.Get(), aIndices);
+    }
+}
+
+} // namespace kelvara

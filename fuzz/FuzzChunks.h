@@ -50,7 +50,6 @@ inline TIFFStream *OpenChunkStream(TMemoryStream &stream, const void *bytes, std
     }
 }
 
-<<<<<<< HEAD
 // Runs `load` on the root of the chunk stream in the bytes, when they are one; the chunk
 // errors that reading a damaged stream raises are no finding.
 template <class F>
@@ -66,24 +65,6 @@ void LoadChunkStream(const void *bytes, std::size_t size, F load)
     } catch (const Exception &) {
     }
     iff->Free();
-=======
-// Runs `load` over the chunk stream in the bytes; the chunk errors that a damaged stream
-// raises are no finding.
-template <class Load>
-int LoadChunkStream(const std::uint8_t *data, std::size_t size, Load load)
-{
-    TMemoryStream stream;
-    TIFFStream *iff = OpenChunkStream(stream, data, size);
-    if (iff == nullptr) {
-        return 0;
-    }
-    try {
-        load(iff);
-    } catch (const Exception &) {
-    }
-    iff->Free();
-    return 0;
->>>>>>> issue-50
 }
 
 } // namespace kelvara::fuzz

@@ -196,13 +196,8 @@ void TMSMOConnectionList::RecordSink(IMSMO *aMSMO, ISink *aSink, const TObjectIn
 bool ApplyConnections(IMSMO *aMSMO, IConnectionList *aConnections, INewObjectIndices *aIndices)
 {
     const std::int32_t count = aConnections->GetSinkCount();
-<<<<<<< HEAD
     // The entries of each sink object, in entry order; keyed by the stored object index,
     // so that a large index read from a file allocates nothing for the numbers below it.
-=======
-    // The entries of each sink object, in entry order; keyed by the stored position, which
-    // may be any number in a damaged file.
->>>>>>> issue-53
     std::map<std::int32_t, std::vector<std::int32_t>> groups;
     for (std::int32_t e = 0; e < count; ++e) {
         const std::int32_t object = aConnections->GetSinkIndices(e).nObjectIndex;
@@ -225,13 +220,8 @@ bool ApplyConnections(IMSMO *aMSMO, IConnectionList *aConnections, INewObjectInd
         bool result = true;
         for (std::int32_t s = 0; s < aConnections->GetConnectionCount(e); ++s) {
             const TObjectIndices index = aConnections->GetSourceIndices(e, s);
-<<<<<<< HEAD
             if (const auto group = groups.find(index.nObjectIndex); group != groups.end()) {
                 for (const std::int32_t producer : group->second) {
-=======
-            if (const auto producers = groups.find(index.nObjectIndex); producers != groups.end()) {
-                for (const std::int32_t producer : producers->second) {
->>>>>>> issue-53
                     result = connectEntry(producer) && result;
                 }
             }

@@ -169,16 +169,11 @@ TEST_F(ConnectionListTest, ProducersAreConnectedFirstAndACycleEnds)
     EXPECT_EQ(Line->GetSourceCount(), 1);
 }
 
-<<<<<<< HEAD
 TEST_F(ConnectionListTest, AHugeStoredObjectIndexCostsNothingAndTheRestConnects)
-=======
-TEST_F(ConnectionListTest, AStoredPositionFarOutsideTheObjectsAllocatesNothing)
->>>>>>> issue-53
 {
     BuildChain();
     TWrittenList *list = CreateObject<TWrittenList>();
     const TComPtr<IConnectionList> hold(list);
-<<<<<<< HEAD
     list->Entry({0x7FFFFFFF, -1}, {{0, -1}});
     list->Entry({1, -1}, {{0, -1}});
     const TComPtr<INewObjectIndices> same(CreateObject<TCustomObjectIndices>());
@@ -186,14 +181,6 @@ TEST_F(ConnectionListTest, AStoredPositionFarOutsideTheObjectsAllocatesNothing)
     EXPECT_FALSE(ApplyConnections(Hold.Get(), list, same.Get()));
     ASSERT_EQ(Mimo->GetSourceCount(), 1);
     EXPECT_EQ(Mimo->GetSource(0).Get(), static_cast<ISource *>(Channel));
-=======
-    list->Entry({0x7FFFFFF0, -1}, {{0x7FFFFFF0, 0}});
-    list->Entry({2, -1}, {{1, 0}});
-    const TComPtr<INewObjectIndices> same(CreateObject<TCustomObjectIndices>());
-
-    EXPECT_FALSE(ApplyConnections(Hold.Get(), list, same.Get()));
-    EXPECT_EQ(Line->GetSourceCount(), 1);
->>>>>>> issue-53
 }
 
 TEST_F(ConnectionListTest, OnlyTheLeadingRunOfInsideSourcesIsRecorded)

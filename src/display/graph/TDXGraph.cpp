@@ -98,19 +98,13 @@ TDXGraph::~TDXGraph()
     FSubObjects->Free();
     FSubObjects = nullptr;
     ReleaseBackBuffer();
-<<<<<<< HEAD
+    // The sibling takes the space the graph leaves.
     if (FView != nullptr && !FView->FDestroying) {
         MoveTo(nullptr);
     }
     if (FOwnForm != nullptr && parentWidget() == FOwnForm) {
         FOwnForm->deleteLater();
     }
-=======
-    // The sibling takes the space the graph leaves.
-    if (FView != nullptr && !FView->FDestroying) {
-        MoveTo(nullptr);
-    }
->>>>>>> issue-50
 }
 
 void TDXGraph::SetSettings(const TGraphSettings &value)
@@ -231,13 +225,10 @@ void TDXGraph::changeEvent(QEvent *event)
     TDXViewChild::changeEvent(event);
     if (event->type() == QEvent::EnabledChange) {
         SetColor(isEnabled() && FSelected ? FSelectedColor : FUnSelectedColor);
-<<<<<<< HEAD
+        UpdateShortCutsEnabled();
     } else if (event->type() == QEvent::WindowTitleChange && FOwnForm != nullptr
                && parentWidget() == FOwnForm) {
         FOwnForm->setWindowTitle(windowTitle());
-=======
-        UpdateShortCutsEnabled();
->>>>>>> issue-50
     }
 }
 

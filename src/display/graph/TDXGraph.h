@@ -484,9 +484,10 @@ public:
 
 private:
     TComPtr<ISource> CollectedSourceFor(ISource *source);
-<<<<<<< HEAD
     // The floating window made by MoveToOwnForm; released with the graph.
     QPointer<QWidget> FOwnForm;
+    TCoupledScale *NewCoupledScale(TObjectPosition side);
+    std::vector<QPointer<TCoupledScale>> FSideScales[3];
 };
 
 // Holds a graph's update bracket for a scope, closing it on every way out.
@@ -504,10 +505,6 @@ public:
 
 private:
     TDXGraph &FGraph;
-=======
-    TCoupledScale *NewCoupledScale(TObjectPosition side);
-    std::vector<QPointer<TCoupledScale>> FSideScales[3];
->>>>>>> issue-49
 };
 
 // The panel across the top of a graph; tells a change of its height (its width, when

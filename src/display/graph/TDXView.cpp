@@ -19,18 +19,9 @@
 
 namespace kelvara {
 
-<<<<<<< HEAD
 namespace {
 
 constexpr std::uint32_t JXID_SelectGraph = 0x1000E5;
-=======
-void MoveControl(QWidget &control, QWidget *parent)
-{
-    const bool hidden = control.isHidden();
-    control.setParent(parent);
-    control.setVisible(!hidden);
-}
->>>>>>> issue-50
 
 namespace {
 

@@ -33,9 +33,6 @@ enum class TDragRectFuction : std::uint8_t { drNone, drNewGraph, drZoom };
 // Without a second control `first` fills its container.
 void ArrangeWithSplitter(QWidget &first, TSplitter *splitter, QWidget *second, bool sideBySide);
 
-// Moves a control to another parent; it stays shown unless it was hidden.
-void MoveControl(QWidget &control, QWidget *parent);
-
 // A graph window: holds its graphs in a tree of split panels (a graph or a split panel
 // fills the window; a split panel holds two parts and a splitter), numbers them by their
 // place in its list (docked or floating, in creation order) and keeps one of them selected.
@@ -102,7 +99,6 @@ public:
     // A new splitter of the window's layout, which tells SplitterMoved.
     TSplitter *NewSplitter(QWidget *parent);
 
-<<<<<<< HEAD
     // Saves the arrangement of split panels and splitters: the window's fields, then a
     // group per panel or splitter, nested as the panels are (graphs are not among them; each
     // graph saves its own fields). With `parentChunk` in a new ("RIFF", "VWLO") group below
@@ -130,15 +126,14 @@ public:
     // order; the same arrangement always gives the same numbers. 0 for other controls.
     std::int64_t LayoutControlID(const QWidget &control) const;
 
-protected:
-    // Short cuts live while the window is enabled.
-    void changeEvent(QEvent *event) override;
-=======
     // Back to the first graph: floating graphs go first (last to first), then every graph
     // but the first (last to first); the first is cleared. Reset also resets it.
     void Clear();
     void Reset();
->>>>>>> issue-50
+
+protected:
+    // Short cuts live while the window is enabled.
+    void changeEvent(QEvent *event) override;
 
 private:
     friend class TDXGraph;

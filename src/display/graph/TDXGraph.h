@@ -306,10 +306,6 @@ public:
     void UpdateGraphTypeActions();
     // Short cuts act only while the graph is selected and enabled.
     void UpdateShortCutsEnabled();
-    // Takes the graph out of its split panel into `newParent` (filling it), or with none
-    // frees it; the sibling takes the freed space. Nothing unless the graph lies inside its
-    // window with a sibling and a splitter.
-    void MoveTo(QWidget *newParent);
     // The graph deletes itself once the command that asked has returned (a posted message);
     // nothing before its window exists.
     void Delete();

@@ -330,7 +330,7 @@ void TDXGraph::LineVisibilityChanged()
         }
     }
     if (any) {
-        FReferencesVisible = shown;
+        acReferencesVisible->setChecked(shown);
     }
 }
 

@@ -23,8 +23,6 @@ namespace {
 
 constexpr std::uint32_t JXID_SelectGraph = 0x1000E5;
 
-namespace {
-
 // The client area of a painted control in screen coordinates.
 TRect ScreenClientRect(const QWidget &control)
 {

@@ -651,8 +651,10 @@ void TMinMaxScrollBar::PrintTo(TCanvas &canvas,
             }
         }
     }
-    if (FPreTrigger) {
-        const std::int32_t x = at(FPreTrigger->InstrumentRatio());
+    // A ratio that is no number prints no marker.
+    if (const double ratio = FPreTrigger ? FPreTrigger->InstrumentRatio() : std::nan("");
+        !std::isnan(ratio)) {
+        const std::int32_t x = at(ratio);
         canvas.Brush = {backgroundColor, TBrushStyle::bsSolid};
         const TPoint triangle[] = {{x, r.Top}, {x + s, r.Top + s}, {x - s, r.Top + s}};
         canvas.Polygon(triangle);

@@ -11,8 +11,6 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include <cmath>
-
 namespace kelvara {
 
 namespace {
@@ -112,8 +110,7 @@ double TPreTrigger::InstrumentRatio()
     try {
         if (TComPtr<IInstrumentTriggerSettings> settings =
                 NextInstrumentTriggerSettings(Instrument())) {
-            const double ratio = settings->GetPreSamples();
-            return std::isnan(ratio) ? 0 : ratio;
+            return settings->GetPreSamples();
         }
     } catch (const std::exception &) {
         // A trigger that cannot be read shows the marker at the start.

@@ -51,7 +51,8 @@ public:
     void SetLeftTop(std::int32_t left, std::int32_t top);
     // The centre for the instrument's ratio; the present centre without one or on an error.
     std::int32_t TargetCenterX();
-    // The instrument's pre-samples ratio, 0 when it cannot be read.
+    // The instrument's pre-samples ratio, 0 when it cannot be read (NaN when it reads as
+    // no number).
     double InstrumentRatio();
 
     bool Dragging() const noexcept { return FDragging; }

@@ -1,17 +1,27 @@
 #include "display/lines/TSourceScale.h"
 
 #include "common/TextTable.h"
+#include "common/UnitTexts.h"
 #include "common/ui/TActionMenuItem.h"
 #include "display/lines/ScaleChunks.h"
 #include "display/lines/SourceScaleRanges.h"
 #include "foundation/IJXObject.h"
+#include "foundation/InterfaceItemNames.h"
+#include "foundation/TJxPropertyForwarder.h"
+#include "foundation/TJxPropertyMerged.h"
 #include "foundation/TSourceEventsMultiSink.h"
+#include "instruments/hw/HWObjectInterfaces.h"
+#include "processing/blocks/BlockMarkers.h"
 #include "signals/ICurrentPosition.h"
+#include "signals/ISink.h"
 #include "signals/ISource.h"
 #include "ui/base/AppStatus.h"
 #include "ui/base/TJXAction.h"
+#include "ui/base/TJxMenuView.h"
+#include "ui/base/TJxPropertyPopupMenu.h"
 
 #include <QActionGroup>
+#include <QCursor>
 #include <QMenu>
 
 namespace kelvara {
@@ -29,6 +39,8 @@ constexpr std::uint32_t JXID_FormatScaled = 0x10042E;
 constexpr std::uint32_t JXID_FormatTime = 0x100424;
 constexpr std::uint32_t JXID_FormatDateTime = 0x100258;
 constexpr std::uint32_t JXID_FormatDegrees = 0x10043B;
+constexpr std::uint32_t JXID_FrequencyRange = 0x10040C;
+constexpr std::uint32_t JXID_UnitHertz = 0x1000A3;
 
 constexpr std::uint32_t ChangeConnections = 0x10000000;
 constexpr std::uint32_t ChangeContinuesStream = 0x40000000;
@@ -55,6 +67,31 @@ bool OffersPosition(ISource *source)
     return Supports<ICurrentPosition>(source);
 }
 
+// The first instrument channel up the chain from `source`: a source that is no channel leads
+// on through its block when that is a sink of exactly one input.
+TComPtr<IChannel> UpstreamChannel(ISource *source)
+{
+    TComPtr<ISource> current(source);
+    // A loop of blocks must not hang the walk.
+    for (int depth = 0; current && depth < 1000; ++depth) {
+        if (TComPtr<IChannel> channel = Query<IChannel>(current.Get())) {
+            return channel;
+        }
+        const TComPtr<ISink> block = Query<ISink>(SourceBlock(current.Get()).Get());
+        if (!block || block->GetSourceCount() != 1) {
+            break;
+        }
+        current = block->GetSource(0);
+    }
+    return {};
+}
+
+// A source of the EMI block, which has a range dialog instead of a click menu.
+bool IsEMISource(ISource *source)
+{
+    return Supports<IIOEMI>(source) || Supports<IIOEMI>(SourceBlock(source).Get());
+}
+
 } // namespace
 
 TSourceScale::TSourceScale(TDomain domain, QWidget *parent)
@@ -69,7 +106,17 @@ TSourceScale::TSourceScale(TDomain domain, QWidget *parent)
     TCustomScale::SetTextFormat(TTextFormat::tfScaled);
     SetEmpty(false);
     SetDestroyIfNoSources(true);
+    FMeasurementTimePopupMenu = std::make_unique<TJxPropertyPopupMenu>();
+    FMeasurementTimeMenu = new QMenu;
+    InsertComponent(FMeasurementTimeMenu);
+    new TJxMenuView(FMeasurementTimeMenu, *FMeasurementTimePopupMenu);
     BuildPopupMenu();
+}
+
+TSourceScale::~TSourceScale()
+{
+    // The menu's view goes before its model.
+    delete FMeasurementTimeMenu;
 }
 
 void TSourceScale::CreateSourceActions()
@@ -235,9 +282,13 @@ void TSourceScale::SourcesChanged(TObject *sender)
 void TSourceScale::Add(ISource *source)
 {
     TSourceSinkScale::Add(source);
-    if (FPositionSourceIndexToSet >= 0 && !Ended()) {
+    if (Ended()) {
+        return;
+    }
+    if (FPositionSourceIndexToSet >= 0) {
         FollowPositionSource(FPositionSourceIndexToSet);
     }
+    UpdateMeasurementTimeMenu();
 }
 
 void TSourceScale::Remove(ISource *source)
@@ -249,6 +300,81 @@ void TSourceScale::Remove(ISource *source)
         FreeFollowSourceItems();
     }
     TSourceSinkScale::Remove(source);
+    // After the removal, so that the menu no longer offers the removed source's instrument.
+    if (!Ended()) {
+        UpdateMeasurementTimeMenu();
+    }
+}
+
+void TSourceScale::UpdateMeasurementTimeMenu()
+{
+    const bool frequency = FDomain == TDomain::dmFrequency;
+    TComPtr<TJxPropertyMerged> merged(CreateObject<TJxPropertyMerged>());
+    for (std::int32_t i = 0; i < SourceCount(); ++i) {
+        const TComPtr<ISource> source = GetSource(i);
+        const TComPtr<IChannel> channel =
+            frequency ? UpstreamChannel(source.Get()) : Query<IChannel>(source.Get());
+        const TComPtr<IInterface> instrument =
+            channel ? TComPtr<IInterface>(channel->GetInstrument().Get()) : TComPtr<IInterface>();
+        const TComPtr<IJxInterfaceItemList> items = Query<IJxInterfaceItemList>(instrument.Get());
+        if (!items) {
+            continue;
+        }
+        if (TComPtr<IJxInterfaceItem> item =
+                FindInterfaceItem(items.Get(), frequency ? "SampleFrequency" : "MeasurementTime")) {
+            merged->Add(item.Get());
+        }
+    }
+    TComPtr<IJxProperty> shown;
+    if (merged->GetKind() != nullptr && TJxPropertyPopupMenu::AllowedType(merged.Get())) {
+        if (frequency) {
+            TComPtr<TJxPropertyForwarderGainOffset> range(
+                CreateObject<TJxPropertyForwarderGainOffset>());
+            range->SetContainedPublishedItem(static_cast<IJxProperty *>(merged.Get()));
+            range->SetGain(0.5);
+            range->SetUnit_(GlobalUnitText(JXID_UnitHertz));
+            range->SetItemName("FrequencyRange");
+            range->SetItemDisplayName(UITexts.GetItem(JXID_FrequencyRange));
+            shown = TComPtr<IJxProperty>(static_cast<IJxProperty *>(range.Get()));
+        } else {
+            shown = TComPtr<IJxProperty>(static_cast<IJxProperty *>(merged.Get()));
+        }
+    }
+    FMeasurementTimePopupMenu->SetJxProperty(shown.Get());
+}
+
+void TSourceScale::Click()
+{
+    if (FDomain == TDomain::dmFrequency) {
+        for (std::int32_t i = 0; i < SourceCount(); ++i) {
+            if (IsEMISource(GetSource(i).Get())) {
+                EditVisibleRange();
+                return;
+            }
+        }
+    }
+    if (FMeasurementTimePopupMenu->GetJxProperty()) {
+        FMeasurementTimeMenu->popup(QCursor::pos());
+    }
+}
+
+void TSourceScale::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y)
+{
+    TSourceSinkScale::MouseDown(button, shift, x, y);
+    FClickPressed = button == TMouseButton::mbLeft;
+}
+
+void TSourceScale::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y)
+{
+    TSourceSinkScale::MouseUp(button, shift, x, y);
+    const TRect client = ClientRect();
+    const bool inside = x >= 0 && y >= 0 && x < client.Width() && y < client.Height();
+    if (FClickPressed && button == TMouseButton::mbLeft && inside) {
+        FClickPressed = false;
+        Click();
+        return;
+    }
+    FClickPressed = false;
 }
 
 void TSourceScale::SetPositionSource(ISource *source)

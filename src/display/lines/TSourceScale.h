@@ -6,11 +6,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QMenu;
 
 namespace kelvara {
+
+class TJxPropertyPopupMenu;
 
 // Asked before a scale moves on its own; a handler clears the flag to forbid it.
 using TCanChangeEvent = TDelegate<void(TObject *sender, bool &bChangingAllowed)>;
@@ -54,6 +57,19 @@ public:
         return FAcTextFormats[static_cast<std::size_t>(format) - FirstMenuFormat];
     }
 
+    // The click menu: the measurement time of the instruments of the channels shown (time), or
+    // their sample frequency as a frequency range of half its value (frequency). Its model
+    // shows nothing when no source leads to such an instrument property.
+    TJxPropertyPopupMenu &MeasurementTimePopupMenu() const noexcept
+    {
+        return *FMeasurementTimePopupMenu;
+    }
+    QMenu *MeasurementTimeMenu() const noexcept { return FMeasurementTimeMenu; }
+    void UpdateMeasurementTimeMenu();
+    // A click on the scale: the visible-range dialog for a frequency scale showing the EMI
+    // block, else the click menu at the mouse when it shows a property.
+    void Click();
+
     TCanChangeEvent OnGetAutoChangingAllowed;
     TNotifyEvent OnSampleStepCountChanged;
     TNotifyEvent OnTextFormatChanged;
@@ -74,6 +90,10 @@ public:
 
 protected:
     TSourceScale(TDomain domain, QWidget *parent);
+    ~TSourceScale() override;
+
+    void MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) override;
 
     void StoreSampleStepCount(double value) noexcept { FSampleStepCount = value; }
     // Fires OnSampleStepCountChanged when SampleStepCount differs from `previous`.
@@ -111,6 +131,9 @@ private:
     std::array<TJXAction *, 2> FAcAxisTypes{};
     TJXAction *FAcTextFormat = nullptr;
     std::array<TJXAction *, 4> FAcTextFormats{};
+    std::unique_ptr<TJxPropertyPopupMenu> FMeasurementTimePopupMenu;
+    QMenu *FMeasurementTimeMenu = nullptr;
+    bool FClickPressed = false;
 };
 
 } // namespace kelvara

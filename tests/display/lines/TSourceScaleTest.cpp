@@ -6,14 +6,24 @@
 #include "common/RangeVariant.h"
 #include "display/lines/TSourceFreqScale.h"
 #include "display/lines/TSourceTimeScale.h"
+#include "foundation/InterfaceItemNames.h"
+#include "foundation/TJxInterfaceItemList.h"
+#include "foundation/TJxPropertyObject.h"
+#include "instruments/hw/HWObjectInterfaces.h"
+#include "platform/rtl/PublishedMembers.h"
 #include "signals/ICurrentPosition.h"
+#include "support/BlockMarkerFakes.h"
+#include "support/ScriptedDialogs.h"
 #include "support/SignalGraphTestSupport.h"
 #include "ui/base/AppStatus.h"
+#include "ui/base/TEditFormDbl.h"
 #include "ui/base/TJXAction.h"
+#include "ui/base/TJxPropertyPopupMenu.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 
 namespace kelvara {
@@ -303,6 +313,204 @@ TEST_F(TSourceScaleTest, RemovingTheLastSourceFreesTheScaleAfterTheCall)
     EXPECT_TRUE(scale->Ended());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(scale);
+}
+
+// What an instrument publishes of its acquisition.
+class TAcquisition : public TObject
+{
+public:
+    KELVARA_PUBLISHED_CLASS
+
+    double MeasurementTime() const noexcept { return FMeasurementTime; }
+    void SetMeasurementTime(double value) noexcept { FMeasurementTime = value; }
+    double SampleFrequency() const noexcept { return FSampleFrequency; }
+    void SetSampleFrequency(double value) noexcept { FSampleFrequency = value; }
+
+    double FMeasurementTime = 0.01;
+    double FSampleFrequency = 1e6;
+};
+
+constexpr TPublishedProperty AcquisitionProperties[] = {
+    PublishedProperty<&TAcquisition::MeasurementTime, &TAcquisition::SetMeasurementTime>(
+        "MeasurementTime", TypeInfoDouble),
+    PublishedProperty<&TAcquisition::SampleFrequency, &TAcquisition::SetSampleFrequency>(
+        "SampleFrequency", TypeInfoDouble),
+};
+
+} // namespace
+
+constinit const TPublishedClass TAcquisition::Published{
+    &TObject::Published, AcquisitionProperties, {}};
+
+namespace {
+
+// An instrument offering its acquisition properties as interface items; nothing else of
+// it is used.
+class TFakeInstrument : public TInterfaced<TOwnInterfacedObject, IInstrument>
+{
+public:
+    TFakeInstrument()
+    {
+        // Both properties offer their allowed values, as an instrument's do.
+        const double allowed[] = {0.001, 0.01, 0.1, 1e6, 2e6};
+        for (const char *name : {"MeasurementTime", "SampleFrequency"}) {
+            auto *item = CreateObject<TJxPropertyObject>(&Values, name, WideString(), nullptr, 0);
+            FItems->Add(TComPtr<IInterface>(item->Self()));
+            item->AddAttributeDoubleArray("s", allowed);
+        }
+    }
+
+    HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override
+    {
+        if (iid == IJxInterfaceItemList::IID) {
+            return FItems->QueryInterface(iid, obj);
+        }
+        return TInterfaced::QueryInterface(iid, obj);
+    }
+
+    TAcquisition Values;
+
+    TComPtr<ISettings> GetCurrent() override { return {}; }
+    TComPtr<ISettings> GetNext() override { return {}; }
+    TComPtr<ISettings> GetSettings(TSettingsGroupEx) override { return {}; }
+    std::uint32_t GetProductID() override { return 0; }
+    std::uint32_t GetSubID() override { return 0; }
+    WideString GetName(std::int32_t, TNameFlags) const override { return u"Fake"; }
+    std::uint32_t GetSerialNumber() override { return 0; }
+    double GetCalDate() override { return 0; }
+    TVersionNumber GetDriverVersion() override { return {}; }
+    TVersionNumber GetFirmwareVersion() override { return {}; }
+    TComPtr<IChannel> GetChannel(std::int32_t) override { return {}; }
+    std::int32_t GetChannelCount() override { return 0; }
+    std::int32_t GetChannelCountNative() override { return 0; }
+    TComPtr<IInstrumentSettings> GetCurrentInstrumentSettings() override { return {}; }
+    TComPtr<IInstrumentSettings> GetNextInstrumentSettings() override { return {}; }
+    TComPtr<IInstrumentSettings> GetInstrumentSettings(TSettingsGroup) override { return {}; }
+    void SetMeasureCount(std::int64_t) override {}
+    void SetRemainingMeasureCount(std::int64_t) override {}
+    TComPtr<IInstrument> Clone() override { return {}; }
+
+private:
+    TComPtr<TJxInterfaceItemList> FItems{CreateObject<TJxInterfaceItemList>()};
+};
+
+// A channel of a fake instrument that is a source as well.
+class TChannelSource : public TInterfaced<TSampleSource, IChannel>
+{
+public:
+    TComPtr<TFakeInstrument> Instrument;
+
+    TComPtr<ISettings> GetCurrent() override { return {}; }
+    TComPtr<ISettings> GetNext() override { return {}; }
+    TComPtr<ISettings> GetSettings(TSettingsGroupEx) override { return {}; }
+    TComPtr<IChannelSettings> GetCurrentChannelSettings() override { return {}; }
+    TComPtr<IChannelSettings> GetNextChannelSettings() override { return {}; }
+    TComPtr<IChannelSettings> GetChannelSettings(TSettingsGroup) override { return {}; }
+    TComPtr<IInstrument> GetInstrument() override
+    {
+        return TComPtr<IInstrument>(static_cast<IInstrument *>(Instrument.Get()));
+    }
+    std::int32_t GetChannelNr() override { return 0; }
+    double GetProbeGain() override { return 1; }
+    void SetProbeGain(double) override {}
+    TConnectorKind GetConnectorKind() override { return TConnectorKind::ckBNC; }
+    bool GetIsDifferential() override { return false; }
+
+protected:
+    TCustomSignal *NewInstance() const override { return CreateObject<TChannelSource>(); }
+};
+
+TComPtr<TChannelSource> ChannelOf(const TComPtr<TFakeInstrument> &instrument)
+{
+    TComPtr<TChannelSource> channel = CreateObject<TChannelSource>();
+    channel->Instrument = instrument;
+    return channel;
+}
+
+TEST_F(TSourceScaleTest, TheClickMenuShowsTheMeasurementTimeOfTheChannelsInstruments)
+{
+    TComPtr<TFakeInstrument> first = CreateObject<TFakeInstrument>();
+    TComPtr<TFakeInstrument> second = CreateObject<TFakeInstrument>();
+    TComPtr<TChannelSource> a = ChannelOf(first);
+    TComPtr<TChannelSource> b = ChannelOf(second);
+    TComPtr<TSampleSource> plain = CreateObject<TSampleSource>();
+    Time->Add(plain.Get());
+    EXPECT_FALSE(Time->MeasurementTimePopupMenu().GetJxProperty());
+    Time->Add(a.Get());
+    Time->Add(b.Get());
+    TComPtr<IJxProperty> shown = Time->MeasurementTimePopupMenu().GetJxProperty();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ("MeasurementTime", Query<IJxInterfaceItem>(shown.Get())->GetItemName());
+    // One value for both instruments.
+    shown->SetValue(Variant(0.02));
+    EXPECT_DOUBLE_EQ(0.02, first->Values.FMeasurementTime);
+    EXPECT_DOUBLE_EQ(0.02, second->Values.FMeasurementTime);
+    shown.Reset();
+
+    // A left click on the scale opens the menu.
+    Parent.show();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type,
+                          QPointF(2, 2),
+                          QPointF(Time->mapToGlobal(QPoint(2, 2))),
+                          Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(Time, &event);
+    }
+    EXPECT_TRUE(Time->MeasurementTimeMenu()->isVisible());
+    EXPECT_FALSE(Time->MeasurementTimeMenu()->actions().isEmpty());
+    Time->MeasurementTimeMenu()->hide();
+
+    Time->Remove(a.Get());
+    Time->Remove(b.Get());
+    EXPECT_FALSE(Time->MeasurementTimePopupMenu().GetJxProperty());
+    Time->Remove(plain.Get());
+}
+
+TEST_F(TSourceScaleTest, TheFrequencyClickMenuShowsHalfTheSampleFrequencyOfTheChannelUpstream)
+{
+    TComPtr<TFakeInstrument> instrument = CreateObject<TFakeInstrument>();
+    TComPtr<TChannelSource> channel = ChannelOf(instrument);
+    // A spectrum: the output of a block of one input.
+    TComPtr<block_test::TFakeLogBlock> block = CreateObject<block_test::TFakeLogBlock>();
+    TComPtr<TSampleSource> spectrum = CreateObject<TSampleSource>();
+    spectrum->SetContainer(static_cast<ISink *>(block.Get()));
+    ASSERT_EQ(0, block->ConnectSource(channel.Get()));
+    Freq->Add(spectrum.Get());
+    TComPtr<IJxProperty> shown = Freq->MeasurementTimePopupMenu().GetJxProperty();
+    ASSERT_TRUE(shown);
+    TComPtr<IJxInterfaceItem> item = Query<IJxInterfaceItem>(shown.Get());
+    EXPECT_EQ("FrequencyRange", item->GetItemName());
+    EXPECT_EQ(u"Frequency range", item->GetItemDisplayName());
+    shown.Reset();
+    item.Reset();
+    EXPECT_EQ(0, block->DisconnectSources());
+    Freq->Remove(spectrum.Get());
+}
+
+TEST_F(TSourceScaleTest, AClickOnAFrequencyScaleOfTheEMIBlockOpensTheVisibleRange)
+{
+    TComPtr<block_test::TFakeEMIBlock> emi = CreateObject<block_test::TFakeEMIBlock>();
+    TComPtr<TSampleSource> output = CreateObject<TSampleSource>();
+    output->SetContainer(static_cast<ISink *>(emi.Get()));
+    output->SetBlock(std::vector<double>(100));
+    output->SetBinsPerHz(1);
+    Freq->Add(output.Get());
+    testing::TScriptedDialogs dialogs;
+    WideString caption;
+    dialogs.OnEditForm = [&](TEditForm &form) {
+        caption = form.Caption;
+        return mrCancel;
+    };
+    Freq->Click();
+    EXPECT_EQ(u"Visible range", caption);
+
+    // Elsewhere a click without a click menu does nothing.
+    caption.clear();
+    Time->Click();
+    EXPECT_TRUE(caption.empty());
+    Freq->Remove(output.Get());
 }
 
 } // namespace

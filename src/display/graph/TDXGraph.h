@@ -225,7 +225,12 @@ public:
     void AddSubObject(IInterface *object) override;
     bool HasSubObject(IInterface *object) const;
     bool HoldsSubObject(IInterface *object) const override { return HasSubObject(object); }
+    // A new coupled scale on `side` (left, right: a vertical scale; bottom: a horizontal
+    // one) with the graph's scale settings and the grid's label positions, in the side's
+    // container.
     TCustomScale *NewScale(TObjectPosition side) override;
+    // The hint of a container that holds a coupled scale.
+    void UpdateContainerHint(TObject *container);
     TCustomScale *BaseScale() const override;
     TBounds RecordBounds() const override;
     bool WindowShown() const override;

@@ -203,6 +203,10 @@ public:
     std::int32_t IndexOfLine(const TSinkLine &line) const override;
     void RegisterLine(TSinkLine &line) override;
     void UnregisterLine(TSinkLine &line) noexcept override;
+    // After a change of the shown range: every line recomputes its columns, and draws at
+    // once (one blit for all) unless the window is not shown or a paint of the whole draw
+    // rect is pending.
+    void RedrawLines();
     // A new line made by LineClass (a plain line by default); it registers itself, and the
     // caller's reference keeps it until a source holds it.
     TComPtr<ISink> NewLine() override;

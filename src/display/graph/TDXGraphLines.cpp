@@ -84,6 +84,27 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
     }
 }
 
+void TDXGraph::RedrawLines()
+{
+    const std::vector<TSinkLine *> lines = FLines;
+    for (TSinkLine *line : lines) {
+        line->SetOtherData();
+    }
+    if (!WindowShown() || IsDrawRectInUpdateRegion()) {
+        return;
+    }
+    HoldBackBlit();
+    try {
+        for (TSinkLine *line : lines) {
+            line->Redraw();
+        }
+    } catch (...) {
+        ReleaseBackBlit();
+        throw;
+    }
+    ReleaseBackBlit();
+}
+
 TComPtr<ISink> TDXGraph::NewLine()
 {
     TSinkLine *line = LineClass ? LineClass(*this) : CreateObject<TSinkLine>(*this);

@@ -163,6 +163,24 @@ TEST_F(DXGraphLinesTest, ChangesInsideAGraphUpdateDrawOnceAtItsEnd)
     }
 }
 
+TEST_F(DXGraphLinesTest, ARangeChangeRedrawsEveryLineWithOneBlit)
+{
+    Graph->SetDrawOnlyOnPaint(true);
+    const TComPtr<TSampleSource> a = Sine();
+    const TComPtr<TSampleSource> b = Sine();
+    const std::vector<TComPtr<ISink>> lines{Show(a.Get()), Show(b.Get())};
+    ExpectPicture(Reference(Line(lines[0])), Magenta ^ 0xFF8000);
+    // A narrower Y range; the paint after RedrawLines shows both lines on it.
+    YScale->SetMinMaxVal(-2, 2);
+    const int overlays = Graph->Overlays;
+    Graph->RedrawLines();
+    ExpectPicture(Reference(Line(lines[0])), Magenta ^ 0xFF8000);
+    EXPECT_EQ(Graph->Overlays, overlays + 1);
+    for (const auto &line : lines) {
+        (void)line->DisconnectSources();
+    }
+}
+
 TEST_F(DXGraphLinesTest, AColourChangeRedrawsSoThatTheNextEraseMatches)
 {
     Graph->SetDrawOnlyOnPaint(false);

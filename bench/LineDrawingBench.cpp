@@ -8,6 +8,7 @@
 #include "BenchSource.h"
 #include "FrameCopy.h"
 #include "common/RangeVariant.h"
+#include "common/SampleRoutines.h"
 #include "display/graph/TDXGraph.h"
 #include "display/lines/LineDrawing.h"
 #include "display/lines/TCoupledScale.h"

@@ -171,7 +171,7 @@ TEST_F(DXGraphLinesTest, ARangeChangeRedrawsEveryLineWithOneBlit)
     const std::vector<TComPtr<ISink>> lines{Show(a.Get()), Show(b.Get())};
     ExpectPicture(Reference(Line(lines[0])), Magenta ^ 0xFF8000);
     // A narrower Y range; the paint after RedrawLines shows both lines on it.
-    YScale->SetMinMaxVal(-2, 2);
+    Pictures->YScale->SetMinMaxVal(-2, 2);
     const int overlays = Graph->Overlays;
     Graph->RedrawLines();
     ExpectPicture(Reference(Line(lines[0])), Magenta ^ 0xFF8000);

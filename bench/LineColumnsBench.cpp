@@ -1,5 +1,6 @@
 // The line column kernel in minimum/maximum mode (10^8 samples on 1920 columns) beside a
 // plain vectorised read of the same bytes, single thread.
+#include "FrameCopy.h"
 #include "common/SampleRoutines.h"
 #include "display/lines/kernels/LineColumns.h"
 
@@ -46,23 +47,6 @@ const std::vector<std::int16_t> &Int16Samples()
     return samples;
 }
 
-// Every 8-byte word of the block folded together: the cost of reading the bytes once.
-std::uint64_t ReadAll(const void *data, std::size_t bytes)
-{
-    const auto *p = static_cast<const unsigned char *>(data);
-    std::uint64_t a = 0, b = 0, c = 0, d = 0;
-    std::size_t i = 0;
-    for (; i + 32 <= bytes; i += 32) {
-        std::uint64_t w[4];
-        std::memcpy(w, p + i, 32);
-        a ^= w[0];
-        b ^= w[1];
-        c ^= w[2];
-        d ^= w[3];
-    }
-    return a ^ b ^ c ^ d;
-}
-
 template <class T>
 void DrawColumns(benchmark::State &state, const std::vector<T> &samples, std::uint32_t code)
 {
@@ -91,7 +75,7 @@ void BM_Float64Read(benchmark::State &state)
 {
     const std::vector<double> &samples = Float64Samples();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ReadAll(samples.data(), samples.size() * sizeof(double)));
+        benchmark::DoNotOptimize(bench::ReadAll(samples.data(), samples.size() * sizeof(double)));
     }
     state.SetBytesProcessed(state.iterations() * std::int64_t(samples.size() * sizeof(double)));
 }
@@ -105,7 +89,8 @@ void BM_Int16Read(benchmark::State &state)
 {
     const std::vector<std::int16_t> &samples = Int16Samples();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ReadAll(samples.data(), samples.size() * sizeof(std::int16_t)));
+        benchmark::DoNotOptimize(
+            bench::ReadAll(samples.data(), samples.size() * sizeof(std::int16_t)));
     }
     state.SetBytesProcessed(state.iterations()
                             * std::int64_t(samples.size() * sizeof(std::int16_t)));

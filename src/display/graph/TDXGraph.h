@@ -208,6 +208,10 @@ public:
     std::int32_t IndexOfLine(const TSinkLine &line) const override;
     void RegisterLine(TSinkLine &line) override;
     void UnregisterLine(TSinkLine &line) noexcept override;
+    // After a change of the shown range: every line recomputes its columns, and draws at
+    // once (one blit for all) unless the window is not shown or a paint of the whole draw
+    // rect is pending.
+    void RedrawLines();
     // A new line made by LineClass (a plain line by default); it registers itself, and the
     // caller's reference keeps it until a source holds it.
     TComPtr<ISink> NewLine() override;
@@ -230,7 +234,12 @@ public:
     void AddSubObject(IInterface *object) override;
     bool HasSubObject(IInterface *object) const;
     bool HoldsSubObject(IInterface *object) const override { return HasSubObject(object); }
+    // A new coupled scale on `side` (left, right: a vertical scale; bottom: a horizontal
+    // one) with the graph's scale settings and the grid's label positions, in the side's
+    // container.
     TCustomScale *NewScale(TObjectPosition side) override;
+    // The hint of a container that holds a coupled scale.
+    void UpdateContainerHint(TObject *container);
     TCustomScale *BaseScale() const override;
     TBounds RecordBounds() const override;
     bool WindowShown() const override;

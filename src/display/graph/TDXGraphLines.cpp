@@ -9,6 +9,7 @@
 #include "display/graph/TGridSettings.h"
 #include "display/lines/LineDrawing.h"
 #include "display/lines/TCoupledScale.h"
+#include "display/lines/TScaleContainer.h"
 #include "display/lines/TScaleSettings.h"
 #include "display/lines/TSinkLine.h"
 #include "foundation/IJXObject.h"
@@ -27,6 +28,7 @@ namespace kelvara {
 namespace {
 
 constexpr std::uint32_t JXID_LineSeparator = 0x1000B2;
+constexpr std::uint32_t JXID_ContainerHint = 0x10027C;
 
 std::int32_t RoundHalfEven(double value)
 {
@@ -81,6 +83,27 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
     if (FLines.empty()) {
         ReleaseBackBuffer();
     }
+}
+
+void TDXGraph::RedrawLines()
+{
+    const std::vector<TSinkLine *> lines = FLines;
+    for (TSinkLine *line : lines) {
+        line->SetOtherData();
+    }
+    if (!WindowShown() || IsDrawRectInUpdateRegion()) {
+        return;
+    }
+    HoldBackBlit();
+    try {
+        for (TSinkLine *line : lines) {
+            line->Redraw();
+        }
+    } catch (...) {
+        ReleaseBackBlit();
+        throw;
+    }
+    ReleaseBackBlit();
 }
 
 TComPtr<ISink> TDXGraph::NewLine()
@@ -164,18 +187,34 @@ bool TDXGraph::HasSubObject(IInterface *object) const
 TCustomScale *TDXGraph::NewScale(TObjectPosition side)
 {
     auto *scale = new TCoupledScale(*this, this);
-    // Shown once a scale container of the graph takes it.
-    scale->hide();
     scale->SetSide(side);
     scale->SetSettings(FSettings->ScaleSettings());
-    scale->SetGridPos(side == TObjectPosition::opBottom ? &FGrid.FrXLabel() : &FGrid.FrYLabel());
+    const bool bottom = side == TObjectPosition::opBottom;
+    scale->SetGridPos(bottom ? &FGrid.FrXLabel() : &FGrid.FrYLabel());
+    (bottom                            ? FBottomScales
+     : side == TObjectPosition::opLeft ? FLeftScales
+                                       : FRightScales)
+        ->InsertScale(scale);
     return scale;
 }
 
 TCustomScale *TDXGraph::BaseScale() const
 {
-    // The first scale of the bottom container, which the graph does not have yet.
-    return nullptr;
+    return FBottomScales != nullptr ? FBottomScales->GetScale(0) : nullptr;
+}
+
+void TDXGraph::UpdateContainerHint(TObject *container)
+{
+    auto *scales = dynamic_cast<TScaleContainer *>(container);
+    if (scales == nullptr) {
+        return;
+    }
+    bool coupled = false;
+    for (std::int32_t i = 0; i < scales->ScaleCount(); ++i) {
+        coupled = coupled || dynamic_cast<TCoupledScale *>(scales->GetScale(i)) != nullptr;
+    }
+    scales->setToolTip(coupled ? QString::fromStdU16String(UITexts.GetItem(JXID_ContainerHint))
+                               : QString());
 }
 
 TBounds TDXGraph::RecordBounds() const

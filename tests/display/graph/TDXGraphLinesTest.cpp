@@ -6,6 +6,7 @@
 #include "display/graph/core/IGraphSignals.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TCustomScale.h"
+#include "display/lines/TScaleContainer.h"
 #include "display/lines/TSinkLine.h"
 #include "display/lines/kernels/LineColumnsReference.h"
 #include "foundation/IJXObject.h"
@@ -159,6 +160,24 @@ TEST_F(DXGraphLinesTest, ChangesInsideAGraphUpdateDrawOnceAtItsEnd)
         // Through the back buffer the paint copies it to the screen once.
         EXPECT_EQ(Graph->Overlays, overlays + (onlyOnPaint ? 1 : 0));
         (void)sink->DisconnectSources();
+    }
+}
+
+TEST_F(DXGraphLinesTest, ARangeChangeRedrawsEveryLineWithOneBlit)
+{
+    Graph->SetDrawOnlyOnPaint(true);
+    const TComPtr<TSampleSource> a = Sine();
+    const TComPtr<TSampleSource> b = Sine();
+    const std::vector<TComPtr<ISink>> lines{Show(a.Get()), Show(b.Get())};
+    ExpectPicture(Reference(Line(lines[0])), Magenta ^ 0xFF8000);
+    // A narrower Y range; the paint after RedrawLines shows both lines on it.
+    Pictures->YScale->SetMinMaxVal(-2, 2);
+    const int overlays = Graph->Overlays;
+    Graph->RedrawLines();
+    ExpectPicture(Reference(Line(lines[0])), Magenta ^ 0xFF8000);
+    EXPECT_EQ(Graph->Overlays, overlays + 1);
+    for (const auto &line : lines) {
+        (void)line->DisconnectSources();
     }
 }
 
@@ -335,26 +354,33 @@ TEST_F(DXGraphLinesTest, SinkContainerHoldsTheLinesAndTheGraphsBlocksAndIsHanded
     (void)block->DisconnectSources();
 }
 
-TEST_F(DXGraphLinesTest, NewScalesFollowTheGridOnTheirSideAndTheGraphsScaleSettings)
+TEST_F(DXGraphLinesTest, NewScalesJoinTheirSideWithTheGridsLabelsAndTheGraphsScaleSettings)
 {
     Graph->Settings().ScaleSettings().SetDefaultTextColor(0x123456);
+    EXPECT_EQ(Graph->BaseScale(), nullptr);
     struct TCase
     {
         TObjectPosition side;
+        TScaleContainer *container;
         std::int32_t slot;
         const TDoubleArray *grid;
     };
-    for (const TCase c : {TCase{TObjectPosition::opLeft, 0, &Graph->Grid().FrYLabel()},
-                          TCase{TObjectPosition::opRight, 0, &Graph->Grid().FrYLabel()},
-                          TCase{TObjectPosition::opBottom, 1, &Graph->Grid().FrXLabel()}}) {
+    TDXGraph &g = *Graph;
+    for (const TCase c :
+         {TCase{TObjectPosition::opLeft, &g.LeftScales(), 0, &g.Grid().FrYLabel()},
+          TCase{TObjectPosition::opRight, &g.RightScales(), 0, &g.Grid().FrYLabel()},
+          TCase{TObjectPosition::opBottom, &g.BottomScales(), 1, &g.Grid().FrXLabel()}}) {
         SCOPED_TRACE(static_cast<int>(c.side));
+        EXPECT_TRUE(c.container->toolTip().isEmpty());
         auto *scale = dynamic_cast<TCoupledScale *>(Graph->NewScale(c.side));
         ASSERT_NE(scale, nullptr);
+        EXPECT_EQ(c.container->GetScale(0), scale);
+        EXPECT_FALSE(c.container->toolTip().isEmpty());
         EXPECT_EQ(scale->Slot(), c.slot);
         EXPECT_EQ(scale->GridPos(), c.grid);
         EXPECT_EQ(scale->Settings()->DefaultTextColor(), 0x123456);
-        EXPECT_EQ(&scale->Graph(), static_cast<TLineGraph *>(Graph.get()));
     }
+    EXPECT_EQ(Graph->BaseScale(), Graph->BottomScales().GetScale(0));
 }
 
 } // namespace

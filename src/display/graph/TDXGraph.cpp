@@ -2,6 +2,8 @@
 
 #include "common/TextTable.h"
 #include "display/graph/TDXView.h"
+#include "display/lines/TSinkLine.h"
+#include "foundation/TObjectReferences.h"
 #include "platform/gui/SystemColors.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/SoftCheck.h"
@@ -55,6 +57,7 @@ TDXGraph::TDXGraph(TDXView *view)
     : TDXViewChild(view)
     , FView(view)
 {
+    FSubObjects = new TObjectReferences();
     FGrid.SetRect(&FDrawRect);
     FGrid.Generate();
     FGrid.OnRedrawNeeded = TNotifyEvent(this, &TDXGraph::GridRedrawNeeded);
@@ -64,7 +67,8 @@ TDXGraph::TDXGraph(TDXView *view)
     FTopPanel = new TTopPanel(this);
     FTopPanel->resize(width(), GraphIconSize + 14);
     FTopPanel->setMinimumHeight(GraphIconSize + 14);
-    FTopPanel->OnSizeChanged = [this] { ChildSizeChanged(); };
+    FTopPanel->OnSizeChanged = [this] { ChildSizeChanged(FTopPanel); };
+    CreateScaleContainers();
 
     FLineColors.Add(GraphColorPool().Colors());
     GraphColorPool().OnChanged.Add({this, &TDXGraph::GraphColorsChanged});
@@ -84,9 +88,20 @@ TDXGraph::~TDXGraph()
     if (FView != nullptr) {
         FView->RemoveGraph(this);
     }
+    FreeLines();
+    DestroyScaleContainers();
     GraphColorPool().OnChanged.Remove({this, &TDXGraph::GraphColorsChanged});
     FGrid.OnRedrawNeeded = {};
+    FSubObjects->Clear();
+    FSubObjects->Free();
+    FSubObjects = nullptr;
     ReleaseBackBuffer();
+    if (FView != nullptr && !FView->FDestroying) {
+        MoveTo(nullptr);
+    }
+    if (FOwnForm != nullptr && parentWidget() == FOwnForm) {
+        FOwnForm->deleteLater();
+    }
 }
 
 void TDXGraph::SetSettings(const TGraphSettings &value)
@@ -138,6 +153,7 @@ void TDXGraph::SetShowControls(bool value)
             widget->setVisible(value);
         }
     }
+    UpdateMinimumSize();
     UpdateDrawRect();
     Invalidate();
 }
@@ -204,6 +220,9 @@ void TDXGraph::changeEvent(QEvent *event)
     TDXViewChild::changeEvent(event);
     if (event->type() == QEvent::EnabledChange) {
         SetColor(isEnabled() && FSelected ? FSelectedColor : FUnSelectedColor);
+    } else if (event->type() == QEvent::WindowTitleChange && FOwnForm != nullptr
+               && parentWidget() == FOwnForm) {
+        FOwnForm->setWindowTitle(windowTitle());
     }
 }
 
@@ -228,7 +247,11 @@ WideString TDXGraph::GetGraphName(std::uint32_t flags) const
 
 void TDXGraph::BeginUpdate()
 {
-    // The lines are held here when they exist.
+    if (FHoldCount == 0) {
+        for (TSinkLine *line : FLines) {
+            line->BeginUpdate();
+        }
+    }
     ++FHoldCount;
 }
 
@@ -239,7 +262,16 @@ void TDXGraph::EndUpdate()
     }
     if (--FHoldCount == 0) {
         HoldBackBlit();
-        // Every line draws what it deferred here.
+        // Each line draws what it deferred.
+        const std::vector<TSinkLine *> lines = FLines;
+        try {
+            for (TSinkLine *line : lines) {
+                line->EndUpdate();
+            }
+        } catch (...) {
+            ReleaseBackBlit();
+            throw;
+        }
         ReleaseBackBlit();
     }
 }
@@ -261,6 +293,7 @@ void TDXGraph::CreateBackBuffer()
 {
     const std::int32_t w = FDrawRect.Width() + 1;
     const std::int32_t h = FDrawRect.Height() + 1;
+    FBackCanvas.reset();
     if (FBackBuffer == nullptr) {
         FBackBuffer = std::make_unique<TSurface>(w, h);
     } else {
@@ -284,8 +317,11 @@ void TDXGraph::ClearBackBuffer()
 
 void TDXGraph::ReleaseBackBuffer()
 {
+    FBackCanvas.reset();
     FBackBuffer.reset();
-    // The lines recompute their columns for the next buffer here.
+    for (TSinkLine *line : FLines) {
+        line->SetOtherData();
+    }
 }
 
 void TDXGraph::RedrawAll()
@@ -296,7 +332,7 @@ void TDXGraph::RedrawAll()
 
 TCanvas &TDXGraph::Screen()
 {
-    return FPaintCanvas != nullptr ? *FPaintCanvas : ScreenCanvas();
+    return FPaintCanvas != nullptr ? *FPaintCanvas : TPaintedControl::ScreenCanvas();
 }
 
 void TDXGraph::BlitBackBuffer()
@@ -337,6 +373,12 @@ void TDXGraph::PaintContent(TCanvas &canvas)
     } reset{FPaintCanvas};
 
     const bool xy = FGraphType == TGraphType::gtXY;
+    if (FBackBuffer == nullptr || (FDrawOnlyOnPaint && !xy)) {
+        // The background is painted over whatever the lines had drawn.
+        for (TSinkLine *line : FLines) {
+            line->ClearDrawnState();
+        }
+    }
     if (IsFullRedraw()) {
         if (FBackBuffer != nullptr && !xy) {
             ClearBackBuffer();
@@ -347,7 +389,16 @@ void TDXGraph::PaintContent(TCanvas &canvas)
         PaintBackgroundOnScreen(canvas);
     }
     HoldBackBlit();
-    // Every line draws here, in list order.
+    try {
+        const std::vector<TSinkLine *> lines = FLines;
+        for (TSinkLine *line : lines) {
+            line->Draw();
+        }
+    } catch (...) {
+        FBlitHold.Need();
+        ReleaseBackBlit();
+        throw;
+    }
     FBlitHold.Need();
     ReleaseBackBlit();
     if (IsFullRedraw() && FBackBuffer == nullptr) {
@@ -388,8 +439,11 @@ void TDXGraph::PaintBackground(TCanvas &canvas)
 {
     canvas.Pen.Mode = TPenMode::pmCopy;
     FGrid.Draw(canvas, {0, 0});
-    // The legend, the cursors, the zero line and the comment arrows are drawn here by
-    // their owners' parts of the graph.
+    if (FSettings->ShowLegend() && !FLines.empty()) {
+        DrawLegend(canvas, {4, 5}, nullptr, false);
+    }
+    // The cursors, the zero line and the comment arrows are drawn here by their owners'
+    // parts of the graph.
 }
 
 void TDXGraph::DrawCursor(TCanvas &canvas, const TCursorMark &mark) const
@@ -424,31 +478,6 @@ void TDXGraph::XorCursorMark(const TCursorMark &mark)
     }
 }
 
-std::vector<TGraphChildBox> TDXGraph::ChildBoxes() const
-{
-    std::vector<TGraphChildBox> boxes;
-    // The scale containers (left, right, bottom) and the scroll bar join here.
-    boxes.push_back({TGraphChildSide::gcsNone,
-                     !FTopPanel->isHidden(),
-                     FTopPanel->width(),
-                     FTopPanel->height(),
-                     false,
-                     true});
-    return boxes;
-}
-
-void TDXGraph::LayoutChildControls()
-{
-    const TRect client = ClientRect();
-    // Left and right stand for the visible widths of the side containers.
-    const std::int32_t left = 0;
-    const std::int32_t right = 0;
-    FTopPanel->setGeometry(BorderWidth() + left,
-                           BorderWidth(),
-                           std::max(client.Width() - left - right, 0),
-                           FTopPanel->height());
-}
-
 void TDXGraph::UpdateDrawRect()
 {
     LayoutChildControls();
@@ -458,13 +487,6 @@ void TDXGraph::UpdateDrawRect()
     ReleaseBackBuffer();
     FGrid.Resize();
     // The cursor objects recompute their pixel positions here.
-}
-
-void TDXGraph::ChildSizeChanged()
-{
-    setMinimumHeight(FTopPanel->height());
-    UpdateDrawRect();
-    Invalidate();
 }
 
 void TDXGraph::resizeEvent(QResizeEvent *event)

@@ -17,6 +17,7 @@ class IMIMO;
 class ISink;
 class TLineGraph;
 class TScalePopupMenu;
+class TScalePopupMenuView;
 class TScaleTriggerSymbol;
 class TSinkLine;
 
@@ -159,10 +160,11 @@ public:
     LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std::uint32_t options) override;
     const std::vector<std::int32_t> &LineNumbers() const noexcept { return FLineNumbers; }
 
-    // The graph's coupled-scale menu, opened by a click without movement and by the
-    // context-menu request; filled for this scale by PreparePopup.
-    void SetScalePopupMenu(TScalePopupMenu *menu);
-    TScalePopupMenu *ScalePopupMenu() const;
+    // The graph's coupled-scale menu and the view that shows it: opened by a click without
+    // movement and by the context-menu request, after PreparePopup filled it for this scale.
+    // Both belong to the graph.
+    void SetScalePopup(TScalePopupMenu *menu, TScalePopupMenuView *view);
+    TScalePopupMenu *ScalePopupMenu() const noexcept { return FPopup; }
     void PreparePopup();
     // What the menu's items do, by the clicked item's tag (a line index, -1 all lines, -2
     // all references).
@@ -215,11 +217,12 @@ private:
     // A line showing held data (a memory-hold block's output or its logarithm).
     static bool IsReferenceLine(TSinkLine &line);
     // The names of the line's sources, as its menu entries show them.
-    QString LineCaption(TSinkLine &line) const;
+    WideString LineCaption(TSinkLine &line) const;
     // A new scale on this side, logarithmic and zoomed as this one.
     TCoupledScale *NewScaleLikeThis();
 
-    QPointer<TScalePopupMenu> FPopup;
+    TScalePopupMenu *FPopup = nullptr;
+    QPointer<TScalePopupMenuView> FPopupView;
     class TCleanUpTarget;
     std::unique_ptr<TCleanUpTarget> FCleanUp;
 

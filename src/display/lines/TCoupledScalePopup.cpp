@@ -1,21 +1,21 @@
 // The coupled scale's part of the graph's scale menu: filling it and its handlers.
 
 #include "common/TextTable.h"
-#include "common/ui/TActionMenuItem.h"
 #include "display/lines/CoupledScalePopup.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TLineGraph.h"
 #include "display/lines/TScalePopupMenu.h"
+#include "display/lines/TScalePopupMenuView.h"
 #include "display/lines/TSinkLine.h"
+#include "foundation/IJXObject.h"
 #include "processing/blocks/BlockMarkers.h"
 #include "signals/IMIMO.h"
 #include "signals/ISource.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TJXAction.h"
 
-#include <QAction>
-
 #include <algorithm>
+#include <memory>
 
 namespace kelvara {
 
@@ -23,21 +23,16 @@ namespace {
 
 constexpr std::uint32_t JXID_SourceNameSeparator = 0x1000B2;
 
-// Replaces what `item` calls when clicked.
-template <class F>
-void OnClick(QAction *item, F handler)
+std::int32_t TagOf(const TJxMenuItemEx &item)
 {
-    QObject::disconnect(item, &QAction::triggered, nullptr, nullptr);
-    QObject::connect(item, &QAction::triggered, item, handler);
+    return static_cast<const TScalePopupItem &>(item).Tag;
 }
 
-// Deletes the items of `menu` (later: one of them may be the item being handled).
-void ClearMenu(QMenu *menu)
+TScalePopupItem &AddEntry(TJxMenuItemEx &parent, const WideString &caption, std::int32_t tag)
 {
-    for (QAction *action : menu->actions()) {
-        menu->removeAction(action);
-        action->deleteLater();
-    }
+    auto entry = std::make_unique<TScalePopupItem>(std::string(), tag);
+    entry->SetCaption(caption);
+    return static_cast<TScalePopupItem &>(parent.Add(std::move(entry)));
 }
 
 } // namespace
@@ -47,11 +42,12 @@ bool TCoupledScale::IsReferenceLine(TSinkLine &line)
     return IsHeldDataSource(line.GetSource(0).Get());
 }
 
-void TCoupledScale::SetScalePopupMenu(TScalePopupMenu *menu)
+void TCoupledScale::SetScalePopup(TScalePopupMenu *menu, TScalePopupMenuView *view)
 {
     FPopup = menu;
+    FPopupView = view;
     OnPopupMenu = [this](TPoint pos) {
-        if (!FPopup) {
+        if (FPopup == nullptr || FPopupView == nullptr) {
             return false;
         }
         ShowPopupAt(pos);
@@ -59,56 +55,54 @@ void TCoupledScale::SetScalePopupMenu(TScalePopupMenu *menu)
     };
 }
 
-TScalePopupMenu *TCoupledScale::ScalePopupMenu() const
-{
-    return FPopup.data();
-}
-
 void TCoupledScale::ShowPopupAt(TPoint pos)
 {
-    if (!FPopup) {
+    if (FPopup == nullptr || FPopupView == nullptr) {
         return;
     }
     PreparePopup();
-    FPopup->popup(mapToGlobal(QPoint(pos.X + BorderWidth(), pos.Y + BorderWidth())));
+    FPopupView->Popup(this, mapToGlobal(QPoint(pos.X + BorderWidth(), pos.Y + BorderWidth())));
 }
 
-QString TCoupledScale::LineCaption(TSinkLine &line) const
+WideString TCoupledScale::LineCaption(TSinkLine &line) const
 {
-    QString caption;
+    WideString caption;
     for (std::int32_t i = 0; i < line.GetSourceCount(); ++i) {
         if (i > 0) {
-            caption += ToQString(UITexts.GetItem(JXID_SourceNameSeparator));
+            caption += UITexts.GetItem(JXID_SourceNameSeparator);
         }
-        caption += ToQString(FGraph->SourceDisplayName(line.GetSource(i).Get()));
+        caption += FGraph->SourceDisplayName(line.GetSource(i).Get());
     }
     return caption;
 }
 
 void TCoupledScale::PreparePopup()
 {
-    TScalePopupMenu *menu = FPopup.data();
-    if (menu == nullptr) {
+    if (FPopup == nullptr) {
         return;
     }
+    TScalePopupMenu &menu = *FPopup;
+    const QPointer<TCoupledScale> self(this);
+    // Runs `handler` with the clicked entry while this scale still exists.
+    const auto onClick = [self](TJxMenuItemEx &item, auto handler) {
+        item.OnClick = [self, handler](TJxMenuItemEx &clicked) {
+            if (self) {
+                handler(*self, clicked);
+            }
+        };
+    };
+
     const bool someLogBlock = std::any_of(FLines.begin(), FLines.end(), [](TSinkLine *line) {
         return static_cast<bool>(LogBlockOf(line->GetSource(0).Get()));
     });
-    menu->FAxisType->setVisible(FGraph->GraphType() != gtXY);
-    const QList<QAction *> types = menu->SubMenu(menu->FAxisType)->actions();
-    types[0]->setChecked(!FLogarithmic);
-    types[0]->setEnabled(!FLogarithmic || someLogBlock);
-    types[1]->setChecked(FLogarithmic);
-    // Without a logarithm block only the first logarithmic source makes a scale logarithmic.
-    types[1]->setEnabled(FLogarithmic || LogBlocksAvailable());
-    for (QAction *type : types) {
-        OnClick(type, [this, type] { AxisTypeClick(TScalePopupMenu::Tag(type)); });
-    }
-    for (QAction *arrangement : menu->SubMenu(menu->FArrangement)->actions()) {
-        OnClick(arrangement,
-                [this, arrangement] { ArrangementClick(TScalePopupMenu::Tag(arrangement)); });
-    }
-    OnClick(menu->FDelete, [this] { DeleteClick(); });
+    TJxMenuItemEx &axisType = menu.AxisType();
+    axisType.SetVisible(FGraph->GraphType() != gtXY);
+    axisType.Items(0).SetChecked(!FLogarithmic);
+    axisType.Items(0).SetEnabled(!FLogarithmic || someLogBlock);
+    axisType.Items(1).SetChecked(FLogarithmic);
+    // Without a registered logarithm block only a first logarithmic source makes a scale
+    // logarithmic.
+    axisType.Items(1).SetEnabled(FLogarithmic || LogBlocksAvailable());
 
     std::vector<TPopupLine> lines;
     for (TSinkLine *line : FLines) {
@@ -116,102 +110,112 @@ void TCoupledScale::PreparePopup()
     }
     const TPopupLineMenus model = PopupLineMenus(lines);
 
-    if (menu->FLastPopupComponent != this || FPopupSourcesChanged) {
+    if (menu.LastPopupComponent() != this || FPopupSourcesChanged) {
         FPopupSourcesChanged = false;
-        menu->FLastPopupComponent = this;
-        menu->FExtractLine->setEnabled(model.extractEnabled);
-        menu->FDeleteLine->setEnabled(model.deleteEnabled);
-        for (QAction *item :
-             {menu->FLineVisible, menu->FExtractLine, menu->FDeleteLine, menu->FRefLine}) {
-            ClearMenu(menu->SubMenu(item));
+        menu.SetLastPopupComponent(this);
+        menu.ExtractLine().SetEnabled(model.extractEnabled);
+        menu.DeleteLine().SetEnabled(model.deleteEnabled);
+        for (TJxMenuItemEx *item :
+             {&menu.LineVisible(), &menu.ExtractLine(), &menu.DeleteLine(), &menu.RefLine()}) {
+            item->Clear();
+            item->OnClick = nullptr;
         }
-        menu->ShowSubMenu(menu->FLineVisible, model.lineVisibleSubmenu);
-        menu->FLineVisible->setCheckable(!model.lineVisibleSubmenu);
-        QObject::disconnect(menu->FLineVisible, &QAction::triggered, nullptr, nullptr);
         if (!model.lineVisibleSubmenu) {
-            QAction *single = menu->FLineVisible;
-            OnClick(single, [this](bool checked) { LineVisibleClick(0, checked); });
+            onClick(menu.LineVisible(), [](TCoupledScale &scale, TJxMenuItemEx &item) {
+                scale.LineVisibleClick(0, !item.Checked());
+            });
         }
-
-        // Adds the entries of one submenu, each calling `handler` with its tag.
-        const auto fill = [this, menu](QAction *item,
-                                       const std::vector<TPopupEntry> &entries,
-                                       bool checkable,
-                                       auto handler) {
-            QMenu *sub = menu->SubMenu(item);
+        // The entries of one submenu, each calling `handler` with itself.
+        const auto fill = [this, &onClick](TJxMenuItemEx &parent,
+                                           const std::vector<TPopupEntry> &entries,
+                                           auto handler) {
             for (const TPopupEntry &entry : entries) {
                 if (entry.separator) {
-                    sub->addSeparator();
+                    parent.AddSeparator();
                     continue;
                 }
-                const QString caption =
-                    entry.textId != 0
-                        ? ToQString(UITexts.GetItem(static_cast<std::uint32_t>(entry.textId)))
-                        : LineCaption(*FLines[static_cast<std::size_t>(entry.tag)]);
-                QAction *action = sub->addAction(caption);
-                TScalePopupMenu::SetTag(action, entry.tag);
-                action->setCheckable(checkable);
-                action->setChecked(entry.checked);
-                OnClick(action, [action, handler](bool checked) {
-                    handler(TScalePopupMenu::Tag(action), checked);
-                });
+                TSinkLine *line =
+                    entry.textId == 0 ? FLines[static_cast<std::size_t>(entry.tag)] : nullptr;
+                TScalePopupItem &item = AddEntry(
+                    parent,
+                    line != nullptr ? LineCaption(*line)
+                                    : UITexts.GetItem(static_cast<std::uint32_t>(entry.textId)),
+                    entry.tag);
+                item.SetChecked(entry.checked);
+                if (line != nullptr) {
+                    item.ImageIndex = line->GetImageIndex();
+                }
+                onClick(item, handler);
             }
         };
-        fill(menu->FLineVisible, model.lineVisible, true, [this](std::int32_t tag, bool checked) {
-            LineVisibleClick(tag, checked);
+        fill(menu.LineVisible(), model.lineVisible, [](TCoupledScale &scale, TJxMenuItemEx &item) {
+            scale.LineVisibleClick(TagOf(item), !item.Checked());
         });
-        fill(menu->FExtractLine, model.extractLine, false, [this](std::int32_t tag, bool) {
-            ExtractLineClick(tag);
+        fill(menu.ExtractLine(), model.extractLine, [](TCoupledScale &scale, TJxMenuItemEx &item) {
+            scale.ExtractLineClick(TagOf(item));
         });
-        fill(menu->FDeleteLine, model.deleteLine, false, [this](std::int32_t tag, bool) {
-            DeleteLineClick(tag);
+        fill(menu.DeleteLine(), model.deleteLine, [](TCoupledScale &scale, TJxMenuItemEx &item) {
+            scale.DeleteLineClick(TagOf(item));
         });
-        fill(menu->FRefLine, model.refLine, false, [this](std::int32_t tag, bool) {
-            RefLineClick(tag);
-        });
-        menu->FRefLine->setEnabled(model.refEnabled);
-        menu->ShowSubMenu(menu->FRefLine, model.refSubmenu);
-        menu->FRefLine->setText(ToQString(UITexts.GetItem(static_cast<std::uint32_t>(
-            model.refSubmenu ? TextReferenceSubmenu : TextReferenceItem))));
-        QObject::disconnect(menu->FRefLine, &QAction::triggered, nullptr, nullptr);
+        const auto refClick = [](TCoupledScale &scale, TJxMenuItemEx &item) {
+            scale.RefLineClick(TagOf(item));
+        };
+        fill(menu.RefLine(), model.refLine, refClick);
+        menu.RefLine().SetEnabled(model.refEnabled);
+        menu.RefLine().SetCaption(UITexts.GetItem(static_cast<std::uint32_t>(
+            model.refSubmenu ? TextReferenceSubmenu : TextReferenceItem)));
         if (!model.refSubmenu) {
-            const std::int32_t tag = model.refTag;
-            OnClick(menu->FRefLine, [this, tag] { RefLineClick(tag); });
+            menu.RefLine().Tag = model.refTag;
+            onClick(menu.RefLine(), refClick);
+        }
+        onClick(menu.Delete(), [](TCoupledScale &scale, TJxMenuItemEx &) { scale.DeleteClick(); });
+        for (std::int32_t i = 0; i < menu.Arrangement().Count(); ++i) {
+            onClick(menu.Arrangement().Items(i), [](TCoupledScale &scale, TJxMenuItemEx &item) {
+                scale.ArrangementClick(TagOf(item));
+            });
+        }
+        for (std::int32_t i = 0; i < axisType.Count(); ++i) {
+            onClick(axisType.Items(i), [](TCoupledScale &scale, TJxMenuItemEx &item) {
+                scale.AxisTypeClick(TagOf(item));
+            });
         }
 
         // The scale's own items and one item per source follow the fixed items.
-        const QList<QAction *> root = menu->actions();
-        for (auto it = root.begin() + root.indexOf(menu->FAxisType) + 1; it != root.end(); ++it) {
-            menu->removeAction(*it);
-            (*it)->deleteLater();
+        while (menu.Count() > 0 && &menu.Items(menu.Count() - 1) != &axisType) {
+            menu.Remove(menu.Items(menu.Count() - 1));
         }
-        for (QAction *own : {static_cast<QAction *>(SetMinMaxAction()),
-                             static_cast<QAction *>(SetMinMaxValAction()),
-                             static_cast<QAction *>(RangeFixedAction())}) {
-            TActionMenuItem *item = NewActionMenuItem(own);
-            item->setParent(menu);
-            menu->addAction(item);
+        for (TJXAction *own : {SetMinMaxAction(), SetMinMaxValAction(), RangeFixedAction()}) {
+            TScalePopupItem &item = AddEntry(menu, FromQString(own->text()), 0);
+            item.SetChecked(own->isChecked());
+            const QPointer<TJXAction> action(own);
+            item.OnClick = [action](TJxMenuItemEx &) {
+                if (action) {
+                    action->trigger();
+                }
+            };
         }
-        menu->addSeparator();
+        menu.AddSeparator();
         for (std::int32_t i = 0; i < SourceCount(); ++i) {
-            menu->addAction(ToQString(FGraph->SourceDisplayName(GetSource(i).Get())));
-        }
-    } else {
-        menu->FLineVisible->setChecked(model.lineVisibleChecked);
-        const QList<QAction *> items = menu->SubMenu(menu->FLineVisible)->actions();
-        for (QAction *item : items) {
-            const std::int32_t tag = TScalePopupMenu::Tag(item);
-            const auto entry =
-                std::find_if(model.lineVisible.begin(),
-                             model.lineVisible.end(),
-                             [tag](const TPopupEntry &e) { return !e.separator && e.tag == tag; });
-            if (!item->isSeparator() && entry != model.lineVisible.end()) {
-                item->setChecked(entry->checked);
+            const TComPtr<ISource> source = GetSource(i);
+            TScalePopupItem &item = AddEntry(menu, FGraph->SourceDisplayName(source.Get()), i);
+            if (const TComPtr<IJXObject> object = Query<IJXObject>(source.Get())) {
+                item.ImageIndex = object->GetImageIndex();
             }
         }
     }
-    if (!model.lineVisibleSubmenu) {
-        menu->FLineVisible->setChecked(model.lineVisibleChecked);
+
+    // The check marks of the visibility entries.
+    menu.LineVisible().SetChecked(model.lineVisibleChecked);
+    TJxMenuItemEx &visible = menu.LineVisible();
+    for (std::int32_t i = 0; i < visible.Count(); ++i) {
+        TJxMenuItemEx &item = visible.Items(i);
+        const auto entry = std::find_if(
+            model.lineVisible.begin(), model.lineVisible.end(), [&item](const TPopupEntry &e) {
+                return !e.separator && !item.IsSeparator() && e.tag == TagOf(item);
+            });
+        if (entry != model.lineVisible.end()) {
+            item.SetChecked(entry->checked);
+        }
     }
 }
 
@@ -273,8 +277,7 @@ void TCoupledScale::ExtractLineClick(std::int32_t tag)
 void TCoupledScale::DeleteLineClick(std::int32_t tag)
 {
     if (FLines.size() == 1) {
-        FreeWithLines();
-        FGraph->InvalidateGraph();
+        DeleteClick();
         return;
     }
     if (tag >= 0 && static_cast<std::size_t>(tag) < FLines.size()) {

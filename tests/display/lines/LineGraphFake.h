@@ -3,6 +3,7 @@
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TLineGraph.h"
 #include "display/lines/TScalePopupMenu.h"
+#include "display/lines/TScalePopupMenuView.h"
 #include "display/lines/TSinkLine.h"
 #include "foundation/IJXObject.h"
 #include "platform/gui/TCanvas.h"
@@ -72,7 +73,7 @@ public:
         auto *scale = new TCoupledScale(*this, ScaleParent);
         scale->SetSide(side);
         scale->CtrlDown = [this] { return Ctrl; };
-        scale->SetScalePopupMenu(Popup);
+        scale->SetScalePopup(Popup, PopupView);
         return scale;
     }
     TCustomScale *BaseScale() const override { return XScale; }
@@ -159,6 +160,7 @@ public:
 
     QWidget *ScaleParent = nullptr;
     TScalePopupMenu *Popup = nullptr;
+    TScalePopupMenuView *PopupView = nullptr;
     bool Ctrl = false;
     bool Accepts = true;
     bool HCursors = false;

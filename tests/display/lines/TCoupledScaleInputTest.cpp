@@ -4,10 +4,11 @@
 #include "display/lines/CoupledScaleRules.h"
 #include "display/lines/ScaleChunks.h"
 #include "display/lines/TScalePopupMenu.h"
+#include "display/lines/TScalePopupMenuView.h"
 #include "platform/rtl/TMemoryStream.h"
 
-#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -27,6 +28,7 @@ protected:
     TCoupledScaleInputTest()
     {
         Graph.Popup = &Menu;
+        Graph.PopupView = &View;
         Source = RangeSource(-1, 1);
         Scale = NewScale();
         EXPECT_TRUE(NewLine(Source.Get())->Connect(Scale));
@@ -37,7 +39,7 @@ protected:
     }
     ~TCoupledScaleInputTest() override
     {
-        Menu.hide();
+        View.Menu()->hide();
         for (const TComPtr<ISource> &source : Sources) {
             (void)source->DisconnectSinks();
         }
@@ -85,6 +87,7 @@ protected:
     }
 
     TScalePopupMenu Menu;
+    TScalePopupMenuView View{Menu, &Parent};
     TDoubleArray Grid{0, 0.25, 0.5, 0.75, 1};
     TComPtr<ISource> Source;
     std::vector<TComPtr<ISource>> Sources;
@@ -102,8 +105,8 @@ TEST_F(TCoupledScaleInputTest, DraggingTheMiddleWithCtrlPansWithoutSnapping)
     EXPECT_NEAR(Scale->Bounds().rLow, -h, 1e-12);
     EXPECT_NEAR(Scale->Bounds().rHigh, 1 - h, 1e-12);
     Send(QEvent::MouseButtonRelease, 10, from + 20);
-    EXPECT_FALSE(Menu.isVisible()) << "a press with movement opens no menu";
-    EXPECT_EQ(Menu.FLastPopupComponent, nullptr);
+    EXPECT_FALSE(View.Menu()->isVisible()) << "a press with movement opens no menu";
+    EXPECT_EQ(Menu.LastPopupComponent(), nullptr);
 
     // Without Ctrl the drag ends on eight tidy steps.
     Graph.Ctrl = false;
@@ -118,8 +121,8 @@ TEST_F(TCoupledScaleInputTest, AClickWithoutMovementOpensTheMenu)
 {
     Send(QEvent::MouseButtonPress, 10, Middle());
     Send(QEvent::MouseButtonRelease, 10, Middle());
-    EXPECT_EQ(Menu.FLastPopupComponent, Scale);
-    EXPECT_TRUE(Menu.isVisible());
+    EXPECT_EQ(Menu.LastPopupComponent(), Scale);
+    EXPECT_TRUE(View.Menu()->isVisible());
     EXPECT_EQ(Scale->Bounds(), (TBounds{0, 1}));
 }
 
@@ -142,39 +145,42 @@ TEST_F(TCoupledScaleInputTest, TheMenuListsTheLinesAndActsOnThem)
     TSinkLine *second = AddLine();
     TSinkLine *third = AddLine();
     Scale->PreparePopup();
-    QMenu *visible = Menu.SubMenu(Menu.FLineVisible);
-    ASSERT_EQ(Menu.FLineVisible->menu(), visible);
-    const QList<QAction *> items = visible->actions();
-    ASSERT_EQ(items.size(), 5);
+    const TJxMenuItemEx &visible = Menu.LineVisible();
+    ASSERT_EQ(visible.Count(), 5);
+    const auto tag = [](const TJxMenuItemEx &item) {
+        return static_cast<const TScalePopupItem &>(item).Tag;
+    };
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(items[i]->isCheckable());
-        EXPECT_TRUE(items[i]->isChecked());
-        EXPECT_EQ(TScalePopupMenu::Tag(items[i]), i);
+        EXPECT_TRUE(visible.Items(i).Checked());
+        EXPECT_EQ(tag(visible.Items(i)), i);
     }
-    EXPECT_TRUE(items[3]->isSeparator());
-    EXPECT_EQ(TScalePopupMenu::Tag(items[4]), -1);
-    EXPECT_TRUE(items[4]->isChecked());
-    EXPECT_TRUE(Menu.FExtractLine->isEnabled());
+    EXPECT_TRUE(visible.Items(3).IsSeparator());
+    EXPECT_EQ(tag(visible.Items(4)), -1);
+    EXPECT_TRUE(visible.Items(4).Checked());
+    EXPECT_TRUE(Menu.ExtractLine().Enabled());
 
     // Hiding one line unchecks it and the all-lines item; the menu is refreshed, not rebuilt.
-    items[1]->trigger();
+    const TJxMenuItemEx *before = &visible.Items(1);
+    visible.Items(1).Click();
     EXPECT_FALSE(second->Visible());
     EXPECT_EQ(Graph.VisibilityChanges, 1);
     Scale->PreparePopup();
-    ASSERT_EQ(visible->actions(), items);
-    EXPECT_FALSE(items[1]->isChecked());
-    EXPECT_FALSE(items[4]->isChecked());
-    items[4]->trigger();
+    ASSERT_EQ(&visible.Items(1), before);
+    EXPECT_FALSE(visible.Items(1).Checked());
+    EXPECT_FALSE(visible.Items(4).Checked());
+    visible.Items(4).Click();
     EXPECT_TRUE(second->Visible());
     EXPECT_TRUE(third->Visible());
 
     // The arrangement, references and extraction.
-    Menu.SubMenu(Menu.FArrangement)->actions()[1]->trigger();
+    Menu.Arrangement().Items(1).Click();
     EXPECT_EQ(Scale->Bounds(), (TBounds{-1, 1}));
-    ASSERT_EQ(Menu.FRefLine->menu(), Menu.SubMenu(Menu.FRefLine));
-    Menu.SubMenu(Menu.FRefLine)->actions().back()->trigger();
+    TJxMenuItemEx &refs = Menu.RefLine();
+    ASSERT_TRUE(refs.Enabled());
+    refs.Items(refs.Count() - 1).Click();
     EXPECT_EQ(Graph.Refs.size(), 3U);
-    Menu.SubMenu(Menu.FExtractLine)->actions().back()->trigger();
+    TJxMenuItemEx &extract = Menu.ExtractLine();
+    extract.Items(extract.Count() - 1).Click();
     EXPECT_EQ(Scale->GetLineCount(), 1) << "every line but the first has an axis of its own";
     EXPECT_NE(second->CoupledScale(0), third->CoupledScale(0));
     EXPECT_EQ(second->CoupledScale(0)->Bounds(), (TBounds{-1, 1}));
@@ -183,11 +189,12 @@ TEST_F(TCoupledScaleInputTest, TheMenuListsTheLinesAndActsOnThem)
 TEST_F(TCoupledScaleInputTest, DeletingTheLastLineFromTheMenuEndsTheScale)
 {
     Scale->PreparePopup();
-    EXPECT_TRUE(Menu.FLineVisible->isCheckable()) << "one line: the item itself";
-    EXPECT_EQ(Menu.FLineVisible->menu(), nullptr);
-    EXPECT_FALSE(Menu.FDeleteLine->isEnabled());
+    EXPECT_EQ(Menu.LineVisible().Count(), 0) << "one line: the item itself";
+    EXPECT_TRUE(Menu.LineVisible().Checked());
+    EXPECT_FALSE(Menu.DeleteLine().Enabled());
+    EXPECT_TRUE(Menu.RefLine().Enabled()) << "a plain item copying the one line";
     const QPointer<TCoupledScale> watch(Scale);
-    Menu.FDelete->trigger();
+    Menu.Delete().Click();
     EXPECT_EQ(Graph.LineCount(), 0);
     testing::DeleteEndedScales();
     EXPECT_TRUE(watch.isNull());

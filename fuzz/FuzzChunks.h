@@ -50,4 +50,21 @@ inline TIFFStream *OpenChunkStream(TMemoryStream &stream, const void *bytes, std
     }
 }
 
+// Runs `load` on the root of the chunk stream in the bytes, when they are one; the chunk
+// errors that reading a damaged stream raises are no finding.
+template <class F>
+void LoadChunkStream(const void *bytes, std::size_t size, F load)
+{
+    TMemoryStream stream;
+    TIFFStream *iff = OpenChunkStream(stream, bytes, size);
+    if (iff == nullptr) {
+        return;
+    }
+    try {
+        load(iff, iff->Root());
+    } catch (const Exception &) {
+    }
+    iff->Free();
+}
+
 } // namespace kelvara::fuzz

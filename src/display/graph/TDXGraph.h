@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/graph/DXViewRoutines.h"
 #include "display/graph/TGraphSettings.h"
 #include "display/graph/TGrid.h"
 #include "display/graph/core/GraphGeometry.h"
@@ -30,6 +31,8 @@ class TCoupledScale;
 class TDXView;
 class TObjectReferences;
 class TSinkLine;
+class TObject;
+class TScaleContainer;
 class TTopPanel;
 
 // A child of a graph window. Its paint runs the content and then the overlays; overlays
@@ -161,10 +164,35 @@ public:
     void UpdateDrawRect();
     // The children as the draw-rect rule sees them.
     std::vector<TGraphChildBox> ChildBoxes() const;
-    // Places the top panel over the draw area between the side containers.
+    // Aligns the scale containers (bottom across the client width, left and right above
+    // it) and places the top panel over the draw area between the side containers.
     void LayoutChildControls();
-    // A child changed its size: new layout, draw rect and paint.
-    void ChildSizeChanged();
+    // A child changed its size: new layout; the spaces the containers leave for each other
+    // and the graph's minimum size follow the child (the top panel, a container; none: only
+    // the minimum size); then draw rect and paint.
+    void ChildSizeChanged(QWidget *sender = nullptr);
+
+    // Scale containers of the left, right and bottom side.
+    TScaleContainer &LeftScales() const noexcept { return *FLeftScales; }
+    TScaleContainer &RightScales() const noexcept { return *FRightScales; }
+    TScaleContainer &BottomScales() const noexcept { return *FBottomScales; }
+    // A side container got its first scale while the other side has none: the other side
+    // is given room for the end of the bottom scale (MinScaleOverlapWidth, and the bottom
+    // container's tab size when its tabs lie on that side).
+    void SideScaleAdded(TObject *container);
+    // A side container lost its last scale: both sides get 30 pixels when both are empty,
+    // else this side gets the overlap room.
+    void SideScaleRemoved(TObject *container);
+
+    // Place in the graph window: moving out of a split panel, a floating window.
+    // Moves the graph out of its split panel into `newParent`, filling it, or with none
+    // takes it out and frees it (unless it is being destroyed); its sibling takes the freed
+    // space and the splitter goes. Nothing unless the graph lies inside its window in a
+    // panel of three controls (graph, splitter, sibling).
+    void MoveTo(QWidget *newParent);
+    // Moves the graph into a new floating window of its own, captioned with the graph's
+    // text, at `bounds` when given.
+    void MoveToOwnForm(const TRect *bounds = nullptr);
 
     // Lines: the graph side of its lines and their scales, the legend, the references'
     // visibility and the sink container.
@@ -269,6 +297,12 @@ private:
     void GridRedrawNeeded(TObject *sender);
     void GraphColorsChanged(TColorPool *sender);
     void FrameDrawRect(TCanvas &canvas) const;
+    void CreateScaleContainers();
+    void DestroyScaleContainers() noexcept;
+    void ContainerSizeChanged(TObject *sender);
+    // The width of the other side's container that leaves room for the bottom scale's end.
+    std::int32_t OverlapWidth(const TScaleContainer &side) const;
+    void UpdateMinimumSize();
 
     bool FDestroying = false;
     TDXView *FView;
@@ -293,6 +327,9 @@ private:
     TBounds FVerticalRange{0, 1};
     TBounds FHorizontalRange{0, 1};
     TTopPanel *FTopPanel = nullptr;
+    TScaleContainer *FLeftScales = nullptr;
+    TScaleContainer *FRightScales = nullptr;
+    TScaleContainer *FBottomScales = nullptr;
     TCanvas *FPaintCanvas = nullptr;
     std::int32_t FNumber = 99;
 
@@ -355,11 +392,14 @@ public:
     void AddRemoveMultiple(const std::vector<TComPtr<IInterface>> &sources);
     // The coupled scales of one side, in order.
     std::vector<TCoupledScale *> ScalesOn(TObjectPosition side) const;
+    // The scale container of a side; null before the containers exist or after they went.
+    TScaleContainer *ContainerOn(TObjectPosition side) const noexcept;
 
 private:
     TComPtr<ISource> CollectedSourceFor(ISource *source);
     TCoupledScale *NewCoupledScale(TObjectPosition side);
-    std::vector<QPointer<TCoupledScale>> FSideScales[3];
+    // The floating window made by MoveToOwnForm; released with the graph.
+    QPointer<QWidget> FOwnForm;
 };
 
 // The panel across the top of a graph; tells a change of its height (its width, when
@@ -382,17 +422,14 @@ private:
     std::int32_t nOldHeight = 0;
 };
 
-// Names and images of lines, as legends, menus and lists show them.
-// An object's name with depth 1, its alias or short name; empty for none.
-WideString SourceDisplayName(IInterface *object);
+// Names and images of lines, as legends, menus and lists show them (the names of single
+// sources and the rounded squares: DXViewRoutines.h).
 // The display names of the line's sources joined by the separator text; empty for none.
 WideString LineCaption(TSinkLine &line);
 // A source's display name; a logarithm block the graph made shows its first source's name.
 WideString LegendSourceName(const TDXGraph &graph, ISource *source);
 // LineCaption with LegendSourceName for each source.
 WideString LegendLineCaption(TSinkLine &line);
-// The index in the global images of the rounded square in `color`.
-std::int32_t RoundedSquareImageIndex(TColor color);
 // Outside XY graphs the image of the first source drawn in its colour; else the rounded
 // square in the line's colour.
 std::int32_t LineImageIndex(TSinkLine &line);

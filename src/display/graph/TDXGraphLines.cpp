@@ -383,12 +383,6 @@ void TDXGraph::SetPendingSinkContainer(TComPtr<ISinkContainer> container)
 
 // Names and images of lines.
 
-WideString SourceDisplayName(IInterface *object)
-{
-    const TComPtr<IJXObject> named = object != nullptr ? Query<IJXObject>(object) : nullptr;
-    return named ? named->GetName(1, TNameFlags::FromBits(3)) : WideString();
-}
-
 namespace {
 
 template <class Name>
@@ -430,12 +424,6 @@ WideString LegendLineCaption(TSinkLine &line)
     return JoinSourceNames(line, [graph](ISource *source) {
         return graph != nullptr ? LegendSourceName(*graph, source) : SourceDisplayName(source);
     });
-}
-
-std::int32_t RoundedSquareImageIndex(TColor color)
-{
-    return GlobalImages().IndexOf(std::make_unique<TImageGeneratorColoredResourceEMF>(
-        "EMF_MISCCOLORED_SQUAREROUNDED", color));
 }
 
 std::int32_t LineImageIndex(TSinkLine &line)

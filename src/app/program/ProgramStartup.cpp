@@ -15,6 +15,7 @@
 #include "common/TextTable.h"
 #include "common/UnitTexts.h"
 #include "common/ui/ControlRoutines.h"
+#include "display/graph/TGraphSettings.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/DeviceLocations.h"
@@ -77,6 +78,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterInstruments();
     RegisterInstrumentsDemo();
     InitializeGlobalImages();
+    InitializeDisplayGraph();
     CreateAppUIItems();
     SetConnectorImageIndexFunction(&ConnectorImageIndex);
     InstallDesktopRectOfScreens();
@@ -104,6 +106,7 @@ void ShutDownLibraries() noexcept
     FreeAppParamStrings();
     SetConnectorImageIndexFunction(nullptr);
     FreeAppUIItems();
+    FinalizeDisplayGraph();
     FinalizeGlobalImages();
     UnregisterInstruments();
     DoneUnitTexts();

@@ -28,6 +28,7 @@ namespace kelvara {
 class ISink;
 class ISource;
 class TCoupledScale;
+class TJxTimerOneShot;
 class TDXView;
 class TObjectReferences;
 class TSinkLine;
@@ -395,9 +396,19 @@ public:
     // The scale container of a side; null before the containers exist or after they went.
     TScaleContainer *ContainerOn(TObjectPosition side) const noexcept;
 
+    // The "graph" log: a line shown (once it has a source and its vertical scale) and gone,
+    // and, at most once a second after the picture changed, the pixels of each line's colour
+    // in the draw rect. Nothing is counted while the category is off.
+    void LogLineShown(TSinkLine &line);
+    void LogLineRemoved(std::int32_t index) noexcept;
+    void NotePictureChanged();
+    void ReportPixels();
+
 private:
     TComPtr<ISource> CollectedSourceFor(ISource *source);
     TCoupledScale *NewCoupledScale(TObjectPosition side);
+    std::unique_ptr<TJxTimerOneShot> FPixelReportTimer;
+    bool FPictureChanged = false;
     // The floating window made by MoveToOwnForm; released with the graph.
     QPointer<QWidget> FOwnForm;
 };

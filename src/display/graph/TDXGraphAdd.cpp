@@ -312,6 +312,7 @@ TSinkLine *TDXGraph::Add(ISource *source, TAlign align, TCoupledScale *scale)
         return nullptr;
     }
     line->EndUpdate();
+    LogLineShown(*line);
     return line;
 }
 
@@ -350,6 +351,7 @@ TSinkLine *TDXGraph::Add(
         return nullptr;
     }
     line->EndUpdate();
+    LogLineShown(*line);
     return line;
 }
 

@@ -75,6 +75,7 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
     if (it == FLines.end()) {
         return;
     }
+    LogLineRemoved(static_cast<std::int32_t>(it - FLines.begin()));
     FLines.erase(it);
     if (FLines.empty()) {
         ReleaseBackBuffer();
@@ -212,6 +213,7 @@ TCanvas &TDXGraph::BackCanvas()
 
 TCanvas &TDXGraph::ScreenCanvas()
 {
+    NotePictureChanged();
     return Screen();
 }
 

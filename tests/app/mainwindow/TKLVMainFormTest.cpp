@@ -6,6 +6,12 @@
 #include "chunkfiles/TIFFStream.h"
 #include "common/AppIni.h"
 #include "common/RangeVariant.h"
+#include "common/UnitTexts.h"
+#include "display/graph/TDXGraph.h"
+#include "display/graph/TDXView.h"
+#include "display/graph/TGraphSettings.h"
+#include "display/lines/TCoupledScale.h"
+#include "display/lines/TSinkLine.h"
 #include "generator/model/IFunctionGenerator.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
@@ -18,7 +24,9 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TFileStream.h"
 #include "platform/system/IKeepAwakeService.h"
+#include "support/CatalogueTexts.h"
 #include "support/TemporaryFolder.h"
+#include "ui/base/TJxImageList.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -81,6 +89,8 @@ protected:
         SetCurrentMessageLoop(&FLoop);
         RegisterInstruments(std::make_unique<TNoKeepAwake>());
         RegisterInstrumentsDemo();
+        InitializeGlobalImages();
+        InitializeDisplayGraph();
         LogLines().clear();
         SetLogSink(&CollectLine);
         SetLogCategories("startup,commandline,measure");
@@ -98,6 +108,8 @@ protected:
         FreeAppParamStrings();
         FreeDeviceList();
         FinalizeAppIni();
+        FinalizeDisplayGraph();
+        FinalizeGlobalImages();
         UnregisterInstruments();
         SetCurrentMessageLoop(nullptr);
         SetLogSink(nullptr);
@@ -196,6 +208,52 @@ TEST_F(TKLVMainFormTest, WithoutInstrumentsTheDemonstrationInstrumentsMeasure)
         }
         FreeDeviceList();
     }
+}
+
+TEST_F(TKLVMainFormTest, TheScopesChannelsGoToTheFirstGraphFirstHalfLeft)
+{
+    using enum TObjectPosition;
+    struct TCase
+    {
+        const char *Ini;
+        std::vector<TObjectPosition> Sides;
+    };
+    const TCase cases[] = {
+        {"", {opLeft, opRight}},
+        {"[Instrument]\nChannels in graph=1\n", {opLeft}},
+        {"[Instrument]\nInstruments in graph=0\n", {}},
+    };
+    // Time and frequency axes are told apart by their unit texts.
+    test::FillTextTablesFromCatalogue();
+    InitUnitTexts();
+    SetLogCategories("graph");
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Ini);
+        UseIni(c.Ini);
+        UseArguments({u"kelvara"});
+        LogLines().clear();
+        {
+            TKLVMainForm form(FLoop);
+            form.show();
+            FLoop.ProcessMessages();
+            ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+            TDXGraph &graph = *form.View()->GetGraph(0);
+            std::vector<TObjectPosition> sides;
+            for (std::int32_t i = 0; i < graph.LineCount(); ++i) {
+                TSinkLine &line = *graph.GetLine(i);
+                sides.push_back(static_cast<TCoupledScale *>(line.GetScale(0))->Position());
+                EXPECT_EQ(Query<IChannel>(line.GetSource(0).Get())->GetChannelNr(), i);
+            }
+            EXPECT_EQ(sides, c.Sides);
+            EXPECT_EQ(graph.GraphType(), gtTime);
+            if (!c.Sides.empty()) {
+                EXPECT_EQ(LineIndex("[graph] line shown graph=1 index=0 side=left colour=$"),
+                          LineIndex("[graph] line shown"));
+            }
+        }
+        FreeDeviceList();
+    }
+    DoneUnitTexts();
 }
 
 TEST_F(TKLVMainFormTest, TheStartUpFileLoadsIntoTheInstrument)

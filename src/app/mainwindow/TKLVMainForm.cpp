@@ -18,6 +18,9 @@
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
 #include "common/ui/ControlRoutines.h"
+#include "display/graph/TDXGraph.h"
+#include "display/graph/TDXView.h"
+#include "display/graph/core/GraphLineRules.h"
 #include "foundation/TObjectReferences.h"
 #include "generator/model/IFunctionGenerator.h"
 #include "generator/model/TDemoFG.h"
@@ -326,7 +329,7 @@ void TKLVMainForm::FormCreate()
 
     // 12. Until the graph window, the side panel and the object tree exist, the graph area
     // fills the window.
-    FView = new QWidget(this);
+    FView = new TDXView(this);
     FView->setObjectName(QStringLiteral("FView"));
     setCentralWidget(FView);
 
@@ -524,6 +527,9 @@ void TKLVMainForm::RunStartupDeferredSteps()
         FDesktopToLoad.clear();
     } else {
         step(14, "start-up settings and starting");
+        for (const TComPtr<IInterface> &scope : scopes) {
+            ShowInstrumentInGraph(Query<IInstrument>(scope.Get()).Get());
+        }
         if (scopes.empty()) {
             LoadInstrumentSettingsSwitch(0, 0);
         }
@@ -595,11 +601,37 @@ void TKLVMainForm::StartGeneratorsAfterOpening()
 
 void TKLVMainForm::LoadAndStartInstrument(IInstrument &instrument)
 {
-    const std::int32_t result = LoadInstrumentInitFile(&instrument);
+    StartIfLoaded(instrument, LoadInstrumentInitFile(&instrument));
+}
+
+void TKLVMainForm::StartIfLoaded(IInstrument &instrument, std::int32_t loadResult)
+{
+    const std::int32_t result = loadResult;
     // A file that loaded starts the instrument as well as no file at all.
     if ((result == 0 || (result & LoadNothing) != 0) && InstrumentStartAfterOpening()) {
         instrument.SetMeasureCount(-1);
         LogLine("devices", WideToUtf8(instrument.GetName(0, {})) + " measuring");
+    }
+}
+
+void TKLVMainForm::ShowInstrumentInGraph(IInstrument *instrument)
+{
+    const std::int32_t maxGraphs = ReadInstrumentsInGraph();
+    if (instrument == nullptr || FView == nullptr || maxGraphs <= 0) {
+        return;
+    }
+    TDXGraph *graph = FView->GetEmptyGraph(maxGraphs);
+    if (graph == nullptr) {
+        return;
+    }
+    graph->SetGraphType(gtTime);
+    const std::int32_t n = instrument->GetChannelCount();
+    const std::int32_t k = std::min(ReadChannelsInGraph(), n);
+    for (std::int32_t i = 0; i < k; ++i) {
+        const TComPtr<ISource> channel = Query<ISource>(instrument->GetChannel(i).Get());
+        const TAlign side =
+            ChannelSide(i, n) == TObjectPosition::opLeft ? TAlign::alLeft : TAlign::alRight;
+        (void)graph->Add(channel.Get(), side);
     }
 }
 
@@ -671,7 +703,9 @@ void TKLVMainForm::DeviceOpened(TObject *, TCustomDeviceListItem *item)
                 if (FActiveInstrument == nullptr) {
                     SetActiveInstrument(instrument.Get());
                 }
-                LoadAndStartInstrument(*instrument);
+                const std::int32_t result = LoadInstrumentInitFile(instrument.Get());
+                ShowInstrumentInGraph(instrument.Get());
+                StartIfLoaded(*instrument, result);
             }
         }
     }

@@ -23,6 +23,7 @@ class IDesktopDevices;
 class IDesktopGraphArea;
 class IDesktopLoadHost;
 class IFunctionGenerator;
+class TDXView;
 class IInstrument;
 class IInterface;
 class TCustomDeviceListItem;
@@ -67,6 +68,12 @@ public:
     void AddInstrument(IInstrument *instrument);
     // Makes `instrument` (nil allowed) the active instrument.
     void SetActiveInstrument(IInstrument *instrument);
+    // Shows the instrument's first channels ([Instrument] "Channels in graph") as lines of
+    // an empty graph of the graph window (at most "Instruments in graph" graphs), the first
+    // half of its channels on left scales, the rest on right scales.
+    void ShowInstrumentInGraph(IInstrument *instrument);
+    // The graph window.
+    TDXView *View() const noexcept { return FView; }
     // Loads the start-up settings file of the instrument-loading settings; 0x1000 when
     // nothing was loaded, else the device's load result. Never raises.
     std::int32_t LoadInstrumentInitFile(IInstrument *instrument);
@@ -183,6 +190,9 @@ private:
     // Loads the start-up settings file and starts the device when the loading settings say
     // so.
     void LoadAndStartInstrument(IInstrument &instrument);
+    // Starts the instrument when its start-up settings loaded (`loadResult` 0 or with
+    // 0x1000) and [Instrument] "Start after opening" is on.
+    void StartIfLoaded(IInstrument &instrument, std::int32_t loadResult);
     void LoadAndStartGenerator(IFunctionGenerator &generator);
     TDesktopLoadContext LoadContext(IDesktopLoadHost &host, IDesktopDevices &devices);
 
@@ -192,7 +202,7 @@ private:
     bool FActivated = false;
     bool FFirstShowSeen = false;
     Qt::WindowState FWindowStateInitial = Qt::WindowNoState;
-    QWidget *FView = nullptr;
+    TDXView *FView = nullptr;
     IInterface *FActiveInstrument = nullptr;
     TOwnActionManager *FActionsHidden = nullptr;
     bool FInitializing = false;

@@ -15,6 +15,7 @@
 #include "common/TextTable.h"
 #include "common/UnitTexts.h"
 #include "common/ui/ControlRoutines.h"
+#include "display/graph/TGraphSettings.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/DeviceLocations.h"
@@ -79,7 +80,11 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterInstruments();
     RegisterInstrumentsDemo();
     InitializeGlobalImages();
+<<<<<<< HEAD
     SetAppIconSize(ReadIconSize());
+=======
+    InitializeDisplayGraph();
+>>>>>>> issue-49
     CreateAppUIItems();
     SetConnectorImageIndexFunction(&ConnectorImageIndex);
     SetInstrumentMessageFunction(&ShowInstrumentMessage);
@@ -109,6 +114,7 @@ void ShutDownLibraries() noexcept
     SetConnectorImageIndexFunction(nullptr);
     SetInstrumentMessageFunction(nullptr);
     FreeAppUIItems();
+    FinalizeDisplayGraph();
     FinalizeGlobalImages();
     UnregisterInstruments();
     DoneUnitTexts();

@@ -5,6 +5,7 @@
 #include "display/lines/TSinkLine.h"
 #include "foundation/TObjectReferences.h"
 #include "platform/gui/SystemColors.h"
+#include "platform/messages/TJxTimerOneShot.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/SoftCheck.h"
 
@@ -371,6 +372,7 @@ void TDXGraph::ReleaseBackBlit()
 
 void TDXGraph::PaintContent(TCanvas &canvas)
 {
+    NotePictureChanged();
     FPaintCanvas = &canvas;
     struct TReset
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/graph/DXViewRoutines.h"
 #include "display/graph/TGraphSettings.h"
 #include "display/graph/TGrid.h"
 #include "display/graph/core/GraphGeometry.h"
@@ -28,9 +29,13 @@ namespace kelvara {
 class ISink;
 class ISource;
 class TCoupledScale;
+class TJxTimerOneShot;
 class TDXView;
+<<<<<<< HEAD
 class TJXAction;
 class TOwnActionManager;
+=======
+>>>>>>> issue-49
 class TObjectReferences;
 class TSinkLine;
 class TObject;
@@ -195,8 +200,6 @@ public:
     // Moves the graph into a new floating window of its own, captioned with the graph's
     // text, at `bounds` when given.
     void MoveToOwnForm(const TRect *bounds = nullptr);
-    // A paint is pending whose rectangle covers the whole draw rect (edges included).
-    bool IsDrawRectInUpdateRegion() const;
 
     // Lines: the graph side of its lines and their scales, the legend, the references'
     // visibility and the sink container.
@@ -486,12 +489,23 @@ public:
     void AddRemoveMultiple(const std::vector<TComPtr<IInterface>> &sources);
     // The coupled scales of one side, in order.
     std::vector<TCoupledScale *> ScalesOn(TObjectPosition side) const;
+    // The scale container of a side; null before the containers exist or after they went.
+    TScaleContainer *ContainerOn(TObjectPosition side) const noexcept;
+
+    // The "graph" log: a line shown (once it has a source and its vertical scale) and gone,
+    // and, at most once a second after the picture changed, the pixels of each line's colour
+    // in the draw rect. Nothing is counted while the category is off.
+    void LogLineShown(TSinkLine &line);
+    void LogLineRemoved(std::int32_t index) noexcept;
+    void NotePictureChanged();
+    void ReportPixels();
 
 private:
     TComPtr<ISource> CollectedSourceFor(ISource *source);
     // The floating window made by MoveToOwnForm; released with the graph.
     QPointer<QWidget> FOwnForm;
     TCoupledScale *NewCoupledScale(TObjectPosition side);
+<<<<<<< HEAD
     std::vector<QPointer<TCoupledScale>> FSideScales[3];
 };
 
@@ -510,6 +524,12 @@ public:
 
 private:
     TDXGraph &FGraph;
+=======
+    std::unique_ptr<TJxTimerOneShot> FPixelReportTimer;
+    bool FPictureChanged = false;
+    // The floating window made by MoveToOwnForm; released with the graph.
+    QPointer<QWidget> FOwnForm;
+>>>>>>> issue-49
 };
 
 // The panel across the top of a graph; tells a change of its height (its width, when
@@ -532,7 +552,12 @@ private:
     std::int32_t nOldHeight = 0;
 };
 
+<<<<<<< HEAD
 // Names and images of lines, as legends, menus and lists show them.
+=======
+// Names and images of lines, as legends, menus and lists show them (the names of single
+// sources and the rounded squares: DXViewRoutines.h).
+>>>>>>> issue-49
 // The display names of the line's sources joined by the separator text; empty for none.
 WideString LineCaption(TSinkLine &line);
 // LineCaption with LegendSourceName for each source.

@@ -2,6 +2,7 @@
 #include "display/graph/core/GraphLineRules.h"
 #include "display/graph/core/GraphZoom.h"
 #include "display/lines/TCoupledScale.h"
+#include "display/lines/TScaleContainer.h"
 #include "display/lines/TSinkLine.h"
 #include "foundation/IHide.h"
 #include "foundation/IJXObject.h"
@@ -249,18 +250,35 @@ TComPtr<ISource> TDXGraph::CollectedSourceFor(ISource *source)
 TCoupledScale *TDXGraph::NewCoupledScale(TObjectPosition side)
 {
     auto *scale = static_cast<TCoupledScale *>(NewScale(side));
-    auto &list = FSideScales[static_cast<std::size_t>(side)];
-    std::erase_if(list, [](const QPointer<TCoupledScale> &p) { return p.isNull() || p->Ended(); });
-    list.emplace_back(scale);
+    if (TScaleContainer *container = ContainerOn(side)) {
+        container->InsertScale(scale);
+        scale->show();
+    }
     return scale;
+}
+
+TScaleContainer *TDXGraph::ContainerOn(TObjectPosition side) const noexcept
+{
+    switch (side) {
+    case TObjectPosition::opLeft:
+        return FLeftScales;
+    case TObjectPosition::opRight:
+        return FRightScales;
+    case TObjectPosition::opBottom:
+        return FBottomScales;
+    }
+    return nullptr;
 }
 
 std::vector<TCoupledScale *> TDXGraph::ScalesOn(TObjectPosition side) const
 {
     std::vector<TCoupledScale *> result;
-    for (const QPointer<TCoupledScale> &scale : FSideScales[static_cast<std::size_t>(side)]) {
-        if (!scale.isNull() && !scale->Ended()) {
-            result.push_back(scale.data());
+    if (const TScaleContainer *container = ContainerOn(side)) {
+        for (std::int32_t i = 0; i < container->ScaleCount(); ++i) {
+            auto *scale = dynamic_cast<TCoupledScale *>(container->GetScale(i));
+            if (scale != nullptr && !scale->Ended()) {
+                result.push_back(scale);
+            }
         }
     }
     return result;
@@ -294,6 +312,7 @@ TSinkLine *TDXGraph::Add(ISource *source, TAlign align, TCoupledScale *scale)
         return nullptr;
     }
     line->EndUpdate();
+    LogLineShown(*line);
     return line;
 }
 
@@ -332,6 +351,7 @@ TSinkLine *TDXGraph::Add(
         return nullptr;
     }
     line->EndUpdate();
+    LogLineShown(*line);
     return line;
 }
 

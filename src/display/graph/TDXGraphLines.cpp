@@ -79,6 +79,7 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
     if (it == FLines.end()) {
         return;
     }
+    LogLineRemoved(static_cast<std::int32_t>(it - FLines.begin()));
     FLines.erase(it);
     if (FLines.empty()) {
         ReleaseBackBuffer();
@@ -239,6 +240,7 @@ TCanvas &TDXGraph::BackCanvas()
 
 TCanvas &TDXGraph::ScreenCanvas()
 {
+    NotePictureChanged();
     return Screen();
 }
 
@@ -435,9 +437,16 @@ WideString LineCaption(TSinkLine &line)
 
 WideString LegendLineCaption(TSinkLine &line)
 {
+<<<<<<< HEAD
     const TLineGraph &graph = line.Graph();
     return JoinSourceNames(line,
                            [&graph](ISource *source) { return LegendSourceName(graph, source); });
+=======
+    const auto *graph = dynamic_cast<const TDXGraph *>(&line.Graph());
+    return JoinSourceNames(line, [graph](ISource *source) {
+        return graph != nullptr ? LegendSourceName(*graph, source) : SourceDisplayName(source);
+    });
+>>>>>>> issue-49
 }
 
 std::int32_t LineImageIndex(TSinkLine &line)

@@ -6,7 +6,16 @@
 #include "chunkfiles/TIFFStream.h"
 #include "common/AppIni.h"
 #include "common/RangeVariant.h"
+<<<<<<< HEAD
 #include "common/TextTable.h"
+=======
+#include "common/UnitTexts.h"
+#include "display/graph/TDXGraph.h"
+#include "display/graph/TDXView.h"
+#include "display/graph/TGraphSettings.h"
+#include "display/lines/TCoupledScale.h"
+#include "display/lines/TSinkLine.h"
+>>>>>>> issue-49
 #include "generator/model/IFunctionGenerator.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
@@ -19,8 +28,13 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TFileStream.h"
 #include "platform/system/IKeepAwakeService.h"
+<<<<<<< HEAD
 #include "support/ScriptedDialogs.h"
+=======
+#include "support/CatalogueTexts.h"
+>>>>>>> issue-49
 #include "support/TemporaryFolder.h"
+#include "ui/base/TJxImageList.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -83,6 +97,8 @@ protected:
         SetCurrentMessageLoop(&FLoop);
         RegisterInstruments(std::make_unique<TNoKeepAwake>());
         RegisterInstrumentsDemo();
+        InitializeGlobalImages();
+        InitializeDisplayGraph();
         LogLines().clear();
         SetLogSink(&CollectLine);
         SetLogCategories("startup,commandline,measure");
@@ -100,6 +116,8 @@ protected:
         FreeAppParamStrings();
         FreeDeviceList();
         FinalizeAppIni();
+        FinalizeDisplayGraph();
+        FinalizeGlobalImages();
         UnregisterInstruments();
         SetCurrentMessageLoop(nullptr);
         SetLogSink(nullptr);
@@ -198,6 +216,52 @@ TEST_F(TKLVMainFormTest, WithoutInstrumentsTheDemonstrationInstrumentsMeasure)
         }
         FreeDeviceList();
     }
+}
+
+TEST_F(TKLVMainFormTest, TheScopesChannelsGoToTheFirstGraphFirstHalfLeft)
+{
+    using enum TObjectPosition;
+    struct TCase
+    {
+        const char *Ini;
+        std::vector<TObjectPosition> Sides;
+    };
+    const TCase cases[] = {
+        {"", {opLeft, opRight}},
+        {"[Instrument]\nChannels in graph=1\n", {opLeft}},
+        {"[Instrument]\nInstruments in graph=0\n", {}},
+    };
+    // Time and frequency axes are told apart by their unit texts.
+    test::FillTextTablesFromCatalogue();
+    InitUnitTexts();
+    SetLogCategories("graph");
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Ini);
+        UseIni(c.Ini);
+        UseArguments({u"kelvara"});
+        LogLines().clear();
+        {
+            TKLVMainForm form(FLoop);
+            form.show();
+            FLoop.ProcessMessages();
+            ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+            TDXGraph &graph = *form.View()->GetGraph(0);
+            std::vector<TObjectPosition> sides;
+            for (std::int32_t i = 0; i < graph.LineCount(); ++i) {
+                TSinkLine &line = *graph.GetLine(i);
+                sides.push_back(static_cast<TCoupledScale *>(line.GetScale(0))->Position());
+                EXPECT_EQ(Query<IChannel>(line.GetSource(0).Get())->GetChannelNr(), i);
+            }
+            EXPECT_EQ(sides, c.Sides);
+            EXPECT_EQ(graph.GraphType(), gtTime);
+            if (!c.Sides.empty()) {
+                EXPECT_EQ(LineIndex("[graph] line shown graph=1 index=0 side=left colour=$"),
+                          LineIndex("[graph] line shown"));
+            }
+        }
+        FreeDeviceList();
+    }
+    DoneUnitTexts();
 }
 
 TEST_F(TKLVMainFormTest, TheStartUpFileLoadsIntoTheInstrument)

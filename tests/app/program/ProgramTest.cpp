@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -174,6 +175,20 @@ public:
             }
         }
     }
+    // Reads output until `done` holds for the text read so far or the time is up.
+    template <class Done>
+    bool WaitUntil(Done done, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = Clock::now() + timeout;
+        for (;;) {
+            if (done(FText)) {
+                return true;
+            }
+            if (!ReadSome(deadline)) {
+                return done(FText);
+            }
+        }
+    }
     bool Contains(const std::string &text) const { return FText.find(text) != std::string::npos; }
     const std::string &Text() const noexcept { return FText; }
     void Signal(int signal) const { ::kill(FPid, signal); }
@@ -269,12 +284,70 @@ TEST_P(ProgramRunTest, RunsUntilTheSystemAsksItToEndAndKeepsItsWindowSettings)
     }
 }
 
+<<<<<<< HEAD
 INSTANTIATE_TEST_SUITE_P(Platforms,
                          ProgramRunTest,
                          ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return info.param ? "VirtualDisplay" : "Offscreen";
                          });
+=======
+// The complete line of `text` that starts with `start`; empty when there is none.
+std::string LineStarting(const std::string &text, const std::string &start)
+{
+    const std::size_t at = text.find(start);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t end = text.find('\n', at);
+    return end == std::string::npos ? std::string() : text.substr(at, end - at);
+}
+
+// The number after `key` in `line`; -1 when the key is missing.
+long long Field(const std::string &line, const std::string &key)
+{
+    const std::size_t at = line.find(" " + key + "=");
+    return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + key.size() + 2);
+}
+
+TEST(ProgramTest, TheFirstGraphShowsTheDemonstrationScopesChannels)
+{
+    TRunFolders folders;
+    TProgram program(folders, {});
+    const auto deadline = Clock::now() + 30s;
+    const auto left = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    };
+    ASSERT_TRUE(program.WaitForLine("[graph] line shown graph=1 index=1 ", left()))
+        << program.Text();
+    const std::string first = LineStarting(program.Text(), "[graph] line shown graph=1 index=0 ");
+    const std::string second = LineStarting(program.Text(), "[graph] line shown graph=1 index=1 ");
+    EXPECT_NE(first.find(" side=left "), std::string::npos) << first;
+    EXPECT_NE(first.find(" channel=1"), std::string::npos) << first;
+    EXPECT_NE(second.find(" side=right "), std::string::npos) << second;
+    EXPECT_NE(second.find(" channel=2"), std::string::npos) << second;
+
+    // The measured sine lights more pixels of the first line's colour than half the
+    // columns of the draw rect.
+    const auto lit = [](const std::string &text) {
+        for (std::size_t at = text.find("[graph] pixels graph=1 "); at != std::string::npos;
+             at = text.find("[graph] pixels graph=1 ", at + 1)) {
+            const std::size_t end = text.find('\n', at);
+            if (end == std::string::npos) {
+                break;
+            }
+            const std::string line = text.substr(at, end - at);
+            if (Field(line, "line0") > Field(line, "width") / 2) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(program.WaitUntil(lit, left())) << program.Text();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(10s), 0) << program.Text();
+}
+>>>>>>> issue-49
 
 TEST(ProgramTest, ASecondStartHandsItsCommandLineToTheFirst)
 {

@@ -451,7 +451,11 @@ TEST_F(DXViewTest, DrawRectInUpdateRegionOnlyWhenAPaintCoversIt)
     EXPECT_FALSE(graph.IsDrawRectInUpdateRegion());
     graph.Invalidate({0, 0, 10, 10});
     EXPECT_FALSE(graph.IsDrawRectInUpdateRegion());
-    graph.Invalidate(graph.DrawRect());
+    // The draw rect counts its right and bottom edges in.
+    const TRect &r = graph.DrawRect();
+    graph.Invalidate(r);
+    EXPECT_FALSE(graph.IsDrawRectInUpdateRegion());
+    graph.Invalidate({r.Left, r.Top, r.Right + 1, r.Bottom + 1});
     EXPECT_TRUE(graph.IsDrawRectInUpdateRegion());
     graph.Update();
     EXPECT_FALSE(graph.IsDrawRectInUpdateRegion());

@@ -8,6 +8,10 @@
 //  - labels that are not ascending or leave 0..1, or a layout naming a label that is none;
 //  - fields written back into a new group that do not read back as loaded;
 //  - line numbers ("DWAR") that are not a quarter of the field's size or read back changed.
+// Every ("RIFF", "AXCO") group is loaded as a scale container loads it: its fields, a base
+// scale for each of its ("RIFF", "AXIS") groups (whose fields are loaded as above) and the
+// current tab; a tab that names no scale, tabs or clicks naming no scale, and fields written
+// back that read differently are findings.
 // Every ("RIFF", "SINK") group is also read as a graph line reads its own fields ("LVIS",
 // "COLR", "VISR"); fields written back into a new group that read differently are a
 // finding.
@@ -20,6 +24,7 @@
 #include "display/lines/LineChunks.h"
 #include "display/lines/MinMaxRange.h"
 #include "display/lines/ScaleChunks.h"
+#include "display/lines/ScaleContainerRules.h"
 #include "display/lines/ScaleLabels.h"
 #include "display/lines/ScaleLayout.h"
 #include "display/lines/ScaleValues.h"
@@ -231,6 +236,59 @@ void LoadGroup(TIFFStream *iff, PChunkItem group)
     CheckLineNumbers(iff, group);
 }
 
+// The container's fields, its scales in tabbed or side-by-side mode with the tab the file
+// chooses, their tabs and what clicks on them hit.
+void LoadContainerGroup(TIFFStream *iff, PChunkItem group)
+{
+    const TScaleContainerFields fields = ReadScaleContainerFields(iff, group);
+    const std::vector<PChunkItem> groups = ScaleGroupsOf(group);
+    const auto count = static_cast<std::int32_t>(groups.size());
+    // Tabbed mode shows the chosen scale when there is one, else the last one added.
+    std::int32_t shown = count - 1;
+    if (fields.Tabbed && fields.CurrentTab >= 0 && fields.CurrentTab < count) {
+        shown = fields.CurrentTab;
+    }
+    std::vector<TScaleBox> boxes;
+    for (std::int32_t i = 0; i < count; ++i) {
+        boxes.push_back({{1 + 40 * i, 15, 41 + 40 * i, 198}, !fields.Tabbed || i == shown});
+    }
+    const std::int32_t width = fields.Tabbed ? 43 : 40 * count + 3;
+    for (const TTabPosSet tabs : {TTabPosSet{TTabPos::tpEnd},
+                                  TTabPosSet{TTabPos::tpBegin},
+                                  TTabPosSet{TTabPos::tpBegin, TTabPos::tpEnd}}) {
+        for (const TTabRect &tab : ScaleContainerTabs(
+                 TObjectOrientation::ooVertical, fields.Tabbed, tabs, boxes, width, 200)) {
+            if (tab.Index < 0 || tab.Index >= count) {
+                Finding("tab names no scale");
+            }
+        }
+        for (const TPoint click : {TPoint{5, 5}, TPoint{width - 1, 190}, TPoint{width / 2, 10}}) {
+            const auto hit = ScaleContainerTabAt(TObjectOrientation::ooVertical,
+                                                 fields.Tabbed,
+                                                 tabs,
+                                                 boxes,
+                                                 width,
+                                                 200,
+                                                 click.X,
+                                                 click.Y);
+            if (hit && (*hit < 0 || *hit >= count)) {
+                Finding("click hits no scale");
+            }
+        }
+    }
+    TMemoryStream stream;
+    TIFFStream *out = CreateObject<TIFFStream>(&stream, false, false);
+    PChunkItem written = out->AddStdChunkIn(out->Root(), kIFFRiffID, ScaleContainerGroupTypeID);
+    WriteScaleContainerHead(out, written, fields);
+    WriteScaleContainerTail(out, written, fields);
+    const TScaleContainerFields back = ReadScaleContainerFields(out, written);
+    out->Free();
+    if (back.Side != fields.Side || back.Tabbed != fields.Tabbed
+        || back.CurrentTab != fields.CurrentTab) {
+        Finding("container fields written back read differently");
+    }
+}
+
 void LoadLineGroup(TIFFStream *iff, PChunkItem group)
 {
     const TLineFields loaded = ReadLineFields(iff, group);
@@ -253,6 +311,9 @@ void LoadAll(TIFFStream *iff, PChunkItem chunk)
         if (child->sID == kIFFRiffID && child->sTypeID == ScaleGroupTypeID) {
             LoadGroup(iff, child);
         }
+        if (child->sID == kIFFRiffID && child->sTypeID == ScaleContainerGroupTypeID) {
+            LoadContainerGroup(iff, child);
+        }
         if (child->sID == kIFFRiffID && child->sTypeID == TFourChars::FromText("SINK")) {
             LoadLineGroup(iff, child);
         }
@@ -265,6 +326,6 @@ void LoadAll(TIFFStream *iff, PChunkItem chunk)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    return kelvara::fuzz::LoadChunkStream(
-        data, size, [](kelvara::TIFFStream *iff) { kelvara::LoadAll(iff, iff->Root()); });
+    kelvara::fuzz::LoadChunkStream(data, size, kelvara::LoadAll);
+    return 0;
 }

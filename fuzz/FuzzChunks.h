@@ -50,22 +50,21 @@ inline TIFFStream *OpenChunkStream(TMemoryStream &stream, const void *bytes, std
     }
 }
 
-// Runs `load` over the chunk stream in the bytes; the chunk errors that a damaged stream
-// raises are no finding.
-template <class Load>
-int LoadChunkStream(const std::uint8_t *data, std::size_t size, Load load)
+// Runs `load` on the root of the chunk stream in the bytes, when they are one; the chunk
+// errors that reading a damaged stream raises are no finding.
+template <class F>
+void LoadChunkStream(const void *bytes, std::size_t size, F load)
 {
     TMemoryStream stream;
-    TIFFStream *iff = OpenChunkStream(stream, data, size);
+    TIFFStream *iff = OpenChunkStream(stream, bytes, size);
     if (iff == nullptr) {
-        return 0;
+        return;
     }
     try {
-        load(iff);
+        load(iff, iff->Root());
     } catch (const Exception &) {
     }
     iff->Free();
-    return 0;
 }
 
 } // namespace kelvara::fuzz

@@ -126,6 +126,6 @@ void LoadAll(TIFFStream *iff, PChunkItem chunk)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    return kelvara::fuzz::LoadChunkStream(
-        data, size, [](kelvara::TIFFStream *iff) { kelvara::LoadAll(iff, iff->Root()); });
+    kelvara::fuzz::LoadChunkStream(data, size, kelvara::LoadAll);
+    return 0;
 }

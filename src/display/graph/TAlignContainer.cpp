@@ -34,6 +34,13 @@ TAlignItem LayoutItemOf(const QWidget &control, std::int32_t border)
             control.minimumHeight()};
 }
 
+void MoveControl(QWidget &control, QWidget *parent)
+{
+    const bool hidden = control.isHidden();
+    control.setParent(parent);
+    control.setVisible(!hidden);
+}
+
 TAlignContainer::TAlignContainer(QWidget *parent)
     : TPaintedControl(parent)
     , FAlignHold([this] { AlignControls(); })

@@ -13,6 +13,8 @@ void SetControlAlign(QWidget &control, TAlign align);
 // The control as the alignment sees it, in the client coordinates of a container whose
 // frame is `border` pixels wide.
 TAlignItem LayoutItemOf(const QWidget &control, std::int32_t border = 0);
+// Moves a control to another parent; it stays shown unless it was hidden.
+void MoveControl(QWidget &control, QWidget *parent);
 
 // A control that places its aligned child controls itself (AlignItems over its client
 // area): when it is resized and when asked through Realign, unless its alignment is held,

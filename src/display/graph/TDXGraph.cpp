@@ -67,7 +67,8 @@ TDXGraph::TDXGraph(TDXView *view)
     FTopPanel = new TTopPanel(this);
     FTopPanel->resize(width(), GraphIconSize + 14);
     FTopPanel->setMinimumHeight(GraphIconSize + 14);
-    FTopPanel->OnSizeChanged = [this] { ChildSizeChanged(); };
+    FTopPanel->OnSizeChanged = [this] { ChildSizeChanged(FTopPanel); };
+    CreateScaleContainers();
 
     FLineColors.Add(GraphColorPool().Colors());
     GraphColorPool().OnChanged.Add({this, &TDXGraph::GraphColorsChanged});
@@ -90,15 +91,18 @@ TDXGraph::~TDXGraph()
         FView->RemoveGraph(this);
     }
     FreeLines();
+    DestroyScaleContainers();
     GraphColorPool().OnChanged.Remove({this, &TDXGraph::GraphColorsChanged});
     FGrid.OnRedrawNeeded = {};
     FSubObjects->Clear();
     FSubObjects->Free();
     FSubObjects = nullptr;
     ReleaseBackBuffer();
-    // The sibling takes the space the graph leaves.
     if (FView != nullptr && !FView->FDestroying) {
         MoveTo(nullptr);
+    }
+    if (FOwnForm != nullptr && parentWidget() == FOwnForm) {
+        FOwnForm->deleteLater();
     }
 }
 
@@ -152,6 +156,7 @@ void TDXGraph::SetShowControls(bool value)
             widget->setVisible(value);
         }
     }
+    UpdateMinimumSize();
     UpdateDrawRect();
     Invalidate();
 }
@@ -220,6 +225,9 @@ void TDXGraph::changeEvent(QEvent *event)
     if (event->type() == QEvent::EnabledChange) {
         SetColor(isEnabled() && FSelected ? FSelectedColor : FUnSelectedColor);
         UpdateShortCutsEnabled();
+    } else if (event->type() == QEvent::WindowTitleChange && FOwnForm != nullptr
+               && parentWidget() == FOwnForm) {
+        FOwnForm->setWindowTitle(windowTitle());
     }
 }
 
@@ -475,31 +483,6 @@ void TDXGraph::XorCursorMark(const TCursorMark &mark)
     }
 }
 
-std::vector<TGraphChildBox> TDXGraph::ChildBoxes() const
-{
-    std::vector<TGraphChildBox> boxes;
-    // The scale containers (left, right, bottom) and the scroll bar join here.
-    boxes.push_back({TGraphChildSide::gcsNone,
-                     !FTopPanel->isHidden(),
-                     FTopPanel->width(),
-                     FTopPanel->height(),
-                     false,
-                     true});
-    return boxes;
-}
-
-void TDXGraph::LayoutChildControls()
-{
-    const TRect client = ClientRect();
-    // Left and right stand for the visible widths of the side containers.
-    const std::int32_t left = 0;
-    const std::int32_t right = 0;
-    FTopPanel->setGeometry(BorderWidth() + left,
-                           BorderWidth(),
-                           std::max(client.Width() - left - right, 0),
-                           FTopPanel->height());
-}
-
 void TDXGraph::UpdateDrawRect()
 {
     LayoutChildControls();
@@ -509,13 +492,6 @@ void TDXGraph::UpdateDrawRect()
     ReleaseBackBuffer();
     FGrid.Resize();
     // The cursor objects recompute their pixel positions here.
-}
-
-void TDXGraph::ChildSizeChanged()
-{
-    setMinimumHeight(FTopPanel->height());
-    UpdateDrawRect();
-    Invalidate();
 }
 
 void TDXGraph::resizeEvent(QResizeEvent *event)

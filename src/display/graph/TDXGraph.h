@@ -4,6 +4,7 @@
 #include "display/graph/TGrid.h"
 #include "display/graph/core/GraphGeometry.h"
 #include "display/graph/core/TColorPool.h"
+#include "display/lines/GraphOptions.h"
 #include "display/lines/TLineGraph.h"
 #include "display/lines/kernels/LineColumns.h"
 #include "foundation/UIEnumerations.h"
@@ -12,6 +13,8 @@
 #include "platform/gui/TPaintedControl.h"
 #include "platform/messages/TMessageTarget.h"
 #include "signals/IMSMO.h"
+
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
@@ -28,14 +31,9 @@ class TJXAction;
 class TOwnActionManager;
 class TObjectReferences;
 class TSinkLine;
+class TObject;
+class TScaleContainer;
 class TTopPanel;
-
-// Options read by every new graph (the general graph settings page sets them at start):
-// the size of the graph toolbar images, and whether lines are drawn only on paint through
-// the back buffer and with an XOR pen there.
-inline std::int32_t GraphIconSize = 24;
-inline bool GraphDrawOnlyOnPaint = true;
-inline bool GraphDrawXOR = true;
 
 // A child of a graph window. Its paint runs the content and then the overlays; overlays
 // that a blit of the content asks for while the content paints wait for the end of the
@@ -134,8 +132,8 @@ public:
     WideString GetGraphName(std::uint32_t flags = 0) const;
 
     // The update bracket; the outermost end copies the back buffer once.
-    void BeginUpdate();
-    void EndUpdate();
+    void BeginUpdate() override;
+    void EndUpdate() override;
     std::int32_t UpdateDepth() const noexcept { return FHoldCount; }
 
     // Back buffer.
@@ -166,10 +164,37 @@ public:
     void UpdateDrawRect();
     // The children as the draw-rect rule sees them.
     std::vector<TGraphChildBox> ChildBoxes() const;
-    // Places the top panel over the draw area between the side containers.
+    // Aligns the scale containers (bottom across the client width, left and right above
+    // it) and places the top panel over the draw area between the side containers.
     void LayoutChildControls();
-    // A child changed its size: new layout, draw rect and paint.
-    void ChildSizeChanged();
+    // A child changed its size: new layout; the spaces the containers leave for each other
+    // and the graph's minimum size follow the child (the top panel, a container; none: only
+    // the minimum size); then draw rect and paint.
+    void ChildSizeChanged(QWidget *sender = nullptr);
+
+    // Scale containers of the left, right and bottom side.
+    TScaleContainer &LeftScales() const noexcept { return *FLeftScales; }
+    TScaleContainer &RightScales() const noexcept { return *FRightScales; }
+    TScaleContainer &BottomScales() const noexcept { return *FBottomScales; }
+    // A side container got its first scale while the other side has none: the other side
+    // is given room for the end of the bottom scale (MinScaleOverlapWidth, and the bottom
+    // container's tab size when its tabs lie on that side).
+    void SideScaleAdded(TObject *container);
+    // A side container lost its last scale: both sides get 30 pixels when both are empty,
+    // else this side gets the overlap room.
+    void SideScaleRemoved(TObject *container);
+
+    // Place in the graph window: moving out of a split panel, a floating window.
+    // Moves the graph out of its split panel into `newParent`, filling it, or with none
+    // takes it out and frees it (unless it is being destroyed); its sibling takes the freed
+    // space and the splitter goes. Nothing unless the graph lies inside its window in a
+    // panel of three controls (graph, splitter, sibling).
+    void MoveTo(QWidget *newParent);
+    // Moves the graph into a new floating window of its own, captioned with the graph's
+    // text, at `bounds` when given.
+    void MoveToOwnForm(const TRect *bounds = nullptr);
+    // A paint is pending whose rectangle covers the whole draw rect (edges included).
+    bool IsDrawRectInUpdateRegion() const;
 
     // Lines: the graph side of its lines and their scales, the legend, the references'
     // visibility and the sink container.
@@ -181,8 +206,9 @@ public:
     std::int32_t IndexOfLine(const TSinkLine &line) const override;
     void RegisterLine(TSinkLine &line) override;
     void UnregisterLine(TSinkLine &line) noexcept override;
-    // A new line made by LineClass (a plain line by default); it registers itself.
-    TSinkLine *NewLine();
+    // A new line made by LineClass (a plain line by default); it registers itself, and the
+    // caller's reference keeps it until a source holds it.
+    TComPtr<ISink> NewLine() override;
     std::function<TSinkLine *(TDXGraph &)> LineClass;
     TDrawStyle DrawStyle() const noexcept { return FDrawStyle; }
     TDrawStyle LineDrawStyle() const override { return FDrawStyle; }
@@ -199,7 +225,7 @@ public:
     void LineSourceDisconnecting(TSinkLine &line, std::int32_t nIndex) override;
     void LineSourceDisconnected(TSinkLine &line) override;
     // Objects that live as long as the graph (reference holds, logarithm blocks).
-    void AddSubObject(IInterface *object);
+    void AddSubObject(IInterface *object) override;
     bool HasSubObject(IInterface *object) const;
     bool HoldsSubObject(IInterface *object) const override { return HasSubObject(object); }
     TCustomScale *NewScale(TObjectPosition side) override;
@@ -207,8 +233,6 @@ public:
     TBounds RecordBounds() const override;
     bool WindowShown() const override;
     bool PaintPending() const override { return IsDrawRectInUpdateRegion(); }
-    // The window is shown and a pending update covers the whole draw rect (edges included).
-    bool IsDrawRectInUpdateRegion() const;
     TCanvas &BackCanvas() override;
     // The paint's canvas while painting, else the shadow's; client coordinates.
     TCanvas &ScreenCanvas() override;
@@ -216,6 +240,21 @@ public:
     TColor BackgroundColor() const override;
     bool SmoothDrawing() const override;
     bool ShowMarkers() const override;
+    // What the coupled scales ask.
+    bool GraphDestroying() const override { return FDestroying; }
+    bool AcceptsSource(ISource *source) override { return CanShowSource(source); }
+    TComPtr<ISource> SourceForGraph(ISource *source) override { return DisplaySourceFor(source); }
+    WideString SourceDisplayName(ISource *source) override;
+    // The graph shows no horizontal cursors and has no value collection yet.
+    bool ShowsHCursors() const override { return false; }
+    void UpdateHCursors() override {}
+    void SetVisibleAxisBounds(ISource *, double, double) override {}
+    void HoldBlit() override { HoldBackBlit(); }
+    void ReleaseBlit() override { ReleaseBackBlit(); }
+    // References are made with the memory-hold blocks, which the program does not have yet.
+    void CreateRef(TSinkLine &) override {}
+    // The references' state follows the reference lines: shown while one of them is.
+    void LineVisibilityChanged() override;
 
     // The captions of every line (hidden ones too) with a marker in the line's colour
     // before each visible one, at topLeft; looks null: the graph's own settings. Framed: a
@@ -265,10 +304,6 @@ public:
     void UpdateGraphTypeActions();
     // Short cuts act only while the graph is selected and enabled.
     void UpdateShortCutsEnabled();
-    // Takes the graph out of its split panel into `newParent` (filling it), or with none
-    // frees it; the sibling takes the freed space. Nothing unless the graph lies inside its
-    // window with a sibling and a splitter.
-    void MoveTo(QWidget *newParent);
     // The graph deletes itself once the command that asked has returned (a posted message);
     // nothing before its window exists.
     void Delete();
@@ -346,6 +381,12 @@ private:
     void GridRedrawNeeded(TObject *sender);
     void GraphColorsChanged(TColorPool *sender);
     void FrameDrawRect(TCanvas &canvas) const;
+    void CreateScaleContainers();
+    void DestroyScaleContainers() noexcept;
+    void ContainerSizeChanged(TObject *sender);
+    // The width of the other side's container that leaves room for the bottom scale's end.
+    std::int32_t OverlapWidth(const TScaleContainer &side) const;
+    void UpdateMinimumSize();
 
     bool FDestroying = false;
     TDXView *FView;
@@ -370,6 +411,9 @@ private:
     TBounds FVerticalRange{0, 1};
     TBounds FHorizontalRange{0, 1};
     TTopPanel *FTopPanel = nullptr;
+    TScaleContainer *FLeftScales = nullptr;
+    TScaleContainer *FRightScales = nullptr;
+    TScaleContainer *FBottomScales = nullptr;
     TCanvas *FPaintCanvas = nullptr;
     std::int32_t FNumber = 99;
 
@@ -406,6 +450,8 @@ public:
 
 private:
     TComPtr<ISource> CollectedSourceFor(ISource *source);
+    // The floating window made by MoveToOwnForm; released with the graph.
+    QPointer<QWidget> FOwnForm;
 };
 
 // Holds a graph's update bracket for a scope, closing it on every way out.
@@ -446,16 +492,10 @@ private:
 };
 
 // Names and images of lines, as legends, menus and lists show them.
-// An object's name with depth 1, its alias or short name; empty for none.
-WideString SourceDisplayName(IInterface *object);
 // The display names of the line's sources joined by the separator text; empty for none.
 WideString LineCaption(TSinkLine &line);
-// A source's display name; a logarithm block the graph made shows its first source's name.
-WideString LegendSourceName(const TDXGraph &graph, ISource *source);
 // LineCaption with LegendSourceName for each source.
 WideString LegendLineCaption(TSinkLine &line);
-// The index in the global images of the rounded square in `color`.
-std::int32_t RoundedSquareImageIndex(TColor color);
 // Outside XY graphs the image of the first source drawn in its colour; else the rounded
 // square in the line's colour.
 std::int32_t LineImageIndex(TSinkLine &line);

@@ -4,7 +4,6 @@
 #include "common/TextTable.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
-#include "display/graph/TSplitter.h"
 #include "display/graph/core/GraphActionTable.h"
 #include "display/lines/TSinkLine.h"
 #include "platform/messages/CurrentMessageLoop.h"
@@ -304,52 +303,6 @@ void TDXGraph::Delete()
 {
     if (WindowCreated()) {
         PostGraphMessage(WM_GRAPHDELETE, 0);
-    }
-}
-
-void TDXGraph::MoveTo(QWidget *newParent)
-{
-    QWidget *parent = parentWidget();
-    if (parent == nullptr || FView == nullptr || !FView->isAncestorOf(this)) {
-        return;
-    }
-    const auto *container = dynamic_cast<TAlignContainer *>(parent);
-    if (container == nullptr || container->LayoutChildren().size() != 3) {
-        return;
-    }
-    if (newParent != nullptr) {
-        MoveControl(*this, newParent);
-        SetControlAlign(*this, TAlign::alClient);
-    } else {
-        setParent(nullptr);
-    }
-    for (QObject *child : parent->children()) {
-        if (auto *splitter = dynamic_cast<TSplitter *>(child)) {
-            delete splitter;
-            break;
-        }
-    }
-    QWidget *sibling = container->LayoutChildren().front();
-    if (parent == FView) {
-        SetControlAlign(*sibling, TAlign::alClient);
-        FView->Realign();
-    } else {
-        QWidget *outer = parent->parentWidget();
-        const TAlign align = ControlAlign(*parent);
-        SetControlAlign(*sibling, TAlign::alNone);
-        sibling->setGeometry(parent->geometry());
-        SetControlAlign(*sibling, align);
-        MoveControl(*sibling, outer);
-        delete parent;
-        if (auto *outerContainer = dynamic_cast<TAlignContainer *>(outer)) {
-            outerContainer->Realign();
-        }
-    }
-    if (FView != nullptr) {
-        FView->GraphParentChanged();
-    }
-    if (newParent == nullptr && !FDestroying) {
-        delete this;
     }
 }
 

@@ -1,25 +1,27 @@
 #include "display/graph/TDXView.h"
 
+#include "common/TextTable.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TPanelWithSmartResize.h"
 #include "display/graph/TSplitter.h"
 #include "display/graph/core/GraphWindowRules.h"
 #include "display/lines/TLineGraph.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/NumberFormat.h"
+#include "ui/base/TJXAction.h"
+#include "ui/base/TJxImageList.h"
+#include "ui/base/TOwnActionManager.h"
+
+#include <QEvent>
 
 #include <algorithm>
 #include <optional>
 
 namespace kelvara {
 
-void MoveControl(QWidget &control, QWidget *parent)
-{
-    const bool hidden = control.isHidden();
-    control.setParent(parent);
-    control.setVisible(!hidden);
-}
-
 namespace {
+
+constexpr std::uint32_t JXID_SelectGraph = 0x1000E5;
 
 // The client area of a painted control in screen coordinates.
 TRect ScreenClientRect(const QWidget &control)
@@ -86,14 +88,57 @@ void ArrangeWithSplitter(QWidget &first, TSplitter *splitter, QWidget *second, b
 TDXView::TDXView(QWidget *parent)
     : TAlignContainer(parent)
 {
+    FImageListList = new TJxImageListList(this);
+    FImageListList->SetSize(GraphIconSize, GraphIconSize);
+    FGraphToolBarImages = new TPNGImageList(this);
+    FGraphToolBarImages->SetListID(ImgGraphToolbarPNG);
+    FImageListList->Add(FGraphToolBarImages);
     TDXGraph *first = CreateDXGraph();
     SetControlAlign(*first, TAlign::alClient);
     Realign();
+    CreateSelectionActions();
+}
+
+void TDXView::CreateSelectionActions()
+{
+    FActionManager = new TOwnActionManager(this);
+    for (std::int32_t i = 0; i < SelectionActionCount; ++i) {
+        TJXAction *action = CreateAction(*FActionManager,
+                                         UITexts.GetItem(JXID_SelectGraph) + u" " + IntToStr(i + 1),
+                                         QStringLiteral("GraphSelection"),
+                                         [this, i](TJXAction &) {
+                                             if (i < GraphCount()) {
+                                                 GetGraph(i)->SetSelected(true);
+                                             }
+                                         });
+        action->setProperty("tag", i);
+        FActionManager->AddAction(action, static_cast<TShortCut>(scShift | ('0' + (i + 1) % 10)));
+        FSelectionActions.push_back(action);
+    }
+    FActionManager->SetShortCutsEnabled(isEnabled());
+}
+
+TJXAction *TDXView::SelectionAction(std::int32_t index) const
+{
+    if (index < 0 || index >= SelectionActionCount) {
+        throw EListError();
+    }
+    return FSelectionActions[static_cast<std::size_t>(index)];
+}
+
+void TDXView::changeEvent(QEvent *event)
+{
+    TAlignContainer::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && FActionManager != nullptr) {
+        FActionManager->SetShortCutsEnabled(isEnabled());
+    }
 }
 
 TDXView::~TDXView()
 {
     FDestroying = true;
+    delete FActionManager;
+    FActionManager = nullptr;
     while (!FGraphs.empty()) {
         delete FGraphs.back(); // takes itself out of the list
     }
@@ -101,7 +146,9 @@ TDXView::~TDXView()
 
 TDXGraph *TDXView::CreateDXGraph()
 {
-    return new TDXGraph(this);
+    auto *graph = new TDXGraph(this);
+    graph->show();
+    return graph;
 }
 
 TDXGraph *TDXView::GetGraph(std::int32_t index) const
@@ -397,7 +444,7 @@ TSplitter *TDXView::NewSplitter(QWidget *parent)
     return splitter;
 }
 
-void TDXView::SplitterMoved(TSplitter &splitter)
+void TDXView::SplitterMoved(const TSplitter &splitter)
 {
     auto *panel = dynamic_cast<TPanelWithSmartResize *>(splitter.parentWidget());
     if (panel == nullptr) {

@@ -37,9 +37,8 @@ public:
     // A new line of the graph on YScale showing `source`; the caller holds the line.
     TComPtr<ISink> Show(ISource *source)
     {
-        TSinkLine *line = Graph.NewLine();
-        TComPtr<ISink> sink(static_cast<ISink *>(line));
-        line->SetScale(0, YScale);
+        TComPtr<ISink> sink = Graph.NewLine();
+        static_cast<TSinkLine *>(sink.Get())->SetScale(0, YScale);
         EXPECT_EQ(sink->ConnectSource(source), ConnectDone);
         return sink;
     }

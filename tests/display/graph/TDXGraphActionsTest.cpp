@@ -162,11 +162,11 @@ TEST_F(DXGraphActionsTest, DrawStyleCycleAndToggleTraces)
     }
 
     // Every line takes the new style.
-    TSinkLine *lines[] = {graph.NewLine(), graph.NewLine()};
+    const TComPtr<ISink> lines[] = {graph.NewLine(), graph.NewLine()};
     graph.SetDrawStyle(dsDot);
     graph.acDrawStyle->trigger();
-    for (TSinkLine *line : lines) {
-        EXPECT_EQ(line->DrawStyle, dsNoInterpolation);
+    for (const TComPtr<ISink> &line : lines) {
+        EXPECT_EQ(static_cast<TSinkLine *>(line.Get())->DrawStyle, dsNoInterpolation);
     }
 
     const bool legend = graph.Settings().ShowLegend();
@@ -259,8 +259,8 @@ TEST_F(DXGraphActionsTest, ClearFreesTheLinesAndKeepsTypeAndLooks)
 {
     TDXGraph &graph = Graph();
     graph.SetGraphType(gtFrequency);
-    graph.NewLine();
-    graph.NewLine();
+    const TComPtr<ISink> lines[] = {graph.NewLine(), graph.NewLine()};
+    ASSERT_EQ(graph.LineCount(), 2);
     graph.acClear->SetEnabled(true);
     const TColor firstColor = graph.LineColors().Get(-1);
     graph.LineColors().Get(-1);

@@ -1,5 +1,6 @@
 #include "GraphPictures.h"
 #include "display/graph/TDXView.h"
+#include "display/lines/TCoupledScale.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
 #include "ui/base/TJxImageList.h"
 
@@ -27,7 +28,6 @@ protected:
         graph.resize(400, 300);
         graph.SetDrawOnlyOnPaint(GetParam());
         Pictures = std::make_unique<testing::TGraphPictures>(graph);
-        Pictures->YScale->SetMinMaxVal(-4, 4);
 
         MakeScope(u"CS31");
         Generator = CreateObject<TDemoFG>(u"CS31");
@@ -66,7 +66,11 @@ protected:
 TEST_P(DXGraphDemoTest, TheScopesMeasurementIsDrawnAndFlattensWhenTheGeneratorStops)
 {
     const TComPtr<ISource> channel = Query<ISource>(Scope->ChannelObject(0)->Self());
-    LineSink = Pictures->Show(channel.Get());
+    LineSink = Pictures->Graph.NewLine();
+    ASSERT_EQ(LineSink->ConnectSource(channel.Get()), ConnectDone);
+    auto *scale = dynamic_cast<TCoupledScale *>(Pictures->Graph.NewScale(TObjectPosition::opLeft));
+    ASSERT_NE(scale, nullptr);
+    ASSERT_TRUE(Line().Connect(scale));
     // The first paint; from here on the incremental mode draws on the screen at once.
     Pictures->Graph.Snapshot();
     ASSERT_EQ(Instrument().Put(ins::MeasureCount, -1), S_OK);
@@ -87,7 +91,9 @@ TEST_P(DXGraphDemoTest, TheScopesMeasurementIsDrawnAndFlattensWhenTheGeneratorSt
     const double step = (channel->GetMaxVal() - channel->GetMinVal()) / 4095;
     const TRect &r = Pictures->Graph.DrawRect();
     const double rows = r.Bottom - r.Top;
-    const auto row = [&](double v) { return (4 - v) / 8 * rows; };
+    const auto row = [&](double v) {
+        return (scale->MaxVal() - v) / (scale->MaxVal() - scale->MinVal()) * rows;
+    };
     const TDrawArray flat = Pictures->Reference(Line());
     Pictures->ExpectPicture(flat, color);
     for (const TMinMax c : flat) {

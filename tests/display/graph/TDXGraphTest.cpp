@@ -2,6 +2,8 @@
 
 #include "CountingGraph.h"
 #include "display/graph/TGridSettings.h"
+#include "display/lines/TCustomScale.h"
+#include "display/lines/TScaleContainer.h"
 #include "platform/gui/SystemColors.h"
 #include "platform/rtl/SoftCheck.h"
 #include "support/CatalogueTexts.h"
@@ -52,15 +54,23 @@ protected:
     std::unique_ptr<TCountingGraph> Graph;
 };
 
-TEST_F(DXGraphTest, DrawRectLeavesTheTopPanelAndTheFrameAndNeverVanishes)
+TEST_F(DXGraphTest, DrawRectLeavesTheChildrenAndTheFrameAndNeverVanishes)
 {
     const std::int32_t top = Graph->TopPanel().height();
+    const std::int32_t left = Graph->LeftScales().width();
+    const std::int32_t right = Graph->RightScales().width();
+    const std::int32_t bottom = Graph->BottomScales().height();
     EXPECT_EQ(top, GraphIconSize + 14);
-    EXPECT_EQ(Graph->DrawRect(), (TRect{0, top, 396, 296}));
+    EXPECT_EQ(left, 30);
+    EXPECT_EQ(Graph->DrawRect(), (TRect{left, top, 396 - right, 296 - bottom}));
     Graph->SetScreenBorderSize(3);
-    EXPECT_EQ(Graph->DrawRect(), (TRect{3, top + 3, 393, 293}));
+    EXPECT_EQ(Graph->DrawRect(), (TRect{left + 3, top + 3, 393 - right, 293 - bottom}));
+    // No smaller than its children, and then the draw rect keeps one pixel.
     Graph->resize(20, 20);
-    EXPECT_EQ(Graph->DrawRect(), (TRect{3, top + 3, 13, top + 4}));
+    EXPECT_EQ(Graph->size(),
+              QSize(Graph->LeftScales().width() + Graph->RightScales().width(),
+                    top + Graph->BottomScales().height()));
+    EXPECT_EQ(Graph->DrawRect(), (TRect{left + 3, top + 3, left + 4, top + 4}));
     Graph->SetShowControls(false);
     const TRect client = Graph->ClientRect();
     EXPECT_EQ(Graph->DrawRect(), (TRect{3, 3, client.Right - 3, client.Bottom - 3}));
@@ -256,6 +266,34 @@ TEST_F(DXGraphTest, UnbalancedEndUpdateIsCaughtAndTheDepthStaysAtZero)
     SetSoftCheckHandler(old);
     EXPECT_EQ(SoftChecks, 1);
     EXPECT_EQ(Graph->UpdateDepth(), 0);
+}
+
+TEST_F(DXGraphTest, EmptySideMakesRoomForTheEndOfTheBottomScale)
+{
+    TScaleContainer &left = Graph->LeftScales();
+    TScaleContainer &right = Graph->RightScales();
+    // The bottom container's tabs lie at its end: the right side keeps room for them too.
+    auto *scale = new TCustomScale;
+    left.InsertScale(scale);
+    EXPECT_EQ(right.width(), 25 + Graph->BottomScales().TabSize());
+    EXPECT_EQ(Graph->BottomScales().EndSpace(), right.width());
+    EXPECT_EQ(Graph->DrawRect().Right, Graph->ClientRect().Width() - right.width());
+    delete scale;
+    EXPECT_EQ(left.width(), 30);
+    EXPECT_EQ(right.width(), 30);
+
+    // Tabs at the bottom container's beginning: now the left side needs room for them.
+    Graph->BottomScales().SetTabPosition(TTabPosSet{TTabPos::tpBegin});
+    scale = new TCustomScale;
+    right.InsertScale(scale);
+    EXPECT_EQ(left.width(), 25 + Graph->BottomScales().TabSize());
+    EXPECT_EQ(Graph->BottomScales().BeginSpace(), left.width());
+    EXPECT_EQ(Graph->DrawRect().Left, left.width());
+    // Without tabs the overlap room is 25 pixels, but a container is never narrower than 30.
+    delete scale;
+    Graph->BottomScales().SetTabPosition(TTabPosSet{TTabPos::tpNone});
+    right.InsertScale(new TCustomScale);
+    EXPECT_EQ(left.width(), 30);
 }
 
 } // namespace

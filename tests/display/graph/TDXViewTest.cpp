@@ -1,16 +1,25 @@
 #include "display/graph/TDXView.h"
 
+#include "chunkfiles/IFFRoutines.h"
+#include "chunkfiles/TIFFHelper.h"
+#include "chunkfiles/TIFFStream.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TPanelWithSmartResize.h"
 #include "display/graph/TSplitter.h"
 #include "platform/gui/SystemColors.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/TMemoryStream.h"
 #include "support/CatalogueTexts.h"
+#include "ui/base/TJXAction.h"
+#include "ui/base/TJxImageList.h"
+#include "ui/base/TOwnActionManager.h"
 
 #include <QImage>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 
 namespace kelvara {
 namespace {
@@ -212,6 +221,7 @@ TEST_F(DXViewTest, TooSmallRectanglesAddNoGraph)
     EXPECT_EQ(View->InsertGraph(old), nullptr);
     EXPECT_EQ(View->GraphCount(), 1);
     // A graph less than 20 pixels wide has a strip too small to split.
+    old->SetShowControls(false);
     View->resize(23, 600);
     EXPECT_EQ(View->CreateEmptyGraph(), old);
     EXPECT_EQ(View->GraphCount(), 1);
@@ -257,6 +267,194 @@ TEST_F(DXViewTest, ResizingKeepsEverySplitRatio)
     View->resize(2, 2);
     EXPECT_GE(left->width(), 1);
     EXPECT_GE(right->height(), 1);
+}
+
+// The tree of the window's controls as text: class and geometry, nested.
+std::string Tree(const QWidget &control)
+{
+    std::ostringstream out;
+    // A window's place on the screen is the window system's.
+    const QRect g = control.isWindow() ? QRect(QPoint(), control.size()) : control.geometry();
+    out << (dynamic_cast<const TDXGraph *>(&control)                ? "graph"
+            : dynamic_cast<const TSplitter *>(&control)             ? "splitter"
+            : dynamic_cast<const TPanelWithSmartResize *>(&control) ? "panel"
+                                                                    : "window")
+        << ' ' << g.x() << ',' << g.y() << ' ' << g.width() << 'x' << g.height() << " align "
+        << int(ControlAlign(control)) << (control.isHidden() ? " hidden" : "");
+    if (const auto *container = dynamic_cast<const TAlignContainer *>(&control)) {
+        // In the order of their places: the order of creation may differ.
+        const std::vector<QWidget *> listed = container->LayoutChildren();
+        std::vector<const QWidget *> children(listed.begin(), listed.end());
+        std::sort(children.begin(), children.end(), [](const QWidget *a, const QWidget *b) {
+            return std::pair(a->x(), a->y()) < std::pair(b->x(), b->y());
+        });
+        out << " (";
+        for (const QWidget *child : children) {
+            out << Tree(*child) << "; ";
+        }
+        out << ')';
+    }
+    return out.str();
+}
+
+TEST_F(DXViewTest, SavedLayoutOfThreeGraphsLoadsAsTheSameTree)
+{
+    View->NewGraph({500, 100, 600, 500});
+    View->NewGraph({550, 400, 750, 450});
+    View->GetGraph(1)->SetSelected(true);
+
+    TMemoryStream stream;
+    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
+    PChunkItem layout = iff->Root();
+    bool parentChunk = true;
+    View->SaveLayoutControlsToIFFStream(iff, layout, parentChunk);
+    std::vector<PChunkItem> graphChunks;
+    for (std::int32_t i = 0; i < View->GraphCount(); ++i) {
+        graphChunks.push_back(
+            iff->AddStdChunkIn(iff->Root(), kIFFRiffID, TFourChars::FromText("GRPH")));
+        View->SaveLayoutControlFields(iff, graphChunks.back(), *View->GetGraph(i));
+    }
+    // The same arrangement saves the same identities.
+    EXPECT_EQ(View->LayoutControlID(*View), 1);
+    EXPECT_EQ(View->LayoutControlID(*View->GetGraph(0)), 3);
+
+    TDXView loaded;
+    loaded.resize(800, 600);
+    loaded.show();
+    TLayoutControlIDs ids;
+    loaded.LoadLayoutControlsFromIFFStream(iff, layout, ids);
+    loaded.CreateDXGraph();
+    loaded.CreateDXGraph();
+    for (std::int32_t i = 0; i < loaded.GraphCount(); ++i) {
+        loaded.LoadLayoutControlFields(
+            iff, graphChunks[static_cast<std::size_t>(i)], *loaded.GetGraph(i), ids);
+    }
+    loaded.AfterLayoutLoaded();
+    EXPECT_EQ(Tree(loaded), Tree(*View));
+    EXPECT_FALSE(loaded.AlignDisabled());
+    // The ratios came along: resizing both windows keeps them equal.
+    View->resize(1000, 500);
+    loaded.resize(1000, 500);
+    EXPECT_EQ(Tree(loaded), Tree(*View));
+    iff->Free();
+}
+
+TEST_F(DXViewTest, ParentIdentityNeverMovesAControlIntoItselfOrItsContents)
+{
+    TDXGraph *graph = View->GetGraph(0);
+    auto *panel = new TPanelWithSmartResize(View.get());
+    auto *inner = new TPanelWithSmartResize(panel);
+    TLayoutControlIDs ids{{10, View.get()}, {11, panel}, {12, inner}, {13, graph}};
+    TMemoryStream stream;
+    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
+    PChunkItem chunk = iff->AddStdChunkIn(iff->Root(), kIFFRiffID, TFourChars::FromText("GRPH"));
+    const auto load = [&](QWidget &control, std::int64_t parent) {
+        TIFFHelper(iff, chunk).WriteInt64(TFourChars::FromText("PCID"), parent, true);
+        View->LoadLayoutControlFields(iff, chunk, control, ids);
+        return control.parentWidget();
+    };
+    EXPECT_EQ(load(*panel, 12), View.get()); // into its own contents
+    EXPECT_EQ(load(*panel, 11), View.get()); // into itself
+    EXPECT_EQ(load(*graph, 13), View.get()); // into a graph
+    EXPECT_EQ(load(*graph, 99), View.get()); // unknown
+    EXPECT_EQ(load(*graph, 12), inner);
+    iff->Free();
+}
+
+TEST_F(DXViewTest, ShiftAndADigitSelectsOneOfTheFirstTenGraphs)
+{
+    for (int i = 0; i < 10; ++i) {
+        View->CreateDXGraph();
+    }
+    ASSERT_EQ(View->GraphCount(), 11);
+    TJXAction &tenth = *View->SelectionAction(9);
+    EXPECT_EQ(tenth.text().toStdU16String(), UITexts.GetItem(0x1000E5) + u" 10");
+    EXPECT_EQ(tenth.Category, QStringLiteral("GraphSelection"));
+    EXPECT_EQ(tenth.property("tag").toInt(), 9);
+    EXPECT_THROW(View->SelectionAction(10), EListError); // the eleventh graph has none
+
+    EXPECT_TRUE(OwnActionManagers().IsShortCut(scShift | '0'));
+    EXPECT_EQ(View->SelectedGraph(), View->GetGraph(9));
+    EXPECT_TRUE(OwnActionManagers().IsShortCut(scShift | '2'));
+    EXPECT_EQ(View->SelectedGraph(), View->GetGraph(1));
+    // While the window is disabled the keys stay free.
+    View->setEnabled(false);
+    EXPECT_FALSE(OwnActionManagers().IsShortCut(scShift | '1'));
+    View->setEnabled(true);
+    EXPECT_TRUE(OwnActionManagers().IsShortCut(scShift | '1'));
+    EXPECT_EQ(View->SelectedGraph(), View->GetGraph(0));
+}
+
+TEST_F(DXViewTest, ToolbarPicturesHaveTheGraphIconSize)
+{
+    EXPECT_EQ(View->ImageListList().Width(), GraphIconSize);
+    EXPECT_EQ(View->GraphToolBarImages().Height(), GraphIconSize);
+    EXPECT_GT(View->GraphToolBarImages().Count(), 0);
+    View->ImageListList().SetSize(16, 16);
+    EXPECT_EQ(View->GraphToolBarImages().Image(0).height(), 16);
+}
+
+TEST_F(DXViewTest, FreedGraphLeavesItsPlaceToItsSibling)
+{
+    TDXGraph *left = View->GetGraph(0);
+    TDXGraph *upper = View->NewGraph({500, 100, 600, 500});
+    TDXGraph *lower = View->NewGraph({550, 400, 750, 450});
+    upper->SetSelected(true);
+    delete upper;
+    ASSERT_EQ(View->GraphCount(), 2);
+    EXPECT_EQ(View->GetGraph(1), lower);
+    EXPECT_EQ(lower->Number(), 1);
+    EXPECT_EQ(View->SelectedGraph(), left);
+    EXPECT_EQ(InView(*View, *lower), QRect(503, 0, 297, 600));
+    EXPECT_EQ(Tree(*View),
+              "window 0,0 800x600 align 0 (panel 0,0 800x600 align 5 (graph 0,0 500x600 "
+              "align 3; splitter 500,0 3x600 align 3; graph 503,0 297x600 align 5; ); )");
+    // The last two: the survivor fills the window, with no panel left.
+    delete left;
+    EXPECT_EQ(lower->parentWidget(), View.get());
+    EXPECT_EQ(InView(*View, *lower), QRect(0, 0, 800, 600));
+    EXPECT_EQ(View->LayoutChildren().size(), 1u);
+}
+
+TEST_F(DXViewTest, GraphMovesIntoAFloatingWindowOfItsOwn)
+{
+    TDXGraph *left = View->GetGraph(0);
+    // The only graph cannot leave.
+    left->MoveToOwnForm();
+    EXPECT_EQ(left->parentWidget(), View.get());
+
+    TDXGraph *right = View->NewGraph({500, 100, 600, 500});
+    const TRect bounds{10, 20, 410, 320};
+    right->MoveToOwnForm(&bounds);
+    QWidget *form = right->parentWidget();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->isWindow());
+    EXPECT_EQ(form->size(), QSize(400, 300));
+    EXPECT_EQ(form->windowTitle(), right->windowTitle());
+    EXPECT_FALSE(right->LeavingAllowed());
+    EXPECT_EQ(InView(*View, *left), QRect(0, 0, 800, 600));
+    // Still a graph of the window, which numbers it and names its window.
+    EXPECT_EQ(View->GraphCount(), 2);
+    View->RemoveGraph(left);
+    EXPECT_EQ(form->windowTitle().toStdU16String(), UITexts.GetItem(0x1000C7) + u" 1");
+    View->AddGraph(left);
+    // A floating graph does not count for new empty graphs.
+    TDXGraph *created = View->CreateEmptyGraph(2);
+    EXPECT_EQ(created, View->GetGraph(2));
+    delete form;
+}
+
+TEST_F(DXViewTest, DrawRectInUpdateRegionOnlyWhenAPaintCoversIt)
+{
+    TDXGraph &graph = *View->GetGraph(0);
+    graph.Update();
+    EXPECT_FALSE(graph.IsDrawRectInUpdateRegion());
+    graph.Invalidate({0, 0, 10, 10});
+    EXPECT_FALSE(graph.IsDrawRectInUpdateRegion());
+    graph.Invalidate(graph.DrawRect());
+    EXPECT_TRUE(graph.IsDrawRectInUpdateRegion());
+    graph.Update();
+    EXPECT_FALSE(graph.IsDrawRectInUpdateRegion());
 }
 
 } // namespace

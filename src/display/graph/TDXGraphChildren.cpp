@@ -1,0 +1,281 @@
+#include "display/graph/TAlignContainer.h"
+#include "display/graph/TDXGraph.h"
+#include "display/graph/TDXView.h"
+#include "display/graph/TPanelWithSmartResize.h"
+#include "display/graph/TSplitter.h"
+#include "display/lines/TScaleContainer.h"
+#include "ui/base/TOwnForm.h"
+
+#include <QVBoxLayout>
+
+namespace kelvara {
+
+namespace {
+
+// The thickness of a side container without scales.
+constexpr std::int32_t EmptySideWidth = 30;
+// An empty bottom container shows its frame only.
+constexpr std::int32_t EmptyBottomHeight = 3;
+
+std::int32_t VisibleWidth(const QWidget &control)
+{
+    return control.isHidden() ? 0 : control.width();
+}
+
+std::int32_t VisibleHeight(const QWidget &control)
+{
+    return control.isHidden() ? 0 : control.height();
+}
+
+} // namespace
+
+void TDXGraph::CreateScaleContainers()
+{
+    const auto make = [this](TAlign align, TObjectPosition position) {
+        auto *container = new TScaleContainer(this);
+        container->SetColor(clBtnFace);
+        container->SetAlign(align);
+        container->SetPosition(position);
+        container->SetOrientation(align == TAlign::alBottom ? TObjectOrientation::ooHorizontal
+                                                            : TObjectOrientation::ooVertical);
+        container->OnSizeChanged = TNotifyEvent(this, &TDXGraph::ContainerSizeChanged);
+        if (align == TAlign::alBottom) {
+            container->resize(width(), EmptyBottomHeight);
+        } else {
+            container->resize(EmptySideWidth, height());
+            container->OnScaleAdded = TNotifyEvent(this, &TDXGraph::SideScaleAdded);
+            container->OnScaleRemoved = TNotifyEvent(this, &TDXGraph::SideScaleRemoved);
+            container->SetEndSpace(FTopPanel->height());
+        }
+        return container;
+    };
+    FLeftScales = make(TAlign::alLeft, TObjectPosition::opLeft);
+    FRightScales = make(TAlign::alRight, TObjectPosition::opRight);
+    FBottomScales = make(TAlign::alBottom, TObjectPosition::opBottom);
+    FBottomScales->SetSpaces(EmptySideWidth, EmptySideWidth);
+}
+
+void TDXGraph::DestroyScaleContainers() noexcept
+{
+    for (TScaleContainer **container : {&FLeftScales, &FRightScales, &FBottomScales}) {
+        if (*container != nullptr) {
+            (*container)->OnSizeChanged = {};
+            (*container)->OnScaleAdded = {};
+            (*container)->OnScaleRemoved = {};
+            delete *container;
+            *container = nullptr;
+        }
+    }
+}
+
+std::vector<TGraphChildBox> TDXGraph::ChildBoxes() const
+{
+    std::vector<TGraphChildBox> boxes;
+    const auto add = [&boxes](const QWidget *control, TGraphChildSide side) {
+        if (control != nullptr) {
+            boxes.push_back({side, !control->isHidden(), control->width(), control->height()});
+        }
+    };
+    add(FLeftScales, TGraphChildSide::gcsLeft);
+    add(FRightScales, TGraphChildSide::gcsRight);
+    add(FBottomScales, TGraphChildSide::gcsBottom);
+    // The scroll bar joins here.
+    boxes.push_back({TGraphChildSide::gcsNone,
+                     !FTopPanel->isHidden(),
+                     FTopPanel->width(),
+                     FTopPanel->height(),
+                     false,
+                     true});
+    return boxes;
+}
+
+void TDXGraph::LayoutChildControls()
+{
+    const TRect client = ClientRect();
+    const std::int32_t border = BorderWidth();
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+    if (FLeftScales != nullptr) {
+        TScaleContainer *containers[] = {FLeftScales, FRightScales, FBottomScales};
+        std::vector<TAlignItem> items;
+        for (const TScaleContainer *container : containers) {
+            TAlignItem item = LayoutItemOf(*container, border);
+            item.Align = container->Align();
+            items.push_back(item);
+        }
+        AlignItems(client, items);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const TRect &b = items[i].Bounds;
+            if (items[i].Visible) {
+                containers[i]->setGeometry(b.Left + border, b.Top + border, b.Width(), b.Height());
+            }
+        }
+        left = VisibleWidth(*FLeftScales);
+        right = VisibleWidth(*FRightScales);
+    }
+    FTopPanel->setGeometry(
+        border + left, border, std::max(client.Width() - left - right, 0), FTopPanel->height());
+}
+
+void TDXGraph::UpdateMinimumSize()
+{
+    // The scroll bar's height joins the minimum height.
+    setMinimumHeight(VisibleHeight(*FTopPanel) + VisibleHeight(*FBottomScales));
+    setMinimumWidth(VisibleWidth(*FLeftScales) + VisibleWidth(*FRightScales));
+}
+
+void TDXGraph::ChildSizeChanged(QWidget *sender)
+{
+    if (FDestroying || FLeftScales == nullptr) {
+        return;
+    }
+    LayoutChildControls();
+    if (sender == FTopPanel) {
+        FLeftScales->SetEndSpace(FTopPanel->height());
+        FRightScales->SetEndSpace(FTopPanel->height());
+    } else if (sender == FLeftScales) {
+        FBottomScales->SetBeginSpace(VisibleWidth(*FLeftScales));
+    } else if (sender == FRightScales) {
+        FBottomScales->SetEndSpace(VisibleWidth(*FRightScales));
+    }
+    UpdateMinimumSize();
+    UpdateDrawRect();
+    Invalidate();
+}
+
+void TDXGraph::ContainerSizeChanged(TObject *sender)
+{
+    ChildSizeChanged(dynamic_cast<TScaleContainer *>(sender));
+}
+
+std::int32_t TDXGraph::OverlapWidth(const TScaleContainer &side) const
+{
+    const TTabPosSet tabs = FBottomScales->TabPosition();
+    if (tabs == TTabPosSet{TTabPos::tpNone}) {
+        return FMinScaleOverlapWidth;
+    }
+    const bool tabsOnThatSide = (&side == FLeftScales && tabs.Contains(TTabPos::tpBegin))
+                                || (&side == FRightScales && tabs.Contains(TTabPos::tpEnd));
+    return FMinScaleOverlapWidth + (tabsOnThatSide ? FBottomScales->TabSize() : 0);
+}
+
+void TDXGraph::SideScaleAdded(TObject *container)
+{
+    auto *side = dynamic_cast<TScaleContainer *>(container);
+    if (side == nullptr || FDestroying) {
+        return;
+    }
+    TScaleContainer *other = side == FLeftScales ? FRightScales : FLeftScales;
+    if (side->ScaleCount() == 1 && other->ScaleCount() == 0) {
+        other->resize(OverlapWidth(*other), other->height());
+        ChildSizeChanged(other);
+    }
+}
+
+void TDXGraph::SideScaleRemoved(TObject *container)
+{
+    auto *side = dynamic_cast<TScaleContainer *>(container);
+    if (side == nullptr || FDestroying || side->ScaleCount() != 0) {
+        return;
+    }
+    TScaleContainer *other = side == FLeftScales ? FRightScales : FLeftScales;
+    if (other->ScaleCount() == 0) {
+        side->resize(EmptySideWidth, side->height());
+        other->resize(EmptySideWidth, other->height());
+        ChildSizeChanged(other);
+    } else {
+        side->resize(OverlapWidth(*side), side->height());
+    }
+    ChildSizeChanged(side);
+}
+
+void TDXGraph::MoveTo(QWidget *newParent)
+{
+    auto *parent = dynamic_cast<TAlignContainer *>(parentWidget());
+    if (parent == nullptr || FView == nullptr || !FView->isAncestorOf(this)) {
+        return;
+    }
+    std::vector<QWidget *> controls = parent->LayoutChildren();
+    if (controls.size() != 3) {
+        return;
+    }
+    if (newParent != nullptr) {
+        MoveControl(*this, newParent);
+        SetControlAlign(*this, TAlign::alClient);
+    } else {
+        setParent(nullptr);
+    }
+    QWidget *sibling = nullptr;
+    bool splitterFreed = false;
+    for (QWidget *control : controls) {
+        if (control == this) {
+            continue;
+        }
+        if (!splitterFreed && dynamic_cast<TSplitter *>(control) != nullptr) {
+            delete control;
+            splitterFreed = true;
+        } else if (sibling == nullptr) {
+            sibling = control;
+        }
+    }
+    if (sibling != nullptr) {
+        if (parent == FView) {
+            SetControlAlign(*sibling, TAlign::alClient);
+            FView->Realign();
+        } else {
+            auto *outer = static_cast<TAlignContainer *>(parent->parentWidget());
+            SetControlAlign(*sibling, TAlign::alNone);
+            sibling->setGeometry(parent->geometry());
+            SetControlAlign(*sibling, ControlAlign(*parent));
+            MoveControl(*sibling, outer);
+            delete parent;
+            outer->Realign();
+            if (auto *container = dynamic_cast<TAlignContainer *>(sibling)) {
+                container->Realign();
+            }
+        }
+    }
+    TDXView *view = FView;
+    if (newParent == nullptr && !FDestroying) {
+        delete this;
+    }
+    view->GraphParentChanged();
+}
+
+void TDXGraph::MoveToOwnForm(const TRect *bounds)
+{
+    auto *form = new TOwnForm();
+    form->setWindowTitle(windowTitle());
+    if (bounds != nullptr) {
+        form->setGeometry(bounds->Left, bounds->Top, bounds->Width(), bounds->Height());
+    }
+    if (parentWidget() != nullptr) {
+        MoveTo(form);
+    } else {
+        SetControlAlign(*this, TAlign::alClient);
+        setParent(form);
+    }
+    if (parentWidget() != form) {
+        // The graph could not leave its window: the form stays unused.
+        delete form;
+        return;
+    }
+    auto *layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(this);
+    setVisible(true);
+    FOwnForm = form;
+    form->show();
+}
+
+bool TDXGraph::IsDrawRectInUpdateRegion() const
+{
+    const TRect pending = PendingUpdateRect();
+    if (pending.Width() <= 0 || pending.Height() <= 0) {
+        return false;
+    }
+    return FDrawRect.Left >= pending.Left && FDrawRect.Top >= pending.Top
+           && FDrawRect.Right <= pending.Right && FDrawRect.Bottom <= pending.Bottom;
+}
+
+} // namespace kelvara

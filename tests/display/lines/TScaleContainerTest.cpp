@@ -1,0 +1,357 @@
+#include "display/lines/TScaleContainer.h"
+
+#include "ScaleFixture.h"
+#include "chunkfiles/ChunkTestSupport.h"
+#include "common/RangeVariant.h"
+#include "display/lines/TSourceTimeScale.h"
+#include "support/SignalGraphTestSupport.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+
+namespace kelvara {
+namespace {
+
+using chunk_test::Chunk;
+using chunk_test::LE;
+using chunk_test::Riff;
+using chunk_test::TOpenIFF;
+using graph_test::TSampleSource;
+using testing::TEventCounter;
+
+// A scale exactly as thick as the test says, whatever its labels need.
+class TFixedScale : public TCustomScale
+{
+public:
+    TFixedScale(std::int32_t size, TObjectOrientation orientation)
+        : FSize(size)
+    {
+        SetOrientation(orientation);
+        SetThickness(size);
+    }
+    std::int32_t CalcRequiredSize(TCanvas &) override { return FSize; }
+    std::int32_t RequiredSize(TCanvas &) override { return FSize; }
+    TColorArray &LineColors() { return ColorsRef(); }
+    void PrintTo(TCanvas &, const TRect &bounds, const TRect &, const TScaleSettings *) override
+    {
+        Printed.push_back(bounds);
+    }
+
+    std::vector<TRect> Printed;
+
+private:
+    std::int32_t FSize;
+};
+
+class TScaleContainerTest : public ::testing::Test
+{
+protected:
+    TScaleContainerTest()
+    {
+        test::FillTextTablesFromCatalogue();
+        InitUnitTexts();
+        RegisterRangeVariantType();
+        Parent.resize(400, 300);
+        Container = new TScaleContainer(&Parent);
+        Container->resize(30, 200);
+        Parent.show();
+    }
+    ~TScaleContainerTest() override
+    {
+        TPaintedControl::DragMachine().Cancel();
+        DoneUnitTexts();
+    }
+
+    TFixedScale *AddScale(std::int32_t size, TScaleContainer *container = nullptr)
+    {
+        container = container != nullptr ? container : Container;
+        auto *scale = new TFixedScale(size,
+                                      container->Orientation() == TObjectOrientation::ooVertical
+                                          ? TObjectOrientation::ooVertical
+                                          : TObjectOrientation::ooHorizontal);
+        container->InsertScale(scale);
+        return scale;
+    }
+
+    void Press(Qt::MouseButton button, QPoint at)
+    {
+        QMouseEvent event(QEvent::MouseButtonPress,
+                          QPointF(at),
+                          QPointF(Container->mapToGlobal(at)),
+                          button,
+                          button,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(Container, &event);
+    }
+
+    // The container's "AXCO" group as written.
+    std::string Saved()
+    {
+        TOpenIFF file;
+        PChunkItem chunk = file.IFF->Root();
+        bool parent = true;
+        Container->SaveToIFFStream(file.IFF, chunk, parent, 0);
+        EXPECT_FALSE(parent);
+        return file.Bytes();
+    }
+
+    static std::string ScaleGroup(TCustomScale &scale)
+    {
+        TOpenIFF file;
+        PChunkItem chunk = file.IFF->Root();
+        bool parent = true;
+        scale.SaveToIFFStream(file.IFF, chunk, parent, 0);
+        return file.Bytes();
+    }
+
+    QWidget Parent;
+    TScaleContainer *Container;
+};
+
+TEST_F(TScaleContainerTest, SizesToItsScalesSideBySideOrTheShownTab)
+{
+    TEventCounter sized;
+    Container->OnSizeChanged = sized.Event();
+    TFixedScale *a = AddScale(40);
+    TFixedScale *b = AddScale(35);
+    TFixedScale *c = AddScale(50);
+    EXPECT_EQ(128, Container->width());
+    EXPECT_EQ(3, Container->ScaleCount());
+    EXPECT_EQ(2, Container->CurrentTab());
+    EXPECT_GT(sized.Count, 0);
+    // Lined up in child order inside the frame, below the tab strip.
+    EXPECT_EQ(QRect(1, 15, 40, 183), a->geometry());
+    EXPECT_EQ(QRect(41, 15, 35, 183), b->geometry());
+    EXPECT_EQ(QRect(76, 15, 50, 183), c->geometry());
+
+    Container->SetTabbed(true);
+    EXPECT_TRUE(Container->TabbedItem()->isChecked());
+    EXPECT_EQ(43, Container->width());
+    Container->SelectTab(1);
+    EXPECT_EQ(38, Container->width());
+    EXPECT_TRUE(a->isHidden());
+    EXPECT_FALSE(b->isHidden());
+    EXPECT_TRUE(c->isHidden());
+    Container->SelectTab(7);
+    EXPECT_EQ(1, Container->CurrentTab());
+
+    // A scale growing takes the container with it.
+    b->resize(60, b->height());
+    EXPECT_EQ(63, Container->width());
+
+    Container->SetTabbed(false);
+    EXPECT_EQ(153, Container->width());
+    EXPECT_FALSE(a->isHidden());
+    EXPECT_EQ(1, a->x());
+    EXPECT_EQ(41, b->x());
+    EXPECT_EQ(101, c->x());
+}
+
+TEST_F(TScaleContainerTest, SpacesReachTheScalesLessTheTabStrips)
+{
+    TFixedScale *a = AddScale(40);
+    Container->SetSpaces(30, 20);
+    EXPECT_EQ(28, a->BeginSpace());
+    EXPECT_EQ(5, a->EndSpace());
+    Container->SetTabPosition(TTabPosSet{TTabPos::tpBegin, TTabPos::tpEnd});
+    EXPECT_EQ(15, a->BeginSpace());
+    EXPECT_EQ(5, a->EndSpace());
+}
+
+TEST_F(TScaleContainerTest, TabPositionSetsAndTabbedMode)
+{
+    Container->SetTabPosition(TTabPosSet{TTabPos::tpNone, TTabPos::tpEnd});
+    EXPECT_EQ(TTabPosSet{TTabPos::tpEnd}, Container->TabPosition());
+    Container->SetTabbed(true);
+    ASSERT_TRUE(Container->Tabbed());
+    Container->SetTabPosition(TTabPosSet{TTabPos::tpNone});
+    EXPECT_FALSE(Container->Tabbed());
+    Container->SetTabbed(true);
+    EXPECT_FALSE(Container->Tabbed());
+    Container->TabbedItem()->trigger();
+    EXPECT_FALSE(Container->Tabbed());
+    Container->SetTabPosition(TTabPosSet{TTabPos::tpBegin});
+    Container->TabbedItem()->trigger();
+    EXPECT_TRUE(Container->Tabbed());
+    EXPECT_EQ(QStringLiteral("ContainerPopup"), Container->PopupMenu()->objectName());
+    EXPECT_EQ(QKeySequence(QStringLiteral("Ctrl+T")), Container->TabbedItem()->shortcut());
+}
+
+TEST_F(TScaleContainerTest, ALoneBaseScaleHidesTheTabsUntilItGoes)
+{
+    Container->SetTabPosition(TTabPosSet{TTabPos::tpBegin});
+    Container->SetTabbed(true);
+    QPointer<TSourceTimeScale> time = new TSourceTimeScale;
+    Container->InsertScale(time);
+    EXPECT_EQ(TTabPosSet{TTabPos::tpNone}, Container->TabPosition());
+    EXPECT_FALSE(Container->Tabbed());
+
+    // The base scale ends with its last source and leaves the container at once.
+    TComPtr<TSampleSource> source = CreateObject<TSampleSource>();
+    time->Add(source.Get());
+    time->Remove(source.Get());
+    EXPECT_EQ(0, Container->ScaleCount());
+    EXPECT_EQ(TTabPosSet{TTabPos::tpBegin}, Container->TabPosition());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(time);
+
+    // Not alone: the tabs stay.
+    AddScale(40);
+    Container->InsertScale(new TSourceTimeScale);
+    EXPECT_EQ(TTabPosSet{TTabPos::tpBegin}, Container->TabPosition());
+}
+
+TEST_F(TScaleContainerTest, RemovingScalesResizesAndReports)
+{
+    auto *bottom = new TScaleContainer(&Parent);
+    bottom->SetOrientation(TObjectOrientation::ooHorizontal);
+    bottom->SetPosition(TObjectPosition::opBottom);
+    bottom->resize(300, 15);
+    TEventCounter added, removed;
+    bottom->OnScaleAdded = added.Event();
+    bottom->OnScaleRemoved = removed.Event();
+    TFixedScale *a = AddScale(25, bottom);
+    TFixedScale *b = AddScale(30, bottom);
+    EXPECT_EQ(58, bottom->height());
+    // The newer scale goes below the older one.
+    EXPECT_LT(a->y(), b->y());
+    EXPECT_EQ(2, added.Count);
+
+    delete a;
+    EXPECT_EQ(1, bottom->ScaleCount());
+    EXPECT_EQ(33, bottom->height());
+    b->setParent(nullptr);
+    EXPECT_EQ(0, bottom->ScaleCount());
+    EXPECT_EQ(15, bottom->height());
+    EXPECT_EQ(2, removed.Count);
+    // Gone from the container, a scale no longer resizes it.
+    EXPECT_FALSE(b->OnSizeChanged);
+    delete b;
+    EXPECT_EQ(nullptr, bottom->GetScale(0));
+}
+
+TEST_F(TScaleContainerTest, TakesOnlyScalesMenusAndMenuItems)
+{
+    auto *menu = new QMenu;
+    Container->InsertComponent(menu);
+    EXPECT_EQ(Container, menu->parent());
+    QObject other;
+    try {
+        Container->InsertComponent(&other);
+        FAIL() << "no exception";
+    } catch (const EComponentError &e) {
+        EXPECT_STREQ("Child of TScaleContainer should be TCustomScale , TPopupMenu or TJXMenuItem",
+                     e.what());
+    }
+    Container->InsertComponent(new TFixedScale(40, TObjectOrientation::ooVertical));
+    EXPECT_EQ(1, Container->ScaleCount());
+}
+
+TEST_F(TScaleContainerTest, LeftPressesPickTabsAndStartADragRightOnesDoNot)
+{
+    AddScale(40);
+    AddScale(40);
+    AddScale(40);
+    Container->SetTabbed(true);
+    ASSERT_EQ(43, Container->width());
+    // Tabs of 43 / 3 pixels at the top.
+    Press(Qt::RightButton, {30, 5});
+    EXPECT_EQ(0, Container->CurrentTab());
+    EXPECT_EQ(TDragMachine::TPhase::None, TPaintedControl::DragMachine().Phase());
+    Press(Qt::LeftButton, {30, 5});
+    EXPECT_EQ(2, Container->Pressed());
+    EXPECT_EQ(2, Container->CurrentTab());
+    EXPECT_EQ(TDragMachine::TPhase::Waiting, TPaintedControl::DragMachine().Phase());
+    TPaintedControl::DragMachine().Cancel();
+    // Below the middle there are no tabs: the tab stays.
+    Press(Qt::LeftButton, {5, 150});
+    EXPECT_EQ(2, Container->CurrentTab());
+
+    Container->SetTabbed(false);
+    Press(Qt::LeftButton, {50, 5});
+    EXPECT_EQ(1, Container->Pressed());
+    EXPECT_EQ(2, Container->CurrentTab());
+}
+
+TEST_F(TScaleContainerTest, SavesItsFieldsAroundTheScaleGroups)
+{
+    TFixedScale *a = AddScale(40);
+    TFixedScale *b = AddScale(35);
+    a->SetMinMax(0.25, 0.5);
+    Container->SelectTab(0);
+    EXPECT_EQ(Riff("AXCO", Chunk("ALIG", LE(2)) + ScaleGroup(*a) + ScaleGroup(*b)), Saved());
+
+    Container->SetAlign(TAlign::alRight);
+    Container->SetTabbed(true);
+    Container->SelectTab(1);
+    EXPECT_EQ(Riff("AXCO",
+                   Chunk("ALIG", LE(3)) + Chunk("SCLA", LE(1)) + ScaleGroup(*a) + ScaleGroup(*b)
+                       + Chunk("FOCI", LE(1))),
+              Saved());
+}
+
+TEST_F(TScaleContainerTest, PrintsTheShownScalesSideBySide)
+{
+    TFixedScale *a = AddScale(40);
+    TFixedScale *b = AddScale(35);
+    QImage image(300, 200, QImage::Format_RGB32);
+    TCanvas canvas(image);
+    Container->PrintTo(canvas, {10, 0, 300, 200}, {0, 0, 300, 180}, nullptr);
+    EXPECT_EQ((std::vector<TRect>{{10, 0, 50, 200}}), a->Printed);
+    EXPECT_EQ((std::vector<TRect>{{50, 0, 85, 200}}), b->Printed);
+    Container->SetTabbed(true);
+    Container->SelectTab(1);
+    Container->PrintTo(canvas, {10, 0, 300, 200}, {0, 0, 300, 180}, nullptr);
+    EXPECT_EQ(1u, a->Printed.size());
+    EXPECT_EQ((std::vector<TRect>{{50, 0, 85, 200}, {10, 0, 45, 200}}), b->Printed);
+}
+
+// Makes a scale of 40 pixels for each group, skipping the second.
+struct TScaleMaker
+{
+    int Asked = 0;
+    void Needed(TObject *, TIFFStream *, PChunkItem, std::uint32_t, TCustomScale *&scale)
+    {
+        if (Asked++ != 1) {
+            scale = new TFixedScale(40, TObjectOrientation::ooVertical);
+        }
+    }
+};
+
+TEST_F(TScaleContainerTest, LoadsTabbedModeScalesAndTheCurrentTab)
+{
+    const std::string axis = Riff("AXIS", Chunk("VISR", testing::Doubles(0.25, 0.5)));
+    TOpenIFF file(Riff("AXCO",
+                       Chunk("ALIG", LE(1)) + Chunk("SCLA", LE(1)) + axis + axis + axis
+                           + Chunk("FOCI", LE(1))));
+    TScaleMaker maker;
+    Container->OnScaleNeeded = TScaleNeededEvent(&maker, &TScaleMaker::Needed);
+    Container->LoadFromIFFStream(file.IFF, file.IFF->Root()->pDeeper, 0);
+    EXPECT_EQ(3, maker.Asked);
+    ASSERT_EQ(2, Container->ScaleCount());
+    EXPECT_TRUE(Container->Tabbed());
+    EXPECT_EQ(1, Container->CurrentTab());
+    EXPECT_TRUE(Container->GetScale(0)->isHidden());
+    EXPECT_FALSE(Container->GetScale(1)->isHidden());
+    EXPECT_DOUBLE_EQ(0.25, Container->GetScale(1)->Min());
+}
+
+TEST_F(TScaleContainerTest, PaintsTheFrameAndTheTabsInTheLineColours)
+{
+    TFixedScale *a = AddScale(40);
+    a->LineColors() = {0x00FF00};
+    AddScale(40);
+    const QImage image = Container->Snapshot();
+    const auto at = [&](int x, int y) { return PixelToColor(image.pixel(x, y)) & 0xFFFFFF; };
+    // The frame's raised edge at the left, below the tab strip of the end side.
+    EXPECT_EQ(ColorToRGB(clBtnHighlight), at(0, 20));
+    // The first tab's middle is a stripe in the scale's colour.
+    EXPECT_EQ(0x00FF00u, at(20, 8));
+}
+
+} // namespace
+} // namespace kelvara

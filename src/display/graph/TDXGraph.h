@@ -27,7 +27,10 @@ namespace kelvara {
 class ISink;
 class ISource;
 class TDXView;
+class TIFFStream;
 class TJXAction;
+struct TChunkItem;
+using PChunkItem = TChunkItem *;
 class TOwnActionManager;
 class TObjectReferences;
 class TSinkLine;
@@ -369,6 +372,13 @@ public:
 private:
     void PrintLines(TCanvas &canvas, const TRect &inner, const TGraphSettings &looks);
     // End of printing.
+
+public:
+    // Saves the graph as a ("RIFF", "GRPH") group: with `bParentChunk` the group is
+    // appended below `chunk`, which then refers to it, and the flag is cleared. The options
+    // reach every object saved inside unchanged. Answers 0.
+    std::int32_t
+    SaveToIFFStream(TIFFStream *iff, PChunkItem &chunk, bool &bParentChunk, std::uint32_t options);
 
 protected:
     void PaintContent(TCanvas &canvas) override;

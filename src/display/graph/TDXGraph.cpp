@@ -99,7 +99,10 @@ TDXGraph::~TDXGraph()
     FSubObjects->Free();
     FSubObjects = nullptr;
     ReleaseBackBuffer();
+<<<<<<< HEAD
     // The sibling takes the space the graph leaves.
+=======
+>>>>>>> issue-50
     if (FView != nullptr && !FView->FDestroying) {
         MoveTo(nullptr);
     }

@@ -32,7 +32,13 @@ class TCoupledScale;
 class TJxTimerOneShot;
 class TDXView;
 <<<<<<< HEAD
+<<<<<<< HEAD
+=======
+class TIFFStream;
+>>>>>>> issue-50
 class TJXAction;
+struct TChunkItem;
+using PChunkItem = TChunkItem *;
 class TOwnActionManager;
 =======
 >>>>>>> issue-49
@@ -383,6 +389,13 @@ public:
 private:
     void PrintLines(TCanvas &canvas, const TRect &inner, const TGraphSettings &looks);
     // End of printing.
+
+public:
+    // Saves the graph as a ("RIFF", "GRPH") group: with `bParentChunk` the group is
+    // appended below `chunk`, which then refers to it, and the flag is cleared. The options
+    // reach every object saved inside unchanged. Answers 0.
+    std::int32_t
+    SaveToIFFStream(TIFFStream *iff, PChunkItem &chunk, bool &bParentChunk, std::uint32_t options);
 
 protected:
     void PaintContent(TCanvas &canvas) override;

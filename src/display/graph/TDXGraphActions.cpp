@@ -1,10 +1,10 @@
 // The graph's commands: creating the actions from the command table, their handlers and
 // usage traces, the states that follow the graph, the draw style, and the posted clear.
+#include "common/StringRoutines.h"
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
-#include "display/graph/TSplitter.h"
 #include "display/graph/core/GraphActionTable.h"
 #include "display/lines/TSinkLine.h"
 #include "platform/messages/CurrentMessageLoop.h"
@@ -139,6 +139,23 @@ void TDXGraph::CreateActions()
                 return TTraceValue{};
             };
         }
+        if (name == "acOwnWindow") {
+            return [this](TJXAction &) {
+                MoveToOwnForm();
+                return TTraceValue{};
+            };
+        }
+        if (name == "acNewGraph") {
+            return [this](TJXAction &) {
+                if (FView != nullptr) {
+                    FView->SetDragRectFunction(TDragRectFuction::drNewGraph);
+                    const WideString items[] = {UITexts.GetItem(0x1000C9),
+                                                UITexts.GetItem(0x100279)};
+                    setToolTip(ToQString(LetteredList(items)));
+                }
+                return TTraceValue{};
+            };
+        }
         if (name == "acDelete") {
             return [this](TJXAction &) {
                 Delete();
@@ -176,6 +193,9 @@ void TDXGraph::CreateActions()
         if (name == "acShowControls") {
             return [this](TJXAction &) {
                 SetShowControls(!FShowControls);
+                acNewGraph->setVisible(FView == nullptr
+                                       || FView->DefaultDragRectFunction()
+                                              != TDragRectFuction::drNewGraph);
                 acShowControls->setChecked(FShowControls);
                 return Flag(FShowControls);
             };
@@ -256,6 +276,8 @@ void TDXGraph::CreateActions()
             }
         }
     }
+    acNewGraph->setVisible(FView == nullptr
+                           || FView->DefaultDragRectFunction() != TDragRectFuction::drNewGraph);
     acShowControls->setChecked(FShowControls);
     acShowLegend->setChecked(FSettings->ShowLegend());
     acShowMarkers->setChecked(FSettings->ShowMarkers());

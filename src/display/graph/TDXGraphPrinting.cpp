@@ -4,6 +4,7 @@
 #include "display/graph/TGridSettings.h"
 #include "display/graph/core/GraphPrintLayout.h"
 #include "display/lines/LineDrawing.h"
+#include "display/lines/TScaleContainer.h"
 #include "display/lines/TScaleSettings.h"
 #include "display/lines/TSinkLine.h"
 #include "signals/ISource.h"
@@ -39,11 +40,34 @@ void TDXGraph::PrintTo(TCanvas &canvas, const TRect &rect, const TGraphSettings 
     canvas.Brush = {scales.BackGndColor(), TBrushStyle::bsSolid};
     canvas.Rectangle(rect);
 
-    // The scale containers and the scroll bar give their required sizes here once the
-    // graph has them; without them the grid takes the whole area.
+    // The scroll bar joins the layout once the graph holds one.
     TPrintChildren children;
     children.ShowControls = FShowControls;
+    const auto space = [&canvas](TScaleContainer &container) {
+        TPrintScaleSpace s;
+        s.Visible = !container.isHidden();
+        if (s.Visible) {
+            s.Size = container.RequiredSize(canvas);
+            s.BeginSpace = container.RequiredBeginSpace(canvas);
+            s.EndSpace = container.RequiredEndSpace(canvas);
+        }
+        return s;
+    };
+    if (FShowControls) {
+        children.Left = space(*FLeftScales);
+        children.Right = space(*FRightScales);
+        children.Bottom = space(*FBottomScales);
+    }
     const TPrintLayout layout = GraphPrintLayout(rect, children);
+    if (layout.Left) {
+        FLeftScales->PrintTo(canvas, *layout.Left, layout.Grid, &scales);
+    }
+    if (layout.Right) {
+        FRightScales->PrintTo(canvas, *layout.Right, layout.Grid, &scales);
+    }
+    if (layout.Bottom) {
+        FBottomScales->PrintTo(canvas, *layout.Bottom, layout.Grid, &scales);
+    }
     if (!layout.DrawsInside) {
         return;
     }

@@ -84,7 +84,7 @@ TEST_F(DXGraphActionsTest, EveryCommandIsCreatedWithItsTableProperties)
         EXPECT_EQ(action.ImageIndex, drawStyle ? 16 : row.ImageIndex);
         EXPECT_EQ(action.isChecked(), drawStyle || row.Checked);
         // A graph alone in its window may not leave it.
-        const bool leaving = row.Name != "acDelete";
+        const bool leaving = row.Name != "acDelete" && row.Name != "acOwnWindow";
         EXPECT_EQ(action.isEnabled(),
                   leaving && row.Enabled && (action.OnExecute || !row.DisableIfNoHandler));
     }
@@ -354,6 +354,24 @@ TEST_F(DXGraphActionsTest, DeletedGraphsSiblingPanelTakesTheFreedArea)
         area += graph->width() * graph->height();
     }
     EXPECT_EQ(area, client.Width() * client.Height());
+}
+
+TEST_F(DXGraphActionsTest, NewGraphArmsTheWindowAndOwnWindowFloatsTheGraph)
+{
+    TDXGraph &first = Graph();
+    first.acNewGraph->trigger();
+    EXPECT_EQ(View->DragRectFunction(), TDragRectFuction::drNewGraph);
+    EXPECT_EQ(LastTrace(), u"Graph.New");
+    EXPECT_TRUE(first.toolTip().startsWith(QStringLiteral("A. ")));
+    EXPECT_TRUE(first.toolTip().contains(QStringLiteral("\r\nB. ")));
+
+    TDXGraph *second = View->CreateEmptyGraph();
+    ASSERT_TRUE(second->acOwnWindow->isEnabled());
+    second->acOwnWindow->trigger();
+    EXPECT_EQ(LastTrace(), u"Graph.MoveToOwnForm");
+    EXPECT_FALSE(View->isAncestorOf(second));
+    EXPECT_EQ(View->GraphCount(), 2);
+    EXPECT_FALSE(first.acOwnWindow->isEnabled());
 }
 
 TEST_F(DXGraphActionsTest, ClearingTheWindowLeavesItsFirstGraphCleared)

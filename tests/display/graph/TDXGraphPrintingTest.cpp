@@ -2,6 +2,8 @@
 #include "common/RangeVariant.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TGridSettings.h"
+#include "display/lines/TCustomScale.h"
+#include "display/lines/TScaleContainer.h"
 #include "display/lines/TScaleSettings.h"
 #include "display/lines/TSinkLine.h"
 #include "display/lines/kernels/LineColumnsReference.h"
@@ -180,6 +182,26 @@ TEST_F(DXGraphPrintingTest, LinesPrintInTheirOwnColourOnEveryCanvas)
         }
         EXPECT_EQ(At(image, 400, row - 100), White);
     }
+}
+
+TEST_F(DXGraphPrintingTest, TheLeftScaleContainerPushesTheGridRight)
+{
+    TCustomScale *scale = Graph->NewScale(TObjectPosition::opLeft);
+    scale->SetMinMaxVal(-1, 1);
+    Graph->LeftScales().InsertScale(scale);
+    Graph->LeftScales().show();
+    QImage image = Target();
+    std::int32_t left = 0;
+    {
+        TCanvas canvas(image);
+        left = Graph->LeftScales().RequiredSize(canvas);
+        Graph->PrintTo(canvas, {0, 0, 800, 600}, nullptr);
+    }
+    ASSERT_GT(left, 5);
+    // The outline starts at the container's width; left of it lies the scale's area.
+    EXPECT_EQ(At(image, left, 300), Black);
+    EXPECT_EQ(At(image, left + 1, 300 + 1), White);
+    EXPECT_NE(At(image, left - 1, 300), White);
 }
 
 TEST_F(DXGraphPrintingTest, ATooSmallGridGetsOnlyTheBackground)

@@ -13,6 +13,7 @@ namespace kelvara {
 
 namespace {
 
+constexpr TFourChars ContainerGroupTypeID = TFourChars::FromText("AXCO");
 constexpr TFourChars NumberID = TFourChars::FromText("NUM ");
 constexpr TFourChars GraphTypeID = TFourChars::FromText("GRTY");
 constexpr TFourChars ParentID = TFourChars::FromText("PCID");
@@ -119,7 +120,7 @@ void LoadGraphScaleContainers(TIFFStream *iff,
                               IGraphLoadTarget &target,
                               std::uint32_t options)
 {
-    const TFourChars group[2] = {kIFFRiffID, ScaleContainerGroupTypeID};
+    const TFourChars group[2] = {kIFFRiffID, ContainerGroupTypeID};
     for (PChunkItem chunk = iff->FindStdChunkIn(graph, group, 1); chunk != nullptr;
          chunk = iff->FindStdChunkBelow(chunk, group, 1)) {
         const std::uint32_t side = TIFFHelper(iff, chunk).ReadDWORD(AlignmentID, 0);

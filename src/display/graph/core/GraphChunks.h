@@ -23,7 +23,6 @@ using PChunkItem = TChunkItem *;
 // container (its sub-objects, each in a group with "CLID" and "NUM ", and the index
 // chunks). Fields equal to their default are left out and read back as it.
 inline constexpr TFourChars GraphGroupTypeID = TFourChars::FromText("GRPH");
-inline constexpr TFourChars ScaleContainerGroupTypeID = TFourChars::FromText("AXCO");
 
 // What a graph saves of its modes and looks: the zero line, its controls, references
 // visible, snapping vertical cursors, the draw style, smooth drawing and the scroll bar's

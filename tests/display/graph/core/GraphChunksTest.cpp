@@ -188,7 +188,7 @@ TEST_F(GraphChunksTest, ScaleContainersGoWhereTheirAlignmentSays)
 {
     const std::uint32_t aligns[] = {2, 3, 0, 9, 1};
     for (std::uint32_t align : aligns) {
-        PChunkItem group = AddGroup(ScaleContainerGroupTypeID);
+        PChunkItem group = AddGroup(TFourChars::FromText("AXCO"));
         if (align != 0) {
             TIFFHelper(iff, group).WriteDWORD(TFourChars::FromText("ALIG"), align, true);
         }

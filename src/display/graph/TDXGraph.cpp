@@ -2,6 +2,8 @@
 
 #include "common/TextTable.h"
 #include "display/graph/TDXView.h"
+#include "display/lines/TSinkLine.h"
+#include "foundation/TObjectReferences.h"
 #include "platform/gui/SystemColors.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/SoftCheck.h"
@@ -55,6 +57,7 @@ TDXGraph::TDXGraph(TDXView *view)
     : TDXViewChild(view)
     , FView(view)
 {
+    FSubObjects = new TObjectReferences();
     FGrid.SetRect(&FDrawRect);
     FGrid.Generate();
     FGrid.OnRedrawNeeded = TNotifyEvent(this, &TDXGraph::GridRedrawNeeded);
@@ -86,8 +89,12 @@ TDXGraph::~TDXGraph()
         FView->RemoveGraph(this);
     }
     DestroyScaleContainers();
+    FreeLines();
     GraphColorPool().OnChanged.Remove({this, &TDXGraph::GraphColorsChanged});
     FGrid.OnRedrawNeeded = {};
+    FSubObjects->Clear();
+    FSubObjects->Free();
+    FSubObjects = nullptr;
     ReleaseBackBuffer();
     if (FView != nullptr && !FView->FDestroying) {
         MoveTo(nullptr);
@@ -240,7 +247,11 @@ WideString TDXGraph::GetGraphName(std::uint32_t flags) const
 
 void TDXGraph::BeginUpdate()
 {
-    // The lines are held here when they exist.
+    if (FHoldCount == 0) {
+        for (TSinkLine *line : FLines) {
+            line->BeginUpdate();
+        }
+    }
     ++FHoldCount;
 }
 
@@ -251,7 +262,16 @@ void TDXGraph::EndUpdate()
     }
     if (--FHoldCount == 0) {
         HoldBackBlit();
-        // Every line draws what it deferred here.
+        // Each line draws what it deferred.
+        const std::vector<TSinkLine *> lines = FLines;
+        try {
+            for (TSinkLine *line : lines) {
+                line->EndUpdate();
+            }
+        } catch (...) {
+            ReleaseBackBlit();
+            throw;
+        }
         ReleaseBackBlit();
     }
 }
@@ -273,6 +293,7 @@ void TDXGraph::CreateBackBuffer()
 {
     const std::int32_t w = FDrawRect.Width() + 1;
     const std::int32_t h = FDrawRect.Height() + 1;
+    FBackCanvas.reset();
     if (FBackBuffer == nullptr) {
         FBackBuffer = std::make_unique<TSurface>(w, h);
     } else {
@@ -296,8 +317,11 @@ void TDXGraph::ClearBackBuffer()
 
 void TDXGraph::ReleaseBackBuffer()
 {
+    FBackCanvas.reset();
     FBackBuffer.reset();
-    // The lines recompute their columns for the next buffer here.
+    for (TSinkLine *line : FLines) {
+        line->SetOtherData();
+    }
 }
 
 void TDXGraph::RedrawAll()
@@ -308,7 +332,7 @@ void TDXGraph::RedrawAll()
 
 TCanvas &TDXGraph::Screen()
 {
-    return FPaintCanvas != nullptr ? *FPaintCanvas : ScreenCanvas();
+    return FPaintCanvas != nullptr ? *FPaintCanvas : TPaintedControl::ScreenCanvas();
 }
 
 void TDXGraph::BlitBackBuffer()
@@ -349,6 +373,12 @@ void TDXGraph::PaintContent(TCanvas &canvas)
     } reset{FPaintCanvas};
 
     const bool xy = FGraphType == TGraphType::gtXY;
+    if (FBackBuffer == nullptr || (FDrawOnlyOnPaint && !xy)) {
+        // The background is painted over whatever the lines had drawn.
+        for (TSinkLine *line : FLines) {
+            line->ClearDrawnState();
+        }
+    }
     if (IsFullRedraw()) {
         if (FBackBuffer != nullptr && !xy) {
             ClearBackBuffer();
@@ -359,7 +389,16 @@ void TDXGraph::PaintContent(TCanvas &canvas)
         PaintBackgroundOnScreen(canvas);
     }
     HoldBackBlit();
-    // Every line draws here, in list order.
+    try {
+        const std::vector<TSinkLine *> lines = FLines;
+        for (TSinkLine *line : lines) {
+            line->Draw();
+        }
+    } catch (...) {
+        FBlitHold.Need();
+        ReleaseBackBlit();
+        throw;
+    }
     FBlitHold.Need();
     ReleaseBackBlit();
     if (IsFullRedraw() && FBackBuffer == nullptr) {
@@ -400,8 +439,11 @@ void TDXGraph::PaintBackground(TCanvas &canvas)
 {
     canvas.Pen.Mode = TPenMode::pmCopy;
     FGrid.Draw(canvas, {0, 0});
-    // The legend, the cursors, the zero line and the comment arrows are drawn here by
-    // their owners' parts of the graph.
+    if (FSettings->ShowLegend() && !FLines.empty()) {
+        DrawLegend(canvas, {4, 5}, nullptr, false);
+    }
+    // The cursors, the zero line and the comment arrows are drawn here by their owners'
+    // parts of the graph.
 }
 
 void TDXGraph::DrawCursor(TCanvas &canvas, const TCursorMark &mark) const

@@ -4,10 +4,13 @@
 #include "display/graph/TGrid.h"
 #include "display/graph/core/GraphGeometry.h"
 #include "display/graph/core/TColorPool.h"
+#include "display/lines/TLineGraph.h"
 #include "display/lines/kernels/LineColumns.h"
 #include "foundation/UIEnumerations.h"
 #include "foundation/ValueRecords.h"
+#include "platform/com/TComPtr.h"
 #include "platform/gui/TPaintedControl.h"
+#include "signals/IMSMO.h"
 
 #include <QPointer>
 
@@ -15,12 +18,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kelvara {
 
+class ISink;
+class ISource;
 class TDXView;
 class TObject;
 class TScaleContainer;
+class TObjectReferences;
+class TSinkLine;
 class TTopPanel;
 
 // Options read by every new graph (the general graph settings page sets them at start):
@@ -67,7 +75,7 @@ struct TCursorMark
 // buffer of exactly the draw rect's size, which a blit copies to the screen; a blit hold
 // turns a burst of requests into one copy. The graph owns its grid, settings (bound to
 // it), colour pool, top panel and back buffer; main thread.
-class TDXGraph : public TDXViewChild, public TGraphLooksTarget
+class TDXGraph : public TDXViewChild, public TGraphLooksTarget, public TLineGraph
 {
 public:
     // A graph of `view` (registered with it), or a graph of its own without one.
@@ -82,16 +90,16 @@ public:
     TGrid &Grid() noexcept { return FGrid; }
     TColorPool &LineColors() noexcept { return FLineColors; }
     TTopPanel &TopPanel() noexcept { return *FTopPanel; }
-    const TRect &DrawRect() const noexcept { return FDrawRect; }
+    const TRect &DrawRect() const noexcept override { return FDrawRect; }
 
-    TGraphType GraphType() const noexcept { return FGraphType; }
+    TGraphType GraphType() const noexcept override { return FGraphType; }
     // Switches the type of a graph without lines: an XY graph has a square grid and no
     // back buffer of its old type; time and frequency keep everything.
     void SetGraphType(TGraphType value);
 
-    bool DrawOnlyOnPaint() const noexcept { return FDrawOnlyOnPaint; }
+    bool DrawOnlyOnPaint() const noexcept override { return FDrawOnlyOnPaint; }
     void SetDrawOnlyOnPaint(bool value) noexcept { FDrawOnlyOnPaint = value; }
-    bool DrawXOR() const noexcept { return FDrawXOR; }
+    bool DrawXOR() const noexcept override { return FDrawXOR; }
     void SetDrawXOR(bool value) noexcept { FDrawXOR = value; }
     std::int32_t ScreenBorderSize() const noexcept { return FScreenBorderSize; }
     // A frame of that many pixels around the draw rect; the draw rect shrinks for it.
@@ -141,7 +149,7 @@ public:
     void ReleaseBackBuffer();
     void RedrawAll() override;
     void BlitBackBuffer();
-    void RequestBackBlit();
+    void RequestBackBlit() override;
     void HoldBackBlit() noexcept { FBlitHold.Hold(); }
     void ReleaseBackBlit();
 
@@ -188,8 +196,74 @@ public:
     // Moves the graph into a new floating window of its own, captioned with the graph's
     // text, at `bounds` when given.
     void MoveToOwnForm(const TRect *bounds = nullptr);
-    // A paint is pending whose rectangle covers the whole draw rect (edges included).
+
+    // Lines: the graph side of its lines and their scales, the legend, the references'
+    // visibility and the sink container.
+    //
+    // The line list does not count references: a line registers when it is made and leaves
+    // in its teardown; the graph ends the lines it still holds with Free.
+    const std::vector<TSinkLine *> &Lines() const noexcept { return FLines; }
+    std::int32_t LineCount() const override { return static_cast<std::int32_t>(FLines.size()); }
+    std::int32_t IndexOfLine(const TSinkLine &line) const override;
+    void RegisterLine(TSinkLine &line) override;
+    void UnregisterLine(TSinkLine &line) noexcept override;
+    // A new line made by LineClass (a plain line by default); it registers itself.
+    TSinkLine *NewLine();
+    std::function<TSinkLine *(TDXGraph &)> LineClass;
+    TDrawStyle DrawStyle() const noexcept { return FDrawStyle; }
+    TDrawStyle LineDrawStyle() const override { return FDrawStyle; }
+    std::int32_t GraphIndex() const override { return FNumber; }
+    bool IsUpdating() const override { return FHoldCount > 0; }
+    // The lines created while the graph's chunk loads.
+    std::int32_t LoadedLineCount() const override { return FLinesLoaded; }
+    void SetLoadedLineCount(std::int32_t value) noexcept { FLinesLoaded = value; }
+    TColor TakePoolColor() override;
+    void ReturnPoolColor(TColor color) noexcept override;
+    void LineColorChanged(TSinkLine &line) override;
+    void LineNamesChanged(TSinkLine &line) override;
+    void LineSourcesChanged(TSinkLine &line) override;
+    void LineSourceDisconnecting(TSinkLine &line, std::int32_t nIndex) override;
+    void LineSourceDisconnected(TSinkLine &line) override;
+    // Objects that live as long as the graph (reference holds, logarithm blocks).
+    void AddSubObject(IInterface *object);
+    bool HasSubObject(IInterface *object) const;
+    bool HoldsSubObject(IInterface *object) const override { return HasSubObject(object); }
+    TCustomScale *NewScale(TObjectPosition side) override;
+    TCustomScale *BaseScale() const override;
+    TBounds RecordBounds() const override;
+    bool WindowShown() const override;
+    bool PaintPending() const override { return IsDrawRectInUpdateRegion(); }
+    // The window is shown and a pending update covers the whole draw rect (edges included).
     bool IsDrawRectInUpdateRegion() const;
+    TCanvas &BackCanvas() override;
+    // The paint's canvas while painting, else the shadow's; client coordinates.
+    TCanvas &ScreenCanvas() override;
+    void InvalidateGraph() override { Invalidate(); }
+    TColor BackgroundColor() const override;
+    bool SmoothDrawing() const override;
+    bool ShowMarkers() const override;
+
+    // The captions of every line (hidden ones too) with a marker in the line's colour
+    // before each visible one, at topLeft; looks null: the graph's own settings. Framed: a
+    // dotted rounded frame with half a text height of margin.
+    void
+    DrawLegend(TCanvas &canvas, TPoint topLeft, const TGraphSettings *looks, bool framed) const;
+    // The legend's marker of `line`, size × size pixels from (x, y).
+    void DrawLegendMarker(TCanvas &canvas,
+                          const TSinkLine &line,
+                          TPoint topLeft,
+                          std::int32_t size,
+                          const TGraphSettings &looks) const;
+
+    // Shows or hides every line whose first source shows held data (a reference).
+    bool ReferencesVisible() const noexcept { return FReferencesVisible; }
+    void SetReferencesVisible(bool value);
+
+    // The pending container left by loading, handed out once; otherwise a new one built of
+    // the lines and the graph's processing objects that feed them.
+    TComPtr<ISinkContainer> GetSinkContainer();
+    TComPtr<ISinkContainer> BuildSinkContainer();
+    void SetPendingSinkContainer(TComPtr<ISinkContainer> container);
 
     // TGraphLooksTarget
     TGridSettings &GridSettings() override;
@@ -247,6 +321,41 @@ private:
     std::int32_t FNumber = 99;
     // The floating window made by MoveToOwnForm; released with the graph.
     QPointer<QWidget> FOwnForm;
+
+    // Lines.
+    void FreeLines() noexcept;
+    std::vector<TSinkLine *> FLines;
+    TDrawStyle FDrawStyle = dsLinearInterpolation;
+    std::int32_t FLinesLoaded = 0;
+    std::unique_ptr<TCanvas> FBackCanvas;
+    TObjectReferences *FSubObjects = nullptr;
+    bool FReferencesVisible = true;
+    TComPtr<ISinkContainer> FSinkContainer;
+
+public:
+    // Showing sources: which sources the graph can show and through which source, adding
+    // and toggling lines, and the relative coordinates of things placed on the graph.
+    //
+    // The line at `index`; null outside 0 .. LineCount - 1.
+    TSinkLine *GetLine(std::int32_t index) const;
+    // The graph can show the source: its domain suits the graph type (an empty time or
+    // spectrum graph takes any) and its sample type is one lines draw.
+    bool CanShowSource(ISource *source) const;
+    bool CanAddRemove(ISource *source) const;
+    // The list is not empty and the graph can show every item.
+    bool CanAddRemoveMultiple(const std::vector<TComPtr<IInterface>> &sources) const;
+    // The source a new line shows for `source`: on a spectrum graph a time source through a
+    // spectrum block (an untouched one of its sinks, else a new one); on a time graph whose
+    // lines are fed by a data collector, after the user agrees, through a collector of the
+    // same duration. Null when no spectrum block can be made.
+    TComPtr<ISource> DisplaySourceFor(ISource *source);
+    // Relative coordinates (0..1, Y up) of an offset within the draw rect, and back to an
+    // offset within `r`; on time and spectrum graphs X spans the scroll bar's whole range.
+    TFloatPoint ScreenToRel(std::int32_t x, std::int32_t y) const;
+    TPoint RelToScreen(double rX, double rY, const TRect &r) const;
+
+private:
+    TComPtr<ISource> CollectedSourceFor(ISource *source);
 };
 
 // The panel across the top of a graph; tells a change of its height (its width, when
@@ -268,5 +377,23 @@ private:
     std::int32_t nOldWidth = 0;
     std::int32_t nOldHeight = 0;
 };
+
+// Names and images of lines, as legends, menus and lists show them.
+// An object's name with depth 1, its alias or short name; empty for none.
+WideString SourceDisplayName(IInterface *object);
+// The display names of the line's sources joined by the separator text; empty for none.
+WideString LineCaption(TSinkLine &line);
+// A source's display name; a logarithm block the graph made shows its first source's name.
+WideString LegendSourceName(const TDXGraph &graph, ISource *source);
+// LineCaption with LegendSourceName for each source.
+WideString LegendLineCaption(TSinkLine &line);
+// The index in the global images of the rounded square in `color`.
+std::int32_t RoundedSquareImageIndex(TColor color);
+// Outside XY graphs the image of the first source drawn in its colour; else the rounded
+// square in the line's colour.
+std::int32_t LineImageIndex(TSinkLine &line);
+// The sink's first source shows held data (a reference), directly or through a logarithm.
+bool IsReferenceSink(ISink *sink);
+bool IsNotReferenceSink(ISink *sink);
 
 } // namespace kelvara

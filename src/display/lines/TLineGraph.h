@@ -62,7 +62,7 @@ public:
     virtual TBounds RecordBounds() const = 0;
 
     // Drawing. The draw rect in window pixels, right and bottom inclusive.
-    virtual TRect DrawRect() const = 0;
+    virtual const TRect &DrawRect() const = 0;
     virtual bool WindowShown() const = 0;
     // A pending update of the window covers the whole draw rect (a full paint follows).
     virtual bool PaintPending() const = 0;
@@ -72,8 +72,9 @@ public:
     virtual TCanvas &BackCanvas() = 0;
     // The canvas of the window.
     virtual TCanvas &ScreenCanvas() = 0;
-    // Copies the back buffer to the window (or marks that needed while held).
-    virtual void BlitBackBuffer() = 0;
+    // Copies the back buffer to the window, or marks that needed while the graph holds its
+    // blits.
+    virtual void RequestBackBlit() = 0;
     virtual void InvalidateGraph() = 0;
     virtual TColor BackgroundColor() const = 0;
     virtual bool SmoothDrawing() const = 0;

@@ -88,6 +88,22 @@ std::vector<TColor> LinePalette()
     return palette;
 }
 
+TLineSourceInfo LineSourceInfo(ISource &source)
+{
+    TLineSourceInfo info;
+    info.Data = source.GetDataPointer();
+    info.DataSize = source.GetDataSize();
+    info.DataTypeSI = static_cast<std::int32_t>(source.GetDataTypeSI());
+    info.MinVal = source.GetMinVal();
+    info.MaxVal = source.GetMaxVal();
+    info.SampleFrequency = source.GetSampleFrequency();
+    info.BinsPerHz = source.GetBinsPerHz();
+    info.Domain = static_cast<std::int32_t>(source.GetDomain());
+    info.PreSamples = source.GetPreSamples();
+    info.StartVal = source.GetStartVal();
+    return info;
+}
+
 TSinkLine::TSinkLine(TLineGraph &graph)
     : FGraph(&graph)
 {
@@ -444,19 +460,7 @@ void TSinkLine::DrawYt()
             FDrawMinMax[0].assign(columns, EmptyColumn);
             FDrawMinMax[1].assign(columns, EmptyColumn);
         }
-        const TComPtr<ISource> source = GetSource(0);
-        TLineSourceInfo info;
-        info.Data = source->GetDataPointer();
-        info.DataSize = source->GetDataSize();
-        info.DataTypeSI = static_cast<std::int32_t>(source->GetDataTypeSI());
-        info.MinVal = source->GetMinVal();
-        info.MaxVal = source->GetMaxVal();
-        info.SampleFrequency = source->GetSampleFrequency();
-        info.BinsPerHz = source->GetBinsPerHz();
-        info.Domain = static_cast<std::int32_t>(source->GetDomain());
-        info.PreSamples = source->GetPreSamples();
-        info.StartVal = source->GetStartVal();
-        CalculateDrawArray(FDrawMinMax, h - 1, info, DrawSettings());
+        CalculateDrawArray(FDrawMinMax, h - 1, LineSourceInfo(*GetSource(0)), DrawSettings());
         FOtherData = false;
     } else if (backBuffer && FErase && !FJustErase) {
         FDrawMinMax[0] = FDrawMinMax[1];
@@ -482,7 +486,7 @@ void TSinkLine::DrawYt()
     canvas.Pen = savedPen;
     FErase = true;
     if (backBuffer) {
-        FGraph->BlitBackBuffer();
+        FGraph->RequestBackBlit();
     }
 }
 
@@ -517,7 +521,7 @@ void TSinkLine::DrawXYPicture()
         target->BlockTransfer(whole, TBlockOp::boSourceInvert, &FDrawBuffer->Image());
         FOtherData = false;
     }
-    FGraph->BlitBackBuffer();
+    FGraph->RequestBackBlit();
     FErase = true;
 }
 

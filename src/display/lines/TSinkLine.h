@@ -13,6 +13,7 @@
 
 namespace kelvara {
 
+class ISource;
 class TCanvas;
 class TCustomScale;
 class TLineGraph;
@@ -156,6 +157,9 @@ private:
     TBounds FVisibleBounds{0, 1};
     std::int32_t FHoldCount = 0;
 };
+
+// What the column computation reads of a line's source, in the order it is read.
+TLineSourceInfo LineSourceInfo(ISource &source);
 
 // The 256 colours of an XY line's colour samples.
 std::vector<TColor> LinePalette();

@@ -45,6 +45,45 @@ protected:
     ~IIOEMI() = default;
 };
 
+// A data collector: a block that records its source for a set duration.
+class IDataCollector : public IInterface
+{
+public:
+    static constexpr TGUID IID = TGUID::FromText("{AF04AB7C-8F33-495C-8CFD-33452D41C76E}");
+
+protected:
+    ~IDataCollector() = default;
+};
+
+// The window function applied to a record before its spectrum is taken.
+enum class TWindowType : std::uint8_t {
+    wtRectangle,
+    wtHanning,
+    wtHamming,
+    wtBartlett,
+    wtParzen,
+    wtWelch,
+    wtBlackman,
+    wtBlackmanHarris,
+    wtFlatTop
+};
+
+// A spectrum block.
+class IFFT : public IInterface
+{
+public:
+    static constexpr TGUID IID = TGUID::FromText("{F051AAE5-FBC4-4AB4-A986-34B6DAB8068F}");
+
+    virtual TWindowType GetWindowType() = 0;
+    virtual void SetWindowType(TWindowType value) = 0;
+
+protected:
+    ~IFFT() = default;
+};
+
+// The class identifier of the spectrum block, for the processing-block creation hook.
+inline constexpr TGUID CLSID_TIOFFT = TGUID::FromText("{B092F0E1-12F5-40EA-B8AC-687D82203AAA}");
+
 // The object that owns `source` (an output's processing block); nil for none.
 TComPtr<IInterface> SourceBlock(ISource *source);
 

@@ -1,5 +1,6 @@
 #include "display/graph/TDXGraph.h"
 
+#include "CountingGraph.h"
 #include "display/graph/TGridSettings.h"
 #include "display/lines/TCustomScale.h"
 #include "display/lines/TScaleContainer.h"
@@ -16,16 +17,7 @@
 namespace kelvara {
 namespace {
 
-// A graph that counts the overlay paints, which follow every blit that reaches the screen.
-class TCountingGraph : public TDXGraph
-{
-public:
-    using TDXGraph::TDXGraph;
-    int Overlays = 0;
-
-protected:
-    void PaintOverlays() override { ++Overlays; }
-};
+using testing::TCountingGraph;
 
 constexpr TColor Back = 0x000000;
 constexpr TColor Cursor = 0x00FFFF;

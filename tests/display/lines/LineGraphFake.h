@@ -59,14 +59,14 @@ public:
     }
     TCustomScale *BaseScale() const override { return XScale; }
     TBounds RecordBounds() const override { return Record; }
-    TRect DrawRect() const override { return Rect; }
+    const TRect &DrawRect() const override { return Rect; }
     bool WindowShown() const override { return Shown; }
     bool PaintPending() const override { return Pending; }
     bool DrawOnlyOnPaint() const override { return OnlyOnPaint; }
     bool DrawXOR() const override { return XorOnPaint; }
     TCanvas &BackCanvas() override { return BackCanvasObject; }
     TCanvas &ScreenCanvas() override { return ScreenCanvasObject; }
-    void BlitBackBuffer() override { ++Blits; }
+    void RequestBackBlit() override { ++Blits; }
     void InvalidateGraph() override { ++Invalidates; }
     TColor BackgroundColor() const override { return Background; }
     bool SmoothDrawing() const override { return Smooth; }

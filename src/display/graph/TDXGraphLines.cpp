@@ -1,0 +1,449 @@
+// The graph's side of its lines: the line list, the update bracket's holds, the legend, the
+// references' visibility and the sink container.
+
+#include "common/TextTable.h"
+#include "common/ui/CanvasDrawing.h"
+#include "display/graph/TDXGraph.h"
+#include "display/graph/TGraphSignalCombiner.h"
+#include "display/graph/TGridSettings.h"
+#include "display/lines/LineDrawing.h"
+#include "display/lines/TScaleContainer.h"
+#include "display/lines/TScaleSettings.h"
+#include "display/lines/TSinkLine.h"
+#include "foundation/IJXObject.h"
+#include "foundation/TObjectReferences.h"
+#include "processing/blocks/BlockMarkers.h"
+#include "signals/IMIMO.h"
+#include "ui/base/TImageGeneratorColoredResourceEMF.h"
+#include "ui/base/TJxImageList.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::uint32_t JXID_LineSeparator = 0x1000B2;
+
+std::int32_t RoundHalfEven(double value)
+{
+    return static_cast<std::int32_t>(std::nearbyint(value));
+}
+
+// The signal of `sink`, after the graph's processing objects that feed it (depth first,
+// each once).
+void AddSignalGraph(const TDXGraph &graph, TCustomSignalCombiner &combiner, ISink *sink)
+{
+    const std::int32_t count = sink->GetSourceCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+        const TComPtr<ISource> source = sink->GetSource(i);
+        const TComPtr<IMIMO> processing = source ? Query<IMIMO>(source.Get()) : nullptr;
+        if (processing && graph.HasSubObject(processing.Get())
+            && combiner.IndexOfSubObject(processing.Get()) < 0) {
+            if (const TComPtr<ISink> upstream = Query<ISink>(processing.Get())) {
+                AddSignalGraph(graph, combiner, upstream.Get());
+            }
+        }
+    }
+    const TComPtr<ISignal> signal = Query<ISignal>(sink);
+    if (signal && combiner.IndexOfSubObject(signal.Get()) < 0) {
+        combiner.Add(signal.Get());
+    }
+}
+
+} // namespace
+
+// Line list.
+
+std::int32_t TDXGraph::IndexOfLine(const TSinkLine &line) const
+{
+    const auto it = std::find(FLines.begin(), FLines.end(), &line);
+    return it == FLines.end() ? -1 : static_cast<std::int32_t>(it - FLines.begin());
+}
+
+void TDXGraph::RegisterLine(TSinkLine &line)
+{
+    if (IndexOfLine(line) < 0) {
+        FLines.push_back(&line);
+    }
+}
+
+void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
+{
+    const auto it = std::find(FLines.begin(), FLines.end(), &line);
+    if (it == FLines.end()) {
+        return;
+    }
+    FLines.erase(it);
+    if (FLines.empty()) {
+        ReleaseBackBuffer();
+    }
+}
+
+TSinkLine *TDXGraph::NewLine()
+{
+    return LineClass ? LineClass(*this) : CreateObject<TSinkLine>(*this);
+}
+
+void TDXGraph::FreeLines() noexcept
+{
+    // Each line leaves the list in its teardown.
+    while (!FLines.empty()) {
+        TSinkLine *line = FLines.back();
+        line->Free();
+        if (!FLines.empty() && FLines.back() == line) {
+            FLines.pop_back();
+        }
+    }
+}
+
+TColor TDXGraph::TakePoolColor()
+{
+    return FLineColors.Get(-1);
+}
+
+void TDXGraph::ReturnPoolColor(TColor color) noexcept
+{
+    FLineColors.Return(color);
+}
+
+// What the lines tell.
+
+void TDXGraph::LineColorChanged(TSinkLine &)
+{
+    // The next erase must run in the colour the line was drawn in: everything is drawn anew.
+    if (!FDestroying) {
+        RedrawAll();
+    }
+}
+
+void TDXGraph::LineNamesChanged(TSinkLine &line)
+{
+    if (!FDestroying && IndexOfLine(line) >= 0 && FSettings->ShowLegend()) {
+        RedrawAll();
+    }
+}
+
+void TDXGraph::LineSourcesChanged(TSinkLine &)
+{
+    // A legend lists the sources' names.
+    if (!FDestroying && FSettings->ShowLegend()) {
+        RedrawAll();
+    }
+}
+
+void TDXGraph::LineSourceDisconnecting(TSinkLine &, std::int32_t) {}
+
+void TDXGraph::LineSourceDisconnected(TSinkLine &) {}
+
+void TDXGraph::AddSubObject(IInterface *object)
+{
+    FSubObjects->Add(object);
+}
+
+bool TDXGraph::HasSubObject(IInterface *object) const
+{
+    if (object == nullptr) {
+        return false;
+    }
+    const TComPtr<IInterface> identity = Query<IInterface>(object);
+    for (std::int32_t i = 0; i < FSubObjects->Count(); ++i) {
+        if (FSubObjects->Objects(i) == identity.Get()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Scales and drawing targets.
+
+TCustomScale *TDXGraph::NewScale(TObjectPosition)
+{
+    // Coupled scales join the side containers with those classes.
+    return nullptr;
+}
+
+TCustomScale *TDXGraph::BaseScale() const
+{
+    return FBottomScales != nullptr ? FBottomScales->GetScale(0) : nullptr;
+}
+
+TBounds TDXGraph::RecordBounds() const
+{
+    // The scroll bar's range; without a scroll bar the whole record shows.
+    return {0, 1};
+}
+
+bool TDXGraph::WindowShown() const
+{
+    return !FDestroying && isVisible();
+}
+
+bool TDXGraph::IsDrawRectInUpdateRegion() const
+{
+    if (!WindowShown()) {
+        return false;
+    }
+    const TRect pending = PendingUpdateRect();
+    if (pending.Right <= pending.Left || pending.Bottom <= pending.Top) {
+        return false;
+    }
+    // The pending rectangle's right and bottom lie outside it, the draw rect's inside.
+    return pending.Left <= FDrawRect.Left && pending.Top <= FDrawRect.Top
+           && FDrawRect.Right < pending.Right && FDrawRect.Bottom < pending.Bottom;
+}
+
+TCanvas &TDXGraph::BackCanvas()
+{
+    EnsureBackBuffer();
+    if (FBackCanvas == nullptr) {
+        FBackCanvas = std::make_unique<TCanvas>(*FBackBuffer);
+    }
+    return *FBackCanvas;
+}
+
+TCanvas &TDXGraph::ScreenCanvas()
+{
+    return Screen();
+}
+
+TColor TDXGraph::BackgroundColor() const
+{
+    return FSettings->BackGndColor();
+}
+
+bool TDXGraph::SmoothDrawing() const
+{
+    return FSettings->SmoothDrawing();
+}
+
+bool TDXGraph::ShowMarkers() const
+{
+    return FSettings->ShowMarkers();
+}
+
+// Legend.
+
+void TDXGraph::DrawLegend(TCanvas &canvas,
+                          TPoint topLeft,
+                          const TGraphSettings *looks,
+                          bool framed) const
+{
+    const TGraphSettings &settings = looks != nullptr ? *looks : *FSettings;
+    const double h = canvas.TextExtent(u"A").Y;
+    const double m = framed ? 0.5 : 0;
+    std::int32_t height = RoundHalfEven(2 * m * h);
+    std::int32_t width = 0;
+    for (TSinkLine *line : FLines) {
+        const TPoint extent = canvas.TextExtent(LineCaption(*line));
+        height += extent.Y;
+        width = std::max(width, extent.X);
+    }
+    width += RoundHalfEven(h * (2 * m + 1.25));
+    height += RoundHalfEven(0.25 * h * (static_cast<double>(FLines.size()) - 1));
+
+    const TColor gridColor = settings.GridSettings().Color();
+    canvas.Pen.Color = gridColor;
+    canvas.Pen.Mode = TPenMode::pmCopy;
+    canvas.Font.Color = gridColor;
+    canvas.Brush.Style = TBrushStyle::bsClear;
+    if (framed) {
+        canvas.Pen.Style = TPenStyle::psDot;
+        canvas.RoundRect({topLeft.X, topLeft.Y, topLeft.X + width, topLeft.Y + height}, 6, 6);
+    }
+    canvas.Pen.Style = TPenStyle::psSolid;
+
+    // Hidden lines keep their rows empty.
+    const auto rowY = [&](std::size_t i) {
+        return topLeft.Y + RoundHalfEven(h * (m + 1.25 * static_cast<double>(i)));
+    };
+    const std::int32_t textX = topLeft.X + RoundHalfEven(h * (m + 1.25));
+    for (std::size_t i = 0; i < FLines.size(); ++i) {
+        if (FLines[i]->Visible()) {
+            canvas.TextOut(textX, rowY(i), LegendLineCaption(*FLines[i]));
+        }
+    }
+    const std::int32_t markerX = topLeft.X + RoundHalfEven(h * m);
+    for (std::size_t i = 0; i < FLines.size(); ++i) {
+        if (FLines[i]->Visible()) {
+            DrawLegendMarker(
+                canvas, *FLines[i], {markerX, rowY(i)}, static_cast<std::int32_t>(h), settings);
+        }
+    }
+}
+
+void TDXGraph::DrawLegendMarker(TCanvas &canvas,
+                                const TSinkLine &line,
+                                TPoint topLeft,
+                                std::int32_t size,
+                                const TGraphSettings &looks) const
+{
+    const TScaleSettings &scale = looks.ScaleSettings();
+    const TColor color = scale.AlwaysUseDefaultColor() ? scale.DefaultTextColor() : line.Color();
+    if (looks.ShowMarkers()) {
+        canvas.Pen.Color = color;
+        const std::uint32_t number = line.GetNumber();
+        DrawMarker(LineMarkers[(number + 15) % 16],
+                   canvas,
+                   {topLeft.X + size / 2, topLeft.Y + size / 2},
+                   size);
+    } else {
+        const TColor rgb = ColorToRGB(color);
+        const auto half = [rgb](int shift) {
+            return static_cast<TColor>(((rgb >> shift) & 0xFF) * 0.5) << shift;
+        };
+        canvas.Pen.Color = half(0) | half(8) | half(16);
+        canvas.Brush = {color, TBrushStyle::bsSolid};
+        canvas.RoundRect({topLeft.X, topLeft.Y, topLeft.X + size, topLeft.Y + size}, 6, 6);
+    }
+}
+
+// References and the sink container.
+
+void TDXGraph::SetReferencesVisible(bool value)
+{
+    BeginUpdate();
+    try {
+        FReferencesVisible = value;
+        const std::vector<TSinkLine *> lines = FLines;
+        for (TSinkLine *line : lines) {
+            if (line->GetSourceCount() > 0 && IsReferenceSink(line)) {
+                line->SetVisible(value);
+            }
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+TComPtr<ISinkContainer> TDXGraph::GetSinkContainer()
+{
+    if (FSinkContainer) {
+        return std::exchange(FSinkContainer, nullptr);
+    }
+    return BuildSinkContainer();
+}
+
+TComPtr<ISinkContainer> TDXGraph::BuildSinkContainer()
+{
+    TGraphSignalCombiner *combiner = CreateObject<TGraphSignalCombiner>();
+    const TComPtr<ISinkContainer> result = Query<ISinkContainer>(combiner->Self());
+    const WideString name = GetGraphName();
+    combiner->SetName(name);
+    combiner->SetNameShort(name);
+    combiner->SetNumber(static_cast<std::uint32_t>(FNumber));
+    combiner->SetEmbedded(true);
+    combiner->BeginUpdate();
+    try {
+        for (TSinkLine *line : FLines) {
+            AddSignalGraph(*this, *combiner, line);
+        }
+    } catch (...) {
+        combiner->EndUpdate();
+        throw;
+    }
+    combiner->EndUpdate();
+    return result;
+}
+
+void TDXGraph::SetPendingSinkContainer(TComPtr<ISinkContainer> container)
+{
+    FSinkContainer = std::move(container);
+}
+
+// Names and images of lines.
+
+WideString SourceDisplayName(IInterface *object)
+{
+    const TComPtr<IJXObject> named = object != nullptr ? Query<IJXObject>(object) : nullptr;
+    return named ? named->GetName(1, TNameFlags::FromBits(3)) : WideString();
+}
+
+namespace {
+
+template <class Name>
+WideString JoinSourceNames(TSinkLine &line, Name name)
+{
+    WideString caption;
+    const WideString separator = UITexts.GetItem(JXID_LineSeparator);
+    for (std::int32_t i = 0; i < line.GetSourceCount(); ++i) {
+        if (i > 0) {
+            caption += separator;
+        }
+        caption += name(line.GetSource(i).Get());
+    }
+    return caption;
+}
+
+} // namespace
+
+WideString LineCaption(TSinkLine &line)
+{
+    return JoinSourceNames(line, [](ISource *source) { return SourceDisplayName(source); });
+}
+
+WideString LegendSourceName(const TDXGraph &graph, ISource *source)
+{
+    if (source != nullptr && Query<ILog>(source)) {
+        const TComPtr<IInterface> block = SourceBlock(source);
+        const TComPtr<ISink> log = block ? Query<ISink>(block.Get()) : nullptr;
+        if (log && graph.HasSubObject(block.Get()) && log->GetSourceCount() > 0) {
+            return SourceDisplayName(log->GetSource(0).Get());
+        }
+    }
+    return SourceDisplayName(source);
+}
+
+WideString LegendLineCaption(TSinkLine &line)
+{
+    const auto *graph = dynamic_cast<const TDXGraph *>(&line.Graph());
+    return JoinSourceNames(line, [graph](ISource *source) {
+        return graph != nullptr ? LegendSourceName(*graph, source) : SourceDisplayName(source);
+    });
+}
+
+std::int32_t RoundedSquareImageIndex(TColor color)
+{
+    return GlobalImages().IndexOf(std::make_unique<TImageGeneratorColoredResourceEMF>(
+        "EMF_MISCCOLORED_SQUAREROUNDED", color));
+}
+
+std::int32_t LineImageIndex(TSinkLine &line)
+{
+    if (line.Graph().GraphType() != gtXY) {
+        const TGlobalImagesRegistry &images = GlobalImages();
+        for (std::int32_t i = 0; i < line.GetSourceCount(); ++i) {
+            const TComPtr<IJXObject> source = Query<IJXObject>(line.GetSource(i).Get());
+            const std::int32_t index = source ? source->GetImageIndex() : -1;
+            if (index < images.StaticOffset()) {
+                continue;
+            }
+            const auto *colored = dynamic_cast<const TImageGeneratorColoredResourceEMF *>(
+                images.GetGenerator(index - images.StaticOffset()));
+            if (colored != nullptr
+                && colored->Color() != TImageGeneratorColoredResourceEMF::DefaultColor) {
+                return index;
+            }
+        }
+    }
+    return RoundedSquareImageIndex(line.Color());
+}
+
+bool IsReferenceSink(ISink *sink)
+{
+    if (sink == nullptr || sink->GetSourceCount() == 0) {
+        return false;
+    }
+    const TComPtr<ISource> first = sink->GetSource(0);
+    return IsHeldDataSource(first.Get());
+}
+
+bool IsNotReferenceSink(ISink *sink)
+{
+    return !IsReferenceSink(sink);
+}
+
+} // namespace kelvara

@@ -1,0 +1,108 @@
+#include "GraphPictures.h"
+#include "display/graph/TDXView.h"
+#include "instruments/demo/DemoScopeTestSupport.h"
+#include "ui/base/TJxImageList.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace kelvara {
+namespace {
+
+namespace ins = instrument_index;
+
+// The demonstration oscilloscope fed by the demonstration generator (100 kHz, 2 V), its
+// first channel shown as a line on a left scale of the first graph of a graph window; the
+// graph draws incrementally or through its back buffer (the parameter).
+class DXGraphDemoTest : public test::DemoScopeFixture, public ::testing::WithParamInterface<bool>
+{
+protected:
+    DXGraphDemoTest()
+    {
+        InitializeGlobalImages();
+        InitializeDisplayGraph();
+        View = std::make_unique<TDXView>();
+        View->resize(400, 300);
+        TDXGraph &graph = *View->GetGraph(0);
+        graph.resize(400, 300);
+        graph.SetDrawOnlyOnPaint(GetParam());
+        Pictures = std::make_unique<testing::TGraphPictures>(graph);
+        Pictures->YScale->SetMinMaxVal(-4, 4);
+
+        MakeScope(u"CS31");
+        Generator = CreateObject<TDemoFG>(u"CS31");
+        GeneratorHold = Generator->Self();
+        Generator->GetCurrent(FG);
+        FG->SetOutputOn(true);
+        FG->SetAmplitude(2);
+        FG->SetFrequency(100000);
+        FG->SetOffset(0);
+        FG->StartCount(-1);
+        Scope->SetDemoGenerator(Generator);
+        Channel(0).SetDemoSignalSource(TDemoSignalSource::dssFunctionGenerator);
+    }
+    ~DXGraphDemoTest() override
+    {
+        if (LineSink) {
+            (void)LineSink->DisconnectSources();
+        }
+        LineSink = nullptr;
+        View.reset();
+        Pictures.reset();
+        FinalizeDisplayGraph();
+        FinalizeGlobalImages();
+    }
+
+    TSinkLine &Line() const { return *static_cast<TSinkLine *>(LineSink.Get()); }
+
+    std::unique_ptr<TDXView> View;
+    std::unique_ptr<testing::TGraphPictures> Pictures;
+    TDemoFG *Generator = nullptr;
+    TComPtr<IInterface> GeneratorHold;
+    TComPtr<IFGSettings> FG;
+    TComPtr<ISink> LineSink;
+};
+
+TEST_P(DXGraphDemoTest, TheScopesMeasurementIsDrawnAndFlattensWhenTheGeneratorStops)
+{
+    const TComPtr<ISource> channel = Query<ISource>(Scope->ChannelObject(0)->Self());
+    LineSink = Pictures->Show(channel.Get());
+    // The first paint; from here on the incremental mode draws on the screen at once.
+    Pictures->Graph.Snapshot();
+    ASSERT_EQ(Instrument().Put(ins::MeasureCount, -1), S_OK);
+    Loop.AdvanceTime(2000);
+
+    ASSERT_GT(channel->GetDataSize(), 0);
+    const TColor color = ColorToRGB(Line().Color());
+    const TDrawArray last = Pictures->Reference(Line());
+    // The sine crosses the draw area: at least half of its rows are lit somewhere.
+    const auto [low, high] = std::minmax_element(
+        last.begin(), last.end(), [](TMinMax a, TMinMax b) { return a.Min < b.Min; });
+    ASSERT_GE(high->Min - low->Min, (Pictures->Graph.DrawRect().Height()) / 4);
+    Pictures->ExpectPicture(last, color);
+
+    // After the generator stops, the line lies within 1 mV and one step around 0 V.
+    FG->Stop();
+    Loop.AdvanceTime(500);
+    const double step = (channel->GetMaxVal() - channel->GetMinVal()) / 4095;
+    const TRect &r = Pictures->Graph.DrawRect();
+    const double rows = r.Bottom - r.Top;
+    const auto row = [&](double v) { return (4 - v) / 8 * rows; };
+    const TDrawArray flat = Pictures->Reference(Line());
+    Pictures->ExpectPicture(flat, color);
+    for (const TMinMax c : flat) {
+        ASSERT_GE(c.Min, std::floor(row(0.001 + step)));
+        ASSERT_LE(c.Max, std::ceil(row(-0.001 - step)));
+    }
+    ASSERT_EQ(Instrument(TSettingsGroup::sgCur).Put(ins::RemainingMeasureCount, 0), S_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes,
+                         DXGraphDemoTest,
+                         ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "ThroughTheBackBuffer" : "Incremental";
+                         });
+
+} // namespace
+} // namespace kelvara

@@ -88,8 +88,8 @@ TDXGraph::~TDXGraph()
     if (FView != nullptr) {
         FView->RemoveGraph(this);
     }
-    DestroyScaleContainers();
     FreeLines();
+    DestroyScaleContainers();
     GraphColorPool().OnChanged.Remove({this, &TDXGraph::GraphColorsChanged});
     FGrid.OnRedrawNeeded = {};
     FSubObjects->Clear();

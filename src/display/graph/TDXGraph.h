@@ -4,6 +4,7 @@
 #include "display/graph/TGrid.h"
 #include "display/graph/core/GraphGeometry.h"
 #include "display/graph/core/TColorPool.h"
+#include "display/lines/GraphOptions.h"
 #include "display/lines/TLineGraph.h"
 #include "display/lines/kernels/LineColumns.h"
 #include "foundation/UIEnumerations.h"
@@ -25,18 +26,11 @@ namespace kelvara {
 class ISink;
 class ISource;
 class TDXView;
-class TObject;
-class TScaleContainer;
 class TObjectReferences;
 class TSinkLine;
+class TObject;
+class TScaleContainer;
 class TTopPanel;
-
-// Options read by every new graph (the general graph settings page sets them at start):
-// the size of the graph toolbar images, and whether lines are drawn only on paint through
-// the back buffer and with an XOR pen there.
-inline std::int32_t GraphIconSize = 24;
-inline bool GraphDrawOnlyOnPaint = true;
-inline bool GraphDrawXOR = true;
 
 // A child of a graph window. Its paint runs the content and then the overlays; overlays
 // that a blit of the content asks for while the content paints wait for the end of the
@@ -135,8 +129,8 @@ public:
     WideString GetGraphName(std::uint32_t flags = 0) const;
 
     // The update bracket; the outermost end copies the back buffer once.
-    void BeginUpdate();
-    void EndUpdate();
+    void BeginUpdate() override;
+    void EndUpdate() override;
     std::int32_t UpdateDepth() const noexcept { return FHoldCount; }
 
     // Back buffer.
@@ -196,6 +190,8 @@ public:
     // Moves the graph into a new floating window of its own, captioned with the graph's
     // text, at `bounds` when given.
     void MoveToOwnForm(const TRect *bounds = nullptr);
+    // A paint is pending whose rectangle covers the whole draw rect (edges included).
+    bool IsDrawRectInUpdateRegion() const;
 
     // Lines: the graph side of its lines and their scales, the legend, the references'
     // visibility and the sink container.
@@ -207,8 +203,9 @@ public:
     std::int32_t IndexOfLine(const TSinkLine &line) const override;
     void RegisterLine(TSinkLine &line) override;
     void UnregisterLine(TSinkLine &line) noexcept override;
-    // A new line made by LineClass (a plain line by default); it registers itself.
-    TSinkLine *NewLine();
+    // A new line made by LineClass (a plain line by default); it registers itself, and the
+    // caller's reference keeps it until a source holds it.
+    TComPtr<ISink> NewLine() override;
     std::function<TSinkLine *(TDXGraph &)> LineClass;
     TDrawStyle DrawStyle() const noexcept { return FDrawStyle; }
     TDrawStyle LineDrawStyle() const override { return FDrawStyle; }
@@ -225,16 +222,19 @@ public:
     void LineSourceDisconnecting(TSinkLine &line, std::int32_t nIndex) override;
     void LineSourceDisconnected(TSinkLine &line) override;
     // Objects that live as long as the graph (reference holds, logarithm blocks).
-    void AddSubObject(IInterface *object);
+    void AddSubObject(IInterface *object) override;
     bool HasSubObject(IInterface *object) const;
     bool HoldsSubObject(IInterface *object) const override { return HasSubObject(object); }
+    // A new coupled scale on `side` (left, right: a vertical scale; bottom: a horizontal
+    // one) with the graph's scale settings and the grid's label positions, in the side's
+    // container.
     TCustomScale *NewScale(TObjectPosition side) override;
+    // The hint of a container that holds a coupled scale.
+    void UpdateContainerHint(TObject *container);
     TCustomScale *BaseScale() const override;
     TBounds RecordBounds() const override;
     bool WindowShown() const override;
     bool PaintPending() const override { return IsDrawRectInUpdateRegion(); }
-    // The window is shown and a pending update covers the whole draw rect (edges included).
-    bool IsDrawRectInUpdateRegion() const;
     TCanvas &BackCanvas() override;
     // The paint's canvas while painting, else the shadow's; client coordinates.
     TCanvas &ScreenCanvas() override;
@@ -242,6 +242,21 @@ public:
     TColor BackgroundColor() const override;
     bool SmoothDrawing() const override;
     bool ShowMarkers() const override;
+    // What the coupled scales ask.
+    bool GraphDestroying() const override { return FDestroying; }
+    bool AcceptsSource(ISource *source) override { return CanShowSource(source); }
+    TComPtr<ISource> SourceForGraph(ISource *source) override { return DisplaySourceFor(source); }
+    WideString SourceDisplayName(ISource *source) override;
+    // The graph shows no horizontal cursors and has no value collection yet.
+    bool ShowsHCursors() const override { return false; }
+    void UpdateHCursors() override {}
+    void SetVisibleAxisBounds(ISource *, double, double) override {}
+    void HoldBlit() override { HoldBackBlit(); }
+    void ReleaseBlit() override { ReleaseBackBlit(); }
+    // References are made with the memory-hold blocks, which the program does not have yet.
+    void CreateRef(TSinkLine &) override {}
+    // The references' state follows the reference lines: shown while one of them is.
+    void LineVisibilityChanged() override;
 
     // The captions of every line (hidden ones too) with a marker in the line's colour
     // before each visible one, at topLeft; looks null: the graph's own settings. Framed: a
@@ -319,8 +334,6 @@ private:
     TScaleContainer *FBottomScales = nullptr;
     TCanvas *FPaintCanvas = nullptr;
     std::int32_t FNumber = 99;
-    // The floating window made by MoveToOwnForm; released with the graph.
-    QPointer<QWidget> FOwnForm;
 
     // Lines.
     void FreeLines() noexcept;
@@ -356,6 +369,8 @@ public:
 
 private:
     TComPtr<ISource> CollectedSourceFor(ISource *source);
+    // The floating window made by MoveToOwnForm; released with the graph.
+    QPointer<QWidget> FOwnForm;
 };
 
 // The panel across the top of a graph; tells a change of its height (its width, when
@@ -379,16 +394,10 @@ private:
 };
 
 // Names and images of lines, as legends, menus and lists show them.
-// An object's name with depth 1, its alias or short name; empty for none.
-WideString SourceDisplayName(IInterface *object);
 // The display names of the line's sources joined by the separator text; empty for none.
 WideString LineCaption(TSinkLine &line);
-// A source's display name; a logarithm block the graph made shows its first source's name.
-WideString LegendSourceName(const TDXGraph &graph, ISource *source);
 // LineCaption with LegendSourceName for each source.
 WideString LegendLineCaption(TSinkLine &line);
-// The index in the global images of the rounded square in `color`.
-std::int32_t RoundedSquareImageIndex(TColor color);
 // Outside XY graphs the image of the first source drawn in its colour; else the rounded
 // square in the line's colour.
 std::int32_t LineImageIndex(TSinkLine &line);

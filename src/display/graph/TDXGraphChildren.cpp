@@ -41,6 +41,8 @@ void TDXGraph::CreateScaleContainers()
         container->OnSizeChanged = TNotifyEvent(this, &TDXGraph::ContainerSizeChanged);
         if (align == TAlign::alBottom) {
             container->resize(width(), EmptyBottomHeight);
+            container->OnScaleAdded = TNotifyEvent(this, &TDXGraph::UpdateContainerHint);
+            container->OnScaleRemoved = TNotifyEvent(this, &TDXGraph::UpdateContainerHint);
         } else {
             container->resize(EmptySideWidth, height());
             container->OnScaleAdded = TNotifyEvent(this, &TDXGraph::SideScaleAdded);
@@ -170,12 +172,17 @@ void TDXGraph::SideScaleAdded(TObject *container)
         other->resize(OverlapWidth(*other), other->height());
         ChildSizeChanged(other);
     }
+    UpdateContainerHint(container);
 }
 
 void TDXGraph::SideScaleRemoved(TObject *container)
 {
     auto *side = dynamic_cast<TScaleContainer *>(container);
-    if (side == nullptr || FDestroying || side->ScaleCount() != 0) {
+    if (side == nullptr || FDestroying) {
+        return;
+    }
+    if (side->ScaleCount() != 0) {
+        UpdateContainerHint(container);
         return;
     }
     TScaleContainer *other = side == FLeftScales ? FRightScales : FLeftScales;
@@ -187,6 +194,7 @@ void TDXGraph::SideScaleRemoved(TObject *container)
         side->resize(OverlapWidth(*side), side->height());
     }
     ChildSizeChanged(side);
+    UpdateContainerHint(container);
 }
 
 void TDXGraph::MoveTo(QWidget *newParent)
@@ -266,6 +274,16 @@ void TDXGraph::MoveToOwnForm(const TRect *bounds)
     setVisible(true);
     FOwnForm = form;
     form->show();
+}
+
+bool TDXGraph::IsDrawRectInUpdateRegion() const
+{
+    const TRect pending = PendingUpdateRect();
+    if (pending.Width() <= 0 || pending.Height() <= 0) {
+        return false;
+    }
+    return FDrawRect.Left >= pending.Left && FDrawRect.Top >= pending.Top
+           && FDrawRect.Right <= pending.Right && FDrawRect.Bottom <= pending.Bottom;
 }
 
 } // namespace kelvara

@@ -3,10 +3,12 @@
 
 #include "common/TextTable.h"
 #include "common/ui/CanvasDrawing.h"
+#include "display/graph/DXViewRoutines.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TGraphSignalCombiner.h"
 #include "display/graph/TGridSettings.h"
 #include "display/lines/LineDrawing.h"
+#include "display/lines/TCoupledScale.h"
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TScaleSettings.h"
 #include "display/lines/TSinkLine.h"
@@ -25,6 +27,7 @@ namespace kelvara {
 namespace {
 
 constexpr std::uint32_t JXID_LineSeparator = 0x1000B2;
+constexpr std::uint32_t JXID_ContainerHint = 0x10027C;
 
 std::int32_t RoundHalfEven(double value)
 {
@@ -81,9 +84,10 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
     }
 }
 
-TSinkLine *TDXGraph::NewLine()
+TComPtr<ISink> TDXGraph::NewLine()
 {
-    return LineClass ? LineClass(*this) : CreateObject<TSinkLine>(*this);
+    TSinkLine *line = LineClass ? LineClass(*this) : CreateObject<TSinkLine>(*this);
+    return TComPtr<ISink>(static_cast<ISink *>(line));
 }
 
 void TDXGraph::FreeLines() noexcept
@@ -158,15 +162,37 @@ bool TDXGraph::HasSubObject(IInterface *object) const
 
 // Scales and drawing targets.
 
-TCustomScale *TDXGraph::NewScale(TObjectPosition)
+TCustomScale *TDXGraph::NewScale(TObjectPosition side)
 {
-    // Coupled scales join the side containers with those classes.
-    return nullptr;
+    auto *scale = new TCoupledScale(*this, this);
+    scale->SetSide(side);
+    scale->SetSettings(FSettings->ScaleSettings());
+    const bool bottom = side == TObjectPosition::opBottom;
+    scale->SetGridPos(bottom ? &FGrid.FrXLabel() : &FGrid.FrYLabel());
+    (bottom                            ? FBottomScales
+     : side == TObjectPosition::opLeft ? FLeftScales
+                                       : FRightScales)
+        ->InsertScale(scale);
+    return scale;
 }
 
 TCustomScale *TDXGraph::BaseScale() const
 {
     return FBottomScales != nullptr ? FBottomScales->GetScale(0) : nullptr;
+}
+
+void TDXGraph::UpdateContainerHint(TObject *container)
+{
+    auto *scales = dynamic_cast<TScaleContainer *>(container);
+    if (scales == nullptr) {
+        return;
+    }
+    bool coupled = false;
+    for (std::int32_t i = 0; i < scales->ScaleCount(); ++i) {
+        coupled = coupled || dynamic_cast<TCoupledScale *>(scales->GetScale(i)) != nullptr;
+    }
+    scales->setToolTip(coupled ? QString::fromStdU16String(UITexts.GetItem(JXID_ContainerHint))
+                               : QString());
 }
 
 TBounds TDXGraph::RecordBounds() const
@@ -178,20 +204,6 @@ TBounds TDXGraph::RecordBounds() const
 bool TDXGraph::WindowShown() const
 {
     return !FDestroying && isVisible();
-}
-
-bool TDXGraph::IsDrawRectInUpdateRegion() const
-{
-    if (!WindowShown()) {
-        return false;
-    }
-    const TRect pending = PendingUpdateRect();
-    if (pending.Right <= pending.Left || pending.Bottom <= pending.Top) {
-        return false;
-    }
-    // The pending rectangle's right and bottom lie outside it, the draw rect's inside.
-    return pending.Left <= FDrawRect.Left && pending.Top <= FDrawRect.Top
-           && FDrawRect.Right < pending.Right && FDrawRect.Bottom < pending.Bottom;
 }
 
 TCanvas &TDXGraph::BackCanvas()
@@ -221,6 +233,11 @@ bool TDXGraph::SmoothDrawing() const
 bool TDXGraph::ShowMarkers() const
 {
     return FSettings->ShowMarkers();
+}
+
+WideString TDXGraph::SourceDisplayName(ISource *source)
+{
+    return kelvara::SourceDisplayName(source);
 }
 
 // Legend.
@@ -319,6 +336,21 @@ void TDXGraph::SetReferencesVisible(bool value)
     EndUpdate();
 }
 
+void TDXGraph::LineVisibilityChanged()
+{
+    bool any = false;
+    bool shown = false;
+    for (TSinkLine *line : FLines) {
+        if (IsReferenceSink(line)) {
+            any = true;
+            shown = shown || line->Visible();
+        }
+    }
+    if (any) {
+        FReferencesVisible = shown;
+    }
+}
+
 TComPtr<ISinkContainer> TDXGraph::GetSinkContainer()
 {
     if (FSinkContainer) {
@@ -356,12 +388,6 @@ void TDXGraph::SetPendingSinkContainer(TComPtr<ISinkContainer> container)
 
 // Names and images of lines.
 
-WideString SourceDisplayName(IInterface *object)
-{
-    const TComPtr<IJXObject> named = object != nullptr ? Query<IJXObject>(object) : nullptr;
-    return named ? named->GetName(1, TNameFlags::FromBits(3)) : WideString();
-}
-
 namespace {
 
 template <class Name>
@@ -385,30 +411,11 @@ WideString LineCaption(TSinkLine &line)
     return JoinSourceNames(line, [](ISource *source) { return SourceDisplayName(source); });
 }
 
-WideString LegendSourceName(const TDXGraph &graph, ISource *source)
-{
-    if (source != nullptr && Query<ILog>(source)) {
-        const TComPtr<IInterface> block = SourceBlock(source);
-        const TComPtr<ISink> log = block ? Query<ISink>(block.Get()) : nullptr;
-        if (log && graph.HasSubObject(block.Get()) && log->GetSourceCount() > 0) {
-            return SourceDisplayName(log->GetSource(0).Get());
-        }
-    }
-    return SourceDisplayName(source);
-}
-
 WideString LegendLineCaption(TSinkLine &line)
 {
-    const auto *graph = dynamic_cast<const TDXGraph *>(&line.Graph());
-    return JoinSourceNames(line, [graph](ISource *source) {
-        return graph != nullptr ? LegendSourceName(*graph, source) : SourceDisplayName(source);
-    });
-}
-
-std::int32_t RoundedSquareImageIndex(TColor color)
-{
-    return GlobalImages().IndexOf(std::make_unique<TImageGeneratorColoredResourceEMF>(
-        "EMF_MISCCOLORED_SQUAREROUNDED", color));
+    const TLineGraph &graph = line.Graph();
+    return JoinSourceNames(line,
+                           [&graph](ISource *source) { return LegendSourceName(graph, source); });
 }
 
 std::int32_t LineImageIndex(TSinkLine &line)

@@ -191,6 +191,9 @@ protected:
     void SetOrientation(TObjectOrientation value) noexcept { FOrientation = value; }
     void SetPosition(TObjectPosition value) noexcept { FPosition = value; }
     TColorArray &ColorsRef() noexcept { return FColors; }
+    // The background shown every other half second while blinking.
+    void SetBlinkColor(TColor value) noexcept { FBlinkColor = value; }
+    void SetDrawArea(const TRect &value) noexcept { FDrawArea = value; }
     // The scale has a parent to live in (the stand-in for an existing window handle).
     bool HandleAllocated() const noexcept;
     // Client length less both spaces.

@@ -3,14 +3,18 @@
 #include "display/lines/kernels/LineColumns.h"
 #include "foundation/UIEnumerations.h"
 #include "foundation/ValueRecords.h"
+#include "platform/com/TComPtr.h"
 #include "platform/rtl/TColor.h"
 #include "platform/rtl/TRect.h"
+#include "platform/rtl/WideString.h"
 
 #include <cstdint>
 
 namespace kelvara {
 
 class IInterface;
+class ISink;
+class ISource;
 class TCanvas;
 class TCustomScale;
 class TSinkLine;
@@ -79,6 +83,37 @@ public:
     virtual TColor BackgroundColor() const = 0;
     virtual bool SmoothDrawing() const = 0;
     virtual bool ShowMarkers() const = 0;
+
+    // What the coupled scales ask of their graph.
+    // The graph is being destroyed: scales leave their lines alone.
+    virtual bool GraphDestroying() const = 0;
+    // Whether the graph can show `source` (by its type and the source's domain).
+    virtual bool AcceptsSource(ISource *source) = 0;
+    // The source the graph shows for a dropped `source` (a spectrum of a time signal on a
+    // frequency graph); `source` itself when it needs nothing.
+    virtual TComPtr<ISource> SourceForGraph(ISource *source) = 0;
+    // The name of `source` in hints and menus.
+    virtual WideString SourceDisplayName(ISource *source) = 0;
+    // The horizontal cursors: shown, brought up to date after lines changed scales, and the
+    // value collection told the visible values of a line's source (nothing without one).
+    virtual bool ShowsHCursors() const = 0;
+    virtual void UpdateHCursors() = 0;
+    virtual void SetVisibleAxisBounds(ISource *source, double low, double high) = 0;
+    // Back-buffer copies between these are made once, by the outermost release.
+    virtual void HoldBlit() = 0;
+    virtual void ReleaseBlit() = 0;
+    // Takes an object made for its lines (a logarithm block) among its sub-objects.
+    virtual void AddSubObject(IInterface *object) = 0;
+    // A new line, the caller's reference keeping it until a source holds it; null when
+    // none can be made.
+    virtual TComPtr<ISink> NewLine() = 0;
+    // The graph's update bracket.
+    virtual void BeginUpdate() = 0;
+    virtual void EndUpdate() = 0;
+    // A reference copy of `line`.
+    virtual void CreateRef(TSinkLine &line) = 0;
+    // A line was shown or hidden from a scale's menu: the graph's references action follows.
+    virtual void LineVisibilityChanged() = 0;
 };
 
 } // namespace kelvara

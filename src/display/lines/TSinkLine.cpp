@@ -2,9 +2,10 @@
 
 #include "common/SampleRoutines.h"
 #include "common/TextTable.h"
+#include "display/lines/FlagGuard.h"
 #include "display/lines/LineChunks.h"
 #include "display/lines/LineDrawing.h"
-#include "display/lines/TCustomScale.h"
+#include "display/lines/TCoupledScale.h"
 #include "display/lines/TLineGraph.h"
 #include "display/lines/kernels/XYPoints.h"
 #include "foundation/IHide.h"
@@ -136,6 +137,11 @@ void TSinkLine::BeforeDestruction() noexcept
         GiveBackPoolColor();
         FreeDrawBuffer();
         FDrawMinMax = {};
+        for (std::int32_t slot = 0; slot < 2; ++slot) {
+            if (TCoupledScale *scale = CoupledScale(slot)) {
+                Disconnect(scale);
+            }
+        }
         FScales = {};
     }
     TSignalInterfaced::BeforeDestruction();
@@ -155,6 +161,64 @@ void TSinkLine::SetScale(std::int32_t index, TCustomScale *scale) noexcept
 {
     if (index == 0 || index == 1) {
         FScales[static_cast<std::size_t>(index)] = scale;
+    }
+}
+
+TCoupledScale *TSinkLine::CoupledScale(std::int32_t index) const
+{
+    return index == 0 || index == 1
+               ? dynamic_cast<TCoupledScale *>(FScales[static_cast<std::size_t>(index)])
+               : nullptr;
+}
+
+bool TSinkLine::Connect(TCoupledScale *aScale)
+{
+    if (FConnectingScale) {
+        return true;
+    }
+    if (aScale == nullptr) {
+        return false;
+    }
+    const TFlagGuard guard(FConnectingScale);
+
+    const auto slot = static_cast<std::size_t>(aScale->Slot());
+    bool result = true;
+    if (FScales[slot] != aScale) {
+        const bool held = aScale->HoldCount() > 0;
+        // The scale already stands in the slot while it takes the line, so that what it
+        // does with the line (taking its source, inserting a logarithm block) sees it there
+        // as when the scale couples first.
+        TCustomScale *const previous = FScales[slot];
+        FScales[slot] = aScale;
+        result = aScale->Connect(this);
+        FScales[slot] = previous;
+        if (result) {
+            if (held) {
+                BeginUpdate();
+            }
+            if (TCoupledScale *old = CoupledScale(static_cast<std::int32_t>(slot))) {
+                Disconnect(old);
+            }
+            FScales[slot] = aScale;
+        }
+    }
+    if (FGraph->ShowsHCursors()) {
+        FGraph->UpdateHCursors();
+    }
+    return result;
+}
+
+void TSinkLine::Disconnect(TCoupledScale *aScale)
+{
+    for (std::size_t slot = 0; slot < FScales.size(); ++slot) {
+        if (aScale != nullptr && FScales[slot] == aScale) {
+            if (aScale->HoldCount() > 0) {
+                EndUpdate();
+            }
+            FScales[slot] = nullptr;
+            aScale->Disconnect(this);
+            return;
+        }
     }
 }
 
@@ -195,6 +259,11 @@ void TSinkLine::SetColor(TColor value)
     FColor = value;
     FImageIndex = GlobalImages().IndexOf(
         std::make_unique<TImageGeneratorColoredResourceEMF>("EMF_MISCCOLORED_LINE", value));
+    for (std::int32_t slot = 0; slot < 2; ++slot) {
+        if (TCoupledScale *scale = CoupledScale(slot)) {
+            scale->LineColorChanged(*this);
+        }
+    }
     FGraph->LineColorChanged(*this);
     if (FGraph->GraphType() == gtXY) {
         FOtherData = true;
@@ -252,6 +321,11 @@ void TSinkLine::SourceConnected()
     } else if (count == 3) {
         FillColorArray();
     }
+    if (count <= 2) {
+        if (TCoupledScale *scale = CoupledScale(count - 1)) {
+            scale->LineSourceAdded(*this);
+        }
+    }
     if (FLoadedFromStream && count == 1 && FScales[0] == nullptr) {
         if (GetMaxSourceCount() == 1) {
             FLoadedFromStream = false;
@@ -265,7 +339,7 @@ void TSinkLine::SourceConnected()
             side = std::nearbyint((position + 0.1) / loaded) >= 1 ? TObjectPosition::opRight
                                                                   : TObjectPosition::opLeft;
         }
-        FScales[0] = FGraph->NewScale(side);
+        (void)Connect(dynamic_cast<TCoupledScale *>(FGraph->NewScale(side)));
         if (FScales[0] != nullptr) {
             FScales[0]->SetMinMax(FVisibleBounds);
         }
@@ -274,7 +348,7 @@ void TSinkLine::SourceConnected()
         if (GetMaxSourceCount() <= 2) {
             FLoadedFromStream = false;
         }
-        FScales[1] = FGraph->NewScale(TObjectPosition::opBottom);
+        (void)Connect(dynamic_cast<TCoupledScale *>(FGraph->NewScale(TObjectPosition::opBottom)));
     }
     EventSink().PretendChanges(newest.Get(), 0xFFFFFFFF);
     FGraph->LineSourcesChanged(*this);
@@ -286,6 +360,9 @@ void TSinkLine::SourceDisconnecting(std::int32_t nIndex)
     const TComPtr<IInterface> keepAlive(Self());
     if (FGraph->GraphType() != gtXY && FVisible) {
         Erase();
+    }
+    if (TCoupledScale *scale = CoupledScale(nIndex)) {
+        scale->LineSourceDisconnecting(*this, nIndex);
     }
     FGraph->LineSourceDisconnecting(*this, nIndex);
     if (nIndex == 0 || (nIndex == 1 && FGraph->GraphType() == gtXY)) {
@@ -322,6 +399,11 @@ void TSinkLine::SourcesChanged(TObject * /*sender*/)
     TSourceEventsMultiSink &events = EventSink();
     const std::uint32_t changes = events.GetORedChanges();
     if ((changes & ChangeName) != 0) {
+        for (std::int32_t slot = 0; slot < 2; ++slot) {
+            if (TCoupledScale *scale = CoupledScale(slot)) {
+                scale->LineNameChanged(*this);
+            }
+        }
         FGraph->LineNamesChanged(*this);
         events.ClearChanges(ChangeName);
     }

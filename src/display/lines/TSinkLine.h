@@ -15,6 +15,7 @@ namespace kelvara {
 
 class ISource;
 class TCanvas;
+class TCoupledScale;
 class TCustomScale;
 class TLineGraph;
 class TSurface;
@@ -74,8 +75,16 @@ public:
     void SetVisible(bool value);
     TLineGraph *GetGraph() override { return FGraph; }
     TCustomScale *GetScale(std::int32_t index) override;
-    // Couples the line to a scale slot (0: Y, 1: X); the scale stays the graph's.
+    // Sets a scale slot (0: Y, 1: X) without coupling; the scale stays the graph's.
     void SetScale(std::int32_t index, TCustomScale *scale) noexcept;
+    // Couples the line to `aScale` in the scale's slot, parting it from the scale that
+    // stood there. True when the line is coupled to `aScale` afterwards (also when it
+    // already was, and when re-entered while a coupling of this line is under way).
+    bool Connect(TCoupledScale *aScale);
+    // Parts the line from `aScale` when it stands in one of the two slots.
+    void Disconnect(TCoupledScale *aScale);
+    // The coupled scale in slot `index`; nil when none.
+    TCoupledScale *CoupledScale(std::int32_t index) const;
     const std::vector<TColor> &ColorArray() const noexcept { return FColorArray; }
     bool HoldsPoolColor() const noexcept { return FGotSharedColor; }
     const TBounds &VisibleBounds() const noexcept { return FVisibleBounds; }
@@ -142,6 +151,7 @@ private:
 
     TLineGraph *FGraph;
     std::array<TCustomScale *, 2> FScales{};
+    bool FConnectingScale = false;
     bool FLineDestroying = false;
     bool FDestoyAfterDisconnect = false;
     TColor FColor = DefaultLineColor;

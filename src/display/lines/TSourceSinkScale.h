@@ -57,6 +57,8 @@ public:
 protected:
     TSourceEventsMultiSink &EventSink() noexcept;
     bool Destroying() const noexcept { return FDestroying || FEnded; }
+    // Leaves the parent at once, ignores further calls and is deleted from the loop.
+    void End();
 
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
@@ -64,7 +66,6 @@ protected:
 private:
     void SourceHiding(TObject *sender, IInterface *object);
     void RemoveSource(ISource *source);
-    void End();
 
     bool FDestroyIfNoSources = false;
     bool FUpdating = false;

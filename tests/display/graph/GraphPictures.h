@@ -29,17 +29,19 @@ public:
         Graph.Settings().SetBackGndColor(0x000000);
         Graph.Settings().GridSettings().SetColor(0xC0C0C0);
         Graph.window()->show();
-        Background = Graph.Snapshot();
+        TakeBackground();
         YScale = new TCustomScale(&Parent);
         YScale->SetMinMaxVal(-1, 1);
     }
 
+    // The graph's picture without lines: after a change of the draw rect.
+    void TakeBackground() { Background = Graph.Snapshot(); }
+
     // A new line of the graph on YScale showing `source`; the caller holds the line.
     TComPtr<ISink> Show(ISource *source)
     {
-        TSinkLine *line = Graph.NewLine();
-        TComPtr<ISink> sink(static_cast<ISink *>(line));
-        line->SetScale(0, YScale);
+        TComPtr<ISink> sink = Graph.NewLine();
+        static_cast<TSinkLine *>(sink.Get())->SetScale(0, YScale);
         EXPECT_EQ(sink->ConnectSource(source), ConnectDone);
         return sink;
     }
@@ -66,7 +68,10 @@ public:
     // row left out where smoothing applies.
     void ExpectPicture(const TDrawArray &columns, TColor color)
     {
-        const QImage shot = Graph.Snapshot();
+        ExpectPicture(columns, color, Graph.Snapshot());
+    }
+    void ExpectPicture(const TDrawArray &columns, TColor color, const QImage &shot)
+    {
         const TRect &r = Graph.DrawRect();
         const bool smooth = Graph.Settings().SmoothDrawing();
         for (std::int32_t x = 0; x < r.Right - r.Left; ++x) {

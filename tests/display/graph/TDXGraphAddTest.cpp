@@ -134,9 +134,9 @@ protected:
     // A line of the graph showing `source`.
     TSinkLine *ShowOnLine(ISource *source)
     {
-        TSinkLine *line = Graph->NewLine();
-        EXPECT_EQ(source->ConnectSink(line), 0);
-        return line;
+        const TComPtr<ISink> line = Graph->NewLine();
+        EXPECT_EQ(source->ConnectSink(line.Get()), 0);
+        return static_cast<TSinkLine *>(line.Get());
     }
 
     std::unique_ptr<TDXGraph> Graph;

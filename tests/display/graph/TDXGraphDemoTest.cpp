@@ -1,5 +1,6 @@
 #include "GraphPictures.h"
 #include "display/graph/TDXView.h"
+#include "display/lines/TCoupledScale.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
 #include "ui/base/TJxImageList.h"
 
@@ -27,7 +28,6 @@ protected:
         graph.resize(400, 300);
         graph.SetDrawOnlyOnPaint(GetParam());
         Pictures = std::make_unique<testing::TGraphPictures>(graph);
-        Pictures->YScale->SetMinMaxVal(-4, 4);
 
         MakeScope(u"CS31");
         Generator = CreateObject<TDemoFG>(u"CS31");
@@ -55,6 +55,17 @@ protected:
 
     TSinkLine &Line() const { return *static_cast<TSinkLine *>(LineSink.Get()); }
 
+    // The graph's picture is its background, as it shows with the line hidden (the scale
+    // sizes itself to its range), and the line's columns in its colour.
+    void ExpectPictureOverItsBackground(const TDrawArray &columns)
+    {
+        const QImage shot = Pictures->Graph.Snapshot();
+        Line().SetVisible(false);
+        Pictures->TakeBackground();
+        Line().SetVisible(true);
+        Pictures->ExpectPicture(columns, ColorToRGB(Line().Color()), shot);
+    }
+
     std::unique_ptr<TDXView> View;
     std::unique_ptr<testing::TGraphPictures> Pictures;
     TDemoFG *Generator = nullptr;
@@ -66,20 +77,24 @@ protected:
 TEST_P(DXGraphDemoTest, TheScopesMeasurementIsDrawnAndFlattensWhenTheGeneratorStops)
 {
     const TComPtr<ISource> channel = Query<ISource>(Scope->ChannelObject(0)->Self());
-    LineSink = Pictures->Show(channel.Get());
-    // The first paint; from here on the incremental mode draws on the screen at once.
-    Pictures->Graph.Snapshot();
+    LineSink = Pictures->Graph.NewLine();
+    ASSERT_EQ(LineSink->ConnectSource(channel.Get()), ConnectDone);
+    auto *scale = dynamic_cast<TCoupledScale *>(Pictures->Graph.NewScale(TObjectPosition::opLeft));
+    ASSERT_NE(scale, nullptr);
+    ASSERT_TRUE(Line().Connect(scale));
+    // The scale took room from the draw area; nothing is measured yet. From this first
+    // paint on, the incremental mode draws on the screen at once.
+    Pictures->TakeBackground();
     ASSERT_EQ(Instrument().Put(ins::MeasureCount, -1), S_OK);
     Loop.AdvanceTime(2000);
 
     ASSERT_GT(channel->GetDataSize(), 0);
-    const TColor color = ColorToRGB(Line().Color());
     const TDrawArray last = Pictures->Reference(Line());
     // The sine crosses the draw area: at least half of its rows are lit somewhere.
     const auto [low, high] = std::minmax_element(
         last.begin(), last.end(), [](TMinMax a, TMinMax b) { return a.Min < b.Min; });
     ASSERT_GE(high->Min - low->Min, (Pictures->Graph.DrawRect().Height()) / 4);
-    Pictures->ExpectPicture(last, color);
+    ExpectPictureOverItsBackground(last);
 
     // After the generator stops, the line lies within 1 mV and one step around 0 V.
     FG->Stop();
@@ -87,9 +102,11 @@ TEST_P(DXGraphDemoTest, TheScopesMeasurementIsDrawnAndFlattensWhenTheGeneratorSt
     const double step = (channel->GetMaxVal() - channel->GetMinVal()) / 4095;
     const TRect &r = Pictures->Graph.DrawRect();
     const double rows = r.Bottom - r.Top;
-    const auto row = [&](double v) { return (4 - v) / 8 * rows; };
+    const auto row = [&](double v) {
+        return (scale->MaxVal() - v) / (scale->MaxVal() - scale->MinVal()) * rows;
+    };
     const TDrawArray flat = Pictures->Reference(Line());
-    Pictures->ExpectPicture(flat, color);
+    ExpectPictureOverItsBackground(flat);
     for (const TMinMax c : flat) {
         ASSERT_GE(c.Min, std::floor(row(0.001 + step)));
         ASSERT_LE(c.Max, std::ceil(row(-0.001 - step)));

@@ -4,7 +4,9 @@
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TGridSettings.h"
 #include "display/graph/core/IGraphSignals.h"
+#include "display/lines/TCoupledScale.h"
 #include "display/lines/TCustomScale.h"
+#include "display/lines/TScaleContainer.h"
 #include "display/lines/TSinkLine.h"
 #include "display/lines/kernels/LineColumnsReference.h"
 #include "foundation/IJXObject.h"
@@ -142,8 +144,8 @@ TEST_F(DXGraphLinesTest, ChangesInsideAGraphUpdateDrawOnceAtItsEnd)
         Graph->BeginUpdate();
         EXPECT_TRUE(Line(sink).Held());
         // A line made inside the bracket is held with the rest.
-        TSinkLine *late = Graph->NewLine();
-        const TComPtr<ISink> lateSink(static_cast<ISink *>(late));
+        const TComPtr<ISink> lateSink = Graph->NewLine();
+        TSinkLine *late = &Line(lateSink);
         EXPECT_TRUE(late->Held());
         Fill(*source, N, [](std::int32_t k) { return std::sin(2 * std::numbers::pi * 3 * k / N); });
         for (int i = 0; i < 10; ++i) {
@@ -256,7 +258,7 @@ TEST_F(DXGraphLinesTest, LegendMarkersRepeatAfterSixteenLines)
 {
     std::vector<TComPtr<ISink>> lines;
     for (int i = 0; i < 17; ++i) {
-        lines.emplace_back(static_cast<ISink *>(Graph->NewLine()));
+        lines.push_back(Graph->NewLine());
     }
     Graph->Settings().SetShowMarkers(true);
     const auto marker = [this](const TComPtr<ISink> &line) {
@@ -332,6 +334,35 @@ TEST_F(DXGraphLinesTest, SinkContainerHoldsTheLinesAndTheGraphsBlocksAndIsHanded
         (void)line->DisconnectSources();
     }
     (void)block->DisconnectSources();
+}
+
+TEST_F(DXGraphLinesTest, NewScalesJoinTheirSideWithTheGridsLabelsAndTheGraphsScaleSettings)
+{
+    Graph->Settings().ScaleSettings().SetDefaultTextColor(0x123456);
+    EXPECT_EQ(Graph->BaseScale(), nullptr);
+    struct TCase
+    {
+        TObjectPosition side;
+        TScaleContainer *container;
+        std::int32_t slot;
+        const TDoubleArray *grid;
+    };
+    TDXGraph &g = *Graph;
+    for (const TCase c :
+         {TCase{TObjectPosition::opLeft, &g.LeftScales(), 0, &g.Grid().FrYLabel()},
+          TCase{TObjectPosition::opRight, &g.RightScales(), 0, &g.Grid().FrYLabel()},
+          TCase{TObjectPosition::opBottom, &g.BottomScales(), 1, &g.Grid().FrXLabel()}}) {
+        SCOPED_TRACE(static_cast<int>(c.side));
+        EXPECT_TRUE(c.container->toolTip().isEmpty());
+        auto *scale = dynamic_cast<TCoupledScale *>(Graph->NewScale(c.side));
+        ASSERT_NE(scale, nullptr);
+        EXPECT_EQ(c.container->GetScale(0), scale);
+        EXPECT_FALSE(c.container->toolTip().isEmpty());
+        EXPECT_EQ(scale->Slot(), c.slot);
+        EXPECT_EQ(scale->GridPos(), c.grid);
+        EXPECT_EQ(scale->Settings()->DefaultTextColor(), 0x123456);
+    }
+    EXPECT_EQ(Graph->BaseScale(), Graph->BottomScales().GetScale(0));
 }
 
 } // namespace

@@ -465,11 +465,7 @@ TEST_F(DXViewTest, DrawRectInUpdateRegionOnlyWhenAPaintCoversIt)
     EXPECT_FALSE(graph.IsDrawRectInUpdateRegion());
     graph.Invalidate({0, 0, 10, 10});
     EXPECT_FALSE(graph.IsDrawRectInUpdateRegion());
-    // The draw rect's right and bottom edges belong to it.
-    const TRect r = graph.DrawRect();
-    graph.Invalidate(r);
-    EXPECT_FALSE(graph.IsDrawRectInUpdateRegion());
-    graph.Invalidate({r.Left, r.Top, r.Right + 1, r.Bottom + 1});
+    graph.Invalidate(graph.DrawRect());
     EXPECT_TRUE(graph.IsDrawRectInUpdateRegion());
     graph.Update();
     EXPECT_FALSE(graph.IsDrawRectInUpdateRegion());

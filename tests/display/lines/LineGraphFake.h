@@ -1,9 +1,12 @@
 #pragma once
 
+#include "display/lines/TCoupledScale.h"
 #include "display/lines/TLineGraph.h"
 #include "display/lines/TSinkLine.h"
+#include "foundation/IJXObject.h"
 #include "platform/gui/TCanvas.h"
 #include "platform/gui/TSurface.h"
+#include "signals/ISource.h"
 
 #include <algorithm>
 #include <vector>
@@ -51,11 +54,24 @@ public:
     void LineSourcesChanged(TSinkLine &) override { ++SourceChanges; }
     void LineSourceDisconnecting(TSinkLine &, std::int32_t) override {}
     void LineSourceDisconnected(TSinkLine &) override {}
-    bool HoldsSubObject(IInterface *) const override { return false; }
+    bool HoldsSubObject(IInterface *object) const override
+    {
+        const TComPtr<IInterface> identity = Identity(object);
+        return std::any_of(SubObjects.begin(), SubObjects.end(), [&](const auto &held) {
+            return Identity(held.Get()).Get() == identity.Get();
+        });
+    }
+    // A coupled scale on `side` when the fake makes scales (ScaleParent set), else null.
     TCustomScale *NewScale(TObjectPosition side) override
     {
         NewScaleSides.push_back(side);
-        return nullptr;
+        if (ScaleParent == nullptr) {
+            return nullptr;
+        }
+        auto *scale = new TCoupledScale(*this, ScaleParent);
+        scale->SetSide(side);
+        scale->CtrlDown = [this] { return Ctrl; };
+        return scale;
     }
     TCustomScale *BaseScale() const override { return XScale; }
     TBounds RecordBounds() const override { return Record; }
@@ -66,11 +82,50 @@ public:
     bool DrawXOR() const override { return XorOnPaint; }
     TCanvas &BackCanvas() override { return BackCanvasObject; }
     TCanvas &ScreenCanvas() override { return ScreenCanvasObject; }
-    void RequestBackBlit() override { ++Blits; }
+    void RequestBackBlit() override
+    {
+        if (BlitHolds > 0) {
+            BlitPending = true;
+        } else {
+            ++Blits;
+        }
+    }
     void InvalidateGraph() override { ++Invalidates; }
     TColor BackgroundColor() const override { return Background; }
     bool SmoothDrawing() const override { return Smooth; }
     bool ShowMarkers() const override { return false; }
+
+    bool GraphDestroying() const override { return false; }
+    bool AcceptsSource(ISource *source) override { return source != nullptr && Accepts; }
+    TComPtr<ISource> SourceForGraph(ISource *source) override { return TComPtr<ISource>(source); }
+    WideString SourceDisplayName(ISource *source) override
+    {
+        const TComPtr<IJXObject> object = Query<IJXObject>(source);
+        return object ? object->GetName() : WideString();
+    }
+    bool ShowsHCursors() const override { return HCursors; }
+    void UpdateHCursors() override { ++HCursorUpdates; }
+    void SetVisibleAxisBounds(ISource *, double low, double high) override
+    {
+        AxisBounds.push_back({low, high});
+    }
+    void HoldBlit() override { ++BlitHolds; }
+    void ReleaseBlit() override
+    {
+        if (--BlitHolds == 0 && BlitPending) {
+            BlitPending = false;
+            ++Blits;
+        }
+    }
+    void AddSubObject(IInterface *object) override { SubObjects.emplace_back(object); }
+    TComPtr<ISink> NewLine() override
+    {
+        return TComPtr<ISink>(static_cast<ISink *>(CreateObject<TSinkLine>(*this)));
+    }
+    void BeginUpdate() override { ++GraphUpdates; }
+    void EndUpdate() override { --GraphUpdates; }
+    void CreateRef(TSinkLine &line) override { Refs.push_back(&line); }
+    void LineVisibilityChanged() override { ++VisibilityChanges; }
 
     TGraphType Type;
     TDrawStyle Style = dsNoInterpolation;
@@ -99,6 +154,19 @@ public:
     int SourceChanges = 0;
     int Blits = 0;
     int Invalidates = 0;
+
+    QWidget *ScaleParent = nullptr;
+    bool Ctrl = false;
+    bool Accepts = true;
+    bool HCursors = false;
+    int HCursorUpdates = 0;
+    std::vector<TBounds> AxisBounds;
+    int BlitHolds = 0;
+    bool BlitPending = false;
+    std::vector<TComPtr<IInterface>> SubObjects;
+    int GraphUpdates = 0;
+    std::vector<TSinkLine *> Refs;
+    int VisibilityChanges = 0;
 };
 
 } // namespace kelvara::testing

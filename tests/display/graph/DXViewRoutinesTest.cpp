@@ -1,5 +1,6 @@
 #include "display/graph/DXViewRoutines.h"
 
+#include "display/graph/TDXGraph.h"
 #include "ui/base/TImageGeneratorColoredResourceEMF.h"
 #include "ui/base/TJxImageList.h"
 

@@ -254,6 +254,20 @@ TEST_F(DXViewTest, StackedSplitLineGivesUpHeightToo)
     EXPECT_EQ(InView(*View, *bottom), QRect(0, 356, 800, 244));
 }
 
+TEST_F(DXViewTest, RectangleAcrossASplitOfTheOtherOrientationSplitsItWhole)
+{
+    TDXGraph *left = View->GetGraph(0);
+    TDXGraph *right = View->NewGraph({500, 100, 600, 500});
+    // Wider than high over both graphs, below the middle: the pair keeps the upper part
+    // with its ratio, the new graph takes the rest.
+    TDXGraph *lower = View->NewGraph({100, 250, 700, 350});
+    EXPECT_EQ(InView(*View, *left), QRect(0, 0, 500, 250));
+    EXPECT_EQ(InView(*View, *right), QRect(503, 0, 297, 250));
+    EXPECT_EQ(InView(*View, *lower), QRect(0, 253, 800, 347));
+    EXPECT_EQ(left->parentWidget(), right->parentWidget());
+    EXPECT_EQ(left->parentWidget()->parentWidget(), lower->parentWidget());
+}
+
 TEST_F(DXViewTest, ResizingKeepsEverySplitRatio)
 {
     TDXGraph *left = View->GetGraph(0);

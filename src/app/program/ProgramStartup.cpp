@@ -80,11 +80,8 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterInstruments();
     RegisterInstrumentsDemo();
     InitializeGlobalImages();
-<<<<<<< HEAD
     SetAppIconSize(ReadIconSize());
-=======
     InitializeDisplayGraph();
->>>>>>> issue-49
     CreateAppUIItems();
     SetConnectorImageIndexFunction(&ConnectorImageIndex);
     SetInstrumentMessageFunction(&ShowInstrumentMessage);

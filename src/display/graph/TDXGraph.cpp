@@ -99,10 +99,7 @@ TDXGraph::~TDXGraph()
     FSubObjects->Free();
     FSubObjects = nullptr;
     ReleaseBackBuffer();
-<<<<<<< HEAD
     // The sibling takes the space the graph leaves.
-=======
->>>>>>> issue-50
     if (FView != nullptr && !FView->FDestroying) {
         MoveTo(nullptr);
     }

@@ -31,17 +31,11 @@ class ISource;
 class TCoupledScale;
 class TJxTimerOneShot;
 class TDXView;
-<<<<<<< HEAD
-<<<<<<< HEAD
-=======
 class TIFFStream;
->>>>>>> issue-50
 class TJXAction;
 struct TChunkItem;
 using PChunkItem = TChunkItem *;
 class TOwnActionManager;
-=======
->>>>>>> issue-49
 class TObjectReferences;
 class TSinkLine;
 class TObject;
@@ -518,8 +512,9 @@ private:
     // The floating window made by MoveToOwnForm; released with the graph.
     QPointer<QWidget> FOwnForm;
     TCoupledScale *NewCoupledScale(TObjectPosition side);
-<<<<<<< HEAD
     std::vector<QPointer<TCoupledScale>> FSideScales[3];
+    std::unique_ptr<TJxTimerOneShot> FPixelReportTimer;
+    bool FPictureChanged = false;
 };
 
 // Holds a graph's update bracket for a scope, closing it on every way out.
@@ -537,12 +532,6 @@ public:
 
 private:
     TDXGraph &FGraph;
-=======
-    std::unique_ptr<TJxTimerOneShot> FPixelReportTimer;
-    bool FPictureChanged = false;
-    // The floating window made by MoveToOwnForm; released with the graph.
-    QPointer<QWidget> FOwnForm;
->>>>>>> issue-49
 };
 
 // The panel across the top of a graph; tells a change of its height (its width, when
@@ -565,12 +554,8 @@ private:
     std::int32_t nOldHeight = 0;
 };
 
-<<<<<<< HEAD
-// Names and images of lines, as legends, menus and lists show them.
-=======
 // Names and images of lines, as legends, menus and lists show them (the names of single
 // sources and the rounded squares: DXViewRoutines.h).
->>>>>>> issue-49
 // The display names of the line's sources joined by the separator text; empty for none.
 WideString LineCaption(TSinkLine &line);
 // LineCaption with LegendSourceName for each source.

@@ -437,16 +437,9 @@ WideString LineCaption(TSinkLine &line)
 
 WideString LegendLineCaption(TSinkLine &line)
 {
-<<<<<<< HEAD
     const TLineGraph &graph = line.Graph();
     return JoinSourceNames(line,
                            [&graph](ISource *source) { return LegendSourceName(graph, source); });
-=======
-    const auto *graph = dynamic_cast<const TDXGraph *>(&line.Graph());
-    return JoinSourceNames(line, [graph](ISource *source) {
-        return graph != nullptr ? LegendSourceName(*graph, source) : SourceDisplayName(source);
-    });
->>>>>>> issue-49
 }
 
 std::int32_t LineImageIndex(TSinkLine &line)

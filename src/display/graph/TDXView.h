@@ -99,14 +99,11 @@ public:
     // A new splitter of the window's layout, which tells SplitterMoved.
     TSplitter *NewSplitter(QWidget *parent);
 
-<<<<<<< HEAD
-=======
     // Back to the first graph: floating graphs go first (last to first), then every graph
     // but the first (last to first); the first is cleared. Reset also resets it.
     void Clear();
     void Reset();
 
->>>>>>> issue-50
     // Saves the arrangement of split panels and splitters: the window's fields, then a
     // group per panel or splitter, nested as the panels are (graphs are not among them; each
     // graph saves its own fields). With `parentChunk` in a new ("RIFF", "VWLO") group below
@@ -134,14 +131,6 @@ public:
     // order; the same arrangement always gives the same numbers. 0 for other controls.
     std::int64_t LayoutControlID(const QWidget &control) const;
 
-<<<<<<< HEAD
-    // Back to the first graph: floating graphs go first (last to first), then every graph
-    // but the first (last to first); the first is cleared. Reset also resets it.
-    void Clear();
-    void Reset();
-
-=======
->>>>>>> issue-50
 protected:
     // Short cuts live while the window is enabled.
     void changeEvent(QEvent *event) override;

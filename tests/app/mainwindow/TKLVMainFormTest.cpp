@@ -6,16 +6,13 @@
 #include "chunkfiles/TIFFStream.h"
 #include "common/AppIni.h"
 #include "common/RangeVariant.h"
-<<<<<<< HEAD
 #include "common/TextTable.h"
-=======
 #include "common/UnitTexts.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TGraphSettings.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TSinkLine.h"
->>>>>>> issue-49
 #include "generator/model/IFunctionGenerator.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
@@ -28,11 +25,8 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TFileStream.h"
 #include "platform/system/IKeepAwakeService.h"
-<<<<<<< HEAD
-#include "support/ScriptedDialogs.h"
-=======
 #include "support/CatalogueTexts.h"
->>>>>>> issue-49
+#include "support/ScriptedDialogs.h"
 #include "support/TemporaryFolder.h"
 #include "ui/base/TJxImageList.h"
 

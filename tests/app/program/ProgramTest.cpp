@@ -284,14 +284,13 @@ TEST_P(ProgramRunTest, RunsUntilTheSystemAsksItToEndAndKeepsItsWindowSettings)
     }
 }
 
-<<<<<<< HEAD
 INSTANTIATE_TEST_SUITE_P(Platforms,
                          ProgramRunTest,
                          ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return info.param ? "VirtualDisplay" : "Offscreen";
                          });
-=======
+
 // The complete line of `text` that starts with `start`; empty when there is none.
 std::string LineStarting(const std::string &text, const std::string &start)
 {
@@ -347,7 +346,6 @@ TEST(ProgramTest, TheFirstGraphShowsTheDemonstrationScopesChannels)
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(10s), 0) << program.Text();
 }
->>>>>>> issue-49
 
 TEST(ProgramTest, ASecondStartHandsItsCommandLineToTheFirst)
 {

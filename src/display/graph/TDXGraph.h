@@ -200,6 +200,8 @@ public:
     // Moves the graph into a new floating window of its own, captioned with the graph's
     // text, at `bounds` when given.
     void MoveToOwnForm(const TRect *bounds = nullptr);
+    // A paint is pending whose rectangle covers the whole draw rect (edges included).
+    bool IsDrawRectInUpdateRegion() const;
 
     // Lines: the graph side of its lines and their scales, the legend, the references'
     // visibility and the sink container.

@@ -276,4 +276,14 @@ void TDXGraph::MoveToOwnForm(const TRect *bounds)
     form->show();
 }
 
+bool TDXGraph::IsDrawRectInUpdateRegion() const
+{
+    const TRect pending = PendingUpdateRect();
+    if (pending.Width() <= 0 || pending.Height() <= 0) {
+        return false;
+    }
+    return FDrawRect.Left >= pending.Left && FDrawRect.Top >= pending.Top
+           && FDrawRect.Right <= pending.Right && FDrawRect.Bottom <= pending.Bottom;
+}
+
 } // namespace kelvara

@@ -386,29 +386,49 @@ void TSurface::VerticalSpans(std::span<const TColumnSpan> spans,
     const std::uint32_t pixel = ColorToPixel(color);
     const std::uint32_t flip = pixel & ColorBits;
     const TBits bits = BitsOf(*FImage);
-    // Bands of rows small enough to stay in the cache while every span crosses them, so the
-    // image is walked once instead of once per column.
+    // Bands of rows small enough to stay in the cache while every tall span crosses them, so
+    // the image is walked once instead of once per column. Spans no taller than a band are
+    // drawn at once, in column order: neighbouring columns of a line share their rows.
     constexpr std::int64_t BandRows = 32;
+    const auto draw =
+        [&](const TColumnSpan &span, const TRect &clip, std::int64_t low, std::int64_t high) {
+            const std::int64_t x = std::int64_t{span.X} + FOrigin.X;
+            if (x < clip.Left || x >= clip.Right) {
+                return;
+            }
+            const std::int64_t top = std::max(std::int64_t{span.Top} + FOrigin.Y, low);
+            const std::int64_t bottom = std::min(std::int64_t{span.Bottom} + FOrigin.Y, high);
+            std::uint32_t *p = top < bottom ? bits.Row(top) + x : nullptr;
+            if (mode == TPenMode::pmCopy) {
+                for (std::int64_t y = top; y < bottom; ++y, p += bits.Stride) {
+                    *p = pixel;
+                }
+            } else {
+                for (std::int64_t y = top; y < bottom; ++y, p += bits.Stride) {
+                    *p ^= flip;
+                }
+            }
+        };
+    const auto tall = [](const TColumnSpan &span) {
+        return std::int64_t{span.Bottom} - span.Top > BandRows;
+    };
+    bool anyTall = false;
     for (const TRect &clip : FClip) {
+        for (const TColumnSpan &span : spans) {
+            if (tall(span)) {
+                anyTall = true;
+            } else {
+                draw(span, clip, clip.Top, clip.Bottom);
+            }
+        }
+        if (!anyTall) {
+            continue;
+        }
         for (std::int64_t bandTop = clip.Top; bandTop < clip.Bottom; bandTop += BandRows) {
             const std::int64_t bandBottom = std::min<std::int64_t>(bandTop + BandRows, clip.Bottom);
             for (const TColumnSpan &span : spans) {
-                const std::int64_t x = std::int64_t{span.X} + FOrigin.X;
-                if (x < clip.Left || x >= clip.Right) {
-                    continue;
-                }
-                const std::int64_t top = std::max(std::int64_t{span.Top} + FOrigin.Y, bandTop);
-                const std::int64_t bottom =
-                    std::min(std::int64_t{span.Bottom} + FOrigin.Y, bandBottom);
-                std::uint32_t *p = bits.Row(top) + x;
-                if (mode == TPenMode::pmCopy) {
-                    for (std::int64_t y = top; y < bottom; ++y, p += bits.Stride) {
-                        *p = pixel;
-                    }
-                } else {
-                    for (std::int64_t y = top; y < bottom; ++y, p += bits.Stride) {
-                        *p ^= flip;
-                    }
+                if (tall(span)) {
+                    draw(span, clip, bandTop, bandBottom);
                 }
             }
         }

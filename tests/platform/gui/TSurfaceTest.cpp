@@ -194,13 +194,16 @@ TEST(TSurfaceTest, ABatchOfVerticalSpansDrawsAsTheSpansOneByOne)
         spans.push_back({x, (x * 7) % 50 - 5, (x * 13) % 90});
         spans.push_back({x, 20, 21});
     }
-    TWhiteSurface batch(64, 80);
-    TWhiteSurface single(64, 80);
-    batch.VerticalSpans(spans, Red, TPenMode::pmCopy);
-    for (const TColumnSpan &span : spans) {
-        single.VerticalSpan(span.X, span.Top, span.Bottom, Red, TPenMode::pmCopy);
+    // Short and tall spans, overlapping: in XOR every overlap flips twice.
+    for (const TPenMode mode : {TPenMode::pmCopy, TPenMode::pmXor}) {
+        TWhiteSurface batch(64, 80);
+        TWhiteSurface single(64, 80);
+        batch.VerticalSpans(spans, Red, mode);
+        for (const TColumnSpan &span : spans) {
+            single.VerticalSpan(span.X, span.Top, span.Bottom, Red, mode);
+        }
+        EXPECT_EQ(batch.Image(), single.Image());
     }
-    EXPECT_EQ(batch.Image(), single.Image());
 }
 
 // Nothing is written outside the image, whatever the coordinates: the surface wraps rows

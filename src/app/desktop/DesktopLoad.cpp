@@ -289,7 +289,8 @@ void LoadObjects(TIFFStream *aIFF,
     for (PChunkItem form = aDesk->pDeeper; form != nullptr; form = form->pLower) {
         if (IsForm(form, FormInstrument)) {
             IInstrument *instrument = p < aInstruments.size() ? aInstruments[p].Get() : nullptr;
-            indices->Add(instrument != nullptr);
+            const TComPtr<ISourceContainer> channels = Query<ISourceContainer>(instrument);
+            indices->Add(static_cast<bool>(channels));
             if (instrument != nullptr) {
                 (void)LoadInstrumentSettings(instrument,
                                              aIFF,
@@ -297,18 +298,25 @@ void LoadObjects(TIFFStream *aIFF,
                                              dwOptions,
                                              aContext.InstrumentStartAfterLoad,
                                              *aContext.State);
-                hold.Group().AddSourceContainer(Query<ISourceContainer>(instrument).Get());
+            }
+            if (channels) {
+                hold.Group().AddSourceContainer(channels.Get());
             }
             ++p;
         } else if (IsForm(form, FormGraph)) {
             IDesktopGraphArea *area = aContext.GraphArea;
-            const bool present = area != nullptr && k < area->GetGraphCount();
-            if (present) {
+            TComPtr<ISinkContainer> lines;
+            if (area != nullptr && k < area->GetGraphCount()) {
                 area->ClearGraph(k);
                 area->LoadGraph(k, aIFF, form, dwOptions);
-                hold.Group().AddSinkContainer(area->GetSinkContainer(k).Get());
+                lines = area->GetSinkContainer(k);
             }
-            indices->Add(present);
+            // Present only when it takes its place in the group, so that later positions
+            // stay right.
+            indices->Add(static_cast<bool>(lines));
+            if (lines) {
+                hold.Group().AddSinkContainer(lines.Get());
+            }
             ++k;
         } else if (IsSignalForm(form)) {
             const TComPtr<ISignal> signal =

@@ -187,6 +187,15 @@ bool ConvertBlock(const S *s, D *out, int n, double gain, double offset) noexcep
 // is copied out.
 inline constexpr std::int64_t ConvertBlockSize = 512;
 
+// The elements of d before the first one aligned to 32 bytes, which the wide stores of a
+// loop starting there then never split across cache lines; 0 for elements that never align.
+template <class D>
+std::int64_t ElementsBeforeAlignment(const D *d) noexcept
+{
+    const auto misalignment = reinterpret_cast<std::uintptr_t>(d) % 32;
+    return misalignment % sizeof(D) == 0 ? std::int64_t((32 - misalignment) % 32 / sizeof(D)) : 0;
+}
+
 // True when the count elements of src and of dst share no byte.
 template <class S, class D>
 bool Apart(const S *src, const D *dst, std::int64_t count) noexcept
@@ -321,11 +330,8 @@ template <class S, class D, EMode M, class TBits>
 std::int64_t ConvertWhileInReach(
     const S *src, D *dst, std::int64_t count, TBits reachBits, double gain, double offset) noexcept
 {
-    // The first block ends where the destination is aligned to 32 bytes, so that the wide
-    // stores of the blocks after it do not straddle cache lines.
-    const auto misalignment = reinterpret_cast<std::uintptr_t>(dst) % 32;
-    const std::int64_t head =
-        misalignment % sizeof(D) == 0 ? std::int64_t((32 - misalignment) % 32 / sizeof(D)) : 0;
+    // The first block ends where the destination is aligned to 32 bytes.
+    const std::int64_t head = ElementsBeforeAlignment(dst);
     auto blockAt = [&](std::int64_t b) {
         return std::min(b == 0 && head > 0 ? head : ConvertBlockSize, count - b);
     };
@@ -427,7 +433,11 @@ void ConvertScaled(const S *src, D *dst, std::int64_t count, double gain, double
 {
     if constexpr (std::is_integral_v<S> && sizeof(S) <= 4 && IsFloat<D>) {
         if (Apart(src, dst, count) && IntegerScalingCannotFault<S, D>(gain, offset)) {
-            AtKernelLevel([&] { ConvertDirect<S, D, M>(src, dst, count, gain, offset); });
+            const std::int64_t head = std::min(count, ElementsBeforeAlignment(dst));
+            AtKernelLevel([&] {
+                ConvertDirect<S, D, M>(src, dst, head, gain, offset);
+                ConvertDirect<S, D, M>(src + head, dst + head, count - head, gain, offset);
+            });
             return;
         }
     }

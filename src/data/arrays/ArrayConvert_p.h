@@ -7,10 +7,14 @@
 #include "data/arrays/ArrayKernels_p.h"
 
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace kelvara::convert_detail {
 
@@ -90,13 +94,88 @@ inline auto FaultBits(double y) noexcept
     }
 }
 
+#if defined(__x86_64__)
+// The low 16 bits of the 16 rounded values whose sums with the RoundWrapNear shifter are
+// a, b, c and d, in order. The low 32 bits of each sum hold the low bits of its rounded
+// value; they are gathered in two shuffles, their low halves picked within each 128-bit lane
+// and put in order across the lanes in one permutation.
+KELVARA_KERNEL_V3 inline __m256i LowWordsV3(__m256d a, __m256d b, __m256d c, __m256d d) noexcept
+{
+    const __m256 ab = _mm256_shuffle_ps(_mm256_castpd_ps(a), _mm256_castpd_ps(b), 0x88);
+    const __m256 cd = _mm256_shuffle_ps(_mm256_castpd_ps(c), _mm256_castpd_ps(d), 0x88);
+    // ab: a0 a1 b0 b1 | a2 a3 b2 b3, cd likewise.
+    alignas(16) static constexpr std::int8_t lowHalfBytes[16] = {
+        0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1};
+    const __m256i lowHalves = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i *>(lowHalfBytes)));
+    const __m256i words = _mm256_unpacklo_epi64(
+        _mm256_shuffle_epi8(_mm256_castps_si256(ab), lowHalves),
+        _mm256_shuffle_epi8(_mm256_castps_si256(cd), lowHalves)); // a01 b01 c01 d01 | a23 ...
+    return _mm256_permutevar8x32_epi32(words, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+// The sums of four doubles from s, scaled as Apply scales them, with the RoundWrapNear
+// shifter; `outOfReach` collects the bits that RoundWrapNear sets.
+template <EMode M>
+KELVARA_KERNEL_V3 inline __m256d
+ShiftedV3(const double *s, __m256d gain, __m256d offset, __m256i &outOfReach) noexcept
+{
+    __m256d x = _mm256_loadu_pd(s);
+    if constexpr (M == EMode::Gain || M == EMode::Full) {
+        x = _mm256_mul_pd(x, gain);
+    }
+    if constexpr (M == EMode::Offset || M == EMode::Full) {
+        x = _mm256_add_pd(x, offset);
+    }
+    const __m256d sum = _mm256_add_pd(x, _mm256_set1_pd(6755399441055744.0));
+    outOfReach = _mm256_or_si256(
+        outOfReach,
+        _mm256_xor_si256(
+            _mm256_srli_epi64(_mm256_castpd_si256(sum), 52),
+            _mm256_set1_epi64x(std::bit_cast<std::int64_t>(6755399441055744.0) >> 52)));
+    return sum;
+}
+
+// x86-64-v3: converts n doubles (a multiple of 16) into 16-bit integers as ConvertBlock
+// does; true when none left the reach of RoundWrapNear.
+template <EMode M>
+KELVARA_KERNEL_V3 bool
+ConvertToWordsV3(const double *s, void *out, int n, double gain, double offset) noexcept
+{
+    const __m256d g = _mm256_set1_pd(gain);
+    const __m256d o = _mm256_set1_pd(offset);
+    __m256i bad0 = _mm256_setzero_si256(), bad1 = bad0, bad2 = bad0, bad3 = bad0;
+    auto *words = static_cast<char *>(out);
+    for (int i = 0; i < n; i += 16) {
+        const __m256d a = ShiftedV3<M>(s + i, g, o, bad0);
+        const __m256d b = ShiftedV3<M>(s + i + 4, g, o, bad1);
+        const __m256d c = ShiftedV3<M>(s + i + 8, g, o, bad2);
+        const __m256d d = ShiftedV3<M>(s + i + 12, g, o, bad3);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(words + 2 * i), LowWordsV3(a, b, c, d));
+    }
+    const __m256i bad = _mm256_or_si256(_mm256_or_si256(bad0, bad1), _mm256_or_si256(bad2, bad3));
+    return _mm256_testz_si256(bad, bad) != 0;
+}
+#endif
+
 // Converts a block into out in one pass, folding the fault bits of every element into a
 // local; true when the block held no fault.
 template <class S, class D, EMode M>
 bool ConvertBlock(const S *s, D *out, int n, double gain, double offset) noexcept
 {
+    int i = 0;
+#if defined(__x86_64__)
+    if constexpr (std::is_same_v<S, double> && std::is_integral_v<D> && sizeof(D) == 2) {
+        if (ActiveKernelLevel() == TKernelLevel::X86_64_V3) {
+            i = n / 16 * 16;
+            if (!ConvertToWordsV3<M>(s, out, i, gain, offset)) {
+                return false;
+            }
+        }
+    }
+#endif
     decltype(FaultBits<D>(0.0)) bad = 0;
-    for (int i = 0; i < n; ++i) {
+    for (; i < n; ++i) {
         const double y = Apply<M>(ToDouble(s[i]), gain, offset);
         out[i] = FastValue<D>(y);
         bad |= FaultBits<D>(y);
@@ -105,8 +184,17 @@ bool ConvertBlock(const S *s, D *out, int n, double gain, double offset) noexcep
 }
 
 // Elements converted together; the buffer of a block stays in the first-level cache until it
-// is copied out, and a full buffer is copied out inline.
+// is copied out.
 inline constexpr std::int64_t ConvertBlockSize = 512;
+
+// The elements of d before the first one aligned to 32 bytes, which the wide stores of a
+// loop starting there then never split across cache lines; 0 for elements that never align.
+template <class D>
+std::int64_t ElementsBeforeAlignment(const D *d) noexcept
+{
+    const auto misalignment = reinterpret_cast<std::uintptr_t>(d) % 32;
+    return misalignment % sizeof(D) == 0 ? std::int64_t((32 - misalignment) % 32 / sizeof(D)) : 0;
+}
 
 // True when the count elements of src and of dst share no byte.
 template <class S, class D>
@@ -118,16 +206,187 @@ bool Apart(const S *src, const D *dst, std::int64_t count) noexcept
            || dstBytes + count * static_cast<std::int64_t>(sizeof(D)) <= srcBytes;
 }
 
-// Each block is converted once into a buffer, the fault bits folded into the same loop, and
-// the buffer is copied out when the block held no fault. A block with a fault is redone
-// element by element, raising at the faulty element; the elements after it stay untouched.
-// The buffer also makes the conversion safe in place and between overlapping runs.
+// The largest magnitude of a source value that, scaled, certainly stays finite for Float64,
+// within range for Float32 and well inside the reach of RoundWrapNear for integers; -1 when
+// the gain or offset is not finite. Rounding is monotonic, so every value of a smaller
+// magnitude stays in reach too.
+template <class D, EMode M>
+double MagnitudeInReach(double gain, double offset) noexcept
+{
+    double limit = 0x1p50;
+    if constexpr (std::is_same_v<D, double>) {
+        limit = std::numeric_limits<double>::max();
+    } else if constexpr (std::is_same_v<D, float>) {
+        limit = std::numeric_limits<float>::max();
+    }
+    if (!std::isfinite(gain) || !std::isfinite(offset)) {
+        return -1;
+    }
+    gain = std::fabs(gain);
+    offset = std::fabs(offset);
+    double reach = limit;
+    if constexpr (M == EMode::Offset || M == EMode::Full) {
+        reach -= offset;
+    }
+    if constexpr (M == EMode::Gain || M == EMode::Full) {
+        reach /= gain;
+    }
+    reach = std::min(reach, std::numeric_limits<double>::max());
+    // The quotient may have rounded up: halve it until it scales within the limit.
+    for (int k = 0; k < 4 && reach >= 0; ++k) {
+        if (Apply<M>(reach, gain, offset) <= limit) {
+            return reach;
+        }
+        reach *= 0.5;
+    }
+    return -1;
+}
+
+// The bits of the largest float of type S at or below the non-negative magnitude `reach`.
+template <class S, class TBits>
+TBits FloatBitsAtMost(double reach) noexcept
+{
+    S largest = static_cast<S>(std::min(reach, double(std::numeric_limits<S>::max())));
+    if (static_cast<double>(largest) > reach) {
+        largest = std::nextafter(largest, S(0));
+    }
+    return std::bit_cast<TBits>(largest);
+}
+
+// The bits of the largest element of the float type S (sign cleared) at or below the
+// magnitude `reach`; -1 when reach is negative or S is not a float type.
+template <class S>
+auto MagnitudeBitsInReach(double reach) noexcept
+{
+    using TBits = std::conditional_t<sizeof(S) == 8, std::int64_t, std::int32_t>;
+    if constexpr (!IsFloat<S>) {
+        return TBits(-1);
+    } else {
+        return reach >= 0 ? FloatBitsAtMost<S, TBits>(reach) : TBits(-1);
+    }
+}
+
+// True when no float of a block has a magnitude above the one whose bits are `reachBits`; a
+// NaN or an infinity is above every finite magnitude. Non-negative floats order as their
+// bits do as integers, so each element costs a mask, a subtraction and an OR (whose sign
+// tells), in integer lanes that every level has; four accumulators keep the ORs from
+// waiting on each other.
+template <class S, class TBits>
+bool MagnitudesInReach(const S *s, int n, TBits reachBits) noexcept
+{
+    typedef TBits TLanes __attribute__((vector_size(32)));
+    constexpr int lanes = int(sizeof(TLanes) / sizeof(TBits));
+    constexpr TBits magnitude = std::numeric_limits<TBits>::max();
+    TLanes beyond0{}, beyond1{}, beyond2{}, beyond3{};
+    int i = 0;
+    for (; i + 4 * lanes <= n; i += 4 * lanes) {
+        TLanes a, b, c, d;
+        LoadFour(s + i, a, b, c, d);
+        beyond0 |= reachBits - (a & magnitude);
+        beyond1 |= reachBits - (b & magnitude);
+        beyond2 |= reachBits - (c & magnitude);
+        beyond3 |= reachBits - (d & magnitude);
+    }
+    const TLanes all = beyond0 | beyond1 | beyond2 | beyond3;
+    TBits beyond = 0;
+    for (int k = 0; k < lanes; ++k) {
+        beyond |= all[k];
+    }
+    for (; i < n; ++i) {
+        beyond |= reachBits - (std::bit_cast<TBits>(s[i]) & magnitude);
+    }
+    return beyond >= 0;
+}
+
+// Converts a block without fault checks into the destination.
+template <class S, class D, EMode M>
+void ConvertFaultFree(const S *s, D *d, int n, double gain, double offset) noexcept
+{
+    for (int i = 0; i < n; ++i) {
+        d[i] = FastValue<D>(Apply<M>(ToDouble(s[i]), gain, offset));
+    }
+}
+
+// Converts a full block without fault checks into the destination while it checks the
+// magnitudes of the next block as MagnitudesInReach does, so that the next block's source
+// comes from memory while this block's values go out.
+template <class S, class D, EMode M, class TBits>
+bool ConvertCheckingNext(
+    const S *s, D *d, const S *next, TBits reachBits, double gain, double offset) noexcept
+{
+    constexpr TBits magnitude = std::numeric_limits<TBits>::max();
+    TBits beyond = 0;
+    for (int i = 0; i < int(ConvertBlockSize); ++i) {
+        d[i] = FastValue<D>(Apply<M>(ToDouble(s[i]), gain, offset));
+        beyond |= reachBits - (std::bit_cast<TBits>(next[i]) & magnitude);
+    }
+    return beyond >= 0;
+}
+
+// Converts blocks of a float source straight into the destination for as long as their
+// magnitudes are in reach, each checked read-only before it is written; answers how many
+// elements it converted (whole blocks, or all).
+template <class S, class D, EMode M, class TBits>
+std::int64_t ConvertWhileInReach(
+    const S *src, D *dst, std::int64_t count, TBits reachBits, double gain, double offset) noexcept
+{
+    // The first block ends where the destination is aligned to 32 bytes.
+    const std::int64_t head = ElementsBeforeAlignment(dst);
+    auto blockAt = [&](std::int64_t b) {
+        return std::min(b == 0 && head > 0 ? head : ConvertBlockSize, count - b);
+    };
+    if (!MagnitudesInReach(src, int(blockAt(0)), reachBits)) {
+        return 0;
+    }
+    std::int64_t b = 0;
+    for (;;) {
+        // The block at b is in reach.
+        const std::int64_t n = blockAt(b);
+        const std::int64_t next = b + n;
+        if (next >= count) {
+            ConvertFaultFree<S, D, M>(src + b, dst + b, int(n), gain, offset);
+            return count;
+        }
+        const std::int64_t nextCount = blockAt(next);
+        const bool nextInReach =
+            n == ConvertBlockSize && nextCount == ConvertBlockSize
+                ? ConvertCheckingNext<S, D, M>(
+                    src + b, dst + b, src + next, reachBits, gain, offset)
+                : (ConvertFaultFree<S, D, M>(src + b, dst + b, int(n), gain, offset),
+                   MagnitudesInReach(src + next, int(nextCount), reachBits));
+        b = next;
+        if (!nextInReach) {
+            return b;
+        }
+    }
+}
+
+// A block of a float source apart from its destination whose magnitudes, scaled, stay in
+// reach is converted straight into the destination. Any other block is converted once into a
+// buffer, the fault bits folded into the same loop, and the buffer is copied out when the
+// block held no fault. A block with a fault is redone element by element, raising at the
+// faulty element; the elements after it stay untouched. The buffer also makes the conversion
+// safe in place and between overlapping runs.
 template <class S, class D, EMode M>
 void ConvertChecked(const S *src, D *dst, std::int64_t count, double gain, double offset)
 {
     const bool apart = Apart(src, dst, count);
+    const auto reachBits = MagnitudeBitsInReach<S>(IsFloat<S> && apart && sizeof(D) >= sizeof(S)
+                                                       ? MagnitudeInReach<D, M>(gain, offset)
+                                                       : -1.0);
     D buffer[ConvertBlockSize];
     for (std::int64_t b = 0; b < count; b += ConvertBlockSize) {
+        if constexpr (IsFloat<S>) {
+            if (reachBits >= 0) {
+                b += AtKernelLevel([&] {
+                    return ConvertWhileInReach<S, D, M>(
+                        src + b, dst + b, count - b, reachBits, gain, offset);
+                });
+                if (b >= count) {
+                    break;
+                }
+            }
+        }
         const std::int64_t n = std::min(ConvertBlockSize, count - b);
         const S *s = src + b;
         D *d = dst + b;
@@ -138,11 +397,8 @@ void ConvertChecked(const S *src, D *dst, std::int64_t count, double gain, doubl
             apart ? AtKernelLevel([&] { return ConvertBlock<S, D, M>(s, buffer, m, gain, offset); })
                   : ConvertBlock<S, D, M>(s, buffer, m, gain, offset);
         if (faultFree) {
-            if (n == ConvertBlockSize) {
-                std::memcpy(d, buffer, sizeof buffer);
-            } else {
-                std::memcpy(d, buffer, static_cast<std::size_t>(n) * sizeof(D));
-            }
+            // A copy of run-time size goes to the library, which copies in wide moves.
+            std::memcpy(d, buffer, static_cast<std::size_t>(n) * sizeof(D));
             continue;
         }
         for (std::int64_t i = 0; i < n; ++i) {
@@ -177,7 +433,11 @@ void ConvertScaled(const S *src, D *dst, std::int64_t count, double gain, double
 {
     if constexpr (std::is_integral_v<S> && sizeof(S) <= 4 && IsFloat<D>) {
         if (Apart(src, dst, count) && IntegerScalingCannotFault<S, D>(gain, offset)) {
-            AtKernelLevel([&] { ConvertDirect<S, D, M>(src, dst, count, gain, offset); });
+            const std::int64_t head = std::min(count, ElementsBeforeAlignment(dst));
+            AtKernelLevel([&] {
+                ConvertDirect<S, D, M>(src, dst, head, gain, offset);
+                ConvertDirect<S, D, M>(src + head, dst + head, count - head, gain, offset);
+            });
             return;
         }
     }

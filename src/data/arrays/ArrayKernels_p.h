@@ -10,6 +10,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace kelvara::kernels {
 
@@ -54,6 +56,18 @@ inline decltype(auto) AtKernelLevel(F &&kernel)
 
 template <class T>
 inline constexpr bool IsFloat = std::is_floating_point_v<T>;
+
+// Four consecutive vectors of elements from x, for loops that keep four accumulators so
+// that no operation waits on the one before.
+template <class V, class T>
+inline void LoadFour(const T *x, V &a, V &b, V &c, V &d) noexcept
+{
+    constexpr int lanes = int(sizeof(V) / sizeof(T));
+    std::memcpy(&a, x, sizeof a);
+    std::memcpy(&b, x + lanes, sizeof b);
+    std::memcpy(&c, x + 2 * lanes, sizeof c);
+    std::memcpy(&d, x + 3 * lanes, sizeof d);
+}
 
 // Elements checked together by the vector paths; a block that holds a bad element is
 // handled element by element.

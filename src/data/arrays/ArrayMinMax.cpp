@@ -6,6 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
+// The 32-byte vectors below pass only between helpers of this file that are inlined into
+// the kernels, so the note that passing them changes the calling convention without AVX
+// does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace kelvara {
 namespace {
 
@@ -23,13 +30,14 @@ inline V Better(V x, V m) noexcept
     }
 }
 
-// The running extremes: 16-byte vectors for the kinds that SSE2 compares lane by lane; the
-// 64-bit integers, which it cannot compare so, as single values.
+// The running extremes: 32-byte vectors (pairs of 16-byte ones at the baseline level) for
+// the kinds that SSE2 compares lane by lane; the 64-bit integers, which it cannot compare
+// so, as single values.
 template <class T, bool IsVector = IsFloat<T> || sizeof(T) <= 4>
 struct TLanes
 {
-    typedef T Type __attribute__((vector_size(16)));
-    static constexpr int Count = int(16 / sizeof(T));
+    typedef T Type __attribute__((vector_size(32)));
+    static constexpr int Count = int(32 / sizeof(T));
 };
 
 template <class T>
@@ -100,10 +108,7 @@ void ExtremesHere(const void *data, std::int32_t count, std::int32_t start, T &m
     std::int32_t i = 0;
     for (; i + 4 * lanes <= count; i += 4 * lanes) {
         V a, b, c, d;
-        std::memcpy(&a, x + i, sizeof a);
-        std::memcpy(&b, x + i + lanes, sizeof b);
-        std::memcpy(&c, x + i + 2 * lanes, sizeof c);
-        std::memcpy(&d, x + i + 3 * lanes, sizeof d);
+        LoadFour(x + i, a, b, c, d);
         if constexpr (WantMin) {
             lo0 = Better<false>(a, lo0);
             lo1 = Better<false>(b, lo1);

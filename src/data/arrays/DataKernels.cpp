@@ -161,7 +161,9 @@ public:
     void Set(std::int64_t at, T value) const { Fill(at, After(at), value); }
 
 private:
-    static constexpr std::int64_t Step = 8192 / sizeof(T);
+    // A kilobyte: the C library zeroes larger steps with a string store, which was markedly
+    // slower here on memory that is not yet cached than its vector stores.
+    static constexpr std::int64_t Step = 1024 / sizeof(T);
 
     std::vector<T> &FCells;
     mutable T *FData = nullptr;

@@ -61,7 +61,7 @@ public:
                       std::int32_t n,
                       bool hold,
                       T fill);
-    // Place into a new grid of n cells, which is zeroed a few kilobytes at a time just ahead
+    // Place into a new grid of n cells, which is zeroed a kilobyte at a time just ahead
     // of the writes rather than all at once first, so that each cell goes to memory once;
     // cells that no sample or fill reaches (positions of an unknown type) are zero.
     static std::vector<T> PlaceGrid(const T *src,

@@ -259,18 +259,20 @@ TEST(ArrayConvertTest, FaultWritesOnlyTheElementsBeforeIt)
         {"single overflow", vtFloat32, 1e39, 1, 0, true},
         {"double overflow by gain", vtFloat64, 1e300, 1e10, 0, true},
         {"double overflow by offset", vtFloat64, 1.7e308, 1, 1e308, true},
+        {"double overflow by a negative gain and offset", vtFloat64, 1e300, -1.7e8, -1e307, true},
+        {"single overflow by a negative gain", vtFloat32, 1e30, -1e9, 0, true},
         {"infinity times zero", vtFloat64, kInf, 0, 0, false},
         {"infinity minus infinity", vtFloat32, kInf, 1, -kInf, false},
     };
     for (const Fault &f : faults) {
-        for (std::int32_t at : {0, 10, 255, 256, 700, 999}) {
+        for (std::int32_t at : {0, 10, 255, 256, 700, 999, 1100, 1600, 2499}) {
             SCOPED_TRACE(testing::Message() << f.Name << " at " << at);
-            std::vector<double> src(1000, 3.0);
+            std::vector<double> src(2500, 3.0);
             src[at] = f.Bad;
             const std::int32_t size = JXVarTypeSize(f.DstType);
-            Bytes dst(1000 * size, 0xAB);
+            Bytes dst(2500 * size, 0xAB);
             auto call = [&] {
-                ConvertValues(src.data(), dst.data(), vtFloat64, f.DstType, 1000, f.Gain, f.Offset);
+                ConvertValues(src.data(), dst.data(), vtFloat64, f.DstType, 2500, f.Gain, f.Offset);
             };
             if (f.Overflow) {
                 EXPECT_THROW(call(), EOverflow);
@@ -515,6 +517,56 @@ TEST(ArrayConvertTest, RoundsLargeValuesExactlyAboutTheFastReach)
         ASSERT_EQ(out64[i], rounded(src[i]));
         ASSERT_EQ(out16[i], static_cast<std::int16_t>(rounded(src[i])));
         ASSERT_EQ(out32[i], static_cast<std::uint32_t>(rounded(src[i])));
+    }
+}
+
+// NaNs, infinities and values too large for a fast block, which raise nothing on their way
+// to a float, scattered over a long run: the blocks about them match a per-element
+// reference, and so do the blocks after them, at two alignments of the destination.
+TEST(ArrayConvertTest, FloatRunsWithValuesBeyondTheFastBlocksMatchAPlainReference)
+{
+    struct Scaled
+    {
+        TJXVarType DstType;
+        double Gain, Offset;
+        double Large; // beyond what a fast block takes, but without a fault
+    } cases[] = {{vtFloat64, -2.5, 1.25, 1e300},
+                 {vtFloat64, 1, 1e308, -1.5e308},
+                 {vtFloat32, 1e-300, 0, 7e307}};
+    const std::size_t at[] = {3, 700, 1500, 1501, 4095, 4999};
+    for (const Scaled &c : cases) {
+        std::vector<double> src(5000);
+        for (std::size_t i = 0; i < src.size(); ++i) {
+            src[i] = static_cast<double>(i % 89) * 0.75 - 30;
+        }
+        const double specials[] = {kNaN, kInf, -kInf, c.Large, c.Large, kNaN};
+        for (std::size_t k = 0; k < std::size(at); ++k) {
+            src[at[k]] = specials[k];
+        }
+        const std::size_t size = static_cast<std::size_t>(JXVarTypeSize(c.DstType));
+        for (std::size_t shift : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << int(c.DstType) << " by " << c.Gain << ", "
+                                            << c.Offset << " shifted " << shift);
+            Bytes out((src.size() + 1) * size);
+            std::uint8_t *dst = out.data() + shift * size;
+            ASSERT_TRUE(ConvertValues(
+                src.data(), dst, vtFloat64, c.DstType, std::int32_t(src.size()), c.Gain, c.Offset));
+            for (std::size_t i = 0; i < src.size(); ++i) {
+                const double y = src[i] * c.Gain + c.Offset;
+                double got;
+                double expected = y;
+                if (c.DstType == vtFloat64) {
+                    std::memcpy(&got, dst + i * size, size);
+                } else {
+                    float single;
+                    std::memcpy(&single, dst + i * size, size);
+                    got = single;
+                    expected = static_cast<float>(y);
+                }
+                ASSERT_TRUE(got == expected || (std::isnan(got) && std::isnan(expected)))
+                    << "element " << i << ": " << got << " for " << expected;
+            }
+        }
     }
 }
 

@@ -279,11 +279,12 @@ void TDXGraph::MoveToOwnForm(const TRect *bounds)
 bool TDXGraph::IsDrawRectInUpdateRegion() const
 {
     const TRect pending = PendingUpdateRect();
-    if (pending.Width() <= 0 || pending.Height() <= 0) {
+    if (pending.Right <= pending.Left || pending.Bottom <= pending.Top) {
         return false;
     }
-    return FDrawRect.Left >= pending.Left && FDrawRect.Top >= pending.Top
-           && FDrawRect.Right <= pending.Right && FDrawRect.Bottom <= pending.Bottom;
+    // The pending rectangle's right and bottom lie outside it, the draw rect's inside.
+    return pending.Left <= FDrawRect.Left && pending.Top <= FDrawRect.Top
+           && FDrawRect.Right < pending.Right && FDrawRect.Bottom < pending.Bottom;
 }
 
 } // namespace kelvara

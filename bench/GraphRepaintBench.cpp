@@ -2,6 +2,7 @@
 // grid, copy into the control's shadow) on a 1920 × 1000 draw rect, beside memcpy of the
 // same 7.68 MB frame. Qt's own composition of the shadow is not part of it.
 #include "FrameCopy.h"
+#include "OffscreenGraph.h"
 #include "display/graph/TDXGraph.h"
 
 #include <QApplication>
@@ -18,22 +19,8 @@ constexpr std::int32_t Width = 1920;
 constexpr std::int32_t Height = 1000;
 constexpr std::int64_t FrameBytes = std::int64_t{Width} * Height * 4;
 
-// Runs the graph's paint of its content on the screen canvas.
-class TBenchGraph : public TDXGraph
-{
-public:
-    void PaintFull() { PaintContent(ScreenCanvas()); }
-};
-
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
+using bench::App;
+using bench::TBenchGraph;
 
 void BM_Memcpy(benchmark::State &state)
 {

@@ -7,6 +7,7 @@
 // it.
 #include "BenchSource.h"
 #include "FrameCopy.h"
+#include "OffscreenGraph.h"
 #include "common/RangeVariant.h"
 #include "common/SampleRoutines.h"
 #include "display/graph/TDXGraph.h"
@@ -35,22 +36,8 @@ constexpr std::int32_t Height = 1000;
 constexpr std::int64_t FrameBytes = std::int64_t{Width} * Height * 4;
 constexpr std::int64_t BlockSize = 1000000;
 
-// Runs the graph's paint of its content on the screen canvas.
-class TBenchGraph : public TDXGraph
-{
-public:
-    void PaintFull() { PaintContent(ScreenCanvas()); }
-};
-
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
+using bench::App;
+using bench::TBenchGraph;
 
 // A block of `periods` sine periods in -1 … 1.
 std::vector<double> Sine(double periods)

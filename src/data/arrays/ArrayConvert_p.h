@@ -307,58 +307,27 @@ void ConvertFaultFree(const S *s, D *d, int n, double gain, double offset) noexc
     }
 }
 
-// Converts a full block without fault checks into the destination while it checks the
-// magnitudes of the next block as MagnitudesInReach does, so that the next block's source
-// comes from memory while this block's values go out.
-template <class S, class D, EMode M, class TBits>
-bool ConvertCheckingNext(
-    const S *s, D *d, const S *next, TBits reachBits, double gain, double offset) noexcept
-{
-    constexpr TBits magnitude = std::numeric_limits<TBits>::max();
-    TBits beyond = 0;
-    for (int i = 0; i < int(ConvertBlockSize); ++i) {
-        d[i] = FastValue<D>(Apply<M>(ToDouble(s[i]), gain, offset));
-        beyond |= reachBits - (std::bit_cast<TBits>(next[i]) & magnitude);
-    }
-    return beyond >= 0;
-}
-
 // Converts blocks of a float source straight into the destination for as long as their
-// magnitudes are in reach, each checked read-only before it is written; answers how many
-// elements it converted (whole blocks, or all).
+// magnitudes are in reach, each checked read-only just before it is written; answers how
+// many elements it converted (whole blocks, or all). The check brings a block into the
+// first-level cache and the conversion reads it from there: folding the check of the next
+// block into the conversion of this one was markedly slower on memory-bound runs.
 template <class S, class D, EMode M, class TBits>
 std::int64_t ConvertWhileInReach(
     const S *src, D *dst, std::int64_t count, TBits reachBits, double gain, double offset) noexcept
 {
     // The first block ends where the destination is aligned to 32 bytes.
     const std::int64_t head = ElementsBeforeAlignment(dst);
-    auto blockAt = [&](std::int64_t b) {
-        return std::min(b == 0 && head > 0 ? head : ConvertBlockSize, count - b);
-    };
-    if (!MagnitudesInReach(src, int(blockAt(0)), reachBits)) {
-        return 0;
-    }
     std::int64_t b = 0;
-    for (;;) {
-        // The block at b is in reach.
-        const std::int64_t n = blockAt(b);
-        const std::int64_t next = b + n;
-        if (next >= count) {
-            ConvertFaultFree<S, D, M>(src + b, dst + b, int(n), gain, offset);
-            return count;
+    while (b < count) {
+        const std::int64_t n = std::min(b == 0 && head > 0 ? head : ConvertBlockSize, count - b);
+        if (!MagnitudesInReach(src + b, int(n), reachBits)) {
+            break;
         }
-        const std::int64_t nextCount = blockAt(next);
-        const bool nextInReach =
-            n == ConvertBlockSize && nextCount == ConvertBlockSize
-                ? ConvertCheckingNext<S, D, M>(
-                    src + b, dst + b, src + next, reachBits, gain, offset)
-                : (ConvertFaultFree<S, D, M>(src + b, dst + b, int(n), gain, offset),
-                   MagnitudesInReach(src + next, int(nextCount), reachBits));
-        b = next;
-        if (!nextInReach) {
-            return b;
-        }
+        ConvertFaultFree<S, D, M>(src + b, dst + b, int(n), gain, offset);
+        b += n;
     }
+    return b;
 }
 
 // A block of a float source apart from its destination whose magnitudes, scaled, stay in

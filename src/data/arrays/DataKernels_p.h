@@ -1,6 +1,10 @@
-#include "data/arrays/DataKernels.h"
+#pragma once
+
+// The definitions of TDataKernels, instantiated in one file per family of element types
+// (DataKernels*.cpp), so that no one translation unit carries every kind.
 
 #include "data/arrays/ArrayKernels_p.h"
+#include "data/arrays/DataKernels.h"
 #include "data/arrays/JXElementKind.h"
 #include "data/arrays/JXRecords.h"
 
@@ -11,7 +15,7 @@
 #include <vector>
 
 namespace kelvara {
-namespace {
+namespace data_kernels_detail {
 
 using namespace kernels;
 
@@ -290,7 +294,7 @@ void PlaceInto(const T *src,
     });
 }
 
-} // namespace
+} // namespace data_kernels_detail
 
 template <class T>
 std::int32_t TDataKernels<T>::FindExtremes(const T *data,
@@ -301,6 +305,7 @@ std::int32_t TDataKernels<T>::FindExtremes(const T *data,
                                            bool valleys,
                                            THysteresis hysteresis)
 {
+    using namespace data_kernels_detail;
     return VisitElementKind(indexType, [&](auto kind) -> std::int32_t {
         using I = typename decltype(kind)::Element;
         if constexpr (std::is_same_v<I, std::int32_t> || std::is_same_v<I, std::int64_t>) {
@@ -329,6 +334,7 @@ void TDataKernels<T>::Place(const T *src,
                             bool hold,
                             T fill)
 {
+    using namespace data_kernels_detail;
     PlaceInto(src, positions, positionType, count, TCellsAt<T>{dst, n}, first, hold, fill);
 }
 
@@ -342,21 +348,12 @@ std::vector<T> TDataKernels<T>::PlaceGrid(const T *src,
                                           bool hold,
                                           T fill)
 {
+    using namespace data_kernels_detail;
     std::vector<T> cells;
     cells.reserve(static_cast<std::size_t>(std::max(n, 0)));
     PlaceInto(src, positions, positionType, count, TGrowingCells<T>(cells, n), first, hold, fill);
     cells.resize(static_cast<std::size_t>(std::max(n, 0)));
     return cells;
 }
-
-template class TDataKernels<std::int8_t>;
-template class TDataKernels<std::int16_t>;
-template class TDataKernels<std::int32_t>;
-template class TDataKernels<std::int64_t>;
-template class TDataKernels<std::uint8_t>;
-template class TDataKernels<std::uint16_t>;
-template class TDataKernels<std::uint32_t>;
-template class TDataKernels<float>;
-template class TDataKernels<double>;
 
 } // namespace kelvara

@@ -13,7 +13,8 @@
 #include <cstring>
 #include <random>
 #include <string_view>
-#include <vector>
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -25,14 +26,45 @@ const bool BaselineChosen = [] {
            && SetActiveKernelLevel(TKernelLevel::Baseline);
 }();
 
+// Elements in memory of their own that starts on a page boundary. With the heap's vectors,
+// where a source and a destination fell relative to each other changed from run to run,
+// and with it how often a load waited on an unrelated store to the same page offset:
+// memcpy of 4 KiB took either about 35 or about 56 ns.
 template <class T>
-std::vector<T> Samples(std::size_t count, double low, double high)
+class TPageBuffer
+{
+public:
+    explicit TPageBuffer(std::size_t count, T value = T())
+        : FCount(count)
+        , FData(static_cast<T *>(std::aligned_alloc(Page, (count * sizeof(T) + Page - 1) / Page * Page)))
+    {
+        std::fill(FData.get(), FData.get() + count, value);
+    }
+
+    T *data() noexcept { return FData.get(); }
+    const T *data() const noexcept { return FData.get(); }
+    T &operator[](std::size_t i) noexcept { return FData.get()[i]; }
+    const T *begin() const noexcept { return FData.get(); }
+    const T *end() const noexcept { return FData.get() + FCount; }
+
+private:
+    static constexpr std::size_t Page = 4096;
+    struct TFree
+    {
+        void operator()(T *p) const noexcept { std::free(p); }
+    };
+    std::size_t FCount;
+    std::unique_ptr<T[], TFree> FData;
+};
+
+template <class T>
+TPageBuffer<T> Samples(std::size_t count, double low, double high)
 {
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> value(low, high);
-    std::vector<T> samples(count);
-    for (T &sample : samples) {
-        sample = static_cast<T>(value(random));
+    TPageBuffer<T> samples(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        samples[i] = static_cast<T>(value(random));
     }
     return samples;
 }
@@ -45,7 +77,7 @@ void SetBytes(benchmark::State &state, std::int64_t bytesPerRun)
 void BM_Memcpy(benchmark::State &state)
 {
     const auto bytes = static_cast<std::size_t>(state.range(0));
-    std::vector<char> src(bytes, 1), dst(bytes);
+    TPageBuffer<char> src(bytes, 1), dst(bytes);
     for (auto _ : state) {
         std::memcpy(dst.data(), src.data(), bytes);
         benchmark::ClobberMemory();
@@ -56,7 +88,7 @@ void BM_Memcpy(benchmark::State &state)
 void BM_Memset(benchmark::State &state)
 {
     const auto bytes = static_cast<std::size_t>(state.range(0));
-    std::vector<char> dst(bytes, 1);
+    TPageBuffer<char> dst(bytes, 1);
     for (auto _ : state) {
         std::memset(dst.data(), 3, bytes);
         benchmark::ClobberMemory();
@@ -68,7 +100,7 @@ void BM_Memset(benchmark::State &state)
 void BM_Read(benchmark::State &state)
 {
     const auto count = static_cast<std::size_t>(state.range(0)) / 8;
-    std::vector<std::uint64_t> src(count, 5);
+    TPageBuffer<std::uint64_t> src(count, 5);
     for (auto _ : state) {
         std::uint64_t sum = 0;
         for (std::uint64_t v : src) {
@@ -84,7 +116,7 @@ void BM_ConvertInt16ToFloat64GainOffset(benchmark::State &state)
 {
     const auto count = static_cast<std::size_t>(state.range(0)) / 8;
     auto src = Samples<std::int16_t>(count, -32768, 32767);
-    std::vector<double> dst(count);
+    TPageBuffer<double> dst(count);
     for (auto _ : state) {
         ConvertValues(src.data(), dst.data(), vtInt16, vtFloat64, std::int32_t(count), 0.001, -1.5);
         benchmark::ClobberMemory();
@@ -97,7 +129,7 @@ void BM_ConvertFloat64ToInt16(benchmark::State &state)
 {
     const auto count = static_cast<std::size_t>(state.range(0)) / 8;
     auto src = Samples<double>(count, -40000, 40000);
-    std::vector<std::int16_t> dst(count);
+    TPageBuffer<std::int16_t> dst(count);
     for (auto _ : state) {
         ConvertValues(src.data(), dst.data(), vtFloat64, vtInt16, std::int32_t(count), 1, 0);
         benchmark::ClobberMemory();
@@ -110,7 +142,7 @@ void BM_UncheckedFloat64ToInt16(benchmark::State &state)
 {
     const auto count = static_cast<std::size_t>(state.range(0)) / 8;
     auto src = Samples<double>(count, -40000, 40000);
-    std::vector<std::int16_t> dst(count);
+    TPageBuffer<std::int16_t> dst(count);
     for (auto _ : state) {
         for (std::size_t i = 0; i < count; ++i) {
             constexpr double shifter = 6755399441055744.0;
@@ -126,7 +158,7 @@ void BM_ConvertFloat64GainOffset(benchmark::State &state)
 {
     const auto count = static_cast<std::size_t>(state.range(0)) / 8;
     auto src = Samples<double>(count, -1, 1);
-    std::vector<double> dst(count);
+    TPageBuffer<double> dst(count);
     for (auto _ : state) {
         ConvertValues(src.data(), dst.data(), vtFloat64, vtFloat64, std::int32_t(count), 2.5, 0.25);
         benchmark::ClobberMemory();
@@ -138,7 +170,7 @@ void BM_UncheckedFloat64GainOffset(benchmark::State &state)
 {
     const auto count = static_cast<std::size_t>(state.range(0)) / 8;
     auto src = Samples<double>(count, -1, 1);
-    std::vector<double> dst(count);
+    TPageBuffer<double> dst(count);
     for (auto _ : state) {
         const double gain = 2.5, offset = 0.25;
         for (std::size_t i = 0; i < count; ++i) {
@@ -166,7 +198,7 @@ void BM_MinMaxFloat64(benchmark::State &state)
 void BM_FillInt16(benchmark::State &state)
 {
     const auto count = static_cast<std::size_t>(state.range(0)) / 2;
-    std::vector<std::int16_t> dst(count);
+    TPageBuffer<std::int16_t> dst(count);
     for (auto _ : state) {
         FillValues(dst.data(), vtInt16, std::int32_t(count), 1234.5);
         benchmark::ClobberMemory();

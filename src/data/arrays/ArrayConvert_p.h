@@ -114,19 +114,26 @@ KELVARA_KERNEL_V3 inline __m256i LowWordsV3(__m256d a, __m256d b, __m256d c, __m
     return _mm256_permutevar8x32_epi32(words, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
-// The sums of four doubles from s, scaled as Apply scales them, with the RoundWrapNear
-// shifter; `outOfReach` collects the bits that RoundWrapNear sets.
+// Four doubles scaled as Apply scales them.
 template <EMode M>
-KELVARA_KERNEL_V3 inline __m256d
-ShiftedV3(const double *s, __m256d gain, __m256d offset, __m256i &outOfReach) noexcept
+KELVARA_KERNEL_V3 inline __m256d ScaledV3(__m256d x, __m256d gain, __m256d offset) noexcept
 {
-    __m256d x = _mm256_loadu_pd(s);
     if constexpr (M == EMode::Gain || M == EMode::Full) {
         x = _mm256_mul_pd(x, gain);
     }
     if constexpr (M == EMode::Offset || M == EMode::Full) {
         x = _mm256_add_pd(x, offset);
     }
+    return x;
+}
+
+// The sums of four doubles from s, scaled as Apply scales them, with the RoundWrapNear
+// shifter; `outOfReach` collects the bits that RoundWrapNear sets.
+template <EMode M>
+KELVARA_KERNEL_V3 inline __m256d
+ShiftedV3(const double *s, __m256d gain, __m256d offset, __m256i &outOfReach) noexcept
+{
+    const __m256d x = ScaledV3<M>(_mm256_loadu_pd(s), gain, offset);
     const __m256d sum = _mm256_add_pd(x, _mm256_set1_pd(6755399441055744.0));
     outOfReach = _mm256_or_si256(
         outOfReach,
@@ -155,6 +162,53 @@ ConvertToWordsV3(const double *s, void *out, int n, double gain, double offset) 
     }
     const __m256i bad = _mm256_or_si256(_mm256_or_si256(bad0, bad1), _mm256_or_si256(bad2, bad3));
     return _mm256_testz_si256(bad, bad) != 0;
+}
+// Four 8- or 16-bit integers from s as exact doubles, without a conversion instruction
+// (which runs slower here than integer and additive ones): each element's bits, the sign
+// bit flipped for signed kinds so that they count up from the kind's lowest value, are
+// zero-extended into a 64-bit lane whose exponent bits make it the double 2^52 + those
+// bits, and the double of the lowest value's offset is subtracted.
+template <class S>
+KELVARA_KERNEL_V3 inline __m256d ExactDoublesV3(const S *s) noexcept
+{
+    static_assert(std::is_integral_v<S> && sizeof(S) <= 2);
+    constexpr std::int64_t signBit = std::is_signed_v<S> ? std::int64_t{1} << (8 * sizeof(S) - 1)
+                                                        : 0;
+    constexpr std::int64_t twoTo52 = 0x4330000000000000; // the bits of 2^52
+    __m256i lanes;
+    if constexpr (sizeof(S) == 2) {
+        lanes = _mm256_cvtepu16_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(s)));
+    } else {
+        std::int32_t bytes;
+        std::memcpy(&bytes, s, sizeof bytes);
+        lanes = _mm256_cvtepu8_epi64(_mm_cvtsi32_si128(bytes));
+    }
+    const __m256i biased = _mm256_xor_si256(lanes, _mm256_set1_epi64x(twoTo52 | signBit));
+    return _mm256_sub_pd(_mm256_castsi256_pd(biased), _mm256_set1_pd(0x1p52 + double(signBit)));
+}
+
+// x86-64-v3: converts n 8- or 16-bit integers into doubles scaled as Apply scales them,
+// without checks, as ConvertDirect does.
+template <class S, EMode M>
+KELVARA_KERNEL_V3 void
+ConvertToDoublesV3(const S *s, double *d, std::int64_t n, double gain, double offset) noexcept
+{
+    const __m256d g = _mm256_set1_pd(gain);
+    const __m256d o = _mm256_set1_pd(offset);
+    std::int64_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256d a = ScaledV3<M>(ExactDoublesV3(s + i), g, o);
+        const __m256d b = ScaledV3<M>(ExactDoublesV3(s + i + 4), g, o);
+        const __m256d c = ScaledV3<M>(ExactDoublesV3(s + i + 8), g, o);
+        const __m256d e = ScaledV3<M>(ExactDoublesV3(s + i + 12), g, o);
+        _mm256_storeu_pd(d + i, a);
+        _mm256_storeu_pd(d + i + 4, b);
+        _mm256_storeu_pd(d + i + 8, c);
+        _mm256_storeu_pd(d + i + 12, e);
+    }
+    for (; i < n; ++i) {
+        d[i] = Apply<M>(ToDouble(s[i]), gain, offset);
+    }
 }
 #endif
 
@@ -403,6 +457,15 @@ void ConvertScaled(const S *src, D *dst, std::int64_t count, double gain, double
     if constexpr (std::is_integral_v<S> && sizeof(S) <= 4 && IsFloat<D>) {
         if (Apart(src, dst, count) && IntegerScalingCannotFault<S, D>(gain, offset)) {
             const std::int64_t head = std::min(count, ElementsBeforeAlignment(dst));
+#if defined(__x86_64__)
+            if constexpr (std::is_same_v<D, double> && sizeof(S) <= 2) {
+                if (ActiveKernelLevel() == TKernelLevel::X86_64_V3) {
+                    ConvertToDoublesV3<S, M>(src, dst, head, gain, offset);
+                    ConvertToDoublesV3<S, M>(src + head, dst + head, count - head, gain, offset);
+                    return;
+                }
+            }
+#endif
             AtKernelLevel([&] {
                 ConvertDirect<S, D, M>(src, dst, head, gain, offset);
                 ConvertDirect<S, D, M>(src + head, dst + head, count - head, gain, offset);

@@ -6,15 +6,15 @@
 #include "data/arrays/ArrayMinMax.h"
 #include "data/arrays/KernelLevel.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string_view>
-#include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -36,7 +36,8 @@ class TPageBuffer
 public:
     explicit TPageBuffer(std::size_t count, T value = T())
         : FCount(count)
-        , FData(static_cast<T *>(std::aligned_alloc(Page, (count * sizeof(T) + Page - 1) / Page * Page)))
+        , FData(static_cast<T *>(
+              std::aligned_alloc(Page, (count * sizeof(T) + Page - 1) / Page * Page)))
     {
         std::fill(FData.get(), FData.get() + count, value);
     }

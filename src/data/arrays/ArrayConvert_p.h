@@ -95,14 +95,13 @@ inline auto FaultBits(double y) noexcept
 }
 
 #if defined(__x86_64__)
-// The low 16 bits of the 16 rounded values whose sums with the RoundWrapNear shifter are
-// a, b, c and d, in order. The low 32 bits of each sum hold the low bits of its rounded
-// value; they are gathered in two shuffles, their low halves picked within each 128-bit lane
-// and put in order across the lanes in one permutation.
-KELVARA_KERNEL_V3 inline __m256i LowWordsV3(__m256d a, __m256d b, __m256d c, __m256d d) noexcept
+// The low 16 bits of the rounded values in the low 32 bits of the 64-bit lanes of a, b, c
+// and d, in order. They are gathered in two shuffles, their low halves picked within each
+// 128-bit lane and put in order across the lanes in one permutation.
+KELVARA_KERNEL_V3 inline __m256i LowWordsV3(__m256i a, __m256i b, __m256i c, __m256i d) noexcept
 {
-    const __m256 ab = _mm256_shuffle_ps(_mm256_castpd_ps(a), _mm256_castpd_ps(b), 0x88);
-    const __m256 cd = _mm256_shuffle_ps(_mm256_castpd_ps(c), _mm256_castpd_ps(d), 0x88);
+    const __m256 ab = _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88);
+    const __m256 cd = _mm256_shuffle_ps(_mm256_castsi256_ps(c), _mm256_castsi256_ps(d), 0x88);
     // ab: a0 a1 b0 b1 | a2 a3 b2 b3, cd likewise.
     alignas(16) static constexpr std::int8_t lowHalfBytes[16] = {
         0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1};
@@ -127,42 +126,46 @@ KELVARA_KERNEL_V3 inline __m256d ScaledV3(__m256d x, __m256d gain, __m256d offse
     return x;
 }
 
-// The sums of four doubles from s, scaled as Apply scales them, with the RoundWrapNear
-// shifter; `outOfReach` collects the bits that RoundWrapNear sets.
+// For four doubles from s, scaled as Apply scales them, the bits of their sums with the
+// RoundWrapNear shifter less the bits of 2^52. A value is in RoundWrapNear's reach exactly
+// when its sum has the shifter's sign and exponent, that is when the difference has its top
+// 12 bits clear; its low 32 bits are those of the rounded value.
 template <EMode M>
-KELVARA_KERNEL_V3 inline __m256d
-ShiftedV3(const double *s, __m256d gain, __m256d offset, __m256i &outOfReach) noexcept
+KELVARA_KERNEL_V3 inline __m256i ShiftedV3(const double *s, __m256d gain, __m256d offset) noexcept
 {
     const __m256d x = ScaledV3<M>(_mm256_loadu_pd(s), gain, offset);
     const __m256d sum = _mm256_add_pd(x, _mm256_set1_pd(6755399441055744.0));
-    outOfReach = _mm256_or_si256(
-        outOfReach,
-        _mm256_xor_si256(
-            _mm256_srli_epi64(_mm256_castpd_si256(sum), 52),
-            _mm256_set1_epi64x(std::bit_cast<std::int64_t>(6755399441055744.0) >> 52)));
-    return sum;
+    return _mm256_sub_epi64(_mm256_castpd_si256(sum),
+                            _mm256_set1_epi64x(std::bit_cast<std::int64_t>(0x1p52)));
 }
 
-// x86-64-v3: converts n doubles (a multiple of 16) into 16-bit integers as ConvertBlock
-// does; true when none left the reach of RoundWrapNear.
+// x86-64-v3: converts the n doubles of s into 16-bit integers as ConvertBlock does, straight
+// into out, 16 at a time for as long as all 16 stay in the reach of RoundWrapNear; answers
+// how many it converted (a multiple of 16). The 16 that left the reach and all after them
+// stay unwritten.
 template <EMode M>
-KELVARA_KERNEL_V3 bool
-ConvertToWordsV3(const double *s, void *out, int n, double gain, double offset) noexcept
+KELVARA_KERNEL_V3 std::int64_t ConvertToWordsWhileInReachV3(
+    const double *s, void *out, std::int64_t n, double gain, double offset) noexcept
 {
     const __m256d g = _mm256_set1_pd(gain);
     const __m256d o = _mm256_set1_pd(offset);
-    __m256i bad0 = _mm256_setzero_si256(), bad1 = bad0, bad2 = bad0, bad3 = bad0;
+    const __m256i topBits = _mm256_set1_epi64x(std::int64_t(0xFFF0000000000000u));
     auto *words = static_cast<char *>(out);
-    for (int i = 0; i < n; i += 16) {
-        const __m256d a = ShiftedV3<M>(s + i, g, o, bad0);
-        const __m256d b = ShiftedV3<M>(s + i + 4, g, o, bad1);
-        const __m256d c = ShiftedV3<M>(s + i + 8, g, o, bad2);
-        const __m256d d = ShiftedV3<M>(s + i + 12, g, o, bad3);
+    std::int64_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i a = ShiftedV3<M>(s + i, g, o);
+        const __m256i b = ShiftedV3<M>(s + i + 4, g, o);
+        const __m256i c = ShiftedV3<M>(s + i + 8, g, o);
+        const __m256i d = ShiftedV3<M>(s + i + 12, g, o);
+        const __m256i all = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+        if (!_mm256_testz_si256(all, topBits)) {
+            break;
+        }
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(words + 2 * i), LowWordsV3(a, b, c, d));
     }
-    const __m256i bad = _mm256_or_si256(_mm256_or_si256(bad0, bad1), _mm256_or_si256(bad2, bad3));
-    return _mm256_testz_si256(bad, bad) != 0;
+    return i;
 }
+
 // Four 8- or 16-bit integers from s as exact doubles, without a conversion instruction
 // (which runs slower here than integer and additive ones): each element's bits, the sign
 // bit flipped for signed kinds so that they count up from the kind's lowest value, are
@@ -172,8 +175,8 @@ template <class S>
 KELVARA_KERNEL_V3 inline __m256d ExactDoublesV3(const S *s) noexcept
 {
     static_assert(std::is_integral_v<S> && sizeof(S) <= 2);
-    constexpr std::int64_t signBit = std::is_signed_v<S> ? std::int64_t{1} << (8 * sizeof(S) - 1)
-                                                        : 0;
+    constexpr std::int64_t signBit =
+        std::is_signed_v<S> ? std::int64_t{1} << (8 * sizeof(S) - 1) : 0;
     constexpr std::int64_t twoTo52 = 0x4330000000000000; // the bits of 2^52
     __m256i lanes;
     if constexpr (sizeof(S) == 2) {
@@ -221,8 +224,9 @@ bool ConvertBlock(const S *s, D *out, int n, double gain, double offset) noexcep
 #if defined(__x86_64__)
     if constexpr (std::is_same_v<S, double> && std::is_integral_v<D> && sizeof(D) == 2) {
         if (ActiveKernelLevel() == TKernelLevel::X86_64_V3) {
-            i = n / 16 * 16;
-            if (!ConvertToWordsV3<M>(s, out, i, gain, offset)) {
+            const int whole = n / 16 * 16;
+            i = int(ConvertToWordsWhileInReachV3<M>(s, out, whole, gain, offset));
+            if (i < whole) {
                 return false;
             }
         }
@@ -410,6 +414,16 @@ void ConvertChecked(const S *src, D *dst, std::int64_t count, double gain, doubl
                 }
             }
         }
+#if defined(__x86_64__)
+        if constexpr (std::is_same_v<S, double> && std::is_integral_v<D> && sizeof(D) == 2) {
+            if (apart && ActiveKernelLevel() == TKernelLevel::X86_64_V3) {
+                b += ConvertToWordsWhileInReachV3<M>(src + b, dst + b, count - b, gain, offset);
+                if (b >= count) {
+                    break;
+                }
+            }
+        }
+#endif
         const std::int64_t n = std::min(ConvertBlockSize, count - b);
         const S *s = src + b;
         D *d = dst + b;

@@ -1,9 +1,10 @@
 // Spreading values on an index base onto the linear axis below it: ResampleToLinearBase over
 // a grid of 10^7 cells, beside a plain loop doing the same work (new grid memory, each value
 // held from its position up to the next, the cells before the first taking the fill value).
-// The values are 16-bit, so that the grid (20 MB) stays below the allocator's mapping
-// threshold: both sides then reuse freed memory and the page faults of fresh memory do not
-// hide the work.
+// The values are 16-bit and the allocator keeps blocks of the grid's size (20 MB) on its heap
+// and does not give freed memory back: both sides then reuse freed memory, also when the
+// repetitions are interleaved, and the page faults of fresh memory (over 100 ms a grid on
+// this machine) do not hide the work.
 #include "data/arrays/TArrayNew.h"
 #include "data/objects/JXResample.h"
 #include "data/objects/TJXCustomData.h"
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <malloc.h>
 #include <memory>
 #include <random>
 #include <vector>
@@ -20,6 +22,10 @@ namespace {
 using namespace kelvara;
 
 constexpr std::int64_t GridCells = 10'000'000;
+
+const bool HeapKept = [] {
+    return mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 1 << 30) == 1;
+}();
 
 // One value every `spacing` cells (the benchmarks' argument), the first at spacing / 2.
 std::vector<std::int16_t> Values(std::int64_t spacing)

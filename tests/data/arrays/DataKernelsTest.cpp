@@ -3,8 +3,12 @@
 #include "data/arrays/JXRecords.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvara {
@@ -182,6 +186,53 @@ TEST(DataKernelsTest, PlacedGridEqualsPlacingIntoAZeroedGrid)
     EXPECT_EQ(TDataKernels<std::int16_t>::PlaceGrid(src, sections, vtInt32, 3, 1, 4, false, -1),
               (std::vector<std::int16_t>{0, 0, 0, 0}))
         << "positions of an unknown type place nothing";
+}
+
+// Placing samples k + 1 at `positions` into new storage of n cells equals placing them into
+// a zeroed grid.
+template <class T>
+void ExpectPlacedGridMatches(const std::vector<TIndex64> &positions, std::int32_t n, bool hold)
+{
+    const auto count = static_cast<std::int32_t>(positions.size());
+    std::vector<T> src(positions.size());
+    for (std::size_t k = 0; k < src.size(); ++k) {
+        src[k] = static_cast<T>(k + 1);
+    }
+    std::vector<T> zeroed(static_cast<std::size_t>(n), T(0));
+    TDataKernels<T>::Place(
+        src.data(), positions.data(), vtIndex64, count, zeroed.data(), 3, n, hold, T(-1));
+    EXPECT_EQ(TDataKernels<T>::PlaceGrid(
+                  src.data(), positions.data(), vtIndex64, count, 3, n, hold, T(-1)),
+              zeroed);
+}
+
+// The same over many zeroing steps of the new storage, with runs as short and as long as its
+// wide stores, ascending (some repeated), with jumps back and gaps, and anywhere, for cells
+// of two widths.
+TEST(DataKernelsTest, PlacedGridOfManyCellsEqualsPlacingIntoAZeroedGrid)
+{
+    constexpr std::int32_t n = 5000;
+    std::mt19937 random(11);
+    auto step = [&](std::uint32_t below) { return std::int64_t(random() % below); };
+    const std::pair<const char *, std::function<std::int64_t(std::int64_t)>> walks[] = {
+        {"short runs", [&](std::int64_t at) { return at + step(5); }},
+        {"runs about a wide store", [&](std::int64_t at) { return at + step(40); }},
+        {"jumps back", [&](std::int64_t at) { return at + (step(6) == 0 ? -step(40) : step(12)); }},
+        {"gaps", [&](std::int64_t at) { return at + (step(6) == 0 ? 30 + step(60) : step(3)); }},
+        {"anywhere", [&](std::int64_t) { return step(n + 40) - 20; }},
+    };
+    for (const auto &[name, next] : walks) {
+        std::vector<TIndex64> positions(900);
+        std::int64_t at = 0;
+        for (TIndex64 &position : positions) {
+            position.nIndex = at = next(at);
+        }
+        for (bool hold : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (hold ? " with hold" : ""));
+            ExpectPlacedGridMatches<std::int16_t>(positions, n, hold);
+            ExpectPlacedGridMatches<double>(positions, n, hold);
+        }
+    }
 }
 
 TEST(DataKernelsTest, PlacesBySection)

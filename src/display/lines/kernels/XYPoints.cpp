@@ -87,11 +87,11 @@ bool SameFrequency(double a, double b) noexcept
     return std::fabs(a - b) <= tolerance;
 }
 
-// Points are mapped a block at a time into pixel keys; the walk over the keys then passes
-// over groups of points that change nothing (most of a long record, whose points crowd
-// onto few pixels) with a few vector operations each.
+// Points are mapped a block at a time into pixel keys, with a bit for every point whose
+// key differs from its predecessor's; the walk visits only those. A point on its
+// predecessor's key changes nothing (the predecessor left the pen down on that pixel, or
+// both are no point), and most points of a long record crowd onto few pixels.
 constexpr std::int64_t BlockPoints = 512;
-constexpr std::int64_t GroupPoints = 8;
 
 template <class T>
 void MapBlock(const T *x,
@@ -99,12 +99,13 @@ void MapBlock(const T *x,
               const T *c,
               const TXYMapping &m,
               std::int64_t count,
-              std::uint64_t *keys) noexcept
+              std::uint64_t *keys,
+              std::uint64_t *changed) noexcept
 {
     if (ColumnScanPath() == TColumnScanPath::cspAvx2) {
-        xy_map::MapKeysAvx2(x, y, c, m, count, keys);
+        xy_map::MapKeysAvx2(x, y, c, m, count, keys, changed);
     } else {
-        xy_map::MapKeysSse2(x, y, c, m, count, keys);
+        xy_map::MapKeysSse2(x, y, c, m, count, keys, changed);
     }
 }
 
@@ -162,23 +163,13 @@ void Plot(const TXYInput &input,
     };
     for (std::int64_t b = i0; b <= i1; b += BlockPoints) {
         const std::int64_t count = std::min(BlockPoints, i1 + 1 - b);
-        MapBlock<T>(x + b, y + b, palette ? c + b : nullptr, m, count, keys + 1);
-        // A point on its predecessor's key changes nothing (the predecessor left the pen
-        // down on that pixel, or both are no point), so groups of such points pass at once.
-        std::int64_t j = 0;
-        for (; j + GroupPoints <= count; j += GroupPoints) {
-            std::uint64_t differ = 0;
-            for (std::int64_t k = 0; k < GroupPoints; ++k) {
-                differ |= keys[j + k + 1] ^ keys[j + k];
+        std::uint64_t changed[BlockPoints / 64]{};
+        MapBlock<T>(x + b, y + b, palette ? c + b : nullptr, m, count, keys + 1, changed);
+        for (std::int64_t w = 0; w * 64 < count; ++w) {
+            for (std::uint64_t bits = changed[w]; bits != 0; bits &= bits - 1) {
+                const std::int64_t j = w * 64 + __builtin_ctzll(bits);
+                step(keys[j + 1], b + j);
             }
-            if (differ != 0) {
-                for (std::int64_t k = 0; k < GroupPoints; ++k) {
-                    step(keys[j + k + 1], b + j + k);
-                }
-            }
-        }
-        for (; j < count; ++j) {
-            step(keys[j + 1], b + j);
         }
         keys[0] = keys[count];
     }

@@ -69,14 +69,16 @@ struct TLanes
 };
 
 // The keys of `count` points; with colours, a point whose colour sample is not a number is
-// NoPoint.
+// NoPoint. Bit i % 64 of changed[i / 64] is set where keys[i] differs from keys[i - 1]
+// (keys[-1] is read; the changed words are ORed into).
 template <class T, int Bytes, bool Colors>
 void MapKeys(const T *x,
              const T *y,
              const T *c,
              const TXYMapping &m,
              std::int64_t count,
-             std::uint64_t *keys) noexcept
+             std::uint64_t *keys,
+             std::uint64_t *changed) noexcept
 {
     using L = TLanes<Bytes>;
     using TDoubles = typename L::TDoubles;
@@ -86,7 +88,7 @@ void MapKeys(const T *x,
     const TDoubles xFactor = TDoubles{} + static_cast<double>(m.XFactor);
     const TDoubles yOffset = TDoubles{} + static_cast<double>(m.YOffset);
     const TDoubles yFactor = TDoubles{} + static_cast<double>(m.YFactor);
-    const auto map = [&](const T *px, const T *py, const T *pc, std::uint64_t *out) {
+    const auto map = [&](const T *px, const T *py, const T *pc, TWords &k) {
         TDoubles vx, vy;
         L::Load(px, vx);
         L::Load(py, vy);
@@ -96,13 +98,32 @@ void MapKeys(const T *x,
             L::Load(pc, vc);
             valid = vc == vc;
         }
-        TWords k;
         L::Keys(xOffset + vx * xFactor, yOffset - vy * yFactor, valid, k);
-        std::memcpy(out, &k, sizeof(k));
     };
+    // Each vector's keys beside the keys one point earlier: the previous vector's last
+    // lane followed by this one's first lanes.
+    TWords shift;
+    for (std::int64_t l = 0; l < Lanes; ++l) {
+        shift[l] = Lanes - 1 + l;
+    }
+    TWords previous = TWords{} + static_cast<std::int64_t>(keys[-1]);
     std::int64_t i = 0;
     for (; i + Lanes <= count; i += Lanes) {
-        map(x + i, y + i, Colors ? c + i : nullptr, keys + i);
+        TWords k;
+        map(x + i, y + i, Colors ? c + i : nullptr, k);
+        std::memcpy(keys + i, &k, sizeof(k));
+        const auto differs = reinterpret_cast<TDoubles>(k != __builtin_shuffle(previous, k, shift));
+        std::uint64_t bits = 0;
+#if defined(__AVX__)
+        if constexpr (Bytes == 32) {
+            bits = static_cast<std::uint32_t>(__builtin_ia32_movmskpd256(differs));
+        }
+#endif
+        if constexpr (Bytes == 16) {
+            bits = static_cast<std::uint32_t>(__builtin_ia32_movmskpd(differs));
+        }
+        changed[i / 64] |= bits << (i % 64);
+        previous = k;
     }
     if (i < count) {
         // The last few points through a padded copy, so that nothing past them is read.
@@ -113,23 +134,28 @@ void MapKeys(const T *x,
         if constexpr (Colors) {
             std::memcpy(tc, c + i, rest * sizeof(T));
         }
-        std::uint64_t tk[Lanes];
-        map(tx, ty, tc, tk);
-        std::memcpy(keys + i, tk, rest * sizeof(std::uint64_t));
+        TWords k;
+        map(tx, ty, tc, k);
+        std::memcpy(keys + i, &k, rest * sizeof(std::uint64_t));
+        for (; i < count; ++i) {
+            changed[i / 64] |= std::uint64_t{keys[i] != keys[i - 1]} << (i % 64);
+        }
     }
 }
 
 } // namespace
 
 // The mappings of one instruction set, for every element type with an XY routine: the keys
-// of `count` points from x, y and, when c is not null, the colour samples.
+// of `count` points from x, y and, when c is not null, the colour samples, and their
+// changes as MapKeys gives them (keys[-1] is the point before).
 #define KELVARA_XY_MAPS(suffix, T)                                                                 \
     void MapKeys##suffix(const T *x,                                                               \
                          const T *y,                                                               \
                          const T *c,                                                               \
                          const TXYMapping &m,                                                      \
                          std::int64_t count,                                                       \
-                         std::uint64_t *keys) noexcept;
+                         std::uint64_t *keys,                                                      \
+                         std::uint64_t *changed) noexcept;
 #define KELVARA_XY_MAPS_ALL(suffix)                                                                \
     KELVARA_XY_MAPS(suffix, std::int8_t)                                                           \
     KELVARA_XY_MAPS(suffix, std::int16_t)                                                          \
@@ -152,12 +178,13 @@ KELVARA_XY_MAPS_ALL(Avx2)
                          const T *c,                                                               \
                          const TXYMapping &m,                                                      \
                          std::int64_t count,                                                       \
-                         std::uint64_t *keys) noexcept                                             \
+                         std::uint64_t *keys,                                                      \
+                         std::uint64_t *changed) noexcept                                          \
     {                                                                                              \
         if (c != nullptr) {                                                                        \
-            MapKeys<T, bytes, true>(x, y, c, m, count, keys);                                      \
+            MapKeys<T, bytes, true>(x, y, c, m, count, keys, changed);                             \
         } else {                                                                                   \
-            MapKeys<T, bytes, false>(x, y, c, m, count, keys);                                     \
+            MapKeys<T, bytes, false>(x, y, c, m, count, keys, changed);                            \
         }                                                                                          \
     }
 #define KELVARA_DEFINE_XY_MAPS(suffix, bytes)                                                      \

@@ -251,6 +251,10 @@ TEST(TSurfaceTest, NothingIsWrittenOutsideTheImage)
              s.BlockTransfer({-20, -20, 200, 200}, TBlockOp::boSourceInvert, &s.Image(), {5, 5});
              s.ColorKeyCopy(
                  {HugeNegative, 0, Huge, 10}, s.Image(), {Huge, 0}, TCorner::coBottomRight);
+             const QImage other = s.Image().copy();
+             const TRect rects[] = {{HugeNegative, HugeNegative, Huge, Huge}, {90, -4, 120, 14}};
+             s.BlockTransfers(rects, TBlockOp::boSourceInvert, &other);
+             s.BlockTransfers(rects, TBlockOp::boBlackness);
          }},
     };
     constexpr int Width = 100;
@@ -313,6 +317,46 @@ TEST(TSurfaceTest, BlockTransfers)
     empty.Line({0, 0}, {5, 5}, {Green});
     empty.BlockTransfer({0, 0, 2, 2}, TBlockOp::boSourceCopy, &sourceImage);
     EXPECT_EQ(empty.Pixel(0, 0), clBlack);
+}
+
+// Each rectangle of a batch reads the source at its own corner, as a transfer of that
+// rectangle alone would, through the origin and the clip; overlaps act twice.
+TEST(TSurfaceTest, ABatchOfTransfersDoesWhatItsRectanglesDoOneByOne)
+{
+    QImage opaque(30, 20, QImage::Format_RGB32);
+    QImage translucent(30, 20, QImage::Format_ARGB32);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            opaque.setPixel(x, y, qRgb(x * 8, y * 12, 77));
+            translucent.setPixel(x, y, qRgba(y * 12, 90, x * 8, 0x40));
+        }
+    }
+    const std::vector<TRect> rects{
+        {0, 0, 32, 8}, {4, 6, 9, 30}, {-5, -5, 3, 3}, {25, 15, 60, 40}, {10, 10, 10, 20}};
+    const TRect clip[] = {{0, 0, 40, 12}, {0, 12, 20, 30}};
+    for (const TBlockOp op : {TBlockOp::boSourceCopy,
+                              TBlockOp::boSourceInvert,
+                              TBlockOp::boBlackness,
+                              TBlockOp::boDestInvert}) {
+        for (const QImage *source : {&opaque, &translucent}) {
+            TWhiteSurface batch(40, 30);
+            TWhiteSurface single(40, 30);
+            for (TSurface *s :
+                 {static_cast<TSurface *>(&batch), static_cast<TSurface *>(&single)}) {
+                s->Line({0, 29}, {39, 0}, {Red});
+                s->SetClip(clip);
+                s->SetOrigin({2, 1});
+            }
+            batch.BlockTransfers(rects, op, source);
+            for (const TRect &r : rects) {
+                single.BlockTransfer(r, op, source, {r.Left, r.Top});
+            }
+            EXPECT_EQ(batch.Image(), single.Image())
+                << static_cast<int>(op) << (source == &opaque ? " opaque" : " translucent");
+        }
+    }
+    TSurface noSource(2, 2);
+    EXPECT_THROW(noSource.BlockTransfers(rects, TBlockOp::boSourceInvert), EArgumentException);
 }
 
 TEST(TSurfaceTest, OverlappingCopyWithinOneSurfaceMovesTheBlockWhole)

@@ -353,37 +353,54 @@ TEST_F(TLineDrawingTest, SuppressedDrawsLeaveTheWindowAlone)
 namespace kelvara {
 namespace {
 
+// A line of an XY graph on two test scales showing low … high, with a Y and an X source of
+// n Float64 samples in that range, connected while the window is hidden.
+struct TXYLine
+{
+    TXYLine(TFakeLineGraph &graph, double low, double high, std::int32_t n)
+        : Sink(static_cast<ISink *>(CreateObject<TSinkLine>(graph)))
+    {
+        auto &line = *static_cast<TSinkLine *>(Sink.Get());
+        for (TTestScale *scale : {&YScale, &XScale}) {
+            scale->SetMinMaxVal(low, high);
+            TComPtr<TBufferSource> source(NewSource());
+            source->SetMinVal(low);
+            source->SetMaxVal(high);
+            source->SetSampleFrequency(1000);
+            source->SetDataSize(n);
+            Sources.push_back(source);
+        }
+        line.SetScale(0, &YScale);
+        line.SetScale(1, &XScale);
+        graph.Shown = false;
+        EXPECT_EQ(Sink->ConnectSource(Sources[0].Get()), ConnectDone);
+        EXPECT_EQ(Sink->ConnectSource(Sources[1].Get()), ConnectDone);
+        graph.Shown = true;
+    }
+
+    QWidget Parent;
+    TTestScale XScale{&Parent};
+    TTestScale YScale{&Parent};
+    TComPtr<ISink> Sink;
+    std::vector<TComPtr<TBufferSource>> Sources; // Y, X
+};
+
 // An XY line of two ramps (X = k, Y = k) drawn into the back buffer through its own
 // picture: the diagonal shows in the line colour, hiding removes it again.
 TEST_F(TSinkLineTest, XYLineIsXoredIntoTheBackBuffer)
 {
     constexpr std::int32_t N = 50;
-    QWidget parent;
     TFakeLineGraph graph(gtXY, N + 1, N + 1);
     graph.PoolColors = {Magenta};
-    TTestScale xScale(&parent);
-    TTestScale yScale(&parent);
-    const TComPtr<ISink> sink = NewLine(graph);
+    TXYLine xy(graph, 0, N - 1, N);
+    const TComPtr<ISink> &sink = xy.Sink;
     TSinkLine &line = Line(sink);
-    std::vector<TComPtr<TBufferSource>> sources;
-    for (TTestScale *scale : {&yScale, &xScale}) {
-        scale->SetMinMaxVal(0, N - 1);
-        TComPtr<TBufferSource> source(NewSource());
-        source->SetMinVal(0);
-        source->SetMaxVal(N - 1);
-        source->SetSampleFrequency(1000);
-        source->SetDataSize(N);
+    std::vector<TComPtr<TBufferSource>> &sources = xy.Sources;
+    for (const TComPtr<TBufferSource> &source : sources) {
         for (std::int32_t k = 0; k < N; ++k) {
             source->Samples<double>()[k] = k;
         }
-        sources.push_back(source);
     }
-    line.SetScale(0, &yScale);
-    line.SetScale(1, &xScale);
-    graph.Shown = false;
-    ASSERT_EQ(sink->ConnectSource(sources[0].Get()), ConnectDone);
-    ASSERT_EQ(sink->ConnectSource(sources[1].Get()), ConnectDone);
-    graph.Shown = true;
 
     const auto diagonal = [&](TColor on) {
         for (std::int32_t y = 0; y < N + 1; ++y) {
@@ -413,33 +430,16 @@ TEST_F(TSinkLineTest, XYRedrawsLeaveExactlyTheLastPicture)
     constexpr std::int32_t W = 150;
     constexpr std::int32_t H = 90;
     constexpr std::int32_t N = 3000;
-    QWidget parent;
     TFakeLineGraph graph(gtXY, W, H);
     graph.PoolColors = {Magenta};
     for (std::int32_t y = 0; y < H; ++y) {
         graph.Back.HorizontalSpan(0, W, y, ColorFromRGB(y * 2, 255 - y, 40), TPenMode::pmCopy);
     }
     const QImage first = graph.Back.Image().copy();
-    TTestScale xScale(&parent);
-    TTestScale yScale(&parent);
-    const TComPtr<ISink> sink = NewLine(graph);
+    TXYLine xy(graph, -1, 1, N);
+    const TComPtr<ISink> &sink = xy.Sink;
     TSinkLine &line = Line(sink);
-    std::vector<TComPtr<TBufferSource>> sources;
-    for (TTestScale *scale : {&yScale, &xScale}) {
-        scale->SetMinMaxVal(-1, 1);
-        TComPtr<TBufferSource> source(NewSource());
-        source->SetMinVal(-1);
-        source->SetMaxVal(1);
-        source->SetSampleFrequency(1000);
-        source->SetDataSize(N);
-        sources.push_back(source);
-    }
-    line.SetScale(0, &yScale);
-    line.SetScale(1, &xScale);
-    graph.Shown = false;
-    ASSERT_EQ(sink->ConnectSource(sources[0].Get()), ConnectDone);
-    ASSERT_EQ(sink->ConnectSource(sources[1].Get()), ConnectDone);
-    graph.Shown = true;
+    std::vector<TComPtr<TBufferSource>> &sources = xy.Sources;
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct

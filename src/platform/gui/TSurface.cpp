@@ -167,15 +167,27 @@ void RasterLine(std::int64_t x0,
         first = std::max(first, majorStart - (high - 1));
         last = std::min(last, majorStart - low);
     }
+    if (first > last) {
+        return;
+    }
+    // The minor offset of step k is minorStart + k * minor / steps rounded, halves toward the
+    // start: (2k|minor| + steps - 1) div 2 steps. It is worked out once for the first step
+    // (k, |minor| and steps may each reach 2^32, so that product needs more than 64 bits)
+    // and then carried on with its remainder; as |minor| ≤ steps, it grows by 0 or 1 a step.
+    const std::int64_t twoSteps = 2 * steps;
+    const std::int64_t twoMinor = 2 * std::llabs(minor);
+    const TWideInt start = static_cast<TWideInt>(first) * twoMinor + steps - 1;
+    auto offset = static_cast<std::int64_t>(start / twoSteps);
+    auto remainder = static_cast<std::int64_t>(start % twoSteps);
     for (std::int64_t k = first; k <= last; ++k) {
         const std::int64_t m = majorStart + direction * k;
-        // minorStart + k * minor / steps rounded, halves toward the start; k, |minor| and
-        // steps may each reach 2^32, so the product needs more than 64 bits.
-        const auto offset =
-            static_cast<std::int64_t>((2 * static_cast<TWideInt>(k) * std::llabs(minor) + steps - 1)
-                                      / (2 * static_cast<TWideInt>(steps)));
         const std::int64_t n = minorStart + (minor < 0 ? -offset : offset);
         plot(xMajor ? m : n, xMajor ? n : m, k);
+        remainder += twoMinor;
+        if (remainder >= twoSteps) {
+            remainder -= twoSteps;
+            ++offset;
+        }
     }
 }
 

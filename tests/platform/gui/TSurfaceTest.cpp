@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -63,6 +64,69 @@ TEST(TSurfaceTest, LinesLeaveOutTheirLastPixelAndZeroLengthDrawsNothing)
               "............\n");
     EXPECT_EQ(s.Pixel(2, 2), Red);
     EXPECT_EQ(s.Image().pixel(2, 2), 0xFFFF0000u); // red in the pixel's high byte, opaque
+}
+
+// Lines against their rule written out pixel by pixel: along the major axis one pixel a
+// step, the minor coordinate the exact one rounded with halves toward the start, the last
+// pixel left out; lines that start or end far outside the image included.
+TEST(TSurfaceTest, LinesFollowTheirPixelRule)
+{
+    constexpr std::int32_t W = 64;
+    constexpr std::int32_t H = 48;
+    const auto reference = [&](TPoint a, TPoint b, std::vector<bool> &lit) {
+        const std::int64_t dx = std::int64_t{b.X} - a.X;
+        const std::int64_t dy = std::int64_t{b.Y} - a.Y;
+        const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+        const std::int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
+        const std::int64_t minor = xMajor ? dy : dx;
+        const std::int64_t start = xMajor ? a.X : a.Y;
+        const std::int64_t direction = (xMajor ? dx : dy) > 0 ? 1 : -1;
+        // Only the steps inside the image matter.
+        for (std::int64_t m = 0; m < (xMajor ? W : H); ++m) {
+            const std::int64_t k = (m - start) * direction;
+            if (k < 0 || k >= steps) {
+                continue;
+            }
+            __extension__ using TWide = __int128;
+            const auto offset = static_cast<std::int64_t>(
+                (2 * static_cast<TWide>(k) * std::llabs(minor) + steps - 1) / (2 * steps));
+            const std::int64_t n = (xMajor ? a.Y : a.X) + (minor < 0 ? -offset : offset);
+            const std::int64_t x = xMajor ? m : n;
+            const std::int64_t y = xMajor ? n : m;
+            if (x >= 0 && x < W && y >= 0 && y < H) {
+                lit[static_cast<std::size_t>(y * W + x)] =
+                    !lit[static_cast<std::size_t>(y * W + x)];
+            }
+        }
+    };
+    std::vector<std::pair<TPoint, TPoint>> lines{{{3, 4}, {60, 17}},
+                                                 {{60, 17}, {3, 4}},
+                                                 {{10, 0}, {13, 47}},
+                                                 {{-1000, 40}, {1000, -39}},
+                                                 {{HugeNegative, 5}, {Huge, 30}},
+                                                 {{31, HugeNegative}, {2, Huge}},
+                                                 {{5, 5}, {40, 40}},
+                                                 {{40, 5}, {5, 40}}};
+    std::uint32_t seed = 47;
+    const auto next = [&seed](std::int32_t range) {
+        seed = seed * 1664525 + 1013904223;
+        return static_cast<std::int32_t>(seed >> 8) % range - range / 4;
+    };
+    for (int i = 0; i < 300; ++i) {
+        lines.push_back({{next(2 * W), next(2 * H)}, {next(2 * W), next(2 * H)}});
+    }
+    TWhiteSurface s(W, H);
+    std::vector<bool> lit(W * H, false);
+    for (const auto &[a, b] : lines) {
+        s.Line(a, b, {Red, TPenStyle::psSolid, TPenMode::pmXor});
+        reference(a, b, lit);
+    }
+    for (std::int32_t y = 0; y < H; ++y) {
+        for (std::int32_t x = 0; x < W; ++x) {
+            ASSERT_EQ(s.Image().pixel(x, y) != 0xFFFFFFFF, lit[static_cast<std::size_t>(y * W + x)])
+                << x << ", " << y;
+        }
+    }
 }
 
 TEST(TSurfaceTest, DrawingTwiceInXorRestoresTheImage)

@@ -579,6 +579,7 @@ void TSinkLine::CheckDrawBuffer()
     const std::int32_t h = r.Bottom - r.Top + 1;
     if (!FDrawBuffer || FDrawBuffer->Width() != w || FDrawBuffer->Height() != h) {
         FDrawBuffer = std::make_unique<TSurface>(std::max(w, 0), std::max(h, 0));
+        FDrawnTiles.Reset(FDrawBuffer->Width(), FDrawBuffer->Height());
     }
 }
 
@@ -589,25 +590,29 @@ void TSinkLine::DrawXYPicture()
         return;
     }
     CheckDrawBuffer();
-    const TRect whole{0, 0, FDrawBuffer->Width(), FDrawBuffer->Height()};
+    // The picture is black outside its drawn tiles, so the passes over the whole picture
+    // (XOR out, clear, XOR in) need only go over those.
+    const std::vector<TRect> before = FDrawnTiles.Rects();
     if (FErase) {
-        target->BlockTransfer(whole, TBlockOp::boSourceInvert, &FDrawBuffer->Image());
+        target->BlockTransfers(before, TBlockOp::boSourceInvert, &FDrawBuffer->Image());
     }
     if (!FJustErase) {
-        FDrawBuffer->BlockTransfer(whole, TBlockOp::boBlackness);
+        FDrawBuffer->BlockTransfers(before, TBlockOp::boBlackness);
+        FDrawnTiles.Clear();
         TCanvas canvas(*FDrawBuffer);
         canvas.Pen.Style = TPenStyle::psSolid;
         canvas.Pen.Mode = TPenMode::pmCopy;
         canvas.Pen.Color = ColorToRGB(FColor) ^ ColorToRGB(FGraph->BackgroundColor());
-        DrawXY(canvas, {0, 0, whole.Right - 1, whole.Bottom - 1});
-        target->BlockTransfer(whole, TBlockOp::boSourceInvert, &FDrawBuffer->Image());
+        DrawXY(canvas, {0, 0, FDrawBuffer->Width() - 1, FDrawBuffer->Height() - 1}, &FDrawnTiles);
+        target->BlockTransfers(
+            FDrawnTiles.Rects(), TBlockOp::boSourceInvert, &FDrawBuffer->Image());
         FOtherData = false;
     }
     FGraph->RequestBackBlit();
     FErase = true;
 }
 
-void TSinkLine::DrawXY(TCanvas &canvas, const TRect &rect)
+void TSinkLine::DrawXY(TCanvas &canvas, const TRect &rect, TDrawnTiles *drawn)
 {
     if (GetSourceCount() < 2) {
         return;
@@ -640,18 +645,27 @@ void TSinkLine::DrawXY(TCanvas &canvas, const TRect &rect)
     input.Rect = rect;
     input.Style = DrawStyle;
     const TColor penColor = canvas.Pen.Color;
+    TPoint pen;
     for (const TXYStep &step : XYSteps(input)) {
         switch (step.Kind) {
         case TXYStep::TKind::Move:
             canvas.MoveTo(step.X, step.Y);
+            pen = {step.X, step.Y};
             break;
         case TXYStep::TKind::Line:
             canvas.Pen.Color =
                 step.Palette >= 0 ? FColorArray[static_cast<std::size_t>(step.Palette)] : penColor;
             canvas.LineTo(step.X, step.Y);
+            if (drawn != nullptr) {
+                drawn->Mark(pen.X, pen.Y, step.X, step.Y);
+            }
+            pen = {step.X, step.Y};
             break;
         case TXYStep::TKind::Dot:
             canvas.SetPixel(step.X, step.Y, FColor);
+            if (drawn != nullptr) {
+                drawn->Mark(step.X, step.Y, step.X, step.Y);
+            }
             break;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/lines/kernels/LineColumns.h"
+#include "display/lines/kernels/TDrawnTiles.h"
 #include "foundation/ValueRecords.h"
 #include "platform/rtl/TColor.h"
 #include "platform/rtl/TRect.h"
@@ -118,7 +119,8 @@ public:
     TLineDrawSettings DrawSettings() const;
     // Plots the first source against the second onto the canvas, in its pen, within rect
     // (right and bottom as the graph counts them); nothing with fewer than two sources.
-    void DrawXY(TCanvas &canvas, const TRect &rect);
+    // With `drawn`, marks where the one-pixel pen drew.
+    void DrawXY(TCanvas &canvas, const TRect &rect, TDrawnTiles *drawn = nullptr);
     // The XY picture, the size of the draw rect, black where nothing is drawn.
     void CheckDrawBuffer();
     void FreeDrawBuffer() noexcept { FDrawBuffer.reset(); }
@@ -159,6 +161,8 @@ private:
     bool FGotSharedColor = false;
     bool FVisible = true;
     std::unique_ptr<TSurface> FDrawBuffer;
+    // Where the draw buffer may hold pixels of the picture; black everywhere else.
+    TDrawnTiles FDrawnTiles;
     TDrawList FDrawMinMax;
     bool FOtherData = false;
     bool FErase = false;

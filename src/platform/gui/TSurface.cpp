@@ -167,15 +167,27 @@ void RasterLine(std::int64_t x0,
         first = std::max(first, majorStart - (high - 1));
         last = std::min(last, majorStart - low);
     }
+    if (first > last) {
+        return;
+    }
+    // The minor offset of step k is minorStart + k * minor / steps rounded, halves toward the
+    // start: (2k|minor| + steps - 1) div 2 steps. It is worked out once for the first step
+    // (k, |minor| and steps may each reach 2^32, so that product needs more than 64 bits)
+    // and then carried on with its remainder; as |minor| ≤ steps, it grows by 0 or 1 a step.
+    const std::int64_t twoSteps = 2 * steps;
+    const std::int64_t twoMinor = 2 * std::llabs(minor);
+    const TWideInt start = static_cast<TWideInt>(first) * twoMinor + steps - 1;
+    auto offset = static_cast<std::int64_t>(start / twoSteps);
+    auto remainder = static_cast<std::int64_t>(start % twoSteps);
     for (std::int64_t k = first; k <= last; ++k) {
         const std::int64_t m = majorStart + direction * k;
-        // minorStart + k * minor / steps rounded, halves toward the start; k, |minor| and
-        // steps may each reach 2^32, so the product needs more than 64 bits.
-        const auto offset =
-            static_cast<std::int64_t>((2 * static_cast<TWideInt>(k) * std::llabs(minor) + steps - 1)
-                                      / (2 * static_cast<TWideInt>(steps)));
         const std::int64_t n = minorStart + (minor < 0 ? -offset : offset);
         plot(xMajor ? m : n, xMajor ? n : m, k);
+        remainder += twoMinor;
+        if (remainder >= twoSteps) {
+            remainder -= twoSteps;
+            ++offset;
+        }
     }
 }
 
@@ -527,6 +539,24 @@ void TSurface::Frame(const TRect &rect, const TLineStyle &style) noexcept
 
 namespace {
 
+// One row of a transfer from a source, n pixels from s onto d. An RGB32 image keeps its
+// alpha at 0xFF, so its rows copy as they are.
+void SourceRow(
+    TBlockOp op, bool opaque, std::uint32_t *d, const std::uint32_t *s, std::int64_t n) noexcept
+{
+    if (op == TBlockOp::boSourceInvert) {
+        for (std::int64_t i = 0; i < n; ++i) {
+            d[i] ^= s[i] & ColorBits;
+        }
+    } else if (opaque) {
+        std::memcpy(d, s, static_cast<std::size_t>(n) * 4);
+    } else {
+        for (std::int64_t i = 0; i < n; ++i) {
+            d[i] = s[i] | OpaqueBlack;
+        }
+    }
+}
+
 // Runs op(dest, source, count, column, row) over the rows of `dest` (image pixels of the
 // destination, cut to its clip) that have source pixels, with column and row counted from
 // the destination's top-left corner.
@@ -609,44 +639,63 @@ void TSurface::BlockTransfer(const TRect &dest, TBlockOp op, const QImage *sourc
     if (source == nullptr) {
         throw EArgumentException("A source transfer needs a source surface");
     }
-    if (op == TBlockOp::boSourceCopy) {
-        // An RGB32 image keeps its alpha at 0xFF, so its rows copy as they are.
-        const bool opaque = source->format() == QImage::Format_RGB32;
-        SourceRows(box,
-                   *FImage,
-                   *source,
-                   sourcePos.X,
-                   sourcePos.Y,
-                   forEachClipped,
-                   [opaque](std::uint32_t *d,
-                            const std::uint32_t *s,
-                            std::int64_t n,
-                            std::int64_t,
-                            std::int64_t) {
-                       if (opaque) {
-                           std::memcpy(d, s, static_cast<std::size_t>(n) * 4);
-                           return;
-                       }
-                       for (std::int64_t i = 0; i < n; ++i) {
-                           d[i] = s[i] | OpaqueBlack;
-                       }
-                   });
-    } else {
-        SourceRows(box,
-                   *FImage,
-                   *source,
-                   sourcePos.X,
-                   sourcePos.Y,
-                   forEachClipped,
-                   [](std::uint32_t *d,
-                      const std::uint32_t *s,
-                      std::int64_t n,
-                      std::int64_t,
-                      std::int64_t) {
-                       for (std::int64_t i = 0; i < n; ++i) {
-                           d[i] ^= s[i] & ColorBits;
-                       }
-                   });
+    const bool opaque = source->format() == QImage::Format_RGB32;
+    SourceRows(
+        box,
+        *FImage,
+        *source,
+        sourcePos.X,
+        sourcePos.Y,
+        forEachClipped,
+        [op, opaque](
+            std::uint32_t *d, const std::uint32_t *s, std::int64_t n, std::int64_t, std::int64_t) {
+            SourceRow(op, opaque, d, s, n);
+        });
+}
+
+void TSurface::BlockTransfers(std::span<const TRect> dests, TBlockOp op, const QImage *source)
+{
+    const bool fromSource = op == TBlockOp::boSourceCopy || op == TBlockOp::boSourceInvert;
+    if (fromSource && source == nullptr) {
+        throw EArgumentException("A source transfer needs a source surface");
+    }
+    if (fromSource
+        && (!IsSupportedFormat(*source)
+            || source->constBits() == std::as_const(*FImage).constBits())) {
+        for (const TRect &dest : dests) {
+            BlockTransfer(dest, op, source, {dest.Left, dest.Top});
+        }
+        return;
+    }
+    const TBits bits = BitsOf(*FImage);
+    const bool opaque = fromSource && source->format() == QImage::Format_RGB32;
+    // Source pixel (x, y) lies under logical (x, y), that is image pixel (x, y) + origin.
+    const TBox fromBox =
+        fromSource ? TBox{FOrigin.X,
+                          FOrigin.Y,
+                          std::int64_t{FOrigin.X} + source->width(),
+                          std::int64_t{FOrigin.Y} + source->height()}
+                   : TBox{FClipBounds.Left, FClipBounds.Top, FClipBounds.Right, FClipBounds.Bottom};
+    const auto *sourceBits =
+        fromSource ? reinterpret_cast<const std::uint32_t *>(source->constBits()) : nullptr;
+    const std::int64_t sourceStride = fromSource ? source->bytesPerLine() / 4 : 0;
+    for (const TRect &dest : dests) {
+        const TBox box = Intersect(Shifted(dest, FOrigin), fromBox);
+        ForEachClippedRect(box.Left, box.Top, box.Right, box.Bottom, [&](const TBox &b) {
+            for (std::int64_t y = b.Top; y < b.Bottom; ++y) {
+                std::uint32_t *d = bits.Row(y) + b.Left;
+                if (!fromSource) {
+                    FillRun(d,
+                            b.Right - b.Left,
+                            op == TBlockOp::boBlackness ? OpaqueBlack : ColorBits,
+                            op == TBlockOp::boBlackness ? TPenMode::pmCopy : TPenMode::pmXor);
+                    continue;
+                }
+                const std::uint32_t *s =
+                    sourceBits + (y - FOrigin.Y) * sourceStride + (b.Left - FOrigin.X);
+                SourceRow(op, opaque, d, s, b.Right - b.Left);
+            }
+        });
     }
 }
 

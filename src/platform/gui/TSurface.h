@@ -120,6 +120,10 @@ public:
                        TBlockOp op,
                        const QImage *source = nullptr,
                        TPoint sourcePos = {});
+    // The transfer on every rectangle of `dests` (logical), each reading the source at its own
+    // top-left corner: what one transfer of their union from source position (0, 0) does,
+    // with the cost of the rectangles alone.
+    void BlockTransfers(std::span<const TRect> dests, TBlockOp op, const QImage *source = nullptr);
     // Copies source pixels where the monochrome `mask` (any format, black 0 or white 1, read
     // from `maskPos`) is 0 and keeps the destination where it is 1.
     void MaskedCopy(const TRect &dest,

@@ -7,6 +7,8 @@
 #include "common/RangeVariant.h"
 #include "common/SampleRoutines.h"
 #include "display/lines/kernels/LineColumnsReference.h"
+#include "platform/gui/TCanvas.h"
+#include "platform/gui/TSurface.h"
 #include "signals/SignalFlags.h"
 #include "signals/SignalTestSupport.h"
 #include "ui/base/TJxImageList.h"
@@ -15,6 +17,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -350,37 +353,54 @@ TEST_F(TLineDrawingTest, SuppressedDrawsLeaveTheWindowAlone)
 namespace kelvara {
 namespace {
 
+// A line of an XY graph on two test scales showing low … high, with a Y and an X source of
+// n Float64 samples in that range, connected while the window is hidden.
+struct TXYLine
+{
+    TXYLine(TFakeLineGraph &graph, double low, double high, std::int32_t n)
+        : Sink(static_cast<ISink *>(CreateObject<TSinkLine>(graph)))
+    {
+        auto &line = *static_cast<TSinkLine *>(Sink.Get());
+        for (TTestScale *scale : {&YScale, &XScale}) {
+            scale->SetMinMaxVal(low, high);
+            TComPtr<TBufferSource> source(NewSource());
+            source->SetMinVal(low);
+            source->SetMaxVal(high);
+            source->SetSampleFrequency(1000);
+            source->SetDataSize(n);
+            Sources.push_back(source);
+        }
+        line.SetScale(0, &YScale);
+        line.SetScale(1, &XScale);
+        graph.Shown = false;
+        EXPECT_EQ(Sink->ConnectSource(Sources[0].Get()), ConnectDone);
+        EXPECT_EQ(Sink->ConnectSource(Sources[1].Get()), ConnectDone);
+        graph.Shown = true;
+    }
+
+    QWidget Parent;
+    TTestScale XScale{&Parent};
+    TTestScale YScale{&Parent};
+    TComPtr<ISink> Sink;
+    std::vector<TComPtr<TBufferSource>> Sources; // Y, X
+};
+
 // An XY line of two ramps (X = k, Y = k) drawn into the back buffer through its own
 // picture: the diagonal shows in the line colour, hiding removes it again.
 TEST_F(TSinkLineTest, XYLineIsXoredIntoTheBackBuffer)
 {
     constexpr std::int32_t N = 50;
-    QWidget parent;
     TFakeLineGraph graph(gtXY, N + 1, N + 1);
     graph.PoolColors = {Magenta};
-    TTestScale xScale(&parent);
-    TTestScale yScale(&parent);
-    const TComPtr<ISink> sink = NewLine(graph);
+    TXYLine xy(graph, 0, N - 1, N);
+    const TComPtr<ISink> &sink = xy.Sink;
     TSinkLine &line = Line(sink);
-    std::vector<TComPtr<TBufferSource>> sources;
-    for (TTestScale *scale : {&yScale, &xScale}) {
-        scale->SetMinMaxVal(0, N - 1);
-        TComPtr<TBufferSource> source(NewSource());
-        source->SetMinVal(0);
-        source->SetMaxVal(N - 1);
-        source->SetSampleFrequency(1000);
-        source->SetDataSize(N);
+    std::vector<TComPtr<TBufferSource>> &sources = xy.Sources;
+    for (const TComPtr<TBufferSource> &source : sources) {
         for (std::int32_t k = 0; k < N; ++k) {
             source->Samples<double>()[k] = k;
         }
-        sources.push_back(source);
     }
-    line.SetScale(0, &yScale);
-    line.SetScale(1, &xScale);
-    graph.Shown = false;
-    ASSERT_EQ(sink->ConnectSource(sources[0].Get()), ConnectDone);
-    ASSERT_EQ(sink->ConnectSource(sources[1].Get()), ConnectDone);
-    graph.Shown = true;
 
     const auto diagonal = [&](TColor on) {
         for (std::int32_t y = 0; y < N + 1; ++y) {
@@ -398,6 +418,72 @@ TEST_F(TSinkLineTest, XYLineIsXoredIntoTheBackBuffer)
     diagonal(Magenta);
     line.SetVisible(false);
     diagonal(graph.Background);
+    (void)sink->DisconnectSources();
+}
+
+// Redrawn with new data, in lines and dots, the back buffer holds exactly its first state
+// XORed with the line's whole picture of the last data: nothing of an earlier picture is
+// left, wherever it lay. The back buffer starts with a pattern, so every pixel that the
+// passes over the picture touched in error would show.
+TEST_F(TSinkLineTest, XYRedrawsLeaveExactlyTheLastPicture)
+{
+    constexpr std::int32_t W = 150;
+    constexpr std::int32_t H = 90;
+    constexpr std::int32_t N = 3000;
+    TFakeLineGraph graph(gtXY, W, H);
+    graph.PoolColors = {Magenta};
+    for (std::int32_t y = 0; y < H; ++y) {
+        graph.Back.HorizontalSpan(0, W, y, ColorFromRGB(y * 2, 255 - y, 40), TPenMode::pmCopy);
+    }
+    const QImage first = graph.Back.Image().copy();
+    TXYLine xy(graph, -1, 1, N);
+    const TComPtr<ISink> &sink = xy.Sink;
+    TSinkLine &line = Line(sink);
+    std::vector<TComPtr<TBufferSource>> &sources = xy.Sources;
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        const char *Name;
+        double FX, FY; // periods over the record; X jumps between its edges for FX < 0
+        double Scale;  // of the curve; beyond 1 it leaves the picture
+        TDrawStyle Style;
+    } shapes[] = {{"curve", 2, 3, 0.9, dsLinearInterpolation},
+                  {"another curve", 5, 1, 0.5, dsLinearInterpolation},
+                  {"leaving the picture", 1, 4, 3, dsLinearInterpolation},
+                  {"jumps across it", -9, 1, 0.95, dsLinearInterpolation},
+                  {"dots", 7, 2, 1, dsDot},
+                  {"one pixel", 0, 0, 0, dsLinearInterpolation}};
+    for (const auto &shape : shapes) {
+        SCOPED_TRACE(shape.Name);
+        line.DrawStyle = shape.Style;
+        for (std::int32_t k = 0; k < N; ++k) {
+            const double t = 2 * std::numbers::pi * k / N;
+            const double sx = std::sin(std::fabs(shape.FX) * t);
+            sources[1]->Samples<double>()[k] =
+                shape.Scale * (shape.FX < 0 ? (sx < 0 ? -1 : 1) : sx);
+            sources[0]->Samples<double>()[k] = shape.Scale * std::cos(shape.FY * t);
+        }
+        sources[0]->Samples<double>()[N / 2] = nan; // a gap
+        sources[0]->Changed(ChangeNewData);
+
+        TSurface picture(W, H);
+        TCanvas canvas(picture);
+        canvas.Pen = {Magenta ^ graph.Background, 1, TPenStyle::psSolid, TPenMode::pmCopy};
+        line.DrawXY(canvas, {0, 0, W - 1, H - 1});
+        std::int32_t lit = 0;
+        for (std::int32_t y = 0; y < H; ++y) {
+            for (std::int32_t x = 0; x < W; ++x) {
+                const QRgb p = picture.Image().pixel(x, y);
+                lit += (p & 0xFFFFFF) != 0 ? 1 : 0;
+                ASSERT_EQ(graph.Back.Image().pixel(x, y), first.pixel(x, y) ^ (p & 0xFFFFFF))
+                    << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(lit > 0, shape.Scale != 0); // one pixel draws nothing: no line has length
+    }
+    line.SetVisible(false);
+    EXPECT_EQ(graph.Back.Image(), first);
     (void)sink->DisconnectSources();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -63,6 +64,69 @@ TEST(TSurfaceTest, LinesLeaveOutTheirLastPixelAndZeroLengthDrawsNothing)
               "............\n");
     EXPECT_EQ(s.Pixel(2, 2), Red);
     EXPECT_EQ(s.Image().pixel(2, 2), 0xFFFF0000u); // red in the pixel's high byte, opaque
+}
+
+// Lines against their rule written out pixel by pixel: along the major axis one pixel a
+// step, the minor coordinate the exact one rounded with halves toward the start, the last
+// pixel left out; lines that start or end far outside the image included.
+TEST(TSurfaceTest, LinesFollowTheirPixelRule)
+{
+    constexpr std::int32_t W = 64;
+    constexpr std::int32_t H = 48;
+    const auto reference = [&](TPoint a, TPoint b, std::vector<bool> &lit) {
+        const std::int64_t dx = std::int64_t{b.X} - a.X;
+        const std::int64_t dy = std::int64_t{b.Y} - a.Y;
+        const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+        const std::int64_t steps = std::max(std::llabs(dx), std::llabs(dy));
+        const std::int64_t minor = xMajor ? dy : dx;
+        const std::int64_t start = xMajor ? a.X : a.Y;
+        const std::int64_t direction = (xMajor ? dx : dy) > 0 ? 1 : -1;
+        // Only the steps inside the image matter.
+        for (std::int64_t m = 0; m < (xMajor ? W : H); ++m) {
+            const std::int64_t k = (m - start) * direction;
+            if (k < 0 || k >= steps) {
+                continue;
+            }
+            __extension__ using TWide = __int128;
+            const auto offset = static_cast<std::int64_t>(
+                (2 * static_cast<TWide>(k) * std::llabs(minor) + steps - 1) / (2 * steps));
+            const std::int64_t n = (xMajor ? a.Y : a.X) + (minor < 0 ? -offset : offset);
+            const std::int64_t x = xMajor ? m : n;
+            const std::int64_t y = xMajor ? n : m;
+            if (x >= 0 && x < W && y >= 0 && y < H) {
+                lit[static_cast<std::size_t>(y * W + x)] =
+                    !lit[static_cast<std::size_t>(y * W + x)];
+            }
+        }
+    };
+    std::vector<std::pair<TPoint, TPoint>> lines{{{3, 4}, {60, 17}},
+                                                 {{60, 17}, {3, 4}},
+                                                 {{10, 0}, {13, 47}},
+                                                 {{-1000, 40}, {1000, -39}},
+                                                 {{HugeNegative, 5}, {Huge, 30}},
+                                                 {{31, HugeNegative}, {2, Huge}},
+                                                 {{5, 5}, {40, 40}},
+                                                 {{40, 5}, {5, 40}}};
+    std::uint32_t seed = 47;
+    const auto next = [&seed](std::int32_t range) {
+        seed = seed * 1664525 + 1013904223;
+        return static_cast<std::int32_t>(seed >> 8) % range - range / 4;
+    };
+    for (int i = 0; i < 300; ++i) {
+        lines.push_back({{next(2 * W), next(2 * H)}, {next(2 * W), next(2 * H)}});
+    }
+    TWhiteSurface s(W, H);
+    std::vector<bool> lit(W * H, false);
+    for (const auto &[a, b] : lines) {
+        s.Line(a, b, {Red, TPenStyle::psSolid, TPenMode::pmXor});
+        reference(a, b, lit);
+    }
+    for (std::int32_t y = 0; y < H; ++y) {
+        for (std::int32_t x = 0; x < W; ++x) {
+            ASSERT_EQ(s.Image().pixel(x, y) != 0xFFFFFFFF, lit[static_cast<std::size_t>(y * W + x)])
+                << x << ", " << y;
+        }
+    }
 }
 
 TEST(TSurfaceTest, DrawingTwiceInXorRestoresTheImage)
@@ -251,6 +315,10 @@ TEST(TSurfaceTest, NothingIsWrittenOutsideTheImage)
              s.BlockTransfer({-20, -20, 200, 200}, TBlockOp::boSourceInvert, &s.Image(), {5, 5});
              s.ColorKeyCopy(
                  {HugeNegative, 0, Huge, 10}, s.Image(), {Huge, 0}, TCorner::coBottomRight);
+             const QImage other = s.Image().copy();
+             const TRect rects[] = {{HugeNegative, HugeNegative, Huge, Huge}, {90, -4, 120, 14}};
+             s.BlockTransfers(rects, TBlockOp::boSourceInvert, &other);
+             s.BlockTransfers(rects, TBlockOp::boBlackness);
          }},
     };
     constexpr int Width = 100;
@@ -313,6 +381,46 @@ TEST(TSurfaceTest, BlockTransfers)
     empty.Line({0, 0}, {5, 5}, {Green});
     empty.BlockTransfer({0, 0, 2, 2}, TBlockOp::boSourceCopy, &sourceImage);
     EXPECT_EQ(empty.Pixel(0, 0), clBlack);
+}
+
+// Each rectangle of a batch reads the source at its own corner, as a transfer of that
+// rectangle alone would, through the origin and the clip; overlaps act twice.
+TEST(TSurfaceTest, ABatchOfTransfersDoesWhatItsRectanglesDoOneByOne)
+{
+    QImage opaque(30, 20, QImage::Format_RGB32);
+    QImage translucent(30, 20, QImage::Format_ARGB32);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            opaque.setPixel(x, y, qRgb(x * 8, y * 12, 77));
+            translucent.setPixel(x, y, qRgba(y * 12, 90, x * 8, 0x40));
+        }
+    }
+    const std::vector<TRect> rects{
+        {0, 0, 32, 8}, {4, 6, 9, 30}, {-5, -5, 3, 3}, {25, 15, 60, 40}, {10, 10, 10, 20}};
+    const TRect clip[] = {{0, 0, 40, 12}, {0, 12, 20, 30}};
+    for (const TBlockOp op : {TBlockOp::boSourceCopy,
+                              TBlockOp::boSourceInvert,
+                              TBlockOp::boBlackness,
+                              TBlockOp::boDestInvert}) {
+        for (const QImage *source : {&opaque, &translucent}) {
+            TWhiteSurface batch(40, 30);
+            TWhiteSurface single(40, 30);
+            for (TSurface *s :
+                 {static_cast<TSurface *>(&batch), static_cast<TSurface *>(&single)}) {
+                s->Line({0, 29}, {39, 0}, {Red});
+                s->SetClip(clip);
+                s->SetOrigin({2, 1});
+            }
+            batch.BlockTransfers(rects, op, source);
+            for (const TRect &r : rects) {
+                single.BlockTransfer(r, op, source, {r.Left, r.Top});
+            }
+            EXPECT_EQ(batch.Image(), single.Image())
+                << static_cast<int>(op) << (source == &opaque ? " opaque" : " translucent");
+        }
+    }
+    TSurface noSource(2, 2);
+    EXPECT_THROW(noSource.BlockTransfers(rects, TBlockOp::boSourceInvert), EArgumentException);
 }
 
 TEST(TSurfaceTest, OverlappingCopyWithinOneSurfaceMovesTheBlockWhole)

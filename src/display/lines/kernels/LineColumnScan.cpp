@@ -42,6 +42,11 @@ TColumnScanPath UseColumnScanPath(TColumnScanPath path) noexcept
     return before;
 }
 
+TColumnScanPath ColumnScanPath() noexcept
+{
+    return CurrentPath();
+}
+
 template <class T>
 void ScanColumn(const T *p, std::int64_t count, TExtremes<T> &x) noexcept
 {

@@ -15,4 +15,8 @@ std::vector<TColumnScanPath> SupportedColumnScanPaths();
 // before; the widest one is used from the start. Not for use while a kernel runs.
 TColumnScanPath UseColumnScanPath(TColumnScanPath path) noexcept;
 
+// The path in use. The XY mapping takes its vector width from it too (16 bytes on the
+// plain path).
+TColumnScanPath ColumnScanPath() noexcept;
+
 } // namespace kelvara

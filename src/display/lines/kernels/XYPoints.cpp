@@ -1,12 +1,20 @@
 #include "display/lines/kernels/XYPoints.h"
 
 #include "common/SampleRoutines.h"
+#include "display/lines/kernels/LineColumnScan.h"
+#include "display/lines/kernels/XYPoints_p.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace kelvara {
+
+namespace xy_map {
+
+KELVARA_DEFINE_XY_MAPS(Sse2, 16)
+
+} // namespace xy_map
 
 namespace {
 
@@ -63,25 +71,42 @@ void AxisMapping(double pixels, double low, double high, float &factor, float &o
     offset = static_cast<float>(pixels * (0 - low) / width);
 }
 
-// Rounds halves to even; beyond the 32-bit range ±2147483647 by the sign; NaN is no point.
-bool Coordinate(double v, std::int32_t &out) noexcept
+inline std::int32_t KeyX(std::uint64_t key) noexcept
 {
-    if (std::isnan(v)) {
-        return false;
-    }
-    const double r = std::nearbyint(v);
-    if (r > 2147483647.0 || r < -2147483647.0) {
-        out = std::signbit(r) ? -2147483647 : 2147483647;
-    } else {
-        out = static_cast<std::int32_t>(r);
-    }
-    return true;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(key >> 32));
+}
+
+inline std::int32_t KeyY(std::uint64_t key) noexcept
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(key));
 }
 
 bool SameFrequency(double a, double b) noexcept
 {
     const double tolerance = std::max(std::min(std::fabs(a), std::fabs(b)) * 1e-12, 1e-12);
     return std::fabs(a - b) <= tolerance;
+}
+
+// Points are mapped a block at a time into pixel keys, with a bit for every point whose
+// key differs from its predecessor's; the walk visits only those. A point on its
+// predecessor's key changes nothing (the predecessor left the pen down on that pixel, or
+// both are no point), and most points of a long record crowd onto few pixels.
+constexpr std::int64_t BlockPoints = 512;
+
+template <class T>
+void MapBlock(const T *x,
+              const T *y,
+              const T *c,
+              const TXYMapping &m,
+              std::int64_t count,
+              std::uint64_t *keys,
+              std::uint64_t *changed) noexcept
+{
+    if (ColumnScanPath() == TColumnScanPath::cspAvx2) {
+        xy_map::MapKeysAvx2(x, y, c, m, count, keys, changed);
+    } else {
+        xy_map::MapKeysSse2(x, y, c, m, count, keys, changed);
+    }
 }
 
 template <class T>
@@ -98,46 +123,55 @@ void Plot(const TXYInput &input,
     const bool palette = c != nullptr && !dots;
     bool penDown = false;
     bool first = true;
-    std::int32_t lastX = 0, lastY = 0;
-    for (std::int64_t i = i0; i <= i1; ++i) {
-        const double vx = static_cast<double>(x[i]);
-        const double vy = static_cast<double>(y[i]);
-        std::int32_t px = 0, py = 0;
-        const bool valid =
-            Coordinate(static_cast<double>(m.XOffset) + vx * static_cast<double>(m.XFactor), px)
-            && Coordinate(static_cast<double>(m.YOffset) - vy * static_cast<double>(m.YFactor), py)
-            && (!palette || !std::isnan(static_cast<double>(c[i])));
-        if (!valid) {
-            penDown = false;
-            continue;
+    std::uint64_t last = 0;
+    // Points with this key change nothing: the last pixel while the pen is down (any pixel
+    // state for dots), or a point that is not a number while the pen is up.
+    std::uint64_t unchanged = NoPoint;
+    // keys[0] is the previous block's last point; a first point of no pixel changes nothing.
+    std::uint64_t keys[BlockPoints + 1];
+    keys[0] = NoPoint;
+    const auto step = [&](std::uint64_t key, std::int64_t i) {
+        if (key == unchanged) {
+            return;
         }
-        const bool samePixel = px == lastX && py == lastY;
-        if (first) {
+        if (key == NoPoint) {
+            penDown = false;
+        } else if (first) {
             // The first point only places the pen.
             first = false;
             penDown = true;
-            lastX = px;
-            lastY = py;
+            last = key;
             if (!dots) {
-                steps.push_back({TXYStep::TKind::Move, px, py, -1});
+                steps.push_back({TXYStep::TKind::Move, KeyX(key), KeyY(key), -1});
             }
-            continue;
-        }
-        if (dots) {
-            if (!samePixel) {
-                steps.push_back({TXYStep::TKind::Dot, px, py, -1});
+        } else {
+            const bool samePixel = key == last;
+            if (dots) {
+                if (!samePixel) {
+                    steps.push_back({TXYStep::TKind::Dot, KeyX(key), KeyY(key), -1});
+                }
+            } else if (!penDown) {
+                steps.push_back({TXYStep::TKind::Move, KeyX(key), KeyY(key), -1});
+            } else if (!samePixel) {
+                const std::int32_t entry = palette ? XYPaletteIndex(static_cast<double>(c[i])) : -1;
+                steps.push_back({TXYStep::TKind::Line, KeyX(key), KeyY(key), entry});
             }
-        } else if (!penDown) {
-            steps.push_back({TXYStep::TKind::Move, px, py, -1});
-        } else if (!samePixel) {
-            steps.push_back({TXYStep::TKind::Line,
-                             px,
-                             py,
-                             palette ? XYPaletteIndex(static_cast<double>(c[i])) : -1});
+            penDown = true;
+            last = key;
         }
-        penDown = true;
-        lastX = px;
-        lastY = py;
+        unchanged = !first && (penDown || dots) ? last : NoPoint;
+    };
+    for (std::int64_t b = i0; b <= i1; b += BlockPoints) {
+        const std::int64_t count = std::min(BlockPoints, i1 + 1 - b);
+        std::uint64_t changed[BlockPoints / 64]{};
+        MapBlock<T>(x + b, y + b, palette ? c + b : nullptr, m, count, keys + 1, changed);
+        for (std::int64_t w = 0; w * 64 < count; ++w) {
+            for (std::uint64_t bits = changed[w]; bits != 0; bits &= bits - 1) {
+                const std::int64_t j = w * 64 + __builtin_ctzll(bits);
+                step(keys[j + 1], b + j);
+            }
+        }
+        keys[0] = keys[count];
     }
 }
 

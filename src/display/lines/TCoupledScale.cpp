@@ -14,6 +14,7 @@
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TScaleTriggerSymbol.h"
 #include "display/lines/TSinkLine.h"
+#include "foundation/IHide.h"
 #include "foundation/IJXObject.h"
 #include "foundation/TSourceEventsMultiSink.h"
 #include "instruments/trigger/TriggerInterfaces.h"
@@ -44,6 +45,23 @@ TTriggerSymbolFactory &TriggerSymbolFactory()
     static TTriggerSymbolFactory factory;
     return factory;
 }
+
+// Marks a line whose sources are being exchanged for a scope.
+class TRewiring
+{
+public:
+    explicit TRewiring(TSinkLine &line)
+        : FLine(line)
+    {
+        FLine.SetRewiring(true);
+    }
+    ~TRewiring() { FLine.SetRewiring(false); }
+    TRewiring(const TRewiring &) = delete;
+    TRewiring &operator=(const TRewiring &) = delete;
+
+private:
+    TSinkLine &FLine;
+};
 
 // Keeps a line alive while its sources are exchanged (its sources hold it).
 TComPtr<ISink> Held(TSinkLine &line)
@@ -280,6 +298,7 @@ bool TCoupledScale::InsertLogBlock(TSinkLine &line)
         return false;
     }
     const TComPtr<ISink> keep = Held(line);
+    const TRewiring rewiring(line);
     (void)line.DisconnectSources();
     const TComPtr<ISource> output = block->GetOutput(0);
     return output && line.ConnectSource(output.Get()) == ConnectDone;
@@ -538,6 +557,7 @@ void TCoupledScale::Rewire(TSinkLine &line, ISource *source)
     if (base != nullptr) {
         base->SetDestroyIfNoSources(false);
     }
+    const TRewiring rewiring(line);
     (void)line.DisconnectSources();
     if (base != nullptr) {
         base->SetDestroyIfNoSources(baseEnds);
@@ -593,6 +613,11 @@ void TCoupledScale::SetLogarithmic(bool value)
             TSinkLine *line = *it;
             if (const TComPtr<IMIMO> block = LogBlockOf(SlotSource(*line).Get())) {
                 Rewire(*line, block->GetSource(0).Get());
+                // The block taken out ends, as when its line goes.
+                const TComPtr<IHideNotify> hide = Query<IHideNotify>(block.Get());
+                if (hide && FGraph->HoldsSubObject(block.Get())) {
+                    hide->HideNotify();
+                }
                 continue;
             }
             if (moved == nullptr) {

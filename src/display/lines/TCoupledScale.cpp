@@ -28,7 +28,6 @@
 
 #include <QChildEvent>
 #include <QEvent>
-#include <QResizeEvent>
 
 #include <algorithm>
 
@@ -849,13 +848,8 @@ void TCoupledScale::resizeEvent(QResizeEvent *event)
     TSourceSinkScale::resizeEvent(event);
     // The symbols keep to the edge that faces the graph: on a left scale its right edge
     // (the left and top edges keep their children by themselves).
-    const std::int32_t dx = event->size().width() - event->oldSize().width();
-    if (Position() == TObjectPosition::opLeft && event->oldSize().isValid() && dx != 0) {
-        for (const auto &symbol : FSymbols) {
-            if (symbol) {
-                symbol->move(symbol->x() + dx, symbol->y());
-            }
-        }
+    if (Position() == TObjectPosition::opLeft && !FSymbols.empty()) {
+        ArrangeTriggerSymbols();
     }
     RepositionTriggerSymbols();
 }

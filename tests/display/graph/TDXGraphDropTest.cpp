@@ -5,7 +5,9 @@
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TSinkLine.h"
+#include "foundation/IJXObject.h"
 #include "foundation/InterfaceRoutines.h"
+#include "foundation/TObjectReferences.h"
 #include "processing/blocks/BlockMarkers.h"
 #include "signals/ProcessingTestSupport.h"
 #include "signals/TActiveSignals.h"
@@ -36,6 +38,18 @@ public:
 
 protected:
     TCustomSignal *NewInstance() const override { return CreateObject<TDropFFT>(); }
+};
+
+// A reference hold with one output.
+class TDropHold : public TInterfaced<TTestMIMO, IMemHold>
+{
+public:
+    void Sample() override {}
+    std::int32_t GetSourceLineColor() override { return -1; }
+    void SetSourceLineColor(std::int32_t) override {}
+
+protected:
+    TCustomSignal *NewInstance() const override { return CreateObject<TDropHold>(); }
 };
 
 TComPtr<ISource> NewSource(TDomain domain = TDomain::dmTime)
@@ -209,6 +223,67 @@ TEST_F(DXGraphDropTest, AScaleOfAnotherGraphIsCopiedWithClonesAndMovesUnlessCtrl
         Other.reset();
         Graph.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(DXGraphDropTest, ClonesReplaceTheOutputsOfHeldProcessingObjectsOnce)
+{
+    ISource *raw = Source();
+    // raw -> upstream (held) -> twoOutputs (held); raw -> loose (not held); raw -> hold (held).
+    const TComPtr<TTestMIMO> upstream(CreateObject<TTestMIMO>());
+    const TComPtr<TTestMIMO> twoOutputs(CreateObject<TTestMIMO>(2));
+    const TComPtr<TTestMIMO> loose(CreateObject<TTestMIMO>());
+    const TComPtr<TDropHold> hold(CreateObject<TDropHold>());
+    ASSERT_EQ(upstream->ConnectSource(raw), 0);
+    ASSERT_EQ(twoOutputs->ConnectSource(upstream->GetOutput(0).Get()), 0);
+    ASSERT_EQ(loose->ConnectSource(raw), 0);
+    ASSERT_EQ(hold->ConnectSource(raw), 0);
+    // The objects another graph holds.
+    TObjectReferences *references = new TObjectReferences();
+    for (IMIMO *held :
+         std::initializer_list<IMIMO *>{upstream.Get(), twoOutputs.Get(), hold.Get()}) {
+        references->Add(held);
+    }
+    const std::vector<TComPtr<IInterface>> list{TComPtr<IInterface>(raw),
+                                                TComPtr<IInterface>(twoOutputs->GetOutput(1).Get()),
+                                                TComPtr<IInterface>(twoOutputs->GetOutput(0).Get()),
+                                                TComPtr<IInterface>(loose->GetOutput(0).Get()),
+                                                TComPtr<IInterface>(hold->GetOutput(0).Get())};
+
+    const std::vector<TComPtr<IInterface>> copy = Graph->CloneSourceIfIOInLIst(list, references);
+    references->Free();
+    ASSERT_EQ(copy.size(), list.size());
+    const auto blockOf = [](const TComPtr<IInterface> &item) {
+        return Query<IMIMO>(SourceBlock(Query<ISource>(item.Get()).Get()).Get());
+    };
+    EXPECT_EQ(copy[0].Get(), list[0].Get()) << "not a processing object's output";
+    EXPECT_EQ(copy[3].Get(), list[3].Get()) << "an object the other graph does not hold";
+    const TComPtr<IMIMO> clone = blockOf(copy[1]);
+    ASSERT_TRUE(clone);
+    EXPECT_NE(clone.Get(), static_cast<IMIMO *>(twoOutputs.Get()));
+    EXPECT_EQ(blockOf(copy[2]).Get(), clone.Get()) << "one clone for both outputs";
+    EXPECT_EQ(Query<ISource>(copy[1].Get()).Get(), clone->GetOutput(1).Get());
+    // Its input is the output of a clone of the held object upstream.
+    ASSERT_EQ(clone->GetSourceCount(), 1);
+    const TComPtr<IMIMO> upstreamClone = Query<IMIMO>(SourceBlock(clone->GetSource(0).Get()).Get());
+    ASSERT_TRUE(upstreamClone);
+    EXPECT_NE(upstreamClone.Get(), static_cast<IMIMO *>(upstream.Get()));
+    EXPECT_EQ(upstreamClone->GetSource(0).Get(), raw);
+    EXPECT_TRUE(Query<IJXObject>(clone.Get())->GetAutoCreated());
+    EXPECT_TRUE(clone->GetDisconnectOnNoSources());
+    // The reference hold keeps its inputs and is no object made automatically.
+    const TComPtr<IMIMO> holdClone = blockOf(copy[4]);
+    ASSERT_TRUE(Supports<IMemHold>(holdClone.Get()));
+    EXPECT_NE(holdClone.Get(), static_cast<IMIMO *>(hold.Get()));
+    EXPECT_FALSE(Query<IJXObject>(holdClone.Get())->GetAutoCreated());
+    EXPECT_FALSE(holdClone->GetDisconnectOnNoSources());
+    for (const TComPtr<IMIMO> &made : {clone, upstreamClone, holdClone}) {
+        EXPECT_TRUE(Graph->HasSubObject(made.Get()));
+        (void)made->DisconnectSources();
+    }
+    for (IMIMO *block : std::initializer_list<IMIMO *>{
+             upstream.Get(), twoOutputs.Get(), loose.Get(), hold.Get()}) {
+        (void)block->DisconnectSources();
     }
 }
 

@@ -233,6 +233,11 @@ TEST_F(TCoupledScaleDropTest, ATriggerSymbolOfAnotherChannelIsTaken)
 
     EXPECT_FALSE(Enter(*scale, *made.front(), nullptr)) << "its own symbol";
     EXPECT_TRUE(Enter(*scale, foreign, nullptr));
+    // The symbols keep to the scale's edge that faces the graph (its right edge on the left).
+    Parent.show();
+    const std::int32_t x = made.front()->x();
+    scale->resize(scale->width() + 10, scale->height());
+    EXPECT_EQ(made.front()->x(), x + 10);
     // A second line with a trigger leaves no single target.
     ASSERT_TRUE(NewLine(other)->Connect(scale));
     EXPECT_FALSE(Enter(*scale, foreign, nullptr));

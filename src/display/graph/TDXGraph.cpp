@@ -70,6 +70,7 @@ TDXGraph::TDXGraph(TDXView *view)
     FTopPanel->setMinimumHeight(GraphIconSize + 14);
     FTopPanel->OnSizeChanged = [this] { ChildSizeChanged(FTopPanel); };
     CreateScaleContainers();
+    ConnectScaleContainerDrops();
 
     FLineColors.Add(GraphColorPool().Colors());
     GraphColorPool().OnChanged.Add({this, &TDXGraph::GraphColorsChanged});

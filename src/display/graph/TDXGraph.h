@@ -22,10 +22,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kelvara {
 
+class IMIMO;
 class ISink;
 class ISource;
 class TCoupledScale;
@@ -517,6 +519,48 @@ private:
     std::vector<QPointer<TCoupledScale>> FSideScales[3];
     std::unique_ptr<TJxTimerOneShot> FPixelReportTimer;
     bool FPictureChanged = false;
+
+    // Drag and drop onto the graph (TDXGraphDrop.cpp).
+public:
+    // Taken on entering and then held for the drag: signals the graph can all show, a scale
+    // of a side container going to the other side (the drop point's half of the draw rect
+    // decides), and a vertical scale of another graph (of the same type unless this graph is
+    // empty). The bottom container is refused.
+    bool DragOver(TDragClient &source, TDragObject *object, TPoint pos, TDragState state) override;
+    // Signals become lines on the side of the drop point; a scale of a side container moves
+    // to the side of the drop point; a scale of another graph is copied with its lines and
+    // the processing objects that graph made for them, and moves unless Ctrl is held.
+    void DragDrop(TDragClient &source, TDragObject *object, TPoint pos) override;
+    // What is dragged over or dropped on the left or right scale container goes to the graph
+    // as if at the draw rect's top corner on that side; comments are refused.
+    void ScaleContainerDragOver(TScaleContainer &container,
+                                TDragClient &source,
+                                TDragObject *object,
+                                TPoint pos,
+                                TDragState state,
+                                bool &accept);
+    void ScaleContainerDragDrop(TScaleContainer &container,
+                                TDragClient &source,
+                                TDragObject *object,
+                                TPoint pos);
+    // A copy of `srcList` in which each output of a processing object that
+    // `objectReferences` holds is replaced by the same output of a clone of that object,
+    // made once per call and fed by clones of the listed objects upstream; the clones are
+    // held by this graph. A reference hold is cloned with its data.
+    std::vector<TComPtr<IInterface>>
+    CloneSourceIfIOInLIst(const std::vector<TComPtr<IInterface>> &srcList,
+                          TObjectReferences *objectReferences);
+
+private:
+    void ConnectScaleContainerDrops();
+    TPoint ContainerDropPoint(const TScaleContainer &container) const;
+    void DropScaleOfOtherGraph(TCoupledScale &scale, TObjectPosition side);
+    std::vector<TComPtr<IInterface>>
+    CloneSources(const std::vector<TComPtr<IInterface>> &srcList,
+                 TObjectReferences *objectReferences,
+                 std::vector<std::pair<TComPtr<IMIMO>, TComPtr<IMIMO>>> &cloned);
+    bool FLastDragAccept = false;
+    // End of drag and drop.
 };
 
 // Holds a graph's update bracket for a scope, closing it on every way out.

@@ -11,8 +11,10 @@
 #include "display/lines/GraphOptions.h"
 #include "display/lines/TCoupledScale_p.h"
 #include "display/lines/TLineGraph.h"
+#include "display/lines/TScaleContainer.h"
 #include "display/lines/TScaleTriggerSymbol.h"
 #include "display/lines/TSinkLine.h"
+#include "foundation/IHide.h"
 #include "foundation/IJXObject.h"
 #include "foundation/TSourceEventsMultiSink.h"
 #include "instruments/trigger/TriggerInterfaces.h"
@@ -21,6 +23,7 @@
 #include "signals/ISource.h"
 #include "signals/SignalFlags.h"
 #include "signals/SignalListRoutines.h"
+#include "signals/TAvailableSignals.h"
 #include "ui/base/QtTexts.h"
 
 #include <QChildEvent>
@@ -36,17 +39,28 @@ constexpr std::uint32_t JXID_ScaleLongHint = 0x100279;
 constexpr std::uint32_t JXID_TriggerHintLevel = 0x1002DC;
 constexpr std::uint32_t JXID_TriggerHintDrag = 0x10027E;
 
-TLogBlockFactory &LogBlockFactory()
-{
-    static TLogBlockFactory factory;
-    return factory;
-}
-
 TTriggerSymbolFactory &TriggerSymbolFactory()
 {
     static TTriggerSymbolFactory factory;
     return factory;
 }
+
+// Marks a line whose sources are being exchanged for a scope.
+class TRewiring
+{
+public:
+    explicit TRewiring(TSinkLine &line)
+        : FLine(line)
+    {
+        FLine.SetRewiring(true);
+    }
+    ~TRewiring() { FLine.SetRewiring(false); }
+    TRewiring(const TRewiring &) = delete;
+    TRewiring &operator=(const TRewiring &) = delete;
+
+private:
+    TSinkLine &FLine;
+};
 
 // Keeps a line alive while its sources are exchanged (its sources hold it).
 TComPtr<ISink> Held(TSinkLine &line)
@@ -56,14 +70,9 @@ TComPtr<ISink> Held(TSinkLine &line)
 
 } // namespace
 
-void TCoupledScale::SetLogBlockFactory(TLogBlockFactory factory)
+bool TCoupledScale::LogBlocksAvailable()
 {
-    LogBlockFactory() = std::move(factory);
-}
-
-bool TCoupledScale::LogBlocksAvailable() noexcept
-{
-    return static_cast<bool>(LogBlockFactory());
+    return GetAvailableSignals().Find(CLSID_TIOLog) != nullptr;
 }
 
 void TCoupledScale::SetTriggerSymbolFactory(TTriggerSymbolFactory factory)
@@ -207,6 +216,7 @@ void TCoupledScale::LineConnected(TSinkLine &line)
 {
     FFirstConnect = false;
     FTriggerControlIndex.push_back(-1);
+    FTakenSources.emplace_back();
     ColorsRef().push_back(line.Color());
     FPopupSourcesChanged = true;
     if (SlotSource(line)) {
@@ -233,6 +243,7 @@ void TCoupledScale::LineSourceAdded(TSinkLine &line)
     }
     SetEmpty(false);
     Add(source.Get());
+    FTakenSources[static_cast<std::size_t>(index)] = source;
     if (const TComPtr<IChannelTrigger> trigger = Query<IChannelTrigger>(source.Get())) {
         CreateTriggerSymbol(line, trigger.Get());
     }
@@ -248,23 +259,34 @@ void TCoupledScale::LineSourceAdded(TSinkLine &line)
     }
 }
 
-TComPtr<IMIMO> TCoupledScale::NewLogBlock(ISource *input)
+TComPtr<IMIMO> TCoupledScale::CreateLogBlock()
 {
-    const TLogBlockFactory &factory = LogBlockFactory();
-    const TComPtr<IMIMO> block = factory && input != nullptr ? factory() : TComPtr<IMIMO>();
-    if (!block) {
-        return {};
-    }
+    const TComPtr<IMIMO> block =
+        Query<IMIMO>(GetAvailableSignals().CreateSignal(CLSID_TIOLog).Get());
     if (const TComPtr<IJXObject> object = Query<IJXObject>(block.Get())) {
         object->SetAutoCreated(true);
+    }
+    return block;
+}
+
+void TCoupledScale::LetLogBlockEnd(IMIMO &block)
+{
+    // The block ends with its source or its line.
+    block.SetDisconnectOnNoSources(true);
+    block.SetDisconnectOnNoSink(true);
+}
+
+TComPtr<IMIMO> TCoupledScale::NewLogBlock(ISource *input)
+{
+    const TComPtr<IMIMO> block = input != nullptr ? CreateLogBlock() : TComPtr<IMIMO>();
+    if (!block) {
+        return {};
     }
     FGraph->AddSubObject(block.Get());
     if (block->ConnectSource(input) != ConnectDone) {
         return {};
     }
-    // The block ends with its source or its line.
-    block->SetDisconnectOnNoSources(true);
-    block->SetDisconnectOnNoSink(true);
+    LetLogBlockEnd(*block);
     return block;
 }
 
@@ -275,6 +297,7 @@ bool TCoupledScale::InsertLogBlock(TSinkLine &line)
         return false;
     }
     const TComPtr<ISink> keep = Held(line);
+    const TRewiring rewiring(line);
     (void)line.DisconnectSources();
     const TComPtr<ISource> output = block->GetOutput(0);
     return output && line.ConnectSource(output.Get()) == ConnectDone;
@@ -285,10 +308,12 @@ void TCoupledScale::LineSourceDisconnecting(TSinkLine &line, std::int32_t nIndex
     if (nIndex != Slot()) {
         return;
     }
-    if (const TComPtr<ISource> source = line.GetSource(nIndex)) {
+    const std::int32_t index = IndexOfLine(&line);
+    if (index >= 0) {
+        ForgetTakenSource(index);
+    } else if (const TComPtr<ISource> source = line.GetSource(nIndex)) {
         Remove(source.Get());
     }
-    const std::int32_t index = IndexOfLine(&line);
     if (!FDestroying && index >= 0) {
         FreeTriggerSymbol(index);
     }
@@ -306,11 +331,10 @@ void TCoupledScale::Disconnect(TSinkLine *line)
     if (at < Colors().size()) {
         ColorsRef().erase(ColorsRef().begin() + index);
     }
+    ForgetTakenSource(index);
+    FTakenSources.erase(FTakenSources.begin() + index);
     FLines.erase(FLines.begin() + index);
     FPopupSourcesChanged = true;
-    if (const TComPtr<ISource> source = SlotSource(*line)) {
-        Remove(source.Get());
-    }
     line->Disconnect(this);
     if (FDestroying || Ended() || FGraph->GraphDestroying() || FConnecting) {
         return;
@@ -320,6 +344,15 @@ void TCoupledScale::Disconnect(TSinkLine *line)
         RepaintWithContainer();
     } else {
         End();
+    }
+}
+
+void TCoupledScale::ForgetTakenSource(std::int32_t index)
+{
+    TComPtr<ISource> &taken = FTakenSources[static_cast<std::size_t>(index)];
+    if (const TComPtr<ISource> source = std::move(taken)) {
+        taken = nullptr;
+        Remove(source.Get());
     }
 }
 
@@ -511,7 +544,8 @@ void TCoupledScale::Rewire(TSinkLine &line, ISource *source)
     };
     std::vector<TNoted> noted;
     for (const TComPtr<ISource> &listed : sources) {
-        if (const TComPtr<IMIMO> block = Query<IMIMO>(listed.Get())) {
+        // The sources are outputs: their processing block holds the options.
+        if (const TComPtr<IMIMO> block = Query<IMIMO>(SourceBlock(listed.Get()).Get())) {
             noted.push_back({block, block->GetDisconnectOnNoSink(), block->GetDeleteOnNoSink()});
             block->SetDisconnectOnNoSink(false);
             block->SetDeleteOnNoSink(false);
@@ -522,6 +556,7 @@ void TCoupledScale::Rewire(TSinkLine &line, ISource *source)
     if (base != nullptr) {
         base->SetDestroyIfNoSources(false);
     }
+    const TRewiring rewiring(line);
     (void)line.DisconnectSources();
     if (base != nullptr) {
         base->SetDestroyIfNoSources(baseEnds);
@@ -577,6 +612,11 @@ void TCoupledScale::SetLogarithmic(bool value)
             TSinkLine *line = *it;
             if (const TComPtr<IMIMO> block = LogBlockOf(SlotSource(*line).Get())) {
                 Rewire(*line, block->GetSource(0).Get());
+                // The block taken out ends, as when its line goes.
+                const TComPtr<IHideNotify> hide = Query<IHideNotify>(block.Get());
+                if (hide && FGraph->HoldsSubObject(block.Get())) {
+                    hide->HideNotify();
+                }
                 continue;
             }
             if (moved == nullptr) {
@@ -786,6 +826,11 @@ void TCoupledScale::UpdateDrawArea()
 
 void TCoupledScale::ParentChanged()
 {
+    // A scale moved to another container takes that side.
+    if (const auto *container = dynamic_cast<const TScaleContainer *>(parentWidget())) {
+        SetPosition(container->Position());
+        SetOrientation(container->Orientation());
+    }
     TSourceSinkScale::ParentChanged();
     if (!FSymbols.empty()) {
         ArrangeTriggerSymbols();
@@ -801,6 +846,11 @@ void TCoupledScale::SpacesChanged()
 void TCoupledScale::resizeEvent(QResizeEvent *event)
 {
     TSourceSinkScale::resizeEvent(event);
+    // The symbols keep to the edge that faces the graph: on a left scale its right edge
+    // (the left and top edges keep their children by themselves).
+    if (Position() == TObjectPosition::opLeft && !FSymbols.empty()) {
+        ArrangeTriggerSymbols();
+    }
     RepositionTriggerSymbols();
 }
 

@@ -21,9 +21,6 @@ class TScalePopupMenuView;
 class TScaleTriggerSymbol;
 class TSinkLine;
 
-// Makes a logarithm block (a processing object offering ILog with one input and one
-// output); registered by the block's library.
-using TLogBlockFactory = std::function<TComPtr<IMIMO>()>;
 // Makes the trigger symbol of `trigger` as a child of `scale`; registered by the symbols'
 // library.
 class TCoupledScale;
@@ -111,8 +108,8 @@ public:
     // The program's Ctrl key; tests set their own.
     std::function<bool()> CtrlDown;
 
-    static void SetLogBlockFactory(TLogBlockFactory factory);
-    static bool LogBlocksAvailable() noexcept;
+    // Logarithm blocks come from the registry of signal classes (CLSID_TIOLog).
+    static bool LogBlocksAvailable();
     static void SetTriggerSymbolFactory(TTriggerSymbolFactory factory);
 
     void Change() override;
@@ -176,6 +173,21 @@ public:
     void DeleteClick();
     void AxisTypeClick(std::int32_t tag);
 
+    // Drops (TCoupledScaleDrop.cpp). Taken on entering, the answer then holding for the
+    // whole drag over the scale: signals that every one suits (a horizontal scale takes
+    // one at a time), the trigger symbol of another channel when exactly one line shows a
+    // channel with a trigger, and the pressed scale of a container of the same graph with
+    // the same orientation.
+    bool DragOver(TDragClient &source, TDragObject *object, TPoint pos, TDragState state) override;
+    // Dropped signals go to the waiting line, to a line with room when the user agrees, or
+    // onto new lines; a trigger symbol's settings go to the trigger of the first line showing
+    // a channel with one (moved, or copied with Ctrl); a dropped scale hands over its lines
+    // and ends.
+    void DragDrop(TDragClient &source, TDragObject *object, TPoint pos) override;
+    // Connects `source` to `line`, through a new logarithm block when this scale is
+    // logarithmic and the source is not; true when the line got connected.
+    bool ConnectWithLog(ISource *source, TSinkLine &line);
+
 protected:
     bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -188,17 +200,29 @@ private:
     // Repaints the parent (the scale container) and the scale.
     void RepaintWithContainer();
     // Puts a logarithm block between `line`'s slot source and the line; false without a
-    // registered block or when the block refuses.
+    // registered block class or when the block refuses.
     bool InsertLogBlock(TSinkLine &line);
     // A registered logarithm block fed by `input`, held by the graph; nil without one or
     // when it refuses the input.
     TComPtr<IMIMO> NewLogBlock(ISource *input);
+    // A new logarithm block marked as made automatically, not connected; nil without one.
+    static TComPtr<IMIMO> CreateLogBlock();
+    // The block keeps its inputs only while it has sources and its line.
+    static void LetLogBlockEnd(IMIMO &block);
+    // What a drop brings: the scale to take the lines from, the trigger symbol, or nil.
+    TCoupledScale *DroppedScale(TDragClient &source) const;
+    TScaleTriggerSymbol *DroppedSymbol(TDragClient &source) const;
+    // The triggers of the channels that the lines show on this axis, in line order.
+    std::vector<IChannelTrigger *> LineTriggers() const;
+    void DropSources(const std::vector<TComPtr<ISource>> &sources);
     // Reconnects every source of `line` with `source` in the slot, keeping processing
     // blocks upstream from ending while their outputs are briefly without sinks.
     void Rewire(TSinkLine &line, ISource *source);
     // The logarithm block behind `source`, or nil.
     static TComPtr<IMIMO> LogBlockOf(ISource *source);
     TComPtr<ISource> SlotSource(TSinkLine &line) const;
+    // Removes the source taken for line `index`, when there is one.
+    void ForgetTakenSource(std::int32_t index);
     void CreateTriggerSymbol(TSinkLine &line, IChannelTrigger *trigger);
     void FreeTriggerSymbol(std::int32_t lineIndex);
     void TriggerSymbolSizeChange(TObject *sender);
@@ -233,6 +257,9 @@ private:
     bool FNiceRange = false;
     std::vector<TSinkLine *> FLines;
     std::vector<std::int32_t> FTriggerControlIndex;
+    // Per line the source the scale took for it; a line that moved on while its source
+    // was exchanged (a logarithm block put in front of it) still gives back the right one.
+    std::vector<TComPtr<ISource>> FTakenSources;
     // The trigger symbols in the order they became children: their child indexes.
     std::vector<QPointer<TScaleTriggerSymbol>> FSymbols;
     bool FWaitingForSource = false;

@@ -8,11 +8,14 @@
 #include "display/lines/TScalePopupMenuView.h"
 #include "display/lines/TSinkLine.h"
 #include "foundation/IJXObject.h"
+#include "foundation/IJxInterfaceItem.h"
 #include "processing/blocks/BlockMarkers.h"
 #include "signals/IMIMO.h"
 #include "signals/ISource.h"
+#include "ui/base/AppUIItems.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TJXAction.h"
+#include "ui/base/TJxInterfaceItemMenuItem.h"
 
 #include <algorithm>
 #include <memory>
@@ -195,11 +198,16 @@ void TCoupledScale::PreparePopup()
             };
         }
         menu.AddSeparator();
+        // Each source's entry holds what the source offers the user.
         for (std::int32_t i = 0; i < SourceCount(); ++i) {
             const TComPtr<ISource> source = GetSource(i);
             TScalePopupItem &item = AddEntry(menu, FGraph->SourceDisplayName(source.Get()), i);
             if (const TComPtr<IJXObject> object = Query<IJXObject>(source.Get())) {
                 item.ImageIndex = object->GetImageIndex();
+            }
+            if (const TComPtr<IJxInterfaceItemList> items =
+                    AppUIItems().GetUIItemsFor(source.Get(), this)) {
+                FillMenuFromInterfaceItems(items.Get(), item, 0, WideString());
             }
         }
     }

@@ -369,7 +369,9 @@ void TSinkLine::SourceDisconnecting(std::int32_t nIndex)
         FDestoyAfterDisconnect = true;
     }
     std::vector<TComPtr<IHideNotify>> upstream;
-    CollectHeldProcessing(*FGraph, this, upstream);
+    if (!FRewiring) {
+        CollectHeldProcessing(*FGraph, this, upstream);
+    }
     TCustomSink::SourceDisconnecting(nIndex);
     for (const auto &processing : upstream) {
         processing->HideNotify();

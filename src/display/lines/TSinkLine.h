@@ -86,6 +86,10 @@ public:
     void Disconnect(TCoupledScale *aScale);
     // The coupled scale in slot `index`; nil when none.
     TCoupledScale *CoupledScale(std::int32_t index) const;
+    // While set, sources that leave end none of the processing objects the graph made for
+    // the line: its scale is exchanging them (putting a logarithm block in or out) and
+    // connects the objects again at once.
+    void SetRewiring(bool value) noexcept { FRewiring = value; }
     const std::vector<TColor> &ColorArray() const noexcept { return FColorArray; }
     bool HoldsPoolColor() const noexcept { return FGotSharedColor; }
     const TBounds &VisibleBounds() const noexcept { return FVisibleBounds; }
@@ -156,6 +160,7 @@ private:
     bool FConnectingScale = false;
     bool FLineDestroying = false;
     bool FDestoyAfterDisconnect = false;
+    bool FRewiring = false;
     TColor FColor = DefaultLineColor;
     std::vector<TColor> FColorArray;
     bool FGotSharedColor = false;

@@ -81,8 +81,11 @@ protected:
     ~IFFT() = default;
 };
 
-// The class identifier of the spectrum block, for the processing-block creation hook.
+// The class identifiers of the blocks that graphs put in front of their lines, created
+// through the registry of signal classes (GetAvailableSignals): the spectrum block and the
+// logarithm block.
 inline constexpr TGUID CLSID_TIOFFT = TGUID::FromText("{B092F0E1-12F5-40EA-B8AC-687D82203AAA}");
+inline constexpr TGUID CLSID_TIOLog = TGUID::FromText("{6B0E646D-6742-4295-B5B5-CA1E45334F95}");
 
 // The object that owns `source` (an output's processing block); nil for none.
 TComPtr<IInterface> SourceBlock(ISource *source);

@@ -49,7 +49,7 @@ protected:
         }
         Graph.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        TCoupledScale::SetLogBlockFactory({});
+        FreeAvailableSignals();
         FinalizeDisplayGraph();
         FinalizeGlobalImages();
     }
@@ -128,9 +128,7 @@ TEST_F(DXGraphLinesAddTest, SpectrumGraphTakesATimeSourceAsTimeGraphAndLogScales
     Graph->AddRemove(time.Get());
     ASSERT_EQ(Graph->LineCount(), 0);
 
-    TCoupledScale::SetLogBlockFactory([] {
-        return TComPtr<IMIMO>(static_cast<IMIMO *>(CreateObject<testing::TFakeLogBlock>()));
-    });
+    testing::RegisterFakeLogBlocks();
     Graph->SetGraphType(gtFrequency);
     const TComPtr<TBufferSource> first = NewSource(TDomain::dmFrequency),
                                  second = NewSource(TDomain::dmFrequency),

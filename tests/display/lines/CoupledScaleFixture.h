@@ -12,7 +12,9 @@
 #include "processing/blocks/BlockMarkers.h"
 #include "signals/ProcessingTestSupport.h"
 #include "signals/SignalTestSupport.h"
+#include "signals/TAvailableSignals.h"
 #include "support/CatalogueTexts.h"
+#include "ui/base/AppUIItems.h"
 #include "ui/base/TJxImageList.h"
 
 #include <QCoreApplication>
@@ -39,6 +41,20 @@ protected:
         Out(0)->SetDataDistribution(2);
     }
 };
+
+// Registers TFakeLogBlock as the program's logarithm block class; FreeAvailableSignals
+// forgets it.
+inline void RegisterFakeLogBlocks()
+{
+    GetAvailableSignals().AddLocalSignal(
+        {CLSID_TIOLog,
+         [] {
+             return TComPtr<ISignal>(static_cast<TCustomSignal *>(CreateObject<TFakeLogBlock>()));
+         }},
+        u"Logarithm",
+        SignalTypeProcessing,
+        -1);
+}
 
 // A channel with a trigger: a buffer source that offers IChannelTrigger.
 class TTriggerChannel : public TInterfaced<signal_test::TBufferSource, IChannelTrigger>
@@ -114,12 +130,13 @@ protected:
         RegisterRangeVariantType();
         InitializeGlobalImages();
         SetCurrentMessageLoop(&Loop);
+        CreateAppUIItems();
         Graph.ScaleParent = &Parent;
         Parent.resize(200, 200);
     }
     ~TCoupledScaleFixture() override
     {
-        TCoupledScale::SetLogBlockFactory({});
+        FreeAvailableSignals();
         TCoupledScale::SetTriggerSymbolFactory({});
         for (const TComPtr<IInterface> &object : Graph.SubObjects) {
             if (const TComPtr<ISink> sink = Query<ISink>(object.Get())) {
@@ -128,6 +145,7 @@ protected:
         }
         Graph.SubObjects.clear();
         DeleteEndedScales();
+        FreeAppUIItems();
         SetCurrentMessageLoop(nullptr);
         FinalizeGlobalImages();
         UnregisterRangeVariantType();
@@ -151,11 +169,7 @@ protected:
         }
         return static_cast<TSinkLine *>(line.Get());
     }
-    static void UseFakeLogBlocks()
-    {
-        TCoupledScale::SetLogBlockFactory(
-            [] { return TComPtr<IMIMO>(static_cast<IMIMO *>(CreateObject<TFakeLogBlock>())); });
-    }
+    static void UseFakeLogBlocks() { RegisterFakeLogBlocks(); }
 
     TManualMessageLoop Loop;
     TFakeLineGraph Graph;

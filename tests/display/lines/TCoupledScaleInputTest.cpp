@@ -5,6 +5,7 @@
 #include "display/lines/ScaleChunks.h"
 #include "display/lines/TScalePopupMenu.h"
 #include "display/lines/TScalePopupMenuView.h"
+#include "foundation/IJxInterfaceItem.h"
 #include "platform/rtl/TMemoryStream.h"
 
 #include <QApplication>
@@ -184,6 +185,23 @@ TEST_F(TCoupledScaleInputTest, TheMenuListsTheLinesAndActsOnThem)
     EXPECT_EQ(Scale->GetLineCount(), 1) << "every line but the first has an axis of its own";
     EXPECT_NE(second->CoupledScale(0), third->CoupledScale(0));
     EXPECT_EQ(second->CoupledScale(0)->Bounds(), (TBounds{-1, 1}));
+}
+
+TEST_F(TCoupledScaleInputTest, EachSourceHasAnEntryWithWhatTheSourceOffers)
+{
+    AddLine();
+    Scale->PreparePopup();
+    ASSERT_GE(Menu.Count(), 2);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        const TJxMenuItemEx &entry = Menu.Items(Menu.Count() - 2 + i);
+        const TComPtr<ISource> source = Scale->GetSource(i);
+        EXPECT_EQ(entry.Caption(), Graph.SourceDisplayName(source.Get()));
+        const TComPtr<IJxInterfaceItemList> offered =
+            AppUIItems().GetUIItemsFor(source.Get(), Scale);
+        ASSERT_TRUE(offered);
+        ASSERT_GT(offered->GetCount(), 0);
+        EXPECT_GT(entry.Count(), 0) << "the source's own items";
+    }
 }
 
 TEST_F(TCoupledScaleInputTest, DeletingTheLastLineFromTheMenuEndsTheScale)

@@ -299,6 +299,59 @@ TEST_F(TCoupledScaleTest, LogarithmicDisplayInsertsAndRemovesBlocks)
     (void)filter->DisconnectSources();
 }
 
+TEST_F(TCoupledScaleTest, ALineMovedOntoALogarithmicScaleLeavesNoSourceOnItsOldScale)
+{
+    UseFakeLogBlocks();
+    for (const bool lineFirst : {true, false}) {
+        SCOPED_TRACE(lineFirst ? "line first" : "scale first");
+        const TComPtr<ISource> a = RangeSource(-1, 1), b = RangeSource(-5, 5),
+                               c = RangeSource(-1, 1);
+        TCoupledScale *linear = NewScale();
+        TCoupledScale *log = NewScale();
+        TSinkLine *moved = NewLine(a.Get());
+        ASSERT_TRUE(moved->Connect(linear));
+        ASSERT_TRUE(NewLine(b.Get())->Connect(linear));
+        ASSERT_TRUE(NewLine(c.Get())->Connect(log));
+        log->SetLogarithmic(true);
+
+        ASSERT_TRUE(lineFirst ? moved->Connect(log) : log->Connect(moved));
+        EXPECT_TRUE(Supports<ILog>(SourceBlock(moved->GetSource(0).Get()).Get()));
+        ASSERT_EQ(linear->SourceCount(), 1);
+        EXPECT_EQ(linear->GetSource(0).Get(), b.Get());
+        EXPECT_EQ(log->SourceCount(), 2);
+        for (const TComPtr<ISource> &source : {a, b, c}) {
+            (void)source->DisconnectSinks();
+        }
+    }
+}
+
+TEST_F(TCoupledScaleTest, SwitchingTheLogarithmsKeepsABlockTheGraphHoldsForTheLine)
+{
+    UseFakeLogBlocks();
+    // A spectrum block made for the line (as a drop of another graph's scale makes one).
+    const TComPtr<ISource> raw = RangeSource(-1, 1);
+    TTestMIMO *spectrum = CreateObject<TTestMIMO>();
+    const TComPtr<IMIMO> keep(spectrum);
+    ASSERT_EQ(spectrum->ConnectSource(raw.Get()), 0);
+    Graph.AddSubObject(static_cast<IMIMO *>(spectrum));
+    const TComPtr<ISource> output = spectrum->GetOutput(0);
+    TSinkLine *line = NewLine(output.Get());
+    TCoupledScale *scale = NewScale();
+    ASSERT_TRUE(line->Connect(scale));
+
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        scale->SetLogarithmic(on);
+        EXPECT_EQ(scale->Logarithmic(), on);
+        EXPECT_EQ(spectrum->GetSourceCount(), 1) << "the block still has its input";
+        const TComPtr<ISource> shown = line->GetSource(0);
+        EXPECT_EQ(Supports<ILog>(SourceBlock(shown.Get()).Get()), on);
+    }
+    EXPECT_EQ(line->GetSource(0).Get(), output.Get());
+    (void)output->DisconnectSinks();
+    (void)spectrum->DisconnectSources();
+}
+
 TEST_F(TCoupledScaleTest, SourcesLogarithmicByThemselves)
 {
     UseFakeLogBlocks();

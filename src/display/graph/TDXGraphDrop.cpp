@@ -1,0 +1,341 @@
+// What a graph takes by drag and drop: signals, and scales from its own side containers or
+// from other graphs (their lines copied, with clones of the processing objects that other
+// graph made for them).
+
+#include "chunkfiles/TIFFStream.h"
+#include "display/graph/TCustomComment.h"
+#include "display/graph/TDXGraph.h"
+#include "display/graph/core/GraphLineRules.h"
+#include "display/lines/TCoupledScale.h"
+#include "display/lines/TScaleContainer.h"
+#include "display/lines/TSinkLine.h"
+#include "foundation/IJXObject.h"
+#include "foundation/TObjectReferences.h"
+#include "platform/rtl/TMemoryStream.h"
+#include "processing/blocks/BlockMarkers.h"
+#include "signals/IMIMO.h"
+#include "signals/ISource.h"
+#include "signals/SignalListRoutines.h"
+#include "ui/base/TObjectDragObject.h"
+
+#include <algorithm>
+#include <map>
+
+namespace kelvara {
+
+namespace {
+
+// The option with which dragged scales and lines are copied through a chunk stream.
+constexpr std::uint32_t DropCopyOptions = 4096;
+
+TAlign AlignOf(TObjectPosition side)
+{
+    return side == TObjectPosition::opLeft ? TAlign::alLeft : TAlign::alRight;
+}
+
+// The coupled scale a dragged container carries: the one last pressed in it.
+TCoupledScale *PressedScale(const TScaleContainer &container)
+{
+    auto *scale = dynamic_cast<TCoupledScale *>(container.GetScale(container.Pressed()));
+    return scale != nullptr && !scale->Ended() ? scale : nullptr;
+}
+
+// Copies what `from` saves into `to` through a chunk stream in memory.
+template <class TSave, class TLoad>
+void CopyThroughChunks(TSave save, TLoad load)
+{
+    TMemoryStream stream;
+    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
+    struct TFree
+    {
+        TIFFStream *IFF;
+        ~TFree() { IFF->Free(); }
+    } free{iff};
+    PChunkItem chunk = iff->Root();
+    bool parentChunk = true;
+    save(iff, chunk, parentChunk);
+    load(iff, chunk);
+}
+
+void CopyScaleSettings(TCoupledScale &from, TCoupledScale &to)
+{
+    CopyThroughChunks(
+        [&](TIFFStream *iff, PChunkItem &chunk, bool &parent) {
+            (void)from.SaveToIFFStream(iff, chunk, parent, DropCopyOptions);
+        },
+        [&](TIFFStream *iff, PChunkItem chunk) {
+            (void)to.LoadFromIFFStream(iff, chunk, DropCopyOptions);
+        });
+}
+
+void CopyLineSettings(TSinkLine &from, TSinkLine &to)
+{
+    const TComPtr<ISignal> source = Query<ISignal>(static_cast<ISink *>(&from));
+    const TComPtr<ISignal> target = Query<ISignal>(static_cast<ISink *>(&to));
+    CopyThroughChunks(
+        [&](TIFFStream *iff, PChunkItem &chunk, bool &parent) {
+            (void)source->SaveToIFFStream(iff, chunk, parent, DropCopyOptions);
+        },
+        [&](TIFFStream *iff, PChunkItem chunk) {
+            (void)target->LoadFromIFFStream(iff, chunk, DropCopyOptions);
+        });
+}
+
+} // namespace
+
+void TDXGraph::ConnectScaleContainerDrops()
+{
+    for (TScaleContainer *container : {FLeftScales, FRightScales}) {
+        container->OnDragOver = [this, container](TDragClient &source,
+                                                  TDragObject *object,
+                                                  TPoint pos,
+                                                  TDragState state,
+                                                  bool &accept) {
+            ScaleContainerDragOver(*container, source, object, pos, state, accept);
+        };
+        container->OnDragDrop = [this,
+                                 container](TDragClient &source, TDragObject *object, TPoint pos) {
+            ScaleContainerDragDrop(*container, source, object, pos);
+        };
+    }
+}
+
+TPoint TDXGraph::ContainerDropPoint(const TScaleContainer &container) const
+{
+    return {&container == FLeftScales ? FDrawRect.Left : FDrawRect.Right, FDrawRect.Top};
+}
+
+void TDXGraph::ScaleContainerDragOver(TScaleContainer &container,
+                                      TDragClient &source,
+                                      TDragObject *object,
+                                      TPoint /*pos*/,
+                                      TDragState state,
+                                      bool &accept)
+{
+    if (dynamic_cast<TCustomComment *>(&source) != nullptr) {
+        accept = false;
+        return;
+    }
+    accept = DragOver(source, object, ContainerDropPoint(container), state);
+}
+
+void TDXGraph::ScaleContainerDragDrop(TScaleContainer &container,
+                                      TDragClient &source,
+                                      TDragObject *object,
+                                      TPoint /*pos*/)
+{
+    if (dynamic_cast<TCustomComment *>(&source) == nullptr) {
+        DragDrop(source, object, ContainerDropPoint(container));
+    }
+}
+
+bool TDXGraph::DragOver(TDragClient &source, TDragObject *object, TPoint pos, TDragState state)
+{
+    bool accept = TDXViewChild::DragOver(source, object, pos, state);
+    const auto *container = dynamic_cast<TScaleContainer *>(&source);
+    const TObjectPosition side = DropSide(pos.X, FDrawRect);
+    // A scale of one side container may go to the other side.
+    const bool toOtherSide = container != nullptr
+                             && ((container == FLeftScales && side == TObjectPosition::opRight)
+                                 || (container == FRightScales && side == TObjectPosition::opLeft));
+    switch (state) {
+    case TDragState::dsDragEnter:
+        if (const TObjectDrag *drag = ObjectDragOf(object)) {
+            TInterfaceList sources;
+            GetObjectDragSources(*drag, sources);
+            accept = !sources.empty()
+                     && std::all_of(sources.begin(), sources.end(), [this](const auto &item) {
+                            return CanShowSource(Query<ISource>(item.Get()).Get());
+                        });
+        } else if (container == FBottomScales && container != nullptr) {
+            accept = false;
+        } else if (toOtherSide) {
+            accept = true;
+        } else if (container != nullptr && container != FLeftScales && container != FRightScales
+                   && container->Orientation() == TObjectOrientation::ooVertical) {
+            // A scale of another graph: a graph with lines takes only one of its own type.
+            const TCoupledScale *scale = PressedScale(*container);
+            accept =
+                scale != nullptr && (FLines.empty() || scale->Graph().GraphType() == FGraphType);
+        }
+        FLastDragAccept = accept;
+        break;
+    case TDragState::dsDragMove:
+        if (container != nullptr && (container == FLeftScales || container == FRightScales)) {
+            accept = accept || toOtherSide;
+        } else {
+            accept = FLastDragAccept;
+        }
+        FLastDragAccept = accept;
+        break;
+    case TDragState::dsDragLeave:
+        accept = FLastDragAccept;
+        break;
+    }
+    return accept;
+}
+
+void TDXGraph::DragDrop(TDragClient &source, TDragObject *object, TPoint pos)
+{
+    TDXViewChild::DragDrop(source, object, pos);
+    const TObjectPosition side = DropSide(pos.X, FDrawRect);
+    if (const TObjectDrag *drag = ObjectDragOf(object)) {
+        TInterfaceList sources;
+        GetObjectDragSources(*drag, sources);
+        (void)AddMultipleEx(sources, AlignOf(side), nullptr, nullptr);
+        return;
+    }
+    const auto *container = dynamic_cast<TScaleContainer *>(&source);
+    TCoupledScale *scale = container != nullptr ? PressedScale(*container) : nullptr;
+    if (scale == nullptr) {
+        return;
+    }
+    if (container == FLeftScales || container == FRightScales) {
+        TScaleContainer *target = ContainerOn(side);
+        if (target != container) {
+            target->InsertScale(scale);
+        }
+        scale->show();
+        return;
+    }
+    if (container != FBottomScales) {
+        DropScaleOfOtherGraph(*scale, side);
+    }
+}
+
+void TDXGraph::DropScaleOfOtherGraph(TCoupledScale &scale, TObjectPosition side)
+{
+    auto *other = dynamic_cast<TDXGraph *>(&scale.Graph());
+    if (other == nullptr || other == this) {
+        return;
+    }
+    const bool copy = scale.CtrlDown && scale.CtrlDown();
+    {
+        TGraphUpdateScope update(*this);
+        if (FLines.empty()) {
+            SetGraphType(other->GraphType());
+        }
+        TCoupledScale *vertical = NewCoupledScale(side);
+        CopyScaleSettings(scale, *vertical);
+        // The copies of the dragged lines' horizontal scales, each made once.
+        std::map<TCoupledScale *, TCoupledScale *> horizontal;
+        const std::vector<TSinkLine *> lines = [&scale] {
+            std::vector<TSinkLine *> all;
+            for (std::int32_t i = 0; i < scale.GetLineCount(); ++i) {
+                all.push_back(scale.GetLine(i));
+            }
+            return all;
+        }();
+        for (TSinkLine *line : lines) {
+            TInterfaceList sources;
+            for (std::int32_t i = 0; i < line->GetSourceCount(); ++i) {
+                sources.emplace_back(line->GetSource(i).Get());
+            }
+            TCoupledScale *bottom = nullptr;
+            if (TCoupledScale *x = line->CoupledScale(1)) {
+                TCoupledScale *&made = horizontal[x];
+                if (made == nullptr) {
+                    made = NewCoupledScale(TObjectPosition::opBottom);
+                    CopyScaleSettings(*x, *made);
+                }
+                bottom = made;
+            }
+            sources = CloneSourceIfIOInLIst(sources, other->FSubObjects);
+            const TComPtr<ISink> held = NewLine();
+            auto *copyLine = static_cast<TSinkLine *>(held.Get());
+            copyLine->BeginUpdate();
+            CopyLineSettings(*line, *copyLine);
+            // Coupled before its sources come: a line loaded from chunks would make scales
+            // of its own for sources that reach it while it has none.
+            if (bottom != nullptr) {
+                (void)copyLine->Connect(bottom);
+            }
+            (void)copyLine->Connect(vertical);
+            for (const TComPtr<IInterface> &item : sources) {
+                (void)copyLine->ConnectSource(Query<ISource>(item.Get()).Get());
+            }
+            copyLine->EndUpdate();
+        }
+    }
+    // Without Ctrl the scale moves: the dragged one goes with its lines.
+    if (!copy) {
+        scale.FreeWithLines();
+        other->InvalidateGraph();
+    }
+}
+
+std::vector<TComPtr<IInterface>>
+TDXGraph::CloneSourceIfIOInLIst(const TInterfaceList &srcList, TObjectReferences *objectReferences)
+{
+    std::vector<std::pair<TComPtr<IMIMO>, TComPtr<IMIMO>>> cloned;
+    return CloneSources(srcList, objectReferences, cloned);
+}
+
+std::vector<TComPtr<IInterface>>
+TDXGraph::CloneSources(const TInterfaceList &srcList,
+                       TObjectReferences *objectReferences,
+                       std::vector<std::pair<TComPtr<IMIMO>, TComPtr<IMIMO>>> &cloned)
+{
+    const auto held = [objectReferences](IInterface *object) {
+        const TComPtr<IInterface> identity = Query<IInterface>(object);
+        for (std::int32_t i = 0; objectReferences != nullptr && i < objectReferences->Count();
+             ++i) {
+            if (objectReferences->Objects(i) == identity.Get()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    TInterfaceList result;
+    for (const TComPtr<IInterface> &item : srcList) {
+        const TComPtr<ISource> source = Query<ISource>(item.Get());
+        const TComPtr<IMIMO> block = Query<IMIMO>(SourceBlock(source.Get()).Get());
+        if (!block || !held(block.Get())) {
+            result.push_back(item);
+            continue;
+        }
+        auto entry = std::find_if(cloned.begin(), cloned.end(), [&block](const auto &pair) {
+            return pair.first.Get() == block.Get();
+        });
+        if (entry == cloned.end()) {
+            TInterfaceList inputs;
+            for (std::int32_t i = 0; i < block->GetSourceCount(); ++i) {
+                inputs.emplace_back(block->GetSource(i).Get());
+            }
+            inputs = CloneSources(inputs, objectReferences, cloned);
+            // A reference keeps its data and its inputs; anything else is made again empty.
+            const bool hold = Supports<IMemHold>(block.Get());
+            const TComPtr<ISignal> signal = Query<ISignal>(block.Get());
+            const TComPtr<IMIMO> clone =
+                signal ? Query<IMIMO>(signal->Clone(/*bData=*/hold).Get()) : TComPtr<IMIMO>();
+            if (!clone) {
+                result.push_back(item);
+                continue;
+            }
+            if (!hold) {
+                if (const TComPtr<IJXObject> object = Query<IJXObject>(clone.Get())) {
+                    object->SetAutoCreated(true);
+                }
+            }
+            for (const TComPtr<IInterface> &input : inputs) {
+                (void)clone->ConnectSource(Query<ISource>(input.Get()).Get());
+            }
+            clone->SetDisconnectOnNoSources(!hold);
+            clone->SetDisconnectOnNoSink(true);
+            AddSubObject(clone.Get());
+            entry = cloned.insert(cloned.end(), {block, clone});
+        }
+        // The clone's output in the place the item has among the block's outputs.
+        TComPtr<ISource> output;
+        for (std::int32_t i = 0; i < block->GetOutputCount(); ++i) {
+            if (block->GetOutput(i).Get() == source.Get()) {
+                output = entry->second->GetOutput(i);
+                break;
+            }
+        }
+        result.emplace_back(output ? output.Get() : source.Get());
+    }
+    return result;
+}
+
+} // namespace kelvara

@@ -20,12 +20,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace kelvara {
 
+class ISignal;
 class ISink;
 class ISource;
 class TCoupledScale;
@@ -392,6 +394,31 @@ public:
     // reach every object saved inside unchanged. Answers 0.
     std::int32_t
     SaveToIFFStream(TIFFStream *iff, PChunkItem &chunk, bool &bParentChunk, std::uint32_t options);
+
+    // Loading the graph's chunk group into a fresh graph, inside the update bracket: the
+    // modes, the scale containers with their scales, then the lines and processing objects
+    // through a graph signal combiner, which waits as the pending sink container until the
+    // desktop reconnects the lines to their sources. Answers 0.
+    std::int32_t LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std::uint32_t options);
+    // One sub-object of the group by its class: a line (coupled to the scales that listed
+    // its number), a reference hold or a logarithm block made by the registered class; nil
+    // for any other class or none registered.
+    TComPtr<ISignal> CreateSignalFromIFF(TIFFStream *iff, PChunkItem chunk, std::uint32_t options);
+    // The first coupled scale of the containers, in order, whose loaded line numbers hold `n`.
+    static TCoupledScale *FindScaleOfLine(std::initializer_list<const TScaleContainer *> containers,
+                                          std::int32_t n);
+    // The scale that loads a scale group of `container`: a new coupled scale on the
+    // container's side for "DWAR", the base scale for "DOMN", else none.
+    void ScaleNeeded(TObject *container,
+                     TIFFStream *iff,
+                     PChunkItem chunk,
+                     std::uint32_t options,
+                     TCustomScale *&scale);
+
+private:
+    // What loading hands the graph: scale containers by side, sub-objects by kind.
+    class TChunkLoader;
+    // End of the chunk group.
 
 protected:
     void PaintContent(TCanvas &canvas) override;

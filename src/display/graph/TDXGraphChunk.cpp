@@ -237,9 +237,9 @@ void TDXGraph::ScaleNeeded(
     scale = nullptr;
     switch (ScaleGroupKind(iff, chunk)) {
     case TScaleGroupKind::sgkCoupled:
-        scale = NewScale(container == FRightScales    ? TObjectPosition::opRight
-                         : container == FBottomScales ? TObjectPosition::opBottom
-                                                      : TObjectPosition::opLeft);
+        scale = NewCoupledScale(container == FRightScales    ? TObjectPosition::opRight
+                                : container == FBottomScales ? TObjectPosition::opBottom
+                                                             : TObjectPosition::opLeft);
         break;
     case TScaleGroupKind::sgkBase:
         scale = BaseScale();

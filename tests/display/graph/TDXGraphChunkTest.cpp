@@ -18,11 +18,14 @@
 #include "signals/TCustomConnectionList.h"
 #include "signals/TCustomMSMO.h"
 #include "signals/TObjectIndices.h"
+#include "support/BlockMarkerFakes.h"
 #include "support/CatalogueTexts.h"
 #include "support/SignalGraphTestSupport.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
 
 #include <cmath>
@@ -175,6 +178,8 @@ protected:
         }
         Saved.reset();
         Loaded.reset();
+        // Scales that ended with their lines go while the loop they posted to is alive.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetCurrentMessageLoop(nullptr);
         FinalizeDisplayGraph();
         FinalizeGlobalImages();
@@ -260,6 +265,7 @@ TEST_F(DXGraphRoundTripTest, ASavedGraphLoadsIntoAFreshOneAndSavesTheSameBytes)
     for (const TObjectPosition side : {TObjectPosition::opLeft, TObjectPosition::opRight}) {
         const std::vector<TCoupledScale *> scales = loaded.ScalesOn(side);
         ASSERT_EQ(scales.size(), 1U);
+        EXPECT_TRUE(scales[0]->isVisibleTo(&loaded));
         const TCoupledScale &original = *saved.ScalesOn(side).at(0);
         EXPECT_EQ(scales[0]->Min(), original.Min());
         EXPECT_EQ(scales[0]->Max(), original.Max());
@@ -376,46 +382,27 @@ TEST_F(DXGraphRoundTripTest, ADamagedGroupLoadsWhatItCan)
     EXPECT_THROW(CreateObject<TIFFStream>(&stream, false, false), Exception);
 }
 
-// Reference hold and logarithm blocks of the classes a graph's group names.
-class TFakeHold : public TInterfaced<signal_test::TTestMIMO, IMemHold>
-{
-public:
-    KELVARA_CLASS_GUID("{F02274C2-0209-463D-B1BE-D46B81E6D050}")
-    void Sample() override {}
-    std::int32_t GetSourceLineColor() override { return -1; }
-    void SetSourceLineColor(std::int32_t) override {}
-
-protected:
-    TCustomSignal *NewInstance() const override { return CreateObject<TFakeHold>(); }
-};
-
-class TFakeLog : public TInterfaced<signal_test::TTestMIMO, ILog>
-{
-public:
-    KELVARA_CLASS_GUID("{6B0E646D-6742-4295-B5B5-CA1E45334F95}")
-
-protected:
-    TCustomSignal *NewInstance() const override { return CreateObject<TFakeLog>(); }
-};
+using block_test::TFakeHoldMIMO;
+using block_test::TFakeLogMIMO;
 
 TEST_F(DXGraphRoundTripTest, BlocksBecomeTheGraphsAndOlderFilesHandOutTheOpenInputs)
 {
     static const bool registered = [] {
         GetAvailableSignals().AddLocalSignal(
-            SignalClassOf<TFakeHold>(), u"Hold", SignalTypeProcessing, -1);
+            SignalClassOf<TFakeHoldMIMO>(), u"Hold", SignalTypeProcessing, -1);
         GetAvailableSignals().AddLocalSignal(
-            SignalClassOf<TFakeLog>(), u"Log", SignalTypeProcessing, -1);
+            SignalClassOf<TFakeLogMIMO>(), u"Log", SignalTypeProcessing, -1);
         return true;
     }();
     (void)registered;
-    const TComPtr<TFakeHold> hold(CreateObject<TFakeHold>());
-    const TComPtr<TFakeLog> log(CreateObject<TFakeLog>());
+    const TComPtr<TFakeHoldMIMO> hold(CreateObject<TFakeHoldMIMO>());
+    const TComPtr<TFakeLogMIMO> log(CreateObject<TFakeLogMIMO>());
     ASSERT_EQ(hold->ConnectSource(Sources[0].Get()), ConnectDone);
     ASSERT_EQ(log->ConnectSource(Sources[1].Get()), ConnectDone);
     Saved->AddSubObject(static_cast<IMIMO *>(hold.Get()));
     Saved->AddSubObject(static_cast<IMIMO *>(log.Get()));
-    ASSERT_NE(Saved->Add(static_cast<ISource *>(hold->Out(0)), TAlign::alLeft), nullptr);
-    ASSERT_NE(Saved->Add(static_cast<ISource *>(log->Out(0)), TAlign::alRight), nullptr);
+    ASSERT_NE(Saved->Add(hold->GetOutput(0).Get(), TAlign::alLeft), nullptr);
+    ASSERT_NE(Saved->Add(log->GetOutput(0).Get(), TAlign::alRight), nullptr);
     const std::vector<std::uint8_t> bytes = SaveBytes(*Saved);
 
     // Blocks made by their registered classes join the graph, each ending its connections

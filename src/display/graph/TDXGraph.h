@@ -333,6 +333,9 @@ public:
     void UpdateClearAction();
     // Clear, then the looks and modes of a fresh time graph.
     void Reset();
+    // Layout 0 shows every line's Y scale whole; layouts 1..6 stack the left and right
+    // scales (AxisLayoutWindows). Inside the update bracket.
+    void ApplyAxisLayout(std::int32_t kind);
 
     TJXAction *acOwnWindow = nullptr;
     TJXAction *acNewGraph = nullptr;
@@ -368,6 +371,11 @@ public:
 private:
     friend class TDXGraphMessages;
     void CreateActions();
+    // The type switch of a graph with lines: asks where lines would be lost, collects the
+    // sources to show again and deletes the lines; false when the user cancels. Then the
+    // collected sources are shown again in the new type.
+    bool PrepareTypeSwitch(TGraphType value, std::vector<TComPtr<ISource>> &sources);
+    void ShowAgainAfterTypeSwitch(const std::vector<TComPtr<ISource>> &sources);
     void ShowZoomHelp();
     void PostGraphMessage(std::uint32_t msg, std::uint64_t wParam);
     void HandleGraphMessage(std::uint32_t msg, std::uint64_t wParam);

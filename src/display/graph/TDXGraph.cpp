@@ -8,6 +8,7 @@
 #include "platform/messages/TJxTimerOneShot.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/SoftCheck.h"
+#include "signals/ISource.h"
 
 #include <QImage>
 #include <QResizeEvent>
@@ -120,6 +121,10 @@ void TDXGraph::SetGraphType(TGraphType value)
         return;
     }
     const bool xySwitch = value == TGraphType::gtXY || FGraphType == TGraphType::gtXY;
+    std::vector<TComPtr<ISource>> sources;
+    if (xySwitch && !FLines.empty() && !PrepareTypeSwitch(value, sources)) {
+        return;
+    }
     if (FGraphType == TGraphType::gtXY) {
         ReleaseBackBuffer();
     }
@@ -128,6 +133,7 @@ void TDXGraph::SetGraphType(TGraphType value)
     if (xySwitch) {
         FGrid.SetSquared(value == TGraphType::gtXY);
         Invalidate();
+        ShowAgainAfterTypeSwitch(sources);
     }
 }
 

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -27,7 +28,11 @@
 
 namespace kelvara {
 
+<<<<<<< HEAD
 class IMIMO;
+=======
+class ISignal;
+>>>>>>> issue-50
 class ISink;
 class ISource;
 class TCoupledScale;
@@ -333,6 +338,9 @@ public:
     void UpdateClearAction();
     // Clear, then the looks and modes of a fresh time graph.
     void Reset();
+    // Layout 0 shows every line's Y scale whole; layouts 1..6 stack the left and right
+    // scales (AxisLayoutWindows). Inside the update bracket.
+    void ApplyAxisLayout(std::int32_t kind);
 
     TJXAction *acOwnWindow = nullptr;
     TJXAction *acNewGraph = nullptr;
@@ -368,6 +376,11 @@ public:
 private:
     friend class TDXGraphMessages;
     void CreateActions();
+    // The type switch of a graph with lines: asks where lines would be lost, collects the
+    // sources to show again and deletes the lines; false when the user cancels. Then the
+    // collected sources are shown again in the new type.
+    bool PrepareTypeSwitch(TGraphType value, std::vector<TComPtr<ISource>> &sources);
+    void ShowAgainAfterTypeSwitch(const std::vector<TComPtr<ISource>> &sources);
     void ShowZoomHelp();
     void PostGraphMessage(std::uint32_t msg, std::uint64_t wParam);
     void HandleGraphMessage(std::uint32_t msg, std::uint64_t wParam);
@@ -394,6 +407,31 @@ public:
     // reach every object saved inside unchanged. Answers 0.
     std::int32_t
     SaveToIFFStream(TIFFStream *iff, PChunkItem &chunk, bool &bParentChunk, std::uint32_t options);
+
+    // Loading the graph's chunk group into a fresh graph, inside the update bracket: the
+    // modes, the scale containers with their scales, then the lines and processing objects
+    // through a graph signal combiner, which waits as the pending sink container until the
+    // desktop reconnects the lines to their sources. Answers 0.
+    std::int32_t LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std::uint32_t options);
+    // One sub-object of the group by its class: a line (coupled to the scales that listed
+    // its number), a reference hold or a logarithm block made by the registered class; nil
+    // for any other class or none registered.
+    TComPtr<ISignal> CreateSignalFromIFF(TIFFStream *iff, PChunkItem chunk, std::uint32_t options);
+    // The first coupled scale of the containers, in order, whose loaded line numbers hold `n`.
+    static TCoupledScale *FindScaleOfLine(std::initializer_list<const TScaleContainer *> containers,
+                                          std::int32_t n);
+    // The scale that loads a scale group of `container`: a new coupled scale on the
+    // container's side for "DWAR", the base scale for "DOMN", else none.
+    void ScaleNeeded(TObject *container,
+                     TIFFStream *iff,
+                     PChunkItem chunk,
+                     std::uint32_t options,
+                     TCustomScale *&scale);
+
+private:
+    // What loading hands the graph: scale containers by side, sub-objects by kind.
+    class TChunkLoader;
+    // End of the chunk group.
 
 protected:
     void PaintContent(TCanvas &canvas) override;

@@ -6,9 +6,13 @@
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/core/GraphActionTable.h"
+#include "display/lines/TCoupledScale.h"
+#include "display/lines/TCustomScale.h"
 #include "display/lines/TSinkLine.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TMessageLoop.h"
+#include "processing/blocks/BlockMarkers.h"
+#include "signals/ISource.h"
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TJXAction.h"
@@ -41,22 +45,24 @@ constexpr std::array<std::string_view, 15> CheckedCommands = {"acYt",
                                                               "acShowMarkers",
                                                               "acReferencesVisible"};
 
-// What a command hands its "name = value" trace: a Boolean or a text.
+// What a command hands its "name = value" trace: a Boolean or a text, or nothing to trace
+// when the command did not act.
 struct TTraceValue
 {
     bool IsText = false;
     bool Flag = false;
     std::u16string_view Text;
+    bool Skip = false;
 };
 
 TTraceValue Flag(bool value)
 {
-    return {false, value, {}};
+    return {false, value, {}, false};
 }
 
 TTraceValue Text(std::u16string_view value)
 {
-    return {true, false, value};
+    return {true, false, value, false};
 }
 
 using TCommand = std::function<TTraceValue(TJXAction &)>;
@@ -214,6 +220,26 @@ void TDXGraph::CreateActions()
                 return Flag(FSettings->ShowMarkers());
             };
         }
+        if (name == "acAxisLayouts") {
+            return [this](TJXAction &action) {
+                ApplyAxisLayout(action.Tag);
+                return Text(AxisLayoutName(action.Tag));
+            };
+        }
+        if (name == "FAcBaseAxisTypeLog") {
+            return [this](TJXAction &) {
+                TCustomScale *base = BaseScale();
+                if (base == nullptr) {
+                    // Without a base scale the command neither acts nor traces.
+                    UpdateBaseAxisTypeAction();
+                    return TTraceValue{false, false, {}, true};
+                }
+                const bool log = base->AxisType() != TAxisType::atLog;
+                base->SetAxisType(log ? TAxisType::atLog : TAxisType::atLinear);
+                UpdateBaseAxisTypeAction();
+                return Flag(log);
+            };
+        }
         if (name == "acCopyImage") {
             return [this](TJXAction &) {
                 CopyControlImageToClipboard(*this);
@@ -253,6 +279,9 @@ void TDXGraph::CreateActions()
                     break;
                 case TGraphTraceKind::Value: {
                     const TTraceValue value = command(sender);
+                    if (value.Skip) {
+                        break;
+                    }
                     if (value.IsText) {
                         statistics.TraceValue(row.Trace, value.Text);
                     } else {
@@ -390,9 +419,11 @@ void TDXGraph::UpdateWindowActions()
 
 void TDXGraph::UpdateBaseAxisTypeAction()
 {
-    // The check mark follows the bottom container's scale 0 once the graph has one.
+    const TCustomScale *base = BaseScale();
+    const bool log = base != nullptr && base->AxisType() == TAxisType::atLog;
+    FAcBaseAxisTypeLog->setChecked(log);
     FAcBaseAxisTypeLog->setVisible(FGraphType == gtFrequency);
-    FAcBaseAxisTypeLog->ImageIndex = BaseAxisTypeLogImage(FAcBaseAxisTypeLog->isChecked());
+    FAcBaseAxisTypeLog->ImageIndex = BaseAxisTypeLogImage(log);
 }
 
 void TDXGraph::UpdateGraphTypeActions()
@@ -459,6 +490,104 @@ void TDXGraph::Reset()
     SetDrawStyle(dsNoInterpolation);
     FSettings->SetSmoothDrawing(true);
     SetReferencesVisible(true);
+}
+
+void TDXGraph::ApplyAxisLayout(std::int32_t kind)
+{
+    const TGraphUpdateScope update(*this);
+    if (kind == 0) {
+        const std::vector<TSinkLine *> lines = FLines;
+        for (TSinkLine *line : lines) {
+            if (TCoupledScale *scale = line->CoupledScale(0)) {
+                scale->SetMinMax(0, 1);
+            }
+        }
+        return;
+    }
+    std::vector<TCoupledScale *> scales = ScalesOn(TObjectPosition::opLeft);
+    for (TCoupledScale *scale : ScalesOn(TObjectPosition::opRight)) {
+        scales.push_back(scale);
+    }
+    const std::vector<TBounds> windows =
+        AxisLayoutWindows(kind, static_cast<std::int32_t>(scales.size()));
+    for (std::size_t i = 0; i < windows.size() && i < scales.size(); ++i) {
+        scales[i]->SetMinMax(windows[i].rLow, windows[i].rHigh);
+    }
+}
+
+namespace {
+
+// A source that a type switch cannot show again: the output of a logarithm block or of a
+// reference hold.
+bool IsDroppedOnTypeSwitch(ISource *source)
+{
+    const TComPtr<IInterface> block = SourceBlock(source);
+    return Supports<ILog>(block.Get()) || Supports<IMemHold>(block.Get());
+}
+
+bool Confirmed(std::uint32_t question)
+{
+    return MessageDlgW(UITexts.GetItem(question),
+                       TMsgDlgType::mtConfirmation,
+                       {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbCancel},
+                       0)
+           == mrYes;
+}
+
+} // namespace
+
+bool TDXGraph::PrepareTypeSwitch(TGraphType value, std::vector<TComPtr<ISource>> &sources)
+{
+    // What the new type shows again: from time to XY the first sources of exactly two
+    // lines, from XY to time every source of every line.
+    bool dropped = false;
+    const auto collect = [&](ISource *source) {
+        if (source == nullptr) {
+            return;
+        }
+        if (IsDroppedOnTypeSwitch(source)) {
+            dropped = true;
+        } else {
+            sources.emplace_back(source);
+        }
+    };
+    std::uint32_t question = 0;
+    if (FGraphType == gtFrequency || value == gtFrequency) {
+        question = 0x1000DE;
+    } else if (value == gtXY) {
+        if (FLines.size() == 2) {
+            for (TSinkLine *line : FLines) {
+                collect(line->GetSourceCount() > 0 ? line->GetSource(0).Get() : nullptr);
+            }
+        }
+        // Lines lost without a question would be frozen data gone silently.
+        question = FLines.size() != 2 || dropped ? 0x1000DD : 0;
+    } else {
+        for (TSinkLine *line : FLines) {
+            for (std::int32_t i = 0; i < line->GetSourceCount(); ++i) {
+                collect(line->GetSource(i).Get());
+            }
+        }
+        question = dropped ? 0x1000DD : 0;
+    }
+    if (question != 0 && !Confirmed(question)) {
+        sources.clear();
+        return false;
+    }
+    DeleteLines();
+    return true;
+}
+
+void TDXGraph::ShowAgainAfterTypeSwitch(const std::vector<TComPtr<ISource>> &sources)
+{
+    if (FGraphType == gtTime) {
+        const std::size_t left = sources.size() / 2;
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            (void)Add(sources[i].Get(), i < left ? TAlign::alLeft : TAlign::alRight);
+        }
+    } else if (FGraphType == gtXY && sources.size() == 2) {
+        (void)Add(sources[0].Get(), sources[1].Get(), TAlign::alLeft, nullptr, nullptr);
+    }
 }
 
 } // namespace kelvara

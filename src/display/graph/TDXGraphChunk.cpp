@@ -1,13 +1,24 @@
-// Saving a graph into its chunk group: its own fields, its scale containers, the cursor
-// fields and its sink container.
+// Saving a graph into its chunk group and loading it back: its own fields, its scale
+// containers, the cursor fields and its sink container with the lines.
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFStream.h"
 #include "display/graph/TAlignContainer.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
+#include "display/graph/TGraphSignalCombiner.h"
 #include "display/graph/core/GraphChunks.h"
+#include "display/lines/TCoupledScale.h"
 #include "display/lines/TScaleContainer.h"
+#include "display/lines/TSinkLine.h"
+#include "processing/blocks/BlockMarkers.h"
+#include "signals/IMIMO.h"
 #include "signals/IMSMO.h"
+#include "signals/ISink.h"
+#include "signals/TAvailableSignals.h"
+#include "signals/TCustomMSMO.h"
+#include "ui/base/TJXAction.h"
+
+#include <algorithm>
 
 namespace kelvara {
 
@@ -56,6 +67,186 @@ std::int32_t TDXGraph::SaveToIFFStream(TIFFStream *iff,
         (void)group->SaveToIFFStream(iff, groupChunk, groupParent, options);
     }
     return 0;
+}
+
+namespace {
+
+const TGUID &ClassOfBlock(TGraphSubObjectKind kind)
+{
+    switch (kind) {
+    case TGraphSubObjectKind::gskMemHold:
+        return MemHoldClassID;
+    case TGraphSubObjectKind::gskMemHold2:
+        return MemHold2ClassID;
+    case TGraphSubObjectKind::gskMemHold3:
+        return MemHold3ClassID;
+    default:
+        return LogClassID;
+    }
+}
+
+} // namespace
+
+// Hands the scale containers and sub-objects of the graph's group to the graph.
+class TDXGraph::TChunkLoader final : public IGraphLoadTarget
+{
+public:
+    explicit TChunkLoader(TDXGraph &graph)
+        : FGraph(graph)
+    {}
+
+    void LoadScaleContainer(TScaleContainerSide side,
+                            TIFFStream *iff,
+                            PChunkItem group,
+                            std::uint32_t options) override
+    {
+        TScaleContainer *container = side == TScaleContainerSide::scsBottom ? FGraph.FBottomScales
+                                     : side == TScaleContainerSide::scsLeft ? FGraph.FLeftScales
+                                                                            : FGraph.FRightScales;
+        container->OnScaleNeeded = TScaleNeededEvent(&FGraph, &TDXGraph::ScaleNeeded);
+        try {
+            (void)container->LoadFromIFFStream(iff, group, options);
+        } catch (...) {
+            container->OnScaleNeeded = {};
+            throw;
+        }
+        container->OnScaleNeeded = {};
+    }
+
+    TComPtr<ISignal> CreateSubObject(TGraphSubObjectKind kind,
+                                     std::optional<std::uint32_t> lineNumber,
+                                     TIFFStream *iff,
+                                     PChunkItem chunk,
+                                     std::uint32_t options) override
+    {
+        if (kind != TGraphSubObjectKind::gskLine) {
+            // Made without owner by the registered block class; none registered, none made.
+            TComPtr<ISignal> block = GetAvailableSignals().CreateSignal(ClassOfBlock(kind));
+            if (block) {
+                (void)block->LoadFromIFFStream(iff, chunk, options);
+            }
+            return block;
+        }
+        const TComPtr<ISink> sink = FGraph.NewLine();
+        ++FGraph.FLinesLoaded;
+        auto *line = static_cast<TSinkLine *>(sink.Get());
+        (void)line->LoadFromIFFStream(iff, chunk, options);
+        if (lineNumber) {
+            const auto n = static_cast<std::int32_t>(*lineNumber);
+            if (TCoupledScale *scale =
+                    FindScaleOfLine({FGraph.FLeftScales, FGraph.FRightScales}, n)) {
+                (void)line->Connect(scale);
+            }
+            if (TCoupledScale *scale = FindScaleOfLine({FGraph.FBottomScales}, n)) {
+                (void)line->Connect(scale);
+            }
+        }
+        return TComPtr<ISignal>(static_cast<ISignal *>(sink.Get()));
+    }
+
+    // The combiner's creator of sub-objects.
+    TComPtr<ISignal> Create(TObject *, TIFFStream *iff, PChunkItem chunk, std::uint32_t options)
+    {
+        return CreateGraphSubObject(*this, iff, chunk, options);
+    }
+
+private:
+    TDXGraph &FGraph;
+};
+
+std::int32_t TDXGraph::LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std::uint32_t options)
+{
+    const TGraphUpdateScope update(*this);
+    const TGraphFieldsRead fields = ReadGraphFields(iff, chunk);
+    if (fields.GraphType) {
+        SetGraphType(*fields.GraphType);
+    }
+    SetShowControls(fields.ShowControls);
+    acShowControls->setChecked(FShowControls);
+    SetReferencesVisible(fields.ReferencesVisible);
+    SetDrawStyle(fields.DrawStyle);
+    SetSmoothDrawingState(fields.SmoothDrawing);
+
+    TChunkLoader loader(*this);
+    LoadGraphScaleContainers(iff, chunk, loader, options);
+
+    FLinesLoaded = 0;
+    auto *combiner = CreateObject<TGraphSignalCombiner>();
+    const TComPtr<ISinkContainer> loaded = Query<ISinkContainer>(combiner->Self());
+    combiner->OnCreateSignalFromIFFStream =
+        TOnCreateSignalFromIFFStream(&loader, &TChunkLoader::Create);
+    (void)combiner->LoadFromIFFStream(iff, chunk, options);
+    combiner->OnCreateSignalFromIFFStream = {};
+
+    std::vector<TComPtr<IInterface>> objects;
+    for (std::int32_t i = 0; i < combiner->GetSubObjectCount(); ++i) {
+        objects.push_back(combiner->GetSubObject(i));
+    }
+    for (const TComPtr<IInterface> &object : objects) {
+        if (const TComPtr<IMIMO> block = Query<IMIMO>(object.Get())) {
+            AddSubObject(object.Get());
+            block->SetDisconnectOnNoSink(true);
+            if (Supports<ILog>(object.Get())) {
+                block->SetDisconnectOnNoSources(true);
+            }
+        }
+    }
+    FSinkContainer = loaded;
+    if (!HasSinkIndexChunk(iff, chunk) && !FLines.empty()) {
+        // Older files: the lines without a source are the open ends.
+        auto *open = CreateObject<TCustomSinkContainer>();
+        FSinkContainer = TComPtr<ISinkContainer>(static_cast<ISinkContainer *>(open));
+        for (const TComPtr<IInterface> &object : objects) {
+            const TComPtr<ISink> sink = Query<ISink>(object.Get());
+            if (sink && sink->GetSourceCount() == 0) {
+                open->Add(sink.Get());
+            }
+        }
+    }
+    UpdateClearAction();
+    return 0;
+}
+
+TComPtr<ISignal>
+TDXGraph::CreateSignalFromIFF(TIFFStream *iff, PChunkItem chunk, std::uint32_t options)
+{
+    TChunkLoader loader(*this);
+    return CreateGraphSubObject(loader, iff, chunk, options);
+}
+
+TCoupledScale *TDXGraph::FindScaleOfLine(std::initializer_list<const TScaleContainer *> containers,
+                                         std::int32_t n)
+{
+    for (const TScaleContainer *container : containers) {
+        for (std::int32_t i = 0; i < container->ScaleCount(); ++i) {
+            auto *scale = dynamic_cast<TCoupledScale *>(container->GetScale(i));
+            if (scale != nullptr) {
+                const std::vector<std::int32_t> &numbers = scale->LineNumbers();
+                if (std::find(numbers.begin(), numbers.end(), n) != numbers.end()) {
+                    return scale;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+void TDXGraph::ScaleNeeded(
+    TObject *container, TIFFStream *iff, PChunkItem chunk, std::uint32_t, TCustomScale *&scale)
+{
+    scale = nullptr;
+    switch (ScaleGroupKind(iff, chunk)) {
+    case TScaleGroupKind::sgkCoupled:
+        scale = NewCoupledScale(container == FRightScales    ? TObjectPosition::opRight
+                                : container == FBottomScales ? TObjectPosition::opBottom
+                                                             : TObjectPosition::opLeft);
+        break;
+    case TScaleGroupKind::sgkBase:
+        scale = BaseScale();
+        break;
+    case TScaleGroupKind::sgkNone:
+        break;
+    }
 }
 
 } // namespace kelvara

@@ -84,6 +84,9 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
     if (FLines.empty()) {
         ReleaseBackBuffer();
     }
+    if (!FDestroying) {
+        UpdateClearAction();
+    }
 }
 
 void TDXGraph::RedrawLines()

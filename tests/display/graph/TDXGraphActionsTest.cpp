@@ -1,3 +1,4 @@
+#include "common/RangeVariant.h"
 #include "common/ShortCutRoutines.h"
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
@@ -6,15 +7,25 @@
 #include "display/graph/TPanelWithSmartResize.h"
 #include "display/graph/TSplitter.h"
 #include "display/graph/core/GraphActionTable.h"
+#include "display/lines/TCoupledScale.h"
+#include "display/lines/TScaleContainer.h"
 #include "display/lines/TSinkLine.h"
+#include "display/lines/TSourceFreqScale.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/Exception.h"
+#include "signals/SignalFlags.h"
+#include "support/BlockMarkerFakes.h"
 #include "support/CatalogueTexts.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SignalGraphTestSupport.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TJXAction.h"
+#include "ui/base/TJxImageList.h"
 #include "ui/base/TOwnActionManager.h"
+
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -29,6 +40,8 @@ protected:
     DXGraphActionsTest()
     {
         test::FillTextTablesFromCatalogue();
+        RegisterRangeVariantType();
+        InitializeGlobalImages();
         InitializeDisplayGraph();
         SetCurrentMessageLoop(&Loop);
         CreateUsageStatistics(u"test");
@@ -38,10 +51,27 @@ protected:
     }
     ~DXGraphActionsTest() override
     {
+        for (TComPtr<graph_test::TSampleSource> &source : Sources) {
+            (void)source->DisconnectSinks();
+            source = nullptr;
+        }
         View.reset();
         FreeUsageStatistics();
+        // Scales that ended with their lines go while the loop they posted to is alive.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetCurrentMessageLoop(nullptr);
         FinalizeDisplayGraph();
+        FinalizeGlobalImages();
+        UnregisterRangeVariantType();
+    }
+
+    // A new source of 100 samples, kept until the end of the test.
+    ISource *NewSource()
+    {
+        TComPtr<graph_test::TSampleSource> source = CreateObject<graph_test::TSampleSource>();
+        source->SetBlock(std::vector<double>(100, 0.5));
+        Sources.push_back(source);
+        return source.Get();
     }
 
     TDXGraph &Graph() { return *View->GetGraph(0); }
@@ -59,6 +89,7 @@ protected:
     testing::TScriptedDialogs Dialogs;
     TManualMessageLoop Loop;
     std::unique_ptr<TDXView> View;
+    std::vector<TComPtr<graph_test::TSampleSource>> Sources;
 };
 
 TEST_F(DXGraphActionsTest, EveryCommandIsCreatedWithItsTableProperties)
@@ -83,10 +114,11 @@ TEST_F(DXGraphActionsTest, EveryCommandIsCreatedWithItsTableProperties)
         const bool drawStyle = row.Name == "acDrawStyle";
         EXPECT_EQ(action.ImageIndex, drawStyle ? 16 : row.ImageIndex);
         EXPECT_EQ(action.isChecked(), drawStyle || row.Checked);
-        // A graph alone in its window may not leave it.
+        // A graph alone in its window may not leave it; a hidden action is disabled.
         const bool leaving = row.Name != "acDelete" && row.Name != "acOwnWindow";
         EXPECT_EQ(action.isEnabled(),
-                  leaving && row.Enabled && (action.OnExecute || !row.DisableIfNoHandler));
+                  leaving && row.Enabled && (action.OnExecute || !row.DisableIfNoHandler)
+                      && action.isVisible());
     }
     // The table's examples, and commands whose targets do not exist yet staying disabled.
     EXPECT_EQ(Graph().acFullHorizontalView->text(), QStringLiteral("Full horizontal view"));
@@ -392,6 +424,158 @@ TEST_F(DXGraphActionsTest, ClearingTheWindowLeavesItsFirstGraphCleared)
 
     View->Reset();
     EXPECT_EQ(first->GraphType(), gtTime);
+}
+
+TEST_F(DXGraphActionsTest, AxisLayoutsSetTheWindowsOfTheLeftThenTheRightScales)
+{
+    TDXGraph &graph = Graph();
+    // Without scales a layout changes nothing and closes its bracket.
+    graph.acAxisLayouts[5]->trigger();
+    EXPECT_EQ(graph.UpdateDepth(), 0);
+    EXPECT_EQ(LastTrace(), u"Graph.AxisLayout = OneToM");
+
+    ASSERT_NE(graph.Add(NewSource(), TAlign::alRight), nullptr);
+    ASSERT_NE(graph.Add(NewSource(), TAlign::alLeft), nullptr);
+    ASSERT_NE(graph.Add(NewSource(), TAlign::alLeft), nullptr);
+    std::vector<TCoupledScale *> scales = graph.ScalesOn(TObjectPosition::opLeft);
+    scales.push_back(graph.ScalesOn(TObjectPosition::opRight).at(0));
+    ASSERT_EQ(scales.size(), 3U);
+    graph.acAxisLayouts[1]->trigger();
+    EXPECT_EQ(LastTrace(), u"Graph.AxisLayout = Automatic");
+    EXPECT_EQ(graph.UpdateDepth(), 0);
+    const TBounds automatic[] = {{-1, 1}, {-1, 3}, {0, 4}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(scales[i]->Min(), automatic[i].rLow) << i;
+        EXPECT_EQ(scales[i]->Max(), automatic[i].rHigh) << i;
+    }
+    // One to one shows every line's scale whole.
+    graph.acAxisLayouts[0]->trigger();
+    for (const TCoupledScale *scale : scales) {
+        EXPECT_EQ(scale->Min(), 0);
+        EXPECT_EQ(scale->Max(), 1);
+    }
+}
+
+TEST_F(DXGraphActionsTest, TypeSwitchWithLinesAsksWhereLinesWouldBeLost)
+{
+    const TComPtr<block_test::TFakeMemHold> hold = CreateObject<block_test::TFakeMemHold>();
+    struct Case
+    {
+        const char *Name;
+        TGraphType From;
+        std::int32_t Lines;
+        bool Reference; // the second line shows held data
+        TGraphType To;
+        std::uint32_t Question; // 0: none asked
+        TModalResult Answer;
+        std::int32_t LinesAfter;
+    };
+    const Case cases[] = {
+        {"two lines to XY", gtTime, 2, false, gtXY, 0, mrOk, 1},
+        {"three lines, cancelled", gtTime, 3, false, gtXY, 0x1000DD, mrCancel, 3},
+        {"three lines, confirmed", gtTime, 3, false, gtXY, 0x1000DD, mrYes, 0},
+        {"a reference would go, cancelled", gtTime, 2, true, gtXY, 0x1000DD, mrCancel, 2},
+        {"a reference would go, confirmed", gtTime, 2, true, gtXY, 0x1000DD, mrYes, 0},
+        {"spectrum to XY, cancelled", gtFrequency, 1, false, gtXY, 0x1000DE, mrCancel, 1},
+        {"spectrum to XY, confirmed", gtFrequency, 1, false, gtXY, 0x1000DE, mrYes, 0},
+        {"time to spectrum keeps the lines", gtTime, 2, false, gtFrequency, 0, mrOk, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDXGraph &graph = *View->GetGraph(0);
+        graph.Clear();
+        graph.SetGraphType(c.From);
+        std::vector<ISource *> shown;
+        for (std::int32_t i = 0; i < c.Lines; ++i) {
+            shown.push_back(NewSource());
+            ASSERT_NE(graph.Add(shown.back(), i == 0 ? TAlign::alLeft : TAlign::alRight), nullptr);
+        }
+        if (c.Reference) {
+            Sources.back()->SetContainer(static_cast<ISink *>(hold.Get()));
+        }
+        const std::size_t scales = graph.ScalesOn(TObjectPosition::opLeft).size()
+                                   + graph.ScalesOn(TObjectPosition::opRight).size();
+        Dialogs.Messages.clear();
+        Dialogs.Answers.push_back({c.Answer});
+        graph.SetGraphType(c.To);
+        Dialogs.Answers.clear();
+        if (c.Question == 0) {
+            EXPECT_TRUE(Dialogs.Messages.empty());
+        } else {
+            ASSERT_EQ(Dialogs.Messages.size(), 1U);
+            EXPECT_EQ(Dialogs.Messages[0].Text, UITexts.GetItem(c.Question));
+            EXPECT_EQ(Dialogs.Messages[0].Buttons,
+                      (TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbCancel}));
+        }
+        ASSERT_EQ(graph.LineCount(), c.LinesAfter);
+        const bool cancelled = c.Answer == mrCancel;
+        EXPECT_EQ(graph.GraphType(), cancelled ? c.From : c.To);
+        if (cancelled) {
+            EXPECT_EQ(graph.ScalesOn(TObjectPosition::opLeft).size()
+                          + graph.ScalesOn(TObjectPosition::opRight).size(),
+                      scales);
+        }
+        // Two lines of a time graph become one XY line of their first sources, in order.
+        if (c.To == gtXY && !cancelled && c.LinesAfter == 1) {
+            TSinkLine &xy = *graph.GetLine(0);
+            ASSERT_EQ(xy.GetSourceCount(), 2);
+            EXPECT_EQ(xy.GetSource(0).Get(), shown[0]);
+            EXPECT_EQ(xy.GetSource(1).Get(), shown[1]);
+        }
+    }
+}
+
+TEST_F(DXGraphActionsTest, AnXYLineBackInTimeShowsEachSourceOnItsOwnScale)
+{
+    TDXGraph &graph = Graph();
+    ISource *a = NewSource();
+    ISource *b = NewSource();
+    ASSERT_NE(graph.Add(a, b, TAlign::alLeft, nullptr, nullptr), nullptr);
+    ASSERT_EQ(graph.GraphType(), gtXY);
+    graph.acToggleXY->trigger();
+    EXPECT_TRUE(Dialogs.Messages.empty());
+    EXPECT_EQ(graph.GraphType(), gtTime);
+    ASSERT_EQ(graph.LineCount(), 2);
+    EXPECT_EQ(graph.GetLine(0)->GetSource(0).Get(), a);
+    EXPECT_EQ(graph.GetLine(1)->GetSource(0).Get(), b);
+    EXPECT_EQ(graph.GetLine(0)->CoupledScale(0), graph.ScalesOn(TObjectPosition::opLeft).at(0));
+    EXPECT_EQ(graph.GetLine(1)->CoupledScale(0), graph.ScalesOn(TObjectPosition::opRight).at(0));
+    EXPECT_TRUE(graph.ScalesOn(TObjectPosition::opBottom).empty());
+}
+
+TEST_F(DXGraphActionsTest, TheLastLineLeavingDisablesClear)
+{
+    TDXGraph &graph = Graph();
+    TSinkLine *line = graph.Add(NewSource(), TAlign::alLeft);
+    ASSERT_NE(line, nullptr);
+    graph.UpdateClearAction();
+    EXPECT_TRUE(graph.acClear->isEnabled());
+    (void)line->DisconnectSources();
+    EXPECT_EQ(graph.LineCount(), 0);
+    EXPECT_FALSE(graph.acClear->isEnabled());
+}
+
+TEST_F(DXGraphActionsTest, BaseAxisLogSwitchesTheBottomScaleAndNeedsOne)
+{
+    TDXGraph &graph = Graph();
+    graph.SetGraphType(gtFrequency);
+    const std::size_t traces = GlobalUsageStatistics().Traces().size();
+    graph.FAcBaseAxisTypeLog->trigger();
+    EXPECT_EQ(GlobalUsageStatistics().Traces().size(), traces);
+    EXPECT_FALSE(graph.FAcBaseAxisTypeLog->isChecked());
+
+    auto *base = new TSourceFreqScale(&graph.BottomScales());
+    graph.BottomScales().InsertScale(base);
+    graph.FAcBaseAxisTypeLog->trigger();
+    EXPECT_EQ(base->AxisType(), TAxisType::atLog);
+    EXPECT_TRUE(graph.FAcBaseAxisTypeLog->isChecked());
+    EXPECT_EQ(graph.FAcBaseAxisTypeLog->ImageIndex, 2);
+    EXPECT_EQ(LastTrace(), u"Graph.BaseAxisTypeLog = True");
+    graph.FAcBaseAxisTypeLog->trigger();
+    EXPECT_EQ(base->AxisType(), TAxisType::atLinear);
+    EXPECT_FALSE(graph.FAcBaseAxisTypeLog->isChecked());
+    EXPECT_EQ(graph.FAcBaseAxisTypeLog->ImageIndex, 1);
+    EXPECT_EQ(LastTrace(), u"Graph.BaseAxisTypeLog = False");
 }
 
 } // namespace

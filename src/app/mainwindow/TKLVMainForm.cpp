@@ -5,12 +5,15 @@
 #include "app/desktop/DesktopLoad.h"
 #include "app/desktop/DesktopRecords.h"
 #include "app/desktop/MainWindowRoutines.h"
+#include "app/mainwindow/TViewGraphArea.h"
 #include "app/mainwindow/logic/MainWindowSettings.h"
 #include "app/mainwindow/logic/TMeasureLog.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/IFFFiles.h"
+#include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/IIFFLoadSave.h"
 #include "chunkfiles/ProtectedSamples.h"
+#include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/AppIni.h"
 #include "common/StringRoutines.h"
@@ -48,6 +51,7 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -158,12 +162,7 @@ std::int32_t LoadInitFile(const WideString &location, IInterface *device)
     WideString fileName;
     WideString chunkPath;
     SplitAtFirst(location, fileName, chunkPath, u"?");
-    TIFFStream *iff = nullptr;
-    try {
-        iff = OpenIFFFile(fileName, fmOpenRead | fmShareDenyWrite);
-    } catch (const std::exception &) {
-        return LoadNothing;
-    }
+    TIFFStream *iff = OpenIFFFileToRead(fileName);
     if (iff == nullptr) {
         return LoadNothing;
     }
@@ -332,6 +331,8 @@ void TKLVMainForm::FormCreate()
     FView = new TDXView(this);
     FView->setObjectName(QStringLiteral("FView"));
     setCentralWidget(FView);
+    FViewGraphArea = std::make_unique<TViewGraphArea>(*FView);
+    FDesktopGraphArea = FViewGraphArea.get();
 
     // 14. The device list's events.
     FInstrumentReferences = new TObjectReferences(/*keepAlive=*/false);
@@ -384,6 +385,9 @@ void TKLVMainForm::HandleMessage(std::uint32_t msg)
         break;
     case WM_NEWPARAMS:
         ProcessNewParameters();
+        break;
+    case WM_COMBIINFORMATION:
+        ShowCombiInformation();
         break;
     default:
         break;
@@ -802,7 +806,85 @@ void TKLVMainForm::ApplicationClosing()
 
 void TKLVMainForm::SaveAutomaticDesktop(const WideString &fileName)
 {
-    SaveDesktopFile(fileName, WideString(), 0, /*isHiddenFile=*/true);
+    SaveDesktopFile(fileName, FDesktopFileInfo.wsDescription, 0, /*isHiddenFile=*/true);
+}
+
+void TKLVMainForm::ShowCombiInformation()
+{
+    const std::uint32_t ids[] = {0x100421};
+    (void)MessageDlgRemembered(ids,
+                               TMsgDlgType::mtInformation,
+                               {TMsgDlgBtn::mbOK},
+                               0,
+                               {},
+                               /*permanent=*/false,
+                               /*temporary=*/true,
+                               u"\r\n");
+}
+
+void TKLVMainForm::FindDesktopToLoad()
+{
+    TAppParamStrings &params = AppParamStrings();
+    const WideString &program = params.ProgramPath();
+    const WideString programFolder = program.substr(0, program.rfind(u'/'));
+    FDesktopToLoad = FindDesktopSwitch(params, programFolder);
+    FDesktopToLoadIsAutoSaved = false;
+    const TAppFolders &folders = GetAppFolders();
+    if (!FDesktopToLoad.empty() || !ReadAutoLoadLastAutoSavedDesktop()
+        || !folders.AutoFilesAvailable()) {
+        return;
+    }
+    const WideString autoSaved = folders.AutoFiles() + u"/" + kAutoSavedDesktopName;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(WideToUtf8(autoSaved), error)) {
+        return;
+    }
+    params.Add(u"-d");
+    params.Add(autoSaved);
+    FDesktopToLoad = FindDesktopSwitch(params, programFolder);
+    FDesktopToLoadIsAutoSaved = true;
+}
+
+void TKLVMainForm::LoadDesktop()
+{
+    StartupLog("loading desktop " + WideToUtf8(FDesktopToLoad));
+    if (!LoadDesktopFile(FDesktopToLoad, FDesktopToLoadIsAutoSaved)) {
+        StartupLog("no desktop in " + WideToUtf8(FDesktopToLoad));
+    }
+}
+
+bool TKLVMainForm::LoadDesktopFile(const WideString &fileName, bool isHiddenFile)
+{
+    FDesktopFileInfoEx->bAskLoadIDX = false;
+    RestoreTemplateView();
+    TIFFStream *iff = OpenIFFFileToRead(fileName);
+    if (iff == nullptr) {
+        return false;
+    }
+    struct TClose
+    {
+        TIFFStream *IFF;
+        ~TClose() { IFF->Free(); }
+    } close{iff};
+    const PChunkItem desk = iff->Root()->pDeeper;
+    if (desk == nullptr || desk->sID != kIFFRiffID || desk->sTypeID != kDesktopFormID) {
+        return false;
+    }
+    // Gain and offset blocks ask for a mass while loading from files named so.
+    WideString lowerName = fileName;
+    std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(), LowerCaseAsciiChar);
+    const bool askMass = lowerName.find(u"askmass") != WideString::npos;
+    (void)LoadDesktopFromIFF(iff, desk, askMass ? 0x8000000 : 0);
+    TIFFHelper helper(iff, desk);
+    const WideString description = helper.ReadWS(TFourChars::FromText("DESC"), {});
+    const std::uint32_t options = helper.ReadDWORD(TFourChars::FromText("SAVO"), 0);
+    UpdateDesktopCaption(fileName, description, options, isHiddenFile);
+    const AnsiString templateText = helper.ReadAnsiString(TFourChars::FromText("TINI"), {});
+    if (!templateText.empty()) {
+        ApplyTemplateView(templateText);
+    }
+    ReadDesktopFileInfo(iff, desk, *FDesktopFileInfoEx);
+    return true;
 }
 
 void TKLVMainForm::SaveDesktopFile(const WideString &fileName,

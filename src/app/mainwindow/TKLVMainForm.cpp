@@ -8,6 +8,7 @@
 #include "app/mainwindow/TViewGraphArea.h"
 #include "app/mainwindow/logic/MainWindowSettings.h"
 #include "app/mainwindow/logic/TMeasureLog.h"
+#include "app/mainwindow/logic/TRecentFiles.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/IFFRoutines.h"
@@ -63,6 +64,7 @@ namespace {
 
 constexpr std::u16string_view General = u"ApplicationGeneral";
 constexpr std::u16string_view OpenDialog = u"Open dialog";
+constexpr std::u16string_view RecentFilesSection = u"Recent files";
 constexpr std::array<std::u16string_view, 4> ObjectFileTypeKeys{
     u"Last signals file type",
     u"Last instruments file type",
@@ -245,6 +247,7 @@ TKLVMainForm::TKLVMainForm(TMessageLoop &loop)
     , FMeasureLog(std::make_unique<TMeasureLog>([&loop] { return loop.Milliseconds(); }))
     , FDesktopFileInfoEx(std::make_unique<TDesktopFileInfoEx>())
     , FDesktopLoadState(std::make_unique<TDesktopLoadState>())
+    , FRecentFiles(std::make_unique<TRecentFiles>())
 {
     FormCreate();
 }
@@ -284,8 +287,8 @@ void TKLVMainForm::FormCreate()
         params.EndUpdate();
     }
 
-    // 5.-7. Window bounds, state and the open-dialog filters; the recent files and the main
-    // toolbars are read by their own parts, which also write them.
+    // 5.-7. Window bounds, state, the recent files and the open-dialog filters; the main
+    // toolbars are read by their own part, which also writes them.
     FWindowStateInitial = Qt::WindowNoState;
     {
         TAppIniUse use;
@@ -304,6 +307,8 @@ void TKLVMainForm::FormCreate()
                 break;
             }
         }
+        FRecentFiles->Read(ini, RecentFilesSection);
+        FMRUEmbedded = ini.ReadBool(RecentFilesSection, u"Embedded", true);
         FOpenDialogFilterIndex = ini.ReadInteger(OpenDialog, u"Last file type", 0);
         for (std::size_t i = 0; i < ObjectFileTypeKeys.size(); ++i) {
             FLoadObjectsOpenDialogFilterIndex[i] =
@@ -853,6 +858,21 @@ void TKLVMainForm::LoadDesktop()
     }
 }
 
+void TKLVMainForm::ReloadDesktop()
+{
+    const TJXFileInfo current = FDesktopFileInfo;
+    if (current.wsFileName.empty()) {
+        return;
+    }
+    ClearFailedDataProtectionKinds();
+    (void)LoadDesktopFile(current.wsFileName, current.bIsHiddenFile);
+}
+
+void TKLVMainForm::AddRecentFile(const WideString &fileName)
+{
+    FRecentFiles->Add(fileName);
+}
+
 bool TKLVMainForm::LoadDesktopFile(const WideString &fileName, bool isHiddenFile)
 {
     FDesktopFileInfoEx->bAskLoadIDX = false;
@@ -1078,6 +1098,8 @@ void TKLVMainForm::FormDestroy() noexcept
         WriteFormPlacement(ini, General, *this);
         const std::int32_t state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
         ini.WriteInteger(General, u"State", state);
+        FRecentFiles->Write(ini, RecentFilesSection);
+        ini.WriteBool(RecentFilesSection, u"Embedded", FMRUEmbedded);
         if (FOpenDialogFilterIndex != 0) {
             ini.WriteInteger(OpenDialog, u"Last file type", FOpenDialogFilterIndex);
         }

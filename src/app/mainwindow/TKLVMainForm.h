@@ -32,6 +32,7 @@ class TObject;
 class TObjectReferences;
 class TOwnActionManager;
 class TParamStrings;
+class TRecentFiles;
 class TViewGraphArea;
 struct TDesktopFileInfoEx;
 struct TDesktopLoadContext;
@@ -101,6 +102,9 @@ public:
     // description and options it holds; a template text in it applies its view. A file that
     // does not open as a desktop loads nothing. Returns whether a desktop was loaded.
     bool LoadDesktopFile(const WideString &fileName, bool isHiddenFile);
+    // Loads the current desktop file again; nothing without one.
+    void ReloadDesktop();
+    const TRecentFiles &RecentFiles() const noexcept { return *FRecentFiles; }
     std::uint32_t LoadInstrumentSettings(IInstrument *instrument,
                                          TIFFStream *aIFF,
                                          PChunkItem aForm,
@@ -155,8 +159,9 @@ protected:
     virtual bool LoadInstrumentSettingsSwitch(std::int32_t, std::int32_t) { return false; }
     virtual void RunCommandLineOperations() {}
     virtual void ShowMeasurementTemplateWindow() {}
+    // A file not hidden that was loaded or saved goes to the top of the recent files.
+    virtual void AddRecentFile(const WideString &fileName);
     // The desktop steps that the file commands and the instrument parts fill.
-    virtual void AddRecentFile(const WideString &) {}
     virtual void SetReloadEnabled(bool) {}
     virtual void CloseSeriesIndex() {}
     virtual void CombineCoupledInstruments() {}
@@ -236,6 +241,9 @@ private:
     IDesktopGraphArea *FDesktopGraphArea = nullptr;
     bool FObjectTreeShown = true;
     std::array<std::uint8_t, 6> FTemplateLimitsBackup{};
+    std::unique_ptr<TRecentFiles> FRecentFiles;
+    // The recent files stand directly in the File menu.
+    bool FMRUEmbedded = true;
 };
 
 } // namespace kelvara

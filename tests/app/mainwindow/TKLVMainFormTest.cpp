@@ -3,6 +3,7 @@
 #include "app/desktop/DesktopDevices.h"
 #include "app/desktop/DesktopFile.h"
 #include "app/mainwindow/logic/TMeasureLog.h"
+#include "app/mainwindow/logic/TRecentFiles.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/IFFRoutines.h"
@@ -445,6 +446,39 @@ TEST_F(TKLVMainFormTest, TheAutomaticDesktopOfOneRunIsRestoredByTheNext)
     }
     FreeDeviceList();
     std::filesystem::remove(WideToUtf8(autoSaved));
+    DoneUnitTexts();
+}
+
+TEST_F(TKLVMainFormTest, ADesktopSavedByNameIsARecentFileAndReloads)
+{
+    test::FillTextTablesFromCatalogue();
+    InitUnitTexts();
+    UseIni("[Recent files]\nCount=2\nFile1=/old/one.jxs\nFile2=/old/two.jxs\n");
+    UseArguments({u"kelvara"});
+    const WideString bench = Utf8ToWide((FFolder / "bench.jxs").string());
+    {
+        TKLVMainForm form(FLoop);
+        form.show();
+        FLoop.ProcessMessages();
+        ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+        form.SaveDesktopFile(bench, u"", 0, false);
+        form.SaveDesktopFile(Utf8ToWide((FFolder / "hidden.jxs").string()), u"", 0, true);
+        EXPECT_EQ(form.RecentFiles().Items(), (std::vector<WideString>{bench, u"/old/one.jxs"}));
+
+        // Reload brings back what the current file holds.
+        form.SaveDesktopFile(bench, u"", 0, false);
+        TDXGraph &graph = *form.View()->GetGraph(0);
+        graph.Clear();
+        ASSERT_EQ(graph.LineCount(), 0);
+        form.ReloadDesktop();
+        ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+        EXPECT_EQ(LineChannels(*form.View()->GetGraph(0), TheOpenScope()),
+                  (std::vector<std::int32_t>{0, 1}));
+    }
+    FreeDeviceList();
+    EXPECT_NE(IniText().find("File1=" + WideToUtf8(bench) + "\r\nFile2=/old/one.jxs\r\n"),
+              std::string::npos)
+        << IniText();
     DoneUnitTexts();
 }
 

@@ -1,11 +1,15 @@
 #include "app/desktop/MainWindowRoutines.h"
 
 #include "app/desktop/TDesktopGroupHold.h"
+#include "app/startup/TParamStrings.h"
 #include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/IIFFLoadSave.h"
 #include "common/TextTable.h"
+#include "instruments/hw/HWObjectInterfaces.h"
+#include "platform/rtl/TFileStream.h"
 #include "platform/rtl/TMemIniFile.h"
+#include "processing/blocks/BlockMarkers.h"
 #include "signals/IMIMO.h"
 #include "signals/TAvailableSignals.h"
 #include "signals/TCustomConnectionList.h"
@@ -121,6 +125,15 @@ bool IsLoadableFile(const WideString &fileName)
                            SignalForms[2],
                            SignalForms[3],
                            FormGroup});
+}
+
+TIFFStream *OpenIFFFileToRead(const WideString &fileName) noexcept
+{
+    try {
+        return OpenIFFFile(fileName, fmOpenRead | fmShareDenyWrite);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
 }
 
 WideString ResolveSwitchFileName(const WideString &name, const WideString &programFolder)
@@ -292,6 +305,64 @@ bool AnyLineShowsSource(ISinkContainer *aGraphLines, ISource *aSource)
         }
     }
     return false;
+}
+
+TComPtr<IInterface> FindNextSink(ISource *aSource, std::int32_t &nIndex, const TGUID &aIID)
+{
+    for (; aSource != nullptr && nIndex < aSource->GetSinkCount(); ++nIndex) {
+        const TComPtr<ISink> sink = aSource->GetSink(nIndex);
+        void *found = nullptr;
+        if (sink && Succeeded(sink->QueryInterface(aIID, &found))) {
+            // The query's reference goes to the answer.
+            return TComPtr<IInterface>::Attach(static_cast<IInterface *>(found));
+        }
+    }
+    return nullptr;
+}
+
+TComPtr<IMIMO> FindMathBlock(IInstrument *aInstrument,
+                             std::span<const TQuickMathFunction> aTable,
+                             std::int32_t nQuickFunction)
+{
+    if (aInstrument == nullptr || nQuickFunction < 0
+        || static_cast<std::size_t>(nQuickFunction) >= aTable.size()
+        || aInstrument->GetChannelCount() < 2) {
+        return nullptr;
+    }
+    const TQuickMathFunction &function = aTable[static_cast<std::size_t>(nQuickFunction)];
+    if (function.BlockIID == TGUID{}) {
+        return nullptr;
+    }
+    const TComPtr<ISource> first = Query<ISource>(aInstrument->GetChannel(0).Get());
+    const TComPtr<IInterface> second = Identity(aInstrument->GetChannel(1).Get());
+    for (std::int32_t i = 0; FindNextSink(first.Get(), i, function.BlockIID); ++i) {
+        const TComPtr<ISink> sink = first->GetSink(i);
+        const TComPtr<ICustomMath> math = Query<ICustomMath>(sink.Get());
+        if (math && sink->GetSourceCount() == 2
+            && Identity(sink->GetSource(1).Get()).Get() == second.Get()
+            && math->GetOperationMask() == function.OperationMask) {
+            return Query<IMIMO>(sink.Get());
+        }
+    }
+    return nullptr;
+}
+
+WideString FindDesktopSwitch(TParamStrings &aParams, const WideString &programFolder)
+{
+    WideString value;
+    if (aParams.ReadSwitchedParam(u"d", value, /*bRemoveParams=*/true, false)) {
+        return ResolveSwitchFileName(value, programFolder);
+    }
+    for (std::int32_t i = aParams.IndexOfSwitch(u"l", false, 0); i >= 0 && i + 1 < aParams.Count();
+         i = aParams.IndexOfSwitch(u"l", false, i + 1)) {
+        const WideString resolved = ResolveSwitchFileName(aParams.Get(i + 1), programFolder);
+        if (!resolved.empty() && IsDesktopFile(resolved)) {
+            const std::int32_t items[] = {i, i + 1};
+            aParams.DeleteItems(items);
+            return resolved;
+        }
+    }
+    return {};
 }
 
 } // namespace kelvara

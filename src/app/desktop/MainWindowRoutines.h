@@ -10,13 +10,17 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
 namespace kelvara {
 
+class IInstrument;
+class IMIMO;
 class ISinkContainer;
 class TMemIniFile;
+class TParamStrings;
 
 // What kind of file a name stands for; missing or unreadable files are of no kind.
 // A settings file of the older Dorvik software: .SET or .GEG, or .DAT beside a .GEG file of
@@ -29,6 +33,10 @@ bool IsObjectFile(const WideString &fileName);
 bool IsDesktopFile(const WideString &fileName);
 bool IsInstrumentSettingsFile(const WideString &fileName);
 bool IsLoadableFile(const WideString &fileName);
+
+// The chunk file opened for reading, others allowed to read but not to write; nil when it does
+// not open, whatever the reason.
+TIFFStream *OpenIFFFileToRead(const WideString &fileName) noexcept;
 
 // The file a command-line value names: the name itself when that file exists; without an
 // extension the name with the settings-file extension, else that name in the program's
@@ -65,17 +73,13 @@ void LoadObjectGroupFromIFF(std::vector<TComPtr<ISignal>> &aObjects,
                             PChunkItem aChunk,
                             std::uint32_t dwOptions);
 
-// The first sink of the source at nIndex or later that supports I; nIndex becomes its
-// position. Nil when none.
+// The first sink of the source at nIndex or later that supports the interface aIID; nIndex
+// becomes its position. Nil when none.
+TComPtr<IInterface> FindNextSink(ISource *aSource, std::int32_t &nIndex, const TGUID &aIID);
 template <class I>
 TComPtr<I> FindNextSink(ISource *aSource, std::int32_t &nIndex)
 {
-    for (; aSource != nullptr && nIndex < aSource->GetSinkCount(); ++nIndex) {
-        if (TComPtr<I> found = Query<I>(aSource->GetSink(nIndex).Get())) {
-            return found;
-        }
-    }
-    return nullptr;
+    return Query<I>(FindNextSink(aSource, nIndex, I::IID).Get());
 }
 // The same over the sources of a multi-source event sink.
 template <class I>
@@ -108,5 +112,25 @@ void RestoreTemplateToolbars(TTemplateLimitsBackup &aBackup, const TToolbarVisib
 
 // A line of the graph (a sink of its container) has exactly one source, and it is aSource.
 bool AnyLineShowsSource(ISinkContainer *aGraphLines, ISource *aSource);
+
+// What a quick function of the mathematics kind makes: a block of the class that answers
+// BlockIID with that operation mask. Quick functions of other kinds have a null BlockIID.
+struct TQuickMathFunction
+{
+    TGUID BlockIID{};
+    std::uint32_t OperationMask = 0;
+};
+// The block of quick function nQuickFunction (an index of aTable) that already works on the
+// instrument's first two channels: a sink of channel 1 with exactly two sources, the second
+// being channel 2, that is a mathematics block with the function's operation mask. Nil when
+// none, and for an index outside the table or of another kind.
+TComPtr<IMIMO> FindMathBlock(IInstrument *aInstrument,
+                             std::span<const TQuickMathFunction> aTable,
+                             std::int32_t nQuickFunction);
+
+// The desktop the command line names, deleted from it with its switch: the value of the
+// switch d, else the first value of an l switch that is a desktop file. Values are resolved
+// as ResolveSwitchFileName does; empty when there is none.
+WideString FindDesktopSwitch(TParamStrings &aParams, const WideString &programFolder);
 
 } // namespace kelvara

@@ -5,12 +5,16 @@
 #include "app/desktop/DesktopLoad.h"
 #include "app/desktop/DesktopRecords.h"
 #include "app/desktop/MainWindowRoutines.h"
+#include "app/mainwindow/TViewGraphArea.h"
 #include "app/mainwindow/logic/MainWindowSettings.h"
 #include "app/mainwindow/logic/TMeasureLog.h"
+#include "app/mainwindow/logic/TRecentFiles.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/IFFFiles.h"
+#include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/IIFFLoadSave.h"
 #include "chunkfiles/ProtectedSamples.h"
+#include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/AppIni.h"
 #include "common/StringRoutines.h"
@@ -48,6 +52,7 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -59,6 +64,7 @@ namespace {
 
 constexpr std::u16string_view General = u"ApplicationGeneral";
 constexpr std::u16string_view OpenDialog = u"Open dialog";
+constexpr std::u16string_view RecentFilesSection = u"Recent files";
 constexpr std::array<std::u16string_view, 4> ObjectFileTypeKeys{
     u"Last signals file type",
     u"Last instruments file type",
@@ -158,12 +164,7 @@ std::int32_t LoadInitFile(const WideString &location, IInterface *device)
     WideString fileName;
     WideString chunkPath;
     SplitAtFirst(location, fileName, chunkPath, u"?");
-    TIFFStream *iff = nullptr;
-    try {
-        iff = OpenIFFFile(fileName, fmOpenRead | fmShareDenyWrite);
-    } catch (const std::exception &) {
-        return LoadNothing;
-    }
+    TIFFStream *iff = OpenIFFFileToRead(fileName);
     if (iff == nullptr) {
         return LoadNothing;
     }
@@ -246,6 +247,7 @@ TKLVMainForm::TKLVMainForm(TMessageLoop &loop)
     , FMeasureLog(std::make_unique<TMeasureLog>([&loop] { return loop.Milliseconds(); }))
     , FDesktopFileInfoEx(std::make_unique<TDesktopFileInfoEx>())
     , FDesktopLoadState(std::make_unique<TDesktopLoadState>())
+    , FRecentFiles(std::make_unique<TRecentFiles>())
 {
     FormCreate();
 }
@@ -285,8 +287,8 @@ void TKLVMainForm::FormCreate()
         params.EndUpdate();
     }
 
-    // 5.-7. Window bounds, state and the open-dialog filters; the recent files and the main
-    // toolbars are read by their own parts, which also write them.
+    // 5.-7. Window bounds, state, the recent files and the open-dialog filters; the main
+    // toolbars are read by their own part, which also writes them.
     FWindowStateInitial = Qt::WindowNoState;
     {
         TAppIniUse use;
@@ -305,6 +307,8 @@ void TKLVMainForm::FormCreate()
                 break;
             }
         }
+        FRecentFiles->Read(ini, RecentFilesSection);
+        FMRUEmbedded = ini.ReadBool(RecentFilesSection, u"Embedded", true);
         FOpenDialogFilterIndex = ini.ReadInteger(OpenDialog, u"Last file type", 0);
         for (std::size_t i = 0; i < ObjectFileTypeKeys.size(); ++i) {
             FLoadObjectsOpenDialogFilterIndex[i] =
@@ -332,6 +336,8 @@ void TKLVMainForm::FormCreate()
     FView = new TDXView(this);
     FView->setObjectName(QStringLiteral("FView"));
     setCentralWidget(FView);
+    FViewGraphArea = std::make_unique<TViewGraphArea>(*FView);
+    FDesktopGraphArea = FViewGraphArea.get();
 
     // 14. The device list's events.
     FInstrumentReferences = new TObjectReferences(/*keepAlive=*/false);
@@ -384,6 +390,9 @@ void TKLVMainForm::HandleMessage(std::uint32_t msg)
         break;
     case WM_NEWPARAMS:
         ProcessNewParameters();
+        break;
+    case WM_COMBIINFORMATION:
+        ShowCombiInformation();
         break;
     default:
         break;
@@ -802,7 +811,100 @@ void TKLVMainForm::ApplicationClosing()
 
 void TKLVMainForm::SaveAutomaticDesktop(const WideString &fileName)
 {
-    SaveDesktopFile(fileName, WideString(), 0, /*isHiddenFile=*/true);
+    SaveDesktopFile(fileName, FDesktopFileInfo.wsDescription, 0, /*isHiddenFile=*/true);
+}
+
+void TKLVMainForm::ShowCombiInformation()
+{
+    const std::uint32_t ids[] = {0x100421};
+    (void)MessageDlgRemembered(ids,
+                               TMsgDlgType::mtInformation,
+                               {TMsgDlgBtn::mbOK},
+                               0,
+                               {},
+                               /*permanent=*/false,
+                               /*temporary=*/true,
+                               u"\r\n");
+}
+
+void TKLVMainForm::FindDesktopToLoad()
+{
+    TAppParamStrings &params = AppParamStrings();
+    const WideString &program = params.ProgramPath();
+    const WideString programFolder = program.substr(0, program.rfind(u'/'));
+    FDesktopToLoad = FindDesktopSwitch(params, programFolder);
+    FDesktopToLoadIsAutoSaved = false;
+    const TAppFolders &folders = GetAppFolders();
+    if (!FDesktopToLoad.empty() || !ReadAutoLoadLastAutoSavedDesktop()
+        || !folders.AutoFilesAvailable()) {
+        return;
+    }
+    const WideString autoSaved = folders.AutoFiles() + u"/" + kAutoSavedDesktopName;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(WideToUtf8(autoSaved), error)) {
+        return;
+    }
+    params.Add(u"-d");
+    params.Add(autoSaved);
+    FDesktopToLoad = FindDesktopSwitch(params, programFolder);
+    FDesktopToLoadIsAutoSaved = true;
+}
+
+void TKLVMainForm::LoadDesktop()
+{
+    StartupLog("loading desktop " + WideToUtf8(FDesktopToLoad));
+    if (!LoadDesktopFile(FDesktopToLoad, FDesktopToLoadIsAutoSaved)) {
+        StartupLog("no desktop in " + WideToUtf8(FDesktopToLoad));
+    }
+}
+
+void TKLVMainForm::ReloadDesktop()
+{
+    const TJXFileInfo current = FDesktopFileInfo;
+    if (current.wsFileName.empty()) {
+        return;
+    }
+    ClearFailedDataProtectionKinds();
+    (void)LoadDesktopFile(current.wsFileName, current.bIsHiddenFile);
+}
+
+void TKLVMainForm::AddRecentFile(const WideString &fileName)
+{
+    FRecentFiles->Add(fileName);
+}
+
+bool TKLVMainForm::LoadDesktopFile(const WideString &fileName, bool isHiddenFile)
+{
+    FDesktopFileInfoEx->bAskLoadIDX = false;
+    RestoreTemplateView();
+    TIFFStream *iff = OpenIFFFileToRead(fileName);
+    if (iff == nullptr) {
+        return false;
+    }
+    struct TClose
+    {
+        TIFFStream *IFF;
+        ~TClose() { IFF->Free(); }
+    } close{iff};
+    const PChunkItem desk = iff->Root()->pDeeper;
+    if (desk == nullptr || desk->sID != kIFFRiffID || desk->sTypeID != kDesktopFormID) {
+        return false;
+    }
+    // Gain and offset blocks ask for a mass while loading from files named so.
+    WideString lowerName = fileName;
+    std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(), LowerCaseAsciiChar);
+    const bool askMass = lowerName.find(u"askmass") != WideString::npos;
+    (void)LoadDesktopFromIFF(iff, desk, askMass ? 0x8000000 : 0);
+    TIFFHelper helper(iff, desk);
+    const WideString description = helper.ReadWS(TFourChars::FromText("DESC"), {});
+    const std::uint32_t options = helper.ReadDWORD(TFourChars::FromText("SAVO"), 0);
+    UpdateDesktopCaption(fileName, description, options, isHiddenFile);
+    const AnsiString templateText = helper.ReadAnsiString(TFourChars::FromText("TINI"), {});
+    if (!templateText.empty()) {
+        ApplyTemplateView(templateText);
+    }
+    ReadDesktopFileInfo(iff, desk, *FDesktopFileInfoEx);
+    return true;
 }
 
 void TKLVMainForm::SaveDesktopFile(const WideString &fileName,
@@ -996,6 +1098,8 @@ void TKLVMainForm::FormDestroy() noexcept
         WriteFormPlacement(ini, General, *this);
         const std::int32_t state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
         ini.WriteInteger(General, u"State", state);
+        FRecentFiles->Write(ini, RecentFilesSection);
+        ini.WriteBool(RecentFilesSection, u"Embedded", FMRUEmbedded);
         if (FOpenDialogFilterIndex != 0) {
             ini.WriteInteger(OpenDialog, u"Last file type", FOpenDialogFilterIndex);
         }

@@ -32,6 +32,8 @@ class TObject;
 class TObjectReferences;
 class TOwnActionManager;
 class TParamStrings;
+class TRecentFiles;
+class TViewGraphArea;
 struct TDesktopFileInfoEx;
 struct TDesktopLoadContext;
 struct TDesktopLoadState;
@@ -96,12 +98,20 @@ public:
                          bool isHiddenFile);
     void ClearDesktop();
     std::int32_t LoadDesktopFromIFF(TIFFStream *aIFF, PChunkItem aDesk, std::uint32_t dwOptions);
+    // Loads the desktop file as the whole setup and makes it the current desktop, with the
+    // description and options it holds; a template text in it applies its view. A file that
+    // does not open as a desktop loads nothing. Returns whether a desktop was loaded.
+    bool LoadDesktopFile(const WideString &fileName, bool isHiddenFile);
+    // Loads the current desktop file again; nothing without one.
+    void ReloadDesktop();
+    const TRecentFiles &RecentFiles() const noexcept { return *FRecentFiles; }
     std::uint32_t LoadInstrumentSettings(IInstrument *instrument,
                                          TIFFStream *aIFF,
                                          PChunkItem aForm,
                                          std::uint32_t dwOptions);
     bool LoadingDesktop() const noexcept;
-    // The graph area that desktops save and load; nil until the view exists.
+    // The graph area that desktops save and load: the graph window, unless a test sets
+    // another.
     void SetDesktopGraphArea(IDesktopGraphArea *area) noexcept { FDesktopGraphArea = area; }
     bool ObjectTreeShown() const noexcept { return FObjectTreeShown; }
 
@@ -131,7 +141,9 @@ protected:
     // a comment do nothing here. A test may override one to raise.
     virtual void CheckFileSwitches() {}
     virtual void CreateCombiInstruments() {}
-    virtual void FindDesktopToLoad() {}
+    // The desktop of the command line, else, when [AutoFiles] "AutoLoadLastAutoSavedDesktop"
+    // is set, the automatic desktop of the last run (added to the command line as -d).
+    virtual void FindDesktopToLoad();
     virtual void ShowFirstRunUpdatesPage() {}
     // Creates the data collectors' series folder with its missing parents.
     virtual void CreateDataCollectorFolder();
@@ -140,14 +152,16 @@ protected:
     // One demonstration generator for each generator form of the desktop to load beyond the
     // open generators.
     virtual void CreateDesktopDemoGenerators();
-    virtual void LoadDesktop() {}
+    // Loads the desktop found at start-up; the automatic desktop as a hidden file.
+    virtual void LoadDesktop();
     // Applies the settings switch of the instrument (kind 0 oscilloscope, 1 generator) of
     // that index; false when the command line has none for it.
     virtual bool LoadInstrumentSettingsSwitch(std::int32_t, std::int32_t) { return false; }
     virtual void RunCommandLineOperations() {}
     virtual void ShowMeasurementTemplateWindow() {}
+    // A file not hidden that was loaded or saved goes to the top of the recent files.
+    virtual void AddRecentFile(const WideString &fileName);
     // The desktop steps that the file commands and the instrument parts fill.
-    virtual void AddRecentFile(const WideString &) {}
     virtual void SetReloadEnabled(bool) {}
     virtual void CloseSeriesIndex() {}
     virtual void CombineCoupledInstruments() {}
@@ -174,6 +188,8 @@ private:
     void FormDestroy() noexcept;
     void Destroy() noexcept;
     void HandleMessage(std::uint32_t msg);
+    // 0x466: a combined instrument stands in for a recorded one.
+    void ShowCombiInformation();
     void OpenInstrumentsAndContinue(bool openNow);
     void StartupOpenInstruments();
     void StartupDeferred();
@@ -209,6 +225,7 @@ private:
     bool FStartupHold = false;
     bool FDestroying = false;
     WideString FDesktopToLoad;
+    bool FDesktopToLoadIsAutoSaved = false;
     std::array<bool, 2> FUnspecificSettingsUsed{};
     std::int32_t FOpenDialogFilterIndex = 0;
     std::array<std::int32_t, 4> FLoadObjectsOpenDialogFilterIndex{};
@@ -220,9 +237,13 @@ private:
     TJXFileInfo FDesktopFileInfo;
     std::unique_ptr<TDesktopFileInfoEx> FDesktopFileInfoEx;
     std::unique_ptr<TDesktopLoadState> FDesktopLoadState;
+    std::unique_ptr<TViewGraphArea> FViewGraphArea;
     IDesktopGraphArea *FDesktopGraphArea = nullptr;
     bool FObjectTreeShown = true;
     std::array<std::uint8_t, 6> FTemplateLimitsBackup{};
+    std::unique_ptr<TRecentFiles> FRecentFiles;
+    // The recent files stand directly in the File menu.
+    bool FMRUEmbedded = true;
 };
 
 } // namespace kelvara

@@ -45,6 +45,40 @@ protected:
     ~IIOEMI() = default;
 };
 
+// A mathematics block over its inputs: one bit of the operation mask per input, a set bit
+// subtracting (or dividing by) that input.
+class ICustomMath : public IInterface
+{
+public:
+    static constexpr TGUID IID = TGUID::FromText("{40FA065F-3059-4A71-A94A-E37FAF3BEC96}");
+
+    virtual void SetOperationMask(std::uint32_t value) = 0;
+    virtual std::uint32_t GetOperationMask() = 0;
+
+protected:
+    ~ICustomMath() = default;
+};
+
+// The add/subtract block.
+class IAddSubtract : public ICustomMath
+{
+public:
+    static constexpr TGUID IID = TGUID::FromText("{D882D37F-373A-4459-934B-AF1AAA94E022}");
+
+protected:
+    ~IAddSubtract() = default;
+};
+
+// The multiply/divide block.
+class IMultiplyDivide : public ICustomMath
+{
+public:
+    static constexpr TGUID IID = TGUID::FromText("{6D3383B5-99B2-44D6-A84B-DC879E0AFC14}");
+
+protected:
+    ~IMultiplyDivide() = default;
+};
+
 // A data collector: a block that records its source for a set duration.
 class IDataCollector : public IInterface
 {

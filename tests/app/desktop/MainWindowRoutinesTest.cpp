@@ -1,12 +1,25 @@
 #include "app/desktop/MainWindowRoutines.h"
 
+#include "app/desktop/DesktopDevices.h"
+#include "app/startup/TParamStrings.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFStream.h"
+#include "common/RangeVariant.h"
 #include "common/TextTable.h"
+#include "instruments/InstrumentsRegistration.h"
+#include "instruments/demo/TDemoHW.h"
+#include "instruments/devicelist/TDeviceList.h"
+#include "instruments/hw/HWObjectInterfaces.h"
+#include "platform/messages/CurrentMessageLoop.h"
+#include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "platform/system/IKeepAwakeService.h"
+#include "processing/blocks/BlockMarkers.h"
+#include "signals/IMIMO.h"
 #include "signals/SignalTestSupport.h"
 #include "signals/TAvailableSignals.h"
+#include "signals/TCustomMIMO.h"
 #include "support/CatalogueTexts.h"
 #include "support/TemporaryFolder.h"
 
@@ -84,6 +97,127 @@ TEST_F(MainWindowRoutinesTest, ASwitchNamesAFileAsGivenWithTheSettingsExtensionO
     EXPECT_EQ(ResolveSwitchFileName(Name("bench"), program), withExtension);
     EXPECT_EQ(ResolveSwitchFileName(u"lab", program), program + u"/lab.jxs");
     EXPECT_EQ(ResolveSwitchFileName(u"none", program), u"");
+}
+
+TEST_F(MainWindowRoutinesTest, TheDesktopSwitchIsTakenFromTheCommandLine)
+{
+    const WideString desktop = Write("a.jxs", ChunkFile("DESK"));
+    const WideString settings = Write("i.jxs", ChunkFile("INST"));
+    const WideString bare = Write("bare.jxs", ChunkFile("DESK"));
+    struct TCase
+    {
+        std::vector<WideString> Items;
+        WideString Found;
+        std::vector<WideString> Left;
+    };
+    const std::vector<TCase> cases{
+        {{u"-d", desktop, u"-x"}, desktop, {u"-x"}},
+        // Only the first d counts, whatever it names.
+        {{u"-D", Name("missing"), u"-d", desktop}, u"", {u"-d", desktop}},
+        {{u"-l", settings, u"/L", Name("bare")}, bare, {u"-l", settings}},
+        {{u"-l", settings}, u"", {u"-l", settings}},
+        {{u"-d"}, u"", {u"-d"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.Items.front()) + " " + std::to_string(c.Items.size()));
+        TParamStrings params;
+        for (const WideString &item : c.Items) {
+            params.Add(item);
+        }
+        EXPECT_EQ(FindDesktopSwitch(params, Name("program")), c.Found);
+        EXPECT_EQ(params.Items(), c.Left);
+    }
+}
+
+class TNoKeepAwake final : public IKeepAwakeService
+{
+public:
+    bool RequestAwake(bool) override { return true; }
+    void ReleaseAwake() override {}
+};
+
+// An add/subtract block of any number of inputs.
+class TTestMath final : public TInterfaced<TCustomMIMO, IAddSubtract>
+{
+public:
+    explicit TTestMath(std::uint32_t mask)
+        : FMask(mask)
+    {
+        SetMaxSourceCount(0);
+    }
+    void SetOperationMask(std::uint32_t value) override { FMask = value; }
+    std::uint32_t GetOperationMask() override { return FMask; }
+
+protected:
+    bool GetInterface(const TGUID &iid, void **obj) noexcept override
+    {
+        if (iid == ICustomMath::IID) {
+            *obj = static_cast<ICustomMath *>(static_cast<IAddSubtract *>(this));
+            return true;
+        }
+        return TInterfaced::GetInterface(iid, obj);
+    }
+
+private:
+    std::uint32_t FMask;
+};
+
+TEST(FindMathBlockTest, TheBlockOfTheFunctionOnChannelsOneAndTwoIsFound)
+{
+    RegisterRangeVariantType();
+    TManualMessageLoop loop;
+    SetCurrentMessageLoop(&loop);
+    RegisterInstruments(std::make_unique<TNoKeepAwake>());
+    RegisterInstrumentsDemo();
+    {
+        const TComPtr<IInstrument> scope = CreateDemoInstrumentWithChannels(2);
+        ASSERT_TRUE(scope);
+        const TComPtr<ISource> first = Query<ISource>(scope->GetChannel(0).Get());
+        const TComPtr<ISource> second = Query<ISource>(scope->GetChannel(1).Get());
+        const auto block = [&](std::uint32_t mask, ISource *a, ISource *b) {
+            const TComPtr<IMIMO> block(static_cast<IMIMO *>(CreateObject<TTestMath>(mask)));
+            const TComPtr<ISink> math = Query<ISink>(block.Get());
+            EXPECT_EQ(math->ConnectSource(a), 0);
+            EXPECT_EQ(math->ConnectSource(b), 0);
+            return math;
+        };
+        // The blocks in the order of the first channel's sinks.
+        const TComPtr<ISink> swapped = block(0, second.Get(), first.Get());
+        const TComPtr<ISink> difference = block(2, first.Get(), second.Get());
+        const TComPtr<ISink> sum = block(0, first.Get(), second.Get());
+        const TQuickMathFunction table[] = {
+            {},
+            {IAddSubtract::IID, 0},
+            {IAddSubtract::IID, 2},
+            {IMultiplyDivide::IID, 0},
+            {IAddSubtract::IID, 1},
+        };
+        const struct
+        {
+            std::int32_t Function;
+            ISink *Found;
+        } cases[] = {
+            {1, sum.Get()},
+            {2, difference.Get()},
+            {3, nullptr},
+            {4, nullptr},
+            {0, nullptr},
+            {5, nullptr},
+            {-1, nullptr},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.Function);
+            const TComPtr<IMIMO> found = FindMathBlock(scope.Get(), table, c.Function);
+            EXPECT_EQ(Identity(found.Get()).Get(), Identity(c.Found).Get());
+        }
+        EXPECT_FALSE(FindMathBlock(nullptr, table, 1));
+        for (const TComPtr<ISink> &math : {swapped, difference, sum}) {
+            (void)math->DisconnectSources();
+        }
+    }
+    FreeDeviceList();
+    UnregisterInstruments();
+    SetCurrentMessageLoop(nullptr);
 }
 
 TEST_F(MainWindowRoutinesTest, DocumentMessagesQuoteTheFileAndGiveTheReason)

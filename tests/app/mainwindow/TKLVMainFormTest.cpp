@@ -1,11 +1,16 @@
 #include "app/mainwindow/TKLVMainForm.h"
 
+#include "app/desktop/DesktopDevices.h"
+#include "app/desktop/DesktopFile.h"
 #include "app/mainwindow/logic/TMeasureLog.h"
+#include "app/mainwindow/logic/TRecentFiles.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/IFFFiles.h"
+#include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/AppIni.h"
 #include "common/RangeVariant.h"
+#include "common/TAppFolders.h"
 #include "common/TextTable.h"
 #include "common/UnitTexts.h"
 #include "display/graph/TDXGraph.h"
@@ -34,7 +39,10 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +105,12 @@ protected:
         SetLogSink(&CollectLine);
         SetLogCategories("startup,commandline,measure");
         SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
+        // Folders the window makes below the home folder stay inside the test's folder.
+        if (const char *home = std::getenv("HOME")) {
+            FHome = home;
+        }
+        std::filesystem::create_directories(FFolder / "home");
+        ::setenv("HOME", (FFolder / "home").c_str(), 1);
         FLoop.SetExceptionHook([this](std::exception_ptr error) {
             try {
                 std::rethrow_exception(error);
@@ -116,6 +130,11 @@ protected:
         SetCurrentMessageLoop(nullptr);
         SetLogSink(nullptr);
         SetLogCategories("");
+        if (FHome) {
+            ::setenv("HOME", FHome->c_str(), 1);
+        } else {
+            ::unsetenv("HOME");
+        }
     }
 
     void UseIni(const std::string &text)
@@ -134,6 +153,7 @@ protected:
     TTemporaryFolder FFolder;
     TManualMessageLoop FLoop;
     std::vector<std::string> FErrors;
+    std::optional<std::string> FHome;
 };
 
 TEST_F(TKLVMainFormTest, StartsUpThroughItsMessagesAndDeliversAHandOverAfterwards)
@@ -151,6 +171,8 @@ TEST_F(TKLVMainFormTest, StartsUpThroughItsMessagesAndDeliversAHandOverAfterward
     EXPECT_FALSE(form.Initializing());
     EXPECT_EQ(AppParamStrings().UpdateCount(), 0);
     EXPECT_TRUE(FErrors.empty());
+    // The data collectors' folder is made in the documents of the home folder.
+    EXPECT_TRUE(std::filesystem::is_directory(FFolder / "home/Documents/Velmor/Kelvara"));
 
     // Delivered once, when the deferred start-up releases the command line.
     const int released = LineIndex("[startup] deferred step 16");
@@ -337,34 +359,167 @@ TEST_F(TKLVMainFormTest, PlacementSwitchAndSavedWindowSettings)
 namespace kelvara {
 namespace {
 
-TEST_F(TKLVMainFormTest, TheAutomaticDesktopHoldsTheOpenOscilloscopeAndGenerator)
+// The (group, type) pairs of the children of a desktop file's DESK form.
+std::vector<std::string> DesktopChildren(const WideString &fileName)
 {
+    std::vector<std::string> children;
+    TIFFStream *file = OpenIFFFile(fileName, fmOpenRead);
+    if (file == nullptr) {
+        return children;
+    }
+    for (PChunkItem c = file->Root()->pDeeper->pDeeper; c != nullptr; c = c->pLower) {
+        children.emplace_back(c->sID.Chars.begin(), c->sID.Chars.end());
+        if (c->sID == kIFFRiffID) {
+            children.back() += std::string(c->sTypeID.Chars.begin(), c->sTypeID.Chars.end());
+        }
+    }
+    file->Free();
+    return children;
+}
+
+// For each line of the graph: the number of its source's channel when that channel belongs
+// to `scope`, else -1.
+std::vector<std::int32_t> LineChannels(TDXGraph &graph, IInstrument &scope)
+{
+    std::vector<std::int32_t> channels;
+    for (std::int32_t i = 0; i < graph.LineCount(); ++i) {
+        const TComPtr<IChannel> channel = Query<IChannel>(graph.GetLine(i)->GetSource(0).Get());
+        const bool ofScope = channel
+                             && Identity(scope.GetChannel(channel->GetChannelNr()).Get()).Get()
+                                    == Identity(channel.Get()).Get();
+        channels.push_back(ofScope ? channel->GetChannelNr() : -1);
+    }
+    return channels;
+}
+
+IInstrument &TheOpenScope()
+{
+    const auto scopes = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+    EXPECT_EQ(scopes.size(), 1U);
+    return *Query<IInstrument>(scopes.at(0).Get());
+}
+
+TEST_F(TKLVMainFormTest, TheAutomaticDesktopOfOneRunIsRestoredByTheNext)
+{
+    // Lines are added to time graphs by their unit texts.
+    test::FillTextTablesFromCatalogue();
+    InitUnitTexts();
+    const WideString autoSaved = GetAppFolders().AutoFiles() + u"/" + kAutoSavedDesktopName;
+    std::filesystem::remove(WideToUtf8(autoSaved));
+    UseIni("[AutoFiles]\nAutoSaveDesktop=1\nAutoLoadLastAutoSavedDesktop=1\n");
     UseArguments({u"kelvara"});
-    const std::filesystem::path desktop = FFolder / "AutoSaved.jxs";
     {
         TKLVMainForm form(FLoop);
         form.show();
         FLoop.ProcessMessages();
         ASSERT_TRUE(FErrors.empty()) << FErrors.front();
-        form.SaveAutomaticDesktop(Utf8ToWide(desktop.string()));
-        // A hidden file shows only its name and goes to no list.
+        ASSERT_EQ(LineChannels(*form.View()->GetGraph(0), TheOpenScope()),
+                  (std::vector<std::int32_t>{0, 1}));
+        form.UpdateDesktopCaption(u"", u"Bench", 0, false);
+        form.ApplicationClosing();
+        // A hidden file shows only its name.
         EXPECT_TRUE(form.DesktopFileInfo().bIsHiddenFile);
-        EXPECT_EQ(form.DesktopFileInfo().wsFileName, Utf8ToWide(desktop.string()));
+        EXPECT_EQ(form.DesktopFileInfo().wsFileName, autoSaved);
         EXPECT_TRUE(form.windowTitle().endsWith(QStringLiteral(" - AutoSaved.jxs")));
     }
     FreeDeviceList();
-    TIFFStream *file = OpenIFFFile(Utf8ToWide(desktop.string()), fmOpenRead);
-    ASSERT_NE(file, nullptr);
-    PChunkItem desk = file->Root()->pDeeper;
-    std::vector<std::string> children;
-    for (PChunkItem c = desk->pDeeper; c != nullptr; c = c->pLower) {
-        children.emplace_back(c->sID.Chars.begin(), c->sID.Chars.end());
-        children.back() += std::string(c->sTypeID.Chars.begin(), c->sTypeID.Chars.end());
-    }
-    file->Free();
-    EXPECT_EQ(children,
+    EXPECT_EQ(DesktopChildren(autoSaved),
               (std::vector<std::string>{
-                  std::string("TREE") + std::string(4, '\0'), "RIFFINST", "RIFFAWG "}));
+                  "TREE", "RIFFINST", "RIFFAWG ", "RIFFVWLO", "RIFFGRPH", "CLST", "DESC"}));
+
+    // The next start finds no instrument: demonstration devices stand in for the saved
+    // ones, and the graph shows their channels again.
+    UseArguments({u"kelvara"});
+    {
+        TKLVMainForm form(FLoop);
+        form.show();
+        FLoop.ProcessMessages();
+        ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+        EXPECT_EQ(GetDeviceList().GetOpenDevices({TDeviceKind::dkGenerator}).size(), 1U);
+        ASSERT_EQ(form.View()->GraphCount(), 1);
+        EXPECT_EQ(LineChannels(*form.View()->GetGraph(0), TheOpenScope()),
+                  (std::vector<std::int32_t>{0, 1}));
+        EXPECT_EQ(form.DesktopFileInfo().wsFileName, autoSaved);
+        EXPECT_EQ(form.DesktopFileInfo().wsDescription, u"Bench");
+        EXPECT_TRUE(form.DesktopFileInfo().bIsHiddenFile);
+        EXPECT_EQ(AppParamStrings().Count(), 1);
+    }
+    FreeDeviceList();
+    std::filesystem::remove(WideToUtf8(autoSaved));
+    DoneUnitTexts();
+}
+
+TEST_F(TKLVMainFormTest, ADesktopSavedByNameIsARecentFileAndReloads)
+{
+    test::FillTextTablesFromCatalogue();
+    InitUnitTexts();
+    UseIni("[Recent files]\nCount=2\nFile1=/old/one.jxs\nFile2=/old/two.jxs\n");
+    UseArguments({u"kelvara"});
+    const WideString bench = Utf8ToWide((FFolder / "bench.jxs").string());
+    {
+        TKLVMainForm form(FLoop);
+        form.show();
+        FLoop.ProcessMessages();
+        ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+        form.SaveDesktopFile(bench, u"", 0, false);
+        form.SaveDesktopFile(Utf8ToWide((FFolder / "hidden.jxs").string()), u"", 0, true);
+        EXPECT_EQ(form.RecentFiles().Items(), (std::vector<WideString>{bench, u"/old/one.jxs"}));
+
+        // Reload brings back what the current file holds.
+        form.SaveDesktopFile(bench, u"", 0, false);
+        TDXGraph &graph = *form.View()->GetGraph(0);
+        graph.Clear();
+        ASSERT_EQ(graph.LineCount(), 0);
+        form.ReloadDesktop();
+        ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+        EXPECT_EQ(LineChannels(*form.View()->GetGraph(0), TheOpenScope()),
+                  (std::vector<std::int32_t>{0, 1}));
+    }
+    FreeDeviceList();
+    EXPECT_NE(IniText().find("File1=" + WideToUtf8(bench) + "\r\nFile2=/old/one.jxs\r\n"),
+              std::string::npos)
+        << IniText();
+    DoneUnitTexts();
+}
+
+// A main window whose combined stand-in for a recorded four-channel instrument is the open
+// two-channel one itself.
+class TCombiningForm final : public TKLVMainForm
+{
+public:
+    using TKLVMainForm::TKLVMainForm;
+
+protected:
+    TComPtr<IInstrument> CreateCombiWithDemo(IInstrument *open) override { return open; }
+};
+
+TEST_F(TKLVMainFormTest, ACombinedStandInIsAnnouncedAfterTheLoad)
+{
+    const WideString desktop = Utf8ToWide((FFolder / "four.jxs").string());
+    {
+        // Its fourth channel is on, so that no open two-channel instrument fits it.
+        const TComPtr<IInstrument> four = CreateDemoInstrumentWithChannels(4);
+        four->GetChannel(3)->GetNextChannelSettings()->SetEnabled(true);
+        TDesktopContent content;
+        content.Oscilloscopes.push_back(four);
+        TDesktopFileInfoEx info;
+        SaveDesktopFile(desktop, u"", 0, content, info);
+    }
+    FreeDeviceList();
+    UseArguments({u"kelvara"});
+    testing::TScriptedDialogs dialogs;
+    TCombiningForm form(FLoop);
+    form.show();
+    FLoop.ProcessMessages();
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    ASSERT_TRUE(form.LoadDesktopFile(desktop, false));
+    EXPECT_TRUE(dialogs.Messages.empty());
+    FLoop.ProcessMessages();
+    ASSERT_EQ(dialogs.Messages.size(), 1U);
+    EXPECT_EQ(dialogs.Messages[0].Text, UITexts.GetItem(0x100421));
+    EXPECT_EQ(dialogs.Messages[0].DlgType, TMsgDlgType::mtInformation);
+    EXPECT_EQ(form.DesktopFileInfo().wsFileName, desktop);
+    EXPECT_FALSE(form.LoadDesktopFile(Utf8ToWide((FFolder / "none.jxs").string()), false));
 }
 
 TEST_F(TKLVMainFormTest, ASavedDesktopLoadsIntoTheSameInstruments)

@@ -31,7 +31,7 @@ class TRunFolders
 public:
     TRunFolders()
     {
-        for (const char *name : {"cwd", "runtime", "config", "data"}) {
+        for (const char *name : {"cwd", "runtime", "config", "data", "home"}) {
             fs::create_directories(FFolder / name);
         }
         fs::permissions(FFolder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
@@ -142,6 +142,8 @@ public:
             ::setenv("XDG_RUNTIME_DIR", folders.Path("runtime").c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", folders.Path("config").c_str(), 1);
             ::setenv("XDG_DATA_HOME", folders.Path("data").c_str(), 1);
+            // The program's folders below the home folder (documents) stay inside the run.
+            ::setenv("HOME", folders.Path("home").c_str(), 1);
             std::vector<char *> argv{const_cast<char *>(KELVARA_PROGRAM)};
             for (const std::string &argument : arguments) {
                 argv.push_back(const_cast<char *>(argument.c_str()));
@@ -282,6 +284,8 @@ TEST_P(ProgramRunTest, RunsUntilTheSystemAsksItToEndAndKeepsItsWindowSettings)
          {"[ApplicationGeneral]", "Left=", "Top=", "Width=", "Height=", "State="}) {
         EXPECT_NE(ini.find(key), std::string::npos) << key << "\n" << ini;
     }
+    // The data collectors' folder lies in the documents of the home folder.
+    EXPECT_TRUE(fs::is_directory(folders.Path("home") / "Documents/Velmor/Kelvara"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Platforms,

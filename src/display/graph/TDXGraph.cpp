@@ -2,14 +2,19 @@
 
 #include "common/TextTable.h"
 #include "display/graph/TDXView.h"
+#include "display/lines/TScalePopupMenu.h"
+#include "display/lines/TScalePopupMenuView.h"
 #include "display/lines/TSinkLine.h"
 #include "foundation/TObjectReferences.h"
+#include "foundation/TSourceEventsSingleSink.h"
+#include "instruments/hw/HWObjectInterfaces.h"
 #include "platform/gui/SystemColors.h"
 #include "platform/messages/TJxTimerOneShot.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/SoftCheck.h"
 
 #include <QImage>
+#include <QMenu>
 #include <QResizeEvent>
 
 namespace kelvara {
@@ -62,6 +67,8 @@ TDXGraph::TDXGraph(TDXView *view)
     FGrid.SetRect(&FDrawRect);
     FGrid.Generate();
     FGrid.OnRedrawNeeded = TNotifyEvent(this, &TDXGraph::GridRedrawNeeded);
+    FGrid.OnXChanged = TNotifyEvent(this, &TDXGraph::GridXChanged);
+    FGrid.OnYChanged = TNotifyEvent(this, &TDXGraph::GridYChanged);
     FSettings = std::make_unique<TGraphSettings>(this);
     SetBorderWidth(2);
 
@@ -72,10 +79,16 @@ TDXGraph::TDXGraph(TDXView *view)
     CreateScaleContainers();
 
     FLineColors.Add(GraphColorPool().Colors());
+    FLineColors.OnChanged.Add({this, &TDXGraph::PoolColorsChanged});
     GraphColorPool().OnChanged.Add({this, &TDXGraph::GraphColorsChanged});
 
     FSettings->Assign(DisplayLooks());
     CreateActions();
+    FAngleSourceEvents = std::make_unique<TSourceEventsSingleSink>();
+    FAngleSourceEvents->OnSourceChanged = TChangedEvent(this, &TDXGraph::AngleSourceChanged);
+    FCoupledScalePopup = std::make_unique<TScalePopupMenu>();
+    FCoupledScalePopupView = new TScalePopupMenuView(*FCoupledScalePopup, this);
+    FCoupledScalePopupView->OnPopup = [this](TCustomScale *scale) { ScalePopupMenuPopup(scale); };
     setToolTip(QString::fromStdU16String(UITexts.GetItem(JXID_GraphHint)));
     setWindowTitle(QStringLiteral("*Test*"));
     UpdateDrawRect();
@@ -92,9 +105,18 @@ TDXGraph::~TDXGraph()
         FView->RemoveGraph(this);
     }
     FreeLines();
+    SetInstrument(nullptr);
+    SetAngleSource(nullptr);
     DestroyScaleContainers();
+    // The menu's view goes with its window before the model it shows.
+    if (FCoupledScalePopupView != nullptr) {
+        delete FCoupledScalePopupView->Menu();
+    }
     GraphColorPool().OnChanged.Remove({this, &TDXGraph::GraphColorsChanged});
+    FLineColors.OnChanged.Remove({this, &TDXGraph::PoolColorsChanged});
     FGrid.OnRedrawNeeded = {};
+    FGrid.OnXChanged = {};
+    FGrid.OnYChanged = {};
     FSubObjects->Clear();
     FSubObjects->Free();
     FSubObjects = nullptr;
@@ -527,8 +549,11 @@ void TDXGraph::GridRedrawNeeded(TObject *)
 
 void TDXGraph::GraphColorsChanged(TColorPool *)
 {
+    // One change for the lines.
+    FLineColors.HoldChanges();
     FLineColors.Clear();
     FLineColors.Add(GraphColorPool().Colors());
+    FLineColors.ReleaseChanges();
 }
 
 TTopPanel::TTopPanel(QWidget *parent)

@@ -10,6 +10,7 @@
 #include "display/lines/LineDrawing.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TScaleContainer.h"
+#include "display/lines/TScalePopupMenuView.h"
 #include "display/lines/TScaleSettings.h"
 #include "display/lines/TSinkLine.h"
 #include "foundation/IJXObject.h"
@@ -71,6 +72,9 @@ void TDXGraph::RegisterLine(TSinkLine &line)
     if (IndexOfLine(line) < 0) {
         FLines.push_back(&line);
     }
+    for (TJXAction *action : {acClear, acZoom, acAxisLayout}) {
+        action->SetEnabled(true);
+    }
 }
 
 void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
@@ -81,8 +85,21 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
     }
     LogLineRemoved(static_cast<std::int32_t>(it - FLines.begin()));
     FLines.erase(it);
+    if (FDestroying) {
+        return;
+    }
+    UpdateClearAction();
     if (FLines.empty()) {
         ReleaseBackBuffer();
+        acZoom->SetEnabled(false);
+        acAxisLayout->SetEnabled(false);
+        ResetZoom();
+    }
+    if (FSettings->ShowLegend()) {
+        RedrawAll();
+    }
+    if (!FLines.empty()) {
+        UpdateResetZoom();
     }
 }
 
@@ -145,24 +162,13 @@ void TDXGraph::LineColorChanged(TSinkLine &)
     }
 }
 
-void TDXGraph::LineNamesChanged(TSinkLine &line)
+void TDXGraph::LineSourcesChanged(TSinkLine &line)
 {
+    // A legend lists the sources' names.
     if (!FDestroying && IndexOfLine(line) >= 0 && FSettings->ShowLegend()) {
         RedrawAll();
     }
 }
-
-void TDXGraph::LineSourcesChanged(TSinkLine &)
-{
-    // A legend lists the sources' names.
-    if (!FDestroying && FSettings->ShowLegend()) {
-        RedrawAll();
-    }
-}
-
-void TDXGraph::LineSourceDisconnecting(TSinkLine &, std::int32_t) {}
-
-void TDXGraph::LineSourceDisconnected(TSinkLine &) {}
 
 void TDXGraph::AddSubObject(IInterface *object)
 {
@@ -189,6 +195,8 @@ TCustomScale *TDXGraph::NewScale(TObjectPosition side)
 {
     auto *scale = new TCoupledScale(*this, this);
     scale->SetSide(side);
+    scale->OnChanged = TNotifyEvent(this, &TDXGraph::ScaleChanged);
+    scale->SetScalePopup(FCoupledScalePopup.get(), FCoupledScalePopupView);
     scale->SetSettings(FSettings->ScaleSettings());
     const bool bottom = side == TObjectPosition::opBottom;
     scale->SetGridPos(bottom ? &FGrid.FrXLabel() : &FGrid.FrYLabel());

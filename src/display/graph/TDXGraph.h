@@ -33,6 +33,8 @@ class ISource;
 class TCoupledScale;
 class TJxTimerOneShot;
 class TDXView;
+class TDragRectangleForm;
+enum class TDragRectFuction : std::uint8_t;
 class TIFFStream;
 class TJXAction;
 struct TChunkItem;
@@ -537,6 +539,10 @@ public:
     const std::vector<TZoomStep> &ZoomFactors() const noexcept { return FZoomFactors; }
     const TBounds &VerticalRange() const noexcept { return FVerticalRange; }
     const TBounds &HorizontalRange() const noexcept { return FHorizontalRange; }
+    // The rectangle the left button drags over a graph with lines (or for a new graph): its
+    // release zooms into it, or makes the new graph the window asked for; Escape and the
+    // right button drop it. Null while none is dragged.
+    TDragRectangleForm *DragRectWindow() const noexcept;
 
     // Reactions: the graph follows the sources of its lines (the base scale takes them, the
     // instrument of the channels shown gives the pre-trigger marker, one angle signal labels
@@ -574,10 +580,22 @@ public:
     void PoolColorsChanged(TColorPool *sender);
     TScalePopupMenu &CoupledScalePopup() const noexcept { return *FCoupledScalePopup; }
 
+protected:
+    void MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) override;
+    void MouseMove(TShiftState shift, std::int32_t x, std::int32_t y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) override;
+    void KeyDown(std::uint16_t &key, TShiftState shift) override;
+
 private:
     void AngleSourceChanged(TObject *sender, IInterface *source, std::uint32_t changes);
     // Maps every range a zoom step changes (`undo`: back).
     void ApplyZoomStep(const TZoomStep &step, bool undo);
+    // The window's rectangle function; a graph without window zooms.
+    TDragRectFuction DragFunction() const;
+    void CloseDragRect() noexcept;
+    TPoint ClientToScreenPoint(TPoint client) const;
+    QPointer<TDragRectangleForm> FDragRectWindow;
+    TPoint FDragStartPt;
     std::vector<TZoomStep> FZoomFactors;
     TComPtr<IInstrument> FInstrument;
     TComPtr<ISource> FAngleSource;

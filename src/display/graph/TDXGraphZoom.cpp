@@ -1,14 +1,21 @@
-// Zoom: the steps of dragged rectangles, stepping back, the full view and the state of the
-// reset command.
+// Zoom: the rectangle the mouse drags, the steps it makes, stepping back, the full view and
+// the state of the reset command.
+#include "common/TextTable.h"
 #include "display/graph/TDXGraph.h"
+#include "display/graph/TDXView.h"
 #include "display/lines/TCustomScale.h"
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TSinkLine.h"
+#include "ui/base/QtTexts.h"
+#include "ui/base/TDragRectangleForm.h"
 #include "ui/base/TJXAction.h"
 
 namespace kelvara {
 
 namespace {
+
+constexpr std::uint32_t JXID_GraphHint = 0x100279;
+constexpr std::uint16_t VK_ESCAPE = 27;
 
 // Every scale of `container` (none without one), in order.
 template <class Visit>
@@ -121,6 +128,106 @@ void TDXGraph::UpdateResetZoom()
     }
     FAcResetZoom->SetEnabled(
         ResetZoomWanted(!FZoomFactors.empty(), std::nullopt, FVerticalRange, lineScales));
+}
+
+// The mouse rectangle.
+
+TDragRectangleForm *TDXGraph::DragRectWindow() const noexcept
+{
+    return FDragRectWindow;
+}
+
+TDragRectFuction TDXGraph::DragFunction() const
+{
+    return FView != nullptr ? FView->DragRectFunction() : TDragRectFuction::drZoom;
+}
+
+TPoint TDXGraph::ClientToScreenPoint(TPoint client) const
+{
+    const QPoint p = mapToGlobal(QPoint(client.X + BorderWidth(), client.Y + BorderWidth()));
+    return {p.x(), p.y()};
+}
+
+void TDXGraph::CloseDragRect() noexcept
+{
+    // Out of the field first: nothing reaches the window while it goes.
+    TDragRectangleForm *window = FDragRectWindow;
+    FDragRectWindow = nullptr;
+    delete window;
+}
+
+void TDXGraph::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y)
+{
+    TDXViewChild::MouseDown(button, shift, x, y);
+    if (shift.Contains(TShiftStateItem::ssLeft) && FDragRectWindow == nullptr) {
+        SetSelected(true);
+        const TDragRectFuction function = DragFunction();
+        if ((FLines.empty() && function != TDragRectFuction::drNewGraph)
+            || function == TDragRectFuction::drNone) {
+            return;
+        }
+        FDragStartPt = ClientToScreenPoint({x, y});
+        FDragRectWindow = new TDragRectangleForm(this);
+        FDragRectWindow->SetCorners(FDragStartPt, FDragStartPt);
+        FDragRectWindow->show();
+    } else if (shift.Contains(TShiftStateItem::ssRight)) {
+        SetSelected(true);
+        CloseDragRect();
+    }
+}
+
+void TDXGraph::MouseMove(TShiftState shift, std::int32_t x, std::int32_t y)
+{
+    TDXViewChild::MouseMove(shift, x, y);
+    if (!shift.Contains(TShiftStateItem::ssLeft) || FDragRectWindow == nullptr) {
+        return;
+    }
+    const TDragCorners corners = DragRectCorners(ScreenToClient(FDragStartPt),
+                                                 {x, y},
+                                                 FDrawRect,
+                                                 shift.Contains(TShiftStateItem::ssCtrl),
+                                                 shift.Contains(TShiftStateItem::ssShift));
+    FDragRectWindow->SetCorners(ClientToScreenPoint(corners.Corner1),
+                                ClientToScreenPoint(corners.Corner2));
+}
+
+void TDXGraph::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y)
+{
+    TDXViewChild::MouseUp(button, shift, x, y);
+    if (FDragRectWindow == nullptr) {
+        return;
+    }
+    const TRect screen = FDragRectWindow->BoundsRect();
+    CloseDragRect();
+    const TPoint topLeft = ScreenToClient({screen.Left, screen.Top});
+    const TPoint bottomRight = ScreenToClient({screen.Right, screen.Bottom});
+    const TRect client{topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y};
+    const TDragRectFuction function = DragFunction();
+    if (FView != nullptr) {
+        const TPoint viewTopLeft = FView->ScreenToClient({screen.Left, screen.Top});
+        const TPoint viewBottomRight = FView->ScreenToClient({screen.Right, screen.Bottom});
+        FView->SetDragRect({viewTopLeft.X, viewTopLeft.Y, viewBottomRight.X, viewBottomRight.Y});
+        FView->SetDragRectFunction(FView->DefaultDragRectFunction());
+    }
+    if (function == TDragRectFuction::drNewGraph && acNewGraph->isEnabled()) {
+        setToolTip(ToQString(UITexts.GetItem(JXID_GraphHint)));
+        const std::int32_t before = FView->GraphCount();
+        TDXGraph *graph = FView->NewGraph(FView->DragRect());
+        if (graph != nullptr && FView->GraphCount() > before) {
+            graph->SetSelected(true);
+        }
+    } else if (function == TDragRectFuction::drZoom) {
+        setToolTip(ToQString(UITexts.GetItem(JXID_GraphHint)));
+        ZoomRect(client);
+    }
+}
+
+void TDXGraph::KeyDown(std::uint16_t &key, TShiftState shift)
+{
+    TDXViewChild::KeyDown(key, shift);
+    if (key == VK_ESCAPE && FDragRectWindow != nullptr) {
+        CloseDragRect();
+    }
 }
 
 } // namespace kelvara

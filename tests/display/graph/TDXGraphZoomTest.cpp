@@ -3,11 +3,14 @@
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TSinkLine.h"
 #include "signals/SignalTestSupport.h"
+#include "ui/base/TDragRectangleForm.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +70,19 @@ protected:
     }
     TCustomScale &Scale(std::int32_t line) const { return *Graph->GetLine(line)->GetScale(0); }
     bool Wanted(TJXAction *action) const { return action->EnabledWanted(); }
+
+    // A mouse event of the left button at a client point of the graph.
+    void Mouse(QEvent::Type type, TPoint client, Qt::KeyboardModifiers keys = Qt::NoModifier)
+    {
+        const QPointF local(client.X + Graph->BorderWidth(), client.Y + Graph->BorderWidth());
+        QMouseEvent event(type,
+                          local,
+                          Graph->mapToGlobal(local),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          keys);
+        QCoreApplication::sendEvent(Graph.get(), &event);
+    }
 
     // The lower half of the draw rect, dragged from beyond its left, right and bottom edges.
     TRect LowerHalf() const
@@ -171,6 +187,42 @@ TEST_F(DXGraphZoomTest, ResetShowsEverythingWholeAndTheLastLineLeavingResets)
          {Graph->acClear, Graph->acZoom, Graph->acAxisLayout, Graph->FAcResetZoom}) {
         EXPECT_FALSE(Wanted(action));
     }
+}
+
+TEST_F(DXGraphZoomTest, TheMouseDragsTheRectangleAndItsReleaseZooms)
+{
+    // A graph without lines only takes the selection.
+    Mouse(QEvent::MouseButtonPress, {10, 40});
+    EXPECT_EQ(Graph->DragRectWindow(), nullptr);
+    EXPECT_TRUE(Graph->Selected());
+    Mouse(QEvent::MouseButtonRelease, {10, 40});
+
+    AddLines();
+    const TRect d = Graph->DrawRect();
+    const std::int32_t w = d.Right - d.Left + 1;
+    // With Ctrl the rectangle spans the whole height: a horizontal zoom.
+    Mouse(QEvent::MouseButtonPress, {d.Left + w / 2, d.Top + 30});
+    ASSERT_NE(Graph->DragRectWindow(), nullptr);
+    Mouse(QEvent::MouseMove, {d.Right + 30, d.Top + 40}, Qt::ControlModifier);
+    const TRect shown = Graph->DragRectWindow()->BoundsRect();
+    EXPECT_EQ(shown.Bottom - shown.Top, d.Bottom - d.Top);
+    Mouse(QEvent::MouseButtonRelease, {d.Right + 30, d.Top + 40}, Qt::ControlModifier);
+    EXPECT_EQ(Graph->DragRectWindow(), nullptr);
+    ASSERT_EQ(Graph->ZoomFactors().size(), 1u);
+    const TZoomStep step = Graph->ZoomFactors()[0];
+    EXPECT_NEAR(step.xLow, static_cast<double>(w / 2) / w, 1e-12);
+    EXPECT_EQ(step.xHigh, 1);
+    EXPECT_EQ(step.yLow, 0);
+    EXPECT_EQ(step.yHigh, 1);
+
+    // Escape drops a rectangle: its release zooms nothing.
+    Mouse(QEvent::MouseButtonPress, {d.Left + 10, d.Top + 10});
+    Mouse(QEvent::MouseMove, {d.Left + 100, d.Top + 100});
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(Graph.get(), &escape);
+    EXPECT_EQ(Graph->DragRectWindow(), nullptr);
+    Mouse(QEvent::MouseButtonRelease, {d.Left + 100, d.Top + 100});
+    EXPECT_EQ(Graph->ZoomFactors().size(), 1u);
 }
 
 } // namespace

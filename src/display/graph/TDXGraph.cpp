@@ -65,6 +65,7 @@ TDXGraph::TDXGraph(TDXView *view)
     FSettings = std::make_unique<TGraphSettings>(this);
     SetBorderWidth(2);
 
+    CreateScrollBar();
     FTopPanel = new TTopPanel(this);
     FTopPanel->resize(width(), GraphIconSize + 14);
     FTopPanel->setMinimumHeight(GraphIconSize + 14);
@@ -93,6 +94,7 @@ TDXGraph::~TDXGraph()
     }
     FreeLines();
     DestroyScaleContainers();
+    DestroyScrollBar();
     GraphColorPool().OnChanged.Remove({this, &TDXGraph::GraphColorsChanged});
     FGrid.OnRedrawNeeded = {};
     FSubObjects->Clear();

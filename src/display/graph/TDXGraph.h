@@ -39,7 +39,9 @@ class TOwnActionManager;
 class TObjectReferences;
 class TSinkLine;
 class TObject;
+class TMinMaxScrollBar;
 class TScaleContainer;
+class TSourceScale;
 class TTopPanel;
 
 // A child of a graph window. Its paint runs the content and then the overlays; overlays
@@ -385,6 +387,42 @@ public:
 private:
     void PrintLines(TCanvas &canvas, const TRect &inner, const TGraphSettings &looks);
     // End of printing.
+
+public:
+    // The base axis and the scroll bar: the scroll bar shows and sets which part of the
+    // record the lines show; the base scale (bottom scale 0) follows it and the other way
+    // round.
+    //
+    // A new base scale in the bottom container: a time scale on a time graph, else a
+    // frequency scale that the grid follows; it shows the scroll bar's part of the record
+    // and tells the graph of its changes.
+    TSourceScale *NewBaseScale();
+    TMinMaxScrollBar &ScrollBar() const noexcept { return *FScrollBar; }
+    // The scroll bar acts while the graph has lines.
+    void UpdateScrollBarEnabled();
+    // The shown part of the record changed (sender: the scroll bar or a scale): the other
+    // follows, and the lines redraw. With Shift held on the scroll bar every graph of the
+    // window of the same type scrolls along by the same share of its base range.
+    void BaseRangeChanged(TObject *sender);
+    // The base scale may move on its own while the user is not working the scroll bar.
+    void BaseScaleAutoChangeAllowed(TObject *sender, bool &bChangingAllowed);
+    void BaseScaleSampleStepsChanged(TObject *sender);
+
+protected:
+    // The Shift key is held now.
+    virtual bool ShiftKeyDown() const;
+
+private:
+    void CreateScrollBar();
+    void DestroyScrollBar() noexcept;
+    void ScrollBarSizeChanged(TObject *sender);
+    // The Shift-coupled scroll: the scroll bar's step over `base` applied to every graph of
+    // the window of the same type, limited so that each stays inside its record.
+    void ScrollGraphsOfSameType(const TCustomScale &base);
+    // Regenerates the grid when it follows a logarithmic scale.
+    void RegenerateLogGrid();
+    TMinMaxScrollBar *FScrollBar = nullptr;
+    // End of the base axis.
 
 public:
     // Saves the graph as a ("RIFF", "GRPH") group: with `bParentChunk` the group is

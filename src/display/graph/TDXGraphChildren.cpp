@@ -1,6 +1,7 @@
 #include "display/graph/TAlignContainer.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
+#include "display/graph/TMinMaxScrollBar.h"
 #include "display/graph/TPanelWithSmartResize.h"
 #include "display/graph/TSplitter.h"
 #include "display/lines/TScaleContainer.h"
@@ -48,6 +49,7 @@ void TDXGraph::CreateScaleContainers()
             container->OnScaleAdded = TNotifyEvent(this, &TDXGraph::SideScaleAdded);
             container->OnScaleRemoved = TNotifyEvent(this, &TDXGraph::SideScaleRemoved);
             container->SetEndSpace(FTopPanel->height());
+            container->SetBeginSpace(FScrollBar->height());
         }
         return container;
     };
@@ -73,21 +75,24 @@ void TDXGraph::DestroyScaleContainers() noexcept
 std::vector<TGraphChildBox> TDXGraph::ChildBoxes() const
 {
     std::vector<TGraphChildBox> boxes;
-    const auto add = [&boxes](const QWidget *control, TGraphChildSide side) {
+    const auto add = [&boxes](const QWidget *control,
+                              TGraphChildSide side,
+                              bool isScrollBar = false,
+                              bool isTopPanel = false) {
         if (control != nullptr) {
-            boxes.push_back({side, !control->isHidden(), control->width(), control->height()});
+            boxes.push_back({side,
+                             !control->isHidden(),
+                             control->width(),
+                             control->height(),
+                             isScrollBar,
+                             isTopPanel});
         }
     };
     add(FLeftScales, TGraphChildSide::gcsLeft);
     add(FRightScales, TGraphChildSide::gcsRight);
     add(FBottomScales, TGraphChildSide::gcsBottom);
-    // The scroll bar joins here.
-    boxes.push_back({TGraphChildSide::gcsNone,
-                     !FTopPanel->isHidden(),
-                     FTopPanel->width(),
-                     FTopPanel->height(),
-                     false,
-                     true});
+    add(FScrollBar, TGraphChildSide::gcsNone, true);
+    add(FTopPanel, TGraphChildSide::gcsNone, false, true);
     return boxes;
 }
 
@@ -115,14 +120,21 @@ void TDXGraph::LayoutChildControls()
         left = VisibleWidth(*FLeftScales);
         right = VisibleWidth(*FRightScales);
     }
-    FTopPanel->setGeometry(
-        border + left, border, std::max(client.Width() - left - right, 0), FTopPanel->height());
+    const std::int32_t width = std::max(client.Width() - left - right, 0);
+    if (FScrollBar != nullptr) {
+        const std::int32_t bottom = FBottomScales != nullptr && !FBottomScales->isHidden()
+                                        ? FBottomScales->y()
+                                        : border + client.Height();
+        FScrollBar->setGeometry(
+            border + left, bottom - FScrollBar->height(), width, FScrollBar->height());
+    }
+    FTopPanel->setGeometry(border + left, border, width, FTopPanel->height());
 }
 
 void TDXGraph::UpdateMinimumSize()
 {
-    // The scroll bar's height joins the minimum height.
-    setMinimumHeight(VisibleHeight(*FTopPanel) + VisibleHeight(*FBottomScales));
+    setMinimumHeight(VisibleHeight(*FTopPanel) + VisibleHeight(*FScrollBar)
+                     + VisibleHeight(*FBottomScales));
     setMinimumWidth(VisibleWidth(*FLeftScales) + VisibleWidth(*FRightScales));
 }
 
@@ -135,6 +147,9 @@ void TDXGraph::ChildSizeChanged(QWidget *sender)
     if (sender == FTopPanel) {
         FLeftScales->SetEndSpace(FTopPanel->height());
         FRightScales->SetEndSpace(FTopPanel->height());
+    } else if (sender == FScrollBar) {
+        FLeftScales->SetBeginSpace(FScrollBar->height());
+        FRightScales->SetBeginSpace(FScrollBar->height());
     } else if (sender == FLeftScales) {
         FBottomScales->SetBeginSpace(VisibleWidth(*FLeftScales));
     } else if (sender == FRightScales) {

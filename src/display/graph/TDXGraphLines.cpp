@@ -7,6 +7,7 @@
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TGraphSignalCombiner.h"
 #include "display/graph/TGridSettings.h"
+#include "display/graph/TMinMaxScrollBar.h"
 #include "display/lines/LineDrawing.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TScaleContainer.h"
@@ -70,6 +71,7 @@ void TDXGraph::RegisterLine(TSinkLine &line)
 {
     if (IndexOfLine(line) < 0) {
         FLines.push_back(&line);
+        UpdateScrollBarEnabled();
     }
 }
 
@@ -83,6 +85,7 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
     FLines.erase(it);
     if (FLines.empty()) {
         ReleaseBackBuffer();
+        UpdateScrollBarEnabled();
     }
 }
 
@@ -220,8 +223,7 @@ void TDXGraph::UpdateContainerHint(TObject *container)
 
 TBounds TDXGraph::RecordBounds() const
 {
-    // The scroll bar's range; without a scroll bar the whole record shows.
-    return {0, 1};
+    return FScrollBar != nullptr ? FScrollBar->Bounds() : TBounds{0, 1};
 }
 
 bool TDXGraph::WindowShown() const

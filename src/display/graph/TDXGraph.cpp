@@ -10,6 +10,7 @@
 #include "platform/rtl/SoftCheck.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QResizeEvent>
 
 namespace kelvara {
@@ -70,6 +71,7 @@ TDXGraph::TDXGraph(TDXView *view)
     FTopPanel->resize(width(), GraphIconSize + 14);
     FTopPanel->setMinimumHeight(GraphIconSize + 14);
     FTopPanel->OnSizeChanged = [this] { ChildSizeChanged(FTopPanel); };
+    CreateTopPanelParts();
     CreateScaleContainers();
 
     FLineColors.Add(GraphColorPool().Colors());
@@ -243,6 +245,10 @@ void TDXGraph::SetNumber(std::int32_t n)
     FNumber = n;
     const WideString text = UITexts.GetItem(JXID_Graph) + u" " + IntToStr(n + 1);
     setWindowTitle(QString::fromStdU16String(text));
+    if (FNumberLabel != nullptr) {
+        FNumberLabel->setText(QString::number(n + 1));
+        LayoutRightPanel();
+    }
 }
 
 WideString TDXGraph::GetGraphName(std::uint32_t flags) const

@@ -18,6 +18,9 @@
 
 #include <QPointer>
 
+class QLabel;
+class QToolBar;
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -408,7 +411,19 @@ public:
     void BaseScaleAutoChangeAllowed(TObject *sender, bool &bChangingAllowed);
     void BaseScaleSampleStepsChanged(TObject *sender);
 
+    // The top panel: the main toolbar on the left, the right toolbar and the graph's number
+    // on the right; their contents are made when the graph is first shown.
+    QWidget &TopMainPanel() const noexcept { return *FTopMainPanel; }
+    QWidget &TopRightPanel() const noexcept { return *FTopRightPanel; }
+    QToolBar &Toolbar() const noexcept { return *FToolbar; }
+    // Null before the graph was first shown.
+    QToolBar *ToolbarRight() const noexcept { return FToolbarRight; }
+    QLabel *NumberLabel() const noexcept { return FNumberLabel; }
+    // The right part is as wide as the number and the right toolbar's buttons.
+    void LayoutRightPanel();
+
 protected:
+    void showEvent(QShowEvent *event) override;
     // The Shift key is held now.
     virtual bool ShiftKeyDown() const;
 
@@ -422,7 +437,16 @@ private:
     // Regenerates the grid when it follows a logarithmic scale.
     void RegenerateLogGrid();
     TMinMaxScrollBar *FScrollBar = nullptr;
-    // End of the base axis.
+    void CreateTopPanelParts();
+    void CreateToolbarContents();
+    QWidget *FTopMainPanel = nullptr;
+    QWidget *FTopRightPanel = nullptr;
+    QWidget *FRightToolWindow = nullptr;
+    QToolBar *FToolbar = nullptr;
+    QToolBar *FToolbarRight = nullptr;
+    QLabel *FNumberLabel = nullptr;
+    bool FWndCreated = false;
+    // End of the base axis and the top panel.
 
 public:
     // Saves the graph as a ("RIFF", "GRPH") group: with `bParentChunk` the group is

@@ -8,9 +8,14 @@
 #include "display/lines/TSourceTimeScale.h"
 #include "support/CatalogueTexts.h"
 #include "ui/base/TJXAction.h"
+#include "ui/base/TJxImageList.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -159,6 +164,89 @@ TEST_F(DXGraphBaseTest, TheBaseScaleMovesOnItsOwnOnlyWhileTheScrollBarIsLeftAlon
     QCoreApplication::sendEvent(&bar, &release);
     graph.BaseScaleAutoChangeAllowed(nullptr, allowed);
     EXPECT_TRUE(allowed);
+}
+
+// The actions of the toolbar's buttons in order; null for a separator.
+std::vector<QAction *> ButtonActions(const QToolBar &toolbar)
+{
+    std::vector<QAction *> actions;
+    for (QAction *item : toolbar.actions()) {
+        auto *button = qobject_cast<QToolButton *>(toolbar.widgetForAction(item));
+        actions.push_back(item->isSeparator() || button == nullptr ? nullptr
+                                                                   : button->defaultAction());
+    }
+    return actions;
+}
+
+TEST_F(DXGraphBaseTest, TheToolbarsHoldTheGraphsCommandsAndItsNumber)
+{
+    TDXGraph &graph = Graph();
+    const std::vector<QAction *> main{graph.acShowZeroH,
+                                      graph.FAcBaseAxisTypeLog,
+                                      nullptr,
+                                      graph.acAxisLayout,
+                                      nullptr,
+                                      graph.acShowValueWindow,
+                                      graph.acShowVCursors,
+                                      graph.acShowHCursors,
+                                      graph.FAcResetCursors,
+                                      nullptr,
+                                      graph.acZoom,
+                                      graph.acUnZoom,
+                                      graph.FAcResetZoom,
+                                      nullptr,
+                                      graph.acReferencesVisible};
+    EXPECT_EQ(ButtonActions(graph.Toolbar()), main);
+    ASSERT_NE(graph.ToolbarRight(), nullptr);
+    const std::vector<QAction *> right{graph.acAddComment,
+                                       graph.acRemoveAllComments,
+                                       nullptr,
+                                       graph.acShowLegend,
+                                       graph.acToggleXY,
+                                       graph.acOwnWindow,
+                                       graph.acClear,
+                                       graph.acDelete};
+    EXPECT_EQ(ButtonActions(*graph.ToolbarRight()), right);
+    auto *layouts =
+        qobject_cast<QToolButton *>(graph.Toolbar().widgetForAction(graph.Toolbar().actions()[3]));
+    ASSERT_NE(layouts->menu(), nullptr);
+    EXPECT_EQ(layouts->menu()->actions().size(), 7);
+
+    // The number shows one more than the index, in a right part as wide as the label and
+    // a button of 7 pixels more than a picture per item of the right toolbar.
+    QLabel &number = *graph.NumberLabel();
+    EXPECT_EQ(number.text(), "1");
+    EXPECT_EQ(number.toolTip().toStdU16String(), UITexts.GetItem(0x1000C8));
+    const std::int32_t picture = View->GraphToolBarImages().Width();
+    EXPECT_EQ(graph.TopRightPanel().width(), number.width() + (picture + 7) * 8);
+    TDXGraph &second = *View->CreateDXGraph();
+    EXPECT_EQ(second.NumberLabel()->text(), "2");
+    delete &graph;
+    EXPECT_EQ(second.NumberLabel()->text(), "1");
+}
+
+TEST_F(DXGraphBaseTest, ButtonsFollowTheirCommandsPictureAndVisibility)
+{
+    TDXGraph &graph = Graph();
+    const auto argb = [](const QImage &image) {
+        return image.convertToFormat(QImage::Format_ARGB32);
+    };
+    const auto pixels = [&](const QAction &action) {
+        return argb(action.icon().pixmap(24).toImage());
+    };
+    graph.Toolbar().grab();
+    graph.ToolbarRight()->grab();
+    const QImage time = pixels(*graph.acToggleXY);
+    ASSERT_FALSE(time.isNull());
+    EXPECT_EQ(time, argb(View->GraphToolBarImages().Image(20)));
+    graph.SetGraphType(gtXY);
+    graph.ToolbarRight()->grab();
+    EXPECT_EQ(pixels(*graph.acToggleXY), argb(View->GraphToolBarImages().Image(19)));
+    // The zero line belongs to time graphs only.
+    QAction *zeroItem = graph.Toolbar().actions()[0];
+    EXPECT_FALSE(zeroItem->isVisible());
+    graph.SetGraphType(gtTime);
+    EXPECT_TRUE(zeroItem->isVisible());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "platform/rtl/SoftCheck.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QResizeEvent>
 
@@ -72,10 +73,12 @@ TDXGraph::TDXGraph(TDXView *view)
     FSettings = std::make_unique<TGraphSettings>(this);
     SetBorderWidth(2);
 
+    CreateScrollBar();
     FTopPanel = new TTopPanel(this);
     FTopPanel->resize(width(), GraphIconSize + 14);
     FTopPanel->setMinimumHeight(GraphIconSize + 14);
     FTopPanel->OnSizeChanged = [this] { ChildSizeChanged(FTopPanel); };
+    CreateTopPanelParts();
     CreateScaleContainers();
 
     FLineColors.Add(GraphColorPool().Colors());
@@ -112,6 +115,7 @@ TDXGraph::~TDXGraph()
     if (FCoupledScalePopupView != nullptr) {
         delete FCoupledScalePopupView->Menu();
     }
+    DestroyScrollBar();
     GraphColorPool().OnChanged.Remove({this, &TDXGraph::GraphColorsChanged});
     FLineColors.OnChanged.Remove({this, &TDXGraph::PoolColorsChanged});
     FGrid.OnRedrawNeeded = {};
@@ -263,6 +267,10 @@ void TDXGraph::SetNumber(std::int32_t n)
     FNumber = n;
     const WideString text = UITexts.GetItem(JXID_Graph) + u" " + IntToStr(n + 1);
     setWindowTitle(QString::fromStdU16String(text));
+    if (FNumberLabel != nullptr) {
+        FNumberLabel->setText(QString::number(n + 1));
+        LayoutRightPanel();
+    }
 }
 
 WideString TDXGraph::GetGraphName(std::uint32_t flags) const

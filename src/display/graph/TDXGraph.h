@@ -19,6 +19,9 @@
 
 #include <QPointer>
 
+class QLabel;
+class QToolBar;
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,10 +46,12 @@ class TOwnActionManager;
 class TObjectReferences;
 class TSinkLine;
 class TObject;
+class TMinMaxScrollBar;
 class TScaleContainer;
 class TScalePopupMenu;
 class TScalePopupMenuView;
 class TSourceEventsSingleSink;
+class TSourceScale;
 class TTopPanel;
 
 // A child of a graph window. Its paint runs the content and then the overlays; overlays
@@ -389,6 +394,63 @@ public:
 private:
     void PrintLines(TCanvas &canvas, const TRect &inner, const TGraphSettings &looks);
     // End of printing.
+
+public:
+    // The base axis and the scroll bar: the scroll bar shows and sets which part of the
+    // record the lines show; the base scale (bottom scale 0) follows it and the other way
+    // round.
+    //
+    // A new base scale in the bottom container: a time scale on a time graph, else a
+    // frequency scale that the grid follows; it shows the scroll bar's part of the record
+    // and tells the graph of its changes.
+    TSourceScale *NewBaseScale();
+    TMinMaxScrollBar &ScrollBar() const noexcept { return *FScrollBar; }
+    // The scroll bar acts while the graph has lines.
+    void UpdateScrollBarEnabled();
+    // The shown part of the record changed (sender: the scroll bar or a scale): the other
+    // follows, and the lines redraw. With Shift held on the scroll bar every graph of the
+    // window of the same type scrolls along by the same share of its base range.
+    void BaseRangeChanged(TObject *sender);
+    // The base scale may move on its own while the user is not working the scroll bar.
+    void BaseScaleAutoChangeAllowed(TObject *sender, bool &bChangingAllowed);
+    void BaseScaleSampleStepsChanged(TObject *sender);
+
+    // The top panel: the main toolbar on the left, the right toolbar and the graph's number
+    // on the right; their contents are made when the graph is first shown.
+    QWidget &TopMainPanel() const noexcept { return *FTopMainPanel; }
+    QWidget &TopRightPanel() const noexcept { return *FTopRightPanel; }
+    QToolBar &Toolbar() const noexcept { return *FToolbar; }
+    // Null before the graph was first shown.
+    QToolBar *ToolbarRight() const noexcept { return FToolbarRight; }
+    QLabel *NumberLabel() const noexcept { return FNumberLabel; }
+    // The right part is as wide as the number and the right toolbar's buttons.
+    void LayoutRightPanel();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    // The Shift key is held now.
+    virtual bool ShiftKeyDown() const;
+
+private:
+    void CreateScrollBar();
+    void DestroyScrollBar() noexcept;
+    void ScrollBarSizeChanged(TObject *sender);
+    // The Shift-coupled scroll: the scroll bar's step over `base` applied to every graph of
+    // the window of the same type, limited so that each stays inside its record.
+    void ScrollGraphsOfSameType(const TCustomScale &base);
+    // Regenerates the grid when it follows a logarithmic scale.
+    void RegenerateLogGrid();
+    TMinMaxScrollBar *FScrollBar = nullptr;
+    void CreateTopPanelParts();
+    void CreateToolbarContents();
+    QWidget *FTopMainPanel = nullptr;
+    QWidget *FTopRightPanel = nullptr;
+    QWidget *FRightToolWindow = nullptr;
+    QToolBar *FToolbar = nullptr;
+    QToolBar *FToolbarRight = nullptr;
+    QLabel *FNumberLabel = nullptr;
+    bool FWndCreated = false;
+    // End of the base axis and the top panel.
 
 public:
     // Saves the graph as a ("RIFF", "GRPH") group: with `bParentChunk` the group is

@@ -7,6 +7,7 @@
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TGraphSignalCombiner.h"
 #include "display/graph/TGridSettings.h"
+#include "display/graph/TMinMaxScrollBar.h"
 #include "display/lines/LineDrawing.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TScaleContainer.h"
@@ -71,6 +72,7 @@ void TDXGraph::RegisterLine(TSinkLine &line)
 {
     if (IndexOfLine(line) < 0) {
         FLines.push_back(&line);
+        UpdateScrollBarEnabled();
     }
     for (TJXAction *action : {acClear, acZoom, acAxisLayout}) {
         action->SetEnabled(true);
@@ -91,6 +93,7 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
     UpdateClearAction();
     if (FLines.empty()) {
         ReleaseBackBuffer();
+        UpdateScrollBarEnabled();
         acZoom->SetEnabled(false);
         acAxisLayout->SetEnabled(false);
         ResetZoom();
@@ -228,8 +231,7 @@ void TDXGraph::UpdateContainerHint(TObject *container)
 
 TBounds TDXGraph::RecordBounds() const
 {
-    // The scroll bar's range; without a scroll bar the whole record shows.
-    return {0, 1};
+    return FScrollBar != nullptr ? FScrollBar->Bounds() : TBounds{0, 1};
 }
 
 bool TDXGraph::WindowShown() const

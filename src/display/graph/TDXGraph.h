@@ -32,15 +32,9 @@ class QToolBar;
 
 namespace kelvara {
 
-<<<<<<< HEAD
-<<<<<<< HEAD
 class IMIMO;
-=======
 class ISignal;
->>>>>>> issue-50
-=======
 class IInstrument;
->>>>>>> issue-49
 class ISink;
 class ISource;
 class TCoupledScale;
@@ -627,7 +621,6 @@ private:
     std::unique_ptr<TJxTimerOneShot> FPixelReportTimer;
     bool FPictureChanged = false;
 
-<<<<<<< HEAD
     // Drag and drop onto the graph (TDXGraphDrop.cpp).
 public:
     // Taken on entering and then held for the drag: signals the graph can all show, a scale
@@ -669,7 +662,6 @@ private:
                  std::vector<std::pair<TComPtr<IMIMO>, TComPtr<IMIMO>>> &cloned);
     bool FLastDragAccept = false;
     // End of drag and drop.
-=======
 public:
     // Zoom: one step per dragged rectangle, undone one at a time against the ranges as they
     // are then, and the full view. A step maps the horizontal range (on XY graphs the
@@ -750,7 +742,6 @@ private:
     std::unique_ptr<TSourceEventsSingleSink> FAngleSourceEvents;
     std::unique_ptr<TScalePopupMenu> FCoupledScalePopup;
     QPointer<TScalePopupMenuView> FCoupledScalePopupView;
->>>>>>> issue-49
 };
 
 // Holds a graph's update bracket for a scope, closing it on every way out.

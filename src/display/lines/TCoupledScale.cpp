@@ -236,8 +236,7 @@ void TCoupledScale::LineSourceAdded(TSinkLine &line)
         return;
     }
     SetWaitingForSource(false);
-    // A logarithm block's output counts as logarithmic, whatever it reports.
-    const bool logarithmicSource = IsLogarithmicSource(source.Get()) || LogBlockOf(source.Get());
+    const bool logarithmicSource = ShowsLogarithms(source.Get());
     if (Empty() && logarithmicSource) {
         SetLogarithmic(true);
     }
@@ -514,6 +513,12 @@ void TCoupledScale::UnitChanged()
     UpdateHint();
 }
 
+bool TCoupledScale::ShowsLogarithms(ISource *source)
+{
+    // A logarithm block's output counts as logarithmic, whatever it reports.
+    return IsLogarithmicSource(source) || LogBlockOf(source);
+}
+
 TComPtr<IMIMO> TCoupledScale::LogBlockOf(ISource *source)
 {
     const TComPtr<IInterface> block = SourceBlock(source);
@@ -580,7 +585,7 @@ void TCoupledScale::SetLogarithmic(bool value)
         if (!LogBlocksAvailable()) {
             for (TSinkLine *line : FLines) {
                 const TComPtr<ISource> source = SlotSource(*line);
-                if (source && !IsLogarithmicSource(source.Get())) {
+                if (source && !ShowsLogarithms(source.Get())) {
                     return;
                 }
             }
@@ -599,7 +604,7 @@ void TCoupledScale::SetLogarithmic(bool value)
     if (value) {
         for (TSinkLine *line : lines) {
             const TComPtr<ISource> source = SlotSource(*line);
-            if (!source || IsLogarithmicSource(source.Get())) {
+            if (!source || ShowsLogarithms(source.Get())) {
                 continue;
             }
             if (const TComPtr<IMIMO> block = NewLogBlock(source.Get())) {

@@ -220,6 +220,8 @@ private:
     void Rewire(TSinkLine &line, ISource *source);
     // The logarithm block behind `source`, or nil.
     static TComPtr<IMIMO> LogBlockOf(ISource *source);
+    // Logarithmic by itself or the output of a logarithm block.
+    static bool ShowsLogarithms(ISource *source);
     TComPtr<ISource> SlotSource(TSinkLine &line) const;
     // Removes the source taken for line `index`, when there is one.
     void ForgetTakenSource(std::int32_t index);

@@ -198,7 +198,7 @@ bool TCoupledScale::ConnectWithLog(ISource *source, TSinkLine &line)
     if (source == nullptr) {
         return false;
     }
-    if (!FLogarithmic || IsLogarithmicSource(source) || LogBlockOf(source)) {
+    if (!FLogarithmic || ShowsLogarithms(source)) {
         return source->ConnectSink(static_cast<ISink *>(&line)) == ConnectDone;
     }
     const TComPtr<IMIMO> block = CreateLogBlock();

@@ -2,8 +2,12 @@
 
 #include "common/TextTable.h"
 #include "display/graph/TDXView.h"
+#include "display/lines/TScalePopupMenu.h"
+#include "display/lines/TScalePopupMenuView.h"
 #include "display/lines/TSinkLine.h"
 #include "foundation/TObjectReferences.h"
+#include "foundation/TSourceEventsSingleSink.h"
+#include "instruments/hw/HWObjectInterfaces.h"
 #include "platform/gui/SystemColors.h"
 #include "platform/messages/TJxTimerOneShot.h"
 #include "platform/rtl/NumberFormat.h"
@@ -11,6 +15,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QResizeEvent>
 
 namespace kelvara {
@@ -63,6 +68,8 @@ TDXGraph::TDXGraph(TDXView *view)
     FGrid.SetRect(&FDrawRect);
     FGrid.Generate();
     FGrid.OnRedrawNeeded = TNotifyEvent(this, &TDXGraph::GridRedrawNeeded);
+    FGrid.OnXChanged = TNotifyEvent(this, &TDXGraph::GridXChanged);
+    FGrid.OnYChanged = TNotifyEvent(this, &TDXGraph::GridYChanged);
     FSettings = std::make_unique<TGraphSettings>(this);
     SetBorderWidth(2);
 
@@ -75,10 +82,16 @@ TDXGraph::TDXGraph(TDXView *view)
     CreateScaleContainers();
 
     FLineColors.Add(GraphColorPool().Colors());
+    FLineColors.OnChanged.Add({this, &TDXGraph::PoolColorsChanged});
     GraphColorPool().OnChanged.Add({this, &TDXGraph::GraphColorsChanged});
 
     FSettings->Assign(DisplayLooks());
     CreateActions();
+    FAngleSourceEvents = std::make_unique<TSourceEventsSingleSink>();
+    FAngleSourceEvents->OnSourceChanged = TChangedEvent(this, &TDXGraph::AngleSourceChanged);
+    FCoupledScalePopup = std::make_unique<TScalePopupMenu>();
+    FCoupledScalePopupView = new TScalePopupMenuView(*FCoupledScalePopup, this);
+    FCoupledScalePopupView->OnPopup = [this](TCustomScale *scale) { ScalePopupMenuPopup(scale); };
     setToolTip(QString::fromStdU16String(UITexts.GetItem(JXID_GraphHint)));
     setWindowTitle(QStringLiteral("*Test*"));
     UpdateDrawRect();
@@ -95,10 +108,19 @@ TDXGraph::~TDXGraph()
         FView->RemoveGraph(this);
     }
     FreeLines();
+    SetInstrument(nullptr);
+    SetAngleSource(nullptr);
     DestroyScaleContainers();
     DestroyScrollBar();
+    // The menu's view goes with its window before the model it shows.
+    if (FCoupledScalePopupView != nullptr) {
+        delete FCoupledScalePopupView->Menu();
+    }
     GraphColorPool().OnChanged.Remove({this, &TDXGraph::GraphColorsChanged});
+    FLineColors.OnChanged.Remove({this, &TDXGraph::PoolColorsChanged});
     FGrid.OnRedrawNeeded = {};
+    FGrid.OnXChanged = {};
+    FGrid.OnYChanged = {};
     FSubObjects->Clear();
     FSubObjects->Free();
     FSubObjects = nullptr;
@@ -535,8 +557,11 @@ void TDXGraph::GridRedrawNeeded(TObject *)
 
 void TDXGraph::GraphColorsChanged(TColorPool *)
 {
+    // One change for the lines.
+    FLineColors.HoldChanges();
     FLineColors.Clear();
     FLineColors.Add(GraphColorPool().Colors());
+    FLineColors.ReleaseChanges();
 }
 
 TTopPanel::TTopPanel(QWidget *parent)

@@ -4,6 +4,7 @@
 #include "display/graph/TGraphSettings.h"
 #include "display/graph/TGrid.h"
 #include "display/graph/core/GraphGeometry.h"
+#include "display/graph/core/GraphZoom.h"
 #include "display/graph/core/TColorPool.h"
 #include "display/lines/GraphOptions.h"
 #include "display/lines/TLineGraph.h"
@@ -29,11 +30,14 @@ class QToolBar;
 
 namespace kelvara {
 
+class IInstrument;
 class ISink;
 class ISource;
 class TCoupledScale;
 class TJxTimerOneShot;
 class TDXView;
+class TDragRectangleForm;
+enum class TDragRectFuction : std::uint8_t;
 class TIFFStream;
 class TJXAction;
 struct TChunkItem;
@@ -45,6 +49,9 @@ class TObject;
 class TMinMaxScrollBar;
 class TScaleContainer;
 class TSourceScale;
+class TScalePopupMenu;
+class TScalePopupMenuView;
+class TSourceEventsSingleSink;
 class TTopPanel;
 
 // A child of a graph window. Its paint runs the content and then the overlays; overlays
@@ -236,10 +243,7 @@ public:
     TColor TakePoolColor() override;
     void ReturnPoolColor(TColor color) noexcept override;
     void LineColorChanged(TSinkLine &line) override;
-    void LineNamesChanged(TSinkLine &line) override;
     void LineSourcesChanged(TSinkLine &line) override;
-    void LineSourceDisconnecting(TSinkLine &line, std::int32_t nIndex) override;
-    void LineSourceDisconnected(TSinkLine &line) override;
     // Objects that live as long as the graph (reference holds, logarithm blocks).
     void AddSubObject(IInterface *object) override;
     bool HasSubObject(IInterface *object) const;
@@ -579,6 +583,87 @@ private:
     std::vector<QPointer<TCoupledScale>> FSideScales[3];
     std::unique_ptr<TJxTimerOneShot> FPixelReportTimer;
     bool FPictureChanged = false;
+
+public:
+    // Zoom: one step per dragged rectangle, undone one at a time against the ranges as they
+    // are then, and the full view. A step maps the horizontal range (on XY graphs the
+    // horizontal window and scales), the cursors' vertical window and every vertical scale.
+    //
+    // One step for the rectangle `rect` (client pixels, corners in any order); nothing for
+    // one less than 16 pixels wide or high.
+    void ZoomRect(const TRect &rect);
+    // Undoes the latest step; true while further steps remain.
+    bool UnZoom();
+    // Every line's scales and the relative windows show their whole range; no steps remain.
+    void ResetZoom();
+    // The reset command is enabled while a reset would change something.
+    void UpdateResetZoom();
+    const std::vector<TZoomStep> &ZoomFactors() const noexcept { return FZoomFactors; }
+    const TBounds &VerticalRange() const noexcept { return FVerticalRange; }
+    const TBounds &HorizontalRange() const noexcept { return FHorizontalRange; }
+    // The rectangle the left button drags over a graph with lines (or for a new graph): its
+    // release zooms into it, or makes the new graph the window asked for; Escape and the
+    // right button drop it. Null while none is dragged.
+    TDragRectangleForm *DragRectWindow() const noexcept;
+
+    // Reactions: the graph follows the sources of its lines (the base scale takes them, the
+    // instrument of the channels shown gives the pre-trigger marker, one angle signal labels
+    // the time axis, an EMI signal gives ten vertical divisions), and the handlers the graph
+    // installs on its children.
+    void LineSourceConnected(TSinkLine &line) override;
+    void LineSourceDisconnecting(TSinkLine &line, std::int32_t nIndex) override;
+    void LineSourceDisconnected(TSinkLine &line) override;
+    // Every scale, left, right, then bottom, recomputes its range from its sources.
+    void UpdateScaleRanges();
+    // The instrument whose channels the graph shows; null when none or channels of several
+    // instruments are shown.
+    IInstrument *Instrument() const noexcept { return FInstrument.Get(); }
+    void SetInstrument(IInstrument *instrument);
+    // The angle signal shown; null when none or several are.
+    ISource *AngleSource() const noexcept { return FAngleSource.Get(); }
+    void SetAngleSource(ISource *source);
+    // The angle signal's sample at relative position `x` (0..1) of its record; 0 without
+    // one, without data, or for a position that is no number.
+    double AngleAt(TObject *sender, double x);
+    void BaseScaleBeginUpdate(TObject *sender);
+    void BaseScaleCancelUpdate(TObject *sender);
+    void BaseScaleEndUpdate(TObject *sender);
+    void BaseScaleAxisTypeChanged(TObject *sender);
+    // A coupled scale changed its range.
+    void ScaleChanged(TObject *sender);
+    void GridXChanged(TObject *sender);
+    void GridYChanged(TObject *sender);
+    // The graph menu opens: saving the data between the cursors is offered while some data
+    // format can save every line's first source.
+    void GraphPopupMenuPopup();
+    // The coupled-scale menu opens for `component`, which fills it.
+    void ScalePopupMenuPopup(TCustomScale *component);
+    // The graph's pool changed: every line holding a pool colour takes its colour again.
+    void PoolColorsChanged(TColorPool *sender);
+    TScalePopupMenu &CoupledScalePopup() const noexcept { return *FCoupledScalePopup; }
+
+protected:
+    void MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) override;
+    void MouseMove(TShiftState shift, std::int32_t x, std::int32_t y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) override;
+    void KeyDown(std::uint16_t &key, TShiftState shift) override;
+
+private:
+    void AngleSourceChanged(TObject *sender, IInterface *source, std::uint32_t changes);
+    // Maps every range a zoom step changes (`undo`: back).
+    void ApplyZoomStep(const TZoomStep &step, bool undo);
+    // The window's rectangle function; a graph without window zooms.
+    TDragRectFuction DragFunction() const;
+    void CloseDragRect() noexcept;
+    TPoint ClientToScreenPoint(TPoint client) const;
+    QPointer<TDragRectangleForm> FDragRectWindow;
+    TPoint FDragStartPt;
+    std::vector<TZoomStep> FZoomFactors;
+    TComPtr<IInstrument> FInstrument;
+    TComPtr<ISource> FAngleSource;
+    std::unique_ptr<TSourceEventsSingleSink> FAngleSourceEvents;
+    std::unique_ptr<TScalePopupMenu> FCoupledScalePopup;
+    QPointer<TScalePopupMenuView> FCoupledScalePopupView;
 };
 
 // Holds a graph's update bracket for a scope, closing it on every way out.

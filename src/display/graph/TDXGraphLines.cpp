@@ -11,6 +11,7 @@
 #include "display/lines/LineDrawing.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TScaleContainer.h"
+#include "display/lines/TScalePopupMenuView.h"
 #include "display/lines/TScaleSettings.h"
 #include "display/lines/TSinkLine.h"
 #include "foundation/IJXObject.h"
@@ -73,6 +74,9 @@ void TDXGraph::RegisterLine(TSinkLine &line)
         FLines.push_back(&line);
         UpdateScrollBarEnabled();
     }
+    for (TJXAction *action : {acClear, acZoom, acAxisLayout}) {
+        action->SetEnabled(true);
+    }
 }
 
 void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
@@ -83,9 +87,22 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
     }
     LogLineRemoved(static_cast<std::int32_t>(it - FLines.begin()));
     FLines.erase(it);
+    if (FDestroying) {
+        return;
+    }
+    UpdateClearAction();
     if (FLines.empty()) {
         ReleaseBackBuffer();
+        acZoom->SetEnabled(false);
+        acAxisLayout->SetEnabled(false);
+        ResetZoom();
         UpdateScrollBarEnabled();
+    }
+    if (FSettings->ShowLegend()) {
+        RedrawAll();
+    }
+    if (!FLines.empty()) {
+        UpdateResetZoom();
     }
 }
 
@@ -148,24 +165,13 @@ void TDXGraph::LineColorChanged(TSinkLine &)
     }
 }
 
-void TDXGraph::LineNamesChanged(TSinkLine &line)
+void TDXGraph::LineSourcesChanged(TSinkLine &line)
 {
+    // A legend lists the sources' names.
     if (!FDestroying && IndexOfLine(line) >= 0 && FSettings->ShowLegend()) {
         RedrawAll();
     }
 }
-
-void TDXGraph::LineSourcesChanged(TSinkLine &)
-{
-    // A legend lists the sources' names.
-    if (!FDestroying && FSettings->ShowLegend()) {
-        RedrawAll();
-    }
-}
-
-void TDXGraph::LineSourceDisconnecting(TSinkLine &, std::int32_t) {}
-
-void TDXGraph::LineSourceDisconnected(TSinkLine &) {}
 
 void TDXGraph::AddSubObject(IInterface *object)
 {
@@ -192,6 +198,8 @@ TCustomScale *TDXGraph::NewScale(TObjectPosition side)
 {
     auto *scale = new TCoupledScale(*this, this);
     scale->SetSide(side);
+    scale->OnChanged = TNotifyEvent(this, &TDXGraph::ScaleChanged);
+    scale->SetScalePopup(FCoupledScalePopup.get(), FCoupledScalePopupView);
     scale->SetSettings(FSettings->ScaleSettings());
     const bool bottom = side == TObjectPosition::opBottom;
     scale->SetGridPos(bottom ? &FGrid.FrXLabel() : &FGrid.FrYLabel());

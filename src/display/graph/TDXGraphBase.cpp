@@ -77,7 +77,10 @@ TSourceScale *TDXGraph::NewBaseScale()
     scale->OnChanged = TNotifyEvent(this, &TDXGraph::BaseRangeChanged);
     scale->OnGetAutoChangingAllowed = TCanChangeEvent(this, &TDXGraph::BaseScaleAutoChangeAllowed);
     scale->OnSampleStepCountChanged = TNotifyEvent(this, &TDXGraph::BaseScaleSampleStepsChanged);
-    // The reactions to the sources' update bracket and to the axis type join here.
+    scale->OnBeginUpdate = TNotifyEvent(this, &TDXGraph::BaseScaleBeginUpdate);
+    scale->OnCancelUpdate = TNotifyEvent(this, &TDXGraph::BaseScaleCancelUpdate);
+    scale->OnEndUpdate = TNotifyEvent(this, &TDXGraph::BaseScaleEndUpdate);
+    scale->OnAxisTypeChanged = TNotifyEvent(this, &TDXGraph::BaseScaleAxisTypeChanged);
     BaseRangeChanged(scale);
 
     scale->setToolTip(GraphHint());
@@ -119,7 +122,7 @@ void TDXGraph::BaseRangeChanged(TObject *sender)
         }
     }
     RedrawLines();
-    // The reset-zoom command follows the shown range here.
+    UpdateResetZoom();
 }
 
 bool TDXGraph::ShiftKeyDown() const

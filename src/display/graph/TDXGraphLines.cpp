@@ -93,19 +93,26 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
     UpdateClearAction();
     if (FLines.empty()) {
         ReleaseBackBuffer();
+<<<<<<< HEAD
         UpdateScrollBarEnabled();
+=======
+>>>>>>> fa9b5b1
         acZoom->SetEnabled(false);
         acAxisLayout->SetEnabled(false);
         ResetZoom();
+        UpdateScrollBarEnabled();
     }
     if (FSettings->ShowLegend()) {
         RedrawAll();
     }
     if (!FLines.empty()) {
         UpdateResetZoom();
+<<<<<<< HEAD
     }
     if (!FDestroying) {
         UpdateClearAction();
+=======
+>>>>>>> fa9b5b1
     }
 }
 

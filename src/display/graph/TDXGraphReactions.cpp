@@ -74,8 +74,18 @@ void TDXGraph::LineSourceConnected(TSinkLine &line)
         return;
     }
     if (FGraphType != gtXY) {
-        if (auto *base = dynamic_cast<TSourceScale *>(BaseScale())) {
-            base->Add(line.GetSource(0).Get());
+        const TComPtr<ISource> first = line.GetSource(0);
+        TCustomScale *bottom = BaseScale();
+        if (bottom == nullptr) {
+            // The first source says what the graph shows over time or frequency.
+            const TDomain domain = first->GetDomain();
+            if (domain == TDomain::dmTime || domain == TDomain::dmFrequency) {
+                SetGraphType(domain == TDomain::dmTime ? gtTime : gtFrequency);
+            }
+            bottom = NewBaseScale();
+        }
+        if (auto *base = dynamic_cast<TSourceScale *>(bottom)) {
+            base->Add(first.Get());
         }
     }
 
@@ -97,8 +107,8 @@ void TDXGraph::LineSourceConnected(TSinkLine &line)
             anotherShown = anotherShown
                            || (IsAngleSignal(source) && !SameInterfaceObject(source, newest.Get()));
         });
-        const TObjectKey next = AngleSourceAfterConnect(
-            KeyOf(FAngleSource.Get()), KeyOf(newest.Get()), anotherShown);
+        const TObjectKey next =
+            AngleSourceAfterConnect(KeyOf(FAngleSource.Get()), KeyOf(newest.Get()), anotherShown);
         SetAngleSource(next != nullptr ? newest.Get() : nullptr);
     }
 

@@ -38,8 +38,14 @@ public:
     void TakeBackground() { Background = Graph.Snapshot(); }
 
     // A new line of the graph on YScale showing `source`; the caller holds the line.
+    // The first line's source gets the graph its base scale, which takes room from the
+    // draw area: the background is taken with it.
     TComPtr<ISink> Show(ISource *source)
     {
+        if (Graph.BaseScale() == nullptr) {
+            Graph.NewBaseScale();
+            TakeBackground();
+        }
         TComPtr<ISink> sink = Graph.NewLine();
         static_cast<TSinkLine *>(sink.Get())->SetScale(0, YScale);
         EXPECT_EQ(sink->ConnectSource(source), ConnectDone);

@@ -313,6 +313,24 @@ long long Field(const std::string &line, const std::string &key)
     return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + key.size() + 2);
 }
 
+// The measured sine lights more pixels of the first line's colour than half the columns of
+// the first graph's draw rect.
+bool FirstLineLightsHalfTheColumns(const std::string &text)
+{
+    for (std::size_t at = text.find("[graph] pixels graph=1 "); at != std::string::npos;
+         at = text.find("[graph] pixels graph=1 ", at + 1)) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            break;
+        }
+        const std::string line = text.substr(at, end - at);
+        if (Field(line, "line0") > Field(line, "width") / 2) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST(ProgramTest, TheFirstGraphShowsTheDemonstrationScopesChannels)
 {
     TRunFolders folders;
@@ -330,25 +348,43 @@ TEST(ProgramTest, TheFirstGraphShowsTheDemonstrationScopesChannels)
     EXPECT_NE(second.find(" side=right "), std::string::npos) << second;
     EXPECT_NE(second.find(" channel=2"), std::string::npos) << second;
 
-    // The measured sine lights more pixels of the first line's colour than half the
-    // columns of the draw rect.
-    const auto lit = [](const std::string &text) {
-        for (std::size_t at = text.find("[graph] pixels graph=1 "); at != std::string::npos;
-             at = text.find("[graph] pixels graph=1 ", at + 1)) {
-            const std::size_t end = text.find('\n', at);
-            if (end == std::string::npos) {
-                break;
-            }
-            const std::string line = text.substr(at, end - at);
-            if (Field(line, "line0") > Field(line, "width") / 2) {
-                return true;
-            }
-        }
-        return false;
-    };
-    EXPECT_TRUE(program.WaitUntil(lit, left())) << program.Text();
+    EXPECT_TRUE(program.WaitUntil(FirstLineLightsHalfTheColumns, left())) << program.Text();
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(10s), 0) << program.Text();
+}
+
+TEST(ProgramTest, TheAutomaticDesktopOfOneRunIsRestoredByTheNext)
+{
+    TRunFolders folders;
+    // Portable: the automatic files lie beside this build's program, apart from other tests.
+    TTemporaryFolder::WriteFile(folders.Path("cwd") / "Kelvara.ini",
+                                folders.Ini()
+                                    + "[Paths]\nPortable=1\n[AutoFiles]\nAutoSaveDesktop=1\n"
+                                      "AutoLoadLastAutoSavedDesktop=1\n");
+    const fs::path autoSaved = fs::path(KELVARA_PROGRAM).parent_path() / "AutoSave/AutoSaved.jxs";
+    fs::remove(autoSaved);
+    {
+        TProgram first(folders, {});
+        ASSERT_TRUE(first.WaitForLine("[graph] line shown graph=1 index=1 ", 30s)) << first.Text();
+        first.Signal(SIGTERM);
+        EXPECT_EQ(first.Wait(10s), 0) << first.Text();
+        EXPECT_FALSE(first.Contains("[startup] loading desktop"));
+    }
+    ASSERT_TRUE(fs::is_regular_file(autoSaved));
+
+    // No instrument is connected: the desktop's demonstration scope measures again and the
+    // restored graph draws its sine.
+    TProgram second(folders, {});
+    const auto deadline = Clock::now() + 30s;
+    const auto left = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    };
+    EXPECT_TRUE(second.WaitForLine("[startup] loading desktop " + autoSaved.string(), left()))
+        << second.Text();
+    EXPECT_TRUE(second.WaitUntil(FirstLineLightsHalfTheColumns, left())) << second.Text();
+    second.Signal(SIGTERM);
+    EXPECT_EQ(second.Wait(10s), 0) << second.Text();
+    fs::remove(autoSaved);
 }
 
 TEST(ProgramTest, ASecondStartHandsItsCommandLineToTheFirst)

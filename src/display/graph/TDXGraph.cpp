@@ -113,18 +113,11 @@ TDXGraph::~TDXGraph()
     SetInstrument(nullptr);
     SetAngleSource(nullptr);
     DestroyScaleContainers();
-<<<<<<< HEAD
-=======
     DestroyScrollBar();
->>>>>>> fa9b5b1
     // The menu's view goes with its window before the model it shows.
     if (FCoupledScalePopupView != nullptr) {
         delete FCoupledScalePopupView->Menu();
     }
-<<<<<<< HEAD
-    DestroyScrollBar();
-=======
->>>>>>> fa9b5b1
     GraphColorPool().OnChanged.Remove({this, &TDXGraph::GraphColorsChanged});
     FLineColors.OnChanged.Remove({this, &TDXGraph::PoolColorsChanged});
     FGrid.OnRedrawNeeded = {};

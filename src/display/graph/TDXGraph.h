@@ -52,17 +52,10 @@ class TSinkLine;
 class TObject;
 class TMinMaxScrollBar;
 class TScaleContainer;
-<<<<<<< HEAD
-class TScalePopupMenu;
-class TScalePopupMenuView;
-class TSourceEventsSingleSink;
-class TSourceScale;
-=======
 class TSourceScale;
 class TScalePopupMenu;
 class TScalePopupMenuView;
 class TSourceEventsSingleSink;
->>>>>>> fa9b5b1
 class TTopPanel;
 
 // A child of a graph window. Its paint runs the content and then the overlays; overlays

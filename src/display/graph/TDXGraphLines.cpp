@@ -93,10 +93,6 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
     UpdateClearAction();
     if (FLines.empty()) {
         ReleaseBackBuffer();
-<<<<<<< HEAD
-        UpdateScrollBarEnabled();
-=======
->>>>>>> fa9b5b1
         acZoom->SetEnabled(false);
         acAxisLayout->SetEnabled(false);
         ResetZoom();
@@ -107,12 +103,6 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
     }
     if (!FLines.empty()) {
         UpdateResetZoom();
-<<<<<<< HEAD
-    }
-    if (!FDestroying) {
-        UpdateClearAction();
-=======
->>>>>>> fa9b5b1
     }
 }
 

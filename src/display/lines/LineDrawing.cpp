@@ -35,7 +35,7 @@ void DrawColumns(TCanvas &canvas, const TDrawList &list, bool erase, bool smooth
     // The spans go to the surface in batches small enough to stay in the cache beside the
     // image; a batch draws as its spans one after the other, so batches may follow each
     // other.
-    constexpr std::size_t BatchSpans = 512;
+    constexpr std::size_t BatchSpans = 4096;
     std::array<TColumnSpan, BatchSpans> batch;
     std::size_t count = 0;
     const auto flush = [&] {

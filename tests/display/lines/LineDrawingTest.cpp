@@ -15,7 +15,7 @@ namespace {
 // left out, empty columns drawing nothing.
 TEST(LineDrawingTest, ColumnsDrawAsTheirRuleOnePixelAtATime)
 {
-    constexpr std::int32_t W = 1500;
+    constexpr std::int32_t W = 2500;
     constexpr std::int32_t H = 60;
     TDrawList list;
     for (std::size_t a = 0; a < 2; ++a) {

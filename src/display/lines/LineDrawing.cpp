@@ -5,7 +5,7 @@
 #include "platform/gui/TSurface.h"
 
 #include <cmath>
-#include <vector>
+#include <span>
 
 namespace kelvara {
 
@@ -26,50 +26,55 @@ const std::array<TLineMarker, 16> LineMarkers{{{1, false},
                                                {6, true},
                                                {7, true}}};
 
-namespace {
-
-// The pixel rows Top to Bottom - 1 that column `column` covers; empty for an empty column.
-TColumnSpan ColumnSpan(std::int32_t x, const TMinMax &column, bool smooth) noexcept
-{
-    if (column.Min > column.Max) {
-        return {x, 0, 0};
-    }
-    const std::int32_t bottom = smooth && column.Min != column.Max ? column.Max : column.Max + 1;
-    return {x, column.Min, bottom};
-}
-
-} // namespace
-
 void DrawColumns(TCanvas &canvas, const TDrawList &list, bool erase, bool smooth)
 {
-    const TDrawArray &oldColumns = list[0];
-    const TDrawArray &newColumns = list[1];
-    std::vector<TColumnSpan> spans;
-    spans.reserve(newColumns.size() * (erase ? 2 : 1));
-    for (std::size_t i = 0; i < newColumns.size(); ++i) {
-        const auto x = static_cast<std::int32_t>(i);
-        if (erase && i < oldColumns.size()) {
-            const TColumnSpan span = ColumnSpan(x, oldColumns[i], smooth);
-            if (span.Top < span.Bottom) {
-                spans.push_back(span);
-            }
-        }
-        const TColumnSpan span = ColumnSpan(x, newColumns[i], smooth);
-        if (span.Top < span.Bottom) {
-            spans.push_back(span);
-        }
-    }
     if (canvas.Pen.Style == TPenStyle::psClear) {
         return;
     }
-    if (TSurface *surface = canvas.Surface(); surface != nullptr && canvas.Pen.Width <= 1) {
-        surface->VerticalSpans(spans, canvas.Pen.Color, canvas.Pen.Mode);
-        return;
+    TSurface *surface = canvas.Pen.Width <= 1 ? canvas.Surface() : nullptr;
+    // The spans go to the surface in batches small enough to stay in the cache beside the
+    // image; a batch draws as its spans one after the other, so batches may follow each
+    // other.
+    constexpr std::size_t BatchSpans = 4096;
+    std::array<TColumnSpan, BatchSpans> batch;
+    std::size_t count = 0;
+    const auto flush = [&] {
+        if (surface != nullptr) {
+            surface->VerticalSpans(std::span<const TColumnSpan>(batch.data(), count),
+                                   canvas.Pen.Color,
+                                   canvas.Pen.Mode);
+        } else {
+            for (std::size_t k = 0; k < count; ++k) {
+                canvas.MoveTo(batch[k].X, batch[k].Top);
+                canvas.LineTo(batch[k].X, batch[k].Bottom);
+            }
+        }
+        count = 0;
+    };
+    const auto add = [&](std::int32_t x, const TMinMax &column) {
+        if (column.Min > column.Max) {
+            return;
+        }
+        // Written field by field: a span put together elsewhere and copied in as a whole
+        // makes the processor wait for its parts.
+        TColumnSpan &span = batch[count];
+        span.X = x;
+        span.Top = column.Min;
+        span.Bottom = smooth && column.Min != column.Max ? column.Max : column.Max + 1;
+        if (span.Top < span.Bottom && ++count == BatchSpans) {
+            flush();
+        }
+    };
+    const TDrawArray &oldColumns = list[0];
+    const TDrawArray &newColumns = list[1];
+    for (std::size_t i = 0; i < newColumns.size(); ++i) {
+        const auto x = static_cast<std::int32_t>(i);
+        if (erase && i < oldColumns.size()) {
+            add(x, oldColumns[i]);
+        }
+        add(x, newColumns[i]);
     }
-    for (const TColumnSpan &span : spans) {
-        canvas.MoveTo(span.X, span.Top);
-        canvas.LineTo(span.X, span.Bottom);
-    }
+    flush();
 }
 
 void DrawMarkers(TCanvas &canvas,

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace kelvara {
 
@@ -176,9 +177,17 @@ void RasterLine(std::int64_t x0,
     // and then carried on with its remainder; as |minor| ≤ steps, it grows by 0 or 1 a step.
     const std::int64_t twoSteps = 2 * steps;
     const std::int64_t twoMinor = 2 * std::llabs(minor);
-    const TWideInt start = static_cast<TWideInt>(first) * twoMinor + steps - 1;
-    auto offset = static_cast<std::int64_t>(start / twoSteps);
-    auto remainder = static_cast<std::int64_t>(start % twoSteps);
+    std::int64_t offset = 0;
+    std::int64_t remainder = 0;
+    if (twoMinor == 0 || first <= (std::numeric_limits<std::int64_t>::max() - steps) / twoMinor) {
+        const std::int64_t start = first * twoMinor + steps - 1;
+        offset = start / twoSteps;
+        remainder = start % twoSteps;
+    } else {
+        const TWideInt start = static_cast<TWideInt>(first) * twoMinor + steps - 1;
+        offset = static_cast<std::int64_t>(start / twoSteps);
+        remainder = static_cast<std::int64_t>(start % twoSteps);
+    }
     for (std::int64_t k = first; k <= last; ++k) {
         const std::int64_t m = majorStart + direction * k;
         const std::int64_t n = minorStart + (minor < 0 ? -offset : offset);

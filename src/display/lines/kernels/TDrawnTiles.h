@@ -14,7 +14,7 @@ namespace kelvara {
 class TDrawnTiles
 {
 public:
-    static constexpr std::int32_t TileWidth = 32;
+    static constexpr std::int32_t TileWidth = 16;
     static constexpr std::int32_t TileHeight = 8;
 
     // A picture of the given size with nothing marked.

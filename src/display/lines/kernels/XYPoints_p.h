@@ -107,6 +107,7 @@ void MapKeys(const T *x,
         shift[l] = Lanes - 1 + l;
     }
     TWords previous = TWords{} + static_cast<std::int64_t>(keys[-1]);
+    std::uint64_t word = 0;
     std::int64_t i = 0;
     for (; i + Lanes <= count; i += Lanes) {
         TWords k;
@@ -122,8 +123,17 @@ void MapKeys(const T *x,
         if constexpr (Bytes == 16) {
             bits = static_cast<std::uint32_t>(__builtin_ia32_movmskpd(differs));
         }
-        changed[i / 64] |= bits << (i % 64);
+        // Gathered in a register and stored a word at a time: ORing into memory at every
+        // vector would chain each vector to the previous one's store.
+        word |= bits << (i % 64);
+        if ((i + Lanes) % 64 == 0) {
+            changed[i / 64] |= word;
+            word = 0;
+        }
         previous = k;
+    }
+    if (i % 64 != 0) {
+        changed[i / 64] |= word;
     }
     if (i < count) {
         // The last few points through a padded copy, so that nothing past them is read.

@@ -354,13 +354,17 @@ void TDXGraph::BaseScaleAxisTypeChanged(TObject *sender)
 
 void TDXGraph::ScaleChanged(TObject *)
 {
-    UpdateResetZoom();
+    if (!FDestroying) {
+        UpdateResetZoom();
+    }
 }
 
+// The grid's label positions moved: the scales' labels follow them. Announcing a change of
+// range instead would make a logarithmic base scale regenerate the grid again, endlessly.
 void TDXGraph::GridXChanged(TObject *)
 {
     if (TCustomScale *scale = FGrid.ScaleX()) {
-        scale->Change();
+        scale->LabelsChanged();
     }
 }
 
@@ -372,7 +376,7 @@ void TDXGraph::GridYChanged(TObject *)
         }
         for (std::int32_t i = 0; i < container->ScaleCount(); ++i) {
             if (TCustomScale *scale = container->GetScale(i)) {
-                scale->Change();
+                scale->LabelsChanged();
             }
         }
     }

@@ -149,6 +149,23 @@ TEST_F(DXGraphReactionsTest, TheFirstLineGivesTheGraphTheBaseScaleOfItsDomain)
     }
 }
 
+TEST_F(DXGraphReactionsTest, ALogarithmicFrequencyAxisScrollsWithTheGridFollowingIt)
+{
+    const TComPtr<TBufferSource> spectrum = NewSource();
+    spectrum->SetDomain(TDomain::dmFrequency);
+    spectrum->SetDataSize(1000);
+    ASSERT_NE(Graph->Add(spectrum.Get(), TAlign::alLeft), nullptr);
+    TCustomScale &base = *Graph->BaseScale();
+    ASSERT_EQ(Graph->Grid().ScaleX(), &base);
+    EXPECT_TRUE(Graph->acSnapVCursors->isVisible());
+    base.SetAxisType(TAxisType::atLog);
+    EXPECT_FALSE(Graph->acSnapVCursors->isVisible());
+    // The grid regenerated for the new part tells the scale, which does not move again.
+    Graph->ScrollBar().SetMinMax(0.2, 0.8);
+    EXPECT_EQ(base.Bounds(), (TBounds{0.2, 0.8}));
+    EXPECT_FALSE(Graph->Grid().FrXLabel().empty());
+}
+
 TEST_F(DXGraphReactionsTest, OneAngleSignalGivesTheAnglesTwoGiveNone)
 {
     const WideString degrees = GlobalUnitText(0x1000A8);

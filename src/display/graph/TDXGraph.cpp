@@ -111,11 +111,11 @@ TDXGraph::~TDXGraph()
     SetInstrument(nullptr);
     SetAngleSource(nullptr);
     DestroyScaleContainers();
+    DestroyScrollBar();
     // The menu's view goes with its window before the model it shows.
     if (FCoupledScalePopupView != nullptr) {
         delete FCoupledScalePopupView->Menu();
     }
-    DestroyScrollBar();
     GraphColorPool().OnChanged.Remove({this, &TDXGraph::GraphColorsChanged});
     FLineColors.OnChanged.Remove({this, &TDXGraph::PoolColorsChanged});
     FGrid.OnRedrawNeeded = {};

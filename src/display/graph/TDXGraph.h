@@ -49,10 +49,10 @@ class TSinkLine;
 class TObject;
 class TMinMaxScrollBar;
 class TScaleContainer;
+class TSourceScale;
 class TScalePopupMenu;
 class TScalePopupMenuView;
 class TSourceEventsSingleSink;
-class TSourceScale;
 class TTopPanel;
 
 // A child of a graph window. Its paint runs the content and then the overlays; overlays

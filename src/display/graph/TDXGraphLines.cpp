@@ -93,10 +93,10 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
     UpdateClearAction();
     if (FLines.empty()) {
         ReleaseBackBuffer();
-        UpdateScrollBarEnabled();
         acZoom->SetEnabled(false);
         acAxisLayout->SetEnabled(false);
         ResetZoom();
+        UpdateScrollBarEnabled();
     }
     if (FSettings->ShowLegend()) {
         RedrawAll();

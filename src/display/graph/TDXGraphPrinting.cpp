@@ -2,6 +2,7 @@
 // recomputed for the target, without touching what the graph shows on screen.
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TGridSettings.h"
+#include "display/graph/TMinMaxScrollBar.h"
 #include "display/graph/core/GraphPrintLayout.h"
 #include "display/lines/LineDrawing.h"
 #include "display/lines/TScaleContainer.h"
@@ -40,7 +41,6 @@ void TDXGraph::PrintTo(TCanvas &canvas, const TRect &rect, const TGraphSettings 
     canvas.Brush = {scales.BackGndColor(), TBrushStyle::bsSolid};
     canvas.Rectangle(rect);
 
-    // The scroll bar joins the layout once the graph holds one.
     TPrintChildren children;
     children.ShowControls = FShowControls;
     const auto space = [&canvas](TScaleContainer &container) {
@@ -57,6 +57,10 @@ void TDXGraph::PrintTo(TCanvas &canvas, const TRect &rect, const TGraphSettings 
         children.Left = space(*FLeftScales);
         children.Right = space(*FRightScales);
         children.Bottom = space(*FBottomScales);
+        children.ScrollBarVisible = !FScrollBar->isHidden();
+        if (children.ScrollBarVisible) {
+            children.ScrollBarSize = FScrollBar->RequiredSize(canvas);
+        }
     }
     const TPrintLayout layout = GraphPrintLayout(rect, children);
     if (layout.Left) {
@@ -67,6 +71,13 @@ void TDXGraph::PrintTo(TCanvas &canvas, const TRect &rect, const TGraphSettings 
     }
     if (layout.Bottom) {
         FBottomScales->PrintTo(canvas, *layout.Bottom, layout.Grid, &scales);
+    }
+    if (layout.ScrollBar) {
+        FScrollBar->PrintTo(canvas,
+                            *layout.ScrollBar,
+                            scales.BackGndColor(),
+                            scales.DefaultTextColor(),
+                            l.BackGndColor());
     }
     if (!layout.DrawsInside) {
         return;

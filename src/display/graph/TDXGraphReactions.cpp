@@ -82,16 +82,16 @@ void TDXGraph::LineSourceConnected(TSinkLine &line)
     }
     if (FGraphType != gtXY) {
         const TComPtr<ISource> first = line.GetSource(0);
-        auto *base = dynamic_cast<TSourceScale *>(BaseScale());
-        if (BaseScale() == nullptr) {
-            if (first->GetDomain() == TDomain::dmTime) {
-                SetGraphType(gtTime);
-            } else if (first->GetDomain() == TDomain::dmFrequency) {
-                SetGraphType(gtFrequency);
+        TCustomScale *bottom = BaseScale();
+        if (bottom == nullptr) {
+            // The first source says what the graph shows over time or frequency.
+            const TDomain domain = first->GetDomain();
+            if (domain == TDomain::dmTime || domain == TDomain::dmFrequency) {
+                SetGraphType(domain == TDomain::dmTime ? gtTime : gtFrequency);
             }
-            base = NewBaseScale();
+            bottom = NewBaseScale();
         }
-        if (base != nullptr) {
+        if (auto *base = dynamic_cast<TSourceScale *>(bottom)) {
             base->Add(first.Get());
         }
     }
@@ -114,8 +114,8 @@ void TDXGraph::LineSourceConnected(TSinkLine &line)
             anotherShown = anotherShown
                            || (IsAngleSignal(source) && !SameInterfaceObject(source, newest.Get()));
         });
-        const TObjectKey next = AngleSourceAfterConnect(
-            KeyOf(FAngleSource.Get()), KeyOf(newest.Get()), anotherShown);
+        const TObjectKey next =
+            AngleSourceAfterConnect(KeyOf(FAngleSource.Get()), KeyOf(newest.Get()), anotherShown);
         SetAngleSource(next != nullptr ? newest.Get() : nullptr);
     }
 

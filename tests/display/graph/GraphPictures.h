@@ -37,8 +37,9 @@ public:
     // The graph's picture without lines: after a change of the draw rect.
     void TakeBackground() { Background = Graph.Snapshot(); }
 
-    // A new line of the graph on YScale showing `source`; the caller holds the line. The
-    // base scale that the first line would make, changing the draw rect, is made first.
+    // A new line of the graph on YScale showing `source`; the caller holds the line.
+    // The first line's source gets the graph its base scale, which takes room from the
+    // draw area: the background is taken with it.
     TComPtr<ISink> Show(ISource *source)
     {
         if (Graph.BaseScale() == nullptr) {

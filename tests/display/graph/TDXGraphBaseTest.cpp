@@ -1,3 +1,4 @@
+#include "common/RangeVariant.h"
 #include "common/TextTable.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
@@ -6,7 +7,9 @@
 #include "display/lines/TSinkLine.h"
 #include "display/lines/TSourceFreqScale.h"
 #include "display/lines/TSourceTimeScale.h"
+#include "signals/SignalFlags.h"
 #include "support/CatalogueTexts.h"
+#include "support/SignalGraphTestSupport.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
 
@@ -41,6 +44,8 @@ protected:
     DXGraphBaseTest()
     {
         test::FillTextTablesFromCatalogue();
+        RegisterRangeVariantType();
+        InitializeGlobalImages();
         InitializeDisplayGraph();
         View = std::make_unique<TDXView>();
         View->resize(400, 300);
@@ -50,6 +55,8 @@ protected:
     {
         View.reset();
         FinalizeDisplayGraph();
+        FinalizeGlobalImages();
+        UnregisterRangeVariantType();
     }
 
     TDXGraph &Graph() const { return *View->GetGraph(0); }
@@ -80,6 +87,40 @@ TEST_F(DXGraphBaseTest, NewBaseScaleSuitsTheGraphTypeAndShowsTheScrollBarsPart)
         EXPECT_EQ(scale->Bounds(), (TBounds{0.25, 0.625}));
         EXPECT_EQ(scale->toolTip().toStdU16String(), UITexts.GetItem(0x100279));
         EXPECT_TRUE(graph.acSnapVCursors->isVisible());
+    }
+}
+
+TEST_F(DXGraphBaseTest, TheFirstLinesSourceGivesTheGraphItsBaseScale)
+{
+    struct TCase
+    {
+        TGraphType From;
+        TDomain Domain;
+        TGraphType Type;
+    };
+    for (const TCase c : {TCase{gtFrequency, TDomain::dmTime, gtTime},
+                          TCase{gtTime, TDomain::dmFrequency, gtFrequency}}) {
+        SCOPED_TRACE(static_cast<int>(c.Domain));
+        TDXGraph &graph = *View->CreateDXGraph();
+        graph.SetGraphType(c.From);
+        std::vector<TComPtr<graph_test::TSampleSource>> sources;
+        std::vector<TComPtr<ISink>> lines;
+        for (int i = 0; i < 2; ++i) {
+            sources.push_back(CreateObject<graph_test::TSampleSource>());
+            sources.back()->SetDomain(c.Domain);
+            lines.push_back(graph.NewLine());
+            ASSERT_EQ(lines.back()->ConnectSource(sources.back().Get()), ConnectDone);
+        }
+        EXPECT_EQ(graph.GraphType(), c.Type);
+        // One base scale of the domain takes both sources.
+        EXPECT_EQ(graph.BottomScales().ScaleCount(), 1);
+        auto *base = dynamic_cast<TSourceScale *>(graph.BaseScale());
+        ASSERT_NE(base, nullptr);
+        EXPECT_EQ(base->Domain(), c.Domain);
+        EXPECT_EQ(base->SourceCount(), 2);
+        for (const TComPtr<ISink> &line : lines) {
+            (void)line->DisconnectSources();
+        }
     }
 }
 

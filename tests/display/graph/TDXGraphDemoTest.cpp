@@ -2,7 +2,7 @@
 #include "display/graph/TDXView.h"
 #include "display/graph/TMinMaxScrollBar.h"
 #include "display/lines/TCoupledScale.h"
-#include "display/lines/TSourceScale.h"
+#include "display/lines/TSourceTimeScale.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
 #include "ui/base/TJxImageList.h"
 
@@ -124,6 +124,10 @@ TEST_P(DXGraphDemoTest, TheScrollBarChoosesThePartOfTheMeasurementTheLineShows)
     ASSERT_EQ(LineSink->ConnectSource(channel.Get()), ConnectDone);
     ASSERT_TRUE(
         Line().Connect(dynamic_cast<TCoupledScale *>(graph.NewScale(TObjectPosition::opLeft))));
+    // The channel gave the graph its time axis.
+    auto *base = dynamic_cast<TSourceTimeScale *>(graph.BaseScale());
+    ASSERT_NE(base, nullptr);
+    EXPECT_GE(base->IndexOfSource(channel.Get()), 0);
     ASSERT_EQ(Instrument().Put(ins::MeasureCount, 1), S_OK);
     Loop.AdvanceTime(2000);
     ASSERT_GT(channel->GetDataSize(), 0);

@@ -112,6 +112,7 @@ protected:
 
 TEST_F(DXGraphPrintingTest, PrintLooksGiveABlackAndWhiteGraphAndTheScreenStays)
 {
+    Graph->SetShowControls(false);
     const QImage before = Graph->Snapshot();
     const TDrawList screenColumns = ZeroLine().DrawMinMax();
     QImage image = Target();
@@ -119,7 +120,7 @@ TEST_F(DXGraphPrintingTest, PrintLooksGiveABlackAndWhiteGraphAndTheScreenStays)
         TCanvas canvas(image);
         Graph->PrintTo(canvas, {0, 0, 800, 600}, nullptr);
     }
-    // Without scale containers the grid rectangle is the whole area, outlined in black.
+    // Without scales and scroll bar the grid rectangle is the whole area, outlined in black.
     for (std::int32_t x = 0; x < 800; ++x) {
         ASSERT_EQ(At(image, x, 0), Black) << x;
         ASSERT_EQ(At(image, x, 599), Black) << x;
@@ -164,6 +165,7 @@ TEST_F(DXGraphPrintingTest, LinesPrintInTheirOwnColourOnEveryCanvas)
     looks.ScaleSettings().SetAlwaysUseDefaultColor(false);
     looks.SetShowLegend(false);
     looks.SetShowMarkers(false);
+    Graph->SetShowControls(false);
     // Without the grid the row holds nothing else; hidden lines are not printed.
     Graph->Grid().SetVisible(false);
     static_cast<TSinkLine *>(SineSink.Get())->SetVisible(false);
@@ -208,6 +210,8 @@ TEST_F(DXGraphPrintingTest, TheLeftScaleContainerPushesTheGridRight)
 
 TEST_F(DXGraphPrintingTest, ATooSmallGridGetsOnlyTheBackground)
 {
+    // Without scales and scroll bar, which would print beside a small grid too.
+    Graph->SetShowControls(false);
     QImage image = Target();
     {
         TCanvas canvas(image);

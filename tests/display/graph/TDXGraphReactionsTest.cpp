@@ -170,7 +170,8 @@ TEST_F(DXGraphReactionsTest, OneAngleSignalGivesTheAnglesTwoGiveNone)
 {
     const WideString degrees = GlobalUnitText(0x1000A8);
     ASSERT_FALSE(degrees.empty());
-    const TComPtr<TBufferSource> a = NewSource(degrees), b = NewSource(degrees), volts = NewSource();
+    const TComPtr<TBufferSource> a = NewSource(degrees), b = NewSource(degrees),
+                                 volts = NewSource();
     a->SetDataSize(4);
     std::copy_n(std::array{10.0, 20.0, 30.0, 40.0}.begin(), 4, a->Samples<double>());
     EXPECT_EQ(Graph->AngleAt(nullptr, 0.5), 0);

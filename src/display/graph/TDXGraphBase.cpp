@@ -35,6 +35,8 @@ void TDXGraph::CreateScrollBar()
     FScrollBar->setEnabled(false);
     FScrollBar->OnChanged = TNotifyEvent(this, &TDXGraph::BaseRangeChanged);
     FScrollBar->OnSizeChanged = TNotifyEvent(this, &TDXGraph::ScrollBarSizeChanged);
+    FScrollBar->OnEndChanged = TNotifyEvent(this, &TDXGraph::ScrollBarEndChanged);
+    FScrollBar->OnPreTriggerPopup = TNotifyEvent(this, &TDXGraph::PreTriggerPopup);
     FScrollBar->setToolTip(GraphHint());
 }
 
@@ -43,6 +45,8 @@ void TDXGraph::DestroyScrollBar() noexcept
     if (FScrollBar != nullptr) {
         FScrollBar->OnChanged = {};
         FScrollBar->OnSizeChanged = {};
+        FScrollBar->OnEndChanged = {};
+        FScrollBar->OnPreTriggerPopup = {};
         delete FScrollBar;
         FScrollBar = nullptr;
     }

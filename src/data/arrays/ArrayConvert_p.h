@@ -94,6 +94,15 @@ inline auto FaultBits(double y) noexcept
     }
 }
 
+// The elements of d before the first one aligned to 32 bytes, which the wide stores of a
+// loop starting there then never split across cache lines; 0 for elements that never align.
+template <class D>
+std::int64_t ElementsBeforeAlignment(const D *d) noexcept
+{
+    const auto misalignment = reinterpret_cast<std::uintptr_t>(d) % 32;
+    return misalignment % sizeof(D) == 0 ? std::int64_t((32 - misalignment) % 32 / sizeof(D)) : 0;
+}
+
 #if defined(__x86_64__)
 // The low 16 bits of the rounded values in the low 32 bits of the 64-bit lanes of a, b, c
 // and d, in order. They are gathered in two shuffles, their low halves picked within each
@@ -191,14 +200,18 @@ KELVARA_KERNEL_V3 inline __m256d ExactDoublesV3(const S *s) noexcept
 }
 
 // x86-64-v3: converts n 8- or 16-bit integers into doubles scaled as Apply scales them,
-// without checks, as ConvertDirect does.
+// without checks, as ConvertDirect does; the elements before d's first aligned one go one
+// by one, so that the wide stores never split across cache lines.
 template <class S, EMode M>
 KELVARA_KERNEL_V3 void
 ConvertToDoublesV3(const S *s, double *d, std::int64_t n, double gain, double offset) noexcept
 {
     const __m256d g = _mm256_set1_pd(gain);
     const __m256d o = _mm256_set1_pd(offset);
-    std::int64_t i = 0;
+    std::int64_t i = std::min(n, ElementsBeforeAlignment(d));
+    for (std::int64_t j = 0; j < i; ++j) {
+        d[j] = Apply<M>(ToDouble(s[j]), gain, offset);
+    }
     for (; i + 16 <= n; i += 16) {
         const __m256d a = ScaledV3<M>(ExactDoublesV3(s + i), g, o);
         const __m256d b = ScaledV3<M>(ExactDoublesV3(s + i + 4), g, o);
@@ -244,15 +257,6 @@ bool ConvertBlock(const S *s, D *out, int n, double gain, double offset) noexcep
 // Elements converted together; the buffer of a block stays in the first-level cache until it
 // is copied out.
 inline constexpr std::int64_t ConvertBlockSize = 512;
-
-// The elements of d before the first one aligned to 32 bytes, which the wide stores of a
-// loop starting there then never split across cache lines; 0 for elements that never align.
-template <class D>
-std::int64_t ElementsBeforeAlignment(const D *d) noexcept
-{
-    const auto misalignment = reinterpret_cast<std::uintptr_t>(d) % 32;
-    return misalignment % sizeof(D) == 0 ? std::int64_t((32 - misalignment) % 32 / sizeof(D)) : 0;
-}
 
 // True when the count elements of src and of dst share no byte.
 template <class S, class D>
@@ -465,25 +469,34 @@ void ConvertDirect(const S *src, D *dst, std::int64_t count, double gain, double
     }
 }
 
+// ConvertDirect at the active level, the elements before dst's first aligned one apart.
+// Kept out of line, so that its captures do not make the callers keep their arguments in
+// memory on the paths that do not come here.
+template <class S, class D, EMode M>
+[[gnu::noinline]] void
+ConvertDirectAligned(const S *src, D *dst, std::int64_t count, double gain, double offset) noexcept
+{
+    const std::int64_t head = std::min(count, ElementsBeforeAlignment(dst));
+    AtKernelLevel([&] {
+        ConvertDirect<S, D, M>(src, dst, head, gain, offset);
+        ConvertDirect<S, D, M>(src + head, dst + head, count - head, gain, offset);
+    });
+}
+
 template <class S, class D, EMode M>
 void ConvertScaled(const S *src, D *dst, std::int64_t count, double gain, double offset)
 {
     if constexpr (std::is_integral_v<S> && sizeof(S) <= 4 && IsFloat<D>) {
         if (Apart(src, dst, count) && IntegerScalingCannotFault<S, D>(gain, offset)) {
-            const std::int64_t head = std::min(count, ElementsBeforeAlignment(dst));
 #if defined(__x86_64__)
             if constexpr (std::is_same_v<D, double> && sizeof(S) <= 2) {
                 if (ActiveKernelLevel() == TKernelLevel::X86_64_V3) {
-                    ConvertToDoublesV3<S, M>(src, dst, head, gain, offset);
-                    ConvertToDoublesV3<S, M>(src + head, dst + head, count - head, gain, offset);
+                    ConvertToDoublesV3<S, M>(src, dst, count, gain, offset);
                     return;
                 }
             }
 #endif
-            AtKernelLevel([&] {
-                ConvertDirect<S, D, M>(src, dst, head, gain, offset);
-                ConvertDirect<S, D, M>(src + head, dst + head, count - head, gain, offset);
-            });
+            ConvertDirectAligned<S, D, M>(src, dst, count, gain, offset);
             return;
         }
     }

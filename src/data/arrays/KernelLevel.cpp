@@ -1,16 +1,8 @@
 #include "data/arrays/KernelLevel.h"
 
-#include <atomic>
-
 namespace kelvara {
 
-namespace {
-
-// The active level; Unknown until the first use picks the highest supported one.
-constexpr std::uint8_t Unknown = 0xFF;
-std::atomic<std::uint8_t> Active{Unknown};
-
-} // namespace
+using kernel_level_detail::Active;
 
 bool KernelLevelSupported(TKernelLevel level) noexcept
 {
@@ -33,16 +25,13 @@ bool KernelLevelSupported(TKernelLevel level) noexcept
     return false;
 }
 
-TKernelLevel ActiveKernelLevel() noexcept
+TKernelLevel kernel_level_detail::ChooseKernelLevel() noexcept
 {
-    std::uint8_t level = Active.load(std::memory_order_relaxed);
-    if (level == Unknown) {
-        level = static_cast<std::uint8_t>(KernelLevelSupported(TKernelLevel::X86_64_V3)
-                                              ? TKernelLevel::X86_64_V3
-                                              : TKernelLevel::Baseline);
-        Active.store(level, std::memory_order_relaxed);
-    }
-    return static_cast<TKernelLevel>(level);
+    const TKernelLevel level = KernelLevelSupported(TKernelLevel::X86_64_V3)
+                                   ? TKernelLevel::X86_64_V3
+                                   : TKernelLevel::Baseline;
+    Active.store(static_cast<std::uint8_t>(level), std::memory_order_relaxed);
+    return level;
 }
 
 bool SetActiveKernelLevel(TKernelLevel level) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace kelvara {
@@ -19,8 +20,24 @@ inline constexpr TKernelLevel KernelLevels[] = {TKernelLevel::Baseline, TKernelL
 // True when this processor runs the kernels of `level` (always for Baseline).
 bool KernelLevelSupported(TKernelLevel level) noexcept;
 
+namespace kernel_level_detail {
+
+// The active level, or Unknown until the first use picks the highest supported one. Read
+// inline, so that a kernel asks for its level without a call.
+inline constexpr std::uint8_t Unknown = 0xFF;
+inline std::atomic<std::uint8_t> Active{Unknown};
+
+TKernelLevel ChooseKernelLevel() noexcept;
+
+} // namespace kernel_level_detail
+
 // The level the kernels run at.
-TKernelLevel ActiveKernelLevel() noexcept;
+inline TKernelLevel ActiveKernelLevel() noexcept
+{
+    const std::uint8_t level = kernel_level_detail::Active.load(std::memory_order_relaxed);
+    return level != kernel_level_detail::Unknown ? static_cast<TKernelLevel>(level)
+                                                 : kernel_level_detail::ChooseKernelLevel();
+}
 
 // Makes the kernels run at `level`, for the tests and benchmarks that compare the levels;
 // false (and no change) when the processor does not run it. Call while no kernel runs.

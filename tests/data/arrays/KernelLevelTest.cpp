@@ -145,6 +145,28 @@ TEST_F(KernelLevelTest, ConversionsOfEveryPairAndScaling)
     }
 }
 
+// The wide kernels convert the elements before the destination's first 32-byte boundary
+// one by one: destinations at every 8-byte step of that boundary, runs shorter and longer
+// than the steps before it.
+TEST_F(KernelLevelTest, ScaledIntegersIntoFloat64AtEveryAlignment)
+{
+    for (TJXVarType src : {vtInt16, vtUInt8}) {
+        const auto in = Elements(src, Count, /*faults=*/false);
+        for (std::size_t shift = 0; shift < 4; ++shift) {
+            for (std::int32_t count : {1, 3, 21, std::int32_t(Count) - 4}) {
+                ExpectSameAtEveryLevel(
+                    std::to_string(src) + " shifted by " + std::to_string(shift) + ", "
+                        + std::to_string(count),
+                    [&](std::vector<unsigned char> &out) {
+                        return std::to_string(ConvertValues(
+                            in.data(), out.data() + 8 * shift, src, vtFloat64, count, 0.001, -1.5));
+                    },
+                    8 * Count);
+            }
+        }
+    }
+}
+
 TEST_F(KernelLevelTest, ConversionInPlace)
 {
     const auto in = Elements(vtFloat64, Count, /*faults=*/true);

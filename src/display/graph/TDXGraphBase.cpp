@@ -36,6 +36,7 @@ void TDXGraph::CreateScrollBar()
     FScrollBar->OnChanged = TNotifyEvent(this, &TDXGraph::BaseRangeChanged);
     FScrollBar->OnSizeChanged = TNotifyEvent(this, &TDXGraph::ScrollBarSizeChanged);
     FScrollBar->setToolTip(GraphHint());
+    WatchChildMouseDown(*FScrollBar);
 }
 
 void TDXGraph::DestroyScrollBar() noexcept

@@ -443,8 +443,14 @@ protected:
     void showEvent(QShowEvent *event) override;
     // The Shift key is held now.
     virtual bool ShiftKeyDown() const;
+    // A mouse press on a watched child reaches ChildMouseDown before the child handles it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A mouse press on one of the graph's children (scroll bar, top panel and its parts,
+    // toolbars, number label, scale containers, scales) selects the graph.
+    void ChildMouseDown();
+    void WatchChildMouseDown(QWidget &child);
     void CreateScrollBar();
     void DestroyScrollBar() noexcept;
     void ScrollBarSizeChanged(TObject *sender);

@@ -38,6 +38,7 @@ void TDXGraph::CreateScrollBar()
     FScrollBar->OnEndChanged = TNotifyEvent(this, &TDXGraph::ScrollBarEndChanged);
     FScrollBar->OnPreTriggerPopup = TNotifyEvent(this, &TDXGraph::PreTriggerPopup);
     FScrollBar->setToolTip(GraphHint());
+    WatchChildMouseDown(*FScrollBar);
 }
 
 void TDXGraph::DestroyScrollBar() noexcept

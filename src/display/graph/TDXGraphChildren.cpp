@@ -11,12 +11,15 @@
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TOwnForm.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <initializer_list>
 
 namespace kelvara {
 
@@ -135,6 +138,28 @@ void TDXGraph::CreateTopPanelParts()
     QHBoxLayout *row = RowLayout(*dock);
     row->addWidget(FToolbar);
     row->addStretch(1);
+    for (QWidget *child :
+         std::initializer_list<QWidget *>{FTopPanel, FTopMainPanel, FTopRightPanel, FToolbar}) {
+        WatchChildMouseDown(*child);
+    }
+}
+
+void TDXGraph::WatchChildMouseDown(QWidget &child)
+{
+    child.installEventFilter(this);
+}
+
+bool TDXGraph::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && !FDestroying) {
+        ChildMouseDown();
+    }
+    return TDXViewChild::eventFilter(watched, event);
+}
+
+void TDXGraph::ChildMouseDown()
+{
+    SetSelected(true);
 }
 
 void TDXGraph::showEvent(QShowEvent *event)
@@ -194,6 +219,8 @@ void TDXGraph::CreateToolbarContents()
     QHBoxLayout *row = RowLayout(*FRightToolWindow);
     row->addWidget(FToolbarRight);
     row->addWidget(FNumberLabel, 0, Qt::AlignRight | Qt::AlignVCenter);
+    WatchChildMouseDown(*FToolbarRight);
+    WatchChildMouseDown(*FNumberLabel);
     buttons(*FToolbarRight,
             {acAddComment,
              acRemoveAllComments,
@@ -228,6 +255,7 @@ void TDXGraph::CreateScaleContainers()
         container->SetOrientation(align == TAlign::alBottom ? TObjectOrientation::ooHorizontal
                                                             : TObjectOrientation::ooVertical);
         container->OnSizeChanged = TNotifyEvent(this, &TDXGraph::ContainerSizeChanged);
+        WatchChildMouseDown(*container);
         if (align == TAlign::alBottom) {
             container->resize(width(), EmptyBottomHeight);
             container->OnScaleAdded = TNotifyEvent(this, &TDXGraph::UpdateContainerHint);

@@ -198,6 +198,7 @@ TCustomScale *TDXGraph::NewScale(TObjectPosition side)
 {
     auto *scale = new TCoupledScale(*this, this);
     scale->SetSide(side);
+    WatchChildMouseDown(*scale);
     scale->OnChanged = TNotifyEvent(this, &TDXGraph::ScaleChanged);
     scale->SetScalePopup(FCoupledScalePopup.get(), FCoupledScalePopupView);
     scale->SetSettings(FSettings->ScaleSettings());

@@ -170,6 +170,38 @@ TEST_F(DXGraphBaseTest, ShiftScrollMovesEveryGraphOfTheSameTypeBySameShareOfItsR
     EXPECT_EQ(otherScale->Bounds(), (TBounds{0.125, 0.625}));
 }
 
+TEST_F(DXGraphBaseTest, PressOnAChildControlSelectsItsGraph)
+{
+    TDXGraph &first = Graph();
+    TDXGraph *second = View->CreateEmptyGraph();
+    ASSERT_NE(second, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_NE(second->NumberLabel(), nullptr);
+    const struct
+    {
+        const char *name;
+        QWidget *child;
+    } cases[] = {
+        {"scroll bar", &second->ScrollBar()},
+        {"number label", second->NumberLabel()},
+        {"main toolbar", &second->Toolbar()},
+        {"left scale container", &second->LeftScales()},
+        {"scale", second->NewScale(TObjectPosition::opLeft)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        first.SetSelected(true);
+        ASSERT_FALSE(second->Selected());
+        const QPointF at(2, 2);
+        QMouseEvent press(
+            QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(c.child, &press);
+        EXPECT_TRUE(second->Selected());
+        EXPECT_FALSE(first.Selected());
+        EXPECT_EQ(View->SelectedGraph(), second);
+    }
+}
+
 TEST_F(DXGraphBaseTest, ScrollBarActsWhileTheGraphHasLines)
 {
     TDXGraph &graph = Graph();

@@ -178,6 +178,16 @@ std::int32_t TDXGraph::LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std:
     (void)combiner->LoadFromIFFStream(iff, chunk, options);
     combiner->OnCreateSignalFromIFFStream = {};
 
+    // A coupled scale lives with its lines: one that no loaded line took would stay empty.
+    for (const TObjectPosition side :
+         {TObjectPosition::opLeft, TObjectPosition::opRight, TObjectPosition::opBottom}) {
+        for (TCoupledScale *scale : ScalesOn(side)) {
+            if (scale->GetLineCount() == 0) {
+                scale->FreeWithLines();
+            }
+        }
+    }
+
     std::vector<TComPtr<IInterface>> objects;
     for (std::int32_t i = 0; i < combiner->GetSubObjectCount(); ++i) {
         objects.push_back(combiner->GetSubObject(i));

@@ -346,7 +346,8 @@ TEST_F(DXGraphRoundTripTest, ADamagedGroupLoadsWhatItCan)
          0,
          1,
          false},
-        // The first line is not made; the second stays on its scale.
+        // The first line is not made, and its scale, left without a line, ends; the second
+        // stays on its scale.
         {"unknown CLID",
          [](TIFFStream *iff, PChunkItem graph) {
              const TGUID unknown = TGUID::FromText("{00000000-1111-2222-3333-444444444444}");
@@ -354,7 +355,7 @@ TEST_F(DXGraphRoundTripTest, ADamagedGroupLoadsWhatItCan)
                  .Write(TFourChars::FromText("CLID"), &unknown, sizeof unknown, true);
          },
          1,
-         1,
+         0,
          1,
          false},
     };

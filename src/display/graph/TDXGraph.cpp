@@ -2,8 +2,12 @@
 
 #include "common/TextTable.h"
 #include "display/graph/TDXView.h"
+#include "display/lines/TScalePopupMenu.h"
+#include "display/lines/TScalePopupMenuView.h"
 #include "display/lines/TSinkLine.h"
 #include "foundation/TObjectReferences.h"
+#include "foundation/TSourceEventsSingleSink.h"
+#include "instruments/hw/HWObjectInterfaces.h"
 #include "platform/gui/SystemColors.h"
 #include "platform/messages/TJxTimerOneShot.h"
 #include "platform/rtl/NumberFormat.h"
@@ -11,6 +15,8 @@
 #include "signals/ISource.h"
 
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
 #include <QResizeEvent>
 
 namespace kelvara {
@@ -63,20 +69,30 @@ TDXGraph::TDXGraph(TDXView *view)
     FGrid.SetRect(&FDrawRect);
     FGrid.Generate();
     FGrid.OnRedrawNeeded = TNotifyEvent(this, &TDXGraph::GridRedrawNeeded);
+    FGrid.OnXChanged = TNotifyEvent(this, &TDXGraph::GridXChanged);
+    FGrid.OnYChanged = TNotifyEvent(this, &TDXGraph::GridYChanged);
     FSettings = std::make_unique<TGraphSettings>(this);
     SetBorderWidth(2);
 
+    CreateScrollBar();
     FTopPanel = new TTopPanel(this);
     FTopPanel->resize(width(), GraphIconSize + 14);
     FTopPanel->setMinimumHeight(GraphIconSize + 14);
     FTopPanel->OnSizeChanged = [this] { ChildSizeChanged(FTopPanel); };
+    CreateTopPanelParts();
     CreateScaleContainers();
 
     FLineColors.Add(GraphColorPool().Colors());
+    FLineColors.OnChanged.Add({this, &TDXGraph::PoolColorsChanged});
     GraphColorPool().OnChanged.Add({this, &TDXGraph::GraphColorsChanged});
 
     FSettings->Assign(DisplayLooks());
     CreateActions();
+    FAngleSourceEvents = std::make_unique<TSourceEventsSingleSink>();
+    FAngleSourceEvents->OnSourceChanged = TChangedEvent(this, &TDXGraph::AngleSourceChanged);
+    FCoupledScalePopup = std::make_unique<TScalePopupMenu>();
+    FCoupledScalePopupView = new TScalePopupMenuView(*FCoupledScalePopup, this);
+    FCoupledScalePopupView->OnPopup = [this](TCustomScale *scale) { ScalePopupMenuPopup(scale); };
     setToolTip(QString::fromStdU16String(UITexts.GetItem(JXID_GraphHint)));
     setWindowTitle(QStringLiteral("*Test*"));
     UpdateDrawRect();
@@ -93,9 +109,19 @@ TDXGraph::~TDXGraph()
         FView->RemoveGraph(this);
     }
     FreeLines();
+    SetInstrument(nullptr);
+    SetAngleSource(nullptr);
     DestroyScaleContainers();
+    // The menu's view goes with its window before the model it shows.
+    if (FCoupledScalePopupView != nullptr) {
+        delete FCoupledScalePopupView->Menu();
+    }
+    DestroyScrollBar();
     GraphColorPool().OnChanged.Remove({this, &TDXGraph::GraphColorsChanged});
+    FLineColors.OnChanged.Remove({this, &TDXGraph::PoolColorsChanged});
     FGrid.OnRedrawNeeded = {};
+    FGrid.OnXChanged = {};
+    FGrid.OnYChanged = {};
     FSubObjects->Clear();
     FSubObjects->Free();
     FSubObjects = nullptr;
@@ -247,6 +273,10 @@ void TDXGraph::SetNumber(std::int32_t n)
     FNumber = n;
     const WideString text = UITexts.GetItem(JXID_Graph) + u" " + IntToStr(n + 1);
     setWindowTitle(QString::fromStdU16String(text));
+    if (FNumberLabel != nullptr) {
+        FNumberLabel->setText(QString::number(n + 1));
+        LayoutRightPanel();
+    }
 }
 
 WideString TDXGraph::GetGraphName(std::uint32_t flags) const
@@ -533,8 +563,11 @@ void TDXGraph::GridRedrawNeeded(TObject *)
 
 void TDXGraph::GraphColorsChanged(TColorPool *)
 {
+    // One change for the lines.
+    FLineColors.HoldChanges();
     FLineColors.Clear();
     FLineColors.Add(GraphColorPool().Colors());
+    FLineColors.ReleaseChanges();
 }
 
 TTopPanel::TTopPanel(QWidget *parent)

@@ -4,6 +4,7 @@
 #include "display/graph/TGraphSettings.h"
 #include "display/graph/TGrid.h"
 #include "display/graph/core/GraphGeometry.h"
+#include "display/graph/core/GraphZoom.h"
 #include "display/graph/core/TColorPool.h"
 #include "display/lines/GraphOptions.h"
 #include "display/lines/TLineGraph.h"
@@ -18,6 +19,9 @@
 
 #include <QPointer>
 
+class QLabel;
+class QToolBar;
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -27,12 +31,15 @@
 
 namespace kelvara {
 
+class IInstrument;
 class ISignal;
 class ISink;
 class ISource;
 class TCoupledScale;
 class TJxTimerOneShot;
 class TDXView;
+class TDragRectangleForm;
+enum class TDragRectFuction : std::uint8_t;
 class TIFFStream;
 class TJXAction;
 struct TChunkItem;
@@ -41,7 +48,12 @@ class TOwnActionManager;
 class TObjectReferences;
 class TSinkLine;
 class TObject;
+class TMinMaxScrollBar;
 class TScaleContainer;
+class TScalePopupMenu;
+class TScalePopupMenuView;
+class TSourceEventsSingleSink;
+class TSourceScale;
 class TTopPanel;
 
 // A child of a graph window. Its paint runs the content and then the overlays; overlays
@@ -233,10 +245,7 @@ public:
     TColor TakePoolColor() override;
     void ReturnPoolColor(TColor color) noexcept override;
     void LineColorChanged(TSinkLine &line) override;
-    void LineNamesChanged(TSinkLine &line) override;
     void LineSourcesChanged(TSinkLine &line) override;
-    void LineSourceDisconnecting(TSinkLine &line, std::int32_t nIndex) override;
-    void LineSourceDisconnected(TSinkLine &line) override;
     // Objects that live as long as the graph (reference holds, logarithm blocks).
     void AddSubObject(IInterface *object) override;
     bool HasSubObject(IInterface *object) const;
@@ -377,6 +386,8 @@ private:
     bool PrepareTypeSwitch(TGraphType value, std::vector<TComPtr<ISource>> &sources);
     void ShowAgainAfterTypeSwitch(const std::vector<TComPtr<ISource>> &sources);
     void ShowZoomHelp();
+    // Scroll-bar key command 0..10 on the graph's scroll bar.
+    void ScrollBarKey(std::int32_t command);
     void PostGraphMessage(std::uint32_t msg, std::uint64_t wParam);
     void HandleGraphMessage(std::uint32_t msg, std::uint64_t wParam);
     // Whether the graph has been shown (its window exists), so that messages reach it.
@@ -395,6 +406,63 @@ public:
 private:
     void PrintLines(TCanvas &canvas, const TRect &inner, const TGraphSettings &looks);
     // End of printing.
+
+public:
+    // The base axis and the scroll bar: the scroll bar shows and sets which part of the
+    // record the lines show; the base scale (bottom scale 0) follows it and the other way
+    // round.
+    //
+    // A new base scale in the bottom container: a time scale on a time graph, else a
+    // frequency scale that the grid follows; it shows the scroll bar's part of the record
+    // and tells the graph of its changes.
+    TSourceScale *NewBaseScale();
+    TMinMaxScrollBar &ScrollBar() const noexcept { return *FScrollBar; }
+    // The scroll bar acts while the graph has lines.
+    void UpdateScrollBarEnabled();
+    // The shown part of the record changed (sender: the scroll bar or a scale): the other
+    // follows, and the lines redraw. With Shift held on the scroll bar every graph of the
+    // window of the same type scrolls along by the same share of its base range.
+    void BaseRangeChanged(TObject *sender);
+    // The base scale may move on its own while the user is not working the scroll bar.
+    void BaseScaleAutoChangeAllowed(TObject *sender, bool &bChangingAllowed);
+    void BaseScaleSampleStepsChanged(TObject *sender);
+
+    // The top panel: the main toolbar on the left, the right toolbar and the graph's number
+    // on the right; their contents are made when the graph is first shown.
+    QWidget &TopMainPanel() const noexcept { return *FTopMainPanel; }
+    QWidget &TopRightPanel() const noexcept { return *FTopRightPanel; }
+    QToolBar &Toolbar() const noexcept { return *FToolbar; }
+    // Null before the graph was first shown.
+    QToolBar *ToolbarRight() const noexcept { return FToolbarRight; }
+    QLabel *NumberLabel() const noexcept { return FNumberLabel; }
+    // The right part is as wide as the number and the right toolbar's buttons.
+    void LayoutRightPanel();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    // The Shift key is held now.
+    virtual bool ShiftKeyDown() const;
+
+private:
+    void CreateScrollBar();
+    void DestroyScrollBar() noexcept;
+    void ScrollBarSizeChanged(TObject *sender);
+    // The Shift-coupled scroll: the scroll bar's step over `base` applied to every graph of
+    // the window of the same type, limited so that each stays inside its record.
+    void ScrollGraphsOfSameType(const TCustomScale &base);
+    // Regenerates the grid when it follows a logarithmic scale.
+    void RegenerateLogGrid();
+    TMinMaxScrollBar *FScrollBar = nullptr;
+    void CreateTopPanelParts();
+    void CreateToolbarContents();
+    QWidget *FTopMainPanel = nullptr;
+    QWidget *FTopRightPanel = nullptr;
+    QWidget *FRightToolWindow = nullptr;
+    QToolBar *FToolbar = nullptr;
+    QToolBar *FToolbarRight = nullptr;
+    QLabel *FNumberLabel = nullptr;
+    bool FWndCreated = false;
+    // End of the base axis and the top panel.
 
 public:
     // Saves the graph as a ("RIFF", "GRPH") group: with `bParentChunk` the group is
@@ -552,6 +620,87 @@ private:
     std::vector<QPointer<TCoupledScale>> FSideScales[3];
     std::unique_ptr<TJxTimerOneShot> FPixelReportTimer;
     bool FPictureChanged = false;
+
+public:
+    // Zoom: one step per dragged rectangle, undone one at a time against the ranges as they
+    // are then, and the full view. A step maps the horizontal range (on XY graphs the
+    // horizontal window and scales), the cursors' vertical window and every vertical scale.
+    //
+    // One step for the rectangle `rect` (client pixels, corners in any order); nothing for
+    // one less than 16 pixels wide or high.
+    void ZoomRect(const TRect &rect);
+    // Undoes the latest step; true while further steps remain.
+    bool UnZoom();
+    // Every line's scales and the relative windows show their whole range; no steps remain.
+    void ResetZoom();
+    // The reset command is enabled while a reset would change something.
+    void UpdateResetZoom();
+    const std::vector<TZoomStep> &ZoomFactors() const noexcept { return FZoomFactors; }
+    const TBounds &VerticalRange() const noexcept { return FVerticalRange; }
+    const TBounds &HorizontalRange() const noexcept { return FHorizontalRange; }
+    // The rectangle the left button drags over a graph with lines (or for a new graph): its
+    // release zooms into it, or makes the new graph the window asked for; Escape and the
+    // right button drop it. Null while none is dragged.
+    TDragRectangleForm *DragRectWindow() const noexcept;
+
+    // Reactions: the graph follows the sources of its lines (the base scale takes them, the
+    // instrument of the channels shown gives the pre-trigger marker, one angle signal labels
+    // the time axis, an EMI signal gives ten vertical divisions), and the handlers the graph
+    // installs on its children.
+    void LineSourceConnected(TSinkLine &line) override;
+    void LineSourceDisconnecting(TSinkLine &line, std::int32_t nIndex) override;
+    void LineSourceDisconnected(TSinkLine &line) override;
+    // Every scale, left, right, then bottom, recomputes its range from its sources.
+    void UpdateScaleRanges();
+    // The instrument whose channels the graph shows; null when none or channels of several
+    // instruments are shown.
+    IInstrument *Instrument() const noexcept { return FInstrument.Get(); }
+    void SetInstrument(IInstrument *instrument);
+    // The angle signal shown; null when none or several are.
+    ISource *AngleSource() const noexcept { return FAngleSource.Get(); }
+    void SetAngleSource(ISource *source);
+    // The angle signal's sample at relative position `x` (0..1) of its record; 0 without
+    // one, without data, or for a position that is no number.
+    double AngleAt(TObject *sender, double x);
+    void BaseScaleBeginUpdate(TObject *sender);
+    void BaseScaleCancelUpdate(TObject *sender);
+    void BaseScaleEndUpdate(TObject *sender);
+    void BaseScaleAxisTypeChanged(TObject *sender);
+    // A coupled scale changed its range.
+    void ScaleChanged(TObject *sender);
+    void GridXChanged(TObject *sender);
+    void GridYChanged(TObject *sender);
+    // The graph menu opens: saving the data between the cursors is offered while some data
+    // format can save every line's first source.
+    void GraphPopupMenuPopup();
+    // The coupled-scale menu opens for `component`, which fills it.
+    void ScalePopupMenuPopup(TCustomScale *component);
+    // The graph's pool changed: every line holding a pool colour takes its colour again.
+    void PoolColorsChanged(TColorPool *sender);
+    TScalePopupMenu &CoupledScalePopup() const noexcept { return *FCoupledScalePopup; }
+
+protected:
+    void MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) override;
+    void MouseMove(TShiftState shift, std::int32_t x, std::int32_t y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) override;
+    void KeyDown(std::uint16_t &key, TShiftState shift) override;
+
+private:
+    void AngleSourceChanged(TObject *sender, IInterface *source, std::uint32_t changes);
+    // Maps every range a zoom step changes (`undo`: back).
+    void ApplyZoomStep(const TZoomStep &step, bool undo);
+    // The window's rectangle function; a graph without window zooms.
+    TDragRectFuction DragFunction() const;
+    void CloseDragRect() noexcept;
+    TPoint ClientToScreenPoint(TPoint client) const;
+    QPointer<TDragRectangleForm> FDragRectWindow;
+    TPoint FDragStartPt;
+    std::vector<TZoomStep> FZoomFactors;
+    TComPtr<IInstrument> FInstrument;
+    TComPtr<ISource> FAngleSource;
+    std::unique_ptr<TSourceEventsSingleSink> FAngleSourceEvents;
+    std::unique_ptr<TScalePopupMenu> FCoupledScalePopup;
+    QPointer<TScalePopupMenuView> FCoupledScalePopupView;
 };
 
 // Holds a graph's update bracket for a scope, closing it on every way out.

@@ -1,11 +1,21 @@
+#include "common/TextTable.h"
 #include "display/graph/TAlignContainer.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
+#include "display/graph/TMinMaxScrollBar.h"
 #include "display/graph/TPanelWithSmartResize.h"
 #include "display/graph/TSplitter.h"
 #include "display/lines/TScaleContainer.h"
+#include "platform/rtl/NumberFormat.h"
+#include "ui/base/TJXAction.h"
+#include "ui/base/TJxImageList.h"
 #include "ui/base/TOwnForm.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kelvara {
@@ -27,7 +37,186 @@ std::int32_t VisibleHeight(const QWidget &control)
     return control.isHidden() ? 0 : control.height();
 }
 
+constexpr std::uint32_t JXID_NumberHint = 0x1000C8;
+
+// A toolbar button of a graph action that shows the action's picture of the graph toolbar
+// images, following the picture number and the images' size whenever it paints.
+class TGraphToolButton : public QToolButton
+{
+public:
+    TGraphToolButton(TJXAction &action, const TJxImageList *images, QWidget *parent)
+        : QToolButton(parent)
+        , FImages(images)
+    {
+        setDefaultAction(&action);
+        setAutoRaise(true);
+        setFocusPolicy(Qt::NoFocus);
+        FollowImage();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        FollowImage();
+        QToolButton::paintEvent(event);
+    }
+
+private:
+    void FollowImage()
+    {
+        auto *action = static_cast<TJXAction *>(defaultAction());
+        if (FImages == nullptr || action == nullptr) {
+            return;
+        }
+        const std::int32_t index = action->ImageIndex;
+        if (index == FIndex && FImages->Height() == FHeight) {
+            return;
+        }
+        FIndex = index;
+        FHeight = FImages->Height();
+        action->setIcon(index >= 0 && index < FImages->Count()
+                            ? QIcon(QPixmap::fromImage(FImages->Image(index)))
+                            : QIcon());
+    }
+
+    QPointer<const TJxImageList> FImages;
+    std::int32_t FIndex = -2;
+    std::int32_t FHeight = 0;
+};
+
+// Appends a button for `action` that is shown while the action is visible.
+TGraphToolButton *AddButton(QToolBar &toolbar, TJXAction &action, const TJxImageList *images)
+{
+    auto *button = new TGraphToolButton(action, images, &toolbar);
+    QAction *item = toolbar.addWidget(button);
+    item->setVisible(action.isVisible());
+    QObject::connect(&action, &QAction::changed, item, [item, &action] {
+        item->setVisible(action.isVisible());
+    });
+    return button;
+}
+
+// A toolbar of graph actions that stays where it is: it cannot float or move.
+QToolBar *NewGraphToolbar(QWidget *parent, std::int32_t iconSize)
+{
+    auto *toolbar = new QToolBar(parent);
+    toolbar->setFloatable(false);
+    toolbar->setMovable(false);
+    toolbar->setIconSize(QSize(iconSize, iconSize));
+    toolbar->setContentsMargins(0, 0, 0, 0);
+    return toolbar;
+}
+
+// A panel without margins whose children lie in a row.
+QHBoxLayout *RowLayout(QWidget &panel)
+{
+    auto *layout = new QHBoxLayout(&panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
 } // namespace
+
+void TDXGraph::CreateTopPanelParts()
+{
+    FTopRightPanel = new QWidget(FTopPanel);
+    FTopRightPanel->setToolTip(QStringLiteral(" "));
+    FTopMainPanel = new QWidget(FTopPanel);
+    FTopMainPanel->setToolTip(QStringLiteral(" "));
+    QHBoxLayout *parts = RowLayout(*FTopPanel);
+    parts->setContentsMargins(2, 2, 2, 2);
+    parts->addWidget(FTopMainPanel, 1);
+    parts->addWidget(FTopRightPanel, 0);
+
+    auto *dock = new QWidget(FTopMainPanel);
+    RowLayout(*FTopMainPanel)->addWidget(dock);
+    FToolbar = NewGraphToolbar(dock, GraphIconSize);
+    QHBoxLayout *row = RowLayout(*dock);
+    row->addWidget(FToolbar);
+    row->addStretch(1);
+}
+
+void TDXGraph::showEvent(QShowEvent *event)
+{
+    TDXViewChild::showEvent(event);
+    if (!FWndCreated) {
+        FWndCreated = true;
+        CreateToolbarContents();
+    }
+}
+
+void TDXGraph::CreateToolbarContents()
+{
+    const TJxImageList *images = FView != nullptr ? &FView->GraphToolBarImages() : nullptr;
+    const auto buttons = [images](QToolBar &toolbar, std::initializer_list<TJXAction *> actions) {
+        for (TJXAction *action : actions) {
+            if (action == nullptr) {
+                toolbar.addSeparator();
+            } else {
+                AddButton(toolbar, *action, images);
+            }
+        }
+    };
+    buttons(*FToolbar, {acShowZeroH, FAcBaseAxisTypeLog, nullptr});
+    TGraphToolButton *layouts = AddButton(*FToolbar, *acAxisLayout, images);
+    auto *layoutMenu = new QMenu(layouts);
+    for (TJXAction *action : acAxisLayouts) {
+        layoutMenu->addAction(action);
+    }
+    layouts->setMenu(layoutMenu);
+    layouts->setPopupMode(QToolButton::InstantPopup);
+    buttons(*FToolbar,
+            {nullptr,
+             acShowValueWindow,
+             acShowVCursors,
+             acShowHCursors,
+             FAcResetCursors,
+             nullptr,
+             acZoom,
+             acUnZoom,
+             FAcResetZoom,
+             nullptr,
+             acReferencesVisible});
+
+    auto *dock = new QWidget(FTopRightPanel);
+    RowLayout(*FTopRightPanel)->addWidget(dock);
+    FRightToolWindow = new QWidget(dock);
+    FRightToolWindow->setFixedHeight(FToolbar->sizeHint().height());
+    RowLayout(*dock)->addWidget(FRightToolWindow);
+    FToolbarRight = NewGraphToolbar(FRightToolWindow, GraphIconSize);
+    FNumberLabel = new QLabel(QString::number(FNumber + 1), FRightToolWindow);
+    QFont font = FNumberLabel->font();
+    font.setPointSize(12);
+    font.setBold(true);
+    FNumberLabel->setFont(font);
+    FNumberLabel->setToolTip(QString::fromStdU16String(UITexts.GetItem(JXID_NumberHint)));
+    QHBoxLayout *row = RowLayout(*FRightToolWindow);
+    row->addWidget(FToolbarRight);
+    row->addWidget(FNumberLabel, 0, Qt::AlignRight | Qt::AlignVCenter);
+    buttons(*FToolbarRight,
+            {acAddComment,
+             acRemoveAllComments,
+             nullptr,
+             acShowLegend,
+             acToggleXY,
+             acOwnWindow,
+             acClear,
+             acDelete});
+    LayoutRightPanel();
+}
+
+void TDXGraph::LayoutRightPanel()
+{
+    if (FNumberLabel == nullptr) {
+        return;
+    }
+    FNumberLabel->adjustSize();
+    const std::int32_t imageWidth =
+        FView != nullptr ? FView->GraphToolBarImages().Width() : GraphIconSize;
+    const auto items = static_cast<std::int32_t>(FToolbarRight->actions().size());
+    FTopRightPanel->setFixedWidth(FNumberLabel->width() + (imageWidth + 7) * items);
+}
 
 void TDXGraph::CreateScaleContainers()
 {
@@ -48,6 +237,7 @@ void TDXGraph::CreateScaleContainers()
             container->OnScaleAdded = TNotifyEvent(this, &TDXGraph::SideScaleAdded);
             container->OnScaleRemoved = TNotifyEvent(this, &TDXGraph::SideScaleRemoved);
             container->SetEndSpace(FTopPanel->height());
+            container->SetBeginSpace(FScrollBar->height());
         }
         return container;
     };
@@ -73,21 +263,24 @@ void TDXGraph::DestroyScaleContainers() noexcept
 std::vector<TGraphChildBox> TDXGraph::ChildBoxes() const
 {
     std::vector<TGraphChildBox> boxes;
-    const auto add = [&boxes](const QWidget *control, TGraphChildSide side) {
+    const auto add = [&boxes](const QWidget *control,
+                              TGraphChildSide side,
+                              bool isScrollBar = false,
+                              bool isTopPanel = false) {
         if (control != nullptr) {
-            boxes.push_back({side, !control->isHidden(), control->width(), control->height()});
+            boxes.push_back({side,
+                             !control->isHidden(),
+                             control->width(),
+                             control->height(),
+                             isScrollBar,
+                             isTopPanel});
         }
     };
     add(FLeftScales, TGraphChildSide::gcsLeft);
     add(FRightScales, TGraphChildSide::gcsRight);
     add(FBottomScales, TGraphChildSide::gcsBottom);
-    // The scroll bar joins here.
-    boxes.push_back({TGraphChildSide::gcsNone,
-                     !FTopPanel->isHidden(),
-                     FTopPanel->width(),
-                     FTopPanel->height(),
-                     false,
-                     true});
+    add(FScrollBar, TGraphChildSide::gcsNone, true);
+    add(FTopPanel, TGraphChildSide::gcsNone, false, true);
     return boxes;
 }
 
@@ -115,14 +308,21 @@ void TDXGraph::LayoutChildControls()
         left = VisibleWidth(*FLeftScales);
         right = VisibleWidth(*FRightScales);
     }
-    FTopPanel->setGeometry(
-        border + left, border, std::max(client.Width() - left - right, 0), FTopPanel->height());
+    const std::int32_t width = std::max(client.Width() - left - right, 0);
+    if (FScrollBar != nullptr) {
+        const std::int32_t bottom = FBottomScales != nullptr && !FBottomScales->isHidden()
+                                        ? FBottomScales->y()
+                                        : border + client.Height();
+        FScrollBar->setGeometry(
+            border + left, bottom - FScrollBar->height(), width, FScrollBar->height());
+    }
+    FTopPanel->setGeometry(border + left, border, width, FTopPanel->height());
 }
 
 void TDXGraph::UpdateMinimumSize()
 {
-    // The scroll bar's height joins the minimum height.
-    setMinimumHeight(VisibleHeight(*FTopPanel) + VisibleHeight(*FBottomScales));
+    setMinimumHeight(VisibleHeight(*FTopPanel) + VisibleHeight(*FScrollBar)
+                     + VisibleHeight(*FBottomScales));
     setMinimumWidth(VisibleWidth(*FLeftScales) + VisibleWidth(*FRightScales));
 }
 
@@ -135,6 +335,9 @@ void TDXGraph::ChildSizeChanged(QWidget *sender)
     if (sender == FTopPanel) {
         FLeftScales->SetEndSpace(FTopPanel->height());
         FRightScales->SetEndSpace(FTopPanel->height());
+    } else if (sender == FScrollBar) {
+        FLeftScales->SetBeginSpace(FScrollBar->height());
+        FRightScales->SetBeginSpace(FScrollBar->height());
     } else if (sender == FLeftScales) {
         FBottomScales->SetBeginSpace(VisibleWidth(*FLeftScales));
     } else if (sender == FRightScales) {

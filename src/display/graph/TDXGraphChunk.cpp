@@ -6,10 +6,12 @@
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TGraphSignalCombiner.h"
+#include "display/graph/TMinMaxScrollBar.h"
 #include "display/graph/core/GraphChunks.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TSinkLine.h"
+#include "display/lines/TSourceScale.h"
 #include "processing/blocks/BlockMarkers.h"
 #include "signals/IMIMO.h"
 #include "signals/IMSMO.h"
@@ -161,6 +163,7 @@ std::int32_t TDXGraph::LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std:
     if (fields.GraphType) {
         SetGraphType(*fields.GraphType);
     }
+    FScrollBar->SetMinMax(fields.ScrollWindow);
     SetShowControls(fields.ShowControls);
     acShowControls->setChecked(FShowControls);
     SetReferencesVisible(fields.ReferencesVisible);
@@ -253,6 +256,9 @@ void TDXGraph::ScaleNeeded(
         break;
     case TScaleGroupKind::sgkBase:
         scale = BaseScale();
+        if (scale == nullptr) {
+            scale = NewBaseScale();
+        }
         break;
     case TScaleGroupKind::sgkNone:
         break;

@@ -7,9 +7,11 @@
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TGraphSignalCombiner.h"
 #include "display/graph/TGridSettings.h"
+#include "display/graph/TMinMaxScrollBar.h"
 #include "display/lines/LineDrawing.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TScaleContainer.h"
+#include "display/lines/TScalePopupMenuView.h"
 #include "display/lines/TScaleSettings.h"
 #include "display/lines/TSinkLine.h"
 #include "foundation/IJXObject.h"
@@ -70,6 +72,10 @@ void TDXGraph::RegisterLine(TSinkLine &line)
 {
     if (IndexOfLine(line) < 0) {
         FLines.push_back(&line);
+        UpdateScrollBarEnabled();
+    }
+    for (TJXAction *action : {acClear, acZoom, acAxisLayout}) {
+        action->SetEnabled(true);
     }
 }
 
@@ -81,11 +87,22 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
     }
     LogLineRemoved(static_cast<std::int32_t>(it - FLines.begin()));
     FLines.erase(it);
+    if (FDestroying) {
+        return;
+    }
+    UpdateClearAction();
     if (FLines.empty()) {
         ReleaseBackBuffer();
+        UpdateScrollBarEnabled();
+        acZoom->SetEnabled(false);
+        acAxisLayout->SetEnabled(false);
+        ResetZoom();
     }
-    if (!FDestroying) {
-        UpdateClearAction();
+    if (FSettings->ShowLegend()) {
+        RedrawAll();
+    }
+    if (!FLines.empty()) {
+        UpdateResetZoom();
     }
 }
 
@@ -148,24 +165,13 @@ void TDXGraph::LineColorChanged(TSinkLine &)
     }
 }
 
-void TDXGraph::LineNamesChanged(TSinkLine &line)
+void TDXGraph::LineSourcesChanged(TSinkLine &line)
 {
+    // A legend lists the sources' names.
     if (!FDestroying && IndexOfLine(line) >= 0 && FSettings->ShowLegend()) {
         RedrawAll();
     }
 }
-
-void TDXGraph::LineSourcesChanged(TSinkLine &)
-{
-    // A legend lists the sources' names.
-    if (!FDestroying && FSettings->ShowLegend()) {
-        RedrawAll();
-    }
-}
-
-void TDXGraph::LineSourceDisconnecting(TSinkLine &, std::int32_t) {}
-
-void TDXGraph::LineSourceDisconnected(TSinkLine &) {}
 
 void TDXGraph::AddSubObject(IInterface *object)
 {
@@ -192,6 +198,8 @@ TCustomScale *TDXGraph::NewScale(TObjectPosition side)
 {
     auto *scale = new TCoupledScale(*this, this);
     scale->SetSide(side);
+    scale->OnChanged = TNotifyEvent(this, &TDXGraph::ScaleChanged);
+    scale->SetScalePopup(FCoupledScalePopup.get(), FCoupledScalePopupView);
     scale->SetSettings(FSettings->ScaleSettings());
     const bool bottom = side == TObjectPosition::opBottom;
     scale->SetGridPos(bottom ? &FGrid.FrXLabel() : &FGrid.FrYLabel());
@@ -223,8 +231,7 @@ void TDXGraph::UpdateContainerHint(TObject *container)
 
 TBounds TDXGraph::RecordBounds() const
 {
-    // The scroll bar's range; without a scroll bar the whole record shows.
-    return {0, 1};
+    return FScrollBar != nullptr ? FScrollBar->Bounds() : TBounds{0, 1};
 }
 
 bool TDXGraph::WindowShown() const

@@ -156,6 +156,8 @@ private:
     std::vector<TDXGraph *> FGraphs;
     TDXGraph *FSelectedGraph = nullptr;
     bool FDestroying = false;
+    // A Shift-coupled scroll of the graphs is under way.
+    bool FHandlingShiftKey = false;
     TOwnActionManager *FActionManager = nullptr;
     std::vector<TJXAction *> FSelectionActions;
     TJxImageListList *FImageListList = nullptr;

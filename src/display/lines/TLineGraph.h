@@ -51,7 +51,9 @@ public:
 
     // What the line tells the graph.
     virtual void LineColorChanged(TSinkLine &line) = 0;
-    virtual void LineNamesChanged(TSinkLine &line) = 0;
+    // A source connected to the line (its newest source is the last).
+    virtual void LineSourceConnected(TSinkLine &line) = 0;
+    // The line's sources changed their structure or names.
     virtual void LineSourcesChanged(TSinkLine &line) = 0;
     virtual void LineSourceDisconnecting(TSinkLine &line, std::int32_t nIndex) = 0;
     virtual void LineSourceDisconnected(TSinkLine &line) = 0;

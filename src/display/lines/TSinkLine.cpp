@@ -351,7 +351,7 @@ void TSinkLine::SourceConnected()
         (void)Connect(dynamic_cast<TCoupledScale *>(FGraph->NewScale(TObjectPosition::opBottom)));
     }
     EventSink().PretendChanges(newest.Get(), 0xFFFFFFFF);
-    FGraph->LineSourcesChanged(*this);
+    FGraph->LineSourceConnected(*this);
     TCustomSink::SourceConnected();
 }
 
@@ -404,7 +404,7 @@ void TSinkLine::SourcesChanged(TObject * /*sender*/)
                 scale->LineNameChanged(*this);
             }
         }
-        FGraph->LineNamesChanged(*this);
+        FGraph->LineSourcesChanged(*this);
         events.ClearChanges(ChangeName);
     }
     if ((changes & ChangeColor) != 0) {

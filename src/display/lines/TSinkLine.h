@@ -87,6 +87,9 @@ public:
     TCoupledScale *CoupledScale(std::int32_t index) const;
     const std::vector<TColor> &ColorArray() const noexcept { return FColorArray; }
     bool HoldsPoolColor() const noexcept { return FGotSharedColor; }
+    // Forgets that the colour came from the graph's pool, without giving it back (the pool
+    // was refilled), so that AssignColor takes a new one.
+    void ForgetPoolColor() noexcept { FGotSharedColor = false; }
     const TBounds &VisibleBounds() const noexcept { return FVisibleBounds; }
 
     // The position in the graph's line list plus one.

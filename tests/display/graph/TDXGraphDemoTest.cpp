@@ -1,6 +1,8 @@
 #include "GraphPictures.h"
 #include "display/graph/TDXView.h"
+#include "display/graph/TMinMaxScrollBar.h"
 #include "display/lines/TCoupledScale.h"
+#include "display/lines/TSourceScale.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
 #include "ui/base/TJxImageList.h"
 
@@ -112,6 +114,29 @@ TEST_P(DXGraphDemoTest, TheScopesMeasurementIsDrawnAndFlattensWhenTheGeneratorSt
         ASSERT_LE(c.Max, std::ceil(row(-0.001 - step)));
     }
     ASSERT_EQ(Instrument(TSettingsGroup::sgCur).Put(ins::RemainingMeasureCount, 0), S_OK);
+}
+
+TEST_P(DXGraphDemoTest, TheScrollBarChoosesThePartOfTheMeasurementTheLineShows)
+{
+    TDXGraph &graph = Pictures->Graph;
+    const TComPtr<ISource> channel = Query<ISource>(Scope->ChannelObject(0)->Self());
+    LineSink = graph.NewLine();
+    ASSERT_EQ(LineSink->ConnectSource(channel.Get()), ConnectDone);
+    ASSERT_TRUE(
+        Line().Connect(dynamic_cast<TCoupledScale *>(graph.NewScale(TObjectPosition::opLeft))));
+    graph.NewBaseScale()->Add(channel.Get());
+    ASSERT_EQ(Instrument().Put(ins::MeasureCount, 1), S_OK);
+    Loop.AdvanceTime(2000);
+    ASSERT_GT(channel->GetDataSize(), 0);
+    const TDrawArray whole = Pictures->Reference(Line());
+    ExpectPictureOverItsBackground(whole);
+
+    // The first quarter of the record spreads over the draw area; the base axis follows.
+    graph.ScrollBar().SetMinMax(0, 0.25);
+    EXPECT_EQ(graph.BaseScale()->Bounds(), (TBounds{0, 0.25}));
+    const TDrawArray quarter = Pictures->Reference(Line());
+    EXPECT_NE(quarter, whole);
+    ExpectPictureOverItsBackground(quarter);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes,

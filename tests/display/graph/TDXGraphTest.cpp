@@ -2,6 +2,7 @@
 
 #include "CountingGraph.h"
 #include "display/graph/TGridSettings.h"
+#include "display/graph/TMinMaxScrollBar.h"
 #include "display/lines/TCustomScale.h"
 #include "display/lines/TScaleContainer.h"
 #include "platform/gui/SystemColors.h"
@@ -59,17 +60,23 @@ TEST_F(DXGraphTest, DrawRectLeavesTheChildrenAndTheFrameAndNeverVanishes)
     const std::int32_t top = Graph->TopPanel().height();
     const std::int32_t left = Graph->LeftScales().width();
     const std::int32_t right = Graph->RightScales().width();
-    const std::int32_t bottom = Graph->BottomScales().height();
+    // The scroll bar lies on the bottom container between the side containers.
+    const TMinMaxScrollBar &bar = Graph->ScrollBar();
+    const std::int32_t bottom = Graph->BottomScales().height() + bar.height();
     EXPECT_EQ(top, GraphIconSize + 14);
     EXPECT_EQ(left, 30);
+    EXPECT_EQ(bar.geometry(),
+              QRect(Graph->BorderWidth() + left,
+                    Graph->BottomScales().y() - bar.height(),
+                    396 - left - right,
+                    bar.height()));
     EXPECT_EQ(Graph->DrawRect(), (TRect{left, top, 396 - right, 296 - bottom}));
     Graph->SetScreenBorderSize(3);
     EXPECT_EQ(Graph->DrawRect(), (TRect{left + 3, top + 3, 393 - right, 293 - bottom}));
     // No smaller than its children, and then the draw rect keeps one pixel.
     Graph->resize(20, 20);
     EXPECT_EQ(Graph->size(),
-              QSize(Graph->LeftScales().width() + Graph->RightScales().width(),
-                    top + Graph->BottomScales().height()));
+              QSize(Graph->LeftScales().width() + Graph->RightScales().width(), top + bottom));
     EXPECT_EQ(Graph->DrawRect(), (TRect{left + 3, top + 3, left + 4, top + 4}));
     Graph->SetShowControls(false);
     const TRect client = Graph->ClientRect();

@@ -52,8 +52,8 @@ public:
     TColor TakePoolColor() override { return PoolColors[Taken++ % PoolColors.size()]; }
     void ReturnPoolColor(TColor color) noexcept override { Returned.push_back(color); }
     void LineColorChanged(TSinkLine &) override { ++ColorChanges; }
-    void LineNamesChanged(TSinkLine &) override { ++NameChanges; }
-    void LineSourcesChanged(TSinkLine &) override { ++SourceChanges; }
+    void LineSourceConnected(TSinkLine &) override { ++SourceChanges; }
+    void LineSourcesChanged(TSinkLine &) override { ++NameChanges; }
     void LineSourceDisconnecting(TSinkLine &, std::int32_t) override {}
     void LineSourceDisconnected(TSinkLine &) override {}
     bool HoldsSubObject(IInterface *object) const override

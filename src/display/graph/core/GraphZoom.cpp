@@ -94,6 +94,20 @@ std::optional<TZoomStep> ZoomStepOf(const TRect &rect, const TRect &drawRect) no
                      (diff(drawRect.Bottom, r.Top) + 1) / h};
 }
 
+TDragCorners
+DragRectCorners(TPoint start, TPoint mouse, const TRect &drawRect, bool ctrl, bool shift) noexcept
+{
+    TDragCorners corners{start, mouse};
+    if (ctrl) {
+        corners.Corner1.Y = drawRect.Top;
+        corners.Corner2.Y = drawRect.Bottom;
+    } else if (shift) {
+        corners.Corner1.X = drawRect.Left;
+        corners.Corner2.X = drawRect.Right;
+    }
+    return corners;
+}
+
 TBounds ZoomMap(const TBounds &range, double fLow, double fHigh) noexcept
 {
     const double span = range.rHigh - range.rLow;

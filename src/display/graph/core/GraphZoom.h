@@ -50,6 +50,18 @@ constexpr std::int32_t MinZoomPixels = 16;
 // MinZoomPixels wide or high.
 std::optional<TZoomStep> ZoomStepOf(const TRect &rect, const TRect &drawRect) noexcept;
 
+// The corners of a rectangle dragged from `start` to `mouse` (client pixels): with `ctrl` it
+// spans the draw rect's whole height (a horizontal zoom), otherwise with `shift` its whole
+// width (a vertical zoom).
+struct TDragCorners
+{
+    TPoint Corner1;
+    TPoint Corner2;
+    friend constexpr bool operator==(const TDragCorners &, const TDragCorners &) = default;
+};
+TDragCorners
+DragRectCorners(TPoint start, TPoint mouse, const TRect &drawRect, bool ctrl, bool shift) noexcept;
+
 // The part (fLow, fHigh) of `range`, and its inverse: the range of which `range` is that
 // part. Undoing a step of no width leaves the range as it is.
 TBounds ZoomMap(const TBounds &range, double fLow, double fHigh) noexcept;

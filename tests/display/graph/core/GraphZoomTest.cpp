@@ -135,5 +135,22 @@ TEST(ResetZoomWanted, AnyRangeOffTheWholeRangeExactly)
     EXPECT_TRUE(ResetZoomWanted(false, TBounds{0, 1}, {0, 1}, oneNan));
 }
 
+TEST(DragRectCorners, CtrlSpansTheHeightShiftTheWidth)
+{
+    struct Case
+    {
+        bool ctrl, shift;
+        TDragCorners corners;
+    };
+    // Start (50, 60), mouse (30, 300): Ctrl wins over Shift.
+    for (const Case c : {Case{false, false, {{50, 60}, {30, 300}}},
+                         Case{true, false, {{50, 20}, {30, 320}}},
+                         Case{false, true, {{10, 60}, {410, 300}}},
+                         Case{true, true, {{50, 20}, {30, 320}}}}) {
+        SCOPED_TRACE(testing::Message() << "ctrl " << c.ctrl << " shift " << c.shift);
+        EXPECT_EQ(DragRectCorners({50, 60}, {30, 300}, Rect401, c.ctrl, c.shift), c.corners);
+    }
+}
+
 } // namespace
 } // namespace kelvara

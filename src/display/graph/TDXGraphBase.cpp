@@ -1,0 +1,170 @@
+#include "common/TextTable.h"
+#include "display/graph/TDXGraph.h"
+#include "display/graph/TDXView.h"
+#include "display/graph/TMinMaxScrollBar.h"
+#include "display/lines/FlagGuard.h"
+#include "display/lines/TScaleContainer.h"
+#include "display/lines/TSourceFreqScale.h"
+#include "display/lines/TSourceTimeScale.h"
+#include "ui/base/TJXAction.h"
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::uint32_t JXID_GraphHint = 0x100279;
+
+QString GraphHint()
+{
+    return QString::fromStdU16String(UITexts.GetItem(JXID_GraphHint));
+}
+
+bool IsLogarithmic(const TCustomScale *scale)
+{
+    return scale != nullptr && scale->AxisType() == TAxisType::atLog;
+}
+
+} // namespace
+
+void TDXGraph::CreateScrollBar()
+{
+    FScrollBar = new TMinMaxScrollBar(this);
+    FScrollBar->SetNoSizeChangingOnPosChanging(true);
+    FScrollBar->SetVertical(false);
+    // It acts once the graph has lines.
+    FScrollBar->setEnabled(false);
+    FScrollBar->OnChanged = TNotifyEvent(this, &TDXGraph::BaseRangeChanged);
+    FScrollBar->OnSizeChanged = TNotifyEvent(this, &TDXGraph::ScrollBarSizeChanged);
+    FScrollBar->setToolTip(GraphHint());
+}
+
+void TDXGraph::DestroyScrollBar() noexcept
+{
+    if (FScrollBar != nullptr) {
+        FScrollBar->OnChanged = {};
+        FScrollBar->OnSizeChanged = {};
+        delete FScrollBar;
+        FScrollBar = nullptr;
+    }
+}
+
+void TDXGraph::ScrollBarSizeChanged(TObject *)
+{
+    ChildSizeChanged(FScrollBar);
+}
+
+void TDXGraph::UpdateScrollBarEnabled()
+{
+    if (FScrollBar != nullptr && !FDestroying) {
+        FScrollBar->setEnabled(!FLines.empty());
+    }
+}
+
+TSourceScale *TDXGraph::NewBaseScale()
+{
+    TSourceScale *scale = nullptr;
+    if (FGraphType == gtTime) {
+        scale = new TSourceTimeScale(this);
+    } else {
+        scale = new TSourceFreqScale(this);
+        FGrid.SetScaleX(scale);
+    }
+    scale->SetGridPos(&FGrid.FrXLabel());
+    scale->SetSettings(FSettings->ScaleSettings());
+    FBottomScales->InsertScale(scale);
+    scale->SetMinMax(FScrollBar->Bounds());
+
+    scale->OnChanged = TNotifyEvent(this, &TDXGraph::BaseRangeChanged);
+    scale->OnGetAutoChangingAllowed = TCanChangeEvent(this, &TDXGraph::BaseScaleAutoChangeAllowed);
+    scale->OnSampleStepCountChanged = TNotifyEvent(this, &TDXGraph::BaseScaleSampleStepsChanged);
+    // The reactions to the sources' update bracket and to the axis type join here.
+    BaseRangeChanged(scale);
+
+    scale->setToolTip(GraphHint());
+    acSnapVCursors->setVisible(scale->AxisType() != TAxisType::atLog);
+    return scale;
+}
+
+void TDXGraph::RegenerateLogGrid()
+{
+    if (IsLogarithmic(FGrid.ScaleX())) {
+        FGrid.Generate();
+    }
+}
+
+void TDXGraph::BaseRangeChanged(TObject *sender)
+{
+    if (FDestroying || FScrollBar == nullptr) {
+        return;
+    }
+    if (FGraphType != gtXY) {
+        TCustomScale *base = BaseScale();
+        if (sender == static_cast<TObject *>(FScrollBar)) {
+            RegenerateLogGrid();
+            if (base != nullptr) {
+                // The scale's change brings this handler back with the scale as sender.
+                if (FView == nullptr || FView->FHandlingShiftKey || !ShiftKeyDown()) {
+                    base->SetMinMax(FScrollBar->Bounds());
+                } else {
+                    TFlagGuard handling(FView->FHandlingShiftKey);
+                    ScrollGraphsOfSameType(*base);
+                }
+                return;
+            }
+        } else if (auto *scale = dynamic_cast<TCustomMinMax *>(sender)) {
+            RegenerateLogGrid();
+            if (base != nullptr) {
+                FScrollBar->SetMinMax(scale->Bounds());
+            }
+        }
+    }
+    RedrawLines();
+    // The reset-zoom command follows the shown range here.
+}
+
+bool TDXGraph::ShiftKeyDown() const
+{
+    return KeyboardShift().Contains(TShiftStateItem::ssShift);
+}
+
+void TDXGraph::ScrollGraphsOfSameType(const TCustomScale &base)
+{
+    std::optional<TCoupledStep> step = CoupledScrollStep(FScrollBar->Bounds(), base.Bounds());
+    if (!step) {
+        return;
+    }
+    // The graphs that scroll along: the same type, a source scale first in the bottom
+    // container; in window order.
+    std::vector<TCustomScale *> scales;
+    for (std::int32_t i = 0; i < FView->GraphCount(); ++i) {
+        const TDXGraph &graph = *FView->GetGraph(i);
+        if (graph.FGraphType != FGraphType) {
+            continue;
+        }
+        auto *scale = dynamic_cast<TSourceScale *>(graph.BaseScale());
+        if (scale == nullptr) {
+            continue;
+        }
+        scales.push_back(scale);
+        if (&graph != this) {
+            LimitCoupledStep(*step, scale->Bounds());
+        }
+    }
+    for (TCustomScale *scale : scales) {
+        scale->SetMinMax(CoupledRange(*step, scale->Bounds()));
+    }
+}
+
+void TDXGraph::BaseScaleAutoChangeAllowed(TObject *, bool &bChangingAllowed)
+{
+    bChangingAllowed = FScrollBar == nullptr || !FScrollBar->IsUserManipulating();
+}
+
+void TDXGraph::BaseScaleSampleStepsChanged(TObject *sender)
+{
+    if (IsLogarithmic(dynamic_cast<TCustomScale *>(sender))) {
+        FGrid.Generate();
+    }
+}
+
+} // namespace kelvara

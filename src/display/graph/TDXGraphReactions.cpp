@@ -1,0 +1,332 @@
+// How the graph follows its lines' sources (base scale, instrument, angle signal, EMI grid)
+// and the handlers it installs on its children.
+#include "common/UnitTexts.h"
+#include "display/graph/TDXGraph.h"
+#include "display/graph/core/GraphLineRules.h"
+#include "display/lines/TCoupledScale.h"
+#include "display/lines/TScaleContainer.h"
+#include "display/lines/TScalePopupMenu.h"
+#include "display/lines/TSinkLine.h"
+#include "display/lines/TSourceScale.h"
+#include "files/TDataFileFormats.h"
+#include "foundation/InterfaceRoutines.h"
+#include "foundation/TSourceEventsSingleSink.h"
+#include "instruments/hw/HWObjectInterfaces.h"
+#include "processing/blocks/BlockMarkers.h"
+#include "ui/base/TJXAction.h"
+
+#include <algorithm>
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::uint32_t JXID_UnitAngle = 0x1000A8;
+// The change flag of new data.
+constexpr std::uint32_t ChangeNewData = 0x80000000;
+
+// The identity of an object in the decisions over the lines' sources.
+TObjectKey KeyOf(IInterface *object)
+{
+    return object != nullptr ? Query<IInterface>(object).Get() : nullptr;
+}
+
+// The instrument of a channel; null for any other source.
+TComPtr<IInstrument> InstrumentOf(ISource *source)
+{
+    const TComPtr<IChannel> channel = Query<IChannel>(source);
+    return channel ? channel->GetInstrument() : TComPtr<IInstrument>();
+}
+
+bool IsAngleSignal(ISource *source)
+{
+    return source != nullptr && source->GetUnit() == GlobalUnitText(JXID_UnitAngle);
+}
+
+// A source made by the EMI block.
+bool IsEMISignal(ISource *source)
+{
+    return Supports<IIOEMI>(SourceBlock(source).Get());
+}
+
+// Every source position of every line, with its line and index.
+template <class Visit>
+void ForEachShownSource(const std::vector<TSinkLine *> &lines, Visit visit)
+{
+    for (TSinkLine *line : lines) {
+        for (std::int32_t i = 0; i < line->GetSourceCount(); ++i) {
+            const TComPtr<ISource> source = line->GetSource(i);
+            if (source) {
+                visit(*line, i, source.Get());
+            }
+        }
+    }
+}
+
+} // namespace
+
+// What the lines tell.
+
+void TDXGraph::LineSourceConnected(TSinkLine &line)
+{
+    const std::int32_t count = line.GetSourceCount();
+    if (count == 0) {
+        return;
+    }
+    if (FGraphType != gtXY) {
+        if (auto *base = dynamic_cast<TSourceScale *>(BaseScale())) {
+            base->Add(line.GetSource(0).Get());
+        }
+    }
+
+    const TComPtr<ISource> newest = line.GetSource(count - 1);
+    if (const TComPtr<IInstrument> instrument = InstrumentOf(newest.Get())) {
+        std::vector<TObjectKey> shown;
+        ForEachShownSource(FLines, [&](TSinkLine &, std::int32_t, ISource *source) {
+            shown.push_back(KeyOf(InstrumentOf(source).Get()));
+        });
+        if (const std::optional<TObjectKey> next =
+                InstrumentAfterConnect(KeyOf(FInstrument.Get()), KeyOf(instrument.Get()), shown)) {
+            SetInstrument(*next != nullptr ? instrument.Get() : nullptr);
+        }
+    }
+
+    if (IsAngleSignal(newest.Get())) {
+        bool anotherShown = false;
+        ForEachShownSource(FLines, [&](TSinkLine &, std::int32_t, ISource *source) {
+            anotherShown = anotherShown
+                           || (IsAngleSignal(source) && !SameInterfaceObject(source, newest.Get()));
+        });
+        const TObjectKey next = AngleSourceAfterConnect(
+            KeyOf(FAngleSource.Get()), KeyOf(newest.Get()), anotherShown);
+        SetAngleSource(next != nullptr ? newest.Get() : nullptr);
+    }
+
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (IsEMISignal(line.GetSource(i).Get())) {
+            FGrid.SetVerDivs(GridDivisionsForEMI(true));
+            break;
+        }
+    }
+}
+
+void TDXGraph::LineSourceDisconnecting(TSinkLine &line, std::int32_t nIndex)
+{
+    if (FGraphType != gtXY) {
+        if (auto *base = dynamic_cast<TSourceScale *>(BaseScale())) {
+            base->Remove(line.GetSource(0).Get());
+        }
+    }
+    if (FDestroying) {
+        SetInstrument(nullptr);
+        SetAngleSource(nullptr);
+        return;
+    }
+    const TComPtr<ISource> going = line.GetSource(nIndex);
+    if (!going) {
+        return;
+    }
+    // What the other source positions show: the one going is not counted, though the same
+    // source may stand at another position and so stays shown.
+    std::vector<TComPtr<IInstrument>> instruments;
+    std::vector<TObjectKey> instrumentKeys;
+    std::vector<TComPtr<ISource>> angles;
+    std::vector<TObjectKey> angleKeys;
+    bool emiShown = false;
+    ForEachShownSource(FLines, [&](TSinkLine &other, std::int32_t i, ISource *source) {
+        if (&other == &line && i == nIndex) {
+            return;
+        }
+        if (TComPtr<IInstrument> instrument = InstrumentOf(source)) {
+            instrumentKeys.push_back(KeyOf(instrument.Get()));
+            instruments.push_back(std::move(instrument));
+        }
+        const TObjectKey key = KeyOf(source);
+        if (IsAngleSignal(source)
+            && std::find(angleKeys.begin(), angleKeys.end(), key) == angleKeys.end()) {
+            angleKeys.push_back(key);
+            angles.emplace_back(source);
+        }
+        emiShown = emiShown || IsEMISignal(source);
+    });
+
+    const TComPtr<IInstrument> goingInstrument = InstrumentOf(going.Get());
+    if (const std::optional<TObjectKey> next = InstrumentAfterDisconnect(
+            KeyOf(FInstrument.Get()), KeyOf(goingInstrument.Get()), instrumentKeys)) {
+        const auto it = std::find(instrumentKeys.begin(), instrumentKeys.end(), *next);
+        SetInstrument(it != instrumentKeys.end()
+                          ? instruments[static_cast<std::size_t>(it - instrumentKeys.begin())].Get()
+                          : nullptr);
+    }
+    if (IsAngleSignal(going.Get())) {
+        const TObjectKey next = AngleSourceAfterDisconnect(angleKeys);
+        SetAngleSource(next != nullptr ? angles.front().Get() : nullptr);
+    }
+    if (FGrid.nVerDivs() != GridDivisionsForEMI(false) && !emiShown) {
+        FGrid.SetVerDivs(GridDivisionsForEMI(false));
+    }
+}
+
+void TDXGraph::LineSourceDisconnected(TSinkLine &)
+{
+    // The horizontal cursors pass the visible axis bounds on here once the graph has them.
+}
+
+// Instrument and pre-trigger marker.
+
+void TDXGraph::SetInstrument(IInstrument *instrument)
+{
+    if (SameInterfaceObject(instrument, FInstrument.Get())) {
+        return;
+    }
+    FInstrument = TComPtr<IInstrument>(instrument);
+}
+
+// Angle signal.
+
+void TDXGraph::SetAngleSource(ISource *source)
+{
+    if (SameInterfaceObject(source, FAngleSource.Get())) {
+        return;
+    }
+    FAngleSourceEvents->Disconnect();
+    FAngleSource = TComPtr<ISource>(source);
+    TCustomScale *base = BaseScale();
+    if (base == nullptr) {
+        return;
+    }
+    if (FAngleSource) {
+        // Without change events the axis still reads the angles when it paints.
+        (void)FAngleSourceEvents->TryConnect(FAngleSource.Get());
+        base->SetOnGetAngleAt(TGetAngleAt(this, &TDXGraph::AngleAt));
+    } else {
+        base->SetOnGetAngleAt({});
+    }
+}
+
+void TDXGraph::AngleSourceChanged(TObject *, IInterface *, std::uint32_t changes)
+{
+    TCustomScale *base = BaseScale();
+    if ((changes & ChangeNewData) != 0 && base != nullptr
+        && base->TextFormat() == TTextFormat::tfDegrees) {
+        base->update();
+    }
+}
+
+double TDXGraph::AngleAt(TObject *, double x)
+{
+    ISource *source = FAngleSource.Get();
+    if (source == nullptr) {
+        return 0;
+    }
+    return AngleSampleAt(source->GetDataPointer(),
+                         source->GetDataTypeSI(),
+                         source->GetDataSize(),
+                         source->GetMinVal(),
+                         source->GetMaxVal(),
+                         x);
+}
+
+// Scales.
+
+void TDXGraph::UpdateScaleRanges()
+{
+    const TGraphUpdateScope update(*this);
+    for (TScaleContainer *container : {FLeftScales, FRightScales, FBottomScales}) {
+        if (container == nullptr) {
+            continue;
+        }
+        for (std::int32_t i = 0; i < container->ScaleCount(); ++i) {
+            if (TCustomScale *scale = container->GetScale(i)) {
+                scale->UpdateRange();
+            }
+        }
+    }
+}
+
+void TDXGraph::BaseScaleBeginUpdate(TObject *)
+{
+    BeginUpdate();
+}
+
+void TDXGraph::BaseScaleCancelUpdate(TObject *)
+{
+    // The bracket the base scale opened closes without drawing: the scale is going.
+    if (FHoldCount > 0) {
+        --FHoldCount;
+    }
+}
+
+void TDXGraph::BaseScaleEndUpdate(TObject *)
+{
+    EndUpdate();
+}
+
+void TDXGraph::BaseScaleAxisTypeChanged(TObject *sender)
+{
+    FGrid.Invalidate();
+    UpdateBaseAxisTypeAction();
+    if (const auto *scale = dynamic_cast<TCustomScale *>(sender)) {
+        acSnapVCursors->setVisible(scale->AxisType() != TAxisType::atLog);
+    }
+}
+
+void TDXGraph::ScaleChanged(TObject *)
+{
+    UpdateResetZoom();
+}
+
+void TDXGraph::GridXChanged(TObject *)
+{
+    if (TCustomScale *scale = FGrid.ScaleX()) {
+        scale->Change();
+    }
+}
+
+void TDXGraph::GridYChanged(TObject *)
+{
+    for (TScaleContainer *container : {FLeftScales, FRightScales}) {
+        if (container == nullptr) {
+            continue;
+        }
+        for (std::int32_t i = 0; i < container->ScaleCount(); ++i) {
+            if (TCustomScale *scale = container->GetScale(i)) {
+                scale->Change();
+            }
+        }
+    }
+}
+
+// Menus and colours.
+
+void TDXGraph::GraphPopupMenuPopup()
+{
+    std::vector<TComPtr<IInterface>> sources;
+    for (TSinkLine *line : FLines) {
+        if (line->GetSourceCount() > 0) {
+            sources.emplace_back(line->GetSource(0).Get());
+        }
+    }
+    acSaveDataBetweenVCursors->SetEnabled(!FLines.empty()
+                                          && DataFileFormats().CanSaveObjectData(sources));
+}
+
+void TDXGraph::ScalePopupMenuPopup(TCustomScale *component)
+{
+    if (auto *scale = dynamic_cast<TCoupledScale *>(component)) {
+        scale->PreparePopup();
+    }
+}
+
+void TDXGraph::PoolColorsChanged(TColorPool *)
+{
+    const std::vector<TSinkLine *> lines = FLines;
+    for (TSinkLine *line : lines) {
+        if (line->HoldsPoolColor()) {
+            line->ForgetPoolColor();
+            line->AssignColor();
+        }
+    }
+}
+
+} // namespace kelvara

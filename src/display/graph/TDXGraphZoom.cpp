@@ -1,0 +1,233 @@
+// Zoom: the rectangle the mouse drags, the steps it makes, stepping back, the full view and
+// the state of the reset command.
+#include "common/TextTable.h"
+#include "display/graph/TDXGraph.h"
+#include "display/graph/TDXView.h"
+#include "display/lines/TCustomScale.h"
+#include "display/lines/TScaleContainer.h"
+#include "display/lines/TSinkLine.h"
+#include "ui/base/QtTexts.h"
+#include "ui/base/TDragRectangleForm.h"
+#include "ui/base/TJXAction.h"
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::uint32_t JXID_GraphHint = 0x100279;
+constexpr std::uint16_t VK_ESCAPE = 27;
+
+// Every scale of `container` (none without one), in order.
+template <class Visit>
+void ForEachScale(TScaleContainer *container, Visit visit)
+{
+    if (container == nullptr) {
+        return;
+    }
+    for (std::int32_t i = 0; i < container->ScaleCount(); ++i) {
+        if (TCustomScale *scale = container->GetScale(i)) {
+            visit(*scale);
+        }
+    }
+}
+
+// Closes the bracket ApplyZoomStep opened: the lines draw once and the back buffer reaches
+// the screen once; the blit is released also when drawing fails.
+void CloseZoomBracket(TDXGraph &graph)
+{
+    try {
+        graph.EndUpdate();
+    } catch (...) {
+        graph.ReleaseBackBlit();
+        throw;
+    }
+    graph.ReleaseBackBlit();
+}
+
+} // namespace
+
+void TDXGraph::ZoomRect(const TRect &rect)
+{
+    const std::optional<TZoomStep> step = ZoomStepOf(rect, FDrawRect);
+    if (!step) {
+        return;
+    }
+    if (FZoomFactors.empty()) {
+        acUnZoom->SetEnabled(true);
+    }
+    FZoomFactors.push_back(*step);
+    ApplyZoomStep(*step, /*undo=*/false);
+}
+
+bool TDXGraph::UnZoom()
+{
+    if (FZoomFactors.empty()) {
+        return false;
+    }
+    ApplyZoomStep(FZoomFactors.back(), /*undo=*/true);
+    FZoomFactors.pop_back();
+    const bool more = !FZoomFactors.empty();
+    if (!more) {
+        acUnZoom->SetEnabled(false);
+    }
+    UpdateResetZoom();
+    return more;
+}
+
+void TDXGraph::ApplyZoomStep(const TZoomStep &step, bool undo)
+{
+    const auto map = [undo](const TBounds &range, double fLow, double fHigh) {
+        return undo ? ZoomUnmap(range, fLow, fHigh) : ZoomMap(range, fLow, fHigh);
+    };
+    BeginUpdate();
+    HoldBackBlit();
+    try {
+        if (FGraphType == gtXY) {
+            FHorizontalRange = map(FHorizontalRange, step.xLow, step.xHigh);
+            ForEachScale(FBottomScales, [&](TCustomScale &scale) {
+                scale.SetMinMax(map(scale.Bounds(), step.xLow, step.xHigh));
+            });
+        }
+        FVerticalRange = map(FVerticalRange, step.yLow, step.yHigh);
+        for (TScaleContainer *side : {FLeftScales, FRightScales}) {
+            ForEachScale(side, [&](TCustomScale &scale) {
+                scale.SetMinMax(map(scale.Bounds(), step.yLow, step.yHigh));
+            });
+        }
+    } catch (...) {
+        CloseZoomBracket(*this);
+        throw;
+    }
+    CloseZoomBracket(*this);
+}
+
+void TDXGraph::ResetZoom()
+{
+    const std::vector<TSinkLine *> lines = FLines;
+    for (TSinkLine *line : lines) {
+        for (std::int32_t slot = 0; slot < 2; ++slot) {
+            if (TCustomScale *scale = line->GetScale(slot)) {
+                scale->SetMinMax(0, 1);
+            }
+        }
+    }
+    FZoomFactors.clear();
+    FVerticalRange = {0, 1};
+    FHorizontalRange = {0, 1};
+    acUnZoom->SetEnabled(false);
+    FAcResetZoom->SetEnabled(false);
+}
+
+void TDXGraph::UpdateResetZoom()
+{
+    std::vector<TBounds> lineScales;
+    for (TSinkLine *line : FLines) {
+        if (const TCustomScale *scale = line->GetScale(0)) {
+            lineScales.push_back(scale->Bounds());
+        }
+    }
+    FAcResetZoom->SetEnabled(
+        ResetZoomWanted(!FZoomFactors.empty(), std::nullopt, FVerticalRange, lineScales));
+}
+
+// The mouse rectangle.
+
+TDragRectangleForm *TDXGraph::DragRectWindow() const noexcept
+{
+    return FDragRectWindow;
+}
+
+TDragRectFuction TDXGraph::DragFunction() const
+{
+    return FView != nullptr ? FView->DragRectFunction() : TDragRectFuction::drZoom;
+}
+
+TPoint TDXGraph::ClientToScreenPoint(TPoint client) const
+{
+    const QPoint p = mapToGlobal(QPoint(client.X + BorderWidth(), client.Y + BorderWidth()));
+    return {p.x(), p.y()};
+}
+
+void TDXGraph::CloseDragRect() noexcept
+{
+    // Out of the field first: nothing reaches the window while it goes.
+    TDragRectangleForm *window = FDragRectWindow;
+    FDragRectWindow = nullptr;
+    delete window;
+}
+
+void TDXGraph::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y)
+{
+    TDXViewChild::MouseDown(button, shift, x, y);
+    if (shift.Contains(TShiftStateItem::ssLeft) && FDragRectWindow == nullptr) {
+        SetSelected(true);
+        const TDragRectFuction function = DragFunction();
+        if ((FLines.empty() && function != TDragRectFuction::drNewGraph)
+            || function == TDragRectFuction::drNone) {
+            return;
+        }
+        FDragStartPt = ClientToScreenPoint({x, y});
+        FDragRectWindow = new TDragRectangleForm(this);
+        FDragRectWindow->SetCorners(FDragStartPt, FDragStartPt);
+        FDragRectWindow->show();
+    } else if (shift.Contains(TShiftStateItem::ssRight)) {
+        SetSelected(true);
+        CloseDragRect();
+    }
+}
+
+void TDXGraph::MouseMove(TShiftState shift, std::int32_t x, std::int32_t y)
+{
+    TDXViewChild::MouseMove(shift, x, y);
+    if (!shift.Contains(TShiftStateItem::ssLeft) || FDragRectWindow == nullptr) {
+        return;
+    }
+    const TDragCorners corners = DragRectCorners(ScreenToClient(FDragStartPt),
+                                                 {x, y},
+                                                 FDrawRect,
+                                                 shift.Contains(TShiftStateItem::ssCtrl),
+                                                 shift.Contains(TShiftStateItem::ssShift));
+    FDragRectWindow->SetCorners(ClientToScreenPoint(corners.Corner1),
+                                ClientToScreenPoint(corners.Corner2));
+}
+
+void TDXGraph::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y)
+{
+    TDXViewChild::MouseUp(button, shift, x, y);
+    if (FDragRectWindow == nullptr) {
+        return;
+    }
+    const TRect screen = FDragRectWindow->BoundsRect();
+    CloseDragRect();
+    const TPoint topLeft = ScreenToClient({screen.Left, screen.Top});
+    const TPoint bottomRight = ScreenToClient({screen.Right, screen.Bottom});
+    const TRect client{topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y};
+    const TDragRectFuction function = DragFunction();
+    if (FView != nullptr) {
+        const TPoint viewTopLeft = FView->ScreenToClient({screen.Left, screen.Top});
+        const TPoint viewBottomRight = FView->ScreenToClient({screen.Right, screen.Bottom});
+        FView->SetDragRect({viewTopLeft.X, viewTopLeft.Y, viewBottomRight.X, viewBottomRight.Y});
+        FView->SetDragRectFunction(FView->DefaultDragRectFunction());
+    }
+    if (function == TDragRectFuction::drNewGraph && acNewGraph->isEnabled()) {
+        setToolTip(ToQString(UITexts.GetItem(JXID_GraphHint)));
+        const std::int32_t before = FView->GraphCount();
+        TDXGraph *graph = FView->NewGraph(FView->DragRect());
+        if (graph != nullptr && FView->GraphCount() > before) {
+            graph->SetSelected(true);
+        }
+    } else if (function == TDragRectFuction::drZoom) {
+        setToolTip(ToQString(UITexts.GetItem(JXID_GraphHint)));
+        ZoomRect(client);
+    }
+}
+
+void TDXGraph::KeyDown(std::uint16_t &key, TShiftState shift)
+{
+    TDXViewChild::KeyDown(key, shift);
+    if (key == VK_ESCAPE && FDragRectWindow != nullptr) {
+        CloseDragRect();
+    }
+}
+
+} // namespace kelvara

@@ -1,0 +1,184 @@
+#include "common/UnitTexts.h"
+#include "display/graph/TDXGraph.h"
+#include "display/graph/core/TColorPool.h"
+#include "display/lines/TSinkLine.h"
+#include "files/TDataFileFormats.h"
+#include "foundation/InterfaceRoutines.h"
+#include "instruments/demo/DemoScopeTestSupport.h"
+#include "processing/blocks/BlockMarkers.h"
+#include "signals/ProcessingTestSupport.h"
+#include "ui/base/TJXAction.h"
+#include "ui/base/TJxImageList.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <array>
+#include <gtest/gtest.h>
+
+namespace kelvara {
+namespace {
+
+using signal_test::TBufferSource;
+
+// The EMI block: its outputs are EMI signals.
+class TFakeEMI : public TInterfaced<signal_test::TTestMIMO, IIOEMI>
+{
+protected:
+    TCustomSignal *NewInstance() const override { return CreateObject<TFakeEMI>(); }
+};
+
+TComPtr<TBufferSource> NewSource(const WideString &unit = u"V")
+{
+    TComPtr<TBufferSource> source(CreateObject<TBufferSource>());
+    source->SetDataTypeSI(dtFloat64);
+    source->SetSampleFrequency(1000);
+    source->SetMinMaxVal(-1, 1, /*bForce=*/true);
+    source->SetUnit(unit);
+    return source;
+}
+
+// A graph of its own beside the demonstration instruments, with the unit texts.
+class DXGraphReactionsTest : public test::DemoScopeFixture
+{
+protected:
+    DXGraphReactionsTest()
+    {
+        InitUnitTexts();
+        InitializeGlobalImages();
+        InitializeDisplayGraph();
+        Graph = std::make_unique<TDXGraph>();
+        Graph->resize(400, 300);
+    }
+    ~DXGraphReactionsTest() override
+    {
+        for (TSinkLine *line : std::vector<TSinkLine *>(Graph->Lines())) {
+            (void)line->DisconnectSources();
+        }
+        Graph.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ResetDataFileFormats();
+        FinalizeDisplayGraph();
+        FinalizeGlobalImages();
+        DoneUnitTexts();
+    }
+
+    // Held by its instrument.
+    static ISource *ChannelOf(TDemoHW &scope, std::int32_t c)
+    {
+        return Query<ISource>(scope.ChannelObject(c)->Self()).Get();
+    }
+    // The line showing `source`.
+    TSinkLine *LineOf(ISource *source) const
+    {
+        for (TSinkLine *line : Graph->Lines()) {
+            if (SameInterfaceObject(line->GetSource(0).Get(), source)) {
+                return line;
+            }
+        }
+        return nullptr;
+    }
+    bool Follows(IInterface *instrument) const
+    {
+        return SameInterfaceObject(Graph->Instrument(), instrument);
+    }
+
+    std::unique_ptr<TDXGraph> Graph;
+};
+
+TEST_F(DXGraphReactionsTest, TheGraphFollowsTheOneInstrumentWhoseChannelsItShows)
+{
+    MakeScope(u"[Scope]\r\nChannelCount=2\r\n");
+    TDemoHW &second = *CreateObject<TDemoHW>(u"[Scope]\r\nChannelCount=2\r\n");
+    const TComPtr<IInterface> other = second.Self();
+    ASSERT_NE(Graph->Add(ChannelOf(*Scope, 0), TAlign::alLeft), nullptr);
+    ASSERT_NE(Graph->Add(ChannelOf(*Scope, 1), TAlign::alRight), nullptr);
+    EXPECT_TRUE(Follows(Scope->Self()));
+
+    ASSERT_NE(Graph->Add(ChannelOf(second, 0), TAlign::alLeft), nullptr);
+    EXPECT_EQ(Graph->Instrument(), nullptr);
+    (void)LineOf(ChannelOf(second, 0))->DisconnectSources();
+    EXPECT_TRUE(Follows(Scope->Self()));
+
+    // Not while another instrument's channel is shown, nor once no channel is.
+    ASSERT_NE(Graph->Add(ChannelOf(second, 1), TAlign::alLeft), nullptr);
+    (void)LineOf(ChannelOf(*Scope, 0))->DisconnectSources();
+    EXPECT_EQ(Graph->Instrument(), nullptr);
+    (void)LineOf(ChannelOf(*Scope, 1))->DisconnectSources();
+    EXPECT_TRUE(Follows(other.Get()));
+    (void)LineOf(ChannelOf(second, 1))->DisconnectSources();
+    EXPECT_EQ(Graph->Instrument(), nullptr);
+}
+
+TEST_F(DXGraphReactionsTest, OneAngleSignalGivesTheAnglesTwoGiveNone)
+{
+    const WideString degrees = GlobalUnitText(0x1000A8);
+    ASSERT_FALSE(degrees.empty());
+    const TComPtr<TBufferSource> a = NewSource(degrees), b = NewSource(degrees), volts = NewSource();
+    a->SetDataSize(4);
+    std::copy_n(std::array{10.0, 20.0, 30.0, 40.0}.begin(), 4, a->Samples<double>());
+    EXPECT_EQ(Graph->AngleAt(nullptr, 0.5), 0);
+
+    ASSERT_NE(Graph->Add(volts.Get(), TAlign::alLeft), nullptr);
+    ASSERT_NE(Graph->Add(a.Get(), TAlign::alLeft), nullptr);
+    EXPECT_EQ(Graph->AngleSource(), static_cast<ISource *>(a.Get()));
+    EXPECT_EQ(Graph->AngleAt(nullptr, 0), 10);
+    EXPECT_EQ(Graph->AngleAt(nullptr, 1), 40);
+    EXPECT_EQ(Graph->AngleAt(nullptr, 0.5), 30);
+
+    ASSERT_NE(Graph->Add(b.Get(), TAlign::alRight), nullptr);
+    EXPECT_EQ(Graph->AngleSource(), nullptr);
+    EXPECT_EQ(Graph->AngleAt(nullptr, 1), 0);
+    (void)LineOf(a.Get())->DisconnectSources();
+    EXPECT_EQ(Graph->AngleSource(), static_cast<ISource *>(b.Get()));
+    (void)LineOf(b.Get())->DisconnectSources();
+    EXPECT_EQ(Graph->AngleSource(), nullptr);
+}
+
+TEST_F(DXGraphReactionsTest, AnEMISignalGivesTheGridTenVerticalDivisionsWhileShown)
+{
+    const TComPtr<TFakeEMI> emi(CreateObject<TFakeEMI>());
+    const TComPtr<TBufferSource> fed = NewSource();
+    ASSERT_EQ(fed->ConnectSink(static_cast<IMIMO *>(emi.Get())), 0);
+    ISource *emiSignal = emi->Out(0);
+    EXPECT_EQ(Graph->Grid().nVerDivs(), 8);
+    ASSERT_NE(Graph->Add(emiSignal, TAlign::alLeft), nullptr);
+    ASSERT_NE(Graph->Add(emiSignal, TAlign::alRight), nullptr);
+    EXPECT_EQ(Graph->Grid().nVerDivs(), 10);
+    // Still shown by the other line.
+    (void)Graph->GetLine(0)->DisconnectSources();
+    EXPECT_EQ(Graph->Grid().nVerDivs(), 10);
+    (void)Graph->GetLine(0)->DisconnectSources();
+    EXPECT_EQ(Graph->Grid().nVerDivs(), 8);
+    fed->DisconnectSinks();
+}
+
+TEST_F(DXGraphReactionsTest, LinesOfPoolColoursTakeNewOnesWhenThePoolChanges)
+{
+    const TComPtr<TBufferSource> pooled = NewSource(), own = NewSource();
+    own->SetColor(0x123456);
+    TSinkLine *a = Graph->Add(pooled.Get(), TAlign::alLeft);
+    TSinkLine *b = Graph->Add(own.Get(), TAlign::alLeft);
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    GraphColorPool().SetColorsString(u"$00ABCDEF;$00FEDCBA");
+    EXPECT_EQ(a->Color(), 0xABCDEFu);
+    EXPECT_TRUE(a->HoldsPoolColor());
+    EXPECT_EQ(b->Color(), 0x123456u);
+}
+
+TEST_F(DXGraphReactionsTest, SavingBetweenTheCursorsIsOfferedWhenAFormatTakesTheLines)
+{
+    const TComPtr<TBufferSource> source = NewSource();
+    ASSERT_NE(Graph->Add(source.Get(), TAlign::alLeft), nullptr);
+    Graph->GraphPopupMenuPopup();
+    EXPECT_FALSE(Graph->acSaveDataBetweenVCursors->EnabledWanted());
+    DataFileFormats().Add(std::make_unique<TCustomDataFileFormat>(u"Data", u"dat", 0));
+    Graph->GraphPopupMenuPopup();
+    EXPECT_TRUE(Graph->acSaveDataBetweenVCursors->EnabledWanted());
+    (void)Graph->GetLine(0)->DisconnectSources();
+    Graph->GraphPopupMenuPopup();
+    EXPECT_FALSE(Graph->acSaveDataBetweenVCursors->EnabledWanted());
+}
+
+} // namespace
+} // namespace kelvara

@@ -9,6 +9,7 @@
 #include "display/lines/GraphOptions.h"
 #include "display/lines/TLineGraph.h"
 #include "display/lines/kernels/LineColumns.h"
+#include "foundation/CommonInterfaces.h"
 #include "foundation/UIEnumerations.h"
 #include "foundation/ValueRecords.h"
 #include "platform/com/TComPtr.h"
@@ -656,6 +657,14 @@ public:
     // instruments are shown.
     IInstrument *Instrument() const noexcept { return FInstrument.Get(); }
     void SetInstrument(IInstrument *instrument);
+    // A change of the instrument's next trigger settings: with the writable mask among the
+    // flags the pre-trigger marker is connected again while pre-samples can be written.
+    // Answers -1 for such a change, else 0.
+    std::int32_t TriggerSettingsChanged(IInterface *settings, TSettingMask flags);
+    // The user finished moving the scroll bar: it shows the range the base scale took.
+    void ScrollBarEndChanged(TObject *sender);
+    // The pre-trigger marker's menu opens: it offers the zero line too.
+    void PreTriggerPopup(TObject *sender);
     // The angle signal shown; null when none or several are.
     ISource *AngleSource() const noexcept { return FAngleSource.Get(); }
     void SetAngleSource(ISource *source);
@@ -687,6 +696,9 @@ protected:
 
 private:
     void AngleSourceChanged(TObject *sender, IInterface *source, std::uint32_t changes);
+    void TriggerSettingsChange(IInterface *settings, TSettingMask flags);
+    // Adds or removes TriggerSettingsChange on the next trigger settings of `instrument`.
+    void FollowTriggerSettings(IInstrument *instrument, bool follow);
     // Maps every range a zoom step changes (`undo`: back).
     void ApplyZoomStep(const TZoomStep &step, bool undo);
     // The window's rectangle function; a graph without window zooms.

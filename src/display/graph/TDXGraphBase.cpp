@@ -35,6 +35,8 @@ void TDXGraph::CreateScrollBar()
     FScrollBar->setEnabled(false);
     FScrollBar->OnChanged = TNotifyEvent(this, &TDXGraph::BaseRangeChanged);
     FScrollBar->OnSizeChanged = TNotifyEvent(this, &TDXGraph::ScrollBarSizeChanged);
+    FScrollBar->OnEndChanged = TNotifyEvent(this, &TDXGraph::ScrollBarEndChanged);
+    FScrollBar->OnPreTriggerPopup = TNotifyEvent(this, &TDXGraph::PreTriggerPopup);
     FScrollBar->setToolTip(GraphHint());
 }
 
@@ -43,6 +45,8 @@ void TDXGraph::DestroyScrollBar() noexcept
     if (FScrollBar != nullptr) {
         FScrollBar->OnChanged = {};
         FScrollBar->OnSizeChanged = {};
+        FScrollBar->OnEndChanged = {};
+        FScrollBar->OnPreTriggerPopup = {};
         delete FScrollBar;
         FScrollBar = nullptr;
     }
@@ -77,7 +81,10 @@ TSourceScale *TDXGraph::NewBaseScale()
     scale->OnChanged = TNotifyEvent(this, &TDXGraph::BaseRangeChanged);
     scale->OnGetAutoChangingAllowed = TCanChangeEvent(this, &TDXGraph::BaseScaleAutoChangeAllowed);
     scale->OnSampleStepCountChanged = TNotifyEvent(this, &TDXGraph::BaseScaleSampleStepsChanged);
-    // The reactions to the sources' update bracket and to the axis type join here.
+    scale->OnBeginUpdate = TNotifyEvent(this, &TDXGraph::BaseScaleBeginUpdate);
+    scale->OnCancelUpdate = TNotifyEvent(this, &TDXGraph::BaseScaleCancelUpdate);
+    scale->OnEndUpdate = TNotifyEvent(this, &TDXGraph::BaseScaleEndUpdate);
+    scale->OnAxisTypeChanged = TNotifyEvent(this, &TDXGraph::BaseScaleAxisTypeChanged);
     BaseRangeChanged(scale);
 
     scale->setToolTip(GraphHint());
@@ -119,7 +126,7 @@ void TDXGraph::BaseRangeChanged(TObject *sender)
         }
     }
     RedrawLines();
-    // The reset-zoom command follows the shown range here.
+    UpdateResetZoom();
 }
 
 bool TDXGraph::ShiftKeyDown() const

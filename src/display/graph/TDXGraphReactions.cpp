@@ -2,6 +2,7 @@
 // and the handlers it installs on its children.
 #include "common/UnitTexts.h"
 #include "display/graph/TDXGraph.h"
+#include "display/graph/TMinMaxScrollBar.h"
 #include "display/graph/core/GraphLineRules.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TScaleContainer.h"
@@ -12,8 +13,11 @@
 #include "foundation/InterfaceRoutines.h"
 #include "foundation/TSourceEventsSingleSink.h"
 #include "instruments/hw/HWObjectInterfaces.h"
+#include "instruments/trigger/TriggerInterfaces.h"
 #include "processing/blocks/BlockMarkers.h"
 #include "ui/base/TJXAction.h"
+
+#include <QMenu>
 
 #include <algorithm>
 
@@ -24,6 +28,9 @@ namespace {
 constexpr std::uint32_t JXID_UnitAngle = 0x1000A8;
 // The change flag of new data.
 constexpr std::uint32_t ChangeNewData = 0x80000000;
+// Trigger settings: the writable mask changed; pre-samples can be written.
+constexpr TSettingIndex WritableMaskChanged = TSettingIndex::si1;
+constexpr TSettingIndex PreSamplesWritable = TSettingIndex::si3;
 
 // The identity of an object in the decisions over the lines' sources.
 TObjectKey KeyOf(IInterface *object)
@@ -74,8 +81,18 @@ void TDXGraph::LineSourceConnected(TSinkLine &line)
         return;
     }
     if (FGraphType != gtXY) {
-        if (auto *base = dynamic_cast<TSourceScale *>(BaseScale())) {
-            base->Add(line.GetSource(0).Get());
+        const TComPtr<ISource> first = line.GetSource(0);
+        auto *base = dynamic_cast<TSourceScale *>(BaseScale());
+        if (BaseScale() == nullptr) {
+            if (first->GetDomain() == TDomain::dmTime) {
+                SetGraphType(gtTime);
+            } else if (first->GetDomain() == TDomain::dmFrequency) {
+                SetGraphType(gtFrequency);
+            }
+            base = NewBaseScale();
+        }
+        if (base != nullptr) {
+            base->Add(first.Get());
         }
     }
 
@@ -179,7 +196,71 @@ void TDXGraph::SetInstrument(IInstrument *instrument)
     if (SameInterfaceObject(instrument, FInstrument.Get())) {
         return;
     }
+    if (FInstrument) {
+        FollowTriggerSettings(FInstrument.Get(), /*follow=*/false);
+    }
+    if (FScrollBar != nullptr) {
+        FScrollBar->KillPreTrigger();
+    }
     FInstrument = TComPtr<IInstrument>(instrument);
+    if (FInstrument && Supports<ITrigger>(FInstrument.Get())) {
+        if (FScrollBar != nullptr) {
+            FScrollBar->ConnectPreTrigger(FInstrument.Get());
+        }
+        FollowTriggerSettings(FInstrument.Get(), /*follow=*/true);
+    }
+}
+
+void TDXGraph::FollowTriggerSettings(IInstrument *instrument, bool follow)
+{
+    const TComPtr<ITrigger> trigger = Query<ITrigger>(instrument);
+    const TComPtr<IChangeNotify> next =
+        trigger ? Query<IChangeNotify>(trigger->GetNext().Get()) : TComPtr<IChangeNotify>();
+    if (!next) {
+        return;
+    }
+    const TSettingsChangeHandler handler(this, &TDXGraph::TriggerSettingsChange);
+    if (follow) {
+        next->AddChangeHandler(handler);
+    } else {
+        next->RemoveChangeHandler(handler);
+    }
+}
+
+std::int32_t TDXGraph::TriggerSettingsChanged(IInterface *settings, TSettingMask flags)
+{
+    if (!flags.Contains(WritableMaskChanged)) {
+        return 0;
+    }
+    const TComPtr<ISettings> changed = Query<ISettings>(settings);
+    if (changed && changed->GetSupportsSet().Contains(PreSamplesWritable)
+        && FScrollBar != nullptr) {
+        FScrollBar->ConnectPreTrigger(FInstrument.Get());
+    }
+    return -1;
+}
+
+void TDXGraph::TriggerSettingsChange(IInterface *settings, TSettingMask flags)
+{
+    (void)TriggerSettingsChanged(settings, flags);
+}
+
+void TDXGraph::ScrollBarEndChanged(TObject *)
+{
+    // Limits the base scale applied show on the scroll bar.
+    if (FGraphType != gtXY && FScrollBar != nullptr) {
+        if (const TCustomScale *base = BaseScale()) {
+            FScrollBar->SetMinMax(base->Bounds());
+        }
+    }
+}
+
+void TDXGraph::PreTriggerPopup(TObject *)
+{
+    if (FScrollBar != nullptr && FScrollBar->PopupMenu() != nullptr) {
+        FScrollBar->PopupMenu()->addSeparator();
+        FScrollBar->PopupMenu()->addAction(acShowZeroH);
+    }
 }
 
 // Angle signal.
@@ -273,13 +354,17 @@ void TDXGraph::BaseScaleAxisTypeChanged(TObject *sender)
 
 void TDXGraph::ScaleChanged(TObject *)
 {
-    UpdateResetZoom();
+    if (!FDestroying) {
+        UpdateResetZoom();
+    }
 }
 
+// The grid's label positions moved: the scales' labels follow them. Announcing a change of
+// range instead would make a logarithmic base scale regenerate the grid again, endlessly.
 void TDXGraph::GridXChanged(TObject *)
 {
     if (TCustomScale *scale = FGrid.ScaleX()) {
-        scale->Change();
+        scale->LabelsChanged();
     }
 }
 
@@ -291,7 +376,7 @@ void TDXGraph::GridYChanged(TObject *)
         }
         for (std::int32_t i = 0; i < container->ScaleCount(); ++i) {
             if (TCustomScale *scale = container->GetScale(i)) {
-                scale->Change();
+                scale->LabelsChanged();
             }
         }
     }

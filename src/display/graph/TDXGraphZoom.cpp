@@ -3,6 +3,7 @@
 #include "common/TextTable.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
+#include "display/graph/TMinMaxScrollBar.h"
 #include "display/lines/TCustomScale.h"
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TSinkLine.h"
@@ -44,6 +45,30 @@ void CloseZoomBracket(TDXGraph &graph)
     graph.ReleaseBackBlit();
 }
 
+// A flag of the graph window held for a scope, when there is a window.
+class THeldWindowFlag
+{
+public:
+    explicit THeldWindowFlag(bool *flag) noexcept
+        : FFlag(flag)
+    {
+        if (FFlag != nullptr) {
+            *FFlag = true;
+        }
+    }
+    ~THeldWindowFlag()
+    {
+        if (FFlag != nullptr) {
+            *FFlag = false;
+        }
+    }
+    THeldWindowFlag(const THeldWindowFlag &) = delete;
+    THeldWindowFlag &operator=(const THeldWindowFlag &) = delete;
+
+private:
+    bool *FFlag;
+};
+
 } // namespace
 
 void TDXGraph::ZoomRect(const TRect &rect)
@@ -79,6 +104,9 @@ void TDXGraph::ApplyZoomStep(const TZoomStep &step, bool undo)
     const auto map = [undo](const TBounds &range, double fLow, double fHigh) {
         return undo ? ZoomUnmap(range, fLow, fHigh) : ZoomMap(range, fLow, fHigh);
     };
+    // The zoom moves the base scale through the scroll bar: the other graphs of the window
+    // must not scroll along as with Shift.
+    const THeldWindowFlag handlingShift(FView != nullptr ? &FView->FHandlingShiftKey : nullptr);
     BeginUpdate();
     HoldBackBlit();
     try {
@@ -87,6 +115,8 @@ void TDXGraph::ApplyZoomStep(const TZoomStep &step, bool undo)
             ForEachScale(FBottomScales, [&](TCustomScale &scale) {
                 scale.SetMinMax(map(scale.Bounds(), step.xLow, step.xHigh));
             });
+        } else if (FScrollBar != nullptr) {
+            FScrollBar->SetMinMax(map(FScrollBar->Bounds(), step.xLow, step.xHigh));
         }
         FVerticalRange = map(FVerticalRange, step.yLow, step.yHigh);
         for (TScaleContainer *side : {FLeftScales, FRightScales}) {
@@ -112,6 +142,9 @@ void TDXGraph::ResetZoom()
         }
     }
     FZoomFactors.clear();
+    if (FScrollBar != nullptr) {
+        FScrollBar->SetMinMax(0, 1);
+    }
     FVerticalRange = {0, 1};
     FHorizontalRange = {0, 1};
     acUnZoom->SetEnabled(false);
@@ -126,8 +159,10 @@ void TDXGraph::UpdateResetZoom()
             lineScales.push_back(scale->Bounds());
         }
     }
+    const std::optional<TBounds> scrollBar =
+        FScrollBar != nullptr ? std::optional<TBounds>(FScrollBar->Bounds()) : std::nullopt;
     FAcResetZoom->SetEnabled(
-        ResetZoomWanted(!FZoomFactors.empty(), std::nullopt, FVerticalRange, lineScales));
+        ResetZoomWanted(!FZoomFactors.empty(), scrollBar, FVerticalRange, lineScales));
 }
 
 // The mouse rectangle.

@@ -178,6 +178,9 @@ public:
     virtual void
     PrintTo(TCanvas &canvas, const TRect &bounds, const TRect &grid, const TScaleSettings *looks);
     virtual void UpdateRange();
+    // Recomputes the labels and follows them with the thickness, as a change of the range
+    // does, without announcing a change (the grid's label positions moved).
+    void LabelsChanged();
 
     void Change() override;
     std::int32_t
@@ -228,9 +231,6 @@ private:
                    const TDoubleArray &labels,
                    TColor color);
     TColor TextColor(const TScaleSettings &looks) const;
-    // Recomputes the labels and follows them with the thickness, as a change of the range
-    // does, without announcing a change.
-    void LabelsChanged();
 
     bool FDestroying = false;
     std::unique_ptr<TScaleSettings> FSettings;

@@ -37,9 +37,14 @@ public:
     // The graph's picture without lines: after a change of the draw rect.
     void TakeBackground() { Background = Graph.Snapshot(); }
 
-    // A new line of the graph on YScale showing `source`; the caller holds the line.
+    // A new line of the graph on YScale showing `source`; the caller holds the line. The
+    // base scale that the first line would make, changing the draw rect, is made first.
     TComPtr<ISink> Show(ISource *source)
     {
+        if (Graph.BaseScale() == nullptr) {
+            Graph.NewBaseScale();
+            TakeBackground();
+        }
         TComPtr<ISink> sink = Graph.NewLine();
         static_cast<TSinkLine *>(sink.Get())->SetScale(0, YScale);
         EXPECT_EQ(sink->ConnectSource(source), ConnectDone);

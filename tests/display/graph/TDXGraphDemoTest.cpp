@@ -124,7 +124,6 @@ TEST_P(DXGraphDemoTest, TheScrollBarChoosesThePartOfTheMeasurementTheLineShows)
     ASSERT_EQ(LineSink->ConnectSource(channel.Get()), ConnectDone);
     ASSERT_TRUE(
         Line().Connect(dynamic_cast<TCoupledScale *>(graph.NewScale(TObjectPosition::opLeft))));
-    graph.NewBaseScale()->Add(channel.Get());
     ASSERT_EQ(Instrument().Put(ins::MeasureCount, 1), S_OK);
     Loop.AdvanceTime(2000);
     ASSERT_GT(channel->GetDataSize(), 0);

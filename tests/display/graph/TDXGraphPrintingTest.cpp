@@ -48,6 +48,8 @@ protected:
         Sine = Source([](std::int32_t k) { return std::sin(2 * std::numbers::pi * 3 * k / N); });
         ZeroSink = Pictures->Show(Zero.Get());
         SineSink = Pictures->Show(Sine.Get());
+        // The base scale stays off the print: the grid takes the whole area.
+        Graph->BottomScales().hide();
     }
     ~DXGraphPrintingTest() override
     {

@@ -1,7 +1,11 @@
 #include "common/UnitTexts.h"
 #include "display/graph/TDXGraph.h"
+#include "display/graph/TMinMaxScrollBar.h"
+#include "display/graph/TPreTrigger.h"
 #include "display/graph/core/TColorPool.h"
+#include "display/lines/TScaleContainer.h"
 #include "display/lines/TSinkLine.h"
+#include "display/lines/TSourceScale.h"
 #include "files/TDataFileFormats.h"
 #include "foundation/InterfaceRoutines.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
@@ -78,9 +82,16 @@ protected:
         }
         return nullptr;
     }
+    // The graph follows the instrument, and the scroll bar shows its pre-trigger marker.
     bool Follows(IInterface *instrument) const
     {
-        return SameInterfaceObject(Graph->Instrument(), instrument);
+        const TPreTrigger *marker = Graph->ScrollBar().PreTrigger();
+        return SameInterfaceObject(Graph->Instrument(), instrument) && marker != nullptr
+               && SameInterfaceObject(marker->Instrument(), instrument);
+    }
+    bool FollowsNone() const
+    {
+        return Graph->Instrument() == nullptr && Graph->ScrollBar().PreTrigger() == nullptr;
     }
 
     std::unique_ptr<TDXGraph> Graph;
@@ -96,18 +107,63 @@ TEST_F(DXGraphReactionsTest, TheGraphFollowsTheOneInstrumentWhoseChannelsItShows
     EXPECT_TRUE(Follows(Scope->Self()));
 
     ASSERT_NE(Graph->Add(ChannelOf(second, 0), TAlign::alLeft), nullptr);
-    EXPECT_EQ(Graph->Instrument(), nullptr);
+    EXPECT_TRUE(FollowsNone());
     (void)LineOf(ChannelOf(second, 0))->DisconnectSources();
     EXPECT_TRUE(Follows(Scope->Self()));
 
     // Not while another instrument's channel is shown, nor once no channel is.
     ASSERT_NE(Graph->Add(ChannelOf(second, 1), TAlign::alLeft), nullptr);
     (void)LineOf(ChannelOf(*Scope, 0))->DisconnectSources();
-    EXPECT_EQ(Graph->Instrument(), nullptr);
+    EXPECT_TRUE(FollowsNone());
     (void)LineOf(ChannelOf(*Scope, 1))->DisconnectSources();
     EXPECT_TRUE(Follows(other.Get()));
     (void)LineOf(ChannelOf(second, 1))->DisconnectSources();
-    EXPECT_EQ(Graph->Instrument(), nullptr);
+    EXPECT_TRUE(FollowsNone());
+}
+
+TEST_F(DXGraphReactionsTest, TheFirstLineGivesTheGraphTheBaseScaleOfItsDomain)
+{
+    struct Case
+    {
+        TDomain domain;
+        TGraphType type;
+    };
+    for (const Case c : {Case{TDomain::dmTime, gtTime}, Case{TDomain::dmFrequency, gtFrequency}}) {
+        SCOPED_TRACE(static_cast<int>(c.domain));
+        Graph = std::make_unique<TDXGraph>();
+        Graph->SetGraphType(c.type == gtTime ? gtFrequency : gtTime);
+        const TComPtr<TBufferSource> first = NewSource(), second = NewSource();
+        first->SetDomain(c.domain);
+        second->SetDomain(c.domain);
+        ASSERT_NE(Graph->Add(first.Get(), TAlign::alLeft), nullptr);
+        ASSERT_NE(Graph->Add(second.Get(), TAlign::alLeft), nullptr);
+        EXPECT_EQ(Graph->GraphType(), c.type);
+        EXPECT_EQ(Graph->BottomScales().ScaleCount(), 1);
+        auto *base = dynamic_cast<TSourceScale *>(Graph->BaseScale());
+        ASSERT_NE(base, nullptr);
+        EXPECT_EQ(base->Domain(), c.domain);
+        EXPECT_EQ(base->SourceCount(), 2);
+        (void)Graph->GetLine(0)->DisconnectSources();
+        EXPECT_EQ(base->SourceCount(), 1);
+        (void)Graph->GetLine(0)->DisconnectSources();
+    }
+}
+
+TEST_F(DXGraphReactionsTest, ALogarithmicFrequencyAxisScrollsWithTheGridFollowingIt)
+{
+    const TComPtr<TBufferSource> spectrum = NewSource();
+    spectrum->SetDomain(TDomain::dmFrequency);
+    spectrum->SetDataSize(1000);
+    ASSERT_NE(Graph->Add(spectrum.Get(), TAlign::alLeft), nullptr);
+    TCustomScale &base = *Graph->BaseScale();
+    ASSERT_EQ(Graph->Grid().ScaleX(), &base);
+    EXPECT_TRUE(Graph->acSnapVCursors->isVisible());
+    base.SetAxisType(TAxisType::atLog);
+    EXPECT_FALSE(Graph->acSnapVCursors->isVisible());
+    // The grid regenerated for the new part tells the scale, which does not move again.
+    Graph->ScrollBar().SetMinMax(0.2, 0.8);
+    EXPECT_EQ(base.Bounds(), (TBounds{0.2, 0.8}));
+    EXPECT_FALSE(Graph->Grid().FrXLabel().empty());
 }
 
 TEST_F(DXGraphReactionsTest, OneAngleSignalGivesTheAnglesTwoGiveNone)
@@ -122,12 +178,16 @@ TEST_F(DXGraphReactionsTest, OneAngleSignalGivesTheAnglesTwoGiveNone)
     ASSERT_NE(Graph->Add(volts.Get(), TAlign::alLeft), nullptr);
     ASSERT_NE(Graph->Add(a.Get(), TAlign::alLeft), nullptr);
     EXPECT_EQ(Graph->AngleSource(), static_cast<ISource *>(a.Get()));
+    TCustomScale &base = *Graph->BaseScale();
+    ASSERT_TRUE(base.OnGetAngleAt());
+    EXPECT_EQ(base.OnGetAngleAt()(&base, 1), 40);
     EXPECT_EQ(Graph->AngleAt(nullptr, 0), 10);
     EXPECT_EQ(Graph->AngleAt(nullptr, 1), 40);
     EXPECT_EQ(Graph->AngleAt(nullptr, 0.5), 30);
 
     ASSERT_NE(Graph->Add(b.Get(), TAlign::alRight), nullptr);
     EXPECT_EQ(Graph->AngleSource(), nullptr);
+    EXPECT_FALSE(base.OnGetAngleAt());
     EXPECT_EQ(Graph->AngleAt(nullptr, 1), 0);
     (void)LineOf(a.Get())->DisconnectSources();
     EXPECT_EQ(Graph->AngleSource(), static_cast<ISource *>(b.Get()));

@@ -1,5 +1,6 @@
 #include "common/RangeVariant.h"
 #include "display/graph/TDXGraph.h"
+#include "display/graph/TMinMaxScrollBar.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TSinkLine.h"
 #include "signals/SignalTestSupport.h"
@@ -133,6 +134,27 @@ TEST_F(DXGraphZoomTest, StepsMapTheVerticalWindowAndEveryVerticalScaleAndStepBac
     // The right scale still shows a part of its range.
     EXPECT_TRUE(Wanted(Graph->FAcResetZoom));
     EXPECT_FALSE(Graph->UnZoom());
+}
+
+TEST_F(DXGraphZoomTest, OnATimeGraphTheScrollBarZoomsAndTheBaseScaleFollows)
+{
+    AddLines();
+    const TRect d = Graph->DrawRect();
+    const std::int32_t w = d.Right - d.Left + 1;
+    Graph->ZoomRect({d.Left, d.Top, d.Left + w / 2 - 1, d.Bottom});
+    const double half = static_cast<double>(w / 2) / w;
+    ExpectBounds(Graph->ScrollBar().Bounds(), {0, half});
+    ExpectBounds(Graph->BaseScale()->Bounds(), {0, half});
+    EXPECT_FALSE(Graph->UnZoom());
+    ExpectBounds(Graph->ScrollBar().Bounds(), {0, 1});
+    EXPECT_FALSE(Wanted(Graph->FAcResetZoom));
+
+    // Scrolling alone asks for a reset, which shows the whole record again.
+    Graph->ScrollBar().SetMinMax(0.5, 1);
+    EXPECT_TRUE(Wanted(Graph->FAcResetZoom));
+    Graph->ResetZoom();
+    ExpectBounds(Graph->ScrollBar().Bounds(), {0, 1});
+    ExpectBounds(Graph->BaseScale()->Bounds(), {0, 1});
 }
 
 TEST_F(DXGraphZoomTest, UnzoomingMovesAChangedRangeBackRelativeToItsNewPlace)

@@ -68,9 +68,10 @@ protected:
     }
 
     // A new source of 100 samples, kept until the end of the test.
-    ISource *NewSource()
+    ISource *NewSource(TDomain domain = TDomain::dmTime)
     {
         TComPtr<graph_test::TSampleSource> source = CreateObject<graph_test::TSampleSource>();
+        source->SetDomain(domain);
         source->SetBlock(std::vector<double>(100, 0.5));
         Sources.push_back(source);
         return source.Get();
@@ -489,7 +490,8 @@ TEST_F(DXGraphActionsTest, TypeSwitchWithLinesAsksWhereLinesWouldBeLost)
         graph.SetGraphType(c.From);
         std::vector<ISource *> shown;
         for (std::int32_t i = 0; i < c.Lines; ++i) {
-            shown.push_back(NewSource());
+            shown.push_back(
+                NewSource(c.From == gtFrequency ? TDomain::dmFrequency : TDomain::dmTime));
             ASSERT_NE(graph.Add(shown.back(), i == 0 ? TAlign::alLeft : TAlign::alRight), nullptr);
         }
         if (c.Reference) {

@@ -17,6 +17,7 @@
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TSinkLine.h"
+#include "foundation/TOwned.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "signals/TAvailableSignals.h"
@@ -24,6 +25,7 @@
 #include "support/CatalogueTexts.h"
 
 #include <QApplication>
+#include <QEvent>
 
 #include <cstdint>
 #include <vector>
@@ -100,16 +102,16 @@ TShape LoadInto(TIFFStream *iff, PChunkItem group, F check)
 void LoadGraph(TIFFStream *iff, PChunkItem group)
 {
     TMemoryStream stream;
-    TIFFStream *copy = CreateObject<TIFFStream>(&stream, false, false);
+    const TOwned<TIFFStream> copy = CreateOwned<TIFFStream>(&stream, false, false);
     PChunkItem saved = nullptr;
     const TShape first = LoadInto(iff, group, [&](TDXGraph &graph) {
         saved = copy->Root();
         bool parent = true;
-        (void)graph.SaveToIFFStream(copy, saved, parent, 0);
+        (void)graph.SaveToIFFStream(copy.get(), saved, parent, 0);
     });
-    const TShape second = LoadInto(copy, saved, [](TDXGraph &) {});
-    copy->Free();
+    const TShape second = LoadInto(copy.get(), saved, [](TDXGraph &) {});
     Loop->ProcessMessages();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (!(first == second)) {
         Finding("a loaded graph saved and loaded again has other lines or scales");
     }
@@ -138,6 +140,12 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     InitializeDisplayGraph();
     Loop = new TManualMessageLoop;
     SetCurrentMessageLoop(Loop);
+    {
+        // Fonts and the paint engine set themselves up once, outside the inputs.
+        TDXGraph graph;
+        graph.resize(200, 150);
+        (void)graph.grab();
+    }
     GetAvailableSignals().AddLocalSignal(
         SignalClassOf<TFakeHoldMIMO>(), u"Hold", SignalTypeProcessing, -1);
     GetAvailableSignals().AddLocalSignal(

@@ -33,9 +33,14 @@ class QToolBar;
 
 namespace kelvara {
 
+<<<<<<< HEAD
 class IMIMO;
 class ISignal;
 class IInstrument;
+=======
+class IInstrument;
+class ISignal;
+>>>>>>> issue-50
 class ISink;
 class ISource;
 class TCoupledScale;
@@ -389,6 +394,8 @@ private:
     bool PrepareTypeSwitch(TGraphType value, std::vector<TComPtr<ISource>> &sources);
     void ShowAgainAfterTypeSwitch(const std::vector<TComPtr<ISource>> &sources);
     void ShowZoomHelp();
+    // Scroll-bar key command 0..10 on the graph's scroll bar.
+    void ScrollBarKey(std::int32_t command);
     void PostGraphMessage(std::uint32_t msg, std::uint64_t wParam);
     void HandleGraphMessage(std::uint32_t msg, std::uint64_t wParam);
     // Whether the graph has been shown (its window exists), so that messages reach it.

@@ -5,6 +5,7 @@
 #include "common/TextTable.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
+#include "display/graph/TMinMaxScrollBar.h"
 #include "display/graph/core/GraphActionTable.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TCustomScale.h"
@@ -240,6 +241,18 @@ void TDXGraph::CreateActions()
                 return Flag(log);
             };
         }
+        if (name == "acUnZoom") {
+            return [this](TJXAction &) {
+                (void)UnZoom();
+                return TTraceValue{};
+            };
+        }
+        if (name == "FAcResetZoom") {
+            return [this](TJXAction &) {
+                ResetZoom();
+                return TTraceValue{};
+            };
+        }
         if (name == "acCopyImage") {
             return [this](TJXAction &) {
                 CopyControlImageToClipboard(*this);
@@ -263,7 +276,12 @@ void TDXGraph::CreateActions()
         action->setChecked(row.Checked);
         action->DisableIfNoHandler = row.DisableIfNoHandler;
         action->SetEnabled(row.Enabled);
-        if (TCommand command = commandOf(row.Name)) {
+        TCommand command = row.Category == u"ScrollBar" ? TCommand([this](TJXAction &action) {
+            ScrollBarKey(action.Tag);
+            return TTraceValue{};
+        })
+                                                        : commandOf(row.Name);
+        if (command) {
             action->SetOnExecute([row, command = std::move(command)](TJXAction &sender) {
                 TUsageStatistics &statistics = GlobalUsageStatistics();
                 switch (row.TraceKind) {
@@ -314,6 +332,34 @@ void TDXGraph::CreateActions()
     acDrawStyle->setChecked(FDrawStyle != dsNoInterpolation);
     UpdateGraphTypeActions();
     UpdateShortCutsEnabled();
+}
+
+void TDXGraph::ScrollBarKey(std::int32_t command)
+{
+    TMinMaxScrollBar &bar = *FScrollBar;
+    const TScrollBarKeyCommand key =
+        ScrollBarKeyCommand(command, bar.Bounds(), bar.AbsMin(), bar.AbsMax());
+    switch (key.Kind) {
+    case TScrollBarKeyCommand::TKind::Press: {
+        TShiftState shift;
+        if (key.Ctrl) {
+            shift.Include(TShiftStateItem::ssCtrl);
+        }
+        if (key.DoubleClick) {
+            shift.Include(TShiftStateItem::ssDouble);
+        }
+        bar.DoButtonPressed(key.Element, shift);
+        break;
+    }
+    case TScrollBarKeyCommand::TKind::LeftEdge:
+        bar.MoveLeftEdge(key.Step);
+        break;
+    case TScrollBarKeyCommand::TKind::RightEdge:
+        bar.MoveRightEdge(key.Step);
+        break;
+    case TScrollBarKeyCommand::TKind::None:
+        break;
+    }
 }
 
 void TDXGraph::ShowZoomHelp()
@@ -457,6 +503,7 @@ void TDXGraph::Clear()
     {
         const TGraphUpdateScope update(*this);
         DeleteLines();
+        ResetZoom();
         acClear->SetEnabled(false);
     }
     ReleaseBackBuffer();

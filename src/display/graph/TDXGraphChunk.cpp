@@ -6,10 +6,12 @@
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TGraphSignalCombiner.h"
+#include "display/graph/TMinMaxScrollBar.h"
 #include "display/graph/core/GraphChunks.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TSinkLine.h"
+#include "display/lines/TSourceScale.h"
 #include "processing/blocks/BlockMarkers.h"
 #include "signals/IMIMO.h"
 #include "signals/IMSMO.h"
@@ -161,6 +163,7 @@ std::int32_t TDXGraph::LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std:
     if (fields.GraphType) {
         SetGraphType(*fields.GraphType);
     }
+    FScrollBar->SetMinMax(fields.ScrollWindow);
     SetShowControls(fields.ShowControls);
     acShowControls->setChecked(FShowControls);
     SetReferencesVisible(fields.ReferencesVisible);
@@ -177,6 +180,16 @@ std::int32_t TDXGraph::LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std:
         TOnCreateSignalFromIFFStream(&loader, &TChunkLoader::Create);
     (void)combiner->LoadFromIFFStream(iff, chunk, options);
     combiner->OnCreateSignalFromIFFStream = {};
+
+    // A coupled scale lives with its lines: one that no loaded line took would stay empty.
+    for (const TObjectPosition side :
+         {TObjectPosition::opLeft, TObjectPosition::opRight, TObjectPosition::opBottom}) {
+        for (TCoupledScale *scale : ScalesOn(side)) {
+            if (scale->GetLineCount() == 0) {
+                scale->FreeWithLines();
+            }
+        }
+    }
 
     std::vector<TComPtr<IInterface>> objects;
     for (std::int32_t i = 0; i < combiner->GetSubObjectCount(); ++i) {
@@ -243,6 +256,9 @@ void TDXGraph::ScaleNeeded(
         break;
     case TScaleGroupKind::sgkBase:
         scale = BaseScale();
+        if (scale == nullptr) {
+            scale = NewBaseScale();
+        }
         break;
     case TScaleGroupKind::sgkNone:
         break;

@@ -4,6 +4,7 @@
 #include "common/TextTable.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
+#include "display/graph/TMinMaxScrollBar.h"
 #include "display/graph/TPanelWithSmartResize.h"
 #include "display/graph/TSplitter.h"
 #include "display/graph/core/GraphActionTable.h"
@@ -28,6 +29,7 @@
 #include <QEvent>
 
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 
 namespace kelvara {
@@ -66,9 +68,10 @@ protected:
     }
 
     // A new source of 100 samples, kept until the end of the test.
-    ISource *NewSource()
+    ISource *NewSource(TDomain domain = TDomain::dmTime)
     {
         TComPtr<graph_test::TSampleSource> source = CreateObject<graph_test::TSampleSource>();
+        source->SetDomain(domain);
         source->SetBlock(std::vector<double>(100, 0.5));
         Sources.push_back(source);
         return source.Get();
@@ -487,7 +490,8 @@ TEST_F(DXGraphActionsTest, TypeSwitchWithLinesAsksWhereLinesWouldBeLost)
         graph.SetGraphType(c.From);
         std::vector<ISource *> shown;
         for (std::int32_t i = 0; i < c.Lines; ++i) {
-            shown.push_back(NewSource());
+            shown.push_back(
+                NewSource(c.From == gtFrequency ? TDomain::dmFrequency : TDomain::dmTime));
             ASSERT_NE(graph.Add(shown.back(), i == 0 ? TAlign::alLeft : TAlign::alRight), nullptr);
         }
         if (c.Reference) {
@@ -576,6 +580,76 @@ TEST_F(DXGraphActionsTest, BaseAxisLogSwitchesTheBottomScaleAndNeedsOne)
     EXPECT_FALSE(graph.FAcBaseAxisTypeLog->isChecked());
     EXPECT_EQ(graph.FAcBaseAxisTypeLog->ImageIndex, 1);
     EXPECT_EQ(LastTrace(), u"Graph.BaseAxisTypeLog = False");
+}
+
+TEST_F(DXGraphActionsTest, ScrollBarKeysMoveTheShownPartOfTheRecord)
+{
+    TDXGraph &graph = Graph();
+    std::map<std::int32_t, TJXAction *> keys;
+    for (TJXAction *action : graph.ActionManager().findChildren<TJXAction *>()) {
+        if (action->Category == QStringLiteral("ScrollBar")) {
+            keys[action->Tag] = action;
+        }
+    }
+    ASSERT_EQ(keys.size(), 11U);
+    EXPECT_EQ(keys[6], graph.acFullHorizontalView);
+    struct Case
+    {
+        std::int32_t Command;
+        TBounds After;
+    };
+    const Case cases[] = {
+        {2, {0.125, 0.75}},
+        {3, {0.35, 0.75}},
+        {4, {0.25, 0.65}},
+        {5, {0.25, 0.875}},
+        {6, {0, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Command);
+        graph.ScrollBar().SetMinMax(0.25, 0.75);
+        ASSERT_TRUE(keys[c.Command]->isEnabled());
+        keys[c.Command]->trigger();
+        EXPECT_DOUBLE_EQ(graph.RecordBounds().rLow, c.After.rLow);
+        EXPECT_DOUBLE_EQ(graph.RecordBounds().rHigh, c.After.rHigh);
+    }
+    // The left track area scrolls towards the start.
+    graph.ScrollBar().SetMinMax(0.25, 0.75);
+    keys[0]->trigger();
+    EXPECT_LT(graph.RecordBounds().rLow, 0.25);
+}
+
+TEST_F(DXGraphActionsTest, ZoomCommandsUndoAndResetAndClearEndsTheZoom)
+{
+    TDXGraph &graph = Graph();
+    ASSERT_NE(graph.Add(NewSource(), TAlign::alLeft), nullptr);
+    ASSERT_NE(graph.Add(NewSource(), TAlign::alRight), nullptr);
+    const TRect &r = graph.DrawRect();
+    const TRect inner{r.Left + 10, r.Top + 10, r.Left + 100, r.Top + 80};
+    graph.ZoomRect(inner);
+    graph.ZoomRect(inner);
+    ASSERT_EQ(graph.ZoomFactors().size(), 2U);
+    ASSERT_TRUE(graph.acUnZoom->isEnabled());
+    graph.acUnZoom->trigger();
+    EXPECT_EQ(LastTrace(), u"Graph.Zoom.Out");
+    EXPECT_EQ(graph.ZoomFactors().size(), 1U);
+    ASSERT_TRUE(graph.FAcResetZoom->isEnabled());
+    graph.FAcResetZoom->trigger();
+    EXPECT_EQ(LastTrace(), u"Graph.Zoom.Reset");
+    EXPECT_TRUE(graph.ZoomFactors().empty());
+    EXPECT_FALSE(graph.acUnZoom->isEnabled());
+    EXPECT_EQ(GlobalUsageStatistics().TracePrefixPath(), u"");
+
+    // Clearing a zoomed graph leaves no line, no zoom step and nothing to clear; the type
+    // and the scale containers stay.
+    graph.ZoomRect(inner);
+    graph.Clear();
+    EXPECT_EQ(graph.LineCount(), 0);
+    EXPECT_TRUE(graph.ZoomFactors().empty());
+    EXPECT_FALSE(graph.acUnZoom->isEnabled());
+    EXPECT_FALSE(graph.acClear->isEnabled());
+    EXPECT_EQ(graph.GraphType(), gtTime);
+    EXPECT_EQ(&graph.LeftScales(), graph.ContainerOn(TObjectPosition::opLeft));
 }
 
 } // namespace

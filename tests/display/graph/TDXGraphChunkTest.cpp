@@ -4,9 +4,12 @@
 #include "common/RangeVariant.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
+#include "display/graph/TMinMaxScrollBar.h"
 #include "display/graph/core/GraphChunks.h"
 #include "display/lines/TCoupledScale.h"
+#include "display/lines/TScaleContainer.h"
 #include "display/lines/TSinkLine.h"
+#include "display/lines/TSourceScale.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/Exception.h"
@@ -246,8 +249,10 @@ TEST_F(DXGraphRoundTripTest, ASavedGraphLoadsIntoAFreshOneAndSavesTheSameBytes)
 {
     TDXGraph &saved = *Saved;
     saved.SetDrawStyle(dsNoInterpolation);
+    ASSERT_NE(saved.NewBaseScale(), nullptr);
     ShowTwoLines();
     saved.GetLine(1)->SetVisible(false);
+    saved.ScrollBar().SetMinMax(0.25, 0.75);
     saved.ScalesOn(TObjectPosition::opLeft).at(0)->SetMinMax(0.2, 0.7);
     saved.ScalesOn(TObjectPosition::opRight).at(0)->SetMinMax(0.1, 0.9);
     const TComPtr<IMSMO> savedGroup = Group(saved.GetSinkContainer());
@@ -258,8 +263,13 @@ TEST_F(DXGraphRoundTripTest, ASavedGraphLoadsIntoAFreshOneAndSavesTheSameBytes)
     TDXGraph &loaded = *Loaded;
     EXPECT_EQ(loaded.GraphType(), gtTime);
     EXPECT_EQ(loaded.DrawStyle(), dsNoInterpolation);
-    EXPECT_EQ(loaded.RecordBounds().rLow, saved.RecordBounds().rLow);
-    EXPECT_EQ(loaded.RecordBounds().rHigh, saved.RecordBounds().rHigh);
+    EXPECT_EQ(loaded.RecordBounds().rLow, 0.25);
+    EXPECT_EQ(loaded.RecordBounds().rHigh, 0.75);
+    // The base scale comes back as the bottom container's first scale.
+    ASSERT_NE(loaded.BaseScale(), nullptr);
+    EXPECT_EQ(loaded.BottomScales().ScaleCount(), 1);
+    EXPECT_EQ(loaded.BaseScale()->Min(), saved.BaseScale()->Min());
+    EXPECT_EQ(loaded.BaseScale()->Max(), saved.BaseScale()->Max());
     ASSERT_EQ(loaded.LineCount(), 2);
     EXPECT_EQ(loaded.LoadedLineCount(), 2);
     for (const TObjectPosition side : {TObjectPosition::opLeft, TObjectPosition::opRight}) {
@@ -346,7 +356,8 @@ TEST_F(DXGraphRoundTripTest, ADamagedGroupLoadsWhatItCan)
          0,
          1,
          false},
-        // The first line is not made; the second stays on its scale.
+        // The first line is not made, and its scale, left without a line, ends; the second
+        // stays on its scale.
         {"unknown CLID",
          [](TIFFStream *iff, PChunkItem graph) {
              const TGUID unknown = TGUID::FromText("{00000000-1111-2222-3333-444444444444}");
@@ -354,7 +365,7 @@ TEST_F(DXGraphRoundTripTest, ADamagedGroupLoadsWhatItCan)
                  .Write(TFourChars::FromText("CLID"), &unknown, sizeof unknown, true);
          },
          1,
-         1,
+         0,
          1,
          false},
     };

@@ -367,4 +367,45 @@ std::int32_t ToggledGraphType(std::int32_t graphType) noexcept
     return graphType == 2 ? 0 : 2;
 }
 
+TScrollBarKeyCommand
+ScrollBarKeyCommand(std::int32_t command, const TBounds &bounds, double absMin, double absMax)
+{
+    using Kind = TScrollBarKeyCommand::TKind;
+    const double width = bounds.rHigh - bounds.rLow;
+    const double outward =
+        std::max(width / 4, 1e-15 * std::max(std::fabs(absMin), std::fabs(absMax)));
+    const auto press = [](TWhichButton element, bool ctrl = false, bool twice = false) {
+        return TScrollBarKeyCommand{Kind::Press, element, ctrl, twice, 0};
+    };
+    const auto edge = [](Kind kind, double step) {
+        return TScrollBarKeyCommand{kind, TWhichButton::wbNone, false, false, step};
+    };
+    switch (command) {
+    case 0:
+        return press(TWhichButton::wbLeftBar);
+    case 1:
+        return press(TWhichButton::wbRightBar);
+    case 2:
+        return edge(Kind::LeftEdge, -outward);
+    case 3:
+        return edge(Kind::LeftEdge, 0.2 * width);
+    case 4:
+        return edge(Kind::RightEdge, -0.2 * width);
+    case 5:
+        return edge(Kind::RightEdge, outward);
+    case 6:
+        return press(TWhichButton::wbSliderMidSection, false, true);
+    case 7:
+        return press(TWhichButton::wbLeftEndBtn);
+    case 8:
+        return press(TWhichButton::wbRightEndBtn);
+    case 9:
+        return press(TWhichButton::wbLeftEndBtn, true);
+    case 10:
+        return press(TWhichButton::wbRightEndBtn, true);
+    default:
+        return {};
+    }
+}
+
 } // namespace kelvara

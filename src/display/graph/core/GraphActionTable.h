@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/graph/core/ScrollBarRules.h"
 #include "display/lines/kernels/LineColumns.h"
 #include "foundation/ValueRecords.h"
 #include "platform/rtl/TShortCut.h"
@@ -78,5 +79,22 @@ constexpr std::int32_t SmoothDrawingImage(bool on) noexcept
 {
     return on ? 16 : 17;
 }
+
+// What scroll-bar key command 0..10 does to the bar showing `bounds` of [absMin, absMax]:
+// press an element (with Ctrl, or as the second press of a double click), or move one edge
+// by Step. The outward edge moves take a quarter of the shown part, at least 1e-15 of the
+// larger range limit; the inward ones a fifth. Command 6 (the double click on the slider)
+// shows everything.
+struct TScrollBarKeyCommand
+{
+    enum class TKind : std::uint8_t { Press, LeftEdge, RightEdge, None };
+    TKind Kind = TKind::None;
+    TWhichButton Element = TWhichButton::wbNone;
+    bool Ctrl = false;
+    bool DoubleClick = false;
+    double Step = 0;
+};
+TScrollBarKeyCommand
+ScrollBarKeyCommand(std::int32_t command, const TBounds &bounds, double absMin, double absMax);
 
 } // namespace kelvara

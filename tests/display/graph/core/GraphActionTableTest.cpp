@@ -223,5 +223,49 @@ TEST(GraphCommandRules, DrawStyleCycleModesAndNames)
     EXPECT_EQ(AxisLayoutName(7), u"");
 }
 
+TEST(GraphCommandRules, ScrollBarKeyCommands)
+{
+    using K = TScrollBarKeyCommand::TKind;
+    using W = TWhichButton;
+    struct Case
+    {
+        std::int32_t Command;
+        TBounds Bounds;
+        double AbsMax;
+        K Kind;
+        W Element;
+        bool Ctrl;
+        bool DoubleClick;
+        double Step;
+    };
+    const TBounds window{0.25, 0.75};
+    const Case cases[] = {
+        {0, window, 1, K::Press, W::wbLeftBar, false, false, 0},
+        {1, window, 1, K::Press, W::wbRightBar, false, false, 0},
+        {2, window, 1, K::LeftEdge, W::wbNone, false, false, -0.125},
+        {3, window, 1, K::LeftEdge, W::wbNone, false, false, 0.1},
+        {4, window, 1, K::RightEdge, W::wbNone, false, false, -0.1},
+        {5, window, 1, K::RightEdge, W::wbNone, false, false, 0.125},
+        {6, window, 1, K::Press, W::wbSliderMidSection, false, true, 0},
+        {7, window, 1, K::Press, W::wbLeftEndBtn, false, false, 0},
+        {8, window, 1, K::Press, W::wbRightEndBtn, false, false, 0},
+        {9, window, 1, K::Press, W::wbLeftEndBtn, true, false, 0},
+        {10, window, 1, K::Press, W::wbRightEndBtn, true, false, 0},
+        // An empty part still widens outward by the floor of the larger range limit.
+        {2, {0.5, 0.5}, 1e6, K::LeftEdge, W::wbNone, false, false, -1e-9},
+        {5, {0.5, 0.5}, 1e6, K::RightEdge, W::wbNone, false, false, 1e-9},
+        {11, window, 1, K::None, W::wbNone, false, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Command);
+        const TScrollBarKeyCommand key = ScrollBarKeyCommand(c.Command, c.Bounds, 0, c.AbsMax);
+        EXPECT_EQ(key.Kind, c.Kind);
+        EXPECT_EQ(key.Element, c.Element);
+        EXPECT_EQ(key.Ctrl, c.Ctrl);
+        EXPECT_EQ(key.DoubleClick, c.DoubleClick);
+        EXPECT_DOUBLE_EQ(key.Step, c.Step);
+    }
+}
+
 } // namespace
 } // namespace kelvara

@@ -33,14 +33,9 @@ class QToolBar;
 
 namespace kelvara {
 
-<<<<<<< HEAD
 class IMIMO;
 class ISignal;
 class IInstrument;
-=======
-class IInstrument;
-class ISignal;
->>>>>>> issue-50
 class ISink;
 class ISource;
 class TCoupledScale;

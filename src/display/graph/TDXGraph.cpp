@@ -88,6 +88,7 @@ TDXGraph::TDXGraph(TDXView *view)
 
     FSettings->Assign(DisplayLooks());
     CreateActions();
+    CreatePopup();
     FAngleSourceEvents = std::make_unique<TSourceEventsSingleSink>();
     FAngleSourceEvents->OnSourceChanged = TChangedEvent(this, &TDXGraph::AngleSourceChanged);
     FCoupledScalePopup = std::make_unique<TScalePopupMenu>();
@@ -111,6 +112,7 @@ TDXGraph::~TDXGraph()
     FreeLines();
     SetInstrument(nullptr);
     SetAngleSource(nullptr);
+    FreePopup();
     DestroyScaleContainers();
     // The menu's view goes with its window before the model it shows.
     if (FCoupledScalePopupView != nullptr) {

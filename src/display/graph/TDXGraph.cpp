@@ -89,6 +89,7 @@ TDXGraph::TDXGraph(TDXView *view)
 
     FSettings->Assign(DisplayLooks());
     CreateActions();
+    CreatePopup();
     FAngleSourceEvents = std::make_unique<TSourceEventsSingleSink>();
     FAngleSourceEvents->OnSourceChanged = TChangedEvent(this, &TDXGraph::AngleSourceChanged);
     FCoupledScalePopup = std::make_unique<TScalePopupMenu>();
@@ -112,6 +113,7 @@ TDXGraph::~TDXGraph()
     FreeLines();
     SetInstrument(nullptr);
     SetAngleSource(nullptr);
+    FreePopup();
     DestroyScaleContainers();
     DestroyScrollBar();
     // The menu's view goes with its window before the model it shows.

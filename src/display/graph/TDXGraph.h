@@ -21,6 +21,7 @@
 #include <QPointer>
 
 class QLabel;
+class QMenu;
 class QToolBar;
 
 #include <cstdint>
@@ -380,9 +381,19 @@ public:
     TJXAction *acShowMarkers = nullptr;
     TJXAction *acReferencesVisible = nullptr;
 
+    // The graph menu: the commands as menu entries, opened on a context-menu request while
+    // enabled; opening it updates the entries that depend on the lines.
+    QMenu *Popup() const noexcept { return FPopup; }
+    bool PopupEnabled() const noexcept { return FPopupEnabled; }
+    void SetPopupEnabled(bool value) noexcept { FPopupEnabled = value; }
+
 private:
     friend class TDXGraphMessages;
     void CreateActions();
+    void CreatePopup();
+    // Opens the graph menu at the client point `pos`; false when it may not open.
+    bool ShowPopup(TPoint pos);
+    void FreePopup() noexcept;
     // The type switch of a graph with lines: asks where lines would be lost, collects the
     // sources to show again and deletes the lines; false when the user cancels. Then the
     // collected sources are shown again in the new type.
@@ -397,6 +408,8 @@ private:
     bool WindowCreated() const;
 
     TOwnActionManager *FActionManager = nullptr;
+    QMenu *FPopup = nullptr;
+    bool FPopupEnabled = true;
     std::unique_ptr<TMessageTarget> FMessages;
     // End of the commands.
 

@@ -20,6 +20,8 @@
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/VectorPictures.h"
 
+#include <QMenu>
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -332,6 +334,70 @@ void TDXGraph::CreateActions()
     acDrawStyle->setChecked(FDrawStyle != dsNoInterpolation);
     UpdateGraphTypeActions();
     UpdateShortCutsEnabled();
+}
+
+void TDXGraph::CreatePopup()
+{
+    FPopup = new QMenu(this);
+    connect(FPopup, &QMenu::aboutToShow, this, [this] { GraphPopupMenuPopup(); });
+    FPopup->addAction(acNewGraph);
+    auto *layouts = new QMenu(FPopup);
+    for (TJXAction *layout : acAxisLayouts) {
+        layouts->addAction(layout);
+    }
+    // The layouts hang below the layout command, which is enabled while the graph has lines.
+    acAxisLayout->setMenu(layouts);
+    FPopup->addAction(acAxisLayout);
+    // A null entry stands for the separator.
+    for (TJXAction *action : {acToggleXY,
+                              acZoom,
+                              acUnZoom,
+                              FAcResetZoom,
+                              acShowValueWindow,
+                              acShowVCursors,
+                              acSnapVCursors,
+                              acShowHCursors,
+                              FAcResetCursors,
+                              acDrawStyle,
+                              acSmoothDrawing,
+                              acShowZeroH,
+                              acShowControls,
+                              acShowLegend,
+                              acShowMarkers,
+                              acCopyImage,
+                              acAddComment,
+                              acRemoveAllComments,
+                              acSaveDataBetweenVCursors,
+                              static_cast<TJXAction *>(nullptr),
+                              acOwnWindow,
+                              acDelete,
+                              acClear}) {
+        if (action == nullptr) {
+            FPopup->addSeparator();
+        } else {
+            FPopup->addAction(action);
+        }
+    }
+    OnPopupMenu = [this](TPoint pos) { return ShowPopup(pos); };
+}
+
+bool TDXGraph::ShowPopup(TPoint pos)
+{
+    if (!FPopupEnabled || FPopup == nullptr || FDestroying) {
+        return false;
+    }
+    FPopup->popup(mapToGlobal(QPoint(pos.X + BorderWidth(), pos.Y + BorderWidth())));
+    return true;
+}
+
+void TDXGraph::FreePopup() noexcept
+{
+    OnPopupMenu = {};
+    if (acAxisLayout != nullptr) {
+        acAxisLayout->setMenu(static_cast<QMenu *>(nullptr));
+    }
+    delete FPopup;
+    FPopup = nullptr;
 }
 
 void TDXGraph::ScrollBarKey(std::int32_t command)

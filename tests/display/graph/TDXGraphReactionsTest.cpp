@@ -14,8 +14,10 @@
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMenu>
 
 #include <array>
 #include <gtest/gtest.h>
@@ -239,6 +241,76 @@ TEST_F(DXGraphReactionsTest, SavingBetweenTheCursorsIsOfferedWhenAFormatTakesThe
     (void)Graph->GetLine(0)->DisconnectSources();
     Graph->GraphPopupMenuPopup();
     EXPECT_FALSE(Graph->acSaveDataBetweenVCursors->EnabledWanted());
+}
+
+TEST_F(DXGraphReactionsTest, TheGraphMenuListsTheCommandsAndUpdatesThemWhenItOpens)
+{
+    const TComPtr<TBufferSource> source = NewSource();
+    ASSERT_NE(Graph->Add(source.Get(), TAlign::alLeft), nullptr);
+    TDXGraph &g = *Graph;
+    // Entries in order with their enabled state after one line; null is the separator.
+    const std::vector<std::pair<TJXAction *, bool>> expected = {
+        {g.acNewGraph, true},
+        {g.acAxisLayout, true},
+        {g.acToggleXY, true},
+        {g.acZoom, true},
+        {g.acUnZoom, false},
+        {g.FAcResetZoom, false},
+        {g.acShowValueWindow, false},
+        {g.acShowVCursors, false},
+        {g.acSnapVCursors, false},
+        {g.acShowHCursors, false},
+        {g.FAcResetCursors, false},
+        {g.acDrawStyle, true},
+        {g.acSmoothDrawing, true},
+        {g.acShowZeroH, false},
+        {g.acShowControls, true},
+        {g.acShowLegend, true},
+        {g.acShowMarkers, true},
+        {g.acCopyImage, true},
+        {g.acAddComment, false},
+        {g.acRemoveAllComments, false},
+        {g.acSaveDataBetweenVCursors, false},
+        {nullptr, true},
+        {g.acOwnWindow, true},
+        {g.acDelete, true},
+        {g.acClear, true}};
+    QMenu *menu = g.Popup();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction *> entries = menu->actions();
+    ASSERT_EQ(entries.size(), static_cast<qsizetype>(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        QAction *entry = entries[static_cast<qsizetype>(i)];
+        if (expected[i].first == nullptr) {
+            EXPECT_TRUE(entry->isSeparator());
+        } else {
+            EXPECT_EQ(entry, expected[i].first);
+        }
+        EXPECT_EQ(entry->isEnabled(), expected[i].second);
+    }
+    ASSERT_NE(g.acAxisLayout->menu(), nullptr);
+    const QList<QAction *> layouts = g.acAxisLayout->menu()->actions();
+    EXPECT_TRUE(std::equal(
+        layouts.begin(), layouts.end(), std::begin(g.acAxisLayouts), std::end(g.acAxisLayouts)));
+
+    // A right click opens the menu only while it is enabled; opening updates the saving
+    // command (no data format can save the line).
+    const auto rightClick = [&g] {
+        QContextMenuEvent event(
+            QContextMenuEvent::Mouse, QPoint(50, 50), g.mapToGlobal(QPoint(50, 50)));
+        QCoreApplication::sendEvent(&g, &event);
+        return event.isAccepted();
+    };
+    g.SetPopupEnabled(false);
+    EXPECT_FALSE(rightClick());
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_TRUE(g.acSaveDataBetweenVCursors->EnabledWanted());
+    g.SetPopupEnabled(true);
+    EXPECT_TRUE(rightClick());
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_FALSE(g.acSaveDataBetweenVCursors->EnabledWanted());
+    menu->hide();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "foundation/InterfaceRoutines.h"
 #include "foundation/TSourceEventsSingleSink.h"
 #include "instruments/hw/HWObjectInterfaces.h"
+#include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "instruments/trigger/TriggerInterfaces.h"
 #include "processing/blocks/BlockMarkers.h"
 #include "ui/base/TJXAction.h"
@@ -28,9 +29,6 @@ namespace {
 constexpr std::uint32_t JXID_UnitAngle = 0x1000A8;
 // The change flag of new data.
 constexpr std::uint32_t ChangeNewData = 0x80000000;
-// Trigger settings: the writable mask changed; pre-samples can be written.
-constexpr TSettingIndex WritableMaskChanged = TSettingIndex::si1;
-constexpr TSettingIndex PreSamplesWritable = TSettingIndex::si3;
 
 // The identity of an object in the decisions over the lines' sources.
 TObjectKey KeyOf(IInterface *object)
@@ -229,11 +227,11 @@ void TDXGraph::FollowTriggerSettings(IInstrument *instrument, bool follow)
 
 std::int32_t TDXGraph::TriggerSettingsChanged(IInterface *settings, TSettingMask flags)
 {
-    if (!flags.Contains(WritableMaskChanged)) {
+    if (!flags.Contains(instrument_trigger_index::CanWrite)) {
         return 0;
     }
     const TComPtr<ISettings> changed = Query<ISettings>(settings);
-    if (changed && changed->GetSupportsSet().Contains(PreSamplesWritable)
+    if (changed && changed->GetSupportsSet().Contains(instrument_trigger_index::PreSamples)
         && FScrollBar != nullptr) {
         FScrollBar->ConnectPreTrigger(FInstrument.Get());
     }

@@ -1,6 +1,7 @@
 #include "display/graph/TMinMaxScrollBar.h"
 
 #include "display/graph/TPreTrigger.h"
+#include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "instruments/trigger/TriggerInterfaces.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TMessageLoop.h"
@@ -132,7 +133,7 @@ void TMinMaxScrollBar::ConnectPreTrigger(IInterface *instrument)
     }
     const TComPtr<ITrigger> trigger = Query<ITrigger>(instrument);
     const TComPtr<ISettings> next = trigger ? trigger->GetNext() : TComPtr<ISettings>();
-    if (!next || !next->GetSupportsSet().Contains(TSettingIndex::si3)) {
+    if (!next || !next->GetSupportsSet().Contains(instrument_trigger_index::PreSamples)) {
         return;
     }
     FPreTrigger = std::make_unique<TPreTrigger>(*this, instrument);

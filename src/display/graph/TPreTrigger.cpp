@@ -3,6 +3,7 @@
 #include "common/TimeRoutines.h"
 #include "display/graph/TMinMaxScrollBar.h"
 #include "foundation/TObjectRef.h"
+#include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "instruments/trigger/TriggerInterfaces.h"
 #include "platform/gui/TCanvas.h"
 #include "ui/base/VectorPictures.h"
@@ -17,8 +18,6 @@ namespace {
 
 constexpr std::int32_t MarkerWidth = 13;
 constexpr std::int32_t MarkerHeight = 9;
-constexpr TSettingIndex WritableMaskIndex = TSettingIndex::si1;
-constexpr TSettingIndex PreSamplesIndex = TSettingIndex::si3;
 
 // The picture drawn pixel for pixel at its own size: its shapes lie on whole pixels, so
 // without smoothing every pixel keeps its exact colour, the key colour too.
@@ -179,15 +178,15 @@ void TPreTrigger::Paint(TCanvas &canvas) const
 
 void TPreTrigger::InstrumentTriggerChanged(IInterface *sender, TSettingMask changes)
 {
-    if (changes.Contains(WritableMaskIndex)) {
+    if (changes.Contains(instrument_trigger_index::CanWrite)) {
         TComPtr<ISettings> settings = Query<ISettings>(sender);
-        if (settings && !settings->GetSupportsSet().Contains(PreSamplesIndex)) {
+        if (settings && !settings->GetSupportsSet().Contains(instrument_trigger_index::PreSamples)) {
             // Ends the marker; nothing of it may be touched after this.
             FParent.KillPreTrigger();
             return;
         }
     }
-    if (changes.Contains(PreSamplesIndex)) {
+    if (changes.Contains(instrument_trigger_index::PreSamples)) {
         PlaceAt(TargetCenterX());
     }
 }

@@ -9,6 +9,8 @@ namespace kelvara {
 
 // Setting indices of the instrument-wide trigger.
 namespace instrument_trigger_index {
+// Set in a change when the mask of writable settings changed.
+inline constexpr TSettingIndex CanWrite = TSettingIndex::si1;
 inline constexpr TSettingIndex Used = TSettingIndex::si2;
 // Ratio 0 to 1 of the record before the trigger point, x 2^52.
 inline constexpr TSettingIndex PreSamples = TSettingIndex::si3;

@@ -20,10 +20,16 @@ namespace {
 
 using namespace kelvara;
 
-const bool BaselineChosen = [] {
+// KELVARA_KERNEL_LEVEL=baseline or v3 runs the kernels below the highest level the
+// processor has, to compare the levels.
+const bool LevelChosen = [] {
     const char *level = std::getenv("KELVARA_KERNEL_LEVEL");
-    return level && std::string_view(level) == "baseline"
-           && SetActiveKernelLevel(TKernelLevel::Baseline);
+    if (level == nullptr) {
+        return false;
+    }
+    const std::string_view name(level);
+    return (name == "baseline" && SetActiveKernelLevel(TKernelLevel::Baseline))
+           || (name == "v3" && SetActiveKernelLevel(TKernelLevel::X86_64_V3));
 }();
 
 // Elements in memory of their own that starts on a page boundary. With the heap's vectors,

@@ -94,13 +94,15 @@ inline auto FaultBits(double y) noexcept
     }
 }
 
-// The elements of d before the first one aligned to 32 bytes, which the wide stores of a
-// loop starting there then never split across cache lines; 0 for elements that never align.
-template <class D>
+// The elements of d before the first one aligned to `Bytes` (the width of a loop's stores),
+// which the wide stores of a loop starting there then never split across cache lines; 0 for
+// elements that never align.
+template <std::uintptr_t Bytes = 32, class D>
 std::int64_t ElementsBeforeAlignment(const D *d) noexcept
 {
-    const auto misalignment = reinterpret_cast<std::uintptr_t>(d) % 32;
-    return misalignment % sizeof(D) == 0 ? std::int64_t((32 - misalignment) % 32 / sizeof(D)) : 0;
+    const auto misalignment = reinterpret_cast<std::uintptr_t>(d) % Bytes;
+    return misalignment % sizeof(D) == 0 ? std::int64_t((Bytes - misalignment) % Bytes / sizeof(D))
+                                         : 0;
 }
 
 #if defined(__x86_64__)
@@ -226,6 +228,59 @@ ConvertToDoublesV3(const S *s, double *d, std::int64_t n, double gain, double of
         d[i] = Apply<M>(ToDouble(s[i]), gain, offset);
     }
 }
+
+// Eight 8- or 16-bit integers from s widened exactly to 32 bits.
+template <class S>
+KELVARA_KERNEL_V4 inline __m256i WidenedV4(const S *s) noexcept
+{
+    static_assert(std::is_integral_v<S> && sizeof(S) <= 2);
+    if constexpr (sizeof(S) == 2) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+        return std::is_signed_v<S> ? _mm256_cvtepi16_epi32(x) : _mm256_cvtepu16_epi32(x);
+    } else {
+        const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s));
+        return std::is_signed_v<S> ? _mm256_cvtepi8_epi32(x) : _mm256_cvtepu8_epi32(x);
+    }
+}
+
+// Eight doubles of the 32-bit integers x, scaled as Apply scales them. (The zero-masking
+// form with every lane chosen is the plain conversion.)
+template <EMode M>
+KELVARA_KERNEL_V4 inline __m512d ScaledV4(__m256i x, __m512d gain, __m512d offset) noexcept
+{
+    __m512d y = _mm512_maskz_cvtepi32_pd(0xFF, x);
+    if constexpr (M == EMode::Gain || M == EMode::Full) {
+        y = _mm512_mul_pd(y, gain);
+    }
+    if constexpr (M == EMode::Offset || M == EMode::Full) {
+        y = _mm512_add_pd(y, offset);
+    }
+    return y;
+}
+
+// x86-64-v4: ConvertToDoublesV3 with stores of a whole cache line, which the processors of
+// this level retire at twice the rate of the half-line ones; the integers go through 32-bit
+// lanes and the (exact) conversion instruction.
+template <class S, EMode M>
+KELVARA_KERNEL_V4 void
+ConvertToDoublesV4(const S *s, double *d, std::int64_t n, double gain, double offset) noexcept
+{
+    const __m512d g = _mm512_set1_pd(gain);
+    const __m512d o = _mm512_set1_pd(offset);
+    std::int64_t i = std::min(n, ElementsBeforeAlignment<64>(d));
+    for (std::int64_t j = 0; j < i; ++j) {
+        d[j] = Apply<M>(ToDouble(s[j]), gain, offset);
+    }
+    for (; i + 32 <= n; i += 32) {
+        _mm512_storeu_pd(d + i, ScaledV4<M>(WidenedV4(s + i), g, o));
+        _mm512_storeu_pd(d + i + 8, ScaledV4<M>(WidenedV4(s + i + 8), g, o));
+        _mm512_storeu_pd(d + i + 16, ScaledV4<M>(WidenedV4(s + i + 16), g, o));
+        _mm512_storeu_pd(d + i + 24, ScaledV4<M>(WidenedV4(s + i + 24), g, o));
+    }
+    for (; i < n; ++i) {
+        d[i] = Apply<M>(ToDouble(s[i]), gain, offset);
+    }
+}
 #endif
 
 // Converts a block into out in one pass, folding the fault bits of every element into a
@@ -236,7 +291,7 @@ bool ConvertBlock(const S *s, D *out, int n, double gain, double offset) noexcep
     int i = 0;
 #if defined(__x86_64__)
     if constexpr (std::is_same_v<S, double> && std::is_integral_v<D> && sizeof(D) == 2) {
-        if (ActiveKernelLevel() == TKernelLevel::X86_64_V3) {
+        if (ActiveKernelLevel() >= TKernelLevel::X86_64_V3) {
             const int whole = n / 16 * 16;
             i = int(ConvertToWordsWhileInReachV3<M>(s, out, whole, gain, offset));
             if (i < whole) {
@@ -420,7 +475,7 @@ void ConvertChecked(const S *src, D *dst, std::int64_t count, double gain, doubl
         }
 #if defined(__x86_64__)
         if constexpr (std::is_same_v<S, double> && std::is_integral_v<D> && sizeof(D) == 2) {
-            if (apart && ActiveKernelLevel() == TKernelLevel::X86_64_V3) {
+            if (apart && ActiveKernelLevel() >= TKernelLevel::X86_64_V3) {
                 b += ConvertToWordsWhileInReachV3<M>(src + b, dst + b, count - b, gain, offset);
                 if (b >= count) {
                     break;
@@ -490,7 +545,12 @@ void ConvertScaled(const S *src, D *dst, std::int64_t count, double gain, double
         if (Apart(src, dst, count) && IntegerScalingCannotFault<S, D>(gain, offset)) {
 #if defined(__x86_64__)
             if constexpr (std::is_same_v<D, double> && sizeof(S) <= 2) {
-                if (ActiveKernelLevel() == TKernelLevel::X86_64_V3) {
+                const TKernelLevel level = ActiveKernelLevel();
+                if (level == TKernelLevel::X86_64_V4) {
+                    ConvertToDoublesV4<S, M>(src, dst, count, gain, offset);
+                    return;
+                }
+                if (level == TKernelLevel::X86_64_V3) {
                     ConvertToDoublesV3<S, M>(src, dst, count, gain, offset);
                     return;
                 }

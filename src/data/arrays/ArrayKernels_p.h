@@ -35,6 +35,13 @@ using Float64 = double;
                           "sse4.2"),                                                               \
                    flatten))
 
+// x86-64-v4 (the 512-bit vectors) for the few kernels that have a version of their own
+// there; the others run their x86-64-v3 version at that level.
+#define KELVARA_KERNEL_V4                                                                          \
+    __attribute__((target("avx512f,avx512bw,avx512cd,avx512dq,avx512vl,avx,avx2,bmi,bmi2,f16c,"    \
+                          "fma,lzcnt,movbe,popcnt,sse3,ssse3,sse4.1,sse4.2"),                      \
+                   flatten))
+
 template <class F>
 KELVARA_KERNEL_V3 decltype(auto) RunV3(F &kernel)
 {
@@ -47,7 +54,7 @@ template <class F>
 inline decltype(auto) AtKernelLevel(F &&kernel)
 {
 #if defined(__x86_64__)
-    if (ActiveKernelLevel() == TKernelLevel::X86_64_V3) {
+    if (ActiveKernelLevel() >= TKernelLevel::X86_64_V3) {
         return RunV3(kernel);
     }
 #endif

@@ -411,7 +411,7 @@ void TArrayNew<T>::SetLength(std::int32_t nLength)
         if (FValues.use_count() > 1) {
             // The other holders keep the shared storage; only the kept elements are copied.
             const std::size_t kept = std::min(size, FValues->size());
-            auto own = NewDynArray<T>(std::vector<T>(FValues->begin(), FValues->begin() + kept));
+            auto own = NewDynArray<T>(TStorage<T>(FValues->begin(), FValues->begin() + kept));
             arrays_detail::AddRefCopied(own->data(), kept);
             FValues = std::move(own);
         }
@@ -420,7 +420,7 @@ void TArrayNew<T>::SetLength(std::int32_t nLength)
                 ReleaseInterfaces((*FValues)[i]);
             }
         }
-        FValues->resize(size);
+        FValues->resize(size, T{});
     }
     TCustomArrayNew::SetLength(nLength);
 }
@@ -441,7 +441,7 @@ void TArrayNew<T>::BeforeDetach()
 {
     auto *root = static_cast<TArrayNew<T> *>(this->FindRoot());
     const std::int64_t count = std::max<std::int64_t>(this->NodeHighMax() - this->FLow + 1, 0);
-    auto values = NewDynArray<T>(std::vector<T>(static_cast<std::size_t>(count)));
+    auto values = NewDynArray<T>(TStorage<T>(static_cast<std::size_t>(count), T{}));
     // Only what the root really holds is copied (a root shortened under its slices holds
     // less); the rest stays zero.
     const std::int64_t rootHigh = root->FLow + static_cast<std::int64_t>(root->FValues->size()) - 1;

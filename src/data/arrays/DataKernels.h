@@ -61,17 +61,19 @@ public:
                       std::int32_t n,
                       bool hold,
                       T fill);
-    // Place into a new grid of n cells, which is zeroed a kilobyte at a time just ahead
-    // of the writes rather than all at once first, so that each cell goes to memory once;
-    // cells that no sample or fill reaches (positions of an unknown type) are zero.
-    static std::vector<T> PlaceGrid(const T *src,
-                                    const void *positions,
-                                    TJXVarType positionType,
-                                    std::int32_t count,
-                                    std::int64_t first,
-                                    std::int32_t n,
-                                    bool hold,
-                                    T fill);
+    // Place into the n cells of new storage at `fresh`, which hold no values yet: the cells
+    // are written behind a frontier, so that while the samples ascend each cell goes to
+    // memory once; cells that no sample or fill reaches (positions of an unknown type) are
+    // zero.
+    static void PlaceGrid(const T *src,
+                          const void *positions,
+                          TJXVarType positionType,
+                          std::int32_t count,
+                          T *fresh,
+                          std::int64_t first,
+                          std::int32_t n,
+                          bool hold,
+                          T fill);
 };
 
 } // namespace kelvara

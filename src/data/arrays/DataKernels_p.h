@@ -136,50 +136,62 @@ struct TCellsAt
     }
 };
 
-// The n cells of a grid that grows as it is written, zeroed a step of cells at a time just
-// ahead of the writes, so that the zeros stay in the first-level cache until the cells'
-// values overwrite them (zeroing the whole grid first would write it to memory twice).
-// Cells are written in any order; those a write skips stay zero until a later one.
+// The n cells of new storage that hold no values yet, written behind a frontier: the cells
+// below it hold what was written, those from it on nothing yet. A write that starts past the
+// frontier first zeroes the cells it jumps over, and Finish zeroes those past the last write.
+// Written in ascending order, every cell goes to memory once (zeroing the whole grid first
+// would write it twice). A write that starts at the frontier goes in whole vectors, the last
+// one running on over cells past the new frontier: a sample holding a few cells then costs
+// one store.
 template <class T>
-class TGrowingCells
+class TFrontierCells
 {
 public:
-    TGrowingCells(std::vector<T> &cells, std::int32_t n)
+    TFrontierCells(T *cells, std::int32_t n)
         : N(n)
         , FCells(cells)
+        , FWideEnd(std::int64_t{n} - Lanes + 1)
     {}
 
-    const std::int32_t N;
+    std::int32_t N;
 
-    void Fill(std::int64_t from, std::int64_t to, T value) const
+    void Fill(std::int64_t from, std::int64_t to, T value)
     {
+        // The frontier is never negative, and a run ending by FWideEnd has room for its last
+        // vector.
+        if (from == FFrontier && from < to && to <= FWideEnd) {
+            // Stored as vectors of T rather than bytes, so that the compiler knows they leave
+            // the frontier alone.
+            using V [[gnu::vector_size(sizeof(T) * Lanes), gnu::aligned(alignof(T))]] = T;
+            const V vector = V{} + value;
+            std::int64_t at = from;
+            do {
+                *reinterpret_cast<V *>(FCells + at) = vector;
+                at += Lanes;
+            } while (at < to);
+            FFrontier = to;
+            return;
+        }
         from = std::max<std::int64_t>(from, 0);
         to = std::min<std::int64_t>(to, N);
-        if (to > FSize) {
-            Grow(to);
+        if (from >= to) {
+            return;
         }
-        for (std::int64_t i = from; i < to; ++i) {
-            FData[i] = value;
+        if (from > FFrontier) {
+            std::fill(FCells + FFrontier, FCells + from, T(0));
         }
+        std::fill(FCells + from, FCells + to, value);
+        FFrontier = std::max(FFrontier, to);
     }
-    void Set(std::int64_t at, T value) const { Fill(at, After(at), value); }
+    void Set(std::int64_t at, T value) { Fill(at, After(at), value); }
+    void Finish() const { std::fill(FCells + FFrontier, FCells + std::max(N, 0), T(0)); }
 
 private:
-    // A kilobyte: the C library zeroes larger steps with a string store, which was markedly
-    // slower here on memory that is not yet cached than its vector stores.
-    static constexpr std::int64_t Step = 1024 / sizeof(T);
+    static constexpr std::int64_t Lanes = 32 / sizeof(T);
 
-    std::vector<T> &FCells;
-    mutable T *FData = nullptr;
-    mutable std::int64_t FSize = 0;
-
-    [[gnu::noinline]] void Grow(std::int64_t to) const
-    {
-        FCells.resize(
-            static_cast<std::size_t>(std::min<std::int64_t>(std::max(to, FSize + Step), N)));
-        FData = FCells.data();
-        FSize = static_cast<std::int64_t>(FCells.size());
-    }
+    T *FCells;
+    std::int64_t FWideEnd;
+    std::int64_t FFrontier = 0;
 };
 
 // Begin (the cell where a sample starts holding), end (the cell where the sample before it
@@ -216,25 +228,27 @@ struct TFractionalSectionOf
 
 // With hold every cell is written: a cell before the first sample's begin takes fill, any
 // other lies in [begin of the last sample k beginning at or below it, end of sample k + 1)
-// or after the last sample's begin.
+// or after the last sample's begin. The cells go in and out by value, so that their state
+// stays in registers while the loop runs.
 template <class Of, class T, class P, class Cells>
-void PlaceAtPositions(const T *src,
-                      const P *positions,
-                      std::int32_t count,
-                      const Cells &dst,
-                      std::int64_t first,
-                      bool hold,
-                      T fill)
+Cells PlaceAtPositions(const T *src,
+                       const P *positions,
+                       std::int32_t count,
+                       Cells dst,
+                       std::int64_t first,
+                       bool hold,
+                       T fill)
 {
     if (hold && count > 0) {
-        dst.Fill(0, GridOffset(Of::Begin(positions[0]), first), fill);
+        std::int64_t begin = GridOffset(Of::Begin(positions[0]), first);
+        dst.Fill(0, begin, fill);
         for (std::int32_t k = 0; k + 1 < count; ++k) {
-            dst.Fill(GridOffset(Of::Begin(positions[k]), first),
-                     GridOffset(Of::End(positions[k + 1]), first),
-                     src[k]);
+            const std::int64_t next = GridOffset(Of::Begin(positions[k + 1]), first);
+            dst.Fill(begin, GridOffset(Of::End(positions[k + 1]), first), src[k]);
+            begin = next;
         }
-        dst.Fill(GridOffset(Of::Begin(positions[count - 1]), first), dst.N, src[count - 1]);
-        return;
+        dst.Fill(begin, dst.N, src[count - 1]);
+        return dst;
     }
     dst.Fill(0, dst.N, fill);
     for (std::int32_t k = 0; k < count; ++k) {
@@ -243,15 +257,12 @@ void PlaceAtPositions(const T *src,
             dst.Set(GridOffset(own, first), src[k]);
         }
     }
+    return dst;
 }
 
 template <class Of, class T, class P, class Cells>
-void PlaceInSections(const T *src,
-                     const P *sections,
-                     std::int32_t count,
-                     const Cells &dst,
-                     std::int64_t first,
-                     T fill)
+Cells PlaceInSections(
+    const T *src, const P *sections, std::int32_t count, Cells dst, std::int64_t first, T fill)
 {
     dst.Fill(0, dst.N, fill);
     for (std::int32_t k = 0; k < count; ++k) {
@@ -261,18 +272,20 @@ void PlaceInSections(const T *src,
             dst.Fill(GridOffset(begin, first), After(GridOffset(last, first)), src[k]);
         }
     }
+    return dst;
 }
 
-// Places into `cells` (TCellsAt or TGrowingCells) at the active kernel level.
+// Places into `cells` (TCellsAt or TFrontierCells) at the active kernel level; answers the
+// cells as the placement left them.
 template <class T, class Cells>
-void PlaceInto(const T *src,
-               const void *positions,
-               TJXVarType positionType,
-               std::int32_t count,
-               const Cells &cells,
-               std::int64_t first,
-               bool hold,
-               T fill)
+Cells PlaceInto(const T *src,
+                const void *positions,
+                TJXVarType positionType,
+                std::int32_t count,
+                Cells cells,
+                std::int64_t first,
+                bool hold,
+                T fill)
 {
     VisitElementKind(positionType, [&](auto kind) {
         using K = decltype(kind);
@@ -280,18 +293,19 @@ void PlaceInto(const T *src,
         if constexpr (K::Class == TElementClass::Index) {
             using Of =
                 std::conditional_t<K::HasFloatField, TFractionalPositionOf<P>, TPositionOf<P>>;
-            AtKernelLevel([&] {
-                PlaceAtPositions<Of>(
+            cells = AtKernelLevel([&] {
+                return PlaceAtPositions<Of>(
                     src, static_cast<const P *>(positions), count, cells, first, hold, fill);
             });
         } else if constexpr (K::Class == TElementClass::Section) {
             using Of = std::conditional_t<K::HasFloatField, TFractionalSectionOf<P>, TSectionOf<P>>;
-            AtKernelLevel([&] {
-                PlaceInSections<Of>(
+            cells = AtKernelLevel([&] {
+                return PlaceInSections<Of>(
                     src, static_cast<const P *>(positions), count, cells, first, fill);
             });
         }
     });
+    return cells;
 }
 
 } // namespace data_kernels_detail
@@ -339,21 +353,19 @@ void TDataKernels<T>::Place(const T *src,
 }
 
 template <class T>
-std::vector<T> TDataKernels<T>::PlaceGrid(const T *src,
-                                          const void *positions,
-                                          TJXVarType positionType,
-                                          std::int32_t count,
-                                          std::int64_t first,
-                                          std::int32_t n,
-                                          bool hold,
-                                          T fill)
+void TDataKernels<T>::PlaceGrid(const T *src,
+                                const void *positions,
+                                TJXVarType positionType,
+                                std::int32_t count,
+                                T *fresh,
+                                std::int64_t first,
+                                std::int32_t n,
+                                bool hold,
+                                T fill)
 {
     using namespace data_kernels_detail;
-    std::vector<T> cells;
-    cells.reserve(static_cast<std::size_t>(std::max(n, 0)));
-    PlaceInto(src, positions, positionType, count, TGrowingCells<T>(cells, n), first, hold, fill);
-    cells.resize(static_cast<std::size_t>(std::max(n, 0)));
-    return cells;
+    PlaceInto(src, positions, positionType, count, TFrontierCells<T>(fresh, n), first, hold, fill)
+        .Finish();
 }
 
 } // namespace kelvara

@@ -4,32 +4,76 @@
 #include "data/arrays/TCustomArrayNewOf.h"
 
 #include <atomic>
+#include <iterator>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kelvara {
+
+// The allocator of array storage: the standard one, except that a cell made without a value
+// is left as the memory holds it, so that storage written whole right after it is made (a
+// placed grid) is not zeroed first. Storage that is to hold zeros is made with T{} given.
+template <class T>
+struct TStorageAllocator : std::allocator<T>
+{
+    template <class U>
+    struct rebind
+    {
+        using other = TStorageAllocator<U>;
+    };
+
+    TStorageAllocator() = default;
+    template <class U>
+    TStorageAllocator(const TStorageAllocator<U> &) noexcept
+    {}
+
+    template <class U>
+    void construct(U *at) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void *>(at)) U;
+    }
+    template <class U, class... A>
+    void construct(U *at, A &&...args)
+    {
+        ::new (static_cast<void *>(at)) U(std::forward<A>(args)...);
+    }
+};
+
+template <class T>
+using TStorage = std::vector<T, TStorageAllocator<T>>;
 
 // Shared element storage: arrays made from it and their creator write the same memory.
 // Storage of records with counted fields must come from NewDynArray, so that it releases
 // the fields' references when it goes; elements of interface arrays are counted pointers.
 template <class T>
-using TDynArray = std::shared_ptr<std::vector<T>>;
+using TDynArray = std::shared_ptr<TStorage<T>>;
 
 // Storage holding `values`; for records with counted fields it takes over the references
 // that the fields hold and releases them when the last holder lets go.
 template <class T>
-TDynArray<T> NewDynArray(std::vector<T> values = {})
+TDynArray<T> NewDynArray(TStorage<T> values = {})
 {
     if constexpr (HasCountedFields<T>) {
-        return TDynArray<T>(new std::vector<T>(std::move(values)), [](std::vector<T> *storage) {
+        return TDynArray<T>(new TStorage<T>(std::move(values)), [](TStorage<T> *storage) {
             for (T &element : *storage) {
                 ReleaseInterfaces(element);
             }
             delete storage;
         });
     } else {
-        return std::make_shared<std::vector<T>>(std::move(values));
+        return std::make_shared<TStorage<T>>(std::move(values));
     }
+}
+
+// The same for values in another vector, moved over one by one.
+template <class T, class A>
+TDynArray<T> NewDynArray(std::vector<T, A> values)
+{
+    return NewDynArray(TStorage<T>(std::make_move_iterator(values.begin()),
+                                   std::make_move_iterator(values.end())));
 }
 
 // A stored typed array. The root of its slice tree holds the elements; slices hold none and

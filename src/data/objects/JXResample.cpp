@@ -96,16 +96,18 @@ TComPtr<IArrayNew> PlacedGrid(TJXVarType elementType, const TPlacement &p, doubl
                 const auto *samples = static_cast<const T *>(p.Samples);
                 const TJXVarType positionType = PositionType(p.StructType);
                 if (elementType != vtBool16 && p.N >= 0) {
-                    return TArrayNew<T>::Create(
-                        NewDynArray(TDataKernels<T>::PlaceGrid(samples,
-                                                               p.Positions,
-                                                               positionType,
-                                                               p.Count,
-                                                               p.First,
-                                                               p.N,
-                                                               p.Hold,
-                                                               FillAs<T>(fill))),
-                        p.First);
+                    // New storage without zeros: the placement writes every cell.
+                    TStorage<T> cells(static_cast<std::size_t>(p.N));
+                    TDataKernels<T>::PlaceGrid(samples,
+                                               p.Positions,
+                                               positionType,
+                                               p.Count,
+                                               cells.data(),
+                                               p.First,
+                                               p.N,
+                                               p.Hold,
+                                               FillAs<T>(fill));
+                    return TArrayNew<T>::Create(NewDynArray(std::move(cells)), p.First);
                 }
                 TComPtr<IArrayNew> grid = TJXArray::Create(elementType, p.N, p.First);
                 TComPtr<IArrayNewAccessor> access = grid->GetAccessor();

@@ -35,7 +35,7 @@ TComPtr<IJXData> ResampleConstant(IJXData *data, double ratio)
     }
     const auto n = static_cast<std::int32_t>(count);
     const std::int32_t last = source->GetLength() - 1;
-    auto positions = std::make_shared<std::vector<TIndex32>>(static_cast<std::size_t>(n));
+    auto positions = std::make_shared<TStorage<TIndex32>>(static_cast<std::size_t>(n), TIndex32{});
     for (std::int32_t j = 0; j < n; ++j) {
         const double at = std::floor(static_cast<double>(j) / ratio);
         const std::int64_t offset = std::min<std::int64_t>(static_cast<std::int64_t>(at), last);

@@ -110,11 +110,11 @@ TComPtr<IJXData> SubDataBySectionOfLinear(IJXData *data, std::int64_t nFirst, st
 TComPtr<IArrayNew> CreateSectionArray(std::int64_t nFirst, std::int64_t nLast, std::int64_t nLow)
 {
     if (Fits32(nFirst) && Fits32(nLast)) {
-        auto elements = std::make_shared<std::vector<TSection32>>(1);
+        auto elements = std::make_shared<TStorage<TSection32>>(1, TSection32{});
         (*elements)[0] = {static_cast<std::int32_t>(nFirst), static_cast<std::int32_t>(nLast)};
         return TJXArraySection32::Create(std::move(elements), nLow);
     }
-    auto elements = std::make_shared<std::vector<TSection64>>(1);
+    auto elements = std::make_shared<TStorage<TSection64>>(1, TSection64{});
     (*elements)[0] = {nFirst, nLast};
     return TJXArraySection64::Create(std::move(elements), nLow);
 }

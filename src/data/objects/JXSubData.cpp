@@ -114,7 +114,7 @@ TComPtr<IJXData> DataAtIndexDataOrRaise(IJXData *data, IJXData *indexData)
         if (count == 1) {
             return PartOf(data, sections[0]);
         }
-        auto parts = std::make_shared<std::vector<TComPtr<IJXData>>>(count);
+        auto parts = std::make_shared<TStorage<TComPtr<IJXData>>>(count);
         for (std::int32_t k = 0; k < count; ++k) {
             (*parts)[k] = PartOf(data, sections[k]);
         }

@@ -3,6 +3,7 @@
 #include "data/arrays/JXRecords.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -143,6 +144,24 @@ TEST(DataKernelsTest, PlacesByIndex)
     EXPECT_EQ(text(five), "FFFFF");
 }
 
+// PlaceGrid into storage of n cells that holds garbage, as new storage may.
+template <class T>
+std::vector<T> PlacedIntoFresh(const T *src,
+                               const void *positions,
+                               TJXVarType positionType,
+                               std::int32_t count,
+                               std::int64_t first,
+                               std::int32_t n,
+                               bool hold,
+                               T fill)
+{
+    std::vector<T> cells(static_cast<std::size_t>(n));
+    std::memset(cells.data(), 0x5A, cells.size() * sizeof(T));
+    TDataKernels<T>::PlaceGrid(
+        src, positions, positionType, count, cells.data(), first, n, hold, fill);
+    return cells;
+}
+
 // A grid made by placing into new storage holds what placing into a zeroed grid leaves, also
 // when the positions do not ascend, lie off the grid or are NaN (cells the positions skip are
 // written later).
@@ -170,7 +189,7 @@ TEST(DataKernelsTest, PlacedGridEqualsPlacingIntoAZeroedGrid)
                 std::vector<std::int16_t> zeroed(10, 0);
                 TDataKernels<std::int16_t>::Place(
                     src, c.Positions.data(), vtIndexFloat64, count, zeroed.data(), 1, 10, hold, -1);
-                EXPECT_EQ(TDataKernels<std::int16_t>::PlaceGrid(
+                EXPECT_EQ(PlacedIntoFresh<std::int16_t>(
                               src, c.Positions.data(), vtIndexFloat64, count, 1, 10, hold, -1),
                           zeroed);
             }
@@ -180,10 +199,9 @@ TEST(DataKernelsTest, PlacedGridEqualsPlacingIntoAZeroedGrid)
     std::vector<std::int16_t> zeroed(10, 0);
     TDataKernels<std::int16_t>::Place(
         src, sections, vtSection64, 3, zeroed.data(), 1, 10, false, -1);
-    EXPECT_EQ(
-        TDataKernels<std::int16_t>::PlaceGrid(src, sections, vtSection64, 3, 1, 10, false, -1),
-        zeroed);
-    EXPECT_EQ(TDataKernels<std::int16_t>::PlaceGrid(src, sections, vtInt32, 3, 1, 4, false, -1),
+    EXPECT_EQ(PlacedIntoFresh<std::int16_t>(src, sections, vtSection64, 3, 1, 10, false, -1),
+              zeroed);
+    EXPECT_EQ(PlacedIntoFresh<std::int16_t>(src, sections, vtInt32, 3, 1, 4, false, -1),
               (std::vector<std::int16_t>{0, 0, 0, 0}))
         << "positions of an unknown type place nothing";
 }
@@ -201,8 +219,7 @@ void ExpectPlacedGridMatches(const std::vector<TIndex64> &positions, std::int32_
     std::vector<T> zeroed(static_cast<std::size_t>(n), T(0));
     TDataKernels<T>::Place(
         src.data(), positions.data(), vtIndex64, count, zeroed.data(), 3, n, hold, T(-1));
-    EXPECT_EQ(TDataKernels<T>::PlaceGrid(
-                  src.data(), positions.data(), vtIndex64, count, 3, n, hold, T(-1)),
+    EXPECT_EQ(PlacedIntoFresh<T>(src.data(), positions.data(), vtIndex64, count, 3, n, hold, T(-1)),
               zeroed);
 }
 

@@ -27,7 +27,7 @@ std::int32_t Extra(const Counted &object)
 template <class T>
 TComPtr<IArrayNew> Make(std::vector<T> values, std::int64_t low = 0)
 {
-    return TArrayNew<T>::Create(std::make_shared<std::vector<T>>(std::move(values)), low);
+    return TArrayNew<T>::Create(std::make_shared<TStorage<T>>(values.begin(), values.end()), low);
 }
 
 TEST(JXArrayRoutinesTest, ArraysEqualComparesBoundsTypeAndElements)

@@ -150,10 +150,10 @@ TEST_F(KernelLevelTest, ConversionsOfEveryPairAndScaling)
 // than the steps before it.
 TEST_F(KernelLevelTest, ScaledIntegersIntoFloat64AtEveryAlignment)
 {
-    for (TJXVarType src : {vtInt16, vtUInt8}) {
+    for (TJXVarType src : {vtInt16, vtUInt16, vtInt8, vtUInt8}) {
         const auto in = Elements(src, Count, /*faults=*/false);
-        for (std::size_t shift = 0; shift < 4; ++shift) {
-            for (std::int32_t count : {1, 3, 21, std::int32_t(Count) - 4}) {
+        for (std::size_t shift = 0; shift < 8; ++shift) {
+            for (std::int32_t count : {1, 3, 21, std::int32_t(Count) - 8}) {
                 ExpectSameAtEveryLevel(
                     std::to_string(src) + " shifted by " + std::to_string(shift) + ", "
                         + std::to_string(count),
@@ -276,10 +276,16 @@ TEST_F(KernelLevelTest, TurnsAndPlacement)
         ExpectSameAtEveryLevel(
             "placement into a new grid by " + std::to_string(p.Type) + (p.Hold ? " with hold" : ""),
             [&](std::vector<unsigned char> &out) {
-                const std::vector<double> grid = TDataKernels<double>::PlaceGrid(
-                    samples.data(), p.Positions, p.Type, Count, 3, 2000, p.Hold, -7.0);
-                std::memcpy(out.data(), grid.data(), grid.size() * sizeof(double));
-                return std::to_string(grid.size());
+                TDataKernels<double>::PlaceGrid(samples.data(),
+                                                p.Positions,
+                                                p.Type,
+                                                Count,
+                                                reinterpret_cast<double *>(out.data()),
+                                                3,
+                                                2000,
+                                                p.Hold,
+                                                -7.0);
+                return std::string();
             },
             2000 * sizeof(double));
     }

@@ -19,7 +19,7 @@ using ArrayD = TComPtr<IArrayNewOf<double>>;
 // Root [0..99] with element i = i.
 ArrayD MakeRamp(std::int32_t length = 100, std::int64_t low = 0)
 {
-    auto values = std::make_shared<std::vector<double>>(static_cast<std::size_t>(length));
+    auto values = std::make_shared<TStorage<double>>(static_cast<std::size_t>(length), 0.0);
     std::iota(values->begin(), values->end(), static_cast<double>(low));
     return TArrayNew<double>::Create(values, low);
 }
@@ -48,7 +48,7 @@ TEST(TArrayNewTest, EmptyArrayKeepsItsFirstIndex)
     EXPECT_EQ(Stored(a)->Access(), nullptr);
     Stored(a)->UnAccess();
     EXPECT_EQ(a->GetAccessor()->GetDataPointer(), nullptr);
-    ArrayD b = TArrayNew<double>::Create(std::make_shared<std::vector<double>>(), 5);
+    ArrayD b = TArrayNew<double>::Create(std::make_shared<TStorage<double>>(), 5);
     EXPECT_EQ(b->GetHigh(), 4);
 }
 
@@ -70,7 +70,7 @@ TEST(TArrayNewTest, TypeAnswersAndTypedQueryOnlyForTheOwnElementType)
 
 TEST(TArrayNewTest, CreatedFromDynamicArraySharesItAndResizesWithZeros)
 {
-    auto values = std::make_shared<std::vector<std::int32_t>>(std::vector<std::int32_t>{7, 8, 9});
+    auto values = NewDynArray(std::vector<std::int32_t>{7, 8, 9});
     auto a = TArrayNew<std::int32_t>::Create(values, -1);
     auto *stored = static_cast<TArrayNew<std::int32_t> *>(a.Get());
     EXPECT_EQ(a->GetLow(), -1);
@@ -84,6 +84,10 @@ TEST(TArrayNewTest, CreatedFromDynamicArraySharesItAndResizesWithZeros)
     EXPECT_EQ(a->GetItem(1), 5);
     EXPECT_EQ(a->GetItem(3), 0);
     EXPECT_EQ(values->size(), 3u) << "the caller's storage is not resized under it";
+    stored->SetLength(40); // now in storage of its own
+    for (std::int64_t i = 4; i <= 38; ++i) {
+        ASSERT_EQ(a->GetItem(i), 0) << i;
+    }
 }
 
 TEST(TArrayNewTest, SliceReadsAndWritesTheRootsElementsAndAddressesItsMemory)

@@ -13,7 +13,7 @@ namespace kelvara::data_test {
 template <class T>
 TComPtr<IArrayNew> Make(std::vector<T> values, std::int64_t low = 0)
 {
-    return TArrayNew<T>::Create(std::make_shared<std::vector<T>>(std::move(values)), low);
+    return TArrayNew<T>::Create(std::make_shared<TStorage<T>>(values.begin(), values.end()), low);
 }
 
 // The message of the exception the action raises, or "no exception".

@@ -139,8 +139,7 @@ TEST(DataFlagsTest, FlagChangesRebuildOnlyWhenTheFlagsChange)
 TEST(DataFlagsTest, ScaledDataKeepsItsValuesWhenItsFlagsChange)
 {
     auto plain = CreateNumericData(vtFloat32, u"V", 0);
-    plain->SetArray(TArrayNew<float>::Create(
-        std::make_shared<std::vector<float>>(std::vector<float>{1, 2}), 0));
+    plain->SetArray(TArrayNew<float>::Create(NewDynArray(std::vector<float>{1, 2}), 0));
     TComPtr<IJXData> scaled(NewData<TJXDataScaler>(plain, 3.0, 1.0, u"mV"));
     TComPtr<IJXData> changed = DataSetFlags(scaled.Get(), 1);
     EXPECT_EQ(changed->GetFlags(), 5u);

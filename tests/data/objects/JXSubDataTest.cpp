@@ -337,7 +337,7 @@ TEST(SubDataTest, GatherChecksIndicesAndCountsReferences)
 
     TComPtr<IArrayNew> gatheredData;
     {
-        auto slots = std::make_shared<std::vector<TComPtr<IJXData>>>();
+        auto slots = std::make_shared<TStorage<TComPtr<IJXData>>>();
         slots->push_back(Samples(nullptr, 2));
         slots->push_back(Samples(nullptr, 3));
         TComPtr<IArrayNew> datas = TArrayNew<TComPtr<IJXData>>::Create(slots, 0);

@@ -26,7 +26,7 @@ constexpr std::uint64_t ArbitraryBit = std::uint64_t{1} << 63;
 TComPtr<IJXData> Samples(std::vector<double> values)
 {
     auto data = NewData<TJXDataNumeric>();
-    data->SetArray(TArrayNew<double>::Create(std::make_shared<std::vector<double>>(values), 0));
+    data->SetArray(TArrayNew<double>::Create(NewDynArray(values), 0));
     data->SetUnit(u"V");
     auto axis = NewData<TJXDataLinear>(true);
     axis->SetDelta(1e-6);

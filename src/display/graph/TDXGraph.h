@@ -282,7 +282,9 @@ public:
     void SetVisibleAxisBounds(ISource *, double, double) override {}
     void HoldBlit() override { HoldBackBlit(); }
     void ReleaseBlit() override { ReleaseBackBlit(); }
-    // References are made with the memory-hold blocks, which the program does not have yet.
+    // References are made with the memory-hold blocks, which the program does not have yet:
+    // the scales do not offer the command, so nothing asks for one.
+    bool MakesReferences() const override { return false; }
     void CreateRef(TSinkLine &) override {}
     // The references' state follows the reference lines: shown while one of them is.
     void LineVisibilityChanged() override;

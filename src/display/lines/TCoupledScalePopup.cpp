@@ -165,6 +165,7 @@ void TCoupledScale::PreparePopup()
         };
         fill(menu.RefLine(), model.refLine, refClick);
         menu.RefLine().SetEnabled(model.refEnabled);
+        menu.RefLine().SetVisible(FGraph->MakesReferences());
         menu.RefLine().SetCaption(UITexts.GetItem(static_cast<std::uint32_t>(
             model.refSubmenu ? TextReferenceSubmenu : TextReferenceItem)));
         if (!model.refSubmenu) {

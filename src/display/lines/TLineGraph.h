@@ -112,6 +112,9 @@ public:
     // The graph's update bracket.
     virtual void BeginUpdate() = 0;
     virtual void EndUpdate() = 0;
+    // Whether the graph makes reference copies of lines; the scales offer the command only
+    // then.
+    virtual bool MakesReferences() const = 0;
     // A reference copy of `line`.
     virtual void CreateRef(TSinkLine &line) = 0;
     // A line was shown or hidden from a scale's menu: the graph's references action follows.

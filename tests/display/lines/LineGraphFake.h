@@ -127,10 +127,12 @@ public:
     }
     void BeginUpdate() override { ++GraphUpdates; }
     void EndUpdate() override { --GraphUpdates; }
+    bool MakesReferences() const override { return References; }
     void CreateRef(TSinkLine &line) override { Refs.push_back(&line); }
     void LineVisibilityChanged() override { ++VisibilityChanges; }
 
     TGraphType Type;
+    bool References = true;
     TDrawStyle Style = dsNoInterpolation;
     TRect Rect;
     TSurface Screen;

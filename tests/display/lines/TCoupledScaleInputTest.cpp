@@ -204,6 +204,13 @@ TEST_F(TCoupledScaleInputTest, EachSourceHasAnEntryWithWhatTheSourceOffers)
     }
 }
 
+TEST_F(TCoupledScaleInputTest, AGraphWithoutReferencesIsNotOfferedTheReferenceCommand)
+{
+    Graph.References = false;
+    Scale->PreparePopup();
+    EXPECT_FALSE(Menu.RefLine().Visible());
+}
+
 TEST_F(TCoupledScaleInputTest, DeletingTheLastLineFromTheMenuEndsTheScale)
 {
     Scale->PreparePopup();
@@ -211,6 +218,7 @@ TEST_F(TCoupledScaleInputTest, DeletingTheLastLineFromTheMenuEndsTheScale)
     EXPECT_TRUE(Menu.LineVisible().Checked());
     EXPECT_FALSE(Menu.DeleteLine().Enabled());
     EXPECT_TRUE(Menu.RefLine().Enabled()) << "a plain item copying the one line";
+    EXPECT_TRUE(Menu.RefLine().Visible());
     const QPointer<TCoupledScale> watch(Scale);
     Menu.Delete().Click();
     EXPECT_EQ(Graph.LineCount(), 0);

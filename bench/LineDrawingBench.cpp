@@ -1,10 +1,10 @@
 // Lines drawn in a graph of a 1920 × 1000 draw rect, each beside its yardstick in the same
-// run: the column pass of one line (old and new columns in XOR) beside memcpy of the
-// 7.68 MB frame; one new block of 10^6 Float64 samples from the source's change notice to
-// pixels, incrementally on the screen canvas and through the back buffer on paint, beside a
-// read of the block plus memcpy of the frame; an XY line of 10^6 points from new data to the
-// back buffer beside memcpy of the frame. Qt's own composition of the shadow is not part of
-// it.
+// run: the column pass of one line (old and new columns in XOR, and the new ones alone)
+// beside memcpy of the 7.68 MB frame; one new block of 10^6 Float64 samples from the
+// source's change notice to pixels, incrementally on the screen canvas and through the back
+// buffer on paint, beside a read of the block plus memcpy of the frame; an XY line of 10^6
+// points from new data to the back buffer beside memcpy of the frame. Qt's own composition
+// of the shadow is not part of it.
 #include "BenchSource.h"
 #include "FrameCopy.h"
 #include "OffscreenGraph.h"

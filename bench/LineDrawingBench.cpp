@@ -1,10 +1,10 @@
 // Lines drawn in a graph of a 1920 × 1000 draw rect, each beside its yardstick in the same
-// run: the column pass of one line (old and new columns in XOR) beside memcpy of the
-// 7.68 MB frame; one new block of 10^6 Float64 samples from the source's change notice to
-// pixels, incrementally on the screen canvas and through the back buffer on paint, beside a
-// read of the block plus memcpy of the frame; an XY line of 10^6 points from new data to the
-// back buffer beside memcpy of the frame. Qt's own composition of the shadow is not part of
-// it.
+// run: the column pass of one line (old and new columns in XOR, and the new ones alone)
+// beside memcpy of the 7.68 MB frame; one new block of 10^6 Float64 samples from the
+// source's change notice to pixels, incrementally on the screen canvas and through the back
+// buffer on paint, beside a read of the block plus memcpy of the frame; an XY line of 10^6
+// points from new data to the back buffer beside memcpy of the frame. Qt's own composition
+// of the shadow is not part of it.
 #include "BenchSource.h"
 #include "FrameCopy.h"
 #include "OffscreenGraph.h"
@@ -124,33 +124,54 @@ void BM_Memcpy(benchmark::State &state)
 }
 BENCHMARK(BM_Memcpy);
 
-// The column pass of one line on the frame: every column erased and drawn anew in XOR,
-// each `state.range(0)` rows high (0: the full height).
-void BM_DrawColumns(benchmark::State &state)
+// The columns of one line, each `rows` rows high (0: the full height): columns that wander
+// over the height, old and new a little apart.
+TDrawList WanderingColumns(std::int64_t rows)
 {
-    TSurface surface(Width, Height);
-    TCanvas canvas(surface);
-    canvas.Pen = {0xFF00FF, 1, TPenStyle::psSolid, TPenMode::pmXor};
-    const auto rows = static_cast<std::int16_t>(state.range(0) > 0 ? state.range(0) : Height);
+    const auto height = static_cast<std::int16_t>(rows > 0 ? rows : Height);
     TDrawList list;
     for (TDrawArray &columns : list) {
         columns.resize(Width - 1);
     }
     for (std::size_t i = 0; i < list[0].size(); ++i) {
-        // Columns that wander over the height, old and new a little apart.
         const auto top =
-            static_cast<std::int16_t>((i * 7) % static_cast<std::size_t>(Height - rows + 1));
-        list[0][i] = {top, static_cast<std::int16_t>(top + rows - 1)};
-        const auto next = static_cast<std::int16_t>((Height - rows) - top);
-        list[1][i] = {next, static_cast<std::int16_t>(next + rows - 1)};
+            static_cast<std::int16_t>((i * 7) % static_cast<std::size_t>(Height - height + 1));
+        list[0][i] = {top, static_cast<std::int16_t>(top + height - 1)};
+        const auto next = static_cast<std::int16_t>((Height - height) - top);
+        list[1][i] = {next, static_cast<std::int16_t>(next + height - 1)};
     }
+    return list;
+}
+
+// The column pass of one line on the frame with or without erasing the old columns, in XOR.
+void DrawWanderingColumns(benchmark::State &state, bool erase)
+{
+    TSurface surface(Width, Height);
+    TCanvas canvas(surface);
+    canvas.Pen = {0xFF00FF, 1, TPenStyle::psSolid, TPenMode::pmXor};
+    const TDrawList list = WanderingColumns(state.range(0));
     for (auto _ : state) {
-        DrawColumns(canvas, list, true, false);
+        DrawColumns(canvas, list, erase, false);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * FrameBytes);
 }
+
+// The column pass of one line on the frame: every column erased and drawn anew in XOR,
+// each `state.range(0)` rows high (0: the full height).
+void BM_DrawColumns(benchmark::State &state)
+{
+    DrawWanderingColumns(state, true);
+}
 BENCHMARK(BM_DrawColumns)->Arg(10)->Arg(0);
+
+// Only the new columns drawn: full-height columns whose old and new rows coincide cancel
+// out in the erasing pass above, so this is the cost of drawing them.
+void BM_DrawNewColumns(benchmark::State &state)
+{
+    DrawWanderingColumns(state, false);
+}
+BENCHMARK(BM_DrawNewColumns)->Arg(10)->Arg(0);
 
 // The yardstick of a new block: its samples read once and the frame copied once.
 void BM_ReadBlockAndMemcpy(benchmark::State &state)

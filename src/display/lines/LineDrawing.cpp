@@ -4,8 +4,10 @@
 #include "platform/gui/TCanvas.h"
 #include "platform/gui/TSurface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
+#include <utility>
 
 namespace kelvara {
 
@@ -51,28 +53,43 @@ void DrawColumns(TCanvas &canvas, const TDrawList &list, bool erase, bool smooth
         }
         count = 0;
     };
-    const auto add = [&](std::int32_t x, const TMinMax &column) {
-        if (column.Min > column.Max) {
+    // A column's rows Top to Bottom - 1; none when Top >= Bottom.
+    const auto rowsOf = [smooth](const TMinMax &column) {
+        return std::pair<std::int32_t, std::int32_t>{
+            column.Min, smooth && column.Min != column.Max ? column.Max : column.Max + 1};
+    };
+    const auto add = [&](std::int32_t x, std::int32_t top, std::int32_t bottom) {
+        if (top >= bottom) {
             return;
         }
         // Written field by field: a span put together elsewhere and copied in as a whole
         // makes the processor wait for its parts.
         TColumnSpan &span = batch[count];
         span.X = x;
-        span.Top = column.Min;
-        span.Bottom = smooth && column.Min != column.Max ? column.Max : column.Max + 1;
-        if (span.Top < span.Bottom && ++count == BatchSpans) {
+        span.Top = top;
+        span.Bottom = bottom;
+        if (++count == BatchSpans) {
             flush();
         }
     };
+    // In XOR on the surface the rows an old column shares with its new one would flip twice:
+    // only the rows above and below the shared ones are drawn.
+    const bool skipShared = erase && surface != nullptr && canvas.Pen.Mode == TPenMode::pmXor;
     const TDrawArray &oldColumns = list[0];
     const TDrawArray &newColumns = list[1];
     for (std::size_t i = 0; i < newColumns.size(); ++i) {
         const auto x = static_cast<std::int32_t>(i);
+        const auto [newTop, newBottom] = rowsOf(newColumns[i]);
         if (erase && i < oldColumns.size()) {
-            add(x, oldColumns[i]);
+            const auto [oldTop, oldBottom] = rowsOf(oldColumns[i]);
+            if (skipShared && std::max(oldTop, newTop) < std::min(oldBottom, newBottom)) {
+                add(x, std::min(oldTop, newTop), std::max(oldTop, newTop));
+                add(x, std::min(oldBottom, newBottom), std::max(oldBottom, newBottom));
+                continue;
+            }
+            add(x, oldTop, oldBottom);
         }
-        add(x, newColumns[i]);
+        add(x, newTop, newBottom);
     }
     flush();
 }

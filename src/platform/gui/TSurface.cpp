@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace kelvara {
 
@@ -214,6 +215,101 @@ TBits BitsOf(QImage &image)
     return {reinterpret_cast<std::uint32_t *>(image.bits()), image.bytesPerLine() / 4};
 }
 
+// What a pen in copy or XOR mode does to one pixel.
+struct TCopyPixel
+{
+    std::uint32_t Pixel;
+
+    void operator()(std::uint32_t &p) const noexcept { p = Pixel; }
+};
+
+struct TXorPixel
+{
+    std::uint32_t Flip;
+
+    void operator()(std::uint32_t &p) const noexcept { p ^= Flip; }
+};
+
+// Vertical spans taller than this many rows are drawn in bands of as many rows.
+constexpr std::int64_t BandRows = 32;
+
+template <class Op, std::size_t... Row>
+void FixedColumnRun(std::uint32_t *p,
+                    std::int64_t stride,
+                    [[maybe_unused]] Op op,
+                    std::index_sequence<Row...>) noexcept
+{
+    (op(p[static_cast<std::int64_t>(Row) * stride]), ...);
+}
+
+template <class Op, std::size_t Count>
+void ColumnRunOf(std::uint32_t *p, std::int64_t stride, Op op) noexcept
+{
+    FixedColumnRun(p, stride, op, std::make_index_sequence<Count>());
+}
+
+template <class Op, std::size_t... Count>
+constexpr auto ColumnRunTable(std::index_sequence<Count...>) noexcept
+{
+    return std::array<void (*)(std::uint32_t *, std::int64_t, Op) noexcept, sizeof...(Count)>{
+        &ColumnRunOf<Op, Count>...};
+}
+
+// The pixel runs of 0 to BandRows rows down a column, entry n drawing n rows without a loop:
+// every pixel of a run lies in a cache line of its own, and with no loop counter between
+// them the processor fetches the lines of many runs at once.
+template <class Op>
+constexpr auto ColumnRuns = ColumnRunTable<Op>(std::make_index_sequence<BandRows + 1>());
+
+// The spans (logical) drawn inside one clip rectangle (image pixels). Tall spans go band by
+// band, so the image is walked once instead of once per column; the others are drawn at once,
+// in the order given: neighbouring columns of a line share their rows.
+template <class Op>
+void DrawClippedSpans(std::span<const TColumnSpan> spans,
+                      const TBits &bits,
+                      TPoint origin,
+                      const TRect &clip,
+                      Op op) noexcept
+{
+    // The span's pixels inside the clip rectangle; none when Top >= Bottom.
+    const auto place = [&](const TColumnSpan &span) {
+        const std::int64_t x = std::int64_t{span.X} + origin.X;
+        if (x < clip.Left || x >= clip.Right) {
+            return TBox{x, 0, x + 1, 0};
+        }
+        return TBox{x,
+                    std::max<std::int64_t>(std::int64_t{span.Top} + origin.Y, clip.Top),
+                    x + 1,
+                    std::min<std::int64_t>(std::int64_t{span.Bottom} + origin.Y, clip.Bottom)};
+    };
+    const auto run = [&](std::int64_t x, std::int64_t top, std::int64_t bottom) {
+        ColumnRuns<Op>[static_cast<std::size_t>(bottom - top)](bits.Row(top) + x, bits.Stride, op);
+    };
+    bool anyTall = false;
+    for (const TColumnSpan &span : spans) {
+        const TBox box = place(span);
+        if (box.Bottom - box.Top > BandRows) {
+            anyTall = true;
+        } else if (box.Top < box.Bottom) {
+            run(box.Left, box.Top, box.Bottom);
+        }
+    }
+    if (!anyTall) {
+        return;
+    }
+    for (std::int64_t bandTop = clip.Top; bandTop < clip.Bottom; bandTop += BandRows) {
+        const std::int64_t bandBottom = std::min<std::int64_t>(bandTop + BandRows, clip.Bottom);
+        for (const TColumnSpan &span : spans) {
+            const TBox box = place(span);
+            const std::int64_t top = std::max(box.Top, bandTop);
+            const std::int64_t bottom = std::min(box.Bottom, bandBottom);
+            if (box.Bottom - box.Top > BandRows && top < bottom) {
+                run(box.Left, top, bottom);
+            }
+        }
+    }
+}
+
 } // namespace
 
 TSurface::TSurface(std::int32_t width, std::int32_t height)
@@ -405,53 +501,12 @@ void TSurface::VerticalSpans(std::span<const TColumnSpan> spans,
         return;
     }
     const std::uint32_t pixel = ColorToPixel(color);
-    const std::uint32_t flip = pixel & ColorBits;
     const TBits bits = BitsOf(*FImage);
-    // Bands of rows small enough to stay in the cache while every tall span crosses them, so
-    // the image is walked once instead of once per column. Spans no taller than a band are
-    // drawn at once, in column order: neighbouring columns of a line share their rows.
-    constexpr std::int64_t BandRows = 32;
-    const auto draw =
-        [&](const TColumnSpan &span, const TRect &clip, std::int64_t low, std::int64_t high) {
-            const std::int64_t x = std::int64_t{span.X} + FOrigin.X;
-            if (x < clip.Left || x >= clip.Right) {
-                return;
-            }
-            const std::int64_t top = std::max(std::int64_t{span.Top} + FOrigin.Y, low);
-            const std::int64_t bottom = std::min(std::int64_t{span.Bottom} + FOrigin.Y, high);
-            std::uint32_t *p = top < bottom ? bits.Row(top) + x : nullptr;
-            if (mode == TPenMode::pmCopy) {
-                for (std::int64_t y = top; y < bottom; ++y, p += bits.Stride) {
-                    *p = pixel;
-                }
-            } else {
-                for (std::int64_t y = top; y < bottom; ++y, p += bits.Stride) {
-                    *p ^= flip;
-                }
-            }
-        };
-    const auto tall = [](const TColumnSpan &span) {
-        return std::int64_t{span.Bottom} - span.Top > BandRows;
-    };
-    bool anyTall = false;
     for (const TRect &clip : FClip) {
-        for (const TColumnSpan &span : spans) {
-            if (tall(span)) {
-                anyTall = true;
-            } else {
-                draw(span, clip, clip.Top, clip.Bottom);
-            }
-        }
-        if (!anyTall) {
-            continue;
-        }
-        for (std::int64_t bandTop = clip.Top; bandTop < clip.Bottom; bandTop += BandRows) {
-            const std::int64_t bandBottom = std::min<std::int64_t>(bandTop + BandRows, clip.Bottom);
-            for (const TColumnSpan &span : spans) {
-                if (tall(span)) {
-                    draw(span, clip, bandTop, bandBottom);
-                }
-            }
+        if (mode == TPenMode::pmCopy) {
+            DrawClippedSpans(spans, bits, FOrigin, clip, TCopyPixel{pixel});
+        } else {
+            DrawClippedSpans(spans, bits, FOrigin, clip, TXorPixel{pixel & ColorBits});
         }
     }
 }

@@ -11,8 +11,9 @@ namespace kelvara {
 namespace {
 
 // The column pass against the rule written out pixel by pixel, over more columns than one
-// batch of spans holds: old columns then new ones in XOR, a smooth column's bottom pixel
-// left out, empty columns drawing nothing.
+// batch of spans holds: old columns then new ones in copy and in XOR (where an old and a new
+// column overlap in many ways), a smooth column's bottom pixel left out, empty columns
+// drawing nothing.
 TEST(LineDrawingTest, ColumnsDrawAsTheirRuleOnePixelAtATime)
 {
     constexpr std::int32_t W = 2500;
@@ -27,25 +28,27 @@ TEST(LineDrawingTest, ColumnsDrawAsTheirRuleOnePixelAtATime)
         }
     }
     list[1].push_back({-40, 200}); // beyond the image both ways
-    for (const bool erase : {false, true}) {
-        for (const bool smooth : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << "erase " << erase << ", smooth " << smooth);
-            TSurface drawn(W, H);
-            TSurface expected(W, H);
-            TCanvas canvas(drawn);
-            canvas.Pen = {0x00FF00, 1, TPenStyle::psSolid, TPenMode::pmXor};
-            DrawColumns(canvas, list, erase, smooth);
-            for (std::size_t a = erase ? 0 : 1; a < 2; ++a) {
-                for (std::size_t i = 0; i < list[a].size(); ++i) {
-                    const TMinMax &c = list[a][i];
-                    const std::int32_t bottom = smooth && c.Min != c.Max ? c.Max - 1 : c.Max;
-                    for (std::int32_t y = c.Min; y <= bottom; ++y) {
-                        expected.SetPixel(
-                            static_cast<std::int32_t>(i), y, 0x00FF00, TPenMode::pmXor);
+    for (const TPenMode mode : {TPenMode::pmCopy, TPenMode::pmXor}) {
+        for (const bool erase : {false, true}) {
+            for (const bool smooth : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(mode) << ", erase "
+                                                  << erase << ", smooth " << smooth);
+                TSurface drawn(W, H);
+                TSurface expected(W, H);
+                TCanvas canvas(drawn);
+                canvas.Pen = {0x00FF00, 1, TPenStyle::psSolid, mode};
+                DrawColumns(canvas, list, erase, smooth);
+                for (std::size_t a = erase ? 0 : 1; a < 2; ++a) {
+                    for (std::size_t i = 0; i < list[a].size(); ++i) {
+                        const TMinMax &c = list[a][i];
+                        const std::int32_t bottom = smooth && c.Min != c.Max ? c.Max - 1 : c.Max;
+                        for (std::int32_t y = c.Min; y <= bottom; ++y) {
+                            expected.SetPixel(static_cast<std::int32_t>(i), y, 0x00FF00, mode);
+                        }
                     }
                 }
+                EXPECT_EQ(drawn.Image(), expected.Image());
             }
-            EXPECT_EQ(drawn.Image(), expected.Image());
         }
     }
 }

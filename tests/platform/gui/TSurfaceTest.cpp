@@ -270,6 +270,36 @@ TEST(TSurfaceTest, ABatchOfVerticalSpansDrawsAsTheSpansOneByOne)
     }
 }
 
+// Spans of every height from none to beyond a band of rows, cut by the clip at both ends and
+// moved by the origin, against their pixels set one at a time.
+TEST(TSurfaceTest, VerticalSpansDrawTheirPixelsWithinOriginAndClip)
+{
+    std::vector<TColumnSpan> spans;
+    for (std::int32_t h = 0; h <= 75; ++h) {
+        const std::int32_t top = (h * 11) % 60 - 20;
+        spans.push_back({h - 5, top, top + h});
+        spans.push_back({h - 4, 3, 3 + h});
+    }
+    spans.push_back({10, 30, 20}); // inverted: nothing
+    const std::vector<TRect> clip{{2, 3, 40, 60}, {30, 10, 75, 92}};
+    for (const TPenMode mode : {TPenMode::pmCopy, TPenMode::pmXor}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        TWhiteSurface drawn(80, 100);
+        TWhiteSurface expected(80, 100);
+        for (TSurface *s : {static_cast<TSurface *>(&drawn), static_cast<TSurface *>(&expected)}) {
+            s->SetOrigin({4, 6});
+            s->SetClip(clip);
+        }
+        drawn.VerticalSpans(spans, Red, mode);
+        for (const TColumnSpan &span : spans) {
+            for (std::int32_t y = span.Top; y < span.Bottom; ++y) {
+                expected.SetPixel(span.X, y, Red, mode);
+            }
+        }
+        EXPECT_EQ(drawn.Image(), expected.Image());
+    }
+}
+
 // Nothing is written outside the image, whatever the coordinates: the surface wraps rows
 // of a larger buffer whose padding and guard rows must stay untouched.
 TEST(TSurfaceTest, NothingIsWrittenOutsideTheImage)

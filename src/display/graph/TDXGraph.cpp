@@ -384,19 +384,41 @@ TCanvas &TDXGraph::Screen()
 void TDXGraph::BlitBackBuffer()
 {
     if (FBackBuffer != nullptr) {
-        TCanvas &screen = Screen();
-        const TRect dest{FDrawRect.Left,
-                         FDrawRect.Top,
-                         FDrawRect.Left + FBackBuffer->Width(),
-                         FDrawRect.Top + FBackBuffer->Height()};
-        screen.Surface()->BlockTransfer(dest, TBlockOp::boSourceCopy, &FBackBuffer->Image());
+        TSurface &screen = *Screen().Surface();
+        if (!FBlitWhole && !FBlitRects.empty()) {
+            // The rectangles are back-buffer pixels: the screen's origin moves to the draw
+            // rect's top-left for them.
+            const TPoint origin = screen.Origin();
+            screen.SetOrigin({origin.X + FDrawRect.Left, origin.Y + FDrawRect.Top});
+            screen.BlockTransfers(FBlitRects, TBlockOp::boSourceCopy, &FBackBuffer->Image());
+            screen.SetOrigin(origin);
+        } else {
+            const TRect dest{FDrawRect.Left,
+                             FDrawRect.Top,
+                             FDrawRect.Left + FBackBuffer->Width(),
+                             FDrawRect.Top + FBackBuffer->Height()};
+            screen.BlockTransfer(dest, TBlockOp::boSourceCopy, &FBackBuffer->Image());
+        }
         PaintOverlaysUnlessHeld();
     }
+    FBlitWhole = false;
+    FBlitRects.clear();
     FBlitHold.Done();
 }
 
 void TDXGraph::RequestBackBlit()
 {
+    FBlitWhole = true;
+    if (FBlitHold.Request()) {
+        BlitBackBuffer();
+    }
+}
+
+void TDXGraph::RequestBackBlitOf(std::span<const TRect> changed)
+{
+    if (!FBlitWhole) {
+        FBlitRects.insert(FBlitRects.end(), changed.begin(), changed.end());
+    }
     if (FBlitHold.Request()) {
         BlitBackBuffer();
     }
@@ -443,10 +465,13 @@ void TDXGraph::PaintContent(TCanvas &canvas)
         }
     } catch (...) {
         FBlitHold.Need();
+        FBlitWhole = true;
         ReleaseBackBlit();
         throw;
     }
+    // The paint drew everything: the whole buffer goes to the window.
     FBlitHold.Need();
+    FBlitWhole = true;
     ReleaseBackBlit();
     if (IsFullRedraw() && FBackBuffer == nullptr) {
         PaintBackgroundOnScreen(canvas);

@@ -29,6 +29,7 @@ class QToolBar;
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -170,8 +171,11 @@ public:
     void ClearBackBuffer();
     void ReleaseBackBuffer();
     void RedrawAll() override;
+    // Copies the back buffer to the window: only the rectangles that partial requests named
+    // when nothing asked for the whole of it.
     void BlitBackBuffer();
     void RequestBackBlit() override;
+    void RequestBackBlitOf(std::span<const TRect> changed) override;
     void HoldBackBlit() noexcept { FBlitHold.Hold(); }
     void ReleaseBackBlit();
 
@@ -553,6 +557,9 @@ private:
     TRect FDrawRect{0, 0, 1, 1};
     std::unique_ptr<TSurface> FBackBuffer;
     TBlitHold FBlitHold;
+    // What the next blit copies: the whole back buffer, or the rectangles gathered here.
+    bool FBlitWhole = false;
+    std::vector<TRect> FBlitRects;
     TGraphType FGraphType = TGraphType::gtTime;
     bool FResized = true;
     bool FDrawOnlyOnPaint = GraphDrawOnlyOnPaint;

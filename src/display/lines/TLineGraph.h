@@ -9,6 +9,7 @@
 #include "platform/rtl/WideString.h"
 
 #include <cstdint>
+#include <span>
 
 namespace kelvara {
 
@@ -81,6 +82,8 @@ public:
     // Copies the back buffer to the window, or marks that needed while the graph holds its
     // blits.
     virtual void RequestBackBlit() = 0;
+    // The same for the rectangles of the back buffer that changed, when only those did.
+    virtual void RequestBackBlitOf(std::span<const TRect> changed) = 0;
     virtual void InvalidateGraph() = 0;
     virtual TColor BackgroundColor() const = 0;
     virtual bool SmoothDrawing() const = 0;

@@ -595,6 +595,9 @@ void TSinkLine::DrawXYPicture()
     // The picture is black outside its drawn tiles, so the passes over the whole picture
     // (XOR out, clear, XOR in) need only go over those.
     const std::vector<TRect> before = FDrawnTiles.Rects();
+    // The tiles of the old and of the new picture: the only part of the back buffer that
+    // changes, and so the only part the window needs.
+    TDrawnTiles changed = FDrawnTiles;
     if (FErase) {
         target->BlockTransfers(before, TBlockOp::boSourceInvert, &FDrawBuffer->Image());
     }
@@ -608,9 +611,10 @@ void TSinkLine::DrawXYPicture()
         DrawXY(canvas, {0, 0, FDrawBuffer->Width() - 1, FDrawBuffer->Height() - 1}, &FDrawnTiles);
         target->BlockTransfers(
             FDrawnTiles.Rects(), TBlockOp::boSourceInvert, &FDrawBuffer->Image());
+        changed.Include(FDrawnTiles);
         FOtherData = false;
     }
-    FGraph->RequestBackBlit();
+    FGraph->RequestBackBlitOf(changed.Rects());
     FErase = true;
 }
 

@@ -208,6 +208,43 @@ TEST_F(DXGraphTest, HeldBlitRequestsGiveOneCopyOfTheWholeBufferAtTheRelease)
     EXPECT_EQ(Graph->Overlays, 2);
 }
 
+// Requests of changed rectangles copy only those, unless a request of the whole buffer joins
+// them before the copy.
+TEST_F(DXGraphTest, PartialBlitRequestsCopyTheirRectanglesOnly)
+{
+    Graph->Snapshot();
+    Graph->EnsureBackBuffer();
+    TSurface &back = *Graph->BackBuffer();
+    const TRect r = Graph->DrawRect();
+    const auto mark = [&](TColor color) {
+        back.SetPixel(3, 4, color);   // inside the first rectangle
+        back.SetPixel(20, 9, color);  // inside the second
+        back.SetPixel(12, 12, color); // in neither
+    };
+    const std::vector<TRect> changed{{0, 0, 8, 8}, {16, 8, 32, 16}};
+    struct Case
+    {
+        const char *Name;
+        bool Whole;
+    };
+    for (const Case c : {Case{"partial", false}, Case{"partial and whole", true}}) {
+        SCOPED_TRACE(c.Name);
+        mark(0x000000);
+        Graph->RequestBackBlit();
+        mark(0x00FF00);
+        Graph->HoldBackBlit();
+        Graph->RequestBackBlitOf(changed);
+        if (c.Whole) {
+            Graph->RequestBackBlit();
+        }
+        Graph->ReleaseBackBlit();
+        const QImage shot = Graph->Snapshot();
+        EXPECT_EQ(At(shot, r.Left + 3, r.Top + 4), 0x00FF00u);
+        EXPECT_EQ(At(shot, r.Left + 20, r.Top + 9), 0x00FF00u);
+        EXPECT_EQ(At(shot, r.Left + 12, r.Top + 12), c.Whole ? 0x00FF00u : 0x000000u);
+    }
+}
+
 TEST_F(DXGraphTest, PaintRedrawsTheBufferAndBlitsOnceWithOverlaysAfterTheContent)
 {
     Graph->EnsureBackBuffer();

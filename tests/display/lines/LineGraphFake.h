@@ -93,6 +93,11 @@ public:
             ++Blits;
         }
     }
+    void RequestBackBlitOf(std::span<const TRect> changed) override
+    {
+        BlitRects.assign(changed.begin(), changed.end());
+        RequestBackBlit();
+    }
     void InvalidateGraph() override { ++Invalidates; }
     TColor BackgroundColor() const override { return Background; }
     bool SmoothDrawing() const override { return Smooth; }
@@ -133,6 +138,8 @@ public:
 
     TGraphType Type;
     bool References = true;
+    // The rectangles of the last partial blit request.
+    std::vector<TRect> BlitRects;
     TDrawStyle Style = dsNoInterpolation;
     TRect Rect;
     TSurface Screen;

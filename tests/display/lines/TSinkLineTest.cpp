@@ -15,6 +15,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -465,7 +466,21 @@ TEST_F(TSinkLineTest, XYRedrawsLeaveExactlyTheLastPicture)
             sources[0]->Samples<double>()[k] = shape.Scale * std::cos(shape.FY * t);
         }
         sources[0]->Samples<double>()[N / 2] = nan; // a gap
+        const QImage previous = graph.Back.Image().copy();
         sources[0]->Changed(ChangeNewData);
+        // The window is sent only the changed rectangles: every pixel that changed lies in one.
+        const auto sent = [&](std::int32_t x, std::int32_t y) {
+            return std::any_of(graph.BlitRects.begin(), graph.BlitRects.end(), [&](const TRect &r) {
+                return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+            });
+        };
+        for (std::int32_t y = 0; y < H; ++y) {
+            for (std::int32_t x = 0; x < W; ++x) {
+                if (graph.Back.Image().pixel(x, y) != previous.pixel(x, y)) {
+                    ASSERT_TRUE(sent(x, y)) << x << ", " << y;
+                }
+            }
+        }
 
         TSurface picture(W, H);
         TCanvas canvas(picture);

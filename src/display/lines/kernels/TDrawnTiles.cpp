@@ -33,6 +33,14 @@ void TDrawnTiles::Clear() noexcept
     std::fill(FMarked.begin(), FMarked.end(), std::uint8_t{0});
 }
 
+void TDrawnTiles::Include(const TDrawnTiles &other) noexcept
+{
+    const std::size_t n = std::min(FMarked.size(), other.FMarked.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        FMarked[i] |= other.FMarked[i];
+    }
+}
+
 std::vector<TRect> TDrawnTiles::Rects() const
 {
     std::vector<TRect> rects;

@@ -23,6 +23,8 @@ public:
     // picture is left out.
     void Mark(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) noexcept;
     void Clear() noexcept;
+    // Marks every tile `other` (of a picture of the same size) has marked.
+    void Include(const TDrawnTiles &other) noexcept;
     // The marked tiles cut to the picture as rectangles (Right and Bottom left out), marked
     // neighbours in a row of tiles joined, top to bottom and left to right.
     std::vector<TRect> Rects() const;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <random>
 #include <string_view>
 
@@ -45,6 +46,9 @@ public:
         , FData(static_cast<T *>(
               std::aligned_alloc(Page, (count * sizeof(T) + Page - 1) / Page * Page)))
     {
+        if (!FData) {
+            throw std::bad_alloc();
+        }
         std::fill(FData.get(), FData.get() + count, value);
     }
 

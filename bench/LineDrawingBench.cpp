@@ -158,15 +158,15 @@ void DrawWanderingColumns(benchmark::State &state, bool erase)
 }
 
 // The column pass of one line on the frame: every column erased and drawn anew in XOR,
-// each `state.range(0)` rows high (0: the full height).
+// each `state.range(0)` rows high. (Old and new full-height columns coincide and cancel
+// out in this pass, which then draws nothing: the benchmark below gives their cost.)
 void BM_DrawColumns(benchmark::State &state)
 {
     DrawWanderingColumns(state, true);
 }
-BENCHMARK(BM_DrawColumns)->Arg(10)->Arg(0);
+BENCHMARK(BM_DrawColumns)->Arg(10);
 
-// Only the new columns drawn: full-height columns whose old and new rows coincide cancel
-// out in the erasing pass above, so this is the cost of drawing them.
+// Only the new columns drawn, `state.range(0)` rows high (0: the full height).
 void BM_DrawNewColumns(benchmark::State &state)
 {
     DrawWanderingColumns(state, false);

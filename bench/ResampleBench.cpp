@@ -49,6 +49,10 @@ std::vector<TIndex64> Positions(std::int64_t spacing)
 
 void BM_ResampleToLinearBase1e7(benchmark::State &state)
 {
+    if (!HeapKept) {
+        state.SkipWithError("the allocator does not keep freed grids on its heap");
+        return;
+    }
     auto axis = NewData<TJXDataLinear>(true);
     axis->SetStart(0);
     axis->SetDelta(1e-6);
@@ -70,6 +74,10 @@ BENCHMARK(BM_ResampleToLinearBase1e7)->Arg(4)->Arg(64)->Unit(benchmark::kMillise
 
 void BM_ResampleLoop1e7(benchmark::State &state)
 {
+    if (!HeapKept) {
+        state.SkipWithError("the allocator does not keep freed grids on its heap");
+        return;
+    }
     const std::vector<std::int16_t> values = Values(state.range(0));
     const std::vector<TIndex64> positions = Positions(state.range(0));
     const auto count = static_cast<std::int64_t>(values.size());

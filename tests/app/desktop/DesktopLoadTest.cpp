@@ -16,11 +16,11 @@
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemoryStream.h"
-#include "platform/system/IKeepAwakeService.h"
 #include "signals/SignalTestSupport.h"
 #include "signals/TActiveSignals.h"
 #include "signals/TAvailableSignals.h"
 #include "support/CatalogueTexts.h"
+#include "support/NoKeepAwake.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +34,7 @@ constexpr TFourChars ID(const char (&text)[5])
     return TFourChars::FromText(text);
 }
 
-class TNoKeepAwake final : public IKeepAwakeService
-{
-public:
-    bool RequestAwake(bool) override { return true; }
-    void ReleaseAwake() override {}
-};
+using testing::TNoKeepAwake;
 
 // The window's share, answering the questions as told and logging what it is asked to do.
 class TFakeHost final : public IDesktopLoadHost

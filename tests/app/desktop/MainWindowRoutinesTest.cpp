@@ -14,13 +14,13 @@
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "platform/rtl/TMemoryStream.h"
-#include "platform/system/IKeepAwakeService.h"
 #include "processing/blocks/BlockMarkers.h"
 #include "signals/IMIMO.h"
 #include "signals/SignalTestSupport.h"
 #include "signals/TAvailableSignals.h"
 #include "signals/TCustomMIMO.h"
 #include "support/CatalogueTexts.h"
+#include "support/NoKeepAwake.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -129,12 +129,7 @@ TEST_F(MainWindowRoutinesTest, TheDesktopSwitchIsTakenFromTheCommandLine)
     }
 }
 
-class TNoKeepAwake final : public IKeepAwakeService
-{
-public:
-    bool RequestAwake(bool) override { return true; }
-    void ReleaseAwake() override {}
-};
+using testing::TNoKeepAwake;
 
 // An add/subtract block of any number of inputs.
 class TTestMath final : public TInterfaced<TCustomMIMO, IAddSubtract>
@@ -162,13 +157,31 @@ private:
     std::uint32_t FMask;
 };
 
-TEST(FindMathBlockTest, TheBlockOfTheFunctionOnChannelsOneAndTwoIsFound)
+// The demonstration instruments registered over a message loop, undone however the test
+// ends.
+class FindMathBlockTest : public ::testing::Test
 {
-    RegisterRangeVariantType();
-    TManualMessageLoop loop;
-    SetCurrentMessageLoop(&loop);
-    RegisterInstruments(std::make_unique<TNoKeepAwake>());
-    RegisterInstrumentsDemo();
+protected:
+    FindMathBlockTest()
+    {
+        RegisterRangeVariantType();
+        SetCurrentMessageLoop(&FLoop);
+        RegisterInstruments(std::make_unique<TNoKeepAwake>());
+        RegisterInstrumentsDemo();
+    }
+    ~FindMathBlockTest() override
+    {
+        FreeDeviceList();
+        UnregisterInstruments();
+        SetCurrentMessageLoop(nullptr);
+    }
+
+private:
+    TManualMessageLoop FLoop;
+};
+
+TEST_F(FindMathBlockTest, TheBlockOfTheFunctionOnChannelsOneAndTwoIsFound)
+{
     {
         const TComPtr<IInstrument> scope = CreateDemoInstrumentWithChannels(2);
         ASSERT_TRUE(scope);
@@ -215,9 +228,6 @@ TEST(FindMathBlockTest, TheBlockOfTheFunctionOnChannelsOneAndTwoIsFound)
             (void)math->DisconnectSources();
         }
     }
-    FreeDeviceList();
-    UnregisterInstruments();
-    SetCurrentMessageLoop(nullptr);
 }
 
 TEST_F(MainWindowRoutinesTest, DocumentMessagesQuoteTheFileAndGiveTheReason)

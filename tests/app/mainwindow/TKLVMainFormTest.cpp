@@ -29,8 +29,9 @@
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TFileStream.h"
-#include "platform/system/IKeepAwakeService.h"
 #include "support/CatalogueTexts.h"
+#include "support/NoKeepAwake.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TemporaryFolder.h"
 #include "ui/base/TJxImageList.h"
@@ -83,12 +84,7 @@ protected:
     void CheckFileSwitches() override { throw Exception("the step failed"); }
 };
 
-class TNoKeepAwake final : public IKeepAwakeService
-{
-public:
-    bool RequestAwake(bool) override { return true; }
-    void ReleaseAwake() override {}
-};
+using testing::TNoKeepAwake;
 
 class TKLVMainFormTest : public ::testing::Test
 {
@@ -105,12 +101,12 @@ protected:
         SetLogSink(&CollectLine);
         SetLogCategories("startup,commandline,measure");
         SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
-        // Folders the window makes below the home folder stay inside the test's folder.
-        if (const char *home = std::getenv("HOME")) {
-            FHome = home;
-        }
+        // Folders the window makes below the home and data folders stay inside the test's
+        // folder (a development build keeps its data beside the program instead).
         std::filesystem::create_directories(FFolder / "home");
-        ::setenv("HOME", (FFolder / "home").c_str(), 1);
+        FHome.emplace("HOME", (FFolder / "home").string());
+        FDataHome.emplace("XDG_DATA_HOME", (FFolder / "data").string());
+        FreeAppFolders();
         FLoop.SetExceptionHook([this](std::exception_ptr error) {
             try {
                 std::rethrow_exception(error);
@@ -130,11 +126,9 @@ protected:
         SetCurrentMessageLoop(nullptr);
         SetLogSink(nullptr);
         SetLogCategories("");
-        if (FHome) {
-            ::setenv("HOME", FHome->c_str(), 1);
-        } else {
-            ::unsetenv("HOME");
-        }
+        FHome.reset();
+        FDataHome.reset();
+        FreeAppFolders();
     }
 
     void UseIni(const std::string &text)
@@ -153,7 +147,8 @@ protected:
     TTemporaryFolder FFolder;
     TManualMessageLoop FLoop;
     std::vector<std::string> FErrors;
-    std::optional<std::string> FHome;
+    std::optional<testing::TScopedEnvironment> FHome;
+    std::optional<testing::TScopedEnvironment> FDataHome;
 };
 
 TEST_F(TKLVMainFormTest, StartsUpThroughItsMessagesAndDeliversAHandOverAfterwards)

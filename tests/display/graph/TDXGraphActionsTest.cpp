@@ -552,7 +552,6 @@ TEST_F(DXGraphActionsTest, TheLastLineLeavingDisablesClear)
     TDXGraph &graph = Graph();
     TSinkLine *line = graph.Add(NewSource(), TAlign::alLeft);
     ASSERT_NE(line, nullptr);
-    graph.UpdateClearAction();
     EXPECT_TRUE(graph.acClear->isEnabled());
     (void)line->DisconnectSources();
     EXPECT_EQ(graph.LineCount(), 0);

@@ -104,19 +104,14 @@ protected:
         RegisterRangeVariantType();
         InitializeGlobalImages();
         InitializeDisplayGraph();
-        static const bool registered = [] {
-            GetAvailableSignals().AddLocalSignal(
-                {CLSID_TIOFFT,
-                 [] {
-                     return TComPtr<ISignal>(
-                         static_cast<TCustomSignal *>(CreateObject<TFakeFFT>()));
-                 }},
-                u"Spectrum",
-                SignalTypeProcessing,
-                -1);
-            return true;
-        }();
-        (void)registered;
+        GetAvailableSignals().AddLocalSignal(
+            {CLSID_TIOFFT,
+             [] {
+                 return TComPtr<ISignal>(static_cast<TCustomSignal *>(CreateObject<TFakeFFT>()));
+             }},
+            u"Spectrum",
+            SignalTypeProcessing,
+            -1);
         Graph = std::make_unique<TDXGraph>();
         Graph->resize(400, 300);
     }
@@ -124,6 +119,7 @@ protected:
     {
         Graph.reset();
         GetActiveSignals().Clear();
+        FreeAvailableSignals();
         ClearRememberedAnswers();
         FinalizeDisplayGraph();
         FinalizeGlobalImages();

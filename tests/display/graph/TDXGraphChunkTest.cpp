@@ -181,6 +181,7 @@ protected:
         }
         Saved.reset();
         Loaded.reset();
+        FreeAvailableSignals();
         // Scales that ended with their lines go while the loop they posted to is alive.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetCurrentMessageLoop(nullptr);
@@ -398,14 +399,10 @@ using block_test::TFakeLogMIMO;
 
 TEST_F(DXGraphRoundTripTest, BlocksBecomeTheGraphsAndOlderFilesHandOutTheOpenInputs)
 {
-    static const bool registered = [] {
-        GetAvailableSignals().AddLocalSignal(
-            SignalClassOf<TFakeHoldMIMO>(), u"Hold", SignalTypeProcessing, -1);
-        GetAvailableSignals().AddLocalSignal(
-            SignalClassOf<TFakeLogMIMO>(), u"Log", SignalTypeProcessing, -1);
-        return true;
-    }();
-    (void)registered;
+    GetAvailableSignals().AddLocalSignal(
+        SignalClassOf<TFakeHoldMIMO>(), u"Hold", SignalTypeProcessing, -1);
+    GetAvailableSignals().AddLocalSignal(
+        SignalClassOf<TFakeLogMIMO>(), u"Log", SignalTypeProcessing, -1);
     const TComPtr<TFakeHoldMIMO> hold(CreateObject<TFakeHoldMIMO>());
     const TComPtr<TFakeLogMIMO> log(CreateObject<TFakeLogMIMO>());
     ASSERT_EQ(hold->ConnectSource(Sources[0].Get()), ConnectDone);

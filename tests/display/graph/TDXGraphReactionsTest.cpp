@@ -163,9 +163,11 @@ TEST_F(DXGraphReactionsTest, ALogarithmicFrequencyAxisScrollsWithTheGridFollowin
     base.SetAxisType(TAxisType::atLog);
     EXPECT_FALSE(Graph->acSnapVCursors->isVisible());
     // The grid regenerated for the new part tells the scale, which does not move again.
+    const auto labels = Graph->Grid().FrXLabel();
     Graph->ScrollBar().SetMinMax(0.2, 0.8);
     EXPECT_EQ(base.Bounds(), (TBounds{0.2, 0.8}));
     EXPECT_FALSE(Graph->Grid().FrXLabel().empty());
+    EXPECT_NE(Graph->Grid().FrXLabel(), labels);
 }
 
 TEST_F(DXGraphReactionsTest, OneAngleSignalGivesTheAnglesTwoGiveNone)

@@ -52,8 +52,8 @@ public:
     TColor TakePoolColor() override { return PoolColors[Taken++ % PoolColors.size()]; }
     void ReturnPoolColor(TColor color) noexcept override { Returned.push_back(color); }
     void LineColorChanged(TSinkLine &) override { ++ColorChanges; }
-    void LineSourceConnected(TSinkLine &) override { ++SourceChanges; }
-    void LineSourcesChanged(TSinkLine &) override { ++NameChanges; }
+    void LineSourceConnected(TSinkLine &) override {}
+    void LineSourcesChanged(TSinkLine &) override {}
     void LineSourceDisconnecting(TSinkLine &, std::int32_t) override {}
     void LineSourceDisconnected(TSinkLine &) override {}
     bool HoldsSubObject(IInterface *object) const override
@@ -162,8 +162,6 @@ public:
     std::vector<TColor> Returned;
     std::vector<TObjectPosition> NewScaleSides;
     int ColorChanges = 0;
-    int NameChanges = 0;
-    int SourceChanges = 0;
     int Blits = 0;
     int Invalidates = 0;
 

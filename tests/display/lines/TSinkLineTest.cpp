@@ -467,6 +467,7 @@ TEST_F(TSinkLineTest, XYRedrawsLeaveExactlyTheLastPicture)
         }
         sources[0]->Samples<double>()[N / 2] = nan; // a gap
         const QImage previous = graph.Back.Image().copy();
+        graph.BlitRects.clear();
         sources[0]->Changed(ChangeNewData);
         // The window is sent only the changed rectangles: every pixel that changed lies in one.
         const auto sent = [&](std::int32_t x, std::int32_t y) {

@@ -102,10 +102,14 @@ void MapKeys(const T *x,
     };
     // Each vector's keys beside the keys one point earlier: the previous vector's last
     // lane followed by this one's first lanes.
-    TWords shift;
-    for (std::int64_t l = 0; l < Lanes; ++l) {
-        shift[l] = Lanes - 1 + l;
-    }
+    const auto earlier = [](TWords previous, TWords k) {
+        if constexpr (Lanes == 2) {
+            return __builtin_shufflevector(previous, k, 1, 2);
+        } else {
+            static_assert(Lanes == 4);
+            return __builtin_shufflevector(previous, k, 3, 4, 5, 6);
+        }
+    };
     TWords previous = TWords{} + static_cast<std::int64_t>(keys[-1]);
     std::uint64_t word = 0;
     std::int64_t i = 0;
@@ -113,13 +117,16 @@ void MapKeys(const T *x,
         TWords k;
         map(x + i, y + i, Colors ? c + i : nullptr, k);
         std::memcpy(keys + i, &k, sizeof(k));
-        const auto differs = reinterpret_cast<TDoubles>(k != __builtin_shuffle(previous, k, shift));
+        const auto differs = reinterpret_cast<TDoubles>(k != earlier(previous, k));
         std::uint64_t bits = 0;
-#if defined(__AVX__)
         if constexpr (Bytes == 32) {
+#if defined(__AVX__)
             bits = static_cast<std::uint32_t>(__builtin_ia32_movmskpd256(differs));
-        }
+#else
+            // Without it no change bit would be set and the points would go unvisited.
+            static_assert(Bytes != 32, "the 32-byte mapping is compiled with AVX");
 #endif
+        }
         if constexpr (Bytes == 16) {
             bits = static_cast<std::uint32_t>(__builtin_ia32_movmskpd(differs));
         }

@@ -1,3 +1,4 @@
+#include "GraphSources.h"
 #include "common/RangeVariant.h"
 #include "common/SampleRoutines.h"
 #include "display/graph/TDXGraph.h"
@@ -26,7 +27,6 @@ namespace kelvara {
 namespace {
 
 using enum TObjectPosition;
-using signal_test::TBufferSource;
 using signal_test::TTestMIMO;
 
 // A spectrum block with one output.
@@ -52,17 +52,7 @@ protected:
     TCustomSignal *NewInstance() const override { return CreateObject<TDropHold>(); }
 };
 
-TComPtr<ISource> NewSource(TDomain domain = TDomain::dmTime)
-{
-    auto *source = CreateObject<TBufferSource>();
-    TComPtr<ISource> held(source);
-    source->SetDataTypeSI(dtFloat64);
-    source->SetDomain(domain);
-    source->SetSampleFrequency(1000);
-    source->SetDataSize(100);
-    source->SetMinMaxVal(-1, 1, /*bForce=*/true);
-    return held;
-}
+using testing::NewSource;
 
 TObjectDragObject Drag(std::initializer_list<ISource *> sources)
 {

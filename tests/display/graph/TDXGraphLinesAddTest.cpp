@@ -1,3 +1,4 @@
+#include "GraphSources.h"
 #include "common/SampleRoutines.h"
 #include "display/graph/TDXGraph.h"
 #include "display/lines/CoupledScaleFixture.h"
@@ -20,16 +21,7 @@ namespace {
 using enum TObjectPosition;
 using signal_test::TBufferSource;
 
-TComPtr<TBufferSource> NewSource(TDomain domain = TDomain::dmTime, std::uint32_t type = dtFloat64)
-{
-    TComPtr<TBufferSource> source(CreateObject<TBufferSource>());
-    source->SetDataTypeSI(type);
-    source->SetDomain(domain);
-    source->SetSampleFrequency(1000);
-    source->SetDataSize(100);
-    source->SetMinMaxVal(-1, 1, /*bForce=*/true);
-    return source;
-}
+using testing::NewSource;
 
 // A graph of its own with texts, images and the demonstration instruments' libraries.
 class DXGraphLinesAddTest : public test::DemoScopeFixture

@@ -1,3 +1,4 @@
+#include "GraphSources.h"
 #include "common/RangeVariant.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TMinMaxScrollBar.h"
@@ -20,15 +21,7 @@ namespace {
 
 using signal_test::TBufferSource;
 
-TComPtr<TBufferSource> NewSource()
-{
-    TComPtr<TBufferSource> source(CreateObject<TBufferSource>());
-    source->SetDataTypeSI(dtFloat64);
-    source->SetSampleFrequency(1000);
-    source->SetDataSize(100);
-    source->SetMinMaxVal(-1, 1, /*bForce=*/true);
-    return source;
-}
+using testing::NewSource;
 
 void ExpectBounds(const TBounds &actual, const TBounds &expected)
 {

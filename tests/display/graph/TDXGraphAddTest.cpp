@@ -1,3 +1,4 @@
+#include "GraphTestSignals.h"
 #include "common/RangeVariant.h"
 #include "common/SampleRoutines.h"
 #include "display/graph/TDXGraph.h"
@@ -20,17 +21,7 @@ namespace {
 using signal_test::TBufferSource;
 using signal_test::TTestMIMO;
 
-// A spectrum block with one output and a settable window.
-class TFakeFFT : public TInterfaced<TTestMIMO, IFFT>
-{
-public:
-    TWindowType GetWindowType() override { return Window; }
-    void SetWindowType(TWindowType value) override { Window = value; }
-    TWindowType Window = TWindowType::wtRectangle;
-
-protected:
-    TCustomSignal *NewInstance() const override { return CreateObject<TFakeFFT>(); }
-};
+using testing::TFakeFFT;
 
 // An output whose record size the test sets.
 class TSizedOutput : public signal_test::TTestOutput
@@ -104,14 +95,7 @@ protected:
         RegisterRangeVariantType();
         InitializeGlobalImages();
         InitializeDisplayGraph();
-        GetAvailableSignals().AddLocalSignal(
-            {CLSID_TIOFFT,
-             [] {
-                 return TComPtr<ISignal>(static_cast<TCustomSignal *>(CreateObject<TFakeFFT>()));
-             }},
-            u"Spectrum",
-            SignalTypeProcessing,
-            -1);
+        testing::RegisterFakeFFTBlock();
         Graph = std::make_unique<TDXGraph>();
         Graph->resize(400, 300);
     }

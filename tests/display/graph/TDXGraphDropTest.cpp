@@ -1,4 +1,4 @@
-#include "GraphSources.h"
+#include "GraphTestSignals.h"
 #include "common/RangeVariant.h"
 #include "common/SampleRoutines.h"
 #include "display/graph/TDXGraph.h"
@@ -28,17 +28,6 @@ namespace {
 
 using enum TObjectPosition;
 using signal_test::TTestMIMO;
-
-// A spectrum block with one output.
-class TDropFFT : public TInterfaced<TTestMIMO, IFFT>
-{
-public:
-    TWindowType GetWindowType() override { return TWindowType::wtRectangle; }
-    void SetWindowType(TWindowType) override {}
-
-protected:
-    TCustomSignal *NewInstance() const override { return CreateObject<TDropFFT>(); }
-};
 
 // A reference hold with one output.
 class TDropHold : public TInterfaced<TTestMIMO, IMemHold>
@@ -280,12 +269,7 @@ TEST_F(DXGraphDropTest, ClonesReplaceTheOutputsOfHeldProcessingObjectsOnce)
 TEST_F(DXGraphDropTest, TheLogarithmicDisplayKeepsTheSpectrumBlockOfAFrequencyLine)
 {
     testing::RegisterFakeLogBlocks();
-    GetAvailableSignals().AddLocalSignal(
-        {CLSID_TIOFFT,
-         [] { return TComPtr<ISignal>(static_cast<TCustomSignal *>(CreateObject<TDropFFT>())); }},
-        u"Spectrum",
-        SignalTypeProcessing,
-        -1);
+    testing::RegisterFakeFFTBlock();
     Graph->SetGraphType(gtFrequency);
     (void)Graph->NewScale(opBottom);
     ISource *time = Source();

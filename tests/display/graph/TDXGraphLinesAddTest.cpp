@@ -1,4 +1,4 @@
-#include "GraphSources.h"
+#include "GraphTestSignals.h"
 #include "common/SampleRoutines.h"
 #include "display/graph/TDXGraph.h"
 #include "display/lines/CoupledScaleFixture.h"

@@ -1,4 +1,4 @@
-#include "GraphSources.h"
+#include "GraphTestSignals.h"
 #include "common/RangeVariant.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TMinMaxScrollBar.h"

@@ -7,6 +7,7 @@
 #include "display/lines/TScalePopupMenuView.h"
 #include "foundation/IJxInterfaceItem.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "ui/base/TJxInterfaceItemMenuItem.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -200,7 +201,13 @@ TEST_F(TCoupledScaleInputTest, EachSourceHasAnEntryWithWhatTheSourceOffers)
             AppUIItems().GetUIItemsFor(source.Get(), Scale);
         ASSERT_TRUE(offered);
         ASSERT_GT(offered->GetCount(), 0);
-        EXPECT_GT(entry.Count(), 0) << "the source's own items";
+        // The entry holds the source's own items, as a menu made of them alone shows them.
+        TJxMenuItemEx expected;
+        FillMenuFromInterfaceItems(offered.Get(), expected, 0, WideString());
+        ASSERT_EQ(entry.Count(), expected.Count());
+        for (std::int32_t k = 0; k < expected.Count(); ++k) {
+            EXPECT_EQ(entry.Items(k).Caption(), expected.Items(k).Caption()) << k;
+        }
     }
 }
 

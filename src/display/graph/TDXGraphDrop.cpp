@@ -11,10 +11,12 @@
 #include "display/lines/TSinkLine.h"
 #include "foundation/IJXObject.h"
 #include "foundation/TObjectReferences.h"
+#include "foundation/TOwned.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "processing/blocks/BlockMarkers.h"
 #include "signals/IMIMO.h"
 #include "signals/ISource.h"
+#include "signals/SignalFlags.h"
 #include "signals/SignalListRoutines.h"
 #include "ui/base/TObjectDragObject.h"
 
@@ -24,9 +26,6 @@
 namespace kelvara {
 
 namespace {
-
-// The option with which dragged scales and lines are copied through a chunk stream.
-constexpr std::uint32_t DropCopyOptions = 4096;
 
 TAlign AlignOf(TObjectPosition side)
 {
@@ -45,26 +44,21 @@ template <class TSave, class TLoad>
 void CopyThroughChunks(TSave save, TLoad load)
 {
     TMemoryStream stream;
-    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
-    struct TFree
-    {
-        TIFFStream *IFF;
-        ~TFree() { IFF->Free(); }
-    } free{iff};
+    const TOwned<TIFFStream> iff = CreateOwned<TIFFStream>(&stream, false, false);
     PChunkItem chunk = iff->Root();
     bool parentChunk = true;
-    save(iff, chunk, parentChunk);
-    load(iff, chunk);
+    save(iff.get(), chunk, parentChunk);
+    load(iff.get(), chunk);
 }
 
 void CopyScaleSettings(TCoupledScale &from, TCoupledScale &to)
 {
     CopyThroughChunks(
         [&](TIFFStream *iff, PChunkItem &chunk, bool &parent) {
-            (void)from.SaveToIFFStream(iff, chunk, parent, DropCopyOptions);
+            (void)from.SaveToIFFStream(iff, chunk, parent, LoadSaveWithoutData);
         },
         [&](TIFFStream *iff, PChunkItem chunk) {
-            (void)to.LoadFromIFFStream(iff, chunk, DropCopyOptions);
+            (void)to.LoadFromIFFStream(iff, chunk, LoadSaveWithoutData);
         });
 }
 
@@ -74,10 +68,10 @@ void CopyLineSettings(TSinkLine &from, TSinkLine &to)
     const TComPtr<ISignal> target = Query<ISignal>(static_cast<ISink *>(&to));
     CopyThroughChunks(
         [&](TIFFStream *iff, PChunkItem &chunk, bool &parent) {
-            (void)source->SaveToIFFStream(iff, chunk, parent, DropCopyOptions);
+            (void)source->SaveToIFFStream(iff, chunk, parent, LoadSaveWithoutData);
         },
         [&](TIFFStream *iff, PChunkItem chunk) {
-            (void)target->LoadFromIFFStream(iff, chunk, DropCopyOptions);
+            (void)target->LoadFromIFFStream(iff, chunk, LoadSaveWithoutData);
         });
 }
 

@@ -73,9 +73,9 @@ void TDXGraph::RegisterLine(TSinkLine &line)
     if (IndexOfLine(line) < 0) {
         FLines.push_back(&line);
         UpdateScrollBarEnabled();
-    }
-    for (TJXAction *action : {acClear, acZoom, acAxisLayout}) {
-        action->SetEnabled(true);
+        for (TJXAction *action : {acClear, acZoom, acAxisLayout}) {
+            action->SetEnabled(true);
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "instruments/trigger/TriggerInterfaces.h"
 #include "processing/blocks/BlockMarkers.h"
+#include "signals/SignalFlags.h"
 #include "ui/base/TJXAction.h"
 
 #include <QMenu>
@@ -27,8 +28,6 @@ namespace kelvara {
 namespace {
 
 constexpr std::uint32_t JXID_UnitAngle = 0x1000A8;
-// The change flag of new data.
-constexpr std::uint32_t ChangeNewData = 0x80000000;
 
 // The identity of an object in the decisions over the lines' sources.
 TObjectKey KeyOf(IInterface *object)
@@ -245,7 +244,7 @@ void TDXGraph::TriggerSettingsChange(IInterface *settings, TSettingMask flags)
 
 void TDXGraph::ScrollBarEndChanged(TObject *)
 {
-    // Limits the base scale applied show on the scroll bar.
+    // The scroll bar shows the limits of the base scale again.
     if (FGraphType != gtXY && FScrollBar != nullptr) {
         if (const TCustomScale *base = BaseScale()) {
             FScrollBar->SetMinMax(base->Bounds());

@@ -149,7 +149,7 @@ public:
     // The combiner's creator of sub-objects.
     TComPtr<ISignal> Create(TObject *, TIFFStream *iff, PChunkItem chunk, std::uint32_t options)
     {
-        return CreateGraphSubObject(*this, iff, chunk, options);
+        return FGraph.CreateSignalFromIFF(iff, chunk, options);
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "chunkfiles/TIFFStream.h"
 #include "display/graph/TCustomComment.h"
 #include "display/graph/TDXGraph.h"
+#include "display/graph/TDXGraph_p.h"
 #include "display/graph/core/GraphLineRules.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TScaleContainer.h"
@@ -270,21 +271,11 @@ TDXGraph::CloneSources(const TInterfaceList &srcList,
                        TObjectReferences *objectReferences,
                        std::vector<std::pair<TComPtr<IMIMO>, TComPtr<IMIMO>>> &cloned)
 {
-    const auto held = [objectReferences](IInterface *object) {
-        const TComPtr<IInterface> identity = Query<IInterface>(object);
-        for (std::int32_t i = 0; objectReferences != nullptr && i < objectReferences->Count();
-             ++i) {
-            if (objectReferences->Objects(i) == identity.Get()) {
-                return true;
-            }
-        }
-        return false;
-    };
     TInterfaceList result;
     for (const TComPtr<IInterface> &item : srcList) {
         const TComPtr<ISource> source = Query<ISource>(item.Get());
         const TComPtr<IMIMO> block = Query<IMIMO>(SourceBlock(source.Get()).Get());
-        if (!block || !held(block.Get())) {
+        if (!ListsObject(objectReferences, block.Get())) {
             result.push_back(item);
             continue;
         }

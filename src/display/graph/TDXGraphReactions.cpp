@@ -2,6 +2,7 @@
 // and the handlers it installs on its children.
 #include "common/UnitTexts.h"
 #include "display/graph/TDXGraph.h"
+#include "display/graph/TDXGraph_p.h"
 #include "display/graph/TMinMaxScrollBar.h"
 #include "display/graph/core/GraphLineRules.h"
 #include "display/lines/TCoupledScale.h"
@@ -311,14 +312,7 @@ void TDXGraph::UpdateScaleRanges()
 {
     const TGraphUpdateScope update(*this);
     for (TScaleContainer *container : {FLeftScales, FRightScales, FBottomScales}) {
-        if (container == nullptr) {
-            continue;
-        }
-        for (std::int32_t i = 0; i < container->ScaleCount(); ++i) {
-            if (TCustomScale *scale = container->GetScale(i)) {
-                scale->UpdateRange();
-            }
-        }
+        ForEachScale(container, [](TCustomScale &scale) { scale.UpdateRange(); });
     }
 }
 
@@ -368,14 +362,7 @@ void TDXGraph::GridXChanged(TObject *)
 void TDXGraph::GridYChanged(TObject *)
 {
     for (TScaleContainer *container : {FLeftScales, FRightScales}) {
-        if (container == nullptr) {
-            continue;
-        }
-        for (std::int32_t i = 0; i < container->ScaleCount(); ++i) {
-            if (TCustomScale *scale = container->GetScale(i)) {
-                scale->LabelsChanged();
-            }
-        }
+        ForEachScale(container, [](TCustomScale &scale) { scale.LabelsChanged(); });
     }
 }
 

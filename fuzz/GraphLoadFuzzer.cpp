@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QEvent>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 

@@ -1,6 +1,7 @@
 #include "display/graph/TDXGraph.h"
 
 #include "common/TextTable.h"
+#include "display/graph/TDXGraph_p.h"
 #include "display/graph/TDXView.h"
 #include "display/lines/TScalePopupMenu.h"
 #include "display/lines/TScalePopupMenuView.h"
@@ -24,7 +25,6 @@ namespace kelvara {
 namespace {
 
 constexpr std::uint32_t JXID_Graph = 0x1000C7;
-constexpr std::uint32_t JXID_GraphHint = 0x100279;
 
 } // namespace
 
@@ -95,7 +95,7 @@ TDXGraph::TDXGraph(TDXView *view)
     FCoupledScalePopup = std::make_unique<TScalePopupMenu>();
     FCoupledScalePopupView = new TScalePopupMenuView(*FCoupledScalePopup, this);
     FCoupledScalePopupView->OnPopup = [this](TCustomScale *scale) { ScalePopupMenuPopup(scale); };
-    setToolTip(QString::fromStdU16String(UITexts.GetItem(JXID_GraphHint)));
+    setToolTip(GraphHint());
     setWindowTitle(QStringLiteral("*Test*"));
     UpdateDrawRect();
     if (FView != nullptr) {

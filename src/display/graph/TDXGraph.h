@@ -26,7 +26,6 @@ class QToolBar;
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -508,9 +507,6 @@ public:
     // its number), a reference hold or a logarithm block made by the registered class; nil
     // for any other class or none registered.
     TComPtr<ISignal> CreateSignalFromIFF(TIFFStream *iff, PChunkItem chunk, std::uint32_t options);
-    // The first coupled scale of the containers, in order, whose loaded line numbers hold `n`.
-    static TCoupledScale *FindScaleOfLine(std::initializer_list<const TScaleContainer *> containers,
-                                          std::int32_t n);
     // The scale that loads a scale group of `container`: a new coupled scale on the
     // container's side for "DWAR", the base scale for "DOMN", else none.
     void ScaleNeeded(TObject *container,

@@ -386,7 +386,8 @@ bool TDXGraph::ShowPopup(TPoint pos)
     if (!FPopupEnabled || FPopup == nullptr || FDestroying) {
         return false;
     }
-    FPopup->popup(mapToGlobal(QPoint(pos.X + BorderWidth(), pos.Y + BorderWidth())));
+    const TPoint screen = ClientToScreenPoint(pos);
+    FPopup->popup(QPoint(screen.X, screen.Y));
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "display/graph/TDXGraph.h"
+#include "display/graph/TDXGraph_p.h"
 #include "display/graph/core/GraphLineRules.h"
 #include "display/graph/core/GraphZoom.h"
 #include "display/lines/TCoupledScale.h"
@@ -273,14 +274,12 @@ TScaleContainer *TDXGraph::ContainerOn(TObjectPosition side) const noexcept
 std::vector<TCoupledScale *> TDXGraph::ScalesOn(TObjectPosition side) const
 {
     std::vector<TCoupledScale *> result;
-    if (const TScaleContainer *container = ContainerOn(side)) {
-        for (std::int32_t i = 0; i < container->ScaleCount(); ++i) {
-            auto *scale = dynamic_cast<TCoupledScale *>(container->GetScale(i));
-            if (scale != nullptr && !scale->Ended()) {
-                result.push_back(scale);
-            }
+    ForEachScale(ContainerOn(side), [&result](TCustomScale &each) {
+        auto *scale = dynamic_cast<TCoupledScale *>(&each);
+        if (scale != nullptr && !scale->Ended()) {
+            result.push_back(scale);
         }
-    }
+    });
     return result;
 }
 

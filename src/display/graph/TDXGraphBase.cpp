@@ -1,5 +1,5 @@
-#include "common/TextTable.h"
 #include "display/graph/TDXGraph.h"
+#include "display/graph/TDXGraph_p.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TMinMaxScrollBar.h"
 #include "display/lines/FlagGuard.h"
@@ -11,13 +11,6 @@
 namespace kelvara {
 
 namespace {
-
-constexpr std::uint32_t JXID_GraphHint = 0x100279;
-
-QString GraphHint()
-{
-    return QString::fromStdU16String(UITexts.GetItem(JXID_GraphHint));
-}
 
 bool IsLogarithmic(const TCustomScale *scale)
 {

@@ -4,6 +4,7 @@
 #include "chunkfiles/TIFFStream.h"
 #include "display/graph/TAlignContainer.h"
 #include "display/graph/TDXGraph.h"
+#include "display/graph/TDXGraph_p.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TGraphSignalCombiner.h"
 #include "display/graph/TMinMaxScrollBar.h"
@@ -21,6 +22,7 @@
 #include "ui/base/TJXAction.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace kelvara {
 
@@ -87,6 +89,25 @@ const TGUID &ClassOfBlock(TGraphSubObjectKind kind)
     }
 }
 
+// The first coupled scale of the containers, in order, whose loaded line numbers hold `n`.
+TCoupledScale *FindScaleOfLine(std::initializer_list<const TScaleContainer *> containers,
+                               std::int32_t n)
+{
+    TCoupledScale *found = nullptr;
+    for (const TScaleContainer *container : containers) {
+        ForEachScale(container, [&found, n](TCustomScale &each) {
+            auto *scale = dynamic_cast<TCoupledScale *>(&each);
+            if (found == nullptr && scale != nullptr) {
+                const std::vector<std::int32_t> &numbers = scale->LineNumbers();
+                if (std::find(numbers.begin(), numbers.end(), n) != numbers.end()) {
+                    found = scale;
+                }
+            }
+        });
+    }
+    return found;
+}
+
 } // namespace
 
 // Hands the scale containers and sub-objects of the graph's group to the graph.
@@ -149,7 +170,7 @@ public:
     // The combiner's creator of sub-objects.
     TComPtr<ISignal> Create(TObject *, TIFFStream *iff, PChunkItem chunk, std::uint32_t options)
     {
-        return CreateGraphSubObject(*this, iff, chunk, options);
+        return FGraph.CreateSignalFromIFF(iff, chunk, options);
     }
 
 private:
@@ -225,23 +246,6 @@ TDXGraph::CreateSignalFromIFF(TIFFStream *iff, PChunkItem chunk, std::uint32_t o
 {
     TChunkLoader loader(*this);
     return CreateGraphSubObject(loader, iff, chunk, options);
-}
-
-TCoupledScale *TDXGraph::FindScaleOfLine(std::initializer_list<const TScaleContainer *> containers,
-                                         std::int32_t n)
-{
-    for (const TScaleContainer *container : containers) {
-        for (std::int32_t i = 0; i < container->ScaleCount(); ++i) {
-            auto *scale = dynamic_cast<TCoupledScale *>(container->GetScale(i));
-            if (scale != nullptr) {
-                const std::vector<std::int32_t> &numbers = scale->LineNumbers();
-                if (std::find(numbers.begin(), numbers.end(), n) != numbers.end()) {
-                    return scale;
-                }
-            }
-        }
-    }
-    return nullptr;
 }
 
 void TDXGraph::ScaleNeeded(

@@ -5,16 +5,19 @@
 #include "chunkfiles/TIFFStream.h"
 #include "display/graph/TCustomComment.h"
 #include "display/graph/TDXGraph.h"
+#include "display/graph/TDXGraph_p.h"
 #include "display/graph/core/GraphLineRules.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TSinkLine.h"
 #include "foundation/IJXObject.h"
 #include "foundation/TObjectReferences.h"
+#include "foundation/TOwned.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "processing/blocks/BlockMarkers.h"
 #include "signals/IMIMO.h"
 #include "signals/ISource.h"
+#include "signals/SignalFlags.h"
 #include "signals/SignalListRoutines.h"
 #include "ui/base/TObjectDragObject.h"
 
@@ -24,9 +27,6 @@
 namespace kelvara {
 
 namespace {
-
-// The option with which dragged scales and lines are copied through a chunk stream.
-constexpr std::uint32_t DropCopyOptions = 4096;
 
 TAlign AlignOf(TObjectPosition side)
 {
@@ -45,26 +45,21 @@ template <class TSave, class TLoad>
 void CopyThroughChunks(TSave save, TLoad load)
 {
     TMemoryStream stream;
-    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
-    struct TFree
-    {
-        TIFFStream *IFF;
-        ~TFree() { IFF->Free(); }
-    } free{iff};
+    const TOwned<TIFFStream> iff = CreateOwned<TIFFStream>(&stream, false, false);
     PChunkItem chunk = iff->Root();
     bool parentChunk = true;
-    save(iff, chunk, parentChunk);
-    load(iff, chunk);
+    save(iff.get(), chunk, parentChunk);
+    load(iff.get(), chunk);
 }
 
 void CopyScaleSettings(TCoupledScale &from, TCoupledScale &to)
 {
     CopyThroughChunks(
         [&](TIFFStream *iff, PChunkItem &chunk, bool &parent) {
-            (void)from.SaveToIFFStream(iff, chunk, parent, DropCopyOptions);
+            (void)from.SaveToIFFStream(iff, chunk, parent, LoadSaveWithoutData);
         },
         [&](TIFFStream *iff, PChunkItem chunk) {
-            (void)to.LoadFromIFFStream(iff, chunk, DropCopyOptions);
+            (void)to.LoadFromIFFStream(iff, chunk, LoadSaveWithoutData);
         });
 }
 
@@ -74,10 +69,10 @@ void CopyLineSettings(TSinkLine &from, TSinkLine &to)
     const TComPtr<ISignal> target = Query<ISignal>(static_cast<ISink *>(&to));
     CopyThroughChunks(
         [&](TIFFStream *iff, PChunkItem &chunk, bool &parent) {
-            (void)source->SaveToIFFStream(iff, chunk, parent, DropCopyOptions);
+            (void)source->SaveToIFFStream(iff, chunk, parent, LoadSaveWithoutData);
         },
         [&](TIFFStream *iff, PChunkItem chunk) {
-            (void)target->LoadFromIFFStream(iff, chunk, DropCopyOptions);
+            (void)target->LoadFromIFFStream(iff, chunk, LoadSaveWithoutData);
         });
 }
 
@@ -276,21 +271,11 @@ TDXGraph::CloneSources(const TInterfaceList &srcList,
                        TObjectReferences *objectReferences,
                        std::vector<std::pair<TComPtr<IMIMO>, TComPtr<IMIMO>>> &cloned)
 {
-    const auto held = [objectReferences](IInterface *object) {
-        const TComPtr<IInterface> identity = Query<IInterface>(object);
-        for (std::int32_t i = 0; objectReferences != nullptr && i < objectReferences->Count();
-             ++i) {
-            if (objectReferences->Objects(i) == identity.Get()) {
-                return true;
-            }
-        }
-        return false;
-    };
     TInterfaceList result;
     for (const TComPtr<IInterface> &item : srcList) {
         const TComPtr<ISource> source = Query<ISource>(item.Get());
         const TComPtr<IMIMO> block = Query<IMIMO>(SourceBlock(source.Get()).Get());
-        if (!block || !held(block.Get())) {
+        if (!ListsObject(objectReferences, block.Get())) {
             result.push_back(item);
             continue;
         }

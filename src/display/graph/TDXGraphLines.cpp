@@ -5,6 +5,7 @@
 #include "common/ui/CanvasDrawing.h"
 #include "display/graph/DXViewRoutines.h"
 #include "display/graph/TDXGraph.h"
+#include "display/graph/TDXGraph_p.h"
 #include "display/graph/TGraphSignalCombiner.h"
 #include "display/graph/TGridSettings.h"
 #include "display/graph/TMinMaxScrollBar.h"
@@ -73,9 +74,9 @@ void TDXGraph::RegisterLine(TSinkLine &line)
     if (IndexOfLine(line) < 0) {
         FLines.push_back(&line);
         UpdateScrollBarEnabled();
-    }
-    for (TJXAction *action : {acClear, acZoom, acAxisLayout}) {
-        action->SetEnabled(true);
+        for (TJXAction *action : {acClear, acZoom, acAxisLayout}) {
+            action->SetEnabled(true);
+        }
     }
 }
 
@@ -180,16 +181,7 @@ void TDXGraph::AddSubObject(IInterface *object)
 
 bool TDXGraph::HasSubObject(IInterface *object) const
 {
-    if (object == nullptr) {
-        return false;
-    }
-    const TComPtr<IInterface> identity = Query<IInterface>(object);
-    for (std::int32_t i = 0; i < FSubObjects->Count(); ++i) {
-        if (FSubObjects->Objects(i) == identity.Get()) {
-            return true;
-        }
-    }
-    return false;
+    return ListsObject(FSubObjects, object);
 }
 
 // Scales and drawing targets.

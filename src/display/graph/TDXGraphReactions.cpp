@@ -2,6 +2,7 @@
 // and the handlers it installs on its children.
 #include "common/UnitTexts.h"
 #include "display/graph/TDXGraph.h"
+#include "display/graph/TDXGraph_p.h"
 #include "display/graph/TMinMaxScrollBar.h"
 #include "display/graph/core/GraphLineRules.h"
 #include "display/lines/TCoupledScale.h"
@@ -16,6 +17,7 @@
 #include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "instruments/trigger/TriggerInterfaces.h"
 #include "processing/blocks/BlockMarkers.h"
+#include "signals/SignalFlags.h"
 #include "ui/base/TJXAction.h"
 
 #include <QMenu>
@@ -27,8 +29,6 @@ namespace kelvara {
 namespace {
 
 constexpr std::uint32_t JXID_UnitAngle = 0x1000A8;
-// The change flag of new data.
-constexpr std::uint32_t ChangeNewData = 0x80000000;
 
 // The identity of an object in the decisions over the lines' sources.
 TObjectKey KeyOf(IInterface *object)
@@ -245,7 +245,7 @@ void TDXGraph::TriggerSettingsChange(IInterface *settings, TSettingMask flags)
 
 void TDXGraph::ScrollBarEndChanged(TObject *)
 {
-    // Limits the base scale applied show on the scroll bar.
+    // The scroll bar shows the limits of the base scale again.
     if (FGraphType != gtXY && FScrollBar != nullptr) {
         if (const TCustomScale *base = BaseScale()) {
             FScrollBar->SetMinMax(base->Bounds());
@@ -312,14 +312,7 @@ void TDXGraph::UpdateScaleRanges()
 {
     const TGraphUpdateScope update(*this);
     for (TScaleContainer *container : {FLeftScales, FRightScales, FBottomScales}) {
-        if (container == nullptr) {
-            continue;
-        }
-        for (std::int32_t i = 0; i < container->ScaleCount(); ++i) {
-            if (TCustomScale *scale = container->GetScale(i)) {
-                scale->UpdateRange();
-            }
-        }
+        ForEachScale(container, [](TCustomScale &scale) { scale.UpdateRange(); });
     }
 }
 
@@ -369,14 +362,7 @@ void TDXGraph::GridXChanged(TObject *)
 void TDXGraph::GridYChanged(TObject *)
 {
     for (TScaleContainer *container : {FLeftScales, FRightScales}) {
-        if (container == nullptr) {
-            continue;
-        }
-        for (std::int32_t i = 0; i < container->ScaleCount(); ++i) {
-            if (TCustomScale *scale = container->GetScale(i)) {
-                scale->LabelsChanged();
-            }
-        }
+        ForEachScale(container, [](TCustomScale &scale) { scale.LabelsChanged(); });
     }
 }
 

@@ -1,36 +1,20 @@
 // Zoom: the rectangle the mouse drags, the steps it makes, stepping back, the full view and
 // the state of the reset command.
-#include "common/TextTable.h"
 #include "display/graph/TDXGraph.h"
+#include "display/graph/TDXGraph_p.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TMinMaxScrollBar.h"
+#include "display/lines/FlagGuard.h"
 #include "display/lines/TCustomScale.h"
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TSinkLine.h"
-#include "ui/base/QtTexts.h"
+#include "platform/rtl/TShortCut.h"
 #include "ui/base/TDragRectangleForm.h"
 #include "ui/base/TJXAction.h"
 
 namespace kelvara {
 
 namespace {
-
-constexpr std::uint32_t JXID_GraphHint = 0x100279;
-constexpr std::uint16_t VK_ESCAPE = 27;
-
-// Every scale of `container` (none without one), in order.
-template <class Visit>
-void ForEachScale(TScaleContainer *container, Visit visit)
-{
-    if (container == nullptr) {
-        return;
-    }
-    for (std::int32_t i = 0; i < container->ScaleCount(); ++i) {
-        if (TCustomScale *scale = container->GetScale(i)) {
-            visit(*scale);
-        }
-    }
-}
 
 // Closes the bracket ApplyZoomStep opened: the lines draw once and the back buffer reaches
 // the screen once; the blit is released also when drawing fails.
@@ -44,30 +28,6 @@ void CloseZoomBracket(TDXGraph &graph)
     }
     graph.ReleaseBackBlit();
 }
-
-// A flag of the graph window held for a scope, when there is a window.
-class THeldWindowFlag
-{
-public:
-    explicit THeldWindowFlag(bool *flag) noexcept
-        : FFlag(flag)
-    {
-        if (FFlag != nullptr) {
-            *FFlag = true;
-        }
-    }
-    ~THeldWindowFlag()
-    {
-        if (FFlag != nullptr) {
-            *FFlag = false;
-        }
-    }
-    THeldWindowFlag(const THeldWindowFlag &) = delete;
-    THeldWindowFlag &operator=(const THeldWindowFlag &) = delete;
-
-private:
-    bool *FFlag;
-};
 
 } // namespace
 
@@ -106,7 +66,10 @@ void TDXGraph::ApplyZoomStep(const TZoomStep &step, bool undo)
     };
     // The zoom moves the base scale through the scroll bar: the other graphs of the window
     // must not scroll along as with Shift.
-    const THeldWindowFlag handlingShift(FView != nullptr ? &FView->FHandlingShiftKey : nullptr);
+    std::optional<TFlagGuard> handlingShift;
+    if (FView != nullptr) {
+        handlingShift.emplace(FView->FHandlingShiftKey);
+    }
     BeginUpdate();
     HoldBackBlit();
     try {
@@ -245,14 +208,14 @@ void TDXGraph::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, s
         FView->SetDragRectFunction(FView->DefaultDragRectFunction());
     }
     if (function == TDragRectFuction::drNewGraph && acNewGraph->isEnabled()) {
-        setToolTip(ToQString(UITexts.GetItem(JXID_GraphHint)));
+        setToolTip(GraphHint());
         const std::int32_t before = FView->GraphCount();
         TDXGraph *graph = FView->NewGraph(FView->DragRect());
         if (graph != nullptr && FView->GraphCount() > before) {
             graph->SetSelected(true);
         }
     } else if (function == TDragRectFuction::drZoom) {
-        setToolTip(ToQString(UITexts.GetItem(JXID_GraphHint)));
+        setToolTip(GraphHint());
         ZoomRect(client);
     }
 }
@@ -260,7 +223,7 @@ void TDXGraph::MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, s
 void TDXGraph::KeyDown(std::uint16_t &key, TShiftState shift)
 {
     TDXViewChild::KeyDown(key, shift);
-    if (key == VK_ESCAPE && FDragRectWindow != nullptr) {
+    if (key == vkEscape && FDragRectWindow != nullptr) {
         CloseDragRect();
     }
 }

@@ -6,6 +6,7 @@
 #include "platform/com/TComPtr.h"
 #include "platform/com/TGUID.h"
 #include "platform/rtl/TRect.h"
+#include "processing/blocks/BlockMarkers.h"
 
 #include <cstdint>
 #include <optional>
@@ -103,7 +104,7 @@ inline constexpr TGUID SinkLineClassID = TGUID::FromText("{6FDA1318-EAF6-4045-83
 inline constexpr TGUID MemHoldClassID = TGUID::FromText("{F02274C2-0209-463D-B1BE-D46B81E6D050}");
 inline constexpr TGUID MemHold2ClassID = TGUID::FromText("{2477353A-D129-47E6-9F4D-DD92B66B710C}");
 inline constexpr TGUID MemHold3ClassID = TGUID::FromText("{35DFE250-FD98-46D2-B030-339BA6834589}");
-inline constexpr TGUID LogClassID = TGUID::FromText("{6B0E646D-6742-4295-B5B5-CA1E45334F95}");
+inline constexpr TGUID LogClassID = CLSID_TIOLog;
 
 // What loading a graph group hands on, in file order.
 class IGraphLoadTarget

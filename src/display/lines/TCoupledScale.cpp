@@ -45,23 +45,6 @@ TTriggerSymbolFactory &TriggerSymbolFactory()
     return factory;
 }
 
-// Marks a line whose sources are being exchanged for a scope.
-class TRewiring
-{
-public:
-    explicit TRewiring(TSinkLine &line)
-        : FLine(line)
-    {
-        FLine.SetRewiring(true);
-    }
-    ~TRewiring() { FLine.SetRewiring(false); }
-    TRewiring(const TRewiring &) = delete;
-    TRewiring &operator=(const TRewiring &) = delete;
-
-private:
-    TSinkLine &FLine;
-};
-
 // Keeps a line alive while its sources are exchanged (its sources hold it).
 TComPtr<ISink> Held(TSinkLine &line)
 {
@@ -296,8 +279,7 @@ bool TCoupledScale::InsertLogBlock(TSinkLine &line)
         return false;
     }
     const TComPtr<ISink> keep = Held(line);
-    const TRewiring rewiring(line);
-    (void)line.DisconnectSources();
+    line.DisconnectSourcesRewiring();
     const TComPtr<ISource> output = block->GetOutput(0);
     return output && line.ConnectSource(output.Get()) == ConnectDone;
 }
@@ -561,8 +543,7 @@ void TCoupledScale::Rewire(TSinkLine &line, ISource *source)
     if (base != nullptr) {
         base->SetDestroyIfNoSources(false);
     }
-    const TRewiring rewiring(line);
-    (void)line.DisconnectSources();
+    line.DisconnectSourcesRewiring();
     if (base != nullptr) {
         base->SetDestroyIfNoSources(baseEnds);
     }

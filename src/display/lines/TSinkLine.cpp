@@ -395,6 +395,12 @@ void TSinkLine::SourceDisconnected()
     TCustomSink::SourceDisconnected();
 }
 
+void TSinkLine::DisconnectSourcesRewiring()
+{
+    const TFlagGuard guard(FRewiring);
+    (void)DisconnectSources();
+}
+
 void TSinkLine::SourcesChanged(TObject * /*sender*/)
 {
     TLineHold hold(*this);

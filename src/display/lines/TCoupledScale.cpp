@@ -258,16 +258,20 @@ void TCoupledScale::LetLogBlockEnd(IMIMO &block)
     block.SetDisconnectOnNoSink(true);
 }
 
-TComPtr<IMIMO> TCoupledScale::NewLogBlock(ISource *input)
+TComPtr<IMIMO> TCoupledScale::NewLogBlock(ISource *input, TSinkLine *line)
 {
     const TComPtr<IMIMO> block = input != nullptr ? CreateLogBlock() : TComPtr<IMIMO>();
-    if (!block) {
+    if (!block || block->ConnectSource(input) != ConnectDone) {
         return {};
+    }
+    if (line != nullptr) {
+        const TComPtr<ISource> output = block->GetOutput(0);
+        if (!output || output->ConnectSink(static_cast<ISink *>(line)) != ConnectDone) {
+            (void)block->DisconnectSources();
+            return {};
+        }
     }
     FGraph->AddSubObject(block.Get());
-    if (block->ConnectSource(input) != ConnectDone) {
-        return {};
-    }
     LetLogBlockEnd(*block);
     return block;
 }

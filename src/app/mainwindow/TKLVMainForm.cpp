@@ -74,6 +74,7 @@ constexpr std::array<std::u16string_view, 4> ObjectFileTypeKeys{
 // The first activation continues through the loop, after the show has been handled.
 constexpr std::uint32_t WM_FIRSTACTIVATION = WM_USER + 0x0C6;
 constexpr std::uint32_t LoadNothing = 0x1000;
+constexpr std::uint32_t CombiInformationTextID = 0x100421;
 constexpr TNameFlags ShortNameNoNumber{TNameFlag::nfShort, TNameFlag::nfNoNumber};
 
 void StartupLog(const std::string &text)
@@ -815,7 +816,7 @@ void TKLVMainForm::SaveAutomaticDesktop(const WideString &fileName)
 
 void TKLVMainForm::ShowCombiInformation()
 {
-    const std::uint32_t ids[] = {0x100421};
+    const std::uint32_t ids[] = {CombiInformationTextID};
     (void)MessageDlgRemembered(ids,
                                TMsgDlgType::mtInformation,
                                {TMsgDlgBtn::mbOK},

@@ -141,6 +141,7 @@ void Run(const std::uint8_t *data, std::size_t size)
                              OpenGenerators.size());
             TDesktopFileInfoEx info;
             ReadDesktopFileInfo(iff, form, info);
+            (void)ReadDesktopFields(iff, form);
             Load(iff, form);
         }
     } catch (const Exception &) {

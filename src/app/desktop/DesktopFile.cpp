@@ -192,6 +192,16 @@ void ReadDesktopFileInfo(TIFFStream *aIFF, PChunkItem aDesk, TDesktopFileInfoEx 
     }
 }
 
+TDesktopFields ReadDesktopFields(TIFFStream *aIFF, PChunkItem aDesk)
+{
+    TIFFHelper helper(aIFF, aDesk);
+    TDesktopFields fields;
+    fields.Description = helper.ReadWS(ChunkDescription, WideString());
+    fields.SaveOptions = helper.ReadDWORD(ChunkSaveOptions, 0);
+    fields.TemplateIni = helper.ReadAnsiString(ChunkTemplateIni, AnsiString());
+    return fields;
+}
+
 void SaveDesktopFile(const WideString &fileName,
                      const WideString &description,
                      std::uint32_t dwSaveOptions,

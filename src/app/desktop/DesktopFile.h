@@ -123,6 +123,16 @@ void WriteDesktopFileInfo(TIFFStream *aIFF, PChunkItem aDesk, const TDesktopFile
 // Replaces aInfo by what the DESK form holds.
 void ReadDesktopFileInfo(TIFFStream *aIFF, PChunkItem aDesk, TDesktopFileInfoEx &aInfo);
 
+// The fields of a DESK form that the main window applies after loading it.
+struct TDesktopFields
+{
+    WideString Description;        // "DESC"
+    std::uint32_t SaveOptions = 0; // "SAVO"
+    AnsiString TemplateIni;        // "TINI"
+};
+// Reads the fields of the DESK form aDesk; missing ones stay empty or 0.
+TDesktopFields ReadDesktopFields(TIFFStream *aIFF, PChunkItem aDesk);
+
 // Writes a complete desktop file: the setup, the description ("DESC", left out when empty),
 // the options ("SAVO", left out when 0) and aInfo. The file is written beside the target and
 // renamed over it when complete, so on any failure the old file stays as it was and no

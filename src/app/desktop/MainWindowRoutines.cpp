@@ -127,10 +127,10 @@ bool IsLoadableFile(const WideString &fileName)
                            FormGroup});
 }
 
-TIFFStream *OpenIFFFileToRead(const WideString &fileName) noexcept
+TOwned<TIFFStream> OpenIFFFileToRead(const WideString &fileName) noexcept
 {
     try {
-        return OpenIFFFile(fileName, fmOpenRead | fmShareDenyWrite);
+        return TOwned<TIFFStream>(OpenIFFFile(fileName, fmOpenRead | fmShareDenyWrite));
     } catch (const std::exception &) {
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "chunkfiles/TIFFStream.h"
 #include "foundation/TBaseMultiSink.h"
+#include "foundation/TOwned.h"
 #include "platform/com/TComPtr.h"
 #include "platform/rtl/WideString.h"
 #include "signals/ISink.h"
@@ -36,7 +37,7 @@ bool IsLoadableFile(const WideString &fileName);
 
 // The chunk file opened for reading, others allowed to read but not to write; nil when it does
 // not open, whatever the reason.
-TIFFStream *OpenIFFFileToRead(const WideString &fileName) noexcept;
+TOwned<TIFFStream> OpenIFFFileToRead(const WideString &fileName) noexcept;
 
 // The file a command-line value names: the name itself when that file exists; without an
 // extension the name with the settings-file extension, else that name in the program's

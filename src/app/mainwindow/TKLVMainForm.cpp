@@ -14,7 +14,6 @@
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/IIFFLoadSave.h"
 #include "chunkfiles/ProtectedSamples.h"
-#include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/AppIni.h"
 #include "common/StringRoutines.h"
@@ -26,6 +25,7 @@
 #include "display/graph/TDXView.h"
 #include "display/graph/core/GraphLineRules.h"
 #include "foundation/TObjectReferences.h"
+#include "foundation/TOwned.h"
 #include "generator/model/IFunctionGenerator.h"
 #include "generator/model/TDemoFG.h"
 #include "instruments/demo/IDemoInstrument.h"
@@ -74,6 +74,7 @@ constexpr std::array<std::u16string_view, 4> ObjectFileTypeKeys{
 // The first activation continues through the loop, after the show has been handled.
 constexpr std::uint32_t WM_FIRSTACTIVATION = WM_USER + 0x0C6;
 constexpr std::uint32_t LoadNothing = 0x1000;
+constexpr std::uint32_t CombiInformationTextID = 0x100421;
 constexpr TNameFlags ShortNameNoNumber{TNameFlag::nfShort, TNameFlag::nfNoNumber};
 
 void StartupLog(const std::string &text)
@@ -164,20 +165,19 @@ std::int32_t LoadInitFile(const WideString &location, IInterface *device)
     WideString fileName;
     WideString chunkPath;
     SplitAtFirst(location, fileName, chunkPath, u"?");
-    TIFFStream *iff = OpenIFFFileToRead(fileName);
-    if (iff == nullptr) {
+    const TOwned<TIFFStream> iff = OpenIFFFileToRead(fileName);
+    if (!iff) {
         return LoadNothing;
     }
     std::int32_t result = LoadNothing;
     try {
         if (const PChunkItem chunk = iff->ChunkFromPath(WideToAnsi(chunkPath))) {
-            result = static_cast<std::int32_t>(loader->LoadFromIFFStream(iff, chunk, 0));
+            result = static_cast<std::int32_t>(loader->LoadFromIFFStream(iff.get(), chunk, 0));
         }
     } catch (const std::exception &) {
         // A load that raises counts as a failed load: the device is not started.
         result = static_cast<std::int32_t>(E_FAIL);
     }
-    iff->Free();
     return result;
 }
 
@@ -816,7 +816,7 @@ void TKLVMainForm::SaveAutomaticDesktop(const WideString &fileName)
 
 void TKLVMainForm::ShowCombiInformation()
 {
-    const std::uint32_t ids[] = {0x100421};
+    const std::uint32_t ids[] = {CombiInformationTextID};
     (void)MessageDlgRemembered(ids,
                                TMsgDlgType::mtInformation,
                                {TMsgDlgBtn::mbOK},
@@ -877,15 +877,10 @@ bool TKLVMainForm::LoadDesktopFile(const WideString &fileName, bool isHiddenFile
 {
     FDesktopFileInfoEx->bAskLoadIDX = false;
     RestoreTemplateView();
-    TIFFStream *iff = OpenIFFFileToRead(fileName);
-    if (iff == nullptr) {
+    const TOwned<TIFFStream> iff = OpenIFFFileToRead(fileName);
+    if (!iff) {
         return false;
     }
-    struct TClose
-    {
-        TIFFStream *IFF;
-        ~TClose() { IFF->Free(); }
-    } close{iff};
     const PChunkItem desk = iff->Root()->pDeeper;
     if (desk == nullptr || desk->sID != kIFFRiffID || desk->sTypeID != kDesktopFormID) {
         return false;
@@ -894,16 +889,13 @@ bool TKLVMainForm::LoadDesktopFile(const WideString &fileName, bool isHiddenFile
     WideString lowerName = fileName;
     std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(), LowerCaseAsciiChar);
     const bool askMass = lowerName.find(u"askmass") != WideString::npos;
-    (void)LoadDesktopFromIFF(iff, desk, askMass ? 0x8000000 : 0);
-    TIFFHelper helper(iff, desk);
-    const WideString description = helper.ReadWS(TFourChars::FromText("DESC"), {});
-    const std::uint32_t options = helper.ReadDWORD(TFourChars::FromText("SAVO"), 0);
-    UpdateDesktopCaption(fileName, description, options, isHiddenFile);
-    const AnsiString templateText = helper.ReadAnsiString(TFourChars::FromText("TINI"), {});
-    if (!templateText.empty()) {
-        ApplyTemplateView(templateText);
+    (void)LoadDesktopFromIFF(iff.get(), desk, askMass ? 0x8000000 : 0);
+    const TDesktopFields fields = ReadDesktopFields(iff.get(), desk);
+    UpdateDesktopCaption(fileName, fields.Description, fields.SaveOptions, isHiddenFile);
+    if (!fields.TemplateIni.empty()) {
+        ApplyTemplateView(fields.TemplateIni);
     }
-    ReadDesktopFileInfo(iff, desk, *FDesktopFileInfoEx);
+    ReadDesktopFileInfo(iff.get(), desk, *FDesktopFileInfoEx);
     return true;
 }
 

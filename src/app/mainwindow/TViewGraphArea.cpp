@@ -69,9 +69,7 @@ void TViewGraphArea::CreateGraphFromLayout(TIFFStream *aIFF, PChunkItem aForm)
                        current.top(),
                        current.left() + current.width(),
                        current.top() + current.height()};
-    graph->setParent(nullptr);
-    graph->MoveToOwnForm(&bounds);
-    FView.GraphParentChanged();
+    MoveToFloatingForm(*graph, bounds);
 }
 
 void TViewGraphArea::AfterLayoutLoaded()
@@ -97,9 +95,13 @@ void TViewGraphArea::CreateEmptyGraph()
 
 void TViewGraphArea::CreateFloatingGraph(const TRect &aBounds)
 {
-    TDXGraph *graph = FView.CreateDXGraph();
-    graph->setParent(nullptr);
-    graph->MoveToOwnForm(&aBounds);
+    MoveToFloatingForm(*FView.CreateDXGraph(), aBounds);
+}
+
+void TViewGraphArea::MoveToFloatingForm(TDXGraph &graph, const TRect &aBounds)
+{
+    graph.setParent(nullptr);
+    graph.MoveToOwnForm(&aBounds);
     FView.GraphParentChanged();
 }
 

@@ -44,6 +44,9 @@ public:
                    std::uint32_t dwOptions) override;
 
 private:
+    // Takes `graph` out of the view's layout into a floating window of its own at aBounds.
+    void MoveToFloatingForm(TDXGraph &graph, const TRect &aBounds);
+
     TDXView &FView;
     // The identities of the layout controls loaded last, for the graphs placed after them.
     TLayoutControlIDs FControlIDs;

@@ -45,23 +45,6 @@ TTriggerSymbolFactory &TriggerSymbolFactory()
     return factory;
 }
 
-// Marks a line whose sources are being exchanged for a scope.
-class TRewiring
-{
-public:
-    explicit TRewiring(TSinkLine &line)
-        : FLine(line)
-    {
-        FLine.SetRewiring(true);
-    }
-    ~TRewiring() { FLine.SetRewiring(false); }
-    TRewiring(const TRewiring &) = delete;
-    TRewiring &operator=(const TRewiring &) = delete;
-
-private:
-    TSinkLine &FLine;
-};
-
 // Keeps a line alive while its sources are exchanged (its sources hold it).
 TComPtr<ISink> Held(TSinkLine &line)
 {
@@ -275,16 +258,20 @@ void TCoupledScale::LetLogBlockEnd(IMIMO &block)
     block.SetDisconnectOnNoSink(true);
 }
 
-TComPtr<IMIMO> TCoupledScale::NewLogBlock(ISource *input)
+TComPtr<IMIMO> TCoupledScale::NewLogBlock(ISource *input, TSinkLine *line)
 {
     const TComPtr<IMIMO> block = input != nullptr ? CreateLogBlock() : TComPtr<IMIMO>();
-    if (!block) {
+    if (!block || block->ConnectSource(input) != ConnectDone) {
         return {};
+    }
+    if (line != nullptr) {
+        const TComPtr<ISource> output = block->GetOutput(0);
+        if (!output || output->ConnectSink(static_cast<ISink *>(line)) != ConnectDone) {
+            (void)block->DisconnectSources();
+            return {};
+        }
     }
     FGraph->AddSubObject(block.Get());
-    if (block->ConnectSource(input) != ConnectDone) {
-        return {};
-    }
     LetLogBlockEnd(*block);
     return block;
 }
@@ -296,8 +283,7 @@ bool TCoupledScale::InsertLogBlock(TSinkLine &line)
         return false;
     }
     const TComPtr<ISink> keep = Held(line);
-    const TRewiring rewiring(line);
-    (void)line.DisconnectSources();
+    line.DisconnectSourcesRewiring();
     const TComPtr<ISource> output = block->GetOutput(0);
     return output && line.ConnectSource(output.Get()) == ConnectDone;
 }
@@ -561,8 +547,7 @@ void TCoupledScale::Rewire(TSinkLine &line, ISource *source)
     if (base != nullptr) {
         base->SetDestroyIfNoSources(false);
     }
-    const TRewiring rewiring(line);
-    (void)line.DisconnectSources();
+    line.DisconnectSourcesRewiring();
     if (base != nullptr) {
         base->SetDestroyIfNoSources(baseEnds);
     }

@@ -202,9 +202,9 @@ private:
     // Puts a logarithm block between `line`'s slot source and the line; false without a
     // registered block class or when the block refuses.
     bool InsertLogBlock(TSinkLine &line);
-    // A registered logarithm block fed by `input`, held by the graph; nil without one or
-    // when it refuses the input.
-    TComPtr<IMIMO> NewLogBlock(ISource *input);
+    // A registered logarithm block fed by `input` and, when given, feeding `line`; held by
+    // the graph only once connected. Nil without one or when a connection is refused.
+    TComPtr<IMIMO> NewLogBlock(ISource *input, TSinkLine *line = nullptr);
     // A new logarithm block marked as made automatically, not connected; nil without one.
     static TComPtr<IMIMO> CreateLogBlock();
     // The block keeps its inputs only while it has sources and its line.

@@ -201,18 +201,7 @@ bool TCoupledScale::ConnectWithLog(ISource *source, TSinkLine &line)
     if (!FLogarithmic || ShowsLogarithms(source)) {
         return source->ConnectSink(static_cast<ISink *>(&line)) == ConnectDone;
     }
-    const TComPtr<IMIMO> block = CreateLogBlock();
-    if (!block || block->ConnectSource(source) != ConnectDone) {
-        return false;
-    }
-    const TComPtr<ISource> output = block->GetOutput(0);
-    if (!output || output->ConnectSink(static_cast<ISink *>(&line)) != ConnectDone) {
-        (void)block->DisconnectSources();
-        return false;
-    }
-    FGraph->AddSubObject(block.Get());
-    LetLogBlockEnd(*block);
-    return true;
+    return static_cast<bool>(NewLogBlock(source, &line));
 }
 
 } // namespace kelvara

@@ -395,6 +395,12 @@ void TSinkLine::SourceDisconnected()
     TCustomSink::SourceDisconnected();
 }
 
+void TSinkLine::DisconnectSourcesRewiring()
+{
+    const TFlagGuard guard(FRewiring);
+    (void)DisconnectSources();
+}
+
 void TSinkLine::SourcesChanged(TObject * /*sender*/)
 {
     TLineHold hold(*this);
@@ -651,22 +657,21 @@ void TSinkLine::DrawXY(TCanvas &canvas, const TRect &rect, TDrawnTiles *drawn)
     input.Rect = rect;
     input.Style = DrawStyle;
     const TColor penColor = canvas.Pen.Color;
-    TPoint pen;
     for (const TXYStep &step : XYSteps(input)) {
         switch (step.Kind) {
         case TXYStep::TKind::Move:
             canvas.MoveTo(step.X, step.Y);
-            pen = {step.X, step.Y};
             break;
-        case TXYStep::TKind::Line:
+        case TXYStep::TKind::Line: {
             canvas.Pen.Color =
                 step.Palette >= 0 ? FColorArray[static_cast<std::size_t>(step.Palette)] : penColor;
+            const TPoint from = canvas.PenPos();
             canvas.LineTo(step.X, step.Y);
             if (drawn != nullptr) {
-                drawn->Mark(pen.X, pen.Y, step.X, step.Y);
+                drawn->Mark(from.X, from.Y, step.X, step.Y);
             }
-            pen = {step.X, step.Y};
             break;
+        }
         case TXYStep::TKind::Dot:
             canvas.SetPixel(step.X, step.Y, FColor);
             if (drawn != nullptr) {

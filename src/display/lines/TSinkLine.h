@@ -86,10 +86,10 @@ public:
     void Disconnect(TCoupledScale *aScale);
     // The coupled scale in slot `index`; nil when none.
     TCoupledScale *CoupledScale(std::int32_t index) const;
-    // While set, sources that leave end none of the processing objects the graph made for
-    // the line: its scale is exchanging them (putting a logarithm block in or out) and
-    // connects the objects again at once.
-    void SetRewiring(bool value) noexcept { FRewiring = value; }
+    // Parts the line from its sources while its scale exchanges them (putting a logarithm
+    // block in or out) and connects the objects again at once: the leaving sources end none
+    // of the processing objects the graph made for the line.
+    void DisconnectSourcesRewiring();
     const std::vector<TColor> &ColorArray() const noexcept { return FColorArray; }
     bool HoldsPoolColor() const noexcept { return FGotSharedColor; }
     // Forgets that the colour came from the graph's pool, without giving it back (the pool

@@ -723,41 +723,30 @@ void TSurface::BlockTransfers(std::span<const TRect> dests, TBlockOp op, const Q
     if (fromSource && source == nullptr) {
         throw EArgumentException("A source transfer needs a source surface");
     }
-    if (fromSource
-        && (!IsSupportedFormat(*source)
-            || source->constBits() == std::as_const(*FImage).constBits())) {
+    // Fills, unsupported sources and transfers within this image go rectangle by rectangle.
+    if (!fromSource || !IsSupportedFormat(*source)
+        || source->constBits() == std::as_const(*FImage).constBits()) {
         for (const TRect &dest : dests) {
             BlockTransfer(dest, op, source, {dest.Left, dest.Top});
         }
         return;
     }
     const TBits bits = BitsOf(*FImage);
-    const bool opaque = fromSource && source->format() == QImage::Format_RGB32;
+    const bool opaque = source->format() == QImage::Format_RGB32;
     // Source pixel (x, y) lies under logical (x, y), that is image pixel (x, y) + origin.
-    const TBox fromBox =
-        fromSource ? TBox{FOrigin.X,
-                          FOrigin.Y,
-                          std::int64_t{FOrigin.X} + source->width(),
-                          std::int64_t{FOrigin.Y} + source->height()}
-                   : TBox{FClipBounds.Left, FClipBounds.Top, FClipBounds.Right, FClipBounds.Bottom};
-    const auto *sourceBits =
-        fromSource ? reinterpret_cast<const std::uint32_t *>(source->constBits()) : nullptr;
-    const std::int64_t sourceStride = fromSource ? source->bytesPerLine() / 4 : 0;
+    const TBox fromBox{FOrigin.X,
+                       FOrigin.Y,
+                       std::int64_t{FOrigin.X} + source->width(),
+                       std::int64_t{FOrigin.Y} + source->height()};
+    const auto *sourceBits = reinterpret_cast<const std::uint32_t *>(source->constBits());
+    const std::int64_t sourceStride = source->bytesPerLine() / 4;
     for (const TRect &dest : dests) {
         const TBox box = Intersect(Shifted(dest, FOrigin), fromBox);
         ForEachClippedRect(box.Left, box.Top, box.Right, box.Bottom, [&](const TBox &b) {
             for (std::int64_t y = b.Top; y < b.Bottom; ++y) {
-                std::uint32_t *d = bits.Row(y) + b.Left;
-                if (!fromSource) {
-                    FillRun(d,
-                            b.Right - b.Left,
-                            op == TBlockOp::boBlackness ? OpaqueBlack : ColorBits,
-                            op == TBlockOp::boBlackness ? TPenMode::pmCopy : TPenMode::pmXor);
-                    continue;
-                }
                 const std::uint32_t *s =
                     sourceBits + (y - FOrigin.Y) * sourceStride + (b.Left - FOrigin.X);
-                SourceRow(op, opaque, d, s, b.Right - b.Left);
+                SourceRow(op, opaque, bits.Row(y) + b.Left, s, b.Right - b.Left);
             }
         });
     }

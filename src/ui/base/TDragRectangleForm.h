@@ -15,8 +15,6 @@ class TDragRectangleForm : public QWidget
 public:
     explicit TDragRectangleForm(QWidget *parent);
 
-    TPoint Corner1() const noexcept { return FCorner1; }
-    TPoint Corner2() const noexcept { return FCorner2; }
     // Moves the window over the rectangle of the two corners, given in any order.
     void SetCorners(TPoint corner1, TPoint corner2);
     // The rectangle in screen pixels, both corners inside (Right and Bottom inclusive).

@@ -170,6 +170,9 @@ TEST_F(DesktopFileTest, DescriptionAndOptionsAreWrittenOnlyWhenGiven)
         EXPECT_EQ(Data(file, desk, "DESC"), c.Desc);
         EXPECT_EQ(Data(file, desk, "SAVO"), c.Savo);
         EXPECT_EQ(desk->pLower, nullptr);
+        const TDesktopFields fields = ReadDesktopFields(file, desk);
+        EXPECT_EQ(fields.Description, c.Description);
+        EXPECT_EQ(fields.SaveOptions, c.Options);
         file->Free();
     }
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"bench.jxs"});

@@ -11,6 +11,7 @@
 #include "platform/messages/TManualMessageLoop.h"
 #include "processing/blocks/BlockMarkers.h"
 #include "signals/ProcessingTestSupport.h"
+#include "signals/SignalFlags.h"
 #include "signals/SignalTestSupport.h"
 #include "signals/TAvailableSignals.h"
 #include "support/CatalogueTexts.h"
@@ -42,15 +43,20 @@ protected:
     }
 };
 
-// Registers TFakeLogBlock as the program's logarithm block class; FreeAvailableSignals
-// forgets it.
-inline void RegisterFakeLogBlocks()
+// A logarithm block that takes no input.
+class TRefusingLogBlock : public TFakeLogBlock
+{
+public:
+    std::int32_t ConnectSource(ISource * /*aSource*/) override { return ConnectNotCompatible; }
+};
+
+// Registers TBlock as the program's logarithm block class; FreeAvailableSignals forgets it.
+template <class TBlock = TFakeLogBlock>
+void RegisterFakeLogBlocks()
 {
     GetAvailableSignals().AddLocalSignal(
         {CLSID_TIOLog,
-         [] {
-             return TComPtr<ISignal>(static_cast<TCustomSignal *>(CreateObject<TFakeLogBlock>()));
-         }},
+         [] { return TComPtr<ISignal>(static_cast<TCustomSignal *>(CreateObject<TBlock>())); }},
         u"Logarithm",
         SignalTypeProcessing,
         -1);

@@ -352,6 +352,20 @@ TEST_F(TCoupledScaleTest, SwitchingTheLogarithmsKeepsABlockTheGraphHoldsForTheLi
     (void)spectrum->DisconnectSources();
 }
 
+TEST_F(TCoupledScaleTest, ALogBlockThatRefusesItsInputIsNotKept)
+{
+    testing::RegisterFakeLogBlocks<testing::TRefusingLogBlock>();
+    const TComPtr<ISource> a = RangeSource(-1, 1);
+    TSinkLine *line = NewLine(a.Get());
+    TCoupledScale *scale = NewScale();
+    ASSERT_TRUE(line->Connect(scale));
+
+    scale->SetLogarithmic(true);
+    EXPECT_TRUE(Graph.SubObjects.empty());
+    EXPECT_EQ(Identity(line->GetSource(0).Get()).Get(), Identity(a.Get()).Get());
+    (void)a->DisconnectSinks();
+}
+
 TEST_F(TCoupledScaleTest, SourcesLogarithmicByThemselves)
 {
     UseFakeLogBlocks();

@@ -39,6 +39,32 @@ inline std::vector<TLongComplex> ReferenceDft(const std::vector<TLongComplex> &x
     return result;
 }
 
+// The same transform for a power-of-two length, by recursive halving in long double with
+// every twiddle from its own sine and cosine: for lengths where the direct sum is too slow.
+inline std::vector<TLongComplex> ReferenceFft(const std::vector<TLongComplex> &x)
+{
+    const std::size_t n = x.size();
+    if (n <= 16) {
+        return ReferenceDft(x);
+    }
+    std::vector<TLongComplex> even(n / 2);
+    std::vector<TLongComplex> odd(n / 2);
+    for (std::size_t j = 0; j < n / 2; ++j) {
+        even[j] = x[2 * j];
+        odd[j] = x[2 * j + 1];
+    }
+    even = ReferenceFft(even);
+    odd = ReferenceFft(odd);
+    std::vector<TLongComplex> result(n);
+    for (std::size_t k = 0; k < n / 2; ++k) {
+        const long double angle = -2 * std::numbers::pi_v<long double> * k / n;
+        const TLongComplex t = odd[k] * TLongComplex(std::cos(angle), std::sin(angle));
+        result[k] = even[k] + t;
+        result[k + n / 2] = even[k] - t;
+    }
+    return result;
+}
+
 inline std::vector<TLongComplex> ReferenceDftOfReal(const std::vector<double> &x)
 {
     return ReferenceDft(std::vector<TLongComplex>(x.begin(), x.end()));

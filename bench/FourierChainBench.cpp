@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <fftw3.h>
 #include <memory>
 #include <new>
@@ -84,6 +85,61 @@ void BM_FftwExecute(benchmark::State &state)
     }
     fftw_destroy_plan(plan);
     state.SetItemsProcessed(state.iterations() * n);
+}
+
+// The layer's transform and the bare execute alternately, each on its own buffer, timed by
+// the thread's processor clock: on a busy machine the ratio of the two sums is steadier than
+// that of two separate runs. Manual time is the layer's.
+double ThreadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+void BM_LayerToFftwPaired(benchmark::State &state)
+{
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const TBuffer layerBuffer = NoiseBuffer(n, InPlaceDoubles(n));
+    const TBuffer bareBuffer = NoiseBuffer(n, InPlaceDoubles(n));
+    double *layerData = layerBuffer.get();
+    double *bareData = bareBuffer.get();
+    auto *bareBins = reinterpret_cast<fftw_complex *>(bareData);
+    double layerTime = 0;
+    double bareTime = 0;
+    {
+        const TRealDftPlan plan = PrepareRealDft(n, layerData, layerData);
+        if (RealDftForward(plan, layerData, layerData) != RealDftOk) {
+            state.SkipWithError("transform failed");
+        }
+        // Made while the planner is idle: its plan is ready.
+        const fftw_plan bare = fftw_plan_dft_r2c_1d(n, bareData, bareBins, FFTW_ESTIMATE);
+        bool layerFirst = true;
+        for (auto _ : state) {
+            const double t0 = ThreadMilliseconds();
+            if (layerFirst) {
+                benchmark::DoNotOptimize(RealDftForward(plan, layerData, layerData));
+            } else {
+                fftw_execute_dft_r2c(bare, bareData, bareBins);
+            }
+            const double t1 = ThreadMilliseconds();
+            if (layerFirst) {
+                fftw_execute_dft_r2c(bare, bareData, bareBins);
+            } else {
+                benchmark::DoNotOptimize(RealDftForward(plan, layerData, layerData));
+            }
+            const double t2 = ThreadMilliseconds();
+            benchmark::ClobberMemory();
+            const double layer = layerFirst ? t1 - t0 : t2 - t1;
+            layerTime += layer;
+            bareTime += layerFirst ? t2 - t1 : t1 - t0;
+            state.SetIterationTime(layer / 1e3);
+            layerFirst = !layerFirst;
+        }
+        fftw_destroy_plan(bare);
+    }
+    FinalizeVectorLayer();
+    state.counters["layer_to_fftw"] = benchmark::Counter(layerTime / bareTime);
 }
 
 void BM_Memcpy(benchmark::State &state)
@@ -167,6 +223,7 @@ void AllLengths(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_LayerForward)->Apply(AllLengths)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FftwExecute)->Apply(AllLengths)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayerToFftwPaired)->Apply(AllLengths)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy)->Apply(AllLengths)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstUse)->Arg(1 << 20)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OwnMixedRadix)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);

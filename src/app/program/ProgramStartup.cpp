@@ -24,6 +24,7 @@
 #include "instruments/hw/TCustomChannel.h"
 #include "instruments/valid/TValidHW.h"
 #include "platform/rtl/CategoryLog.h"
+#include "platform/vector/VectorLayer.h"
 #include "processing/workers/TCustomWorkerResamplingMethodList.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "signals/SignalsRegistration.h"
@@ -103,6 +104,8 @@ void ShutDownLibraries() noexcept
     FreeDemoDeviceLocation();
     FreeActiveSignals();
     FreeSourceDataBaseCache();
+    // The DFT plans and their planner thread go once no block can ask for a transform.
+    FinalizeVectorLayer();
     FreeAvailableSignals();
     FreeToolbarLayouts();
     FreeElementTranslatorClasses();

@@ -138,7 +138,8 @@ TEST_F(MessageDialogsTest, TemporaryAnswersLastForTheRun)
     EXPECT_FALSE(Dialogs.Messages[0].HasCheckBox);
     // Another order is another question.
     const std::uint32_t reversed[] = {1049124, 1049123};
-    Ask(reversed, false, true);
+    const Variant reversedArgs[] = {Variant(3), Variant(u"Graph 1")};
+    Ask(reversed, false, true, reversedArgs);
     EXPECT_EQ(Dialogs.Messages.size(), 2u);
 
     // Both stores: the run store answers even after the permanent answer is removed.

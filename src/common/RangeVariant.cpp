@@ -6,6 +6,7 @@
 #include "common/TextTable.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/PublishedMembers.h"
+#include "platform/rtl/TextFormat.h"
 #include "platform/rtl/TypeInfo.h"
 
 #include <cmath>
@@ -25,8 +26,7 @@ double Snapped(double value) noexcept
 
 [[noreturn]] void RaiseRangeTextError()
 {
-    throw EConvertError(
-        WideStringReplace(UITexts.GetItem(RangeHintTextID), u"%s", u"\"-20 .. 40\"", 0));
+    throw EConvertError(WideFormat(UITexts.GetItem(RangeHintTextID), {Variant(u"\"-20 .. 40\"")}));
 }
 
 std::unique_ptr<TRangeVariantType> RangeType;

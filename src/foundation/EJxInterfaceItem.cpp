@@ -2,7 +2,7 @@
 
 #include "common/StringRoutines.h"
 #include "common/TextTable.h"
-#include "platform/rtl/Variant.h"
+#include "platform/rtl/TextFormat.h"
 
 namespace kelvara {
 
@@ -24,33 +24,12 @@ WideString EscapePercent(std::u16string_view text)
 
 } // namespace
 
-WideString FormatWithText(std::u16string_view pattern, std::u16string_view argument)
-{
-    WideString result;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == u'%' && i + 1 < pattern.size()) {
-            if (pattern[i + 1] == u's') {
-                result += argument;
-                ++i;
-                continue;
-            }
-            if (pattern[i + 1] == u'%') {
-                result += u'%';
-                ++i;
-                continue;
-            }
-        }
-        result += pattern[i];
-    }
-    return result;
-}
-
 EJXUIPropertyInvalidValue EJXUIPropertyInvalidValue::CreateVal(const Variant &value,
                                                                std::u16string_view extra)
 {
     const WideString pattern =
         JoinTwoWide(UITexts.GetItem(JXID_InvalidValue), EscapePercent(extra), u" ");
-    return EJXUIPropertyInvalidValue(FormatWithText(pattern, VarToStr(value)));
+    return EJXUIPropertyInvalidValue(WideFormat(pattern, {Variant(VarToStr(value))}));
 }
 
 } // namespace kelvara

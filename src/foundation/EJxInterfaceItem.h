@@ -25,8 +25,4 @@ public:
     static EJXUIPropertyInvalidValue CreateVal(const Variant &value, std::u16string_view extra);
 };
 
-// `pattern` with every "%s" replaced by `argument` and every "%%" by "%"; any other "%"
-// stays as it is.
-WideString FormatWithText(std::u16string_view pattern, std::u16string_view argument);
-
 } // namespace kelvara

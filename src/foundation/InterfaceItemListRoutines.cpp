@@ -14,9 +14,13 @@ namespace {
 
 using TItems = std::vector<TComPtr<IJxInterfaceItem>>;
 
+// A nil list (an object without interface items) has no items.
 TItems ItemsOf(IJxInterfaceItemList *list)
 {
     TItems items;
+    if (list == nullptr) {
+        return items;
+    }
     const std::int32_t count = list->GetCount();
     for (std::int32_t i = 0; i < count; ++i) {
         if (TComPtr<IJxInterfaceItem> item = list->GetInterfaceItem(i)) {

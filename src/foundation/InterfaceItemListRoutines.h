@@ -17,14 +17,16 @@ class Variant;
 
 // Selections, orderings and menu trees of interface-item lists. Each routine returns a new
 // list (a TJxInterfaceItemList of strong references) and leaves its input as it is; nil
-// entries of an input are passed over. An item tree is a TJxInterfaceItemList whose entries
+// entries of an input are passed over, and a nil input list reads as an empty one (an object
+// without interface items has none). An item tree is a TJxInterfaceItemList whose entries
 // are items or nested trees (each nested tree a sub-menu). Main thread.
 
 // The items common to all `objects` that have an item list: that list itself for a single
 // object, else a merged list. Nil for nil.
 TComPtr<IJxInterfaceItemList>
 CreateMergedInterfaceItemList(const std::vector<TComPtr<IInterface>> *objects);
-// `list` itself for a nil item; else a new list of its items followed by `item`.
+// `list` itself for a nil item; else a new list of its items followed by `item` (`item`
+// alone for a nil list).
 TComPtr<IJxInterfaceItemList> AppendInterfaceItem(IJxInterfaceItemList *list,
                                                   IJxInterfaceItem *item);
 // The items whose names begin with the path prefix of `parts` (see BuildInterfaceItemPath);

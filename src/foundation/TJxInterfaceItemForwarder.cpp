@@ -1,5 +1,6 @@
 #include "foundation/TJxInterfaceItemForwarder.h"
 
+#include "foundation/IJxAttribute.h"
 #include "foundation/IJxProperty.h"
 #include "foundation/TJxInterfaceItemEventsSinkSingle.h"
 #include "foundation/TJxInterfaceItemEventsSrc.h"
@@ -159,6 +160,10 @@ CreateActionForwarder(IJxAction *action, IInterface *controller, std::string pre
 TComPtr<IJxInterfaceItem>
 CreateItemForwarder(IInterface *item, IInterface *controller, std::string prefix)
 {
+    // An attribute answers the property interface through its property (its controller).
+    if (Supports<IJxAttribute>(item)) {
+        return {};
+    }
     if (TComPtr<IJxProperty> property; Supports(item, property)) {
         const TComPtr<IJxProperty> forwarder =
             CreatePropertyForwarder(property.Get(), controller, std::move(prefix));

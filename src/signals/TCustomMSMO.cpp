@@ -418,10 +418,11 @@ void TCustomSignalGroup::SubObjectRemoved(TObject * /*sender*/,
             signal->SetContainer(nullptr);
         }
     }
-    bool outputRemoved = false;
+    // Each output that leaves FOutputs is announced on its own; the hold above merges
+    // them for the listeners.
     const auto removeOutput = [&](IInterface *output) {
         if (output != nullptr && Outputs().Remove(output)) {
-            outputRemoved = true;
+            Changed(ChangeOutputList);
         }
     };
     const auto removeSink = [&](IInterface *sink) {
@@ -459,9 +460,6 @@ void TCustomSignalGroup::SubObjectRemoved(TObject * /*sender*/,
         removeOutputsOf(outputs.Get());
     } else if (const TComPtr<ISinkContainer> sinks = Query<ISinkContainer>(aObject)) {
         removeSinksOf(sinks.Get());
-    }
-    if (outputRemoved) {
-        Changed(ChangeOutputList);
     }
 }
 

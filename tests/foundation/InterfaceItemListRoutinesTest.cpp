@@ -4,6 +4,7 @@
 #include "foundation/TJxInterfaceItemList.h"
 #include "platform/rtl/Variant.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kelvara {
@@ -144,6 +145,36 @@ TEST_F(InterfaceItemListRoutinesTest, Selections)
     EXPECT_EQ(test::ItemNames(appended.Get()),
               (std::vector<std::string>{"Ch1.Level", "Ch1.Coupling", "Ch12.Level", "Ch1.Level"}));
     EXPECT_EQ(list->GetCount(), 3) << "the input stays";
+}
+
+TEST_F(InterfaceItemListRoutinesTest, ANilListReadsAsAnEmptyOne)
+{
+    IJxInterfaceItem *level = Item("Level");
+    const Variant parts[] = {Variant(u"Level")};
+    const std::string names[] = {"Level"};
+    struct TCase
+    {
+        const char *Routine;
+        std::function<TComPtr<IJxInterfaceItemList>()> Run;
+        std::vector<std::string> Expected;
+    };
+    const TCase cases[] = {
+        {"Append", [&] { return AppendInterfaceItem(nullptr, level); }, {"Level"}},
+        {"ByPath", [&] { return SelectInterfaceItemsByPath(nullptr, parts); }, {}},
+        {"ByCategory", [&] { return SelectInterfaceItemsByCategory(nullptr, -1, 10000); }, {}},
+        {"ByName", [&] { return SelectInterfaceItemsByName(nullptr, names); }, {}},
+        {"Sort", [&] { return SortInterfaceItemList(nullptr); }, {}},
+        {"Tree",
+         [&] { return TComPtr<IJxInterfaceItemList>(CreateInterfaceItemTree(nullptr).Get()); },
+         {}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Routine);
+        const TComPtr<IJxInterfaceItemList> result = c.Run();
+        ASSERT_TRUE(result) << "a new list";
+        EXPECT_EQ(test::ItemNames(result.Get()), c.Expected);
+    }
+    EXPECT_FALSE(AppendInterfaceItem(nullptr, nullptr)) << "nothing to append: the nil list";
 }
 
 TEST_F(InterfaceItemListRoutinesTest, MergedListOfASelection)

@@ -1,5 +1,6 @@
 #include "PropertyFakes.h"
 #include "foundation/AttributeAccess.h"
+#include "foundation/IJxAttribute.h"
 #include "foundation/TJxChangedEventSinkSingle.h"
 #include "foundation/TJxInterfaceItemEventsSinkSingle.h"
 #include "foundation/TJxPropertyForwarder.h"
@@ -103,8 +104,13 @@ TEST_F(ItemForwardersTest, FactoriesChooseByKindAndRefuseNil)
     TJxActionObject *execute = Items.Action(A, "Execute");
     const TComPtr<IInterface> probe(CreateObject<test::TProbe>()->Self());
 
+    level->AddAttributeFloat("Gain", 2, /*bReplaceIfPresent=*/false);
+    const TComPtr<IJxAttribute> gain = FindAttribute(level->Self(), "Gain");
+    ASSERT_TRUE(Supports<IJxProperty>(gain.Get())) << "answered through its property";
+
     EXPECT_FALSE(CreateItemForwarder(nullptr, nullptr, "p"));
     EXPECT_FALSE(CreateItemForwarder(probe.Get(), nullptr, "p"));
+    EXPECT_FALSE(CreateItemForwarder(gain.Get(), nullptr, "p")) << "an attribute";
     EXPECT_FALSE(CreatePropertyForwarder(nullptr, nullptr, "p"));
     EXPECT_FALSE(CreateActionForwarder(nullptr, nullptr, "p"));
     EXPECT_TRUE(Supports<IJxProperty>(CreateItemForwarder(level->Self(), nullptr, "p").Get()));

@@ -206,7 +206,6 @@ TEST_F(PropertyItemTest, CreateValJoinsTheTextsAndShowsTheValue)
     EXPECT_EQ(message(Variant(u"x"), u"too big (%d%%)"), "Bad value x: too big (%d%%)");
     EXPECT_EQ(EJXUIPropertyInvalidValue().Message(), u"Invalid value.");
     EXPECT_EQ(EJxInterfaceItem().Message(), u"Interface item error.");
-    EXPECT_EQ(FormatWithText(u"%s%%%d%", u"v"), u"v%%d%");
 }
 
 TEST_F(PropertyItemTest, ConstructionNamesTheMissingTargetOrProperty)

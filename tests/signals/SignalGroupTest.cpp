@@ -3,6 +3,7 @@
 #include "chunkfiles/TIFFStream.h"
 #include "foundation/TObjectReferences.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "signals/SignalFlags.h"
 #include "signals/TActiveSignals.h"
 #include "signals/TCustomMSMO.h"
 
@@ -316,6 +317,39 @@ TEST_F(SignalGroupTest, ARemovedSubObjectLeavesTheExposedListsAndItsLinkToTheGro
     line->Delete();
     EXPECT_EQ(group->GetSinkCount(), 0);
     EXPECT_EQ(group->GetSubObjectCount(), 0);
+}
+
+// Counts the output-list changes the group announces to itself.
+class TCountingGroup : public TCustomSignalGroup
+{
+public:
+    void Changed(std::uint32_t dwChanges) override
+    {
+        if (dwChanges & ChangeOutputList) {
+            ++OutputListChanges;
+        }
+        TCustomSignalGroup::Changed(dwChanges);
+    }
+    int OutputListChanges = 0;
+
+protected:
+    TCustomSignal *NewInstance() const override { return CreateObject<TCountingGroup>(); }
+};
+
+TEST_F(SignalGroupTest, EveryRemovedOutputIsAnnouncedAndListenersHearOnce)
+{
+    auto *group = Signal<TCountingGroup>();
+    auto *mimo = Signal<TTestMIMO>(3);
+    group->Add(AsSink(mimo));
+    group->Outputs().Add(mimo->GetOutput(0).Get());
+    group->Outputs().Add(mimo->GetOutput(2).Get());
+    TLog log;
+    TChangeLog listener(group->Self(), log);
+
+    group->Remove(mimo->Self());
+    EXPECT_EQ(group->GetOutputCount(), 0);
+    EXPECT_EQ(group->OutputListChanges, 2);
+    EXPECT_EQ(log, (TLog{"listener changed " + Hex(ChangeOutputList)}));
 }
 
 TEST_F(SignalGroupTest, ACombinerExposesTheEndsThatCrossItsBorderOnceAnUpdateEnds)

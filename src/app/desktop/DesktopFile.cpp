@@ -13,6 +13,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "platform/rtl/TextFormat.h"
 #include "signals/IMIMO.h"
 #include "signals/TActiveSignals.h"
 #include "signals/TCustomConnectionList.h"
@@ -58,6 +59,13 @@ WideString ExpandedName(const WideString &fileName)
     std::error_code error;
     const std::filesystem::path path = std::filesystem::absolute(WideToUtf8(fileName), error);
     return error ? fileName : Utf8ToWide(path.lexically_normal().string());
+}
+
+// The error of a desktop file that cannot be written, naming the file in full.
+EFCreateError CannotCreate(const WideString &fileName)
+{
+    return EFCreateError(
+        WideFormat(UITexts.GetItem(CannotCreateTextID), {Variant(ExpandedName(fileName))}));
 }
 
 } // namespace
@@ -212,8 +220,7 @@ void SaveDesktopFile(const WideString &fileName,
     std::string temporary = target + ".XXXXXX";
     const int handle = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (handle < 0) {
-        throw EFCreateError(WideStringReplace(
-            UITexts.GetItem(CannotCreateTextID), u"%s", ExpandedName(fileName), 0));
+        throw CannotCreate(fileName);
     }
     ::close(handle);
     TDesktopFileInfoEx fresh;
@@ -243,8 +250,7 @@ void SaveDesktopFile(const WideString &fileName,
             ::close(written);
         }
         if (!flushed || ::rename(temporary.c_str(), target.c_str()) != 0) {
-            throw EFCreateError(WideStringReplace(
-                UITexts.GetItem(CannotCreateTextID), u"%s", ExpandedName(fileName), 0));
+            throw CannotCreate(fileName);
         }
     } catch (...) {
         ::unlink(temporary.c_str());

@@ -51,7 +51,8 @@ void TFakeClass::IFFRootOpened(TObject *sender)
         return;
     }
     const std::array<std::uint32_t, 2> ids{0x1001B7, 0x1001B8};
-    const std::array<WideString, 2> args{VersionToStr(fileVersion), GetFileVersionText()};
+    const std::array<Variant, 2> args{Variant(VersionToStr(fileVersion)),
+                                      Variant(GetFileVersionText())};
     MessageDlgRemembered(ids,
                          TMsgDlgType::mtWarning,
                          TMsgDlgButtons{TMsgDlgBtn::mbOK},

@@ -1,28 +1,12 @@
 #include "data/arrays/JXDataExceptions.h"
 
 #include "data/arrays/JXVarTypeTranslate.h"
+#include "platform/rtl/TextFormat.h"
 
 #include <string>
 
 namespace kelvara {
 namespace {
-
-// Replaces each "%s" of format by the next of texts, in order.
-WideString FormatTexts(std::u16string_view format, std::initializer_list<std::u16string_view> texts)
-{
-    WideString result;
-    auto next = texts.begin();
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u's'
-            && next != texts.end()) {
-            result += *next++;
-            ++i;
-        } else {
-            result += format[i];
-        }
-    }
-    return result;
-}
 
 std::u16string_view TypeInfoName(const TJXTypeInfo *typeInfo)
 {
@@ -59,7 +43,7 @@ EJXDUnsupportedDataType::EJXDUnsupportedDataType(WideString message)
 EJXDUnsupportedDataType::EJXDUnsupportedDataType(std::u16string_view format,
                                                  TJXVarType dataType,
                                                  IRecordInfo *recordInfo)
-    : EJXDUnsupportedDataType(FormatTexts(format, {JXVarTypeText(dataType, recordInfo)}))
+    : EJXDUnsupportedDataType(WideFormat(format, {Variant(JXVarTypeText(dataType, recordInfo))}))
 {
     FDataType = dataType;
     FRecordInfo = recordInfo;
@@ -67,7 +51,7 @@ EJXDUnsupportedDataType::EJXDUnsupportedDataType(std::u16string_view format,
 
 EJXDUnsupportedDataType::EJXDUnsupportedDataType(std::u16string_view format,
                                                  const TJXTypeInfo *typeInfo)
-    : EJXDUnsupportedDataType(FormatTexts(format, {TypeInfoName(typeInfo)}))
+    : EJXDUnsupportedDataType(WideFormat(format, {Variant(TypeInfoName(typeInfo))}))
 {
     FTypeInfo = typeInfo;
     FDataType = TypeInfoToJXVarType(typeInfo);
@@ -107,9 +91,10 @@ EJXDUnsupportedInputOutputDataTypeCombination::EJXDUnsupportedInputOutputDataTyp
     TJXVarType outputDataType,
     IRecordInfo *inputRecordInfo,
     IRecordInfo *outputRecordInfo)
-    : EJXDUnsupportedDataType(FormatTexts(kCombinationFormat,
-                                          {JXVarTypeText(inputDataType, inputRecordInfo),
-                                           JXVarTypeText(outputDataType, outputRecordInfo)}))
+    : EJXDUnsupportedDataType(
+        WideFormat(kCombinationFormat,
+                   {Variant(JXVarTypeText(inputDataType, inputRecordInfo)),
+                    Variant(JXVarTypeText(outputDataType, outputRecordInfo))}))
 {
     FDataType = inputDataType;
     FRecordInfo = inputRecordInfo;
@@ -119,8 +104,9 @@ EJXDUnsupportedInputOutputDataTypeCombination::EJXDUnsupportedInputOutputDataTyp
 
 EJXDUnsupportedInputOutputDataTypeCombination::EJXDUnsupportedInputOutputDataTypeCombination(
     const TJXTypeInfo *inputTypeInfo, const TJXTypeInfo *outputTypeInfo)
-    : EJXDUnsupportedDataType(FormatTexts(
-        kCombinationFormat, {TypeInfoName(inputTypeInfo), TypeInfoName(outputTypeInfo)}))
+    : EJXDUnsupportedDataType(
+        WideFormat(kCombinationFormat,
+                   {Variant(TypeInfoName(inputTypeInfo)), Variant(TypeInfoName(outputTypeInfo))}))
 {
     FTypeInfo = inputTypeInfo;
     FDataType = TypeInfoToJXVarType(inputTypeInfo);

@@ -28,9 +28,11 @@ constexpr std::int64_t DeviceStart = 123;
 constexpr std::int64_t TenKilohertz = std::int64_t{10000} << FixedFrequencyBits;
 constexpr std::int64_t DataSizeStart = 5000;
 
-constexpr std::int64_t Fine(double value)
+// Rounded as every later write of a fine value is, so that writing a start value back
+// leaves it as it is.
+std::int64_t Fine(double value)
 {
-    return static_cast<std::int64_t>(value * FixedScale(FixedFineBits));
+    return FixedFromDouble(value, FixedFineBits).value_or(0);
 }
 
 constexpr std::int64_t Time40(double seconds)

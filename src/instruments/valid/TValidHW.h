@@ -11,6 +11,7 @@
 #include "instruments/valid/MeasuringCycle.h"
 #include "instruments/valid/TValidSettingsStore.h"
 #include "platform/messages/TJxTimerOneShot.h"
+#include "platform/rtl/Variant.h"
 
 #include <array>
 #include <cstdint>
@@ -23,12 +24,13 @@ namespace kelvara {
 class TValidHW;
 
 // The messages a validated instrument shows the user: the text-table identifiers, joined
-// by line breaks, each "%s" taking the next argument. The program's dialog layer installs
-// the function (a message box whose answer can be remembered); without one nothing is shown.
+// by line breaks and formatted with the arguments (WideFormat). The program's dialog layer
+// installs the function (a message box whose answer can be remembered); without one nothing
+// is shown.
 struct TInstrumentMessage
 {
     std::vector<std::uint32_t> TextIDs;
-    std::vector<WideString> Args;
+    std::vector<Variant> Args;
 };
 using TInstrumentMessageFunction = std::function<void(const TInstrumentMessage &message)>;
 void SetInstrumentMessageFunction(TInstrumentMessageFunction function);

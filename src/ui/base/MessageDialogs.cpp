@@ -4,6 +4,7 @@
 #include "common/TextTable.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/TextFormat.h"
 #include "ui/base/TDialogProvider.h"
 
 #include <array>
@@ -50,33 +51,6 @@ std::vector<std::pair<WideString, TModalResult>> &RunAnswers()
 {
     static std::vector<std::pair<WideString, TModalResult>> answers;
     return answers;
-}
-
-// `pattern` with each "%s" replaced by the next argument (nothing once they run out) and
-// "%%" by "%"; any other "%" stays.
-WideString FormatWithArgs(std::u16string_view pattern, std::span<const WideString> args)
-{
-    WideString result;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == u'%' && i + 1 < pattern.size()) {
-            if (pattern[i + 1] == u's') {
-                if (next < args.size()) {
-                    result += args[next];
-                }
-                ++next;
-                ++i;
-                continue;
-            }
-            if (pattern[i + 1] == u'%') {
-                result += u'%';
-                ++i;
-                continue;
-            }
-        }
-        result += pattern[i];
-    }
-    return result;
 }
 
 } // namespace
@@ -224,7 +198,7 @@ TModalResult MessageDlgRemembered(std::span<const std::uint32_t> ids,
                                   TMsgDlgType dlgType,
                                   TMsgDlgButtons buttons,
                                   std::int32_t helpCtx,
-                                  std::span<const WideString> args,
+                                  std::span<const Variant> args,
                                   bool permanent,
                                   bool temporary,
                                   const WideString &separator)
@@ -245,7 +219,7 @@ TModalResult MessageDlgRemembered(std::span<const std::uint32_t> ids,
     for (std::size_t i = 1; i < ids.size(); ++i) {
         text += separator + UITexts.GetItem(ids[i]);
     }
-    text = FormatWithArgs(text, args);
+    text = WideFormat(text, args);
 
     TModalResult result;
     if (permanent) {

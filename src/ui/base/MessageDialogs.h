@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rtl/Variant.h"
 #include "ui/base/DialogTypes.h"
 
 #include <cstdint>
@@ -57,13 +58,15 @@ TMessageBoxRequest CheckBoxMessageRequest(const WideString &msg,
 WideString RememberedAnswerKey(std::span<const std::uint32_t> ids);
 // A question that may be answered once for the run (temporary) or for good (permanent,
 // section "Answers" of the settings file, where the user's tick in the box stores the
-// answer). The text is the identifiers' texts joined by `separator`, each "%s" replaced by
-// the next of `args` (and "%%" by "%"). Raises EArgumentException without identifiers.
+// answer). The text is the identifiers' texts joined by `separator`, formatted with `args`
+// (WideFormat: "%s", "%d", "%f" and the others, in the program's number format). Raises
+// EArgumentException without identifiers, EConvertError when the text and the arguments do
+// not match.
 TModalResult MessageDlgRemembered(std::span<const std::uint32_t> ids,
                                   TMsgDlgType dlgType,
                                   TMsgDlgButtons buttons,
                                   std::int32_t helpCtx,
-                                  std::span<const WideString> args,
+                                  std::span<const Variant> args,
                                   bool permanent,
                                   bool temporary,
                                   const WideString &separator);

@@ -3,8 +3,8 @@
 #include "common/StringConversionRoutines.h"
 #include "common/TextTable.h"
 #include "common/TimeStringRoutines.h"
-#include "foundation/EJxInterfaceItem.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/TextFormat.h"
 
 namespace kelvara {
 
@@ -30,7 +30,7 @@ WideString ValidateDifferentPair(TObject *sender, Parse parse)
         try {
             *value = parse(*text);
         } catch (const Exception &) {
-            return FormatWithText(UITexts.GetItem(JXID_InvalidValue), *text);
+            return WideFormat(UITexts.GetItem(JXID_InvalidValue), {Variant(*text)});
         }
     }
     return a == b ? UITexts.GetItem(JXID_ValuesEqual) : WideString();

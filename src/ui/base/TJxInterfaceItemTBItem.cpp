@@ -4,6 +4,7 @@
 #include "common/TextTable.h"
 #include "foundation/AttributeAccess.h"
 #include "foundation/IJxAction.h"
+#include "foundation/IJxAttribute.h"
 #include "foundation/IJxProperty.h"
 #include "foundation/PropertyDisplayText.h"
 #include "foundation/TJxPropertyUIValues.h"
@@ -248,6 +249,11 @@ void PropertyTBCaption(const TPropertyTBCaptionInput &input, WideString &caption
 
 std::unique_ptr<TJxInterfaceItemTBItem> CreateInterfaceItemTBItem(IInterface *item)
 {
+    // An attribute answers the property interface through its property (its controller),
+    // so it has to be told apart before the property is asked for.
+    if (Supports<IJxAttribute>(item)) {
+        return nullptr;
+    }
     if (const TComPtr<IJxAction> action = Query<IJxAction>(item)) {
         auto result = std::make_unique<TJxActionTBItem>();
         result->SetJxAction(action.Get());

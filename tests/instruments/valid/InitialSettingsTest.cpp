@@ -161,10 +161,20 @@ TEST(InitialSettingsTest, ChannelMasksFollowTheDescription)
     EXPECT_EQ(x.Value(3, HW, Next, I(ch::Range)), std::llround(0.4 * FixedScale(FixedRangeBits)));
     EXPECT_EQ(x.Value(3, HW, Next, I(ch::RangeCount)), 5);
     EXPECT_EQ(x.D.FChannelLimits[2].narRanges[1].size(), 5u);
-    EXPECT_EQ(x.Value(3, HW, Next, I(ch::SafeGroundThreshold)),
-              static_cast<std::int64_t>(0.03 * FixedScale(52)));
+    EXPECT_EQ(x.Value(3, HW, Next, I(ch::SafeGroundThreshold)), std::llrint(0.03 * FixedScale(52)));
     // Channels are written only in the next group.
     EXPECT_EQ(x.Value(1, HW, Cur, 1), 0);
+}
+
+TEST(InitialSettingsTest, FineStartValuesAreRoundedToTheNearestStep)
+{
+    const TInstrument x(u"[Scope]\nChannelCount=1\nTriggerSourcesBlock=CH1\n"
+                        u"[Ch1]\nTriggerKindsBlock=RISING;FALLING\n");
+    const std::pair<int, double> cases[] = {
+        {Level, 0.5}, {Hysteresis, 0.05}, {Level2, 0.375}, {Hysteresis2, 0.05}};
+    for (const auto &[index, ratio] : cases) {
+        EXPECT_EQ(x.Value(1, TR, Next, index), std::llrint(ratio * FixedScale(52))) << index;
+    }
 }
 
 TEST(InitialSettingsTest, ChannelTriggerMasksFollowTheKinds)

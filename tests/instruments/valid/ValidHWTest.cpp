@@ -9,6 +9,7 @@
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/Exception.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -427,6 +428,26 @@ TEST_F(ValidHWTest, DependentSettingsFollowAWrite)
     EXPECT_EQ(trigger.Put(trigger_input_index::Kind, 4), E_NOTIMPL);
 }
 
+TEST_F(ValidHWTest, ACouplingChangeAndBackKeepsTheFineTriggerValues)
+{
+    Make(u"[Scope]\nChannelCount=1\nMeasureModes=BLOCK\nTriggerSourcesBlock=CH1\n"
+         u"[ChDefault]\nCouplings=DCV;OHM\nRangesV=2;4;8\nRangesOhm=100;1k\n"
+         u"HasSafeGround=1\nTriggerKindsBlock=RISING;FALLING\n");
+    TCachedSettings &trigger = *static_cast<TValidChannel *>(HW->ChannelObject(0))
+                                    ->Trigger()
+                                    ->SettingsObject(TSettingsGroup::sgNext);
+    const std::int64_t hysteresis = std::llrint(0.05 * FixedScale(FixedFineBits));
+    const std::int64_t threshold = std::llrint(0.03 * FixedScale(FixedFineBits));
+    EXPECT_EQ(Read(trigger, channel_trigger_index::Hysteresis), hysteresis);
+    EXPECT_EQ(Read(Channel(0), ch::SafeGroundThreshold), threshold);
+
+    ASSERT_EQ(Channel(0).Put(ch::Coupling, 16), S_OK);
+    EXPECT_EQ(Read(trigger, channel_trigger_index::Hysteresis), hysteresis);
+    ASSERT_EQ(Channel(0).Put(ch::Coupling, 1), S_OK);
+    EXPECT_EQ(Read(trigger, channel_trigger_index::Hysteresis), hysteresis);
+    EXPECT_EQ(Read(Channel(0), ch::SafeGroundThreshold), threshold);
+}
+
 TEST_F(ValidHWTest, DisabledChannelsGetOnlyTheSharedSettingsAtAStart)
 {
     Make();
@@ -462,7 +483,7 @@ TEST_F(ValidHWTest, DriverNotifications)
     EXPECT_EQ(Read(Channel(1), ch::SafeGroundEnabled), 0);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].TextIDs, std::vector<std::uint32_t>{SafeGroundTrippedTextID});
-    EXPECT_EQ(shown[0].Args.back(), u"2");
+    EXPECT_EQ(shown[0].Args.back().AsString(), u"2");
 
     ASSERT_EQ(Instrument().Put(ins::MeasureCount, -1), S_OK);
     HW->DeviceError();

@@ -4,12 +4,15 @@
 #include "foundation/IJxInterfaceItem.h"
 #include "foundation/InterfaceItemListRoutines.h"
 #include "foundation/InterfaceItemNames.h"
+#include "foundation/TInterfacedHideObject.h"
 #include "foundation/TJxInterfaceItemListObject.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/PublishedMembers.h"
 #include "signals/TCustomMIMO.h"
 #include "signals/TCustomOutput.h"
+#include "ui/base/TJxInterfaceItemMenuItem.h"
+#include "ui/base/TJxMenuItemEx.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +227,23 @@ TEST_F(AppUIItemsTest, ProvidersCompleteTheItems)
     EXPECT_EQ(providers.Log, (std::vector<std::string>{"removes", "raises", "adds for 1"}));
     first->Free();
     second->Free();
+    providers.Extra->Free();
+}
+
+TEST_F(AppUIItemsTest, AProviderAddsToAnObjectWithoutItems)
+{
+    TProviders providers;
+    providers.Extra->RegisterInterfaceItem(&providers.Commands, "D", u"D", 0);
+    AppUIItems().Add(TUIItemGetEvent(&providers, &TProviders::Adds));
+    const TComPtr<IInterface> plain(CreateObject<TInterfacedHideObject>()->Self());
+    ASSERT_EQ(GetObjectUIItems(plain.Get()), nullptr);
+
+    const TComPtr<IJxInterfaceItemList> items = AppUIItems().GetUIItemsFor(plain.Get(), nullptr);
+    EXPECT_EQ(Names(items.Get()), (std::vector<std::string>{"D"}));
+    TJxMenuItemEx menu;
+    FillMenuFromInterfaceItems(items.Get(), menu, 0, WideString());
+    ASSERT_EQ(menu.Count(), 1);
+    EXPECT_EQ(menu.Items(0).Caption(), u"D");
     providers.Extra->Free();
 }
 

@@ -1,4 +1,6 @@
 #include "ItemFixtures.h"
+#include "foundation/AttributeAccess.h"
+#include "foundation/IJxAttribute.h"
 #include "foundation/IJxProperty.h"
 #include "ui/base/OwnToolbarItems.h"
 #include "ui/base/QtTexts.h"
@@ -116,6 +118,10 @@ TEST_F(InterfaceItemToolbarTest, FactoryMakesActionAndPropertyItemsOnly)
     EXPECT_EQ(property->Caption(), u"Level item: 0");
     EXPECT_EQ(CreateInterfaceItemTBItem(nullptr), nullptr);
     EXPECT_EQ(CreateInterfaceItemTBItem(List->Self()), nullptr) << "an item list";
+    Property("Count")->AddAttributeInt("Max", 9, /*bReplaceIfPresent=*/false);
+    const TComPtr<IJxAttribute> max = FindAttribute(Item("Count").Get(), "Max");
+    ASSERT_TRUE(Supports<IJxProperty>(max.Get())) << "answered through its property";
+    EXPECT_EQ(CreateInterfaceItemTBItem(max.Get()), nullptr) << "an attribute";
 }
 
 TEST_F(InterfaceItemToolbarTest, PropertyCaptionFollowsValueAndSettings)

@@ -25,17 +25,20 @@ protected:
     MessageDialogsTest()
     {
         UITexts.AddItem(1049123, u"Delete %s?");
-        UITexts.AddItem(1049124, u"It has %s sinks.");
+        UITexts.AddItem(1049124, u"It has %d lines.");
         ClearRememberedAnswers();
     }
     ~MessageDialogsTest() override { ClearRememberedAnswers(); }
 
-    TModalResult Ask(std::span<const std::uint32_t> ids, bool permanent, bool temporary)
+    TModalResult Ask(std::span<const std::uint32_t> ids,
+                     bool permanent,
+                     bool temporary,
+                     std::span<const Variant> args = DefaultArgs)
     {
-        const WideString args[] = {u"Graph 1", u"3"};
         return MessageDlgRemembered(
             ids, TMsgDlgType::mtConfirmation, YesNo, 0, args, permanent, temporary, u" ");
     }
+    static inline const Variant DefaultArgs[] = {Variant(u"Graph 1"), Variant(3)};
 };
 
 TEST_F(MessageDialogsTest, CheckBoxBoxTakesCaptionsFromTheTextTable)
@@ -109,7 +112,7 @@ TEST_F(MessageDialogsTest, PermanentAnswerIsStoredOnlyWhenTheBoxIsTicked)
     Dialogs.Answers = {Answer{mrNo, false}, Answer{mrYes, true}};
     EXPECT_EQ(Ask(Question, true, false), mrNo);
     EXPECT_EQ(StoredInteger(u"Answers", u"1049123,1049124"), -1);
-    EXPECT_EQ(Dialogs.Messages.at(0).Text, u"Delete Graph 1? It has 3 sinks.");
+    EXPECT_EQ(Dialogs.Messages.at(0).Text, u"Delete Graph 1? It has 3 lines.");
 
     EXPECT_EQ(Ask(Question, true, false), mrYes);
     EXPECT_EQ(StoredInteger(u"Answers", u"1049123,1049124"), mrYes); // written at once
@@ -135,7 +138,8 @@ TEST_F(MessageDialogsTest, TemporaryAnswersLastForTheRun)
     EXPECT_FALSE(Dialogs.Messages[0].HasCheckBox);
     // Another order is another question.
     const std::uint32_t reversed[] = {1049124, 1049123};
-    Ask(reversed, false, true);
+    const Variant reversedArgs[] = {Variant(3), Variant(u"Graph 1")};
+    Ask(reversed, false, true, reversedArgs);
     EXPECT_EQ(Dialogs.Messages.size(), 2u);
 
     // Both stores: the run store answers even after the permanent answer is removed.
@@ -154,6 +158,10 @@ TEST_F(MessageDialogsTest, TemporaryAnswersLastForTheRun)
 TEST_F(MessageDialogsTest, QuestionWithoutTextsIsRefused)
 {
     EXPECT_THROW(Ask({}, true, true), EArgumentException);
+    const Variant textForNumber[] = {Variant(u"Graph 1"), Variant(u"three")};
+    EXPECT_THROW(Ask(Question, false, false, textForNumber), EConvertError);
+    EXPECT_THROW(Ask(Question, false, false, std::span<const Variant>(DefaultArgs, 1)),
+                 EConvertError);
     EXPECT_TRUE(Dialogs.Messages.empty());
 }
 

@@ -384,7 +384,7 @@ TEST_F(DXViewTest, ShiftAndADigitSelectsOneOfTheFirstTenGraphs)
     TJXAction &tenth = *View->SelectionAction(9);
     EXPECT_EQ(tenth.text().toStdU16String(), UITexts.GetItem(0x1000E5) + u" 10");
     EXPECT_EQ(tenth.Category, QStringLiteral("GraphSelection"));
-    EXPECT_EQ(tenth.property("tag").toInt(), 9);
+    EXPECT_EQ(tenth.Tag, 9);
     EXPECT_THROW(View->SelectionAction(10), EListError); // the eleventh graph has none
 
     EXPECT_TRUE(OwnActionManagers().IsShortCut(scShift | '0'));

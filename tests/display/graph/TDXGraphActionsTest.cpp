@@ -404,6 +404,29 @@ TEST_F(DXGraphActionsTest, ResetGivesTheLooksAndModesOfAFreshTimeGraph)
     EXPECT_FALSE(graph.acClear->isEnabled());
 }
 
+TEST_F(DXGraphActionsTest, CopyImagePutsTheClientAreaOnTheClipboard)
+{
+    TDXGraph &graph = Graph();
+    ASSERT_EQ(graph.BorderWidth(), 2);
+    graph.acCopyImage->trigger();
+    const TRect client = graph.ClientRect();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(),
+              QSize(client.Right - client.Left, client.Bottom - client.Top));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().width(), graph.width() - 4);
+}
+
+TEST_F(DXGraphActionsTest, TheReferencesCommandShowsItsStateInItsImage)
+{
+    TDXGraph &graph = Graph();
+    EXPECT_EQ(graph.acReferencesVisible->ImageIndex, 14);
+    graph.SetReferencesVisible(false);
+    EXPECT_FALSE(graph.acReferencesVisible->isChecked());
+    EXPECT_EQ(graph.acReferencesVisible->ImageIndex, 13);
+    graph.SetReferencesVisible(true);
+    EXPECT_TRUE(graph.acReferencesVisible->isChecked());
+    EXPECT_EQ(graph.acReferencesVisible->ImageIndex, 14);
+}
+
 TEST_F(DXGraphActionsTest, DeleteRunsAfterTheCommandOnTheSelectedGraphOnly)
 {
     TDXGraph &first = Graph();

@@ -305,7 +305,7 @@ public:
                           const TGraphSettings &looks) const;
 
     // Shows or hides every line whose first source shows held data (a reference); the
-    // references command's check mark holds the state.
+    // references command's check mark holds the state, and its image follows it.
     bool ReferencesVisible() const;
     void SetReferencesVisible(bool value);
 
@@ -411,6 +411,8 @@ private:
     void HandleGraphMessage(std::uint32_t msg, std::uint64_t wParam);
     // Whether the graph has been shown (its window exists), so that messages reach it.
     bool WindowCreated() const;
+    // The references command's check mark and image for the state of the references.
+    void ShowReferencesState(bool visible);
 
     TOwnActionManager *FActionManager = nullptr;
     QMenu *FPopup = nullptr;

@@ -509,6 +509,10 @@ void TDXGraph::MoveToOwnForm(const TRect *bounds)
 
 bool TDXGraph::IsDrawRectInUpdateRegion() const
 {
+    // Without a window (a graph never shown) no paint is coming.
+    if (!testAttribute(Qt::WA_WState_Created)) {
+        return false;
+    }
     const TRect pending = PendingUpdateRect();
     if (pending.Right <= pending.Left || pending.Bottom <= pending.Top) {
         return false;

@@ -9,6 +9,7 @@
 #include "display/graph/TGraphSignalCombiner.h"
 #include "display/graph/TGridSettings.h"
 #include "display/graph/TMinMaxScrollBar.h"
+#include "display/graph/core/GraphActionTable.h"
 #include "display/lines/LineDrawing.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TScaleContainer.h"
@@ -349,7 +350,7 @@ void TDXGraph::SetReferencesVisible(bool value)
 {
     BeginUpdate();
     try {
-        acReferencesVisible->setChecked(value);
+        ShowReferencesState(value);
         const std::vector<TSinkLine *> lines = FLines;
         for (TSinkLine *line : lines) {
             if (line->GetSourceCount() > 0 && IsReferenceSink(line)) {
@@ -374,8 +375,15 @@ void TDXGraph::LineVisibilityChanged()
         }
     }
     if (any) {
-        acReferencesVisible->setChecked(shown);
+        ShowReferencesState(shown);
     }
+}
+
+void TDXGraph::ShowReferencesState(bool visible)
+{
+    // The image first: the check's change repaints the button, which takes the image then.
+    acReferencesVisible->ImageIndex = ReferencesVisibleImage(visible);
+    acReferencesVisible->setChecked(visible);
 }
 
 TComPtr<ISinkContainer> TDXGraph::GetSinkContainer()

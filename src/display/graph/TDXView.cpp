@@ -106,12 +106,12 @@ void TDXView::CreateSelectionActions()
         TJXAction *action = CreateAction(*FActionManager,
                                          UITexts.GetItem(JXID_SelectGraph) + u" " + IntToStr(i + 1),
                                          QStringLiteral("GraphSelection"),
-                                         [this, i](TJXAction &) {
-                                             if (i < GraphCount()) {
-                                                 GetGraph(i)->SetSelected(true);
+                                         [this](TJXAction &sender) {
+                                             if (sender.Tag >= 0 && sender.Tag < GraphCount()) {
+                                                 GetGraph(sender.Tag)->SetSelected(true);
                                              }
                                          });
-        action->setProperty("tag", i);
+        action->Tag = i;
         FActionManager->AddAction(action, static_cast<TShortCut>(scShift | ('0' + (i + 1) % 10)));
         FSelectionActions.push_back(action);
     }

@@ -49,17 +49,17 @@ constexpr std::uint32_t ChangeNewData = 0x80000000;
 constexpr std::int32_t TagFollowAuto = -2;
 constexpr std::int32_t TagFollowNothing = -1;
 
-std::int32_t TagOf(const QAction &action)
+TJXAction *NewTaggedAction(QObject &owner, const WideString &caption, std::int32_t tag)
 {
-    return action.data().toInt();
+    TJXAction *action = CreateAction(owner, caption, QString(), nullptr);
+    action->Tag = tag;
+    action->setCheckable(true);
+    return action;
 }
 
 TJXAction *NewTaggedAction(QObject &owner, std::uint32_t captionID, std::int32_t tag)
 {
-    TJXAction *action = CreateAction(owner, UITexts.GetItem(captionID), QString(), nullptr);
-    action->setData(tag);
-    action->setCheckable(true);
-    return action;
+    return NewTaggedAction(owner, UITexts.GetItem(captionID), tag);
 }
 
 bool OffersPosition(ISource *source)
@@ -136,7 +136,7 @@ void TSourceScale::CreateSourceActions()
         TJXAction *action = NewTaggedAction(*this, axisCaptions[i], static_cast<std::int32_t>(i));
         action->setChecked(static_cast<std::size_t>(AxisType()) == i);
         action->OnExecute = [this](TJXAction &sender) {
-            SetAxisType(static_cast<TAxisType>(TagOf(sender)));
+            SetAxisType(static_cast<TAxisType>(sender.Tag));
         };
         FAcAxisTypes[i] = action;
     }
@@ -148,7 +148,7 @@ void TSourceScale::CreateSourceActions()
         const auto tag = static_cast<std::int32_t>(FirstMenuFormat + i);
         TJXAction *action = NewTaggedAction(*this, formatCaptions[i], tag);
         action->OnExecute = [this](TJXAction &sender) {
-            SetTextFormat(static_cast<TTextFormat>(TagOf(sender)));
+            SetTextFormat(static_cast<TTextFormat>(sender.Tag));
         };
         FAcTextFormats[i] = action;
     }
@@ -195,7 +195,7 @@ void TSourceScale::AxisTypeChanged()
 {
     TSourceSinkScale::AxisTypeChanged();
     for (TJXAction *action : FAcAxisTypes) {
-        action->setChecked(TagOf(*action) == static_cast<std::int32_t>(AxisType()));
+        action->setChecked(action->Tag == static_cast<std::int32_t>(AxisType()));
     }
 }
 
@@ -203,7 +203,7 @@ void TSourceScale::TextFormatChanged()
 {
     TSourceSinkScale::TextFormatChanged();
     for (TJXAction *action : FAcTextFormats) {
-        action->setChecked(TagOf(*action) == static_cast<std::int32_t>(TextFormat()));
+        action->setChecked(action->Tag == static_cast<std::int32_t>(TextFormat()));
     }
     if (OnTextFormatChanged) {
         OnTextFormatChanged(this);
@@ -429,13 +429,13 @@ void TSourceScale::UpdateFollowChecks(std::int32_t index)
     actFollowAuto->setChecked(FAutoFollowSource);
     actFollowNothing->setChecked(!FAutoFollowSource && index == -1);
     for (TJXAction *action : actFollowSourceItems) {
-        action->setChecked(!FAutoFollowSource && TagOf(*action) == index);
+        action->setChecked(!FAutoFollowSource && action->Tag == index);
     }
 }
 
 void TSourceScale::FollowExecute(TJXAction &action)
 {
-    const std::int32_t tag = TagOf(action);
+    const std::int32_t tag = action.Tag;
     if (tag == TagFollowAuto) {
         SetAutoFollowSource(true);
         return;
@@ -466,9 +466,7 @@ void TSourceScale::BuildFollowSourceItems()
         if (TComPtr<IJXObject> object = Query<IJXObject>(source.Get())) {
             caption = object->GetName(0, nameOptions);
         }
-        TJXAction *action = CreateAction(*this, caption, QString(), nullptr);
-        action->setData(i);
-        action->setCheckable(true);
+        TJXAction *action = NewTaggedAction(*this, caption, i);
         action->setChecked(!FAutoFollowSource && source.Get() == FPositionSource.Get());
         action->OnExecute = [this](TJXAction &sender) { FollowExecute(sender); };
         actFollowSourceItems.push_back(action);

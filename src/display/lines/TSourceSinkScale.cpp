@@ -25,11 +25,13 @@ TSourceSinkScale::TSourceSinkScale(QWidget *parent)
 
 TSourceSinkScale::~TSourceSinkScale()
 {
+    // From here on the sink's events open and close nothing: a bracket open now is closed
+    // by the cancel alone, and disconnecting the sources below must not end it again.
+    FDestroying = true;
     if (FUpdating && OnCancelUpdate) {
         FUpdating = false;
         OnCancelUpdate(this);
     }
-    FDestroying = true;
     while (!FSources.empty()) {
         RemoveSource(FSources.back().Get());
     }
@@ -64,6 +66,9 @@ TSourceEventsMultiSink &TSourceSinkScale::EventSink() noexcept
 
 void TSourceSinkScale::SourcesChanging(TObject *)
 {
+    if (FDestroying) {
+        return;
+    }
     if (OnBeginUpdate) {
         FUpdating = true;
         OnBeginUpdate(this);
@@ -72,6 +77,9 @@ void TSourceSinkScale::SourcesChanging(TObject *)
 
 void TSourceSinkScale::SourcesChanged(TObject *)
 {
+    if (FDestroying) {
+        return;
+    }
     if (FEventSink->WasChanging() && OnEndUpdate) {
         OnEndUpdate(this);
         UpdateDateTime();

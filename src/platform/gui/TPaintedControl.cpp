@@ -135,6 +135,11 @@ TRect TPaintedControl::ClientRect() const noexcept
         0, 0, std::max(width() - 2 * FBorderWidth, 0), std::max(height() - 2 * FBorderWidth, 0)};
 }
 
+QRect TPaintedControl::ClientArea() const noexcept
+{
+    return ToQRect(ClientRect()).translated(FBorderWidth, FBorderWidth);
+}
+
 void TPaintedControl::SetBorderWidth(std::int32_t width)
 {
     if (width < 0) {
@@ -159,8 +164,7 @@ void TPaintedControl::Invalidate()
 
 void TPaintedControl::Invalidate(const TRect &r)
 {
-    const QRect area = ToQRect(r).translated(FBorderWidth, FBorderWidth)
-                       & ToQRect(ClientRect()).translated(FBorderWidth, FBorderWidth);
+    const QRect area = ToQRect(r).translated(FBorderWidth, FBorderWidth) & ClientArea();
     if (!area.isEmpty()) {
         FPending += area;
         update(area);
@@ -180,7 +184,7 @@ void TPaintedControl::PaintRegion(QRegion region)
     if (inside.isEmpty()) {
         return;
     }
-    const QRect clientArea = ToQRect(ClientRect()).translated(FBorderWidth, FBorderWidth);
+    const QRect clientArea = ClientArea();
     if (!(inside - clientArea).isEmpty()) {
         std::vector<TRect> clip;
         for (const QRect &r : inside - clientArea) {
@@ -259,7 +263,7 @@ TCanvas &TPaintedControl::ScreenCanvas()
     if (!FScreenCanvas) {
         FScreenCanvas = std::make_unique<TCanvas>(FShadow);
     }
-    const QRect clientArea = ToQRect(ClientRect()).translated(FBorderWidth, FBorderWidth);
+    const QRect clientArea = ClientArea();
     FShadow.SetOrigin({FBorderWidth, FBorderWidth});
     const TRect clip = ToTRect(clientArea);
     FShadow.SetClip(std::span<const TRect>(&clip, 1));
@@ -533,6 +537,14 @@ void TPaintedControl::SetCursorShape(TCursorShape shape)
                                                  Qt::SplitHCursor};
     FCursor = shape;
     setCursor(Shapes[static_cast<int>(shape)]);
+}
+
+QRect ClientAreaOf(const QWidget &control)
+{
+    if (const auto *painted = dynamic_cast<const TPaintedControl *>(&control)) {
+        return painted->ClientArea();
+    }
+    return control.contentsRect();
 }
 
 } // namespace kelvara

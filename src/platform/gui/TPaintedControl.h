@@ -83,6 +83,8 @@ public:
     TCanvas &ScreenCanvas();
 
     TRect ClientRect() const noexcept;
+    // The client area in the control's own coordinates: inside the frame.
+    QRect ClientArea() const noexcept;
     std::int32_t BorderWidth() const noexcept { return FBorderWidth; }
     void SetBorderWidth(std::int32_t width);
     TColor Color() const noexcept { return FColor; }
@@ -173,5 +175,9 @@ private:
     TCursorShape FCursor = TCursorShape::crDefault;
     TWheelAccumulator FWheel;
 };
+
+// The client area of any control in its own coordinates: inside a painted control's frame,
+// else inside the widget's contents margins.
+QRect ClientAreaOf(const QWidget &control);
 
 } // namespace kelvara

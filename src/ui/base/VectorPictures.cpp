@@ -2,6 +2,7 @@
 
 #include "platform/gui/Pictures.h"
 #include "platform/gui/SystemColors.h"
+#include "platform/gui/TPaintedControl.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "ui/base/TJxImageList.h"
 
@@ -129,9 +130,11 @@ std::optional<std::string> LoadRecolouredEMFResource(const std::string &resName,
 
 void CopyControlImageToClipboard(QWidget &control)
 {
-    QImage image(control.width(), control.height(), QImage::Format_RGB32);
+    // The client area alone, its top left corner at (0, 0): the frame stays out.
+    const QRect client = ClientAreaOf(control);
+    QImage image(client.size(), QImage::Format_RGB32);
     image.fill(Qt::white);
-    control.render(&image);
+    control.render(&image, QPoint(), QRegion(client));
     SetClipboardImage(image);
 }
 

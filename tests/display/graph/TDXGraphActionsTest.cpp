@@ -12,6 +12,7 @@
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TSinkLine.h"
 #include "display/lines/TSourceFreqScale.h"
+#include "display/lines/TSourceTimeScale.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/Exception.h"
@@ -25,8 +26,11 @@
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TOwnActionManager.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QImage>
 
 #include <gtest/gtest.h>
 #include <map>
@@ -136,6 +140,78 @@ TEST_F(DXGraphActionsTest, EveryCommandIsCreatedWithItsTableProperties)
     for (TJXAction *layout : Graph().acAxisLayouts) {
         ASSERT_NE(layout, nullptr);
     }
+}
+
+// Shared handlers tell their actions apart by Tag alone: every action of the window, its
+// graph and the graph's base scale carries its number there and nowhere else.
+TEST_F(DXGraphActionsTest, EveryActionOfTheWindowKeepsItsNumberInItsTag)
+{
+    TDXGraph &graph = Graph();
+    auto *base = new TSourceTimeScale(&graph.BottomScales());
+    graph.BottomScales().InsertScale(base);
+
+    std::map<const TJXAction *, std::int32_t> expected;
+    for (std::int32_t i = 0; i < 10; ++i) {
+        expected[View->SelectionAction(i)] = i;
+    }
+    const QList<TJXAction *> commands =
+        graph.ActionManager().findChildren<TJXAction *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(commands.size(), static_cast<qsizetype>(GraphActionRows().size()));
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        expected[commands[i]] = GraphActionRows()[static_cast<std::size_t>(i)].Tag;
+    }
+    for (const TJXAction *plain : {base->SetMinMaxAction(),
+                                   base->SetMinMaxValAction(),
+                                   base->RangeFixedAction(),
+                                   base->FollowSourceAction()}) {
+        expected[plain] = 0;
+    }
+    // The axis-type and text-format submenus, known by their captions.
+    for (const QAction *item : base->findChildren<QAction *>(Qt::FindDirectChildrenOnly)) {
+        if (item->text() == ToQString(UITexts.GetItem(0x1000AF))
+            || item->text() == ToQString(UITexts.GetItem(0x100423))) {
+            expected[dynamic_cast<const TJXAction *>(item)] = 0;
+        }
+    }
+    expected[base->FollowAutoAction()] = -2;
+    expected[base->FollowNothingAction()] = -1;
+    expected[base->AxisTypeAction(TAxisType::atLinear)] = 0;
+    expected[base->AxisTypeAction(TAxisType::atLog)] = 1;
+    for (TTextFormat format : {TTextFormat::tfScaled,
+                               TTextFormat::tfTime,
+                               TTextFormat::tfDateTime,
+                               TTextFormat::tfDegrees}) {
+        expected[base->TextFormatAction(format)] = static_cast<std::int32_t>(format);
+    }
+
+    // Menu entries and toolbar items are plain Qt actions; the program's actions are walked.
+    std::size_t walked = 0;
+    for (const QAction *item : View->findChildren<QAction *>()) {
+        const auto *action = dynamic_cast<const TJXAction *>(item);
+        if (action == nullptr) {
+            continue;
+        }
+        SCOPED_TRACE(action->text().toStdString());
+        const auto found = expected.find(action);
+        if (found == expected.end()) {
+            ADD_FAILURE() << "an action nobody expects";
+            continue;
+        }
+        ++walked;
+        EXPECT_EQ(action->Tag, found->second);
+        EXPECT_FALSE(action->data().isValid()) << "a second store";
+        EXPECT_FALSE(action->property("tag").isValid()) << "a second store";
+    }
+    EXPECT_EQ(walked, expected.size());
+
+    // The selection actions and the follow actions act on their Tag.
+    View->CreateDXGraph();
+    View->SelectionAction(1)->trigger();
+    EXPECT_EQ(View->SelectedGraph(), View->GetGraph(1));
+    base->FollowNothingAction()->trigger();
+    EXPECT_FALSE(base->AutoFollowSource());
+    base->FollowAutoAction()->trigger();
+    EXPECT_TRUE(base->AutoFollowSource());
 }
 
 TEST_F(DXGraphActionsTest, ModeCommandsSwitchTheTypeAndTraceTheNewMode)
@@ -326,6 +402,29 @@ TEST_F(DXGraphActionsTest, ResetGivesTheLooksAndModesOfAFreshTimeGraph)
     EXPECT_EQ(graph.Settings().ShowLegend(), DisplayLooks().ShowLegend());
     EXPECT_EQ(graph.acShowLegend->isChecked(), DisplayLooks().ShowLegend());
     EXPECT_FALSE(graph.acClear->isEnabled());
+}
+
+TEST_F(DXGraphActionsTest, CopyImagePutsTheClientAreaOnTheClipboard)
+{
+    TDXGraph &graph = Graph();
+    ASSERT_EQ(graph.BorderWidth(), 2);
+    graph.acCopyImage->trigger();
+    const TRect client = graph.ClientRect();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(),
+              QSize(client.Right - client.Left, client.Bottom - client.Top));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().width(), graph.width() - 4);
+}
+
+TEST_F(DXGraphActionsTest, TheReferencesCommandShowsItsStateInItsImage)
+{
+    TDXGraph &graph = Graph();
+    EXPECT_EQ(graph.acReferencesVisible->ImageIndex, 14);
+    graph.SetReferencesVisible(false);
+    EXPECT_FALSE(graph.acReferencesVisible->isChecked());
+    EXPECT_EQ(graph.acReferencesVisible->ImageIndex, 13);
+    graph.SetReferencesVisible(true);
+    EXPECT_TRUE(graph.acReferencesVisible->isChecked());
+    EXPECT_EQ(graph.acReferencesVisible->ImageIndex, 14);
 }
 
 TEST_F(DXGraphActionsTest, DeleteRunsAfterTheCommandOnTheSelectedGraphOnly)

@@ -384,7 +384,7 @@ TEST_F(DXViewTest, ShiftAndADigitSelectsOneOfTheFirstTenGraphs)
     TJXAction &tenth = *View->SelectionAction(9);
     EXPECT_EQ(tenth.text().toStdU16String(), UITexts.GetItem(0x1000E5) + u" 10");
     EXPECT_EQ(tenth.Category, QStringLiteral("GraphSelection"));
-    EXPECT_EQ(tenth.property("tag").toInt(), 9);
+    EXPECT_EQ(tenth.Tag, 9);
     EXPECT_THROW(View->SelectionAction(10), EListError); // the eleventh graph has none
 
     EXPECT_TRUE(OwnActionManagers().IsShortCut(scShift | '0'));
@@ -473,6 +473,16 @@ TEST_F(DXViewTest, DrawRectInUpdateRegionOnlyWhenAPaintCoversIt)
     EXPECT_TRUE(graph.IsDrawRectInUpdateRegion());
     graph.Update();
     EXPECT_FALSE(graph.IsDrawRectInUpdateRegion());
+
+    // A graph of a window never shown has no window: no paint is coming.
+    TDXView hidden;
+    hidden.resize(400, 300);
+    TDXGraph &unshown = *hidden.GetGraph(0);
+    const TRect &d = unshown.DrawRect();
+    unshown.Invalidate({d.Left, d.Top, d.Right + 1, d.Bottom + 1});
+    const TRect pending = unshown.PendingUpdateRect();
+    ASSERT_TRUE(pending.Left <= d.Left && d.Right < pending.Right) << "a paint waits";
+    EXPECT_FALSE(unshown.IsDrawRectInUpdateRegion());
 }
 
 } // namespace

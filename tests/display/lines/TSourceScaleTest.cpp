@@ -206,8 +206,8 @@ TEST_F(TSourceScaleTest, FollowChoicesAndTheirChecks)
     // One item per position source, tagged with its list index.
     const std::vector<TJXAction *> &items = Time->FollowSourceItems();
     ASSERT_EQ(2u, items.size());
-    EXPECT_EQ(1, items[0]->data().toInt());
-    EXPECT_EQ(2, items[1]->data().toInt());
+    EXPECT_EQ(1, items[0]->Tag);
+    EXPECT_EQ(2, items[1]->Tag);
     EXPECT_TRUE(Time->FollowAutoAction()->isChecked());
     EXPECT_EQ(static_cast<ISource *>(first.Get()), Time->PositionSource().Get());
 

@@ -2,11 +2,15 @@
 
 #include "ScaleFixture.h"
 #include "common/RangeVariant.h"
+#include "display/lines/TSourceTimeScale.h"
 #include "support/SignalGraphTestSupport.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+
+#include <functional>
+#include <string>
 
 namespace kelvara {
 namespace {
@@ -56,16 +60,37 @@ TEST_F(TSourceSinkScaleTest, SourceChangesBecomeOneUpdateBracket)
     EXPECT_FALSE(Scale->Updating());
 }
 
+// The bracket events in the order they came.
+struct TBracketLog
+{
+    std::string Events;
+    void Begin(TObject *) { Events += "begin "; }
+    void Cancel(TObject *) { Events += "cancel "; }
+    void End(TObject *) { Events += "end "; }
+};
+
+// A scale destroyed inside the bracket closes it once, with the cancel: disconnecting its
+// sources afterwards ends nothing that the listener would close a second time.
 TEST_F(TSourceSinkScaleTest, AScaleEndingInsideTheBracketCancelsIt)
 {
-    auto *scale = new TSourceSinkScale(&Parent);
-    scale->OnBeginUpdate = Begin.Event();
-    scale->OnCancelUpdate = Cancel.Event();
-    scale->Add(A.Get());
-    A->HoldChanges(/*bFireChanging=*/true);
-    delete scale;
-    EXPECT_EQ(1, Cancel.Count);
-    A->ReleaseChanges();
+    const std::function<TSourceSinkScale *()> makers[] = {
+        [this] { return new TSourceSinkScale(&Parent); },
+        [this] { return new TSourceTimeScale(&Parent); }};
+    for (const auto &make : makers) {
+        TBracketLog log;
+        TSourceSinkScale *scale = make();
+        scale->OnBeginUpdate = TNotifyEvent(&log, &TBracketLog::Begin);
+        scale->OnCancelUpdate = TNotifyEvent(&log, &TBracketLog::Cancel);
+        scale->OnEndUpdate = TNotifyEvent(&log, &TBracketLog::End);
+        scale->Add(A.Get());
+        scale->Add(B.Get());
+        A->HoldChanges(/*bFireChanging=*/true);
+        A->Announce(0x80000000);
+        delete scale;
+        EXPECT_EQ(log.Events, "begin cancel ");
+        A->ReleaseChanges();
+        EXPECT_EQ(log.Events, "begin cancel ");
+    }
 }
 
 TEST_F(TSourceSinkScaleTest, DateTimeIsThatOfAllSourcesOrNone)

@@ -1,6 +1,7 @@
 #include "ui/base/VectorPictures.h"
 
 #include "platform/gui/SystemColors.h"
+#include "platform/gui/TPaintedControl.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "ui/base/TEMFImageList.h"
 #include "ui/base/TImageGeneratorColoredResourceEMF.h"
@@ -149,6 +150,25 @@ TEST(VectorPicturesTest, GraphToolbarStripsHoldTwentyFourPictures)
     EXPECT_EQ(list.Count(), 24);
 }
 
+// A control with a blue frame around a red client area.
+class TFramedControl : public TPaintedControl
+{
+public:
+    TFramedControl() { SetBorderWidth(2); }
+
+protected:
+    void Paint(TCanvas &canvas, const TRect &rect) override
+    {
+        canvas.Brush = {TColor{0x0000FF}, TBrushStyle::bsSolid}; // red
+        canvas.FillRect(rect);
+    }
+    void PaintBorder(TCanvas &canvas) override
+    {
+        canvas.Brush = {TColor{0xFF0000}, TBrushStyle::bsSolid}; // blue
+        canvas.FillRect({0, 0, width(), height()});
+    }
+};
+
 TEST(VectorPicturesTest, ControlImageGoesToTheClipboardAtItsClientSize)
 {
     QWidget control;
@@ -156,6 +176,16 @@ TEST(VectorPicturesTest, ControlImageGoesToTheClipboardAtItsClientSize)
     control.setAutoFillBackground(true);
     CopyControlImageToClipboard(control);
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(37, 21));
+
+    // A painted control's frame stays out of its image.
+    TFramedControl framed;
+    framed.resize(37, 21);
+    CopyControlImageToClipboard(framed);
+    const QImage image = QGuiApplication::clipboard()->image();
+    ASSERT_EQ(image.size(), QSize(33, 17));
+    for (const QPoint corner : {QPoint(0, 0), QPoint(32, 0), QPoint(0, 16), QPoint(32, 16)}) {
+        EXPECT_EQ(image.pixel(corner), QColor(Qt::red).rgb()) << corner.x() << "," << corner.y();
+    }
 }
 
 } // namespace

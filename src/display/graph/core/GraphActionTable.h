@@ -79,6 +79,11 @@ constexpr std::int32_t SmoothDrawingImage(bool on) noexcept
 {
     return on ? 16 : 17;
 }
+// The image of the references-visible command: 14 shown, 13 hidden.
+constexpr std::int32_t ReferencesVisibleImage(bool visible) noexcept
+{
+    return visible ? 14 : 13;
+}
 
 // What scroll-bar key command 0..10 does to the bar showing `bounds` of [absMin, absMax]:
 // press an element (with Ctrl, or as the second press of a double click), or move one edge

@@ -105,12 +105,8 @@ double AngleSampleAt(const void *data,
     if (data == nullptr || size <= 0 || !index) {
         return 0;
     }
-    const auto *sample = static_cast<const std::uint8_t *>(data) + *index * size;
-    double value = 0;
-    if (!ConvertSamples(sample, &value, dataType, dtFloat64, 1, rangeMin, rangeMax)) {
-        return 0;
-    }
-    return value;
+    return SampleValueAt(data, static_cast<std::int32_t>(dataType), *index, rangeMin, rangeMax)
+        .value_or(0);
 }
 
 std::optional<TObjectKey> InstrumentAfterConnect(TObjectKey current,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace kelvara {
@@ -238,18 +239,21 @@ private:
         }
     }
 
+    // Each column spans its own samples and, so that neighbouring spans join, the last
+    // sample of the column before (`carry`). A column whose own samples are all NaN stays
+    // empty.
     void MinMax() noexcept
     {
-        TExtremes<T> x;
-        AddSample(x, G.FirstSample);
+        TExtremes<T> carry;
+        AddSample(carry, G.FirstSample);
         std::int64_t k = G.FirstSample;
         const std::int64_t low = FCols.Low();
         if (G.EndPixel - G.StartPixel > 1 && low > G.FirstColumn) {
             // Columns before the array only hand on their last sample.
             const std::int64_t e = LastSampleOf(low - 1);
             if (e >= 0) {
-                x = TExtremes<T>{};
-                AddSample(x, e);
+                carry = TExtremes<T>{};
+                AddSample(carry, e);
             }
             k = e + 1;
         }
@@ -258,19 +262,36 @@ private:
                 std::min<std::int64_t>(std::int64_t{G.LastColumn} - 1, FCols.High());
             for (std::int64_t c = low; c <= last; ++c) {
                 const std::int64_t e = LastSampleOf(c);
-                Scan(k, e, x);
-                PutExtremes(c, x);
+                PutColumn(c, k, e, carry);
                 if (e >= 0) {
-                    x = TExtremes<T>{};
-                    AddSample(x, e);
+                    carry = TExtremes<T>{};
+                    AddSample(carry, e);
                 }
                 k = e + 1;
             }
         }
         if (FCols.Inside(G.LastColumn)) {
-            const std::int64_t e = std::min(LastSampleOf(G.LastColumn), G.LastSample);
-            Scan(k, e, x);
-            PutExtremes(G.LastColumn, x);
+            PutColumn(G.LastColumn, k, std::min(LastSampleOf(G.LastColumn), G.LastSample), carry);
+        }
+    }
+
+    void PutColumn(std::int64_t c,
+                   std::int64_t from,
+                   std::int64_t to,
+                   const TExtremes<T> &carry) noexcept
+    {
+        from = std::max<std::int64_t>(from, 0);
+        to = std::min(to, G.N - 1);
+        TExtremes<T> x;
+        if (to >= from) {
+            ScanColumn(FData + from, to - from + 1, x);
+            if (!x.Any()) {
+                return;
+            }
+        }
+        x.Merge(carry);
+        if (x.Any()) {
+            FCols.Put(c, {RowOf(x.Hi), RowOf(x.Lo)});
         }
     }
 
@@ -278,22 +299,6 @@ private:
     {
         if (i >= 0 && i < G.N) {
             x.Add(FData[i]);
-        }
-    }
-
-    void Scan(std::int64_t from, std::int64_t to, TExtremes<T> &x) const noexcept
-    {
-        from = std::max<std::int64_t>(from, 0);
-        to = std::min(to, G.N - 1);
-        if (to >= from) {
-            ScanColumn(FData + from, to - from + 1, x);
-        }
-    }
-
-    void PutExtremes(std::int64_t c, const TExtremes<T> &x) noexcept
-    {
-        if (x.Any()) {
-            FCols.Put(c, {RowOf(x.Hi), RowOf(x.Lo)});
         }
     }
 
@@ -530,43 +535,86 @@ void FillColumnsLogX(const void *data, const TColumnGeometry &g, TMinMax *column
 // range) into the row mapping.
 void CorrectForIntegers(std::int32_t code, double minVal, double maxVal, TColumnGeometry &g)
 {
-    double t = 0;
-    double d = 0;
-    switch (static_cast<std::uint32_t>(code)) {
-    case dtUInt8:
-        d = 255;
-        break;
-    case dtUInt16:
-        d = 65535;
-        break;
-    case dtUInt32:
-        d = 4294967295.0;
-        break;
-    case dtInt8:
-        t = -128;
-        d = 255;
-        break;
-    case dtInt16:
-        t = -32768;
-        d = 65535;
-        break;
-    case dtInt32:
-        t = -2147483648.0;
-        d = 4294967295.0;
-        break;
-    case dtInt64:
-        t = -9223372036854775808.0;
-        d = 18446744073709551616.0;
-        break;
-    default:
+    const std::optional<TIntegerCoding> coding = IntegerCodingOf(code);
+    if (!coding) {
         return;
     }
     const double r = maxVal - minVal;
-    g.RowOffset -= g.RowScale * (minVal - r * t / d);
-    g.RowScale = g.RowScale * r / d;
+    g.RowOffset -= g.RowScale * (minVal - r * coding->Bottom / coding->Steps);
+    g.RowScale = g.RowScale * r / coding->Steps;
+}
+
+template <class T>
+double ElementAt(const void *data, std::int64_t index) noexcept
+{
+    T v;
+    std::memcpy(
+        &v, static_cast<const std::uint8_t *>(data) + index * std::int64_t{sizeof(T)}, sizeof(T));
+    return static_cast<double>(v);
 }
 
 } // namespace
+
+std::optional<TIntegerCoding> IntegerCodingOf(std::int32_t code) noexcept
+{
+    switch (static_cast<std::uint32_t>(code)) {
+    case dtUInt8:
+        return TIntegerCoding{0, 255};
+    case dtUInt16:
+        return TIntegerCoding{0, 65535};
+    case dtUInt32:
+        return TIntegerCoding{0, 4294967295.0};
+    case dtInt8:
+        return TIntegerCoding{-128, 255};
+    case dtInt16:
+        return TIntegerCoding{-32768, 65535};
+    case dtInt32:
+        return TIntegerCoding{-2147483648.0, 4294967295.0};
+    case dtInt64:
+        // 2^64 - 1 is 2^64 in double arithmetic.
+        return TIntegerCoding{-9223372036854775808.0, 18446744073709551616.0};
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> SampleValueAt(
+    const void *data, std::int32_t code, std::int64_t index, double minVal, double maxVal) noexcept
+{
+    double k = 0;
+    switch (static_cast<std::uint32_t>(code)) {
+    case dtInt8:
+        k = ElementAt<std::int8_t>(data, index);
+        break;
+    case dtInt16:
+        k = ElementAt<std::int16_t>(data, index);
+        break;
+    case dtInt32:
+        k = ElementAt<std::int32_t>(data, index);
+        break;
+    case dtInt64:
+        k = ElementAt<std::int64_t>(data, index);
+        break;
+    case dtUInt8:
+        k = ElementAt<std::uint8_t>(data, index);
+        break;
+    case dtUInt16:
+        k = ElementAt<std::uint16_t>(data, index);
+        break;
+    case dtUInt32:
+        k = ElementAt<std::uint32_t>(data, index);
+        break;
+    case dtFloat32:
+        return ElementAt<float>(data, index);
+    case dtFloat64:
+    case dtFloat80:
+        return ElementAt<double>(data, index);
+    default:
+        return std::nullopt;
+    }
+    const TIntegerCoding coding = *IntegerCodingOf(code);
+    return minVal + (maxVal - minVal) * (k - coding.Bottom) / coding.Steps;
+}
 
 std::int16_t RowFromDouble(double y) noexcept
 {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kelvara {
@@ -80,6 +81,22 @@ TColumnGeometry ComputeColumnGeometry(std::int32_t w,
                                       std::int32_t h,
                                       const TLineSourceInfo &info,
                                       const TLineDrawSettings &settings);
+
+// How a block of an integer code stands for its source's range MinVal..MaxVal: a stored
+// code k stands for MinVal + (MaxVal - MinVal) (k - Bottom) / Steps, so the lowest code of
+// the type gives MinVal and the highest MaxVal. Nothing for a float or unknown code.
+struct TIntegerCoding
+{
+    double Bottom = 0;
+    double Steps = 1;
+};
+std::optional<TIntegerCoding> IntegerCodingOf(std::int32_t code) noexcept;
+
+// The value that sample `index` of a block of `code` stands for, as the columns read it:
+// integer codes spread over minVal..maxVal, floats as they are (the extended code is an
+// 8-byte double). Nothing for an unknown code; the caller keeps index inside the block.
+std::optional<double> SampleValueAt(
+    const void *data, std::int32_t code, std::int64_t index, double minVal, double maxVal) noexcept;
 
 // y rounded to the nearest row, halves to even, saturated to -32768..32767; NaN gives 32767.
 std::int16_t RowFromDouble(double y) noexcept;

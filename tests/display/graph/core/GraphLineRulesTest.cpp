@@ -140,9 +140,9 @@ TEST(AngleSampleAt, ReadByTypeWithinTheRecord)
     EXPECT_EQ(AngleSampleAt(angles, dtFloat64, 4, 0, 0, -3), 0);
     EXPECT_EQ(AngleSampleAt(angles, dtFloat64, 4, 0, 0, 0.5), 180);
     // 16-bit codes stand for 0..360: the last code of four, never past the buffer's end.
-    const std::uint16_t codes[] = {0, 16384, 32768, 49152};
-    EXPECT_EQ(AngleSampleAt(codes, dtUInt16, 4, 0, 360, 1), 270);
-    EXPECT_EQ(AngleSampleAt(codes, dtUInt16, 4, 0, 360, 0.25), 90);
+    const std::uint16_t codes[] = {0, 13107, 32768, 65535};
+    EXPECT_EQ(AngleSampleAt(codes, dtUInt16, 4, 0, 360, 1), 360);
+    EXPECT_EQ(AngleSampleAt(codes, dtUInt16, 4, 0, 360, 0.25), 72);
     const float single[] = {45};
     EXPECT_EQ(AngleSampleAt(single, dtFloat32, 1, 0, 0, 0.7), 45);
     // Nothing to read.
@@ -151,6 +151,32 @@ TEST(AngleSampleAt, ReadByTypeWithinTheRecord)
     EXPECT_EQ(AngleSampleAt(angles, 0x7, 4, 0, 0, 1), 0);
     EXPECT_EQ(AngleSampleAt(angles, dtFloat64, 4, 0, 0, std::numeric_limits<double>::quiet_NaN()),
               0);
+}
+
+// The lowest and the highest code of every integer type reach the ends of the source's
+// range, as the line of the same source draws them.
+TEST(AngleSampleAt, IntegerCodesReachBothEndsOfTheRange)
+{
+    const auto ends = [](auto lowest, auto highest, std::uint32_t code) {
+        SCOPED_TRACE(code);
+        const decltype(lowest) samples[] = {lowest, highest};
+        EXPECT_EQ(AngleSampleAt(samples, code, 2, -180, 180, 0), -180);
+        EXPECT_EQ(AngleSampleAt(samples, code, 2, -180, 180, 1), 180);
+    };
+    ends(std::int8_t{-128}, std::int8_t{127}, dtInt8);
+    ends(std::int16_t{-32768}, std::int16_t{32767}, dtInt16);
+    ends(std::numeric_limits<std::int32_t>::min(),
+         std::numeric_limits<std::int32_t>::max(),
+         dtInt32);
+    ends(std::numeric_limits<std::int64_t>::min(),
+         std::numeric_limits<std::int64_t>::max(),
+         dtInt64);
+    ends(std::uint8_t{0}, std::uint8_t{255}, dtUInt8);
+    ends(std::uint16_t{0}, std::uint16_t{65535}, dtUInt16);
+    ends(std::uint32_t{0}, std::numeric_limits<std::uint32_t>::max(), dtUInt32);
+    // The middle code of a signed type lies half a step above the middle of the range.
+    const std::int16_t zero[] = {0};
+    EXPECT_DOUBLE_EQ(AngleSampleAt(zero, dtInt16, 1, -180, 180, 0), 360 * 32768.0 / 65535 - 180);
 }
 
 TEST(InstrumentDecisions, OneInstrumentShownIsFollowedAnotherClearsIt)

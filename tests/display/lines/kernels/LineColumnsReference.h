@@ -174,11 +174,16 @@ private:
         std::optional<T> hi;
         Take(G.FirstSample, lo, hi);
         std::int64_t k = G.FirstSample;
+        // A column whose own samples in the block are all NaN stays empty.
         const auto column = [&](std::int64_t c, std::int64_t e) {
+            bool own = false;
+            bool finite = false;
             for (std::int64_t i = k; i <= e; ++i) {
+                own = own || (i >= 0 && i < G.N);
+                finite = finite || Row(i).has_value();
                 Take(i, lo, hi);
             }
-            if (lo) {
+            if (lo && (finite || !own)) {
                 Put(c, {RowOf(*hi), RowOf(*lo)});
             }
         };

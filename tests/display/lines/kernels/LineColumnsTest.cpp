@@ -5,6 +5,7 @@
 #include "display/lines/kernels/LineColumnsReference.h"
 #include "support/RobustnessRandom.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -183,10 +184,32 @@ TEST(LineColumnsTest, ExtremeAndNonFiniteSamples)
 TEST(LineColumnsTest, NanSamplesAreLeftOutOfTheirColumn)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const TBlock b =
-        TBlock::Of<double>(dtFloat64, {0.5, nan, nan, nan, 0.25, 0.75, nan, nan}, 0, 1);
-    const TDrawArray got = Draw(b.Info, FullView(b.Info, 0, 1, dsNoInterpolation), 4, 101);
-    EXPECT_EQ(got, (TDrawArray{Span(50, 50), EmptyColumn, Span(25, 75), Span(25, 25)}));
+    const std::vector<double> v{0.5, nan, nan, nan, 0.25, 0.75, nan, nan};
+    const TBlock b = TBlock::Of(dtFloat64, v, 0, 1);
+    // The last column's samples are all NaN: it does not take on the sample before it.
+    EXPECT_EQ(Draw(b.Info, FullView(b.Info, 0, 1, dsNoInterpolation), 4, 101),
+              (TDrawArray{Span(50, 50), EmptyColumn, Span(25, 75), EmptyColumn}));
+
+    // The last two samples are NaN: the columns they cover stay empty, with several samples
+    // per column and with several columns per sample, in every style and float type.
+    const std::vector<float> single(v.begin(), v.end());
+    const TBlock blocks[] = {TBlock::Of(dtFloat32, single, 0, 1), b, [&] {
+                                 TBlock extended = TBlock::Of(dtFloat64, v, 0, 1);
+                                 extended.Info.DataTypeSI = dtFloat80;
+                                 return extended;
+                             }()};
+    for (const TBlock &block : blocks) {
+        for (TDrawStyle style : {dsNoInterpolation, dsLinearInterpolation, dsDot}) {
+            for (int w : {4, 16}) {
+                SCOPED_TRACE(testing::Message() << "code " << block.Info.DataTypeSI << " style "
+                                                << int(style) << " w " << w);
+                const TDrawArray got = Draw(block.Info, FullView(block.Info, 0, 1, style), w, 101);
+                EXPECT_NE(std::count(got.begin(), got.end(), EmptyColumn), w) << "draws something";
+                EXPECT_EQ(TDrawArray(got.begin() + 3 * w / 4, got.end()),
+                          TDrawArray(w / 4, EmptyColumn));
+            }
+        }
+    }
 }
 
 TEST(LineColumnsTest, GraphTypeAndCodeChooseTheKernel)

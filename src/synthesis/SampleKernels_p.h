@@ -179,10 +179,12 @@ inline double PhaseAfterBlock(const TSampleParams &params, double phase, std::si
 
 // Triangle and square, and their noise: sample n takes shape(p) (+ r * N), p the fraction
 // of its phase. Returns the phase after the block in frequency-modulation mode (the
-// accumulated phase) and in the other modes (the phase of sample `count`).
+// accumulated phase) and in the other modes (the phase of sample `count`). Small: every
+// position is known to be finite and below 2^51 in magnitude.
 template <bool Modulated,
           bool Sweep,
           bool Noisy,
+          bool Small,
           typename TOutput,
           typename TShape,
           typename TStore>
@@ -221,7 +223,7 @@ double RunShape(TBlock<TOutput> &block, double phase, TShape shape, TStore store
             for (std::int32_t j = 0; j < end; ++j) {
                 const double n = static_cast<double>(base + j);
                 const double position = Sweep ? n * (b + n * s) + phase : n * b + phase;
-                auto value = shape(Fraction(position));
+                auto value = shape(Small ? FractionOfSmall(position) : Fraction(position));
                 if constexpr (Noisy) {
                     value = value + randoms[j] * noise;
                 }
@@ -242,14 +244,22 @@ double RunShapeModes(TBlock<TOutput> &block, double phase, bool noisy, TShape sh
 {
     const bool modulated = block.modulation.input != nullptr;
     const bool sweep = block.params.frequencySlope * 0.5 != 0.0;
+    // In plain mode |n * b + phase| stays below this bound, give or take a few roundings.
+    const double reach =
+        std::fabs(phase)
+        + static_cast<double>(block.count) * std::fabs(block.params.phaseIncrement);
+    const bool small = reach < 0x1p50;
     double result = phase;
     WithFlag(noisy, [&](auto noisyFlag) {
+        constexpr bool noisyValue = decltype(noisyFlag)::value;
         if (modulated) {
-            result = RunShape<true, false, decltype(noisyFlag)::value>(block, phase, shape, store);
+            result = RunShape<true, false, noisyValue, false>(block, phase, shape, store);
         } else if (sweep) {
-            result = RunShape<false, true, decltype(noisyFlag)::value>(block, phase, shape, store);
+            result = RunShape<false, true, noisyValue, false>(block, phase, shape, store);
+        } else if (small) {
+            result = RunShape<false, false, noisyValue, true>(block, phase, shape, store);
         } else {
-            result = RunShape<false, false, decltype(noisyFlag)::value>(block, phase, shape, store);
+            result = RunShape<false, false, noisyValue, false>(block, phase, shape, store);
         }
     });
     return result;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvara {
@@ -280,6 +281,36 @@ TEST_P(DoGenerateTest, SquareRunsEndWhereTheLevelChanges)
             block.phase = c.phase;
             ExpectMatchesReference(block, TInput(), s, 0, 0);
         }
+    }
+}
+
+// Plain-mode positions near and beyond the whole numbers that a double holds exactly: the
+// loops that skip the checks for large and non-finite positions must not run there.
+TEST_P(DoGenerateTest, PlainPhasesAroundTheExactWholeNumbers)
+{
+    for (double phase : {0x1p50 - 200.25, -0x1p50 + 0.75, 0x1p51 + 0.5, 0x1p52 + 2.0, 0x1p60}) {
+        for (auto type : {sgstTriangle, sgstSquare}) {
+            for (TJXVarType output : {vtInt16, vtFloat64}) {
+                SCOPED_TRACE(::testing::Message() << "phase " << phase << " type " << int(type)
+                                                  << " output " << int(output));
+                TBlock block;
+                block.outputType = output;
+                block.count = 400;
+                block.phase = phase;
+                ExpectMatchesReference(block, TInput(), Scaled(output, type, 0, true), 0, 0);
+            }
+        }
+    }
+    // Positions that are not numbers or infinite take the fraction 0.
+    for (const auto &[phase, increment] : {std::pair{Inf, 0.01}, std::pair{0.5, NaN}}) {
+        SCOPED_TRACE(::testing::Message() << "phase " << phase << " increment " << increment);
+        TSettings s = Scaled(vtFloat64, sgstTriangle, 0, false);
+        s.increment = increment;
+        TBlock block;
+        block.count = 50;
+        block.phase = phase;
+        block.Run(TInput(), s);
+        EXPECT_EQ(block.Stored(), block.Expected(TInput(), s, 0, 0, phase).stored);
     }
 }
 

@@ -13,10 +13,19 @@ namespace {
 
 using kelvara::TSoftGeneratorSignalType;
 
+// Half the swing and the mid level: most of the type's codes, or +-1 for floats.
 template <typename T>
 double Amplitude()
 {
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+        return 120.0;
+    }
     return std::is_integral_v<T> ? 30000.0 : 1.0;
+}
+template <typename T>
+double Middle()
+{
+    return std::is_same_v<T, std::uint8_t> ? 127.5 : 0.0;
 }
 
 template <typename T>
@@ -41,7 +50,7 @@ void Generate(T *out, int count, TSoftGeneratorSignalType type, double noise, do
                               0.001234,
                               phase,
                               Amplitude<T>(),
-                              offset,
+                              Middle<T>() + offset,
                               0.5,
                               noise);
     } else {
@@ -55,7 +64,7 @@ void Generate(T *out, int count, TSoftGeneratorSignalType type, double noise, do
                               0.001234,
                               phase,
                               Amplitude<T>(),
-                              offset,
+                              Middle<T>() + offset,
                               0.5,
                               noise);
     }
@@ -115,7 +124,7 @@ void BM_StdSinLoop(benchmark::State &state)
     const double w = 2.0 * 3.141592653589793 * 0.001234;
     for (auto _ : state) {
         for (int n = 0; n < count; ++n) {
-            const double v = a * std::sin(w * n + 0.1) + 0.0;
+            const double v = a * std::sin(w * n + 0.1) + Middle<T>();
             if constexpr (std::is_integral_v<T>) {
                 out[n] = static_cast<T>(std::nearbyint(v));
             } else {
@@ -145,7 +154,8 @@ void BM_StdFill(benchmark::State &state)
 #define SYNTHESIS_BENCH(Name)                                                                      \
     BENCHMARK_TEMPLATE(Name, float)->Arg(1 << 16)->Arg(1 << 24);                                   \
     BENCHMARK_TEMPLATE(Name, double)->Arg(1 << 16)->Arg(1 << 24);                                  \
-    BENCHMARK_TEMPLATE(Name, std::int16_t)->Arg(1 << 16)->Arg(1 << 24)
+    BENCHMARK_TEMPLATE(Name, std::int16_t)->Arg(1 << 16)->Arg(1 << 24);                            \
+    BENCHMARK_TEMPLATE(Name, std::uint8_t)->Arg(1 << 16)->Arg(1 << 24)
 
 SYNTHESIS_BENCH(BM_Sine);
 SYNTHESIS_BENCH(BM_SineNoise);

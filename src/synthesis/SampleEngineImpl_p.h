@@ -2,6 +2,7 @@
 
 // Definition of GenerateSamples, included only by the files that instantiate it.
 
+#include "data/arrays/KernelLevel.h"
 #include "platform/rtl/CheckedMath.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/ProgramRandom.h"
@@ -135,9 +136,10 @@ inline std::size_t Shorter(std::size_t a, std::size_t b)
     return a < b ? a : b;
 }
 
-// The sample loops, compiled twice: for baseline x86-64 and, with the rounding
-// instructions and wider vectors, for processors with AVX2; GenerateSamples picks one per
-// call. Each copy lives in its own namespace, so no function is shared between them.
+// The sample loops, compiled once per kernel level: for baseline x86-64, with the rounding
+// instructions and AVX2, and with AVX-512; GenerateSamples runs the active level's copy.
+// Each copy lives in its own namespace, so no function is shared between them, and none
+// fuses multiplications and additions, so the copies compute the same numbers.
 namespace baseline {
 #define KELVARA_SYNTHESIS_FLOOR_INSTRUCTION 0
 #include "synthesis/SampleKernels_p.h"
@@ -151,6 +153,15 @@ namespace avx2 {
 #include "synthesis/SampleKernels_p.h"
 #undef KELVARA_SYNTHESIS_FLOOR_INSTRUCTION
 } // namespace avx2
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw,avx512dq,avx512vl")
+namespace avx512 {
+#define KELVARA_SYNTHESIS_FLOOR_INSTRUCTION 1
+#include "synthesis/SampleKernels_p.h"
+#undef KELVARA_SYNTHESIS_FLOOR_INSTRUCTION
+} // namespace avx512
 #pragma GCC pop_options
 
 template <typename TOutput>
@@ -196,10 +207,16 @@ void GenerateSamples(TModulation modulation,
     double *valueBuffer = values ? scratch.data() : nullptr;
     double *drawBuffer = draws ? scratch.data() + (values ? length : 0) : nullptr;
     TBlock<TOutput> block{modulation, output, count, params, range, noisy, valueBuffer, drawBuffer};
-    if (WideSampleLoops().load(std::memory_order_relaxed)) {
+    switch (ActiveKernelLevel()) {
+    case TKernelLevel::X86_64_V4:
+        avx512::RunPath(block, phase);
+        break;
+    case TKernelLevel::X86_64_V3:
         avx2::RunPath(block, phase);
-    } else {
+        break;
+    default:
         baseline::RunPath(block, phase);
+        break;
     }
 }
 

@@ -2,11 +2,11 @@
 
 // The sample routine's work for one output element type. Only reading the modulation
 // samples depends on their element type; it happens a chunk at a time through
-// TModulation, so every loop here is compiled once per output type.
+// TModulation, so every loop here is compiled once per output type (and kernel level:
+// ActiveKernelLevel, which the tests set to run every level's loops).
 
 #include "synthesis/SignalGeneratorRawTypes.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -42,10 +42,6 @@ struct TSampleParams
     double symmetry;
     double noiseAmplitude;
 };
-
-// Whether GenerateSamples runs its loops built for AVX2: true on processors that have it.
-// Tests turn it off to run the baseline loops too; nothing may turn it on.
-std::atomic<bool> &WideSampleLoops() noexcept;
 
 // Defined in SampleEngineImpl_p.h, instantiated for the nine output types.
 template <typename TOutput>

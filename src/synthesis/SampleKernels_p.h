@@ -19,12 +19,31 @@ inline double Fraction(double x) noexcept
 #endif
 }
 
-// The whole number nearest to x, halves to even, for |x| below 2^51, by the rounding of
-// x + 1.5 * 2^52 (the program never changes the rounding mode). Callers bound x first.
+// Fraction for a finite x below 2^51 in magnitude, where the checks for the other values
+// fall away.
+inline double FractionOfSmall(double x) noexcept
+{
+#if KELVARA_SYNTHESIS_FLOOR_INSTRUCTION
+    return x - std::floor(x);
+#else
+    constexpr double big = 0x1p52;
+    const double shift = std::copysign(big, x);
+    const double whole = (x + shift) - shift;
+    return x - (whole > x ? whole - 1.0 : whole);
+#endif
+}
+
+// The whole number nearest to x, halves to even, for |x| below 2^51: the rounding
+// instruction, or the rounding of x + 1.5 * 2^52 (the program never changes the rounding
+// mode). Callers bound x first.
 inline double RoundSmall(double x) noexcept
 {
+#if KELVARA_SYNTHESIS_FLOOR_INSTRUCTION
+    return std::nearbyint(x);
+#else
     constexpr double shift = 0x1.8p52;
     return (x + shift) - shift;
+#endif
 }
 
 // The output stage of one loop: limits a value to the range when Clamp, converts and stores.
@@ -150,12 +169,22 @@ void WithFlag(bool flag, TRun &&run)
     }
 }
 
+// The phase that follows a block of `count` samples in plain and sweep modes.
+inline double PhaseAfterBlock(const TSampleParams &params, double phase, std::size_t count)
+{
+    const double s = params.frequencySlope * 0.5;
+    const double n = static_cast<double>(count);
+    return phase + (params.phaseIncrement + s * n) * n;
+}
+
 // Triangle and square, and their noise: sample n takes shape(p) (+ r * N), p the fraction
 // of its phase. Returns the phase after the block in frequency-modulation mode (the
-// accumulated phase) and in the other modes (the phase of sample `count`).
+// accumulated phase) and in the other modes (the phase of sample `count`). Small: every
+// position is known to be finite and below 2^51 in magnitude.
 template <bool Modulated,
           bool Sweep,
           bool Noisy,
+          bool Small,
           typename TOutput,
           typename TShape,
           typename TStore>
@@ -194,7 +223,7 @@ double RunShape(TBlock<TOutput> &block, double phase, TShape shape, TStore store
             for (std::int32_t j = 0; j < end; ++j) {
                 const double n = static_cast<double>(base + j);
                 const double position = Sweep ? n * (b + n * s) + phase : n * b + phase;
-                auto value = shape(Fraction(position));
+                auto value = shape(Small ? FractionOfSmall(position) : Fraction(position));
                 if constexpr (Noisy) {
                     value = value + randoms[j] * noise;
                 }
@@ -205,8 +234,7 @@ double RunShape(TBlock<TOutput> &block, double phase, TShape shape, TStore store
     if constexpr (Modulated) {
         return phase;
     } else {
-        const double n = static_cast<double>(count);
-        return phase + (b + s * n) * n;
+        return PhaseAfterBlock(block.params, phase, count);
     }
 }
 
@@ -216,14 +244,22 @@ double RunShapeModes(TBlock<TOutput> &block, double phase, bool noisy, TShape sh
 {
     const bool modulated = block.modulation.input != nullptr;
     const bool sweep = block.params.frequencySlope * 0.5 != 0.0;
+    // In plain mode |n * b + phase| stays below this bound, give or take a few roundings.
+    const double reach =
+        std::fabs(phase)
+        + static_cast<double>(block.count) * std::fabs(block.params.phaseIncrement);
+    const bool small = reach < 0x1p50;
     double result = phase;
     WithFlag(noisy, [&](auto noisyFlag) {
+        constexpr bool noisyValue = decltype(noisyFlag)::value;
         if (modulated) {
-            result = RunShape<true, false, decltype(noisyFlag)::value>(block, phase, shape, store);
+            result = RunShape<true, false, noisyValue, false>(block, phase, shape, store);
         } else if (sweep) {
-            result = RunShape<false, true, decltype(noisyFlag)::value>(block, phase, shape, store);
+            result = RunShape<false, true, noisyValue, false>(block, phase, shape, store);
+        } else if (small) {
+            result = RunShape<false, false, noisyValue, true>(block, phase, shape, store);
         } else {
-            result = RunShape<false, false, decltype(noisyFlag)::value>(block, phase, shape, store);
+            result = RunShape<false, false, noisyValue, false>(block, phase, shape, store);
         }
     });
     return result;
@@ -241,7 +277,13 @@ void Triangle(TBlock<TOutput> &block, double &phase)
     const double rise = sym > 0.0 ? a * 2.0 / sym : 0.0;
     const double fall = 1.0 > sym ? a * 2.0 / (1.0 - sym) : 0.0;
     const double top = (o + a) + sym * fall;
-    auto shape = [=](double f) { return sym > f ? low + f * rise : top - f * fall; };
+    // top - f * fall as top + f * -fall, which is the same number, so that both edges take
+    // one multiplication and one addition.
+    const double falling = -fall;
+    auto shape = [=](double f) {
+        const bool rising = sym > f;
+        return (rising ? low : top) + f * (rising ? rise : falling);
+    };
     const double n = block.noisy ? std::fabs(p.noiseAmplitude) : 0.0;
     const double low2 = (o - std::fabs(a)) - n;
     const double high2 = (o + std::fabs(a)) + n;
@@ -252,6 +294,108 @@ void Triangle(TBlock<TOutput> &block, double &phase)
         result = RunShapeModes(block, phase + sym * 0.5, block.noisy, shape, store);
     });
     phase = result - sym * 0.5;
+}
+
+// Below this many samples per period on average the square's runs are too short to pay for
+// finding their ends.
+inline constexpr double SquareRunIncrementLimit = 1.0 / 16;
+
+// The square without noise in plain mode, as runs of one level. Sample i is high when the
+// fraction of x(i) = i * b + phase lies below S. x(i) never decreases along the block for
+// b >= 0 and never increases for b < 0 (each rounding keeps the order), and within one whole
+// part the fraction moves with x, so every pair (whole part, level) covers one unbroken run
+// of samples, and two samples with the same pair have it at every sample between them.
+// The runs' ends are estimated from the thresholds that x crosses in turn (whole + S, the
+// next whole number, ...), each on its own, so that the estimates do not wait for one
+// another; a span between two estimates whose first and last samples have the same pair is
+// filled at once, and any other span is split into its runs by asking the per-sample
+// expression. The samples therefore equal those of the sample loop. False, with nothing
+// written, where the runs would be short or the whole parts inexact.
+template <typename TOutput>
+bool SquareRuns(
+    TBlock<TOutput> &block, double phase, double sym, TOutput highElement, TOutput lowElement)
+{
+    const double b = block.params.phaseIncrement;
+    const auto count = static_cast<std::int32_t>(block.count);
+    const double last = static_cast<double>(count - 1) * b + phase;
+    constexpr double exact = 0x1p51;
+    if (!(std::fabs(b) <= SquareRunIncrementLimit && std::fabs(phase) < exact
+          && std::fabs(last) < exact)) {
+        return false;
+    }
+    struct TKey
+    {
+        double whole;
+        bool high;
+        bool operator==(const TKey &) const = default;
+    };
+    const auto key = [&](std::int32_t i) {
+        const double x = static_cast<double>(i) * b + phase;
+        return TKey{std::floor(x), sym > FractionOfSmall(x)};
+    };
+    const auto fill = [&](std::int32_t from, std::int32_t to, bool high) {
+        std::fill(block.output + from, block.output + to, high ? highElement : lowElement);
+    };
+    // Fills from..to - 1 run by run, each run's end found by doubling steps and halving.
+    const auto fillSearched = [&](std::int32_t from, std::int32_t to) {
+        while (from < to) {
+            const TKey current = key(from);
+            std::int32_t same = from; // the run ends after `same` and at or before `other`
+            std::int32_t other = to;
+            for (std::int64_t gap = 1; same + gap < to; gap *= 2) {
+                const auto probe = static_cast<std::int32_t>(same + gap);
+                if (!(key(probe) == current)) {
+                    other = probe;
+                    break;
+                }
+                same = probe;
+            }
+            while (other - same > 1) {
+                const std::int32_t middle = same + (other - same) / 2;
+                if (key(middle) == current) {
+                    same = middle;
+                } else {
+                    other = middle;
+                }
+            }
+            fill(from, other, current.high);
+            from = other;
+        }
+    };
+    if (b == 0) {
+        fillSearched(0, count);
+        return true;
+    }
+    // Threshold m: for a rising x, whole + S, whole + 1, whole + 1 + S, whole + 2, ...; for
+    // a falling x, whole + S, whole, whole - 1 + S, whole - 1, ...; whole that of sample 0.
+    // A run ends at the first sample at or beyond its threshold.
+    const bool rising = b > 0;
+    const double whole = std::floor(phase);
+    const double level = std::clamp(sym, 0.0, 1.0);
+    const double countAsDouble = static_cast<double>(count);
+    std::int32_t from = 0;
+    for (std::int64_t m = 0; from < count; ++m) {
+        const auto wholes = static_cast<double>(m >> 1);
+        const double threshold = rising ? whole + wholes + ((m & 1) != 0 ? 1.0 : level)
+                                        : whole - wholes + ((m & 1) != 0 ? 0.0 : level);
+        const double steps = (threshold - phase) / b;
+        const double end = rising ? std::ceil(steps) : std::floor(steps) + 1.0;
+        std::int32_t to = count;
+        if (end < countAsDouble) {
+            to = end > static_cast<double>(from) ? static_cast<std::int32_t>(end) : from;
+        }
+        if (to == from) {
+            continue;
+        }
+        const TKey first = key(from);
+        if (key(to - 1) == first) {
+            fill(from, to, first.high);
+        } else {
+            fillSearched(from, to);
+        }
+        from = to;
+    }
+    return true;
 }
 
 template <typename TOutput>
@@ -272,6 +416,11 @@ void Square(TBlock<TOutput> &block, double &phase)
         };
         const TOutput lowElement = level(low);
         const TOutput highElement = level(high);
+        const bool plain = block.modulation.input == nullptr && p.frequencySlope * 0.5 == 0.0;
+        if (plain && SquareRuns(block, phase, sym, highElement, lowElement)) {
+            phase = PhaseAfterBlock(p, phase, block.count);
+            return;
+        }
         auto shape = [=](double f) { return sym > f ? highElement : lowElement; };
         phase = RunShapeModes(block, phase, false, shape, TElementStage{});
         return;

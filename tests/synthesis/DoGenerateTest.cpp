@@ -1,9 +1,9 @@
 #include "synthesis/DoGenerate.h"
 
+#include "data/arrays/KernelLevel.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/ProgramRandom.h"
 #include "synthesis/SampleBlocks.h"
-#include "synthesis/SampleEngine_p.h"
 #include "synthesis/SampleReference.h"
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvara {
@@ -34,27 +35,36 @@ bool IsFloat(TJXVarType type)
     return type == vtFloat32 || type == vtFloat64;
 }
 
-// Every test runs with the loops this processor uses and again with the baseline loops.
-class DoGenerateTest : public ::testing::TestWithParam<bool>
+// Every test runs at each kernel level this processor has.
+class DoGenerateTest : public ::testing::TestWithParam<TKernelLevel>
 {
 protected:
     void SetUp() override
     {
-        FWide = synthesis::WideSampleLoops().load();
-        if (GetParam()) {
-            synthesis::WideSampleLoops() = false;
+        FLevel = ActiveKernelLevel();
+        if (!SetActiveKernelLevel(GetParam())) {
+            GTEST_SKIP() << "the processor lacks this level";
         }
     }
-    void TearDown() override { synthesis::WideSampleLoops() = FWide; }
+    void TearDown() override { SetActiveKernelLevel(FLevel); }
 
 private:
-    bool FWide = false;
+    TKernelLevel FLevel = TKernelLevel::Baseline;
 };
 
 INSTANTIATE_TEST_SUITE_P(Loops,
                          DoGenerateTest,
-                         ::testing::Values(false, true),
-                         [](const auto &info) { return info.param ? "Baseline" : "Native"; });
+                         ::testing::ValuesIn(KernelLevels),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case TKernelLevel::X86_64_V3:
+                                 return "X86_64_V3";
+                             case TKernelLevel::X86_64_V4:
+                                 return "X86_64_V4";
+                             default:
+                                 return "Baseline";
+                             }
+                         });
 
 // Float64 examples worked out by hand; values to rounding precision.
 struct TExample
@@ -222,6 +232,85 @@ TEST_P(DoGenerateTest, EveryOutputTypeMatchesTheReference)
                 }
             }
         }
+    }
+}
+
+// A square without noise at a fixed frequency is written run by run; every run must end
+// exactly where the sample-by-sample comparison changes level, for rising and falling
+// phases, runs of one sample, runs longer than the block and phases whose fraction starts
+// on the symmetry or just below a whole number. Phases beyond the exact whole numbers go
+// sample by sample.
+TEST_P(DoGenerateTest, SquareRunsEndWhereTheLevelChanges)
+{
+    struct TCase
+    {
+        const char *name;
+        double increment;
+        double phase;
+        double symmetry;
+        int count;
+    };
+    const TCase cases[] = {
+        {"many periods over several chunks", 0.001234, 0.7, 0.5, 20000},
+        {"falling phase", -0.0173, 0.2, 0.3, 3000},
+        {"one high sample per period", 0.01, 0.0, 0.01, 3000},
+        {"fraction starting on the symmetry", 0.01, 0.25, 0.25, 1000},
+        {"phase just below a whole number", 0.02, -1e-17, 0.5, 500},
+        {"falling from just above a whole number", -0.02, 3 + 1e-15, 0.5, 500},
+        {"runs longer than the block", 1e-9, 0.3, 0.5, 5000},
+        {"no increment", 0.0, 0.4, 0.5, 100},
+        {"symmetry 0", 0.01, 0.1, 0.0, 300},
+        {"symmetry 1", -0.01, 0.1, 1.0, 300},
+        {"symmetry beyond 1", 0.01, 0.1, 1.5, 300},
+        {"symmetry below 0", -0.01, 0.1, -0.5, 300},
+        {"increment at the run limit", 1.0 / 16, 0.1, 0.5, 1000},
+        {"increment above the run limit", 0.3, 0.1, 0.5, 1000},
+        {"increment below the phase's precision", 1e-7, 1e12 + 0.3, 0.5, 200000},
+        {"phase beyond the exact whole numbers", 0.01, 0x1p51 + 0.5, 0.5, 300},
+        {"block reaching beyond them", 0.01, 0x1p51 - 1.5, 0.5, 300},
+    };
+    for (TJXVarType output : {vtUInt8, vtInt16, vtInt64, vtFloat32, vtFloat64}) {
+        for (const TCase &c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", output " << int(output));
+            TSettings s = Scaled(output, sgstSquare, 0, false);
+            s.increment = c.increment;
+            s.symmetry = c.symmetry;
+            TBlock block;
+            block.outputType = output;
+            block.count = c.count;
+            block.phase = c.phase;
+            ExpectMatchesReference(block, TInput(), s, 0, 0);
+        }
+    }
+}
+
+// Plain-mode positions near and beyond the whole numbers that a double holds exactly: the
+// loops that skip the checks for large and non-finite positions must not run there.
+TEST_P(DoGenerateTest, PlainPhasesAroundTheExactWholeNumbers)
+{
+    for (double phase : {0x1p50 - 200.25, -0x1p50 + 0.75, 0x1p51 + 0.5, 0x1p52 + 2.0, 0x1p60}) {
+        for (auto type : {sgstTriangle, sgstSquare}) {
+            for (TJXVarType output : {vtInt16, vtFloat64}) {
+                SCOPED_TRACE(::testing::Message() << "phase " << phase << " type " << int(type)
+                                                  << " output " << int(output));
+                TBlock block;
+                block.outputType = output;
+                block.count = 400;
+                block.phase = phase;
+                ExpectMatchesReference(block, TInput(), Scaled(output, type, 0, true), 0, 0);
+            }
+        }
+    }
+    // Positions that are not numbers or infinite take the fraction 0.
+    for (const auto &[phase, increment] : {std::pair{Inf, 0.01}, std::pair{0.5, NaN}}) {
+        SCOPED_TRACE(::testing::Message() << "phase " << phase << " increment " << increment);
+        TSettings s = Scaled(vtFloat64, sgstTriangle, 0, false);
+        s.increment = increment;
+        TBlock block;
+        block.count = 50;
+        block.phase = phase;
+        block.Run(TInput(), s);
+        EXPECT_EQ(block.Stored(), block.Expected(TInput(), s, 0, 0, phase).stored);
     }
 }
 

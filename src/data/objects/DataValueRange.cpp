@@ -6,7 +6,11 @@
 #include "data/objects/JXNestedData.h"
 #include "platform/rtl/Exception.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace kelvara {
 namespace {
@@ -91,19 +95,46 @@ bool CorrectRawFullScale(IJXDataRanged *ranged, double &min, double &max)
 
 // A top end with many digits is taken for the top code of an n-bit scale whose full scale
 // has at most two digits.
-void CorrectFewDigitFullScale(double min, double &max)
+double FewDigitFullScale(double min, double max)
 {
     if (SignificantDigitCount(max) < 3) {
-        return;
+        return max;
     }
     for (int n = 32; n >= 1; --n) {
         const double steps = std::ldexp(1.0, n);
         const double candidate = min + (max - min) * steps / (steps - 1);
         if (SignificantDigitCount(candidate) <= 2) {
-            max = candidate;
+            return candidate;
+        }
+    }
+    return max;
+}
+
+// The same, remembered for the last few ranges of this thread: measuring sources set block
+// after block with the same range, and each digit count formats a number as text.
+void CorrectFewDigitFullScale(double min, double &max)
+{
+    struct TMemo
+    {
+        std::uint64_t min;
+        std::uint64_t max;
+        double corrected;
+    };
+    thread_local std::array<TMemo, 4> memos{};
+    thread_local std::size_t used = 0;
+    thread_local std::size_t next = 0;
+    const TMemo key{std::bit_cast<std::uint64_t>(min), std::bit_cast<std::uint64_t>(max), 0.0};
+    for (std::size_t i = 0; i < used; ++i) {
+        const TMemo &memo = memos[i];
+        if (memo.min == key.min && memo.max == key.max) {
+            max = memo.corrected;
             return;
         }
     }
+    memos[next] = {key.min, key.max, FewDigitFullScale(min, max)};
+    max = memos[next].corrected;
+    next = (next + 1) % memos.size();
+    used = std::min(used + 1, memos.size());
 }
 
 } // namespace

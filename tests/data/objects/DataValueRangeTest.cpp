@@ -82,5 +82,34 @@ TEST(DataValueRangeTest, RangesAndTheirFullScaleCorrections)
     }
 }
 
+// The corrected full scales are remembered for a few ranges: ranges that come back, more of
+// them than are remembered and in turn, still get each its own correction.
+TEST(DataValueRangeTest, RepeatedRangesKeepTheirCorrections)
+{
+    const struct
+    {
+        double Min;
+        double Max;
+        double Corrected;
+    } ranges[] = {
+        {-1, 0.9921875, 1},
+        {0, 1.2345, 1.2345},
+        {-1, 0.99, 0.99},
+        {-5, 4.998779296875, 5},
+        {0, 0.99609375, 1},
+        {-1, 0.9921875 + 0x1p-40, 0.9921875 + 0x1p-40},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const auto &r : ranges) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << ", top " << r.Max);
+            double min = 0;
+            double max = 0;
+            ASSERT_TRUE(GetDataValueRange(Ranged(r.Min, r.Max).Get(), min, max, true));
+            EXPECT_EQ(min, r.Min);
+            EXPECT_DOUBLE_EQ(max, r.Corrected);
+        }
+    }
+}
+
 } // namespace
 } // namespace kelvara

@@ -77,7 +77,13 @@ TMainMenuBar::TMainMenuBar(QMenuBar &bar,
     UpdateVisibility();
 }
 
-TMainMenuBar::~TMainMenuBar() = default;
+TMainMenuBar::~TMainMenuBar()
+{
+    // The items go while the entries they report their changes to still exist.
+    FUpdating = true;
+    const QObjectList owned = children();
+    qDeleteAll(owned);
+}
 
 void TMainMenuBar::Fill(TTBOwnMenuItem &parent,
                         const std::vector<TMainMenuSlot> &slotList,

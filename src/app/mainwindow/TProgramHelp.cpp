@@ -8,9 +8,13 @@ namespace kelvara {
 
 TProgramHelp::TProgramHelp(WideString indexPage,
                            std::function<void(const WideString &)> openDocument)
-    : FIndexPage(std::move(indexPage))
-    , FOpenDocument(std::move(openDocument))
-{}
+    : FOpenDocument(std::move(openDocument))
+{
+    if (!indexPage.empty()) {
+        FIndexPage =
+            Utf8ToWide(std::filesystem::path(WideToUtf8(indexPage)).lexically_normal().string());
+    }
+}
 
 bool TProgramHelp::HelpFileExists()
 {

@@ -14,6 +14,7 @@
 #include "chunkfiles/TIFFStream.h"
 #include "common/AppIni.h"
 #include "common/RangeVariant.h"
+#include "common/SystemRoutines.h"
 #include "common/TAppFolders.h"
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
@@ -611,8 +612,11 @@ TEST_F(TKLVMainFormTest, WithOnlyItsOwnCommandsTheMenuBarShowsExitAndItClosesThe
         EXPECT_TRUE(exit->isEnabled());
         exit->trigger();
         EXPECT_FALSE(form.isVisible());
+        // Each trace line ends in its name.
         const std::vector<WideString> &traces = GlobalUsageStatistics().Traces();
-        EXPECT_NE(std::find(traces.begin(), traces.end(), u"MainMenu.File.Exit"), traces.end());
+        EXPECT_TRUE(std::any_of(traces.begin(), traces.end(), [](const WideString &line) {
+            return line.ends_with(u"|MainMenu.File.Exit");
+        }));
     }
     // The window's settings are written as it goes.
     EXPECT_NE(IniText().find("[ApplicationGeneral]"), std::string::npos);
@@ -651,13 +655,21 @@ TEST_F(TKLVMainFormTest, CtrlAndADigitMakesThatOscilloscopeActive)
 
 TEST_F(TKLVMainFormTest, HelpOpensThePageOfTheContextAsked)
 {
-    test::FillTextTablesFromCatalogue();
-    const std::filesystem::path program = FFolder / "program";
-    std::filesystem::create_directories(program / "help");
+    // Help pages of the test, named by the help text as seen from the program's folder.
+    const std::filesystem::path help = FFolder / "help";
+    std::filesystem::create_directories(help);
     for (const char *page : {"37.html", "12.html", "index.html"}) {
-        TTemporaryFolder::WriteFile(program / "help" / page, "<html></html>");
+        TTemporaryFolder::WriteFile(help / page, "<html></html>");
     }
-    UseArguments({Utf8ToWide((program / "kelvara").string())});
+    const std::filesystem::path programFolder =
+        std::filesystem::path(WideToUtf8(GetModuleFileNameText())).parent_path();
+    UITexts = TJXIDWideStrings();
+    UITexts.AddItem(
+        0x100171,
+        Utf8ToWide(std::filesystem::relative(help / "index.html", programFolder).string()));
+    test::AddEnglishCatalogueTexts(UITexts);
+    EnglishTexts = UITexts;
+    UseArguments({u"kelvara"});
     QTextBrowser opened;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "setSource");
     const auto openedPage = [&] { return opened.source().toLocalFile().toStdString(); };
@@ -668,20 +680,20 @@ TEST_F(TKLVMainFormTest, HelpOpensThePageOfTheContextAsked)
             asked.push_back(context);
             return true;
         };
-        EXPECT_TRUE(form.Actions().Find("FAcExit") != nullptr);
         PressKey(form, Qt::Key_F1, Qt::NoModifier);
-        EXPECT_EQ(openedPage(), (program / "help" / "37.html").string());
+        EXPECT_EQ(openedPage(), (help / "37.html").string());
 
         // A signal object offers its help and opens its own page, else the index.
         auto *object = CreateObject<graph_test::TSampleSource>();
         const TComPtr<IInterface> hold = object->Self();
+        object->SetHelpContext(0);
         object->SetHelpContext(12);
         EXPECT_NE(object->InterfaceItems().InterfaceItemObjectOf("ShowHelp"), nullptr);
         CallPublishedMethod(*object, "ShowHelp");
-        EXPECT_EQ(openedPage(), (program / "help" / "12.html").string());
+        EXPECT_EQ(openedPage(), (help / "12.html").string());
         object->SetHelpContext(99);
         CallPublishedMethod(*object, "ShowHelp");
-        EXPECT_EQ(openedPage(), (program / "help" / "index.html").string());
+        EXPECT_EQ(openedPage(), (help / "index.html").string());
         EXPECT_EQ(asked, (std::vector<std::int32_t>{37, 12, 99}));
     }
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));

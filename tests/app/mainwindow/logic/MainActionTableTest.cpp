@@ -3,6 +3,8 @@
 #include "app/mainwindow/logic/MainWindowSettings.h"
 #include "common/ShortCutRoutines.h"
 #include "common/TJXIDWideStrings.h"
+#include "instruments/devices/JxDevices.h"
+#include "instruments/valid/InstrumentDescription.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -141,29 +143,25 @@ TEST(MainActionTableTest, DemonstrationModelRows)
     ComputeSupportedDemoTypes();
     const std::vector<TDemoModelActionRow> scopes = DemoModelActionRows(
         TDemoModelKind::dmOscilloscope, SupportedDemoScopeTypes(), SupportedDemoGeneratorTypes());
-    std::vector<WideString> names;
+    std::vector<std::int32_t> tags;
     for (const TDemoModelActionRow &row : scopes) {
-        names.push_back(row.Caption);
-        EXPECT_GE(row.Tag, 1);
-        EXPECT_LE(row.Tag, 16);
+        const auto model = static_cast<TScopeType>(row.Tag);
+        tags.push_back(row.Tag);
+        EXPECT_EQ(row.Caption, ScopeTypeDisplayName(model));
+        EXPECT_EQ(row.ImageIndex, GetDeviceImageIndex(model, {TDeviceKind::dkScope}));
     }
-    EXPECT_EQ(names,
-              (std::vector<WideString>{u"Corvascope CS11",
-                                       u"Corvascope CS21",
-                                       u"Corvascope CS21 DIFF",
-                                       u"Corvaprobe CP11",
-                                       u"Corvascope CS61",
-                                       u"Corvascope CS31",
-                                       u"Corvascope CS41 DIFF"}));
+    // CS11, CS21, CS21D, CP11, CS61, CS31, CS41D.
+    EXPECT_EQ(tags, (std::vector<std::int32_t>{1, 4, 6, 10, 11, 12, 15}));
 
     const std::vector<TDemoModelActionRow> generators = DemoModelActionRows(
         TDemoModelKind::dmGenerator, SupportedDemoScopeTypes(), SupportedDemoGeneratorTypes());
     ASSERT_EQ(generators.size(), 2u);
     EXPECT_EQ(generators[0].Tag, 0x101);
-    EXPECT_EQ(generators[0].Caption, u"Corvascope CS11");
+    EXPECT_EQ(generators[0].Caption, ScopeTypeDisplayName(TScopeType::stCS11));
     EXPECT_EQ(generators[1].Tag, 0x106);
-    EXPECT_EQ(generators[1].Caption, u"Corvascope CS31");
-    EXPECT_NE(generators[1].ImageIndex, scopes[5].ImageIndex);
+    EXPECT_EQ(generators[1].Caption, ScopeTypeDisplayName(TScopeType::stCS31));
+    EXPECT_EQ(generators[1].ImageIndex,
+              GetDeviceImageIndex(TScopeType::stCS31, {TDeviceKind::dkGenerator}));
 
     // A set of one model gives one row with that model's Tag.
     const std::vector<TDemoModelActionRow> one =

@@ -15,7 +15,8 @@ using enum TMenuEntryLook;
 std::string FileMenuLine(bool embedded)
 {
     std::string line;
-    for (const TMainMenuSlot &slot : MainMenuTree(embedded).front().Slots) {
+    const std::vector<TMainMenu> tree = MainMenuTree(embedded);
+    for (const TMainMenuSlot &slot : tree.front().Slots) {
         line += slot.Kind == TMainMenuSlotKind::mkSeparator     ? "-"
                 : slot.Kind == TMainMenuSlotKind::mkRecentFiles ? "recent"
                                                                 : std::string(slot.Name);

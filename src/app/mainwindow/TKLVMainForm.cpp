@@ -5,8 +5,13 @@
 #include "app/desktop/DesktopLoad.h"
 #include "app/desktop/DesktopRecords.h"
 #include "app/desktop/MainWindowRoutines.h"
+#include "app/mainwindow/TMainActions.h"
+#include "app/mainwindow/TMainMenuBar.h"
+#include "app/mainwindow/TProgramHelp.h"
 #include "app/mainwindow/TViewGraphArea.h"
+#include "app/mainwindow/logic/MainActionTable.h"
 #include "app/mainwindow/logic/MainWindowSettings.h"
+#include "app/mainwindow/logic/SeriesIndexNavigation.h"
 #include "app/mainwindow/logic/TMeasureLog.h"
 #include "app/mainwindow/logic/TRecentFiles.h"
 #include "app/startup/TParamStrings.h"
@@ -42,12 +47,16 @@
 #include "signals/TActiveSignals.h"
 #include "ui/base/AppStatus.h"
 #include "ui/base/MessageDialogs.h"
+#include "ui/base/TEditForm.h"
+#include "ui/base/TJXAction.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/settings/SettingsReaders.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QUrl>
@@ -76,6 +85,22 @@ constexpr std::uint32_t WM_FIRSTACTIVATION = WM_USER + 0x0C6;
 constexpr std::uint32_t LoadNothing = 0x1000;
 constexpr std::uint32_t CombiInformationTextID = 0x100421;
 constexpr TNameFlags ShortNameNoNumber{TNameFlag::nfShort, TNameFlag::nfNoNumber};
+constexpr std::uint32_t ManualTextID = 0x10016F;
+constexpr std::uint32_t QuickReferenceTextID = 0x100170;
+// The name of the help's index page, relative to the program's folder.
+constexpr std::uint32_t HelpTextID = 0x100171;
+constexpr std::uint32_t FileNumberCaptionTextID = 0x100471;
+constexpr std::int32_t WindowHelpContext = 37;
+constexpr std::int32_t GraphAreaHelpContext = 42;
+constexpr std::array<std::string_view, 7> SeriesNavigationActions{
+    "FAcJXIDXFirst",
+    "FAcJXIDXPreviousBlock",
+    "FAcJXIDXPrevious",
+    "FAcJXIDXNext",
+    "FAcJXIDXNextBlock",
+    "FAcJXIDXLast",
+    "FAcJXIDXClose",
+};
 
 void StartupLog(const std::string &text)
 {
@@ -143,6 +168,31 @@ std::string GeneratorStateText(IFunctionGenerator &generator)
                   settings->GetOffset(),
                   running ? "running" : "stopped");
     return text;
+}
+
+bool FolderExists(const WideString &folder)
+{
+    std::error_code error;
+    return !folder.empty() && std::filesystem::is_directory(WideToUtf8(folder), error);
+}
+
+WideString ProgramFolder()
+{
+    const WideString &program = AppParamStrings().ProgramPath();
+    const std::size_t slash = program.rfind(u'/');
+    return slash == WideString::npos ? WideString(u".") : program.substr(0, slash);
+}
+
+// The help context of `widget` or of its nearest parent that has one; 0 when none has.
+std::int32_t HelpContextOf(const QWidget *widget)
+{
+    for (; widget != nullptr; widget = widget->parentWidget()) {
+        const std::int32_t context = widget->property("helpContext").toInt();
+        if (context > 0) {
+            return context;
+        }
+    }
+    return 0;
 }
 
 std::vector<IInterface *> Raw(const std::vector<TComPtr<IInterface>> &devices)
@@ -272,7 +322,8 @@ void TKLVMainForm::FormCreate()
     // menu come with their own parts.
     FActionsHidden = new TOwnActionManager(this);
 
-    // 3. Actions and menus come with the main window's actions.
+    // 3.
+    BuildActionsAndMenus();
 
     // 4. The default command line follows the real parameters.
     const WideString defaultCommandLine = ReadDefaultCommandLine();
@@ -315,10 +366,12 @@ void TKLVMainForm::FormCreate()
                 ini.ReadInteger(OpenDialog, ObjectFileTypeKeys[i], 0);
         }
     }
+    // 7. The menus; the docks and toolbars come with their own part.
+    BuildMenuBar();
 
     // 8. Help context, the interface font and the status bar; dropped files come with the
     // file load dispatcher.
-    FHelpContext = 37;
+    FHelpContext = WindowHelpContext;
     QFont windowFont = font();
     windowFont.setFamily(QString::fromStdString(UIFontName));
     setFont(windowFont);
@@ -335,6 +388,7 @@ void TKLVMainForm::FormCreate()
     // fills the window.
     FView = new TDXView(this);
     FView->setObjectName(QStringLiteral("FView"));
+    FView->setProperty("helpContext", GraphAreaHelpContext);
     setCentralWidget(FView);
     FViewGraphArea = std::make_unique<TViewGraphArea>(*FView);
     FDesktopGraphArea = FViewGraphArea.get();
@@ -350,6 +404,99 @@ void TKLVMainForm::FormCreate()
     AppParamStrings().BeginUpdate();
     ProcessNewParameters();
     StartupLog("main window created");
+}
+
+void TKLVMainForm::BuildActionsAndMenus()
+{
+    const WideString programFolder = ProgramFolder();
+    FProgramHelp =
+        std::make_unique<TProgramHelp>(GetDocumentFileName(HelpTextID, programFolder),
+                                       [this](const WideString &page) { OpenDocument(page); });
+    SetHelpServices(FProgramHelp.get());
+    TMainActionConditions conditions;
+    conditions.TemplatesFolderExists = FolderExists(GetAppFolders().MeasurementTemplates());
+    conditions.AutoSaveFolderExists = FolderExists(GetDataCollectorSavePath());
+    conditions.ManualExists = !GetDocumentFileName(ManualTextID, programFolder).empty();
+    conditions.QuickReferenceExists =
+        !GetDocumentFileName(QuickReferenceTextID, programFolder).empty();
+    conditions.HelpFileExists = FProgramHelp->HelpFileExists();
+    FActions = std::make_unique<TMainActions>(*this, *FActionsHidden, conditions);
+
+    // The window's own commands.
+    FActions->Create("FAcExit", -1, [this](TJXAction &) { ExitExecute(); });
+    for (std::int32_t i = 0; i < 10; ++i) {
+        FActions->Create("FAcSelectInstrument", i, [this](TJXAction &sender) {
+            SelectInstrumentExecute(sender);
+        });
+    }
+    for (const std::string_view name : SeriesNavigationActions) {
+        FActions->Create(name, -1, [this](TJXAction &sender) { SeriesIndexNavigate(sender.Tag); });
+    }
+    // The commands of the other parts of the program follow here, one routine per part.
+}
+
+void TKLVMainForm::BuildMenuBar()
+{
+    FMainMenu = new TMainMenuBar(*menuBar(), *FActions, FMRUEmbedded, FRecentFiles->MaxCount() > 0);
+    FMainMenu->OnFileMenuPopup = [this] { FileMenuPopup(); };
+    FMainMenu->OnInstrumentMenuPopup = [this] { InstrumentMenuPopup(); };
+}
+
+void TKLVMainForm::ExitExecute()
+{
+    GlobalUsageStatistics().Trace(FindMainActionRow("FAcExit", -1)->Trace);
+    close();
+}
+
+void TKLVMainForm::SelectInstrumentExecute(const TJXAction &sender)
+{
+    const std::vector<TComPtr<IInterface>> scopes =
+        GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+    if (sender.Tag < 0 || static_cast<std::size_t>(sender.Tag) >= scopes.size()) {
+        return;
+    }
+    if (const TComPtr<IInstrument> instrument =
+            Query<IInstrument>(scopes[static_cast<std::size_t>(sender.Tag)].Get())) {
+        SetActiveInstrument(instrument.Get());
+    }
+}
+
+void TKLVMainForm::SeriesIndexNavigate(std::int32_t tag)
+{
+    TSeriesView view;
+    if (!GetSeriesView(view)) {
+        return;
+    }
+    const TSeriesMove move = SeriesIndexMove(tag, view);
+    switch (move.Kind) {
+    case TSeriesMoveKind::smNone:
+        break;
+    case TSeriesMoveKind::smGoTo:
+        ShowSeriesPosition(move.Position);
+        break;
+    case TSeriesMoveKind::smClose:
+        CloseSeriesIndex();
+        break;
+    case TSeriesMoveKind::smAskFileNumber: {
+        std::int64_t number = move.Start;
+        if (EditIntegerValue(
+                UITexts.GetItem(FileNumberCaptionTextID), move.Min, move.Max, number)) {
+            ShowSeriesPosition(SeriesFilePosition(number, view.Step));
+        }
+        break;
+    }
+    }
+}
+
+void TKLVMainForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        const std::int32_t context = HelpContextOf(focusWidget());
+        FProgramHelp->ShowHelp(context > 0 ? context : FHelpContext);
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TKLVMainForm::NewParams(TParamStrings &sender)
@@ -1110,6 +1257,9 @@ void TKLVMainForm::FormDestroy() noexcept
 
 void TKLVMainForm::Destroy() noexcept
 {
+    if (GetHelpServices() == FProgramHelp.get()) {
+        SetHelpServices(nullptr);
+    }
     GetDeviceOpenerList().Clear();
     GetDeviceList().OnDeviceOpened.Remove({this, &TKLVMainForm::DeviceOpened});
     GetDeviceList().OnDeviceClosing.Remove({this, &TKLVMainForm::DeviceClosing});

@@ -24,6 +24,11 @@ class IDesktopGraphArea;
 class IDesktopLoadHost;
 class IFunctionGenerator;
 class TDXView;
+class TJXAction;
+class TMainActions;
+class TMainMenuBar;
+class TProgramHelp;
+struct TSeriesView;
 class IInstrument;
 class IInterface;
 class TCustomDeviceListItem;
@@ -126,6 +131,16 @@ public:
     void ApplyTemplateView(const AnsiString &iniText);
     void RestoreTemplateView();
 
+    // The window's commands: every action of the menus and toolbars (see TMainActions for
+    // how a part of the program places its commands), and the menu bar that shows them.
+    TMainActions &Actions() const noexcept { return *FActions; }
+    TMainMenuBar &MainMenu() const noexcept { return *FMainMenu; }
+    // The program's help pages, installed while the window lives.
+    TProgramHelp &ProgramHelp() const noexcept { return *FProgramHelp; }
+    // The series navigation commands by Tag (-1 first … -7 one view on; -8, the position
+    // label, asks for a file number); nothing while no series is shown.
+    void SeriesIndexNavigate(std::int32_t tag);
+
     bool Initializing() const noexcept { return FInitializing; }
     bool Activated() const noexcept { return FActivated; }
     IInstrument *ActiveInstrument() const noexcept;
@@ -136,6 +151,9 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // F1 opens the help page of the focused control or of its nearest parent that has a help
+    // context (the property "helpContext"), else of the window.
+    void keyPressEvent(QKeyEvent *event) override;
 
     // The steps of the deferred start-up that the program's later parts fill; those without
     // a comment do nothing here. A test may override one to raise.
@@ -164,6 +182,13 @@ protected:
     // The desktop steps that the file commands and the instrument parts fill.
     virtual void SetReloadEnabled(bool) {}
     virtual void CloseSeriesIndex() {}
+    // The shown series: false while none is (the series commands then do nothing).
+    virtual bool GetSeriesView(TSeriesView &) const { return false; }
+    // Moves the series view to `position`, kept inside its range.
+    virtual void ShowSeriesPosition(double) {}
+    // The menu that shows the recent files, and the Instrument menu, are about to open.
+    virtual void FileMenuPopup() {}
+    virtual void InstrumentMenuPopup() {}
     virtual void CombineCoupledInstruments() {}
     // A combined instrument of the open two-channel instrument and a demonstration one;
     // nil while there are no combined instruments.
@@ -184,6 +209,12 @@ private:
     class TDesktopHost;
 
     void FormCreate();
+    // Makes every action of the window: its own, then those of each part of the program.
+    void BuildActionsAndMenus();
+    void BuildMenuBar();
+    void ExitExecute();
+    // Ctrl+1 … Ctrl+0: the open oscilloscope of the action's Tag becomes the active one.
+    void SelectInstrumentExecute(const TJXAction &sender);
     void FormActivate();
     void FormDestroy() noexcept;
     void Destroy() noexcept;
@@ -221,6 +252,9 @@ private:
     TDXView *FView = nullptr;
     IInterface *FActiveInstrument = nullptr;
     TOwnActionManager *FActionsHidden = nullptr;
+    std::unique_ptr<TProgramHelp> FProgramHelp;
+    std::unique_ptr<TMainActions> FActions;
+    TMainMenuBar *FMainMenu = nullptr;
     bool FInitializing = false;
     bool FStartupHold = false;
     bool FDestroying = false;

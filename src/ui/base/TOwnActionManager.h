@@ -4,11 +4,11 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <vector>
 
 class QAction;
-class QWidget;
 
 namespace kelvara {
 

@@ -32,6 +32,23 @@ TTBOwnMenuItem *TTBOwnMenuItem::AddSubAction(QAction *action)
     return item;
 }
 
+QAction *TTBOwnMenuItem::AddSeparator()
+{
+    QAction *separator = FSubItems->addSeparator();
+    UpdateSubMenu();
+    return separator;
+}
+
+void TTBOwnMenuItem::SetItemHidden(bool value)
+{
+    FItemHidden = value;
+    if (FAction) {
+        FollowAction();
+    } else {
+        setVisible(!value);
+    }
+}
+
 int TTBOwnMenuItem::SubItemCount() const
 {
     return static_cast<int>(FSubItems->actions().size());
@@ -49,7 +66,7 @@ void TTBOwnMenuItem::FollowAction()
     setCheckable(FAction->isCheckable());
     setChecked(FAction->isChecked());
     setEnabled(FAction->isEnabled());
-    setVisible(FAction->isVisible());
+    setVisible(!FItemHidden && FAction->isVisible());
 }
 
 void TTBOwnMenuItem::UpdateSubMenu()

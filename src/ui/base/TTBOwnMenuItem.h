@@ -19,7 +19,16 @@ public:
     // A new item owned by this one that follows `action` (caption, picture, short cut for
     // display, check, enabled and visible) and triggers it; appended to the sub-items.
     TTBOwnMenuItem *AddSubAction(QAction *action);
+    // A separator appended to the sub-items; its visibility is the caller's.
+    QAction *AddSeparator();
     int SubItemCount() const;
+    // The menu of the sub-items; it exists while the item does, shown only with sub-items.
+    QMenu *SubItems() const noexcept { return FSubItems; }
+
+    // While set, the item stays hidden whatever the action it follows shows (a command that
+    // a menu leaves to the toolbars).
+    bool ItemHidden() const noexcept { return FItemHidden; }
+    void SetItemHidden(bool value);
 
     bool DropdownCombo() const noexcept { return FDropdownCombo; }
     void SetDropdownCombo(bool value);
@@ -32,6 +41,7 @@ private:
     QMenu *FSubItems;
     QPointer<QAction> FAction;
     bool FDropdownCombo = false;
+    bool FItemHidden = false;
 };
 
 } // namespace kelvara

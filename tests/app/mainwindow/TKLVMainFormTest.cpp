@@ -2,6 +2,10 @@
 
 #include "app/desktop/DesktopDevices.h"
 #include "app/desktop/DesktopFile.h"
+#include "app/desktop/DesktopRecords.h"
+#include "app/mainwindow/TMainActions.h"
+#include "app/mainwindow/TMainMenuBar.h"
+#include "app/mainwindow/TProgramHelp.h"
 #include "app/mainwindow/logic/TMeasureLog.h"
 #include "app/mainwindow/logic/TRecentFiles.h"
 #include "app/startup/TParamStrings.h"
@@ -10,7 +14,9 @@
 #include "chunkfiles/TIFFStream.h"
 #include "common/AppIni.h"
 #include "common/RangeVariant.h"
+#include "common/SystemRoutines.h"
 #include "common/TAppFolders.h"
+#include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
 #include "common/UnitTexts.h"
 #include "display/graph/TDXGraph.h"
@@ -18,6 +24,7 @@
 #include "display/graph/TGraphSettings.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TSinkLine.h"
+#include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "generator/model/IFunctionGenerator.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
@@ -29,15 +36,26 @@
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TFileStream.h"
+#include "platform/rtl/TPublishedObject.h"
 #include "support/CatalogueTexts.h"
 #include "support/NoKeepAwake.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SignalGraphTestSupport.h"
 #include "support/TemporaryFolder.h"
+#include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
+#include "ui/base/TOwnActionManager.h"
+#include "ui/base/TTBOwnMenuItem.h"
 
+#include <QApplication>
+#include <QDesktopServices>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
+#include <QTextBrowser>
 
 #include <algorithm>
 #include <cstdlib>
@@ -551,6 +569,136 @@ TEST_F(TKLVMainFormTest, AMissingDocumentIsNamedInAnErrorMessage)
     form.OpenDocument(missing);
     ASSERT_EQ(dialogs.Messages.size(), 1U);
     EXPECT_EQ(dialogs.Messages[0].Text, u"\"" + missing + u"\" " + UITexts.GetItem(0x100161));
+}
+
+// The shown entries of a menu by name, "-" for separators.
+std::vector<std::string> ShownEntries(const QMenu &menu)
+{
+    std::vector<std::string> names;
+    for (const QAction *action : menu.actions()) {
+        if (action->isVisible()) {
+            names.push_back(action->isSeparator() ? "-" : action->objectName().toStdString());
+        }
+    }
+    return names;
+}
+
+void PressKey(QWidget &target, int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(&target, &press);
+}
+
+TEST_F(TKLVMainFormTest, WithOnlyItsOwnCommandsTheMenuBarShowsExitAndItClosesTheWindow)
+{
+    CreateUsageStatistics(u"test");
+    UseArguments({u"kelvara"});
+    {
+        TKLVMainForm form(FLoop);
+        form.show();
+        FLoop.ProcessMessages();
+        ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+        std::vector<std::string> menus;
+        for (const QAction *action : form.menuBar()->actions()) {
+            if (action->isVisible()) {
+                menus.push_back(action->objectName().toStdString());
+            }
+        }
+        EXPECT_EQ(menus, std::vector<std::string>{"tbiFile"});
+        QMenu &file = *form.MainMenu().Item("tbiFile")->SubItems();
+        EXPECT_EQ(ShownEntries(file), std::vector<std::string>{"FAcExit"});
+        QAction *exit = file.actions().back();
+        ASSERT_EQ(exit->objectName(), QStringLiteral("FAcExit"));
+        EXPECT_TRUE(exit->isEnabled());
+        exit->trigger();
+        EXPECT_FALSE(form.isVisible());
+        // Each trace line ends in its name.
+        const std::vector<WideString> &traces = GlobalUsageStatistics().Traces();
+        EXPECT_TRUE(std::any_of(traces.begin(), traces.end(), [](const WideString &line) {
+            return line.ends_with(u"|MainMenu.File.Exit");
+        }));
+    }
+    // The window's settings are written as it goes.
+    EXPECT_NE(IniText().find("[ApplicationGeneral]"), std::string::npos);
+    FreeUsageStatistics();
+}
+
+TEST_F(TKLVMainFormTest, CtrlAndADigitMakesThatOscilloscopeActive)
+{
+    UseArguments({u"kelvara"});
+    TOwnActionManagersKeyFilter keys;
+    qApp->installEventFilter(&keys);
+    {
+        TKLVMainForm form(FLoop);
+        keys.SetMainWindow(&form);
+        form.show();
+        FLoop.ProcessMessages();
+        ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+        TDemoDeviceChunkInfo second;
+        second.sSettings = "CS21";
+        const TComPtr<IInstrument> added = CreateDemoInstrumentFromInfo(second);
+        ASSERT_TRUE(added);
+        const auto scopes = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+        ASSERT_EQ(scopes.size(), 2U);
+        const auto identity = [](IInterface *object) { return Query<IInterface>(object).Get(); };
+        EXPECT_EQ(identity(form.ActiveInstrument()), identity(scopes[0].Get()));
+
+        PressKey(form, Qt::Key_2, Qt::ControlModifier);
+        EXPECT_EQ(identity(form.ActiveInstrument()), identity(scopes[1].Get()));
+        PressKey(form, Qt::Key_3, Qt::ControlModifier);
+        EXPECT_EQ(identity(form.ActiveInstrument()), identity(scopes[1].Get()));
+        PressKey(form, Qt::Key_1, Qt::ControlModifier);
+        EXPECT_EQ(identity(form.ActiveInstrument()), identity(scopes[0].Get()));
+    }
+    qApp->removeEventFilter(&keys);
+}
+
+TEST_F(TKLVMainFormTest, HelpOpensThePageOfTheContextAsked)
+{
+    // Help pages of the test, named by the help text as seen from the program's folder.
+    const std::filesystem::path help = FFolder / "help";
+    std::filesystem::create_directories(help);
+    for (const char *page : {"37.html", "12.html", "index.html"}) {
+        TTemporaryFolder::WriteFile(help / page, "<html></html>");
+    }
+    const std::filesystem::path programFolder =
+        std::filesystem::path(WideToUtf8(GetModuleFileNameText())).parent_path();
+    UITexts = TJXIDWideStrings();
+    UITexts.AddItem(
+        0x100171,
+        Utf8ToWide(std::filesystem::relative(help / "index.html", programFolder).string()));
+    test::AddEnglishCatalogueTexts(UITexts);
+    EnglishTexts = UITexts;
+    UseArguments({u"kelvara"});
+    QTextBrowser opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "setSource");
+    const auto openedPage = [&] { return opened.source().toLocalFile().toStdString(); };
+    {
+        TKLVMainForm form(FLoop);
+        std::vector<std::int32_t> asked;
+        form.ProgramHelp().OnHelp = [&](std::int32_t context) {
+            asked.push_back(context);
+            return true;
+        };
+        PressKey(form, Qt::Key_F1, Qt::NoModifier);
+        EXPECT_EQ(openedPage(), (help / "37.html").string());
+
+        // A signal object offers its help and opens its own page, else the index.
+        auto *object = CreateObject<graph_test::TSampleSource>();
+        const TComPtr<IInterface> hold = object->Self();
+        object->SetHelpContext(0);
+        object->SetHelpContext(12);
+        EXPECT_NE(object->InterfaceItems().InterfaceItemObjectOf("ShowHelp"), nullptr);
+        CallPublishedMethod(*object, "ShowHelp");
+        EXPECT_EQ(openedPage(), (help / "12.html").string());
+        object->SetHelpContext(99);
+        CallPublishedMethod(*object, "ShowHelp");
+        EXPECT_EQ(openedPage(), (help / "index.html").string());
+        EXPECT_EQ(asked, (std::vector<std::int32_t>{37, 12, 99}));
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    UITexts = TJXIDWideStrings();
+    EnglishTexts = TJXIDWideStrings();
 }
 
 } // namespace

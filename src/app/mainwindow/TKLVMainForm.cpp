@@ -5,6 +5,7 @@
 #include "app/desktop/DesktopLoad.h"
 #include "app/desktop/DesktopRecords.h"
 #include "app/desktop/MainWindowRoutines.h"
+#include "app/mainwindow/TDbgLogFrame.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
 #include "app/mainwindow/TProgramHelp.h"
@@ -25,6 +26,7 @@
 #include "common/TAppFolders.h"
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
+#include "common/tasks/TStringPoster.h"
 #include "common/ui/ControlRoutines.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
@@ -403,6 +405,10 @@ void TKLVMainForm::FormCreate()
     AppParamStrings().SetOnNewParams([this](TParamStrings &sender) { NewParams(sender); });
     AppParamStrings().BeginUpdate();
     ProcessNewParameters();
+
+    // 16. The debug log shows its lines in a pane of this window.
+    FDbgLogHost = std::make_unique<TDbgLogHost>(*this);
+    SetDebugLogHost(FDbgLogHost.get());
     StartupLog("main window created");
 }
 
@@ -1223,6 +1229,7 @@ void TKLVMainForm::CreateDesktopDemoGenerators()
 void TKLVMainForm::FormDestroy() noexcept
 {
     FDestroying = true;
+    SetDebugLogHost(nullptr);
     try {
         // The saved toolbar visibility is the user's own, not a template's.
         RestoreTemplateView();

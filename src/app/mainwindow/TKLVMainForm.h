@@ -32,6 +32,7 @@ struct TSeriesView;
 class IInstrument;
 class IInterface;
 class TCustomDeviceListItem;
+class TDbgLogHost;
 class TMeasureLog;
 class TObject;
 class TObjectReferences;
@@ -278,6 +279,7 @@ private:
     std::unique_ptr<TRecentFiles> FRecentFiles;
     // The recent files stand directly in the File menu.
     bool FMRUEmbedded = true;
+    std::unique_ptr<TDbgLogHost> FDbgLogHost;
 };
 
 } // namespace kelvara

@@ -14,6 +14,7 @@
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
 #include "common/UnitTexts.h"
+#include "common/tasks/TaskPool.h"
 #include "common/ui/ControlRoutines.h"
 #include "display/graph/TGraphSettings.h"
 #include "instruments/InstrumentsRegistration.h"
@@ -68,6 +69,7 @@ void CreateDeviceOpeners()
 void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
 {
     LogLine("startup", "registering the libraries");
+    StartTaskPool(loop);
     RegisterRangeVariantType();
     SetLanguageChoiceDialogs(&LanguageDialogs());
     InitTexts(programFolder);
@@ -99,6 +101,8 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
 void ShutDownLibraries() noexcept
 {
     LogLine("startup", "shutting the libraries down");
+    // No task thread outlives what its task may use.
+    StopTaskPool();
     GetDeviceOpenerList().Clear();
     FreeDeviceList();
     FreeDemoDeviceLocation();

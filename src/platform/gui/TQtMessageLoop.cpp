@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMetaObject>
 #include <QObject>
 #include <QTimer>
 
@@ -72,6 +73,16 @@ void TQtMessageLoop::PostMessage(TMessageTarget &target,
     CheckTarget(target);
     FQueue.push_back({&target, TMessage{msg, wParam, lParam, 0}});
     Wake();
+}
+
+void TQtMessageLoop::PostFromAnyThread(std::uint64_t id) noexcept
+{
+    try {
+        QMetaObject::invokeMethod(
+            FReceiver.get(), [this, id] { DeliverPoster(id); }, Qt::QueuedConnection);
+    } catch (...) {
+        // Out of memory: this post is lost, as an undeliverable window message would be.
+    }
 }
 
 void TQtMessageLoop::Wake()

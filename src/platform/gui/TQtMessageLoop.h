@@ -30,7 +30,8 @@ namespace kelvara {
 //
 // The clock is monotonic: Milliseconds since the loop was made, the high-resolution
 // counter in nanoseconds. Main thread only: a call from another thread fails a soft check
-// and does nothing.
+// and does nothing. The one exception are the posts of a TCrossThreadPoster, which any
+// thread makes: each is a queued invocation on the main thread, delivered in post order.
 class TQtMessageLoop final : public TMessageLoop
 {
 public:
@@ -66,6 +67,7 @@ private:
     };
     class TReceiver;
 
+    void PostFromAnyThread(std::uint64_t id) noexcept override;
     bool OnMainThread() const noexcept;
     std::int64_t StartMilliseconds() const;
     void Wake();

@@ -56,14 +56,43 @@ void TManualMessageLoop::AdvanceTime(std::int64_t ms)
     SetClock(std::max(FNow, until));
 }
 
+void TManualMessageLoop::PostFromAnyThread(std::uint64_t id) noexcept
+{
+    const std::lock_guard lock(FInboxLock);
+    FInbox.push_back(id);
+}
+
 void TManualMessageLoop::DeliverPosted()
 {
-    while (!FQueue.empty()) {
-        CountDelivery();
-        TPosted posted = FQueue.front();
-        FQueue.pop_front();
-        Deliver(*posted.Target, posted.Message);
+    do {
+        while (!FQueue.empty()) {
+            CountDelivery();
+            TPosted posted = FQueue.front();
+            FQueue.pop_front();
+            Deliver(*posted.Target, posted.Message);
+        }
+    } while (DeliverInbox());
+}
+
+bool TManualMessageLoop::DeliverInbox()
+{
+    std::vector<std::uint64_t> ids;
+    {
+        const std::lock_guard lock(FInboxLock);
+        ids.swap(FInbox);
     }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        try {
+            CountDelivery();
+        } catch (...) {
+            // What is left stays for the next step, ahead of later posts.
+            const std::lock_guard lock(FInboxLock);
+            FInbox.insert(FInbox.begin(), ids.begin() + static_cast<std::ptrdiff_t>(i), ids.end());
+            throw;
+        }
+        DeliverPoster(ids[i]);
+    }
+    return !ids.empty();
 }
 
 bool TManualMessageLoop::FireNextTimer(std::int64_t until)

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <deque>
 #include <map>
+#include <mutex>
+#include <vector>
 
 namespace kelvara {
 
@@ -28,6 +30,10 @@ KELVARA_DECLARE_EXCEPTION(EMessageLoopStall, Exception);
 // - Timers started or stopped by handlers take effect at once: a stopped timer does not
 //   fire, even when it was due at the same time, and a new timer fires within the running
 //   AdvanceTime when it is due by its end.
+// - Posts of other threads (TCrossThreadPoster) wait in a locked inbox; each processing
+//   step delivers them in post order once the posted messages queued before are done.
+//
+// Main thread only, apart from the cross-thread posts.
 class TManualMessageLoop final : public TMessageLoop
 {
 public:
@@ -71,7 +77,9 @@ private:
         TTimerKind Kind;
     };
 
+    void PostFromAnyThread(std::uint64_t id) noexcept override;
     void DeliverPosted();
+    bool DeliverInbox();
     bool FireNextTimer(std::int64_t until);
     void CountDelivery();
     void SetClock(std::int64_t time) noexcept;
@@ -83,6 +91,8 @@ private:
     TTimerId FLastTimerId = 0;
     std::size_t FStallLimit = 1'000'000;
     std::size_t FDeliveriesAtNow = 0;
+    std::mutex FInboxLock;
+    std::vector<std::uint64_t> FInbox;
 };
 
 } // namespace kelvara

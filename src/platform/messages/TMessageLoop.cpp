@@ -44,6 +44,33 @@ void TMessageLoop::Deliver(TMessageTarget &target, TMessage &message) noexcept
     }
 }
 
+void TMessageLoop::DeliverPoster(std::uint64_t id) noexcept
+{
+    const auto found = FPosters.find(id);
+    if (found != FPosters.end()) {
+        TMessage message = found->second.Message;
+        Deliver(*found->second.Target, message);
+    }
+}
+
+std::uint64_t TMessageLoop::RegisterPoster(TMessageTarget &target, const TMessage &message)
+{
+    CheckTarget(target);
+    const std::uint64_t id = ++FLastPosterId;
+    FPosters.emplace(id, TPosted{&target, message});
+    return id;
+}
+
+void TMessageLoop::UnregisterPoster(std::uint64_t id) noexcept
+{
+    FPosters.erase(id);
+}
+
+void TMessageLoop::ForgetPostersOf(const TMessageTarget &target) noexcept
+{
+    std::erase_if(FPosters, [&](const auto &entry) { return entry.second.Target == &target; });
+}
+
 void TMessageLoop::CheckTarget(const TMessageTarget &target) const
 {
     if (&target.MessageLoop() != this) {

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <utility>
 
 namespace kelvara {
 
+class TCrossThreadPoster;
 class TMessageTarget;
 
 enum class TTimerKind { OneShot, Repeating };
@@ -81,13 +83,27 @@ protected:
 
     // Calls the target's handler and reports whatever it raises; never throws.
     void Deliver(TMessageTarget &target, TMessage &message) noexcept;
+    // Delivers the message of poster `id` when the poster still exists. Main thread.
+    void DeliverPoster(std::uint64_t id) noexcept;
+    // Queues one delivery of poster `id`'s message. Any thread; never waits for the main
+    // thread. Deliveries of one poster come in the order of their posts.
+    virtual void PostFromAnyThread(std::uint64_t id) noexcept = 0;
     // Raises EArgumentException when `target` belongs to another loop.
     void CheckTarget(const TMessageTarget &target) const;
 
 private:
+    friend class TCrossThreadPoster;
+    friend class TMessageTarget;
+
     void Report(std::exception_ptr error) noexcept;
+    // The posters, by id: made and ended on the main thread, which alone reads this map.
+    std::uint64_t RegisterPoster(TMessageTarget &target, const TMessage &message);
+    void UnregisterPoster(std::uint64_t id) noexcept;
+    void ForgetPostersOf(const TMessageTarget &target) noexcept;
 
     TExceptionHook FExceptionHook;
+    std::map<std::uint64_t, TPosted> FPosters;
+    std::uint64_t FLastPosterId = 0;
 };
 
 } // namespace kelvara

@@ -7,6 +7,7 @@ namespace kelvara {
 TMessageTarget::~TMessageTarget()
 {
     FLoop.RemoveTarget(*this);
+    FLoop.ForgetPostersOf(*this);
 }
 
 } // namespace kelvara

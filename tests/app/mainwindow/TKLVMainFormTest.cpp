@@ -3,6 +3,7 @@
 #include "app/desktop/DesktopDevices.h"
 #include "app/desktop/DesktopFile.h"
 #include "app/desktop/DesktopRecords.h"
+#include "app/mainwindow/TDbgLogFrame.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
 #include "app/mainwindow/TProgramHelp.h"
@@ -19,6 +20,9 @@
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
 #include "common/UnitTexts.h"
+#include "common/tasks/TJxCustomTask.h"
+#include "common/tasks/TJxThreadPool.h"
+#include "common/tasks/TaskPool.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TGraphSettings.h"
@@ -54,15 +58,18 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextBrowser>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kelvara {
@@ -699,6 +706,48 @@ TEST_F(TKLVMainFormTest, HelpOpensThePageOfTheContextAsked)
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     UITexts = TJXIDWideStrings();
     EnglishTexts = TJXIDWideStrings();
+}
+
+// Writes one line to the debug log from its pool thread.
+class TDebugLogTask final : public TJxTask
+{
+protected:
+    void Execute() override { PostDebugLog(u"from a pool thread"); }
+};
+
+TEST_F(TKLVMainFormTest, TheFirstDebugLogLineOfAPoolThreadMakesThePaneAtTheBottom)
+{
+    UseArguments({u"kelvara"});
+    StartTaskPool(FLoop, 2);
+    std::atomic<bool> idle{false};
+    TaskPool()->OnIdle = [&](TJxThreadPool &) { idle = true; };
+    {
+        TKLVMainForm form(FLoop);
+        form.show();
+        FLoop.ProcessMessages();
+        const auto pane = [&form] {
+            return dynamic_cast<TDbgLogFrame *>(
+                form.findChild<QWidget *>(QStringLiteral("DbgLogFrame")));
+        };
+        EXPECT_EQ(pane(), nullptr);
+        (new TDebugLogTask)->Start();
+        while (!idle.load()) {
+            FLoop.ProcessMessages();
+        }
+        FLoop.ProcessMessages();
+        QApplication::processEvents();
+
+        const TDbgLogFrame *frame = pane();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->Memo->toPlainText(), "from a pool thread");
+        EXPECT_EQ(frame->height(), 200);
+        EXPECT_GE(frame->mapTo(&form, QPoint(0, 0)).y(), form.centralWidget()->geometry().bottom());
+    }
+    EXPECT_NE(IniText().find("[Debug]"), std::string::npos);
+    // The window has gone: a thread's line is no longer shown, and posting does not fail.
+    std::thread([] { PostDebugLog(u"after the window"); }).join();
+    FLoop.ProcessMessages();
+    StopTaskPool();
 }
 
 } // namespace

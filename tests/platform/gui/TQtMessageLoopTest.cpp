@@ -1,5 +1,6 @@
 #include "platform/gui/TQtMessageLoop.h"
 
+#include "platform/messages/TCrossThreadPoster.h"
 #include "platform/messages/TMessageTarget.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SoftCheck.h"
@@ -190,6 +191,38 @@ TEST(TQtMessageLoopTest, ACallFromAnotherThreadIsASoftCheckError)
     EXPECT_EQ(SoftChecks.size(), 2u);
     EXPECT_EQ(loop.PendingMessageCount(), 0u);
     EXPECT_EQ(loop.TimerCount(), 0u);
+}
+
+TEST(TQtMessageLoopTest, PostsOfAnotherThreadArriveOnTheMainThreadInPostOrder)
+{
+    TQtMessageLoop loop;
+    std::vector<TRecord> log;
+    TRecorder a(loop, 'a', log);
+    std::vector<std::thread::id> threads;
+    a.Action = [&](TMessage &) { threads.push_back(std::this_thread::get_id()); };
+    TCrossThreadPoster first(a, WM_USER + 1);
+    auto second = std::make_unique<TCrossThreadPoster>(a, WM_USER + 2);
+    std::thread([&] {
+        first.Post();
+        second->Post();
+        first.Post();
+    }).join();
+    ASSERT_TRUE(WaitFor([&] { return log.size() >= 3; }));
+    EXPECT_EQ(log[0].Msg, WM_USER + 1);
+    EXPECT_EQ(log[1].Msg, WM_USER + 2);
+    EXPECT_EQ(log[2].Msg, WM_USER + 1);
+    EXPECT_EQ(threads, std::vector<std::thread::id>(3, std::this_thread::get_id()));
+
+    // A poster that is gone delivers nothing of what was pending.
+    std::thread([&] {
+        second->Post();
+        first.Post();
+    }).join();
+    second.reset();
+    ASSERT_TRUE(WaitFor([&] { return log.size() >= 4; }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[3].Msg, WM_USER + 1);
 }
 
 } // namespace

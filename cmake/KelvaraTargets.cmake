@@ -68,9 +68,16 @@ function(kelvara_library folder)
         set(test_target "${target}_tests")
         add_executable(${test_target} ${test_sources})
         target_include_directories(${test_target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-        target_compile_options(${test_target} PRIVATE ${KELVARA_WARNINGS})
+        # Test sources are optimised for debugging: they compile in half the time, and the
+        # code they test keeps its own optimisation.
+        target_compile_options(${test_target} PRIVATE ${KELVARA_WARNINGS} $<$<CONFIG:Debug>:-Og>)
         # Tests take the programs' texts from the catalogue (tests/support/CatalogueTexts.h).
-        target_compile_definitions(${test_target} PRIVATE
+        # Its path is compiled into one small source alone: a path of the source tree on the
+        # command line of every test source would keep the compiler cache from serving
+        # another clone.
+        set(catalogue_path "${PROJECT_SOURCE_DIR}/tests/support/CataloguePath.cpp")
+        target_sources(${test_target} PRIVATE "${catalogue_path}")
+        set_property(SOURCE "${catalogue_path}" PROPERTY COMPILE_DEFINITIONS
             KELVARA_TEXT_CATALOGUE="${PROJECT_SOURCE_DIR}/resources/texts/catalogue.txt")
         target_link_libraries(${test_target} PRIVATE ${target} ${ARG_TEST_DEPS}
                               GTest::gmock GTest::gtest_main)

@@ -9,12 +9,15 @@
 
 namespace kelvara::test {
 
+// The path of resources/texts/catalogue.txt in the source tree.
+const char *CatalogueFilePath();
+
 // The text catalogue of the source tree (resources/texts/catalogue.txt), read when asked;
 // the programs' texts come from the resource file built from it, tests take them from here.
 inline const std::string &CatalogueText()
 {
     static const std::string text = [] {
-        std::ifstream in(KELVARA_TEXT_CATALOGUE, std::ios::binary);
+        std::ifstream in(CatalogueFilePath(), std::ios::binary);
         return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }();
     return text;

@@ -290,9 +290,19 @@ bool SpectrumMatchesFftw(IJXData *input, IJXData *spectrum, TWindowType window)
     const TComPtr<IArrayNew> array = input->GetArray();
     const std::int32_t n = array->GetLength();
     std::vector<double> x(static_cast<std::size_t>(n));
-    const TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(input);
-    for (std::int32_t i = 0; i < n; ++i) {
-        x[i] = numeric->GetValue(i);
+    // The codes behind a gain view are scaled in double, as the worker scales them (the view
+    // itself reads them in single precision).
+    if (const TComPtr<IArrayNewGainOffset> view = Query<IArrayNewGainOffset>(array)) {
+        const TComPtr<IArrayNewAccessor> codes = view->GetSource()->GetAccessor();
+        const auto *code = static_cast<const std::int16_t *>(codes->GetDataPointer());
+        for (std::int32_t i = 0; i < n; ++i) {
+            x[i] = code[i] * view->GetGain() + view->GetOffset();
+        }
+    } else {
+        const TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(input);
+        for (std::int32_t i = 0; i < n; ++i) {
+            x[i] = numeric->GetValue(i);
+        }
     }
     ApplyWindow(x.data(), n, window, 1);
     std::vector<fftw_complex> bins(static_cast<std::size_t>(n / 2 + 1));

@@ -3,7 +3,8 @@
 Fourier spectrum worker's computation written in numpy (samples times gain times window
 times 2/N, rfft, abs, bin 0 halved) for N = 65536, 2^20 and 10^6, on Float64 sines and on
 Int16 samples with gain 0.001, through the Hann and flat-top windows. Each case reports the
-minimum of 30 runs after a warm-up run, and the median. Compare with BM_WorkerToFftwPaired
+minimum of 30 runs after a warm-up run, and the median, in processor time of the thread (as
+the benchmark's paired cases count theirs), so that a busy machine changes them little. Compare with BM_WorkerToFftwPaired
 (manual time) and BM_FftwExecute.
 
 Runs on the system python3 with python3-numpy (scripts/install-deps installs it). The
@@ -16,7 +17,7 @@ for name in ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE"):
     if name in os.environ:
         # The loader reads them at start-up: run again without them.
         env = {k: v for k, v in os.environ.items() if k not in ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")}
-        os.execve(sys.executable, [sys.executable] + sys.argv, env)
+        os.execve(sys.executable, [sys.executable, os.path.abspath(__file__)] + sys.argv[1:], env)
 os.environ.setdefault("OMP_NUM_THREADS", "1")
 
 import time
@@ -44,9 +45,9 @@ def timed(function):
     function()
     times = []
     for _ in range(RUNS):
-        t0 = time.perf_counter()
+        t0 = time.thread_time()
         function()
-        times.append(time.perf_counter() - t0)
+        times.append(time.thread_time() - t0)
     times.sort()
     return times[0] * 1e3, times[len(times) // 2] * 1e3
 

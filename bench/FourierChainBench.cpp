@@ -1,26 +1,39 @@
 // The forward real DFT of one record, from the transform up the spectrum chain. The layer's
-// transform with a cached plan runs beside the bare FFTW execute of a plan made directly for
-// the same buffer, and beside a memcpy of the record; the first use of a length (request to
-// ready plan and first result) and the program's own routines are reported beside them.
+// transform with a cached plan, the Fourier transformer's Execute and the Fourier spectrum
+// worker's whole record (conversion, window, transform, magnitudes, result array) run beside
+// the bare FFTW execute of a plan made directly for a buffer of the same shape, and beside a
+// memcpy of the record; the first use of a length (request to ready plan and first result)
+// and the program's own routines are reported beside them.
 //
 // Every transform works in place on one 64-byte aligned buffer and is not refilled between
 // runs: the values only grow (no subnormals arise), and the transforms' cost does not depend
 // on them.
+#include "data/arrays/ArrayNewGainOffset.h"
+#include "data/arrays/TJXArray.h"
+#include "data/objects/TJXDataLinear.h"
+#include "data/objects/TJXDataNumeric.h"
 #include "platform/vector/RealDft.h"
 #include "platform/vector/VecAlloc.h"
 #include "platform/vector/VectorLayer.h"
 #include "processing/workers/MixedRadixFFT.h"
 #include "processing/workers/SpectrumRoutines.h"
+#include "processing/workers/TFourierTransformer.h"
+#include "processing/workers/TWorkerFourier.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <fftw3.h>
 #include <memory>
 #include <new>
+#include <numbers>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -87,9 +100,8 @@ void BM_FftwExecute(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-// The layer's transform and the bare execute alternately, each on its own buffer, timed by
-// the thread's processor clock: on a busy machine the ratio of the two sums is steadier than
-// that of two separate runs. Manual time is the layer's.
+// The thread's processor clock: on a busy machine the ratio of two sums of it is steadier
+// than that of two separate runs.
 double ThreadMilliseconds()
 {
     timespec now{};
@@ -97,49 +109,61 @@ double ThreadMilliseconds()
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// Runs `own` and the bare execute of a plan for a buffer of the same shape alternately, each
+// timed by the thread's processor clock, and reports the ratio of the sums as `counter`.
+// Manual time is own's.
+template <class Own>
+void PairedWithFftw(benchmark::State &state, std::int32_t n, const char *counter, Own &&own)
+{
+    const TBuffer bareBuffer = NoiseBuffer(n, InPlaceDoubles(n));
+    double *bareData = bareBuffer.get();
+    auto *bareBins = reinterpret_cast<fftw_complex *>(bareData);
+    // Made while the layer's planner is idle: own has run once before.
+    const fftw_plan bare = fftw_plan_dft_r2c_1d(n, bareData, bareBins, FFTW_ESTIMATE);
+    double ownTime = 0;
+    double bareTime = 0;
+    bool ownFirst = true;
+    for (auto _ : state) {
+        const double t0 = ThreadMilliseconds();
+        if (ownFirst) {
+            own();
+        } else {
+            fftw_execute_dft_r2c(bare, bareData, bareBins);
+        }
+        const double t1 = ThreadMilliseconds();
+        if (ownFirst) {
+            fftw_execute_dft_r2c(bare, bareData, bareBins);
+        } else {
+            own();
+        }
+        const double t2 = ThreadMilliseconds();
+        benchmark::ClobberMemory();
+        const double mine = ownFirst ? t1 - t0 : t2 - t1;
+        ownTime += mine;
+        bareTime += ownFirst ? t2 - t1 : t1 - t0;
+        state.SetIterationTime(mine / 1e3);
+        ownFirst = !ownFirst;
+    }
+    fftw_destroy_plan(bare);
+    state.counters[counter] = benchmark::Counter(ownTime / bareTime);
+}
+
+// The layer's transform beside the bare execute, each on its own buffer.
 void BM_LayerToFftwPaired(benchmark::State &state)
 {
     const auto n = static_cast<std::int32_t>(state.range(0));
     const TBuffer layerBuffer = NoiseBuffer(n, InPlaceDoubles(n));
-    const TBuffer bareBuffer = NoiseBuffer(n, InPlaceDoubles(n));
     double *layerData = layerBuffer.get();
-    double *bareData = bareBuffer.get();
-    auto *bareBins = reinterpret_cast<fftw_complex *>(bareData);
-    double layerTime = 0;
-    double bareTime = 0;
     {
         const TRealDftPlan plan = PrepareRealDft(n, layerData, layerData);
         if (RealDftForward(plan, layerData, layerData) != RealDftOk) {
             state.SkipWithError("transform failed");
         }
-        // Made while the planner is idle: its plan is ready.
-        const fftw_plan bare = fftw_plan_dft_r2c_1d(n, bareData, bareBins, FFTW_ESTIMATE);
-        bool layerFirst = true;
-        for (auto _ : state) {
-            const double t0 = ThreadMilliseconds();
-            if (layerFirst) {
-                benchmark::DoNotOptimize(RealDftForward(plan, layerData, layerData));
-            } else {
-                fftw_execute_dft_r2c(bare, bareData, bareBins);
-            }
-            const double t1 = ThreadMilliseconds();
-            if (layerFirst) {
-                fftw_execute_dft_r2c(bare, bareData, bareBins);
-            } else {
-                benchmark::DoNotOptimize(RealDftForward(plan, layerData, layerData));
-            }
-            const double t2 = ThreadMilliseconds();
-            benchmark::ClobberMemory();
-            const double layer = layerFirst ? t1 - t0 : t2 - t1;
-            layerTime += layer;
-            bareTime += layerFirst ? t2 - t1 : t1 - t0;
-            state.SetIterationTime(layer / 1e3);
-            layerFirst = !layerFirst;
-        }
-        fftw_destroy_plan(bare);
+        PairedWithFftw(state, n, "layer_to_fftw", [&] {
+            benchmark::DoNotOptimize(RealDftForward(plan, layerData, layerData));
+        });
     }
     FinalizeVectorLayer();
-    state.counters["layer_to_fftw"] = benchmark::Counter(layerTime / bareTime);
 }
 
 void BM_Memcpy(benchmark::State &state)
@@ -212,6 +236,138 @@ void BM_OwnRadix2(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// TFourierTransformer.Execute in place, as the spectrum worker calls it.
+void BM_TransformerToFftwPaired(benchmark::State &state)
+{
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const TBuffer buffer = NoiseBuffer(n, InPlaceDoubles(n));
+    double *data = buffer.get();
+    {
+        TFourierTransformer transformer;
+        transformer.SetCount(n);
+        transformer.SetSrcReal(data);
+        transformer.SetDestComplex(reinterpret_cast<TComplexDouble *>(data));
+        transformer.Execute();
+        PairedWithFftw(state, n, "transformer_to_fftw", [&] { transformer.Execute(); });
+    }
+    FinalizeVectorLayer();
+}
+
+enum TSampleKind : std::int64_t { skFloat64, skInt16 };
+
+// A record of n samples, 1 µs apart: a Float64 sine (amplitude 1.5 on 1000.5 cycles, so that
+// every window has work), or the same as Int16 codes behind a gain view of 0.001.
+TComPtr<IJXData> SineRecord(std::int32_t n, TSampleKind kind)
+{
+    std::vector<double> volts(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+        volts[i] = 1.5 * std::sin(2 * std::numbers::pi * 1000.5 * i / n);
+    }
+    TComPtr<IArrayNew> array;
+    if (kind == skFloat64) {
+        array = TJXArray::CreateOfRaw(vtFloat64, volts.data(), n, 0);
+    } else {
+        std::vector<std::int16_t> codes(volts.size());
+        std::transform(volts.begin(), volts.end(), codes.begin(), [](double v) {
+            return static_cast<std::int16_t>(std::lround(v * 1000));
+        });
+        const TComPtr<IArrayNew> raw = TJXArray::CreateOfRaw(vtInt16, codes.data(), n, 0);
+        array = CreateArrayGainOffset(raw.Get(), 0.001, 0, /*bMerge=*/true);
+    }
+    TComPtr<TJXDataLinear> axis = NewData<TJXDataLinear>(/*continuous=*/true);
+    axis->SetDelta(1e-6);
+    axis->SetArray(axis->GetArray()->Slice(0, n));
+    TComPtr<TJXDataNumeric> data = NewData<TJXDataNumeric>();
+    data->SetArray(array);
+    data->SetBase(axis);
+    return data;
+}
+
+// The record's values in physical units, windowed, through the bare FFTW transform: the
+// magnitudes·2/N with bin 0 halved must equal the worker's within 1e−12 of the largest bin.
+bool SpectrumMatchesFftw(IJXData *input, IJXData *spectrum, TWindowType window)
+{
+    const TComPtr<IArrayNew> array = input->GetArray();
+    const std::int32_t n = array->GetLength();
+    std::vector<double> x(static_cast<std::size_t>(n));
+    // The codes behind a gain view are scaled in double, as the worker scales them (the view
+    // itself reads them in single precision).
+    if (const TComPtr<IArrayNewGainOffset> view = Query<IArrayNewGainOffset>(array)) {
+        const TComPtr<IArrayNewAccessor> codes = view->GetSource()->GetAccessor();
+        const auto *code = static_cast<const std::int16_t *>(codes->GetDataPointer());
+        for (std::int32_t i = 0; i < n; ++i) {
+            x[i] = code[i] * view->GetGain() + view->GetOffset();
+        }
+    } else {
+        const TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(input);
+        for (std::int32_t i = 0; i < n; ++i) {
+            x[i] = numeric->GetValue(i);
+        }
+    }
+    ApplyWindow(x.data(), n, window, 1);
+    std::vector<fftw_complex> bins(static_cast<std::size_t>(n / 2 + 1));
+    const fftw_plan plan = fftw_plan_dft_r2c_1d(n, x.data(), bins.data(), FFTW_ESTIMATE);
+    fftw_execute(plan);
+    fftw_destroy_plan(plan);
+    const TComPtr<IArrayNewAccessor> accessor = spectrum->GetArray()->GetAccessor();
+    const auto *got = static_cast<const double *>(accessor->GetDataPointer());
+    std::vector<double> expected(static_cast<std::size_t>(n / 2));
+    for (std::int32_t k = 0; k < n / 2; ++k) {
+        expected[k] = std::hypot(bins[k][0], bins[k][1]) * 2 / n / (k == 0 ? 2 : 1);
+    }
+    const double largest = *std::max_element(expected.begin(), expected.end());
+    for (std::int32_t k = 0; k < n / 2; ++k) {
+        if (std::fabs(got[k] - expected[k]) > 1e-12 * largest) {
+            return false;
+        }
+    }
+    return spectrum->GetArray()->GetLength() == n / 2;
+}
+
+// TWorkerFourier.Process per record. Arguments: length, sample kind, window.
+void BM_WorkerToFftwPaired(benchmark::State &state)
+{
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const auto kind = static_cast<TSampleKind>(state.range(1));
+    const auto window = static_cast<TWindowType>(state.range(2));
+    const TComPtr<IJXData> input = SineRecord(n, kind);
+    {
+        TComPtr<TWorkerFourier> worker = NewWorker<TWorkerFourier>();
+        worker->SetWindowType(window);
+        TComPtr<IJXData> spectrum;
+        worker->Process(spectrum, input.Get());
+        if (!SpectrumMatchesFftw(input.Get(), spectrum.Get(), window)) {
+            state.SkipWithError("the worker's spectrum differs from FFTW's");
+        }
+        spectrum = nullptr;
+        const std::int64_t plans = RealDftStatistics().nPlansMade;
+        PairedWithFftw(state, n, "worker_to_fftw", [&] {
+            TComPtr<IJXData> result;
+            worker->Process(result, input.Get());
+            benchmark::DoNotOptimize(result.Get());
+        });
+        if (RealDftStatistics().nPlansMade != plans) {
+            state.SkipWithError("a plan was made after the first record");
+        }
+        worker->Free();
+    }
+    FinalizeVectorLayer();
+    state.SetLabel(std::string(kind == skFloat64 ? "Float64 " : "Int16*0.001 ")
+                   + std::string(WindowTypeTraceNames[static_cast<std::size_t>(window)]));
+}
+
+void WorkerCases(benchmark::internal::Benchmark *b)
+{
+    for (const std::int64_t n :
+         {std::int64_t{65536}, std::int64_t{1} << 20, std::int64_t{1000000}}) {
+        for (const TSampleKind kind : {skFloat64, skInt16}) {
+            for (const TWindowType window : {TWindowType::wtHanning, TWindowType::wtFlatTop}) {
+                b->Args({n, kind, static_cast<std::int64_t>(window)});
+            }
+        }
+    }
+}
+
 constexpr std::int64_t Lengths[] = {65536, 1 << 20, 1000000};
 
 void AllLengths(benchmark::internal::Benchmark *b)
@@ -224,6 +380,14 @@ void AllLengths(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_LayerForward)->Apply(AllLengths)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FftwExecute)->Apply(AllLengths)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LayerToFftwPaired)->Apply(AllLengths)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransformerToFftwPaired)
+    ->Apply(AllLengths)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorkerToFftwPaired)
+    ->Apply(WorkerCases)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy)->Apply(AllLengths)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstUse)->Arg(1 << 20)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OwnMixedRadix)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);

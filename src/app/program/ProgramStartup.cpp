@@ -26,6 +26,7 @@
 #include "instruments/valid/TValidHW.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/vector/VectorLayer.h"
+#include "processing/workers/ProcessingWorkersRegistration.h"
 #include "processing/workers/TCustomWorkerResamplingMethodList.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "signals/SignalsRegistration.h"
@@ -77,6 +78,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     InitUnitTexts();
     RegisterDataProtectionKinds();
     RegisterSignals();
+    RegisterProcessingWorkers();
     RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
     RegisterAvailableSignals();
     RegisterSynthesis(loop);

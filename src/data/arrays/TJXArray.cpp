@@ -9,6 +9,7 @@
 #include "data/arrays/JXVarTypeTranslate.h"
 #include "data/arrays/TArrayNew.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kelvara {
@@ -16,6 +17,23 @@ TComPtr<IArrayNew>
 TJXArray::Create(TJXVarType elementType, std::int32_t nElementCount, std::int64_t nLow)
 {
     return CreateEx(elementType, nullptr, nElementCount, nLow);
+}
+
+TComPtr<IArrayNew>
+TJXArray::CreateForOverwrite(TJXVarType elementType, std::int32_t nElementCount, std::int64_t nLow)
+{
+    return VisitElementKind(elementType, [&](auto kind) -> TComPtr<IArrayNew> {
+        using K = decltype(kind);
+        if constexpr (K::Class == TElementClass::Number) {
+            using E = typename K::Element;
+            // Storage made without values stays as the memory holds it (TStorageAllocator).
+            // A negative count makes an empty array, as in Create.
+            const auto size = static_cast<std::size_t>(std::max<std::int32_t>(nElementCount, 0));
+            return TArrayNew<E>::Create(NewDynArray(TStorage<E>(size)), nLow);
+        } else {
+            return Create(elementType, nElementCount, nLow);
+        }
+    });
 }
 
 TComPtr<IArrayNew> TJXArray::CreateEx(TJXVarType elementType,

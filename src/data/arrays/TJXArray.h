@@ -50,6 +50,11 @@ public:
     // of the record description pvExtra (ignored for other types). Raises
     // EJXAUnsupportedData for vtUndefined, vtIndexFloat32, vtIndexFloat64, values outside the
     // enumeration and vtRecord without a message record description.
+    // Create for arrays a kernel writes whole right after: number arrays (vtInt8 to vtFloat64)
+    // get storage whose values are not defined until written; every other type is zeroed as
+    // by Create, as its elements must hold valid values (references, flags).
+    static TComPtr<IArrayNew>
+    CreateForOverwrite(TJXVarType elementType, std::int32_t nElementCount, std::int64_t nLow);
     static TComPtr<IArrayNew> CreateEx(TJXVarType elementType,
                                        IRecordInfo *pvExtra,
                                        std::int32_t nElementCount,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/com/TComPtr.h"
+#include "processing/workers/FourierWindow.h"
 
 #include <cstdint>
 
@@ -87,19 +88,6 @@ public:
 
 protected:
     ~IDataCollector() = default;
-};
-
-// The window function applied to a record before its spectrum is taken.
-enum class TWindowType : std::uint8_t {
-    wtRectangle,
-    wtHanning,
-    wtHamming,
-    wtBartlett,
-    wtParzen,
-    wtWelch,
-    wtBlackman,
-    wtBlackmanHarris,
-    wtFlatTop
 };
 
 // A spectrum block.

@@ -59,6 +59,45 @@ TEST(TJXArrayTest, CreateMakesZeroedStoredArraysOfEveryStorableType)
     }
 }
 
+// Number arrays come as stored roots of their type, written and read like Create's; the
+// types whose elements must hold valid values stay zeroed.
+TEST(TJXArrayTest, CreateForOverwriteMakesWritableArraysAndZeroesNonNumbers)
+{
+    for (TJXVarType type : {vtInt16, vtUInt32, vtFloat32, vtFloat64}) {
+        SCOPED_TRACE(type);
+        TComPtr<IArrayNew> array = TJXArray::CreateForOverwrite(type, 3, 5);
+        EXPECT_EQ(array->GetElementType(), type);
+        EXPECT_EQ(array->GetLow(), 5);
+        EXPECT_EQ(array->GetHigh(), 7);
+        EXPECT_NE(array->GetAccessor()->GetDataPointer(), nullptr);
+    }
+    TComPtr<IArrayNew> values = TJXArray::CreateForOverwrite(vtFloat64, 3, 0);
+    {
+        auto accessor = values->GetAccessor();
+        auto *v = static_cast<double *>(accessor->GetDataPointer());
+        v[0] = 1.5;
+        v[1] = -2;
+        v[2] = 0.25;
+    }
+    auto typed = Query<IArrayNewOf<double>>(values);
+    EXPECT_EQ(typed->GetItem(1), -2);
+    EXPECT_EQ(typed->GetLast(), 0.25);
+    EXPECT_EQ(values->Slice(1, 2)->GetLength(), 2);
+
+    for (TJXVarType type : {vtIJXData, vtSection32, vtBool8}) {
+        SCOPED_TRACE(type);
+        TComPtr<IArrayNew> array = TJXArray::CreateForOverwrite(type, 2, 0);
+        auto accessor = array->GetAccessor();
+        const auto *bytes = static_cast<const unsigned char *>(accessor->GetDataPointer());
+        for (std::int32_t i = 0; i < 2 * JXVarTypeSize(type); ++i) {
+            ASSERT_EQ(bytes[i], 0);
+        }
+    }
+    EXPECT_EQ(TJXArray::CreateForOverwrite(vtFloat64, 0, 4)->GetHigh(), 3);
+    EXPECT_EQ(TJXArray::CreateForOverwrite(vtFloat64, -1, 4)->GetLength(), 0);
+    EXPECT_THROW(TJXArray::CreateForOverwrite(vtUndefined, 1, 0), EJXAUnsupportedData);
+}
+
 TEST(TJXArrayTest, CreateExMakesTheNamedMessageArrayOfARecordDescription)
 {
     TComPtr<IArrayNew> spi =

@@ -51,18 +51,8 @@ std::vector<double> ZeroCrossings(IJXData *data, double band)
 TEST_F(DemoScopeFixture, GeneratorFeedsTheScopeWhichMeasuresContinuously)
 {
     MakeScope(u"CS31");
-    TDemoFG *generator = CreateObject<TDemoFG>(u"CS31");
-    TComPtr<IInterface> generatorHold = generator->Self();
-    TComPtr<IFGSettings> fg;
-    generator->GetCurrent(fg);
-    fg->SetOutputOn(true);
-    fg->SetAmplitude(2);
-    fg->SetFrequency(100000);
-    fg->SetOffset(0);
-    fg->StartCount(-1);
-
-    Scope->SetDemoGenerator(generator);
-    Channel(0).SetDemoSignalSource(TDemoSignalSource::dssFunctionGenerator);
+    const TGenerator generator = FeedChannelFromGenerator(u"CS31", 2, 100000);
+    IFGSettings *fg = generator.Settings.Get();
     EXPECT_EQ(Channel(0).GetAmplitudeDemo(), 2);
     EXPECT_EQ(Channel(0).GetFrequencyDemo(), 100000);
     TRecordingSink *sink = Connect(0);

@@ -120,6 +120,26 @@ struct DemoScopeFixture : TextTablesFixture
         EXPECT_GE(sink->ConnectSource(Query<ISource>(Scope->ChannelObject(c)->Self()).Get()), 0);
         return sink;
     }
+    // A demonstration generator of the model, running a sine into channel 0 of the scope.
+    struct TGenerator
+    {
+        TComPtr<IInterface> Hold;
+        TComPtr<IFGSettings> Settings;
+    };
+    TGenerator FeedChannelFromGenerator(const WideString &model, double amplitude, double frequency)
+    {
+        TDemoFG *generator = CreateObject<TDemoFG>(model);
+        TGenerator result{generator->Self(), nullptr};
+        generator->GetCurrent(result.Settings);
+        result.Settings->SetOutputOn(true);
+        result.Settings->SetAmplitude(amplitude);
+        result.Settings->SetFrequency(frequency);
+        result.Settings->SetOffset(0);
+        result.Settings->StartCount(-1);
+        Scope->SetDemoGenerator(generator);
+        Channel(0).SetDemoSignalSource(TDemoSignalSource::dssFunctionGenerator);
+        return result;
+    }
     static std::vector<double> Samples(IJXData *data)
     {
         std::vector<double> values;

@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Outside reference for bench/FourierChainBench.cpp: times numpy.fft.rfft alone and the
+Fourier spectrum worker's computation written in numpy (samples times gain times window
+times 2/N, rfft, abs, bin 0 halved) for N = 65536, 2^20 and 10^6, on Float64 sines and on
+Int16 samples with gain 0.001, through the Hann and flat-top windows. Each case reports the
+minimum of 30 runs after a warm-up run, and the median, in processor time of the thread (as
+the benchmark's paired cases count theirs), so that a busy machine changes them little. Compare with BM_WorkerToFftwPaired
+(manual time) and BM_FftwExecute.
+
+Runs on the system python3 with python3-numpy (scripts/install-deps installs it). The
+OpenBLAS tuning variables are cleared for the run; numpy's FFT does not use BLAS, but a
+machine-wide setting shall not change the reference."""
+import os
+import sys
+
+for name in ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE"):
+    if name in os.environ:
+        # The loader reads them at start-up: run again without them.
+        env = {k: v for k, v in os.environ.items() if k not in ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")}
+        os.execve(sys.executable, [sys.executable, os.path.abspath(__file__)] + sys.argv[1:], env)
+os.environ.setdefault("OMP_NUM_THREADS", "1")
+
+import time
+
+try:
+    import numpy as np
+except ImportError:
+    sys.exit("numpy is missing: apt-get install python3-numpy")
+
+RUNS = 30
+LENGTHS = (65536, 1 << 20, 1000000)
+
+
+def window(kind, n):
+    """The program's normalised windows, symmetric over n points."""
+    b = 2 * np.pi / (n - 1)
+    i = np.arange(n, dtype=np.float64)
+    if kind == "Hanning":
+        return (0.5 - 0.5 * np.cos(b * i)) / 0.5
+    return 1 - (1.93 * np.cos(b * i) - 1.29 * np.cos(2 * b * i)
+                + 0.388 * np.cos(3 * b * i) - 0.028 * np.cos(4 * b * i))
+
+
+def timed(function):
+    function()
+    times = []
+    for _ in range(RUNS):
+        t0 = time.thread_time()
+        function()
+        times.append(time.thread_time() - t0)
+    times.sort()
+    return times[0] * 1e3, times[len(times) // 2] * 1e3
+
+
+def main():
+    print(f"numpy {np.__version__}, minimum and median of {RUNS} runs, ms")
+    for n in LENGTHS:
+        i = np.arange(n, dtype=np.float64)
+        volts = 1.5 * np.sin(2 * np.pi * 1000.5 * i / n)
+        codes = np.round(volts * 1000).astype(np.int16)
+        best, median = timed(lambda: np.fft.rfft(volts))
+        print(f"N={n:8d} rfft alone:                  {best:8.3f} {median:8.3f}")
+        for kind in ("Hanning", "Flat top"):
+            w = window(kind, n)
+            for label, samples, gain in (("Float64", volts, 1.0), ("Int16*0.001", codes, 0.001)):
+                def spectrum():
+                    x = samples * gain * w * (2.0 / n)
+                    m = np.abs(np.fft.rfft(x))[: n // 2]
+                    m[0] /= 2
+                    return m
+                best, median = timed(spectrum)
+                print(f"N={n:8d} worker in numpy {label:12s} {kind:8s}: {best:8.3f} {median:8.3f}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,22 @@
+#include "processing/workers/ProcessingWorkersRegistration.h"
+
+#include "foundation/EnumItemInfo.h"
+#include "processing/workers/FourierWindow.h"
+#include "processing/workers/MeasurementDataRange.h"
+
+#include <array>
+#include <cstdint>
+
+namespace kelvara {
+
+void RegisterProcessingWorkers()
+{
+    static constexpr std::array<std::uint32_t, 9> WindowTypeTextIDs{
+        0x100198, 0x10036E, 0x10036F, 0x100370, 0x100371, 0x100372, 0x100373, 0x100374, 0x100375};
+    RegisterEnumItemTextIDs(&TypeInfoWindowType, WindowTypeTextIDs);
+    static constexpr std::array<std::uint32_t, 3> MeasurementDataRangeTextIDs{
+        0x10042F, 0x100430, 0x100431};
+    RegisterEnumItemTextIDs(&TypeInfoMeasurementDataRange, MeasurementDataRangeTextIDs);
+}
+
+} // namespace kelvara

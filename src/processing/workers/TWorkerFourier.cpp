@@ -1,0 +1,185 @@
+#include "processing/workers/TWorkerFourier.h"
+
+#include "common/UnitRoutines.h"
+#include "common/UnitTexts.h"
+#include "data/arrays/ArrayConvert.h"
+#include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/TJXArray.h"
+#include "data/objects/JXDataCreation.h"
+#include "data/objects/TJXDataLinear.h"
+#include "data/objects/TJXDataNumeric.h"
+#include "processing/workers/SpectrumMagnitudes.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+namespace kelvara {
+namespace {
+
+// Samples converted and windowed at a time: the piece and its window table stay in the
+// first-level cache between the two steps.
+constexpr std::int32_t PieceLength = 2048;
+
+// The length of a bounded array; -1 for none and for an unbounded axis.
+std::int64_t BoundedLength(IArrayNew *array)
+{
+    if (!array) {
+        return -1;
+    }
+    const std::int64_t length = array->GetHigh() - array->GetLow() + 1;
+    return length >= 0 && length <= std::numeric_limits<std::int32_t>::max() ? length : -1;
+}
+
+} // namespace
+
+TWorkerFourier::TWorkerFourier()
+    : FFFTData(0, 16)
+{}
+
+TWorkerFourier::~TWorkerFourier() = default;
+
+TComPtr<IJXData> TWorkerFourier::Perform(IJXData *data, TWindowType windowType)
+{
+    TComPtr<TWorkerFourier> worker = NewWorker<TWorkerFourier>();
+    struct TFreeWorker
+    {
+        TWorkerFourier *Worker;
+        ~TFreeWorker() { Worker->Free(); }
+    } freeWorker{worker.Get()};
+    worker->SetWindowType(windowType);
+    TComPtr<IJXData> result;
+    worker->Process(result, data);
+    return result;
+}
+
+void TWorkerFourier::SetWindowType(TWindowType value)
+{
+    if (value != FWindowType) {
+        FWindowType = value;
+        PropertyChanged("WindowType");
+    }
+}
+
+void TWorkerFourier::SetFFTInputLength(std::int32_t value)
+{
+    if (value != FFFTInputLength) {
+        FFFTInputLength = value;
+        FTransformer.SetCount(value);
+    }
+}
+
+TComPtr<IJXData> TWorkerFourier::GetEmptyResult()
+{
+    return CreateCustomData(vtIJXData, 0);
+}
+
+std::int32_t TWorkerFourier::TransformLength(std::int64_t length) const noexcept
+{
+    if (length <= 0) {
+        return 0;
+    }
+    const auto n = static_cast<std::int32_t>(length);
+    // The largest power of two not above the length, in integers.
+    return FLimitTo2Powers
+               ? static_cast<std::int32_t>(std::bit_floor(static_cast<std::uint32_t>(n)))
+               : n;
+}
+
+void TWorkerFourier::DoWork()
+{
+    const TComPtr<IJXData> input = GetInput(0);
+    const TComPtr<IJXDataLinear> base =
+        Query<IJXDataNumeric>(input) ? Query<IJXDataLinear>(input->GetBase()) : nullptr;
+    if (!base) {
+        throw EJXDUnsupportedInputData();
+    }
+    // The axis step divides: a step that is not a finite positive time has no spectrum.
+    const double delta = base->GetDelta();
+    if (!(delta > 0) || !std::isfinite(delta)) {
+        throw EJXDUnsupportedInputData();
+    }
+    const TComPtr<IArrayNew> array = input->GetArray();
+    const std::int32_t n = TransformLength(array ? array->GetLength() : 0);
+    SetFFTInputLength(n);
+
+    TComPtr<TJXDataNumeric> result = NewData<TJXDataNumeric>();
+    const TComPtr<IArrayNew> values = TJXArray::CreateForOverwrite(vtFloat64, n / 2, 0);
+    result->SetArray(values);
+    result->SetFlags(DataFlagContinuous | DataFlagEnds);
+    result->SetUnit(UnitDecibel);
+
+    // Empty input: the axis of the base's record when it has a bounded one, else an axis of
+    // step 1/Δt.
+    std::int32_t axisLength = n;
+    if (n <= 0) {
+        axisLength =
+            TransformLength(std::max<std::int64_t>(BoundedLength(base->GetArray().Get()), 0));
+    }
+    TComPtr<TJXDataLinear> axis = NewData<TJXDataLinear>(/*continuous=*/true);
+    axis->SetStart(0);
+    axis->SetDelta(1 / (static_cast<double>(std::max(axisLength, 1)) * delta));
+    axis->SetArray(axis->GetArray()->Slice(0, axisLength / 2));
+    axis->SetUnit(UnitReciprocal(base->GetUnit(), /*simplify=*/true));
+    result->SetBase(axis);
+
+    if (n > 0) {
+        FFFTScale = 2.0 / n;
+        const std::int32_t needed = std::max(n, 2 * FTransformer.GetDestComplexLengthMinimum());
+        FFFTData.SetLength(needed);
+        double *data = FFFTData.Data().data();
+        FTransformer.SetSrcReal(data);
+        FTransformer.SetDestComplex(reinterpret_cast<TComplexDouble *>(data));
+        // A new length is planned by the layer in the background while the input converts.
+        FTransformer.Prepare();
+        FillBuffer(array.Get(), n);
+        FTransformer.Execute();
+        const TComPtr<IArrayNewAccessor> target = values->GetAccessor();
+        HalvedZeroBinMagnitudes(data, static_cast<double *>(target->GetDataPointer()), n / 2);
+    }
+    if (const PIJXData slot = GetOutput(0)) {
+        *slot = result;
+    }
+}
+
+void TWorkerFourier::FillBuffer(IArrayNew *array, std::int32_t n)
+{
+    // A gain/offset view is read through its source's raw elements, its scaling joined with
+    // 2/N: the conversion then makes each sample in one multiply and add.
+    TComPtr<IArrayNew> source(array);
+    double gain = FFFTScale;
+    double offset = 0;
+    if (const TComPtr<IArrayNewGainOffset> view = Query<IArrayNewGainOffset>(array)) {
+        TComPtr<IArrayNew> raw = view->GetSource();
+        const std::int64_t skip = array->GetLow() - raw->GetLow();
+        if (skip == 0) {
+            source = raw;
+            gain = view->GetGain() * FFFTScale;
+            offset = view->GetOffset() * FFFTScale;
+        }
+    }
+    const TJXVarType type = source->GetElementType();
+    const TComPtr<IArrayNewAccessor> accessor = source->GetAccessor();
+    const auto *raw = static_cast<const std::byte *>(accessor->GetDataPointer());
+    const auto size = static_cast<std::size_t>(source->GetElementSize());
+    double *data = FFFTData.Data().data();
+    const TPreparedWindow window(FWindowType, n, 1.0);
+    for (std::int32_t first = 0; first < n; first += PieceLength) {
+        const std::int32_t count = std::min(PieceLength, n - first);
+        if (!ConvertValues(raw + static_cast<std::size_t>(first) * size,
+                           data + first,
+                           type,
+                           vtFloat64,
+                           count,
+                           gain,
+                           offset)) {
+            // Stale buffer contents would show as a spectrum.
+            throw EJXDUnsupportedInputDataType(type, source->GetRecordInfo().Get());
+        }
+        window.Apply(data, first, count);
+    }
+}
+
+} // namespace kelvara

@@ -408,6 +408,11 @@ WideString FloatToStrForResolution(
     return FixedText(scale.ScaledValue, scale.Precision, scale.Decimals);
 }
 
+WideString FloatToStrFixed(double value, std::int32_t precision, std::int32_t decimals)
+{
+    return FixedText(value, precision, decimals);
+}
+
 WideString
 PrefixForResolution(double value, std::int32_t bits, double range1, double range2, bool fitToValue)
 {

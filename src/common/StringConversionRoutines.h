@@ -67,6 +67,11 @@ WideString FloatToStrForResolution(
 WideString
 PrefixForResolution(double value, std::int32_t bits, double range1, double range2, bool fitToValue);
 
+// Fixed-point text with at most Precision significant digits and exactly Decimals
+// decimals, trailing zeros kept: 12.5 with 6 and 3 gives "12.500"; scientific ("1.5E20")
+// when the integer part needs more than Precision digits.
+WideString FloatToStrFixed(double value, std::int32_t precision, std::int32_t decimals);
+
 // Value / 1024^n with a binary prefix ("1.5 Ki"); below 1024 no prefix. Magnitudes beyond
 // the last prefix are shown in "Yi".
 WideString FloatToStrBinaryPrefix(double value,

@@ -66,7 +66,8 @@ TProgressForm::TProgressForm(QWidget *owner)
 
 TProgressForm::~TProgressForm()
 {
-    ShowModalEnd();
+    // A window freed while modal gives the input back without processing events.
+    EndModal(/*processPending=*/false);
     SetProgress(nullptr);
 }
 
@@ -132,13 +133,20 @@ void TProgressForm::ShowModalBegin()
 
 void TProgressForm::ShowModalEnd() noexcept
 {
+    EndModal(/*processPending=*/true);
+}
+
+void TProgressForm::EndModal(bool processPending) noexcept
+{
     if (!FModal) {
         return;
     }
     try {
         // Whatever is pending is shown; an abort asked for now no longer matters, as the
         // operation has ended.
-        ProcessMessages();
+        if (processPending) {
+            ProcessMessages();
+        }
     } catch (...) {
         // Event handlers report their own errors; the window must still close.
     }

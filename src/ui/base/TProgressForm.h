@@ -68,6 +68,7 @@ protected:
 
 private:
     void Abort() noexcept { FAborting = true; }
+    void EndModal(bool processPending) noexcept;
     // Repaints and processes the pending events; true when that ran, false while less than
     // 40 ms have passed since the last run.
     bool ProcessMessages();

@@ -57,6 +57,8 @@ KELVARA_DECLARE_EXCEPTION_MSG(EInvalidCast, Exception, "Invalid class typecast")
 KELVARA_DECLARE_EXCEPTION_MSG(EIntfCastError, Exception, "Interface not supported");
 KELVARA_DECLARE_EXCEPTION_MSG(EListError, Exception, "List index out of bounds");
 KELVARA_DECLARE_EXCEPTION(EArgumentException, Exception);
+// An operation the object's state does not allow, e.g. showing a visible window modally.
+KELVARA_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 KELVARA_DECLARE_EXCEPTION_MSG(ENotSupportedException, Exception, "Operation not supported");
 KELVARA_DECLARE_EXCEPTION_MSG(EOutOfMemory, Exception, "Out of memory");
 // A method that a class declares without a body was called.

@@ -3,13 +3,17 @@
 #include "foundation/IJxInterfaceItem.h"
 #include "foundation/NamedActions.h"
 #include "platform/gui/SystemColors.h"
+#include "platform/gui/TPaintedControl.h"
+#include "platform/gui/WidgetDrag.h"
 #include "ui/base/AppUIItems.h"
 #include "ui/base/TJxImageList.h"
+#include "ui/base/TObjectDragObject.h"
 #include "ui/base/UserCommands.h"
 
 #include <QAbstractItemModel>
 #include <QContextMenuEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -190,6 +194,7 @@ TVTObjectTree::TVTObjectTree(QWidget *parent, bool ownsObjects)
 
 TVTObjectTree::~TVTObjectTree()
 {
+    TPaintedControl::DragMachine().Forget(*this);
     // The Qt model lets go of the tree model before the nodes go.
     setModel(nullptr);
     delete FItemModel;
@@ -228,6 +233,11 @@ void TVTObjectTree::selectionChanged(const QItemSelection &selected,
 void TVTObjectTree::mousePressEvent(QMouseEvent *event)
 {
     const QModelIndex at = indexAt(event->position().toPoint());
+    const TObjectTreeNode *pressed = NodeAt(at);
+    FDragStart.reset();
+    if (event->button() == Qt::LeftButton && pressed != nullptr && !pressed->IsGroup()) {
+        FDragStart = event->position().toPoint();
+    }
     if (event->button() == Qt::RightButton && at.isValid() && !selectionModel()->isSelected(at)) {
         selectionModel()->select(at, QItemSelectionModel::ClearAndSelect);
         setCurrentIndex(at);
@@ -236,6 +246,75 @@ void TVTObjectTree::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         Clicked();
     }
+}
+
+void TVTObjectTree::mouseMoveEvent(QMouseEvent *event)
+{
+    if (WidgetDragMouseMove(*this, *this, *event)) {
+        return;
+    }
+    if (FDragStart && (event->buttons() & Qt::LeftButton) != 0
+        && (event->position().toPoint() - *FDragStart).manhattanLength() >= DefaultDragThreshold) {
+        FDragStart.reset();
+        // A drag carries the selected objects; group nodes have none.
+        if (BeginObjectDrag(*this, *this, FModel->DragObjects(), /*immediate=*/true)) {
+            return;
+        }
+    }
+    QTreeView::mouseMoveEvent(event);
+}
+
+void TVTObjectTree::mouseReleaseEvent(QMouseEvent *event)
+{
+    FDragStart.reset();
+    if (WidgetDragMouseUp(*this, *this, *event)) {
+        return;
+    }
+    QTreeView::mouseReleaseEvent(event);
+}
+
+void TVTObjectTree::keyPressEvent(QKeyEvent *event)
+{
+    if (!WidgetDragKey(*this, *this, *event)) {
+        QTreeView::keyPressEvent(event);
+    }
+}
+
+TPoint TVTObjectTree::ScreenToClient(TPoint screen) const
+{
+    const QPoint p = viewport()->mapFromGlobal(QPoint(screen.X, screen.Y));
+    return {p.x(), p.y()};
+}
+
+TObjectTreeNode *TVTObjectTree::NodeAtPos(TPoint pos) const
+{
+    return NodeAt(indexAt(QPoint(pos.X, pos.Y)));
+}
+
+bool TVTObjectTree::DragOver(TDragClient &, TDragObject *object, TPoint pos, TDragState state)
+{
+    const TObjectDrag *drag = ObjectDragOf(object);
+    if (drag == nullptr || state == TDragState::dsDragLeave) {
+        return false;
+    }
+    bool accept = false;
+    RunUserCommand([&] { accept = FModel->DragOver(NodeAtPos(pos), drag->ObjectList()); });
+    return accept;
+}
+
+void TVTObjectTree::DragDrop(TDragClient &, TDragObject *object, TPoint)
+{
+    const TObjectDrag *drag = ObjectDragOf(object);
+    if (drag == nullptr) {
+        FModel->EndDrag();
+        return;
+    }
+    RunUserCommand([&] { (void)FModel->Drop(drag->ObjectList()); });
+}
+
+void TVTObjectTree::EndDrag(TDragClient *, TPoint)
+{
+    FModel->EndDrag();
 }
 
 void TVTObjectTree::Clicked()

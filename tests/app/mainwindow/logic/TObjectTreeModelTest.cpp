@@ -1,8 +1,9 @@
 #include "app/mainwindow/logic/TObjectTreeModel.h"
 
 #include "foundation/IJXObject.h"
+#include "generator/model/IFGSettings.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
-#include "signals/SignalTestSupport.h"
+#include "signals/SourceDataTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -11,6 +12,7 @@
 namespace kelvara {
 namespace {
 
+using signal_test::TDeviceSource;
 using signal_test::TTestSink;
 using signal_test::TTestSource;
 
@@ -182,6 +184,60 @@ TEST_F(TObjectTreeModelTest, ASinkTakesOnlySourcesThatFitBothWays)
     EXPECT_FALSE(Model.DragOver(sinkNode, {}));
     Model.EndDrag();
     EXPECT_FALSE(Model.Drop(dragged));
+}
+
+TEST_F(TObjectTreeModelTest, ARecordingDroppedOnAGeneratorBecomesItsArbitraryWaveform)
+{
+    signal_test::TUnitTextsScope units;
+    TDemoFG *generator = CreateObject<TDemoFG>(u"CS31");
+    const TComPtr<IInterface> generatorHold = generator->Self();
+    TObjectTreeNode *node = Model.Add(generator->Self());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Parent, Model.GeneratorNode());
+    TComPtr<IFGSettings> settings;
+    generator->GetCurrent(settings);
+    ASSERT_NE(settings->GetSignalType(), TGeneratorSignalType::gstArbitrary);
+
+    const std::vector<double> samples{0, 0.5, 1, 0.5, 0, -0.5, -1, -0.5};
+    auto recording = [&](TDomain domain) {
+        TDeviceSource *source = Make<TDeviceSource>();
+        source->SetSampleFrequency(1e6);
+        source->SetSamples<double>(dtFloat64, samples);
+        source->SetDomain(domain);
+        return TComPtr<IInterface>(source->Self());
+    };
+    const TComPtr<IInterface> spectrum = recording(TDomain::dmFrequency);
+    const TComPtr<IInterface> empty(Make<TDeviceSource>()->Self());
+    const TComPtr<IInterface> wave = recording(TDomain::dmTime);
+    struct Case
+    {
+        const char *name;
+        std::vector<TComPtr<IInterface>> dragged;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"frequency domain", {spectrum}, false},
+        {"no data", {empty}, false},
+        {"two recordings", {wave, wave}, false},
+        {"one time-domain recording", {wave}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Model.EndDrag();
+        EXPECT_EQ(Model.DragOver(node, c.dragged), c.accepted);
+    }
+    EXPECT_TRUE(Model.Drop({wave}));
+    EXPECT_EQ(settings->GetSignalType(), TGeneratorSignalType::gstArbitrary);
+}
+
+TEST_F(TObjectTreeModelTest, ANodeFollowsTheNameOfItsObject)
+{
+    TTestSource *source = Make<TTestSource>();
+    TObjectTreeNode *node = Model.Add(source->Self());
+    const TComPtr<IJXObject> jx = Query<IJXObject>(source->Self());
+    jx->SetAlias(u"Probe B");
+    EXPECT_EQ(node->Caption, jx->GetName(1, TNameFlags::FromBits(27)));
+    EXPECT_NE(node->Caption.find(u"Probe B"), WideString::npos);
 }
 
 TEST_F(TObjectTreeModelTest, OnlySourceCaptionsAreEditedAndBecomeTheAlias)

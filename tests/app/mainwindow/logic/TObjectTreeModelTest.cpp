@@ -3,6 +3,7 @@
 #include "foundation/IJXObject.h"
 #include "generator/model/IFGSettings.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
+#include "signals/ProcessingTestSupport.h"
 #include "signals/SourceDataTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,10 +60,10 @@ struct TObjectTreeModelTest : test::DemoScopeFixture
         }
     }
 
-    template <class T>
-    T *Make()
+    template <class T, class... A>
+    T *Make(A &&...args)
     {
-        T *signal = CreateObject<T>();
+        T *signal = CreateObject<T>(std::forward<A>(args)...);
         Signals.emplace_back(signal->Self());
         return signal;
     }
@@ -238,6 +239,35 @@ TEST_F(TObjectTreeModelTest, ANodeFollowsTheNameOfItsObject)
     jx->SetAlias(u"Probe B");
     EXPECT_EQ(node->Caption, jx->GetName(1, TNameFlags::FromBits(27)));
     EXPECT_NE(node->Caption.find(u"Probe B"), WideString::npos);
+}
+
+TEST_F(TObjectTreeModelTest, ABlocksOutputsStandBelowItInOutputOrder)
+{
+    using signal_test::TTestMIMO;
+    TTestMIMO *block = Make<TTestMIMO>(2, TMimoMode::mmAllToAll, /*variable=*/true);
+    TObjectTreeNode *node = Model.Add(block->Self());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Parent, Model.MIMONode());
+    const auto outputsShown = [&] {
+        std::vector<bool> same;
+        for (std::size_t i = 0; i < node->Children.size(); ++i) {
+            same.push_back(Identity(node->Children[i]->Object.Get())
+                           == Identity(block->GetOutput(static_cast<std::int32_t>(i)).Get()));
+        }
+        return same;
+    };
+    EXPECT_EQ(outputsShown(), (std::vector<bool>{true, true}));
+
+    // New outputs at the front and in the middle go to their places; removed ones go.
+    block->Add({}, 0);
+    block->Add({}, 2);
+    EXPECT_EQ(outputsShown(), (std::vector<bool>{true, true, true, true}));
+    block->Remove(1);
+    EXPECT_EQ(outputsShown(), (std::vector<bool>{true, true, true}));
+
+    // A block with one fixed output stands for it: no child.
+    TObjectTreeNode *single = Model.Add(Make<TTestMIMO>(1)->Self());
+    EXPECT_TRUE(single->Children.empty());
 }
 
 TEST_F(TObjectTreeModelTest, OnlySourceCaptionsAreEditedAndBecomeTheAlias)

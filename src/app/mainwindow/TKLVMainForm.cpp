@@ -9,6 +9,7 @@
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
 #include "app/mainwindow/TProgramHelp.h"
+#include "app/mainwindow/TVTObjectTree.h"
 #include "app/mainwindow/TViewGraphArea.h"
 #include "app/mainwindow/logic/MainActionTable.h"
 #include "app/mainwindow/logic/MainWindowSettings.h"
@@ -50,6 +51,7 @@
 #include "ui/base/AppStatus.h"
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/TEditForm.h"
+#include "ui/base/THidePanel.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/settings/SettingsReaders.h"
@@ -93,7 +95,6 @@ constexpr std::uint32_t QuickReferenceTextID = 0x100170;
 constexpr std::uint32_t HelpTextID = 0x100171;
 constexpr std::uint32_t FileNumberCaptionTextID = 0x100471;
 constexpr std::int32_t WindowHelpContext = 37;
-constexpr std::int32_t GraphAreaHelpContext = 42;
 constexpr std::array<std::string_view, 7> SeriesNavigationActions{
     "FAcJXIDXFirst",
     "FAcJXIDXPreviousBlock",
@@ -256,7 +257,7 @@ public:
     explicit TDesktopHost(TKLVMainForm &form)
         : FForm(form)
     {}
-    void SetObjectTreeShown(bool bShown) override { FForm.FObjectTreeShown = bShown; }
+    void SetObjectTreeShown(bool bShown) override { FForm.FHidePanel->SetMinimized(!bShown); }
     bool AskCombineCoupledInstruments() override
     {
         return Ask({0x10034E, 0x10034F, 0x100350}, TMsgDlgType::mtConfirmation);
@@ -386,14 +387,8 @@ void TKLVMainForm::FormCreate()
     // 11.
     FUnspecificSettingsUsed = {false, false};
 
-    // 12. Until the graph window, the side panel and the object tree exist, the graph area
-    // fills the window.
-    FView = new TDXView(this);
-    FView->setObjectName(QStringLiteral("FView"));
-    FView->setProperty("helpContext", GraphAreaHelpContext);
-    setCentralWidget(FView);
-    FViewGraphArea = std::make_unique<TViewGraphArea>(*FView);
-    FDesktopGraphArea = FViewGraphArea.get();
+    // 12.-13.
+    CreateClientLayout();
 
     // 14. The device list's events.
     FInstrumentReferences = new TObjectReferences(/*keepAlive=*/false);
@@ -410,6 +405,11 @@ void TKLVMainForm::FormCreate()
     FDbgLogHost = std::make_unique<TDbgLogHost>(*this);
     SetDebugLogHost(FDbgLogHost.get());
     StartupLog("main window created");
+}
+
+bool TKLVMainForm::ObjectTreeShown() const noexcept
+{
+    return !FHidePanel->Minimized();
 }
 
 void TKLVMainForm::BuildActionsAndMenus()
@@ -897,6 +897,7 @@ void TKLVMainForm::AddInstrument(IInstrument *instrument)
         return;
     }
     FInstrumentReferences->Add(instrument);
+    FSignalTree->Add(instrument);
     FMeasureLog->Add(instrument);
 }
 
@@ -1058,7 +1059,7 @@ void TKLVMainForm::SaveDesktopFile(const WideString &fileName,
                                    bool isHiddenFile)
 {
     TDesktopContent content;
-    content.bPanelShown = FObjectTreeShown;
+    content.bPanelShown = ObjectTreeShown();
     content.Oscilloscopes = GetOpenOscilloscopes();
     for (const TComPtr<IFunctionGenerator> &generator : GetOpenGenerators()) {
         content.Generators.emplace_back(generator);
@@ -1271,6 +1272,9 @@ void TKLVMainForm::Destroy() noexcept
     GetDeviceList().OnDeviceOpened.Remove({this, &TKLVMainForm::DeviceOpened});
     GetDeviceList().OnDeviceClosing.Remove({this, &TKLVMainForm::DeviceClosing});
     AppParamStrings().SetOnNewParams(nullptr);
+    // The tree lets go of its objects while the instruments are still there.
+    delete FSignalTree;
+    FSignalTree = nullptr;
     FInstrumentReferences->OnObjectHiding = {};
     FInstrumentReferences->Free();
     FInstrumentReferences = nullptr;

@@ -24,6 +24,8 @@ class IDesktopGraphArea;
 class IDesktopLoadHost;
 class IFunctionGenerator;
 class TDXView;
+class THidePanel;
+class TVTObjectTree;
 class TJXAction;
 class TMainActions;
 class TMainMenuBar;
@@ -119,7 +121,11 @@ public:
     // The graph area that desktops save and load: the graph window, unless a test sets
     // another.
     void SetDesktopGraphArea(IDesktopGraphArea *area) noexcept { FDesktopGraphArea = area; }
-    bool ObjectTreeShown() const noexcept { return FObjectTreeShown; }
+    // The object-tree side panel is expanded.
+    bool ObjectTreeShown() const noexcept;
+    // The side panel and the object tree in it.
+    THidePanel &HidePanel() const noexcept { return *FHidePanel; }
+    TVTObjectTree &SignalTree() const noexcept { return *FSignalTree; }
 
     // Opens a document with the desktop's program for it; every failure is shown as an error
     // message.
@@ -199,6 +205,8 @@ protected:
     virtual bool GetMainToolbarVisible(std::size_t) const { return true; }
     virtual void SetMainToolbarVisible(std::size_t, bool) {}
     virtual void SetInstrumentDocksVisible(bool) {}
+    // The object-tree side panel was collapsed or expanded (also once at creation).
+    virtual void ObjectTreePanelChanged() {}
 
     // Makes the demonstration instruments of model CS31: an oscilloscope whose first channel
     // is fed by a generator that runs at 100000 Hz with amplitude 2 and offset 0, both
@@ -210,6 +218,8 @@ private:
     class TDesktopHost;
 
     void FormCreate();
+    // FormCreate steps 12 and 13: the side panel with the object tree beside the graph area.
+    void CreateClientLayout();
     // Makes every action of the window: its own, then those of each part of the program.
     void BuildActionsAndMenus();
     void BuildMenuBar();
@@ -274,7 +284,8 @@ private:
     std::unique_ptr<TDesktopLoadState> FDesktopLoadState;
     std::unique_ptr<TViewGraphArea> FViewGraphArea;
     IDesktopGraphArea *FDesktopGraphArea = nullptr;
-    bool FObjectTreeShown = true;
+    THidePanel *FHidePanel = nullptr;
+    TVTObjectTree *FSignalTree = nullptr;
     std::array<std::uint8_t, 6> FTemplateLimitsBackup{};
     std::unique_ptr<TRecentFiles> FRecentFiles;
     // The recent files stand directly in the File menu.

@@ -1,5 +1,6 @@
 #include "platform/gui/TPaintedControl.h"
 
+#include "platform/gui/WidgetDrag.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TShortCut.h"
 
@@ -469,15 +470,9 @@ bool TPaintedControl::Dragging() const noexcept
            && DragMachine().Phase() == TDragMachine::TPhase::Dragging;
 }
 
-TPaintedControl *TPaintedControl::ControlAt(QPoint screen)
+TDragClient *TPaintedControl::ControlAt(QPoint screen)
 {
-    for (QWidget *widget = QApplication::widgetAt(screen); widget != nullptr;
-         widget = widget->parentWidget()) {
-        if (auto *control = dynamic_cast<TPaintedControl *>(widget)) {
-            return control;
-        }
-    }
-    return nullptr;
+    return DragClientAt(screen);
 }
 
 void TPaintedControl::ShowDragCursor()

@@ -50,7 +50,8 @@ enum class TCursorShape : std::uint8_t {
 // Drags between controls of the program run through one drag machine: BeginDrag on the
 // source, and the painted control under the mouse in any window hears DragOver (firing
 // OnDragOver, which sets whether it accepts) and DragDrop (firing OnDragDrop); Escape
-// cancels; the cursor shows whether the control under the mouse accepts.
+// cancels; the cursor shows whether the control under the mouse accepts. Other widgets take
+// part through WidgetDrag.h.
 //
 // The shadow has device pixel ratio 1; on a high-DPI screen it is shown scaled.
 class TPaintedControl : public QWidget, public TDragClient
@@ -158,8 +159,9 @@ protected:
 
 private:
     void PaintRegion(QRegion region);
-    // The painted control under a screen position in any of the program's windows.
-    static TPaintedControl *ControlAt(QPoint screen);
+    // The control under a screen position in any of the program's windows that takes part
+    // in drags (a painted control or another drag client).
+    static TDragClient *ControlAt(QPoint screen);
     void ShowDragCursor();
     template <class F>
     void Guarded(F f) noexcept;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class QWidget;
+
 namespace kelvara {
 
 class TPaintedControl;
@@ -29,6 +31,12 @@ const TObjectDrag *ObjectDragOf(const TDragObject *object) noexcept;
 // to move `threshold` pixels unless immediate. Starts nothing and answers false when no
 // object is left.
 bool BeginObjectDrag(TPaintedControl &source,
+                     const TInterfaceList &objects,
+                     bool immediate = false,
+                     std::int32_t threshold = DefaultDragThreshold);
+// The same from a widget that is no painted control (see WidgetDrag.h).
+bool BeginObjectDrag(QWidget &widget,
+                     TDragClient &source,
                      const TInterfaceList &objects,
                      bool immediate = false,
                      std::int32_t threshold = DefaultDragThreshold);

@@ -7,6 +7,7 @@
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
 #include "app/mainwindow/TProgramHelp.h"
+#include "app/mainwindow/TVTObjectTree.h"
 #include "app/mainwindow/logic/TMeasureLog.h"
 #include "app/mainwindow/logic/TRecentFiles.h"
 #include "app/startup/TParamStrings.h"
@@ -47,6 +48,8 @@
 #include "support/ScriptedDialogs.h"
 #include "support/SignalGraphTestSupport.h"
 #include "support/TemporaryFolder.h"
+#include "ui/base/TButtonPanel.h"
+#include "ui/base/THidePanel.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TOwnActionManager.h"
@@ -58,6 +61,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextBrowser>
@@ -565,6 +569,97 @@ TEST_F(TKLVMainFormTest, ASavedDesktopLoadsIntoTheSameInstruments)
         GetDeviceList().GetOpenDevices({TDeviceKind::dkScope, TDeviceKind::dkGenerator}).size(),
         devices.size());
     EXPECT_FALSE(form.LoadingDesktop());
+}
+
+// The value of the desktop file's TREE chunk; -1 without one.
+std::int64_t DesktopTreeValue(const WideString &fileName)
+{
+    TIFFStream *file = OpenIFFFile(fileName, fmOpenRead);
+    if (file == nullptr) {
+        return -1;
+    }
+    std::uint32_t value = 0;
+    PChunkItem chunk = file->FindChunkIn(file->Root()->pDeeper, TFourChars::FromText("TREE"), 0);
+    const bool read = chunk != nullptr && file->ReadChunkData(chunk, &value, sizeof value, 0);
+    file->Free();
+    return read ? value : -1;
+}
+
+void PressArrow(THidePanel &panel)
+{
+    const QPoint at(panel.Bar().width() / 2, panel.Bar().width() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress,
+                      QPointF(at),
+                      panel.Bar().mapToGlobal(QPointF(at)),
+                      Qt::LeftButton,
+                      Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&panel.Bar(), &press);
+}
+
+TEST_F(TKLVMainFormTest, TheObjectTreeStandsInASidePanelThatTheArrowCollapses)
+{
+    test::FillTextTablesFromCatalogue();
+    InitUnitTexts();
+    UseIni("[ApplicationGeneral]\nShow object tree=Always\n");
+    UseArguments({u"kelvara"});
+    const WideString collapsed = Utf8ToWide((FFolder / "collapsed.jxs").string());
+    const WideString expanded = Utf8ToWide((FFolder / "expanded.jxs").string());
+    {
+        TKLVMainForm form(FLoop);
+        form.setWindowState(Qt::WindowNoState);
+        form.resize(900, 600);
+        form.show();
+        FLoop.ProcessMessages();
+        ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+        THidePanel &panel = form.HidePanel();
+        TVTObjectTree &tree = form.SignalTree();
+        EXPECT_EQ(tree.parentWidget(), &panel);
+        EXPECT_FALSE(panel.Minimized());
+        EXPECT_EQ(panel.width(), 200);
+        EXPECT_EQ(tree.property("helpContext").toInt(), 40);
+
+        // The demonstration oscilloscope with its channels, the instruments expanded.
+        IInstrument &scope = TheOpenScope();
+        const TObjectTreeNode *node = tree.FindNodeOf(&scope);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->Parent, tree.Model().InstrumentNode());
+        EXPECT_EQ(node->Children.size(), static_cast<std::size_t>(scope.GetChannelCount()));
+        EXPECT_TRUE(tree.isExpanded(tree.IndexOf(tree.Model().InstrumentNode())));
+        EXPECT_FALSE(tree.Editable());
+
+        const int viewWidth = form.View()->width();
+        PressArrow(panel);
+        EXPECT_TRUE(panel.Minimized());
+        EXPECT_EQ(panel.width(), 12);
+        EXPECT_EQ(form.View()->width(), viewWidth + 188);
+        form.SaveDesktopFile(collapsed, u"", 0, false);
+
+        PressArrow(panel);
+        EXPECT_EQ(panel.width(), 200);
+        EXPECT_EQ(form.View()->width(), viewWidth);
+        form.SaveDesktopFile(expanded, u"", 0, false);
+    }
+    FreeDeviceList();
+    EXPECT_EQ(DesktopTreeValue(collapsed), 0);
+    EXPECT_EQ(DesktopTreeValue(expanded), 1);
+
+    // "Never, setting file overrides": collapsed at start, the desktop's TREE decides.
+    UseIni("[ApplicationGeneral]\nShow object tree=Never, setting file overrides\n");
+    UseArguments({u"kelvara"});
+    {
+        TKLVMainForm form(FLoop);
+        form.show();
+        FLoop.ProcessMessages();
+        ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+        EXPECT_TRUE(form.HidePanel().Minimized());
+        EXPECT_FALSE(form.ObjectTreeShown());
+        ASSERT_TRUE(form.LoadDesktopFile(expanded, false));
+        EXPECT_FALSE(form.HidePanel().Minimized());
+        EXPECT_EQ(form.HidePanel().width(), 200);
+    }
+    FreeDeviceList();
+    DoneUnitTexts();
 }
 
 TEST_F(TKLVMainFormTest, AMissingDocumentIsNamedInAnErrorMessage)

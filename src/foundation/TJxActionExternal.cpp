@@ -1,0 +1,12 @@
+#include "foundation/TJxActionExternal.h"
+
+namespace kelvara {
+
+void TJxActionExternal::DoExecute()
+{
+    if (OnExecute) {
+        OnExecute(this);
+    }
+}
+
+} // namespace kelvara

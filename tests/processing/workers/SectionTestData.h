@@ -54,6 +54,17 @@ public:
     std::vector<std::int64_t> Counts;
     std::vector<double> Sums;
 
+    std::int32_t QueuedBlocks() const noexcept { return FDataInputs.Count(); }
+    // No queued block lies wholly before the data the next sections need.
+    bool HoldsOnlyNeededData()
+    {
+        TComPtr<IJXData> front = FDataInputs.Front();
+        if (!front || FLastProcessedSample == UnsetIndex) {
+            return true;
+        }
+        return front->GetArray()->GetHigh() > FLastProcessedSample;
+    }
+
 protected:
     void CalculateSections(TComPtr<IJXData> &result) override
     {

@@ -90,6 +90,7 @@ TEST_F(TCustomWorkerDataTriggerTest, PendingSectionIsPreAggregatedAndItsDataDrop
     EXPECT_EQ(Worker->Counts, std::vector<std::int64_t>{100});
     EXPECT_EQ(ValuesOf(first.Get()), std::vector<double>{ReferenceSum(0, 99)});
     EXPECT_EQ(first->GetFlags(), DataBlockTypeToFlags(dbtStreamStart) | 1u);
+    EXPECT_EQ(Worker->QueuedBlocks(), 0);
 
     TComPtr<IJXData> second = Run(Samples(151, 250, DataFlagContinues).Get(), nullptr);
     ASSERT_TRUE(second);
@@ -190,6 +191,7 @@ TEST_F(TCustomWorkerDataTriggerTest, RandomSeamsGiveTheValuesOfOneBlock)
                 TComPtr<IJXData> result;
                 const TComPtr<IJXData> inputs[] = {data, base};
                 worker->Process(result, inputs);
+                EXPECT_TRUE(worker->HoldsOnlyNeededData());
                 const std::vector<double> values = ValuesOf(result.Get());
                 got.insert(got.end(), values.begin(), values.end());
             }

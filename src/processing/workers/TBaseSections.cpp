@@ -73,6 +73,12 @@ TSection64 SectionOf(const E *e, std::int64_t i) noexcept
     }
 }
 
+template <class E>
+TSection64 ReadSection(const void *entries, std::int64_t i) noexcept
+{
+    return SectionOf(static_cast<const E *>(entries), i);
+}
+
 // The sections of n entries complete up to dataEnd.
 template <class E>
 std::int64_t CompleteSectionCount(const E *e, std::int64_t n, std::int64_t dataEnd) noexcept
@@ -162,6 +168,10 @@ bool TBaseSectionsExplicit::BaseEnds()
 
 TSection64 TBaseSectionsExplicit::GetSection(std::int32_t index)
 {
+    if (FBaseData && FSectionReader) {
+        // The reader of the base's kind, chosen once per base block.
+        return FSectionReader(FBaseData, index);
+    }
     TEntryAccess entries(FMergedBase.Get(), FBaseData);
     return WithEntries(
         FBaseType, entries.Data(), [index](const auto *e) { return SectionOf(e, index); });
@@ -201,10 +211,31 @@ TSection64 TBaseSectionsExplicit::PendingSection()
     return EmptySection64;
 }
 
+void TBaseSectionsExplicit::SetBaseType(TBaseStructType type)
+{
+    FBaseType = type;
+    switch (type) {
+    case bstIndex32:
+        FSectionReader = &ReadSection<TIndex32>;
+        break;
+    case bstIndex64:
+        FSectionReader = &ReadSection<TIndex64>;
+        break;
+    case bstSection32:
+        FSectionReader = &ReadSection<TSection32>;
+        break;
+    case bstSection64:
+        FSectionReader = &ReadSection<TSection64>;
+        break;
+    default:
+        FSectionReader = nullptr;
+    }
+}
+
 bool TBaseSectionsExplicit::AppendBase(IJXData *base)
 {
     FMergedBase = CatData(FMergedBase.Get(), base);
-    FBaseType = GetBaseStructType(FMergedBase.Get());
+    SetBaseType(GetBaseStructType(FMergedBase.Get()));
     return static_cast<bool>(FMergedBase);
 }
 
@@ -348,7 +379,7 @@ bool TBaseSectionsSingle::AppendBaseFromData(IJXData *data)
                                                          : TComPtr<IJXData>(lin));
     sections->SetBase(sectionsBase);
     FSectionsBase = sections;
-    FBaseType = GetBaseStructType(FMergedBase.Get());
+    SetBaseType(GetBaseStructType(FMergedBase.Get()));
     return true;
 }
 

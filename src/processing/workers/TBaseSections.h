@@ -127,10 +127,13 @@ protected:
     const void *FBaseData = nullptr;
     TComPtr<IArrayNewAccessor> FBaseAccess;
     TBaseStructType FBaseType = bstUnknown;
+    // Reads section i of FBaseData; nil for kinds that list no sections.
+    TSection64 (*FSectionReader)(const void *entries, std::int64_t i) noexcept = nullptr;
     TComPtr<IJXData> FMergedBase;
     TComPtr<IJXData> FSectionsBase;
 
     std::int64_t EntryCount();
+    void SetBaseType(TBaseStructType type);
 };
 
 // One section over all data of a block, or of a stream so far; made from the data itself.

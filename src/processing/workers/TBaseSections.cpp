@@ -214,21 +214,11 @@ TSection64 TBaseSectionsExplicit::PendingSection()
 void TBaseSectionsExplicit::SetBaseType(TBaseStructType type)
 {
     FBaseType = type;
-    switch (type) {
-    case bstIndex32:
-        FSectionReader = &ReadSection<TIndex32>;
-        break;
-    case bstIndex64:
-        FSectionReader = &ReadSection<TIndex64>;
-        break;
-    case bstSection32:
-        FSectionReader = &ReadSection<TSection32>;
-        break;
-    case bstSection64:
-        FSectionReader = &ReadSection<TSection64>;
-        break;
-    default:
-        FSectionReader = nullptr;
+    FSectionReader = nullptr;
+    if (type == bstIndex32 || type == bstIndex64 || type == bstSection32 || type == bstSection64) {
+        FSectionReader = WithEntries(type, nullptr, [](const auto *e) {
+            return &ReadSection<std::remove_cvref_t<decltype(*e)>>;
+        });
     }
 }
 

@@ -1,0 +1,456 @@
+#include "processing/workers/TCustomWorkerDataTrigger.h"
+
+#include "common/JxMath.h"
+#include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/TJXArray.h"
+#include "data/objects/JXDataIndexRoutines.h"
+#include "data/objects/JXDataQueries.h"
+#include "data/objects/JXDataRoutines.h"
+#include "data/objects/JXNestedData.h"
+#include "data/objects/JXSubData.h"
+#include "data/objects/TJXCustomData.h"
+#include "data/objects/TJXDataNumeric.h"
+#include "data/objects/TJXDataRanged.h"
+
+#include <cmath>
+
+namespace kelvara {
+namespace {
+
+bool IsWholeNumber(double x) noexcept
+{
+    return x == std::trunc(x);
+}
+
+bool IsUsableFactor(double x) noexcept
+{
+    return std::isfinite(x) && x != 0;
+}
+
+constexpr std::int64_t Pred(std::int64_t x) noexcept
+{
+    return x == UnsetIndex ? x : x - 1;
+}
+
+constexpr std::int64_t Succ(std::int64_t x) noexcept
+{
+    return x == INT64_MAX ? x : x + 1;
+}
+
+bool EndsSomething(TDataBlockType bt) noexcept
+{
+    return bt == dbtBlock || bt == dbtStreamEnd;
+}
+
+} // namespace
+
+TCustomWorkerDataTrigger::TCustomWorkerDataTrigger()
+{
+    FSinglePass = false;
+    TCustomWorkerDataTrigger::InvalidateCache();
+}
+
+TCustomWorkerDataTrigger::~TCustomWorkerDataTrigger()
+{
+    FDataIterator.UnAccess();
+}
+
+std::int64_t TCustomWorkerDataTrigger::Below(double x) noexcept
+{
+    return Pred(CeilInt64(x));
+}
+
+void TCustomWorkerDataTrigger::InvalidateCache()
+{
+    TJXDataWorkerMISO::InvalidateCache();
+    FDataAggregatedBegin = UnsetIndex;
+    FNextOutputBlock = dbtStreamStart;
+    FNextOutputLow = 0;
+}
+
+TComPtr<IJXData> TCustomWorkerDataTrigger::GetEmptyResult()
+{
+    return CreateNumericData(vtFloat32, u"?", 0);
+}
+
+void TCustomWorkerDataTrigger::MapSectionToData(TSection64 &section) const noexcept
+{
+    if (FSubBasesDiffer) {
+        section.nBegin = FloorInt64(ToData(static_cast<double>(section.nBegin)));
+        section.nEnd = Below(ToData(static_cast<double>(section.nEnd) + 1));
+    }
+}
+
+bool TCustomWorkerDataTrigger::MatchSubBases()
+{
+    FSubBasesDiffer = false;
+    FDataSubBase = nullptr;
+    FToDataSubBaseGain = 1;
+    FToDataSubBaseOffset = 0;
+    FToBaseSectionsSubBaseGain = 1;
+    FToBaseSectionsSubBaseOffset = 0;
+    if (FDataInputs.IsEmpty() || !FBaseSections) {
+        return true;
+    }
+    FDataSubBase = GetRootBase(FDataInputs.Front().Get(), false);
+    TComPtr<IJXData> s = FBaseSections->SubBase();
+    if (!s) {
+        FDataSubBase = nullptr;
+    }
+    if (FDataSubBase.Get() == s.Get()) {
+        return true;
+    }
+    TComPtr<IJXDataLinear> sl = Query<IJXDataLinear>(s);
+    TComPtr<IJXDataLinear> dl = Query<IJXDataLinear>(FDataSubBase);
+    if (!sl || !dl) {
+        return false;
+    }
+    TComPtr<IJXData> unscaled = GetUnscaledData(s.Get());
+    if (!unscaled || unscaled.Get() != GetUnscaledData(FDataSubBase.Get()).Get()
+        || !Supports<IJXDataLinear>(unscaled.Get())) {
+        return false;
+    }
+    // Two axes of one root: the steps must allow the mapping both ways.
+    const double sDelta = sl->GetDelta();
+    const double dDelta = dl->GetDelta();
+    if (!IsUsableFactor(sDelta) || !IsUsableFactor(dDelta)) {
+        return false;
+    }
+    const double gain = sDelta / dDelta;
+    const double offset = (sl->GetStart() - dl->GetStart()) / dDelta;
+    const double inverseGain = 1 / gain;
+    const double inverseOffset = (dl->GetStart() - sl->GetStart()) / sDelta;
+    if (!IsUsableFactor(gain) || !IsUsableFactor(inverseGain) || !std::isfinite(offset)
+        || !std::isfinite(inverseOffset)) {
+        return false;
+    }
+    FToDataSubBaseGain = gain;
+    FToDataSubBaseOffset = offset;
+    FToBaseSectionsSubBaseGain = inverseGain;
+    FToBaseSectionsSubBaseOffset = inverseOffset;
+    FSubBasesDiffer = true;
+    return true;
+}
+
+void TCustomWorkerDataTrigger::AcceptInputs()
+{
+    TComPtr<IJXData> data = FInputCount >= 1 ? GetInput(0) : TComPtr<IJXData>();
+    if (data) {
+        if (!data->GetArray()) {
+            ClearQueue();
+        } else {
+            const TDataBlockType bt = GetDataBlockType(data.Get());
+            if ((!FDataInputs.IsEmpty()
+                 && GetRootBase(FDataInputs.Front().Get(), false).Get()
+                        != GetRootBase(data.Get(), false).Get())
+                || bt == dbtBlock || bt == dbtStreamStart) {
+                ClearQueue();
+            }
+            FDataInputs.PushBack(data.Get());
+            if (!MatchSubBases()) {
+                FreeBaseSections();
+            }
+            if (bt != dbtStream) {
+                FNextOutputBlock = bt;
+            } else if (FNextOutputBlock == dbtBlock || FNextOutputBlock == dbtStreamEnd) {
+                FNextOutputBlock = dbtStreamStart;
+            }
+        }
+    }
+    if (FInputCount >= 2) {
+        if (TComPtr<IJXData> base = GetInput(1)) {
+            const TDataBlockType bt = GetDataBlockType(base.Get());
+            if (FBaseSections
+                && (bt == dbtBlock || bt == dbtStreamStart
+                    || !FBaseSections->AppendBase(base.Get()))) {
+                FreeBaseSections();
+            }
+            if (!FBaseSections && !TBaseSectionsLinear::TryCreate(base.Get(), FBaseSections)
+                && !TBaseSectionsExplicit::TryCreate(base.Get(), FBaseSections)) {
+                throw EJXDUnsupportedInputBase();
+            }
+            if (!MatchSubBases()) {
+                ClearQueue();
+            }
+        }
+    } else if (FInputCount == 1 && data) {
+        FNextOutputBlock = dbtBlock;
+        if (FBaseSections && !FBaseSections->AppendBaseFromData(data.Get())) {
+            FreeBaseSections();
+        }
+        if (!FBaseSections) {
+            auto single = std::make_unique<TBaseSectionsSingle>();
+            single->AppendBaseFromData(data.Get());
+            FBaseSections = std::move(single);
+        }
+        MatchSubBases();
+    }
+}
+
+void TCustomWorkerDataTrigger::DoWork()
+{
+    AcceptInputs();
+    if (!FBaseSections || FDataInputs.IsEmpty()) {
+        return;
+    }
+    const TComPtr<IJXData> front = FDataInputs.Front();
+    const TComPtr<IJXData> back = FDataInputs.Back();
+    FDataContinues = (back->GetFlags() & DataFlagContinuous) != 0;
+    FDataStreamEnd = EndsSomething(GetDataBlockType(back.Get()));
+    if (!FDataContinues && FToDataSubBaseGain < 1) {
+        FEmptySections = true;
+    } else {
+        const TBaseStructType type =
+            GetBaseStructType(SkipSectionBase(front->GetBase().Get()).Get());
+        FEmptySections = type == bstSection32 || type == bstSection64;
+    }
+    const bool excludeLast = !(FIncludeIncompleteSections && FDataStreamEnd);
+    FDataSampleMultSections =
+        FSubBasesDiffer && FDataContinues
+        && (!IsWholeNumber(FToDataSubBaseGain) || !IsWholeNumber(FToDataSubBaseOffset));
+    FLastProcessedSample = UnsetIndex;
+
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    if (FDataAggregatedBegin != UnsetIndex) {
+        first = FDataAggregatedBegin;
+        last = GetLastIndexIn(back.Get(), FDataSubBase.Get(), /*bSpread=*/true);
+    } else {
+        first = GetFirstIndexIn(front.Get(), FDataSubBase.Get());
+        if (GetFirstIndexIn(front.Get(), nullptr) > GetLastIndexIn(back.Get(), nullptr, false)) {
+            last = Pred(first);
+            FLastProcessedSample = GetLastIndexIn(back.Get(), FDataSubBase.Get(), true);
+        } else {
+            last = GetLastIndexIn(back.Get(), FDataSubBase.Get(), true);
+        }
+    }
+
+    // Continuous sample k covers [k, k + 1); a discrete one sits at k.
+    const auto firstD = static_cast<double>(first);
+    const auto lastD = static_cast<double>(last);
+    std::int64_t sectionFirst = 0;
+    std::int64_t sectionLast = 0;
+    if (FDataContinues) {
+        sectionFirst = FIncludeIncompleteSections ? FloorInt64(ToSections(firstD))
+                                                  : CeilInt64(ToSections(firstD));
+        sectionLast = Below(ToSections(lastD + 1));
+        if (excludeLast && Below(ToSections(lastD + 2)) == sectionLast) {
+            sectionLast = Pred(sectionLast);
+        }
+    } else {
+        sectionFirst = FloorInt64(ToSections(firstD));
+        sectionLast = FloorInt64(ToSections(lastD));
+        if (excludeLast && FloorInt64(ToSections(lastD + 1)) == sectionLast) {
+            sectionLast = Pred(sectionLast);
+        }
+    }
+    if (!FBaseSections->Prepare(sectionFirst, sectionLast)) {
+        return;
+    }
+    const bool bEnd = FDataStreamEnd && FBaseSections->BaseEnds();
+    if (bEnd) {
+        if (FNextOutputBlock == dbtStream) {
+            FNextOutputBlock = dbtStreamEnd;
+        } else if (FNextOutputBlock == dbtStreamStart) {
+            FNextOutputBlock = dbtBlock;
+        }
+    }
+
+    TComPtr<IJXData> result;
+    {
+        // Both are released on every way out.
+        struct TAccessGuard
+        {
+            TBaseSections &Sections;
+            TDataInSectionIterator &Iterator;
+            ~TAccessGuard()
+            {
+                Iterator.UnAccess();
+                Sections.UnAccess();
+            }
+        } guard{*FBaseSections, FDataIterator};
+        FDataIterator.SetSubBase(FDataSubBase);
+        FBaseSections->Access();
+        FDataIterator.Access();
+        if (SectionCount() > 0) {
+            const TSection64 lastSection = DataSectionAt(SectionCount() - 1);
+            if (FBaseSections->LastSectionIncomplete() && !FSinglePass) {
+                FLastProcessedSample = Pred(lastSection.nBegin);
+            } else {
+                FLastProcessedSample = lastSection.nEnd;
+                if (FDataSampleMultSections && !FBaseSections->LastSectionIncomplete()) {
+                    FLastProcessedSample = Pred(FLastProcessedSample);
+                }
+            }
+        }
+        CalculateSections(result);
+    }
+    if (PIJXData slot = GetOutput(0)) {
+        *slot = result;
+    }
+    if (result) {
+        if (GetDataBlockType(result.Get()) == dbtStreamStart) {
+            FNextOutputBlock = dbtStream;
+        }
+        if (FEmptySections) {
+            FNextOutputLow = Succ(GetLastIndexIn(result.Get(), nullptr, false));
+        }
+    }
+    if (bEnd) {
+        ClearQueue();
+        FreeBaseSections();
+    } else {
+        DropProcessedData();
+        FBaseSections->ClearProcessedSections();
+    }
+}
+
+std::int32_t TCustomWorkerDataTrigger::SectionCount()
+{
+    return FBaseSections->SectionCount();
+}
+
+std::int64_t TCustomWorkerDataTrigger::SectionsLow()
+{
+    return FBaseSections->SectionsLow();
+}
+
+TComPtr<IJXData> TCustomWorkerDataTrigger::SectionsBase()
+{
+    return FBaseSections->SectionsBase();
+}
+
+TSection64 TCustomWorkerDataTrigger::SectionAt(std::int32_t index)
+{
+    return FBaseSections->GetSection(index);
+}
+
+TSection64 TCustomWorkerDataTrigger::DataSectionAt(std::int32_t index)
+{
+    TSection64 section = SectionAt(index);
+    MapSectionToData(section);
+    return section;
+}
+
+TComPtr<IJXData>
+TCustomWorkerDataTrigger::NewResultData(TJXVarType elementType, double aMin, double aMax)
+{
+    TComPtr<TJXDataNumeric> data;
+    if (std::isnan(aMin) || std::isnan(aMax)) {
+        data = NewData<TJXDataNumeric>();
+    } else {
+        TComPtr<TJXDataRanged> ranged = NewData<TJXDataRanged>();
+        ranged->SetMin(aMin);
+        ranged->SetMax(aMax);
+        data = ranged;
+    }
+    data->SetFlags(DataBlockTypeToFlags(FNextOutputBlock) | DataFlagContinuous);
+    data->SetUnit(FrontUnit());
+    if (FEmptySections) {
+        data->SetArray(TJXArray::Create(elementType, SectionCount(), FNextOutputLow));
+    } else {
+        data->SetBase(SectionsBase());
+        data->SetArray(TJXArray::Create(elementType, SectionCount(), SectionsLow()));
+    }
+    return data;
+}
+
+TComPtr<IJXData> TCustomWorkerDataTrigger::NewSectionsData()
+{
+    TComPtr<TJXCustomData> data = NewData<TJXCustomData>();
+    data->SetFlags(DataBlockTypeToFlags(FNextOutputBlock) | DataFlagContinuous);
+    const bool wide = SectionCount() > 0 && SectionAt(SectionCount() - 1).nEnd > INT32_MAX;
+    data->SetArray(
+        TJXArray::Create(wide ? vtSection64 : vtSection32, SectionCount(), FNextOutputLow));
+    data->SetBase(FBaseSections->SubBase());
+    return data;
+}
+
+bool TCustomWorkerDataTrigger::TakePendingRange(TSection64 &range)
+{
+    const TComPtr<IJXData> front = FDataInputs.Front();
+    const TComPtr<IJXData> back = FDataInputs.Back();
+    bool ok =
+        !FDataStreamEnd && !FBaseSections->LastSectionIncomplete() && front
+        && GetFirstIndexIn(front.Get(), nullptr) <= GetLastIndexIn(back.Get(), nullptr, false);
+    if (ok) {
+        range = FBaseSections->PendingSection();
+        ok = range.nBegin <= range.nEnd;
+        MapSectionToData(range);
+        if (FDataSampleMultSections) {
+            range.nEnd = Pred(range.nEnd);
+        }
+        range.nEnd = MinIndex(range.nEnd, GetLastIndexIn(back.Get(), FDataSubBase.Get(), false));
+        ok = ok && range.nBegin <= range.nEnd;
+    }
+    if (ok) {
+        FLastProcessedSample = MaxIndex(FLastProcessedSample, range.nEnd);
+        FDataAggregatedBegin = range.nBegin;
+        return true;
+    }
+    if (FBaseSections->LastSectionIncomplete() && !FDataStreamEnd && SectionCount() > 0) {
+        FDataAggregatedBegin = DataSectionAt(SectionCount() - 1).nBegin;
+    } else {
+        FDataAggregatedBegin = UnsetIndex;
+    }
+    range = EmptySection64;
+    return false;
+}
+
+TComPtr<IJXDataRanged> TCustomWorkerDataTrigger::FrontRanged()
+{
+    return Query<IJXDataRanged>(FDataInputs.Front());
+}
+
+WideString TCustomWorkerDataTrigger::FrontUnit()
+{
+    return GetDataUnit(FDataInputs.Front().Get());
+}
+
+void TCustomWorkerDataTrigger::DropProcessedData()
+{
+    if (FLastProcessedSample == UnsetIndex) {
+        return;
+    }
+    const std::int64_t n = Succ(FLastProcessedSample);
+    while (!FDataInputs.IsEmpty()) {
+        const TComPtr<IJXData> block = FDataInputs.Front();
+        const TComPtr<IArrayNew> array = block->GetArray();
+        if (!array) {
+            return;
+        }
+        if (TranslateIndexToBaseEx(block.Get(), array->GetLow(), true, FDataSubBase.Get()) >= n) {
+            return;
+        }
+        FDataInputs.PopFront();
+        const std::int64_t blockLast =
+            TranslateIndexToBaseEx(block.Get(), array->GetHigh(), false, FDataSubBase.Get());
+        if (blockLast >= n) {
+            // The part from n on, counted up to the block's last index.
+            const std::int64_t count = blockLast - n + 1;
+            TComPtr<IJXData> rest =
+                SubNestedData(block.Get(), n, count, false, sbmCut, FDataSubBase.Get());
+            if (rest) {
+                FDataInputs.PushFront(rest.Get());
+            }
+            return;
+        }
+    }
+}
+
+void TCustomWorkerDataTrigger::ClearQueue()
+{
+    FDataInputs.Clear();
+    if (FBaseSections) {
+        FBaseSections->DataCleared();
+    }
+    InvalidateCache();
+}
+
+void TCustomWorkerDataTrigger::FreeBaseSections()
+{
+    FBaseSections.reset();
+    InvalidateCache();
+}
+
+} // namespace kelvara

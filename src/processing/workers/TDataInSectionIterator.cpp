@@ -1,0 +1,216 @@
+#include "processing/workers/TDataInSectionIterator.h"
+
+#include "data/arrays/JXDataExceptions.h"
+#include "data/objects/JXDataIndexRoutines.h"
+#include "data/objects/JXDataQueries.h"
+#include "processing/workers/TBaseSections.h"
+#include "signals/TJXDataDeque.h"
+
+#include <algorithm>
+
+namespace kelvara {
+
+TDataInSectionIterator::TDataInSectionIterator(TJXDataDeque *dataInputs) noexcept
+    : FDataInputs(dataInputs)
+{}
+
+TDataInSectionIterator::~TDataInSectionIterator()
+{
+    UnAccess();
+}
+
+void TDataInSectionIterator::FillInfo(TJXArrayInfo &info, TComPtr<IJXData> block)
+{
+    info.Gain = 1;
+    info.Offset = 0;
+    if (TComPtr<IJXDataScaled> view = Query<IJXDataScaled>(block)) {
+        info.Gain = view->GetGain();
+        info.Offset = view->GetOffset();
+        block = view->GetPlainData();
+    }
+    info.JXData = block;
+    info.LowSubBase = GetFirstIndexIn(block.Get(), FSubBase.Get());
+    info.HighSubBase = GetLastIndexIn(block.Get(), FSubBase.Get(), /*bSpread=*/false);
+
+    TComPtr<IJXData> plain;
+    TComPtr<IJXDataScaled> scaled;
+    if (TryGetUnscaledArray(block.Get(), plain, scaled)) {
+        if (scaled) {
+            // The array view's scaling first, then the view's.
+            const double gain = info.Gain;
+            info.Gain = gain * scaled->GetGain();
+            info.Offset = gain * scaled->GetOffset() + info.Offset;
+        }
+        TComPtr<IArrayNew> array = plain->GetArray();
+        info.DataAccess = array->GetAccessor();
+        info.Data = info.DataAccess->GetDataPointer();
+        info.ElementType = array->GetElementType();
+        info.Low = array->GetLow();
+        info.High = array->GetHigh();
+    } else if (Supports<IJXDataNumeric>(block.Get())) {
+        info.Data = nullptr;
+        info.ElementType = vtFloat64;
+        TIndexRange range;
+        GetIndexRangeIn(block.Get(), range, nullptr, /*bSpread=*/false);
+        info.Low = range.First;
+        info.High = range.Last;
+    } else {
+        throw EJXDUnsupportedData();
+    }
+
+    TComPtr<IJXData> base = block->GetBase();
+    TComPtr<IArrayNew> baseArray = base ? base->GetArray() : TComPtr<IArrayNew>();
+    if (baseArray) {
+        info.BaseAccess = baseArray->GetAccessor();
+        info.Base = info.BaseAccess->GetDataPointer();
+        info.BaseElementType = baseArray->GetElementType();
+        info.BaseLow = baseArray->GetLow();
+        info.BaseHigh = baseArray->GetHigh();
+    } else {
+        info.Base = nullptr;
+        info.BaseElementType = vtUndefined;
+        info.BaseLow = 0;
+        info.BaseHigh = -1;
+    }
+}
+
+void TDataInSectionIterator::Access()
+{
+    UnAccess();
+    const std::int32_t count = FDataInputs->Count();
+    FInfos.resize(static_cast<std::size_t>(count));
+    FDataInputsSection = {0, -1};
+    try {
+        for (std::int32_t i = 0; i < count; ++i) {
+            FillInfo(FInfos[static_cast<std::size_t>(i)], FDataInputs->GetItems(i));
+        }
+    } catch (...) {
+        UnAccess();
+        throw;
+    }
+}
+
+void TDataInSectionIterator::UnAccess() noexcept
+{
+    // clear keeps the capacity for the next call.
+    FInfos.clear();
+    FCurrentInfo = nullptr;
+    FDataInputsSection = {0, -1};
+    FDataSection = {0, -1};
+    FCurrentIndex = -1;
+}
+
+void TDataInSectionIterator::SelectSection(const TSection64 &section)
+{
+    FSection = section;
+    const auto n = static_cast<std::int32_t>(FInfos.size());
+    const auto high = [this](std::int32_t i) {
+        return FInfos[static_cast<std::size_t>(i)].HighSubBase;
+    };
+    const auto low = [this](std::int32_t i) {
+        return FInfos[static_cast<std::size_t>(i)].LowSubBase;
+    };
+
+    bool found = false;
+    std::int32_t b = 0;
+    if (n > 0) {
+        // Consecutive sections mostly begin in the block where the previous one ended.
+        if (FDataInputsSection.nEnd >= 0 && FDataInputsSection.nEnd < n) {
+            b = FDataInputsSection.nEnd;
+            found = high(b) >= section.nBegin && (b == 0 || high(b - 1) < section.nBegin);
+        } else {
+            b = 0;
+            found = high(0) >= section.nBegin;
+        }
+        if (!found) {
+            std::int32_t lo = 0;
+            std::int32_t hi = n - 1;
+            while (lo < hi) {
+                const std::int32_t mid = lo + (hi - lo) / 2;
+                if (section.nBegin > high(mid)) {
+                    lo = mid + 1;
+                } else {
+                    hi = mid;
+                }
+            }
+            b = lo;
+            found = high(b) >= section.nBegin;
+        }
+    }
+    std::int32_t e = b;
+    if (found) {
+        bool endFound = section.nEnd >= low(b) && (b == n - 1 || section.nEnd < low(b + 1));
+        if (!endFound) {
+            std::int32_t lo = b + 1;
+            std::int32_t hi = n - 1;
+            while (lo < hi) {
+                const std::int32_t mid = lo + (hi - lo + 1) / 2;
+                if (section.nEnd < low(mid)) {
+                    hi = mid - 1;
+                } else {
+                    lo = mid;
+                }
+            }
+            e = hi;
+            endFound = e >= b && section.nEnd >= low(e);
+        }
+        found = endFound;
+    }
+    if (found) {
+        FDataInputsSection = {b, e};
+        FDataSection.nBegin = ClampIndexToData(FInfos[static_cast<std::size_t>(b)].JXData.Get(),
+                                               section.nBegin,
+                                               FSubBase.Get(),
+                                               /*bLow=*/false);
+        FDataSection.nEnd = ClampIndexToData(FInfos[static_cast<std::size_t>(e)].JXData.Get(),
+                                             section.nEnd,
+                                             FSubBase.Get(),
+                                             /*bLow=*/true);
+    } else {
+        FDataInputsSection = EmptySection32;
+        FDataSection = EmptySection64;
+    }
+    Rewind();
+}
+
+bool TDataInSectionIterator::Next() noexcept
+{
+    if (IsEmpty()) {
+        return false;
+    }
+    const TJXArrayInfo *info = nullptr;
+    do {
+        ++FCurrentIndex;
+        if (FCurrentIndex > FDataInputsSection.nEnd) {
+            return false;
+        }
+        info = &FInfos[static_cast<std::size_t>(FCurrentIndex)];
+    } while (info->Low > info->High);
+    FCurrentInfo = info;
+    if (FCurrentIndex == FDataInputsSection.nBegin) {
+        FCurrentDataSection.nBegin = MaxIndex(info->Low, FDataSection.nBegin);
+        FFirstData = FInfos.front().LowSubBase <= FSection.nBegin;
+    } else {
+        FCurrentDataSection.nBegin = info->Low;
+        FFirstData = false;
+    }
+    FCurrentDataSection.nEnd = FCurrentIndex == FDataInputsSection.nEnd
+                                   ? MinIndex(info->High, FDataSection.nEnd)
+                                   : info->High;
+    if (info->Data) {
+        FDataStart = static_cast<std::int32_t>(FCurrentDataSection.nBegin - info->Low);
+        FDataLength = static_cast<std::int32_t>(
+            std::max<std::int64_t>(FCurrentDataSection.nEnd - FCurrentDataSection.nBegin + 1, 0));
+    } else {
+        FDataStart = 0;
+        FDataLength = 0;
+    }
+    return true;
+}
+
+TComPtr<IJXData> TDataInSectionIterator::CurrentData() const
+{
+    return FDataInputs->GetItems(FCurrentIndex);
+}
+
+} // namespace kelvara

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "data/arrays/ArrayNewInterfaces.h"
+#include "data/arrays/JXRecords.h"
+#include "data/objects/JXDataInterfaces.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kelvara {
+
+class TJXDataDeque;
+
+// What the iterator knows of one queued block between Access and UnAccess. The element
+// value k is raw[k]·Gain + Offset. Holding the info holds the raw access to the block's
+// element array and base array; dropping it releases both.
+struct TJXArrayInfo
+{
+    // The block with one scaled view removed.
+    TComPtr<IJXData> JXData;
+    // The raw elements from index Low; nil for data without element array.
+    const void *Data = nullptr;
+    TJXVarType ElementType = vtUndefined;
+    double Gain = 1;
+    double Offset = 0;
+    std::int64_t Low = 0;
+    std::int64_t High = -1;
+    // The block's first and last index in the sections' sub-base.
+    std::int64_t LowSubBase = 0;
+    std::int64_t HighSubBase = -1;
+    // The raw elements of the block's base array from BaseLow; nil without one.
+    const void *Base = nullptr;
+    TJXVarType BaseElementType = vtUndefined;
+    std::int64_t BaseLow = 0;
+    std::int64_t BaseHigh = -1;
+
+    TComPtr<IArrayNewAccessor> DataAccess;
+    TComPtr<IArrayNewAccessor> BaseAccess;
+};
+
+// Walks the queued data blocks of a per-section worker: for one selected section it visits,
+// block after block, the part of each block inside the section with its raw elements. The
+// worker sets the sub-base, calls Access, then per section SelectSection and Next (Rewind
+// walks again), and UnAccess at the end, also when an exception passes. Consecutive sections
+// find their blocks in constant time; the block information keeps its capacity from call to
+// call. Owned by its worker; one thread at a time.
+class TDataInSectionIterator
+{
+public:
+    explicit TDataInSectionIterator(TJXDataDeque *dataInputs) noexcept;
+    ~TDataInSectionIterator();
+
+    // The index space of sections; set before Access.
+    void SetSubBase(TComPtr<IJXData> subBase) { FSubBase = std::move(subBase); }
+    // Takes the information and raw access of every queued block. Raises EJXDUnsupportedData
+    // for a block with neither element array nor numeric values (releasing what it took).
+    void Access();
+    // Releases every raw access Access took.
+    void UnAccess() noexcept;
+    void SelectSection(const TSection64 &section);
+    void Rewind() noexcept { FCurrentIndex = FDataInputsSection.nBegin - 1; }
+    // The next block with elements inside the section; False at the section's end.
+    bool Next() noexcept;
+    bool IsEmpty() const noexcept
+    {
+        return FDataInputsSection.nEnd < FDataInputsSection.nBegin
+               || FDataSection.nEnd < FDataSection.nBegin;
+    }
+
+    // The visited block: its information, the queue item, its part inside the section in its
+    // own indices, and that part as a position from Low and a count (both 0 without raw
+    // elements).
+    const TJXArrayInfo &CurrentInfo() const noexcept { return *FCurrentInfo; }
+    TComPtr<IJXData> CurrentData() const;
+    const TSection64 &CurrentDataSection() const noexcept { return FCurrentDataSection; }
+    std::int32_t DataStart() const noexcept { return FDataStart; }
+    std::int32_t DataLength() const noexcept { return FDataLength; }
+    // The visited block is the section's first and the queue holds the section's start:
+    // a kernel starts a fresh value, else it continues its cached one.
+    bool FirstData() const noexcept { return FFirstData; }
+    std::int32_t CurrentIndex() const noexcept { return FCurrentIndex; }
+    // The first and last block index the selected section touches.
+    const TSection32 &DataInputsSection() const noexcept { return FDataInputsSection; }
+    const std::vector<TJXArrayInfo> &Infos() const noexcept { return FInfos; }
+
+private:
+    TJXDataDeque *FDataInputs;
+    std::vector<TJXArrayInfo> FInfos;
+    TComPtr<IJXData> FSubBase;
+    TSection64 FSection{0, -1};
+    TSection32 FDataInputsSection{0, -1};
+    TSection64 FDataSection{0, -1};
+    std::int32_t FCurrentIndex = -1;
+    const TJXArrayInfo *FCurrentInfo = nullptr;
+    TSection64 FCurrentDataSection{0, -1};
+    std::int32_t FDataStart = 0;
+    std::int32_t FDataLength = 0;
+    bool FFirstData = false;
+
+    void FillInfo(TJXArrayInfo &info, TComPtr<IJXData> block);
+};
+
+} // namespace kelvara

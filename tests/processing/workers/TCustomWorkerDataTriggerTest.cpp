@@ -1,0 +1,205 @@
+#include "processing/workers/TCustomWorkerDataTrigger.h"
+
+#include "SectionTestData.h"
+#include "data/arrays/JXDataExceptions.h"
+#include "data/objects/JXDataCreation.h"
+#include "data/objects/JXSectionData.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace kelvara {
+namespace {
+
+using test::IndexBase;
+using test::Samples;
+using test::SampleValue;
+using test::TCountSumWorker;
+
+double ReferenceSum(std::int64_t first, std::int64_t last)
+{
+    double sum = 0;
+    for (std::int64_t k = first; k <= last; ++k) {
+        sum += SampleValue(k);
+    }
+    return sum;
+}
+
+std::vector<double> ValuesOf(IJXData *data)
+{
+    std::vector<double> values;
+    if (!data) {
+        return values;
+    }
+    auto numeric = Query<IJXDataNumeric>(data);
+    TComPtr<IArrayNew> array = data->GetArray();
+    for (std::int64_t k = array->GetLow(); k <= array->GetHigh(); ++k) {
+        values.push_back(numeric->GetValue(k));
+    }
+    return values;
+}
+
+class TCustomWorkerDataTriggerTest : public ::testing::Test
+{
+protected:
+    TComPtr<TCountSumWorker> Worker = NewWorker<TCountSumWorker>();
+
+    void TearDown() override { Worker->Free(); }
+
+    TComPtr<IJXData> Run(IJXData *data)
+    {
+        TComPtr<IJXData> result;
+        const TComPtr<IJXData> inputs[] = {TComPtr<IJXData>(data)};
+        Worker->Process(result, inputs);
+        return result;
+    }
+    TComPtr<IJXData> Run(IJXData *data, IJXData *base)
+    {
+        TComPtr<IJXData> result;
+        const TComPtr<IJXData> inputs[] = {TComPtr<IJXData>(data), TComPtr<IJXData>(base)};
+        Worker->Process(result, inputs);
+        return result;
+    }
+};
+
+TEST_F(TCustomWorkerDataTriggerTest, OneInputGivesOneValueOverTheBlockOrTheStreamSoFar)
+{
+    TComPtr<IJXData> result = Run(Samples(0, 99).Get());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->GetFlags(), 5u);
+    EXPECT_EQ(ValuesOf(result.Get()), std::vector<double>{ReferenceSum(0, 99)});
+
+    const std::uint32_t flags[] = {0, DataFlagContinues, DataFlagContinues | DataFlagEnds};
+    for (std::int64_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        result = Run(Samples(i * 50, i * 50 + 49, flags[i]).Get());
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->GetFlags(), 5u);
+        EXPECT_EQ(Worker->Counts, std::vector<std::int64_t>{i * 50 + 50});
+        EXPECT_EQ(ValuesOf(result.Get()), std::vector<double>{ReferenceSum(0, i * 50 + 49)});
+    }
+    // Perform: one worker for one block.
+    result = TCustomWorkerDataTrigger::Perform<TCountSumWorker>(Samples(5, 9).Get(), nullptr);
+    EXPECT_EQ(ValuesOf(result.Get()), std::vector<double>{ReferenceSum(5, 9)});
+}
+
+TEST_F(TCustomWorkerDataTriggerTest, PendingSectionIsPreAggregatedAndItsDataDropped)
+{
+    TComPtr<IJXData> first = Run(Samples(0, 150, 0).Get(), IndexBase({0, 100, 200}, 0, 0).Get());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Worker->Counts, std::vector<std::int64_t>{100});
+    EXPECT_EQ(ValuesOf(first.Get()), std::vector<double>{ReferenceSum(0, 99)});
+    EXPECT_EQ(first->GetFlags(), DataBlockTypeToFlags(dbtStreamStart) | 1u);
+    EXPECT_EQ(Worker->QueuedBlocks(), 0);
+
+    TComPtr<IJXData> second = Run(Samples(151, 250, DataFlagContinues).Get(), nullptr);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(Worker->Counts, std::vector<std::int64_t>{100});
+    EXPECT_EQ(ValuesOf(second.Get()), std::vector<double>{ReferenceSum(100, 199)});
+    EXPECT_EQ(second->GetFlags(), DataBlockTypeToFlags(dbtStream) | 1u);
+    EXPECT_EQ(second->GetArray()->GetLow(), 1);
+
+    // The same as one whole record.
+    TComPtr<IJXData> whole = TCustomWorkerDataTrigger::Perform<TCountSumWorker>(
+        Samples(0, 250).Get(), IndexBase({0, 100, 200}).Get());
+    EXPECT_EQ(ValuesOf(whole.Get()),
+              (std::vector<double>{ReferenceSum(0, 99), ReferenceSum(100, 199)}));
+}
+
+TEST_F(TCustomWorkerDataTriggerTest, IncludeIncompleteSectionsEvaluatesTheLastPartialSection)
+{
+    Worker->SetIncludeIncompleteSections(true);
+    TComPtr<IJXData> result = Run(Samples(0, 150).Get(), IndexBase({0, 100}).Get());
+    EXPECT_EQ(Worker->Counts, std::vector<std::int64_t>{100});
+    // With a section list whose last section reaches beyond the block.
+    const std::vector<TSection64> entries{{0, 99}, {100, 199}};
+    TComPtr<TJXCustomData> base = NewData<TJXCustomData>();
+    base->SetArray(TJXArray::CreateOfRaw(vtSection64, entries.data(), 2, 0));
+    base->SetFlags(DataFlagEnds);
+    result = Run(Samples(0, 150).Get(), base.Get());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(Worker->Counts, (std::vector<std::int64_t>{100}));
+}
+
+TEST_F(TCustomWorkerDataTriggerTest, AStreamStartBaseReplacesTheSectionSource)
+{
+    Run(Samples(0, 150, 0).Get(), IndexBase({0, 100, 200}, 0, 0).Get());
+    // A new base stream mid-stream: the old pending section [100, 199] is forgotten.
+    TComPtr<IJXData> result =
+        Run(Samples(151, 250, DataFlagContinues).Get(), IndexBase({160, 170}, 0, 0).Get());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(Worker->Counts, std::vector<std::int64_t>{10});
+    EXPECT_EQ(ValuesOf(result.Get()), std::vector<double>{ReferenceSum(160, 169)});
+}
+
+TEST_F(TCustomWorkerDataTriggerTest, RejectsABaseNeitherKindAccepts)
+{
+    TComPtr<IJXData> plainSection = CreateSectionData(0, 1, IndexBase({0, 10, 20}), 0, 0, 0);
+    ASSERT_TRUE(plainSection);
+    try {
+        Run(Samples(0, 10).Get(), plainSection.Get());
+        FAIL() << "no exception";
+    } catch (const EJXDUnsupportedInputBase &e) {
+        EXPECT_EQ(e.Message(), u"Unsupported input base.");
+    }
+}
+
+// Data and base cut at random seams give the values of one block, and the queue never keeps a
+// block lying wholly before the section under way. Negative indices (pre-samples) included.
+TEST_F(TCustomWorkerDataTriggerTest, RandomSeamsGiveTheValuesOfOneBlock)
+{
+    std::mt19937_64 random(96);
+    for (const std::int64_t low : {std::int64_t{0}, std::int64_t{-1000000}}) {
+        const std::int64_t high = low + 5000;
+        std::vector<std::int64_t> starts;
+        for (std::int64_t s = low + 3; s < high;
+             s += 1 + static_cast<std::int64_t>(random() % 300)) {
+            starts.push_back(s);
+        }
+        TComPtr<IJXData> whole = TCustomWorkerDataTrigger::Perform<TCountSumWorker>(
+            Samples(low, high).Get(), IndexBase(starts).Get());
+        const std::vector<double> expected = ValuesOf(whole.Get());
+        ASSERT_EQ(expected.size(), starts.size() - 1);
+
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(round);
+            TComPtr<TCountSumWorker> worker = NewWorker<TCountSumWorker>();
+            std::vector<double> got;
+            std::int64_t dataAt = low;
+            std::size_t baseAt = 0;
+            while (dataAt <= high || baseAt < starts.size()) {
+                TComPtr<IJXData> data;
+                if (dataAt <= high) {
+                    const std::int64_t to =
+                        std::min(high, dataAt + static_cast<std::int64_t>(random() % 700));
+                    const std::uint32_t flags =
+                        (dataAt == low ? 0 : DataFlagContinues) | (to == high ? DataFlagEnds : 0);
+                    data = Samples(dataAt, to, flags);
+                    dataAt = to + 1;
+                }
+                TComPtr<IJXData> base;
+                if (baseAt < starts.size() && random() % 2 == 0) {
+                    const std::size_t n = std::min(starts.size() - baseAt,
+                                                   1 + static_cast<std::size_t>(random() % 20));
+                    const std::vector<std::int64_t> part(starts.begin() + baseAt,
+                                                         starts.begin() + baseAt + n);
+                    const std::uint32_t flags = (baseAt == 0 ? 0 : DataFlagContinues)
+                                                | (baseAt + n == starts.size() ? DataFlagEnds : 0);
+                    base = IndexBase(part, static_cast<std::int64_t>(baseAt), flags);
+                    baseAt += n;
+                }
+                TComPtr<IJXData> result;
+                const TComPtr<IJXData> inputs[] = {data, base};
+                worker->Process(result, inputs);
+                EXPECT_TRUE(worker->HoldsOnlyNeededData());
+                const std::vector<double> values = ValuesOf(result.Get());
+                got.insert(got.end(), values.begin(), values.end());
+            }
+            worker->Free();
+            EXPECT_EQ(got, expected);
+        }
+    }
+}
+
+} // namespace
+} // namespace kelvara

@@ -9,7 +9,16 @@ endif()
 set(KELVARA_WARNINGS
     -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual
     -Wimplicit-fallthrough -Wmissing-declarations)
-if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "false")
+# Warnings are errors in CI. The choice is kept in the cache, so that the build's own
+# re-run of the configuration, which does not see the variable, keeps it.
+if(DEFINED ENV{CI})
+    if(NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "false")
+        set(KELVARA_WERROR ON CACHE BOOL "Warnings are errors" FORCE)
+    else()
+        set(KELVARA_WERROR OFF CACHE BOOL "Warnings are errors" FORCE)
+    endif()
+endif()
+if(KELVARA_WERROR)
     list(APPEND KELVARA_WARNINGS -Werror)
 endif()
 

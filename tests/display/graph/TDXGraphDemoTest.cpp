@@ -6,7 +6,10 @@
 #include "instruments/demo/DemoScopeTestSupport.h"
 #include "ui/base/TJxImageList.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace kelvara {
@@ -50,6 +53,9 @@ protected:
         }
         LineSink = nullptr;
         View.reset();
+        // The scales the view let go are deleted later: here, while the scope they hold
+        // and its message loop still exist.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Pictures.reset();
         FinalizeDisplayGraph();
         FinalizeGlobalImages();

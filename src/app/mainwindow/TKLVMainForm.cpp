@@ -449,7 +449,8 @@ void TKLVMainForm::BuildActionsAndMenus()
 
 void TKLVMainForm::BuildMenuBar()
 {
-    FMainMenu = new TMainMenuBar(*FMenuBarControl, *FActions, FMRUEmbedded, FRecentFiles->MaxCount() > 0);
+    FMainMenu =
+        new TMainMenuBar(*FMenuBarControl, *FActions, FMRUEmbedded, FRecentFiles->MaxCount() > 0);
     FMainMenu->OnFileMenuPopup = [this] { FileMenuPopup(); };
     FMainMenu->OnInstrumentMenuPopup = [this] { InstrumentMenuPopup(); };
 }

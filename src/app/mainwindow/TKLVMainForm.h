@@ -222,6 +222,8 @@ protected:
     // hidden.
     virtual bool GetMainToolbarVisible(std::size_t index) const;
     virtual void SetMainToolbarVisible(std::size_t index, bool visible);
+    // Step 11 of building the docks: the reference lists of the quick functions' windows.
+    virtual void CreateQuickWindowReferences() {}
     // The instrument docks, which the instrument toolbars' part fills.
     virtual void SetInstrumentDocksVisible(bool) {}
     // Docks the toolbars of the instrument FInstrumentReferences holds at the same index: the
@@ -329,6 +331,8 @@ private:
     QWidget *FTopArea = nullptr;
     QWidget *FMainPanel = nullptr;
     TToolbarDock *FMainDock = nullptr;
+    // The main dock's height, which the logo's dock takes.
+    std::int32_t FMainDockHeight = 0;
     QMenu *FMainDockPopup = nullptr;
     TToolbarDock *FLogoDock = nullptr;
     QWidget *FLogoToolWindow = nullptr;

@@ -4,12 +4,12 @@
 #include "app/mainwindow/TMainMenuBar.h"
 #include "app/mainwindow/logic/MainActionTable.h"
 #include "common/AppIni.h"
+#include "common/TUsageStatistics.h"
+#include "common/TextTable.h"
 #include "foundation/TObjectReferences.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/NumberFormat.h"
-#include "common/TUsageStatistics.h"
-#include "common/TextTable.h"
 #include "ui/base/THidePanel.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TToolbarDock.h"
@@ -53,7 +53,10 @@ constexpr std::int32_t InstrumentToolbarSchemesTextID = 0x100411;
 class TToolbarFiller
 {
 public:
-    TToolbarFiller(QToolBar &bar, const TMainActions &actions) : FBar(bar), FActions(actions) {}
+    TToolbarFiller(QToolBar &bar, const TMainActions &actions)
+        : FBar(bar)
+        , FActions(actions)
+    {}
 
     void Action(std::string_view name, std::int32_t index = -1) { Add(FActions.Find(name, index)); }
     // The made actions of an array from `first` to `last`.
@@ -177,8 +180,9 @@ void TKLVMainForm::BuildDocksAndToolbars()
     FMainDock->SetPopup(FMainDockPopup);
     FMainDock->OnCanResize = [this](TToolbarDock &, std::int32_t &height) {
         height = std::max(height, MainDockMinimumHeight);
+        FMainDockHeight = height;
         if (FLogoDock != nullptr) {
-            FLogoDock->setFixedHeight(height);
+            FLogoDock->ArrangeToolbars();
         }
     };
     FMainDock->SetMinimumDockHeight(MainDockMinimumHeight);
@@ -199,10 +203,13 @@ void TKLVMainForm::BuildDocksAndToolbars()
     FLogoToolWindow->setObjectName(QStringLiteral("FLogoToolWindow"));
     FLogoDock->AddToolbar(*FLogoToolWindow, 0, 0, /*handle=*/false);
     FLogoDock->OnCanResize = [this](TToolbarDock &, std::int32_t &height) {
-        height = FMainDock->height();
+        height = FMainDockHeight;
     };
+    // The tool window fills the dock inside its bound lines.
     FLogoDock->OnResize = [this](TToolbarDock &dock) {
-        FLogoToolWindow->setGeometry(1, 1, std::max(dock.width() - 2, 0), dock.height() - 1);
+        FLogoToolWindow->setMinimumSize(std::max(dock.width() - 2, 0),
+                                        std::max(dock.height() - 1, 0));
+        dock.ArrangeToolbars();
     };
     panelLayout->addWidget(logoPanel, 0, Qt::AlignTop);
 
@@ -229,7 +236,8 @@ void TKLVMainForm::BuildDocksAndToolbars()
     FInstrumentDockPopup = new QMenu(this);
     FInstrumentDockPopup->setObjectName(QStringLiteral("FInstrumentDockPopup"));
     for (const auto &[textID, tag] : InstrumentDockCommands) {
-        QAction *item = FInstrumentDockPopup->addAction(QString::fromStdU16String(UITexts.GetItem(textID)));
+        QAction *item =
+            FInstrumentDockPopup->addAction(QString::fromStdU16String(UITexts.GetItem(textID)));
         item->setProperty("Tag", tag);
         connect(item, &QAction::triggered, this, [this, tag] { InstrumentDockPopupClick(tag); });
     }
@@ -241,6 +249,9 @@ void TKLVMainForm::BuildDocksAndToolbars()
     for (std::size_t i = 1; i < MainToolbarCount; ++i) {
         FillStandardToolbar(i);
     }
+
+    // 11. The quick windows' references, which the quick functions fill.
+    CreateQuickWindowReferences();
 
     // 12.
     BuildSeriesIndexToolbar();
@@ -281,9 +292,8 @@ void TKLVMainForm::FillStandardToolbar(std::size_t index)
                        UITexts.GetItem(MathFunctionsTextID),
                        filler.Made("FAcQuickFunctions", 9, 14));
         filler.Separator();
-        filler.SubMenu(nullptr,
-                       UITexts.GetItem(ColorSchemesTextID),
-                       filler.Made("FAcColorSchemes", 0, 5));
+        filler.SubMenu(
+            nullptr, UITexts.GetItem(ColorSchemesTextID), filler.Made("FAcColorSchemes", 0, 5));
         filler.SubMenu(nullptr,
                        UITexts.GetItem(InstrumentToolbarSchemesTextID),
                        filler.Made("FAcInstrumentToolbarSchemes", 0, INT32_MAX));

@@ -30,8 +30,8 @@ struct TDockBarPlace
     std::int32_t Left = 0;
     std::int32_t Top = 0;
 
-    friend constexpr bool operator==(const TDockBarPlace &, const TDockBarPlace &) noexcept =
-        default;
+    friend constexpr bool operator==(const TDockBarPlace &,
+                                     const TDockBarPlace &) noexcept = default;
 };
 
 struct TDockArrangement
@@ -52,8 +52,8 @@ struct TDockDropTarget
     std::int32_t Row = 0;
     std::int32_t Position = 0;
 
-    friend constexpr bool operator==(const TDockDropTarget &, const TDockDropTarget &) noexcept =
-        default;
+    friend constexpr bool operator==(const TDockDropTarget &,
+                                     const TDockDropTarget &) noexcept = default;
 };
 
 // `moved` is the index of the dropped toolbar, which leaves its own place before the drop

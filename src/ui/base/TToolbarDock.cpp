@@ -41,7 +41,10 @@ bool HasContent(const QWidget &bar)
 class TToolbarDock::THandle : public QWidget
 {
 public:
-    THandle(TToolbarDock &dock, QWidget &bar) : QWidget(&dock), FDock(dock), FBar(&bar)
+    THandle(TToolbarDock &dock, QWidget &bar)
+        : QWidget(&dock)
+        , FDock(dock)
+        , FBar(&bar)
     {
         setFixedWidth(HandleWidth);
         setCursor(Qt::SizeAllCursor);
@@ -80,7 +83,8 @@ private:
     bool FDragging = false;
 };
 
-TToolbarDock::TToolbarDock(QWidget *parent) : QWidget(parent)
+TToolbarDock::TToolbarDock(QWidget *parent)
+    : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(0);
@@ -213,7 +217,9 @@ std::vector<TDockBarSlot> TToolbarDock::Slots() const
     std::vector<TDockBarSlot> cells;
     cells.reserve(FEntries.size());
     for (const TEntry &entry : FEntries) {
-        const QSize hint = entry.Bar->sizeHint();
+        // A widget without a size of its own takes its minimum size.
+        const QSize hint =
+            entry.Bar->sizeHint().expandedTo(entry.Bar->minimumSize()).expandedTo({0, 0});
         const std::int32_t handle = entry.Handle != nullptr ? HandleWidth : 0;
         cells.push_back({entry.Row,
                          entry.Position,
@@ -260,8 +266,7 @@ void TToolbarDock::ArrangeToolbars()
             entry.Handle->setVisible(cell.TakesRoom);
             topLeft.rx() += HandleWidth;
         }
-        const std::int32_t width =
-            entry.Handle != nullptr ? cell.Width - HandleWidth : cell.Width;
+        const std::int32_t width = entry.Handle != nullptr ? cell.Width - HandleWidth : cell.Width;
         entry.Bar->setGeometry(topLeft.x(), topLeft.y(), width, cell.Height);
         entry.Bar->setVisible(cell.TakesRoom);
     }

@@ -907,16 +907,21 @@ TEST_F(TKLVMainFormTest, TheViewCommandsAndTheDockPopupShowAndHideTheMainToolbar
     EXPECT_TRUE(form.MenuBarControl().isHidden());
     EXPECT_EQ(dock.BoundLines(), 0);
     EXPECT_EQ(dock.height(), 4);
+    // The logo's dock at the right is as high as the main dock.
+    const auto *logoDock = form.findChild<TToolbarDock *>(QStringLiteral("FLogoDock"));
+    ASSERT_NE(logoDock, nullptr);
+    EXPECT_EQ(logoDock->height(), 4);
 
     // Any one back brings the lines back.
     form.MainDockPopup().actions()[2]->trigger();
     EXPECT_FALSE(form.StandardToolbar(2).isHidden());
     EXPECT_EQ(dock.BoundLines(), lines);
     EXPECT_GT(dock.height(), 4);
+    EXPECT_EQ(logoDock->height(), dock.height());
 
     const std::vector<WideString> &traces = GlobalUsageStatistics().Traces();
-    for (const char16_t *trace :
-         {u"|MainMenu.View.Toolbars.QuickFunctions(False)", u"|MainMenu.View.Toolbars.View(True)"}) {
+    for (const char16_t *trace : {u"|MainMenu.View.Toolbars.QuickFunctions(False)",
+                                  u"|MainMenu.View.Toolbars.View(True)"}) {
         EXPECT_TRUE(std::any_of(traces.begin(), traces.end(), [trace](const WideString &line) {
             return line.ends_with(trace);
         })) << WideToUtf8(trace);
@@ -1017,7 +1022,8 @@ TEST_F(TKLVMainFormTest, AnInstrumentDockKeepsAndResetsItsToolbarsForItsChannelC
         bars.push_back(bar);
     }
     form.AddInstrumentDock(std::move(dock));
-    const std::string section = "[InstrumentDockbar " + std::to_string(scope.GetChannelCount()) + "]";
+    const std::string section =
+        "[InstrumentDockbar " + std::to_string(scope.GetChannelCount()) + "]";
     const auto choose = [&](int tag) {
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), QPoint(2, 2));
         QApplication::sendEvent(&dockRef, &event);

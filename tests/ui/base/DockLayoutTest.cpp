@@ -1,7 +1,6 @@
 #include "ui/base/DockLayout.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace kelvara {
@@ -62,8 +61,7 @@ TEST(DockLayoutTest, RowsStackAndToolbarsGoLeftToRightWithoutOverlap)
 TEST(DockLayoutTest, ADropGoesIntoTheRowUnderItOrANewRowBelowTheLast)
 {
     // Rows 1 (20 high) and 4 (30 high); the toolbar moved is the third.
-    const std::vector<TDockBarSlot> bars = {
-        {1, 0, 100, 20}, {4, 0, 100, 30}, {4, 120, 80, 30}};
+    const std::vector<TDockBarSlot> bars = {{1, 0, 100, 20}, {4, 0, 100, 30}, {4, 120, 80, 30}};
     struct Case
     {
         std::string name;

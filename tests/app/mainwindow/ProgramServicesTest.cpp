@@ -39,6 +39,9 @@ TEST(ProgramServicesTest, InstrumentMessagesShowUntilTheUserKeepsTheAnswer)
     FinalizeAppIni();
     SetAppIniFileName(Utf8ToWide((folder / "Kelvara.ini").string()));
     testing::TScriptedDialogs dialogs;
+    // Texts of its own, whatever an earlier test loaded; the table is restored at the end.
+    const TJXIDWideStrings savedTexts = UITexts;
+    UITexts = TJXIDWideStrings();
     UITexts.AddItem(0x180140, u"%s failed.");
     UITexts.AddItem(0x180141, u"Measuring stopped.");
     UITexts.AddItem(0x180142, u"Check the connection.");
@@ -57,6 +60,7 @@ TEST(ProgramServicesTest, InstrumentMessagesShowUntilTheUserKeepsTheAnswer)
     ShowInstrumentMessage(error);
     EXPECT_EQ(dialogs.Messages.size(), 2u);
     FinalizeAppIni();
+    UITexts = savedTexts;
 }
 
 } // namespace

@@ -858,7 +858,6 @@ TEST_F(TKLVMainFormTest, TheFirstDebugLogLineOfAPoolThreadMakesThePaneAtTheBotto
 
 TEST_F(TKLVMainFormTest, TheViewCommandsAndTheDockPopupShowAndHideTheMainToolbars)
 {
-    test::FillTextTablesFromCatalogue();
     CreateUsageStatistics(u"test");
     UseArguments({u"kelvara"});
     TKLVMainForm form(FLoop);
@@ -1003,7 +1002,6 @@ public:
 
 TEST_F(TKLVMainFormTest, AnInstrumentDockKeepsAndResetsItsToolbarsForItsChannelCount)
 {
-    test::FillTextTablesFromCatalogue();
     UseIni("[InstrumentDockbar 99]\nToolbar0 row=7\n");
     UseArguments({u"kelvara"});
     TDockingForm form(FLoop);

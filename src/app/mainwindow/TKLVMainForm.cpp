@@ -54,6 +54,7 @@
 #include "ui/base/THidePanel.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TOwnActionManager.h"
+#include "ui/base/TToolbarDock.h"
 #include "ui/settings/SettingsReaders.h"
 
 #include <QCloseEvent>
@@ -342,7 +343,7 @@ void TKLVMainForm::FormCreate()
     }
 
     // 5.-7. Window bounds, state, the recent files and the open-dialog filters; the main
-    // toolbars are read by their own part, which also writes them.
+    // toolbars are read once they are built.
     FWindowStateInitial = Qt::WindowNoState;
     {
         TAppIniUse use;
@@ -369,8 +370,12 @@ void TKLVMainForm::FormCreate()
                 ini.ReadInteger(OpenDialog, ObjectFileTypeKeys[i], 0);
         }
     }
-    // 7. The menus; the docks and toolbars come with their own part.
-    BuildMenuBar();
+    // 7. The docks with the menu bar and the standard toolbars, placed as the user left them.
+    BuildDocksAndToolbars();
+    {
+        TAppIniUse use;
+        ReadMainToolbars(use.Ini());
+    }
 
     // 8. Help context, the interface font and the status bar; dropped files come with the
     // file load dispatcher.
@@ -438,12 +443,14 @@ void TKLVMainForm::BuildActionsAndMenus()
     for (const std::string_view name : SeriesNavigationActions) {
         FActions->Create(name, -1, [this](TJXAction &sender) { SeriesIndexNavigate(sender.Tag); });
     }
+    CreateViewActions();
     // The commands of the other parts of the program follow here, one routine per part.
 }
 
 void TKLVMainForm::BuildMenuBar()
 {
-    FMainMenu = new TMainMenuBar(*menuBar(), *FActions, FMRUEmbedded, FRecentFiles->MaxCount() > 0);
+    FMainMenu =
+        new TMainMenuBar(*FMenuBarControl, *FActions, FMRUEmbedded, FRecentFiles->MaxCount() > 0);
     FMainMenu->OnFileMenuPopup = [this] { FileMenuPopup(); };
     FMainMenu->OnInstrumentMenuPopup = [this] { InstrumentMenuPopup(); };
 }
@@ -1243,6 +1250,7 @@ void TKLVMainForm::FormDestroy() noexcept
         TAppIniUse use;
         TMemIniFile &ini = use.Ini();
         WriteFormPlacement(ini, General, *this);
+        WriteMainToolbars(ini);
         const std::int32_t state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
         ini.WriteInteger(General, u"State", state);
         FRecentFiles->Write(ini, RecentFilesSection);
@@ -1272,6 +1280,13 @@ void TKLVMainForm::Destroy() noexcept
     GetDeviceList().OnDeviceOpened.Remove({this, &TKLVMainForm::DeviceOpened});
     GetDeviceList().OnDeviceClosing.Remove({this, &TKLVMainForm::DeviceClosing});
     AppParamStrings().SetOnNewParams(nullptr);
+    // The docks outlive this object while the window's widgets are taken down.
+    FMainDock->OnCanResize = {};
+    FLogoDock->OnCanResize = {};
+    FLogoDock->OnResize = {};
+    for (const auto &dock : FInstrumentDocks) {
+        dock->OnPopup = {};
+    }
     // The tree lets go of its objects while the instruments are still there.
     delete FSignalTree;
     FSignalTree = nullptr;

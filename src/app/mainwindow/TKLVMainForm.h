@@ -8,6 +8,7 @@
 #include "platform/rtl/WideString.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -15,7 +16,12 @@
 #include <vector>
 
 class QLabel;
+class QMenu;
+class QMenuBar;
 class QStatusBar;
+class QToolBar;
+class QToolButton;
+class QVBoxLayout;
 
 namespace kelvara {
 
@@ -25,6 +31,7 @@ class IDesktopLoadHost;
 class IFunctionGenerator;
 class TDXView;
 class THidePanel;
+class TToolbarDock;
 class TVTObjectTree;
 class TJXAction;
 class TMainActions;
@@ -36,6 +43,7 @@ class IInterface;
 class TCustomDeviceListItem;
 class TDbgLogHost;
 class TMeasureLog;
+class TMemIniFile;
 class TObject;
 class TObjectReferences;
 class TOwnActionManager;
@@ -142,6 +150,15 @@ public:
     // how a part of the program places its commands), and the menu bar that shows them.
     TMainActions &Actions() const noexcept { return *FActions; }
     TMainMenuBar &MainMenu() const noexcept { return *FMainMenu; }
+    // The top of the window: the main dock with the menu bar (toolbar 0) and the standard
+    // toolbars File, View, Quick functions, Tools and Generators (1 to 5), the series
+    // navigation toolbar, the logo's place at its right and the hook dock below.
+    TToolbarDock &MainDock() const noexcept { return *FMainDock; }
+    QMenuBar &MenuBarControl() const noexcept { return *FMenuBarControl; }
+    QWidget &StandardToolbar(std::size_t index) const noexcept { return *FStdToolbars[index]; }
+    QToolBar &SeriesIndexToolbar() const noexcept { return *FJXIDXToolbar; }
+    QMenu &MainDockPopup() const noexcept { return *FMainDockPopup; }
+    TToolbarDock &HookDockControl() const noexcept { return *FHookDock; }
     // The program's help pages, installed while the window lives.
     TProgramHelp &ProgramHelp() const noexcept { return *FProgramHelp; }
     // The series navigation commands by Tag (-1 first … -7 one view on; -8, the position
@@ -200,13 +217,28 @@ protected:
     // A combined instrument of the open two-channel instrument and a demonstration one;
     // nil while there are no combined instruments.
     virtual TComPtr<IInstrument> CreateCombiWithDemo(IInstrument *aOpen);
-    // The main toolbars (in the order of their keys) and the instrument docks, which the docks
-    // fill; until then every toolbar counts as shown.
-    virtual bool GetMainToolbarVisible(std::size_t) const { return true; }
-    virtual void SetMainToolbarVisible(std::size_t, bool) {}
+    // The main toolbars (in the order of their keys): shown by the user's choice. Setting one
+    // also sets its View command; the main dock loses its bound lines once every toolbar is
+    // hidden.
+    virtual bool GetMainToolbarVisible(std::size_t index) const;
+    virtual void SetMainToolbarVisible(std::size_t index, bool visible);
+    // Step 11 of building the docks: the reference lists of the quick functions' windows.
+    virtual void CreateQuickWindowReferences() {}
+    // The instrument docks, which the instrument toolbars' part fills.
     virtual void SetInstrumentDocksVisible(bool) {}
-    // The object-tree side panel was collapsed or expanded (also once at creation).
-    virtual void ObjectTreePanelChanged() {}
+    // Docks the toolbars of the instrument FInstrumentReferences holds at the same index: the
+    // dock goes below the main dock and the docks before it, and gets the instrument docks'
+    // popup.
+    void AddInstrumentDock(std::unique_ptr<TToolbarDock> dock);
+    TToolbarDock *InstrumentDock(std::size_t index) const noexcept;
+    QMenu &InstrumentDockPopup() const noexcept { return *FInstrumentDockPopup; }
+    // The popup's commands on the dock it opened on: Tag 0 keeps the positions of its
+    // toolbars for every instrument with as many channels, Tag 1 puts them back in one row
+    // in the order of their Tags and forgets the kept ones.
+    void InstrumentDockPopupClick(std::int32_t tag);
+    // The object-tree side panel was collapsed or expanded (also once at creation): the View
+    // command follows, and "Show object tree" is brought in line with what the user sees.
+    virtual void ObjectTreePanelChanged();
 
     // Makes the demonstration instruments of model CS31: an oscilloscope whose first channel
     // is fed by a generator that runs at 100000 Hz with amplitude 2 and offset 0, both
@@ -223,6 +255,16 @@ private:
     // Makes every action of the window: its own, then those of each part of the program.
     void BuildActionsAndMenus();
     void BuildMenuBar();
+    // FormCreate step 7: the docks, the standard toolbars and the menu bar in them.
+    void BuildDocksAndToolbars();
+    void CreateViewActions();
+    QToolBar *NewStandardToolbar(std::size_t index);
+    void FillStandardToolbar(std::size_t index);
+    void BuildSeriesIndexToolbar();
+    void ReadMainToolbars(TMemIniFile &ini);
+    void WriteMainToolbars(TMemIniFile &ini) const;
+    void ViewToolbarExecute(const TJXAction &sender);
+    void ViewObjectTreeExecute(const TJXAction &sender);
     void ExitExecute();
     // Ctrl+1 … Ctrl+0: the open oscilloscope of the action's Tag becomes the active one.
     void SelectInstrumentExecute(const TJXAction &sender);
@@ -285,6 +327,25 @@ private:
     std::unique_ptr<TViewGraphArea> FViewGraphArea;
     IDesktopGraphArea *FDesktopGraphArea = nullptr;
     THidePanel *FHidePanel = nullptr;
+    // The top of the window (its menu widget) and what it holds.
+    QWidget *FTopArea = nullptr;
+    QWidget *FMainPanel = nullptr;
+    TToolbarDock *FMainDock = nullptr;
+    // The main dock's height, which the logo's dock takes.
+    std::int32_t FMainDockHeight = 0;
+    QMenu *FMainDockPopup = nullptr;
+    TToolbarDock *FLogoDock = nullptr;
+    QWidget *FLogoToolWindow = nullptr;
+    QMenuBar *FMenuBarControl = nullptr;
+    std::array<QWidget *, 6> FStdToolbars{};
+    QToolBar *FJXIDXToolbar = nullptr;
+    QToolButton *FJXIDXLabel = nullptr;
+    TToolbarDock *FHookDock = nullptr;
+    QVBoxLayout *FTopLayout = nullptr;
+    std::vector<std::unique_ptr<TToolbarDock>> FInstrumentDocks;
+    QMenu *FInstrumentDockPopup = nullptr;
+    // The instrument dock on which the popup was opened last.
+    QPointer<TToolbarDock> FPopupDock;
     TVTObjectTree *FSignalTree = nullptr;
     std::array<std::uint8_t, 6> FTemplateLimitsBackup{};
     std::unique_ptr<TRecentFiles> FRecentFiles;

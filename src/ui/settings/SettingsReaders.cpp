@@ -116,6 +116,29 @@ TShowObjectTree ReadShowObjectTree()
     return DecodeShowObjectTree(use.Ini());
 }
 
+void WriteShowObjectTree(TShowObjectTree value)
+{
+    TAppIniUse use;
+    use.Ini().WriteString(General, u"Show object tree", ShowObjectTreeText(value));
+    use.Ini().UpdateFile();
+}
+
+TShowObjectTree ShowObjectTreeFollowingPanel(TShowObjectTree stored, bool shown) noexcept
+{
+    using enum TShowObjectTree;
+    switch (stored) {
+    case sotAlways:
+        return shown ? sotAlways : sotNever;
+    case sotAlwaysSetFileOverrides:
+        return shown ? sotAlwaysSetFileOverrides : sotNeverSetFileOverrides;
+    case sotNeverSetFileOverrides:
+        return shown ? sotAlwaysSetFileOverrides : sotNeverSetFileOverrides;
+    case sotNever:
+        return shown ? sotAlways : sotNever;
+    }
+    return stored;
+}
+
 std::int32_t ReadIconSize()
 {
     constexpr std::int32_t DefaultSize = 24;

@@ -35,6 +35,12 @@ std::u16string_view ShowObjectTreeText(TShowObjectTree value) noexcept;
 // overrides.
 TShowObjectTree DecodeShowObjectTree(const TMemIniFile &ini);
 TShowObjectTree ReadShowObjectTree();
+// Writes the value and the ini to disk; raises when the file cannot be written.
+void WriteShowObjectTree(TShowObjectTree value);
+// The value that agrees with an object tree the user has just shown or hidden: a value that
+// contradicts it turns to the other side and keeps its "setting file overrides" half; one
+// that agrees stays.
+TShowObjectTree ShowObjectTreeFollowingPanel(TShowObjectTree stored, bool shown) noexcept;
 
 // [ApplicationGeneral] "IconSize", the size of the window toolbars' pictures in pixels,
 // default 24; a size outside 8..256 gives the default.

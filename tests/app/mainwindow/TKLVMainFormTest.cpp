@@ -54,8 +54,11 @@
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TTBOwnMenuItem.h"
+#include "ui/base/TToolbarDock.h"
+#include "ui/settings/SettingsReaders.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -65,6 +68,8 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextBrowser>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <atomic>
@@ -172,6 +177,12 @@ protected:
         SetProcessArguments(std::move(arguments));
     }
     std::string IniText() const { return TTemporaryFolder::ReadFile(FFolder / "Kelvara.ini"); }
+    // Shows the window and runs its start-up.
+    void ShowAndStart(TKLVMainForm &form)
+    {
+        form.show();
+        FLoop.ProcessMessages();
+    }
 
     TTemporaryFolder FFolder;
     TManualMessageLoop FLoop;
@@ -701,12 +712,12 @@ TEST_F(TKLVMainFormTest, WithOnlyItsOwnCommandsTheMenuBarShowsExitAndItClosesThe
         FLoop.ProcessMessages();
         ASSERT_TRUE(FErrors.empty()) << FErrors.front();
         std::vector<std::string> menus;
-        for (const QAction *action : form.menuBar()->actions()) {
+        for (const QAction *action : form.MenuBarControl().actions()) {
             if (action->isVisible()) {
                 menus.push_back(action->objectName().toStdString());
             }
         }
-        EXPECT_EQ(menus, std::vector<std::string>{"tbiFile"});
+        EXPECT_EQ(menus, (std::vector<std::string>{"tbiFile", "tbiView"}));
         QMenu &file = *form.MainMenu().Item("tbiFile")->SubItems();
         EXPECT_EQ(ShownEntries(file), std::vector<std::string>{"FAcExit"});
         QAction *exit = file.actions().back();
@@ -843,6 +854,204 @@ TEST_F(TKLVMainFormTest, TheFirstDebugLogLineOfAPoolThreadMakesThePaneAtTheBotto
     std::thread([] { PostDebugLog(u"after the window"); }).join();
     FLoop.ProcessMessages();
     StopTaskPool();
+}
+
+TEST_F(TKLVMainFormTest, TheViewCommandsAndTheDockPopupShowAndHideTheMainToolbars)
+{
+    CreateUsageStatistics(u"test");
+    UseArguments({u"kelvara"});
+    TKLVMainForm form(FLoop);
+    ShowAndStart(form);
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    TToolbarDock &dock = form.MainDock();
+    const TDockBoundLines lines = dblTop | dblLeft | dblRight;
+
+    // The menu bar and the View toolbar stand in the dock; the other toolbars have no command
+    // yet and take no room, the series navigation toolbar is hidden.
+    ASSERT_EQ(&form.StandardToolbar(0), &form.MenuBarControl());
+    EXPECT_TRUE(dock.Contains(form.MenuBarControl()));
+    EXPECT_FALSE(form.MenuBarControl().isHidden());
+    EXPECT_FALSE(form.StandardToolbar(2).isHidden());
+    EXPECT_TRUE(form.StandardToolbar(1).isHidden());
+    EXPECT_TRUE(form.SeriesIndexToolbar().isHidden());
+    EXPECT_EQ(dock.BoundLines(), lines);
+
+    const QMenu &toolbarsMenu = *form.MainMenu().Item("tbiViewToolbars")->SubItems();
+    EXPECT_EQ(ShownEntries(toolbarsMenu),
+              (std::vector<std::string>{"FAcViewToolbars1",
+                                        "FAcViewToolbars2",
+                                        "FAcViewToolbars3",
+                                        "FAcViewToolbars4",
+                                        "FAcViewToolbars5"}));
+    EXPECT_EQ(ShownEntries(form.MainDockPopup()),
+              (std::vector<std::string>{"FAcViewToolbars0",
+                                        "FAcViewToolbars1",
+                                        "FAcViewToolbars2",
+                                        "FAcViewToolbars3",
+                                        "FAcViewToolbars4",
+                                        "FAcViewToolbars5"}));
+
+    // The five from the View menu: the menu bar stays, and so do the bound lines.
+    for (QAction *item : toolbarsMenu.actions()) {
+        item->trigger();
+        EXPECT_FALSE(item->isChecked());
+    }
+    EXPECT_TRUE(form.StandardToolbar(2).isHidden());
+    EXPECT_FALSE(form.MenuBarControl().isHidden());
+    EXPECT_EQ(dock.BoundLines(), lines);
+
+    // The sixth from the popup: no bound lines, and the dock keeps 4 pixels.
+    QAction *menuBarItem = form.MainDockPopup().actions().front();
+    menuBarItem->trigger();
+    EXPECT_TRUE(form.MenuBarControl().isHidden());
+    EXPECT_EQ(dock.BoundLines(), 0);
+    EXPECT_EQ(dock.height(), 4);
+    // The logo's dock at the right is as high as the main dock.
+    const auto *logoDock = form.findChild<TToolbarDock *>(QStringLiteral("FLogoDock"));
+    ASSERT_NE(logoDock, nullptr);
+    EXPECT_EQ(logoDock->height(), 4);
+
+    // Any one back brings the lines back.
+    form.MainDockPopup().actions()[2]->trigger();
+    EXPECT_FALSE(form.StandardToolbar(2).isHidden());
+    EXPECT_EQ(dock.BoundLines(), lines);
+    EXPECT_GT(dock.height(), 4);
+    EXPECT_EQ(logoDock->height(), dock.height());
+
+    const std::vector<WideString> &traces = GlobalUsageStatistics().Traces();
+    for (const char16_t *trace : {u"|MainMenu.View.Toolbars.QuickFunctions(False)",
+                                  u"|MainMenu.View.Toolbars.View(True)"}) {
+        EXPECT_TRUE(std::any_of(traces.begin(), traces.end(), [trace](const WideString &line) {
+            return line.ends_with(trace);
+        })) << WideToUtf8(trace);
+    }
+    FreeUsageStatistics();
+}
+
+TEST_F(TKLVMainFormTest, TheObjectTreeSwitchAndThePanelKeepTheSettingInStep)
+{
+    UseIni("[ApplicationGeneral]\nShow object tree=Always, setting file overrides\n");
+    UseArguments({u"kelvara"});
+    TKLVMainForm form(FLoop);
+    ShowAndStart(form);
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    TJXAction &treeCommand = *form.Actions().Find("FAcViewObjectTree");
+    EXPECT_TRUE(treeCommand.isChecked());
+
+    // The View toolbar's button collapses the side panel.
+    auto &viewBar = static_cast<QToolBar &>(form.StandardToolbar(2));
+    auto *button = qobject_cast<QToolButton *>(viewBar.widgetForAction(&treeCommand));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    EXPECT_TRUE(form.HidePanel().Minimized());
+    EXPECT_FALSE(treeCommand.isChecked());
+    EXPECT_EQ(ReadShowObjectTree(), TShowObjectTree::sotNeverSetFileOverrides);
+
+    // The panel's own arrow expands it again; the View check follows.
+    PressArrow(form.HidePanel());
+    EXPECT_FALSE(form.HidePanel().Minimized());
+    EXPECT_TRUE(treeCommand.isChecked());
+    EXPECT_EQ(ReadShowObjectTree(), TShowObjectTree::sotAlwaysSetFileOverrides);
+}
+
+TEST_F(TKLVMainFormTest, TheMainToolbarsAreAsTheUserLeftThemNotAsATemplateSetThem)
+{
+    UseArguments({u"kelvara"});
+    {
+        TKLVMainForm form(FLoop);
+        ShowAndStart(form);
+        ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+        // The first start: every toolbar shown in row 1.
+        EXPECT_EQ(form.MainDock().ToolbarRow(form.StandardToolbar(2)), 1);
+        form.MainDock().SetToolbarPlace(form.StandardToolbar(2), 3, 50);
+        form.Actions().Find("FAcViewToolbars", 4)->trigger();
+        // A template hides File; closing restores it before the keys are written.
+        form.ApplyTemplateView("[Main toolbars]\nFile=0\n");
+        EXPECT_FALSE(form.Actions().Find("FAcViewToolbars", 1)->isChecked());
+    }
+    const std::string text = IniText();
+    EXPECT_NE(text.find("[Main toolbars]"), std::string::npos);
+    EXPECT_NE(text.find("File=1"), std::string::npos);
+    EXPECT_NE(text.find("Tools=0"), std::string::npos);
+    EXPECT_NE(text.find("View row=3"), std::string::npos);
+
+    UseIni(text);
+    UseArguments({u"kelvara"});
+    FreeDeviceList();
+    TKLVMainForm form(FLoop);
+    ShowAndStart(form);
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    TToolbarDock &dock = form.MainDock();
+    EXPECT_EQ(dock.ToolbarRow(form.StandardToolbar(2)), 3);
+    EXPECT_EQ(dock.ToolbarPosition(form.StandardToolbar(2)), 50);
+    EXPECT_TRUE(dock.ToolbarVisible(form.StandardToolbar(1)));
+    EXPECT_FALSE(dock.ToolbarVisible(form.StandardToolbar(4)));
+    EXPECT_FALSE(form.Actions().Find("FAcViewToolbars", 4)->isChecked());
+    // Row 3 stands right under row 1: the empty row 2 takes no room.
+    EXPECT_EQ(form.StandardToolbar(2).y(), form.MenuBarControl().geometry().bottom() + 1);
+}
+
+// A window whose test docks toolbars for its instruments, as the instrument toolbars do.
+class TDockingForm final : public TKLVMainForm
+{
+public:
+    using TKLVMainForm::AddInstrumentDock;
+    using TKLVMainForm::InstrumentDockPopup;
+    using TKLVMainForm::TKLVMainForm;
+};
+
+TEST_F(TKLVMainFormTest, AnInstrumentDockKeepsAndResetsItsToolbarsForItsChannelCount)
+{
+    UseIni("[InstrumentDockbar 99]\nToolbar0 row=7\n");
+    UseArguments({u"kelvara"});
+    TDockingForm form(FLoop);
+    ShowAndStart(form);
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    IInstrument &scope = TheOpenScope();
+    ASSERT_EQ(form.Instruments().size(), 1U);
+    auto dock = std::make_unique<TToolbarDock>();
+    TToolbarDock &dockRef = *dock;
+    std::vector<QToolBar *> bars;
+    for (int tag = 0; tag < 2; ++tag) {
+        auto *bar = new QToolBar;
+        bar->addAction(QStringLiteral("item"));
+        bar->setProperty("Tag", tag);
+        dockRef.AddToolbar(*bar, 1 - tag, 40 * (tag + 1));
+        bars.push_back(bar);
+    }
+    form.AddInstrumentDock(std::move(dock));
+    const std::string section =
+        "[InstrumentDockbar " + std::to_string(scope.GetChannelCount()) + "]";
+    const auto choose = [&](int tag) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), QPoint(2, 2));
+        QApplication::sendEvent(&dockRef, &event);
+        EXPECT_TRUE(form.InstrumentDockPopup().isVisible());
+        form.InstrumentDockPopup().hide();
+        form.InstrumentDockPopup().actions()[tag]->trigger();
+    };
+
+    // Keep: written to disk at once, under the instrument's channel count.
+    choose(0);
+    std::string text = IniText();
+    const std::size_t at = text.find(section);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NE(text.find("Toolbar0 position=40", at), std::string::npos);
+    EXPECT_NE(text.find("Toolbar0 row=1", at), std::string::npos);
+    EXPECT_NE(text.find("Toolbar1 position=80", at), std::string::npos);
+    EXPECT_NE(text.find("Toolbar1 row=0", at), std::string::npos);
+
+    // Reset: one row in the order of the Tags, and the kept layout is gone; another channel
+    // count's layout stays.
+    choose(1);
+    text = IniText();
+    EXPECT_EQ(text.find(section), std::string::npos);
+    EXPECT_NE(text.find("[InstrumentDockbar 99]"), std::string::npos);
+    for (int tag = 0; tag < 2; ++tag) {
+        EXPECT_EQ(dockRef.ToolbarRow(*bars[tag]), 0);
+        EXPECT_EQ(dockRef.ToolbarPosition(*bars[tag]), tag);
+    }
+    EXPECT_LT(bars[0]->x(), bars[1]->x());
+    EXPECT_EQ(bars[0]->y(), bars[1]->y());
 }
 
 } // namespace

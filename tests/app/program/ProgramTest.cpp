@@ -281,7 +281,18 @@ TEST_P(ProgramRunTest, RunsUntilTheSystemAsksItToEndAndKeepsItsWindowSettings)
     EXPECT_TRUE(program.Contains("[devices] closing generator Demo CS31"));
     const std::string ini = folders.Ini();
     for (const char *key :
-         {"[ApplicationGeneral]", "Left=", "Top=", "Width=", "Height=", "State="}) {
+         {"[ApplicationGeneral]",
+          "Left=",
+          "Top=",
+          "Width=",
+          "Height=",
+          "State=",
+          // The menu bar and the View toolbar are shown in the main dock's first row.
+          "[Main toolbars]",
+          "Main menu=1",
+          "Main menu row=1",
+          "View=1",
+          "View row=1"}) {
         EXPECT_NE(ini.find(key), std::string::npos) << key << "\n" << ini;
     }
     // The data collectors' folder lies in the documents of the home folder.

@@ -60,6 +60,35 @@ TEST_F(SettingsReadersTest, ShowObjectTreeDecodesItsTextsAndOlderBooleans)
     }
 }
 
+TEST_F(SettingsReadersTest, ShowObjectTreeFollowsThePanelKeepingTheOverrideHalf)
+{
+    using enum TShowObjectTree;
+    struct TCase
+    {
+        TShowObjectTree Stored;
+        TShowObjectTree Shown;
+        TShowObjectTree Hidden;
+    };
+    const TCase cases[] = {
+        {sotAlways, sotAlways, sotNever},
+        {sotAlwaysSetFileOverrides, sotAlwaysSetFileOverrides, sotNeverSetFileOverrides},
+        {sotNeverSetFileOverrides, sotAlwaysSetFileOverrides, sotNeverSetFileOverrides},
+        {sotNever, sotAlways, sotNever},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Stored));
+        EXPECT_EQ(ShowObjectTreeFollowingPanel(c.Stored, true), c.Shown);
+        EXPECT_EQ(ShowObjectTreeFollowingPanel(c.Stored, false), c.Hidden);
+    }
+
+    // Written to disk as its text.
+    UseIni("");
+    WriteShowObjectTree(sotNever);
+    EXPECT_NE(FileText().find("Show object tree=Never"), std::string::npos);
+    EXPECT_EQ(ReadShowObjectTree(), sotNever);
+    EXPECT_EQ(AppIniUserCount(), 0);
+}
+
 TEST_F(SettingsReadersTest, DefaultsOfAnEmptyIni)
 {
     UseIni("");

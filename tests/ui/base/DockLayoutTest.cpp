@@ -1,0 +1,88 @@
+#include "ui/base/DockLayout.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace kelvara {
+namespace {
+
+TEST(DockLayoutTest, RowsStackAndToolbarsGoLeftToRightWithoutOverlap)
+{
+    struct Case
+    {
+        std::string name;
+        std::vector<TDockBarSlot> bars;
+        std::int32_t dockWidth;
+        std::vector<TDockBarPlace> places;
+        std::int32_t height;
+    };
+    const Case cases[] = {
+        {"equal positions keep list order, the second after the first",
+         {{1, 0, 100, 20}, {1, 0, 80, 20}},
+         600,
+         {{0, 0}, {100, 0}},
+         20},
+        {"a position beyond the room ends at the right edge",
+         {{1, 10000, 100, 20}},
+         600,
+         {{500, 0}},
+         20},
+        {"beyond the room, still after the one before it",
+         {{1, 0, 550, 20}, {1, 10000, 100, 20}},
+         600,
+         {{0, 0}, {550, 0}},
+         20},
+        {"positions order the row, not the list",
+         {{0, 300, 50, 20}, {0, 20, 50, 20}},
+         600,
+         {{300, 0}, {20, 0}},
+         20},
+        {"rows 1 and 3 stack without a gap; a row is as high as its highest",
+         {{3, 0, 50, 22}, {1, 0, 50, 20}, {1, 60, 50, 26}},
+         600,
+         {{0, 26}, {0, 0}, {60, 0}},
+         48},
+        {"a toolbar taking no room leaves no row and no gap",
+         {{0, 0, 50, 20}, {1, 0, 50, 20, false}, {2, 0, 50, 20}},
+         600,
+         {{0, 0}, {0, 20}, {0, 20}},
+         40},
+        {"a negative position is the left edge", {{0, -5, 50, 20}}, 600, {{0, 0}}, 20},
+        {"nothing shown takes no height", {{0, 0, 50, 20, false}}, 600, {{0, 0}}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TDockArrangement arrangement = ArrangeDockBars(c.bars, c.dockWidth);
+        EXPECT_EQ(arrangement.Places, c.places);
+        EXPECT_EQ(arrangement.Height, c.height);
+    }
+}
+
+TEST(DockLayoutTest, ADropGoesIntoTheRowUnderItOrANewRowBelowTheLast)
+{
+    // Rows 1 (20 high) and 4 (30 high); the toolbar moved is the third.
+    const std::vector<TDockBarSlot> bars = {{1, 0, 100, 20}, {4, 0, 100, 30}, {4, 120, 80, 30}};
+    struct Case
+    {
+        std::string name;
+        std::size_t moved;
+        std::int32_t x;
+        std::int32_t y;
+        TDockDropTarget target;
+    };
+    const Case cases[] = {
+        {"into the first row", 2, 40, 5, {1, 40}},
+        {"into the second row's band", 2, 250, 35, {4, 250}},
+        {"above the dock is the first row", 2, 10, -10, {1, 10}},
+        {"below the last row makes a new one", 2, 0, 60, {5, 0}},
+        {"left of the dock is position 0; its own row left empty is no band", 0, -30, 5, {4, 0}},
+        {"alone in its row and dropped below the last one", 0, 0, 100, {5, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DockDropTarget(bars, c.moved, c.x, c.y), c.target);
+    }
+}
+
+} // namespace
+} // namespace kelvara

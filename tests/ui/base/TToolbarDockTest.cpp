@@ -1,0 +1,137 @@
+#include "ui/base/TToolbarDock.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace kelvara {
+namespace {
+
+void SendMouse(QWidget &widget, QEvent::Type type, QPoint at)
+{
+    QMouseEvent event(type,
+                      QPointF(at),
+                      widget.mapToGlobal(QPointF(at)),
+                      Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+// A toolbar with one item.
+QToolBar *NewBar(const char *text)
+{
+    auto *bar = new QToolBar;
+    bar->addAction(QString::fromLatin1(text));
+    return bar;
+}
+
+class TToolbarDockTest : public ::testing::Test
+{
+protected:
+    TToolbarDockTest()
+    {
+        Dock.resize(600, 10);
+        Dock.SetBoundLines(dblTop | dblLeft | dblRight);
+        Dock.AddToolbar(*First, 0, 0);
+        Dock.AddToolbar(*Second, 0, 0);
+        Dock.show();
+    }
+
+    TToolbarDock Dock;
+    QToolBar *First = NewBar("one");
+    QToolBar *Second = NewBar("two");
+};
+
+TEST_F(TToolbarDockTest, ToolbarsStandInsideTheBoundLinesAndTheHeightFollowsTheRows)
+{
+    // The second after the first and its handle; one pixel of top and left line.
+    EXPECT_EQ(First->y(), 1);
+    EXPECT_GT(First->x(), 1);
+    EXPECT_GT(Second->x(), First->geometry().right());
+    EXPECT_EQ(Dock.height(), 1 + std::max(First->height(), Second->height()));
+
+    // A hidden toolbar keeps its place; a toolbar without a shown item takes no room.
+    Dock.SetToolbarVisible(*First, false);
+    EXPECT_TRUE(First->isHidden());
+    EXPECT_EQ(Dock.ToolbarPosition(*First), 0);
+    EXPECT_LT(Second->x(), 20);
+    Dock.SetToolbarVisible(*First, true);
+    First->actions().front()->setVisible(false);
+    EXPECT_TRUE(First->isHidden());
+    EXPECT_TRUE(Dock.ToolbarVisible(*First));
+    Second->actions().front()->setVisible(false);
+    EXPECT_EQ(Dock.height(), 1);
+
+    // The minimum height holds, and the hook has the last word.
+    Dock.SetMinimumDockHeight(4);
+    EXPECT_EQ(Dock.height(), 4);
+    Dock.OnCanResize = [](TToolbarDock &, std::int32_t &height) { height += 3; };
+    Dock.ArrangeToolbars();
+    EXPECT_EQ(Dock.height(), 7);
+}
+
+TEST_F(TToolbarDockTest, ChangesInsideAnUpdatePlaceTheToolbarsOnceAtTheEnd)
+{
+    const QPoint before = Second->pos();
+    Dock.BeginUpdate();
+    Dock.BeginUpdate();
+    Dock.SetToolbarPlace(*Second, 3, 300);
+    Dock.EndUpdate();
+    EXPECT_EQ(Second->pos(), before);
+    Dock.EndUpdate();
+    EXPECT_EQ(Dock.ToolbarRow(*Second), 3);
+    EXPECT_GT(Second->y(), First->y());
+    EXPECT_EQ(Second->x(), 1 + 300 + 8);
+}
+
+TEST_F(TToolbarDockTest, TheHandleMovesAToolbarWithinTheDockAndBelowTheLastRowMakesANewRow)
+{
+    QWidget *handle = Dock.childAt(Second->x() - 3, Second->y() + 2);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_NE(handle, Second);
+
+    // Dragged 200 pixels to the right in the same row.
+    SendMouse(*handle, QEvent::MouseButtonPress, {2, 2});
+    SendMouse(*handle, QEvent::MouseButtonRelease, {202, 2});
+    EXPECT_EQ(Dock.ToolbarRow(*Second), 0);
+    EXPECT_EQ(Dock.ToolbarPosition(*Second), handle->x() - 1);
+    EXPECT_GE(Dock.ToolbarPosition(*Second), 190);
+
+    // Dropped below the dock: a row of its own under the first toolbar; the toolbar stays.
+    SendMouse(*handle, QEvent::MouseButtonPress, {2, 2});
+    SendMouse(*handle, QEvent::MouseButtonRelease, {2 - handle->x(), 3 * Dock.height()});
+    EXPECT_EQ(Dock.ToolbarRow(*Second), 1);
+    EXPECT_EQ(Second->parentWidget(), &Dock);
+    EXPECT_GT(Second->y(), First->geometry().bottom());
+}
+
+TEST_F(TToolbarDockTest, TheDockPopupOpensAfterItsHookAndTheHookDockIsProgramWide)
+{
+    QMenu popup;
+    popup.addAction(QStringLiteral("item"));
+    Dock.SetPopup(&popup);
+    TToolbarDock *opened = nullptr;
+    Dock.OnPopup = [&opened](TToolbarDock &dock) { opened = &dock; };
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), Dock.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&Dock, &event);
+    EXPECT_EQ(opened, &Dock);
+    EXPECT_TRUE(popup.isVisible());
+    popup.hide();
+
+    EXPECT_EQ(HookDock(), nullptr);
+    {
+        TToolbarDock hook;
+        SetHookDock(&hook);
+        EXPECT_EQ(HookDock(), &hook);
+    }
+    EXPECT_EQ(HookDock(), nullptr);
+}
+
+} // namespace
+} // namespace kelvara

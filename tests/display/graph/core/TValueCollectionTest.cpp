@@ -298,8 +298,11 @@ TEST_F(TValueCollectionTest, HorizontalCursorPositionsAreStoredSorted)
 
 TEST_F(TValueCollectionTest, VisibleAxisBoundsOfANewSourceAreZeroAndNaNBoundsWaitForValidOnes)
 {
+    Collection->SetUseAxisBoundsRange(true);
+    Collection->Add(smTop);
     ASSERT_EQ(Connect(AddSource("A")), ConnectDone);
     EXPECT_EQ(Collection->VisibleAxisBounds(0), (TBounds{0, 0}));
+    EXPECT_EQ(Collection->GetSourceValueFromArray(0, 0), 0) << "until the graph sets bounds";
     const double nan = std::nan("");
     Collection->SetVisisbleAxisBounds(Sources[0].Get(), nan, nan, false);
     Collection->SetVisisbleAxisBounds(Sources[0].Get(), 1, 2, /*bOnlyWhenCurrentRangeValid=*/true);

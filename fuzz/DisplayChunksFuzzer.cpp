@@ -15,11 +15,16 @@
 // Every ("RIFF", "SINK") group is also read as a graph line reads its own fields ("LVIS",
 // "COLR", "VISR"); fields written back into a new group that read differently are a
 // finding.
+// The same groups are loaded into a value collection ("DOMN", "DWAR", "DBMZ", "MDR " after
+// the sink's own); a domain other than the two, a reference resistance that is not a
+// positive number, a measurement set that disagrees with the rows, or fields written back
+// into a new collection that load differently are findings.
 // Built by scripts/fuzz-chunks with KELVARA_FUZZER=DisplayChunksFuzzer, not part of the test
 // run. Later display readers join here.
 #include "FuzzChunks.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFHelper.h"
+#include "display/graph/core/TValueCollection.h"
 #include "display/lines/CoupledScaleRules.h"
 #include "display/lines/LineChunks.h"
 #include "display/lines/MinMaxRange.h"
@@ -30,6 +35,7 @@
 #include "display/lines/ScaleValues.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -305,6 +311,62 @@ void LoadLineGroup(TIFFStream *iff, PChunkItem group)
     }
 }
 
+// What a loaded collection keeps of its fields.
+struct TCollectionFields
+{
+    TDomain Domain;
+    TStdMeasurements Set;
+    double DBm;
+    TMeasurementDataRange Range;
+    bool operator==(const TCollectionFields &) const = default;
+};
+
+TCollectionFields LoadCollection(TIFFStream *iff, PChunkItem group)
+{
+    TValueCollection *collection = CreateObject<TValueCollection>();
+    const TComPtr<ISink> keep(static_cast<ISink *>(collection));
+    (void)collection->LoadFromIFFStream(iff, group, 0);
+    const TCollectionFields fields{collection->Domain(),
+                                   collection->GetStdMeasurements(),
+                                   collection->DBmRefResistance(),
+                                   collection->MeasurementDataRange()};
+    if (collection->GetMeasurementCount()
+        != static_cast<std::int32_t>(std::popcount(StdMeasurementsToMask(fields.Set)))) {
+        Finding("measurement set and rows disagree");
+    }
+    if (!std::isfinite(fields.DBm) || !(fields.DBm > 0)) {
+        Finding("reference resistance not a positive number");
+    }
+    if (fields.Domain != TDomain::dmTime && fields.Domain != TDomain::dmFrequency) {
+        Finding("domain outside the two");
+    }
+    return fields;
+}
+
+void LoadCollectionGroup(TIFFStream *iff, PChunkItem group)
+{
+    const TCollectionFields loaded = LoadCollection(iff, group);
+    TValueCollection *collection = CreateObject<TValueCollection>();
+    const TComPtr<ISink> keep(static_cast<ISink *>(collection));
+    collection->SetDomain(loaded.Domain);
+    collection->SetStdMeasurements(loaded.Set);
+    collection->SetDBmRefResistance(loaded.DBm);
+    collection->SetMeasurementDataRange(loaded.Range);
+    TMemoryStream stream;
+    struct TOut
+    {
+        TIFFStream *IFF;
+        ~TOut() { IFF->Free(); }
+    } out{CreateObject<TIFFStream>(&stream, false, false)};
+    PChunkItem written = out.IFF->Root();
+    bool parent = true;
+    (void)collection->SaveToIFFStream(out.IFF, written, parent, 0);
+    const TCollectionFields back = LoadCollection(out.IFF, written);
+    if (!(back == loaded)) {
+        Finding("collection fields written back read differently");
+    }
+}
+
 void LoadAll(TIFFStream *iff, PChunkItem chunk)
 {
     for (PChunkItem child = chunk->pDeeper; child != nullptr; child = child->pLower) {
@@ -316,6 +378,7 @@ void LoadAll(TIFFStream *iff, PChunkItem chunk)
         }
         if (child->sID == kIFFRiffID && child->sTypeID == TFourChars::FromText("SINK")) {
             LoadLineGroup(iff, child);
+            LoadCollectionGroup(iff, child);
         }
         LoadAll(iff, child);
     }

@@ -38,6 +38,7 @@ public:
     std::function<TModalResult(TEditForm &)> OnEditForm;
     std::function<TModalResult(TWideStringSelect &)> OnStringSelect;
     std::function<TModalResult(TObjectSelectFrm &)> OnObjectSelect;
+    std::function<TModalResult(TCheckListRequest &)> OnCheckList;
     // Chooses a colour (true) or cancels; without it the colour dialog is cancelled.
     std::function<bool(TColor &)> OnSelectColor;
 
@@ -72,6 +73,10 @@ public:
     TModalResult ShowObjectSelect(TObjectSelectFrm &form) override
     {
         return Run(OnObjectSelect, form);
+    }
+    TModalResult ShowCheckList(TCheckListRequest &request) override
+    {
+        return Run(OnCheckList, request);
     }
 
 private:

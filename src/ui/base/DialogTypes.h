@@ -9,6 +9,8 @@
 
 namespace kelvara {
 
+struct TImageListInfo;
+
 // Kinds of message boxes; the kind picks the icon and, for the check-box box, the caption.
 enum class TMsgDlgType : std::uint8_t {
     mtWarning,
@@ -85,6 +87,26 @@ struct TFileNameRequest
     WideString Title;
     WideString InitialDir;
     bool SaveDialog = false;
+};
+
+// A list of entries with check boxes under one column caption, OK and Cancel below; the
+// entries' 16-pixel pictures come from the picture list Pictures (none when null). A
+// sizeable list grows to 16 pixels per entry plus 100. On OK the boxes' states are in the
+// entries' Checked.
+struct TCheckListRequest
+{
+    struct TEntry
+    {
+        WideString Caption;
+        std::int32_t ImageIndex = -1;
+        bool Checked = false;
+    };
+
+    WideString Caption;
+    WideString ColumnCaption;
+    const TImageListInfo *Pictures = nullptr;
+    bool Sizeable = false;
+    std::vector<TEntry> Entries;
 };
 
 // The program's filter in the form of Qt's file dialogs: "caption (patterns);;...", the

@@ -13,12 +13,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace kelvara {
@@ -303,6 +305,96 @@ TObjectSelectView::~TObjectSelectView()
 void TObjectSelectView::RowRemoved(TObject *, std::int32_t index)
 {
     delete FList->takeTopLevelItem(index);
+}
+
+namespace {
+
+// Two buttons 8 pixels apart around the panel's centre, centred vertically.
+class TCentredButtonPanel : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        const QList<QPushButton *> buttons = findChildren<QPushButton *>();
+        if (buttons.size() != 2) {
+            return;
+        }
+        const int centre = width() / 2;
+        for (QPushButton *button : buttons) {
+            button->resize(button->sizeHint());
+        }
+        buttons[0]->move(centre - 4 - buttons[0]->width(), (height() - buttons[0]->height()) / 2);
+        buttons[1]->move(centre + 4, (height() - buttons[1]->height()) / 2);
+    }
+};
+
+} // namespace
+
+TCheckListView::TCheckListView(TCheckListRequest &request, QWidget *parent)
+    : QDialog(parent)
+    , FRequest(request)
+    , FList(new TJXNoHScrollListView(this))
+    , FPanel(new TCentredButtonPanel(this))
+    , FOK(new QPushButton(ToQString(UITexts.GetItem(JXID_OK)), FPanel))
+    , FCancel(new QPushButton(ToQString(UITexts.GetItem(JXID_Cancel)), FPanel))
+{
+    constexpr int PanelHeight = 40;
+    constexpr int DialogHeight = 280;
+    if (request.Sizeable) {
+        setWindowFlag(Qt::Tool);
+    } else {
+        setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    }
+    SetUIFont(*this, UIFontName);
+    setWindowTitle(ToQString(request.Caption));
+    FList->setColumnCount(1);
+    FList->setHeaderLabels({ToQString(request.ColumnCaption)});
+    FList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    FList->setIconSize(QSize(16, 16));
+    FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TPNGImageList pictures;
+    if (request.Pictures != nullptr) {
+        pictures.SetSize(16, 16);
+        pictures.SetListID(*request.Pictures);
+    }
+    for (const TCheckListRequest::TEntry &entry : request.Entries) {
+        auto *item = new QTreeWidgetItem(FList);
+        item->setText(0, ToQString(entry.Caption));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, entry.Checked ? Qt::Checked : Qt::Unchecked);
+        if (entry.ImageIndex >= 0 && entry.ImageIndex < pictures.Count()) {
+            item->setIcon(0, QIcon(QPixmap::fromImage(pictures.Image(entry.ImageIndex))));
+        }
+    }
+    FPanel->setFixedHeight(PanelHeight);
+    FOK->setDefault(true);
+    connect(FOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FList);
+    layout->addWidget(FPanel);
+    int height = DialogHeight;
+    if (request.Sizeable) {
+        height = std::max(height, 16 * static_cast<int>(request.Entries.size()) + 100);
+    }
+    resize(sizeHint().width(), height);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+void TCheckListView::WriteBack()
+{
+    for (int i = 0; i < FList->topLevelItemCount(); ++i) {
+        FRequest.Entries[static_cast<std::size_t>(i)].Checked =
+            FList->topLevelItem(i)->checkState(0) == Qt::Checked;
+    }
 }
 
 } // namespace kelvara

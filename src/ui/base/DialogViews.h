@@ -24,6 +24,7 @@ class TEditFormMultiKnd;
 class TJXNoHScrollListView;
 class TObject;
 class TObjectSelectFrm;
+struct TCheckListRequest;
 class TWideStringSelect;
 
 // The windows of the dialog models: each shows its model and hands every user action to
@@ -104,6 +105,28 @@ private:
 
     TObjectSelectFrm &FForm;
     TJXNoHScrollListView *FList;
+};
+
+// The check list of ShowCheckList: a 280-pixel high dialog, screen-centred, whose list of
+// check boxes fills it above a 40-pixel panel with OK and Cancel, 8 pixels apart around the
+// panel's centre.
+class TCheckListView : public QDialog
+{
+public:
+    explicit TCheckListView(TCheckListRequest &request, QWidget *parent = nullptr);
+
+    TJXNoHScrollListView *List() const noexcept { return FList; }
+    QPushButton *OKButton() const noexcept { return FOK; }
+    QPushButton *CancelButton() const noexcept { return FCancel; }
+    // The boxes' states into the request's entries.
+    void WriteBack();
+
+private:
+    TCheckListRequest &FRequest;
+    TJXNoHScrollListView *FList;
+    QWidget *FPanel;
+    QPushButton *FOK;
+    QPushButton *FCancel;
 };
 
 } // namespace kelvara

@@ -28,6 +28,8 @@ public:
     virtual TModalResult ShowEditForm(TEditForm &form) = 0;
     virtual TModalResult ShowStringSelect(TWideStringSelect &select) = 0;
     virtual TModalResult ShowObjectSelect(TObjectSelectFrm &form) = 0;
+    // Writes the boxes' states back on OK.
+    virtual TModalResult ShowCheckList(TCheckListRequest &request) = 0;
 };
 
 // The installed provider, else the Qt dialogs.

@@ -8,6 +8,8 @@ namespace kelvara {
 
 const TImageListInfo ObjectImagesListID{"ImgObjectsPNG", {16, 24, 32, 96}, 95};
 const TImageListInfo ImgGraphToolbarPNG{"ImgGraphToolbarPNG", {16, 24, 32, 96}, 24};
+const TImageListInfo ImgMeasurementsPNG{"ImgMeasurementsPNG", {16, 24, 32, 96}, 30};
+const TImageListInfo ImgMeasurementActionsPNG{"ImgMeasurementActionsPNG", {16, 24, 32, 96}, 5};
 
 TGlobalImagesRegistry::~TGlobalImagesRegistry() = default;
 

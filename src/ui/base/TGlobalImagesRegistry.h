@@ -26,6 +26,10 @@ struct TImageListInfo
 extern const TImageListInfo ObjectImagesListID;
 // The graph toolbar pictures: "ImgGraphToolbarPNG" in 16, 24, 32 and 96, 24 pictures.
 extern const TImageListInfo ImgGraphToolbarPNG;
+// The pictures of the standard measurements: "ImgMeasurementsPNG" in 16, 24, 32 and 96, 30
+// pictures; those of the value collection's commands: "ImgMeasurementActionsPNG", 5.
+extern const TImageListInfo ImgMeasurementsPNG;
+extern const TImageListInfo ImgMeasurementActionsPNG;
 
 // Makes one picture on request; its ID tells generators of the same picture apart.
 class TCustomImageGenerator

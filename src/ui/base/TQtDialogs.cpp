@@ -91,4 +91,14 @@ TModalResult TQtDialogs::ShowObjectSelect(TObjectSelectFrm &form)
     return Run(view);
 }
 
+TModalResult TQtDialogs::ShowCheckList(TCheckListRequest &request)
+{
+    TCheckListView view(request, QApplication::activeWindow());
+    const TModalResult result = Run(view);
+    if (result == mrOk) {
+        view.WriteBack();
+    }
+    return result;
+}
+
 } // namespace kelvara

@@ -15,6 +15,7 @@ public:
     TModalResult ShowEditForm(TEditForm &form) override;
     TModalResult ShowStringSelect(TWideStringSelect &select) override;
     TModalResult ShowObjectSelect(TObjectSelectFrm &form) override;
+    TModalResult ShowCheckList(TCheckListRequest &request) override;
 };
 
 } // namespace kelvara

@@ -10,11 +10,8 @@ namespace kelvara {
 void TCustomWorkerMinMaxDetector::SetFallOffFactor(TPercentage value)
 {
     // NaN is no fraction: it stays at 0.
-    value = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
-    if (value != FFallOffFactor) {
-        FFallOffFactor = value;
-        PropertyChanged("FallOffFactor");
-    }
+    ChangeProperty(
+        FFallOffFactor, std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0), "FallOffFactor");
 }
 
 TComPtr<IArrayNew>

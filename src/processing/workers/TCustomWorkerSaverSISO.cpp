@@ -16,27 +16,17 @@ TCustomWorkerSaverSISO::TCustomWorkerSaverSISO()
 
 void TCustomWorkerSaverSISO::SetCount(TSaverCount value)
 {
-    value = std::clamp(value, SaverCountMin, SaverCountMax);
-    if (value != FCount) {
-        FCount = value;
-        PropertyChanged("Count");
-    }
+    ChangeProperty(FCount, std::clamp(value, SaverCountMin, SaverCountMax), "Count");
 }
 
 void TCustomWorkerSaverSISO::SetStopAfterCount(bool value)
 {
-    if (value != FStopAfterCount) {
-        FStopAfterCount = value;
-        PropertyChanged("StopAfterCount");
-    }
+    ChangeProperty(FStopAfterCount, value, "StopAfterCount");
 }
 
 void TCustomWorkerSaverSISO::SetOnlyExpand(bool value)
 {
-    if (value != FOnlyExpand) {
-        FOnlyExpand = value;
-        PropertyChanged("OnlyExpand");
-    }
+    ChangeProperty(FOnlyExpand, value, "OnlyExpand");
 }
 
 void TCustomWorkerSaverSISO::SetCurrentCount(TSaverCount value) noexcept

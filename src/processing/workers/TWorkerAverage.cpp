@@ -47,10 +47,7 @@ bool AverageInto(double *mean,
 
 void TWorkerAverage::SetRunningAverage(bool value)
 {
-    if (value != FRunningAverage) {
-        FRunningAverage = value;
-        PropertyChanged("RunningAverage");
-    }
+    ChangeProperty(FRunningAverage, value, "RunningAverage");
 }
 
 TComPtr<IArrayNew> TWorkerAverage::Accumulate(IArrayNew *a, double &gain, double &offset)

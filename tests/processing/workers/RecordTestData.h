@@ -18,11 +18,15 @@ template <class T = double>
 TComPtr<IJXData> NumericRecord(const std::vector<T> &values,
                                double delta = 1,
                                double start = 0,
-                               const WideString &unit = u"V")
+                               const WideString &unit = u"V",
+                               const WideString &axisUnit = {})
 {
     TComPtr<TJXDataLinear> axis = NewData<TJXDataLinear>(/*continuous=*/true);
     axis->SetStart(start);
     axis->SetDelta(delta);
+    if (!axisUnit.empty()) {
+        axis->SetUnit(axisUnit);
+    }
     axis->SetArray(axis->GetArray()->Slice(0, static_cast<std::int32_t>(values.size())));
     TComPtr<TJXDataNumeric> data = NewData<TJXDataNumeric>();
     data->SetArray(TJXArray::CreateOfRaw(

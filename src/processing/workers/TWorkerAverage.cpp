@@ -3,6 +3,7 @@
 #include "data/arrays/JXArrayRoutines.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/JXElementKind.h"
+#include "data/arrays/TJXArray.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -10,10 +11,12 @@
 namespace kelvara {
 namespace {
 
-// mean[i] := mean[i]·(1 − w) + (raw[i]·gain + offset)·w for i < keptLength; the elements
-// beyond (a longer record) take the record's values. False for element types that are not
-// numbers.
+// mean[i] := kept[i]·(1 − w) + (raw[i]·gain + offset)·w for the count record values within
+// keptLength; the record's values beyond (a longer record) are taken as they are, and kept
+// values beyond the record are copied. kept may be mean itself. False for element types
+// that are not numbers.
 bool AverageInto(double *mean,
+                 const double *kept,
                  std::int32_t keptLength,
                  const void *raw,
                  TJXVarType type,
@@ -31,10 +34,13 @@ bool AverageInto(double *mean,
             const double keep = 1 - weight;
             for (std::int32_t i = 0; i < blended; ++i) {
                 mean[i] =
-                    mean[i] * keep + (static_cast<double>(values[i]) * gain + offset) * weight;
+                    kept[i] * keep + (static_cast<double>(values[i]) * gain + offset) * weight;
             }
             for (std::int32_t i = blended; i < count; ++i) {
                 mean[i] = static_cast<double>(values[i]) * gain + offset;
+            }
+            if (mean != kept) {
+                std::copy(kept + blended, kept + keptLength, mean + blended);
             }
             return true;
         } else {
@@ -75,22 +81,29 @@ TComPtr<IArrayNew> TWorkerAverage::Accumulate(IArrayNew *a, double &gain, double
 TComPtr<IArrayNew> TWorkerAverage::Average(IArrayNew *a, double gain, double offset)
 {
     const std::int32_t keptLength = FLastArray->GetLength();
-    const std::int32_t count = a->GetLength();
+    const std::int32_t extra = ExtraLength(a);
+    // A kept mean of plain Float64 values is read where it lies and the new mean written
+    // whole in one sweep; others are converted first and blended in place.
+    const bool plainKept =
+        FLastArray->GetElementType() == vtFloat64 && FLastGain == 1 && FLastOffset == 0;
     TComPtr<IArrayNew> mean =
-        CopyArrayAs(FLastArray.Get(), vtFloat64, FLastGain, FLastOffset, ExtraLength(a));
-    const TJXVarType type = a->GetElementType();
+        plainKept
+            ? TJXArray::CreateForOverwrite(vtFloat64, keptLength + extra, FLastArray->GetLow())
+            : CopyArrayAs(FLastArray.Get(), vtFloat64, FLastGain, FLastOffset, extra);
     if (!mean) {
         throw EJXDUnsupportedInputDataType(FLastArray->GetElementType(),
                                            FLastArray->GetRecordInfo().Get());
     }
+    const TJXVarType type = a->GetElementType();
     const TComPtr<IArrayNewAccessor> target = mean->GetAccessor();
+    const TComPtr<IArrayNewAccessor> kept = (plainKept ? FLastArray : mean)->GetAccessor();
     const TComPtr<IArrayNewAccessor> source = a->GetAccessor();
-    const std::int32_t n = std::min(count, mean->GetLength());
     if (!AverageInto(static_cast<double *>(target->GetDataPointer()),
+                     static_cast<const double *>(kept->GetDataPointer()),
                      keptLength,
                      source->GetDataPointer(),
                      type,
-                     n,
+                     std::min(a->GetLength(), mean->GetLength()),
                      gain,
                      offset,
                      1.0 / FCurrentCount)) {

@@ -5,6 +5,13 @@
 // memcpy of the record; the first use of a length (request to ready plan and first result)
 // and the program's own routines are reported beside them.
 //
+// The record-keeping chains run 16 different frames of Int16 samples (gain 0.001) through
+// the flat-top window: the spectrum worker with the averaging worker (Count 16, running) and
+// the maximum detector, the spectrum worker with the logarithm worker, and the EMI worker in
+// maximum hold and in the average of 16. Each frame is paired with one bare execute, and a
+// naive chain (separate passes, the window computed for every frame, the library's log10 per
+// bin, a new array for every stage) shows what the workers' sweeps buy.
+//
 // Every transform works in place on one 64-byte aligned buffer and is not refilled between
 // runs: the values only grow (no subnormals arise), and the transforms' cost does not depend
 // on them.
@@ -18,9 +25,14 @@
 #include "processing/workers/MixedRadixFFT.h"
 #include "processing/workers/SpectrumRoutines.h"
 #include "processing/workers/TFourierTransformer.h"
+#include "processing/workers/TWorkerAverage.h"
+#include "processing/workers/TWorkerEMI.h"
 #include "processing/workers/TWorkerFourier.h"
+#include "processing/workers/TWorkerLog.h"
+#include "processing/workers/TWorkerMaxDetector.h"
 
 #include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
@@ -28,6 +40,7 @@
 #include <cstring>
 #include <ctime>
 #include <fftw3.h>
+#include <functional>
 #include <memory>
 #include <new>
 #include <numbers>
@@ -368,6 +381,257 @@ void WorkerCases(benchmark::internal::Benchmark *b)
     }
 }
 
+constexpr std::int32_t FrameCount = 16;
+
+// 16 frames of Int16 codes behind a gain view of 0.001: the sine of SineRecord with a
+// little seeded noise per frame, so that averaging and holding have work.
+std::vector<TComPtr<IJXData>> Frames(std::int32_t n)
+{
+    std::vector<TComPtr<IJXData>> frames;
+    std::mt19937_64 engine(static_cast<std::uint64_t>(n));
+    std::uniform_int_distribution<int> noise(-20, 20);
+    for (std::int32_t f = 0; f < FrameCount; ++f) {
+        std::vector<std::int16_t> codes(static_cast<std::size_t>(n));
+        for (std::int32_t i = 0; i < n; ++i) {
+            codes[i] = static_cast<std::int16_t>(
+                std::lround(1500 * std::sin(2 * std::numbers::pi * 1000.5 * i / n))
+                + noise(engine));
+        }
+        const TComPtr<IArrayNew> raw = TJXArray::CreateOfRaw(vtInt16, codes.data(), n, 0);
+        TComPtr<TJXDataLinear> axis = NewData<TJXDataLinear>(/*continuous=*/true);
+        axis->SetDelta(1e-6);
+        axis->SetArray(axis->GetArray()->Slice(0, n));
+        TComPtr<TJXDataNumeric> data = NewData<TJXDataNumeric>();
+        data->SetArray(CreateArrayGainOffset(raw.Get(), 0.001, 0, /*bMerge=*/true));
+        data->SetBase(axis);
+        frames.push_back(data);
+    }
+    return frames;
+}
+
+// One chain of workers fed frame by frame; Run answers the frame's last result.
+class TChain
+{
+public:
+    virtual ~TChain() = default;
+    virtual TComPtr<IJXData> Run(IJXData *frame) = 0;
+};
+
+// Single-input workers run one after another, the first the flat-top spectrum worker.
+class TWorkerChain final : public TChain
+{
+public:
+    explicit TWorkerChain(std::vector<TComPtr<TJXDataWorkerSISO>> after)
+    {
+        TComPtr<TWorkerFourier> fourier = NewWorker<TWorkerFourier>();
+        fourier->SetWindowType(TWindowType::wtFlatTop);
+        FWorkers.push_back(fourier);
+        FWorkers.insert(FWorkers.end(), after.begin(), after.end());
+    }
+    ~TWorkerChain() override
+    {
+        for (const TComPtr<TJXDataWorkerSISO> &worker : FWorkers) {
+            worker->Free();
+        }
+    }
+    TComPtr<IJXData> Run(IJXData *frame) override
+    {
+        TComPtr<IJXData> data(frame);
+        for (const TComPtr<TJXDataWorkerSISO> &worker : FWorkers) {
+            TComPtr<IJXData> result;
+            worker->Process(result, data.Get());
+            data = result;
+        }
+        return data;
+    }
+
+private:
+    std::vector<TComPtr<TJXDataWorkerSISO>> FWorkers;
+};
+
+// The EMI worker in a mode; the spectrum output only.
+class TEMIChain final : public TChain
+{
+public:
+    explicit TEMIChain(TWorkerEMIMode mode) { FEMI->SetMode(mode); }
+    ~TEMIChain() override { FEMI->Free(); }
+    TComPtr<IJXData> Run(IJXData *frame) override
+    {
+        std::array<TComPtr<IJXData>, 3> results;
+        FEMI->Process(frame, std::array<PIJXData, 3>{&results[0], &results[1], &results[2]});
+        return results[0];
+    }
+
+private:
+    TComPtr<TWorkerEMI> FEMI = NewWorker<TWorkerEMI>();
+};
+
+enum TChainKind : std::int64_t { ckAverageMax, ckLog, ckEMIMaxHold, ckEMIAverage16 };
+
+std::unique_ptr<TChain> MakeChain(TChainKind kind)
+{
+    switch (kind) {
+    case ckAverageMax: {
+        // The averaging worker (Count 16, running), then the maximum detector.
+        TComPtr<TWorkerAverage> average = NewWorker<TWorkerAverage>();
+        average->SetCount(16);
+        return std::make_unique<TWorkerChain>(std::vector<TComPtr<TJXDataWorkerSISO>>{
+            average, NewWorker<TWorkerMaxDetector, TJXDataWorkerSISO>()});
+    }
+    case ckLog:
+        // 20·log10, the logarithm worker's defaults.
+        return std::make_unique<TWorkerChain>(
+            std::vector<TComPtr<TJXDataWorkerSISO>>{NewWorker<TWorkerLog, TJXDataWorkerSISO>()});
+    case ckEMIMaxHold:
+        return std::make_unique<TEMIChain>(TWorkerEMIMode::WorkerEMIMode_MaxHold);
+    case ckEMIAverage16:
+        return std::make_unique<TEMIChain>(TWorkerEMIMode::WorkerEMIMode_Average16);
+    }
+    return nullptr;
+}
+
+constexpr const char *ChainNames[] = {
+    "Fourier+Average16+Max", "Fourier+Log", "EMI MaxHold", "EMI Average16"};
+
+// The EMI spectrum of one frame (normal mode, dB unit, every bin) against the spectrum and
+// logarithm workers run one after another: equal within 1e−12 of the largest magnitude.
+bool EMIMatchesSeparateWorkers(IJXData *frame)
+{
+    TComPtr<TWorkerEMI> emi = NewWorker<TWorkerEMI>();
+    emi->SetOutputUnit(TWorkerEMIOutputUnit::WorkerEMIOutputUnit_dB);
+    emi->SetFrequencyMin(0);
+    std::array<TComPtr<IJXData>, 3> results;
+    emi->Process(frame, std::array<PIJXData, 3>{&results[0], &results[1], &results[2]});
+    emi->Free();
+    const TComPtr<IJXData> spectrum = TWorkerFourier::Perform(frame, TWindowType::wtFlatTop);
+    const TComPtr<IJXData> decibels = TWorkerLog::Perform(spectrum.Get(), 20, 10);
+    const TComPtr<IJXDataNumeric> fused = Query<IJXDataNumeric>(results[0]);
+    const TComPtr<IJXDataNumeric> separate = Query<IJXDataNumeric>(decibels);
+    const std::int32_t count = decibels->GetArray()->GetLength();
+    if (!fused || results[0]->GetArray()->GetLength() != count) {
+        return false;
+    }
+    double largest = 0;
+    for (std::int32_t k = 0; k < count; ++k) {
+        largest = std::max(largest, std::fabs(separate->GetValue(k)));
+    }
+    for (std::int32_t k = 0; k < count; ++k) {
+        if (std::fabs(fused->GetValue(k) - separate->GetValue(k)) > 1e-12 * largest) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One chain per frame, 16 frames in turn, each frame paired with one bare execute.
+// Arguments: length, chain.
+void BM_ChainToFftwPaired(benchmark::State &state)
+{
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const auto kind = static_cast<TChainKind>(state.range(1));
+    const std::vector<TComPtr<IJXData>> frames = Frames(n);
+    {
+        if (kind == ckEMIMaxHold && !EMIMatchesSeparateWorkers(frames[0].Get())) {
+            state.SkipWithError("the EMI spectrum differs from the separate workers'");
+        }
+        const std::unique_ptr<TChain> chain = MakeChain(kind);
+        const std::int64_t plansBefore = RealDftStatistics().nPlansMade;
+        const auto planStart = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(chain->Run(frames[0].Get()).Get());
+        const auto planStop = std::chrono::steady_clock::now();
+        const std::int64_t plans = RealDftStatistics().nPlansMade;
+        std::size_t next = 1;
+        PairedWithFftw(state, n, "chain_to_fftw", [&] {
+            benchmark::DoNotOptimize(chain->Run(frames[next].Get()).Get());
+            next = (next + 1) % frames.size();
+        });
+        if (RealDftStatistics().nPlansMade != plans) {
+            state.SkipWithError("a plan was made after the first frame");
+        }
+        state.counters["first_frame_ms"] = benchmark::Counter(
+            std::chrono::duration<double, std::milli>(planStop - planStart).count());
+        state.counters["plans_first_frame"] =
+            benchmark::Counter(static_cast<double>(plans - plansBefore));
+    }
+    FinalizeVectorLayer();
+    state.SetLabel(ChainNames[kind]);
+}
+
+// The same work written plainly: the codes converted into a new array, the window computed
+// for every frame and multiplied in a pass of its own, the transform, the magnitudes, the
+// library's log10 per bin, then a new array for the running mean and one for the maximum.
+void BM_NaiveChainToFftwPaired(benchmark::State &state)
+{
+    const auto n = static_cast<std::int32_t>(state.range(0));
+    const std::vector<TComPtr<IJXData>> frames = Frames(n);
+    std::vector<std::vector<std::int16_t>> codes;
+    for (const TComPtr<IJXData> &frame : frames) {
+        const TComPtr<IArrayNew> raw = Query<IArrayNewGainOffset>(frame->GetArray())->GetSource();
+        const TComPtr<IArrayNewAccessor> accessor = raw->GetAccessor();
+        const auto *c = static_cast<const std::int16_t *>(accessor->GetDataPointer());
+        codes.emplace_back(c, c + n);
+    }
+    const TBuffer buffer = NoiseBuffer(n, InPlaceDoubles(n));
+    double *data = buffer.get();
+    auto *bins = reinterpret_cast<fftw_complex *>(data);
+    const fftw_plan plan = fftw_plan_dft_r2c_1d(n, data, bins, FFTW_ESTIMATE);
+    std::vector<double> mean;
+    std::vector<double> held;
+    std::int32_t records = 0;
+    std::size_t next = 0;
+    PairedWithFftw(state, n, "naive_to_fftw", [&] {
+        const std::vector<std::int16_t> &frame = codes[next];
+        next = (next + 1) % codes.size();
+        std::vector<double> volts(static_cast<std::size_t>(n));
+        for (std::int32_t i = 0; i < n; ++i) {
+            volts[i] = frame[i] * 0.001;
+        }
+        // The normalised flat-top window, computed anew.
+        std::vector<double> window(static_cast<std::size_t>(n));
+        const double step = 2 * std::numbers::pi / (n - 1);
+        for (std::int32_t i = 0; i < n; ++i) {
+            window[i] = (1 - 1.93 * std::cos(step * i) + 1.29 * std::cos(2 * step * i)
+                         - 0.388 * std::cos(3 * step * i) + 0.028 * std::cos(4 * step * i))
+                        * (2.0 / n);
+        }
+        for (std::int32_t i = 0; i < n; ++i) {
+            data[i] = volts[i] * window[i];
+        }
+        fftw_execute_dft_r2c(plan, data, bins);
+        std::vector<double> magnitudes(static_cast<std::size_t>(n / 2));
+        for (std::int32_t k = 0; k < n / 2; ++k) {
+            magnitudes[k] = std::hypot(bins[k][0], bins[k][1]) / (k == 0 ? 2 : 1);
+        }
+        std::vector<double> decibels(magnitudes.size());
+        for (std::size_t k = 0; k < decibels.size(); ++k) {
+            decibels[k] = magnitudes[k] > 0 ? 20 * std::log10(magnitudes[k]) : -1000;
+        }
+        records = std::min(records + 1, 16);
+        std::vector<double> newMean(decibels.size());
+        for (std::size_t k = 0; k < decibels.size(); ++k) {
+            newMean[k] =
+                records == 1 ? decibels[k] : mean[k] * (1 - 1.0 / records) + decibels[k] / records;
+        }
+        mean = std::move(newMean);
+        std::vector<double> newHeld(mean.size());
+        for (std::size_t k = 0; k < mean.size(); ++k) {
+            newHeld[k] = held.empty() ? mean[k] : std::max(held[k], mean[k]);
+        }
+        held = std::move(newHeld);
+        benchmark::DoNotOptimize(held.data());
+    });
+    fftw_destroy_plan(plan);
+}
+
+void ChainCases(benchmark::internal::Benchmark *b)
+{
+    for (const std::int64_t n : {std::int64_t{1} << 20, std::int64_t{1000000}}) {
+        for (const TChainKind kind : {ckAverageMax, ckLog, ckEMIMaxHold, ckEMIAverage16}) {
+            b->Args({n, kind});
+        }
+    }
+}
+
 constexpr std::int64_t Lengths[] = {65536, 1 << 20, 1000000};
 
 void AllLengths(benchmark::internal::Benchmark *b)
@@ -386,6 +650,12 @@ BENCHMARK(BM_TransformerToFftwPaired)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WorkerToFftwPaired)
     ->Apply(WorkerCases)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChainToFftwPaired)->Apply(ChainCases)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NaiveChainToFftwPaired)
+    ->Arg(1 << 20)
+    ->Arg(1000000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy)->Apply(AllLengths)->Unit(benchmark::kMicrosecond);

@@ -2,7 +2,9 @@
 """Outside reference for bench/FourierChainBench.cpp: times numpy.fft.rfft alone and the
 Fourier spectrum worker's computation written in numpy (samples times gain times window
 times 2/N, rfft, abs, bin 0 halved) for N = 65536, 2^20 and 10^6, on Float64 sines and on
-Int16 samples with gain 0.001, through the Hann and flat-top windows. Each case reports the
+Int16 samples with gain 0.001, through the Hann and flat-top windows, and the record-keeping
+chain of BM_ChainToFftwPaired over 16 frames of Int16 samples (window multiply, rfft, abs,
+20·log10, running mean over 16 frames and maximum), per frame. Each case reports the
 minimum of 30 runs after a warm-up run, and the median, in processor time of the thread (as
 the benchmark's paired cases count theirs), so that a busy machine changes them little. Compare with BM_WorkerToFftwPaired
 (manual time) and BM_FftwExecute.
@@ -70,6 +72,30 @@ def main():
                     return m
                 best, median = timed(spectrum)
                 print(f"N={n:8d} worker in numpy {label:12s} {kind:8s}: {best:8.3f} {median:8.3f}")
+        chain_frames(n, codes)
+
+
+def chain_frames(n, codes):
+    """The 16-frame chain per frame: codes*gain*window*2/N, rfft, abs, bin 0 halved,
+    20*log10, running mean of 16 and maximum, as one pass over all 16 frames."""
+    rng = np.random.default_rng(n)
+    frames = [(codes + rng.integers(-20, 21, n)).astype(np.int16) for _ in range(16)]
+    w = window("Flat top", n) * (2.0 / n)
+
+    def chain():
+        mean = None
+        held = None
+        for k, frame in enumerate(frames):
+            m = np.abs(np.fft.rfft(frame * 0.001 * w))[: n // 2]
+            m[0] /= 2
+            db = 20 * np.log10(m)
+            records = min(k + 1, 16)
+            mean = db if mean is None else mean * (1 - 1 / records) + db / records
+            held = mean if held is None else np.maximum(held, mean)
+        return held
+
+    best, median = timed(chain)
+    print(f"N={n:8d} 16-frame chain per frame:    {best / 16:8.3f} {median / 16:8.3f}")
 
 
 if __name__ == "__main__":

@@ -47,6 +47,18 @@ protected:
     // Call after a setting or a setting's attribute changed: the events fire with this
     // worker as sender.
     void PropertyChanged(std::string_view sName);
+    // Stores value in field when they differ and then reports sName as changed; answers
+    // whether it did.
+    template <class T>
+    bool ChangeProperty(T &field, const T &value, std::string_view sName)
+    {
+        if (value == field) {
+            return false;
+        }
+        field = value;
+        PropertyChanged(sName);
+        return true;
+    }
     void PropertyAttributeChanged(std::string_view itemName, std::string_view attributeName);
 
     // BeforeWork, DoWork and AfterWork, in this order.

@@ -3,6 +3,7 @@
 #include "foundation/EnumItemInfo.h"
 #include "processing/workers/FourierWindow.h"
 #include "processing/workers/MeasurementDataRange.h"
+#include "processing/workers/TWorkerEMI.h"
 
 #include <array>
 #include <cstdint>
@@ -17,6 +18,12 @@ void RegisterProcessingWorkers()
     static constexpr std::array<std::uint32_t, 3> MeasurementDataRangeTextIDs{
         0x10042F, 0x100430, 0x100431};
     RegisterEnumItemTextIDs(&TypeInfoMeasurementDataRange, MeasurementDataRangeTextIDs);
+    static constexpr std::array<std::uint32_t, 7> WorkerEMIModeTextIDs{
+        0x1001DB, 0x100455, 0x10044D, 0x10044E, 0x10044F, 0x100450, 0x100451};
+    RegisterEnumItemTextIDs(&TypeInfoWorkerEMIMode, WorkerEMIModeTextIDs);
+    static constexpr std::array<std::uint32_t, 6> WorkerEMIOutputUnitTextIDs{
+        0x100190, 0x100442, 0x100443, 0x100444, 0x100446, 0x100244};
+    RegisterEnumItemTextIDs(&TypeInfoWorkerEMIOutputUnit, WorkerEMIOutputUnitTextIDs);
 }
 
 } // namespace kelvara

@@ -1,6 +1,7 @@
 #include "platform/vector/VectorCos.h"
 
 #include "platform/vector/VectorCos_p.h"
+#include "support/UlpDistance.h"
 
 #include <cmath>
 #include <cstdint>
@@ -13,17 +14,7 @@
 namespace kelvara {
 namespace {
 
-// Distance in units in the last place between two finite doubles.
-std::int64_t UlpDistance(double a, double b)
-{
-    auto ordered = [](double x) {
-        std::int64_t bits;
-        std::memcpy(&bits, &x, sizeof bits);
-        return bits < 0 ? std::numeric_limits<std::int64_t>::min() - bits : bits;
-    };
-    const std::int64_t d = ordered(a) - ordered(b);
-    return d < 0 ? -d : d;
-}
+using test::UlpDistance;
 
 // Every length exercises the four-wide, two-wide and single tails; the sweep covers the
 // synthesis range [0, 2π] densely and some larger arguments.

@@ -1,0 +1,138 @@
+#include "processing/workers/TCustomWorkerSaverSISO.h"
+
+#include "data/objects/JXDataCreation.h"
+#include "data/objects/JXDataQueries.h"
+#include "data/objects/TJXDataRanged.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kelvara {
+
+TCustomWorkerSaverSISO::TCustomWorkerSaverSISO()
+{
+    Clear();
+}
+
+void TCustomWorkerSaverSISO::SetCount(TSaverCount value)
+{
+    ChangeProperty(FCount, std::clamp(value, SaverCountMin, SaverCountMax), "Count");
+}
+
+void TCustomWorkerSaverSISO::SetStopAfterCount(bool value)
+{
+    ChangeProperty(FStopAfterCount, value, "StopAfterCount");
+}
+
+void TCustomWorkerSaverSISO::SetOnlyExpand(bool value)
+{
+    ChangeProperty(FOnlyExpand, value, "OnlyExpand");
+}
+
+void TCustomWorkerSaverSISO::SetCurrentCount(TSaverCount value) noexcept
+{
+    FCurrentCount = std::min(value, FCount);
+}
+
+void TCustomWorkerSaverSISO::Clear()
+{
+    InvalidateCache();
+    FLastArray = nullptr;
+    FLastBase = nullptr;
+    FLastGain = 1;
+    FLastOffset = 0;
+    FLastMin = std::numeric_limits<double>::max();
+    FLastMax = -std::numeric_limits<double>::max();
+    FIsSomeUnRanged = false;
+    SetCurrentCount(0);
+}
+
+TComPtr<IJXData> TCustomWorkerSaverSISO::GetEmptyResult()
+{
+    return CreateNumericData(vtFloat32, u"?", 0);
+}
+
+std::int32_t TCustomWorkerSaverSISO::ExtraLength(IArrayNew *a) const
+{
+    if (!FOnlyExpand || !FLastArray) {
+        return 0;
+    }
+    return std::max(a->GetLength() - FLastArray->GetLength(), 0);
+}
+
+void TCustomWorkerSaverSISO::DoWork()
+{
+    const TComPtr<IJXData> input = GetInput(0);
+    TComPtr<IJXDataScaled> scaled;
+    double gain = 1;
+    double offset = 0;
+    WideString unit;
+    const TComPtr<IJXData> plain = GetDataScalingAndUnit(input.Get(), scaled, gain, offset, unit);
+    const TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(plain);
+    if (!numeric) {
+        return;
+    }
+    const TComPtr<IArrayNew> array = plain->GetArray();
+    const TComPtr<IJXDataLinear> base = Query<IJXDataLinear>(plain->GetBase());
+    if (!array || !base) {
+        return;
+    }
+
+    // Does the kept result still fit this record?
+    if (!FLastBase || !FLastArray || FLastBase->GetStart() != base->GetStart()
+        || FLastBase->GetDelta() != base->GetDelta()
+        || (!FOnlyExpand && FLastArray->GetLength() != array->GetLength())) {
+        Clear();
+    }
+    if (!FLastBase) {
+        FLastBase = base;
+    }
+
+    TComPtr<TJXDataNumeric> result;
+    if (!FIsSomeUnRanged) {
+        if (const TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(input)) {
+            FLastMin = std::min(FLastMin, ranged->GetMin());
+            FLastMax = std::max(FLastMax, ranged->GetMax());
+            TComPtr<TJXDataRanged> r = NewData<TJXDataRanged>();
+            r->SetMin(FLastMin);
+            r->SetMax(FLastMax);
+            result = r;
+        } else {
+            FIsSomeUnRanged = true;
+        }
+    }
+    if (!result) {
+        result = NewData<TJXDataNumeric>();
+    }
+    result->SetBase(FLastBase);
+    result->SetFlags((plain->GetFlags() & ~DataFlagContinues) | DataFlagEnds);
+    result->SetUnit(numeric->GetUnit());
+
+    TComPtr<IArrayNew> kept = Accumulate(array.Get(), gain, offset);
+    const PIJXData slot = GetOutput(0);
+    if (!kept || kept.Get() == FLastArray.Get()) {
+        if (!kept) {
+            InvalidateCache();
+        }
+        return;
+    }
+    result->SetArray(kept);
+    FLastGain = gain;
+    FLastOffset = offset;
+    FLastArray = kept;
+    if (!slot) {
+        return;
+    }
+    if (kept.Get() == array.Get()) {
+        *slot = input;
+    } else if (gain != 1 || offset != 0) {
+        *slot = ScaleData(result.Get(), gain, offset, unit);
+    } else {
+        if (scaled) {
+            result->SetUnit(unit);
+        }
+        *slot = result;
+    }
+}
+
+} // namespace kelvara

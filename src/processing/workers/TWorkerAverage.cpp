@@ -1,0 +1,115 @@
+#include "processing/workers/TWorkerAverage.h"
+
+#include "data/arrays/JXArrayRoutines.h"
+#include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/JXElementKind.h"
+#include "data/arrays/TJXArray.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace kelvara {
+namespace {
+
+// mean[i] := kept[i]·(1 − w) + (raw[i]·gain + offset)·w for the count record values within
+// keptLength; the record's values beyond (a longer record) are taken as they are, and kept
+// values beyond the record are copied. kept may be mean itself. False for element types
+// that are not numbers.
+bool AverageInto(double *mean,
+                 const double *kept,
+                 std::int32_t keptLength,
+                 const void *raw,
+                 TJXVarType type,
+                 std::int32_t count,
+                 double gain,
+                 double offset,
+                 double weight)
+{
+    return VisitElementKind(type, [&](auto kind) {
+        using K = decltype(kind);
+        if constexpr (K::Class == TElementClass::Number) {
+            using T = typename K::Element;
+            const auto *values = static_cast<const T *>(raw);
+            const std::int32_t blended = std::min(keptLength, count);
+            const double keep = 1 - weight;
+            for (std::int32_t i = 0; i < blended; ++i) {
+                mean[i] =
+                    kept[i] * keep + (static_cast<double>(values[i]) * gain + offset) * weight;
+            }
+            for (std::int32_t i = blended; i < count; ++i) {
+                mean[i] = static_cast<double>(values[i]) * gain + offset;
+            }
+            if (mean != kept) {
+                std::copy(kept + blended, kept + keptLength, mean + blended);
+            }
+            return true;
+        } else {
+            return false;
+        }
+    });
+}
+
+} // namespace
+
+void TWorkerAverage::SetRunningAverage(bool value)
+{
+    ChangeProperty(FRunningAverage, value, "RunningAverage");
+}
+
+TComPtr<IArrayNew> TWorkerAverage::Accumulate(IArrayNew *a, double &gain, double &offset)
+{
+    if (FStopAfterCount && FCurrentCount >= FCount) {
+        return FLastArray;
+    }
+    if (FCurrentCount < FCount) {
+        ++FCurrentCount;
+    }
+    TComPtr<IArrayNew> result;
+    if (!FLastArray || FCount == 1 || FCurrentCount == 1) {
+        result = a;
+    } else {
+        result = Average(a, gain, offset);
+        gain = 1;
+        offset = 0;
+    }
+    if (FCurrentCount >= FCount && !FRunningAverage && !FStopAfterCount) {
+        FCurrentCount = 0;
+    }
+    return result;
+}
+
+TComPtr<IArrayNew> TWorkerAverage::Average(IArrayNew *a, double gain, double offset)
+{
+    const std::int32_t keptLength = FLastArray->GetLength();
+    const std::int32_t extra = ExtraLength(a);
+    // A kept mean of plain Float64 values is read where it lies and the new mean written
+    // whole in one sweep; others are converted first and blended in place.
+    const bool plainKept =
+        FLastArray->GetElementType() == vtFloat64 && FLastGain == 1 && FLastOffset == 0;
+    TComPtr<IArrayNew> mean =
+        plainKept
+            ? TJXArray::CreateForOverwrite(vtFloat64, keptLength + extra, FLastArray->GetLow())
+            : CopyArrayAs(FLastArray.Get(), vtFloat64, FLastGain, FLastOffset, extra);
+    if (!mean) {
+        throw EJXDUnsupportedInputDataType(FLastArray->GetElementType(),
+                                           FLastArray->GetRecordInfo().Get());
+    }
+    const TJXVarType type = a->GetElementType();
+    const TComPtr<IArrayNewAccessor> target = mean->GetAccessor();
+    const TComPtr<IArrayNewAccessor> kept = (plainKept ? FLastArray : mean)->GetAccessor();
+    const TComPtr<IArrayNewAccessor> source = a->GetAccessor();
+    if (!AverageInto(static_cast<double *>(target->GetDataPointer()),
+                     static_cast<const double *>(kept->GetDataPointer()),
+                     keptLength,
+                     source->GetDataPointer(),
+                     type,
+                     std::min(a->GetLength(), mean->GetLength()),
+                     gain,
+                     offset,
+                     1.0 / FCurrentCount)) {
+        throw EJXDUnsupportedInputDataType(type, a->GetRecordInfo().Get());
+    }
+    return mean;
+}
+
+} // namespace kelvara

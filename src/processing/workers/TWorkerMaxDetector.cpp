@@ -1,0 +1,111 @@
+#include "processing/workers/TWorkerMaxDetector.h"
+
+#include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/JXElementKind.h"
+
+#include <algorithm>
+#include <type_traits>
+
+namespace kelvara {
+namespace {
+
+// The held values h in `held` take the newer values v: v when it is higher, else
+// h + fallOff·(v − h) (nothing for fallOff 0), computed in F.
+template <class F, class T>
+void HoldMaxima(F *held, const T *values, std::int32_t count, double gain, double offset, F fallOff)
+{
+    for (std::int32_t i = 0; i < count; ++i) {
+        const F v = static_cast<F>(static_cast<F>(values[i]) * static_cast<F>(gain)
+                                   + static_cast<F>(offset));
+        const F h = held[i];
+        if (v > h) {
+            held[i] = v;
+        } else if (fallOff != 0) {
+            held[i] = h + fallOff * (v - h);
+        }
+    }
+}
+
+} // namespace
+
+std::int32_t TWorkerMaxDetector::CheckInput(IArrayNew *, double, double)
+{
+    return 0;
+}
+
+void TWorkerMaxDetector::Combine(IArrayNew *a,
+                                 TComPtr<IArrayNew> &result,
+                                 double &gain,
+                                 double &offset)
+{
+    const TJXVarType inputType = a->GetElementType();
+    const TJXVarType keptType = result->GetElementType();
+    const std::int32_t count = std::min(a->GetLength(), result->GetLength());
+    try {
+        const TComPtr<IArrayNewAccessor> source = a->GetAccessor();
+        const TComPtr<IArrayNewAccessor> target = result->GetAccessor();
+        const void *raw = source->GetDataPointer();
+        void *kept = target->GetDataPointer();
+        // 0: combined; 1: the pair has no rule; 2: the kept type has none.
+        const int outcome = VisitElementKind(keptType, [&](auto keptKind) {
+            using KK = decltype(keptKind);
+            if constexpr (KK::Class != TElementClass::Number || KK::Type == vtUInt64) {
+                return 2;
+            } else if constexpr (KK::Type == vtFloat32) {
+                if (inputType != vtFloat32) {
+                    return 1;
+                }
+                HoldMaxima(static_cast<float *>(kept),
+                           static_cast<const float *>(raw),
+                           count,
+                           gain,
+                           offset,
+                           static_cast<float>(FFallOffFactor));
+                gain = 1;
+                offset = 0;
+                return 0;
+            } else if constexpr (KK::Type == vtFloat64) {
+                return VisitElementKind(inputType, [&](auto inputKind) {
+                    using IK = decltype(inputKind);
+                    if constexpr (IK::Class != TElementClass::Number || IK::Type == vtUInt64) {
+                        return 1;
+                    } else {
+                        HoldMaxima(static_cast<double *>(kept),
+                                   static_cast<const typename IK::Element *>(raw),
+                                   count,
+                                   gain,
+                                   offset,
+                                   double{FFallOffFactor});
+                        gain = 1;
+                        offset = 0;
+                        return 0;
+                    }
+                });
+            } else {
+                // Integers of one type: the raw values, the scaling stays.
+                if (inputType != KK::Type) {
+                    return 1;
+                }
+                using T = typename KK::Element;
+                const auto *values = static_cast<const T *>(raw);
+                auto *held = static_cast<T *>(kept);
+                for (std::int32_t i = 0; i < count; ++i) {
+                    held[i] = std::max(held[i], values[i]);
+                }
+                return 0;
+            }
+        });
+        if (outcome == 1) {
+            throw EJXDUnsupportedInputOutputDataTypeCombination(
+                inputType, keptType, a->GetRecordInfo().Get(), result->GetRecordInfo().Get());
+        }
+        if (outcome == 2) {
+            throw EJXDUnsupportedOutputDataType(keptType, result->GetRecordInfo().Get());
+        }
+    } catch (...) {
+        result = nullptr;
+        throw;
+    }
+}
+
+} // namespace kelvara

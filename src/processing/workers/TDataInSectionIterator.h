@@ -59,6 +59,8 @@ public:
     void UnAccess() noexcept;
     void SelectSection(const TSection64 &section);
     void Rewind() noexcept { FCurrentIndex = FDataInputsSection.nBegin - 1; }
+    // The selected section, in the sub-base.
+    const TSection64 &Section() const noexcept { return FSection; }
     // The next block with elements inside the section; False at the section's end.
     bool Next() noexcept;
     bool IsEmpty() const noexcept

@@ -1,0 +1,663 @@
+#include "processing/workers/TWorkerMinMax.h"
+
+#include "common/JxMath.h"
+#include "data/arrays/ArrayMinMax.h"
+#include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/TJXArray.h"
+#include "data/objects/JXDataQueries.h"
+#include "data/objects/JXSectionData.h"
+#include "data/objects/TJXCustomData.h"
+#include "platform/rtl/CheckedMath.h"
+#include "processing/workers/SectionSums.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kelvara {
+namespace {
+
+constexpr double MaxDouble = std::numeric_limits<double>::max();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+// The result flags of a call without complete section: one continuous, complete block.
+constexpr std::uint32_t NoSectionFlags = DataFlagContinuous | DataFlagEnds;
+
+bool IsIntegerType(TJXVarType t) noexcept
+{
+    return t >= vtInt8 && t <= vtUInt64;
+}
+
+bool IsNumericType(TJXVarType t) noexcept
+{
+    return t >= vtInt8 && t <= vtFloat64;
+}
+
+// Whole steps apart: the quotient lies within 0.001 of an integer, of either sign.
+bool OffsetsAligned(double offset, double cacheOffset, double gain) noexcept
+{
+    const double q = (offset - cacheOffset) / gain;
+    return std::isfinite(q) && std::fabs(q - std::nearbyint(q)) < 0.001;
+}
+
+bool RangeKnown(const TCacheDataRange &c) noexcept
+{
+    return c.bValid && !(c.dMin == -MaxDouble && c.dMax == MaxDouble);
+}
+
+// The unsigned type (Int64 beyond 32 bits) that counts steps 0 .. steps.
+TJXVarType StepsType(std::int64_t steps) noexcept
+{
+    if (steps < 256) {
+        return vtUInt8;
+    }
+    if (steps <= 65535) {
+        return vtUInt16;
+    }
+    if (steps > 4294967295LL) {
+        return vtInt64;
+    }
+    return vtUInt32;
+}
+
+void MergeEncoding(TCacheDataRange &c, TJXVarType t, double g, double o)
+{
+    const bool sameScaling = SameValueRelative(c.dGain, g) && SameValueRelative(c.dOffset, o);
+    switch (t) {
+    case vtInt8:
+    case vtInt16:
+    case vtInt32:
+    case vtInt64:
+    case vtUInt8:
+    case vtUInt16:
+    case vtUInt32:
+        if (!SameValueRelative(c.dGain, g)) {
+            c.ElementType = vtFloat64;
+        } else if (c.ElementType == t && SameValueRelative(c.dOffset, o)) {
+            // The same encoding.
+        } else if (IsIntegerType(c.ElementType) && OffsetsAligned(o, c.dOffset, c.dGain)) {
+            c.ElementType = vtFloat64;
+            if (c.dGain != 0) {
+                const double q = (c.dDataMax - c.dDataMin) / std::fabs(c.dGain);
+                if (q > -0x1p63 && q < 0x1p63) {
+                    // Raw steps count up from the end the gain starts at.
+                    c.dOffset = c.dGain > 0 ? c.dDataMin : c.dDataMax;
+                    c.ElementType = StepsType(CeilInt64(q));
+                }
+            }
+        } else {
+            c.ElementType = vtFloat64;
+        }
+        break;
+    case vtUInt64:
+        // No wider integer type holds it together with another encoding.
+        if (!(c.ElementType == vtUInt64 && sameScaling)) {
+            c.ElementType = vtFloat64;
+        }
+        break;
+    case vtFloat32:
+        if (!(c.ElementType == vtFloat32 && sameScaling)) {
+            c.ElementType = vtFloat64;
+        }
+        break;
+    case vtFloat64:
+        c.ElementType = vtFloat64;
+        break;
+    default:
+        break;
+    }
+}
+
+// The smallest or largest raw value of the visited part of the current block.
+double BlockExtreme(const TDataInSectionIterator &it, bool bMax)
+{
+    const TJXArrayInfo &info = it.CurrentInfo();
+    if (info.Data) {
+        return bMax ? ArrayMaxValue(info.ElementType, info.Data, it.DataLength(), it.DataStart())
+                    : ArrayMinValue(info.ElementType, info.Data, it.DataLength(), it.DataStart());
+    }
+    const TSection64 &part = it.CurrentDataSection();
+    TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(info.JXData);
+    if (!numeric || part.nEnd < part.nBegin) {
+        return 0;
+    }
+    if (Supports<IJXDataLinear>(numeric.Get())) {
+        const double a = numeric->GetValue(part.nBegin);
+        const double b = numeric->GetValue(part.nEnd);
+        if (std::isnan(b)) {
+            return b;
+        }
+        return bMax ? std::max(a, b) : std::min(a, b);
+    }
+    double x = numeric->GetValue(part.nBegin);
+    for (std::int64_t k = part.nBegin + 1; k <= part.nEnd; ++k) {
+        const double y = numeric->GetValue(k);
+        x = bMax ? std::max(x, y) : std::min(x, y);
+    }
+    return x;
+}
+
+bool Overlap(const TSection64 &a, const TSection64 &b) noexcept
+{
+    return !(a.nEnd < b.nBegin || b.nEnd < a.nBegin);
+}
+
+bool CalcSectionExtreme(TDataInSectionIterator &it, TCacheMinMax &cache, double &value, bool bMax)
+{
+    const TSection64 section = it.Section();
+    if (!Overlap(section, cache.Section)) {
+        cache.bValid = false;
+    }
+    it.Rewind();
+    while (it.Next()) {
+        const TJXArrayInfo &info = it.CurrentInfo();
+        // A negative gain turns the raw maximum into the smallest value.
+        const double raw = BlockExtreme(it, bMax == (info.Gain > 0));
+        const double x = raw * info.Gain + info.Offset;
+        if (it.FirstData() || !cache.bValid || (bMax ? x > cache.dValue : x < cache.dValue)) {
+            cache.dValue = x;
+            cache.bValid = true;
+        }
+    }
+    if (cache.bValid) {
+        cache.Section = section;
+        value = cache.dValue;
+    } else {
+        value = 0;
+    }
+    return cache.bValid;
+}
+
+// x written as element i of an array of type t: integers rounded (halves to even) through
+// the checked conversion, the top of the 64-bit types kept at their largest value.
+void StoreValue(void *values, TJXVarType t, std::int32_t i, double x)
+{
+    const auto at = static_cast<std::size_t>(i);
+    switch (t) {
+    case vtInt8:
+        static_cast<std::int8_t *>(values)[at] = RoundTo<std::int8_t>(x);
+        break;
+    case vtInt16:
+        static_cast<std::int16_t *>(values)[at] = RoundTo<std::int16_t>(x);
+        break;
+    case vtInt32:
+        static_cast<std::int32_t *>(values)[at] = RoundTo<std::int32_t>(x);
+        break;
+    case vtInt64:
+        static_cast<std::int64_t *>(values)[at] = x >= 0x1p63
+                                                      ? std::numeric_limits<std::int64_t>::max()
+                                                      : RoundTo<std::int64_t>(x);
+        break;
+    case vtUInt8:
+        static_cast<std::uint8_t *>(values)[at] = RoundTo<std::uint8_t>(x);
+        break;
+    case vtUInt16:
+        static_cast<std::uint16_t *>(values)[at] = RoundTo<std::uint16_t>(x);
+        break;
+    case vtUInt32:
+        static_cast<std::uint32_t *>(values)[at] = RoundTo<std::uint32_t>(x);
+        break;
+    case vtUInt64:
+        static_cast<std::uint64_t *>(values)[at] = x >= 0x1p64
+                                                       ? std::numeric_limits<std::uint64_t>::max()
+                                                       : RoundTo<std::uint64_t>(x);
+        break;
+    case vtFloat32: {
+        constexpr double top = std::numeric_limits<float>::max();
+        static_cast<float *>(values)[at] =
+            static_cast<float>(ExceedsSingle(x) ? std::copysign(top, x) : x);
+        break;
+    }
+    case vtFloat64:
+        static_cast<double *>(values)[at] = x;
+        break;
+    default:
+        throw EJXDUnsupportedInputDataType(t, nullptr);
+    }
+}
+
+void SetFlags(const TComPtr<IJXData> &data, std::uint32_t flags)
+{
+    if (auto *custom = dynamic_cast<TJXCustomData *>(data.Get())) {
+        custom->SetFlags(flags);
+    }
+}
+
+// Writes section i's section into the section list at position k; a Section32 list takes
+// each bound cut to 32 bits.
+void StoreSection(void *sections, TJXVarType t, std::int32_t k, const TSection64 &s)
+{
+    const auto at = static_cast<std::size_t>(k);
+    if (t == vtSection32) {
+        static_cast<TSection32 *>(sections)[at] = {static_cast<std::int32_t>(s.nBegin),
+                                                   static_cast<std::int32_t>(s.nEnd)};
+    } else {
+        static_cast<TSection64 *>(sections)[at] = s;
+    }
+}
+
+// Fills result, an array of type t with one element per section, through calc(i, stored),
+// which gives the value to store and whether the section holds data. With a section list
+// (sections that may hold no sample) only sections with data get an entry, listed in it, and
+// both arrays are cut to those entries.
+template <class SectionAt, class Calc>
+void FillSections(const TComPtr<IJXData> &result,
+                  TJXVarType t,
+                  std::int32_t count,
+                  const TComPtr<IJXData> &sectionList,
+                  SectionAt sectionAt,
+                  Calc calc)
+{
+    TComPtr<IArrayNew> values = result->GetArray();
+    TComPtr<IArrayNewAccessor> valuesAccess = values->GetAccessor();
+    void *out = valuesAccess->GetDataPointer();
+    double v = 0;
+    if (!sectionList) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            calc(i, v);
+            StoreValue(out, t, i, v);
+        }
+        return;
+    }
+    TComPtr<IArrayNew> sections = sectionList->GetArray();
+    const TJXVarType sectionType = sections->GetElementType();
+    std::int32_t k = 0;
+    {
+        TComPtr<IArrayNewAccessor> sectionsAccess = sections->GetAccessor();
+        void *sectionsOut = sectionsAccess->GetDataPointer();
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (calc(i, v)) {
+                StoreValue(out, t, k, v);
+                StoreSection(sectionsOut, sectionType, k, sectionAt(i));
+                ++k;
+            }
+        }
+    }
+    valuesAccess = nullptr;
+    auto *resultData = dynamic_cast<TJXCustomData *>(result.Get());
+    auto *listData = dynamic_cast<TJXCustomData *>(sectionList.Get());
+    resultData->SetArray(values->Slice(values->GetLow(), k));
+    listData->SetArray(sections->Slice(sections->GetLow(), k));
+    if (count > 0) {
+        listData->SetBase(CreateSectionData(sectionAt(0).nBegin,
+                                            sectionAt(count - 1).nEnd,
+                                            listData->GetBase(),
+                                            DataFlagEnds,
+                                            0,
+                                            0));
+    }
+    resultData->SetBase(sectionList);
+}
+
+} // namespace
+
+double TypeMin(TJXVarType type) noexcept
+{
+    switch (type) {
+    case vtInt8:
+        return -128;
+    case vtInt16:
+        return -32768;
+    case vtInt32:
+        return -2147483648.0;
+    case vtInt64:
+        return -0x1p63;
+    case vtUInt8:
+    case vtUInt16:
+    case vtUInt32:
+    case vtUInt64:
+        return 0;
+    case vtFloat32:
+        return -3.4028234663852886e38;
+    case vtFloat64:
+        return -MaxDouble;
+    default:
+        return 0;
+    }
+}
+
+double TypeMax(TJXVarType type) noexcept
+{
+    switch (type) {
+    case vtInt8:
+        return 127;
+    case vtInt16:
+        return 32767;
+    case vtInt32:
+        return 2147483647.0;
+    case vtInt64:
+        return 9223372036854775807.0;
+    case vtUInt8:
+        return 255;
+    case vtUInt16:
+        return 65535;
+    case vtUInt32:
+        return 4294967295.0;
+    case vtUInt64:
+        return 18446744073709551615.0;
+    case vtFloat32:
+        return 3.4028234663852886e38;
+    case vtFloat64:
+        return MaxDouble;
+    default:
+        return 0;
+    }
+}
+
+void ScanDataRange(TDataInSectionIterator &it, TCacheDataRange &c)
+{
+    it.Rewind();
+    while (it.Next()) {
+        const TJXArrayInfo &info = it.CurrentInfo();
+        const TJXVarType t = info.ElementType;
+        const double g = info.Gain;
+        const double o = info.Offset;
+        double lo = -MaxDouble;
+        double hi = MaxDouble;
+        if (t >= vtInt8 && t <= vtFloat32) {
+            lo = ClampDouble(TypeMin(t) * g + o, -MaxDouble, MaxDouble);
+            hi = ClampDouble(TypeMax(t) * g + o, -MaxDouble, MaxDouble);
+            OrderDouble(lo, hi);
+        }
+        double rMin = -MaxDouble;
+        double rMax = MaxDouble;
+        if (TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(it.CurrentData())) {
+            rMin = ranged->GetMin();
+            rMax = ranged->GetMax();
+        }
+        if (it.FirstData() || !c.bValid) {
+            c = {true, t, g, o, lo, hi, rMin, rMax};
+            continue;
+        }
+        c.dMin = std::min(c.dMin, rMin);
+        c.dMax = std::max(c.dMax, rMax);
+        c.dDataMin = std::min(c.dDataMin, lo);
+        c.dDataMax = std::max(c.dDataMax, hi);
+        MergeEncoding(c, t, g, o);
+    }
+    if (c.ElementType == vtFloat64) {
+        c.dGain = 1;
+        c.dOffset = 0;
+    }
+}
+
+bool CalcSectionMin(TDataInSectionIterator &it, TCacheMinMax &cache, double &value)
+{
+    return CalcSectionExtreme(it, cache, value, false);
+}
+
+bool CalcSectionMax(TDataInSectionIterator &it, TCacheMinMax &cache, double &value)
+{
+    return CalcSectionExtreme(it, cache, value, true);
+}
+
+bool CalcSectionTopTop(TDataInSectionIterator &it, TCacheTopTop &cache, double &value)
+{
+    double vMax = 0;
+    double vMin = 0;
+    const bool bMax = CalcSectionMax(it, cache.CacheMax, vMax);
+    const bool bMin = CalcSectionMin(it, cache.CacheMin, vMin);
+    value = bMax && bMin ? vMax - vMin : 0;
+    return bMax && bMin;
+}
+
+double CalcSectionMean(TDataInSectionIterator &it, TCacheMean &cache)
+{
+    const TSection64 section = it.Section();
+    // A section the cache has not begun starts empty, even when no block is visited.
+    if (!Overlap(section, cache.Section)) {
+        cache.bValid = false;
+    }
+    it.Rewind();
+    while (it.Next()) {
+        const TJXArrayInfo &info = it.CurrentInfo();
+        double sum = 0;
+        std::int64_t count = 0;
+        if (info.Data) {
+            sum = SumRawElements(info.ElementType, info.Data, it.DataStart(), it.DataLength());
+            count = it.DataLength();
+        } else if (TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(info.JXData)) {
+            const TSection64 &part = it.CurrentDataSection();
+            for (std::int64_t k = part.nBegin; k <= part.nEnd; ++k) {
+                sum += numeric->GetValue(k);
+            }
+            count = std::max<std::int64_t>(part.nEnd - part.nBegin + 1, 0);
+        }
+        if (it.FirstData() || !cache.bValid) {
+            cache.dSum = 0;
+            cache.nSummedCount = 0;
+            cache.bValid = true;
+        }
+        cache.dSum = sum * info.Gain + info.Offset * static_cast<double>(count) + cache.dSum;
+        cache.nSummedCount += count;
+    }
+    if (cache.nSummedCount == 0) {
+        cache.bValid = false;
+    }
+    if (!cache.bValid) {
+        return 0;
+    }
+    cache.Section = section;
+    return cache.dSum / static_cast<double>(cache.nSummedCount);
+}
+
+TCustomWorkerMinMax::TCustomWorkerMinMax()
+{
+    FSinglePass = true;
+}
+
+void TCustomWorkerMinMax::InvalidateCache()
+{
+    TCustomWorkerDataTrigger::InvalidateCache();
+    FCacheDataRange.bValid = false;
+    FCacheMinMax.bValid = false;
+}
+
+void TCustomWorkerMinMax::CalculateSections(TComPtr<IJXData> &result)
+{
+    const std::int32_t count = SectionCount();
+    if (count <= 0) {
+        if (FNextOutputBlock == dbtBlock || FNextOutputBlock == dbtStreamStart) {
+            TComPtr<IJXDataRanged> r = FrontRanged();
+            result = NewResultData(vtInt8, r ? r->GetMin() : NaN, r ? r->GetMax() : NaN);
+            SetFlags(result, NoSectionFlags);
+        }
+    } else {
+        FDataIterator.SelectSection({DataSectionAt(0).nBegin, DataSectionAt(count - 1).nEnd});
+        ScanDataRange(FDataIterator, FCacheDataRange);
+        TJXVarType t = vtInt8;
+        double g = 1;
+        double o = 0;
+        if (FCacheDataRange.bValid) {
+            t = FCacheDataRange.ElementType;
+            g = FCacheDataRange.dGain;
+            o = FCacheDataRange.dOffset;
+            if (!IsNumericType(t)) {
+                throw EJXDUnsupportedInputDataType(t, nullptr);
+            }
+        }
+        double inv = 1 / g;
+        if (!std::isfinite(inv) || !std::isfinite(g) || !std::isfinite(o)) {
+            // A gain of 0 has no raw steps: plain values.
+            t = vtFloat64;
+            g = 1;
+            o = 0;
+            inv = 1;
+        }
+        if (RangeKnown(FCacheDataRange)) {
+            double lo = (FCacheDataRange.dMin - o) * inv;
+            double hi = (FCacheDataRange.dMax - o) * inv;
+            OrderDouble(lo, hi);
+            result = NewResultData(t, lo, hi);
+        } else {
+            result = NewResultData(t, NaN, NaN);
+        }
+        FillSections(
+            result,
+            t,
+            count,
+            FEmptySections ? NewSectionsData() : TComPtr<IJXData>(),
+            [this](std::int32_t i) { return SectionAt(i); },
+            [&](std::int32_t i, double &stored) {
+                FDataIterator.SelectSection(DataSectionAt(i));
+                double v = 0;
+                const bool any = FCalcSectionMinMax(FDataIterator, FCacheMinMax, v);
+                stored = (v - o) * inv;
+                return any;
+            });
+        result = ScaleData(result.Get(), g, o, u"?");
+    }
+    TSection64 pending;
+    if (TakePendingRange(pending)) {
+        FDataIterator.SelectSection(pending);
+        ScanDataRange(FDataIterator, FCacheDataRange);
+        double v = 0;
+        FCalcSectionMinMax(FDataIterator, FCacheMinMax, v);
+    }
+}
+
+TWorkerMin::TWorkerMin()
+{
+    FCalcSectionMinMax = &CalcSectionMin;
+}
+
+TWorkerMax::TWorkerMax()
+{
+    FCalcSectionMinMax = &CalcSectionMax;
+}
+
+TWorkerTopTop::TWorkerTopTop()
+{
+    FSinglePass = true;
+}
+
+void TWorkerTopTop::InvalidateCache()
+{
+    TCustomWorkerDataTrigger::InvalidateCache();
+    FCacheDataRange.bValid = false;
+    FCacheTopTop.CacheMin.bValid = false;
+    FCacheTopTop.CacheMax.bValid = false;
+}
+
+void TWorkerTopTop::CalculateSections(TComPtr<IJXData> &result)
+{
+    const std::int32_t count = SectionCount();
+    if (count <= 0) {
+        if (FNextOutputBlock == dbtBlock || FNextOutputBlock == dbtStreamStart) {
+            TComPtr<IJXDataRanged> r = FrontRanged();
+            result = r ? NewResultData(vtInt8, 0, std::min(r->GetMax() - r->GetMin(), MaxDouble))
+                       : NewResultData(vtInt8, NaN, NaN);
+            SetFlags(result, NoSectionFlags);
+        }
+    } else {
+        FDataIterator.SelectSection({DataSectionAt(0).nBegin, DataSectionAt(count - 1).nEnd});
+        ScanDataRange(FDataIterator, FCacheDataRange);
+        // No data in the whole span stores as minimum and maximum do then: 0 in UInt8.
+        TJXVarType t = vtUInt8;
+        double g = 1;
+        if (FCacheDataRange.bValid) {
+            g = std::fabs(FCacheDataRange.dGain);
+            switch (FCacheDataRange.ElementType) {
+            case vtInt8:
+                t = vtUInt8;
+                break;
+            case vtInt16:
+                t = vtUInt16;
+                break;
+            case vtInt32:
+                t = vtUInt32;
+                break;
+            case vtInt64:
+                t = vtFloat64;
+                break;
+            default:
+                t = FCacheDataRange.ElementType;
+                break;
+            }
+            if (!IsNumericType(t)) {
+                throw EJXDUnsupportedInputDataType(t, nullptr);
+            }
+        }
+        double inv = 1 / g;
+        if (!std::isfinite(inv) || !std::isfinite(g)) {
+            t = vtFloat64;
+            g = 1;
+            inv = 1;
+        }
+        double c = FCacheDataRange.bValid ? inv * (FCacheDataRange.dMax - FCacheDataRange.dMin) : 0;
+        if (c > MaxDouble) {
+            c = MaxDouble;
+        }
+        result = NewResultData(t, 0, c);
+        const double limit = c < TypeMax(t) ? c : TypeMax(t);
+        FillSections(
+            result,
+            t,
+            count,
+            FEmptySections ? NewSectionsData() : TComPtr<IJXData>(),
+            [this](std::int32_t i) { return SectionAt(i); },
+            [&](std::int32_t i, double &stored) {
+                FDataIterator.SelectSection(DataSectionAt(i));
+                double v = 0;
+                const bool any = CalcSectionTopTop(FDataIterator, FCacheTopTop, v);
+                const double x = v * inv;
+                stored = std::isnan(x) || x > limit ? limit : x;
+                return any;
+            });
+        result = ScaleData(result.Get(), g, 0, u"?");
+    }
+    TSection64 pending;
+    if (TakePendingRange(pending)) {
+        FDataIterator.SelectSection(pending);
+        ScanDataRange(FDataIterator, FCacheDataRange);
+        double v = 0;
+        CalcSectionTopTop(FDataIterator, FCacheTopTop, v);
+    }
+}
+
+TWorkerMean::TWorkerMean()
+{
+    FSinglePass = true;
+}
+
+void TWorkerMean::InvalidateCache()
+{
+    TCustomWorkerDataTrigger::InvalidateCache();
+    FCacheDataRange.bValid = false;
+    FCacheMean.bValid = false;
+}
+
+void TWorkerMean::CalculateSections(TComPtr<IJXData> &result)
+{
+    const std::int32_t count = SectionCount();
+    if (count <= 0) {
+        if (FNextOutputBlock == dbtBlock || FNextOutputBlock == dbtStreamStart) {
+            result = NewResultData(vtFloat64, NaN, NaN);
+            SetFlags(result, NoSectionFlags);
+        }
+    } else {
+        FDataIterator.SelectSection({DataSectionAt(0).nBegin, DataSectionAt(count - 1).nEnd});
+        ScanDataRange(FDataIterator, FCacheDataRange);
+        result = RangeKnown(FCacheDataRange)
+                     ? NewResultData(vtFloat64, FCacheDataRange.dMin, FCacheDataRange.dMax)
+                     : NewResultData(vtFloat64, NaN, NaN);
+        FillSections(
+            result,
+            vtFloat64,
+            count,
+            FEmptySections ? NewSectionsData() : TComPtr<IJXData>(),
+            [this](std::int32_t i) { return SectionAt(i); },
+            [&](std::int32_t i, double &stored) {
+                FDataIterator.SelectSection(DataSectionAt(i));
+                stored = CalcSectionMean(FDataIterator, FCacheMean);
+                return FCacheMean.bValid;
+            });
+    }
+    TSection64 pending;
+    if (TakePendingRange(pending)) {
+        FDataIterator.SelectSection(pending);
+        ScanDataRange(FDataIterator, FCacheDataRange);
+        CalcSectionMean(FDataIterator, FCacheMean);
+    }
+}
+
+} // namespace kelvara

@@ -28,7 +28,8 @@ struct TJXArrayInfo
     // The block's first and last index in the sections' sub-base.
     std::int64_t LowSubBase = 0;
     std::int64_t HighSubBase = -1;
-    // The raw elements of the block's base array from BaseLow; nil without one.
+    // The raw elements of the block's base array from BaseLow; nil without one or when the
+    // base is computed (a linear axis).
     const void *Base = nullptr;
     TJXVarType BaseElementType = vtUndefined;
     std::int64_t BaseLow = 0;

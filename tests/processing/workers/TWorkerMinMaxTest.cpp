@@ -274,6 +274,14 @@ TEST(NormalizeToPeakTest, ScalesThePeakAllowingForTheDac)
         EXPECT_NEAR(got[0], c.Expected[0], 1e-15);
         EXPECT_NEAR(got[1], c.Expected[1], 1e-15);
     }
+    // The largest magnitude becomes 1, whichever side it is on.
+    const std::vector<double> magnitudes[][2] = {
+        {{1, -4, 2}, {0.25, -1, 0.5}},
+        {{0.5, 0.25}, {1, 0.5}},
+    };
+    for (const auto &m : magnitudes) {
+        EXPECT_EQ(ValuesOf(NormalizeToPeak(Raw<double>(m[0]).Get(), 0).Get()), m[1]);
+    }
     // A scaled view is normalised in its own values; integer data too.
     EXPECT_EQ(ValuesOf(NormalizeToPeak(Scaled<std::int16_t>({1, 2}, 10, 0).Get(), 0).Get()),
               (std::vector<double>{0.5, 1}));

@@ -215,13 +215,6 @@ void StoreValue(void *values, TJXVarType t, std::int32_t i, double x)
     }
 }
 
-void SetFlags(const TComPtr<IJXData> &data, std::uint32_t flags)
-{
-    if (auto *custom = dynamic_cast<TJXCustomData *>(data.Get())) {
-        custom->SetFlags(flags);
-    }
-}
-
 // Writes section i's section into the section list at position k; a Section32 list takes
 // each bound cut to 32 bits.
 void StoreSection(void *sections, TJXVarType t, std::int32_t k, const TSection64 &s)
@@ -233,59 +226,6 @@ void StoreSection(void *sections, TJXVarType t, std::int32_t k, const TSection64
     } else {
         static_cast<TSection64 *>(sections)[at] = s;
     }
-}
-
-// Fills result, an array of type t with one element per section, through calc(i, stored),
-// which gives the value to store and whether the section holds data. With a section list
-// (sections that may hold no sample) only sections with data get an entry, listed in it, and
-// both arrays are cut to those entries.
-template <class SectionAt, class Calc>
-void FillSections(const TComPtr<IJXData> &result,
-                  TJXVarType t,
-                  std::int32_t count,
-                  const TComPtr<IJXData> &sectionList,
-                  SectionAt sectionAt,
-                  Calc calc)
-{
-    TComPtr<IArrayNew> values = result->GetArray();
-    TComPtr<IArrayNewAccessor> valuesAccess = values->GetAccessor();
-    void *out = valuesAccess->GetDataPointer();
-    double v = 0;
-    if (!sectionList) {
-        for (std::int32_t i = 0; i < count; ++i) {
-            calc(i, v);
-            StoreValue(out, t, i, v);
-        }
-        return;
-    }
-    TComPtr<IArrayNew> sections = sectionList->GetArray();
-    const TJXVarType sectionType = sections->GetElementType();
-    std::int32_t k = 0;
-    {
-        TComPtr<IArrayNewAccessor> sectionsAccess = sections->GetAccessor();
-        void *sectionsOut = sectionsAccess->GetDataPointer();
-        for (std::int32_t i = 0; i < count; ++i) {
-            if (calc(i, v)) {
-                StoreValue(out, t, k, v);
-                StoreSection(sectionsOut, sectionType, k, sectionAt(i));
-                ++k;
-            }
-        }
-    }
-    valuesAccess = nullptr;
-    auto *resultData = dynamic_cast<TJXCustomData *>(result.Get());
-    auto *listData = dynamic_cast<TJXCustomData *>(sectionList.Get());
-    resultData->SetArray(values->Slice(values->GetLow(), k));
-    listData->SetArray(sections->Slice(sections->GetLow(), k));
-    if (count > 0) {
-        listData->SetBase(CreateSectionData(sectionAt(0).nBegin,
-                                            sectionAt(count - 1).nEnd,
-                                            listData->GetBase(),
-                                            DataFlagEnds,
-                                            0,
-                                            0));
-    }
-    resultData->SetBase(sectionList);
 }
 
 } // namespace
@@ -440,79 +380,143 @@ double CalcSectionMean(TDataInSectionIterator &it, TCacheMean &cache)
     return cache.dSum / static_cast<double>(cache.nSummedCount);
 }
 
-TCustomWorkerMinMax::TCustomWorkerMinMax()
+TCustomWorkerSectionMeasure::TCustomWorkerSectionMeasure()
 {
     FSinglePass = true;
 }
 
-void TCustomWorkerMinMax::InvalidateCache()
+void TCustomWorkerSectionMeasure::InvalidateCache()
 {
     TCustomWorkerDataTrigger::InvalidateCache();
     FCacheDataRange.bValid = false;
-    FCacheMinMax.bValid = false;
 }
 
-void TCustomWorkerMinMax::CalculateSections(TComPtr<IJXData> &result)
+void TCustomWorkerSectionMeasure::CalculateSections(TComPtr<IJXData> &result)
 {
     const std::int32_t count = SectionCount();
     if (count <= 0) {
         if (FNextOutputBlock == dbtBlock || FNextOutputBlock == dbtStreamStart) {
-            TComPtr<IJXDataRanged> r = FrontRanged();
-            result = NewResultData(vtInt8, r ? r->GetMin() : NaN, r ? r->GetMax() : NaN);
-            SetFlags(result, NoSectionFlags);
+            result = NoSectionsResult();
+            if (auto *custom = dynamic_cast<TJXCustomData *>(result.Get())) {
+                custom->SetFlags(NoSectionFlags);
+            }
         }
     } else {
         FDataIterator.SelectSection({DataSectionAt(0).nBegin, DataSectionAt(count - 1).nEnd});
         ScanDataRange(FDataIterator, FCacheDataRange);
-        TJXVarType t = vtInt8;
-        double g = 1;
-        double o = 0;
-        if (FCacheDataRange.bValid) {
-            t = FCacheDataRange.ElementType;
-            g = FCacheDataRange.dGain;
-            o = FCacheDataRange.dOffset;
-            if (!IsNumericType(t)) {
-                throw EJXDUnsupportedInputDataType(t, nullptr);
-            }
-        }
-        double inv = 1 / g;
-        if (!std::isfinite(inv) || !std::isfinite(g) || !std::isfinite(o)) {
-            // A gain of 0 has no raw steps: plain values.
-            t = vtFloat64;
-            g = 1;
-            o = 0;
-            inv = 1;
-        }
-        if (RangeKnown(FCacheDataRange)) {
-            double lo = (FCacheDataRange.dMin - o) * inv;
-            double hi = (FCacheDataRange.dMax - o) * inv;
-            OrderDouble(lo, hi);
-            result = NewResultData(t, lo, hi);
-        } else {
-            result = NewResultData(t, NaN, NaN);
-        }
-        FillSections(
-            result,
-            t,
-            count,
-            FEmptySections ? NewSectionsData() : TComPtr<IJXData>(),
-            [this](std::int32_t i) { return SectionAt(i); },
-            [&](std::int32_t i, double &stored) {
-                FDataIterator.SelectSection(DataSectionAt(i));
-                double v = 0;
-                const bool any = FCalcSectionMinMax(FDataIterator, FCacheMinMax, v);
-                stored = (v - o) * inv;
-                return any;
-            });
-        result = ScaleData(result.Get(), g, o, u"?");
+        result = MeasureSections();
     }
     TSection64 pending;
     if (TakePendingRange(pending)) {
         FDataIterator.SelectSection(pending);
         ScanDataRange(FDataIterator, FCacheDataRange);
-        double v = 0;
-        FCalcSectionMinMax(FDataIterator, FCacheMinMax, v);
+        AggregatePending();
     }
+}
+
+template <class Calc>
+void TCustomWorkerSectionMeasure::FillSections(const TComPtr<IJXData> &result,
+                                               TJXVarType t,
+                                               Calc calc)
+{
+    const std::int32_t count = SectionCount();
+    TComPtr<IArrayNew> values = result->GetArray();
+    TComPtr<IArrayNewAccessor> valuesAccess = values->GetAccessor();
+    void *out = valuesAccess->GetDataPointer();
+    double v = 0;
+    if (!FEmptySections) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            FDataIterator.SelectSection(DataSectionAt(i));
+            calc(v);
+            StoreValue(out, t, i, v);
+        }
+        return;
+    }
+    TComPtr<IJXData> sectionList = NewSectionsData();
+    TComPtr<IArrayNew> sections = sectionList->GetArray();
+    const TJXVarType sectionType = sections->GetElementType();
+    std::int32_t k = 0;
+    {
+        TComPtr<IArrayNewAccessor> sectionsAccess = sections->GetAccessor();
+        void *sectionsOut = sectionsAccess->GetDataPointer();
+        for (std::int32_t i = 0; i < count; ++i) {
+            FDataIterator.SelectSection(DataSectionAt(i));
+            if (calc(v)) {
+                StoreValue(out, t, k, v);
+                StoreSection(sectionsOut, sectionType, k, SectionAt(i));
+                ++k;
+            }
+        }
+    }
+    valuesAccess = nullptr;
+    auto *resultData = dynamic_cast<TJXCustomData *>(result.Get());
+    auto *listData = dynamic_cast<TJXCustomData *>(sectionList.Get());
+    resultData->SetArray(values->Slice(values->GetLow(), k));
+    listData->SetArray(sections->Slice(sections->GetLow(), k));
+    listData->SetBase(CreateSectionData(SectionAt(0).nBegin,
+                                        SectionAt(count - 1).nEnd,
+                                        listData->GetBase(),
+                                        DataFlagEnds,
+                                        0,
+                                        0));
+    resultData->SetBase(sectionList);
+}
+
+void TCustomWorkerMinMax::InvalidateCache()
+{
+    TCustomWorkerSectionMeasure::InvalidateCache();
+    FCacheMinMax.bValid = false;
+}
+
+TComPtr<IJXData> TCustomWorkerMinMax::NoSectionsResult()
+{
+    TComPtr<IJXDataRanged> r = FrontRanged();
+    return NewResultData(vtInt8, r ? r->GetMin() : NaN, r ? r->GetMax() : NaN);
+}
+
+TComPtr<IJXData> TCustomWorkerMinMax::MeasureSections()
+{
+    TJXVarType t = vtInt8;
+    double g = 1;
+    double o = 0;
+    if (FCacheDataRange.bValid) {
+        t = FCacheDataRange.ElementType;
+        g = FCacheDataRange.dGain;
+        o = FCacheDataRange.dOffset;
+        if (!IsNumericType(t)) {
+            throw EJXDUnsupportedInputDataType(t, nullptr);
+        }
+    }
+    double inv = 1 / g;
+    if (!std::isfinite(inv) || !std::isfinite(g) || !std::isfinite(o)) {
+        // A gain of 0 has no raw steps: plain values.
+        t = vtFloat64;
+        g = 1;
+        o = 0;
+        inv = 1;
+    }
+    TComPtr<IJXData> result;
+    if (RangeKnown(FCacheDataRange)) {
+        double lo = (FCacheDataRange.dMin - o) * inv;
+        double hi = (FCacheDataRange.dMax - o) * inv;
+        OrderDouble(lo, hi);
+        result = NewResultData(t, lo, hi);
+    } else {
+        result = NewResultData(t, NaN, NaN);
+    }
+    FillSections(result, t, [&](double &stored) {
+        double v = 0;
+        const bool any = FCalcSectionMinMax(FDataIterator, FCacheMinMax, v);
+        stored = (v - o) * inv;
+        return any;
+    });
+    return ScaleData(result.Get(), g, o, u"?");
+}
+
+void TCustomWorkerMinMax::AggregatePending()
+{
+    double v = 0;
+    FCalcSectionMinMax(FDataIterator, FCacheMinMax, v);
 }
 
 TWorkerMin::TWorkerMin()
@@ -525,139 +529,103 @@ TWorkerMax::TWorkerMax()
     FCalcSectionMinMax = &CalcSectionMax;
 }
 
-TWorkerTopTop::TWorkerTopTop()
-{
-    FSinglePass = true;
-}
-
 void TWorkerTopTop::InvalidateCache()
 {
-    TCustomWorkerDataTrigger::InvalidateCache();
-    FCacheDataRange.bValid = false;
+    TCustomWorkerSectionMeasure::InvalidateCache();
     FCacheTopTop.CacheMin.bValid = false;
     FCacheTopTop.CacheMax.bValid = false;
 }
 
-void TWorkerTopTop::CalculateSections(TComPtr<IJXData> &result)
+TComPtr<IJXData> TWorkerTopTop::NoSectionsResult()
 {
-    const std::int32_t count = SectionCount();
-    if (count <= 0) {
-        if (FNextOutputBlock == dbtBlock || FNextOutputBlock == dbtStreamStart) {
-            TComPtr<IJXDataRanged> r = FrontRanged();
-            result = r ? NewResultData(vtInt8, 0, std::min(r->GetMax() - r->GetMin(), MaxDouble))
-                       : NewResultData(vtInt8, NaN, NaN);
-            SetFlags(result, NoSectionFlags);
-        }
-    } else {
-        FDataIterator.SelectSection({DataSectionAt(0).nBegin, DataSectionAt(count - 1).nEnd});
-        ScanDataRange(FDataIterator, FCacheDataRange);
-        // No data in the whole span stores as minimum and maximum do then: 0 in UInt8.
-        TJXVarType t = vtUInt8;
-        double g = 1;
-        if (FCacheDataRange.bValid) {
-            g = std::fabs(FCacheDataRange.dGain);
-            switch (FCacheDataRange.ElementType) {
-            case vtInt8:
-                t = vtUInt8;
-                break;
-            case vtInt16:
-                t = vtUInt16;
-                break;
-            case vtInt32:
-                t = vtUInt32;
-                break;
-            case vtInt64:
-                t = vtFloat64;
-                break;
-            default:
-                t = FCacheDataRange.ElementType;
-                break;
-            }
-            if (!IsNumericType(t)) {
-                throw EJXDUnsupportedInputDataType(t, nullptr);
-            }
-        }
-        double inv = 1 / g;
-        if (!std::isfinite(inv) || !std::isfinite(g)) {
-            t = vtFloat64;
-            g = 1;
-            inv = 1;
-        }
-        double c = FCacheDataRange.bValid ? inv * (FCacheDataRange.dMax - FCacheDataRange.dMin) : 0;
-        if (c > MaxDouble) {
-            c = MaxDouble;
-        }
-        result = NewResultData(t, 0, c);
-        const double limit = c < TypeMax(t) ? c : TypeMax(t);
-        FillSections(
-            result,
-            t,
-            count,
-            FEmptySections ? NewSectionsData() : TComPtr<IJXData>(),
-            [this](std::int32_t i) { return SectionAt(i); },
-            [&](std::int32_t i, double &stored) {
-                FDataIterator.SelectSection(DataSectionAt(i));
-                double v = 0;
-                const bool any = CalcSectionTopTop(FDataIterator, FCacheTopTop, v);
-                const double x = v * inv;
-                stored = std::isnan(x) || x > limit ? limit : x;
-                return any;
-            });
-        result = ScaleData(result.Get(), g, 0, u"?");
-    }
-    TSection64 pending;
-    if (TakePendingRange(pending)) {
-        FDataIterator.SelectSection(pending);
-        ScanDataRange(FDataIterator, FCacheDataRange);
-        double v = 0;
-        CalcSectionTopTop(FDataIterator, FCacheTopTop, v);
-    }
+    TComPtr<IJXDataRanged> r = FrontRanged();
+    return r ? NewResultData(vtInt8, 0, std::min(r->GetMax() - r->GetMin(), MaxDouble))
+             : NewResultData(vtInt8, NaN, NaN);
 }
 
-TWorkerMean::TWorkerMean()
+TComPtr<IJXData> TWorkerTopTop::MeasureSections()
 {
-    FSinglePass = true;
+    // No data in the whole span stores as minimum and maximum do then: 0 in UInt8.
+    TJXVarType t = vtUInt8;
+    double g = 1;
+    if (FCacheDataRange.bValid) {
+        g = std::fabs(FCacheDataRange.dGain);
+        switch (FCacheDataRange.ElementType) {
+        case vtInt8:
+            t = vtUInt8;
+            break;
+        case vtInt16:
+            t = vtUInt16;
+            break;
+        case vtInt32:
+            t = vtUInt32;
+            break;
+        case vtInt64:
+            t = vtFloat64;
+            break;
+        default:
+            t = FCacheDataRange.ElementType;
+            break;
+        }
+        if (!IsNumericType(t)) {
+            throw EJXDUnsupportedInputDataType(t, nullptr);
+        }
+    }
+    double inv = 1 / g;
+    if (!std::isfinite(inv) || !std::isfinite(g)) {
+        t = vtFloat64;
+        g = 1;
+        inv = 1;
+    }
+    double c = FCacheDataRange.bValid ? inv * (FCacheDataRange.dMax - FCacheDataRange.dMin) : 0;
+    if (c > MaxDouble) {
+        c = MaxDouble;
+    }
+    TComPtr<IJXData> result = NewResultData(t, 0, c);
+    const double limit = c < TypeMax(t) ? c : TypeMax(t);
+    FillSections(result, t, [&](double &stored) {
+        double v = 0;
+        const bool any = CalcSectionTopTop(FDataIterator, FCacheTopTop, v);
+        const double x = v * inv;
+        stored = std::isnan(x) || x > limit ? limit : x;
+        return any;
+    });
+    return ScaleData(result.Get(), g, 0, u"?");
+}
+
+void TWorkerTopTop::AggregatePending()
+{
+    double v = 0;
+    CalcSectionTopTop(FDataIterator, FCacheTopTop, v);
 }
 
 void TWorkerMean::InvalidateCache()
 {
-    TCustomWorkerDataTrigger::InvalidateCache();
-    FCacheDataRange.bValid = false;
+    TCustomWorkerSectionMeasure::InvalidateCache();
     FCacheMean.bValid = false;
 }
 
-void TWorkerMean::CalculateSections(TComPtr<IJXData> &result)
+TComPtr<IJXData> TWorkerMean::NoSectionsResult()
 {
-    const std::int32_t count = SectionCount();
-    if (count <= 0) {
-        if (FNextOutputBlock == dbtBlock || FNextOutputBlock == dbtStreamStart) {
-            result = NewResultData(vtFloat64, NaN, NaN);
-            SetFlags(result, NoSectionFlags);
-        }
-    } else {
-        FDataIterator.SelectSection({DataSectionAt(0).nBegin, DataSectionAt(count - 1).nEnd});
-        ScanDataRange(FDataIterator, FCacheDataRange);
-        result = RangeKnown(FCacheDataRange)
-                     ? NewResultData(vtFloat64, FCacheDataRange.dMin, FCacheDataRange.dMax)
-                     : NewResultData(vtFloat64, NaN, NaN);
-        FillSections(
-            result,
-            vtFloat64,
-            count,
-            FEmptySections ? NewSectionsData() : TComPtr<IJXData>(),
-            [this](std::int32_t i) { return SectionAt(i); },
-            [&](std::int32_t i, double &stored) {
-                FDataIterator.SelectSection(DataSectionAt(i));
-                stored = CalcSectionMean(FDataIterator, FCacheMean);
-                return FCacheMean.bValid;
-            });
-    }
-    TSection64 pending;
-    if (TakePendingRange(pending)) {
-        FDataIterator.SelectSection(pending);
-        ScanDataRange(FDataIterator, FCacheDataRange);
-        CalcSectionMean(FDataIterator, FCacheMean);
-    }
+    return NewResultData(vtFloat64, NaN, NaN);
+}
+
+TComPtr<IJXData> TWorkerMean::MeasureSections()
+{
+    TComPtr<IJXData> result =
+        RangeKnown(FCacheDataRange)
+            ? NewResultData(vtFloat64, FCacheDataRange.dMin, FCacheDataRange.dMax)
+            : NewResultData(vtFloat64, NaN, NaN);
+    FillSections(result, vtFloat64, [&](double &stored) {
+        stored = CalcSectionMean(FDataIterator, FCacheMean);
+        return FCacheMean.bValid;
+    });
+    return result;
+}
+
+void TWorkerMean::AggregatePending()
+{
+    CalcSectionMean(FDataIterator, FCacheMean);
 }
 
 } // namespace kelvara

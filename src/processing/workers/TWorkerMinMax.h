@@ -72,21 +72,48 @@ bool CalcSectionTopTop(TDataInSectionIterator &iterator, TCacheTopTop &cache, do
 // the visited data; 0 without data.
 double CalcSectionMean(TDataInSectionIterator &iterator, TCacheMean &cache);
 
-// Minimum or maximum per section, stored in the data's own raw type (or a wider integer type
-// when blocks of one stream differ by whole steps of offset; Float64 otherwise) with the
-// data's gain and offset put on as a view, so the resolution of the data is kept.
-class TCustomWorkerMinMax : public TCustomWorkerDataTrigger
+// Base of the workers that measure one value per section: it scans the common encoding of
+// the sections' data (FCacheDataRange), lets the subclass fill the values, and pre-aggregates
+// the section under way into the subclass's cache. Every subclass works in a single pass.
+class TCustomWorkerSectionMeasure : public TCustomWorkerDataTrigger
 {
 public:
-    TCustomWorkerMinMax();
+    TCustomWorkerSectionMeasure();
     void InvalidateCache() override;
 
 protected:
     TCacheDataRange FCacheDataRange;
+
+    void CalculateSections(TComPtr<IJXData> &result) final;
+    // The result of a block without complete section (no entries).
+    virtual TComPtr<IJXData> NoSectionsResult() = 0;
+    // The result for SectionCount() sections, after the scan of their span.
+    virtual TComPtr<IJXData> MeasureSections() = 0;
+    // Runs the section function on the selected pending range, into the cache.
+    virtual void AggregatePending() = 0;
+    // Fills result, an array of type t with one element per section, through
+    // calc(i, stored), which gives the value to store and whether the section holds data.
+    // For sections that may hold no sample only sections with data get an entry, and the
+    // result lists them in its own section list.
+    template <class Calc>
+    void FillSections(const TComPtr<IJXData> &result, TJXVarType t, Calc calc);
+};
+
+// Minimum or maximum per section, stored in the data's own raw type (or a wider integer type
+// when blocks of one stream differ by whole steps of offset; Float64 otherwise) with the
+// data's gain and offset put on as a view, so the resolution of the data is kept.
+class TCustomWorkerMinMax : public TCustomWorkerSectionMeasure
+{
+public:
+    void InvalidateCache() override;
+
+protected:
     TCacheMinMax FCacheMinMax;
     TCalcSectionMinMax FCalcSectionMinMax = nullptr;
 
-    void CalculateSections(TComPtr<IJXData> &result) override;
+    TComPtr<IJXData> NoSectionsResult() override;
+    TComPtr<IJXData> MeasureSections() override;
+    void AggregatePending() override;
 };
 
 class TWorkerMin : public TCustomWorkerMinMax
@@ -104,31 +131,31 @@ public:
 // Peak-to-peak per section, stored as the unsigned type of the data's width (Int64 data as
 // Float64, UInt64 as UInt64) with the magnitude of the data's gain; a value beyond the type
 // stores its largest value.
-class TWorkerTopTop : public TCustomWorkerDataTrigger
+class TWorkerTopTop : public TCustomWorkerSectionMeasure
 {
 public:
-    TWorkerTopTop();
     void InvalidateCache() override;
 
 protected:
-    TCacheDataRange FCacheDataRange;
     TCacheTopTop FCacheTopTop;
 
-    void CalculateSections(TComPtr<IJXData> &result) override;
+    TComPtr<IJXData> NoSectionsResult() override;
+    TComPtr<IJXData> MeasureSections() override;
+    void AggregatePending() override;
 };
 
 // Arithmetic mean per section as Float64; integer data is summed exactly.
-class TWorkerMean : public TCustomWorkerDataTrigger
+class TWorkerMean : public TCustomWorkerSectionMeasure
 {
 public:
-    TWorkerMean();
     void InvalidateCache() override;
 
 protected:
-    TCacheDataRange FCacheDataRange;
     TCacheMean FCacheMean;
 
-    void CalculateSections(TComPtr<IJXData> &result) override;
+    TComPtr<IJXData> NoSectionsResult() override;
+    TComPtr<IJXData> MeasureSections() override;
+    void AggregatePending() override;
 };
 
 } // namespace kelvara

@@ -1,5 +1,9 @@
 #include "processing/workers/SectionSums.h"
 
+#include "data/arrays/JXElementKind.h"
+
+#include <type_traits>
+
 namespace kelvara {
 namespace {
 
@@ -50,30 +54,22 @@ double SumRawElements(TJXVarType elementType,
     if (!data || count <= 0) {
         return 0;
     }
-    switch (elementType) {
-    case vtInt8:
-        return SumExact<std::int8_t, std::int64_t>(data, start, count);
-    case vtInt16:
-        return SumExact<std::int16_t, std::int64_t>(data, start, count);
-    case vtInt32:
-        return SumExact<std::int32_t, std::int64_t>(data, start, count);
-    case vtInt64:
-        return SumExact<std::int64_t, TInt128>(data, start, count);
-    case vtUInt8:
-        return SumExact<std::uint8_t, std::uint64_t>(data, start, count);
-    case vtUInt16:
-        return SumExact<std::uint16_t, std::uint64_t>(data, start, count);
-    case vtUInt32:
-        return SumExact<std::uint32_t, std::uint64_t>(data, start, count);
-    case vtUInt64:
-        return SumExact<std::uint64_t, TUInt128>(data, start, count);
-    case vtFloat32:
-        return SumFloat<float>(data, start, count);
-    case vtFloat64:
-        return SumFloat<double>(data, start, count);
-    default:
-        return 0;
-    }
+    return VisitElementKind(elementType, [&](auto kind) -> double {
+        using T = typename decltype(kind)::Element;
+        constexpr TJXVarType type = decltype(kind)::Type;
+        if constexpr (type == vtFloat32 || type == vtFloat64) {
+            return SumFloat<T>(data, start, count);
+        } else if constexpr (type >= vtInt8 && type <= vtUInt64) {
+            // 2^31 elements of up to 32 bits fit 64 bits; wider ones take 128.
+            using Acc = std::conditional_t<
+                sizeof(T) == 8,
+                std::conditional_t<std::is_signed_v<T>, TInt128, TUInt128>,
+                std::conditional_t<std::is_signed_v<T>, std::int64_t, std::uint64_t>>;
+            return SumExact<T, Acc>(data, start, count);
+        } else {
+            return 0;
+        }
+    });
 }
 
 } // namespace kelvara

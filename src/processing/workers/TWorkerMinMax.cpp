@@ -3,6 +3,7 @@
 #include "common/JxMath.h"
 #include "data/arrays/ArrayMinMax.h"
 #include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/JXElementKind.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/JXSectionData.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace kelvara {
 namespace {
@@ -167,52 +169,39 @@ bool CalcSectionExtreme(TDataInSectionIterator &it, TCacheMinMax &cache, double 
     return cache.bValid;
 }
 
-// x written as element i of an array of type t: integers rounded (halves to even) through
-// the checked conversion, the top of the 64-bit types kept at their largest value.
+// Int8 .. Float64: the element types measured values are stored in.
+template <class Kind>
+constexpr bool IsMeasuredKind = Kind::Type >= vtInt8 && Kind::Type <= vtFloat64;
+
+// x in element type T: integers rounded (halves to even) through the checked conversion, the
+// top of the 64-bit types (which rounds past them as a double) kept at their largest value.
+template <class T>
+T StoredAs(double x)
+{
+    if constexpr (std::is_floating_point_v<T>) {
+        // A finite value beyond a Single becomes its largest; infinities and NaN stay.
+        constexpr double top = std::numeric_limits<T>::max();
+        return static_cast<T>(std::isfinite(x) && std::fabs(x) > top ? std::copysign(top, x) : x);
+    } else {
+        if constexpr (sizeof(T) == 8) {
+            if (x >= 2.0 * static_cast<double>(std::numeric_limits<T>::max() / 2 + 1)) {
+                return std::numeric_limits<T>::max();
+            }
+        }
+        return RoundTo<T>(x);
+    }
+}
+
 void StoreValue(void *values, TJXVarType t, std::int32_t i, double x)
 {
-    const auto at = static_cast<std::size_t>(i);
-    switch (t) {
-    case vtInt8:
-        static_cast<std::int8_t *>(values)[at] = RoundTo<std::int8_t>(x);
-        break;
-    case vtInt16:
-        static_cast<std::int16_t *>(values)[at] = RoundTo<std::int16_t>(x);
-        break;
-    case vtInt32:
-        static_cast<std::int32_t *>(values)[at] = RoundTo<std::int32_t>(x);
-        break;
-    case vtInt64:
-        static_cast<std::int64_t *>(values)[at] = x >= 0x1p63
-                                                      ? std::numeric_limits<std::int64_t>::max()
-                                                      : RoundTo<std::int64_t>(x);
-        break;
-    case vtUInt8:
-        static_cast<std::uint8_t *>(values)[at] = RoundTo<std::uint8_t>(x);
-        break;
-    case vtUInt16:
-        static_cast<std::uint16_t *>(values)[at] = RoundTo<std::uint16_t>(x);
-        break;
-    case vtUInt32:
-        static_cast<std::uint32_t *>(values)[at] = RoundTo<std::uint32_t>(x);
-        break;
-    case vtUInt64:
-        static_cast<std::uint64_t *>(values)[at] = x >= 0x1p64
-                                                       ? std::numeric_limits<std::uint64_t>::max()
-                                                       : RoundTo<std::uint64_t>(x);
-        break;
-    case vtFloat32: {
-        constexpr double top = std::numeric_limits<float>::max();
-        static_cast<float *>(values)[at] =
-            static_cast<float>(ExceedsSingle(x) ? std::copysign(top, x) : x);
-        break;
-    }
-    case vtFloat64:
-        static_cast<double *>(values)[at] = x;
-        break;
-    default:
-        throw EJXDUnsupportedInputDataType(t, nullptr);
-    }
+    VisitElementKind(t, [&](auto kind) {
+        using T = typename decltype(kind)::Element;
+        if constexpr (IsMeasuredKind<decltype(kind)>) {
+            static_cast<T *>(values)[static_cast<std::size_t>(i)] = StoredAs<T>(x);
+        } else {
+            throw EJXDUnsupportedInputDataType(t, nullptr);
+        }
+    });
 }
 
 // Writes section i's section into the section list at position k; a Section32 list takes
@@ -232,55 +221,26 @@ void StoreSection(void *sections, TJXVarType t, std::int32_t k, const TSection64
 
 double TypeMin(TJXVarType type) noexcept
 {
-    switch (type) {
-    case vtInt8:
-        return -128;
-    case vtInt16:
-        return -32768;
-    case vtInt32:
-        return -2147483648.0;
-    case vtInt64:
-        return -0x1p63;
-    case vtUInt8:
-    case vtUInt16:
-    case vtUInt32:
-    case vtUInt64:
-        return 0;
-    case vtFloat32:
-        return -3.4028234663852886e38;
-    case vtFloat64:
-        return -MaxDouble;
-    default:
-        return 0;
-    }
+    return VisitElementKind(type, [](auto kind) -> double {
+        using T = typename decltype(kind)::Element;
+        if constexpr (IsMeasuredKind<decltype(kind)>) {
+            return static_cast<double>(std::numeric_limits<T>::lowest());
+        } else {
+            return 0;
+        }
+    });
 }
 
 double TypeMax(TJXVarType type) noexcept
 {
-    switch (type) {
-    case vtInt8:
-        return 127;
-    case vtInt16:
-        return 32767;
-    case vtInt32:
-        return 2147483647.0;
-    case vtInt64:
-        return 9223372036854775807.0;
-    case vtUInt8:
-        return 255;
-    case vtUInt16:
-        return 65535;
-    case vtUInt32:
-        return 4294967295.0;
-    case vtUInt64:
-        return 18446744073709551615.0;
-    case vtFloat32:
-        return 3.4028234663852886e38;
-    case vtFloat64:
-        return MaxDouble;
-    default:
-        return 0;
-    }
+    return VisitElementKind(type, [](auto kind) -> double {
+        using T = typename decltype(kind)::Element;
+        if constexpr (IsMeasuredKind<decltype(kind)>) {
+            return static_cast<double>(std::numeric_limits<T>::max());
+        } else {
+            return 0;
+        }
+    });
 }
 
 void ScanDataRange(TDataInSectionIterator &it, TCacheDataRange &c)

@@ -217,30 +217,29 @@ void StoreSection(void *sections, TJXVarType t, std::int32_t k, const TSection64
     }
 }
 
-} // namespace
-
-double TypeMin(TJXVarType type) noexcept
+double TypeLimit(TJXVarType type, bool bMax) noexcept
 {
-    return VisitElementKind(type, [](auto kind) -> double {
+    return VisitElementKind(type, [bMax](auto kind) -> double {
         using T = typename decltype(kind)::Element;
         if constexpr (IsMeasuredKind<decltype(kind)>) {
-            return static_cast<double>(std::numeric_limits<T>::lowest());
+            return static_cast<double>(bMax ? std::numeric_limits<T>::max()
+                                            : std::numeric_limits<T>::lowest());
         } else {
             return 0;
         }
     });
 }
 
+} // namespace
+
+double TypeMin(TJXVarType type) noexcept
+{
+    return TypeLimit(type, false);
+}
+
 double TypeMax(TJXVarType type) noexcept
 {
-    return VisitElementKind(type, [](auto kind) -> double {
-        using T = typename decltype(kind)::Element;
-        if constexpr (IsMeasuredKind<decltype(kind)>) {
-            return static_cast<double>(std::numeric_limits<T>::max());
-        } else {
-            return 0;
-        }
-    });
+    return TypeLimit(type, true);
 }
 
 void ScanDataRange(TDataInSectionIterator &it, TCacheDataRange &c)

@@ -216,6 +216,63 @@ TEST(TWorkerMeanTest, WideIntegers)
     EXPECT_EQ(RawUInt64Of(all.Get()), std::vector<std::uint64_t>{top});
 }
 
+// Int16 data with its view, cut at seeded random seams, against one block.
+TEST(TWorkerStreamTest, RandomSeamsGiveTheValuesOfOneBlock)
+{
+    std::mt19937_64 random(97);
+    const std::int64_t n = 6000;
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(n));
+    for (auto &sample : samples) {
+        sample = static_cast<std::int16_t>(static_cast<std::int64_t>(random() % 60000) - 30000);
+    }
+    std::vector<std::int64_t> starts;
+    for (std::int64_t at = 7; at < n; at += 1 + static_cast<std::int64_t>(random() % 400)) {
+        starts.push_back(at);
+    }
+    const auto block = [&](std::int64_t from, std::int64_t to, std::uint32_t flags) {
+        return Scaled(std::vector<std::int16_t>(samples.begin() + from, samples.begin() + to + 1),
+                      0.001,
+                      0.25,
+                      from,
+                      flags);
+    };
+    const auto check = [&]<class Worker>(Worker *, bool exact) {
+        const std::vector<double> expected = ValuesOf(
+            TCustomWorkerDataTrigger::Perform<Worker>(block(0, n - 1, DataFlagEnds).Get(),
+                                                      IndexBase(starts).Get())
+                .Get());
+        ASSERT_EQ(expected.size(), starts.size() - 1);
+        for (int round = 0; round < 4; ++round) {
+            TOwnedWorker<Worker> w;
+            std::vector<double> got;
+            TComPtr<IJXData> base = IndexBase(starts, 0, 0);
+            for (std::int64_t at = 0; at < n;) {
+                const std::int64_t to =
+                    std::min(n - 1, at + static_cast<std::int64_t>(random() % 900));
+                const std::uint32_t flags =
+                    (at == 0 ? 0 : DataFlagContinues) | (to == n - 1 ? DataFlagEnds : 0);
+                TComPtr<IJXData> result = ProcessWithBase(
+                    w.W.Get(), block(at, to, flags).Get(), at == 0 ? base.Get() : nullptr);
+                const std::vector<double> values = ValuesOf(result.Get());
+                got.insert(got.end(), values.begin(), values.end());
+                at = to + 1;
+            }
+            ASSERT_EQ(got.size(), expected.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                if (exact) {
+                    EXPECT_EQ(got[i], expected[i]) << i;
+                } else {
+                    EXPECT_NEAR(got[i], expected[i], 1e-12 * std::fabs(expected[i])) << i;
+                }
+            }
+        }
+    };
+    check(static_cast<TWorkerMin *>(nullptr), true);
+    check(static_cast<TWorkerMax *>(nullptr), true);
+    check(static_cast<TWorkerTopTop *>(nullptr), true);
+    check(static_cast<TWorkerMean *>(nullptr), false);
+}
+
 // A section that grows over three calls, the middle one completing nothing.
 TEST(TWorkerStreamTest, PendingSectionAcrossThreeCalls)
 {

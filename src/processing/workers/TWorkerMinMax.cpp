@@ -143,30 +143,69 @@ bool Overlap(const TSection64 &a, const TSection64 &b) noexcept
     return !(a.nEnd < b.nBegin || b.nEnd < a.nBegin);
 }
 
-bool CalcSectionExtreme(TDataInSectionIterator &it, TCacheMinMax &cache, double &value, bool bMax)
+void StartSection(const TSection64 &section, TCacheMinMax *cache) noexcept
+{
+    if (cache && !Overlap(section, cache->Section)) {
+        cache->bValid = false;
+    }
+}
+
+void TakeExtreme(TCacheMinMax *cache, double x, bool bFirstData, bool bMax) noexcept
+{
+    if (cache && (bFirstData || !cache->bValid || (bMax ? x > cache->dValue : x < cache->dValue))) {
+        cache->dValue = x;
+        cache->bValid = true;
+    }
+}
+
+bool EndSection(const TSection64 &section, TCacheMinMax *cache, double &value) noexcept
+{
+    value = 0;
+    if (!cache || !cache->bValid) {
+        return false;
+    }
+    cache->Section = section;
+    value = cache->dValue;
+    return true;
+}
+
+// The minimum into minCache and the maximum into maxCache (either may be nil) over the
+// selected section, continuing the caches; with both, each block is read once.
+void CalcSectionExtremes(TDataInSectionIterator &it,
+                         TCacheMinMax *minCache,
+                         TCacheMinMax *maxCache,
+                         double &vMin,
+                         double &vMax,
+                         bool &bMin,
+                         bool &bMax)
 {
     const TSection64 section = it.Section();
-    if (!Overlap(section, cache.Section)) {
-        cache.bValid = false;
-    }
+    StartSection(section, minCache);
+    StartSection(section, maxCache);
     it.Rewind();
     while (it.Next()) {
         const TJXArrayInfo &info = it.CurrentInfo();
         // A negative gain turns the raw maximum into the smallest value.
-        const double raw = BlockExtreme(it, bMax == (info.Gain > 0));
-        const double x = raw * info.Gain + info.Offset;
-        if (it.FirstData() || !cache.bValid || (bMax ? x > cache.dValue : x < cache.dValue)) {
-            cache.dValue = x;
-            cache.bValid = true;
+        const bool bRising = info.Gain > 0;
+        double lo = 0;
+        double hi = 0;
+        if (minCache && maxCache && info.Data) {
+            ArrayMinMaxValue(info.ElementType, info.Data, it.DataLength(), it.DataStart(), lo, hi);
+        } else {
+            if (bRising ? minCache != nullptr : maxCache != nullptr) {
+                lo = BlockExtreme(it, false);
+            }
+            if (bRising ? maxCache != nullptr : minCache != nullptr) {
+                hi = BlockExtreme(it, true);
+            }
         }
+        const double a = (bRising ? lo : hi) * info.Gain + info.Offset;
+        const double b = (bRising ? hi : lo) * info.Gain + info.Offset;
+        TakeExtreme(minCache, a, it.FirstData(), false);
+        TakeExtreme(maxCache, b, it.FirstData(), true);
     }
-    if (cache.bValid) {
-        cache.Section = section;
-        value = cache.dValue;
-    } else {
-        value = 0;
-    }
-    return cache.bValid;
+    bMin = EndSection(section, minCache, vMin);
+    bMax = EndSection(section, maxCache, vMax);
 }
 
 // Int8 .. Float64: the element types measured values are stored in.
@@ -281,20 +320,29 @@ void ScanDataRange(TDataInSectionIterator &it, TCacheDataRange &c)
 
 bool CalcSectionMin(TDataInSectionIterator &it, TCacheMinMax &cache, double &value)
 {
-    return CalcSectionExtreme(it, cache, value, false);
+    double unused = 0;
+    bool bMin = false;
+    bool bMax = false;
+    CalcSectionExtremes(it, &cache, nullptr, value, unused, bMin, bMax);
+    return bMin;
 }
 
 bool CalcSectionMax(TDataInSectionIterator &it, TCacheMinMax &cache, double &value)
 {
-    return CalcSectionExtreme(it, cache, value, true);
+    double unused = 0;
+    bool bMin = false;
+    bool bMax = false;
+    CalcSectionExtremes(it, nullptr, &cache, unused, value, bMin, bMax);
+    return bMax;
 }
 
 bool CalcSectionTopTop(TDataInSectionIterator &it, TCacheTopTop &cache, double &value)
 {
-    double vMax = 0;
     double vMin = 0;
-    const bool bMax = CalcSectionMax(it, cache.CacheMax, vMax);
-    const bool bMin = CalcSectionMin(it, cache.CacheMin, vMin);
+    double vMax = 0;
+    bool bMin = false;
+    bool bMax = false;
+    CalcSectionExtremes(it, &cache.CacheMin, &cache.CacheMax, vMin, vMax, bMin, bMax);
     value = bMax && bMin ? vMax - vMin : 0;
     return bMax && bMin;
 }

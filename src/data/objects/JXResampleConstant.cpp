@@ -69,23 +69,4 @@ TComPtr<IJXData> ResampleConstant(IJXData *data, double ratio)
     }
 }
 
-TComPtr<IJXData> NormalizeToPeak(IJXData *data)
-{
-    TComPtr<IJXData> plain;
-    double gain = 1;
-    double offset = 0;
-    if (!IsNumericData(data) || !TryGetDataScalingWithArray(data, plain, gain, offset)
-        || plain->GetArray()->GetLength() == 0) {
-        return nullptr;
-    }
-    double min = 0;
-    double max = 0;
-    ArrayMinMax(plain->GetArray().Get(), min, max);
-    const double peak = std::max(std::abs(min * gain + offset), std::abs(max * gain + offset));
-    if (peak == 0 || !std::isfinite(peak)) {
-        return TComPtr<IJXData>(data);
-    }
-    return ScaleData(data, 1 / peak, 0, u"?");
-}
-
 } // namespace kelvara

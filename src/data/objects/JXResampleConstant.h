@@ -13,9 +13,4 @@ namespace kelvara {
 // is not a finite positive number and a result longer than 2^31 - 1 samples. Never raises.
 TComPtr<IJXData> ResampleConstant(IJXData *data, double ratio);
 
-// data scaled by 1 / max(|min|, |max|) of its values (a scaled view's values), so that its
-// largest magnitude is 1; data itself when that peak is 0 or not finite; nil for data that
-// is not numeric or has no values. Never raises for these; the data factory's exceptions pass.
-TComPtr<IJXData> NormalizeToPeak(IJXData *data);
-
 } // namespace kelvara

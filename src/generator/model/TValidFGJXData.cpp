@@ -14,6 +14,7 @@
 #include "data/objects/JXSubData.h"
 #include "data/objects/TJXDataRanged.h"
 #include "instruments/settings/TCustomSettings.h"
+#include "processing/workers/MeasureRoutines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,7 +142,7 @@ void TValidFGJXData::SetData(IJXData *data)
         FDataTypesAllowed.begin(), FDataTypesAllowed.end(), [](TJXVarType a, TJXVarType b) {
             return JXVarTypeSize(a) < JXVarTypeSize(b);
         });
-    TComPtr<IJXData> prepared = NormalizeToPeak(data);
+    TComPtr<IJXData> prepared = NormalizeToPeak(data, 0);
     if (prepared && IsIntegerType(elementType)) {
         double low = 0;
         double high = 0;
@@ -180,7 +181,7 @@ void TValidFGJXData::BuildWorkingCopy()
 {
     TComPtr<IJXData> copy;
     if (FDataArbitrary) {
-        TComPtr<IJXData> data = NormalizeToPeak(FDataArbitrary.Get());
+        TComPtr<IJXData> data = NormalizeToPeak(FDataArbitrary.Get(), 0);
         data = ResampleToLinearBase(data.Get(), 0, {roPlace, roKeepUnbased});
         data = data ? BuildGeneratorData(data.Get(), vtFloat32) : nullptr;
         const std::int64_t length = IndexCount(data.Get());

@@ -31,7 +31,8 @@ public:
 
     // A worker of class Worker run once over input (and base, when given); the result.
     template <class Worker>
-    static TComPtr<IJXData> Perform(IJXData *input, IJXData *base);
+    static TComPtr<IJXData>
+    Perform(IJXData *input, IJXData *base, bool bIncludeIncompleteSections = false);
 
     void InvalidateCache() override;
     bool HasEmptyResult() override { return true; }
@@ -107,9 +108,11 @@ private:
 };
 
 template <class Worker>
-TComPtr<IJXData> TCustomWorkerDataTrigger::Perform(IJXData *input, IJXData *base)
+TComPtr<IJXData>
+TCustomWorkerDataTrigger::Perform(IJXData *input, IJXData *base, bool bIncludeIncompleteSections)
 {
     TComPtr<Worker> worker = NewWorker<Worker>();
+    worker->SetIncludeIncompleteSections(bIncludeIncompleteSections);
     struct TFreeWorker
     {
         Worker *Object;

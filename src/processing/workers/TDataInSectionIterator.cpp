@@ -60,7 +60,9 @@ void TDataInSectionIterator::FillInfo(TJXArrayInfo &info, TComPtr<IJXData> block
 
     TComPtr<IJXData> base = block->GetBase();
     TComPtr<IArrayNew> baseArray = base ? base->GetArray() : TComPtr<IArrayNew>();
-    if (baseArray) {
+    // A computed base (a linear axis, possibly without end) has no elements to read; raw
+    // access would make a stored copy of it.
+    if (baseArray && !Supports<IArrayNewImplicit>(baseArray.Get())) {
         info.BaseAccess = baseArray->GetAccessor();
         info.Base = info.BaseAccess->GetDataPointer();
         info.BaseElementType = baseArray->GetElementType();

@@ -28,7 +28,8 @@ struct TJXArrayInfo
     // The block's first and last index in the sections' sub-base.
     std::int64_t LowSubBase = 0;
     std::int64_t HighSubBase = -1;
-    // The raw elements of the block's base array from BaseLow; nil without one.
+    // The raw elements of the block's base array from BaseLow; nil without one or when the
+    // base is computed (a linear axis).
     const void *Base = nullptr;
     TJXVarType BaseElementType = vtUndefined;
     std::int64_t BaseLow = 0;
@@ -59,6 +60,8 @@ public:
     void UnAccess() noexcept;
     void SelectSection(const TSection64 &section);
     void Rewind() noexcept { FCurrentIndex = FDataInputsSection.nBegin - 1; }
+    // The selected section, in the sub-base.
+    const TSection64 &Section() const noexcept { return FSection; }
     // The next block with elements inside the section; False at the section's end.
     bool Next() noexcept;
     bool IsEmpty() const noexcept

@@ -90,31 +90,5 @@ TEST(ResampleConstantTest, RatioOneAndErrors)
     EXPECT_FALSE(ResampleConstant(CreateEmptyData().Get(), 2));
 }
 
-TEST(NormalizeToPeakTest, ScalesTheLargestMagnitudeToOne)
-{
-    struct TCase
-    {
-        std::vector<double> Values;
-        std::vector<double> Expected;
-    };
-    const TCase cases[] = {
-        {{1, -4, 2}, {0.25, -1, 0.5}},
-        {{0.5, 0.25}, {1, 0.5}},
-        {{0, 0}, {0, 0}},
-    };
-    for (const TCase &c : cases) {
-        auto data = Numeric(Make<double>(c.Values));
-        TComPtr<IJXData> result = NormalizeToPeak(data.Get());
-        ASSERT_TRUE(result);
-        EXPECT_EQ(ValuesOf(result.Get()), c.Expected);
-    }
-    // A scaled view is normalised in its own values.
-    auto raw = Numeric(Make<double>({1, 2}));
-    TComPtr<IJXData> scaled = ScaleData(raw.Get(), 10, 0, u"?");
-    EXPECT_EQ(ValuesOf(NormalizeToPeak(scaled.Get()).Get()), (std::vector<double>{0.5, 1}));
-    EXPECT_FALSE(NormalizeToPeak(nullptr));
-    EXPECT_FALSE(NormalizeToPeak(Numeric(Make<double>({})).Get()));
-}
-
 } // namespace
 } // namespace kelvara

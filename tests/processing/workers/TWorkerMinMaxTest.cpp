@@ -1,0 +1,380 @@
+#include "processing/workers/TWorkerMinMax.h"
+
+#include "SectionTestData.h"
+#include "data/arrays/TArrayNew.h"
+#include "data/objects/DataValueRange.h"
+#include "data/objects/JXDataCreation.h"
+#include "data/objects/JXDataQueries.h"
+#include "data/objects/TJXDataRanged.h"
+#include "processing/workers/MeasureRoutines.h"
+#include "signals/TJXDataDeque.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace kelvara {
+namespace {
+
+using test::IndexBase;
+
+template <class T>
+TComPtr<TJXDataNumeric>
+Raw(const std::vector<T> &values, std::int64_t low = 0, std::uint32_t flags = DataFlagEnds)
+{
+    TComPtr<TJXDataNumeric> data = NewData<TJXDataNumeric>();
+    data->SetArray(
+        TArrayNew<T>::Create(std::make_shared<TStorage<T>>(values.begin(), values.end()), low));
+    data->SetFlags(flags | DataFlagContinuous);
+    data->SetUnit(u"V");
+    return data;
+}
+
+template <class T>
+TComPtr<IJXData> Scaled(const std::vector<T> &values,
+                        double gain,
+                        double offset,
+                        std::int64_t low = 0,
+                        std::uint32_t flags = DataFlagEnds)
+{
+    TComPtr<IJXData> raw = Raw(values, low, flags);
+    return gain == 1 && offset == 0 ? raw : ScaleData(raw.Get(), gain, offset, u"?");
+}
+
+std::vector<double> ValuesOf(IJXData *data)
+{
+    std::vector<double> values;
+    if (!data) {
+        return values;
+    }
+    auto numeric = Query<IJXDataNumeric>(TComPtr<IJXData>(data));
+    TComPtr<IArrayNew> array = data->GetArray();
+    for (std::int64_t k = array->GetLow(); k <= array->GetHigh(); ++k) {
+        values.push_back(numeric->GetValue(k));
+    }
+    return values;
+}
+
+struct TEncoding
+{
+    TJXVarType Type = vtUndefined;
+    double Gain = 1;
+    double Offset = 0;
+};
+
+TEncoding EncodingOf(IJXData *data)
+{
+    TComPtr<IJXDataScaled> scaled;
+    TComPtr<IJXData> plain = GetUnscaledData(data, scaled);
+    TEncoding e;
+    e.Type = plain->GetArray()->GetElementType();
+    if (scaled) {
+        e.Gain = scaled->GetGain();
+        e.Offset = scaled->GetOffset();
+    }
+    return e;
+}
+
+// One call with the data alone.
+TComPtr<IJXData> Process(TJXDataWorkerMISO *worker, IJXData *data)
+{
+    TComPtr<IJXData> result;
+    const TComPtr<IJXData> inputs[] = {TComPtr<IJXData>(data)};
+    worker->Process(result, inputs);
+    return result;
+}
+
+// One call of a worker with data and base inputs; base may be nil (no new base block).
+TComPtr<IJXData> ProcessWithBase(TJXDataWorkerMISO *worker, IJXData *data, IJXData *base)
+{
+    TComPtr<IJXData> result;
+    const TComPtr<IJXData> inputs[] = {TComPtr<IJXData>(data), TComPtr<IJXData>(base)};
+    worker->Process(result, inputs);
+    return result;
+}
+
+// The stored raw elements of a UInt64 result.
+std::vector<std::uint64_t> RawUInt64Of(IJXData *data)
+{
+    TComPtr<IArrayNew> array = GetUnscaledData(data)->GetArray();
+    std::vector<std::uint64_t> values;
+    for (std::int64_t k = array->GetLow(); k <= array->GetHigh(); ++k) {
+        std::uint64_t v = 0;
+        array->GetItemRaw(k, &v);
+        values.push_back(v);
+    }
+    return values;
+}
+
+template <class Worker>
+struct TOwnedWorker
+{
+    TComPtr<Worker> W = NewWorker<Worker>();
+    ~TOwnedWorker() { W->Free(); }
+};
+
+// The minimum over a stream of two Int16 blocks, each under its own view.
+TEST(TWorkerMinTest, StoresInTheCommonEncodingOfTheStream)
+{
+    struct TCase
+    {
+        const char *Name;
+        double Gain2;
+        double Offset2;
+        TEncoding Expected;
+        double Min;
+    };
+    // Block 1: raw -100..100 at gain 0.001, offset 0 (values -0.1..0.1); block 2: raw -50..50.
+    const TCase cases[] = {
+        {"same scaling", 0.001, 0, {vtInt16, 0.001, 0}, -0.1},
+        {"3.5 steps above", 0.001, 0.0035, {vtFloat64, 1, 0}, -0.1},
+        {"3.5 steps below", 0.001, -0.0035, {vtFloat64, 1, 0}, -0.1},
+        {"whole steps below", 0.001, -0.1, {vtUInt32, 0.001, -32.768 - 0.1}, -0.15},
+        {"other gain", 0.002, 0, {vtFloat64, 1, 0}, -0.1},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TOwnedWorker<TWorkerMin> w;
+        Process(w.W.Get(), Scaled<std::int16_t>({-100, 5, 100}, 0.001, 0, 0, 0).Get());
+        TComPtr<IJXData> result = Process(
+            w.W.Get(),
+            Scaled<std::int16_t>({-50, 50}, c.Gain2, c.Offset2, 3, DataFlagContinues | DataFlagEnds)
+                .Get());
+        ASSERT_TRUE(result);
+        const TEncoding e = EncodingOf(result.Get());
+        EXPECT_EQ(e.Type, c.Expected.Type);
+        // Views keep their scaling in single precision.
+        EXPECT_NEAR(e.Gain, c.Expected.Gain, 1e-10);
+        EXPECT_NEAR(e.Offset, c.Expected.Offset, 1e-5);
+        ASSERT_EQ(ValuesOf(result.Get()).size(), 1u);
+        EXPECT_NEAR(ValuesOf(result.Get())[0], c.Min, 1e-8);
+    }
+    // A view of gain 0 has no raw steps.
+    TComPtr<IJXData> zero =
+        TCustomWorkerDataTrigger::Perform<TWorkerMin>(Scaled<std::int16_t>({3, 4}, 0, 2).Get(), nullptr);
+    EXPECT_EQ(EncodingOf(zero.Get()).Type, vtFloat64);
+    EXPECT_EQ(EncodingOf(zero.Get()).Gain, 1);
+    EXPECT_EQ(ValuesOf(zero.Get()), std::vector<double>{2});
+}
+
+TEST(TWorkerMinTest, ValuesPerSection)
+{
+    // A negative gain turns the raw maximum into the minimum.
+    TComPtr<IJXData> data = Scaled<std::int8_t>({1, -7, 9, 4, 2, 0}, -0.5, 1);
+    TComPtr<IJXData> base = IndexBase({0, 3, 6});
+    EXPECT_EQ(ValuesOf(MeasureMin(data.Get(), base.Get(), false).Get()),
+              (std::vector<double>{-3.5, -1}));
+    EXPECT_EQ(ValuesOf(MeasureMax(data.Get(), base.Get(), false).Get()),
+              (std::vector<double>{4.5, 1}));
+    EXPECT_EQ(EncodingOf(MeasureMin(data.Get(), base.Get(), false).Get()).Type, vtInt8);
+    EXPECT_EQ(ValuesOf(MeasureTopTop(data.Get(), base.Get()).Get()),
+              (std::vector<double>{8, 2}));
+    EXPECT_EQ(ValuesOf(MeasureTopTop(Raw<double>({-3, 5, 0}).Get(), nullptr).Get()),
+              std::vector<double>{8});
+    // Peak-to-peak of Int8 data is UInt8 and reaches 255 steps.
+    TComPtr<IJXData> full = MeasureTopTop(Raw<std::int8_t>({-128, 127}).Get(), nullptr);
+    EXPECT_EQ(EncodingOf(full.Get()).Type, vtUInt8);
+    EXPECT_EQ(ValuesOf(full.Get()), std::vector<double>{255});
+}
+
+TEST(TWorkerMeanTest, EmptySectionsWholeStreamsAndWideIntegers)
+{
+    TComPtr<IJXData> data = Raw<std::int32_t>({1, 2, 6, 10, 20});
+    TComPtr<IJXData> mean = TCustomWorkerDataTrigger::Perform<TWorkerMean>(
+        data.Get(), IndexBase({0, 3, 5}).Get());
+    EXPECT_EQ(ValuesOf(mean.Get()), (std::vector<double>{3, 15}));
+    {
+        // A section without data is 0, also right after a section with data.
+        TJXDataDeque queue;
+        queue.PushBack(data.Get());
+        TDataInSectionIterator it(&queue);
+        it.Access();
+        TCacheMean cache;
+        it.SelectSection({10, 12});
+        EXPECT_EQ(CalcSectionMean(it, cache), 0);
+        it.SelectSection({0, 2});
+        EXPECT_EQ(CalcSectionMean(it, cache), 3);
+        it.SelectSection({10, 12});
+        EXPECT_EQ(CalcSectionMean(it, cache), 0);
+        it.UnAccess();
+    }
+}
+
+TEST(TWorkerMeanTest, WideIntegers)
+{
+    // UInt64 beyond 2^63: a true mean, and peak-to-peak in UInt64.
+    const std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t high = std::uint64_t{1} << 63;
+    TComPtr<IJXData> wide = Raw<std::uint64_t>({high, high + 4096, high + 8192});
+    EXPECT_EQ(ValuesOf(TCustomWorkerDataTrigger::Perform<TWorkerMean>(wide.Get(), nullptr).Get()),
+              std::vector<double>{0x1p63 + 4096});
+    TComPtr<IJXData> span = MeasureTopTop(wide.Get(), nullptr);
+    EXPECT_EQ(EncodingOf(span.Get()).Type, vtUInt64);
+    EXPECT_EQ(RawUInt64Of(span.Get()), std::vector<std::uint64_t>{8192});
+    TComPtr<IJXData> all = MeasureTopTop(Raw<std::uint64_t>({0, top}).Get(), nullptr);
+    EXPECT_EQ(RawUInt64Of(all.Get()), std::vector<std::uint64_t>{top});
+}
+
+// Int16 data with its view, cut at seeded random seams, against one block.
+TEST(TWorkerStreamTest, RandomSeamsGiveTheValuesOfOneBlock)
+{
+    std::mt19937_64 random(97);
+    const std::int64_t n = 6000;
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(n));
+    for (auto &sample : samples) {
+        sample = static_cast<std::int16_t>(static_cast<std::int64_t>(random() % 60000) - 30000);
+    }
+    std::vector<std::int64_t> starts;
+    for (std::int64_t at = 7; at < n; at += 1 + static_cast<std::int64_t>(random() % 400)) {
+        starts.push_back(at);
+    }
+    const auto block = [&](std::int64_t from, std::int64_t to, std::uint32_t flags) {
+        return Scaled(std::vector<std::int16_t>(samples.begin() + from, samples.begin() + to + 1),
+                      0.001,
+                      0.25,
+                      from,
+                      flags);
+    };
+    const auto check = [&]<class Worker>(Worker *, bool exact) {
+        const std::vector<double> expected = ValuesOf(
+            TCustomWorkerDataTrigger::Perform<Worker>(block(0, n - 1, DataFlagEnds).Get(),
+                                                      IndexBase(starts).Get())
+                .Get());
+        ASSERT_EQ(expected.size(), starts.size() - 1);
+        for (int round = 0; round < 4; ++round) {
+            TOwnedWorker<Worker> w;
+            std::vector<double> got;
+            TComPtr<IJXData> base = IndexBase(starts, 0, 0);
+            for (std::int64_t at = 0; at < n;) {
+                const std::int64_t to =
+                    std::min(n - 1, at + static_cast<std::int64_t>(random() % 900));
+                const std::uint32_t flags =
+                    (at == 0 ? 0 : DataFlagContinues) | (to == n - 1 ? DataFlagEnds : 0);
+                TComPtr<IJXData> result = ProcessWithBase(
+                    w.W.Get(), block(at, to, flags).Get(), at == 0 ? base.Get() : nullptr);
+                const std::vector<double> values = ValuesOf(result.Get());
+                got.insert(got.end(), values.begin(), values.end());
+                at = to + 1;
+            }
+            ASSERT_EQ(got.size(), expected.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                if (exact) {
+                    EXPECT_EQ(got[i], expected[i]) << i;
+                } else {
+                    EXPECT_NEAR(got[i], expected[i], 1e-12 * std::fabs(expected[i])) << i;
+                }
+            }
+        }
+    };
+    check(static_cast<TWorkerMin *>(nullptr), true);
+    check(static_cast<TWorkerMax *>(nullptr), true);
+    check(static_cast<TWorkerTopTop *>(nullptr), true);
+    check(static_cast<TWorkerMean *>(nullptr), false);
+}
+
+// A section that grows over three calls, the middle one completing nothing.
+TEST(TWorkerStreamTest, PendingSectionAcrossThreeCalls)
+{
+    TComPtr<IJXData> base = IndexBase({0, 10, 250}, 0, 0);
+    std::vector<double> values(300);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = std::sin(static_cast<double>(i) * 0.37) * static_cast<double>(i);
+    }
+    const auto part = [&](std::int64_t from, std::int64_t to, std::uint32_t flags) {
+        return Raw(std::vector<double>(values.begin() + from, values.begin() + to + 1), from, flags);
+    };
+    TOwnedWorker<TWorkerMean> mean;
+    TOwnedWorker<TWorkerMax> max;
+    std::vector<double> gotMean;
+    std::vector<double> gotMax;
+    const std::int64_t seams[][2] = {{0, 99}, {100, 199}, {200, 299}};
+    for (int i = 0; i < 3; ++i) {
+        const std::uint32_t flags = (i == 0 ? 0 : DataFlagContinues) | (i == 2 ? DataFlagEnds : 0);
+        TComPtr<IJXData> data = part(seams[i][0], seams[i][1], flags);
+        for (double v : ValuesOf(ProcessWithBase(mean.W.Get(), data.Get(), i == 0 ? base.Get() : nullptr).Get())) {
+            gotMean.push_back(v);
+        }
+        for (double v : ValuesOf(ProcessWithBase(max.W.Get(), data.Get(), i == 0 ? base.Get() : nullptr).Get())) {
+            gotMax.push_back(v);
+        }
+    }
+    TComPtr<IJXData> whole = part(0, 299, DataFlagEnds);
+    EXPECT_EQ(gotMax, ValuesOf(MeasureMax(whole.Get(), base.Get(), false).Get()));
+    const std::vector<double> expected = ValuesOf(
+        TCustomWorkerDataTrigger::Perform<TWorkerMean>(whole.Get(), base.Get()).Get());
+    ASSERT_EQ(gotMean.size(), 2u);
+    ASSERT_EQ(expected.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(gotMean[i], expected[i], 1e-12 * std::fabs(expected[i]));
+    }
+}
+
+TEST(NormalizeToPeakTest, ScalesThePeakAllowingForTheDac)
+{
+    struct TCase
+    {
+        std::int32_t Bits;
+        std::vector<double> Expected;
+    };
+    const TCase cases[] = {
+        {0, {-1, 0.5}},
+        {1, {-1, 0.5}},
+        {-3, {-1, 0.5}},
+        {8, {-127.0 / 128, 127.0 / 256}},
+    };
+    TComPtr<IJXData> data = Raw<double>({-2, 1});
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Bits);
+        const std::vector<double> got = ValuesOf(NormalizeToPeak(data.Get(), c.Bits).Get());
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_NEAR(got[0], c.Expected[0], 1e-15);
+        EXPECT_NEAR(got[1], c.Expected[1], 1e-15);
+    }
+    // The largest magnitude becomes 1, whichever side it is on.
+    const std::vector<double> magnitudes[][2] = {
+        {{1, -4, 2}, {0.25, -1, 0.5}},
+        {{0.5, 0.25}, {1, 0.5}},
+    };
+    for (const auto &m : magnitudes) {
+        EXPECT_EQ(ValuesOf(NormalizeToPeak(Raw<double>(m[0]).Get(), 0).Get()), m[1]);
+    }
+    // A scaled view is normalised in its own values; integer data too.
+    EXPECT_EQ(ValuesOf(NormalizeToPeak(Scaled<std::int16_t>({1, 2}, 10, 0).Get(), 0).Get()),
+              (std::vector<double>{0.5, 1}));
+    TComPtr<IJXData> zeros = Raw<double>({0, 0});
+    EXPECT_EQ(NormalizeToPeak(zeros.Get(), 0), TComPtr<IJXData>(zeros));
+    EXPECT_FALSE(NormalizeToPeak(nullptr, 0));
+    EXPECT_FALSE(NormalizeToPeak(Raw<double>({}).Get(), 0));
+}
+
+// Data without range: the extremes are those the measuring workers give over the block.
+TEST(GetDataValueRangeTest, WithoutRangeAgreesWithTheWorkers)
+{
+    const std::vector<TComPtr<IJXData>> cases{
+        Raw<std::int8_t>({3, -100, 7}),
+        Scaled<std::int16_t>({3, -100, 7}, -0.25, 4),
+        Raw<std::uint32_t>({4000000000u, 1, 9}),
+        Scaled<std::uint8_t>({0, 255, 9}, 0.1, -5),
+        Raw<float>({1.5f, -2.25f, 1e30f}),
+        Scaled<double>({1.5, -2.25, 8}, 3, 1),
+        Raw<std::int64_t>({-5, 1000000, 2}),
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        double lo = 0;
+        double hi = 0;
+        ASSERT_TRUE(GetDataValueRange(cases[i].Get(), lo, hi, false));
+        const std::vector<double> min = ValuesOf(MeasureMin(cases[i].Get(), nullptr, false).Get());
+        const std::vector<double> max = ValuesOf(MeasureMax(cases[i].Get(), nullptr, false).Get());
+        ASSERT_EQ(min.size(), 1u);
+        ASSERT_EQ(max.size(), 1u);
+        // The same extremes; a view of integers shows its values in single precision, which
+        // the routine's double product need not match to the last bit.
+        EXPECT_NEAR(lo, min[0], 1e-6 * std::fabs(min[0]));
+        EXPECT_NEAR(hi, max[0], 1e-6 * std::fabs(max[0]));
+    }
+}
+
+} // namespace
+} // namespace kelvara

@@ -13,7 +13,7 @@ namespace kelvara {
 // Categories in use: "startup" (start-up steps and shutdown), "devices" (devices opened and
 // closing, generator state), "measure" (blocks reaching the setup), "commandline" (the
 // command line after each hand-over), "graph" (lines shown and removed, the pixels of each
-// line's colour).
+// line's colour), "tasks" (background tasks that failed).
 
 // Whether messages of `category` are written. Cheap enough to ask before building a text.
 bool LogEnabled(std::string_view category) noexcept;

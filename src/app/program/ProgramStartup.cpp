@@ -23,6 +23,7 @@
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/devicelist/TDeviceOpeners.h"
 #include "instruments/hw/TCustomChannel.h"
+#include "instruments/valid/TAutoSetup.h"
 #include "instruments/valid/TValidHW.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/vector/VectorLayer.h"
@@ -37,6 +38,7 @@
 #include "ui/base/AppUIItems.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/schemes/ToolbarLayouts.h"
+#include "ui/settings/AutoSetupSettings.h"
 #include "ui/settings/SettingsReaders.h"
 
 #include <QApplication>
@@ -65,6 +67,15 @@ void CreateDeviceOpeners()
     GetDeviceOpenerList().Add(std::move(opener));
 }
 
+// The stored defaults of automatic set-up reach every set-up object made from now on.
+void ApplyAutoSetupDefaults()
+{
+    const TAutoSetupSettings stored = ReadAutoSetupSettings();
+    SetAutoSetupDefaultKinds(TSetupKinds::FromBits(stored.SetupKinds));
+    SetAutoSetupDefaultMeasureTimeMaxOnce(stored.MeasureTimeMaxOnce);
+    SetAutoSetupDefaultMeasureTimeMaxContinuous(stored.MeasureTimeMaxContinuous);
+}
+
 } // namespace
 
 void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
@@ -84,6 +95,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterSynthesis(loop);
     RegisterInstruments();
     RegisterInstrumentsDemo();
+    ApplyAutoSetupDefaults();
     InitializeGlobalImages();
     SetAppIconSize(ReadIconSize());
     InitializeDisplayGraph();

@@ -34,7 +34,8 @@ TMultiSettingsCombiner::TMultiSettingsCombiner(IInterface *controller)
 {
     // A settings object is aggregated by its device, whose end is announced under the
     // device's identity: the hide notice names the device, not the listed object.
-    FOrginalReferences->OnObjectHiding = TNotifyIUnknown(this, &TMultiSettingsCombiner::DeviceHiding);
+    FOrginalReferences->OnObjectHiding =
+        TNotifyIUnknown(this, &TMultiSettingsCombiner::DeviceHiding);
 }
 
 TMultiSettingsCombiner::~TMultiSettingsCombiner()

@@ -31,8 +31,8 @@ std::int32_t PositionOf(double frequency, std::span<const double> frequencies)
 
 std::int64_t StepUp(std::int64_t length, std::int64_t lengthMax)
 {
-    return std::clamp(NextLengthStep(length, /*up=*/true), MinRecordLength,
-                      std::max(lengthMax, MinRecordLength));
+    return std::clamp(
+        NextLengthStep(length, /*up=*/true), MinRecordLength, std::max(lengthMax, MinRecordLength));
 }
 
 std::int64_t StepDown(std::int64_t length)
@@ -229,9 +229,8 @@ TTimeBaseStep NextTimeBase(double sampleFrequency,
     return step;
 }
 
-std::optional<double> TriggerTimeOut(double sampleFrequency,
-                                     std::int64_t recordLength,
-                                     double presentTimeOut)
+std::optional<double>
+TriggerTimeOut(double sampleFrequency, std::int64_t recordLength, double presentTimeOut)
 {
     const double duration = static_cast<double>(recordLength) / (2 * sampleFrequency);
     if (!std::isfinite(duration)) {
@@ -244,10 +243,8 @@ std::optional<double> TriggerTimeOut(double sampleFrequency,
     return timeOut;
 }
 
-TRangeTracking TrackRange(double range,
-                          double lastRange,
-                          TRangeDirection direction,
-                          bool amplitudePhase)
+TRangeTracking
+TrackRange(double range, double lastRange, TRangeDirection direction, bool amplitudePhase)
 {
     TRangeTracking tracking;
     tracking.Direction = direction;

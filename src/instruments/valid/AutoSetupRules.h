@@ -111,9 +111,8 @@ TTimeBaseStep NextTimeBase(double sampleFrequency,
 
 // The trigger time-out for a record: half its duration within 0.1 .. 100 s; nothing when
 // the present one already equals it within 2^-32 s or the duration cannot be computed.
-std::optional<double> TriggerTimeOut(double sampleFrequency,
-                                     std::int64_t recordLength,
-                                     double presentTimeOut);
+std::optional<double>
+TriggerTimeOut(double sampleFrequency, std::int64_t recordLength, double presentTimeOut);
 
 // The range seen at a block against the one seen at the block before.
 struct TRangeTracking
@@ -123,10 +122,8 @@ struct TRangeTracking
     // The range reversed during an amplitude phase: it goes back and forth, the phase ends.
     bool PhaseFinished = false;
 };
-TRangeTracking TrackRange(double range,
-                          double lastRange,
-                          TRangeDirection direction,
-                          bool amplitudePhase);
+TRangeTracking
+TrackRange(double range, double lastRange, TRangeDirection direction, bool amplitudePhase);
 
 // Whether a one-shot set-up has used up its blocks or its record lasts longer than
 // `maxTime`; a duration that cannot be computed counts as too long.

@@ -162,12 +162,8 @@ void WriteRatios(IChannelTriggerSettings &trigger,
     }
 }
 
-constexpr std::array<std::string_view, 6> SetupKindNames{"skSampleFrequency",
-                                                        "skRecordLength",
-                                                        "skRange",
-                                                        "skTrigTimeOut",
-                                                        "skTrigLevel",
-                                                        "skTrigHyst"};
+constexpr std::array<std::string_view, 6> SetupKindNames{
+    "skSampleFrequency", "skRecordLength", "skRange", "skTrigTimeOut", "skTrigLevel", "skTrigHyst"};
 constexpr std::array<std::string_view, 2> SetupStrategyNames{"ssOnce", "ssTwoStep"};
 constexpr TTypeInfo TypeInfoSetupKind = EnumerationTypeInfo("TSetupKind", SetupKindNames);
 constexpr TTypeInfo TypeInfoSetupKinds = SetTypeInfo("TSetupKinds", TypeInfoSetupKind);
@@ -188,9 +184,8 @@ constexpr TPublishedProperty AutoSetupProperties[] = {
 
 } // namespace
 
-constinit const TPublishedClass TAutoSetup::Published{&TPublishedObject::Published,
-                                                   AutoSetupProperties,
-                                                   {}};
+constinit const TPublishedClass TAutoSetup::Published{
+    &TPublishedObject::Published, AutoSetupProperties, {}};
 
 TAutoSetup::TAutoSetup()
     : FInstrumentRef(CreateOwned<TInstrumentRef>())
@@ -451,8 +446,7 @@ void TAutoSetup::JudgeBlock(IInstrument &instrument)
     double span = hi - lo;
 
     const TComPtr<IChannelTriggerSettings> channelTrigger = NextChannelTrigger(channel.Get());
-    const bool falling =
-        channelTrigger && channelTrigger->GetKind() == TTriggerKind::tkFallingEdge;
+    const bool falling = channelTrigger && channelTrigger->GetKind() == TTriggerKind::tkFallingEdge;
     const bool rising = channelTrigger && channelTrigger->GetKind() == TTriggerKind::tkRisingEdge;
     autosetup::TBlockTrigger levels;
     if (channelTrigger) {
@@ -480,8 +474,8 @@ void TAutoSetup::JudgeBlock(IInstrument &instrument)
             const double maxTime = FAutoStop ? FMeasureTimeMaxOnce : FMeasureTimeMaxContinuous;
             const double frequency = next->GetSampleFrequency();
             const std::int64_t length = next->GetDataSize();
-            const bool keep = !FAutoStop && events <= 2
-                              && maxTime < static_cast<double>(length) / frequency;
+            const bool keep =
+                !FAutoStop && events <= 2 && maxTime < static_cast<double>(length) / frequency;
             if (!keep) {
                 const autosetup::TTimeBaseStep step =
                     autosetup::NextTimeBase(frequency,
@@ -503,8 +497,10 @@ void TAutoSetup::JudgeBlock(IInstrument &instrument)
             }
             if (FCurrentSetupKinds.Contains(skTrigTimeOut)) {
                 try {
-                    if (const std::optional<double> timeOut = autosetup::TriggerTimeOut(
-                            next->GetSampleFrequency(), next->GetDataSize(), trigger->GetTimeOut())) {
+                    if (const std::optional<double> timeOut =
+                            autosetup::TriggerTimeOut(next->GetSampleFrequency(),
+                                                      next->GetDataSize(),
+                                                      trigger->GetTimeOut())) {
                         trigger->SetTimeOut(*timeOut);
                     }
                 } catch (...) {
@@ -624,7 +620,8 @@ void TAutoSetup::Stop()
                 if (c == FChannelNr && autoRanging) {
                     continue;
                 }
-                if (const TComPtr<IChannelSettings> settings = NextChannelSettings(*instrument, c)) {
+                if (const TComPtr<IChannelSettings> settings =
+                        NextChannelSettings(*instrument, c)) {
                     settings->SetAutoRanging(autoRanging);
                 }
             }
@@ -656,7 +653,8 @@ void TAutoSetup::Cancel()
         trigger->SetSourceAND(FSourceAND);
         trigger->SetTimeOut(FTimeOut);
         const TComPtr<IChannel> channel = instrument->GetChannel(FChannelNr);
-        if (const TComPtr<IChannelTriggerSettings> channelTrigger = NextChannelTrigger(channel.Get())) {
+        if (const TComPtr<IChannelTriggerSettings> channelTrigger =
+                NextChannelTrigger(channel.Get())) {
             channelTrigger->SetLevel(FTrigLevel);
             channelTrigger->SetHysteresis(FTrigHyst);
         }

@@ -12,6 +12,7 @@
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/hw/HWObjectInterfaces.h"
+#include "instruments/valid/TAutoSetup.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/Exception.h"
@@ -471,6 +472,48 @@ TEST_F(DesktopLoadTest, AnInstrumentStartsAfterItsLoadAsTheSettingSays)
     }
     State = {};
     (void)measure(false);
+}
+
+// Records the next sample frequency of the set-up's instrument whenever the set-up ends.
+struct TSetupEnds : TObject
+{
+    TAutoSetup *Setup = nullptr;
+    std::vector<double> Frequencies;
+    void Changed(TObject *)
+    {
+        if (!Setup->Busy()) {
+            Frequencies.push_back(
+                Setup->GetInstrument()->GetNextInstrumentSettings()->GetSampleFrequency());
+        }
+    }
+};
+
+TEST_F(DesktopLoadTest, LoadingAnInstrumentStopsItsAutomaticSetUpFirst)
+{
+    const TComPtr<IInstrument> scope = AddDemoScope();
+    const TComPtr<IInstrumentSettings> next = scope->GetNextInstrumentSettings();
+    next->SetSampleFrequency(1e6);
+    PChunkItem form = IFF->Root();
+    bool parent = true;
+    (void)Query<IIFFLoadSave>(scope.Get())->SaveToIFFStream(IFF, form, parent, 0);
+    next->SetSampleFrequency(2e6);
+    scope->GetChannel(0)->GetNextChannelSettings()->SetEnabled(true);
+
+    TAutoSetup setup;
+    TSetupEnds ends;
+    ends.Setup = &setup;
+    setup.OnChanged = TNotifyEvent(&ends, &TSetupEnds::Changed);
+    setup.SetInstrument(scope.Get());
+    setup.Start(/*bAutoStop=*/true);
+    ASSERT_TRUE(setup.Busy());
+    const double during = next->GetSampleFrequency();
+    ASSERT_NE(during, 2e6);
+
+    (void)LoadInstrumentSettings(scope.Get(), IFF, form, 0, TDeviceLoadStart::dlsNever, State);
+    EXPECT_FALSE(setup.Busy());
+    // The set-up ended before the load wrote the file's settings.
+    EXPECT_EQ(ends.Frequencies, std::vector<double>{during});
+    EXPECT_EQ(next->GetSampleFrequency(), 1e6);
 }
 
 TEST(DesktopCombinationTest, CoupledInstrumentsAreOfferedOnlyWhenTheyFitTheRecord)

@@ -305,6 +305,56 @@ TEST_F(AutoSetupDemoTest, CancelGivesBackWhatTheSetUpTouched)
     EXPECT_NEAR(ChannelTrigger(1).GetHysteresis() * (hi - lo), 0.35 * 0.6, 0.02);
 }
 
+TEST_F(AutoSetupDemoTest, AContinuousSetUpFollowsTheSignalUntilStopped)
+{
+    MakeSetup();
+    const TGenerator generator = FeedChannelFromGenerator(u"CS31", 2, 1000);
+    TRecordingSink *sink = Connect(0);
+    Setup->Start(/*bAutoStop=*/false);
+    Loop.AdvanceTime(1500);
+    ASSERT_TRUE(Setup->Busy());
+    EXPECT_EQ(ChannelSettings(0).GetRange(), 4);
+    // A continuous set-up judges with every kind at once and keeps its records short.
+    EXPECT_LE(Instrument().GetDataSize() / Instrument().GetSampleFrequency(), 0.5);
+
+    generator.Settings->SetAmplitude(10);
+    generator.Settings->SetFrequency(100);
+    Loop.AdvanceTime(4000);
+    ASSERT_TRUE(Setup->Busy());
+    EXPECT_GT(sink->Entries.size(), 50u);
+    EXPECT_EQ(ChannelSettings(0).GetRange(), 20);
+    EXPECT_NEAR(ChannelTrigger(0).GetLevel(), 0.5, 0.01);
+
+    Setup->Stop();
+    EXPECT_FALSE(Setup->Busy());
+    EXPECT_EQ(ChangedCount, 2);
+    Loop.AdvanceTime(500);
+    const std::size_t count = sink->Entries.size();
+    Loop.AdvanceTime(500);
+    EXPECT_EQ(sink->Entries.size(), count);
+}
+
+TEST_F(AutoSetupDemoTest, AOneShotSetUpPastItsRecordTimeGivesEverythingBack)
+{
+    MakeSetup();
+    Connect(0);
+    const double frequency = Instrument().GetSampleFrequency();
+    const std::int64_t length = Instrument().GetDataSize();
+    const double timeOut = NextTrigger().GetTimeOut();
+    const double level = ChannelTrigger(0).GetLevel();
+    Setup->SetMeasureTimeMaxOnce(0.01);
+    Setup->Start(true);
+    RunWhileBusy(60000);
+    EXPECT_FALSE(Setup->Busy());
+    EXPECT_EQ(ChangedCount, 2);
+    EXPECT_EQ(Instrument().GetSampleFrequency(), frequency);
+    EXPECT_EQ(Instrument().GetDataSize(), length);
+    EXPECT_EQ(NextTrigger().GetTimeOut(), timeOut);
+    EXPECT_EQ(ChannelTrigger(0).GetLevel(), level);
+    EXPECT_EQ(ChannelSettings(0).GetRange(), 80);
+    EXPECT_TRUE(ChannelSettings(0).GetAutoRanging());
+}
+
 TEST_F(AutoSetupDemoTest, AnInstrumentClosedDuringTheSetUpEndsIt)
 {
     MakeSetup();

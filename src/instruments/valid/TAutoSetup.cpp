@@ -48,11 +48,22 @@ TAutoSetupGlobals &Globals()
     return globals;
 }
 
-// A copy of the list, so that objects may come and go while it is walked.
-std::vector<TAutoSetup *> ListedObjects()
+// Calls `action` for every listed object. Objects may come and go meanwhile (a set-up's
+// change handler may end another): those made meanwhile are passed over, those gone are
+// not called.
+template <class F>
+void ForEachListed(F &&action)
 {
-    const auto &list = Globals().List;
-    return list ? *list : std::vector<TAutoSetup *>{};
+    if (!Globals().List) {
+        return;
+    }
+    const std::vector<TAutoSetup *> objects = *Globals().List;
+    for (TAutoSetup *setup : objects) {
+        const auto &list = Globals().List;
+        if (list && std::find(list->begin(), list->end(), setup) != list->end()) {
+            action(*setup);
+        }
+    }
 }
 
 // Holds the change notifications of one settings object; released by Release, or when it
@@ -685,25 +696,19 @@ void TAutoSetup::Cancel()
 void SetAutoSetupDefaultKinds(TSetupKinds value)
 {
     Globals().Kinds = value;
-    for (TAutoSetup *setup : ListedObjects()) {
-        setup->SetSetupKinds(value);
-    }
+    ForEachListed([value](TAutoSetup &setup) { setup.SetSetupKinds(value); });
 }
 
 void SetAutoSetupDefaultMeasureTimeMaxOnce(double value)
 {
     Globals().MeasureTimeMaxOnce = value;
-    for (TAutoSetup *setup : ListedObjects()) {
-        setup->SetMeasureTimeMaxOnce(value);
-    }
+    ForEachListed([value](TAutoSetup &setup) { setup.SetMeasureTimeMaxOnce(value); });
 }
 
 void SetAutoSetupDefaultMeasureTimeMaxContinuous(double value)
 {
     Globals().MeasureTimeMaxContinuous = value;
-    for (TAutoSetup *setup : ListedObjects()) {
-        setup->SetMeasureTimeMaxContinuous(value);
-    }
+    ForEachListed([value](TAutoSetup &setup) { setup.SetMeasureTimeMaxContinuous(value); });
 }
 
 void StopAutoSetupOfInstrument(IInstrument *instrument)
@@ -712,11 +717,11 @@ void StopAutoSetupOfInstrument(IInstrument *instrument)
         return;
     }
     const TComPtr<IInterface> identity = Identity(instrument);
-    for (TAutoSetup *setup : ListedObjects()) {
-        if (Identity(setup->GetInstrument().Get()) == identity) {
-            setup->Stop();
+    ForEachListed([&identity](TAutoSetup &setup) {
+        if (Identity(setup.GetInstrument().Get()) == identity) {
+            setup.Stop();
         }
-    }
+    });
 }
 
 void FreeAutoSetupList() noexcept

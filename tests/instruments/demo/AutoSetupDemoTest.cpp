@@ -355,6 +355,30 @@ TEST_F(AutoSetupDemoTest, AOneShotSetUpPastItsRecordTimeGivesEverythingBack)
     EXPECT_TRUE(ChannelSettings(0).GetAutoRanging());
 }
 
+TEST_F(AutoSetupDemoTest, OneStepStrategyJudgesEveryKindAtOnce)
+{
+    MakeSetup();
+    const TGenerator generator = FeedChannelFromGenerator(u"CS31", 2, 1000);
+    TRecordingSink *sink = Connect(0);
+    Setup->SetSetupStrategy(TSetupStrategy::ssOnce);
+    Setup->Start(true);
+    RunWhileBusy();
+    EXPECT_FALSE(Setup->Busy());
+    EXPECT_EQ(ChangedCount, 2);
+    EXPECT_EQ(ChannelSettings(0).GetRange(), 4);
+    ASSERT_FALSE(sink->Entries.empty());
+    const auto [lo, hi] = Bounds(0);
+    const double level = lo + ChannelTrigger(0).GetLevel() * (hi - lo);
+    const double hysteresis = ChannelTrigger(0).GetHysteresis() * (hi - lo);
+    EXPECT_NEAR(level, 0, 0.05);
+    // A quarter of the peak-to-peak value.
+    EXPECT_NEAR(hysteresis, 1, 0.05);
+    const std::int32_t events = autosetup::CountTriggerEvents(
+        PostTrigger(sink->Entries.back().Data.Get()), true, level, hysteresis);
+    EXPECT_GE(events, 2);
+    EXPECT_LE(events, 5);
+}
+
 TEST_F(AutoSetupDemoTest, AnInstrumentClosedDuringTheSetUpEndsIt)
 {
     MakeSetup();

@@ -42,11 +42,14 @@ TDemoCoupler::TDemoCoupler()
 {
     FInstrumentRefs->OnObjectHiding = TNotifyIUnknown(this, &TDemoCoupler::InstrumentHiding);
     FTimer.OnTimer = [this] { TimerFired(); };
+    FStartTimer.SetInterval(0);
+    FStartTimer.OnTimer = [this] { TriggerFromStart(); };
 }
 
 TDemoCoupler::~TDemoCoupler()
 {
     FTimer.SetEnabled(false);
+    FStartTimer.SetEnabled(false);
     while (!FInstruments.empty()) {
         RemoveAt(0, /*dropReference=*/true);
     }
@@ -157,8 +160,10 @@ void TDemoCoupler::CurrentEvents(std::size_t index, std::uint64_t changes)
     ClearCommon(FCurrentEvents, common);
     if ((common & StopBit) != 0) {
         FTimer.SetEnabled(false);
+        FStartTimer.SetEnabled(false);
     } else {
-        NewStart(/*newRun=*/false);
+        // A start without a block is the start of a run; a block says the next one begins.
+        NewStart(/*newRun=*/(common & NewBlockBit) == 0);
     }
 }
 
@@ -191,11 +196,26 @@ void TDemoCoupler::NewStart(bool newRun)
     for (const TCoupled &coupled : instruments) {
         coupled.Instrument->SetStartTime(FStartTime);
     }
+    if (newRun) {
+        // The instrument whose report completed the start takes its settings over only
+        // after its report: the trigger moments are computed once that is done.
+        FTimer.SetEnabled(false);
+        FStartTimer.SetEnabled(false);
+        FStartTimer.SetEnabled(true);
+    } else {
+        TriggerFromStart();
+    }
+}
+
+void TDemoCoupler::TriggerFromStart()
+{
+    FStartTimer.SetEnabled(false);
     FTriggerTime = CommonTriggerTime();
     if (FTriggerTime > 0) {
         ArmTimer();
     } else {
         FTimer.SetEnabled(false);
+        const std::vector<TCoupled> instruments = FInstruments;
         for (const TCoupled &coupled : instruments) {
             coupled.Instrument->SetTriggerTime(FTriggerTime);
         }

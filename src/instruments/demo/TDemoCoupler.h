@@ -18,7 +18,8 @@ class TObjectReferences;
 // hands starting and triggering to the coupler (IDemoInstrument::SetCoupler adds it). The
 // coupler watches the change reports of their current and next instrument settings and acts
 // on a start (index 3), a stop (index 4) or a delivered block (bit 63) only once every
-// instrument has reported it. The first instrument's settings drive the timing. Times are
+// instrument has reported it; the trigger moment of a new run follows at once from the loop.
+// The first instrument's settings drive the timing. Times are
 // seconds of GetTimeSeconds; the timer runs on the current message loop. Reference counted:
 // the instruments hold it, it holds them until they leave or hide. Main thread only.
 class TDemoCoupler final : public TInterfacedObject<IDemoCoupler>
@@ -58,9 +59,11 @@ private:
     // Collects changes of the current settings of instrument `index` and acts on the events
     // every instrument has reported.
     void CurrentEvents(std::size_t index, std::uint64_t changes);
-    // A common start or new block: the start time of all, the common trigger moment and the
-    // timer. A new run starts now in either mode.
+    // A common start or new block: the start time of all, then the common trigger moment
+    // and the timer. A new run starts now in either mode, and its trigger moment follows
+    // from the loop once the instruments have taken their settings over.
     void NewStart(bool newRun);
+    void TriggerFromStart();
     double CommonTriggerTime();
     void ArmTimer();
     void TimerFired();
@@ -70,6 +73,8 @@ private:
     std::vector<std::uint64_t> FCurrentEvents;
     std::vector<std::uint64_t> FNextEvents;
     TJxTimerOneShot FTimer;
+    // Computes the trigger moment of a new run right after the reports of its start.
+    TJxTimerOneShot FStartTimer;
     double FStartTime = 0;
     double FTriggerTime = 0;
     // The instrument whose block the timer event is delivering, and whether it reported it.

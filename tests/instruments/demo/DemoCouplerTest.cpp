@@ -10,7 +10,6 @@ namespace kelvara::test {
 namespace {
 
 namespace ins = instrument_index;
-namespace ch = channel_index;
 namespace tri = instrument_trigger_index;
 namespace cti = channel_trigger_index;
 
@@ -67,8 +66,8 @@ struct DemoCouplerTest : DemoScopeFixture
         Channel(0).SetAmplitudeDemo(2);
         Channel(0).SetOffsetDemo(0);
         Channel(0).SetPhaseDemo(-0.25);
-        EXPECT_EQ(ChannelSettings(0).Put(ch::AutoRanging, 0), S_OK);
-        EXPECT_EQ(ChannelSettings(0).Put(ch::Range, *FixedFromDouble(4, FixedRangeBits)), S_OK);
+        EXPECT_EQ(ChannelSettings(0).Put(channel_index::AutoRanging, 0), S_OK);
+        EXPECT_EQ(ChannelSettings(0).Put(channel_index::Range, *FixedFromDouble(4, FixedRangeBits)), S_OK);
         EXPECT_EQ(Instrument().Put(ins::SampleFrequency, *FixedFromDouble(1e6, FixedFrequencyBits)),
                   S_OK);
         EXPECT_EQ(Instrument().Put(ins::DataSize, 10000), S_OK);

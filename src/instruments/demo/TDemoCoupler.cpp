@@ -116,8 +116,7 @@ void TDemoCoupler::RemoveAt(std::size_t index, bool dropReference)
             TSettingsChangeHandler(this, &TDemoCoupler::CurrentChanged));
     }
     if (coupled.Next) {
-        coupled.Next->RemoveChangeHandler(
-            TSettingsChangeHandler(this, &TDemoCoupler::NextChanged));
+        coupled.Next->RemoveChangeHandler(TSettingsChangeHandler(this, &TDemoCoupler::NextChanged));
     }
 }
 
@@ -143,7 +142,8 @@ void TDemoCoupler::CurrentChanged(IInterface *sender, TSettingMask changes)
     if (index < 0) {
         return;
     }
-    if (FDelivering != nullptr && FInstruments[static_cast<std::size_t>(index)].Identity == FDelivering
+    if (FDelivering != nullptr
+        && FInstruments[static_cast<std::size_t>(index)].Identity == FDelivering
         && (changes.Bits() & NewBlockBit) != 0) {
         FDeliveryReported = true;
     }

@@ -87,8 +87,7 @@ TEST_F(CoupledInstrumentsTest, CabledBoardsFormOneGroupWhateverTheListOrder)
         }
         SCOPED_TRACE(std::to_string(order[0]) + std::to_string(order[1])
                      + std::to_string(order[2]));
-        EXPECT_EQ(Sorted(DiscoverCoupledInstruments(coupled_kinds::Boards, list)),
-                  Sorted({abc}));
+        EXPECT_EQ(Sorted(DiscoverCoupledInstruments(coupled_kinds::Boards, list)), Sorted({abc}));
         EXPECT_TRUE(DiscoverCoupledInstruments(coupled_kinds::Loose, list).empty());
         ExpectClean();
     } while (std::next_permutation(order.begin(), order.end()));
@@ -142,7 +141,8 @@ TEST_F(CoupledInstrumentsTest, GroupsByKind)
         EXPECT_EQ(GetI2CPipeManager().HostCount(), 0u);
     }
     // The loose and demonstration groups keep the list order.
-    const TGroups groups = DiscoverCoupledInstruments(coupled_kinds::Loose | coupled_kinds::Demo, all);
+    const TGroups groups =
+        DiscoverCoupledInstruments(coupled_kinds::Loose | coupled_kinds::Demo, all);
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0], (TInstrumentGroup{loose1, boarded[4], loose2}));
     EXPECT_EQ(groups[1], (TInstrumentGroup{demo1, demo2}));
@@ -224,8 +224,15 @@ TEST_F(CoupledInstrumentsTest, ChainEndsDecideClockTerminationAndPullUps)
     // B line 0. The chain grows from A.
     const auto x = TClockSource::csExternalDifferential;
     const TChainCase cases[] = {
-        {"no extension", {false, false}, {false, false}, 2, 2, 1, true,
-         TClockSource::csInternal, {0x15, 0x11, 0x1C}},
+        {"no extension",
+         {false, false},
+         {false, false},
+         2,
+         2,
+         1,
+         true,
+         TClockSource::csInternal,
+         {0x15, 0x11, 0x1C}},
         {"both ends", {false, true}, {true, false}, 1, 1, 2, false, x, {0x15, 0x13, 0x1C}},
         {"first end", {true, false}, {false, false}, 2, 2, 1, false, x, {0x15, 0x11, 0x16}},
         {"last end", {false, false}, {false, true}, 1, 1, 2, false, x, {0x15, 0x19, 0x14}},
@@ -259,10 +266,13 @@ TEST_F(CoupledInstrumentsTest, ChainEndsDecideClockTerminationAndPullUps)
             }
             EXPECT_EQ(leds, c.Leds[static_cast<std::size_t>(i)]);
             const TClockSource expected = i == 2 ? c.SourceOfC : x;
-            EXPECT_EQ(members[static_cast<std::size_t>(i)]->GetCurrentInstrumentSettings()->GetClockSource(),
+            EXPECT_EQ(members[static_cast<std::size_t>(i)]
+                          ->GetCurrentInstrumentSettings()
+                          ->GetClockSource(),
                       expected);
-            EXPECT_EQ(members[static_cast<std::size_t>(i)]->GetNextInstrumentSettings()->GetClockSource(),
-                      expected);
+            EXPECT_EQ(
+                members[static_cast<std::size_t>(i)]->GetNextInstrumentSettings()->GetClockSource(),
+                expected);
         }
         EXPECT_FALSE(Bench.AnyLineDriven());
     }

@@ -67,14 +67,14 @@ struct DemoCouplerTest : DemoScopeFixture
         Channel(0).SetOffsetDemo(0);
         Channel(0).SetPhaseDemo(-0.25);
         EXPECT_EQ(ChannelSettings(0).Put(channel_index::AutoRanging, 0), S_OK);
-        EXPECT_EQ(ChannelSettings(0).Put(channel_index::Range, *FixedFromDouble(4, FixedRangeBits)), S_OK);
+        EXPECT_EQ(ChannelSettings(0).Put(channel_index::Range, *FixedFromDouble(4, FixedRangeBits)),
+                  S_OK);
         EXPECT_EQ(Instrument().Put(ins::SampleFrequency, *FixedFromDouble(1e6, FixedFrequencyBits)),
                   S_OK);
         EXPECT_EQ(Instrument().Put(ins::DataSize, 10000), S_OK);
         EXPECT_EQ(Trigger().Put(tri::PreSamples, 0), S_OK);
         EXPECT_EQ(LevelOf(scope).Put(cti::Level, *FixedFromDouble(0.5, FixedFineBits)), S_OK);
-        EXPECT_EQ(LevelOf(scope).Put(cti::Hysteresis, *FixedFromDouble(0.01, FixedFineBits)),
-                  S_OK);
+        EXPECT_EQ(LevelOf(scope).Put(cti::Hysteresis, *FixedFromDouble(0.01, FixedFineBits)), S_OK);
         auto *sink = CreateObject<TActingSink>();
         sink->Clock = &Loop;
         Sinks.emplace_back(sink);
@@ -168,8 +168,9 @@ TEST_F(DemoCouplerTest, StreamBlocksFollowEachOther)
     for (int i = 0; i < 2; ++i) {
         TDemoHW *scope = AddScope();
         ASSERT_EQ(Settings(scope).Put(ins::Mode, 1), S_OK);
-        ASSERT_EQ(Settings(scope).Put(ins::SampleFrequency, *FixedFromDouble(1000, FixedFrequencyBits)),
-                  S_OK);
+        ASSERT_EQ(
+            Settings(scope).Put(ins::SampleFrequency, *FixedFromDouble(1000, FixedFrequencyBits)),
+            S_OK);
         ASSERT_EQ(Settings(scope).Put(ins::DataSize, 500), S_OK);
     }
     Loop.AdvanceTime(7);

@@ -33,6 +33,24 @@ protected:
     }
 };
 
+// A demonstration oscilloscope whose first delivery raises.
+class TFailingDemoHW final : public TDemoHW
+{
+public:
+    using TDemoHW::TDemoHW;
+
+    std::int32_t Failures = 0;
+
+    void TriggerAt(double aTime) override
+    {
+        if (Failures == 0) {
+            ++Failures;
+            throw Exception(std::string_view("delivery failed"));
+        }
+        TDemoHW::TriggerAt(aTime);
+    }
+};
+
 // Demonstration CS31 oscilloscopes on the manual loop, coupled by one coupler. Each
 // measures a 125 Hz sine on channel 0 that rises through the trigger level 2 ms after a
 // start: 10000 samples at 1 MHz, no pre-trigger part.
@@ -55,9 +73,10 @@ struct DemoCouplerTest : DemoScopeFixture
         CouplerRef = nullptr;
     }
 
-    TDemoHW *AddScope()
+    template <class T = TDemoHW>
+    T *AddScope()
     {
-        TDemoHW *scope = CreateObject<TDemoHW>(WideString(u"CS31"));
+        T *scope = CreateObject<T>(WideString(u"CS31"));
         Holds.push_back(scope->Self());
         Scopes.push_back(scope);
         Scope = scope;
@@ -289,16 +308,18 @@ TEST_F(DemoCouplerTest, InstrumentHidingInItsDeliveryLeavesTheOthersServed)
 
 TEST_F(DemoCouplerTest, FailingDeliveryLeavesTheRunGoing)
 {
+    // The first instrument's first delivery fails before it delivers anything.
+    auto *failing = AddScope<TFailingDemoHW>();
     AddScope();
-    AddScope();
-    Blocks[0]->OnBlock = [] { throw Exception(std::string_view("sink failed")); };
     StartAll(-1);
     Loop.AdvanceTime(60);
-    EXPECT_EQ(Delivered(0), 1u);
+    EXPECT_EQ(failing->Failures, 1);
+    EXPECT_EQ(Delivered(0), 0u);
     EXPECT_EQ(Delivered(1), 1u);
+    ASSERT_TRUE(Coupler->Timer().Enabled());
     Loop.AdvanceTime(500);
     EXPECT_GT(Delivered(1), 3u);
-    EXPECT_EQ(Delivered(0), Delivered(1));
+    EXPECT_EQ(Delivered(0) + 1, Delivered(1));
 }
 
 } // namespace

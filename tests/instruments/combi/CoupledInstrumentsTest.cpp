@@ -5,6 +5,7 @@
 #include "instruments/combi/CabledBoardsFake.h"
 #include "instruments/combined/TI2CCoupler.h"
 #include "instruments/combined/TI2CPipeManager.h"
+#include "instruments/devicelist/TDeviceList.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -156,6 +157,40 @@ TEST_F(CoupledInstrumentsTest, SingleMembersMakeNoGroup)
     EXPECT_TRUE(DiscoverCoupledInstruments(coupled_kinds::All, {Other<TDemoLike>()}).empty());
     EXPECT_TRUE(DiscoverCoupledInstruments(coupled_kinds::All, {}).empty());
     ExpectClean();
+}
+
+// A device-list item that opens a device made beforehand, as the kinds given.
+class TPreparedItem final : public TCustomDeviceListItem
+{
+public:
+    TPreparedItem(TDeviceKinds kinds, TComPtr<IInterface> device)
+        : FDevice(std::move(device))
+    {
+        FKinds = kinds;
+    }
+
+protected:
+    TComPtr<IInterface> CreateDevice() override { return FDevice; }
+
+private:
+    TComPtr<IInterface> FDevice;
+};
+
+TEST_F(CoupledInstrumentsTest, WithoutAListTheOpenOscilloscopesAreSearched)
+{
+    const auto first = Instrument(-1);
+    const auto other = Instrument(-1);
+    const auto second = Instrument(-1);
+    for (const auto &[kinds, device] :
+         {std::pair{TDeviceKinds{TDeviceKind::dkScope}, first},
+          std::pair{TDeviceKinds{TDeviceKind::dkGenerator}, other},
+          std::pair{TDeviceKinds{TDeviceKind::dkScope}, second}}) {
+        auto item = std::make_unique<TPreparedItem>(kinds, device);
+        item->Open();
+        GetDeviceList().Add(std::move(item));
+    }
+    EXPECT_EQ(DiscoverCoupledInstruments(coupled_kinds::Loose), (TGroups{{first, second}}));
+    FreeDeviceList();
 }
 
 // Boards of a combination, in member order, held by the test.

@@ -181,10 +181,9 @@ TEST_F(CoupledInstrumentsTest, WithoutAListTheOpenOscilloscopesAreSearched)
     const auto first = Instrument(-1);
     const auto other = Instrument(-1);
     const auto second = Instrument(-1);
-    for (const auto &[kinds, device] :
-         {std::pair{TDeviceKinds{TDeviceKind::dkScope}, first},
-          std::pair{TDeviceKinds{TDeviceKind::dkGenerator}, other},
-          std::pair{TDeviceKinds{TDeviceKind::dkScope}, second}}) {
+    for (const auto &[kinds, device] : {std::pair{TDeviceKinds{TDeviceKind::dkScope}, first},
+                                        std::pair{TDeviceKinds{TDeviceKind::dkGenerator}, other},
+                                        std::pair{TDeviceKinds{TDeviceKind::dkScope}, second}}) {
         auto item = std::make_unique<TPreparedItem>(kinds, device);
         item->Open();
         GetDeviceList().Add(std::move(item));

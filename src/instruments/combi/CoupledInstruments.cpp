@@ -6,7 +6,6 @@
 #include "instruments/devicelist/TDeviceList.h"
 #include "platform/rtl/Exception.h"
 
-#include <algorithm>
 #include <deque>
 #include <memory>
 #include <utility>

@@ -7,7 +7,6 @@
 #include "instruments/settings/ControlInterface.h"
 #include "instruments/trigger/TriggerInterfaces.h"
 
-#include <algorithm>
 
 namespace kelvara {
 

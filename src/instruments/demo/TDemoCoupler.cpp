@@ -195,14 +195,11 @@ void TDemoCoupler::NewStart(bool newRun)
     for (const TCoupled &coupled : instruments) {
         coupled.Instrument->SetStartTime(FStartTime);
     }
+    TriggerFromStart();
     if (newRun) {
         // The instrument whose report completed the start takes its settings over only
-        // after its report: the trigger moments are computed once that is done.
-        FTimer.SetEnabled(false);
-        FStartTimer.SetEnabled(false);
+        // after its report: the trigger moment is computed again once that is done.
         FStartTimer.SetEnabled(true);
-    } else {
-        TriggerFromStart();
     }
 }
 

@@ -18,10 +18,10 @@ class TObjectReferences;
 // hands starting and triggering to the coupler (IDemoInstrument::SetCoupler adds it). The
 // coupler watches the change reports of their current and next instrument settings and acts
 // on a start (index 3), a stop (index 4) or a delivered block (bit 63) only once every
-// instrument has reported it; the trigger moment of a new run follows at once from the loop.
-// The first instrument's settings drive the timing. Times are
-// seconds of GetTimeSeconds; the timer runs on the current message loop. Reference counted:
-// the instruments hold it, it holds them until they leave or hide. Main thread only.
+// instrument has reported it; the trigger moment of a new run is settled once more from the
+// loop right after. The first instrument's settings drive the timing. Times are seconds of
+// GetTimeSeconds; the timers run on the current message loop. Reference counted: the
+// instruments hold it, it holds them until they leave or hide. Main thread only.
 class TDemoCoupler final : public TInterfacedObject<IDemoCoupler>
 {
 public:
@@ -60,8 +60,8 @@ private:
     // every instrument has reported.
     void CurrentEvents(std::size_t index, std::uint64_t changes);
     // A common start or new block: the start time of all, then the common trigger moment
-    // and the timer. A new run starts now in either mode, and its trigger moment follows
-    // from the loop once the instruments have taken their settings over.
+    // and the timer. A new run starts now in either mode, and its trigger moment is
+    // computed again from the loop once the instruments have taken their settings over.
     void NewStart(bool newRun);
     void TriggerFromStart();
     double CommonTriggerTime();

@@ -137,7 +137,8 @@ TEST_F(DemoCouplerTest, StartsWhenEveryInstrumentReportedItAndDeliversTogether)
     ASSERT_EQ(Settings(b).Put(ins::MeasureCount, 1), S_OK);
     EXPECT_DOUBLE_EQ(a->GetStartTime(), 0.008);
     EXPECT_DOUBLE_EQ(b->GetStartTime(), 0.008);
-    // The trigger moment follows once the instruments have taken their settings over.
+    EXPECT_TRUE(Coupler->Timer().Enabled());
+    // The trigger moment is settled once the instruments have taken their settings over.
     Loop.AdvanceTime(0);
     EXPECT_NEAR(Coupler->TriggerTime(), 0.010, 1e-9);
     EXPECT_FALSE(a->Timer().Enabled() || b->Timer().Enabled());

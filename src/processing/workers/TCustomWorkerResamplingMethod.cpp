@@ -2,6 +2,7 @@
 
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/JXRecords.h"
+#include "data/arrays/TCustomArrayNew.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataIndexRoutines.h"
@@ -265,7 +266,13 @@ void TCustomWorkerResamplingMethod::DoWork()
     const std::int64_t produced = std::clamp<std::int64_t>(
         ResampleArray(array.Get(), indexBase.Get(), values.Get(), gain, offset), 0, wanted);
     if (produced < wanted) {
-        values = values->Slice(nOutFirst, static_cast<std::int32_t>(produced));
+        // The new array is a stored root: it is shortened in place. A slice would copy the
+        // elements once the root it cuts is let go.
+        if (auto *root = dynamic_cast<TCustomArrayNew *>(values.Get()); root && root->IsRoot()) {
+            root->SetLength(static_cast<std::int32_t>(produced));
+        } else {
+            values = values->Slice(nOutFirst, static_cast<std::int32_t>(produced));
+        }
     }
     output->SetArray(values);
     FLastOutputIndex = values->GetHigh();

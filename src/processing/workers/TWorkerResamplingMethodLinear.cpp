@@ -5,6 +5,7 @@
 #include "processing/workers/ResamplingKernelTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 namespace kelvara {
@@ -74,6 +75,28 @@ struct TLinearKernel
                 for (std::int64_t p = 0; p < left; ++p) {
                     to[p] = static_cast<Out>(static_cast<double>(from[p * k]) * g + o);
                 }
+            }
+        } else if (std::abs(a.nOutLow) < (std::int64_t{1} << 52)
+                   && std::abs(a.nInLow) < (std::int64_t{1} << 52)) {
+            // ResampleFloor and ResampleFraction, unrolled: the positions are exact doubles
+            // far inside the range where the floor needs no saturation.
+            const std::int64_t last = a.nCount - 1;
+            const double firstM = static_cast<double>(a.nOutLow + i);
+            const std::int64_t count = n - i;
+            Out *to = out + i;
+            // Written without branches, so that the vectoriser can take the loop.
+            for (std::int64_t p = 0; p < count; ++p) {
+                const double x = (firstM + static_cast<double>(p)) / ratio;
+                const double below = std::floor(x);
+                const double frac = x - below;
+                const double tolerance = ResampleSnapTolerance(x);
+                const bool bUp = frac >= 1 - tolerance;
+                const double fl = bUp ? below + 1 : below;
+                const double f = bUp || frac < tolerance ? 0.0 : frac;
+                const std::int64_t j = static_cast<std::int64_t>(fl) - a.nInLow;
+                const double vj = v(j);
+                const double vNext = v(std::min(j + 1, last));
+                to[p] = static_cast<Out>(f == 0 ? vj : vj + f * (vNext - vj));
             }
         } else {
             const std::int64_t last = a.nCount - 1;

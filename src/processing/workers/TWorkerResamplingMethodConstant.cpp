@@ -4,7 +4,9 @@
 #include "data/arrays/JXElementKind.h"
 #include "data/arrays/JXRecords.h"
 #include "data/arrays/JXVarTypeRoutines.h"
+#include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataIndexRoutines.h"
+#include "platform/com/IRecordInfo.h"
 #include "processing/workers/ResamplingIndex.h"
 #include "processing/workers/TWorkerMinMax.h"
 
@@ -286,10 +288,11 @@ TJXVarType TWorkerResamplingMethodConstant::GetOutputElementType(TJXVarType aTyp
 std::int64_t TWorkerResamplingMethodConstant::ResampleArray(
     IArrayNew *aInput, IJXData *aIndexBase, IArrayNew *aOutput, double &aGain, double &aOffset)
 {
-    std::int64_t written = 0;
     if (aIndexBase) {
-        written = ResampleIndexed(aInput, aIndexBase, aOutput, aGain, aOffset);
-    } else {
+        return ResampleIndexed(aInput, aIndexBase, aOutput, aGain, aOffset);
+    }
+    std::int64_t written = 0;
+    {
         const std::int64_t count = aOutput->GetLength();
         const std::int64_t nCount = aInput->GetLength();
         if (count > 0 && nCount > 0) {
@@ -436,6 +439,10 @@ std::int64_t TWorkerResamplingMethodConstant::ResampleIndexed(
                  fill);
     }
 
+    // The raw copies get owners of their own before the carried value may be replaced.
+    if (count > 0 && HoldsReferences(outType)) {
+        AddRefArrayElements(aOutput, 0, -1);
+    }
     // The block's last sample is carried into the next block.
     if (nCount > 0) {
         const std::byte *lastSample = sampleBytes(nCount - 1);
@@ -444,8 +451,18 @@ std::int64_t TWorkerResamplingMethodConstant::ResampleIndexed(
         c.LastElementType = outType;
         c.dLastGain = aGain;
         c.dLastOffset = aOffset;
-        c.LastElementOwner =
-            HoldsReferences(outType) ? aInput->Slice(first + nCount - 1, 1) : TComPtr<IArrayNew>();
+        c.LastElementOwner = nullptr;
+        if (HoldsReferences(outType)) {
+            // An array of its own holds the references of the carried element.
+            TComPtr<IArrayNew> owner =
+                TJXArray::CreateEx(outType, aInput->GetRecordInfo().Get(), 1, 0);
+            {
+                const TComPtr<IArrayNewAccessor> access = owner->GetAccessor();
+                std::memcpy(access->GetDataPointer(), lastSample, outSize);
+            }
+            AddRefArrayElements(owner.Get(), 0, 1);
+            c.LastElementOwner = owner;
+        }
     }
     return count;
 }

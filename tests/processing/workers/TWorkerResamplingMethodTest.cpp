@@ -375,6 +375,46 @@ TEST_F(THoldTest, ReferenceElementsGetOwnersOfTheirOwn)
     EXPECT_EQ(a->RefCount(), 1);
 }
 
+// Tells when it goes.
+class TWatchedObject final : public TInterfacedObject<IInterface>
+{
+public:
+    explicit TWatchedObject(bool &freed)
+        : FFreed(freed)
+    {}
+    ~TWatchedObject() override { FFreed = true; }
+
+private:
+    bool &FFreed;
+};
+
+TEST_F(THoldTest, ACarriedReferenceStaysAliveBetweenBlocks)
+{
+    auto block = [](IInterface *element, std::int64_t at, std::uint32_t flags) {
+        IInterface *slots[] = {element};
+        TComPtr<TJXCustomData> index = NewData<TJXCustomData>();
+        index->SetArray(TJXArray::CreateOfRaw(vtIndex64, &at, 1, 0));
+        index->SetBase(Axis());
+        TComPtr<TJXDataNumeric> data = NewData<TJXDataNumeric>();
+        data->SetArray(TJXArray::CreateOfRaw(vtIUnknown, slots, 1, 0));
+        data->SetBase(index);
+        data->SetFlags(flags);
+        return TComPtr<IJXData>(data);
+    };
+    bool freed = false;
+    {
+        TComPtr<TWatchedObject> element(new TWatchedObject(freed));
+        Run(block(element.Get(), 0, 0).Get());
+    }
+    // Input and output are gone; the carried value still holds the element.
+    EXPECT_FALSE(freed);
+    TComPtr<IJXData> next = Run(block(nullptr, 3, 6).Get());
+    ASSERT_EQ(next->GetArray()->GetLength(), 3);
+    EXPECT_FALSE(freed);
+    next = nullptr;
+    EXPECT_TRUE(freed);
+}
+
 // ---- Linear ----
 
 TEST_F(TLinearTest, InterpolatesAndCarriesTheLastSampleIntoTheNextBlock)

@@ -10,11 +10,11 @@
 #include "data/objects/JXDataIndexRoutines.h"
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/JXResample.h"
-#include "data/objects/JXResampleConstant.h"
 #include "data/objects/JXSubData.h"
 #include "data/objects/TJXDataRanged.h"
 #include "instruments/settings/TCustomSettings.h"
 #include "processing/workers/MeasureRoutines.h"
+#include "processing/workers/TWorkerResamplingMethodConstant.h"
 
 #include <algorithm>
 #include <cmath>
@@ -153,8 +153,8 @@ void TValidFGJXData::SetData(IJXData *data)
     const std::int64_t oldSize = FDataSize;
     if (prepared && FDataSize > 0 && !FIsDataSizeModeDependent
         && ValidateDataSize(FDataSize, CurrentMode()) != 0) {
-        prepared = ResampleConstant(prepared.Get(),
-                                    static_cast<double>(FDataSize) / static_cast<double>(oldSize));
+        prepared = TWorkerResamplingMethodConstant::Perform(
+            prepared.Get(), static_cast<double>(FDataSize) / static_cast<double>(oldSize));
     }
     FData = prepared ? BuildGeneratorData(prepared.Get(), elementType) : nullptr;
     ReportChanged(std::uint64_t{1} << static_cast<int>(idx::WaveformDataChanged));
@@ -193,7 +193,7 @@ void TValidFGJXData::BuildWorkingCopy()
             factory->SetArray(CopyArrayWithExtra(data->GetArray().Get(), 0));
             copy = factory->Build();
         } else {
-            copy = ResampleConstant(
+            copy = TWorkerResamplingMethodConstant::Perform(
                 data.Get(), static_cast<double>(FDataArbitrarySize) / static_cast<double>(length));
         }
         copy = WithoutBase(copy.Get());

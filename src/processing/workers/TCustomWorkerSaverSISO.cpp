@@ -3,6 +3,7 @@
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/TJXDataRanged.h"
+#include "processing/workers/ScaledInput.h"
 
 #include <algorithm>
 #include <limits>
@@ -63,11 +64,7 @@ std::int32_t TCustomWorkerSaverSISO::ExtraLength(IArrayNew *a) const
 void TCustomWorkerSaverSISO::DoWork()
 {
     const TComPtr<IJXData> input = GetInput(0);
-    TComPtr<IJXDataScaled> scaled;
-    double gain = 1;
-    double offset = 0;
-    WideString unit;
-    const TComPtr<IJXData> plain = GetDataScalingAndUnit(input.Get(), scaled, gain, offset, unit);
+    auto [plain, scaled, gain, offset, unit] = SplitScaling(input.Get());
     const TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(plain);
     if (!numeric) {
         return;

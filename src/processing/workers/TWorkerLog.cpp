@@ -10,6 +10,7 @@
 #include "data/objects/TJXDataRanged.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vector/VectorLog10.h"
+#include "processing/workers/ScaledInput.h"
 
 #include <algorithm>
 #include <array>
@@ -118,11 +119,7 @@ bool TWorkerLog::OutputRange(
 void TWorkerLog::DoWork()
 {
     const TComPtr<IJXData> input = GetInput(0);
-    TComPtr<IJXDataScaled> scaled;
-    double gain = 1;
-    double offset = 0;
-    WideString unit;
-    const TComPtr<IJXData> plain = GetDataScalingAndUnit(input.Get(), scaled, gain, offset, unit);
+    const auto [plain, scaled, gain, offset, unit] = SplitScaling(input.Get());
     const TComPtr<IArrayNew> array =
         Query<IJXDataNumeric>(plain) ? plain->GetArray() : TComPtr<IArrayNew>();
     if (!array) {

@@ -1,0 +1,215 @@
+// The resampling methods over 10^7 Int16 samples: sample-and-hold up by 2 and down by 4,
+// linear to Float32 at R = 0.4 and R = 2.5, each as one block and streamed in blocks of 64 k
+// samples. Beside them, in the same run: the plain loops that compute the same outputs the
+// simple way (into fresh memory, as the methods write into new arrays), a memset of the
+// up-sampled output's bytes into fresh memory and a read of the input's bytes. The allocator
+// keeps freed blocks up to 32 MB on its heap on both sides; larger outputs come from fresh
+// pages on both sides.
+#include "data/arrays/TJXArray.h"
+#include "data/objects/JXDataCreation.h"
+#include "data/objects/TJXDataLinear.h"
+#include "data/objects/TJXDataNumeric.h"
+#include "processing/workers/TWorkerResamplingMethodConstant.h"
+#include "processing/workers/TWorkerResamplingMethodLinear.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <malloc.h>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace kelvara;
+
+constexpr std::int64_t SampleCount = 10'000'000;
+constexpr std::int64_t StreamBlock = 65'536;
+
+const bool HeapKept = [] {
+    return mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 1 << 30) == 1;
+}();
+
+const std::vector<std::int16_t> &Input()
+{
+    static const std::vector<std::int16_t> values = [] {
+        std::vector<std::int16_t> v(static_cast<std::size_t>(SampleCount));
+        std::mt19937_64 random(11);
+        for (std::int16_t &x : v) {
+            x = static_cast<std::int16_t>(random());
+        }
+        return v;
+    }();
+    return values;
+}
+
+// Input samples first … last over one axis of step 1 µs, with the flags.
+TComPtr<IJXData> Block(std::int64_t first, std::int64_t last, std::uint32_t flags)
+{
+    static const TComPtr<IArrayNew> all =
+        TJXArray::CreateOfRaw(vtInt16, Input().data(), static_cast<std::int32_t>(SampleCount), 0);
+    TComPtr<TJXDataLinear> axis = NewData<TJXDataLinear>(true);
+    axis->SetDelta(1e-6);
+    axis->SetArray(axis->GetArray()->SliceFromTo(first, last));
+    TComPtr<TJXDataNumeric> data = NewData<TJXDataNumeric>();
+    data->SetArray(all->SliceFromTo(first, last));
+    data->SetBase(axis);
+    data->SetFlags(flags);
+    return data;
+}
+
+std::vector<TComPtr<IJXData>> Blocks(bool bStreamed)
+{
+    std::vector<TComPtr<IJXData>> blocks;
+    if (!bStreamed) {
+        blocks.push_back(Block(0, SampleCount - 1, DataFlagEnds | DataFlagContinuous));
+        return blocks;
+    }
+    for (std::int64_t at = 0; at < SampleCount; at += StreamBlock) {
+        const std::int64_t to = std::min(SampleCount - 1, at + StreamBlock - 1);
+        const std::uint32_t flags = DataFlagContinuous | (at == 0 ? 0 : DataFlagContinues)
+                                    | (to == SampleCount - 1 ? DataFlagEnds : 0);
+        blocks.push_back(Block(at, to, flags));
+    }
+    return blocks;
+}
+
+template <class M>
+void Method(benchmark::State &state, double ratio, bool bStreamed)
+{
+    if (!HeapKept) {
+        state.SkipWithError("the allocator does not keep freed blocks on its heap");
+        return;
+    }
+    const std::vector<TComPtr<IJXData>> blocks = Blocks(bStreamed);
+    TComPtr<M> method = NewWorker<M>();
+    method->SetRatio(ratio);
+    std::int64_t outputs = 0;
+    for (auto _ : state) {
+        outputs = 0;
+        for (const TComPtr<IJXData> &block : blocks) {
+            TComPtr<IJXData> result;
+            method->Process(result, block.Get());
+            outputs += result->GetArray()->GetLength();
+            benchmark::DoNotOptimize(result.Get());
+        }
+    }
+    method->Free();
+    state.SetItemsProcessed(state.iterations() * outputs);
+    state.counters["MSa/s out"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * outputs) / 1e6, benchmark::Counter::kIsRate);
+}
+
+// Sample-and-hold in plain code: output m takes input m / R, rounded down.
+void PlainHold(benchmark::State &state, double ratio)
+{
+    const std::int16_t *in = Input().data();
+    const auto n = static_cast<std::int64_t>(std::ceil(static_cast<double>(SampleCount) * ratio));
+    for (auto _ : state) {
+        std::unique_ptr<std::int16_t[]> out(new std::int16_t[static_cast<std::size_t>(n)]);
+        if (ratio == 2) {
+            for (std::int64_t j = 0; j < SampleCount; ++j) {
+                out[2 * j] = in[j];
+                out[2 * j + 1] = in[j];
+            }
+        } else {
+            const auto step = static_cast<std::int64_t>(1 / ratio);
+            for (std::int64_t m = 0; m < n; ++m) {
+                out[m] = in[m * step];
+            }
+        }
+        benchmark::DoNotOptimize(out.get());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// Linear interpolation in plain code, to Float32: the same output as the method's, that is
+// the input's gain and offset applied and positions within 1e-9 relative (at most 1e-6) of a
+// sample taken as that sample.
+void PlainLinear(benchmark::State &state, double ratio)
+{
+    const std::int16_t *in = Input().data();
+    const auto n =
+        static_cast<std::int64_t>(std::floor(static_cast<double>(SampleCount - 1) * ratio)) + 1;
+    double gain = 1;
+    double offset = 0;
+    benchmark::DoNotOptimize(gain);
+    benchmark::DoNotOptimize(offset);
+    for (auto _ : state) {
+        std::unique_ptr<float[]> out(new float[static_cast<std::size_t>(n)]);
+        for (std::int64_t m = 0; m < n; ++m) {
+            const double x = static_cast<double>(m) / ratio;
+            double j = std::floor(x);
+            double f = x - j;
+            const double tolerance = std::min(1e-9 * std::max(1.0, std::abs(x)), 1e-6);
+            if (f >= 1 - tolerance) {
+                j += 1;
+                f = 0;
+            } else if (f < tolerance) {
+                f = 0;
+            }
+            const auto k = static_cast<std::int64_t>(j);
+            const double v = in[k] * gain + offset;
+            out[m] = static_cast<float>(f == 0 ? v : v + f * (in[k + 1] * gain + offset - v));
+        }
+        benchmark::DoNotOptimize(out.get());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// The bytes of the doubled output written by memset into fresh memory.
+void MemsetOutput(benchmark::State &state)
+{
+    const std::size_t bytes = static_cast<std::size_t>(2 * SampleCount) * sizeof(std::int16_t);
+    for (auto _ : state) {
+        std::unique_ptr<char[]> out(new char[bytes]);
+        std::memset(out.get(), 1, bytes);
+        benchmark::DoNotOptimize(out.get());
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * SampleCount);
+}
+
+// Every byte of the input read once.
+void ReadInput(benchmark::State &state)
+{
+    const auto *words = reinterpret_cast<const std::uint64_t *>(Input().data());
+    const std::size_t count = static_cast<std::size_t>(SampleCount) * sizeof(std::int16_t) / 8;
+    for (auto _ : state) {
+        std::uint64_t sum = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            sum += words[i];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * SampleCount);
+}
+
+void Hold(benchmark::State &state, double ratio, bool bStreamed)
+{
+    Method<TWorkerResamplingMethodConstant>(state, ratio, bStreamed);
+}
+
+void Linear(benchmark::State &state, double ratio, bool bStreamed)
+{
+    Method<TWorkerResamplingMethodLinear>(state, ratio, bStreamed);
+}
+
+BENCHMARK_CAPTURE(Hold, Up2, 2.0, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Hold, Up2Streamed, 2.0, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PlainHold, Up2, 2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemsetOutput)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Hold, Down4, 0.25, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Hold, Down4Streamed, 0.25, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PlainHold, Down4, 0.25)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadInput)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Linear, 04, 0.4, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Linear, 04Streamed, 0.4, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PlainLinear, Linear04, 0.4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Linear, 25, 2.5, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Linear, 25Streamed, 2.5, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PlainLinear, Linear25, 2.5)->Unit(benchmark::kMillisecond);
+
+} // namespace

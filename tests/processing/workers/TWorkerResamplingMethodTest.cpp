@@ -1,0 +1,542 @@
+#include "RecordTestData.h"
+#include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/JXRecords.h"
+#include "data/arrays/TJXArray.h"
+#include "data/objects/JXDataCreation.h"
+#include "data/objects/JXDataIndexRoutines.h"
+#include "data/objects/TJXCustomData.h"
+#include "data/objects/TJXDataLinear.h"
+#include "data/objects/TJXDataNumeric.h"
+#include "platform/com/TInterfacedObject.h"
+#include "processing/workers/ResamplingIndex.h"
+#include "processing/workers/TWorkerResamplingMethodConstant.h"
+#include "processing/workers/TWorkerResamplingMethodLinear.h"
+
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace kelvara {
+namespace {
+
+using test::ScaledView;
+using test::ValuesOf;
+
+// An unbounded axis starting at 0 with step delta.
+TComPtr<TJXDataLinear> Axis(double delta = 1)
+{
+    TComPtr<TJXDataLinear> axis = NewData<TJXDataLinear>(/*continuous=*/true);
+    axis->SetStart(0);
+    axis->SetDelta(delta);
+    axis->SetUnit(u"s");
+    return axis;
+}
+
+// values at indices low … of axis (its slice there as base), with the flags.
+template <class T>
+TComPtr<IJXData> Block(const std::vector<T> &values,
+                       std::int64_t low = 0,
+                       std::uint32_t flags = 5,
+                       TComPtr<TJXDataLinear> axis = Axis())
+{
+    const auto n = static_cast<std::int32_t>(values.size());
+    TComPtr<TJXDataLinear> part = NewData<TJXDataLinear>(true);
+    part->SetStart(axis->GetStart());
+    part->SetDelta(axis->GetDelta());
+    part->SetUnit(u"s");
+    part->SetArray(part->GetArray()->Slice(low, n));
+    TComPtr<TJXDataNumeric> data = NewData<TJXDataNumeric>();
+    data->SetArray(TJXArray::CreateOfRaw(JXVarTypeOf<T>, values.data(), n, low));
+    data->SetBase(part);
+    data->SetUnit(u"V");
+    data->SetFlags(flags);
+    return data;
+}
+
+// values stored at the root indices `stored` (Index32 or Index64), optionally over a section
+// [sectionFirst, sectionLast] of the root axis.
+template <class T>
+TComPtr<IJXData> Indexed(const std::vector<T> &values,
+                         const std::vector<std::int64_t> &stored,
+                         bool b64 = true,
+                         std::uint32_t flags = 5,
+                         const TIndexRange *section = nullptr)
+{
+    const auto n = static_cast<std::int32_t>(values.size());
+    TComPtr<IJXData> below = Axis();
+    if (section) {
+        TComPtr<TJXCustomData> part = NewData<TJXCustomData>();
+        const TSection64 s{section->First, section->Last};
+        part->SetArray(TJXArray::CreateOfRaw(vtSection64, &s, 1, 0));
+        part->SetBase(below);
+        below = part;
+    }
+    TComPtr<TJXCustomData> index = NewData<TJXCustomData>();
+    if (b64) {
+        index->SetArray(TJXArray::CreateOfRaw(vtIndex64, stored.data(), n, 0));
+    } else {
+        std::vector<std::int32_t> narrow(stored.begin(), stored.end());
+        index->SetArray(TJXArray::CreateOfRaw(vtIndex32, narrow.data(), n, 0));
+    }
+    index->SetBase(below);
+    index->SetFlags(flags);
+    TComPtr<TJXDataNumeric> data = NewData<TJXDataNumeric>();
+    data->SetArray(TJXArray::CreateOfRaw(JXVarTypeOf<T>, values.data(), n, 0));
+    data->SetBase(index);
+    data->SetUnit(u"V");
+    data->SetFlags(flags);
+    return data;
+}
+
+// The element type of the stored values under data's scaling.
+TJXVarType TypeOf(IJXData *data)
+{
+    return GetUnscaledData(data)->GetArray()->GetElementType();
+}
+
+void ExpectValuesNear(IJXData *data, const std::vector<double> &expected, double tolerance)
+{
+    const std::vector<double> values = ValuesOf(data);
+    ASSERT_EQ(values.size(), expected.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_NEAR(values[i], expected[i], tolerance) << "at " << i;
+    }
+}
+
+template <class M>
+class TResamplingFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Method = NewWorker<M>();
+        Method->FOnPropertyChanged = TOnPropertyChanged(this, &TResamplingFixture::Changed);
+    }
+    void TearDown() override { Method->Free(); }
+    void Changed(TObject *, std::string_view name) { Changes.emplace_back(name); }
+
+    TComPtr<IJXData> Run(IJXData *input)
+    {
+        TComPtr<IJXData> result;
+        Method->Process(result, input);
+        return result;
+    }
+
+    TComPtr<M> Method;
+    std::vector<std::string> Changes;
+};
+
+using TBaseTest = TResamplingFixture<TWorkerResamplingMethodConstant>;
+using THoldTest = TResamplingFixture<TWorkerResamplingMethodConstant>;
+using TLinearTest = TResamplingFixture<TWorkerResamplingMethodLinear>;
+
+// ---- The method base ----
+
+TEST(ResamplingIndexTest, ProductsNearWholeNumbersCountAsThem)
+{
+    const double third = 1e6 * (1 / 3e6); // 0.33333333333333337
+    EXPECT_EQ(OutputIndexAtOrAfter(9, third), 3);
+    EXPECT_EQ(InputIndexAtOrBefore(1, third), 3);
+    EXPECT_EQ(ResampleCeil(2.5), 3);
+    EXPECT_EQ(ResampleFloor(-2.5), -3);
+    EXPECT_EQ(ResampleFloor(0x1p40 + 0.5), static_cast<std::int64_t>(0x1p40));
+    EXPECT_EQ(ResampleCeil(0x1p40 + 0.5), static_cast<std::int64_t>(0x1p40) + 1);
+}
+
+TEST_F(TBaseTest, ModesBringRatioAndFrequencyIntoLine)
+{
+    EXPECT_EQ(Method->GetMode(), rmRatio);
+    EXPECT_EQ(Method->GetRatio(), 1);
+    EXPECT_EQ(Method->GetOutputSampleFrequency(), 1000000);
+    const TComPtr<IJXData> input = Block<double>({1, 2, 3, 4}, 0, 5, Axis(1e-6));
+    Method->SetRatio(0.5);
+    Changes.clear();
+    Run(input.Get());
+    EXPECT_DOUBLE_EQ(Method->GetOutputSampleFrequency(), 500000);
+    EXPECT_EQ(Changes, (std::vector<std::string>{"OutputSampleFrequency"}));
+
+    Method->SetMode(rmSampleFrequency);
+    Method->SetOutputSampleFrequency(250000);
+    Changes.clear();
+    Run(input.Get());
+    EXPECT_DOUBLE_EQ(Method->GetRatio(), 0.25);
+    EXPECT_EQ(Changes, (std::vector<std::string>{"Ratio"}));
+}
+
+TEST_F(TBaseTest, RatiosAndFrequenciesThatAreNotPositiveAreIgnoredSilently)
+{
+    Method->SetRatio(2);
+    Changes.clear();
+    for (double bad : {0.0, -1.0, std::nan(""), 2.0}) {
+        Method->SetRatio(bad);
+        Method->SetOutputSampleFrequency(bad == 2.0 ? 1000000 : bad);
+    }
+    EXPECT_EQ(Method->GetRatio(), 2);
+    EXPECT_EQ(Method->GetOutputSampleFrequency(), 1000000);
+    EXPECT_TRUE(Changes.empty());
+}
+
+TEST_F(TBaseTest, RatioOneOnARegularAxisGivesTheInputItself)
+{
+    const TComPtr<IJXData> input = ScaledView(Block<std::int16_t>({1, 2}).Get(), 2, 1, u"A");
+    EXPECT_EQ(Run(input.Get()).Get(), input.Get());
+    EXPECT_EQ(TWorkerResamplingMethodConstant::Perform(input.Get(), 1).Get(), input.Get());
+}
+
+TEST_F(TBaseTest, UnsupportedInputRaisesAndPerformGivesNil)
+{
+    TComPtr<TJXCustomData> plain = NewData<TJXCustomData>();
+    plain->SetArray(TJXArray::Create(vtInt16, 3, 0));
+    Method->SetRatio(2);
+    try {
+        Run(plain.Get());
+        FAIL() << "no exception";
+    } catch (const EJXDUnsupportedInputData &e) {
+        EXPECT_EQ(e.Message(), u"Unsupported input data.");
+    }
+    EXPECT_EQ(TWorkerResamplingMethodConstant::Perform(plain.Get(), 2).Get(), nullptr);
+
+    // The linear-base mode needs its axis.
+    Method->SetMode(rmLinearBase);
+    EXPECT_THROW(Run(Block<double>({1, 2}).Get()), EJXDUnsupportedInputData);
+}
+
+TEST_F(TBaseTest, StreamBlocksJoinWithoutGapOrOverlapAndRestartAfterTheEnd)
+{
+    const TComPtr<TJXDataLinear> axis = Axis();
+    Method->SetRatio(2.5);
+    const TComPtr<IJXData> a = Run(Block<double>({0, 1, 2}, 0, 0, axis).Get());
+    const TComPtr<IJXData> b = Run(Block<double>({3, 4, 5}, 3, 2, axis).Get());
+    const TComPtr<IJXData> c = Run(Block<double>({6, 7}, 6, 6, axis).Get());
+    EXPECT_EQ(a->GetArray()->GetLow(), 0);
+    EXPECT_EQ(b->GetArray()->GetLow(), a->GetArray()->GetHigh() + 1);
+    EXPECT_EQ(c->GetArray()->GetLow(), b->GetArray()->GetHigh() + 1);
+    EXPECT_EQ(c->GetArray()->GetHigh(), OutputIndexAtOrAfter(8, 2.5) - 1);
+    EXPECT_EQ(a->GetFlags() & 2, 0u);
+    EXPECT_EQ(b->GetFlags() & 2, 2u);
+    EXPECT_EQ(c->GetFlags() & 6, 6u);
+    // The blocks' axes are consecutive parts of one axis of step 1 / 2.5.
+    for (const TComPtr<IJXData> &out : {a, b, c}) {
+        const TComPtr<IJXData> axisPart = out->GetBase();
+        EXPECT_EQ(axisPart->GetArray()->GetLow(), out->GetArray()->GetLow());
+        EXPECT_EQ(axisPart->GetArray()->GetHigh(), out->GetArray()->GetHigh());
+        EXPECT_DOUBLE_EQ(Query<IJXDataLinear>(axisPart)->GetDelta(), 0.4);
+        EXPECT_EQ(Query<IJXDataLinear>(axisPart)->GetStart(), 0);
+    }
+    // After the end a block starts afresh at Ceil(first × R).
+    const TComPtr<IJXData> d = Run(Block<double>({1, 2}, 3, 0, axis).Get());
+    EXPECT_EQ(d->GetArray()->GetLow(), 8);
+}
+
+TEST_F(TBaseTest, OutputIndicesBeyond32BitsStayContiguous)
+{
+    const TComPtr<TJXDataLinear> axis = Axis();
+    Method->SetRatio(2);
+    const std::int64_t low = (std::int64_t{1} << 30) - 100;
+    const TComPtr<IJXData> a = Run(Block<double>(std::vector<double>(100, 1), low, 0, axis).Get());
+    const TComPtr<IJXData> b =
+        Run(Block<double>(std::vector<double>(100, 2), low + 100, 2, axis).Get());
+    EXPECT_EQ(a->GetArray()->GetLow(), 2 * low);
+    EXPECT_EQ(b->GetArray()->GetLow(), a->GetArray()->GetHigh() + 1);
+    EXPECT_EQ(b->GetArray()->GetHigh(), 2 * (low + 200) - 1);
+    EXPECT_GT(b->GetArray()->GetHigh(), std::int64_t{std::numeric_limits<std::int32_t>::max()});
+}
+
+TEST_F(TBaseTest, AStreamThatRestartsLowerWritesNothingOutsideItsArray)
+{
+    const TComPtr<TJXDataLinear> axis = Axis();
+    Method->SetRatio(2);
+    Run(Block<double>(std::vector<double>(100, 1), 0, 0, axis).Get());
+    const TComPtr<IJXData> lower = Run(Block<double>(std::vector<double>(50, 2), 0, 2, axis).Get());
+    EXPECT_EQ(lower->GetArray()->GetLength(), 0);
+    const TComPtr<IJXData> overlap =
+        Run(Block<double>(std::vector<double>(100, 3), 50, 2, axis).Get());
+    EXPECT_EQ(overlap->GetArray()->GetLow(), 200);
+    EXPECT_EQ(overlap->GetArray()->GetHigh(), 299);
+    EXPECT_EQ(ValuesOf(overlap.Get()), std::vector<double>(100, 3));
+}
+
+// ---- Sample-and-hold ----
+
+TEST_F(THoldTest, RegularAxisCopiesRunsAndGathersSamples)
+{
+    struct TCase
+    {
+        double Ratio;
+        std::vector<double> Input;
+        std::vector<double> Expected;
+    };
+    const TCase cases[] = {
+        {2, {1, 2, 3}, {1, 1, 2, 2, 3, 3}},
+        {0.5, {0, 1, 2, 3, 4, 5}, {0, 2, 4}},
+        {1.5, {1, 2, 3, 4}, {1, 1, 2, 3, 3, 4}},
+        {0.4, {0, 1, 2, 3, 4, 5, 6}, {0, 2, 5}},
+        {3, {7, 8}, {7, 7, 7, 8, 8, 8}},
+    };
+    for (const TCase &c : cases) {
+        Method->SetRatio(c.Ratio);
+        const TComPtr<IJXData> out = Run(Block<double>(c.Input).Get());
+        EXPECT_EQ(ValuesOf(out.Get()), c.Expected) << "ratio " << c.Ratio;
+        EXPECT_EQ(out->GetArray()->GetLow(), 0);
+    }
+}
+
+TEST_F(THoldTest, SampleFrequencyOfAThirdTakesEveryThirdSample)
+{
+    Method->SetMode(rmSampleFrequency);
+    Method->SetOutputSampleFrequency(1e6);
+    std::vector<std::int16_t> input(12);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        input[i] = static_cast<std::int16_t>(i);
+    }
+    const TComPtr<IJXData> out = Run(Block<std::int16_t>(input, 0, 5, Axis(1 / 3e6)).Get());
+    EXPECT_EQ(ValuesOf(out.Get()), (std::vector<double>{0, 3, 6, 9}));
+}
+
+TEST_F(THoldTest, ScaledIntegersKeepTheirTypeAndScaling)
+{
+    Method->SetRatio(2);
+    const TComPtr<IJXData> input =
+        ScaledView(Block<std::int16_t>({100, -200}).Get(), 0.001, 0.5, u"A");
+    const TComPtr<IJXData> out = Run(input.Get());
+    EXPECT_EQ(TypeOf(out.Get()), vtInt16);
+    // Shown through a gain/offset view of Float32 precision.
+    ExpectValuesNear(out.Get(), {0.6, 0.6, 0.3, 0.3}, 1e-7);
+    EXPECT_EQ(Query<IJXDataNumeric>(out)->GetUnit(), u"A");
+    // The output's axis has the new step.
+    EXPECT_DOUBLE_EQ(Query<IJXDataLinear>(out->GetBase())->GetDelta(), 0.5);
+}
+
+TEST_F(THoldTest, IndexDataHoldsEachSampleUpToTheNext)
+{
+    for (bool b64 : {false, true}) {
+        Method->InvalidateCache();
+        const TComPtr<IJXData> out = Run(Indexed<double>({1, 2}, {10, 14}, b64).Get());
+        EXPECT_EQ(out->GetArray()->GetLow(), 10);
+        EXPECT_EQ(ValuesOf(out.Get()), (std::vector<double>{1, 1, 1, 1, 2}));
+    }
+    // Over a section up to 20 the last sample holds to its end.
+    const TIndexRange section{10, 20};
+    const TComPtr<IJXData> out = Run(Indexed<double>({1, 2}, {10, 14}, true, 5, &section).Get());
+    EXPECT_EQ(out->GetArray()->GetLow(), 10);
+    EXPECT_EQ(ValuesOf(out.Get()), (std::vector<double>{1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2}));
+}
+
+TEST_F(THoldTest, IndexDataCarriesTheLastValueAcrossAGapAndAChangeOfScaling)
+{
+    Method->SetRatio(2);
+    Run(Indexed<std::int16_t>({5, 7}, {10, 14}, true, 0).Get());
+    // The next block of the stream starts at 30: the gap holds 7. Its values are scaled by
+    // 0.5, under which the carried 7 is the whole number 14: the type stays an integer type.
+    const TComPtr<IJXData> next =
+        Run(ScaledView(Indexed<std::int16_t>({9}, {30}, true, 2).Get(), 0.5, 0, u"V").Get());
+    EXPECT_EQ(TypeOf(next.Get()), vtInt16);
+    std::vector<double> expected(30, 7);
+    expected.push_back(4.5);
+    expected.push_back(4.5);
+    EXPECT_EQ(next->GetArray()->GetLow(), 30);
+    EXPECT_EQ(ValuesOf(next.Get()), expected);
+    // Floating-point input in the same stream takes the carried value as a shown value.
+    const TComPtr<IJXData> floats =
+        Run(ScaledView(Indexed<float>({1.5F}, {32}, true, 2).Get(), 2, 0, u"V").Get());
+    EXPECT_EQ(TypeOf(floats.Get()), vtFloat32);
+    EXPECT_EQ(ValuesOf(floats.Get()), (std::vector<double>{4.5, 4.5, 3, 3}));
+}
+
+TEST_F(THoldTest, ScaledFloatsOverIndexDataKeepTheirScaling)
+{
+    const TComPtr<IJXData> out =
+        Run(ScaledView(Indexed<float>({1, 2}, {0, 2}).Get(), 10, 1, u"V").Get());
+    EXPECT_EQ(ValuesOf(out.Get()), (std::vector<double>{11, 11, 21}));
+}
+
+class TCountedObject final : public TInterfacedObject<IInterface>
+{};
+
+TEST_F(THoldTest, ReferenceElementsGetOwnersOfTheirOwn)
+{
+    TComPtr<TCountedObject> a(new TCountedObject);
+    TComPtr<TCountedObject> b(new TCountedObject);
+    Method->SetRatio(2);
+    TComPtr<IJXData> out;
+    {
+        IInterface *slots[] = {a.Get(), b.Get()};
+        TComPtr<TJXDataNumeric> data = NewData<TJXDataNumeric>();
+        data->SetArray(TJXArray::CreateOfRaw(vtIUnknown, slots, 2, 0));
+        data->SetFlags(5);
+        out = Run(data.Get());
+    }
+    EXPECT_EQ(a->RefCount(), 3);
+    EXPECT_EQ(b->RefCount(), 3);
+    out = nullptr;
+    EXPECT_EQ(a->RefCount(), 1);
+}
+
+// Tells when it goes.
+class TWatchedObject final : public TInterfacedObject<IInterface>
+{
+public:
+    explicit TWatchedObject(bool &freed)
+        : FFreed(freed)
+    {}
+    ~TWatchedObject() override { FFreed = true; }
+
+private:
+    bool &FFreed;
+};
+
+TEST_F(THoldTest, ACarriedReferenceStaysAliveBetweenBlocks)
+{
+    auto block = [](IInterface *element, std::int64_t at, std::uint32_t flags) {
+        IInterface *slots[] = {element};
+        TComPtr<TJXCustomData> index = NewData<TJXCustomData>();
+        index->SetArray(TJXArray::CreateOfRaw(vtIndex64, &at, 1, 0));
+        index->SetBase(Axis());
+        TComPtr<TJXDataNumeric> data = NewData<TJXDataNumeric>();
+        data->SetArray(TJXArray::CreateOfRaw(vtIUnknown, slots, 1, 0));
+        data->SetBase(index);
+        data->SetFlags(flags);
+        return TComPtr<IJXData>(data);
+    };
+    bool freed = false;
+    {
+        TComPtr<TWatchedObject> element(new TWatchedObject(freed));
+        Run(block(element.Get(), 0, 0).Get());
+    }
+    // Input and output are gone; the carried value still holds the element.
+    EXPECT_FALSE(freed);
+    TComPtr<IJXData> next = Run(block(nullptr, 3, 6).Get());
+    ASSERT_EQ(next->GetArray()->GetLength(), 3);
+    EXPECT_FALSE(freed);
+    next = nullptr;
+    EXPECT_TRUE(freed);
+}
+
+// ---- Linear ----
+
+TEST_F(TLinearTest, InterpolatesAndCarriesTheLastSampleIntoTheNextBlock)
+{
+    const TComPtr<TJXDataLinear> axis = Axis();
+    Method->SetRatio(2);
+    const TComPtr<IJXData> a = Run(Block<std::int16_t>({0, 10, 20}, 0, 0, axis).Get());
+    EXPECT_EQ(TypeOf(a.Get()), vtFloat32);
+    EXPECT_EQ(ValuesOf(a.Get()), (std::vector<double>{0, 5, 10, 15, 20}));
+    const TComPtr<IJXData> b = Run(Block<std::int16_t>({30, 50}, 3, 2, axis).Get());
+    EXPECT_EQ(b->GetArray()->GetLow(), 5);
+    EXPECT_EQ(ValuesOf(b.Get()), (std::vector<double>{25, 30, 40, 50}));
+}
+
+TEST_F(TLinearTest, ValuesTypesAndEmptyOutputs)
+{
+    Method->SetRatio(2);
+    TComPtr<IJXData> out = Run(Block<std::uint32_t>({5, 3}).Get());
+    EXPECT_EQ(ValuesOf(out.Get()), (std::vector<double>{5, 4, 3}));
+    EXPECT_EQ(TypeOf(out.Get()), vtFloat64);
+    out = Run(Block<std::int32_t>({std::numeric_limits<std::int32_t>::min(),
+                                   std::numeric_limits<std::int32_t>::max()})
+                  .Get());
+    EXPECT_EQ(ValuesOf(out.Get())[1], -0.5);
+    out = Run(Block<std::uint64_t>({1, 2}).Get());
+    EXPECT_EQ(out->GetArray()->GetLength(), 0);
+    Method->SetRatio(0.5);
+    out = Run(ScaledView(Block<std::int8_t>({1, 2, 3, 4, 5}).Get(), 2, 1, u"V").Get());
+    EXPECT_EQ(TypeOf(out.Get()), vtFloat32);
+    EXPECT_EQ(ValuesOf(out.Get()), (std::vector<double>{3, 7, 11}));
+}
+
+TEST_F(TLinearTest, ASingleSampleBlockGivesTheOutputsUpToIt)
+{
+    const TComPtr<TJXDataLinear> axis = Axis();
+    Method->SetRatio(2.5);
+    const TComPtr<IJXData> a = Run(Block<double>({0, 10}, 0, 0, axis).Get());
+    EXPECT_EQ(ValuesOf(a.Get()), (std::vector<double>{0, 4, 8}));
+    const TComPtr<IJXData> b = Run(Block<double>({20}, 2, 2, axis).Get());
+    EXPECT_EQ(b->GetArray()->GetLow(), 3);
+    EXPECT_EQ(ValuesOf(b.Get()), (std::vector<double>{12, 16, 20}));
+}
+
+TEST_F(TLinearTest, IndexDataIsInterpolatedBetweenStoredIndices)
+{
+    TComPtr<IJXData> out = Run(Indexed<double>({0, 8}, {0, 4}).Get());
+    EXPECT_EQ(ValuesOf(out.Get()), (std::vector<double>{0, 2, 4, 6, 8}));
+    // Equal neighbouring stored indices: no division by zero.
+    Method->InvalidateCache();
+    out = Run(Indexed<double>({0, 4, 6, 8}, {0, 2, 2, 4}, false).Get());
+    const std::vector<double> values = ValuesOf(out.Get());
+    ASSERT_EQ(values.size(), 5u);
+    for (double v : values) {
+        EXPECT_TRUE(std::isfinite(v));
+    }
+    EXPECT_EQ(values[1], 2);
+    EXPECT_EQ(values[3], 7);
+}
+
+// ---- Split equals unsplit ----
+
+template <class M>
+std::vector<double> StreamedOutput(const std::vector<double> &record,
+                                   double ratio,
+                                   const std::vector<std::size_t> &cuts,
+                                   std::int64_t &low)
+{
+    TComPtr<M> method = NewWorker<M>();
+    method->SetRatio(ratio);
+    const TComPtr<TJXDataLinear> axis = Axis();
+    std::vector<double> all;
+    low = 0;
+    std::size_t begin = 0;
+    for (std::size_t k = 0; k <= cuts.size(); ++k) {
+        const std::size_t end = k < cuts.size() ? cuts[k] : record.size();
+        const std::uint32_t flags = (k > 0 ? 2u : 0u) | (k == cuts.size() ? 4u : 0u);
+        const std::vector<double> part(record.begin() + static_cast<std::ptrdiff_t>(begin),
+                                       record.begin() + static_cast<std::ptrdiff_t>(end));
+        TComPtr<IJXData> out;
+        method->Process(out,
+                        Block<double>(part, static_cast<std::int64_t>(begin), flags, axis).Get());
+        if (k == 0) {
+            low = out->GetArray()->GetLow();
+        }
+        const std::vector<double> values = ValuesOf(out.Get());
+        all.insert(all.end(), values.begin(), values.end());
+        begin = end;
+    }
+    method->Free();
+    return all;
+}
+
+template <class M>
+void ExpectEverySeamGivesTheWhole()
+{
+    std::vector<double> record(13);
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        record[i] = static_cast<double>((i * 7) % 5) - 1.5;
+    }
+    for (double ratio : {2.0, 2.5, 0.4, 1.0 / 3, 0.75, 3.0}) {
+        std::int64_t wholeLow = 0;
+        const std::vector<double> whole = StreamedOutput<M>(record, ratio, {}, wholeLow);
+        for (std::size_t a = 1; a < record.size(); ++a) {
+            for (std::size_t b = a + 1; b <= record.size(); ++b) {
+                std::vector<std::size_t> cuts{a};
+                if (b < record.size()) {
+                    cuts.push_back(b);
+                }
+                std::int64_t low = 0;
+                EXPECT_EQ(StreamedOutput<M>(record, ratio, cuts, low), whole)
+                    << "ratio " << ratio << " cut at " << a << ", " << b;
+                EXPECT_EQ(low, wholeLow);
+            }
+        }
+    }
+}
+
+TEST(TWorkerResamplingMethodStreamTest, EverySeamGivesTheOutputsOfTheWholeRecord)
+{
+    ExpectEverySeamGivesTheWhole<TWorkerResamplingMethodConstant>();
+    ExpectEverySeamGivesTheWhole<TWorkerResamplingMethodLinear>();
+}
+
+} // namespace
+} // namespace kelvara

@@ -129,8 +129,8 @@ void HoldRegular(const E *in,
             }
             const std::int64_t pairs =
                 std::max<std::int64_t>(0, std::min((count - i) / 2, nCount - j));
-            E *to = out + i;
-            const E *from = in + j;
+            E *__restrict to = out + i;
+            const E *__restrict from = in + j;
             for (std::int64_t p = 0; p < pairs; ++p) {
                 to[2 * p] = from[p];
                 to[2 * p + 1] = from[p];
@@ -157,9 +157,12 @@ void HoldRegular(const E *in,
         const std::int64_t j = (nOutLow + i) * k - nInLow;
         const std::int64_t inRange = j > lastIn ? i : std::min(count, i + (lastIn - j) / k + 1);
         if (inRange > i) {
-            const E *from = in + j;
-            for (std::int64_t p = 0; p < inRange - i; ++p) {
-                out[i + p] = from[p * k];
+            // Input and output are distinct arrays.
+            const E *__restrict from = in + j;
+            E *__restrict to = out + i;
+            const std::int64_t n = inRange - i;
+            for (std::int64_t p = 0; p < n; ++p) {
+                to[p] = from[p * k];
             }
         }
         std::fill(out + inRange, out + count, in[lastIn]);

@@ -46,7 +46,8 @@ TGeneratorActions::~TGeneratorActions()
 TJXAction &TGeneratorActions::Add(IFunctionGenerator &generator)
 {
     IInterface *identity = IdentityOf(&generator);
-    if (const std::size_t found = FindEntry(identity); found != NotFound && FEntries[found]->Action) {
+    if (const std::size_t found = FindEntry(identity);
+        found != NotFound && FEntries[found]->Action) {
         return *FEntries[found]->Action;
     }
     auto entry = std::make_unique<TEntry>();
@@ -118,8 +119,7 @@ void TGeneratorActions::GeneratorActionExecute(TJXAction &sender)
     }
     TEntry &entry = **found;
     const TComPtr<IFunctionGenerator> generator =
-        entry.Generator != nullptr ? Query<IFunctionGenerator>(entry.Generator->IFace())
-                                   : nullptr;
+        entry.Generator != nullptr ? Query<IFunctionGenerator>(entry.Generator->IFace()) : nullptr;
     if (generator) {
         if (entry.Shown) {
             generator->CloseControlForm();

@@ -181,9 +181,9 @@ void TKLVMainForm::BuildInstrumentToolbars(IInstrument *instrument, std::int32_t
 void TKLVMainForm::AddInstrumentActionList(std::unique_ptr<TOwnActionManager> list)
 {
     const auto index = static_cast<std::int32_t>(FInstrumentActionLists.size());
-    const bool active = index < FInstrumentReferences->Count() && FActiveInstrument != nullptr
-                        && IdentityOf(FInstrumentReferences->Objects(index))
-                               == IdentityOf(FActiveInstrument);
+    const bool active =
+        index < FInstrumentReferences->Count() && FActiveInstrument != nullptr
+        && IdentityOf(FInstrumentReferences->Objects(index)) == IdentityOf(FActiveInstrument);
     list->SetShortCutsEnabled(active);
     FInstrumentActionLists.push_back(std::move(list));
 }
@@ -322,7 +322,8 @@ void TKLVMainForm::InstrumentSettingsChanged(IInterface *sender, TSettingMask ch
     bool stream = false;
     TDateTime dataTime = 0;
     if ((bits & 0x10) != 0) {
-        if (const TComPtr<IInstrumentSettings> current = instrument->GetCurrentInstrumentSettings()) {
+        if (const TComPtr<IInstrumentSettings> current =
+                instrument->GetCurrentInstrumentSettings()) {
             stream = current->GetMode() == TMeasuringMode::mmStream;
         }
         if (const TComPtr<ISource> first = Query<ISource>(instrument->GetChannel(0).Get())) {

@@ -3,7 +3,6 @@
 #include "instruments/devicelist/TDeviceList.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace kelvara {

@@ -12,15 +12,6 @@
 
 namespace kelvara {
 
-namespace {
-
-IInterface *IdentityOf(IInterface *object)
-{
-    return Query<IInterface>(object).Get();
-}
-
-} // namespace
-
 struct TGeneratorActions::TEntry
 {
     QPointer<TJXAction> Action;
@@ -45,7 +36,7 @@ TGeneratorActions::~TGeneratorActions()
 
 TJXAction &TGeneratorActions::Add(IFunctionGenerator &generator)
 {
-    IInterface *identity = IdentityOf(&generator);
+    IInterface *identity = Identity(&generator).Get();
     if (const std::size_t found = FindEntry(identity);
         found != NotFound && FEntries[found]->Action) {
         return *FEntries[found]->Action;
@@ -77,7 +68,7 @@ TJXAction &TGeneratorActions::Add(IFunctionGenerator &generator)
 
 void TGeneratorActions::Remove(IFunctionGenerator &generator)
 {
-    const std::size_t found = FindEntry(IdentityOf(&generator));
+    const std::size_t found = FindEntry(Identity(&generator).Get());
     if (found == NotFound) {
         return;
     }
@@ -95,7 +86,7 @@ void TGeneratorActions::Remove(IFunctionGenerator &generator)
 
 TJXAction *TGeneratorActions::Find(IFunctionGenerator *generator) const
 {
-    const std::size_t found = FindEntry(IdentityOf(generator));
+    const std::size_t found = FindEntry(Identity(generator).Get());
     return found == NotFound ? nullptr : FEntries[found]->Action.data();
 }
 
@@ -135,7 +126,7 @@ void TGeneratorActions::GeneratorActionExecute(TJXAction &sender)
 
 void TGeneratorActions::GeneratorControlFormShowClose(IFunctionGenerator *generator, bool shown)
 {
-    const std::size_t found = FindEntry(IdentityOf(generator));
+    const std::size_t found = FindEntry(Identity(generator).Get());
     if (found == NotFound) {
         return;
     }

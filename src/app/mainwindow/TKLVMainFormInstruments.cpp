@@ -63,11 +63,6 @@ std::string GeneratorStateText(IFunctionGenerator &generator)
     return text;
 }
 
-IInterface *IdentityOf(IInterface *object)
-{
-    return Query<IInterface>(object).Get();
-}
-
 // The instrument whose settings `sender` are.
 TComPtr<IInstrument> ControllerInstrument(IInterface *sender)
 {
@@ -181,18 +176,18 @@ void TKLVMainForm::BuildInstrumentToolbars(IInstrument *instrument, std::int32_t
 void TKLVMainForm::AddInstrumentActionList(std::unique_ptr<TOwnActionManager> list)
 {
     const auto index = static_cast<std::int32_t>(FInstrumentActionLists.size());
-    const bool active =
-        index < FInstrumentReferences->Count() && FActiveInstrument != nullptr
-        && IdentityOf(FInstrumentReferences->Objects(index)) == IdentityOf(FActiveInstrument);
+    const bool active = index < FInstrumentReferences->Count() && FActiveInstrument != nullptr
+                        && Identity(FInstrumentReferences->Objects(index)).Get()
+                               == Identity(FActiveInstrument).Get();
     list->SetShortCutsEnabled(active);
     FInstrumentActionLists.push_back(std::move(list));
 }
 
 std::int32_t TKLVMainForm::InstrumentIndex(IInterface *instrument) const
 {
-    IInterface *identity = IdentityOf(instrument);
+    IInterface *identity = Identity(instrument).Get();
     for (std::int32_t i = 0; identity != nullptr && i < FInstrumentReferences->Count(); ++i) {
-        if (IdentityOf(FInstrumentReferences->Objects(i)) == identity) {
+        if (Identity(FInstrumentReferences->Objects(i)).Get() == identity) {
             return i;
         }
     }
@@ -202,7 +197,7 @@ std::int32_t TKLVMainForm::InstrumentIndex(IInterface *instrument) const
 void TKLVMainForm::SetActiveInstrument(IInstrument *instrument)
 {
     IInterface *object = instrument;
-    if (FDestroying || IdentityOf(object) == IdentityOf(FActiveInstrument)) {
+    if (FDestroying || Identity(object).Get() == Identity(FActiveInstrument).Get()) {
         return;
     }
     if (IInstrument *old = ActiveInstrument()) {
@@ -270,7 +265,7 @@ std::vector<IInterface *> TKLVMainForm::Instruments() const
 
 void TKLVMainForm::InstrumentHiding(TObject *, IInterface *object)
 {
-    IInterface *identity = IdentityOf(object);
+    IInterface *identity = Identity(object).Get();
     const std::int32_t index = InstrumentIndex(object);
     if (index >= 0) {
         const auto i = static_cast<std::size_t>(index);
@@ -289,13 +284,13 @@ void TKLVMainForm::InstrumentHiding(TObject *, IInterface *object)
             }
         }
     }
-    if (FActiveInstrument == nullptr || IdentityOf(FActiveInstrument) != identity) {
+    if (FActiveInstrument == nullptr || Identity(FActiveInstrument).Get() != identity) {
         return;
     }
     TComPtr<IInstrument> next;
     for (const TComPtr<IInterface> &device :
          GetDeviceList().GetOpenDevices({TDeviceKind::dkScope})) {
-        if (IdentityOf(device.Get()) != identity) {
+        if (Identity(device.Get()).Get() != identity) {
             next = Query<IInstrument>(device.Get());
             break;
         }

@@ -6,6 +6,7 @@
 #include "app/desktop/DesktopRecords.h"
 #include "app/desktop/MainWindowRoutines.h"
 #include "app/mainwindow/TDbgLogFrame.h"
+#include "app/mainwindow/TGeneratorActions.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
 #include "app/mainwindow/TProgramHelp.h"
@@ -64,6 +65,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QUrl>
 
 #include <algorithm>
@@ -88,6 +90,7 @@ constexpr std::array<std::u16string_view, 4> ObjectFileTypeKeys{
 // The first activation continues through the loop, after the show has been handled.
 constexpr std::uint32_t WM_FIRSTACTIVATION = WM_USER + 0x0C6;
 constexpr std::uint32_t LoadNothing = 0x1000;
+constexpr std::size_t GeneratorsToolbarIndex = 5;
 constexpr std::uint32_t CombiInformationTextID = 0x100421;
 constexpr TNameFlags ShortNameNoNumber{TNameFlag::nfShort, TNameFlag::nfNoNumber};
 constexpr std::uint32_t ManualTextID = 0x10016F;
@@ -151,27 +154,6 @@ std::u16string IsoLocalTimeText(TDateTime value)
         result += text;
     }
     return Utf8ToWide(result);
-}
-
-std::string GeneratorStateText(IFunctionGenerator &generator)
-{
-    TComPtr<IFGSettings> settings;
-    generator.GetCurrent(settings);
-    if (!settings) {
-        return {};
-    }
-    std::int64_t count = 0;
-    const bool running = settings->Get(TSettingIndex::si3, count) >= 0 && count != 0;
-    char text[160];
-    std::snprintf(text,
-                  sizeof text,
-                  "output %s, frequency %g Hz, amplitude %g, offset %g, %s",
-                  settings->GetOutputOn() ? "on" : "off",
-                  settings->GetFrequency(),
-                  settings->GetAmplitude(),
-                  settings->GetOffset(),
-                  running ? "running" : "stopped");
-    return text;
 }
 
 bool FolderExists(const WideString &folder)
@@ -395,9 +377,15 @@ void TKLVMainForm::FormCreate()
     // 12.-13.
     CreateClientLayout();
 
-    // 14. The device list's events.
+    // 14. The device list's events, and the instruments and generators that the window
+    // follows.
     FInstrumentReferences = new TObjectReferences(/*keepAlive=*/false);
     FInstrumentReferences->OnObjectHiding = TNotifyIUnknown(this, &TKLVMainForm::InstrumentHiding);
+    FInstrumentChannelReferences = new TObjectReferences(/*keepAlive=*/false);
+    FInstrumentChannelReferences->OnObjectHiding =
+        TNotifyIUnknown(this, &TKLVMainForm::InstrumentChannelHiding);
+    FGeneratorActions = std::make_unique<TGeneratorActions>(
+        *this, static_cast<QToolBar &>(*FStdToolbars[GeneratorsToolbarIndex]));
     GetDeviceList().OnDeviceOpened.Add({this, &TKLVMainForm::DeviceOpened});
     GetDeviceList().OnDeviceClosing.Add({this, &TKLVMainForm::DeviceClosing});
 
@@ -518,6 +506,11 @@ void TKLVMainForm::NewParams(TParamStrings &sender)
     FMessages->MessageLoop().PostMessage(*FMessages, WM_NEWPARAMS);
 }
 
+void TKLVMainForm::PostToSelf(std::uint32_t msg)
+{
+    FMessages->MessageLoop().PostMessage(*FMessages, msg);
+}
+
 void TKLVMainForm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -553,6 +546,9 @@ void TKLVMainForm::HandleMessage(std::uint32_t msg)
         break;
     case WM_COMBIINFORMATION:
         ShowCombiInformation();
+        break;
+    case WM_ASKLOADIDX:
+        AskLoadSeriesIndex();
         break;
     default:
         break;
@@ -623,24 +619,30 @@ void TKLVMainForm::RunStartupDeferredSteps()
     const auto step = [](int number, const char *name) {
         StartupLog("deferred step " + std::to_string(number) + ": " + name);
     };
-    step(1, "file switches");
+    // A step whose part of the program is not there yet says so; the part that fills it
+    // names it as a plain step.
+    const auto notBuilt = [](int number, const char *name) {
+        StartupLog("deferred step " + std::to_string(number) + ": " + name + " (not built)");
+    };
+    notBuilt(1, "file switches");
     ClearFailedDataProtectionKinds();
     CheckFileSwitches();
-    step(2, "combined instruments");
+    notBuilt(2, "combined instruments");
     CreateCombiInstruments();
     step(3, "desktop to load");
     FindDesktopToLoad();
     step(4, "open oscilloscopes");
     std::vector<TComPtr<IInterface>> scopes =
         GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
-    step(5, "first-run question about updates");
+    notBuilt(5, "first-run question about updates");
     ShowFirstRunUpdatesPage();
     step(6, "data-collector folder");
     CreateDataCollectorFolder();
-    step(7, "usage statistics");
+    notBuilt(7, "usage statistics");
     CreateUsageStatisticsObject();
 
-    step(8, "start traces and update check");
+    step(8, "start traces");
+    notBuilt(8, "update check");
     TUsageStatistics &statistics = GlobalUsageStatistics();
     statistics.TraceAction(u"AppStart", std::u16string_view(IsoLocalTimeText(FAppStartTime)));
     if (ReadCheckForUpdates()) {
@@ -696,6 +698,7 @@ void TKLVMainForm::RunStartupDeferredSteps()
         FDesktopToLoad.clear();
     } else {
         step(14, "start-up settings and starting");
+        notBuilt(14, "settings switches");
         for (const TComPtr<IInterface> &scope : scopes) {
             ShowInstrumentInGraph(Query<IInstrument>(scope.Get()).Get());
         }
@@ -705,12 +708,12 @@ void TKLVMainForm::RunStartupDeferredSteps()
         StartAfterOpening(Raw(scopes));
         StartGeneratorsAfterOpening();
     }
-    step(15, "command-line operations");
+    notBuilt(15, "command-line operations");
     RunCommandLineOperations();
     step(16, "command line released");
     ReleaseStartupHold();
     if (!desktopLoaded) {
-        step(17, "measurement-template window");
+        notBuilt(17, "measurement-template window");
         ShowMeasurementTemplateWindow();
     }
     StartupLog("deferred start-up done");
@@ -851,103 +854,6 @@ void TKLVMainForm::ApplyWindowPlacement(std::u16string_view value)
     setGeometry(r.Left, r.Top, r.Width(), r.Height());
     if (FView != nullptr && (FView->width() == 0 || FView->height() == 0)) {
         FView->resize(std::max(FView->width(), 1), std::max(FView->height(), 1));
-    }
-}
-
-void TKLVMainForm::DeviceOpened(TObject *, TCustomDeviceListItem *item)
-{
-    std::string text = "opened " + DeviceLogText(*item);
-    if (const TComPtr<IFunctionGenerator> generator = GeneratorOf(item->GetDevice())) {
-        text += ": " + GeneratorStateText(*generator);
-    }
-    LogLine("devices", text);
-    if (item->Kinds().Contains(TDeviceKind::dkScope)) {
-        const TComPtr<IInstrument> instrument = Query<IInstrument>(item->GetDevice());
-        if (instrument) {
-            GlobalUsageStatistics().TraceAction(
-                u"InstrumentArrival",
-                std::u16string_view(instrument->GetName(0, ShortNameNoNumber)));
-            if (!FInitializing) {
-                AddInstrument(instrument.Get());
-                if (FActiveInstrument == nullptr) {
-                    SetActiveInstrument(instrument.Get());
-                }
-                const std::int32_t result = LoadInstrumentInitFile(instrument.Get());
-                ShowInstrumentInGraph(instrument.Get());
-                StartIfLoaded(*instrument, result);
-            }
-        }
-    }
-    if (item->Kinds().Contains(TDeviceKind::dkGenerator)) {
-        const TComPtr<IFunctionGenerator> generator = GeneratorOf(item->GetDevice());
-        if (generator && !FInitializing) {
-            LoadAndStartGenerator(*generator);
-        }
-    }
-}
-
-void TKLVMainForm::DeviceClosing(TObject *, TCustomDeviceListItem *item)
-{
-    LogLine("devices", "closing " + DeviceLogText(*item));
-    if (item->Kinds().Contains(TDeviceKind::dkScope)) {
-        if (const TComPtr<IInstrument> instrument = Query<IInstrument>(item->GetDevice())) {
-            GlobalUsageStatistics().TraceAction(
-                u"InstrumentRemoval",
-                std::u16string_view(instrument->GetName(0, ShortNameNoNumber)));
-        }
-    }
-}
-
-void TKLVMainForm::AddInstrument(IInstrument *instrument)
-{
-    if (instrument == nullptr) {
-        return;
-    }
-    FInstrumentReferences->Add(instrument);
-    FSignalTree->Add(instrument);
-    FMeasureLog->Add(instrument);
-}
-
-void TKLVMainForm::SetActiveInstrument(IInstrument *instrument)
-{
-    IInterface *object = instrument;
-    if (FDestroying || object == FActiveInstrument) {
-        return;
-    }
-    FActiveInstrument = object;
-    if (instrument != nullptr) {
-        StartupLog("active instrument " + WideToUtf8(instrument->GetName(0, {})));
-    }
-}
-
-IInstrument *TKLVMainForm::ActiveInstrument() const noexcept
-{
-    return static_cast<IInstrument *>(FActiveInstrument);
-}
-
-std::vector<IInterface *> TKLVMainForm::Instruments() const
-{
-    std::vector<IInterface *> instruments;
-    for (std::int32_t i = 0; i < FInstrumentReferences->Count(); ++i) {
-        instruments.push_back(FInstrumentReferences->Objects(i));
-    }
-    return instruments;
-}
-
-void TKLVMainForm::InstrumentHiding(TObject *, IInterface *object)
-{
-    TComPtr<IInterface> identity = Query<IInterface>(object);
-    TComPtr<IInterface> active = Query<IInterface>(FActiveInstrument);
-    if (!active || active.Get() != identity.Get()) {
-        return;
-    }
-    FActiveInstrument = nullptr;
-    for (const TComPtr<IInterface> &device :
-         GetDeviceList().GetOpenDevices({TDeviceKind::dkScope})) {
-        if (Query<IInterface>(device.Get()).Get() != identity.Get()) {
-            SetActiveInstrument(Query<IInstrument>(device.Get()).Get());
-            break;
-        }
     }
 }
 
@@ -1287,9 +1193,16 @@ void TKLVMainForm::Destroy() noexcept
     for (const auto &dock : FInstrumentDocks) {
         dock->OnPopup = {};
     }
+    // The instruments and generators that outlive the window keep no handler of it.
+    ReleaseDeviceHandlers();
+    FGeneratorActions.reset();
+    FInstrumentActionLists.clear();
     // The tree lets go of its objects while the instruments are still there.
     delete FSignalTree;
     FSignalTree = nullptr;
+    FInstrumentChannelReferences->OnObjectHiding = {};
+    FInstrumentChannelReferences->Free();
+    FInstrumentChannelReferences = nullptr;
     FInstrumentReferences->OnObjectHiding = {};
     FInstrumentReferences->Free();
     FInstrumentReferences = nullptr;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "chunkfiles/TIFFStream.h"
+#include "foundation/CommonInterfaces.h"
 #include "foundation/ValueRecords.h"
+#include "instruments/devices/JxDevices.h"
 #include "platform/com/TComPtr.h"
 #include "platform/messages/TMessageTarget.h"
 #include "platform/rtl/TDateTime.h"
@@ -13,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class QLabel;
@@ -34,6 +37,7 @@ class THidePanel;
 class TToolbarDock;
 class TVTObjectTree;
 class TJXAction;
+class TGeneratorActions;
 class TMainActions;
 class TMainMenuBar;
 class TProgramHelp;
@@ -66,6 +70,7 @@ class TKLVMainForm : public QMainWindow
 public:
     static constexpr std::uint32_t WM_NEWPARAMS = 0x463;
     static constexpr std::uint32_t WM_COMBIINFORMATION = 0x466;
+    static constexpr std::uint32_t WM_ASKLOADIDX = 0x467;
     static constexpr std::uint32_t WM_OPENINSTRUMENTS = 0x4C7;
     static constexpr std::uint32_t WM_STARTUPDEFERRED = 0x4C8;
 
@@ -82,9 +87,12 @@ public:
     // the primary screen's work area); a malformed value changes nothing.
     void ApplyWindowPlacement(std::u16string_view value);
 
-    // Instruments shown by the window (kept in FInstrumentReferences).
+    // Shows the instrument in the object tree and builds its toolbars (kept in
+    // FInstrumentReferences).
     void AddInstrument(IInstrument *instrument);
-    // Makes `instrument` (nil allowed) the active instrument.
+    // Makes `instrument` (nil allowed) the active instrument: its tree node is coloured, its
+    // toolbars' short cuts work, the instrument commands follow it. Nothing while the window
+    // is destroyed or when it is active already.
     void SetActiveInstrument(IInstrument *instrument);
     // Shows the instrument's first channels ([Instrument] "Channels in graph") as lines of
     // an empty graph of the graph window (at most "Instruments in graph" graphs), the first
@@ -168,6 +176,8 @@ public:
     bool Initializing() const noexcept { return FInitializing; }
     bool Activated() const noexcept { return FActivated; }
     IInstrument *ActiveInstrument() const noexcept;
+    // The series index file that the question after a stream recording offers (0x467).
+    const WideString &FilenameAskLoadIDX() const noexcept { return FFilenameAskLoadIDX; }
     // The instruments added, in order.
     std::vector<IInterface *> Instruments() const;
     TMeasureLog &MeasureLog() const noexcept { return *FMeasureLog; }
@@ -212,7 +222,8 @@ protected:
     virtual void ShowSeriesPosition(double) {}
     // The menu that shows the recent files, and the Instrument menu, are about to open.
     virtual void FileMenuPopup() {}
-    virtual void InstrumentMenuPopup() {}
+    // Fills the Instrument menu's open submenus with the known devices that are not open.
+    virtual void InstrumentMenuPopup();
     virtual void CombineCoupledInstruments() {}
     // A combined instrument of the open two-channel instrument and a demonstration one;
     // nil while there are no combined instruments.
@@ -226,6 +237,19 @@ protected:
     virtual void CreateQuickWindowReferences() {}
     // The instrument docks, which the instrument toolbars' part fills.
     virtual void SetInstrumentDocksVisible(bool) {}
+    // Builds the instrument's dock and toolbars (colour -1 keeps the dock's); here only its
+    // entry in FInstrumentReferences, the instrument toolbars fill the rest.
+    virtual void BuildInstrumentToolbars(IInstrument *instrument, std::int32_t color);
+    // Frees the instrument's toolbars, keeping its dock and action list.
+    virtual void ClearInstrumentToolbars(IInstrument *) {}
+    // The quick functions follow the active instrument: their enabled and checked states.
+    virtual void UpdateQuickFunctionsEnabled() {}
+    virtual void UpdateQuickFunctionsChecked() {}
+    // 0x467: asks whether to show the series index FilenameAskLoadIDX of the recording.
+    virtual void AskLoadSeriesIndex() {}
+    // The action list of the instrument FInstrumentReferences holds at the same index; its
+    // short cuts are on only while that instrument is active.
+    void AddInstrumentActionList(std::unique_ptr<TOwnActionManager> list);
     // Docks the toolbars of the instrument FInstrumentReferences holds at the same index: the
     // dock goes below the main dock and the docks before it, and gets the instrument docks'
     // popup.
@@ -283,6 +307,23 @@ private:
     void DeviceOpened(TObject *sender, TCustomDeviceListItem *item);
     void DeviceClosing(TObject *sender, TCustomDeviceListItem *item);
     void InstrumentHiding(TObject *sender, IInterface *object);
+    void InstrumentChannelHiding(TObject *sender, IInterface *object);
+    void InstrumentArrival(IInstrument &instrument);
+    void InstrumentRemoval(IInstrument &instrument);
+    void GeneratorArrival(IFunctionGenerator &generator);
+    void InstrumentSettingsChanged(IInterface *sender, TSettingMask changes);
+    void ActiveInstrumentSettingsChanged(IInterface *sender, TSettingMask changes);
+    // Marks the instrument's tree node as the active one, or takes the mark from the first
+    // marked instrument node (nil).
+    void MarkActiveInstrumentNode(IInstrument *instrument);
+    // The index of the instrument in FInstrumentReferences; -1 when absent.
+    std::int32_t InstrumentIndex(IInterface *instrument) const;
+    // The open submenu `name` lists the entries of the device list of `kind` not open.
+    void FillOpenSubMenu(std::string_view name, TDeviceKind kind);
+    // Takes the window's handlers off the settings of the open oscilloscopes.
+    void ReleaseDeviceHandlers() noexcept;
+    // Posts `msg` to the window through the program's message loop.
+    void PostToSelf(std::uint32_t msg);
     void ReleaseStartupHold() noexcept;
     void ApplyInitialWindowState();
     void StartAfterOpening(const std::vector<IInterface *> &scopes);
@@ -319,6 +360,10 @@ private:
     WideString FSoftwareName;
     std::int32_t FHelpContext = 0;
     TObjectReferences *FInstrumentReferences = nullptr;
+    TObjectReferences *FInstrumentChannelReferences = nullptr;
+    std::vector<std::unique_ptr<TOwnActionManager>> FInstrumentActionLists;
+    std::unique_ptr<TGeneratorActions> FGeneratorActions;
+    WideString FFilenameAskLoadIDX;
     std::unique_ptr<TMeasureLog> FMeasureLog;
     // The current desktop.
     TJXFileInfo FDesktopFileInfo;

@@ -110,6 +110,7 @@ void TMainMenuBar::Fill(TTBOwnMenuItem &parent,
             item->setObjectName(
                 QString::fromUtf8(slot.Name.data(), static_cast<qsizetype>(slot.Name.size())));
             FItems.emplace(std::string(slot.Name), item);
+            FHolders.emplace(std::string(slot.Name), holder);
             Fill(*item, slot.Children, *entry.Children);
             entry.Item = item;
             entry.Holder = holder;
@@ -190,6 +191,12 @@ TTBOwnMenuItem *TMainMenuBar::Item(std::string_view name) const
 {
     const auto found = FItems.find(name);
     return found == FItems.end() ? nullptr : found->second.data();
+}
+
+TJXAction *TMainMenuBar::SubMenuHolder(std::string_view name) const
+{
+    const auto found = FHolders.find(name);
+    return found == FHolders.end() ? nullptr : found->second.data();
 }
 
 std::vector<TTBOwnMenuItem *> TMainMenuBar::Menus() const

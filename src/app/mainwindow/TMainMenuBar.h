@@ -17,6 +17,7 @@ class QMenuBar;
 
 namespace kelvara {
 
+class TJXAction;
 class TMainActions;
 class TTBOwnMenuItem;
 
@@ -43,6 +44,9 @@ public:
     TTBOwnMenuItem *Item(std::string_view name) const;
     // The top-level items in order.
     std::vector<TTBOwnMenuItem *> Menus() const;
+    // The action that a submenu's item follows (its caption and enabled state); nil for an
+    // unknown name or an item that is no submenu.
+    TJXAction *SubMenuHolder(std::string_view name) const;
 
     // The menu that shows the recent files (the File menu when they are embedded, else their
     // submenu) is about to open; runs before the entries are placed.
@@ -76,6 +80,7 @@ private:
 
     const TMainActions &FActions;
     std::map<std::string, QPointer<TTBOwnMenuItem>, std::less<>> FItems;
+    std::map<std::string, QPointer<TJXAction>, std::less<>> FHolders;
     std::vector<std::pair<QPointer<TTBOwnMenuItem>, std::vector<TEntry>>> FMenus;
     bool FRecentFilesShown = true;
     bool FRecentFilesEmbedded = false;

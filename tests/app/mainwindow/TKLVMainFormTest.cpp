@@ -29,25 +29,33 @@
 #include "display/graph/TGraphSettings.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TSinkLine.h"
+#include "foundation/IHide.h"
+#include "foundation/TInterfacedHideObject.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
+#include "generator/model/GeneratorWindowHook.h"
 #include "generator/model/IFunctionGenerator.h"
+#include "generator/model/TDemoFG.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/devicelist/TDeviceOpeners.h"
 #include "instruments/hw/HWObjectInterfaces.h"
+#include "instruments/settings/HWInterfaces.h"
+#include "platform/gui/SystemColors.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TFileStream.h"
 #include "platform/rtl/TPublishedObject.h"
+#include "processing/blocks/DataCollectorFolder.h"
 #include "support/CatalogueTexts.h"
 #include "support/NoKeepAwake.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SignalGraphTestSupport.h"
 #include "support/TemporaryFolder.h"
+#include "ui/base/QtTexts.h"
 #include "ui/base/TButtonPanel.h"
 #include "ui/base/THidePanel.h"
 #include "ui/base/TJXAction.h"
@@ -1052,6 +1060,365 @@ TEST_F(TKLVMainFormTest, AnInstrumentDockKeepsAndResetsItsToolbarsForItsChannelC
     }
     EXPECT_LT(bars[0]->x(), bars[1]->x());
     EXPECT_EQ(bars[0]->y(), bars[1]->y());
+}
+
+} // namespace
+} // namespace kelvara
+
+namespace kelvara {
+namespace {
+
+// A known device that opens as a new demonstration oscilloscope or generator, or as what
+// `make` makes.
+class TDemoDeviceEntry final : public TCustomDeviceListItem
+{
+public:
+    TDemoDeviceEntry(const char16_t *name,
+                     std::uint32_t number,
+                     TDeviceKind kind,
+                     std::function<TComPtr<IInterface>()> make)
+        : FMake(std::move(make))
+    {
+        FName = name;
+        FNumber = number;
+        FKinds = TDeviceKinds{kind};
+    }
+
+protected:
+    TComPtr<IInterface> CreateDevice() override
+    {
+        if (FMake) {
+            return FMake();
+        }
+        if (FKinds.Contains(TDeviceKind::dkGenerator)) {
+            return CreateObject<TDemoFG>(u"CS31")->Self();
+        }
+        return CreateObject<TDemoHW>(u"CS21")->Self();
+    }
+
+private:
+    std::function<TComPtr<IInterface>()> FMake;
+};
+
+TCustomDeviceListItem &AddEntry(const char16_t *name,
+                                std::uint32_t number,
+                                TDeviceKind kind,
+                                std::function<TComPtr<IInterface>()> make = {})
+{
+    auto entry = std::make_unique<TDemoDeviceEntry>(name, number, kind, std::move(make));
+    TCustomDeviceListItem &ref = *entry;
+    GetDeviceList().Add(std::move(entry));
+    return ref;
+}
+
+IInstrument *InstrumentOf(const TCustomDeviceListItem &entry)
+{
+    return Query<IInstrument>(entry.GetDevice()).Get();
+}
+
+// The instrument nodes of the tree with their colours, by caption.
+std::vector<std::pair<WideString, std::int32_t>> InstrumentNodes(TKLVMainForm &form)
+{
+    std::vector<std::pair<WideString, std::int32_t>> nodes;
+    for (const auto &node : form.SignalTree().Model().InstrumentNode()->Children) {
+        nodes.emplace_back(node->Caption, node->Color);
+    }
+    return nodes;
+}
+
+// A window whose test gives each instrument an action list, as its toolbars do.
+class TActionListForm final : public TKLVMainForm
+{
+public:
+    using TKLVMainForm::AddInstrumentActionList;
+    using TKLVMainForm::TKLVMainForm;
+};
+
+TEST_F(TKLVMainFormTest, ClosingTheActiveInstrumentMakesTheNextOneActive)
+{
+    UseArguments({u"kelvara"});
+    TCustomDeviceListItem &first = AddEntry(u"First", 11, TDeviceKind::dkScope);
+    TCustomDeviceListItem &second = AddEntry(u"Second", 12, TDeviceKind::dkScope);
+    first.Open();
+    second.Open();
+    const WideString firstName = InstrumentOf(first)->GetName(0, {});
+    const WideString secondName = InstrumentOf(second)->GetName(0, {});
+    const auto highlight = static_cast<std::int32_t>(clHighlight);
+    TActionListForm form(FLoop);
+    TJXAction &info = form.Actions().Create("FAcInstrumentsInfo", -1, [](TJXAction &) {});
+    ShowAndStart(form);
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+
+    // Both had opened before the start-up: both are shown, the first is active, and no
+    // demonstration instrument was needed.
+    using TNodes = std::vector<std::pair<WideString, std::int32_t>>;
+    EXPECT_EQ(InstrumentNodes(form), (TNodes{{firstName, highlight}, {secondName, -1}}));
+    EXPECT_EQ(form.ActiveInstrument(), InstrumentOf(first));
+    EXPECT_TRUE(info.isEnabled());
+    for (const char *line :
+         {"[startup] deferred step 1: file switches (not built)",
+          "[startup] deferred step 15: command-line operations (not built)",
+          "[startup] deferred step 17: measurement-template window (not built)"}) {
+        EXPECT_GE(LineIndex(line), 0) << line;
+    }
+    EXPECT_EQ(LineIndex("[startup] deferred step 12: instruments of the window (not built)"), -1);
+
+    // Only the active instrument's short cuts work.
+    std::vector<TOwnActionManager *> lists;
+    for (int i = 0; i < 2; ++i) {
+        auto list = std::make_unique<TOwnActionManager>();
+        lists.push_back(list.get());
+        form.AddInstrumentActionList(std::move(list));
+    }
+    EXPECT_TRUE(lists[0]->ShortCutsEnabled());
+    EXPECT_FALSE(lists[1]->ShortCutsEnabled());
+    form.SetActiveInstrument(InstrumentOf(second));
+    EXPECT_FALSE(lists[0]->ShortCutsEnabled());
+    EXPECT_TRUE(lists[1]->ShortCutsEnabled());
+    EXPECT_EQ(InstrumentNodes(form), (TNodes{{firstName, -1}, {secondName, highlight}}));
+
+    // Closing the active one hands over to the other, with its tree node.
+    second.Close();
+    EXPECT_EQ(form.ActiveInstrument(), InstrumentOf(first));
+    EXPECT_EQ(InstrumentNodes(form), (TNodes{{firstName, highlight}}));
+    EXPECT_TRUE(lists[0]->ShortCutsEnabled());
+    EXPECT_EQ(form.Instruments().size(), 1U);
+    EXPECT_TRUE(info.isEnabled());
+
+    first.Close();
+    EXPECT_EQ(form.ActiveInstrument(), nullptr);
+    EXPECT_TRUE(InstrumentNodes(form).empty());
+    EXPECT_FALSE(info.isEnabled());
+}
+
+// The measure count the instrument was last asked for; 0 when it was never started.
+std::int64_t MeasureCountAsked(IInstrument &instrument)
+{
+    std::int64_t count = 0;
+    (void)instrument.GetNextInstrumentSettings()->Get(instrument_index::MeasureCount, count);
+    return count;
+}
+
+// A window that opens a known device while the desktop loads.
+class TOpeningWhileLoadingForm final : public TKLVMainForm
+{
+public:
+    using TKLVMainForm::TKLVMainForm;
+    TCustomDeviceListItem *ToOpen = nullptr;
+    // The instrument's measure count right after it opened.
+    std::int64_t CountAfterOpening = 0;
+
+protected:
+    void CloseSeriesIndex() override
+    {
+        if (ToOpen != nullptr && LoadingDesktop()) {
+            ToOpen->Open();
+            CountAfterOpening = MeasureCountAsked(*Query<IInstrument>(ToOpen->GetDevice()));
+        }
+    }
+};
+
+TEST_F(TKLVMainFormTest, AnInstrumentArrivingWhileADesktopLoadsIsShownButNotStarted)
+{
+    UseArguments({u"kelvara"});
+    TOpeningWhileLoadingForm form(FLoop);
+    ShowAndStart(form);
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    const WideString desktop = Utf8ToWide((FFolder / "setup.jxs").string());
+    form.SaveDesktopFile(desktop, u"", 0, false);
+
+    TCustomDeviceListItem &during = AddEntry(u"During", 21, TDeviceKind::dkScope);
+    TCustomDeviceListItem &after = AddEntry(u"After", 22, TDeviceKind::dkScope);
+    form.ToOpen = &during;
+    ASSERT_TRUE(form.LoadDesktopFile(desktop, false));
+    ASSERT_TRUE(during.GetIsOpen());
+    EXPECT_NE(form.SignalTree().FindNodeOf(InstrumentOf(during)), nullptr);
+    EXPECT_EQ(form.CountAfterOpening, 0);
+
+    // Opened afterwards, the same kind of device starts as the settings say.
+    after.Open();
+    EXPECT_NE(form.SignalTree().FindNodeOf(InstrumentOf(after)), nullptr);
+    EXPECT_EQ(MeasureCountAsked(*InstrumentOf(after)), -1);
+}
+
+// The captions of the entries of an open submenu, and whether the submenu is enabled.
+std::pair<std::vector<std::string>, bool> OpenSubMenu(TKLVMainForm &form, std::string_view name)
+{
+    Q_EMIT form.MainMenu().Item("tbiInstrument")->SubItems()->aboutToShow();
+    TTBOwnMenuItem &submenu = *form.MainMenu().Item(name);
+    std::vector<std::string> captions;
+    for (const QAction *entry : submenu.SubItems()->actions()) {
+        captions.push_back(entry->text().toStdString());
+    }
+    return {captions, submenu.isEnabled()};
+}
+
+TEST_F(TKLVMainFormTest, TheOpenSubmenusOfferTheKnownDevicesThatAreClosed)
+{
+    UseArguments({u"kelvara"});
+    TKLVMainForm form(FLoop);
+    ShowAndStart(form);
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    TCustomDeviceListItem &a = AddEntry(u"Scope A", 1, TDeviceKind::dkScope);
+    AddEntry(u"Scope B", 2, TDeviceKind::dkScope);
+    TCustomDeviceListItem &c = AddEntry(u"Scope C", 3, TDeviceKind::dkScope);
+    c.Open();
+
+    using TMenu = std::pair<std::vector<std::string>, bool>;
+    EXPECT_EQ(OpenSubMenu(form, "tbiOpenScope"), (TMenu{{"Scope A (1)", "Scope B (2)"}, true}));
+    // The demonstration generator is open: nothing to offer.
+    EXPECT_EQ(OpenSubMenu(form, "tbiOpenGenerator"), (TMenu{{}, false}));
+
+    // A click opens the entry it was made for, even after the list changed.
+    QAction *entryB = form.MainMenu().Item("tbiOpenScope")->SubItems()->actions().at(1);
+    GetDeviceList().Delete(&a);
+    entryB->trigger();
+    EXPECT_EQ(OpenSubMenu(form, "tbiOpenScope"), (TMenu{{}, false}));
+    EXPECT_EQ(GetDeviceList().GetOpenDevices({TDeviceKind::dkScope}).size(), 3U);
+}
+
+class TFakeGeneratorWindow final : public TGeneratorWindow
+{
+public:
+    TRect BoundsRect() const override { return {}; }
+    void SetBoundsRect(const TRect &) override {}
+    bool AlwaysOnTop() const override { return false; }
+    void SetAlwaysOnTop(bool) override {}
+    void BringForward() override {}
+    void Close() override {}
+};
+
+// The Generators toolbar's actions by caption.
+std::vector<QAction *> GeneratorButtons(TKLVMainForm &form)
+{
+    std::vector<QAction *> buttons;
+    for (QAction *action : form.StandardToolbar(5).actions()) {
+        buttons.push_back(action);
+    }
+    return buttons;
+}
+
+TEST_F(TKLVMainFormTest, AnOpenedGeneratorGetsANodeAndAButtonThatShowsItsWindow)
+{
+    for (const bool withWindows : {false, true}) {
+        SCOPED_TRACE(withWindows);
+        if (withWindows) {
+            SetGeneratorWindowFactory([](TCustomFG &, std::function<void()>) {
+                return std::make_unique<TFakeGeneratorWindow>();
+            });
+        }
+        UseArguments({u"kelvara"});
+        {
+            TKLVMainForm form(FLoop);
+            ShowAndStart(form);
+            ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+            TObjectTreeNode &generators = *form.SignalTree().Model().GeneratorNode();
+            const std::size_t nodes = generators.Children.size();
+            const std::size_t buttons = GeneratorButtons(form).size();
+
+            TCustomDeviceListItem &entry = AddEntry(u"Generator", 7, TDeviceKind::dkGenerator);
+            entry.Open();
+            const TComPtr<IFunctionGenerator> generator =
+                Query<IFunctionGenerator>(entry.GetDevice());
+            ASSERT_TRUE(generator);
+            ASSERT_EQ(generators.Children.size(), nodes + 1);
+            EXPECT_EQ(Identity(generators.Children.back()->Object.Get()).Get(),
+                      Identity(generator.Get()).Get());
+            ASSERT_EQ(GeneratorButtons(form).size(), buttons + 1);
+            QAction *button = GeneratorButtons(form).back();
+            EXPECT_EQ(button->text(), ToQString(generator->GetName(0, {})));
+            EXPECT_EQ(button->isEnabled(), withWindows);
+            if (withWindows) {
+                button->trigger();
+                EXPECT_TRUE(button->isChecked());
+                button->trigger();
+                EXPECT_FALSE(button->isChecked());
+                generator->ShowControlForm();
+                EXPECT_TRUE(button->isChecked());
+            }
+
+            entry.Close();
+            EXPECT_EQ(generators.Children.size(), nodes);
+            EXPECT_EQ(GeneratorButtons(form).size(), buttons);
+        }
+        FreeDeviceList();
+    }
+    SetGeneratorWindowFactory(nullptr);
+}
+
+// A device that is no generator itself but carries one.
+class TGeneratorCarrier final
+    : public TInterfaced<TInterfacedHideObject, IFunctionGeneratorProvider>
+{
+public:
+    TGeneratorCarrier()
+        : FGenerator(Query<IFunctionGenerator>(CreateObject<TDemoFG>(u"CS31")->Self()))
+    {}
+    TComPtr<IFunctionGenerator> GetFunctionGenerator() override { return FGenerator; }
+
+private:
+    TComPtr<IFunctionGenerator> FGenerator;
+};
+
+TEST_F(TKLVMainFormTest, ACarriedGeneratorLosesItsButtonWhenItsDeviceCloses)
+{
+    UseArguments({u"kelvara"});
+    TKLVMainForm form(FLoop);
+    ShowAndStart(form);
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    const std::size_t buttons = GeneratorButtons(form).size();
+    TCustomDeviceListItem &entry = AddEntry(u"Carrier", 9, TDeviceKind::dkGenerator, [] {
+        return TComPtr<IInterface>(CreateObject<TGeneratorCarrier>()->Self());
+    });
+    entry.Open();
+    ASSERT_EQ(GeneratorButtons(form).size(), buttons + 1);
+
+    entry.Close();
+    EXPECT_FALSE(entry.GetIsOpen());
+    EXPECT_EQ(GeneratorButtons(form).size(), buttons);
+}
+
+// A window that counts the series-index questions.
+class TSeriesQuestionForm final : public TKLVMainForm
+{
+public:
+    using TKLVMainForm::TKLVMainForm;
+    int Questions = 0;
+
+protected:
+    void AskLoadSeriesIndex() override { ++Questions; }
+};
+
+TEST_F(TKLVMainFormTest, AStreamRecordingOffersItsSeriesIndexOnlyWhenTheTemplateAskedForIt)
+{
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked);
+        UseArguments({u"kelvara"});
+        {
+            TSeriesQuestionForm form(FLoop);
+            ShowAndStart(form);
+            ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+            IInstrument &scope = TheOpenScope();
+            // The mode changes while the instrument stands still.
+            scope.SetRemainingMeasureCount(0);
+            FLoop.AdvanceTime(100);
+            scope.GetNextInstrumentSettings()->SetMode(TMeasuringMode::mmStream);
+            scope.SetMeasureCount(-1);
+            FLoop.AdvanceTime(1000);
+            ASSERT_EQ(scope.GetCurrentInstrumentSettings()->GetMode(), TMeasuringMode::mmStream);
+            form.DesktopFileInfoEx().bAskLoadIDX = asked;
+
+            scope.SetRemainingMeasureCount(0);
+            FLoop.ProcessMessages();
+            EXPECT_EQ(form.Questions, asked ? 1 : 0);
+            if (asked) {
+                const std::string name = WideToUtf8(form.FilenameAskLoadIDX());
+                EXPECT_EQ(name.rfind(WideToUtf8(GetDataCollectorSavePath()), 0), 0U) << name;
+                EXPECT_TRUE(name.ends_with(".jxidx")) << name;
+            }
+        }
+        FreeDeviceList();
+    }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "common/tasks/TaskPool.h"
 #include "common/ui/ControlRoutines.h"
 #include "display/graph/TGraphSettings.h"
+#include "foundation/TCustomObjectAttachment.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/DeviceLocations.h"
@@ -105,6 +106,8 @@ void ShutDownLibraries() noexcept
     LogLine("startup", "shutting the libraries down");
     // No task thread outlives what its task may use.
     StopTaskPool();
+    // Before everything their subjects and windows stand on; their change event stays alive.
+    FreeObjectAttachments();
     GetDeviceOpenerList().Clear();
     FreeDeviceList();
     FreeDemoDeviceLocation();

@@ -9,6 +9,7 @@
 #include "chunkfiles/JXStrings.h"
 #include "chunkfiles/ProtectedSamples.h"
 #include "common/AppIni.h"
+#include "common/DPIFontSizes.h"
 #include "common/RangeVariant.h"
 #include "common/TAppFolders.h"
 #include "common/TUsageStatistics.h"
@@ -42,6 +43,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QScreen>
 
 namespace kelvara {
 
@@ -76,6 +78,10 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     SetLanguageChoiceDialogs(&LanguageDialogs());
     InitTexts(programFolder);
     UIFontName = QApplication::font().family().toStdString();
+    // Without a screen the table keeps the sizes of 96 dots per inch.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        SetDPIFontSizes(screen->logicalDotsPerInch());
+    }
     InitUnitTexts();
     RegisterDataProtectionKinds();
     RegisterSignals();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gui/TNoFlicker.h"
 #include "platform/gui/DragAndDrop.h"
 #include "platform/gui/InputMapping.h"
 #include "platform/gui/ShiftState.h"
@@ -54,7 +55,7 @@ enum class TCursorShape : std::uint8_t {
 // part through WidgetDrag.h.
 //
 // The shadow has device pixel ratio 1; on a high-DPI screen it is shown scaled.
-class TPaintedControl : public QWidget, public TDragClient
+class TPaintedControl : public TNoFlicker, public TDragClient
 {
 public:
     using TExceptionHook = std::function<void(std::exception_ptr)>;

@@ -36,8 +36,8 @@ IInterface *TCustomObjectAttachment::Subject() const noexcept
     return FSubjectRef->IFace();
 }
 
-TCustomObjectAttachment *
-TCustomObjectAttachment::Find(IInterface *identity, bool (*isA)(const TCustomObjectAttachment &))
+TCustomObjectAttachment *TCustomObjectAttachment::Find(IInterface *identity,
+                                                       bool (*isA)(const TCustomObjectAttachment &))
 {
     if (!identity) {
         return nullptr;

@@ -64,12 +64,12 @@ std::vector<TSpecialFunctionNode> BuildSpecialFunctionTree(ISpecialHW &special,
                                                            std::uint16_t selectedID)
 {
     std::vector<TSpecialFunctionNode> nodes;
-    nodes.push_back({0,
-                     FunctionCaption(UITexts.GetItem(JXID_SpecialStandardFunction),
-                                     SpecialFunctionStandard),
-                     SpecialFunctionStandard,
-                     spfFunction,
-                     selectedID == SpecialFunctionStandard});
+    nodes.push_back(
+        {0,
+         FunctionCaption(UITexts.GetItem(JXID_SpecialStandardFunction), SpecialFunctionStandard),
+         SpecialFunctionStandard,
+         spfFunction,
+         selectedID == SpecialFunctionStandard});
     const TComPtr<ISpecialSettings> settings = special.GetSpecialSettings();
     if (!settings) {
         return nodes;
@@ -88,8 +88,7 @@ std::vector<TSpecialFunctionNode> BuildSpecialFunctionTree(ISpecialHW &special,
             continue;
         }
         if (settings->GetSpecialSettingCount(id) > 0) {
-            nodes.push_back(
-                {1, UITexts.GetItem(JXID_SpecialInstrument), 0, spfInstrument, false});
+            nodes.push_back({1, UITexts.GetItem(JXID_SpecialInstrument), 0, spfInstrument, false});
             AddSettings(nodes, *settings, id, 2);
         }
         const std::int32_t channels = instrument->GetChannelCount();

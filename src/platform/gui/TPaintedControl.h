@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/gui/TNoFlicker.h"
 #include "platform/gui/DragAndDrop.h"
 #include "platform/gui/InputMapping.h"
 #include "platform/gui/ShiftState.h"
 #include "platform/gui/SystemColors.h"
 #include "platform/gui/TCanvas.h"
+#include "platform/gui/TNoFlicker.h"
 #include "platform/gui/TSurface.h"
 
 #include <QRegion>

@@ -242,4 +242,31 @@ WideString GetTempFileNameText()
     return Utf8ToWide(name);
 }
 
+WideString ResolveFileLink(std::u16string_view fileName)
+{
+    namespace fs = std::filesystem;
+    // As many hops as the system follows itself before it reports a loop.
+    constexpr int maxHops = 40;
+    fs::path path{std::u16string(fileName)};
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error))) {
+        return WideString(fileName);
+    }
+    for (int hop = 0; hop < maxHops; ++hop) {
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) {
+            return {};
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
+        const fs::file_status status = fs::symlink_status(path, error);
+        if (error || !fs::exists(status)) {
+            return {};
+        }
+        if (!fs::is_symlink(status)) {
+            return path.lexically_normal().u16string();
+        }
+    }
+    return {};
+}
+
 } // namespace kelvara

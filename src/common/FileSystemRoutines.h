@@ -58,4 +58,9 @@ bool ExpandRelativePath(WideString &path);
 // empty when it cannot be made.
 WideString GetTempFileNameText();
 
+// The file a symbolic link finally points to, following links to links (a relative target
+// counts from the link's folder); a name that is no link comes back unchanged. A link that
+// cannot be resolved (dangling, looping or unreadable) gives an empty text.
+WideString ResolveFileLink(std::u16string_view fileName);
+
 } // namespace kelvara

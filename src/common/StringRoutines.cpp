@@ -434,4 +434,19 @@ WideString ChannelPrefixedName(std::u16string_view s, std::int32_t channel)
     return result;
 }
 
+WideString ReplaceHashByNumber(std::u16string_view s, std::int32_t n)
+{
+    const WideString number = IntToStr(n);
+    WideString result;
+    result.reserve(s.size());
+    for (const char16_t ch : s) {
+        if (ch == u'#') {
+            result += number;
+        } else {
+            result += ch;
+        }
+    }
+    return result;
+}
+
 } // namespace kelvara

@@ -110,4 +110,8 @@ char16_t LowerCaseAsciiChar(char16_t ch);
 // "Ch" + Channel + "_" + S.
 WideString ChannelPrefixedName(std::u16string_view s, std::int32_t channel);
 
+// S with every "#" replaced by the decimal text of N: the key "Ch# Level" of channel 1 is
+// "Ch1 Level".
+WideString ReplaceHashByNumber(std::u16string_view s, std::int32_t n);
+
 } // namespace kelvara

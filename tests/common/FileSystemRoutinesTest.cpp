@@ -71,6 +71,37 @@ TEST(FileSystemRoutinesTest, ListFilesWithEachOption)
     EXPECT_TRUE(ListFiles(path + u"/missing", 0, u"*.*").empty());
 }
 
+TEST(FileSystemRoutinesTest, LinksResolveToTheFileTheyFinallyPointTo)
+{
+    namespace fs = std::filesystem;
+    TTemporaryFolder folder;
+    const fs::path file = folder / "data.bin";
+    TTemporaryFolder::WriteFile(file, "x");
+    fs::create_directory(folder / "sub");
+    fs::create_symlink(file, folder / "direct");
+    fs::create_symlink("../direct", folder / "sub" / "chained"); // relative, link to a link
+    fs::create_symlink(folder / "missing.bin", folder / "dangling");
+    fs::create_symlink(folder / "loop2", folder / "loop1");
+    fs::create_symlink(folder / "loop1", folder / "loop2");
+
+    const struct
+    {
+        fs::path Name;
+        fs::path Expected;
+    } cases[] = {
+        {file, file},
+        {folder / "direct", file},
+        {folder / "sub" / "chained", file},
+        {folder / "dangling", {}},
+        {folder / "loop1", {}},
+        {folder / "not-there", folder / "not-there"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name.string());
+        EXPECT_EQ(ResolveFileLink(c.Name.u16string()), c.Expected.u16string());
+    }
+}
+
 TEST(FileSystemRoutinesTest, NaturalOrder)
 {
     struct TCase

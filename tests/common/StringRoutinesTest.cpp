@@ -28,6 +28,14 @@ TEST(StringRoutines, JoinAndAppend)
     EXPECT_EQ(s, u"x;y");
 }
 
+TEST(StringRoutines, ReplaceHashByNumberReplacesEveryHash)
+{
+    EXPECT_EQ(ReplaceHashByNumber(u"##", 7), u"77");
+    EXPECT_EQ(ReplaceHashByNumber(u"Ch# Level", 1), u"Ch1 Level");
+    EXPECT_EQ(ReplaceHashByNumber(u"#a#", -12), u"-12a-12");
+    EXPECT_EQ(ReplaceHashByNumber(u"no hash", 3), u"no hash");
+}
+
 TEST(StringRoutines, SplitStringKeepsEmptyFields)
 {
     EXPECT_EQ(SplitString(u"a,,b", u','), (Fields{u"a", u"", u"b"}));

@@ -39,6 +39,7 @@ public:
     std::function<TModalResult(TWideStringSelect &)> OnStringSelect;
     std::function<TModalResult(TObjectSelectFrm &)> OnObjectSelect;
     std::function<TModalResult(TCheckListRequest &)> OnCheckList;
+    std::function<TModalResult(QDialog &)> OnSpecialHEXForm;
     // Chooses a colour (true) or cancels; without it the colour dialog is cancelled.
     std::function<bool(TColor &)> OnSelectColor;
 
@@ -78,6 +79,7 @@ public:
     {
         return Run(OnCheckList, request);
     }
+    TModalResult ShowSpecialHEXForm(QDialog &form) override { return Run(OnSpecialHEXForm, form); }
 
 private:
     template <class Model>

@@ -9,6 +9,7 @@
 #include "chunkfiles/JXStrings.h"
 #include "chunkfiles/ProtectedSamples.h"
 #include "common/AppIni.h"
+#include "common/DPIFontSizes.h"
 #include "common/RangeVariant.h"
 #include "common/TAppFolders.h"
 #include "common/TUsageStatistics.h"
@@ -17,6 +18,7 @@
 #include "common/tasks/TaskPool.h"
 #include "common/ui/ControlRoutines.h"
 #include "display/graph/TGraphSettings.h"
+#include "foundation/TCustomObjectAttachment.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/DeviceLocations.h"
@@ -43,6 +45,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QScreen>
 
 namespace kelvara {
 
@@ -86,6 +89,10 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     SetLanguageChoiceDialogs(&LanguageDialogs());
     InitTexts(programFolder);
     UIFontName = QApplication::font().family().toStdString();
+    // Without a screen the table keeps the sizes of 96 dots per inch.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        SetDPIFontSizes(screen->logicalDotsPerInch());
+    }
     InitUnitTexts();
     RegisterDataProtectionKinds();
     RegisterSignals();
@@ -117,6 +124,8 @@ void ShutDownLibraries() noexcept
     LogLine("startup", "shutting the libraries down");
     // No task thread outlives what its task may use.
     StopTaskPool();
+    // Before everything their subjects and windows stand on; their change event stays alive.
+    FreeObjectAttachments();
     GetDeviceOpenerList().Clear();
     FreeDeviceList();
     FreeDemoDeviceLocation();

@@ -97,10 +97,9 @@ TRect ToTRect(const QRect &r) noexcept
 } // namespace
 
 TPaintedControl::TPaintedControl(QWidget *parent)
-    : QWidget(parent)
+    : TNoFlicker(parent)
     , FShadow(0, 0)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
 }

@@ -5,6 +5,7 @@
 #include "platform/gui/ShiftState.h"
 #include "platform/gui/SystemColors.h"
 #include "platform/gui/TCanvas.h"
+#include "platform/gui/TNoFlicker.h"
 #include "platform/gui/TSurface.h"
 
 #include <QRegion>
@@ -54,7 +55,7 @@ enum class TCursorShape : std::uint8_t {
 // part through WidgetDrag.h.
 //
 // The shadow has device pixel ratio 1; on a high-DPI screen it is shown scaled.
-class TPaintedControl : public QWidget, public TDragClient
+class TPaintedControl : public TNoFlicker, public TDragClient
 {
 public:
     using TExceptionHook = std::function<void(std::exception_ptr)>;

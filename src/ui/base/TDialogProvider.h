@@ -3,6 +3,8 @@
 #include "platform/rtl/TColor.h"
 #include "ui/base/DialogTypes.h"
 
+class QDialog;
+
 namespace kelvara {
 
 class TEditForm;
@@ -30,6 +32,9 @@ public:
     virtual TModalResult ShowObjectSelect(TObjectSelectFrm &form) = 0;
     // Writes the boxes' states back on OK.
     virtual TModalResult ShowCheckList(TCheckListRequest &request) = 0;
+    // Runs the special-function dialog of an instrument (TSpecialHEXForm) until OK or
+    // cancel.
+    virtual TModalResult ShowSpecialHEXForm(QDialog &form) = 0;
 };
 
 // The installed provider, else the Qt dialogs.

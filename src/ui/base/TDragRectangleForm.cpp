@@ -1,8 +1,8 @@
 #include "ui/base/TDragRectangleForm.h"
 
-#include <QPainter>
+#include "common/RectRoutines.h"
 
-#include <algorithm>
+#include <QPainter>
 
 namespace kelvara {
 
@@ -27,10 +27,9 @@ void TDragRectangleForm::SetCorners(TPoint corner1, TPoint corner2)
 
 TRect TDragRectangleForm::BoundsRect() const noexcept
 {
-    return {std::min(FCorner1.X, FCorner2.X),
-            std::min(FCorner1.Y, FCorner2.Y),
-            std::max(FCorner1.X, FCorner2.X),
-            std::max(FCorner1.Y, FCorner2.Y)};
+    TRect r{FCorner1.X, FCorner1.Y, FCorner2.X, FCorner2.Y};
+    NormalizeRect(r);
+    return r;
 }
 
 void TDragRectangleForm::paintEvent(QPaintEvent *)

@@ -101,4 +101,9 @@ TModalResult TQtDialogs::ShowCheckList(TCheckListRequest &request)
     return result;
 }
 
+TModalResult TQtDialogs::ShowSpecialHEXForm(QDialog &form)
+{
+    return Run(form);
+}
+
 } // namespace kelvara

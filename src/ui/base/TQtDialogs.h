@@ -16,6 +16,7 @@ public:
     TModalResult ShowStringSelect(TWideStringSelect &select) override;
     TModalResult ShowObjectSelect(TObjectSelectFrm &form) override;
     TModalResult ShowCheckList(TCheckListRequest &request) override;
+    TModalResult ShowSpecialHEXForm(QDialog &form) override;
 };
 
 } // namespace kelvara

@@ -15,7 +15,9 @@
 #include "app/mainwindow/logic/MainWindowSettings.h"
 #include "app/mainwindow/logic/SeriesIndexNavigation.h"
 #include "app/mainwindow/logic/TMeasureLog.h"
+#include "app/mainwindow/logic/TObjectCommands.h"
 #include "app/mainwindow/logic/TRecentFiles.h"
+#include "app/registrations/ui/TAvailableSignalsMenu.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/IFFRoutines.h"
@@ -53,6 +55,7 @@
 #include "ui/base/TEditForm.h"
 #include "ui/base/THidePanel.h"
 #include "ui/base/TJXAction.h"
+#include "ui/base/TJxMenuItemEx.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TToolbarDock.h"
 #include "ui/settings/SettingsReaders.h"
@@ -400,6 +403,8 @@ void TKLVMainForm::FormCreate()
     FInstrumentReferences->OnObjectHiding = TNotifyIUnknown(this, &TKLVMainForm::InstrumentHiding);
     GetDeviceList().OnDeviceOpened.Add({this, &TKLVMainForm::DeviceOpened});
     GetDeviceList().OnDeviceClosing.Add({this, &TKLVMainForm::DeviceClosing});
+    // The active signals' events, the add-object menus and the object commands.
+    CreateObjectHandlers();
 
     // 15. New command lines reach the window as 0x463; the switch MWS applies at once.
     AppParamStrings().SetOnNewParams([this](TParamStrings &sender) { NewParams(sender); });
@@ -445,6 +450,7 @@ void TKLVMainForm::BuildActionsAndMenus()
     }
     CreateViewActions();
     // The commands of the other parts of the program follow here, one routine per part.
+    CreateObjectActions();
 }
 
 void TKLVMainForm::BuildMenuBar()
@@ -1237,6 +1243,8 @@ void TKLVMainForm::CreateDesktopDemoGenerators()
 void TKLVMainForm::FormDestroy() noexcept
 {
     FDestroying = true;
+    // 1.
+    FAvailableSignalsMenu.reset();
     SetDebugLogHost(nullptr);
     try {
         // The saved toolbar visibility is the user's own, not a template's.
@@ -1273,6 +1281,8 @@ void TKLVMainForm::FormDestroy() noexcept
 
 void TKLVMainForm::Destroy() noexcept
 {
+    // 1.
+    FreeObjectHandlers();
     if (GetHelpServices() == FProgramHelp.get()) {
         SetHelpServices(nullptr);
     }

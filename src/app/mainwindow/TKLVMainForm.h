@@ -4,8 +4,8 @@
 #include "foundation/ValueRecords.h"
 #include "platform/com/TComPtr.h"
 #include "platform/messages/TMessageTarget.h"
-#include "platform/rtl/TRect.h"
 #include "platform/rtl/TDateTime.h"
+#include "platform/rtl/TRect.h"
 #include "platform/rtl/WideString.h"
 
 #include <QMainWindow>

@@ -89,17 +89,16 @@ bool IsInstrumentObject(IInterface *object)
 void TKLVMainForm::CreateObjectActions()
 {
     const auto demo = [this](TJXAction &sender) { CreateDemoDeviceExecute(sender.Tag); };
-    FActions->CreateWithSubActions(
-        "FAcCreateDemoInstrument",
-        DemoModelActionRows(TDemoModelKind::dmOscilloscope,
-                            SupportedDemoScopeTypes(),
-                            SupportedDemoGeneratorTypes()),
-        demo);
-    FActions->CreateWithSubActions(
-        "FAcCreateDemoGenerator",
-        DemoModelActionRows(
-            TDemoModelKind::dmGenerator, SupportedDemoScopeTypes(), SupportedDemoGeneratorTypes()),
-        demo);
+    FActions->CreateWithSubActions("FAcCreateDemoInstrument",
+                                   DemoModelActionRows(TDemoModelKind::dmOscilloscope,
+                                                       SupportedDemoScopeTypes(),
+                                                       SupportedDemoGeneratorTypes()),
+                                   demo);
+    FActions->CreateWithSubActions("FAcCreateDemoGenerator",
+                                   DemoModelActionRows(TDemoModelKind::dmGenerator,
+                                                       SupportedDemoScopeTypes(),
+                                                       SupportedDemoGeneratorTypes()),
+                                   demo);
 }
 
 void TKLVMainForm::CreateObjectHandlers()
@@ -122,11 +121,10 @@ void TKLVMainForm::CreateObjectHandlers()
     FAvailableSignalsMenu = std::make_unique<TAvailableSignalsMenu>(GetAvailableSignals());
 
     FObjectMenu = std::make_unique<TJxMenuItemEx>();
-    FSignalTree->OnContextPopup = [this](TVTObjectTree &tree,
-                                         std::optional<TPoint> mousePos,
-                                         bool &handled) {
-        ObjectTreeContextPopup(tree, mousePos, handled);
-    };
+    FSignalTree->OnContextPopup =
+        [this](TVTObjectTree &tree, std::optional<TPoint> mousePos, bool &handled) {
+            ObjectTreeContextPopup(tree, mousePos, handled);
+        };
     FSignalTree->OnClick = [this](TVTObjectTree &tree) { ObjectTreeClick(tree); };
     FSignalTree->OnDblClick = [this](TVTObjectTree &tree) { ObjectTreeDblClick(tree); };
     FSignalTree->OnMouseMove = [this](TVTObjectTree &tree, TPoint pos) {
@@ -145,8 +143,7 @@ void TKLVMainForm::FreeObjectHandlers() noexcept
         if (active->OnSignalAdded == TNotifyIUnknown(this, &TKLVMainForm::ActiveSignalAdded)) {
             active->OnSignalAdded = {};
         }
-        if (active->OnSignalRemoved
-            == TNotifyIUnknown(this, &TKLVMainForm::ActiveSignalRemoved)) {
+        if (active->OnSignalRemoved == TNotifyIUnknown(this, &TKLVMainForm::ActiveSignalRemoved)) {
             active->OnSignalRemoved = {};
         }
     }
@@ -192,7 +189,8 @@ void TKLVMainForm::BuildObjectMenu(TJxMenuItemEx &menu,
         return;
     }
     menu.AddSeparator();
-    FillMenuFromInterfaceItems(items.Get(), menu, 0, tracePrefix + ObjectMenuTraceName(objects) + u".");
+    FillMenuFromInterfaceItems(
+        items.Get(), menu, 0, tracePrefix + ObjectMenuTraceName(objects) + u".");
 }
 
 void TKLVMainForm::ObjectTreeContextPopup(TVTObjectTree &tree,

@@ -13,13 +13,13 @@ struct TObjectTreeNode;
 
 // What a context popup of the object tree shows.
 enum class TTreePopupKind : std::uint8_t {
-    tpAddAll,        // the full add-object popup
-    tpInstruments,   // the instruments' commands in the tree's popup
-    tpGenerators,    // the generators' commands in the tree's popup
-    tpAddSources,    // the add-object drop-down of one kind
+    tpAddAll,      // the full add-object popup
+    tpInstruments, // the instruments' commands in the tree's popup
+    tpGenerators,  // the generators' commands in the tree's popup
+    tpAddSources,  // the add-object drop-down of one kind
     tpAddProcessing,
     tpAddSinks,
-    tpObjectMenu,    // the selected objects' menu in the tree's popup
+    tpObjectMenu, // the selected objects' menu in the tree's popup
 };
 
 struct TTreePopupChoice

@@ -92,9 +92,9 @@ TObjectCommands::Choose(const std::vector<TComPtr<IInterface>> &objects, bool ha
         TInterfaceList sources;
         ExpandSources(objects, sources);
         if (!sources.empty() && CanToggleOnActiveGraph(sources)) {
-            choices.push_back({TObjectCommand::ocSourcesToActiveGraph,
-                               static_cast<TUICategory>(hasDefaultGroup ? DefaultGroup - 1
-                                                                        : DefaultGroup)});
+            choices.push_back(
+                {TObjectCommand::ocSourcesToActiveGraph,
+                 static_cast<TUICategory>(hasDefaultGroup ? DefaultGroup - 1 : DefaultGroup)});
         }
     }
 
@@ -113,8 +113,8 @@ TObjectCommands::Choose(const std::vector<TComPtr<IInterface>> &objects, bool ha
         --next;
         choices.push_back({command, next});
     };
-    const bool allInstruments =
-        std::all_of(objects.begin(), objects.end(), [](const auto &o) { return IsInstrument(o.Get()); });
+    const bool allInstruments = std::all_of(
+        objects.begin(), objects.end(), [](const auto &o) { return IsInstrument(o.Get()); });
     const bool topLevelSignals = AreAllTopLevelSignals(objects);
     if (offered(TObjectCommand::ocLoadObjects)
         && ((topLevelSignals && AreAllSignalsOfOneClass(objects)) || allInstruments

@@ -77,8 +77,8 @@ public:
     // A new list of `items` followed by one external action per chosen command. The first
     // command holds the expanded sources, the others the objects themselves. Nil `items`
     // and an empty result are allowed.
-    TComPtr<IJxInterfaceItemList> AppendItems(IJxInterfaceItemList *items,
-                                              const std::vector<TComPtr<IInterface>> &objects) const;
+    TComPtr<IJxInterfaceItemList>
+    AppendItems(IJxInterfaceItemList *items, const std::vector<TComPtr<IInterface>> &objects) const;
 
 private:
     std::array<TObjectCommandHandler, ObjectCommandCount> FHandlers;

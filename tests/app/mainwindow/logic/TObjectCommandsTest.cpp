@@ -112,8 +112,12 @@ TEST_F(TObjectCommandsTest, TheSelectionDecidesWhichCommandsAreOfferedInWhichGro
          "SourcesFromToActiveGraph 10000;LoadObjects 1599;SaveObjects 1598;ExportData 1597;"},
         {"a sink", {Sink}, true, false, "LoadObjects 1599;SaveObjects 1598;"},
         {"a source and a sink", {Source1, Sink}, true, false, "SaveObjects 1599;"},
-        {"a generator", {Generator}, true, false, "LoadObjects 1599;SaveObjects 1598;"
-                                                  "InstrumentShowInfo 1597;"},
+        {"a generator",
+         {Generator},
+         true,
+         false,
+         "LoadObjects 1599;SaveObjects 1598;"
+         "InstrumentShowInfo 1597;"},
         {"a generator after a channel", {Channel0, Generator}, true, false, ""},
         {"a generator before a channel", {Generator, Channel0}, true, false, ""},
         {"nothing", {}, true, false, ""},
@@ -153,8 +157,9 @@ TEST_F(TObjectCommandsTest, OneInstrumentTriggerGetsItsPropertiesCommandWhenItCa
     EXPECT_EQ(Describe(Commands.Choose({ScopeHold}, false)),
               "TriggerProperties 3200 disabled;LoadObjects 1599;SaveObjects 1598;"
               "ExportData 1597;InstrumentAddAutoDisk 1596;InstrumentShowInfo 1595;");
-    EXPECT_EQ(Describe(Commands.Choose({Source1}, false)), "LoadObjects 1599;SaveObjects 1598;"
-                                                           "ExportData 1597;");
+    EXPECT_EQ(Describe(Commands.Choose({Source1}, false)),
+              "LoadObjects 1599;SaveObjects 1598;"
+              "ExportData 1597;");
     const std::string two = Describe(Commands.Choose({ScopeHold, ScopeHold}, false));
     EXPECT_EQ(two.find("TriggerProperties"), std::string::npos) << two;
 }

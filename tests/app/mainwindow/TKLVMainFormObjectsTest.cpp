@@ -255,7 +255,13 @@ TEST_F(TKLVMainFormObjectsTest, ADemonstrationModelArrivesInTheDeviceListAndTheT
     ASSERT_TRUE(added);
     EXPECT_TRUE(added->GetName(0, {TNameFlag::nfShort}).find(u"CS31") != WideString::npos)
         << WideToUtf8(added->GetName(0, {TNameFlag::nfShort}));
-    EXPECT_NE(Tree().FindNodeOf(added.Get()), nullptr);
+    TObjectTreeNode *node = Tree().FindNodeOf(added.Get());
+    ASSERT_NE(node, nullptr);
+    // A click on its node makes it the active instrument.
+    ASSERT_NE(Form().ActiveInstrument(), added.Get());
+    Tree().Model().SetSelection({node});
+    Tree().OnClick(Tree());
+    EXPECT_EQ(Form().ActiveInstrument(), added.Get());
 
     // A generator of generator model 6 is named after its instrument.
     Form().CreateDemoDeviceExecute(0x106);

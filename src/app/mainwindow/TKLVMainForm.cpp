@@ -16,7 +16,9 @@
 #include "app/mainwindow/logic/MainWindowSettings.h"
 #include "app/mainwindow/logic/SeriesIndexNavigation.h"
 #include "app/mainwindow/logic/TMeasureLog.h"
+#include "app/mainwindow/logic/TObjectCommands.h"
 #include "app/mainwindow/logic/TRecentFiles.h"
+#include "app/registrations/ui/TAvailableSignalsMenu.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/IFFRoutines.h"
@@ -54,6 +56,7 @@
 #include "ui/base/TEditForm.h"
 #include "ui/base/THidePanel.h"
 #include "ui/base/TJXAction.h"
+#include "ui/base/TJxMenuItemEx.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TToolbarDock.h"
 #include "ui/settings/SettingsReaders.h"
@@ -388,6 +391,8 @@ void TKLVMainForm::FormCreate()
         *this, static_cast<QToolBar &>(*FStdToolbars[GeneratorsToolbarIndex]));
     GetDeviceList().OnDeviceOpened.Add({this, &TKLVMainForm::DeviceOpened});
     GetDeviceList().OnDeviceClosing.Add({this, &TKLVMainForm::DeviceClosing});
+    // The active signals' events, the add-object menus and the object commands.
+    CreateObjectHandlers();
 
     // 15. New command lines reach the window as 0x463; the switch MWS applies at once.
     AppParamStrings().SetOnNewParams([this](TParamStrings &sender) { NewParams(sender); });
@@ -433,6 +438,7 @@ void TKLVMainForm::BuildActionsAndMenus()
     }
     CreateViewActions();
     // The commands of the other parts of the program follow here, one routine per part.
+    CreateObjectActions();
 }
 
 void TKLVMainForm::BuildMenuBar()
@@ -1143,6 +1149,8 @@ void TKLVMainForm::CreateDesktopDemoGenerators()
 void TKLVMainForm::FormDestroy() noexcept
 {
     FDestroying = true;
+    // 1.
+    FAvailableSignalsMenu.reset();
     SetDebugLogHost(nullptr);
     try {
         // The saved toolbar visibility is the user's own, not a template's.
@@ -1179,6 +1187,8 @@ void TKLVMainForm::FormDestroy() noexcept
 
 void TKLVMainForm::Destroy() noexcept
 {
+    // 1.
+    FreeObjectHandlers();
     if (GetHelpServices() == FProgramHelp.get()) {
         SetHelpServices(nullptr);
     }

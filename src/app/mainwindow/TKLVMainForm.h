@@ -7,6 +7,7 @@
 #include "platform/com/TComPtr.h"
 #include "platform/messages/TMessageTarget.h"
 #include "platform/rtl/TDateTime.h"
+#include "platform/rtl/TRect.h"
 #include "platform/rtl/WideString.h"
 
 #include <QMainWindow>
@@ -15,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -36,14 +38,20 @@ class TDXView;
 class THidePanel;
 class TToolbarDock;
 class TVTObjectTree;
+class TAvailableSignalsMenu;
 class TJXAction;
 class TGeneratorActions;
+class TJxMenuItemEx;
 class TMainActions;
+class TObjectCommands;
+struct TObjectTreeNode;
+struct TPoint;
 class TMainMenuBar;
 class TProgramHelp;
 struct TSeriesView;
 class IInstrument;
 class IInterface;
+class IJxInterfaceItemList;
 class TCustomDeviceListItem;
 class TDbgLogHost;
 class TMeasureLog;
@@ -181,6 +189,25 @@ public:
     // The instruments added, in order.
     std::vector<IInterface *> Instruments() const;
     TMeasureLog &MeasureLog() const noexcept { return *FMeasureLog; }
+
+    // Objects and their commands (TKLVMainFormObjects.cpp).
+    // The object menu of `objects` appended to `menu`: a separator, then the objects'
+    // interface items and every provider's, traced under tracePrefix + the objects' trace
+    // name + ".". Nothing for no objects or no items. The instrument toolbars use it too.
+    void BuildObjectMenu(TJxMenuItemEx &menu,
+                         const std::vector<TComPtr<IInterface>> &objects,
+                         const WideString &tracePrefix);
+    // The main window's commands in every object menu; a part of the program that runs one of
+    // them installs its handler here.
+    TObjectCommands &ObjectCommands() const noexcept { return *FObjectCommands; }
+    TAvailableSignalsMenu &AvailableSignalsMenu() const noexcept { return *FAvailableSignalsMenu; }
+    // A demonstration command's Tag: bits 8-15 0 make an oscilloscope of model Tag and 0xFF,
+    // 1 a generator of generator model Tag and 0xFF, entered in the device list; any other Tag
+    // does nothing.
+    void CreateDemoDeviceExecute(std::int32_t tag);
+    // After an automatic set-up of the instrument: when none of its channels feeds anything,
+    // its first channel is shown on a left scale of the first empty graph.
+    void AutoSetupExecuted(IInstrument *instrument);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -336,6 +363,21 @@ private:
     void StartIfLoaded(IInstrument &instrument, std::int32_t loadResult);
     void LoadAndStartGenerator(IFunctionGenerator &generator);
     TDesktopLoadContext LoadContext(IDesktopLoadHost &host, IDesktopDevices &devices);
+    // FormCreate step 14 and its undoing: the active signals' events, the add-object menus,
+    // the object commands and the tree's handlers.
+    void CreateObjectActions();
+    void CreateObjectHandlers();
+    void FreeObjectHandlers() noexcept;
+    void ObjectUIItemsProvider(void *sender,
+                               const std::vector<TComPtr<IInterface>> *objects,
+                               TComPtr<IJxInterfaceItemList> &items);
+    void ExternalSourcesToActiveGraph(TObject *sender);
+    void ObjectTreeContextPopup(TVTObjectTree &tree, std::optional<TPoint> mousePos, bool &handled);
+    void ObjectTreeClick(TVTObjectTree &tree);
+    void ObjectTreeDblClick(TVTObjectTree &tree);
+    void ObjectTreeMouseMove(TVTObjectTree &tree, TPoint pos);
+    void ActiveSignalAdded(TObject *sender, IInterface *signal);
+    void ActiveSignalRemoved(TObject *sender, IInterface *signal);
 
     std::unique_ptr<TMessages> FMessages;
     TDateTime FAppStartTime = 0;
@@ -397,6 +439,14 @@ private:
     // The recent files stand directly in the File menu.
     bool FMRUEmbedded = true;
     std::unique_ptr<TDbgLogHost> FDbgLogHost;
+    std::unique_ptr<TObjectCommands> FObjectCommands;
+    std::unique_ptr<TAvailableSignalsMenu> FAvailableSignalsMenu;
+    // The object menu shown in the tree's popup.
+    std::unique_ptr<TJxMenuItemEx> FObjectMenu;
+    // The node for which the tree's hint was set last.
+    QPointer<QObject> FObjectMenuView;
+    TObjectTreeNode *FLastHintNode = nullptr;
+    bool FHintSet = false;
 };
 
 } // namespace kelvara

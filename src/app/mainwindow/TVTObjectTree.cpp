@@ -250,6 +250,10 @@ void TVTObjectTree::mousePressEvent(QMouseEvent *event)
 
 void TVTObjectTree::mouseMoveEvent(QMouseEvent *event)
 {
+    if (OnMouseMove) {
+        const QPoint at = event->position().toPoint();
+        OnMouseMove(*this, {at.x(), at.y()});
+    }
     if (WidgetDragMouseMove(*this, *this, *event)) {
         return;
     }
@@ -350,14 +354,25 @@ void TVTObjectTree::DoubleClicked()
 
 void TVTObjectTree::contextMenuEvent(QContextMenuEvent *event)
 {
-    FPopupMenu->clear();
-    if (OnContextPopup) {
-        OnContextPopup(*this);
+    std::optional<TPoint> mousePos;
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        const QPoint at = viewport()->mapFromGlobal(event->globalPos());
+        mousePos = TPoint{at.x(), at.y()};
     }
-    if (!FPopupMenu->isEmpty()) {
-        FPopupMenu->popup(event->globalPos());
-    }
+    ContextPopup(mousePos);
     event->accept();
+}
+
+void TVTObjectTree::ContextPopup(std::optional<TPoint> mousePos)
+{
+    FPopupMenu->clear();
+    bool handled = true;
+    if (OnContextPopup) {
+        OnContextPopup(*this, mousePos, handled);
+    }
+    if (!handled && mousePos && !FPopupMenu->isEmpty()) {
+        FPopupMenu->popup(viewport()->mapToGlobal(QPoint(mousePos->X, mousePos->Y)));
+    }
 }
 
 } // namespace kelvara

@@ -43,6 +43,10 @@ public:
     // Double clicks expand and collapse nodes.
     void SetToggleOnDblClick(bool value) { setExpandsOnDoubleClick(value); }
     QMenu &PopupMenu() const noexcept { return *FPopupMenu; }
+    // Empties the popup menu and asks OnContextPopup to fill it, with the mouse position in
+    // the viewport (none for the menu key). A handler that filled the popup clears
+    // `handled`; the popup then opens at the mouse position.
+    void ContextPopup(std::optional<TPoint> mousePos);
     // The index of a node, for tests and the window.
     QModelIndex IndexOf(TObjectTreeNode *node) const;
     TObjectTreeNode *NodeAt(const QModelIndex &index) const;
@@ -52,9 +56,12 @@ public:
     void DragDrop(TDragClient &source, TDragObject *object, TPoint pos) override;
     void EndDrag(TDragClient *target, TPoint pos) override;
 
-    std::function<void(TVTObjectTree &)> OnContextPopup;
+    std::function<void(TVTObjectTree &, std::optional<TPoint> mousePos, bool &handled)>
+        OnContextPopup;
     std::function<void(TVTObjectTree &)> OnClick;
     std::function<void(TVTObjectTree &)> OnDblClick;
+    // The mouse moved over the viewport (viewport coordinates).
+    std::function<void(TVTObjectTree &, TPoint pos)> OnMouseMove;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -39,6 +39,7 @@
 #include "synthesis/SynthesisRegistration.h"
 #include "ui/base/AppUIItems.h"
 #include "ui/base/TJxImageList.h"
+#include "ui/base/TObjectPickerDialog.h"
 #include "ui/schemes/ToolbarLayouts.h"
 #include "ui/settings/AutoSetupSettings.h"
 #include "ui/settings/SettingsReaders.h"
@@ -107,6 +108,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     SetAppIconSize(ReadIconSize());
     InitializeDisplayGraph();
     CreateAppUIItems();
+    SetObjectPicker(&ProgramObjectPicker());
     SetConnectorImageIndexFunction(&ConnectorImageIndex);
     SetInstrumentMessageFunction(&ShowInstrumentMessage);
     InstallDesktopRectOfScreens();
@@ -141,6 +143,7 @@ void ShutDownLibraries() noexcept
     SetConnectorImageIndexFunction(nullptr);
     SetInstrumentMessageFunction(nullptr);
     FreeAppUIItems();
+    SetObjectPicker(nullptr);
     FinalizeDisplayGraph();
     FinalizeGlobalImages();
     UnregisterInstruments();

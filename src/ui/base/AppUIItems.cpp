@@ -41,6 +41,11 @@ TAppUIItems &AppUIItems()
     return *Registry();
 }
 
+TAppUIItems *FindAppUIItems() noexcept
+{
+    return Registry().get();
+}
+
 void CreateAppUIItems()
 {
     if (!Registry()) {

@@ -31,6 +31,8 @@ public:
 // The program's registry; made by CreateAppUIItems at start-up. Raises Exception while
 // there is none.
 TAppUIItems &AppUIItems();
+// The program's registry; nil while there is none.
+TAppUIItems *FindAppUIItems() noexcept;
 // Makes the registry when there is none.
 void CreateAppUIItems();
 void FreeAppUIItems() noexcept;

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/rtl/WideString.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace kelvara {
+
+class TObjectTreeModel;
+struct TObjectTreeNode;
+
+// What a context popup of the object tree shows.
+enum class TTreePopupKind : std::uint8_t {
+    tpAddAll,      // the full add-object popup
+    tpInstruments, // the instruments' commands in the tree's popup
+    tpGenerators,  // the generators' commands in the tree's popup
+    tpAddSources,  // the add-object drop-down of one kind
+    tpAddProcessing,
+    tpAddSinks,
+    tpObjectMenu, // the selected objects' menu in the tree's popup
+};
+
+struct TTreePopupChoice
+{
+    TTreePopupKind Kind;
+    // The usage trace of the choice; empty for the object menu.
+    std::u16string_view Trace;
+    // The kind argument of the add-object drop-down (-1 for the full popup); 0 otherwise.
+    std::int32_t AddKind = 0;
+};
+
+// The choice for a popup with `clicked` under the mouse (nil for the menu key or empty
+// space) and the tree's selection: the full add-object popup without either; for exactly
+// one selected group node that group's popup; the object menu otherwise.
+TTreePopupChoice ChooseTreePopup(const TObjectTreeModel &model, const TObjectTreeNode *clicked);
+
+// A click with exactly one selected node that is the sources, processing-block or sinks
+// group runs the popup too.
+bool ClickOpensPopup(const TObjectTreeModel &model);
+
+// The tree's hint for the node under the mouse (nil for none): nullopt keeps the hint as
+// it is.
+std::optional<WideString> ObjectTreeHint(const TObjectTreeModel &model,
+                                         const TObjectTreeNode *node);
+
+} // namespace kelvara

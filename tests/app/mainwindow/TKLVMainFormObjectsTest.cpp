@@ -1,0 +1,396 @@
+#include "app/mainwindow/TKLVMainForm.h"
+#include "app/mainwindow/TMainActions.h"
+#include "app/mainwindow/TVTObjectTree.h"
+#include "app/registrations/CatalogueFakes.h"
+#include "app/registrations/ObjectCatalogue.h"
+#include "app/registrations/ui/TAvailableSignalsMenu.h"
+#include "app/startup/TParamStrings.h"
+#include "common/AppIni.h"
+#include "common/RangeVariant.h"
+#include "common/TAppFolders.h"
+#include "common/TUsageStatistics.h"
+#include "display/graph/TDXGraph.h"
+#include "display/graph/TDXView.h"
+#include "display/graph/TGraphSettings.h"
+#include "display/lines/TCoupledScale.h"
+#include "display/lines/TSinkLine.h"
+#include "instruments/InstrumentsRegistration.h"
+#include "instruments/demo/TDemoHW.h"
+#include "instruments/devicelist/TDeviceList.h"
+#include "instruments/hw/HWObjectInterfaces.h"
+#include "platform/messages/CurrentMessageLoop.h"
+#include "platform/messages/TManualMessageLoop.h"
+#include "processing/workers/TCustomWorkerResamplingMethodList.h"
+#include "protocols/elements/TElementTranslatorClasses.h"
+#include "signals/ISink.h"
+#include "signals/ISource.h"
+#include "signals/TActiveSignals.h"
+#include "signals/TAvailableSignals.h"
+#include "support/CatalogueTexts.h"
+#include "support/NoKeepAwake.h"
+#include "support/ScopedEnvironment.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TemporaryFolder.h"
+#include "ui/base/AppUIItems.h"
+#include "ui/base/TJXAction.h"
+#include "ui/base/TJxImageList.h"
+#include "ui/base/TJxMenuItemEx.h"
+#include "ui/base/TObjectPickerDialog.h"
+#include "ui/base/TObjectSelectFrm.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace kelvara {
+namespace {
+
+using catalogue_test::TIOGainOffset;
+using catalogue_test::TSinkMeter;
+using catalogue_test::TSourceSignalGenerator;
+
+// A menu entry whose caption starts with `caption`; nil when none has.
+TJxMenuItemEx *FindEntry(TJxMenuItemEx &menu, const WideString &caption)
+{
+    for (std::int32_t i = 0; i < menu.Count(); ++i) {
+        TJxMenuItemEx &item = menu.Items(i);
+        if (!item.IsSeparator() && item.Caption().starts_with(caption)) {
+            return &item;
+        }
+        if (TJxMenuItemEx *found = FindEntry(item, caption)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+bool EndsWithTrace(std::u16string_view trace)
+{
+    const std::vector<WideString> &traces = GlobalUsageStatistics().Traces();
+    return std::any_of(traces.begin(), traces.end(), [trace](const WideString &line) {
+        return line.ends_with(WideString(u"|") + WideString(trace));
+    });
+}
+
+class TKLVMainFormObjectsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::FillTextTablesFromCatalogue();
+        RegisterRangeVariantType();
+        SetCurrentMessageLoop(&FLoop);
+        RegisterInstruments(std::make_unique<testing::TNoKeepAwake>());
+        RegisterInstrumentsDemo();
+        InitializeGlobalImages();
+        InitializeDisplayGraph();
+        CreateAppUIItems();
+        CreateUsageStatistics(u"test");
+        SetObjectPicker(&ProgramObjectPicker());
+        TObjectCatalogueBindings bindings;
+        bindings.Signals.emplace("TSourceSignalGenerator", SignalClassOf<TSourceSignalGenerator>());
+        bindings.Signals.emplace("TIOGainOffset", SignalClassOf<TIOGainOffset>());
+        bindings.Signals.emplace("TSinkMeter", SignalClassOf<TSinkMeter>());
+        RegisterObjectCatalogue(bindings);
+        RegisterAvailableSignals();
+        SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
+        std::filesystem::create_directories(FFolder / "home");
+        FHome.emplace("HOME", (FFolder / "home").string());
+        FDataHome.emplace("XDG_DATA_HOME", (FFolder / "data").string());
+        FreeAppFolders();
+        FreeAppParamStrings();
+        SetProcessArguments({u"kelvara"});
+        FForm.emplace(FLoop);
+        FForm->show();
+        FLoop.ProcessMessages();
+    }
+    void TearDown() override
+    {
+        FForm.reset();
+        FreeActiveSignals();
+        FreeAppParamStrings();
+        FreeDeviceList();
+        FreeAvailableSignals();
+        FreeElementTranslatorClasses();
+        FreeAvailableResamplingMethods();
+        SetObjectPicker(nullptr);
+        FreeUsageStatistics();
+        FreeAppUIItems();
+        FinalizeAppIni();
+        FinalizeDisplayGraph();
+        FinalizeGlobalImages();
+        UnregisterInstruments();
+        SetCurrentMessageLoop(nullptr);
+        FHome.reset();
+        FDataHome.reset();
+        FreeAppFolders();
+    }
+
+    TKLVMainForm &Form() { return *FForm; }
+    TVTObjectTree &Tree() { return Form().SignalTree(); }
+    void Select(TObjectTreeNode *node)
+    {
+        Tree().selectionModel()->clearSelection();
+        if (node != nullptr) {
+            Tree().selectionModel()->select(Tree().IndexOf(node), QItemSelectionModel::Select);
+        }
+    }
+    // A point of the tree's viewport below every node.
+    TPoint EmptySpace()
+    {
+        Tree().collapseAll();
+        const TPoint at{5, Tree().viewport()->height() - 3};
+        EXPECT_FALSE(Tree().indexAt(QPoint(at.X, at.Y)).isValid());
+        return at;
+    }
+    // The classes the entries of an add-object menu create.
+    std::vector<TGUID> Classes(const QMenu &menu)
+    {
+        std::vector<TGUID> classes;
+        for (QAction *action : menu.actions()) {
+            if (const auto *item = dynamic_cast<TGUIDMenuItem *>(action)) {
+                classes.push_back(item->GUID());
+            }
+        }
+        return classes;
+    }
+    TAvailableSignalsMenu &AddMenu() { return Form().AvailableSignalsMenu(); }
+
+    testing::TTemporaryFolder FFolder;
+    TManualMessageLoop FLoop;
+    std::optional<testing::TScopedEnvironment> FHome;
+    std::optional<testing::TScopedEnvironment> FDataHome;
+    std::optional<TKLVMainForm> FForm;
+};
+
+TEST_F(TKLVMainFormObjectsTest, EmptyTreeSpaceOpensTheFullAddPopupAndAGroupNodeItsKindAlone)
+{
+    Select(nullptr);
+    Tree().ContextPopup(EmptySpace());
+    QMenu *full = AddMenu().Popup();
+    EXPECT_TRUE(full->isVisible());
+    std::vector<std::string> groups;
+    for (const QAction *action : full->actions()) {
+        groups.push_back(action->objectName().toStdString());
+    }
+    EXPECT_EQ(groups, (std::vector<std::string>{"AddSource", "AddMIMO", "AddSink"}));
+    EXPECT_TRUE(Tree().PopupMenu().actions().isEmpty()) << "no second menu follows";
+    EXPECT_TRUE(EndsWithTrace(u"ObjectTree.PopupMenu.Default"));
+    full->hide();
+
+    // The menu key without a selection opens it at (10, 10) of the tree.
+    Tree().ContextPopup(std::nullopt);
+    EXPECT_TRUE(full->isVisible());
+    EXPECT_EQ(full->pos(), Tree().viewport()->mapToGlobal(QPoint(10, 10)));
+    full->hide();
+
+    // A right click on the sources group: the source entries alone.
+    TObjectTreeModel &model = Tree().Model();
+    const QPoint sources = Tree().visualRect(Tree().IndexOf(model.SourceNode())).center();
+    QContextMenuEvent click(
+        QContextMenuEvent::Mouse, sources, Tree().viewport()->mapToGlobal(sources));
+    QMouseEvent press(QEvent::MouseButtonPress,
+                      QPointF(sources),
+                      QPointF(Tree().viewport()->mapToGlobal(sources)),
+                      Qt::RightButton,
+                      Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(Tree().viewport(), &press);
+    QApplication::sendEvent(Tree().viewport(), &click);
+    ASSERT_EQ(model.Selection(), std::vector<TObjectTreeNode *>{model.SourceNode()});
+    QMenu *direct = AddMenu().DirectPopup();
+    EXPECT_TRUE(direct->isVisible());
+    EXPECT_EQ(Classes(*direct), std::vector<TGUID>{TSourceSignalGenerator::ClassGUID()});
+    EXPECT_TRUE(EndsWithTrace(u"ObjectTree.PopupMenu.Sources"));
+    direct->hide();
+
+    // The sinks group by key: the sink entries alone.
+    Select(model.SinkNode());
+    Tree().ContextPopup(std::nullopt);
+    EXPECT_TRUE(direct->isVisible());
+    EXPECT_EQ(Classes(*direct), std::vector<TGUID>{TSinkMeter::ClassGUID()});
+    direct->hide();
+}
+
+TEST_F(TKLVMainFormObjectsTest, AnAddMenuEntryPutsOneNewObjectInTheTree)
+{
+    Select(Tree().Model().MIMONode());
+    Tree().ContextPopup(std::nullopt);
+    QMenu *direct = AddMenu().DirectPopup();
+    ASSERT_EQ(direct->actions().size(), 1);
+    direct->actions().front()->trigger();
+    direct->hide();
+
+    ASSERT_EQ(GetActiveSignals().GetCount(), 1);
+    const TComPtr<ISignal> block = GetActiveSignals().GetSignal(0);
+    EXPECT_EQ(block->GetClassGUID(), TIOGainOffset::ClassGUID());
+    EXPECT_TRUE(EndsWithTrace(u"SignalsMenu.Create(IOGainOffset)"));
+    TObjectTreeNode *node = Tree().FindNodeOf(block.Get());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Parent, Tree().Model().MIMONode());
+    // Announced again, it stays one node.
+    GetActiveSignals().Add(block.Get());
+    EXPECT_EQ(Tree().Model().MIMONode()->Children.size(), 1u);
+}
+
+TEST_F(TKLVMainFormObjectsTest, ADemonstrationModelArrivesInTheDeviceListAndTheTree)
+{
+    // The models come from the start-up's list of supported models, which this test leaves
+    // unset; the command's Tag is what its sub-action would carry.
+    ASSERT_NE(Form().Actions().Find("FAcCreateDemoInstrument"), nullptr);
+    ASSERT_NE(Form().Actions().Find("FAcCreateDemoGenerator"), nullptr);
+    const std::size_t before = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope}).size();
+    Form().CreateDemoDeviceExecute(12);
+    FLoop.ProcessMessages();
+
+    EXPECT_TRUE(EndsWithTrace(u"MainMenu.Instruments.CreateDemoOscilloscope(CS31)"));
+    const auto scopes = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+    ASSERT_EQ(scopes.size(), before + 1);
+    const TComPtr<IInstrument> added = Query<IInstrument>(scopes.back().Get());
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(added->GetName(0, {TNameFlag::nfShort}).find(u"CS31") != WideString::npos)
+        << WideToUtf8(added->GetName(0, {TNameFlag::nfShort}));
+    TObjectTreeNode *node = Tree().FindNodeOf(added.Get());
+    ASSERT_NE(node, nullptr);
+    // A click on its node makes it the active instrument.
+    ASSERT_NE(Form().ActiveInstrument(), added.Get());
+    Tree().Model().SetSelection({node});
+    Tree().OnClick(Tree());
+    EXPECT_EQ(Form().ActiveInstrument(), added.Get());
+
+    // A generator of generator model 6 is named after its instrument.
+    Form().CreateDemoDeviceExecute(0x106);
+    EXPECT_TRUE(EndsWithTrace(u"MainMenu.Instruments.CreateDemoGenerator(CS31)"));
+    EXPECT_EQ(GetDeviceList().GetOpenDevices({TDeviceKind::dkGenerator}).size(), 2u);
+    const std::size_t traces = GlobalUsageStatistics().Traces().size();
+    Form().CreateDemoDeviceExecute(0x200);
+    EXPECT_EQ(GlobalUsageStatistics().Traces().size(), traces);
+    EXPECT_EQ(GetDeviceList().GetOpenDevices({TDeviceKind::dkScope}).size(), before + 1);
+
+    // The instruments node offers the demonstration models in the tree's popup.
+    Select(Tree().Model().InstrumentNode());
+    Tree().ContextPopup(std::nullopt);
+    QMenu &popup = Tree().PopupMenu();
+    bool demo = false;
+    for (const QAction *action : popup.actions()) {
+        demo = demo || action->objectName() == QStringLiteral("FAcCreateDemoInstrument");
+    }
+    EXPECT_TRUE(demo);
+    popup.hide();
+}
+
+TEST_F(TKLVMainFormObjectsTest, AutoSetupShowsTheFirstChannelOfAnInstrumentThatFeedsNothing)
+{
+    TDemoHW *scope = CreateObject<TDemoHW>(u"CS31");
+    const TComPtr<IInterface> hold = scope->Self();
+    const TComPtr<IInstrument> instrument = Query<IInstrument>(hold.Get());
+    const auto sinks = [&](std::int32_t channel) {
+        return Query<ISource>(instrument->GetChannel(channel).Get())->GetSinkCount();
+    };
+    Form().AutoSetupExecuted(instrument.Get());
+    EXPECT_EQ(sinks(0), 1);
+    EXPECT_EQ(sinks(1), 0);
+    const TComPtr<ISink> line = Query<ISource>(instrument->GetChannel(0).Get())->GetSink(0);
+    auto *sinkLine = dynamic_cast<TSinkLine *>(line.Get());
+    ASSERT_NE(sinkLine, nullptr);
+    bool onLeft = false;
+    for (std::int32_t i = 0; i < Form().View()->GraphCount(); ++i) {
+        for (TCoupledScale *scale : Form().View()->GetGraph(i)->ScalesOn(TObjectPosition::opLeft)) {
+            onLeft = onLeft || scale == sinkLine->GetScale(0);
+        }
+    }
+    EXPECT_TRUE(onLeft);
+    // Once a channel feeds something, auto setup opens nothing more.
+    Form().AutoSetupExecuted(instrument.Get());
+    EXPECT_EQ(sinks(0), 1);
+    (void)Query<ISink>(line.Get())->DisconnectSources();
+}
+
+TEST_F(TKLVMainFormObjectsTest, DisconnectCommandsOfTheTreeMenuAskThePicker)
+{
+    const auto make = [](auto *object) { return TComPtr<IInterface>(object->Self()); };
+    const TComPtr<IInterface> source1 = make(CreateObject<TSourceSignalGenerator>());
+    const TComPtr<IInterface> source2 = make(CreateObject<TSourceSignalGenerator>());
+    TSinkMeter *twoInputs = CreateObject<TSinkMeter>();
+    const TComPtr<IInterface> sink = make(twoInputs);
+    twoInputs->SetMaxSourceCount(2);
+    const TComPtr<IInterface> sink2 = make(CreateObject<TSinkMeter>());
+    const TComPtr<ISink> meter = Query<ISink>(sink.Get());
+    ASSERT_GE(meter->ConnectSource(Query<ISource>(source1.Get()).Get()), 0);
+    ASSERT_GE(meter->ConnectSource(Query<ISource>(source2.Get()).Get()), 0);
+    ASSERT_GE(Query<ISink>(sink2.Get())->ConnectSource(Query<ISource>(source1.Get()).Get()), 0);
+
+    // The source's command is enabled with two sinks.
+    TJxMenuItemEx sourceMenu;
+    Form().BuildObjectMenu(sourceMenu, {source1}, u"ObjectTree.PopupMenu.");
+    TJxMenuItemEx *sinks = FindEntry(sourceMenu, UITexts.GetItem(0x100023));
+    ASSERT_NE(sinks, nullptr);
+    EXPECT_TRUE(sinks->Enabled());
+
+    TJxMenuItemEx menu;
+    Form().BuildObjectMenu(menu, {sink}, u"ObjectTree.PopupMenu.");
+    TJxMenuItemEx *disconnect = FindEntry(menu, UITexts.GetItem(0x100022));
+    ASSERT_NE(disconnect, nullptr);
+    EXPECT_TRUE(disconnect->Enabled());
+    testing::TScriptedDialogs dialogs;
+    std::vector<bool> shownTicks;
+    dialogs.OnObjectSelect = [&shownTicks](TObjectSelectFrm &form) {
+        for (const TObjectSelectFrm::TRow &row : form.ListView()) {
+            shownTicks.push_back(row.Checked);
+        }
+        form.SetChecked(1, false);
+        return mrOk;
+    };
+    disconnect->Click();
+    EXPECT_EQ(shownTicks, (std::vector<bool>{true, true}));
+    ASSERT_EQ(meter->GetSourceCount(), 1);
+    EXPECT_EQ(Identity(meter->GetSource(0).Get()).Get(), Identity(source2.Get()).Get());
+    (void)meter->DisconnectSources();
+    (void)Query<ISink>(sink2.Get())->DisconnectSources();
+}
+
+TEST_F(TKLVMainFormObjectsTest, TheGraphCommandFollowsTheSelectedGraph)
+{
+    TDemoHW *scope = CreateObject<TDemoHW>(u"CS31");
+    const TComPtr<IInterface> hold = scope->Self();
+    const TComPtr<IInterface> channel = Query<IInstrument>(hold.Get())->GetChannel(1);
+    const auto lines = [&] { return Query<ISource>(channel.Get())->GetSinkCount(); };
+    ASSERT_NE(Form().View()->SelectedGraph(), nullptr);
+    TJxMenuItemEx menu;
+    Form().BuildObjectMenu(menu, {channel}, u"ObjectTree.PopupMenu.");
+    TJxMenuItemEx *show = FindEntry(menu, UITexts.GetItem(0x100347));
+    ASSERT_NE(show, nullptr);
+    EXPECT_TRUE(menu.Items(0).IsSeparator());
+    show->Click();
+    EXPECT_EQ(lines(), 1);
+    EXPECT_TRUE(EndsWithTrace(u"SourcesFromToActiveGraph"));
+
+    // The double click on its node hides it again.
+    Tree().Add(hold.Get());
+    // A channel that never measured greys out; the model takes the selection all the same.
+    Tree().Model().SetSelection({Tree().FindNodeOf(channel.Get())});
+    ASSERT_EQ(Tree().GetSelectedObjects().size(), 1u);
+    Tree().OnDblClick(Tree());
+    EXPECT_EQ(lines(), 0);
+    Tree().Model().DeleteNode(Tree().FindNodeOf(hold.Get()));
+}
+
+TEST_F(TKLVMainFormObjectsTest, TheHintIsSetOncePerNode)
+{
+    Tree().setToolTip(QString());
+    Tree().OnMouseMove(Tree(), EmptySpace());
+    EXPECT_EQ(Tree().toolTip().toStdU16String(), UITexts.GetItem(0x10027B));
+    Tree().setToolTip(QStringLiteral("kept"));
+    TPoint nearby = EmptySpace();
+    nearby.X += 2;
+    Tree().OnMouseMove(Tree(), nearby);
+    EXPECT_EQ(Tree().toolTip(), QStringLiteral("kept"));
+}
+
+} // namespace
+} // namespace kelvara

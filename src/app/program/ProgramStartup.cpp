@@ -36,6 +36,7 @@
 #include "synthesis/SynthesisRegistration.h"
 #include "ui/base/AppUIItems.h"
 #include "ui/base/TJxImageList.h"
+#include "ui/instrument/InstrumentUIRegistration.h"
 #include "ui/schemes/ToolbarLayouts.h"
 #include "ui/settings/SettingsReaders.h"
 
@@ -87,6 +88,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     InitializeGlobalImages();
     SetAppIconSize(ReadIconSize());
     InitializeDisplayGraph();
+    RegisterInstrumentUI();
     CreateAppUIItems();
     SetConnectorImageIndexFunction(&ConnectorImageIndex);
     SetInstrumentMessageFunction(&ShowInstrumentMessage);
@@ -120,6 +122,7 @@ void ShutDownLibraries() noexcept
     SetConnectorImageIndexFunction(nullptr);
     SetInstrumentMessageFunction(nullptr);
     FreeAppUIItems();
+    UnregisterInstrumentUI();
     FinalizeDisplayGraph();
     FinalizeGlobalImages();
     UnregisterInstruments();

@@ -7,6 +7,7 @@
 #include "instruments/settings/HWInterfaces.h"
 #include "instruments/settings/TControlDefaultSettings.h"
 #include "instruments/trigger/TriggerTypes.h"
+#include "instruments/valid/TAutoSetup.h"
 #include "platform/system/IKeepAwakeService.h"
 
 #include <array>
@@ -72,6 +73,7 @@ void RegisterInstruments(std::unique_ptr<IKeepAwakeService> keepAwake)
 
 void UnregisterInstruments() noexcept
 {
+    FreeAutoSetupList();
     FreeI2CPipeManager();
     Globals.ControlDefaults.reset();
     Globals.PreventSleep.reset();

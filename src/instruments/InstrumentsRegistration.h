@@ -17,8 +17,8 @@ void RegisterInstruments();
 // The same with the keep-awake service the sleep prevention asks (nil: the system's); tests
 // hand in a recording one.
 void RegisterInstruments(std::unique_ptr<IKeepAwakeService> keepAwake);
-// Shutdown: frees the process-wide objects, the sleep prevention before the counter. No
-// cookie of the counter may be alive then.
+// Shutdown: frees the process-wide objects, the sleep prevention before the counter, and the
+// list of automatic set-ups with their defaults. No cookie of the counter may be alive then.
 void UnregisterInstruments() noexcept;
 
 // The process-wide objects; nil outside registration. Main thread.

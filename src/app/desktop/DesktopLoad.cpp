@@ -10,6 +10,7 @@
 #include "generator/model/IFunctionGenerator.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "instruments/hw/TCustomHW.h"
+#include "instruments/valid/TAutoSetup.h"
 #include "signals/TActiveSignals.h"
 #include "signals/TAvailableSignals.h"
 #include "signals/TCustomConnectionList.h"
@@ -445,6 +446,8 @@ std::uint32_t LoadInstrumentSettings(IInstrument *aInstrument,
     const bool wasMeasuring = current
                               && current->Get(instrument_index::MeasureCount, measureCount) >= 0
                               && measureCount != 0;
+    // A running automatic set-up would go on writing into the settings being loaded.
+    StopAutoSetupOfInstrument(aInstrument);
     aInstrument->SetRemainingMeasureCount(0);
     const TComPtr<IIFFLoadSave> loader = Query<IIFFLoadSave>(aInstrument);
     const std::uint32_t result = loader ? loader->LoadFromIFFStream(aIFF, aForm, dwOptions) : 0;

@@ -116,10 +116,10 @@ std::int32_t LoadDesktopFromIFF(TIFFStream *aIFF,
                                 std::uint32_t dwOptions,
                                 const TDesktopLoadContext &aContext);
 
-// Stops the instrument, loads its settings from aForm and starts it again as aStart says:
-// always, when it was measuring before (keep state) or when the file says it was measuring
-// (load state). While a desktop loads the start is queued in aState. Answers the load's
-// result.
+// Stops a running automatic set-up of the instrument, then the instrument, loads its settings
+// from aForm and starts it again as aStart says: always, when it was measuring before (keep
+// state) or when the file says it was measuring (load state). While a desktop loads the start
+// is queued in aState. Answers the load's result.
 std::uint32_t LoadInstrumentSettings(IInstrument *aInstrument,
                                      TIFFStream *aIFF,
                                      PChunkItem aForm,

@@ -23,6 +23,7 @@
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/devicelist/TDeviceOpeners.h"
 #include "instruments/hw/TCustomChannel.h"
+#include "instruments/valid/TAutoSetup.h"
 #include "instruments/valid/TValidHW.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/vector/VectorLayer.h"
@@ -38,6 +39,7 @@
 #include "ui/base/TJxImageList.h"
 #include "ui/instrument/InstrumentUIRegistration.h"
 #include "ui/schemes/ToolbarLayouts.h"
+#include "ui/settings/AutoSetupSettings.h"
 #include "ui/settings/SettingsReaders.h"
 
 #include <QApplication>
@@ -66,6 +68,15 @@ void CreateDeviceOpeners()
     GetDeviceOpenerList().Add(std::move(opener));
 }
 
+// The stored defaults of automatic set-up reach every set-up object made from now on.
+void ApplyAutoSetupDefaults()
+{
+    const TAutoSetupSettings stored = ReadAutoSetupSettings();
+    SetAutoSetupDefaultKinds(TSetupKinds::FromBits(stored.SetupKinds));
+    SetAutoSetupDefaultMeasureTimeMaxOnce(stored.MeasureTimeMaxOnce);
+    SetAutoSetupDefaultMeasureTimeMaxContinuous(stored.MeasureTimeMaxContinuous);
+}
+
 } // namespace
 
 void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
@@ -85,6 +96,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterSynthesis(loop);
     RegisterInstruments();
     RegisterInstrumentsDemo();
+    ApplyAutoSetupDefaults();
     InitializeGlobalImages();
     SetAppIconSize(ReadIconSize());
     InitializeDisplayGraph();

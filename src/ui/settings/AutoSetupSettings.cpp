@@ -1,0 +1,44 @@
+#include "ui/settings/AutoSetupSettings.h"
+
+#include "common/AppIni.h"
+#include "platform/rtl/TMemIniFile.h"
+
+#include <array>
+#include <string_view>
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::u16string_view Section = u"AutoSetup";
+constexpr std::array<std::u16string_view, 6> KindKeys{
+    u"SampleFrequency", u"RecordLength", u"Range", u"TrigTimeOut", u"TrigLevel", u"TrigHyst"};
+constexpr std::u16string_view MeasureTimeMaxOnceKey = u"MeasureTimeMaxOnce";
+constexpr std::u16string_view MeasureTimeMaxContinuousKey = u"MeasureTimeMaxContinuous";
+
+} // namespace
+
+TAutoSetupSettings ReadAutoSetupSettings(const TMemIniFile &ini)
+{
+    const TAutoSetupSettings defaults;
+    TAutoSetupSettings settings;
+    settings.SetupKinds = 0;
+    for (std::size_t bit = 0; bit < KindKeys.size(); ++bit) {
+        if (ini.ReadBool(Section, KindKeys[bit], /*defaultValue=*/true)) {
+            settings.SetupKinds |= static_cast<std::uint8_t>(1u << bit);
+        }
+    }
+    settings.MeasureTimeMaxOnce =
+        ini.ReadFloat(Section, MeasureTimeMaxOnceKey, defaults.MeasureTimeMaxOnce);
+    settings.MeasureTimeMaxContinuous =
+        ini.ReadFloat(Section, MeasureTimeMaxContinuousKey, defaults.MeasureTimeMaxContinuous);
+    return settings;
+}
+
+TAutoSetupSettings ReadAutoSetupSettings()
+{
+    TAppIniUse use;
+    return ReadAutoSetupSettings(use.Ini());
+}
+
+} // namespace kelvara

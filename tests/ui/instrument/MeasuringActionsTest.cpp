@@ -1,3 +1,4 @@
+#include "ui/instrument/TActionScopeAutoSetup.h"
 #include "ui/instrument/TActionScopeDisconnectAll.h"
 #include "ui/instrument/TActionScopeMeasureMode.h"
 #include "ui/instrument/TCustomActionScopeStart.h"
@@ -5,6 +6,7 @@
 #include "ScopeActionFakes.h"
 #include "common/TUsageStatistics.h"
 #include "display/meters/MeterClassIDs.h"
+#include "instruments/valid/TAutoSetup.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
 #include "signals/TActiveSignals.h"
 #include "signals/TAvailableSignals.h"
@@ -145,6 +147,84 @@ TEST_F(MeasuringActionsTest, BindingToAMeasuringInstrumentShowsItMeasuring)
     ExpectLook(Action<TActionScopeStart>(list, "TActionScopeStart"), true, 33);
     ExpectLook(Action<TActionScopeOneShot>(list, "TActionScopeOneShot"), false, 23);
     Scope->SetRemainingMeasureCount(0);
+}
+
+TEST_F(MeasuringActionsTest, CreatesTheInstrumentActionsInOrder)
+{
+    std::vector<QString> names;
+    for (QObject *child : ScopeList.children()) {
+        names.push_back(child->objectName());
+    }
+    EXPECT_EQ(names,
+              (std::vector<QString>{"TActionScopeStart",
+                                    "TActionScopeOneShot",
+                                    "TActionScopeAutoSetup",
+                                    "TActionScopeMeasureMode"}));
+}
+
+TEST_F(MeasuringActionsTest, AutoSetupWithCtrlKeepsFollowingTheSignal)
+{
+    auto &autoSetup = Action<TActionScopeAutoSetup>(ScopeList, "TActionScopeAutoSetup");
+    ASSERT_EQ(Instrument().Put(ins::Mode, 2), S_OK);
+    ASSERT_EQ(ChannelSettings(0).Put(TSettingIndex::si6, 1), S_OK);
+    EXPECT_TRUE(autoSetup.isEnabled());
+    EXPECT_EQ(autoSetup.ImageIndex, 2);
+    EXPECT_EQ(autoSetup.AutoSetup().GetInstrument().Get(),
+              Query<IInstrument>(ScopeHold).Get());
+    autoSetup.CtrlDown = [] { return true; };
+    int handlerRuns = 0;
+    autoSetup.SetOnExecute([&handlerRuns](TJXAction &) { ++handlerRuns; });
+
+    EXPECT_TRUE(autoSetup.Execute());
+    EXPECT_EQ(handlerRuns, 1);
+    EXPECT_TRUE(autoSetup.AutoSetup().Busy());
+    EXPECT_TRUE(autoSetup.Checked());
+    EXPECT_TRUE(autoSetup.isChecked());
+    Loop.AdvanceTime(2000);
+    // Without AutoStop the set-up keeps running.
+    EXPECT_TRUE(autoSetup.AutoSetup().Busy());
+
+    EXPECT_TRUE(autoSetup.Execute());
+    EXPECT_FALSE(autoSetup.AutoSetup().Busy());
+    EXPECT_FALSE(autoSetup.isChecked());
+    EXPECT_EQ(Traces(),
+              (std::vector<WideString>{Prefix + u"AutoSetup.Start(False)",
+                                       Prefix + u"AutoSetup.Stop"}));
+    Loop.AdvanceTime(1000);
+
+    // Stream measuring leaves nothing to set up.
+    ASSERT_EQ(Instrument().Put(ins::Mode, 1), S_OK);
+    EXPECT_FALSE(autoSetup.isEnabled());
+}
+
+TEST_F(MeasuringActionsTest, AutoSetupFollowsItsSetUpWhenItEnds)
+{
+    auto &autoSetup = Action<TActionScopeAutoSetup>(ScopeList, "TActionScopeAutoSetup");
+    autoSetup.CtrlDown = [] { return false; };
+    ASSERT_EQ(ChannelSettings(0).Put(TSettingIndex::si6, 1), S_OK);
+    // Without execute event the inherited execution answers false.
+    EXPECT_FALSE(autoSetup.Execute());
+    EXPECT_TRUE(autoSetup.isChecked());
+    autoSetup.AutoSetup().Stop();
+    EXPECT_FALSE(autoSetup.isChecked());
+    EXPECT_EQ(Traces(), std::vector<WideString>{Prefix + u"AutoSetup.Start(True)"});
+}
+
+TEST_F(MeasuringActionsTest, AutoSetupThatCannotStartLeavesTheButtonUp)
+{
+    auto &autoSetup = Action<TActionScopeAutoSetup>(ScopeList, "TActionScopeAutoSetup");
+    autoSetup.CtrlDown = [] { return false; };
+    for (std::int32_t c = 0; c < Scope->GetChannelCount(); ++c) {
+        ASSERT_EQ(ChannelSettings(c).Put(TSettingIndex::si6, 0), S_OK);
+    }
+    autoSetup.Execute();
+    EXPECT_FALSE(autoSetup.AutoSetup().Busy());
+    EXPECT_FALSE(autoSetup.isChecked());
+    // The next press tries again rather than stopping what does not run.
+    autoSetup.Execute();
+    EXPECT_EQ(Traces(),
+              (std::vector<WideString>{Prefix + u"AutoSetup.Start(True)",
+                                       Prefix + u"AutoSetup.Start(True)"}));
 }
 
 TEST_F(MeasuringActionsTest, MeasureModeSwitchesBetweenStreamAndBlock)

@@ -310,6 +310,7 @@ TEST(CreateMeterRule, SwitchedOffChannelThatCannotBeSwitchedOnDisablesIt)
 // The letter short cuts run through the program's key route, but not out of a text field.
 TEST_F(MeasuringActionsTest, LetterShortCutsLeaveTextFieldsAlone)
 {
+    test::TRecordingSink *sink = Connect(0);
     QWidget window;
     auto *field = new QLineEdit(&window);
     TOwnActionManagersKeyFilter filter(Managers);
@@ -326,13 +327,45 @@ TEST_F(MeasuringActionsTest, LetterShortCutsLeaveTextFieldsAlone)
     press(*field, Qt::Key_S);
     EXPECT_EQ(field->text(), "s");
     EXPECT_TRUE(Traces().empty());
+
     press(window, Qt::Key_S);
     EXPECT_EQ(Start().ImageIndex, 33);
-    press(window, Qt::Key_O);
+    Loop.AdvanceTime(2000);
     press(window, Qt::Key_S);
-    qApp->removeEventFilter(&filter);
+    Loop.AdvanceTime(1000);
     EXPECT_EQ(Start().ImageIndex, 32);
-    EXPECT_EQ(Traces(), (std::vector<WideString>{Prefix + u"Start", Prefix + u"Stop"}));
+    const std::size_t blocks = sink->Entries.size();
+    EXPECT_GT(blocks, 0u);
+    Loop.AdvanceTime(2000);
+    EXPECT_EQ(sink->Entries.size(), blocks);
+
+    // O while stopped: exactly one more block, then one shot is ready again.
+    press(window, Qt::Key_O);
+    Loop.AdvanceTime(5000);
+    qApp->removeEventFilter(&filter);
+    EXPECT_EQ(sink->Entries.size(), blocks + 1);
+    ExpectLook(OneShot(), true, 23);
+    EXPECT_EQ(Traces(),
+              (std::vector<WideString>{
+                  Prefix + u"Start", Prefix + u"Stop", Prefix + u"OneShot.Start"}));
+}
+
+TEST_F(MeasuringActionsTest, PicturesAndShortCutsReachTheViews)
+{
+    EXPECT_EQ(Start().shortcut().toString(), "S");
+    EXPECT_EQ(OneShot().shortcut().toString(), "O");
+    // Q and Ctrl+Q both reach the automatic set-up while it is enabled.
+    ASSERT_EQ(Instrument().Put(ins::Mode, 2), S_OK);
+    EXPECT_TRUE(Managers.HasShortCut('Q'));
+    EXPECT_TRUE(Managers.HasShortCut(ShortCutOf('Q', scCtrl)));
+    ASSERT_EQ(Instrument().Put(ins::Mode, 1), S_OK);
+    EXPECT_FALSE(Managers.HasShortCut('Q'));
+
+    int changes = 0;
+    QObject::connect(&Start(), &QAction::changed, [&changes] { ++changes; });
+    Start().Execute();
+    EXPECT_GT(changes, 0);
+    Start().Execute();
 }
 
 } // namespace

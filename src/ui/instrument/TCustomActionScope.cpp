@@ -91,8 +91,8 @@ void TCustomActionScopeNext::Trace(std::u16string_view text) const
 TCustomActionScopeCurrentNext::~TCustomActionScopeCurrentNext()
 {
     if (FScopeHWCurrent) {
-        FScopeHWCurrent->RemoveChangeHandler(TSettingsChangeHandler(
-            this, &TCustomActionScopeCurrentNext::CurrentSettingsChanged));
+        FScopeHWCurrent->RemoveChangeHandler(
+            TSettingsChangeHandler(this, &TCustomActionScopeCurrentNext::CurrentSettingsChanged));
     }
 }
 

@@ -22,7 +22,8 @@ public:
 protected:
     // Starts with `count` (-1 continuously, 1 once) or stops, by the picture shown, and
     // traces `startText` or `stopText`. Nothing unless bound to an instrument.
-    bool StartOrStop(std::int64_t count, std::u16string_view startText, std::u16string_view stopText);
+    bool
+    StartOrStop(std::int64_t count, std::u16string_view startText, std::u16string_view stopText);
 
 private:
     void Show(const TActionLook &look);

@@ -1,18 +1,17 @@
-#include "ui/instrument/TActionScopeAutoSetup.h"
-#include "ui/instrument/TActionScopeDisconnectAll.h"
-#include "ui/instrument/TActionScopeMeasureMode.h"
-#include "ui/instrument/TCustomActionScopeStart.h"
-
 #include "ScopeActionFakes.h"
 #include "common/TUsageStatistics.h"
 #include "display/meters/MeterClassIDs.h"
-#include "instruments/valid/TAutoSetup.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
+#include "instruments/valid/TAutoSetup.h"
 #include "signals/TActiveSignals.h"
 #include "signals/TAvailableSignals.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/instrument/InstrumentUIRegistration.h"
 #include "ui/instrument/ScopeActionClasses.h"
+#include "ui/instrument/TActionScopeAutoSetup.h"
+#include "ui/instrument/TActionScopeDisconnectAll.h"
+#include "ui/instrument/TActionScopeMeasureMode.h"
+#include "ui/instrument/TCustomActionScopeStart.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -169,8 +168,7 @@ TEST_F(MeasuringActionsTest, AutoSetupWithCtrlKeepsFollowingTheSignal)
     ASSERT_EQ(ChannelSettings(0).Put(TSettingIndex::si6, 1), S_OK);
     EXPECT_TRUE(autoSetup.isEnabled());
     EXPECT_EQ(autoSetup.ImageIndex, 2);
-    EXPECT_EQ(autoSetup.AutoSetup().GetInstrument().Get(),
-              Query<IInstrument>(ScopeHold).Get());
+    EXPECT_EQ(autoSetup.AutoSetup().GetInstrument().Get(), Query<IInstrument>(ScopeHold).Get());
     autoSetup.CtrlDown = [] { return true; };
     int handlerRuns = 0;
     autoSetup.SetOnExecute([&handlerRuns](TJXAction &) { ++handlerRuns; });
@@ -187,9 +185,9 @@ TEST_F(MeasuringActionsTest, AutoSetupWithCtrlKeepsFollowingTheSignal)
     EXPECT_TRUE(autoSetup.Execute());
     EXPECT_FALSE(autoSetup.AutoSetup().Busy());
     EXPECT_FALSE(autoSetup.isChecked());
-    EXPECT_EQ(Traces(),
-              (std::vector<WideString>{Prefix + u"AutoSetup.Start(False)",
-                                       Prefix + u"AutoSetup.Stop"}));
+    EXPECT_EQ(
+        Traces(),
+        (std::vector<WideString>{Prefix + u"AutoSetup.Start(False)", Prefix + u"AutoSetup.Stop"}));
     Loop.AdvanceTime(1000);
 
     // Stream measuring leaves nothing to set up.
@@ -345,9 +343,9 @@ TEST_F(MeasuringActionsTest, LetterShortCutsLeaveTextFieldsAlone)
     qApp->removeEventFilter(&filter);
     EXPECT_EQ(sink->Entries.size(), blocks + 1);
     ExpectLook(OneShot(), true, 23);
-    EXPECT_EQ(Traces(),
-              (std::vector<WideString>{
-                  Prefix + u"Start", Prefix + u"Stop", Prefix + u"OneShot.Start"}));
+    EXPECT_EQ(
+        Traces(),
+        (std::vector<WideString>{Prefix + u"Start", Prefix + u"Stop", Prefix + u"OneShot.Start"}));
 }
 
 TEST_F(MeasuringActionsTest, PicturesAndShortCutsReachTheViews)

@@ -87,9 +87,8 @@ TEST_F(ScopeActionClassesTest, ChannelActionsTakeThePositionInNameAndShortCut)
         TOwnActionManagers managers;
         TOwnActionManager list(nullptr, managers);
         TComPtr<TFakeChannel> channel(new TFakeChannel(c.Nr));
-        CreateChannelActionsOf({ScopeActionClassOf<TRecordingAction>("TRecordingActionA")},
-                               list,
-                               channel.Get());
+        CreateChannelActionsOf(
+            {ScopeActionClassOf<TRecordingAction>("TRecordingActionA")}, list, channel.Get());
         const std::vector<TRecordingAction *> actions = ActionsOf(list);
         ASSERT_EQ(actions.size(), 1u);
         EXPECT_EQ(actions[0]->objectName(), c.Name);

@@ -63,8 +63,8 @@ void StartCurrentSettingsChanged(TStartKind kind,
             } else if (kind == TStartKind::skContinuous) {
                 look = *count == 1 ? TActionLook{false, ImageStop} : TActionLook{true, ImageStop};
             } else {
-                look = *count == 1 ? TActionLook{true, ImageStop}
-                                   : TActionLook{false, ImageOneShot};
+                look =
+                    *count == 1 ? TActionLook{true, ImageStop} : TActionLook{false, ImageOneShot};
             }
         }
     }

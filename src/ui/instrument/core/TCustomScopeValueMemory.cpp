@@ -32,15 +32,11 @@ TCustomScopeValueMemory::TCustomScopeValueMemory(IScopeHW *aScopeHW)
     }
     try {
         FScopeHWRef = new TObjectRef(aScopeHW, /*keepAlive=*/false);
-        FScopeHWRef->OnObjectHiding =
-            TNotifyEvent(this, &TCustomScopeValueMemory::ScopeHWHiding);
     } catch (const Exception &) {
         // An object without hide notification never hides: the memory stays to the end.
-        if (FScopeHWRef) {
-            FScopeHWRef->Free();
-            FScopeHWRef = nullptr;
-        }
+        return;
     }
+    FScopeHWRef->OnObjectHiding = TNotifyEvent(this, &TCustomScopeValueMemory::ScopeHWHiding);
 }
 
 TCustomScopeValueMemory::~TCustomScopeValueMemory()

@@ -148,17 +148,28 @@ TEST_F(MeasuringActionsTest, BindingToAMeasuringInstrumentShowsItMeasuring)
     Scope->SetRemainingMeasureCount(0);
 }
 
-TEST_F(MeasuringActionsTest, CreatesTheInstrumentActionsInOrder)
+TEST_F(MeasuringActionsTest, WithoutInstrumentEveryActionShows)
 {
+    TOwnActionManager scopeList(nullptr, Managers);
+    TOwnActionManager channelList(nullptr, Managers);
+    CreateScopeActions(scopeList, nullptr);
+    CreateChannelActions(channelList, nullptr);
     std::vector<QString> names;
-    for (QObject *child : ScopeList.children()) {
-        names.push_back(child->objectName());
+    for (TOwnActionManager *list : {&scopeList, &channelList}) {
+        for (QObject *child : list->children()) {
+            auto *action = dynamic_cast<TCustomActionScope *>(child);
+            ASSERT_NE(action, nullptr);
+            EXPECT_TRUE(action->isVisible()) << action->ClassName();
+            names.push_back(action->objectName());
+        }
     }
     EXPECT_EQ(names,
               (std::vector<QString>{"TActionScopeStart",
                                     "TActionScopeOneShot",
                                     "TActionScopeAutoSetup",
-                                    "TActionScopeMeasureMode"}));
+                                    "TActionScopeMeasureMode",
+                                    "Ch0_TActionScopeDisconnectAll",
+                                    "Ch0_TActionScopeCreateMeter"}));
 }
 
 TEST_F(MeasuringActionsTest, AutoSetupWithCtrlKeepsFollowingTheSignal)

@@ -40,6 +40,7 @@
 #include "ui/base/AppUIItems.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TObjectPickerDialog.h"
+#include "ui/instrument/InstrumentUIRegistration.h"
 #include "ui/schemes/ToolbarLayouts.h"
 #include "ui/settings/AutoSetupSettings.h"
 #include "ui/settings/SettingsReaders.h"
@@ -107,6 +108,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     InitializeGlobalImages();
     SetAppIconSize(ReadIconSize());
     InitializeDisplayGraph();
+    RegisterInstrumentUI();
     CreateAppUIItems();
     SetObjectPicker(&ProgramObjectPicker());
     SetConnectorImageIndexFunction(&ConnectorImageIndex);
@@ -144,6 +146,7 @@ void ShutDownLibraries() noexcept
     SetInstrumentMessageFunction(nullptr);
     FreeAppUIItems();
     SetObjectPicker(nullptr);
+    UnregisterInstrumentUI();
     FinalizeDisplayGraph();
     FinalizeGlobalImages();
     UnregisterInstruments();

@@ -50,6 +50,15 @@ void TJXAction::SetOnExecute(std::function<void(TJXAction &)> onExecute)
     ApplyEnabled();
 }
 
+void TJXAction::SetImageIndex(std::int32_t value)
+{
+    if (value == ImageIndex) {
+        return;
+    }
+    ImageIndex = value;
+    emit changed();
+}
+
 void TJXAction::ApplyEnabled()
 {
     setEnabled(FEnabledWanted && (OnExecute || !DisableIfNoHandler));

@@ -32,7 +32,8 @@ public:
     std::int32_t HelpContext = 0;
     // A number that one handler shared by several actions reads to tell them apart.
     std::int32_t Tag = 0;
-    // The picture in the image list of the toolbars that show the action; -1: none.
+    // The picture in the image list of the toolbars that show the action; -1: none. Set it
+    // through SetImageIndex once the action is shown, so its views follow.
     std::int32_t ImageIndex = -1;
 
     // Runs the action; true when it was handled (the plain action: when it has an execute
@@ -46,6 +47,8 @@ public:
     bool EnabledWanted() const noexcept { return FEnabledWanted; }
     void SetDisableIfNoHandler(bool value);
     void SetOnExecute(std::function<void(TJXAction &)> onExecute);
+    // A new picture: every button and menu entry of the action shows it at once.
+    void SetImageIndex(std::int32_t value);
 
 private:
     void ApplyEnabled();

@@ -42,6 +42,13 @@ void TOwnActionManager::AddAction(QAction *action, TShortCut shortCut)
     }
 }
 
+void TOwnActionManager::AddSecondaryShortCut(QAction *action, TShortCut shortCut)
+{
+    if (shortCut != 0) {
+        FActions.push_back({action, shortCut});
+    }
+}
+
 void TOwnActionManager::RemoveAction(QAction *action)
 {
     std::erase_if(FActions, [action](const TEntry &entry) {

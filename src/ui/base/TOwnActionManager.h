@@ -25,6 +25,8 @@ public:
 
     // Lists `action` with `shortCut` (0: none) and shows the short cut on it.
     void AddAction(QAction *action, TShortCut shortCut);
+    // Lets a listed `action` answer `shortCut` too; the action keeps showing its first one.
+    void AddSecondaryShortCut(QAction *action, TShortCut shortCut);
     void RemoveAction(QAction *action);
 
 protected:

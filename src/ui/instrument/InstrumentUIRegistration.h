@@ -1,0 +1,11 @@
+#pragma once
+
+namespace kelvara {
+
+// Start-up of the instrument dock bars: registers the instrument and channel action classes
+// in their order. Called once after the graph library's start-up.
+void RegisterInstrumentUI();
+// Program end: frees the class lists and the value memories the actions shared.
+void UnregisterInstrumentUI() noexcept;
+
+} // namespace kelvara

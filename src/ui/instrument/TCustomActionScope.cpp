@@ -1,0 +1,121 @@
+#include "ui/instrument/TCustomActionScope.h"
+
+#include "common/TUsageStatistics.h"
+#include "ui/instrument/core/ScopeActionRules.h"
+
+namespace kelvara {
+
+namespace {
+
+TComPtr<IScopeHWSettings> SettingsGroup(const TComPtr<ISettings> &settings)
+{
+    return Query<IScopeHWSettings>(settings);
+}
+
+// Moves `handler` from the group in `slot` to `settings`; false when that group is bound
+// already.
+bool MoveHandler(TComPtr<IScopeHWSettings> &slot,
+                 IScopeHWSettings *settings,
+                 const TSettingsChangeHandler &handler)
+{
+    if (settings == slot.Get()) {
+        return false;
+    }
+    if (slot) {
+        slot->RemoveChangeHandler(handler);
+    }
+    slot = settings;
+    if (settings) {
+        settings->AddChangeHandler(handler);
+    }
+    return true;
+}
+
+} // namespace
+
+TCustomActionScope::TCustomActionScope(QObject *owner)
+    : TJXAction(owner)
+{
+    SetDisableIfNoHandler(false);
+}
+
+void TCustomActionScope::SetScopeHW(IScopeHW *value)
+{
+    FScopeHW = value;
+}
+
+void TCustomActionScope::SetChecked(bool value)
+{
+    FChecked = value;
+    setCheckable(true);
+    setChecked(value);
+}
+
+TCustomActionScopeNext::~TCustomActionScopeNext()
+{
+    if (FScopeHWNext) {
+        FScopeHWNext->RemoveChangeHandler(
+            TSettingsChangeHandler(this, &TCustomActionScopeNext::NextSettingsChanged));
+    }
+}
+
+void TCustomActionScopeNext::SetScopeHW(IScopeHW *value)
+{
+    TCustomActionScope::SetScopeHW(value);
+    SetScopeHWNext(value ? SettingsGroup(value->GetNext()).Get() : nullptr);
+}
+
+void TCustomActionScopeNext::SetScopeHWNext(IScopeHWSettings *settings)
+{
+    const TSettingsChangeHandler handler(this, &TCustomActionScopeNext::NextSettingsChanged);
+    if (!MoveHandler(FScopeHWNext, settings, handler)) {
+        return;
+    }
+    if (!settings) {
+        FTracePrefix.clear();
+        return;
+    }
+    NextSettingsChanged(settings, TSettingMask::All());
+    if (std::optional<WideString> prefix = ScopeTracePrefix(*settings)) {
+        FTracePrefix = std::move(*prefix);
+    }
+}
+
+void TCustomActionScopeNext::NextSettingsChanged(IInterface *, TSettingMask) {}
+
+void TCustomActionScopeNext::Trace(std::u16string_view text) const
+{
+    GlobalUsageStatistics().Trace(FTracePrefix + WideString(text));
+}
+
+TCustomActionScopeCurrentNext::~TCustomActionScopeCurrentNext()
+{
+    if (FScopeHWCurrent) {
+        FScopeHWCurrent->RemoveChangeHandler(
+            TSettingsChangeHandler(this, &TCustomActionScopeCurrentNext::CurrentSettingsChanged));
+    }
+}
+
+void TCustomActionScopeCurrentNext::SetScopeHW(IScopeHW *value)
+{
+    TCustomActionScopeNext::SetScopeHW(value);
+    SetScopeHWCurrent(value ? SettingsGroup(value->GetCurrent()).Get() : nullptr);
+}
+
+void TCustomActionScopeCurrentNext::SetScopeHWCurrent(IScopeHWSettings *settings)
+{
+    BindCurrent(settings, TSettingMask::All());
+}
+
+void TCustomActionScopeCurrentNext::CurrentSettingsChanged(IInterface *, TSettingMask) {}
+
+void TCustomActionScopeCurrentNext::BindCurrent(IScopeHWSettings *settings, TSettingMask announced)
+{
+    const TSettingsChangeHandler handler(this,
+                                         &TCustomActionScopeCurrentNext::CurrentSettingsChanged);
+    if (MoveHandler(FScopeHWCurrent, settings, handler) && settings) {
+        CurrentSettingsChanged(settings, announced);
+    }
+}
+
+} // namespace kelvara

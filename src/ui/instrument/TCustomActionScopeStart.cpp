@@ -1,0 +1,88 @@
+#include "ui/instrument/TCustomActionScopeStart.h"
+
+#include "common/TextTable.h"
+#include "ui/base/QtTexts.h"
+
+namespace kelvara {
+
+TCustomActionScopeStart::TCustomActionScopeStart(QObject *owner, TStartKind kind)
+    : TCustomActionScopeCurrentNext(owner)
+    , FKind(kind)
+{
+    Show(StartIdleLook(kind));
+}
+
+void TCustomActionScopeStart::SetScopeHWCurrent(IScopeHWSettings *settings)
+{
+    BindCurrent(settings, TSettingMask::All() - TSettingMask{MeasureEndSetting});
+}
+
+void TCustomActionScopeStart::NextSettingsChanged(IInterface *, TSettingMask changes)
+{
+    if (!FScopeHWNext) {
+        return;
+    }
+    TActionLook look{EnabledWanted(), ImageIndex};
+    StartNextSettingsChanged(FKind, *FScopeHWNext, changes.Bits(), look);
+    Show(look);
+}
+
+void TCustomActionScopeStart::CurrentSettingsChanged(IInterface *, TSettingMask changes)
+{
+    if (!FScopeHWCurrent) {
+        return;
+    }
+    TActionLook look{EnabledWanted(), ImageIndex};
+    StartCurrentSettingsChanged(FKind, *FScopeHWCurrent, changes.Bits(), look);
+    Show(look);
+}
+
+bool TCustomActionScopeStart::StartOrStop(std::int64_t count,
+                                          std::u16string_view startText,
+                                          std::u16string_view stopText)
+{
+    const TComPtr<IInstrument> instrument = Query<IInstrument>(FScopeHW);
+    if (!instrument) {
+        return true;
+    }
+    if (StartActionStops({EnabledWanted(), ImageIndex})) {
+        instrument->SetRemainingMeasureCount(0);
+        Trace(stopText);
+    } else {
+        instrument->SetMeasureCount(count);
+        Trace(startText);
+    }
+    return true;
+}
+
+void TCustomActionScopeStart::Show(const TActionLook &look)
+{
+    SetEnabled(look.Enabled);
+    SetImageIndex(look.ImageIndex);
+}
+
+TActionScopeStart::TActionScopeStart(QObject *owner)
+    : TCustomActionScopeStart(owner, TStartKind::skContinuous)
+{
+    setText(ToQString(UITexts.GetItem(0x1000E6)));
+    ShortCut = 'S';
+}
+
+bool TActionScopeStart::Execute()
+{
+    return StartOrStop(-1, u"Start", u"Stop");
+}
+
+TActionScopeOneShot::TActionScopeOneShot(QObject *owner)
+    : TCustomActionScopeStart(owner, TStartKind::skOneShot)
+{
+    setText(ToQString(UITexts.GetItem(0x1000E8)));
+    ShortCut = 'O';
+}
+
+bool TActionScopeOneShot::Execute()
+{
+    return StartOrStop(1, u"OneShot.Start", u"OneShot.Stop");
+}
+
+} // namespace kelvara

@@ -1,0 +1,50 @@
+#include "ui/instrument/InstrumentImageLists.h"
+
+#include "ui/base/TJxImageList.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace kelvara {
+namespace {
+
+class InstrumentImageListsTest : public ::testing::Test
+{
+protected:
+    InstrumentImageListsTest() { InitializeGlobalImages(); }
+    ~InstrumentImageListsTest() override { FinalizeGlobalImages(); }
+};
+
+TEST_F(InstrumentImageListsTest, StripsHoldEveryPictureAtEveryHeight)
+{
+    for (const TImageListInfo *info : {&ImgInstrumentToolbarPNG, &ImgCouplingPNG}) {
+        for (const std::int32_t height : info->narSizes) {
+            SCOPED_TRACE(info->sName + "_" + std::to_string(height));
+            const QImage strip(QString::fromStdString(":/pictures/" + info->sName + "_"
+                                                      + std::to_string(height) + ".png"));
+            EXPECT_EQ(strip.size(), QSize(info->nImageCount * height, height));
+            TPNGImageList list;
+            list.SetSize(height, height);
+            list.SetListID(*info);
+            ASSERT_EQ(list.Count(), info->nImageCount);
+            // Each position shows a picture.
+            EXPECT_EQ(qAlpha(list.Image(0).pixel(0, 0)), 0);
+            for (std::int32_t i = 0; i < list.Count(); ++i) {
+                const QImage &picture = list.Image(i);
+                bool drawn = false;
+                for (int y = 0; y < height && !drawn; ++y) {
+                    for (int x = 0; x < height && !drawn; ++x) {
+                        drawn = qAlpha(picture.pixel(x, y)) > 128;
+                    }
+                }
+                EXPECT_TRUE(drawn) << i;
+            }
+        }
+    }
+    EXPECT_EQ(ImgInstrumentToolbarPNG.sName, "ImgInstrumentToolbarPNG");
+    EXPECT_EQ(ImgCouplingPNG.sName, "ImgCouplingPNG");
+}
+
+} // namespace
+} // namespace kelvara

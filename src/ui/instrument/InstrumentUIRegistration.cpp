@@ -1,13 +1,57 @@
 #include "ui/instrument/InstrumentUIRegistration.h"
 
 #include "ui/instrument/ScopeActionClasses.h"
+#include "ui/instrument/TActionScopeAutoRangingToggle.h"
 #include "ui/instrument/TActionScopeAutoSetup.h"
 #include "ui/instrument/TActionScopeDisconnectAll.h"
 #include "ui/instrument/TActionScopeMeasureMode.h"
+#include "ui/instrument/TActionScopeTimePerDiv.h"
+#include "ui/instrument/TCustomActionScopeCoupling.h"
+#include "ui/instrument/TCustomActionScopeDataSize.h"
+#include "ui/instrument/TCustomActionScopeProbeSettings.h"
+#include "ui/instrument/TCustomActionScopeRange.h"
+#include "ui/instrument/TCustomActionScopeSampleFrequency.h"
 #include "ui/instrument/TCustomActionScopeStart.h"
 #include "ui/instrument/core/TCustomScopeValueMemory.h"
 
 namespace kelvara {
+
+namespace {
+
+template <class T>
+void Register(TScopeActionClassList &list, const char *className)
+{
+    list.push_back(ScopeActionClassOf<T>(className));
+}
+
+// The step buttons of the instrument's dock bar, after the measure mode.
+void RegisterScopeStepActions(TScopeActionClassList &scope)
+{
+    Register<TActionScopeSampleFrequencyDown>(scope, "TActionScopeSampleFrequencyDown");
+    Register<TActionScopeSampleFrequencyUp>(scope, "TActionScopeSampleFrequencyUp");
+    Register<TActionScopeDataSizeDown>(scope, "TActionScopeDataSizeDown");
+    Register<TActionScopeDataSizeUp>(scope, "TActionScopeDataSizeUp");
+    Register<TActionScopeTimeResolutionDown>(scope, "TActionScopeTimeResolutionDown");
+    Register<TActionScopeTimeResolutionUp>(scope, "TActionScopeTimeResolutionUp");
+    Register<TActionScopeTimePerDivDown>(scope, "TActionScopeTimePerDivDown");
+    Register<TActionScopeTimePerDivUp>(scope, "TActionScopeTimePerDivUp");
+    Register<TActionScopeResolutionDown>(scope, "TActionScopeResolutionDown");
+    Register<TActionScopeResolutionUp>(scope, "TActionScopeResolutionUp");
+}
+
+// The range steps and switches that open a channel's dock bar.
+void RegisterChannelSwitchActions(TScopeActionClassList &channel)
+{
+    Register<TActionScopeRangeDown>(channel, "TActionScopeRangeDown");
+    Register<TActionScopeRangeUp>(channel, "TActionScopeRangeUp");
+    Register<TActionScopeAutoRangingToggle>(channel, "TActionScopeAutoRangingToggle");
+    Register<TActionScopeSafeGroundEnabledToggle>(channel, "TActionScopeSafeGroundEnabledToggle");
+    Register<TActionScopeCouplingDC>(channel, "TActionScopeCouplingDC");
+    Register<TActionScopeCouplingAC>(channel, "TActionScopeCouplingAC");
+    Register<TActionScopeCouplingDCACToggle>(channel, "TActionScopeCouplingDCACToggle");
+}
+
+} // namespace
 
 void RegisterInstrumentUI()
 {
@@ -16,10 +60,14 @@ void RegisterInstrumentUI()
     scope.push_back(ScopeActionClassOf<TActionScopeOneShot>("TActionScopeOneShot"));
     scope.push_back(ScopeActionClassOf<TActionScopeAutoSetup>("TActionScopeAutoSetup"));
     scope.push_back(ScopeActionClassOf<TActionScopeMeasureMode>("TActionScopeMeasureMode"));
+    RegisterScopeStepActions(scope);
 
     TScopeActionClassList &channel = ChannelActionClasses();
+    RegisterChannelSwitchActions(channel);
     channel.push_back(ScopeActionClassOf<TActionScopeDisconnectAll>("TActionScopeDisconnectAll"));
     channel.push_back(ScopeActionClassOf<TActionScopeCreateMeter>("TActionScopeCreateMeter"));
+    // Last of the channel's actions.
+    Register<TActionScopeProbeGainInvert>(channel, "TActionScopeProbeGainInvert");
 }
 
 void UnregisterInstrumentUI() noexcept

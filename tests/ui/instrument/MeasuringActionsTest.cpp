@@ -1,3 +1,4 @@
+#include "DemoScopeActionsFixture.h"
 #include "ScopeActionFakes.h"
 #include "common/TUsageStatistics.h"
 #include "display/meters/MeterClassIDs.h"
@@ -32,77 +33,8 @@ protected:
     bool Compatible(ISource *) override { return true; }
 };
 
-// The demonstration oscilloscope with the dock-bar actions of the instrument and of its
-// first channel, as the main window makes them, and the usage traces on.
-class MeasuringActionsTest : public test::DemoScopeFixture
-{
-protected:
-    MeasuringActionsTest()
-    {
-        RegisterInstrumentUI();
-        CreateUsageStatistics(u"test");
-        MakeScope(u"CS31");
-        CreateScopeActions(ScopeList, ScopeHold.Get());
-        Prefix = u"InstrumentToolbar.Demo CS31.";
-    }
-    ~MeasuringActionsTest() override
-    {
-        ChannelList.reset();
-        FreeUsageStatistics();
-        FreeActiveSignals();
-        FreeAvailableSignals();
-        UnregisterInstrumentUI();
-    }
-
-    void MakeChannelActions()
-    {
-        ChannelList = std::make_unique<TOwnActionManager>(nullptr, Managers);
-        CreateChannelActions(*ChannelList, Scope->GetChannel(0).Get());
-    }
-    template <class T>
-    T &Action(TOwnActionManager &list, const char *name)
-    {
-        auto *action = list.findChild<T *>(name);
-        EXPECT_NE(action, nullptr) << name;
-        return *action;
-    }
-    TActionScopeStart &Start() { return Action<TActionScopeStart>(ScopeList, "TActionScopeStart"); }
-    TActionScopeOneShot &OneShot()
-    {
-        return Action<TActionScopeOneShot>(ScopeList, "TActionScopeOneShot");
-    }
-    template <class S>
-    std::int64_t Value(S &settings, TSettingIndex index)
-    {
-        std::int64_t value = 0;
-        EXPECT_GE(settings.Get(index, value), 0);
-        return value;
-    }
-    std::int64_t Current(TSettingIndex index)
-    {
-        return Value(Instrument(TSettingsGroup::sgCur), index);
-    }
-    // The trace texts without number and time.
-    std::vector<WideString> Traces()
-    {
-        std::vector<WideString> texts;
-        for (const WideString &line : GlobalUsageStatistics().Traces()) {
-            texts.push_back(line.substr(line.find(u'|', line.find(u'|') + 1) + 1));
-        }
-        return texts;
-    }
-    static void ExpectLook(TCustomActionScope &action, bool enabled, std::int32_t image)
-    {
-        SCOPED_TRACE(action.ClassName());
-        EXPECT_EQ(action.isEnabled(), enabled);
-        EXPECT_EQ(action.ImageIndex, image);
-    }
-
-    TOwnActionManagers Managers;
-    TOwnActionManager ScopeList{nullptr, Managers};
-    std::unique_ptr<TOwnActionManager> ChannelList;
-    WideString Prefix;
-};
+class MeasuringActionsTest : public test::DemoScopeActionsFixture
+{};
 
 TEST_F(MeasuringActionsTest, StartStartsAndTheStopPictureStops)
 {
@@ -168,8 +100,26 @@ TEST_F(MeasuringActionsTest, WithoutInstrumentEveryActionShows)
                                     "TActionScopeOneShot",
                                     "TActionScopeAutoSetup",
                                     "TActionScopeMeasureMode",
+                                    "TActionScopeSampleFrequencyDown",
+                                    "TActionScopeSampleFrequencyUp",
+                                    "TActionScopeDataSizeDown",
+                                    "TActionScopeDataSizeUp",
+                                    "TActionScopeTimeResolutionDown",
+                                    "TActionScopeTimeResolutionUp",
+                                    "TActionScopeTimePerDivDown",
+                                    "TActionScopeTimePerDivUp",
+                                    "TActionScopeResolutionDown",
+                                    "TActionScopeResolutionUp",
+                                    "Ch0_TActionScopeRangeDown",
+                                    "Ch0_TActionScopeRangeUp",
+                                    "Ch0_TActionScopeAutoRangingToggle",
+                                    "Ch0_TActionScopeSafeGroundEnabledToggle",
+                                    "Ch0_TActionScopeCouplingDC",
+                                    "Ch0_TActionScopeCouplingAC",
+                                    "Ch0_TActionScopeCouplingDCACToggle",
                                     "Ch0_TActionScopeDisconnectAll",
-                                    "Ch0_TActionScopeCreateMeter"}));
+                                    "Ch0_TActionScopeCreateMeter",
+                                    "Ch0_TActionScopeProbeGainInvert"}));
 }
 
 TEST_F(MeasuringActionsTest, AutoSetupWithCtrlKeepsFollowingTheSignal)

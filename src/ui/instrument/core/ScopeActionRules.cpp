@@ -16,14 +16,19 @@ bool Changed(std::uint64_t changes, TSettingIndex index) noexcept
 
 std::optional<std::int64_t> Read(ISettings &settings, TSettingIndex index)
 {
+    return ReadSetting(settings, index);
+}
+
+} // namespace
+
+std::optional<std::int64_t> ReadSetting(ISettings &settings, TSettingIndex index)
+{
     std::int64_t value = 0;
     if (Failed(settings.Get(index, value))) {
         return std::nullopt;
     }
     return value;
 }
-
-} // namespace
 
 TActionLook StartIdleLook(TStartKind kind) noexcept
 {
@@ -128,14 +133,18 @@ bool CreateMeterEnabled(ISettings &next)
 
 std::optional<WideString> ScopeTracePrefix(ISettings &settings)
 {
-    const TComPtr<IInterface> controller = settings.GetController();
-    const TComPtr<IJXObject> named = Query<IJXObject>(controller.Get());
+    return ObjectTracePrefix(settings.GetController().Get());
+}
+
+std::optional<WideString> ObjectTracePrefix(IInterface *controller)
+{
+    const TComPtr<IJXObject> named = Query<IJXObject>(controller);
     if (!named) {
         return std::nullopt;
     }
     WideString prefix = u"InstrumentToolbar.";
     prefix += named->GetName(0, TNameFlags{TNameFlag::nfShort, TNameFlag::nfNoNumber});
-    if (Supports<IChannel>(controller.Get())) {
+    if (Supports<IChannel>(controller)) {
         prefix += IntToStr(static_cast<std::int64_t>(named->GetNumber()));
     }
     prefix += u".";

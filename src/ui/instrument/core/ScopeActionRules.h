@@ -34,6 +34,9 @@ inline constexpr TSettingIndex MeasureEndSetting = TSettingIndex::si4;
 inline constexpr TSettingIndex MeasureModeSetting = TSettingIndex::si5;
 inline constexpr TSettingIndex ChannelEnabledSetting = TSettingIndex::si6;
 
+// Setting `index` of `settings`; nothing when the read fails.
+std::optional<std::int64_t> ReadSetting(ISettings &settings, TSettingIndex index);
+
 // Enabled state and picture of an action, as its change handlers decide them.
 struct TActionLook
 {
@@ -93,5 +96,7 @@ bool CreateMeterEnabled(ISettings &next);
 // name, "." and the channel's) + for a channel its number + ".". Nothing when the owner
 // publishes no name.
 std::optional<WideString> ScopeTracePrefix(ISettings &settings);
+// The same prefix for the instrument or channel `controller` itself.
+std::optional<WideString> ObjectTracePrefix(IInterface *controller);
 
 } // namespace kelvara

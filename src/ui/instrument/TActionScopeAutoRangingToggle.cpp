@@ -1,0 +1,67 @@
+#include "ui/instrument/TActionScopeAutoRangingToggle.h"
+
+#include "common/TUsageStatistics.h"
+#include "ui/instrument/ScopeStepActions_p.h"
+
+namespace kelvara {
+
+using namespace scope_step_actions;
+
+TCustomActionScopeOnOffToggle::TCustomActionScopeOnOffToggle(QObject *owner,
+                                                             TSettingIndex setting,
+                                                             TOnOffPictures pictures,
+                                                             std::u16string_view traceName)
+    : TCustomActionScopeNext(owner)
+    , FSetting(setting)
+    , FPictures(pictures)
+    , FTraceName(traceName)
+{
+    SetChecked(false);
+}
+
+void TCustomActionScopeOnOffToggle::SetScopeHWNext(IScopeHWSettings *settings)
+{
+    TCustomActionScopeNext::SetScopeHWNext(settings);
+    setVisible(OnOffToggleVisible(FScopeHWNext.Get(), FSetting));
+}
+
+void TCustomActionScopeOnOffToggle::NextSettingsChanged(IInterface *, TSettingMask changes)
+{
+    if (!FScopeHWNext) {
+        return;
+    }
+    TToggleLook look{EnabledWanted(), Checked(), ImageIndex};
+    OnOffToggleChanged(*FScopeHWNext, FSetting, FPictures, changes.Bits(), look);
+    SetEnabled(look.Enabled);
+    SetChecked(look.Checked);
+    SetImageIndex(look.ImageIndex);
+}
+
+bool TCustomActionScopeOnOffToggle::Execute()
+{
+    if (!FScopeHWNext) {
+        return true;
+    }
+    if (const std::optional<bool> on = SwitchOnOff(*FScopeHWNext, FSetting)) {
+        GlobalUsageStatistics().TraceValue(FTracePrefix + WideString(FTraceName), *on);
+    }
+    return true;
+}
+
+TActionScopeAutoRangingToggle::TActionScopeAutoRangingToggle(QObject *owner)
+    : TCustomActionScopeOnOffToggle(owner, AutoRangingSetting, AutoRangingPictures, u"AutoRanging")
+{
+    SetCaption(*this, 0x100070);
+    ImageIndex = ImageAutoRangingOn;
+    ShortCut = 'R';
+}
+
+TActionScopeSafeGroundEnabledToggle::TActionScopeSafeGroundEnabledToggle(QObject *owner)
+    : TCustomActionScopeOnOffToggle(
+        owner, SafeGroundSetting, SafeGroundPictures, u"SafeGroundEnabled")
+{
+    SetCaption(*this, 0x10042C);
+    ImageIndex = ImageSafeGroundOn;
+}
+
+} // namespace kelvara

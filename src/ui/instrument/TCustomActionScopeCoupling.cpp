@@ -1,0 +1,81 @@
+#include "ui/instrument/TCustomActionScopeCoupling.h"
+
+#include "common/TUsageStatistics.h"
+#include "ui/instrument/ScopeStepActions_p.h"
+
+namespace kelvara {
+
+using namespace scope_step_actions;
+
+namespace {
+
+WideString CouplingCaption(std::u16string_view kinds)
+{
+    return UITexts.GetItem(0x10006F) + u" : " + WideString(kinds);
+}
+
+} // namespace
+
+TCustomActionScopeCoupling::TCustomActionScopeCoupling(QObject *owner, TCouplingButton button)
+    : TCustomActionScopeNext(owner)
+    , FButton(button)
+{
+    SetChecked(false);
+}
+
+void TCustomActionScopeCoupling::SetScopeHWNext(IScopeHWSettings *settings)
+{
+    TCustomActionScopeNext::SetScopeHWNext(settings);
+    setVisible(CouplingButtonVisible(FScopeHWNext.Get(), FButton));
+}
+
+void TCustomActionScopeCoupling::NextSettingsChanged(IInterface *, TSettingMask changes)
+{
+    if (!FScopeHWNext) {
+        return;
+    }
+    TToggleLook look{EnabledWanted(), Checked(), ImageIndex};
+    CouplingButtonChanged(*FScopeHWNext, FButton, changes.Bits(), look);
+    SetEnabled(look.Enabled);
+    SetChecked(look.Checked);
+    SetImageIndex(look.ImageIndex);
+}
+
+bool TCustomActionScopeCoupling::Execute()
+{
+    if (!FScopeHWNext) {
+        return true;
+    }
+    if (const std::optional<TCouplingChoice> choice =
+            CouplingButtonChoice(*FScopeHWNext, FButton)) {
+        (void)FScopeHWNext->Put(CouplingSetting, choice->Value);
+        GlobalUsageStatistics().TraceValue(FTracePrefix + u"Coupling", choice->Trace);
+    }
+    return true;
+}
+
+TActionScopeCouplingDC::TActionScopeCouplingDC(QObject *owner)
+    : TCustomActionScopeCoupling(owner, TCouplingButton::cbDC)
+{
+    setText(ToQString(CouplingCaption(UITexts.GetItem(0x10009D))));
+    ImageIndex = ImageCouplingDC;
+    ShortCut = 'D';
+}
+
+TActionScopeCouplingAC::TActionScopeCouplingAC(QObject *owner)
+    : TCustomActionScopeCoupling(owner, TCouplingButton::cbAC)
+{
+    setText(ToQString(CouplingCaption(UITexts.GetItem(0x10009E))));
+    ImageIndex = ImageCouplingAC;
+    ShortCut = 'A';
+}
+
+TActionScopeCouplingDCACToggle::TActionScopeCouplingDCACToggle(QObject *owner)
+    : TCustomActionScopeCoupling(owner, TCouplingButton::cbToggle)
+{
+    setText(
+        ToQString(CouplingCaption(UITexts.GetItem(0x10009D) + u"/" + UITexts.GetItem(0x10009E))));
+    ImageIndex = ImageCouplingDCAC;
+}
+
+} // namespace kelvara

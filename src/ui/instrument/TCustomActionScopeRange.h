@@ -1,0 +1,72 @@
+#pragma once
+
+#include "ui/instrument/TCustomActionScope.h"
+#include "ui/instrument/core/ScopeStepRules.h"
+
+namespace kelvara {
+
+// The base of the step buttons that move a value through its list of allowed values: the
+// channel's input range and the instrument's resolution. A press writes the next listed
+// value down or up and traces the step; with no value to go to nothing is written or traced.
+// Shown for instruments that can write the value and read it with its list at all.
+class TCustomActionScopeListStep : public TCustomActionScopeNext
+{
+public:
+    TCustomActionScopeListStep(QObject *owner,
+                               const TListStepSettings &list,
+                               bool up,
+                               std::u16string_view traceText);
+
+    void SetScopeHWNext(IScopeHWSettings *settings) override;
+    void NextSettingsChanged(IInterface *sender, TSettingMask changes) override;
+    bool Execute() override;
+
+private:
+    const TListStepSettings FList;
+    const bool FUp;
+    const std::u16string_view FTraceText;
+};
+
+// Steps a channel's input range (F5 and F6 on the first channel).
+class TCustomActionScopeRange : public TCustomActionScopeListStep
+{
+public:
+    TCustomActionScopeRange(QObject *owner, bool up);
+};
+
+class TActionScopeRangeDown : public TCustomActionScopeRange
+{
+public:
+    explicit TActionScopeRangeDown(QObject *owner = nullptr);
+    const char *ClassName() const noexcept override { return "TActionScopeRangeDown"; }
+};
+
+class TActionScopeRangeUp : public TCustomActionScopeRange
+{
+public:
+    explicit TActionScopeRangeUp(QObject *owner = nullptr);
+    const char *ClassName() const noexcept override { return "TActionScopeRangeUp"; }
+};
+
+// Steps the instrument's vertical resolution.
+class TCustomActionScopeResolution : public TCustomActionScopeListStep
+{
+public:
+    TCustomActionScopeResolution(QObject *owner, bool up);
+};
+
+class TActionScopeResolutionDown : public TCustomActionScopeResolution
+{
+public:
+    explicit TActionScopeResolutionDown(QObject *owner = nullptr);
+    const char *ClassName() const noexcept override { return "TActionScopeResolutionDown"; }
+};
+
+class TActionScopeResolutionUp : public TCustomActionScopeResolution
+{
+public:
+    explicit TActionScopeResolutionUp(QObject *owner = nullptr);
+    const char *ClassName() const noexcept override { return "TActionScopeResolutionUp"; }
+};
+
+} // namespace kelvara

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ui/instrument/TCustomActionScope.h"
+
+namespace kelvara {
+
+// The base of the buttons that step the instrument's sample frequency through its list
+// (F3 and F4); beyond the ends of the list a step down or up tries the next values of the
+// 1-2-5 series. Shown for instruments that can write the sample frequency and read it with
+// its list at all.
+class TCustomActionScopeSampleFrequency : public TCustomActionScopeNext
+{
+public:
+    TCustomActionScopeSampleFrequency(QObject *owner, bool up);
+
+    void SetScopeHWNext(IScopeHWSettings *settings) override;
+    void NextSettingsChanged(IInterface *sender, TSettingMask changes) override;
+    bool Execute() override;
+
+private:
+    const bool FUp;
+};
+
+class TActionScopeSampleFrequencyDown : public TCustomActionScopeSampleFrequency
+{
+public:
+    explicit TActionScopeSampleFrequencyDown(QObject *owner = nullptr);
+    const char *ClassName() const noexcept override { return "TActionScopeSampleFrequencyDown"; }
+};
+
+class TActionScopeSampleFrequencyUp : public TCustomActionScopeSampleFrequency
+{
+public:
+    explicit TActionScopeSampleFrequencyUp(QObject *owner = nullptr);
+    const char *ClassName() const noexcept override { return "TActionScopeSampleFrequencyUp"; }
+};
+
+// The base of the buttons that change the time resolution: the sample frequency steps to the
+// neighbouring listed value (or halves or doubles) and the record length follows, so that
+// the record keeps its duration; the instrument sees both changes at once. Shown for
+// instruments that can write the record length and read it with its maximum at all.
+class TCustomActionScopeTimeResolution : public TCustomActionScopeNext
+{
+public:
+    TCustomActionScopeTimeResolution(QObject *owner, bool up);
+
+    void SetScopeHWNext(IScopeHWSettings *settings) override;
+    void NextSettingsChanged(IInterface *sender, TSettingMask changes) override;
+    bool Execute() override;
+
+private:
+    const bool FUp;
+};
+
+class TActionScopeTimeResolutionDown : public TCustomActionScopeTimeResolution
+{
+public:
+    explicit TActionScopeTimeResolutionDown(QObject *owner = nullptr);
+    const char *ClassName() const noexcept override { return "TActionScopeTimeResolutionDown"; }
+};
+
+class TActionScopeTimeResolutionUp : public TCustomActionScopeTimeResolution
+{
+public:
+    explicit TActionScopeTimeResolutionUp(QObject *owner = nullptr);
+    const char *ClassName() const noexcept override { return "TActionScopeTimeResolutionUp"; }
+};
+
+} // namespace kelvara

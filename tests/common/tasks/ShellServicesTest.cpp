@@ -1,0 +1,115 @@
+#include "common/tasks/IShellService.h"
+#include "common/TUsageStatistics.h"
+#include "common/tasks/TXdgShellService.h"
+#include "common/tasks/TaskPool.h"
+#include "platform/messages/TManualMessageLoop.h"
+#include "support/RecordingShellService.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace kelvara {
+namespace {
+
+class ShellOpenURLTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { CreateUsageStatistics(u"test"); }
+    void TearDown() override { FreeUsageStatistics(); }
+
+    testing::TShellServiceScope FShell;
+};
+
+TEST_F(ShellOpenURLTest, OpensKnownSchemesAndTracesEveryURL)
+{
+    struct TCase
+    {
+        const char16_t *Url;
+        bool Opened;
+    };
+    const TCase cases[] = {
+        {u"https://example.org/a", true},
+        {u"HTTP://example.org", true},
+        {u"mailto:someone@example.org", true},
+        {u"file:///tmp/x.html", true},
+        {u"javascript:alert(1)", false},
+        {u"https", false},
+        {u"example.org", false},
+        {u"", false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.Url));
+        FShell.Service().Requests.clear();
+        const std::size_t traces = GlobalUsageStatistics().Traces().size();
+        ShellOpenURL(c.Url);
+        if (c.Opened) {
+            EXPECT_EQ(FShell.Service().Requests,
+                      std::vector<std::string>{"open " + WideToUtf8(c.Url)});
+        } else {
+            EXPECT_TRUE(FShell.Service().Requests.empty());
+        }
+        ASSERT_EQ(GlobalUsageStatistics().Traces().size(), traces + 1);
+        EXPECT_TRUE(GlobalUsageStatistics().Traces().back().ends_with(
+            u"|OpenURL(" + WideString(c.Url) + u")"));
+    }
+}
+
+TEST(TXdgShellServiceTest, MailArgumentsLeaveOutEmptyValues)
+{
+    using TArgs = std::vector<std::string>;
+    EXPECT_EQ(TXdgShellService::MailArguments(u"S", u"B", u"/t/a b.kdf", u"to@example.org"),
+              (TArgs{"--subject", "S", "--body", "B", "--attach", "/t/a b.kdf", "to@example.org"}));
+    EXPECT_EQ(TXdgShellService::MailArguments(u"", u"", u"/t/f", u""), (TArgs{"--attach", "/t/f"}));
+    EXPECT_TRUE(TXdgShellService::MailArguments(u"", u"", u"", u"").empty());
+}
+
+// The service runs the program in a pool task and hands the exit code to the main thread.
+class TXdgShellServiceRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { StartTaskPool(FLoop, 2); }
+    void TearDown() override { StopTaskPool(); }
+
+    // Processes the loop until `done` has been called; the program runs in a pool thread.
+    std::int32_t WaitForExitCode(const std::function<void(TShellDone)> &request)
+    {
+        std::int32_t code = -1;
+        bool called = false;
+        request([&](std::int32_t exitCode) {
+            code = exitCode;
+            called = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!called && std::chrono::steady_clock::now() < deadline) {
+            FLoop.ProcessMessages();
+            std::this_thread::yield();
+        }
+        EXPECT_TRUE(called);
+        return code;
+    }
+
+    TManualMessageLoop FLoop;
+};
+
+TEST_F(TXdgShellServiceRunTest, ReportsTheProgramsExitCodeAndThreeForAMissingProgram)
+{
+    TXdgShellService missing("kelvara-no-such-program", "kelvara-no-such-program");
+    EXPECT_EQ(WaitForExitCode([&](TShellDone done) { missing.OpenURL(u"https://example.org", done); }),
+              3);
+    EXPECT_EQ(WaitForExitCode([&](TShellDone done) {
+                  missing.ComposeMail(u"s", u"b", u"", u"", done);
+              }),
+              3);
+    TXdgShellService failing("false", "true");
+    EXPECT_EQ(WaitForExitCode([&](TShellDone done) { failing.OpenURL(u"https://example.org", done); }),
+              1);
+    EXPECT_EQ(WaitForExitCode([&](TShellDone done) {
+                  failing.ComposeMail(u"s", u"b", u"", u"", done);
+              }),
+              0);
+}
+
+} // namespace
+} // namespace kelvara

@@ -16,6 +16,7 @@
 #include "app/mainwindow/logic/SeriesIndexNavigation.h"
 #include "app/mainwindow/logic/TMeasureLog.h"
 #include "app/mainwindow/logic/TRecentFiles.h"
+#include "app/services/ui/TCustomNotification.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/IFFRoutines.h"
@@ -409,6 +410,8 @@ void TKLVMainForm::FormCreate()
     // 16. The debug log shows its lines in a pane of this window.
     FDbgLogHost = std::make_unique<TDbgLogHost>(*this);
     SetDebugLogHost(FDbgLogHost.get());
+    // Notification bars appear at the top of this window.
+    SetNotificationPresenter([this](TCustomNotification &bar) { PresentNotification(bar); });
     StartupLog("main window created");
 }
 
@@ -1238,6 +1241,7 @@ void TKLVMainForm::FormDestroy() noexcept
 {
     FDestroying = true;
     SetDebugLogHost(nullptr);
+    SetNotificationPresenter({});
     try {
         // The saved toolbar visibility is the user's own, not a template's.
         RestoreTemplateView();

@@ -14,6 +14,7 @@
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
 #include "common/UnitTexts.h"
+#include "common/tasks/TXdgShellService.h"
 #include "common/tasks/TaskPool.h"
 #include "common/ui/ControlRoutines.h"
 #include "display/graph/TGraphSettings.h"
@@ -71,6 +72,8 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
 {
     LogLine("startup", "registering the libraries");
     StartTaskPool(loop);
+    // Links and mail go to the desktop's own programs.
+    SetShellService(std::make_unique<TXdgShellService>());
     RegisterRangeVariantType();
     SetLanguageChoiceDialogs(&LanguageDialogs());
     InitTexts(programFolder);
@@ -105,6 +108,7 @@ void ShutDownLibraries() noexcept
     LogLine("startup", "shutting the libraries down");
     // No task thread outlives what its task may use.
     StopTaskPool();
+    SetShellService(nullptr);
     GetDeviceOpenerList().Clear();
     FreeDeviceList();
     FreeDemoDeviceLocation();

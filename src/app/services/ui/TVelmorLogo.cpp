@@ -32,8 +32,13 @@ TVelmorLogo::TVelmorLogo(QWidget *parent, WideString webSite, TPictureLoader loa
     setCursor(Qt::PointingHandCursor);
     // The parent's background shows through.
     setAutoFillBackground(false);
+    SetHintAddress(FWebSite);
+}
+
+void TVelmorLogo::SetHintAddress(const WideString &address)
+{
     const WideString hint =
-        WideString(Trim(WideFormat(UITexts.GetItem(LogoHintText), {Variant(FWebSite)})));
+        WideString(Trim(WideFormat(UITexts.GetItem(LogoHintText), {Variant(address)})));
     setToolTip(QString::fromStdU16String(hint));
 }
 
@@ -66,8 +71,12 @@ void TVelmorLogo::paintEvent(QPaintEvent *)
 void TVelmorLogo::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    const std::int32_t before = FLogoHeight;
     RequestLogoHeight(std::min(height() - 4, LargestRequest));
     setMinimumWidth(FLogoWidth + 4);
+    if (FLogoHeight != before && OnLogoChanged) {
+        OnLogoChanged(*this);
+    }
 }
 
 void TVelmorLogo::mouseReleaseEvent(QMouseEvent *event)

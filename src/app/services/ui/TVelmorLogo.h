@@ -34,6 +34,11 @@ public:
 
     // Asks for a drawn height; see LogoHeightFor.
     void RequestLogoHeight(std::int32_t requested);
+    // The hint names `address` in place of the web site.
+    void SetHintAddress(const WideString &address);
+
+    // After the drawn size has changed (and with it the minimum width).
+    std::function<void(TVelmorLogo &sender)> OnLogoChanged;
 
     // The program's loader.
     static QImage LoadLogoPicture(std::int32_t height);

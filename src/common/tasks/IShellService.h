@@ -35,7 +35,7 @@ IShellService *ShellService() noexcept;
 
 // Opens a web link: traces "OpenURL" with the url in the usage statistics, then hands the
 // url to the shell service when its scheme is http, https, mailto or file. Other schemes are
-// logged (category "startup") and nothing opens. The result is not examined. Main thread.
+// logged (category "tasks") and nothing opens. The result is not examined. Main thread.
 void ShellOpenURL(const WideString &url);
 // True for the schemes ShellOpenURL opens (compared without regard to case).
 bool IsOpenableURL(std::u16string_view url) noexcept;

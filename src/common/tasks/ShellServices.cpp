@@ -59,7 +59,7 @@ void ShellOpenURL(const WideString &url)
 {
     GlobalUsageStatistics().TraceAction(u"OpenURL", std::u16string_view(url));
     if (!IsOpenableURL(url)) {
-        LogLine("startup", "not opening a link of an unknown kind: " + WideToUtf8(url));
+        LogLine("tasks", "not opening a link of an unknown kind: " + WideToUtf8(url));
         return;
     }
     if (IShellService *service = ShellService()) {

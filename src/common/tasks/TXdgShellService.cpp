@@ -17,6 +17,8 @@ public:
         : FProgram(std::move(program))
         , FArguments(std::move(arguments))
     {
+        // The program's end cancels the wait; the desktop program itself goes on.
+        SetAllowForcedCancelling(true);
         OnReady = [done = std::move(done)](TJxCustomTask &sender) {
             if (done) {
                 done(static_cast<TRunProgramTask &>(sender).FExitCode);
@@ -29,7 +31,8 @@ public:
 protected:
     void Execute() override
     {
-        const TProgramRunResult result = RunProgramAndWait(FProgram, FArguments);
+        const TProgramRunResult result =
+            RunProgramAndWait(FProgram, FArguments, [this] { CheckCancelled(); });
         FExitCode = result.Started ? result.ExitCode : TXdgShellService::NotStartedExitCode;
     }
 

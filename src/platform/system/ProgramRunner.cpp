@@ -3,13 +3,15 @@
 #include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 
 extern char **environ;
 
 namespace kelvara {
 
 TProgramRunResult RunProgramAndWait(const std::string &program,
-                                    const std::vector<std::string> &arguments)
+                                    const std::vector<std::string> &arguments,
+                                    const std::function<void()> &whileWaiting)
 {
     std::vector<char *> argv;
     argv.reserve(arguments.size() + 2);
@@ -28,9 +30,19 @@ TProgramRunResult RunProgramAndWait(const std::string &program,
     }
     int status = 0;
     pid_t waited = 0;
-    do {
-        waited = waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
+    const int options = whileWaiting ? WNOHANG : 0;
+    while (true) {
+        waited = waitpid(pid, &status, options);
+        if (waited < 0 && errno == EINTR) {
+            continue;
+        }
+        if (waited != 0) {
+            break;
+        }
+        whileWaiting();
+        const timespec pause{0, 50'000'000};
+        nanosleep(&pause, nullptr);
+    }
     if (waited < 0) {
         // Somebody else reaped the child; its status is lost, but it did run.
         result.Started = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,11 @@ struct TProgramRunResult
 // Starts `program` (looked up in PATH when it holds no "/") with `arguments` (without the
 // program name), without a shell, so no argument is ever interpreted, and waits for its
 // end. The program inherits the standard streams. Blocks the calling thread: never call it
-// on the main thread. Any thread.
+// on the main thread. `whileWaiting`, when given, runs about every 50 ms while the program
+// runs; an exception it raises ends the wait and passes on, and the program goes on running
+// (a browser the user still reads is never ended by the program's own end). Any thread.
 TProgramRunResult RunProgramAndWait(const std::string &program,
-                                    const std::vector<std::string> &arguments);
+                                    const std::vector<std::string> &arguments,
+                                    const std::function<void()> &whileWaiting = {});
 
 } // namespace kelvara

@@ -4,10 +4,15 @@
 #include "common/tasks/TaskPool.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "support/RecordingShellService.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace kelvara {
@@ -109,6 +114,30 @@ TEST_F(TXdgShellServiceRunTest, ReportsTheProgramsExitCodeAndThreeForAMissingPro
                   failing.ComposeMail(u"s", u"b", u"", u"", done);
               }),
               0);
+}
+
+TEST_F(TXdgShellServiceRunTest, TheProgramsEndStopsWaitingAndLeavesTheProgramRunning)
+{
+    // The stand-in for a browser that stays open: cat waits on a pipe until the test lets it
+    // end.
+    testing::TTemporaryFolder folder;
+    const std::string gate = (folder / "gate").string();
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    TXdgShellService service("cat", "cat");
+    bool called = false;
+    service.OpenURL(Utf8ToWide(gate), [&called](std::int32_t) { called = true; });
+    int writer = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
+        writer = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+        std::this_thread::yield();
+    }
+    ASSERT_GE(writer, 0) << "cat did not start";
+    StopTaskPool();
+    FLoop.ProcessMessages();
+    EXPECT_FALSE(called);
+    ::close(writer);
+    StartTaskPool(FLoop, 2);
 }
 
 } // namespace

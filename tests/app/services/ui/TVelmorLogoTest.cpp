@@ -40,8 +40,8 @@ TEST_F(TVelmorLogoTest, DrawsTheLargestLogoThatFitsTheControlsHeight)
         logo.show();
         EXPECT_EQ(logo.LogoHeight(), c.LogoHeight);
         EXPECT_EQ(logo.HasLogo(), c.LogoHeight > 0);
-        // Our logo pictures are three times as wide as high.
-        EXPECT_EQ(logo.LogoWidth(), c.LogoHeight * 3);
+        // Our logo pictures are 104 × 32.
+        EXPECT_EQ(logo.LogoWidth(), c.LogoHeight * 104 / 32);
         EXPECT_EQ(logo.minimumWidth(), logo.LogoWidth() + 4);
     }
 }

@@ -1,5 +1,4 @@
 #include "app/mainwindow/TKLVMainForm.h"
-
 #include "app/services/ui/TCustomNotification.h"
 #include "app/services/ui/TVelmorLogo.h"
 #include "common/MakerValues.h"

@@ -1,6 +1,5 @@
-#include "common/tasks/IShellService.h"
-
 #include "common/TUsageStatistics.h"
+#include "common/tasks/IShellService.h"
 #include "platform/rtl/CategoryLog.h"
 
 #include <array>

@@ -47,8 +47,7 @@ private:
 TXdgShellService::TXdgShellService(std::string openProgram, std::string mailProgram)
     : FOpenProgram(std::move(openProgram))
     , FMailProgram(std::move(mailProgram))
-{
-}
+{}
 
 void TXdgShellService::OpenURL(const WideString &url, TShellDone done)
 {

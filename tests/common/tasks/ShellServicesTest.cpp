@@ -1,19 +1,18 @@
-#include "common/tasks/IShellService.h"
 #include "common/TUsageStatistics.h"
+#include "common/tasks/IShellService.h"
 #include "common/tasks/TXdgShellService.h"
 #include "common/tasks/TaskPool.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "support/RecordingShellService.h"
 #include "support/TemporaryFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace kelvara {
 namespace {
@@ -56,8 +55,8 @@ TEST_F(ShellOpenURLTest, OpensKnownSchemesAndTracesEveryURL)
             EXPECT_TRUE(FShell.Service().Requests.empty());
         }
         ASSERT_EQ(GlobalUsageStatistics().Traces().size(), traces + 1);
-        EXPECT_TRUE(GlobalUsageStatistics().Traces().back().ends_with(
-            u"|OpenURL(" + WideString(c.Url) + u")"));
+        EXPECT_TRUE(GlobalUsageStatistics().Traces().back().ends_with(u"|OpenURL("
+                                                                      + WideString(c.Url) + u")"));
     }
 }
 
@@ -101,19 +100,19 @@ protected:
 TEST_F(TXdgShellServiceRunTest, ReportsTheProgramsExitCodeAndThreeForAMissingProgram)
 {
     TXdgShellService missing("kelvara-no-such-program", "kelvara-no-such-program");
-    EXPECT_EQ(WaitForExitCode([&](TShellDone done) { missing.OpenURL(u"https://example.org", done); }),
-              3);
-    EXPECT_EQ(WaitForExitCode([&](TShellDone done) {
-                  missing.ComposeMail(u"s", u"b", u"", u"", done);
-              }),
-              3);
+    EXPECT_EQ(
+        WaitForExitCode([&](TShellDone done) { missing.OpenURL(u"https://example.org", done); }),
+        3);
+    EXPECT_EQ(
+        WaitForExitCode([&](TShellDone done) { missing.ComposeMail(u"s", u"b", u"", u"", done); }),
+        3);
     TXdgShellService failing("false", "true");
-    EXPECT_EQ(WaitForExitCode([&](TShellDone done) { failing.OpenURL(u"https://example.org", done); }),
-              1);
-    EXPECT_EQ(WaitForExitCode([&](TShellDone done) {
-                  failing.ComposeMail(u"s", u"b", u"", u"", done);
-              }),
-              0);
+    EXPECT_EQ(
+        WaitForExitCode([&](TShellDone done) { failing.OpenURL(u"https://example.org", done); }),
+        1);
+    EXPECT_EQ(
+        WaitForExitCode([&](TShellDone done) { failing.ComposeMail(u"s", u"b", u"", u"", done); }),
+        0);
 }
 
 TEST_F(TXdgShellServiceRunTest, TheProgramsEndStopsWaitingAndLeavesTheProgramRunning)

@@ -1,8 +1,7 @@
-#include "ui/base/SendMail.h"
-#include "ui/base/TLinkLabelRoutines.h"
-
 #include "UiBaseFixture.h"
 #include "support/RecordingShellService.h"
+#include "ui/base/SendMail.h"
+#include "ui/base/TLinkLabelRoutines.h"
 
 #include <QLabel>
 
@@ -39,13 +38,19 @@ TEST_F(LinkLabelAndMailTest, SendMailComposesAndShowsAnErrorOnlyForAFailure)
         std::int32_t ExitCode;
         const char16_t *Message;
     };
-    const TCase cases[] = {{0, nullptr}, {4, u"Error sending mail (4)."}, {1, u"Error sending mail (1)."}};
+    const TCase cases[] = {
+        {0, nullptr}, {4, u"Error sending mail (4)."}, {1, u"Error sending mail (1)."}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.ExitCode);
         Shell.Service().Requests.clear();
         Dialogs.Messages.clear();
         Shell.Service().ExitCode = c.ExitCode;
-        SendMail(u"Setup", u"See the file", u"/tmp/a.kdf", u"Me", u"me@example.org", u"You",
+        SendMail(u"Setup",
+                 u"See the file",
+                 u"/tmp/a.kdf",
+                 u"Me",
+                 u"me@example.org",
+                 u"You",
                  u"you@example.org");
         EXPECT_EQ(Shell.Service().Requests,
                   std::vector<std::string>{"mail Setup|See the file|/tmp/a.kdf|you@example.org"});

@@ -53,8 +53,7 @@ TRecentFilesCheck::TRecentFilesCheck(const TRecentFiles &files, TExistsTest exis
     : FFiles(files)
     , FExists(exists ? std::move(exists) : TExistsTest(&TRecentFilesCheck::FileExists))
     , FReceiver(std::make_shared<TReceiver>(TReceiver{this}))
-{
-}
+{}
 
 TRecentFilesCheck::~TRecentFilesCheck() = default;
 

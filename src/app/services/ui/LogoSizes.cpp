@@ -15,9 +15,8 @@ std::int32_t LogoHeightFor(std::int32_t requested) noexcept
     return height;
 }
 
-std::int32_t LogoWidthFor(std::int32_t height,
-                          std::int32_t pictureWidth,
-                          std::int32_t pictureHeight) noexcept
+std::int32_t
+LogoWidthFor(std::int32_t height, std::int32_t pictureWidth, std::int32_t pictureHeight) noexcept
 {
     if (pictureWidth <= 0 || pictureHeight <= 0 || height <= 0) {
         return 0;

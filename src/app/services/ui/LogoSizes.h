@@ -12,8 +12,7 @@ inline constexpr std::int32_t LogoHeights[] = {16, 24, 32, 40, 48};
 std::int32_t LogoHeightFor(std::int32_t requested) noexcept;
 // The width of a picture of `pictureWidth` × `pictureHeight` drawn `height` high, rounded
 // half to even; 0 without a picture (either size 0).
-std::int32_t LogoWidthFor(std::int32_t height,
-                          std::int32_t pictureWidth,
-                          std::int32_t pictureHeight) noexcept;
+std::int32_t
+LogoWidthFor(std::int32_t height, std::int32_t pictureWidth, std::int32_t pictureHeight) noexcept;
 
 } // namespace kelvara

@@ -84,8 +84,8 @@ QImage TAboutBox::AboutPicture(std::int32_t number)
     if (number < 1 || number > TAboutDissolve::FrameCount) {
         return picture;
     }
-    const QImage drawn = ServicePicture(ImageNames[static_cast<std::size_t>(number - 1)],
-                                        PictureHeight);
+    const QImage drawn =
+        ServicePicture(ImageNames[static_cast<std::size_t>(number - 1)], PictureHeight);
     if (!drawn.isNull()) {
         QPainter painter(&picture);
         painter.drawImage(QRect(0, 0, PictureWidth, PictureHeight), drawn);
@@ -98,7 +98,8 @@ void TAboutBox::FormCreate()
     QFont windowFont = font();
     windowFont.setFamily(QString::fromStdString(UIFontName));
     const QScreen *screen = this->screen();
-    windowFont.setPointSize(AboutFontSize(screen ? static_cast<std::int32_t>(screen->logicalDotsPerInchY()) : 96));
+    windowFont.setPointSize(
+        AboutFontSize(screen ? static_cast<std::int32_t>(screen->logicalDotsPerInchY()) : 96));
     setFont(windowFont);
     setFixedSize(ClientWidth, ClientHeight);
 
@@ -175,8 +176,8 @@ void TAboutBox::FormCreate()
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int memoTop = top + 2;
-    Memo1->setGeometry(left, memoTop, width,
-                       std::max(0, pictureTop + PictureHeight + 18 - memoTop));
+    Memo1->setGeometry(
+        left, memoTop, width, std::max(0, pictureTop + PictureHeight + 18 - memoTop));
     OKButton->setFocus();
 }
 
@@ -227,8 +228,8 @@ void TAboutBox::DissolveTimerTimer()
     {
         QPainter painter(&FShown);
         for (const std::int32_t x : columns) {
-            painter.drawImage(QRect(x, 0, 1, FShown.height()), FLogoImage,
-                              QRect(x, 0, 1, FLogoImage.height()));
+            painter.drawImage(
+                QRect(x, 0, 1, FShown.height()), FLogoImage, QRect(x, 0, 1, FLogoImage.height()));
         }
     }
     ShowPicture();

@@ -14,8 +14,7 @@ namespace kelvara {
 class TNotification;
 
 // The handler of an event link: the notification whose link was clicked and the link's data.
-using TNotificationLinkClickEvent =
-    std::function<void(TNotification &sender, const Variant &data)>;
+using TNotificationLinkClickEvent = std::function<void(TNotification &sender, const Variant &data)>;
 
 struct TNotificationLinkData
 {

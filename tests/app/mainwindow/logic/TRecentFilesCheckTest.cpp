@@ -6,10 +6,9 @@
 #include "platform/messages/TManualMessageLoop.h"
 #include "support/TemporaryFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <condition_variable>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <mutex>
 
 namespace kelvara {

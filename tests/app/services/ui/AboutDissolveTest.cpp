@@ -1,8 +1,7 @@
 #include "app/services/ui/AboutDissolve.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace kelvara {
 namespace {
@@ -51,9 +50,12 @@ TEST(AboutDissolveTest, PicturesCycleAndStoppingEndsTheDissolve)
 
 TEST(AboutDissolveTest, LinkErrorsAndFontSize)
 {
-    const std::pair<std::int32_t, const char16_t *> messages[] = {
-        {0, u""}, {2, u"File not found"}, {3, u"Error: No browser"}, {1, u"Error: 1"},
-        {4, u"Error: 4"}, {-1, u"Error: -1"}};
+    const std::pair<std::int32_t, const char16_t *> messages[] = {{0, u""},
+                                                                  {2, u"File not found"},
+                                                                  {3, u"Error: No browser"},
+                                                                  {1, u"Error: 1"},
+                                                                  {4, u"Error: 4"},
+                                                                  {-1, u"Error: -1"}};
     for (const auto &[code, message] : messages) {
         SCOPED_TRACE(code);
         EXPECT_EQ(AboutLinkErrorMessage(code), message);

@@ -25,7 +25,8 @@ TEST(NotificationLayoutTest, LinksStandRightAlignedBeforeTheClosePictureAndTheTe
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.BarWidth);
-        const TNotificationLayout layout = LayOutNotification(c.BarWidth, c.CloseWidth, c.LinkWidths);
+        const TNotificationLayout layout =
+            LayOutNotification(c.BarWidth, c.CloseWidth, c.LinkWidths);
         EXPECT_EQ(layout.CloseLeft, c.CloseLeft);
         EXPECT_EQ(layout.LinkLefts, c.LinkLefts);
         EXPECT_EQ(layout.LabelWidth, c.LabelWidth);

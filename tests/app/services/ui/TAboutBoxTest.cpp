@@ -23,8 +23,12 @@ TMakerValues TestMaker()
     TMakerValues maker;
     maker.WebAddress = u"https://example.org";
     maker.EmailAddress = u"info@example.org";
-    maker.PostalLines = {u"Example Ltd", u"1 Example Road", u"12345 Example Town", u"Exampleland",
-                         u"Phone 0", u"Fax 0"};
+    maker.PostalLines = {u"Example Ltd",
+                         u"1 Example Road",
+                         u"12345 Example Town",
+                         u"Exampleland",
+                         u"Phone 0",
+                         u"Fax 0"};
     return maker;
 }
 

@@ -136,12 +136,15 @@ TEST_F(TNotificationTest, AHandlerThatClosesTheBarRunsToItsEndBeforeTheBarGoes)
     PresentInWindow();
     QPointer<TNotification> bar = new TNotification(u"Offer");
     bool finished = false;
-    bar->AddLink(u"Ignore", [&finished](TNotification &sender, const Variant &data) {
-        sender.Close();
-        // Still alive: touch the bar and the stored data after Close.
-        sender.SetText(u"closing");
-        finished = data.AsInteger() == 7 && sender.Text() == u"closing";
-    }, Variant(std::int32_t{7}));
+    bar->AddLink(
+        u"Ignore",
+        [&finished](TNotification &sender, const Variant &data) {
+            sender.Close();
+            // Still alive: touch the bar and the stored data after Close.
+            sender.SetText(u"closing");
+            finished = data.AsInteger() == 7 && sender.Text() == u"closing";
+        },
+        Variant(std::int32_t{7}));
     bar->Show();
     emit bar->LinkLabels()[0]->linkActivated(QStringLiteral("#"));
     EXPECT_TRUE(finished);
@@ -155,8 +158,12 @@ TEST_F(TNotificationTest, ClickingTheClosePictureClosesTheBar)
     PresentInWindow();
     QPointer<TNotification> bar = new TNotification(u"Offer");
     bar->Show();
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease,
+                        QPointF(2, 2),
+                        QPointF(2, 2),
+                        Qt::LeftButton,
+                        Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(bar->CloseImage(), &release);
     ASSERT_FALSE(bar.isNull());
     DeleteClosedBars();

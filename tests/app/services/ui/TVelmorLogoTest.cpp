@@ -69,8 +69,12 @@ TEST_F(TVelmorLogoTest, AClickOpensTheMakersSiteAndTheHintNamesIt)
     logo.show();
     EXPECT_EQ(logo.toolTip(), QStringLiteral("Visit https://example.org/maker"));
     EXPECT_EQ(logo.cursor().shape(), Qt::PointingHandCursor);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease,
+                        QPointF(5, 5),
+                        QPointF(5, 5),
+                        Qt::LeftButton,
+                        Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(&logo, &release);
     EXPECT_EQ(FShell.Service().Requests,
               std::vector<std::string>{"open https://example.org/maker"});

@@ -99,20 +99,30 @@ protected:
 
 TEST_F(TXdgShellServiceRunTest, ReportsTheProgramsExitCodeAndThreeForAMissingProgram)
 {
-    TXdgShellService missing("kelvara-no-such-program", "kelvara-no-such-program");
-    EXPECT_EQ(
-        WaitForExitCode([&](TShellDone done) { missing.OpenURL(u"https://example.org", done); }),
-        3);
-    EXPECT_EQ(
-        WaitForExitCode([&](TShellDone done) { missing.ComposeMail(u"s", u"b", u"", u"", done); }),
-        3);
-    TXdgShellService failing("false", "true");
-    EXPECT_EQ(
-        WaitForExitCode([&](TShellDone done) { failing.OpenURL(u"https://example.org", done); }),
-        1);
-    EXPECT_EQ(
-        WaitForExitCode([&](TShellDone done) { failing.ComposeMail(u"s", u"b", u"", u"", done); }),
-        0);
+    struct TCase
+    {
+        const char *Program;
+        bool Mail;
+        std::int32_t ExitCode;
+    };
+    const TCase cases[] = {
+        {"kelvara-no-such-program", false, 3},
+        {"kelvara-no-such-program", true, 3},
+        {"false", false, 1},
+        {"true", true, 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Program);
+        TXdgShellService service(c.Program, c.Program);
+        EXPECT_EQ(WaitForExitCode([&](TShellDone done) {
+                      if (c.Mail) {
+                          service.ComposeMail(u"s", u"b", u"", u"", done);
+                      } else {
+                          service.OpenURL(u"https://example.org", done);
+                      }
+                  }),
+                  c.ExitCode);
+    }
 }
 
 TEST_F(TXdgShellServiceRunTest, TheProgramsEndStopsWaitingAndLeavesTheProgramRunning)

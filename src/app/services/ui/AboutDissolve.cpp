@@ -43,10 +43,6 @@ WideString AboutLinkErrorMessage(std::int32_t exitCode)
     }
 }
 
-} // namespace kelvara
-
-namespace kelvara {
-
 std::int32_t AboutFontSize(std::int32_t pixelsPerInch) noexcept
 {
     if (pixelsPerInch <= 0) {

@@ -43,10 +43,6 @@ private:
 // otherwise "Error: " and the code.
 WideString AboutLinkErrorMessage(std::int32_t exitCode);
 
-} // namespace kelvara
-
-namespace kelvara {
-
 // The about box's font size in points for the screen's pixels per inch: 9 at 96, smaller on
 // denser screens, at least 1.
 std::int32_t AboutFontSize(std::int32_t pixelsPerInch) noexcept;

@@ -19,6 +19,7 @@
 #include "app/mainwindow/logic/TObjectCommands.h"
 #include "app/mainwindow/logic/TRecentFiles.h"
 #include "app/registrations/ui/TAvailableSignalsMenu.h"
+#include "app/services/ui/TCustomNotification.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/IFFRoutines.h"
@@ -402,6 +403,8 @@ void TKLVMainForm::FormCreate()
     // 16. The debug log shows its lines in a pane of this window.
     FDbgLogHost = std::make_unique<TDbgLogHost>(*this);
     SetDebugLogHost(FDbgLogHost.get());
+    // Notification bars appear at the top of this window.
+    SetNotificationPresenter([this](TCustomNotification &bar) { PresentNotification(bar); });
     StartupLog("main window created");
 }
 
@@ -1152,6 +1155,7 @@ void TKLVMainForm::FormDestroy() noexcept
     // 1.
     FAvailableSignalsMenu.reset();
     SetDebugLogHost(nullptr);
+    SetNotificationPresenter({});
     try {
         // The saved toolbar visibility is the user's own, not a template's.
         RestoreTemplateView();

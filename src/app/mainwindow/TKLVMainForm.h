@@ -54,6 +54,8 @@ class IInterface;
 class IJxInterfaceItemList;
 class TCustomDeviceListItem;
 class TDbgLogHost;
+class TCustomNotification;
+class TVelmorLogo;
 class TMeasureLog;
 class TMemIniFile;
 class TObject;
@@ -174,6 +176,11 @@ public:
     QWidget &StandardToolbar(std::size_t index) const noexcept { return *FStdToolbars[index]; }
     QToolBar &SeriesIndexToolbar() const noexcept { return *FJXIDXToolbar; }
     QMenu &MainDockPopup() const noexcept { return *FMainDockPopup; }
+    // The maker's logo in the logo's place at the right of the main dock.
+    TVelmorLogo &MainLogo() const noexcept { return *FMainLogo; }
+    // The notification presenter: puts the bar at the very top of the window, above the
+    // menu bar and the bars shown before it.
+    void PresentNotification(TCustomNotification &notification);
     TToolbarDock &HookDockControl() const noexcept { return *FHookDock; }
     // The program's help pages, installed while the window lives.
     TProgramHelp &ProgramHelp() const noexcept { return *FProgramHelp; }
@@ -306,6 +313,10 @@ private:
     // Makes every action of the window: its own, then those of each part of the program.
     void BuildActionsAndMenus();
     void BuildMenuBar();
+    // The logo in the logo's tool window; the logo's place widens to the logo.
+    void CreateMainLogo();
+    // The window's menu widget: the notification area above `topArea`.
+    QWidget *NewWindowTop(QWidget *topArea);
     // FormCreate step 7: the docks, the standard toolbars and the menu bar in them.
     void BuildDocksAndToolbars();
     void CreateViewActions();
@@ -423,6 +434,9 @@ private:
     QMenu *FMainDockPopup = nullptr;
     TToolbarDock *FLogoDock = nullptr;
     QWidget *FLogoToolWindow = nullptr;
+    TVelmorLogo *FMainLogo = nullptr;
+    // Above the top area: the notification bars, newest first.
+    QWidget *FNotificationArea = nullptr;
     QMenuBar *FMenuBarControl = nullptr;
     std::array<QWidget *, 6> FStdToolbars{};
     QToolBar *FJXIDXToolbar = nullptr;

@@ -212,6 +212,7 @@ void TKLVMainForm::BuildDocksAndToolbars()
         dock.ArrangeToolbars();
     };
     panelLayout->addWidget(logoPanel, 0, Qt::AlignTop);
+    CreateMainLogo();
 
     // 6. The standard toolbars, the menu bar first, and the series navigation toolbar.
     FMainDock->BeginUpdate();
@@ -265,7 +266,7 @@ void TKLVMainForm::BuildDocksAndToolbars()
     topLayout->addWidget(FHookDock);
     SetHookDock(FHookDock);
 
-    setMenuWidget(FTopArea);
+    setMenuWidget(NewWindowTop(FTopArea));
 }
 
 void TKLVMainForm::FillStandardToolbar(std::size_t index)

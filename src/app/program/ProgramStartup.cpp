@@ -15,6 +15,7 @@
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
 #include "common/UnitTexts.h"
+#include "common/tasks/TXdgShellService.h"
 #include "common/tasks/TaskPool.h"
 #include "common/ui/ControlRoutines.h"
 #include "display/graph/TGraphSettings.h"
@@ -87,6 +88,8 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
 {
     LogLine("startup", "registering the libraries");
     StartTaskPool(loop);
+    // Links and mail go to the desktop's own programs.
+    SetShellService(std::make_unique<TXdgShellService>());
     RegisterRangeVariantType();
     SetLanguageChoiceDialogs(&LanguageDialogs());
     InitTexts(programFolder);
@@ -130,6 +133,7 @@ void ShutDownLibraries() noexcept
     StopTaskPool();
     // Before everything their subjects and windows stand on; their change event stays alive.
     FreeObjectAttachments();
+    SetShellService(nullptr);
     GetDeviceOpenerList().Clear();
     FreeDeviceList();
     FreeDemoDeviceLocation();

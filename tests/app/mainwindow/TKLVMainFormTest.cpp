@@ -10,6 +10,8 @@
 #include "app/mainwindow/TVTObjectTree.h"
 #include "app/mainwindow/logic/TMeasureLog.h"
 #include "app/mainwindow/logic/TRecentFiles.h"
+#include "app/services/ui/TNotification.h"
+#include "app/services/ui/TVelmorLogo.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/IFFRoutines.h"
@@ -1060,6 +1062,35 @@ TEST_F(TKLVMainFormTest, AnInstrumentDockKeepsAndResetsItsToolbarsForItsChannelC
     }
     EXPECT_LT(bars[0]->x(), bars[1]->x());
     EXPECT_EQ(bars[0]->y(), bars[1]->y());
+}
+
+TEST_F(TKLVMainFormTest, TheLogoStandsInItsPlaceAndNotificationsAboveTheMenuBarNewestFirst)
+{
+    UseArguments({u"kelvara"});
+    TKLVMainForm form(FLoop);
+    ShowAndStart(form);
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    TVelmorLogo &logo = form.MainLogo();
+    EXPECT_EQ(logo.parentWidget()->objectName(), QStringLiteral("FLogoToolWindow"));
+    EXPECT_TRUE(logo.isVisible());
+    EXPECT_GT(logo.LogoHeight(), 0);
+    EXPECT_GE(logo.parentWidget()->width(), logo.LogoWidth() + 4);
+
+    auto *older = new TNotification(u"Older");
+    older->Show();
+    auto *newer = new TNotification(u"Newer");
+    newer->Show();
+    QApplication::processEvents();
+    const int menuTop = form.MenuBarControl().mapTo(&form, QPoint(0, 0)).y();
+    const int olderTop = older->mapTo(&form, QPoint(0, 0)).y();
+    const int newerTop = newer->mapTo(&form, QPoint(0, 0)).y();
+    EXPECT_LT(newerTop, olderTop);
+    EXPECT_LT(olderTop, menuTop);
+    QPointer<TNotification> closed = newer;
+    newer->Close();
+    QCoreApplication::sendPostedEvents(newer, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    EXPECT_EQ(form.findChildren<QWidget *>(QStringLiteral("Notification")).size(), 1);
 }
 
 } // namespace

@@ -364,6 +364,28 @@ TEST(ProgramTest, TheFirstGraphShowsTheDemonstrationScopesChannels)
     EXPECT_EQ(program.Wait(10s), 0) << program.Text();
 }
 
+// The main dock's logo window draws the maker's logo in one of its heights.
+bool LogoDrawn(const std::string &text)
+{
+    for (std::size_t at = text.find("[startup] main logo "); at != std::string::npos;
+         at = text.find("[startup] main logo ", at + 1)) {
+        const std::size_t end = text.find('\n', at);
+        if (end != std::string::npos && Field(text.substr(at, end - at), "height") > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(ProgramTest, TheMainDocksLogoWindowHoldsTheLogo)
+{
+    TRunFolders folders;
+    TProgram program(folders, {});
+    EXPECT_TRUE(program.WaitUntil(LogoDrawn, 30s)) << program.Text();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(10s), 0) << program.Text();
+}
+
 TEST(ProgramTest, TheAutomaticDesktopOfOneRunIsRestoredByTheNext)
 {
     TRunFolders folders;

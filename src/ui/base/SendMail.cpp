@@ -1,0 +1,32 @@
+#include "ui/base/SendMail.h"
+
+#include "common/tasks/IShellService.h"
+#include "ui/base/MessageDialogs.h"
+
+#include <string>
+
+namespace kelvara {
+
+void SendMail(const WideString &subject,
+              const WideString &body,
+              const WideString &attachmentPath,
+              const WideString &,
+              const WideString &,
+              const WideString &,
+              const WideString &recipientAddress)
+{
+    IShellService *service = ShellService();
+    if (service == nullptr) {
+        return;
+    }
+    service->ComposeMail(subject, body, attachmentPath, recipientAddress, [](std::int32_t code) {
+        if (code != 0) {
+            MessageDlgW(u"Error sending mail (" + Utf8ToWide(std::to_string(code)) + u").",
+                        TMsgDlgType::mtError,
+                        {TMsgDlgBtn::mbOK},
+                        0);
+        }
+    });
+}
+
+} // namespace kelvara

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "common/tasks/IShellService.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kelvara::testing {
+
+// A shell service that starts nothing: it records each request as one line ("open <url>",
+// "mail <subject>|<body>|<attachment>|<recipient>") and answers `ExitCode` at once, as if
+// the program had run. TShellServiceScope installs it for one test.
+class TRecordingShellService final : public IShellService
+{
+public:
+    void OpenURL(const WideString &url, TShellDone done) override
+    {
+        Requests.push_back("open " + WideToUtf8(url));
+        Answer(done);
+    }
+    void ComposeMail(const WideString &subject,
+                     const WideString &body,
+                     const WideString &attachment,
+                     const WideString &recipient,
+                     TShellDone done) override
+    {
+        Requests.push_back("mail " + WideToUtf8(subject) + "|" + WideToUtf8(body) + "|"
+                           + WideToUtf8(attachment) + "|" + WideToUtf8(recipient));
+        Answer(done);
+    }
+
+    std::vector<std::string> Requests;
+    std::int32_t ExitCode = 0;
+
+private:
+    void Answer(const TShellDone &done) const
+    {
+        if (done) {
+            done(ExitCode);
+        }
+    }
+};
+
+// Installs a recording service for its lifetime and removes it afterwards.
+class TShellServiceScope
+{
+public:
+    TShellServiceScope()
+    {
+        auto service = std::make_unique<TRecordingShellService>();
+        FService = service.get();
+        SetShellService(std::move(service));
+    }
+    ~TShellServiceScope() { SetShellService(nullptr); }
+    TShellServiceScope(const TShellServiceScope &) = delete;
+    TShellServiceScope &operator=(const TShellServiceScope &) = delete;
+
+    TRecordingShellService &Service() { return *FService; }
+
+private:
+    TRecordingShellService *FService = nullptr;
+};
+
+} // namespace kelvara::testing

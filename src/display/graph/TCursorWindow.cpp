@@ -1,7 +1,7 @@
 #include "display/graph/TCursorWindow.h"
 
-#include "common/RectRoutines.h"
 #include "common/TextTable.h"
+#include "display/graph/TCursorWindow_p.h"
 #include "display/graph/TValueCollectionActions.h"
 #include "display/graph/TValueListViewAdapter.h"
 #include "display/graph/core/CursorWindowChunks.h"
@@ -30,29 +30,13 @@ namespace {
 
 using enum TStdMeasurement;
 
-constexpr std::int32_t HelpContextCursorWindow = 42;
 constexpr std::int32_t BottomPanelHeight = 48;
 // Sample frequency, data size, pre-samples and start value.
 constexpr std::uint32_t SpanChanges = 0x4E;
 
-QIcon Picture(const TJxImageList &list, std::int32_t index)
-{
-    return index >= 0 && index < list.Count() ? QIcon(QPixmap::fromImage(list.Image(index)))
-                                              : QIcon();
-}
-
-QToolBar *NewToolbar(QWidget *parent)
-{
-    auto *toolbar = new QToolBar(parent);
-    toolbar->setFloatable(false);
-    toolbar->setMovable(false);
-    toolbar->setIconSize(QSize(16, 16));
-    return toolbar;
-}
-
 void AddActionButton(QToolBar &toolbar, TJXAction &action)
 {
-    action.setIcon(Picture(MeasurementActionImages(), action.ImageIndex));
+    action.setIcon(CursorWindowPicture(MeasurementActionImages(), action.ImageIndex));
     toolbar.addAction(&action);
 }
 
@@ -62,22 +46,9 @@ TCursorWindow::TCursorWindow(QWidget *owner, TValueCollection *valueCollection)
     : TOwnForm(owner)
     , FValueCollection(valueCollection)
 {
-    if (!UIFontName.empty()) {
-        QFont windowFont = font();
-        windowFont.setFamily(
-            QString::fromLatin1(UIFontName.data(), static_cast<qsizetype>(UIFontName.size())));
-        setFont(windowFont);
-    }
-    HelpContext = HelpContextCursorWindow;
-    resize(403, 225);
+    FDock = SetUpCursorWindow(*this, HelpContext);
     FActions = new TValueCollectionActions(*valueCollection, this);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    FDock = new TToolbarDock(this);
-    FDock->SetBoundLines(dblTop | dblLeft | dblRight | dblBottom);
-    layout->addWidget(FDock);
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
     BuildToolbars();
     BuildLists();
     layout->addWidget(FMeasurementListView, 1);
@@ -126,23 +97,17 @@ TCursorWindow::~TCursorWindow()
 
 void TCursorWindow::BuildToolbars()
 {
-    FActionToolbar = NewToolbar(FDock);
-    FCursorMeasurementsToolbar = NewToolbar(FDock);
-    FMeasurementsToolbar = NewToolbar(FDock);
+    FActionToolbar = NewCursorWindowToolbar(FDock);
+    FCursorMeasurementsToolbar = NewCursorWindowToolbar(FDock);
+    FMeasurementsToolbar = NewCursorWindowToolbar(FDock);
     const TStdMeasurements chosen = FValueCollection->GetStdMeasurements();
     const TStdMeasurements allowed = FValueCollection->CurrentlyAllowedStdMeasurements();
     for (unsigned i = 0; i < StdMeasurementCount; ++i) {
         const auto m = static_cast<TStdMeasurement>(i);
-        auto *button = new QAction(Picture(MeasurementImages(), StdMeasurementImageIndex[i]),
-                                   ToQString(StdMeasurementCaption(m)),
-                                   this);
-        button->setData(static_cast<int>(i));
-        button->setCheckable(true);
+        QAction *button = NewMeasurementButton(
+            *this, i, [this](QAction *clicked) { MeasurementButtonClicked(clicked); });
         button->setChecked(chosen.Contains(m));
         button->setVisible(allowed.Contains(m));
-        connect(button, &QAction::triggered, this, [this, button] {
-            MeasurementButtonClicked(button);
-        });
         (i <= static_cast<unsigned>(smSlope) ? FCursorMeasurementsToolbar : FMeasurementsToolbar)
             ->addAction(button);
         FButtons.push_back(button);
@@ -340,12 +305,8 @@ void TCursorWindow::AdjustHeight(std::int32_t rows)
         rows = FMeasurementListView->topLevelItemCount();
     }
     FDockHeight = FDock->height();
-    setMinimumHeight(0);
-    setMaximumHeight(QWIDGETSIZE_MAX);
-    const std::int32_t textHeight =
-        FMeasurementListView->fontMetrics().boundingRect(QStringLiteral("Xg")).height();
     const std::int32_t panel = FBottomPanel->isVisibleTo(this) ? FBottomPanel->height() : 0;
-    setFixedHeight(CursorWindowClientHeight(rows, textHeight, FDockHeight, panel));
+    FitCursorWindowHeight(*this, *FMeasurementListView, rows, FDockHeight, panel);
 }
 
 void TCursorWindow::MeasurementButtonClicked(QAction *button)
@@ -436,12 +397,7 @@ std::int32_t
 TCursorWindow::LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std::uint32_t options)
 {
     const TCursorWindowChunks read = ReadCursorWindowChunks(iff, chunk);
-    if (read.Bounds) {
-        TRect r = *read.Bounds;
-        EnsureRectOnDesktop(r);
-        move(r.Left, r.Top);
-        resize(r.Width(), height());
-    }
+    PlaceCursorWindow(*this, read.Bounds);
     SetShowBaseInfo(read.ShowBaseInfo);
     if (read.Collection && FValueCollection) {
         (void)FValueCollection->LoadFromIFFStream(iff, read.Collection, options);
@@ -454,10 +410,9 @@ std::int32_t TCursorWindow::SaveToIFFStream(TIFFStream *iff,
                                             bool &parentChunk,
                                             std::uint32_t /*options*/)
 {
-    const QRect frame = geometry();
-    const TRect bounds{frame.x(), frame.y(), frame.x() + frame.width(), frame.y() + frame.height()};
     if (FValueCollection) {
-        WriteCursorWindowChunks(iff, chunk, parentChunk, bounds, FShowBaseInfo, *FValueCollection);
+        WriteCursorWindowChunks(
+            iff, chunk, parentChunk, CursorWindowBounds(*this), FShowBaseInfo, *FValueCollection);
     }
     return 0;
 }

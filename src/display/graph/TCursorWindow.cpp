@@ -144,6 +144,7 @@ void TCursorWindow::BuildLists()
 {
     FMeasurementListView = new TJXNoScrollListView(this);
     FMeasurementListView->setGeometry(0, 0, 404, 171);
+    FitCursorListRows(*FMeasurementListView);
     FMeasurementListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FMeasurementListView->setSelectionMode(QAbstractItemView::SingleSelection);
     FMeasurementListView->viewport()->installEventFilter(this);

@@ -53,6 +53,7 @@ TCursorWindowXY::TCursorWindowXY(QWidget *owner)
 
     FMeasurementListView = new TJXNoScrollListView(this);
     FMeasurementListView->setGeometry(0, 0, 404, 171);
+    FitCursorListRows(*FMeasurementListView);
     FMeasurementListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FMeasurementListView->setColumnCount(1);
     FMeasurementListView->setHeaderLabels({ToQString(UITexts.GetItem(0x100037))});

@@ -11,10 +11,13 @@
 #include "ui/base/TToolbarDock.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
+#include <QStyledItemDelegate>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -52,6 +55,36 @@ QAction *NewMeasurementButton(QObject &owner, unsigned ordinal, Clicked clicked)
     button->setCheckable(true);
     QObject::connect(button, &QAction::triggered, &owner, [button, clicked] { clicked(button); });
     return button;
+}
+
+// Gives every row of a value window's table, and its header, the height the window's height
+// rule counts for it, so that the rows fill the window without a scroll bar.
+class TCursorRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(RowHeight(*option.widget));
+        return size;
+    }
+
+    static std::int32_t RowHeight(const QWidget &list)
+    {
+        const std::int32_t textHeight =
+            list.fontMetrics().boundingRect(QStringLiteral("Xg")).height();
+        return CursorWindowClientHeight(1, textHeight, 0, 0)
+               - CursorWindowClientHeight(0, textHeight, 0, 0);
+    }
+};
+
+inline void FitCursorListRows(QTreeWidget &list)
+{
+    list.setItemDelegate(new TCursorRowDelegate(&list));
+    list.setUniformRowHeights(true);
+    list.header()->setFixedHeight(TCursorRowDelegate::RowHeight(list));
 }
 
 // The user-interface font, help topic 42, the first size of a value window and its column

@@ -131,6 +131,9 @@ TEST_F(TCursorWindowTest, BuildsItsToolbarsButtonsAndPopup)
     EXPECT_TRUE(Window->MeasurementButtons()[static_cast<int>(smMax)]->isVisible());
     EXPECT_FALSE(Window->MeasurementButtons()[static_cast<int>(smLeft)]->isVisible());
     EXPECT_EQ(Window->PopupMenu()->actions().size(), 6);
+    EXPECT_EQ(Window->EnableValueItem()->text(), QStringLiteral("Enable value"));
+    EXPECT_EQ(Window->DisableValueItem()->text(), QStringLiteral("Disable value"));
+    EXPECT_EQ(Window->RemoveMeasurementItem()->text(), QStringLiteral("Remove measurement"));
 }
 
 TEST_F(TCursorWindowTest, MeasurementButtonsChooseRowsAndTheHeightFollows)

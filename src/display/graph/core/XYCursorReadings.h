@@ -5,13 +5,12 @@
 #include "foundation/ValueRecords.h"
 #include "platform/com/TComPtr.h"
 #include "platform/rtl/WideString.h"
+#include "signals/ISource.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace kelvara {
-
-class ISource;
 
 // One pair of an XY graph's line (Y drawn against X) and the visible relative range of the
 // axis scale that shows each source; both start as (0, 1).

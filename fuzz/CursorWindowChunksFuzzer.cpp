@@ -22,8 +22,9 @@ using fuzz::Finding;
 
 void CheckBounds(const std::optional<TRect> &bounds)
 {
-    if (bounds && (bounds->Width() < 0 || bounds->Height() < 0 || bounds->Width() > 16384
-                   || bounds->Height() > 16384)) {
+    if (bounds
+        && (bounds->Width() < 0 || bounds->Height() < 0 || bounds->Width() > 16384
+            || bounds->Height() > 16384)) {
         Finding("bounds no window can take");
     }
 }
@@ -62,8 +63,8 @@ void LoadXY(TIFFStream *iff, PChunkItem group)
     TIFFStream *copy = CreateObject<TIFFStream>(&copyStream, false, false);
     PChunkItem chunk = copy->Root();
     bool parent = true;
-    WriteCursorWindowXYChunks(copy, chunk, parent, read.Bounds.value_or(TRect{}),
-                              *read.Measurements);
+    WriteCursorWindowXYChunks(
+        copy, chunk, parent, read.Bounds.value_or(TRect{}), *read.Measurements);
     const TCursorWindowXYChunks reread = ReadCursorWindowXYChunks(copy, chunk);
     if (read.Measurements->Empty() ? reread.Measurements.has_value()
                                    : reread.Measurements != read.Measurements) {

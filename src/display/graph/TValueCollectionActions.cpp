@@ -54,8 +54,9 @@ TCheckListRequest MeasurementList(std::uint32_t captionID,
     return request;
 }
 
-// Text widths at a font height of the printing convention, measured on the canvas.
-TTextWidth CanvasWidths(TCanvas &canvas)
+} // namespace
+
+TTextWidth CanvasTextWidths(TCanvas &canvas)
 {
     return [&canvas](const WideString &text, std::int32_t fontHeight) {
         const std::int32_t saved = canvas.Font.Height;
@@ -65,8 +66,6 @@ TTextWidth CanvasWidths(TCanvas &canvas)
         return width;
     };
 }
-
-} // namespace
 
 TJxImageList &MeasurementImages()
 {
@@ -137,27 +136,19 @@ void CopyValueCollectionToClipboard(TValueCollection &collection)
 TPoint ValueTableRequiredSize(TValueCollection &collection, TCanvas &canvas, bool showBaseInfo)
 {
     return ValueTableRequiredSize(
-        ValueTableTexts(collection), -canvas.Font.Height, showBaseInfo, CanvasWidths(canvas));
+        ValueTableTexts(collection), -canvas.Font.Height, showBaseInfo, CanvasTextWidths(canvas));
 }
 
-void PrintValueTable(TValueCollection &collection,
-                     TCanvas &canvas,
-                     const TRect &rect,
-                     TColor backgroundColor,
-                     TColor titleBackgroundColor,
-                     TColor textColor,
-                     bool showBaseInfo)
+void DrawValueTableLayout(TCanvas &canvas,
+                          const TValueTableLayout &layout,
+                          TColor backgroundColor,
+                          TColor titleBackgroundColor,
+                          TColor textColor)
 {
-    const std::int32_t entryHeight = canvas.Font.Height;
-    const TValueTableLayout layout = ValueTableLayout(ValueTableTexts(collection),
-                                                      rect,
-                                                      -entryHeight,
-                                                      showBaseInfo,
-                                                      titleBackgroundColor != backgroundColor,
-                                                      CanvasWidths(canvas));
     if (!layout.Valid) {
         return;
     }
+    const std::int32_t entryHeight = canvas.Font.Height;
     canvas.Pen.Color = textColor;
     canvas.Font.Color = textColor;
     canvas.Brush.Color = backgroundColor;
@@ -183,6 +174,24 @@ void PrintValueTable(TValueCollection &collection,
     }
     canvas.Pen.Width = 1;
     canvas.Font.Height = entryHeight;
+}
+
+void PrintValueTable(TValueCollection &collection,
+                     TCanvas &canvas,
+                     const TRect &rect,
+                     TColor backgroundColor,
+                     TColor titleBackgroundColor,
+                     TColor textColor,
+                     bool showBaseInfo)
+{
+    const std::int32_t entryHeight = canvas.Font.Height;
+    const TValueTableLayout layout = ValueTableLayout(ValueTableTexts(collection),
+                                                      rect,
+                                                      -entryHeight,
+                                                      showBaseInfo,
+                                                      titleBackgroundColor != backgroundColor,
+                                                      CanvasTextWidths(canvas));
+    DrawValueTableLayout(canvas, layout, backgroundColor, titleBackgroundColor, textColor);
 }
 
 TValueCollectionActions::TValueCollectionActions(TValueCollection &collection, QObject *parent)

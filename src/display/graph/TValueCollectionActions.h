@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/graph/core/ValueTablePrinting.h"
 #include "platform/com/TComPtr.h"
 #include "platform/rtl/TColor.h"
 #include "platform/rtl/TRect.h"
@@ -35,8 +36,17 @@ void EditDBmRefResistance(TValueCollection &collection);
 // The table as tab-separated lines on the clipboard.
 void CopyValueCollectionToClipboard(TValueCollection &collection);
 
+// Text widths measured on the canvas at a font height of the printing convention.
+TTextWidth CanvasTextWidths(TCanvas &canvas);
 // The size the collection's table needs on the canvas with its current font.
 TPoint ValueTableRequiredSize(TValueCollection &collection, TCanvas &canvas, bool showBaseInfo);
+// Draws a laid-out table: background, title fills, texts, frames and lines; the font
+// height is restored, colours and pen width stay as set. Nothing for a layout not Valid.
+void DrawValueTableLayout(TCanvas &canvas,
+                          const TValueTableLayout &layout,
+                          TColor backgroundColor,
+                          TColor titleBackgroundColor,
+                          TColor textColor);
 // Draws the table into rect (keeping its proportions) on any canvas; the font height is
 // restored, colours and pen width stay as set.
 void PrintValueTable(TValueCollection &collection,

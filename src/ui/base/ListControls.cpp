@@ -10,9 +10,8 @@ TJXNoHScrollListView::TJXNoHScrollListView(QWidget *parent)
 }
 
 TJXNoScrollListView::TJXNoScrollListView(QWidget *parent)
-    : QListWidget(parent)
+    : TJXNoHScrollListView(parent)
 {
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 

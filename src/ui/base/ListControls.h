@@ -24,8 +24,8 @@ public:
     explicit TJXNoHScrollListView(QWidget *parent = nullptr);
 };
 
-// A list that shows no scroll bar at all.
-class TJXNoScrollListView : public QListWidget
+// A list with columns that shows no scroll bar at all (its owner sizes it to its rows).
+class TJXNoScrollListView : public TJXNoHScrollListView
 {
 public:
     explicit TJXNoScrollListView(QWidget *parent = nullptr);

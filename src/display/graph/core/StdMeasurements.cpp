@@ -116,6 +116,21 @@ std::int32_t StdMeasurementToFileCode(TStdMeasurement m) noexcept
     return i < FileCodes.size() ? FileCodes[i] : 4;
 }
 
+std::vector<unsigned char> StdMeasurementFileCodeBytes(TStdMeasurements set)
+{
+    std::vector<unsigned char> codes;
+    for (unsigned i = 0; i < StdMeasurementCount; ++i) {
+        const auto member = static_cast<TStdMeasurement>(i);
+        if (set.Contains(member)) {
+            const auto code = static_cast<std::uint32_t>(StdMeasurementToFileCode(member));
+            for (int b = 0; b < 4; ++b) {
+                codes.push_back(static_cast<unsigned char>(code >> (8 * b)));
+            }
+        }
+    }
+    return codes;
+}
+
 TStdMeasurement StdMeasurementFromFileCode(std::int32_t code) noexcept
 {
     for (std::size_t i = 0; i < FileCodes.size(); ++i) {

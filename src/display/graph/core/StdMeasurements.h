@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace kelvara {
 
@@ -72,6 +73,8 @@ std::uint32_t StdMeasurementsWorkMask(TStdMeasurements set) noexcept;
 WideString StdMeasurementCaption(TStdMeasurement m);
 // The code of the member in files; 4 for an ordinal above 29.
 std::int32_t StdMeasurementToFileCode(TStdMeasurement m) noexcept;
+// The codes of the set's members in ordinal order, each 32-bit little-endian.
+std::vector<unsigned char> StdMeasurementFileCodeBytes(TStdMeasurements set);
 // The member stored under code; smMean for every code that names none.
 TStdMeasurement StdMeasurementFromFileCode(std::int32_t code) noexcept;
 // caption := text 0x1000AE for dmTime, text 0x100103 for dmFrequency; any other value

@@ -1202,16 +1202,7 @@ TValueCollection::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dw
         fields.WriteLongInt(
             DomainID, static_cast<std::int32_t>(FDomain), /*replaceIfPresent=*/true);
     }
-    std::vector<unsigned char> codes;
-    for (unsigned i = 0; i < StdMeasurementCount; ++i) {
-        const auto member = static_cast<TStdMeasurement>(i);
-        if (FStdMeasurements.Contains(member)) {
-            const auto code = static_cast<std::uint32_t>(StdMeasurementToFileCode(member));
-            for (int b = 0; b < 4; ++b) {
-                codes.push_back(static_cast<unsigned char>(code >> (8 * b)));
-            }
-        }
-    }
+    const std::vector<unsigned char> codes = StdMeasurementFileCodeBytes(FStdMeasurements);
     // An empty list is a field of its own: it empties the set when loaded.
     fields.Remove(MeasurementsID);
     if (codes.empty()) {

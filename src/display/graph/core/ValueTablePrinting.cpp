@@ -28,22 +28,6 @@ std::int32_t FloorI(double value)
     return static_cast<std::int32_t>(std::floor(value));
 }
 
-// The widest text of each table column.
-std::vector<std::int32_t>
-ColumnWidths(const TValueTableTexts &texts, std::int32_t fontHeight, const TTextWidth &width)
-{
-    std::vector<std::int32_t> widths;
-    for (const std::vector<WideString> &row : texts.Cells) {
-        if (widths.size() < row.size()) {
-            widths.resize(row.size(), 0);
-        }
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            widths[c] = std::max(widths[c], width(row[c], fontHeight));
-        }
-    }
-    return widths;
-}
-
 std::array<std::int32_t, 5> BlockWidths(const TValueTableTexts &texts,
                                         const std::array<WideString, 5> &values,
                                         std::int32_t fontHeight,
@@ -150,7 +134,7 @@ TPoint ValueTableRequiredSize(const TValueTableTexts &texts,
     const std::int32_t rows = texts.Rows();
     const double rowUnits = showBaseInfo ? rows + 3.5 : rows + 1.0;
     const std::int32_t height = RoundI((2 - fontHeight) * rowUnits) + rows + 7;
-    const std::vector<std::int32_t> columns = ColumnWidths(texts, fontHeight, width);
+    const std::vector<std::int32_t> columns = ValueTableColumnWidths(texts, fontHeight, width);
     std::int32_t tableWidth = std::accumulate(columns.begin(), columns.end(), 0);
     if (showBaseInfo) {
         const std::array<std::int32_t, 5> block =
@@ -169,7 +153,7 @@ TValueTableLayout ValueTableLayout(const TValueTableTexts &texts,
 {
     TValueTableLayout layout;
     const TPoint size = ValueTableRequiredSize(texts, fontHeight, showBaseInfo, width);
-    const std::vector<std::int32_t> cw = ColumnWidths(texts, fontHeight, width);
+    const std::vector<std::int32_t> cw = ValueTableColumnWidths(texts, fontHeight, width);
     const std::int32_t cwSum = std::accumulate(cw.begin(), cw.end(), 0);
     if (size.X <= 0 || size.Y <= 0 || cwSum <= 0 || rect.Width() <= 0 || rect.Height() <= 0) {
         return layout;
@@ -263,6 +247,22 @@ TValueTableLayout ValueTableLayout(const TValueTableTexts &texts,
         }
     }
     return layout;
+}
+
+std::vector<std::int32_t> ValueTableColumnWidths(const TValueTableTexts &texts,
+                                                 std::int32_t fontHeight,
+                                                 const TTextWidth &width)
+{
+    std::vector<std::int32_t> widths;
+    for (const std::vector<WideString> &row : texts.Cells) {
+        if (widths.size() < row.size()) {
+            widths.resize(row.size(), 0);
+        }
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            widths[c] = std::max(widths[c], width(row[c], fontHeight));
+        }
+    }
+    return widths;
 }
 
 } // namespace kelvara

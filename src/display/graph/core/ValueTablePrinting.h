@@ -37,6 +37,11 @@ struct TValueTableTexts
     std::int32_t Rows() const noexcept { return static_cast<std::int32_t>(Cells.size()) - 1; }
 };
 
+// The widest text of each column of the cells, with a font of height fontHeight.
+std::vector<std::int32_t> ValueTableColumnWidths(const TValueTableTexts &texts,
+                                                 std::int32_t fontHeight,
+                                                 const TTextWidth &width);
+
 // The texts of the collection's table now (printing shows disabled cells too, as "-" with
 // their unit).
 TValueTableTexts ValueTableTexts(TValueCollection &collection);

@@ -183,7 +183,7 @@ void TWorkerDifferentiate::DoWork()
                     result = NewData<TJXDataNumeric>();
                 }
                 result->SetBase(plain->GetBase());
-                const TComPtr<IArrayNew> values = TJXArray::Create(resultType, n, low);
+                const TComPtr<IArrayNew> values = TJXArray::CreateForOverwrite(resultType, n, low);
                 result->SetArray(values);
                 result->SetFlags(flags);
                 result->SetTimeStamp(plain->GetTimeStamp());

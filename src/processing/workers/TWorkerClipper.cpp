@@ -88,7 +88,13 @@ TComPtr<IJXData> TWorkerClipper::GetEmptyResult()
 void TWorkerClipper::DoWork()
 {
     const TComPtr<IJXData> input = GetInput(0);
-    const auto [plain, scaled, gain, offset, unit] = SplitScaling(input.Get());
+    // Named copies: the kernels' lambdas capture them.
+    const TScaledInput split = SplitScaling(input.Get());
+    const TComPtr<IJXData> &plain = split.Plain;
+    const TComPtr<IJXDataScaled> &scaled = split.Scaled;
+    const double gain = split.Gain;
+    const double offset = split.Offset;
+    const WideString &unit = split.Unit;
     const TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(plain);
     const TComPtr<IArrayNew> array = numeric ? plain->GetArray() : TComPtr<IArrayNew>();
     if (!array) {

@@ -1,8 +1,8 @@
 #include "processing/workers/TIOClipper2.h"
 
 #include "chunkfiles/TIFFHelper.h"
-#include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "common/RangeVariant.h"
+#include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "platform/rtl/PublishedMembers.h"
 #include "processing/workers/TWorkerClipper.h"
 #include "signals/SignalFlags.h"
@@ -22,8 +22,7 @@ static_assert(std::endian::native == std::endian::little);
 } // namespace
 
 constexpr TPublishedProperty IOClipper2Properties[] = {
-    PublishedProperty<&TIOClipper2::GetLimits, &TIOClipper2::SetLimits>("Limits",
-                                                                         TypeInfoVariant),
+    PublishedProperty<&TIOClipper2::GetLimits, &TIOClipper2::SetLimits>("Limits", TypeInfoVariant),
     PublishedProperty<&TIOClipper2::GetLimitsUnit>("LimitsUnit", TypeInfoWideString),
 };
 constinit const TPublishedClass TIOClipper2::Published{

@@ -65,8 +65,7 @@ constexpr TPublishedProperty IOGainOffset2Properties[] = {
     PublishedProperty<&TIOGainOffset2::GetAutoNeutralizeInputOffset,
                       &TIOGainOffset2::SetAutoNeutralizeInputOffset>("AutoNeutralizeInputOffset",
                                                                      TypeInfoBoolean),
-    PublishedProperty<&TIOGainOffset2::GainValue, &TIOGainOffset2::SetGain>("Gain",
-                                                                            TypeInfoDouble),
+    PublishedProperty<&TIOGainOffset2::GainValue, &TIOGainOffset2::SetGain>("Gain", TypeInfoDouble),
     PublishedProperty<&TIOGainOffset2::OffsetMin>("GainMin", TypeInfoDouble),
     PublishedProperty<&TIOGainOffset2::OffsetMax>("GainMax", TypeInfoDouble),
     PublishedProperty<&TIOGainOffset2::GainValues>("Gains", TypeInfoDoubleArray),
@@ -77,8 +76,7 @@ constexpr TPublishedProperty IOGainOffset2Properties[] = {
     PublishedProperty<&TIOGainOffset2::OffsetMin>("OutputOffsetMin", TypeInfoDouble),
     PublishedProperty<&TIOGainOffset2::OffsetMax>("OutputOffsetMax", TypeInfoDouble),
     PublishedProperty<&TIOGainOffset2::OffsetValues>("OutputOffsets", TypeInfoDoubleArray),
-    PublishedProperty<&TIOGainOffset2::GetOutputOffsetUnit>("OutputOffsetUnit",
-                                                            TypeInfoWideString),
+    PublishedProperty<&TIOGainOffset2::GetOutputOffsetUnit>("OutputOffsetUnit", TypeInfoWideString),
 };
 constexpr TPublishedMethod IOGainOffset2Methods[] = {
     PublishedMethod<&TIOGainOffset2::NeutralizeInputOffset>("NeutralizeInputOffset")};
@@ -238,8 +236,7 @@ void TIOGainOffset2::WorkerPropertyChanged(TObject *sender, std::string_view sNa
     TInterfaced::WorkerPropertyChanged(sender, sName);
 }
 
-std::uint32_t
-TIOGainOffset2::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
+std::uint32_t TIOGainOffset2::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     TSettingsHold hold(*this);
     const std::uint32_t result = TInterfaced::LoadData(aIFF, aChunk, dwOptions);
@@ -276,8 +273,7 @@ TIOGainOffset2::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOp
     return result;
 }
 
-std::uint32_t
-TIOGainOffset2::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
+std::uint32_t TIOGainOffset2::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     const std::uint32_t result = TInterfaced::SaveData(aIFF, aChunk, dwOptions);
     std::array<unsigned char, GainOffsetFieldSize> bytes{};

@@ -32,11 +32,12 @@ struct TDifferenceOf
     using Type = std::conditional_t<
         std::is_floating_point_v<T>,
         T,
-        std::conditional_t<sizeof(T) == 1,
-                           std::int16_t,
-                           std::conditional_t<sizeof(T) == 2,
-                                              std::int32_t,
-                                              std::conditional_t<sizeof(T) == 4, std::int64_t, double>>>>;
+        std::conditional_t<
+            sizeof(T) == 1,
+            std::int16_t,
+            std::conditional_t<sizeof(T) == 2,
+                               std::int32_t,
+                               std::conditional_t<sizeof(T) == 4, std::int64_t, double>>>>;
 };
 
 // The result element with an index base: Float32 for the types up to 16 bits and Float32,
@@ -229,10 +230,10 @@ void TWorkerDifferentiate::DoWork()
                         } else {
                             // The view's offset moved within the stream: the carried sample
                             // in this block's raw units is no longer a T.
-                            const double last = (std::is_integral_v<T>
-                                                     ? static_cast<double>(FCache.nLastInteger)
-                                                     : FCache.dLastFloat)
-                                                + shift;
+                            const double last =
+                                (std::is_integral_v<T> ? static_cast<double>(FCache.nLastInteger)
+                                                       : FCache.dLastFloat)
+                                + shift;
                             double d = static_cast<double>(x[skip]) - last;
                             if constexpr (std::is_integral_v<R>) {
                                 y[0] = SaturatedInteger<R>(d);

@@ -1,7 +1,3 @@
-#include "processing/workers/FloatValuePrompt.h"
-#include "processing/workers/TIOClipper2.h"
-#include "processing/workers/TIOGainOffset2.h"
-
 #include "RecordTestData.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
@@ -12,6 +8,9 @@
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "platform/rtl/TPublishedObject.h"
+#include "processing/workers/FloatValuePrompt.h"
+#include "processing/workers/TIOClipper2.h"
+#include "processing/workers/TIOGainOffset2.h"
 #include "signals/SignalFlags.h"
 #include "signals/TCustomBaseOutput.h"
 #include "signals/TJXDataOutputBase.h"
@@ -248,7 +247,8 @@ TEST_F(ScalingBlocksTest, ClipperBlockIsMadeWithItsLimits)
     EXPECT_TRUE(Item(block, "Limits"));
     EXPECT_EQ(block->GetMinLimit(), -1);
     EXPECT_EQ(block->GetMaxLimit(), 1);
-    EXPECT_TRUE(block->GetOutputObj(0)->InterfaceItems().InterfaceItemOf("OutputRange")->GetVisible());
+    EXPECT_TRUE(
+        block->GetOutputObj(0)->InterfaceItems().InterfaceItemOf("OutputRange")->GetVisible());
 }
 
 TEST_F(ScalingBlocksTest, ClipperBoundsTakeOnlyOrderedChanges)

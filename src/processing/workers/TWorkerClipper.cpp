@@ -88,7 +88,8 @@ TComPtr<IJXData> TWorkerClipper::GetEmptyResult()
 void TWorkerClipper::DoWork()
 {
     const TComPtr<IJXData> input = GetInput(0);
-    // Named copies: the kernels' lambdas capture them.
+    // Named copies: the kernels' lambdas capture them, and older compilers refuse to capture
+    // structured bindings.
     const TScaledInput split = SplitScaling(input.Get());
     const TComPtr<IJXData> &plain = split.Plain;
     const TComPtr<IJXDataScaled> &scaled = split.Scaled;

@@ -121,7 +121,8 @@ TComPtr<IJXData> TWorkerDifferentiate::GetEmptyResult()
 void TWorkerDifferentiate::DoWork()
 {
     const TComPtr<IJXData> input = GetInput(0);
-    // Named copies: the kernels' lambdas capture them.
+    // Named copies: the kernels' lambdas capture them, and older compilers refuse to capture
+    // structured bindings.
     const TScaledInput split = SplitScaling(input.Get());
     const TComPtr<IJXData> &plain = split.Plain;
     const double gain = split.Gain;

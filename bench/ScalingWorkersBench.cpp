@@ -2,7 +2,9 @@
 // loop that computes the same values in the same run (into fresh memory, as the workers write
 // into new arrays): differences of Int16 into Int32 and of Float32 on a linear axis, clipping
 // of Int16 on raw codes and of Float64, data already inside the limits against the min/max
-// pass alone, and the gain/offset view on 10^3 and 10^7 samples.
+// pass alone, and the gain/offset view on 10^3 and 10^7 samples. The allocator keeps every
+// freed block on its heap on both sides, so that page faults of fresh memory (slow on virtual
+// machines) do not hide the loops.
 #include "data/arrays/JXArrayRoutines.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
@@ -28,7 +30,7 @@ constexpr std::int32_t SampleCount = 10'000'000;
 constexpr double Delta = 1e-6;
 
 const bool HeapKept = [] {
-    return mallopt(M_MMAP_THRESHOLD, 64 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 1 << 30) == 1;
+    return mallopt(M_MMAP_MAX, 0) == 1 && mallopt(M_TRIM_THRESHOLD, 1 << 30) == 1;
 }();
 
 template <class T>
@@ -126,11 +128,11 @@ void ClipInt16(benchmark::State &state)
 void PlainClipInt16(benchmark::State &state)
 {
     const std::int16_t *x = Samples<std::int16_t>().data();
+    const TComPtr<IArrayNew> array = Record<std::int16_t>()->GetArray();
     for (auto _ : state) {
         // The worker's first pass: is there anything to clip at all?
         double min = 0;
         double max = 0;
-        const TComPtr<IArrayNew> array = Record<std::int16_t>()->GetArray();
         ArrayMinMax(array.Get(), min, max);
         benchmark::DoNotOptimize(min + max);
         std::unique_ptr<std::int16_t[]> y(new std::int16_t[SampleCount]);
@@ -157,10 +159,11 @@ void ClipFloat64(benchmark::State &state)
 void PlainClipFloat64(benchmark::State &state)
 {
     const double *x = Samples<double>().data();
+    const TComPtr<IArrayNew> array = Record<double>()->GetArray();
     for (auto _ : state) {
+        // The worker's first pass: is there anything to clip at all?
         double min = 0;
         double max = 0;
-        const TComPtr<IArrayNew> array = Record<double>()->GetArray();
         ArrayMinMax(array.Get(), min, max);
         benchmark::DoNotOptimize(min + max);
         std::unique_ptr<double[]> y(new double[SampleCount]);

@@ -149,8 +149,12 @@ TEST_F(ScalingBlocksTest, GainOffsetBlockScalesItsSource)
 TEST_F(ScalingBlocksTest, DensityNeedsASpectrum)
 {
     TIOGainOffset2 *block = Make<TIOGainOffset2>();
-    Connect(block, {1, 2});
+    block->SetAutoGain(TAutoGainSetting::agSpec2Dens);
+    EXPECT_EQ(block->GetAutoGain(), TAutoGainSetting::agSpec2Dens) << "nothing to refuse yet";
     // The source's data lies on a time axis.
+    Connect(block, {1, 2});
+    EXPECT_EQ(block->GetAutoGain(), TAutoGainSetting::agOff);
+    EXPECT_FALSE(Item(block, "AutoGain")->GetEnabled());
     block->SetAutoGain(TAutoGainSetting::agSpec2Dens);
     EXPECT_EQ(block->GetAutoGain(), TAutoGainSetting::agOff);
     EXPECT_FALSE(block->CanAutoGain(TAutoGainSetting::agSpec2Dens));

@@ -119,7 +119,13 @@ bool TWorkerLog::OutputRange(
 void TWorkerLog::DoWork()
 {
     const TComPtr<IJXData> input = GetInput(0);
-    const auto [plain, scaled, gain, offset, unit] = SplitScaling(input.Get());
+    // Named copies: the kernel's lambda captures them, and older compilers refuse to capture
+    // structured bindings.
+    const TScaledInput split = SplitScaling(input.Get());
+    const TComPtr<IJXData> &plain = split.Plain;
+    const double gain = split.Gain;
+    const double offset = split.Offset;
+    const WideString &unit = split.Unit;
     const TComPtr<IArrayNew> array =
         Query<IJXDataNumeric>(plain) ? plain->GetArray() : TComPtr<IArrayNew>();
     if (!array) {

@@ -7,6 +7,8 @@
 #include "data/arrays/JXRecords.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "processing/workers/TIOClipper2.h"
+#include "processing/workers/TIOGainOffset2.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "support/TemporaryFolder.h"
 #include "ui/schemes/ToolbarLayouts.h"
@@ -98,6 +100,22 @@ TEST_F(ObjectCatalogueTest, BoundRowsRegisterInTableOrderWithTheirKindCaptionPic
                                   TIOFFT::ClassGUID(),
                                   TSinkMeter::ClassGUID(),
                                   TSinkDiskWriter::ClassGUID()}));
+}
+
+// The generator preview's own gain/offset and clipping blocks share their class identifiers
+// with the older blocks; the registry makes the older ones.
+TEST_F(ObjectCatalogueTest, PreviewBlocksAreNeverMadeFromTheRegistry)
+{
+    RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
+    for (const TRegisterLocalSignalInfo &info : SignalRegistrationTable()) {
+        if (info.ClassType.ClassGUID != TIOGainOffset2::ClassGUID()
+            && info.ClassType.ClassGUID != TIOClipper2::ClassGUID()) {
+            continue;
+        }
+        const TComPtr<ISignal> signal = info.ClassType.Create();
+        EXPECT_FALSE(dynamic_cast<TIOGainOffset2 *>(signal.Get()));
+        EXPECT_FALSE(dynamic_cast<TIOClipper2 *>(signal.Get()));
+    }
 }
 
 TEST_F(ObjectCatalogueTest, ThePluginWriterIsFoundBesideTheProgramOnly)

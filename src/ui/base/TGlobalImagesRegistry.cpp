@@ -10,6 +10,8 @@ const TImageListInfo ObjectImagesListID{"ImgObjectsPNG", {16, 24, 32, 96}, 95};
 const TImageListInfo ImgGraphToolbarPNG{"ImgGraphToolbarPNG", {16, 24, 32, 96}, 24};
 const TImageListInfo ImgMeasurementsPNG{"ImgMeasurementsPNG", {16, 24, 32, 96}, 30};
 const TImageListInfo ImgMeasurementActionsPNG{"ImgMeasurementActionsPNG", {16, 24, 32, 96}, 5};
+const TImageListInfo ImgMainPNG{"ImgMainPNG", {16, 24, 32, 96}, 58};
+const TImageListInfo ImgNumbersPNG{"ImgNumbersPNG", {16, 24, 32, 96}, 0};
 
 TGlobalImagesRegistry::~TGlobalImagesRegistry() = default;
 

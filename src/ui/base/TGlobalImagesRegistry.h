@@ -30,6 +30,10 @@ extern const TImageListInfo ImgGraphToolbarPNG;
 // pictures; those of the value collection's commands: "ImgMeasurementActionsPNG", 5.
 extern const TImageListInfo ImgMeasurementsPNG;
 extern const TImageListInfo ImgMeasurementActionsPNG;
+// The main window's toolbar and menu pictures: "ImgMainPNG" in 16, 24, 32 and 96, 58
+// pictures; the number pictures: "ImgNumbersPNG", as many as its strips hold.
+extern const TImageListInfo ImgMainPNG;
+extern const TImageListInfo ImgNumbersPNG;
 
 // Makes one picture on request; its ID tells generators of the same picture apart.
 class TCustomImageGenerator

@@ -1311,6 +1311,8 @@ TEST_F(TKLVMainFormTest, TheOpenSubmenusOfferTheKnownDevicesThatAreClosed)
 
     // A click opens the entry it was made for, even after the list changed.
     QAction *entryB = form.MainMenu().Item("tbiOpenScope")->SubItems()->actions().at(1);
+    // Each entry shows its model's picture.
+    EXPECT_FALSE(entryB->icon().isNull());
     GetDeviceList().Delete(&a);
     entryB->trigger();
     EXPECT_EQ(OpenSubMenu(form, "tbiOpenScope"), (TMenu{{}, false}));

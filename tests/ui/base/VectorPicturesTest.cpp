@@ -168,8 +168,7 @@ bool Drawn(const QImage &picture)
 TEST(VectorPicturesTest, MainAndNumberStripsShowEveryPictureAtEveryHeight)
 {
     // The number pictures do not say how many they are: one per digit.
-    for (const auto &[info, count] :
-         {std::pair{&ImgMainPNG, 58}, std::pair{&ImgNumbersPNG, 10}}) {
+    for (const auto &[info, count] : {std::pair{&ImgMainPNG, 58}, std::pair{&ImgNumbersPNG, 10}}) {
         for (const std::int32_t height : info->narSizes) {
             SCOPED_TRACE(info->sName + "_" + std::to_string(height));
             TPNGImageList list;

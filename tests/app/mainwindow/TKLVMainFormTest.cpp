@@ -967,6 +967,9 @@ TEST_F(TKLVMainFormTest, TheCommandsShowTheirPicturesOnTheToolbarsAndInTheMenus)
     EXPECT_EQ(form.AppMenuImages().Height(), 24);
     EXPECT_EQ(form.ObjectMenuImages().Height(), 24);
     EXPECT_EQ(form.UserToolImages().Height(), 32);
+    // The dock grows with the buttons once the toolbars asked for their new layout.
+    QApplication::processEvents();
+    EXPECT_GE(form.MainDock().height(), 32);
     // The quick-setup picture keeps its own size.
     ASSERT_EQ(form.PreloadSetupImages().Count(), 1);
     EXPECT_EQ(form.PreloadSetupImages().Image(0).size(), QSize(32, 32));

@@ -23,7 +23,6 @@
 #include "ui/base/ActionImages.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TJXAction.h"
-#include "ui/base/TJxImageList.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TTBOwnMenuItem.h"
 #include "ui/base/TToolbarDock.h"

@@ -34,8 +34,11 @@ class IDesktopDevices;
 class IDesktopGraphArea;
 class IDesktopLoadHost;
 class IFunctionGenerator;
+class TActionImages;
 class TDXView;
 class THidePanel;
+class TJxImageList;
+class TPNGImageList;
 class TToolbarDock;
 class TVTObjectTree;
 class TAvailableSignalsMenu;
@@ -182,6 +185,14 @@ public:
     // menu bar and the bars shown before it.
     void PresentNotification(TCustomNotification &notification);
     TToolbarDock &HookDockControl() const noexcept { return *FHookDock; }
+    // The window's picture lists (TKLVMainFormImages.cpp): the main pictures for toolbars and
+    // for menus, the object pictures for menus, the number pictures for toolbars, and the one
+    // picture of the quick-setup button in its own size.
+    TPNGImageList &AppToolImages() const noexcept { return *FAppToolImages; }
+    TPNGImageList &AppMenuImages() const noexcept { return *FAppMenuImages; }
+    TPNGImageList &ObjectMenuImages() const noexcept { return *FObjectMenuImages; }
+    TPNGImageList &UserToolImages() const noexcept { return *FUserToolImages; }
+    TJxImageList &PreloadSetupImages() const noexcept { return *FPreloadSetupImages; }
     // The program's help pages, installed while the window lives.
     TProgramHelp &ProgramHelp() const noexcept { return *FProgramHelp; }
     // The series navigation commands by Tag (-1 first … -7 one view on; -8, the position
@@ -319,6 +330,10 @@ private:
     QWidget *NewWindowTop(QWidget *topArea);
     // FormCreate step 7: the docks, the standard toolbars and the menu bar in them.
     void BuildDocksAndToolbars();
+    // Its first step: the picture lists. The last: the actions and toolbars show them.
+    void CreateImageLists();
+    void ShowActionImages();
+    void FollowToolImagesSize();
     void CreateViewActions();
     QToolBar *NewStandardToolbar(std::size_t index);
     void FillStandardToolbar(std::size_t index);
@@ -425,6 +440,14 @@ private:
     std::unique_ptr<TViewGraphArea> FViewGraphArea;
     IDesktopGraphArea *FDesktopGraphArea = nullptr;
     THidePanel *FHidePanel = nullptr;
+    TPNGImageList *FAppToolImages = nullptr;
+    TPNGImageList *FAppMenuImages = nullptr;
+    TPNGImageList *FObjectMenuImages = nullptr;
+    TPNGImageList *FUserToolImages = nullptr;
+    TJxImageList *FPreloadSetupImages = nullptr;
+    // The actions showing the main pictures and the object pictures.
+    TActionImages *FAppActionImages = nullptr;
+    TActionImages *FObjectActionImages = nullptr;
     // The top of the window (its menu widget) and what it holds.
     QWidget *FTopArea = nullptr;
     QWidget *FMainPanel = nullptr;

@@ -48,6 +48,8 @@ constexpr std::u16string_view InstrumentDockSection = u"InstrumentDockbar ";
 constexpr std::int32_t MathFunctionsTextID = 0x10040E;
 constexpr std::int32_t ColorSchemesTextID = 0x100410;
 constexpr std::int32_t InstrumentToolbarSchemesTextID = 0x100411;
+constexpr std::int32_t ColorSchemesImage = 3;
+constexpr std::int32_t InstrumentToolbarSchemesImage = 12;
 
 // Fills a toolbar with the actions that exist: a separator stands only between two items.
 class TToolbarFiller
@@ -67,9 +69,12 @@ public:
         }
     }
     void Separator() noexcept { FSeparatorDue = true; }
-    // A button that opens a menu of `items`; it runs `root` when given, else shows `text`.
-    // Nothing when there is neither a root nor an item.
-    void SubMenu(QAction *root, const WideString &text, const std::vector<QAction *> &items)
+    // A button that opens a menu of `items`; it runs `root` when given, else shows `text`
+    // and picture `imageIndex`. Nothing when there is neither a root nor an item.
+    void SubMenu(QAction *root,
+                 const WideString &text,
+                 std::int32_t imageIndex,
+                 const std::vector<QAction *> &items)
     {
         if (root == nullptr && items.empty()) {
             return;
@@ -83,7 +88,11 @@ public:
             button->setDefaultAction(root);
             button->setPopupMode(QToolButton::MenuButtonPopup);
         } else {
-            button->setText(QString::fromStdU16String(text));
+            auto *holder = new TJXAction(button);
+            holder->setText(QString::fromStdU16String(text));
+            holder->ImageIndex = imageIndex;
+            holder->SetDisableIfNoHandler(false);
+            button->setDefaultAction(holder);
             button->setPopupMode(QToolButton::InstantPopup);
         }
         button->setMenu(menu);
@@ -149,6 +158,9 @@ QToolBar *TKLVMainForm::NewStandardToolbar(std::size_t index)
 
 void TKLVMainForm::BuildDocksAndToolbars()
 {
+    // 1. The picture lists.
+    CreateImageLists();
+
     // The top of the window: the main panel, then the instrument docks, then the hook dock.
     FTopArea = new QWidget(this);
     FTopArea->setObjectName(QStringLiteral("FTopArea"));
@@ -256,6 +268,7 @@ void TKLVMainForm::BuildDocksAndToolbars()
 
     // 12.
     BuildSeriesIndexToolbar();
+    ShowActionImages();
     FMainDock->EndUpdate();
 
     // 13. The hook dock, where other windows dock a toolbar along the top of this one.
@@ -291,12 +304,16 @@ void TKLVMainForm::FillStandardToolbar(std::size_t index)
     case 4: {
         filler.SubMenu(FActions->Find("FAcMathFunctionRoot"),
                        UITexts.GetItem(MathFunctionsTextID),
+                       -1,
                        filler.Made("FAcQuickFunctions", 9, 14));
         filler.Separator();
-        filler.SubMenu(
-            nullptr, UITexts.GetItem(ColorSchemesTextID), filler.Made("FAcColorSchemes", 0, 5));
+        filler.SubMenu(nullptr,
+                       UITexts.GetItem(ColorSchemesTextID),
+                       ColorSchemesImage,
+                       filler.Made("FAcColorSchemes", 0, 5));
         filler.SubMenu(nullptr,
                        UITexts.GetItem(InstrumentToolbarSchemesTextID),
+                       InstrumentToolbarSchemesImage,
                        filler.Made("FAcInstrumentToolbarSchemes", 0, INT32_MAX));
         break;
     }

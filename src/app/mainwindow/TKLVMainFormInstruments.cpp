@@ -20,9 +20,9 @@
 #include "platform/rtl/CategoryLog.h"
 #include "processing/blocks/DataCollectorFolder.h"
 #include "signals/ISource.h"
+#include "ui/base/ActionImages.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TJXAction.h"
-#include "ui/base/TJxImageList.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TTBOwnMenuItem.h"
 #include "ui/base/TToolbarDock.h"
@@ -392,7 +392,7 @@ void TKLVMainForm::FillOpenSubMenu(std::string_view name, TDeviceKind kind)
         auto *action = new TJXAction;
         action->setText(ToQString(entry.Caption));
         action->ImageIndex = entry.ImageIndex;
-        action->setIcon(GlobalImageIcon(entry.ImageIndex, 16));
+        FObjectActionImages->Add(*action);
         action->SetOnExecute([offered](TJXAction &) { (void)offered->Open(); });
         action->SetEnabled(entry.Enabled);
         TTBOwnMenuItem *item = submenu->AddSubAction(action);

@@ -3,6 +3,7 @@
 #include "common/ShortCutRoutines.h"
 #include "common/TextTable.h"
 #include "platform/rtl/Exception.h"
+#include "ui/base/ActionImages.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TOwnActionManager.h"
@@ -88,6 +89,9 @@ TJXAction &TMainActions::Make(const TMainActionRow &row,
         FShortCuts->AddAction(action, shortCut);
     }
     FActions[{std::string(row.Name), index}] = TEntry{action, &row, {}};
+    if (FImages) {
+        FImages->Add(*action);
+    }
     return *action;
 }
 
@@ -117,6 +121,11 @@ TJXAction &TMainActions::CreateWithSubActions(std::string_view name,
         parent.setVisible(true);
     } else {
         parent.setVisible(!subActions.empty());
+    }
+    if (FSubActionImages) {
+        for (const QPointer<TJXAction> &sub : subActions) {
+            FSubActionImages->Add(*sub);
+        }
     }
     FActions[{std::string(name), -1}].SubActions = std::move(subActions);
     return parent;
@@ -162,6 +171,22 @@ const TMainActionRow *TMainActions::RowOf(const TJXAction &action) const
         }
     }
     return nullptr;
+}
+
+void TMainActions::SetImages(TActionImages *images, TActionImages *subActionImages)
+{
+    FImages = images;
+    FSubActionImages = subActionImages;
+    for (const auto &[key, entry] : FActions) {
+        if (entry.Action && images != nullptr) {
+            images->Add(*entry.Action);
+        }
+        for (const QPointer<TJXAction> &sub : entry.SubActions) {
+            if (sub && subActionImages != nullptr) {
+                subActionImages->Add(*sub);
+            }
+        }
+    }
 }
 
 } // namespace kelvara

@@ -16,6 +16,7 @@ class QObject;
 
 namespace kelvara {
 
+class TActionImages;
 class TJXAction;
 class TOwnActionManager;
 
@@ -81,6 +82,10 @@ public:
 
     TOwnActionManager &ShortCuts() const noexcept { return *FShortCuts; }
 
+    // Where the actions take their pictures: every action made so far and from now on from
+    // `images`, the sub-actions from `subActionImages` (object pictures). Either may be nil.
+    void SetImages(TActionImages *images, TActionImages *subActionImages);
+
 private:
     struct TEntry
     {
@@ -100,6 +105,8 @@ private:
     // Owned by FOwner.
     TOwnActionManager *FShortCuts;
     std::map<std::pair<std::string, std::int32_t>, TEntry> FActions;
+    QPointer<TActionImages> FImages;
+    QPointer<TActionImages> FSubActionImages;
 };
 
 } // namespace kelvara

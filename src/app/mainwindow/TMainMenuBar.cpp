@@ -123,6 +123,7 @@ void TMainMenuBar::Fill(TTBOwnMenuItem &parent,
             holder->setText(u'&' + Caption(slot.CaptionID));
             holder->ImageIndex = slot.ImageIndex;
             holder->SetDisableIfNoHandler(false);
+            FHolders.emplace("tbiRecentFiles", holder);
             TEntry entry{mkRecentFiles, nullptr, holder, nullptr};
             TTBOwnMenuItem *item = nullptr;
             if (slot.Embedded) {
@@ -197,6 +198,17 @@ TJXAction *TMainMenuBar::SubMenuHolder(std::string_view name) const
 {
     const auto found = FHolders.find(name);
     return found == FHolders.end() ? nullptr : found->second.data();
+}
+
+std::vector<TJXAction *> TMainMenuBar::SubMenuHolders() const
+{
+    std::vector<TJXAction *> holders;
+    for (const auto &[name, holder] : FHolders) {
+        if (holder) {
+            holders.push_back(holder.data());
+        }
+    }
+    return holders;
 }
 
 std::vector<TTBOwnMenuItem *> TMainMenuBar::Menus() const

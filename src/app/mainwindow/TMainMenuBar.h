@@ -44,9 +44,11 @@ public:
     TTBOwnMenuItem *Item(std::string_view name) const;
     // The top-level items in order.
     std::vector<TTBOwnMenuItem *> Menus() const;
-    // The action that a submenu's item follows (its caption and enabled state); nil for an
-    // unknown name or an item that is no submenu.
+    // The action that a submenu's item (or the recent files' group) follows (its caption,
+    // picture and enabled state); nil for an unknown name or an item that is no submenu.
     TJXAction *SubMenuHolder(std::string_view name) const;
+    // Every such action, in no particular order.
+    std::vector<TJXAction *> SubMenuHolders() const;
 
     // The menu that shows the recent files (the File menu when they are embedded, else their
     // submenu) is about to open; runs before the entries are placed.

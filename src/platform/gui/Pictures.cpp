@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace kelvara {
@@ -123,8 +124,14 @@ QImage ResampleHermite(const QImage &source, std::int32_t width, std::int32_t he
     return alpha ? output.convertToFormat(QImage::Format_ARGB32) : output;
 }
 
-QImage
-RenderVectorImage(std::string_view svg, std::int32_t width, std::int32_t height, TColor background)
+namespace {
+
+// Draws the document at four times the size on `background` (transparent when none) and
+// reduces it.
+QImage RenderOversampled(std::string_view svg,
+                         std::int32_t width,
+                         std::int32_t height,
+                         std::optional<TColor> background)
 {
     if (width < 0 || height < 0) {
         throw EArgumentException(std::string_view("An image size cannot be negative"));
@@ -141,16 +148,44 @@ RenderVectorImage(std::string_view svg, std::int32_t width, std::int32_t height,
         || height > std::numeric_limits<std::int32_t>::max() / Oversampling) {
         throw EOutOfMemory();
     }
-    QImage large(width * Oversampling, height * Oversampling, QImage::Format_RGB32);
+    QImage large(width * Oversampling,
+                 height * Oversampling,
+                 background ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (large.isNull()) {
         throw EOutOfMemory();
     }
-    large.fill(ColorToPixel(background));
+    if (background) {
+        large.fill(ColorToPixel(*background));
+    } else {
+        large.fill(Qt::transparent);
+    }
     {
         QPainter painter(&large);
         renderer.render(&painter);
     }
     return ResampleHermite(large, width, height);
+}
+
+} // namespace
+
+QImage
+RenderVectorImage(std::string_view svg, std::int32_t width, std::int32_t height, TColor background)
+{
+    return RenderOversampled(svg, width, height, background);
+}
+
+QImage RenderVectorImage(std::string_view svg, std::int32_t width, std::int32_t height)
+{
+    return RenderOversampled(svg, width, height, std::nullopt);
+}
+
+QSize VectorImageSize(std::string_view svg)
+{
+    QSvgRenderer renderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
+    if (!renderer.isValid()) {
+        throw EConvertError(std::string_view("Not a readable SVG image"));
+    }
+    return renderer.defaultSize();
 }
 
 void SetClipboardImage(const QImage &image)

@@ -8,6 +8,7 @@
 #include <string_view>
 
 class QImage;
+class QSize;
 
 namespace kelvara {
 
@@ -24,6 +25,11 @@ QImage ResampleHermite(const QImage &source, std::int32_t width, std::int32_t he
 // EConvertError when the document cannot be read.
 QImage
 RenderVectorImage(std::string_view svg, std::int32_t width, std::int32_t height, TColor background);
+// The same with real transparency where the document draws nothing (Format_ARGB32).
+QImage RenderVectorImage(std::string_view svg, std::int32_t width, std::int32_t height);
+// The size the document asks to be drawn at: its width and height, else its view box. Raises
+// EConvertError when the document cannot be read.
+QSize VectorImageSize(std::string_view svg);
 
 // Puts an image, or text lines joined with "\n", on the clipboard.
 void SetClipboardImage(const QImage &image);

@@ -30,8 +30,8 @@ extern const TImageListInfo ImgGraphToolbarPNG;
 // pictures; those of the value collection's commands: "ImgMeasurementActionsPNG", 5.
 extern const TImageListInfo ImgMeasurementsPNG;
 extern const TImageListInfo ImgMeasurementActionsPNG;
-// The main window's toolbar pictures: "ImgMainPNG" in 16, 24, 32 and 96, 58 pictures; and
-// the number pictures "ImgNumbersPNG" in the same sizes, whose count the strips give.
+// The main window's toolbar and menu pictures: "ImgMainPNG" in 16, 24, 32 and 96, 58
+// pictures; the number pictures: "ImgNumbersPNG", as many as its strips hold.
 extern const TImageListInfo ImgMainPNG;
 extern const TImageListInfo ImgNumbersPNG;
 

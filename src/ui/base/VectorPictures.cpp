@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QSize>
 #include <QWidget>
 
 #include <algorithm>
@@ -74,6 +75,13 @@ std::string LoadEMFResource(const std::string &resName)
     }
     const QByteArray bytes = file.readAll();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QImage LoadVectorPicture(const std::string &resName)
+{
+    const std::string svg = LoadEMFResource(resName);
+    const QSize size = VectorImageSize(svg);
+    return RenderVectorImage(svg, size.width(), size.height());
 }
 
 void RenderMetafile(const std::string &svg, QImage &bitmap)

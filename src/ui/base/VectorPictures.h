@@ -32,6 +32,9 @@ constexpr TRGBBytes RGBBytesOf(TColor color) noexcept
 
 // The SVG document of that name; raises EResNotFound when the program has none.
 std::string LoadEMFResource(const std::string &resName);
+// The vector picture of that name drawn at the size it asks for, transparent where it draws
+// nothing; raises EResNotFound when the program has none.
+QImage LoadVectorPicture(const std::string &resName);
 // The document drawn over the whole image at its present size: at four times the size on
 // the button face, reduced with the Hermite filter; the image becomes 24-bit RGB.
 void RenderMetafile(const std::string &svg, QImage &bitmap);

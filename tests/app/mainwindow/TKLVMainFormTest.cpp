@@ -938,6 +938,49 @@ TEST_F(TKLVMainFormTest, TheViewCommandsAndTheDockPopupShowAndHideTheMainToolbar
     FreeUsageStatistics();
 }
 
+TEST_F(TKLVMainFormTest, TheCommandsShowTheirPicturesOnTheToolbarsAndInTheMenus)
+{
+    UseArguments({u"kelvara"});
+    TKLVMainForm form(FLoop);
+    ShowAndStart(form);
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+
+    auto &view = static_cast<QToolBar &>(form.StandardToolbar(2));
+    TJXAction *objectTree = form.Actions().Find("FAcViewObjectTree");
+    ASSERT_NE(objectTree, nullptr);
+    auto *button = qobject_cast<QToolButton *>(view.widgetForAction(objectTree));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->icon().isNull());
+    EXPECT_EQ(view.iconSize(), QSize(16, 16));
+    QMenu &file = *form.MainMenu().Item("tbiFile")->SubItems();
+    QAction *exit = file.actions().back();
+    ASSERT_EQ(exit->objectName(), QStringLiteral("FAcExit"));
+    EXPECT_FALSE(exit->icon().isNull());
+    // The toolbars submenu has a picture, its entries none.
+    TTBOwnMenuItem &toolbars = *form.MainMenu().Item("tbiViewToolbars");
+    EXPECT_FALSE(toolbars.icon().isNull());
+    EXPECT_TRUE(toolbars.SubItems()->actions().front()->icon().isNull());
+
+    // A new picture size reaches the toolbars and the pictures; menus take at most 24.
+    SetAppIconSize(32);
+    EXPECT_EQ(view.iconSize(), QSize(32, 32));
+    EXPECT_TRUE(button->icon().availableSizes().contains(QSize(32, 32)));
+    EXPECT_TRUE(exit->icon().availableSizes().contains(QSize(24, 24)));
+    EXPECT_EQ(form.AppMenuImages().Height(), 24);
+    EXPECT_EQ(form.ObjectMenuImages().Height(), 24);
+    EXPECT_EQ(form.UserToolImages().Height(), 32);
+    // The dock grows with the buttons once the toolbars asked for their new layout.
+    QApplication::processEvents();
+    EXPECT_GE(form.MainDock().height(), 32);
+    // The quick-setup picture keeps its own size.
+    ASSERT_EQ(form.PreloadSetupImages().Count(), 1);
+    EXPECT_EQ(form.PreloadSetupImages().Image(0).size(), QSize(32, 32));
+    EXPECT_EQ(form.PreloadSetupImages().Width(), 32);
+    SetAppIconSize(16);
+    EXPECT_EQ(view.iconSize(), QSize(16, 16));
+    EXPECT_EQ(form.PreloadSetupImages().Count(), 1);
+}
+
 TEST_F(TKLVMainFormTest, TheObjectTreeSwitchAndThePanelKeepTheSettingInStep)
 {
     UseIni("[ApplicationGeneral]\nShow object tree=Always, setting file overrides\n");
@@ -1302,6 +1345,8 @@ TEST_F(TKLVMainFormTest, TheOpenSubmenusOfferTheKnownDevicesThatAreClosed)
 
     // A click opens the entry it was made for, even after the list changed.
     QAction *entryB = form.MainMenu().Item("tbiOpenScope")->SubItems()->actions().at(1);
+    // Each entry shows its model's picture.
+    EXPECT_FALSE(entryB->icon().isNull());
     GetDeviceList().Delete(&a);
     entryB->trigger();
     EXPECT_EQ(OpenSubMenu(form, "tbiOpenScope"), (TMenu{{}, false}));
@@ -1358,6 +1403,7 @@ TEST_F(TKLVMainFormTest, AnOpenedGeneratorGetsANodeAndAButtonThatShowsItsWindow)
             ASSERT_EQ(GeneratorButtons(form).size(), buttons + 1);
             QAction *button = GeneratorButtons(form).back();
             EXPECT_EQ(button->text(), ToQString(generator->GetName(0, {})));
+            EXPECT_FALSE(button->icon().isNull());
             EXPECT_EQ(button->isEnabled(), withWindows);
             if (withWindows) {
                 button->trigger();

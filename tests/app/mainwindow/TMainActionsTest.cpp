@@ -5,12 +5,16 @@
 #include "common/TextTable.h"
 #include "platform/rtl/Exception.h"
 #include "support/CatalogueTexts.h"
+#include "ui/base/ActionImages.h"
 #include "ui/base/OwnActionManager.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TJXAction.h"
+#include "ui/base/TJxImageList.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TTBOwnMenuItem.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
@@ -97,6 +101,49 @@ protected:
     std::unique_ptr<TMainActions> FActions;
     std::vector<std::string> Ran;
 };
+
+// A list of `count` plain 16-pixel pictures, picture i of colour `colour`(i).
+template <class TColour>
+void FillList(TJxImageList &list, std::int32_t count, TColour colour)
+{
+    for (std::int32_t i = 0; i < count; ++i) {
+        QImage picture(16, 16, QImage::Format_ARGB32);
+        picture.fill(colour(i));
+        list.AddImage(picture);
+    }
+}
+
+QRgb IconColour(const QAction &action)
+{
+    return action.icon().pixmap(16, 16).toImage().pixel(8, 8);
+}
+
+TEST_F(TMainActionsTest, ActionsTakeTheMainPicturesAndSubActionsTheObjectPictures)
+{
+    MakeActions({true, true, true, true, true});
+    TJxImageList main;
+    FillList(main, 58, [](std::int32_t i) { return qRgb(4 * i, 0, 0); });
+    TJxImageList objects;
+    FillList(objects, 20, [](std::int32_t i) { return qRgb(0, 10 * i, 0); });
+    TActionImages mainImages({&main});
+    TActionImages objectImages({&objects});
+
+    // Made before and after the lists are set alike.
+    TJXAction &load = FActions->Create("FAcLoad", -1, Record());
+    FActions->SetImages(&mainImages, &objectImages);
+    TJXAction &exit = FActions->Create("FAcExit", -1, Record());
+    TJXAction &toolbars = FActions->Create("FAcViewToolbars", 1, Record());
+    FActions->CreateWithSubActions(
+        "FAcCreateDemoInstrument", {{u"A", 1, 1}, {u"B", 2, 12}}, Record());
+    EXPECT_EQ(IconColour(load), qRgb(4 * 43, 0, 0));
+    EXPECT_EQ(IconColour(exit), qRgb(4 * 28, 0, 0));
+    EXPECT_TRUE(toolbars.icon().isNull());
+    const std::vector<TJXAction *> models =
+        FActions->SubActions(*FActions->Find("FAcCreateDemoInstrument"));
+    ASSERT_EQ(models.size(), 2u);
+    EXPECT_EQ(IconColour(*models[0]), qRgb(0, 10, 0));
+    EXPECT_EQ(IconColour(*models[1]), qRgb(0, 20, 0));
+}
 
 TEST_F(TMainActionsTest, EveryRowBecomesItsAction)
 {

@@ -80,6 +80,18 @@ TEST(PicturesTest, VectorImagesAreRenderedOnTheirBackground)
     EXPECT_GT(qRed(edge), 0);
     EXPECT_LT(qRed(edge), 255);
     EXPECT_THROW(RenderVectorImage("<svg", 10, 10, 0), EConvertError);
+
+    // Without a background what the document leaves empty stays transparent, and the
+    // document names the size it wants.
+    EXPECT_EQ(VectorImageSize(svg), QSize(20, 10));
+    const QImage clear = RenderVectorImage(svg, 40, 20);
+    ASSERT_EQ(clear.size(), QSize(40, 20));
+    EXPECT_EQ(clear.pixel(5, 10), qRgba(0, 0, 255, 255));
+    EXPECT_EQ(qAlpha(clear.pixel(35, 10)), 0);
+    const int edgeAlpha = qAlpha(clear.pixel(20, 10));
+    EXPECT_GT(edgeAlpha, 0);
+    EXPECT_LT(edgeAlpha, 255);
+    EXPECT_THROW(VectorImageSize("<svg"), EConvertError);
 }
 
 TEST(PicturesTest, TextLinesGoToTheClipboardJoinedByNewLines)

@@ -5,6 +5,7 @@
 #include "platform/rtl/TMemoryStream.h"
 #include "ui/base/TEMFImageList.h"
 #include "ui/base/TImageGeneratorColoredResourceEMF.h"
+#include "ui/base/TJxImageList.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 
 namespace kelvara {
 namespace {
@@ -148,6 +150,48 @@ TEST(VectorPicturesTest, GraphToolbarStripsHoldTwentyFourPictures)
     list.SetListID(ImgGraphToolbarPNG);
     EXPECT_EQ(list.Count(), ImgGraphToolbarPNG.nImageCount);
     EXPECT_EQ(list.Count(), 24);
+}
+
+// True when some pixel of the picture is mostly opaque.
+bool Drawn(const QImage &picture)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qAlpha(picture.pixel(x, y)) > 128) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(VectorPicturesTest, MainAndNumberStripsShowEveryPictureAtEveryHeight)
+{
+    // The number pictures do not say how many they are: one per digit.
+    for (const auto &[info, count] : {std::pair{&ImgMainPNG, 58}, std::pair{&ImgNumbersPNG, 10}}) {
+        for (const std::int32_t height : info->narSizes) {
+            SCOPED_TRACE(info->sName + "_" + std::to_string(height));
+            TPNGImageList list;
+            list.SetSize(height, height);
+            list.SetListID(*info);
+            ASSERT_EQ(list.Count(), count);
+            EXPECT_EQ(qAlpha(list.Image(0).pixel(0, 0)), 0);
+            for (std::int32_t i = 0; i < list.Count(); ++i) {
+                EXPECT_EQ(list.Image(i).size(), QSize(height, height));
+                EXPECT_TRUE(Drawn(list.Image(i))) << i;
+            }
+        }
+    }
+    EXPECT_EQ(ImgMainPNG.nImageCount, 58);
+}
+
+TEST(VectorPicturesTest, AVectorPictureIsLoadedInItsOwnSizeWithTransparency)
+{
+    const QImage picture = LoadVectorPicture("QOR_PRELOADSETUP");
+    ASSERT_EQ(picture.size(), QSize(32, 32));
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(picture.pixel(12, 16)), 255);
+    EXPECT_THROW(LoadVectorPicture("QOR_NO_SUCH_PICTURE"), EResNotFound);
 }
 
 // A control with a blue frame around a red client area.

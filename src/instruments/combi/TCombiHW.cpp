@@ -74,6 +74,15 @@ HRESULT ReadSetting(ISettings *settings, TSettingIndex setting, std::int64_t &va
     return settings ? settings->Get(setting, value) : E_NOTIMPL;
 }
 
+// A member that follows the others waits for its trigger without limit: the stored time-out
+// -1 (the validated instruments refuse every other negative value).
+void WaitWithoutLimit(ISettings *trigger)
+{
+    if (trigger) {
+        (void)trigger->Put(instrument_trigger_index::TimeOut, -1);
+    }
+}
+
 // Keeps every channel of a list holding its changes until it goes.
 class TChannelHolds
 {
@@ -1305,14 +1314,15 @@ void TCombiHW::InsertInstrument(IInstrument *aInstrument, bool bForce)
         FCouplers.insert(FCouplers.begin() + static_cast<std::ptrdiff_t>(position), coupler);
     }
     const bool becomesMaster = static_cast<std::int32_t>(position) == FMasterIndex;
-    if (!FMembers.empty() && becomesMaster) {
-        if (const auto trigger = Query<IInstrumentTrigger>(FMembers.front().Instrument)) {
-            trigger->GetCurrentTriggerSettings()->SetTimeOut(-1);
-            const auto next = trigger->GetNextTriggerSettings();
-            next->SetTimeOut(-1);
-            next->SetSourceAND(0);
+    if (!FMembers.empty() && becomesMaster
+        && Supports<IInstrumentTrigger>(FMembers.front().Instrument.Get())) {
+        const TMember &former = FMembers.front();
+        WaitWithoutLimit(former.Settings[1][0].Get());
+        if (ISettings *next = former.Settings[1][1].Get()) {
+            WaitWithoutLimit(next);
+            (void)next->Put(instrument_trigger_index::SourceAND, 0);
             if (FCooperationMode == TCooperationMode::cmMasterSlave) {
-                next->SetSourceOR(static_cast<std::int64_t>(cv::CouplingSource));
+                (void)next->Put(instrument_trigger_index::SourceOR, static_cast<std::int64_t>(cv::CouplingSource));
             }
         }
     }
@@ -1339,8 +1349,8 @@ void TCombiHW::InsertInstrument(IInstrument *aInstrument, bool bForce)
         (void)next->Put(instrument_trigger_index::Kind, 2);
     }
     if (instrumentTrigger && !becomesMaster) {
-        instrumentTrigger->GetCurrentTriggerSettings()->SetTimeOut(-1);
-        instrumentTrigger->GetNextTriggerSettings()->SetTimeOut(-1);
+        WaitWithoutLimit(member.Settings[1][0].Get());
+        WaitWithoutLimit(member.Settings[1][1].Get());
     }
     const std::int32_t count = instrument->GetChannelCount();
     for (std::size_t i = position; i < FMembers.size(); ++i) {

@@ -196,6 +196,10 @@ void TWrapperChannelBase::MemberChannelChanged(TObject *, IInterface *, std::uin
 {
     const TComPtr<IInterface> keepAlive(FSelf->Self());
     if ((changes & ChangeNewData) != 0 && !FSelf->GetIsChanging()) {
+        // The first block of a measurement: the next channel asked fixes the new time axis.
+        if (TCombiHW *combi = Combi()) {
+            combi->CombiBase() = nullptr;
+        }
         ChangingForNewData();
     }
     FSelf->Changed(changes);

@@ -140,6 +140,8 @@ TCombiHW::TCombiHW(const WideString &path)
 {
     FInstrumentRefs->OnObjectHiding = TNotifyIUnknown(this, &TCombiHW::InstrumentHiding);
     FChannelRefs->OnObjectHiding = TNotifyIUnknown(this, &TCombiHW::ChannelHiding);
+    FRestartTimer.SetInterval(0);
+    FRestartTimer.OnTimer = [this] { RestartMembers(); };
     DeviceInfo() = MakeDeviceInstrument(DeviceGUID,
                                         2,
                                         0,
@@ -153,6 +155,7 @@ TCombiHW::TCombiHW(const WideString &path)
 
 TCombiHW::~TCombiHW()
 {
+    FRestartTimer.SetEnabled(false);
     FCurrentControlSettings = nullptr;
     for (TI2CCoupler *coupler : FCouplers) {
         if (coupler) {
@@ -583,6 +586,9 @@ HRESULT TCombiHW::PutInstrumentValue(std::int32_t group, TSettingIndex setting, 
             return stopped ? PutToMembersMasterLast(0, setting, 1) : S_OK;
         }
         if (i == 4) {
+            if (value == 0) {
+                FRestartTimer.SetEnabled(false);
+            }
             bool pending = false;
             for (const TMember &member : FMembers) {
                 pending = pending || (member.Data.Changes[0][g] & EndBit) != 0;
@@ -851,7 +857,7 @@ std::uint64_t TCombiHW::UpdateInstrumentValues(std::int32_t group, std::uint64_t
             }
             if (masterSlave && count != 0) {
                 mask &= ~Bit(4);
-                (void)PutToMembersMasterLast(0, Setting(3), 1);
+                FRestartTimer.SetEnabled(true);
             }
         } else if (masterSlave && count != 1) {
             mask &= ~Bit(4);
@@ -986,6 +992,14 @@ void TCombiHW::UpdateTriggerMasks()
             }
         }
         offset += member.Instrument->GetChannelCount();
+    }
+}
+
+void TCombiHW::RestartMembers()
+{
+    const TComPtr<IInterface> keepAlive(Self());
+    if (!Destroying() && FCooperationMode == TCooperationMode::cmMasterSlave && FValues[0][0][3] != 0) {
+        (void)PutToMembersMasterLast(0, Setting(3), 1);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "instruments/settings/ConnectionTestInterfaces.h"
 #include "instruments/settings/ControlInterface.h"
 #include "instruments/trigger/TCustomTriggerHW.h"
+#include "platform/messages/TJxTimerOneShot.h"
 
 #include <array>
 #include <cstdint>
@@ -41,7 +42,8 @@ struct TSubInstrumentData
 // all), its instrument and trigger settings are computed from the members' settings and
 // written back to them (the master last), and it merges the members' change reports, so
 // that a setting every member must report (a start, the end of a measurement) is announced
-// once when the last member has reported it. Members stand in ascending order of their serial
+// once when the last member has reported it. Master and slave run one measurement at a time,
+// the next started from the message loop once every member has finished the last. Members stand in ascending order of their serial
 // numbers; the first is the master. A member that joins is brought into line with the
 // combination's settings (or refused), announces its end as a stand-alone instrument and
 // stays with the combination until it announces its end again (closed or extracted); when
@@ -172,6 +174,8 @@ private:
     std::uint64_t UpdateTriggerValues(std::int32_t group, std::uint64_t &mask);
     std::uint64_t CombineValues(std::int32_t kind, std::int32_t group, std::uint64_t &mask);
     void UpdateTriggerMasks();
+    // Master and slave: starts every member for the next measurement while some remain.
+    void RestartMembers();
     // Stores a combined value: true (and the bit in `result`) when it differs.
     void StoreValue(std::int32_t kind, std::int32_t group, std::int32_t index, std::int64_t value, std::uint64_t &result);
     // Recomputes every combined value of both groups and reports the changes.
@@ -219,6 +223,9 @@ private:
     TOwned<TConTestIns> FConnectionTest;
     TComPtr<IInstrumentConnectionTest> FSubInstrumentConnectionTest;
     TOwned<TControlSettings> FCurrentControlSettings;
+    // A member finishes its measurement only after reporting its end: the next one is
+    // started from the loop.
+    TJxTimerOneShot FRestartTimer;
 };
 
 } // namespace kelvara

@@ -550,5 +550,60 @@ TEST_F(CombiHWTest, SavesMemberFormsAndClonesInMemberOrder)
     EXPECT_NE(Identity(combined->GetInstrument(0).Get()), Identity(a->Self()));
 }
 
+TEST_F(CombiHWTest, AMemberThatLeavesDuringAWriteIsSkipped)
+{
+    TDemoHW *a = NewScope();
+    TDemoHW *b = NewScope();
+    ASSERT_TRUE(Join({a, b}));
+    const std::int64_t before = Read(*b->InstrumentSettingsObject(TSettingsGroup::sgNext), ins::DataSize);
+    TRecorder &recorder = NewRecorder();
+    recorder.OnSettings = [b, closed = false](std::uint64_t changes) mutable {
+        if ((changes & (std::uint64_t{1} << 15)) != 0 && !closed) {
+            closed = true;
+            b->Close();
+        }
+    };
+    TInstrumentSettings &first = *a->InstrumentSettingsObject(TSettingsGroup::sgNext);
+    first.AddChangeHandler(TSettingsChangeHandler(&recorder, &TRecorder::SettingsChanged));
+    EXPECT_TRUE(Succeeded(Own().Put(ins::DataSize, before / 2)));
+    first.RemoveChangeHandler(TSettingsChangeHandler(&recorder, &TRecorder::SettingsChanged));
+    EXPECT_EQ(Combi->GetInstrumentCount(), 1);
+    EXPECT_EQ(Combi->GetChannelCount(), 2);
+    EXPECT_EQ(Read(*b->InstrumentSettingsObject(TSettingsGroup::sgNext), ins::DataSize), before);
+    EXPECT_EQ(Read(Own(), ins::DataSize), before / 2);
+    EXPECT_EQ(Own().HoldCount(), 0);
+}
+
+TEST_F(CombiHWTest, MasterAndSlaveMeasureOneRunAtATime)
+{
+    TDemoHW *a = NewScope();
+    TDemoHW *b = NewScope();
+    ASSERT_TRUE(Join({a, b}));
+    Combi->SetCooperationMode(TCooperationMode::cmMasterSlave);
+    EXPECT_FALSE(Query<ICoupling>(a->Self())->GetUseDataOKIn());
+    std::vector<TRecordingSink *> sinks;
+    for (std::int32_t c : {0, 2}) {
+        auto *sink = CreateObject<TRecordingSink>();
+        Sinks.emplace_back(sink);
+        ASSERT_GE(sink->ConnectSource(Query<ISource>(Combi->ChannelObject(c)->Self()).Get()), 0);
+        sinks.push_back(sink);
+    }
+    ASSERT_TRUE(Succeeded(Own().Put(ins::DataSize, 1000)));
+    Combi->SetMeasureCount(-1);
+    // Each member measures one run at a time.
+    EXPECT_EQ(Read(*a->InstrumentSettingsObject(TSettingsGroup::sgCur), ins::MeasureCount), 1);
+    for (int ms = 0; ms < 3000 && sinks[1]->Entries.size() < 4; ++ms) {
+        Loop.AdvanceTime(1);
+    }
+    EXPECT_GE(sinks[0]->Entries.size(), 4u);
+    EXPECT_GE(sinks[1]->Entries.size(), 4u);
+    // Continuous measuring never counts down.
+    EXPECT_EQ(Read(Own(TSettingsGroup::sgCur), ins::MeasureCount), -1);
+    Combi->SetRemainingMeasureCount(0);
+    const std::size_t stopped = sinks[0]->Entries.size();
+    Loop.AdvanceTime(1000);
+    EXPECT_LE(sinks[0]->Entries.size(), stopped + 1);
+}
+
 } // namespace
 } // namespace kelvara::test

@@ -3,6 +3,7 @@
 // measurement by measurement) beside the same two oscilloscopes measuring on their own, each
 // channel with a sink. Block mode, trigger at the start (time-out 0), fixed ranges. A
 // measurement is one block of every channel.
+#include "BenchInstruments.h"
 #include "common/RangeVariant.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/combi/TCombiHW.h"
@@ -13,8 +14,6 @@
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/ProgramClock.h"
 #include "platform/messages/TManualMessageLoop.h"
-#include "platform/system/IKeepAwakeService.h"
-#include "signals/TCustomSink.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -26,32 +25,8 @@ namespace {
 
 using namespace kelvara;
 
-class TQuietKeepAwake final : public IKeepAwakeService
-{
-public:
-    bool RequestAwake(bool) override { return true; }
-    void ReleaseAwake() override {}
-};
-
-// Counts the blocks it is told of and takes each one's data, as a graph would.
-class TCountingSink : public TCustomSink
-{
-public:
-    std::int64_t Blocks = 0;
-
-protected:
-    bool Compatible(ISource *) override { return true; }
-    void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override
-    {
-        if ((dwChanges & 0x80000000u) != 0) {
-            ++Blocks;
-            if (const TComPtr<ISource2> source = Query<ISource2>(aSource)) {
-                benchmark::DoNotOptimize(source->GetData().Get());
-            }
-        }
-        TCustomSink::SourceChanged(aSource, dwChanges);
-    }
-};
+using bench::TCountingSink;
+using bench::TQuietKeepAwake;
 
 // Two CS31 oscilloscopes measuring `samples` per block on the manual loop, combined or not.
 struct TBenchScopes
@@ -105,6 +80,7 @@ struct TBenchScopes
         }
         for (const TComPtr<ISource> &channel : channels) {
             auto *sink = CreateObject<TCountingSink>();
+            sink->TakeData = true;
             Sinks.push_back(sink);
             SinkRefs.emplace_back(sink);
             (void)sink->ConnectSource(channel.Get());

@@ -261,6 +261,20 @@ TEST_F(CombiHWTest, TwoDemoScopesJoinAsOneInstrumentWithAllChannels)
     EXPECT_EQ(wrapped.GetNativeSupportsSet().Bits(), member.GetNativeSupportsSet().Bits());
     // The demonstration signal stays adjustable through the wrapper.
     EXPECT_GT(Combi->ChannelObject(3)->InterfaceItems().GetCount(), 0);
+
+    // Control setting 6 is the members': written to all of them, read from the first.
+    const TComPtr<IControlSettings> control = Query<IControl>(Combi->Self())->GetControlSettings();
+    std::int32_t reports = 0;
+    TRecorder &recorder = NewRecorder();
+    recorder.OnSettings = [&reports](std::uint64_t changes) { reports += changes == 0x40 ? 1 : 0; };
+    control->AddChangeHandler(TSettingsChangeHandler(&recorder, &TRecorder::SettingsChanged));
+    EXPECT_EQ(control->Put(TSettingIndex::si6, 1), S_OK);
+    EXPECT_EQ(Read(*Query<IControl>(b->Self())->GetControlSettings(), TSettingIndex::si6), 1);
+    EXPECT_EQ(Read(*control, TSettingIndex::si6), 1);
+    EXPECT_EQ(control->Put(TSettingIndex::si6, 1), S_OK);
+    EXPECT_EQ(control->Put(TSettingIndex::si6, 0), S_OK);
+    EXPECT_EQ(reports, 2);
+    control->RemoveChangeHandler(TSettingsChangeHandler(&recorder, &TRecorder::SettingsChanged));
 }
 
 TEST_F(CombiHWTest, AddMultipleRefusesUnsuitableLists)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/system/IKeepAwakeService.h"
+#include "signals/ISource.h"
 #include "signals/ISource2.h"
 #include "signals/TCustomSink.h"
 
@@ -31,8 +32,10 @@ protected:
     {
         if ((dwChanges & 0x80000000u) != 0) {
             ++Blocks;
-            if (const TComPtr<ISource2> source = TakeData ? Query<ISource2>(aSource) : nullptr) {
-                benchmark::DoNotOptimize(source->GetData().Get());
+            if (TakeData) {
+                if (const TComPtr<ISource2> source = Query<ISource2>(aSource)) {
+                    benchmark::DoNotOptimize(source->GetData().Get());
+                }
             }
         }
         TCustomSink::SourceChanged(aSource, dwChanges);

@@ -85,6 +85,8 @@ struct TBenchScopes
             SinkRefs.emplace_back(sink);
             (void)sink->ConnectSource(channel.Get());
         }
+        // The coupler takes a trigger moment of 0 for none: the clock starts at 1 ms.
+        Loop.AdvanceTime(1);
         if (combined) {
             Combi->SetMeasureCount(-1);
         } else {

@@ -125,7 +125,14 @@ public:
     }
     TOwnHolds(const TOwnHolds &) = delete;
     TOwnHolds &operator=(const TOwnHolds &) = delete;
-    ~TOwnHolds() { FRelease(); }
+    ~TOwnHolds()
+    {
+        try {
+            FRelease();
+        } catch (...) {
+            // Already unwinding or ending: the holds are released, the failure is dropped.
+        }
+    }
 
 private:
     std::function<void()> FRelease;

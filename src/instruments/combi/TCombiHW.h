@@ -80,7 +80,6 @@ public:
 
     // A new combination of clones of every member, in member order.
     TComPtr<IInstrument> Clone() override;
-    std::int32_t GetUserCount() override { return 0; }
 
     TCooperationMode CooperationMode() const noexcept { return FCooperationMode; }
     void SetCooperationMode(TCooperationMode value);

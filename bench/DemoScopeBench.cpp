@@ -2,6 +2,7 @@
 // sink connected, measuring continuously, the manual loop's clock advanced block by block)
 // beside the synthesis alone: the channel's signal generator worker making the same block
 // over the same axis. Block mode, trigger at the start (time-out 0), fixed range.
+#include "BenchInstruments.h"
 #include "common/RangeVariant.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoChannel.h"
@@ -11,8 +12,6 @@
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/ProgramClock.h"
 #include "platform/messages/TManualMessageLoop.h"
-#include "platform/system/IKeepAwakeService.h"
-#include "signals/TCustomSink.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -22,29 +21,8 @@ namespace {
 
 using namespace kelvara;
 
-class TQuietKeepAwake final : public IKeepAwakeService
-{
-public:
-    bool RequestAwake(bool) override { return true; }
-    void ReleaseAwake() override {}
-};
-
-// Counts the blocks it is told of.
-class TCountingSink : public TCustomSink
-{
-public:
-    std::int64_t Blocks = 0;
-
-protected:
-    bool Compatible(ISource *) override { return true; }
-    void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override
-    {
-        if ((dwChanges & 0x80000000u) != 0) {
-            ++Blocks;
-        }
-        TCustomSink::SourceChanged(aSource, dwChanges);
-    }
-};
+using bench::TCountingSink;
+using bench::TQuietKeepAwake;
 
 // A CS31 demonstration oscilloscope measuring `samples` per block on the manual loop.
 struct TBenchScope

@@ -2,26 +2,38 @@
 // (the instrument's fields, settings chunks, channel forms with "OUT#", trigger chunks and
 // "TINP"/"TOUT" containers), loaded into a two-channel trigger instrument with a trigger
 // input and output over value tables, with and without the settings-only option, and into
-// a plain trigger, two trigger inputs and two trigger outputs. Any crash or sanitizer report is a finding, and so is a load that leaves
-// a settings object held or a channel renumbered.
+// a plain trigger, two trigger inputs and two trigger outputs, and into a combination of two
+// demonstration CS31 oscilloscopes (its wrapper channels hand the demonstration-signal chunks
+// to the members). Any crash or sanitizer report is a finding, and so is a load that leaves
+// a settings object held or a channel renumbered, or a combination that loses a member or a
+// channel.
 // Built by scripts/fuzz-chunks with KELVARA_FUZZER=InstrumentFormFuzzer, not part of the
 // test run.
 #include "FuzzChunks.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/RangeVariant.h"
+#include "instruments/InstrumentsRegistration.h"
+#include "instruments/combi/TCombiHW.h"
+#include "instruments/demo/TDemoHW.h"
 #include "instruments/trigger/TCustomTriggerChannel.h"
 #include "instruments/trigger/TCustomTriggerHW.h"
 #include "instruments/trigger/TCustomGetSetTrigger.h"
 #include "instruments/trigger/TCustomTriggerInputs.h"
 #include "instruments/trigger/TCustomTriggerOutputs.h"
 #include "platform/com/TInterfacedObject.h"
+#include "platform/messages/CurrentMessageLoop.h"
+#include "platform/messages/ProgramClock.h"
+#include "platform/messages/TManualMessageLoop.h"
+#include "platform/system/IKeepAwakeService.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemoryStream.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace kelvara {
 namespace {
@@ -203,6 +215,77 @@ void LoadTriggers(TIFFStream *iff, PChunkItem form)
     }
 }
 
+class TQuietKeepAwake final : public IKeepAwakeService
+{
+public:
+    bool RequestAwake(bool) override { return true; }
+    void ReleaseAwake() override {}
+};
+
+// The instrument libraries on a manual loop, set up once for the whole run.
+TManualMessageLoop &Loop()
+{
+    static TManualMessageLoop *loop = [] {
+        auto *made = new TManualMessageLoop();
+        SetCurrentMessageLoop(made);
+        SetProgramClock(made);
+        RegisterInstruments(std::make_unique<TQuietKeepAwake>());
+        RegisterInstrumentsDemo();
+        return made;
+    }();
+    return *loop;
+}
+
+void CheckReleased(TCachedSettings *settings, const char *what)
+{
+    if (settings && settings->HoldCount() != 0) {
+        Finding(what);
+    }
+}
+
+void LoadCombination(TIFFStream *iff, PChunkItem form, std::uint32_t options)
+{
+    Loop();
+    std::vector<TComPtr<IInterface>> members;
+    std::vector<TDemoHW *> scopes;
+    for (int i = 0; i < 2; ++i) {
+        scopes.push_back(CreateObject<TDemoHW>(u"CS31"));
+        members.push_back(scopes.back()->Self());
+    }
+    TCombiHW *combi = CreateObject<TCombiHW>();
+    const TComPtr<IInterface> hold(combi->Self());
+    std::vector<TComPtr<IInterface>> list = members;
+    if (!combi->AddMultiple(list) || combi->GetChannelCount() != 4) {
+        Finding("two demonstration oscilloscopes do not combine");
+    }
+    try {
+        (void)combi->LoadFromIFFStream(iff, form, options);
+    } catch (const Exception &) {
+        // A documented failure.
+    }
+    Loop().AdvanceTime(0);
+    if (combi->GetInstrumentCount() != 2 || combi->GetChannelCount() != 4) {
+        Finding("a load changed the members of a combination");
+    }
+    for (auto group : {TSettingsGroup::sgCur, TSettingsGroup::sgNext}) {
+        CheckReleased(combi->InstrumentSettingsObject(group), "combination settings left held");
+        CheckReleased(combi->Trigger()->SettingsObject(group), "combination trigger left held");
+        for (TDemoHW *scope : scopes) {
+            CheckReleased(scope->InstrumentSettingsObject(group), "member settings left held");
+            CheckReleased(scope->Trigger()->SettingsObject(group), "member trigger left held");
+        }
+        for (std::int32_t c = 0; c < combi->GetChannelCount(); ++c) {
+            CheckReleased(combi->ChannelObject(c)->ChannelSettingsObject(group), "wrapper settings left held");
+        }
+    }
+    for (std::int32_t c = 0; c < combi->GetChannelCount(); ++c) {
+        if (combi->ChannelObject(c)->GetChannelNr() != c) {
+            Finding("a wrapper channel renumbered");
+        }
+    }
+    combi->SetRemainingMeasureCount(0);
+}
+
 void Check(const std::uint8_t *data, std::size_t size)
 {
     RegisterRangeVariantType();
@@ -222,6 +305,8 @@ void Check(const std::uint8_t *data, std::size_t size)
         LoadInstrument(iff, form, 0);
         LoadInstrument(iff, form, instrument_load::SettingsOnly);
         LoadTriggers(iff, form);
+        LoadCombination(iff, form, 0);
+        LoadCombination(iff, form, instrument_load::SettingsOnly);
     }
     iff->Free();
 }

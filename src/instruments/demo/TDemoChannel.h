@@ -16,6 +16,9 @@ class TDemoHW;
 
 using TDemoSignalTypeAndSources = TEnumSet<TDemoSignalTypeAndSource, 4>;
 
+// The category of a demonstration channel's items of its simulated signal.
+inline constexpr TUICategory DemoSignalCategory = 5500;
+
 // A channel of the demonstration oscilloscope: each measurement it computes its block with
 // the signal generator worker over the instrument's common time axis: a sine, triangle or
 // square wave with the channel's frequency, amplitude, offset, symmetry and phase, noise,

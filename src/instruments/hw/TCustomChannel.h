@@ -136,8 +136,8 @@ protected:
     virtual void NextSettingsChanged(TSettingMask changes);
     // The native-supports questions of the channel's settings, with the channel number
     // plus one in bits 16 to 23.
-    TSettingMask GetNativeSupportsCurrent(std::uint32_t options);
-    TSettingMask GetNativeSupportsNext(std::uint32_t options);
+    virtual TSettingMask GetNativeSupportsCurrent(std::uint32_t options);
+    virtual TSettingMask GetNativeSupportsNext(std::uint32_t options);
     // True when the chunk has direct children "FMT " and "DATA".
     bool HasDataChunks(TIFFStream *iff, PChunkItem chunk);
 

@@ -636,7 +636,16 @@ void TCustomHW::RemoveChannel(TCustomChannel *channel) noexcept
     const auto at = static_cast<std::size_t>(it - FChannelsObj.begin());
     FChannelsObj.erase(it);
     --FChannelCount;
-    // A channel ends only when nothing holds it, so FChannels no longer lists it.
+    // A channel that leaves a living instrument (a combination's member went) is still held
+    // here; that hold goes last, since it may be the channel's last reference.
+    TComPtr<IChannel> hold;
+    const auto held = std::find_if(FChannels.begin(), FChannels.end(), [channel](const auto &c) {
+        return c.Get() == static_cast<IChannel *>(channel);
+    });
+    if (held != FChannels.end()) {
+        hold = std::move(*held);
+        FChannels.erase(held);
+    }
     try {
         for (std::size_t i = at; i < FChannelsObj.size(); ++i) {
             FChannelsObj[i]->SetChannelNr(static_cast<std::int32_t>(i));

@@ -144,7 +144,8 @@ public:
     virtual void ClearData();
     virtual void Clear();
 
-    // Channel list maintenance of the channel constructors and destructors.
+    // Channel list maintenance of the channel constructors and destructors; removing also
+    // drops the instrument's own reference to the channel.
     void InsertChannel(std::int32_t index, TCustomChannel *channel);
     void RemoveChannel(TCustomChannel *channel) noexcept;
 

@@ -28,7 +28,7 @@
 #include "platform/rtl/CategoryLog.h"
 #include "platform/vector/VectorLayer.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
-#include "processing/workers/TCustomWorkerResamplingMethodList.h"
+#include "processing/workers/TWorkerResample.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "signals/SignalsRegistration.h"
 #include "signals/TActiveSignals.h"
@@ -127,7 +127,7 @@ void ShutDownLibraries() noexcept
     FreeAvailableSignals();
     FreeToolbarLayouts();
     FreeElementTranslatorClasses();
-    FreeAvailableResamplingMethods();
+    TWorkerResample::FreeAvailableMethods();
     FreeAppParamStrings();
     SetConnectorImageIndexFunction(nullptr);
     SetInstrumentMessageFunction(nullptr);

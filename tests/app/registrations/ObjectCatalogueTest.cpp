@@ -7,6 +7,7 @@
 #include "data/arrays/JXRecords.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "processing/workers/TWorkerResample.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "support/TemporaryFolder.h"
 #include "ui/schemes/ToolbarLayouts.h"
@@ -25,7 +26,7 @@ protected:
     {
         FreeAvailableSignals();
         FreeElementTranslatorClasses();
-        FreeAvailableResamplingMethods();
+        TWorkerResample::FreeAvailableMethods();
         FreeToolbarLayouts();
         TIFFStream::SetDefaultRootHandlers({}, {});
     }
@@ -157,8 +158,9 @@ TEST_F(ObjectCatalogueTest, BoundTranslatorsAndMethodsRegisterUnderTheirRows)
     EXPECT_EQ(can[0].ClassGUID, canID.ClassGUID);
     EXPECT_EQ(can[1].ClassGUID, canRTR.ClassGUID);
 
-    ASSERT_EQ(AvailableResamplingMethods().GetCount(), 1);
-    const TCustomWorkerResamplingMethodListItem *method = AvailableResamplingMethods().GetItems(0);
+    ASSERT_EQ(TWorkerResample::AvailableMethods().GetCount(), 1);
+    const TCustomWorkerResamplingMethodListItem *method =
+        TWorkerResample::AvailableMethods().GetItems(0);
     EXPECT_EQ(method->ClassType.ClassGUID, linear.ClassGUID);
     EXPECT_EQ(method->dwNameID, 0x1000B0u);
     using enum TResampleCapability;

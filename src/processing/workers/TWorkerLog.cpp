@@ -119,7 +119,10 @@ bool TWorkerLog::OutputRange(
 void TWorkerLog::DoWork()
 {
     const TComPtr<IJXData> input = GetInput(0);
-    const auto [plain, scaled, gain, offset, unit] = SplitScaling(input.Get());
+    const auto [plain, scaled, shownGain, shownOffset, unit] = SplitScaling(input.Get());
+    // Plain copies: some compilers refuse structured bindings in the lambda below.
+    const double gain = shownGain;
+    const double offset = shownOffset;
     const TComPtr<IArrayNew> array =
         Query<IJXDataNumeric>(plain) ? plain->GetArray() : TComPtr<IArrayNew>();
     if (!array) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace kelvara {
 namespace {
@@ -22,17 +23,68 @@ inline Out Add(Out acc, double x)
 // in[i * k + q] * w over q, added in this order. K is k as a constant where one is made
 // (0 otherwise), so that the vectoriser takes the spans side by side.
 template <class In, class Out, std::int64_t K>
-void WholeSpans(
+[[gnu::always_inline]] inline void
+WholeSpansBody(const In *in, Out *out, std::int64_t count, std::int64_t k, double w, double offset)
+{
+    if constexpr (K > 0) {
+        // Written out, so that the loop over the spans has no inner loop.
+        for (std::int64_t i = 0; i < count; ++i) {
+            const In *from = in + i * K;
+            Out acc = static_cast<Out>(offset);
+            [&]<std::size_t... Q>(std::index_sequence<Q...>)
+            {
+                ((acc = Add(acc, static_cast<double>(from[Q]) * w)), ...);
+            }
+            (std::make_index_sequence<K>{});
+            out[i] = acc;
+        }
+    } else {
+        for (std::int64_t i = 0; i < count; ++i) {
+            const In *from = in + i * k;
+            Out acc = static_cast<Out>(offset);
+            for (std::int64_t q = 0; q < k; ++q) {
+                acc = Add(acc, static_cast<double>(from[q]) * w);
+            }
+            out[i] = acc;
+        }
+    }
+}
+
+template <class In, class Out, std::int64_t K>
+void WholeSpansPlain(
     const In *in, Out *out, std::int64_t count, std::int64_t k, double w, double offset)
 {
-    const std::int64_t step = K > 0 ? K : k;
-    for (std::int64_t i = 0; i < count; ++i) {
-        const In *from = in + i * step;
-        Out acc = static_cast<Out>(offset);
-        for (std::int64_t q = 0; q < step; ++q) {
-            acc = Add(acc, static_cast<double>(from[q]) * w);
-        }
-        out[i] = acc;
+    WholeSpansBody<In, Out, K>(in, out, count, k, w, offset);
+}
+
+// The same compiled for the wider vectors of processors that have them (the results do not
+// change: no fused operations).
+template <class In, class Out, std::int64_t K>
+[[gnu::target("avx2")]] void
+WholeSpansAvx2(const In *in, Out *out, std::int64_t count, std::int64_t k, double w, double offset)
+{
+    WholeSpansBody<In, Out, K>(in, out, count, k, w, offset);
+}
+
+template <class In, class Out, std::int64_t K>
+[[gnu::target("avx512f")]] void WholeSpansAvx512(
+    const In *in, Out *out, std::int64_t count, std::int64_t k, double w, double offset)
+{
+    WholeSpansBody<In, Out, K>(in, out, count, k, w, offset);
+}
+
+template <class In, class Out, std::int64_t K>
+void WholeSpansOf(
+    const In *in, Out *out, std::int64_t count, std::int64_t k, double w, double offset)
+{
+    static const bool bAvx512 = __builtin_cpu_supports("avx512f");
+    static const bool bAvx2 = __builtin_cpu_supports("avx2");
+    if (bAvx512) {
+        WholeSpansAvx512<In, Out, K>(in, out, count, k, w, offset);
+    } else if (bAvx2) {
+        WholeSpansAvx2<In, Out, K>(in, out, count, k, w, offset);
+    } else {
+        WholeSpansPlain<In, Out, K>(in, out, count, k, w, offset);
     }
 }
 
@@ -42,19 +94,19 @@ void WholeSpans(
 {
     switch (k) {
     case 2:
-        return WholeSpans<In, Out, 2>(in, out, count, k, w, offset);
+        return WholeSpansOf<In, Out, 2>(in, out, count, k, w, offset);
     case 3:
-        return WholeSpans<In, Out, 3>(in, out, count, k, w, offset);
+        return WholeSpansOf<In, Out, 3>(in, out, count, k, w, offset);
     case 4:
-        return WholeSpans<In, Out, 4>(in, out, count, k, w, offset);
+        return WholeSpansOf<In, Out, 4>(in, out, count, k, w, offset);
     case 5:
-        return WholeSpans<In, Out, 5>(in, out, count, k, w, offset);
+        return WholeSpansOf<In, Out, 5>(in, out, count, k, w, offset);
     case 8:
-        return WholeSpans<In, Out, 8>(in, out, count, k, w, offset);
+        return WholeSpansOf<In, Out, 8>(in, out, count, k, w, offset);
     case 10:
-        return WholeSpans<In, Out, 10>(in, out, count, k, w, offset);
+        return WholeSpansOf<In, Out, 10>(in, out, count, k, w, offset);
     default:
-        return WholeSpans<In, Out, 0>(in, out, count, k, w, offset);
+        return WholeSpansOf<In, Out, 0>(in, out, count, k, w, offset);
     }
 }
 
@@ -102,9 +154,9 @@ struct TAverageKernel
 
         // Fills acc (the sum so far of output m) up to m's end and moves the cursor there.
         auto fill = [&](Out acc, std::int64_t m) {
-            const double x = static_cast<double>(m + 1) / ratio;
-            const std::int64_t fl = ResampleFloor(x);
-            const double f = ResampleFraction(x, fl);
+            std::int64_t fl = 0;
+            double f = 0;
+            ResampleFloorAndFraction(static_cast<double>(m + 1) / ratio, fl, f);
             const std::int64_t e = std::clamp<std::int64_t>(fl - a.nInLow, 0, count);
             if (u > 0 && j < e) {
                 acc = Add(acc, (1 - u) * weighted(j));

@@ -1,14 +1,13 @@
 // The resampling methods over 10^7 Int16 samples: sample-and-hold up by 2 and down by 4,
 // linear to Float32 at R = 0.4 and R = 2.5, averaging to Float32 at R = 0.25 and R = 0.4,
 // each as one block and streamed in blocks of 64 k samples; and the resampling block fed
-// the stream of 64 k-sample blocks by its source. Beside them, in the same run: the plain
+// the same stream of 64 k-sample blocks by a source that holds them as data objects. Beside them, in the same run: the plain
 // loops that compute the same outputs the simple way (into fresh memory, as the methods write
 // into new arrays), a memset of the up-sampled output's bytes into fresh memory and a read
 // of the input's bytes. The allocator
 // keeps freed blocks up to 32 MB on its heap on both sides; larger outputs come from fresh
 // pages on both sides.
 #include "common/RangeVariant.h"
-#include "common/SampleRoutines.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/TJXDataLinear.h"
@@ -20,6 +19,7 @@
 #include "processing/workers/TWorkerResamplingMethodConstant.h"
 #include "processing/workers/TWorkerResamplingMethodLinear.h"
 #include "signals/SignalFlags.h"
+#include "signals/ISource2.h"
 #include "signals/TCustomSource.h"
 
 #include <algorithm>
@@ -257,33 +257,21 @@ void ReadInput(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * SampleCount);
 }
 
-// A source of Int16 samples at 1 MHz that shows a part of the input as its block.
-class TBlockSource : public TCustomSource
+// A source that holds its block as a data object, as instruments and blocks do.
+class TBlockSource : public TSignalInterfaced<TCustomSource, ISource2>
 {
 public:
-    TBlockSource()
-    {
-        SetDataTypeSI(dtInt16);
-        SetSampleFrequency(1e6);
-        SetResolution(16);
-    }
-    void Show(std::int64_t first, std::int64_t count)
-    {
-        FFirst = first;
-        SetDataSize(count);
-    }
+    TComPtr<IJXData> GetData() override { return Data; }
     void Announce(std::uint32_t dwChanges) { Changed(dwChanges); }
-    void *GetDataPointer() override { return const_cast<std::int16_t *>(Input().data()) + FFirst; }
+
+    TComPtr<IJXData> Data;
 
 protected:
     TCustomSignal *NewInstance() const override { return CreateObject<TBlockSource>(); }
-
-private:
-    std::int64_t FFirst = 0;
 };
 
-// The averaging block at R = 0.25 fed the input by its source in blocks of 64 k samples, one
-// stream per iteration.
+// The averaging block at R = 0.25 fed the streamed blocks of the methods' benchmarks by its
+// source, one stream per iteration.
 void AverageBlockPath(benchmark::State &state)
 {
     if (!HeapKept) {
@@ -294,23 +282,23 @@ void AverageBlockPath(benchmark::State &state)
     if (TWorkerResample::AvailableMethods().GetCount() == 0) {
         RegisterProcessingWorkers();
     }
+    const std::vector<TComPtr<IJXData>> blocks = Blocks(true);
     auto *source = CreateObject<TBlockSource>();
-    const TComPtr<ISource> sourceRef(source);
+    const TComPtr<ISource> sourceRef(static_cast<TCustomSource *>(source));
     auto *block = CreateObject<TIOResample>();
     const TComPtr<IMIMO> blockRef(static_cast<IMIMO *>(block));
     block->SetMethodUp(0x100047);
     block->WorkerResample()->SetRatio(0.25);
-    source->Show(0, StreamBlock);
+    source->Data = blocks.front();
     if (blockRef->ConnectSource(sourceRef.Get()) != 0) {
         state.SkipWithError("the block does not take the source");
         return;
     }
     for (auto _ : state) {
-        for (std::int64_t at = 0; at < SampleCount; at += StreamBlock) {
-            const std::int64_t count = std::min(StreamBlock, SampleCount - at);
-            source->Show(at, count);
-            source->Announce(ChangeNewData | (at == 0 ? 0 : ChangeStreamContinues)
-                             | (at + count == SampleCount ? ChangeStreamEnds : 0));
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            source->Data = blocks[b];
+            source->Announce(ChangeNewData | (b == 0 ? 0 : ChangeStreamContinues)
+                             | (b + 1 == blocks.size() ? ChangeStreamEnds : 0));
         }
     }
     (void)blockRef->DisconnectSources();

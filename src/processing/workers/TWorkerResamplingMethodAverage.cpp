@@ -4,7 +4,9 @@
 #include "processing/workers/ResamplingKernelTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 namespace kelvara {
@@ -19,12 +21,40 @@ inline Out Add(Out acc, double x)
     return static_cast<Out>(static_cast<double>(acc) + x);
 }
 
+// acc + v * w with the rounding of Add. With W = float (see FloatSumsAreExact) the sum is
+// taken in Float32 arithmetic, which gives the same bits.
+template <class W, class In, class Out>
+inline Out AddScaled(Out acc, In v, W w)
+{
+    if constexpr (std::is_same_v<W, float>) {
+        return acc + static_cast<float>(v) * w;
+    } else {
+        return Add(acc, static_cast<double>(v) * w);
+    }
+}
+
+// Whether Float32 sums of In samples times w are the Float32-rounded double sums: each
+// sample times w is a Float32 number when In has at most 16 bits and w is a power of two not
+// too far from 1, and a double sum of two Float32 numbers rounded to Float32 is their Float32
+// sum (the double has more than twice the bits).
+template <class In>
+bool FloatSumsAreExact(double w)
+{
+    if constexpr (std::is_integral_v<In> && sizeof(In) <= 2) {
+        int exponent = 0;
+        const double mantissa = std::frexp(w, &exponent);
+        return std::abs(mantissa) == 0.5 && exponent > -64 && exponent < 64;
+    } else {
+        return false;
+    }
+}
+
 // The spans of a whole factor k (k input samples each): out[i] := offset + the sum of
 // in[i * k + q] * w over q, added in this order. K is k as a constant where one is made
 // (0 otherwise), so that the vectoriser takes the spans side by side.
-template <class In, class Out, std::int64_t K>
+template <class In, class Out, std::int64_t K, class W>
 [[gnu::always_inline]] inline void
-WholeSpansBody(const In *in, Out *out, std::int64_t count, std::int64_t k, double w, double offset)
+WholeSpansBody(const In *in, Out *out, std::int64_t count, std::int64_t k, W w, double offset)
 {
     if constexpr (K > 0) {
         // Written out, so that the loop over the spans has no inner loop.
@@ -33,7 +63,7 @@ WholeSpansBody(const In *in, Out *out, std::int64_t count, std::int64_t k, doubl
             Out acc = static_cast<Out>(offset);
             [&]<std::size_t... Q>(std::index_sequence<Q...>)
             {
-                ((acc = Add(acc, static_cast<double>(from[Q]) * w)), ...);
+                ((acc = AddScaled(acc, from[Q], w)), ...);
             }
             (std::make_index_sequence<K>{});
             out[i] = acc;
@@ -43,39 +73,37 @@ WholeSpansBody(const In *in, Out *out, std::int64_t count, std::int64_t k, doubl
             const In *from = in + i * k;
             Out acc = static_cast<Out>(offset);
             for (std::int64_t q = 0; q < k; ++q) {
-                acc = Add(acc, static_cast<double>(from[q]) * w);
+                acc = AddScaled(acc, from[q], w);
             }
             out[i] = acc;
         }
     }
 }
 
-template <class In, class Out, std::int64_t K>
-void WholeSpansPlain(
-    const In *in, Out *out, std::int64_t count, std::int64_t k, double w, double offset)
+template <class In, class Out, std::int64_t K, class W>
+void WholeSpansPlain(const In *in, Out *out, std::int64_t count, std::int64_t k, W w, double offset)
 {
     WholeSpansBody<In, Out, K>(in, out, count, k, w, offset);
 }
 
 // The same compiled for the wider vectors of processors that have them (the results do not
 // change: no fused operations).
-template <class In, class Out, std::int64_t K>
+template <class In, class Out, std::int64_t K, class W>
 [[gnu::target("avx2")]] void
-WholeSpansAvx2(const In *in, Out *out, std::int64_t count, std::int64_t k, double w, double offset)
+WholeSpansAvx2(const In *in, Out *out, std::int64_t count, std::int64_t k, W w, double offset)
 {
     WholeSpansBody<In, Out, K>(in, out, count, k, w, offset);
 }
 
-template <class In, class Out, std::int64_t K>
-[[gnu::target("avx512f")]] void WholeSpansAvx512(
-    const In *in, Out *out, std::int64_t count, std::int64_t k, double w, double offset)
+template <class In, class Out, std::int64_t K, class W>
+[[gnu::target("avx512f")]] void
+WholeSpansAvx512(const In *in, Out *out, std::int64_t count, std::int64_t k, W w, double offset)
 {
     WholeSpansBody<In, Out, K>(in, out, count, k, w, offset);
 }
 
-template <class In, class Out, std::int64_t K>
-void WholeSpansOf(
-    const In *in, Out *out, std::int64_t count, std::int64_t k, double w, double offset)
+template <class In, class Out, std::int64_t K, class W>
+void WholeSpansOf(const In *in, Out *out, std::int64_t count, std::int64_t k, W w, double offset)
 {
     static const bool bAvx512 = __builtin_cpu_supports("avx512f");
     static const bool bAvx2 = __builtin_cpu_supports("avx2");
@@ -88,9 +116,8 @@ void WholeSpansOf(
     }
 }
 
-template <class In, class Out>
-void WholeSpans(
-    const In *in, Out *out, std::int64_t count, std::int64_t k, double w, double offset)
+template <class In, class Out, class W>
+void WholeSpansBy(const In *in, Out *out, std::int64_t count, std::int64_t k, W w, double offset)
 {
     switch (k) {
     case 2:
@@ -108,6 +135,17 @@ void WholeSpans(
     default:
         return WholeSpansOf<In, Out, 0>(in, out, count, k, w, offset);
     }
+}
+
+template <class In, class Out>
+void WholeSpans(const In *in, Out *out, std::int64_t count, std::int64_t k, double w, double offset)
+{
+    if constexpr (std::is_same_v<Out, float>) {
+        if (FloatSumsAreExact<In>(w)) {
+            return WholeSpansBy<In, Out>(in, out, count, k, static_cast<float>(w), offset);
+        }
+    }
+    WholeSpansBy<In, Out>(in, out, count, k, w, offset);
 }
 
 template <class In, class Out, class Index>

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -553,6 +554,39 @@ TEST_F(TAverageTest, Float32OutputsRoundTheRunningSumAfterEachAddition)
     const TComPtr<IJXData> out = Run(Block<float>({1e8F, 6, 6, 6}).Get());
     EXPECT_EQ(TypeOf(out.Get()), vtFloat32);
     EXPECT_EQ(ValuesOf(out.Get()), (std::vector<double>{25000006}));
+}
+
+TEST_F(TAverageTest, WholeFactorsGiveThePerAdditionRoundedSumsOfAPlainLoop)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> sample(-32768, 32767);
+    std::vector<std::int16_t> values(4000);
+    for (std::int16_t &v : values) {
+        v = static_cast<std::int16_t>(sample(random));
+    }
+    // Gains 1 and 0.5 give weights that are powers of two; 0.3 does not.
+    for (const double gain : {1.0, 0.5, 0.3}) {
+        for (const std::int64_t k : {2, 4, 7, 8}) {
+            SCOPED_TRACE(testing::Message() << "gain " << gain << " factor " << k);
+            Method->InvalidateCache();
+            Method->SetRatio(1.0 / static_cast<double>(k));
+            const double offset = 0.75;
+            const TComPtr<IJXData> out =
+                Run(ScaledView(Block<std::int16_t>(values).Get(), gain, offset, u"V").Get());
+            ASSERT_EQ(TypeOf(out.Get()), vtFloat32);
+            const double w = gain * (1.0 / static_cast<double>(k)); // Gain * R
+            std::vector<double> expected;
+            for (std::size_t m = 0; (m + 1) * static_cast<std::size_t>(k) <= values.size(); ++m) {
+                float acc = static_cast<float>(offset);
+                for (std::int64_t q = 0; q < k; ++q) {
+                    const std::size_t j = m * static_cast<std::size_t>(k) + static_cast<std::size_t>(q);
+                    acc = static_cast<float>(static_cast<double>(acc) + values[j] * w);
+                }
+                expected.push_back(acc);
+            }
+            EXPECT_EQ(ValuesOf(out.Get()), expected);
+        }
+    }
 }
 
 TEST_F(TAverageTest, IndexDataIsIntegratedAsAStepFunction)

@@ -14,8 +14,10 @@ void *TJXDataOutputDual::GetDataPointer()
     if (!FDataArray.empty()) {
         return FDataArray.data();
     }
+    // Without data there are no samples to make: a size alone (read from a file) never
+    // allocates.
     const std::int64_t size = GetDataSize();
-    if (size <= 0) {
+    if (size <= 0 || !FData) {
         return nullptr;
     }
     FDataArray.assign(static_cast<std::size_t>(size), 0.0);

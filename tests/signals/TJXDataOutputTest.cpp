@@ -105,6 +105,14 @@ TEST_F(TJXDataOutputTest, OutputsAnswerTheDataInterfaces)
     EXPECT_EQ(MIMO->AddData<TJXDataOutput>()->GetClassGUID(), TJXDataOutputBase::ClassGUID());
 }
 
+TEST_F(TJXDataOutputTest, ADualOutputWithoutDataMakesNoSamplesWhateverItsSize)
+{
+    // A size read from a damaged file must not allocate: 2^62 samples.
+    auto *output = MIMO->AddData<TJXDataOutputDual>();
+    output->SetDataSize(std::int64_t{1} << 62);
+    EXPECT_EQ(output->GetDataPointer(), nullptr);
+}
+
 TEST_F(TJXDataOutputTest, NewDataTakesTheLockedUnitOrGivesItsOwn)
 {
     auto *output = MIMO->AddData<TJXDataOutputBase>();

@@ -1,16 +1,26 @@
 // The resampling methods over 10^7 Int16 samples: sample-and-hold up by 2 and down by 4,
-// linear to Float32 at R = 0.4 and R = 2.5, each as one block and streamed in blocks of 64 k
-// samples. Beside them, in the same run: the plain loops that compute the same outputs the
-// simple way (into fresh memory, as the methods write into new arrays), a memset of the
-// up-sampled output's bytes into fresh memory and a read of the input's bytes. The allocator
+// linear to Float32 at R = 0.4 and R = 2.5, averaging to Float32 at R = 0.25 and R = 0.4,
+// each as one block and streamed in blocks of 64 k samples; and the resampling block fed
+// the same stream of 64 k-sample blocks by a source that holds them as data objects. Beside them, in the same run: the plain
+// loops that compute the same outputs the simple way (into fresh memory, as the methods write
+// into new arrays), a memset of the up-sampled output's bytes into fresh memory and a read
+// of the input's bytes. The allocator
 // keeps freed blocks up to 32 MB on its heap on both sides; larger outputs come from fresh
 // pages on both sides.
+#include "common/RangeVariant.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataNumeric.h"
+#include "processing/workers/ProcessingWorkersRegistration.h"
+#include "processing/workers/TIOResample.h"
+#include "processing/workers/TWorkerResample.h"
+#include "processing/workers/TWorkerResamplingMethodAverage.h"
 #include "processing/workers/TWorkerResamplingMethodConstant.h"
 #include "processing/workers/TWorkerResamplingMethodLinear.h"
+#include "signals/SignalFlags.h"
+#include "signals/ISource2.h"
+#include "signals/TCustomSource.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -160,6 +170,66 @@ void PlainLinear(benchmark::State &state, double ratio)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// Averaging in plain code, to Float32: output m is the offset plus the input's samples
+// times gain * R over [m / R, (m + 1) / R), a sample cut by a boundary shared in proportion,
+// the Float32 sum rounded after each addition as the method's is.
+void PlainAverage(benchmark::State &state, double ratio)
+{
+    const std::int16_t *in = Input().data();
+    const auto n = static_cast<std::int64_t>(std::floor(static_cast<double>(SampleCount) * ratio));
+    double gain = 1;
+    double offset = 0;
+    benchmark::DoNotOptimize(gain);
+    benchmark::DoNotOptimize(offset);
+    const double w = gain * ratio;
+    const double k = std::nearbyint(1 / ratio);
+    const bool bWhole = std::abs(1 / ratio - k) < 1e-9;
+    for (auto _ : state) {
+        std::unique_ptr<float[]> out(new float[static_cast<std::size_t>(n)]);
+        if (bWhole) {
+            const auto step = static_cast<std::int64_t>(k);
+            for (std::int64_t m = 0; m < n; ++m) {
+                float acc = static_cast<float>(offset);
+                for (std::int64_t q = 0; q < step; ++q) {
+                    acc = static_cast<float>(acc + in[m * step + q] * w);
+                }
+                out[m] = acc;
+            }
+        } else {
+            std::int64_t j = 0;
+            double used = 0; // the part of sample j given to the previous output
+            for (std::int64_t m = 0; m < n; ++m) {
+                float acc = static_cast<float>(offset);
+                if (used > 0) {
+                    acc = static_cast<float>(offset + (1 - used) * in[j] * w);
+                    ++j;
+                }
+                const double x = static_cast<double>(m + 1) / ratio;
+                double e = std::floor(x);
+                double f = x - e;
+                const double tolerance = std::min(1e-9 * std::max(1.0, std::abs(x)), 1e-6);
+                if (f >= 1 - tolerance) {
+                    e += 1;
+                    f = 0;
+                } else if (f < tolerance) {
+                    f = 0;
+                }
+                const auto end = static_cast<std::int64_t>(e);
+                for (; j < end; ++j) {
+                    acc = static_cast<float>(acc + in[j] * w);
+                }
+                if (f > 0) {
+                    acc = static_cast<float>(acc + f * in[j] * w);
+                }
+                used = f;
+                out[m] = acc;
+            }
+        }
+        benchmark::DoNotOptimize(out.get());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 // The bytes of the doubled output written by memset into fresh memory.
 void MemsetOutput(benchmark::State &state)
 {
@@ -187,6 +257,54 @@ void ReadInput(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * SampleCount);
 }
 
+// A source that holds its block as a data object, as instruments and blocks do.
+class TBlockSource : public TSignalInterfaced<TCustomSource, ISource2>
+{
+public:
+    TComPtr<IJXData> GetData() override { return Data; }
+    void Announce(std::uint32_t dwChanges) { Changed(dwChanges); }
+
+    TComPtr<IJXData> Data;
+
+protected:
+    TCustomSignal *NewInstance() const override { return CreateObject<TBlockSource>(); }
+};
+
+// The averaging block at R = 0.25 fed the streamed blocks of the methods' benchmarks by its
+// source, one stream per iteration.
+void AverageBlockPath(benchmark::State &state)
+{
+    if (!HeapKept) {
+        state.SkipWithError("the allocator does not keep freed blocks on its heap");
+        return;
+    }
+    RegisterRangeVariantType();
+    if (TWorkerResample::AvailableMethods().GetCount() == 0) {
+        RegisterProcessingWorkers();
+    }
+    const std::vector<TComPtr<IJXData>> blocks = Blocks(true);
+    auto *source = CreateObject<TBlockSource>();
+    const TComPtr<ISource> sourceRef(static_cast<TCustomSource *>(source));
+    auto *block = CreateObject<TIOResample>();
+    const TComPtr<IMIMO> blockRef(static_cast<IMIMO *>(block));
+    block->SetMethodUp(0x100047);
+    block->WorkerResample()->SetRatio(0.25);
+    source->Data = blocks.front();
+    if (blockRef->ConnectSource(sourceRef.Get()) != 0) {
+        state.SkipWithError("the block does not take the source");
+        return;
+    }
+    for (auto _ : state) {
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            source->Data = blocks[b];
+            source->Announce(ChangeNewData | (b == 0 ? 0 : ChangeStreamContinues)
+                             | (b + 1 == blocks.size() ? ChangeStreamEnds : 0));
+        }
+    }
+    (void)blockRef->DisconnectSources();
+    state.SetItemsProcessed(state.iterations() * SampleCount / 4);
+}
+
 void Hold(benchmark::State &state, double ratio, bool bStreamed)
 {
     Method<TWorkerResamplingMethodConstant>(state, ratio, bStreamed);
@@ -195,6 +313,11 @@ void Hold(benchmark::State &state, double ratio, bool bStreamed)
 void Linear(benchmark::State &state, double ratio, bool bStreamed)
 {
     Method<TWorkerResamplingMethodLinear>(state, ratio, bStreamed);
+}
+
+void Average(benchmark::State &state, double ratio, bool bStreamed)
+{
+    Method<TWorkerResamplingMethodAverage>(state, ratio, bStreamed);
 }
 
 BENCHMARK_CAPTURE(Hold, Up2, 2.0, false)->Unit(benchmark::kMillisecond);
@@ -211,5 +334,11 @@ BENCHMARK_CAPTURE(PlainLinear, Linear04, 0.4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Linear, 25, 2.5, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Linear, 25Streamed, 2.5, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PlainLinear, Linear25, 2.5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Average, 025, 0.25, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Average, 025Streamed, 0.25, true)->Unit(benchmark::kMillisecond);
+BENCHMARK(AverageBlockPath)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PlainAverage, Average025, 0.25)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Average, 04, 0.4, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PlainAverage, Average04, 0.4)->Unit(benchmark::kMillisecond);
 
 } // namespace

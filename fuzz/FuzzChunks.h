@@ -67,4 +67,23 @@ void LoadChunkStream(const void *bytes, std::size_t size, F load)
     iff->Free();
 }
 
+// Saves `signal` into a new chunk stream with `options` and runs `load` on the saved chunk;
+// nothing when the save raises one of the program's exceptions.
+template <class S, class F>
+void SaveAndLoad(S &signal, std::uint32_t options, F load)
+{
+    TMemoryStream stream;
+    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
+    PChunkItem chunk = iff->Root();
+    bool parent = true;
+    try {
+        (void)signal.SaveToIFFStream(iff, chunk, parent, options);
+    } catch (const Exception &) {
+        iff->Free();
+        return;
+    }
+    load(iff, chunk);
+    iff->Free();
+}
+
 } // namespace kelvara::fuzz

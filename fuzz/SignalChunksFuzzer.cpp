@@ -98,18 +98,9 @@ std::uint32_t Load(TCustomSignal &signal, TIFFStream &iff, PChunkItem chunk, std
 // Saves `signal` into a new stream and loads it back into `target`.
 void SaveAndReload(TCustomSignal &signal, TCustomSignal &target, std::uint32_t options)
 {
-    TMemoryStream stream;
-    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
-    PChunkItem chunk = iff->Root();
-    bool parent = true;
-    try {
-        (void)signal.SaveToIFFStream(iff, chunk, parent, options);
-    } catch (const Exception &) {
-        iff->Free();
-        return;
-    }
-    (void)Load(target, *iff, chunk, options);
-    iff->Free();
+    fuzz::SaveAndLoad(signal, options, [&](TIFFStream *iff, PChunkItem chunk) {
+        (void)Load(target, *iff, chunk, options);
+    });
 }
 
 void RunSource(TIFFStream &iff, PChunkItem chunk, std::uint32_t options)

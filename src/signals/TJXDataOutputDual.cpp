@@ -14,8 +14,10 @@ void *TJXDataOutputDual::GetDataPointer()
     if (!FDataArray.empty()) {
         return FDataArray.data();
     }
+    // Only the samples of the data are made: a size that the data did not describe (read
+    // from a file) never allocates.
     const std::int64_t size = GetDataSize();
-    if (size <= 0) {
+    if (size <= 0 || !FData || size != FDescribedSize) {
         return nullptr;
     }
     FDataArray.assign(static_cast<std::size_t>(size), 0.0);
@@ -38,12 +40,15 @@ void TJXDataOutputDual::SetData(IJXData *aData)
     if (aData && (aData->GetFlags() & DataFlagContinues) == 0) {
         FLastValue = 0;
     }
+    FDescribedSize = 0;
     if (!aData) {
         SetDataSize(0);
     } else {
         try {
-            SetDataSize(SetSourceFromNestedData(this, aData, /*bCopyData=*/false, 0, 0.0));
+            FDescribedSize = SetSourceFromNestedData(this, aData, /*bCopyData=*/false, 0, 0.0);
+            SetDataSize(FDescribedSize);
         } catch (const EJXData &) {
+            FDescribedSize = 0;
             SetDataSize(0);
             SetDataTypeSI(0);
         }

@@ -22,7 +22,7 @@ public:
     // New data keeps the date-time taken from its time stamp.
     TDateTime GetNewDataDateTime() override { return GetDateTime(); }
     // The samples as 64-bit floats, made at the first request after new data; nil while the
-    // data size is 0.
+    // output holds no data, its data size is 0 or other than its data described.
     void *GetDataPointer() override;
     // Describes the output from aData (data type 0x80000 for numeric data, else 0, taking
     // effect only while no sink is connected) and stores it, in one announcement. Data that
@@ -32,6 +32,8 @@ public:
 private:
     double FLastValue = 0;
     std::vector<double> FDataArray;
+    // The data size that the current data described.
+    std::int64_t FDescribedSize = 0;
 };
 
 } // namespace kelvara

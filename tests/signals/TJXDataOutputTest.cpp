@@ -105,6 +105,19 @@ TEST_F(TJXDataOutputTest, OutputsAnswerTheDataInterfaces)
     EXPECT_EQ(MIMO->AddData<TJXDataOutput>()->GetClassGUID(), TJXDataOutputBase::ClassGUID());
 }
 
+TEST_F(TJXDataOutputTest, ADualOutputMakesNoSamplesForASizeItsDataDidNotDescribe)
+{
+    // A size read from a damaged file must not allocate: 2^62 samples, also over data of two.
+    auto *output = MIMO->AddData<TJXDataOutputDual>();
+    output->SetDataSize(std::int64_t{1} << 62);
+    EXPECT_EQ(output->GetDataPointer(), nullptr);
+    output->SetData(Block({1, 2}, 4).Get());
+    ASSERT_NE(output->GetDataPointer(), nullptr);
+    output->SetData(Block({3, 4}, 4).Get());
+    output->SetDataSize(std::int64_t{1} << 62);
+    EXPECT_EQ(output->GetDataPointer(), nullptr);
+}
+
 TEST_F(TJXDataOutputTest, NewDataTakesTheLockedUnitOrGivesItsOwn)
 {
     auto *output = MIMO->AddData<TJXDataOutputBase>();

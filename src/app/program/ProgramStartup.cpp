@@ -32,7 +32,7 @@
 #include "platform/rtl/CategoryLog.h"
 #include "platform/vector/VectorLayer.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
-#include "processing/workers/TCustomWorkerResamplingMethodList.h"
+#include "processing/workers/TWorkerResample.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "signals/SignalsRegistration.h"
 #include "signals/TActiveSignals.h"
@@ -146,7 +146,7 @@ void ShutDownLibraries() noexcept
     FreeAvailableSignals();
     FreeToolbarLayouts();
     FreeElementTranslatorClasses();
-    FreeAvailableResamplingMethods();
+    TWorkerResample::FreeAvailableMethods();
     FreeAppParamStrings();
     SetConnectorImageIndexFunction(nullptr);
     SetInstrumentMessageFunction(nullptr);

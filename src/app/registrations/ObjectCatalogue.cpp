@@ -4,6 +4,11 @@
 #include "common/FileSystemRoutines.h"
 #include "common/SystemRoutines.h"
 #include "data/arrays/JXRecords.h"
+#include "processing/workers/TIOResample.h"
+#include "processing/workers/TWorkerResample.h"
+#include "processing/workers/TWorkerResamplingMethodAverage.h"
+#include "processing/workers/TWorkerResamplingMethodConstant.h"
+#include "processing/workers/TWorkerResamplingMethodLinear.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 
 #include <filesystem>
@@ -172,6 +177,13 @@ std::span<const TCatalogueMethodRow> ResamplingMethodRows() noexcept
 TObjectCatalogueBindings ProgramObjectCatalogueBindings()
 {
     TObjectCatalogueBindings bindings;
+    bindings.Signals.emplace("TIOResample", SignalClassOf<TIOResample>());
+    bindings.ResamplingMethods.emplace("TWorkerResamplingMethodConstant",
+                                       ResamplingMethodClassOf<TWorkerResamplingMethodConstant>());
+    bindings.ResamplingMethods.emplace("TWorkerResamplingMethodLinear",
+                                       ResamplingMethodClassOf<TWorkerResamplingMethodLinear>());
+    bindings.ResamplingMethods.emplace("TWorkerResamplingMethodAverage",
+                                       ResamplingMethodClassOf<TWorkerResamplingMethodAverage>());
     const WideString program = GetModuleFileNameText();
     bindings.ProgramFolder = program.substr(0, program.rfind(u'/') + 1);
     return bindings;
@@ -209,7 +221,7 @@ void RegisterObjectCatalogue(const TObjectCatalogueBindings &bindings)
     for (const TCatalogueMethodRow &row : MethodRows) {
         if (const TWorkerResamplingMethodClass *method =
                 Bound(bindings.ResamplingMethods, row.ClassName)) {
-            AvailableResamplingMethods().Add(*method, row.dwNameID, {rcDown, rcUp});
+            TWorkerResample::AvailableMethods().Add(*method, row.dwNameID, {rcDown, rcUp});
         }
     }
 }

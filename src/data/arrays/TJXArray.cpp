@@ -62,7 +62,8 @@ TComPtr<IArrayNew> TJXArray::CreateOfRaw(TJXVarType elementType,
                                          std::int32_t nElementCount,
                                          std::int64_t nLow)
 {
-    TComPtr<IArrayNew> result = Create(elementType, nElementCount, nLow);
+    // Every byte is copied over right away.
+    TComPtr<IArrayNew> result = CreateForOverwrite(elementType, nElementCount, nLow);
     if (nElementCount > 0) {
         {
             TComPtr<IArrayNewAccessor> accessor = result->GetAccessor();

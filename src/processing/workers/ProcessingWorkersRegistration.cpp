@@ -4,6 +4,10 @@
 #include "processing/workers/FourierWindow.h"
 #include "processing/workers/MeasurementDataRange.h"
 #include "processing/workers/TWorkerEMI.h"
+#include "processing/workers/TWorkerResample.h"
+#include "processing/workers/TWorkerResamplingMethodAverage.h"
+#include "processing/workers/TWorkerResamplingMethodConstant.h"
+#include "processing/workers/TWorkerResamplingMethodLinear.h"
 
 #include <array>
 #include <cstdint>
@@ -24,6 +28,14 @@ void RegisterProcessingWorkers()
     static constexpr std::array<std::uint32_t, 6> WorkerEMIOutputUnitTextIDs{
         0x100190, 0x100442, 0x100443, 0x100444, 0x100446, 0x100244};
     RegisterEnumItemTextIDs(&TypeInfoWorkerEMIOutputUnit, WorkerEMIOutputUnitTextIDs);
+
+    using enum TResampleCapability;
+    TCustomWorkerResamplingMethodList &methods = TWorkerResample::AvailableMethods();
+    methods.Add(
+        ResamplingMethodClassOf<TWorkerResamplingMethodConstant>(), 0x1001DB, {rcDown, rcUp});
+    methods.Add(ResamplingMethodClassOf<TWorkerResamplingMethodLinear>(), 0x1000B0, {rcDown, rcUp});
+    methods.Add(
+        ResamplingMethodClassOf<TWorkerResamplingMethodAverage>(), 0x100047, {rcDown, rcUp});
 }
 
 } // namespace kelvara

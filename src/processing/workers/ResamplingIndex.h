@@ -61,6 +61,28 @@ inline double ResampleFraction(double x, std::int64_t fl) noexcept
     return f < ResampleSnapTolerance(x) ? 0.0 : f;
 }
 
+// ResampleFloor(x) and ResampleFraction(x, floor) in one, for loops over many positions.
+inline void ResampleFloorAndFraction(double x, std::int64_t &fl, double &f) noexcept
+{
+    if (!(std::abs(x) < 0x1p52)) {
+        fl = ResampleFloor(x);
+        f = ResampleFraction(x, fl);
+        return;
+    }
+    // Floor without a library call: x is far inside the range of exact integers.
+    const double truncated = static_cast<double>(static_cast<std::int64_t>(x));
+    const double below = truncated > x ? truncated - 1 : truncated;
+    const double frac = x - below;
+    const double tolerance = ResampleSnapTolerance(x);
+    if (frac >= 1 - tolerance) {
+        fl = static_cast<std::int64_t>(below) + 1;
+        f = 0;
+    } else {
+        fl = static_cast<std::int64_t>(below);
+        f = frac < tolerance ? 0.0 : frac;
+    }
+}
+
 // Whether ratio is within snapping distance of the whole number k >= 1 (k is set).
 inline bool IsWholeRatio(double ratio, std::int64_t &k) noexcept
 {

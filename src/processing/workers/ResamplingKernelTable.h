@@ -4,12 +4,28 @@
 #include "data/arrays/JXRecords.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace kelvara {
 
 // Stands for a regular axis where a kernel is chosen by its index type.
 struct TRegularAxisIndex
 {};
+
+// Runs Kernel::Regular on a regular axis and Kernel::Indexed over stored indices; 0 for a
+// block without samples.
+template <class Kernel, class Index, class Args>
+std::int64_t RunResamplingKernel(const Args &args)
+{
+    if (args.nCount < 1) {
+        return 0;
+    }
+    if constexpr (std::is_same_v<Index, TRegularAxisIndex>) {
+        return Kernel::Regular(args);
+    } else {
+        return Kernel::Indexed(args);
+    }
+}
 
 // Picks K<In, Out, Index>::Run for the linear family of resampling methods: Float32 output
 // for Int8, Int16, UInt8, UInt16 and Float32 input, Float64 output for every number but

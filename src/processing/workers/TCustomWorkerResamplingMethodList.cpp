@@ -1,15 +1,8 @@
 #include "processing/workers/TCustomWorkerResamplingMethodList.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace kelvara {
-
-namespace {
-
-std::unique_ptr<TCustomWorkerResamplingMethodList> gAvailableMethods;
-
-} // namespace
 
 void TCustomWorkerResamplingMethodList::Add(const TWorkerResamplingMethodClass &aClassType,
                                             std::uint32_t aNameID,
@@ -34,19 +27,6 @@ TCustomWorkerResamplingMethodList::GetItems(std::int32_t nIndex) const noexcept
         return nullptr;
     }
     return &FList[static_cast<std::size_t>(nIndex)];
-}
-
-TCustomWorkerResamplingMethodList &AvailableResamplingMethods()
-{
-    if (!gAvailableMethods) {
-        gAvailableMethods = std::make_unique<TCustomWorkerResamplingMethodList>();
-    }
-    return *gAvailableMethods;
-}
-
-void FreeAvailableResamplingMethods() noexcept
-{
-    gAvailableMethods.reset();
 }
 
 } // namespace kelvara

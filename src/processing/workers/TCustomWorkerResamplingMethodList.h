@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/TEnumSet.h"
+#include "foundation/TOwnInterfacedObject.h"
 #include "platform/com/TComPtr.h"
 #include "platform/com/TGUID.h"
 #include "signals/IWorkerResamplingMethod.h"
@@ -20,6 +21,12 @@ struct TWorkerResamplingMethodClass
     TGUID ClassGUID;
     TComPtr<IWorkerResamplingMethod> (*Create)() = nullptr;
 };
+
+template <class T>
+TWorkerResamplingMethodClass ResamplingMethodClassOf() noexcept
+{
+    return {T::ClassGUID(), [] { return TComPtr<IWorkerResamplingMethod>(CreateObject<T>()); }};
+}
 
 struct TCustomWorkerResamplingMethodListItem
 {
@@ -47,11 +54,5 @@ public:
 private:
     std::vector<TCustomWorkerResamplingMethodListItem> FList;
 };
-
-// The program's list of resampling methods (the resampling worker's available methods),
-// made on first use.
-TCustomWorkerResamplingMethodList &AvailableResamplingMethods();
-// Shut-down: frees the program's list.
-void FreeAvailableResamplingMethods() noexcept;
 
 } // namespace kelvara

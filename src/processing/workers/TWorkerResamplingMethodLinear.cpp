@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 namespace kelvara {
 namespace {
@@ -24,14 +23,7 @@ struct TLinearKernel
 {
     static std::int64_t Run(const TWorkerResamplingMethodLinear::TKernelArgs &a)
     {
-        if (a.nCount < 1) {
-            return 0;
-        }
-        if constexpr (std::is_same_v<Index, TRegularAxisIndex>) {
-            return Regular(a);
-        } else {
-            return Indexed(a);
-        }
+        return RunResamplingKernel<TLinearKernel, Index>(a);
     }
 
     static std::int64_t Regular(const TWorkerResamplingMethodLinear::TKernelArgs &a)

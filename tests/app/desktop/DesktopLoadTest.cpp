@@ -17,6 +17,10 @@
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "processing/workers/ProcessingWorkersRegistration.h"
+#include "processing/workers/TIOResample.h"
+#include "processing/workers/TWorkerResample.h"
+#include "processing/workers/TWorkerResamplingMethodAverage.h"
 #include "signals/SignalTestSupport.h"
 #include "signals/TActiveSignals.h"
 #include "signals/TAvailableSignals.h"
@@ -180,6 +184,42 @@ TEST_F(DesktopLoadTest, ALineOnAChannelIsConnectedAgainAndTheScopeStartsAfterwar
     EXPECT_EQ(count, -1);
     EXPECT_FALSE(State.bLoadingDesktop);
     EXPECT_TRUE(State.InstrumentsToStart.empty());
+}
+
+TEST_F(DesktopLoadTest, AResamplingBlockBetweenAScopeAndALineComesBackWithItsSettings)
+{
+    RegisterProcessingWorkers();
+    Registry->AddLocalSignal(SignalClassOf<TIOResample>(), u"Resample", SignalTypeProcessing, 72);
+    const TComPtr<IInstrument> scope = AddDemoScope();
+    ASSERT_TRUE(scope);
+    const TComPtr<ISource> channel = Query<ISource>(scope->GetChannel(1).Get());
+    {
+        auto *block = CreateObject<TIOResample>();
+        const TComPtr<ISignal> hold(static_cast<TCustomSignal *>(block));
+        Signals->Add(hold.Get());
+        block->SetMethodUp(0x100047);
+        block->WorkerResample()->SetRatio(0.5);
+        ASSERT_EQ(block->ConnectSource(channel.Get()), 0);
+        ASSERT_EQ(Area.AddLine(0)->ConnectSource(block->GetOutput(0).Get()), 0);
+    }
+    PChunkItem desk = Save();
+    ClearDesktop(Context);
+    ASSERT_EQ(Signals->GetCount(), 0);
+
+    EXPECT_EQ(LoadDesktopFromIFF(IFF, desk, 0, Context), 0);
+    ASSERT_EQ(Signals->GetCount(), 1);
+    auto *loaded = dynamic_cast<TIOResample *>(Signals->GetSignal(0).Get());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->WorkerResample()->GetMethodUp()->GetClassGUID(),
+              TWorkerResamplingMethodAverage::ClassGUID());
+    EXPECT_EQ(loaded->GetMethodUp(), 0x100047u);
+    EXPECT_EQ(loaded->WorkerResample()->GetMode(), rmRatio);
+    EXPECT_EQ(loaded->WorkerResample()->GetRatio(), 0.5);
+    EXPECT_EQ(loaded->GetSource(0).Get(), channel.Get());
+    ASSERT_EQ(Area.Container(0).GetSinkCount(), 1);
+    EXPECT_EQ(SourceOf(Line(0, 0)), loaded->GetOutput(0).Get());
+    ClearDesktop(Context);
+    TWorkerResample::FreeAvailableMethods();
 }
 
 TEST_F(DesktopLoadTest, AMissingScopeIsReplacedByADemonstrationScope)

@@ -7,12 +7,19 @@
 #include "data/arrays/JXRecords.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "processing/workers/ProcessingWorkersRegistration.h"
 #include "processing/workers/TIOClipper2.h"
 #include "processing/workers/TIOGainOffset2.h"
+#include "processing/workers/TIOResample.h"
+#include "processing/workers/TWorkerResample.h"
+#include "processing/workers/TWorkerResamplingMethodAverage.h"
+#include "processing/workers/TWorkerResamplingMethodConstant.h"
+#include "processing/workers/TWorkerResamplingMethodLinear.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "support/TemporaryFolder.h"
 #include "ui/schemes/ToolbarLayouts.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kelvara {
@@ -27,7 +34,7 @@ protected:
     {
         FreeAvailableSignals();
         FreeElementTranslatorClasses();
-        FreeAvailableResamplingMethods();
+        TWorkerResample::FreeAvailableMethods();
         FreeToolbarLayouts();
         TIFFStream::SetDefaultRootHandlers({}, {});
     }
@@ -175,12 +182,39 @@ TEST_F(ObjectCatalogueTest, BoundTranslatorsAndMethodsRegisterUnderTheirRows)
     EXPECT_EQ(can[0].ClassGUID, canID.ClassGUID);
     EXPECT_EQ(can[1].ClassGUID, canRTR.ClassGUID);
 
-    ASSERT_EQ(AvailableResamplingMethods().GetCount(), 1);
-    const TCustomWorkerResamplingMethodListItem *method = AvailableResamplingMethods().GetItems(0);
+    ASSERT_EQ(TWorkerResample::AvailableMethods().GetCount(), 1);
+    const TCustomWorkerResamplingMethodListItem *method =
+        TWorkerResample::AvailableMethods().GetItems(0);
     EXPECT_EQ(method->ClassType.ClassGUID, linear.ClassGUID);
     EXPECT_EQ(method->dwNameID, 0x1000B0u);
     using enum TResampleCapability;
     EXPECT_EQ(method->Capabilities, (TResampleCapabilities{rcDown, rcUp}));
+}
+
+TEST_F(ObjectCatalogueTest, TheProgramsBindingsAddTheResamplingBlockAndMergeTheMethods)
+{
+    RegisterProcessingWorkers();
+    RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
+
+    const auto &table = SignalRegistrationTable();
+    const auto block = std::find_if(table.begin(), table.end(), [](const auto &info) {
+        return info.ClassType.ClassGUID == TIOResample::ClassGUID();
+    });
+    ASSERT_NE(block, table.end());
+    EXPECT_EQ(block->dwNameID, 0x100233u);
+    EXPECT_EQ(block->dwType, SignalTypeProcessing);
+    EXPECT_EQ(block->nImageIndex, 72);
+
+    const TCustomWorkerResamplingMethodList &methods = TWorkerResample::AvailableMethods();
+    const TGUID classes[] = {TWorkerResamplingMethodConstant::ClassGUID(),
+                             TWorkerResamplingMethodLinear::ClassGUID(),
+                             TWorkerResamplingMethodAverage::ClassGUID()};
+    ASSERT_EQ(methods.GetCount(), 3);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(methods.GetItems(i)->ClassType.ClassGUID, classes[i]);
+        using enum TResampleCapability;
+        EXPECT_EQ(methods.GetItems(i)->Capabilities, (TResampleCapabilities{rcDown, rcUp}));
+    }
 }
 
 class TRootCounter

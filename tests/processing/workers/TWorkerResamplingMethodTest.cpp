@@ -9,6 +9,7 @@
 #include "data/objects/TJXDataNumeric.h"
 #include "platform/com/TInterfacedObject.h"
 #include "processing/workers/ResamplingIndex.h"
+#include "processing/workers/TWorkerResamplingMethodAverage.h"
 #include "processing/workers/TWorkerResamplingMethodConstant.h"
 #include "processing/workers/TWorkerResamplingMethodLinear.h"
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,7 @@ protected:
 using TBaseTest = TResamplingFixture<TWorkerResamplingMethodConstant>;
 using THoldTest = TResamplingFixture<TWorkerResamplingMethodConstant>;
 using TLinearTest = TResamplingFixture<TWorkerResamplingMethodLinear>;
+using TAverageTest = TResamplingFixture<TWorkerResamplingMethodAverage>;
 
 // ---- The method base ----
 
@@ -474,6 +477,141 @@ TEST_F(TLinearTest, IndexDataIsInterpolatedBetweenStoredIndices)
     EXPECT_EQ(values[3], 7);
 }
 
+// ---- Averaging ----
+
+TEST_F(TAverageTest, EachOutputIsTheMeanOfTheShownValuesOverItsSpan)
+{
+    struct TCase
+    {
+        double Ratio;
+        std::vector<double> Values;
+        double Gain;
+        double Offset;
+        std::vector<double> Expected;
+    };
+    const TCase cases[] = {
+        {0.5, {1, 3, 5, 7}, 1, 0, {2, 6}},
+        {0.4, {0, 0, 10, 10, 10}, 1, 0, {2, 10}},
+        // Shown values 3, 7, 11, 15.
+        {0.5, {1, 3, 5, 7}, 2, 1, {5, 13}},
+        // Shown values 1, 5, 9, 13, 17: (1 + 5 + 0.5 * 9) / 2.5 and (0.5 * 9 + 13 + 17) / 2.5.
+        {0.4, {0, 2, 4, 6, 8}, 2, 1, {4.2, 13.8}},
+        {1.0 / 3, {3, 6, 9, 1, 1, 1, 5}, 1, 0, {6, 1}},
+        // The last span is cut by the block's end and waits for the next block.
+        {0.25, {4, 4, 4, 4, 8, 8}, 1, 0, {4}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "ratio " << c.Ratio << " gain " << c.Gain);
+        Method->InvalidateCache();
+        Method->SetRatio(c.Ratio);
+        const TComPtr<IJXData> out =
+            Run(ScaledView(Block<double>(c.Values).Get(), c.Gain, c.Offset, u"V").Get());
+        ExpectValuesNear(out.Get(), c.Expected, 1e-12);
+    }
+}
+
+TEST_F(TAverageTest, FromRatioOneUpItInterpolatesAsTheLinearMethod)
+{
+    const TComPtr<TWorkerResamplingMethodLinear> linear = NewWorker<TWorkerResamplingMethodLinear>();
+    auto both = [&](IJXData *input) {
+        TComPtr<IJXData> a;
+        TComPtr<IJXData> b;
+        linear->Process(a, input);
+        Method->Process(b, input);
+        EXPECT_EQ(TypeOf(a.Get()), TypeOf(b.Get()));
+        EXPECT_EQ(a->GetArray()->GetLow(), b->GetArray()->GetLow());
+        EXPECT_EQ(ValuesOf(a.Get()), ValuesOf(b.Get()));
+    };
+    linear->SetRatio(2);
+    Method->SetRatio(2);
+    both(Block<std::int16_t>({0, 10, 20, -7}).Get());
+    both(Indexed<double>({0, 8, 3}, {0, 4, 9}).Get());
+    linear->SetRatio(1);
+    Method->SetRatio(1);
+    both(Indexed<double>({0, 8, 3}, {0, 4, 9}, false).Get());
+    linear->Free();
+}
+
+TEST_F(TAverageTest, ABlockStartingInsideASpanBeginsAtTheNextSpanBoundary)
+{
+    // Index 1 lies inside span 0 = [0, 2): the first output is span 1 = [2, 4) alone.
+    Method->SetRatio(0.5);
+    TComPtr<IJXData> out = Run(Block<double>({100, 3, 5, 7, 9}, 1).Get());
+    EXPECT_EQ(out->GetArray()->GetLow(), 1);
+    EXPECT_EQ(ValuesOf(out.Get()), (std::vector<double>{4, 8}));
+    // Span 1 = [2.5, 5): half of index 2, then indices 3 and 4.
+    Method->SetRatio(0.4);
+    out = Run(Block<double>({100, 4, 10, 20, 30, 40}, 1).Get());
+    EXPECT_EQ(out->GetArray()->GetLow(), 1);
+    ExpectValuesNear(out.Get(), {12.8}, 1e-12);
+}
+
+TEST_F(TAverageTest, Float32OutputsRoundTheRunningSumAfterEachAddition)
+{
+    // 25000000 + 1.5 three times in steps of 2 (the spacing of Float32 there) gives
+    // 25000006; the sum rounded once would be 25000004.
+    Method->SetRatio(0.25);
+    const TComPtr<IJXData> out = Run(Block<float>({1e8F, 6, 6, 6}).Get());
+    EXPECT_EQ(TypeOf(out.Get()), vtFloat32);
+    EXPECT_EQ(ValuesOf(out.Get()), (std::vector<double>{25000006}));
+}
+
+TEST_F(TAverageTest, WholeFactorsGiveThePerAdditionRoundedSumsOfAPlainLoop)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> sample(-32768, 32767);
+    std::vector<std::int16_t> values(4000);
+    for (std::int16_t &v : values) {
+        v = static_cast<std::int16_t>(sample(random));
+    }
+    // Gains 1 and 0.5 give weights that are powers of two; 0.3 does not.
+    for (const double gain : {1.0, 0.5, 0.3}) {
+        for (const std::int64_t k : {2, 4, 7, 8}) {
+            SCOPED_TRACE(testing::Message() << "gain " << gain << " factor " << k);
+            Method->InvalidateCache();
+            Method->SetRatio(1.0 / static_cast<double>(k));
+            const double offset = 0.75;
+            const TComPtr<IJXData> out =
+                Run(ScaledView(Block<std::int16_t>(values).Get(), gain, offset, u"V").Get());
+            ASSERT_EQ(TypeOf(out.Get()), vtFloat32);
+            const double w = gain * (1.0 / static_cast<double>(k)); // Gain * R
+            std::vector<double> expected;
+            for (std::size_t m = 0; (m + 1) * static_cast<std::size_t>(k) <= values.size(); ++m) {
+                float acc = static_cast<float>(offset);
+                for (std::int64_t q = 0; q < k; ++q) {
+                    const std::size_t j = m * static_cast<std::size_t>(k) + static_cast<std::size_t>(q);
+                    acc = static_cast<float>(static_cast<double>(acc) + values[j] * w);
+                }
+                expected.push_back(acc);
+            }
+            EXPECT_EQ(ValuesOf(out.Get()), expected);
+        }
+    }
+}
+
+TEST_F(TAverageTest, IndexDataIsIntegratedAsAStepFunction)
+{
+    const TComPtr<TJXDataLinear> axis = Axis();
+    Method->SetRatio(0.5);
+    // 0 holds over [0, 2), 4 from index 2 on into the open span [2, 4).
+    TComPtr<IJXData> out = Run(Indexed<double>({0, 4}, {0, 2}, true, 1).Get());
+    EXPECT_EQ(ValuesOf(out.Get()), (std::vector<double>{0}));
+    // The next block closes it: 4 over [2, 3), 8 over [3, 4).
+    out = Run(Indexed<double>({8, 2}, {3, 6}, true, 2).Get());
+    EXPECT_EQ(out->GetArray()->GetLow(), 1);
+    EXPECT_EQ(ValuesOf(out.Get()), (std::vector<double>{6, 8}));
+    // Positions 0, 0.4, 0.8, 1.2: span 0 = 0.4 * 2 + 0.4 * 6 + 0.2 * 10.
+    Method->InvalidateCache();
+    Method->SetRatio(0.4);
+    out = Run(Indexed<double>({2, 6, 10, 20}, {0, 1, 2, 3}, false).Get());
+    ExpectValuesNear(out.Get(), {5.2}, 1e-12);
+    // Equal stored indices make an empty step.
+    Method->InvalidateCache();
+    Method->SetRatio(0.5);
+    out = Run(Indexed<double>({0, 4, 6, 8}, {0, 2, 2, 4}, false).Get());
+    EXPECT_EQ(ValuesOf(out.Get()), (std::vector<double>{0, 6}));
+}
+
 // ---- Split equals unsplit ----
 
 template <class M>
@@ -507,8 +645,10 @@ std::vector<double> StreamedOutput(const std::vector<double> &record,
     return all;
 }
 
+// Streams cut at one or two seams of a small record give the record's outputs, within
+// tolerance (0: exactly).
 template <class M>
-void ExpectEverySeamGivesTheWhole()
+void ExpectEverySeamGivesTheWhole(double tolerance = 0)
 {
     std::vector<double> record(13);
     for (std::size_t i = 0; i < record.size(); ++i) {
@@ -524,8 +664,17 @@ void ExpectEverySeamGivesTheWhole()
                     cuts.push_back(b);
                 }
                 std::int64_t low = 0;
-                EXPECT_EQ(StreamedOutput<M>(record, ratio, cuts, low), whole)
-                    << "ratio " << ratio << " cut at " << a << ", " << b;
+                const std::vector<double> parts = StreamedOutput<M>(record, ratio, cuts, low);
+                SCOPED_TRACE(testing::Message()
+                             << "ratio " << ratio << " cut at " << a << ", " << b);
+                ASSERT_EQ(parts.size(), whole.size());
+                for (std::size_t i = 0; i < whole.size(); ++i) {
+                    if (tolerance == 0) {
+                        EXPECT_EQ(parts[i], whole[i]) << "at " << i;
+                    } else {
+                        EXPECT_NEAR(parts[i], whole[i], tolerance) << "at " << i;
+                    }
+                }
                 EXPECT_EQ(low, wholeLow);
             }
         }
@@ -536,6 +685,8 @@ TEST(TWorkerResamplingMethodStreamTest, EverySeamGivesTheOutputsOfTheWholeRecord
 {
     ExpectEverySeamGivesTheWhole<TWorkerResamplingMethodConstant>();
     ExpectEverySeamGivesTheWhole<TWorkerResamplingMethodLinear>();
+    // Shares of a cut span are added in another order.
+    ExpectEverySeamGivesTheWhole<TWorkerResamplingMethodAverage>(1e-12);
 }
 
 } // namespace

@@ -1,7 +1,13 @@
 #include "app/registrations/ui/TAvailableSignalsMenu.h"
 
 #include "app/registrations/CatalogueFakes.h"
+#include "app/registrations/ObjectCatalogue.h"
 #include "common/RangeVariant.h"
+#include "common/TextTable.h"
+#include "processing/workers/ProcessingWorkersRegistration.h"
+#include "processing/workers/TIOResample.h"
+#include "processing/workers/TWorkerResample.h"
+#include "protocols/elements/TElementTranslatorClasses.h"
 #include "signals/TActiveSignals.h"
 #include "signals/TAvailableSignals.h"
 #include "support/ScriptedDialogs.h"
@@ -102,6 +108,36 @@ TEST_F(TAvailableSignalsMenuTest, ADropDownShowsOneKindAndItsEntriesCreateObject
     menu.DropDown(10, 10, SignalTypeSource); // refilled, not appended
     EXPECT_EQ(menu.DirectPopup()->actions().size(), 1);
     menu.DirectPopup()->hide();
+}
+
+TEST_F(TAvailableSignalsMenuTest, TheProgramsResamplingBlockIsAddedFromTheProcessingBlocks)
+{
+    RegisterProcessingWorkers();
+    RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
+    RegisterAvailableSignals();
+    const TInternalSignalInfo *info = Registry.Find(TIOResample::ClassGUID());
+    ASSERT_NE(info, nullptr);
+    TAvailableSignalsMenu menu(Registry);
+
+    const QMenu *blocks = GroupMenu(menu.Popup(), "AddMIMO");
+    ASSERT_NE(blocks, nullptr);
+    TGUIDMenuItem *entry = nullptr;
+    for (QAction *action : blocks->findChildren<QAction *>()) {
+        auto *item = dynamic_cast<TGUIDMenuItem *>(action);
+        if (item && item->GUID() == TIOResample::ClassGUID()) {
+            entry = item;
+        }
+    }
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isEnabled());
+    EXPECT_EQ(entry->text().toStdU16String(), UITexts.GetItem(0x100233));
+    entry->trigger();
+    EXPECT_TRUE(Dialogs.Messages.empty());
+    ASSERT_EQ(GetActiveSignals().GetCount(), 1);
+    EXPECT_EQ(GetActiveSignals().GetSignal(0)->GetClassGUID(), TIOResample::ClassGUID());
+
+    FreeElementTranslatorClasses();
+    TWorkerResample::FreeAvailableMethods();
 }
 
 } // namespace

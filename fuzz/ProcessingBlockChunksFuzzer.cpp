@@ -1,0 +1,138 @@
+// libFuzzer target for processing blocks loaded from chunks from outside: the input is a
+// chunk stream whose first container is loaded into each block, with and without sample
+// data, then saved and loaded into a fresh block. Any crash or sanitizer report is a
+// finding, and so is
+//  - a load raising anything but the program's own exceptions, or leaving changes held;
+//  - a loaded block that lists a partner or does not have exactly its one output;
+//  - a resampling block whose settings are not a usable set after the load (a method of the
+//    list that its method setting names, a mode it offers, positive ratio and frequency);
+//  - a resampling block that does not save and load back to the same settings.
+// Built by scripts/fuzz-chunks with KELVARA_FUZZER=ProcessingBlockChunksFuzzer, not part of
+// the test run.
+#include "FuzzChunks.h"
+#include "common/RangeVariant.h"
+#include "processing/workers/ProcessingWorkersRegistration.h"
+#include "processing/workers/TIOResample.h"
+#include "processing/workers/TWorkerResample.h"
+#include "signals/SignalFlags.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace kelvara {
+namespace {
+
+using fuzz::Finding;
+
+// Loads `block` from `chunk`; the program's exceptions are answers.
+void Load(TCustomMIMO &block, TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
+{
+    try {
+        (void)block.LoadFromIFFStream(&iff, chunk, options);
+    } catch (const Exception &) {
+    }
+    if (block.GetIsChanging() || block.GetPendingChanges() != 0) {
+        Finding("a load left the changes held");
+    }
+    if (block.GetSourceCount() != 0 || block.GetOutputCount() != 1) {
+        Finding("a load changed the block's partners or outputs");
+    }
+}
+
+struct TResampleState
+{
+    std::uint32_t nMethodUp;
+    TGUID MethodClass;
+    TResampleMode Mode;
+    double dRatio;
+    double dOutputSampleFrequency;
+};
+
+TResampleState StateOf(TIOResample &block)
+{
+    TWorkerResample &worker = *block.WorkerResample();
+    const TCustomWorkerResamplingMethod *method = worker.GetMethodUp();
+    if (method == nullptr) {
+        Finding("a resampling block lost its method");
+    }
+    const TResampleState state{block.GetMethodUp(),
+                               method->GetClassGUID(),
+                               worker.GetMode(),
+                               worker.GetRatio(),
+                               worker.GetOutputSampleFrequency()};
+    bool bListed = false;
+    const TCustomWorkerResamplingMethodList &methods = TWorkerResample::AvailableMethods();
+    for (std::int32_t i = 0; i < methods.GetCount(); ++i) {
+        const TCustomWorkerResamplingMethodListItem *item = methods.GetItems(i);
+        if (item->ClassType.ClassGUID == state.MethodClass) {
+            bListed = item->dwNameID == state.nMethodUp;
+        }
+    }
+    if (!bListed) {
+        Finding("the method setting does not name the held method");
+    }
+    if (!block.GetModes().Contains(state.Mode)) {
+        Finding("a mode the block does not offer");
+    }
+    if (!(state.dRatio > 0) || !(state.dOutputSampleFrequency > 0) || !std::isfinite(state.dRatio)
+        || !std::isfinite(state.dOutputSampleFrequency)) {
+        Finding("a ratio or frequency that is not a positive number");
+    }
+    return state;
+}
+
+void RunResample(TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
+{
+    const TComPtr<IMIMO> ref(CreateObject<TIOResample>());
+    auto &block = *static_cast<TIOResample *>(ref.Get());
+    Load(block, iff, chunk, options);
+    const TResampleState loaded = StateOf(block);
+
+    const TComPtr<IMIMO> copyRef(CreateObject<TIOResample>());
+    auto &copy = *static_cast<TIOResample *>(copyRef.Get());
+    bool bReloaded = false;
+    fuzz::SaveAndLoad(block, options, [&](TIFFStream *saved, PChunkItem savedChunk) {
+        Load(copy, *saved, savedChunk, options);
+        bReloaded = true;
+    });
+    if (!bReloaded) {
+        return;
+    }
+    const TResampleState reloaded = StateOf(copy);
+    const bool bSame = reloaded.MethodClass == loaded.MethodClass && reloaded.Mode == loaded.Mode
+                       && (loaded.Mode == rmRatio
+                               ? reloaded.dRatio == loaded.dRatio
+                               : reloaded.dOutputSampleFrequency == loaded.dOutputSampleFrequency);
+    if (!bSame) {
+        Finding("a resampling block does not save and load back to its settings");
+    }
+}
+
+void Run(const std::uint8_t *data, std::size_t size)
+{
+    TMemoryStream stream;
+    TIFFStream *iff = fuzz::OpenChunkStream(stream, data, size);
+    if (!iff) {
+        return;
+    }
+    PChunkItem chunk = iff->Root()->pDeeper != nullptr ? iff->Root()->pDeeper : iff->Root();
+    for (const std::uint32_t options : {0U, LoadSaveWithoutData}) {
+        RunResample(*iff, chunk, options);
+    }
+    iff->Free();
+}
+
+} // namespace
+} // namespace kelvara
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    static const bool registered = [] {
+        kelvara::RegisterRangeVariantType();
+        kelvara::RegisterProcessingWorkers();
+        return true;
+    }();
+    (void)registered;
+    kelvara::Run(data, size);
+    return 0;
+}

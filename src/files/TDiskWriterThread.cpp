@@ -54,27 +54,25 @@ void TDiskWriterThread::Write(std::uint32_t file, std::int64_t offset, std::vect
 
 void TDiskWriterThread::SetSize(std::uint32_t file, std::int64_t size)
 {
-    TCommand command;
-    command.Kind = TKind::SetSize;
-    command.File = file;
-    command.Offset = size;
-    Push(std::move(command));
+    PushFileCommand(TKind::SetSize, file, size);
 }
 
 void TDiskWriterThread::Commit(std::uint32_t file, std::int64_t size)
 {
-    TCommand command;
-    command.Kind = TKind::Commit;
-    command.File = file;
-    command.Offset = size;
-    Push(std::move(command));
+    PushFileCommand(TKind::Commit, file, size);
 }
 
 void TDiskWriterThread::CloseFile(std::uint32_t file)
 {
+    PushFileCommand(TKind::Close, file, 0);
+}
+
+void TDiskWriterThread::PushFileCommand(TKind kind, std::uint32_t file, std::int64_t value)
+{
     TCommand command;
-    command.Kind = TKind::Close;
+    command.Kind = kind;
     command.File = file;
+    command.Offset = value;
     Push(std::move(command));
 }
 

@@ -90,6 +90,7 @@ private:
     };
 
     void Push(TCommand command);
+    void PushFileCommand(TKind kind, std::uint32_t file, std::int64_t value);
     void Run();
     void Execute(TCommand &command);
     void Fail(std::uint32_t file, TFileState &state);

@@ -1,5 +1,6 @@
 #include "files/TSinkDiskWriter.h"
 
+#include "files/DiskWriterExamples.h"
 #include "DiskWriterFilesDouble.h"
 #include "ScriptedPrompts.h"
 #include "StreamFormatDoubles.h"
@@ -152,6 +153,39 @@ TEST_F(TSinkDiskWriterTest, FileNames)
     }
     Writer->SetFileNameOptions({});
     EXPECT_EQ(Writer->GetFileNameOptions(), number);
+}
+
+TEST_F(TSinkDiskWriterTest, ExampleNamesOfTheControlWindow)
+{
+    MakeWriter(FormatCsv);
+    struct Case
+    {
+        const char *Name;
+        std::int32_t Format;
+        bool AllSources, AllChunks;
+        const char16_t *Edited;
+        const char16_t *First;
+        const char16_t *Second;
+    };
+    const Case cases[] = {
+        {"per source", FormatCsv, false, false, u"/data/run", u"Signal source1: run_01_000.csv, run_01_001.csv ...",
+         u"Signal source2: run_02_000.csv, run_02_001.csv ..."},
+        {"typed with extension", FormatCsv, false, false, u"/data/run.csv",
+         u"Signal source1: run_01_000.csv, run_01_001.csv ...", u"Signal source2: run_02_000.csv, run_02_001.csv ..."},
+        {"all chunks in one", FormatMat, false, true, u"run", u"Signal source1: run_01.mat", u"Signal source2: run_02.mat"},
+        {"all in one", FormatMat, true, true, u"/a.b/run", u"All sources: run.mat", u""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Writer->SetFormatIndex(c.Format);
+        Writer->SetAllSourcesInOne(c.AllSources);
+        Writer->SetAllChunksInOne(c.AllChunks);
+        const TDiskWriterExamples examples = DiskWriterExamples(*Writer, c.Edited);
+        EXPECT_EQ(WideToUtf8(examples.First), WideToUtf8(c.First));
+        EXPECT_EQ(WideToUtf8(examples.Second), WideToUtf8(c.Second));
+    }
+    EXPECT_EQ(BaseFileNameWithoutExtension(u"/a.b/run"), u"/a.b/run");
+    EXPECT_EQ(BaseFileNameWithoutExtension(u"/a/run.x.csv"), u"/a/run.x");
 }
 
 TEST_F(TSinkDiskWriterTest, ContinuedBlocksFillFilesUpToTheSizeLimit)

@@ -18,6 +18,10 @@
 #include "common/tasks/TaskPool.h"
 #include "common/ui/ControlRoutines.h"
 #include "display/graph/TGraphSettings.h"
+#include "files/FilesRegistration.h"
+#include "files/TCustomStreamFormat.h"
+#include "files/TSinkDiskWriter.h"
+#include "files/ui/TDiskWriterForm.h"
 #include "foundation/TCustomObjectAttachment.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
@@ -38,6 +42,7 @@
 #include "signals/TSourceDataBaseCache.h"
 #include "synthesis/SynthesisRegistration.h"
 #include "ui/base/AppUIItems.h"
+#include "ui/base/TDialogUserPrompts.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TObjectPickerDialog.h"
 #include "ui/schemes/ToolbarLayouts.h"
@@ -98,6 +103,9 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterDataProtectionKinds();
     RegisterSignals();
     RegisterProcessingWorkers();
+    SetUserPrompts(&DialogUserPrompts());
+    RegisterFilesLibrary();
+    RegisterDiskWriterForm();
     RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
     RegisterAvailableSignals();
     RegisterSynthesis(loop);
@@ -139,6 +147,9 @@ void ShutDownLibraries() noexcept
     FreeToolbarLayouts();
     FreeElementTranslatorClasses();
     FreeAvailableResamplingMethods();
+    FreeStreamFormatClasses();
+    SetDiskWriterControlWindow(nullptr);
+    SetUserPrompts(nullptr);
     FreeAppParamStrings();
     SetConnectorImageIndexFunction(nullptr);
     SetInstrumentMessageFunction(nullptr);

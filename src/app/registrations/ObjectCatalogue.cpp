@@ -4,6 +4,8 @@
 #include "common/FileSystemRoutines.h"
 #include "common/SystemRoutines.h"
 #include "data/arrays/JXRecords.h"
+#include "files/TCustomStreamFormat.h"
+#include "files/TSinkDiskWriter.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 
 #include <filesystem>
@@ -172,6 +174,8 @@ std::span<const TCatalogueMethodRow> ResamplingMethodRows() noexcept
 TObjectCatalogueBindings ProgramObjectCatalogueBindings()
 {
     TObjectCatalogueBindings bindings;
+    bindings.Signals.emplace("TSinkDiskWriter", SignalClassOf<TSinkDiskWriter>());
+    bindings.bStreamFormats = !StreamFormatClasses().empty();
     const WideString program = GetModuleFileNameText();
     bindings.ProgramFolder = program.substr(0, program.rfind(u'/') + 1);
     return bindings;

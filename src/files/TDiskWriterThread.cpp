@@ -111,6 +111,12 @@ std::vector<TDiskWriterFailure> TDiskWriterThread::TakeFailures()
     return std::exchange(FFailures, {});
 }
 
+bool TDiskWriterThread::HasFailures() const
+{
+    const std::lock_guard lock(FLock);
+    return !FFailures.empty();
+}
+
 void TDiskWriterThread::Push(TCommand command)
 {
     {

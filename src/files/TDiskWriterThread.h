@@ -69,6 +69,7 @@ public:
     // Waits until everything queued so far was done.
     void Drain();
     std::vector<TDiskWriterFailure> TakeFailures();
+    bool HasFailures() const;
 
 private:
     enum class TKind : std::uint8_t { Open, Write, SetSize, Commit, Close, Stop };

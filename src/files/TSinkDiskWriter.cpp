@@ -526,13 +526,12 @@ void TSinkDiskWriter::WriterFailed()
     for (const TDiskWriterFailure &failure : FWriter->TakeFailures()) {
         LogLine("diskwriter", "writing " + failure.Path + " failed; kept " + std::to_string(failure.CommittedSize)
                                   + " bytes");
-        if (!FStreamFormat) {
+        if (!FStreamFormat || GetSourceCount() == 0) {
             continue;
         }
+        // A file closed before its failure came back names no source any more: every source
+        // stops, so a failing disk never goes unnoticed.
         const std::int32_t index = FStreamFormat->IndexOfFile(failure.File);
-        if (index == -2) {
-            continue;
-        }
         if (index >= 0 && !Synchronous() && !FStreamFormat->AllSourcesInOne()) {
             FStreamFormat->CloseChunk(index);
             FStreamFormat->CloseFile(index);
@@ -713,6 +712,13 @@ void TSinkDiskWriter::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
     const std::int32_t i = IndexOfSource(aSource);
     if (i < 0 || !FStreamFormat || static_cast<std::size_t>(i) >= FChanges.size()) {
         return;
+    }
+    if (FWriter && FWriter->HasFailures()) {
+        // Without a message loop (command line) the failures are taken up here.
+        WriterFailed();
+        if (IndexOfSource(aSource) != i) {
+            return;
+        }
     }
     const auto at = static_cast<std::size_t>(i);
     if (!FBaseFileNameValid) {

@@ -378,6 +378,24 @@ TEST_F(TSinkDiskWriterTest, AFailingDiskEndsTheFileAtItsLastCommitAndDisconnects
     EXPECT_EQ(Prompts.Remembered, (std::vector<std::uint32_t>{0x1002D6}));
 }
 
+TEST_F(TSinkDiskWriterTest, WithoutAMessageLoopAFailureOfAClosedFileStopsEverySource)
+{
+    SetCurrentMessageLoop(nullptr);
+    Disk.FailAfter = 500;
+    MakeWriter(FormatCsv);
+    TBufferSource *first = AddSource(100);
+    TBufferSource *second = AddSource(100);
+    // Each block ends its stream, so each file is closed before its bytes reach the disk.
+    for (int block = 0; block < 4; ++block) {
+        Deliver(first, Ends);
+    }
+    Writer->Writer().Drain();
+    Deliver(second, 0);
+    EXPECT_EQ(Writer->GetSourceCount(), 0);
+    EXPECT_EQ(Prompts.Remembered, (std::vector<std::uint32_t>{0x1002D6}));
+    EXPECT_EQ(Disk.Content(Path("run_01_002.csv")).size(), 0u);
+}
+
 TEST_F(TSinkDiskWriterTest, WithoutABaseNameTheWriterStaysIdle)
 {
     Writer = CreateObject<TSinkDiskWriter>();

@@ -55,6 +55,15 @@ void InterleaveFixed(std::uint8_t *out,
                      std::int64_t frames)
 {
     const std::size_t sourceCount = from.size();
+    if (sourceCount == 2) {
+        const std::uint8_t *a = from[0] + firstFrame * Size;
+        const std::uint8_t *b = from[1] + firstFrame * Size;
+        for (std::int64_t f = 0; f < frames; ++f) {
+            std::memcpy(out + 2 * f * Size, a + f * Size, Size);
+            std::memcpy(out + (2 * f + 1) * Size, b + f * Size, Size);
+        }
+        return;
+    }
     for (std::int64_t f = 0; f < frames; ++f) {
         for (std::size_t s = 0; s < sourceCount; ++s) {
             std::memcpy(out, from[s] + (firstFrame + f) * Size, Size);

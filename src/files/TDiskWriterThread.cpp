@@ -7,6 +7,13 @@
 
 namespace kelvara {
 
+namespace {
+
+// Written buffers kept for reuse.
+constexpr std::size_t MaxSpareBuffers = 8;
+
+} // namespace
+
 TDiskWriterThread::TDiskWriterThread(std::unique_ptr<IDiskWriterFiles> files,
                                      std::int64_t budgetBytes,
                                      std::function<void()> onFailure)
@@ -111,6 +118,17 @@ std::vector<TDiskWriterFailure> TDiskWriterThread::TakeFailures()
     return std::exchange(FFailures, {});
 }
 
+std::vector<std::uint8_t> TDiskWriterThread::TakeBuffer()
+{
+    const std::lock_guard lock(FLock);
+    if (FSpareBuffers.empty()) {
+        return {};
+    }
+    std::vector<std::uint8_t> buffer = std::move(FSpareBuffers.back());
+    FSpareBuffers.pop_back();
+    return buffer;
+}
+
 bool TDiskWriterThread::HasFailures() const
 {
     const std::lock_guard lock(FLock);
@@ -155,6 +173,10 @@ void TDiskWriterThread::Run()
         Execute(command);
         const std::lock_guard lock(FLock);
         FQueued -= static_cast<std::int64_t>(command.Bytes.size());
+        if (command.Bytes.capacity() > 0 && FSpareBuffers.size() < MaxSpareBuffers) {
+            command.Bytes.clear();
+            FSpareBuffers.push_back(std::move(command.Bytes));
+        }
         FBusy = false;
         if (FQueue.empty()) {
             FIdle.notify_all();

@@ -70,6 +70,9 @@ public:
     void Drain();
     std::vector<TDiskWriterFailure> TakeFailures();
     bool HasFailures() const;
+    // An empty byte buffer for the next write, reusing the memory of written ones, so that
+    // handing bytes over costs a copy and no fresh pages.
+    std::vector<std::uint8_t> TakeBuffer();
 
 private:
     enum class TKind : std::uint8_t { Open, Write, SetSize, Commit, Close, Stop };
@@ -108,6 +111,7 @@ private:
     std::int64_t FReserved = 0;
     bool FBusy = false;
     std::vector<TDiskWriterFailure> FFailures;
+    std::vector<std::vector<std::uint8_t>> FSpareBuffers;
 
     std::uint32_t FNextFile = 1;
     // Writer thread only.

@@ -39,6 +39,9 @@ std::int64_t TWriteBehindStream::Write(const void *buffer, std::int64_t count)
     }
     if (FPending.empty()) {
         FPendingOffset = FPosition;
+        if (FPending.capacity() == 0) {
+            FPending = FWriter.TakeBuffer();
+        }
     }
     const auto *bytes = static_cast<const std::uint8_t *>(buffer);
     FPending.insert(FPending.end(), bytes, bytes + count);

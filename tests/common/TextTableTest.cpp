@@ -62,7 +62,8 @@ TEST(NewTexts, CompiledResource)
     LoadNewTexts(ui, english);
     EXPECT_EQ(english.GetItem(0x180002), u"Demo mains source");
     EXPECT_EQ(ui.GetItem(0x180002), u"Demo mains source");
-    EXPECT_EQ(english.Count(), 1u);
+    EXPECT_EQ(english.GetItem(0x180160), u"Lost blocks");
+    EXPECT_EQ(english.Count(), 3u);
 }
 
 class FileFiltersTest : public ::testing::Test

@@ -20,6 +20,10 @@
 #include "common/tasks/TaskPool.h"
 #include "common/ui/ControlRoutines.h"
 #include "display/graph/TGraphSettings.h"
+#include "files/FilesRegistration.h"
+#include "files/TCustomStreamFormat.h"
+#include "files/TSinkDiskWriter.h"
+#include "files/ui/TDiskWriterForm.h"
 #include "foundation/TCustomObjectAttachment.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
@@ -40,6 +44,7 @@
 #include "signals/TSourceDataBaseCache.h"
 #include "synthesis/SynthesisRegistration.h"
 #include "ui/base/AppUIItems.h"
+#include "ui/base/TDialogUserPrompts.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TObjectPickerDialog.h"
 #include "ui/instrument/InstrumentUIRegistration.h"
@@ -103,6 +108,9 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterDataProtectionKinds();
     RegisterSignals();
     RegisterProcessingWorkers();
+    SetUserPrompts(&DialogUserPrompts());
+    RegisterFilesLibrary();
+    RegisterDiskWriterForm();
     RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
     RegisterAvailableSignals();
     RegisterSynthesis(loop);
@@ -147,6 +155,9 @@ void ShutDownLibraries() noexcept
     FreeToolbarLayouts();
     FreeElementTranslatorClasses();
     TWorkerResample::FreeAvailableMethods();
+    FreeStreamFormatClasses();
+    SetDiskWriterControlWindow(nullptr);
+    SetUserPrompts(nullptr);
     FreeAppParamStrings();
     SetConnectorImageIndexFunction(nullptr);
     SetInstrumentMessageFunction(nullptr);

@@ -4,6 +4,8 @@
 #include "common/FileSystemRoutines.h"
 #include "common/SystemRoutines.h"
 #include "data/arrays/JXRecords.h"
+#include "files/TCustomStreamFormat.h"
+#include "files/TSinkDiskWriter.h"
 #include "processing/workers/TIOResample.h"
 #include "processing/workers/TWorkerResample.h"
 #include "processing/workers/TWorkerResamplingMethodAverage.h"
@@ -184,6 +186,8 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
                                        ResamplingMethodClassOf<TWorkerResamplingMethodLinear>());
     bindings.ResamplingMethods.emplace("TWorkerResamplingMethodAverage",
                                        ResamplingMethodClassOf<TWorkerResamplingMethodAverage>());
+    bindings.Signals.emplace("TSinkDiskWriter", SignalClassOf<TSinkDiskWriter>());
+    bindings.bStreamFormats = !StreamFormatClasses().empty();
     const WideString program = GetModuleFileNameText();
     bindings.ProgramFolder = program.substr(0, program.rfind(u'/') + 1);
     return bindings;

@@ -13,7 +13,8 @@ namespace kelvara {
 // Categories in use: "startup" (start-up steps and shutdown), "devices" (devices opened and
 // closing, generator state), "measure" (blocks reaching the setup), "commandline" (the
 // command line after each hand-over), "graph" (lines shown and removed, the pixels of each
-// line's colour), "tasks" (background tasks that failed).
+// line's colour), "tasks" (background tasks that failed), "diskwriter" (files made and
+// closed, blocks left out, disconnections), "prompts" (questions asked with no one to answer).
 
 // Whether messages of `category` are written. Cheap enough to ask before building a text.
 bool LogEnabled(std::string_view category) noexcept;

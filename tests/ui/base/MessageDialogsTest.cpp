@@ -17,15 +17,16 @@ using test::TUiBaseTest;
 using Answer = testing::TScriptedDialogs::TAnswer;
 
 constexpr TMsgDlgButtons YesNo{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
-constexpr std::uint32_t Question[] = {1049123, 1049124};
+// Identifiers the catalogue does not word, so that the test's own texts are the ones shown.
+constexpr std::uint32_t Question[] = {1114096, 1114097};
 
 class MessageDialogsTest : public TUiBaseTest
 {
 protected:
     MessageDialogsTest()
     {
-        UITexts.AddItem(1049123, u"Delete %s?");
-        UITexts.AddItem(1049124, u"It has %d lines.");
+        UITexts.AddItem(1114096, u"Delete %s?");
+        UITexts.AddItem(1114097, u"It has %d lines.");
         ClearRememberedAnswers();
     }
     ~MessageDialogsTest() override { ClearRememberedAnswers(); }
@@ -102,7 +103,7 @@ TEST_F(MessageDialogsTest, QtBoxShowsTheRequestAndAnswersThePressedButton)
 
 TEST_F(MessageDialogsTest, KeysJoinIdentifiersInOrder)
 {
-    EXPECT_EQ(RememberedAnswerKey(Question), u"1049123,1049124");
+    EXPECT_EQ(RememberedAnswerKey(Question), u"1114096,1114097");
     const std::uint32_t reversed[] = {1049124, 1049123};
     EXPECT_EQ(RememberedAnswerKey(reversed), u"1049124,1049123");
 }
@@ -111,17 +112,17 @@ TEST_F(MessageDialogsTest, PermanentAnswerIsStoredOnlyWhenTheBoxIsTicked)
 {
     Dialogs.Answers = {Answer{mrNo, false}, Answer{mrYes, true}};
     EXPECT_EQ(Ask(Question, true, false), mrNo);
-    EXPECT_EQ(StoredInteger(u"Answers", u"1049123,1049124"), -1);
+    EXPECT_EQ(StoredInteger(u"Answers", u"1114096,1114097"), -1);
     EXPECT_EQ(Dialogs.Messages.at(0).Text, u"Delete Graph 1? It has 3 lines.");
 
     EXPECT_EQ(Ask(Question, true, false), mrYes);
-    EXPECT_EQ(StoredInteger(u"Answers", u"1049123,1049124"), mrYes); // written at once
+    EXPECT_EQ(StoredInteger(u"Answers", u"1114096,1114097"), mrYes); // written at once
     // Answered from the settings file from now on, even with a result no button gives.
     EXPECT_EQ(Ask(Question, true, false), mrYes);
     EXPECT_EQ(Dialogs.Messages.size(), 2u);
     {
         TAppIniUse use;
-        use.Ini().WriteInteger(u"Answers", u"1049123,1049124", mrAbort);
+        use.Ini().WriteInteger(u"Answers", u"1114096,1114097", mrAbort);
         use.Ini().UpdateFile();
     }
     EXPECT_EQ(Ask(Question, true, false), mrAbort);
@@ -137,7 +138,7 @@ TEST_F(MessageDialogsTest, TemporaryAnswersLastForTheRun)
     EXPECT_EQ(Dialogs.Messages.size(), 1u);
     EXPECT_FALSE(Dialogs.Messages[0].HasCheckBox);
     // Another order is another question.
-    const std::uint32_t reversed[] = {1049124, 1049123};
+    const std::uint32_t reversed[] = {1114097, 1114096};
     const Variant reversedArgs[] = {Variant(3), Variant(u"Graph 1")};
     Ask(reversed, false, true, reversedArgs);
     EXPECT_EQ(Dialogs.Messages.size(), 2u);

@@ -1,0 +1,170 @@
+// libFuzzer target for the settings of a disk writer loaded from chunks from outside: the
+// input is a chunk stream whose first container is loaded into a disk writer ("SIWR",
+// "FINA" and the chunk of its stream format), then saved and loaded again into a second
+// one. The stream formats register their own readers here as they come. Any crash or
+// sanitizer report is a finding, and so is
+//  - a load raising anything but the program's own exceptions;
+//  - a format index outside the registered formats, file-name options with neither a
+//    number nor a stamp, a negative size limit or an effective limit above the format's;
+//  - a disk writer that does not save and load back to the same settings.
+// Built by scripts/fuzz-chunks with KELVARA_FUZZER=FileFormatChunksFuzzer, not part of the
+// test run.
+#include "FuzzChunks.h"
+#include "chunkfiles/TIFFHelper.h"
+#include "common/RangeVariant.h"
+#include "files/TCustomStreamFormat.h"
+#include "files/TSinkDiskWriter.h"
+
+#include <cstdint>
+
+namespace kelvara {
+namespace {
+
+using fuzz::Finding;
+
+// A format that never writes; only its settings matter here.
+class TInertFormat : public TCustomStreamFormat
+{
+public:
+    using TCustomStreamFormat::TCustomStreamFormat;
+    bool CreateFile(std::int32_t, const WideString &) override { return false; }
+    void CloseFile(std::int32_t) override {}
+    bool IsFileOpen(std::int32_t) override { return false; }
+    bool OpenChunk(std::int32_t) override { return false; }
+    bool AppendToChunk(std::int32_t) override { return false; }
+    bool IsChunkOpen(std::int32_t) override { return false; }
+};
+
+// A format with settings of its own: one 32-bit value in chunk "FZST".
+class TFuzzFormat final : public TInertFormat
+{
+public:
+    explicit TFuzzFormat(TSinkDiskWriter &writer)
+        : TInertFormat(writer)
+    {
+        FExtension = u"fz";
+        FMaxSourcesPerFile = 0;
+        FMaxChunksPerFile = 0;
+        FMaxFileSize = 4294967295LL;
+    }
+    static WideString FormatName() { return u"Fuzz"; }
+    static std::int32_t FileTypeID() { return 7; }
+    WideString Format() const override { return FormatName(); }
+    std::int32_t GetFileTypeID() const override { return FileTypeID(); }
+    std::uint32_t LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t) override
+    {
+        Value = TIFFHelper(aIFF, aChunk).ReadLongInt(TFourChars::FromText("FZST"), Value);
+        return 0;
+    }
+    std::uint32_t SaveSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t) override
+    {
+        TIFFHelper(aIFF, aChunk).WriteLongInt(TFourChars::FromText("FZST"), Value, true);
+        return 0;
+    }
+
+    std::int32_t Value = 0;
+};
+
+class TPlainFormat final : public TInertFormat
+{
+public:
+    using TInertFormat::TInertFormat;
+    static WideString FormatName() { return u"Plain"; }
+    static std::int32_t FileTypeID() { return 3; }
+    WideString Format() const override { return FormatName(); }
+    std::int32_t GetFileTypeID() const override { return FileTypeID(); }
+};
+
+struct TSettings
+{
+    std::int32_t Format;
+    bool AllSources, AllChunks;
+    std::int64_t Limit;
+    std::uint64_t Options;
+    WideString Name;
+    bool operator==(const TSettings &) const = default;
+};
+
+TSettings SettingsOf(TSinkDiskWriter &writer)
+{
+    return {writer.GetFormatIndex(), writer.GetAllSourcesInOne(), writer.GetAllChunksInOne(),
+            writer.GetUserFileSizeLimit(), writer.GetFileNameOptions().Bits(), writer.GetBaseFileName()};
+}
+
+void Load(TSinkDiskWriter &writer, TIFFStream &iff, PChunkItem chunk)
+{
+    try {
+        (void)writer.LoadFromIFFStream(&iff, chunk, 0);
+    } catch (const Exception &) {
+    }
+}
+
+void Check(TSinkDiskWriter &writer)
+{
+    if (writer.GetFormatIndex() < 0 || writer.GetFormatIndex() >= 2) {
+        Finding("a format index outside the formats");
+    }
+    if (writer.GetFileNameOptions().Bits() == 0) {
+        Finding("file-name options with neither number nor stamp");
+    }
+    if (writer.GetUserFileSizeLimit() < 0 || writer.FileSizeLimit() > writer.StreamFormat()->MaxFileSize()) {
+        Finding("a size limit out of range");
+    }
+}
+
+void Run(const std::uint8_t *data, std::size_t size)
+{
+    TMemoryStream stream;
+    TIFFStream *iff = fuzz::OpenChunkStream(stream, data, size);
+    if (!iff) {
+        return;
+    }
+    PChunkItem chunk = iff->Root()->pDeeper != nullptr ? iff->Root()->pDeeper : iff->Root();
+    const TComPtr<ISink> ref(static_cast<ISink *>(CreateObject<TSinkDiskWriter>()));
+    auto *writer = static_cast<TSinkDiskWriter *>(ref.Get());
+    Load(*writer, *iff, chunk);
+    Check(*writer);
+    iff->Free();
+
+    TMemoryStream copyStream;
+    TIFFStream *copy = CreateObject<TIFFStream>(&copyStream, false, false);
+    PChunkItem saved = copy->Root();
+    bool parent = true;
+    try {
+        (void)writer->SaveToIFFStream(copy, saved, parent, 0);
+    } catch (const Exception &) {
+        copy->Free();
+        return;
+    }
+    const TComPtr<ISink> againRef(static_cast<ISink *>(CreateObject<TSinkDiskWriter>()));
+    auto *again = static_cast<TSinkDiskWriter *>(againRef.Get());
+    Load(*again, *copy, saved);
+    copy->Free();
+    TSettings before = SettingsOf(*writer);
+    TSettings after = SettingsOf(*again);
+    // A refused name stays out of both.
+    before.Name = writer->BaseFileNameValid() ? before.Name : WideString();
+    after.Name = again->BaseFileNameValid() ? after.Name : WideString();
+    if (!(before == after)) {
+        Finding("a disk writer does not save and load back to the same settings");
+    }
+    auto *format = dynamic_cast<TFuzzFormat *>(writer->StreamFormat());
+    auto *formatAgain = dynamic_cast<TFuzzFormat *>(again->StreamFormat());
+    if ((format == nullptr) != (formatAgain == nullptr) || (format != nullptr && format->Value != formatAgain->Value)) {
+        Finding("a format's settings do not load back");
+    }
+}
+
+} // namespace
+} // namespace kelvara
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    kelvara::RegisterRangeVariantType();
+    if (kelvara::StreamFormatClasses().empty()) {
+        kelvara::StreamFormatClasses() = {kelvara::StreamFormatClassOf<kelvara::TFuzzFormat>(),
+                                          kelvara::StreamFormatClassOf<kelvara::TPlainFormat>()};
+    }
+    kelvara::Run(data, size);
+    return 0;
+}

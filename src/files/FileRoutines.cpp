@@ -1,0 +1,135 @@
+#include "files/FileRoutines.h"
+
+#include "common/IUserPrompts.h"
+#include "common/TextTable.h"
+#include "platform/rtl/TextFormat.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace kelvara {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsForbiddenFileNameChar(char16_t c) noexcept
+{
+    return c < 0x20 || c == u'"' || c == u'*' || c == u'/' || c == u':' || c == u'<' || c == u'>'
+           || c == u'?' || c == u'\\' || c == u'|';
+}
+
+fs::path ToPath(const WideString &name)
+{
+    return fs::path(WideToUtf8(name));
+}
+
+void ShowError(std::uint32_t textId, const WideString &argument)
+{
+    PromptMessage(WideFormat(UITexts.GetItem(textId), {Variant(argument)}), TPromptType::ptError,
+                  TPromptButtons::pbOK, 0);
+}
+
+// A file (no folder) in `folder` named prefix + anything + suffix.
+bool AnyFileMatches(const fs::path &folder, const std::string &prefix, const std::string &suffix)
+{
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix)
+            && !it->is_directory(error)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::int32_t FileNameOptionsToInt(TFileNameOptions options) noexcept
+{
+    return static_cast<std::int32_t>(options.Bits() & 3);
+}
+
+TFileNameOptions IntToFileNameOptions(std::int32_t value) noexcept
+{
+    return TFileNameOptions::FromBits(static_cast<std::uint32_t>(value) & 3);
+}
+
+TFileNameOptions CompleteFileNameOptions(TFileNameOptions options) noexcept
+{
+    if (!options.Contains(TFileNameOption::fnoDateTime)) {
+        options.Include(TFileNameOption::fnoNumber);
+    }
+    return options;
+}
+
+bool IsValidBaseFileName(const WideString &name, bool showDialog)
+{
+    if (name.empty()) {
+        return false;
+    }
+    const std::size_t slash = name.find_last_of(u'/');
+    const std::u16string_view fileName = slash == WideString::npos
+                                             ? std::u16string_view(name)
+                                             : std::u16string_view(name).substr(slash + 1);
+    for (const char16_t c : fileName) {
+        if (IsForbiddenFileNameChar(c)) {
+            if (showDialog) {
+                ShowError(0x100223, name);
+            }
+            return false;
+        }
+    }
+    const WideString folder = slash == WideString::npos ? WideString() : name.substr(0, slash + 1);
+    std::error_code error;
+    if (folder.empty() || !fs::is_directory(ToPath(folder), error)) {
+        ShowError(0x100224, u"\"" + folder + u"\"");
+        return false;
+    }
+    return true;
+}
+
+bool BaseFileNameInUse(const WideString &base, const WideString &extension, TFileNameOptions options)
+{
+    if (options.Contains(TFileNameOption::fnoDateTime)) {
+        return false;
+    }
+    std::error_code error;
+    if (fs::exists(ToPath(base + extension), error)) {
+        return true;
+    }
+    const fs::path basePath = ToPath(base);
+    fs::path folder = basePath.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    const std::string stem = basePath.filename().string();
+    const std::string suffix = WideToUtf8(extension);
+    static constexpr char Separators[] = "_0123456789";
+    for (const char c : std::string_view(Separators)) {
+        if (AnyFileMatches(folder, stem + c, suffix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CheckBaseFileName(const WideString &base,
+                       const WideString &extension,
+                       TFileNameOptions options,
+                       bool showDialog,
+                       const WideString &questionPrefix)
+{
+    if (!IsValidBaseFileName(base, showDialog)) {
+        return false;
+    }
+    if (!BaseFileNameInUse(base, extension, options)) {
+        return true;
+    }
+    const WideString question = questionPrefix + WideFormat(UITexts.GetItem(0x100225), {Variant(base)});
+    return PromptMessage(question, TPromptType::ptConfirmation, TPromptButtons::pbYesNo, 0) == PromptYes;
+}
+
+} // namespace kelvara

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "files/FileNameOptions.h"
+#include "platform/rtl/WideString.h"
+
+#include <cstdint>
+
+namespace kelvara {
+
+// The base file names of writers that make numbered or time-stamped files (disk writer,
+// automatic saving): the stored form of their options and the checks before a name is
+// taken. Messages and questions go through the user prompts (common/IUserPrompts.h).
+
+// Bit 0 fnoNumber, bit 1 fnoDateTime; other bits are ignored when read.
+std::int32_t FileNameOptionsToInt(TFileNameOptions options) noexcept;
+TFileNameOptions IntToFileNameOptions(std::int32_t value) noexcept;
+// A set without fnoDateTime gets fnoNumber, so every name carries a number or a stamp.
+TFileNameOptions CompleteFileNameOptions(TFileNameOptions options) noexcept;
+
+// False for an empty name (no message), for a file-name part with a character that file
+// names may not hold (message 0x100223 when showDialog) and for a folder that does not
+// exist (message 0x100224, always).
+bool IsValidBaseFileName(const WideString &name, bool showDialog);
+// Whether files a writer with these options could make already exist: never with
+// fnoDateTime; else base + extension, or a file matching base + c + "*" + extension with
+// c one of "_", "0" ... "9". Names compare exactly, as the file system does.
+bool BaseFileNameInUse(const WideString &base, const WideString &extension, TFileNameOptions options);
+// IsValidBaseFileName, then when files are in use the question prefix + text 0x100225
+// (Yes/No); true only for Yes, or when no files are in use.
+bool CheckBaseFileName(const WideString &base,
+                       const WideString &extension,
+                       TFileNameOptions options,
+                       bool showDialog,
+                       const WideString &questionPrefix);
+
+} // namespace kelvara

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kelvara {
+
+// The file operations of a disk writer's thread: create a file, write at an offset, cut it
+// back, close it. Handles are the implementation's own; -1 is no file. Called on the writer
+// thread only. Tests put a double in the place of the disk.
+class IDiskWriterFiles
+{
+public:
+    virtual ~IDiskWriterFiles() = default;
+
+    // Creates or empties the file (UTF-8 path); -1 on failure.
+    virtual std::int64_t Create(const std::string &path) = 0;
+    // Writes all `count` bytes at `offset`; false when not all of them reached the file.
+    virtual bool WriteAt(std::int64_t handle, std::int64_t offset, const void *data, std::int64_t count) = 0;
+    virtual bool Truncate(std::int64_t handle, std::int64_t size) = 0;
+    virtual void Close(std::int64_t handle) = 0;
+};
+
+// The files of the operating system.
+std::unique_ptr<IDiskWriterFiles> CreateSystemDiskWriterFiles();
+
+} // namespace kelvara

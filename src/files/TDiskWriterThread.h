@@ -1,0 +1,122 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kelvara {
+
+class IDiskWriterFiles;
+
+// A file whose writing failed on the writer thread: it was cut back to its last committed
+// size and takes no further writes.
+struct TDiskWriterFailure
+{
+    std::uint32_t File = 0;
+    std::string Path;
+    std::int64_t CommittedSize = 0;
+};
+
+// The write-behind thread of one disk writer: takes (file, offset, bytes) writes in order
+// from the main thread and puts them on disk, so a slow disk never holds up a measurement.
+//
+// The queue holds at most a budget of bytes. Before the main thread formats a block it
+// reserves the block's bytes (Reserve); when that fails the block is not written at all.
+// Writes then draw on the reservation; what a block writes beyond it is still queued (an
+// admitted block is never cut), and ReleaseReservation drops what is left. A single block
+// larger than the whole budget is admitted only into an empty queue.
+//
+// A write, creation or cut that fails cuts the file back to the size of its last Commit,
+// drops the file's remaining writes and reports the failure: onFailure runs on the writer
+// thread (it should only post to the main thread), TakeFailures then hands the records to
+// the main thread.
+//
+// The thread starts with the first file and is joined, after everything queued was
+// written, when the object goes. All members are for the main thread except that
+// QueuedBytes may be read anywhere.
+class TDiskWriterThread
+{
+public:
+    static constexpr std::int64_t DefaultBudget = std::int64_t(256) << 20;
+
+    explicit TDiskWriterThread(std::unique_ptr<IDiskWriterFiles> files,
+                               std::int64_t budgetBytes = DefaultBudget,
+                               std::function<void()> onFailure = {});
+    ~TDiskWriterThread();
+    TDiskWriterThread(const TDiskWriterThread &) = delete;
+    TDiskWriterThread &operator=(const TDiskWriterThread &) = delete;
+
+    // Queues the creation of a file (UTF-8 path) and answers its number.
+    std::uint32_t OpenFile(const std::string &path);
+    void Write(std::uint32_t file, std::int64_t offset, std::vector<std::uint8_t> bytes);
+    void SetSize(std::uint32_t file, std::int64_t size);
+    // The file is consistent up to `size` once every write queued before was done.
+    void Commit(std::uint32_t file, std::int64_t size);
+    void CloseFile(std::uint32_t file);
+
+    bool Reserve(std::int64_t bytes);
+    void ReleaseReservation() noexcept;
+
+    // Bytes queued and not yet written.
+    std::int64_t QueuedBytes() const;
+    std::int64_t Budget() const noexcept { return FBudget; }
+    // Waits until everything queued so far was done.
+    void Drain();
+    std::vector<TDiskWriterFailure> TakeFailures();
+    bool HasFailures() const;
+    // An empty byte buffer for the next write, reusing the memory of written ones, so that
+    // handing bytes over costs a copy and no fresh pages.
+    std::vector<std::uint8_t> TakeBuffer();
+
+private:
+    enum class TKind : std::uint8_t { Open, Write, SetSize, Commit, Close, Stop };
+    struct TCommand
+    {
+        TKind Kind = TKind::Write;
+        std::uint32_t File = 0;
+        std::int64_t Offset = 0; // write offset, new size or committed size
+        std::string Path;
+        std::vector<std::uint8_t> Bytes;
+    };
+    // The writer thread's own record of a file.
+    struct TFileState
+    {
+        std::int64_t Handle = -1;
+        std::string Path;
+        std::int64_t Committed = 0;
+        bool Failed = false;
+    };
+
+    void Push(TCommand command);
+    void PushFileCommand(TKind kind, std::uint32_t file, std::int64_t value);
+    void Run();
+    void Execute(TCommand &command);
+    void Fail(std::uint32_t file, TFileState &state);
+
+    std::unique_ptr<IDiskWriterFiles> FFiles;
+    const std::int64_t FBudget;
+    std::function<void()> FOnFailure;
+
+    mutable std::mutex FLock;
+    std::condition_variable FWork;
+    std::condition_variable FIdle;
+    std::deque<TCommand> FQueue;
+    std::int64_t FQueued = 0;
+    std::int64_t FReserved = 0;
+    bool FBusy = false;
+    std::vector<TDiskWriterFailure> FFailures;
+    std::vector<std::vector<std::uint8_t>> FSpareBuffers;
+
+    std::uint32_t FNextFile = 1;
+    // Writer thread only.
+    std::vector<std::pair<std::uint32_t, TFileState>> FOpenFiles;
+    std::thread FThread;
+};
+
+} // namespace kelvara

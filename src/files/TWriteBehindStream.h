@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/rtl/TStream.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvara {
+
+class TDiskWriterThread;
+
+// The stream a stream format writes a file through: write-only and seekable, it keeps
+// position and size itself and never reads the file. Consecutive writes are gathered and
+// handed to the disk writer's thread as (file, offset, bytes) in order; a seek elsewhere,
+// Commit, Close and a large gathered run hand them over. Commit marks the file consistent
+// up to its present size (formats commit after the fields that follow a block's samples);
+// a failed write cuts the file back there. Main thread only; the thread outlives it.
+class TWriteBehindStream : public TStream
+{
+public:
+    // Queues the creation of the file (UTF-8 path).
+    TWriteBehindStream(TDiskWriterThread &writer, const std::string &path);
+    ~TWriteBehindStream() override;
+
+    // Always 0: the file is not read back.
+    std::int64_t Read(void *buffer, std::int64_t count) override;
+    std::int64_t Write(const void *buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    std::int64_t Size() override { return FSize; }
+    void SetSize(std::int64_t newSize) override;
+
+    void Commit();
+    // Hands over what is gathered and closes the file; nothing is written after.
+    void Close();
+
+    const std::string &Path() const noexcept { return FPath; }
+    std::uint32_t File() const noexcept { return FFile; }
+    bool IsClosed() const noexcept { return FClosed; }
+
+private:
+    void Flush();
+
+    TDiskWriterThread &FWriter;
+    std::string FPath;
+    std::uint32_t FFile = 0;
+    std::int64_t FPosition = 0;
+    std::int64_t FSize = 0;
+    std::int64_t FPendingOffset = 0;
+    std::vector<std::uint8_t> FPending;
+    bool FClosed = false;
+};
+
+} // namespace kelvara

@@ -1,0 +1,103 @@
+#include "files/FileRoutines.h"
+
+#include "ScriptedPrompts.h"
+#include "common/TextTable.h"
+#include "support/CatalogueTexts.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace kelvara {
+namespace {
+
+using disk_test::TScriptedPrompts;
+
+constexpr TFileNameOptions Number{TFileNameOption::fnoNumber};
+constexpr TFileNameOptions Stamp{TFileNameOption::fnoDateTime};
+
+WideString Wide(const std::filesystem::path &path)
+{
+    return Utf8ToWide(path.string());
+}
+
+TEST(FileRoutines, StoredFormOfTheOptions)
+{
+    EXPECT_EQ(FileNameOptionsToInt({}), 0);
+    EXPECT_EQ(FileNameOptionsToInt(Number), 1);
+    EXPECT_EQ(FileNameOptionsToInt(Stamp), 2);
+    EXPECT_EQ(IntToFileNameOptions(3), (TFileNameOptions{TFileNameOption::fnoNumber, TFileNameOption::fnoDateTime}));
+    EXPECT_EQ(IntToFileNameOptions(0x7FFFFFFC), TFileNameOptions{});
+    EXPECT_EQ(IntToFileNameOptions(-1 & ~1), Stamp);
+    EXPECT_EQ(CompleteFileNameOptions({}), Number);
+    EXPECT_EQ(CompleteFileNameOptions(Stamp), Stamp);
+}
+
+TEST(FileRoutines, BaseNamesRefusedWithTheirMessages)
+{
+    test::FillTextTablesFromCatalogue();
+    testing::TTemporaryFolder folder;
+    TScriptedPrompts prompts;
+    EXPECT_FALSE(IsValidBaseFileName(u"", true));
+    EXPECT_TRUE(prompts.Texts.empty());
+    EXPECT_FALSE(IsValidBaseFileName(Wide(folder / "ru?n"), true));
+    ASSERT_EQ(prompts.Texts.size(), 1u);
+    EXPECT_NE(prompts.Texts[0].find(Wide(folder / "ru?n")), WideString::npos);
+    // Without the dialog a bad character is refused silently, a missing folder never is.
+    EXPECT_FALSE(IsValidBaseFileName(Wide(folder / "a|b"), false));
+    EXPECT_FALSE(IsValidBaseFileName(Wide(folder / "missing" / "run"), false));
+    EXPECT_FALSE(IsValidBaseFileName(u"run", false));
+    ASSERT_EQ(prompts.Texts.size(), 3u);
+    EXPECT_NE(prompts.Texts[1].find(u"\"" + Wide(folder / "missing") + u"/\""), WideString::npos);
+    EXPECT_TRUE(IsValidBaseFileName(Wide(folder / "run"), true));
+    EXPECT_EQ(prompts.Texts.size(), 3u);
+}
+
+TEST(FileRoutines, FilesInUseAndTheQuestion)
+{
+    test::FillTextTablesFromCatalogue();
+    testing::TTemporaryFolder folder;
+    const WideString base = Wide(folder / "run");
+    struct Case
+    {
+        const char *File;
+        bool InUse;
+    };
+    const Case cases[] = {
+        {"other.csv", false}, {"run.txt", false},   {"Run_01_000.csv", false}, {"run", false},
+        {"run.csv", true},    {"run_01.csv", true}, {"run7.csv", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.File);
+        testing::TTemporaryFolder::WriteFile(folder / c.File, "x");
+        EXPECT_EQ(BaseFileNameInUse(base, u".csv", Number), c.InUse);
+        EXPECT_FALSE(BaseFileNameInUse(base, u".csv", Stamp));
+        std::filesystem::remove(folder / c.File);
+    }
+    // A folder matching the pattern is no file in use.
+    std::filesystem::create_directory(folder / "run_x.csv");
+    EXPECT_FALSE(BaseFileNameInUse(base, u".csv", Number));
+
+    testing::TTemporaryFolder::WriteFile(folder / "run_01_000.csv", "x");
+    TScriptedPrompts prompts;
+    prompts.Answers = {PromptNo, PromptYes};
+    EXPECT_FALSE(CheckBaseFileName(base, u".csv", Number, true, u"Q: "));
+    EXPECT_TRUE(CheckBaseFileName(base, u".csv", Number, true, u"Q: "));
+    ASSERT_EQ(prompts.Texts.size(), 2u);
+    EXPECT_EQ(prompts.Texts[0].substr(0, 3), u"Q: ");
+    EXPECT_NE(prompts.Texts[0].find(base), WideString::npos);
+    EXPECT_TRUE(CheckBaseFileName(Wide(folder / "fresh"), u".csv", Number, true, u""));
+    EXPECT_EQ(prompts.Texts.size(), 2u);
+}
+
+TEST(FileRoutines, WithoutPromptsQuestionsAnswerNo)
+{
+    testing::TTemporaryFolder folder;
+    testing::TTemporaryFolder::WriteFile(folder / "run.bin", "x");
+    ASSERT_EQ(UserPrompts(), nullptr);
+    EXPECT_FALSE(CheckBaseFileName(Wide(folder / "run"), u".bin", Number, true, u""));
+}
+
+} // namespace
+} // namespace kelvara

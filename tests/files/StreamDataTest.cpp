@@ -1,0 +1,160 @@
+#include "files/StreamData.h"
+
+#include "platform/rtl/TMemoryStream.h"
+#include "signals/SignalTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace kelvara {
+namespace {
+
+using signal_test::Make;
+using signal_test::TBufferSource;
+
+// A memory stream that notes the size of every write.
+class TCountingStream : public TMemoryStream
+{
+public:
+    std::int64_t Write(const void *buffer, std::int64_t count) override
+    {
+        Writes.push_back(count);
+        return TMemoryStream::Write(buffer, count);
+    }
+    template <class T>
+    std::vector<T> As()
+    {
+        std::vector<T> values(static_cast<std::size_t>(Size()) / sizeof(T));
+        std::memcpy(values.data(), Memory(), values.size() * sizeof(T));
+        return values;
+    }
+    std::vector<std::int64_t> Writes;
+};
+
+class StreamDataTest : public ::testing::Test
+{
+protected:
+    template <class T>
+    TBufferSource *Add(std::uint32_t type, const std::vector<T> &samples, double lo = -1, double hi = 1)
+    {
+        TBufferSource *source = nullptr;
+        FRefs.push_back(Make<TBufferSource, ISource>(source));
+        source->SetDataTypeSI(type);
+        source->SetMinVal(lo);
+        source->SetMaxVal(hi);
+        source->SetDataSize(static_cast<std::int64_t>(samples.size()));
+        std::memcpy(source->Buffer.data(), samples.data(), samples.size() * sizeof(T));
+        FList.push_back(source);
+        return source;
+    }
+    bool Write(std::int32_t first, std::int32_t count, std::uint32_t type, bool clamp)
+    {
+        return WriteStreamData(Stream, FList, first, count, type, clamp);
+    }
+
+    TCountingStream Stream;
+    std::vector<TComPtr<ISource>> FRefs;
+    std::vector<ISource *> FList;
+};
+
+TEST_F(StreamDataTest, TwoInt16SourcesInterleaveInPassesOf8192Frames)
+{
+    std::vector<std::int16_t> a(20000), b(20000);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i] = static_cast<std::int16_t>(i);
+        b[i] = static_cast<std::int16_t>(-static_cast<int>(i));
+    }
+    Add(dtInt16, a);
+    Add(dtInt16, b);
+    ASSERT_TRUE(Write(0, 20000, dtInt16, false));
+    EXPECT_EQ(Stream.Writes, (std::vector<std::int64_t>{8192 * 4, 8192 * 4, 3616 * 4}));
+    const auto out = Stream.As<std::int16_t>();
+    ASSERT_EQ(out.size(), 40000u);
+    for (std::size_t i = 0; i < a.size(); i += 997) {
+        EXPECT_EQ(out[2 * i], a[i]);
+        EXPECT_EQ(out[2 * i + 1], b[i]);
+    }
+}
+
+TEST_F(StreamDataTest, TwentyFloat64SourcesGoOutInRunsOf410Frames)
+{
+    for (int s = 0; s < 20; ++s) {
+        std::vector<double> samples(8192);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            samples[i] = s * 100000.0 + static_cast<double>(i);
+        }
+        Add(dtFloat64, samples);
+    }
+    ASSERT_TRUE(Write(0, 8192, dtFloat64, false));
+    std::vector<std::int64_t> expected(19, 410 * 8 * 20);
+    expected.push_back(402 * 8 * 20);
+    EXPECT_EQ(Stream.Writes, expected);
+    const auto out = Stream.As<double>();
+    EXPECT_EQ(out[20 * 5000 + 7], 7 * 100000.0 + 5000);
+}
+
+TEST_F(StreamDataTest, OneSourceWithoutConversionIsOneWrite)
+{
+    std::vector<std::int16_t> samples(30000, 7);
+    Add(dtInt16, samples);
+    ASSERT_TRUE(Write(0, 30000, dtInt16, false));
+    EXPECT_EQ(Stream.Writes, (std::vector<std::int64_t>{60000}));
+}
+
+TEST_F(StreamDataTest, ConversionsToUInt16)
+{
+    struct Case
+    {
+        const char *Name;
+        std::uint32_t Type;
+        std::vector<double> Values; // as the source's own type
+        bool Clamp;
+        std::vector<std::uint16_t> Expected;
+    };
+    const Case cases[] = {
+        {"float clamped", dtFloat64, {1.0, -2.0, 0.0}, true, {65535, 0, 32768}},
+        {"int16 sign flipped", dtInt16, {-32768, 0, 32767}, false, {0, 32768, 65535}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Stream.Clear();
+        FList.clear();
+        if (c.Type == dtFloat64) {
+            Add(dtFloat64, c.Values);
+        } else {
+            std::vector<std::int16_t> codes(c.Values.begin(), c.Values.end());
+            Add(dtInt16, codes);
+        }
+        ASSERT_TRUE(Write(0, 3, dtUInt16, c.Clamp));
+        EXPECT_EQ(Stream.As<std::uint16_t>(), c.Expected);
+    }
+}
+
+TEST_F(StreamDataTest, RangeOfSeveralSourcesAndRefusals)
+{
+    std::vector<std::int32_t> samples(200);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::int32_t>(i);
+    }
+    for (int s = 0; s < 3; ++s) {
+        Add(dtInt32, samples);
+    }
+    ASSERT_TRUE(Write(100, 50, dtInt32, false));
+    const auto out = Stream.As<std::int32_t>();
+    ASSERT_EQ(out.size(), 150u);
+    EXPECT_EQ(out.front(), 100);
+    EXPECT_EQ(out[3 * 49 + 2], 149);
+
+    Stream.Clear();
+    FList.clear();
+    EXPECT_FALSE(Write(0, 10, dtInt16, false));
+    // An unknown output type writes nothing either.
+    Add(dtInt16, std::vector<std::int16_t>(4));
+    EXPECT_FALSE(Write(0, 4, 0x12345, false));
+    EXPECT_EQ(Stream.Size(), 0);
+}
+
+} // namespace
+} // namespace kelvara

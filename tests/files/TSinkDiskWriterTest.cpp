@@ -1,0 +1,413 @@
+#include "files/TSinkDiskWriter.h"
+
+#include "files/DiskWriterExamples.h"
+#include "DiskWriterFilesDouble.h"
+#include "ScriptedPrompts.h"
+#include "StreamFormatDoubles.h"
+#include "chunkfiles/TIFFHelper.h"
+#include "chunkfiles/TIFFStream.h"
+#include "common/TextTable.h"
+#include "files/TDiskWriterThread.h"
+#include "platform/messages/CurrentMessageLoop.h"
+#include "platform/messages/TManualMessageLoop.h"
+#include "platform/rtl/CategoryLog.h"
+#include "platform/rtl/TMemoryStream.h"
+#include "signals/SignalTestSupport.h"
+#include "support/CatalogueTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace kelvara {
+namespace {
+
+using disk_test::gFormatCalls;
+using disk_test::TMemoryDisk;
+using disk_test::TMemoryDiskFiles;
+using disk_test::TRegisteredFormatDoubles;
+using disk_test::TScriptedPrompts;
+using signal_test::Make;
+using signal_test::TBufferSource;
+
+constexpr std::uint32_t NewData = 0x80000000;
+constexpr std::uint32_t Continues = 0x40000000;
+constexpr std::uint32_t Ends = 0x20000000;
+constexpr std::int32_t FormatMat = 0;
+constexpr std::int32_t FormatBin = 1;
+constexpr std::int32_t FormatCsv = 2;
+
+std::vector<std::string> gLogLines;
+void KeepLogLine(std::string_view line)
+{
+    gLogLines.emplace_back(line);
+}
+
+class TSinkDiskWriterTest : public ::testing::Test
+{
+protected:
+    TSinkDiskWriterTest()
+    {
+        test::FillTextTablesFromCatalogue();
+        LoadNewTexts(UITexts, EnglishTexts);
+        SetCurrentMessageLoop(&Loop);
+        SetLogCategories("diskwriter");
+        SetLogSink(&KeepLogLine);
+        gLogLines.clear();
+    }
+    ~TSinkDiskWriterTest() override
+    {
+        if (WriterRef) {
+            (void)WriterRef->DisconnectSources();
+        }
+        WriterRef = nullptr;
+        SourceRefs.clear();
+        Loop.ProcessMessages();
+        SetLogSink(nullptr);
+        SetLogCategories("");
+        SetCurrentMessageLoop(nullptr);
+        SetFileSystemLimitQuery(nullptr);
+        EXPECT_EQ(signal_test::gAlive, 0);
+    }
+
+    // A disk writer on the memory disk with base "<folder>/run".
+    void MakeWriter(std::int32_t format, std::int64_t budget = TDiskWriterThread::DefaultBudget)
+    {
+        Writer = CreateObject<TSinkDiskWriter>();
+        WriterRef = TComPtr<ISink>(static_cast<ISink *>(Writer));
+        Writer->UseDiskWriterFiles(std::make_unique<TMemoryDiskFiles>(Disk), budget);
+        Writer->SetFormatIndex(format);
+        Writer->SetBaseFileName(Base);
+    }
+    TBufferSource *AddSource(std::int64_t samples = 100, TDomain domain = TDomain::dmTime)
+    {
+        TBufferSource *source = nullptr;
+        SourceRefs.push_back(Make<TBufferSource, ISource>(source));
+        source->SetDataTypeSI(dtInt16);
+        source->SetSampleFrequency(1000);
+        source->SetDomain(domain);
+        source->SetDataSize(samples);
+        EXPECT_EQ(Writer->ConnectSource(source), 0);
+        return source;
+    }
+    void Deliver(TBufferSource *source, std::uint32_t flags) { source->Changed(NewData | flags); }
+    std::vector<std::string> Created() const
+    {
+        std::vector<std::string> names;
+        for (const std::string &call : gFormatCalls) {
+            if (call.starts_with("create ")) {
+                names.push_back(call.substr(7));
+            }
+        }
+        return names;
+    }
+    std::string Path(const std::string &name) const { return WideToUtf8(Folder) + name; }
+
+    TRegisteredFormatDoubles Formats;
+    TManualMessageLoop Loop;
+    TMemoryDisk Disk;
+    TScriptedPrompts Prompts;
+    WideString Folder = u"/data/";
+    WideString Base = u"/data/run";
+    TSinkDiskWriter *Writer = nullptr;
+    TComPtr<ISink> WriterRef;
+    std::vector<TComPtr<ISource>> SourceRefs;
+};
+
+TEST_F(TSinkDiskWriterTest, FileNames)
+{
+    MakeWriter(FormatCsv);
+    struct Case
+    {
+        const char *Name;
+        std::int32_t Format;
+        bool AllInOne;
+        TFileNameOptions Options;
+        std::int32_t File, Source, Chunk;
+        double DateTime;
+        const char16_t *Expected;
+    };
+    // 2018-05-01 14:25:03.027 in days since 1899-12-30.
+    const double stamp = 43221.0 + (14 * 3600 + 25 * 60 + 3.027) / 86400.0;
+    const TFileNameOptions number{TFileNameOption::fnoNumber};
+    const TFileNameOptions dateTime{TFileNameOption::fnoDateTime};
+    const Case cases[] = {
+        {"first chunk", FormatCsv, false, number, 0, 1, 0, 0, u"/data/run_01_000.csv"},
+        {"second chunk", FormatCsv, false, number, 1, 1, 1, 0, u"/data/run_01_001.csv"},
+        {"second source", FormatCsv, false, number, 0, 2, 0, 0, u"/data/run_02_000.csv"},
+        {"all in one", FormatMat, true, number, 0, 1, 5, 0, u"/data/run.mat"},
+        {"all in one, full", FormatMat, true, number, 1, 1, 9, 0, u"/data/run1.mat"},
+        {"stamp", FormatBin, false, dateTime, 0, 1, 0, stamp, u"/data/run_01_20180501_142503-027.bin"},
+        {"one chunk per file keeps its chunk number", FormatBin, true, number, 2, 3, 4, 0, u"/data/run_004.bin"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Writer->SetFormatIndex(c.Format);
+        Writer->SetAllSourcesInOne(c.AllInOne);
+        Writer->SetAllChunksInOne(c.AllInOne);
+        Writer->SetFileNameOptions(c.Options);
+        EXPECT_EQ(WideToUtf8(Writer->GenerateFileName(Base, c.File, c.Source, c.Chunk, c.DateTime)),
+                  WideToUtf8(c.Expected));
+    }
+    Writer->SetFileNameOptions({});
+    EXPECT_EQ(Writer->GetFileNameOptions(), number);
+}
+
+TEST_F(TSinkDiskWriterTest, ExampleNamesOfTheControlWindow)
+{
+    MakeWriter(FormatCsv);
+    struct Case
+    {
+        const char *Name;
+        std::int32_t Format;
+        bool AllSources, AllChunks;
+        const char16_t *Edited;
+        const char16_t *First;
+        const char16_t *Second;
+    };
+    const Case cases[] = {
+        {"per source", FormatCsv, false, false, u"/data/run", u"Signal source1: run_01_000.csv, run_01_001.csv ...",
+         u"Signal source2: run_02_000.csv, run_02_001.csv ..."},
+        {"typed with extension", FormatCsv, false, false, u"/data/run.csv",
+         u"Signal source1: run_01_000.csv, run_01_001.csv ...", u"Signal source2: run_02_000.csv, run_02_001.csv ..."},
+        {"all chunks in one", FormatMat, false, true, u"run", u"Signal source1: run_01.mat", u"Signal source2: run_02.mat"},
+        {"all in one", FormatMat, true, true, u"/a.b/run", u"All sources: run.mat", u""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Writer->SetFormatIndex(c.Format);
+        Writer->SetAllSourcesInOne(c.AllSources);
+        Writer->SetAllChunksInOne(c.AllChunks);
+        const TDiskWriterExamples examples = DiskWriterExamples(*Writer, c.Edited);
+        EXPECT_EQ(WideToUtf8(examples.First), WideToUtf8(c.First));
+        EXPECT_EQ(WideToUtf8(examples.Second), WideToUtf8(c.Second));
+    }
+    EXPECT_EQ(BaseFileNameWithoutExtension(u"/a.b/run"), u"/a.b/run");
+    EXPECT_EQ(BaseFileNameWithoutExtension(u"/a/run.x.csv"), u"/a/run.x");
+}
+
+TEST_F(TSinkDiskWriterTest, ContinuedBlocksFillFilesUpToTheSizeLimit)
+{
+    MakeWriter(FormatCsv);
+    Writer->SetAllChunksInOne(true); // the CSV double keeps one chunk per file anyway
+    Writer->SetUserFileSizeLimit(450);
+    TBufferSource *source = AddSource(100); // 200 bytes a block
+    Deliver(source, 0);
+    Deliver(source, Continues);
+    Deliver(source, Continues); // does not fit: a new file with the next chunk number
+    Deliver(source, Continues | Ends);
+    Deliver(source, Continues); // after the end: a new chunk
+    EXPECT_EQ(Created(), (std::vector<std::string>{"run_01_000.csv", "run_01_001.csv", "run_01_002.csv"}));
+    EXPECT_EQ(gFormatCalls, (std::vector<std::string>{
+                                "create run_01_000.csv", "open 0", "append 0", "end chunk 0", "close 0",
+                                "create run_01_001.csv", "open 0", "append 0", "end chunk 0", "close 0",
+                                "create run_01_002.csv", "open 0"}));
+    Writer->CloseFiles();
+    Writer->Writer().Drain();
+    EXPECT_EQ(Disk.Content(Path("run_01_000.csv")).size(), 400u);
+    EXPECT_EQ(Disk.Content(Path("run_01_001.csv")).size(), 400u);
+}
+
+TEST_F(TSinkDiskWriterTest, ChunksEndOnLayoutChangesSkippedBlocksAndFrequencyBlocks)
+{
+    MakeWriter(FormatMat);
+    Writer->SetAllChunksInOne(true);
+    Writer->SetStoreOneOfN(3);
+    TBufferSource *source = AddSource(10);
+    for (int block = 1; block <= 7; ++block) {
+        Deliver(source, Continues);
+    }
+    EXPECT_EQ(gFormatCalls, (std::vector<std::string>{"create run_01.mat", "open 0", "end chunk 0", "open 0",
+                                                      "end chunk 0", "open 0"}));
+
+    gFormatCalls.clear();
+    Writer->SetStoreOneOfN(1);
+    source->Changed(NewData | Continues | 0x2); // sample frequency changed
+    Deliver(source, Continues);
+    EXPECT_EQ(gFormatCalls, (std::vector<std::string>{"end chunk 0", "open 0", "append 0"}));
+
+    gFormatCalls.clear();
+    TBufferSource *spectrum = AddSource(10, TDomain::dmFrequency);
+    Deliver(spectrum, 0);
+    Deliver(spectrum, Continues);
+    EXPECT_EQ(gFormatCalls, (std::vector<std::string>{"create run_02.mat", "open 1", "end chunk 1", "open 1"}));
+}
+
+TEST_F(TSinkDiskWriterTest, SynchronousSourcesShareAFileAndAnOverrunDisconnects)
+{
+    MakeWriter(FormatMat);
+    Writer->SetAllSourcesInOne(true);
+    Writer->SetAllChunksInOne(true);
+    TBufferSource *first = AddSource(10);
+    TBufferSource *second = AddSource(10);
+    Deliver(first, 0);
+    Deliver(second, 0);
+    EXPECT_EQ(gFormatCalls, (std::vector<std::string>{"create run.mat", "open -1"}));
+    Deliver(first, Continues);
+    Deliver(first, Continues);
+    EXPECT_EQ(gFormatCalls, (std::vector<std::string>{"create run.mat", "open -1", "end chunk -1", "close -1"}));
+    EXPECT_EQ(Writer->GetSourceCount(), 1);
+    EXPECT_EQ(Writer->IndexOfSource(second), 0);
+    Loop.ProcessMessages();
+    EXPECT_EQ(Prompts.Remembered, (std::vector<std::uint32_t>{0x1002D6}));
+    EXPECT_NE(Prompts.RememberedArgs[0].find(u"Disk writer"), WideString::npos);
+}
+
+TEST_F(TSinkDiskWriterTest, SourceNumbersAfterRemoval)
+{
+    MakeWriter(FormatCsv);
+    TBufferSource *sources[3] = {AddSource(), AddSource(), AddSource()};
+    EXPECT_EQ(Writer->SourceNumbers(), (std::vector<std::int32_t>{1, 2, 3}));
+    // Before any file: the later sources move up.
+    (void)Writer->DisconnectSource(sources[0]);
+    EXPECT_EQ(Writer->SourceNumbers(), (std::vector<std::int32_t>{1, 2}));
+    TBufferSource *third = AddSource();
+    Deliver(sources[1], 0);
+    Deliver(sources[2], 0);
+    // Once files carry the numbers they stay; a new source takes the next one.
+    (void)Writer->DisconnectSource(sources[1]);
+    EXPECT_EQ(Writer->SourceNumbers(), (std::vector<std::int32_t>{2, 3}));
+    (void)third;
+    AddSource();
+    EXPECT_EQ(Writer->SourceNumbers(), (std::vector<std::int32_t>{2, 3, 4}));
+}
+
+TEST_F(TSinkDiskWriterTest, SettingsChunk)
+{
+    TMemoryStream stream;
+    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
+    MakeWriter(FormatBin);
+    Writer->SetAllSourcesInOne(true);
+    Writer->SetUserFileSizeLimit(0x0102030405LL);
+    Writer->SetFileNameOptions({TFileNameOption::fnoDateTime});
+    PChunkItem chunk = iff->Root();
+    bool parent = true;
+    (void)Writer->SaveToIFFStream(iff, chunk, parent, 0);
+    TIFFHelper fields(iff, chunk);
+    std::uint8_t bytes[32] = {};
+    ASSERT_EQ(fields.GetSize(TFourChars::FromText("SIWR")), 32u);
+    ASSERT_TRUE(fields.Read(TFourChars::FromText("SIWR"), bytes, 32));
+    const std::uint8_t expected[32] = {3,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0,
+                                       0x05, 0x04, 0x03, 0x02, 0x01, 0,    0,    0,    2, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(bytes, expected, 32), 0);
+    EXPECT_EQ(WideToUtf8(fields.ReadWS(TFourChars::FromText("FINA"), u"")), "/data/run");
+
+    // An older 24-byte chunk with an unknown file type: format 0 and numbered names.
+    const std::uint8_t older[24] = {77, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x42, 0x0F, 0, 0, 0, 0, 0};
+    fields.Write(TFourChars::FromText("SIWR"), older, 24, true);
+    TSinkDiskWriter *loaded = CreateObject<TSinkDiskWriter>();
+    const TComPtr<ISink> loadedRef(static_cast<ISink *>(loaded));
+    // The stored folder does not exist here: the name is refused and the writer stays idle.
+    (void)loaded->LoadFromIFFStream(iff, chunk, 0);
+    EXPECT_EQ(loaded->GetFormatIndex(), FormatMat);
+    EXPECT_TRUE(loaded->GetAllSourcesInOne());
+    EXPECT_EQ(loaded->GetUserFileSizeLimit(), 1000000);
+    EXPECT_EQ(loaded->GetFileNameOptions(), TFileNameOptions{TFileNameOption::fnoNumber});
+    EXPECT_FALSE(loaded->BaseFileNameValid());
+    ASSERT_FALSE(Prompts.Texts.empty());
+    EXPECT_NE(Prompts.Texts.back().find(u"\"/data/\""), WideString::npos);
+    iff->Free();
+}
+
+TEST_F(TSinkDiskWriterTest, FileSystemLimitAndPresets)
+{
+    SetFileSystemLimitQuery([](const std::string &) -> std::int64_t { return 4294967295LL; });
+    MakeWriter(FormatBin);
+    EXPECT_EQ(Writer->GetUserFileSizeLimitMax(), 4294967295LL);
+    EXPECT_EQ(Writer->FileSizeLimit(), 4294967295LL);
+    EXPECT_EQ(Writer->GetUserFileSizeLimits(),
+              (std::vector<std::uint32_t>{1000000, 10000000, 100000000, 1000000000, 2000000000, 4000000000u, 0}));
+    SetFileSystemLimitQuery([](const std::string &) -> std::int64_t { return 50000000; });
+    Writer->SetBaseFileName(u"/other/run");
+    EXPECT_EQ(Writer->GetUserFileSizeLimits(), (std::vector<std::uint32_t>{1000000, 10000000, 0}));
+    Writer->SetUserFileSizeLimit(20000);
+    EXPECT_EQ(Writer->FileSizeLimit(), 20000);
+}
+
+TEST_F(TSinkDiskWriterTest, BlocksTheQueueCannotTakeAreCountedAndShownOnce)
+{
+    Disk.Stall();
+    MakeWriter(FormatCsv, std::int64_t(1) << 20);
+    Writer->SetAllChunksInOne(true);
+    Writer->SetUserFileSizeLimit(0);
+    TBufferSource *source = AddSource(50 * 1024); // 100 KiB a block
+    for (int block = 0; block < 60; ++block) {
+        source->Samples<std::int16_t>()[0] = static_cast<std::int16_t>(block);
+        Deliver(source, block == 0 ? 0 : Continues);
+    }
+    const std::int64_t lost = Writer->GetLostBlockCount();
+    EXPECT_EQ(lost, 50);
+    std::int64_t lostLines = 0;
+    for (const std::string &line : gLogLines) {
+        lostLines += line.find("lost block") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(lostLines, lost);
+    Loop.ProcessMessages();
+    ASSERT_EQ(Prompts.Texts.size(), 1u);
+    EXPECT_NE(Prompts.Texts[0].find(u"Disk writer"), WideString::npos);
+    Disk.Release();
+    Writer->Writer().Drain();
+    // Writing goes on with a new chunk.
+    gFormatCalls.clear();
+    Deliver(source, Continues);
+    EXPECT_EQ(gFormatCalls, (std::vector<std::string>{"close 0", "create run_01_001.csv", "open 0"}));
+    Writer->CloseFiles();
+    Writer->Writer().Drain();
+    const auto first = Disk.Content(Path("run_01_000.csv"));
+    ASSERT_EQ(first.size(), 10u * 100 * 1024);
+    for (int block = 0; block < 10; ++block) {
+        EXPECT_EQ(first[static_cast<std::size_t>(block) * 100 * 1024], block);
+    }
+}
+
+TEST_F(TSinkDiskWriterTest, AFailingDiskEndsTheFileAtItsLastCommitAndDisconnects)
+{
+    Disk.FailAfter = 500;
+    MakeWriter(FormatMat);
+    Writer->SetAllChunksInOne(true);
+    TBufferSource *source = AddSource(100);
+    for (int block = 0; block < 4; ++block) {
+        Deliver(source, Continues);
+    }
+    Writer->Writer().Drain();
+    Loop.ProcessMessages();
+    EXPECT_EQ(Writer->GetSourceCount(), 0);
+    EXPECT_EQ(Disk.Content(Path("run_01.mat")).size(), 400u);
+    EXPECT_EQ(Prompts.Remembered, (std::vector<std::uint32_t>{0x1002D6}));
+}
+
+TEST_F(TSinkDiskWriterTest, WithoutAMessageLoopAFailureOfAClosedFileStopsEverySource)
+{
+    SetCurrentMessageLoop(nullptr);
+    Disk.FailAfter = 500;
+    MakeWriter(FormatCsv);
+    TBufferSource *first = AddSource(100);
+    TBufferSource *second = AddSource(100);
+    // Each block ends its stream, so each file is closed before its bytes reach the disk.
+    for (int block = 0; block < 4; ++block) {
+        Deliver(first, Ends);
+    }
+    Writer->Writer().Drain();
+    Deliver(second, 0);
+    EXPECT_EQ(Writer->GetSourceCount(), 0);
+    EXPECT_EQ(Prompts.Remembered, (std::vector<std::uint32_t>{0x1002D6}));
+    EXPECT_EQ(Disk.Content(Path("run_01_002.csv")).size(), 0u);
+}
+
+TEST_F(TSinkDiskWriterTest, WithoutABaseNameTheWriterStaysIdle)
+{
+    Writer = CreateObject<TSinkDiskWriter>();
+    WriterRef = TComPtr<ISink>(static_cast<ISink *>(Writer));
+    TBufferSource *source = nullptr;
+    SourceRefs.push_back(Make<TBufferSource, ISource>(source));
+    source->SetDataTypeSI(dtInt16);
+    // No control window in a run without windows: the connection ends as when cancelled.
+    EXPECT_EQ(Writer->ConnectSource(source), 0);
+    EXPECT_EQ(Writer->GetSourceCount(), 0);
+    EXPECT_TRUE(gFormatCalls.empty());
+}
+
+} // namespace
+} // namespace kelvara

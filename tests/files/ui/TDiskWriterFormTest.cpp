@@ -1,0 +1,146 @@
+#include "files/ui/TDiskWriterForm.h"
+
+#include "app/registrations/ObjectCatalogue.h"
+#include "app/registrations/TAvailableSignalsMenuModel.h"
+#include "files/ScriptedPrompts.h"
+#include "files/StreamFormatDoubles.h"
+#include "files/TSinkDiskWriter.h"
+#include "foundation/IJxAction.h"
+#include "foundation/IJxInterfaceItem.h"
+#include "foundation/InterfaceItemNames.h"
+#include "signals/TActiveSignals.h"
+#include "signals/TAvailableSignals.h"
+#include "support/CatalogueTexts.h"
+#include "support/TemporaryFolder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace kelvara {
+namespace {
+
+using disk_test::TRegisteredFormatDoubles;
+using disk_test::TScriptedPrompts;
+
+// What the test does with the open window; the window then ends with Cancel unless the
+// test accepted it.
+std::function<void(TDiskWriterForm &)> gOnOpen;
+int gOpened = 0;
+int RunForm(TDiskWriterForm &form)
+{
+    ++gOpened;
+    if (gOnOpen) {
+        gOnOpen(form);
+    }
+    return form.result();
+}
+
+class TDiskWriterFormTest : public ::testing::Test
+{
+protected:
+    TDiskWriterFormTest()
+    {
+        test::FillTextTablesFromCatalogue();
+        SetDiskWriterFormRunner(&RunForm);
+        gOpened = 0;
+        Writer = CreateObject<TSinkDiskWriter>();
+        WriterRef = TComPtr<ISink>(static_cast<ISink *>(Writer));
+        Writer->SetFormatIndex(2); // the CSV double
+    }
+    ~TDiskWriterFormTest() override
+    {
+        WriterRef = nullptr;
+        gOnOpen = nullptr;
+        SetDiskWriterFormRunner(nullptr);
+    }
+    QString Run(const std::string &name) const { return QString::fromStdString((Folder / name).string()); }
+
+    TRegisteredFormatDoubles Formats;
+    TScriptedPrompts Prompts;
+    testing::TTemporaryFolder Folder;
+    TSinkDiskWriter *Writer = nullptr;
+    TComPtr<ISink> WriterRef;
+};
+
+TEST_F(TDiskWriterFormTest, ExamplesFollowTheEditAndOkTakesTheNameWithoutExtension)
+{
+    gOnOpen = [this](TDiskWriterForm &form) {
+        EXPECT_EQ(form.cbFormat->count(), 3);
+        EXPECT_EQ(form.cbFormat->currentText(), "CSV");
+        form.edtFileName->setText("run");
+        EXPECT_EQ(form.lblExample->text(), "Signal source1: run_01_000.csv, run_01_001.csv ...");
+        EXPECT_EQ(form.lblExample2->text(), "Signal source2: run_02_000.csv, run_02_001.csv ...");
+        form.edtFileName->setText(Run("run.csv"));
+        EXPECT_EQ(form.lblExample->text(), "Signal source1: run_01_000.csv, run_01_001.csv ...");
+        // One chunk per file: the all-chunks box is off; binding toggled nothing.
+        EXPECT_FALSE(form.chkAllStreams->isEnabled());
+        EXPECT_TRUE(form.chkAllSources->isEnabled());
+        EXPECT_TRUE(form.chkSerialNumber->isChecked());
+        EXPECT_FALSE(form.chkDateTime->isChecked());
+        form.btOK->click();
+    };
+    EXPECT_TRUE(ShowDiskWriterForm(*Writer));
+    EXPECT_EQ(gOpened, 1);
+    EXPECT_EQ(WideToUtf8(Writer->GetBaseFileName()), (Folder / "run").string());
+    EXPECT_TRUE(Prompts.Texts.empty());
+    EXPECT_FALSE(Writer->FOnChange);
+}
+
+TEST_F(TDiskWriterFormTest, AnEmptyNameKeepsTheWindowOpenAndBoxesChangeTheWriterAtOnce)
+{
+    gOnOpen = [this](TDiskWriterForm &form) {
+        form.edtFileName->setText("");
+        form.btOK->click();
+        EXPECT_EQ(form.result(), 0);
+        ASSERT_EQ(Prompts.Texts.size(), 1u);
+        EXPECT_EQ(Prompts.Texts[0], UITexts.GetItem(0x100222));
+        form.chkDateTime->click();
+        EXPECT_TRUE(Writer->GetFileNameOptions().Contains(TFileNameOption::fnoDateTime));
+        form.chkAllSources->click();
+        EXPECT_TRUE(Writer->GetAllSourcesInOne());
+        EXPECT_EQ(form.lblExample2->text(), "");
+        form.cbFormat->setCurrentIndex(0);
+        form.cbFormat->activated(0);
+        EXPECT_EQ(Writer->GetFormatIndex(), 0);
+        EXPECT_TRUE(form.chkAllStreams->isEnabled());
+    };
+    EXPECT_FALSE(ShowDiskWriterForm(*Writer));
+    EXPECT_FALSE(Writer->BaseFileNameValid());
+}
+
+TEST_F(TDiskWriterFormTest, TheAddObjectMenuOffersTheDiskWriterAndItsItemOpensTheWindow)
+{
+    RegisterDiskWriterForm();
+    RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
+    RegisterAvailableSignals();
+    {
+        TAvailableSignalsMenuModel model(GetAvailableSignals());
+        const std::vector<TGUIDMenuEntry> sinks = model.DropDownEntries(SignalTypeSink);
+        const auto found = std::find_if(sinks.begin(), sinks.end(), [](const TGUIDMenuEntry &entry) {
+            return entry.GUID == TSinkDiskWriter::ClassGUID();
+        });
+        ASSERT_NE(found, sinks.end());
+        EXPECT_EQ(WideToUtf8(found->Caption), "Disk writer");
+        EXPECT_EQ(found->ImageIndex, 90);
+        const TComPtr<ISignal> signal = model.ItemClick(found->GUID);
+        ASSERT_TRUE(signal);
+        const TComPtr<IJxInterfaceItemList> items = Query<IJxInterfaceItemList>(signal.Get());
+        const TComPtr<IJxAction> action = Query<IJxAction>(FindInterfaceItem(items.Get(), "ShowControlWindow").Get());
+        ASSERT_TRUE(action);
+        action->Execute();
+        EXPECT_EQ(gOpened, 1);
+    }
+    FreeActiveSignals();
+    FreeAvailableSignals();
+    SetDiskWriterControlWindow(nullptr);
+}
+
+} // namespace
+} // namespace kelvara

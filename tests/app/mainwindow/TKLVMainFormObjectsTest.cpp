@@ -20,7 +20,7 @@
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
-#include "processing/workers/TCustomWorkerResamplingMethodList.h"
+#include "processing/workers/TWorkerResample.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "signals/ISink.h"
 #include "signals/ISource.h"
@@ -117,7 +117,7 @@ protected:
         FreeDeviceList();
         FreeAvailableSignals();
         FreeElementTranslatorClasses();
-        FreeAvailableResamplingMethods();
+        TWorkerResample::FreeAvailableMethods();
         SetObjectPicker(nullptr);
         FreeUsageStatistics();
         FreeAppUIItems();

@@ -710,6 +710,12 @@ void PressKey(QWidget &target, int key, Qt::KeyboardModifiers modifiers)
 {
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(&target, &press);
+    // The application takes the modifiers of the last key pressed as those held down; a
+    // press without modifiers elsewhere lets them go again, or later tests would see Ctrl
+    // still held.
+    QWidget elsewhere;
+    QKeyEvent letGo(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+    QApplication::sendEvent(&elsewhere, &letGo);
 }
 
 TEST_F(TKLVMainFormTest, WithOnlyItsOwnCommandsTheMenuBarShowsExitAndItClosesTheWindow)

@@ -1,6 +1,8 @@
 #include "processing/blocks/TCustomFloatBlock.h"
 
+#include "chunkfiles/TIFFHelper.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
+#include "foundation/TJxPropertyObject.h"
 #include "foundation/TSourceEventsMultiSink.h"
 #include "platform/rtl/Exception.h"
 #include "signals/ISource.h"
@@ -8,6 +10,9 @@
 #include "common/SampleRoutines.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
 
 namespace kelvara {
 
@@ -105,6 +110,76 @@ std::span<const double> TCustomFloatBlock::InputSamples(ISource *aSource) const
     }
     const auto n = std::min(FData.size(), static_cast<std::size_t>(size));
     return {samples, n};
+}
+
+TJxPropertyObject *TCustomFloatBlock::AddFloatItem(const char *name,
+                                                   std::uint32_t textID,
+                                                   double min,
+                                                   double max,
+                                                   std::span<const double> offered,
+                                                   const WideString &unit)
+{
+    auto *item = dynamic_cast<TJxPropertyObject *>(
+        InterfaceItems().RegisterInterfaceItem(this, name, textID, 5500));
+    if (item != nullptr) {
+        item->AddAttributeFloatMin(min, true);
+        item->AddAttributeFloatMax(max, true);
+        item->AddAttributeAllowedSet(offered);
+        if (!unit.empty()) {
+            item->AddAttributeJxUnit(unit, true);
+        }
+    }
+    return item;
+}
+
+void TCustomFloatBlock::ReadRecord(TIFFStream *aIFF,
+                                   PChunkItem aChunk,
+                                   TFourChars id,
+                                   std::span<std::uint8_t> record)
+{
+    TIFFHelper fields(aIFF, aChunk);
+    if (!fields.Contains(id)) {
+        return;
+    }
+    std::vector<std::uint8_t> bytes(fields.GetSize(id));
+    if (!fields.Read(id, bytes.data(), static_cast<std::uint32_t>(bytes.size()))) {
+        return;
+    }
+    std::copy_n(bytes.begin(), std::min(bytes.size(), record.size()), record.begin());
+}
+
+void TCustomFloatBlock::WriteRecord(TIFFStream *aIFF,
+                                    PChunkItem aChunk,
+                                    TFourChars id,
+                                    std::span<const std::uint8_t> record)
+{
+    (void)TIFFHelper(aIFF, aChunk)
+        .Write(id, record.data(), static_cast<std::uint32_t>(record.size()), true);
+}
+
+TCustomFloatBlock::TDoublePair TCustomFloatBlock::ReadDoublePair(TIFFStream *aIFF,
+                                                                 PChunkItem aChunk,
+                                                                 TFourChars id,
+                                                                 TDoublePair defaults)
+{
+    std::array<std::uint8_t, 16> record{};
+    std::memcpy(record.data(), &defaults.first, 8);
+    std::memcpy(record.data() + 8, &defaults.second, 8);
+    ReadRecord(aIFF, aChunk, id, record);
+    std::memcpy(&defaults.first, record.data(), 8);
+    std::memcpy(&defaults.second, record.data() + 8, 8);
+    return defaults;
+}
+
+void TCustomFloatBlock::WriteDoublePair(TIFFStream *aIFF,
+                                        PChunkItem aChunk,
+                                        TFourChars id,
+                                        TDoublePair values)
+{
+    std::array<std::uint8_t, 16> record{};
+    std::memcpy(record.data(), &values.first, 8);
+    std::memcpy(record.data() + 8, &values.second, 8);
+    WriteRecord(aIFF, aChunk, id, record);
 }
 
 void TCustomFloatBlock::SourceConnected()

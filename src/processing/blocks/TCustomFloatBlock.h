@@ -1,14 +1,17 @@
 #pragma once
 
+#include "chunkfiles/TIFFStream.h"
 #include "foundation/ArrayTypes.h"
 #include "signals/TCustomMIMO.h"
 
 #include <cstdint>
 #include <span>
+#include <utility>
 
 namespace kelvara {
 
 class ISource;
+class TJxPropertyObject;
 
 // The base of the older processing blocks: blocks with exactly one output of 64-bit floats
 // that compute in their own change handling from the samples of their inputs.
@@ -76,6 +79,32 @@ protected:
     void ZeroData() noexcept;
     // Changes the length of the array; true when it changed (no announcement).
     bool ResizeData(std::int64_t length);
+
+    // Registers the property item `name` (category 5500) with the attributes "Min", "Max",
+    // the offered values and, when not empty, the unit.
+    TJxPropertyObject *AddFloatItem(const char *name,
+                                    std::uint32_t textID,
+                                    double min,
+                                    double max,
+                                    std::span<const double> offered,
+                                    const WideString &unit = {});
+    // Reads the fixed record `id` over `record`, which holds the defaults: as many bytes as
+    // the chunk holds, at most the record's size. Nothing when the chunk is missing.
+    static void ReadRecord(TIFFStream *aIFF,
+                           PChunkItem aChunk,
+                           TFourChars id,
+                           std::span<std::uint8_t> record);
+    // A record of two doubles over the defaults given, and its writing.
+    using TDoublePair = std::pair<double, double>;
+    static TDoublePair
+    ReadDoublePair(TIFFStream *aIFF, PChunkItem aChunk, TFourChars id, TDoublePair defaults);
+    static void
+    WriteDoublePair(TIFFStream *aIFF, PChunkItem aChunk, TFourChars id, TDoublePair values);
+    // Writes the record `id`, replacing an existing one.
+    static void WriteRecord(TIFFStream *aIFF,
+                            PChunkItem aChunk,
+                            TFourChars id,
+                            std::span<const std::uint8_t> record);
 
     TOwnFloatArray FData;
     // Whether the output takes the domain of a newly connected input (single-input blocks).

@@ -40,6 +40,26 @@ inline TComPtr<TSampleSource> Input(std::vector<double> samples,
     return source;
 }
 
+// A sink that records each notification of its source with the samples in place then.
+class TRecordingSink : public TCustomSink
+{
+public:
+    TRecordingSink() { FSupportedDataTypesSI = 0x801FFFFF; }
+
+    std::vector<std::uint32_t> Flags;
+    std::vector<std::vector<double>> Seen;
+
+protected:
+    TCustomSignal *NewInstance() const override { return CreateObject<TRecordingSink>(); }
+    void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override
+    {
+        Flags.push_back(dwChanges);
+        const auto *samples = static_cast<const double *>(aSource->GetDataPointer());
+        Seen.emplace_back(samples, samples + (samples != nullptr ? aSource->GetDataSize() : 0));
+        TCustomSink::SourceChanged(aSource, dwChanges);
+    }
+};
+
 // Disconnects the blocks' inputs at the end of a test, which ends the references that
 // connections hold both ways.
 class TUnlink

@@ -4,6 +4,8 @@
 #include "common/FileSystemRoutines.h"
 #include "common/SystemRoutines.h"
 #include "data/arrays/JXRecords.h"
+#include "processing/blocks/TIOArithmetic.h"
+#include "processing/blocks/TIOSingleInput.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 
 #include <filesystem>
@@ -174,6 +176,13 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     TObjectCatalogueBindings bindings;
     const WideString program = GetModuleFileNameText();
     bindings.ProgramFolder = program.substr(0, program.rfind(u'/') + 1);
+    bindings.Signals.emplace("TIOAddSubtract", SignalClassOf<TIOAddSubtract>());
+    bindings.Signals.emplace("TIOMultiplyDivide", SignalClassOf<TIOMultiplyDivide>());
+    bindings.Signals.emplace("TIOSqrt", SignalClassOf<TIOSqrt>());
+    bindings.Signals.emplace("TIOABS", SignalClassOf<TIOABS>());
+    bindings.Signals.emplace("TIOIntegrate", SignalClassOf<TIOIntegrate>());
+    bindings.Signals.emplace("TIOLog", SignalClassOf<TIOLog>());
+    bindings.Signals.emplace("TIOLowPass", SignalClassOf<TIOLowPass>());
     return bindings;
 }
 

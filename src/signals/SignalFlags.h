@@ -36,6 +36,9 @@ inline constexpr std::uint32_t LoadSaveWithoutData = 0x1000;
 inline constexpr std::uint32_t LoadSaveInputsInside = 0x2000;
 // A source neither writes nor reads its own description and samples.
 inline constexpr std::uint32_t LoadSaveWithoutDescription = 0x8000;
+// Loading asks the user for the values that depend on the measured object (a setup file for
+// such measurements is named so).
+inline constexpr std::uint32_t LoadSaveAskMass = 0x08000000;
 // Result bit of loading and saving: no sample data was loaded or saved.
 inline constexpr std::uint32_t LoadSaveResultNoData = 0x1000;
 

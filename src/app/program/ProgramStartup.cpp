@@ -5,6 +5,7 @@
 #include "app/mainwindow/logic/MainWindowSettings.h"
 #include "app/registrations/MainWindowRegistrations.h"
 #include "app/registrations/ObjectCatalogue.h"
+#include "app/registrations/ui/FloatValuePromptAdapter.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/JXStrings.h"
 #include "chunkfiles/ProtectedSamples.h"
@@ -111,6 +112,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     SetObjectPicker(&ProgramObjectPicker());
     SetConnectorImageIndexFunction(&ConnectorImageIndex);
     SetInstrumentMessageFunction(&ShowInstrumentMessage);
+    InstallFloatValuePrompt(true);
     InstallDesktopRectOfScreens();
     // Every chunk stream made from here on stamps the program version and warns of files from
     // newer versions; the built-in toolbar layouts and the demonstration models come with it.
@@ -142,6 +144,7 @@ void ShutDownLibraries() noexcept
     FreeAppParamStrings();
     SetConnectorImageIndexFunction(nullptr);
     SetInstrumentMessageFunction(nullptr);
+    InstallFloatValuePrompt(false);
     FreeAppUIItems();
     SetObjectPicker(nullptr);
     FinalizeDisplayGraph();

@@ -28,6 +28,7 @@
 #include "instruments/hw/TCustomChannel.h"
 #include "instruments/valid/TAutoSetup.h"
 #include "instruments/valid/TValidHW.h"
+#include "processing/blocks/ProcessingBlocksRegistration.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/vector/VectorLayer.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
@@ -99,6 +100,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterDataProtectionKinds();
     RegisterSignals();
     RegisterProcessingWorkers();
+    RegisterProcessingBlocks();
     RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
     RegisterAvailableSignals();
     RegisterSynthesis(loop);

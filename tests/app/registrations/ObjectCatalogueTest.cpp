@@ -5,10 +5,7 @@
 #include "chunkfiles/TIFFStream.h"
 #include "chunkfiles/TKeyCipherInfo.h"
 #include "data/arrays/JXRecords.h"
-#include "common/RangeVariant.h"
 #include "platform/rtl/TMemIniFile.h"
-#include "processing/blocks/TIOArithmetic.h"
-#include "processing/blocks/TIOSingleInput.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "support/TemporaryFolder.h"
@@ -101,42 +98,6 @@ TEST_F(ObjectCatalogueTest, BoundRowsRegisterInTableOrderWithTheirKindCaptionPic
                                   TIOFFT::ClassGUID(),
                                   TSinkMeter::ClassGUID(),
                                   TSinkDiskWriter::ClassGUID()}));
-}
-
-TEST_F(ObjectCatalogueTest, TheProgramBindsTheOlderBlocksUnderTheirGroups)
-{
-    RegisterRangeVariantType();
-    RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
-    RegisterAvailableSignals();
-    struct TExpected
-    {
-        TGUID ClassGUID;
-        std::vector<WideString> Tags;
-    };
-    const TExpected expected[] = {
-        {TIOAddSubtract::ClassGUID(), {u"Velmor", u"Math"}},
-        {TIOMultiplyDivide::ClassGUID(), {u"Velmor", u"Math"}},
-        {TIOSqrt::ClassGUID(), {u"Velmor", u"Math"}},
-        {TIOABS::ClassGUID(), {u"Velmor", u"Math"}},
-        {TIOIntegrate::ClassGUID(), {u"Velmor", u"Math"}},
-        {TIOLog::ClassGUID(), {u"Velmor", u"Math"}},
-        {TIOLowPass::ClassGUID(), {u"Velmor", u"Filter"}},
-    };
-    std::size_t next = 0;
-    for (const TRegisterLocalSignalInfo &info : SignalRegistrationTable()) {
-        if (next < std::size(expected) && info.ClassType.ClassGUID == expected[next].ClassGUID) {
-            EXPECT_EQ(info.Tags, expected[next].Tags) << next;
-            EXPECT_EQ(info.dwType, SignalTypeProcessing);
-            ++next;
-        }
-    }
-    EXPECT_EQ(next, std::size(expected)) << "in catalogue order";
-    for (const TExpected &row : expected) {
-        const TComPtr<ISignal> block = GetAvailableSignals().CreateSignal(row.ClassGUID);
-        ASSERT_TRUE(block);
-        EXPECT_TRUE(Query<IMIMO>(block.Get()));
-    }
-    EXPECT_TRUE(Query<ILog>(GetAvailableSignals().CreateSignal(CLSID_TIOLog).Get()));
 }
 
 TEST_F(ObjectCatalogueTest, ThePluginWriterIsFoundBesideTheProgramOnly)

@@ -133,10 +133,38 @@ void TCustomMath::ForEachAligned(std::int32_t index, F use)
         return;
     }
     const double f = rate / master;
-    for (std::int64_t i = 0; i < length; ++i) {
-        const std::int64_t at =
-            std::clamp<std::int64_t>(TruncOrZero(x0 + static_cast<double>(i) * f), 0, last);
-        use(i, samples[at]);
+    const auto at = [&](std::int64_t i) {
+        return std::clamp<std::int64_t>(TruncOrZero(x0 + static_cast<double>(i) * f), 0, last);
+    };
+    if (!(f > 0 && f < 1e9 && x0 > -1e15 && x0 < 1e15)) {
+        for (std::int64_t i = 0; i < length; ++i) {
+            use(i, samples[at(i)]);
+        }
+        return;
+    }
+    // The positions rise with i: a head before the input's first sample, a middle inside it
+    // read without limits, and a tail after its last sample.
+    std::int64_t begin = 0;
+    while (begin < length && x0 + static_cast<double>(begin) * f < 0) {
+        use(begin, samples[0]);
+        ++begin;
+    }
+    const auto inside = [&](std::int64_t i) {
+        return TruncOrZero(x0 + static_cast<double>(i) * f) <= last;
+    };
+    std::int64_t end = std::clamp<std::int64_t>(
+        TruncOrZero((static_cast<double>(last) + 1 - x0) / f) - 1, begin, length);
+    while (end > begin && !inside(end - 1)) {
+        --end;
+    }
+    while (end < length && inside(end)) {
+        ++end;
+    }
+    for (std::int64_t i = begin; i < end; ++i) {
+        use(i, samples[static_cast<std::int64_t>(x0 + static_cast<double>(i) * f)]);
+    }
+    for (std::int64_t i = end; i < length; ++i) {
+        use(i, samples[last]);
     }
 }
 

@@ -88,7 +88,15 @@ TComPtr<IJXData> TWorkerClipper::GetEmptyResult()
 void TWorkerClipper::DoWork()
 {
     const TComPtr<IJXData> input = GetInput(0);
-    const auto [plain, scaled, gain, offset, unit] = SplitScaling(input.Get());
+    [[maybe_unused]] const auto [splitPlain, splitScaled, splitGain, splitOffset, splitUnit] =
+        SplitScaling(input.Get());
+    // Named references: the kernels' lambdas capture these, which not every compiler allows
+    // for structured bindings.
+    const auto &plain = splitPlain;
+    const auto &scaled = splitScaled;
+    const auto &gain = splitGain;
+    const auto &offset = splitOffset;
+    const auto &unit = splitUnit;
     const TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(plain);
     const TComPtr<IArrayNew> array = numeric ? plain->GetArray() : TComPtr<IArrayNew>();
     if (!array) {

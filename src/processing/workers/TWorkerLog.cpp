@@ -119,7 +119,14 @@ bool TWorkerLog::OutputRange(
 void TWorkerLog::DoWork()
 {
     const TComPtr<IJXData> input = GetInput(0);
-    const auto [plain, scaled, gain, offset, unit] = SplitScaling(input.Get());
+    [[maybe_unused]] const auto [splitPlain, splitScaled, splitGain, splitOffset, splitUnit] =
+        SplitScaling(input.Get());
+    // Named references: the kernel's lambda captures these, which not every compiler allows
+    // for structured bindings.
+    const auto &plain = splitPlain;
+    const auto &gain = splitGain;
+    const auto &offset = splitOffset;
+    const auto &unit = splitUnit;
     const TComPtr<IArrayNew> array =
         Query<IJXDataNumeric>(plain) ? plain->GetArray() : TComPtr<IArrayNew>();
     if (!array) {

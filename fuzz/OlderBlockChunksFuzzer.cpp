@@ -2,7 +2,8 @@
 // input is a chunk stream whose first container is loaded into each block (add/subtract,
 // multiply/divide, gain/offset, absolute value, square root, integrator, low pass,
 // logarithm, clipper, derivative), once without and once with a connected input, with and
-// without sample data, and each is saved and loaded again. Any crash or sanitizer report is
+// without sample data (the gain/offset block also with the mass question), and each is saved
+// and loaded again. Any crash or sanitizer report is
 // a finding, and so is
 //  - a load raising anything but the program's own exceptions;
 //  - a block left holding its own or its output's changes;
@@ -131,10 +132,13 @@ void Run(const std::uint8_t *data, std::size_t size)
     PChunkItem chunk = iff->Root()->pDeeper != nullptr ? iff->Root()->pDeeper : iff->Root();
     TFuzzInput *input = CreateObject<TFuzzInput>();
     const TComPtr<ISource> inputRef(static_cast<ISource *>(input));
-    for (const std::uint32_t options : {0U, LoadSaveWithoutData, LoadSaveAskMass}) {
+    for (const std::uint32_t options : {0U, LoadSaveWithoutData}) {
         RunAll(*iff, chunk, options, nullptr);
         RunAll(*iff, chunk, options, input);
     }
+    // Only the gain/offset block asks for a value on loading (none is installed here).
+    RunBlock<TIOGainOffset>(*iff, chunk, LoadSaveAskMass, nullptr);
+    RunBlock<TIOGainOffset>(*iff, chunk, LoadSaveAskMass, input);
     iff->Free();
 }
 

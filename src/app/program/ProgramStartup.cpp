@@ -33,6 +33,7 @@
 #include "instruments/hw/TCustomChannel.h"
 #include "instruments/valid/TAutoSetup.h"
 #include "instruments/valid/TValidHW.h"
+#include "processing/blocks/ProcessingBlocksRegistration.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/vector/VectorLayer.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
@@ -111,6 +112,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     SetUserPrompts(&DialogUserPrompts());
     RegisterFilesLibrary();
     RegisterDiskWriterForm();
+    RegisterProcessingBlocks();
     RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
     RegisterAvailableSignals();
     RegisterSynthesis(loop);

@@ -6,6 +6,10 @@
 #include "data/arrays/JXRecords.h"
 #include "files/TCustomStreamFormat.h"
 #include "files/TSinkDiskWriter.h"
+#include "processing/blocks/TIOArithmetic.h"
+#include "processing/blocks/TIOClipper.h"
+#include "processing/blocks/TIOGainOffset.h"
+#include "processing/blocks/TIOSingleInput.h"
 #include "processing/workers/TIOResample.h"
 #include "processing/workers/TWorkerResample.h"
 #include "processing/workers/TWorkerResamplingMethodAverage.h"
@@ -190,6 +194,16 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.bStreamFormats = !StreamFormatClasses().empty();
     const WideString program = GetModuleFileNameText();
     bindings.ProgramFolder = program.substr(0, program.rfind(u'/') + 1);
+    bindings.Signals.emplace("TIOGainOffset", SignalClassOf<TIOGainOffset>());
+    bindings.Signals.emplace("TIOAddSubtract", SignalClassOf<TIOAddSubtract>());
+    bindings.Signals.emplace("TIOMultiplyDivide", SignalClassOf<TIOMultiplyDivide>());
+    bindings.Signals.emplace("TIOSqrt", SignalClassOf<TIOSqrt>());
+    bindings.Signals.emplace("TIOABS", SignalClassOf<TIOABS>());
+    bindings.Signals.emplace("TIODifferentiate", SignalClassOf<TIODifferentiate>());
+    bindings.Signals.emplace("TIOIntegrate", SignalClassOf<TIOIntegrate>());
+    bindings.Signals.emplace("TIOLog", SignalClassOf<TIOLog>());
+    bindings.Signals.emplace("TIOLowPass", SignalClassOf<TIOLowPass>());
+    bindings.Signals.emplace("TIOClipper", SignalClassOf<TIOClipper>());
     return bindings;
 }
 

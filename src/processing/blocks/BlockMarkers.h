@@ -36,6 +36,36 @@ protected:
     ~ILog() = default;
 };
 
+// The absolute-value block.
+class IABS : public IInterface
+{
+public:
+    static constexpr TGUID IID = TGUID::FromText("{31C7F89A-14C2-4D48-B136-D3AAB56CD7B2}");
+
+protected:
+    ~IABS() = default;
+};
+
+// The integrator.
+class IIntegrate : public IInterface
+{
+public:
+    static constexpr TGUID IID = TGUID::FromText("{43C93DCA-6B27-4B4F-A710-FF1BBDFC461E}");
+
+protected:
+    ~IIntegrate() = default;
+};
+
+// The first-order low pass.
+class ILowPass : public IInterface
+{
+public:
+    static constexpr TGUID IID = TGUID::FromText("{338121A2-313E-4BC2-BE80-9CD24F0D6288}");
+
+protected:
+    ~ILowPass() = default;
+};
+
 // The EMI block.
 class IIOEMI : public IInterface
 {

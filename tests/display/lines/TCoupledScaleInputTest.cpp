@@ -7,6 +7,7 @@
 #include "display/lines/TScalePopupMenuView.h"
 #include "foundation/IJxInterfaceItem.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "processing/blocks/TIOSingleInput.h"
 #include "ui/base/TJxInterfaceItemMenuItem.h"
 
 #include <QApplication>
@@ -186,6 +187,24 @@ TEST_F(TCoupledScaleInputTest, TheMenuListsTheLinesAndActsOnThem)
     EXPECT_EQ(Scale->GetLineCount(), 1) << "every line but the first has an axis of its own";
     EXPECT_NE(second->CoupledScale(0), third->CoupledScale(0));
     EXPECT_EQ(second->CoupledScale(0)->Bounds(), (TBounds{-1, 1}));
+}
+
+TEST_F(TCoupledScaleInputTest, TheLogarithmicEntryShowsTheLineThroughTheLogarithmBlock)
+{
+    Scale->PreparePopup();
+    EXPECT_FALSE(Menu.AxisType().Items(1).Enabled()) << "no logarithm block registered";
+    testing::RegisterFakeLogBlocks<TIOLog>();
+    Scale->PreparePopup();
+    ASSERT_TRUE(Menu.AxisType().Items(1).Enabled());
+    Menu.AxisType().Items(1).Click();
+    ASSERT_TRUE(Scale->Logarithmic());
+    const TComPtr<ISource> shown = Scale->GetSource(0);
+    ASSERT_TRUE(shown);
+    auto *block = dynamic_cast<TIOLog *>(SourceBlock(shown.Get()).Get());
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->Data().size(), static_cast<std::size_t>(Source->GetDataSize()));
+    Menu.AxisType().Items(0).Click();
+    EXPECT_FALSE(Scale->Logarithmic());
 }
 
 TEST_F(TCoupledScaleInputTest, EachSourceHasAnEntryWithWhatTheSourceOffers)

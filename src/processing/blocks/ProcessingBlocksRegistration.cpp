@@ -1,0 +1,17 @@
+#include "processing/blocks/ProcessingBlocksRegistration.h"
+
+#include "foundation/EnumItemInfo.h"
+#include "processing/workers/TWorkerGainOffset.h"
+
+#include <array>
+#include <cstdint>
+
+namespace kelvara {
+
+void RegisterProcessingBlocks()
+{
+    static constexpr std::array<std::uint32_t, 2> AutoGainTextIDs{0x100010, 0x100254};
+    RegisterEnumItemTextIDs(&TypeInfoAutoGainSetting, AutoGainTextIDs);
+}
+
+} // namespace kelvara

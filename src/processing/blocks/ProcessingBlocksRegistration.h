@@ -1,0 +1,10 @@
+#pragma once
+
+namespace kelvara {
+
+// The start-up registration of the processing blocks: the display texts of their
+// enumerations (the gain/offset block's automatic gain). The program calls it once, before
+// the object catalogue registers the blocks, on the main thread.
+void RegisterProcessingBlocks();
+
+} // namespace kelvara

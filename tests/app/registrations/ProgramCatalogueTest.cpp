@@ -1,0 +1,73 @@
+#include "app/registrations/ObjectCatalogue.h"
+
+#include "common/RangeVariant.h"
+#include "processing/blocks/TIOArithmetic.h"
+#include "processing/blocks/TIOClipper.h"
+#include "processing/blocks/TIOGainOffset.h"
+#include "processing/blocks/TIOSingleInput.h"
+#include "processing/workers/TCustomWorkerResamplingMethodList.h"
+#include "protocols/elements/TElementTranslatorClasses.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvara {
+namespace {
+
+// Frees what the catalogue registered, also when a check fails.
+struct TFreeRegistries
+{
+    ~TFreeRegistries()
+    {
+        FreeAvailableSignals();
+        FreeElementTranslatorClasses();
+        FreeAvailableResamplingMethods();
+    }
+};
+
+TEST(ProgramCatalogueTest, TheProgramBindsTheOlderBlocksUnderTheirGroups)
+{
+    RegisterRangeVariantType();
+    const TFreeRegistries free;
+    RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
+    RegisterAvailableSignals();
+    struct TExpected
+    {
+        TGUID ClassGUID;
+        std::vector<WideString> Tags;
+    };
+    const TExpected expected[] = {
+        {TIOGainOffset::ClassGUID(), {u"Velmor", u"Math"}},
+        {TIOAddSubtract::ClassGUID(), {u"Velmor", u"Math"}},
+        {TIOMultiplyDivide::ClassGUID(), {u"Velmor", u"Math"}},
+        {TIOSqrt::ClassGUID(), {u"Velmor", u"Math"}},
+        {TIOABS::ClassGUID(), {u"Velmor", u"Math"}},
+        {TIODifferentiate::ClassGUID(), {u"Velmor", u"Math"}},
+        {TIOIntegrate::ClassGUID(), {u"Velmor", u"Math"}},
+        {TIOLog::ClassGUID(), {u"Velmor", u"Math"}},
+        {TIOLowPass::ClassGUID(), {u"Velmor", u"Filter"}},
+        {TIOClipper::ClassGUID(), {u"Velmor"}},
+    };
+    std::size_t next = 0;
+    for (const TRegisterLocalSignalInfo &info : SignalRegistrationTable()) {
+        if (next < std::size(expected) && info.ClassType.ClassGUID == expected[next].ClassGUID) {
+            EXPECT_EQ(info.Tags, expected[next].Tags) << next;
+            EXPECT_EQ(info.dwType, SignalTypeProcessing);
+            ++next;
+        }
+    }
+    EXPECT_EQ(next, std::size(expected)) << "in catalogue order";
+    for (const TExpected &row : expected) {
+        const TComPtr<ISignal> block = GetAvailableSignals().CreateSignal(row.ClassGUID);
+        ASSERT_TRUE(block);
+        EXPECT_TRUE(Query<IMIMO>(block.Get()));
+    }
+    EXPECT_TRUE(Query<ILog>(GetAvailableSignals().CreateSignal(CLSID_TIOLog).Get()));
+    // The class identifiers shared with the preview blocks make the older blocks.
+    EXPECT_TRUE(dynamic_cast<TIOGainOffset *>(
+        GetAvailableSignals().CreateSignal(TIOGainOffset::ClassGUID()).Get()));
+    EXPECT_TRUE(dynamic_cast<TIOClipper *>(
+        GetAvailableSignals().CreateSignal(TIOClipper::ClassGUID()).Get()));
+}
+
+} // namespace
+} // namespace kelvara

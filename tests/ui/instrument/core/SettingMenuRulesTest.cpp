@@ -89,7 +89,8 @@ TEST(MaskSelectorGeometry, BoxesSizeAndCorners)
         int Height;
         int Diameter;
     };
-    for (const TCase c : {TCase{40, 40}, TCase{100, 75}, TCase{60, 60}, TCase{70, 60}, TCase{90, 68}}) {
+    for (const TCase c :
+         {TCase{40, 40}, TCase{100, 75}, TCase{60, 60}, TCase{70, 60}, TCase{90, 68}}) {
         EXPECT_EQ(MaskSelectorCornerDiameter(c.Height), c.Diameter) << c.Height;
     }
 }

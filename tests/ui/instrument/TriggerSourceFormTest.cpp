@@ -2,8 +2,8 @@
 
 #include "SettingMenuFakes.h"
 #include "instruments/trigger/TriggerTexts.h"
+#include "support/ScriptedModalWindows.h"
 #include "ui/base/QtTexts.h"
-#include "ui/instrument/ModalWindows.h"
 #include "ui/instrument/TIMenuItem.h"
 #include "ui/instrument/TMaskSelector.h"
 #include "ui/instrument/TMethods.h"
@@ -20,33 +20,6 @@ namespace kelvara {
 namespace {
 
 using test::TFakeBound;
-
-// Works the window as the user would and answers its result; installed for its lifetime.
-class TScriptedModalWindows final : public TModalWindowPresenter
-{
-public:
-    TScriptedModalWindows()
-        : FPrevious(SetModalWindowPresenter(this))
-    {}
-    ~TScriptedModalWindows() override { SetModalWindowPresenter(FPrevious); }
-    TScriptedModalWindows(const TScriptedModalWindows &) = delete;
-    TScriptedModalWindows &operator=(const TScriptedModalWindows &) = delete;
-
-    std::function<void(TTriggerSourceForm &)> Script;
-    int Shown = 0;
-
-    TModalResult ShowModal(QDialog &form) override
-    {
-        ++Shown;
-        if (Script) {
-            Script(dynamic_cast<TTriggerSourceForm &>(form));
-        }
-        return form.result();
-    }
-
-private:
-    TModalWindowPresenter *FPrevious;
-};
 
 TEST(TMaskSelector, OneLabelledBoxPerSourceBit)
 {
@@ -136,12 +109,12 @@ protected:
 
     TFakeBound *Bound;
     TComPtr<IInterface> Hold;
-    TScriptedModalWindows Windows;
+    testing::TScriptedModalWindows Windows;
 };
 
 TEST_F(TriggerSourceWindow, OkWritesTheGroupsSwitchedOn)
 {
-    Windows.Script = [](TTriggerSourceForm &form) {
+    Windows.OnTriggerSourceForm = [](TTriggerSourceForm &form) {
         EXPECT_EQ(form.PortPanel().OrMask()->Mask(), 1);
         EXPECT_EQ(form.PortPanel().AndMask()->Mask(), 6);
         form.PortPanel().AndMask()->Check(3)->click();
@@ -160,7 +133,7 @@ TEST_F(TriggerSourceWindow, OkWritesTheGroupsSwitchedOn)
 
 TEST_F(TriggerSourceWindow, SourceMenuDialogEntryOpensTheWindow)
 {
-    Windows.Script = [](TTriggerSourceForm &form) {
+    Windows.OnTriggerSourceForm = [](TTriggerSourceForm &form) {
         EXPECT_NE(form.windowTitle().indexOf(QStringLiteral("Fake scope")), -1);
         form.CancelButton().click();
     };
@@ -174,7 +147,7 @@ TEST_F(TriggerSourceWindow, SourceMenuDialogEntryOpensTheWindow)
 
 TEST_F(TriggerSourceWindow, TriggerEndingCancelsTheWindow)
 {
-    Windows.Script = [this](TTriggerSourceForm &form) {
+    Windows.OnTriggerSourceForm = [this](TTriggerSourceForm &form) {
         Bound->HideNotify();
         // Whatever the user does next writes nothing.
         form.OkButton().click();

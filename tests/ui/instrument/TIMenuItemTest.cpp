@@ -1,7 +1,11 @@
 #include "ui/instrument/TIMenuItem.h"
 
 #include "SettingMenuFakes.h"
+#include "ui/base/TJxMenuView.h"
 #include "ui/instrument/TMethods.h"
+
+#include <QAction>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +76,15 @@ TEST(TIMenuItem, CheckingUnchecksOnlyItsOwnGroup)
     EXPECT_FALSE(a1.Checked());
     EXPECT_TRUE(a2.Checked());
     EXPECT_TRUE(b1.Checked());
+
+    // The shown menu keeps the families apart too.
+    QMenu menu;
+    auto *view = new TJxMenuView(&menu, parent);
+    a1.SetChecked(true);
+    EXPECT_TRUE(view->ActionOf(a1)->isChecked());
+    EXPECT_FALSE(view->ActionOf(a2)->isChecked());
+    EXPECT_TRUE(view->ActionOf(b1)->isChecked());
+    parent.SetObserver(nullptr);
 }
 
 // A menu with a sub-menu of bound entries, as a setting menu is built.
@@ -106,13 +119,18 @@ TEST_F(BoundEntries, ClearParentEmptiesTheParentWhenTheObjectEnds)
     AddEntry(THideAction::hiNone);
     Parent.AddSeparator();
     AddEntry(THideAction::hiClearParent);
+    // The menu is shown when the object ends.
+    QMenu menu;
+    auto *view = new TJxMenuView(&menu, Top);
     Bound->HideNotify();
     EXPECT_EQ(Parent.Count(), 0);
+    EXPECT_EQ(view->ActionOf(Parent)->menu(), nullptr);
     EXPECT_EQ(Top.Count(), 2);
     Top.FreeEnded();
     // A second end finds nothing left to act on.
     Bound->HideNotify();
     EXPECT_EQ(Parent.Count(), 0);
+    Top.SetObserver(nullptr);
 }
 
 TEST_F(BoundEntries, FreeLeavesTheOtherEntries)

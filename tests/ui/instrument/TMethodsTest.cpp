@@ -9,6 +9,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SpecialFunctionFakes.h"
 #include "support/TemporaryFolder.h"
 #include "ui/base/TEditFormMultiKnd.h"
 #include "ui/base/TObjectSelectFrm.h"
@@ -303,6 +304,37 @@ TEST_F(SettingMenuDialogs, TypedValuesAreWritten)
         Click(c.Handler, c.Tag);
         EXPECT_EQ(Bound->Value(c.Index), c.Expected);
     }
+}
+
+TEST(SettingMenuSpecial, FunctionAndSegmentSettingsOfADriver)
+{
+    testing::TScriptedDialogs dialogs;
+    const TComPtr<test::TFakeSpecialHW> special(CreateObject<test::TFakeSpecialHW>());
+    test::TFakeSpecialSettings &settings = *special->Settings;
+    settings.Offered = {5, 7};
+    settings.Current = 7;
+    settings.SegmentMasks = {{1, 0x30}, {2, 0}};
+    settings.Values = {{4, 12}};
+    TIMenuItem item;
+    item.SetIFace(static_cast<ISpecialHW *>(special.Get()));
+
+    dialogs.OnSpecialHEXForm = [](QDialog &) { return mrOk; };
+    TMethods::InstrumentSetHEX(item);
+    EXPECT_EQ(settings.Chosen, std::vector<std::uint16_t>{7});
+
+    // The lowest bit of the segment count's mask names its setting.
+    WideString shown;
+    dialogs.OnEditForm = [&](TEditForm &form) {
+        shown = form.EditText;
+        form.EditText = u"20";
+        return form.OKClicked() ? mrOk : mrCancel;
+    };
+    TMethods::InstrumentSegmentCount(item);
+    EXPECT_EQ(shown, u"12");
+    EXPECT_EQ(settings.Values[4], 20);
+    // Without a segment size setting no dialog opens.
+    dialogs.OnEditForm = nullptr;
+    TMethods::InstrumentSegmentSize(item);
 }
 
 TEST(SettingMenuExtract, CheckedMembersGoToTheDeviceList)

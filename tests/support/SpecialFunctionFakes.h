@@ -18,6 +18,9 @@ public:
     std::vector<std::uint16_t> Offered;
     std::map<std::uint16_t, std::vector<std::int32_t>> Kinds;
     std::vector<std::uint16_t> Chosen;
+    // The segment settings: their masks per kind and the values of the indices they name.
+    std::map<std::int32_t, std::uint64_t> SegmentMasks;
+    std::map<int, std::int64_t> Values;
 
     std::uint16_t GetSpecialID() override { return Current; }
     void SetSpecialID(std::uint16_t id) override { Chosen.push_back(id); }
@@ -40,7 +43,11 @@ public:
         return u"F" + WideString(1, static_cast<char16_t>(u'0' + id % 10));
     }
     void SetHEXFunction(std::uint16_t id) override { Chosen.push_back(id); }
-    TSettingMask GetSegmentSettingMask(std::int32_t) override { return {}; }
+    TSettingMask GetSegmentSettingMask(std::int32_t kind) override
+    {
+        const auto it = SegmentMasks.find(kind);
+        return TSettingMask::FromBits(it == SegmentMasks.end() ? 0 : it->second);
+    }
 
     void AddChangeHandler(const TSettingsChangeHandler &) override {}
     void RemoveChangeHandler(const TSettingsChangeHandler &) override {}
@@ -51,8 +58,24 @@ public:
     TSettingMask GetSupportsSet() override { return {}; }
     TSettingMask GetNativeSupportsGet() override { return {}; }
     TSettingMask GetNativeSupportsSet() override { return {}; }
-    [[nodiscard]] HRESULT Put(TSettingIndex, std::int64_t) override { return E_NOTIMPL; }
-    [[nodiscard]] HRESULT Get(TSettingIndex, std::int64_t &) override { return E_NOTIMPL; }
+    [[nodiscard]] HRESULT Put(TSettingIndex setting, std::int64_t value) override
+    {
+        const auto it = Values.find(static_cast<int>(setting));
+        if (it == Values.end()) {
+            return E_NOTIMPL;
+        }
+        it->second = value;
+        return S_OK;
+    }
+    [[nodiscard]] HRESULT Get(TSettingIndex setting, std::int64_t &value) override
+    {
+        const auto it = Values.find(static_cast<int>(setting));
+        if (it == Values.end()) {
+            return E_NOTIMPL;
+        }
+        value = it->second;
+        return S_OK;
+    }
 };
 
 // A special-function object that is no instrument.

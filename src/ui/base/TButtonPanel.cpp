@@ -1,24 +1,13 @@
 #include "ui/base/TButtonPanel.h"
 
 #include "platform/gui/SystemColors.h"
+#include "ui/base/QtColors.h"
 
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace kelvara {
-
-namespace {
-
-QColor ToQColor(TColor color)
-{
-    const TColor rgb = ColorToRGB(color);
-    return QColor(static_cast<int>(rgb & 0xFF),
-                  static_cast<int>((rgb >> 8) & 0xFF),
-                  static_cast<int>((rgb >> 16) & 0xFF));
-}
-
-} // namespace
 
 TButtonPanel::TButtonPanel(QWidget *parent)
     : QWidget(parent)

@@ -29,7 +29,8 @@ void TJxMenuItemEx::SetChecked(bool value)
 {
     if (value && FRadioItem && FParent) {
         for (const auto &sibling : FParent->FItems) {
-            if (sibling.get() != this && sibling->FRadioItem && sibling->FChecked) {
+            if (sibling.get() != this && sibling->FRadioItem && sibling->FChecked
+                && sibling->FGroupIndex == FGroupIndex) {
                 sibling->FChecked = false;
                 sibling->Changed();
             }

@@ -43,7 +43,7 @@ public:
     const WideString &Caption() const noexcept { return FCaption; }
     void SetCaption(const WideString &value);
     bool Checked() const noexcept { return FChecked; }
-    // Checking a radio entry unchecks the radio entries beside it.
+    // Checking a radio entry unchecks the radio entries beside it of the same group.
     void SetChecked(bool value);
     bool Enabled() const noexcept { return FEnabled; }
     void SetEnabled(bool value);
@@ -58,6 +58,10 @@ public:
     bool IsBreak() const noexcept { return FIsBreak; }
     void SetIsBreak(bool value);
     bool IsSeparator() const noexcept { return FIsSeparator; }
+    // The family of a radio entry: checking it leaves the radio entries of other groups in
+    // the same menu alone. 0 unless set.
+    std::int32_t GroupIndex() const noexcept { return FGroupIndex; }
+    void SetGroupIndex(std::int32_t value) noexcept { FGroupIndex = value; }
 
     TJxMenuItemEx *Parent() const noexcept { return FParent; }
     std::int32_t Count() const noexcept { return static_cast<std::int32_t>(FItems.size()); }
@@ -107,6 +111,7 @@ private:
     bool FRadioItem = false;
     bool FIsBreak = false;
     bool FIsSeparator = false;
+    std::int32_t FGroupIndex = 0;
     TJxMenuItemEx *FParent = nullptr;
     std::vector<std::unique_ptr<TJxMenuItemEx>> FItems;
     std::vector<std::unique_ptr<TJxMenuItemEx>> FEnded;

@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <map>
+
 namespace kelvara {
 
 TJxMenuView::TJxMenuView(QMenu *menu, TJxMenuItemEx &model)
@@ -34,7 +36,8 @@ QAction *TJxMenuView::ActionOf(const TJxMenuItemEx &item) const
 
 void TJxMenuView::Fill(QMenu *menu, TJxMenuItemEx &parent)
 {
-    QActionGroup *radioGroup = nullptr;
+    // One exclusive group per radio family of the menu.
+    std::map<std::int32_t, QActionGroup *> radioGroups;
     for (std::int32_t i = 0; i < parent.Count(); ++i) {
         TJxMenuItemEx &item = parent.Items(i);
         QAction *action = nullptr;
@@ -50,6 +53,7 @@ void TJxMenuView::Fill(QMenu *menu, TJxMenuItemEx &parent)
             connect(action, &QAction::triggered, this, [this, entry = &item] { Triggered(entry); });
         }
         if (item.RadioItem()) {
+            QActionGroup *&radioGroup = radioGroups[item.GroupIndex()];
             if (!radioGroup) {
                 radioGroup = new QActionGroup(menu);
                 radioGroup->setExclusive(true);

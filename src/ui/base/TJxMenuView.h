@@ -15,12 +15,11 @@ namespace kelvara {
 
 // Shows a menu model in a QMenu and keeps it current: one QAction per entry, sub-menus
 // for entries with entries, separators, check marks, radio entries in one exclusive group
-// per menu, the default entry, and the right-aligned caption part in the short-cut column.
-// Columns (IsBreak) are not shown: a QMenu has none. Triggering an action clicks its entry as
-// a user command (a failure is shown); the entries ended meanwhile are freed from the event
-// loop afterwards. The view is a
-// child of the QMenu; the model must outlive it or be detached first (SetObserver). Main
-// thread.
+// per radio family (GroupIndex) of a menu, the default entry, and the right-aligned caption
+// part in the short-cut column. Columns (IsBreak) are not shown: a QMenu has none. Triggering an
+// action clicks its entry as a user command (a failure is shown); the entries ended meanwhile are
+// freed from the event loop afterwards. The view is a child of the QMenu; the model must outlive it
+// or be detached first (SetObserver). Main thread.
 class TJxMenuView : public QObject, private TJxMenuObserver
 {
 public:

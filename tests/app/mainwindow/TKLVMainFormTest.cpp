@@ -43,6 +43,7 @@
 #include "instruments/devicelist/TDeviceOpeners.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "instruments/settings/HWInterfaces.h"
+#include "instruments/trigger/TriggerInterfaces.h"
 #include "platform/gui/SystemColors.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
@@ -55,6 +56,7 @@
 #include "support/NoKeepAwake.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ScriptedModalWindows.h"
 #include "support/SignalGraphTestSupport.h"
 #include "support/TemporaryFolder.h"
 #include "ui/base/QtTexts.h"
@@ -65,6 +67,10 @@
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TTBOwnMenuItem.h"
 #include "ui/base/TToolbarDock.h"
+#include "ui/instrument/TIMenuItem.h"
+#include "ui/instrument/TMaskSelector.h"
+#include "ui/instrument/TMethods.h"
+#include "ui/instrument/TPortPanel.h"
 #include "ui/settings/SettingsReaders.h"
 
 #include <QApplication>
@@ -76,6 +82,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -277,6 +284,55 @@ TEST_F(TKLVMainFormTest, WithoutInstrumentsTheDemonstrationInstrumentsMeasure)
         }
         FreeDeviceList();
     }
+}
+
+TEST_F(TKLVMainFormTest, SettingEntriesAndTheSourceWindowWriteTheMeasuringDemonstration)
+{
+    UseArguments({u"kelvara"});
+    TKLVMainForm form(FLoop);
+    ShowAndStart(form);
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    const auto scopes = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+    ASSERT_EQ(scopes.size(), 1u);
+    IInterface *scope = scopes[0].Get();
+    const TComPtr<ISettings> next = Query<ITrigger>(scope)->GetNext();
+    const auto value = [&](TSettingIndex index) {
+        std::int64_t v = 0;
+        EXPECT_GE(next->Get(index, v), 0);
+        return v;
+    };
+
+    // The user picks channel 2 alone in the OR group.
+    testing::TScriptedModalWindows windows;
+    windows.OnTriggerSourceForm = [](TTriggerSourceForm &window) {
+        TPortPanel &panel = window.PortPanel();
+        ASSERT_TRUE(panel.OrMask());
+        panel.OrMask()->SetMask(2);
+        if (panel.AndMask()) {
+            panel.AndMask()->SetMask(0);
+        }
+        window.OkButton().click();
+    };
+    TIMenuItem sourceEntry;
+    sourceEntry.Tag = -1;
+    sourceEntry.SetIFace(scope);
+    TMethods::TriggerSourceChange(sourceEntry);
+    EXPECT_EQ(windows.Shown, 1);
+    EXPECT_EQ(value(TSettingIndex::si6), 2);
+    EXPECT_EQ(value(TSettingIndex::si7), 0);
+
+    TIMenuItem timeOut;
+    timeOut.Tag = 1000;
+    timeOut.SetIFace(scope);
+    TMethods::TimeOutChange(timeOut);
+    EXPECT_EQ(value(TSettingIndex::si5), std::int64_t{1} << 32);
+
+    const TComPtr<IInstrument> instrument = Query<IInstrument>(scope);
+    const auto blocks = form.MeasureLog().BlockCount(instrument.Get());
+    // The demonstration goes on measuring under its new trigger.
+    FLoop.AdvanceTime(3000);
+    EXPECT_GT(form.MeasureLog().BlockCount(instrument.Get()), blocks);
+    EXPECT_TRUE(FErrors.empty());
 }
 
 TEST_F(TKLVMainFormTest, TheScopesChannelsGoToTheFirstGraphFirstHalfLeft)

@@ -1,0 +1,87 @@
+#include "common/AppIni.h"
+#include "instruments/demo/DemoScopeTestSupport.h"
+#include "instruments/settings/FixedPoint.h"
+#include "instruments/valid/TimeBase.h"
+#include "platform/rtl/NumberFormat.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TemporaryFolder.h"
+#include "ui/base/TEditFormMultiKnd.h"
+#include "ui/instrument/TIMenuItem.h"
+#include "ui/instrument/TMethods.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvara {
+namespace {
+
+// Channel entries on the demonstration oscilloscope, whose settings validate what they
+// are given.
+class SettingMenuOnDemo : public test::DemoScopeFixture
+{
+protected:
+    SettingMenuOnDemo()
+    {
+        MakeScope(u"CS31");
+        Channel = Scope->ChannelObject(0)->Self();
+    }
+    void Click(void (*handler)(TJxMenuItemEx &), std::int64_t tag, std::int32_t group = 0)
+    {
+        TIMenuItem item;
+        item.Tag = tag;
+        item.SetGroupIndex(group);
+        item.SetIFace(Channel);
+        handler(item);
+    }
+    std::int64_t TriggerValue(TSettingIndex index)
+    {
+        std::int64_t value = 0;
+        EXPECT_GE(Query<IChannelTrigger>(Channel)->GetNext()->Get(index, value), 0);
+        return value;
+    }
+
+    IInterface *Channel = nullptr;
+};
+
+TEST_F(SettingMenuOnDemo, RangeEntriesPickAListRangeOrToggleAutomaticRanging)
+{
+    TChannelSettings &settings = ChannelSettings(0);
+    const bool automatic = settings.GetAutoRanging();
+    Click(&TMethods::RangeChange, 0);
+    EXPECT_NE(settings.GetAutoRanging(), automatic);
+    Click(&TMethods::RangeChange, 0);
+    EXPECT_EQ(settings.GetAutoRanging(), automatic);
+
+    Click(&TMethods::RangeChange, 2);
+    EXPECT_EQ(settings.GetRange(), settings.GetRanges(1));
+}
+
+TEST_F(SettingMenuOnDemo, LevelsInPerMilleAndInTheChannelsUnit)
+{
+    Click(&TMethods::TriggerLevelChange, 250, 9);
+    EXPECT_EQ(TriggerValue(TSettingIndex::si11), *FixedFromDouble(0.25, FixedFineBits));
+
+    testing::TTemporaryFolder folder;
+    testing::TTemporaryFolder::WriteFile(folder / "Kelvara.ini",
+                                         "[Input kinds]\nTrigger level=1\n");
+    SetAppIniFileName(Utf8ToWide((folder / "Kelvara.ini").string()));
+    double low = 0;
+    double high = 0;
+    GetChannelValueRange(ChannelSettings(0), low, high);
+    testing::TScriptedDialogs dialogs;
+    WideString opened;
+    dialogs.OnEditForm = [&](TEditForm &form) {
+        auto &kinds = dynamic_cast<TEditFormMultiKnd &>(form);
+        EXPECT_EQ(kinds.CurrentKind(), 1);
+        opened = form.EditText;
+        form.EditText = FloatToStr(low + 0.75 * (high - low));
+        return form.OKClicked() ? mrOk : mrCancel;
+    };
+    Click(&TMethods::TriggerLevelChange, -1, 9);
+    // Opened at a quarter of the range, in the channel's unit.
+    EXPECT_NEAR(StrToFloat(opened), low + 0.25 * (high - low), (high - low) * 1e-9);
+    EXPECT_NEAR(FixedToDouble(TriggerValue(TSettingIndex::si11), FixedFineBits), 0.75, 1e-9);
+    FinalizeAppIni();
+}
+
+} // namespace
+} // namespace kelvara

@@ -128,10 +128,8 @@ std::uint8_t SegmentMask(char ch) noexcept
     }
 }
 
-TSegmentPolygons CalculateSegmentPolygons(std::int32_t width,
-                                          std::int32_t height,
-                                          std::int32_t gap,
-                                          double ratio)
+TSegmentPolygons
+CalculateSegmentPolygons(std::int32_t width, std::int32_t height, std::int32_t gap, double ratio)
 {
     const std::int32_t W = width;
     const std::int32_t H = height;

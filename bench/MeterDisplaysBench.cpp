@@ -4,11 +4,10 @@
 // of a meter of 8 columns × 4 segment tiles. Run with interleaved repetitions and compare
 // medians: BM_ReadoutDigit / BM_ReadoutFullRepaint, BM_NeedleMove / BM_GaugeFullRepaint;
 // BM_MeterUpdate × 50 Hz is the share of one core a meter updated 50 times a second takes.
+#include "OffscreenApp.h"
 #include "display/meters/ui/TAnameter.h"
 #include "display/meters/ui/TMeterDisplaySegment.h"
 #include "display/meters/ui/TValueSegmentDisplay.h"
-
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -18,15 +17,7 @@ namespace {
 
 using namespace kelvara;
 
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
+using bench::App;
 
 class TBenchReadout : public TMeterSegmentDisplay
 {

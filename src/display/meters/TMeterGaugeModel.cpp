@@ -45,6 +45,19 @@ void TMeterGaugeModel::SetAutoRange(bool value)
     }
 }
 
+void TMeterGaugeModel::SetAutoPrefix(bool value)
+{
+    TCustomMeterDisplayModel::SetAutoPrefix(value);
+    FAutoPrefixAssigned = true;
+    NeedleChanged();
+}
+
+void TMeterGaugeModel::SetValueUnit(const WideString &value)
+{
+    TCustomMeterDisplayModel::SetValueUnit(value);
+    NeedleChanged();
+}
+
 void TMeterGaugeModel::SetDisplayColor(TColor value)
 {
     if (value == FColor) {

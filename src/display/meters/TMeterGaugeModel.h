@@ -19,6 +19,10 @@ public:
     void SetValue(double value) override;
     void SetMinMaxValue(double minValue, double maxValue) override;
     void SetAutoRange(bool value) override;
+    void SetAutoPrefix(bool value) override;
+    void SetValueUnit(const WideString &value) override;
+    // Whether AutoPrefix was ever set: until then the needle keeps its own default.
+    bool AutoPrefixAssigned() const noexcept { return FAutoPrefixAssigned; }
     TColor DisplayColor() const override { return FColor; }
     void SetDisplayColor(TColor value) override;
 
@@ -33,7 +37,7 @@ public:
     double NeedleMin() const noexcept { return FNeedleMin; }
     double NeedleMax() const noexcept { return FNeedleMax; }
 
-    // The value, the needle's range or its colour changed.
+    // The value, the needle's range, its colour, unit or prefix switch changed.
     std::function<void()> OnNeedleChanged;
 
 protected:
@@ -49,6 +53,7 @@ private:
     double FUserMaxValue = 0;
     double FNeedleMin = 0;
     double FNeedleMax = 1;
+    bool FAutoPrefixAssigned = false;
 };
 
 } // namespace kelvara

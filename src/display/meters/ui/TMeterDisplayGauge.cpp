@@ -125,7 +125,9 @@ void TMeterDisplayGauge::ShowNeedle()
     const TMeterGaugeModel &model = GaugeModel();
     FAnaMeter->SetMinMaxValue(model.NeedleMin(), model.NeedleMax());
     FAnaMeter->SetValueUnit(model.ValueUnit());
-    FAnaMeter->SetAutoPrefix(model.AutoPrefix());
+    if (model.AutoPrefixAssigned()) {
+        FAnaMeter->SetAutoPrefix(model.AutoPrefix());
+    }
     FAnaMeter->SetValue(model.Value());
     LayOutNeedle();
 }

@@ -109,6 +109,38 @@ TEST_F(MeterDisplayTileTest, GaugeRangeDialogRefusesEqualAndSwapsReversedLimits)
     EXPECT_TRUE(tile.actRangeUserDefined->isChecked());
     tile.actRangeAuto->trigger();
     EXPECT_DOUBLE_EQ(3, tile.Needle().MaxValue());
+    // The needle keeps its own prefix switch until the display sets one; the unit follows.
+    tile.Model().SetValueUnit(u"A");
+    EXPECT_EQ(u"A", tile.Needle().ValueUnit());
+    EXPECT_TRUE(tile.Needle().AutoPrefix());
+    tile.Model().SetAutoPrefix(false);
+    EXPECT_FALSE(tile.Needle().AutoPrefix());
+}
+
+TEST_F(MeterDisplayTileTest, DropsOnTheInnerControlsActOnTheTile)
+{
+    TMeterDisplaySegment segment;
+    TMeterDisplayGauge gauge;
+    for (TCustomMeterDisplay *tile : {static_cast<TCustomMeterDisplay *>(&segment),
+                                      static_cast<TCustomMeterDisplay *>(&gauge)}) {
+        TPaintedControl &inner = tile == &segment
+                                     ? static_cast<TPaintedControl &>(segment.Readout())
+                                     : static_cast<TPaintedControl &>(gauge.Needle());
+        TPoint over{-1, -1};
+        TPoint dropped{-1, -1};
+        tile->OnDragOver = [&](TDragClient &, TDragObject *, TPoint pos, TDragState, bool &accept) {
+            over = pos;
+            accept = true;
+        };
+        tile->OnDragDrop = [&](TDragClient &, TDragObject *, TPoint pos) { dropped = pos; };
+        bool accept = false;
+        inner.OnDragOver(*tile, nullptr, {2, 3}, TDragState::dsDragMove, accept);
+        inner.OnDragDrop(*tile, nullptr, {2, 3});
+        EXPECT_TRUE(accept);
+        const TPoint expected{inner.x() + 2, inner.y() + 3};
+        EXPECT_EQ(expected, over);
+        EXPECT_EQ(expected, dropped);
+    }
 }
 
 } // namespace

@@ -181,6 +181,7 @@ void TAnameter::SetValueUnit(const WideString &value)
 void TAnameter::SetValueUnitPlace(double value)
 {
     FValueUnitPlace = value < 0 || value >= 2 * Pi ? FAngles.Start + FAngles.Sweep / 2 : value;
+    RenderFace();
 }
 
 double TAnameter::NeedleAngleNow() const noexcept

@@ -197,6 +197,25 @@ TEST_F(UpDownSegmentDisplayTest, ClicksRequestValuesOneCellUnitAway)
     EXPECT_EQ(3u, FRecorder.Clicks.size());
 }
 
+TEST_F(UpDownSegmentDisplayTest, TheHandShowsOverTheSteppingThirds)
+{
+    const auto moveTo = [&](std::int32_t x, std::int32_t y) {
+        QMouseEvent move(QEvent::MouseMove,
+                         QPointF(x, y),
+                         QPointF(x, y),
+                         Qt::NoButton,
+                         Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(&FDisplay, &move);
+        return FDisplay.CursorShape();
+    };
+    const std::int32_t x = FDisplay.Layout().CellLeft(2) + 4;
+    EXPECT_EQ(TCursorShape::crHandPoint, moveTo(x, 1));
+    EXPECT_EQ(TCursorShape::crDefault, moveTo(x, 11));
+    EXPECT_EQ(TCursorShape::crHandPoint, moveTo(x, 21));
+    EXPECT_EQ(TCursorShape::crDefault, moveTo(FDisplay.Layout().CellLeft(2) - 3, 1));
+}
+
 TEST_F(UpDownSegmentDisplayTest, WheelTurnsStepTheCellUnderThePointer)
 {
     EXPECT_TRUE(Wheel(FDisplay.Layout().CellLeft(1) + 3, 120));

@@ -112,7 +112,8 @@ void TCustomMeterDisplayModel::Invalidate() const
 
 void TCustomMeterDisplayModel::ApplyAutoRange(double value)
 {
-    if (!FAutoRange || std::isnan(value)) {
+    // An infinite value (a division by zero upstream) would leave no range to scale by.
+    if (!FAutoRange || !std::isfinite(value)) {
         return;
     }
     if (value > FMaxValue) {

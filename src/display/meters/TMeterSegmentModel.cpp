@@ -26,7 +26,8 @@ void TMeterSegmentModel::SetValue(double value)
     }
     FValue = value;
     WideString prefix;
-    if (std::isnan(value)) {
+    if (!std::isfinite(value)) {
+        // No digits and no prefix: the readout shows dashes.
         SetReadoutValue(value);
     } else if (Resolution() != 0 && FDecimalCount == -1) {
         const TResolutionScale scale =

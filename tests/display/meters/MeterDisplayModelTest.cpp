@@ -39,6 +39,8 @@ TEST(MeterDisplayModelTest, ValuesChooseDigitsDecimalsAndPrefix)
         {-42.25, false, false, "-42.250", u""},
         {12, false, true, "12", u""},
         {NaN, true, false, "---------------", u""},
+        {std::numeric_limits<double>::infinity(), true, false, "---------------", u""},
+        {-std::numeric_limits<double>::infinity(), false, false, "---------------", u""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Value);
@@ -120,6 +122,7 @@ TEST(MeterDisplayModelTest, RangesGrowAndEqualBoundsAreRefused)
     for (const double value : {3.0, -2.0, NaN, 1.0}) {
         m.SetValue(value);
     }
+    m.SetValue(std::numeric_limits<double>::infinity());
     EXPECT_DOUBLE_EQ(-2, m.MinValue());
     EXPECT_DOUBLE_EQ(3, m.MaxValue());
     m.SetMinMaxValue(5, 5);

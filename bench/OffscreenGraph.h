@@ -2,9 +2,8 @@
 
 // The offscreen application and a graph whose content paint a benchmark can call, shared by
 // the graph benchmarks.
+#include "OffscreenApp.h"
 #include "display/graph/TDXGraph.h"
-
-#include <QApplication>
 
 namespace kelvara::bench {
 
@@ -14,16 +13,5 @@ class TBenchGraph : public TDXGraph
 public:
     void PaintFull() { PaintContent(ScreenCanvas()); }
 };
-
-// The one application of the benchmark program, on the offscreen platform.
-inline QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 } // namespace kelvara::bench

@@ -59,6 +59,8 @@ public:
 
     void BeginUpdate() noexcept { ++FUpdateCount; }
     void EndUpdate();
+    // Announces a change the user made that no setter announces (the auto check boxes).
+    void AnnounceChange() { Announce(); }
 
     std::uint32_t ID() const noexcept { return FID; }
     void SetID(std::uint32_t value);

@@ -1,10 +1,13 @@
 #include "ui/instrument/TTriggerPropertiesFrame.h"
 
 #include "ui/base/TJxImageList.h"
+#include "ui/base/VectorPictures.h"
 #include "ui/instrument/TriggerKindImages.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QKeyEvent>
@@ -139,6 +142,32 @@ TEST_F(TriggerPropertiesFrameTest, EnterInAnEditWritesAndKeepsTheFocus)
     FFrame->StepButton(Level, true)->click();
     EXPECT_DOUBLE_EQ(FProps.Level(), 0.625);
     EXPECT_EQ(edit->text(), QStringLiteral("62.50 %"));
+}
+
+TEST_F(TriggerPropertiesFrameTest, ExplanationPicturesAndDescription)
+{
+    for (const std::string &suffix : TriggerExplanationSuffixes()) {
+        EXPECT_FALSE(LoadVectorPicture("QOR_TRIGGEREXPLANATION_" + suffix).isNull()) << suffix;
+    }
+    // The picture area takes the picture's size; a set-up without a picture leaves it empty.
+    const QImage rising = LoadVectorPicture("QOR_TRIGGEREXPLANATION_TK0_TC0");
+    EXPECT_FALSE(FFrame->ExplanationPicture()->pixmap().isNull());
+    EXPECT_EQ(FFrame->ExplanationPicture()->minimumHeight(), rising.height());
+    FProps.SetKind(tkInWindow);
+    FProps.SetConditions({TTriggerCondition::tcOutside});
+    FProps.SetCondition(TTriggerCondition::tcOutside);
+    EXPECT_TRUE(FFrame->ExplanationPicture()->pixmap().isNull());
+    // A digital input shows its own picture.
+    FProps.BeginUpdate();
+    FProps.SetKind(tkRisingEdge);
+    FProps.SetConditions({});
+    FProps.SetHasLevel(false);
+    FProps.SetHasLevel2(false);
+    FProps.SetHasHysteresis(false);
+    FProps.SetHasHysteresis2(false);
+    FProps.EndUpdate();
+    EXPECT_FALSE(FFrame->ExplanationPicture()->pixmap().isNull());
+    EXPECT_FALSE(Shown(Level));
 }
 
 } // namespace

@@ -522,6 +522,21 @@ void TTriggerPropertiesFrame::PaintSymbol(QWidget &box)
             canvas.MoveTo(panel->geometry().right() + 1, y);
             canvas.LineTo(end, y);
         }
+        // The lock button joins the two hysteresis edits.
+        if (FLock->isVisibleTo(this)) {
+            const QRect lock = FLock->geometry().translated(0, -box.y());
+            canvas.Pen = {clBlack, 1, TPenStyle::psDot};
+            for (const bool second : {false, true}) {
+                const TValueRow &row = FRows[static_cast<std::size_t>(
+                    second ? TTriggerValue::Hysteresis2 : TTriggerValue::Hysteresis)];
+                const QRect edit = row.Edit->geometry().translated(row.Panel->pos()).translated(
+                    0, -box.y());
+                const std::int32_t x = lock.center().x();
+                canvas.MoveTo(edit.left(), edit.center().y());
+                canvas.LineTo(x, edit.center().y());
+                canvas.LineTo(x, second ? lock.bottom() + 1 : lock.top());
+            }
+        }
         canvas.Pen = {clBlack, 1, TPenStyle::psSolid};
         canvas.Brush = {clBlack, TBrushStyle::bsSolid};
         const std::int32_t x = d.R.Left - 14;

@@ -12,6 +12,7 @@
 #include "ui/instrument/TCustomActionScopeRange.h"
 #include "ui/instrument/TCustomActionScopeSampleFrequency.h"
 #include "ui/instrument/TCustomActionScopeStart.h"
+#include "ui/instrument/TriggerKindImages.h"
 #include "ui/instrument/core/TCustomScopeValueMemory.h"
 
 namespace kelvara {
@@ -74,6 +75,7 @@ void UnregisterInstrumentUI() noexcept
 {
     FreeScopeActionClasses();
     FreeScopeValueMemories();
+    FreeTriggerKindImages();
 }
 
 } // namespace kelvara

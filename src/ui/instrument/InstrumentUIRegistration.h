@@ -5,7 +5,8 @@ namespace kelvara {
 // Start-up of the instrument dock bars: registers the instrument and channel action classes
 // in their order. Called once after the graph library's start-up.
 void RegisterInstrumentUI();
-// Program end: frees the class lists and the value memories the actions shared.
+// Program end: frees the class lists, the value memories the actions shared and the shared
+// trigger-kind pictures.
 void UnregisterInstrumentUI() noexcept;
 
 } // namespace kelvara

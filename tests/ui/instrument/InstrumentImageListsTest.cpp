@@ -1,4 +1,5 @@
 #include "ui/instrument/InstrumentImageLists.h"
+#include "ui/instrument/TriggerKindImages.h"
 
 #include "ui/base/TJxImageList.h"
 
@@ -18,7 +19,8 @@ protected:
 
 TEST_F(InstrumentImageListsTest, StripsHoldEveryPictureAtEveryHeight)
 {
-    for (const TImageListInfo *info : {&ImgInstrumentToolbarPNG, &ImgCouplingPNG}) {
+    for (const TImageListInfo *info :
+         {&ImgInstrumentToolbarPNG, &ImgCouplingPNG, &ImgTriggerKindPNG}) {
         for (const std::int32_t height : info->narSizes) {
             SCOPED_TRACE(info->sName + "_" + std::to_string(height));
             const QImage strip(QString::fromStdString(":/pictures/" + info->sName + "_"
@@ -44,6 +46,18 @@ TEST_F(InstrumentImageListsTest, StripsHoldEveryPictureAtEveryHeight)
     }
     EXPECT_EQ(ImgInstrumentToolbarPNG.sName, "ImgInstrumentToolbarPNG");
     EXPECT_EQ(ImgCouplingPNG.sName, "ImgCouplingPNG");
+}
+
+TEST_F(InstrumentImageListsTest, TriggerKindListIsSharedUntilFreed)
+{
+    TPNGImageList &list = GetTriggerKindImages();
+    EXPECT_EQ(&GetTriggerKindImages(), &list);
+    EXPECT_EQ(list.Width(), 24);
+    EXPECT_EQ(list.Height(), 24);
+    EXPECT_EQ(list.Count(), 11);
+    FreeTriggerKindImages();
+    EXPECT_EQ(GetTriggerKindImages().Count(), 11);
+    FreeTriggerKindImages();
 }
 
 } // namespace

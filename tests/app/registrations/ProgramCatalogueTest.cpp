@@ -5,7 +5,7 @@
 #include "processing/blocks/TIOClipper.h"
 #include "processing/blocks/TIOGainOffset.h"
 #include "processing/blocks/TIOSingleInput.h"
-#include "processing/workers/TCustomWorkerResamplingMethodList.h"
+#include "processing/workers/TWorkerResample.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ struct TFreeRegistries
     {
         FreeAvailableSignals();
         FreeElementTranslatorClasses();
-        FreeAvailableResamplingMethods();
+        TWorkerResample::FreeAvailableMethods();
     }
 };
 

@@ -4,6 +4,7 @@
 #include "app/registrations/MainWindowRegistrations.h"
 #include "chunkfiles/TIFFStream.h"
 #include "chunkfiles/TKeyCipherInfo.h"
+#include "common/RangeVariant.h"
 #include "data/arrays/JXRecords.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "platform/rtl/TMemoryStream.h"
@@ -113,6 +114,12 @@ TEST_F(ObjectCatalogueTest, BoundRowsRegisterInTableOrderWithTheirKindCaptionPic
 // with the older blocks; the registry makes the older ones.
 TEST_F(ObjectCatalogueTest, PreviewBlocksAreNeverMadeFromTheRegistry)
 {
+    // The older clipper made under the shared identifier keeps its limits as a range.
+    RegisterRangeVariantType();
+    struct TUnregister
+    {
+        ~TUnregister() { UnregisterRangeVariantType(); }
+    } unregister;
     RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
     for (const TRegisterLocalSignalInfo &info : SignalRegistrationTable()) {
         if (info.ClassType.ClassGUID != TIOGainOffset2::ClassGUID()

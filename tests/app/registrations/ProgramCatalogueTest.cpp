@@ -27,6 +27,10 @@ struct TFreeRegistries
 TEST(ProgramCatalogueTest, TheProgramBindsTheOlderBlocksUnderTheirGroups)
 {
     RegisterRangeVariantType();
+    struct TUnregister
+    {
+        ~TUnregister() { UnregisterRangeVariantType(); }
+    } unregister;
     const TFreeRegistries free;
     RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
     RegisterAvailableSignals();

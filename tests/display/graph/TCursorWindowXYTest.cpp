@@ -35,6 +35,8 @@ protected:
         test::FillTextTablesFromCatalogue();
         InitUnitTexts();
         RegisterRangeVariantType();
+        // Made after the texts: its captions are read when it is made.
+        Window = new TCursorWindowXY;
     }
     ~TCursorWindowXYTest() override
     {
@@ -65,7 +67,7 @@ protected:
     }
 
     std::vector<TComPtr<ISource>> Sources;
-    TCursorWindowXY *Window = new TCursorWindowXY;
+    TCursorWindowXY *Window = nullptr;
 };
 
 TEST_F(TCursorWindowXYTest, StartsWithSixRowsOneCommandAndAFittedHeight)

@@ -40,13 +40,6 @@ WideString Labelled(std::uint32_t textID, const WideString &value)
     return UITexts.GetItem(textID) + u": " + value;
 }
 
-void AppendSelected(const TSelectTreeNode &node, TInterfaceGroup &group)
-{
-    if (node.Checked && node.Object) {
-        group.push_back(node.Object);
-    }
-}
-
 } // namespace
 
 void SortGroupBySerialNumber(TInterfaceGroup &group)
@@ -124,39 +117,6 @@ WideString DevicesInformationText(const std::vector<TComPtr<IInterface>> &device
         text += lines[i];
     }
     return text;
-}
-
-std::vector<TInterfaceGroup> SelectedGroups(const std::vector<TSelectTreeNode> &roots)
-{
-    std::vector<TInterfaceGroup> groups;
-    TInterfaceGroup objects;
-    for (const TSelectTreeNode &root : roots) {
-        if (!root.Checked) {
-            continue;
-        }
-        if (root.Object) {
-            objects.push_back(root.Object);
-            continue;
-        }
-        TInterfaceGroup group;
-        for (const TSelectTreeNode &child : root.Children) {
-            AppendSelected(child, group);
-        }
-        if (!group.empty()) {
-            groups.push_back(std::move(group));
-        }
-    }
-    if (!objects.empty()) {
-        groups.insert(groups.begin(), std::move(objects));
-    }
-    return groups;
-}
-
-bool CombiSelectionAcceptable(const std::vector<TInterfaceGroup> &groups)
-{
-    return !groups.empty() && std::ranges::all_of(groups, [](const TInterfaceGroup &group) {
-        return group.size() >= 2;
-    });
 }
 
 } // namespace kelvara

@@ -153,41 +153,5 @@ TEST_F(CombiInstrumentRulesTest, TwoDevicesAreSeparatedByTwoEmptyLines)
     EXPECT_TRUE(DevicesInformationText({}).empty());
 }
 
-TEST_F(CombiInstrumentRulesTest, SelectionIsAcceptedWhileEveryGroupKeepsTwoInstruments)
-{
-    const TComPtr<IInterface> items[] = {NewScope(1)->Self(), NewScope(2)->Self(),
-                                         NewScope(3)->Self(), NewScope(4)->Self()};
-    const auto group = [&](bool checked, bool a, bool b, int first) {
-        TSelectTreeNode node;
-        node.Checked = checked;
-        node.Children.push_back({items[first], a, {}});
-        node.Children.push_back({items[first + 1], b, {}});
-        return node;
-    };
-    struct Case
-    {
-        std::vector<TSelectTreeNode> Roots;
-        std::size_t Groups;
-        bool Acceptable;
-    };
-    const Case cases[] = {
-        {{group(true, true, true, 0), group(true, true, true, 2)}, 2, true},
-        {{group(true, true, false, 0), group(true, true, true, 2)}, 2, false},
-        {{group(true, true, true, 0), group(true, false, true, 2)}, 2, false},
-        // A group with nothing ticked, or itself unticked, is left out.
-        {{group(true, false, false, 0), group(true, true, true, 2)}, 1, true},
-        {{group(false, true, true, 0), group(true, true, true, 2)}, 1, true},
-        {{group(false, true, true, 0), group(false, true, true, 2)}, 0, false},
-        // One group shown directly: its instruments are the roots.
-        {{{items[0], true, {}}, {items[1], true, {}}}, 1, true},
-        {{{items[0], true, {}}, {items[1], false, {}}}, 1, false},
-    };
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        const std::vector<TInterfaceGroup> groups = SelectedGroups(cases[i].Roots);
-        EXPECT_EQ(groups.size(), cases[i].Groups) << i;
-        EXPECT_EQ(CombiSelectionAcceptable(groups), cases[i].Acceptable) << i;
-    }
-}
-
 } // namespace
 } // namespace kelvara

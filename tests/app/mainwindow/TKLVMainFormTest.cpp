@@ -39,6 +39,8 @@
 #include "generator/model/IFunctionGenerator.h"
 #include "generator/model/TDemoFG.h"
 #include "instruments/InstrumentsRegistration.h"
+#include "instruments/combi/CoupledInstruments.h"
+#include "instruments/combi/TCombiHW.h"
 #include "instruments/combined/ICombiInstrument.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
@@ -59,6 +61,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/SignalGraphTestSupport.h"
 #include "support/TemporaryFolder.h"
+#include "ui/base/MessageDialogs.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TInfoForm.h"
 #include "ui/base/TObjectSelectTreeFrm.h"
@@ -142,6 +145,8 @@ protected:
     void SetUp() override
     {
         RegisterRangeVariantType();
+        // Notes shown once a run are shown again in each test.
+        ClearRememberedAnswers();
         SetCurrentMessageLoop(&FLoop);
         RegisterInstruments(std::make_unique<TNoKeepAwake>());
         RegisterInstrumentsDemo();
@@ -573,6 +578,20 @@ TEST_F(TKLVMainFormTest, ACombinedStandInIsAnnouncedAfterTheLoad)
     EXPECT_FALSE(form.LoadDesktopFile(Utf8ToWide((FFolder / "none.jxs").string()), false));
 }
 
+// Whether a graph of the window shows the channel.
+bool ShownInAGraph(TKLVMainForm &form, IChannel *channel)
+{
+    for (std::int32_t g = 0; g < form.View()->GraphCount(); ++g) {
+        TDXGraph &graph = *form.View()->GetGraph(g);
+        for (std::int32_t i = 0; i < graph.LineCount(); ++i) {
+            if (Identity(graph.GetLine(i)->GetSource(0).Get()) == Identity(channel)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The open oscilloscopes of the device list, combined or single.
 std::vector<TComPtr<IInterface>> OpenScopes()
 {
@@ -621,16 +640,7 @@ TEST_F(TKLVMainFormTest, TwoDemonstrationScopesAreCombinedFromTheInstrumentMenu)
     EXPECT_EQ(combi->GetInstrumentCount(), 2);
 
     // It arrives like any oscilloscope: in a graph, measuring.
-    const TComPtr<IChannel> last = instrument->GetChannel(3);
-    bool shownInGraph = false;
-    for (std::int32_t g = 0; g < form.View()->GraphCount(); ++g) {
-        TDXGraph &graph = *form.View()->GetGraph(g);
-        for (std::int32_t i = 0; i < graph.LineCount(); ++i) {
-            shownInGraph = shownInGraph
-                           || Identity(graph.GetLine(i)->GetSource(0).Get()) == Identity(last.Get());
-        }
-    }
-    EXPECT_TRUE(shownInGraph);
+    EXPECT_TRUE(ShownInAGraph(form, instrument->GetChannel(3).Get()));
     FLoop.AdvanceTime(1000);
     EXPECT_GT(form.MeasureLog().BlockCount(instrument.Get()), 0);
 
@@ -644,6 +654,70 @@ TEST_F(TKLVMainFormTest, TwoDemonstrationScopesAreCombinedFromTheInstrumentMenu)
     const WideString expected = DevicesInformationText(scopes);
     EXPECT_EQ(information.toStdU16String(), expected);
     EXPECT_EQ(information.count(QStringLiteral("\n  \n")), 2);
+}
+
+TEST_F(TKLVMainFormTest, ADesktopOfACombinationIsRestoredOnOneScopeWithADemonstrationPartner)
+{
+    const WideString desktop = Utf8ToWide((FFolder / "combined.jxs").string());
+    UseArguments({u"kelvara"});
+    {
+        TKLVMainForm form(FLoop);
+        ShowAndStart(form);
+        ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+        form.CreateDemoDeviceExecute(12);
+        FLoop.ProcessMessages();
+        ASSERT_EQ(form.CreateCombiInstrument(DiscoverCoupledInstruments(coupled_kinds::All)).size(),
+                  1U);
+        FLoop.ProcessMessages();
+        const TComPtr<IInstrument> combi = Query<IInstrument>(OpenScopes().front().Get());
+        ASSERT_TRUE(ShownInAGraph(form, combi->GetChannel(3).Get()));
+        form.SaveDesktopFile(desktop, u"", 0, false);
+    }
+    FreeDeviceList();
+    UseArguments({u"kelvara"});
+    testing::TScriptedDialogs dialogs;
+    TKLVMainForm form(FLoop);
+    ShowAndStart(form);
+    ASSERT_EQ(OpenScopes().size(), 1U);
+    ASSERT_TRUE(form.LoadDesktopFile(desktop, false));
+    FLoop.ProcessMessages();
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    const std::vector<TComPtr<IInterface>> scopes = OpenScopes();
+    ASSERT_EQ(scopes.size(), 1U);
+    ASSERT_TRUE(Supports<ICombiInstrument>(scopes[0].Get()));
+    ASSERT_EQ(dialogs.Messages.size(), 1U) << "no question, one note";
+    EXPECT_EQ(dialogs.Messages[0].Text, UITexts.GetItem(0x100421));
+    EXPECT_TRUE(ShownInAGraph(form, Query<IInstrument>(scopes[0].Get())->GetChannel(3).Get()));
+}
+
+TEST_F(TKLVMainFormTest, TheStartTraceNamesACombinationWithItsMembers)
+{
+    CreateUsageStatistics(u"test");
+    std::vector<TComPtr<IInterface>> pair;
+    for (int i = 0; i < 2; ++i) {
+        pair.emplace_back(CreateObject<TDemoHW>(WideString(u"CS31"))->Self());
+    }
+    auto *combi = CreateObject<TCombiHW>();
+    const TComPtr<IInterface> hold(combi->Self());
+    std::vector<TComPtr<IInterface>> members = pair;
+    ASSERT_TRUE(combi->AddMultiple(members));
+    GetDeviceList().Add(std::make_unique<TDeviceListItemUnknownOrigin>(hold.Get(), nullptr));
+    UseArguments({u"kelvara"});
+    {
+        TKLVMainForm form(FLoop);
+        ShowAndStart(form);
+        ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    }
+    const auto name = [](IInterface *device) {
+        return Query<IJXObject>(device)->GetName(0, {TNameFlag::nfShort, TNameFlag::nfNoNumber});
+    };
+    const WideString expected = u"AppStart.OpenOscilloscopes = " + name(hold.Get()) + u"["
+                                + name(pair[0].Get()) + u"," + name(pair[1].Get()) + u"]";
+    const std::vector<WideString> &traces = GlobalUsageStatistics().Traces();
+    EXPECT_TRUE(std::any_of(traces.begin(), traces.end(), [&](const WideString &line) {
+        return line.ends_with(expected);
+    })) << WideToUtf8(expected);
+    FreeUsageStatistics();
 }
 
 TEST_F(TKLVMainFormTest, AGroupThatNoLongerFormsOneCombinationLeavesItsInstrumentsOpen)

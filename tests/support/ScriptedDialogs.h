@@ -40,6 +40,8 @@ public:
     std::function<TModalResult(TObjectSelectFrm &)> OnObjectSelect;
     std::function<TModalResult(TCheckListRequest &)> OnCheckList;
     std::function<TModalResult(QDialog &)> OnSpecialHEXForm;
+    std::function<TModalResult(TInfoForm &)> OnInfoForm;
+    std::function<TModalResult(TObjectSelectTreeFrm &)> OnObjectSelectTree;
     // Chooses a colour (true) or cancels; without it the colour dialog is cancelled.
     std::function<bool(TColor &)> OnSelectColor;
 
@@ -80,6 +82,11 @@ public:
         return Run(OnCheckList, request);
     }
     TModalResult ShowSpecialHEXForm(QDialog &form) override { return Run(OnSpecialHEXForm, form); }
+    TModalResult ShowInfoForm(TInfoForm &form) override { return Run(OnInfoForm, form); }
+    TModalResult ShowObjectSelectTree(TObjectSelectTreeFrm &form) override
+    {
+        return Run(OnObjectSelectTree, form);
+    }
 
 private:
     template <class Model>

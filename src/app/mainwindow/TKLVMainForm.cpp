@@ -12,6 +12,7 @@
 #include "app/mainwindow/TProgramHelp.h"
 #include "app/mainwindow/TVTObjectTree.h"
 #include "app/mainwindow/TViewGraphArea.h"
+#include "app/mainwindow/logic/CombiInstrumentRules.h"
 #include "app/mainwindow/logic/MainActionTable.h"
 #include "app/mainwindow/logic/MainWindowSettings.h"
 #include "app/mainwindow/logic/SeriesIndexNavigation.h"
@@ -442,6 +443,7 @@ void TKLVMainForm::BuildActionsAndMenus()
     CreateViewActions();
     // The commands of the other parts of the program follow here, one routine per part.
     CreateObjectActions();
+    CreateCombiActions();
 }
 
 void TKLVMainForm::BuildMenuBar()
@@ -636,7 +638,7 @@ void TKLVMainForm::RunStartupDeferredSteps()
     notBuilt(1, "file switches");
     ClearFailedDataProtectionKinds();
     CheckFileSwitches();
-    notBuilt(2, "combined instruments");
+    step(2, "combined instruments");
     CreateCombiInstruments();
     step(3, "desktop to load");
     FindDesktopToLoad();
@@ -666,7 +668,16 @@ void TKLVMainForm::RunStartupDeferredSteps()
             for (const TComPtr<IInterface> &device : devices) {
                 TComPtr<IJXObject> object;
                 if (Supports(device.Get(), object)) {
-                    AppendWithSeparatorWide(list, object->GetName(0, ShortNameNoNumber), u";");
+                    WideString name = object->GetName(0, ShortNameNoNumber);
+                    if (const std::vector<WideString> members = CombiMemberNames(device.Get());
+                        !members.empty()) {
+                        WideString joined;
+                        for (const WideString &member : members) {
+                            AppendWithSeparatorWide(joined, member, u",");
+                        }
+                        name += u"[" + joined + u"]";
+                    }
+                    AppendWithSeparatorWide(list, name, u";");
                 }
             }
             return list;
@@ -1018,11 +1029,6 @@ void TKLVMainForm::UpdateDesktopCaption(const WideString &fileName,
 void TKLVMainForm::ClearDesktopFileInfoEx() noexcept
 {
     FDesktopFileInfoEx->Clear();
-}
-
-TComPtr<IInstrument> TKLVMainForm::CreateCombiWithDemo(IInstrument *)
-{
-    return nullptr;
 }
 
 TDesktopLoadContext TKLVMainForm::LoadContext(IDesktopLoadHost &host, IDesktopDevices &devices)

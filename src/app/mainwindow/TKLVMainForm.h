@@ -223,6 +223,16 @@ public:
     // 1 a generator of generator model Tag and 0xFF, entered in the device list; any other Tag
     // does nothing.
     void CreateDemoDeviceExecute(std::int32_t tag);
+    // Combines each group of open instruments, ordered by serial number, into one combined
+    // instrument that enters the device list; a group that cannot form one stays untouched.
+    // Answers the combinations made.
+    std::vector<TComPtr<IInterface>>
+    CreateCombiInstrument(const std::vector<std::vector<TComPtr<IInterface>>> &groups);
+    // The combination commands: Tag 0 combines the coupled instruments as found, else the
+    // user picks the instruments to combine.
+    void CreateCombiExecute(const TJXAction &sender);
+    // Shows the information of every open oscilloscope.
+    void InstrumentsInfoExecute();
     // After an automatic set-up of the instrument: when none of its channels feeds anything,
     // its first channel is shown on a left scale of the first empty graph.
     void AutoSetupExecuted(IInstrument *instrument);
@@ -237,7 +247,8 @@ protected:
     // The steps of the deferred start-up that the program's later parts fill; those without
     // a comment do nothing here. A test may override one to raise.
     virtual void CheckFileSwitches() {}
-    virtual void CreateCombiInstruments() {}
+    // With [Instrument] "Auto create combi instruments" on, combines the coupled instruments.
+    virtual void CreateCombiInstruments();
     // The desktop of the command line, else, when [AutoFiles] "AutoLoadLastAutoSavedDesktop"
     // is set, the automatic desktop of the last run (added to the command line as -d).
     virtual void FindDesktopToLoad();
@@ -269,9 +280,10 @@ protected:
     virtual void FileMenuPopup() {}
     // Fills the Instrument menu's open submenus with the known devices that are not open.
     virtual void InstrumentMenuPopup();
-    virtual void CombineCoupledInstruments() {}
-    // A combined instrument of the open two-channel instrument and a demonstration one;
-    // nil while there are no combined instruments.
+    virtual void CombineCoupledInstruments();
+    // A combined instrument of the open two-channel instrument and a new demonstration one,
+    // entered in the device list; nil (the demonstration oscilloscope gone) when the two
+    // cannot be combined.
     virtual TComPtr<IInstrument> CreateCombiWithDemo(IInstrument *aOpen);
     // The main toolbars (in the order of their keys): shown by the user's choice. Setting one
     // also sets its View command; the main dock loses its bound lines once every toolbar is
@@ -392,6 +404,10 @@ private:
     // FormCreate step 14 and its undoing: the active signals' events, the add-object menus,
     // the object commands and the tree's handlers.
     void CreateObjectActions();
+    // The combination and information commands; their enabling follows the discovery.
+    void CreateCombiActions();
+    void UpdateCombiActionsEnabled();
+    void ExternalInstrumentInfo(TObject *sender);
     void CreateObjectHandlers();
     void FreeObjectHandlers() noexcept;
     void ObjectUIItemsProvider(void *sender,

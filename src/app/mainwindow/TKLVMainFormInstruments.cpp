@@ -376,6 +376,7 @@ void TKLVMainForm::InstrumentMenuPopup()
 {
     FillOpenSubMenu("tbiOpenScope", TDeviceKind::dkScope);
     FillOpenSubMenu("tbiOpenGenerator", TDeviceKind::dkGenerator);
+    UpdateCombiActionsEnabled();
 }
 
 void TKLVMainForm::FillOpenSubMenu(std::string_view name, TDeviceKind kind)

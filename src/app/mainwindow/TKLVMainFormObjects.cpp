@@ -33,19 +33,6 @@ namespace kelvara {
 
 namespace {
 
-// Keeps a usage-trace prefix pushed for a scope.
-class TTracePrefix
-{
-public:
-    explicit TTracePrefix(std::u16string_view prefix)
-    {
-        GlobalUsageStatistics().TracePrefixPush(prefix);
-    }
-    ~TTracePrefix() { GlobalUsageStatistics().TracePrefixPop(); }
-    TTracePrefix(const TTracePrefix &) = delete;
-    TTracePrefix &operator=(const TTracePrefix &) = delete;
-};
-
 // An entry of the tree's popup for a main-window command: the command's own action with
 // its picture and sub-menu, or, without pictures, an entry of its own that runs it.
 void AddActionEntry(QMenu &menu, TMainActions &actions, std::string_view name, bool withImage)
@@ -106,6 +93,8 @@ void TKLVMainForm::CreateObjectHandlers()
     FObjectCommands = std::make_unique<TObjectCommands>();
     FObjectCommands->Handler(TObjectCommand::ocSourcesToActiveGraph).OnExecute =
         TNotifyEvent(this, &TKLVMainForm::ExternalSourcesToActiveGraph);
+    FObjectCommands->Handler(TObjectCommand::ocShowInfo).OnExecute =
+        TNotifyEvent(this, &TKLVMainForm::ExternalInstrumentInfo);
     FObjectCommands->CanToggleOnActiveGraph = [this](const std::vector<TComPtr<IInterface>> &s) {
         TDXGraph *graph = FView != nullptr ? FView->SelectedGraph() : nullptr;
         return graph != nullptr && graph->CanAddRemoveMultiple(s);
@@ -197,7 +186,7 @@ void TKLVMainForm::ObjectTreeContextPopup(TVTObjectTree &tree,
                                           std::optional<TPoint> mousePos,
                                           bool &handled)
 {
-    TTracePrefix prefix(u"ObjectTree.PopupMenu");
+    TTracePrefixScope prefix(u"ObjectTree.PopupMenu");
     TUsageStatistics &statistics = GlobalUsageStatistics();
     TObjectTreeModel &model = tree.Model();
     TObjectTreeNode *clicked = nullptr;
@@ -222,6 +211,7 @@ void TKLVMainForm::ObjectTreeContextPopup(TVTObjectTree &tree,
         FAvailableSignalsMenu->DropDown(screen.x(), screen.y(), choice.AddKind);
         return;
     case TTreePopupKind::tpInstruments:
+        UpdateCombiActionsEnabled();
         popup.addSeparator();
         AddActionEntry(popup, *FActions, "FAcCreateDemoInstrument", /*withImage=*/true);
         AddActionEntry(popup, *FActions, "FAcCreateCombiDirect", /*withImage=*/false);

@@ -217,6 +217,17 @@ std::vector<TInstrumentGroup> DiscoverCoupledInstruments(std::uint8_t aKinds,
     return groups;
 }
 
+bool FormsOneCombination(const TInstrumentGroup &aInstruments, std::uint8_t aKinds)
+{
+    for (const TComPtr<IInterface> &item : aInstruments) {
+        if (!item || !Supports<ICoupling>(item.Get()) || Supports<ICombiInstrument>(item.Get())) {
+            return false;
+        }
+    }
+    const std::vector<TInstrumentGroup> groups = DiscoverCoupledInstruments(aKinds, aInstruments);
+    return groups.size() == 1 && groups.front().size() == aInstruments.size();
+}
+
 bool IsCabledToBoards(II2CHost *aI2CHost, std::span<TI2CCoupler *const> aBoards)
 {
     std::unique_ptr<TI2CCoupler> board;

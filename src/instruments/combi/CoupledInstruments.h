@@ -38,6 +38,11 @@ std::vector<TInstrumentGroup> DiscoverCoupledInstruments(std::uint8_t aKinds);
 std::vector<TInstrumentGroup> DiscoverCoupledInstruments(std::uint8_t aKinds,
                                                          const TInstrumentGroup &aInstruments);
 
+// Whether the instruments can measure as one: each can couple and is no combined instrument,
+// and the search of aKinds among them forms exactly one group of all of them. Leaves
+// nothing behind, as the search does.
+bool FormsOneCombination(const TInstrumentGroup &aInstruments, std::uint8_t aKinds);
+
 // Whether the board on aI2CHost is cabled to one of aBoards (a combination's boards in
 // member order; nil entries, boards that went away, are skipped): false when no board object
 // can be made for the host or its board already reads a driven line. Every board of aBoards

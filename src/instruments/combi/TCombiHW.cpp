@@ -1158,11 +1158,6 @@ void TCombiHW::Add(IInstrument *aInstrument)
 
 bool TCombiHW::AddMultiple(std::vector<TComPtr<IInterface>> &aInstrumentList)
 {
-    for (const TComPtr<IInterface> &item : aInstrumentList) {
-        if (!item || !Supports<ICoupling>(item.Get()) || Supports<ICombiInstrument>(item.Get())) {
-            return false;
-        }
-    }
     TInstrumentGroup candidates = aInstrumentList;
     for (const TMember &member : FMembers) {
         candidates.emplace_back(member.Instrument.Get());
@@ -1173,8 +1168,7 @@ bool TCombiHW::AddMultiple(std::vector<TComPtr<IInterface>> &aInstrumentList)
                 : FType == TCombiType::ctLoose    ? coupled_kinds::Loose
                                                   : coupled_kinds::Demo;
     }
-    const std::vector<TInstrumentGroup> groups = DiscoverCoupledInstruments(kinds, candidates);
-    if (groups.size() != 1 || groups.front().size() != candidates.size()) {
+    if (!FormsOneCombination(candidates, kinds)) {
         return false;
     }
     const TComPtr<IInterface> keepAlive(Self());

@@ -8,6 +8,8 @@ class QDialog;
 namespace kelvara {
 
 class TEditForm;
+class TInfoForm;
+class TObjectSelectTreeFrm;
 class TObjectSelectFrm;
 class TWideStringSelect;
 
@@ -35,6 +37,10 @@ public:
     // Runs the special-function dialog of an instrument (TSpecialHEXForm) until OK or
     // cancel.
     virtual TModalResult ShowSpecialHEXForm(QDialog &form) = 0;
+    // Runs the information window until the user closes it.
+    virtual TModalResult ShowInfoForm(TInfoForm &form) = 0;
+    // Runs the selection tree window until OK or cancel; the boxes keep their states.
+    virtual TModalResult ShowObjectSelectTree(TObjectSelectTreeFrm &form) = 0;
 };
 
 // The installed provider, else the Qt dialogs.

@@ -2,6 +2,8 @@
 
 #include "ui/base/DialogViews.h"
 #include "ui/base/QtTexts.h"
+#include "ui/base/TInfoForm.h"
+#include "ui/base/TObjectSelectTreeFrm.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -102,6 +104,16 @@ TModalResult TQtDialogs::ShowCheckList(TCheckListRequest &request)
 }
 
 TModalResult TQtDialogs::ShowSpecialHEXForm(QDialog &form)
+{
+    return Run(form);
+}
+
+TModalResult TQtDialogs::ShowInfoForm(TInfoForm &form)
+{
+    return Run(form);
+}
+
+TModalResult TQtDialogs::ShowObjectSelectTree(TObjectSelectTreeFrm &form)
 {
     return Run(form);
 }

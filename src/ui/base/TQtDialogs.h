@@ -17,6 +17,8 @@ public:
     TModalResult ShowObjectSelect(TObjectSelectFrm &form) override;
     TModalResult ShowCheckList(TCheckListRequest &request) override;
     TModalResult ShowSpecialHEXForm(QDialog &form) override;
+    TModalResult ShowInfoForm(TInfoForm &form) override;
+    TModalResult ShowObjectSelectTree(TObjectSelectTreeFrm &form) override;
 };
 
 } // namespace kelvara

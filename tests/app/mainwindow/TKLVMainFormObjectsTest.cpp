@@ -1,6 +1,7 @@
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TVTObjectTree.h"
+#include "app/mainwindow/logic/CombiInstrumentRules.h"
 #include "app/registrations/CatalogueFakes.h"
 #include "app/registrations/ObjectCatalogue.h"
 #include "app/registrations/ui/TAvailableSignalsMenu.h"
@@ -32,12 +33,14 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TemporaryFolder.h"
 #include "ui/base/AppUIItems.h"
+#include "ui/base/TInfoForm.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TJxMenuItemEx.h"
 #include "ui/base/TObjectPickerDialog.h"
 #include "ui/base/TObjectSelectFrm.h"
 
+#include <QPlainTextEdit>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -352,6 +355,25 @@ TEST_F(TKLVMainFormObjectsTest, DisconnectCommandsOfTheTreeMenuAskThePicker)
     EXPECT_EQ(Identity(meter->GetSource(0).Get()).Get(), Identity(source2.Get()).Get());
     (void)meter->DisconnectSources();
     (void)Query<ISink>(sink2.Get())->DisconnectSources();
+}
+
+TEST_F(TKLVMainFormObjectsTest, TheInformationCommandOfADeviceShowsItsInformation)
+{
+    TDemoHW *scope = CreateObject<TDemoHW>(u"CS31");
+    const TComPtr<IInterface> hold = scope->Self();
+    TJxMenuItemEx menu;
+    Form().BuildObjectMenu(menu, {hold}, u"ObjectTree.PopupMenu.");
+    TJxMenuItemEx *info = FindEntry(menu, UITexts.GetItem(0x100148));
+    ASSERT_NE(info, nullptr);
+    testing::TScriptedDialogs dialogs;
+    QString shown;
+    dialogs.OnInfoForm = [&shown](TInfoForm &form) {
+        shown = form.mmInfo->toPlainText();
+        return mrOk;
+    };
+    info->Click();
+    EXPECT_EQ(shown.toStdU16String(), DevicesInformationText({hold}));
+    EXPECT_FALSE(shown.isEmpty());
 }
 
 TEST_F(TKLVMainFormObjectsTest, TheGraphCommandFollowsTheSelectedGraph)

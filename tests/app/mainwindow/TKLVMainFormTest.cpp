@@ -8,6 +8,7 @@
 #include "app/mainwindow/TMainMenuBar.h"
 #include "app/mainwindow/TProgramHelp.h"
 #include "app/mainwindow/TVTObjectTree.h"
+#include "app/mainwindow/logic/CombiInstrumentRules.h"
 #include "app/mainwindow/logic/TMeasureLog.h"
 #include "app/mainwindow/logic/TRecentFiles.h"
 #include "app/services/ui/TNotification.h"
@@ -38,6 +39,9 @@
 #include "generator/model/IFunctionGenerator.h"
 #include "generator/model/TDemoFG.h"
 #include "instruments/InstrumentsRegistration.h"
+#include "instruments/combi/CoupledInstruments.h"
+#include "instruments/combi/TCombiHW.h"
+#include "instruments/combined/ICombiInstrument.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/devicelist/TDeviceOpeners.h"
@@ -59,7 +63,10 @@
 #include "support/ScriptedModalWindows.h"
 #include "support/SignalGraphTestSupport.h"
 #include "support/TemporaryFolder.h"
+#include "ui/base/MessageDialogs.h"
 #include "ui/base/QtTexts.h"
+#include "ui/base/TInfoForm.h"
+#include "ui/base/TObjectSelectTreeFrm.h"
 #include "ui/base/TButtonPanel.h"
 #include "ui/base/THidePanel.h"
 #include "ui/base/TJXAction.h"
@@ -84,6 +91,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTreeWidget>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
@@ -143,6 +151,8 @@ protected:
     void SetUp() override
     {
         RegisterRangeVariantType();
+        // Notes shown once a run are shown again in each test.
+        ClearRememberedAnswers();
         SetCurrentMessageLoop(&FLoop);
         RegisterInstruments(std::make_unique<TNoKeepAwake>());
         RegisterInstrumentsDemo();
@@ -623,6 +633,165 @@ TEST_F(TKLVMainFormTest, ACombinedStandInIsAnnouncedAfterTheLoad)
     EXPECT_FALSE(form.LoadDesktopFile(Utf8ToWide((FFolder / "none.jxs").string()), false));
 }
 
+// Whether a graph of the window shows the channel.
+bool ShownInAGraph(TKLVMainForm &form, IChannel *channel)
+{
+    for (std::int32_t g = 0; g < form.View()->GraphCount(); ++g) {
+        TDXGraph &graph = *form.View()->GetGraph(g);
+        for (std::int32_t i = 0; i < graph.LineCount(); ++i) {
+            if (Identity(graph.GetLine(i)->GetSource(0).Get()) == Identity(channel)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The open oscilloscopes of the device list, combined or single.
+std::vector<TComPtr<IInterface>> OpenScopes()
+{
+    return GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+}
+
+TEST_F(TKLVMainFormTest, TwoDemonstrationScopesAreCombinedFromTheInstrumentMenu)
+{
+    UseArguments({u"kelvara"});
+    testing::TScriptedDialogs dialogs;
+    TKLVMainForm form(FLoop);
+    ShowAndStart(form);
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    form.CreateDemoDeviceExecute(12);
+    FLoop.ProcessMessages();
+    const std::vector<TComPtr<IInterface>> singles = OpenScopes();
+    ASSERT_EQ(singles.size(), 2U);
+
+    Q_EMIT form.MainMenu().Item("tbiInstrument")->SubItems()->aboutToShow();
+    TJXAction &command = *form.Actions().Find("FAcCreateCombiDialog");
+    EXPECT_TRUE(command.isEnabled());
+
+    // One box unticked: OK is refused, and Cancel makes nothing.
+    int shown = 0;
+    dialogs.OnObjectSelectTree = [&](TObjectSelectTreeFrm &window) {
+        ++shown;
+        EXPECT_TRUE(window.btOK->isEnabled()) << "every box starts ticked";
+        EXPECT_EQ(window.vstObjects->topLevelItemCount(), 2) << "one group: its instruments";
+        window.Node(1)->setCheckState(0, Qt::Unchecked);
+        EXPECT_FALSE(window.btOK->isEnabled());
+        return mrCancel;
+    };
+    command.trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(OpenScopes().size(), 2U);
+
+    dialogs.OnObjectSelectTree = [](TObjectSelectTreeFrm &) { return mrOk; };
+    command.trigger();
+    FLoop.ProcessMessages();
+    const std::vector<TComPtr<IInterface>> scopes = OpenScopes();
+    ASSERT_EQ(scopes.size(), 1U);
+    const TComPtr<ICombiInstrument> combi = Query<ICombiInstrument>(scopes[0].Get());
+    ASSERT_TRUE(combi);
+    const TComPtr<IInstrument> instrument = Query<IInstrument>(scopes[0].Get());
+    EXPECT_EQ(instrument->GetChannelCount(), 4);
+    EXPECT_EQ(combi->GetInstrumentCount(), 2);
+
+    // It arrives like any oscilloscope: in a graph, measuring.
+    EXPECT_TRUE(ShownInAGraph(form, instrument->GetChannel(3).Get()));
+    FLoop.AdvanceTime(1000);
+    EXPECT_GT(form.MeasureLog().BlockCount(instrument.Get()), 0);
+
+    // The information names the combination and both members.
+    QString information;
+    dialogs.OnInfoForm = [&](TInfoForm &window) {
+        information = window.mmInfo->toPlainText();
+        return mrOk;
+    };
+    form.Actions().Find("FAcInstrumentsInfo")->trigger();
+    const WideString expected = DevicesInformationText(scopes);
+    EXPECT_EQ(information.toStdU16String(), expected);
+    EXPECT_EQ(information.count(QStringLiteral("\n  \n")), 2);
+}
+
+TEST_F(TKLVMainFormTest, ADesktopOfACombinationIsRestoredOnOneScopeWithADemonstrationPartner)
+{
+    const WideString desktop = Utf8ToWide((FFolder / "combined.jxs").string());
+    UseArguments({u"kelvara"});
+    {
+        TKLVMainForm form(FLoop);
+        ShowAndStart(form);
+        ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+        form.CreateDemoDeviceExecute(12);
+        FLoop.ProcessMessages();
+        ASSERT_EQ(form.CreateCombiInstrument(DiscoverCoupledInstruments(coupled_kinds::All)).size(),
+                  1U);
+        FLoop.ProcessMessages();
+        const TComPtr<IInstrument> combi = Query<IInstrument>(OpenScopes().front().Get());
+        ASSERT_TRUE(ShownInAGraph(form, combi->GetChannel(3).Get()));
+        form.SaveDesktopFile(desktop, u"", 0, false);
+    }
+    FreeDeviceList();
+    UseArguments({u"kelvara"});
+    testing::TScriptedDialogs dialogs;
+    TKLVMainForm form(FLoop);
+    ShowAndStart(form);
+    ASSERT_EQ(OpenScopes().size(), 1U);
+    ASSERT_TRUE(form.LoadDesktopFile(desktop, false));
+    FLoop.ProcessMessages();
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    const std::vector<TComPtr<IInterface>> scopes = OpenScopes();
+    ASSERT_EQ(scopes.size(), 1U);
+    ASSERT_TRUE(Supports<ICombiInstrument>(scopes[0].Get()));
+    ASSERT_EQ(dialogs.Messages.size(), 1U) << "no question, one note";
+    EXPECT_EQ(dialogs.Messages[0].Text, UITexts.GetItem(0x100421));
+    EXPECT_TRUE(ShownInAGraph(form, Query<IInstrument>(scopes[0].Get())->GetChannel(3).Get()));
+}
+
+TEST_F(TKLVMainFormTest, TheStartTraceNamesACombinationWithItsMembers)
+{
+    CreateUsageStatistics(u"test");
+    std::vector<TComPtr<IInterface>> pair;
+    for (int i = 0; i < 2; ++i) {
+        pair.emplace_back(CreateObject<TDemoHW>(WideString(u"CS31"))->Self());
+    }
+    auto *combi = CreateObject<TCombiHW>();
+    const TComPtr<IInterface> hold(combi->Self());
+    std::vector<TComPtr<IInterface>> members = pair;
+    ASSERT_TRUE(combi->AddMultiple(members));
+    GetDeviceList().Add(std::make_unique<TDeviceListItemUnknownOrigin>(hold.Get(), nullptr));
+    UseArguments({u"kelvara"});
+    {
+        TKLVMainForm form(FLoop);
+        ShowAndStart(form);
+        ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    }
+    const auto name = [](IInterface *device) {
+        return Query<IJXObject>(device)->GetName(0, {TNameFlag::nfShort, TNameFlag::nfNoNumber});
+    };
+    const WideString expected = u"AppStart.OpenOscilloscopes = " + name(hold.Get()) + u"["
+                                + name(pair[0].Get()) + u"," + name(pair[1].Get()) + u"]";
+    const std::vector<WideString> &traces = GlobalUsageStatistics().Traces();
+    EXPECT_TRUE(std::any_of(traces.begin(), traces.end(), [&](const WideString &line) {
+        return line.ends_with(expected);
+    })) << WideToUtf8(expected);
+    FreeUsageStatistics();
+}
+
+TEST_F(TKLVMainFormTest, AGroupThatNoLongerFormsOneCombinationLeavesItsInstrumentsOpen)
+{
+    UseArguments({u"kelvara"});
+    TKLVMainForm form(FLoop);
+    ShowAndStart(form);
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    const std::vector<TComPtr<IInterface>> scopes = OpenScopes();
+    const std::vector<TComPtr<IInterface>> generators =
+        GetDeviceList().GetOpenDevices({TDeviceKind::dkGenerator});
+    ASSERT_EQ(scopes.size(), 1U);
+    ASSERT_EQ(generators.size(), 1U);
+    EXPECT_TRUE(form.CreateCombiInstrument({{scopes[0], generators[0]}}).empty());
+    EXPECT_EQ(OpenScopes().size(), 1U);
+    EXPECT_EQ(GetDeviceList().GetOpenDevices({TDeviceKind::dkGenerator}).size(), 1U);
+    EXPECT_EQ(form.Instruments().size(), 1U);
+}
+
 TEST_F(TKLVMainFormTest, ASavedDesktopLoadsIntoTheSameInstruments)
 {
     UseArguments({u"kelvara"});
@@ -789,7 +958,7 @@ TEST_F(TKLVMainFormTest, WithOnlyItsOwnCommandsTheMenuBarShowsExitAndItClosesThe
                 menus.push_back(action->objectName().toStdString());
             }
         }
-        EXPECT_EQ(menus, (std::vector<std::string>{"tbiFile", "tbiView"}));
+        EXPECT_EQ(menus, (std::vector<std::string>{"tbiFile", "tbiInstrument", "tbiView"}));
         QMenu &file = *form.MainMenu().Item("tbiFile")->SubItems();
         EXPECT_EQ(ShownEntries(file), std::vector<std::string>{"FAcExit"});
         QAction *exit = file.actions().back();
@@ -1281,7 +1450,7 @@ TEST_F(TKLVMainFormTest, ClosingTheActiveInstrumentMakesTheNextOneActive)
     const WideString secondName = InstrumentOf(second)->GetName(0, {});
     const auto highlight = static_cast<std::int32_t>(clHighlight);
     TActionListForm form(FLoop);
-    TJXAction &info = form.Actions().Create("FAcInstrumentsInfo", -1, [](TJXAction &) {});
+    TJXAction &info = *form.Actions().Find("FAcInstrumentsInfo");
     ShowAndStart(form);
     ASSERT_TRUE(FErrors.empty()) << FErrors.front();
 

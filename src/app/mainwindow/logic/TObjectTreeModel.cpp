@@ -1,5 +1,7 @@
 #include "app/mainwindow/logic/TObjectTreeModel.h"
 
+#include "instruments/combined/ICombiInstrument.h"
+
 #include "common/TextTable.h"
 #include "foundation/IHide.h"
 #include "foundation/IJXObject.h"
@@ -9,6 +11,7 @@
 #include "generator/model/IFGSettings.h"
 #include "generator/model/IFunctionGenerator.h"
 #include "generator/model/TValidFGJXData.h"
+#include "instruments/combined/ICombiInstrument.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "instruments/settings/TCustomSettings.h"
 #include "signals/IContainedObject.h"
@@ -514,6 +517,12 @@ bool TObjectTreeModel::DragOver(TObjectTreeNode *node,
         FLastDragOverAccept = AcceptsOnSink(*sink, dragged);
     } else if (generator) {
         FLastDragOverAccept = AcceptsOnGenerator(*generator, dragged);
+    } else if (const TComPtr<ICombiInstrument> combi = Query<ICombiInstrument>(object)) {
+        FLastDragOverAccept =
+            !dragged.empty() && std::ranges::all_of(dragged, [&](const TComPtr<IInterface> &item) {
+                const TComPtr<IInstrument> instrument = Query<IInstrument>(item.Get());
+                return instrument && combi->CanAdd(instrument.Get());
+            });
     }
     return FLastDragOverAccept;
 }
@@ -529,6 +538,10 @@ bool TObjectTreeModel::Drop(const std::vector<TComPtr<IInterface>> &dragged)
     const TComPtr<IInterface> object = node->Object;
     if (Supports<IFunctionGenerator>(object.Get())) {
         DropOnGenerator(object.Get(), dragged.front().Get());
+    } else if (const TComPtr<ICombiInstrument> combi = Query<ICombiInstrument>(object.Get())) {
+        for (const TComPtr<IInterface> &item : dragged) {
+            combi->Add(Query<IInstrument>(item.Get()).Get());
+        }
     } else {
         DropOnSink(object.Get(), dragged);
     }

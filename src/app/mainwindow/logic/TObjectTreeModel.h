@@ -135,7 +135,8 @@ public:
     std::vector<TComPtr<IInterface>> DragObjects() const { return GetSelectedObjects(); }
     // Whether the dragged objects may drop on the node: sources on a sink that has room for
     // them and fits them, one source with data in the time domain on a generator that plays
-    // arbitrary waveforms. Asked again for the same node, the last answer is given.
+    // arbitrary waveforms, oscilloscopes on a combined instrument that can take each of them.
+    // Asked again for the same node, the last answer is given.
     bool DragOver(TObjectTreeNode *node, const std::vector<TComPtr<IInterface>> &dragged);
     // Drops on the node of the last accepted drag-over test; false when it did not accept
     // (the caller's own behaviour then applies). Clears the remembered test.

@@ -2,7 +2,9 @@
 
 #include "foundation/IJXObject.h"
 #include "generator/model/IFGSettings.h"
+#include "instruments/combi/TCombiHW.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
+#include "instruments/demo/TDemoHW.h"
 #include "signals/ProcessingTestSupport.h"
 #include "signals/SourceDataTestSupport.h"
 
@@ -185,6 +187,27 @@ TEST_F(TObjectTreeModelTest, ASinkTakesOnlySourcesThatFitBothWays)
     EXPECT_FALSE(Model.DragOver(sinkNode, {}));
     Model.EndDrag();
     EXPECT_FALSE(Model.Drop(dragged));
+}
+
+TEST_F(TObjectTreeModelTest, OscilloscopesDroppedOnACombinedInstrumentJoinIt)
+{
+    std::vector<TComPtr<IInterface>> scopes;
+    for (int i = 0; i < 3; ++i) {
+        scopes.emplace_back(CreateObject<TDemoHW>(WideString(u"CS31"))->Self());
+    }
+    auto *combi = CreateObject<TCombiHW>();
+    const TComPtr<IInterface> combiHold(combi->Self());
+    std::vector<TComPtr<IInterface>> pair{scopes[0], scopes[1]};
+    ASSERT_TRUE(combi->AddMultiple(pair));
+    TObjectTreeNode *node = Model.Add(combi->Self());
+    ASSERT_NE(node, nullptr);
+
+    const TComPtr<IInterface> notAScope(Make<TTestSource>()->Self());
+    EXPECT_FALSE(Model.DragOver(node, {scopes[2], notAScope}));
+    Model.EndDrag();
+    ASSERT_TRUE(Model.DragOver(node, {scopes[2]}));
+    EXPECT_TRUE(Model.Drop({scopes[2]}));
+    EXPECT_EQ(combi->GetInstrumentCount(), 3);
 }
 
 TEST_F(TObjectTreeModelTest, ARecordingDroppedOnAGeneratorBecomesItsArbitraryWaveform)

@@ -1,5 +1,6 @@
 #include "common/TextTable.h"
 #include "display/graph/TAlignContainer.h"
+#include "display/graph/TCursorWindowXY.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TMinMaxScrollBar.h"
@@ -151,7 +152,12 @@ void TDXGraph::WatchChildMouseDown(QWidget &child)
 
 bool TDXGraph::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress && !FDestroying) {
+    if (watched == static_cast<QObject *>(CursorWindowXY())) {
+        // The XY value window keeps its state for the next opening as it closes.
+        if (event->type() == QEvent::Close) {
+            KeepCursorWindowState();
+        }
+    } else if (event->type() == QEvent::MouseButtonPress && !FDestroying) {
         ChildMouseDown();
     }
     return TDXViewChild::eventFilter(watched, event);

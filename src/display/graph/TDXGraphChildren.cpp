@@ -152,13 +152,16 @@ void TDXGraph::WatchChildMouseDown(QWidget &child)
 
 bool TDXGraph::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == static_cast<QObject *>(CursorWindowXY())) {
-        // The XY value window keeps its state for the next opening as it closes.
-        if (event->type() == QEvent::Close) {
+    // Only events of a live window compare it with the XY value window, which keeps its
+    // state for the next opening as it closes.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Close || type == QEvent::MouseButtonPress) {
+        const bool valueWindow = watched == static_cast<QObject *>(CursorWindowXY());
+        if (valueWindow && type == QEvent::Close) {
             KeepCursorWindowState();
+        } else if (!valueWindow && type == QEvent::MouseButtonPress && !FDestroying) {
+            ChildMouseDown();
         }
-    } else if (event->type() == QEvent::MouseButtonPress && !FDestroying) {
-        ChildMouseDown();
     }
     return TDXViewChild::eventFilter(watched, event);
 }

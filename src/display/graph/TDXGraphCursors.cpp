@@ -437,6 +437,13 @@ void TDXGraph::FreeCursors() noexcept
 {
     try {
         SetShowValueWindow(false);
+        // The XY window goes with the graph, telling it nothing.
+        if (TCursorWindowXY *window = FCursorWindowXY) {
+            disconnect(window, nullptr, this, nullptr);
+            window->removeEventFilter(this);
+            FCursorWindowXY = nullptr;
+            delete window;
+        }
         SetShowVCursors(false);
         SetShowHCursors(false);
         SetShowZeroH(false);

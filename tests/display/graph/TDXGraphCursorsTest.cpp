@@ -2,6 +2,7 @@
 #include "common/RangeVariant.h"
 #include "display/graph/TCursorView.h"
 #include "display/graph/TCursorWindow.h"
+#include "display/graph/TCursorWindowXY.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TMinMaxScrollBar.h"
 #include "display/graph/core/TValueCollection.h"
@@ -354,6 +355,38 @@ TEST_F(DXGraphCursorsTest, TheEmbeddedViewReplacesTheWindowAndDrawsInTheGraph)
     Graph->SetShowValueWindow(false);
     EXPECT_EQ(Graph->CursorView(), nullptr);
     EXPECT_FALSE(Graph->ShowVCursors());
+}
+
+TEST_F(DXGraphCursorsTest, AnXYGraphOpensOneXYWindowThatClosesByHand)
+{
+    const TComPtr<TBufferSource> b = NewSource();
+    ASSERT_NE(Graph->Add(A.Get(), b.Get(), TAlign::alLeft, nullptr, nullptr), nullptr);
+    Graph->SetShowValueWindow(true);
+    TCursorWindowXY *window = Graph->CursorWindowXY();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Graph->ValueCollection(), nullptr);
+    EXPECT_TRUE(Graph->ShowVCursors() && Graph->ShowHCursors());
+    EXPECT_TRUE(window->VerticalCursorEnabled() && window->HorizontalCursorEnabled());
+    EXPECT_EQ(window->width(), 535);
+    // A second opening keeps the one window; setting false leaves it open.
+    Graph->SetShowValueWindow(true);
+    Graph->SetShowValueWindow(false);
+    EXPECT_EQ(Graph->CursorWindowXY(), window);
+    Graph->SetShowHCursors(false);
+    EXPECT_FALSE(window->HorizontalCursorEnabled());
+
+    window->resize(610, window->height());
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Graph->CursorWindowXY(), nullptr);
+    EXPECT_FALSE(Graph->ShowValueWindow());
+    EXPECT_FALSE(Graph->acShowValueWindow->isChecked());
+    // The user switched the horizontal pair: only the vertical one goes with the window.
+    EXPECT_FALSE(Graph->ShowVCursors());
+    Graph->SetShowValueWindow(true);
+    ASSERT_NE(Graph->CursorWindowXY(), nullptr);
+    EXPECT_EQ(Graph->CursorWindowXY()->width(), 610);
+    (void)b;
 }
 
 TEST_F(DXGraphCursorsTest, ClearClosesTheValueWindowAndTheMenuOpensIt)

@@ -62,6 +62,18 @@ protected:
 
     TSinkLine &Line() const { return *static_cast<TSinkLine *>(LineSink.Get()); }
 
+    // Channel 1 as a line of the graph on a new left scale.
+    TComPtr<ISource> ShowChannel()
+    {
+        TDXGraph &graph = Pictures->Graph;
+        const TComPtr<ISource> channel = Query<ISource>(Scope->ChannelObject(0)->Self());
+        LineSink = graph.NewLine();
+        EXPECT_EQ(LineSink->ConnectSource(channel.Get()), ConnectDone);
+        EXPECT_TRUE(
+            Line().Connect(dynamic_cast<TCoupledScale *>(graph.NewScale(TObjectPosition::opLeft))));
+        return channel;
+    }
+
     // The graph's picture is its background, as it shows with the line hidden (the scale
     // sizes itself to its range), and the line's columns in its colour.
     void ExpectPictureOverItsBackground(const TDrawArray &columns)
@@ -124,11 +136,7 @@ TEST_P(DXGraphDemoTest, TheScopesMeasurementIsDrawnAndFlattensWhenTheGeneratorSt
 TEST_P(DXGraphDemoTest, TheScrollBarChoosesThePartOfTheMeasurementTheLineShows)
 {
     TDXGraph &graph = Pictures->Graph;
-    const TComPtr<ISource> channel = Query<ISource>(Scope->ChannelObject(0)->Self());
-    LineSink = graph.NewLine();
-    ASSERT_EQ(LineSink->ConnectSource(channel.Get()), ConnectDone);
-    ASSERT_TRUE(
-        Line().Connect(dynamic_cast<TCoupledScale *>(graph.NewScale(TObjectPosition::opLeft))));
+    const TComPtr<ISource> channel = ShowChannel();
     // The channel gave the graph its time axis.
     auto *base = dynamic_cast<TSourceTimeScale *>(graph.BaseScale());
     ASSERT_NE(base, nullptr);
@@ -150,11 +158,7 @@ TEST_P(DXGraphDemoTest, TheScrollBarChoosesThePartOfTheMeasurementTheLineShows)
 TEST_P(DXGraphDemoTest, TheValueWindowMeasuresTheChannelAfterTheTrigger)
 {
     TDXGraph &graph = Pictures->Graph;
-    const TComPtr<ISource> channel = Query<ISource>(Scope->ChannelObject(0)->Self());
-    LineSink = graph.NewLine();
-    ASSERT_EQ(LineSink->ConnectSource(channel.Get()), ConnectDone);
-    ASSERT_TRUE(
-        Line().Connect(dynamic_cast<TCoupledScale *>(graph.NewScale(TObjectPosition::opLeft))));
+    const TComPtr<ISource> channel = ShowChannel();
     graph.SetShowValueWindow(true);
     ASSERT_NE(graph.ValueCollection(), nullptr);
     // Without vertical cursors the collection measures the record after the trigger.

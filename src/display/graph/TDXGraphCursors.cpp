@@ -465,7 +465,7 @@ void TDXGraph::UpdateHCursorValues()
         return;
     }
     const std::optional<TCursorPair> values =
-        HCursorValues({FHCursors[0]->Position(), FHCursors[1]->Position()}, FVerticalRange);
+        CursorFractions({FHCursors[0]->Position(), FHCursors[1]->Position()}, FVerticalRange);
     if (!values) {
         return;
     }
@@ -480,7 +480,7 @@ void TDXGraph::UpdateVCursorValues()
 {
     if (FGraphType == gtXY) {
         if (FCursorWindowXY != nullptr && FShowVCursors) {
-            const std::optional<TCursorPair> values = HCursorValues(
+            const std::optional<TCursorPair> values = CursorFractions(
                 {FVCursors[0]->Position(), FVCursors[1]->Position()}, FHorizontalRange);
             if (values) {
                 FCursorWindowXY->SetVerticalCursorPositions((*values)[0], (*values)[1]);

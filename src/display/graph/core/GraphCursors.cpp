@@ -57,15 +57,14 @@ double ZeroLinePosition(double minVal, double maxVal) noexcept
     return (0 - minVal) / width;
 }
 
-std::optional<TCursorPair> HCursorValues(const TCursorPair &positions,
-                                         const TBounds &vertical) noexcept
+std::optional<TCursorPair> CursorFractions(const TCursorPair &positions,
+                                           const TBounds &window) noexcept
 {
-    const double width = vertical.rHigh - vertical.rLow;
+    const double width = window.rHigh - window.rLow;
     if (!(width != 0) || !std::isfinite(width)) {
         return std::nullopt;
     }
-    return TCursorPair{(positions[0] - vertical.rLow) / width,
-                       (positions[1] - vertical.rLow) / width};
+    return TCursorPair{(positions[0] - window.rLow) / width, (positions[1] - window.rLow) / width};
 }
 
 TCursorPair

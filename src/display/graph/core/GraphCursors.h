@@ -62,10 +62,11 @@ TPairSwitch CursorsToDisable(const TCursorAutoState &state, bool hShown, bool vS
 // for an axis of no width.
 double ZeroLinePosition(double minVal, double maxVal) noexcept;
 
-// The horizontal cursors' values as fractions of the visible vertical window; none for a
-// window of no width.
-std::optional<TCursorPair> HCursorValues(const TCursorPair &positions,
-                                         const TBounds &vertical) noexcept;
+// A pair's values as fractions of a visible window: horizontal cursors over the vertical
+// window, vertical cursors of an XY graph over the horizontal one; none for a window of no
+// width.
+std::optional<TCursorPair> CursorFractions(const TCursorPair &positions,
+                                           const TBounds &window) noexcept;
 // The vertical cursors' values on a base scale from `minVal` to `maxVal`: linear, or on a
 // logarithmic scale exp(e + p·(ln max − e)) with e = ln min for a positive minimum, else 0.
 TCursorPair VCursorValues(const TCursorPair &positions,

@@ -74,8 +74,8 @@ TEST(GraphCursors, ZeroLineAndCursorValues)
     EXPECT_NEAR(ZeroLinePosition(-1e-3, 3e-3), 0.25, 1e-12);
     EXPECT_TRUE(std::isnan(ZeroLinePosition(2, 2)));
 
-    ExpectPair(*HCursorValues({0.3, 0.45}, {0.25, 0.5}), 0.2, 0.8);
-    EXPECT_FALSE(HCursorValues({0.3, 0.45}, {0.5, 0.5}).has_value());
+    ExpectPair(*CursorFractions({0.3, 0.45}, {0.25, 0.5}), 0.2, 0.8);
+    EXPECT_FALSE(CursorFractions({0.3, 0.45}, {0.5, 0.5}).has_value());
 
     ExpectPair(VCursorValues({0.25, 0.5}, -1, 3, false), 0, 1);
     ExpectPair(VCursorValues({0, 0.5}, 10, 1000, true), 10, 100);

@@ -35,6 +35,8 @@ protected:
         test::FillTextTablesFromCatalogue();
         InitUnitTexts();
         RegisterRangeVariantType();
+        // Made once the texts are there: its header takes its caption from them.
+        Window = new TCursorWindowXY;
     }
     ~TCursorWindowXYTest() override
     {
@@ -65,7 +67,7 @@ protected:
     }
 
     std::vector<TComPtr<ISource>> Sources;
-    TCursorWindowXY *Window = new TCursorWindowXY;
+    TCursorWindowXY *Window = nullptr;
 };
 
 TEST_F(TCursorWindowXYTest, StartsWithSixRowsOneCommandAndAFittedHeight)

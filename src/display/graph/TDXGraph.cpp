@@ -1,8 +1,11 @@
 #include "display/graph/TDXGraph.h"
 
 #include "common/TextTable.h"
+#include "common/ui/CanvasDrawing.h"
+#include "display/graph/TCursorView.h"
 #include "display/graph/TDXGraph_p.h"
 #include "display/graph/TDXView.h"
+#include "display/graph/TMinMaxScrollBar.h"
 #include "display/lines/TScalePopupMenu.h"
 #include "display/lines/TScalePopupMenuView.h"
 #include "display/lines/TSinkLine.h"
@@ -107,6 +110,7 @@ TDXGraph::~TDXGraph()
 {
     FDestroying = true;
     UpdateShortCutsEnabled();
+    FreeCursors();
     if (FView != nullptr) {
         FView->RemoveGraph(this);
     }
@@ -158,6 +162,12 @@ void TDXGraph::SetGraphType(TGraphType value)
     }
     FGraphType = value;
     UpdateGraphTypeActions();
+    if (value != TGraphType::gtTime) {
+        SetShowZeroH(false);
+    }
+    if (FScrollBar != nullptr) {
+        FScrollBar->ShowCursorMarks(FShowVCursors && value != TGraphType::gtXY);
+    }
     if (xySwitch) {
         FGrid.SetSquared(value == TGraphType::gtXY);
         Invalidate();
@@ -511,11 +521,35 @@ void TDXGraph::PaintBackground(TCanvas &canvas)
 {
     canvas.Pen.Mode = TPenMode::pmCopy;
     FGrid.Draw(canvas, {0, 0});
-    if (FSettings->ShowLegend() && !FLines.empty()) {
-        DrawLegend(canvas, {4, 5}, nullptr, false);
+    if (FCursorView != nullptr) {
+        FCursorView->LegendReplacesSourceCol = FSettings->ShowLegend();
+        FCursorView->PrintTo(
+            canvas, {4, 5, FDrawRect.Width() + 1, FDrawRect.Height() + 1}, FSettings.get());
     }
-    // The cursors, the zero line and the comment arrows are drawn here by their owners'
-    // parts of the graph.
+    if (FSettings->ShowLegend() && !FLines.empty()) {
+        const std::int32_t down =
+            FCursorView != nullptr
+                ? static_cast<std::int32_t>(std::nearbyint(1.25 * TextHeightW(canvas, u"A")))
+                : 0;
+        DrawLegend(canvas, {4, 5 + down}, nullptr, false);
+    }
+    for (const auto &cursor : FHCursors) {
+        if (cursor != nullptr) {
+            DrawCursor(canvas, CursorMark(*cursor));
+        }
+    }
+    for (const auto &cursor : FVCursors) {
+        if (cursor != nullptr) {
+            DrawCursor(canvas, CursorMark(*cursor));
+        }
+    }
+    if (FShowZeroH && FZeroCursor != nullptr) {
+        TCursorMark mark = CursorMark(*FZeroCursor);
+        mark.OwnColor = true;
+        mark.Color = FZeroCursor->Color();
+        DrawCursor(canvas, mark);
+    }
+    // The comment arrows are drawn here by the comments' part of the graph.
 }
 
 void TDXGraph::DrawCursor(TCanvas &canvas, const TCursorMark &mark) const
@@ -523,7 +557,8 @@ void TDXGraph::DrawCursor(TCanvas &canvas, const TCursorMark &mark) const
     if (mark.ScreenPos < 0 || !mark.Long) {
         return;
     }
-    canvas.Pen = {ColorToRGB(FSettings->CursorColor()) ^ ColorToRGB(FSettings->BackGndColor()),
+    const TColor color = mark.OwnColor ? mark.Color : FSettings->CursorColor();
+    canvas.Pen = {ColorToRGB(color) ^ ColorToRGB(FSettings->BackGndColor()),
                   1,
                   mark.PenStyle,
                   TPenMode::pmXor};
@@ -558,7 +593,7 @@ void TDXGraph::UpdateDrawRect()
     FResized = true;
     ReleaseBackBuffer();
     FGrid.Resize();
-    // The cursor objects recompute their pixel positions here.
+    UpdateAllCursorScreenPos();
 }
 
 void TDXGraph::resizeEvent(QResizeEvent *event)

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "display/graph/DXViewRoutines.h"
+#include "display/graph/TCustomGraphCursor.h"
 #include "display/graph/TGraphSettings.h"
 #include "display/graph/TGrid.h"
+#include "display/graph/core/GraphCursors.h"
 #include "display/graph/core/GraphGeometry.h"
 #include "display/graph/core/GraphZoom.h"
+#include "display/graph/core/IValueCollection.h"
 #include "display/graph/core/TColorPool.h"
 #include "display/lines/GraphOptions.h"
 #include "display/lines/TLineGraph.h"
 #include "display/lines/kernels/LineColumns.h"
 #include "foundation/CommonInterfaces.h"
+#include "foundation/TObjectRef.h"
 #include "foundation/UIEnumerations.h"
 #include "foundation/ValueRecords.h"
 #include "platform/com/TComPtr.h"
@@ -40,6 +44,9 @@ class IInstrument;
 class ISink;
 class ISource;
 class TCoupledScale;
+class TCursorView;
+class TCursorWindow;
+class TCursorWindowXY;
 class TJxTimerOneShot;
 class TDXView;
 class TDragRectangleForm;
@@ -89,6 +96,9 @@ struct TCursorMark
     TObjectOrientation Orientation = TObjectOrientation::ooVertical;
     TPenStyle PenStyle = TPenStyle::psSolid;
     std::int32_t ScreenPos = CursorBelowRange;
+    // A mark in a colour of its own (the zero line); otherwise the looks' cursor colour.
+    bool OwnColor = false;
+    TColor Color = 0;
 };
 
 // One graph of a graph window: lines drawn over a dotted grid in the draw rect, which is
@@ -279,10 +289,10 @@ public:
     bool AcceptsSource(ISource *source) override { return CanShowSource(source); }
     TComPtr<ISource> SourceForGraph(ISource *source) override { return DisplaySourceFor(source); }
     WideString SourceDisplayName(ISource *source) override;
-    // The graph shows no horizontal cursors and has no value collection yet.
-    bool ShowsHCursors() const override { return false; }
-    void UpdateHCursors() override {}
-    void SetVisibleAxisBounds(ISource *, double, double) override {}
+    // The horizontal cursors are shown; the value collection learns the visible values.
+    bool ShowsHCursors() const override { return FShowHCursors; }
+    void UpdateHCursors() override { UpdateVisibleAxisBounds(); }
+    void SetVisibleAxisBounds(ISource *source, double low, double high) override;
     void HoldBlit() override { HoldBackBlit(); }
     void ReleaseBlit() override { ReleaseBackBlit(); }
     // References are made with the memory-hold blocks, which the program does not have yet:
@@ -640,6 +650,125 @@ public:
     void LogLineRemoved(std::int32_t index) noexcept;
     void NotePictureChanged();
     void ReportPixels();
+
+    // Cursors (TDXGraphCursors.cpp): two horizontal cursors at levels of the vertical axis,
+    // two vertical cursors at positions of the horizontal axis, and the zero line where the
+    // time axis passes 0. Cursor objects exist only while shown; a hidden pair keeps its
+    // positions (both numbers, else the pair starts from the reset positions).
+    bool ShowHCursors() const noexcept { return FShowHCursors; }
+    void SetShowHCursors(bool value);
+    bool ShowVCursors() const noexcept { return FShowVCursors; }
+    virtual void SetShowVCursors(bool value);
+    bool SnapVCursors() const noexcept { return FSnapVCursors; }
+    // Switched on, shown vertical cursors move onto the sample grid at once.
+    void SetSnapVCursors(bool value);
+    // Absolute vertical cursors keep their values and never snap.
+    bool VCursorsAbsolute() const noexcept { return FVCursorsAbsolute; }
+    void SetVCursorsAbsolute(bool value) noexcept { FVCursorsAbsolute = value; }
+    // Moves the shown vertical cursors, without snapping.
+    void SetVerticalCursorPositions(double dMin, double dMax);
+    // 2 while the vertical cursors are shown, else 0.
+    std::int32_t VCursorCount() const noexcept { return FVCursors[0] != nullptr ? 2 : 0; }
+    // Vertical cursor i; null outside 0..1 or while hidden.
+    TGraphCursor *GetVCursor(std::int32_t i) const noexcept;
+    TGraphHorizontalCursor *GetHCursor(std::int32_t i) const noexcept;
+    // Horizontal cursors to 20 % and 80 % of the visible vertical window, vertical ones to
+    // 25 % and 75 % of the visible horizontal window (snapped); kept positions are dropped.
+    void ResetHCursors();
+    void ResetVCursors();
+    // The reset command: the shown pairs.
+    void ResetShownCursors();
+    void ResetAllCursors();
+    bool ShowZeroH() const noexcept { return FShowZeroH; }
+    void SetShowZeroH(bool value);
+    TCustomGraphCursor *ZeroCursor() const noexcept { return FZeroCursor.get(); }
+    // The snapped relative position (see SnapSteps), within 0..1.
+    double SnapVCursorPosition(double x) const;
+    // The mark a cursor object draws.
+    static TCursorMark CursorMark(const TCustomGraphCursor &cursor) noexcept;
+    // The cursor's pixel position after a change of the draw rect or of a shown range.
+    void UpdateCursorScreenPos(TCustomGraphCursor &cursor);
+    void UpdateAllCursorScreenPos();
+    // Removes the mark, recomputes its place and draws it there.
+    void MoveCursorMark(TCustomGraphCursor &cursor);
+    // A cursor moved: its mark follows, and the readouts and the scroll bar's marks.
+    virtual void CursorMoved(TObject *sender);
+    void RedrawVCursors();
+    void RedrawHCursors();
+    void UpdateResetCursorsAction();
+    // The readouts of the value window: the vertical cursors' values on the base scale, the
+    // horizontal cursors' values over the visible vertical window, the vertical cursors
+    // from the collection's values (absolute cursors), and every line's visible values.
+    virtual void UpdateVCursorValues();
+    void UpdateHCursorValues();
+    void VCursorsFromValueCollection();
+    void UpdateVisibleAxisBounds();
+    // The value collection of the open Yt value window; null while none is open.
+    IValueCollection *ValueCollection() const noexcept { return FValueCollection.Get(); }
+
+    // The value window: the measurements of every line between the cursors. XY graphs open
+    // the XY cursor window; other graphs a value collection shown in the floating cursor
+    // window or, embedded, in the draw rect. Opening switches hidden cursors on while the
+    // user has not switched any himself; closing switches those off again. The bounds and
+    // measurements of the last closed window of each kind are kept for the next opening.
+    bool ShowValueWindow() const noexcept;
+    void SetShowValueWindow(bool value);
+    bool EmbeddedCursorView() const noexcept { return FEmbeddedCursorView; }
+    virtual void SetEmbeddedCursorView(bool value);
+    // A new value collection captioned with the graph's number, fed by every line.
+    virtual TComPtr<IValueCollection> CreateValueCollection();
+    TCursorWindow *CursorWindow() const noexcept;
+    TCursorWindowXY *CursorWindowXY() const noexcept;
+    TCursorView *CursorView() const noexcept { return FCursorView; }
+
+private:
+    // The style events of the cursor objects: their mark drawn (twice removes it).
+    void XorCursorObject(TObject *sender);
+    TGraphCursor *NewVCursor();
+    TGraphHorizontalCursor *NewHCursor();
+    void FreeCursors() noexcept;
+    void PlaceZeroLine();
+    // The value window's parts and the handlers of their events.
+    void CreateCursorWindow();
+    void CreateCursorWindowXY();
+    void CreateCursorView();
+    // Where a new floating window goes: the kept rectangle, else beside the draw rect.
+    TRect NewCursorWindowBounds(const TRect &kept) const;
+    void AutoEnableCursors();
+    void SwitchOffAutoEnabledCursors();
+    // Keeps the state of the open floating window for the next opening.
+    void KeepCursorWindowState();
+    void CursorWindowDestroyed(QObject *window);
+    void ValueCollectionHiding(TObject *sender);
+    void ValueCollectionSubRangeChanged(TObject *sender);
+    void ValueCollectionAxisBoundsRangeChanged(TObject *sender);
+    void CursorViewChanged(TObject *sender);
+    void BaseScaleTextFormatChanged(TObject *sender);
+    bool FEmbeddedCursorView = false;
+    QPointer<TCursorWindow> FCursorWindow;
+    TCursorView *FCursorView = nullptr;
+    TRect FCurWinBackupRect{0, 0, 0, 0};
+    bool FCurWinBackupShowBaseInfo = true;
+    TStdMeasurements FCurWinBackupStdMeasurements;
+    bool FCurWinBackupStdMeasurementsValid = false;
+    TRect FCurWinXYBackupRect{0, 0, 0, 0};
+    TStdMeasurements FCurWinXYBackupStdMeasurements;
+    bool FCurWinXYBackupStdMeasurementsValid = false;
+    TOwned<TObjectRef> FValueCollectionRef;
+    bool FShowHCursors = false;
+    bool FShowVCursors = false;
+    bool FSnapVCursors = false;
+    bool FVCursorsAbsolute = false;
+    bool FShowZeroH = false;
+    TCursorAutoState FCursorsAuto;
+    std::array<std::unique_ptr<TGraphHorizontalCursor>, 2> FHCursors;
+    std::array<std::unique_ptr<TGraphCursor>, 2> FVCursors;
+    TCursorPair FHCursorsLastPosition = NoCursorPair;
+    TCursorPair FVCursorsLastPosition = NoCursorPair;
+    std::unique_ptr<TCustomGraphCursor> FZeroCursor;
+    TComPtr<IValueCollection> FValueCollection;
+    QPointer<TCursorWindowXY> FCursorWindowXY;
+    // End of the cursors.
 
 private:
     TComPtr<ISource> CollectedSourceFor(ISource *source);

@@ -7,6 +7,7 @@
 #include "display/graph/TDXView.h"
 #include "display/graph/TMinMaxScrollBar.h"
 #include "display/graph/core/GraphActionTable.h"
+#include "display/graph/core/TValueCollection.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TCustomScale.h"
 #include "display/lines/TSinkLine.h"
@@ -255,6 +256,43 @@ void TDXGraph::CreateActions()
                 return TTraceValue{};
             };
         }
+        if (name == "acShowValueWindow") {
+            return [this](TJXAction &) {
+                SetShowValueWindow(!ShowValueWindow());
+                acShowValueWindow->setChecked(ShowValueWindow());
+                return Flag(ShowValueWindow());
+            };
+        }
+        if (name == "acShowHCursors") {
+            return [this](TJXAction &) {
+                SetShowHCursors(!FShowHCursors);
+                return Flag(FShowHCursors);
+            };
+        }
+        if (name == "acShowVCursors") {
+            return [this](TJXAction &) {
+                SetShowVCursors(!FShowVCursors);
+                return Flag(FShowVCursors);
+            };
+        }
+        if (name == "acSnapVCursors") {
+            return [this](TJXAction &) {
+                SetSnapVCursors(!FSnapVCursors);
+                return Flag(FSnapVCursors);
+            };
+        }
+        if (name == "FAcResetCursors") {
+            return [this](TJXAction &) {
+                ResetShownCursors();
+                return TTraceValue{};
+            };
+        }
+        if (name == "acShowZeroH") {
+            return [this](TJXAction &) {
+                SetShowZeroH(!FShowZeroH);
+                return Flag(FShowZeroH);
+            };
+        }
         if (name == "acCopyImage") {
             return [this](TJXAction &) {
                 CopyControlImageToClipboard(*this);
@@ -478,6 +516,11 @@ void TDXGraph::SetDrawStyle(TDrawStyle value)
     }
     HoldBackBlit();
     FDrawStyle = value;
+    if (CursorWindow() != nullptr) {
+        if (auto *collection = dynamic_cast<TValueCollection *>(FValueCollection.Get())) {
+            collection->SetInterpolate(value == dsLinearInterpolation);
+        }
+    }
     acDrawStyle->ImageIndex = DrawStyleImage(value);
     acDrawStyle->setChecked(value != dsNoInterpolation);
     try {
@@ -569,6 +612,12 @@ void TDXGraph::Clear()
 {
     {
         const TGraphUpdateScope update(*this);
+        SetShowValueWindow(false);
+        SetShowVCursors(false);
+        SetShowHCursors(false);
+        SetSnapVCursors(false);
+        ResetAllCursors();
+        FCurWinBackupStdMeasurementsValid = false;
         DeleteLines();
         ResetZoom();
         acClear->SetEnabled(false);
@@ -591,8 +640,8 @@ void TDXGraph::DeleteLines()
 
 void TDXGraph::UpdateClearAction()
 {
-    // Comments, shown cursors and the value window count here once the graph has them.
-    acClear->SetEnabled(!FLines.empty());
+    // Comments count here once the graph has them.
+    acClear->SetEnabled(!FLines.empty() || FShowHCursors || FShowVCursors || ShowValueWindow());
 }
 
 void TDXGraph::Reset()
@@ -602,8 +651,10 @@ void TDXGraph::Reset()
     SetShowControls(true);
     SetGraphType(gtTime);
     SetDrawStyle(dsNoInterpolation);
+    SetShowZeroH(false);
     FSettings->SetSmoothDrawing(true);
     SetReferencesVisible(true);
+    FCursorsAuto.Enable = true;
 }
 
 void TDXGraph::ApplyAxisLayout(std::int32_t kind)

@@ -79,6 +79,7 @@ TSourceScale *TDXGraph::NewBaseScale()
     scale->OnCancelUpdate = TNotifyEvent(this, &TDXGraph::BaseScaleCancelUpdate);
     scale->OnEndUpdate = TNotifyEvent(this, &TDXGraph::BaseScaleEndUpdate);
     scale->OnAxisTypeChanged = TNotifyEvent(this, &TDXGraph::BaseScaleAxisTypeChanged);
+    scale->OnTextFormatChanged = TNotifyEvent(this, &TDXGraph::BaseScaleTextFormatChanged);
     BaseRangeChanged(scale);
 
     scale->setToolTip(GraphHint());
@@ -113,11 +114,24 @@ void TDXGraph::BaseRangeChanged(TObject *sender)
                 return;
             }
         } else if (auto *scale = dynamic_cast<TCustomMinMax *>(sender)) {
+            if (FShowVCursors && FVCursorsAbsolute) {
+                VCursorsFromValueCollection();
+            }
             RegenerateLogGrid();
             if (base != nullptr) {
                 FScrollBar->SetMinMax(scale->Bounds());
             }
         }
+        // The scroll bar places the vertical cursors also while no scale follows it.
+        if (FShowVCursors) {
+            for (std::int32_t i = 0; i < 2; ++i) {
+                MoveCursorMark(*GetVCursor(i));
+            }
+            if (!FVCursorsAbsolute || sender == static_cast<TObject *>(FScrollBar)) {
+                UpdateVCursorValues();
+            }
+        }
+        PlaceZeroLine();
     }
     RedrawLines();
     UpdateResetZoom();
@@ -163,6 +177,12 @@ void TDXGraph::BaseScaleAutoChangeAllowed(TObject *, bool &bChangingAllowed)
 
 void TDXGraph::BaseScaleSampleStepsChanged(TObject *sender)
 {
+    if (FShowVCursors && FSnapVCursors && !FVCursorsAbsolute) {
+        for (std::int32_t i = 0; i < 2; ++i) {
+            TGraphCursor &cursor = *GetVCursor(i);
+            cursor.Reposition(SnapVCursorPosition(cursor.Position()));
+        }
+    }
     if (IsLogarithmic(dynamic_cast<TCustomScale *>(sender))) {
         FGrid.Generate();
     }

@@ -1,5 +1,6 @@
 #include "common/TextTable.h"
 #include "display/graph/TAlignContainer.h"
+#include "display/graph/TCursorWindowXY.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TMinMaxScrollBar.h"
@@ -151,8 +152,16 @@ void TDXGraph::WatchChildMouseDown(QWidget &child)
 
 bool TDXGraph::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress && !FDestroying) {
-        ChildMouseDown();
+    // Only events of a live window compare it with the XY value window, which keeps its
+    // state for the next opening as it closes.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Close || type == QEvent::MouseButtonPress) {
+        const bool valueWindow = watched == static_cast<QObject *>(CursorWindowXY());
+        if (valueWindow && type == QEvent::Close) {
+            KeepCursorWindowState();
+        } else if (!valueWindow && type == QEvent::MouseButtonPress && !FDestroying) {
+            ChildMouseDown();
+        }
     }
     return TDXViewChild::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 #include "common/TextTable.h"
 #include "common/ui/CanvasDrawing.h"
 #include "display/graph/DXViewRoutines.h"
+#include "display/graph/TCursorWindowXY.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXGraph_p.h"
 #include "display/graph/TGraphSignalCombiner.h"
@@ -99,6 +100,9 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
         acAxisLayout->SetEnabled(false);
         ResetZoom();
         UpdateScrollBarEnabled();
+        if (FZeroCursor != nullptr) {
+            FZeroCursor->Reposition(-1);
+        }
     }
     if (FSettings->ShowLegend()) {
         RedrawAll();
@@ -172,6 +176,9 @@ void TDXGraph::LineSourcesChanged(TSinkLine &line)
     // A legend lists the sources' names.
     if (!FDestroying && IndexOfLine(line) >= 0 && FSettings->ShowLegend()) {
         RedrawAll();
+    }
+    if (!FDestroying && IndexOfLine(line) >= 0 && CursorWindowXY() != nullptr) {
+        CursorWindowXY()->UpdateSourceNames();
     }
 }
 

@@ -1,6 +1,7 @@
 // How the graph follows its lines' sources (base scale, instrument, angle signal, EMI grid)
 // and the handlers it installs on its children.
 #include "common/UnitTexts.h"
+#include "display/graph/TCursorWindowXY.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXGraph_p.h"
 #include "display/graph/TMinMaxScrollBar.h"
@@ -92,6 +93,17 @@ void TDXGraph::LineSourceConnected(TSinkLine &line)
         if (auto *base = dynamic_cast<TSourceScale *>(bottom)) {
             base->Add(first.Get());
         }
+        if (const TComPtr<ISink> collection = Query<ISink>(FValueCollection.Get())) {
+            (void)collection->ConnectSource(first.Get());
+            if (collection->GetSourceCount() == 1) {
+                UpdateVCursorValues();
+            }
+            if (line.GetScale(0) != nullptr) {
+                UpdateVisibleAxisBounds();
+            }
+        }
+    } else if (FCursorWindowXY != nullptr) {
+        FCursorWindowXY->Add(line.GetSource(0).Get(), line.GetSource(1).Get());
     }
 
     const TComPtr<ISource> newest = line.GetSource(count - 1);
@@ -131,6 +143,22 @@ void TDXGraph::LineSourceDisconnecting(TSinkLine &line, std::int32_t nIndex)
         if (auto *base = dynamic_cast<TSourceScale *>(BaseScale())) {
             base->Remove(line.GetSource(0).Get());
         }
+        if (const TComPtr<ISink> collection = Query<ISink>(FValueCollection.Get())) {
+            const TComPtr<ISource> source = line.GetSource(nIndex);
+            std::int32_t shownBy = 0;
+            for (TSinkLine *other : FLines) {
+                shownBy +=
+                    other->GetSourceCount() > nIndex
+                            && SameInterfaceObject(other->GetSource(nIndex).Get(), source.Get())
+                        ? 1
+                        : 0;
+            }
+            if (source != nullptr && shownBy == 1) {
+                (void)collection->DisconnectSource(source.Get());
+            }
+        }
+    } else if (FCursorWindowXY != nullptr) {
+        FCursorWindowXY->Remove(line.GetSource(0).Get(), line.GetSource(1).Get());
     }
     if (FDestroying) {
         SetInstrument(nullptr);
@@ -184,7 +212,9 @@ void TDXGraph::LineSourceDisconnecting(TSinkLine &line, std::int32_t nIndex)
 
 void TDXGraph::LineSourceDisconnected(TSinkLine &)
 {
-    // The horizontal cursors pass the visible axis bounds on here once the graph has them.
+    if (FShowHCursors && !FDestroying) {
+        UpdateVisibleAxisBounds();
+    }
 }
 
 // Instrument and pre-trigger marker.
@@ -337,14 +367,20 @@ void TDXGraph::BaseScaleEndUpdate(TObject *)
 void TDXGraph::BaseScaleAxisTypeChanged(TObject *sender)
 {
     FGrid.Invalidate();
+    if (FShowVCursors && ShowValueWindow()) {
+        UpdateVCursorValues();
+    }
     UpdateBaseAxisTypeAction();
     if (const auto *scale = dynamic_cast<TCustomScale *>(sender)) {
         acSnapVCursors->setVisible(scale->AxisType() != TAxisType::atLog);
     }
 }
 
-void TDXGraph::ScaleChanged(TObject *)
+void TDXGraph::ScaleChanged(TObject *sender)
 {
+    if (FCursorWindowXY != nullptr && !FDestroying) {
+        FCursorWindowXY->ScaleChanged(sender);
+    }
     if (!FDestroying) {
         UpdateResetZoom();
     }

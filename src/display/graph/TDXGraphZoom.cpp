@@ -75,6 +75,7 @@ void TDXGraph::ApplyZoomStep(const TZoomStep &step, bool undo)
     try {
         if (FGraphType == gtXY) {
             FHorizontalRange = map(FHorizontalRange, step.xLow, step.xHigh);
+            RedrawVCursors();
             ForEachScale(FBottomScales, [&](TCustomScale &scale) {
                 scale.SetMinMax(map(scale.Bounds(), step.xLow, step.xHigh));
             });
@@ -82,6 +83,7 @@ void TDXGraph::ApplyZoomStep(const TZoomStep &step, bool undo)
             FScrollBar->SetMinMax(map(FScrollBar->Bounds(), step.xLow, step.xHigh));
         }
         FVerticalRange = map(FVerticalRange, step.yLow, step.yHigh);
+        RedrawHCursors();
         for (TScaleContainer *side : {FLeftScales, FRightScales}) {
             ForEachScale(side, [&](TCustomScale &scale) {
                 scale.SetMinMax(map(scale.Bounds(), step.yLow, step.yHigh));
@@ -110,6 +112,10 @@ void TDXGraph::ResetZoom()
     }
     FVerticalRange = {0, 1};
     FHorizontalRange = {0, 1};
+    RedrawHCursors();
+    if (FGraphType == gtXY) {
+        RedrawVCursors();
+    }
     acUnZoom->SetEnabled(false);
     FAcResetZoom->SetEnabled(false);
 }

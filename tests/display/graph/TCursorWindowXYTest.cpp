@@ -35,7 +35,7 @@ protected:
         test::FillTextTablesFromCatalogue();
         InitUnitTexts();
         RegisterRangeVariantType();
-        // Made after the texts: its captions are read when it is made.
+        // Made once the texts are there: its header takes its caption from them.
         Window = new TCursorWindowXY;
     }
     ~TCursorWindowXYTest() override

@@ -134,7 +134,8 @@ TEST_F(DXGraphActionsTest, EveryCommandIsCreatedWithItsTableProperties)
     EXPECT_FALSE(Graph().acUnZoom->isEnabled());
     EXPECT_EQ(Graph().acDelete->shortcut().toString(), QStringLiteral("Shift+Del"));
     EXPECT_FALSE(Graph().acAddComment->isEnabled());
-    EXPECT_FALSE(Graph().acShowValueWindow->isEnabled());
+    EXPECT_TRUE(Graph().acShowValueWindow->isEnabled());
+    EXPECT_FALSE(Graph().FAcResetCursors->isEnabled());
     EXPECT_FALSE(Graph().acAxisLayout->isEnabled());
     EXPECT_FALSE(Graph().FAcBaseAxisTypeLog->isVisible());
     for (TJXAction *layout : Graph().acAxisLayouts) {

@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 
 #include <cmath>
-
 #include <gtest/gtest.h>
 
 namespace kelvara {
@@ -62,6 +61,18 @@ protected:
     }
 
     TSinkLine &Line() const { return *static_cast<TSinkLine *>(LineSink.Get()); }
+
+    // Channel 1 as a line of the graph on a new left scale.
+    TComPtr<ISource> ShowChannel()
+    {
+        TDXGraph &graph = Pictures->Graph;
+        const TComPtr<ISource> channel = Query<ISource>(Scope->ChannelObject(0)->Self());
+        LineSink = graph.NewLine();
+        EXPECT_EQ(LineSink->ConnectSource(channel.Get()), ConnectDone);
+        EXPECT_TRUE(
+            Line().Connect(dynamic_cast<TCoupledScale *>(graph.NewScale(TObjectPosition::opLeft))));
+        return channel;
+    }
 
     // The graph's picture is its background, as it shows with the line hidden (the scale
     // sizes itself to its range), and the line's columns in its colour.
@@ -125,11 +136,7 @@ TEST_P(DXGraphDemoTest, TheScopesMeasurementIsDrawnAndFlattensWhenTheGeneratorSt
 TEST_P(DXGraphDemoTest, TheScrollBarChoosesThePartOfTheMeasurementTheLineShows)
 {
     TDXGraph &graph = Pictures->Graph;
-    const TComPtr<ISource> channel = Query<ISource>(Scope->ChannelObject(0)->Self());
-    LineSink = graph.NewLine();
-    ASSERT_EQ(LineSink->ConnectSource(channel.Get()), ConnectDone);
-    ASSERT_TRUE(
-        Line().Connect(dynamic_cast<TCoupledScale *>(graph.NewScale(TObjectPosition::opLeft))));
+    const TComPtr<ISource> channel = ShowChannel();
     // The channel gave the graph its time axis.
     auto *base = dynamic_cast<TSourceTimeScale *>(graph.BaseScale());
     ASSERT_NE(base, nullptr);
@@ -146,6 +153,35 @@ TEST_P(DXGraphDemoTest, TheScrollBarChoosesThePartOfTheMeasurementTheLineShows)
     const TDrawArray quarter = Pictures->Reference(Line());
     EXPECT_NE(quarter, whole);
     ExpectPictureOverItsBackground(quarter);
+}
+
+TEST_P(DXGraphDemoTest, TheValueWindowMeasuresTheChannelAfterTheTrigger)
+{
+    TDXGraph &graph = Pictures->Graph;
+    const TComPtr<ISource> channel = ShowChannel();
+    graph.SetShowValueWindow(true);
+    ASSERT_NE(graph.ValueCollection(), nullptr);
+    // Without vertical cursors the collection measures the record after the trigger.
+    graph.SetShowVCursors(false);
+    ASSERT_EQ(Instrument().Put(ins::MeasureCount, -1), S_OK);
+    Loop.AdvanceTime(2000);
+
+    IValueCollection &values = *graph.ValueCollection();
+    const auto cell = [&](TStdMeasurement member) {
+        for (std::int32_t row = 0; row < values.GetMeasurementCount(); ++row) {
+            TMeasurement m;
+            values.GetMeasurement(row, m);
+            if (m.nStdNum == static_cast<std::int32_t>(member)) {
+                return values.GetSourceValueFromArray(row, 0);
+            }
+        }
+        return std::nan("");
+    };
+    EXPECT_NEAR(cell(TStdMeasurement::smFrequency), 100000, 1000);
+    EXPECT_TRUE(std::isfinite(cell(TStdMeasurement::smRMS)));
+    EXPECT_TRUE(std::isfinite(cell(TStdMeasurement::smMaxMinMin)));
+    graph.SetShowValueWindow(false);
+    ASSERT_EQ(Instrument(TSettingsGroup::sgCur).Put(ins::RemainingMeasureCount, 0), S_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes,

@@ -1148,7 +1148,8 @@ bool TCombiHW::CheckAddInstrument(IInstrument *aInstrument, bool bForce)
 
 bool TCombiHW::CanAdd(IInstrument *aInstrument)
 {
-    return CheckAddInstrument(aInstrument, false);
+    // A member is in already: a drop of it must not look accepted.
+    return IndexOfMember(aInstrument) < 0 && CheckAddInstrument(aInstrument, false);
 }
 
 void TCombiHW::Add(IInstrument *aInstrument)

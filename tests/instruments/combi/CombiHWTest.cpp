@@ -241,6 +241,7 @@ TEST_F(CombiHWTest, TwoDemoScopesJoinAsOneInstrumentWithAllChannels)
     EXPECT_EQ(Combi->ChannelObject(2)->GetChannelNr(), 2);
     // A member that is already in is not added twice; a combination never joins.
     EXPECT_FALSE(Combi->CanAdd(Combi));
+    EXPECT_FALSE(Combi->CanAdd(a));
     Combi->Add(a);
     EXPECT_EQ(Combi->GetInstrumentCount(), 2);
 

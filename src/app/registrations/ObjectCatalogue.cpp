@@ -192,8 +192,6 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
                                        ResamplingMethodClassOf<TWorkerResamplingMethodAverage>());
     bindings.Signals.emplace("TSinkDiskWriter", SignalClassOf<TSinkDiskWriter>());
     bindings.bStreamFormats = !StreamFormatClasses().empty();
-    const WideString program = GetModuleFileNameText();
-    bindings.ProgramFolder = program.substr(0, program.rfind(u'/') + 1);
     bindings.Signals.emplace("TIOGainOffset", SignalClassOf<TIOGainOffset>());
     bindings.Signals.emplace("TIOAddSubtract", SignalClassOf<TIOAddSubtract>());
     bindings.Signals.emplace("TIOMultiplyDivide", SignalClassOf<TIOMultiplyDivide>());
@@ -204,6 +202,8 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TIOLog", SignalClassOf<TIOLog>());
     bindings.Signals.emplace("TIOLowPass", SignalClassOf<TIOLowPass>());
     bindings.Signals.emplace("TIOClipper", SignalClassOf<TIOClipper>());
+    const WideString program = GetModuleFileNameText();
+    bindings.ProgramFolder = program.substr(0, program.rfind(u'/') + 1);
     return bindings;
 }
 

@@ -422,6 +422,9 @@ TEST_F(TJxTaskTest, CancelPassesOnToTheSubTasksAndAParentStaysUntilItsChildsRunE
 
 TEST_F(TJxTaskTest, StopTaskPoolCancelsAndWaitsForTheRunningTaskAndLeavesNoThread)
 {
+    // A sanitizer runtime starts a helper thread of its own when the process
+    // creates its first thread; let that happen before counting.
+    std::thread([] {}).join();
     const std::size_t threadsBefore = ThreadsOfProcess();
     StartPool(1);
     TTestTask *running = Task("running", LoopUntilCancelled);

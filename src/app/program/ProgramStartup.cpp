@@ -25,6 +25,7 @@
 #include "files/TSinkDiskWriter.h"
 #include "files/ui/TDiskWriterForm.h"
 #include "foundation/TCustomObjectAttachment.h"
+#include "generator/extensions/TGeneratorExtensionSweep.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/DeviceLocations.h"
@@ -116,6 +117,11 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
     RegisterAvailableSignals();
     RegisterSynthesis(loop);
+    // Demonstration generators made from now on get their frequency sweep.
+    const TGeneratorSweepSettings sweep = ReadGeneratorSweepSettings();
+    RegisterGeneratorSweep({sweep.nSweepSamplesPerPeriodMin,
+                            sweep.nSweepSamplesPerPeriodMax,
+                            SweepDataLengthLimitOf(sweep)});
     RegisterInstruments();
     RegisterInstrumentsDemo();
     ApplyAutoSetupDefaults();
@@ -148,6 +154,7 @@ void ShutDownLibraries() noexcept
     SetShellService(nullptr);
     GetDeviceOpenerList().Clear();
     FreeDeviceList();
+    UnregisterGeneratorSweep();
     FreeDemoDeviceLocation();
     FreeActiveSignals();
     FreeSourceDataBaseCache();

@@ -5,6 +5,7 @@
 #include "platform/rtl/BooleanText.h"
 
 #include <array>
+#include <limits>
 #include <random>
 
 namespace kelvara {
@@ -274,6 +275,28 @@ bool GeneratorStartAfterOpening()
 std::int32_t GeneratorStartAfterLoad()
 {
     return static_cast<std::int32_t>(ReadStartAfterLoad(Generator, TDeviceLoadStart::dlsLoadState));
+}
+
+TGeneratorSweepSettings ReadGeneratorSweepSettings()
+{
+    constexpr std::u16string_view section = u"Sweep";
+    const TGeneratorSweepSettings defaults;
+    TGeneratorSweepSettings settings;
+    settings.nSweepSamplesPerPeriodMin =
+        ReadIntegerKey(section, u"SweepSamplesPerPeriodMin", defaults.nSweepSamplesPerPeriodMin);
+    settings.nSweepSamplesPerPeriodMax =
+        ReadIntegerKey(section, u"SweepSamplesPerPeriodMax", defaults.nSweepSamplesPerPeriodMax);
+    settings.nSweepDataLengthLimit =
+        ReadIntegerKey(section, u"SweepDataLengthLimit", defaults.nSweepDataLengthLimit);
+    settings.bSweepUseDataLengthLimit =
+        ReadBoolKey(section, u"UseSweepDataLengthLimit", defaults.bSweepUseDataLengthLimit);
+    return settings;
+}
+
+std::int32_t SweepDataLengthLimitOf(const TGeneratorSweepSettings &settings) noexcept
+{
+    return settings.bSweepUseDataLengthLimit ? settings.nSweepDataLengthLimit
+                                             : std::numeric_limits<std::int32_t>::max();
 }
 
 } // namespace kelvara

@@ -90,4 +90,18 @@ bool GeneratorStartAfterOpening();
 // an unknown text gives 0.
 std::int32_t GeneratorStartAfterLoad();
 
+// The program-wide sweep values, section "Sweep".
+struct TGeneratorSweepSettings
+{
+    std::int32_t nSweepSamplesPerPeriodMin = 5;
+    std::int32_t nSweepSamplesPerPeriodMax = 1000;
+    std::int32_t nSweepDataLengthLimit = 5000000;
+    bool bSweepUseDataLengthLimit = true;
+};
+// "SweepSamplesPerPeriodMin" (5), "SweepSamplesPerPeriodMax" (1000), "SweepDataLengthLimit"
+// (5000000) and "UseSweepDataLengthLimit" (true).
+TGeneratorSweepSettings ReadGeneratorSweepSettings();
+// The most samples of a sweep: the stored limit while it is used, else 2147483647.
+std::int32_t SweepDataLengthLimitOf(const TGeneratorSweepSettings &settings) noexcept;
+
 } // namespace kelvara

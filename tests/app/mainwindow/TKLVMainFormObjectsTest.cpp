@@ -15,6 +15,8 @@
 #include "display/graph/TGraphSettings.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TSinkLine.h"
+#include "generator/extensions/TGeneratorExtensionSweep.h"
+#include "generator/model/TDemoFG.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
@@ -374,6 +376,28 @@ TEST_F(TKLVMainFormObjectsTest, TheInformationCommandOfADeviceShowsItsInformatio
     info->Click();
     EXPECT_EQ(shown.toStdU16String(), DevicesInformationText({hold}));
     EXPECT_FALSE(shown.isEmpty());
+}
+
+TEST_F(TKLVMainFormObjectsTest, AGeneratorsMenuOffersItsSweep)
+{
+    RegisterGeneratorSweep({});
+    TDemoFG *generator = CreateObject<TDemoFG>(u"CS31");
+    const TComPtr<IInterface> hold = generator->Self();
+    UnregisterGeneratorSweep();
+    ASSERT_EQ(generator->Extensions().size(), 1u);
+    auto &sweep = dynamic_cast<TGeneratorExtensionSweep &>(*generator->Extensions()[0]);
+    TJxMenuItemEx menu;
+    Form().BuildObjectMenu(menu, {hold}, u"ObjectTree.PopupMenu.");
+    ASSERT_NE(FindEntry(menu, UITexts.GetItem(0x1002F9)), nullptr);
+    TJxMenuItemEx *duration = FindEntry(menu, UITexts.GetItem(0x100307));
+    ASSERT_NE(duration, nullptr);
+    EXPECT_FALSE(duration->Visible()); // hidden while off
+    TJxMenuItemEx *linear = FindEntry(menu, UITexts.GetItem(0x1000B0));
+    ASSERT_NE(linear, nullptr);
+    linear->Click();
+    EXPECT_EQ(sweep.GetSweepMode(), TSweepMode::smLinear);
+    EXPECT_TRUE(duration->Visible());
+    sweep.SetSweepMode(TSweepMode::smOff);
 }
 
 TEST_F(TKLVMainFormObjectsTest, TheGraphCommandFollowsTheSelectedGraph)

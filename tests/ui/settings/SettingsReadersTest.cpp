@@ -180,5 +180,23 @@ TEST_F(SettingsReadersTest, TheUsageStatisticsIdIsMadeOnceAndStored)
     EXPECT_EQ(GetUsageStatisticsId(), id);
 }
 
+TEST_F(SettingsReadersTest, SweepValuesAndTheUnusedDataLengthLimit)
+{
+    UseIni("");
+    TGeneratorSweepSettings sweep = ReadGeneratorSweepSettings();
+    EXPECT_EQ(sweep.nSweepSamplesPerPeriodMin, 5);
+    EXPECT_EQ(sweep.nSweepSamplesPerPeriodMax, 1000);
+    EXPECT_EQ(SweepDataLengthLimitOf(sweep), 5000000);
+
+    UseIni("[Sweep]\nSweepSamplesPerPeriodMin=8\nSweepSamplesPerPeriodMax=200\n"
+           "SweepDataLengthLimit=2000000\nUseSweepDataLengthLimit=0\n");
+    sweep = ReadGeneratorSweepSettings();
+    EXPECT_EQ(sweep.nSweepSamplesPerPeriodMin, 8);
+    EXPECT_EQ(sweep.nSweepSamplesPerPeriodMax, 200);
+    EXPECT_EQ(sweep.nSweepDataLengthLimit, 2000000);
+    EXPECT_EQ(SweepDataLengthLimitOf(sweep), 2147483647);
+    EXPECT_EQ(AppIniUserCount(), 0);
+}
+
 } // namespace
 } // namespace kelvara

@@ -27,6 +27,8 @@ constexpr int ListStartWidth = 60;
 constexpr int ListTextMargin = 25;
 constexpr int CouplingMargin = 22;
 constexpr int SpinWidth = 16;
+constexpr std::int32_t ImageList = 24;
+constexpr std::int32_t ImageSpin = 27;
 
 constexpr TSettingIndex Coupling = TSettingIndex::si7;
 constexpr TSettingIndex Range = TSettingIndex::si8;
@@ -253,11 +255,15 @@ void TCustomItemScopeList::Activated(int index)
 
 TItemScopeBandwidths::TItemScopeBandwidths(QObject *owner)
     : TCustomItemScopeList(owner, JXID_Bandwidth, NewListCombo(), BandwidthListRule)
-{}
+{
+    ImageIndex = ImageList;
+}
 
 TItemScopeRanges::TItemScopeRanges(QObject *owner)
     : TCustomItemScopeList(owner, JXID_Range, NewListCombo(), RangeListRule)
-{}
+{
+    ImageIndex = ImageList;
+}
 
 TItemScopeCouplings::TItemScopeCouplings(QObject *owner)
     : TCustomItemScopeList(owner, JXID_Coupling, new TCouplingComboBox, CouplingListRule)
@@ -307,6 +313,7 @@ TCustomItemScopeSpin::TCustomItemScopeSpin(QObject *owner,
     , FSpin(new TScopeSpinButton)
     , FRule(rule)
 {
+    ImageIndex = ImageSpin;
     const QString caption = ToQString(UITexts.GetItem(captionID));
     setText(caption);
     setToolTip(caption);

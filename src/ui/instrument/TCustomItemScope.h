@@ -75,6 +75,9 @@ public:
 
     QWidget *Control() const noexcept { return defaultWidget(); }
     void SetControl(QWidget *control) { setDefaultWidget(control); }
+
+    // The item's picture in the instrument toolbar strip, for lists of items (-1: none).
+    std::int32_t ImageIndex = -1;
 };
 using TCustomControlItemScope = TScopeItem<TCustomControlItemScopeBase>;
 

@@ -66,6 +66,18 @@ public:
     void SetScopeHW(IScopeHW *) override { throw std::runtime_error("cannot be bound"); }
 };
 
+// Records the changes that reach it.
+class TRecordingLabel : public TCustomLabelItemScopeNext
+{
+public:
+    using TCustomLabelItemScopeNext::TCustomLabelItemScopeNext;
+    void NextSettingsChanged(IInterface *, TSettingMask changes) override
+    {
+        Masks.push_back(changes.Bits());
+    }
+    std::vector<std::uint64_t> Masks;
+};
+
 // The item classes registered as at start-up, and the texts of the catalogue.
 class ScopeItemsTest : public testing::Test
 {
@@ -198,6 +210,23 @@ TEST_F(ScopeItemsTest, BindingShowsTheStateAtOnceAndAChangeUpdatesIt)
     TItemScopeLabelBandwidth bandwidth;
     bandwidth.SetScopeHWNext(F.Scope());
     EXPECT_FALSE(bandwidth.isVisible());
+}
+
+TEST_F(ScopeItemsTest, BindingAnnouncesEverySettingOnceAndRebindingMovesTheHandler)
+{
+    TRecordingLabel label;
+    label.SetScopeHWNext(F.Scope());
+    label.SetScopeHWNext(F.Scope());
+    EXPECT_EQ(label.Masks, std::vector<std::uint64_t>{~std::uint64_t{0}});
+    TItemSettingsFake other;
+    label.SetScopeHWNext(other.Scope());
+    (void)F.Settings->Put(TSettingIndex::si8, 1);
+    (void)other.Settings->Put(TSettingIndex::si7, 1);
+    EXPECT_EQ(label.Masks.size(), 3u);
+    EXPECT_EQ(label.Masks.back(), SettingBit(7));
+    label.SetScopeHWNext(nullptr);
+    (void)other.Settings->Put(TSettingIndex::si7, 2);
+    EXPECT_EQ(label.Masks.size(), 3u);
 }
 
 TEST_F(ScopeItemsTest, ADestroyedItemNoLongerHearsTheChanges)

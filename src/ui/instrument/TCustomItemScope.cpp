@@ -87,7 +87,11 @@ bool TCustomLabelItemScopeBase::eventFilter(QObject *watched, QEvent *event)
     if (watched == FLabel && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && OnClick
         && FLabel->isEnabled()) {
-        OnClick(*this);
+        // The handler may rebuild the toolbars and with them this item: nothing of the
+        // item is touched after it ran.
+        const std::function<void(TCustomLabelItemScopeBase &)> handler = OnClick;
+        handler(*this);
+        return false;
     }
     return QWidgetAction::eventFilter(watched, event);
 }

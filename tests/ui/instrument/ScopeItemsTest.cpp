@@ -13,6 +13,8 @@
 #include "ui/instrument/ScopeTextItems.h"
 #include "ui/instrument/core/ScopeActionRules.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QToolBar>
 
@@ -227,6 +229,30 @@ TEST_F(ScopeItemsTest, BindingAnnouncesEverySettingOnceAndRebindingMovesTheHandl
     label.SetScopeHWNext(nullptr);
     (void)other.Settings->Put(TSettingIndex::si7, 2);
     EXPECT_EQ(label.Masks.size(), 3u);
+}
+
+TEST_F(ScopeItemsTest, ALabelReportsALeftClickWhileEnabled)
+{
+    TItemScopeLabelRange label;
+    int clicks = 0;
+    label.OnClick = [&](TCustomLabelItemScopeBase &sender) {
+        EXPECT_EQ(&sender, &label);
+        ++clicks;
+    };
+    const auto release = [&](Qt::MouseButton button) {
+        QMouseEvent event(QEvent::MouseButtonRelease,
+                          QPointF(2, 2),
+                          label.Label().mapToGlobal(QPointF(2, 2)),
+                          button,
+                          Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&label.Label(), &event);
+    };
+    release(Qt::LeftButton);
+    release(Qt::RightButton);
+    label.setEnabled(false);
+    release(Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(ScopeItemsTest, ADestroyedItemNoLongerHearsTheChanges)

@@ -181,8 +181,13 @@ TCustomItemScopeList::TCustomItemScopeList(QObject *owner,
 
 void TCustomItemScopeList::SetScopeHWNext(IScopeHWSettings *settings)
 {
+    const bool rebound = settings != FScopeHWNext.Get();
     TCustomControlItemScopeNext::SetScopeHWNext(settings);
     setVisible(FRule.Visible(settings));
+    // A list shown already lists the values of its new group (none when unbound).
+    if (rebound && FWindowCreated) {
+        Fill();
+    }
 }
 
 void TCustomItemScopeList::NextSettingsChanged(IInterface *, TSettingMask changes)

@@ -289,6 +289,16 @@ TEST_F(ScopeItemsTest, BandwidthListFillsWhenShownAndWritesTheChosenValue)
     F.Take = [](int, std::int64_t) { return 500000000 * Hz; };
     emit combo.activated(2);
     EXPECT_EQ(combo.currentIndex(), 0);
+
+    // Bound to another channel, the list shows that channel's bandwidths; unbound, none.
+    TItemSettingsFake other;
+    other.Bandwidths = {100000000 * Hz, 300000000 * Hz};
+    other.Value(TSettingIndex::si28) = 100000000 * Hz;
+    list->SetScopeHWNext(other.Scope());
+    EXPECT_EQ(Lines(combo), (QStringList{"Disabled=1", "100 MHz=0"}));
+    EXPECT_EQ(combo.currentIndex(), 1);
+    list->SetScopeHWNext(nullptr);
+    EXPECT_EQ(combo.count(), 0);
 }
 
 TEST_F(ScopeItemsTest, RangeListRefillsOnACouplingChangeAndSpinsStep)

@@ -1,6 +1,7 @@
 #include "ui/instrument/InstrumentUIRegistration.h"
 
 #include "ui/instrument/ScopeActionClasses.h"
+#include "ui/instrument/ScopeItemClasses.h"
 #include "ui/instrument/TActionScopeAutoRangingToggle.h"
 #include "ui/instrument/TActionScopeAutoSetup.h"
 #include "ui/instrument/TActionScopeDisconnectAll.h"
@@ -69,11 +70,15 @@ void RegisterInstrumentUI()
     channel.push_back(ScopeActionClassOf<TActionScopeCreateMeter>("TActionScopeCreateMeter"));
     // Last of the channel's actions.
     Register<TActionScopeProbeGainInvert>(channel, "TActionScopeProbeGainInvert");
+
+    RegisterScopeItemClasses();
 }
 
 void UnregisterInstrumentUI() noexcept
 {
     FreeScopeActionClasses();
+    FreeScopeItemClasses();
+    FreeCouplingImages();
     FreeScopeValueMemories();
     FreeTriggerKindImages();
 }

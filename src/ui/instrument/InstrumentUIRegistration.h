@@ -3,10 +3,10 @@
 namespace kelvara {
 
 // Start-up of the instrument dock bars: registers the instrument and channel action classes
-// in their order. Called once after the graph library's start-up.
+// and item classes in their order. Called once after the graph library's start-up.
 void RegisterInstrumentUI();
 // Program end: frees the class lists, the value memories the actions shared and the shared
-// trigger-kind pictures.
+// trigger-kind and coupling pictures.
 void UnregisterInstrumentUI() noexcept;
 
 } // namespace kelvara

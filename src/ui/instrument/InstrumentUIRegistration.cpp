@@ -1,6 +1,8 @@
 #include "ui/instrument/InstrumentUIRegistration.h"
 
+#include "display/graph/TMinMaxScrollBar.h"
 #include "ui/instrument/ScopeActionClasses.h"
+#include "ui/instrument/SettingQMenus.h"
 #include "ui/instrument/TActionScopeAutoRangingToggle.h"
 #include "ui/instrument/TActionScopeAutoSetup.h"
 #include "ui/instrument/TActionScopeDisconnectAll.h"
@@ -69,10 +71,14 @@ void RegisterInstrumentUI()
     channel.push_back(ScopeActionClassOf<TActionScopeCreateMeter>("TActionScopeCreateMeter"));
     // Last of the channel's actions.
     Register<TActionScopeProbeGainInvert>(channel, "TActionScopeProbeGainInvert");
+
+    // The graph scroll bar's menus of sample frequency, record length and pre-trigger.
+    TMinMaxScrollBar::SetMenuBuilders({&BuildInstrumentSettingQMenu, &BuildTriggerSettingQMenu});
 }
 
 void UnregisterInstrumentUI() noexcept
 {
+    TMinMaxScrollBar::SetMenuBuilders({});
     FreeScopeActionClasses();
     FreeScopeValueMemories();
     FreeTriggerKindImages();

@@ -1,6 +1,7 @@
 #include "ui/instrument/SettingMenus.h"
 
 #include "SettingMenuFakes.h"
+#include "common/UnitTexts.h"
 #include "instruments/settings/FixedPoint.h"
 #include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "support/CatalogueTexts.h"
@@ -33,8 +34,8 @@ public:
     WideString GetName() override { return u"A&B"; }
 };
 
-// A channel with hide points, its next settings a fake device.
-class TFakeHideChannel : public TInterfaced<TJXObject, IChannel>
+// A channel and its trigger with hide points, their next settings one fake device.
+class TFakeHideChannel : public TInterfaced<TJXObject, IChannel, IChannelTrigger>
 {
 public:
     TFakeHideChannel() { NextDevice.Values[0] = NextDevice.Values[1] = -1; }
@@ -63,6 +64,19 @@ public:
     void SetProbeGain(double) override {}
     TConnectorKind GetConnectorKind() override { return {}; }
     bool GetIsDifferential() override { return false; }
+    TComPtr<IChannelTriggerSettings> GetCurrentTriggerSettings() override { return nullptr; }
+    TComPtr<IChannelTriggerSettings> GetNextTriggerSettings() override { return nullptr; }
+    ITrigger *Trigger() { return static_cast<IChannelTrigger *>(this); }
+
+protected:
+    bool GetInterface(const TGUID &iid, void **obj) noexcept override
+    {
+        if (iid == ITrigger::IID) {
+            *obj = Trigger();
+            return true;
+        }
+        return TInterfaced::GetInterface(iid, obj);
+    }
 };
 
 constexpr std::int64_t Ratio(double r)
@@ -314,6 +328,46 @@ TEST_F(SettingMenusTest, RangesPerDivisionAndAutomaticRanging)
     Open();
     EXPECT_TRUE(ranges.Items(0).Checked());
     EXPECT_FALSE(ranges.Items(1).Checked());
+}
+
+TEST_F(SettingMenusTest, OhmRangesPerDivisionAreEighths)
+{
+    InitUnitTexts();
+    TFakeHideChannel *channel = CreateObject<TFakeHideChannel>();
+    const TComPtr<IInterface> hold(channel->Self());
+    channel->Set(chn::RangeCount, 1);
+    channel->Set(chn::Ranges, std::int64_t{8000} << 32);
+    channel->Set(chn::Coupling, 16);
+    BuildInstrumentSettingMenu(Menu, channel, 10, true);
+    EXPECT_EQ(Caption(Sub().Items(0)), " |1 kΩ/div");
+    DoneUnitTexts();
+}
+
+TEST_F(SettingMenusTest, OpeningChecksTheChannelTriggersLevels)
+{
+    TFakeHideChannel *channel = CreateObject<TFakeHideChannel>();
+    const TComPtr<IInterface> hold(channel->Self());
+    struct TCase
+    {
+        std::int32_t Kind;
+        TSettingIndex Index;
+        double Ratio;
+        std::int64_t Checked;
+    };
+    const TCase cases[] = {
+        {7, TSettingIndex::si11, 0.75, 750},
+        {7, TSettingIndex::si11, 0.3, -1},
+        {8, TSettingIndex::si12, 0.05, 50},
+        {9, TSettingIndex::si19, 0.125, 125},
+        {10, TSettingIndex::si20, 0.2, -1},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Kind);
+        BuildTriggerSettingMenu(Menu, channel->Trigger(), c.Kind, true);
+        channel->Set(c.Index, Ratio(c.Ratio));
+        Open();
+        EXPECT_EQ(CheckedTag(Sub()), c.Checked);
+    }
 }
 
 TEST_F(SettingMenusTest, CouplingRowsAreCheckedAtOnce)

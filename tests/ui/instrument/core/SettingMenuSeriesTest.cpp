@@ -23,8 +23,23 @@ TEST(SettingMenuSeries, RecordLengthsInPowersOfTwoThenADecimalColumn)
 {
     const std::vector<TRecordLengthEntry> series = RecordLengthSeries(10000);
     EXPECT_EQ(Values(series),
-              (std::vector<std::int64_t>{10000, 8192, 4096, 2048, 1024, 512, 256, 128, 64,
-                                         10000, 5000, 2000, 1000, 500, 200, 100, 50}));
+              (std::vector<std::int64_t>{10000,
+                                         8192,
+                                         4096,
+                                         2048,
+                                         1024,
+                                         512,
+                                         256,
+                                         128,
+                                         64,
+                                         10000,
+                                         5000,
+                                         2000,
+                                         1000,
+                                         500,
+                                         200,
+                                         100,
+                                         50}));
     ASSERT_EQ(series.size(), 17u);
     EXPECT_FALSE(series[0].Binary) << "10000 is no power of two";
     for (std::size_t i = 0; i < series.size(); ++i) {

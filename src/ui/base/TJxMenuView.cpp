@@ -18,6 +18,7 @@ TJxMenuView::TJxMenuView(QMenu *menu, TJxMenuItemEx &model)
     , FModel(&model)
 {
     FModel->SetObserver(this);
+    connect(menu, &QMenu::aboutToShow, this, [this] { AboutToShow(nullptr); });
     Fill(menu, model);
 }
 
@@ -41,12 +42,16 @@ void TJxMenuView::Fill(QMenu *menu, TJxMenuItemEx &parent)
     for (std::int32_t i = 0; i < parent.Count(); ++i) {
         TJxMenuItemEx &item = parent.Items(i);
         QAction *action = nullptr;
+        if (item.IsBreak() && i > 0) {
+            menu->addSeparator();
+        }
         if (item.IsSeparator()) {
             action = menu->addSeparator();
         } else if (item.Count() > 0) {
             auto *sub = new QMenu(menu);
             action = sub->menuAction();
             menu->addAction(action);
+            connect(sub, &QMenu::aboutToShow, this, [this, action] { AboutToShow(action); });
             Fill(sub, item);
         } else {
             action = menu->addAction(QString());
@@ -157,6 +162,20 @@ void TJxMenuView::MenuDestroyed(TJxMenuItemEx &) noexcept
     if (FMenu) {
         Empty(FMenu);
     }
+}
+
+void TJxMenuView::AboutToShow(QAction *menuAction)
+{
+    TJxMenuItemEx *item = FModel;
+    if (menuAction) {
+        const auto it = FItems.find(menuAction);
+        item = it == FItems.end() ? nullptr : it->second;
+    }
+    if (!item || !item->OnClick) {
+        return;
+    }
+    // The event alone: an entry's Click may act (a property entry sets its value).
+    RunUserCommand([item] { item->OnClick(*item); });
 }
 
 void TJxMenuView::Triggered(TJxMenuItemEx *item)

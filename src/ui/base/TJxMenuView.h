@@ -16,10 +16,12 @@ namespace kelvara {
 // Shows a menu model in a QMenu and keeps it current: one QAction per entry, sub-menus
 // for entries with entries, separators, check marks, radio entries in one exclusive group
 // per radio family (GroupIndex) of a menu, the default entry, and the right-aligned caption
-// part in the short-cut column. Columns (IsBreak) are not shown: a QMenu has none. Triggering an
-// action clicks its entry as a user command (a failure is shown); the entries ended meanwhile are
-// freed from the event loop afterwards. The view is a child of the QMenu; the model must outlive it
-// or be detached first (SetObserver). Main thread.
+// part in the short-cut column. A QMenu has no columns: an entry that starts one (IsBreak) is shown
+// after a separator line. Triggering an action clicks its entry as a user command (a failure is
+// shown); the entries ended meanwhile are freed from the event loop afterwards. A sub-menu about to
+// open first runs its entry's OnClick event, and the top menu its model's, so that the entries
+// can bring their state up to date; only the event runs, never the entry's Click. The view is a
+// child of the QMenu; the model must outlive it or be detached first (SetObserver). Main thread.
 class TJxMenuView : public QObject, private TJxMenuObserver
 {
 public:
@@ -43,11 +45,12 @@ private:
     void Empty(QMenu *menu);
     void Apply(QAction *action, const TJxMenuItemEx &item);
     void Triggered(TJxMenuItemEx *item);
+    void AboutToShow(QAction *menuAction);
 
     QPointer<QMenu> FMenu;
     TJxMenuItemEx *FModel;
     std::unordered_map<const TJxMenuItemEx *, QAction *> FActions;
-    std::unordered_map<QAction *, const TJxMenuItemEx *> FItems;
+    std::unordered_map<QAction *, TJxMenuItemEx *> FItems;
 };
 
 } // namespace kelvara

@@ -1,7 +1,9 @@
 #include "ui/instrument/InstrumentUIRegistration.h"
 
+#include "display/graph/TMinMaxScrollBar.h"
 #include "ui/instrument/ScopeActionClasses.h"
 #include "ui/instrument/ScopeItemClasses.h"
+#include "ui/instrument/SettingQMenus.h"
 #include "ui/instrument/TActionScopeAutoRangingToggle.h"
 #include "ui/instrument/TActionScopeAutoSetup.h"
 #include "ui/instrument/TActionScopeDisconnectAll.h"
@@ -72,10 +74,13 @@ void RegisterInstrumentUI()
     Register<TActionScopeProbeGainInvert>(channel, "TActionScopeProbeGainInvert");
 
     RegisterScopeItemClasses();
+    // The graph scroll bar's menus of sample frequency, record length and pre-trigger.
+    TMinMaxScrollBar::SetMenuBuilders({&BuildInstrumentSettingQMenu, &BuildTriggerSettingQMenu});
 }
 
 void UnregisterInstrumentUI() noexcept
 {
+    TMinMaxScrollBar::SetMenuBuilders({});
     FreeScopeActionClasses();
     FreeScopeItemClasses();
     FreeCouplingImages();

@@ -50,6 +50,13 @@ public:
     // write.
     static void TriggerSourceChange(TJxMenuItemEx &sender);
 
+    // The parent of setting values (a bound entry, or a plain entry whose entries are bound)
+    // is about to open: checks, family by family, the entry that matches the current
+    // settings of the bound objects, or the family's dialog entry when none does. A setting
+    // that cannot be read leaves the family's marks as they are; the measurement-time and
+    // time-per-division entries are checked only when built.
+    static void ParentMenuClick(TJxMenuItemEx &sender);
+
     // The bound object announces its end.
     static void CloseInstrument(TJxMenuItemEx &sender);
     // Takes the instruments the user picks out of a combined instrument and enters each in

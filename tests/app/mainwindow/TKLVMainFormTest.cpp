@@ -27,9 +27,11 @@
 #include "common/tasks/TJxCustomTask.h"
 #include "common/tasks/TJxThreadPool.h"
 #include "common/tasks/TaskPool.h"
+#include "data/objects/JXDataQueries.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TGraphSettings.h"
+#include "display/graph/TMinMaxScrollBar.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TSinkLine.h"
 #include "foundation/IHide.h"
@@ -46,6 +48,7 @@
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/devicelist/TDeviceOpeners.h"
 #include "instruments/hw/HWObjectInterfaces.h"
+#include "instruments/settings/FixedPoint.h"
 #include "instruments/settings/HWInterfaces.h"
 #include "instruments/trigger/TriggerInterfaces.h"
 #include "platform/gui/SystemColors.h"
@@ -56,6 +59,7 @@
 #include "platform/rtl/TFileStream.h"
 #include "platform/rtl/TPublishedObject.h"
 #include "processing/blocks/DataCollectorFolder.h"
+#include "signals/ISource2.h"
 #include "support/CatalogueTexts.h"
 #include "support/NoKeepAwake.h"
 #include "support/ScopedEnvironment.h"
@@ -65,21 +69,23 @@
 #include "support/TemporaryFolder.h"
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/QtTexts.h"
-#include "ui/base/TInfoForm.h"
-#include "ui/base/TObjectSelectTreeFrm.h"
 #include "ui/base/TButtonPanel.h"
 #include "ui/base/THidePanel.h"
+#include "ui/base/TInfoForm.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
+#include "ui/base/TObjectSelectTreeFrm.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TTBOwnMenuItem.h"
 #include "ui/base/TToolbarDock.h"
+#include "ui/instrument/InstrumentUIRegistration.h"
 #include "ui/instrument/TIMenuItem.h"
 #include "ui/instrument/TMaskSelector.h"
 #include "ui/instrument/TMethods.h"
 #include "ui/instrument/TPortPanel.h"
 #include "ui/settings/SettingsReaders.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
@@ -91,10 +97,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTreeWidget>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <atomic>
@@ -342,6 +348,83 @@ TEST_F(TKLVMainFormTest, SettingEntriesAndTheSourceWindowWriteTheMeasuringDemons
     // The demonstration goes on measuring under its new trigger.
     FLoop.AdvanceTime(3000);
     EXPECT_GT(form.MeasureLog().BlockCount(instrument.Get()), blocks);
+    EXPECT_TRUE(FErrors.empty());
+}
+
+TEST_F(TKLVMainFormTest, TheGraphScrollBarsTrackMenuSetsTheDemonstrationsSampleFrequency)
+{
+    namespace ins = instrument_index;
+    test::FillTextTablesFromCatalogue();
+    RegisterInstrumentUI();
+    struct TUnregister
+    {
+        ~TUnregister() { UnregisterInstrumentUI(); }
+    } unregister;
+    UseArguments({u"kelvara"});
+    TKLVMainForm form(FLoop);
+    ShowAndStart(form);
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    const auto scopes = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+    ASSERT_EQ(scopes.size(), 1u);
+    const TComPtr<IInstrument> scope = Query<IInstrument>(scopes[0].Get());
+    const TComPtr<ISettings> next = scope->GetNext();
+    const auto read = [&](TSettingIndex index, std::int64_t value = 0) {
+        EXPECT_GE(next->Get(index, value), 0);
+        return value;
+    };
+
+    // A right click on the track of graph 1's scroll bar, beside the pre-trigger marker.
+    ASSERT_GT(form.View()->GraphCount(), 0);
+    TMinMaxScrollBar &bar = form.View()->GetGraph(0)->ScrollBar();
+    ASSERT_NE(bar.PreTrigger(), nullptr);
+    const TScrollBarGeometry g = bar.Geometry();
+    const std::int32_t y = bar.height() / 2 - bar.BorderWidth();
+    std::int32_t x = g.TrackLeft() + g.TrackLength() / 3;
+    while (bar.ElementAt(x, y) == TWhichButton::wbPreTrigger) {
+        x += 10;
+    }
+    const QPointF local(x + bar.BorderWidth(), y + bar.BorderWidth());
+    QMouseEvent press(QEvent::MouseButtonPress,
+                      local,
+                      bar.mapToGlobal(local),
+                      Qt::RightButton,
+                      Qt::RightButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&bar, &press);
+    QMenu *menu = bar.PopupMenu();
+    ASSERT_TRUE(menu->isVisible());
+    QStringList captions;
+    for (QAction *action : menu->actions()) {
+        captions << action->text();
+    }
+    EXPECT_EQ(captions, (QStringList{"Sample frequency", "Record length", "Pre-trigger"}));
+
+    // Opening the sample frequencies checks the present one.
+    QMenu *frequencies = menu->actions().at(0)->menu();
+    ASSERT_NE(frequencies, nullptr);
+    frequencies->popup(QPoint());
+    const QList<QAction *> entries = frequencies->actions();
+    int checked = -1;
+    for (int i = 0; i < entries.size(); ++i) {
+        checked = entries[i]->isChecked() ? i : checked;
+    }
+    ASSERT_GE(checked, 0);
+    EXPECT_EQ(read(ins::SampleFrequencies, checked), read(ins::SampleFrequency));
+
+    // The next lower one is written and measured with.
+    ASSERT_LT(checked + 2, entries.size()) << "a lower entry before the dialog entry";
+    const std::int64_t lower = read(ins::SampleFrequencies, checked + 1);
+    entries[checked + 1]->trigger();
+    frequencies->close();
+    menu->close();
+    EXPECT_EQ(read(ins::SampleFrequency), lower);
+    FLoop.AdvanceTime(3000);
+    const TComPtr<ISource2> channel = Query<ISource2>(scope->GetChannel(0).Get());
+    ASSERT_TRUE(channel);
+    const TComPtr<IJXData> data = channel->GetData();
+    ASSERT_TRUE(data);
+    const double step = 1 / FixedToDouble(lower, FixedFrequencyBits);
+    EXPECT_NEAR(GetLinearBase(data.Get())->GetDelta(), step, step * 1e-9);
     EXPECT_TRUE(FErrors.empty());
 }
 

@@ -265,5 +265,57 @@ TEST_F(InterfaceItemMenuTest, QtMenuOutlivesItsModel)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST_F(InterfaceItemMenuTest, OpeningASubMenuRunsItsEntrysEventFirstAndNeverItsClick)
+{
+    Property("Mode");
+    Fill();
+    TJxMenuItemEx &mode = Entry("Mode item");
+    QMenu menu;
+    new TJxMenuView(&menu, Menu);
+    QMenu *sub = menu.actions().at(0)->menu();
+    ASSERT_NE(sub, nullptr);
+    int runs = 0;
+    mode.OnClick = [&](TJxMenuItemEx &sender) {
+        ++runs;
+        EXPECT_EQ(&sender, &mode);
+        EXPECT_FALSE(sub->isVisible()) << "the entries are not shown yet";
+        sender.Items(2).SetCaption(u"Refreshed");
+    };
+    for (int opening = 1; opening <= 2; ++opening) {
+        sub->popup(QPoint());
+        EXPECT_EQ(runs, opening);
+        EXPECT_EQ(sub->actions().at(2)->text(), QString("Refreshed"));
+        sub->close();
+    }
+    EXPECT_EQ(Target.FMode, TMode::mdXT) << "the property entry's own click did not run";
+    EXPECT_TRUE(Traces().empty());
+
+    int topRuns = 0;
+    Menu.OnClick = [&](TJxMenuItemEx &) { ++topRuns; };
+    menu.popup(QPoint());
+    EXPECT_EQ(topRuns, 1) << "a top menu runs its model's event before it shows";
+    menu.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(InterfaceItemMenuTest, AColumnStartFollowsASeparatorLine)
+{
+    TJxMenuItemEx model;
+    for (const char16_t *caption : {u"a", u"b", u"c"}) {
+        auto item = std::make_unique<TJxMenuItemEx>();
+        item->SetCaption(caption);
+        item->SetIsBreak(caption[0] != u'a');
+        model.Add(std::move(item));
+    }
+    QMenu menu;
+    new TJxMenuView(&menu, model);
+    QStringList shown;
+    for (QAction *action : menu.actions()) {
+        shown << (action->isSeparator() ? QString("-") : action->text());
+    }
+    EXPECT_EQ(shown, (QStringList{"a", "-", "b", "-", "c"}))
+        << "a column start at the top needs no line";
+}
+
 } // namespace
 } // namespace kelvara

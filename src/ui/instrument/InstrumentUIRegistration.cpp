@@ -1,5 +1,6 @@
 #include "ui/instrument/InstrumentUIRegistration.h"
 
+#include "ui/base/TriggerWindowHook.h"
 #include "ui/instrument/ScopeActionClasses.h"
 #include "ui/instrument/TActionScopeAutoRangingToggle.h"
 #include "ui/instrument/TActionScopeAutoSetup.h"
@@ -13,6 +14,7 @@
 #include "ui/instrument/TCustomActionScopeSampleFrequency.h"
 #include "ui/instrument/TCustomActionScopeStart.h"
 #include "ui/instrument/TriggerKindImages.h"
+#include "ui/instrument/TriggerPropertiesForms.h"
 #include "ui/instrument/core/TCustomScopeValueMemory.h"
 
 namespace kelvara {
@@ -69,10 +71,14 @@ void RegisterInstrumentUI()
     channel.push_back(ScopeActionClassOf<TActionScopeCreateMeter>("TActionScopeCreateMeter"));
     // Last of the channel's actions.
     Register<TActionScopeProbeGainInvert>(channel, "TActionScopeProbeGainInvert");
+
+    // The trigger windows, for the windows that stand below this library.
+    SetTriggerWindowOpener(&ShowTriggerPropertiesForm);
 }
 
 void UnregisterInstrumentUI() noexcept
 {
+    SetTriggerWindowOpener(nullptr);
     FreeScopeActionClasses();
     FreeScopeValueMemories();
     FreeTriggerKindImages();

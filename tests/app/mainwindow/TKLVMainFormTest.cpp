@@ -63,6 +63,7 @@
 #include "support/ScriptedModalWindows.h"
 #include "support/SignalGraphTestSupport.h"
 #include "support/TemporaryFolder.h"
+#include "ui/base/AppUIItems.h"
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TInfoForm.h"
@@ -71,16 +72,24 @@
 #include "ui/base/THidePanel.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
+#include "ui/base/TJxMenuItemEx.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TTBOwnMenuItem.h"
 #include "ui/base/TToolbarDock.h"
+#include "ui/instrument/InstrumentUIRegistration.h"
 #include "ui/instrument/TIMenuItem.h"
 #include "ui/instrument/TMaskSelector.h"
 #include "ui/instrument/TMethods.h"
 #include "ui/instrument/TPortPanel.h"
+#include "ui/instrument/TTriggerInputConnectedFrame.h"
+#include "ui/instrument/TTriggerInputFrame.h"
+#include "ui/instrument/TTriggerSystemConnectedFrame.h"
+#include "ui/instrument/TriggerPropertiesForms.h"
+#include "ui/instrument/core/TriggerInputRules.h"
 #include "ui/settings/SettingsReaders.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -100,6 +109,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -1727,6 +1737,85 @@ TEST_F(TKLVMainFormTest, AStreamRecordingOffersItsSeriesIndexOnlyWhenTheTemplate
         }
         FreeDeviceList();
     }
+}
+
+TEST_F(TKLVMainFormTest, TheTriggerWindowOfTheMeasuringDemonstrationSetsItsTrigger)
+{
+    test::FillTextTablesFromCatalogue();
+    RegisterInstrumentUI();
+    CreateAppUIItems();
+    UseArguments({u"kelvara"});
+    {
+        TKLVMainForm form(FLoop);
+        ShowAndStart(form);
+        const auto scopes = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+        ASSERT_EQ(scopes.size(), 1u);
+        TComPtr<IInterface> scope = scopes[0];
+        const TComPtr<IInstrument> instrument = Query<IInstrument>(scope.Get());
+        const auto nextTrigger = [&](std::int32_t c) {
+            return Query<IChannelTrigger>(instrument->GetChannel(c).Get())
+                ->GetNextTriggerSettings();
+        };
+        const TComPtr<IInstrumentTriggerSettings> next =
+            Query<IInstrumentTrigger>(scope.Get())->GetNextTriggerSettings();
+        ASSERT_NEAR(next->GetTimeOut(), 0.1, 1e-9);
+
+        // The object menu's trigger command opens the trigger system window on the main window.
+        TJxMenuItemEx menu;
+        form.BuildObjectMenu(menu, {scope}, u"ObjectTree.PopupMenu.");
+        TJxMenuItemEx *command = nullptr;
+        const std::function<void(TJxMenuItemEx &)> find = [&](TJxMenuItemEx &entries) {
+            for (std::int32_t i = 0; i < entries.Count(); ++i) {
+                if (entries.Items(i).Caption() == UITexts.GetItem(0x100351)) {
+                    command = &entries.Items(i);
+                }
+                find(entries.Items(i));
+            }
+        };
+        find(menu);
+        ASSERT_NE(command, nullptr);
+        EXPECT_TRUE(command->Enabled());
+        command->Click();
+        auto *window = dynamic_cast<TTriggerSystemForm *>(FindTriggerPropertiesForm(scope.Get()));
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->parentWidget(), &form);
+        TTriggerSystemConnectedFrame &frame = window->TriggerSystemConnectedFrame();
+
+        // The source list shows the source the next settings use.
+        std::vector<bool> used;
+        for (std::int32_t c = 0; c < instrument->GetChannelCount(); ++c) {
+            used.push_back(nextTrigger(c)->GetUsed());
+        }
+        const TInputCollection &inputs = frame.InputFrame().TriggerInputFrame().Inputs();
+        for (std::int32_t i = instrument->GetChannelCount(); i < inputs.Count(); ++i) {
+            used.push_back(inputs.GetItem(i).Used());
+        }
+        EXPECT_EQ(frame.SourceBox()->currentIndex(), TriggerSourceItem(false, used));
+
+        // Channel 2 alone, while the demonstration goes on measuring.
+        frame.ChooseSource(2);
+        for (std::int32_t c = 0; c < instrument->GetChannelCount(); ++c) {
+            EXPECT_EQ(nextTrigger(c)->GetUsed(), c == 1) << c;
+        }
+        const auto blocks = form.MeasureLog().BlockCount(instrument.Get());
+        FLoop.AdvanceTime(3000);
+        EXPECT_GT(form.MeasureLog().BlockCount(instrument.Get()), blocks);
+
+        frame.TimeOutDown()->click();
+        EXPECT_NEAR(next->GetTimeOut(), 0.01, 1e-9);
+
+        // Closing the instrument closes its window.
+        const QPointer<QWidget> shown(window);
+        Query<IHide>(scope.Get())->Hide();
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_FALSE(shown->isVisible());
+        // The window goes from the loop.
+        QCoreApplication::sendPostedEvents(shown.data(), QEvent::DeferredDelete);
+        EXPECT_TRUE(shown.isNull());
+        EXPECT_TRUE(FErrors.empty());
+    }
+    FreeAppUIItems();
+    UnregisterInstrumentUI();
 }
 
 } // namespace

@@ -83,6 +83,8 @@
 #include "ui/instrument/TPortPanel.h"
 #include "ui/instrument/TTriggerInputConnectedFrame.h"
 #include "ui/instrument/TTriggerInputFrame.h"
+#include "ui/instrument/TTriggerPropertiesFrame.h"
+#include "ui/instrument/TTriggerPropertiesFrameConnected.h"
 #include "ui/instrument/TTriggerSystemConnectedFrame.h"
 #include "ui/instrument/TriggerPropertiesForms.h"
 #include "ui/instrument/core/TriggerInputRules.h"
@@ -94,6 +96,8 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -1804,11 +1808,48 @@ TEST_F(TKLVMainFormTest, TheTriggerWindowOfTheMeasuringDemonstrationSetsItsTrigg
         frame.TimeOutDown()->click();
         EXPECT_NEAR(next->GetTimeOut(), 0.01, 1e-9);
 
+        // Channel 1's trigger in a window of its own: the demonstration's kinds, the present
+        // one selected; a typed level and a chosen kind reach its next settings.
+        const TComPtr<IChannelTrigger> channelTrigger =
+            Query<IChannelTrigger>(instrument->GetChannel(0).Get());
+        ShowTriggerPropertiesForm(channelTrigger.Get());
+        auto *properties =
+            dynamic_cast<TTriggerPropertiesForm *>(FindTriggerPropertiesForm(channelTrigger.Get()));
+        ASSERT_NE(properties, nullptr);
+        EXPECT_EQ(properties->parentWidget(), &form);
+        TTriggerPropertiesFrame &editor =
+            properties->TriggerPropertiesFrameConnected().TriggerPropertiesFrame();
+        QListWidget *kinds = editor.KindList();
+        EXPECT_EQ(kinds->count(), 9);
+        ASSERT_NE(kinds->currentItem(), nullptr);
+        EXPECT_EQ(kinds->currentItem()->data(Qt::UserRole).toInt(),
+                  static_cast<int>(nextTrigger(0)->GetKind()));
+        QLineEdit *level = editor.ValueEdit(TTriggerValue::Level);
+        level->setText(QStringLiteral("60 %"));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(level, &enter);
+        std::int64_t stored = 0;
+        ASSERT_GE(nextTrigger(0)->Get(TSettingIndex::si11, stored), 0);
+        EXPECT_NEAR(static_cast<double>(stored) / 4503599627370496.0, 0.6, 1e-9);
+        EXPECT_EQ(editor.Properties().Level(), nextTrigger(0)->GetLevel());
+        for (int row = 0; row < kinds->count(); ++row) {
+            if (kinds->item(row)->data(Qt::UserRole).toInt()
+                == static_cast<int>(TTriggerKind::tkFallingEdge)) {
+                kinds->setCurrentRow(row);
+            }
+        }
+        EXPECT_EQ(nextTrigger(0)->GetKind(), TTriggerKind::tkFallingEdge);
+        const QPointer<QWidget> channelWindow(properties);
+
         // Closing the instrument closes its window.
         const QPointer<QWidget> shown(window);
         Query<IHide>(scope.Get())->Hide();
         ASSERT_FALSE(shown.isNull());
         EXPECT_FALSE(shown->isVisible());
+        ASSERT_FALSE(channelWindow.isNull());
+        EXPECT_FALSE(channelWindow->isVisible());
+        QCoreApplication::sendPostedEvents(channelWindow.data(), QEvent::DeferredDelete);
+        EXPECT_TRUE(channelWindow.isNull());
         // The window goes from the loop.
         QCoreApplication::sendPostedEvents(shown.data(), QEvent::DeferredDelete);
         EXPECT_TRUE(shown.isNull());

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,7 +118,24 @@ TEST(TriggerInputFrameTest, RowsFollowTheirItems)
         frame.RowCheckBox(0)->click();
         EXPECT_TRUE(inputs.GetItem(0).Used());
         EXPECT_EQ(updates, std::vector<int>{0});
-        EXPECT_TRUE(frame.Diagram().Rows[0].Active || frame.TimeOut() == 0);
+        // The checked row's path is drawn thick and solid, the others dotted.
+        frame.resize(frame.minimumSize());
+        const TTriggerInputDiagram diagram = frame.Diagram();
+        ASSERT_TRUE(diagram.Rows[0].Active);
+        EXPECT_FALSE(diagram.Rows[2].Active);
+        const QImage picture = frame.grab().toImage();
+        const TTriggerInputLine &row0 = diagram.Rows[0];
+        for (int dy : {-1, 0, 1}) {
+            EXPECT_EQ(picture.pixelColor(row0.From.X + 40, row0.From.Y + dy), QColor(Qt::black))
+                << dy;
+        }
+        const TTriggerInputLine &row2 = diagram.Rows[2];
+        int black = 0;
+        for (int x = row2.From.X + 10; x < row2.From.X + 50; ++x) {
+            black += picture.pixelColor(x, row2.From.Y) == QColor(Qt::black) ? 1 : 0;
+        }
+        EXPECT_GT(black, 5);
+        EXPECT_LT(black, 35);
 
         TInputItem *clicked = nullptr;
         frame.OnInputKindClicked = [&clicked](TTriggerInputFrame &, TInputItem &item) {

@@ -221,6 +221,21 @@ TEST_F(TriggerWindowsTest, TheDiagramHasARowPerChannelThenPerTriggerInput)
     box->click();
     EXPECT_EQ(NextChannelTrigger(0)->GetUsed(), !used);
     EXPECT_EQ(box->isChecked(), !used);
+
+    // The kind button of a used input opens that input's trigger window.
+    if (!NextChannelTrigger(0)->GetUsed()) {
+        box->click();
+    }
+    ASSERT_TRUE(inputs.GetItem(0).Used());
+    frame.TriggerInputFrame().RowKindButton(0)->click();
+    TCustomTriggerForm *window = FindTriggerPropertiesForm(ChannelTrigger(0).Get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(dynamic_cast<TTriggerPropertiesForm *>(window), nullptr);
+    EXPECT_EQ(window->GetHelpContext(),
+              dynamic_cast<TTriggerPropertiesForm *>(window)
+                  ->TriggerPropertiesFrameConnected()
+                  .HelpContext());
+    window->close();
     // The time-out typed and the force button reach the next settings.
     frame.TriggerInputFrame().SetTimeOut(1);
     EXPECT_DOUBLE_EQ(System()->GetNextTriggerSettings()->GetTimeOut(), 1);

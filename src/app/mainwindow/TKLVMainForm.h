@@ -408,6 +408,8 @@ private:
     void CreateCombiActions();
     void UpdateCombiActionsEnabled();
     void ExternalInstrumentInfo(TObject *sender);
+    // The trigger window of the first object, when it is a trigger.
+    void ExternalTriggerProperties(TObject *sender);
     void CreateObjectHandlers();
     void FreeObjectHandlers() noexcept;
     void ObjectUIItemsProvider(void *sender,

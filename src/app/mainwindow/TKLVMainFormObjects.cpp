@@ -16,6 +16,7 @@
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/hw/HWObjectInterfaces.h"
+#include "instruments/trigger/TriggerInterfaces.h"
 #include "signals/ISource.h"
 #include "signals/SignalListRoutines.h"
 #include "signals/TActiveSignals.h"
@@ -25,6 +26,7 @@
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxInterfaceItemMenuItem.h"
 #include "ui/base/TJxMenuView.h"
+#include "ui/base/TriggerWindowHook.h"
 
 #include <QCursor>
 #include <QMenu>
@@ -95,6 +97,22 @@ void TKLVMainForm::CreateObjectHandlers()
         TNotifyEvent(this, &TKLVMainForm::ExternalSourcesToActiveGraph);
     FObjectCommands->Handler(TObjectCommand::ocShowInfo).OnExecute =
         TNotifyEvent(this, &TKLVMainForm::ExternalInstrumentInfo);
+    // The trigger windows come from the instrument library when it is installed.
+    if (HasTriggerWindowOpener()) {
+        TObjectCommandHandler &trigger =
+            FObjectCommands->Handler(TObjectCommand::ocTriggerProperties);
+        trigger.OnExecute = TNotifyEvent(this, &TKLVMainForm::ExternalTriggerProperties);
+        trigger.CanEditTrigger = [](IInterface *object, bool &enabled) {
+            const TComPtr<ITrigger> trigger = Query<ITrigger>(object);
+            const TComPtr<ISettings> next = trigger ? trigger->GetNext() : nullptr;
+            if (!next || next->GetNativeSupportsSet().Empty()) {
+                return false;
+            }
+            enabled = !next->GetSupportsSet().Empty();
+            return true;
+        };
+        SetTriggerWindowOwner(this);
+    }
     FObjectCommands->CanToggleOnActiveGraph = [this](const std::vector<TComPtr<IInterface>> &s) {
         TDXGraph *graph = FView != nullptr ? FView->SelectedGraph() : nullptr;
         return graph != nullptr && graph->CanAddRemoveMultiple(s);
@@ -125,6 +143,9 @@ void TKLVMainForm::CreateObjectHandlers()
 
 void TKLVMainForm::FreeObjectHandlers() noexcept
 {
+    if (TriggerWindowOwner() == this) {
+        SetTriggerWindowOwner(nullptr);
+    }
     if (TAppUIItems *registry = FindAppUIItems()) {
         registry->Remove(TUIItemGetEvent(this, &TKLVMainForm::ObjectUIItemsProvider));
     }
@@ -152,6 +173,14 @@ void TKLVMainForm::ObjectUIItemsProvider(void *,
         return;
     }
     items = FObjectCommands->AppendItems(items.Get(), *objects);
+}
+
+void TKLVMainForm::ExternalTriggerProperties(TObject *sender)
+{
+    const std::vector<TComPtr<IInterface>> objects = ObjectsOfSender(sender);
+    if (!objects.empty() && Supports<ITrigger>(objects.front().Get())) {
+        OpenTriggerWindow(objects.front().Get());
+    }
 }
 
 void TKLVMainForm::ExternalSourcesToActiveGraph(TObject *sender)

@@ -1,6 +1,7 @@
 #include "ui/instrument/InstrumentUIRegistration.h"
 
 #include "display/graph/TMinMaxScrollBar.h"
+#include "ui/base/TriggerWindowHook.h"
 #include "ui/instrument/ScopeActionClasses.h"
 #include "ui/instrument/ScopeItemClasses.h"
 #include "ui/instrument/SettingQMenus.h"
@@ -16,6 +17,7 @@
 #include "ui/instrument/TCustomActionScopeSampleFrequency.h"
 #include "ui/instrument/TCustomActionScopeStart.h"
 #include "ui/instrument/TriggerKindImages.h"
+#include "ui/instrument/TriggerPropertiesForms.h"
 #include "ui/instrument/core/TCustomScopeValueMemory.h"
 
 namespace kelvara {
@@ -76,11 +78,14 @@ void RegisterInstrumentUI()
     RegisterScopeItemClasses();
     // The graph scroll bar's menus of sample frequency, record length and pre-trigger.
     TMinMaxScrollBar::SetMenuBuilders({&BuildInstrumentSettingQMenu, &BuildTriggerSettingQMenu});
+    // The trigger windows, for the windows that stand below this library.
+    SetTriggerWindowOpener(&ShowTriggerPropertiesForm);
 }
 
 void UnregisterInstrumentUI() noexcept
 {
     TMinMaxScrollBar::SetMenuBuilders({});
+    SetTriggerWindowOpener(nullptr);
     FreeScopeActionClasses();
     FreeScopeItemClasses();
     FreeCouplingImages();

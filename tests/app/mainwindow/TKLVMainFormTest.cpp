@@ -67,6 +67,7 @@
 #include "support/ScriptedModalWindows.h"
 #include "support/SignalGraphTestSupport.h"
 #include "support/TemporaryFolder.h"
+#include "ui/base/AppUIItems.h"
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TButtonPanel.h"
@@ -74,6 +75,7 @@
 #include "ui/base/TInfoForm.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
+#include "ui/base/TJxMenuItemEx.h"
 #include "ui/base/TObjectSelectTreeFrm.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TTBOwnMenuItem.h"
@@ -83,14 +85,24 @@
 #include "ui/instrument/TMaskSelector.h"
 #include "ui/instrument/TMethods.h"
 #include "ui/instrument/TPortPanel.h"
+#include "ui/instrument/TTriggerInputConnectedFrame.h"
+#include "ui/instrument/TTriggerInputFrame.h"
+#include "ui/instrument/TTriggerPropertiesFrame.h"
+#include "ui/instrument/TTriggerPropertiesFrameConnected.h"
+#include "ui/instrument/TTriggerSystemConnectedFrame.h"
+#include "ui/instrument/TriggerPropertiesForms.h"
+#include "ui/instrument/core/TriggerInputRules.h"
 #include "ui/settings/SettingsReaders.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -106,6 +118,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -1810,6 +1823,122 @@ TEST_F(TKLVMainFormTest, AStreamRecordingOffersItsSeriesIndexOnlyWhenTheTemplate
         }
         FreeDeviceList();
     }
+}
+
+TEST_F(TKLVMainFormTest, TheTriggerWindowOfTheMeasuringDemonstrationSetsItsTrigger)
+{
+    test::FillTextTablesFromCatalogue();
+    RegisterInstrumentUI();
+    CreateAppUIItems();
+    UseArguments({u"kelvara"});
+    {
+        TKLVMainForm form(FLoop);
+        ShowAndStart(form);
+        const auto scopes = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+        ASSERT_EQ(scopes.size(), 1u);
+        TComPtr<IInterface> scope = scopes[0];
+        const TComPtr<IInstrument> instrument = Query<IInstrument>(scope.Get());
+        const auto nextTrigger = [&](std::int32_t c) {
+            return Query<IChannelTrigger>(instrument->GetChannel(c).Get())
+                ->GetNextTriggerSettings();
+        };
+        const TComPtr<IInstrumentTriggerSettings> next =
+            Query<IInstrumentTrigger>(scope.Get())->GetNextTriggerSettings();
+        ASSERT_NEAR(next->GetTimeOut(), 0.1, 1e-9);
+
+        // The object menu's trigger command opens the trigger system window on the main window.
+        TJxMenuItemEx menu;
+        form.BuildObjectMenu(menu, {scope}, u"ObjectTree.PopupMenu.");
+        TJxMenuItemEx *command = nullptr;
+        const std::function<void(TJxMenuItemEx &)> find = [&](TJxMenuItemEx &entries) {
+            for (std::int32_t i = 0; i < entries.Count(); ++i) {
+                if (entries.Items(i).Caption() == UITexts.GetItem(0x100351)) {
+                    command = &entries.Items(i);
+                }
+                find(entries.Items(i));
+            }
+        };
+        find(menu);
+        ASSERT_NE(command, nullptr);
+        EXPECT_TRUE(command->Enabled());
+        command->Click();
+        auto *window = dynamic_cast<TTriggerSystemForm *>(FindTriggerPropertiesForm(scope.Get()));
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->parentWidget(), &form);
+        TTriggerSystemConnectedFrame &frame = window->TriggerSystemConnectedFrame();
+
+        // The source list shows the source the next settings use.
+        std::vector<bool> used;
+        for (std::int32_t c = 0; c < instrument->GetChannelCount(); ++c) {
+            used.push_back(nextTrigger(c)->GetUsed());
+        }
+        const TInputCollection &inputs = frame.InputFrame().TriggerInputFrame().Inputs();
+        for (std::int32_t i = instrument->GetChannelCount(); i < inputs.Count(); ++i) {
+            used.push_back(inputs.GetItem(i).Used());
+        }
+        EXPECT_EQ(frame.SourceBox()->currentIndex(), TriggerSourceItem(false, used));
+
+        // Channel 2 alone, while the demonstration goes on measuring.
+        frame.ChooseSource(2);
+        for (std::int32_t c = 0; c < instrument->GetChannelCount(); ++c) {
+            EXPECT_EQ(nextTrigger(c)->GetUsed(), c == 1) << c;
+        }
+        const auto blocks = form.MeasureLog().BlockCount(instrument.Get());
+        FLoop.AdvanceTime(3000);
+        EXPECT_GT(form.MeasureLog().BlockCount(instrument.Get()), blocks);
+
+        frame.TimeOutDown()->click();
+        EXPECT_NEAR(next->GetTimeOut(), 0.01, 1e-9);
+
+        // Channel 1's trigger in a window of its own: the demonstration's kinds, the present
+        // one selected; a typed level and a chosen kind reach its next settings.
+        const TComPtr<IChannelTrigger> channelTrigger =
+            Query<IChannelTrigger>(instrument->GetChannel(0).Get());
+        ShowTriggerPropertiesForm(channelTrigger.Get());
+        auto *properties =
+            dynamic_cast<TTriggerPropertiesForm *>(FindTriggerPropertiesForm(channelTrigger.Get()));
+        ASSERT_NE(properties, nullptr);
+        EXPECT_EQ(properties->parentWidget(), &form);
+        TTriggerPropertiesFrame &editor =
+            properties->TriggerPropertiesFrameConnected().TriggerPropertiesFrame();
+        QListWidget *kinds = editor.KindList();
+        EXPECT_EQ(kinds->count(), 9);
+        ASSERT_NE(kinds->currentItem(), nullptr);
+        EXPECT_EQ(kinds->currentItem()->data(Qt::UserRole).toInt(),
+                  static_cast<int>(nextTrigger(0)->GetKind()));
+        QLineEdit *level = editor.ValueEdit(TTriggerValue::Level);
+        level->setText(QStringLiteral("60 %"));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(level, &enter);
+        std::int64_t stored = 0;
+        ASSERT_GE(nextTrigger(0)->Get(TSettingIndex::si11, stored), 0);
+        EXPECT_NEAR(static_cast<double>(stored) / 4503599627370496.0, 0.6, 1e-9);
+        EXPECT_EQ(editor.Properties().Level(), nextTrigger(0)->GetLevel());
+        for (int row = 0; row < kinds->count(); ++row) {
+            if (kinds->item(row)->data(Qt::UserRole).toInt()
+                == static_cast<int>(TTriggerKind::tkFallingEdge)) {
+                kinds->setCurrentRow(row);
+            }
+        }
+        EXPECT_EQ(nextTrigger(0)->GetKind(), TTriggerKind::tkFallingEdge);
+        const QPointer<QWidget> channelWindow(properties);
+
+        // Closing the instrument closes its window.
+        const QPointer<QWidget> shown(window);
+        Query<IHide>(scope.Get())->Hide();
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_FALSE(shown->isVisible());
+        ASSERT_FALSE(channelWindow.isNull());
+        EXPECT_FALSE(channelWindow->isVisible());
+        QCoreApplication::sendPostedEvents(channelWindow.data(), QEvent::DeferredDelete);
+        EXPECT_TRUE(channelWindow.isNull());
+        // The window goes from the loop.
+        QCoreApplication::sendPostedEvents(shown.data(), QEvent::DeferredDelete);
+        EXPECT_TRUE(shown.isNull());
+        EXPECT_TRUE(FErrors.empty());
+    }
+    FreeAppUIItems();
+    UnregisterInstrumentUI();
 }
 
 } // namespace

@@ -1,0 +1,188 @@
+#include "ui/instrument/TriggerPropertiesForms.h"
+
+#include "common/TextTable.h"
+#include "foundation/IJXObject.h"
+#include "instruments/trigger/TriggerInterfaces.h"
+#include "platform/rtl/Exception.h"
+#include "ui/base/QtTexts.h"
+#include "ui/base/TriggerWindowHook.h"
+#include "ui/instrument/TTriggerPropertiesFrameConnected.h"
+#include "ui/instrument/TTriggerSystemConnectedFrame.h"
+
+#include <QVBoxLayout>
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::uint32_t JXID_TriggerProperties = 0x100351;
+
+void FillClient(QWidget &client, QWidget *content)
+{
+    auto *layout = new QVBoxLayout(&client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+}
+
+// "Trigger properties" without the dots of the menu command.
+WideString CaptionText()
+{
+    WideString text = UITexts.GetItem(JXID_TriggerProperties);
+    while (!text.empty() && (text.back() == u'.' || text.back() == u'\u2026')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+WideString NameOf(IInterface *object)
+{
+    const TComPtr<IJXObject> named = Query<IJXObject>(object);
+    return named ? named->GetName(0, {TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort})
+                 : WideString();
+}
+
+bool IsSystem(IInterface *subject)
+{
+    return Supports<IInstrumentTrigger>(subject) && !Supports<ITriggerInput>(subject);
+}
+
+// The object a trigger window belongs to: the trigger itself, also when asked for through
+// its instrument or channel.
+TComPtr<IInterface> KeyOf(IInterface *subject)
+{
+    if (const TComPtr<ITriggerInput> input = Query<ITriggerInput>(subject)) {
+        return Identity(input.Get());
+    }
+    if (IsSystem(subject)) {
+        return Identity(Query<IInstrumentTrigger>(subject).Get());
+    }
+    if (const TComPtr<ITrigger> trigger = Query<ITrigger>(subject)) {
+        return Identity(trigger.Get());
+    }
+    return Identity(subject);
+}
+
+TFormAttachementTriggerProperties *AttachmentOf(IInterface *key, bool create)
+{
+    try {
+        if (create) {
+            return TCustomObjectAttachment::GetFor<TFormAttachementTriggerProperties>(key);
+        }
+        TFormAttachementTriggerProperties *found = nullptr;
+        return TCustomObjectAttachment::TryGetFor(key, found) ? found : nullptr;
+    } catch (const Exception &) {
+        // An object without hide points gets no attachment.
+        return nullptr;
+    }
+}
+
+} // namespace
+
+TCustomTriggerForm::TCustomTriggerForm(QWidget *owner)
+    : TOwnDialog(owner)
+{
+    setWindowFlag(Qt::Tool, owner != nullptr);
+}
+
+void TCustomTriggerForm::TriggerHiding()
+{
+    // Inside the trigger's hide notice: close() only hides; the window goes from the loop.
+    close();
+}
+
+TTriggerSystemForm::TTriggerSystemForm(QWidget *owner)
+    : TCustomTriggerForm(owner)
+    , FFrame(new TTriggerSystemConnectedFrame(Client()))
+{
+    setObjectName(QStringLiteral("TriggerSystemForm"));
+    setWindowTitle(ToQString(UITexts.GetItem(0x10025E)));
+    FillClient(*Client(), FFrame);
+    FFrame->OnTriggerHiding = [this] { TriggerHiding(); };
+}
+
+std::int32_t TTriggerSystemForm::GetHelpContext() const
+{
+    return FFrame->HelpContext();
+}
+
+TTriggerPropertiesForm::TTriggerPropertiesForm(QWidget *owner)
+    : TCustomTriggerForm(owner)
+    , FFrame(new TTriggerPropertiesFrameConnected(Client()))
+{
+    setObjectName(QStringLiteral("TriggerPropertiesForm"));
+    FillClient(*Client(), FFrame);
+    resize(739, 282 + pnlBottom->height());
+    FFrame->OnTriggerHiding = [this] { TriggerHiding(); };
+}
+
+std::int32_t TTriggerPropertiesForm::GetHelpContext() const
+{
+    return FFrame->HelpContext();
+}
+
+TCustomTriggerForm *FindTriggerPropertiesForm(IInterface *subject)
+{
+    if (subject == nullptr) {
+        return nullptr;
+    }
+    const TComPtr<IInterface> key = KeyOf(subject);
+    TFormAttachementTriggerProperties *attachment = AttachmentOf(key.Get(), false);
+    auto *form = attachment ? dynamic_cast<TCustomTriggerForm *>(attachment->Form()) : nullptr;
+    return form != nullptr && form->isVisible() ? form : nullptr;
+}
+
+void ShowTriggerPropertiesForm(IInterface *subject)
+{
+    if (subject == nullptr) {
+        return;
+    }
+    if (TCustomTriggerForm *open = FindTriggerPropertiesForm(subject)) {
+        open->FormToFront();
+        return;
+    }
+    const TComPtr<IInterface> key = KeyOf(subject);
+    TFormAttachementTriggerProperties *attachment = AttachmentOf(key.Get(), true);
+    QWidget *owner = TriggerWindowOwner();
+    TCustomTriggerForm *form = nullptr;
+    if (!IsSystem(subject)) {
+        auto *properties = new TTriggerPropertiesForm(owner);
+        WideString caption;
+        if (const TComPtr<ITriggerInput> input = Query<ITriggerInput>(subject)) {
+            caption = NameOf(subject) + u"." + input->GetName();
+        } else {
+            caption = NameOf(subject);
+        }
+        properties->setWindowTitle(ToQString(caption + u" - " + CaptionText()));
+        properties->TriggerPropertiesFrameConnected().SetTrigger(Query<ITrigger>(subject).Get());
+        form = properties;
+    } else {
+        auto *system = new TTriggerSystemForm(owner);
+        const TComPtr<IInstrumentTrigger> trigger = Query<IInstrumentTrigger>(subject);
+        system->setWindowTitle(ToQString(NameOf(subject) + u" - " + CaptionText()));
+        system->TriggerSystemConnectedFrame().SetInstrumentTrigger(trigger.Get());
+        form = system;
+    }
+    if (attachment != nullptr) {
+        attachment->SetForm(form);
+    }
+    form->show();
+}
+
+bool CloseTriggerPropertiesForm(IInterface *subject)
+{
+    TCustomTriggerForm *form = FindTriggerPropertiesForm(subject);
+    if (form == nullptr) {
+        return false;
+    }
+    form->close();
+    return true;
+}
+
+void ToggleTriggerPropertiesForm(IInterface *subject)
+{
+    if (!CloseTriggerPropertiesForm(subject)) {
+        ShowTriggerPropertiesForm(subject);
+    }
+}
+
+} // namespace kelvara

@@ -1,0 +1,90 @@
+#include "ui/instrument/core/TInputCollection.h"
+
+#include <algorithm>
+
+namespace kelvara {
+
+std::int32_t TInputItem::Index() const noexcept
+{
+    return FOwner.IndexOf(*this);
+}
+
+void TInputItem::SetAvailable(bool value)
+{
+    if (FAvailable != value) {
+        FAvailable = value;
+        Changed();
+    }
+}
+
+void TInputItem::SetUsed(bool value)
+{
+    if (FUsed != value) {
+        FUsed = value;
+        Changed();
+    }
+}
+
+void TInputItem::SetKind(TTriggerKind value)
+{
+    if (FKind != value) {
+        FKind = value;
+        Changed();
+    }
+}
+
+void TInputItem::SetKinds(const TTriggerKinds &value)
+{
+    if (FKinds != value) {
+        FKinds = value;
+        Changed();
+    }
+}
+
+void TInputItem::Changed()
+{
+    FOwner.Update(this);
+}
+
+TInputItem &TInputCollection::Add()
+{
+    FItems.push_back(std::make_unique<TInputItem>(*this));
+    TInputItem &item = *FItems.back();
+    Update(nullptr);
+    return item;
+}
+
+void TInputCollection::Clear()
+{
+    FItems.clear();
+    Update(nullptr);
+}
+
+std::int32_t TInputCollection::IndexOf(const TInputItem &item) const noexcept
+{
+    const auto found = std::find_if(
+        FItems.begin(), FItems.end(), [&item](const auto &p) { return p.get() == &item; });
+    return found == FItems.end() ? -1 : static_cast<std::int32_t>(found - FItems.begin());
+}
+
+void TInputCollection::EndUpdate()
+{
+    if (FUpdateCount > 0 && --FUpdateCount == 0) {
+        Update(nullptr);
+    }
+}
+
+void TInputCollection::Update(TInputItem *item)
+{
+    if (FUpdateCount > 0) {
+        return;
+    }
+    if (OnUpdateInternal) {
+        OnUpdateInternal(*this, item);
+    }
+    if (item != nullptr && OnUpdate) {
+        OnUpdate(*this, *item);
+    }
+}
+
+} // namespace kelvara

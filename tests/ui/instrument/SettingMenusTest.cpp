@@ -276,7 +276,7 @@ TEST_F(SettingMenusTest, TriggerValueLists)
     const TCase cases[] = {
         {7, {875, 750, 625, 500, 375, 250, 125, -1}, "87.5 %"},
         {8, {875, 750, 625, 500, 375, 250, 125, 50, -1}, "87.5 %"},
-        {4, {-1000, 0, 10, 100, 1000, 10000, -2000}, "Not available"},
+        {4, {-1000, 0, 10, 100, 1000, 10000, -2000}, "Infinite"},
         {2, {0, -2, -1}, "Disabled"},
     };
     for (const TCase &c : cases) {

@@ -18,6 +18,11 @@ std::int32_t FloorToInt(double value)
 
 } // namespace
 
+TPoint CaptionMinSize(TPoint textExtent, TPoint picture)
+{
+    return {picture.X + textExtent.X + 12, std::max(textExtent.Y, picture.Y) + 8};
+}
+
 bool UpdateColumnMinSize(TMeterLayoutColumn &column)
 {
     std::int32_t w = column.CaptionMin.X;

@@ -18,6 +18,10 @@ inline constexpr std::int32_t MeterColumnBorder = 2;
 // A meter form is never narrower than this.
 inline constexpr std::int32_t MeterFormMinWidth = 200;
 
+// A column caption's minimum size for the extent of its text (at 10 points) beside its
+// picture: 8 pixels of height and 12 of width around them.
+TPoint CaptionMinSize(TPoint textExtent, TPoint picture);
+
 struct TMeterLayoutColumn
 {
     std::int32_t Row = 0;

@@ -45,6 +45,8 @@ public:
     virtual void RemoveDisplay(std::int32_t column, TCustomMeterDisplayModel &model) = 0;
     // The column's minimum size is measured again and the window laid out.
     virtual void ColumnChanged(std::int32_t column) = 0;
+    // The column's source reported changes (SignalFlags.h): its name or colour.
+    virtual void SourceChanged(std::int32_t column, std::uint32_t changes) = 0;
     // The captions take the meter's caption settings.
     virtual void CaptionSettingsChanged() = 0;
     // Caption height, rows and columns for the current size.

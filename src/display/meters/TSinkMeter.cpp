@@ -6,6 +6,7 @@
 #include "common/RectRoutines.h"
 #include "display/meters/TMeterGaugeModel.h"
 #include "display/meters/TMeterSegmentModel.h"
+#include "foundation/TJxInterfaceItemListObject.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "platform/rtl/PublishedMembers.h"
 #include "platform/rtl/TMemoryStream.h"
@@ -609,6 +610,20 @@ void TSinkMeter::FormClosed()
     HideNotify();
 }
 
+void TSinkMeter::RegisterFormToFront(TObject *form)
+{
+    InterfaceItems().RegisterInterfaceItem(form, "FormToFront", 0x1002C8, 10000);
+}
+
+void TSinkMeter::UnregisterFormToFront() noexcept
+{
+    try {
+        InterfaceItems().UnRegisterInterfaceItem("FormToFront");
+    } catch (...) {
+        // The item list reports nothing a closing window could act on.
+    }
+}
+
 void TSinkMeter::CreateWindow()
 {
     FRowCount = 1;
@@ -673,11 +688,14 @@ void TSinkMeter::SourceDisconnected()
 void TSinkMeter::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
 {
     TValueCollection::SourceChanged(aSource, dwChanges);
-    if ((dwChanges & ChangeColor) == 0) {
-        return;
-    }
     const std::int32_t s = IndexOfSource(aSource);
     if (s < 0 || static_cast<std::size_t>(s) >= FColumns.size()) {
+        return;
+    }
+    if (FWindow && (dwChanges & (ChangeName | ChangeColor)) != 0) {
+        FWindow->SourceChanged(s, dwChanges);
+    }
+    if ((dwChanges & ChangeColor) == 0) {
         return;
     }
     const auto color = static_cast<TColor>(aSource->GetColor());

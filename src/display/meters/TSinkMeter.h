@@ -111,6 +111,10 @@ public:
     // The window's notices.
     // The user closed the form: the meter ends itself.
     void FormClosed();
+    // The form (a published object with the method FormToFront) joins the meter's interface
+    // items while it exists.
+    void RegisterFormToFront(TObject *form);
+    void UnregisterFormToFront() noexcept;
 
     // The settings' notices.
     void ApplyBackGroundColor();

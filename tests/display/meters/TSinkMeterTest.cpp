@@ -7,9 +7,9 @@
 #include "common/RectRoutines.h"
 #include "common/UnitTexts.h"
 #include "display/meters/TMeterGaugeModel.h"
+#include "display/meters/MeterTestSupport.h"
 #include "display/meters/TMeterSegmentModel.h"
 #include "platform/rtl/TMemoryStream.h"
-#include "signals/SignalTestSupport.h"
 #include "signals/TObjectDrag.h"
 #include "support/CatalogueTexts.h"
 
@@ -56,6 +56,7 @@ public:
         Log.push_back("remove display");
     }
     void ColumnChanged(std::int32_t) override {}
+    void SourceChanged(std::int32_t, std::uint32_t) override {}
     void CaptionSettingsChanged() override {}
     void LayoutRows() override {}
 
@@ -100,19 +101,7 @@ protected:
     }
     TBufferSource *AddSource(const char *name, TDomain domain = TDomain::dmTime)
     {
-        TBufferSource *source = nullptr;
-        Sources.push_back(signal_test::Make<TBufferSource, ISource>(source));
-        source->SetDataTypeSI(dtFloat64);
-        source->SetDomain(domain);
-        source->SetSampleFrequency(1000);
-        source->SetDataSize(8);
-        source->SetMinMaxVal(-10, 10, /*bForce=*/true);
-        source->SetUnit(u"V");
-        source->SetName(WideString(name, name + std::char_traits<char>::length(name)));
-        for (int i = 0; i < 8; ++i) {
-            source->Samples<double>()[i] = i;
-        }
-        return source;
+        return meter_test::AddSource(Sources, name, domain);
     }
     void InstallFakeWindows()
     {

@@ -956,6 +956,7 @@ void TSinkMeter::FreeStoredCopy() noexcept
         FIFFStream->Free();
         FIFFStream = nullptr;
     }
+    FStoredData.reset();
 }
 
 std::uint32_t TSinkMeter::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
@@ -967,10 +968,11 @@ std::uint32_t TSinkMeter::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uin
     if (aChunk == nullptr) {
         return result;
     }
-    auto *copy = new TMemoryStream();
-    aIFF->Extract(aChunk, *copy);
-    copy->SetPosition(0);
-    FIFFStream = CreateObject<TIFFStream>(copy, /*ownsStream=*/true, /*finalizingAllowed=*/false);
+    FStoredData = std::make_unique<TMemoryStream>();
+    aIFF->Extract(aChunk, *FStoredData);
+    FStoredData->SetPosition(0);
+    FIFFStream = CreateObject<TIFFStream>(
+        FStoredData.get(), /*ownsStream=*/false, /*finalizingAllowed=*/false);
     if (FIFFStream->Root()->pDeeper == nullptr) {
         FreeStoredCopy();
     }

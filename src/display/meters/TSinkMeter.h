@@ -15,6 +15,7 @@
 namespace kelvara {
 
 class TIFFStream;
+class TMemoryStream;
 class TObjectDrag;
 
 // The displays of one measurement in a meter column, in the order they were added. The
@@ -179,6 +180,8 @@ private:
     std::unique_ptr<TMeterWindow> FWindow;
     std::int32_t FRowCount = 0;
     std::vector<std::unique_ptr<TMeterColumnModel>> FColumns;
+    // The bytes of the chunk copy and the chunk stream over them.
+    std::unique_ptr<TMemoryStream> FStoredData;
     TIFFStream *FIFFStream = nullptr;
     bool FAddDisplayWhenMeasurementEnables = true;
     bool FAlwaysOnTop = true;

@@ -7,13 +7,16 @@
 #include "display/meters/ui/TCustomMeterDisplay.h"
 #include "display/meters/ui/TMeterCaption.h"
 #include "display/meters/ui/TMeterColumn.h"
+#include "platform/rtl/Exception.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TOwnForm.h"
+#include "ui/base/VectorPictures.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMenu>
+#include <QPixmap>
 
 #include <algorithm>
 #include <map>
@@ -91,7 +94,11 @@ TMeterWindowForm::TMeterWindowForm(TSinkMeter &meter, bool ownForm)
         FForm = new TOwnForm();
         FForm->HelpContext = HelpContext;
         FForm->setAttribute(Qt::WA_DeleteOnClose, false);
-        FForm->setWindowIcon(GlobalImageIcon(TSinkMeter::ImageIndex, 32));
+        try {
+            FForm->setWindowIcon(QIcon(QPixmap::fromImage(LoadVectorPicture("METER"))));
+        } catch (const Exception &) {
+            // A build without the picture keeps the program's icon.
+        }
         FForm->resize(10, 10);
         FPanel = new TMeterDropPanel(meter, FForm);
         FPanel->SetColor(color);
@@ -112,6 +119,12 @@ TMeterWindowForm::~TMeterWindowForm()
 {
     if (FFilter != nullptr) {
         FFilter->Window = nullptr;
+    }
+    // The tiles go at once: their models belong to the meter, which may free them next.
+    for (TMeterColumn *column : FColumns) {
+        while (!column->Tiles().empty()) {
+            column->RemoveTile(column->Tiles().back()->Model());
+        }
     }
     if (FForm) {
         FMeter.UnregisterFormToFront();

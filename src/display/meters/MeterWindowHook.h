@@ -61,4 +61,10 @@ using TMeterWindowFactory =
 void SetMeterWindowFactory(TMeterWindowFactory factory);
 const TMeterWindowFactory &MeterWindowFactory() noexcept;
 
+// Puts a meter's table onto the clipboard; installed by the window code with the factory.
+// Without one the meter's copy command is not offered.
+using TMeterClipboardWriter = void (*)(TSinkMeter &meter);
+void SetMeterClipboardWriter(TMeterClipboardWriter writer) noexcept;
+TMeterClipboardWriter MeterClipboardWriter() noexcept;
+
 } // namespace kelvara

@@ -48,6 +48,7 @@ struct TMeterGlobals
     std::vector<TSinkMeter *> Meters;
     TStdMeasurements DefaultMeasurements{TStdMeasurement::smRMS, TStdMeasurement::smMean};
     TMeterWindowFactory Factory;
+    TMeterClipboardWriter ClipboardWriter = nullptr;
 };
 
 TMeterGlobals &Globals()
@@ -61,12 +62,14 @@ struct TSinkMeterTable
     static constexpr TPublishedProperty Properties[] = {
         PublishedProperty<&TSinkMeter::AlwaysOnTop, &TSinkMeter::SetAlwaysOnTop>("AlwaysOnTop",
                                                                                  TypeInfoBoolean)};
+    static constexpr TPublishedMethod Methods[] = {
+        PublishedMethod<&TSinkMeter::CopyToClipboard>("CopyToClipboard")};
 };
 
 } // namespace
 
 constinit const TPublishedClass TSinkMeter::Published{
-    &TValueCollection::Published, TSinkMeterTable::Properties, {}};
+    &TValueCollection::Published, TSinkMeterTable::Properties, TSinkMeterTable::Methods};
 
 void SetMeterWindowFactory(TMeterWindowFactory factory)
 {
@@ -76,6 +79,16 @@ void SetMeterWindowFactory(TMeterWindowFactory factory)
 const TMeterWindowFactory &MeterWindowFactory() noexcept
 {
     return Globals().Factory;
+}
+
+void SetMeterClipboardWriter(TMeterClipboardWriter writer) noexcept
+{
+    Globals().ClipboardWriter = writer;
+}
+
+TMeterClipboardWriter MeterClipboardWriter() noexcept
+{
+    return Globals().ClipboardWriter;
 }
 
 const std::vector<TSinkMeter *> &MeterList()
@@ -170,6 +183,9 @@ void TSinkMeter::CreateSubObjects()
         StdMeasurementsFromMask(StdMeasurementsToMask(AllowedStdMeasurements())
                                 & ~CursorMeasurementsMask));
     SetStdMeasurements(GetDefaultMeterStdMeasurements());
+    if (MeterClipboardWriter() != nullptr) {
+        InterfaceItems().RegisterInterfaceItem(this, "CopyToClipboard", 0x1001B4, 5500);
+    }
     InterfaceItems().RegisterInterfaceItem(this, "AlwaysOnTop", 0x1001B6, 5500);
 }
 
@@ -524,6 +540,13 @@ void TSinkMeter::RemoveDisplay(TCustomMeterDisplayModel &display)
     std::erase(entry.DisplayLst, &display);
     FreeDisplay(column, display);
     ColumnChanged(column);
+}
+
+void TSinkMeter::CopyToClipboard()
+{
+    if (const TMeterClipboardWriter writer = MeterClipboardWriter()) {
+        writer(*this);
+    }
 }
 
 void TSinkMeter::DisconnectColumn(std::int32_t column)

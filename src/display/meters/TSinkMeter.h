@@ -101,6 +101,8 @@ public:
     void RemoveDisplay(TCustomMeterDisplayModel &display);
     void DisconnectColumn(std::int32_t column);
     void ToggleAlwaysOnTop() { SetAlwaysOnTop(!FAlwaysOnTop); }
+    // The table of the meter's values onto the clipboard (MeterClipboardWriter).
+    void CopyToClipboard();
     TMeterDisplayMenuState DisplayMenuState(const TCustomMeterDisplayModel &display) const;
     TMeterColumnMenuState ColumnMenuState(std::int32_t column) const;
 

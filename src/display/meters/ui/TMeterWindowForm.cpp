@@ -408,7 +408,7 @@ void TMeterWindowForm::AddMenuTail(QMenu &menu)
     QObject::connect(dbm, &QAction::triggered, [meter] { EditDBmRefResistance(*meter); });
     QAction *copy = menu.addAction(QString::fromStdU16String(
         meter->Command(TValueCollectionCommandKind::CopyToClipboard).Caption));
-    QObject::connect(copy, &QAction::triggered, [meter] { CopyValueCollectionToClipboard(*meter); });
+    QObject::connect(copy, &QAction::triggered, [meter] { meter->CopyToClipboard(); });
     QAction *onTop = menu.addAction(Text(JXID_AlwaysOnTop));
     onTop->setCheckable(true);
     onTop->setChecked(meter->AlwaysOnTop());
@@ -485,10 +485,12 @@ void RegisterMeterWindows()
     SetMeterWindowFactory([](TSinkMeter &meter, bool ownForm) -> std::unique_ptr<TMeterWindow> {
         return std::make_unique<TMeterWindowForm>(meter, ownForm);
     });
+    SetMeterClipboardWriter([](TSinkMeter &meter) { CopyValueCollectionToClipboard(meter); });
 }
 
 void UnregisterMeterWindows() noexcept
 {
+    SetMeterClipboardWriter(nullptr);
     SetMeterWindowFactory(nullptr);
     FreeMeterSettingsPresets();
 }

@@ -2,6 +2,7 @@
 
 #include "common/RangeVariant.h"
 #include "common/UnitTexts.h"
+#include "display/graph/core/StdMeasurements.h"
 #include "display/meters/TSinkMeter.h"
 #include "display/meters/ui/TCustomMeterDisplay.h"
 #include "display/meters/ui/TMeterCaption.h"
@@ -13,6 +14,7 @@
 #include "ui/base/TOwnForm.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -137,6 +139,16 @@ TEST_F(MeterWindowTest, ClosingTheFormEndsTheMeterAndTheLastSourceOnlyClosesTheW
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(GetActiveSignals().GetCount(), 0);
     EXPECT_EQ(Meter->GetSourceCount(), 0);
+}
+
+TEST_F(MeterWindowTest, TheCopyCommandPutsTheTableOnTheClipboard)
+{
+    ASSERT_EQ(Meter->ConnectSource(AddSource("A")), 0);
+    QGuiApplication::clipboard()->clear();
+    Meter->CopyToClipboard();
+    const QString text = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(text.contains(QString::fromStdU16String(StdMeasurementCaption(TStdMeasurement::smRMS))))
+        << text.toStdString();
 }
 
 TEST_F(MeterWindowTest, ADockedMeterShowsItsPanel)

@@ -19,12 +19,17 @@
 // the sink's own); a domain other than the two, a reference resistance that is not a
 // positive number, a measurement set that disagrees with the rows, or fields written back
 // into a new collection that load differently are findings.
+// The same groups are loaded as a meter's chunk, and two sources are connected afterwards:
+// stored rows, types and codes must not make more than a new row per column, a display
+// outside its column's entries, an entry without a display or more entries than
+// measurements.
 // Built by scripts/fuzz-chunks with KELVARA_FUZZER=DisplayChunksFuzzer, not part of the test
 // run. Later display readers join here.
 #include "FuzzChunks.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "display/graph/core/TValueCollection.h"
+#include "display/meters/TSinkMeter.h"
 #include "display/lines/CoupledScaleRules.h"
 #include "display/lines/LineChunks.h"
 #include "display/lines/MinMaxRange.h"
@@ -32,9 +37,11 @@
 #include "display/lines/ScaleContainerRules.h"
 #include "display/lines/ScaleLabels.h"
 #include "display/lines/ScaleLayout.h"
+#include "signals/SignalTestSupport.h"
 #include "display/lines/ScaleValues.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -367,6 +374,74 @@ void LoadCollectionGroup(TIFFStream *iff, PChunkItem group)
     }
 }
 
+// A time source of 8 samples for the meter to measure.
+TComPtr<ISource> MeterSource(std::int32_t index)
+{
+    signal_test::TBufferSource *source = nullptr;
+    TComPtr<ISource> kept = signal_test::Make<signal_test::TBufferSource, ISource>(source);
+    source->SetDataTypeSI(dtFloat64);
+    source->SetSampleFrequency(1000);
+    source->SetDataSize(8);
+    for (int i = 0; i < 8; ++i) {
+        source->Samples<double>()[i] = i * (index + 1);
+    }
+    return kept;
+}
+
+void LoadMeterGroup(TIFFStream *iff, PChunkItem group)
+{
+    TSinkMeter *meter = CreateObject<TSinkMeter>();
+    const TComPtr<ISink> keep(static_cast<ISink *>(meter));
+    (void)meter->LoadFromIFFStream(iff, group, 0);
+    const std::array<TComPtr<ISource>, 2> sources{MeterSource(0), MeterSource(1)};
+    for (const TComPtr<ISource> &source : sources) {
+        (void)meter->ConnectSource(source.Get());
+    }
+    if (meter->RowCount() > TSinkMeter::MaxStoredRows + 2) {
+        Finding("more rows than stored columns can ask for");
+    }
+    for (const auto &column : meter->Columns()) {
+        if (column->Row < 0 || column->Row >= meter->RowCount()) {
+            Finding("a column outside the rows");
+        }
+        if (column->DisplayMeasurements.size() > StdMeasurementCount) {
+            Finding("more entries than measurements");
+        }
+        std::size_t listed = 0;
+        for (const TDisplayMeasurement &entry : column->DisplayMeasurements) {
+            if (entry.DisplayLst.empty()) {
+                Finding("an entry without a display");
+            }
+            for (const TCustomMeterDisplayModel *display : entry.DisplayLst) {
+                const bool owned = std::any_of(
+                    column->Displays.begin(), column->Displays.end(), [display](const auto &d) {
+                        return d.get() == display;
+                    });
+                if (!owned) {
+                    Finding("a display outside its column");
+                }
+                if (display->DisplayType() > 1) {
+                    Finding("a display type other than segment or gauge");
+                }
+            }
+            listed += entry.DisplayLst.size();
+        }
+        if (listed != column->Displays.size()) {
+            Finding("a column holds displays no entry lists");
+        }
+    }
+    TMemoryStream stream;
+    struct TOut
+    {
+        TIFFStream *IFF;
+        ~TOut() { IFF->Free(); }
+    } out{CreateObject<TIFFStream>(&stream, false, false)};
+    PChunkItem written = out.IFF->Root();
+    bool parent = true;
+    (void)meter->SaveToIFFStream(out.IFF, written, parent, 0);
+    (void)meter->DisconnectSources();
+}
+
 void LoadAll(TIFFStream *iff, PChunkItem chunk)
 {
     for (PChunkItem child = chunk->pDeeper; child != nullptr; child = child->pLower) {
@@ -379,6 +454,7 @@ void LoadAll(TIFFStream *iff, PChunkItem chunk)
         if (child->sID == kIFFRiffID && child->sTypeID == TFourChars::FromText("SINK")) {
             LoadLineGroup(iff, child);
             LoadCollectionGroup(iff, child);
+            LoadMeterGroup(iff, child);
         }
         LoadAll(iff, child);
     }

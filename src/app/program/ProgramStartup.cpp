@@ -20,6 +20,7 @@
 #include "common/tasks/TaskPool.h"
 #include "common/ui/ControlRoutines.h"
 #include "display/graph/TGraphSettings.h"
+#include "display/meters/ui/TMeterWindowForm.h"
 #include "files/FilesRegistration.h"
 #include "files/TCustomStreamFormat.h"
 #include "files/TSinkDiskWriter.h"
@@ -115,6 +116,8 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterDiskWriterForm();
     RegisterProcessingBlocks();
     RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
+    // Before the settings pages load the meters' look.
+    RegisterMeterWindows();
     RegisterAvailableSignals();
     RegisterSynthesis(loop);
     // Demonstration generators made from now on get their frequency sweep.
@@ -161,6 +164,7 @@ void ShutDownLibraries() noexcept
     // The DFT plans and their planner thread go once no block can ask for a transform.
     FinalizeVectorLayer();
     FreeAvailableSignals();
+    UnregisterMeterWindows();
     FreeToolbarLayouts();
     FreeElementTranslatorClasses();
     TWorkerResample::FreeAvailableMethods();

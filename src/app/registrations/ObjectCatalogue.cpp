@@ -4,6 +4,7 @@
 #include "common/FileSystemRoutines.h"
 #include "common/SystemRoutines.h"
 #include "data/arrays/JXRecords.h"
+#include "display/meters/TSinkMeter.h"
 #include "files/TCustomStreamFormat.h"
 #include "files/TSinkDiskWriter.h"
 #include "processing/blocks/TIOArithmetic.h"
@@ -202,6 +203,7 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TIOLog", SignalClassOf<TIOLog>());
     bindings.Signals.emplace("TIOLowPass", SignalClassOf<TIOLowPass>());
     bindings.Signals.emplace("TIOClipper", SignalClassOf<TIOClipper>());
+    bindings.Signals.emplace("TSinkMeter", SignalClassOf<TSinkMeter>());
     const WideString program = GetModuleFileNameText();
     bindings.ProgramFolder = program.substr(0, program.rfind(u'/') + 1);
     return bindings;

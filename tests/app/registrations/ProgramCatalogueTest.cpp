@@ -1,6 +1,10 @@
 #include "app/registrations/ObjectCatalogue.h"
 
+#include "app/registrations/TAvailableSignalsMenuModel.h"
 #include "common/RangeVariant.h"
+#include "display/meters/MeterClassIDs.h"
+#include "display/meters/TSinkMeter.h"
+#include "signals/TActiveSignals.h"
 #include "processing/blocks/TIOArithmetic.h"
 #include "processing/blocks/TIOClipper.h"
 #include "processing/blocks/TIOGainOffset.h"
@@ -8,6 +12,7 @@
 #include "processing/workers/TWorkerResample.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kelvara {
@@ -71,6 +76,42 @@ TEST(ProgramCatalogueTest, TheProgramBindsTheOlderBlocksUnderTheirGroups)
         GetAvailableSignals().CreateSignal(TIOGainOffset::ClassGUID()).Get()));
     EXPECT_TRUE(dynamic_cast<TIOClipper *>(
         GetAvailableSignals().CreateSignal(TIOClipper::ClassGUID()).Get()));
+}
+
+TEST(ProgramCatalogueTest, TheMeterIsOfferedAndMadeUnderItsClassIdentifier)
+{
+    RegisterRangeVariantType();
+    CreateMeterSettingsPresets();
+    struct TUnregister
+    {
+        ~TUnregister()
+        {
+            FreeActiveSignals();
+            FreeMeterSettingsPresets();
+            UnregisterRangeVariantType();
+        }
+    } unregister;
+    const TFreeRegistries free;
+    RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
+    RegisterAvailableSignals();
+    bool listed = false;
+    for (const TRegisterLocalSignalInfo &info : SignalRegistrationTable()) {
+        if (info.ClassType.ClassGUID == CLSID_TSinkMeter) {
+            listed = true;
+            EXPECT_EQ(info.Tags, std::vector<WideString>{u"Velmor"});
+            EXPECT_EQ(info.dwType, SignalTypeSink);
+        }
+    }
+    EXPECT_TRUE(listed);
+    TAvailableSignalsMenuModel model(GetAvailableSignals());
+    const std::vector<TGUIDMenuEntry> sinks = model.DropDownEntries(SignalTypeSink);
+    EXPECT_TRUE(std::any_of(sinks.begin(), sinks.end(), [](const TGUIDMenuEntry &entry) {
+        return entry.GUID == CLSID_TSinkMeter;
+    }));
+    const TComPtr<ISignal> meter = model.ItemClick(CLSID_TSinkMeter);
+    ASSERT_TRUE(meter);
+    EXPECT_TRUE(dynamic_cast<TSinkMeter *>(meter.Get()));
+    EXPECT_EQ(GetActiveSignals().GetCount(), 1);
 }
 
 } // namespace

@@ -246,6 +246,8 @@ protected:
                             const WideString &value);
     // Stores into the member's row only when the cell exists and is enabled.
     void SetStdMeasurementValue(TStdMeasurement member, std::int32_t nSourceIndex, double value);
+    // Whether new cells start switched on (meters start them off).
+    void SetEnabledDefault(bool value) noexcept { FEnabledDefault = value; }
 
 private:
     struct TCell

@@ -28,7 +28,20 @@ std::int32_t PixelsOfPoints(std::int32_t points)
 TCustomMeterDisplay::TCustomMeterDisplay(std::unique_ptr<TCustomMeterDisplayModel> model,
                                          QWidget *parent)
     : TPaintedControl(parent)
-    , FModel(std::move(model))
+    , FOwnedModel(std::move(model))
+    , FModel(FOwnedModel.get())
+{
+    HookModel();
+}
+
+TCustomMeterDisplay::TCustomMeterDisplay(TCustomMeterDisplayModel &model, QWidget *parent)
+    : TPaintedControl(parent)
+    , FModel(&model)
+{
+    HookModel();
+}
+
+void TCustomMeterDisplay::HookModel()
 {
     resize(10, 10);
     setMinimumSize(10, 10);

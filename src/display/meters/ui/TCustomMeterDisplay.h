@@ -29,6 +29,8 @@ public:
     ~TCustomMeterDisplay() override;
 
     TCustomMeterDisplayModel &Model() const noexcept { return *FModel; }
+    // Whether the tile shows a model it does not own (a meter's display).
+    bool BorrowsModel() const noexcept { return !FOwnedModel; }
     TCustomMeterDisplaySettings &Settings() const noexcept { return FModel->Settings(); }
     std::uint32_t DisplayType() const noexcept { return FModel->DisplayType(); }
     void SetValue(double value) { FModel->SetValue(value); }
@@ -49,6 +51,8 @@ public:
 
 protected:
     explicit TCustomMeterDisplay(std::unique_ptr<TCustomMeterDisplayModel> model, QWidget *parent);
+    // Shows `model`, which its owner keeps alive longer than the tile.
+    TCustomMeterDisplay(TCustomMeterDisplayModel &model, QWidget *parent);
     // The scale of the drawing: how much larger than its minimum the tile is.
     float Scale() const noexcept;
     // Sets the minimum size and tells the owner when it changed.
@@ -73,7 +77,10 @@ protected:
     AddRadioGroup(QMenu &menu, TJXAction *parent, std::initializer_list<TJXAction *> entries);
 
 private:
-    std::unique_ptr<TCustomMeterDisplayModel> FModel;
+    void HookModel();
+
+    std::unique_ptr<TCustomMeterDisplayModel> FOwnedModel;
+    TCustomMeterDisplayModel *FModel;
 };
 
 } // namespace kelvara

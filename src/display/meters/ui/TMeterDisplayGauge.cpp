@@ -33,6 +33,18 @@ TMeterDisplayGauge::TMeterDisplayGauge(QWidget *parent)
     : TCustomMeterDisplay(std::make_unique<TMeterGaugeModel>(), parent)
     , FAnaMeter(new TAnameter(this))
 {
+    Init();
+}
+
+TMeterDisplayGauge::TMeterDisplayGauge(TMeterGaugeModel &model, QWidget *parent)
+    : TCustomMeterDisplay(model, parent)
+    , FAnaMeter(new TAnameter(this))
+{
+    Init();
+}
+
+void TMeterDisplayGauge::Init()
+{
     ForwardDrags(*FAnaMeter);
     FAnaMeter->BGColors = {0x0000FF, 0x008000, 0x008000, 0x008000, 0x0000FF};
     FAnaMeter->RenderFace();
@@ -50,6 +62,9 @@ TMeterDisplayGauge::TMeterDisplayGauge(QWidget *parent)
     actRangeAuto = NewEntry(Text(JXID_AutoRanging), 0, [this] { GaugeModel().SetAutoRange(true); });
     actRangeUserDefined = NewEntry(custom, 1, [this] { EditRange(); });
     LayOutNeedle();
+    if (BorrowsModel()) {
+        ShowNeedle();
+    }
 }
 
 TMeterDisplayGauge::~TMeterDisplayGauge()

@@ -16,6 +16,8 @@ public:
     KELVARA_PUBLISHED_CLASS
 
     explicit TMeterDisplayGauge(QWidget *parent = nullptr);
+    // Shows a meter's display model, which outlives the tile.
+    TMeterDisplayGauge(TMeterGaugeModel &model, QWidget *parent);
     ~TMeterDisplayGauge() override;
 
     TMeterGaugeModel &GaugeModel() const noexcept;
@@ -34,6 +36,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void Init();
     // The all-values check of the range dialog.
     WideString ValidateRange(TObject *sender) const;
     void ShowNeedle();

@@ -35,6 +35,18 @@ TMeterDisplaySegment::TMeterDisplaySegment(QWidget *parent)
     : TCustomMeterDisplay(std::make_unique<TMeterSegmentModel>(), parent)
     , FSegmentDisplay(new TMeterSegmentDisplay(this))
 {
+    Init();
+}
+
+TMeterDisplaySegment::TMeterDisplaySegment(TMeterSegmentModel &model, QWidget *parent)
+    : TCustomMeterDisplay(model, parent)
+    , FSegmentDisplay(new TMeterSegmentDisplay(this))
+{
+    Init();
+}
+
+void TMeterDisplaySegment::Init()
+{
     TMeterSegmentModel &model = SegmentModel();
     FSegmentDisplay->SetStyle(TCharStyle::csNumbersOnly);
     FSegmentDisplay->SetDigitCount(model.ReadoutCells());
@@ -73,6 +85,9 @@ TMeterDisplaySegment::TMeterDisplaySegment(QWidget *parent)
         SegmentModel().SetAutoPrefix(!SegmentModel().AutoPrefix());
     });
     actAutoPrefix->setCheckable(true);
+    if (BorrowsModel()) {
+        ShowReadout();
+    }
 }
 
 TMeterDisplaySegment::~TMeterDisplaySegment()

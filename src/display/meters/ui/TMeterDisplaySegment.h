@@ -17,6 +17,8 @@ public:
     KELVARA_PUBLISHED_CLASS
 
     explicit TMeterDisplaySegment(QWidget *parent = nullptr);
+    // Shows a meter's display model, which outlives the tile.
+    TMeterDisplaySegment(TMeterSegmentModel &model, QWidget *parent);
     ~TMeterDisplaySegment() override;
 
     TMeterSegmentModel &SegmentModel() const noexcept;
@@ -35,6 +37,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void Init();
     void ShowReadout();
     void UpdateReadoutSizeLimits();
     // Places and colours the readout for the tile's size.

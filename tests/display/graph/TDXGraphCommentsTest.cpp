@@ -393,7 +393,10 @@ TEST_F(DXGraphCommentsTest, TheHandleDroppedOnThePlotAddsAnArrowToTheDropPoint)
                           Qt::NoModifier);
         QCoreApplication::sendEvent(comment, &event);
     };
+    Graph->SetSelected(false);
     send(QEvent::MouseButtonPress, comment->mapToGlobal(press));
+    // Pressing a comment selects its graph.
+    EXPECT_TRUE(Graph->Selected());
     send(QEvent::MouseMove, Graph->mapToGlobal(QPoint(b + drop.X - 40, b + drop.Y - 30)));
     EXPECT_TRUE(TPaintedControl::DragMachine().Accepted());
     EXPECT_NE(Plot(), before);

@@ -1,7 +1,7 @@
 // libFuzzer target for the reader of comment groups ("RIFF" "COMM": "RECT" and the text's
 // "MLTX" group of one chunk per language). The input is the group's content. Any crash or
 // sanitizer report is a finding, and so is
-//  - bounds answered that are upside down or larger than a window can be;
+//  - bounds answered that are upside down or larger than a note may be (4096 pixels each way);
 //  - a text that does not survive a save into a new group and a second load.
 // The group is then read by a graph (offscreen) as its loader reads a comment, with the
 // comment's anchor ("FCOO") and arrows ("FCLI"), and a finding is also
@@ -99,9 +99,9 @@ void Check(const std::uint8_t *data, std::size_t size)
         TMultiLanguageTextIFF text;
         const std::optional<TRect> bounds = ReadCommentChunks(iff, group, text);
         if (bounds
-            && (bounds->Width() < 0 || bounds->Height() < 0 || bounds->Width() > 16384
-                || bounds->Height() > 16384)) {
-            fuzz::Finding("bounds no window can take");
+            && (bounds->Width() < 0 || bounds->Height() < 0 || bounds->Width() > 4096
+                || bounds->Height() > 4096)) {
+            fuzz::Finding("bounds larger than a note may be");
         }
         // Saved into a new group and read back: the same entries, the empty ones dropped,
         // and each language once (a save replaces the chunk of a repeated language).

@@ -301,9 +301,7 @@ void TDXGraph::CreateActions()
             };
         }
         if (name == "acRemoveAllComments") {
-            return [this](TJXAction &) {
-                return Text(RemoveAllComments() ? u"Yes" : u"No");
-            };
+            return [this](TJXAction &) { return Text(RemoveAllComments() ? u"Yes" : u"No"); };
         }
         if (name == "acCopyImage") {
             return [this](TJXAction &) {

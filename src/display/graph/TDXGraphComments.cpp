@@ -37,7 +37,8 @@ constexpr double ArrowHeadSize = 6;
 TRect BoundsOf(const QWidget &widget, std::int32_t border)
 {
     const QRect g = widget.geometry();
-    return {g.x() - border, g.y() - border, g.x() + g.width() - border, g.y() + g.height() - border};
+    return {
+        g.x() - border, g.y() - border, g.x() + g.width() - border, g.y() + g.height() - border};
 }
 
 void SetBounds(QWidget &widget, const TRect &r, std::int32_t border)
@@ -81,9 +82,7 @@ TCustomComment *TDXGraph::AddComment(const WideString &ws,
     if (FCommentPopup == nullptr) {
         CreateCommentPopups();
     }
-    comment->OnPopupMenu = [this, comment](TPoint pos) {
-        return ShowCommentPopup(*comment, pos);
-    };
+    comment->OnPopupMenu = [this, comment](TPoint pos) { return ShowCommentPopup(*comment, pos); };
     if (isVisible()) {
         comment->show();
     }
@@ -92,7 +91,8 @@ TCustomComment *TDXGraph::AddComment(const WideString &ws,
     return comment;
 }
 
-TCustomComment *TDXGraph::AddCommentFromIFF(TIFFStream *iff, PChunkItem chunk, std::uint32_t options)
+TCustomComment *
+TDXGraph::AddCommentFromIFF(TIFFStream *iff, PChunkItem chunk, std::uint32_t options)
 {
     TCustomComment *comment = AddComment(UITexts.GetItem(CommentTextID), -1, -1, -1, -1);
     (void)comment->LoadFromIFFStream(iff, chunk, options);
@@ -189,7 +189,8 @@ void TDXGraph::AddCommentLine(TCustomComment *comment, double rX, double rY)
 
 void TDXGraph::DeleteCommentLine(TCommentLineIndex index)
 {
-    if (index.nCommentIndex < 0 || static_cast<std::size_t>(index.nCommentIndex) >= FCommentLines.size()) {
+    if (index.nCommentIndex < 0
+        || static_cast<std::size_t>(index.nCommentIndex) >= FCommentLines.size()) {
         return;
     }
     TArrowArray &arrows = FCommentLines[static_cast<std::size_t>(index.nCommentIndex)];
@@ -202,8 +203,11 @@ void TDXGraph::DeleteCommentLine(TCommentLineIndex index)
 
 void TDXGraph::UpdateCommentPosition(TCustomComment &comment)
 {
-    const TFloatPoint anchor = CommentAnchor(
-        FGraphType, RecordBounds(), FDrawRect, CommentCentre(BoundsOf(comment, BorderWidth()), FDrawRect));
+    const TFloatPoint anchor =
+        CommentAnchor(FGraphType,
+                      RecordBounds(),
+                      FDrawRect,
+                      CommentCentre(BoundsOf(comment, BorderWidth()), FDrawRect));
     comment.FX = anchor.rX;
     comment.FY = anchor.rY;
 }
@@ -270,7 +274,8 @@ void TDXGraph::CommentMoved(TCustomSizeableControl &sender)
         const TPoint kept = ClampCommentCentre(centre, FDrawRect);
         if (kept != centre) {
             centre = kept;
-            const TRect r = PlacedCommentBounds(FDrawRect, centre, comment->width(), comment->height());
+            const TRect r =
+                PlacedCommentBounds(FDrawRect, centre, comment->width(), comment->height());
             auto onMoved = std::move(comment->OnMoved);
             comment->OnMoved = {};
             try {
@@ -425,17 +430,19 @@ void TDXGraph::CreateCommentPopups()
                                                 UITexts.GetItem(0x100312),
                                                 UITexts.GetItem(0x1000D2)};
     for (std::size_t i = 0; i < captions.size(); ++i) {
-        TJXAction *item = CreateAction(*FCommentPopup, captions[i], QStringLiteral("Comments"), [this](TJXAction &sender) {
-            CommentPopupClick(sender.Tag);
-        });
+        TJXAction *item = CreateAction(
+            *FCommentPopup, captions[i], QStringLiteral("Comments"), [this](TJXAction &sender) {
+                CommentPopupClick(sender.Tag);
+            });
         item->Tag = static_cast<std::int32_t>(i + 1);
         FCommentPopup->addAction(item);
     }
     FLinePopup = new QMenu(this);
-    FLinePopup->addAction(CreateAction(*FLinePopup, UITexts.GetItem(0x1000D2), QStringLiteral("Comments"), [this](TJXAction &) {
-        DeleteCommentLine(FRightClickLine);
-        FRightClickLine = {};
-    }));
+    FLinePopup->addAction(CreateAction(
+        *FLinePopup, UITexts.GetItem(0x1000D2), QStringLiteral("Comments"), [this](TJXAction &) {
+            DeleteCommentLine(FRightClickLine);
+            FRightClickLine = {};
+        }));
 }
 
 bool TDXGraph::ShowCommentPopup(TCustomComment &comment, TPoint pos)

@@ -24,8 +24,8 @@
 #include "signals/SignalTestSupport.h"
 #include "support/CatalogueTexts.h"
 #include "support/ScriptedDialogs.h"
-#include "support/UsageTraces.h"
 #include "support/TemporaryFolder.h"
+#include "support/UsageTraces.h"
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TJXAction.h"
@@ -151,7 +151,8 @@ TEST_F(DXGraphCommentsTest, ANewCommentIsCentredAndMovedCommentsStayInsideTheDra
     EXPECT_EQ(comment->width(), 100);
     EXPECT_EQ(Bounds(*comment).Left, (d.Left + d.Right - 100) / 2);
     EXPECT_EQ(comment->toolTip().toStdU16String(), CommentHint());
-    EXPECT_EQ(comment->Settings().BackGndColor(), Graph->Settings().CommentSettings().BackGndColor());
+    EXPECT_EQ(comment->Settings().BackGndColor(),
+              Graph->Settings().CommentSettings().BackGndColor());
     EXPECT_TRUE(Graph->acRemoveAllComments->EnabledWanted());
     EXPECT_TRUE(Graph->acClear->EnabledWanted());
     ASSERT_NE(Graph->CommentPopup(), nullptr);

@@ -20,6 +20,9 @@ constexpr TFourChars TextGroupTypeID = TFourChars::FromText("MLTX");
 constexpr TFourChars AnchorID = TFourChars::FromText("FCOO");
 constexpr TFourChars ArrowsID = TFourChars::FromText("FCLI");
 constexpr std::uint32_t PointSize = 16;
+// A comment paints into a picture of its own size: a larger note would take hundreds of
+// megabytes.
+constexpr std::int32_t MaxCommentSize = 4096;
 
 void PutDouble(std::uint8_t *to, double value)
 {
@@ -77,7 +80,10 @@ std::optional<TRect>
 ReadCommentChunks(TIFFStream *iff, PChunkItem chunk, TMultiLanguageTextIFF &text)
 {
     TIFFHelper fields(iff, chunk);
-    const std::optional<TRect> bounds = ReadBoundsField(fields, BoundsID);
+    std::optional<TRect> bounds = ReadBoundsField(fields, BoundsID);
+    if (bounds && (bounds->Width() > MaxCommentSize || bounds->Height() > MaxCommentSize)) {
+        bounds.reset();
+    }
     text.Clear();
     const TFourChars group[2] = {kIFFRiffID, TextGroupTypeID};
     if (PChunkItem textChunk = iff->FindStdChunkIn(chunk, group, 1)) {
@@ -114,8 +120,10 @@ void WriteCommentArrows(TIFFStream *iff, PChunkItem chunk, std::span<const TFloa
     for (std::size_t i = 0; i < targets.size(); ++i) {
         PutPoint(bytes.data() + i * PointSize, targets[i]);
     }
-    fields.Write(
-        ArrowsID, bytes.data(), static_cast<std::uint32_t>(bytes.size()), /*replaceIfPresent=*/true);
+    fields.Write(ArrowsID,
+                 bytes.data(),
+                 static_cast<std::uint32_t>(bytes.size()),
+                 /*replaceIfPresent=*/true);
 }
 
 std::vector<TFloatPoint> ReadCommentArrows(TIFFStream *iff, PChunkItem chunk)

@@ -27,7 +27,7 @@ void WriteCommentChunks(TIFFStream *iff,
                         TMultiLanguageTextIFF &text);
 // Empties `text` and loads it from the direct "MLTX" group of the "COMM" group `chunk`
 // when there is one; answers the bounds when "RECT" holds 16 bytes that make a rectangle
-// of at most 16384 pixels each way within a million pixels of the parent's origin (others
+// of at most 4096 pixels each way within a million pixels of the parent's origin (others
 // count as missing).
 std::optional<TRect>
 ReadCommentChunks(TIFFStream *iff, PChunkItem chunk, TMultiLanguageTextIFF &text);

@@ -41,10 +41,8 @@ TPoint CommentCentre(const TRect &bounds, const TRect &drawRect) noexcept
             Half(static_cast<std::int64_t>(bounds.Top) + bounds.Bottom) - drawRect.Top};
 }
 
-TFloatPoint CommentAnchor(TGraphType type,
-                          const TBounds &window,
-                          const TRect &drawRect,
-                          TPoint centre) noexcept
+TFloatPoint
+CommentAnchor(TGraphType type, const TBounds &window, const TRect &drawRect, TPoint centre) noexcept
 {
     const std::int64_t w = InclusiveSize(drawRect.Left, drawRect.Right);
     const std::int64_t h = InclusiveSize(drawRect.Top, drawRect.Bottom);

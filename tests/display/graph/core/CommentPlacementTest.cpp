@@ -149,7 +149,8 @@ TEST(CommentChunksTest, AnchorAndArrowsAreDoublesInSixteenBytesEach)
     EXPECT_EQ(fields.GetSize(ID("FCOO")), 16U);
     EXPECT_EQ(fields.GetSize(ID("FCLI")), 32U);
     EXPECT_EQ(ReadCommentAnchor(file.IFF, group), (TFloatPoint{0.125, 0.75}));
-    EXPECT_EQ(ReadCommentArrows(file.IFF, group), (std::vector<TFloatPoint>{{0.1, 0.2}, {0.3, 0.4}}));
+    EXPECT_EQ(ReadCommentArrows(file.IFF, group),
+              (std::vector<TFloatPoint>{{0.1, 0.2}, {0.3, 0.4}}));
     EXPECT_TRUE(file.TreeMatchesReopened());
     // A comment without arrows has no "FCLI".
     WriteCommentArrows(file.IFF, group, {});

@@ -42,6 +42,9 @@ public:
     std::function<TModalResult(QDialog &)> OnSpecialHEXForm;
     std::function<TModalResult(TInfoForm &)> OnInfoForm;
     std::function<TModalResult(TObjectSelectTreeFrm &)> OnObjectSelectTree;
+    // Acts as the user of the text editor: may change request.Text and answers mrOk or
+    // mrCancel.
+    std::function<TModalResult(TTextEditRequest &)> OnTextEdit;
     // Chooses a colour (true) or cancels; without it the colour dialog is cancelled.
     std::function<bool(TColor &)> OnSelectColor;
 
@@ -86,6 +89,16 @@ public:
     TModalResult ShowObjectSelectTree(TObjectSelectTreeFrm &form) override
     {
         return Run(OnObjectSelectTree, form);
+    }
+    // The script edits a copy, which reaches the request only on OK, as the editor does.
+    TModalResult ShowTextEdit(TTextEditRequest &request) override
+    {
+        TTextEditRequest edited = request;
+        const TModalResult result = Run(OnTextEdit, edited);
+        if (result == mrOk) {
+            request.Text = edited.Text;
+        }
+        return result;
     }
 
 private:

@@ -68,6 +68,22 @@ void TCustomSizeableControl::Moved()
     }
 }
 
+void TCustomSizeableControl::DblClick()
+{
+    TPaintedControl::DblClick();
+    if (OnDblClick) {
+        OnDblClick(*this);
+    }
+}
+
+void TCustomSizeableControl::resizeEvent(QResizeEvent *event)
+{
+    TPaintedControl::resizeEvent(event);
+    if (OnResize) {
+        OnResize(*this);
+    }
+}
+
 void TCustomSizeableControl::UpdateSizeCursor(TShiftState, std::int32_t x, std::int32_t y)
 {
     SetCursorShape(CursorOf(SizeZoneAt(width(), height(), x + BorderWidth(), y + BorderWidth())));

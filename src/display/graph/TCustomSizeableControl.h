@@ -23,6 +23,10 @@ public:
 
     // Fired after every move of the control in its parent.
     std::function<void(TCustomSizeableControl &sender)> OnMoved;
+    // Fired after every change of the control's size.
+    std::function<void(TCustomSizeableControl &sender)> OnResize;
+    // Fired on a double click on the control or on a child that passes the mouse on.
+    std::function<void(TCustomSizeableControl &sender)> OnDblClick;
     bool Tracking() const noexcept { return FZone.has_value(); }
 
     // Mouse input of a child, in this control's client coordinates.
@@ -33,6 +37,8 @@ public:
 
 protected:
     virtual void Moved();
+    void DblClick() override;
+    void resizeEvent(QResizeEvent *event) override;
     // Shows the cursor of the zone under (x, y).
     virtual void UpdateSizeCursor(TShiftState shift, std::int32_t x, std::int32_t y);
 

@@ -6,6 +6,8 @@
 #include "display/graph/TDXGraph_p.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TMinMaxScrollBar.h"
+#include "display/lines/TCustomScale.h"
+#include "display/lines/TScaleContainer.h"
 #include "display/lines/TScalePopupMenu.h"
 #include "display/lines/TScalePopupMenuView.h"
 #include "display/lines/TSinkLine.h"
@@ -111,6 +113,7 @@ TDXGraph::~TDXGraph()
     FDestroying = true;
     UpdateShortCutsEnabled();
     FreeCursors();
+    DeleteAllComments();
     if (FView != nullptr) {
         FView->RemoveGraph(this);
     }
@@ -549,7 +552,11 @@ void TDXGraph::PaintBackground(TCanvas &canvas)
         mark.Color = FZeroCursor->Color();
         DrawCursor(canvas, mark);
     }
-    // The comment arrows are drawn here by the comments' part of the graph.
+    for (const TArrowArray &arrows : FCommentLines) {
+        for (const TArrow &arrow : arrows) {
+            DrawCommentArrow(canvas, arrow);
+        }
+    }
 }
 
 void TDXGraph::DrawCursor(TCanvas &canvas, const TCursorMark &mark) const
@@ -594,6 +601,8 @@ void TDXGraph::UpdateDrawRect()
     ReleaseBackBuffer();
     FGrid.Resize();
     UpdateAllCursorScreenPos();
+    PlaceAllComments();
+    UpdateAllArrowEnds();
 }
 
 void TDXGraph::resizeEvent(QResizeEvent *event)
@@ -607,14 +616,11 @@ TGridSettings &TDXGraph::GridSettings()
     return *FGrid.Settings();
 }
 
-void TDXGraph::ApplyScaleSettings(const TScaleSettings &)
+void TDXGraph::ApplyScaleSettings(const TScaleSettings &settings)
 {
-    // The scales of the three containers take a copy here.
-}
-
-void TDXGraph::ApplyCommentSettings(const TCommentSettings &)
-{
-    // The graph's comments take a copy here.
+    for (const TScaleContainer *container : {FLeftScales, FRightScales, FBottomScales}) {
+        ForEachScale(container, [&](TCustomScale &scale) { scale.SetSettings(settings); });
+    }
 }
 
 void TDXGraph::GridRedrawNeeded(TObject *)

@@ -4,6 +4,7 @@
 #include "display/graph/TCustomGraphCursor.h"
 #include "display/graph/TGraphSettings.h"
 #include "display/graph/TGrid.h"
+#include "display/graph/core/CommentPlacement.h"
 #include "display/graph/core/GraphCursors.h"
 #include "display/graph/core/GraphGeometry.h"
 #include "display/graph/core/GraphZoom.h"
@@ -44,6 +45,8 @@ class IInstrument;
 class ISink;
 class ISource;
 class TCoupledScale;
+class TCustomComment;
+class TCustomSizeableControl;
 class TCursorView;
 class TCursorWindow;
 class TCursorWindowXY;
@@ -769,6 +772,118 @@ private:
     TComPtr<IValueCollection> FValueCollection;
     QPointer<TCursorWindowXY> FCursorWindowXY;
     // End of the cursors.
+
+public:
+    // Comments (TDXGraphComments.cpp): note boxes over the plot, each with arrows from its
+    // centre to places of the signal. A comment's centre and its arrows' targets are kept in
+    // relative coordinates (ScreenToRel), so they stay on the same place of the signal when
+    // the graph is zoomed, scrolled or resized. Arrows are drawn XOR, on the screen and in
+    // the back buffer: every change draws the old arrow, changes it and draws the new one.
+    //
+    // A new comment with text `ws` centred at client point (nX, nY) (-1: the draw rect's
+    // centre), nWidth wide (-1: 100) and nHeight high (-1: the comment's own height).
+    TCustomComment *AddComment(const WideString &ws,
+                               std::int32_t nX,
+                               std::int32_t nY,
+                               std::int32_t nWidth,
+                               std::int32_t nHeight);
+    // A new comment loaded from its "COMM" group, with the anchor of "FCOO" and, unless
+    // option 0x4000, the arrows of "FCLI".
+    TCustomComment *AddCommentFromIFF(TIFFStream *iff, PChunkItem chunk, std::uint32_t options);
+    // The comment's own group with the graph's "FCOO" and, unless option 0x4000, "FCLI";
+    // answers the comment's own save.
+    std::uint32_t SaveCommentToIFF(TCustomComment &comment,
+                                   TIFFStream *iff,
+                                   PChunkItem &chunk,
+                                   bool &parentChunk,
+                                   std::uint32_t options);
+    // Frees a comment of the graph with its arrows; nothing for another.
+    void DeleteComment(TCustomComment *comment);
+    // Every comment, the last first.
+    void DeleteAllComments();
+    // A new arrow from a comment of the graph to relative target (rX, rY); nothing for
+    // another comment.
+    void AddCommentLine(TCustomComment *comment, double rX, double rY);
+    // Removes one arrow (erased first); nothing for an index that names none.
+    void DeleteCommentLine(TCommentLineIndex index);
+    // Stores the comment's centre as its anchor.
+    void UpdateCommentPosition(TCustomComment &comment);
+    // Moves the comment so that its centre lies at its anchor.
+    void PlaceComment(TCustomComment &comment);
+    // The arrow's tip from its relative target.
+    void UpdateArrowEnd(TArrow &arrow) const;
+    // The handler of every comment's moves and size changes: keeps its centre inside the
+    // draw rect and its arrows starting at the centre; with Ctrl held the targets move
+    // along. While CommentHoldSetPos neither clamps, stores the anchor nor moves targets.
+    void CommentMoved(TCustomSizeableControl &sender);
+    // The modal text editor of a comment at its top-left corner; OK sets the comment's
+    // text.
+    void EditComment(TCustomComment &comment);
+    // A copy lying on the comment (which goes behind it), made through a chunk stream in
+    // memory, with or without the arrows.
+    TCustomComment *CloneComment(TCustomComment &comment, bool withArrows);
+    const std::vector<TCustomComment *> &Comments() const noexcept { return FComments; }
+    std::int32_t IndexOfComment(const TCustomComment *comment) const noexcept;
+    // The arrows of comment i.
+    const TArrowArray &CommentLines(std::int32_t i) const { return FCommentLines.at(i); }
+    bool CommentHoldSetPos() const noexcept { return FCommentHoldSetPos; }
+    void SetCommentHoldSetPos(bool value) noexcept { FCommentHoldSetPos = value; }
+    // The arrow painter: XOR in cursor colour xor background colour with a head of 6, on a
+    // canvas whose origin is the draw rect's top-left.
+    void DrawCommentArrow(TCanvas &canvas, const TArrow &arrow) const;
+    // The arrow on the screen (unless `onScreen` is false) and, when there is one, in the
+    // back buffer; twice removes it.
+    void XorCommentArrow(const TArrow &arrow, bool onScreen = true);
+    // Every arrow re-placed from its comment and its target after the draw rect or the
+    // shown range changed; on the screen only while no paint of the draw rect is pending.
+    void UpdateAllArrowEnds();
+    // Every comment at its anchor, with CommentHoldSetPos set meanwhile.
+    void PlaceAllComments();
+    // The menus of comments and of arrows; null before the first comment.
+    QMenu *CommentPopup() const noexcept { return FCommentPopup; }
+    QMenu *LinePopup() const noexcept { return FLinePopup; }
+    // The arrow the arrow menu acts on; nCommentIndex -1 when none.
+    TCommentLineIndex RightClickLine() const noexcept { return FRightClickLine; }
+    void SetRightClickLine(TCommentLineIndex value) noexcept { FRightClickLine = value; }
+    // The command that asks and then removes every comment; false when the user said No.
+    bool RemoveAllComments();
+
+protected:
+    // The Ctrl key is held now: a moved comment takes its arrows' targets along.
+    virtual bool CtrlKeyDown() const;
+
+private:
+    // A comment dragged by its handle over the graph: accepted for the graph's own
+    // comments, with the dotted rubber line from its centre to the mouse; dropped, it gets
+    // an arrow to the drop point.
+    bool CommentDragOver(TCustomComment &comment, TPoint pos, TDragState state);
+    void CommentDropped(TCustomComment &comment, TPoint pos);
+    // Arrows go to the screen now: no resize waits for its paint and no paint of the whole
+    // draw rect is pending (the back buffer follows every change).
+    bool ArrowsDrawNow() const;
+    void CreateCommentPopups();
+    void CommentPopupClick(std::int32_t tag);
+    // Opens the comment's menu at its client point `pos`.
+    bool ShowCommentPopup(TCustomComment &comment, TPoint pos);
+    void CommentDblClick(TCustomSizeableControl &sender);
+    // The centre at which acAddComment puts a new comment: the graph menu's point when the
+    // command came from it, else the draw rect's centre (-1, -1).
+    TPoint NewCommentCentre() const;
+    // The dotted XOR line from a comment's centre to `to` (client points), on the screen
+    // and in the back buffer.
+    void XorRubberLine(TPoint from, TPoint to);
+    std::vector<TCustomComment *> FComments;
+    std::vector<TArrowArray> FCommentLines;
+    QMenu *FCommentPopup = nullptr;
+    QMenu *FLinePopup = nullptr;
+    QPointer<TCustomComment> FCommentPopupComment;
+    bool FCommentHoldSetPos = false;
+    TCommentLineIndex FRightClickLine;
+    TPoint FLastMouse;
+    // The screen point of the open graph menu; set while it opens and until the command it
+    // ran has returned.
+    std::optional<TPoint> FPopupScreenPoint;
+    // End of the comments.
 
 private:
     TComPtr<ISource> CollectedSourceFor(ISource *source);

@@ -293,6 +293,16 @@ void TDXGraph::CreateActions()
                 return Flag(FShowZeroH);
             };
         }
+        if (name == "acAddComment") {
+            return [this](TJXAction &) {
+                const TPoint centre = NewCommentCentre();
+                (void)AddComment(UITexts.GetItem(0x10015C), centre.X, centre.Y, -1, -1);
+                return TTraceValue{};
+            };
+        }
+        if (name == "acRemoveAllComments") {
+            return [this](TJXAction &) { return Text(RemoveAllComments() ? u"Yes" : u"No"); };
+        }
         if (name == "acCopyImage") {
             return [this](TJXAction &) {
                 CopyControlImageToClipboard(*this);
@@ -378,6 +388,12 @@ void TDXGraph::CreatePopup()
 {
     FPopup = new QMenu(this);
     connect(FPopup, &QMenu::aboutToShow, this, [this] { GraphPopupMenuPopup(); });
+    // A command chosen in the menu runs right after the menu hides; the menu's point is
+    // forgotten once it has.
+    connect(FPopup, &QMenu::aboutToHide, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { FPopupScreenPoint.reset(); }, Qt::QueuedConnection);
+    });
     FPopup->addAction(acNewGraph);
     auto *layouts = new QMenu(FPopup);
     for (TJXAction *layout : acAxisLayouts) {
@@ -425,6 +441,7 @@ bool TDXGraph::ShowPopup(TPoint pos)
         return false;
     }
     const TPoint screen = ClientToScreenPoint(pos);
+    FPopupScreenPoint = screen;
     FPopup->popup(QPoint(screen.X, screen.Y));
     return true;
 }
@@ -618,6 +635,7 @@ void TDXGraph::Clear()
         SetSnapVCursors(false);
         ResetAllCursors();
         FCurWinBackupStdMeasurementsValid = false;
+        DeleteAllComments();
         DeleteLines();
         ResetZoom();
         acClear->SetEnabled(false);
@@ -640,8 +658,8 @@ void TDXGraph::DeleteLines()
 
 void TDXGraph::UpdateClearAction()
 {
-    // Comments count here once the graph has them.
-    acClear->SetEnabled(!FLines.empty() || FShowHCursors || FShowVCursors || ShowValueWindow());
+    acClear->SetEnabled(!FLines.empty() || !FComments.empty() || FShowHCursors || FShowVCursors
+                        || ShowValueWindow());
 }
 
 void TDXGraph::Reset()

@@ -132,6 +132,9 @@ void TDXGraph::BaseRangeChanged(TObject *sender)
             }
         }
         PlaceZeroLine();
+        // Comments and arrow targets stay on their places of the record.
+        PlaceAllComments();
+        UpdateAllArrowEnds();
     }
     RedrawLines();
     UpdateResetZoom();

@@ -127,6 +127,9 @@ void TDXGraph::ScaleContainerDragDrop(TScaleContainer &container,
 bool TDXGraph::DragOver(TDragClient &source, TDragObject *object, TPoint pos, TDragState state)
 {
     bool accept = TDXViewChild::DragOver(source, object, pos, state);
+    if (auto *comment = dynamic_cast<TCustomComment *>(&source)) {
+        return CommentDragOver(*comment, pos, state);
+    }
     const auto *container = dynamic_cast<TScaleContainer *>(&source);
     const TObjectPosition side = DropSide(pos.X, FDrawRect);
     // A scale of one side container may go to the other side.
@@ -173,6 +176,10 @@ bool TDXGraph::DragOver(TDragClient &source, TDragObject *object, TPoint pos, TD
 void TDXGraph::DragDrop(TDragClient &source, TDragObject *object, TPoint pos)
 {
     TDXViewChild::DragDrop(source, object, pos);
+    if (auto *comment = dynamic_cast<TCustomComment *>(&source)) {
+        CommentDropped(*comment, pos);
+        return;
+    }
     const TObjectPosition side = DropSide(pos.X, FDrawRect);
     if (const TObjectDrag *drag = ObjectDragOf(object)) {
         TInterfaceList sources;

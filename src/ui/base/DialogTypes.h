@@ -109,6 +109,18 @@ struct TCheckListRequest
     std::vector<TEntry> Entries;
 };
 
+// A modal text editor: a memo holding Text, all of it selected as the editor opens, above a
+// 40-pixel panel with OK (the default button) and Cancel, 2 pixels on either side of the
+// panel's middle. The editor's top-left corner is at (X, Y) on the screen, moved onto the
+// desktop. On OK, Text holds the edited text.
+struct TTextEditRequest
+{
+    WideString Caption;
+    WideString Text;
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+};
+
 // The program's filter in the form of Qt's file dialogs: "caption (patterns);;...", the
 // patterns separated by blanks. An empty filter gives "*".
 WideString FileFilterToQtForm(std::u16string_view filter);

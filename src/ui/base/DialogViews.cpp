@@ -1,5 +1,6 @@
 #include "ui/base/DialogViews.h"
 
+#include "common/RectRoutines.h"
 #include "common/TextTable.h"
 #include "ui/base/ListControls.h"
 #include "ui/base/QtTexts.h"
@@ -18,6 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -313,7 +315,10 @@ namespace {
 class TCentredButtonPanel : public QWidget
 {
 public:
-    using QWidget::QWidget;
+    explicit TCentredButtonPanel(QWidget *parent, int gap = 4)
+        : QWidget(parent)
+        , FGap(gap)
+    {}
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -327,10 +332,31 @@ protected:
         for (QPushButton *button : buttons) {
             button->resize(button->sizeHint());
         }
-        buttons[0]->move(centre - 4 - buttons[0]->width(), (height() - buttons[0]->height()) / 2);
-        buttons[1]->move(centre + 4, (height() - buttons[1]->height()) / 2);
+        buttons[0]->move(centre - FGap - buttons[0]->width(),
+                         (height() - buttons[0]->height()) / 2);
+        buttons[1]->move(centre + FGap, (height() - buttons[1]->height()) / 2);
     }
+
+private:
+    int FGap;
 };
+
+// `content` filling the dialog above the 40-pixel `panel` with OK (the default button,
+// accepting) and Cancel (rejecting).
+void StackAboveButtonPanel(
+    QDialog &dialog, QWidget &content, QWidget &panel, QPushButton &ok, QPushButton &cancel)
+{
+    constexpr int PanelHeight = 40;
+    panel.setFixedHeight(PanelHeight);
+    ok.setDefault(true);
+    QObject::connect(&ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(&cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(&content);
+    layout->addWidget(&panel);
+}
 
 } // namespace
 
@@ -342,7 +368,6 @@ TCheckListView::TCheckListView(TCheckListRequest &request, QWidget *parent)
     , FOK(new QPushButton(ToQString(UITexts.GetItem(JXID_OK)), FPanel))
     , FCancel(new QPushButton(ToQString(UITexts.GetItem(JXID_Cancel)), FPanel))
 {
-    constexpr int PanelHeight = 40;
     constexpr int DialogHeight = 280;
     if (request.Sizeable) {
         setWindowFlag(Qt::Tool);
@@ -370,15 +395,7 @@ TCheckListView::TCheckListView(TCheckListRequest &request, QWidget *parent)
             item->setIcon(0, QIcon(QPixmap::fromImage(pictures.Image(entry.ImageIndex))));
         }
     }
-    FPanel->setFixedHeight(PanelHeight);
-    FOK->setDefault(true);
-    connect(FOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(FList);
-    layout->addWidget(FPanel);
+    StackAboveButtonPanel(*this, *FList, *FPanel, *FOK, *FCancel);
     int height = DialogHeight;
     if (request.Sizeable) {
         height = std::max(height, 16 * static_cast<int>(request.Entries.size()) + 100);
@@ -395,6 +412,36 @@ void TCheckListView::WriteBack()
         FRequest.Entries[static_cast<std::size_t>(i)].Checked =
             FList->topLevelItem(i)->checkState(0) == Qt::Checked;
     }
+}
+
+TTextEditView::TTextEditView(TTextEditRequest &request, QWidget *parent)
+    : QDialog(parent)
+    , FRequest(request)
+    , FMemo(new QPlainTextEdit(this))
+    , FPanel(new TCentredButtonPanel(this, 2))
+    , FOK(new QPushButton(ToQString(UITexts.GetItem(JXID_OK)), FPanel))
+    , FCancel(new QPushButton(ToQString(UITexts.GetItem(JXID_Cancel)), FPanel))
+{
+    SetUIFont(*this, UIFontName);
+    setWindowTitle(ToQString(request.Caption));
+    FMemo->setPlainText(ToQString(request.Text));
+    StackAboveButtonPanel(*this, *FMemo, *FPanel, *FOK, *FCancel);
+    resize(sizeHint());
+    TRect r{request.X, request.Y, request.X + width(), request.Y + height()};
+    EnsureRectOnDesktop(r);
+    move(r.Left, r.Top);
+}
+
+void TTextEditView::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FMemo->selectAll();
+    FMemo->setFocus();
+}
+
+void TTextEditView::WriteBack()
+{
+    FRequest.Text = FromQString(FMemo->toPlainText());
 }
 
 } // namespace kelvara

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -124,6 +125,31 @@ public:
 private:
     TCheckListRequest &FRequest;
     TJXNoHScrollListView *FList;
+    QWidget *FPanel;
+    QPushButton *FOK;
+    QPushButton *FCancel;
+};
+
+// The text editor of ShowTextEdit: a memo above a 40-pixel panel with OK and Cancel, 2
+// pixels on either side of the panel's middle; placed at the request's point, moved onto
+// the desktop.
+class TTextEditView : public QDialog
+{
+public:
+    explicit TTextEditView(TTextEditRequest &request, QWidget *parent = nullptr);
+
+    QPlainTextEdit *Memo() const noexcept { return FMemo; }
+    QPushButton *OKButton() const noexcept { return FOK; }
+    QPushButton *CancelButton() const noexcept { return FCancel; }
+    // The memo's text into the request.
+    void WriteBack();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    TTextEditRequest &FRequest;
+    QPlainTextEdit *FMemo;
     QWidget *FPanel;
     QPushButton *FOK;
     QPushButton *FCancel;

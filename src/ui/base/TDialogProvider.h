@@ -41,6 +41,8 @@ public:
     virtual TModalResult ShowInfoForm(TInfoForm &form) = 0;
     // Runs the selection tree window until OK or cancel; the boxes keep their states.
     virtual TModalResult ShowObjectSelectTree(TObjectSelectTreeFrm &form) = 0;
+    // Runs the text editor until OK or cancel; on OK the request holds the edited text.
+    virtual TModalResult ShowTextEdit(TTextEditRequest &request) = 0;
 };
 
 // The installed provider, else the Qt dialogs.

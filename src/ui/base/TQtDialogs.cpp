@@ -118,4 +118,14 @@ TModalResult TQtDialogs::ShowObjectSelectTree(TObjectSelectTreeFrm &form)
     return Run(form);
 }
 
+TModalResult TQtDialogs::ShowTextEdit(TTextEditRequest &request)
+{
+    TTextEditView view(request, QApplication::activeWindow());
+    const TModalResult result = Run(view);
+    if (result == mrOk) {
+        view.WriteBack();
+    }
+    return result;
+}
+
 } // namespace kelvara

@@ -19,6 +19,7 @@ public:
     TModalResult ShowSpecialHEXForm(QDialog &form) override;
     TModalResult ShowInfoForm(TInfoForm &form) override;
     TModalResult ShowObjectSelectTree(TObjectSelectTreeFrm &form) override;
+    TModalResult ShowTextEdit(TTextEditRequest &request) override;
 };
 
 } // namespace kelvara

@@ -21,6 +21,7 @@
 #include "support/CatalogueTexts.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SignalGraphTestSupport.h"
+#include "support/UsageTraces.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
@@ -38,6 +39,8 @@
 
 namespace kelvara {
 namespace {
+
+using testing::LastTrace;
 
 // A shown graph window with a manual message loop and usage statistics.
 class DXGraphActionsTest : public ::testing::Test
@@ -82,16 +85,6 @@ protected:
     }
 
     TDXGraph &Graph() { return *View->GetGraph(0); }
-    // The path of the latest trace ("<number>|<seconds>|<path>").
-    static std::u16string LastTrace()
-    {
-        const auto &traces = GlobalUsageStatistics().Traces();
-        if (traces.empty()) {
-            return {};
-        }
-        const std::u16string &line = traces.back();
-        return line.substr(line.rfind(u'|') + 1);
-    }
 
     testing::TScriptedDialogs Dialogs;
     TManualMessageLoop Loop;
@@ -133,7 +126,8 @@ TEST_F(DXGraphActionsTest, EveryCommandIsCreatedWithItsTableProperties)
     EXPECT_EQ(Graph().acUnZoom->shortcut().toString(), QStringLiteral("U"));
     EXPECT_FALSE(Graph().acUnZoom->isEnabled());
     EXPECT_EQ(Graph().acDelete->shortcut().toString(), QStringLiteral("Shift+Del"));
-    EXPECT_FALSE(Graph().acAddComment->isEnabled());
+    EXPECT_TRUE(Graph().acAddComment->isEnabled());
+    EXPECT_FALSE(Graph().acRemoveAllComments->isEnabled());
     EXPECT_TRUE(Graph().acShowValueWindow->isEnabled());
     EXPECT_FALSE(Graph().FAcResetCursors->isEnabled());
     EXPECT_FALSE(Graph().acAxisLayout->isEnabled());

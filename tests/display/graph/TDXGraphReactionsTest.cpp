@@ -270,7 +270,7 @@ TEST_F(DXGraphReactionsTest, TheGraphMenuListsTheCommandsAndUpdatesThemWhenItOpe
         {g.acShowLegend, true},
         {g.acShowMarkers, true},
         {g.acCopyImage, true},
-        {g.acAddComment, false},
+        {g.acAddComment, true},
         {g.acRemoveAllComments, false},
         {g.acSaveDataBetweenVCursors, false},
         {nullptr, true},

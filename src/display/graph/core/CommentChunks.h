@@ -1,9 +1,12 @@
 #pragma once
 
+#include "foundation/ValueRecords.h"
 #include "platform/rtl/TRect.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace kelvara {
 
@@ -24,9 +27,23 @@ void WriteCommentChunks(TIFFStream *iff,
                         TMultiLanguageTextIFF &text);
 // Empties `text` and loads it from the direct "MLTX" group of the "COMM" group `chunk`
 // when there is one; answers the bounds when "RECT" holds 16 bytes that make a rectangle
-// of at most 16384 pixels each way within a million pixels of the parent's origin (others
+// of at most 4096 pixels each way within a million pixels of the parent's origin (others
 // count as missing).
 std::optional<TRect>
 ReadCommentChunks(TIFFStream *iff, PChunkItem chunk, TMultiLanguageTextIFF &text);
+
+// What the graph adds to a comment's group: "FCOO" (16 bytes: the relative coordinates of
+// the comment's centre as two little-endian doubles) and "FCLI" (16 bytes per arrow: the
+// relative coordinates of its target, in arrow order; none without arrows).
+//
+// Writes "FCOO", replacing one that is there.
+void WriteCommentAnchor(TIFFStream *iff, PChunkItem chunk, TFloatPoint anchor);
+// The anchor when "FCOO" holds 16 bytes of two finite numbers.
+std::optional<TFloatPoint> ReadCommentAnchor(TIFFStream *iff, PChunkItem chunk);
+// Writes "FCLI" for `targets`, replacing one that is there; without targets it removes it.
+void WriteCommentArrows(TIFFStream *iff, PChunkItem chunk, std::span<const TFloatPoint> targets);
+// The targets of "FCLI": size div 16 points (a shorter tail is ignored), leaving out those
+// that are not two finite numbers; none without the chunk.
+std::vector<TFloatPoint> ReadCommentArrows(TIFFStream *iff, PChunkItem chunk);
 
 } // namespace kelvara

@@ -115,6 +115,8 @@ TEST(CommentLayoutTest, CommentChunksAgainstHandWrittenBytes)
         {"short RECT", Chunk("RECT", "\1\2\3"), std::nullopt, u""},
         {"RECT of a window too large to make", Rect(0, 0, 0x7FFFFFFF, 20), std::nullopt, u""},
         {"RECT upside down", Rect(0, 50, 10, 20), std::nullopt, u""},
+        {"RECT of a note larger than 4096 pixels", Rect(10, 20, 10606, 15360), std::nullopt, u""},
+        {"RECT of the largest note", Rect(0, 0, 4096, 4096), TRect{0, 0, 4096, 4096}, u""},
         {"MLTX only deeper",
          Riff("XXXX", Riff("MLTX", Chunk(LE(1033), Utf16("y")))),
          std::nullopt,

@@ -3,7 +3,9 @@
 #include "common/RangeVariant.h"
 #include "processing/blocks/TIOArithmetic.h"
 #include "processing/blocks/TIOClipper.h"
+#include "processing/blocks/TIODutyCycle.h"
 #include "processing/blocks/TIOGainOffset.h"
+#include "processing/blocks/TIORPM.h"
 #include "processing/blocks/TIOSingleInput.h"
 #include "processing/workers/TWorkerResample.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
@@ -50,6 +52,8 @@ TEST(ProgramCatalogueTest, TheProgramBindsTheOlderBlocksUnderTheirGroups)
         {TIOLog::ClassGUID(), {u"Velmor", u"Math"}},
         {TIOLowPass::ClassGUID(), {u"Velmor", u"Filter"}},
         {TIOClipper::ClassGUID(), {u"Velmor"}},
+        {TIODutyCycle::ClassGUID(), {u"Velmor", u"Analyzer"}},
+        {TIORPM::ClassGUID(), {u"Velmor", u"Analyzer"}},
     };
     std::size_t next = 0;
     for (const TRegisterLocalSignalInfo &info : SignalRegistrationTable()) {

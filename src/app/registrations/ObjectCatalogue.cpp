@@ -8,6 +8,7 @@
 #include "files/TSinkDiskWriter.h"
 #include "processing/blocks/TIOArithmetic.h"
 #include "processing/blocks/TIOClipper.h"
+#include "processing/blocks/TIODataCollector.h"
 #include "processing/blocks/TIODutyCycle.h"
 #include "processing/blocks/TIOGainOffset.h"
 #include "processing/blocks/TIORPM.h"
@@ -204,6 +205,7 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TIOLog", SignalClassOf<TIOLog>());
     bindings.Signals.emplace("TIOLowPass", SignalClassOf<TIOLowPass>());
     bindings.Signals.emplace("TIOClipper", SignalClassOf<TIOClipper>());
+    bindings.Signals.emplace("TIODataCollector", SignalClassOf<TIODataCollector>());
     bindings.Signals.emplace("TIODutyCycle", SignalClassOf<TIODutyCycle>());
     bindings.Signals.emplace("TIORPM", SignalClassOf<TIORPM>());
     const WideString program = GetModuleFileNameText();

@@ -1,8 +1,8 @@
 #include "app/registrations/ObjectCatalogue.h"
-
 #include "common/RangeVariant.h"
 #include "processing/blocks/TIOArithmetic.h"
 #include "processing/blocks/TIOClipper.h"
+#include "processing/blocks/TIODataCollector.h"
 #include "processing/blocks/TIODutyCycle.h"
 #include "processing/blocks/TIOGainOffset.h"
 #include "processing/blocks/TIORPM.h"
@@ -52,6 +52,7 @@ TEST(ProgramCatalogueTest, TheProgramBindsTheOlderBlocksUnderTheirGroups)
         {TIOLog::ClassGUID(), {u"Velmor", u"Math"}},
         {TIOLowPass::ClassGUID(), {u"Velmor", u"Filter"}},
         {TIOClipper::ClassGUID(), {u"Velmor"}},
+        {TIODataCollector::ClassGUID(), {u"Velmor"}},
         {TIODutyCycle::ClassGUID(), {u"Velmor", u"Analyzer"}},
         {TIORPM::ClassGUID(), {u"Velmor", u"Analyzer"}},
     };
@@ -70,6 +71,9 @@ TEST(ProgramCatalogueTest, TheProgramBindsTheOlderBlocksUnderTheirGroups)
         EXPECT_TRUE(Query<IMIMO>(block.Get()));
     }
     EXPECT_TRUE(Query<ILog>(GetAvailableSignals().CreateSignal(CLSID_TIOLog).Get()));
+    // The graph's offer of collectors finds them through the marker.
+    EXPECT_TRUE(Query<IDataCollector>(
+        GetAvailableSignals().CreateSignal(TIODataCollector::ClassGUID()).Get()));
     // The class identifiers shared with the preview blocks make the older blocks.
     EXPECT_TRUE(dynamic_cast<TIOGainOffset *>(
         GetAvailableSignals().CreateSignal(TIOGainOffset::ClassGUID()).Get()));

@@ -15,6 +15,7 @@ namespace {
 
 using block_test::Input;
 using block_test::NewBlock;
+using block_test::SendBlock;
 using block_test::TMemoryChunks;
 using block_test::TSampleSource;
 using block_test::TUnlink;
@@ -28,14 +29,6 @@ std::vector<double> Pulses(int periods, int active, int inactive, double high = 
         samples.insert(samples.end(), inactive, low);
     }
     return samples;
-}
-
-void SendBlock(TSampleSource &input, std::vector<double> samples, bool continues)
-{
-    input.HoldChanges(false);
-    input.SetBlock(std::move(samples));
-    input.Announce(ChangeNewData | (continues ? ChangeStreamContinues : 0));
-    input.ReleaseChanges();
 }
 
 bool AllEqual(const std::vector<double> &values, double expected, std::size_t from = 0)

@@ -521,10 +521,7 @@ void TIODataCollector::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
         NewData(aSource);
     }
     if ((received & ChangeStreamEnds) != 0 && FFullOption == foSaveAndFlush && FSamplesInBuf > 0) {
-        if (SaveSeriesFile()) {
-            EmptyBuffer(0);
-            FOutput->Changed(ChangeNewData);
-        }
+        (void)SaveSeriesFile();
     }
 }
 

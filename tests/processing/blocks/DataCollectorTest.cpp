@@ -1,8 +1,10 @@
 #include "processing/blocks/TIODataCollector.h"
 
 #include "BlockTestSupport.h"
+#include "common/AppIni.h"
 #include "signals/SignalFlags.h"
 #include "signals/TPositionOutput.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,23 @@ double XOf(const TIODataCollector &block, std::int64_t place)
            + static_cast<double>(place - output.GetPreSamples()) / output.GetSampleFrequency();
 }
 
+// Collectors read the series folder from the settings file: each test has one of its own,
+// without a [DataCollector] section.
+class DataCollectorTest : public ::testing::Test
+{
+protected:
+    DataCollectorTest()
+    {
+        FinalizeAppIni();
+        const auto ini = FFolder / "Kelvara.ini";
+        testing::TTemporaryFolder::WriteFile(ini, "");
+        SetAppIniFileName(Utf8ToWide(ini.string()));
+    }
+    ~DataCollectorTest() override { FinalizeAppIni(); }
+
+    testing::TTemporaryFolder FFolder;
+};
+
 struct TCollectorFixture
 {
     explicit TCollectorFixture(TDataCollectorFillMode mode, TDataCollectorFullOption option)
@@ -66,7 +85,7 @@ struct TCollectorFixture
     TUnlink Unlink;
 };
 
-TEST(DataCollectorTest, ANewBlockHasItsConstructionSettings)
+TEST_F(DataCollectorTest, ANewBlockHasItsConstructionSettings)
 {
     TComPtr<TIODataCollector> block = NewBlock<TIODataCollector>();
     EXPECT_EQ(10000, block->GetDataSize());
@@ -77,7 +96,7 @@ TEST(DataCollectorTest, ANewBlockHasItsConstructionSettings)
     EXPECT_TRUE(Supports<ILoadable>(block->Self()));
 }
 
-TEST(DataCollectorTest, LeftToRightStopFillsStopsAndRestartsWithTheNextStream)
+TEST_F(DataCollectorTest, LeftToRightStopFillsStopsAndRestartsWithTheNextStream)
 {
     TCollectorFixture f(fmLeftToRight, foStop);
     for (int b = 0; b < 3; ++b) {
@@ -99,7 +118,7 @@ TEST(DataCollectorTest, LeftToRightStopFillsStopsAndRestartsWithTheNextStream)
     EXPECT_DOUBLE_EQ(5.0, XOf(*f.Block, 0));
 }
 
-TEST(DataCollectorTest, PlacingOfTheFourthBlockByModeAndOption)
+TEST_F(DataCollectorTest, PlacingOfTheFourthBlockByModeAndOption)
 {
     struct TCase
     {
@@ -133,7 +152,7 @@ TEST(DataCollectorTest, PlacingOfTheFourthBlockByModeAndOption)
     }
 }
 
-TEST(DataCollectorTest, RightToLeftPlacesTheFirstBlockAtTheRightEdge)
+TEST_F(DataCollectorTest, RightToLeftPlacesTheFirstBlockAtTheRightEdge)
 {
     TCollectorFixture f(fmRightToLeft, foContinue);
     f.Block3000(0);
@@ -145,7 +164,7 @@ TEST(DataCollectorTest, RightToLeftPlacesTheFirstBlockAtTheRightEdge)
     EXPECT_DOUBLE_EQ(5.0 + 3.0, f.Block->Output()->GetPosition());
 }
 
-TEST(DataCollectorTest, BlocksAtLeastAsLongAsTheBufferKeepTheirLastSamples)
+TEST_F(DataCollectorTest, BlocksAtLeastAsLongAsTheBufferKeepTheirLastSamples)
 {
     for (const TDataCollectorFullOption option : {foContinue, foStop, foFlush, foOverwrite}) {
         SCOPED_TRACE(static_cast<int>(option));
@@ -158,7 +177,7 @@ TEST(DataCollectorTest, BlocksAtLeastAsLongAsTheBufferKeepTheirLastSamples)
     }
 }
 
-TEST(DataCollectorTest, SettersKeepSizesAndOptionsConsistent)
+TEST_F(DataCollectorTest, SettersKeepSizesAndOptionsConsistent)
 {
     TComPtr<TIODataCollector> block = NewBlock<TIODataCollector>();
     block->SetFullOption(foContinue);
@@ -183,7 +202,7 @@ TEST(DataCollectorTest, SettersKeepSizesAndOptionsConsistent)
         0u, block->GetFullOptions() & (FullOptionBit(foOverwrite) | FullOptionBit(foSaveAndFlush)));
 }
 
-TEST(DataCollectorTest, ShrinkingAndSwitchingSidesKeepTheNewestSamplesInTime)
+TEST_F(DataCollectorTest, ShrinkingAndSwitchingSidesKeepTheNewestSamplesInTime)
 {
     TCollectorFixture f(fmLeftToRight, foContinue);
     f.Block3000(0);
@@ -197,7 +216,7 @@ TEST(DataCollectorTest, ShrinkingAndSwitchingSidesKeepTheNewestSamplesInTime)
     EXPECT_EQ(2000, f.Block->SamplesInBuffer());
 }
 
-TEST(DataCollectorTest, SourceChangesResetOrWidenTheBuffer)
+TEST_F(DataCollectorTest, SourceChangesResetOrWidenTheBuffer)
 {
     TCollectorFixture f(fmLeftToRight, foContinue);
     f.Block3000(0);
@@ -215,7 +234,7 @@ TEST(DataCollectorTest, SourceChangesResetOrWidenTheBuffer)
     EXPECT_EQ(9000, Place(*f.Block, 0));
 }
 
-TEST(DataCollectorTest, RefusesFrequencyDomainSources)
+TEST_F(DataCollectorTest, RefusesFrequencyDomainSources)
 {
     TComPtr<TIODataCollector> block = NewBlock<TIODataCollector>();
     TComPtr<TSampleSource> spectrum = Input({1, 2, 3});
@@ -223,7 +242,7 @@ TEST(DataCollectorTest, RefusesFrequencyDomainSources)
     EXPECT_FALSE(block->Compatible(spectrum.Get()));
 }
 
-TEST(DataCollectorTest, SavesAndLoadsItsOptionsAndSamples)
+TEST_F(DataCollectorTest, SavesAndLoadsItsOptionsAndSamples)
 {
     TCollectorFixture f(fmLeftToRight, foOverwrite);
     f.Block->SetDataSize(4000);
@@ -277,7 +296,7 @@ TEST(DataCollectorTest, SavesAndLoadsItsOptionsAndSamples)
     }
 }
 
-TEST(DataCollectorTest, LoadDataArrayConvertsIntoTheBuffer)
+TEST_F(DataCollectorTest, LoadDataArrayConvertsIntoTheBuffer)
 {
     TCollectorFixture f(fmLeftToRight, foStop);
     const std::int16_t codes[] = {0, 16384, -32768};

@@ -1,4 +1,5 @@
 #include "app/registrations/ObjectCatalogue.h"
+#include "common/AppIni.h"
 #include "common/RangeVariant.h"
 #include "processing/blocks/TIOArithmetic.h"
 #include "processing/blocks/TIOClipper.h"
@@ -9,6 +10,7 @@
 #include "processing/blocks/TIOSingleInput.h"
 #include "processing/workers/TWorkerResample.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,14 @@ TEST(ProgramCatalogueTest, TheProgramBindsTheOlderBlocksUnderTheirGroups)
         ~TUnregister() { UnregisterRangeVariantType(); }
     } unregister;
     const TFreeRegistries free;
+    // The data collector reads its series folder from a settings file of the test's own.
+    const testing::TTemporaryFolder folder;
+    FinalizeAppIni();
+    SetAppIniFileName(Utf8ToWide((folder / "Kelvara.ini").string()));
+    struct TFinalize
+    {
+        ~TFinalize() { FinalizeAppIni(); }
+    } finalize;
     RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
     RegisterAvailableSignals();
     struct TExpected

@@ -214,8 +214,10 @@ std::vector<std::int64_t> TIODataCollector::GetDataSizes() const
 
 bool TIODataCollector::BufferReady() const noexcept
 {
+    // The output reads and writes the buffer in its own sample type: both sizes must agree.
     return FElementSize > 0 && FDataSize > 0
-           && static_cast<std::int64_t>(FData.size()) == FDataSize * FElementSize;
+           && static_cast<std::int64_t>(FData.size()) == FDataSize * FElementSize
+           && (FOutput == nullptr || DataTypeSize(FOutput->GetDataTypeSI()) == FElementSize);
 }
 
 std::int64_t TIODataCollector::GetOutputDataSize(TObject * /*sender*/)
@@ -764,8 +766,7 @@ TIODataCollector::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dw
     } else {
         TIFFHelper fields(aIFF, output);
         if (fields.Contains(ChunkDataType)) {
-            std::uint16_t varType = 0;
-            (void)fields.Read(ChunkDataType, &varType, sizeof varType);
+            const std::uint16_t varType = fields.ReadWord(ChunkDataType, 0);
             const std::int32_t size = DataTypeSize(VarTypeToDataType(varType));
             if (size > 0) {
                 FElementSize = size;

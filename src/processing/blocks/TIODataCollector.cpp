@@ -18,6 +18,7 @@
 #include "platform/rtl/TFileStream.h"
 #include "processing/blocks/DataCollectorFolder.h"
 #include "processing/blocks/DataCollectorSeries.h"
+#include "processing/blocks/StoredSamples.h"
 #include "signals/ISource.h"
 #include "signals/SignalFlags.h"
 #include "signals/TPositionOutput.h"
@@ -36,8 +37,6 @@ using enum TDataCollectorFullOption;
 
 constexpr TFourChars ChunkOptions = TFourChars::FromText("DCOO");
 constexpr TFourChars ChunkDataType = TFourChars::FromText("DATY");
-constexpr TFourChars ChunkData = TFourChars::FromText("DATA");
-constexpr TFourChars ChunkCipheredData = TFourChars::FromText("CDAT");
 constexpr TFourChars ContainerGroup = TFourChars::FromText("RIFF");
 constexpr TFourChars ContainerSource = TFourChars::FromText("SRC ");
 constexpr std::uint32_t AcceptedTypes = 0x1FFFFF;
@@ -773,8 +772,7 @@ TIODataCollector::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dw
                 FData.clear();
             }
         }
-        const std::int64_t stored = std::int64_t{fields.GetSize(ChunkData)}
-                                    + std::int64_t{fields.GetSize(ChunkCipheredData)};
+        const std::int64_t stored = StoredSampleBytes(aIFF, aChunk);
         samplesStored = stored > 0 && (dwOptions & LoadSaveWithoutData) == 0;
         FLoadBudget = std::max(LoadAllocationFloor, 2 * stored);
         if (FElementSize > 0) {

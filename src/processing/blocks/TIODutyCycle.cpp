@@ -4,6 +4,7 @@
 #include "common/UnitTexts.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "platform/rtl/PublishedMembers.h"
+#include "processing/blocks/StoredSamples.h"
 #include "signals/ISource.h"
 #include "signals/SignalFlags.h"
 
@@ -308,9 +309,25 @@ void TIODutyCycle::NewData(ISource *aSource)
     fill(w, n, d);
 }
 
+bool TIODutyCycle::SetOutputDataSize(TObject *sender, std::int64_t nDataSize)
+{
+    if (FLoadSizeLimit >= 0) {
+        nDataSize = std::min(nDataSize, FLoadSizeLimit);
+    }
+    return TCustomFloatBlock::SetOutputDataSize(sender, nDataSize);
+}
+
 std::uint32_t TIODutyCycle::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
-    const std::uint32_t result = TCustomFloatBlock::LoadData(aIFF, aChunk, dwOptions);
+    FLoadSizeLimit = StoredSampleBytes(aIFF, aChunk);
+    std::uint32_t result = 0;
+    try {
+        result = TCustomFloatBlock::LoadData(aIFF, aChunk, dwOptions);
+    } catch (...) {
+        FLoadSizeLimit = -1;
+        throw;
+    }
+    FLoadSizeLimit = -1;
     std::array<std::uint8_t, 4> type{};
     ReadRecord(aIFF, aChunk, ChunkDutyType, type);
     std::uint32_t code = 0;

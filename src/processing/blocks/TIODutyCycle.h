@@ -47,6 +47,8 @@ public:
     WideString GetMidLevelUnit() const;
 
     bool Compatible(ISource *aSource) override;
+    // While loading, no longer than the stored samples can fill (StoredSampleBytes).
+    bool SetOutputDataSize(TObject *sender, std::int64_t nDataSize) override;
 
 protected:
     TCustomSignal *NewInstance() const override;
@@ -61,6 +63,9 @@ private:
     // Recomputes the current block once, with the output's changes held.
     void Recompute();
     void NewData(ISource *aSource);
+
+    // The most samples a load may size the output to; negative outside loads.
+    std::int64_t FLoadSizeLimit = -1;
 
     TDutyType FDutyType = TDutyType::dtNormal;
     bool FInStream = false;

@@ -5,6 +5,7 @@
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
 #include "platform/rtl/PublishedMembers.h"
+#include "processing/blocks/StoredSamples.h"
 #include "signals/ISource.h"
 #include "signals/SignalFlags.h"
 
@@ -545,9 +546,25 @@ void TIORPM::NewData(ISource *aSource)
     }
 }
 
+bool TIORPM::SetOutputDataSize(TObject *sender, std::int64_t nDataSize)
+{
+    if (FLoadSizeLimit >= 0) {
+        nDataSize = std::min(nDataSize, FLoadSizeLimit);
+    }
+    return TCustomFloatBlock::SetOutputDataSize(sender, nDataSize);
+}
+
 std::uint32_t TIORPM::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
-    const std::uint32_t result = TCustomFloatBlock::LoadData(aIFF, aChunk, dwOptions);
+    FLoadSizeLimit = StoredSampleBytes(aIFF, aChunk);
+    std::uint32_t result = 0;
+    try {
+        result = TCustomFloatBlock::LoadData(aIFF, aChunk, dwOptions);
+    } catch (...) {
+        FLoadSizeLimit = -1;
+        throw;
+    }
+    FLoadSizeLimit = -1;
     TIFFHelper fields(aIFF, aChunk);
     if (!fields.Contains(ChunkRPM)) {
         return result;

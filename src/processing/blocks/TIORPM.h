@@ -55,6 +55,8 @@ public:
     WideString GetHysteresisUnit() const { return GetMidLevelUnit(); }
 
     bool Compatible(ISource *aSource) override;
+    // While loading, no longer than the stored samples can fill (StoredSampleBytes).
+    bool SetOutputDataSize(TObject *sender, std::int64_t nDataSize) override;
 
     // The interpolated position of transition l (one of the last 16), counted from the
     // first sample of the block that follows the last one processed.
@@ -75,6 +77,9 @@ private:
     template <class T>
     void SetValue(T &field, T value, const char *item);
     void NewData(ISource *aSource);
+
+    // The most samples a load may size the output to; negative outside loads.
+    std::int64_t FLoadSizeLimit = -1;
 
     double FPulsesPerRev = 0;
     double FMaxRPM = 0;

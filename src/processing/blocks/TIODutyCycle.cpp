@@ -112,7 +112,7 @@ void TIODutyCycle::SetAutoMidLevel(bool value)
 
 void TIODutyCycle::SetMidLevel(double value)
 {
-    if (value == FMidLevel) {
+    if (std::isnan(value) || value == FMidLevel) {
         return;
     }
     const TOutputChangeHold hold(*this);

@@ -152,6 +152,10 @@ void TIORPM::SetValue(T &field, T value, const char *item)
 
 void TIORPM::SetMaxRPM(double value)
 {
+    if (std::isnan(value)) {
+        return;
+    }
+    value = std::clamp(value, 0.01, 1e8);
     if (value == FMaxRPM) {
         return;
     }
@@ -167,27 +171,33 @@ void TIORPM::SetMaxRPM(double value)
 
 void TIORPM::SetPulsesPerRev(double value)
 {
-    SetValue(FPulsesPerRev, value, "PulsesPerRev");
+    if (!std::isnan(value)) {
+        SetValue(FPulsesPerRev, std::clamp(value, 0.01, 100000.0), "PulsesPerRev");
+    }
 }
 
 void TIORPM::SetMidLevel(double value)
 {
-    SetValue(FMidLevel, value, "MidLevel");
+    if (!std::isnan(value)) {
+        SetValue(FMidLevel, std::clamp(value, -100000.0, 100000.0), "MidLevel");
+    }
 }
 
 void TIORPM::SetHysteresis(double value)
 {
-    SetValue(FHysteresis, value, "Hysteresis");
+    if (!std::isnan(value)) {
+        SetValue(FHysteresis, std::clamp(value, 0.0, 100000.0), "Hysteresis");
+    }
 }
 
 void TIORPM::SetIgnoreBeforeGapPeriodCount(std::int32_t value)
 {
-    SetValue(FIgnoreBeforeGapPeriodCount, value, "IgnoreBeforeGapPeriodCount");
+    SetValue(FIgnoreBeforeGapPeriodCount, std::clamp(value, 0, 10), "IgnoreBeforeGapPeriodCount");
 }
 
 void TIORPM::SetIgnoreAfterGapPeriodCount(std::int32_t value)
 {
-    SetValue(FIgnoreAfterGapPeriodCount, value, "IgnoreAfterGapPeriodCount");
+    SetValue(FIgnoreAfterGapPeriodCount, std::clamp(value, 0, 10), "IgnoreAfterGapPeriodCount");
 }
 
 void TIORPM::SourceChanged(ISource *aSource, std::uint32_t dwChanges)

@@ -22,7 +22,9 @@ enum class TSearchState : std::uint8_t { ssNone, ss1, ss2, ss3, ss4 };
 // without a transition at the end of a block drop the output to 0 and end the lock.
 // Continued blocks of a stream go on with the transition in progress; positions count from
 // the current block's first sample. Settings in the 48-byte record "RPM " (older 16- and
-// 40-byte forms read). Main thread only.
+// 40-byte forms read). The settings keep to the ranges their items offer (MaxRPM 0.01 ..
+// 1e8, PulsesPerRev 0.01 .. 100000, MidLevel ±100000, Hysteresis 0 .. 100000, the ignore
+// counts 0 .. 10); a value that is not a number is refused. Main thread only.
 class TIORPM : public TCustomFloatBlock
 {
 public:

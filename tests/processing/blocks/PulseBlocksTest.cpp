@@ -363,6 +363,22 @@ TEST(RPMTest, SavesTheFullRecordAndAShortOneChangesNothing)
     (void)loaded->LoadFromIFFStream(chunks.IFF, saved, 0);
     EXPECT_DOUBLE_EQ(8000, loaded->GetMaxRPM());
     EXPECT_DOUBLE_EQ(60, loaded->GetPulsesPerRev());
+    // Values outside the items' ranges, or not numbers, do not load as they stand.
+    std::uint8_t odd[48]{};
+    const double nan = std::nan("");
+    const double zero = 0;
+    const std::int32_t many = 1 << 30;
+    std::memcpy(odd, &nan, 8);
+    std::memcpy(odd + 16, &zero, 8);
+    std::memcpy(odd + 24, &nan, 8);
+    std::memcpy(odd + 40, &many, 4);
+    (void)TIFFHelper(chunks.IFF, saved).Write(TFourChars::FromText("RPM "), odd, 48, true);
+    TComPtr<TIORPM> odds = NewBlock<TIORPM>();
+    (void)odds->LoadFromIFFStream(chunks.IFF, saved, 0);
+    EXPECT_DOUBLE_EQ(8000, odds->GetMaxRPM());
+    EXPECT_DOUBLE_EQ(0.01, odds->GetPulsesPerRev());
+    EXPECT_DOUBLE_EQ(0, odds->GetMidLevel());
+    EXPECT_EQ(10, odds->GetIgnoreBeforeGapPeriodCount());
 }
 
 } // namespace

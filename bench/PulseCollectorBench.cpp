@@ -154,14 +154,18 @@ void CollectorBlockPlacing(benchmark::State &state,
 
 void CollectorScrollBlock(benchmark::State &state)
 {
-    CollectorBlockPlacing(state, TDataCollectorFillMode::fmRightToLeft,
-                          TDataCollectorFullOption::foContinue, 2 * CollectorBlock);
+    CollectorBlockPlacing(state,
+                          TDataCollectorFillMode::fmRightToLeft,
+                          TDataCollectorFullOption::foContinue,
+                          2 * CollectorBlock);
 }
 
 void CollectorOverwriteBlock(benchmark::State &state)
 {
-    CollectorBlockPlacing(state, TDataCollectorFillMode::fmLeftToRight,
-                          TDataCollectorFullOption::foOverwrite, 2 * CollectorBlock);
+    CollectorBlockPlacing(state,
+                          TDataCollectorFillMode::fmLeftToRight,
+                          TDataCollectorFullOption::foOverwrite,
+                          2 * CollectorBlock);
 }
 
 // A memmove of the bytes the collector moves for one block.

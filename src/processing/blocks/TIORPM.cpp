@@ -46,14 +46,12 @@ constexpr TPublishedProperty RPMProperties[] = {
     PublishedProperty<&TIORPM::GetPulsesPerRev, &TIORPM::SetPulsesPerRev>("PulsesPerRev",
                                                                           TypeInfoDouble),
     PublishedProperty<&TIORPM::GetMidLevel, &TIORPM::SetMidLevel>("MidLevel", TypeInfoDouble),
-    PublishedProperty<&TIORPM::GetHysteresis, &TIORPM::SetHysteresis>("Hysteresis",
-                                                                      TypeInfoDouble),
+    PublishedProperty<&TIORPM::GetHysteresis, &TIORPM::SetHysteresis>("Hysteresis", TypeInfoDouble),
     PublishedProperty<&TIORPM::GetIgnoreBeforeGapPeriodCount,
                       &TIORPM::SetIgnoreBeforeGapPeriodCount>("IgnoreBeforeGapPeriodCount",
                                                               TypeInfoInteger),
-    PublishedProperty<&TIORPM::GetIgnoreAfterGapPeriodCount,
-                      &TIORPM::SetIgnoreAfterGapPeriodCount>("IgnoreAfterGapPeriodCount",
-                                                             TypeInfoInteger),
+    PublishedProperty<&TIORPM::GetIgnoreAfterGapPeriodCount, &TIORPM::SetIgnoreAfterGapPeriodCount>(
+        "IgnoreAfterGapPeriodCount", TypeInfoInteger),
     PublishedProperty<&TIORPM::GetMidLevelUnit>("MidLevelUnit", TypeInfoWideString),
     PublishedProperty<&TIORPM::GetHysteresisUnit>("HysteresisUnit", TypeInfoWideString),
 };
@@ -78,16 +76,20 @@ TCustomSignal *TIORPM::NewInstance() const
 void TIORPM::CreateSubObjects()
 {
     TCustomFloatBlock::CreateSubObjects();
-    static constexpr double MaxRPMs[] = {1000, 2000, 3000, 4000, 5000,
-                                         6000, 7000, 8000, 10000, 20000};
-    static constexpr double Pulses[] = {0.5, 1,   2,   3,   6,   18,  30,  36,
-                                        60,  113, 151, 153, 156, 180, 183, 360};
+    static constexpr double MaxRPMs[] = {
+        1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 10000, 20000};
+    static constexpr double Pulses[] = {
+        0.5, 1, 2, 3, 6, 18, 30, 36, 60, 113, 151, 153, 156, 180, 183, 360};
     static constexpr double Levels[] = {0, 2.5};
     static constexpr double Hystereses[] = {0.1, 0.2, 0.4, 1, 2, 4};
     const WideString rpm = GlobalUnitText(TextRPM);
     auto &items = InterfaceItems();
-    const auto floatItem = [&](const char *name, std::uint32_t textID, TUICategory category,
-                               double min, double max, std::span<const double> offered) {
+    const auto floatItem = [&](const char *name,
+                               std::uint32_t textID,
+                               TUICategory category,
+                               double min,
+                               double max,
+                               std::span<const double> offered) {
         auto *item = dynamic_cast<TJxPropertyObject *>(
             items.RegisterInterfaceItem(this, name, textID, category));
         if (item != nullptr) {
@@ -392,9 +394,9 @@ void TIORPM::NewData(ISource *aSource)
     };
 
     const auto storeTransition = [&]() {
-        const double pos = static_cast<double>(FLastIndex)
-                           + (FMidLevel - FLastValue) * static_cast<double>(h - FLastIndex)
-                                 / (x[h] - FLastValue);
+        const double pos =
+            static_cast<double>(FLastIndex)
+            + (FMidLevel - FLastValue) * static_cast<double>(h - FLastIndex) / (x[h] - FLastValue);
         FSlopeIndices[slot(FSlopeCount)] = pos;
         ++FSlopeCount;
     };

@@ -54,7 +54,8 @@ TDataCollectorFrame::TFolderPicker &FolderPicker()
 
 TDataCollectorFrame::TFolderPicker TDataCollectorFrame::SetFolderPicker(TFolderPicker picker)
 {
-    return std::exchange(FolderPicker(), picker ? std::move(picker) : TFolderPicker(&QtFolderPicker));
+    return std::exchange(FolderPicker(),
+                         picker ? std::move(picker) : TFolderPicker(&QtFolderPicker));
 }
 
 TDataCollectorFrame::TDataCollectorFrame(QWidget *owner)
@@ -75,12 +76,12 @@ TDataCollectorFrame::TDataCollectorFrame(QWidget *owner)
     layout->addWidget(edtUserAutoSavePath, 3, 0);
     layout->addWidget(btSelectUserAutoSavePath, 3, 1);
     layout->setRowStretch(4, 1);
-    QObject::connect(rbAutoSavePathDefault, &QRadioButton::clicked, page, [this] { RadioClicked(); });
+    QObject::connect(
+        rbAutoSavePathDefault, &QRadioButton::clicked, page, [this] { RadioClicked(); });
     QObject::connect(rbAutoSavePathUser, &QRadioButton::clicked, page, [this] { RadioClicked(); });
     QObject::connect(edtUserAutoSavePath, &QLineEdit::textEdited, page, [this] { UpdateStates(); });
-    QObject::connect(btSelectUserAutoSavePath, &QToolButton::clicked, page, [this] {
-        SelectFolder();
-    });
+    QObject::connect(
+        btSelectUserAutoSavePath, &QToolButton::clicked, page, [this] { SelectFolder(); });
     Show(FCurrentSettings);
 }
 
@@ -118,8 +119,10 @@ void TDataCollectorFrame::RadioClicked()
 void TDataCollectorFrame::SelectFolder()
 {
     WideString folder;
-    if (FolderPicker()(UITexts.GetItem(0x10045C), UITexts.GetItem(0x10001C),
-                       FromQString(edtUserAutoSavePath->text()), folder)) {
+    if (FolderPicker()(UITexts.GetItem(0x10045C),
+                       UITexts.GetItem(0x10001C),
+                       FromQString(edtUserAutoSavePath->text()),
+                       folder)) {
         edtUserAutoSavePath->setText(ToQString(folder));
         UpdateStates();
     }

@@ -6,11 +6,20 @@
 //  - a loaded block that lists a partner or does not have exactly its one output;
 //  - a resampling block whose settings are not a usable set after the load (a method of the
 //    list that its method setting names, a mode it offers, positive ratio and frequency);
-//  - a resampling block that does not save and load back to the same settings.
+//  - a resampling block that does not save and load back to the same settings;
+//  - a duty-cycle, RPM or data-collector block ("DUTY", "DUML", "RPM ", "DCOO" and the
+//    collector's output container with any "DATY") that does not save and load back, a
+//    collector whose buffer is not its data size in samples of its sample size (or not
+//    made), or whose buffer is larger than the stored samples could fill (beyond the
+//    16 MiB that any load may make).
 // Built by scripts/fuzz-chunks with KELVARA_FUZZER=ProcessingBlockChunksFuzzer, not part of
 // the test run.
 #include "FuzzChunks.h"
+#include "common/AppIni.h"
 #include "common/RangeVariant.h"
+#include "processing/blocks/TIODataCollector.h"
+#include "processing/blocks/TIODutyCycle.h"
+#include "processing/blocks/TIORPM.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
 #include "processing/workers/TIOResample.h"
 #include "processing/workers/TWorkerResample.h"
@@ -18,6 +27,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 namespace kelvara {
 namespace {
@@ -108,6 +119,51 @@ void RunResample(TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
     }
 }
 
+// Loads a block of class T, saves it and loads the copy; `check` looks at both.
+template <class T, class C>
+void RunBlock(TIFFStream &iff, PChunkItem chunk, std::uint32_t options, C check)
+{
+    const TComPtr<IMIMO> ref(CreateObject<T>());
+    auto &block = *static_cast<T *>(ref.Get());
+    Load(block, iff, chunk, options);
+    check(block);
+    const TComPtr<IMIMO> copyRef(CreateObject<T>());
+    auto &copy = *static_cast<T *>(copyRef.Get());
+    fuzz::SaveAndLoad(block, options, [&](TIFFStream *saved, PChunkItem savedChunk) {
+        Load(copy, *saved, savedChunk, options);
+        check(copy);
+    });
+}
+
+void RunPulseAndCollectorBlocks(TIFFStream &iff, PChunkItem chunk, std::uint32_t options, std::size_t size)
+{
+    RunBlock<TIODutyCycle>(iff, chunk, options, [](TIODutyCycle &block) {
+        if (block.GetOutput(0)->GetDataSize() != static_cast<std::int64_t>(block.Data().size())) {
+            Finding("a duty-cycle output whose size is not its array's");
+        }
+    });
+    RunBlock<TIORPM>(iff, chunk, options, [](TIORPM &block) {
+        if (block.GetOutput(0)->GetDataSize() != static_cast<std::int64_t>(block.Data().size())) {
+            Finding("an RPM output whose size is not its array's");
+        }
+    });
+    RunBlock<TIODataCollector>(iff, chunk, options, [size](TIODataCollector &block) {
+        const auto bytes = static_cast<std::int64_t>(block.Buffer().size());
+        if (bytes != 0 && bytes != block.GetDataSize() * block.ElementSize()) {
+            Finding("a collector buffer that is not its data size");
+        }
+        if (bytes > std::max<std::int64_t>(16 << 20, 2 * static_cast<std::int64_t>(size) + 1)) {
+            Finding("a collector buffer larger than its stored samples allow");
+        }
+        if (block.GetDataSize() < 1 || block.GetDataSize() > block.GetDataSizeMax()) {
+            Finding("a collector data size outside 1 .. its maximum");
+        }
+        if (block.GetFullOption() == TDataCollectorFullOption::foGrow) {
+            Finding("a collector that grows");
+        }
+    });
+}
+
 void Run(const std::uint8_t *data, std::size_t size)
 {
     TMemoryStream stream;
@@ -118,6 +174,7 @@ void Run(const std::uint8_t *data, std::size_t size)
     PChunkItem chunk = iff->Root()->pDeeper != nullptr ? iff->Root()->pDeeper : iff->Root();
     for (const std::uint32_t options : {0U, LoadSaveWithoutData}) {
         RunResample(*iff, chunk, options);
+        RunPulseAndCollectorBlocks(*iff, chunk, options, size);
     }
     iff->Free();
 }
@@ -130,6 +187,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static const bool registered = [] {
         kelvara::RegisterRangeVariantType();
         kelvara::RegisterProcessingWorkers();
+        // Collectors read their series folder from the settings: one of the fuzzer's own.
+        char folder[] = "/tmp/kelvara-fuzz-XXXXXX";
+        if (::mkdtemp(folder) != nullptr) {
+            kelvara::SetAppIniFileName(kelvara::Utf8ToWide(std::string(folder) + "/Kelvara.ini"));
+        }
         return true;
     }();
     (void)registered;

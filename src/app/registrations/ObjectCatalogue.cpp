@@ -9,7 +9,10 @@
 #include "files/TSinkDiskWriter.h"
 #include "processing/blocks/TIOArithmetic.h"
 #include "processing/blocks/TIOClipper.h"
+#include "processing/blocks/TIODataCollector.h"
+#include "processing/blocks/TIODutyCycle.h"
 #include "processing/blocks/TIOGainOffset.h"
+#include "processing/blocks/TIORPM.h"
 #include "processing/blocks/TIOSingleInput.h"
 #include "processing/workers/TIOResample.h"
 #include "processing/workers/TWorkerResample.h"
@@ -204,6 +207,9 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TIOLowPass", SignalClassOf<TIOLowPass>());
     bindings.Signals.emplace("TIOClipper", SignalClassOf<TIOClipper>());
     bindings.Signals.emplace("TSinkMeter", SignalClassOf<TSinkMeter>());
+    bindings.Signals.emplace("TIODataCollector", SignalClassOf<TIODataCollector>());
+    bindings.Signals.emplace("TIODutyCycle", SignalClassOf<TIODutyCycle>());
+    bindings.Signals.emplace("TIORPM", SignalClassOf<TIORPM>());
     const WideString program = GetModuleFileNameText();
     bindings.ProgramFolder = program.substr(0, program.rfind(u'/') + 1);
     return bindings;

@@ -1,19 +1,24 @@
 #include "processing/blocks/DataCollectorFolder.h"
 
 #include "common/AppIni.h"
-#include "common/TAppFolders.h"
+#include "common/XdgUserDirs.h"
 #include "platform/rtl/TMemIniFile.h"
 
 namespace kelvara {
 
-WideString GetDefaultDataCollectorSavePath(const WideString &home)
+WideString GetDefaultDataCollectorSavePath(const WideString &documents)
 {
-    return home.empty() ? WideString() : home + u"/Documents/Velmor/Kelvara";
+    return documents.empty() ? WideString() : documents + u"/Velmor/Kelvara";
 }
 
-WideString GetDataCollectorSavePath(const TMemIniFile &ini, const WideString &home)
+WideString GetDefaultDataCollectorSavePath()
 {
-    const WideString standard = GetDefaultDataCollectorSavePath(home);
+    return GetDefaultDataCollectorSavePath(XdgDocumentsFolderOfSystem());
+}
+
+WideString GetDataCollectorSavePath(const TMemIniFile &ini, const WideString &documents)
+{
+    const WideString standard = GetDefaultDataCollectorSavePath(documents);
     if (ini.ReadBool(u"DataCollector", u"UseUserAutoSavePath", false)) {
         return ini.ReadString(u"DataCollector", u"UserAutoSavePath", standard);
     }
@@ -23,7 +28,7 @@ WideString GetDataCollectorSavePath(const TMemIniFile &ini, const WideString &ho
 WideString GetDataCollectorSavePath()
 {
     const TAppIniUse use;
-    return GetDataCollectorSavePath(use.Ini(), AppFoldersLocationOfSystem().Home);
+    return GetDataCollectorSavePath(use.Ini(), XdgDocumentsFolderOfSystem());
 }
 
 } // namespace kelvara

@@ -7,12 +7,14 @@ namespace kelvara {
 class TMemIniFile;
 
 // The standard folder of the data collectors' series files: the user's documents folder
-// (<home>/Documents) followed by "/Velmor/Kelvara"; empty without a home folder.
-WideString GetDefaultDataCollectorSavePath(const WideString &home);
+// followed by "/Velmor/Kelvara"; empty without a documents folder.
+WideString GetDefaultDataCollectorSavePath(const WideString &documents);
+// The standard folder below the system's documents folder (XdgDocumentsFolderOfSystem).
+WideString GetDefaultDataCollectorSavePath();
 // The series folder that [DataCollector] says: "UserAutoSavePath" (default the standard
 // folder) when "UseUserAutoSavePath" is true, else the standard folder.
-WideString GetDataCollectorSavePath(const TMemIniFile &ini, const WideString &home);
-// The same from the application settings and the system's home folder.
+WideString GetDataCollectorSavePath(const TMemIniFile &ini, const WideString &documents);
+// The same from the application settings and the system's documents folder.
 WideString GetDataCollectorSavePath();
 
 } // namespace kelvara

@@ -1,6 +1,8 @@
 #include "processing/blocks/ProcessingBlocksRegistration.h"
 
 #include "foundation/EnumItemInfo.h"
+#include "processing/blocks/TIODataCollector.h"
+#include "processing/blocks/TIODutyCycle.h"
 #include "processing/workers/TWorkerGainOffset.h"
 
 #include <array>
@@ -12,6 +14,13 @@ void RegisterProcessingBlocks()
 {
     static constexpr std::array<std::uint32_t, 2> AutoGainTextIDs{0x100010, 0x100254};
     RegisterEnumItemTextIDs(&TypeInfoAutoGainSetting, AutoGainTextIDs);
+    static constexpr std::array<std::uint32_t, 2> DutyTypeTextIDs{0x1001DB, 0x1001DC};
+    RegisterEnumItemTextIDs(&TypeInfoDutyType, DutyTypeTextIDs);
+    static constexpr std::array<std::uint32_t, 2> FillModeTextIDs{0x10019B, 0x10019C};
+    RegisterEnumItemTextIDs(&TypeInfoDataCollectorFillMode, FillModeTextIDs);
+    static constexpr std::array<std::uint32_t, 6> FullOptionTextIDs{
+        0x10019E, 0x1000E7, 0x1000D7, 0x10045A, 0x10019F, 0};
+    RegisterEnumItemTextIDs(&TypeInfoDataCollectorFullOption, FullOptionTextIDs);
 }
 
 } // namespace kelvara

@@ -1,16 +1,21 @@
 #include "app/registrations/ObjectCatalogue.h"
 
 #include "app/registrations/TAvailableSignalsMenuModel.h"
+#include "common/AppIni.h"
 #include "common/RangeVariant.h"
 #include "display/meters/MeterClassIDs.h"
 #include "display/meters/TSinkMeter.h"
 #include "signals/TActiveSignals.h"
 #include "processing/blocks/TIOArithmetic.h"
 #include "processing/blocks/TIOClipper.h"
+#include "processing/blocks/TIODataCollector.h"
+#include "processing/blocks/TIODutyCycle.h"
 #include "processing/blocks/TIOGainOffset.h"
+#include "processing/blocks/TIORPM.h"
 #include "processing/blocks/TIOSingleInput.h"
 #include "processing/workers/TWorkerResample.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
+#include "support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -37,6 +42,14 @@ TEST(ProgramCatalogueTest, TheProgramBindsTheOlderBlocksUnderTheirGroups)
         ~TUnregister() { UnregisterRangeVariantType(); }
     } unregister;
     const TFreeRegistries free;
+    // The data collector reads its series folder from a settings file of the test's own.
+    const testing::TTemporaryFolder folder;
+    FinalizeAppIni();
+    SetAppIniFileName(Utf8ToWide((folder / "Kelvara.ini").string()));
+    struct TFinalize
+    {
+        ~TFinalize() { FinalizeAppIni(); }
+    } finalize;
     RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
     RegisterAvailableSignals();
     struct TExpected
@@ -55,6 +68,9 @@ TEST(ProgramCatalogueTest, TheProgramBindsTheOlderBlocksUnderTheirGroups)
         {TIOLog::ClassGUID(), {u"Velmor", u"Math"}},
         {TIOLowPass::ClassGUID(), {u"Velmor", u"Filter"}},
         {TIOClipper::ClassGUID(), {u"Velmor"}},
+        {TIODataCollector::ClassGUID(), {u"Velmor"}},
+        {TIODutyCycle::ClassGUID(), {u"Velmor", u"Analyzer"}},
+        {TIORPM::ClassGUID(), {u"Velmor", u"Analyzer"}},
     };
     std::size_t next = 0;
     for (const TRegisterLocalSignalInfo &info : SignalRegistrationTable()) {
@@ -71,6 +87,9 @@ TEST(ProgramCatalogueTest, TheProgramBindsTheOlderBlocksUnderTheirGroups)
         EXPECT_TRUE(Query<IMIMO>(block.Get()));
     }
     EXPECT_TRUE(Query<ILog>(GetAvailableSignals().CreateSignal(CLSID_TIOLog).Get()));
+    // The graph's offer of collectors finds them through the marker.
+    EXPECT_TRUE(Query<IDataCollector>(
+        GetAvailableSignals().CreateSignal(TIODataCollector::ClassGUID()).Get()));
     // The class identifiers shared with the preview blocks make the older blocks.
     EXPECT_TRUE(dynamic_cast<TIOGainOffset *>(
         GetAvailableSignals().CreateSignal(TIOGainOffset::ClassGUID()).Get()));

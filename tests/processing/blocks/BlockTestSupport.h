@@ -4,6 +4,7 @@
 #include "chunkfiles/TIFFStream.h"
 #include "common/RangeVariant.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "signals/TCustomSink.h"
 #include "support/SignalGraphTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,15 @@ inline TComPtr<TSampleSource> Input(std::vector<double> samples,
     source->SetMinMaxVal(low, high, true);
     source->SetBlock(std::move(samples));
     return source;
+}
+
+// Announces `samples` as the input's next block, continuing the stream or not.
+inline void SendBlock(TSampleSource &input, std::vector<double> samples, bool continues)
+{
+    input.HoldChanges(false);
+    input.SetBlock(std::move(samples));
+    input.Announce(0x80000000U | (continues ? 0x40000000U : 0U));
+    input.ReleaseChanges();
 }
 
 // A sink that records each notification of its source with the samples in place then.

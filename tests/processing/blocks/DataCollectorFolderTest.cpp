@@ -16,16 +16,16 @@ TEST(DataCollectorFolderTest, TheUserFolderCountsOnlyWhenItIsSwitchedOn)
         const char16_t *Expected;
     };
     const TCase cases[] = {
-        {"", u"/home/a", u"/home/a/Documents/Velmor/Kelvara"},
+        {"", u"/home/a/Documents", u"/home/a/Documents/Velmor/Kelvara"},
         {"", u"", u""},
         {"[DataCollector]\nUserAutoSavePath=/data/series\n",
-         u"/home/a",
+         u"/home/a/Documents",
          u"/home/a/Documents/Velmor/Kelvara"},
         {"[DataCollector]\nUseUserAutoSavePath=1\nUserAutoSavePath=/data/series\n",
-         u"/home/a",
+         u"/home/a/Documents",
          u"/data/series"},
         {"[DataCollector]\nUseUserAutoSavePath=1\n",
-         u"/home/a",
+         u"/home/a/Documents",
          u"/home/a/Documents/Velmor/Kelvara"},
     };
     for (const TCase &c : cases) {

@@ -1,5 +1,6 @@
 #include "ProcessingTestSupport.h"
 #include "SourceDataTestSupport.h"
+#include "VoltBlocks.h"
 #include "chunkfiles/ChunkTestSupport.h"
 #include "data/arrays/JXRecords.h"
 #include "data/objects/JXDataCreation.h"
@@ -37,15 +38,6 @@ public:
     }
 };
 
-// Numeric values from index 0 in volts over a millisecond axis, with the given flags.
-TComPtr<TJXDataNumeric> Block(std::vector<double> values, std::uint32_t flags)
-{
-    const auto count = static_cast<std::int64_t>(values.size());
-    auto data = On(Numeric(Make<double>(std::move(values)), u"V"),
-                   SubData(Axis(0, 1e-3, u"s").Get(), 0, count, sbmKeep));
-    data->SetFlags(flags);
-    return data;
-}
 
 class TJXDataOutputTest : public ::testing::Test
 {
@@ -77,7 +69,7 @@ TEST_F(TJXDataOutputTest, NewDataIsAnnouncedWithItsStreamBits)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Flags);
         Log.clear();
-        auto data = Block({1}, c.Flags);
+        auto data = VoltBlock({1}, c.Flags);
         output->SetData(data.Get());
         output->SetData(data.Get());
         EXPECT_EQ(Log, (TLog{"listener changed " + std::string(c.Announced)}));
@@ -98,7 +90,7 @@ TEST_F(TJXDataOutputTest, OutputsAnswerTheDataInterfaces)
     TComPtr<ISource> source(static_cast<ISource *>(output));
     TComPtr<ISource2Internal> internal = Query<ISource2Internal>(source);
     ASSERT_TRUE(internal);
-    auto data = Block({1, 2}, 4);
+    auto data = VoltBlock({1, 2}, 4);
     internal->SetData(data.Get());
     EXPECT_EQ(Query<ISource2>(source)->GetData(), TComPtr<IJXData>(data));
     EXPECT_EQ(output->GetClassGUID(), TJXDataOutputDual::ClassGUID());
@@ -111,9 +103,9 @@ TEST_F(TJXDataOutputTest, ADualOutputMakesNoSamplesForASizeItsDataDidNotDescribe
     auto *output = MIMO->AddData<TJXDataOutputDual>();
     output->SetDataSize(std::int64_t{1} << 62);
     EXPECT_EQ(output->GetDataPointer(), nullptr);
-    output->SetData(Block({1, 2}, 4).Get());
+    output->SetData(VoltBlock({1, 2}, 4).Get());
     ASSERT_NE(output->GetDataPointer(), nullptr);
-    output->SetData(Block({3, 4}, 4).Get());
+    output->SetData(VoltBlock({3, 4}, 4).Get());
     output->SetDataSize(std::int64_t{1} << 62);
     EXPECT_EQ(output->GetDataPointer(), nullptr);
 }
@@ -121,12 +113,12 @@ TEST_F(TJXDataOutputTest, ADualOutputMakesNoSamplesForASizeItsDataDidNotDescribe
 TEST_F(TJXDataOutputTest, NewDataTakesTheLockedUnitOrGivesItsOwn)
 {
     auto *output = MIMO->AddData<TJXDataOutputBase>();
-    output->SetNewData(Block({1}, 4).Get());
+    output->SetNewData(VoltBlock({1}, 4).Get());
     EXPECT_EQ(output->GetUnit(), u"V");
 
     output->SetUnitEx(u"A", /*bForce=*/true);
     output->SetUnitLocked(true);
-    output->SetNewData(Block({1}, 4).Get());
+    output->SetNewData(VoltBlock({1}, 4).Get());
     EXPECT_EQ(output->GetUnit(), u"A");
     EXPECT_EQ(Query<IJXDataNumeric>(output->GetData())->GetUnit(), u"A");
 }
@@ -136,7 +128,7 @@ TEST_F(TJXDataOutputTest, AFixedRangeIsDeclaredOnNewData)
     auto *output = MIMO->AddData<TJXDataOutputBase>();
     output->SetMinMaxVal(-4, 4, /*bForce=*/true);
     output->SetOutputRangeFixed(true);
-    output->SetNewData(Block({1, 2}, 4).Get());
+    output->SetNewData(VoltBlock({1, 2}, 4).Get());
     TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(output->GetData());
     ASSERT_TRUE(ranged);
     EXPECT_EQ(ranged->GetMin(), output->GetMinVal());
@@ -149,14 +141,14 @@ TEST_F(TJXDataOutputTest, AForcedChangeRedoesACompleteBlockOnly)
     output->SetUnitLocked(true);
     TChangeLog listener(static_cast<ISource *>(output), Log);
 
-    auto streamBlock = Block({1}, 2);
+    auto streamBlock = VoltBlock({1}, 2);
     output->SetData(streamBlock.Get());
     Log.clear();
     output->SetUnitEx(u"A", /*bForce=*/true);
     EXPECT_EQ(output->GetData(), TComPtr<IJXData>(streamBlock));
     EXPECT_EQ(Log, (TLog{"listener changed 10"}));
 
-    output->SetData(Block({1}, 4).Get());
+    output->SetData(VoltBlock({1}, 4).Get());
     Log.clear();
     output->SetUnitEx(u"W", /*bForce=*/true);
     EXPECT_EQ(Query<IJXDataNumeric>(output->GetData())->GetUnit(), u"W");
@@ -173,7 +165,7 @@ TEST_F(TJXDataOutputTest, TheDualOutputDescribesItsDataAndMakesTheFloatsOnce)
 {
     auto *output = MIMO->AddData<TJXDataOutputDual>();
     TChangeLog listener(static_cast<ISource *>(output), Log);
-    output->SetNewData(Block({1, 2, 3}, 4).Get());
+    output->SetNewData(VoltBlock({1, 2, 3}, 4).Get());
     EXPECT_EQ(Log.size(), 1u);
     EXPECT_EQ(output->GetDataSize(), 3);
     EXPECT_EQ(output->GetDataTypeSI(), dtFloat64);
@@ -186,7 +178,7 @@ TEST_F(TJXDataOutputTest, TheDualOutputDescribesItsDataAndMakesTheFloatsOnce)
     EXPECT_EQ(output->GetDataPointer(), samples);
     EXPECT_EQ(samples[0], 99);
 
-    output->SetNewData(Block({4, 5}, 4).Get());
+    output->SetNewData(VoltBlock({4, 5}, 4).Get());
     auto *next = static_cast<double *>(output->GetDataPointer());
     EXPECT_EQ(std::vector<double>(next, next + 2), (std::vector<double>{4, 5}));
 
@@ -216,14 +208,14 @@ TEST_F(TJXDataOutputTest, AStreamBlockHoldsTheLastSampleOfTheBlockBefore)
         auto *samples = static_cast<double *>(output->GetDataPointer());
         return std::vector<double>(samples, samples + output->GetDataSize());
     };
-    output->SetNewData(Block({1, 2, 3}, 0).Get());
+    output->SetNewData(VoltBlock({1, 2, 3}, 0).Get());
     (void)floats();
     output->SetNewData(placed(2).Get());
     EXPECT_EQ(floats(), (std::vector<double>{1, 3, 7, 3}));
     output->SetNewData(placed(0).Get());
     EXPECT_EQ(floats(), (std::vector<double>{1, 0, 7, 0}));
     // Without a float array of the block before, nothing is held.
-    output->SetNewData(Block({5}, 0).Get());
+    output->SetNewData(VoltBlock({5}, 0).Get());
     output->SetNewData(placed(2).Get());
     EXPECT_EQ(floats(), (std::vector<double>{1, 0, 7, 0}));
 }

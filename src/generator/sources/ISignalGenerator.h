@@ -1,0 +1,45 @@
+#pragma once
+
+#include "foundation/PublishedTypes.h"
+#include "platform/com/TComPtr.h"
+#include "platform/rtl/TypeInfo.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace kelvara {
+
+// The waveforms of a software signal generator; the ordinals are those of the synthesis
+// worker's types (sine, triangle, square, noise).
+enum TSignalTypeSoft : std::uint8_t { ssSine, ssTriangle, ssBlock, ssNoise };
+inline constexpr std::array<std::string_view, 4> SignalTypeSoftNames{
+    "ssSine", "ssTriangle", "ssBlock", "ssNoise"};
+inline constexpr TTypeInfo TypeInfoSignalTypeSoft =
+    EnumerationTypeInfo("TSignalTypeSoft", SignalTypeSoftNames);
+
+// A block that computes a standard waveform.
+class ISignalGenerator : public IInterface
+{
+public:
+    static constexpr TGUID IID = TGUID::FromText("{726E344B-C6B1-4B29-8BE0-CAB8EAEA7226}");
+
+    virtual TSignalTypeSoft GetSignalType() = 0;
+    virtual void SetSignalType(TSignalTypeSoft value) = 0;
+    virtual void SetFrequency(double value) = 0;
+    virtual void SetPhase(TAngle value) = 0;
+    virtual void SetAmplitude(double value) = 0;
+    virtual void SetOffset(double value) = 0;
+    virtual void SetSampleFrequency(double value) = 0;
+    virtual void SetResolution(std::int32_t value) = 0;
+    virtual void SetSymmetry(TPercentage value) = 0;
+    virtual bool GetFixedRange() = 0;
+    virtual void SetFixedRange(bool value) = 0;
+    virtual TDataSize GetDataLength() = 0;
+    virtual void SetDataLength(TDataSize value) = 0;
+
+protected:
+    ~ISignalGenerator() = default;
+};
+
+} // namespace kelvara

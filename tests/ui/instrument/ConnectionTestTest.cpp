@@ -174,6 +174,46 @@ TEST_F(ConnectionTestActionsTest, VisibleOnlyWithTheTestAndUnboundOnDestruction)
     Instrument->Test->Changed(TSettingMask::All());
 }
 
+// Counts the paint events of one widget.
+class TPaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        Paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int Paints = 0;
+};
+
+TEST(ConnectionTestChannelFrameTest, RepaintsOnlyOnARealChange)
+{
+    TConnectionTestChannelFrame frame(nullptr);
+    frame.show();
+    QApplication::processEvents();
+    TPaintCounter counter;
+    frame.installEventFilter(&counter);
+    const auto paintsAfter = [&](const std::function<void()> &change) {
+        counter.Paints = 0;
+        change();
+        QApplication::processEvents();
+        return counter.Paints;
+    };
+    EXPECT_EQ(paintsAfter([&] { frame.SetConnected(TTriState::tsTrue); }), 1);
+    EXPECT_EQ(paintsAfter([&] { frame.SetConnected(TTriState::tsTrue); }), 0);
+    EXPECT_EQ(paintsAfter([&] { frame.SetCaption(u"Ch1"); }), 1);
+    EXPECT_EQ(paintsAfter([&] { frame.SetCaption(u"Ch1"); }), 0);
+    frame.setEnabled(false);
+    QApplication::processEvents();
+    EXPECT_EQ(paintsAfter([&] { frame.SetConnected(TTriState::tsFalse); }), 0);
+    EXPECT_EQ(frame.Connected(), TTriState::tsFalse);
+    // The bold caption is a quarter of the painted width high.
+    frame.resize(108, 100);
+    QApplication::processEvents();
+    EXPECT_EQ(frame.font().pixelSize(), 25);
+    EXPECT_TRUE(frame.font().bold());
+}
+
 // A presenter that runs the test's script on the connection-test window instead of a modal
 // loop and records the window's result.
 class TScriptedConnectionTestWindows final : public TModalWindowPresenter
@@ -357,6 +397,21 @@ TEST_F(ConnectionTestWindowTest, TheInstrumentGoingAwayEndsTheRunAndTouchesNothi
     EXPECT_TRUE(Window->Checked());
     Test->RemoveChangeHandler(changes.Handler());
     ChannelTest(0).SetConnectionState(TTriState::tsTrue);
+}
+
+// The dock bar goes with its instrument while the window is open: the action that opened
+// the window is freed under its own run, which then touches nothing of it.
+TEST_F(ConnectionTestWindowTest, TheActionMayGoWithTheInstrumentWhileItsWindowIsOpen)
+{
+    Presenter.OnForm = [&](TConnectionTestForm &) {
+        Query<IHide>(Hold)->Hide();
+        Window.reset();
+    };
+    Window->trigger();
+    EXPECT_EQ(Presenter.Results, std::vector<int>{3});
+    EXPECT_EQ(Window, nullptr);
+    EXPECT_EQ(Test->GetTestInterval(), 1);
+    EXPECT_FALSE(Test->GetTestAllChannels());
 }
 
 // The demonstration oscilloscope, whose connection-test commands ask instead of testing.

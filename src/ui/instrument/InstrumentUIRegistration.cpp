@@ -10,6 +10,7 @@
 #include "ui/instrument/TActionScopeDisconnectAll.h"
 #include "ui/instrument/TActionScopeMeasureMode.h"
 #include "ui/instrument/TActionScopeTimePerDiv.h"
+#include "ui/instrument/TCustomActionConnectionTest.h"
 #include "ui/instrument/TCustomActionScopeCoupling.h"
 #include "ui/instrument/TCustomActionScopeDataSize.h"
 #include "ui/instrument/TCustomActionScopeProbeSettings.h"
@@ -67,11 +68,14 @@ void RegisterInstrumentUI()
     scope.push_back(ScopeActionClassOf<TActionScopeAutoSetup>("TActionScopeAutoSetup"));
     scope.push_back(ScopeActionClassOf<TActionScopeMeasureMode>("TActionScopeMeasureMode"));
     RegisterScopeStepActions(scope);
+    Register<TActionInstrumentConnectionTestEnable>(scope, "TActionInstrumentConnectionTestEnable");
+    Register<TActionInstrumentConnectionTestWindow>(scope, "TActionInstrumentConnectionTestWindow");
 
     TScopeActionClassList &channel = ChannelActionClasses();
     RegisterChannelSwitchActions(channel);
     channel.push_back(ScopeActionClassOf<TActionScopeDisconnectAll>("TActionScopeDisconnectAll"));
     channel.push_back(ScopeActionClassOf<TActionScopeCreateMeter>("TActionScopeCreateMeter"));
+    Register<TActionChannelConnection>(channel, "TActionChannelConnection");
     // Last of the channel's actions.
     Register<TActionScopeProbeGainInvert>(channel, "TActionScopeProbeGainInvert");
 

@@ -110,6 +110,8 @@ TEST_F(MeasuringActionsTest, WithoutInstrumentEveryActionShows)
                                     "TActionScopeTimePerDivUp",
                                     "TActionScopeResolutionDown",
                                     "TActionScopeResolutionUp",
+                                    "TActionInstrumentConnectionTestEnable",
+                                    "TActionInstrumentConnectionTestWindow",
                                     "Ch0_TActionScopeRangeDown",
                                     "Ch0_TActionScopeRangeUp",
                                     "Ch0_TActionScopeAutoRangingToggle",
@@ -119,6 +121,7 @@ TEST_F(MeasuringActionsTest, WithoutInstrumentEveryActionShows)
                                     "Ch0_TActionScopeCouplingDCACToggle",
                                     "Ch0_TActionScopeDisconnectAll",
                                     "Ch0_TActionScopeCreateMeter",
+                                    "Ch0_TActionChannelConnection",
                                     "Ch0_TActionScopeProbeGainInvert"}));
 }
 

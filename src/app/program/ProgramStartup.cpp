@@ -127,6 +127,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     ApplyAutoSetupDefaults();
     InitializeGlobalImages();
     SetAppIconSize(ReadIconSize());
+    ReadInstrumentToolbarTextSize();
     InitializeDisplayGraph();
     RegisterInstrumentUI();
     CreateAppUIItems();

@@ -55,8 +55,6 @@ constexpr std::u16string_view InstrumentToolbarName = u"Instrument";
 constexpr std::u16string_view ChannelToolbarName = u"Channel";
 constexpr std::u16string_view ChannelNameItemClass = u"TItemScopeName";
 constexpr std::string_view AutoSetupActionClass = "TActionScopeAutoSetup";
-// The caption of the trigger-inputs submenu.
-constexpr std::int32_t TriggerInputsTextID = 0x100315;
 
 std::u16string_view ClassNameOf(const QObject &item, std::u16string &buffer)
 {
@@ -147,12 +145,15 @@ void TKLVMainForm::BuildInstrumentToolbars(IInstrument *instrument, std::int32_t
         auto holder = std::make_unique<TToolbarItemStore>(this);
         holder->setObjectName(QStringLiteral("InstrumentUserItems%1").arg(index));
         FInstrumentUserItems.push_back(std::move(holder));
+        // A new dock is shown like the others (a template view may have hidden them).
+        const bool shown = FInstrumentDocks.empty() || !FInstrumentDocks.front()->isHidden();
         auto dock = std::make_unique<TToolbarDock>();
         dock->setObjectName(QStringLiteral("InstrumentDock%1").arg(index));
         dock->BeginUpdate();
         dock->SetBoundLines(dblLeft | dblRight);
         TToolbarDock &dockRef = *dock;
         AddInstrumentDock(std::move(dock));
+        dockRef.setVisible(shown);
         dockRef.EndUpdate();
         AddInstrumentActionList(std::make_unique<TOwnActionManager>());
     }

@@ -20,7 +20,9 @@
 #include "support/NoKeepAwake.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"
+#include "app/mainwindow/TMainActions.h"
 #include "ui/base/AppUIItems.h"
+#include "ui/base/TJXAction.h"
 #include "ui/base/InstrumentToolbars.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TToolbarDock.h"
@@ -216,6 +218,8 @@ TEST_F(TKLVMainFormDockBarsTest, TheDemonstrationScopeGetsADockOfItsToolbarsThat
     const int at = layout->indexOf(dock);
     EXPECT_GT(at, 0);
     EXPECT_EQ(layout->indexOf(&form.HookDockControl()), at + 1);
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_GT(dock->height(), 0);
 
     // The instrument toolbar and one toolbar per channel, each with its scheme's items.
     const std::vector<QToolBar *> bars = ToolbarsByTag(*dock);
@@ -376,6 +380,91 @@ TEST_F(TKLVMainFormDockBarsTest, AClickOnTheChannelNameTogglesTheChannelInTheSel
         SendMouse(*button, QEvent::MouseButtonPress, Qt::LeftButton, centre);
         SendMouse(bar, QEvent::MouseButtonRelease, Qt::LeftButton, button->mapTo(&bar, centre));
         EXPECT_EQ(LinesOf(*graph, *channel) > 0, (shown > 0) != (click == 1));
+    }
+}
+
+TEST_F(TKLVMainFormDockBarsTest, TheNameLabelOpensTheObjectMenuWhileItsInstrumentIsThere)
+{
+    TDockBarsForm &form = Start();
+    QToolBar &bar = *ToolbarsByTag(*form.InstrumentDock(0))[0];
+    auto *label = dynamic_cast<TFakeLabel *>(bar.actions().value(0));
+    ASSERT_NE(label, nullptr);
+    QWidget *shown = bar.widgetForAction(label);
+    ASSERT_NE(shown, nullptr);
+    QMenu &menu = form.InstrumentToolbarPopupMenu();
+    const auto click = [&] {
+        SendMouse(*shown, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(1, 1));
+        SendMouse(*shown, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(1, 1));
+    };
+
+    click();
+    EXPECT_TRUE(menu.isVisible());
+    EXPECT_FALSE(menu.actions().isEmpty());
+    menu.hide();
+
+    // A label whose object has gone opens nothing.
+    label->SetScopeHW(nullptr);
+    click();
+    EXPECT_FALSE(menu.isVisible());
+}
+
+TEST_F(TKLVMainFormDockBarsTest, ATemplateViewHidesTheDocksUntilItIsUndone)
+{
+    TDockBarsForm &form = Start();
+    form.CreateDemoDeviceExecute(11);
+    FLoop.ProcessMessages();
+    const auto docksShown = [&form] {
+        return !form.InstrumentDock(0)->isHidden() && !form.InstrumentDock(1)->isHidden();
+    };
+    const auto docksHidden = [&form] {
+        return form.InstrumentDock(0)->isHidden() && form.InstrumentDock(1)->isHidden();
+    };
+    ASSERT_TRUE(docksShown());
+    form.ApplyTemplateView("[InstrumentDock]\r\nVisible=0\r\n");
+    EXPECT_TRUE(docksHidden());
+    form.RestoreTemplateView();
+    EXPECT_TRUE(docksShown());
+}
+
+TEST_F(TKLVMainFormDockBarsTest, TheQuickSetupToolbarOffersTheTemplatesWhenThereAreAny)
+{
+    for (bool show : {true, false}) {
+        SCOPED_TRACE(show);
+        // A templates folder of the test's own.
+        const std::filesystem::path templates = FFolder / "templates";
+        std::filesystem::create_directories(templates);
+        FinalizeAppIni();
+        testing::TTemporaryFolder::WriteFile(
+            FFolder / "Kelvara.ini",
+            "[Paths]\nMeasurementTemplates=" + templates.string() + "\n"
+                + (show ? "" : "[Toolbars]\nInstrumentShowQuickSetup=0\n"));
+        SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
+        FreeAppFolders();
+        TDockBarsForm &form = Start();
+        IInstrument &scope = ScopeAt(0);
+        TToolbarDock &dock = *form.InstrumentDock(0);
+        // Without the templates command there is no quick-setup toolbar.
+        ASSERT_EQ(form.Actions().Find("FAcLoadMeasurementTemplate"), nullptr);
+        EXPECT_EQ(ToolbarsByTag(dock).size(), 3U);
+
+        int runs = 0;
+        TJXAction &command = form.Actions().Create(
+            "FAcLoadMeasurementTemplate", -1, [&runs](TJXAction &) { ++runs; });
+        ASSERT_TRUE(command.isVisible());
+        form.ClearInstrumentToolbars(&scope);
+        form.BuildInstrumentToolbars(&scope, -1);
+        const std::vector<QToolBar *> bars = ToolbarsByTag(dock);
+        ASSERT_EQ(bars.size(), 4U);
+        QToolBar &quick = *bars[0];
+        EXPECT_EQ(quick.property("Tag").toInt(), QuickSetupToolbarTag);
+        EXPECT_EQ(dock.ToolbarRow(quick), 1);
+        EXPECT_EQ(dock.ToolbarVisible(quick), show);
+        ASSERT_EQ(quick.actions().size(), 1);
+        EXPECT_EQ(quick.actions()[0]->text(), command.text());
+        quick.actions()[0]->trigger();
+        EXPECT_EQ(runs, 1);
+        FForm.reset();
+        FreeDeviceList();
     }
 }
 

@@ -16,6 +16,7 @@
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "instruments/settings/HWInterfaces.h"
 #include "platform/rtl/CategoryLog.h"
+#include "platform/rtl/SoftCheck.h"
 #include "ui/base/ActionImages.h"
 #include "ui/base/InstrumentToolbars.h"
 #include "ui/base/QtColors.h"
@@ -141,7 +142,14 @@ void TKLVMainForm::BuildInstrumentToolbars(IInstrument *instrument, std::int32_t
         index = InstrumentIndex(instrument);
     }
     const auto at = static_cast<std::size_t>(index);
-    if (at >= FInstrumentDocks.size()) {
+    // The docks, holders and managers stand at the index of their instrument.
+    if (!KELVARA_SOFT_CHECK(index >= 0 && at <= FInstrumentDocks.size()
+                                && FInstrumentDocks.size() == FInstrumentUserItems.size()
+                                && FInstrumentDocks.size() == FInstrumentActionLists.size(),
+                            "instrument docks out of step with the instruments")) {
+        return;
+    }
+    if (at == FInstrumentDocks.size()) {
         auto holder = std::make_unique<TToolbarItemStore>(this);
         holder->setObjectName(QStringLiteral("InstrumentUserItems%1").arg(index));
         FInstrumentUserItems.push_back(std::move(holder));

@@ -373,8 +373,15 @@ TEST_F(TKLVMainFormDockBarsTest, AClickOnTheChannelNameTogglesTheChannelInTheSel
     EXPECT_FALSE(form.InstrumentToolbarPopupMenu().isVisible());
     EXPECT_EQ(LinesOf(*graph, *channel), shown);
 
-    // Pressed and released where it was pressed: the channel goes in or out.
+    // The right button on an enabled one opens the channel's object menu.
     name->setEnabled(true);
+    SendMouse(*button, QEvent::MouseButtonPress, Qt::RightButton, centre);
+    EXPECT_TRUE(form.InstrumentToolbarPopupMenu().isVisible());
+    EXPECT_FALSE(form.InstrumentToolbarPopupMenu().actions().isEmpty());
+    form.InstrumentToolbarPopupMenu().hide();
+    EXPECT_EQ(LinesOf(*graph, *channel), shown);
+
+    // Pressed and released where it was pressed: the channel goes in or out.
     for (int click = 1; click <= 2; ++click) {
         SCOPED_TRACE(click);
         SendMouse(*button, QEvent::MouseButtonPress, Qt::LeftButton, centre);

@@ -517,5 +517,25 @@ TEST(InstrumentToolbarsTest, APressTheHandlerTakesNeverReachesTheButton)
     }
 }
 
+TEST(InstrumentToolbarsTest, AnActionsToolbarItemShowsTheActionAndRunsIt)
+{
+    QAction action(QStringLiteral("Run"));
+    action.setObjectName(QStringLiteral("Ch1_Run"));
+    int runs = 0;
+    QObject::connect(&action, &QAction::triggered, [&runs] { ++runs; });
+    QToolBar bar;
+    auto *item = new TActionToolbarItem(action, &bar);
+    EXPECT_EQ(item->objectName(), QStringLiteral("Ch1_Run"));
+    bar.addAction(item);
+    bar.show();
+    auto *button = qobject_cast<QToolButton *>(bar.widgetForAction(item));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Run"));
+    button->click();
+    EXPECT_EQ(runs, 1);
+    action.setEnabled(false);
+    EXPECT_FALSE(button->isEnabled());
+}
+
 } // namespace
 } // namespace kelvara

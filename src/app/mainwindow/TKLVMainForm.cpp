@@ -61,6 +61,7 @@
 #include "ui/base/TJxMenuItemEx.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TToolbarDock.h"
+#include "ui/base/TToolbarItemStore.h"
 #include "ui/settings/SettingsReaders.h"
 
 #include <QCloseEvent>
@@ -1216,6 +1217,9 @@ void TKLVMainForm::Destroy() noexcept
     // The instruments and generators that outlive the window keep no handler of it.
     ReleaseDeviceHandlers();
     FGeneratorActions.reset();
+    // The docks and their items go before the actions the items show.
+    FInstrumentDocks.clear();
+    FInstrumentUserItems.clear();
     FInstrumentActionLists.clear();
     // The tree lets go of its objects while the instruments are still there.
     delete FSignalTree;

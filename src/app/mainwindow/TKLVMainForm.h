@@ -11,6 +11,7 @@
 #include "platform/rtl/WideString.h"
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 
 #include <array>
@@ -40,6 +41,13 @@ class THidePanel;
 class TJxImageList;
 class TPNGImageList;
 class TToolbarDock;
+class TToolbarItemStore;
+class TDragToolBar;
+class TDragObject;
+class TCustomLabelItemScopeBase;
+class TCustomPanelItem;
+class IScopeHW;
+struct TLabelMenu;
 class TVTObjectTree;
 class TAvailableSignalsMenu;
 class TJXAction;
@@ -292,13 +300,16 @@ protected:
     virtual void SetMainToolbarVisible(std::size_t index, bool visible);
     // Step 11 of building the docks: the reference lists of the quick functions' windows.
     virtual void CreateQuickWindowReferences() {}
-    // The instrument docks, which the instrument toolbars' part fills.
-    virtual void SetInstrumentDocksVisible(bool) {}
-    // Builds the instrument's dock and toolbars (colour -1 keeps the dock's); here only its
-    // entry in FInstrumentReferences, the instrument toolbars fill the rest.
+    // The instrument docks (TKLVMainFormDockBars.cpp): shown or hidden all together.
+    virtual void SetInstrumentDocksVisible(bool visible);
+    // Builds the instrument's toolbars in its dock, which is made with its item holder and
+    // action manager on the first build (colour -1 keeps the dock's): the instrument
+    // toolbar, a toolbar per channel and the quick-setup toolbar, each showing the layout of
+    // the user's scheme at the place kept for the instrument's channel count.
     virtual void BuildInstrumentToolbars(IInstrument *instrument, std::int32_t color);
-    // Frees the instrument's toolbars, keeping its dock and action list.
-    virtual void ClearInstrumentToolbars(IInstrument *) {}
+    // Frees the instrument's toolbars, items and actions, keeping its dock, item holder and
+    // action manager (and the dock's place among the docks).
+    virtual void ClearInstrumentToolbars(IInstrument *instrument);
     // The quick functions follow the active instrument: their enabled and checked states.
     virtual void UpdateQuickFunctionsEnabled() {}
     virtual void UpdateQuickFunctionsChecked() {}
@@ -312,6 +323,11 @@ protected:
     // popup.
     void AddInstrumentDock(std::unique_ptr<TToolbarDock> dock);
     TToolbarDock *InstrumentDock(std::size_t index) const noexcept;
+    // The item holder and action manager of the instrument at that index; nil beyond.
+    TToolbarItemStore *InstrumentUserItems(std::size_t index) const noexcept;
+    TOwnActionManager *InstrumentActionList(std::size_t index) const noexcept;
+    // The menu that the labels of the instrument toolbars open.
+    QMenu &InstrumentToolbarPopupMenu() const noexcept { return *FInstrumentToolbarPopupMenu; }
     QMenu &InstrumentDockPopup() const noexcept { return *FInstrumentDockPopup; }
     // The popup's commands on the dock it opened on: Tag 0 keeps the positions of its
     // toolbars for every instrument with as many channels, Tag 1 puts them back in one row
@@ -340,6 +356,25 @@ private:
     void CreateMainLogo();
     // The window's menu widget: the notification area above `topArea`.
     QWidget *NewWindowTop(QWidget *topArea);
+    // FormCreate step 2: the menu of the instrument toolbars' labels.
+    void CreateInstrumentToolbarPopup();
+    // The instrument toolbars' handlers (TKLVMainFormDockBars.cpp). The labels and panels
+    // open the menu of the setting they show; the menu model is filled by FillLabelMenu
+    // (false: no entry, nothing to show) and shown at `screen`.
+    bool FillLabelMenu(const TLabelMenu &menu, IScopeHW *object);
+    void ShowInstrumentToolbarMenu(QPoint screen);
+    void ScopeLabelClick(TCustomLabelItemScopeBase &sender);
+    void PanelLabelClick(TCustomPanelItem &sender, std::int32_t label);
+    void PanelLabelContextPopup(TCustomPanelItem &sender, std::int32_t label, bool &handled);
+    // A press on an enabled channel name item: the left button drags the channel (a click
+    // without moving puts it into the selected graph or takes it out), the right button
+    // opens the channel's object menu.
+    void ChannelToolbarMouseDown(TDragToolBar &sender,
+                                 Qt::MouseButton button,
+                                 QPoint local,
+                                 bool &handled);
+    std::unique_ptr<TDragObject> ChannelToolbarStartDrag(TDragToolBar &sender);
+    void ChannelToolbarEndDrag(TDragToolBar &sender, QPoint screen);
     // FormCreate step 7: the docks, the standard toolbars and the menu bar in them.
     void BuildDocksAndToolbars();
     // Its first step: the picture lists. The last: the actions and toolbars show them.
@@ -485,6 +520,16 @@ private:
     TToolbarDock *FHookDock = nullptr;
     QVBoxLayout *FTopLayout = nullptr;
     std::vector<std::unique_ptr<TToolbarDock>> FInstrumentDocks;
+    // Parallel to the docks: every toolbar item of the instrument.
+    std::vector<std::unique_ptr<TToolbarItemStore>> FInstrumentUserItems;
+    // The instrument toolbar pictures, made with the first dock, and the actions showing them.
+    TPNGImageList *FInstrumentToolbarImages = nullptr;
+    TActionImages *FInstrumentActionImages = nullptr;
+    QMenu *FInstrumentToolbarPopupMenu = nullptr;
+    std::unique_ptr<TJxMenuItemEx> FInstrumentToolbarMenu;
+    QPointer<QObject> FInstrumentToolbarMenuView;
+    // Where the last press on a channel toolbar was, on the screen.
+    QPoint FChannelToolbarMouseDownPosition;
     QMenu *FInstrumentDockPopup = nullptr;
     // The instrument dock on which the popup was opened last.
     QPointer<TToolbarDock> FPopupDock;

@@ -254,6 +254,7 @@ void TKLVMainForm::BuildDocksAndToolbars()
         item->setProperty("Tag", tag);
         connect(item, &QAction::triggered, this, [this, tag] { InstrumentDockPopupClick(tag); });
     }
+    CreateInstrumentToolbarPopup();
 
     // 9. The menus in the menu bar.
     BuildMenuBar();

@@ -26,6 +26,7 @@
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TTBOwnMenuItem.h"
 #include "ui/base/TToolbarDock.h"
+#include "ui/base/TToolbarItemStore.h"
 
 #include <QMenu>
 
@@ -166,13 +167,6 @@ void TKLVMainForm::AddInstrument(IInstrument *instrument)
     FMeasureLog->Add(instrument);
 }
 
-void TKLVMainForm::BuildInstrumentToolbars(IInstrument *instrument, std::int32_t)
-{
-    if (instrument != nullptr && InstrumentIndex(instrument) < 0) {
-        FInstrumentReferences->Add(instrument);
-    }
-}
-
 void TKLVMainForm::AddInstrumentActionList(std::unique_ptr<TOwnActionManager> list)
 {
     const auto index = static_cast<std::int32_t>(FInstrumentActionLists.size());
@@ -271,6 +265,9 @@ void TKLVMainForm::InstrumentHiding(TObject *, IInterface *object)
         const auto i = static_cast<std::size_t>(index);
         if (i < FInstrumentDocks.size()) {
             FInstrumentDocks.erase(FInstrumentDocks.begin() + index);
+        }
+        if (i < FInstrumentUserItems.size()) {
+            FInstrumentUserItems.erase(FInstrumentUserItems.begin() + index);
         }
         if (i < FInstrumentActionLists.size()) {
             FInstrumentActionLists.erase(FInstrumentActionLists.begin() + index);

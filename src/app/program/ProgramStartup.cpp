@@ -130,6 +130,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     ApplyAutoSetupDefaults();
     InitializeGlobalImages();
     SetAppIconSize(ReadIconSize());
+    ReadInstrumentToolbarTextSize();
     InitializeDisplayGraph();
     RegisterInstrumentUI();
     CreateAppUIItems();

@@ -4,6 +4,7 @@
 #include "platform/com/TGUID.h"
 #include "platform/rtl/BooleanText.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <random>
@@ -17,6 +18,12 @@ constexpr std::u16string_view AutoFiles = u"AutoFiles";
 constexpr std::u16string_view Instrument = u"Instrument";
 constexpr std::u16string_view Generator = u"Generator";
 constexpr std::u16string_view Enabled = u"Enabled";
+constexpr std::u16string_view Toolbars = u"Toolbars";
+
+constexpr std::int32_t InstrumentToolbarTextSizeStart = 110;
+constexpr std::int32_t ToolbarTextSizeMin = 25;
+constexpr std::int32_t ToolbarTextSizeMax = 1000;
+std::int32_t GInstrumentToolbarTextSize = InstrumentToolbarTextSizeStart;
 
 constexpr std::array<std::u16string_view, 4> ShowObjectTreeTexts{
     u"Always",
@@ -297,6 +304,27 @@ std::int32_t SweepDataLengthLimitOf(const TGeneratorSweepSettings &settings) noe
 {
     return settings.bSweepUseDataLengthLimit ? settings.nSweepDataLengthLimit
                                              : std::numeric_limits<std::int32_t>::max();
+}
+
+std::int32_t GetInstrumentToolbarTextSize() noexcept
+{
+    return GInstrumentToolbarTextSize;
+}
+
+void SetInstrumentToolbarTextSize(std::int32_t percent) noexcept
+{
+    GInstrumentToolbarTextSize = std::clamp(percent, ToolbarTextSizeMin, ToolbarTextSizeMax);
+}
+
+void ReadInstrumentToolbarTextSize()
+{
+    SetInstrumentToolbarTextSize(
+        ReadIntegerKey(Toolbars, u"Instrument toolbar text size", InstrumentToolbarTextSizeStart));
+}
+
+bool ReadInstrumentShowQuickSetup()
+{
+    return ReadBoolKey(Toolbars, u"InstrumentShowQuickSetup", true);
 }
 
 } // namespace kelvara

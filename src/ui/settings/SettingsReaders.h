@@ -104,4 +104,13 @@ TGeneratorSweepSettings ReadGeneratorSweepSettings();
 // The most samples of a sweep: the stored limit while it is used, else 2147483647.
 std::int32_t SweepDataLengthLimitOf(const TGeneratorSweepSettings &settings) noexcept;
 
+// The text size of the instrument toolbars in percent, program-wide: 110 until the start-up
+// read (ReadInstrumentToolbarTextSize) or the toolbar-size page sets it; kept in 25..1000.
+std::int32_t GetInstrumentToolbarTextSize() noexcept;
+void SetInstrumentToolbarTextSize(std::int32_t percent) noexcept;
+// Start-up: [Toolbars] "Instrument toolbar text size" (default 110) becomes the size.
+void ReadInstrumentToolbarTextSize();
+// [Toolbars] "InstrumentShowQuickSetup", default true.
+bool ReadInstrumentShowQuickSetup();
+
 } // namespace kelvara

@@ -1375,7 +1375,7 @@ TEST_F(TKLVMainFormTest, TheMainToolbarsAreAsTheUserLeftThemNotAsATemplateSetThe
 class TDockingForm final : public TKLVMainForm
 {
 public:
-    using TKLVMainForm::AddInstrumentDock;
+    using TKLVMainForm::InstrumentDock;
     using TKLVMainForm::InstrumentDockPopup;
     using TKLVMainForm::TKLVMainForm;
 };
@@ -1389,17 +1389,21 @@ TEST_F(TKLVMainFormTest, AnInstrumentDockKeepsAndResetsItsToolbarsForItsChannelC
     ASSERT_TRUE(FErrors.empty()) << FErrors.front();
     IInstrument &scope = TheOpenScope();
     ASSERT_EQ(form.Instruments().size(), 1U);
-    auto dock = std::make_unique<TToolbarDock>();
-    TToolbarDock &dockRef = *dock;
-    std::vector<QToolBar *> bars;
-    for (int tag = 0; tag < 2; ++tag) {
-        auto *bar = new QToolBar;
-        bar->addAction(QStringLiteral("item"));
-        bar->setProperty("Tag", tag);
-        dockRef.AddToolbar(*bar, 1 - tag, 40 * (tag + 1));
-        bars.push_back(bar);
+    // The instrument's own dock: its instrument toolbar and first channel toolbar, given an
+    // item each (no item classes are registered here) and placed apart.
+    ASSERT_NE(form.InstrumentDock(0), nullptr);
+    TToolbarDock &dockRef = *form.InstrumentDock(0);
+    std::vector<QWidget *> bars(2);
+    for (QWidget *bar : dockRef.Toolbars()) {
+        const int tag = bar->property("Tag").toInt();
+        if (tag == 0 || tag == 1) {
+            bars[static_cast<std::size_t>(tag)] = bar;
+            bar->addAction(new QAction(QStringLiteral("item"), bar));
+            dockRef.SetToolbarPlace(*bar, 1 - tag, 40 * (tag + 1));
+        }
     }
-    form.AddInstrumentDock(std::move(dock));
+    ASSERT_NE(bars[0], nullptr);
+    ASSERT_NE(bars[1], nullptr);
     const std::string section =
         "[InstrumentDockbar " + std::to_string(scope.GetChannelCount()) + "]";
     const auto choose = [&](int tag) {
@@ -1531,7 +1535,7 @@ std::vector<std::pair<WideString, std::int32_t>> InstrumentNodes(TKLVMainForm &f
 class TActionListForm final : public TKLVMainForm
 {
 public:
-    using TKLVMainForm::AddInstrumentActionList;
+    using TKLVMainForm::InstrumentActionList;
     using TKLVMainForm::TKLVMainForm;
 };
 
@@ -1566,10 +1570,9 @@ TEST_F(TKLVMainFormTest, ClosingTheActiveInstrumentMakesTheNextOneActive)
 
     // Only the active instrument's short cuts work.
     std::vector<TOwnActionManager *> lists;
-    for (int i = 0; i < 2; ++i) {
-        auto list = std::make_unique<TOwnActionManager>();
-        lists.push_back(list.get());
-        form.AddInstrumentActionList(std::move(list));
+    for (std::size_t i = 0; i < 2; ++i) {
+        lists.push_back(form.InstrumentActionList(i));
+        ASSERT_NE(lists.back(), nullptr);
     }
     EXPECT_TRUE(lists[0]->ShortCutsEnabled());
     EXPECT_FALSE(lists[1]->ShortCutsEnabled());

@@ -146,6 +146,31 @@ TEST_F(SettingsReadersTest, IconSizesOutsideTheUsableRangeGiveTheDefault)
     }
 }
 
+TEST_F(SettingsReadersTest, TheInstrumentToolbarTextSizeIsReadAtStartAndKeptInItsRange)
+{
+    struct TCase
+    {
+        const char *Ini;
+        std::int32_t Size;
+        bool QuickSetup;
+    };
+    const TCase cases[] = {
+        // The instrument toolbars start larger than the page's default.
+        {"", 110, true},
+        {"[Toolbars]\nInstrument toolbar text size=80\nInstrumentShowQuickSetup=0\n", 80, false},
+        {"[Toolbars]\nInstrument toolbar text size=10\n", 25, true},
+        {"[Toolbars]\nInstrument toolbar text size=5000\n", 1000, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Ini);
+        UseIni(c.Ini);
+        ReadInstrumentToolbarTextSize();
+        EXPECT_EQ(GetInstrumentToolbarTextSize(), c.Size);
+        EXPECT_EQ(ReadInstrumentShowQuickSetup(), c.QuickSetup);
+    }
+    SetInstrumentToolbarTextSize(110);
+}
+
 TEST_F(SettingsReadersTest, DeviceLoadStartTextsMatchExactly)
 {
     struct TCase

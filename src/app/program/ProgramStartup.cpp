@@ -24,6 +24,7 @@
 #include "files/TCustomStreamFormat.h"
 #include "files/TSinkDiskWriter.h"
 #include "files/ui/TDiskWriterForm.h"
+#include "files/ui/TSaveDataDialog.h"
 #include "foundation/TCustomObjectAttachment.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
@@ -112,6 +113,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     SetUserPrompts(&DialogUserPrompts());
     RegisterFilesLibrary();
     RegisterDiskWriterForm();
+    RegisterSaveDataDialog();
     RegisterProcessingBlocks();
     RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
     RegisterAvailableSignals();
@@ -159,6 +161,9 @@ void ShutDownLibraries() noexcept
     TWorkerResample::FreeAvailableMethods();
     FreeStreamFormatClasses();
     SetDiskWriterControlWindow(nullptr);
+    // The formats' panels are widgets: they go while the application still runs.
+    ResetDataFileFormats();
+    UnregisterSaveDataDialog();
     SetUserPrompts(nullptr);
     FreeAppParamStrings();
     SetConnectorImageIndexFunction(nullptr);

@@ -293,6 +293,12 @@ void TDXGraph::CreateActions()
                 return Flag(FShowZeroH);
             };
         }
+        if (name == "acSaveDataBetweenVCursors") {
+            return [this](TJXAction &) {
+                SaveDataBetweenVCursors();
+                return TTraceValue{};
+            };
+        }
         if (name == "acCopyImage") {
             return [this](TJXAction &) {
                 CopyControlImageToClipboard(*this);

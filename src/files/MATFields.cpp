@@ -16,6 +16,7 @@ namespace {
 // Room left in every element for the fields around the samples.
 constexpr std::int64_t FieldRoom = 65536;
 constexpr std::int64_t ConversionPiece = 8192;
+constexpr std::int64_t WriteRun = 32 * ConversionPiece;
 
 PMATItem AddNameless(TMATStream &writer, std::uint8_t byClass, std::vector<std::int32_t> dims, PMATItem previous)
 {
@@ -172,16 +173,21 @@ void WriteMATSamples(TStream &stream, ISource &source, std::int64_t count, TMatR
     }
     const std::int64_t sampleSize = DataTypeSize(type);
     const std::int64_t targetSize = MatResolutionSampleSize[MatIndex(resolution)];
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(ConversionPiece * targetSize));
+    // Pieces of 8192 samples are converted one after the other and written in runs of
+    // WriteRun samples: one write per piece costs more than the conversion.
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(count, WriteRun) * targetSize));
     const double rangeMin = source.GetMinVal();
     const double rangeMax = source.GetMaxVal();
-    for (std::int64_t done = 0; done < count; done += ConversionPiece) {
-        const std::int64_t piece = std::min(ConversionPiece, count - done);
-        if (!ConvertSamples(data + done * sampleSize, buffer.data(), type, target,
-                            static_cast<std::uint32_t>(piece), rangeMin, rangeMax)) {
-            throw EMATException("Unable to add data. Samples cannot be converted.");
+    for (std::int64_t run = 0; run < count; run += WriteRun) {
+        const std::int64_t runCount = std::min(WriteRun, count - run);
+        for (std::int64_t done = 0; done < runCount; done += ConversionPiece) {
+            const std::int64_t piece = std::min(ConversionPiece, runCount - done);
+            if (!ConvertSamples(data + (run + done) * sampleSize, buffer.data() + done * targetSize, type, target,
+                                static_cast<std::uint32_t>(piece), rangeMin, rangeMax)) {
+                throw EMATException("Unable to add data. Samples cannot be converted.");
+            }
         }
-        stream.WriteBuffer(buffer.data(), piece * targetSize);
+        stream.WriteBuffer(buffer.data(), runCount * targetSize);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace kelvara {
@@ -156,6 +157,25 @@ TEST_F(TMATFileFormatTest, ContainersMixingDomainsGetTheUnionOfTheFields)
         EXPECT_NE(read.Output.find(line + "\n"), std::string::npos) << line << "\n---\n" << read.Output;
     }
     EXPECT_EQ(mat_test::RunMatdump(File("mixed.mat")).Status, 0);
+}
+
+TEST_F(TMATFileFormatTest, ConvertedSamplesCrossPieceAndRunBoundariesUnchanged)
+{
+    // More than one run of converted pieces; the samples end the file (4 N bytes, N even).
+    std::vector<std::int16_t> codes(270002);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        codes[i] = static_cast<std::int16_t>(static_cast<int>(i * 7919 % 65536) - 32768);
+    }
+    TBufferSource *source = Source<std::int16_t>(u"Long", dtInt16, 16, codes);
+    ASSERT_TRUE(Format.SaveObjectData({Item(source)}, WideString(File("long.mat").u16string()), nullptr));
+    std::vector<float> expected(codes.size());
+    ASSERT_TRUE(ConvertSamples(codes.data(), expected.data(), dtInt16, dtFloat32,
+                               static_cast<std::uint32_t>(codes.size()), -10, 10));
+    std::ifstream file(File("long.mat"), std::ios::binary);
+    file.seekg(-static_cast<std::streamoff>(expected.size() * 4), std::ios::end);
+    std::vector<float> written(expected.size());
+    file.read(reinterpret_cast<char *>(written.data()), static_cast<std::streamsize>(written.size() * 4));
+    EXPECT_EQ(written, expected);
 }
 
 TEST_F(TMATFileFormatTest, WhatItRefuses)

@@ -199,6 +199,23 @@ TEST_F(TMATStreamFormatTest, AWriteFailingInAnAppendLeavesEveryEarlierElementRea
     EXPECT_NE(out.find("data 1 float32 (2, 7) " + Rows(AsSingle(expected[1])) + "\n"), std::string::npos) << out;
 }
 
+TEST_F(TMATStreamFormatTest, AChunkOfAnotherDomainStartsANewFile)
+{
+    std::vector<std::vector<double>> values(2);
+    Deliver(5, false, values);
+    for (TBufferSource *source : Sources) {
+        source->SetDomain(TDomain::dmFrequency);
+        source->SetBinsPerHz(0.5);
+    }
+    Deliver(4, false, values);
+    Writer->CloseFiles();
+    Writer->Writer().Drain();
+    const std::vector<std::string> names = Disk.Names();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NE(Read(names[0].substr(6)).find("'SampleFrequency', 'PreSampleCount'"), std::string::npos);
+    EXPECT_NE(Read(names[1].substr(6)).find("'RangeMax', 'BinsPerHz', 'StartValue'"), std::string::npos);
+}
+
 TEST_F(TMATStreamFormatTest, AnAppendCostsTheSamplesAndAFixedNumberOfCountWritesHoweverLongTheFile)
 {
     // Per append: the samples with their padding, the Data matrix's columns, and the counts

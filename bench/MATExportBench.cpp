@@ -8,10 +8,9 @@
 #include "files/TMATFileFormat.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdint>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <unistd.h>
 #include <vector>

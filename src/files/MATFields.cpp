@@ -18,16 +18,22 @@ constexpr std::int64_t FieldRoom = 65536;
 constexpr std::int64_t ConversionPiece = 8192;
 constexpr std::int64_t WriteRun = 32 * ConversionPiece;
 
-PMATItem AddNameless(TMATStream &writer, std::uint8_t byClass, std::vector<std::int32_t> dims, PMATItem previous)
+PMATItem AddNameless(TMATStream &writer,
+                     std::uint8_t byClass,
+                     std::vector<std::int32_t> dims,
+                     PMATItem previous)
 {
     return writer.AddNewMatrix(0, byClass, dims, "", previous, /*bBelow=*/true);
 }
 
 PMATItem AddCharsInto(TMATStream &writer, const WideString &text, PMATItem anItem, bool below)
 {
-    const PMATItem matrix = writer.AddNewMatrix(0, mxCHAR_CLASS, {1, static_cast<std::int32_t>(text.size())}, "",
-                                                anItem, below);
-    writer.AddDataBlock(matrix, miUINT16, static_cast<std::uint32_t>(2 * text.size()), text.data(),
+    const PMATItem matrix = writer.AddNewMatrix(
+        0, mxCHAR_CLASS, {1, static_cast<std::int32_t>(text.size())}, "", anItem, below);
+    writer.AddDataBlock(matrix,
+                        miUINT16,
+                        static_cast<std::uint32_t>(2 * text.size()),
+                        text.data(),
                         /*bSmallFormatIfPossible=*/true);
     return matrix;
 }
@@ -37,16 +43,31 @@ PMATItem AddCharsInto(TMATStream &writer, const WideString &text, PMATItem anIte
 std::vector<std::string> MATSourceFieldNames(TDomain domain)
 {
     if (domain == TDomain::dmTime) {
-        return {"Name", "DateTime", "RangeMin", "RangeMax", "SampleFrequency", "PreSampleCount",
-                "StartValue", "Unit", "Data"};
+        return {"Name",
+                "DateTime",
+                "RangeMin",
+                "RangeMax",
+                "SampleFrequency",
+                "PreSampleCount",
+                "StartValue",
+                "Unit",
+                "Data"};
     }
     return {"Name", "DateTime", "RangeMin", "RangeMax", "BinsPerHz", "StartValue", "Unit", "Data"};
 }
 
 std::vector<std::string> MATMixedSourceFieldNames()
 {
-    return {"Name", "DateTime", "RangeMin", "RangeMax", "SampleFrequency", "PreSampleCount",
-            "BinsPerHz", "StartValue", "Unit", "Data"};
+    return {"Name",
+            "DateTime",
+            "RangeMin",
+            "RangeMax",
+            "SampleFrequency",
+            "PreSampleCount",
+            "BinsPerHz",
+            "StartValue",
+            "Unit",
+            "Data"};
 }
 
 std::vector<ISource *> MATRawSources(const std::vector<TComPtr<ISource>> &sources)
@@ -69,7 +90,8 @@ PMATItem MATLastChild(PMATItem matrix)
 
 TMatResolution MATResolutionOf(std::span<ISource *const> sources)
 {
-    return std::any_of(sources.begin(), sources.end(), [](ISource *s) { return s->GetResolution() > 32; })
+    return std::any_of(
+               sources.begin(), sources.end(), [](ISource *s) { return s->GetResolution() > 32; })
                ? TMatResolution::mrDouble
                : TMatResolution::mrSingle;
 }
@@ -94,9 +116,14 @@ PMATItem AddMATDoubles(TMATStream &writer, std::span<const double> values, PMATI
 {
     const auto count = static_cast<std::int32_t>(values.size());
     const PMATItem matrix =
-        AddNameless(writer, mxDOUBLE_CLASS, count == 0 ? std::vector<std::int32_t>{0, 0} : std::vector{1, count},
+        AddNameless(writer,
+                    mxDOUBLE_CLASS,
+                    count == 0 ? std::vector<std::int32_t>{0, 0} : std::vector{1, count},
                     previous);
-    writer.AddDataBlock(matrix, miDOUBLE, static_cast<std::uint32_t>(8 * values.size()), values.data(),
+    writer.AddDataBlock(matrix,
+                        miDOUBLE,
+                        static_cast<std::uint32_t>(8 * values.size()),
+                        values.data(),
                         /*bSmallFormatIfPossible=*/false);
     return matrix;
 }
@@ -110,7 +137,8 @@ PMATItem AddMATUInt32(TMATStream &writer, std::uint32_t value, PMATItem previous
 
 PMATItem AddMATCharCell(TMATStream &writer, const std::vector<WideString> &texts, PMATItem previous)
 {
-    const PMATItem cell = AddNameless(writer, mxCELL_CLASS, {1, static_cast<std::int32_t>(texts.size())}, previous);
+    const PMATItem cell =
+        AddNameless(writer, mxCELL_CLASS, {1, static_cast<std::int32_t>(texts.size())}, previous);
     for (const WideString &text : texts) {
         AddCharsInto(writer, text, cell, /*below=*/false);
     }
@@ -135,7 +163,8 @@ std::vector<WideString> MATSourceUnits(std::span<ISource *const> sources)
     return units;
 }
 
-PMATItem AddMATTimingFields(TMATStream &writer, std::span<ISource *const> sources, PMATItem previous)
+PMATItem
+AddMATTimingFields(TMATStream &writer, std::span<ISource *const> sources, PMATItem previous)
 {
     ISource *first = sources.front();
     std::vector<double> mins;
@@ -144,7 +173,8 @@ PMATItem AddMATTimingFields(TMATStream &writer, std::span<ISource *const> source
         mins.push_back(source->GetMinVal());
         maxs.push_back(source->GetMaxVal());
     }
-    PMATItem item = AddMATDoubles(writer, std::array{MATDateNumber(first->GetDateTime())}, previous);
+    PMATItem item =
+        AddMATDoubles(writer, std::array{MATDateNumber(first->GetDateTime())}, previous);
     item = AddMATDoubles(writer, mins, item);
     item = AddMATDoubles(writer, maxs, item);
     if (first->GetDomain() == TDomain::dmTime) {
@@ -156,7 +186,10 @@ PMATItem AddMATTimingFields(TMATStream &writer, std::span<ISource *const> source
     return AddMATDoubles(writer, std::array{first->GetStartVal()}, item);
 }
 
-void WriteMATSamples(TStream &stream, ISource &source, std::int64_t count, TMatResolution resolution)
+void WriteMATSamples(TStream &stream,
+                     ISource &source,
+                     std::int64_t count,
+                     TMatResolution resolution)
 {
     const std::uint32_t target = MatResolutionSampleType[MatIndex(resolution)];
     const std::uint32_t type = source.GetDataTypeSI();
@@ -175,15 +208,21 @@ void WriteMATSamples(TStream &stream, ISource &source, std::int64_t count, TMatR
     const std::int64_t targetSize = MatResolutionSampleSize[MatIndex(resolution)];
     // Pieces of 8192 samples are converted one after the other and written in runs of
     // WriteRun samples: one write per piece costs more than the conversion.
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(count, WriteRun) * targetSize));
+    std::vector<std::uint8_t> buffer(
+        static_cast<std::size_t>(std::min(count, WriteRun) * targetSize));
     const double rangeMin = source.GetMinVal();
     const double rangeMax = source.GetMaxVal();
     for (std::int64_t run = 0; run < count; run += WriteRun) {
         const std::int64_t runCount = std::min(WriteRun, count - run);
         for (std::int64_t done = 0; done < runCount; done += ConversionPiece) {
             const std::int64_t piece = std::min(ConversionPiece, runCount - done);
-            if (!ConvertSamples(data + (run + done) * sampleSize, buffer.data() + done * targetSize, type, target,
-                                static_cast<std::uint32_t>(piece), rangeMin, rangeMax)) {
+            if (!ConvertSamples(data + (run + done) * sampleSize,
+                                buffer.data() + done * targetSize,
+                                type,
+                                target,
+                                static_cast<std::uint32_t>(piece),
+                                rangeMin,
+                                rangeMax)) {
                 throw EMATException("Unable to add data. Samples cannot be converted.");
             }
         }
@@ -200,7 +239,8 @@ void CheckMATElementBytes(std::int64_t bytes)
 
 std::uint32_t MATDataBytes(std::int64_t count, TMatResolution resolution)
 {
-    const std::int64_t bytes = std::max<std::int64_t>(count, 0) * MatResolutionSampleSize[MatIndex(resolution)];
+    const std::int64_t bytes =
+        std::max<std::int64_t>(count, 0) * MatResolutionSampleSize[MatIndex(resolution)];
     if (count > INT32_MAX) {
         throw EMATException("Unable to add data. Too many samples for a MAT file.");
     }

@@ -36,8 +36,8 @@ PMATItem MATLastChild(PMATItem matrix);
 // The display name of an object with name flags (empty when it has none).
 WideString MATObjectName(IInterface *object, TNameFlags options);
 inline constexpr TNameFlags MATSourceNameOptions{TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort};
-inline constexpr TNameFlags MATContainerNameOptions{TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort,
-                                                    TNameFlag::nfNoPrefix};
+inline constexpr TNameFlags MATContainerNameOptions{
+    TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort, TNameFlag::nfNoPrefix};
 // A source's time stamp as a serial date number of numerics tools.
 double MATDateNumber(double dateTime) noexcept;
 
@@ -47,7 +47,8 @@ PMATItem AddMATChars(TMATStream &writer, const WideString &text, PMATItem previo
 PMATItem AddMATDoubles(TMATStream &writer, std::span<const double> values, PMATItem previous);
 PMATItem AddMATUInt32(TMATStream &writer, std::uint32_t value, PMATItem previous);
 // cell 1 x C of char matrices.
-PMATItem AddMATCharCell(TMATStream &writer, const std::vector<WideString> &texts, PMATItem previous);
+PMATItem
+AddMATCharCell(TMATStream &writer, const std::vector<WideString> &texts, PMATItem previous);
 
 // The display names and the stored unit texts of the sources.
 std::vector<WideString> MATSourceNames(std::span<ISource *const> sources);
@@ -55,11 +56,15 @@ std::vector<WideString> MATSourceUnits(std::span<ISource *const> sources);
 // "DateTime", "RangeMin", "RangeMax" (1 x C, one value per source), "SampleFrequency" and
 // "PreSampleCount" or "BinsPerHz", "StartValue": the fields between the names and the unit
 // of a variable describing sources of one timing, the scalars from the first source.
-PMATItem AddMATTimingFields(TMATStream &writer, std::span<ISource *const> sources, PMATItem previous);
+PMATItem
+AddMATTimingFields(TMATStream &writer, std::span<ISource *const> sources, PMATItem previous);
 
 // Writes `count` samples of the source from the stream's position in the precision:
 // unchanged when the source holds that type, else converted in pieces of 8192.
-void WriteMATSamples(TStream &stream, ISource &source, std::int64_t count, TMatResolution resolution);
+void WriteMATSamples(TStream &stream,
+                     ISource &source,
+                     std::int64_t count,
+                     TMatResolution resolution);
 
 // The bytes of `count` samples, refused with EMATException when a MAT element cannot hold
 // them (2^32 - 1 bytes less room for the fields around them).

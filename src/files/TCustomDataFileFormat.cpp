@@ -17,7 +17,8 @@ void SetSaveOptionsFrameFactory(TSaveOptionsFrameFactory factory) noexcept
     gFrameFactory = factory;
 }
 
-std::unique_ptr<TCustomSaveOptionsFrame> CreateSaveOptionsFrameOfClass(const std::string &frameClass)
+std::unique_ptr<TCustomSaveOptionsFrame>
+CreateSaveOptionsFrameOfClass(const std::string &frameClass)
 {
     return gFrameFactory != nullptr && !frameClass.empty() ? gFrameFactory(frameClass) : nullptr;
 }

@@ -23,9 +23,11 @@ public:
 // Makes the panel of a panel class; installed by the window code at start-up. Without a
 // factory, or for a class it does not know, there is no panel. The class name
 // "TCustomSaveOptionsFrame" stands for the bare panel shown for formats without options.
-using TSaveOptionsFrameFactory = std::unique_ptr<TCustomSaveOptionsFrame> (*)(const std::string &frameClass);
+using TSaveOptionsFrameFactory =
+    std::unique_ptr<TCustomSaveOptionsFrame> (*)(const std::string &frameClass);
 void SetSaveOptionsFrameFactory(TSaveOptionsFrameFactory factory) noexcept;
-std::unique_ptr<TCustomSaveOptionsFrame> CreateSaveOptionsFrameOfClass(const std::string &frameClass);
+std::unique_ptr<TCustomSaveOptionsFrame>
+CreateSaveOptionsFrameOfClass(const std::string &frameClass);
 
 // One format in which measured data can be saved as a file: its name, extension and
 // file-type identifier, whether it can save a list of objects, how it saves them and the

@@ -22,9 +22,13 @@ TSaveDialogRunner gDialogRunner = nullptr;
 
 bool SameExtension(std::u16string_view a, std::u16string_view b)
 {
-    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+    const auto lower = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    };
     return a.size() == b.size()
-           && std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+           && std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) {
+                  return lower(x) == lower(y);
+              });
 }
 
 // The name with its extension replaced by `extension`, or `extension` appended.
@@ -72,15 +76,17 @@ TCustomDataFileFormat *TDataFileFormats::GetFormatFromID(std::uint32_t dwFileTyp
     if (dwFileTypeID == 0) {
         return nullptr;
     }
-    const auto found = std::find_if(FFormats.begin(), FFormats.end(),
-                                    [&](const auto &f) { return f->FileTypeID() == dwFileTypeID; });
+    const auto found = std::find_if(FFormats.begin(), FFormats.end(), [&](const auto &f) {
+        return f->FileTypeID() == dwFileTypeID;
+    });
     return found != FFormats.end() ? found->get() : nullptr;
 }
 
 TCustomDataFileFormat *TDataFileFormats::GetFormatFromExtension(std::u16string_view extension) const
 {
-    const auto found = std::find_if(FFormats.begin(), FFormats.end(),
-                                    [&](const auto &f) { return SameExtension(f->Extension(), extension); });
+    const auto found = std::find_if(FFormats.begin(), FFormats.end(), [&](const auto &f) {
+        return SameExtension(f->Extension(), extension);
+    });
     return found != FFormats.end() ? found->get() : nullptr;
 }
 
@@ -159,7 +165,8 @@ bool TDataFileFormats::SaveObjectDataS(const std::vector<TComPtr<IInterface>> &o
                 try {
                     Options->UpdateFile();
                 } catch (const Exception &e) {
-                    LogLine("startup", "the settings file could not be saved: " + WideToUtf8(e.Message()));
+                    LogLine("startup",
+                            "the settings file could not be saved: " + WideToUtf8(e.Message()));
                 }
                 ReleaseAppIni();
             }
@@ -195,7 +202,8 @@ TCustomSaveOptionsFrame *TDataFileFormats::GetEmptySaveOptionsFrame()
 TCustomSaveOptionsFrame *TDataFileFormats::DialogTypeChange(std::int32_t filterIndex)
 {
     if (filterIndex < 1 || filterIndex > std::ssize(arIndices) || FSavingObjects == nullptr) {
-        return FLastSaveOptionsFrame != nullptr ? FLastSaveOptionsFrame : GetEmptySaveOptionsFrame();
+        return FLastSaveOptionsFrame != nullptr ? FLastSaveOptionsFrame
+                                                : GetEmptySaveOptionsFrame();
     }
     TCustomDataFileFormat &format = Formats(arIndices[static_cast<std::size_t>(filterIndex - 1)]);
     format.InitSaveOptionsFrame(*FSavingObjects);
@@ -241,10 +249,12 @@ bool TDataFileFormats::ExecuteSaveDialog(const WideString &wsFilename)
     if (request.FilterIndex < 1 || request.FilterIndex > std::ssize(arIndices)) {
         return false;
     }
-    TCustomDataFileFormat &format = Formats(arIndices[static_cast<std::size_t>(request.FilterIndex - 1)]);
+    TCustomDataFileFormat &format =
+        Formats(arIndices[static_cast<std::size_t>(request.FilterIndex - 1)]);
     FLastSavedFormatID = format.FileTypeID();
     format.StoreSaveOptions(FOptions);
-    return format.SaveObjectData(*FSavingObjects, WithExtension(request.FileName, format.Extension()), FOptions);
+    return format.SaveObjectData(
+        *FSavingObjects, WithExtension(request.FileName, format.Extension()), FOptions);
 }
 
 TDataFileFormats &DataFileFormats()

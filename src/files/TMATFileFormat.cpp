@@ -49,9 +49,12 @@ PMATItem AddDataMatrix(TMATStream &writer,
                        std::uint32_t bytes,
                        PMATItem previous)
 {
-    const PMATItem matrix =
-        writer.AddNewMatrix(0, MatResolutionClass[MatIndex(resolution)], dims, "", previous, /*bBelow=*/true);
-    writer.AddDataBlock(matrix, MatResolutionDataType[MatIndex(resolution)], bytes, nullptr,
+    const PMATItem matrix = writer.AddNewMatrix(
+        0, MatResolutionClass[MatIndex(resolution)], dims, "", previous, /*bBelow=*/true);
+    writer.AddDataBlock(matrix,
+                        MatResolutionDataType[MatIndex(resolution)],
+                        bytes,
+                        nullptr,
                         /*bSmallFormatIfPossible=*/false);
     return matrix;
 }
@@ -63,7 +66,8 @@ PMATItem AddStruct(TMATStream &writer,
                    PMATItem parentOrPrevious,
                    bool below)
 {
-    const PMATItem matrix = writer.AddNewMatrix(0, mxSTRUCT_CLASS, dims, name, parentOrPrevious, below);
+    const PMATItem matrix =
+        writer.AddNewMatrix(0, mxSTRUCT_CLASS, dims, name, parentOrPrevious, below);
     writer.AddFieldNames(matrix, fields);
     return matrix;
 }
@@ -110,11 +114,14 @@ bool TMATFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &obje
         } else if (const TComPtr<ISourceContainer> container = Query<ISourceContainer>(object)) {
             const std::vector<TComPtr<ISource>> outputs = OutputsOf(container.Get());
             if (outputs.size() == 1) {
-                result = WriteSourceVariable(writer, outputs[0].Get(), "src" + std::to_string(src++));
+                result =
+                    WriteSourceVariable(writer, outputs[0].Get(), "src" + std::to_string(src++));
             } else if (SourceListHasEqualTiming(outputs)) {
-                result = WriteEqualSourcesVariable(writer, container.Get(), "msrc" + std::to_string(msrc++));
+                result = WriteEqualSourcesVariable(
+                    writer, container.Get(), "msrc" + std::to_string(msrc++));
             } else {
-                result = WriteUnequalSourcesVariable(writer, container.Get(), "amsrc" + std::to_string(amsrc++));
+                result = WriteUnequalSourcesVariable(
+                    writer, container.Get(), "amsrc" + std::to_string(amsrc++));
             }
         } else {
             result = false;
@@ -137,7 +144,9 @@ bool WriteSourceVariable(TMATStream &writer, ISource *source, const std::string 
     return true;
 }
 
-bool WriteEqualSourcesVariable(TMATStream &writer, ISourceContainer *container, const std::string &name)
+bool WriteEqualSourcesVariable(TMATStream &writer,
+                               ISourceContainer *container,
+                               const std::string &name)
 {
     const std::vector<TComPtr<ISource>> outputs = OutputsOf(container);
     if (outputs.empty() || outputs[0]->GetDataSize() <= 0) {
@@ -159,18 +168,25 @@ bool WriteEqualSourcesVariable(TMATStream &writer, ISourceContainer *container, 
     const auto c = static_cast<std::int64_t>(sources.size());
     const std::uint32_t bytes = MATDataBytes(n * c, resolution);
     const PMATItem root = AddStruct(writer, name, {1, 1}, fields, nullptr, /*below=*/false);
-    PMATItem item = AddMATChars(writer, MATObjectName(container, MATContainerNameOptions), MATLastChild(root));
+    PMATItem item =
+        AddMATChars(writer, MATObjectName(container, MATContainerNameOptions), MATLastChild(root));
     item = AddMATCharCell(writer, MATSourceNames(sources), item);
     item = AddMATTimingFields(writer, sources, item);
     item = AddMATCharCell(writer, MATSourceUnits(sources), item);
-    AddDataMatrix(writer, {static_cast<std::int32_t>(n), static_cast<std::int32_t>(c)}, resolution, bytes, item);
+    AddDataMatrix(writer,
+                  {static_cast<std::int32_t>(n), static_cast<std::int32_t>(c)},
+                  resolution,
+                  bytes,
+                  item);
     for (ISource *source : sources) {
         WriteMATSamples(writer.Stream(), *source, n, resolution);
     }
     return true;
 }
 
-bool WriteUnequalSourcesVariable(TMATStream &writer, ISourceContainer *container, const std::string &name)
+bool WriteUnequalSourcesVariable(TMATStream &writer,
+                                 ISourceContainer *container,
+                                 const std::string &name)
 {
     const std::vector<TComPtr<ISource>> outputs = OutputsOf(container);
     if (outputs.empty()) {
@@ -181,10 +197,16 @@ bool WriteUnequalSourcesVariable(TMATStream &writer, ISourceContainer *container
     });
     const std::vector<std::string> fields =
         mixed ? MATMixedSourceFieldNames() : MATSourceFieldNames(outputs[0]->GetDomain());
-    const PMATItem root = AddStruct(writer, name, {1, 1}, {"Name", "DateTime", "Srcs"}, nullptr, /*below=*/false);
-    PMATItem item = AddMATChars(writer, MATObjectName(container, MATSourceNameOptions), MATLastChild(root));
+    const PMATItem root =
+        AddStruct(writer, name, {1, 1}, {"Name", "DateTime", "Srcs"}, nullptr, /*below=*/false);
+    PMATItem item =
+        AddMATChars(writer, MATObjectName(container, MATSourceNameOptions), MATLastChild(root));
     item = AddMATDoubles(writer, std::array{MATDateNumber(NowDateTime())}, item);
-    const PMATItem srcs = AddStruct(writer, "", {static_cast<std::int32_t>(outputs.size()), 1}, fields, item,
+    const PMATItem srcs = AddStruct(writer,
+                                    "",
+                                    {static_cast<std::int32_t>(outputs.size()), 1},
+                                    fields,
+                                    item,
                                     /*below=*/true);
     PMATItem previous = MATLastChild(srcs);
     for (const auto &output : outputs) {
@@ -216,7 +238,8 @@ PMATItem WriteSourceFields(TMATStream &writer,
             item = time ? AddMATDoubles(writer, std::array{source->GetSampleFrequency()}, item)
                         : AddMATDoubles(writer, {}, item);
         } else if (field == "PreSampleCount") {
-            item = time ? AddMATUInt32(writer, static_cast<std::uint32_t>(source->GetPreSamples()), item)
+            item = time ? AddMATUInt32(
+                       writer, static_cast<std::uint32_t>(source->GetPreSamples()), item)
                         : AddMATDoubles(writer, {}, item);
         } else if (field == "BinsPerHz") {
             item = time ? AddMATDoubles(writer, {}, item)
@@ -226,7 +249,8 @@ PMATItem WriteSourceFields(TMATStream &writer,
         } else if (field == "Unit") {
             item = AddMATChars(writer, UnitToStoredText(source->GetUnit()), item);
         } else if (field == "Data") {
-            item = AddDataMatrix(writer, {1, static_cast<std::int32_t>(n)}, resolution, bytes, item);
+            item =
+                AddDataMatrix(writer, {1, static_cast<std::int32_t>(n)}, resolution, bytes, item);
             WriteMATSamples(writer.Stream(), *source, n, resolution);
         }
     }

@@ -34,9 +34,13 @@ public:
 // The "src" variable of one source; false, nothing written, without data or name.
 bool WriteSourceVariable(TMATStream &writer, ISource *source, const std::string &name);
 // The "msrc" variable of a container whose outputs share one timing.
-bool WriteEqualSourcesVariable(TMATStream &writer, ISourceContainer *container, const std::string &name);
+bool WriteEqualSourcesVariable(TMATStream &writer,
+                               ISourceContainer *container,
+                               const std::string &name);
 // The "amsrc" variable of any other container.
-bool WriteUnequalSourcesVariable(TMATStream &writer, ISourceContainer *container, const std::string &name);
+bool WriteUnequalSourcesVariable(TMATStream &writer,
+                                 ISourceContainer *container,
+                                 const std::string &name);
 // Writes the fields of `fieldNames` for the source after `previous` (the field-name element
 // or the previous source's last field) and answers the "Data" matrix. Fields the source's
 // domain has no value for are empty 0 x 0 doubles.

@@ -56,8 +56,15 @@ std::string TMATStream::HeaderText(double dateTime, std::string_view host)
         parts = {1899, 12, 30, 0, 0, 0, 0};
     }
     std::array<char, 32> stamp{};
-    std::snprintf(stamp.data(), stamp.size(), "%04d-%02d-%02d %02d:%02d:%02d", parts.Year,
-                  parts.Month, parts.Day, parts.Hour, parts.Minute, parts.Second);
+    std::snprintf(stamp.data(),
+                  stamp.size(),
+                  "%04d-%02d-%02d %02d:%02d:%02d",
+                  parts.Year,
+                  parts.Month,
+                  parts.Day,
+                  parts.Hour,
+                  parts.Minute,
+                  parts.Second);
     return "MATLAB 5.0 MAT-file, Platform: PCWIN, Created on " + std::string(stamp.data())
            + " by Velmor software (" + std::string(host.substr(0, 24)) + ").";
 }
@@ -113,9 +120,9 @@ void TMATStream::CheckParent(PMATItem parent,
         throw EMATException(prefix + ". Array flags of parent incorrect.");
     }
     if (parent->Class != wantedClass && parent->Class != otherClass) {
-        throw EMATException(prefix + (wantedClass == otherClass
-                                          ? ". Parent cannot contain fieldnames."
-                                          : ". Parent cannot contain matrices."));
+        throw EMATException(prefix
+                            + (wantedClass == otherClass ? ". Parent cannot contain fieldnames."
+                                                         : ". Parent cannot contain matrices."));
     }
 }
 
@@ -128,14 +135,17 @@ PMATItem TMATStream::AddNewMatrix(std::uint8_t byFlags,
 {
     const PMATItem parent = bBelow ? (pAnItem != nullptr ? pAnItem->pParent : nullptr) : pAnItem;
     if (parent != nullptr) {
-        CheckParent(parent, "Unable to add new matrix \"" + std::string(sName) + "\"",
-                    mxCELL_CLASS, mxSTRUCT_CLASS);
+        CheckParent(parent,
+                    "Unable to add new matrix \"" + std::string(sName) + "\"",
+                    mxCELL_CLASS,
+                    mxSTRUCT_CLASS);
     }
     const std::int64_t evenDims = (static_cast<std::int64_t>(arDimensions.size()) + 1) / 2 * 2;
     const std::int64_t nameSize = sName.size() <= 4 ? 8 : 8 + MatPadded(std::ssize(sName));
     const std::int64_t count = 24 + 4 * evenDims + nameSize;
     if (count > MaxCount) {
-        throw EMATException("Unable to add new matrix \"" + std::string(sName) + "\". Matrix too large.");
+        throw EMATException("Unable to add new matrix \"" + std::string(sName)
+                            + "\". Matrix too large.");
     }
     AlignStreamEnd();
     const PMATItem item = NewItem(parent);
@@ -256,16 +266,20 @@ PMATItem TMATStream::AddFieldNames(PMATItem pParent, const std::vector<std::stri
         }
         longest = std::max(longest, name.size());
     }
-    const std::uint32_t width = static_cast<std::uint32_t>(MatPadded(static_cast<std::int64_t>(longest) + 1));
+    const std::uint32_t width =
+        static_cast<std::uint32_t>(MatPadded(static_cast<std::int64_t>(longest) + 1));
     if (pParent == nullptr) {
         throw EMATException("Data can only be added to a miMatrix.");
     }
     AddDataBlock(pParent, miINT32, 4, &width, /*bSmallFormatIfPossible=*/true);
     std::vector<char> names(sarNames.size() * width, '\0');
     for (std::size_t i = 0; i < sarNames.size(); ++i) {
-        std::copy(sarNames[i].begin(), sarNames[i].end(), names.begin() + static_cast<std::ptrdiff_t>(i * width));
+        std::copy(sarNames[i].begin(),
+                  sarNames[i].end(),
+                  names.begin() + static_cast<std::ptrdiff_t>(i * width));
     }
-    const PMATItem item = AddDataBlock(pParent, miINT8, static_cast<std::uint32_t>(names.size()), nullptr, false);
+    const PMATItem item =
+        AddDataBlock(pParent, miINT8, static_cast<std::uint32_t>(names.size()), nullptr, false);
     FStream.WriteBuffer(names.data(), std::ssize(names));
     return item;
 }
@@ -279,7 +293,8 @@ void TMATStream::IncreaseSize(PMATItem AMATItem, std::int64_t dwExtraSize)
         }
     }
     for (PMATItem item = AMATItem; item != nullptr; item = item->pParent) {
-        item->Count = static_cast<std::uint32_t>(static_cast<std::int64_t>(item->Count) + dwExtraSize);
+        item->Count =
+            static_cast<std::uint32_t>(static_cast<std::int64_t>(item->Count) + dwExtraSize);
         if (!item->CountChanged) {
             item->CountChanged = true;
             FChangedCounts.push_back(item);
@@ -313,8 +328,9 @@ void TMATStream::DropChangedCounts() noexcept
 
 std::int32_t TMATStream::WriteCounts()
 {
-    std::sort(FChangedCounts.begin(), FChangedCounts.end(),
-              [](PMATItem a, PMATItem b) { return a->nPosition < b->nPosition; });
+    std::sort(FChangedCounts.begin(), FChangedCounts.end(), [](PMATItem a, PMATItem b) {
+        return a->nPosition < b->nPosition;
+    });
     for (const PMATItem item : FChangedCounts) {
         FStream.SetPosition(item->nPosition + 4);
         FStream.WriteBuffer(&item->Count, 4);

@@ -135,7 +135,10 @@ private:
     PMATItem NewItem(PMATItem parent);
     void AlignStreamEnd();
     void WriteWords(std::uint32_t a, std::uint32_t b);
-    void CheckParent(PMATItem parent, std::string_view what, std::uint8_t wantedClass, std::uint8_t otherClass);
+    void CheckParent(PMATItem parent,
+                     std::string_view what,
+                     std::uint8_t wantedClass,
+                     std::uint8_t otherClass);
 
     TStream &FStream;
     std::int64_t FStartPos;

@@ -27,7 +27,8 @@ std::int64_t LimitedSize(ISource *source)
 
 bool EqualSizes(const std::vector<ISource *> &sources, std::int64_t n)
 {
-    return std::all_of(sources.begin(), sources.end(), [&](ISource *s) { return LimitedSize(s) == n; });
+    return std::all_of(
+        sources.begin(), sources.end(), [&](ISource *s) { return LimitedSize(s) == n; });
 }
 
 } // namespace
@@ -144,7 +145,8 @@ bool TMATStreamFormat::IsFileOpen(std::int32_t nIndex)
 bool TMATStreamFormat::FitsFile(std::int32_t nIndex, std::int64_t bytes)
 {
     const TWriteBehindStream *stream = Stream(nIndex);
-    const std::int64_t size = stream != nullptr ? const_cast<TWriteBehindStream *>(stream)->Size() : 0;
+    const std::int64_t size =
+        stream != nullptr ? const_cast<TWriteBehindStream *>(stream)->Size() : 0;
     const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
     return size + bytes <= FDiskWriter.FileSizeLimit() && (free < 0 || free >= bytes);
 }
@@ -156,7 +158,8 @@ std::int64_t TMATStreamFormat::BlockByteCount(std::int32_t nIndex)
         return 0;
     }
     const std::vector<ISource *> raw = MATRawSources(sources);
-    return sources[0]->GetDataSize() * std::ssize(raw) * MatResolutionSampleSize[MatIndex(MATResolutionOf(raw))]
+    return sources[0]->GetDataSize() * std::ssize(raw)
+               * MatResolutionSampleSize[MatIndex(MATResolutionOf(raw))]
            + ChunkOverhead;
 }
 
@@ -263,13 +266,23 @@ bool TMATStreamFormat::WriteChunk(std::int32_t nIndex)
         item = AddMATTimingFields(writer, sources, item);
         item = AddMATCharCell(writer, MATSourceUnits(sources), item);
     }
-    m.pData = writer.AddNewMatrix(0, MatResolutionClass[MatIndex(m.Resolution)],
-                                  {static_cast<std::int32_t>(c), static_cast<std::int32_t>(n)}, "", item,
+    m.pData = writer.AddNewMatrix(0,
+                                  MatResolutionClass[MatIndex(m.Resolution)],
+                                  {static_cast<std::int32_t>(c), static_cast<std::int32_t>(n)},
+                                  "",
+                                  item,
                                   /*bBelow=*/true);
-    writer.AddDataBlock(m.pData, MatResolutionDataType[MatIndex(m.Resolution)], bytes, nullptr,
+    writer.AddDataBlock(m.pData,
+                        MatResolutionDataType[MatIndex(m.Resolution)],
+                        bytes,
+                        nullptr,
                         /*bSmallFormatIfPossible=*/false);
-    if (!WriteStreamData(*stream, sources, 0, static_cast<std::int32_t>(n),
-                         MatResolutionSampleType[MatIndex(m.Resolution)], /*clamp=*/true)) {
+    if (!WriteStreamData(*stream,
+                         sources,
+                         0,
+                         static_cast<std::int32_t>(n),
+                         MatResolutionSampleType[MatIndex(m.Resolution)],
+                         /*clamp=*/true)) {
         return false;
     }
     writer.PadEnd();
@@ -302,7 +315,8 @@ bool TMATStreamFormat::AppendChunk(std::int32_t nIndex)
 {
     const std::size_t entry = Entry(nIndex);
     TWriteBehindStream *stream = Stream(nIndex);
-    if (entry >= FMATs.size() || !FMATs[entry].MAT || FMATs[entry].pData == nullptr || stream == nullptr) {
+    if (entry >= FMATs.size() || !FMATs[entry].MAT || FMATs[entry].pData == nullptr
+        || stream == nullptr) {
         return false;
     }
     const std::vector<TComPtr<ISource>> held = SourcesOf(nIndex);
@@ -328,8 +342,12 @@ bool TMATStreamFormat::AppendChunk(std::int32_t nIndex)
     // Checks the counts before a byte is written.
     writer.GrowDataElement(data, added);
     stream->SetPosition(data->nPosition + 8 + data->Count - added);
-    if (!WriteStreamData(*stream, sources, 0, static_cast<std::int32_t>(n),
-                         MatResolutionSampleType[MatIndex(m.Resolution)], /*clamp=*/true)) {
+    if (!WriteStreamData(*stream,
+                         sources,
+                         0,
+                         static_cast<std::int32_t>(n),
+                         MatResolutionSampleType[MatIndex(m.Resolution)],
+                         /*clamp=*/true)) {
         return false;
     }
     writer.PadEnd();

@@ -8,10 +8,9 @@
 #include "support/SoftCheckCapture.h"
 #include "support/TemporaryFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace kelvara {
 namespace {
@@ -76,9 +75,12 @@ public:
                         const WideString &wsFilename,
                         TMemIniFile *options) override
     {
-        Saved.push_back({objects.size(), wsFilename, options != nullptr ? options->FileName() : u"-",
-                         options != nullptr ? options->ReadString(GetOptionsSection(), u"DataType", u"") : u"-",
-                         AppIniUserCount()});
+        Saved.push_back(
+            {objects.size(),
+             wsFilename,
+             options != nullptr ? options->FileName() : u"-",
+             options != nullptr ? options->ReadString(GetOptionsSection(), u"DataType", u"") : u"-",
+             AppIniUserCount()});
         if (OnSave) {
             OnSave();
         }
@@ -111,11 +113,13 @@ protected:
     {
         ResetDataFileFormats();
         gDialogs = 0;
-        Format = &static_cast<TRecordingFormat &>(DataFileFormats().Add(std::make_unique<TRecordingFormat>()));
+        Format = &static_cast<TRecordingFormat &>(
+            DataFileFormats().Add(std::make_unique<TRecordingFormat>()));
         DataFileFormats().Add(std::make_unique<TMATFileFormat>());
         SetAppIniFileName(WideString((Folder / "Kelvara.ini").u16string()));
         signal_test::TBufferSource *source = nullptr;
-        Object = TComPtr<IInterface>(signal_test::Make<signal_test::TBufferSource, ISource>(source).Get());
+        Object = TComPtr<IInterface>(
+            signal_test::Make<signal_test::TBufferSource, ISource>(source).Get());
     }
     ~TDataFileFormatsSaveTest() override
     {
@@ -150,7 +154,8 @@ TEST_F(TDataFileFormatsSaveTest, OptionsTextReachesTheFormatInATemporaryIni)
 {
     TDataFileFormats &formats = DataFileFormats();
     EXPECT_TRUE(formats.SaveObjectData(Object.Get(), u"/tmp/a.bin", 3, u"DataType=INT16"));
-    EXPECT_TRUE(formats.SaveObjectData(InterfaceListOf(Object.Get()), u"/tmp/a.bin", 3, u"DataType=INT16"));
+    EXPECT_TRUE(
+        formats.SaveObjectData(InterfaceListOf(Object.Get()), u"/tmp/a.bin", 3, u"DataType=INT16"));
     const TRecordingFormat::TSave expected{1, u"/tmp/a.bin", u"", u"INT16", 0};
     EXPECT_EQ(Format->Saved, (std::vector<TRecordingFormat::TSave>{expected, expected}));
     EXPECT_FALSE(std::filesystem::exists(Folder / "Kelvara.ini"));
@@ -192,7 +197,9 @@ TEST_F(TDataFileFormatsSaveTest, DialogPathsWithoutADialogAndSavesInsideSaves)
 
     test::TSoftCheckCapture capture;
     bool inner = true;
-    Format->OnSave = [&] { inner = DataFileFormats().SaveObjectData(Object.Get(), u"/tmp/c.bin", 3, u""); };
+    Format->OnSave = [&] {
+        inner = DataFileFormats().SaveObjectData(Object.Get(), u"/tmp/c.bin", 3, u"");
+    };
     EXPECT_TRUE(formats.SaveObjectData(Object.Get(), u"/tmp/c.bin", 3, u"DataType=INT8"));
     EXPECT_FALSE(inner);
     EXPECT_EQ(capture.Messages(), (std::vector<std::string>{"a save call inside a save call"}));

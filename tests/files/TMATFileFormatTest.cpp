@@ -2,17 +2,16 @@
 
 #include "common/SampleRoutines.h"
 #include "files/MatReaders.h"
+#include "foundation/TObjectReferences.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "signals/SignalTestSupport.h"
-#include "foundation/TObjectReferences.h"
 #include "signals/TCustomMSMO.h"
 #include "support/TemporaryFolder.h"
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace kelvara {
@@ -82,7 +81,10 @@ protected:
         Groups.push_back(held);
         return held;
     }
-    static TComPtr<IInterface> Item(TBufferSource *source) { return TComPtr<IInterface>(static_cast<ISource *>(source)); }
+    static TComPtr<IInterface> Item(TBufferSource *source)
+    {
+        return TComPtr<IInterface>(static_cast<ISource *>(source));
+    }
     std::filesystem::path File(const std::string &name) const { return Folder / name; }
 
     TMATFileFormat Format;
@@ -97,17 +99,20 @@ TEST_F(TMATFileFormatTest, VariablesOfSourcesAndContainersReadBackByIndependentR
     TBufferSource *wide = Source<double>(u"A", dtFloat64, 48, {0.125, -2.5});
     std::vector<TBufferSource *> synchronous;
     for (int i = 0; i < 3; ++i) {
-        synchronous.push_back(Source<float>(u"S", dtFloat32, 16, {float(i), float(10 + i), float(20 + i), float(30 + i)}));
+        synchronous.push_back(Source<float>(
+            u"S", dtFloat32, 16, {float(i), float(10 + i), float(20 + i), float(30 + i)}));
     }
     const TComPtr<IInterface> equal = Group(u"Sync", synchronous);
-    const TComPtr<IInterface> unequal =
-        Group(u"Mixed", {Source<float>(u"F1", dtFloat32, 16, {1, 2}, 100), Source<float>(u"F2", dtFloat32, 16, {}, 200),
-                         Source<float>(u"F3", dtFloat32, 16, {3}, 300)});
+    const TComPtr<IInterface> unequal = Group(u"Mixed",
+                                              {Source<float>(u"F1", dtFloat32, 16, {1, 2}, 100),
+                                               Source<float>(u"F2", dtFloat32, 16, {}, 200),
+                                               Source<float>(u"F3", dtFloat32, 16, {3}, 300)});
     const std::vector<TComPtr<IInterface>> objects{Item(twelveBit), Item(wide), equal, unequal};
     ASSERT_TRUE(Format.CanSaveObjectData(objects));
     ASSERT_TRUE(Format.SaveObjectData(objects, WideString(File("all.mat").u16string()), nullptr));
 
-    const mat_test::TRunResult read = mat_test::RunReader(Folder.Path(), DescribeScript, File("all.mat"));
+    const mat_test::TRunResult read =
+        mat_test::RunReader(Folder.Path(), DescribeScript, File("all.mat"));
     ASSERT_EQ(read.Status, 0) << read.Output;
     const std::string out = read.Output;
     const auto has = [&](const std::string &line) {
@@ -127,7 +132,8 @@ TEST_F(TMATFileFormatTest, VariablesOfSourcesAndContainersReadBackByIndependentR
     has("msrc1[0].SrcNames cell (1, 3) ['S', 'S', 'S']");
     has("msrc1[0].RangeMin float64 (1, 3) [-10.0, -10.0, -10.0]");
     has("msrc1[0].Unit cell (1, 3) ['V', 'V', 'V']");
-    has("msrc1[0].Data float32 (4, 3) [0.0, 10.0, 20.0, 30.0, 1.0, 11.0, 21.0, 31.0, 2.0, 12.0, 22.0, 32.0]");
+    has("msrc1[0].Data float32 (4, 3) [0.0, 10.0, 20.0, 30.0, 1.0, 11.0, 21.0, 31.0, 2.0, 12.0, "
+        "22.0, 32.0]");
     has("amsrc1[0].Name char (1,) Mixed");
     has("amsrc1[0].Srcs struct (3, 1)");
     has("amsrc1[0].Srcs[0].SampleFrequency float64 (1, 1) [100.0]");
@@ -147,14 +153,16 @@ TEST_F(TMATFileFormatTest, ContainersMixingDomainsGetTheUnionOfTheFields)
     spectrum->SetBinsPerHz(0.5);
     const TComPtr<IInterface> mixed = Group(u"M", {time, spectrum});
     ASSERT_TRUE(Format.SaveObjectData({mixed}, WideString(File("mixed.mat").u16string()), nullptr));
-    const mat_test::TRunResult read = mat_test::RunReader(Folder.Path(), DescribeScript, File("mixed.mat"));
+    const mat_test::TRunResult read =
+        mat_test::RunReader(Folder.Path(), DescribeScript, File("mixed.mat"));
     ASSERT_EQ(read.Status, 0) << read.Output;
     for (const std::string line : {"amsrc1[0].Srcs[0].BinsPerHz float64 (0, 0) []",
                                    "amsrc1[0].Srcs[0].SampleFrequency float64 (1, 1) [1000.0]",
                                    "amsrc1[0].Srcs[1].BinsPerHz float64 (1, 1) [0.5]",
                                    "amsrc1[0].Srcs[1].PreSampleCount float64 (0, 0) []",
                                    "amsrc1[0].Srcs[1].Data float32 (1, 3) [3.0, 4.0, 5.0]"}) {
-        EXPECT_NE(read.Output.find(line + "\n"), std::string::npos) << line << "\n---\n" << read.Output;
+        EXPECT_NE(read.Output.find(line + "\n"), std::string::npos) << line << "\n---\n"
+                                                                    << read.Output;
     }
     EXPECT_EQ(mat_test::RunMatdump(File("mixed.mat")).Status, 0);
 }
@@ -167,14 +175,21 @@ TEST_F(TMATFileFormatTest, ConvertedSamplesCrossPieceAndRunBoundariesUnchanged)
         codes[i] = static_cast<std::int16_t>(static_cast<int>(i * 7919 % 65536) - 32768);
     }
     TBufferSource *source = Source<std::int16_t>(u"Long", dtInt16, 16, codes);
-    ASSERT_TRUE(Format.SaveObjectData({Item(source)}, WideString(File("long.mat").u16string()), nullptr));
+    ASSERT_TRUE(
+        Format.SaveObjectData({Item(source)}, WideString(File("long.mat").u16string()), nullptr));
     std::vector<float> expected(codes.size());
-    ASSERT_TRUE(ConvertSamples(codes.data(), expected.data(), dtInt16, dtFloat32,
-                               static_cast<std::uint32_t>(codes.size()), -10, 10));
+    ASSERT_TRUE(ConvertSamples(codes.data(),
+                               expected.data(),
+                               dtInt16,
+                               dtFloat32,
+                               static_cast<std::uint32_t>(codes.size()),
+                               -10,
+                               10));
     std::ifstream file(File("long.mat"), std::ios::binary);
     file.seekg(-static_cast<std::streamoff>(expected.size() * 4), std::ios::end);
     std::vector<float> written(expected.size());
-    file.read(reinterpret_cast<char *>(written.data()), static_cast<std::streamsize>(written.size() * 4));
+    file.read(reinterpret_cast<char *>(written.data()),
+              static_cast<std::streamsize>(written.size() * 4));
     EXPECT_EQ(written, expected);
 }
 
@@ -184,17 +199,20 @@ TEST_F(TMATFileFormatTest, WhatItRefuses)
     TBufferSource *full = Source<float>(u"D", dtFloat32, 16, {1});
     EXPECT_FALSE(Format.CanSaveObjectData({Item(empty)}));
     EXPECT_FALSE(Format.CanSaveObjectData({Item(full), TComPtr<IInterface>()}));
-    EXPECT_FALSE(Format.SaveObjectData({Item(empty)}, WideString(File("none.mat").u16string()), nullptr));
+    EXPECT_FALSE(
+        Format.SaveObjectData({Item(empty)}, WideString(File("none.mat").u16string()), nullptr));
     EXPECT_FALSE(std::filesystem::exists(File("none.mat")));
 
     // A source without data stops the export; what was written before stays.
-    EXPECT_FALSE(Format.SaveObjectData({Item(empty), Item(full)}, WideString(File("header.mat").u16string()), nullptr));
+    EXPECT_FALSE(Format.SaveObjectData(
+        {Item(empty), Item(full)}, WideString(File("header.mat").u16string()), nullptr));
     EXPECT_EQ(std::filesystem::file_size(File("header.mat")), 128u);
 
     // Too large for a MAT element: refused before the file is made.
     TBufferSource *huge = Source<float>(u"H", dtFloat64, 48, {});
     huge->SetDataSize(std::int64_t(1) << 29);
-    EXPECT_THROW(Format.SaveObjectData({Item(full), Item(huge)}, WideString(File("huge.mat").u16string()), nullptr),
+    EXPECT_THROW(Format.SaveObjectData(
+                     {Item(full), Item(huge)}, WideString(File("huge.mat").u16string()), nullptr),
                  EMATException);
     EXPECT_FALSE(std::filesystem::exists(File("huge.mat")));
 }

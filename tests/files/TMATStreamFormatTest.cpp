@@ -13,11 +13,10 @@
 #include "support/CatalogueTexts.h"
 #include "support/TemporaryFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <vector>
 
@@ -58,7 +57,8 @@ protected:
         StreamFormatClasses() = {StreamFormatClassOf<TMATStreamFormat>()};
         Writer = CreateObject<TSinkDiskWriter>();
         WriterRef = TComPtr<ISink>(static_cast<ISink *>(Writer));
-        Writer->UseDiskWriterFiles(std::make_unique<TMemoryDiskFiles>(Disk), TDiskWriterThread::DefaultBudget);
+        Writer->UseDiskWriterFiles(std::make_unique<TMemoryDiskFiles>(Disk),
+                                   TDiskWriterThread::DefaultBudget);
         Writer->SetFormatIndex(0);
         Writer->SetAllSourcesInOne(true);
         Writer->SetAllChunksInOne(true);
@@ -108,8 +108,10 @@ protected:
     {
         const std::vector<std::uint8_t> bytes = Disk.Content("/data/" + name);
         std::ofstream(Folder / name, std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        const mat_test::TRunResult read = mat_test::RunReader(Folder.Path(), JxdScript, Folder / name);
+            .write(reinterpret_cast<const char *>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        const mat_test::TRunResult read =
+            mat_test::RunReader(Folder.Path(), JxdScript, Folder / name);
         EXPECT_EQ(read.Status, 0) << read.Output;
         EXPECT_EQ(mat_test::RunMatdump(Folder / name).Status, 0);
         return read.Output;
@@ -173,7 +175,8 @@ TEST_F(TMATStreamFormatTest, MeasurementsOfContinuedOddBlocksBecomeElementsOfOne
     for (int m = 0; m < 3; ++m) {
         const auto &values = expected[static_cast<std::size_t>(m)];
         std::ostringstream line;
-        line << "data " << m << " float32 (2, " << values[0].size() << ") " << Rows(AsSingle(values)) << "\n";
+        line << "data " << m << " float32 (2, " << values[0].size() << ") "
+             << Rows(AsSingle(values)) << "\n";
         EXPECT_NE(out.find(line.str()), std::string::npos) << line.str() << "---\n" << out;
     }
     EXPECT_NE(out.find("names 0 ['A', 'B'] ['V', 'V']"), std::string::npos) << out;
@@ -196,7 +199,9 @@ TEST_F(TMATStreamFormatTest, AWriteFailingInAnAppendLeavesEveryEarlierElementRea
     EXPECT_EQ(Disk.Content("/data/run.mat").size(), before);
     const std::string out = Read("run.mat");
     EXPECT_NE(out.find("jxd (2, 1)"), std::string::npos) << out;
-    EXPECT_NE(out.find("data 1 float32 (2, 7) " + Rows(AsSingle(expected[1])) + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("data 1 float32 (2, 7) " + Rows(AsSingle(expected[1])) + "\n"),
+              std::string::npos)
+        << out;
 }
 
 TEST_F(TMATStreamFormatTest, AChunkOfAnotherDomainStartsANewFile)
@@ -212,8 +217,10 @@ TEST_F(TMATStreamFormatTest, AChunkOfAnotherDomainStartsANewFile)
     Writer->Writer().Drain();
     const std::vector<std::string> names = Disk.Names();
     ASSERT_EQ(names.size(), 2u);
-    EXPECT_NE(Read(names[0].substr(6)).find("'SampleFrequency', 'PreSampleCount'"), std::string::npos);
-    EXPECT_NE(Read(names[1].substr(6)).find("'RangeMax', 'BinsPerHz', 'StartValue'"), std::string::npos);
+    EXPECT_NE(Read(names[0].substr(6)).find("'SampleFrequency', 'PreSampleCount'"),
+              std::string::npos);
+    EXPECT_NE(Read(names[1].substr(6)).find("'RangeMax', 'BinsPerHz', 'StartValue'"),
+              std::string::npos);
 }
 
 TEST_F(TMATStreamFormatTest, AnAppendCostsTheSamplesAndAFixedNumberOfCountWritesHoweverLongTheFile)
@@ -232,7 +239,8 @@ TEST_F(TMATStreamFormatTest, AnAppendCostsTheSamplesAndAFixedNumberOfCountWrites
             Deliver(1 + block * 2, true, values);
             Writer->Writer().Drain();
             writes.push_back(Disk.WriteCalls - calls);
-            growth.push_back(static_cast<std::int64_t>(Disk.Content("/data/run.mat").size() - size));
+            growth.push_back(
+                static_cast<std::int64_t>(Disk.Content("/data/run.mat").size() - size));
         }
     }
     for (std::size_t i = 0; i < writes.size(); ++i) {

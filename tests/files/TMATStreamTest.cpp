@@ -2,10 +2,9 @@
 
 #include "platform/rtl/TMemoryStream.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace kelvara {
@@ -34,9 +33,11 @@ protected:
 
 TEST_F(TMATStreamTest, HeaderTextAndTail)
 {
-    const std::string text = TMATStream::HeaderText(45000.5 + 1.0 / 86400, "a-host-name-that-is-far-too-long.example");
-    EXPECT_EQ(text, "MATLAB 5.0 MAT-file, Platform: PCWIN, Created on 2023-03-15 12:00:01 by Velmor "
-                    "software (a-host-name-that-is-far-).");
+    const std::string text =
+        TMATStream::HeaderText(45000.5 + 1.0 / 86400, "a-host-name-that-is-far-too-long.example");
+    EXPECT_EQ(text,
+              "MATLAB 5.0 MAT-file, Platform: PCWIN, Created on 2023-03-15 12:00:01 by Velmor "
+              "software (a-host-name-that-is-far-).");
     EXPECT_LT(text.size(), 116u);
     {
         TMATStream writer(Stream);
@@ -55,13 +56,15 @@ TEST_F(TMATStreamTest, ATopLevelDoubleScalar)
 {
     {
         TMATStream writer(Stream);
-        const PMATItem matrix = writer.AddNewMatrix(0, mxDOUBLE_CLASS, {1, 1}, "src1", nullptr, false);
+        const PMATItem matrix =
+            writer.AddNewMatrix(0, mxDOUBLE_CLASS, {1, 1}, "src1", nullptr, false);
         EXPECT_EQ(Word(4), 40u);
         const double value = 1.5;
         writer.AddDataBlock(matrix, miDOUBLE, 8, &value, true);
     }
     ASSERT_EQ(Stream.Size(), 64);
-    EXPECT_EQ(Words(0, 12), (std::vector<std::uint32_t>{14, 56, 6, 8, 6, 0, 5, 8, 1, 1, 0x00040001, 0x31637273}));
+    EXPECT_EQ(Words(0, 12),
+              (std::vector<std::uint32_t>{14, 56, 6, 8, 6, 0, 5, 8, 1, 1, 0x00040001, 0x31637273}));
     EXPECT_EQ(Words(48, 2), (std::vector<std::uint32_t>{9, 8}));
     double value = 0;
     std::memcpy(&value, Stream.Memory() + 56, 8);
@@ -143,17 +146,29 @@ TEST_F(TMATStreamTest, ChecksRaiseTheirMessagesAndWriteNothing)
         std::string Message;
     };
     const Case cases[] = {
-        {[&] { writer.AddNewMatrix(0, mxDOUBLE_CLASS, {1, 1}, "y", number, false); },
+        {[&] {
+             writer.AddNewMatrix(0, mxDOUBLE_CLASS, {1, 1}, "y", number, false);
+         },
          "Unable to add new matrix \"y\". Parent cannot contain matrices."},
-        {[&] { writer.AddNewMatrix(0, mxDOUBLE_CLASS, {1, 1}, "z", data, false); },
+        {[&] {
+             writer.AddNewMatrix(0, mxDOUBLE_CLASS, {1, 1}, "z", data, false);
+         },
          "Unable to add new matrix \"z\". Parent must be miMatrix."},
-        {[&] { writer.AddDataBlock(nullptr, miDOUBLE, 8, &value, false); }, "Data can only be added to a miMatrix."},
-        {[&] { writer.AddDataBlock(data, miDOUBLE, 8, &value, false); }, "Unable to add data. Parent must be miMatrix."},
-        {[&] { writer.AddFieldNames(cell, {"A"}); }, "Unable to add fieldnames. Parent cannot contain fieldnames."},
-        {[&] { writer.AddFieldNames(data, {"A"}); }, "Unable to add fieldnames. Parent must be miMatrix."},
+        {[&] { writer.AddDataBlock(nullptr, miDOUBLE, 8, &value, false); },
+         "Data can only be added to a miMatrix."},
+        {[&] { writer.AddDataBlock(data, miDOUBLE, 8, &value, false); },
+         "Unable to add data. Parent must be miMatrix."},
+        {[&] { writer.AddFieldNames(cell, {"A"}); },
+         "Unable to add fieldnames. Parent cannot contain fieldnames."},
+        {[&] { writer.AddFieldNames(data, {"A"}); },
+         "Unable to add fieldnames. Parent must be miMatrix."},
         {[&] { writer.AddFieldNames(nullptr, {"A"}); }, "Data can only be added to a miMatrix."},
-        {[&] { writer.AddFieldNames(record, {"A", ""}); }, "Unable to add fieldnames. One of the fieldnames is empty."},
-        {[&] { writer.IncreaseSize(number, 0xFFFFFFFFLL); }, "Unable to increase size. Element too large."},
+        {[&] {
+             writer.AddFieldNames(record, {"A", ""});
+         },
+         "Unable to add fieldnames. One of the fieldnames is empty."},
+        {[&] { writer.IncreaseSize(number, 0xFFFFFFFFLL); },
+         "Unable to increase size. Element too large."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Message);

@@ -1,7 +1,6 @@
-#include "display/graph/TDXGraph.h"
-
 #include "data/objects/JXSectionData.h"
 #include "data/objects/TJXCustomData.h"
+#include "display/graph/TDXGraph.h"
 #include "display/graph/core/GraphCursors.h"
 #include "display/graph/core/TIOSlice.h"
 #include "display/lines/TCustomScale.h"
@@ -44,7 +43,8 @@ void TDXGraph::SaveDataBetweenVCursors()
         const bool logarithmic =
             FGraphType == gtFrequency && base != nullptr && base->AxisType() == TAxisType::atLog;
         range = SavedFractions({FVCursors[0]->Position(), FVCursors[1]->Position()},
-                               base != nullptr ? base->MinVal() : 0, base != nullptr ? base->MaxVal() : 1,
+                               base != nullptr ? base->MinVal() : 0,
+                               base != nullptr ? base->MaxVal() : 1,
                                logarithmic);
     }
     const bool cut = range[0] > 0 || range[1] < 1;
@@ -59,15 +59,19 @@ void TDXGraph::SaveDataBetweenVCursors()
             objects.emplace_back(source.Get());
             continue;
         }
-        const std::optional<TSavedSection> section = SavedSection(
-            range[0], range[1], source->GetDataSize(), source->GetPreSamples(), FGraphType == gtFrequency);
+        const std::optional<TSavedSection> section = SavedSection(range[0],
+                                                                  range[1],
+                                                                  source->GetDataSize(),
+                                                                  source->GetPreSamples(),
+                                                                  FGraphType == gtFrequency);
         if (!section) {
             continue;
         }
         const TComPtr<TIOSlice> slice(CreateObject<TIOSlice>());
         slices.Slices.push_back(slice);
         slice->SetNameTransparent(true);
-        slice->SetRange(CreateSectionData(section->First, section->Last, nullptr, 0, /*timeStamp=*/0, 0));
+        slice->SetRange(
+            CreateSectionData(section->First, section->Last, nullptr, 0, /*timeStamp=*/0, 0));
         if (slice->ConnectSource(source.Get()) >= 0) {
             objects.emplace_back(slice->GetOutput(0).Get());
         }

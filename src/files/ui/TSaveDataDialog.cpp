@@ -136,12 +136,14 @@ bool ExecuteSaveDialog(TDataFileFormats &registry, TSaveDialogRequest &request)
     bool accepted = false;
     {
         TOptionsArea area(registry, dialog, filters);
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&area] { area.TypeChange(); });
+        QObject::connect(
+            &dialog, &QFileDialog::filterSelected, &dialog, [&area] { area.TypeChange(); });
         area.TypeChange();
         accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
         if (accepted) {
             request.FileName = FromQString(dialog.selectedFiles().constFirst());
-            request.FilterIndex = static_cast<std::int32_t>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+            request.FilterIndex =
+                static_cast<std::int32_t>(filters.indexOf(dialog.selectedNameFilter())) + 1;
         }
     }
     return accepted;

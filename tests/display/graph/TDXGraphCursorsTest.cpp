@@ -419,11 +419,14 @@ public:
     TSectionRecorder()
         : TCustomDataFileFormat(u"Recorded", u"rec", 0)
     {}
-    bool SaveObjectData(const std::vector<TComPtr<IInterface>> &objects, const WideString &, TMemIniFile *) override
+    bool SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,
+                        const WideString &,
+                        TMemIniFile *) override
     {
         for (const auto &object : objects) {
             const TComPtr<ISource> source = Query<ISource>(object.Get());
-            Saved.push_back({source->GetDataSize(), source->GetPreSamples(),
+            Saved.push_back({source->GetDataSize(),
+                             source->GetPreSamples(),
                              static_cast<const double *>(source->GetDataPointer())[0]});
         }
         return true;
@@ -447,7 +450,8 @@ bool AcceptFirstFilter(TDataFileFormats &, TSaveDialogRequest &request)
 TEST_F(DXGraphCursorsTest, SavingBetweenTheCursorsSavesEachLinesOwnSectionAndEndsTheSlices)
 {
     ResetDataFileFormats();
-    auto &recorder = static_cast<TSectionRecorder &>(DataFileFormats().Add(std::make_unique<TSectionRecorder>()));
+    auto &recorder = static_cast<TSectionRecorder &>(
+        DataFileFormats().Add(std::make_unique<TSectionRecorder>()));
     SetSaveDialogRunner(&AcceptFirstFilter);
     // A: 1001 samples, 100 before the trigger; B: a shorter record of 201 samples.
     A->SetDataSize(1001);

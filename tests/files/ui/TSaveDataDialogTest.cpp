@@ -16,10 +16,9 @@
 #include <QGroupBox>
 #include <QTimer>
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace kelvara {
 namespace {
@@ -101,7 +100,8 @@ TEST_F(TSaveDataDialogTest, OffersTheAcceptingFormatsAndSavesWithTheChosenFormat
     const bool saved = Save([&](QFileDialog &dialog) {
         EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
-        EXPECT_EQ(dialog.nameFilters(), (QStringList{"Alpha files (*.alp)", "Matlab files (*.mat)"}));
+        EXPECT_EQ(dialog.nameFilters(),
+                  (QStringList{"Alpha files (*.alp)", "Matlab files (*.mat)"}));
         EXPECT_EQ(dialog.selectedNameFilter(), "Alpha files (*.alp)");
         EXPECT_EQ(OptionsCaption(dialog), "Options");
         EXPECT_EQ(dialog.findChild<QWidget *>("OptionsArea")->width(), 200);
@@ -138,9 +138,10 @@ TEST_F(TSaveDataDialogTest, TheProgramsRegistrationMakesSavingAndTheMatStreamFor
     {
         TAvailableSignalsMenuModel model(GetAvailableSignals());
         const std::vector<TGUIDMenuEntry> sinks = model.DropDownEntries(SignalTypeSink);
-        const auto found = std::find_if(sinks.begin(), sinks.end(), [](const TGUIDMenuEntry &entry) {
-            return entry.GUID == TSinkDiskWriter::ClassGUID();
-        });
+        const auto found =
+            std::find_if(sinks.begin(), sinks.end(), [](const TGUIDMenuEntry &entry) {
+                return entry.GUID == TSinkDiskWriter::ClassGUID();
+            });
         ASSERT_NE(found, sinks.end());
         const TComPtr<ISignal> signal = model.ItemClick(found->GUID);
         auto *writer = dynamic_cast<TSinkDiskWriter *>(static_cast<TCustomSignal *>(signal.Get()));

@@ -96,7 +96,10 @@ VCursorsFromValues(double low, double high, double minVal, double maxVal) noexce
     return TCursorPair{ClampRelative(a), ClampRelative(b)};
 }
 
-TCursorPair SavedFractions(const TCursorPair &positions, double minVal, double maxVal, bool logarithmic) noexcept
+TCursorPair SavedFractions(const TCursorPair &positions,
+                           double minVal,
+                           double maxVal,
+                           bool logarithmic) noexcept
 {
     TCursorPair range{std::min(positions[0], positions[1]), std::max(positions[0], positions[1])};
     if (!logarithmic || !(maxVal > minVal)) {
@@ -106,8 +109,8 @@ TCursorPair SavedFractions(const TCursorPair &positions, double minVal, double m
     return {(values[0] - minVal) / (maxVal - minVal), (values[1] - minVal) / (maxVal - minVal)};
 }
 
-std::optional<TSavedSection>
-SavedSection(double lo, double hi, std::int64_t count, std::int64_t preSamples, bool frequency) noexcept
+std::optional<TSavedSection> SavedSection(
+    double lo, double hi, std::int64_t count, std::int64_t preSamples, bool frequency) noexcept
 {
     if (count <= 0 || !(lo <= hi) || hi < 0 || lo > 1) {
         return std::nullopt;
@@ -119,7 +122,8 @@ SavedSection(double lo, double hi, std::int64_t count, std::int64_t preSamples, 
         return std::nullopt;
     }
     const std::int64_t shift = frequency ? 0 : preSamples;
-    return TSavedSection{static_cast<std::int64_t>(first) - shift, static_cast<std::int64_t>(last) - shift};
+    return TSavedSection{static_cast<std::int64_t>(first) - shift,
+                         static_cast<std::int64_t>(last) - shift};
 }
 
 } // namespace kelvara

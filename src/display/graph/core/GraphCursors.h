@@ -82,7 +82,10 @@ VCursorsFromValues(double low, double high, double minVal, double maxVal) noexce
 // order) as fractions lo <= hi of the record. On a logarithmic base scale from `minVal` to
 // `maxVal` a position stands for the frequency VCursorValues gives, whose fraction of the
 // scale is (f - min) / (max - min); a scale of no width keeps the positions.
-TCursorPair SavedFractions(const TCursorPair &positions, double minVal, double maxVal, bool logarithmic) noexcept;
+TCursorPair SavedFractions(const TCursorPair &positions,
+                           double minVal,
+                           double maxVal,
+                           bool logarithmic) noexcept;
 
 // The samples a line saves between the fractions lo and hi of its record of `count` samples
 // with `preSamples` before the trigger: round((count - 1) * fraction) (halves to even), on
@@ -94,7 +97,7 @@ struct TSavedSection
     std::int64_t Last = 0;
     bool operator==(const TSavedSection &) const = default;
 };
-std::optional<TSavedSection>
-SavedSection(double lo, double hi, std::int64_t count, std::int64_t preSamples, bool frequency) noexcept;
+std::optional<TSavedSection> SavedSection(
+    double lo, double hi, std::int64_t count, std::int64_t preSamples, bool frequency) noexcept;
 
 } // namespace kelvara

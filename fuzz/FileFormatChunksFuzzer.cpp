@@ -1,7 +1,8 @@
 // libFuzzer target for the settings of a disk writer loaded from chunks from outside: the
 // input is a chunk stream whose first container is loaded into a disk writer ("SIWR",
 // "FINA" and the chunk of its stream format), then saved and loaded again into a second
-// one. The stream formats register their own readers here as they come. Any crash or
+// one. The stream formats register their own readers here as they come; the MAT stream
+// format, which keeps no settings, comes first and is the one a new writer selects. Any crash or
 // sanitizer report is a finding, and so is
 //  - a load raising anything but the program's own exceptions;
 //  - a format index outside the registered formats, file-name options with neither a
@@ -13,6 +14,7 @@
 #include "chunkfiles/TIFFHelper.h"
 #include "common/RangeVariant.h"
 #include "files/TCustomStreamFormat.h"
+#include "files/TMATStreamFormat.h"
 #include "files/TSinkDiskWriter.h"
 
 #include <cstdint>
@@ -101,7 +103,7 @@ void Load(TSinkDiskWriter &writer, TIFFStream &iff, PChunkItem chunk)
 
 void Check(TSinkDiskWriter &writer)
 {
-    if (writer.GetFormatIndex() < 0 || writer.GetFormatIndex() >= 2) {
+    if (writer.GetFormatIndex() < 0 || writer.GetFormatIndex() >= 3) {
         Finding("a format index outside the formats");
     }
     if (writer.GetFileNameOptions().Bits() == 0) {
@@ -162,7 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     kelvara::RegisterRangeVariantType();
     if (kelvara::StreamFormatClasses().empty()) {
-        kelvara::StreamFormatClasses() = {kelvara::StreamFormatClassOf<kelvara::TFuzzFormat>(),
+        // The MAT stream format first, as the program registers it, so a writer starts with it.
+        kelvara::StreamFormatClasses() = {kelvara::StreamFormatClassOf<kelvara::TMATStreamFormat>(),
+                                          kelvara::StreamFormatClassOf<kelvara::TFuzzFormat>(),
                                           kelvara::StreamFormatClassOf<kelvara::TPlainFormat>()};
     }
     kelvara::Run(data, size);

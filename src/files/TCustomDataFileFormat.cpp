@@ -4,6 +4,25 @@
 
 namespace kelvara {
 
+namespace {
+
+TSaveOptionsFrameFactory gFrameFactory = nullptr;
+
+} // namespace
+
+TCustomSaveOptionsFrame::~TCustomSaveOptionsFrame() = default;
+
+void SetSaveOptionsFrameFactory(TSaveOptionsFrameFactory factory) noexcept
+{
+    gFrameFactory = factory;
+}
+
+std::unique_ptr<TCustomSaveOptionsFrame>
+CreateSaveOptionsFrameOfClass(const std::string &frameClass)
+{
+    return gFrameFactory != nullptr && !frameClass.empty() ? gFrameFactory(frameClass) : nullptr;
+}
+
 TCustomDataFileFormat::TCustomDataFileFormat(WideString description,
                                              WideString extension,
                                              std::uint32_t fileTypeID)
@@ -19,9 +38,40 @@ WideString TCustomDataFileFormat::Filter() const
     return FDescription + u" (*." + FExtension + u")|*." + FExtension;
 }
 
+TCustomSaveOptionsFrame *TCustomDataFileFormat::SaveOptionsFrame()
+{
+    return FSaveOptionsFrame ? FSaveOptionsFrame.get() : CreateSaveOptionsFrame();
+}
+
+TCustomSaveOptionsFrame *TCustomDataFileFormat::CreateSaveOptionsFrame()
+{
+    if (!FSaveOptionsFrameClass.empty()) {
+        FSaveOptionsFrame = CreateSaveOptionsFrameOfClass(FSaveOptionsFrameClass);
+    }
+    return FSaveOptionsFrame.get();
+}
+
+void TCustomDataFileFormat::LoadSaveOptions(TMemIniFile * /*options*/) {}
+
+void TCustomDataFileFormat::StoreSaveOptions(TMemIniFile * /*options*/) {}
+
+WideString TCustomDataFileFormat::GetOptionsSection() const
+{
+    return FDescription;
+}
+
 bool TCustomDataFileFormat::CanSaveObjectData(const std::vector<TComPtr<IInterface>> &)
 {
     return true;
 }
+
+bool TCustomDataFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &,
+                                           const WideString &,
+                                           TMemIniFile *)
+{
+    return true;
+}
+
+void TCustomDataFileFormat::InitSaveOptionsFrame(const std::vector<TComPtr<IInterface>> &) {}
 
 } // namespace kelvara

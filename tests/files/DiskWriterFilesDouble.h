@@ -57,6 +57,7 @@ public:
     std::int64_t FailAfter = -1; // bytes of FailPath (empty: any file); -1 never
     std::string FailPath;
     std::int64_t Written = 0;
+    std::int64_t WriteCalls = 0;
     std::map<std::string, std::vector<std::uint8_t>> Files;
     std::vector<std::string> Handles;
 };
@@ -86,6 +87,7 @@ public:
             take = std::max<std::int64_t>(FDisk.FailAfter - FDisk.Written, 0);
             ok = false;
         }
+        ++FDisk.WriteCalls;
         auto &file = FDisk.Files[path];
         if (static_cast<std::int64_t>(file.size()) < offset + take) {
             file.resize(static_cast<std::size_t>(offset + take));

@@ -1,5 +1,15 @@
 #include "files/TDataFileFormats.h"
 
+#include "common/AppIni.h"
+#include "files/TMATFileFormat.h"
+#include "foundation/InterfaceRoutines.h"
+#include "platform/rtl/TMemIniFile.h"
+#include "signals/SignalTestSupport.h"
+#include "support/SoftCheckCapture.h"
+#include "support/TemporaryFolder.h"
+
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kelvara {
@@ -52,6 +62,147 @@ TEST(TDataFileFormats, RegistryOrderIdentifiersAndWhetherAnyFormatCanSave)
 
     ResetDataFileFormats();
     EXPECT_EQ(DataFileFormats().FormatCount(), 0);
+}
+
+// A format that notes what it was asked to save and what its options said.
+class TRecordingFormat : public TCustomDataFileFormat
+{
+public:
+    TRecordingFormat()
+        : TCustomDataFileFormat(u"Binary files", u"bin", 3)
+    {}
+    bool SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,
+                        const WideString &wsFilename,
+                        TMemIniFile *options) override
+    {
+        Saved.push_back(
+            {objects.size(),
+             wsFilename,
+             options != nullptr ? options->FileName() : u"-",
+             options != nullptr ? options->ReadString(GetOptionsSection(), u"DataType", u"") : u"-",
+             AppIniUserCount()});
+        if (OnSave) {
+            OnSave();
+        }
+        return true;
+    }
+    struct TSave
+    {
+        std::size_t Objects;
+        WideString FileName;
+        WideString OptionsFile;
+        WideString DataType;
+        int AppIniUsers;
+        bool operator==(const TSave &) const = default;
+    };
+    std::vector<TSave> Saved;
+    std::function<void()> OnSave;
+};
+
+int gDialogs = 0;
+bool CountingDialog(TDataFileFormats &, TSaveDialogRequest &)
+{
+    ++gDialogs;
+    return false;
+}
+
+class TDataFileFormatsSaveTest : public ::testing::Test
+{
+protected:
+    TDataFileFormatsSaveTest()
+    {
+        ResetDataFileFormats();
+        gDialogs = 0;
+        Format = &static_cast<TRecordingFormat &>(
+            DataFileFormats().Add(std::make_unique<TRecordingFormat>()));
+        DataFileFormats().Add(std::make_unique<TMATFileFormat>());
+        SetAppIniFileName(WideString((Folder / "Kelvara.ini").u16string()));
+        signal_test::TBufferSource *source = nullptr;
+        Object = TComPtr<IInterface>(
+            signal_test::Make<signal_test::TBufferSource, ISource>(source).Get());
+    }
+    ~TDataFileFormatsSaveTest() override
+    {
+        SetSaveDialogRunner(nullptr);
+        ResetDataFileFormats();
+        FinalizeAppIni();
+    }
+
+    testing::TTemporaryFolder Folder;
+    TRecordingFormat *Format = nullptr;
+    TComPtr<IInterface> Object;
+};
+
+TEST_F(TDataFileFormatsSaveTest, LookupsByIdentifierAndExtension)
+{
+    TDataFileFormats &formats = DataFileFormats();
+    ASSERT_NE(formats.GetFormatFromExtension(u"MAT"), nullptr);
+    EXPECT_EQ(formats.GetFormatFromExtension(u"MAT")->Description(), u"Matlab files");
+    EXPECT_EQ(formats.GetFormatFromExtension(u"Bin"), Format);
+    EXPECT_EQ(formats.GetFormatFromExtension(u"mat "), nullptr);
+    EXPECT_EQ(formats.GetFormatFromExtension(u".mat"), nullptr);
+    EXPECT_EQ(formats.GetFormatFromID(3), Format);
+    EXPECT_EQ(formats.GetFormatFromID(0), nullptr);
+    EXPECT_EQ(formats.GetFormatFromID(7), nullptr);
+    EXPECT_EQ(formats.GetFormat(1).Filter(), u"Matlab files (*.mat)|*.mat");
+    formats.Remove(formats.GetFormatFromID(1));
+    EXPECT_EQ(formats.FormatCount(), 1);
+    EXPECT_EQ(formats.GetFormatFromExtension(u"mat"), nullptr);
+}
+
+TEST_F(TDataFileFormatsSaveTest, OptionsTextReachesTheFormatInATemporaryIni)
+{
+    TDataFileFormats &formats = DataFileFormats();
+    EXPECT_TRUE(formats.SaveObjectData(Object.Get(), u"/tmp/a.bin", 3, u"DataType=INT16"));
+    EXPECT_TRUE(
+        formats.SaveObjectData(InterfaceListOf(Object.Get()), u"/tmp/a.bin", 3, u"DataType=INT16"));
+    const TRecordingFormat::TSave expected{1, u"/tmp/a.bin", u"", u"INT16", 0};
+    EXPECT_EQ(Format->Saved, (std::vector<TRecordingFormat::TSave>{expected, expected}));
+    EXPECT_FALSE(std::filesystem::exists(Folder / "Kelvara.ini"));
+
+    // Unknown or no identifier with options: false at once, no dialog.
+    SetSaveDialogRunner(&CountingDialog);
+    EXPECT_FALSE(formats.SaveObjectData(Object.Get(), u"/tmp/a.bin", 9, u"DataType=INT16"));
+    EXPECT_FALSE(formats.SaveObjectData(Object.Get(), u"/tmp/a.bin", 0, u"DataType=INT16"));
+    EXPECT_EQ(gDialogs, 0);
+    EXPECT_EQ(Format->Saved.size(), 2u);
+}
+
+TEST_F(TDataFileFormatsSaveTest, WithoutOptionsTheSettingsFileIsUsedSavedAndReleased)
+{
+    TDataFileFormats &formats = DataFileFormats();
+    EXPECT_TRUE(formats.SaveObjectDataS(Object.Get(), u"/tmp/b.bin", 3, nullptr));
+    ASSERT_EQ(Format->Saved.size(), 1u);
+    EXPECT_EQ(Format->Saved[0].OptionsFile, WideString((Folder / "Kelvara.ini").u16string()));
+    EXPECT_EQ(Format->Saved[0].AppIniUsers, 1);
+    EXPECT_EQ(AppIniUserCount(), 0);
+    EXPECT_TRUE(std::filesystem::exists(Folder / "Kelvara.ini"));
+
+    // Released also when the format raises.
+    Format->OnSave = [] { throw Exception("disk full"); };
+    EXPECT_THROW(formats.SaveObjectDataS(Object.Get(), u"/tmp/b.bin", 3, nullptr), Exception);
+    EXPECT_EQ(AppIniUserCount(), 0);
+}
+
+TEST_F(TDataFileFormatsSaveTest, DialogPathsWithoutADialogAndSavesInsideSaves)
+{
+    TDataFileFormats &formats = DataFileFormats();
+    // No dialog runner (headless): the dialog path answers false.
+    EXPECT_FALSE(formats.SaveObjectData(Object.Get(), u"", 0, u""));
+    // An identifier without a name would need a single-format dialog: false, no dialog.
+    SetSaveDialogRunner(&CountingDialog);
+    EXPECT_FALSE(formats.SaveObjectDataS(Object.Get(), u"", 3, nullptr));
+    EXPECT_EQ(gDialogs, 0);
+    EXPECT_TRUE(Format->Saved.empty());
+
+    test::TSoftCheckCapture capture;
+    bool inner = true;
+    Format->OnSave = [&] {
+        inner = DataFileFormats().SaveObjectData(Object.Get(), u"/tmp/c.bin", 3, u"");
+    };
+    EXPECT_TRUE(formats.SaveObjectData(Object.Get(), u"/tmp/c.bin", 3, u"DataType=INT8"));
+    EXPECT_FALSE(inner);
+    EXPECT_EQ(capture.Messages(), (std::vector<std::string>{"a save call inside a save call"}));
 }
 
 } // namespace

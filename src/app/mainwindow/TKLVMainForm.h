@@ -451,6 +451,8 @@ private:
                                const std::vector<TComPtr<IInterface>> *objects,
                                TComPtr<IJxInterfaceItemList> &items);
     void ExternalSourcesToActiveGraph(TObject *sender);
+    // Saves the data of the objects as a file; the user picks file and format.
+    void ExternalExportData(TObject *sender);
     void ObjectTreeContextPopup(TVTObjectTree &tree, std::optional<TPoint> mousePos, bool &handled);
     void ObjectTreeClick(TVTObjectTree &tree);
     void ObjectTreeDblClick(TVTObjectTree &tree);

@@ -10,6 +10,7 @@
 #include "common/TUsageStatistics.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
+#include "files/TDataFileFormats.h"
 #include "foundation/IJxInterfaceItem.h"
 #include "generator/model/IFunctionGenerator.h"
 #include "generator/model/TDemoFG.h"
@@ -27,6 +28,7 @@
 #include "ui/base/TJxInterfaceItemMenuItem.h"
 #include "ui/base/TJxMenuView.h"
 #include "ui/base/TriggerWindowHook.h"
+#include "ui/base/UserCommands.h"
 
 #include <QCursor>
 #include <QMenu>
@@ -113,6 +115,11 @@ void TKLVMainForm::CreateObjectHandlers()
         };
         SetTriggerWindowOwner(this);
     }
+    TObjectCommandHandler &exportData = FObjectCommands->Handler(TObjectCommand::ocExportData);
+    exportData.OnExecute = TNotifyEvent(this, &TKLVMainForm::ExternalExportData);
+    exportData.CanExport = [](const std::vector<TComPtr<IInterface>> &objects) {
+        return DataFileFormats().CanSaveObjectData(objects);
+    };
     FObjectCommands->CanToggleOnActiveGraph = [this](const std::vector<TComPtr<IInterface>> &s) {
         TDXGraph *graph = FView != nullptr ? FView->SelectedGraph() : nullptr;
         return graph != nullptr && graph->CanAddRemoveMultiple(s);
@@ -192,6 +199,15 @@ void TKLVMainForm::ExternalSourcesToActiveGraph(TObject *sender)
         return;
     }
     graph->AddRemoveMultiple(sources);
+}
+
+void TKLVMainForm::ExternalExportData(TObject *sender)
+{
+    const std::vector<TComPtr<IInterface>> objects = ObjectsOfSender(sender);
+    if (objects.empty()) {
+        return;
+    }
+    RunUserCommand([&objects] { (void)DataFileFormats().SaveObjectData(objects, {}, 0, {}); });
 }
 
 void TKLVMainForm::BuildObjectMenu(TJxMenuItemEx &menu,

@@ -25,6 +25,7 @@
 #include "files/TCustomStreamFormat.h"
 #include "files/TSinkDiskWriter.h"
 #include "files/ui/TDiskWriterForm.h"
+#include "files/ui/TSaveDataDialog.h"
 #include "foundation/TCustomObjectAttachment.h"
 #include "generator/extensions/TGeneratorExtensionSweep.h"
 #include "instruments/InstrumentsRegistration.h"
@@ -114,6 +115,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     SetUserPrompts(&DialogUserPrompts());
     RegisterFilesLibrary();
     RegisterDiskWriterForm();
+    RegisterSaveDataDialog();
     RegisterProcessingBlocks();
     RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
     // Before the settings pages load the meters' look.
@@ -171,6 +173,9 @@ void ShutDownLibraries() noexcept
     TWorkerResample::FreeAvailableMethods();
     FreeStreamFormatClasses();
     SetDiskWriterControlWindow(nullptr);
+    // The formats' panels are widgets: they go while the application still runs.
+    ResetDataFileFormats();
+    UnregisterSaveDataDialog();
     SetUserPrompts(nullptr);
     FreeAppParamStrings();
     SetConnectorImageIndexFunction(nullptr);

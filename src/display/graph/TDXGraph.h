@@ -684,6 +684,10 @@ public:
     void ResetAllCursors();
     bool ShowZeroH() const noexcept { return FShowZeroH; }
     void SetShowZeroH(bool value);
+    // Saves every line's first source, cut to the stretch between the vertical cursors when
+    // they are shown, through the save dialog (file and format chosen by the user). Each
+    // line's section comes from its own record; a line with nothing between is left out.
+    void SaveDataBetweenVCursors();
     TCustomGraphCursor *ZeroCursor() const noexcept { return FZeroCursor.get(); }
     // The snapped relative position (see SnapSteps), within 0..1.
     double SnapVCursorPosition(double x) const;

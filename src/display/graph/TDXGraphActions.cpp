@@ -303,6 +303,12 @@ void TDXGraph::CreateActions()
         if (name == "acRemoveAllComments") {
             return [this](TJXAction &) { return Text(RemoveAllComments() ? u"Yes" : u"No"); };
         }
+        if (name == "acSaveDataBetweenVCursors") {
+            return [this](TJXAction &) {
+                SaveDataBetweenVCursors();
+                return TTraceValue{};
+            };
+        }
         if (name == "acCopyImage") {
             return [this](TJXAction &) {
                 CopyControlImageToClipboard(*this);

@@ -15,6 +15,7 @@
 #include "display/graph/TGraphSettings.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TSinkLine.h"
+#include "files/TDataFileFormats.h"
 #include "generator/extensions/TGeneratorExtensionSweep.h"
 #include "generator/model/TDemoFG.h"
 #include "instruments/InstrumentsRegistration.h"
@@ -357,6 +358,54 @@ TEST_F(TKLVMainFormObjectsTest, DisconnectCommandsOfTheTreeMenuAskThePicker)
     EXPECT_EQ(Identity(meter->GetSource(0).Get()).Get(), Identity(source2.Get()).Get());
     (void)meter->DisconnectSources();
     (void)Query<ISink>(sink2.Get())->DisconnectSources();
+}
+
+// A format that accepts every list and notes what it saved.
+class TRecordingDataFormat : public TCustomDataFileFormat
+{
+public:
+    TRecordingDataFormat()
+        : TCustomDataFileFormat(u"Recorded", u"rec", 0)
+    {}
+    bool SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,
+                        const WideString &wsFilename,
+                        TMemIniFile *) override
+    {
+        Saved.emplace_back(objects.size(), wsFilename);
+        return true;
+    }
+    std::vector<std::pair<std::size_t, WideString>> Saved;
+};
+
+bool ChooseRecordedFile(TDataFileFormats &, TSaveDialogRequest &request)
+{
+    request.FileName = u"/tmp/measured.txt";
+    return true;
+}
+
+TEST_F(TKLVMainFormObjectsTest, TheExportCommandSavesTheSelectedObjectsThroughTheSaveDialog)
+{
+    const auto make = [](auto *object) { return TComPtr<IInterface>(object->Self()); };
+    const TComPtr<IInterface> source1 = make(CreateObject<TSourceSignalGenerator>());
+    const TComPtr<IInterface> source2 = make(CreateObject<TSourceSignalGenerator>());
+    auto &format = static_cast<TRecordingDataFormat &>(
+        DataFileFormats().Add(std::make_unique<TRecordingDataFormat>()));
+    SetSaveDialogRunner(&ChooseRecordedFile);
+    TJxMenuItemEx menu;
+    Form().BuildObjectMenu(menu, {source1, source2}, u"ObjectTree.PopupMenu.");
+    TJxMenuItemEx *save = FindEntry(menu, UITexts.GetItem(0x1001C9));
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->Enabled());
+    save->Click();
+    EXPECT_EQ(format.Saved,
+              (std::vector<std::pair<std::size_t, WideString>>{{2, u"/tmp/measured.rec"}}));
+    SetSaveDialogRunner(nullptr);
+    DataFileFormats().Remove(&format);
+
+    // Without a format that takes them, the command is not offered.
+    TJxMenuItemEx without;
+    Form().BuildObjectMenu(without, {source1}, u"ObjectTree.PopupMenu.");
+    EXPECT_EQ(FindEntry(without, UITexts.GetItem(0x1001C9)), nullptr);
 }
 
 TEST_F(TKLVMainFormObjectsTest, TheInformationCommandOfADeviceShowsItsInformation)

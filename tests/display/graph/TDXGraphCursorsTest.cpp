@@ -9,6 +9,7 @@
 #include "display/lines/TCustomScale.h"
 #include "display/lines/TSinkLine.h"
 #include "display/lines/TSourceScale.h"
+#include "files/TDataFileFormats.h"
 #include "foundation/InterfaceRoutines.h"
 #include "signals/ISink.h"
 #include "signals/SignalTestSupport.h"
@@ -408,6 +409,78 @@ TEST_F(DXGraphCursorsTest, ClearClosesTheValueWindowAndTheMenuOpensIt)
     Graph->acShowValueWindow->trigger();
     EXPECT_FALSE(Graph->ShowValueWindow());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A format that takes every list and notes, per source saved, its sample count, pre-samples
+// and first sample's value.
+class TSectionRecorder : public TCustomDataFileFormat
+{
+public:
+    TSectionRecorder()
+        : TCustomDataFileFormat(u"Recorded", u"rec", 0)
+    {}
+    bool SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,
+                        const WideString &,
+                        TMemIniFile *) override
+    {
+        for (const auto &object : objects) {
+            const TComPtr<ISource> source = Query<ISource>(object.Get());
+            Saved.push_back({source->GetDataSize(),
+                             source->GetPreSamples(),
+                             static_cast<const double *>(source->GetDataPointer())[0]});
+        }
+        return true;
+    }
+    struct TSaved
+    {
+        std::int64_t Count;
+        std::int64_t Pre;
+        double First;
+        bool operator==(const TSaved &) const = default;
+    };
+    std::vector<TSaved> Saved;
+};
+
+bool AcceptFirstFilter(TDataFileFormats &, TSaveDialogRequest &request)
+{
+    request.FileName = u"/tmp/between.rec";
+    return true;
+}
+
+TEST_F(DXGraphCursorsTest, SavingBetweenTheCursorsSavesEachLinesOwnSectionAndEndsTheSlices)
+{
+    ResetDataFileFormats();
+    auto &recorder = static_cast<TSectionRecorder &>(
+        DataFileFormats().Add(std::make_unique<TSectionRecorder>()));
+    SetSaveDialogRunner(&AcceptFirstFilter);
+    // A: 1001 samples, 100 before the trigger; B: a shorter record of 201 samples.
+    A->SetDataSize(1001);
+    A->SetPreSamples(100);
+    const TComPtr<TBufferSource> b = NewSource();
+    b->SetDataSize(201);
+    for (TBufferSource *source : {A.Get(), b.Get()}) {
+        for (std::int64_t i = 0; i < source->GetDataSize(); ++i) {
+            source->Samples<double>()[i] = static_cast<double>(i);
+        }
+    }
+    AddLine();
+    ASSERT_NE(Graph->Add(b.Get(), TAlign::alLeft), nullptr);
+    Graph->SetShowVCursors(true);
+    Graph->SetVerticalCursorPositions(0.75, 0.25);
+    Graph->acSaveDataBetweenVCursors->trigger();
+    // A: samples 150 ... 650 after the trigger (record indexes 250 ... 750); B: 50 ... 150.
+    EXPECT_EQ(recorder.Saved, (std::vector<TSectionRecorder::TSaved>{{501, 0, 250}, {101, 0, 50}}));
+    EXPECT_EQ(A->GetSinkCount(), 1);
+    EXPECT_EQ(b->GetSinkCount(), 1);
+
+    // Hidden cursors: the whole records.
+    recorder.Saved.clear();
+    Graph->SetShowVCursors(false);
+    Graph->SaveDataBetweenVCursors();
+    EXPECT_EQ(recorder.Saved, (std::vector<TSectionRecorder::TSaved>{{1001, 100, 0}, {201, 0, 0}}));
+    SetSaveDialogRunner(nullptr);
+    ResetDataFileFormats();
+    (void)Graph->GetLine(1)->DisconnectSources();
 }
 
 } // namespace

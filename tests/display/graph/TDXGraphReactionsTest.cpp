@@ -272,7 +272,7 @@ TEST_F(DXGraphReactionsTest, TheGraphMenuListsTheCommandsAndUpdatesThemWhenItOpe
         {g.acCopyImage, true},
         {g.acAddComment, true},
         {g.acRemoveAllComments, false},
-        {g.acSaveDataBetweenVCursors, false},
+        {g.acSaveDataBetweenVCursors, true},
         {nullptr, true},
         {g.acOwnWindow, true},
         {g.acDelete, true},

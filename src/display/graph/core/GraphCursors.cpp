@@ -2,6 +2,7 @@
 
 #include "display/graph/core/GraphGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvara {
@@ -93,6 +94,36 @@ VCursorsFromValues(double low, double high, double minVal, double maxVal) noexce
         return std::nullopt;
     }
     return TCursorPair{ClampRelative(a), ClampRelative(b)};
+}
+
+TCursorPair SavedFractions(const TCursorPair &positions,
+                           double minVal,
+                           double maxVal,
+                           bool logarithmic) noexcept
+{
+    TCursorPair range{std::min(positions[0], positions[1]), std::max(positions[0], positions[1])};
+    if (!logarithmic || !(maxVal > minVal)) {
+        return range;
+    }
+    const TCursorPair values = VCursorValues(range, minVal, maxVal, /*logarithmic=*/true);
+    return {(values[0] - minVal) / (maxVal - minVal), (values[1] - minVal) / (maxVal - minVal)};
+}
+
+std::optional<TSavedSection> SavedSection(
+    double lo, double hi, std::int64_t count, std::int64_t preSamples, bool frequency) noexcept
+{
+    if (count <= 0 || !(lo <= hi) || hi < 0 || lo > 1) {
+        return std::nullopt;
+    }
+    const double top = static_cast<double>(count - 1);
+    const double first = std::nearbyint(top * std::clamp(lo, 0.0, 1.0));
+    const double last = std::nearbyint(top * std::clamp(hi, 0.0, 1.0));
+    if (!(first <= last)) {
+        return std::nullopt;
+    }
+    const std::int64_t shift = frequency ? 0 : preSamples;
+    return TSavedSection{static_cast<std::int64_t>(first) - shift,
+                         static_cast<std::int64_t>(last) - shift};
 }
 
 } // namespace kelvara

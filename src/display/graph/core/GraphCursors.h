@@ -78,4 +78,26 @@ TCursorPair VCursorValues(const TCursorPair &positions,
 std::optional<TCursorPair>
 VCursorsFromValues(double low, double high, double minVal, double maxVal) noexcept;
 
+// The part of the horizontal axis saved between vertical cursors at `positions` (in either
+// order) as fractions lo <= hi of the record. On a logarithmic base scale from `minVal` to
+// `maxVal` a position stands for the frequency VCursorValues gives, whose fraction of the
+// scale is (f - min) / (max - min); a scale of no width keeps the positions.
+TCursorPair SavedFractions(const TCursorPair &positions,
+                           double minVal,
+                           double maxVal,
+                           bool logarithmic) noexcept;
+
+// The samples a line saves between the fractions lo and hi of its record of `count` samples
+// with `preSamples` before the trigger: round((count - 1) * fraction) (halves to even), on
+// time graphs counted from the trigger point (less preSamples), clipped to the record. None
+// when nothing of the record lies between.
+struct TSavedSection
+{
+    std::int64_t First = 0;
+    std::int64_t Last = 0;
+    bool operator==(const TSavedSection &) const = default;
+};
+std::optional<TSavedSection> SavedSection(
+    double lo, double hi, std::int64_t count, std::int64_t preSamples, bool frequency) noexcept;
+
 } // namespace kelvara

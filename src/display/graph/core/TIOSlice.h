@@ -20,6 +20,8 @@ public:
     TComPtr<IJXData> GetRange() const;
     // The next block of the source is cut with the new range; the current output stays.
     void SetRange(TComPtr<IJXData> value);
+    // The output takes its source's name (a slice that stands for its source in a file).
+    void SetNameTransparent(bool value) noexcept { FIsNameTransparent = value; }
 
 protected:
     TCustomSignal *NewInstance() const override;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 
 namespace kelvara {
 namespace {
@@ -89,6 +90,37 @@ TEST(GraphCursors, VerticalCursorsFromCollectionValues)
     ExpectPair(*VCursorsFromValues(-5, 9, -1, 3), 0, 1);
     EXPECT_FALSE(VCursorsFromValues(0, 1, 2, 2).has_value());
     EXPECT_FALSE(VCursorsFromValues(NaN, 1, -1, 3).has_value());
+}
+
+TEST(GraphCursors, TheSectionEachLineSavesBetweenTheVerticalCursors)
+{
+    struct Case
+    {
+        double Lo, Hi;
+        std::int64_t Count, Pre;
+        bool Frequency;
+        std::optional<TSavedSection> Section;
+    };
+    const Case cases[] = {
+        {0.25, 0.75, 1001, 100, false, TSavedSection{150, 650}},
+        {0.25, 0.75, 1001, 100, true, TSavedSection{250, 750}},
+        // Halves to even: 0.5 * 9 = 4.5 gives 4, 0.75 * 2 = 1.5 gives 2.
+        {0.5, 0.5, 10, 0, false, TSavedSection{4, 4}},
+        {0.75, 0.75, 3, 1, false, TSavedSection{1, 1}},
+        {0, 1, 1, 0, false, TSavedSection{0, 0}},
+        {0.2, 0.4, 0, 0, false, std::nullopt},
+        {0.6, 0.4, 10, 0, false, std::nullopt},
+        {NaN, 0.4, 10, 0, false, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Lo << ".." << c.Hi << " of " << c.Count);
+        EXPECT_EQ(SavedSection(c.Lo, c.Hi, c.Count, c.Pre, c.Frequency), c.Section);
+    }
+
+    ExpectPair(SavedFractions({0.75, 0.25}, 0, 1, false), 0.25, 0.75);
+    // Logarithmic 10 Hz ... 1000 Hz: position 0.5 is 100 Hz, a fraction of 90 / 990.
+    ExpectPair(SavedFractions({0, 0.5}, 10, 1000, true), 0, 90.0 / 990.0);
+    ExpectPair(SavedFractions({0.1, 0.2}, 5, 5, true), 0.1, 0.2);
 }
 
 } // namespace

@@ -1,0 +1,376 @@
+#include "files/TMATStreamFormat.h"
+
+#include "common/UnitRoutines.h"
+#include "files/MATFields.h"
+#include "files/StreamData.h"
+#include "files/TSinkDiskWriter.h"
+#include "files/TWriteBehindStream.h"
+#include "platform/rtl/CategoryLog.h"
+#include "platform/rtl/Exception.h"
+#include "signals/ISource.h"
+
+#include <algorithm>
+#include <array>
+
+namespace kelvara {
+
+namespace {
+
+// Header, "jxd" and the fields of one element, with room to spare.
+constexpr std::int64_t FileOverhead = 2128;
+constexpr std::int64_t ChunkOverhead = 2000;
+
+std::int64_t LimitedSize(ISource *source)
+{
+    return std::min<std::int64_t>(source->GetDataSize(), INT32_MAX);
+}
+
+bool EqualSizes(const std::vector<ISource *> &sources, std::int64_t n)
+{
+    return std::all_of(
+        sources.begin(), sources.end(), [&](ISource *s) { return LimitedSize(s) == n; });
+}
+
+} // namespace
+
+TMATStreamFormat::TMATStreamFormat(TSinkDiskWriter &diskWriter)
+    : TCustomStreamFormat(diskWriter)
+{
+    FExtension = u"mat";
+    FMaxFileSize = 4294967295LL;
+    FMaxSourcesPerFile = 0;
+    FMaxChunksPerFile = 0;
+}
+
+TMATStreamFormat::~TMATStreamFormat()
+{
+    // Writers go before the streams the base closes.
+    FMATs.clear();
+}
+
+std::size_t TMATStreamFormat::Entry(std::int32_t nIndex) const
+{
+    return nIndex < 0 ? 0 : static_cast<std::size_t>(nIndex);
+}
+
+std::vector<TComPtr<ISource>> TMATStreamFormat::SourcesOf(std::int32_t nIndex) const
+{
+    std::vector<TComPtr<ISource>> sources;
+    if (nIndex >= 0) {
+        sources.push_back(FDiskWriter.GetSource(nIndex));
+    } else {
+        for (std::int32_t i = 0; i < SourceCount(); ++i) {
+            sources.push_back(FDiskWriter.GetSource(i));
+        }
+    }
+    std::erase_if(sources, [](const auto &s) { return !s; });
+    return sources;
+}
+
+void TMATStreamFormat::SourceAdded(std::int32_t /*nIndex*/)
+{
+    FMATs.emplace_back();
+    FChunkOpen.push_back(false);
+}
+
+void TMATStreamFormat::SourceRemoved(std::int32_t nIndex)
+{
+    TCustomStreamFormat::SourceRemoved(nIndex);
+    if (nIndex >= 0 && static_cast<std::size_t>(nIndex) < FMATs.size()) {
+        FMATs.erase(FMATs.begin() + nIndex);
+        FChunkOpen.erase(FChunkOpen.begin() + nIndex);
+    }
+}
+
+bool TMATStreamFormat::CanCreateFile(std::int32_t nIndex)
+{
+    const std::vector<TComPtr<ISource>> sources = SourcesOf(nIndex);
+    if (sources.empty()) {
+        return false;
+    }
+    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
+    // An unknown free space does not stop writing; the write itself then tells.
+    const std::int64_t c = nIndex < 0 ? static_cast<std::int64_t>(FMATs.size()) : 1;
+    return free < 0 || free >= sources[0]->GetDataSize() * c * 8 + FileOverhead;
+}
+
+bool TMATStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileName)
+{
+    const std::size_t entry = Entry(nIndex);
+    if (entry >= FMATs.size()) {
+        return false;
+    }
+    try {
+        CloseEntry(nIndex, entry);
+        TWriteBehindStream &stream = OpenStream(nIndex, wsFileName);
+        FMATs[entry].MAT = std::make_unique<TMATStream>(stream);
+        FMATs[entry].MAT->WriteHeader();
+        stream.Commit();
+        FMATs[entry].CommittedSize = stream.Size();
+        return true;
+    } catch (const Exception &e) {
+        LogLine("diskwriter", "MAT file not made: " + WideToUtf8(e.Message()));
+        FMATs[entry] = {};
+        return false;
+    }
+}
+
+void TMATStreamFormat::CloseEntry(std::int32_t nIndex, std::size_t entry)
+{
+    if (entry >= FMATs.size()) {
+        return;
+    }
+    const bool open = FMATs[entry].MAT != nullptr;
+    FMATs[entry] = {};
+    FChunkOpen[entry] = false;
+    if (open) {
+        if (TWriteBehindStream *stream = Stream(nIndex)) {
+            stream->Commit();
+        }
+        CloseStream(nIndex);
+    }
+}
+
+void TMATStreamFormat::CloseFile(std::int32_t nIndex)
+{
+    CloseEntry(nIndex, Entry(nIndex));
+}
+
+bool TMATStreamFormat::IsFileOpen(std::int32_t nIndex)
+{
+    const std::size_t entry = Entry(nIndex);
+    return entry < FMATs.size() && FMATs[entry].MAT != nullptr;
+}
+
+bool TMATStreamFormat::FitsFile(std::int32_t nIndex, std::int64_t bytes)
+{
+    const TWriteBehindStream *stream = Stream(nIndex);
+    const std::int64_t size =
+        stream != nullptr ? const_cast<TWriteBehindStream *>(stream)->Size() : 0;
+    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
+    return size + bytes <= FDiskWriter.FileSizeLimit() && (free < 0 || free >= bytes);
+}
+
+std::int64_t TMATStreamFormat::BlockByteCount(std::int32_t nIndex)
+{
+    const std::vector<TComPtr<ISource>> sources = SourcesOf(nIndex);
+    if (sources.empty()) {
+        return 0;
+    }
+    const std::vector<ISource *> raw = MATRawSources(sources);
+    return sources[0]->GetDataSize() * std::ssize(raw)
+               * MatResolutionSampleSize[MatIndex(MATResolutionOf(raw))]
+           + ChunkOverhead;
+}
+
+bool TMATStreamFormat::CanAddChunk(std::int32_t nIndex)
+{
+    const std::size_t entry = Entry(nIndex);
+    const std::vector<TComPtr<ISource>> sources = SourcesOf(nIndex);
+    if (entry >= FMATs.size() || sources.empty()) {
+        return false;
+    }
+    const TSrcMatrices &matrices = FMATs[entry];
+    // Another domain needs other field names: a new file.
+    if (matrices.nBlockCount > 0 && sources[0]->GetDomain() != matrices.Domain) {
+        return false;
+    }
+    const std::int64_t bytes = sources[0]->GetDataSize() * std::ssize(sources)
+                                   * MatResolutionSampleSize[MatIndex(matrices.Resolution)]
+                               + ChunkOverhead;
+    return FitsFile(nIndex, bytes);
+}
+
+bool TMATStreamFormat::CanAppendToChunk(std::int32_t nIndex)
+{
+    const std::size_t entry = Entry(nIndex);
+    const std::vector<TComPtr<ISource>> sources = SourcesOf(nIndex);
+    if (entry >= FMATs.size() || sources.empty()) {
+        return false;
+    }
+    const std::int64_t bytes = sources[0]->GetDataSize() * std::ssize(sources)
+                                   * MatResolutionSampleSize[MatIndex(FMATs[entry].Resolution)]
+                               + ChunkOverhead;
+    return FitsFile(nIndex, bytes);
+}
+
+bool TMATStreamFormat::OpenChunk(std::int32_t nIndex)
+{
+    try {
+        if (WriteChunk(nIndex)) {
+            return true;
+        }
+    } catch (const Exception &e) {
+        LogLine("diskwriter", "MAT chunk not written: " + WideToUtf8(e.Message()));
+    }
+    RollBack(nIndex);
+    return false;
+}
+
+void TMATStreamFormat::RollBack(std::int32_t nIndex)
+{
+    const std::size_t entry = Entry(nIndex);
+    if (entry >= FMATs.size() || !FMATs[entry].MAT) {
+        return;
+    }
+    FMATs[entry].MAT->DropChangedCounts();
+    if (TWriteBehindStream *stream = Stream(nIndex)) {
+        stream->SetSize(FMATs[entry].CommittedSize);
+    }
+    CloseEntry(nIndex, entry);
+}
+
+bool TMATStreamFormat::WriteChunk(std::int32_t nIndex)
+{
+    const std::size_t entry = Entry(nIndex);
+    TWriteBehindStream *stream = Stream(nIndex);
+    if (entry >= FMATs.size() || !FMATs[entry].MAT || stream == nullptr) {
+        return false;
+    }
+    const std::vector<TComPtr<ISource>> held = SourcesOf(nIndex);
+    const std::vector<ISource *> sources = MATRawSources(held);
+    if (sources.empty()) {
+        return false;
+    }
+    ISource *first = sources[0];
+    const std::int64_t n = LimitedSize(first);
+    if (!EqualSizes(sources, n)) {
+        return false;
+    }
+    TSrcMatrices &m = FMATs[entry];
+    m.Resolution = MATResolutionOf(sources);
+    if (n <= 0) {
+        return false;
+    }
+    const auto c = static_cast<std::int64_t>(sources.size());
+    const std::uint32_t bytes = MATDataBytes(n * c, m.Resolution);
+    TMATStream &writer = *m.MAT;
+    const std::vector<std::string> fields = MATSourceFieldNames(first->GetDomain());
+    PMATItem item = nullptr;
+    if (m.nBlockCount == 0) {
+        m.Domain = first->GetDomain();
+        m.pRoot = writer.AddNewMatrix(0, mxSTRUCT_CLASS, {1, 1}, "jxd", nullptr, /*bBelow=*/false);
+        m.pDimensions = m.pRoot->pDeeper->pLower;
+        writer.AddFieldNames(m.pRoot, fields);
+        item = MATLastChild(m.pRoot);
+    } else {
+        item = m.pData;
+    }
+
+    if (c == 1) {
+        item = AddMATChars(writer, MATObjectName(first, MATSourceNameOptions), item);
+        item = AddMATTimingFields(writer, sources, item);
+        item = AddMATChars(writer, UnitToStoredText(first->GetUnit()), item);
+    } else {
+        item = AddMATCharCell(writer, MATSourceNames(sources), item);
+        item = AddMATTimingFields(writer, sources, item);
+        item = AddMATCharCell(writer, MATSourceUnits(sources), item);
+    }
+    m.pData = writer.AddNewMatrix(0,
+                                  MatResolutionClass[MatIndex(m.Resolution)],
+                                  {static_cast<std::int32_t>(c), static_cast<std::int32_t>(n)},
+                                  "",
+                                  item,
+                                  /*bBelow=*/true);
+    writer.AddDataBlock(m.pData,
+                        MatResolutionDataType[MatIndex(m.Resolution)],
+                        bytes,
+                        nullptr,
+                        /*bSmallFormatIfPossible=*/false);
+    if (!WriteStreamData(*stream,
+                         sources,
+                         0,
+                         static_cast<std::int32_t>(n),
+                         MatResolutionSampleType[MatIndex(m.Resolution)],
+                         /*clamp=*/true)) {
+        return false;
+    }
+    writer.PadEnd();
+    ++m.nBlockCount;
+    m.Columns = static_cast<std::int32_t>(n);
+    if (m.nBlockCount > 1) {
+        writer.SetDimension(m.pRoot, 0, m.nBlockCount);
+    }
+    writer.WriteCounts();
+    stream->Commit();
+    m.CommittedSize = stream->Size();
+    FChunkOpen[entry] = true;
+    return true;
+}
+
+bool TMATStreamFormat::AppendToChunk(std::int32_t nIndex)
+{
+    try {
+        if (AppendChunk(nIndex)) {
+            return true;
+        }
+    } catch (const Exception &e) {
+        LogLine("diskwriter", "MAT block not appended: " + WideToUtf8(e.Message()));
+    }
+    RollBack(nIndex);
+    return false;
+}
+
+bool TMATStreamFormat::AppendChunk(std::int32_t nIndex)
+{
+    const std::size_t entry = Entry(nIndex);
+    TWriteBehindStream *stream = Stream(nIndex);
+    if (entry >= FMATs.size() || !FMATs[entry].MAT || FMATs[entry].pData == nullptr
+        || stream == nullptr) {
+        return false;
+    }
+    const std::vector<TComPtr<ISource>> held = SourcesOf(nIndex);
+    const std::vector<ISource *> sources = MATRawSources(held);
+    if (sources.empty()) {
+        return false;
+    }
+    const std::int64_t n = LimitedSize(sources[0]);
+    if (n <= 0) {
+        return true;
+    }
+    if (!EqualSizes(sources, n)) {
+        return false;
+    }
+    TSrcMatrices &m = FMATs[entry];
+    const auto c = static_cast<std::int64_t>(sources.size());
+    const std::int64_t added = c * n * MatResolutionSampleSize[MatIndex(m.Resolution)];
+    const PMATItem data = MATLastChild(m.pData);
+    if (static_cast<std::int64_t>(m.Columns) + n > INT32_MAX) {
+        throw EMATException("Unable to add data. Too many samples for a MAT file.");
+    }
+    TMATStream &writer = *m.MAT;
+    // Checks the counts before a byte is written.
+    writer.GrowDataElement(data, added);
+    stream->SetPosition(data->nPosition + 8 + data->Count - added);
+    if (!WriteStreamData(*stream,
+                         sources,
+                         0,
+                         static_cast<std::int32_t>(n),
+                         MatResolutionSampleType[MatIndex(m.Resolution)],
+                         /*clamp=*/true)) {
+        return false;
+    }
+    writer.PadEnd();
+    m.Columns += static_cast<std::int32_t>(n);
+    writer.SetDimension(m.pData, 1, m.Columns);
+    writer.WriteCounts();
+    stream->Commit();
+    m.CommittedSize = stream->Size();
+    return true;
+}
+
+void TMATStreamFormat::CloseChunk(std::int32_t nIndex)
+{
+    const std::size_t entry = Entry(nIndex);
+    if (entry < FChunkOpen.size()) {
+        FChunkOpen[entry] = false;
+    }
+}
+
+bool TMATStreamFormat::IsChunkOpen(std::int32_t nIndex)
+{
+    const std::size_t entry = Entry(nIndex);
+    return entry < FChunkOpen.size() && FChunkOpen[entry];
+}
+
+} // namespace kelvara

@@ -15,6 +15,7 @@
 #include "foundation/TObjectReferences.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "instruments/settings/HWInterfaces.h"
+#include "instruments/trigger/TriggerInterfaces.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/SoftCheck.h"
 #include "ui/base/ActionImages.h"
@@ -33,6 +34,7 @@
 #include "ui/instrument/InstrumentImageLists.h"
 #include "ui/instrument/ScopeActionClasses.h"
 #include "ui/instrument/ScopeItemClasses.h"
+#include "ui/instrument/SettingMenus.h"
 #include "ui/instrument/TCustomActionScope.h"
 #include "ui/instrument/TCustomItemScope.h"
 #include "ui/schemes/ToolbarLayouts.h"
@@ -455,7 +457,13 @@ bool TKLVMainForm::FillLabelMenu(const TLabelMenu &menu, IScopeHW *object)
         }
         break;
     case TLabelMenuKind::lmInstrumentSetting:
+        BuildInstrumentSettingMenu(*FInstrumentToolbarMenu, object, menu.Kind, false);
+        break;
     case TLabelMenuKind::lmTriggerSetting:
+        if (const TComPtr<ITrigger> trigger = Query<ITrigger>(object)) {
+            BuildTriggerSettingMenu(*FInstrumentToolbarMenu, trigger.Get(), menu.Kind, false);
+        }
+        break;
     case TLabelMenuKind::lmNone:
         break;
     }

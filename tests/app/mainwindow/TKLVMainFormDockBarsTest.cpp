@@ -415,6 +415,29 @@ TEST_F(TKLVMainFormDockBarsTest, TheNameLabelOpensTheObjectMenuWhileItsInstrumen
     EXPECT_FALSE(menu.isVisible());
 }
 
+TEST_F(TKLVMainFormDockBarsTest, ASettingLabelOpensItsSettingMenuWithTheValueInForceChecked)
+{
+    TDockBarsForm &form = Start();
+    QToolBar &bar = *ToolbarsByTag(*form.InstrumentDock(0))[0];
+    auto *label = dynamic_cast<TFakeLabel *>(bar.actions().value(0));
+    ASSERT_NE(label, nullptr);
+    // The same label taken for the sample-frequency label.
+    label->setObjectName(QStringLiteral("TItemScopeLabelSampleFrequency"));
+    QWidget *shown = bar.widgetForAction(label);
+    ASSERT_NE(shown, nullptr);
+    SendMouse(*shown, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(1, 1));
+    SendMouse(*shown, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(1, 1));
+    QMenu &menu = form.InstrumentToolbarPopupMenu();
+    ASSERT_TRUE(menu.isVisible());
+    int checked = 0;
+    for (const QAction *entry : menu.actions()) {
+        checked += entry->isChecked() ? 1 : 0;
+    }
+    EXPECT_GT(menu.actions().size(), 3);
+    EXPECT_EQ(checked, 1);
+    menu.hide();
+}
+
 TEST_F(TKLVMainFormDockBarsTest, ATemplateViewHidesTheDocksUntilItIsUndone)
 {
     TDockBarsForm &form = Start();

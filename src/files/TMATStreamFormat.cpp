@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace kelvara {
 
@@ -194,17 +195,24 @@ bool TMATStreamFormat::CanAppendToChunk(std::int32_t nIndex)
     return FitsFile(nIndex, bytes);
 }
 
-bool TMATStreamFormat::OpenChunk(std::int32_t nIndex)
+bool TMATStreamFormat::WrittenOrRolledBack(std::int32_t nIndex,
+                                           bool (TMATStreamFormat::*write)(std::int32_t),
+                                           const char *failure)
 {
     try {
-        if (WriteChunk(nIndex)) {
+        if ((this->*write)(nIndex)) {
             return true;
         }
     } catch (const Exception &e) {
-        LogLine("diskwriter", "MAT chunk not written: " + WideToUtf8(e.Message()));
+        LogLine("diskwriter", std::string(failure) + ": " + WideToUtf8(e.Message()));
     }
     RollBack(nIndex);
     return false;
+}
+
+bool TMATStreamFormat::OpenChunk(std::int32_t nIndex)
+{
+    return WrittenOrRolledBack(nIndex, &TMATStreamFormat::WriteChunk, "MAT chunk not written");
 }
 
 void TMATStreamFormat::RollBack(std::int32_t nIndex)
@@ -300,15 +308,7 @@ bool TMATStreamFormat::WriteChunk(std::int32_t nIndex)
 
 bool TMATStreamFormat::AppendToChunk(std::int32_t nIndex)
 {
-    try {
-        if (AppendChunk(nIndex)) {
-            return true;
-        }
-    } catch (const Exception &e) {
-        LogLine("diskwriter", "MAT block not appended: " + WideToUtf8(e.Message()));
-    }
-    RollBack(nIndex);
-    return false;
+    return WrittenOrRolledBack(nIndex, &TMATStreamFormat::AppendChunk, "MAT block not appended");
 }
 
 bool TMATStreamFormat::AppendChunk(std::int32_t nIndex)

@@ -69,6 +69,11 @@ private:
     bool AppendChunk(std::int32_t nIndex);
     // After a failed block: the file back at its last commit, and closed.
     void RollBack(std::int32_t nIndex);
+    // `write` for chunk nIndex; a failure (false or one of the program's exceptions, logged
+    // with `failure`) cuts the file back to its last commit.
+    bool WrittenOrRolledBack(std::int32_t nIndex,
+                             bool (TMATStreamFormat::*write)(std::int32_t),
+                             const char *failure);
 
     std::vector<TSrcMatrices> FMATs;
     std::vector<bool> FChunkOpen;

@@ -8,8 +8,12 @@
 #include "files/TSinkDiskWriter.h"
 #include "processing/blocks/TIOArithmetic.h"
 #include "processing/blocks/TIOClipper.h"
+#include "processing/blocks/TIOAccumulators.h"
+#include "processing/blocks/TIOFFT.h"
 #include "processing/blocks/TIOGainOffset.h"
+#include "processing/blocks/TIOMemHold.h"
 #include "processing/blocks/TIOSingleInput.h"
+#include "processing/blocks/TSourceSignalGenerator.h"
 #include "processing/workers/TIOResample.h"
 #include "processing/workers/TWorkerResample.h"
 #include "processing/workers/TWorkerResamplingMethodAverage.h"
@@ -35,6 +39,7 @@ constexpr std::u16string_view Storage = u"Storage";
 constexpr std::uint32_t Source = SignalTypeSource;
 constexpr std::uint32_t Sink = SignalTypeSink;
 constexpr std::uint32_t Block = SignalTypeProcessing;
+constexpr std::uint32_t Hidden = SignalTypeCreatableOnly;
 
 using enum TCatalogueCondition;
 
@@ -55,6 +60,8 @@ constexpr TCatalogueRow Rows[] = {
     {"TIOResample", Block, 0x100233, 72, {}},
     {"TIODataCollector", Block, 0x10004A, 31, {}},
     {"TIOMemHold", Block, 0x10016E, 71, {}},
+    {"TIOMemHold2", Hidden, 0x10016E, 71, {}},
+    {"TIOMemHold3", Hidden, 0x10016E, 71, {}},
     {"TIOFFT", Block, 0x100048, 39, Analyzer},
     {"TIODutyCycle", Block, 0x1001DA, 37, Analyzer},
     {"TIORPM", Block, 0x1000AC, 69, Analyzer},
@@ -202,6 +209,13 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TIOLog", SignalClassOf<TIOLog>());
     bindings.Signals.emplace("TIOLowPass", SignalClassOf<TIOLowPass>());
     bindings.Signals.emplace("TIOClipper", SignalClassOf<TIOClipper>());
+    bindings.Signals.emplace("TSourceSignalGenerator", SignalClassOf<TSourceSignalGenerator>());
+    bindings.Signals.emplace("TIOAverage", SignalClassOf<TIOAverage>());
+    bindings.Signals.emplace("TIOMinimumMaximum", SignalClassOf<TIOMinimumMaximum>());
+    bindings.Signals.emplace("TIOMemHold", SignalClassOf<TIOMemHold>());
+    bindings.Signals.emplace("TIOMemHold2", SignalClassOf<TIOMemHold2>());
+    bindings.Signals.emplace("TIOMemHold3", SignalClassOf<TIOMemHold3>());
+    bindings.Signals.emplace("TIOFFT", SignalClassOf<TIOFFT>());
     const WideString program = GetModuleFileNameText();
     bindings.ProgramFolder = program.substr(0, program.rfind(u'/') + 1);
     return bindings;

@@ -3,7 +3,8 @@
 namespace kelvara {
 
 // The start-up registration of the processing blocks: the display texts of their
-// enumerations (the gain/offset block's automatic gain). The program calls it once, before
+// enumerations (the gain/offset block's automatic gain, the software source's
+// waveforms, the minimum/maximum hold's modes). The program calls it once, before
 // the object catalogue registers the blocks, on the main thread.
 void RegisterProcessingBlocks();
 

@@ -51,6 +51,9 @@ void TCustomFloatBlock::CreateSubObjects()
 {
     TCustomMIMO::CreateSubObjects();
     FOutput = AddOutput(dtFloat64, nullptr, -1);
+    if (!FSetUpOutputItems) {
+        return;
+    }
     FOutput->SetOutputRangeSnapToStd(FSnapRangeToStd);
     auto &items = FOutput->InterfaceItems();
     items.SetVisible({"OutputRange", "OutputRangeFixed", "OutputRangeSnapToStd"}, true);

@@ -109,6 +109,9 @@ protected:
     TOwnFloatArray FData;
     // Whether the output takes the domain of a newly connected input (single-input blocks).
     bool FTakeInputDomain = true;
+    // Whether the block sets up the output's range and unit items and its range snapping at
+    // all; off, the output keeps the defaults of its class.
+    bool FSetUpOutputItems = true;
     // Whether the output shows its "UnitUI" item.
     bool FShowUnitItem = true;
     // Whether the output snaps its range to standard values.

@@ -4,6 +4,7 @@
 #include "chunkfiles/TIFFStream.h"
 #include "common/RangeVariant.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "signals/TCustomSink.h"
 #include "support/SignalGraphTestSupport.h"
 
 #include <gtest/gtest.h>

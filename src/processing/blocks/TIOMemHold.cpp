@@ -9,6 +9,7 @@
 #include "foundation/TJxInterfaceItemObject.h"
 #include "foundation/TSourceEventsMultiSink.h"
 #include "platform/rtl/PublishedMembers.h"
+#include "processing/blocks/TCustomFloatBlock.h"
 #include "signals/ISource.h"
 #include "signals/SignalFlags.h"
 #include "signals/TCustomBaseOutput.h"
@@ -130,7 +131,7 @@ bool TCustomMemHold::SetOutputDataSize(TObject *sender, std::int64_t nDataSize)
 {
     const std::int32_t port = PortOf(sender);
     const std::int32_t size = port >= 0 ? PortElementSize(port) : 0;
-    if (size <= 0) {
+    if (size <= 0 || nDataSize > MaxBlockOutputBytes / size) {
         return false;
     }
     const auto count = static_cast<std::size_t>(std::max<std::int64_t>(nDataSize, 0));
@@ -249,9 +250,9 @@ void TCustomMemHold::Sample()
         TInterfaced::SourceChanged(source.Get(), changes);
         if ((changes & ChangeNewData) != 0 && source->GetDataSize() > 0) {
             const void *samples = source->GetDataPointer();
-            const std::int32_t size = PortElementSize(i);
+            const std::int32_t size = DataTypeSize(source->GetDataTypeSI());
             if (samples != nullptr && size > 0 && !FData[i].empty()) {
-                // Never more than the source holds of the output's type.
+                // Never more bytes than the source holds.
                 const std::size_t available =
                     static_cast<std::size_t>(source->GetDataSize()) * static_cast<std::size_t>(size);
                 std::memcpy(FData[i].data(), samples, std::min(FData[i].size(), available));

@@ -16,7 +16,7 @@ void RegisterProcessingBlocks()
     RegisterEnumItemTextIDs(&TypeInfoAutoGainSetting, AutoGainTextIDs);
     // Sine, triangle, square, noise.
     static constexpr std::array<std::uint32_t, 4> SignalTypeTextIDs{
-        0x100011, 0x100012, 0x100013, 0x180030};
+        0x100011, 0x100012, 0x100013, 0x100015};
     RegisterEnumItemTextIDs(&TypeInfoSignalTypeSoft, SignalTypeTextIDs);
     static constexpr std::array<std::uint32_t, 2> MinimumMaximumTextIDs{0x100056, 0x100057};
     RegisterEnumItemTextIDs(&TypeInfoMinimumMaximum, MinimumMaximumTextIDs);

@@ -356,8 +356,11 @@ void TIOAverage::NewData(ISource *aSource)
     const std::span<const double> x = FloatSamples(aSource);
     const double keep = static_cast<double>(n - 1) / n;
     const double take = 1.0 / n;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        FData[i] = keep * FData[i] + take * x[i];
+    const double *input = x.data();
+    double *held = FData.data();
+    const std::size_t m = x.size();
+    for (std::size_t i = 0; i < m; ++i) {
+        held[i] = keep * held[i] + take * input[i];
     }
 }
 
@@ -445,21 +448,29 @@ void TIOMinimumMaximum::SetFallOffFactor(double value)
 void TIOMinimumMaximum::NewData(ISource *aSource)
 {
     const std::span<const double> x = FloatSamples(aSource);
-    const bool first = GetCurrentCount() == 1;
-    const bool maximum = FMode == TMinimumMaximum::mmMax;
+    const std::size_t m = x.size();
+    double *h = FData.data();
     const double f = FFallOffFactor;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        double &h = FData[i];
-        if (first) {
-            h = x[i];
-        } else if (f == 0) {
-            if (maximum ? x[i] > h : x[i] < h) {
-                h = x[i];
-            }
-        } else if (maximum ? x[i] - h > 0 : x[i] - h < 0) {
-            h = x[i];
-        } else {
-            h = h + f * (x[i] - h);
+    // One loop per case, so that each runs without tests of the settings.
+    if (GetCurrentCount() == 1) {
+        std::copy(x.begin(), x.end(), h);
+    } else if (FMode == TMinimumMaximum::mmMax && f == 0) {
+        for (std::size_t i = 0; i < m; ++i) {
+            h[i] = x[i] > h[i] ? x[i] : h[i];
+        }
+    } else if (f == 0) {
+        for (std::size_t i = 0; i < m; ++i) {
+            h[i] = x[i] < h[i] ? x[i] : h[i];
+        }
+    } else if (FMode == TMinimumMaximum::mmMax) {
+        for (std::size_t i = 0; i < m; ++i) {
+            const double d = x[i] - h[i];
+            h[i] = d > 0 ? x[i] : h[i] + f * d;
+        }
+    } else {
+        for (std::size_t i = 0; i < m; ++i) {
+            const double d = x[i] - h[i];
+            h[i] = d < 0 ? x[i] : h[i] + f * d;
         }
     }
 }

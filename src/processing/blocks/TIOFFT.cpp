@@ -38,6 +38,31 @@ constexpr std::uint32_t PassedFlags = 0x9FFFFF9AU;
 constexpr std::uint32_t LengthFlags = 0x8000000CU;
 constexpr std::u16string_view TraceName = u"IOFFT";
 
+// b[i] := value(i), windowed: times the window's table value and its constant.
+template <class Value>
+void FillWindowed(double *b, std::int32_t n, const TPreparedWindow &window, Value value)
+{
+    const double *w = window.Table();
+    const double c = window.Constant();
+    if (w != nullptr && c == 1) {
+        for (std::int32_t i = 0; i < n; ++i) {
+            b[i] = value(i) * w[i];
+        }
+    } else if (w != nullptr) {
+        for (std::int32_t i = 0; i < n; ++i) {
+            b[i] = value(i) * w[i] * c;
+        }
+    } else if (c != 1) {
+        for (std::int32_t i = 0; i < n; ++i) {
+            b[i] = value(i) * c;
+        }
+    } else {
+        for (std::int32_t i = 0; i < n; ++i) {
+            b[i] = value(i);
+        }
+    }
+}
+
 } // namespace
 
 TSpectrumLength SpectrumLength(std::int64_t wanted, bool bLimitTo2Powers) noexcept
@@ -212,25 +237,24 @@ void TIOFFT::Compute(ISource *aSource)
     }
     double *b = FFFTData.Data().data();
     const double scale = 2.0 / static_cast<double>(n);
+    const auto count = static_cast<std::int32_t>(n);
+    // The window (gain 1) is applied in the same pass as the scaled copy, in the order of
+    // ApplyWindow: the scaled sample, times the table's value, times the constant.
+    const TPreparedWindow window(FWindowType, count, 1.0);
     if (aSource->GetDataTypeSI() == dtUInt16) {
         const auto m = static_cast<float>(aSource->GetMinVal());
         const auto q = static_cast<float>((aSource->GetMaxVal() - m) / 65535.0);
         const auto a = static_cast<double>(static_cast<float>(m * scale));
         const auto c = static_cast<double>(static_cast<float>(q * scale));
         const auto *codes = static_cast<const std::uint16_t *>(samples) + offset;
-        for (std::int64_t i = 0; i < n; ++i) {
-            b[i] = a + c * codes[i];
-        }
+        FillWindowed(b, count, window, [&](std::int32_t i) { return a + c * codes[i]; });
     } else if (aSource->GetDataTypeSI() == dtFloat64) {
         const auto s = static_cast<double>(static_cast<float>(scale));
         const auto *x = static_cast<const double *>(samples) + offset;
-        for (std::int64_t i = 0; i < n; ++i) {
-            b[i] = s * x[i];
-        }
+        FillWindowed(b, count, window, [&](std::int32_t i) { return s * x[i]; });
     } else {
         return;
     }
-    ApplyWindow(b, static_cast<std::int32_t>(n), FWindowType, 1.0);
     FTransformer.Execute();
     HalvedZeroBinMagnitudes(b, FData.data(), static_cast<std::int32_t>(FData.size()));
 }

@@ -82,7 +82,8 @@ private:
     TFourierTransformer FTransformer;
     TWindowType FWindowType = TWindowType::wtRectangle;
     std::int64_t FSrcDataLength = 0;
-    TAlignedArrayDouble FFFTData{0, 16};
+    // Aligned for the widest vector unit (which also keeps the 16 bytes the transform needs).
+    TAlignedArrayDouble FFFTData{0, 64};
     bool FLimitTo2Powers = false;
     TMeasurementDataRange FMeasurementDataRange = TMeasurementDataRange::mdrPostSamplesOnly;
 };

@@ -466,8 +466,10 @@ TSourceSignalGenerator::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint3
         ~TRelease() { Self.ReleaseChanges(); }
     } release{*this};
     const std::uint32_t result = TInterfaced::LoadData(aIFF, aChunk, dwOptions);
-    // The samples are always 64-bit floats, whatever the description said.
+    // The samples are always 64-bit floats, whatever the description said, and the
+    // resolution keeps its limits.
     SetDataTypeSI(dtFloat64);
+    SetResolution(GetResolution());
     TIFFHelper fields(aIFF, aChunk);
     if (!fields.Contains(ChunkSettings) || fields.GetSize(ChunkSettings) < SettingsSize) {
         return result;

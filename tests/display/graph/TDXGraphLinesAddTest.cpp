@@ -158,6 +158,7 @@ TEST_F(DXGraphLinesAddTest, ATimeSourceOnASpectrumGraphShowsThroughTheSpectrumBl
     EXPECT_TRUE(Query<IFFT>(block.Get()));
     EXPECT_EQ(block->GetOutput(0).Get(), shown.Get());
     EXPECT_EQ(block->GetSource(0).Get(), static_cast<ISource *>(time.Get()));
+    (void)block->DisconnectSources();
 }
 
 TEST_F(DXGraphLinesAddTest, XYLinesFromTwoSourcesOfEqualTiming)

@@ -32,6 +32,9 @@ TSignalClass SignalClassOf() noexcept
 constexpr std::uint32_t SignalTypeSource = 1;
 constexpr std::uint32_t SignalTypeSink = 2;
 constexpr std::uint32_t SignalTypeProcessing = 3;
+// A class that is created by its class GUID only (by graphs, from files); the add-object
+// menus do not offer it.
+constexpr std::uint32_t SignalTypeCreatableOnly = 4;
 
 // One line of the registration table, turned into a registry entry at start-up.
 struct TRegisterLocalSignalInfo

@@ -9,11 +9,15 @@
 #include "files/TSinkDiskWriter.h"
 #include "processing/blocks/TIOArithmetic.h"
 #include "processing/blocks/TIOClipper.h"
+#include "processing/blocks/TIOAccumulators.h"
 #include "processing/blocks/TIODataCollector.h"
 #include "processing/blocks/TIODutyCycle.h"
+#include "processing/blocks/TIOFFT.h"
 #include "processing/blocks/TIOGainOffset.h"
+#include "processing/blocks/TIOMemHold.h"
 #include "processing/blocks/TIORPM.h"
 #include "processing/blocks/TIOSingleInput.h"
+#include "processing/blocks/TSourceSignalGenerator.h"
 #include "processing/workers/TIOResample.h"
 #include "processing/workers/TWorkerResample.h"
 #include "processing/workers/TWorkerResamplingMethodAverage.h"
@@ -39,6 +43,7 @@ constexpr std::u16string_view Storage = u"Storage";
 constexpr std::uint32_t Source = SignalTypeSource;
 constexpr std::uint32_t Sink = SignalTypeSink;
 constexpr std::uint32_t Block = SignalTypeProcessing;
+constexpr std::uint32_t Hidden = SignalTypeCreatableOnly;
 
 using enum TCatalogueCondition;
 
@@ -59,6 +64,8 @@ constexpr TCatalogueRow Rows[] = {
     {"TIOResample", Block, 0x100233, 72, {}},
     {"TIODataCollector", Block, 0x10004A, 31, {}},
     {"TIOMemHold", Block, 0x10016E, 71, {}},
+    {"TIOMemHold2", Hidden, 0x10016E, 71, {}},
+    {"TIOMemHold3", Hidden, 0x10016E, 71, {}},
     {"TIOFFT", Block, 0x100048, 39, Analyzer},
     {"TIODutyCycle", Block, 0x1001DA, 37, Analyzer},
     {"TIORPM", Block, 0x1000AC, 69, Analyzer},
@@ -210,6 +217,13 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TIODataCollector", SignalClassOf<TIODataCollector>());
     bindings.Signals.emplace("TIODutyCycle", SignalClassOf<TIODutyCycle>());
     bindings.Signals.emplace("TIORPM", SignalClassOf<TIORPM>());
+    bindings.Signals.emplace("TSourceSignalGenerator", SignalClassOf<TSourceSignalGenerator>());
+    bindings.Signals.emplace("TIOAverage", SignalClassOf<TIOAverage>());
+    bindings.Signals.emplace("TIOMinimumMaximum", SignalClassOf<TIOMinimumMaximum>());
+    bindings.Signals.emplace("TIOMemHold", SignalClassOf<TIOMemHold>());
+    bindings.Signals.emplace("TIOMemHold2", SignalClassOf<TIOMemHold2>());
+    bindings.Signals.emplace("TIOMemHold3", SignalClassOf<TIOMemHold3>());
+    bindings.Signals.emplace("TIOFFT", SignalClassOf<TIOFFT>());
     const WideString program = GetModuleFileNameText();
     bindings.ProgramFolder = program.substr(0, program.rfind(u'/') + 1);
     return bindings;

@@ -33,7 +33,8 @@ struct TCatalogueRow
     TCatalogueCondition Condition = TCatalogueCondition::ccAlways;
 };
 
-// The 35 rows in registration order, which is also the order of the add-object menus.
+// The 37 rows in registration order, which is also the order of the add-object menus (the
+// rows of kind SignalTypeCreatableOnly register classes the menus do not show).
 std::span<const TCatalogueRow> ObjectCatalogueRows() noexcept;
 
 // A translator class registered for an element type or a record type, by class name.

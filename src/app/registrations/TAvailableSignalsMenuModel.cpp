@@ -67,6 +67,9 @@ void TAvailableSignalsMenuModel::SignalAdded(TObject * /*sender*/)
 void TAvailableSignalsMenuModel::AddSignalItem(std::int32_t index)
 {
     const TInternalSignalInfo info = FAvailableSignals.Signals(index);
+    if (info.dwType == SignalTypeCreatableOnly) {
+        return;
+    }
     TGroup *parent = GroupOfType(static_cast<std::int32_t>(info.dwType));
     if (parent == nullptr) {
         WideString caption = UITexts.GetItem(AddTextID);

@@ -1,5 +1,6 @@
 #include "processing/blocks/BlockMarkers.h"
 
+#include "chunkfiles/TIFFStream.h"
 #include "signals/ISink.h"
 #include "signals/ISource.h"
 
@@ -8,6 +9,20 @@ namespace kelvara {
 TComPtr<IInterface> SourceBlock(ISource *source)
 {
     return source ? source->GetContainer() : TComPtr<IInterface>();
+}
+
+TChunkItem *FirstOutputChunk(TChunkItem *blockChunk) noexcept
+{
+    constexpr TFourChars group = TFourChars::FromText("RIFF");
+    constexpr TFourChars source = TFourChars::FromText("SRC ");
+    for (TChunkItem *child = blockChunk != nullptr ? blockChunk->pDeeper : nullptr;
+         child != nullptr;
+         child = child->pLower) {
+        if (child->sID == group && child->sTypeID == source) {
+            return child;
+        }
+    }
+    return nullptr;
 }
 
 bool IsHeldDataSource(ISource *source)

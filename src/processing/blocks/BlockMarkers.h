@@ -8,6 +8,7 @@
 namespace kelvara {
 
 class ISource;
+struct TChunkItem;
 
 // A memory-hold block: keeps a copy of its sources' data (a graph's references).
 class IMemHold : public IInterface
@@ -138,9 +139,20 @@ protected:
 // logarithm block.
 inline constexpr TGUID CLSID_TIOFFT = TGUID::FromText("{B092F0E1-12F5-40EA-B8AC-687D82203AAA}");
 inline constexpr TGUID CLSID_TIOLog = TGUID::FromText("{6B0E646D-6742-4295-B5B5-CA1E45334F95}");
+// The memory holds of one, two and three sources: a graph's reference copies of its lines.
+inline constexpr TGUID CLSID_TIOMemHold =
+    TGUID::FromText("{F02274C2-0209-463D-B1BE-D46B81E6D050}");
+inline constexpr TGUID CLSID_TIOMemHold2 =
+    TGUID::FromText("{2477353A-D129-47E6-9F4D-DD92B66B710C}");
+inline constexpr TGUID CLSID_TIOMemHold3 =
+    TGUID::FromText("{35DFE250-FD98-46D2-B030-339BA6834589}");
 
 // The object that owns `source` (an output's processing block); nil for none.
 TComPtr<IInterface> SourceBlock(ISource *source);
+
+// The first output container (a "RIFF" chunk of type "SRC ") below a block's chunk; nil
+// when there is none.
+TChunkItem *FirstOutputChunk(TChunkItem *blockChunk) noexcept;
 
 // Whether `source` shows held data: an output of a memory-hold block, or of a logarithm
 // block whose first input comes from a memory-hold block. Such sources are references.

@@ -51,6 +51,9 @@ void TCustomFloatBlock::CreateSubObjects()
 {
     TCustomMIMO::CreateSubObjects();
     FOutput = AddOutput(dtFloat64, nullptr, -1);
+    if (!FSetUpOutputItems) {
+        return;
+    }
     FOutput->SetOutputRangeSnapToStd(FSnapRangeToStd);
     auto &items = FOutput->InterfaceItems();
     items.SetVisible({"OutputRange", "OutputRangeFixed", "OutputRangeSnapToStd"}, true);
@@ -86,7 +89,8 @@ void *TCustomFloatBlock::GetOutputDataPointer(TObject * /*sender*/)
 bool TCustomFloatBlock::ResizeData(std::int64_t length)
 {
     const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(length, 0));
-    if (wanted == FData.size()) {
+    if (wanted == FData.size()
+        || length > MaxBlockOutputBytes / static_cast<std::int64_t>(sizeof(double))) {
         return false;
     }
     FData.resize(wanted, 0.0);

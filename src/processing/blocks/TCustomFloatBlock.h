@@ -13,6 +13,10 @@ namespace kelvara {
 class ISource;
 class TJxPropertyObject;
 
+// The most bytes an older block's output holds: a larger size (from a damaged file) leaves
+// the samples as they are.
+inline constexpr std::int64_t MaxBlockOutputBytes = std::int64_t{1} << 31;
+
 // The base of the older processing blocks: blocks with exactly one output of 64-bit floats
 // that compute in their own change handling from the samples of their inputs.
 //
@@ -77,7 +81,8 @@ protected:
     std::span<const double> InputSamples(ISource *aSource) const;
     // Sets every element of the array to 0.
     void ZeroData() noexcept;
-    // Changes the length of the array; true when it changed (no announcement).
+    // Changes the length of the array; true when it changed (no announcement). A length of
+    // more than MaxBlockOutputBytes leaves it.
     bool ResizeData(std::int64_t length);
 
     // Registers the property item `name` (category 5500) with the attributes "Min", "Max",
@@ -109,6 +114,9 @@ protected:
     TOwnFloatArray FData;
     // Whether the output takes the domain of a newly connected input (single-input blocks).
     bool FTakeInputDomain = true;
+    // Whether the block sets up the output's range and unit items and its range snapping at
+    // all; off, the output keeps the defaults of its class.
+    bool FSetUpOutputItems = true;
     // Whether the output shows its "UnitUI" item.
     bool FShowUnitItem = true;
     // Whether the output snaps its range to standard values.

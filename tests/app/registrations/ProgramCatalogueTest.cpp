@@ -1,4 +1,5 @@
 #include "app/registrations/ObjectCatalogue.h"
+#include "app/registrations/TAvailableSignalsMenuModel.h"
 
 #include "app/registrations/TAvailableSignalsMenuModel.h"
 #include "common/AppIni.h"
@@ -8,17 +9,24 @@
 #include "signals/TActiveSignals.h"
 #include "processing/blocks/TIOArithmetic.h"
 #include "processing/blocks/TIOClipper.h"
+#include "processing/blocks/TIOAccumulators.h"
 #include "processing/blocks/TIODataCollector.h"
 #include "processing/blocks/TIODutyCycle.h"
+#include "processing/blocks/TIOFFT.h"
 #include "processing/blocks/TIOGainOffset.h"
+#include "processing/blocks/TIOMemHold.h"
 #include "processing/blocks/TIORPM.h"
 #include "processing/blocks/TIOSingleInput.h"
+#include "processing/blocks/TSourceSignalGenerator.h"
+#include "support/CatalogueTexts.h"
 #include "processing/workers/TWorkerResample.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace kelvara {
 namespace {
@@ -56,8 +64,10 @@ TEST(ProgramCatalogueTest, TheProgramBindsTheOlderBlocksUnderTheirGroups)
     {
         TGUID ClassGUID;
         std::vector<WideString> Tags;
+        std::uint32_t dwType = SignalTypeProcessing;
     };
     const TExpected expected[] = {
+        {TSourceSignalGenerator::ClassGUID(), {u"Velmor"}, SignalTypeSource},
         {TIOGainOffset::ClassGUID(), {u"Velmor", u"Math"}},
         {TIOAddSubtract::ClassGUID(), {u"Velmor", u"Math"}},
         {TIOMultiplyDivide::ClassGUID(), {u"Velmor", u"Math"}},
@@ -67,16 +77,20 @@ TEST(ProgramCatalogueTest, TheProgramBindsTheOlderBlocksUnderTheirGroups)
         {TIOIntegrate::ClassGUID(), {u"Velmor", u"Math"}},
         {TIOLog::ClassGUID(), {u"Velmor", u"Math"}},
         {TIOLowPass::ClassGUID(), {u"Velmor", u"Filter"}},
+        {TIOAverage::ClassGUID(), {u"Velmor", u"Filter"}},
+        {TIOMinimumMaximum::ClassGUID(), {u"Velmor"}},
         {TIOClipper::ClassGUID(), {u"Velmor"}},
         {TIODataCollector::ClassGUID(), {u"Velmor"}},
         {TIODutyCycle::ClassGUID(), {u"Velmor", u"Analyzer"}},
         {TIORPM::ClassGUID(), {u"Velmor", u"Analyzer"}},
+        {TIOMemHold::ClassGUID(), {u"Velmor"}},
+        {TIOFFT::ClassGUID(), {u"Velmor", u"Analyzer"}},
     };
     std::size_t next = 0;
     for (const TRegisterLocalSignalInfo &info : SignalRegistrationTable()) {
         if (next < std::size(expected) && info.ClassType.ClassGUID == expected[next].ClassGUID) {
             EXPECT_EQ(info.Tags, expected[next].Tags) << next;
-            EXPECT_EQ(info.dwType, SignalTypeProcessing);
+            EXPECT_EQ(info.dwType, expected[next].dwType);
             ++next;
         }
     }
@@ -84,7 +98,7 @@ TEST(ProgramCatalogueTest, TheProgramBindsTheOlderBlocksUnderTheirGroups)
     for (const TExpected &row : expected) {
         const TComPtr<ISignal> block = GetAvailableSignals().CreateSignal(row.ClassGUID);
         ASSERT_TRUE(block);
-        EXPECT_TRUE(Query<IMIMO>(block.Get()));
+        EXPECT_EQ(block->GetClassGUID(), row.ClassGUID);
     }
     EXPECT_TRUE(Query<ILog>(GetAvailableSignals().CreateSignal(CLSID_TIOLog).Get()));
     // The graph's offer of collectors finds them through the marker.
@@ -131,6 +145,52 @@ TEST(ProgramCatalogueTest, TheMeterIsOfferedAndMadeUnderItsClassIdentifier)
     ASSERT_TRUE(meter);
     EXPECT_TRUE(dynamic_cast<TSinkMeter *>(meter.Get()));
     EXPECT_EQ(GetActiveSignals().GetCount(), 1);
+}
+
+TEST(ProgramCatalogueTest, TheMenusOfferTheOneSourceHoldWhileGraphsCreateAllThree)
+{
+    const TJXIDWideStrings savedUI(UITexts);
+    const TJXIDWideStrings savedEnglish(EnglishTexts);
+    test::FillTextTablesFromCatalogue();
+    RegisterRangeVariantType();
+    struct TRestore
+    {
+        const TJXIDWideStrings &UI;
+        const TJXIDWideStrings &English;
+        ~TRestore()
+        {
+            UnregisterRangeVariantType();
+            UITexts = UI;
+            EnglishTexts = English;
+        }
+    } restore{savedUI, savedEnglish};
+    const TFreeRegistries free;
+    RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
+    RegisterAvailableSignals();
+    const TAvailableSignalsMenuModel model(GetAvailableSignals());
+    std::vector<TGUID> offered;
+    for (const std::uint32_t type : {SignalTypeSource, SignalTypeSink, SignalTypeProcessing}) {
+        for (const TGUIDMenuEntry &entry : model.DropDownEntries(static_cast<std::int32_t>(type))) {
+            offered.push_back(entry.GUID);
+        }
+    }
+    const auto isOffered = [&](const TGUID &id) {
+        return std::find(offered.begin(), offered.end(), id) != offered.end();
+    };
+    for (const TGUID &id : {TSourceSignalGenerator::ClassGUID(),
+                            TIOAverage::ClassGUID(),
+                            TIOMinimumMaximum::ClassGUID(),
+                            TIOMemHold::ClassGUID(),
+                            TIOFFT::ClassGUID()}) {
+        EXPECT_TRUE(isOffered(id));
+    }
+    EXPECT_FALSE(isOffered(CLSID_TIOMemHold2));
+    EXPECT_FALSE(isOffered(CLSID_TIOMemHold3));
+    for (const TGUID &id : {CLSID_TIOMemHold, CLSID_TIOMemHold2, CLSID_TIOMemHold3}) {
+        const TComPtr<ISignal> hold = GetAvailableSignals().CreateSignal(id);
+        ASSERT_TRUE(hold);
+        EXPECT_TRUE(Query<IMemHold>(hold.Get()));
+    }
 }
 
 } // namespace

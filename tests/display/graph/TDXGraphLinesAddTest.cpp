@@ -7,6 +7,7 @@
 #include "foundation/InterfaceRoutines.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
 #include "processing/blocks/BlockMarkers.h"
+#include "processing/blocks/TIOFFT.h"
 #include "signals/ProcessingTestSupport.h"
 #include "ui/base/TJxImageList.h"
 
@@ -137,6 +138,27 @@ TEST_F(DXGraphLinesAddTest, SpectrumGraphTakesATimeSourceAsTimeGraphAndLogScales
     TSinkLine *last = Graph->AddEx(third.Get(), TAlign::alLeft, nullptr);
     ASSERT_NE(last, nullptr);
     EXPECT_FALSE(static_cast<TCoupledScale *>(last->GetScale(0))->Logarithmic());
+}
+
+TEST_F(DXGraphLinesAddTest, ATimeSourceOnASpectrumGraphShowsThroughTheSpectrumBlock)
+{
+    GetAvailableSignals().AddLocalSignal(
+        SignalClassOf<TIOFFT>(), u"Spectrum", SignalTypeProcessing, 39);
+    Graph->SetGraphType(gtFrequency);
+    // A spectrum graph with its frequency axis.
+    (void)Graph->NewScale(opBottom);
+    const TComPtr<TBufferSource> time = NewSource();
+    TSinkLine *line = Graph->AddEx(time.Get(), TAlign::alLeft, nullptr);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(Graph->GraphType(), gtFrequency);
+    const TComPtr<ISource> shown = line->GetSource(0);
+    ASSERT_TRUE(shown);
+    const TComPtr<IMIMO> block = Query<IMIMO>(SourceBlock(shown.Get()).Get());
+    ASSERT_TRUE(block);
+    EXPECT_TRUE(Query<IFFT>(block.Get()));
+    EXPECT_EQ(block->GetOutput(0).Get(), shown.Get());
+    EXPECT_EQ(block->GetSource(0).Get(), static_cast<ISource *>(time.Get()));
+    (void)block->DisconnectSources();
 }
 
 TEST_F(DXGraphLinesAddTest, XYLinesFromTwoSourcesOfEqualTiming)

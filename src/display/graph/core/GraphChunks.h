@@ -101,9 +101,9 @@ enum class TGraphSubObjectKind : std::uint8_t {
 };
 
 inline constexpr TGUID SinkLineClassID = TGUID::FromText("{6FDA1318-EAF6-4045-83D6-FF115503A760}");
-inline constexpr TGUID MemHoldClassID = TGUID::FromText("{F02274C2-0209-463D-B1BE-D46B81E6D050}");
-inline constexpr TGUID MemHold2ClassID = TGUID::FromText("{2477353A-D129-47E6-9F4D-DD92B66B710C}");
-inline constexpr TGUID MemHold3ClassID = TGUID::FromText("{35DFE250-FD98-46D2-B030-339BA6834589}");
+inline constexpr TGUID MemHoldClassID = CLSID_TIOMemHold;
+inline constexpr TGUID MemHold2ClassID = CLSID_TIOMemHold2;
+inline constexpr TGUID MemHold3ClassID = CLSID_TIOMemHold3;
 inline constexpr TGUID LogClassID = CLSID_TIOLog;
 
 // What loading a graph group hands on, in file order.

@@ -1,5 +1,7 @@
 #include "processing/blocks/TCustomFloatBlock.h"
 
+#include "processing/blocks/StoredSamples.h"
+
 #include "chunkfiles/TIFFHelper.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
@@ -72,6 +74,9 @@ std::int64_t TCustomFloatBlock::GetOutputDataSize(TObject * /*sender*/)
 
 bool TCustomFloatBlock::SetOutputDataSize(TObject * /*sender*/, std::int64_t nDataSize)
 {
+    if (FLoadSizeLimit >= 0) {
+        nDataSize = std::min(nDataSize, FLoadSizeLimit);
+    }
     if (ResizeData(nDataSize)) {
         if (FOutput != nullptr) {
             FOutput->Changed(ChangeDataSize);
@@ -79,6 +84,22 @@ bool TCustomFloatBlock::SetOutputDataSize(TObject * /*sender*/, std::int64_t nDa
         Changed(ChangeDataSize);
     }
     return true;
+}
+
+std::uint32_t TCustomFloatBlock::LoadDataSizedByStoredSamples(TIFFStream *aIFF,
+                                                              PChunkItem aChunk,
+                                                              std::uint32_t dwOptions)
+{
+    FLoadSizeLimit = StoredSampleBytes(aIFF, aChunk);
+    std::uint32_t result = 0;
+    try {
+        result = TCustomMIMO::LoadData(aIFF, aChunk, dwOptions);
+    } catch (...) {
+        FLoadSizeLimit = -1;
+        throw;
+    }
+    FLoadSizeLimit = -1;
+    return result;
 }
 
 void *TCustomFloatBlock::GetOutputDataPointer(TObject * /*sender*/)

@@ -42,7 +42,8 @@ public:
 
     std::int64_t GetOutputDataSize(TObject *sender) override;
     // Resizes the array (kept values below the old length, zeros above) and announces the
-    // data-size change on the output and the block when the length differs.
+    // data-size change on the output and the block when the length differs. Within
+    // LoadDataSizedByStoredSamples no longer than the stored samples can fill.
     bool SetOutputDataSize(TObject *sender, std::int64_t nDataSize) override;
     // Nil while the array is empty.
     void *GetOutputDataPointer(TObject *sender) override;
@@ -66,6 +67,11 @@ protected:
     };
 
     void CreateSubObjects() override;
+    // The base's loading, with the output no longer than the stored samples ("DATA",
+    // "CDAT" below the block's chunk) can fill, so that a stored data size alone never makes
+    // a large allocation.
+    [[nodiscard]] std::uint32_t
+    LoadDataSizedByStoredSamples(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions);
     // A single-input block that takes inputs of either domain (FTakeInputDomain) first gives
     // its output the new input's domain; then the pretended flags; then the base behaviour.
     void SourceConnected() override;
@@ -123,6 +129,8 @@ protected:
     bool FSnapRangeToStd = true;
 
 private:
+    // The most samples SetOutputDataSize takes while a sized load runs; -1 outside one.
+    std::int64_t FLoadSizeLimit = -1;
     TCustomOutput *FOutput = nullptr;
 };
 

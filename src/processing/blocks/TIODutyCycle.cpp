@@ -4,7 +4,6 @@
 #include "common/UnitTexts.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "platform/rtl/PublishedMembers.h"
-#include "processing/blocks/StoredSamples.h"
 #include "signals/ISource.h"
 #include "signals/SignalFlags.h"
 
@@ -309,25 +308,9 @@ void TIODutyCycle::NewData(ISource *aSource)
     fill(w, n, d);
 }
 
-bool TIODutyCycle::SetOutputDataSize(TObject *sender, std::int64_t nDataSize)
-{
-    if (FLoadSizeLimit >= 0) {
-        nDataSize = std::min(nDataSize, FLoadSizeLimit);
-    }
-    return TCustomFloatBlock::SetOutputDataSize(sender, nDataSize);
-}
-
 std::uint32_t TIODutyCycle::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
-    FLoadSizeLimit = StoredSampleBytes(aIFF, aChunk);
-    std::uint32_t result = 0;
-    try {
-        result = TCustomFloatBlock::LoadData(aIFF, aChunk, dwOptions);
-    } catch (...) {
-        FLoadSizeLimit = -1;
-        throw;
-    }
-    FLoadSizeLimit = -1;
+    std::uint32_t result = LoadDataSizedByStoredSamples(aIFF, aChunk, dwOptions);
     std::array<std::uint8_t, 4> type{};
     ReadRecord(aIFF, aChunk, ChunkDutyType, type);
     std::uint32_t code = 0;

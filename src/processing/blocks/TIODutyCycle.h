@@ -47,8 +47,6 @@ public:
     WideString GetMidLevelUnit() const;
 
     bool Compatible(ISource *aSource) override;
-    // While loading, no longer than the stored samples can fill (StoredSampleBytes).
-    bool SetOutputDataSize(TObject *sender, std::int64_t nDataSize) override;
 
 protected:
     TCustomSignal *NewInstance() const override;
@@ -65,7 +63,6 @@ private:
     void NewData(ISource *aSource);
 
     // The most samples a load may size the output to; negative outside loads.
-    std::int64_t FLoadSizeLimit = -1;
 
     TDutyType FDutyType = TDutyType::dtNormal;
     bool FInStream = false;

@@ -5,7 +5,6 @@
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
 #include "platform/rtl/PublishedMembers.h"
-#include "processing/blocks/StoredSamples.h"
 #include "signals/ISource.h"
 #include "signals/SignalFlags.h"
 
@@ -558,25 +557,9 @@ void TIORPM::NewData(ISource *aSource)
     }
 }
 
-bool TIORPM::SetOutputDataSize(TObject *sender, std::int64_t nDataSize)
-{
-    if (FLoadSizeLimit >= 0) {
-        nDataSize = std::min(nDataSize, FLoadSizeLimit);
-    }
-    return TCustomFloatBlock::SetOutputDataSize(sender, nDataSize);
-}
-
 std::uint32_t TIORPM::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
-    FLoadSizeLimit = StoredSampleBytes(aIFF, aChunk);
-    std::uint32_t result = 0;
-    try {
-        result = TCustomFloatBlock::LoadData(aIFF, aChunk, dwOptions);
-    } catch (...) {
-        FLoadSizeLimit = -1;
-        throw;
-    }
-    FLoadSizeLimit = -1;
+    std::uint32_t result = LoadDataSizedByStoredSamples(aIFF, aChunk, dwOptions);
     TIFFHelper fields(aIFF, aChunk);
     if (!fields.Contains(ChunkRPM)) {
         return result;

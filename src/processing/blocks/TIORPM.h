@@ -57,8 +57,6 @@ public:
     WideString GetHysteresisUnit() const { return GetMidLevelUnit(); }
 
     bool Compatible(ISource *aSource) override;
-    // While loading, no longer than the stored samples can fill (StoredSampleBytes).
-    bool SetOutputDataSize(TObject *sender, std::int64_t nDataSize) override;
 
     // The interpolated position of transition l (one of the last 16), counted from the
     // first sample of the block that follows the last one processed.
@@ -81,7 +79,6 @@ private:
     void NewData(ISource *aSource);
 
     // The most samples a load may size the output to; negative outside loads.
-    std::int64_t FLoadSizeLimit = -1;
 
     double FPulsesPerRev = 0;
     double FMaxRPM = 0;

@@ -8,8 +8,8 @@
 
 namespace kelvara {
 
-// Which samples of a record a spectrum block transforms: all of them, only those after the
-// trigger point, or only those before it.
+// Which samples of a time record a spectrum block transforms or a measurement reads: all of
+// them, only those after the trigger point, or only those before it.
 enum class TMeasurementDataRange : std::uint8_t {
     mdrAllSamples,
     mdrPostSamplesOnly,

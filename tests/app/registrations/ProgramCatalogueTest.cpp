@@ -81,10 +81,10 @@ TEST(ProgramCatalogueTest, TheProgramBindsTheOlderBlocksUnderTheirGroups)
         {TIOMinimumMaximum::ClassGUID(), {u"Velmor"}},
         {TIOClipper::ClassGUID(), {u"Velmor"}},
         {TIODataCollector::ClassGUID(), {u"Velmor"}},
-        {TIODutyCycle::ClassGUID(), {u"Velmor", u"Analyzer"}},
-        {TIORPM::ClassGUID(), {u"Velmor", u"Analyzer"}},
         {TIOMemHold::ClassGUID(), {u"Velmor"}},
         {TIOFFT::ClassGUID(), {u"Velmor", u"Analyzer"}},
+        {TIODutyCycle::ClassGUID(), {u"Velmor", u"Analyzer"}},
+        {TIORPM::ClassGUID(), {u"Velmor", u"Analyzer"}},
     };
     std::size_t next = 0;
     for (const TRegisterLocalSignalInfo &info : SignalRegistrationTable()) {

@@ -26,13 +26,15 @@ TComPtr<T> NewBlock()
     return TComPtr<T>(CreateObject<T>());
 }
 
-// A Float64 input at `rate` Hz with the range low .. high.
+// A Float64 input at `rate` Hz with the range low .. high (a source publishes its range as
+// the range variant, registered here as for blocks).
 inline TComPtr<TSampleSource> Input(std::vector<double> samples,
                                     double startVal = 0,
                                     double low = -1,
                                     double high = 1,
                                     double rate = 1000)
 {
+    RegisterRangeVariantType();
     TComPtr<TSampleSource> source = CreateObject<TSampleSource>();
     source->SetSampleFrequency(rate);
     source->SetStartVal(startVal);

@@ -3,6 +3,7 @@
 #include "foundation/UIEnumerations.h"
 #include "foundation/ValueRecords.h"
 #include "platform/rtl/WideString.h"
+#include "processing/workers/MeasurementDataRange.h"
 
 #include <array>
 #include <cstdint>
@@ -19,12 +20,8 @@ class ISource;
 // captions and unit texts are looked up in the text tables filled at start-up (main
 // thread).
 
-// Which samples of a time record are measured when no cursor range is used.
-enum class TMeasurementDataRange : std::uint8_t {
-    mdrAllSamples,
-    mdrPostSamplesOnly,
-    mdrPreSamplesOnly
-};
+// Which samples of a time record are measured when no cursor range is used:
+// TMeasurementDataRange (MeasurementDataRange.h), shared with the spectrum blocks.
 
 // Sets are kept in files and settings as 32-bit masks, bit n for ordinal n.
 inline constexpr std::uint32_t AllStdMeasurementsMask = 0x3FFFFFFF;

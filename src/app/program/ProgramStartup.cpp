@@ -26,6 +26,7 @@
 #include "files/TSinkDiskWriter.h"
 #include "files/ui/TDiskWriterForm.h"
 #include "foundation/TCustomObjectAttachment.h"
+#include "generator/GeneratorRegistration.h"
 #include "generator/extensions/TGeneratorExtensionSweep.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
@@ -120,6 +121,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterMeterWindows();
     RegisterAvailableSignals();
     RegisterSynthesis(loop);
+    RegisterGeneratorLibrary();
     // Demonstration generators made from now on get their frequency sweep.
     const TGeneratorSweepSettings sweep = ReadGeneratorSweepSettings();
     RegisterGeneratorSweep({sweep.nSweepSamplesPerPeriodMin,

@@ -28,6 +28,7 @@
 #include "foundation/TCustomObjectAttachment.h"
 #include "generator/GeneratorRegistration.h"
 #include "generator/extensions/TGeneratorExtensionSweep.h"
+#include "generator/ui/GeneratorUIRegistration.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/DeviceLocations.h"
@@ -134,6 +135,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     SetAppIconSize(ReadIconSize());
     InitializeDisplayGraph();
     RegisterInstrumentUI();
+    RegisterGeneratorUI();
     CreateAppUIItems();
     SetObjectPicker(&ProgramObjectPicker());
     SetConnectorImageIndexFunction(&ConnectorImageIndex);
@@ -180,6 +182,7 @@ void ShutDownLibraries() noexcept
     FreeAppUIItems();
     SetObjectPicker(nullptr);
     UnregisterInstrumentUI();
+    UnregisterGeneratorUI();
     FinalizeDisplayGraph();
     FinalizeGlobalImages();
     UnregisterInstruments();

@@ -12,6 +12,7 @@
 #include "app/mainwindow/logic/TMeasureLog.h"
 #include "common/TUsageStatistics.h"
 #include "foundation/IJxInterfaceItem.h"
+#include "foundation/IJxProperty.h"
 #include "foundation/InterfaceItemNames.h"
 #include "foundation/PropertyDisplayText.h"
 #include "foundation/TObjectReferences.h"

@@ -16,6 +16,10 @@
 #include "ui/base/TToolbarItemStore.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemDelegate>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
 
@@ -352,6 +356,31 @@ TEST_F(BurstModeItemTest, TheListFollowsTheGeneratorAndOnlyAChoiceWrites)
               WideString::npos);
     EXPECT_EQ(generator->Values[24], 1 << 8);
     EXPECT_EQ(item->Combo().currentIndex(), 1);
+
+    // An entry of the list: its picture at the left, framed in the highlight colour when
+    // selected, 18 pixels high.
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 120, 18);
+    option.palette = item->Combo().palette();
+    option.state = QStyle::State_Enabled | QStyle::State_Selected;
+    const QModelIndex entry = item->Combo().model()->index(0, 0);
+    EXPECT_EQ(item->Combo().itemDelegate()->sizeHint(option, entry).height(), 18);
+    QImage drawn(120, 18, QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        item->Combo().itemDelegate()->paint(&painter, option, entry);
+    }
+    EXPECT_EQ(drawn.pixelColor(0, 0), option.palette.color(QPalette::Highlight));
+    EXPECT_EQ(drawn.pixelColor(60, 17), option.palette.color(QPalette::Highlight));
+    bool picture = false;
+    for (int x = 1; x < 47 && !picture; ++x) {
+        for (int y = 1; y < 17 && !picture; ++y) {
+            picture = drawn.pixelColor(x, y) != option.palette.color(QPalette::Base);
+        }
+    }
+    EXPECT_TRUE(picture);
+    EXPECT_FALSE(item->Combo().grab().isNull());
 
     // Without readable burst mode the item is disabled.
     generator->Values[0] = static_cast<std::int64_t>(~Bit(fg_index::BurstMode));

@@ -187,6 +187,13 @@ TEST_F(GeneratorActionsTest, RefusedAndRaisingActionsAreLeftOut)
     } catch (const std::exception &e) {
         EXPECT_STREQ(e.what(), "TActionGeneratorMode: FG_MODE not supported.");
     }
+    try {
+        TActionGeneratorSweepLogarithmic sweep;
+        sweep.SetGenerator(FakeGenerator());
+        FAIL();
+    } catch (const std::exception &e) {
+        EXPECT_STREQ(e.what(), "TActionGeneratorSweepLogarithmic can not find necessary property.");
+    }
 }
 
 TEST_F(GeneratorActionsTest, ActionsFollowAndChangeTheSettings)

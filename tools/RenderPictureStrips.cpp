@@ -5,8 +5,9 @@
 // The family folder holds SVG pictures and "pictures.txt", the table of picture indices:
 // each line "<index> <file.svg>" or "<first>-<last> <file.svg>", "#" starts a comment; the
 // lines must cover 0 to the last index without a gap. Each height of 16, 24, 32 and 96
-// gives "<family name>_<height>.png": the pictures side by side, each as wide as the strip
-// is high, with real transparency; the top-left pixel is always fully transparent, since
+// gives "<family name>_<height>.png": the pictures side by side, each as wide as its SVG's
+// view box is wide at that height (a square box: as wide as the strip is high), with real
+// transparency; the top-left pixel is always fully transparent, since
 // the loader takes its colour as the key of transparent pixels.
 #include "platform/gui/Pictures.h"
 
@@ -16,6 +17,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -86,15 +89,26 @@ std::vector<std::string> ReadTable(const std::string &folder)
     return ordered;
 }
 
+// The width of a picture `height` high, after the proportions of its view box.
+int WidthOf(QSvgRenderer &renderer, int height)
+{
+    const QRectF box = renderer.viewBoxF();
+    if (box.width() <= 0 || box.height() <= 0) {
+        return height;
+    }
+    return std::max(1, static_cast<int>(std::lround(height * box.width() / box.height())));
+}
+
 QImage Render(QSvgRenderer &renderer, int height)
 {
-    QImage large(height * Oversampling, height * Oversampling, QImage::Format_ARGB32_Premultiplied);
+    const int width = WidthOf(renderer, height);
+    QImage large(width * Oversampling, height * Oversampling, QImage::Format_ARGB32_Premultiplied);
     large.fill(Qt::transparent);
     QPainter painter(&large);
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter);
     painter.end();
-    return kelvara::ResampleHermite(large, height, height);
+    return kelvara::ResampleHermite(large, width, height);
 }
 
 } // namespace
@@ -121,13 +135,19 @@ int main(int argc, char **argv)
         }
     }
     for (int height : Heights) {
-        QImage strip(height * static_cast<int>(files.size()), height, QImage::Format_ARGB32);
+        int stripWidth = 0;
+        for (const std::string &file : files) {
+            stripWidth += WidthOf(*renderers[file], height);
+        }
+        QImage strip(stripWidth, height, QImage::Format_ARGB32);
         strip.fill(Qt::transparent);
         QPainter painter(&strip);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            painter.drawImage(
-                static_cast<int>(i) * height, 0, Render(*renderers[files[i]], height));
+        int x = 0;
+        for (const std::string &file : files) {
+            const QImage picture = Render(*renderers[file], height);
+            painter.drawImage(x, 0, picture);
+            x += picture.width();
         }
         painter.end();
         strip.setPixel(0, 0, 0);

@@ -11,6 +11,10 @@
 #include "app/mainwindow/logic/InstrumentMenuRules.h"
 #include "app/mainwindow/logic/TMeasureLog.h"
 #include "common/TUsageStatistics.h"
+#include "foundation/IJxInterfaceItem.h"
+#include "foundation/IJxProperty.h"
+#include "foundation/InterfaceItemNames.h"
+#include "foundation/PropertyDisplayText.h"
 #include "foundation/TObjectReferences.h"
 #include "generator/model/IFunctionGenerator.h"
 #include "instruments/devicelist/TDeviceList.h"
@@ -61,7 +65,15 @@ std::string GeneratorStateText(IFunctionGenerator &generator)
                   settings->GetAmplitude(),
                   settings->GetOffset(),
                   running ? "running" : "stopped");
-    return text;
+    std::string state = text;
+    // The signal type as the generator's item shows it.
+    if (const TComPtr<IJxInterfaceItemList> items = Query<IJxInterfaceItemList>(&generator)) {
+        if (const TComPtr<IJxProperty> signalType =
+                Query<IJxProperty>(FindInterfaceItem(items.Get(), "SignalType"))) {
+            state += ", signal " + WideToUtf8(GetPropertyDisplayText(signalType.Get()));
+        }
+    }
+    return state;
 }
 
 // The instrument whose settings `sender` are.

@@ -27,7 +27,9 @@
 #include "files/ui/TDiskWriterForm.h"
 #include "files/ui/TSaveDataDialog.h"
 #include "foundation/TCustomObjectAttachment.h"
+#include "generator/GeneratorRegistration.h"
 #include "generator/extensions/TGeneratorExtensionSweep.h"
+#include "generator/ui/GeneratorUIRegistration.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/DeviceLocations.h"
@@ -122,6 +124,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterMeterWindows();
     RegisterAvailableSignals();
     RegisterSynthesis(loop);
+    RegisterGeneratorLibrary();
     // Demonstration generators made from now on get their frequency sweep.
     const TGeneratorSweepSettings sweep = ReadGeneratorSweepSettings();
     RegisterGeneratorSweep({sweep.nSweepSamplesPerPeriodMin,
@@ -135,6 +138,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     ReadInstrumentToolbarTextSize();
     InitializeDisplayGraph();
     RegisterInstrumentUI();
+    RegisterGeneratorUI();
     CreateAppUIItems();
     SetObjectPicker(&ProgramObjectPicker());
     SetConnectorImageIndexFunction(&ConnectorImageIndex);
@@ -184,6 +188,7 @@ void ShutDownLibraries() noexcept
     FreeAppUIItems();
     SetObjectPicker(nullptr);
     UnregisterInstrumentUI();
+    UnregisterGeneratorUI();
     FinalizeDisplayGraph();
     FinalizeGlobalImages();
     UnregisterInstruments();

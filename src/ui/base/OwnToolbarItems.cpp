@@ -2,9 +2,12 @@
 
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOption>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QToolBar>
 
 namespace kelvara {
@@ -229,6 +232,22 @@ bool TJxSpTBXComboBox::event(QEvent *event)
         }
     }
     return result;
+}
+
+void TJxSpTBXOwnerDrawComboBox::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText.clear();
+    option.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    if (currentIndex() < 0) {
+        return;
+    }
+    DrawCurrent(painter,
+                style()->subControlRect(
+                    QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this));
 }
 
 } // namespace kelvara

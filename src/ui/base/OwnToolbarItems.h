@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+class QPainter;
+
 namespace kelvara {
 
 // A toolbar button whose width never shrinks: a caption that gets shorter keeps the
@@ -126,6 +128,18 @@ protected:
 private:
     bool FWindowCreated = false;
     bool FCreateWndDue = true;
+};
+
+// A toolbar combo box that draws its present entry itself: the frame and button as the
+// style draws them, then DrawCurrent into the edit field while an entry is selected.
+class TJxSpTBXOwnerDrawComboBox : public TJxSpTBXComboBox
+{
+public:
+    using TJxSpTBXComboBox::TJxSpTBXComboBox;
+
+protected:
+    virtual void DrawCurrent(QPainter &painter, const QRect &field) = 0;
+    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace kelvara

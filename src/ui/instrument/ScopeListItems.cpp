@@ -85,29 +85,18 @@ public:
 };
 
 // A combo box that shows its present line as the coupling's picture.
-class TCouplingComboBox : public TJxSpTBXComboBox
+class TCouplingComboBox : public TJxSpTBXOwnerDrawComboBox
 {
 public:
     explicit TCouplingComboBox(QWidget *parent = nullptr)
-        : TJxSpTBXComboBox(parent)
+        : TJxSpTBXOwnerDrawComboBox(parent)
     {
         setItemDelegate(new TCouplingLineDelegate(this));
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void DrawCurrent(QPainter &painter, const QRect &field) override
     {
-        QStylePainter painter(this);
-        QStyleOptionComboBox option;
-        initStyleOption(&option);
-        option.currentText.clear();
-        option.currentIcon = QIcon();
-        painter.drawComplexControl(QStyle::CC_ComboBox, option);
-        if (currentIndex() < 0) {
-            return;
-        }
-        const QRect field = style()->subControlRect(
-            QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
         const QPixmap picture = CouplingPicture(currentData().toInt(), !isEnabled());
         painter.drawPixmap(
             field.left() + 2, field.top() + (field.height() - picture.height()) / 2, picture);

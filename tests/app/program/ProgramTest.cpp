@@ -273,6 +273,8 @@ TEST_P(ProgramRunTest, RunsUntilTheSystemAsksItToEndAndKeepsItsWindowSettings)
     EXPECT_TRUE(program.WaitForLine(
         "(demonstration): output on, frequency 100000 Hz, amplitude 2, offset 0, running", left()));
     EXPECT_TRUE(program.Contains("[devices] opened generator Demo CS31"));
+    // The generator's signal type item shows the catalogue's text of its value.
+    EXPECT_TRUE(program.Contains("running, signal Sine")) << program.Text();
     ASSERT_TRUE(program.WaitForLine("[measure] Demo CS31", left())) << program.Text();
     EXPECT_TRUE(program.Contains("(demonstration)"));
     program.Signal(SIGTERM);

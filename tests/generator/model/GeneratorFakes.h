@@ -59,6 +59,22 @@ protected:
     }
 };
 
+// A test generator that reports each written setting as changed, as a real device does,
+// so that its settings drop the cached value and tell their handlers.
+class TNotifyingTestFG : public TTestFG
+{
+public:
+    KELVARA_CLASS_GUID("{0F3B9C61-2E7A-4D58-9B14-6C2D8E1A7F30}")
+
+protected:
+    HRESULT SetFGCurrent(TSettingIndex aSetting, std::int64_t value) override
+    {
+        const HRESULT result = TTestFG::SetFGCurrent(aSetting, value);
+        CurrentSettings().Changed(TSettingMask{aSetting});
+        return result;
+    }
+};
+
 // A chunk stream in memory with one top-level container ("RIFF", type).
 struct TContainer
 {

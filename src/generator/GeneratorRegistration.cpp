@@ -1,0 +1,12 @@
+#include "generator/GeneratorRegistration.h"
+
+#include "generator/model/GeneratorControlRules.h"
+
+namespace kelvara {
+
+void RegisterGeneratorLibrary()
+{
+    RegisterGeneratorEnumTexts();
+}
+
+} // namespace kelvara

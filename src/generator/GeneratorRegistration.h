@@ -1,0 +1,9 @@
+#pragma once
+
+namespace kelvara {
+
+// Start-up registration of the generator library: the display texts and orders of the
+// generator enumerations. Main thread, once before any window shows a generator.
+void RegisterGeneratorLibrary();
+
+} // namespace kelvara

@@ -1,0 +1,45 @@
+#include "generator/ui/GeneratorUIRegistration.h"
+
+#include "generator/ui/GeneratorActions.h"
+#include "generator/ui/GeneratorImageLists.h"
+#include "generator/ui/GeneratorItems.h"
+
+namespace kelvara {
+
+void RegisterGeneratorUI()
+{
+    FreeGeneratorActionClasses();
+    FreeGeneratorItemClasses();
+    GeneratorActionClasses() = {
+        GeneratorActionClassOf<TActionGeneratorOutput>("TActionGeneratorOutput"),
+        GeneratorActionClassOf<TActionGeneratorOutputInvert>("TActionGeneratorOutputInvert"),
+        GeneratorActionClassOf<TActionGeneratorStartStopContinous>(
+            "TActionGeneratorStartStopContinous"),
+        GeneratorActionClassOf<TActionGeneratorSignalTypeSine>("TActionGeneratorSignalTypeSine"),
+        GeneratorActionClassOf<TActionGeneratorSignalTypeTriangle>(
+            "TActionGeneratorSignalTypeTriangle"),
+        GeneratorActionClassOf<TActionGeneratorSignalTypeSquare>(
+            "TActionGeneratorSignalTypeSquare"),
+        GeneratorActionClassOf<TActionGeneratorSignalTypeDC>("TActionGeneratorSignalTypeDC"),
+        GeneratorActionClassOf<TActionGeneratorSignalTypeNoise>("TActionGeneratorSignalTypeNoise"),
+        GeneratorActionClassOf<TActionGeneratorSignalTypeArbitrary>(
+            "TActionGeneratorSignalTypeArbitrary"),
+        GeneratorActionClassOf<TActionGeneratorSignalTypePulse>("TActionGeneratorSignalTypePulse"),
+        GeneratorActionClassOf<TActionGeneratorMode>("TActionGeneratorMode"),
+        GeneratorActionClassOf<TActionGeneratorSweep>("TActionGeneratorSweep"),
+        GeneratorActionClassOf<TActionGeneratorSweepLogarithmic>(
+            "TActionGeneratorSweepLogarithmic"),
+    };
+    GeneratorItemClasses() = {
+        GeneratorItemClassOf<TItemGeneratorBurstMode>("TItemGeneratorBurstMode"),
+    };
+}
+
+void UnregisterGeneratorUI() noexcept
+{
+    FreeGeneratorActionClasses();
+    FreeGeneratorItemClasses();
+    FreeBurstModeImages();
+}
+
+} // namespace kelvara

@@ -14,6 +14,7 @@
 #include "processing/blocks/TIOGainOffset.h"
 #include "processing/blocks/TIORPM.h"
 #include "processing/blocks/TIOSingleInput.h"
+#include "processing/blocks/automotive/TSinkCompressionTest.h"
 #include "processing/workers/TIOResample.h"
 #include "processing/workers/TWorkerResample.h"
 #include "processing/workers/TWorkerResamplingMethodAverage.h"
@@ -210,6 +211,7 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TIODataCollector", SignalClassOf<TIODataCollector>());
     bindings.Signals.emplace("TIODutyCycle", SignalClassOf<TIODutyCycle>());
     bindings.Signals.emplace("TIORPM", SignalClassOf<TIORPM>());
+    bindings.Signals.emplace("TSinkCompressionTest", SignalClassOf<TSinkCompressionTest>());
     const WideString program = GetModuleFileNameText();
     bindings.ProgramFolder = program.substr(0, program.rfind(u'/') + 1);
     return bindings;

@@ -179,6 +179,11 @@ void TSinkCompressionTest::UnregisterWindowItem(const char *name) noexcept
     }
 }
 
+void TSinkCompressionTest::WindowItemChanged(std::string_view name)
+{
+    InterfaceItems().Changed(name);
+}
+
 void TSinkCompressionTest::WindowDestroyed()
 {
     // The view goes with its window.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace kelvara {
 
@@ -74,6 +75,8 @@ public:
                             std::uint32_t textID,
                             std::int32_t category);
     void UnregisterWindowItem(const char *name) noexcept;
+    // A window item changed its value.
+    void WindowItemChanged(std::string_view name);
     // The window code reports the end of the window: the sink forgets it and, unless it is
     // itself ending, leaves the setup.
     void WindowDestroyed();

@@ -5,6 +5,7 @@
 #include "common/SampleRoutines.h"
 #include "common/UnitTexts.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "processing/blocks/automotive/EngineTestSignal.h"
 #include "processing/workers/RecordTestData.h"
 #include "signals/SignalFlags.h"
 #include "signals/SignalTestSupport.h"
@@ -66,32 +67,12 @@ protected:
         return sink;
     }
 
-    // An engine signal sampled at 1 kHz for `seconds`: one raised-cosine swing of 0.25 s per
-    // cylinder, cylinder k of every four swinging `heights[k]`.
     TBufferSource *Engine(double seconds,
                           const std::vector<double> &heights,
                           std::uint32_t type = dtFloat64,
                           TDomain domain = TDomain::dmTime)
     {
-        TBufferSource *source = nullptr;
-        Sources.push_back(signal_test::Make<TBufferSource, ISource>(source));
-        source->SetDataTypeSI(type);
-        source->SetDomain(domain);
-        source->SetSampleFrequency(1000);
-        const auto n = static_cast<std::int64_t>(std::lround(seconds * 1000));
-        source->SetDataSize(n);
-        source->SetMinMaxVal(-10, 10, true);
-        source->SetUnit(u"V");
-        if (type == dtFloat64) {
-            for (std::int64_t i = 0; i < n; ++i) {
-                const double t = static_cast<double>(i) / 1000;
-                const auto swing = static_cast<std::size_t>(t / 0.25);
-                const double height = heights[swing % heights.size()];
-                source->Samples<double>()[i] =
-                    height * 0.5 * (1 - std::cos(2 * std::numbers::pi * t / 0.25));
-            }
-        }
-        return source;
+        return test::EngineSource(Sources, seconds, heights, type, domain);
     }
 
     static std::vector<double> Row(TSinkCompressionTest *sink, std::int32_t row)

@@ -11,7 +11,9 @@
 //    collector's output container with any "DATY") that does not save and load back, a
 //    collector whose buffer is not its data size in samples of its sample size (or not
 //    made), or whose buffer is larger than the stored samples could fill (beyond the
-//    16 MiB that any load may make).
+//    16 MiB that any load may make);
+//  - a compression test ("CPTS" of any size and value) whose cylinder count is outside
+//    2 .. 24 after the load or does not save and load back.
 // Built by scripts/fuzz-chunks with KELVARA_FUZZER=ProcessingBlockChunksFuzzer, not part of
 // the test run.
 #include "FuzzChunks.h"
@@ -20,6 +22,7 @@
 #include "processing/blocks/TIODataCollector.h"
 #include "processing/blocks/TIODutyCycle.h"
 #include "processing/blocks/TIORPM.h"
+#include "processing/blocks/automotive/TSinkCompressionTest.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
 #include "processing/workers/TIOResample.h"
 #include "processing/workers/TWorkerResample.h"
@@ -135,7 +138,10 @@ void RunBlock(TIFFStream &iff, PChunkItem chunk, std::uint32_t options, C check)
     });
 }
 
-void RunPulseAndCollectorBlocks(TIFFStream &iff, PChunkItem chunk, std::uint32_t options, std::size_t size)
+void RunPulseAndCollectorBlocks(TIFFStream &iff,
+                                PChunkItem chunk,
+                                std::uint32_t options,
+                                std::size_t size)
 {
     RunBlock<TIODutyCycle>(iff, chunk, options, [](TIODutyCycle &block) {
         if (block.GetOutput(0)->GetDataSize() != static_cast<std::int64_t>(block.Data().size())) {
@@ -164,6 +170,39 @@ void RunPulseAndCollectorBlocks(TIFFStream &iff, PChunkItem chunk, std::uint32_t
     });
 }
 
+// Loads a compression test; the program's exceptions are answers.
+void LoadSink(TSinkCompressionTest &sink, TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
+{
+    try {
+        (void)sink.LoadFromIFFStream(&iff, chunk, options);
+    } catch (const Exception &) {
+    }
+    if (sink.GetCylinderCount() < 2 || sink.GetCylinderCount() > 24) {
+        Finding("a compression test with a cylinder count outside 2 .. 24");
+    }
+    if (sink.GetRowData(2) == nullptr
+        || sink.GetRowData(2)->GetArray()->GetLength()
+               != static_cast<std::int32_t>(sink.GetCylinderCount())) {
+        Finding("compression rows that do not show the cylinder count");
+    }
+}
+
+void RunCompressionTest(TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
+{
+    const TComPtr<ISink> ref(static_cast<ISink *>(CreateObject<TSinkCompressionTest>()));
+    auto &sink = *static_cast<TSinkCompressionTest *>(ref.Get());
+    LoadSink(sink, iff, chunk, options);
+    const TComPtr<ISink> copyRef(static_cast<ISink *>(CreateObject<TSinkCompressionTest>()));
+    auto &copy = *static_cast<TSinkCompressionTest *>(copyRef.Get());
+    copy.SetCylinderCount(13);
+    fuzz::SaveAndLoad(sink, options, [&](TIFFStream *saved, PChunkItem savedChunk) {
+        LoadSink(copy, *saved, savedChunk, options);
+        if (copy.GetCylinderCount() != sink.GetCylinderCount()) {
+            Finding("a compression test does not save and load back its cylinder count");
+        }
+    });
+}
+
 void Run(const std::uint8_t *data, std::size_t size)
 {
     TMemoryStream stream;
@@ -175,6 +214,7 @@ void Run(const std::uint8_t *data, std::size_t size)
     for (const std::uint32_t options : {0U, LoadSaveWithoutData}) {
         RunResample(*iff, chunk, options);
         RunPulseAndCollectorBlocks(*iff, chunk, options, size);
+        RunCompressionTest(*iff, chunk, options);
     }
     iff->Free();
 }

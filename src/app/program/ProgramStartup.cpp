@@ -21,6 +21,7 @@
 #include "common/ui/ControlRoutines.h"
 #include "display/graph/TGraphSettings.h"
 #include "display/meters/ui/TMeterWindowForm.h"
+#include "processing/blocks/automotive/ui/TCompressionTestWindow.h"
 #include "files/FilesRegistration.h"
 #include "files/TCustomStreamFormat.h"
 #include "files/TSinkDiskWriter.h"
@@ -122,6 +123,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
     // Before the settings pages load the meters' look.
     RegisterMeterWindows();
+    RegisterCompressionTestWindows();
     RegisterAvailableSignals();
     RegisterSynthesis(loop);
     RegisterGeneratorLibrary();
@@ -171,6 +173,7 @@ void ShutDownLibraries() noexcept
     // The DFT plans and their planner thread go once no block can ask for a transform.
     FinalizeVectorLayer();
     FreeAvailableSignals();
+    UnregisterCompressionTestWindows();
     UnregisterMeterWindows();
     FreeToolbarLayouts();
     FreeElementTranslatorClasses();

@@ -18,6 +18,7 @@
 #include "processing/blocks/TIORPM.h"
 #include "processing/blocks/TIOSingleInput.h"
 #include "processing/blocks/TSourceSignalGenerator.h"
+#include "processing/blocks/automotive/TSinkCompressionTest.h"
 #include "processing/workers/TIOResample.h"
 #include "processing/workers/TWorkerResample.h"
 #include "processing/workers/TWorkerResamplingMethodAverage.h"
@@ -224,6 +225,7 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TIOMemHold2", SignalClassOf<TIOMemHold2>());
     bindings.Signals.emplace("TIOMemHold3", SignalClassOf<TIOMemHold3>());
     bindings.Signals.emplace("TIOFFT", SignalClassOf<TIOFFT>());
+    bindings.Signals.emplace("TSinkCompressionTest", SignalClassOf<TSinkCompressionTest>());
     const WideString program = GetModuleFileNameText();
     bindings.ProgramFolder = program.substr(0, program.rfind(u'/') + 1);
     return bindings;

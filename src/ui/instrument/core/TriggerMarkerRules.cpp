@@ -114,19 +114,32 @@ std::int32_t MarkerColumnCount(TTriggerKind kind) noexcept
 TTriggerKind OppositeKind(TTriggerKind kind) noexcept
 {
     switch (kind) {
-    case tkRisingEdge: return tkFallingEdge;
-    case tkFallingEdge: return tkRisingEdge;
-    case tkInWindow: return tkOutWindow;
-    case tkOutWindow: return tkInWindow;
-    case tkEnterWindow: return tkExitWindow;
-    case tkExitWindow: return tkEnterWindow;
-    case tkPulsePositive: return tkPulseNegative;
-    case tkPulseNegative: return tkPulsePositive;
-    case tkRuntPulsePositive: return tkRuntPulseNegative;
-    case tkRuntPulseNegative: return tkRuntPulsePositive;
-    case tkPeriodRising: return tkPeriodFalling;
-    case tkPeriodFalling: return tkPeriodRising;
-    default: return kind;
+    case tkRisingEdge:
+        return tkFallingEdge;
+    case tkFallingEdge:
+        return tkRisingEdge;
+    case tkInWindow:
+        return tkOutWindow;
+    case tkOutWindow:
+        return tkInWindow;
+    case tkEnterWindow:
+        return tkExitWindow;
+    case tkExitWindow:
+        return tkEnterWindow;
+    case tkPulsePositive:
+        return tkPulseNegative;
+    case tkPulseNegative:
+        return tkPulsePositive;
+    case tkRuntPulsePositive:
+        return tkRuntPulseNegative;
+    case tkRuntPulseNegative:
+        return tkRuntPulsePositive;
+    case tkPeriodRising:
+        return tkPeriodFalling;
+    case tkPeriodFalling:
+        return tkPeriodRising;
+    default:
+        return kind;
     }
 }
 
@@ -236,7 +249,8 @@ std::vector<TSymbolOp> SymbolOps(const TMarkerValues &values,
         }
     };
     const auto edge = [&](double level, double band) {
-        polyline({{x[0], y(level + band)}, {x[1], y(level + band)}, {x[1], y(level)}, {x[2], y(level)}});
+        polyline(
+            {{x[0], y(level + band)}, {x[1], y(level + band)}, {x[1], y(level)}, {x[2], y(level)}});
     };
 
     if (HasWindowMarks(values.Kind)) {
@@ -346,30 +360,40 @@ std::vector<double> DragWeights(const TMarkerValues &values, const TRatioHit &hi
     const double s1 = Sign(BandBelowFirst(values.Kind));
     const double s2 = Sign(BandBelowSecond(values.Kind));
     const auto hitOf = [&hit](std::initializer_list<double> list) {
-        return IndexOfValueWithin(hit.Ratio, std::span<const double>(list.begin(), list.size()),
-                                  hit.Tolerance);
+        return IndexOfValueWithin(
+            hit.Ratio, std::span<const double>(list.begin(), list.size()), hit.Tolerance);
     };
     switch (values.Kind) {
     case tkInWindow:
     case tkOutWindow:
         switch (hitOf({l1, l2})) {
-        case 0: return {1};
-        case 1: return {0, 0, 1};
-        default: return {1, 0, 1};
+        case 0:
+            return {1};
+        case 1:
+            return {0, 0, 1};
+        default:
+            return {1, 0, 1};
         }
     case tkAnyEdge:
         switch (hitOf({l1 + h1, l1 - values.Hysteresis2})) {
-        case 0: return {0, 1};
-        case 1: return {0, 0, 0, -1};
-        default: return {1};
+        case 0:
+            return {0, 1};
+        case 1:
+            return {0, 0, 0, -1};
+        default:
+            return {1};
         }
     case tkEnterWindow:
     case tkExitWindow:
         switch (hitOf({l1 + h1, l1, l2 + h2, l2})) {
-        case 0: return {0, s1};
-        case 1: return {1, -s1};
-        case 2: return {0, 0, 0, s2};
-        case 3: return {0, 0, 1, -s2};
+        case 0:
+            return {0, s1};
+        case 1:
+            return {1, -s1};
+        case 2:
+            return {0, 0, 0, s2};
+        case 3:
+            return {0, 0, 1, -s2};
         default:
             if (IsBetween(hit.Ratio, l1, l1 + h1)) {
                 return {1};
@@ -381,9 +405,12 @@ std::vector<double> DragWeights(const TMarkerValues &values, const TRatioHit &hi
         }
     default:
         switch (hitOf({l1 + h1, l1})) {
-        case 0: return {0, s1};
-        case 1: return {1, -s1};
-        default: return {1};
+        case 0:
+            return {0, s1};
+        case 1:
+            return {1, -s1};
+        default:
+            return {1};
         }
     }
 }
@@ -412,9 +439,8 @@ TPrintLayout PrintLayoutFor(std::int32_t left, std::int32_t extent, std::int32_t
     return layout;
 }
 
-std::vector<std::int32_t> OtherSourceChannels(std::int32_t channelCount,
-                                              std::int32_t own,
-                                              std::int64_t sources)
+std::vector<std::int32_t>
+OtherSourceChannels(std::int32_t channelCount, std::int32_t own, std::int64_t sources)
 {
     std::vector<std::int32_t> channels;
     if (channelCount <= 1) {
@@ -549,9 +575,10 @@ void TTriggerMarkerDrag::FlipKind(IChannelTriggerSettings &settings,
         }
         if (keepBand && HasSecondEdge(pressKind)
             && BandBelowSecond(pressKind) != BandBelowSecond(opposite)) {
-            settings.SetLevels(1, settings.GetLevels(1)
-                                      + Sign(BandBelowSecond(pressKind))
-                                            * settings.GetHysteresises(1));
+            settings.SetLevels(1,
+                               settings.GetLevels(1)
+                                   + Sign(BandBelowSecond(pressKind))
+                                         * settings.GetHysteresises(1));
         }
         settings.SetKind(opposite);
     });

@@ -108,16 +108,16 @@ TMarkerBounds MarkerBoundsFor(const TMarkerValues &values,
 
 // One drawing step of the symbol, in the painter's own (unexchanged) coordinates.
 enum class TSymbolOpKind : std::uint8_t {
-    Move3d,         // MoveTo3d(X, Y, Rounded)
-    Line3d,         // LineTo3d(X, Y, Rounded)
-    MoveEx,         // plain line start
-    LineEx,         // plain line to
-    Triangle,       // Triangle(base X, tip Y)
-    DottedPen,      // window marks: (on screen) the pen takes the centre colour; dotted
-    SolidPen,       // solid again
-    SolidBrush,     // brush style solid for the triangles
+    Move3d,          // MoveTo3d(X, Y, Rounded)
+    Line3d,          // LineTo3d(X, Y, Rounded)
+    MoveEx,          // plain line start
+    LineEx,          // plain line to
+    Triangle,        // Triangle(base X, tip Y)
+    DottedPen,       // window marks: (on screen) the pen takes the centre colour; dotted
+    SolidPen,        // solid again
+    SolidBrush,      // brush style solid for the triangles
     AlternateColors, // the second edge overlapping the first band: alternate shadow colours
-    DefaultColors   // the default shadow colours again
+    DefaultColors    // the default shadow colours again
 };
 struct TSymbolOp
 {
@@ -162,9 +162,8 @@ std::int32_t PrintShrink(std::int32_t extent);
 
 // The other channels a trigger can move to: numbers from 0 whose bit is set in `sources`,
 // leaving out `own`; empty for a single-channel instrument.
-std::vector<std::int32_t> OtherSourceChannels(std::int32_t channelCount,
-                                              std::int32_t own,
-                                              std::int64_t sources);
+std::vector<std::int32_t>
+OtherSourceChannels(std::int32_t channelCount, std::int32_t own, std::int64_t sources);
 
 // What a release without movement does.
 enum class TMarkerClick : std::uint8_t { FlipKeepBand, FlipKeepLevel, ToggleWindow };

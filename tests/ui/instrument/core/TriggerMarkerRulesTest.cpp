@@ -1,12 +1,10 @@
 #include "ui/instrument/core/TriggerMarkerRules.h"
 
-#include "instruments/SettingsFakes.h"
-#include "instruments/trigger/TChannelTriggerSettings.h"
 #include "platform/rtl/Exception.h"
-
-#include <gtest/gtest.h>
+#include "ui/instrument/core/MarkerTriggerFake.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace kelvara {
@@ -121,9 +119,10 @@ TEST(TriggerMarkerRulesTest, BoundsFollowTheSpanOfTheKind)
             << static_cast<int>(c.Values.Kind) << c.Vertical << c.Inverted;
     }
     // Values that give no finite pixel never reach a conversion unchecked.
-    EXPECT_THROW((void)MarkerBoundsFor(Edge(tkRisingEdge, std::numeric_limits<double>::quiet_NaN(), 0),
-                                       Range, true, false, 0),
-                 EInvalidOp);
+    EXPECT_THROW(
+        (void)MarkerBoundsFor(
+            Edge(tkRisingEdge, std::numeric_limits<double>::quiet_NaN(), 0), Range, true, false, 0),
+        EInvalidOp);
 }
 
 TEST(TriggerMarkerRulesTest, SymbolStrokesOfARisingEdge)
@@ -132,10 +131,8 @@ TEST(TriggerMarkerRulesTest, SymbolStrokesOfARisingEdge)
     // Marker 9 wide with its top at row 197: p0 = 300 - 197.
     const std::vector<TSymbolOp> ops =
         SymbolOps(Edge(tkRisingEdge, 0.5, 0.1), 0, 9, 3, 103, -200, true);
-    const std::vector<TSymbolOp> expected{{Move3d, 1, 23, true},
-                                          {Line3d, 4, 23, false},
-                                          {Line3d, 4, 3, false},
-                                          {Line3d, 7, 3, true}};
+    const std::vector<TSymbolOp> expected{
+        {Move3d, 1, 23, true}, {Line3d, 4, 23, false}, {Line3d, 4, 3, false}, {Line3d, 7, 3, true}};
     EXPECT_EQ(ops, expected);
 }
 
@@ -151,13 +148,16 @@ TEST(TriggerMarkerRulesTest, SymbolStrokesOfWindowsAndSecondEdges)
     EXPECT_EQ(ops[1], (TSymbolOp{MoveEx, 4, 75, false}));
     EXPECT_EQ(ops[2], (TSymbolOp{LineEx, 4, 80, false}));
     EXPECT_EQ(ops[3].Kind, SolidPen);
-    EXPECT_EQ(std::count_if(ops.begin(), ops.end(), [](const TSymbolOp &op) {
-                  return op.Kind == AlternateColors || op.Kind == DefaultColors;
-              }),
+    EXPECT_EQ(std::count_if(ops.begin(),
+                            ops.end(),
+                            [](const TSymbolOp &op) {
+                                return op.Kind == AlternateColors || op.Kind == DefaultColors;
+                            }),
               2);
     // On paper there are no colour switches; apart from the overlap nothing changes either.
     ops = SymbolOps(enter, 0, 9, 3, 100, -100, false);
-    EXPECT_EQ(std::count_if(ops.begin(), ops.end(),
+    EXPECT_EQ(std::count_if(ops.begin(),
+                            ops.end(),
                             [](const TSymbolOp &op) { return op.Kind == AlternateColors; }),
               0);
 
@@ -222,18 +222,7 @@ TEST(TriggerMarkerRulesTest, MenuChannelsAndClicks)
     EXPECT_EQ(ClickKind(false, false, false), TMarkerClick::ToggleWindow);
 }
 
-// Settings that report each write as a change, as a device does.
-class TNotifyingSettings : public TChannelTriggerSettings
-{
-public:
-    using TChannelTriggerSettings::TChannelTriggerSettings;
-    [[nodiscard]] HRESULT Put(TSettingIndex setting, std::int64_t value) override
-    {
-        const HRESULT result = TChannelTriggerSettings::Put(setting, value);
-        Changed(TSettingMask{setting});
-        return result;
-    }
-};
+using TNotifyingSettings = test::TNotifyingTriggerSettings;
 
 // Next channel-trigger settings on a fake device, with a log of the change notices.
 class TriggerMarkerDragTest : public ::testing::Test

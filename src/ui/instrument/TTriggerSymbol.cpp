@@ -14,6 +14,7 @@
 #include "platform/rtl/CheckedMath.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/TShortCut.h"
 #include "signals/ISource.h"
 #include "ui/base/TJxInterfaceItemMenuItem.h"
 #include "ui/base/TJxMenuItemEx.h"
@@ -37,7 +38,6 @@ constexpr int UsedBit = 2;
 constexpr int ShapeBits[] = {9, 11, 12, 19, 20};
 // A drag further than this across the scale drags the marker itself.
 constexpr std::int32_t MarkerDragDistance = 40;
-constexpr std::uint16_t EscapeKey = 27;
 
 // The shadow colours of a second edge that overlaps the first band.
 constexpr TShadowColorsArray AlternateShadowColors{ColorFromRGB(136, 136, 255),
@@ -519,7 +519,8 @@ void TTriggerSymbol::ClickReleased(TShiftState shift)
 
 void TTriggerSymbol::KeyDown(std::uint16_t &key, TShiftState shift)
 {
-    if (key == EscapeKey && FSettings && FDrag.Escape(*FSettings)) {
+    if (key == vkEscape && FSettings && FDrag.Escape(*FSettings)) {
+        releaseMouse();
         key = 0;
         return;
     }

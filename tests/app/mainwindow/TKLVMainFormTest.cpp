@@ -610,20 +610,39 @@ TEST_F(TKLVMainFormTest, TheTriggerMarkerBesideChannelOnesScaleSetsItsTrigger)
         EXPECT_EQ(colours.size(), 2U);
         EXPECT_LT(right - left, 3 * marker->width());
 
-        // Dragged further than 40 pixels across the scale the marker itself goes; dropped on
-        // channel 2's scale it moves the trigger there.
-        const QPoint start(marker->width() / 2, levelRow() - marker->y());
-        SendMouse(*marker, QEvent::MouseButtonPress, start);
-        SendMouse(*marker, QEvent::MouseMove, start + QPoint(50, 0));
-        TDragMachine &drag = TPaintedControl::DragMachine();
-        ASSERT_EQ(drag.Phase(), TDragMachine::TPhase::Dragging);
-        auto *other = static_cast<TCoupledScale *>(graph.GetLine(1)->GetScale(0));
-        drag.MouseMove({5, 5}, other);
-        drag.MouseUp({5, 5}, other);
+        // The context menu moves the trigger to another source channel.
+        marker->BuildMenu();
+        const TJxMenuItemEx &menu = marker->Menu();
+        ASSERT_GT(menu.Count(), 0);
+        TJxMenuItemEx &move = menu.Items(menu.Count() - 1);
+        EXPECT_EQ(move.Caption(), UITexts.GetItem(0x1000C4));
+        ASSERT_GE(move.Count(), 1);
+        EXPECT_EQ(move.Items(0).Caption(), UITexts.GetItem(0x100060) + u"2");
+        move.Items(0).Click();
         EXPECT_FALSE(next(0)->GetUsed());
         EXPECT_TRUE(next(1)->GetUsed());
+        auto *other = static_cast<TCoupledScale *>(graph.GetLine(1)->GetScale(0));
+        TTriggerSymbol *second = markerOf(1);
         EXPECT_FALSE(marker->isVisibleTo(scale));
-        EXPECT_TRUE(markerOf(1)->isVisibleTo(other));
+        EXPECT_TRUE(second->isVisibleTo(other));
+
+        // Dragged further than 40 pixels across its scale the marker itself goes; dropped on
+        // channel 1's scale it moves the trigger back there.
+        const TRangePixels range = second->RangePixels();
+        const QPoint start(
+            second->width() / 2,
+            static_cast<int>(std::lround(range.B + next(1)->GetLevel() * (range.E - range.B)))
+                - second->y());
+        SendMouse(*second, QEvent::MouseButtonPress, start);
+        SendMouse(*second, QEvent::MouseMove, start - QPoint(50, 0));
+        TDragMachine &drag = TPaintedControl::DragMachine();
+        ASSERT_EQ(drag.Phase(), TDragMachine::TPhase::Dragging);
+        drag.MouseMove({5, 5}, scale);
+        drag.MouseUp({5, 5}, scale);
+        EXPECT_TRUE(next(0)->GetUsed());
+        EXPECT_FALSE(next(1)->GetUsed());
+        EXPECT_TRUE(marker->isVisibleTo(scale));
+        EXPECT_FALSE(second->isVisibleTo(other));
         EXPECT_TRUE(FErrors.empty());
     }
     FreeAppUIItems();

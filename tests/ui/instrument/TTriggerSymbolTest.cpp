@@ -13,8 +13,11 @@
 #include "ui/instrument/TTriggerPainter.h"
 #include "ui/instrument/core/MarkerTriggerFake.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -26,6 +29,7 @@ namespace {
 using enum TTriggerKind;
 
 using TFakeTrigger = test::TFakeMarkerTrigger;
+using test::TChangeLog;
 
 // A coupled scale 40 x 240 of a fake graph, with a marker bound to a fake trigger.
 class TriggerSymbolTest : public ::testing::Test
@@ -64,6 +68,16 @@ protected:
     QPointer<TTriggerSymbol> Marker;
     TComPtr<TFakeTrigger> Trigger{CreateObject<TFakeTrigger>()};
 };
+
+// Sends a mouse event with the left button to `widget` at its client position.
+void SendMouse(QWidget &widget, QEvent::Type type, QPoint pos, Qt::KeyboardModifiers keys = {})
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(pos), QPointF(widget.mapToGlobal(pos)), button, held, keys);
+    QApplication::sendEvent(&widget, &event);
+}
 
 TEST_F(TriggerSymbolTest, AParentOtherThanACoupledScaleIsRefusedBeforeAnythingChanges)
 {
@@ -168,6 +182,43 @@ TEST_F(TriggerSymbolTest, PrintsIntoItsRectangleInTheScalesTextColour)
     EXPECT_GT(inside, 0);
     EXPECT_EQ(outside, 0);
     EXPECT_EQ(canvas.Pen.Width, 1);
+}
+
+} // namespace
+} // namespace kelvara
+
+namespace kelvara {
+namespace {
+
+TEST_F(TriggerSymbolTest, EscDuringADragRestoresThePressAndCtrlClickFlipsKeepingTheBand)
+{
+    TChangeLog changes;
+    Trigger->Next->AddChangeHandler(changes.Handler());
+    const auto levelAt = [&] {
+        const TRangePixels range = Marker->RangePixels();
+        return QPoint(
+            4, static_cast<int>(std::lround(range.B + 0.5 * (range.E - range.B))) - Marker->y());
+    };
+    const QPoint press = levelAt();
+    SendMouse(*Marker, QEvent::MouseButtonPress, press);
+    Loop.AdvanceTime(300);
+    SendMouse(*Marker, QEvent::MouseMove, press - QPoint(0, 30));
+    EXPECT_GT(Trigger->Next->GetLevel(), 0.55);
+    changes.Masks.clear();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(Marker, &escape);
+    EXPECT_EQ(changes.Masks.size(), 1U);
+    EXPECT_NEAR(Trigger->Next->GetLevel(), 0.5, 1e-12);
+    EXPECT_NEAR(Trigger->Next->GetHysteresis(), 0.1, 1e-12);
+    // The release after Esc is no click and writes nothing.
+    SendMouse(*Marker, QEvent::MouseButtonRelease, press - QPoint(0, 30));
+    EXPECT_EQ(changes.Masks.size(), 1U);
+
+    SendMouse(*Marker, QEvent::MouseButtonPress, levelAt(), Qt::ControlModifier);
+    SendMouse(*Marker, QEvent::MouseButtonRelease, levelAt(), Qt::ControlModifier);
+    EXPECT_EQ(Trigger->Next->GetKind(), tkFallingEdge);
+    EXPECT_NEAR(Trigger->Next->GetLevel(), 0.4, 1e-12);
+    Trigger->Next->RemoveChangeHandler(changes.Handler());
 }
 
 } // namespace

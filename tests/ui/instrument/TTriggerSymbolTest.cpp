@@ -190,7 +190,7 @@ TEST_F(TriggerSymbolTest, PrintsIntoItsRectangleInTheScalesTextColour)
 namespace kelvara {
 namespace {
 
-TEST_F(TriggerSymbolTest, EscDuringADragRestoresThePressAndCtrlClickFlipsKeepingTheBand)
+TEST_F(TriggerSymbolTest, EscDuringADragRestoresThePressHoverSplitsAndCtrlClickFlipsKeepingTheBand)
 {
     TChangeLog changes;
     Trigger->Next->AddChangeHandler(changes.Handler());
@@ -213,6 +213,25 @@ TEST_F(TriggerSymbolTest, EscDuringADragRestoresThePressAndCtrlClickFlipsKeeping
     // The release after Esc is no click and writes nothing.
     SendMouse(*Marker, QEvent::MouseButtonRelease, press - QPoint(0, 30));
     EXPECT_EQ(changes.Masks.size(), 1U);
+
+    // Hovering: the split cursor on a value, the hand elsewhere.
+    QMouseEvent hover(QEvent::MouseMove,
+                      QPointF(levelAt()),
+                      QPointF(Marker->mapToGlobal(levelAt())),
+                      Qt::NoButton,
+                      Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(Marker, &hover);
+    EXPECT_EQ(Marker->CursorShape(), TCursorShape::crVSplit);
+    const QPoint between = levelAt() + QPoint(0, Marker->height() / 4);
+    QMouseEvent away(QEvent::MouseMove,
+                     QPointF(between),
+                     QPointF(Marker->mapToGlobal(between)),
+                     Qt::NoButton,
+                     Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(Marker, &away);
+    EXPECT_EQ(Marker->CursorShape(), TCursorShape::crHandPoint);
 
     SendMouse(*Marker, QEvent::MouseButtonPress, levelAt(), Qt::ControlModifier);
     SendMouse(*Marker, QEvent::MouseButtonRelease, levelAt(), Qt::ControlModifier);

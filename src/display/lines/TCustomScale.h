@@ -137,6 +137,8 @@ public:
     std::int32_t nMaxBarPos() const;
     // A canvas in the scale's font for measuring texts.
     TCanvas &MeasureCanvas();
+    // The colour of the scale's texts: its line's colour when it shows one line.
+    TColor TextColor(const TScaleSettings &looks) const;
 
     // Runs the visible-range and the value-range dialog.
     void EditVisibleRange();
@@ -230,7 +232,6 @@ private:
                    const TRect &grid,
                    const TDoubleArray &labels,
                    TColor color);
-    TColor TextColor(const TScaleSettings &looks) const;
 
     bool FDestroying = false;
     std::unique_ptr<TScaleSettings> FSettings;

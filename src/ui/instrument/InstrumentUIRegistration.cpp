@@ -1,6 +1,7 @@
 #include "ui/instrument/InstrumentUIRegistration.h"
 
 #include "display/graph/TMinMaxScrollBar.h"
+#include "display/lines/TCoupledScale.h"
 #include "ui/base/TriggerWindowHook.h"
 #include "ui/instrument/ScopeActionClasses.h"
 #include "ui/instrument/ScopeItemClasses.h"
@@ -17,6 +18,7 @@
 #include "ui/instrument/TCustomActionScopeRange.h"
 #include "ui/instrument/TCustomActionScopeSampleFrequency.h"
 #include "ui/instrument/TCustomActionScopeStart.h"
+#include "ui/instrument/TTriggerSymbol.h"
 #include "ui/instrument/TriggerKindImages.h"
 #include "ui/instrument/TriggerPropertiesForms.h"
 #include "ui/instrument/core/TCustomScopeValueMemory.h"
@@ -84,12 +86,21 @@ void RegisterInstrumentUI()
     TMinMaxScrollBar::SetMenuBuilders({&BuildInstrumentSettingQMenu, &BuildTriggerSettingQMenu});
     // The trigger windows, for the windows that stand below this library.
     SetTriggerWindowOpener(&ShowTriggerPropertiesForm);
+    // The trigger-level markers beside the coupled scales of channels with a trigger.
+    TCoupledScale::SetTriggerSymbolFactory(
+        [](TCoupledScale &scale, IChannelTrigger *trigger) -> TScaleTriggerSymbol * {
+            auto *symbol = new TTriggerSymbol();
+            symbol->SetParent(&scale);
+            symbol->SetTrigger(trigger);
+            return symbol;
+        });
 }
 
 void UnregisterInstrumentUI() noexcept
 {
     TMinMaxScrollBar::SetMenuBuilders({});
     SetTriggerWindowOpener(nullptr);
+    TCoupledScale::SetTriggerSymbolFactory({});
     FreeScopeActionClasses();
     FreeScopeItemClasses();
     FreeCouplingImages();

@@ -89,6 +89,7 @@
 #include "ui/instrument/TTriggerInputFrame.h"
 #include "ui/instrument/TTriggerPropertiesFrame.h"
 #include "ui/instrument/TTriggerPropertiesFrameConnected.h"
+#include "ui/instrument/TTriggerSymbol.h"
 #include "ui/instrument/TTriggerSystemConnectedFrame.h"
 #include "ui/instrument/TriggerPropertiesForms.h"
 #include "ui/instrument/core/TriggerInputRules.h"
@@ -121,6 +122,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -484,6 +486,167 @@ TEST_F(TKLVMainFormTest, TheScopesChannelsGoToTheFirstGraphFirstHalfLeft)
         }
         FreeDeviceList();
     }
+    DoneUnitTexts();
+}
+
+// Sends a mouse event with the left button to `widget` at its client position.
+void SendMouse(QWidget &widget, QEvent::Type type, QPoint pos, Qt::KeyboardModifiers keys = {})
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(pos), QPointF(widget.mapToGlobal(pos)), button, held, keys);
+    QApplication::sendEvent(&widget, &event);
+}
+
+TEST_F(TKLVMainFormTest, TheTriggerMarkerBesideChannelOnesScaleSetsItsTrigger)
+{
+    test::FillTextTablesFromCatalogue();
+    InitUnitTexts();
+    RegisterInstrumentUI();
+    CreateAppUIItems();
+    UseArguments({u"kelvara"});
+    {
+        TKLVMainForm form(FLoop);
+        ShowAndStart(form);
+        ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+        const auto scopes = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+        ASSERT_EQ(scopes.size(), 1u);
+        const TComPtr<IInterface> scope = scopes[0];
+        const TComPtr<IInstrument> instrument = Query<IInstrument>(scope.Get());
+        const auto next = [&](std::int32_t c) {
+            return Query<IChannelTrigger>(instrument->GetChannel(c).Get())
+                ->GetNextTriggerSettings();
+        };
+        TDXGraph &graph = *form.View()->GetGraph(0);
+        ASSERT_GE(graph.LineCount(), 2);
+        const auto markerOf = [&](std::int32_t line) {
+            auto *scale = static_cast<TCoupledScale *>(graph.GetLine(line)->GetScale(0));
+            return scale->findChild<TTriggerSymbol *>();
+        };
+        auto *scale = static_cast<TCoupledScale *>(graph.GetLine(0)->GetScale(0));
+        TTriggerSymbol *marker = markerOf(0);
+        ASSERT_NE(marker, nullptr);
+        ASSERT_NE(markerOf(1), nullptr);
+
+        // Channel 1 triggers on a rising edge at half its range.
+        next(0)->SetUsed(true);
+        next(0)->SetKind(TTriggerKind::tkRisingEdge);
+        next(0)->SetLevel(0.5);
+        FLoop.ProcessMessages();
+        EXPECT_TRUE(marker->isVisibleTo(scale));
+        const auto levelRow = [&] {
+            const TRangePixels range = marker->RangePixels();
+            return static_cast<std::int32_t>(
+                std::lround(range.B + next(0)->GetLevel() * (range.E - range.B)));
+        };
+        EXPECT_GE(levelRow(), marker->y());
+        EXPECT_LT(levelRow(), marker->y() + marker->height());
+        next(0)->SetUsed(false);
+        EXPECT_FALSE(marker->isVisibleTo(scale));
+        next(0)->SetUsed(true);
+        EXPECT_TRUE(marker->isVisibleTo(scale));
+
+        // Dragging the level up, pausing between the moves, raises it.
+        const std::int64_t before = [&] {
+            std::int64_t value = 0;
+            EXPECT_GE(next(0)->Get(TSettingIndex::si11, value), 0);
+            return value;
+        }();
+        const QPoint press(marker->width() / 2, levelRow() - marker->y());
+        SendMouse(*marker, QEvent::MouseButtonPress, press);
+        for (int step = 1; step <= 3; ++step) {
+            FLoop.AdvanceTime(300);
+            SendMouse(*marker, QEvent::MouseMove, press - QPoint(0, 6 * step));
+        }
+        SendMouse(*marker, QEvent::MouseButtonRelease, press - QPoint(0, 20));
+        std::int64_t after = 0;
+        ASSERT_GE(next(0)->Get(TSettingIndex::si11, after), 0);
+        EXPECT_GT(after, before);
+
+        // A plain click opens the trigger system window, a second one closes it.
+        const auto click = [&] {
+            const QPoint at(marker->width() / 2, levelRow() - marker->y());
+            SendMouse(*marker, QEvent::MouseButtonPress, at);
+            SendMouse(*marker, QEvent::MouseButtonRelease, at);
+        };
+        click();
+        TCustomTriggerForm *window = FindTriggerPropertiesForm(scope.Get());
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        click();
+        window = FindTriggerPropertiesForm(scope.Get());
+        EXPECT_TRUE(window == nullptr || !window->isVisible());
+
+        // Printing graph 1 prints the marker in one colour in its strip beside the scale:
+        // moving the level changes nothing else of the print.
+        const auto print = [&] {
+            QImage image(600, 400, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            TCanvas canvas(image);
+            graph.PrintTo(canvas, {0, 0, 600, 400}, nullptr);
+            return image;
+        };
+        const double printedLevel = next(0)->GetLevel();
+        const QImage atLevel = print();
+        next(0)->SetLevel(printedLevel > 0.5 ? 0.2 : 0.8);
+        const QImage moved = print();
+        next(0)->SetLevel(printedLevel);
+        std::set<QRgb> colours;
+        int left = atLevel.width();
+        int right = -1;
+        for (int y = 0; y < atLevel.height(); ++y) {
+            for (int x = 0; x < atLevel.width(); ++x) {
+                if (atLevel.pixel(x, y) != moved.pixel(x, y)) {
+                    colours.insert(atLevel.pixel(x, y));
+                    colours.insert(moved.pixel(x, y));
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        ASSERT_GE(right, left);
+        // The symbol's colour on the strip's background.
+        EXPECT_EQ(colours.size(), 2U);
+        EXPECT_LT(right - left, 3 * marker->width());
+
+        // The context menu moves the trigger to another source channel.
+        marker->BuildMenu();
+        const TJxMenuItemEx &menu = marker->Menu();
+        ASSERT_GT(menu.Count(), 0);
+        TJxMenuItemEx &move = menu.Items(menu.Count() - 1);
+        EXPECT_EQ(move.Caption(), UITexts.GetItem(0x1000C4));
+        ASSERT_GE(move.Count(), 1);
+        EXPECT_EQ(move.Items(0).Caption(), UITexts.GetItem(0x100060) + u"2");
+        move.Items(0).Click();
+        EXPECT_FALSE(next(0)->GetUsed());
+        EXPECT_TRUE(next(1)->GetUsed());
+        auto *other = static_cast<TCoupledScale *>(graph.GetLine(1)->GetScale(0));
+        TTriggerSymbol *second = markerOf(1);
+        EXPECT_FALSE(marker->isVisibleTo(scale));
+        EXPECT_TRUE(second->isVisibleTo(other));
+
+        // Dragged further than 40 pixels across its scale the marker itself goes; dropped on
+        // channel 1's scale it moves the trigger back there.
+        const TRangePixels range = second->RangePixels();
+        const QPoint start(
+            second->width() / 2,
+            static_cast<int>(std::lround(range.B + next(1)->GetLevel() * (range.E - range.B)))
+                - second->y());
+        SendMouse(*second, QEvent::MouseButtonPress, start);
+        SendMouse(*second, QEvent::MouseMove, start - QPoint(50, 0));
+        TDragMachine &drag = TPaintedControl::DragMachine();
+        ASSERT_EQ(drag.Phase(), TDragMachine::TPhase::Dragging);
+        drag.MouseMove({5, 5}, scale);
+        drag.MouseUp({5, 5}, scale);
+        EXPECT_TRUE(next(0)->GetUsed());
+        EXPECT_FALSE(next(1)->GetUsed());
+        EXPECT_TRUE(marker->isVisibleTo(scale));
+        EXPECT_FALSE(second->isVisibleTo(other));
+        EXPECT_TRUE(FErrors.empty());
+    }
+    FreeAppUIItems();
+    UnregisterInstrumentUI();
     DoneUnitTexts();
 }
 

@@ -39,38 +39,52 @@ std::int32_t Other(std::int32_t i) noexcept
 
 } // namespace
 
-std::int32_t HCursorAt(const TCursorPairMarks &pair, const TRect &drawRect, std::int32_t y) noexcept
+namespace {
+
+// One edge of the draw rect as a press grabs off-range cursors from it: the screen position
+// of the cursors beyond it and which of two is the nearer.
+struct TGrabEdge
+{
+    bool Reached = false;
+    std::int32_t OffRangePos = CursorBelowRange;
+    bool Smaller = false;
+};
+
+std::int32_t CursorAt(const TCursorPairMarks &pair,
+                      std::int32_t offset,
+                      const TGrabEdge &low,
+                      const TGrabEdge &high) noexcept
 {
     if (!pair.Shown) {
         return -1;
     }
-    if (const std::int32_t i = NearMark(pair, y - drawRect.Top); i >= 0) {
+    if (const std::int32_t i = NearMark(pair, offset); i >= 0) {
         return i;
     }
-    if (y <= drawRect.Top + CursorGrabReach) {
-        return OffRange(pair, CursorAboveRange, /*smaller=*/true);
-    }
-    if (y >= drawRect.Bottom - CursorGrabReach) {
-        return OffRange(pair, CursorBelowRange, /*smaller=*/false);
+    for (const TGrabEdge &edge : {low, high}) {
+        if (edge.Reached) {
+            return OffRange(pair, edge.OffRangePos, edge.Smaller);
+        }
     }
     return -1;
 }
 
+} // namespace
+
+std::int32_t HCursorAt(const TCursorPairMarks &pair, const TRect &drawRect, std::int32_t y) noexcept
+{
+    return CursorAt(pair,
+                    y - drawRect.Top,
+                    {y <= drawRect.Top + CursorGrabReach, CursorAboveRange, true},
+                    {y >= drawRect.Bottom - CursorGrabReach, CursorBelowRange, false});
+}
+
 std::int32_t VCursorAt(const TCursorPairMarks &pair, const TRect &drawRect, std::int32_t x) noexcept
 {
-    if (!pair.Shown) {
-        return -1;
-    }
-    if (const std::int32_t i = NearMark(pair, x - drawRect.Left); i >= 0) {
-        return i;
-    }
-    if (x <= drawRect.Left + CursorGrabReach) {
-        return OffRange(pair, CursorBelowRange, /*smaller=*/false);
-    }
-    if (x >= drawRect.Right - CursorGrabReach) {
-        return OffRange(pair, CursorAboveRange, /*smaller=*/true);
-    }
-    return -1;
+    return CursorAt(pair,
+                    x - drawRect.Left,
+                    {x <= drawRect.Left + CursorGrabReach, CursorBelowRange, false},
+                    {x >= drawRect.Right - CursorGrabReach, CursorAboveRange, true});
 }
 
 TCursorGrab CursorsAt(const TCursorPairMarks &h,

@@ -13,6 +13,7 @@
 #include "ui/base/TJxImageList.h"
 
 #include <QContextMenuEvent>
+#include <QEnterEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
@@ -348,6 +349,35 @@ TEST_F(DXGraphMouseTest, ARightPressOnAnArrowTipOpensTheArrowMenuAlsoWithTheGrap
     ASSERT_EQ(Graph->CommentLines(0).size(), 2U);
     EXPECT_DOUBLE_EQ(Graph->CommentLines(0)[0].rX, 0.3);
     EXPECT_DOUBLE_EQ(Graph->CommentLines(0)[1].rX, 0.9);
+}
+
+TEST_F(DXGraphMouseTest, EnteringAGraphWithLinesTakesTheFocusAndLeavingHandsItOn)
+{
+    QWidget parent;
+    parent.resize(500, 400);
+    Graph->setParent(&parent);
+    Graph->show();
+    parent.show();
+    parent.activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Graph->isActiveWindow());
+    parent.setFocus();
+    const auto enter = [this] {
+        QEnterEvent event(QPointF(5, 5), QPointF(5, 5), Graph->mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(Graph.get(), &event);
+    };
+    Graph->SetCursorShape(TCursorShape::crHSplit);
+    enter();
+    EXPECT_EQ(Graph->CursorShape(), TCursorShape::crDefault);
+    EXPECT_FALSE(Graph->hasFocus());
+    AddLine();
+    enter();
+    EXPECT_TRUE(Graph->hasFocus());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(Graph.get(), &leave);
+    EXPECT_FALSE(Graph->hasFocus());
+    EXPECT_TRUE(parent.hasFocus());
+    Graph->setParent(nullptr);
 }
 
 } // namespace

@@ -127,7 +127,11 @@ void TDXGraph::MouseMove(TShiftState shift, std::int32_t x, std::int32_t y)
 {
     TDXViewChild::MouseMove(shift, x, y);
     if (!shift.Contains(TShiftStateItem::ssLeft)) {
-        SetCursorShape(HoverShape(CursorHoverAt(HCursorMarks(), VCursorMarks(), FDrawRect, {x, y})));
+        const TCursorShape shape =
+            HoverShape(CursorHoverAt(HCursorMarks(), VCursorMarks(), FDrawRect, {x, y}));
+        if (shape != CursorShape()) {
+            SetCursorShape(shape);
+        }
         return;
     }
     DragCursors(shift, x, y);
@@ -262,6 +266,11 @@ void TDXGraph::KeyDown(std::uint16_t &key, TShiftState shift)
 
 bool TDXGraph::MouseWheel(TShiftState shift, std::int32_t delta, TPoint pos)
 {
+    // The wheel reaches the graph under the mouse, also one without lines, whose window
+    // must stay where its first scales will start.
+    if (FLines.empty()) {
+        return true;
+    }
     const std::optional<TBounds> range = WheelVerticalRange(
         FVerticalRange, delta, FDrawRect.Height() + 1, shift.Contains(TShiftStateItem::ssShift));
     if (!range) {

@@ -230,6 +230,9 @@ TEST_F(DXGraphMouseTest, AVerticalCursorLandsOnASampleStepAndTheValueWindowFollo
 
 TEST_F(DXGraphMouseTest, TheWheelMovesTheVerticalWindowAndEveryScaleByItsOwnPixels)
 {
+    // Without lines the window stays where the first scales will start.
+    EXPECT_TRUE(Wheel(*Graph, 120));
+    EXPECT_DOUBLE_EQ(Graph->VerticalRange().rHigh, 1);
     AddLine();
     ASSERT_NE(Graph->Add(NewSource().Get(), TAlign::alRight), nullptr);
     Graph->resize(400, 300 + 202 - (Graph->DrawRect().Height() + 1));

@@ -7,6 +7,7 @@
 #include "display/graph/core/CommentPlacement.h"
 #include "display/graph/core/GraphCursors.h"
 #include "display/graph/core/GraphGeometry.h"
+#include "display/graph/core/GraphMouse.h"
 #include "display/graph/core/GraphZoom.h"
 #include "display/graph/core/IValueCollection.h"
 #include "display/graph/core/TColorPool.h"
@@ -691,6 +692,8 @@ public:
     TCustomGraphCursor *ZeroCursor() const noexcept { return FZeroCursor.get(); }
     // The snapped relative position (see SnapSteps), within 0..1.
     double SnapVCursorPosition(double x) const;
+    // The sample steps vertical cursors snap to now; 0 when they do not snap.
+    std::int64_t VCursorSnapSteps() const;
     // The mark a cursor object draws.
     static TCursorMark CursorMark(const TCustomGraphCursor &cursor) noexcept;
     // The cursor's pixel position after a change of the draw rect or of a shown range.
@@ -1005,11 +1008,31 @@ public:
     void PoolColorsChanged(TColorPool *sender);
     TScalePopupMenu &CoupledScalePopup() const noexcept { return *FCoupledScalePopup; }
 
+    // The mouse and the wheel (TDXGraphMouse.cpp). A left press takes the cursors within
+    // reach (also those off the shown range, from the edge they lie beyond), else the tip
+    // of a comment's arrow, else starts the rectangle; moves drag what was taken and show
+    // over a cursor the shape that says which kind; the release ends the drag. A right
+    // press drops the rectangle; its menu is the arrow menu over an arrow tip. The wheel
+    // scrolls, with Shift zooms, the cursors' vertical window and every vertical scale by
+    // the same number of pixels; over the base scale it acts as over the scroll bar.
+    //
+    // The cursors being dragged (-1: none) and the arrow whose tip is.
+    std::int32_t HDraggingCursor() const noexcept { return FHDraggingCursor; }
+    std::int32_t VDraggingCursor() const noexcept { return FVDraggingCursor; }
+    TCommentLineIndex DraggingLine() const noexcept { return FDraggingLine; }
+    // The wheel over the base scale: Shift held moves the scroll bar's right edge.
+    bool BaseScaleMouseWheel(TShiftState shift, std::int32_t delta);
+
 protected:
     void MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) override;
     void MouseMove(TShiftState shift, std::int32_t x, std::int32_t y) override;
     void MouseUp(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) override;
     void KeyDown(std::uint16_t &key, TShiftState shift) override;
+    bool MouseWheel(TShiftState shift, std::int32_t delta, TPoint pos) override;
+    // Entering, a graph with lines in the active window takes the focus so that the wheel
+    // reaches it (not while a list is dropped down); leaving, it hands the focus on.
+    void MouseEnter() override;
+    void MouseLeave() override;
 
 private:
     void AngleSourceChanged(TObject *sender, IInterface *source, std::uint32_t changes);
@@ -1022,8 +1045,21 @@ private:
     TDragRectFuction DragFunction() const;
     void CloseDragRect() noexcept;
     TPoint ClientToScreenPoint(TPoint client) const;
+    // Mouse steps.
+    TCursorPairMarks HCursorMarks() const noexcept;
+    TCursorPairMarks VCursorMarks() const noexcept;
+    // The arrow an index names; null for none.
+    TArrow *ArrowAt(TCommentLineIndex index) noexcept;
+    void DragCursors(TShiftState shift, std::int32_t x, std::int32_t y);
+    void DragArrowTip(std::int32_t x, std::int32_t y);
+    void DragRectangle(TShiftState shift, std::int32_t x, std::int32_t y);
+    void EndArrowTipDrag();
+    void EndRectangle();
     QPointer<TDragRectangleForm> FDragRectWindow;
     TPoint FDragStartPt;
+    std::int32_t FHDraggingCursor = -1;
+    std::int32_t FVDraggingCursor = -1;
+    TCommentLineIndex FDraggingLine;
     std::vector<TZoomStep> FZoomFactors;
     TComPtr<IInstrument> FInstrument;
     TComPtr<ISource> FAngleSource;

@@ -443,10 +443,21 @@ void TDXGraph::CreatePopup()
 
 bool TDXGraph::ShowPopup(TPoint pos)
 {
-    if (!FPopupEnabled || FPopup == nullptr || FDestroying) {
+    if (FDestroying) {
         return false;
     }
     const TPoint screen = ClientToScreenPoint(pos);
+    // Over an arrow tip the arrow's menu opens, also while the graph menu is disabled.
+    const TCommentLineIndex line =
+        ArrowTipAt(FCommentLines, pos.X - FDrawRect.Left, pos.Y - FDrawRect.Top);
+    if (line.nCommentIndex >= 0 && FLinePopup != nullptr) {
+        FRightClickLine = line;
+        FLinePopup->popup(QPoint(screen.X, screen.Y));
+        return true;
+    }
+    if (!FPopupEnabled || FPopup == nullptr) {
+        return false;
+    }
     FPopupScreenPoint = screen;
     FPopup->popup(QPoint(screen.X, screen.Y));
     return true;

@@ -80,6 +80,9 @@ TSourceScale *TDXGraph::NewBaseScale()
     scale->OnEndUpdate = TNotifyEvent(this, &TDXGraph::BaseScaleEndUpdate);
     scale->OnAxisTypeChanged = TNotifyEvent(this, &TDXGraph::BaseScaleAxisTypeChanged);
     scale->OnTextFormatChanged = TNotifyEvent(this, &TDXGraph::BaseScaleTextFormatChanged);
+    scale->OnMouseWheel = [this](TShiftState shift, std::int32_t delta, TPoint) {
+        return BaseScaleMouseWheel(shift, delta);
+    };
     BaseRangeChanged(scale);
 
     scale->setToolTip(GraphHint());

@@ -149,10 +149,12 @@ void TDXGraph::DeleteComment(TCustomComment *comment)
         }
     }
     FCommentLines.erase(FCommentLines.begin() + i);
-    if (FRightClickLine.nCommentIndex == i) {
-        FRightClickLine = {};
-    } else if (FRightClickLine.nCommentIndex > i) {
-        --FRightClickLine.nCommentIndex;
+    for (TCommentLineIndex *index : {&FRightClickLine, &FDraggingLine}) {
+        if (index->nCommentIndex == i) {
+            *index = {};
+        } else if (index->nCommentIndex > i) {
+            --index->nCommentIndex;
+        }
     }
     comment->OnMoved = {};
     comment->OnResize = {};
@@ -189,16 +191,13 @@ void TDXGraph::AddCommentLine(TCustomComment *comment, double rX, double rY)
 
 void TDXGraph::DeleteCommentLine(TCommentLineIndex index)
 {
-    if (index.nCommentIndex < 0
-        || static_cast<std::size_t>(index.nCommentIndex) >= FCommentLines.size()) {
+    const TArrow *arrow = ArrowAt(index);
+    if (arrow == nullptr) {
         return;
     }
-    TArrowArray &arrows = FCommentLines[static_cast<std::size_t>(index.nCommentIndex)];
-    if (index.nLineIndex < 0 || static_cast<std::size_t>(index.nLineIndex) >= arrows.size()) {
-        return;
-    }
-    XorCommentArrow(arrows[static_cast<std::size_t>(index.nLineIndex)]);
-    (void)RemoveArrow(arrows, index.nLineIndex);
+    XorCommentArrow(*arrow);
+    (void)RemoveArrow(FCommentLines[static_cast<std::size_t>(index.nCommentIndex)],
+                      index.nLineIndex);
 }
 
 void TDXGraph::UpdateCommentPosition(TCustomComment &comment)

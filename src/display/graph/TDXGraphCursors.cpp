@@ -144,6 +144,11 @@ void TDXGraph::RedrawHCursors()
 
 double TDXGraph::SnapVCursorPosition(double x) const
 {
+    return SnapRelative(x, VCursorSnapSteps());
+}
+
+std::int64_t TDXGraph::VCursorSnapSteps() const
+{
     TSnapConditions conditions;
     conditions.Snap = FSnapVCursors;
     conditions.XY = FGraphType == gtXY;
@@ -153,7 +158,7 @@ double TDXGraph::SnapVCursorPosition(double x) const
         conditions.Linear = scale->AxisType() == TAxisType::atLinear;
         conditions.SampleSteps = scale->SampleStepCount();
     }
-    return SnapRelative(x, SnapSteps(conditions));
+    return SnapSteps(conditions);
 }
 
 TGraphHorizontalCursor *TDXGraph::NewHCursor()

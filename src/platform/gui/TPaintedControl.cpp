@@ -293,9 +293,9 @@ void TPaintedControl::KeyUp(std::uint16_t &, TShiftState) {}
 void TPaintedControl::MouseEnter() {}
 void TPaintedControl::MouseLeave() {}
 
-bool TPaintedControl::MouseWheel(TShiftState, std::int32_t, TPoint)
+bool TPaintedControl::MouseWheel(TShiftState shift, std::int32_t delta, TPoint pos)
 {
-    return false;
+    return OnMouseWheel && OnMouseWheel(shift, delta, pos);
 }
 
 void TPaintedControl::mousePressEvent(QMouseEvent *event)

@@ -101,6 +101,15 @@ public:
     // Called with the client position on a context-menu request; answers whether it showed
     // a menu.
     std::function<bool(TPoint)> OnPopupMenu;
+    // Asked by the default MouseWheel: (shift, delta, client position); answers whether the
+    // turn was handled.
+    std::function<bool(TShiftState, std::int32_t, TPoint)> OnMouseWheel;
+    // A wheel turn handed on from elsewhere, handled as one over this control; answers
+    // whether it was handled.
+    bool MouseWheelHandler(TShiftState shift, std::int32_t delta, TPoint pos)
+    {
+        return MouseWheel(shift, delta, pos);
+    }
 
     // Starts dragging from this control (with the mouse button down), at once or after the
     // mouse has moved `threshold` pixels.
@@ -140,7 +149,7 @@ protected:
     virtual void MouseEnter();
     virtual void MouseLeave();
     // `delta` in 120ths of a notch, `pos` in client coordinates; answers whether it was
-    // handled.
+    // handled. The default asks OnMouseWheel; without it, not handled.
     virtual bool MouseWheel(TShiftState shift, std::int32_t delta, TPoint pos);
 
     void paintEvent(QPaintEvent *event) override;

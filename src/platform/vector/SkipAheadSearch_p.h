@@ -1,0 +1,106 @@
+#pragma once
+
+// The search loop, compiled once per vector width: the 16-byte build in SkipAheadSearch.cpp
+// (SSE2, the x86-64 baseline) and the 32-byte build in SkipAheadSearchAvx2.cpp (-mavx2).
+// Included by those two files only; the anonymous namespace keeps each build its own.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace kelvara {
+namespace {
+
+enum class TSkipTest { AtLeast, AtMost, Below, Above };
+
+template <TSkipTest Test, class T>
+inline bool Meets(T value, T threshold) noexcept
+{
+    if constexpr (Test == TSkipTest::AtLeast) {
+        return value >= threshold;
+    } else if constexpr (Test == TSkipTest::AtMost) {
+        return value <= threshold;
+    } else if constexpr (Test == TSkipTest::Below) {
+        return value < threshold;
+    } else {
+        return value > threshold;
+    }
+}
+
+template <TSkipTest Test, class T>
+std::size_t ScanPlain(const T *p, std::size_t from, std::size_t count, T threshold) noexcept
+{
+    for (std::size_t i = from; i < count; ++i) {
+        if (Meets<Test>(p[i], threshold)) {
+            return i;
+        }
+    }
+    return count;
+}
+
+// Four vectors of Bytes bytes per step are compared and their masks joined; a step with a
+// hit is searched sample by sample (at most 4 * Bytes / sizeof(T) samples). Ordered vector
+// comparisons are false for NaN, as the scalar ones are.
+template <TSkipTest Test, std::size_t Bytes, class T>
+std::size_t ScanVectors(const T *p, std::size_t count, T threshold) noexcept
+{
+    typedef T TVector __attribute__((vector_size(Bytes)));
+    constexpr std::size_t Lanes = Bytes / sizeof(T);
+    constexpr std::size_t Step = 4 * Lanes;
+    TVector limit;
+    for (std::size_t k = 0; k < Lanes; ++k) {
+        limit[k] = threshold;
+    }
+    std::size_t i = 0;
+    for (; i + Step <= count; i += Step) {
+        TVector v[4];
+        std::memcpy(v, p + i, sizeof(v));
+        auto hit = [&](const TVector &x) {
+            if constexpr (Test == TSkipTest::AtLeast) {
+                return x >= limit;
+            } else if constexpr (Test == TSkipTest::AtMost) {
+                return x <= limit;
+            } else if constexpr (Test == TSkipTest::Below) {
+                return x < limit;
+            } else {
+                return x > limit;
+            }
+        };
+        const auto any = hit(v[0]) | hit(v[1]) | hit(v[2]) | hit(v[3]);
+        std::int64_t words[Bytes / 8];
+        std::memcpy(&words, &any, sizeof(words));
+        std::int64_t joined = 0;
+        for (std::size_t k = 0; k < Bytes / 8; ++k) {
+            joined |= words[k];
+        }
+        if (joined != 0) {
+            return ScanPlain<Test>(p, i, i + Step, threshold);
+        }
+    }
+    return ScanPlain<Test>(p, i, count, threshold);
+}
+
+} // namespace
+} // namespace kelvara
+
+#define KELVARA_SKIP_AHEAD_TYPES(X)                                                              \
+    X(std::int8_t)                                                                             \
+    X(std::int16_t)                                                                            \
+    X(std::int32_t)                                                                            \
+    X(std::int64_t)                                                                            \
+    X(std::uint8_t)                                                                            \
+    X(std::uint16_t)                                                                           \
+    X(std::uint32_t)                                                                           \
+    X(std::uint64_t)                                                                           \
+    X(float)                                                                                   \
+    X(double)
+
+namespace kelvara::skip_ahead_avx2 {
+
+// The 32-byte searches (test as a TSkipTest value); call only when the processor runs AVX2.
+#define KELVARA_SKIP_AHEAD_DECLARE(T)                                                            \
+    std::size_t Find(int test, const T *p, std::size_t count, T threshold) noexcept;
+KELVARA_SKIP_AHEAD_TYPES(KELVARA_SKIP_AHEAD_DECLARE)
+#undef KELVARA_SKIP_AHEAD_DECLARE
+
+} // namespace kelvara::skip_ahead_avx2

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <immintrin.h>
+
 namespace kelvara {
 namespace {
 
@@ -38,6 +40,35 @@ std::size_t ScanPlain(const T *p, std::size_t from, std::size_t count, T thresho
     return count;
 }
 
+// Whether any lane of a comparison result is set: one test instruction on the whole register.
+template <std::size_t Bytes, class TMask>
+inline bool AnyLane(const TMask &mask) noexcept
+{
+    if constexpr (Bytes == 32) {
+        __m256i m;
+        std::memcpy(&m, &mask, sizeof(m));
+        return _mm256_testz_si256(m, m) == 0;
+    } else {
+        __m128i m;
+        std::memcpy(&m, &mask, sizeof(m));
+        return _mm_movemask_epi8(m) != 0;
+    }
+}
+
+template <TSkipTest Test, class TVector>
+inline auto Hits(const TVector &x, const TVector &limit) noexcept
+{
+    if constexpr (Test == TSkipTest::AtLeast) {
+        return x >= limit;
+    } else if constexpr (Test == TSkipTest::AtMost) {
+        return x <= limit;
+    } else if constexpr (Test == TSkipTest::Below) {
+        return x < limit;
+    } else {
+        return x > limit;
+    }
+}
+
 // Four vectors of Bytes bytes per step are compared and their masks joined; a step with a
 // hit is searched sample by sample (at most 4 * Bytes / sizeof(T) samples). Ordered vector
 // comparisons are false for NaN, as the scalar ones are.
@@ -47,33 +78,18 @@ std::size_t ScanVectors(const T *p, std::size_t count, T threshold) noexcept
     typedef T TVector __attribute__((vector_size(Bytes)));
     constexpr std::size_t Lanes = Bytes / sizeof(T);
     constexpr std::size_t Step = 4 * Lanes;
-    TVector limit;
-    for (std::size_t k = 0; k < Lanes; ++k) {
-        limit[k] = threshold;
-    }
+    const TVector limit = threshold - TVector{};
     std::size_t i = 0;
     for (; i + Step <= count; i += Step) {
-        TVector v[4];
-        std::memcpy(v, p + i, sizeof(v));
-        auto hit = [&](const TVector &x) {
-            if constexpr (Test == TSkipTest::AtLeast) {
-                return x >= limit;
-            } else if constexpr (Test == TSkipTest::AtMost) {
-                return x <= limit;
-            } else if constexpr (Test == TSkipTest::Below) {
-                return x < limit;
-            } else {
-                return x > limit;
-            }
-        };
-        const auto any = hit(v[0]) | hit(v[1]) | hit(v[2]) | hit(v[3]);
-        std::int64_t words[Bytes / 8];
-        std::memcpy(&words, &any, sizeof(words));
-        std::int64_t joined = 0;
-        for (std::size_t k = 0; k < Bytes / 8; ++k) {
-            joined |= words[k];
-        }
-        if (joined != 0) {
+        // Unaligned loads: the samples may start anywhere.
+        TVector v0, v1, v2, v3;
+        std::memcpy(&v0, p + i, Bytes);
+        std::memcpy(&v1, p + i + Lanes, Bytes);
+        std::memcpy(&v2, p + i + 2 * Lanes, Bytes);
+        std::memcpy(&v3, p + i + 3 * Lanes, Bytes);
+        const auto any = Hits<Test>(v0, limit) | Hits<Test>(v1, limit) | Hits<Test>(v2, limit)
+                         | Hits<Test>(v3, limit);
+        if (AnyLane<Bytes>(any)) {
             return ScanPlain<Test>(p, i, i + Step, threshold);
         }
     }

@@ -15,17 +15,18 @@ namespace {
 
 enum class TSkipTest { AtLeast, AtMost, Below, Above };
 
-template <TSkipTest Test, class T>
-inline bool Meets(T value, T threshold) noexcept
+// The test on a sample or, lane by lane, on a vector of samples.
+template <TSkipTest Test, class TVector>
+inline auto Hits(const TVector &x, const TVector &limit) noexcept
 {
     if constexpr (Test == TSkipTest::AtLeast) {
-        return value >= threshold;
+        return x >= limit;
     } else if constexpr (Test == TSkipTest::AtMost) {
-        return value <= threshold;
+        return x <= limit;
     } else if constexpr (Test == TSkipTest::Below) {
-        return value < threshold;
+        return x < limit;
     } else {
-        return value > threshold;
+        return x > limit;
     }
 }
 
@@ -33,7 +34,7 @@ template <TSkipTest Test, class T>
 std::size_t ScanPlain(const T *p, std::size_t from, std::size_t count, T threshold) noexcept
 {
     for (std::size_t i = from; i < count; ++i) {
-        if (Meets<Test>(p[i], threshold)) {
+        if (Hits<Test>(p[i], threshold)) {
             return i;
         }
     }
@@ -52,20 +53,6 @@ inline bool AnyLane(const TMask &mask) noexcept
         __m128i m;
         std::memcpy(&m, &mask, sizeof(m));
         return _mm_movemask_epi8(m) != 0;
-    }
-}
-
-template <TSkipTest Test, class TVector>
-inline auto Hits(const TVector &x, const TVector &limit) noexcept
-{
-    if constexpr (Test == TSkipTest::AtLeast) {
-        return x >= limit;
-    } else if constexpr (Test == TSkipTest::AtMost) {
-        return x <= limit;
-    } else if constexpr (Test == TSkipTest::Below) {
-        return x < limit;
-    } else {
-        return x > limit;
     }
 }
 

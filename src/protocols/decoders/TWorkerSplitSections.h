@@ -46,7 +46,6 @@ protected:
 
 private:
     double FMinDistance = 0;
-    bool FSliceBaseAtMinDistance = true;
     TComPtr<IJXData> FMemory;
     std::int64_t FLastSectionEnd = 0;
     bool FStreamStarted = false;

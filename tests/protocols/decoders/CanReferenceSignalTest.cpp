@@ -97,6 +97,26 @@ TEST(CanReferenceSignal, StreamsGiveTheGroupsBitsAndNumbersOfOneBlock)
     }
 }
 
+TEST(CanReferenceSignal, ResynchronisingKeepsTheBitsOfAnOffClockNoisySignal)
+{
+    const TChainRun clean = RunReference({Float64Record(ReferenceVolts(), SampleRate, 5)});
+    TRenderSettings rough;
+    rough.dClockError = 0.02; // a plain grid would be a bit off after 50 bits
+    rough.dPhase = 0.3 * BitTime;
+    rough.nRiseSamples = 4;
+    rough.dNoise = 0.05;
+    rough.nSeed = 7;
+    const TChainRun run =
+        RunReference({Float32Record(RenderLevels(ReferenceBits(), rough), SampleRate, 5)});
+    ASSERT_EQ(run.groups.size(), clean.groups.size());
+    for (std::size_t i = 0; i < run.groups.size(); ++i) {
+        SCOPED_TRACE(i);
+        // The frame's active bits; the idle tail's length follows the slower clock.
+        const std::size_t frame = clean.groups[i].bits.find_last_of('0') + 1;
+        EXPECT_EQ(run.groups[i].bits.substr(0, frame), clean.groups[i].bits.substr(0, frame));
+    }
+}
+
 TEST(CanReferenceSignal, ABlockInsideADominantRunGivesNoSections)
 {
     const std::vector<double> volts = ReferenceVolts();

@@ -1,0 +1,213 @@
+// libFuzzer target: sample blocks of any element type (values, cut points, flags, levels,
+// minimum gap and bit duration from the input) through level detection, section splitting
+// and re-synchronised bit sampling. Any sanitizer report, a hang, an unexpected exception or
+// a broken invariant (sections ascending with a sample between them, nEnd >= nBegin,
+// numbering without a gap, no bit array longer than its frame allows) is a finding.
+// Built and run by KELVARA_FUZZER=DecoderSamplesFuzzer scripts/fuzz-chunks; not part of the
+// tests.
+#include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/TJXArray.h"
+#include "data/objects/JXDataIndexRoutines.h"
+#include "data/objects/JXNestedData.h"
+#include "data/objects/TJXDataLinear.h"
+#include "data/objects/TJXDataNumeric.h"
+#include "data/objects/TJXDataScaler.h"
+#include "protocols/decoders/SectionRecords.h"
+#include "protocols/decoders/TWorkerDetectLevels.h"
+#include "protocols/decoders/TWorkerSectionToBits.h"
+#include "protocols/decoders/TWorkerSplitSections.h"
+#include "support/BlockSplitter.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace kelvara {
+namespace {
+
+class TReader
+{
+public:
+    TReader(const std::uint8_t *data, std::size_t size)
+        : FData(data)
+        , FSize(size)
+    {}
+
+    template <class T>
+    T Take()
+    {
+        T v{};
+        const std::size_t n = std::min(sizeof(T), FSize - FPos);
+        std::memcpy(&v, FData + FPos, n);
+        FPos += n;
+        return v;
+    }
+    // Mostly a small number, sometimes any bit pattern.
+    double Number()
+    {
+        const auto kind = Take<std::uint8_t>();
+        if (kind < 220) {
+            return double(Take<std::int16_t>()) / double(1 + (kind % 8) * 3);
+        }
+        return Take<double>();
+    }
+    std::size_t Left() const { return FSize - FPos; }
+
+private:
+    const std::uint8_t *FData;
+    std::size_t FSize;
+    std::size_t FPos = 0;
+};
+
+[[noreturn]] void Fail(const char *what)
+{
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+}
+
+constexpr TJXVarType Types[] = {vtInt8,
+                                vtInt16,
+                                vtInt32,
+                                vtInt64,
+                                vtUInt8,
+                                vtUInt16,
+                                vtUInt32,
+                                vtUInt64,
+                                vtFloat32,
+                                vtFloat64};
+
+// Checks one result of level detection and the numbering across the stream.
+void CheckSections(IJXData *sections, std::int64_t &nextNumber, std::int64_t &lastEnd)
+{
+    const TComPtr<IArrayNew> array = sections->GetArray();
+    if (array->GetLow() != nextNumber) {
+        Fail("section numbering has a gap");
+    }
+    bool is32 = array->GetElementType() == vtSection32;
+    for (const TSection64 &s : ReadSections(array.Get(), is32)) {
+        if (s.nEnd < s.nBegin) {
+            Fail("nEnd < nBegin");
+        }
+        if (s.nBegin < lastEnd + 2) {
+            Fail("sections not ascending with a sample between them");
+        }
+        lastEnd = s.nEnd;
+    }
+    nextNumber = array->GetHigh() + 1;
+}
+
+} // namespace
+} // namespace kelvara
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    using namespace kelvara;
+    TReader in(data, size);
+    const TJXVarType type = Types[in.Take<std::uint8_t>() % std::size(Types)];
+    const auto options = in.Take<std::uint8_t>();
+    const bool withBase = (options & 1) != 0;
+    const bool continuous = (options & 2) != 0;
+    const bool scaled = (options & 4) != 0;
+    const double active = in.Number();
+    const double inactive = (options & 8) != 0 ? active : in.Number();
+    const double minGap = in.Number();
+    const double bitDuration = in.Number();
+    const double samplePosition = in.Number();
+    const int blocks = 1 + in.Take<std::uint8_t>() % 8;
+
+    const auto elementSize = static_cast<std::size_t>(JXVarTypeSize(type));
+    const std::size_t count = std::min<std::size_t>(in.Left() / elementSize, 2048);
+    std::vector<std::uint8_t> raw(count * elementSize);
+    for (std::uint8_t &b : raw) {
+        b = in.Take<std::uint8_t>();
+    }
+    TComPtr<TJXDataNumeric> record = NewData<TJXDataNumeric>();
+    record->SetArray(TJXArray::CreateOfRaw(type, raw.data(), static_cast<std::int32_t>(count), 0));
+    record->SetFlags(continuous ? 5 : 4);
+    if (withBase) {
+        TComPtr<TJXDataLinear> axis = NewData<TJXDataLinear>(true);
+        axis->SetDelta(1);
+        record->SetBase(axis);
+    }
+    TComPtr<IJXData> input = record;
+    if (scaled) {
+        input = NewData<TJXDataScaler>(input, 0.5, 1.0, WideString(u"V"));
+    }
+    const std::vector<TComPtr<IJXData>> parts =
+        test::SplitBlocks(input.Get(), test::RandomCuts(size, static_cast<std::int64_t>(count), blocks));
+
+    TComPtr<TWorkerDetectLevels> detect = NewWorker<TWorkerDetectLevels>();
+    TComPtr<TWorkerSplitSections> split = NewWorker<TWorkerSplitSections>();
+    TComPtr<TWorkerSectionToBitsReSync> bits = NewWorker<TWorkerSectionToBitsReSync>();
+    try {
+        detect->SetActiveLevel(active);
+        detect->SetInactiveLevel(inactive);
+    } catch (const Exception &) {
+        // NaN and infinite levels are refused; the levels stay 0.
+    }
+    split->SetMinDistance(minGap);
+    bits->SetBitDuration(bitDuration);
+    bits->SetSamplePosition(samplePosition);
+    bits->SetInvert((options & 16) != 0);
+
+    std::int64_t nextSection = 0;
+    std::int64_t lastEnd = std::numeric_limits<std::int64_t>::min() / 2;
+    std::int64_t nextGroup = 0;
+    for (const TComPtr<IJXData> &block : parts) {
+        TComPtr<IJXData> sections;
+        try {
+            detect->Process(sections, block.Get());
+        } catch (const EJXDUnsupportedInputDataType &) {
+            if (type != vtUInt64) {
+                Fail("element type refused");
+            }
+            break;
+        } catch (const EJXData &) {
+            // A level that scales to no integer (never with these views).
+            Fail("level detection raised");
+        }
+        if (!sections) {
+            continue;
+        }
+        CheckSections(sections.Get(), nextSection, lastEnd);
+        TComPtr<IJXData> groups;
+        split->Process(groups, sections.Get());
+        if (!groups) {
+            continue;
+        }
+        const TComPtr<IArrayNew> elements = groups->GetArray();
+        if (elements->GetLow() != nextGroup) {
+            Fail("group numbering has a gap");
+        }
+        for (std::int64_t i = 0; i < elements->GetLength(); ++i) {
+            const TComPtr<IJXData> group = NestedElementAt(elements.Get(), i);
+            TIndexRange range;
+            if (withBase && !GetSectionOfData(group->GetBase().Get(), range)) {
+                Fail("group without its frame range");
+            }
+            TComPtr<IJXData> frame;
+            bits->Process(frame, group.Get());
+            if (!frame) {
+                continue;
+            }
+            const TComPtr<IArrayNewAccessor> access = frame->GetArray()->GetAccessor();
+            const TComPtr<IArrayNew> bitArray = static_cast<const TComPtr<IArrayNew> *>(access->GetDataPointer())[0];
+            const std::int64_t n = group->GetArray()->GetLength();
+            if (withBase) {
+                const double span = double(range.Last - range.First) / bitDuration;
+                if (bitDuration > 0 && double(bitArray->GetLength()) > std::nearbyint(span) + double(n) + 1) {
+                    Fail("bit array longer than its frame allows");
+                }
+            }
+        }
+        if ((block->GetFlags() & 4) == 0) {
+            nextGroup = elements->GetHigh() + 1;
+        }
+    }
+    detect->Free();
+    split->Free();
+    bits->Free();
+    return 0;
+}

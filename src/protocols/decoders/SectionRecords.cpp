@@ -1,0 +1,29 @@
+#include "protocols/decoders/SectionRecords.h"
+
+#include "data/arrays/ArrayNewInterfaces.h"
+
+#include <algorithm>
+
+namespace kelvara {
+
+std::vector<TSection64> ReadSections(IArrayNew *array, bool bIs32)
+{
+    const std::size_t n = static_cast<std::size_t>(array->GetLength());
+    std::vector<TSection64> result(n);
+    if (n == 0) {
+        return result;
+    }
+    const TComPtr<IArrayNewAccessor> access = array->GetAccessor();
+    if (bIs32) {
+        const auto *s = static_cast<const TSection32 *>(access->GetDataPointer());
+        for (std::size_t i = 0; i < n; ++i) {
+            result[i] = TSection64{s[i].nBegin, s[i].nEnd};
+        }
+    } else {
+        const auto *s = static_cast<const TSection64 *>(access->GetDataPointer());
+        std::copy(s, s + n, result.begin());
+    }
+    return result;
+}
+
+} // namespace kelvara

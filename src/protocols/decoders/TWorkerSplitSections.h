@@ -1,0 +1,55 @@
+#pragma once
+
+#include "signals/TJXDataWorkerSISO.h"
+
+#include <cstdint>
+
+namespace kelvara {
+
+// Groups level sections into frames: consecutive sections stay in one group while the idle
+// gap between them (next begin − end) is at most the minimum distance; a longer gap closes
+// the group. The minimum distance is in seconds over the delta of the first linear axis in
+// the input's base chain, or in samples for input without a base; it is rounded to whole
+// samples (halves to even).
+//
+// The result is nested data (vtIJXData), one element per complete group numbered on across
+// the blocks of a stream. Each element holds the group's sections as a single block (flags
+// with bit 2 set, bit 1 cleared) over one base section from the group's first begin to its
+// last end; when the sections are continuous (flag bit 0) that range is extended by the
+// minimum gap, never to the next section's begin nor past the base's end, so that it holds
+// the idle bits after the frame. The last group of a block waits for the next block unless
+// more than the minimum gap of idle samples follows it in the block's base; at the end of a
+// stream it is handed on as it is, so a frame near the end of a capture is not lost.
+//
+// A waiting group and the next block are joined into a new section array, the remainder's
+// sections followed by the block's (their indices run on), with the block's flags and time
+// stamp, over the block's linear axis from the remainder's first begin to the block's end.
+class TWorkerSplitSections : public TJXDataWorkerSISO
+{
+public:
+    // Seconds over a time axis, samples without a base. Negative and NaN values act as 0.
+    void SetMinDistance(double value) noexcept { FMinDistance = value; }
+    double GetMinDistance() const noexcept { return FMinDistance; }
+
+    // One input through a new worker; nil on any error.
+    static TComPtr<IJXData> Perform(IJXData *sections, double dMinDistance) noexcept;
+
+    void InvalidateCache() override;
+    bool HasEmptyResult() override { return true; }
+    // No groups (vtIJXData, numbered from 0, flags 4) over empty TSection32 data.
+    TComPtr<IJXData> GetEmptyResult() override;
+
+protected:
+    // Raises EJXDUnsupportedInputDataType ("Unsupported data.") for input that is not integer
+    // section data and EJXDUnsupportedInputBase for a base chain without a linear axis.
+    void DoWork() override;
+
+private:
+    double FMinDistance = 0;
+    TComPtr<IJXData> FMemory;
+    std::int64_t FLastSectionEnd = 0;
+    bool FStreamStarted = false;
+    std::int64_t FLastHigh = -1;
+};
+
+} // namespace kelvara

@@ -4,6 +4,7 @@
 #include "chunkfiles/TIFFStream.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "signals/SignalFlags.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -67,10 +68,11 @@ void LoadChunkStream(const void *bytes, std::size_t size, F load)
     iff->Free();
 }
 
-// Saves `signal` into a new chunk stream with `options` and runs `load` on the saved chunk;
-// nothing when the save raises one of the program's exceptions.
+// Saves `signal` into a new chunk stream with `options` and runs `load` on the saved chunk.
+// When the save raises one of the program's exceptions nothing is loaded; with
+// `saveFailure` that is a finding of this text.
 template <class S, class F>
-void SaveAndLoad(S &signal, std::uint32_t options, F load)
+void SaveAndLoad(S &signal, std::uint32_t options, F load, const char *saveFailure = nullptr)
 {
     TMemoryStream stream;
     TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
@@ -80,10 +82,41 @@ void SaveAndLoad(S &signal, std::uint32_t options, F load)
         (void)signal.SaveToIFFStream(iff, chunk, parent, options);
     } catch (const Exception &) {
         iff->Free();
+        if (saveFailure != nullptr) {
+            Finding(saveFailure);
+        }
         return;
     }
     load(iff, chunk);
     iff->Free();
+}
+
+// Loads a signal from `chunk` and answers the load's result (LoadSaveResultNoData when it
+// raised): the program's exceptions are answers; a load that leaves changes held is a
+// finding.
+template <class S>
+std::uint32_t LoadSignal(S &signal, TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
+{
+    std::uint32_t result = LoadSaveResultNoData;
+    try {
+        result = signal.LoadFromIFFStream(&iff, chunk, options);
+    } catch (const Exception &) {
+    }
+    if (signal.GetIsChanging() || signal.GetPendingChanges() != 0) {
+        Finding("a load left the changes held");
+    }
+    return result;
+}
+
+// Saves `signal` into a new stream and loads it back into `target`.
+template <class S, class T>
+void SaveAndReload(S &signal, T &target, std::uint32_t options, const char *saveFailure = nullptr)
+{
+    SaveAndLoad(
+        signal,
+        options,
+        [&](TIFFStream *iff, PChunkItem chunk) { (void)LoadSignal(target, *iff, chunk, options); },
+        saveFailure);
 }
 
 } // namespace kelvara::fuzz

@@ -33,13 +33,7 @@ using fuzz::Finding;
 template <class T>
 void Load(T &signal, TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
 {
-    try {
-        (void)signal.LoadFromIFFStream(&iff, chunk, options);
-    } catch (const Exception &) {
-    }
-    if (signal.GetIsChanging() || signal.GetPendingChanges() != 0) {
-        Finding("a load left the changes held");
-    }
+    (void)fuzz::LoadSignal(signal, iff, chunk, options);
 }
 
 struct TGeneratorState

@@ -41,13 +41,7 @@ using fuzz::Finding;
 // Loads `block` from `chunk`; the program's exceptions are answers.
 void Load(TCustomMIMO &block, TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
 {
-    try {
-        (void)block.LoadFromIFFStream(&iff, chunk, options);
-    } catch (const Exception &) {
-    }
-    if (block.GetIsChanging() || block.GetPendingChanges() != 0) {
-        Finding("a load left the changes held");
-    }
+    (void)fuzz::LoadSignal(block, iff, chunk, options);
     if (block.GetSourceCount() != 0 || block.GetOutputCount() != 1) {
         Finding("a load changed the block's partners or outputs");
     }

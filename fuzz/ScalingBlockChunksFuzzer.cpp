@@ -28,31 +28,13 @@ using fuzz::Finding;
 
 std::uint32_t Load(TCustomSignal &signal, TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
 {
-    std::uint32_t result = LoadSaveResultNoData;
-    try {
-        result = signal.LoadFromIFFStream(&iff, chunk, options);
-    } catch (const Exception &) {
-    }
-    if (signal.GetIsChanging() || signal.GetPendingChanges() != 0) {
-        Finding("a load left the changes held");
-    }
-    return result;
+    return fuzz::LoadSignal(signal, iff, chunk, options);
 }
 
+// A loaded block must save again.
 void SaveAndReload(TCustomSignal &signal, TCustomSignal &target, std::uint32_t options)
 {
-    TMemoryStream stream;
-    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
-    PChunkItem chunk = iff->Root();
-    bool parent = true;
-    try {
-        (void)signal.SaveToIFFStream(iff, chunk, parent, options);
-    } catch (const Exception &) {
-        iff->Free();
-        Finding("a loaded block does not save");
-    }
-    (void)Load(target, *iff, chunk, options);
-    iff->Free();
+    fuzz::SaveAndReload(signal, target, options, "a loaded block does not save");
 }
 
 bool Same(double a, double b)

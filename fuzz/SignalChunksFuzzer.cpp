@@ -81,26 +81,11 @@ protected:
     }
 };
 
-// Loads `signal` from `chunk`; the program's exceptions are answers.
+using fuzz::SaveAndReload;
+
 std::uint32_t Load(TCustomSignal &signal, TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
 {
-    std::uint32_t result = LoadSaveResultNoData;
-    try {
-        result = signal.LoadFromIFFStream(&iff, chunk, options);
-    } catch (const Exception &) {
-    }
-    if (signal.GetIsChanging() || signal.GetPendingChanges() != 0) {
-        Finding("a load left the changes held");
-    }
-    return result;
-}
-
-// Saves `signal` into a new stream and loads it back into `target`.
-void SaveAndReload(TCustomSignal &signal, TCustomSignal &target, std::uint32_t options)
-{
-    fuzz::SaveAndLoad(signal, options, [&](TIFFStream *iff, PChunkItem chunk) {
-        (void)Load(target, *iff, chunk, options);
-    });
+    return fuzz::LoadSignal(signal, iff, chunk, options);
 }
 
 void RunSource(TIFFStream &iff, PChunkItem chunk, std::uint32_t options)

@@ -76,4 +76,21 @@ TComPtr<Kind> NewWorker()
     return TComPtr<Kind>(CreateObject<T>());
 }
 
+// Frees a worker made for one call (the static Perform routines) when the scope ends, also
+// when the call raises.
+template <class T>
+class TFreeWorkerOnExit
+{
+public:
+    explicit TFreeWorkerOnExit(T *worker) noexcept
+        : FWorker(worker)
+    {}
+    ~TFreeWorkerOnExit() { FWorker->Free(); }
+    TFreeWorkerOnExit(const TFreeWorkerOnExit &) = delete;
+    TFreeWorkerOnExit &operator=(const TFreeWorkerOnExit &) = delete;
+
+private:
+    T *FWorker;
+};
+
 } // namespace kelvara

@@ -113,11 +113,7 @@ TCustomWorkerDataTrigger::Perform(IJXData *input, IJXData *base, bool bIncludeIn
 {
     TComPtr<Worker> worker = NewWorker<Worker>();
     worker->SetIncludeIncompleteSections(bIncludeIncompleteSections);
-    struct TFreeWorker
-    {
-        Worker *Object;
-        ~TFreeWorker() { Object->Free(); }
-    } freeWorker{worker.Get()};
+    const TFreeWorkerOnExit freeWorker(worker.Get());
     TComPtr<IJXData> result;
     if (base) {
         const TComPtr<IJXData> inputs[] = {TComPtr<IJXData>(input), TComPtr<IJXData>(base)};

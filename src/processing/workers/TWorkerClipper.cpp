@@ -68,11 +68,7 @@ void ClipRaw(const T *raw, T *out, std::int32_t n, T low, T high)
 TComPtr<IJXData> TWorkerClipper::Perform(IJXData *input, double min, double max)
 {
     TComPtr<TWorkerClipper> worker = NewWorker<TWorkerClipper>();
-    struct TFreeWorker
-    {
-        TWorkerClipper *Worker;
-        ~TFreeWorker() { Worker->Free(); }
-    } freeWorker{worker.Get()};
+    const TFreeWorkerOnExit freeWorker(worker.Get());
     worker->SetClipMin(min);
     worker->SetClipMax(max);
     TComPtr<IJXData> result;

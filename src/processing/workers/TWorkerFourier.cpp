@@ -44,11 +44,7 @@ TWorkerFourier::~TWorkerFourier() = default;
 TComPtr<IJXData> TWorkerFourier::Perform(IJXData *data, TWindowType windowType)
 {
     TComPtr<TWorkerFourier> worker = NewWorker<TWorkerFourier>();
-    struct TFreeWorker
-    {
-        TWorkerFourier *Worker;
-        ~TFreeWorker() { Worker->Free(); }
-    } freeWorker{worker.Get()};
+    const TFreeWorkerOnExit freeWorker(worker.Get());
     worker->SetWindowType(windowType);
     TComPtr<IJXData> result;
     worker->Process(result, data);

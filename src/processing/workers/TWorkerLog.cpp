@@ -38,11 +38,7 @@ TWorkerLog::TWorkerLog()
 TComPtr<IJXData> TWorkerLog::Perform(IJXData *data, double gain, double base)
 {
     TComPtr<TWorkerLog> worker = NewWorker<TWorkerLog>();
-    struct TFreeWorker
-    {
-        TWorkerLog *Worker;
-        ~TFreeWorker() { Worker->Free(); }
-    } freeWorker{worker.Get()};
+    const TFreeWorkerOnExit freeWorker(worker.Get());
     worker->SetGain(gain);
     worker->SetBase(base);
     TComPtr<IJXData> result;

@@ -199,11 +199,7 @@ TComPtr<IJXData> TWorkerDetectLevels::Perform(IJXData *analogData,
                                               double rInactiveLevel)
 {
     TComPtr<TWorkerDetectLevels> worker = NewWorker<TWorkerDetectLevels>();
-    struct TFreeWorker
-    {
-        TWorkerDetectLevels *Worker;
-        ~TFreeWorker() { Worker->Free(); }
-    } freeWorker{worker.Get()};
+    const TFreeWorkerOnExit freeWorker(worker.Get());
     worker->SetActiveLevel(rActiveLevel);
     worker->SetInactiveLevel(std::isnan(rInactiveLevel) ? rActiveLevel : rInactiveLevel);
     TComPtr<IJXData> result;

@@ -143,11 +143,7 @@ void TCustomWorkerSectionToBits::DoWork()
 TComPtr<IJXData> TWorkerSectionToBitsReSync::Perform(IJXData *input, double dBitDuration, bool bInvert)
 {
     TComPtr<TWorkerSectionToBitsReSync> worker = NewWorker<TWorkerSectionToBitsReSync>();
-    struct TFreeWorker
-    {
-        TWorkerSectionToBitsReSync *Worker;
-        ~TFreeWorker() { Worker->Free(); }
-    } freeWorker{worker.Get()};
+    const TFreeWorkerOnExit freeWorker(worker.Get());
     worker->SetBitDuration(dBitDuration);
     worker->SetInvert(bInvert);
     TComPtr<IJXData> result;

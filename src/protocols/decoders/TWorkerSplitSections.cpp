@@ -45,11 +45,7 @@ TComPtr<IJXData> TWorkerSplitSections::Perform(IJXData *sections, double dMinDis
 {
     try {
         TComPtr<TWorkerSplitSections> worker = NewWorker<TWorkerSplitSections>();
-        struct TFreeWorker
-        {
-            TWorkerSplitSections *Worker;
-            ~TFreeWorker() { Worker->Free(); }
-        } freeWorker{worker.Get()};
+        const TFreeWorkerOnExit freeWorker(worker.Get());
         worker->SetMinDistance(dMinDistance);
         TComPtr<IJXData> result;
         worker->Process(result, sections);

@@ -40,6 +40,7 @@
 #include "instruments/valid/TAutoSetup.h"
 #include "instruments/valid/TValidHW.h"
 #include "processing/blocks/ProcessingBlocksRegistration.h"
+#include "processing/blocks/emi/TIOEMI.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/vector/VectorLayer.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
@@ -120,7 +121,9 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterDiskWriterForm();
     RegisterSaveDataDialog();
     RegisterProcessingBlocks();
-    RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
+    TObjectCatalogueBindings bindings = ProgramObjectCatalogueBindings();
+    AddEMIToolBindings(bindings);
+    RegisterObjectCatalogue(bindings);
     // Before the settings pages load the meters' look.
     RegisterMeterWindows();
     RegisterCompressionTestWindows();

@@ -11,6 +11,7 @@
 #include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataRanged.h"
 #include "platform/rtl/CheckedMath.h"
+#include "platform/rtl/PublishedMembers.h"
 #include "processing/workers/TWorkerLog.h"
 
 #include <algorithm>
@@ -109,6 +110,23 @@ TComPtr<IJXData> LimitLine(IJXData *bandEdges, const std::array<double, 2> &leve
 }
 
 } // namespace
+
+constexpr TPublishedProperty WorkerEMIProperties[] = {
+    PublishedProperty<&TWorkerEMI::GetMode, &TWorkerEMI::SetMode>("Mode", TypeInfoWorkerEMIMode),
+    PublishedProperty<&TWorkerEMI::GetAntennaAttenuation, &TWorkerEMI::SetAntennaAttenuation>(
+        "AntennaAttenuation", TypeInfoDouble),
+    PublishedProperty<&TWorkerEMI::GetProbeAttenuation, &TWorkerEMI::SetProbeAttenuation>(
+        "ProbeAttenuation", TypeInfoDouble),
+    PublishedProperty<&TWorkerEMI::GetADCSpurCompensation, &TWorkerEMI::SetADCSpurCompensation>(
+        "ADCSpurCompensation", TypeInfoBoolean),
+    PublishedProperty<&TWorkerEMI::GetOutputUnit, &TWorkerEMI::SetOutputUnit>(
+        "OutputUnit", TypeInfoWorkerEMIOutputUnit),
+    PublishedProperty<&TWorkerEMI::GetFrequencyMin, &TWorkerEMI::SetFrequencyMin>(
+        "FrequencyMin", TypeInfoDouble),
+};
+constexpr TPublishedMethod WorkerEMIMethods[] = {PublishedMethod<&TWorkerEMI::Clear>("Clear")};
+constinit const TPublishedClass TWorkerEMI::Published{
+    &TJXDataWorkerSIMO::Published, WorkerEMIProperties, WorkerEMIMethods};
 
 TWorkerEMI::TWorkerEMI()
     : FWorkerFourier(NewWorker<TWorkerFourier>())

@@ -68,6 +68,10 @@ inline constexpr TTypeInfo TypeInfoWorkerEMIOutputUnit =
 class TWorkerEMI : public TJXDataWorkerSIMO
 {
 public:
+    // Mode, AntennaAttenuation, ProbeAttenuation, ADCSpurCompensation, OutputUnit,
+    // FrequencyMin and the method Clear.
+    KELVARA_PUBLISHED_CLASS
+
     TWorkerEMI();
     ~TWorkerEMI() override;
 

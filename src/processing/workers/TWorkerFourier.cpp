@@ -8,6 +8,7 @@
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataNumeric.h"
+#include "platform/rtl/PublishedMembers.h"
 #include "processing/workers/SpectrumMagnitudes.h"
 
 #include <algorithm>
@@ -34,6 +35,13 @@ std::int64_t BoundedLength(IArrayNew *array)
 }
 
 } // namespace
+
+constexpr TPublishedProperty WorkerFourierProperties[] = {
+    PublishedProperty<&TWorkerFourier::GetWindowType, &TWorkerFourier::SetWindowType>(
+        "WindowType", TypeInfoWindowType),
+};
+constinit const TPublishedClass TWorkerFourier::Published{
+    &TJXDataWorkerSISO::Published, WorkerFourierProperties, {}};
 
 TWorkerFourier::TWorkerFourier()
     : FFFTData(0, 16)

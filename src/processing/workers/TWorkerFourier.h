@@ -24,6 +24,8 @@ namespace kelvara {
 class TWorkerFourier : public TJXDataWorkerSISO
 {
 public:
+    KELVARA_PUBLISHED_CLASS
+
     TWorkerFourier();
     ~TWorkerFourier() override;
 

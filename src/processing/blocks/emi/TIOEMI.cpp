@@ -17,10 +17,14 @@
 #include "platform/com/HResult.h"
 #include "platform/rtl/PublishedMembers.h"
 #include "processing/blocks/EMIRules.h"
+#include "processing/blocks/emi/EMIToolbar.h"
 #include "signals/ISource.h"
 #include "signals/SignalFlags.h"
 #include "signals/TCustomBaseOutput.h"
 #include "ui/base/AppStatus.h"
+#include "ui/base/TToolbarDock.h"
+
+#include <QMenu>
 
 #include <span>
 
@@ -121,6 +125,7 @@ TIOEMI::TIOEMI(IInterface *controller)
 
 TIOEMI::~TIOEMI() = default;
 
+
 TCustomSignal *TIOEMI::NewInstance() const
 {
     return CreateObject<TIOEMI>();
@@ -220,6 +225,7 @@ void TIOEMI::CreateSubObjects()
 
 void TIOEMI::BeforeDestruction() noexcept
 {
+    FHookToolbar.reset();
     Unsubscribe();
     Unfollow();
     TInterfaced::BeforeDestruction();
@@ -278,6 +284,13 @@ void TIOEMI::SourceConnected()
         spectrum->SetColor(source->GetColor());
     }
     InterfaceItems().SetVisible("ADCSpurCompensation", false);
+    // Without a main window (tests, headless runs) the items are offered without a toolbar.
+    if (!FHookToolbar) {
+        if (TToolbarDock *dock = HookDock()) {
+            FHookToolbar = std::make_unique<TEMIToolbar>(
+                InterfaceItems(), *dock, FWorkerEMI->GetMode(), FZoomRatio);
+        }
+    }
 }
 
 void TIOEMI::SetUpInstrument()
@@ -351,6 +364,7 @@ void TIOEMI::Unsubscribe() noexcept
 
 void TIOEMI::SourceDisconnected()
 {
+    FHookToolbar.reset();
     Unsubscribe();
     TInterfaced::SourceDisconnected();
 }
@@ -608,6 +622,9 @@ void TIOEMI::ZoomScaleChanged(TObject *sender)
         const TBounds &bounds = FZoomScale->Bounds();
         FZoomRatio = EMIZoomRatio(bounds.rLow, bounds.rHigh, FZoomRatio);
         InterfaceItems().Changed("ZoomRatio");
+        if (FHookToolbar) {
+            FHookToolbar->ZoomChanged(FZoomRatio);
+        }
     }
     if (FChainedZoomHandler) {
         FChainedZoomHandler(sender);
@@ -700,6 +717,9 @@ void TIOEMI::WorkerPropertyChanged(TObject *sender, std::string_view sName)
     if (sName == "Mode") {
         InterfaceItems().SetEnabled("Clear",
                                     FWorkerEMI->GetMode() != TWorkerEMIMode::WorkerEMIMode_Normal);
+        if (FHookToolbar) {
+            FHookToolbar->ModeChanged(FWorkerEMI->GetMode());
+        }
     } else if (sName == "OutputUnit") {
         UpdateInputRangeTexts();
     }

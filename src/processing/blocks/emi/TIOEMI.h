@@ -9,11 +9,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kelvara {
 
 class IChannel;
+class TEMIToolbar;
 class IInstrument;
 class TCustomScale;
 class TDXGraph;
@@ -67,6 +69,9 @@ public:
     bool GetREL_ClassB() const noexcept { return FREL_ClassB; }
     void SetREL_ClassB(bool value);
 
+    // The block's toolbar in the main window's hook dock while a channel is connected; nil
+    // otherwise and without a hook dock.
+    TEMIToolbar *HookToolbar() const noexcept { return FHookToolbar.get(); }
     // The frequency scale followed; nil when none (or once it has gone).
     TCustomScale *ZoomScale() const noexcept { return FZoomScale.data(); }
 
@@ -122,6 +127,7 @@ private:
     TComPtr<ISettings> FChannelNext;
     TComPtr<ISettings> FInstrumentCurrent;
     TComPtr<ISettings> FInstrumentNext;
+    std::unique_ptr<TEMIToolbar> FHookToolbar;
     QPointer<TCustomScale> FZoomScale;
     // The handler that stood on the followed scale's OnChanged2 before this block's.
     TNotifyEvent FChainedZoomHandler;

@@ -16,11 +16,16 @@
 #include "processing/blocks/EMIRules.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
 #include "signals/TAvailableSignals.h"
+#include "processing/blocks/emi/EMIToolbar.h"
 #include "ui/base/AppStatus.h"
+#include "ui/base/TJxTBItemAction.h"
+#include "ui/base/TToolbarDock.h"
 #include "ui/base/TJxImageList.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMenu>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -330,6 +335,50 @@ TEST_F(TIOEMITest, SettingsAreSavedAndLoaded)
     EXPECT_EQ(back.GetOutputUnit(), WorkerEMIOutputUnit_dBm);
     EXPECT_EQ(back.GetMode(), WorkerEMIMode_Normal);
     EXPECT_EQ(back.GetFrequencyMin(), 100000);
+}
+
+TEST_F(TIOEMITest, TheToolbarLivesInTheHookDockWhileAChannelIsConnected)
+{
+    MakeScope(u"CS41D");
+    TToolbarDock dock;
+    SetHookDock(&dock);
+    ASSERT_EQ(ConnectChannel(0), 0);
+    ASSERT_EQ(dock.Toolbars().size(), 1u);
+    TEMIToolbar *toolbar = Block->HookToolbar();
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(dock.Toolbars().front(), toolbar->Toolbar());
+
+    std::vector<std::string> shown;
+    QAction *mode = nullptr;
+    for (QAction *action : toolbar->Toolbar()->actions()) {
+        if (action->isSeparator()) {
+            shown.emplace_back("|");
+        } else if (auto *item = dynamic_cast<TJxTBItemAction *>(action)) {
+            shown.push_back(item->Item().GetJxInterfaceItem()->GetItemName());
+            if (shown.back() == "Mode") {
+                mode = action;
+            }
+        }
+    }
+    const std::vector<std::string> expected{
+        "MeasureContinuous", "MeasureNShot", "|", "Mode", "Clear", "|", "InputRangeDown",
+        "InputRange", "InputRangeUp", "|", "OutputUnit", "|", "FrequencyMin", "FrequencyMax",
+        "|", "ZoomRatio", "|", "ResolutionBandwidth", "|", "WindowType", "|",
+        "AntennaAttenuation", "|", "ProbeAttenuation", "|", "REL_ClassA", "REL_ClassB"};
+    EXPECT_EQ(shown, expected);
+
+    // The mode's picture follows the mode.
+    ASSERT_NE(mode, nullptr);
+    const auto image = [](const QIcon &icon) { return icon.pixmap(24, 24).toImage(); };
+    EXPECT_EQ(image(mode->icon()), image(toolbar->Picture(EMIModePicture(WorkerEMIMode_Normal))));
+    Block->WorkerEMI().SetMode(WorkerEMIMode_MaxHold);
+    EXPECT_EQ(image(mode->icon()), image(toolbar->Picture(EMIModePicture(WorkerEMIMode_MaxHold))));
+    EXPECT_NE(image(mode->icon()), image(toolbar->Picture(EMIModePicture(WorkerEMIMode_Normal))));
+
+    (void)Block->DisconnectSources();
+    EXPECT_EQ(Block->HookToolbar(), nullptr);
+    EXPECT_TRUE(dock.Toolbars().empty());
+    SetHookDock(nullptr);
 }
 
 TEST_F(TIOEMITest, TheCatalogueOffersTheBlock)

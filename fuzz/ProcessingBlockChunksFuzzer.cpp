@@ -17,8 +17,10 @@
 // Built by scripts/fuzz-chunks with KELVARA_FUZZER=ProcessingBlockChunksFuzzer, not part of
 // the test run.
 #include "FuzzChunks.h"
+#include "chunkfiles/TIFFHelper.h"
 #include "common/AppIni.h"
 #include "common/RangeVariant.h"
+#include "processing/blocks/EMIRules.h"
 #include "processing/blocks/TIODataCollector.h"
 #include "processing/blocks/TIODutyCycle.h"
 #include "processing/blocks/TIORPM.h"
@@ -28,10 +30,13 @@
 #include "processing/workers/TWorkerResample.h"
 #include "signals/SignalFlags.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace kelvara {
 namespace {
@@ -197,6 +202,32 @@ void RunCompressionTest(TIFFStream &iff, PChunkItem chunk, std::uint32_t options
     });
 }
 
+void CheckEMISettings(std::span<const unsigned char> bytes)
+{
+    const TEMISettings settings = ReadEMIChunk(bytes);
+    if (static_cast<std::size_t>(settings.WindowType) >= WindowTypeNames.size()
+        || static_cast<std::size_t>(settings.OutputUnit) >= WorkerEMIOutputUnitNames.size()
+        || !std::isfinite(settings.dAntennaAttenuation)
+        || !std::isfinite(settings.dProbeAttenuation)) {
+        Finding("EMI settings outside their types' ranges");
+    }
+    if (!(ReadEMIChunk(WriteEMIChunk(settings)) == settings)) {
+        Finding("EMI settings that do not write and read back");
+    }
+}
+
+void RunEMISettings(TIFFStream &iff, PChunkItem chunk, const std::uint8_t *data, std::size_t size)
+{
+    CheckEMISettings(std::span<const unsigned char>(data, size));
+    TIFFHelper fields(&iff, chunk);
+    const TFourChars id = TFourChars::FromText("EMI ");
+    std::vector<unsigned char> stored(std::min<std::uint32_t>(fields.GetSize(id), 1024));
+    if (!stored.empty()
+        && fields.Read(id, stored.data(), static_cast<std::uint32_t>(stored.size()))) {
+        CheckEMISettings(stored);
+    }
+}
+
 void Run(const std::uint8_t *data, std::size_t size)
 {
     TMemoryStream stream;
@@ -210,6 +241,7 @@ void Run(const std::uint8_t *data, std::size_t size)
         RunPulseAndCollectorBlocks(*iff, chunk, options, size);
         RunCompressionTest(*iff, chunk, options);
     }
+    RunEMISettings(*iff, chunk, data, size);
     iff->Free();
 }
 

@@ -218,6 +218,18 @@ TEST_F(TWorkerEMITest, LimitLinesOfBothClasses)
         EXPECT_EQ(axis->GetArray()->GetLength(), 47);
         EXPECT_EQ(axis->GetUnit(), UnitFrequency);
     }
+
+    // The same lines in dBµV at the receiver.
+    Worker->SetOutputUnit(WorkerEMIOutputUnit_dBuV);
+    const auto atReceiver = Run(Sine(10000, 100, 1e9).Get());
+    const std::array<std::array<double, 2>, 2> dBuV{{{62.22, 69.22}, {52.22, 59.22}}};
+    for (std::size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c);
+        const std::vector<double> values = ValuesOf(atReceiver[c + 1].Get());
+        ASSERT_EQ(values.size(), 2u);
+        EXPECT_NEAR(values[0], dBuV[c][0], 1e-9);
+        EXPECT_NEAR(values[1], dBuV[c][1], 1e-9);
+    }
 }
 
 // Max hold and averaging keep the dB spectrum across records; the unit changes without a

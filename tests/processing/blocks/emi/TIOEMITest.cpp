@@ -1,6 +1,7 @@
 #include "processing/blocks/emi/TIOEMI.h"
 
 #include "app/registrations/ObjectCatalogue.h"
+#include "app/registrations/TAvailableSignalsMenuModel.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "common/UnitTexts.h"
 #include "display/graph/TDXGraph.h"
@@ -15,6 +16,9 @@
 #include "instruments/demo/DemoScopeTestSupport.h"
 #include "processing/blocks/EMIRules.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
+#include "processing/workers/TWorkerResample.h"
+#include "protocols/elements/TElementTranslatorClasses.h"
+#include "signals/TActiveSignals.h"
 #include "signals/TAvailableSignals.h"
 #include "processing/blocks/emi/EMIToolbar.h"
 #include "ui/base/AppStatus.h"
@@ -27,6 +31,7 @@
 #include <QMenu>
 #include <QToolBar>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -381,12 +386,39 @@ TEST_F(TIOEMITest, TheToolbarLivesInTheHookDockWhileAChannelIsConnected)
     SetHookDock(nullptr);
 }
 
-TEST_F(TIOEMITest, TheCatalogueOffersTheBlock)
+TEST_F(TIOEMITest, TheAddObjectMenusOfferTheBlock)
 {
-    TObjectCatalogueBindings bindings;
+    struct TUnregister
+    {
+        ~TUnregister()
+        {
+            FreeActiveSignals();
+            FreeAvailableSignals();
+            FreeElementTranslatorClasses();
+            TWorkerResample::FreeAvailableMethods();
+        }
+    } unregister;
+    TObjectCatalogueBindings bindings = ProgramObjectCatalogueBindings();
     AddEMIToolBindings(bindings);
-    ASSERT_TRUE(bindings.Signals.contains("TIOEMI"));
-    EXPECT_EQ(bindings.Signals.at("TIOEMI").ClassGUID, TIOEMI::ClassGUID());
+    RegisterObjectCatalogue(bindings);
+    RegisterAvailableSignals();
+    const TGUID id = TIOEMI::ClassGUID();
+    bool listed = false;
+    for (const TRegisterLocalSignalInfo &info : SignalRegistrationTable()) {
+        if (info.ClassType.ClassGUID == id) {
+            listed = true;
+            EXPECT_EQ(info.Tags, (std::vector<WideString>{u"Velmor"}));
+            EXPECT_EQ(info.dwType, SignalTypeProcessing);
+        }
+    }
+    EXPECT_TRUE(listed);
+    TAvailableSignalsMenuModel model(GetAvailableSignals());
+    const std::vector<TGUIDMenuEntry> blocks = model.DropDownEntries(SignalTypeProcessing);
+    EXPECT_TRUE(std::any_of(blocks.begin(), blocks.end(), [&](const TGUIDMenuEntry &entry) {
+        return entry.GUID == id && entry.ImageIndex == 38;
+    }));
+    const TComPtr<ISignal> made = model.ItemClick(id);
+    EXPECT_NE(dynamic_cast<TIOEMI *>(made.Get()), nullptr);
 }
 
 } // namespace

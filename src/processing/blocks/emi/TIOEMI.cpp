@@ -35,7 +35,7 @@ constexpr TFourChars ChunkEMI = TFourChars::FromText("EMI ");
 constexpr TUICategory MainCategory = 5500;
 constexpr TUICategory OtherCategory = -1; // 0xFFFF as a 16-bit category
 constexpr std::uint32_t HertzTextID = 0x1000A3;
-// Set-up of a channel's next settings, bits of a settings mask.
+// Bits of the settings masks the block listens to.
 constexpr std::uint64_t MaskMeasureCount = 0x18;
 constexpr std::uint64_t MaskSampleFrequencyOrDataSize = 0x9000;
 constexpr std::uint64_t MaskSampleFrequency = 0x1000;
@@ -369,13 +369,12 @@ void TIOEMI::SourceDisconnected()
     TInterfaced::SourceDisconnected();
 }
 
-void TIOEMI::InstrumentCurrentChanged(IInterface *sender, TSettingMask settings)
+void TIOEMI::InstrumentCurrentChanged(IInterface * /*sender*/, TSettingMask settings)
 {
     const TItemsHold hold(*this);
     if ((Bits(settings) & MaskMeasureCount) == 0 || !FInstrumentCurrent) {
         return;
     }
-    (void)sender;
     std::int64_t count = 0;
     if (Succeeded(FInstrumentCurrent->Get(instrument_index::MeasureCount, count))) {
         UpdateMeasureState(count);

@@ -35,8 +35,10 @@ struct TObjectCatalogueBindings;
 // OnChanged2 handler is chained, so the block never replaces another user's handler and a
 // freed graph leaves nothing behind. REL_ClassA and REL_ClassB add a limit line to every
 // graph of a line on output 0, sharing that line's vertical scale, and follow the lines the
-// user adds or removes. Stores "EMI " (window, attenuations, spur compensation and its branch
-// counts, output unit); the mode and the minimum frequency are not stored. Main thread.
+// user adds or removes. While a channel is connected the block's toolbar stands in the main
+// window's hook dock (none without a dock). Stores "EMI " (window, attenuations, spur
+// compensation and its branch counts, output unit); the mode and the minimum frequency are
+// not stored. Main thread.
 class TIOEMI : public TInterfaced<TCustomWorkerSIMO, IIOEMI>
 {
 public:

@@ -22,14 +22,13 @@ inline constexpr std::array<double, 3> EMIInputRanges{0.2, 2, 20};
 inline constexpr std::array<double, 4> EMIFrequencyMins{0, 100e3, 1e6, 10e6};
 inline constexpr std::array<double, 4> EMIFrequencyMaxs{500e6, 250e6, 100e6, 50e6};
 // The record lengths behind the selectable resolution bandwidths (2^19 to 2^25).
-inline constexpr std::array<std::int64_t, 7> EMIRecordLengths{
-    std::int64_t{1} << 19,
-    std::int64_t{1} << 20,
-    std::int64_t{1} << 21,
-    std::int64_t{1} << 22,
-    std::int64_t{1} << 23,
-    std::int64_t{1} << 24,
-    std::int64_t{1} << 25};
+inline constexpr std::array<std::int64_t, 7> EMIRecordLengths{std::int64_t{1} << 19,
+                                                              std::int64_t{1} << 20,
+                                                              std::int64_t{1} << 21,
+                                                              std::int64_t{1} << 22,
+                                                              std::int64_t{1} << 23,
+                                                              std::int64_t{1} << 24,
+                                                              std::int64_t{1} << 25};
 // The record length the tool sets when it takes over an instrument.
 inline constexpr std::int64_t EMIDefaultRecordLength = std::int64_t{1} << 21;
 inline constexpr std::array<double, 6> EMIZoomRatios{1, 2, 5, 10, 20, 50};

@@ -121,8 +121,8 @@ constexpr TPublishedProperty WorkerEMIProperties[] = {
         "ADCSpurCompensation", TypeInfoBoolean),
     PublishedProperty<&TWorkerEMI::GetOutputUnit, &TWorkerEMI::SetOutputUnit>(
         "OutputUnit", TypeInfoWorkerEMIOutputUnit),
-    PublishedProperty<&TWorkerEMI::GetFrequencyMin, &TWorkerEMI::SetFrequencyMin>(
-        "FrequencyMin", TypeInfoDouble),
+    PublishedProperty<&TWorkerEMI::GetFrequencyMin, &TWorkerEMI::SetFrequencyMin>("FrequencyMin",
+                                                                                  TypeInfoDouble),
 };
 constexpr TPublishedMethod WorkerEMIMethods[] = {PublishedMethod<&TWorkerEMI::Clear>("Clear")};
 constinit const TPublishedClass TWorkerEMI::Published{

@@ -159,7 +159,8 @@ TEST_F(EMITextsTest, InputRangeTextsFollowTheUnit)
         SCOPED_TRACE(static_cast<int>(c.unit));
         const std::array<WideString, 3> texts = EMIInputRangeTexts(c.unit);
         for (std::size_t i = 0; i < 3; ++i) {
-            EXPECT_EQ(texts[i], WideString(c.ranges[i]) + u" " + TWorkerEMI::EMIOutputUnitText(c.unit));
+            EXPECT_EQ(texts[i],
+                      WideString(c.ranges[i]) + u" " + TWorkerEMI::EMIOutputUnitText(c.unit));
         }
     }
 }
@@ -216,7 +217,8 @@ TEST(EMIChunkTest, ForeignBytesGiveUsableSettings)
     EXPECT_EQ(ReadEMIChunk(bytes).OutputUnit, WorkerEMIOutputUnit_dBuV);
     // A short chunk keeps the defaults beyond its end; an empty one is all defaults.
     const TEMISettings defaults;
-    EXPECT_EQ(ReadEMIChunk(std::span(bytes).first(4)).dProbeAttenuation, defaults.dProbeAttenuation);
+    EXPECT_EQ(ReadEMIChunk(std::span(bytes).first(4)).dProbeAttenuation,
+              defaults.dProbeAttenuation);
     EXPECT_EQ(ReadEMIChunk({}), defaults);
 }
 

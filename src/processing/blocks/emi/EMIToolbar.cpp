@@ -147,9 +147,11 @@ void TEMIToolbar::ZoomChanged(double ratio)
     }
     action->setIcon(Picture(EMIZoomPicture(ratio)));
     TJxInterfaceItemTBItem &item = action->Item();
-    for (std::int32_t i = 0; i < item.Count() && i < static_cast<std::int32_t>(EMIZoomRatios.size());
+    for (std::int32_t i = 0;
+         i < item.Count() && i < static_cast<std::int32_t>(EMIZoomRatios.size());
          ++i) {
-        item.Items(i).SetChecked(EMIZoomRatioMatches(ratio, EMIZoomRatios[static_cast<std::size_t>(i)]));
+        item.Items(i).SetChecked(
+            EMIZoomRatioMatches(ratio, EMIZoomRatios[static_cast<std::size_t>(i)]));
     }
 }
 

@@ -95,10 +95,9 @@ constexpr TPublishedProperty IOEMIProperties[] = {
         "MeasureContinuous", TypeInfoBoolean),
     PublishedProperty<&TIOEMI::GetMeasureNShot, &TIOEMI::SetMeasureNShot>("MeasureNShot",
                                                                           TypeInfoBoolean),
-    PublishedProperty<&TIOEMI::GetInputRange, &TIOEMI::SetInputRange>("InputRange",
-                                                                      TypeInfoDouble),
-    PublishedProperty<&TIOEMI::GetInputRangeAliasStringOrIDArray>(
-        "InputRangeAliasStringOrIDArray", TypeInfoWideStringArray),
+    PublishedProperty<&TIOEMI::GetInputRange, &TIOEMI::SetInputRange>("InputRange", TypeInfoDouble),
+    PublishedProperty<&TIOEMI::GetInputRangeAliasStringOrIDArray>("InputRangeAliasStringOrIDArray",
+                                                                  TypeInfoWideStringArray),
     PublishedProperty<&TIOEMI::GetFrequencyMax, &TIOEMI::SetFrequencyMax>("FrequencyMax",
                                                                           TypeInfoDouble),
     PublishedProperty<&TIOEMI::GetResolutionBandwidth, &TIOEMI::SetResolutionBandwidth>(
@@ -124,7 +123,6 @@ TIOEMI::TIOEMI(IInterface *controller)
 {}
 
 TIOEMI::~TIOEMI() = default;
-
 
 TCustomSignal *TIOEMI::NewInstance() const
 {
@@ -174,8 +172,8 @@ void TIOEMI::CreateSubObjects()
     }
     items.RegisterInterfaceItem(fourier, "WindowType", 0x10037E, MainCategory);
     for (const char *name : {"AntennaAttenuation", "ProbeAttenuation"}) {
-        const std::uint32_t text = std::string_view(name) == "AntennaAttenuation" ? 0x100447
-                                                                                  : 0x100448;
+        const std::uint32_t text =
+            std::string_view(name) == "AntennaAttenuation" ? 0x100447 : 0x100448;
         if (TJxPropertyObject *attenuation =
                 property(items.RegisterInterfaceItem(FWorkerEMI, name, text, MainCategory))) {
             attenuation->AddAttributeFloatMin(-1000, false);
@@ -194,8 +192,8 @@ void TIOEMI::CreateSubObjects()
     }
     items.RegisterInterfaceItem(this, "InputRangeUp", 0x10006E, OtherCategory);
     items.RegisterInterfaceItem(this, "InputRangeDown", 0x10006E, OtherCategory);
-    if (TJxPropertyObject *maximum = property(
-            items.RegisterInterfaceItem(this, "FrequencyMax", 0x100458, OtherCategory))) {
+    if (TJxPropertyObject *maximum =
+            property(items.RegisterInterfaceItem(this, "FrequencyMax", 0x100458, OtherCategory))) {
         maximum->AddAttributeAllowedSet(std::span<const double>(EMIFrequencyMaxs));
         maximum->AddAttributeJxUnit(GlobalUnitText(HertzTextID), false);
         maximum->AddAttributeUserDefinedAllowed(false);
@@ -270,9 +268,9 @@ void TIOEMI::SourceConnected()
             if (FInstrumentNext) {
                 FInstrumentNext->AddChangeHandler(
                     TSettingsChangeHandler(this, &TIOEMI::InstrumentNextChanged));
-                InstrumentNextChanged(FInstrumentNext.Get(),
-                                      TSettingMask::FromBits(MaskSampleFrequencyOrDataSize
-                                                             | MaskMeasureCount));
+                InstrumentNextChanged(
+                    FInstrumentNext.Get(),
+                    TSettingMask::FromBits(MaskSampleFrequencyOrDataSize | MaskMeasureCount));
             }
         }
         if (AppStatusStack().Status() == TApplicationStatus::asNormal) {
@@ -675,8 +673,9 @@ void TIOEMI::SetLimitLines(std::int32_t outputIndex, bool value)
         const TComPtr<ILineEx> line = Query<ILineEx>(sink);
         auto *graph = line ? dynamic_cast<TDXGraph *>(line->GetGraph()) : nullptr;
         if (graph != nullptr) {
-            (void)graph->Add(
-                limitSource.Get(), TAlign::alLeft, dynamic_cast<TCoupledScale *>(line->GetScale(0)));
+            (void)graph->Add(limitSource.Get(),
+                             TAlign::alLeft,
+                             dynamic_cast<TCoupledScale *>(line->GetScale(0)));
         }
     }
 }
@@ -735,7 +734,8 @@ void TIOEMI::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
 
 std::uint32_t TIOEMI::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
-    const std::uint32_t result = TInterfaced::SaveData(aIFF, aChunk, dwOptions | LoadSaveWithoutData);
+    const std::uint32_t result =
+        TInterfaced::SaveData(aIFF, aChunk, dwOptions | LoadSaveWithoutData);
     TEMISettings settings;
     settings.WindowType = FWorkerEMI->GetWorkerFourier()->GetWindowType();
     settings.dAntennaAttenuation = FWorkerEMI->GetAntennaAttenuation();

@@ -15,16 +15,16 @@
 #include "generator/model/GeneratorFakes.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
 #include "processing/blocks/EMIRules.h"
+#include "processing/blocks/emi/EMIToolbar.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
 #include "processing/workers/TWorkerResample.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "signals/TActiveSignals.h"
 #include "signals/TAvailableSignals.h"
-#include "processing/blocks/emi/EMIToolbar.h"
 #include "ui/base/AppStatus.h"
+#include "ui/base/TJxImageList.h"
 #include "ui/base/TJxTBItemAction.h"
 #include "ui/base/TToolbarDock.h"
-#include "ui/base/TJxImageList.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -99,7 +99,8 @@ TEST_F(TIOEMITest, ConnectingAChannelSetsTheInstrumentUp)
     ASSERT_EQ(ConnectChannel(0), 0);
     TInstrumentSettings &instrument = Instrument();
     EXPECT_EQ(instrument.GetMode(), TMeasuringMode::mmBlock);
-    EXPECT_EQ(instrument.GetResolutionMode(), static_cast<std::int32_t>(TResolutionMode::rmAutoNative));
+    EXPECT_EQ(instrument.GetResolutionMode(),
+              static_cast<std::int32_t>(TResolutionMode::rmAutoNative));
     EXPECT_EQ(instrument.GetSampleFrequency(), instrument.GetSampleFrequencies(0));
     EXPECT_EQ(instrument.GetDataSize(), EMIDefaultRecordLength);
     const TComPtr<IInstrumentTriggerSettings> trigger =
@@ -365,11 +366,33 @@ TEST_F(TIOEMITest, TheToolbarLivesInTheHookDockWhileAChannelIsConnected)
             }
         }
     }
-    const std::vector<std::string> expected{
-        "MeasureContinuous", "MeasureNShot", "|", "Mode", "Clear", "|", "InputRangeDown",
-        "InputRange", "InputRangeUp", "|", "OutputUnit", "|", "FrequencyMin", "FrequencyMax",
-        "|", "ZoomRatio", "|", "ResolutionBandwidth", "|", "WindowType", "|",
-        "AntennaAttenuation", "|", "ProbeAttenuation", "|", "REL_ClassA", "REL_ClassB"};
+    const std::vector<std::string> expected{"MeasureContinuous",
+                                            "MeasureNShot",
+                                            "|",
+                                            "Mode",
+                                            "Clear",
+                                            "|",
+                                            "InputRangeDown",
+                                            "InputRange",
+                                            "InputRangeUp",
+                                            "|",
+                                            "OutputUnit",
+                                            "|",
+                                            "FrequencyMin",
+                                            "FrequencyMax",
+                                            "|",
+                                            "ZoomRatio",
+                                            "|",
+                                            "ResolutionBandwidth",
+                                            "|",
+                                            "WindowType",
+                                            "|",
+                                            "AntennaAttenuation",
+                                            "|",
+                                            "ProbeAttenuation",
+                                            "|",
+                                            "REL_ClassA",
+                                            "REL_ClassB"};
     EXPECT_EQ(shown, expected);
 
     // The mode's picture follows the mode.

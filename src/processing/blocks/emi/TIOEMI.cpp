@@ -524,6 +524,11 @@ std::vector<double> TIOEMI::GetResolutionBandwidths() const
 
 // Zoom of the frequency axis.
 
+TCustomScale *TIOEMI::ZoomScale() const noexcept
+{
+    return FZoomScale.data();
+}
+
 TDXGraph *TIOEMI::GraphOfLine(ISink *sink)
 {
     const TComPtr<ILineEx> line = Query<ILineEx>(sink);

@@ -75,7 +75,7 @@ public:
     // otherwise and without a hook dock.
     TEMIToolbar *HookToolbar() const noexcept { return FHookToolbar.get(); }
     // The frequency scale followed; nil when none (or once it has gone).
-    TCustomScale *ZoomScale() const noexcept { return FZoomScale.data(); }
+    TCustomScale *ZoomScale() const noexcept;
 
     // A channel of a demonstration CS41D on which the worker runs.
     bool Compatible(ISource *aSource) override;

@@ -605,6 +605,12 @@ void TIOEMI::ZoomOutputSinkConnected(TObject * /*sender*/)
 
 void TIOEMI::ZoomOutputSinkDisconnected(TObject *sender)
 {
+    if (Destroying()) {
+        OutputSinkDisconnected(sender);
+        return;
+    }
+    // The container's handler may delete the block when its last sink leaves.
+    const TComPtr<IInterface> keepAlive(Self());
     OutputSinkDisconnected(sender);
     if (Destroying()) {
         return;
@@ -699,6 +705,11 @@ void TIOEMI::LimitOutputSinksChanged(TObject *sender)
 
 void TIOEMI::LimitOutputSinkDisconnected(TObject *sender)
 {
+    if (Destroying()) {
+        OutputSinkDisconnected(sender);
+        return;
+    }
+    const TComPtr<IInterface> keepAlive(Self());
     OutputSinkDisconnected(sender);
     if (!Destroying()) {
         LimitOutputSinksChanged(sender);

@@ -163,8 +163,10 @@ TEST_F(TIOEMITest, FrequencyRangeAndMeasuring)
 {
     MakeScope(u"CS41D");
     ASSERT_EQ(ConnectChannel(0), 0);
-    Block->SetFrequencyMax(Instrument().GetSampleFrequencies(0) / 2);
-    EXPECT_EQ(Block->GetFrequencyMax(), Instrument().GetSampleFrequency() / 2);
+    Block->SetFrequencyMax(500e6);
+    EXPECT_EQ(Instrument().GetSampleFrequency(), 1e9);
+    EXPECT_EQ(Block->GetFrequencyMax(), 500e6);
+    EXPECT_NEAR(Block->GetResolutionBandwidth(), 476.84, 0.005);
 
     Block->InputRangeUp();
     EXPECT_EQ(Block->GetInputRange(), 2);

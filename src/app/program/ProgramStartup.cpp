@@ -20,6 +20,7 @@
 #include "common/tasks/TaskPool.h"
 #include "common/ui/ControlRoutines.h"
 #include "display/graph/TGraphSettings.h"
+#include "display/meters/ui/TDiskForm.h"
 #include "display/meters/ui/TMeterWindowForm.h"
 #include "processing/blocks/automotive/ui/TCompressionTestWindow.h"
 #include "files/FilesRegistration.h"
@@ -40,6 +41,7 @@
 #include "instruments/valid/TAutoSetup.h"
 #include "instruments/valid/TValidHW.h"
 #include "processing/blocks/ProcessingBlocksRegistration.h"
+#include "platform/audio/TQtSoundOutput.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/vector/VectorLayer.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
@@ -123,6 +125,9 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
     // Before the settings pages load the meters' look.
     RegisterMeterWindows();
+    RegisterAutoDiskWindow();
+    // The sound sink plays through the desktop's sound system.
+    InstallQtSoundOutput();
     RegisterCompressionTestWindows();
     RegisterAvailableSignals();
     RegisterSynthesis(loop);
@@ -175,6 +180,8 @@ void ShutDownLibraries() noexcept
     FreeAvailableSignals();
     UnregisterCompressionTestWindows();
     UnregisterMeterWindows();
+    UnregisterAutoDiskWindow();
+    RemoveQtSoundOutput();
     FreeToolbarLayouts();
     FreeElementTranslatorClasses();
     TWorkerResample::FreeAvailableMethods();

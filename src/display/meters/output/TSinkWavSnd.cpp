@@ -181,6 +181,7 @@ void TSinkWavSnd::CloseWaveOut() noexcept
 
 void TSinkWavSnd::OpenWaveOut()
 {
+    CloseWaveOut();
     const std::int32_t sources = GetSourceCount();
     if (sources < 1 || !FWindowHandle) {
         return;

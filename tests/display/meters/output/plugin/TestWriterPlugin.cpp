@@ -1,5 +1,6 @@
 // A writer plug-in for the tests: it logs every call and keeps the bytes it was handed.
-// WriterTestCapacity sets how many bytes GetDataPointer offers (0: the size asked for).
+// WriterTestReset clears the log and sets how many bytes GetDataPointer offers (0: the size
+// asked for); WriterTestBytes answers the bytes of the last record.
 
 #include <cstdint>
 #include <cstdio>
@@ -53,7 +54,6 @@ __attribute__((visibility("default"))) const char *WriterTestLog()
 __attribute__((visibility("default"))) void WriterTestReset(std::uint32_t capacity)
 {
     gLog.clear();
-    gBuffer.clear();
     gCapacity = capacity;
 }
 

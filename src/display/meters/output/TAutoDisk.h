@@ -4,6 +4,7 @@
 #include "foundation/CommonInterfaces.h"
 #include "foundation/TOwned.h"
 #include "platform/com/TComPtr.h"
+#include "platform/rtl/TStream.h"
 #include "platform/rtl/WideString.h"
 
 #include <cstdint>
@@ -16,7 +17,6 @@ namespace kelvara {
 class IInstrument;
 class TInstrumentRef;
 class TObject;
-class TStream;
 
 // Numbered or time-stamped files from one base name: base + a six-digit counter
 // (fnoNumber) + "_" + a time stamp of now (fnoDateTime) + the extension. At most

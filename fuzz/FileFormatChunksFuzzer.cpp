@@ -1,18 +1,22 @@
-// libFuzzer target for the settings of a disk writer loaded from chunks from outside: the
-// input is a chunk stream whose first container is loaded into a disk writer ("SIWR",
-// "FINA" and the chunk of its stream format), then saved and loaded again into a second
-// one. The stream formats register their own readers here as they come; the MAT stream
+// libFuzzer target for the settings of the writing sinks loaded from chunks from outside:
+// the input is a chunk stream whose first container is loaded into a disk writer ("SIWR",
+// "FINA" and the chunk of its stream format), a sound sink ("SSND") and an automatic saver
+// ("AUDI", "FINA"), each then saved and loaded again into a second one. The stream formats register their own readers here as they come; the MAT stream
 // format, which keeps no settings, comes first and is the one a new writer selects. Any crash or
 // sanitizer report is a finding, and so is
 //  - a load raising anything but the program's own exceptions;
 //  - a format index outside the registered formats, file-name options with neither a
 //    number nor a stamp, a negative size limit or an effective limit above the format's;
-//  - a disk writer that does not save and load back to the same settings.
+//  - a disk writer that does not save and load back to the same settings;
+//  - a sound sink on a device that does not exist, or an automatic saver with no file-name
+//    option, or either not loading back to the same settings.
 // Built by scripts/fuzz-chunks with KELVARA_FUZZER=FileFormatChunksFuzzer, not part of the
 // test run.
 #include "FuzzChunks.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "common/RangeVariant.h"
+#include "display/meters/output/TSinkAutoDisk.h"
+#include "display/meters/output/TSinkWavSnd.h"
 #include "files/TCustomStreamFormat.h"
 #include "files/TMATStreamFormat.h"
 #include "files/TSinkDiskWriter.h"
@@ -114,8 +118,61 @@ void Check(TSinkDiskWriter &writer)
     }
 }
 
+// Loads the first container into a new sink of class T, then saves that and loads it into
+// another; `same` compares the two.
+template <class T, class F>
+void RoundTrip(const std::uint8_t *data, std::size_t size, F same)
+{
+    const TComPtr<ISink> ref(static_cast<ISink *>(CreateObject<T>()));
+    auto *sink = static_cast<T *>(ref.Get());
+    fuzz::LoadChunkStream(data, size, [sink](TIFFStream *iff, PChunkItem root) {
+        (void)sink->LoadFromIFFStream(iff, root->pDeeper != nullptr ? root->pDeeper : root, 0);
+    });
+    TMemoryStream copyStream;
+    TIFFStream *copy = CreateObject<TIFFStream>(&copyStream, false, false);
+    PChunkItem saved = copy->Root();
+    bool parent = true;
+    try {
+        (void)sink->SaveToIFFStream(copy, saved, parent, 0);
+    } catch (const Exception &) {
+        copy->Free();
+        return;
+    }
+    const TComPtr<ISink> againRef(static_cast<ISink *>(CreateObject<T>()));
+    auto *again = static_cast<T *>(againRef.Get());
+    try {
+        (void)again->LoadFromIFFStream(copy, saved, 0);
+    } catch (const Exception &) {
+        Finding("a saved sink does not load");
+    }
+    copy->Free();
+    same(*sink, *again);
+}
+
+void RunOutputSinks(const std::uint8_t *data, std::size_t size)
+{
+    RoundTrip<TSinkWavSnd>(data, size, [](TSinkWavSnd &sink, TSinkWavSnd &again) {
+        if (sink.GetWaveOutID() != SoundDefaultDevice && sink.GetWaveOutID() >= SoundOutput().DeviceCount()) {
+            Finding("a sound sink on a device that does not exist");
+        }
+        if (sink.GetWaveOutID() != again.GetWaveOutID()) {
+            Finding("a sound sink does not load back to the same device");
+        }
+    });
+    RoundTrip<TSinkAutoDisk>(data, size, [](TSinkAutoDisk &sink, TSinkAutoDisk &again) {
+        if (sink.GetFileNameOptions().Empty()) {
+            Finding("an automatic saver with no file-name option");
+        }
+        if (sink.GetFileNameOptions() != again.GetFileNameOptions()
+            || sink.GetBaseFileName() != again.GetBaseFileName()) {
+            Finding("an automatic saver does not load back to the same settings");
+        }
+    });
+}
+
 void Run(const std::uint8_t *data, std::size_t size)
 {
+    RunOutputSinks(data, size);
     TMemoryStream stream;
     TIFFStream *iff = fuzz::OpenChunkStream(stream, data, size);
     if (!iff) {

@@ -132,4 +132,25 @@ bool CheckBaseFileName(const WideString &base,
     return PromptMessage(question, TPromptType::ptConfirmation, TPromptButtons::pbYesNo, 0) == PromptYes;
 }
 
+WideString UnusedFileName(const WideString &name, bool mayReplace, const std::set<WideString> &created)
+{
+    std::error_code error;
+    if ((mayReplace && created.count(name) == 0) || !std::filesystem::exists(WideToUtf8(name), error)) {
+        return name;
+    }
+    const std::size_t slash = name.find_last_of(u'/');
+    std::size_t dot = name.find_last_of(u'.');
+    if (dot != WideString::npos && slash != WideString::npos && dot < slash) {
+        dot = WideString::npos;
+    }
+    const WideString stem = name.substr(0, dot);
+    const WideString extension = dot == WideString::npos ? WideString() : name.substr(dot);
+    for (std::int32_t n = 1;; ++n) {
+        WideString candidate = stem + u"_" + Utf8ToWide(std::to_string(n)) + extension;
+        if (!std::filesystem::exists(WideToUtf8(candidate), error) && created.count(candidate) == 0) {
+            return candidate;
+        }
+    }
+}
+
 } // namespace kelvara

@@ -4,6 +4,7 @@
 #include "platform/rtl/WideString.h"
 
 #include <cstdint>
+#include <set>
 
 namespace kelvara {
 
@@ -32,5 +33,10 @@ bool CheckBaseFileName(const WideString &base,
                        TFileNameOptions options,
                        bool showDialog,
                        const WideString &questionPrefix);
+
+// `name` when no file of that name exists, or when it may be replaced (the user agreed to
+// replace the files of the base name) and this writer did not make it itself (`created`);
+// else the name with "_1", "_2", ... before the extension, the first that is free.
+WideString UnusedFileName(const WideString &name, bool mayReplace, const std::set<WideString> &created);
 
 } // namespace kelvara

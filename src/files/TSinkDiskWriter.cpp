@@ -457,21 +457,8 @@ WideString TSinkDiskWriter::GetStreamFileName(std::int32_t nIndex)
 
 WideString TSinkDiskWriter::UnusedFileName(const WideString &name) const
 {
-    std::error_code error;
-    const bool mayReplace = FReplaceAgreed && !FFileNameOptions.Contains(TFileNameOption::fnoDateTime)
-                            && FCreatedFiles.count(name) == 0;
-    if (mayReplace || !std::filesystem::exists(WideToUtf8(name), error)) {
-        return name;
-    }
-    const std::size_t dot = name.find_last_of(u'.');
-    const WideString stem = name.substr(0, dot);
-    const WideString extension = dot == WideString::npos ? WideString() : name.substr(dot);
-    for (std::int32_t n = 1;; ++n) {
-        WideString candidate = stem + u"_" + Utf8ToWide(std::to_string(n)) + extension;
-        if (!std::filesystem::exists(WideToUtf8(candidate), error) && FCreatedFiles.count(candidate) == 0) {
-            return candidate;
-        }
-    }
+    return kelvara::UnusedFileName(
+        name, FReplaceAgreed && !FFileNameOptions.Contains(TFileNameOption::fnoDateTime), FCreatedFiles);
 }
 
 void TSinkDiskWriter::FileCreated(const WideString &fileName)

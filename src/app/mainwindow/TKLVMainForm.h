@@ -453,6 +453,8 @@ private:
     void ExternalSourcesToActiveGraph(TObject *sender);
     // Saves the data of the objects as a file; the user picks file and format.
     void ExternalExportData(TObject *sender);
+    // Starts the automatic numbered saving of the instrument, connected to its first channel.
+    void ExternalAddAutoDisk(TObject *sender);
     void ObjectTreeContextPopup(TVTObjectTree &tree, std::optional<TPoint> mousePos, bool &handled);
     void ObjectTreeClick(TVTObjectTree &tree);
     void ObjectTreeDblClick(TVTObjectTree &tree);

@@ -8,6 +8,7 @@
 #include "app/mainwindow/logic/TObjectCommands.h"
 #include "app/registrations/ui/TAvailableSignalsMenu.h"
 #include "common/TUsageStatistics.h"
+#include "display/meters/output/TSinkAutoDisk.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "files/TDataFileFormats.h"
@@ -115,6 +116,8 @@ void TKLVMainForm::CreateObjectHandlers()
         };
         SetTriggerWindowOwner(this);
     }
+    FObjectCommands->Handler(TObjectCommand::ocAddAutoDisk).OnExecute =
+        TNotifyEvent(this, &TKLVMainForm::ExternalAddAutoDisk);
     TObjectCommandHandler &exportData = FObjectCommands->Handler(TObjectCommand::ocExportData);
     exportData.OnExecute = TNotifyEvent(this, &TKLVMainForm::ExternalExportData);
     exportData.CanExport = [](const std::vector<TComPtr<IInterface>> &objects) {
@@ -208,6 +211,28 @@ void TKLVMainForm::ExternalExportData(TObject *sender)
         return;
     }
     RunUserCommand([&objects] { (void)DataFileFormats().SaveObjectData(objects, {}, 0, {}); });
+}
+
+void TKLVMainForm::ExternalAddAutoDisk(TObject *sender)
+{
+    const std::vector<TComPtr<IInterface>> objects = ObjectsOfSender(sender);
+    const TComPtr<IInstrument> instrument =
+        objects.empty() ? nullptr : Query<IInstrument>(objects.front().Get());
+    if (!instrument) {
+        return;
+    }
+    RunUserCommand([&instrument] {
+        TSinkAutoDisk *sink = CreateObject<TSinkAutoDisk>();
+        const TComPtr<IInterface> keep(sink->Self());
+        sink->SetFileNameOptions(ReadAutoDiskFileNameOptions());
+        // The sink joins the setup also when the connection was refused.
+        if (const TComPtr<ISource> channel = Query<ISource>(instrument->GetChannel(0).Get())) {
+            (void)sink->ConnectSource(channel.Get());
+        }
+        if (const TComPtr<ISignal> signal = Query<ISignal>(keep.Get())) {
+            GetActiveSignals().Add(signal.Get());
+        }
+    });
 }
 
 void TKLVMainForm::BuildObjectMenu(TJxMenuItemEx &menu,

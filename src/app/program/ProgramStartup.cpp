@@ -20,6 +20,7 @@
 #include "common/tasks/TaskPool.h"
 #include "common/ui/ControlRoutines.h"
 #include "display/graph/TGraphSettings.h"
+#include "display/meters/ui/TDiskForm.h"
 #include "display/meters/ui/TMeterWindowForm.h"
 #include "processing/blocks/automotive/ui/TCompressionTestWindow.h"
 #include "files/FilesRegistration.h"
@@ -39,10 +40,11 @@
 #include "instruments/hw/TCustomChannel.h"
 #include "instruments/valid/TAutoSetup.h"
 #include "instruments/valid/TValidHW.h"
-#include "processing/blocks/ProcessingBlocksRegistration.h"
-#include "processing/blocks/emi/TIOEMI.h"
+#include "platform/audio/TQtSoundOutput.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/vector/VectorLayer.h"
+#include "processing/blocks/ProcessingBlocksRegistration.h"
+#include "processing/blocks/emi/TIOEMI.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
 #include "processing/workers/TWorkerResample.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
@@ -126,6 +128,9 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterObjectCatalogue(bindings);
     // Before the settings pages load the meters' look.
     RegisterMeterWindows();
+    RegisterAutoDiskWindow();
+    // The sound sink plays through the desktop's sound system.
+    InstallQtSoundOutput();
     RegisterCompressionTestWindows();
     RegisterAvailableSignals();
     RegisterSynthesis(loop);
@@ -178,6 +183,8 @@ void ShutDownLibraries() noexcept
     FreeAvailableSignals();
     UnregisterCompressionTestWindows();
     UnregisterMeterWindows();
+    UnregisterAutoDiskWindow();
+    RemoveQtSoundOutput();
     FreeToolbarLayouts();
     FreeElementTranslatorClasses();
     TWorkerResample::FreeAvailableMethods();

@@ -5,6 +5,9 @@
 #include "common/SystemRoutines.h"
 #include "data/arrays/JXRecords.h"
 #include "display/meters/TSinkMeter.h"
+#include "display/meters/output/TSinkAutoDisk.h"
+#include "display/meters/output/TSinkDLLWriter.h"
+#include "display/meters/output/TSinkWavSnd.h"
 #include "files/TCustomStreamFormat.h"
 #include "files/TSinkDiskWriter.h"
 #include "processing/blocks/TIOArithmetic.h"
@@ -226,6 +229,9 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TIOMemHold3", SignalClassOf<TIOMemHold3>());
     bindings.Signals.emplace("TIOFFT", SignalClassOf<TIOFFT>());
     bindings.Signals.emplace("TSinkCompressionTest", SignalClassOf<TSinkCompressionTest>());
+    bindings.Signals.emplace("TSinkWavSnd", SignalClassOf<TSinkWavSnd>());
+    bindings.Signals.emplace("TSinkDLLWriter", SignalClassOf<TSinkDLLWriter>());
+    bindings.Signals.emplace("TSinkAutoDisk", SignalClassOf<TSinkAutoDisk>());
     const WideString program = GetModuleFileNameText();
     bindings.ProgramFolder = program.substr(0, program.rfind(u'/') + 1);
     return bindings;

@@ -29,6 +29,8 @@
 #include "common/tasks/TaskPool.h"
 #include "data/objects/JXDataQueries.h"
 #include "display/graph/TDXGraph.h"
+#include "display/meters/output/TSinkAutoDisk.h"
+#include "signals/TActiveSignals.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TGraphSettings.h"
 #include "display/graph/TMinMaxScrollBar.h"
@@ -2108,4 +2110,44 @@ TEST_F(TKLVMainFormTest, TheTriggerWindowOfTheMeasuringDemonstrationSetsItsTrigg
 }
 
 } // namespace
+TEST_F(TKLVMainFormTest, TheInstrumentsObjectMenuStartsAutomaticSaving)
+{
+    test::FillTextTablesFromCatalogue();
+    RegisterInstrumentUI();
+    CreateAppUIItems();
+    UseArguments({u"kelvara"});
+    {
+        TKLVMainForm form(FLoop);
+        ShowAndStart(form);
+        const auto scopes = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+        ASSERT_EQ(scopes.size(), 1u);
+        TJxMenuItemEx menu;
+        form.BuildObjectMenu(menu, {scopes[0]}, u"ObjectTree.PopupMenu.");
+        TJxMenuItemEx *command = nullptr;
+        const std::function<void(TJxMenuItemEx &)> find = [&](TJxMenuItemEx &entries) {
+            for (std::int32_t i = 0; i < entries.Count(); ++i) {
+                // The command asks for a file name: its caption ends in an ellipsis.
+                if (entries.Items(i).Caption() == UITexts.GetItem(0x1000B8) + u"...") {
+                    command = &entries.Items(i);
+                }
+                find(entries.Items(i));
+            }
+        };
+        find(menu);
+        ASSERT_NE(command, nullptr);
+        EXPECT_TRUE(command->Enabled());
+        const std::int32_t before = GetActiveSignals().GetCount();
+        command->Click();
+        // Nobody names a file here: the saver joins the setup without its channel.
+        ASSERT_EQ(GetActiveSignals().GetCount(), before + 1);
+        const TComPtr<ISignal> added = GetActiveSignals().GetSignal(before);
+        auto *sink = dynamic_cast<TSinkAutoDisk *>(added.Get());
+        ASSERT_NE(sink, nullptr);
+        EXPECT_EQ(sink->GetSourceCount(), 0);
+        EXPECT_TRUE(FErrors.empty());
+    }
+    FreeAppUIItems();
+    UnregisterInstrumentUI();
+}
+
 } // namespace kelvara

@@ -6,6 +6,9 @@
 #include "common/RangeVariant.h"
 #include "display/meters/MeterClassIDs.h"
 #include "display/meters/TSinkMeter.h"
+#include "display/meters/output/TSinkAutoDisk.h"
+#include "display/meters/output/TSinkDLLWriter.h"
+#include "display/meters/output/TSinkWavSnd.h"
 #include "signals/TActiveSignals.h"
 #include "processing/blocks/TIOArithmetic.h"
 #include "processing/blocks/TIOClipper.h"
@@ -145,6 +148,47 @@ TEST(ProgramCatalogueTest, TheMeterIsOfferedAndMadeUnderItsClassIdentifier)
     ASSERT_TRUE(meter);
     EXPECT_TRUE(dynamic_cast<TSinkMeter *>(meter.Get()));
     EXPECT_EQ(GetActiveSignals().GetCount(), 1);
+}
+
+TEST(ProgramCatalogueTest, TheOutputSinksAreOfferedAndThePluginWriterOnlyBesideItsLibrary)
+{
+    RegisterRangeVariantType();
+    struct TUnregister
+    {
+        ~TUnregister()
+        {
+            FreeActiveSignals();
+            UnregisterRangeVariantType();
+        }
+    } unregister;
+    const testing::TTemporaryFolder folder;
+    for (const bool library : {false, true}) {
+        const TFreeRegistries free;
+        if (library) {
+            testing::TTemporaryFolder::WriteFile(folder / "libkelvara-writer.so", "");
+        }
+        TObjectCatalogueBindings bindings = ProgramObjectCatalogueBindings();
+        bindings.ProgramFolder = Utf8ToWide(folder.Path().string() + "/");
+        RegisterObjectCatalogue(bindings);
+        RegisterAvailableSignals();
+        const TAvailableSignalsMenuModel model(GetAvailableSignals());
+        std::vector<TGUID> offered;
+        for (const TGUIDMenuEntry &entry : model.DropDownEntries(SignalTypeSink)) {
+            offered.push_back(entry.GUID);
+        }
+        const auto has = [&offered](const TGUID &id) {
+            return std::find(offered.begin(), offered.end(), id) != offered.end();
+        };
+        EXPECT_TRUE(has(TSinkWavSnd::ClassGUID()));
+        EXPECT_TRUE(has(TSinkAutoDisk::ClassGUID()));
+        EXPECT_EQ(has(TSinkDLLWriter::ClassGUID()), library);
+    }
+    const TFreeRegistries free;
+    RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
+    RegisterAvailableSignals();
+    EXPECT_TRUE(dynamic_cast<TSinkWavSnd *>(GetAvailableSignals().CreateSignal(TSinkWavSnd::ClassGUID()).Get()));
+    EXPECT_TRUE(
+        dynamic_cast<TSinkAutoDisk *>(GetAvailableSignals().CreateSignal(TSinkAutoDisk::ClassGUID()).Get()));
 }
 
 TEST(ProgramCatalogueTest, TheMenusOfferTheOneSourceHoldWhileGraphsCreateAllThree)

@@ -1,0 +1,209 @@
+#include "display/meters/output/TAutoDisk.h"
+
+#include "chunkfiles/IIFFLoadSave.h"
+#include "chunkfiles/TIFFStream.h"
+#include "common/IUserPrompts.h"
+#include "common/TJxFileStream.h"
+#include "common/TextTable.h"
+#include "common/TimeRoutines.h"
+#include "files/FileRoutines.h"
+#include "instruments/devices/TInstrumentRef.h"
+#include "instruments/hw/HWObjectInterfaces.h"
+#include "platform/rtl/CategoryLog.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/TFileStream.h"
+#include "platform/rtl/TextFormat.h"
+
+#include <filesystem>
+#include <string>
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::uint64_t MeasurementCompleted = std::uint64_t{1} << 63;
+constexpr std::uint32_t TextCaption = 0x1000B8;
+constexpr std::uint32_t TextSerialNumber = 0x10005E;
+constexpr std::uint32_t TextNotCreated = 0x100119;
+
+WideString Padded(std::uint32_t value, std::size_t digits)
+{
+    std::string text = std::to_string(value);
+    if (text.size() < digits) {
+        text.insert(0, digits - text.size(), '0');
+    }
+    return Utf8ToWide(text);
+}
+
+} // namespace
+
+// ---- numbered files ----
+
+TAutoDisk::TAutoDisk(const WideString &fileName)
+{
+    const std::size_t slash = fileName.find_last_of(u'/');
+    std::size_t dot = fileName.find_last_of(u'.');
+    if (dot != WideString::npos && slash != WideString::npos && dot < slash) {
+        dot = WideString::npos;
+    }
+    FFileName = fileName.substr(0, dot);
+    FExtension = dot == WideString::npos ? WideString() : fileName.substr(dot);
+    FCaption = UITexts.GetItem(TextCaption);
+}
+
+TAutoDisk::~TAutoDisk() = default;
+
+void TAutoDisk::SetCaption(const WideString &value)
+{
+    if (value == FCaption) {
+        return;
+    }
+    FCaption = value;
+    if (OnCaptionChanged) {
+        OnCaptionChanged();
+    }
+}
+
+void TAutoDisk::SetFileNameOptions(TFileNameOptions value)
+{
+    FFileNameOptions = CompleteFileNameOptions(value);
+}
+
+std::unique_ptr<TStream> TAutoDisk::CreateNextFile()
+{
+    WideString name = FFileName;
+    if (FFileNameOptions.Contains(TFileNameOption::fnoNumber)) {
+        name += Padded(FCounter, FileNumberDigitCount);
+    }
+    if (FFileNameOptions.Contains(TFileNameOption::fnoDateTime)) {
+        name += u"_" + SecondsToFileStamp(GetNowSeconds());
+    }
+    name += FExtension;
+    name = UnusedFileName(name, FReplaceAgreed, FCreatedFiles);
+    FAttemptedFileName = name;
+    auto stream = std::make_unique<TJxFileStream>(name, fmCreate);
+    FLastFileName = name;
+    FCreatedFiles.insert(name);
+    if (OnNewFile) {
+        OnNewFile();
+    }
+    ++FCounter;
+    return stream;
+}
+
+// ---- one instrument ----
+
+TInstrumentAutoDisk::TInstrumentAutoDisk(const WideString &fileName, IInstrument *instrument)
+    : TAutoDisk(fileName)
+    , FInstrumentRef(CreateOwned<TInstrumentRef>())
+{
+    if (instrument == nullptr) {
+        throw Exception(u"No instrument to save.");
+    }
+    if (const TComPtr<IInstrumentSettings> current = instrument->GetCurrentInstrumentSettings()) {
+        current->AddChangeHandler(TSettingsChangeHandler(this, &TInstrumentAutoDisk::InstrumentSettingsChanged));
+        FSettings = TComPtr<IInterface>(current.Get());
+    }
+    FInstrumentRef->SetInstrument(instrument);
+    FInstrumentRef->OnObjectHiding = TNotifyEvent(this, &TInstrumentAutoDisk::InstrumentHiding);
+    SetCaption(UITexts.GetItem(TextCaption) + u" " + instrument->GetName(0, {TNameFlag::nfNoNumber}) + u", "
+               + UITexts.GetItem(TextSerialNumber) + u": " + Utf8ToWide(std::to_string(instrument->GetSerialNumber())));
+}
+
+TInstrumentAutoDisk::~TInstrumentAutoDisk()
+{
+    Detach();
+}
+
+TComPtr<IInstrument> TInstrumentAutoDisk::GetInstrument() const
+{
+    return FInstrumentRef ? FInstrumentRef->GetInstrument() : TComPtr<IInstrument>();
+}
+
+void TInstrumentAutoDisk::Detach() noexcept
+{
+    if (FSettings) {
+        try {
+            if (const auto settings = Query<IInstrumentSettings>(FSettings.Get())) {
+                settings->RemoveChangeHandler(
+                    TSettingsChangeHandler(this, &TInstrumentAutoDisk::InstrumentSettingsChanged));
+            }
+        } catch (...) {
+            // The instrument is going; its handlers go with it.
+        }
+        FSettings = nullptr;
+    }
+    if (FInstrumentRef) {
+        FInstrumentRef->OnObjectHiding = {};
+    }
+}
+
+void TInstrumentAutoDisk::End()
+{
+    if (FEnded) {
+        return;
+    }
+    FEnded = true;
+    Detach();
+    if (OnEnded) {
+        OnEnded();
+    }
+}
+
+void TInstrumentAutoDisk::InstrumentHiding(TObject * /*sender*/)
+{
+    End();
+}
+
+void TInstrumentAutoDisk::InstrumentSettingsChanged(IInterface * /*sender*/, TSettingMask settings)
+{
+    if (FEnded || (settings.Bits() & MeasurementCompleted) == 0) {
+        return;
+    }
+    SaveMeasurement();
+    if (FCounter >= MaxFileCount) {
+        End();
+    }
+}
+
+void TInstrumentAutoDisk::SaveMeasurement()
+{
+    WideString reason;
+    bool made = false;
+    FAttemptedFileName.clear();
+    try {
+        const TComPtr<IInstrument> instrument = GetInstrument();
+        const auto save = instrument ? Query<IIFFLoadSave>(instrument.Get()) : TComPtr<IIFFLoadSave>();
+        if (!save) {
+            throw Exception(u"The instrument cannot save itself.");
+        }
+        std::unique_ptr<TStream> stream = CreateNextFile();
+        made = true;
+        TIFFStream *iff = CreateObject<TIFFStream>(stream.release(), true, true);
+        try {
+            PChunkItem chunk = iff->Root();
+            bool parentChunk = true;
+            (void)save->SaveToIFFStream(iff, chunk, parentChunk, 0);
+        } catch (...) {
+            iff->Free();
+            throw;
+        }
+        iff->Free();
+        return;
+    } catch (const Exception &error) {
+        reason = error.Message();
+    } catch (const std::exception &error) {
+        reason = Utf8ToWide(error.what());
+    }
+    const WideString file = FAttemptedFileName.empty() ? FFileName + FExtension : FAttemptedFileName;
+    if (made) {
+        std::error_code error;
+        std::filesystem::remove(WideToUtf8(file), error);
+    }
+    LogLine("autodisk", "saving " + WideToUtf8(file) + " failed: " + WideToUtf8(reason));
+    FCounter = MaxFileCount;
+    (void)PromptMessage(WideFormat(UITexts.GetItem(TextNotCreated), {Variant(file)}) + u"\n" + reason, TPromptType::ptError,
+                        TPromptButtons::pbOK, 1162);
+}
+
+} // namespace kelvara

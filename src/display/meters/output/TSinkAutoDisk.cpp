@@ -1,0 +1,297 @@
+#include "display/meters/output/TSinkAutoDisk.h"
+
+#include "chunkfiles/TIFFHelper.h"
+#include "common/IUserPrompts.h"
+#include "common/TextTable.h"
+#include "files/FileRoutines.h"
+#include "foundation/TJxInterfaceItemListObjectForward.h"
+#include "instruments/hw/HWObjectInterfaces.h"
+#include "platform/messages/CurrentMessageLoop.h"
+#include "platform/messages/TMessageLoop.h"
+#include "platform/messages/TMessageTarget.h"
+#include "platform/rtl/PublishedMembers.h"
+#include "platform/rtl/TextFormat.h"
+#include "signals/ISource.h"
+#include "signals/SignalFlags.h"
+
+#include <cmath>
+
+namespace kelvara {
+
+namespace {
+
+constexpr TFourChars ChunkOptions = TFourChars::FromText("AUDI");
+constexpr TFourChars ChunkFileName = TFourChars::FromText("FINA");
+constexpr std::uint32_t MsgSaverEnded = WM_USER + 1;
+constexpr std::uint32_t TextExtension = 0x100009;
+constexpr std::uint32_t TextLastFile = 0x1000B3;
+
+TAutoDiskWindowFactory &WindowFactory()
+{
+    static TAutoDiskWindowFactory factory;
+    return factory;
+}
+
+WideString WithoutExtension(const WideString &name)
+{
+    const std::size_t slash = name.find_last_of(u'/');
+    const std::size_t dot = name.find_last_of(u'.');
+    if (dot == WideString::npos || (slash != WideString::npos && dot < slash)) {
+        return name;
+    }
+    return name.substr(0, dot);
+}
+
+} // namespace
+
+void SetAutoDiskWindowFactory(TAutoDiskWindowFactory factory)
+{
+    WindowFactory() = std::move(factory);
+}
+
+WideString AutoDiskFileText(const TAutoDisk &saver)
+{
+    const WideString &file = saver.LastFileName();
+    const std::size_t slash = file.find_last_of(u'/');
+    const WideString name = slash == WideString::npos ? file : file.substr(slash + 1);
+    return WideFormat(UITexts.GetItem(TextLastFile), {Variant(name)});
+}
+
+std::int32_t AutoDiskProgress(const TAutoDisk &saver) noexcept
+{
+    return static_cast<std::int32_t>(
+        std::lround(static_cast<double>(saver.Counter()) * 100.0 / (TAutoDisk::MaxFileCount - 1)));
+}
+
+class TSinkAutoDisk::THiddenWindow final : public TMessageTarget
+{
+public:
+    THiddenWindow(TMessageLoop &loop, TSinkAutoDisk &owner)
+        : TMessageTarget(loop)
+        , FOwner(owner)
+    {}
+    void HandleMessage(TMessage &message) override
+    {
+        if (message.Msg == MsgSaverEnded) {
+            const TComPtr<IInterface> keepAlive(FOwner.Self());
+            if (FOwner.FAutoDisk && FOwner.FAutoDisk->Ended()) {
+                FOwner.EndSaving();
+            }
+        }
+    }
+
+private:
+    TSinkAutoDisk &FOwner;
+};
+
+TSinkAutoDisk::TSinkAutoDisk(IInterface *controller)
+    : TCustomSink(controller)
+{
+    if (HasCurrentMessageLoop()) {
+        FWindowHandle = std::make_unique<THiddenWindow>(CurrentMessageLoop(), *this);
+    }
+}
+
+TSinkAutoDisk::~TSinkAutoDisk() = default;
+
+TCustomSignal *TSinkAutoDisk::NewInstance() const
+{
+    return CreateObject<TSinkAutoDisk>();
+}
+
+void TSinkAutoDisk::CreateSubObjects()
+{
+    TCustomSink::CreateSubObjects();
+    auto &items = InterfaceItems();
+    items.UnRegisterInterfaceItem("DisconnectAllSources");
+    items.UnRegisterInterfaceItem("DisconnectSourcesDialog");
+    items.RegisterInterfaceItem(this, "FileNameOptions", 0x10034A, 5500);
+    FImageIndex = 87;
+    SetSupportedDataTypesSI(0x801FFFFF);
+    SetNameID(0x1000B8);
+    SetDescriptionID(0x1003F5);
+    SetHelpContext(1162);
+    SetMaxSourceCount(0);
+}
+
+void TSinkAutoDisk::BeforeDestruction() noexcept
+{
+    FDestroying = true;
+    FDiskForm.reset();
+    FAutoDisk.reset();
+    FWindowHandle.reset();
+    TCustomSink::BeforeDestruction();
+}
+
+WideString TSinkAutoDisk::Extension() const
+{
+    return u"." + UITexts.GetItem(TextExtension);
+}
+
+bool TSinkAutoDisk::Compatible(ISource *aSource)
+{
+    return !FAutoDisk && aSource != nullptr && Supports<IChannel>(aSource);
+}
+
+std::int32_t TSinkAutoDisk::ConnectSource(ISource *aSource)
+{
+    if (IsConnecting()) {
+        return ConnectDone;
+    }
+    if (FAutoDisk) {
+        return ConnectMaxReached;
+    }
+    const TComPtr<IInterface> keepAlive(Self());
+    const WideString prefix = GetName(0, {TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort}) + u":\r\n";
+    bool inUse = false;
+    for (;;) {
+        inUse = IsValidBaseFileName(FBaseFileName, false) && BaseFileNameInUse(FBaseFileName, Extension(), {});
+        if (CheckBaseFileName(FBaseFileName, Extension(), {}, true, prefix)) {
+            break;
+        }
+        WideString name = FBaseFileName;
+        if (!PromptForFileName(name, FileFilterA, Extension(), GetName(0, {TNameFlag::nfAliasIfAvailable}),
+                               u"", true)) {
+            return ConnectMaxReached;
+        }
+        FBaseFileName = WithoutExtension(name);
+    }
+    const std::int32_t result = TCustomSink::ConnectSource(aSource);
+    if (result != ConnectDone) {
+        return result;
+    }
+    const TComPtr<IChannel> channel = Query<IChannel>(aSource);
+    const TComPtr<IInstrument> instrument = channel ? channel->GetInstrument() : nullptr;
+    if (!instrument) {
+        (void)TCustomSink::DisconnectSource(aSource);
+        return ConnectNoPartner;
+    }
+    FAutoDisk = std::make_unique<TInstrumentAutoDisk>(FBaseFileName + Extension(), instrument.Get());
+    FAutoDisk->SetFileNameOptions(FFileNameOptions);
+    FAutoDisk->SetReplaceAgreed(inUse);
+    FAutoDisk->OnEnded = [this] { SaverEnded(); };
+    if (const TAutoDiskWindowFactory &factory = WindowFactory()) {
+        FDiskForm = factory(*FAutoDisk, [this] { StopSaving(); });
+    }
+    FAutoDisk->OnNewFile = [this] {
+        if (FDiskForm) {
+            FDiskForm->NewFile();
+        }
+    };
+    FAutoDisk->OnCaptionChanged = [this] {
+        if (FDiskForm) {
+            FDiskForm->CaptionChanged();
+        }
+    };
+    Changed(ChangeName);
+    return ConnectDone;
+}
+
+WideString TSinkAutoDisk::GetSourceNames(IInterface * /*aOutput*/, std::int32_t nDepth, TNameFlags options) const
+{
+    if (!FAutoDisk) {
+        return {};
+    }
+    const TComPtr<IInstrument> instrument = FAutoDisk->GetInstrument();
+    return instrument ? u"( " + instrument->GetName(nDepth, options) + u" )" : WideString();
+}
+
+void TSinkAutoDisk::SaverEnded()
+{
+    // The saver is inside its own notification: it goes once the loop runs again.
+    if (FWindowHandle) {
+        FWindowHandle->MessageLoop().PostMessage(*FWindowHandle, MsgSaverEnded);
+    }
+}
+
+void TSinkAutoDisk::StopSaving()
+{
+    if (FAutoDisk) {
+        const TComPtr<IInterface> keepAlive(Self());
+        EndSaving();
+    }
+}
+
+void TSinkAutoDisk::EndSaving()
+{
+    if (FDestroying) {
+        return;
+    }
+    FDiskForm.reset();
+    FAutoDisk.reset();
+    FBaseFileName.clear();
+    HideNotify();
+}
+
+void TSinkAutoDisk::SourceDisconnected()
+{
+    const TComPtr<IInterface> keepAlive(Self());
+    TCustomSink::SourceDisconnected();
+    if (!FDestroying) {
+        FDiskForm.reset();
+        FAutoDisk.reset();
+        HideNotify();
+    }
+}
+
+bool TSinkAutoDisk::SetBaseFileNameCheck(const WideString &wsBaseFileName, bool bShowDialog)
+{
+    if (SameTextAscii(wsBaseFileName, FBaseFileName)) {
+        return false;
+    }
+    if (!CheckBaseFileName(wsBaseFileName, Extension(), {}, bShowDialog, u"")) {
+        return false;
+    }
+    FBaseFileName = wsBaseFileName;
+    return true;
+}
+
+void TSinkAutoDisk::SetFileNameOptions(TFileNameOptions value)
+{
+    if (value.Empty()) {
+        value = TFileNameOptions{TFileNameOption::fnoNumber};
+    }
+    if (value == FFileNameOptions) {
+        return;
+    }
+    FFileNameOptions = value;
+    if (FAutoDisk) {
+        FAutoDisk->SetFileNameOptions(value);
+    }
+    InterfaceItems().Changed("FileNameOptions");
+}
+
+std::uint32_t TSinkAutoDisk::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
+{
+    const std::uint32_t result = TCustomSink::LoadData(aIFF, aChunk, dwOptions);
+    TIFFHelper helper(aIFF, aChunk);
+    std::int32_t options = 0;
+    if (helper.Read(ChunkOptions, &options, sizeof options)) {
+        SetFileNameOptions(IntToFileNameOptions(options));
+    }
+    FBaseFileName = WithoutExtension(helper.ReadWS(ChunkFileName, FBaseFileName));
+    return result;
+}
+
+std::uint32_t TSinkAutoDisk::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
+{
+    const std::uint32_t result = TCustomSink::SaveData(aIFF, aChunk, dwOptions);
+    TIFFHelper helper(aIFF, aChunk);
+    const std::int32_t options = FileNameOptionsToInt(FFileNameOptions);
+    helper.Write(ChunkOptions, &options, sizeof options, true);
+    helper.WriteWS(ChunkFileName, FBaseFileName, true);
+    return result;
+}
+
+namespace {
+
+constexpr TPublishedProperty AutoDiskProperties[] = {
+    PublishedProperty<&TSinkAutoDisk::GetFileNameOptions, &TSinkAutoDisk::SetFileNameOptions>(
+        "FileNameOptions", TypeInfoFileNameOptions),
+};
+
+} // namespace
+
+constinit const TPublishedClass TSinkAutoDisk::Published{&TCustomSink::Published, AutoDiskProperties, {}};
+
+} // namespace kelvara

@@ -1,0 +1,313 @@
+#include "display/meters/output/TSinkAutoDisk.h"
+
+#include "chunkfiles/IFFFiles.h"
+#include "chunkfiles/IFFPathSelect.h"
+#include "chunkfiles/IIFFLoadSave.h"
+#include "chunkfiles/TIFFHelper.h"
+#include "chunkfiles/TIFFStream.h"
+#include "common/IUserPrompts.h"
+#include "common/TextTable.h"
+#include "instruments/demo/DemoScopeTestSupport.h"
+#include "instruments/hw/TCustomHW.h"
+#include "platform/rtl/TFileStream.h"
+#include "platform/rtl/TMemoryStream.h"
+#include "signals/SignalFlags.h"
+#include "signals/TActiveSignals.h"
+#include "support/CatalogueTexts.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+namespace kelvara::test {
+namespace {
+
+namespace ins = instrument_index;
+
+// Prompts that note every message and answer from a script (Cancel when it runs out).
+class TScriptedPrompts final : public IUserPrompts
+{
+public:
+    TScriptedPrompts() { FBefore = SetUserPrompts(this); }
+    ~TScriptedPrompts() override { SetUserPrompts(FBefore); }
+    TScriptedPrompts(const TScriptedPrompts &) = delete;
+    TScriptedPrompts &operator=(const TScriptedPrompts &) = delete;
+
+    TPromptResult Message(const WideString &text, TPromptType, TPromptButtons, std::int32_t) override
+    {
+        Texts.push_back(text);
+        return Next();
+    }
+    TPromptResult RememberedMessage(std::span<const std::uint32_t>, TPromptType, TPromptButtons, std::int32_t,
+                                    std::span<const Variant>, bool, bool, const WideString &) override
+    {
+        return Next();
+    }
+    bool PromptForFileName(WideString &fileName, const WideString &, const WideString &, const WideString &,
+                           const WideString &, bool) override
+    {
+        ++FileDialogs;
+        if (FileNames.empty()) {
+            return false;
+        }
+        fileName = FileNames.front();
+        FileNames.pop_front();
+        return true;
+    }
+
+    std::vector<WideString> Texts;
+    std::deque<TPromptResult> Answers;
+    std::deque<WideString> FileNames;
+    int FileDialogs = 0;
+
+private:
+    TPromptResult Next()
+    {
+        if (Answers.empty()) {
+            return PromptCancel;
+        }
+        const TPromptResult answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+    IUserPrompts *FBefore = nullptr;
+};
+
+// Records what the progress window would show.
+class TRecordingWindow final : public IAutoDiskWindow
+{
+public:
+    TRecordingWindow(const TAutoDisk &saver, std::vector<std::string> &log)
+        : FSaver(saver)
+        , FLog(log)
+    {}
+    ~TRecordingWindow() override { FLog.push_back("closed"); }
+    void NewFile() override
+    {
+        FLog.push_back(WideToUtf8(AutoDiskFileText(FSaver)) + " " + std::to_string(AutoDiskProgress(FSaver)) + "%");
+    }
+    void CaptionChanged() override { FLog.push_back("caption " + WideToUtf8(FSaver.Caption())); }
+
+private:
+    const TAutoDisk &FSaver;
+    std::vector<std::string> &FLog;
+};
+
+TEST(AutoDiskTest, NamesCarryNumberStampOrBoth)
+{
+    FillTextTablesFromCatalogue();
+    const testing::TTemporaryFolder folder;
+    const WideString base = Utf8ToWide((folder / "scope").string());
+    struct TCase
+    {
+        TFileNameOptions Options;
+        std::string Pattern;
+    };
+    const TCase cases[] = {
+        {{TFileNameOption::fnoNumber}, R"(scope000000\.jxs)"},
+        {{TFileNameOption::fnoNumber, TFileNameOption::fnoDateTime}, R"(scope000000_\d{8}_\d{6}-\d{3}\.jxs)"},
+        {{TFileNameOption::fnoDateTime}, R"(scope_\d{8}_\d{6}-\d{3}\.jxs)"},
+        // Without either the names are numbered.
+        {{}, R"(scope000000\.jxs)"},
+    };
+    for (const TCase &c : cases) {
+        TAutoDisk saver(base + u".jxs");
+        saver.SetFileNameOptions(c.Options);
+        (void)saver.CreateNextFile();
+        const std::string name = std::filesystem::path(WideToUtf8(saver.LastFileName())).filename().string();
+        EXPECT_TRUE(std::regex_match(name, std::regex(c.Pattern))) << name;
+        EXPECT_EQ(saver.Counter(), 1u);
+        std::filesystem::remove_all(folder.Path());
+        std::filesystem::create_directories(folder.Path());
+    }
+
+    // A name in use is kept apart unless replacing was agreed.
+    testing::TTemporaryFolder::WriteFile(folder / "scope000000.jxs", "old");
+    TAutoDisk apart(base + u".jxs");
+    (void)apart.CreateNextFile();
+    EXPECT_EQ(std::filesystem::path(WideToUtf8(apart.LastFileName())).filename(), "scope000000_1.jxs");
+    TAutoDisk replacing(base + u".jxs");
+    replacing.SetReplaceAgreed(true);
+    (void)replacing.CreateNextFile();
+    EXPECT_EQ(std::filesystem::path(WideToUtf8(replacing.LastFileName())).filename(), "scope000000.jxs");
+}
+
+struct TSinkAutoDiskTest : DemoScopeFixture
+{
+    TSinkAutoDiskTest()
+    {
+        SetAutoDiskWindowFactory([this](const TAutoDisk &saver, std::function<void()> onStop) {
+            Stop = std::move(onStop);
+            return std::make_unique<TRecordingWindow>(saver, WindowLog);
+        });
+        Base = Utf8ToWide((Folder / "scope").string());
+        MakeScope(u"CS31");
+        EXPECT_EQ(Instrument().Put(ins::SampleFrequency, 100000 * (std::int64_t{1} << 20)), S_OK);
+        EXPECT_EQ(Instrument().Put(ins::DataSize, 1000), S_OK);
+    }
+    ~TSinkAutoDiskTest() override
+    {
+        if (SinkRef) {
+            (void)SinkRef->DisconnectSources();
+        }
+        SinkRef = nullptr;
+        Active.Clear();
+        Loop.ProcessMessages();
+        SetAutoDiskWindowFactory(nullptr);
+    }
+    TSinkAutoDisk *MakeSink()
+    {
+        Sink = CreateObject<TSinkAutoDisk>();
+        SinkRef = TComPtr<ISink>(static_cast<ISink *>(Sink));
+        Active.Add(Query<ISignal>(SinkRef.Get()).Get());
+        return Sink;
+    }
+    TComPtr<ISource> Channel0() { return Query<ISource>(Scope->ChannelObject(0)->Self()); }
+    void Measure(std::int64_t count)
+    {
+        ASSERT_EQ(Instrument().Put(ins::MeasureCount, count), S_OK);
+        for (int i = 0; i < 100 && Scope->Timer().Enabled(); ++i) {
+            Loop.AdvanceTime(50);
+        }
+        Loop.ProcessMessages();
+    }
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(Folder.Path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    testing::TTemporaryFolder Folder;
+    WideString Base;
+    TScriptedPrompts Prompts;
+    TActiveSignals Active;
+    std::vector<std::string> WindowLog;
+    std::function<void()> Stop;
+    TSinkAutoDisk *Sink = nullptr;
+    TComPtr<ISink> SinkRef;
+};
+
+TEST_F(TSinkAutoDiskTest, AnEmptyBaseNameAsksAndACancelLeavesTheSinkUnconnected)
+{
+    MakeSink();
+    EXPECT_TRUE(Sink->Compatible(Channel0().Get()));
+    EXPECT_EQ(Sink->ConnectSource(Channel0().Get()), ConnectMaxReached);
+    EXPECT_EQ(Prompts.FileDialogs, 1);
+    EXPECT_TRUE(Prompts.Texts.empty());
+    EXPECT_EQ(Sink->GetSourceCount(), 0);
+    EXPECT_EQ(Sink->AutoDisk(), nullptr);
+}
+
+TEST_F(TSinkAutoDiskTest, EveryCompletedMeasurementGoesToTheNextFile)
+{
+    // Files of an earlier run: the question comes with the sink's name; No asks for a name
+    // again, Yes takes it.
+    testing::TTemporaryFolder::WriteFile(Folder / "scope000000.jxs", "earlier");
+    MakeSink();
+    Prompts.FileNames = {Base + u".jxs", Base + u".jxs"};
+    Prompts.Answers = {PromptNo, PromptYes};
+    ASSERT_EQ(Sink->ConnectSource(Channel0().Get()), ConnectDone);
+    EXPECT_EQ(Prompts.FileDialogs, 2);
+    ASSERT_EQ(Prompts.Texts.size(), 2u);
+    EXPECT_EQ(Prompts.Texts[0].rfind(Sink->GetName(0, {TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort}) + u":\r\n", 0),
+              0u);
+    ASSERT_NE(Sink->AutoDisk(), nullptr);
+    // One channel at a time.
+    EXPECT_FALSE(Sink->Compatible(Query<ISource>(Scope->ChannelObject(1)->Self()).Get()));
+    EXPECT_NE(Sink->GetName(1, {}).find(u"( "), WideString::npos);
+
+    Measure(3);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"scope000000.jxs", "scope000001.jxs", "scope000002.jxs"}));
+    ASSERT_GE(WindowLog.size(), 3u);
+    EXPECT_EQ(WindowLog[WindowLog.size() - 3], "Last file: scope000000.jxs 0%");
+
+    // Each file holds the instrument with the measurement it made, loadable into a clone.
+    TIFFStream *iff = OpenIFFFile(Base + u"000002.jxs", fmOpenRead);
+    ASSERT_NE(iff, nullptr);
+    const std::vector<PChunkItem> containers = FindChunksIn(iff->Root(), {}, 1);
+    ASSERT_EQ(containers.size(), 1u);
+    const TComPtr<IInstrument> clone = Scope->Clone();
+    ASSERT_TRUE(clone);
+    // The saved instrument was measuring: the load says so and nothing else.
+    EXPECT_EQ(Query<IIFFLoadSave>(clone.Get())->LoadFromIFFStream(iff, containers[0], 0), instrument_load::WasMeasuring);
+    iff->Free();
+    EXPECT_EQ(Query<ISource>(clone->GetChannel(0).Get())->GetDataSize(), 1000);
+
+    // Stop ends the saving and the sink leaves the setup.
+    ASSERT_TRUE(Stop);
+    Stop();
+    EXPECT_EQ(WindowLog.back(), "closed");
+    EXPECT_EQ(Sink->AutoDisk(), nullptr);
+    EXPECT_FALSE(Active.IsInList(SinkRef.Get()));
+}
+
+TEST_F(TSinkAutoDiskTest, AFailedSaveReportsOnceAndEndsTheSaving)
+{
+    MakeSink();
+    Prompts.FileNames = {Base};
+    ASSERT_EQ(Sink->ConnectSource(Channel0().Get()), ConnectDone);
+    Measure(1);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"scope000000.jxs"}));
+    // The next file cannot be made: its folder has gone.
+    std::filesystem::remove_all(Folder.Path());
+    Measure(2);
+    EXPECT_FALSE(std::filesystem::exists(Folder.Path()));
+    std::filesystem::create_directories(Folder.Path());
+    ASSERT_EQ(Prompts.Texts.size(), 1u);
+    EXPECT_NE(Prompts.Texts[0].find(u"scope000001.jxs"), WideString::npos);
+    EXPECT_EQ(Sink->AutoDisk(), nullptr);
+    EXPECT_FALSE(Active.IsInList(SinkRef.Get()));
+}
+
+TEST_F(TSinkAutoDiskTest, ClosingTheInstrumentEndsTheSaving)
+{
+    MakeSink();
+    Prompts.FileNames = {Base};
+    ASSERT_EQ(Sink->ConnectSource(Channel0().Get()), ConnectDone);
+    Measure(1);
+    EXPECT_EQ(Files().size(), 1u);
+    Scope->HideNotify();
+    Loop.ProcessMessages();
+    EXPECT_EQ(Sink->AutoDisk(), nullptr);
+    EXPECT_FALSE(Active.IsInList(SinkRef.Get()));
+    EXPECT_EQ(Files().size(), 1u);
+}
+
+TEST_F(TSinkAutoDiskTest, OptionsAndBaseNameAreSavedWithTheSetup)
+{
+    MakeSink();
+    Sink->SetFileNameOptions({TFileNameOption::fnoDateTime});
+    EXPECT_TRUE(Sink->SetBaseFileNameCheck(Base, false));
+    // The same name in other letters is no change.
+    EXPECT_FALSE(Sink->SetBaseFileNameCheck(Utf8ToWide((Folder / "SCOPE").string()), false));
+    TMemoryStream stream;
+    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
+    PChunkItem chunk = iff->Root();
+    bool parent = true;
+    (void)Sink->SaveToIFFStream(iff, chunk, parent, 0);
+
+    TSinkAutoDisk *loaded = CreateObject<TSinkAutoDisk>();
+    const TComPtr<ISink> loadedRef(static_cast<ISink *>(loaded));
+    (void)loaded->LoadFromIFFStream(iff, chunk, 0);
+    EXPECT_EQ(loaded->GetFileNameOptions(), TFileNameOptions{TFileNameOption::fnoDateTime});
+    EXPECT_EQ(loaded->GetBaseFileName(), Base);
+
+    // Without the options chunk the names are numbered.
+    TIFFHelper(iff, chunk).Remove(TFourChars::FromText("AUDI"));
+    TSinkAutoDisk *bare = CreateObject<TSinkAutoDisk>();
+    const TComPtr<ISink> bareRef(static_cast<ISink *>(bare));
+    (void)bare->LoadFromIFFStream(iff, chunk, 0);
+    EXPECT_EQ(bare->GetFileNameOptions(), TFileNameOptions{TFileNameOption::fnoNumber});
+    iff->Free();
+}
+
+} // namespace
+} // namespace kelvara::test

@@ -21,7 +21,6 @@
 #include "common/ui/ControlRoutines.h"
 #include "display/graph/TGraphSettings.h"
 #include "display/meters/ui/TMeterWindowForm.h"
-#include "processing/blocks/automotive/ui/TCompressionTestWindow.h"
 #include "files/FilesRegistration.h"
 #include "files/TCustomStreamFormat.h"
 #include "files/TSinkDiskWriter.h"
@@ -39,9 +38,10 @@
 #include "instruments/hw/TCustomChannel.h"
 #include "instruments/valid/TAutoSetup.h"
 #include "instruments/valid/TValidHW.h"
-#include "processing/blocks/ProcessingBlocksRegistration.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/vector/VectorLayer.h"
+#include "processing/blocks/ProcessingBlocksRegistration.h"
+#include "processing/blocks/automotive/ui/TCompressionTestWindow.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
 #include "processing/workers/TWorkerResample.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
@@ -57,6 +57,7 @@
 #include "ui/instrument/InstrumentUIRegistration.h"
 #include "ui/schemes/ToolbarLayouts.h"
 #include "ui/settings/AutoSetupSettings.h"
+#include "ui/settings/GeneratorDisplayScheme.h"
 #include "ui/settings/SettingsReaders.h"
 
 #include <QApplication>
@@ -141,6 +142,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     InitializeDisplayGraph();
     RegisterInstrumentUI();
     RegisterGeneratorUI();
+    LoadGeneratorDisplayLook();
     CreateAppUIItems();
     SetObjectPicker(&ProgramObjectPicker());
     SetConnectorImageIndexFunction(&ConnectorImageIndex);

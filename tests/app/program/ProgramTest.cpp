@@ -294,7 +294,9 @@ TEST_P(ProgramRunTest, RunsUntilTheSystemAsksItToEndAndKeepsItsWindowSettings)
           "Main menu=1",
           "Main menu row=1",
           "View=1",
-          "View row=1"}) {
+          "View row=1",
+          // The demonstration generator's window keeps its place.
+          "[AWG control window for "}) {
         EXPECT_NE(ini.find(key), std::string::npos) << key << "\n" << ini;
     }
     // The data collectors' folder lies in the documents of the home folder.

@@ -232,6 +232,29 @@ TEST_F(GeneratorWindowTest, WindowOpensBesideTheMainWindowAndReopensWhereItWasLe
     EXPECT_EQ(OpenWindow(), nullptr);
 }
 
+TEST_F(GeneratorWindowTest, AGeneratorThatGoesTakesItsWindowAlongOnceTheCallReturned)
+{
+    TDemoFG *demo = CreateObject<TDemoFG>(u"CS31");
+    TComPtr<IFunctionGenerator> generator = Query<IFunctionGenerator>(demo->Self());
+    const std::uint32_t number = demo->GetNumber();
+    generator->ShowControlForm();
+    RunDeferred();
+    const QPointer<TAWGForm> form = OpenWindow();
+    ASSERT_FALSE(form.isNull());
+    form->setGeometry(50, 60, 700, 300);
+    generator = nullptr;
+    demo->Free();
+    // The reference went at once; the window itself goes from the event loop.
+    ASSERT_FALSE(form.isNull());
+    EXPECT_EQ(form->Generator(), nullptr);
+    EXPECT_EQ(form->Display().Generator(), nullptr);
+    EXPECT_TRUE(form->Display().Rows().empty());
+    RunDeferred();
+    EXPECT_TRUE(form.isNull());
+    TAppIniUse use;
+    EXPECT_EQ(use.Ini().ReadInteger(GeneratorWindowSection(number), u"Left", 0), 50);
+}
+
 TEST_F(GeneratorWindowTest, LetterKeysOpenTheValueDialogsOfExistingSettingsOnly)
 {
     const TComPtr<IFunctionGenerator> generator = NewGenerator();

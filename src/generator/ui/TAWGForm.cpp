@@ -97,13 +97,22 @@ TRect ToTRect(const QRect &r)
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
-// The main window's rectangle; the primary screen's work area when there is none.
-TRect MainWindowBounds()
+// The program's main window: the shown main window; nil when there is none.
+QWidget *MainWindow()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (qobject_cast<QMainWindow *>(widget) && widget->isVisible()) {
-            return ToTRect(widget->geometry());
+            return widget;
         }
+    }
+    return nullptr;
+}
+
+// The main window's rectangle; the primary screen's work area when there is none.
+TRect MainWindowBounds()
+{
+    if (const QWidget *main = MainWindow()) {
+        return ToTRect(main->geometry());
     }
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         return ToTRect(screen->availableGeometry());
@@ -528,7 +537,9 @@ private:
 std::unique_ptr<TGeneratorWindow> CreateGeneratorWindow(TCustomFG &generator,
                                                         std::function<void()> closed)
 {
-    auto *form = new TAWGForm();
+    // Owned by the main window, so it never keeps the program running on its own and goes
+    // with the main window at the latest.
+    auto *form = new TAWGForm(MainWindow());
     form->SetGenerator(static_cast<IFunctionGenerator *>(&generator));
     form->OnDestroyed = std::move(closed);
     form->show();

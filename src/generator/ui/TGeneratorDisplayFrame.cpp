@@ -118,7 +118,7 @@ void TGeneratorDisplayFrame::BuildPreview()
     FView = new TDXView(FPnlView);
     FView->setContentsMargins(8, 8, 8, 8);
     FView->setEnabled(false);
-    FGraph = FView->CreateEmptyGraph();
+    FGraph = FView->GetEmptyGraph();
     FGraph->Grid().SetHorDivs(10);
     FGraph->Grid().SetVerDivs(8);
     FGraph->Grid().SetVisible(true);

@@ -161,11 +161,11 @@ void TGeneratorPropertyRow::UpdateUnitWidth()
 
 void TGeneratorPropertyRow::UpdateMinWidth()
 {
-    setMinimumWidth(GeneratorRowMinWidth(FDescriptionLabel->width(),
-                                         FDisplay->width(),
-                                         DigitSpace,
-                                         FUnitWidthMin,
-                                         FUnitLabel->width()));
+    FMinWidth = GeneratorRowMinWidth(FDescriptionLabel->width(),
+                                     FDisplay->width(),
+                                     DigitSpace,
+                                     FUnitWidthMin,
+                                     FUnitLabel->width());
 }
 
 std::int32_t TGeneratorPropertyRow::DisplayWidth() const

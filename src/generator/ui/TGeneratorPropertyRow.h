@@ -60,7 +60,10 @@ public:
     // The text of the unit label: prefix and unit, a degree sign as the ring above.
     void UpdateUnitLabel();
     void UpdateUnitWidth();
+    // The width the row needs to show all of itself. The frame's column never scrolls
+    // sideways, so a narrower row clips its left part (the label) first.
     void UpdateMinWidth();
+    std::int32_t MinWidth() const noexcept { return FMinWidth; }
 
 protected:
     virtual void DescriptionClick();
@@ -89,6 +92,7 @@ private:
     TLCDColors FLCDColors;
     std::int32_t FBorderTopSize = 4;
     std::int32_t FUnitWidthMin = 0;
+    std::int32_t FMinWidth = 0;
 };
 
 } // namespace kelvara

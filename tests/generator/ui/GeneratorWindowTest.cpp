@@ -191,6 +191,43 @@ TEST_F(GeneratorWindowTest, RowsShowTheNumericSettingsWithTheirDigitsAndUnits)
     }
 }
 
+TEST_F(GeneratorWindowTest, TurningADigitWritesTheSettingWithinItsLimits)
+{
+    const TComPtr<IFunctionGenerator> generator = NewGenerator();
+    const TComPtr<IFGSettings> settings = Current(generator.Get());
+    TGeneratorDisplayFrame frame;
+    frame.SetGenerator(generator.Get());
+    frame.show();
+    TGeneratorPropertyRowConnected *amplitude = frame.RowOf("Amplitude");
+    ASSERT_NE(amplitude, nullptr);
+    TUpDownSegmentDisplay &display = amplitude->Display();
+    display.OnValueUpdateRequest(&display, 1.5);
+    EXPECT_DOUBLE_EQ(settings->GetAmplitude(), 1.5);
+    EXPECT_DOUBLE_EQ(display.Value(), 1.5);
+
+    const double max = settings->GetAmplitudeMax();
+    bool inRange = true;
+    display.OnValueIsInRange(&display, max + 0.0000000004, inRange);
+    EXPECT_TRUE(inRange);
+    display.OnValueIsInRange(&display, max + 0.000000001, inRange);
+    EXPECT_FALSE(inRange);
+
+    // A row that becomes visible takes its place by category.
+    settings->SetSignalType(TGeneratorSignalType::gstPulse);
+    TGeneratorPropertyRowConnected *width = frame.RowOf("Width");
+    ASSERT_NE(width, nullptr);
+    EXPECT_TRUE(width->isVisible());
+    std::vector<TGeneratorPropertyRow *> shown;
+    for (TGeneratorPropertyRow *row : frame.Rows()) {
+        if (!row->isHidden()) {
+            shown.push_back(row);
+        }
+    }
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+        EXPECT_GE(shown[i - 1]->Tag, shown[i]->Tag) << i;
+    }
+}
+
 TEST_F(GeneratorWindowTest, WindowOpensBesideTheMainWindowAndReopensWhereItWasLeft)
 {
     QMainWindow main;

@@ -310,7 +310,6 @@ INSTANTIATE_TEST_SUITE_P(Platforms,
                              return info.param ? "VirtualDisplay" : "Offscreen";
                          });
 
-// The complete line of `text` that starts with `start`; empty when there is none.
 // The first whole line that begins with `start` and holds `part`; empty when none does.
 std::string
 LineStarting(const std::string &text, const std::string &start, const std::string &part = {})

@@ -22,7 +22,6 @@
 #include "display/graph/TGraphSettings.h"
 #include "display/meters/ui/TDiskForm.h"
 #include "display/meters/ui/TMeterWindowForm.h"
-#include "processing/blocks/automotive/ui/TCompressionTestWindow.h"
 #include "files/FilesRegistration.h"
 #include "files/TCustomStreamFormat.h"
 #include "files/TSinkDiskWriter.h"
@@ -44,6 +43,7 @@
 #include "platform/rtl/CategoryLog.h"
 #include "platform/vector/VectorLayer.h"
 #include "processing/blocks/ProcessingBlocksRegistration.h"
+#include "processing/blocks/automotive/ui/TCompressionTestWindow.h"
 #include "processing/blocks/emi/TIOEMI.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
 #include "processing/workers/TWorkerResample.h"
@@ -60,6 +60,7 @@
 #include "ui/instrument/InstrumentUIRegistration.h"
 #include "ui/schemes/ToolbarLayouts.h"
 #include "ui/settings/AutoSetupSettings.h"
+#include "ui/settings/GeneratorDisplayScheme.h"
 #include "ui/settings/SettingsReaders.h"
 
 #include <QApplication>
@@ -149,6 +150,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     InitializeDisplayGraph();
     RegisterInstrumentUI();
     RegisterGeneratorUI();
+    LoadGeneratorDisplayLook();
     CreateAppUIItems();
     SetObjectPicker(&ProgramObjectPicker());
     SetConnectorImageIndexFunction(&ConnectorImageIndex);

@@ -3,6 +3,7 @@
 #include "generator/ui/GeneratorActions.h"
 #include "generator/ui/GeneratorImageLists.h"
 #include "generator/ui/GeneratorItems.h"
+#include "generator/ui/TAWGForm.h"
 
 namespace kelvara {
 
@@ -33,10 +34,12 @@ void RegisterGeneratorUI()
     GeneratorItemClasses() = {
         GeneratorItemClassOf<TItemGeneratorBurstMode>("TItemGeneratorBurstMode"),
     };
+    SetGeneratorWindowFactory(&CreateGeneratorWindow);
 }
 
 void UnregisterGeneratorUI() noexcept
 {
+    SetGeneratorWindowFactory(nullptr);
     FreeGeneratorActionClasses();
     FreeGeneratorItemClasses();
     FreeBurstModeImages();

@@ -117,6 +117,17 @@ bool IsTextField(QObject *object)
 
 } // namespace
 
+std::vector<QAction *> TOwnActionManager::Actions() const
+{
+    std::vector<QAction *> actions;
+    for (const TEntry &entry : FActions) {
+        if (entry.Action) {
+            actions.push_back(entry.Action.data());
+        }
+    }
+    return actions;
+}
+
 bool TOwnActionManagersKeyFilter::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) {

@@ -28,6 +28,8 @@ public:
     // Lets a listed `action` answer `shortCut` too; the action keeps showing its first one.
     void AddSecondaryShortCut(QAction *action, TShortCut shortCut);
     void RemoveAction(QAction *action);
+    // The listed actions that still exist, in the order they were listed.
+    std::vector<QAction *> Actions() const;
 
 protected:
     bool FindShortCut(TShortCut shortCut) const override;

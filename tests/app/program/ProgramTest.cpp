@@ -294,7 +294,9 @@ TEST_P(ProgramRunTest, RunsUntilTheSystemAsksItToEndAndKeepsItsWindowSettings)
           "Main menu=1",
           "Main menu row=1",
           "View=1",
-          "View row=1"}) {
+          "View row=1",
+          // The demonstration generator's window keeps its place.
+          "[AWG control window for "}) {
         EXPECT_NE(ini.find(key), std::string::npos) << key << "\n" << ini;
     }
     // The data collectors' folder lies in the documents of the home folder.
@@ -308,15 +310,22 @@ INSTANTIATE_TEST_SUITE_P(Platforms,
                              return info.param ? "VirtualDisplay" : "Offscreen";
                          });
 
-// The complete line of `text` that starts with `start`; empty when there is none.
-std::string LineStarting(const std::string &text, const std::string &start)
+// The first whole line that begins with `start` and holds `part`; empty when none does.
+std::string
+LineStarting(const std::string &text, const std::string &start, const std::string &part = {})
 {
-    const std::size_t at = text.find(start);
-    if (at == std::string::npos) {
-        return {};
+    for (std::size_t at = text.find(start); at != std::string::npos;
+         at = text.find(start, at + 1)) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            return {};
+        }
+        const std::string line = text.substr(at, end - at);
+        if (line.find(part) != std::string::npos) {
+            return line;
+        }
     }
-    const std::size_t end = text.find('\n', at);
-    return end == std::string::npos ? std::string() : text.substr(at, end - at);
+    return {};
 }
 
 // The number after `key` in `line`; -1 when the key is missing.
@@ -327,7 +336,8 @@ long long Field(const std::string &line, const std::string &key)
 }
 
 // The measured sine lights more pixels of the first line's colour than half the columns of
-// the first graph's draw rect.
+// the first graph's draw rect. Only graphs showing two lines count: the generator window's
+// preview graph is the first of its own window too.
 bool FirstLineLightsHalfTheColumns(const std::string &text)
 {
     for (std::size_t at = text.find("[graph] pixels graph=1 "); at != std::string::npos;
@@ -337,7 +347,7 @@ bool FirstLineLightsHalfTheColumns(const std::string &text)
             break;
         }
         const std::string line = text.substr(at, end - at);
-        if (Field(line, "line0") > Field(line, "width") / 2) {
+        if (Field(line, "line1") >= 0 && Field(line, "line0") > Field(line, "width") / 2) {
             return true;
         }
     }
@@ -354,8 +364,11 @@ TEST(ProgramTest, TheFirstGraphShowsTheDemonstrationScopesChannels)
     };
     ASSERT_TRUE(program.WaitForLine("[graph] line shown graph=1 index=1 ", left()))
         << program.Text();
-    const std::string first = LineStarting(program.Text(), "[graph] line shown graph=1 index=0 ");
-    const std::string second = LineStarting(program.Text(), "[graph] line shown graph=1 index=1 ");
+    // The scope's channels; the generator window's preview shows a line in a graph 1 of its own.
+    const std::string first =
+        LineStarting(program.Text(), "[graph] line shown graph=1 index=0 ", " channel=");
+    const std::string second =
+        LineStarting(program.Text(), "[graph] line shown graph=1 index=1 ", " channel=");
     EXPECT_NE(first.find(" side=left "), std::string::npos) << first;
     EXPECT_NE(first.find(" channel=1"), std::string::npos) << first;
     EXPECT_NE(second.find(" side=right "), std::string::npos) << second;

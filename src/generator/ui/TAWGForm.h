@@ -1,0 +1,110 @@
+#pragma once
+
+#include "generator/model/GeneratorWindowHook.h"
+#include "generator/model/IFunctionGenerator.h"
+#include "platform/com/TComPtr.h"
+#include "platform/gui/DragAndDrop.h"
+#include "platform/rtl/TRect.h"
+#include "ui/base/TOwnForm.h"
+
+#include <array>
+#include <functional>
+#include <string_view>
+
+class QToolBar;
+
+namespace kelvara {
+
+class TActionImages;
+class TGeneratorDisplayFrame;
+class TGeneratorDisplaySettings;
+class TJXAction;
+class TObjectRef;
+class TOwnActionManager;
+class TPNGImageList;
+class TToolbarItemStore;
+
+// The control window of one function generator: the generator display between a toolbar
+// at the top (file, help, stay on top, colour scheme) and one at the bottom (output, start,
+// burst mode, mode, sweep, signal types), each showing the layout chosen for it. Letter
+// keys open the value dialogs of the generator's settings; one time-domain signal dragged
+// onto the window becomes the generator's arbitrary waveform. Its place and stay-on-top
+// state are kept per generator in the settings file. Holds the generator counted; when the
+// generator hides, the window saves its state, drops the generator at once and deletes
+// itself once the call under way has returned. Closing deletes it. Main thread.
+class TAWGForm : public TOwnForm, public TDragClient
+{
+public:
+    explicit TAWGForm(QWidget *owner = nullptr);
+    ~TAWGForm() override;
+
+    TGeneratorDisplayFrame &Display() const noexcept { return *FDisplay; }
+    QWidget &dckTop() const noexcept { return *FDckTop; }
+    QWidget &dckBottom() const noexcept { return *FDckBottom; }
+    QToolBar &tbFile() const noexcept { return *FTbFile; }
+    QToolBar &tbControl() const noexcept { return *FTbControl; }
+    TOwnActionManager &ActionList() const noexcept { return *FActionList; }
+    TToolbarItemStore &RootItem() const noexcept { return *FRootItem; }
+    TJXAction &AcColorScheme() const noexcept { return *FAcColorScheme; }
+    TJXAction &AcColorSchemeOf(int index) const { return *FAcColorSchemes.at(index); }
+    // The rectangle read from the settings file when the generator was set.
+    const TRect &IniBoundsRect() const noexcept { return FIniBoundsRect; }
+
+    IFunctionGenerator *Generator() const noexcept { return FGenerator.Get(); }
+    void SetGenerator(IFunctionGenerator *value);
+
+    // The letter keys and the window's own short cuts; true when the key was handled.
+    bool FormShortCut(int qtKey, Qt::KeyboardModifiers modifiers);
+    // Writes the place and stay-on-top state of the generator's section (with a generator
+    // only) and the settings file.
+    void SaveState();
+    // Called once from the destructor (the generator's hold on the window ends).
+    std::function<void()> OnDestroyed;
+
+    TPoint ScreenToClient(TPoint screen) const override;
+    bool DragOver(TDragClient &source, TDragObject *object, TPoint pos, TDragState state) override;
+    void DragDrop(TDragClient &source, TDragObject *object, TPoint pos) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void CreateWindowActions();
+    void BuildToolbars();
+    void ApplyDisplaySettings(TGeneratorDisplaySettings *settings);
+    void ColorSchemeExecute();
+    void SchemeChosen(int index);
+    void GeneratorHiding(TObject *sender);
+    void ForwardDragsOfChildren(QWidget &parent);
+    bool AcceptsDrag(TDragObject *object);
+
+    TGeneratorDisplayFrame *FDisplay;
+    QWidget *FDckTop;
+    QToolBar *FTbFile;
+    QWidget *FDckBottom;
+    QToolBar *FTbControl;
+    TComPtr<IFunctionGenerator> FGenerator;
+    TObjectRef *FGeneratorRef;
+    TPNGImageList *FGeneratorToolbarImages = nullptr;
+    TActionImages *FActionImages = nullptr;
+    TToolbarItemStore *FRootItem;
+    TOwnActionManager *FActionList;
+    TJXAction *FAcColorScheme = nullptr;
+    std::array<TJXAction *, 7> FAcColorSchemes{};
+    bool FLastDragAccept = false;
+    TRect FIniBoundsRect;
+};
+
+// The default place of a generator window: 750 x 375 near the right edge of the main
+// window's rectangle.
+TRect GeneratorWindowDefaultBounds(const TRect &mainBounds) noexcept;
+// The settings-file section of a generator's window: "AWG control window for " + number.
+WideString GeneratorWindowSection(std::uint32_t number);
+
+// The window hook of the generator model: makes a TAWGForm for the generator, shows it and
+// hands it back wrapped for the model. Installed by RegisterGeneratorUI.
+std::unique_ptr<TGeneratorWindow> CreateGeneratorWindow(TCustomFG &generator,
+                                                        std::function<void()> closed);
+
+} // namespace kelvara

@@ -1,0 +1,46 @@
+#include "ui/settings/GeneratorDisplayScheme.h"
+
+#include "common/AppIni.h"
+#include "generator/display/TGeneratorDisplaySettings.h"
+#include "platform/rtl/TMemIniFile.h"
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::u16string_view SchemesSection = u"Schemes";
+constexpr std::u16string_view GeneratorDisplayKey = u"GeneratorDisplay";
+constexpr std::u16string_view DefaultScheme = u"Ocean";
+
+} // namespace
+
+WideString ReadGeneratorDisplayScheme(const TMemIniFile &ini)
+{
+    return ini.ReadString(SchemesSection, GeneratorDisplayKey, WideString(DefaultScheme));
+}
+
+WideString ReadGeneratorDisplayScheme()
+{
+    TAppIniUse use;
+    return ReadGeneratorDisplayScheme(use.Ini());
+}
+
+void WriteGeneratorDisplayScheme(std::u16string_view name)
+{
+    {
+        TAppIniUse use;
+        use.Ini().WriteString(SchemesSection, GeneratorDisplayKey, WideString(name));
+        use.Ini().UpdateFile();
+    }
+    LoadGeneratorDisplayLook();
+}
+
+void LoadGeneratorDisplayLook()
+{
+    TGeneratorDisplaySettings settings;
+    settings.Assign(GeneratorDisplaySettings());
+    settings.AssignScheme(ReadGeneratorDisplayScheme());
+    ApplyGeneratorDisplaySettings(settings);
+}
+
+} // namespace kelvara

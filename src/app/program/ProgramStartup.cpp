@@ -44,6 +44,7 @@
 #include "platform/vector/VectorLayer.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
 #include "processing/workers/TWorkerResample.h"
+#include "protocols/decoders/ProtocolDecodersRegistration.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "signals/SignalsRegistration.h"
 #include "signals/TActiveSignals.h"
@@ -114,6 +115,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     InitUnitTexts();
     RegisterDataProtectionKinds();
     RegisterSignals();
+    RegisterProtocolDecoders();
     RegisterProcessingWorkers();
     SetUserPrompts(&DialogUserPrompts());
     RegisterFilesLibrary();

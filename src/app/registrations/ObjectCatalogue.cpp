@@ -24,6 +24,7 @@
 #include "processing/workers/TWorkerResamplingMethodAverage.h"
 #include "processing/workers/TWorkerResamplingMethodConstant.h"
 #include "processing/workers/TWorkerResamplingMethodLinear.h"
+#include "protocols/decoders/TIOCANDecoder.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 
 #include <filesystem>
@@ -226,6 +227,7 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TIOMemHold3", SignalClassOf<TIOMemHold3>());
     bindings.Signals.emplace("TIOFFT", SignalClassOf<TIOFFT>());
     bindings.Signals.emplace("TSinkCompressionTest", SignalClassOf<TSinkCompressionTest>());
+    bindings.Signals.emplace("TIOCANDecoder", SignalClassOf<TIOCANDecoder>());
     const WideString program = GetModuleFileNameText();
     bindings.ProgramFolder = program.substr(0, program.rfind(u'/') + 1);
     return bindings;

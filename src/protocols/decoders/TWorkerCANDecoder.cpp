@@ -1,0 +1,110 @@
+#include "protocols/decoders/TWorkerCANDecoder.h"
+
+#include "platform/rtl/PublishedMembers.h"
+#include "protocols/decoders/TWorkerDecodeBitsCAN.h"
+#include "protocols/decoders/TWorkerDestuffBits.h"
+#include "protocols/decoders/TWorkerDetectLevels.h"
+#include "protocols/decoders/TWorkerSectionToBits.h"
+#include "protocols/decoders/TWorkerSplitSections.h"
+
+#include <cmath>
+
+namespace kelvara {
+
+constexpr TPublishedProperty WorkerCANDecoderProperties[] = {
+    PublishedProperty<&TWorkerCANDecoder::GetBitRate, &TWorkerCANDecoder::SetBitRate>("BitRate",
+                                                                                      TypeInfoDouble),
+    PublishedProperty<&TWorkerCANDecoder::GetHighLevel, &TWorkerCANDecoder::SetHighLevel>(
+        "HighLevel", TypeInfoDouble),
+    PublishedProperty<&TWorkerCANDecoder::GetLowLevel, &TWorkerCANDecoder::SetLowLevel>(
+        "LowLevel", TypeInfoDouble),
+};
+constinit const TPublishedClass TWorkerCANDecoder::Published{
+    &TJXDataWorkerSISO::Published, WorkerCANDecoderProperties, {}};
+
+TWorkerCANDecoder::TWorkerCANDecoder()
+    : FWorkerDetectLevels(NewWorker<TWorkerDetectLevels>())
+{
+    FWorkerDetectLevels->SetActiveLevel(0.7);
+    FWorkerDetectLevels->SetInactiveLevel(0.7);
+    FWorkerDetectLevels->FOnPropertyChanged =
+        TOnPropertyChanged(static_cast<TJXDataWorker *>(this), &TJXDataWorker::DoPropertyChanged);
+    FWorkerSplitSections = NewWorker<TWorkerSplitSections>();
+    FWorkerSectionToBits = NewWorker<TWorkerSectionToBitsReSync>();
+    FWorkerSectionToBits->SetInvert(true);
+    FWorkerDestuffBits = NewWorker<TWorkerDestuffBits>();
+    FWorkerDestuffBits->SetMaxConsecutiveBitCount(5);
+    FWorkerDestuffBits->SetStrict(false);
+    FWorkerDecodeBitsCAN = NewWorker<TWorkerDecodeBitsCAN>();
+    SetBitRate(250000);
+}
+
+TWorkerCANDecoder::~TWorkerCANDecoder()
+{
+    FWorkerDetectLevels->FOnPropertyChanged = {};
+    FWorkerDetectLevels->Free();
+    FWorkerSplitSections->Free();
+    FWorkerSectionToBits->Free();
+    FWorkerDestuffBits->Free();
+    FWorkerDecodeBitsCAN->Free();
+}
+
+void TWorkerCANDecoder::SetBitRate(double value)
+{
+    if (!(value >= 0.001) || value == FBitRate) {
+        return;
+    }
+    FBitRate = value;
+    FWorkerSplitSections->SetMinDistance(8 / value);
+    FWorkerSectionToBits->SetBitDuration(1 / value);
+    PropertyChanged("BitRate");
+}
+
+double TWorkerCANDecoder::GetHighLevel() const noexcept
+{
+    return FWorkerDetectLevels->GetActiveLevel();
+}
+
+double TWorkerCANDecoder::GetLowLevel() const noexcept
+{
+    return FWorkerDetectLevels->GetInactiveLevel();
+}
+
+void TWorkerCANDecoder::SetHighLevel(double value)
+{
+    FWorkerDetectLevels->SetActiveLevel(value);
+}
+
+void TWorkerCANDecoder::SetLowLevel(double value)
+{
+    FWorkerDetectLevels->SetInactiveLevel(value);
+}
+
+void TWorkerCANDecoder::DoPropertyChanged(TObject *, std::string_view sName)
+{
+    if (sName == "ActiveLevel") {
+        PropertyChanged("HighLevel");
+    } else if (sName == "InactiveLevel") {
+        PropertyChanged("LowLevel");
+    }
+}
+
+TComPtr<IJXData> TWorkerCANDecoder::GetEmptyResult()
+{
+    return FWorkerDecodeBitsCAN->GetEmptyResult();
+}
+
+void TWorkerCANDecoder::DoWork()
+{
+    TComPtr<IJXData> data = GetInput(0);
+    FWorkerDetectLevels->Process(data, data.Get());
+    FWorkerSplitSections->Process(data, data.Get());
+    FWorkerSectionToBits->Process(data, data.Get());
+    FWorkerDestuffBits->Process(data, data.Get());
+    FWorkerDecodeBitsCAN->Process(data, data.Get());
+    if (const PIJXData slot = GetOutput(0)) {
+        *slot = data;
+    }
+}
+
+} // namespace kelvara

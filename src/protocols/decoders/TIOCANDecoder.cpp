@@ -1,7 +1,6 @@
 #include "protocols/decoders/TIOCANDecoder.h"
 
 #include "chunkfiles/TIFFHelper.h"
-#include "common/UnitRoutines.h"
 #include "common/UnitTexts.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
@@ -21,8 +20,6 @@ namespace {
 constexpr TFourChars ChunkSettings = TFourChars::FromText("CAND");
 constexpr std::uint32_t SettingsSize = 24;
 constexpr TUICategory SettingsCategory = 5500;
-constexpr std::uint32_t TextBit = 0x1000A0;
-constexpr std::uint32_t TextSecond = 0x1000A2;
 constexpr std::uint32_t TextVolt = 0x1000A4;
 constexpr std::int32_t BitRates[] = {10000, 125000, 250000, 500000, 1000000};
 
@@ -81,9 +78,7 @@ void TIOCANDecoder::CreateSubObjects()
             items.RegisterInterfaceItem(FWorkerCANDecoder, "BitRate", 0x1001C3, SettingsCategory))) {
         bitRate->AddAttributeFloatMin(0.001, /*bReplaceIfPresent=*/false);
         bitRate->AddAttributeAllowedSet(std::span<const std::int32_t>(BitRates));
-        bitRate->AddAttributeJxUnit(
-            UnitDivide(GlobalUnitText(TextBit), GlobalUnitText(TextSecond), /*simplify=*/false),
-            /*bReplaceIfPresent=*/false);
+        bitRate->AddAttributeJxUnit(UnitBitRate, /*bReplaceIfPresent=*/false);
     }
     items.RegisterInterfaceItem(this, "MidLevel", 0x1001DD, SettingsCategory);
     FWorkerCANDecoder->SetBitRate(DefaultSettings[0]);
@@ -130,13 +125,13 @@ std::uint32_t TIOCANDecoder::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::
             (void)fields.Read(ChunkSettings, bytes.data(), size);
         }
     }
-    // A stored level that is no finite number keeps the current one rather than failing the
+    // A stored level that is no finite number loads as the default rather than failing the
     // whole load.
     FWorkerCANDecoder->SetBitRate(ReadDouble(&bytes[0]));
     for (const std::size_t field : {std::size_t{1}, std::size_t{2}}) {
-        const double level = ReadDouble(&bytes[8 * field]);
+        double level = ReadDouble(&bytes[8 * field]);
         if (!std::isfinite(level)) {
-            continue;
+            level = DefaultSettings[field];
         }
         if (field == 1) {
             FWorkerCANDecoder->SetHighLevel(level);

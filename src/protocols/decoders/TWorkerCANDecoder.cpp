@@ -1,5 +1,8 @@
 #include "protocols/decoders/TWorkerCANDecoder.h"
 
+#include "data/objects/IJXDataFactory.h"
+#include "data/objects/JXDataCreation.h"
+#include "data/objects/TJXCustomData.h"
 #include "platform/rtl/PublishedMembers.h"
 #include "protocols/decoders/TWorkerDecodeBitsCAN.h"
 #include "protocols/decoders/TWorkerDestuffBits.h"
@@ -102,6 +105,13 @@ void TWorkerCANDecoder::DoWork()
     FWorkerSectionToBits->Process(data, data.Get());
     FWorkerDestuffBits->Process(data, data.Get());
     FWorkerDecodeBitsCAN->Process(data, data.Get());
+    if (data && !data->GetBase()) {
+        // A block without a complete frame: no records, over no frame sections, so that
+        // every result is frame data of the same kind.
+        const TComPtr<IJXDataFactory> factory = CreateDataFactory(data.Get());
+        factory->SetBase(CreateCustomData(vtSection32, 0));
+        data = factory->Build();
+    }
     if (const PIJXData slot = GetOutput(0)) {
         *slot = data;
     }

@@ -16,8 +16,9 @@ class TWorkerDecodeBitsCAN;
 // (HighLevel / LowLevel), frames split at idle gaps of eight bit times, bits sampled and
 // re-synchronised at every dominant edge (samples above the level are 0 bits), stuff bits
 // removed (run of 5, not strict), frames decoded. Every stage keeps its own stream state. A
-// stage that hands on nothing for a block (a dominant run covering the block, no complete
-// frame yet) leaves the block without a result.
+// stage that hands on nothing for a block (a dominant run covering the block) leaves the
+// block without a result; a block without a complete frame gives no records over an empty
+// vtSection32 base.
 //
 // BitRate starts at 250000 and both levels at 0.7. Changes are announced as "BitRate",
 // "HighLevel" and "LowLevel".

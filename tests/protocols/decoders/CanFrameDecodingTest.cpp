@@ -128,22 +128,6 @@ TCANMessage Decode(const TBits &bits)
     return m;
 }
 
-std::string Hex(const TCANMessage &m)
-{
-    unsigned char bytes[sizeof(TCANMessage)];
-    std::memcpy(bytes, &m, sizeof bytes);
-    std::string text;
-    for (const unsigned char b : bytes) {
-        static const char Digits[] = "0123456789ABCDEF";
-        if (!text.empty()) {
-            text += ' ';
-        }
-        text += Digits[b >> 4];
-        text += Digits[b & 15];
-    }
-    return text;
-}
-
 TEST(TWorkerDecodeBitsCAN, DecodesAndChecksFrames)
 {
     const TCanFrameFields base{0x123, false, false, 2, {0x11, 0x22}, true};
@@ -201,7 +185,7 @@ TEST(TWorkerDecodeBitsCAN, DecodesAndChecksFrames)
         EXPECT_EQ(m.wDLC, c.dlc);
         EXPECT_EQ(m.dwFlags, c.flags);
     }
-    EXPECT_EQ(Hex(Decode(Received(CanFrameHead(base)))),
+    EXPECT_EQ(RecordHex(Decode(Received(CanFrameHead(base)))),
               "23 01 00 00 00 00 00 00 00 00 00 00 02 00 11 22 00 00 00 00 00 00 B7 04 FF FF FF FF "
               "00 00 00 00");
     const TCANMessage r1Message = Decode(Received(r1));
@@ -216,7 +200,7 @@ TEST(TWorkerDecodeBitsCAN, DecodesAndChecksFrames)
     EXPECT_EQ(cut.wCRC, 0);
     TCANMessage onlyFlags{};
     onlyFlags.dwFlags = 0xC080;
-    EXPECT_EQ(Hex(Decode(dominant32)), Hex(onlyFlags));
+    EXPECT_EQ(RecordHex(Decode(dominant32)), RecordHex(onlyFlags));
 }
 
 TEST(TWorkerDecodeBitsCAN, ComputesTheSameCrcAsTheEncoder)

@@ -3,9 +3,12 @@
 // The reference CAN signal of the decoder tests: six frames at 500 kbit/s, sampled at
 // 10 MSa/s (base and extended data frames, a remote frame, one frame not acknowledged).
 
+#include "data/arrays/JXRecords.h"
 #include "support/CanFrameEncoder.h"
 #include "support/SignalRenderer.h"
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace kelvara::test {
@@ -42,6 +45,23 @@ inline TBits ReferenceBits()
 inline std::vector<double> ReferenceVolts(const TRenderSettings &settings = {})
 {
     return RenderLevels(ReferenceBits(), settings);
+}
+
+// The record's 32 bytes as upper-case hexadecimal pairs, e.g. "23 01 00 00 …".
+inline std::string RecordHex(const TCANMessage &m)
+{
+    unsigned char bytes[sizeof(TCANMessage)];
+    std::memcpy(bytes, &m, sizeof bytes);
+    std::string text;
+    for (const unsigned char b : bytes) {
+        static const char Digits[] = "0123456789ABCDEF";
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += Digits[b >> 4];
+        text += Digits[b & 15];
+    }
+    return text;
 }
 
 } // namespace kelvara::test

@@ -111,6 +111,20 @@ void TIOCANDecoder::WorkerPropertyChanged(TObject *sender, std::string_view sNam
     TInterfaced::WorkerPropertyChanged(sender, sName);
 }
 
+void TIOCANDecoder::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
+{
+    if ((dwChanges & ChangeUnit) != 0) {
+        InterfaceItems().AttributeChanged("MidLevel", "Unit");
+    }
+    TInterfaced::SourceChanged(aSource, dwChanges);
+}
+
+void TIOCANDecoder::SourceConnected()
+{
+    TInterfaced::SourceConnected();
+    InterfaceItems().AttributeChanged("MidLevel", "Unit");
+}
+
 std::uint32_t TIOCANDecoder::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     const std::uint32_t result = TInterfaced::LoadData(aIFF, aChunk, dwOptions);

@@ -57,6 +57,9 @@ protected:
     [[nodiscard]] std::uint32_t
     SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     void WorkerPropertyChanged(TObject *sender, std::string_view sName) override;
+    // A new or changed unit of the source is the mid level's unit.
+    void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
+    void SourceConnected() override;
 
 private:
     TWorkerCANDecoder *FWorkerCANDecoder;

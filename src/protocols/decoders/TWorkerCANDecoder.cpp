@@ -99,12 +99,22 @@ TComPtr<IJXData> TWorkerCANDecoder::GetEmptyResult()
 
 void TWorkerCANDecoder::DoWork()
 {
-    TComPtr<IJXData> data = GetInput(0);
-    FWorkerDetectLevels->Process(data, data.Get());
-    FWorkerSplitSections->Process(data, data.Get());
-    FWorkerSectionToBits->Process(data, data.Get());
-    FWorkerDestuffBits->Process(data, data.Get());
-    FWorkerDecodeBitsCAN->Process(data, data.Get());
+    TComPtr<IJXData> sections;
+    TComPtr<IJXData> groups;
+    TComPtr<IJXData> bits;
+    TComPtr<IJXData> destuffed;
+    TComPtr<IJXData> data;
+    FWorkerDetectLevels->Process(sections, GetInput(0).Get());
+    FWorkerSplitSections->Process(groups, sections.Get());
+    FWorkerSectionToBits->Process(bits, groups.Get());
+    FWorkerDestuffBits->Process(destuffed, bits.Get());
+    FWorkerDecodeBitsCAN->Process(data, destuffed.Get());
+    // The frame groups are slices of the section array: they go first, so that the array
+    // need not hand its storage over to each of them when it goes.
+    destuffed = nullptr;
+    bits = nullptr;
+    groups = nullptr;
+    sections = nullptr;
     if (data && !data->GetBase()) {
         // A block without a complete frame: no records, over no frame sections, so that
         // every result is frame data of the same kind.

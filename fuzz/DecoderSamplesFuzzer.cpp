@@ -6,8 +6,8 @@
 // unexpected exception or a broken invariant (sections ascending with a sample between them,
 // nEnd >= nBegin, numbering without a gap, no bit array longer than its frame allows, a
 // destuffed frame longer than its input, a record whose flags contradict each other or
-// whose data bytes go past its DLC, CAN frame data without one frame section per record) is
-// a finding.
+// whose data bytes go past its DLC, CAN frame data over a base without one frame section per
+// record) is a finding.
 // Built and run by KELVARA_FUZZER=DecoderSamplesFuzzer scripts/fuzz-chunks; not part of the
 // tests.
 #include "data/arrays/JXDataExceptions.h"
@@ -160,16 +160,18 @@ void CheckFrame(IArrayNew *bits, std::int32_t maxRun, bool strict)
     CheckRecord(m);
 }
 
-// The whole chain's result: one record per frame section, each record consistent.
-void CheckChainResult(IJXData *result)
+// The whole chain's result: records, with one frame section each over input with a base,
+// each record consistent.
+void CheckChainResult(IJXData *result, bool withBase)
 {
     if (!result) {
         return;
     }
     const TComPtr<IArrayNew> records = result->GetArray();
     const TComPtr<IJXData> base = result->GetBase();
-    if (!records || records->GetElementType() != vtRecord || !base || !base->GetArray()
-        || base->GetArray()->GetLength() != records->GetLength()) {
+    if (!records || records->GetElementType() != vtRecord
+        || ((withBase || records->GetLength() == 0)
+            && (!base || !base->GetArray() || base->GetArray()->GetLength() != records->GetLength()))) {
         Fail("CAN frame data without one frame section per record");
     }
     for (std::int64_t i = records->GetLow(); i <= records->GetHigh(); ++i) {
@@ -266,7 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         } catch (const EJXData &) {
             // A base without a linear axis is refused by the splitter.
         }
-        CheckChainResult(decoded.Get());
+        CheckChainResult(decoded.Get(), withBase);
         TComPtr<IJXData> sections;
         try {
             detect->Process(sections, block.Get());

@@ -115,7 +115,7 @@ void TWorkerCANDecoder::DoWork()
     bits = nullptr;
     groups = nullptr;
     sections = nullptr;
-    if (data && !data->GetBase()) {
+    if (data && !data->GetBase() && data->GetArray() && data->GetArray()->GetLength() == 0) {
         // A block without a complete frame: no records, over no frame sections, so that
         // every result is frame data of the same kind.
         const TComPtr<IJXDataFactory> factory = CreateDataFactory(data.Get());

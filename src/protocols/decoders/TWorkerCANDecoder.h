@@ -18,7 +18,7 @@ class TWorkerDecodeBitsCAN;
 // removed (run of 5, not strict), frames decoded. Every stage keeps its own stream state. A
 // stage that hands on nothing for a block (a dominant run covering the block) leaves the
 // block without a result; a block without a complete frame gives no records over an empty
-// vtSection32 base.
+// vtSection32 base. Input without a base gives records without frame sections.
 //
 // BitRate starts at 250000 and both levels at 0.7. Changes are announced as "BitRate",
 // "HighLevel" and "LowLevel".

@@ -93,6 +93,17 @@ double TIOCANDecoder::GetMidLevel() const
 
 void TIOCANDecoder::SetMidLevel(double value)
 {
+    // Both levels change before the input is decoded again, once.
+    struct THold
+    {
+        TIOCANDecoder &Block;
+        explicit THold(TIOCANDecoder &block)
+            : Block(block)
+        {
+            Block.HoldSettingsChanges();
+        }
+        ~THold() { Block.ReleaseSettingsChanges(); }
+    } hold(*this);
     FWorkerCANDecoder->SetHighLevel(value);
     FWorkerCANDecoder->SetLowLevel(value);
 }

@@ -41,8 +41,8 @@ public:
 
     // The mean of the two levels.
     double GetMidLevel() const;
-    // Sets the high and then the low level; NaN and infinities raise
-    // Exception("Invalid property value!").
+    // Sets the high and then the low level, each change announced as "MidLevel", and decodes
+    // the input again once; NaN and infinities raise Exception("Invalid property value!").
     void SetMidLevel(double value);
     // The first source's unit; without a source the volt.
     WideString GetMidLevelUnit() const;

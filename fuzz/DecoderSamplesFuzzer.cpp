@@ -1,18 +1,28 @@
 // libFuzzer target: sample blocks of any element type (values, cut points, flags, levels,
-// minimum gap and bit duration from the input) through level detection, section splitting
-// and re-synchronised bit sampling. Any sanitizer report, a hang, an unexpected exception or
-// a broken invariant (sections ascending with a sample between them, nEnd >= nBegin,
-// numbering without a gap, no bit array longer than its frame allows) is a finding.
+// minimum gap and bit duration from the input) through level detection, section splitting,
+// re-synchronised bit sampling, destuffing (run length and strictness from the input) and
+// CAN frame decoding, stage by stage and through the whole CAN decoder chain; the raw bytes
+// also go as one bit frame through destuffing and decoding. Any sanitizer report, a hang, an
+// unexpected exception or a broken invariant (sections ascending with a sample between them,
+// nEnd >= nBegin, numbering without a gap, no bit array longer than its frame allows, a
+// destuffed frame longer than its input, a record whose flags contradict each other or
+// whose data bytes go past its DLC, CAN frame data over a base without one frame section per
+// record) is a finding.
 // Built and run by KELVARA_FUZZER=DecoderSamplesFuzzer scripts/fuzz-chunks; not part of the
 // tests.
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataIndexRoutines.h"
+#include "data/objects/JXDataCreation.h"
 #include "data/objects/JXNestedData.h"
+#include "data/objects/TJXCustomData.h"
 #include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataNumeric.h"
 #include "data/objects/TJXDataScaler.h"
 #include "protocols/decoders/SectionRecords.h"
+#include "protocols/decoders/TWorkerCANDecoder.h"
+#include "protocols/decoders/TWorkerDecodeBitsCAN.h"
+#include "protocols/decoders/TWorkerDestuffBits.h"
 #include "protocols/decoders/TWorkerDetectLevels.h"
 #include "protocols/decoders/TWorkerSectionToBits.h"
 #include "protocols/decoders/TWorkerSplitSections.h"
@@ -98,6 +108,79 @@ void CheckSections(IJXData *sections, std::int64_t &nextNumber, std::int64_t &la
     nextNumber = array->GetHigh() + 1;
 }
 
+// The flags of a decoded record agree with its fields.
+void CheckRecord(const TCANMessage &m)
+{
+    const std::uint32_t f = m.dwFlags;
+    if ((f & (CAN_ERR_ID | CAN_ERR_RTR)) != 0) {
+        Fail("a flag the decoder never sets");
+    }
+    if ((f & CAN_ERR_SIZE) != 0 && (f & (CAN_ERR_INVALID | CAN_ERR_CRC)) != (CAN_ERR_INVALID | CAN_ERR_CRC)) {
+        Fail("a size error without invalid and CRC");
+    }
+    if ((f & CAN_ERR_INVALID) != 0 && (f & (CAN_ERR_SIZE | CAN_ERR_DLC)) == 0) {
+        Fail("invalid without a size or DLC error");
+    }
+    if (((f & CAN_ERR_DLC) != 0) != (m.wDLC > 8) || m.wDLC > 15) {
+        Fail("DLC error and DLC disagree");
+    }
+    if (((f & CAN_ERR_R0) != 0) != IsTrue(m.bR0) || ((f & CAN_ERR_R1) != 0) != IsTrue(m.bR1)) {
+        Fail("reserved-bit flags and fields disagree");
+    }
+    if (!IsTrue(m.bIDE) && (m.dwID > 0x7FF || IsTrue(m.bR1))) {
+        Fail("a base frame with extended fields");
+    }
+    if (m.dwID > 0x1FFFFFFF || m.wCRC > 0x7FFF) {
+        Fail("identifier or CRC too wide");
+    }
+    const std::size_t bytes = IsTrue(m.bRTR) || m.wDLC > 8 ? 0 : m.wDLC;
+    for (std::size_t k = bytes; k < 8; ++k) {
+        if (m.byarData[k] != 0) {
+            Fail("a data byte past the DLC");
+        }
+    }
+}
+
+// One frame of bits through destuffing and decoding.
+void CheckFrame(IArrayNew *bits, std::int32_t maxRun, bool strict)
+{
+    TComPtr<TJXCustomData> frame = CreateCustomData(vtUndefined, 0);
+    frame->SetArray(bits);
+    frame->SetFlags(4);
+    const TComPtr<IJXData> destuffed = TWorkerDestuffBits::Perform(frame.Get(), maxRun, strict);
+    if (!destuffed || destuffed->GetArray()->GetLength() > bits->GetLength()) {
+        Fail("destuffed frame longer than its input");
+    }
+    const TComPtr<IJXData> decoded = TWorkerDecodeBitsCAN::Perform(destuffed.Get());
+    if (!decoded || decoded->GetArray()->GetLength() != 1) {
+        Fail("a frame without exactly one record");
+    }
+    TCANMessage m{};
+    decoded->GetArray()->GetItemRaw(decoded->GetArray()->GetLow(), &m);
+    CheckRecord(m);
+}
+
+// The whole chain's result: records, with one frame section each over input with a base,
+// each record consistent.
+void CheckChainResult(IJXData *result, bool withBase)
+{
+    if (!result) {
+        return;
+    }
+    const TComPtr<IArrayNew> records = result->GetArray();
+    const TComPtr<IJXData> base = result->GetBase();
+    if (!records || records->GetElementType() != vtRecord
+        || ((withBase || records->GetLength() == 0)
+            && (!base || !base->GetArray() || base->GetArray()->GetLength() != records->GetLength()))) {
+        Fail("CAN frame data without one frame section per record");
+    }
+    for (std::int64_t i = records->GetLow(); i <= records->GetHigh(); ++i) {
+        TCANMessage m{};
+        records->GetItemRaw(i, &m);
+        CheckRecord(m);
+    }
+}
+
 } // namespace
 } // namespace kelvara
 
@@ -116,6 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const double bitDuration = in.Number();
     const double samplePosition = in.Number();
     const int blocks = 1 + in.Take<std::uint8_t>() % 8;
+    const auto stuffing = in.Take<std::uint8_t>();
+    const std::int32_t maxRun = stuffing % 8;
+    const bool strict = (stuffing & 8) != 0;
 
     const auto elementSize = static_cast<std::size_t>(JXVarTypeSize(type));
     const std::size_t count = std::min<std::size_t>(in.Left() / elementSize, 2048);
@@ -141,6 +227,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     TComPtr<TWorkerDetectLevels> detect = NewWorker<TWorkerDetectLevels>();
     TComPtr<TWorkerSplitSections> split = NewWorker<TWorkerSplitSections>();
     TComPtr<TWorkerSectionToBitsReSync> bits = NewWorker<TWorkerSectionToBitsReSync>();
+    TComPtr<TWorkerCANDecoder> chain = NewWorker<TWorkerCANDecoder>();
+    chain->SetBitRate(bitDuration != 0 ? 1 / bitDuration : 0);
+    try {
+        chain->SetHighLevel(active);
+        chain->SetLowLevel(inactive);
+    } catch (const Exception &) {
+    }
     try {
         detect->SetActiveLevel(active);
         detect->SetInactiveLevel(inactive);
@@ -155,7 +248,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::int64_t nextSection = 0;
     std::int64_t lastEnd = std::numeric_limits<std::int64_t>::min() / 2;
     std::int64_t nextGroup = 0;
+    {
+        // The raw bytes' low bits as one frame.
+        std::vector<std::uint16_t> raw16(std::min<std::size_t>(raw.size(), 160));
+        for (std::size_t i = 0; i < raw16.size(); ++i) {
+            raw16[i] = (raw[i] & 1) != 0 ? 0xFFFF : 0;
+        }
+        CheckFrame(TJXArray::CreateOfRaw(vtBool16, raw16.data(), static_cast<std::int32_t>(raw16.size()), 0).Get(),
+                   maxRun, strict);
+    }
     for (const TComPtr<IJXData> &block : parts) {
+        TComPtr<IJXData> decoded;
+        try {
+            chain->Process(decoded, block.Get());
+        } catch (const EJXDUnsupportedInputDataType &) {
+            if (type != vtUInt64) {
+                Fail("the CAN chain refused an element type");
+            }
+        } catch (const EJXData &) {
+            // A base without a linear axis is refused by the splitter.
+        }
+        CheckChainResult(decoded.Get(), withBase);
         TComPtr<IJXData> sections;
         try {
             detect->Process(sections, block.Get());
@@ -194,6 +307,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }
             const TComPtr<IArrayNewAccessor> access = frame->GetArray()->GetAccessor();
             const TComPtr<IArrayNew> bitArray = static_cast<const TComPtr<IArrayNew> *>(access->GetDataPointer())[0];
+            CheckFrame(bitArray.Get(), maxRun, strict);
             const std::int64_t n = group->GetArray()->GetLength();
             if (withBase) {
                 const double span = double(range.Last - range.First) / bitDuration;
@@ -209,5 +323,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     detect->Free();
     split->Free();
     bits->Free();
+    chain->Free();
     return 0;
 }

@@ -47,6 +47,7 @@
 #include "processing/blocks/emi/TIOEMI.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
 #include "processing/workers/TWorkerResample.h"
+#include "protocols/decoders/ProtocolDecodersRegistration.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "signals/SignalsRegistration.h"
 #include "signals/TActiveSignals.h"
@@ -118,6 +119,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     InitUnitTexts();
     RegisterDataProtectionKinds();
     RegisterSignals();
+    RegisterProtocolDecoders();
     RegisterProcessingWorkers();
     SetUserPrompts(&DialogUserPrompts());
     RegisterFilesLibrary();

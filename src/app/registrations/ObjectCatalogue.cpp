@@ -27,6 +27,7 @@
 #include "processing/workers/TWorkerResamplingMethodAverage.h"
 #include "processing/workers/TWorkerResamplingMethodConstant.h"
 #include "processing/workers/TWorkerResamplingMethodLinear.h"
+#include "protocols/decoders/TIOCANDecoder.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 
 #include <filesystem>
@@ -232,6 +233,7 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TSinkWavSnd", SignalClassOf<TSinkWavSnd>());
     bindings.Signals.emplace("TSinkDLLWriter", SignalClassOf<TSinkDLLWriter>());
     bindings.Signals.emplace("TSinkAutoDisk", SignalClassOf<TSinkAutoDisk>());
+    bindings.Signals.emplace("TIOCANDecoder", SignalClassOf<TIOCANDecoder>());
     const WideString program = GetModuleFileNameText();
     bindings.ProgramFolder = program.substr(0, program.rfind(u'/') + 1);
     return bindings;

@@ -1,6 +1,8 @@
 #include "protocols/decoders/SectionRecords.h"
 
 #include "data/arrays/ArrayNewInterfaces.h"
+#include "data/objects/IJXDataFactory.h"
+#include "data/objects/JXDataCreation.h"
 
 #include <algorithm>
 
@@ -24,6 +26,14 @@ std::vector<TSection64> ReadSections(IArrayNew *array, bool bIs32)
         std::copy(s, s + n, result.begin());
     }
     return result;
+}
+
+TComPtr<IJXData> BuildFrameResult(IJXDataFactory &factory, bool bInStream)
+{
+    if (!bInStream) {
+        factory.SetFlags(factory.GetFlags() & ~DataFlagContinues);
+    }
+    return factory.Build();
 }
 
 } // namespace kelvara

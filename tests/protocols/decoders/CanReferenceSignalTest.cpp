@@ -1,5 +1,5 @@
 #include "support/BlockSplitter.h"
-#include "support/CanFrameEncoder.h"
+#include "protocols/decoders/CanReferenceSignal.h"
 #include "protocols/decoders/DecoderTestChain.h"
 #include "support/SignalRenderer.h"
 
@@ -7,33 +7,6 @@
 
 namespace kelvara::test {
 namespace {
-
-constexpr double SampleRate = 10e6;
-constexpr double BitTime = 2e-6;
-
-// 20 idle bits, then six frames, each with its trailer and 5 idle bits: 525 bits, 10500
-// samples.
-TBits ReferenceBits()
-{
-    TBits bits(20, true);
-    auto add = [&](TCanFrameFields f) {
-        const TBits frame = CanFrameBits(f);
-        bits.insert(bits.end(), frame.begin(), frame.end());
-        bits.insert(bits.end(), 5, true);
-    };
-    add({0x123, false, false, 2, {0x11, 0x22}, true});
-    add({0x0CF00400, true, false, 8, {0xF0, 0xFF, 0x7D, 0x40, 0x1F, 0x00, 0xF0, 0xFF}, true});
-    add({0x7EF, false, true, 8, {}, true});
-    add({0x000, false, false, 1, {0x00}, true});
-    add({0x123, false, false, 2, {0x11, 0x22}, false});
-    add({0x18EAFF00, true, false, 3, {0x00, 0xEE, 0x00}, true});
-    return bits;
-}
-
-std::vector<double> ReferenceVolts()
-{
-    return RenderLevels(ReferenceBits(), TRenderSettings{});
-}
 
 TChainRun RunReference(const std::vector<TComPtr<IJXData>> &blocks)
 {

@@ -1,0 +1,83 @@
+// libFuzzer target for the protocol decoder blocks loaded from chunks from outside: the input
+// is a chunk stream whose first container is loaded into a CAN decoder block, with and
+// without sample data, and saved and loaded again. Any crash or sanitizer report is a
+// finding, and so is
+//  - a load raising anything but the program's own exceptions;
+//  - a loaded block that is left holding its changes;
+//  - a loaded bit rate below 0.001 or a level that is no finite number;
+//  - settings that do not save and load back to the same values, or a saved "CAND" that is
+//    not 24 bytes.
+// The later decoder blocks add their runs here. Built by scripts/fuzz-chunks with
+// KELVARA_FUZZER=ProtocolBlockChunksFuzzer, not part of the test run.
+#include "FuzzChunks.h"
+#include "chunkfiles/TIFFHelper.h"
+#include "common/RangeVariant.h"
+#include "protocols/decoders/TIOCANDecoder.h"
+#include "protocols/decoders/TWorkerCANDecoder.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace kelvara {
+namespace {
+
+using fuzz::Finding;
+
+bool Same(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+void RunCanDecoder(TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
+{
+    const TComPtr<IMIMO> ref(static_cast<IMIMO *>(CreateObject<TIOCANDecoder>()));
+    auto *block = static_cast<TIOCANDecoder *>(ref.Get());
+    (void)fuzz::LoadSignal(*block, iff, chunk, options);
+    const TWorkerCANDecoder &worker = *block->WorkerCANDecoder();
+    if (!(worker.GetBitRate() >= 0.001) || !std::isfinite(worker.GetHighLevel())
+        || !std::isfinite(worker.GetLowLevel())) {
+        Finding("CAN decoder settings out of range after a load");
+    }
+    const TComPtr<IMIMO> copyRef(static_cast<IMIMO *>(CreateObject<TIOCANDecoder>()));
+    auto *copy = static_cast<TIOCANDecoder *>(copyRef.Get());
+    fuzz::SaveAndLoad(
+        *block,
+        options,
+        [&](TIFFStream *saved, PChunkItem savedChunk) {
+            if (TIFFHelper(saved, savedChunk).GetSize(TFourChars::FromText("CAND")) != 24) {
+                Finding("a saved CAN decoder holds no 24-byte CAND");
+            }
+            (void)fuzz::LoadSignal(*copy, *saved, savedChunk, options);
+        },
+        "a loaded CAN decoder does not save");
+    const TWorkerCANDecoder &loaded = *copy->WorkerCANDecoder();
+    if (!Same(loaded.GetBitRate(), worker.GetBitRate()) || !Same(loaded.GetHighLevel(), worker.GetHighLevel())
+        || !Same(loaded.GetLowLevel(), worker.GetLowLevel())) {
+        Finding("CAN decoder settings do not load back equal");
+    }
+}
+
+void Run(const std::uint8_t *data, std::size_t size)
+{
+    TMemoryStream stream;
+    TIFFStream *iff = fuzz::OpenChunkStream(stream, data, size);
+    if (!iff) {
+        return;
+    }
+    PChunkItem chunk = iff->Root()->pDeeper != nullptr ? iff->Root()->pDeeper : iff->Root();
+    for (const std::uint32_t options : {0U, LoadSaveWithoutData}) {
+        RunCanDecoder(*iff, chunk, options);
+    }
+    iff->Free();
+}
+
+} // namespace
+} // namespace kelvara
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    kelvara::RegisterRangeVariantType();
+    kelvara::Run(data, size);
+    return 0;
+}

@@ -1,0 +1,9 @@
+#include "protocols/decoders/ProtocolDecodersRegistration.h"
+
+namespace kelvara {
+
+void RegisterProtocolDecoders()
+{
+}
+
+} // namespace kelvara

@@ -1,0 +1,212 @@
+#include "protocols/decoders/CanReferenceSignal.h"
+#include "support/BlockSplitter.h"
+
+#include "data/objects/JXDataIndexRoutines.h"
+#include "protocols/decoders/SectionRecords.h"
+#include "protocols/decoders/TWorkerCANDecoder.h"
+#include "protocols/decoders/TWorkerDetectLevels.h"
+#include "protocols/decoders/TWorkerSectionToBits.h"
+#include "protocols/decoders/TWorkerSplitSections.h"
+#include "platform/rtl/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace kelvara::test {
+namespace {
+
+struct TRecord
+{
+    std::int64_t nIndex = 0;
+    std::string bytes;
+    TSection64 frame{};
+    bool operator==(const TRecord &o) const
+    {
+        return nIndex == o.nIndex && bytes == o.bytes && frame.nBegin == o.frame.nBegin
+               && frame.nEnd == o.frame.nEnd;
+    }
+};
+
+// The records of one result with their numbers and frame sections.
+std::vector<TRecord> RecordsOf(IJXData *result)
+{
+    std::vector<TRecord> records;
+    if (!result) {
+        return records;
+    }
+    const TComPtr<IArrayNew> array = result->GetArray();
+    if (!result->GetBase()) {
+        ADD_FAILURE() << "records without frame sections, flags " << result->GetFlags() << ", "
+                      << array->GetLength() << " records";
+        return records;
+    }
+    const TComPtr<IArrayNew> sections = result->GetBase()->GetArray();
+    EXPECT_EQ(sections->GetLength(), array->GetLength());
+    const std::vector<TSection64> frames = ReadSections(sections.Get(), sections->GetElementType() == vtSection32);
+    for (std::int64_t i = array->GetLow(); i <= array->GetHigh(); ++i) {
+        TCANMessage m{};
+        array->GetItemRaw(i, &m);
+        const auto k = static_cast<std::size_t>(i - array->GetLow());
+        records.push_back({i, RecordHex(m), k < frames.size() ? frames[k] : TSection64{}});
+    }
+    return records;
+}
+
+class TDecoder
+{
+public:
+    TDecoder()
+        : FWorker(NewWorker<TWorkerCANDecoder>())
+    {
+        FWorker->SetBitRate(500000);
+    }
+    ~TDecoder() { FWorker->Free(); }
+    TWorkerCANDecoder &operator*() const { return *FWorker; }
+    TWorkerCANDecoder *operator->() const { return FWorker.Get(); }
+
+    std::vector<TRecord> Run(const std::vector<TComPtr<IJXData>> &blocks)
+    {
+        std::vector<TRecord> all;
+        for (const TComPtr<IJXData> &block : blocks) {
+            TComPtr<IJXData> result;
+            FWorker->Process(result, block.Get());
+            const std::vector<TRecord> records = RecordsOf(result.Get());
+            all.insert(all.end(), records.begin(), records.end());
+        }
+        return all;
+    }
+
+private:
+    TComPtr<TWorkerCANDecoder> FWorker;
+};
+
+const std::string First =
+    "23 01 00 00 00 00 00 00 00 00 00 00 02 00 11 22 00 00 00 00 00 00 B7 04 FF FF FF FF 00 00 00 00";
+const std::string Second =
+    "00 04 F0 0C 00 00 FF FF 00 00 00 00 08 00 F0 FF 7D 40 1F 00 F0 FF 97 79 FF FF FF FF 00 00 00 00";
+const std::string FifthNotAcknowledged =
+    "23 01 00 00 00 00 00 00 00 00 00 00 02 00 11 22 00 00 00 00 00 00 B7 04 FF FF 00 00 00 02 00 00";
+
+TEST(TWorkerCANDecoder, DecodesTheReferenceSignalIntoOneRecordPerFrame)
+{
+    TDecoder decoder;
+    const std::vector<TRecord> records = decoder.Run({Float64Record(ReferenceVolts(), SampleRate, 5)});
+    ASSERT_EQ(records.size(), 6u);
+    EXPECT_EQ(records[0].bytes, First);
+    EXPECT_EQ(records[1].bytes, Second);
+    EXPECT_EQ(records[4].bytes, FifthNotAcknowledged);
+    EXPECT_EQ(records[0].frame.nBegin, 400);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records[i].nIndex, static_cast<std::int64_t>(i));
+        EXPECT_EQ(records[i].bytes.substr(78), i == 4 ? "00 00 00 02 00 00" : "FF FF 00 00 00 00");
+    }
+
+    // Without the idle tail every acknowledged frame decodes the same; the frame without
+    // acknowledge ends at its last dominant bit inside the CRC.
+    const std::vector<TRecord> single = decoder.Run({Float64Record(ReferenceVolts(), SampleRate, 4)});
+    ASSERT_EQ(single.size(), 6u);
+    for (const std::size_t i : {0u, 1u, 2u, 3u, 5u}) {
+        EXPECT_EQ(single[i].bytes, records[i].bytes);
+    }
+    EXPECT_EQ(single[4].bytes.substr(84), "80 C2 00 00");
+}
+
+TEST(TWorkerCANDecoder, GivesTheSameRecordsForCodesAFastTransmitterAndStreams)
+{
+    TDecoder reference;
+    const std::vector<TRecord> whole = reference.Run({Float64Record(ReferenceVolts(), SampleRate, 5)});
+    ASSERT_EQ(whole.size(), 6u);
+    const auto bytesOf = [](const std::vector<TRecord> &records) {
+        std::vector<std::string> bytes;
+        for (const TRecord &r : records) {
+            bytes.push_back(r.bytes);
+        }
+        return bytes;
+    };
+    {
+        SCOPED_TRACE("int8 codes under a gain of 0.02");
+        TDecoder decoder;
+        EXPECT_EQ(decoder.Run({CodeRecord<std::int8_t>(ReferenceVolts(), SampleRate, 5, 0.02)}), whole);
+    }
+    {
+        SCOPED_TRACE("the transmitter 4 % fast");
+        TRenderSettings fast;
+        fast.dClockError = 1 / 1.04 - 1;
+        TDecoder decoder;
+        EXPECT_EQ(bytesOf(decoder.Run({Float64Record(ReferenceVolts(fast), SampleRate, 5)})), bytesOf(whole));
+    }
+    const TComPtr<IJXData> codes = CodeRecord<std::int8_t>(ReferenceVolts(), SampleRate, 5, 0.02);
+    TDecoder decoder;
+    for (std::uint64_t seed = 1; seed <= 24; ++seed) {
+        const int blocks = 2 + static_cast<int>(seed * 7919 % 40);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << blocks << " blocks");
+        const TComPtr<IJXData> record = seed % 2 == 0 ? codes : Float64Record(ReferenceVolts(), SampleRate, 5);
+        EXPECT_EQ(decoder.Run(SplitBlocks(record.Get(), RandomCuts(seed, 10500, blocks))), whole);
+    }
+}
+
+TEST(TWorkerCANDecoder, MapsItsSettingsOntoTheStages)
+{
+    TDecoder decoder;
+    std::vector<std::string> announced;
+    struct TListener : TObject
+    {
+        std::vector<std::string> *names = nullptr;
+        void Changed(TObject *, std::string_view name) { names->emplace_back(name); }
+    } listener;
+    listener.names = &announced;
+    decoder->FOnPropertyChanged = TOnPropertyChanged(&listener, &TListener::Changed);
+
+    struct TCase
+    {
+        double rate;
+        double gap;
+        double bit;
+    } const cases[] = {
+        {500000, 16e-6, 2e-6},
+        {125000, 64e-6, 8e-6},
+        {0.0005, 64e-6, 8e-6},
+        {std::numeric_limits<double>::quiet_NaN(), 64e-6, 8e-6},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.rate);
+        decoder->SetBitRate(c.rate);
+        EXPECT_DOUBLE_EQ(decoder->SplitSections()->GetMinDistance(), c.gap);
+        EXPECT_DOUBLE_EQ(decoder->SectionToBits()->GetBitDuration(), c.bit);
+    }
+    EXPECT_EQ(decoder->GetBitRate(), 125000);
+    EXPECT_TRUE(decoder->SectionToBits()->GetInvert());
+    EXPECT_DOUBLE_EQ(decoder->SectionToBits()->GetSamplePosition(), 0.5);
+
+    decoder->SetHighLevel(1.2);
+    decoder->SetLowLevel(1.2);
+    decoder->SetLowLevel(1.2);
+    EXPECT_EQ(decoder->DetectLevels()->GetActiveLevel(), 1.2);
+    EXPECT_EQ(decoder->DetectLevels()->GetInactiveLevel(), 1.2);
+    EXPECT_THROW(decoder->SetHighLevel(std::numeric_limits<double>::infinity()), Exception);
+    EXPECT_EQ(decoder->GetHighLevel(), 1.2);
+    EXPECT_EQ(announced, (std::vector<std::string>{"BitRate", "HighLevel", "LowLevel"}));
+}
+
+TEST(TWorkerCANDecoder, ABlockInsideADominantRunGivesNoResult)
+{
+    TDecoder decoder;
+    const std::vector<TComPtr<IJXData>> blocks =
+        SplitBlocks(Float64Record(ReferenceVolts(), SampleRate, 5).Get(), {410, 420});
+    TComPtr<IJXData> result;
+    decoder->Process(result, blocks[0].Get());
+    decoder->Process(result, blocks[1].Get());
+    EXPECT_FALSE(result);
+    decoder->Process(result, blocks[2].Get());
+    EXPECT_EQ(RecordsOf(result.Get()).size(), 6u);
+    const TComPtr<IJXData> empty = decoder->GetEmptyResult();
+    EXPECT_EQ(empty->GetArray()->GetLength(), 0);
+    EXPECT_EQ(empty->GetFlags(), 4u);
+}
+
+} // namespace
+} // namespace kelvara::test

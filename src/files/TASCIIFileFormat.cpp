@@ -13,19 +13,6 @@ namespace {
 
 constexpr std::size_t MaxSources = 32;
 
-std::vector<TComPtr<ISource>> ExpandedSources(const std::vector<TComPtr<IInterface>> &objects)
-{
-    TInterfaceList expanded;
-    ExpandSources(objects, expanded);
-    std::vector<TComPtr<ISource>> sources;
-    for (const auto &item : expanded) {
-        if (const TComPtr<ISource> source = Query<ISource>(item)) {
-            sources.push_back(source);
-        }
-    }
-    return sources;
-}
-
 } // namespace
 
 TCSVOptions ReadCSVOptions(TMemIniFile &options, std::u16string_view section)
@@ -94,7 +81,7 @@ bool TASCIIFileFormat::CanSaveObjectData(const std::vector<TComPtr<IInterface>> 
     if (!AreAllSourcesOrSourceContainers(objects)) {
         return false;
     }
-    const std::vector<TComPtr<ISource>> sources = ExpandedSources(objects);
+    const std::vector<TComPtr<ISource>> sources = ExpandedSourcesOf(objects);
     return !sources.empty() && sources.size() <= MaxSources && sources[0]->GetDataSize() > 0
            && SourceListHasEqualTiming(sources);
 }
@@ -110,7 +97,7 @@ bool TASCIIFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &ob
                                              : TCSVOptions{};
     TFileStream stream(wsFilename, fmCreate);
     TTextFileWriter file(stream);
-    const std::vector<TComPtr<ISource>> held = ExpandedSources(objects);
+    const std::vector<TComPtr<ISource>> held = ExpandedSourcesOf(objects);
     std::vector<ISource *> sources;
     for (const auto &source : held) {
         sources.push_back(source.Get());
@@ -126,7 +113,7 @@ void TASCIIFileFormat::InitSaveOptionsFrame(const std::vector<TComPtr<IInterface
     if (view == nullptr) {
         return;
     }
-    const std::vector<TComPtr<ISource>> sources = ExpandedSources(objects);
+    const std::vector<TComPtr<ISource>> sources = ExpandedSourcesOf(objects);
     view->ShowSpectrumBase(!sources.empty() && sources[0]->GetDomain() == TDomain::dmFrequency);
 }
 

@@ -76,12 +76,7 @@ bool TBINFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &obje
             StrToDataType(options->ReadString(GetOptionsSection(), u"DataType", u""));
         type = named != 0 ? named : FDefaultOutType;
     }
-    TInterfaceList expanded;
-    ExpandSources(objects, expanded);
-    std::vector<TComPtr<ISource>> held;
-    for (const auto &item : expanded) {
-        held.push_back(Query<ISource>(item));
-    }
+    const std::vector<TComPtr<ISource>> held = ExpandedSourcesOf(objects);
     const std::vector<ISource *> sources = MATRawSources(held);
     const std::int64_t n = sources[0]->GetDataSize();
     TFileStream file(wsFilename, fmCreate);

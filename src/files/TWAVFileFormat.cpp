@@ -13,22 +13,6 @@
 
 namespace kelvara {
 
-namespace {
-
-std::vector<TComPtr<ISource>> ExpandedSources(const std::vector<TComPtr<IInterface>> &objects)
-{
-    TInterfaceList expanded;
-    ExpandSources(objects, expanded);
-    std::vector<TComPtr<ISource>> sources;
-    for (const auto &item : expanded) {
-        sources.push_back(Query<ISource>(item));
-    }
-    std::erase_if(sources, [](const auto &s) { return !s; });
-    return sources;
-}
-
-} // namespace
-
 TWAVPlan PlanWAV(std::span<ISource *const> sources,
                  std::int32_t maxChannels,
                  std::int32_t maxBits,
@@ -89,7 +73,7 @@ bool TWAVFileFormat::CanSaveObjectData(const std::vector<TComPtr<IInterface>> &o
     if (FWriteType != TWaveType::wtStandard || !AreAllSourcesOrSourceContainers(objects)) {
         return false;
     }
-    const std::vector<TComPtr<ISource>> sources = ExpandedSources(objects);
+    const std::vector<TComPtr<ISource>> sources = ExpandedSourcesOf(objects);
     return !sources.empty() && std::ssize(sources) <= WAVMaxChannels
            && sources[0]->GetDomain() == TDomain::dmTime && sources[0]->GetDataSize() > 0
            && SourceListHasEqualTiming(sources);
@@ -113,7 +97,7 @@ bool TWAVFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &obje
         bits = bits < 1 || bits > 64 ? 16 : bits;
         rate = options->ReadInteger(section, u"SampleFrequency", -2);
     }
-    const std::vector<TComPtr<ISource>> held = ExpandedSources(objects);
+    const std::vector<TComPtr<ISource>> held = ExpandedSourcesOf(objects);
     const std::vector<ISource *> all = MATRawSources(held);
     const TWAVPlan plan = PlanWAV(all, channels, bits, rate);
     const std::uint64_t data = plan.DataBytes();

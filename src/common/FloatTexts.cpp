@@ -50,13 +50,16 @@ void Split(const char *first, const char *last, TDigits &d)
 void SignificantDigits(double magnitude, std::int32_t precision, TDigits &d)
 {
     char buffer[40];
+    std::to_chars_result r{};
     // The shortest exact form is the rounded one when it is not longer (up to 15 digits
-    // every such decimal is the nearest of its length).
-    std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                           std::chars_format::scientific);
-    Split(buffer, r.ptr, d);
-    if (d.Count <= precision) {
-        return;
+    // every such decimal is the nearest of its length). Values of single precision rarely
+    // have a short double form, so they go the rounding way at once.
+    if (static_cast<double>(static_cast<float>(magnitude)) != magnitude || magnitude == std::trunc(magnitude)) {
+        r = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+        Split(buffer, r.ptr, d);
+        if (d.Count <= precision) {
+            return;
+        }
     }
     r = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific,
                       precision - 1);

@@ -82,7 +82,7 @@ std::int64_t TWAVStreamFormat::BlockByteCount(std::int32_t nIndex)
         return 0;
     }
     return std::max<std::int64_t>(sources[0]->GetDataSize(), 0) * std::ssize(sources)
-               * FMaxResolution / 8
+               * (WAVWidthOfBits(FMaxResolution) / 8)
            + WAVHeaderSize + WAVTimeChunkSize;
 }
 

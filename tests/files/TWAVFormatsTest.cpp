@@ -234,6 +234,25 @@ TEST_F(TWAVStreamFormatTest, ContinuedBlocksGrowOneDataChunkThatEndsWithTheTime)
     EXPECT_NE(read.Output.find("(5000,) [0, 1, 2, 3]"), std::string::npos) << read.Output;
 }
 
+TEST_F(TWAVStreamFormatTest, AFailedBlockLeavesAHeaderThatDescribesTheFile)
+{
+    Writer->SetAllSourcesInOne(true);
+    auto *a = Sources.Add(u"A", dtInt16, 16, std::vector<std::int16_t>(501, 7), 44100);
+    Connect(a);
+    Deliver(a, false);
+    Deliver(a, true);
+    Writer->Writer().Drain();
+    Disk.FailAfter = Disk.Written + 10;
+    Deliver(a, true);
+    Writer->Writer().Drain();
+    Loop.ProcessMessages();
+    EXPECT_EQ(Writer->GetSourceCount(), 0);
+    const std::vector<std::uint8_t> b = Disk.Content(Disk.Names().front());
+    ASSERT_EQ(b.size(), 44u + 2004u);
+    EXPECT_EQ(Le32(b, 40), 2004u);
+    EXPECT_EQ(Le32(b, 4), b.size() - 8);
+}
+
 TEST_F(TWAVStreamFormatTest, SpectraAreNotTaken)
 {
     auto *spectrum = Sources.Add(u"F", dtFloat64, 16, std::vector<double>{1, 2});

@@ -1,12 +1,15 @@
 // libFuzzer target for the settings of the writing sinks loaded from chunks from outside:
 // the input is a chunk stream whose first container is loaded into a disk writer ("SIWR",
 // "FINA" and the chunk of its stream format), a sound sink ("SSND") and an automatic saver
-// ("AUDI", "FINA"), each then saved and loaded again into a second one. The stream formats register their own readers here as they come; the MAT stream
-// format, which keeps no settings, comes first and is the one a new writer selects. Any crash or
-// sanitizer report is a finding, and so is
+// ("AUDI", "FINA"), each then saved and loaded again into a second one. The stream formats
+// register their own readers here as they come; the MAT stream format, which keeps no
+// settings, comes first and is the one a new writer selects; the binary ("WRBS"), CSV
+// ("WRCS") and WAVE ("WRWS") formats follow. Any crash or sanitizer report is a finding, and
+// so is
 //  - a load raising anything but the program's own exceptions;
 //  - a format index outside the registered formats, file-name options with neither a
 //    number nor a stamp, a negative size limit or an effective limit above the format's;
+//  - a format setting outside its limits after a load;
 //  - a disk writer that does not save and load back to the same settings;
 //  - a sound sink on a device that does not exist, or an automatic saver with no file-name
 //    option, or either not loading back to the same settings.
@@ -17,8 +20,11 @@
 #include "common/RangeVariant.h"
 #include "display/meters/output/TSinkAutoDisk.h"
 #include "display/meters/output/TSinkWavSnd.h"
+#include "files/TBINStreamFormat.h"
+#include "files/TCSVStreamFormat.h"
 #include "files/TCustomStreamFormat.h"
 #include "files/TMATStreamFormat.h"
+#include "files/TWAVStreamFormat.h"
 #include "files/TSinkDiskWriter.h"
 
 #include <cstdint>
@@ -76,10 +82,43 @@ class TPlainFormat final : public TInertFormat
 public:
     using TInertFormat::TInertFormat;
     static WideString FormatName() { return u"Plain"; }
-    static std::int32_t FileTypeID() { return 3; }
+    static std::int32_t FileTypeID() { return 8; }
     WideString Format() const override { return FormatName(); }
     std::int32_t GetFileTypeID() const override { return FileTypeID(); }
 };
+
+constexpr std::int32_t FormatCount = 6;
+
+// The settings of the formats that keep some, as one comparable text.
+std::string FormatSettings(TCustomStreamFormat *format)
+{
+    if (auto *bin = dynamic_cast<TBINStreamFormat *>(format)) {
+        if (BINDataTypeIndex(bin->OutputDataType()) < 0) {
+            Finding("a binary output type outside the list");
+        }
+        return "bin " + std::to_string(bin->OutputDataType());
+    }
+    if (auto *csv = dynamic_cast<TCSVStreamFormat *>(format)) {
+        const TCSVOptions &o = csv->Options();
+        if (!(ClampedCSVOptions(o) == o)) {
+            Finding("CSV options outside their lists");
+        }
+        return "csv " + std::to_string(o.ColumnSep) + " " + std::to_string(o.DecimalSep) + " "
+               + std::to_string(o.SampleNumber) + std::to_string(o.Base) + " "
+               + std::to_string(static_cast<int>(o.FloatFormat)) + " " + std::to_string(o.Precision)
+               + " " + std::to_string(o.Digits);
+    }
+    if (auto *wav = dynamic_cast<TWAVStreamFormat *>(format)) {
+        const std::uint32_t type = wav->OutputDataType();
+        if ((type != 0 && type != 0x4000 && type != 0x800 && type != 0x1000 && type != 0x2000)
+            || wav->MaxResolution() < 1 || wav->MaxResolution() > 64) {
+            Finding("WAVE settings outside their limits");
+        }
+        return "wav " + std::to_string(type) + " " + std::to_string(wav->MaxResolution()) + " "
+               + std::to_string(wav->FrequencySetting());
+    }
+    return {};
+}
 
 struct TSettings
 {
@@ -107,7 +146,7 @@ void Load(TSinkDiskWriter &writer, TIFFStream &iff, PChunkItem chunk)
 
 void Check(TSinkDiskWriter &writer)
 {
-    if (writer.GetFormatIndex() < 0 || writer.GetFormatIndex() >= 3) {
+    if (writer.GetFormatIndex() < 0 || writer.GetFormatIndex() >= FormatCount) {
         Finding("a format index outside the formats");
     }
     if (writer.GetFileNameOptions().Bits() == 0) {
@@ -207,6 +246,9 @@ void Run(const std::uint8_t *data, std::size_t size)
     if (!(before == after)) {
         Finding("a disk writer does not save and load back to the same settings");
     }
+    if (FormatSettings(writer->StreamFormat()) != FormatSettings(again->StreamFormat())) {
+        Finding("a stream format's settings do not load back");
+    }
     auto *format = dynamic_cast<TFuzzFormat *>(writer->StreamFormat());
     auto *formatAgain = dynamic_cast<TFuzzFormat *>(again->StreamFormat());
     if ((format == nullptr) != (formatAgain == nullptr) || (format != nullptr && format->Value != formatAgain->Value)) {
@@ -223,6 +265,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (kelvara::StreamFormatClasses().empty()) {
         // The MAT stream format first, as the program registers it, so a writer starts with it.
         kelvara::StreamFormatClasses() = {kelvara::StreamFormatClassOf<kelvara::TMATStreamFormat>(),
+                                          kelvara::StreamFormatClassOf<kelvara::TBINStreamFormat>(),
+                                          kelvara::StreamFormatClassOf<kelvara::TCSVStreamFormat>(),
+                                          kelvara::StreamFormatClassOf<kelvara::TWAVStreamFormat>(),
                                           kelvara::StreamFormatClassOf<kelvara::TFuzzFormat>(),
                                           kelvara::StreamFormatClassOf<kelvara::TPlainFormat>()};
     }

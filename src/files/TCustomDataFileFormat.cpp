@@ -1,5 +1,9 @@
 #include "files/TCustomDataFileFormat.h"
 
+#include "foundation/InterfaceRoutines.h"
+#include "signals/ISource.h"
+#include "signals/SignalListRoutines.h"
+
 #include <utility>
 
 namespace kelvara {
@@ -11,6 +15,19 @@ TSaveOptionsFrameFactory gFrameFactory = nullptr;
 } // namespace
 
 TCustomSaveOptionsFrame::~TCustomSaveOptionsFrame() = default;
+
+std::vector<TComPtr<ISource>> ExpandedSourcesOf(const std::vector<TComPtr<IInterface>> &objects)
+{
+    TInterfaceList expanded;
+    ExpandSources(objects, expanded);
+    std::vector<TComPtr<ISource>> sources;
+    for (const auto &item : expanded) {
+        if (TComPtr<ISource> source = Query<ISource>(item)) {
+            sources.push_back(std::move(source));
+        }
+    }
+    return sources;
+}
 
 void SetSaveOptionsFrameFactory(TSaveOptionsFrameFactory factory) noexcept
 {

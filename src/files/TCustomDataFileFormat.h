@@ -10,7 +10,11 @@
 
 namespace kelvara {
 
+class ISource;
 class TMemIniFile;
+
+// The sources of a list of sources and source containers (containers give their outputs).
+std::vector<TComPtr<ISource>> ExpandedSourcesOf(const std::vector<TComPtr<IInterface>> &objects);
 
 // The options panel of a format inside the save dialog. Core code knows it only by this
 // base; the window code gives it its widget (files/ui). Owned by its format.

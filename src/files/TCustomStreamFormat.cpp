@@ -3,6 +3,7 @@
 #include "files/TSinkDiskWriter.h"
 #include "files/TWriteBehindStream.h"
 #include "platform/rtl/CategoryLog.h"
+#include "platform/rtl/Exception.h"
 #include "signals/ISource.h"
 #include "signals/SignalListRoutines.h"
 
@@ -99,6 +100,44 @@ std::int32_t TCustomStreamFormat::GetFileTypeID() const
 std::int64_t TCustomStreamFormat::BlockByteCount(std::int32_t /*nIndex*/)
 {
     return 0;
+}
+
+std::vector<TComPtr<ISource>> TCustomStreamFormat::SourcesOf(std::int32_t nIndex) const
+{
+    std::vector<TComPtr<ISource>> sources;
+    if (nIndex >= 0) {
+        sources.push_back(FDiskWriter.GetSource(nIndex));
+    } else {
+        for (std::int32_t i = 0; i < SourceCount(); ++i) {
+            sources.push_back(FDiskWriter.GetSource(i));
+        }
+    }
+    std::erase_if(sources, [](const auto &s) { return !s; });
+    return sources;
+}
+
+bool TCustomStreamFormat::WrittenOrRolledBack(std::int32_t nIndex,
+                                              const std::function<bool()> &write,
+                                              const char *failure)
+{
+    try {
+        if (write()) {
+            return true;
+        }
+    } catch (const Exception &e) {
+        LogLine("diskwriter", std::string(failure) + ": " + WideToUtf8(e.Message()));
+    }
+    RollBack(nIndex);
+    return false;
+}
+
+void TCustomStreamFormat::RollBack(std::int32_t nIndex)
+{
+    if (TWriteBehindStream *stream = Stream(nIndex)) {
+        stream->SetSize(stream->CommittedSize());
+    }
+    CloseChunk(nIndex);
+    CloseFile(nIndex);
 }
 
 bool TCustomStreamFormat::AllSourcesInOne() const

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/com/TComPtr.h"
 #include "platform/rtl/WideString.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -104,6 +106,20 @@ protected:
     // Closes the index's stream and logs the file with its size.
     void CloseStream(std::int32_t nIndex);
     std::int32_t SourceCount() const;
+    // The state entry of an index: 0 for -1.
+    static std::size_t Entry(std::int32_t nIndex) noexcept
+    {
+        return nIndex < 0 ? 0 : static_cast<std::size_t>(nIndex);
+    }
+    // Source nIndex alone, or all sources for -1.
+    std::vector<TComPtr<ISource>> SourcesOf(std::int32_t nIndex) const;
+    // Runs `write` for the index; a false answer or one of the program's exceptions (logged
+    // with `failure`) rolls the file back (RollBack) and answers false.
+    bool WrittenOrRolledBack(std::int32_t nIndex,
+                             const std::function<bool()> &write,
+                             const char *failure);
+    // After a failed block: the index's file cut back to its last commit, then closed.
+    virtual void RollBack(std::int32_t nIndex);
 
     TSinkDiskWriter &FDiskWriter;
     WideString FExtension = u"___";

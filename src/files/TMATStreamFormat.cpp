@@ -49,25 +49,6 @@ TMATStreamFormat::~TMATStreamFormat()
     FMATs.clear();
 }
 
-std::size_t TMATStreamFormat::Entry(std::int32_t nIndex) const
-{
-    return nIndex < 0 ? 0 : static_cast<std::size_t>(nIndex);
-}
-
-std::vector<TComPtr<ISource>> TMATStreamFormat::SourcesOf(std::int32_t nIndex) const
-{
-    std::vector<TComPtr<ISource>> sources;
-    if (nIndex >= 0) {
-        sources.push_back(FDiskWriter.GetSource(nIndex));
-    } else {
-        for (std::int32_t i = 0; i < SourceCount(); ++i) {
-            sources.push_back(FDiskWriter.GetSource(i));
-        }
-    }
-    std::erase_if(sources, [](const auto &s) { return !s; });
-    return sources;
-}
-
 void TMATStreamFormat::SourceAdded(std::int32_t /*nIndex*/)
 {
     FMATs.emplace_back();
@@ -195,24 +176,10 @@ bool TMATStreamFormat::CanAppendToChunk(std::int32_t nIndex)
     return FitsFile(nIndex, bytes);
 }
 
-bool TMATStreamFormat::WrittenOrRolledBack(std::int32_t nIndex,
-                                           bool (TMATStreamFormat::*write)(std::int32_t),
-                                           const char *failure)
-{
-    try {
-        if ((this->*write)(nIndex)) {
-            return true;
-        }
-    } catch (const Exception &e) {
-        LogLine("diskwriter", std::string(failure) + ": " + WideToUtf8(e.Message()));
-    }
-    RollBack(nIndex);
-    return false;
-}
-
 bool TMATStreamFormat::OpenChunk(std::int32_t nIndex)
 {
-    return WrittenOrRolledBack(nIndex, &TMATStreamFormat::WriteChunk, "MAT chunk not written");
+    return WrittenOrRolledBack(
+        nIndex, [&] { return WriteChunk(nIndex); }, "MAT chunk not written");
 }
 
 void TMATStreamFormat::RollBack(std::int32_t nIndex)
@@ -308,7 +275,8 @@ bool TMATStreamFormat::WriteChunk(std::int32_t nIndex)
 
 bool TMATStreamFormat::AppendToChunk(std::int32_t nIndex)
 {
-    return WrittenOrRolledBack(nIndex, &TMATStreamFormat::AppendChunk, "MAT block not appended");
+    return WrittenOrRolledBack(
+        nIndex, [&] { return AppendChunk(nIndex); }, "MAT block not appended");
 }
 
 bool TMATStreamFormat::AppendChunk(std::int32_t nIndex)

@@ -61,19 +61,12 @@ public:
     std::int64_t BlockByteCount(std::int32_t nIndex) override;
 
 private:
-    std::size_t Entry(std::int32_t nIndex) const;
-    std::vector<TComPtr<ISource>> SourcesOf(std::int32_t nIndex) const;
     bool FitsFile(std::int32_t nIndex, std::int64_t bytes);
     void CloseEntry(std::int32_t nIndex, std::size_t entry);
     bool WriteChunk(std::int32_t nIndex);
     bool AppendChunk(std::int32_t nIndex);
     // After a failed block: the file back at its last commit, and closed.
-    void RollBack(std::int32_t nIndex);
-    // `write` for chunk nIndex; a failure (false or one of the program's exceptions, logged
-    // with `failure`) cuts the file back to its last commit.
-    bool WrittenOrRolledBack(std::int32_t nIndex,
-                             bool (TMATStreamFormat::*write)(std::int32_t),
-                             const char *failure);
+    void RollBack(std::int32_t nIndex) override;
 
     std::vector<TSrcMatrices> FMATs;
     std::vector<bool> FChunkOpen;

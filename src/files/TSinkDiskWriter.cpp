@@ -257,6 +257,11 @@ void TSinkDiskWriter::ReplaceFormat(std::int32_t value)
     FStreamFormat = FStreamFormats[static_cast<std::size_t>(value)].Create(*this);
 }
 
+void TSinkDiskWriter::SourcesPerFileChanged()
+{
+    SetMaxSourceCount(FStreamFormat->AllSourcesInOne() ? FStreamFormat->MaxSourcesPerFile() : 0);
+}
+
 void TSinkDiskWriter::StreamFormatChanged()
 {
     auto &items = InterfaceItems();

@@ -64,6 +64,9 @@ public:
     // Bytes free on the volume of the base file name's folder less the bytes queued and not
     // yet written; -1 when the query fails.
     std::int64_t GetFreeDiskSpace() const;
+    // The format changed its sources per file: the number of sources taken follows it when
+    // all sources share one file.
+    void SourcesPerFileChanged();
     std::int32_t AutoDisconnectSource(ISource *aSource);
     std::int32_t AutoDisconnectSources();
 

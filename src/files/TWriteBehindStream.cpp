@@ -86,6 +86,7 @@ void TWriteBehindStream::Commit()
     }
     Flush();
     FWriter.Commit(FFile, FSize);
+    FCommittedSize = FSize;
 }
 
 void TWriteBehindStream::Close()

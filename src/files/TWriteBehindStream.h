@@ -31,6 +31,8 @@ public:
     void SetSize(std::int64_t newSize) override;
 
     void Commit();
+    // The size at the last Commit (0 before the first).
+    std::int64_t CommittedSize() const noexcept { return FCommittedSize; }
     // Hands over what is gathered and closes the file; nothing is written after.
     void Close();
 
@@ -46,6 +48,7 @@ private:
     std::uint32_t FFile = 0;
     std::int64_t FPosition = 0;
     std::int64_t FSize = 0;
+    std::int64_t FCommittedSize = 0;
     std::int64_t FPendingOffset = 0;
     std::vector<std::uint8_t> FPending;
     bool FClosed = false;

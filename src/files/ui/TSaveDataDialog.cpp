@@ -1,6 +1,7 @@
 #include "files/ui/TSaveDataDialog.h"
 
 #include "common/TextTable.h"
+#include "files/ui/TFormatOptionPanels.h"
 #include "ui/base/QtTexts.h"
 
 #include <QFileDialog>
@@ -112,7 +113,7 @@ std::unique_ptr<TCustomSaveOptionsFrame> CreateSaveOptionsPanel(const std::strin
     if (frameClass == "TCustomSaveOptionsFrame") {
         return std::make_unique<TEmptySaveOptionsPanel>();
     }
-    return nullptr;
+    return CreateFormatOptionsPanel(frameClass);
 }
 
 bool ExecuteSaveDialog(TDataFileFormats &registry, TSaveDialogRequest &request)

@@ -88,6 +88,7 @@ protected:
         ASSERT_NE(combo, nullptr);
         combo->setCurrentIndex(index);
         emit combo->activated(index);
+        emit combo->textActivated(combo->itemText(index));
     }
 
     testing::TTemporaryFolder Folder;
@@ -101,11 +102,15 @@ TEST_F(TSaveDataDialogTest, OffersTheAcceptingFormatsAndSavesWithTheChosenFormat
         EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
         EXPECT_EQ(dialog.nameFilters(),
-                  (QStringList{"Alpha files (*.alp)", "Matlab files (*.mat)"}));
+                  (QStringList{"Alpha files (*.alp)", "Binary files (*.bin)", "CSV files (*.csv)",
+                               "Matlab files (*.mat)", "WAVE audio files (*.wav)"}));
         EXPECT_EQ(dialog.selectedNameFilter(), "Alpha files (*.alp)");
         EXPECT_EQ(OptionsCaption(dialog), "Options");
         EXPECT_EQ(dialog.findChild<QWidget *>("OptionsArea")->width(), 200);
         ChooseFilter(dialog, 1);
+        EXPECT_NE(dialog.findChild<QWidget *>("BINSaveOptionsFrame"), nullptr);
+        ChooseFilter(dialog, 3);
+        EXPECT_EQ(dialog.findChild<QWidget *>("BINSaveOptionsFrame"), nullptr);
         EXPECT_EQ(OptionsCaption(dialog), "Options");
         dialog.selectFile(QString::fromStdString((Folder / "data.txt").string()));
         static_cast<QDialog &>(dialog).accept();

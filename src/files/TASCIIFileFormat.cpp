@@ -1,0 +1,120 @@
+#include "files/TASCIIFileFormat.h"
+
+#include "files/TTextFileWriter.h"
+#include "foundation/InterfaceRoutines.h"
+#include "platform/rtl/TFileStream.h"
+#include "platform/rtl/TMemIniFile.h"
+#include "signals/ISource.h"
+#include "signals/SignalListRoutines.h"
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::size_t MaxSources = 32;
+
+} // namespace
+
+TCSVOptions ReadCSVOptions(TMemIniFile &options, std::u16string_view section)
+{
+    TCSVOptions o;
+    o.ColumnSep = CSVColumnSeparators[CSVSeparatorIndexOfName(
+                                          CSVColumnSeparators,
+                                          options.ReadString(section, u"ColumnSeparator", u"SemiColon"))]
+                      .Char;
+    o.SampleNumber = options.ReadBool(section, u"SampleNumber", false);
+    o.Base = options.ReadBool(section, u"RelativeTime", true);
+    o.DecimalSep = CSVDecimalSeparators[CSVSeparatorIndexOfName(
+                                            CSVDecimalSeparators,
+                                            options.ReadString(section, u"DecimalSeparator", u"Dot"))]
+                       .Char;
+    o.FloatFormat = static_cast<TFloatTextFormat>(
+        CSVFloatFormatIndexOfName(options.ReadString(section, u"NumberFormat", u"General")));
+    o.Precision = options.ReadInteger(section, u"Precision", 8);
+    o.Digits = options.ReadInteger(section, u"Digits", 0);
+    return ClampedCSVOptions(o);
+}
+
+void WriteCSVOptions(TMemIniFile &options, std::u16string_view section, const TCSVOptions &values)
+{
+    const TCSVOptions o = ClampedCSVOptions(values);
+    options.WriteString(section, u"ColumnSeparator",
+                        CSVColumnSeparators[CSVSeparatorIndex(CSVColumnSeparators, o.ColumnSep)].Name);
+    options.WriteBool(section, u"SampleNumber", o.SampleNumber);
+    options.WriteBool(section, u"RelativeTime", o.Base);
+    options.WriteString(section, u"DecimalSeparator",
+                        CSVDecimalSeparators[CSVSeparatorIndex(CSVDecimalSeparators, o.DecimalSep)].Name);
+    options.WriteString(section, u"NumberFormat",
+                        CSVFloatFormatNames[static_cast<std::size_t>(o.FloatFormat)]);
+    options.WriteInteger(section, u"Precision", o.Precision);
+    options.WriteInteger(section, u"Digits", o.Digits);
+}
+
+TASCIIFileFormat::TASCIIFileFormat()
+    : TCustomDataFileFormat(u"CSV files", u"csv", 4)
+{
+    FSaveOptionsFrameClass = "TASCIISaveOptionsFrame";
+}
+
+void TASCIIFileFormat::LoadSaveOptions(TMemIniFile *options)
+{
+    if (options != nullptr) {
+        FOptions = ReadCSVOptions(*options, GetOptionsSection());
+    }
+    if (auto *view = OptionsViewOf<TCSVOptions>(SaveOptionsFrame())) {
+        view->ShowOptions(FOptions);
+    }
+}
+
+void TASCIIFileFormat::StoreSaveOptions(TMemIniFile *options)
+{
+    if (auto *view = OptionsViewOf<TCSVOptions>(SaveOptionsFrame())) {
+        FOptions = ClampedCSVOptions(view->ChosenOptions(FOptions));
+    }
+    if (options != nullptr) {
+        WriteCSVOptions(*options, GetOptionsSection(), FOptions);
+    }
+}
+
+bool TASCIIFileFormat::CanSaveObjectData(const std::vector<TComPtr<IInterface>> &objects)
+{
+    if (!AreAllSourcesOrSourceContainers(objects)) {
+        return false;
+    }
+    const std::vector<TComPtr<ISource>> sources = ExpandedSourcesOf(objects);
+    return !sources.empty() && sources.size() <= MaxSources && sources[0]->GetDataSize() > 0
+           && SourceListHasEqualTiming(sources);
+}
+
+bool TASCIIFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,
+                                      const WideString &wsFilename,
+                                      TMemIniFile *options)
+{
+    if (!CanSaveObjectData(objects)) {
+        return false;
+    }
+    const TCSVOptions o = options != nullptr ? ReadCSVOptions(*options, GetOptionsSection())
+                                             : TCSVOptions{};
+    TFileStream stream(wsFilename, fmCreate);
+    TTextFileWriter file(stream);
+    const std::vector<TComPtr<ISource>> held = ExpandedSourcesOf(objects);
+    std::vector<ISource *> sources;
+    for (const auto &source : held) {
+        sources.push_back(source.Get());
+    }
+    return WriteCSVHeader(file, sources, o.SampleNumber, o.Base, o.ColumnSep)
+           && WriteCSVRows(file, sources, 0, sources[0]->GetDataSize(), CSVTimingOf(sources[0]), o);
+}
+
+void TASCIIFileFormat::InitSaveOptionsFrame(const std::vector<TComPtr<IInterface>> &objects)
+{
+    TCustomDataFileFormat::InitSaveOptionsFrame(objects);
+    auto *view = dynamic_cast<TCSVOptionsView *>(SaveOptionsFrame());
+    if (view == nullptr) {
+        return;
+    }
+    const std::vector<TComPtr<ISource>> sources = ExpandedSourcesOf(objects);
+    view->ShowSpectrumBase(!sources.empty() && sources[0]->GetDomain() == TDomain::dmFrequency);
+}
+
+} // namespace kelvara

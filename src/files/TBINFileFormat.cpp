@@ -1,0 +1,87 @@
+#include "files/TBINFileFormat.h"
+
+#include "common/SampleRoutines.h"
+#include "files/MATFields.h"
+#include "files/StreamData.h"
+#include "foundation/InterfaceRoutines.h"
+#include "platform/rtl/TFileStream.h"
+#include "platform/rtl/TMemIniFile.h"
+#include "signals/ISource.h"
+#include "signals/SignalListRoutines.h"
+
+#include <algorithm>
+
+namespace kelvara {
+
+std::int32_t BINDataTypeIndex(std::uint32_t dataType) noexcept
+{
+    const auto *found = std::find(BINDataTypes.begin(), BINDataTypes.end(), dataType);
+    return found == BINDataTypes.end() ? -1 : static_cast<std::int32_t>(found - BINDataTypes.begin());
+}
+
+TBINFileFormat::TBINFileFormat()
+    : TCustomDataFileFormat(u"Binary files", u"bin", 3)
+{
+    FSaveOptionsFrameClass = "TBINSaveOptionsFrame";
+}
+
+void TBINFileFormat::LoadSaveOptions(TMemIniFile *options)
+{
+    if (options != nullptr) {
+        const std::uint32_t type =
+            StrToDataType(options->ReadString(GetOptionsSection(), u"DataType", u"UINT16"));
+        if (BINDataTypeIndex(type) >= 0) {
+            FOptions.DataType = type;
+        }
+    }
+    if (auto *view = OptionsViewOf<TBINOptions>(SaveOptionsFrame())) {
+        view->ShowOptions(FOptions);
+    }
+}
+
+void TBINFileFormat::StoreSaveOptions(TMemIniFile *options)
+{
+    if (auto *view = OptionsViewOf<TBINOptions>(SaveOptionsFrame())) {
+        FOptions = view->ChosenOptions(FOptions);
+    }
+    if (options != nullptr) {
+        options->WriteString(GetOptionsSection(), u"DataType", DataTypeToStr(FOptions.DataType));
+    }
+}
+
+bool TBINFileFormat::CanSaveObjectData(const std::vector<TComPtr<IInterface>> &objects)
+{
+    if (!AreAllSourcesOrSourceContainers(objects)) {
+        return false;
+    }
+    TInterfaceList sources;
+    ExpandSources(objects, sources);
+    if (sources.empty()) {
+        return false;
+    }
+    const TComPtr<ISource> first = Query<ISource>(sources[0]);
+    return first && first->GetDataSize() > 0 && SourcesHaveEqualTiming(sources);
+}
+
+bool TBINFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,
+                                    const WideString &wsFilename,
+                                    TMemIniFile *options)
+{
+    if (!CanSaveObjectData(objects)) {
+        return false;
+    }
+    std::uint32_t type = FDefaultOutType;
+    if (options != nullptr) {
+        const std::uint32_t named =
+            StrToDataType(options->ReadString(GetOptionsSection(), u"DataType", u""));
+        type = named != 0 ? named : FDefaultOutType;
+    }
+    const std::vector<TComPtr<ISource>> held = ExpandedSourcesOf(objects);
+    const std::vector<ISource *> sources = MATRawSources(held);
+    const std::int64_t n = sources[0]->GetDataSize();
+    TFileStream file(wsFilename, fmCreate);
+    return n <= INT32_MAX
+           && WriteStreamData(file, sources, 0, static_cast<std::int32_t>(n), type, /*clamp=*/true);
+}
+
+} // namespace kelvara

@@ -1,0 +1,192 @@
+#include "files/TBINStreamFormat.h"
+
+#include "chunkfiles/TIFFHelper.h"
+#include "chunkfiles/TIFFStream.h"
+#include "common/SampleRoutines.h"
+#include "common/TextTable.h"
+#include "files/MATFields.h"
+#include "files/StreamData.h"
+#include "files/TSinkDiskWriter.h"
+#include "files/TWriteBehindStream.h"
+#include "platform/rtl/Exception.h"
+#include "signals/ISource.h"
+
+#include <algorithm>
+
+namespace kelvara {
+
+namespace {
+
+const TFourChars SettingsID = TFourChars::FromText("WRBS");
+
+} // namespace
+
+TBINStreamFormat::TBINStreamFormat(TSinkDiskWriter &diskWriter)
+    : TCustomStreamFormat(diskWriter)
+{
+    FExtension = u"bin";
+    FMaxChunksPerFile = 1;
+    FMaxSourcesPerFile = 0;
+}
+
+TBINStreamFormat::~TBINStreamFormat()
+{
+    FOptionFrame.Free();
+}
+
+WideString TBINStreamFormat::FormatName()
+{
+    return UITexts.GetItem(0x10022B);
+}
+
+TStreamFormatOptionFrame *TBINStreamFormat::OptionFrame()
+{
+    return FOptionFrame.Frame();
+}
+
+void TBINStreamFormat::SourceAdded(std::int32_t /*nIndex*/)
+{
+    FStreams.push_back(false);
+}
+
+void TBINStreamFormat::SourceRemoved(std::int32_t nIndex)
+{
+    TCustomStreamFormat::SourceRemoved(nIndex);
+    if (nIndex >= 0 && static_cast<std::size_t>(nIndex) < FStreams.size()) {
+        FStreams.erase(FStreams.begin() + nIndex);
+    }
+}
+
+std::int64_t TBINStreamFormat::BlockByteCount(std::int32_t nIndex)
+{
+    const std::vector<TComPtr<ISource>> sources = SourcesOf(nIndex);
+    if (sources.empty()) {
+        return 0;
+    }
+    return std::max<std::int64_t>(sources[0]->GetDataSize(), 0) * std::ssize(sources)
+           * DataTypeSize(FOutputDataType);
+}
+
+bool TBINStreamFormat::CanCreateFile(std::int32_t nIndex)
+{
+    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
+    return free < 0 || free >= BlockByteCount(nIndex);
+}
+
+bool TBINStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileName)
+{
+    const std::size_t entry = Entry(nIndex);
+    if (entry >= FStreams.size()) {
+        return false;
+    }
+    try {
+        CloseFile(nIndex);
+        OpenStream(nIndex, wsFileName).Commit();
+        FStreams[entry] = true;
+        return true;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+void TBINStreamFormat::CloseFile(std::int32_t nIndex)
+{
+    const std::size_t entry = Entry(nIndex);
+    if (entry < FStreams.size() && FStreams[entry]) {
+        FStreams[entry] = false;
+        CloseStream(nIndex);
+    }
+}
+
+bool TBINStreamFormat::IsFileOpen(std::int32_t nIndex)
+{
+    const std::size_t entry = Entry(nIndex);
+    return entry < FStreams.size() && FStreams[entry];
+}
+
+bool TBINStreamFormat::IsChunkOpen(std::int32_t nIndex)
+{
+    return IsFileOpen(nIndex);
+}
+
+bool TBINStreamFormat::CanAddChunk(std::int32_t nIndex)
+{
+    const std::int64_t bytes = BlockByteCount(nIndex);
+    TWriteBehindStream *stream = Stream(nIndex);
+    const std::int64_t size = stream != nullptr ? stream->Size() : 0;
+    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
+    return size + bytes <= FDiskWriter.FileSizeLimit() && (free < 0 || free >= bytes);
+}
+
+bool TBINStreamFormat::OpenChunk(std::int32_t nIndex)
+{
+    return AppendToChunk(nIndex);
+}
+
+bool TBINStreamFormat::AppendToChunk(std::int32_t nIndex)
+{
+    return WrittenOrRolledBack(
+        nIndex, [&] { return WriteBlock(nIndex); }, "binary block not written");
+}
+
+bool TBINStreamFormat::WriteBlock(std::int32_t nIndex)
+{
+    TWriteBehindStream *stream = Stream(nIndex);
+    const std::vector<TComPtr<ISource>> held = SourcesOf(nIndex);
+    const std::vector<ISource *> sources = MATRawSources(held);
+    if (!IsFileOpen(nIndex) || stream == nullptr || sources.empty()) {
+        return false;
+    }
+    const std::int64_t n = sources[0]->GetDataSize();
+    if (n < 0 || n > INT32_MAX
+        || std::any_of(sources.begin(), sources.end(), [&](ISource *s) { return s->GetDataSize() != n; })) {
+        return false;
+    }
+    stream->SetPosition(stream->Size());
+    if (!WriteStreamData(*stream, sources, 0, static_cast<std::int32_t>(n), FOutputDataType, /*clamp=*/true)) {
+        return false;
+    }
+    stream->Commit();
+    return true;
+}
+
+void TBINStreamFormat::SetOutputDataType(std::uint32_t value)
+{
+    if (BINDataTypeIndex(value) < 0) {
+        value = BINDefaultDataType;
+    }
+    if (value != FOutputDataType) {
+        CloseAll();
+        FOutputDataType = value;
+    }
+}
+
+std::uint32_t TBINStreamFormat::LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t)
+{
+    SetOutputDataType(static_cast<std::uint32_t>(
+        TIFFHelper(aIFF, aChunk).ReadLongInt(SettingsID, static_cast<std::int32_t>(BINDefaultDataType))));
+    return 0;
+}
+
+std::uint32_t TBINStreamFormat::SaveSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t)
+{
+    TIFFHelper(aIFF, aChunk).WriteLongInt(SettingsID, static_cast<std::int32_t>(FOutputDataType), true);
+    return 0;
+}
+
+void TBINStreamFormat::InitializeOptionsFrame()
+{
+    if (TFormatOptionsView<TBINOptions> *view = FOptionFrame.View()) {
+        view->ShowOptions({FOutputDataType});
+    }
+}
+
+void TBINStreamFormat::FinalizeOptionsFrame(bool bUseOptions)
+{
+    if (TFormatOptionsView<TBINOptions> *view = FOptionFrame.View(); view != nullptr && bUseOptions) {
+        SetOutputDataType(view->ChosenOptions({FOutputDataType}).DataType);
+    }
+    FOptionFrame.Free();
+}
+
+} // namespace kelvara

@@ -1,0 +1,289 @@
+#include "files/TCSVStreamFormat.h"
+
+#include "chunkfiles/TIFFStream.h"
+#include "files/MATFields.h"
+#include "files/TSinkDiskWriter.h"
+#include "files/TTextFileWriter.h"
+#include "files/TWriteBehindStream.h"
+#include "platform/rtl/Exception.h"
+#include "signals/ISource.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::int64_t BytesPerColumn = 30;
+constexpr std::int64_t HeaderBytes = 300;
+const TFourChars SettingsID = TFourChars::FromText("WRCS");
+
+} // namespace
+
+TCSVStreamFormat::TCSVStreamFormat(TSinkDiskWriter &diskWriter)
+    : TCustomStreamFormat(diskWriter)
+{
+    FExtension = u"csv";
+    FMaxChunksPerFile = 1;
+    FMaxSourcesPerFile = 0;
+}
+
+TCSVStreamFormat::~TCSVStreamFormat()
+{
+    FOptionFrame.Free();
+    // The writers go before the streams the base closes.
+    FAsciis.clear();
+}
+
+TStreamFormatOptionFrame *TCSVStreamFormat::OptionFrame()
+{
+    return FOptionFrame.Frame();
+}
+
+void TCSVStreamFormat::SourceAdded(std::int32_t /*nIndex*/)
+{
+    FAsciis.emplace_back();
+}
+
+void TCSVStreamFormat::SourceRemoved(std::int32_t nIndex)
+{
+    TCustomStreamFormat::SourceRemoved(nIndex);
+    if (nIndex >= 0 && static_cast<std::size_t>(nIndex) < FAsciis.size()) {
+        FAsciis.erase(FAsciis.begin() + nIndex);
+    }
+}
+
+std::int64_t TCSVStreamFormat::Estimate(std::int32_t nIndex)
+{
+    const std::vector<TComPtr<ISource>> sources = SourcesOf(nIndex < 0 ? 0 : nIndex);
+    if (sources.empty()) {
+        return 0;
+    }
+    const std::int64_t columns = (nIndex < 0 ? static_cast<std::int64_t>(FAsciis.size()) : 1)
+                                 + (FOptions.SampleNumber ? 1 : 0) + (FOptions.Base ? 1 : 0);
+    return std::max<std::int64_t>(sources[0]->GetDataSize(), 0) * columns * BytesPerColumn;
+}
+
+std::int64_t TCSVStreamFormat::BlockByteCount(std::int32_t nIndex)
+{
+    return Estimate(nIndex);
+}
+
+bool TCSVStreamFormat::CanCreateFile(std::int32_t nIndex)
+{
+    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
+    return free < 0 || free >= Estimate(nIndex) + HeaderBytes;
+}
+
+bool TCSVStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileName)
+{
+    const std::size_t entry = Entry(nIndex);
+    if (entry >= FAsciis.size()) {
+        return false;
+    }
+    try {
+        const std::vector<TComPtr<ISource>> held = SourcesOf(nIndex);
+        const std::vector<ISource *> sources = MATRawSources(held);
+        if (sources.empty()) {
+            return false;
+        }
+        CloseFile(nIndex);
+        TWriteBehindStream &stream = OpenStream(nIndex, wsFileName);
+        TCSVStreamFile &file = FAsciis[entry];
+        file.Writer = std::make_unique<TTextFileWriter>(stream);
+        file.Open = true;
+        file.Timing = CSVTimingOf(sources[0]);
+        file.SampleNumber = file.Timing.FirstSampleNumber;
+        if (!WriteCSVHeader(
+                *file.Writer, sources, FOptions.SampleNumber, FOptions.Base, FOptions.ColumnSep)) {
+            return false;
+        }
+        stream.Commit();
+        return true;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+void TCSVStreamFormat::CloseFile(std::int32_t nIndex)
+{
+    if (nIndex < 0) {
+        for (std::int32_t i = static_cast<std::int32_t>(FAsciis.size()) - 1; i >= 0; --i) {
+            if (FAsciis[static_cast<std::size_t>(i)].Open) {
+                FAsciis[static_cast<std::size_t>(i)] = {};
+                CloseStream(i);
+            }
+        }
+        CloseStream(-1);
+        return;
+    }
+    const std::size_t entry = Entry(nIndex);
+    if (entry < FAsciis.size() && FAsciis[entry].Open) {
+        FAsciis[entry] = {};
+        CloseStream(nIndex);
+    }
+}
+
+bool TCSVStreamFormat::IsFileOpen(std::int32_t nIndex)
+{
+    const std::size_t entry = Entry(nIndex);
+    return entry < FAsciis.size() && FAsciis[entry].Open;
+}
+
+bool TCSVStreamFormat::IsChunkOpen(std::int32_t nIndex)
+{
+    return IsFileOpen(nIndex);
+}
+
+bool TCSVStreamFormat::CanAddChunk(std::int32_t nIndex)
+{
+    const std::int64_t estimate = Estimate(nIndex);
+    TWriteBehindStream *stream = Stream(nIndex);
+    // The size on disk in whole 128-byte units.
+    const std::int64_t size = stream != nullptr ? (stream->Size() + 127) / 128 * 128 : 0;
+    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
+    return size + estimate <= FDiskWriter.FileSizeLimit() && (free < 0 || free >= estimate);
+}
+
+bool TCSVStreamFormat::OpenChunk(std::int32_t nIndex)
+{
+    return AppendToChunk(nIndex);
+}
+
+bool TCSVStreamFormat::AppendToChunk(std::int32_t nIndex)
+{
+    return WrittenOrRolledBack(
+        nIndex, [&] { return WriteBlock(nIndex); }, "CSV block not written");
+}
+
+bool TCSVStreamFormat::WriteBlock(std::int32_t nIndex)
+{
+    const std::size_t entry = Entry(nIndex);
+    TWriteBehindStream *stream = Stream(nIndex);
+    if (entry >= FAsciis.size() || !FAsciis[entry].Open || stream == nullptr) {
+        return false;
+    }
+    const std::vector<TComPtr<ISource>> held = SourcesOf(nIndex);
+    const std::vector<ISource *> sources = MATRawSources(held);
+    if (sources.empty()) {
+        return false;
+    }
+    const std::int64_t count = std::max<std::int64_t>(sources[0]->GetDataSize(), 0);
+    if (std::any_of(sources.begin(), sources.end(),
+                    [&](ISource *s) { return s->GetDataSize() != count; })) {
+        return false;
+    }
+    TCSVStreamFile &file = FAsciis[entry];
+    TCSVTiming timing = file.Timing;
+    timing.FirstSampleNumber = file.SampleNumber;
+    if (!WriteCSVRows(*file.Writer, sources, 0, count, timing, FOptions)) {
+        return false;
+    }
+    stream->Commit();
+    file.SampleNumber += count;
+    return true;
+}
+
+template <class T>
+void TCSVStreamFormat::SetHeaderOption(T &field, T value)
+{
+    if (field != value) {
+        field = value;
+        CloseAll();
+    }
+}
+
+void TCSVStreamFormat::SetColumnSep(char16_t value)
+{
+    SetHeaderOption(
+        FOptions.ColumnSep, CSVColumnSeparators[CSVSeparatorIndex(CSVColumnSeparators, value)].Char);
+}
+
+void TCSVStreamFormat::SetDecimalSep(char16_t value)
+{
+    SetHeaderOption(FOptions.DecimalSep,
+                    CSVDecimalSeparators[CSVSeparatorIndex(CSVDecimalSeparators, value)].Char);
+}
+
+void TCSVStreamFormat::SetStoreSampleNumber(bool value)
+{
+    SetHeaderOption(FOptions.SampleNumber, value);
+}
+
+void TCSVStreamFormat::SetStoreBase(bool value)
+{
+    SetHeaderOption(FOptions.Base, value);
+}
+
+void TCSVStreamFormat::SetFloatFormat(TFloatTextFormat format,
+                                      std::int32_t precision,
+                                      std::int32_t digits)
+{
+    TCSVOptions options = FOptions;
+    options.FloatFormat = format;
+    options.Precision = precision;
+    options.Digits = digits;
+    FOptions = ClampedCSVOptions(options);
+}
+
+std::uint32_t TCSVStreamFormat::LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t)
+{
+    std::array<std::uint8_t, 16> bytes{';', 0, '.', 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 8, 0};
+    if (const PChunkItem chunk = aIFF->FindChunkIn(aChunk, SettingsID, 1)) {
+        (void)aIFF->ReadChunkData(chunk, bytes.data(), 16, 0);
+    }
+    auto word = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8);
+    };
+    auto flag = [&](std::size_t at) { return (word(at) | word(at + 2)) != 0; };
+    SetColumnSep(static_cast<char16_t>(word(0)));
+    SetDecimalSep(static_cast<char16_t>(word(2)));
+    SetStoreSampleNumber(flag(4));
+    SetStoreBase(flag(8));
+    const std::uint32_t format = word(12);
+    std::int32_t precision = bytes[14];
+    std::int32_t digits = bytes[15];
+    if (precision == 0) {
+        precision = 8;
+        digits = 0;
+    }
+    SetFloatFormat(format == 1   ? TFloatTextFormat::Fixed
+                   : format == 2 ? TFloatTextFormat::Exponent
+                                 : TFloatTextFormat::General,
+                   precision,
+                   digits);
+    return 0;
+}
+
+std::uint32_t TCSVStreamFormat::SaveSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t)
+{
+    const std::uint8_t t = FOptions.SampleNumber ? 0xFF : 0;
+    const std::uint8_t b = FOptions.Base ? 0xFF : 0;
+    const std::array<std::uint8_t, 16> bytes{
+        static_cast<std::uint8_t>(FOptions.ColumnSep), static_cast<std::uint8_t>(FOptions.ColumnSep >> 8),
+        static_cast<std::uint8_t>(FOptions.DecimalSep), static_cast<std::uint8_t>(FOptions.DecimalSep >> 8),
+        t, t, t, t, b, b, b, b,
+        static_cast<std::uint8_t>(FOptions.FloatFormat), 0,
+        static_cast<std::uint8_t>(FOptions.Precision), static_cast<std::uint8_t>(FOptions.Digits)};
+    aIFF->WriteChunkIn(aChunk, SettingsID, bytes.data(), 16, true);
+    return 0;
+}
+
+void TCSVStreamFormat::InitializeOptionsFrame()
+{
+    if (TFormatOptionsView<TCSVOptions> *view = FOptionFrame.View()) {
+        view->ShowOptions(FOptions);
+    }
+}
+
+void TCSVStreamFormat::FinalizeOptionsFrame(bool bUseOptions)
+{
+    if (TFormatOptionsView<TCSVOptions> *view = FOptionFrame.View(); view != nullptr && bUseOptions) {
+        FOptions = ClampedCSVOptions(view->ChosenOptions(FOptions));
+    }
+    FOptionFrame.Free();
+}
+
+} // namespace kelvara

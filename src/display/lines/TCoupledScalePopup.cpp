@@ -308,12 +308,18 @@ void TCoupledScale::DeleteLineClick(std::int32_t tag)
 void TCoupledScale::RefLineClick(std::int32_t tag)
 {
     if (tag == -1) {
+        // The graph's bracket closes also when a copy fails.
         FGraph->BeginUpdate();
-        const std::vector<TSinkLine *> lines = FLines;
-        for (TSinkLine *line : lines) {
-            if (!IsReferenceLine(*line)) {
-                FGraph->CreateRef(*line);
+        try {
+            const std::vector<TSinkLine *> lines = FLines;
+            for (TSinkLine *line : lines) {
+                if (!IsReferenceLine(*line)) {
+                    FGraph->CreateRef(*line);
+                }
             }
+        } catch (...) {
+            FGraph->EndUpdate();
+            throw;
         }
         FGraph->EndUpdate();
     } else if (tag >= 0 && static_cast<std::size_t>(tag) < FLines.size()) {

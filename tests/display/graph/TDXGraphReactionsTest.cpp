@@ -251,13 +251,16 @@ TEST_F(DXGraphReactionsTest, TheGraphMenuListsTheCommandsAndUpdatesThemWhenItOpe
     ASSERT_NE(Graph->Add(source.Get(), TAlign::alLeft), nullptr);
     TDXGraph &g = *Graph;
     // Entries in order with their enabled state after one line; null is the separator.
-    const std::vector<std::pair<TJXAction *, bool>> expected = {
+    // Without the hold classes the reference entries stay disabled.
+    const std::vector<std::pair<QAction *, bool>> expected = {
         {g.acNewGraph, true},
         {g.acAxisLayout, true},
         {g.acToggleXY, true},
         {g.acZoom, true},
         {g.acUnZoom, false},
         {g.FAcResetZoom, false},
+        {g.RefsMenuItem(), false},
+        {g.DeleteRefsMenuItem(), false},
         {g.acShowValueWindow, true},
         {g.acShowVCursors, true},
         {g.acSnapVCursors, true},

@@ -307,6 +307,16 @@ void TDXGraph::CreateActions()
                 return TTraceValue{};
             };
         }
+        if (name == "acReferencesVisible") {
+            return [this](TJXAction &) {
+                // The reference lines say the state; the trigger has flipped the mark already.
+                const bool shown = std::any_of(FLines.begin(), FLines.end(), [](TSinkLine *line) {
+                    return IsReferenceSink(line) && line->Visible();
+                });
+                SetReferencesVisible(!shown);
+                return Flag(!shown);
+            };
+        }
         if (name == "acCopyImage") {
             return [this](TJXAction &) {
                 CopyControlImageToClipboard(*this);

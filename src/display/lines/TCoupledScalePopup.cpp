@@ -113,6 +113,8 @@ void TCoupledScale::PreparePopup()
     }
     const TPopupLineMenus model = PopupLineMenus(lines);
 
+    // Offered exactly while the graph can make references, at every opening.
+    menu.RefLine().SetVisible(FGraph->MakesReferences());
     if (menu.LastPopupComponent() != this || FPopupSourcesChanged) {
         FPopupSourcesChanged = false;
         menu.SetLastPopupComponent(this);
@@ -165,7 +167,6 @@ void TCoupledScale::PreparePopup()
         };
         fill(menu.RefLine(), model.refLine, refClick);
         menu.RefLine().SetEnabled(model.refEnabled);
-        menu.RefLine().SetVisible(FGraph->MakesReferences());
         menu.RefLine().SetCaption(UITexts.GetItem(static_cast<std::uint32_t>(
             model.refSubmenu ? TextReferenceSubmenu : TextReferenceItem)));
         if (!model.refSubmenu) {

@@ -3,6 +3,7 @@
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/core/GraphReferences.h"
+#include "display/lines/CoupledScaleFixture.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TScalePopupMenu.h"
 #include "display/lines/TSinkLine.h"
@@ -46,6 +47,13 @@ public:
 
 protected:
     TCustomSignal *NewInstance() const override { return CreateObject<TSilentHold>(); }
+};
+
+// A logarithm block that clones itself.
+class TCloneableLog : public testing::TFakeLogBlock
+{
+protected:
+    TCustomSignal *NewInstance() const override { return CreateObject<TCloneableLog>(); }
 };
 
 template <class T>
@@ -192,6 +200,32 @@ TEST_F(DXGraphReferencesTest, AReferenceOfAnXYLineIsATwoPortHoldOnBothScales)
     EXPECT_EQ(reference->CoupledScale(1), line->CoupledScale(1));
     EXPECT_EQ(Query<IMemHold>(hold.Get())->GetSourceLineColor(),
               static_cast<std::int32_t>(line->Color()));
+}
+
+TEST_F(DXGraphReferencesTest, ALineShownThroughALogarithmIsCopiedThroughAClonedLogarithm)
+{
+    RegisterHolds();
+    testing::RegisterFakeLogBlocks<TCloneableLog>();
+    TSinkLine *line = Graph().Add(NewSource(), TAlign::alLeft);
+    ASSERT_NE(line, nullptr);
+    line->CoupledScale(0)->SetLogarithmic(true);
+    const TComPtr<IInterface> log = SourceBlock(line->GetSource(0).Get());
+    ASSERT_TRUE(Supports<ILog>(log.Get()));
+    ASSERT_TRUE(Graph().HasSubObject(log.Get()));
+
+    const TComPtr<IMIMO> hold = Graph().CreateRef(0);
+    ASSERT_TRUE(hold);
+    // The hold copies the logarithm's input; a clone of the logarithm shows the copy.
+    EXPECT_EQ(hold->GetSource(0).Get(), Sources[0].Get());
+    TSinkLine *reference = Graph().Lines()[1];
+    const TComPtr<IMIMO> clone = Query<IMIMO>(SourceBlock(reference->GetSource(0).Get()).Get());
+    ASSERT_TRUE(clone);
+    EXPECT_TRUE(Supports<ILog>(clone.Get()));
+    EXPECT_NE(Identity(clone.Get()).Get(), log.Get());
+    EXPECT_TRUE(Graph().HasSubObject(clone.Get()));
+    EXPECT_EQ(SourceBlock(clone->GetSource(0).Get()).Get(), Identity(hold.Get()).Get());
+    EXPECT_TRUE(IsReferenceSink(reference));
+    EXPECT_EQ(reference->CoupledScale(0), line->CoupledScale(0));
 }
 
 TEST_F(DXGraphReferencesTest, WhatCannotBeCopiedLeavesNothingBehind)

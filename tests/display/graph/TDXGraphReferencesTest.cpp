@@ -5,6 +5,7 @@
 #include "display/graph/core/GraphReferences.h"
 #include "display/lines/CoupledScaleFixture.h"
 #include "display/lines/TCoupledScale.h"
+#include "display/lines/TScaleContainer.h"
 #include "display/lines/TScalePopupMenu.h"
 #include "display/lines/TSinkLine.h"
 #include "platform/messages/CurrentMessageLoop.h"
@@ -226,6 +227,33 @@ TEST_F(DXGraphReferencesTest, ALineShownThroughALogarithmIsCopiedThroughAClonedL
     EXPECT_EQ(SourceBlock(clone->GetSource(0).Get()).Get(), Identity(hold.Get()).Get());
     EXPECT_TRUE(IsReferenceSink(reference));
     EXPECT_EQ(reference->CoupledScale(0), line->CoupledScale(0));
+}
+
+TEST_F(DXGraphReferencesTest, AScaleDroppedFromAnotherGraphBringsItsReferencesButtons)
+{
+    RegisterHolds();
+    auto other = std::make_unique<TDXGraph>();
+    other->resize(400, 300);
+    ASSERT_NE(other->Add(NewSource(), TAlign::alLeft), nullptr);
+    ASSERT_TRUE(other->CreateRef(0));
+    TCoupledScale *dragged = other->ScalesOn(TObjectPosition::opLeft).front();
+    dragged->CtrlDown = [] { return true; };
+
+    const TRect &r = Graph().DrawRect();
+    const TPoint at{r.Left + 2, r.Top + 5};
+    ASSERT_TRUE(Graph().DragOver(other->LeftScales(), nullptr, at, TDragState::dsDragEnter));
+    Graph().DragDrop(other->LeftScales(), nullptr, at);
+    ASSERT_EQ(Graph().LineCount(), 2);
+    EXPECT_EQ(ReferenceLineCount(), 1);
+    EXPECT_EQ(Graph().ReferenceToolbar().actions().size(), 1);
+    EXPECT_TRUE(Graph().DeleteRefsMenuItem()->isEnabled());
+    EXPECT_TRUE(Graph().acReferencesVisible->isEnabled());
+
+    for (TSinkLine *line : std::vector<TSinkLine *>(other->Lines())) {
+        (void)line->DisconnectSources();
+    }
+    other.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(DXGraphReferencesTest, WhatCannotBeCopiedLeavesNothingBehind)

@@ -1117,6 +1117,10 @@ private:
         std::int32_t ImageIndex = -1;
     };
     void CreateReferenceParts();
+    // Feeds the hold with the line's sources and the reference line with the hold's
+    // outputs, through clones of the graph's logarithm blocks that show the line; raises
+    // the reference error on a refused connection.
+    void ConnectReference(TSinkLine &line, IMIMO &hold, TSinkLine &refLine);
     void ReferenceMenuClick(std::int32_t tag);
     void SubObjectRemoved(TObject *sender, IInterface *object, std::int32_t nIndex);
     void ReferenceImageRequest(TEMFImageList &sender, std::int32_t nIndex, TMemoryStream &stream);

@@ -112,9 +112,8 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
     // Deleting references stays offered while a reference line is left (none is without
     // lines).
     if (miDeleteRefs->isEnabled()) {
-        miDeleteRefs->setEnabled(std::any_of(FLines.begin(), FLines.end(), [](TSinkLine *l) {
-            return IsReferenceSink(l);
-        }));
+        miDeleteRefs->setEnabled(std::any_of(
+            FLines.begin(), FLines.end(), [](TSinkLine *l) { return IsReferenceSink(l); }));
     }
     if (FSettings->ShowLegend()) {
         RedrawAll();

@@ -98,11 +98,10 @@ void TDXGraph::CreateReferenceParts()
     } else {
         FRefToolImages->SetSize(GraphIconSize, GraphIconSize);
     }
-    FRefToolImages->OnBeforeLoadEMF = [this](TEMFImageList &sender,
-                                             std::int32_t nIndex,
-                                             TMemoryStream &stream) {
-        ReferenceImageRequest(sender, nIndex, stream);
-    };
+    FRefToolImages->OnBeforeLoadEMF =
+        [this](TEMFImageList &sender, std::int32_t nIndex, TMemoryStream &stream) {
+            ReferenceImageRequest(sender, nIndex, stream);
+        };
     FRefToolImages->OnReSize = [this](TJxImageList &) { ReferenceImagesChanged(); };
     FSubObjects->OnObjectRemoved = TNotifyIUnknownIndex(this, &TDXGraph::SubObjectRemoved);
 
@@ -130,8 +129,7 @@ void TDXGraph::CreateReferenceParts()
 bool TDXGraph::MakesReferences() const
 {
     const TAvailableSignals &registry = GetAvailableSignals();
-    return registry.Find(CLSID_TIOMemHold) != nullptr
-           && registry.Find(CLSID_TIOMemHold2) != nullptr
+    return registry.Find(CLSID_TIOMemHold) != nullptr && registry.Find(CLSID_TIOMemHold2) != nullptr
            && registry.Find(CLSID_TIOMemHold3) != nullptr;
 }
 
@@ -164,38 +162,13 @@ TComPtr<IMIMO> TDXGraph::CreateRef(std::int32_t nLineIndex)
     }
     AddSubObject(hold.Get());
 
-    const auto connected = [](std::int32_t result) {
-        if (result != 0) {
-            throw Exception(std::string_view(CouldNotCreateReference));
-        }
-    };
-    for (std::int32_t i = 0; i < count; ++i) {
-        const TComPtr<ISource> source = line->GetSource(i);
-        const TComPtr<IInterface> block = SourceBlock(source.Get());
-        const TComPtr<ISink> log = block && Supports<ILog>(block.Get()) && HasSubObject(block.Get())
-                                       ? Query<ISink>(block.Get())
-                                       : nullptr;
-        if (log && log->GetSourceCount() > 0) {
-            // The copy is shown through a logarithm block of its own, fed by the hold.
-            connected(hold->ConnectSource(log->GetSource(0).Get()));
-            const TComPtr<ISignal> original = Query<ISignal>(block.Get());
-            const TComPtr<IMIMO> clone =
-                original ? Query<IMIMO>(original->Clone(/*bData=*/true).Get()) : nullptr;
-            if (!clone) {
-                throw Exception(std::string_view(CouldNotCreateReference));
-            }
-            if (const TComPtr<IJXObject> object = Query<IJXObject>(clone.Get())) {
-                object->SetAutoCreated(true);
-            }
-            AddSubObject(clone.Get());
-            clone->SetDisconnectOnNoSources(true);
-            clone->SetDisconnectOnNoSink(true);
-            connected(clone->ConnectSource(hold->GetOutput(i).Get()));
-            connected(clone->GetOutput(0)->ConnectSink(refLine));
-        } else {
-            connected(hold->ConnectSource(source.Get()));
-            connected(refLine->ConnectSource(hold->GetOutput(i).Get()));
-        }
+    // A refused connection leaves nothing connected: the hold and its clones end.
+    try {
+        ConnectReference(*line, *hold, *refLine);
+    } catch (...) {
+        (void)refLine->DisconnectSources();
+        (void)hold->DisconnectSources();
+        throw;
     }
     if (TCoupledScale *vertical = line->CoupledScale(0)) {
         (void)refLine->Connect(vertical);
@@ -210,6 +183,43 @@ TComPtr<IMIMO> TDXGraph::CreateRef(std::int32_t nLineIndex)
     AddReferenceButton(memHold.Get());
     miDeleteRefs->setEnabled(true);
     return hold;
+}
+
+void TDXGraph::ConnectReference(TSinkLine &line, IMIMO &hold, TSinkLine &refLine)
+{
+    const auto connected = [](std::int32_t result) {
+        if (result != 0) {
+            throw Exception(std::string_view(CouldNotCreateReference));
+        }
+    };
+    for (std::int32_t i = 0; i < line.GetSourceCount(); ++i) {
+        const TComPtr<ISource> source = line.GetSource(i);
+        const TComPtr<IInterface> block = SourceBlock(source.Get());
+        const TComPtr<ISink> log = block && Supports<ILog>(block.Get()) && HasSubObject(block.Get())
+                                       ? Query<ISink>(block.Get())
+                                       : nullptr;
+        if (log && log->GetSourceCount() > 0) {
+            // The copy is shown through a logarithm block of its own, fed by the hold.
+            connected(hold.ConnectSource(log->GetSource(0).Get()));
+            const TComPtr<ISignal> original = Query<ISignal>(block.Get());
+            const TComPtr<IMIMO> clone =
+                original ? Query<IMIMO>(original->Clone(/*bData=*/true).Get()) : nullptr;
+            if (!clone) {
+                throw Exception(std::string_view(CouldNotCreateReference));
+            }
+            if (const TComPtr<IJXObject> object = Query<IJXObject>(clone.Get())) {
+                object->SetAutoCreated(true);
+            }
+            AddSubObject(clone.Get());
+            clone->SetDisconnectOnNoSources(true);
+            clone->SetDisconnectOnNoSink(true);
+            connected(clone->ConnectSource(hold.GetOutput(i).Get()));
+            connected(clone->GetOutput(0)->ConnectSink(&refLine));
+        } else {
+            connected(hold.ConnectSource(source.Get()));
+            connected(refLine.ConnectSource(hold.GetOutput(i).Get()));
+        }
+    }
 }
 
 void TDXGraph::CreateRefAll()
@@ -272,8 +282,7 @@ void TDXGraph::AddReferenceButton(IMemHold *hold)
         return;
     }
     std::vector<std::string> names = FRefToolImages->ResourceNames();
-    FRefButtons.push_back(
-        {Identity(hold).Get(), action, static_cast<std::int32_t>(names.size())});
+    FRefButtons.push_back({Identity(hold).Get(), action, static_cast<std::int32_t>(names.size())});
     names.emplace_back(ReferencePicture);
     FRefToolImages->SetResourceNames(std::move(names));
     FRefToolbar->addAction(action);
@@ -304,8 +313,8 @@ void TDXGraph::UpdateReferenceMenu()
         if (entry.SeparatorBefore) {
             FRefsMenu->addSeparator();
         }
-        const WideString caption = entry.Tag == ReferenceAllTag ? UITexts.GetItem(TextAllLines)
-                                                                : entry.Caption;
+        const WideString caption =
+            entry.Tag == ReferenceAllTag ? UITexts.GetItem(TextAllLines) : entry.Caption;
         QAction *item = FRefsMenu->addAction(ToQString(caption));
         item->setData(entry.Tag);
         if (entry.ImageIndex >= 0) {
@@ -364,9 +373,10 @@ void TDXGraph::SubObjectRemoved(TObject *, IInterface *object, std::int32_t)
         return;
     }
     // The button's own record says which picture goes: a hold without a button has none.
-    const auto button = std::find_if(FRefButtons.begin(),
-                                     FRefButtons.end(),
-                                     [object](const TReferenceButton &b) { return b.Hold == object; });
+    const auto button =
+        std::find_if(FRefButtons.begin(), FRefButtons.end(), [object](const TReferenceButton &b) {
+            return b.Hold == object;
+        });
     if (button != FRefButtons.end()) {
         const std::int32_t removed = button->ImageIndex;
         if (QAction *action = button->Action) {
@@ -397,9 +407,10 @@ void TDXGraph::SubObjectRemoved(TObject *, IInterface *object, std::int32_t)
 
 void TDXGraph::ReferenceImageRequest(TEMFImageList &, std::int32_t nIndex, TMemoryStream &stream)
 {
-    const auto button = std::find_if(FRefButtons.begin(),
-                                     FRefButtons.end(),
-                                     [nIndex](const TReferenceButton &b) { return b.ImageIndex == nIndex; });
+    const auto button =
+        std::find_if(FRefButtons.begin(), FRefButtons.end(), [nIndex](const TReferenceButton &b) {
+            return b.ImageIndex == nIndex;
+        });
     IInterface *live = button != FRefButtons.end() ? LiveSubObject(button->Hold) : nullptr;
     const TComPtr<IMemHold> hold = live != nullptr ? Query<IMemHold>(live) : nullptr;
     if (!hold) {

@@ -279,7 +279,8 @@ TEST_F(DXGraphReactionsTest, TheGraphMenuListsTheCommandsAndUpdatesThemWhenItOpe
         {nullptr, true},
         {g.acOwnWindow, true},
         {g.acDelete, true},
-        {g.acClear, true}};
+        {g.acClear, true},
+    };
     QMenu *menu = g.Popup();
     ASSERT_NE(menu, nullptr);
     const QList<QAction *> entries = menu->actions();

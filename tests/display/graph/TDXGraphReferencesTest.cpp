@@ -57,6 +57,19 @@ protected:
     TCustomSignal *NewInstance() const override { return CreateObject<TCloneableLog>(); }
 };
 
+// A hold of two sources that refuses the second.
+class TPickyHold : public TSilentHold
+{
+public:
+    std::int32_t ConnectSource(ISource *source) override
+    {
+        return GetSourceCount() >= 1 ? ConnectNotCompatible : TSilentHold::ConnectSource(source);
+    }
+
+protected:
+    TCustomSignal *NewInstance() const override { return CreateObject<TPickyHold>(); }
+};
+
 template <class T>
 void RegisterHold(const TGUID &id)
 {
@@ -133,8 +146,8 @@ protected:
     TColor PictureColor(std::int32_t i, bool primary)
     {
         const QImage &image = Graph().ReferenceImages().Image(i);
-        const QRgb pixel = image.pixel(image.width() * (primary ? 4 : 12) / 16,
-                                       image.height() * 11 / 16);
+        const QRgb pixel =
+            image.pixel(image.width() * (primary ? 4 : 12) / 16, image.height() * 11 / 16);
         return static_cast<TColor>(qRed(pixel) | (qGreen(pixel) << 8) | (qBlue(pixel) << 16));
     }
 
@@ -186,8 +199,7 @@ TEST_F(DXGraphReferencesTest, AReferenceHoldsTheLinesDataOnTheSameScale)
 TEST_F(DXGraphReferencesTest, AReferenceOfAnXYLineIsATwoPortHoldOnBothScales)
 {
     RegisterHolds();
-    TSinkLine *line =
-        Graph().Add(NewSource(0.5), NewSource(0.2), TAlign::alLeft, nullptr, nullptr);
+    TSinkLine *line = Graph().Add(NewSource(0.5), NewSource(0.2), TAlign::alLeft, nullptr, nullptr);
     ASSERT_NE(line, nullptr);
     ASSERT_EQ(Graph().GraphType(), gtXY);
 
@@ -278,6 +290,17 @@ TEST_F(DXGraphReferencesTest, WhatCannotBeCopiedLeavesNothingBehind)
     EXPECT_EQ(ReferenceLineCount(), 0);
     EXPECT_TRUE(Graph().ReferenceToolbar().actions().isEmpty());
     EXPECT_FALSE(Graph().DeleteRefsMenuItem()->isEnabled());
+}
+
+TEST_F(DXGraphReferencesTest, ARefusedConnectionLeavesNoHoldConnected)
+{
+    RegisterHold<TPickyHold>(CLSID_TIOMemHold2);
+    ASSERT_NE(Graph().Add(NewSource(), NewSource(), TAlign::alLeft, nullptr, nullptr), nullptr);
+    const std::int32_t alive = signal_test::gAlive;
+    EXPECT_THROW((void)Graph().CreateRef(0), Exception);
+    EXPECT_EQ(signal_test::gAlive, alive);
+    EXPECT_EQ(Graph().LineCount(), 1);
+    EXPECT_EQ(Sources[0]->GetSinkCount(), 1);
 }
 
 TEST_F(DXGraphReferencesTest, AHoldWithoutASampleActionWorksWithoutAButton)

@@ -1,7 +1,6 @@
 #include "display/graph/core/GraphReferences.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace kelvara {
@@ -63,8 +62,8 @@ TEST(GraphReferencesTest, HoldsAreCountedAmongTheOtherSubObjects)
         std::int32_t IndexAt;
         std::int32_t Before;
     };
-    const TCase cases[] = {{0, -1, 0}, {1, 0, 0}, {2, 1, 1}, {3, -1, 2}, {4, 2, 2},
-                           {5, -1, 3}, {-1, -1, 0}};
+    const TCase cases[] = {
+        {0, -1, 0}, {1, 0, 0}, {2, 1, 1}, {3, -1, 2}, {4, 2, 2}, {5, -1, 3}, {-1, -1, 0}};
     for (const TCase &c : cases) {
         EXPECT_EQ(ReferenceIndexAt(isHold, c.Position), c.IndexAt) << c.Position;
         EXPECT_EQ(HoldsBefore(isHold, c.Position), c.Before) << c.Position;
@@ -98,7 +97,9 @@ TEST(GraphReferencesTest, ThePictureTakesTheCopiedAndTheShowingLinesColours)
         // Without an output only the copied line's colour counts.
         {{0x0000FF, false, TColor{0xFF00}, {}, 0x123456}, TColor{0x0000FF}, {}},
         // The showing line wins over a logarithm's line and the output's colour.
-        {{0x0000FF, true, TColor{0xFF00}, TColor{0xAA}, 0x123456}, TColor{0x0000FF}, TColor{0xFF00}},
+        {{0x0000FF, true, TColor{0xFF00}, TColor{0xAA}, 0x123456},
+         TColor{0x0000FF},
+         TColor{0xFF00}},
         {{-1, true, {}, TColor{0xAA}, 0x123456}, {}, TColor{0xAA}},
         {{-1, true, {}, {}, 0x123456}, {}, TColor{0x123456}},
         {{-1, true, {}, {}, -1}, {}, {}},

@@ -20,8 +20,6 @@
 #include "ui/base/TJxImageList.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -54,8 +52,9 @@ protected:
     {
         (void)Source->DisconnectSinks();
         Source = nullptr;
+        // The graph takes its children along, those waiting for deletion too; what other
+        // tests of this program left waiting is not this test's to delete.
         View.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         FreeAppUIItems();
         FreeUsageStatistics();
         SetCurrentMessageLoop(nullptr);

@@ -71,6 +71,7 @@ TDXGraph::TDXGraph(TDXView *view)
     , FView(view)
 {
     FSubObjects = new TObjectReferences();
+    CreateReferenceParts();
     FGrid.SetRect(&FDrawRect);
     FGrid.Generate();
     FGrid.OnRedrawNeeded = TNotifyEvent(this, &TDXGraph::GridRedrawNeeded);
@@ -132,7 +133,8 @@ TDXGraph::~TDXGraph()
     FGrid.OnRedrawNeeded = {};
     FGrid.OnXChanged = {};
     FGrid.OnYChanged = {};
-    FSubObjects->Clear();
+    ClearSubObjects();
+    FSubObjects->OnObjectRemoved = {};
     FSubObjects->Free();
     FSubObjects = nullptr;
     ReleaseBackBuffer();

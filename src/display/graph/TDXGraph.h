@@ -26,6 +26,7 @@
 
 #include <QPointer>
 
+class QAction;
 class QLabel;
 class QMenu;
 class QToolBar;
@@ -41,6 +42,7 @@ class QToolBar;
 namespace kelvara {
 
 class IMIMO;
+class IMemHold;
 class ISignal;
 class IInstrument;
 class ISink;
@@ -57,6 +59,8 @@ class TDragRectangleForm;
 enum class TDragRectFuction : std::uint8_t;
 class TIFFStream;
 class TJXAction;
+class TEMFImageList;
+class TMemoryStream;
 struct TChunkItem;
 using PChunkItem = TChunkItem *;
 class TOwnActionManager;
@@ -299,10 +303,10 @@ public:
     void SetVisibleAxisBounds(ISource *source, double low, double high) override;
     void HoldBlit() override { HoldBackBlit(); }
     void ReleaseBlit() override { ReleaseBackBlit(); }
-    // References are made with the memory-hold blocks, which the program does not have yet:
-    // the scales do not offer the command, so nothing asks for one.
-    bool MakesReferences() const override { return false; }
-    void CreateRef(TSinkLine &) override {}
+    // References are made while the program can make all three memory-hold classes.
+    bool MakesReferences() const override;
+    // A reference of the line (the scale menu's command).
+    void CreateRef(TSinkLine &line) override;
     // The references' state follows the reference lines: shown while one of them is.
     void LineVisibilityChanged() override;
 
@@ -427,6 +431,9 @@ private:
     bool WindowCreated() const;
     // The references command's check mark and image for the state of the references.
     void ShowReferencesState(bool visible);
+    // Posts the clear message with `tag` once the window exists: -2 deletes the references
+    // (the delete-references entry), any other tag clears the graph (acClear).
+    void PostClear(std::int32_t tag);
 
     TOwnActionManager *FActionManager = nullptr;
     QMenu *FPopup = nullptr;
@@ -1066,6 +1073,72 @@ private:
     std::unique_ptr<TSourceEventsSingleSink> FAngleSourceEvents;
     std::unique_ptr<TScalePopupMenu> FCoupledScalePopup;
     QPointer<TScalePopupMenuView> FCoupledScalePopupView;
+
+public:
+    // References (TDXGraphReferences.cpp): frozen copies of lines. A memory hold fed by a
+    // line's sources keeps their data; a new line on the same scales shows the hold's
+    // outputs. The graph holds the holds weakly among its sub-objects; a reference lives as
+    // long as its line. Each hold with a "Sample" action gets a button on the reference
+    // toolbar whose picture shows the copied line's and the reference line's colours.
+    //
+    // A reference of line nLineIndex (its one, two or three sources); its hold, or nil for
+    // an index outside the lines. Raises "Internal error: could not create reference." for
+    // a line with no or more than three sources, before a hold is made.
+    TComPtr<IMIMO> CreateRef(std::int32_t nLineIndex);
+    // A reference of every line that is not one, inside the update bracket; the references
+    // made on the way are not visited.
+    void CreateRefAll();
+    // Frees every reference line, the last first.
+    void DeleteReferences();
+    // Frees the reference line with that index among the reference lines (in line order);
+    // true when one was freed.
+    bool DeleteReference(std::int32_t nReferenceIndex);
+    // The button of a hold: one for its "Sample" action, with a picture of its own; a hold
+    // without that action gets none.
+    void AddReferenceButton(IMemHold *hold);
+    // Rebuilds the make-reference entry of the graph menu from the lines.
+    void UpdateReferenceMenu();
+    // The position of a hold among the reference holds of the sub-objects; -1 when absent.
+    std::int32_t ReferenceIndexOf(IInterface *hold) const;
+    // Empties the sub-objects (the graph's teardown).
+    void ClearSubObjects();
+    QAction *RefsMenuItem() const noexcept { return miRefs; }
+    QAction *DeleteRefsMenuItem() const noexcept { return miDeleteRefs; }
+    QToolBar &ReferenceToolbar() const noexcept { return *FRefToolbar; }
+    TEMFImageList &ReferenceImages() const noexcept { return *FRefToolImages; }
+
+private:
+    // A button on the reference toolbar and the picture it shows.
+    struct TReferenceButton
+    {
+        // The hold's identity; compared only, its object may be gone.
+        IInterface *Hold = nullptr;
+        QPointer<QAction> Action;
+        std::int32_t ImageIndex = -1;
+    };
+    void CreateReferenceParts();
+    // Feeds the hold with the line's sources and the reference line with the hold's
+    // outputs, through clones of the graph's logarithm blocks that show the line; raises
+    // the reference error on a refused connection.
+    void ConnectReference(TSinkLine &line, IMIMO &hold, TSinkLine &refLine);
+    void ReferenceMenuClick(std::int32_t tag);
+    void SubObjectRemoved(TObject *sender, IInterface *object, std::int32_t nIndex);
+    void ReferenceImageRequest(TEMFImageList &sender, std::int32_t nIndex, TMemoryStream &stream);
+    void ReferenceImagesChanged();
+    // The reference part of a line's colour change.
+    void ReferenceLineColorChanged(TSinkLine &line);
+    // Renders the picture of the hold again.
+    void RefreshReferenceImage(IInterface *hold);
+    // The live sub-object whose identity is `hold`; nil when it left.
+    IInterface *LiveSubObject(IInterface *hold) const;
+    std::vector<bool> SubObjectHoldFlags() const;
+    QAction *miRefs = nullptr;
+    QAction *miDeleteRefs = nullptr;
+    QMenu *FRefsMenu = nullptr;
+    QToolBar *FRefToolbar = nullptr;
+    TEMFImageList *FRefToolImages = nullptr;
+    std::vector<TReferenceButton> FRefButtons;
+    // End of the references.
 };
 
 // Holds a graph's update bracket for a scope, closing it on every way out.

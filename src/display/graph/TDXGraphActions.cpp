@@ -143,9 +143,7 @@ void TDXGraph::CreateActions()
     const auto commandOf = [this](std::string_view name) -> TCommand {
         if (name == "acClear") {
             return [this](TJXAction &action) {
-                if (WindowCreated()) {
-                    PostGraphMessage(WM_GRAPHCLEAR, static_cast<std::uint64_t>(action.Tag));
-                }
+                PostClear(action.Tag);
                 return TTraceValue{};
             };
         }
@@ -309,6 +307,16 @@ void TDXGraph::CreateActions()
                 return TTraceValue{};
             };
         }
+        if (name == "acReferencesVisible") {
+            return [this](TJXAction &) {
+                // The reference lines say the state; the trigger has flipped the mark already.
+                const bool shown = std::any_of(FLines.begin(), FLines.end(), [](TSinkLine *line) {
+                    return IsReferenceSink(line) && line->Visible();
+                });
+                SetReferencesVisible(!shown);
+                return Flag(!shown);
+            };
+        }
         if (name == "acCopyImage") {
             return [this](TJXAction &) {
                 CopyControlImageToClipboard(*this);
@@ -432,6 +440,10 @@ void TDXGraph::CreatePopup()
                               acOwnWindow,
                               acDelete,
                               acClear}) {
+        if (action == acShowValueWindow) {
+            FPopup->addAction(miRefs);
+            FPopup->addAction(miDeleteRefs);
+        }
         if (action == nullptr) {
             FPopup->addSeparator();
         } else {
@@ -528,8 +540,10 @@ void TDXGraph::HandleGraphMessage(std::uint32_t msg, std::uint64_t wParam)
     if (FDestroying) {
         return;
     }
-    // WParam -2 asks to delete the references, which graphs do not hold yet.
-    if (msg == WM_GRAPHCLEAR && static_cast<std::int64_t>(wParam) != -2) {
+    // WParam -2 deletes the references, any other value clears the graph.
+    if (msg == WM_GRAPHCLEAR && static_cast<std::int64_t>(wParam) == -2) {
+        DeleteReferences();
+    } else if (msg == WM_GRAPHCLEAR) {
         Clear();
     } else if (msg == WM_GRAPHDELETE) {
         MoveTo(nullptr);

@@ -138,9 +138,11 @@ void TDXGraph::CreateTopPanelParts()
     FToolbar = NewGraphToolbar(dock, GraphIconSize);
     QHBoxLayout *row = RowLayout(*dock);
     row->addWidget(FToolbar);
+    FRefToolbar = NewGraphToolbar(dock, GraphIconSize);
+    row->addWidget(FRefToolbar);
     row->addStretch(1);
-    for (QWidget *child :
-         std::initializer_list<QWidget *>{FTopPanel, FTopMainPanel, FTopRightPanel, FToolbar}) {
+    for (QWidget *child : std::initializer_list<QWidget *>{
+             FTopPanel, FTopMainPanel, FTopRightPanel, FToolbar, FRefToolbar}) {
         WatchChildMouseDown(*child);
     }
 }

@@ -212,6 +212,7 @@ void TDXGraph::DropScaleOfOtherGraph(TCoupledScale &scale, TObjectPosition side)
         return;
     }
     const bool copy = scale.CtrlDown && scale.CtrlDown();
+    const std::int32_t subObjectsBefore = FSubObjects->Count();
     {
         TGraphUpdateScope update(*this);
         if (FLines.empty()) {
@@ -258,6 +259,19 @@ void TDXGraph::DropScaleOfOtherGraph(TCoupledScale &scale, TObjectPosition side)
             }
             copyLine->EndUpdate();
         }
+    }
+    // The holds cloned for the copied references get their buttons.
+    std::vector<TComPtr<IMemHold>> holds;
+    for (std::int32_t i = subObjectsBefore; i < FSubObjects->Count(); ++i) {
+        if (const TComPtr<IMemHold> hold = Query<IMemHold>(FSubObjects->Objects(i))) {
+            holds.push_back(hold);
+        }
+    }
+    for (const TComPtr<IMemHold> &hold : holds) {
+        AddReferenceButton(hold.Get());
+    }
+    if (!holds.empty()) {
+        miDeleteRefs->setEnabled(true);
     }
     // Without Ctrl the scale moves: the dragged one goes with its lines.
     if (!copy) {

@@ -21,9 +21,13 @@
 #include "foundation/TObjectReferences.h"
 #include "processing/blocks/BlockMarkers.h"
 #include "signals/IMIMO.h"
+#include "ui/base/QtTexts.h"
 #include "ui/base/TImageGeneratorColoredResourceEMF.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
+
+#include <QAction>
+#include <QMenu>
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +97,7 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
     if (FDestroying) {
         return;
     }
+    UpdateReferenceMenu();
     UpdateClearAction();
     if (FLines.empty()) {
         ReleaseBackBuffer();
@@ -103,6 +108,12 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
         if (FZeroCursor != nullptr) {
             FZeroCursor->Reposition(-1);
         }
+    }
+    // Deleting references stays offered while a reference line is left (none is without
+    // lines).
+    if (miDeleteRefs->isEnabled()) {
+        miDeleteRefs->setEnabled(std::any_of(
+            FLines.begin(), FLines.end(), [](TSinkLine *l) { return IsReferenceSink(l); }));
     }
     if (FSettings->ShowLegend()) {
         RedrawAll();
@@ -163,16 +174,29 @@ void TDXGraph::ReturnPoolColor(TColor color) noexcept
 
 // What the lines tell.
 
-void TDXGraph::LineColorChanged(TSinkLine &)
+void TDXGraph::LineColorChanged(TSinkLine &line)
 {
     // The next erase must run in the colour the line was drawn in: everything is drawn anew.
-    if (!FDestroying) {
-        RedrawAll();
+    if (FDestroying) {
+        return;
     }
+    RedrawAll();
+    // The pictures of the references made of the line or shown by it follow its colour.
+    ReferenceLineColorChanged(line);
+    UpdateReferenceMenu();
 }
 
 void TDXGraph::LineSourcesChanged(TSinkLine &line)
 {
+    // The make-reference entry of the line shows its new name.
+    if (!FDestroying && FRefsMenu != nullptr) {
+        const std::int32_t index = IndexOfLine(line);
+        for (QAction *entry : FRefsMenu->actions()) {
+            if (index >= 0 && !entry->isSeparator() && entry->data().toInt() == index) {
+                entry->setText(ToQString(LineCaption(line)));
+            }
+        }
+    }
     // A legend lists the sources' names.
     if (!FDestroying && IndexOfLine(line) >= 0 && FSettings->ShowLegend()) {
         RedrawAll();

@@ -135,6 +135,10 @@ void TDXGraph::LineSourceConnected(TSinkLine &line)
             break;
         }
     }
+    // A line that got its first source can be copied.
+    if (count == 1) {
+        UpdateReferenceMenu();
+    }
 }
 
 void TDXGraph::LineSourceDisconnecting(TSinkLine &line, std::int32_t nIndex)

@@ -113,6 +113,8 @@ void TCoupledScale::PreparePopup()
     }
     const TPopupLineMenus model = PopupLineMenus(lines);
 
+    // Offered exactly while the graph can make references, at every opening.
+    menu.RefLine().SetVisible(FGraph->MakesReferences());
     if (menu.LastPopupComponent() != this || FPopupSourcesChanged) {
         FPopupSourcesChanged = false;
         menu.SetLastPopupComponent(this);
@@ -165,7 +167,6 @@ void TCoupledScale::PreparePopup()
         };
         fill(menu.RefLine(), model.refLine, refClick);
         menu.RefLine().SetEnabled(model.refEnabled);
-        menu.RefLine().SetVisible(FGraph->MakesReferences());
         menu.RefLine().SetCaption(UITexts.GetItem(static_cast<std::uint32_t>(
             model.refSubmenu ? TextReferenceSubmenu : TextReferenceItem)));
         if (!model.refSubmenu) {
@@ -308,12 +309,18 @@ void TCoupledScale::DeleteLineClick(std::int32_t tag)
 void TCoupledScale::RefLineClick(std::int32_t tag)
 {
     if (tag == -1) {
+        // The graph's bracket closes also when a copy fails.
         FGraph->BeginUpdate();
-        const std::vector<TSinkLine *> lines = FLines;
-        for (TSinkLine *line : lines) {
-            if (!IsReferenceLine(*line)) {
-                FGraph->CreateRef(*line);
+        try {
+            const std::vector<TSinkLine *> lines = FLines;
+            for (TSinkLine *line : lines) {
+                if (!IsReferenceLine(*line)) {
+                    FGraph->CreateRef(*line);
+                }
             }
+        } catch (...) {
+            FGraph->EndUpdate();
+            throw;
         }
         FGraph->EndUpdate();
     } else if (tag >= 0 && static_cast<std::size_t>(tag) < FLines.size()) {

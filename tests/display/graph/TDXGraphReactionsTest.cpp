@@ -251,13 +251,16 @@ TEST_F(DXGraphReactionsTest, TheGraphMenuListsTheCommandsAndUpdatesThemWhenItOpe
     ASSERT_NE(Graph->Add(source.Get(), TAlign::alLeft), nullptr);
     TDXGraph &g = *Graph;
     // Entries in order with their enabled state after one line; null is the separator.
-    const std::vector<std::pair<TJXAction *, bool>> expected = {
+    // Without the hold classes the reference entries stay disabled.
+    const std::vector<std::pair<QAction *, bool>> expected = {
         {g.acNewGraph, true},
         {g.acAxisLayout, true},
         {g.acToggleXY, true},
         {g.acZoom, true},
         {g.acUnZoom, false},
         {g.FAcResetZoom, false},
+        {g.RefsMenuItem(), false},
+        {g.DeleteRefsMenuItem(), false},
         {g.acShowValueWindow, true},
         {g.acShowVCursors, true},
         {g.acSnapVCursors, true},
@@ -276,7 +279,8 @@ TEST_F(DXGraphReactionsTest, TheGraphMenuListsTheCommandsAndUpdatesThemWhenItOpe
         {nullptr, true},
         {g.acOwnWindow, true},
         {g.acDelete, true},
-        {g.acClear, true}};
+        {g.acClear, true},
+    };
     QMenu *menu = g.Popup();
     ASSERT_NE(menu, nullptr);
     const QList<QAction *> entries = menu->actions();

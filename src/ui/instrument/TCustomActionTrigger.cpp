@@ -301,8 +301,8 @@ bool TActionTriggerProperties::Execute()
     if (!FTrigger) {
         return false;
     }
-    if (Checked()) {
-        (void)CloseTriggerPropertiesForm(FTrigger.Get());
+    // A window closed but not yet gone still shows as checked: it opens anew.
+    if (Checked() && CloseTriggerPropertiesForm(FTrigger.Get())) {
         Trace(u"Trigger.Properties.Hide");
     } else {
         ShowTriggerPropertiesForm(FTrigger.Get());

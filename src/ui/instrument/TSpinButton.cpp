@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOption>
 #include <QWheelEvent>
 
 namespace kelvara {
@@ -110,7 +111,9 @@ void TSpinButton::paintEvent(QPaintEvent *)
         painter.drawImage(0, 0, FPicture);
     } else {
         const QPixmap normal = QPixmap::fromImage(FPicture);
-        painter.drawPixmap(0, 0, style()->generatedIconPixmap(QIcon::Disabled, normal, nullptr));
+        QStyleOption option;
+        option.initFrom(this);
+        painter.drawPixmap(0, 0, style()->generatedIconPixmap(QIcon::Disabled, normal, &option));
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(isEnabled() ? QColor(0xFF, 0xFF, 0x00) : QColor(0xC0, 0xC0, 0xC0), 2));

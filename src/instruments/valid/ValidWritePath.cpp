@@ -295,8 +295,12 @@ HRESULT TValidHW::CheckAndAdjustTrigger(TSettingsGroupEx group,
     case 20:
         return clamp();
     case 5:
-        if (value < -1) {
-            return E_INVALIDARG;
+        // Any negative time-out waits for ever, kept as minus one second.
+        if (value < 0) {
+            constexpr std::int64_t forever = -(std::int64_t{1} << 32);
+            const HRESULT kept = value == forever ? S_OK : S_FALSE;
+            value = forever;
+            return kept;
         }
         return value > 0 ? AdjustTimeOut(value) : S_OK;
     case 6:

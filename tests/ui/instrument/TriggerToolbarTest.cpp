@@ -287,14 +287,16 @@ TEST_F(TriggerToolbarTest, TheTriggerWindowCommandIsCheckedWhileTheWindowIsOpen)
     EXPECT_FALSE(system.Checked());
 
     // Closed by other means.
+    QWidget *open = FindTriggerPropertiesForm(trigger.Get());
     EXPECT_TRUE(CloseTriggerPropertiesForm(trigger.Get()));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(open, QEvent::DeferredDelete);
     EXPECT_FALSE(window.Checked());
 
     EXPECT_TRUE(system.Execute());
     EXPECT_TRUE(system.Checked());
+    QWidget *systemWindow = FindTriggerPropertiesForm(ScopeHold.Get());
     EXPECT_TRUE(system.Execute());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(systemWindow, QEvent::DeferredDelete);
     EXPECT_FALSE(system.Checked());
     EXPECT_EQ(FindTriggerPropertiesForm(ScopeHold.Get()), nullptr);
 

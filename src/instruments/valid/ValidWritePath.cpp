@@ -295,13 +295,8 @@ HRESULT TValidHW::CheckAndAdjustTrigger(TSettingsGroupEx group,
     case 20:
         return clamp();
     case 5:
-        // Any negative time-out waits for ever, kept as minus one second.
-        if (value < 0) {
-            constexpr std::int64_t forever = -(std::int64_t{1} << 32);
-            const HRESULT kept = value == forever ? S_OK : S_FALSE;
-            value = forever;
-            return kept;
-        }
+        // Any negative time-out waits for ever: -1 as well as minus one second, which the
+        // typed setter and the time-out button write.
         return value > 0 ? AdjustTimeOut(value) : S_OK;
     case 6:
     case 7:

@@ -185,9 +185,9 @@ bool TCustomActionTriggerTimeOut::Execute()
     if (next < 0) {
         TraceValue(u"Trigger.TimeOut", u"Infinite");
     } else {
-        GlobalUsageStatistics().TraceValue(
-            FTracePrefix + u"Trigger.TimeOut",
-            static_cast<double>(next) / static_cast<double>(TimeOutSecond));
+        GlobalUsageStatistics().TraceValue(FTracePrefix + u"Trigger.TimeOut",
+                                           static_cast<double>(next)
+                                               / static_cast<double>(TimeOutSecond));
     }
     return true;
 }

@@ -65,7 +65,10 @@ protected:
     WideString FTracePrefix;
 
 private:
-    TSettingsChangeHandler Handler() { return {this, &TCustomActionTriggerNext::NextSettingsChanged}; }
+    TSettingsChangeHandler Handler()
+    {
+        return {this, &TCustomActionTriggerNext::NextSettingsChanged};
+    }
 };
 
 // Steps a ratio setting (pre-trigger part, level, hysteresis) by whole multiples of a step

@@ -30,7 +30,10 @@ public:
     void SetValue(double value) { FModel.SetValue(value); }
     THintMode HintMode() const noexcept { return FModel.HintMode; }
     void SetHintMode(THintMode value) noexcept { FModel.HintMode = value; }
-    std::int32_t HintTime() const noexcept { return static_cast<std::int32_t>(FHintTimer.Interval()); }
+    std::int32_t HintTime() const noexcept
+    {
+        return static_cast<std::int32_t>(FHintTimer.Interval());
+    }
     void SetHintTime(std::int32_t ms) { FHintTimer.SetInterval(ms); }
 
     // The value changed (by the user or by SetValue).

@@ -147,12 +147,13 @@ TCustomLabelItemTriggerBase::TCustomLabelItemTriggerBase(QObject *owner)
 TItemTriggerPanelTimeOutSrc::TItemTriggerPanelTimeOutSrc(QObject *owner)
     : TCustomPanelItemTriggerNext(owner)
 {
-    setText(ToQString(UITexts.GetItem(JXID_TimeOut) + u" + " + UITexts.GetItem(JXID_TriggerSources)));
+    setText(
+        ToQString(UITexts.GetItem(JXID_TimeOut) + u" + " + UITexts.GetItem(JXID_TriggerSources)));
     BeginUpdate();
     SetLabelCount(2);
-    SetLabelText(0,
-                 ToQString(UITexts.GetItem(JXID_TimeOut) + u": 100m"
-                           + UITexts.GetItem(JXID_UnitSeconds)));
+    SetLabelText(
+        0,
+        ToQString(UITexts.GetItem(JXID_TimeOut) + u": 100m" + UITexts.GetItem(JXID_UnitSeconds)));
     SetLabelText(1, ToQString(TriggerSourcesText(1, 0)));
     EndUpdate();
 }
@@ -175,14 +176,13 @@ void TItemTriggerPanelTimeOutSrc::NextSettingsChanged(IInterface *, TSettingMask
         Label(1).setEnabled(AnyWritable(next, SourceBits));
     }
     if (Hits(changes, TimeOutBit)) {
-        SetLabelText(0,
-                     ToQString(PanelTimeOutText(
-                         TimeOutItemText(ReadSetting(next, TimeOutSetting)))));
+        SetLabelText(
+            0, ToQString(PanelTimeOutText(TimeOutItemText(ReadSetting(next, TimeOutSetting)))));
     }
     if (Hits(changes, SourceBits)) {
         SetLabelText(1,
-                     ToQString(TruncateWithEllipsis(
-                         TriggerItemSourcesText(FTrigger.Get(), next), SourceTextLength)));
+                     ToQString(TruncateWithEllipsis(TriggerItemSourcesText(FTrigger.Get(), next),
+                                                    SourceTextLength)));
     }
     EndUpdate();
 }
@@ -201,8 +201,7 @@ void TItemTriggerLabelPresamplesValueOnly::SetTriggerNext(ITriggerSettings *sett
     setVisible(AnyNative(FTriggerNext.Get(), PreSamplesBit, false));
 }
 
-void TItemTriggerLabelPresamplesValueOnly::NextSettingsChanged(IInterface *,
-                                                               TSettingMask changes)
+void TItemTriggerLabelPresamplesValueOnly::NextSettingsChanged(IInterface *, TSettingMask changes)
 {
     if (!FTriggerNext) {
         return;
@@ -398,7 +397,8 @@ void CreateTriggerUIItems(TToolbarItemStore &holder, IInterface *trigger)
 void CreateChannelTriggerUIItems(TToolbarItemStore &holder, IInterface *trigger)
 {
     const TComPtr<IChannel> channel = Query<IChannel>(trigger);
-    CreateItems(ChannelTriggerItemClasses(), holder, trigger, channel ? channel->GetChannelNr() : -1);
+    CreateItems(
+        ChannelTriggerItemClasses(), holder, trigger, channel ? channel->GetChannelNr() : -1);
 }
 
 } // namespace kelvara

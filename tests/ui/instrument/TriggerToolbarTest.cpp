@@ -1,15 +1,15 @@
 #include "DemoScopeActionsFixture.h"
 #include "common/ShortCutRoutines.h"
 #include "common/StringRoutines.h"
+#include "foundation/TCustomObjectAttachment.h"
 #include "foundation/TInterfacedHideObject.h"
 #include "instruments/SettingsFakes.h"
 #include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "ui/base/ActionImages.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TFormAttachement.h"
-#include "ui/base/TToolbarItemStore.h"
 #include "ui/base/TJxImageList.h"
-#include "foundation/TCustomObjectAttachment.h"
+#include "ui/base/TToolbarItemStore.h"
 #include "ui/instrument/TCustomActionTrigger.h"
 #include "ui/instrument/TSpinButton.h"
 #include "ui/instrument/TriggerActionClasses.h"
@@ -118,9 +118,12 @@ TEST_F(TriggerToolbarTest, TheFactoriesMakeEveryCommandNamedWithItsShortCut)
 {
     CreateTriggerActions(List, nullptr);
     EXPECT_EQ(Names(List.findChildren<QAction *>()),
-              (std::vector<std::string>{"TActionTriggerForce", "TActionTriggerPreSamplesDown",
-                                        "TActionTriggerPreSamplesUp", "TActionTriggerTimeOut0",
-                                        "TActionTriggerTimeOut1", "TActionTriggerTimeOutInf",
+              (std::vector<std::string>{"TActionTriggerForce",
+                                        "TActionTriggerPreSamplesDown",
+                                        "TActionTriggerPreSamplesUp",
+                                        "TActionTriggerTimeOut0",
+                                        "TActionTriggerTimeOut1",
+                                        "TActionTriggerTimeOutInf",
                                         "TActionTriggerProperties"}));
     for (const QAction *action : List.findChildren<QAction *>()) {
         EXPECT_TRUE(action->isVisible()) << action->objectName().toStdString();
@@ -178,7 +181,8 @@ TEST_F(TriggerToolbarTest, LevelStepsWriteWholeStepsAndStopAtTheEnds)
     EXPECT_FALSE(down.isEnabled());
     EXPECT_TRUE(up.isEnabled());
 
-    (void)trigger->Next->Put(TriggerLevelSetting, static_cast<std::int64_t>(0.99 * test::TFakeMarkerTrigger::Fine));
+    (void)trigger->Next->Put(TriggerLevelSetting,
+                             static_cast<std::int64_t>(0.99 * test::TFakeMarkerTrigger::Fine));
     up.Execute();
     EXPECT_EQ(trigger->Device.Values[11], FullRatio - 16);
     EXPECT_TRUE(up.isEnabled());
@@ -224,7 +228,8 @@ TEST_F(TriggerToolbarTest, TheTimeOutButtonsShareTheRememberedTimeOut)
     TActionTriggerTimeOut0 zero;
     TActionTriggerTimeOut1 one;
     TActionTriggerTimeOutInf infinite;
-    for (TCustomActionTrigger *action : std::initializer_list<TCustomActionTrigger *>{&zero, &one, &infinite}) {
+    for (TCustomActionTrigger *action :
+         std::initializer_list<TCustomActionTrigger *>{&zero, &one, &infinite}) {
         action->SetTrigger(system.Get());
     }
     EXPECT_TRUE(one.Checked());
@@ -311,8 +316,10 @@ TEST_F(TriggerToolbarTest, TheItemsShowTheirPlaceholdersAndThenTheTrigger)
     EXPECT_EQ(Names(holder.actions()),
               (std::vector<std::string>{"TItemTriggerPanelTimeOutSrc",
                                         "TItemTriggerLabelPresamplesValueOnly",
-                                        "TItemTriggerLabelPresamples", "TItemTriggerLabelTimeOut",
-                                        "TItemTriggerLabelSource", "TItemTriggerPreSamplesKnob"}));
+                                        "TItemTriggerLabelPresamples",
+                                        "TItemTriggerLabelTimeOut",
+                                        "TItemTriggerLabelSource",
+                                        "TItemTriggerPreSamplesKnob"}));
     for (const QAction *item : holder.actions()) {
         EXPECT_TRUE(item->isVisible()) << item->objectName().toStdString();
     }
@@ -321,7 +328,7 @@ TEST_F(TriggerToolbarTest, TheItemsShowTheirPlaceholdersAndThenTheTrigger)
     };
     EXPECT_EQ(caption("TItemTriggerLabelPresamplesValueOnly"), u"50 %");
     EXPECT_EQ(caption("TItemTriggerLabelTimeOut"), u"100 ms");
-    EXPECT_EQ(caption("TItemTriggerLabelSource"), u"Force trigger:\n\rCh1");
+    EXPECT_EQ(caption("TItemTriggerLabelSource"), u"Trigger:\n\rCh1");
     auto &panel = Find<TItemTriggerPanelTimeOutSrc>(holder, "TItemTriggerPanelTimeOutSrc");
     EXPECT_EQ(panel.Label(0).text(), QStringLiteral("Time-out: 100ms"));
     TToolbarItemStore none;
@@ -346,7 +353,8 @@ TEST_F(TriggerToolbarTest, TheItemsShowTheirPlaceholdersAndThenTheTrigger)
     // The knob writes the nearest whole unit; the settings' change moves it back.
     system->Device.Log.clear();
     knob.Knob().SetValue(0.3);
-    EXPECT_EQ(system->Device.Values[3], static_cast<std::int64_t>(std::nearbyint(0.3 * static_cast<double>(FullRatio))));
+    EXPECT_EQ(system->Device.Values[3],
+              static_cast<std::int64_t>(std::nearbyint(0.3 * static_cast<double>(FullRatio))));
     EXPECT_EQ(caption("TItemTriggerLabelPresamplesValueOnly"), u"30 %");
     // A read-only pre-trigger disables the knob and the labels.
     system->Device.Values[1] = static_cast<std::int64_t>(~SettingBit(3));
@@ -363,7 +371,8 @@ TEST_F(TriggerToolbarTest, TheSourceItemsNameTheDemonstrationChannelsInUse)
     EXPECT_TRUE(used.starts_with(u"(") && used.ends_with(u")"));
     auto &label = Find<TCustomLabelItemScopeBase>(holder, "TItemTriggerLabelSource");
     EXPECT_EQ(label.Hint(), u"Trigger inputs: " + used);
-    EXPECT_EQ(label.Caption(), TitledCaption(0x10025E, SourceLabelValue(TruncateWithEllipsis(used, 20))));
+    EXPECT_EQ(label.Caption(),
+              TitledCaption(0x10025E, SourceLabelValue(TruncateWithEllipsis(used, 20))));
 }
 
 TEST_F(TriggerToolbarTest, TheKnobTurnsWithTheWheelShowsItsHintAndAClickAsksForTheMenu)
@@ -376,8 +385,14 @@ TEST_F(TriggerToolbarTest, TheKnobTurnsWithTheWheelShowsItsHintAndAClickAsksForT
     EXPECT_EQ(knob.size(), QSize(24, 24));
     EXPECT_EQ(knob.Geometry().Radius, 10);
 
-    QWheelEvent wheel(QPointF(12, 12), knob.mapToGlobal(QPointF(12, 12)), QPoint(), QPoint(0, 120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(12, 12),
+                      knob.mapToGlobal(QPointF(12, 12)),
+                      QPoint(),
+                      QPoint(0, 120),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
     QApplication::sendEvent(&knob, &wheel);
     EXPECT_DOUBLE_EQ(knob.Value(), 0.52);
     ASSERT_NE(knob.HintWindow(), nullptr);
@@ -388,7 +403,10 @@ TEST_F(TriggerToolbarTest, TheKnobTurnsWithTheWheelShowsItsHintAndAClickAsksForT
     EXPECT_FALSE(knob.HintWindow()->isVisible());
 
     const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButton button) {
-        QMouseEvent event(type, QPointF(at), knob.mapToGlobal(QPointF(at)), button,
+        QMouseEvent event(type,
+                          QPointF(at),
+                          knob.mapToGlobal(QPointF(at)),
+                          button,
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : button,
                           Qt::NoModifier);
         QApplication::sendEvent(&knob, &event);

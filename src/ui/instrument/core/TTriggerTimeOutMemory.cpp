@@ -56,9 +56,8 @@ TTriggerTimeOutMemory *FindTriggerTimeOutMemory(ITrigger *trigger) noexcept
     if (!GTimeOutMemories) {
         return nullptr;
     }
-    const auto found = std::ranges::find_if(*GTimeOutMemories, [trigger](auto *memory) {
-        return memory->Trigger() == trigger;
-    });
+    const auto found = std::ranges::find_if(
+        *GTimeOutMemories, [trigger](auto *memory) { return memory->Trigger() == trigger; });
     return found != GTimeOutMemories->end() ? *found : nullptr;
 }
 

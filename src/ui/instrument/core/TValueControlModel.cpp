@@ -142,8 +142,8 @@ void TCustomMouseValueControl::MouseWheel(std::int32_t delta)
 
 WideString TSpinButtonModel::HintText() const
 {
-    WideString hint =
-        JoinWithBar(FloatToStrFixed(Ratio() * 100.0, 5, 2) + u"%", UITexts.GetItem(JXID_KnobLongHint));
+    WideString hint = JoinWithBar(FloatToStrFixed(Ratio() * 100.0, 5, 2) + u"%",
+                                  UITexts.GetItem(JXID_KnobLongHint));
     if (OnFillHint) {
         OnFillHint(hint);
     }

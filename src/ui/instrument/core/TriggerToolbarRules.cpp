@@ -81,8 +81,8 @@ WideString UsedTriggerSourcesText(IInterface *trigger)
             const TComPtr<IChannelTriggerSettings> next =
                 channel ? channel->GetNextTriggerSettings() : nullptr;
             if (next && next->GetUsed()) {
-                parts = JoinTwoWide(
-                    parts, UITexts.GetItem(JXID_ChannelShort) + IntToStr(i), separator);
+                parts =
+                    JoinTwoWide(parts, UITexts.GetItem(JXID_ChannelShort) + IntToStr(i), separator);
             }
         }
     }
@@ -142,8 +142,7 @@ WideString PreSamplesItemText(std::optional<std::int64_t> value)
     if (!value) {
         return UnreadableText;
     }
-    const double percent =
-        static_cast<double>(*value) / static_cast<double>(FullRatio) * 100.0;
+    const double percent = static_cast<double>(*value) / static_cast<double>(FullRatio) * 100.0;
     // Up to two decimals, trailing zeros and a bare separator dropped.
     WideString text = FloatToStrFixed(percent, 15, 2);
     if (text.find(FormatSettings.DecimalSeparator) != WideString::npos

@@ -3,12 +3,11 @@
 #include "StepSettingsFake.h"
 #include "common/ShortCutRoutines.h"
 #include "instruments/trigger/TriggerTexts.h"
-#include "ui/instrument/core/ScopeActionRules.h"
 #include "support/CatalogueTexts.h"
+#include "ui/instrument/core/ScopeActionRules.h"
 #include "ui/instrument/core/TValueControlModel.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -44,13 +43,21 @@ TEST(TriggerStepTest, StepsGoToWholeMultiplesOfTheStepWithinTheRange)
         std::int64_t To;
     };
     const std::vector<Case> cases{
-        {"0.99 up: 40 level steps, 16 units short of the full range", Ratio(0.99), LevelStep,
-         true, FullRatio - 16},
-        {"from 40 steps up: clamped to the full range", FullRatio - 16, LevelStep, true,
-         FullRatio},
-        {"0.5 + 50 units counts as 20 steps: down to 19", FullRatio / 2 + 50, LevelStep, false,
+        {"0.99 up: 40 level steps, 16 units short of the full range",
+         Ratio(0.99),
+         LevelStep,
+         true,
+         FullRatio - 16},
+        {"from 40 steps up: clamped to the full range", FullRatio - 16, LevelStep, true, FullRatio},
+        {"0.5 + 50 units counts as 20 steps: down to 19",
+         FullRatio / 2 + 50,
+         LevelStep,
+         false,
          19 * LevelStep},
-        {"0.51 down: 20 steps, 8 units below one half", Ratio(0.51), LevelStep, false,
+        {"0.51 down: 20 steps, 8 units below one half",
+         Ratio(0.51),
+         LevelStep,
+         false,
          20 * LevelStep},
         {"0.51 up: 21 steps", Ratio(0.51), LevelStep, true, 21 * LevelStep},
         {"0.0125 down: 0", Ratio(0.0125), LevelStep, false, 0},
@@ -111,7 +118,8 @@ TEST(TriggerTimeOutTest, TheButtonOfTheTimeOutInForceReturnsToTheRememberedOne)
     };
     const std::vector<Case> cases{
         {"1 s in force, nothing remembered", second, {{second, 0, second}, {second, second, 0}}},
-        {"0.3 s in force, infinite twice", 3 * second / 10,
+        {"0.3 s in force, infinite twice",
+         3 * second / 10,
          {{infinite, infinite, 3 * second / 10}, {infinite, 3 * second / 10, infinite}}},
         {"the buttons share the memory", second, {{0, 0, second}, {infinite, infinite, 0}}},
     };
@@ -129,10 +137,14 @@ TEST(TriggerTimeOutTest, TheButtonOfTheTimeOutInForceReturnsToTheRememberedOne)
 
 TEST(TriggerSourceShortCutTest, TheChannelsTakeAltAndTheirDigitThenTheirModifiers)
 {
-    const std::vector<std::u16string> expected{u"Alt+1",          u"Ctrl+Alt+2",
-                                               u"Shift+Alt+3",    u"Ctrl+Shift+Alt+4",
-                                               u"Alt+5",          u"Ctrl+Alt+6",
-                                               u"Shift+Alt+7",    u"Ctrl+Shift+Alt+8"};
+    const std::vector<std::u16string> expected{u"Alt+1",
+                                               u"Ctrl+Alt+2",
+                                               u"Shift+Alt+3",
+                                               u"Ctrl+Shift+Alt+4",
+                                               u"Alt+5",
+                                               u"Ctrl+Alt+6",
+                                               u"Shift+Alt+7",
+                                               u"Ctrl+Shift+Alt+8"};
     for (std::int32_t n = 0; n < 9; ++n) {
         SCOPED_TRACE(n);
         const TShortCut shortCut = ShortCutWithModifiers(TriggerSourceShortCut(0, n), n);
@@ -144,8 +156,7 @@ TEST(TriggerSourceShortCutTest, TheChannelsTakeAltAndTheirDigitThenTheirModifier
     }
     EXPECT_EQ(TriggerSourceShortCut(ShortCutOf('Q', 0), 10), ShortCutOf('Q', 0));
     // The hysteresis keys read and take modifiers like any other.
-    EXPECT_EQ(ShortCutWithModifiers(ShortCutOf(vkBracketLeft, 0), 1),
-              TextToShortCut(u"Ctrl+["));
+    EXPECT_EQ(ShortCutWithModifiers(ShortCutOf(vkBracketLeft, 0), 1), TextToShortCut(u"Ctrl+["));
     EXPECT_EQ(ShortCutToText(ShortCutOf(vkBracketRight, 0)), u"]");
 }
 

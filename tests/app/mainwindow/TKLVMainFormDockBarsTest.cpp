@@ -541,6 +541,15 @@ TEST_F(TKLVMainFormDockBarsTest, TheTriggerCommandsAndItemsWorkFromTheDockBars)
         EXPECT_TRUE(menu.isVisible());
         EXPECT_FALSE(menu.actions().isEmpty());
         menu.hide();
+
+        // The panel's sources open the source menu, its trigger inputs in a sub menu.
+        panel->OnLabelClick(*panel, 1);
+        ASSERT_TRUE(menu.isVisible());
+        ASSERT_FALSE(menu.actions().isEmpty());
+        if (Supports<ITriggerInputs>(&scope)) {
+            EXPECT_NE(menu.actions().back()->menu(), nullptr);
+        }
+        menu.hide();
     }
     qApp->removeEventFilter(&keys);
     FForm.reset();

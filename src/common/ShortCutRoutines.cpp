@@ -37,7 +37,9 @@ constexpr TKeyName KeyNames[] = {{vkBack, u"BkSp"},
                                  {vkRight, u"Right"},
                                  {vkDown, u"Down"},
                                  {vkInsert, u"Ins"},
-                                 {vkDelete, u"Del"}};
+                                 {vkDelete, u"Del"},
+                                 {vkBracketLeft, u"["},
+                                 {vkBracketRight, u"]"}};
 
 constexpr int FunctionKeyCount = 12;
 
@@ -68,7 +70,6 @@ std::uint8_t KeyOfName(std::u16string_view name) noexcept
         if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z')) {
             return static_cast<std::uint8_t>(c);
         }
-        return 0;
     }
     for (const TKeyName &entry : KeyNames) {
         if (SameTextAscii(entry.Name, name)) {

@@ -46,6 +46,7 @@ class TDragToolBar;
 class TDragObject;
 class TCustomLabelItemScopeBase;
 class TCustomPanelItem;
+class TItemTriggerPreSamplesKnob;
 class IScopeHW;
 struct TLabelMenu;
 class TVTObjectTree;
@@ -361,9 +362,13 @@ private:
     // The instrument toolbars' handlers (TKLVMainFormDockBars.cpp). The labels and panels
     // open the menu of the setting they show; the menu model is filled by FillLabelMenu
     // (false: no entry, nothing to show) and shown at `screen`.
-    bool FillLabelMenu(const TLabelMenu &menu, IScopeHW *object);
+    bool FillLabelMenu(const TLabelMenu &menu, IInterface *object);
     void ShowInstrumentToolbarMenu(QPoint screen);
     void ScopeLabelClick(TCustomLabelItemScopeBase &sender);
+    // A trigger label opens the trigger setting menu of its setting, the pre-trigger
+    // knob's click the pre-trigger menu.
+    void TriggerLabelClick(TCustomLabelItemScopeBase &sender);
+    void PreSamplesKnobPopup(TItemTriggerPreSamplesKnob &sender);
     void PanelLabelClick(TCustomPanelItem &sender, std::int32_t label);
     void PanelLabelContextPopup(TCustomPanelItem &sender, std::int32_t label, bool &handled);
     // A press on an enabled channel name item: the left button drags the channel (a click

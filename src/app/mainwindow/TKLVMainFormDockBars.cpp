@@ -7,11 +7,13 @@
 #include "app/mainwindow/logic/InstrumentDockRules.h"
 #include "common/AppIni.h"
 #include "common/StringRoutines.h"
+#include "common/TextTable.h"
 #include "common/TUsageStatistics.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "foundation/IJxInterfaceItem.h"
 #include "foundation/InterfaceItemListRoutines.h"
+#include "foundation/InterfaceItemNames.h"
 #include "foundation/TObjectReferences.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "instruments/settings/HWInterfaces.h"
@@ -37,6 +39,8 @@
 #include "ui/instrument/SettingMenus.h"
 #include "ui/instrument/TCustomActionScope.h"
 #include "ui/instrument/TCustomItemScope.h"
+#include "ui/instrument/TriggerActionClasses.h"
+#include "ui/instrument/TriggerToolbarItems.h"
 #include "ui/schemes/ToolbarLayouts.h"
 #include "ui/schemes/ui/ToolbarSchemes.h"
 #include "ui/settings/SettingsReaders.h"
@@ -48,6 +52,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 namespace kelvara {
@@ -96,7 +101,11 @@ void RenameItems(const QList<QAction *> &items,
     }
 }
 
-// The object a dock-bar item is bound to: nil for none and for an item of no family.
+constexpr std::uint32_t JXID_TriggerInputsMenu = 0x100315;
+constexpr std::int64_t TriggerInputsPathText = 0x10008B;
+
+// The instrument or channel a dock-bar item is bound to: nil for none and for an item of
+// no family.
 IScopeHW *ItemObject(QObject *item)
 {
     if (auto *plain = dynamic_cast<TCustomItemScope *>(item)) {
@@ -109,6 +118,56 @@ IScopeHW *ItemObject(QObject *item)
         return panel->ScopeHW();
     }
     return nullptr;
+}
+
+// The object whose menu an item's click opens: its trigger for a trigger item.
+IInterface *MenuObject(QObject *item)
+{
+    if (auto *label = dynamic_cast<TCustomLabelItemTrigger *>(item)) {
+        return label->Trigger();
+    }
+    if (auto *panel = dynamic_cast<TCustomPanelItemTrigger *>(item)) {
+        return panel->Trigger();
+    }
+    if (auto *control = dynamic_cast<TCustomControlItemTrigger *>(item)) {
+        return control->Trigger();
+    }
+    return ItemObject(item);
+}
+
+// Makes the trigger items of one trigger; a failing item leaves the rest of that trigger's
+// items out and the dock bar is built without them.
+template <class F>
+void CreateTriggerItemsGuarded(F &&create)
+{
+    try {
+        create();
+    } catch (const std::exception &e) {
+        LogLine("devices", std::string("trigger items left out: ") + e.what());
+    }
+}
+
+// The trigger-inputs sub menu of a trigger source menu: the object's interface items under
+// the trigger-inputs path; nothing when there are none.
+void AddTriggerInputsMenu(TJxMenuItemEx &menu, IInterface *object)
+{
+    const TComPtr<IJxInterfaceItemList> items = Query<IJxInterfaceItemList>(object);
+    if (!items || !Supports<ITriggerInputs>(object)) {
+        return;
+    }
+    const Variant parts[] = {Variant(TriggerInputsPathText)};
+    const TComPtr<IJxInterfaceItemList> inputs = SelectInterfaceItemsByPath(items.Get(), parts);
+    if (!inputs) {
+        return;
+    }
+    auto sub = std::make_unique<TJxMenuItemEx>();
+    sub->SetCaption(UITexts.GetItem(JXID_TriggerInputsMenu));
+    FillMenuFromInterfaceItems(inputs.Get(), *sub, 1, u"");
+    if (sub->Count() == 0) {
+        return;
+    }
+    menu.AddSeparator();
+    menu.Add(std::move(sub));
 }
 
 // The channel toolbar's first channel name item.
@@ -198,6 +257,9 @@ void TKLVMainForm::BuildInstrumentToolbars(IInstrument *instrument, std::int32_t
 
     // 5, 6. The items, the coupling item of each channel named for "ScopeCoupling".
     CreateScopeUIItems(holder, instrument);
+    if (Supports<ITrigger>(instrument)) {
+        CreateTriggerItemsGuarded([&] { CreateTriggerUIItems(holder, instrument); });
+    }
     std::vector<TCouplingNaming> namings;
     for (const TComPtr<IChannel> &channel : channels) {
         const qsizetype first = holder.actions().size();
@@ -210,11 +272,22 @@ void TKLVMainForm::BuildInstrumentToolbars(IInstrument *instrument, std::int32_t
                         CouplingListClassName,
                         ChannelPrefixedName(CouplingLayoutToken, channel->GetChannelNr()));
         }
+        if (Supports<ITrigger>(channel.Get())) {
+            CreateTriggerItemsGuarded([&] { CreateChannelTriggerUIItems(holder, channel.Get()); });
+        }
     }
 
     // 7. The menus of the labels and panels.
     for (QAction *item : holder.actions()) {
-        if (auto *label = dynamic_cast<TCustomLabelItemScopeBase *>(item)) {
+        if (auto *trigger = dynamic_cast<TCustomLabelItemTrigger *>(item)) {
+            trigger->OnClick = [this](TCustomLabelItemScopeBase &sender) {
+                TriggerLabelClick(sender);
+            };
+        } else if (auto *knob = dynamic_cast<TItemTriggerPreSamplesKnob *>(item)) {
+            knob->OnPopup = [this](TItemTriggerPreSamplesKnob &sender) {
+                PreSamplesKnobPopup(sender);
+            };
+        } else if (auto *label = dynamic_cast<TCustomLabelItemScopeBase *>(item)) {
             label->OnClick = [this](TCustomLabelItemScopeBase &sender) { ScopeLabelClick(sender); };
         } else if (auto *panel = dynamic_cast<TCustomPanelItem *>(item)) {
             panel->OnLabelClick = [this](TCustomPanelItem &sender, std::int32_t label) {
@@ -230,6 +303,9 @@ void TKLVMainForm::BuildInstrumentToolbars(IInstrument *instrument, std::int32_t
     // 8. The actions; a channel of plain DC and AC couplings shows its toggle for
     // "ScopeCoupling".
     CreateScopeActions(manager, instrument);
+    if (Supports<ITrigger>(instrument)) {
+        CreateTriggerActions(manager, instrument);
+    }
     for (std::size_t c = 0; c < channels.size(); ++c) {
         const qsizetype first = ManagerActions(manager).size();
         CreateChannelActions(manager, channels[c].Get());
@@ -238,6 +314,9 @@ void TKLVMainForm::BuildInstrumentToolbars(IInstrument *instrument, std::int32_t
                         first,
                         CouplingToggleClassName,
                         ChannelPrefixedName(CouplingLayoutToken, channels[c]->GetChannelNr()));
+        }
+        if (Supports<ITrigger>(channels[c].Get())) {
+            CreateChannelTriggerActions(manager, channels[c].Get());
         }
     }
 
@@ -431,7 +510,7 @@ void TKLVMainForm::ShowInstrumentToolbarMenu(QPoint screen)
     }
 }
 
-bool TKLVMainForm::FillLabelMenu(const TLabelMenu &menu, IScopeHW *object)
+bool TKLVMainForm::FillLabelMenu(const TLabelMenu &menu, IInterface *object)
 {
     delete FInstrumentToolbarMenuView.data();
     FInstrumentToolbarMenu->Clear();
@@ -457,11 +536,16 @@ bool TKLVMainForm::FillLabelMenu(const TLabelMenu &menu, IScopeHW *object)
         }
         break;
     case TLabelMenuKind::lmInstrumentSetting:
-        BuildInstrumentSettingMenu(*FInstrumentToolbarMenu, object, menu.Kind, false);
+        if (const TComPtr<IScopeHW> scopeHW = Query<IScopeHW>(object)) {
+            BuildInstrumentSettingMenu(*FInstrumentToolbarMenu, scopeHW.Get(), menu.Kind, false);
+        }
         break;
     case TLabelMenuKind::lmTriggerSetting:
         if (const TComPtr<ITrigger> trigger = Query<ITrigger>(object)) {
             BuildTriggerSettingMenu(*FInstrumentToolbarMenu, trigger.Get(), menu.Kind, false);
+        }
+        if (menu.TriggerInputs) {
+            AddTriggerInputsMenu(*FInstrumentToolbarMenu, object);
         }
         break;
     case TLabelMenuKind::lmNone:
@@ -479,6 +563,22 @@ void TKLVMainForm::ScopeLabelClick(TCustomLabelItemScopeBase &sender)
     }
 }
 
+void TKLVMainForm::TriggerLabelClick(TCustomLabelItemScopeBase &sender)
+{
+    std::u16string buffer;
+    const TLabelMenu menu = TriggerLabelMenu(ClassNameOf(sender, buffer));
+    if (FillLabelMenu(menu, MenuObject(&sender))) {
+        ShowInstrumentToolbarMenu(QCursor::pos());
+    }
+}
+
+void TKLVMainForm::PreSamplesKnobPopup(TItemTriggerPreSamplesKnob &sender)
+{
+    if (FillLabelMenu({TLabelMenuKind::lmTriggerSetting, 1}, sender.Trigger())) {
+        ShowInstrumentToolbarMenu(QCursor::pos());
+    }
+}
+
 void TKLVMainForm::PanelLabelClick(TCustomPanelItem &sender, std::int32_t label)
 {
     bool handled = false;
@@ -491,7 +591,7 @@ void TKLVMainForm::PanelLabelContextPopup(TCustomPanelItem &sender,
 {
     std::u16string buffer;
     const TLabelMenu menu = PanelLabelMenu(ClassNameOf(sender, buffer), label);
-    if (FillLabelMenu(menu, ItemObject(&sender))) {
+    if (FillLabelMenu(menu, MenuObject(&sender))) {
         handled = true;
         ShowInstrumentToolbarMenu(QCursor::pos());
     }

@@ -295,9 +295,8 @@ HRESULT TValidHW::CheckAndAdjustTrigger(TSettingsGroupEx group,
     case 20:
         return clamp();
     case 5:
-        if (value < -1) {
-            return E_INVALIDARG;
-        }
+        // Any negative time-out waits for ever: -1 as well as minus one second, which the
+        // typed setter and the time-out button write.
         return value > 0 ? AdjustTimeOut(value) : S_OK;
     case 6:
     case 7:

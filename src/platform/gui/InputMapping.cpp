@@ -26,6 +26,7 @@ constexpr TKeyPair KeyTable[] = {
     {Qt::Key_Up, vkUp},          {Qt::Key_Right, vkRight},   {Qt::Key_Down, vkDown},
     {Qt::Key_Insert, vkInsert},  {Qt::Key_Delete, vkDelete}, {Qt::Key_Shift, 0x10},
     {Qt::Key_Control, 0x11},     {Qt::Key_Alt, 0x12},
+    {Qt::Key_BracketLeft, vkBracketLeft}, {Qt::Key_BracketRight, vkBracketRight},
 };
 
 constexpr int FunctionKeyCount = 24;

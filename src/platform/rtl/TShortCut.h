@@ -30,6 +30,9 @@ constexpr std::uint8_t vkDown = 0x28;
 constexpr std::uint8_t vkInsert = 0x2D;
 constexpr std::uint8_t vkDelete = 0x2E;
 constexpr std::uint8_t vkF1 = 0x70; // F1 to F12 follow in order
+// The bracket keys of the US layout.
+constexpr std::uint8_t vkBracketLeft = 0xDB;
+constexpr std::uint8_t vkBracketRight = 0xDD;
 
 constexpr TShortCut ShortCutOf(std::uint8_t key, TShortCut modifiers) noexcept
 {

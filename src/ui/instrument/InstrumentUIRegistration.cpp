@@ -20,8 +20,11 @@
 #include "ui/instrument/TCustomActionScopeStart.h"
 #include "ui/instrument/TTriggerSymbol.h"
 #include "ui/instrument/TriggerKindImages.h"
+#include "ui/instrument/TriggerActionClasses.h"
 #include "ui/instrument/TriggerPropertiesForms.h"
+#include "ui/instrument/TriggerToolbarItems.h"
 #include "ui/instrument/core/TCustomScopeValueMemory.h"
+#include "ui/instrument/core/TTriggerTimeOutMemory.h"
 
 namespace kelvara {
 
@@ -82,6 +85,9 @@ void RegisterInstrumentUI()
     Register<TActionScopeProbeGainInvert>(channel, "TActionScopeProbeGainInvert");
 
     RegisterScopeItemClasses();
+    // The trigger commands and items of the instrument and channel dock bars.
+    RegisterTriggerActionClasses();
+    RegisterTriggerItemClasses();
     // The graph scroll bar's menus of sample frequency, record length and pre-trigger.
     TMinMaxScrollBar::SetMenuBuilders({&BuildInstrumentSettingQMenu, &BuildTriggerSettingQMenu});
     // The trigger windows, for the windows that stand below this library.
@@ -105,6 +111,9 @@ void UnregisterInstrumentUI() noexcept
     FreeScopeItemClasses();
     FreeCouplingImages();
     FreeScopeValueMemories();
+    FreeTriggerActionClasses();
+    FreeTriggerItemClasses();
+    FreeTriggerValueMemories();
     FreeTriggerKindImages();
 }
 

@@ -5,6 +5,8 @@
 #include "common/RangeVariant.h"
 #include "common/TAppFolders.h"
 #include "common/TUsageStatistics.h"
+#include "common/TextTable.h"
+#include "ui/base/QtTexts.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TGraphSettings.h"
@@ -31,12 +33,24 @@
 #include "ui/instrument/ScopeItemClasses.h"
 #include "ui/instrument/TCustomActionScope.h"
 #include "ui/instrument/TCustomItemScope.h"
+#include "ui/base/TOwnActionManager.h"
+#include "ui/instrument/TCustomActionTrigger.h"
+#include "ui/instrument/TSpinButton.h"
+#include "ui/instrument/TriggerActionClasses.h"
+#include "ui/instrument/TriggerPropertiesForms.h"
+#include "ui/instrument/TriggerToolbarItems.h"
+#include "ui/instrument/core/TTriggerTimeOutMemory.h"
+#include "ui/instrument/core/TriggerToolbarRules.h"
+#include "instruments/trigger/TriggerInterfaces.h"
+#include "foundation/TCustomObjectAttachment.h"
 #include "ui/schemes/ToolbarLayouts.h"
 #include "app/mainwindow/logic/InstrumentDockRules.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -74,6 +88,7 @@ public:
     using TKLVMainForm::InstrumentDock;
     using TKLVMainForm::InstrumentDockPopup;
     using TKLVMainForm::InstrumentToolbarPopupMenu;
+    using TKLVMainForm::InstrumentActionList;
     using TKLVMainForm::InstrumentUserItems;
     using TKLVMainForm::TKLVMainForm;
 };
@@ -436,6 +451,111 @@ TEST_F(TKLVMainFormDockBarsTest, ASettingLabelOpensItsSettingMenuWithTheValueInF
     EXPECT_GT(menu.actions().size(), 3);
     EXPECT_EQ(checked, 1);
     menu.hide();
+}
+
+void PressKey(QWidget &target, int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(&target, &press);
+    // A press without modifiers elsewhere lets the modifiers go again.
+    QWidget elsewhere;
+    QKeyEvent letGo(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+    QApplication::sendEvent(&elsewhere, &letGo);
+}
+
+std::int64_t NextValue(ISettings &settings, TSettingIndex index)
+{
+    std::int64_t value = 0;
+    EXPECT_GE(settings.Get(index, value), 0);
+    return value;
+}
+
+TEST_F(TKLVMainFormDockBarsTest, TheTriggerCommandsAndItemsWorkFromTheDockBars)
+{
+    RegisterTriggerActionClasses();
+    RegisterTriggerItemClasses();
+    RegisterToolbarLayout(u"Instrument",
+                          u"Default",
+                          u"TItemScopeLabelName,TItemTriggerPanelTimeOutSrc,"
+                          u"TItemTriggerPreSamplesKnob,TActionTriggerProperties");
+    RegisterToolbarLayout(
+        u"Channel", u"Default", u"TItemScopeName,ScopeCoupling,TActionTriggerLevelUp");
+    TOwnActionManagersKeyFilter keys;
+    qApp->installEventFilter(&keys);
+    {
+        TDockBarsForm &form = Start();
+        keys.SetMainWindow(&form);
+        IInstrument &scope = ScopeAt(0);
+        const TComPtr<ISettings> system = Query<ITrigger>(&scope)->GetNext();
+        const TComPtr<ISettings> channel =
+            Query<ITrigger>(scope.GetChannel(0).Get())->GetNext();
+        ASSERT_TRUE(system && channel);
+        QToolBar &bar = *ToolbarsByTag(*form.InstrumentDock(0))[0];
+        EXPECT_EQ(ItemNames(bar),
+                  (std::vector<QString>{QStringLiteral("TItemScopeLabelName"),
+                                        QStringLiteral("TItemTriggerPanelTimeOutSrc"),
+                                        QStringLiteral("TItemTriggerPreSamplesKnob"),
+                                        QStringLiteral("TActionTriggerProperties")}));
+        EXPECT_EQ(ItemNames(*ToolbarsByTag(*form.InstrumentDock(0))[1]).back(),
+                  QStringLiteral("Ch0_TActionTriggerLevelUp"));
+
+        // F8: channel 1's trigger level one step up.
+        const std::int64_t level = NextValue(*channel, TSettingIndex::si11);
+        PressKey(form, Qt::Key_F8, Qt::NoModifier);
+        EXPECT_EQ(NextValue(*channel, TSettingIndex::si11),
+                  PercentageStep(level, LevelStep, true));
+
+        // Shift+Right: the pre-trigger 5 % on, and the knob follows.
+        const std::int64_t pre = NextValue(*system, TSettingIndex::si3);
+        PressKey(form, Qt::Key_Right, Qt::ShiftModifier);
+        const std::int64_t moved = NextValue(*system, TSettingIndex::si3);
+        EXPECT_EQ(moved, PercentageStep(pre, PreSamplesStep, true));
+        auto *knob = form.InstrumentUserItems(0)->findChild<TItemTriggerPreSamplesKnob *>(
+            QStringLiteral("TItemTriggerPreSamplesKnob"));
+        ASSERT_NE(knob, nullptr);
+        EXPECT_NEAR(knob->Knob().Value(), static_cast<double>(moved) / FullRatio, 1e-9);
+
+        // W: waiting for ever, shown on the panel.
+        PressKey(form, Qt::Key_W, Qt::NoModifier);
+        EXPECT_LT(NextValue(*system, TSettingIndex::si5), 0);
+        auto *panel = form.InstrumentUserItems(0)->findChild<TItemTriggerPanelTimeOutSrc *>(
+            QStringLiteral("TItemTriggerPanelTimeOutSrc"));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->Label(0).text(),
+                  ToQString(UITexts.GetItem(0x100073) + u": " + UITexts.GetItem(0x100074)));
+
+        // The trigger-window button opens the window and stays pressed while it is open.
+        auto *button = qobject_cast<QToolButton *>(bar.widgetForAction(bar.actions().back()));
+        ASSERT_NE(button, nullptr);
+        button->click();
+        QWidget *window = FindTriggerPropertiesForm(&scope);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(button->isChecked());
+        EXPECT_TRUE(CloseTriggerPropertiesForm(&scope));
+        QCoreApplication::sendPostedEvents(window, QEvent::DeferredDelete);
+        EXPECT_FALSE(button->isChecked());
+
+        // The knob's click opens the pre-trigger menu.
+        knob->OnPopup(*knob);
+        QMenu &menu = form.InstrumentToolbarPopupMenu();
+        EXPECT_TRUE(menu.isVisible());
+        EXPECT_FALSE(menu.actions().isEmpty());
+        menu.hide();
+
+        // The panel's sources open the source menu, its trigger inputs in a sub menu.
+        panel->OnLabelClick(*panel, 1);
+        ASSERT_TRUE(menu.isVisible());
+        ASSERT_FALSE(menu.actions().isEmpty());
+        if (Supports<ITriggerInputs>(&scope)) {
+            EXPECT_NE(menu.actions().back()->menu(), nullptr);
+        }
+        menu.hide();
+    }
+    qApp->removeEventFilter(&keys);
+    FForm.reset();
+    FreeTriggerActionClasses();
+    FreeTriggerItemClasses();
+    FreeTriggerValueMemories();
 }
 
 TEST_F(TKLVMainFormDockBarsTest, ATemplateViewHidesTheDocksUntilItIsUndone)

@@ -343,6 +343,18 @@ TEST_F(ValidHWTest, StreamModeDataSizeAndModeStacks)
     EXPECT_EQ(Read(Channel(0), ch::AutoRanging), -1);
 }
 
+TEST_F(ValidHWTest, ANegativeTimeOutWaitsForEver)
+{
+    Make(u"[Scope]\nChannelCount=1\nMeasureModes=BLOCK;STREAM\nSampleFrequencyMaxBlock=100M\n"
+         u"SampleFrequencyMaxStream=10M\nResolutions=12\nTriggerSourcesBlock=CH1\n"
+         u"[ChDefault]\nRangesV=2;4;8\nTriggerKindsBlock=RISING;FALLING\n");
+    constexpr std::int64_t forever = -(std::int64_t{1} << 32);
+    EXPECT_EQ(Trigger().Put(tri::TimeOut, forever), S_OK);
+    EXPECT_EQ(Read(Trigger(), tri::TimeOut), forever);
+    EXPECT_EQ(Trigger().Put(tri::TimeOut, -1), S_OK);
+    EXPECT_EQ(Read(Trigger(), tri::TimeOut), -1);
+}
+
 TEST_F(ValidHWTest, StreamModeAndBackRestoresTheBlockSettings)
 {
     Make(u"[Scope]\nChannelCount=1\nMeasureModes=BLOCK;STREAM\nSampleFrequencyMaxBlock=100M\n"

@@ -1,0 +1,407 @@
+#include "ui/instrument/TCustomActionTrigger.h"
+
+#include "common/ShortCutRoutines.h"
+#include "common/TUsageStatistics.h"
+#include "common/TextTable.h"
+#include "foundation/InterfaceRoutines.h"
+#include "instruments/hw/HWObjectInterfaces.h"
+#include "platform/rtl/NumberFormat.h"
+#include "ui/base/QtTexts.h"
+#include "ui/base/TFormAttachement.h"
+#include "ui/instrument/TriggerPropertiesForms.h"
+#include "ui/instrument/core/ScopeActionRules.h"
+#include "ui/instrument/core/ScopeItemRules.h"
+#include "ui/instrument/core/TTriggerTimeOutMemory.h"
+#include "ui/instrument/core/TriggerToolbarRules.h"
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::uint32_t JXID_TimeOutCaption = 0x100072;
+constexpr std::uint32_t JXID_UnitSeconds = 0x1000A2;
+constexpr std::uint32_t JXID_Infinite = 0x100074;
+
+constexpr std::uint64_t ReadableBit = SettingBit(0);
+constexpr std::uint64_t WritableBit = SettingBit(1);
+
+std::uint64_t BitOf(TSettingIndex index) noexcept
+{
+    return SettingBit(static_cast<int>(index));
+}
+
+bool Hits(TSettingMask changes, std::uint64_t bits) noexcept
+{
+    return (changes.Bits() & bits) != 0;
+}
+
+void SetCaption(TJXAction &action, const WideString &caption)
+{
+    action.setText(ToQString(caption));
+}
+
+WideString TimeOutCaption(std::u16string_view value)
+{
+    return UITexts.GetItem(JXID_TimeOutCaption) + u" : " + WideString(value);
+}
+
+} // namespace
+
+TCustomActionTrigger::TCustomActionTrigger(QObject *owner)
+    : TJXAction(owner)
+{
+    SetDisableIfNoHandler(false);
+}
+
+void TCustomActionTrigger::SetTrigger(ITrigger *value)
+{
+    FTrigger = value;
+}
+
+void TCustomActionTrigger::SetChecked(bool value)
+{
+    setCheckable(true);
+    setChecked(value);
+}
+
+TCustomActionTriggerNext::~TCustomActionTriggerNext()
+{
+    if (FTriggerNext) {
+        FTriggerNext->RemoveChangeHandler(Handler());
+    }
+}
+
+void TCustomActionTriggerNext::SetTrigger(ITrigger *value)
+{
+    TCustomActionTrigger::SetTrigger(value);
+    SetTriggerNext(value ? Query<ITriggerSettings>(value->GetNext()).Get() : nullptr);
+}
+
+void TCustomActionTriggerNext::SetTriggerNext(ITriggerSettings *settings)
+{
+    if (settings == FTriggerNext.Get()) {
+        return;
+    }
+    if (FTriggerNext) {
+        FTriggerNext->RemoveChangeHandler(Handler());
+    }
+    FTriggerNext = settings;
+    if (!settings) {
+        FTracePrefix.clear();
+        return;
+    }
+    settings->AddChangeHandler(Handler());
+    NextSettingsChanged(settings, TSettingMask::All());
+    FTracePrefix = ScopeTracePrefix(*settings).value_or(WideString());
+}
+
+void TCustomActionTriggerNext::NextSettingsChanged(IInterface *, TSettingMask) {}
+
+void TCustomActionTriggerNext::Trace(std::u16string_view text) const
+{
+    GlobalUsageStatistics().Trace(FTracePrefix + WideString(text));
+}
+
+void TCustomActionTriggerNext::TraceValue(std::u16string_view text, std::u16string_view value) const
+{
+    GlobalUsageStatistics().TraceValue(FTracePrefix + WideString(text), value);
+}
+
+TCustomActionTriggerNextPercentage::TCustomActionTriggerNextPercentage(QObject *owner, bool up)
+    : TCustomActionTriggerNext(owner)
+    , FUp(up)
+{}
+
+void TCustomActionTriggerNextPercentage::SetTriggerNext(ITriggerSettings *settings)
+{
+    TCustomActionTriggerNext::SetTriggerNext(settings);
+    setVisible(ItemVisible(FTriggerNext.Get(), BitOf(FSetting), BitOf(FSetting)));
+}
+
+void TCustomActionTriggerNextPercentage::NextSettingsChanged(IInterface *, TSettingMask changes)
+{
+    if (FTriggerNext && Hits(changes, BitOf(FSetting) | ReadableBit | WritableBit)) {
+        SetEnabled(PercentageStepEnabled(*FTriggerNext, FSetting, FUp));
+    }
+}
+
+bool TCustomActionTriggerNextPercentage::Execute()
+{
+    if (!FTriggerNext) {
+        return true;
+    }
+    const std::optional<std::int64_t> value = ReadSetting(*FTriggerNext, FSetting);
+    if (!value) {
+        return true;
+    }
+    (void)FTriggerNext->Put(FSetting, PercentageStep(*value, FStep, FUp));
+    Trace(FTraceSetting + (FUp ? u"Up" : u"Down"));
+    return true;
+}
+
+TCustomActionTriggerTimeOut::TCustomActionTriggerTimeOut(QObject *owner, std::int64_t value)
+    : TCustomActionTriggerNext(owner)
+    , FValue(value)
+{}
+
+void TCustomActionTriggerTimeOut::SetTrigger(ITrigger *value)
+{
+    TCustomActionTriggerNext::SetTrigger(value);
+    // The memory is made here and looked up again on every press: the trigger may take it
+    // with it when it goes.
+    if (value) {
+        (void)TriggerTimeOutMemoryFor(value);
+    }
+    const std::uint64_t bit = BitOf(TimeOutSetting);
+    setVisible(!value || ItemVisible(FTriggerNext.Get(), bit, bit));
+}
+
+void TCustomActionTriggerTimeOut::NextSettingsChanged(IInterface *, TSettingMask changes)
+{
+    if (!FTriggerNext) {
+        return;
+    }
+    const std::uint64_t bit = BitOf(TimeOutSetting);
+    if (Hits(changes, ReadableBit)) {
+        SetEnabled(ItemReadable(*FTriggerNext, bit) && ItemWritable(*FTriggerNext, bit));
+    }
+    if (Hits(changes, bit)) {
+        SetChecked(ReadSetting(*FTriggerNext, TimeOutSetting) == FValue);
+    }
+}
+
+bool TCustomActionTriggerTimeOut::Execute()
+{
+    if (!FTriggerNext) {
+        return true;
+    }
+    const std::optional<std::int64_t> current = ReadSetting(*FTriggerNext, TimeOutSetting);
+    if (!current) {
+        return true;
+    }
+    TTriggerTimeOutMemory &memory = TriggerTimeOutMemoryFor(FTrigger.Get());
+    const std::int64_t next = TimeOutExchange(*current, FValue, memory.BackupTimeOut);
+    (void)FTriggerNext->Put(TimeOutSetting, next);
+    if (next < 0) {
+        TraceValue(u"Trigger.TimeOut", u"Infinite");
+    } else {
+        GlobalUsageStatistics().TraceValue(FTracePrefix + u"Trigger.TimeOut",
+                                           static_cast<double>(next)
+                                               / static_cast<double>(TimeOutSecond));
+    }
+    return true;
+}
+
+TActionTriggerForce::TActionTriggerForce(QObject *owner)
+    : TCustomActionTriggerNext(owner)
+{
+    SetCaption(*this, UITexts.GetItem(0x10025E));
+    ImageIndex = ImageTriggerForce;
+    ShortCut = ShortCutOf(vkSpace, 0);
+}
+
+void TActionTriggerForce::SetTriggerNext(ITriggerSettings *settings)
+{
+    TCustomActionTriggerNext::SetTriggerNext(settings);
+    setVisible(ItemVisible(FTriggerNext.Get(), 0, BitOf(ForceTriggerSetting)));
+}
+
+void TActionTriggerForce::NextSettingsChanged(IInterface *, TSettingMask changes)
+{
+    if (FTriggerNext && Hits(changes, WritableBit)) {
+        SetEnabled(ItemWritable(*FTriggerNext, BitOf(ForceTriggerSetting)));
+    }
+}
+
+bool TActionTriggerForce::Execute()
+{
+    if (FTriggerNext) {
+        (void)FTriggerNext->Put(ForceTriggerSetting, 0);
+        Trace(u"Trigger.Force");
+    }
+    return true;
+}
+
+TActionTriggerPreSamplesDown::TActionTriggerPreSamplesDown(QObject *owner)
+    : TCustomActionTriggerNextPercentageDown(owner)
+{
+    SetCaption(*this, UITexts.GetItem(0x10007B));
+    ImageIndex = ImagePreSamplesDown;
+    ShortCut = ShortCutOf(vkLeft, scShift);
+    FSetting = PreSamplesSetting;
+    FStep = PreSamplesStep;
+    FTraceSetting = u"Trigger.PreSamples";
+}
+
+TActionTriggerPreSamplesUp::TActionTriggerPreSamplesUp(QObject *owner)
+    : TCustomActionTriggerNextPercentageUp(owner)
+{
+    SetCaption(*this, UITexts.GetItem(0x10007C));
+    ImageIndex = ImagePreSamplesUp;
+    ShortCut = ShortCutOf(vkRight, scShift);
+    FSetting = PreSamplesSetting;
+    FStep = PreSamplesStep;
+    FTraceSetting = u"Trigger.PreSamples";
+}
+
+TActionTriggerTimeOut0::TActionTriggerTimeOut0(QObject *owner)
+    : TCustomActionTriggerTimeOut(owner, 0)
+{
+    SetCaption(*this, TimeOutCaption(u"0 " + UITexts.GetItem(JXID_UnitSeconds)));
+    ImageIndex = ImageTimeOut0;
+    ShortCut = ShortCutOf('0', 0);
+}
+
+TActionTriggerTimeOut1::TActionTriggerTimeOut1(QObject *owner)
+    : TCustomActionTriggerTimeOut(owner, TimeOutSecond)
+{
+    SetCaption(*this, TimeOutCaption(u"1 " + UITexts.GetItem(JXID_UnitSeconds)));
+    ImageIndex = ImageTimeOut1;
+    ShortCut = ShortCutOf('1', 0);
+}
+
+TActionTriggerTimeOutInf::TActionTriggerTimeOutInf(QObject *owner)
+    : TCustomActionTriggerTimeOut(owner, -TimeOutSecond)
+{
+    SetCaption(*this, TimeOutCaption(UITexts.GetItem(JXID_Infinite)));
+    ImageIndex = ImageTimeOutInfinite;
+    ShortCut = ShortCutOf('W', 0);
+}
+
+TActionTriggerProperties::TActionTriggerProperties(QObject *owner)
+    : TCustomActionTriggerNext(owner)
+{
+    SetCaption(*this, UITexts.GetItem(0x100351));
+    ImageIndex = ImageTriggerProperties;
+    setCheckable(true);
+    FormAttachementChanged().Add({this, &TActionTriggerProperties::AttachmentChanged});
+}
+
+TActionTriggerProperties::~TActionTriggerProperties()
+{
+    FormAttachementChanged().Remove({this, &TActionTriggerProperties::AttachmentChanged});
+}
+
+void TActionTriggerProperties::AttachmentChanged(TFormAttachement *sender)
+{
+    if (sender && FTrigger && SameInterfaceObject(sender->Subject(), FTrigger.Get())) {
+        SetChecked(sender->Form() != nullptr);
+    }
+}
+
+void TActionTriggerProperties::NextSettingsChanged(IInterface *, TSettingMask changes)
+{
+    if (FTriggerNext && Hits(changes, WritableBit)) {
+        SetEnabled(FTriggerNext->GetSupportsSet().Bits() != 0);
+    }
+}
+
+bool TActionTriggerProperties::Execute()
+{
+    if (!FTrigger) {
+        return false;
+    }
+    // A window closed but not yet gone still shows as checked: it opens anew.
+    if (Checked() && CloseTriggerPropertiesForm(FTrigger.Get())) {
+        Trace(u"Trigger.Properties.Hide");
+    } else {
+        ShowTriggerPropertiesForm(FTrigger.Get());
+        Trace(u"Trigger.Properties.Show");
+    }
+    return true;
+}
+
+TActionTriggerLevelDown::TActionTriggerLevelDown(QObject *owner)
+    : TCustomActionTriggerNextPercentageDown(owner)
+{
+    SetCaption(*this, UITexts.GetItem(0x100076));
+    ImageIndex = ImageLevelDown;
+    ShortCut = ShortCutOf(vkF1 + 6, 0);
+    FSetting = TriggerLevelSetting;
+    FTraceSetting = u"Trigger.Level1";
+}
+
+TActionTriggerLevelUp::TActionTriggerLevelUp(QObject *owner)
+    : TCustomActionTriggerNextPercentageUp(owner)
+{
+    SetCaption(*this, UITexts.GetItem(0x100077));
+    ImageIndex = ImageLevelUp;
+    ShortCut = ShortCutOf(vkF1 + 7, 0);
+    FSetting = TriggerLevelSetting;
+    FTraceSetting = u"Trigger.Level1";
+}
+
+TActionTriggerHysteresisDown::TActionTriggerHysteresisDown(QObject *owner)
+    : TCustomActionTriggerNextPercentageDown(owner)
+{
+    SetCaption(*this, UITexts.GetItem(0x100079));
+    ImageIndex = ImageHysteresisDown;
+    ShortCut = ShortCutOf(vkBracketLeft, 0);
+    FSetting = HysteresisSetting;
+    FTraceSetting = u"Trigger.Hysteresis1";
+}
+
+TActionTriggerHysteresisUp::TActionTriggerHysteresisUp(QObject *owner)
+    : TCustomActionTriggerNextPercentageUp(owner)
+{
+    SetCaption(*this, UITexts.GetItem(0x10007A));
+    ImageIndex = ImageHysteresisUp;
+    ShortCut = ShortCutOf(vkBracketRight, 0);
+    FSetting = HysteresisSetting;
+    FTraceSetting = u"Trigger.Hysteresis1";
+}
+
+TActionTriggerSource::TActionTriggerSource(QObject *owner)
+    : TCustomActionTriggerNext(owner)
+{
+    SetCaption(*this, UITexts.GetItem(0x10008B));
+    ImageIndex = ImageTriggerSourceOn;
+    setCheckable(true);
+}
+
+void TActionTriggerSource::SetTrigger(ITrigger *value)
+{
+    if (!value) {
+        setVisible(true);
+        SetEnabled(true);
+    } else if (const TComPtr<IChannel> channel = Query<IChannel>(value)) {
+        ShortCut = TriggerSourceShortCut(ShortCut, channel->GetChannelNr());
+        const TComPtr<ISettings> next = value->GetNext();
+        setVisible(next && ItemVisible(next.Get(), BitOf(TriggerUsedSetting), 0));
+    } else {
+        setVisible(false);
+    }
+    TCustomActionTriggerNext::SetTrigger(value);
+}
+
+void TActionTriggerSource::NextSettingsChanged(IInterface *, TSettingMask changes)
+{
+    if (!FTriggerNext) {
+        return;
+    }
+    const std::uint64_t bit = BitOf(TriggerUsedSetting);
+    if (Hits(changes, ReadableBit)) {
+        SetEnabled(ItemReadable(*FTriggerNext, bit) && ItemWritable(*FTriggerNext, bit));
+    }
+    if (Hits(changes, bit)) {
+        const std::optional<std::int64_t> used = ReadSetting(*FTriggerNext, TriggerUsedSetting);
+        SetChecked(used.has_value() && *used != 0);
+    }
+}
+
+bool TActionTriggerSource::Execute()
+{
+    if (!FTriggerNext) {
+        return true;
+    }
+    const std::optional<std::int64_t> used = ReadSetting(*FTriggerNext, TriggerUsedSetting);
+    if (!used) {
+        return true;
+    }
+    const bool nowUsed = *used == 0;
+    (void)FTriggerNext->Put(TriggerUsedSetting, nowUsed ? 1 : 0);
+    GlobalUsageStatistics().TraceValue(FTracePrefix + u"Trigger.Used", nowUsed);
+    return true;
+}
+
+} // namespace kelvara

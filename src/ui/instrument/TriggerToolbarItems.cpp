@@ -1,0 +1,404 @@
+#include "ui/instrument/TriggerToolbarItems.h"
+
+#include "common/StringRoutines.h"
+#include "common/TextTable.h"
+#include "instruments/hw/HWObjectInterfaces.h"
+#include "instruments/trigger/TriggerTexts.h"
+#include "ui/base/QtTexts.h"
+#include "ui/base/TToolbarItemStore.h"
+#include "ui/instrument/TSpinButton.h"
+#include "ui/instrument/core/ScopeActionRules.h"
+#include "ui/instrument/core/ScopeItemRules.h"
+#include "ui/instrument/core/TriggerToolbarRules.h"
+
+#include <QLabel>
+
+#include <cmath>
+#include <memory>
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::uint32_t JXID_PreTriggerKnob = 0x100071;
+constexpr std::uint32_t JXID_TimeOut = 0x100073;
+constexpr std::uint32_t JXID_TriggerSources = 0x10008B;
+constexpr std::uint32_t JXID_Trigger = 0x10025E;
+constexpr std::uint32_t JXID_PreTrigger = 0x10028B;
+constexpr std::uint32_t JXID_ChannelShort = 0x100060;
+constexpr std::uint32_t JXID_UnitSeconds = 0x1000A2;
+constexpr std::uint32_t JXID_Percent = 0x1000A7;
+constexpr int SourceTextLength = 20;
+
+constexpr std::uint64_t WritableBit = SettingBit(1);
+constexpr std::uint64_t PreSamplesBit = SettingBit(3);
+constexpr std::uint64_t TimeOutBit = SettingBit(5);
+constexpr std::uint64_t SourceBits = SettingBit(6) | SettingBit(7);
+
+std::unique_ptr<TScopeItemClassList> GTriggerItemClasses;
+std::unique_ptr<TScopeItemClassList> GChannelTriggerItemClasses;
+
+TScopeItemClassList &ListOf(std::unique_ptr<TScopeItemClassList> &list)
+{
+    if (!list) {
+        list = std::make_unique<TScopeItemClassList>();
+    }
+    return *list;
+}
+
+bool Hits(TSettingMask changes, std::uint64_t bits) noexcept
+{
+    return (changes.Bits() & bits) != 0;
+}
+
+// Some setting of `bits` is natively readable (or, with `orWritable`, writable); nothing
+// bound shows everything.
+bool AnyNative(ISettings *settings, std::uint64_t bits, bool orWritable)
+{
+    if (!settings) {
+        return true;
+    }
+    return (settings->GetNativeSupportsGet().Bits() & bits) != 0
+           || (orWritable && (settings->GetNativeSupportsSet().Bits() & bits) != 0);
+}
+
+bool AnyWritable(ISettings &settings, std::uint64_t bits)
+{
+    return (settings.GetSupportsSet().Bits() & bits) != 0;
+}
+
+WideString PanelTimeOutText(const WideString &value)
+{
+    return UITexts.GetItem(JXID_TimeOut) + u": " + value;
+}
+
+template <class T>
+void Register(TScopeItemClassList &list, const char *className)
+{
+    list.push_back(ScopeItemClassOf<T>(className));
+}
+
+void CreateItems(const TScopeItemClassList &classes,
+                 TToolbarItemStore &holder,
+                 IInterface *trigger,
+                 std::int32_t channelNr)
+{
+    const TComPtr<ITrigger> bound = Query<ITrigger>(trigger);
+    for (const TScopeItemClass &itemClass : classes) {
+        // No trap here: the caller decides what a failing item means.
+        std::unique_ptr<QAction> item(itemClass.Create(&holder));
+        BindTriggerItem(*item, bound.Get());
+        WideString name = Utf8ToWide(itemClass.ClassName);
+        if (channelNr >= 0) {
+            name = ChannelPrefixedName(name, channelNr);
+        }
+        item->setObjectName(ToQString(name));
+        holder.AddItem(item.release());
+    }
+}
+
+} // namespace
+
+template <class Base>
+TTriggerItemNext<Base>::~TTriggerItemNext()
+{
+    if (FTriggerNext) {
+        FTriggerNext->RemoveChangeHandler(Handler());
+    }
+}
+
+template <class Base>
+void TTriggerItemNext<Base>::SetTrigger(ITrigger *value)
+{
+    Base::SetTrigger(value);
+    SetTriggerNext(value ? Query<ITriggerSettings>(value->GetNext()).Get() : nullptr);
+}
+
+template <class Base>
+void TTriggerItemNext<Base>::SetTriggerNext(ITriggerSettings *settings)
+{
+    if (settings == FTriggerNext.Get()) {
+        return;
+    }
+    if (FTriggerNext) {
+        FTriggerNext->RemoveChangeHandler(Handler());
+    }
+    FTriggerNext = settings;
+    if (settings) {
+        settings->AddChangeHandler(Handler());
+        NextSettingsChanged(settings, TSettingMask::All());
+    }
+}
+
+template <class Base>
+void TTriggerItemNext<Base>::NextSettingsChanged(IInterface *, TSettingMask)
+{}
+
+template class TTriggerItemNext<TCustomControlItemTrigger>;
+template class TTriggerItemNext<TCustomPanelItemTrigger>;
+template class TTriggerItemNext<TCustomLabelItemTrigger>;
+
+TCustomLabelItemTriggerBase::TCustomLabelItemTriggerBase(QObject *owner)
+    : TCustomLabelItemScopeBase(owner)
+{
+    SetCentred(true);
+}
+
+TItemTriggerPanelTimeOutSrc::TItemTriggerPanelTimeOutSrc(QObject *owner)
+    : TCustomPanelItemTriggerNext(owner)
+{
+    setText(
+        ToQString(UITexts.GetItem(JXID_TimeOut) + u" + " + UITexts.GetItem(JXID_TriggerSources)));
+    BeginUpdate();
+    SetLabelCount(2);
+    SetLabelText(
+        0,
+        ToQString(UITexts.GetItem(JXID_TimeOut) + u": 100m" + UITexts.GetItem(JXID_UnitSeconds)));
+    SetLabelText(1, ToQString(TriggerSourcesText(1, 0)));
+    EndUpdate();
+}
+
+void TItemTriggerPanelTimeOutSrc::SetTriggerNext(ITriggerSettings *settings)
+{
+    TCustomPanelItemTriggerNext::SetTriggerNext(settings);
+    setVisible(AnyNative(FTriggerNext.Get(), TimeOutBit | SourceBits, true));
+}
+
+void TItemTriggerPanelTimeOutSrc::NextSettingsChanged(IInterface *, TSettingMask changes)
+{
+    if (!FTriggerNext || !Hits(changes, WritableBit | TimeOutBit | SourceBits)) {
+        return;
+    }
+    ISettings &next = *FTriggerNext;
+    BeginUpdate();
+    if (Hits(changes, WritableBit)) {
+        Label(0).setEnabled(AnyWritable(next, TimeOutBit));
+        Label(1).setEnabled(AnyWritable(next, SourceBits));
+    }
+    if (Hits(changes, TimeOutBit)) {
+        SetLabelText(
+            0, ToQString(PanelTimeOutText(TimeOutItemText(ReadSetting(next, TimeOutSetting)))));
+    }
+    if (Hits(changes, SourceBits)) {
+        SetLabelText(1,
+                     ToQString(TruncateWithEllipsis(TriggerItemSourcesText(FTrigger.Get(), next),
+                                                    SourceTextLength)));
+    }
+    EndUpdate();
+}
+
+TItemTriggerLabelPresamplesValueOnly::TItemTriggerLabelPresamplesValueOnly(QObject *owner)
+    : TCustomLabelItemTriggerNext(owner)
+{
+    // The placeholder is set by the most derived item, whose SetValueText is not yet in
+    // force here.
+    SetCaption(u"50 " + UITexts.GetItem(JXID_Percent));
+}
+
+void TItemTriggerLabelPresamplesValueOnly::SetTriggerNext(ITriggerSettings *settings)
+{
+    TCustomLabelItemTriggerNext::SetTriggerNext(settings);
+    setVisible(AnyNative(FTriggerNext.Get(), PreSamplesBit, false));
+}
+
+void TItemTriggerLabelPresamplesValueOnly::NextSettingsChanged(IInterface *, TSettingMask changes)
+{
+    if (!FTriggerNext) {
+        return;
+    }
+    if (Hits(changes, WritableBit)) {
+        setEnabled(AnyWritable(*FTriggerNext, PreSamplesBit));
+    }
+    if (Hits(changes, PreSamplesBit)) {
+        const WideString text = PreSamplesItemText(ReadSetting(*FTriggerNext, PreSamplesSetting));
+        SetValueText(text);
+        SetHint(UITexts.GetItem(JXID_PreTrigger) + u": " + text);
+    }
+}
+
+void TItemTriggerLabelPresamplesValueOnly::SetValueText(const WideString &text)
+{
+    SetCaption(text);
+}
+
+TItemTriggerLabelPresamples::TItemTriggerLabelPresamples(QObject *owner)
+    : TItemTriggerLabelPresamplesValueOnly(owner)
+{
+    SetValueText(u"50 " + UITexts.GetItem(JXID_Percent));
+}
+
+void TItemTriggerLabelPresamples::SetValueText(const WideString &text)
+{
+    SetCaption(TitledCaption(JXID_PreTrigger, text));
+}
+
+TItemTriggerLabelTimeOut::TItemTriggerLabelTimeOut(QObject *owner)
+    : TCustomLabelItemTriggerNext(owner)
+{
+    SetCaption(u"100 m" + UITexts.GetItem(JXID_UnitSeconds));
+}
+
+void TItemTriggerLabelTimeOut::SetTriggerNext(ITriggerSettings *settings)
+{
+    TCustomLabelItemTriggerNext::SetTriggerNext(settings);
+    setVisible(AnyNative(FTriggerNext.Get(), TimeOutBit, false));
+}
+
+void TItemTriggerLabelTimeOut::NextSettingsChanged(IInterface *, TSettingMask changes)
+{
+    if (!FTriggerNext) {
+        return;
+    }
+    if (Hits(changes, WritableBit)) {
+        setEnabled(AnyWritable(*FTriggerNext, TimeOutBit));
+    }
+    if (Hits(changes, TimeOutBit)) {
+        const WideString text = TimeOutItemText(ReadSetting(*FTriggerNext, TimeOutSetting));
+        SetCaption(text);
+        SetHint(PanelTimeOutText(text));
+    }
+}
+
+TItemTriggerLabelSourceValueOnly::TItemTriggerLabelSourceValueOnly(QObject *owner)
+    : TCustomLabelItemTriggerNext(owner)
+{
+    SetCaption(u"(" + UITexts.GetItem(JXID_ChannelShort) + u"1)");
+}
+
+void TItemTriggerLabelSourceValueOnly::SetTriggerNext(ITriggerSettings *settings)
+{
+    TCustomLabelItemTriggerNext::SetTriggerNext(settings);
+    setVisible(AnyNative(FTriggerNext.Get(), SourceBits, false));
+}
+
+void TItemTriggerLabelSourceValueOnly::NextSettingsChanged(IInterface *, TSettingMask changes)
+{
+    if (!FTriggerNext) {
+        return;
+    }
+    if (Hits(changes, WritableBit)) {
+        setEnabled(AnyWritable(*FTriggerNext, SourceBits));
+    }
+    if (Hits(changes, SourceBits)) {
+        const WideString sources = TriggerItemSourcesText(FTrigger.Get(), *FTriggerNext);
+        SetValueText(TruncateWithEllipsis(sources, SourceTextLength));
+        SetHint(UITexts.GetItem(JXID_TriggerSources) + u": " + sources);
+    }
+}
+
+void TItemTriggerLabelSourceValueOnly::SetValueText(const WideString &text)
+{
+    SetCaption(text);
+}
+
+TItemTriggerLabelSource::TItemTriggerLabelSource(QObject *owner)
+    : TItemTriggerLabelSourceValueOnly(owner)
+{
+    SetValueText(u"(" + UITexts.GetItem(JXID_ChannelShort) + u"1)");
+}
+
+void TItemTriggerLabelSource::SetValueText(const WideString &text)
+{
+    SetCaption(TitledCaption(JXID_Trigger, SourceLabelValue(text)));
+}
+
+TItemTriggerPreSamplesKnob::TItemTriggerPreSamplesKnob(QObject *owner)
+    : TCustomControlItemTriggerNext(owner)
+    , FKnob(new TSpinButton)
+{
+    setText(ToQString(UITexts.GetItem(JXID_PreTrigger)));
+    ImageIndex = ImagePreSamplesKnob;
+    SetControl(FKnob);
+    FKnob->OnValueChanged = [this](TSpinButton &knob) {
+        if (FTriggerNext) {
+            const double scaled = knob.Value() * static_cast<double>(FullRatio);
+            // The nearest whole unit, halves to the even one.
+            (void)FTriggerNext->Put(PreSamplesSetting,
+                                    static_cast<std::int64_t>(std::nearbyint(scaled)));
+        }
+    };
+    FKnob->OnFillHint = [](TSpinButton &, WideString &hint) {
+        hint = UITexts.GetItem(JXID_PreTriggerKnob) + u" " + hint;
+    };
+    FKnob->OnContextPopup = [this](TSpinButton &, QPoint, bool &handled) {
+        handled = true;
+        if (OnPopup) {
+            // The handler may rebuild the toolbars and with them this item.
+            const std::function<void(TItemTriggerPreSamplesKnob &)> handler = OnPopup;
+            handler(*this);
+        }
+    };
+}
+
+void TItemTriggerPreSamplesKnob::NextSettingsChanged(IInterface *sender, TSettingMask changes)
+{
+    if (!FTriggerNext) {
+        return;
+    }
+    if (Hits(changes, WritableBit)) {
+        FKnob->setEnabled(AnyWritable(*FTriggerNext, PreSamplesBit));
+    }
+    if (Hits(changes, PreSamplesBit)) {
+        const TComPtr<IInstrumentTriggerSettings> settings =
+            Query<IInstrumentTriggerSettings>(sender);
+        std::int64_t value = 0;
+        if (settings && Succeeded(settings->Get(PreSamplesSetting, value))) {
+            FKnob->SetValue(static_cast<double>(value) / static_cast<double>(FullRatio));
+        }
+    }
+}
+
+TScopeItemClassList &TriggerItemClasses()
+{
+    return ListOf(GTriggerItemClasses);
+}
+
+TScopeItemClassList &ChannelTriggerItemClasses()
+{
+    return ListOf(GChannelTriggerItemClasses);
+}
+
+void RegisterTriggerItemClasses()
+{
+    TScopeItemClassList &system = TriggerItemClasses();
+    Register<TItemTriggerPanelTimeOutSrc>(system, "TItemTriggerPanelTimeOutSrc");
+    Register<TItemTriggerLabelPresamplesValueOnly>(system, "TItemTriggerLabelPresamplesValueOnly");
+    Register<TItemTriggerLabelPresamples>(system, "TItemTriggerLabelPresamples");
+    Register<TItemTriggerLabelTimeOut>(system, "TItemTriggerLabelTimeOut");
+    Register<TItemTriggerLabelSource>(system, "TItemTriggerLabelSource");
+    Register<TItemTriggerPreSamplesKnob>(system, "TItemTriggerPreSamplesKnob");
+    (void)ChannelTriggerItemClasses();
+}
+
+void FreeTriggerItemClasses() noexcept
+{
+    GTriggerItemClasses.reset();
+    GChannelTriggerItemClasses.reset();
+}
+
+void BindTriggerItem(QAction &item, ITrigger *trigger)
+{
+    if (auto *plain = dynamic_cast<TCustomItemTrigger *>(&item)) {
+        plain->SetTrigger(trigger);
+    } else if (auto *control = dynamic_cast<TCustomControlItemTrigger *>(&item)) {
+        control->SetTrigger(trigger);
+    } else if (auto *label = dynamic_cast<TCustomLabelItemTrigger *>(&item)) {
+        label->SetTrigger(trigger);
+    } else if (auto *panel = dynamic_cast<TCustomPanelItemTrigger *>(&item)) {
+        panel->SetTrigger(trigger);
+    }
+}
+
+void CreateTriggerUIItems(TToolbarItemStore &holder, IInterface *trigger)
+{
+    CreateItems(TriggerItemClasses(), holder, trigger, -1);
+}
+
+void CreateChannelTriggerUIItems(TToolbarItemStore &holder, IInterface *trigger)
+{
+    const TComPtr<IChannel> channel = Query<IChannel>(trigger);
+    CreateItems(
+        ChannelTriggerItemClasses(), holder, trigger, channel ? channel->GetChannelNr() : -1);
+}
+
+} // namespace kelvara

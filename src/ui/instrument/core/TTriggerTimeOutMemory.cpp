@@ -1,0 +1,90 @@
+#include "ui/instrument/core/TTriggerTimeOutMemory.h"
+
+#include "foundation/TObjectRef.h"
+#include "instruments/trigger/TriggerInterfaces.h"
+#include "platform/rtl/Exception.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kelvara {
+
+namespace {
+
+// The memories of the running program; not owning them until FreeTriggerValueMemories.
+std::vector<TTriggerTimeOutMemory *> *GTimeOutMemories = nullptr;
+
+} // namespace
+
+TCustomTriggerValueMemory::TCustomTriggerValueMemory(ITrigger *aTrigger)
+    : FTrigger(aTrigger)
+{
+    if (!aTrigger) {
+        return;
+    }
+    try {
+        FTriggerRef = new TObjectRef(aTrigger, /*keepAlive=*/false);
+    } catch (const Exception &) {
+        // A trigger without hide notification never hides: the memory stays to the end.
+        return;
+    }
+    FTriggerRef->OnObjectHiding = TNotifyEvent(this, &TCustomTriggerValueMemory::TriggerHiding);
+}
+
+TCustomTriggerValueMemory::~TCustomTriggerValueMemory()
+{
+    if (FTriggerRef) {
+        FTriggerRef->OnObjectHiding = {};
+        FTriggerRef->Free();
+    }
+}
+
+void TCustomTriggerValueMemory::TriggerHiding(TObject *)
+{
+    delete this;
+}
+
+TTriggerTimeOutMemory::~TTriggerTimeOutMemory()
+{
+    if (GTimeOutMemories) {
+        std::erase(*GTimeOutMemories, this);
+    }
+}
+
+TTriggerTimeOutMemory *FindTriggerTimeOutMemory(ITrigger *trigger) noexcept
+{
+    if (!GTimeOutMemories) {
+        return nullptr;
+    }
+    const auto found = std::ranges::find_if(
+        *GTimeOutMemories, [trigger](auto *memory) { return memory->Trigger() == trigger; });
+    return found != GTimeOutMemories->end() ? *found : nullptr;
+}
+
+TTriggerTimeOutMemory &TriggerTimeOutMemoryFor(ITrigger *trigger)
+{
+    if (TTriggerTimeOutMemory *found = FindTriggerTimeOutMemory(trigger)) {
+        return *found;
+    }
+    if (!GTimeOutMemories) {
+        GTimeOutMemories = new std::vector<TTriggerTimeOutMemory *>;
+    }
+    auto *memory = new TTriggerTimeOutMemory(trigger);
+    GTimeOutMemories->push_back(memory);
+    return *memory;
+}
+
+void FreeTriggerValueMemories() noexcept
+{
+    std::vector<TTriggerTimeOutMemory *> *memories = GTimeOutMemories;
+    GTimeOutMemories = nullptr;
+    if (!memories) {
+        return;
+    }
+    for (TTriggerTimeOutMemory *memory : *memories) {
+        delete memory;
+    }
+    delete memories;
+}
+
+} // namespace kelvara

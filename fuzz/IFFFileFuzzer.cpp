@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     if (IFFFileKeyTexts().empty()) {
-        IFFFileKeyTexts() = {"other key", kKeyText};
+        SetIFFFileKeyTexts({"other key", kKeyText});
     }
     std::string rest(reinterpret_cast<const char *>(data) + 1, size - 1);
     if (data[0] & 1) {

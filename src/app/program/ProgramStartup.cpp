@@ -9,6 +9,7 @@
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/JXStrings.h"
 #include "chunkfiles/ProtectedSamples.h"
+#include "chunkfiles/TPasswordManager.h"
 #include "common/AppIni.h"
 #include "common/DPIFontSizes.h"
 #include "common/RangeVariant.h"
@@ -54,6 +55,7 @@
 #include "ui/base/TDialogUserPrompts.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TObjectPickerDialog.h"
+#include "ui/base/TPasswordProviderDialog.h"
 #include "ui/instrument/InstrumentUIRegistration.h"
 #include "ui/schemes/ToolbarLayouts.h"
 #include "ui/settings/AutoSetupSettings.h"
@@ -153,6 +155,8 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
                            TNotifyEvent(&FakeClass(), &TFakeClass::IFFRootOpened));
     ComputeSupportedDemoTypes();
     CreateDeviceOpeners();
+    // Encrypted chunk files opened on the main thread ask for their password.
+    InstallPasswordDialogs(true);
     LogLine("startup", "libraries registered");
 }
 
@@ -201,6 +205,8 @@ void ShutDownLibraries() noexcept
     FreeAppFolders();
     FinalizeAppIni();
     UnregisterRangeVariantType();
+    InstallPasswordDialogs(false);
+    FreePasswordManager();
     LogLine("startup", "shut down");
 }
 

@@ -155,8 +155,10 @@ bool FindEncryptedData(TStream &stream, TEncryptedData &found)
 // ends the asking, since the cache would give it again.
 bool AskForKey(const WideString &fileName, TEncryptedData &data)
 {
-    const std::filesystem::path path =
-        std::filesystem::absolute(std::filesystem::path(WideToUtf8(fileName))).lexically_normal();
+    const std::filesystem::path given(WideToUtf8(fileName));
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(given, error);
+    path = (error ? given : path).lexically_normal();
     const WideString id = Utf8ToWide(path.string());
     const WideString description = Utf8ToWide(path.filename().string());
     TPasswordManager &manager = PasswordManager();

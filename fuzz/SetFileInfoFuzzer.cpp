@@ -7,7 +7,7 @@
 //  - an exception from the file or folder information, which never raise;
 //  - an exception other than the program's own from the order or the number direction;
 //  - a password asked for (none of them asks).
-// Built by scripts/fuzz-chunks with KELVARA_FUZZER=SetFileInfoFuzzer (KELVARA_FUZZ_WINDOWS:
+// Built by scripts/fuzz-chunks with KELVARA_FUZZER=SetFileInfoFuzzer (KELVARA_FUZZ_QT_GUI:
 // the pictures are decoded by Qt), not part of the test run.
 #include "FuzzChunks.h"
 #include "chunkfiles/IFFFiles.h"

@@ -3,6 +3,7 @@
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TDataCipher.h"
 #include "chunkfiles/TIFFStream.h"
+#include "chunkfiles/TPasswordManager.h"
 #include "common/StreamRoutines.h"
 #include "common/TJxFileStream.h"
 #include "platform/rtl/Exception.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace kelvara {
@@ -39,6 +41,8 @@ constexpr std::int64_t kCipherProbeSize = 16;
 constexpr TFourChars kEncryptedFormType = TFourChars::FromText("ENCR");
 constexpr TFourChars kDataID = TFourChars::FromText("DATA");
 
+// The key texts: read by any thread that opens files, extended on the main thread.
+std::mutex gKeyTextsMutex;
 std::vector<AnsiString> gKeyTexts;
 
 bool FileExists(const WideString &fileName)
@@ -60,18 +64,65 @@ TFourChars FourCharsAt(const std::uint8_t *bytes)
     return id;
 }
 
-// Where the data of an encrypted file's "DATA" chunk lies.
+// Deciphers the `size` bytes of `source` into `dest` under `keyText`; true when they begin
+// with the `expectedLen` bytes of `expected`.
+bool KeyFits(const AnsiString &keyText,
+             const void *source,
+             std::uint8_t *dest,
+             std::int32_t size,
+             const void *expected,
+             std::int32_t expectedLen)
+{
+    std::memcpy(dest, source, static_cast<std::size_t>(size));
+    TDataCipher(keyText, TDataCipher::TDirection::Decipher)
+        .Process(dest, static_cast<std::size_t>(size));
+    return SameBytes(dest, expected, expectedLen);
+}
+
+// Where the data of an encrypted file's "DATA" chunk lies, its first bytes and, once a key
+// text fits them, that text and the form type of the content.
 struct TEncryptedData
 {
     std::int64_t Position = 0;
     std::uint32_t Size = 0;
+    std::array<std::uint8_t, kCipherProbeSize> Probe{};
     AnsiString KeyText;
     TFourChars FormType;
+
+    // True when `keyText` deciphers the probe to the start of a chunk file.
+    bool TryKey(const AnsiString &keyText)
+    {
+        std::array<std::uint8_t, kCipherProbeSize> dest;
+        if (!KeyFits(keyText, Probe.data(), dest.data(), kCipherProbeSize, "RIFF", 4)) {
+            return false;
+        }
+        KeyText = keyText;
+        FormType = FourCharsAt(dest.data() + 8);
+        return true;
+    }
+    bool TryKnownKeys()
+    {
+        std::array<std::uint8_t, kCipherProbeSize> dest;
+        const AnsiString keyText =
+            DecipherWithKeyList(Probe.data(), dest.data(), kCipherProbeSize, "RIFF", 4);
+        return !keyText.empty() && TryKey(keyText);
+    }
 };
 
+// True when the stream, at least 12 bytes long, begins with the form header of an encrypted
+// file. Moves the position.
+bool IsEncryptedForm(TStream &stream)
+{
+    std::array<std::uint8_t, 12> header;
+    stream.SetPosition(0);
+    stream.ReadBuffer(header.data(), 12);
+    return FourCharsAt(header.data()) == kIFFRiffID
+           && FourCharsAt(header.data() + 8) == kEncryptedFormType;
+}
+
 // Walks the chunks behind the 12-byte form header of an encrypted file to its "DATA" chunk
-// and tries the key texts on the start of its data. False when there is no "DATA" chunk
-// that lies wholly inside the file and holds more than 16 bytes, or when no key fits.
+// and reads the start of its data. False when there is no "DATA" chunk that lies wholly
+// inside the file and holds more than 16 bytes.
 bool FindEncryptedData(TStream &stream, TEncryptedData &found)
 {
     const std::int64_t fileSize = stream.Size();
@@ -89,17 +140,9 @@ bool FindEncryptedData(TStream &stream, TEncryptedData &found)
             if (size <= kCipherProbeSize) {
                 return false;
             }
-            std::array<std::uint8_t, kCipherProbeSize> source;
-            std::array<std::uint8_t, kCipherProbeSize> dest;
-            stream.ReadBuffer(source.data(), kCipherProbeSize);
-            found.KeyText =
-                DecipherWithKeyList(source.data(), dest.data(), kCipherProbeSize, "RIFF", 4);
-            if (found.KeyText.empty()) {
-                return false;
-            }
+            stream.ReadBuffer(found.Probe.data(), kCipherProbeSize);
             found.Position = pos + 8;
             found.Size = size;
-            found.FormType = FourCharsAt(dest.data() + 8);
             return true;
         }
         pos = end;
@@ -107,12 +150,55 @@ bool FindEncryptedData(TStream &stream, TEncryptedData &found)
     return false;
 }
 
+// Asks the user for the password of the encrypted file until one fits or none is given.
+// A cached password that does not fit (the file was replaced by one under another key)
+// ends the asking, since the cache would give it again.
+bool AskForKey(const WideString &fileName, TEncryptedData &data)
+{
+    const std::filesystem::path given(WideToUtf8(fileName));
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(given, error);
+    path = (error ? given : path).lexically_normal();
+    const WideString id = Utf8ToWide(path.string());
+    const WideString description = Utf8ToWide(path.filename().string());
+    TPasswordManager &manager = PasswordManager();
+    for (;;) {
+        const bool cached = manager.HasPassword(id);
+        WideString password;
+        if (!manager.TryGetPassword(id, password, description)) {
+            return false;
+        }
+        if (data.TryKey(WideToAnsi(password))) {
+            manager.SetPassword(id, password);
+            AddIFFFileKeyText(data.KeyText);
+            return true;
+        }
+        if (cached) {
+            return false;
+        }
+    }
+}
+
+// The deciphered content of the encrypted file in `source`.
+std::unique_ptr<TMemoryStream> Deciphered(TStream &source, const TEncryptedData &data)
+{
+    auto memory = std::make_unique<TMemoryStream>();
+    memory->SetSize(data.Size);
+    source.SetPosition(data.Position);
+    source.ReadBuffer(memory->Memory(), data.Size);
+    TDataCipher(data.KeyText, TDataCipher::TDirection::Decipher)
+        .Process(memory->Memory(), data.Size);
+    memory->SetPosition(0);
+    return memory;
+}
+
 TIFFStream *OpenChunkStream(const WideString &fileName,
                             TNotifyEvent onNewRoot,
                             TNotifyEvent onRootOpened,
-                            std::uint16_t mode)
+                            std::uint16_t mode,
+                            TPasswordPrompt prompt)
 {
-    std::unique_ptr<TStream> stream = OpenIFFFileStream(fileName, mode);
+    std::unique_ptr<TStream> stream = OpenIFFFileStream(fileName, mode, prompt);
     if (!stream) {
         return nullptr;
     }
@@ -207,7 +293,7 @@ bool GetIFFFileFormType(const WideString &fileName, TFourChars &formType)
         return true;
     }
     TEncryptedData data;
-    if (!FindEncryptedData(stream, data)) {
+    if (!FindEncryptedData(stream, data) || !data.TryKnownKeys()) {
         return false;
     }
     formType = data.FormType;
@@ -220,7 +306,8 @@ bool GetIFFFileFormTypeIn(const WideString &fileName, std::span<const TFourChars
     return GetIFFFileFormType(fileName, formType) && ChunkIDInList(formType, formTypes);
 }
 
-std::unique_ptr<TStream> OpenIFFFileStream(const WideString &fileName, std::uint16_t mode)
+std::unique_ptr<TStream>
+OpenIFFFileStream(const WideString &fileName, std::uint16_t mode, TPasswordPrompt prompt)
 {
     if (mode != fmCreate && !FileExists(fileName)) {
         return nullptr;
@@ -230,22 +317,16 @@ std::unique_ptr<TStream> OpenIFFFileStream(const WideString &fileName, std::uint
         if (file->Size() < 12) {
             return mode == fmCreate ? std::move(file) : nullptr;
         }
-        std::array<std::uint8_t, 12> header;
-        file->ReadBuffer(header.data(), 12);
-        if (FourCharsAt(header.data()) != kIFFRiffID) {
+        std::array<std::uint8_t, 4> id;
+        file->ReadBuffer(id.data(), 4);
+        if (FourCharsAt(id.data()) != kIFFRiffID) {
             return nullptr;
         }
         TEncryptedData data;
-        if (FourCharsAt(header.data() + 8) == kEncryptedFormType
-            && FindEncryptedData(*file, data)) {
-            auto memory = std::make_unique<TMemoryStream>();
-            memory->SetSize(data.Size);
-            file->SetPosition(data.Position);
-            file->ReadBuffer(memory->Memory(), data.Size);
-            TDataCipher(data.KeyText, TDataCipher::TDirection::Decipher)
-                .Process(memory->Memory(), data.Size);
-            memory->SetPosition(0);
-            return memory;
+        if (IsEncryptedForm(*file) && FindEncryptedData(*file, data)
+            && (data.TryKnownKeys()
+                || (prompt == TPasswordPrompt::Ask && AskForKey(fileName, data)))) {
+            return Deciphered(*file, data);
         }
         file->SetPosition(0);
         return file;
@@ -259,17 +340,18 @@ bool IsWritableFileMode(std::uint16_t mode) noexcept
     return mode == fmCreate || ((mode & 3) != 0 && (mode & fmShareDenyWrite) == 0);
 }
 
-TIFFStream *OpenIFFFile(const WideString &fileName, std::uint16_t mode)
+TIFFStream *OpenIFFFile(const WideString &fileName, std::uint16_t mode, TPasswordPrompt prompt)
 {
-    return OpenChunkStream(fileName, TNotifyEvent(), TNotifyEvent(), mode);
+    return OpenChunkStream(fileName, TNotifyEvent(), TNotifyEvent(), mode, prompt);
 }
 
 TIFFStream *OpenIFFFile(const WideString &fileName,
                         TNotifyEvent onNewRoot,
                         TNotifyEvent onRootOpened,
-                        std::uint16_t mode)
+                        std::uint16_t mode,
+                        TPasswordPrompt prompt)
 {
-    return OpenChunkStream(fileName, onNewRoot, onRootOpened, mode);
+    return OpenChunkStream(fileName, onNewRoot, onRootOpened, mode, prompt);
 }
 
 TIFFStream *
@@ -279,17 +361,38 @@ OpenIFFFileInMemory(const WideString &fileName, TNotifyEvent onNewRoot, TNotifyE
         return nullptr;
     }
     try {
-        auto memory = std::make_unique<TMemoryStream>();
+        std::unique_ptr<TMemoryStream> memory = std::make_unique<TMemoryStream>();
         memory->LoadFromFile(fileName);
+        TEncryptedData data;
+        if (memory->Size() >= 12 && IsEncryptedForm(*memory) && FindEncryptedData(*memory, data)
+            && data.TryKnownKeys()) {
+            memory = Deciphered(*memory, data);
+        }
+        memory->SetPosition(0);
         return CreateObject<TIFFStream>(memory.release(), onNewRoot, onRootOpened, true, false);
     } catch (const Exception &) {
         return nullptr;
     }
 }
 
-std::vector<AnsiString> &IFFFileKeyTexts()
+std::vector<AnsiString> IFFFileKeyTexts()
 {
+    const std::lock_guard lock(gKeyTextsMutex);
     return gKeyTexts;
+}
+
+void SetIFFFileKeyTexts(std::vector<AnsiString> keyTexts)
+{
+    const std::lock_guard lock(gKeyTextsMutex);
+    gKeyTexts = std::move(keyTexts);
+}
+
+void AddIFFFileKeyText(const AnsiString &keyText)
+{
+    const std::lock_guard lock(gKeyTextsMutex);
+    if (std::find(gKeyTexts.begin(), gKeyTexts.end(), keyText) == gKeyTexts.end()) {
+        gKeyTexts.push_back(keyText);
+    }
 }
 
 AnsiString DecipherWithKeyList(const void *source,
@@ -298,15 +401,12 @@ AnsiString DecipherWithKeyList(const void *source,
                                const void *expected,
                                std::int32_t expectedLen)
 {
-    if (size < 8 || expectedLen > size || gKeyTexts.empty()) {
+    if (size < 8 || expectedLen > size) {
         return {};
     }
-    auto *bytes = static_cast<std::uint8_t *>(dest);
-    for (const AnsiString &keyText : gKeyTexts) {
-        std::memcpy(bytes, source, static_cast<std::size_t>(size));
-        TDataCipher(keyText, TDataCipher::TDirection::Decipher)
-            .Process(bytes, static_cast<std::size_t>(size));
-        if (SameBytes(bytes, expected, expectedLen)) {
+    for (const AnsiString &keyText : IFFFileKeyTexts()) {
+        if (KeyFits(
+                keyText, source, static_cast<std::uint8_t *>(dest), size, expected, expectedLen)) {
             return keyText;
         }
     }

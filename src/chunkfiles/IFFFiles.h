@@ -37,38 +37,56 @@ std::uint32_t CalcSettingFileCRC(TStream &stream);
 // when the checksum differs. The stream position is kept.
 std::int32_t CheckSettingFileHeader(TStream &stream);
 
+// Whether opening an encrypted file whose key text is not known yet may ask the user for its
+// password (PasswordManager, identifier: the file's absolute path, description: its name).
+// A text that deciphers the file is cached there and joins the key texts for the rest of
+// the run; one that does not asks again; none leaves the file as it lies. Only the thread
+// that installed the manager's events asks; on any other thread Ask tries the known keys
+// alone, as Never does.
+enum class TPasswordPrompt { Ask, Never };
+
 // True when the file is a "RIFF" chunk file; `formType` is its form type. An encrypted file
 // (form "ENCR") gives the form type of its content when one of the key texts deciphers it,
-// and false otherwise. A missing file or a folder gives false.
+// and false otherwise; it never asks for a password. A missing file or a folder gives false.
 bool GetIFFFileFormType(const WideString &fileName, TFourChars &formType);
 // GetIFFFileFormType succeeds and the form type is one of `formTypes`.
 bool GetIFFFileFormTypeIn(const WideString &fileName, std::span<const TFourChars> formTypes);
 
 // The file opened with `mode` when it is a "RIFF" chunk file, positioned at 0; for mode
-// fmCreate the new, empty file. An encrypted file whose key text is known gives a memory
-// stream with the deciphered content, one with no known key the file itself. Nil for a
-// missing file (unless created), a short or foreign file, and any error while checking;
-// errors of opening an existing file propagate.
-std::unique_ptr<TStream> OpenIFFFileStream(const WideString &fileName, std::uint16_t mode);
+// fmCreate the new, empty file. An encrypted file whose key text is known, or whose password
+// the user gives when `prompt` lets it ask, gives a memory stream with the deciphered
+// content; otherwise the file itself, an opaque "ENCR" form. Nil for a missing file (unless
+// created), a short or foreign file, and any error while checking; errors of opening an
+// existing file propagate.
+std::unique_ptr<TStream> OpenIFFFileStream(const WideString &fileName,
+                                           std::uint16_t mode,
+                                           TPasswordPrompt prompt = TPasswordPrompt::Ask);
 // `mode` is fmCreate, or opens for writing without denying others to write.
 bool IsWritableFileMode(std::uint16_t mode) noexcept;
 // A chunk stream over OpenIFFFileStream that owns the stream; nil when that gives nil. It
 // may finalize only when the mode is writable and the stream is the file itself (a
 // deciphered copy is never written back). A file that is no chunk stream raises
 // EFCreateError; the stream is freed.
-TIFFStream *OpenIFFFile(const WideString &fileName, std::uint16_t mode);
+TIFFStream *OpenIFFFile(const WideString &fileName,
+                        std::uint16_t mode,
+                        TPasswordPrompt prompt = TPasswordPrompt::Ask);
 TIFFStream *OpenIFFFile(const WideString &fileName,
                         TNotifyEvent onNewRoot,
                         TNotifyEvent onRootOpened,
-                        std::uint16_t mode);
+                        std::uint16_t mode,
+                        TPasswordPrompt prompt = TPasswordPrompt::Ask);
 // A chunk stream over a copy of the whole file in memory, never finalizing; nil when the
-// file is missing, unreadable or no chunk stream.
+// file is missing, unreadable or no chunk stream. An encrypted file under a known key text
+// gives its deciphered content; it never asks for a password.
 TIFFStream *
 OpenIFFFileInMemory(const WideString &fileName, TNotifyEvent onNewRoot, TNotifyEvent onRootOpened);
 
-// The key texts tried on encrypted chunk files, in order. The program knows none; tests add
-// their own.
-std::vector<AnsiString> &IFFFileKeyTexts();
+// The key texts tried on encrypted chunk files, in order: those the user unlocked files with
+// during this run (tests set their own). Kept in memory only. Any thread.
+std::vector<AnsiString> IFFFileKeyTexts();
+void SetIFFFileKeyTexts(std::vector<AnsiString> keyTexts);
+// Appends `keyText` unless it is listed already.
+void AddIFFFileKeyText(const AnsiString &keyText);
 // The first key text under which the `size` bytes of `source` decipher (into `dest`) to
 // bytes that begin with the `expectedLen` bytes of `expected`; empty when none fits, when
 // `size` is below 8 or `expectedLen` above `size`.

@@ -3,12 +3,14 @@
 #include "ChunkTestSupport.h"
 #include "chunkfiles/TDataCipher.h"
 #include "chunkfiles/TIFFStream.h"
+#include "chunkfiles/TPasswordManager.h"
 #include "common/TJxFileStream.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "support/TemporaryFolder.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -84,7 +86,7 @@ TEST(SettingFileHeaderTest, LayoutAndChecksum)
 class IFFFilesTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { IFFFileKeyTexts().clear(); }
+    void TearDown() override { SetIFFFileKeyTexts({}); }
 
     WideString Write(const std::string &name, const std::string &bytes)
     {
@@ -127,7 +129,7 @@ TEST_F(IFFFilesTest, FormTypes)
     EXPECT_FALSE(GetIFFFileFormType(Write("foreign", "FORM\x04\0\0\0DESK"s), formType));
 
     EXPECT_FALSE(GetIFFFileFormType(encrypted, formType));
-    IFFFileKeyTexts() = {"wrong", "sesame"};
+    SetIFFFileKeyTexts({"wrong", "sesame"});
     EXPECT_TRUE(GetIFFFileFormType(encrypted, formType));
     EXPECT_EQ(formType, ID("DESK"));
 }
@@ -173,7 +175,7 @@ TEST_F(IFFFilesTest, EncryptedFilesOpenDecipheredOnlyWithAKey)
     EXPECT_EQ(DumpTree(*opaque), "1 0 RIFF.ENCR\n2 12 JUNK\n2 24 DATA\n");
     opaque->Free();
 
-    IFFFileKeyTexts() = {"sesame"};
+    SetIFFFileKeyTexts({"sesame"});
     TIFFStream *deciphered = OpenIFFFile(encrypted, fmOpenReadWrite);
     ASSERT_NE(deciphered, nullptr);
     EXPECT_FALSE(deciphered->FinalizingAllowed());
@@ -205,16 +207,71 @@ TEST_F(IFFFilesTest, InMemoryCopies)
               nullptr);
 }
 
+// Answers every password question with the next text of its list, none once it is empty.
+struct TTypist
+{
+    std::vector<WideString> Texts;
+    std::vector<WideString> Asked;
+
+    bool Password(const WideString &id, const WideString &description, WideString &password)
+    {
+        Asked.push_back(id + u"|" + description);
+        if (Texts.empty()) {
+            return false;
+        }
+        password = Texts.front();
+        Texts.erase(Texts.begin());
+        return true;
+    }
+};
+
+TEST_F(IFFFilesTest, OnlyTheOpeningThatMayAskAsksAndTheKnownKeyServesEveryOpening)
+{
+    TTypist typist;
+    PasswordManager().SetEvents(TOnPasswordRequired(&typist, &TTypist::Password), {});
+    const WideString encrypted = Write("secret.jxs", Encrypted(kPlain, "sesame"));
+    const WideString id = Utf8ToWide(
+        std::filesystem::absolute(std::filesystem::path(WideToUtf8(encrypted))).string());
+    const auto formOf = [](TIFFStream *iff) {
+        const std::string tree = iff ? DumpTree(*iff).substr(0, 13) : "nil";
+        if (iff) {
+            iff->Free();
+        }
+        return tree;
+    };
+    typist.Texts = {u"sesame"};
+    EXPECT_EQ(formOf(OpenIFFFile(encrypted, fmOpenRead, TPasswordPrompt::Never)), "1 0 RIFF.ENCR");
+    EXPECT_EQ(formOf(OpenIFFFileInMemory(encrypted, TNotifyEvent(), TNotifyEvent())),
+              "1 0 RIFF.ENCR");
+    EXPECT_TRUE(typist.Asked.empty());
+
+    // Opened in memory under the key it learned, the file is deciphered too.
+    EXPECT_EQ(formOf(OpenIFFFile(encrypted, fmOpenRead)), "1 0 RIFF.DESK");
+    EXPECT_EQ(typist.Asked, std::vector<WideString>{id + u"|secret.jxs"});
+    EXPECT_EQ(IFFFileKeyTexts(), std::vector<AnsiString>{"sesame"});
+    EXPECT_EQ(formOf(OpenIFFFileInMemory(encrypted, TNotifyEvent(), TNotifyEvent())),
+              "1 0 RIFF.DESK");
+
+    // The file replaced by one under another key: its cached password no longer fits, and
+    // asking stops rather than hearing the cache again.
+    SetIFFFileKeyTexts({});
+    Write("secret.jxs", Encrypted(kPlain, "other"));
+    EXPECT_EQ(formOf(OpenIFFFile(encrypted, fmOpenRead)), "1 0 RIFF.ENCR");
+    EXPECT_EQ(typist.Asked.size(), 1U);
+    PasswordManager().SetEvents({}, {});
+    FreePasswordManager();
+}
+
 TEST(DecipherWithKeyListTest, FirstFittingKey)
 {
     std::string data = "RIFF0123456789ab";
     TDataCipher("two", TDataCipher::TDirection::Encipher).Process(data.data(), data.size());
     std::string dest(16, '\0');
-    IFFFileKeyTexts() = {"one", "two", "three"};
+    SetIFFFileKeyTexts({"one", "two", "three"});
     EXPECT_EQ(DecipherWithKeyList(data.data(), dest.data(), 16, "RIFF", 4), "two");
     EXPECT_EQ(dest, "RIFF0123456789ab");
     EXPECT_EQ(DecipherWithKeyList(data.data(), dest.data(), 7, "RIFF", 4), "");
-    IFFFileKeyTexts().clear();
+    SetIFFFileKeyTexts({});
     EXPECT_EQ(DecipherWithKeyList(data.data(), dest.data(), 16, "RIFF", 4), "");
 }
 

@@ -223,6 +223,16 @@ std::int32_t LoadInitFile(const WideString &location, IInterface *device)
     return result;
 }
 
+// Opens the desktop to load once, so that an encrypted one asks for its password here and
+// every later opening knows its key. False when it stays locked (no password was given).
+bool UnlockDesktop(const WideString &fileName)
+{
+    const TOwned<TIFFStream> iff = OpenIFFFileToRead(fileName);
+    const PChunkItem form = iff ? iff->Root()->pDeeper : nullptr;
+    return form == nullptr || form->sID != kIFFRiffID
+           || form->sTypeID != TFourChars::FromText("ENCR");
+}
+
 } // namespace
 
 class TKLVMainForm::TMessages final : public TMessageTarget
@@ -643,6 +653,11 @@ void TKLVMainForm::RunStartupDeferredSteps()
     CreateCombiInstruments();
     step(3, "desktop to load");
     FindDesktopToLoad();
+    // A locked desktop is not loaded: the demonstration instruments stand in, as without one.
+    if (!FDesktopToLoad.empty() && !UnlockDesktop(FDesktopToLoad)) {
+        StartupLog("the desktop stays locked: " + WideToUtf8(FDesktopToLoad));
+        FDesktopToLoad.clear();
+    }
     step(4, "open oscilloscopes");
     std::vector<TComPtr<IInterface>> scopes =
         GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});

@@ -9,6 +9,7 @@
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/JXStrings.h"
 #include "chunkfiles/ProtectedSamples.h"
+#include "chunkfiles/TPasswordManager.h"
 #include "common/AppIni.h"
 #include "common/DPIFontSizes.h"
 #include "common/RangeVariant.h"
@@ -58,6 +59,7 @@
 #include "ui/base/TDialogUserPrompts.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TObjectPickerDialog.h"
+#include "ui/base/TPasswordProviderDialog.h"
 #include "ui/instrument/InstrumentUIRegistration.h"
 #include "ui/schemes/ToolbarLayouts.h"
 #include "ui/settings/AutoSetupSettings.h"
@@ -165,6 +167,8 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
                            TNotifyEvent(&FakeClass(), &TFakeClass::IFFRootOpened));
     ComputeSupportedDemoTypes();
     CreateDeviceOpeners();
+    // Encrypted chunk files opened on the main thread ask for their password.
+    InstallPasswordDialogs(true);
     LogLine("startup", "libraries registered");
 }
 
@@ -215,6 +219,8 @@ void ShutDownLibraries() noexcept
     FreeAppFolders();
     FinalizeAppIni();
     UnregisterRangeVariantType();
+    InstallPasswordDialogs(false);
+    FreePasswordManager();
     LogLine("startup", "shut down");
 }
 

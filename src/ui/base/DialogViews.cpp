@@ -175,6 +175,9 @@ TEditFormView::TEditFormView(TEditForm &form, QWidget *parent)
     if (form.PasswordChar != 0) {
         FEdit->setEchoMode(QLineEdit::Password);
     }
+    if (FDbl && FDbl->PasswordChar2 != 0) {
+        FEdit2->setEchoMode(QLineEdit::Password);
+    }
     FOK = AddButtonRow(*this, *layout);
     connect(FOK, &QPushButton::clicked, this, [this] { RunUserCommand([this] { OKClicked(); }); });
     ShowTexts();

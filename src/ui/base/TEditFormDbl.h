@@ -12,6 +12,8 @@ class TEditFormDbl : public TEditForm
 {
 public:
     WideString EditText2;
+    // Shown in place of each character typed into the second edit when not 0.
+    char16_t PasswordChar2 = 0;
     TValidateEvent OnValidate2;
     TValidateAllEvent OnValidateAll;
     TValidateType ValidateType2 = TValidateType::vtNone;

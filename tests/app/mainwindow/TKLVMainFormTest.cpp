@@ -16,7 +16,9 @@
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/IFFRoutines.h"
+#include "chunkfiles/TDataCipher.h"
 #include "chunkfiles/TIFFStream.h"
+#include "chunkfiles/TPasswordManager.h"
 #include "common/AppIni.h"
 #include "common/RangeVariant.h"
 #include "common/SystemRoutines.h"
@@ -73,6 +75,7 @@
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TButtonPanel.h"
+#include "ui/base/TEditForm.h"
 #include "ui/base/THidePanel.h"
 #include "ui/base/TInfoForm.h"
 #include "ui/base/TJXAction.h"
@@ -80,6 +83,7 @@
 #include "ui/base/TJxMenuItemEx.h"
 #include "ui/base/TObjectSelectTreeFrm.h"
 #include "ui/base/TOwnActionManager.h"
+#include "ui/base/TPasswordProviderDialog.h"
 #include "ui/base/TTBOwnMenuItem.h"
 #include "ui/base/TToolbarDock.h"
 #include "ui/instrument/InstrumentUIRegistration.h"
@@ -851,6 +855,79 @@ TEST_F(TKLVMainFormTest, ADesktopSavedByNameIsARecentFileAndReloads)
     EXPECT_NE(IniText().find("File1=" + WideToUtf8(bench) + "\r\nFile2=/old/one.jxs\r\n"),
               std::string::npos)
         << IniText();
+    DoneUnitTexts();
+}
+
+TEST_F(TKLVMainFormTest, AnEncryptedDesktopAsksOnceForItsPasswordAndStaysOutWithout)
+{
+    test::FillTextTablesFromCatalogue();
+    InitUnitTexts();
+    InstallPasswordDialogs(true);
+    const std::filesystem::path plain = FFolder / "bench.jxs";
+    UseArguments({u"kelvara"});
+    {
+        TKLVMainForm form(FLoop);
+        ShowAndStart(form);
+        ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+        ASSERT_NE(form.View()->CreateEmptyGraph(), nullptr);
+        form.SaveDesktopFile(Utf8ToWide(plain.string()), u"Bench", 0, false);
+    }
+    FreeDeviceList();
+    std::string content = TTemporaryFolder::ReadFile(plain);
+    TDataCipher("sesame", TDataCipher::TDirection::Encipher)
+        .Process(content.data(), content.size());
+    const auto chunk = [](const std::string &id, const std::string &data) {
+        const auto size = static_cast<std::uint32_t>(data.size());
+        const char length[] = {static_cast<char>(size),
+                               static_cast<char>(size >> 8),
+                               static_cast<char>(size >> 16),
+                               static_cast<char>(size >> 24)};
+        return id + std::string(length, 4) + data + (size % 2 ? std::string(1, '\0') : "");
+    };
+    TTemporaryFolder::WriteFile(FFolder / "locked.jxs",
+                                chunk("RIFF", "ENCR" + chunk("DATA", content)));
+    const WideString locked = Utf8ToWide((FFolder / "locked.jxs").string());
+
+    struct TCase
+    {
+        const char *Name;
+        WideString Typed;
+    };
+    for (const TCase &test : {TCase{"cancelled", u""}, TCase{"typed", u"sesame"}}) {
+        SCOPED_TRACE(test.Name);
+        testing::TScriptedDialogs dialogs;
+        std::vector<WideString> captions;
+        dialogs.OnEditForm = [&](TEditForm &form) {
+            captions.push_back(form.Caption);
+            form.EditText = test.Typed;
+            return test.Typed.empty() ? mrCancel : mrOk;
+        };
+        UseArguments({u"kelvara", u"-d", locked});
+        {
+            TKLVMainForm form(FLoop);
+            ShowAndStart(form);
+            ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+            EXPECT_EQ(captions, std::vector<WideString>{u"Password of locked.jxs"});
+            if (test.Typed.empty()) {
+                // Without the password the program starts as without a desktop.
+                EXPECT_EQ(form.DesktopFileInfo().wsFileName, u"");
+                EXPECT_EQ(form.View()->GraphCount(), 1);
+                EXPECT_EQ(LineChannels(*form.View()->GetGraph(0), TheOpenScope()),
+                          (std::vector<std::int32_t>{0, 1}));
+            } else {
+                EXPECT_EQ(form.DesktopFileInfo().wsFileName, locked);
+                EXPECT_EQ(form.DesktopFileInfo().wsDescription, u"Bench");
+                EXPECT_EQ(form.View()->GraphCount(), 2);
+                EXPECT_EQ(LineChannels(*form.View()->GetGraph(0), TheOpenScope()),
+                          (std::vector<std::int32_t>{0, 1}));
+                EXPECT_EQ(GetDeviceList().GetOpenDevices({TDeviceKind::dkGenerator}).size(), 1U);
+            }
+        }
+        FreeDeviceList();
+    }
+    InstallPasswordDialogs(false);
+    FreePasswordManager();
+    SetIFFFileKeyTexts({});
     DoneUnitTexts();
 }
 

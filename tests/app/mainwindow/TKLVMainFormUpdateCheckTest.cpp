@@ -9,9 +9,11 @@
 #include "common/tasks/TaskPool.h"
 #include "display/graph/TGraphSettings.h"
 #include "instruments/InstrumentsRegistration.h"
+#include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
+#include "support/CatalogueTexts.h"
 #include "support/JsonRpcTestServer.h"
 #include "support/NoKeepAwake.h"
 #include "support/ScopedEnvironment.h"
@@ -42,6 +44,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FServer.Running());
+        test::FillTextTablesFromCatalogue();
         RegisterRangeVariantType();
         ClearRememberedAnswers();
         SetCurrentMessageLoop(&FLoop);
@@ -58,6 +61,7 @@ protected:
         SetProcessArguments({u"kelvara"});
         StartTaskPool(FLoop, 2);
         SetJSONRPCEndpoint(FServer.Endpoint());
+        FServer.Script(json::array());
     }
     void TearDown() override
     {
@@ -74,6 +78,8 @@ protected:
         FDataHome.reset();
         FConfigDirs.reset();
         FreeAppFolders();
+        UITexts = TJXIDWideStrings();
+        EnglishTexts = TJXIDWideStrings();
     }
     void UseIni(const std::string &text)
     {
@@ -88,10 +94,14 @@ protected:
         for (;;) {
             FLoop.ProcessMessages();
             QApplication::processEvents();
-            const QList<TNotification *> bars = form.findChildren<TNotification *>();
-            if (static_cast<std::size_t>(bars.size()) >= count
-                || std::chrono::steady_clock::now() > deadline) {
-                return {bars.begin(), bars.end()};
+            std::vector<TNotification *> bars;
+            for (QWidget *bar : form.findChildren<QWidget *>(QStringLiteral("Notification"))) {
+                if (auto *notification = dynamic_cast<TNotification *>(bar)) {
+                    bars.push_back(notification);
+                }
+            }
+            if (bars.size() >= count || std::chrono::steady_clock::now() > deadline) {
+                return bars;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -120,18 +130,6 @@ TEST_F(TKLVMainFormUpdateCheckTest, TheStartUpCheckShowsABarPerOfferAndTheIgnore
     std::vector<TNotification *> bars = WaitForBars(form, 2);
     ASSERT_EQ(bars.size(), 2u);
 
-    // The check named the demonstration oscilloscope that the start opened.
-    const std::vector<json> requests = FServer.Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    const TJSONValue params = testing::TJsonRpcTestServer::Body(requests[0])["params"];
-    EXPECT_TRUE(params["id"].is_null());
-    ASSERT_EQ(params["devices"].size(), 1u);
-    std::vector<std::string> keys;
-    for (const auto &member : params["devices"][0].items()) {
-        keys.push_back(member.key());
-    }
-    EXPECT_EQ(keys, (std::vector<std::string>{"pid", "name", "serialNumber"}));
-
     const auto barWithText = [&](const char *text) -> TNotification * {
         for (TNotification *bar : bars) {
             if (bar->Text().find(Utf8ToWide(text)) != WideString::npos) {
@@ -152,13 +150,13 @@ TEST_F(TKLVMainFormUpdateCheckTest, TheStartUpCheckShowsABarPerOfferAndTheIgnore
 
     QPointer<TNotification> closed = offer;
     emit offer->LinkLabels()[0]->linkActivated(QStringLiteral("#"));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(offer, QEvent::DeferredDelete);
     EXPECT_TRUE(closed.isNull());
     const std::string ini = TTemporaryFolder::ReadFile(FFolder / "Kelvara.ini");
     EXPECT_NE(ini.find("[AutomaticCheckForUpdatesIgnored]\r\nold=\r\nnew=\r\n"), std::string::npos) << ini;
 }
 
-TEST_F(TKLVMainFormUpdateCheckTest, AManualCheckShowsIgnoredOffersAndAFailureShowsNothing)
+TEST_F(TKLVMainFormUpdateCheckTest, AManualCheckNamesTheOpenScopeAndShowsIgnoredOffers)
 {
     UseIni("[AutomaticCheckForUpdatesIgnored]\r\nold=\r\n");
     TKLVMainForm form(FLoop);
@@ -166,14 +164,30 @@ TEST_F(TKLVMainFormUpdateCheckTest, AManualCheckShowsIgnoredOffersAndAFailureSho
     WaitForBars(form, 0);
     // No check at start without the setting.
     EXPECT_TRUE(FServer.Requests().empty());
-    const TJSONValue offers = TJSONValue::parse(R"([{"name.en": "Kelvara", "version": "8.0", "checksumMD5": "old"}])");
+    const TJSONValue offers =
+        TJSONValue::parse(R"([{"name.en": "Kelvara", "version": "8.0", "checksumMD5": "old"}])");
     form.UpdateCheckResultAutomatic(true, offers);
     form.UpdateCheckResultManual(false, CreateJSONRPCError(0, "no"));
     EXPECT_TRUE(WaitForBars(form, 0).empty());
-    form.UpdateCheckResultManual(true, offers);
+
+    FServer.Script(json::array({{{"json", {{"jsonrpc", "2.0"}, {"result", offers}}}}}));
+    form.CheckForUpdatesNow(false);
     const std::vector<TNotification *> bars = WaitForBars(form, 1);
     ASSERT_EQ(bars.size(), 1u);
     EXPECT_TRUE(bars[0]->LinkLabels().empty());
+
+    // The demonstration oscilloscope that the start opened is described.
+    const std::vector<json> requests = FServer.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const TJSONValue params = testing::TJsonRpcTestServer::Body(requests[0])["params"];
+    EXPECT_TRUE(params["id"].is_null());
+    ASSERT_TRUE(params.contains("devices"));
+    ASSERT_EQ(params["devices"].size(), 1u);
+    std::vector<std::string> keys;
+    for (const auto &member : params["devices"][0].items()) {
+        keys.push_back(member.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"pid", "name", "serialNumber"}));
 }
 
 } // namespace

@@ -269,11 +269,14 @@ TEST(CANTranslatorsTest, TheFrameFieldsGiveTheirTextsAndOrders)
         {0, 8, u"", u"01 AB 00 00 00 00 00 00"},
         // A DLC above 8 without the flag (a record from elsewhere): at most the eight bytes.
         {0, 12, u"", u"01 AB 00 00 00 00 00 00"},
+        {0, 0xFFFF, u"", u"01 AB 00 00 00 00 00 00"},
     };
     for (const TFlagCase &c : flagCases) {
         e.dwFlags = c.Flags;
         e.wDLC = c.DLC;
-        const TElementInfo info = Info(e);
+        // On the heap, exactly one record long: a read past it is an AddressSanitizer report.
+        const auto record = std::make_unique<TCANMessage>(e);
+        const TElementInfo info = Info(*record);
         EXPECT_EQ(can[10]->GetString(&info), c.FlagText) << c.Flags;
         EXPECT_EQ(can[6]->GetString(&info), c.DataText) << c.Flags << " " << c.DLC;
     }

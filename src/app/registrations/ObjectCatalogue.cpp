@@ -28,11 +28,16 @@
 #include "processing/workers/TWorkerResamplingMethodConstant.h"
 #include "processing/workers/TWorkerResamplingMethodLinear.h"
 #include "protocols/decoders/TIOCANDecoder.h"
+#include "protocols/elements/ElementTranslatorsCAN.h"
+#include "protocols/elements/ElementTranslatorsJ1939.h"
+#include "protocols/elements/ElementTranslatorsSPI.h"
+#include "protocols/elements/ElementTranslatorsStd.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 
 #include <filesystem>
 #include <system_error>
 #include <vector>
+#include <utility>
 
 namespace kelvara {
 
@@ -234,6 +239,33 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TSinkDLLWriter", SignalClassOf<TSinkDLLWriter>());
     bindings.Signals.emplace("TSinkAutoDisk", SignalClassOf<TSinkAutoDisk>());
     bindings.Signals.emplace("TIOCANDecoder", SignalClassOf<TIOCANDecoder>());
+    for (const auto &[name, translator] : {
+             std::pair{"TElementTranslatorNumeric", ElementTranslatorClassOf<TElementTranslatorNumeric>()},
+             std::pair{"TElementTranslatorBool16", ElementTranslatorClassOf<TElementTranslatorBool16>()},
+             std::pair{"TElementTranslatorCANID", ElementTranslatorClassOf<TElementTranslatorCANID>()},
+             std::pair{"TElementTranslatorCANRTR", ElementTranslatorClassOf<TElementTranslatorCANRTR>()},
+             std::pair{"TElementTranslatorCANIDE", ElementTranslatorClassOf<TElementTranslatorCANIDE>()},
+             std::pair{"TElementTranslatorCANR1", ElementTranslatorClassOf<TElementTranslatorCANR1>()},
+             std::pair{"TElementTranslatorCANR0", ElementTranslatorClassOf<TElementTranslatorCANR0>()},
+             std::pair{"TElementTranslatorCANDLC", ElementTranslatorClassOf<TElementTranslatorCANDLC>()},
+             std::pair{"TElementTranslatorCANData", ElementTranslatorClassOf<TElementTranslatorCANData>()},
+             std::pair{"TElementTranslatorCANCRC", ElementTranslatorClassOf<TElementTranslatorCANCRC>()},
+             std::pair{"TElementTranslatorCANCRCDelimiter", ElementTranslatorClassOf<TElementTranslatorCANCRCDelimiter>()},
+             std::pair{"TElementTranslatorCANAck", ElementTranslatorClassOf<TElementTranslatorCANAck>()},
+             std::pair{"TElementTranslatorCANFlags", ElementTranslatorClassOf<TElementTranslatorCANFlags>()},
+             std::pair{"TElementTranslatorJ1939Priority", ElementTranslatorClassOf<TElementTranslatorJ1939Priority>()},
+             std::pair{"TElementTranslatorJ1939PGN", ElementTranslatorClassOf<TElementTranslatorJ1939PGN>()},
+             std::pair{"TElementTranslatorJ1939SourceAddress", ElementTranslatorClassOf<TElementTranslatorJ1939SourceAddress>()},
+             std::pair{"TElementTranslatorJ1939Reserved", ElementTranslatorClassOf<TElementTranslatorJ1939Reserved>()},
+             std::pair{"TElementTranslatorJ1939DataPage", ElementTranslatorClassOf<TElementTranslatorJ1939DataPage>()},
+             std::pair{"TElementTranslatorJ1939PDUFormat", ElementTranslatorClassOf<TElementTranslatorJ1939PDUFormat>()},
+             std::pair{"TElementTranslatorJ1939PDUSpecific", ElementTranslatorClassOf<TElementTranslatorJ1939PDUSpecific>()},
+             std::pair{"TElementTranslatorSPIValueHex", ElementTranslatorClassOf<TElementTranslatorSPIValueHex>()},
+             std::pair{"TElementTranslatorSPIValueDec", ElementTranslatorClassOf<TElementTranslatorSPIValueDec>()},
+             std::pair{"TElementTranslatorSPIValueBin", ElementTranslatorClassOf<TElementTranslatorSPIValueBin>()},
+             std::pair{"TElementTranslatorSPIValueAscii", ElementTranslatorClassOf<TElementTranslatorSPIValueAscii>()}}) {
+        bindings.Translators.emplace(name, translator);
+    }
     const WideString program = GetModuleFileNameText();
     bindings.ProgramFolder = program.substr(0, program.rfind(u'/') + 1);
     return bindings;

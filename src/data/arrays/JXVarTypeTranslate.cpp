@@ -9,50 +9,55 @@ namespace {
 
 constexpr auto kPlain = TRecordFieldKind::rfkPlain;
 constexpr auto kInterface = TRecordFieldKind::rfkInterface;
+constexpr auto kUnsigned = TRecordFieldType::rftUnsigned;
+constexpr auto kFloat = TRecordFieldType::rftFloat;
+constexpr auto kBool16 = TRecordFieldType::rftBool16;
+constexpr auto kBytes = TRecordFieldType::rftBytes;
+constexpr auto kInterfaceValue = TRecordFieldType::rftInterface;
 
 constexpr TRecordField kCANFields[] = {
-    {u"dwID", 0, 4, kPlain},
-    {u"bRTR", 4, 2, kPlain},
-    {u"bIDE", 6, 2, kPlain},
-    {u"bR1", 8, 2, kPlain},
-    {u"bR0", 10, 2, kPlain},
-    {u"wDLC", 12, 2, kPlain},
-    {u"byarData", 14, 8, kPlain},
-    {u"wCRC", 22, 2, kPlain},
-    {u"bCRCDelimiter", 24, 2, kPlain},
-    {u"bAcknowledged", 26, 2, kPlain},
-    {u"dwFlags", 28, 4, kPlain},
+    {u"dwID", 0, 4, kPlain, kUnsigned},
+    {u"bRTR", 4, 2, kPlain, kBool16},
+    {u"bIDE", 6, 2, kPlain, kBool16},
+    {u"bR1", 8, 2, kPlain, kBool16},
+    {u"bR0", 10, 2, kPlain, kBool16},
+    {u"wDLC", 12, 2, kPlain, kUnsigned},
+    {u"byarData", 14, 8, kPlain, kBytes},
+    {u"wCRC", 22, 2, kPlain, kUnsigned},
+    {u"bCRCDelimiter", 24, 2, kPlain, kBool16},
+    {u"bAcknowledged", 26, 2, kPlain, kBool16},
+    {u"dwFlags", 28, 4, kPlain, kUnsigned},
 };
 constexpr TRecordField kI2CFields[] = {
-    {u"wAddress", 0, 2, kPlain},
-    {u"dwFlags", 2, 4, kPlain},
-    {u"Data", 6, 8, kInterface},
-    {u"Ack", 14, 8, kInterface},
-    {u"rClockSpeedMin", 22, 4, kPlain},
-    {u"rClockSpeedMax", 26, 4, kPlain},
-    {u"rClockSpeedAverage", 30, 4, kPlain},
+    {u"wAddress", 0, 2, kPlain, kUnsigned},
+    {u"dwFlags", 2, 4, kPlain, kUnsigned},
+    {u"Data", 6, 8, kInterface, kInterfaceValue},
+    {u"Ack", 14, 8, kInterface, kInterfaceValue},
+    {u"rClockSpeedMin", 22, 4, kPlain, kFloat},
+    {u"rClockSpeedMax", 26, 4, kPlain, kFloat},
+    {u"rClockSpeedAverage", 30, 4, kPlain, kFloat},
 };
 constexpr TRecordField kSerialFields[] = {
-    {u"byData", 0, 1, kPlain},
-    {u"byFlags", 1, 1, kPlain},
+    {u"byData", 0, 1, kPlain, kUnsigned},
+    {u"byFlags", 1, 1, kPlain, kUnsigned},
 };
 constexpr TRecordField kProfibusFields[] = {
-    {u"bySD", 0, 1, kPlain},
-    {u"byLE", 1, 1, kPlain},
-    {u"byLEr", 2, 1, kPlain},
-    {u"byDA", 3, 1, kPlain},
-    {u"bySA", 4, 1, kPlain},
-    {u"byFC", 5, 1, kPlain},
-    {u"byDSAP", 6, 1, kPlain},
-    {u"bySSAP", 7, 1, kPlain},
-    {u"DU", 8, 8, kInterface},
-    {u"byFCS", 16, 1, kPlain},
-    {u"byED", 17, 1, kPlain},
-    {u"dwFlags", 18, 4, kPlain},
+    {u"bySD", 0, 1, kPlain, kUnsigned},
+    {u"byLE", 1, 1, kPlain, kUnsigned},
+    {u"byLEr", 2, 1, kPlain, kUnsigned},
+    {u"byDA", 3, 1, kPlain, kUnsigned},
+    {u"bySA", 4, 1, kPlain, kUnsigned},
+    {u"byFC", 5, 1, kPlain, kUnsigned},
+    {u"byDSAP", 6, 1, kPlain, kUnsigned},
+    {u"bySSAP", 7, 1, kPlain, kUnsigned},
+    {u"DU", 8, 8, kInterface, kInterfaceValue},
+    {u"byFCS", 16, 1, kPlain, kUnsigned},
+    {u"byED", 17, 1, kPlain, kUnsigned},
+    {u"dwFlags", 18, 4, kPlain, kUnsigned},
 };
 constexpr TRecordField kSPIFields[] = {
-    {u"dwValue", 0, 4, kPlain},
-    {u"byValueSize", 4, 1, kPlain},
+    {u"dwValue", 0, 4, kPlain, kUnsigned},
+    {u"byValueSize", 4, 1, kPlain, kUnsigned},
 };
 
 TStaticRecordInfo gCANInfo(u"TCANMessage", GUID_TCANMessage, sizeof(TCANMessage), kCANFields);

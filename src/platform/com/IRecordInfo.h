@@ -12,12 +12,24 @@ namespace kelvara {
 // plain memory, or one counted interface reference (nil allowed).
 enum class TRecordFieldKind : std::uint8_t { rfkPlain, rfkInterface };
 
+// How a field's bytes read as a value: integers by their size, floating-point numbers of 4
+// or 8 bytes, a 16-bit Boolean (true when not 0), an array of bytes, or an interface field.
+enum class TRecordFieldType : std::uint8_t {
+    rftSigned,
+    rftUnsigned,
+    rftFloat,
+    rftBool16,
+    rftBytes,
+    rftInterface,
+};
+
 struct TRecordField
 {
     const char16_t *Name;
     std::int32_t Offset; // bytes from the start of the record
     std::int32_t Size;   // bytes
     TRecordFieldKind Kind;
+    TRecordFieldType ValueType;
 };
 
 // Description of a record type whose elements are kept as raw memory: its name, GUID,

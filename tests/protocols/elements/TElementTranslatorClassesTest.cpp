@@ -89,11 +89,28 @@ TEST(TElementTranslatorClassesTest, ClassesComeBackInAddedOrderPerElementTypeAnd
     EXPECT_EQ(registry.CreateTranslatorFromClassGUID(b)->GetClassGUID(), b);
     EXPECT_EQ(registry.CreateTranslatorFromClassGUID(TGUID{}), nullptr);
 
+    // A class under several keys is found at its first key.
+    EXPECT_EQ(registry.GetTranslatorClassFromClassGUID(a),
+              &registry.GetTranslatorClasses(vtFloat32)[0]);
+    EXPECT_EQ(registry.GetTranslatorClassFromClassGUID(b),
+              &registry.GetTranslatorClasses(vtFloat32)[1]);
+
     registry.Remove(vtFloat32, A);
     EXPECT_EQ(GUIDs(registry.GetTranslatorClasses(vtFloat32)), (TGUIDs{b, a}));
+    // Emptying a record key removes it; the next record key keeps its classes.
+    registry.Add(GUID_TSPIMessage, C);
+    registry.Remove(GUID_TCANMessage, B);
+    registry.Remove(GUID_TCANMessage, A);
+    EXPECT_TRUE(registry.GetTranslatorClasses(GUID_TCANMessage).empty());
+    EXPECT_TRUE(registry.GetTranslatorClasses(messages.Get()).empty());
+    EXPECT_EQ(GUIDs(registry.GetTranslatorClasses(GUID_TSPIMessage)), (TGUIDs{c}));
     registry.Remove(vtInt16, C);
     registry.Remove(vtInt16, C); // absent: nothing
     EXPECT_TRUE(registry.GetTranslatorClasses(vtInt16).empty());
+    // Now found under its record key only.
+    EXPECT_EQ(registry.GetTranslatorClassFromClassGUID(c),
+              &registry.GetTranslatorClasses(GUID_TSPIMessage)[0]);
+    registry.Remove(GUID_TSPIMessage, C);
     EXPECT_EQ(registry.GetTranslatorClassFromClassGUID(c), nullptr);
 }
 

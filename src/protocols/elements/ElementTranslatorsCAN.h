@@ -1,0 +1,164 @@
+#pragma once
+
+#include "protocols/elements/TCustomElementTranslator.h"
+
+#include <cstddef>
+
+namespace kelvara {
+
+// The columns of a decoded CAN frame (TCANMessage records), one field each. No values: each
+// column sorts by its field's own order.
+
+// dwID as "0x" and eight hexadecimal digits, whatever the identifier's length.
+class TElementTranslatorCANID final : public TCustomElementTranslator
+{
+public:
+    TElementTranslatorCANID();
+    static constexpr TGUID ClassGUID() noexcept
+    {
+        return TGUID::FromText("{B03B4807-71AE-49E7-B7E8-064BB02E69A4}");
+    }
+    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    WideString GetString(PElementInfo aElementInfo) override;
+    std::int32_t Compare(PElementInfo aElementInfo1, PElementInfo aElementInfo2) override;
+};
+
+// A 16-bit Boolean field as "1" or "0"; sorts by the raw patterns (unsigned).
+class TCustomElementTranslatorCANBool : public TCustomElementTranslator
+{
+public:
+    WideString GetString(PElementInfo aElementInfo) override;
+    std::int32_t Compare(PElementInfo aElementInfo1, PElementInfo aElementInfo2) override;
+
+protected:
+    TCustomElementTranslatorCANBool(const char16_t *caption, std::size_t fieldOffset);
+
+private:
+    std::size_t FFieldOffset;
+};
+
+class TElementTranslatorCANRTR final : public TCustomElementTranslatorCANBool
+{
+public:
+    TElementTranslatorCANRTR();
+    static constexpr TGUID ClassGUID() noexcept
+    {
+        return TGUID::FromText("{872636A8-C668-464B-847A-B3D3C70D411B}");
+    }
+    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+};
+
+class TElementTranslatorCANIDE final : public TCustomElementTranslatorCANBool
+{
+public:
+    TElementTranslatorCANIDE();
+    static constexpr TGUID ClassGUID() noexcept
+    {
+        return TGUID::FromText("{1F87DBCF-EE4E-474F-81B4-F6674A89BDC8}");
+    }
+    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+};
+
+class TElementTranslatorCANR0 final : public TCustomElementTranslatorCANBool
+{
+public:
+    TElementTranslatorCANR0();
+    static constexpr TGUID ClassGUID() noexcept
+    {
+        return TGUID::FromText("{B3D439A0-61C1-44AB-B6B0-065D24433FB7}");
+    }
+    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+};
+
+class TElementTranslatorCANR1 final : public TCustomElementTranslatorCANBool
+{
+public:
+    TElementTranslatorCANR1();
+    static constexpr TGUID ClassGUID() noexcept
+    {
+        return TGUID::FromText("{F1201B4C-F326-4E80-9744-CF8D8D048843}");
+    }
+    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+};
+
+class TElementTranslatorCANCRCDelimiter final : public TCustomElementTranslatorCANBool
+{
+public:
+    TElementTranslatorCANCRCDelimiter();
+    static constexpr TGUID ClassGUID() noexcept
+    {
+        return TGUID::FromText("{1073167C-0CA1-4C4C-BE85-3BA0A77085D7}");
+    }
+    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+};
+
+class TElementTranslatorCANAck final : public TCustomElementTranslatorCANBool
+{
+public:
+    TElementTranslatorCANAck();
+    static constexpr TGUID ClassGUID() noexcept
+    {
+        return TGUID::FromText("{DDDADEAA-034B-4FD4-8B1B-7FBD33078262}");
+    }
+    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+};
+
+// wDLC in decimal.
+class TElementTranslatorCANDLC final : public TCustomElementTranslator
+{
+public:
+    TElementTranslatorCANDLC();
+    static constexpr TGUID ClassGUID() noexcept
+    {
+        return TGUID::FromText("{09CD72EC-A06C-4844-B03D-8F22D5BA569E}");
+    }
+    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    WideString GetString(PElementInfo aElementInfo) override;
+    std::int32_t Compare(PElementInfo aElementInfo1, PElementInfo aElementInfo2) override;
+};
+
+// The data bytes as hexadecimal pairs: min(wDLC, 8) of them (a DLC above 8 from a record of
+// elsewhere never reads past the array); empty when CAN_ERR_DLC is set. Sorts the eight
+// bytes as one unsigned little-endian number (byte 7 weighs most).
+class TElementTranslatorCANData final : public TCustomElementTranslator
+{
+public:
+    TElementTranslatorCANData();
+    static constexpr TGUID ClassGUID() noexcept
+    {
+        return TGUID::FromText("{C943FB50-8F1C-42A0-958F-255E6CD9805D}");
+    }
+    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    WideString GetString(PElementInfo aElementInfo) override;
+    std::int32_t Compare(PElementInfo aElementInfo1, PElementInfo aElementInfo2) override;
+};
+
+// wCRC as "0x" and four hexadecimal digits.
+class TElementTranslatorCANCRC final : public TCustomElementTranslator
+{
+public:
+    TElementTranslatorCANCRC();
+    static constexpr TGUID ClassGUID() noexcept
+    {
+        return TGUID::FromText("{27872E2E-559E-4404-BD8E-2EA1FA63134B}");
+    }
+    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    WideString GetString(PElementInfo aElementInfo) override;
+    std::int32_t Compare(PElementInfo aElementInfo1, PElementInfo aElementInfo2) override;
+};
+
+// The names of the set error flags in bit order, separated by one blank.
+class TElementTranslatorCANFlags final : public TCustomElementTranslator
+{
+public:
+    TElementTranslatorCANFlags();
+    static constexpr TGUID ClassGUID() noexcept
+    {
+        return TGUID::FromText("{83ED85AA-44A9-4BF4-971D-2FF601A859FC}");
+    }
+    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    WideString GetString(PElementInfo aElementInfo) override;
+    std::int32_t Compare(PElementInfo aElementInfo1, PElementInfo aElementInfo2) override;
+};
+
+} // namespace kelvara

@@ -153,7 +153,12 @@ void TWorkerSameIndexBase::DoWork()
     TComPtr<IJXData> mergedBase;
     if (FRootBase && FRootBase->GetArray()) {
         mergedBase = SubDataFromTo(FRootBase.Get(), FBegin, last);
-        FRootBase = SubDataFromTo(FRootBase.Get(), last, FRootBase->GetArray()->GetHigh());
+        // The root keeps the common last index and all after it; an axis that reaches too far
+        // to be cut (the unbounded sample axis) stays whole, as it stands for every index.
+        const std::int64_t rootHigh = FRootBase->GetArray()->GetHigh();
+        if (rootHigh - last < std::numeric_limits<std::int32_t>::max()) {
+            FRootBase = SubDataFromTo(FRootBase.Get(), last, rootHigh);
+        }
     }
 
     const std::int64_t nLow = FLastHigh + 1;

@@ -120,7 +120,6 @@ void TWorkerSameIndexBase::DoWork()
             return;
         }
     }
-
     // The common range and the room every output may need.
     std::vector<TMergeInput> merge(count);
     std::int64_t first = std::numeric_limits<std::int64_t>::min();
@@ -147,6 +146,17 @@ void TWorkerSameIndexBase::DoWork()
         first = std::max(first, m.Range.First);
         last = std::min(last, m.Range.Last);
         capacity += buffer->GetArray()->GetLength();
+    }
+    // An input without any value yet (a line whose level is not decided) has nothing to give
+    // at the merged positions: the call waits for its first value, and a stream that ends
+    // before it has one gives nothing.
+    for (const TCacheSameIndexBase &entry : FCache) {
+        if (!entry.LastValue && entry.InputBuffer->GetArray()->GetLength() == 0) {
+            if ((entry.InputBuffer->GetFlags() & DataFlagEnds) != 0) {
+                InvalidateCache();
+            }
+            return;
+        }
     }
     FBegin = first;
 

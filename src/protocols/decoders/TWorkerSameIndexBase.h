@@ -25,7 +25,7 @@ struct TCacheSameIndexBase
 //
 // The inputs may arrive in separate calls and cover different stretches: only the range all
 // of them cover is merged, the rest waits for a later call, and a call in which an input has
-// nothing yet gives no output. An input that covers the common range to its end and ends its
+// nothing yet, or no value yet (a line whose level is still undecided), gives no output. An input that covers the common range to its end and ends its
 // block ends the stream. Value types are copied as bytes, so plain element types of any kind
 // are merged; element types that hold references are not accepted. Merged positions are
 // 64-bit when any input's are.

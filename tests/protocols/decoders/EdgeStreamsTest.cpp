@@ -374,6 +374,27 @@ TEST(TWorkerSameIndexBase, WaitsForTheSlowerInputAndNumbersOn)
     EXPECT_EQ(out[0]->GetBase()->GetFlags() & 6u, 6u);
 }
 
+TEST(TWorkerSameIndexBase, WaitsForTheFirstValueOfAnUndecidedLine)
+{
+    const TComPtr<IJXData> ra = SampleRecord<double>({0, 3, 0, 3, 0, 3}, 1e3, 1);
+    const TComPtr<IJXData> rb = SampleRecord<double>({1, 1, 1, 1, 3, 3}, 1e3, 1);
+    TTwoLines whole;
+    const auto once = whole.Merge(whole.EdgesA(DataChangeFlags(ra.Get(), 6, 4).Get()).Get(),
+                                  whole.EdgesB(DataChangeFlags(rb.Get(), 6, 4).Get()).Get());
+    ASSERT_TRUE(once[1]);
+    EXPECT_EQ(EdgesOf(once[1].Get()), (TEdges{0, {0, 1, 2, 3, 4, 5}, "111111"}));
+
+    TTwoLines t;
+    const auto blocksA = SplitBlocks(ra.Get(), {3});
+    const auto blocksB = SplitBlocks(rb.Get(), {3});
+    auto out = t.Merge(t.EdgesA(blocksA[0].Get()).Get(), t.EdgesB(blocksB[0].Get()).Get());
+    EXPECT_FALSE(out[0]);
+    out = t.Merge(t.EdgesA(blocksA[1].Get()).Get(), t.EdgesB(blocksB[1].Get()).Get());
+    ASSERT_TRUE(out[0] && out[1]);
+    EXPECT_EQ(EdgesOf(out[0].Get()), EdgesOf(once[0].Get()));
+    EXPECT_EQ(EdgesOf(out[1].Get()), EdgesOf(once[1].Get()));
+}
+
 TEST(TWorkerSameIndexBase, ChecksItsInputs)
 {
     TComPtr<TWorkerSameIndexBase> merge = NewWorker<TWorkerSameIndexBase>();

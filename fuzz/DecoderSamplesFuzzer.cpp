@@ -11,7 +11,7 @@
 // backwards, over one axis) with block cuts of their own through edge detection, the
 // same-index merge and clock sampling, block by block and each line in calls of its own; the
 // merged positions must ascend and be numbered on, the sampled positions must be merged
-// ones, and with a shared axis the stream must sample what one block of each line samples.
+// ones, and the stream must sample what one block of each line samples.
 // Built and run by KELVARA_FUZZER=DecoderSamplesFuzzer scripts/fuzz-chunks; not part of the
 // tests.
 #include "data/arrays/JXDataExceptions.h"
@@ -355,7 +355,7 @@ void CheckTwoLines(TJXVarType type,
             together.Call(i < clockBlocks.size() ? clockBlocks[i].Get() : nullptr,
                           i < dataBlocks.size() ? dataBlocks[i].Get() : nullptr);
         }
-        if (withBase && (separate.positions != whole.positions || separate.bits != whole.bits
+        if ((separate.positions != whole.positions || separate.bits != whole.bits
                          || together.positions != whole.positions || together.bits != whole.bits)) {
             Fail("a stream cut per line samples other bits than one block");
         }

@@ -96,7 +96,12 @@ void TWorkerSameIndexBase::DoWork()
         if (!input) {
             continue;
         }
-        const TComPtr<IJXData> root = GetRootBase(input.Get(), false);
+        TComPtr<IJXData> root = GetRootBase(input.Get(), false);
+        TJXVarType rootType = vtUndefined;
+        if (!root || IsSectionData(root.Get(), rootType)) {
+            // Samples without an axis: their blocks' sections stand on the plain sample index.
+            root = DefaultLinearBase();
+        }
         if (!FRootBase) {
             FRootBase = root;
         } else if (SameData(FRootBase.Get(), root.Get())) {

@@ -528,6 +528,7 @@ struct TChain
     TTwoLines lines;
     TComPtr<TWorkerEdgesToBoolean> sampler = NewWorker<TWorkerEdgesToBoolean>();
     TSampled result;
+    explicit TChain(TEdgesToBooleanClockEdge edge) { sampler->SetClockEdge(edge); }
     ~TChain() { sampler->Free(); }
 
     void Call(IJXData *clockBlock, IJXData *dataBlock)
@@ -552,19 +553,26 @@ struct TChain
 TEST(EdgeStreams, BlocksCutPerLineSampleLikeOneBlock)
 {
     for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        // Odd seeds: lines over a time axis; even seeds: plain samples without one.
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         TClockedLineSettings settings;
         settings.nSeed = seed;
         settings.nWords = 6;
+        settings.bClockIdlesHigh = seed % 3 == 0;
         const TClockedLines lines = EncodeClockedLines(settings);
-        const TComPtr<IJXData> clock = SampleRecord<double>(lines.clock, settings.dSampleRate, 5);
-        const TComPtr<IJXData> data = SampleRecord<double>(lines.data, settings.dSampleRate, 5);
+        const bool bAxis = seed % 2 == 1;
+        const TComPtr<IJXData> clock =
+            bAxis ? SampleRecord<double>(lines.clock, settings.dSampleRate, 5) : Samples<double>(lines.clock, 5);
+        const TComPtr<IJXData> data =
+            bAxis ? SampleRecord<double>(lines.data, settings.dSampleRate, 5) : Samples<double>(lines.data, 5);
         std::string sent;
         for (const bool bit : lines.bits) {
             sent += bit ? '1' : '0';
         }
 
-        TChain whole;
+        const TEdgesToBooleanClockEdge edge =
+            settings.bClockIdlesHigh ? TEdgesToBooleanClockEdge::ceFalling : TEdgesToBooleanClockEdge::ceRising;
+        TChain whole(edge);
         whole.Call(clock.Get(), data.Get());
         ASSERT_EQ(whole.result.bits, sent);
         ASSERT_EQ(whole.result.positions, lines.samplePositions);
@@ -578,7 +586,7 @@ TEST(EdgeStreams, BlocksCutPerLineSampleLikeOneBlock)
         const auto clockBlocks = SplitBlocks(clock.Get(), clockCuts);
         const auto dataBlocks = SplitBlocks(data.Get(), RandomCuts(seed + 100, length, 4));
 
-        TChain clockFirst;
+        TChain clockFirst(edge);
         for (const auto &block : clockBlocks) {
             clockFirst.Call(block.Get(), nullptr);
         }
@@ -587,7 +595,7 @@ TEST(EdgeStreams, BlocksCutPerLineSampleLikeOneBlock)
         }
         EXPECT_EQ(clockFirst.result, whole.result);
 
-        TChain dataFirst;
+        TChain dataFirst(edge);
         for (const auto &block : dataBlocks) {
             dataFirst.Call(nullptr, block.Get());
         }
@@ -596,7 +604,7 @@ TEST(EdgeStreams, BlocksCutPerLineSampleLikeOneBlock)
         }
         EXPECT_EQ(dataFirst.result, whole.result);
 
-        TChain interleaved;
+        TChain interleaved(edge);
         const std::size_t calls = std::max(clockBlocks.size(), dataBlocks.size());
         for (std::size_t i = 0; i < calls; ++i) {
             interleaved.Call(i < clockBlocks.size() ? clockBlocks[i].Get() : nullptr,

@@ -48,6 +48,25 @@ bool ThresholdOf(double raw, T &threshold)
     }
 }
 
+// The first sample from i on that reaches threshold (>= upward, <= downward), n when none.
+// Edges of a busy line lie a few samples apart: those are found by a plain look at the next
+// samples, and only a longer quiet stretch is left to the skip-ahead search.
+template <bool Upward, class T>
+inline std::size_t NextReaching(const T *x, std::size_t i, std::size_t n, T threshold) noexcept
+{
+    constexpr std::size_t Near = 16;
+    const std::size_t stop = n - i > Near ? i + Near : n;
+    for (; i < stop; ++i) {
+        if (Upward ? x[i] >= threshold : x[i] <= threshold) {
+            return i;
+        }
+    }
+    if (i >= n) {
+        return n;
+    }
+    return i + (Upward ? FindFirstAtLeast(x + i, n - i, threshold) : FindFirstAtMost(x + i, n - i, threshold));
+}
+
 // The edges of x[0 .. n - 1] (indices from nLow) between the scan states low (looking for a
 // sample >= upper) and high (looking for one <= lower), starting from last. Positions go to
 // positions; bFirstHigh tells whether the first edge entered state high.
@@ -83,8 +102,7 @@ void ScanEdges(const T *x,
         bFirstHigh = !bHigh;
     }
     while (i < n) {
-        const std::size_t j = i + (bHigh ? FindFirstAtMost(x + i, n - i, lower)
-                                         : FindFirstAtLeast(x + i, n - i, upper));
+        const std::size_t j = bHigh ? NextReaching<false>(x, i, n, lower) : NextReaching<true>(x, i, n, upper);
         if (j >= n) {
             break;
         }

@@ -60,6 +60,99 @@ struct TMergeInput
     TIndexRange Range;
 };
 
+// Two inputs with values of one plain width: the same merge with typed pointers, each
+// input's current value carried in a register. Answers the number of merged positions.
+template <class PA, class PB, class PO, class V>
+std::int64_t MergeTwo(TMergeInput &a, TMergeInput &b, std::int64_t last, PO *out, V *outA, V *outB)
+{
+    const auto *pa = static_cast<const PA *>(a.Read.Data);
+    const auto *pb = static_cast<const PB *>(b.Read.Data);
+    const auto *va = reinterpret_cast<const V *>(a.Values);
+    const auto *vb = reinterpret_cast<const V *>(b.Values);
+    const std::int64_t na = a.nLength;
+    const std::int64_t nb = b.nLength;
+    V currentA{};
+    V currentB{};
+    std::memcpy(&currentA, a.Last ? a.Last : a.Values, sizeof(V));
+    std::memcpy(&currentB, b.Last ? b.Last : b.Values, sizeof(V));
+    std::int64_t i = 0;
+    std::int64_t j = 0;
+    std::int64_t m = 0;
+    while (i < na && j < nb) {
+        const std::int64_t x = pa[i];
+        const std::int64_t y = pb[j];
+        const std::int64_t p = x < y ? x : y;
+        if (p > last) {
+            break;
+        }
+        if (x == p) {
+            currentA = va[i++];
+        }
+        if (y == p) {
+            currentB = vb[j++];
+        }
+        out[m] = static_cast<PO>(p);
+        outA[m] = currentA;
+        outB[m] = currentB;
+        ++m;
+    }
+    for (; i < na && pa[i] <= last; ++i, ++m) {
+        currentA = va[i];
+        out[m] = static_cast<PO>(pa[i]);
+        outA[m] = currentA;
+        outB[m] = currentB;
+    }
+    for (; j < nb && pb[j] <= last; ++j, ++m) {
+        currentB = vb[j];
+        out[m] = static_cast<PO>(pb[j]);
+        outA[m] = currentA;
+        outB[m] = currentB;
+    }
+    a.nUsed = i;
+    b.nUsed = j;
+    return m;
+}
+
+template <class V>
+std::int64_t MergeTwoOfWidth(TMergeInput &a, TMergeInput &b, std::int64_t last, void *out, bool bOut64)
+{
+    auto *outA = reinterpret_cast<V *>(a.Target);
+    auto *outB = reinterpret_cast<V *>(b.Target);
+    auto run = [&]<class PO>(PO *target) {
+        if (a.Read.bIs32 && b.Read.bIs32) {
+            return MergeTwo<std::int32_t, std::int32_t>(a, b, last, target, outA, outB);
+        }
+        if (a.Read.bIs32) {
+            return MergeTwo<std::int32_t, std::int64_t>(a, b, last, target, outA, outB);
+        }
+        if (b.Read.bIs32) {
+            return MergeTwo<std::int64_t, std::int32_t>(a, b, last, target, outA, outB);
+        }
+        return MergeTwo<std::int64_t, std::int64_t>(a, b, last, target, outA, outB);
+    };
+    return bOut64 ? run(static_cast<std::int64_t *>(out)) : run(static_cast<std::int32_t *>(out));
+}
+
+// The two-input merge for values of 1, 2, 4 or 8 bytes; -1 for other inputs.
+std::int64_t TryMergeTwo(std::vector<TMergeInput> &merge, std::int64_t last, void *out, bool bOut64)
+{
+    if (merge.size() != 2 || merge[0].nSize != merge[1].nSize || merge[0].nLength == 0 || merge[1].nLength == 0) {
+        return -1;
+    }
+    switch (merge[0].nSize) {
+    case 1:
+        return MergeTwoOfWidth<std::uint8_t>(merge[0], merge[1], last, out, bOut64);
+    case 2:
+        return MergeTwoOfWidth<std::uint16_t>(merge[0], merge[1], last, out, bOut64);
+    case 4:
+        return MergeTwoOfWidth<std::uint32_t>(merge[0], merge[1], last, out, bOut64);
+    case 8:
+        return MergeTwoOfWidth<std::uint64_t>(merge[0], merge[1], last, out, bOut64);
+    default:
+        return -1;
+    }
+}
+
 } // namespace
 
 void TWorkerSameIndexBase::InvalidateCache()
@@ -205,32 +298,35 @@ void TWorkerSameIndexBase::DoWork()
 
     // One pass over all inputs: the smallest position at the cursors, every input standing on
     // it advanced, then every input's value there copied.
-    std::int64_t merged = 0;
-    for (;;) {
-        std::int64_t p = std::numeric_limits<std::int64_t>::max();
-        bool bFound = false;
-        for (const TMergeInput &m : merge) {
-            if (m.nUsed < m.nLength) {
-                p = std::min(p, m.Read[m.nUsed]);
-                bFound = true;
+    std::int64_t merged = TryMergeTwo(merge, last, positionsTarget, bAny64);
+    if (merged < 0) {
+        merged = 0;
+        for (;;) {
+            std::int64_t p = std::numeric_limits<std::int64_t>::max();
+            bool bFound = false;
+            for (const TMergeInput &m : merge) {
+                if (m.nUsed < m.nLength) {
+                    p = std::min(p, m.Read[m.nUsed]);
+                    bFound = true;
+                }
             }
-        }
-        if (!bFound || p > last) {
-            break;
-        }
-        if (bAny64) {
-            static_cast<std::int64_t *>(positionsTarget)[merged] = p;
-        } else {
-            static_cast<std::int32_t *>(positionsTarget)[merged] = static_cast<std::int32_t>(p);
-        }
-        for (TMergeInput &m : merge) {
-            if (m.nUsed < m.nLength && m.Read[m.nUsed] == p) {
-                ++m.nUsed;
+            if (!bFound || p > last) {
+                break;
             }
-            const std::uint8_t *source = m.nUsed > 0 ? m.Values + (m.nUsed - 1) * m.nSize : (m.Last ? m.Last : m.Values);
-            std::memcpy(m.Target + merged * static_cast<std::int64_t>(m.nSize), source, m.nSize);
+            if (bAny64) {
+                static_cast<std::int64_t *>(positionsTarget)[merged] = p;
+            } else {
+                static_cast<std::int32_t *>(positionsTarget)[merged] = static_cast<std::int32_t>(p);
+            }
+            for (TMergeInput &m : merge) {
+                if (m.nUsed < m.nLength && m.Read[m.nUsed] == p) {
+                    ++m.nUsed;
+                }
+                const std::uint8_t *source = m.nUsed > 0 ? m.Values + (m.nUsed - 1) * m.nSize : (m.Last ? m.Last : m.Values);
+                std::memcpy(m.Target + merged * static_cast<std::int64_t>(m.nSize), source, m.nSize);
+            }
+            ++merged;
         }
-        ++merged;
     }
 
     // What stays for the next call.

@@ -336,6 +336,33 @@ TEST(TWorkerSameIndexBase, MergesTwoStreamsOntoTheirPositions)
     EXPECT_FALSE(Supports<IArrayNewAlternating>(out[0]->GetArray().Get()));
 }
 
+TEST(TWorkerSameIndexBase, MergesThreeInputsAsTwo)
+{
+    std::vector<double> a(300);
+    std::vector<double> b(300);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i] = (i / 7) % 2 ? 3 : 0;
+        b[i] = (i / 11) % 3 ? 3 : 0;
+    }
+    TTwoLines t;
+    const auto two = t.Merge(t.EdgesA(SampleRecord<double>(a, 1e3, 5).Get()).Get(),
+                             t.EdgesB(SampleRecord<double>(b, 1e3, 5).Get()).Get());
+    ASSERT_TRUE(two[0] && two[1]);
+    const std::array<TComPtr<IJXData>, 3> in{
+        TWorkerDetectEdges::Perform(SampleRecord<double>(a, 1e3, 5).Get(), 2, 0.8),
+        TWorkerDetectEdges::Perform(SampleRecord<double>(b, 1e3, 5).Get(), 2, 0.8),
+        TWorkerDetectEdges::Perform(SampleRecord<double>(a, 1e3, 5).Get(), 2, 0.8)};
+    std::array<TComPtr<IJXData>, 3> three;
+    const std::array<PIJXData, 3> slots{&three[0], &three[1], &three[2]};
+    TComPtr<TWorkerSameIndexBase> merge = NewWorker<TWorkerSameIndexBase>();
+    const TFreeWorkerOnExit free(merge.Get());
+    merge->Process(in, slots);
+    ASSERT_TRUE(three[0] && three[1] && three[2]);
+    EXPECT_EQ(EdgesOf(three[0].Get()), EdgesOf(two[0].Get()));
+    EXPECT_EQ(EdgesOf(three[1].Get()), EdgesOf(two[1].Get()));
+    EXPECT_EQ(EdgesOf(three[2].Get()), EdgesOf(two[0].Get()));
+}
+
 TEST(TWorkerSameIndexBase, WaitsForTheSlowerInputAndNumbersOn)
 {
     TTwoLines t;

@@ -7,7 +7,11 @@
 // nEnd >= nBegin, numbering without a gap, no bit array longer than its frame allows, a
 // destuffed frame longer than its input, a record whose flags contradict each other or
 // whose data bytes go past its DLC, CAN frame data over a base without one frame section per
-// record) is a finding.
+// record) is a finding. A second part takes two lines (the samples and the samples read
+// backwards, over one axis) with block cuts of their own through edge detection, the
+// same-index merge and clock sampling, block by block and each line in calls of its own; the
+// merged positions must ascend and be numbered on, the sampled positions must be merged
+// ones, and the stream must sample what one block of each line samples.
 // Built and run by KELVARA_FUZZER=DecoderSamplesFuzzer scripts/fuzz-chunks; not part of the
 // tests.
 #include "data/arrays/JXDataExceptions.h"
@@ -23,7 +27,10 @@
 #include "protocols/decoders/TWorkerCANDecoder.h"
 #include "protocols/decoders/TWorkerDecodeBitsCAN.h"
 #include "protocols/decoders/TWorkerDestuffBits.h"
+#include "protocols/decoders/TWorkerDetectEdges.h"
+#include "protocols/decoders/TWorkerEdgesToBoolean.h"
 #include "protocols/decoders/TWorkerDetectLevels.h"
+#include "protocols/decoders/TWorkerSameIndexBase.h"
 #include "protocols/decoders/TWorkerSectionToBits.h"
 #include "protocols/decoders/TWorkerSplitSections.h"
 #include "support/BlockSplitter.h"
@@ -33,6 +40,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <vector>
 
 namespace kelvara {
 namespace {
@@ -181,6 +192,178 @@ void CheckChainResult(IJXData *result, bool withBase)
     }
 }
 
+
+std::vector<std::int64_t> ReadPositions(IArrayNew *array)
+{
+    std::vector<std::int64_t> result;
+    const bool is32 = array->GetElementType() == vtIndex32;
+    for (std::int64_t i = array->GetLow(); i <= array->GetHigh(); ++i) {
+        std::int64_t p = 0;
+        if (is32) {
+            std::int32_t q = 0;
+            array->GetItemRaw(i, &q);
+            p = q;
+        } else {
+            array->GetItemRaw(i, &p);
+        }
+        result.push_back(p);
+    }
+    return result;
+}
+
+// Two lines through edge detection, merge and clock sampling, with what was sampled.
+struct TTwoLineChain
+{
+    TComPtr<TWorkerDetectEdges> clock = NewWorker<TWorkerDetectEdges>();
+    TComPtr<TWorkerDetectEdges> data = NewWorker<TWorkerDetectEdges>();
+    TComPtr<TWorkerSameIndexBase> merge = NewWorker<TWorkerSameIndexBase>();
+    TComPtr<TWorkerEdgesToBoolean> sample = NewWorker<TWorkerEdgesToBoolean>();
+    std::vector<std::int64_t> positions;
+    std::vector<std::uint16_t> bits;
+    std::int64_t nextMerged = 0;
+    std::int64_t lastMerged = std::numeric_limits<std::int64_t>::min();
+
+    TTwoLineChain(double high, double low, std::uint8_t edge)
+    {
+        for (TWorkerDetectEdges *w : {clock.Get(), data.Get()}) {
+            w->SetHighLevel(high);
+            w->SetLowLevel(low);
+        }
+        sample->SetClockEdge(static_cast<TEdgesToBooleanClockEdge>(edge % 3));
+    }
+    ~TTwoLineChain()
+    {
+        clock->Free();
+        data->Free();
+        merge->Free();
+        sample->Free();
+    }
+
+    void Call(IJXData *clockBlock, IJXData *dataBlock)
+    {
+        TComPtr<IJXData> a;
+        TComPtr<IJXData> b;
+        if (clockBlock) {
+            clock->Process(a, clockBlock);
+        }
+        if (dataBlock) {
+            data->Process(b, dataBlock);
+        }
+        std::array<TComPtr<IJXData>, 2> merged;
+        const std::array<TComPtr<IJXData>, 2> in{a, b};
+        const std::array<PIJXData, 2> slots{&merged[0], &merged[1]};
+        merge->Process(in, slots);
+        if (!merged[0]) {
+            return;
+        }
+        if (merged[0]->GetBase().Get() != merged[1]->GetBase().Get()) {
+            Fail("merged outputs over different positions");
+        }
+        const TComPtr<IArrayNew> at = merged[0]->GetBase()->GetArray();
+        if ((merged[0]->GetFlags() & 2) == 0) {
+            nextMerged = 0;
+            lastMerged = std::numeric_limits<std::int64_t>::min();
+        }
+        if (at->GetLow() != nextMerged || merged[0]->GetArray()->GetLength() != at->GetLength()) {
+            Fail("merged positions not numbered on");
+        }
+        const std::vector<std::int64_t> all = ReadPositions(at.Get());
+        for (const std::int64_t p : all) {
+            if (p <= lastMerged) {
+                Fail("merged positions not ascending");
+            }
+            lastMerged = p;
+        }
+        nextMerged = at->GetHigh() + 1;
+        if ((merged[0]->GetFlags() & 4) != 0) {
+            nextMerged = 0;
+            lastMerged = std::numeric_limits<std::int64_t>::min();
+        }
+        TComPtr<IJXData> sampled;
+        const std::array<TComPtr<IJXData>, 2> lines{merged[0], merged[1]};
+        const std::array<PIJXData, 1> out{&sampled};
+        sample->Process(lines, out);
+        if (!sampled) {
+            Fail("clock sampling gave nothing for merged lines");
+        }
+        for (const std::int64_t p : ReadPositions(sampled->GetBase()->GetArray().Get())) {
+            if (!std::binary_search(all.begin(), all.end(), p)) {
+                Fail("a sample at a position that was not merged");
+            }
+            positions.push_back(p);
+        }
+        const TComPtr<IArrayNew> levels = sampled->GetArray();
+        for (std::int64_t i = levels->GetLow(); i <= levels->GetHigh(); ++i) {
+            std::uint16_t v = 0;
+            levels->GetItemRaw(i, &v);
+            bits.push_back(v);
+        }
+    }
+};
+
+// The samples as a clock line and the samples read backwards as a data line, each cut at
+// points of its own, through the two-line chain in several orders.
+void CheckTwoLines(TJXVarType type,
+                   const std::vector<std::uint8_t> &raw,
+                   std::size_t count,
+                   bool withBase,
+                   bool scaled,
+                   double high,
+                   double low,
+                   std::uint8_t edge,
+                   std::uint64_t seed,
+                   int blocks)
+{
+    const auto elementSize = static_cast<std::size_t>(JXVarTypeSize(type));
+    std::vector<std::uint8_t> reversed(raw.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(&reversed[i * elementSize], &raw[(count - 1 - i) * elementSize], elementSize);
+    }
+    TComPtr<TJXDataLinear> axis = NewData<TJXDataLinear>(true);
+    axis->SetDelta(1);
+    auto line = [&](const std::vector<std::uint8_t> &bytes) {
+        TComPtr<TJXDataNumeric> record = NewData<TJXDataNumeric>();
+        record->SetArray(TJXArray::CreateOfRaw(type, bytes.data(), static_cast<std::int32_t>(count), 0));
+        record->SetFlags(5);
+        if (withBase) {
+            record->SetBase(axis);
+        }
+        TComPtr<IJXData> input = record;
+        if (scaled) {
+            input = NewData<TJXDataScaler>(input, 0.5, 1.0, WideString(u"V"));
+        }
+        return input;
+    };
+    const TComPtr<IJXData> clockLine = line(raw);
+    const TComPtr<IJXData> dataLine = line(reversed);
+    const auto length = static_cast<std::int64_t>(count);
+    const auto clockBlocks = test::SplitBlocks(clockLine.Get(), test::RandomCuts(seed, length, blocks));
+    const auto dataBlocks =
+        test::SplitBlocks(dataLine.Get(), test::RandomCuts(seed * 31 + 7, length, 1 + (blocks * 5) % 8));
+    try {
+        TTwoLineChain whole(high, low, edge);
+        whole.Call(test::SplitBlocks(clockLine.Get(), {})[0].Get(), test::SplitBlocks(dataLine.Get(), {})[0].Get());
+        TTwoLineChain separate(high, low, edge);
+        for (const auto &block : clockBlocks) {
+            separate.Call(block.Get(), nullptr);
+        }
+        for (const auto &block : dataBlocks) {
+            separate.Call(nullptr, block.Get());
+        }
+        TTwoLineChain together(high, low, edge);
+        for (std::size_t i = 0; i < std::max(clockBlocks.size(), dataBlocks.size()); ++i) {
+            together.Call(i < clockBlocks.size() ? clockBlocks[i].Get() : nullptr,
+                          i < dataBlocks.size() ? dataBlocks[i].Get() : nullptr);
+        }
+        if ((separate.positions != whole.positions || separate.bits != whole.bits
+                         || together.positions != whole.positions || together.bits != whole.bits)) {
+            Fail("a stream cut per line samples other bits than one block");
+        }
+    } catch (const EJXDUnsupportedInputDataType &) {
+        Fail("edge detection refused a sample type");
+    }
+}
+
 } // namespace
 } // namespace kelvara
 
@@ -320,6 +503,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             nextGroup = elements->GetHigh() + 1;
         }
     }
+    CheckTwoLines(type, raw, count, withBase, scaled, active, inactive, options >> 5, size, blocks);
     detect->Free();
     split->Free();
     bits->Free();

@@ -1,9 +1,17 @@
 #include "protocols/decoders/ProtocolDecodersRegistration.h"
 
+#include "foundation/EnumItemInfo.h"
+#include "protocols/decoders/TWorkerEdgesToBoolean.h"
+
+#include <array>
+#include <cstdint>
+
 namespace kelvara {
 
 void RegisterProtocolDecoders()
 {
+    static constexpr std::array<std::uint32_t, 3> ClockEdgeTextIDs{0x100469, 0x10046A, 0x10046B};
+    RegisterEnumItemTextIDs(&TypeInfoEdgesToBooleanClockEdge, ClockEdgeTextIDs);
 }
 
 } // namespace kelvara

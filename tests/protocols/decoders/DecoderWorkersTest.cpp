@@ -1,4 +1,5 @@
 #include "protocols/decoders/DecoderTestChain.h"
+#include "protocols/decoders/DecoderSamples.h"
 #include "support/SignalRenderer.h"
 
 #include "data/arrays/JXDataExceptions.h"
@@ -18,17 +19,6 @@
 
 namespace kelvara::test {
 namespace {
-
-// Samples of type T numbered from nLow, without a base.
-template <class T>
-TComPtr<IJXData> Samples(const std::vector<T> &values, std::uint32_t flags, std::int64_t nLow = 0)
-{
-    TComPtr<TJXDataNumeric> data = NewData<TJXDataNumeric>();
-    data->SetArray(TJXArray::CreateOfRaw(
-        JXVarTypeOf<T>, values.data(), static_cast<std::int32_t>(values.size()), nLow));
-    data->SetFlags(flags);
-    return data;
-}
 
 using TSections = std::vector<TSpan>;
 

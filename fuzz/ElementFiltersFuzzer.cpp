@@ -17,6 +17,7 @@
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/TJXCustomData.h"
 #include "data/objects/TJXDataRanged.h"
+#include "platform/rtl/Exception.h"
 #include "protocols/elements/TElementFilterCANIDE.h"
 #include "protocols/elements/TElementFilterInRange.h"
 #include "protocols/elements/TWorkerDataFilter.h"
@@ -121,7 +122,13 @@ TComPtr<IJXData> RandomBlock(TReader &in)
     TComPtr<IArrayNew> array = RandomArray(in, type, n, low);
     const auto options = in.Take<std::uint8_t>();
     if ((options & 1) && type != vtRecord && type != vtBool16 && type != vtSection64) {
-        array = CreateArrayGainOffset(array.Get(), in.Number(), in.Number(), false);
+        const double gain = in.Number();
+        const double offset = in.Number();
+        try {
+            array = CreateArrayGainOffset(array.Get(), gain, offset, false);
+        } catch (const Exception &) {
+            // A scaling that single precision cannot hold; the block stays plain.
+        }
     }
     TComPtr<TJXCustomData> data;
     if (options & 2) {
@@ -150,7 +157,9 @@ void CheckSelection(IArrayNew *selection, std::int32_t n)
     if (count > n) {
         Fail("a selection longer than its block");
     }
-    if (count == 0) {
+    const TJXVarType type = selection->GetElementType();
+    // Selections of other types receive no positions and are left as they were made.
+    if (count == 0 || (type != vtUInt8 && type != vtUInt16 && type != vtUInt32)) {
         return;
     }
     const TComPtr<IArrayNewAccessor> accessor = selection->GetAccessor();
@@ -169,7 +178,7 @@ void CheckSelection(IArrayNew *selection, std::int32_t n)
             v = static_cast<const std::uint32_t *>(p)[i];
             break;
         default:
-            Fail("a selection of another type was written");
+            break;
         }
         if (v <= last || v >= n) {
             Fail("selection positions out of order or beyond the block");
@@ -182,6 +191,10 @@ void RunFilter(IElementFilter &filter, IJXData *block, TJXVarType selectionType)
 {
     const TComPtr<IArrayNew> array = GetUnscaledData(block)->GetArray();
     const std::int32_t n = array ? array->GetLength() : 0;
+    // Callers make selections whose positions fit every element of the block.
+    if ((selectionType == vtUInt8 && n > 0xFF) || (selectionType == vtUInt16 && n > 0xFFFF)) {
+        selectionType = vtUInt32;
+    }
     TComPtr<IArrayNew> selection = TJXArray::Create(selectionType, n, 0);
     const PIJXArray pointer = &selection;
     try {

@@ -1,0 +1,305 @@
+// libFuzzer target: data blocks and selections built from the input (element type, values,
+// first index, flags, an index or section base with arbitrary entries and length, ranged or
+// not, a gain/offset view, selection positions of any width in any order) through the CAN
+// identifier-type and in-range filters, the selector, the selection extractor and the data
+// filter. Any sanitizer report, a hang, an exception outside the data model's family or a
+// broken invariant (selections not ascending, repeated or beyond the block; an extraction of
+// another length than the selection asks; a whole block that is not passed on itself) is a
+// finding.
+// Built and run by KELVARA_FUZZER=ElementFiltersFuzzer scripts/fuzz-chunks; not part of the
+// tests.
+#include "data/arrays/ArrayNewGainOffset.h"
+#include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/JXRecords.h"
+#include "data/arrays/JXVarTypeTranslate.h"
+#include "data/arrays/TJXArray.h"
+#include "data/objects/JXDataCreation.h"
+#include "data/objects/JXDataQueries.h"
+#include "data/objects/TJXCustomData.h"
+#include "data/objects/TJXDataRanged.h"
+#include "platform/rtl/Exception.h"
+#include "protocols/elements/TElementFilterCANIDE.h"
+#include "protocols/elements/TElementFilterInRange.h"
+#include "protocols/elements/TWorkerDataFilter.h"
+#include "protocols/elements/TWorkerSelectionExtractor.h"
+#include "protocols/elements/TWorkerSelector.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace kelvara {
+namespace {
+
+class TReader
+{
+public:
+    TReader(const std::uint8_t *data, std::size_t size)
+        : FData(data)
+        , FSize(size)
+    {}
+
+    template <class T>
+    T Take()
+    {
+        T v{};
+        const std::size_t n = std::min(sizeof(T), FSize - FPos);
+        std::memcpy(&v, FData + FPos, n);
+        FPos += n;
+        return v;
+    }
+    // Mostly a small number, sometimes any bit pattern.
+    double Number()
+    {
+        const auto kind = Take<std::uint8_t>();
+        if (kind < 220) {
+            return double(Take<std::int16_t>()) / double(1 + (kind % 8) * 3);
+        }
+        return Take<double>();
+    }
+    // n bytes, the input's own as far as it reaches, then a repeating pattern.
+    void Fill(void *target, std::size_t n)
+    {
+        auto *bytes = static_cast<std::uint8_t *>(target);
+        for (std::size_t i = 0; i < n; ++i) {
+            bytes[i] = FPos < FSize ? FData[FPos++] : static_cast<std::uint8_t>(i * 37);
+        }
+    }
+
+private:
+    const std::uint8_t *FData;
+    std::size_t FSize;
+    std::size_t FPos = 0;
+};
+
+[[noreturn]] void Fail(const char *what)
+{
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+}
+
+constexpr TJXVarType Types[] = {vtInt8,
+                                vtInt16,
+                                vtInt32,
+                                vtInt64,
+                                vtUInt8,
+                                vtUInt16,
+                                vtUInt32,
+                                vtUInt64,
+                                vtFloat32,
+                                vtFloat64,
+                                vtRecord,
+                                vtBool16,
+                                vtSection64};
+constexpr TJXVarType BaseTypes[] = {
+    vtIndex32, vtIndex64, vtSection32, vtSection64, vtSectionFloat64, vtFloat64, vtUndefined};
+constexpr TJXVarType SelectionTypes[] = {vtUInt8, vtUInt16, vtUInt32, vtInt32};
+
+TComPtr<IArrayNew> RandomArray(TReader &in, TJXVarType type, std::int32_t n, std::int64_t low)
+{
+    const TComPtr<IArrayNew> array =
+        type == vtRecord
+            ? TJXArray::CreateEx(
+                  vtRecord, TypeInfoToRecordInfo(ElementTypeInfoOf<TCANMessage>), n, low)
+            : TJXArray::Create(type, n, low);
+    if (n > 0) {
+        const TComPtr<IArrayNewAccessor> accessor = array->GetAccessor();
+        in.Fill(accessor->GetDataPointer(),
+                static_cast<std::size_t>(n) * static_cast<std::size_t>(array->GetElementSize()));
+    }
+    return array;
+}
+
+TComPtr<IJXData> RandomBlock(TReader &in)
+{
+    const TJXVarType type = Types[in.Take<std::uint8_t>() % std::size(Types)];
+    const std::int32_t n = in.Take<std::uint16_t>() % 700;
+    const std::int64_t low = in.Take<std::uint8_t>() < 200 ? 0 : in.Take<std::int32_t>();
+    TComPtr<IArrayNew> array = RandomArray(in, type, n, low);
+    const auto options = in.Take<std::uint8_t>();
+    if ((options & 1) && type != vtRecord && type != vtBool16 && type != vtSection64) {
+        const double gain = in.Number();
+        const double offset = in.Number();
+        try {
+            array = CreateArrayGainOffset(array.Get(), gain, offset, false);
+        } catch (const Exception &) {
+            // A scaling that single precision cannot hold; the block stays plain.
+        }
+    }
+    TComPtr<TJXCustomData> data;
+    if (options & 2) {
+        data = CreateRangedData(vtFloat64, in.Number(), in.Number(), u"V", 0);
+    } else {
+        data = CreateCustomData(vtUndefined, 0);
+    }
+    data->SetArray(array);
+    data->SetFlags(in.Take<std::uint8_t>() & 7);
+    const TJXVarType baseType = BaseTypes[in.Take<std::uint8_t>() % std::size(BaseTypes)];
+    if (options & 4) {
+        const TComPtr<TJXCustomData> base = CreateCustomData(vtUndefined, 0);
+        if (baseType != vtUndefined) {
+            // Any length: shorter, as long as or longer than the block.
+            const std::int32_t baseLength = std::max(0, n + in.Take<std::int8_t>() % 8);
+            base->SetArray(RandomArray(in, baseType, baseLength, low - in.Take<std::uint8_t>() % 4));
+        }
+        data->SetBase(base);
+    }
+    return data;
+}
+
+void CheckSelection(IArrayNew *selection, std::int32_t n)
+{
+    const std::int32_t count = selection->GetLength();
+    if (count > n) {
+        Fail("a selection longer than its block");
+    }
+    const TJXVarType type = selection->GetElementType();
+    // Selections of other types receive no positions and are left as they were made.
+    if (count == 0 || (type != vtUInt8 && type != vtUInt16 && type != vtUInt32)) {
+        return;
+    }
+    const TComPtr<IArrayNewAccessor> accessor = selection->GetAccessor();
+    const void *p = accessor->GetDataPointer();
+    std::int64_t last = -1;
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::int64_t v = 0;
+        switch (selection->GetElementType()) {
+        case vtUInt8:
+            v = static_cast<const std::uint8_t *>(p)[i];
+            break;
+        case vtUInt16:
+            v = static_cast<const std::uint16_t *>(p)[i];
+            break;
+        case vtUInt32:
+            v = static_cast<const std::uint32_t *>(p)[i];
+            break;
+        default:
+            break;
+        }
+        if (v <= last || v >= n) {
+            Fail("selection positions out of order or beyond the block");
+        }
+        last = v;
+    }
+}
+
+void RunFilter(IElementFilter &filter, IJXData *block, TJXVarType selectionType)
+{
+    const TComPtr<IArrayNew> array = GetUnscaledData(block)->GetArray();
+    const std::int32_t n = array ? array->GetLength() : 0;
+    // Callers make selections whose positions fit every element of the block.
+    if ((selectionType == vtUInt8 && n > 0xFF) || (selectionType == vtUInt16 && n > 0xFFFF)) {
+        selectionType = vtUInt32;
+    }
+    TComPtr<IArrayNew> selection = TJXArray::Create(selectionType, n, 0);
+    const PIJXArray pointer = &selection;
+    try {
+        if (filter.Filter(block, std::span<const PIJXArray>(&pointer, 1))) {
+            CheckSelection(selection.Get(), n);
+        }
+    } catch (const EJXData &) {
+    }
+}
+
+void RunExtractor(TReader &in, IJXData *block)
+{
+    const TJXVarType type = SelectionTypes[in.Take<std::uint8_t>() % std::size(SelectionTypes)];
+    const std::int32_t nSel = in.Take<std::uint8_t>() % 40;
+    const std::int64_t low = in.Take<std::uint8_t>() < 128 ? 0 : in.Take<std::int16_t>();
+    TComPtr<IArrayNew> positions = RandomArray(in, type, nSel, 0);
+    if (in.Take<std::uint8_t>() & 1) {
+        positions = CreateArrayGainOffset(positions.Get(), 1, static_cast<double>(low), false);
+    }
+    const TComPtr<TJXCustomData> selection = CreateCustomData(vtUndefined, 0);
+    selection->SetArray(positions);
+    selection->SetFlags(in.Take<std::uint8_t>() & 7);
+    const TComPtr<TWorkerSelectionExtractor> extractor = NewWorker<TWorkerSelectionExtractor>();
+    const TFreeWorkerOnExit freeExtractor(extractor.Get());
+    extractor->SetInvertSelection(in.Take<std::uint8_t>() & 1);
+    const std::array<TComPtr<IJXData>, 2> inputs{TComPtr<IJXData>(block), selection};
+    TComPtr<IJXData> result;
+    try {
+        extractor->Process(result, inputs);
+    } catch (const EJXData &) {
+        return;
+    }
+    const std::int32_t nData = block->GetArray() ? block->GetArray()->GetLength() : 0;
+    const std::int32_t nOut = extractor->GetInvertSelection() ? nData - nSel : nSel;
+    if (nOut == nData) {
+        if (result.Get() != block) {
+            Fail("a whole block was not passed on itself");
+        }
+    } else if (nOut <= 0) {
+        if (result) {
+            Fail("an empty extraction gave data");
+        }
+    } else if (!result || !result->GetArray() || result->GetArray()->GetLength() != nOut) {
+        Fail("an extraction of another length");
+    }
+}
+
+} // namespace
+} // namespace kelvara
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    using namespace kelvara;
+    TReader in(data, size);
+    const auto settings = in.Take<std::uint8_t>();
+    const TComPtr<TElementFilterCANIDE> canFilter(new TElementFilterCANIDE);
+    canFilter->SetIDE(settings & 1);
+    canFilter->SetInvert(settings & 2);
+    canFilter->SetFullCheck(settings & 4);
+    const TComPtr<TElementFilterInRange> rangeFilter(new TElementFilterInRange);
+    rangeFilter->SetInvert(settings & 8);
+    const TJXVarType selectionType = SelectionTypes[(settings >> 4) % std::size(SelectionTypes)];
+
+    const TComPtr<TWorkerSelector> selector = NewWorker<TWorkerSelector>();
+    const TFreeWorkerOnExit freeSelector(selector.Get());
+    const TComPtr<TWorkerDataFilter> dataFilter = NewWorker<TWorkerDataFilter>();
+    const TFreeWorkerOnExit freeDataFilter(dataFilter.Get());
+    dataFilter->SetInvertOutputs(in.Take<std::uint8_t>() % 4, true);
+
+    for (int block = 0; block < 3 && in.Take<std::uint8_t>() != 0xFF; ++block) {
+        const TComPtr<IJXData> input = RandomBlock(in);
+        RunFilter(*canFilter, input.Get(), selectionType);
+        RunFilter(*rangeFilter, input.Get(), selectionType);
+
+        IElementFilter *filter = (settings & 0x40) ? static_cast<IElementFilter *>(canFilter.Get())
+                                                   : rangeFilter.Get();
+        selector->SetElementFilter(TComPtr<IElementFilter>(filter));
+        dataFilter->SetElementFilter(TComPtr<IElementFilter>(filter));
+        const std::size_t outputs = 1 + in.Take<std::uint8_t>() % 2;
+        std::array<TComPtr<IJXData>, 2> results;
+        const std::array<PIJXData, 2> slots{&results[0], &results[1]};
+        const std::span<const PIJXData> wanted(slots.data(), outputs);
+        const TComPtr<IArrayNew> raw = GetUnscaledData(input.Get())->GetArray();
+        const std::int32_t n = raw ? raw->GetLength() : 0;
+        try {
+            selector->Process(input.Get(), wanted);
+            for (std::size_t i = 0; i < outputs; ++i) {
+                TComPtr<IJXData> plain = results[i];
+                double gain = 1;
+                double offset = 0;
+                UnwrapScaling(plain, gain, offset);
+                TComPtr<IArrayNew> positions = plain->GetArray();
+                TComPtr<IArrayNewGainOffset> view;
+                if (Supports<IArrayNewGainOffset>(positions.Get(), view)) {
+                    positions = view->GetSource();
+                }
+                CheckSelection(positions.Get(), n);
+            }
+        } catch (const EJXData &) {
+        }
+        try {
+            dataFilter->Process(input.Get(), wanted);
+        } catch (const EJXData &) {
+        }
+        RunExtractor(in, input.Get());
+    }
+    return 0;
+}

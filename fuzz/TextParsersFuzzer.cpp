@@ -1,4 +1,5 @@
-// libFuzzer target for the parsers of typed texts: unit texts, range texts and durations.
+// libFuzzer target for the parsers of typed texts: unit texts, range texts, durations, and the
+// memory and system-identifier texts the update check reads.
 // The first byte picks the parser, the rest is the text in UTF-8. Any crash or sanitizer
 // report is a finding, and so is
 //  - a unit text that fails with anything but the unit exceptions, a SimplifyUnit that
@@ -8,9 +9,12 @@
 //    that show with the prefix "E" (exa, from about 1e18) are left out: number texts do not
 //    read that prefix;
 //  - a duration or since-start text that fails with anything but EConvertError, or a
-//    parsed duration that cannot be written again.
+//    parsed duration that cannot be written again;
+//  - a /proc/meminfo text or a system-identifier file whose reader raises, or a system
+//    identifier with a line end or surrounding blanks.
 // Built and run by KELVARA_FUZZER=TextParsersFuzzer scripts/fuzz-chunks, not part of the
 // test run.
+#include "app/services/SystemDescription.h"
 #include "common/JXUnitExceptions.h"
 #include "common/RangeVariant.h"
 #include "common/TextCatalogue.h"
@@ -88,6 +92,17 @@ void FuzzDuration(std::u16string_view text)
     }
 }
 
+void FuzzSystemTexts(std::u16string_view text)
+{
+    const std::string bytes = WideToUtf8(text);
+    static_cast<void>(ParseMemInfo(bytes));
+    const WideString id = SystemIDFromText(bytes);
+    if (id.find_first_of(u"\r\n") != WideString::npos
+        || (!id.empty() && (id.front() == u' ' || id.back() == u' '))) {
+        Finding("a system identifier that is not one trimmed line", id);
+    }
+}
+
 int Setup()
 {
     test::FillTextTablesFromCatalogue();
@@ -109,15 +124,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const WideString text =
         Utf8ToWide(std::string_view(reinterpret_cast<const char *>(data + 1), size - 1));
     try {
-        switch (data[0] % 3) {
+        switch (data[0] % 4) {
         case 0:
             FuzzUnit(text);
             break;
         case 1:
             FuzzRange(text);
             break;
-        default:
+        case 2:
             FuzzDuration(text);
+            break;
+        default:
+            FuzzSystemTexts(text);
             break;
         }
     } catch (const std::exception &e) {

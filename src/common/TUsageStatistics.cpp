@@ -1,9 +1,12 @@
 #include "common/TUsageStatistics.h"
 
 #include "common/TimeRoutines.h"
+#include "common/UsageStatisticsCache.h"
+#include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/Variant.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -16,6 +19,21 @@ std::unique_ptr<TUsageStatistics> &GlobalObject() noexcept
     static std::unique_ptr<TUsageStatistics> object;
     return object;
 }
+
+std::unique_ptr<IUsageStatisticsSender> &InstalledSender() noexcept
+{
+    static std::unique_ptr<IUsageStatisticsSender> sender;
+    return sender;
+}
+
+std::function<WideString()> &InstalledCacheFile()
+{
+    static std::function<WideString()> cacheFile;
+    return cacheFile;
+}
+
+constexpr std::int32_t SubmitCountStep = 50;
+constexpr std::size_t SubmitCountLimit = 1000;
 
 // Seconds with three decimals and "." whatever the process locale (the Qt application
 // sets the user's locale, which printf would follow).
@@ -34,16 +52,27 @@ const char16_t *BooleanWord(bool value) noexcept
 
 } // namespace
 
-TUsageStatistics::TUsageStatistics(WideString id)
+TUsageStatistics::TUsageStatistics(WideString id, WideString cacheFile)
     : FID(std::move(id))
     , FCreateTime(GetTimeSeconds())
-{}
+    , FCacheFile(std::move(cacheFile))
+    , FAlive(std::make_shared<TUsageStatistics *>(this))
+{
+    if (!FCacheFile.empty()) {
+        FTraces = ReadUsageCacheFile(FCacheFile);
+    }
+}
 
 TUsageStatistics::TUsageStatistics(TNullTag) noexcept
     : FNull(true)
 {}
 
-TUsageStatistics::~TUsageStatistics() = default;
+TUsageStatistics::~TUsageStatistics()
+{
+    if (!FNull && !FCacheFile.empty()) {
+        WriteUsageCacheFile(FCacheFile, FTraces);
+    }
+}
 
 void TUsageStatistics::Trace(std::u16string_view text)
 {
@@ -58,6 +87,75 @@ void TUsageStatistics::Trace(std::u16string_view text)
     line += text;
     FTraces.push_back(std::move(line));
     ++FTraceNumber;
+    if (FSubmitCount == 0 && FTraces.size() >= static_cast<std::size_t>(FSubmitCountTrigger)) {
+        SubmitTraces();
+    }
+}
+
+void TUsageStatistics::SubmitTraces()
+{
+    IUsageStatisticsSender *sender = InstalledSender().get();
+    if (FNull || FSubmitCount >= 1 || FTraces.empty() || sender == nullptr) {
+        return;
+    }
+    const std::size_t count = std::min(FTraces.size(), SubmitCountLimit);
+    FSubmitCount = static_cast<std::int32_t>(count);
+    std::vector<WideString> lines(FTraces.begin(), FTraces.begin() + static_cast<std::ptrdiff_t>(count));
+    std::weak_ptr<TUsageStatistics *> alive = FAlive;
+    try {
+        sender->Submit(FID, std::move(lines), [alive](bool success) {
+            if (const std::shared_ptr<TUsageStatistics *> object = alive.lock()) {
+                (*object)->SubmitTracesDone(success);
+            }
+        });
+    } catch (...) {
+        // A sender that cannot start counts as a failed submission.
+        SubmitTracesDone(false);
+    }
+}
+
+void TUsageStatistics::SubmitTracesDone(bool success)
+{
+    if (FNull) {
+        return;
+    }
+    if (success) {
+        const std::size_t sent = std::min(FTraces.size(), static_cast<std::size_t>(FSubmitCount));
+        FTraces.erase(FTraces.begin(), FTraces.begin() + static_cast<std::ptrdiff_t>(sent));
+        FSubmitCountTrigger = SubmitCountStep;
+    } else {
+        FSubmitCountTrigger += SubmitCountStep;
+    }
+    FSubmitCount = 0;
+}
+
+void TUsageStatistics::DropTraces() noexcept
+{
+    FTraces.clear();
+    // A reply still under way deletes nothing of the lines traced from now on.
+    FSubmitCount = 0;
+    FAlive = std::make_shared<TUsageStatistics *>(this);
+}
+
+void TUsageStatistics::TraceTimeStart()
+{
+    if (!FNull) {
+        FStartTime.push_back(GetTimeSeconds());
+    }
+}
+
+void TUsageStatistics::TraceTimeEnd(std::u16string_view label)
+{
+    if (FNull) {
+        return;
+    }
+    if (FStartTime.empty()) {
+        LogLine("statistics", "a time trace ended without a start: " + WideToUtf8(label));
+        return;
+    }
+    const double elapsed = GetTimeSeconds() - FStartTime.back();
+    FStartTime.pop_back();
+    TraceValue(label, Variant(elapsed));
 }
 
 void TUsageStatistics::TraceAction(std::u16string_view name, std::u16string_view value)
@@ -171,7 +269,8 @@ TUsageStatistics &GlobalUsageStatistics() noexcept
 void CreateUsageStatistics(const WideString &id)
 {
     if (!GlobalObject()) {
-        GlobalObject() = std::make_unique<TUsageStatistics>(id);
+        const WideString cacheFile = InstalledCacheFile() ? InstalledCacheFile()() : WideString();
+        GlobalObject() = std::make_unique<TUsageStatistics>(id, cacheFile);
     }
 }
 
@@ -181,6 +280,31 @@ void FreeUsageStatistics() noexcept
     // are dropped rather than touching it.
     std::unique_ptr<TUsageStatistics> object = std::move(GlobalObject());
     object.reset();
+}
+
+void SetUsageStatisticsSender(std::unique_ptr<IUsageStatisticsSender> sender) noexcept
+{
+    InstalledSender() = std::move(sender);
+}
+
+IUsageStatisticsSender *GetUsageStatisticsSender() noexcept
+{
+    return InstalledSender().get();
+}
+
+void SetUsageStatisticsCacheFile(std::function<WideString()> cacheFile)
+{
+    InstalledCacheFile() = std::move(cacheFile);
+}
+
+void DeleteUsageStatisticsCache()
+{
+    if (TUsageStatistics *object = GlobalObject().get()) {
+        object->DropTraces();
+    }
+    if (InstalledCacheFile()) {
+        WriteUsageCacheFile(InstalledCacheFile()(), {});
+    }
 }
 
 } // namespace kelvara

@@ -1,9 +1,13 @@
 #include "common/TUsageStatistics.h"
 
+#include "common/UsageStatisticsCache.h"
 #include "platform/messages/ProgramClock.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/Variant.h"
 
+#include "support/TemporaryFolder.h"
+
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -106,6 +110,217 @@ TEST_F(TUsageStatisticsTest, PrefixScopePopsWhenLeftByAnException)
     GlobalUsageStatistics().Trace(u"Out");
     EXPECT_EQ(GlobalUsageStatistics().Traces()[0].substr(8), u"PropertyMenuItem.Click.In");
     EXPECT_EQ(LastText(), u"Out");
+}
+
+TEST_F(TUsageStatisticsTest, TimeTraceGivesTheSecondsSinceItsStart)
+{
+    CreateUsageStatistics(u"id");
+    TUsageStatistics &statistics = GlobalUsageStatistics();
+    statistics.TraceTimeEnd(u"Unmatched");
+    EXPECT_TRUE(statistics.Traces().empty());
+    statistics.TraceTimeStart();
+    Loop.AdvanceTime(1500);
+    statistics.TraceTimeEnd(u"AutoSetup.Duration");
+    EXPECT_EQ(LastText(), u"AutoSetup.Duration = 1.5");
+}
+
+// Records what the statistics submit; the test answers in their place.
+class TRecordingSender final : public IUsageStatisticsSender
+{
+public:
+    struct TSubmission
+    {
+        WideString Id;
+        std::vector<WideString> Lines;
+        TUsageSubmitDone Done;
+    };
+    explicit TRecordingSender(std::vector<TSubmission> &submissions)
+        : FSubmissions(submissions)
+    {}
+    void Submit(const WideString &id, std::vector<WideString> lines, TUsageSubmitDone done) override
+    {
+        FSubmissions.push_back({id, std::move(lines), std::move(done)});
+    }
+
+private:
+    std::vector<TSubmission> &FSubmissions;
+};
+
+class TUsageSubmissionTest : public TUsageStatisticsTest
+{
+protected:
+    TUsageSubmissionTest()
+    {
+        SetUsageStatisticsSender(std::make_unique<TRecordingSender>(Submissions));
+        SetUsageStatisticsCacheFile([this] { return Utf8ToWide((Folder / "cache").string()); });
+    }
+    ~TUsageSubmissionTest() override
+    {
+        FreeUsageStatistics();
+        SetUsageStatisticsSender(nullptr);
+        SetUsageStatisticsCacheFile(nullptr);
+    }
+    static void TraceTimes(std::int32_t count)
+    {
+        for (std::int32_t i = 0; i < count; ++i) {
+            GlobalUsageStatistics().Trace(u"T");
+        }
+    }
+    std::filesystem::path CachePath() const { return Folder / "cache"; }
+
+    testing::TTemporaryFolder Folder;
+    std::vector<TRecordingSender::TSubmission> Submissions;
+};
+
+TEST_F(TUsageSubmissionTest, ASuccessDeletesTheSentLinesAndAFailureWaitsForFiftyMore)
+{
+    CreateUsageStatistics(u"usid");
+    TUsageStatistics &statistics = GlobalUsageStatistics();
+    TraceTimes(49);
+    EXPECT_TRUE(Submissions.empty());
+    TraceTimes(1);
+    ASSERT_EQ(Submissions.size(), 1u);
+    EXPECT_EQ(Submissions[0].Id, u"usid");
+    EXPECT_EQ(Submissions[0].Lines.size(), 50u);
+    EXPECT_EQ(Submissions[0].Lines.front(), u"0|0.000|T");
+    EXPECT_EQ(statistics.SubmitCount(), 50);
+
+    // Traced while the reply is under way: kept, and no second submission starts.
+    TraceTimes(10);
+    EXPECT_EQ(Submissions.size(), 1u);
+    Submissions[0].Done(true);
+    EXPECT_EQ(statistics.Traces().size(), 10u);
+    EXPECT_EQ(statistics.Traces().front(), u"50|0.000|T");
+    EXPECT_EQ(statistics.SubmitCountTrigger(), 50);
+    EXPECT_EQ(statistics.SubmitCount(), 0);
+
+    TraceTimes(40);
+    ASSERT_EQ(Submissions.size(), 2u);
+    Submissions[1].Done(false);
+    EXPECT_EQ(statistics.SubmitCountTrigger(), 100);
+    TraceTimes(49);
+    EXPECT_EQ(Submissions.size(), 2u);
+    TraceTimes(1);
+    ASSERT_EQ(Submissions.size(), 3u);
+    EXPECT_EQ(Submissions[2].Lines.size(), 100u);
+    Submissions[2].Done(false);
+    EXPECT_EQ(statistics.SubmitCountTrigger(), 150);
+}
+
+TEST_F(TUsageSubmissionTest, CachedLinesGoFirstAtMostAThousandAtATime)
+{
+    std::vector<WideString> cached;
+    for (int i = 0; i < 2500; ++i) {
+        cached.push_back(u"c" + Utf8ToWide(std::to_string(i)));
+    }
+    WriteUsageCacheFile(Utf8ToWide(CachePath().string()), cached);
+    CreateUsageStatistics(u"usid");
+    EXPECT_EQ(GlobalUsageStatistics().Traces().size(), 2500u);
+    TraceTimes(1);
+    ASSERT_EQ(Submissions.size(), 1u);
+    EXPECT_EQ(Submissions[0].Lines.size(), 1000u);
+    EXPECT_EQ(Submissions[0].Lines.front(), u"c0");
+    Submissions[0].Done(true);
+    TraceTimes(1);
+    ASSERT_EQ(Submissions.size(), 2u);
+    EXPECT_EQ(Submissions[1].Lines.front(), u"c1000");
+    Submissions[1].Done(true);
+    TraceTimes(1);
+    ASSERT_EQ(Submissions.size(), 3u);
+    EXPECT_EQ(Submissions[2].Lines.size(), 503u);
+}
+
+TEST_F(TUsageSubmissionTest, AReplyAfterTheObjectWasFreedIsDropped)
+{
+    CreateUsageStatistics(u"usid");
+    TraceTimes(50);
+    ASSERT_EQ(Submissions.size(), 1u);
+    FreeUsageStatistics();
+    Submissions[0].Done(true);
+    // The unsent lines were kept for the next run.
+    CreateUsageStatistics(u"usid");
+    EXPECT_EQ(GlobalUsageStatistics().Traces().size(), 50u);
+}
+
+TEST_F(TUsageSubmissionTest, TheCacheKeepsUnsentLinesBetweenObjects)
+{
+    CreateUsageStatistics(u"usid");
+    GlobalUsageStatistics().Trace(u"Zoom \u00e9");
+    GlobalUsageStatistics().Trace(u"Second");
+    FreeUsageStatistics();
+    ASSERT_TRUE(std::filesystem::is_regular_file(CachePath()));
+    EXPECT_EQ(testing::TTemporaryFolder::ReadFile(CachePath()),
+              "\xEF\xBB\xBF" "0|0.000|Zoom \xC3\xA9\r\n1|0.000|Second\r\n");
+
+    CreateUsageStatistics(u"usid");
+    GlobalUsageStatistics().Trace(u"Third");
+    EXPECT_EQ(GlobalUsageStatistics().Traces(),
+              (std::vector<WideString>{u"0|0.000|Zoom \u00e9", u"1|0.000|Second", u"0|0.000|Third"}));
+    // Sent and confirmed: nothing is left, and the cache goes.
+    TraceTimes(47);
+    ASSERT_EQ(Submissions.size(), 1u);
+    Submissions[0].Done(true);
+    FreeUsageStatistics();
+    EXPECT_FALSE(std::filesystem::exists(CachePath()));
+
+    // A folder in the cache's place: an empty object, and the folder stays.
+    std::filesystem::create_directory(CachePath());
+    CreateUsageStatistics(u"usid");
+    EXPECT_TRUE(GlobalUsageStatistics().Traces().empty());
+    GlobalUsageStatistics().Trace(u"Kept in memory");
+    FreeUsageStatistics();
+    EXPECT_TRUE(std::filesystem::is_directory(CachePath()));
+}
+
+TEST_F(TUsageSubmissionTest, DeletingTheCacheForgetsTheUnsentLines)
+{
+    CreateUsageStatistics(u"usid");
+    TraceTimes(50);
+    ASSERT_EQ(Submissions.size(), 1u);
+    DeleteUsageStatisticsCache();
+    GlobalUsageStatistics().Trace(u"After");
+    // The reply to the submission made before must not delete the new line.
+    Submissions[0].Done(true);
+    EXPECT_EQ(GlobalUsageStatistics().Traces().size(), 1u);
+    FreeUsageStatistics();
+    DeleteUsageStatisticsCache();
+    EXPECT_FALSE(std::filesystem::exists(CachePath()));
+}
+
+TEST(UsageCacheTest, BytesBecomeLines)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::string Bytes;
+        std::vector<WideString> Lines;
+    };
+    const TCase cases[] = {
+        {"Windows-1252 with CR LF and LF", "a\x80\r\nb\n\nc", {u"a\u20ac", u"b", u"", u"c"}},
+        {"a lone CR stays in its line", "a\rb\r\n", {u"a\rb"}},
+        {"UTF-8 mark", "\xEF\xBB\xBF\xE2\x82\xAC\r\n", {u"\u20ac"}},
+        {"UTF-16 LE mark", std::string("\xFF\xFEx\0\r\0\n\0y\0", 10), {u"x", u"y"}},
+        {"UTF-16 BE mark with an unpaired surrogate and an odd byte",
+         std::string("\xFE\xFF\xD8\x00\0z\0", 7), {u"\uFFFDz\uFFFD"}},
+        {"empty", "", {}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(UsageCacheLinesFromBytes(c.Bytes), c.Lines);
+    }
+    // A line feed inside a line is written as a blank, so the line reads back as one.
+    EXPECT_EQ(UsageCacheLinesFromBytes(UsageCacheBytesFromLines({u"a\nb", u""})),
+              (std::vector<WideString>{u"a b", u""}));
+}
+
+TEST(UsageCacheTest, AFileOverTheLimitIsNotRead)
+{
+    testing::TTemporaryFolder folder;
+    const std::filesystem::path path = folder / "cache";
+    testing::TTemporaryFolder::WriteFile(path, "line\r\n");
+    EXPECT_EQ(ReadUsageCacheFile(Utf8ToWide(path.string())).size(), 1u);
+    std::filesystem::resize_file(path, UsageCacheSizeLimit + 1);
+    EXPECT_TRUE(ReadUsageCacheFile(Utf8ToWide(path.string())).empty());
 }
 
 } // namespace

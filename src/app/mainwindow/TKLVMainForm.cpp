@@ -665,11 +665,10 @@ void TKLVMainForm::RunStartupDeferredSteps()
     ShowFirstRunUpdatesPage();
     step(6, "data-collector folder");
     CreateDataCollectorFolder();
-    notBuilt(7, "usage statistics");
+    step(7, "usage statistics");
     CreateUsageStatisticsObject();
 
-    step(8, "start traces");
-    notBuilt(8, "update check");
+    step(8, "start traces and the update check");
     TUsageStatistics &statistics = GlobalUsageStatistics();
     statistics.TraceAction(u"AppStart", std::u16string_view(IsoLocalTimeText(FAppStartTime)));
     if (ReadCheckForUpdates()) {

@@ -10,6 +10,8 @@
 #include "platform/rtl/TRect.h"
 #include "platform/rtl/WideString.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <QMainWindow>
 #include <QPoint>
 #include <QPointer>
@@ -193,6 +195,19 @@ public:
     // The notification presenter: puts the bar at the very top of the window, above the
     // menu bar and the bars shown before it.
     void PresentNotification(TCustomNotification &notification);
+
+    // The update check (TKLVMainFormServices.cpp). CheckForUpdatesNow describes the screens
+    // to the check and starts it; its reply goes to UpdateCheckResultAutomatic or
+    // UpdateCheckResultManual, and is dropped when the window has gone by then. Main thread.
+    void CheckForUpdatesNow(bool automatic);
+    // Shows one notification bar per offer of a successful reply. An automatic check skips
+    // the offers ignored in [AutomaticCheckForUpdatesIgnored] and gives the others with a
+    // checksum an ignore link, which records the checksum there, saves the settings file and
+    // closes the bar; a manual check shows every offer without that link. A failed check
+    // shows nothing.
+    void HandleUpdateCheckResult(bool success, const nlohmann::ordered_json &response, bool automatic);
+    void UpdateCheckResultAutomatic(bool success, const nlohmann::ordered_json &response);
+    void UpdateCheckResultManual(bool success, const nlohmann::ordered_json &response);
     TToolbarDock &HookDockControl() const noexcept { return *FHookDock; }
     // The window's picture lists (TKLVMainFormImages.cpp): the main pictures for toolbars and
     // for menus, the object pictures for menus, the number pictures for toolbars, and the one
@@ -264,8 +279,10 @@ protected:
     virtual void ShowFirstRunUpdatesPage() {}
     // Creates the data collectors' series folder with its missing parents.
     virtual void CreateDataCollectorFolder();
-    virtual void CreateUsageStatisticsObject() {}
-    virtual void StartUpdateCheck() {}
+    // With [UsageStatistics] "Enabled" set, creates the usage statistics with their id.
+    virtual void CreateUsageStatisticsObject();
+    // The automatic update check (the deferred start-up calls it when the settings allow it).
+    virtual void StartUpdateCheck();
     // One demonstration generator for each generator form of the desktop to load beyond the
     // open generators.
     virtual void CreateDesktopDemoGenerators();

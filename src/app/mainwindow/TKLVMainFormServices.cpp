@@ -1,11 +1,27 @@
 #include "app/mainwindow/TKLVMainForm.h"
+#include "app/services/JsonRpc.h"
+#include "app/services/SystemDescription.h"
+#include "app/services/UpdateCheck.h"
 #include "app/services/ui/TCustomNotification.h"
+#include "app/services/ui/TNotification.h"
 #include "app/services/ui/TVelmorLogo.h"
+#include "common/AppIni.h"
 #include "common/MakerValues.h"
+#include "common/SystemRoutines.h"
+#include "common/TUsageStatistics.h"
+#include "common/TextTable.h"
 #include "platform/rtl/CategoryLog.h"
+#include "platform/rtl/TMemIniFile.h"
+#include "platform/rtl/Variant.h"
+#include "ui/settings/SettingsReaders.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include <algorithm>
 #include <string>
@@ -16,6 +32,32 @@ namespace {
 
 // The logo's place is never narrower than this, with or without a logo.
 constexpr std::int32_t LogoPlaceMinimumWidth = 10;
+
+constexpr std::u16string_view IgnoredOffersSection = u"AutomaticCheckForUpdatesIgnored";
+
+// The screens as the update check describes them.
+TScreenDescription DescribeScreens()
+{
+    TScreenDescription screens;
+    QRect desktop;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect geometry = screen->geometry();
+        desktop = desktop.united(geometry);
+        screens.Monitors.push_back({geometry.width(), geometry.height(),
+                                    static_cast<std::int32_t>(std::lround(screen->logicalDotsPerInch()))});
+    }
+    screens.DesktopWidth = desktop.width();
+    screens.DesktopHeight = desktop.height();
+    return screens;
+}
+
+// Records an ignored offer in the settings file.
+void IgnoreUpdateOffer(const WideString &checksum)
+{
+    TAppIniUse use;
+    use.Ini().WriteString(IgnoredOffersSection, checksum, u"");
+    use.Ini().UpdateFile();
+}
 
 } // namespace
 
@@ -59,6 +101,85 @@ void TKLVMainForm::PresentNotification(TCustomNotification &notification)
 {
     notification.setParent(FNotificationArea);
     static_cast<QVBoxLayout *>(FNotificationArea->layout())->insertWidget(0, &notification);
+}
+
+void TKLVMainForm::CreateUsageStatisticsObject()
+{
+    if (ReadUsageStatistics()) {
+        CreateUsageStatistics(GetUsageStatisticsId());
+    }
+}
+
+void TKLVMainForm::StartUpdateCheck()
+{
+    CheckForUpdatesNow(true);
+}
+
+void TKLVMainForm::CheckForUpdatesNow(bool automatic)
+{
+    SetScreenDescription(DescribeScreens());
+    QPointer<TKLVMainForm> window(this);
+    CheckForUpdates([window, automatic](bool success, TJSONValue response) {
+        if (!window) {
+            return;
+        }
+        if (automatic) {
+            window->UpdateCheckResultAutomatic(success, response);
+        } else {
+            window->UpdateCheckResultManual(success, response);
+        }
+    });
+}
+
+void TKLVMainForm::UpdateCheckResultAutomatic(bool success, const nlohmann::ordered_json &response)
+{
+    HandleUpdateCheckResult(success, response, true);
+}
+
+void TKLVMainForm::UpdateCheckResultManual(bool success, const nlohmann::ordered_json &response)
+{
+    HandleUpdateCheckResult(success, response, false);
+}
+
+void TKLVMainForm::HandleUpdateCheckResult(bool success, const nlohmann::ordered_json &response,
+                                           bool automatic)
+{
+    if (!success) {
+        LogLine("network", "the update check failed: " + response.dump(-1, ' ', false,
+                                                                    TJSONValue::error_handler_t::replace));
+        return;
+    }
+    std::optional<TAppIniUse> ini;
+    TUpdateOfferContext context;
+    context.Automatic = automatic;
+    if (automatic) {
+        ini.emplace();
+        context.IsIgnored = [&ini](const WideString &checksum) {
+            return ini->Ini().ValueExists(IgnoredOffersSection, checksum);
+        };
+    }
+    context.SystemID = GetSystemID();
+    context.FileVersion = GetFileVersionText();
+    context.LanguageCodes = GetServerLanguageCodes();
+    for (const TUpdateOfferNotice &notice : PlanUpdateOffers(success, response, context)) {
+        auto *bar = new TNotification(notice.Text);
+        if (!notice.IgnoreChecksum.empty()) {
+            bar->AddLink(
+                UITexts.GetItem(0x100394),
+                [](TNotification &sender, const Variant &data) {
+                    IgnoreUpdateOffer(data.AsString());
+                    sender.Close();
+                },
+                Variant(notice.IgnoreChecksum));
+        }
+        if (!notice.ChangeLogUrl.empty()) {
+            bar->AddLink(UITexts.GetItem(0x100440), notice.ChangeLogUrl);
+        }
+        if (!notice.DownloadUrl.empty()) {
+            bar->AddLink(UITexts.GetItem(0x10038C), notice.DownloadUrl);
+        }
+        bar->Show();
+    }
 }
 
 } // namespace kelvara

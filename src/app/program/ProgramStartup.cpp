@@ -6,6 +6,7 @@
 #include "app/registrations/MainWindowRegistrations.h"
 #include "app/registrations/ObjectCatalogue.h"
 #include "app/registrations/ui/FloatValuePromptAdapter.h"
+#include "app/services/UsageStatisticsSender.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/JXStrings.h"
 #include "chunkfiles/ProtectedSamples.h"
@@ -169,6 +170,9 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     CreateDeviceOpeners();
     // Encrypted chunk files opened on the main thread ask for their password.
     InstallPasswordDialogs(true);
+    // Usage traces go to the update server and wait for it in the user's cache file.
+    SetUsageStatisticsSender(std::make_unique<TJSONRPCUsageStatisticsSender>());
+    SetUsageStatisticsCacheFile([] { return GetAppFolders().UsageStatisticsCache(); });
     LogLine("startup", "libraries registered");
 }
 
@@ -177,6 +181,8 @@ void ShutDownLibraries() noexcept
     LogLine("startup", "shutting the libraries down");
     // No task thread outlives what its task may use.
     StopTaskPool();
+    SetUsageStatisticsSender(nullptr);
+    SetUsageStatisticsCacheFile(nullptr);
     // Before everything their subjects and windows stand on; their change event stays alive.
     FreeObjectAttachments();
     SetShellService(nullptr);

@@ -341,6 +341,7 @@ void TSettingsWindow::CreateFrame(QTreeWidgetItem *node, TNode &slot)
     slot.Frame = frame;
     frame->setObjectName(QString::fromStdString(
         SettingsFrameName(className, node == nullptr, node ? LevelOf(node) : 0, node ? IndexOf(node) : 0)));
+    frame->setProperty("settingsFrameClass", QString::fromStdString(className));
     frame->IniFile = IniFile;
     if (OnFrameCreated) {
         OnFrameCreated(*this, *frame);
@@ -516,6 +517,11 @@ void TLinkedSettingsFrame::LabelClick(std::int32_t index)
     if (FSettingsWindow) {
         FSettingsWindow->SelectSubPage(FNode, index);
     }
+}
+
+std::string SettingsFrameClassOf(const TSettingsFrame &frame)
+{
+    return frame.property("settingsFrameClass").toString().toStdString();
 }
 
 std::unique_ptr<TSettingsPage> BuildRegisteredSettingsPages(const std::vector<TSettingsPageRow> &rows)

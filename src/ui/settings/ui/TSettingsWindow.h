@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QPushButton;
@@ -140,6 +141,10 @@ private:
     QTreeWidgetItem *FNode = nullptr;
     std::vector<QLabel *> FLabels;
 };
+
+// The class name under which the settings window made `frame`; empty for a frame it did not
+// make. The link pages are "TLinkedSettingsFrame".
+std::string SettingsFrameClassOf(const TSettingsFrame &frame);
 
 // The pages of `rows` whose frame classes are registered, below a root page captioned with
 // text SettingsRootCaptionTextID.

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ui/instrument/ModalWindows.h"
+#include "ui/base/ModalWindows.h"
 #include "ui/instrument/TriggerSourceForm.h"
 
 #include <functional>
 
 namespace kelvara::testing {
 
-// A presenter of the instrument menus' modal windows for tests, installed for its
+// A presenter of the program's modal windows for tests, installed for its
 // lifetime: it counts the windows, runs the test's script on each (which works the
 // window's controls as the user would) and answers the window's result, without a modal
 // loop.
@@ -22,6 +22,8 @@ public:
     TScriptedModalWindows &operator=(const TScriptedModalWindows &) = delete;
 
     std::function<void(TTriggerSourceForm &)> OnTriggerSourceForm;
+    // Every other window: the script works it and answers its result.
+    std::function<TModalResult(QDialog &)> OnOtherWindow;
     int Shown = 0;
 
     TModalResult ShowModal(QDialog &form) override
@@ -30,6 +32,8 @@ public:
         if (auto *sources = dynamic_cast<TTriggerSourceForm *>(&form);
             sources && OnTriggerSourceForm) {
             OnTriggerSourceForm(*sources);
+        } else if (OnOtherWindow) {
+            return OnOtherWindow(form);
         }
         return form.result();
     }

@@ -455,6 +455,7 @@ void TKLVMainForm::BuildActionsAndMenus()
     // The commands of the other parts of the program follow here, one routine per part.
     CreateObjectActions();
     CreateCombiActions();
+    CreateSettingsAndHelpActions();
 }
 
 void TKLVMainForm::BuildMenuBar()
@@ -661,7 +662,7 @@ void TKLVMainForm::RunStartupDeferredSteps()
     step(4, "open oscilloscopes");
     std::vector<TComPtr<IInterface>> scopes =
         GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
-    notBuilt(5, "first-run question about updates");
+    step(5, "first-run question about updates");
     ShowFirstRunUpdatesPage();
     step(6, "data-collector folder");
     CreateDataCollectorFolder();
@@ -1108,6 +1109,11 @@ void TKLVMainForm::OpenDocument(const WideString &fileName)
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdU16String(fileName)))) {
         ShowErrorMessage(DocumentNotOpenedText(fileName));
     }
+}
+
+WideString TKLVMainForm::DocumentFileName(std::uint32_t textID) const
+{
+    return GetDocumentFileName(textID, ProgramFolder());
 }
 
 void TKLVMainForm::ShowErrorMessage(const WideString &text)

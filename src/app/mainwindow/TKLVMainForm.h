@@ -78,6 +78,8 @@ class TOwnActionManager;
 class TParamStrings;
 class TRecentFiles;
 class TViewGraphArea;
+class TSettingsFrame;
+class TSettingsWindow;
 struct TDesktopFileInfoEx;
 struct TDesktopLoadContext;
 struct TDesktopLoadState;
@@ -207,6 +209,7 @@ public:
     // shows nothing.
     void HandleUpdateCheckResult(bool success, const nlohmann::ordered_json &response, bool automatic);
     void UpdateCheckResultAutomatic(bool success, const nlohmann::ordered_json &response);
+    // A failed manual check is reported in an error message; an automatic one says nothing.
     void UpdateCheckResultManual(bool success, const nlohmann::ordered_json &response);
     TToolbarDock &HookDockControl() const noexcept { return *FHookDock; }
     // The window's picture lists (TKLVMainFormImages.cpp): the main pictures for toolbars and
@@ -261,7 +264,22 @@ public:
     // its first channel is shown on a left scale of the first empty graph.
     void AutoSetupExecuted(IInstrument *instrument);
 
+    // The Tools and Help commands (TKLVMainFormSettings.cpp): the settings window with the
+    // main page tree (its place kept in [Settings window]), the language, the manual and
+    // the quick reference (an error message names a missing one), the help topics and the
+    // short cuts, the update check on request and the about box. Each is traced.
+    void SettingsExecute();
+    void SelectLanguageExecute();
+    void ManualExecute();
+    void ShortManualExecute();
+    void HelpExecute();
+    void HotkeysExecute();
+    void CheckForUpdatesExecute();
+    void AboutExecute();
+
 protected:
+    // A status tip goes to the status bar as one line (StatusBarHintText).
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // F1 opens the help page of the focused control or of its nearest parent that has a help
@@ -276,7 +294,10 @@ protected:
     // The desktop of the command line, else, when [AutoFiles] "AutoLoadLastAutoSavedDesktop"
     // is set, the automatic desktop of the last run (added to the command line as -d).
     virtual void FindDesktopToLoad();
-    virtual void ShowFirstRunUpdatesPage() {}
+    // While [CheckForUpdates] or [UsageStatistics] "Enabled" was never stored: the settings
+    // window with the updates page alone, OK its only button; OK writes the settings file at
+    // once, closing it otherwise stores nothing (so the question comes again).
+    virtual void ShowFirstRunUpdatesPage();
     // Creates the data collectors' series folder with its missing parents.
     virtual void CreateDataCollectorFolder();
     // With [UsageStatistics] "Enabled" set, creates the usage statistics with their id.
@@ -464,6 +485,14 @@ private:
     // The combination and information commands; their enabling follows the discovery.
     void CreateCombiActions();
     void UpdateCombiActionsEnabled();
+    // The Tools and Help commands, and the help hook that traces every help request.
+    void CreateSettingsAndHelpActions();
+    void SettingsFrameApply(TSettingsWindow &window, TSettingsFrame &frame);
+    void SettingsFrameSave(TSettingsWindow &window, TSettingsFrame &frame);
+    bool ApplicationHelp(std::int32_t context);
+    void OpenManual(std::uint32_t textID, std::u16string_view trace);
+    // The document named by the text beside the program; empty when there is none.
+    WideString DocumentFileName(std::uint32_t textID) const;
     void ExternalInstrumentInfo(TObject *sender);
     // The trigger window of the first object, when it is a trigger.
     void ExternalTriggerProperties(TObject *sender);

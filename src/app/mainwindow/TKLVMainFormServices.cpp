@@ -138,6 +138,13 @@ void TKLVMainForm::UpdateCheckResultAutomatic(bool success, const nlohmann::orde
 
 void TKLVMainForm::UpdateCheckResultManual(bool success, const nlohmann::ordered_json &response)
 {
+    if (!success) {
+        const bool hasMessage = response.is_object() && response.contains("message")
+                                && response["message"].is_string();
+        const std::string text = hasMessage ? response["message"].get<std::string>()
+                                            : response.dump(-1, ' ', false, TJSONValue::error_handler_t::replace);
+        ShowErrorMessage(Utf8ToWide(text));
+    }
     HandleUpdateCheckResult(success, response, false);
 }
 

@@ -66,6 +66,7 @@
 #include "ui/settings/AutoSetupSettings.h"
 #include "ui/settings/GeneratorDisplayScheme.h"
 #include "ui/settings/SettingsReaders.h"
+#include "ui/settings/ui/TAppUpdatesFrame.h"
 
 #include <QApplication>
 #include <QFont>
@@ -155,6 +156,8 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     InitializeDisplayGraph();
     RegisterInstrumentUI();
     RegisterGeneratorUI();
+    // The settings pages of each library, before the main window's settings command.
+    RegisterSettingsPages();
     LoadGeneratorDisplayLook();
     CreateAppUIItems();
     SetObjectPicker(&ProgramObjectPicker());

@@ -6,6 +6,9 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <map>
+#include <string>
+
 namespace kelvara {
 
 TSettingsFrame::TSettingsFrame(QWidget *owner)
@@ -21,6 +24,37 @@ TSettingsFrame::TSettingsFrame(QWidget *owner)
     page->setMinimumSize(384, 373);
     setWidget(page);
     resize(384, 373);
+}
+
+void TSettingsFrame::SetHelpContext(std::int32_t context)
+{
+    FHelpContext = context;
+    setProperty("helpContext", context);
+}
+
+namespace {
+
+std::map<std::string, TSettingsFrameClass, std::less<>> &FrameClasses()
+{
+    static std::map<std::string, TSettingsFrameClass, std::less<>> classes;
+    return classes;
+}
+
+} // namespace
+
+void RegisterSettingsFrameClass(std::string_view name, TSettingsFrameClass frameClass)
+{
+    if (frameClass) {
+        FrameClasses()[std::string(name)] = frameClass;
+    } else if (const auto found = FrameClasses().find(name); found != FrameClasses().end()) {
+        FrameClasses().erase(found);
+    }
+}
+
+TSettingsFrameClass FindSettingsFrameClass(std::string_view name)
+{
+    const auto found = FrameClasses().find(name);
+    return found == FrameClasses().end() ? nullptr : found->second;
 }
 
 void TSettingsFrame::wheelEvent(QWheelEvent *event)

@@ -4,6 +4,9 @@
 
 #include <QScrollArea>
 
+#include <cstdint>
+#include <string_view>
+
 namespace kelvara {
 
 // A page of the settings dialog: the page's controls lie on Page(), a 384 x 373 widget in
@@ -18,13 +21,28 @@ public:
 
     QWidget *Page() const noexcept { return widget(); }
 
+    // The page's help context (0: none), also kept as the property "helpContext" that F1
+    // looks for on the focused control and its parents.
+    std::int32_t GetHelpContext() const noexcept { return FHelpContext; }
+    void SetHelpContext(std::int32_t context);
+
 protected:
     void wheelEvent(QWheelEvent *event) override;
+
+private:
+    std::int32_t FHelpContext = 0;
 };
 
 // The class of a page: makes a new page of that class. The settings dialog keeps one per
 // page and makes the page when it is first shown.
 using TSettingsFrameClass = TSettingsFrame *(*)(QWidget *owner);
+
+// The page classes by class name, so that a page tree can name its pages' frames. Each
+// library with settings pages registers its classes in its start-up registration; a second
+// registration of a name replaces the first, nullptr removes it. Main thread.
+void RegisterSettingsFrameClass(std::string_view name, TSettingsFrameClass frameClass);
+// The class registered under `name`; nullptr when none is.
+TSettingsFrameClass FindSettingsFrameClass(std::string_view name);
 
 // The page factory of class T: &NewSettingsFrame<TMyPage> is its TSettingsFrameClass.
 template <class T>

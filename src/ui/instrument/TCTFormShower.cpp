@@ -1,7 +1,7 @@
 #include "ui/instrument/TCTFormShower.h"
 
 #include "ui/base/QtTexts.h"
-#include "ui/instrument/ModalWindows.h"
+#include "ui/base/ModalWindows.h"
 #include "ui/instrument/TConnectionTestForm.h"
 #include "ui/instrument/core/ConnectionTestRules.h"
 

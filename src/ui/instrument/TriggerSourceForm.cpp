@@ -8,7 +8,7 @@
 #include "instruments/trigger/TriggerInterfaces.h"
 #include "platform/rtl/Exception.h"
 #include "ui/base/QtTexts.h"
-#include "ui/instrument/ModalWindows.h"
+#include "ui/base/ModalWindows.h"
 #include "ui/instrument/TMaskSelector.h"
 #include "ui/instrument/TPortPanel.h"
 #include "ui/instrument/core/SettingMenuRules.h"

@@ -1296,7 +1296,8 @@ TEST_F(TKLVMainFormTest, WithOnlyItsOwnCommandsTheMenuBarShowsExitAndItClosesThe
                 menus.push_back(action->objectName().toStdString());
             }
         }
-        EXPECT_EQ(menus, (std::vector<std::string>{"tbiFile", "tbiInstrument", "tbiView"}));
+        EXPECT_EQ(menus, (std::vector<std::string>{"tbiFile", "tbiInstrument", "tbiView", "tbiTools",
+                                                   "tbiHelp"}));
         QMenu &file = *form.MainMenu().Item("tbiFile")->SubItems();
         EXPECT_EQ(ShownEntries(file), std::vector<std::string>{"FAcExit"});
         QAction *exit = file.actions().back();

@@ -16,6 +16,7 @@
 #include "support/CatalogueTexts.h"
 #include "support/JsonRpcTestServer.h"
 #include "support/NoKeepAwake.h"
+#include "support/ScriptedDialogs.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"
 #include "ui/base/AppUIItems.h"
@@ -167,7 +168,13 @@ TEST_F(TKLVMainFormUpdateCheckTest, AManualCheckNamesTheOpenScopeAndShowsIgnored
     const TJSONValue offers =
         TJSONValue::parse(R"([{"name.en": "Kelvara", "version": "8.0", "checksumMD5": "old"}])");
     form.UpdateCheckResultAutomatic(true, offers);
-    form.UpdateCheckResultManual(false, CreateJSONRPCError(0, "no"));
+    {
+        // A failed check on request says why; it shows no bar.
+        testing::TScriptedDialogs dialogs;
+        form.UpdateCheckResultManual(false, CreateJSONRPCError(0, "no"));
+        ASSERT_EQ(dialogs.Messages.size(), 1u);
+        EXPECT_EQ(dialogs.Messages[0].Text, u"no");
+    }
     EXPECT_TRUE(WaitForBars(form, 0).empty());
 
     FServer.Script(json::array({{{"json", {{"jsonrpc", "2.0"}, {"result", offers}}}}}));

@@ -11,7 +11,7 @@
 #include "support/ScriptedDialogs.h"
 #include "ui/base/QtColors.h"
 #include "ui/base/QtTexts.h"
-#include "ui/instrument/ModalWindows.h"
+#include "ui/base/ModalWindows.h"
 #include "ui/instrument/TCTFormShower.h"
 #include "ui/instrument/TConnectionTestForm.h"
 #include "ui/instrument/TCustomActionConnectionTest.h"

@@ -1,4 +1,4 @@
-#include "ui/instrument/ModalWindows.h"
+#include "ui/base/ModalWindows.h"
 
 #include <QDialog>
 

@@ -6,10 +6,10 @@ class QDialog;
 
 namespace kelvara {
 
-// How the modal windows of the instrument menus (the trigger source window) reach the
-// screen: the program runs them as Qt dialogs (the default); tests install a scripted
-// presenter that works the window's controls and answers, so no modal loop runs in a test.
-// Main thread.
+// How the program's modal windows (the trigger source window, the connection test, the
+// settings window, the about box) reach the screen: the program runs them as Qt dialogs
+// (the default); tests install a scripted presenter that works the window's controls and
+// answers, so no modal loop runs in a test. Main thread.
 class TModalWindowPresenter
 {
 public:

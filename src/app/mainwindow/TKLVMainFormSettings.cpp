@@ -1,0 +1,200 @@
+#include "app/mainwindow/TKLVMainForm.h"
+#include "app/mainwindow/TMainActions.h"
+#include "app/mainwindow/TProgramHelp.h"
+#include "app/mainwindow/logic/StatusHint.h"
+#include "app/services/ui/TAboutBox.h"
+#include "chunkfiles/JXStrings.h"
+#include "common/AppIni.h"
+#include "common/TUsageStatistics.h"
+#include "common/TextTable.h"
+#include "common/ui/ControlRoutines.h"
+#include "platform/rtl/TMemIniFile.h"
+#include "ui/base/MessageDialogs.h"
+#include "ui/base/ModalWindows.h"
+#include "ui/base/QtTexts.h"
+#include "ui/base/TJXAction.h"
+#include "ui/settings/SettingsReaders.h"
+#include "ui/settings/ui/TSettingsWindow.h"
+
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+
+#include <string_view>
+#include <utility>
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::u16string_view SettingsWindowSection = u"Settings window";
+constexpr std::int32_t HelpTopicsContext = 37;
+constexpr std::int32_t HotkeysContext = 46;
+constexpr std::uint32_t DocumentMissingTextID = 0x100161;
+constexpr std::uint32_t UpdatesPageCaptionTextID = 0x10038A;
+constexpr std::string_view UpdatesPageClass = "TAppUpdatesFrame";
+
+void Trace(std::u16string_view name)
+{
+    GlobalUsageStatistics().Trace(name);
+}
+
+} // namespace
+
+void TKLVMainForm::CreateSettingsAndHelpActions()
+{
+    FActions->Create("FAcSettings", -1, [this](TJXAction &) { SettingsExecute(); });
+    FActions->Create("FAcSelectLanguage", -1, [this](TJXAction &) { SelectLanguageExecute(); });
+    FActions->Create("FAcManual", -1, [this](TJXAction &) { ManualExecute(); });
+    FActions->Create("FAcQuickReference", -1, [this](TJXAction &) { ShortManualExecute(); });
+    FActions->Create("FAcHelp", -1, [this](TJXAction &) { HelpExecute(); });
+    FActions->Create("FAcHotkeys", -1, [this](TJXAction &) { HotkeysExecute(); });
+    FActions->Create("FAcCheckForUpdates", -1, [this](TJXAction &) { CheckForUpdatesExecute(); });
+    FActions->Create("FAcAbout", -1, [this](TJXAction &) { AboutExecute(); });
+    FProgramHelp->OnHelp = [this](std::int32_t context) { return ApplicationHelp(context); };
+}
+
+void TKLVMainForm::SettingsExecute()
+{
+    Trace(u"MainMenu.Tools.Settings");
+    std::unique_ptr<TSettingsPage> root = BuildRegisteredSettingsPages(MainSettingsTree());
+    TAppIniUse use;
+    TMemIniFile &ini = use.Ini();
+    auto window = std::make_unique<TSettingsWindow>(this);
+    try {
+        window->IniFile = &ini;
+        ReadFormBounds(ini, SettingsWindowSection, *window);
+        window->OnFrameApply = [this](TSettingsWindow &sender, TSettingsFrame &frame) {
+            SettingsFrameApply(sender, frame);
+        };
+        window->OnFrameSave = [this](TSettingsWindow &sender, TSettingsFrame &frame) {
+            SettingsFrameSave(sender, frame);
+        };
+        window->SetRootPage(std::move(root));
+        (void)ModalWindows().ShowModal(*window);
+        WriteFormPlacement(ini, SettingsWindowSection, *window);
+    } catch (...) {
+        window.reset();
+        try {
+            ini.UpdateFile();
+        } catch (...) {
+            // The first failure is the one reported.
+        }
+        throw;
+    }
+    window.reset();
+    ini.UpdateFile();
+}
+
+void TKLVMainForm::SettingsFrameApply(TSettingsWindow &, TSettingsFrame &frame)
+{
+    // What an applied page changes in this window at once, by the page's class. Each page
+    // with an effect here adds its row; every other page only saves its settings.
+    using TBranch = void (TKLVMainForm::*)(TSettingsFrame &);
+    static const std::vector<std::pair<std::string_view, TBranch>> branches{};
+    const std::string frameClass = SettingsFrameClassOf(frame);
+    for (const auto &[name, branch] : branches) {
+        if (name == frameClass) {
+            (this->*branch)(frame);
+            return;
+        }
+    }
+}
+
+void TKLVMainForm::SettingsFrameSave(TSettingsWindow &, TSettingsFrame &) {}
+
+void TKLVMainForm::SelectLanguageExecute()
+{
+    const std::uint16_t language = ChooseUILanguage(true);
+    GlobalUsageStatistics().TraceAction(u"MainMenu.Tools.SelectLanguage", static_cast<std::int64_t>(language));
+}
+
+void TKLVMainForm::OpenManual(std::uint32_t textID, std::u16string_view trace)
+{
+    Trace(trace);
+    const WideString fileName = DocumentFileName(textID);
+    if (fileName.empty()) {
+        ShowErrorMessage(UITexts.GetItem(textID) + u" " + UITexts.GetItem(DocumentMissingTextID));
+        return;
+    }
+    OpenDocument(fileName);
+}
+
+void TKLVMainForm::ManualExecute()
+{
+    OpenManual(0x10016F, u"MainMenu.Help.Manual");
+}
+
+void TKLVMainForm::ShortManualExecute()
+{
+    OpenManual(0x100170, u"MainMenu.Help.ShortManual");
+}
+
+void TKLVMainForm::HelpExecute()
+{
+    Trace(u"MainMenu.Help.Help");
+    FProgramHelp->ShowHelp(HelpTopicsContext);
+}
+
+void TKLVMainForm::HotkeysExecute()
+{
+    Trace(u"MainMenu.Help.Hotkeys");
+    FProgramHelp->ShowHelp(HotkeysContext);
+}
+
+bool TKLVMainForm::ApplicationHelp(std::int32_t context)
+{
+    GlobalUsageStatistics().TraceAction(u"Help", static_cast<std::int64_t>(context));
+    return true;
+}
+
+void TKLVMainForm::CheckForUpdatesExecute()
+{
+    Trace(u"MainMenu.Help.CheckForUpdates");
+    CheckForUpdatesNow(false);
+}
+
+void TKLVMainForm::AboutExecute()
+{
+    Trace(u"MainMenu.Help.About");
+    TAboutBox box(nullptr);
+    (void)ModalWindows().ShowModal(box);
+}
+
+bool TKLVMainForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip && FStatusBar) {
+        const QString tip = static_cast<QStatusTipEvent *>(event)->tip();
+        FStatusBar->showMessage(ToQString(StatusBarHintText(FromQString(tip))));
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TKLVMainForm::ShowFirstRunUpdatesPage()
+{
+    if (IsCheckForUpdatesStored() && IsUsageStatisticsStored()) {
+        return;
+    }
+    // The page comes with its library's registration; a program without it asks nothing
+    // (and stores nothing, so the question comes once it is there).
+    if (!FindSettingsFrameClass(UpdatesPageClass)) {
+        return;
+    }
+    TAppIniUse use;
+    auto window = std::make_unique<TSettingsWindow>(this);
+    window->IniFile = &use.Ini();
+    window->SetRootPage(TSettingsPage::Create(UITexts.GetItem(UpdatesPageCaptionTextID),
+                                              std::string(UpdatesPageClass)));
+    // OK alone, at the right where Apply stands otherwise.
+    window->btResetFrame->hide();
+    window->btCancel->hide();
+    window->btApply->hide();
+    const TModalResult result = ModalWindows().ShowModal(*window);
+    window.reset();
+    if (result == mrOk) {
+        use.Ini().UpdateFile();
+    }
+}
+
+} // namespace kelvara

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/rtl/WideString.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvara {
+
+// One page of the settings window: a caption, the class name of the frame that edits it
+// (empty for a page that only groups its sub-pages and shows links to them) and the
+// sub-pages it owns, in the order they were added. Main thread.
+class TSettingsPage
+{
+public:
+    TSettingsPage(WideString caption, std::string frameClass);
+    ~TSettingsPage();
+    TSettingsPage(const TSettingsPage &) = delete;
+    TSettingsPage &operator=(const TSettingsPage &) = delete;
+
+    static std::unique_ptr<TSettingsPage> Create(WideString caption, std::string frameClass);
+    // Appends a new sub-page and answers it (the caller may add sub-pages to it).
+    TSettingsPage &Add(WideString caption, std::string frameClass);
+    // Appends a page made elsewhere, with its sub-pages.
+    TSettingsPage &Add(std::unique_ptr<TSettingsPage> page);
+
+    const WideString &Caption() const noexcept { return FCaption; }
+    const std::string &FrameClass() const noexcept { return FFrameClass; }
+    std::int32_t Count() const noexcept { return static_cast<std::int32_t>(FSubPages.size()); }
+    TSettingsPage &Items(std::int32_t index) const;
+    // The sub-page's index, -1 when `page` is none of them.
+    std::int32_t IndexOf(const TSettingsPage *page) const noexcept;
+
+private:
+    WideString FCaption;
+    std::string FFrameClass;
+    std::vector<std::unique_ptr<TSettingsPage>> FSubPages;
+};
+
+// A row of a page tree as the program lists it: its level (1 for a top-level page, 2 for its
+// sub-pages, ...), the text identifier of its caption and its frame class (empty for a
+// grouping page).
+struct TSettingsPageRow
+{
+    std::int32_t Level;
+    std::uint32_t CaptionTextID;
+    std::string_view FrameClass;
+};
+
+// The page tree of the main window's settings command and of the generator window's.
+const std::vector<TSettingsPageRow> &MainSettingsTree();
+const std::vector<TSettingsPageRow> &GeneratorSettingsTree();
+// The caption of both trees' root page.
+inline constexpr std::uint32_t SettingsRootCaptionTextID = 0x10015B;
+
+// The root page (caption `rootCaption`, no frame) with the rows below it. A row whose frame
+// class `isRegistered` denies is left out together with its sub-pages; so is a grouping page
+// that ends up without sub-pages. A row deeper than one level below the row before it is
+// taken as a sub-page of that row. Captions are the rows' texts of the text table.
+std::unique_ptr<TSettingsPage>
+BuildSettingsPages(const std::vector<TSettingsPageRow> &rows,
+                   const WideString &rootCaption,
+                   const std::function<bool(std::string_view frameClass)> &isRegistered);
+
+// How OK, Cancel and Apply act: on every frame made so far, or on the visible one only.
+enum class TFrameSaveMode : std::uint8_t { fsAll, fsActive };
+
+// Whether Apply is enabled after a frame's can-apply state changed. `anyCanApply`: some
+// frame of the window can apply.
+bool ApplyEnabledAfterCanApplyChange(TFrameSaveMode mode,
+                                     bool hasActiveFrame,
+                                     bool activeCanApply,
+                                     bool changedCanApply,
+                                     bool anyCanApply) noexcept;
+// Whether OK is enabled after a frame's valid state changed. `allValid`: every frame of
+// the window is valid.
+bool OkEnabledAfterValidChange(TFrameSaveMode mode,
+                               bool okEnabled,
+                               bool hasActiveFrame,
+                               bool activeValid,
+                               bool changedValid,
+                               bool allValid) noexcept;
+
+// The object name of a page frame, unique in its window: the frame's own name followed by
+// "_root" for the root page's frame, else by "_Level<level>Index<index>" with the node's
+// level in the tree (0 for top-level pages) and its index among its siblings.
+std::string SettingsFrameName(std::string_view frameName,
+                              bool isRoot,
+                              std::int32_t level,
+                              std::int32_t index);
+
+// The top of the link to sub-page `index` on a grouping page, whose labels are
+// `labelHeight` high; they stand 10 pixels from the left.
+inline constexpr std::int32_t LinkedLabelLeft = 10;
+constexpr std::int32_t LinkedLabelTop(std::int32_t index, std::int32_t labelHeight) noexcept
+{
+    return index * (labelHeight + 5) + 10;
+}
+
+} // namespace kelvara

@@ -1,0 +1,98 @@
+#include "ui/settings/ui/TAppUpdatesFrame.h"
+
+#include "common/MakerValues.h"
+#include "common/TUsageStatistics.h"
+#include "common/TextTable.h"
+#include "platform/rtl/TMemIniFile.h"
+#include "ui/base/QtTexts.h"
+#include "ui/base/TLinkLabelRoutines.h"
+#include "ui/settings/SettingsReaders.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::u16string_view EnabledKey = u"Enabled";
+
+} // namespace
+
+TAppUpdatesFrame::TAppUpdatesFrame(QWidget *owner)
+    : TSettingsFrame(owner)
+{
+    setObjectName(QStringLiteral("TAppUpdatesFrame"));
+    SetHelpContext(HelpContext);
+    QWidget *page = Page();
+    auto *layout = new QVBoxLayout(page);
+    chkCheckForUpdates = new QCheckBox(ToQString(UITexts.GetItem(0x100387)), page);
+    chkCheckForUpdates->setObjectName(QStringLiteral("chkCheckForUpdates"));
+    chkUsageStatistics = new QCheckBox(ToQString(UITexts.GetItem(0x100388)), page);
+    chkUsageStatistics->setObjectName(QStringLiteral("chkUsageStatistics"));
+    llPrivacyPolicy = new QLabel(page);
+    llPrivacyPolicy->setObjectName(QStringLiteral("llPrivacyPolicy"));
+    const WideString &address = MakerValues().PrivacyURL;
+    if (address.empty()) {
+        llPrivacyPolicy->hide();
+    } else {
+        MakeURLLinkLabel(*llPrivacyPolicy);
+        llPrivacyPolicy->setText(ToQString(u"<a href=\"" + HTMLEscaped(address) + u"\">"
+                                           + HTMLEscaped(UITexts.GetItem(0x100389)) + u"</a>"));
+    }
+    layout->addWidget(chkCheckForUpdates);
+    layout->addWidget(chkUsageStatistics);
+    layout->addWidget(llPrivacyPolicy);
+    layout->addStretch(1);
+}
+
+void TAppUpdatesFrame::Show(const TAppUpdatesFrameSettings &settings)
+{
+    chkCheckForUpdates->setChecked(settings.bCheckForUpdates);
+    chkUsageStatistics->setChecked(settings.bUsageStatistics);
+}
+
+void TAppUpdatesFrame::DoLoad(TMemIniFile *)
+{
+    // Only a stored yes ticks a box: an installation that was never asked sends nothing.
+    const TAppUpdatesFrameSettings settings{ReadCheckForUpdates(), ReadUsageStatistics()};
+    Show(settings);
+    if (!IsResetting()) {
+        FOriginalSettings = settings;
+    }
+}
+
+void TAppUpdatesFrame::DoSave(TMemIniFile *ini)
+{
+    if (!ini) {
+        return;
+    }
+    ini->WriteBool(u"CheckForUpdates", EnabledKey, chkCheckForUpdates->isChecked());
+    ini->WriteBool(u"UsageStatistics", EnabledKey, chkUsageStatistics->isChecked());
+}
+
+void TAppUpdatesFrame::Apply()
+{
+    if (chkUsageStatistics->isChecked()) {
+        CreateUsageStatistics(GetUsageStatisticsId());
+    } else {
+        FreeUsageStatistics();
+        DeleteUsageStatisticsCache();
+    }
+    TSettingsFrame::Apply();
+}
+
+void TAppUpdatesFrame::Cancel()
+{
+    Show(FOriginalSettings);
+    Apply();
+    TSettingsFrame::Cancel();
+}
+
+void RegisterSettingsPages()
+{
+    RegisterSettingsFrameClass("TAppUpdatesFrame", &NewSettingsFrame<TAppUpdatesFrame>);
+}
+
+} // namespace kelvara

@@ -1,0 +1,261 @@
+#include "app/mainwindow/TKLVMainForm.h"
+#include "app/mainwindow/TMainActions.h"
+#include "app/mainwindow/TMainMenuBar.h"
+#include "app/mainwindow/TProgramHelp.h"
+#include "app/services/ui/TAboutBox.h"
+#include "app/startup/TParamStrings.h"
+#include "common/AppIni.h"
+#include "common/RangeVariant.h"
+#include "common/TAppFolders.h"
+#include "common/TUsageStatistics.h"
+#include "common/TextTable.h"
+#include "display/graph/TGraphSettings.h"
+#include "instruments/InstrumentsRegistration.h"
+#include "instruments/demo/TDemoHW.h"
+#include "instruments/devicelist/TDeviceList.h"
+#include "platform/messages/CurrentMessageLoop.h"
+#include "platform/messages/TManualMessageLoop.h"
+#include "support/CatalogueTexts.h"
+#include "support/NoKeepAwake.h"
+#include "support/ScopedEnvironment.h"
+#include "support/ScriptedDialogs.h"
+#include "support/ScriptedModalWindows.h"
+#include "support/TemporaryFolder.h"
+#include "ui/base/AppUIItems.h"
+#include "ui/base/MessageDialogs.h"
+#include "ui/base/TJXAction.h"
+#include "ui/base/TTBOwnMenuItem.h"
+#include "ui/base/TJxImageList.h"
+#include "ui/settings/ui/TAppUpdatesFrame.h"
+#include "ui/settings/ui/TSettingsWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace kelvara {
+namespace {
+
+using testing::TTemporaryFolder;
+
+constexpr const char *Answered = "[CheckForUpdates]\r\nEnabled=0\r\n[UsageStatistics]\r\nEnabled=0\r\n";
+
+// The main window's Tools and Help commands and the first-run question.
+class TKLVMainFormSettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::FillTextTablesFromCatalogue();
+        RegisterRangeVariantType();
+        ClearRememberedAnswers();
+        SetCurrentMessageLoop(&FLoop);
+        RegisterInstruments(std::make_unique<testing::TNoKeepAwake>());
+        RegisterInstrumentsDemo();
+        InitializeGlobalImages();
+        InitializeDisplayGraph();
+        std::filesystem::create_directories(FFolder / "home");
+        FHome.emplace("HOME", (FFolder / "home").string());
+        FDataHome.emplace("XDG_DATA_HOME", (FFolder / "data").string());
+        FreeAppFolders();
+        FreeAppParamStrings();
+        SetProcessArguments({u"kelvara"});
+        RegisterSettingsPages();
+        FLoop.SetExceptionHook([this](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                FErrors.emplace_back(e.what());
+            }
+        });
+    }
+    void TearDown() override
+    {
+        RegisterSettingsFrameClass("TAppUpdatesFrame", nullptr);
+        FreeUsageStatistics();
+        FreeAppParamStrings();
+        FreeDeviceList();
+        FinalizeAppIni();
+        FinalizeDisplayGraph();
+        FinalizeGlobalImages();
+        UnregisterInstruments();
+        SetCurrentMessageLoop(nullptr);
+        FHome.reset();
+        FDataHome.reset();
+        FreeAppFolders();
+        UITexts = TJXIDWideStrings();
+        EnglishTexts = TJXIDWideStrings();
+    }
+    void UseIni(const std::string &text)
+    {
+        FinalizeAppIni();
+        TTemporaryFolder::WriteFile(FFolder / "Kelvara.ini", text);
+        SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
+    }
+    std::string IniText() const { return TTemporaryFolder::ReadFile(FFolder / "Kelvara.ini"); }
+    static bool Traced(std::u16string_view name)
+    {
+        const std::vector<WideString> &traces = GlobalUsageStatistics().Traces();
+        return std::any_of(traces.begin(), traces.end(),
+                           [&](const WideString &line) { return line.ends_with(WideString(u"|") + WideString(name)); });
+    }
+
+    TTemporaryFolder FFolder;
+    TManualMessageLoop FLoop;
+    std::vector<std::string> FErrors;
+    std::optional<testing::TScopedEnvironment> FHome;
+    std::optional<testing::TScopedEnvironment> FDataHome;
+};
+
+TEST_F(TKLVMainFormSettingsTest, ToolsSettingsOpensTheWindowWhereItWasAndKeepsItsPlace)
+{
+    UseIni(std::string(Answered) + "[Settings window]\r\nLeft=12\r\nTop=24\r\nWidth=710\r\nHeight=580\r\n");
+    TKLVMainForm form(FLoop);
+    QMenu &tools = *form.MainMenu().Item("tbiTools")->SubItems();
+    QAction *settings = nullptr;
+    for (QAction *action : tools.actions()) {
+        if (action->objectName() == QStringLiteral("FAcSettings")) {
+            settings = action;
+        }
+    }
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_TRUE(settings->isEnabled());
+    const std::string before = IniText();
+
+    CreateUsageStatistics(u"test");
+    testing::TScriptedModalWindows windows;
+    bool tracedWhileOpen = false;
+    windows.OnOtherWindow = [&](QDialog &dialog) {
+        auto *window = dynamic_cast<TSettingsWindow *>(&dialog);
+        EXPECT_NE(window, nullptr);
+        if (!window) {
+            return mrCancel;
+        }
+        tracedWhileOpen = Traced(u"MainMenu.Tools.Settings");
+        EXPECT_EQ(window->geometry(), QRect(12, 24, 710, 580));
+        // Only the pages that exist: here the updates page.
+        EXPECT_EQ(window->Tree->topLevelItemCount(), 1);
+        window->show();
+        EXPECT_NE(dynamic_cast<TAppUpdatesFrame *>(window->ActiveFrame()), nullptr);
+        window->setGeometry(40, 50, 720, 590);
+        window->btOK->click();
+        return window->result();
+    };
+    settings->trigger();
+    EXPECT_EQ(windows.Shown, 1);
+    EXPECT_TRUE(tracedWhileOpen);
+    const std::string after = IniText();
+    EXPECT_NE(after, before);
+    EXPECT_NE(after.find("[Settings window]\r\nLeft=40\r\nTop=50\r\nWidth=720\r\nHeight=590\r\n"), std::string::npos)
+        << after;
+    // The page was applied with statistics off: they stopped at once.
+    EXPECT_TRUE(GlobalUsageStatistics().IsNull());
+}
+
+TEST_F(TKLVMainFormSettingsTest, AMissingManualAndAStatusTipOfTwoLines)
+{
+    UseIni(Answered);
+    TKLVMainForm form(FLoop);
+    {
+        testing::TScriptedDialogs dialogs;
+        form.ManualExecute();
+        form.ShortManualExecute();
+        ASSERT_EQ(dialogs.Messages.size(), 2U);
+        EXPECT_EQ(dialogs.Messages[0].Text, UITexts.GetItem(0x10016F) + u" " + UITexts.GetItem(0x100161));
+        EXPECT_EQ(dialogs.Messages[1].Text, UITexts.GetItem(0x100170) + u" " + UITexts.GetItem(0x100161));
+    }
+    QStatusTipEvent tip(QStringLiteral("Open|Opens a file\r\nof any kind"));
+    QApplication::sendEvent(&form, &tip);
+    EXPECT_EQ(form.statusBar()->currentMessage(), QStringLiteral("Opens a file, of any kind"));
+
+    // Every help request is traced with its context.
+    CreateUsageStatistics(u"test");
+    ASSERT_TRUE(form.ProgramHelp().OnHelp);
+    EXPECT_TRUE(form.ProgramHelp().OnHelp(46));
+    EXPECT_TRUE(Traced(u"Help(46)"));
+
+    testing::TScriptedModalWindows windows;
+    bool about = false;
+    windows.OnOtherWindow = [&](QDialog &dialog) {
+        about = dynamic_cast<TAboutBox *>(&dialog) != nullptr;
+        return mrOk;
+    };
+    form.Actions().Find("FAcAbout")->trigger();
+    EXPECT_TRUE(about);
+    EXPECT_TRUE(Traced(u"MainMenu.Help.About"));
+}
+
+TEST_F(TKLVMainFormSettingsTest, TheFirstStartAsksUntilOkStoresTheAnswer)
+{
+    // The start without an answer: the updates page alone, nothing ticked; Escape stores
+    // nothing. The second start is answered with OK and a tick; the third asks no more.
+    struct TRun
+    {
+        bool Ok;
+        int Shown;
+    };
+    const TRun runs[] = {{false, 1}, {true, 1}, {true, 0}};
+    UseIni("");
+    for (const TRun &run : runs) {
+        testing::TScriptedModalWindows windows;
+        windows.OnOtherWindow = [&](QDialog &dialog) {
+            auto *window = dynamic_cast<TSettingsWindow *>(&dialog);
+            EXPECT_NE(window, nullptr);
+            if (!window) {
+                return mrCancel;
+            }
+            window->show();
+            auto *page = dynamic_cast<TAppUpdatesFrame *>(window->ActiveFrame());
+            EXPECT_NE(page, nullptr);
+            EXPECT_TRUE(window->Tree->isHidden());
+            EXPECT_TRUE(window->btCancel->isHidden());
+            EXPECT_TRUE(window->btApply->isHidden());
+            EXPECT_TRUE(window->btResetFrame->isHidden());
+            EXPECT_FALSE(window->btOK->isHidden());
+            if (!page) {
+                return mrCancel;
+            }
+            EXPECT_FALSE(page->chkCheckForUpdates->isChecked());
+            EXPECT_FALSE(page->chkUsageStatistics->isChecked());
+            if (!run.Ok) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(window, &escape);
+                return window->result() == QDialog::Accepted ? mrOk : mrCancel;
+            }
+            page->chkCheckForUpdates->setChecked(true);
+            window->btOK->click();
+            // Written to disk at once, before the window is gone.
+            return mrOk;
+        };
+        {
+            TKLVMainForm form(FLoop);
+            form.show();
+            FLoop.ProcessMessages();
+            EXPECT_EQ(windows.Shown, run.Shown);
+            EXPECT_TRUE(FErrors.empty()) << FErrors.front();
+        }
+        const std::string ini = IniText();
+        if (run.Ok) {
+            EXPECT_NE(ini.find("[CheckForUpdates]\r\nEnabled=1\r\n"), std::string::npos) << ini;
+            EXPECT_NE(ini.find("[UsageStatistics]\r\nEnabled=0\r\n"), std::string::npos) << ini;
+        } else {
+            EXPECT_EQ(ini.find("Enabled="), std::string::npos) << ini;
+        }
+        FreeDeviceList();
+        FinalizeAppIni();
+        SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
+    }
+}
+
+} // namespace
+} // namespace kelvara

@@ -83,7 +83,7 @@ void TCursorView::ReleaseContainer(TObject * /*sender*/)
     Release();
 }
 
-void TCursorView::PrintTo(TCanvas &canvas, const TRect &rect, TObject *looks) const
+void TCursorView::PrintTo(TCanvas &canvas, const TRect &rect, const TObject *looks) const
 {
     if (!FValueCollection) {
         return;

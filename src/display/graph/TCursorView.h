@@ -35,7 +35,7 @@ public:
     // Draws the readout with the top-left corner of rect; nothing once the collection was
     // released. looks, when it is a TGraphSettings whose scale settings always use their
     // default colour, gives the text colour; white otherwise.
-    void PrintTo(TCanvas &canvas, const TRect &rect, TObject *looks) const;
+    void PrintTo(TCanvas &canvas, const TRect &rect, const TObject *looks) const;
 
 private:
     void Changed(TObject *sender);

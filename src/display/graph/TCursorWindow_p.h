@@ -134,8 +134,9 @@ inline void PlaceCursorWindow(QWidget &window, const std::optional<TRect> &bound
     if (bounds) {
         TRect r = *bounds;
         EnsureRectOnDesktop(r);
-        window.move(r.Left, r.Top);
-        window.resize(r.Width(), window.height());
+        // The bounds are the client area's, as CursorWindowBounds reads them: placing the
+        // frame there would move the window by its frame on every save and load.
+        window.setGeometry(r.Left, r.Top, r.Width(), window.height());
     }
 }
 

@@ -41,6 +41,7 @@ class QToolBar;
 
 namespace kelvara {
 
+class IGraphLoadTarget;
 class IMIMO;
 class IMemHold;
 class ISignal;
@@ -449,6 +450,12 @@ public:
 
 private:
     void PrintLines(TCanvas &canvas, const TRect &inner, const TGraphSettings &looks);
+    // The value window's table across the top of `rect`; answers the rest below it.
+    TRect PrintValueWindowTable(TCanvas &canvas, const TRect &rect, const TGraphSettings &looks);
+    void PrintCursors(TCanvas &canvas, const TRect &inner, const TGraphSettings &looks) const;
+    // The comments' arrows, then the comments, at their places in `inner`.
+    void PrintComments(TCanvas &canvas, const TRect &inner, const TGraphSettings &looks);
+    static constexpr double PrintArrowHeadSize = 6;
     // End of printing.
 
 public:
@@ -541,6 +548,12 @@ public:
 private:
     // What loading hands the graph: scale containers by side, sub-objects by kind.
     class TChunkLoader;
+    // The cursor rows and the value window of the group, in the order that lets an opened
+    // value window switch no cursor on that the group keeps hidden.
+    void LoadCursors(TIFFStream *iff,
+                     PChunkItem chunk,
+                     IGraphLoadTarget &loader,
+                     std::uint32_t options);
     // End of the chunk group.
 
 protected:

@@ -3,6 +3,9 @@
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFStream.h"
 #include "display/graph/TAlignContainer.h"
+#include "display/graph/TCursorWindow.h"
+#include "display/graph/TCursorWindowXY.h"
+#include "display/graph/TCustomComment.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXGraph_p.h"
 #include "display/graph/TDXView.h"
@@ -49,6 +52,8 @@ std::int32_t TDXGraph::SaveToIFFStream(TIFFStream *iff,
         fields.Bounds = {
             frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()};
     }
+    fields.ShowZeroH = FShowZeroH;
+    fields.SnapVCursors = FSnapVCursors;
     fields.ShowControls = FShowControls;
     fields.ReferencesVisible = ReferencesVisible();
     fields.DrawStyle = FDrawStyle;
@@ -61,8 +66,42 @@ std::int32_t TDXGraph::SaveToIFFStream(TIFFStream *iff,
         bool containerParent = true;
         container->SaveToIFFStream(iff, containerChunk, containerParent, options);
     }
-    // The cursors write their fields here once the graph has them; none are shown.
-    WriteGraphCursorFields(iff, chunk, {});
+    for (TCustomComment *comment : FComments) {
+        PChunkItem commentChunk = chunk;
+        bool commentParent = true;
+        (void)SaveCommentToIFF(*comment, iff, commentChunk, commentParent, options);
+    }
+    const auto positions = [](const auto &pair) {
+        TCursorPair p = NoCursorPair;
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (pair[i] != nullptr) {
+                p[i] = pair[i]->Position();
+            }
+        }
+        return p;
+    };
+    TGraphCursorFields cursors;
+    cursors.ShowVCursors = FShowVCursors;
+    cursors.VCursors =
+        SavedCursorPair(FShowVCursors, positions(FVCursors), FVCursorsLastPosition);
+    cursors.ShowHCursors = FShowHCursors;
+    cursors.HCursors = SavedHCursorPair(
+        FShowHCursors, positions(FHCursors), FHCursorsLastPosition, FVerticalRange);
+    WriteGraphCursorFields(iff, chunk, cursors);
+
+    if (TCursorWindow *window = CursorWindow()) {
+        PChunkItem windowChunk = chunk;
+        bool windowParent = true;
+        (void)window->SaveToIFFStream(iff, windowChunk, windowParent, options);
+        if (FShowVCursors && !windowParent) {
+            const TCursorPair v = positions(FVCursors);
+            WriteCursorWindowVCursors(iff, windowChunk, {v[0], v[1]});
+        }
+    } else if (TCursorWindowXY *xy = CursorWindowXY()) {
+        PChunkItem windowChunk = chunk;
+        bool windowParent = true;
+        (void)xy->SaveToIFFStream(iff, windowChunk, windowParent, options);
+    }
 
     const TComPtr<ISinkContainer> sinks = BuildSinkContainer();
     if (const TComPtr<IMSMO> group = Query<IMSMO>(sinks.Get())) {
@@ -136,6 +175,20 @@ public:
         container->OnScaleNeeded = {};
     }
 
+    void LoadComment(TIFFStream *iff, PChunkItem group, std::uint32_t options) override
+    {
+        (void)FGraph.AddCommentFromIFF(iff, group, options);
+    }
+
+    void LoadCursorWindow(TIFFStream *iff, PChunkItem group, std::uint32_t options) override
+    {
+        if (TCursorWindow *window = FGraph.CursorWindow()) {
+            (void)window->LoadFromIFFStream(iff, group, options);
+        } else if (TCursorWindowXY *xy = FGraph.CursorWindowXY()) {
+            (void)xy->LoadFromIFFStream(iff, group, options);
+        }
+    }
+
     TComPtr<ISignal> CreateSubObject(TGraphSubObjectKind kind,
                                      std::optional<std::uint32_t> lineNumber,
                                      TIFFStream *iff,
@@ -185,14 +238,25 @@ std::int32_t TDXGraph::LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std:
         SetGraphType(*fields.GraphType);
     }
     FScrollBar->SetMinMax(fields.ScrollWindow);
+    SetShowZeroH(fields.ShowZeroH);
     SetShowControls(fields.ShowControls);
     acShowControls->setChecked(FShowControls);
     SetReferencesVisible(fields.ReferencesVisible);
+    SetSnapVCursors(fields.SnapVCursors);
     SetDrawStyle(fields.DrawStyle);
     SetSmoothDrawingState(fields.SmoothDrawing);
 
     TChunkLoader loader(*this);
     LoadGraphScaleContainers(iff, chunk, loader, options);
+    SetCommentHoldSetPos(true);
+    try {
+        LoadGraphComments(iff, chunk, loader, options);
+    } catch (...) {
+        SetCommentHoldSetPos(false);
+        throw;
+    }
+    SetCommentHoldSetPos(false);
+    LoadCursors(iff, chunk, loader, options);
 
     FLinesLoaded = 0;
     auto *combiner = CreateObject<TGraphSignalCombiner>();
@@ -225,6 +289,12 @@ std::int32_t TDXGraph::LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std:
             }
         }
     }
+    for (const TComPtr<IInterface> &object : objects) {
+        if (const TComPtr<IMemHold> hold = Query<IMemHold>(object.Get())) {
+            AddReferenceButton(hold.Get());
+            miDeleteRefs->setEnabled(true);
+        }
+    }
     FSinkContainer = loaded;
     if (!HasSinkIndexChunk(iff, chunk) && !FLines.empty()) {
         // Older files: the lines without a source are the open ends.
@@ -239,6 +309,52 @@ std::int32_t TDXGraph::LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std:
     }
     UpdateClearAction();
     return 0;
+}
+
+void TDXGraph::LoadCursors(TIFFStream *iff,
+                           PChunkItem chunk,
+                           IGraphLoadTarget &loader,
+                           std::uint32_t options)
+{
+    const TGraphCursorFieldsRead read = ReadGraphCursorFields(iff, chunk);
+    const TGraphCursorLoad load = GraphCursorLoad(read);
+    SetShowHCursors(load.H.Show);
+    if (load.H.Show) {
+        if (KeptPairValid(load.H.Positions)) {
+            for (std::size_t i = 0; i < 2; ++i) {
+                FHCursors[i]->Reposition(load.H.Positions[i]);
+            }
+        }
+    } else {
+        FHCursorsLastPosition = load.H.Kept;
+    }
+    if (!load.H.Show && KeptPairValid(load.H.Kept)) {
+        FCursorsAuto.Enable = false;
+    }
+    if (load.OpenValueWindow) {
+        SetShowValueWindow(true);
+        loader.LoadCursorWindow(iff, read.CursorWindow, options);
+    }
+    // Opening the value window may have switched cursors on.
+    SetShowHCursors(load.H.Show);
+    SetShowVCursors(load.V.Show);
+    if (!load.H.Show) {
+        // Hiding what the window switched on kept its reset places, which the file has not.
+        FHCursorsLastPosition = load.H.Kept;
+    }
+    if (load.V.Show && KeptPairValid(load.V.Positions)) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            FVCursors[i]->Reposition(SnapVCursorPosition(load.V.Positions[i]));
+        }
+    }
+    FVCursorsLastPosition = NoCursorPair;
+    if (KeptPairValid(load.V.Kept)) {
+        FVCursorsLastPosition = {SnapVCursorPosition(load.V.Kept[0]),
+                                 SnapVCursorPosition(load.V.Kept[1])};
+    }
+    if (load.StopAutoEnable) {
+        FCursorsAuto.Enable = false;
+    }
 }
 
 TComPtr<ISignal>

@@ -1,5 +1,11 @@
-// Printing a graph onto any canvas: background, grid rectangle, grid, legend and lines
-// recomputed for the target, without touching what the graph shows on screen.
+// Printing a graph onto any canvas: background, value table, grid rectangle, grid, cursor
+// view, legend, cursors, lines recomputed for the target, comment arrows and comments,
+// without touching what the graph shows on screen.
+#include "common/ui/CanvasDrawing.h"
+#include "display/graph/TCursorView.h"
+#include "display/graph/TCursorWindow.h"
+#include "display/graph/TCursorWindowXY.h"
+#include "display/graph/TCustomComment.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TGridSettings.h"
 #include "display/graph/TMinMaxScrollBar.h"
@@ -7,8 +13,11 @@
 #include "display/lines/LineDrawing.h"
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TScaleSettings.h"
+#include "display/graph/TValueCollectionActions.h"
 #include "display/lines/TSinkLine.h"
 #include "signals/ISource.h"
+
+#include <cmath>
 
 namespace kelvara {
 
@@ -40,6 +49,7 @@ void TDXGraph::PrintTo(TCanvas &canvas, const TRect &rect, const TGraphSettings 
     canvas.Pen = {scales.BackGndColor(), 1, TPenStyle::psSolid, TPenMode::pmCopy};
     canvas.Brush = {scales.BackGndColor(), TBrushStyle::bsSolid};
     canvas.Rectangle(rect);
+    const TRect area = PrintValueWindowTable(canvas, rect, l);
 
     TPrintChildren children;
     children.ShowControls = FShowControls;
@@ -62,7 +72,7 @@ void TDXGraph::PrintTo(TCanvas &canvas, const TRect &rect, const TGraphSettings 
             children.ScrollBarSize = FScrollBar->RequiredSize(canvas);
         }
     }
-    const TPrintLayout layout = GraphPrintLayout(rect, children);
+    const TPrintLayout layout = GraphPrintLayout(area, children);
     if (layout.Left) {
         FLeftScales->PrintTo(canvas, *layout.Left, layout.Grid, &scales);
     }
@@ -94,11 +104,98 @@ void TDXGraph::PrintTo(TCanvas &canvas, const TRect &rect, const TGraphSettings 
     if (FGrid.Visible()) {
         FGrid.PrintTo(canvas, inner);
     }
-    const TPoint legend = PrintLegendPoint(inner, canvas.TextExtent(u"a").X);
+    TPoint legend = PrintLegendPoint(inner, canvas.TextExtent(u"a").X);
+    if (FCursorView != nullptr) {
+        const bool replaces = FCursorView->LegendReplacesSourceCol;
+        FCursorView->LegendReplacesSourceCol = FSettings->ShowLegend();
+        FCursorView->PrintTo(canvas, {legend.X, legend.Y, inner.Right, inner.Bottom}, &l);
+        FCursorView->LegendReplacesSourceCol = replaces;
+    }
     if (l.ShowLegend()) {
+        if (FCursorView != nullptr) {
+            legend.Y += static_cast<std::int32_t>(std::nearbyint(1.25 * TextHeightW(canvas, u"A")));
+        }
         DrawLegend(canvas, legend, &l, false);
     }
+    PrintCursors(canvas, inner, l);
     PrintLines(canvas, inner, l);
+    PrintComments(canvas, inner, l);
+}
+
+TRect TDXGraph::PrintValueWindowTable(TCanvas &canvas, const TRect &rect, const TGraphSettings &l)
+{
+    const TScaleSettings &scales = l.ScaleSettings();
+    TPoint size{0, 0};
+    if (TCursorWindow *window = CursorWindow(); window != nullptr && window->ValueCollection()) {
+        TValueCollection &collection = *window->ValueCollection();
+        size = ValueTableRequiredSize(collection, canvas, window->ShowBaseInfo());
+        PrintValueTable(collection,
+                        canvas,
+                        {rect.Left, rect.Top, rect.Right, rect.Top + size.Y},
+                        l.BackGndColor(),
+                        scales.BackGndColor(),
+                        scales.DefaultTextColor(),
+                        window->ShowBaseInfo());
+    } else if (TCursorWindowXY *xy = CursorWindowXY()) {
+        size = xy->RequiredSize(canvas);
+        xy->PrintTo(canvas,
+                    {rect.Left, rect.Top, rect.Right, rect.Top + size.Y},
+                    l.BackGndColor(),
+                    scales.BackGndColor(),
+                    scales.DefaultTextColor());
+    } else {
+        return rect;
+    }
+    TRect rest = rect;
+    rest.Top += size.Y + TextHeightW(canvas, u"a") / 2;
+    return rest;
+}
+
+void TDXGraph::PrintCursors(TCanvas &canvas, const TRect &inner, const TGraphSettings &l) const
+{
+    canvas.Pen = {l.CursorColor(), 1, TPenStyle::psSolid, TPenMode::pmCopy};
+    const auto shows = [](const TCustomGraphCursor *cursor) {
+        return cursor != nullptr && cursor->Style() != TCursorStyle::csInvisible;
+    };
+    for (const auto &cursor : FHCursors) {
+        if (shows(cursor.get())) {
+            const std::int32_t y = PrintHCursorRow(inner, cursor->Position(), FVerticalRange);
+            canvas.MoveTo(inner.Left, y);
+            canvas.LineTo(inner.Right, y);
+        }
+    }
+    TBounds range{0, 1};
+    if (FGraphType == gtXY) {
+        range = FHorizontalRange;
+    } else if (FScrollBar != nullptr) {
+        range = FScrollBar->Bounds();
+    }
+    for (const auto &cursor : FVCursors) {
+        if (shows(cursor.get())) {
+            const std::int32_t x = PrintVCursorColumn(inner, cursor->Position(), range);
+            canvas.MoveTo(x, inner.Top);
+            canvas.LineTo(x, inner.Bottom);
+        }
+    }
+}
+
+void TDXGraph::PrintComments(TCanvas &canvas, const TRect &inner, const TGraphSettings &l)
+{
+    const auto at = [this, &inner](double rX, double rY) {
+        const TPoint p = RelToScreen(rX, rY, inner);
+        return TPoint{inner.Left + p.X, inner.Top + p.Y};
+    };
+    canvas.Pen = {l.CursorColor(), 1, TPenStyle::psSolid, TPenMode::pmCopy};
+    canvas.Brush = {l.CursorColor(), TBrushStyle::bsSolid};
+    for (std::size_t i = 0; i < FComments.size() && i < FCommentLines.size(); ++i) {
+        const TPoint from = at(FComments[i]->FX, FComments[i]->FY);
+        for (const TArrow &arrow : FCommentLines[i]) {
+            DrawArrowLine(canvas, from, at(arrow.rX, arrow.rY), PrintArrowHeadSize, false);
+        }
+    }
+    for (TCustomComment *comment : FComments) {
+        comment->PrintTo(canvas, at(comment->FX, comment->FY), &l.CommentSettings());
+    }
 }
 
 void TDXGraph::PrintLines(TCanvas &canvas, const TRect &inner, const TGraphSettings &l)

@@ -1,7 +1,9 @@
 #include "app/mainwindow/TViewGraphArea.h"
 
+#include "app/desktop/DesktopFakes.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFStream.h"
+#include "display/graph/TCustomComment.h"
 #include "display/graph/TDXGraph.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "signals/ISink.h"
@@ -147,6 +149,59 @@ TEST_F(ViewGraphAreaTest, TheGraphOfALineIsFoundByTheLinesIdentity)
     const TComPtr<ISink> other = Saved->GetGraph(0)->NewLine();
     EXPECT_EQ(FindGraphOfObject(*Loaded, other.Get()), nullptr);
     EXPECT_EQ(FindGraphOfObject(*Loaded, nullptr), nullptr);
+}
+
+// A host that answers no to every question.
+class TQuietHost final : public IDesktopLoadHost
+{
+public:
+    void SetObjectTreeShown(bool) override {}
+    bool AskCombineCoupledInstruments() override { return false; }
+    void CombineCoupledInstruments() override {}
+    bool AskUseDemoInstrument() override { return false; }
+    TComPtr<IInstrument> CreateCombiWithDemo(IInstrument *) override { return nullptr; }
+    void PostCombiInformation() override {}
+    void CloseSeriesIndex() override {}
+};
+
+TEST_F(ViewGraphAreaTest, ADesktopKeepsAGraphsCommentAndCursors)
+{
+    TDXGraph &graph = *Saved->GetGraph(0);
+    TCustomComment *comment = graph.AddComment(u"Note", -1, -1, -1, -1);
+    graph.AddCommentLine(comment, 0.3, 0.4);
+    graph.SetShowHCursors(true);
+    graph.SetShowVCursors(true);
+    graph.SetVerticalCursorPositions(0.35, 0.65);
+    const double levels[2] = {graph.GetHCursor(0)->Position(), graph.GetHCursor(1)->Position()};
+    TViewGraphArea savedArea(*Saved);
+    TDesktopContent content;
+    content.GraphArea = &savedArea;
+    PChunkItem desk = IFF->Root();
+    bool create = true;
+    ASSERT_EQ(SaveDesktopToIFF(IFF, desk, create, 0, content), 0);
+
+    TViewGraphArea loadedArea(*Loaded);
+    TNoDevices devices;
+    TQuietHost host;
+    TDesktopLoadState state;
+    TDesktopLoadContext context;
+    context.GraphArea = &loadedArea;
+    context.Devices = &devices;
+    context.Host = &host;
+    context.State = &state;
+    EXPECT_EQ(LoadDesktopFromIFF(IFF, desk, 0, context), 0);
+    ASSERT_EQ(Loaded->GraphCount(), 1);
+    const TDXGraph &loaded = *Loaded->GetGraph(0);
+    ASSERT_EQ(loaded.Comments().size(), 1U);
+    EXPECT_EQ(loaded.Comments()[0]->Caption(), u"Note");
+    ASSERT_EQ(loaded.CommentLines(0).size(), 1U);
+    EXPECT_EQ(loaded.CommentLines(0)[0].rX, 0.3);
+    ASSERT_TRUE(loaded.ShowHCursors() && loaded.ShowVCursors());
+    EXPECT_EQ(loaded.GetVCursor(0)->Position(), 0.35);
+    EXPECT_EQ(loaded.GetVCursor(1)->Position(), 0.65);
+    // The graph's vertical window is the whole range, so the levels come back as they were.
+    EXPECT_NEAR(loaded.GetHCursor(0)->Position(), levels[0], 1e-12);
+    EXPECT_NEAR(loaded.GetHCursor(1)->Position(), levels[1], 1e-12);
 }
 
 } // namespace

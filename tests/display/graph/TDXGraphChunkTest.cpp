@@ -31,6 +31,7 @@
 #include <QEvent>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -446,6 +447,65 @@ TEST_F(DXGraphRoundTripTest, BlocksBecomeTheGraphsAndOlderFilesHandOutTheOpenInp
     }
     (void)hold->DisconnectSources();
     (void)log->DisconnectSources();
+}
+
+// Whether `part` occurs in `bytes`.
+bool Holds(const std::vector<std::uint8_t> &bytes, const std::vector<std::uint8_t> &part)
+{
+    return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+}
+
+TEST_F(DXGraphRoundTripTest, HiddenCursorsKeepTheirPlacesAndTheModesComeBack)
+{
+    TDXGraph &saved = *Saved;
+    saved.SetShowVCursors(true);
+    saved.SetVerticalCursorPositions(0.2, 0.7);
+    saved.SetShowVCursors(false);
+    saved.SetShowZeroH(true);
+    saved.SetSnapVCursors(true);
+    const std::vector<std::uint8_t> bytes = SaveBytes(saved);
+    EXPECT_TRUE(Holds(bytes, {0x53, 0x56, 0x43, 0x52, 0x02, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(Holds(bytes, {0x46, 0x43, 0x4F, 0x4F, 0x10, 0, 0, 0, 0x9A, 0x99, 0x99, 0x99,
+                              0x99, 0x99, 0xC9, 0x3F, 0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0xE6,
+                              0x3F}));
+
+    Load(bytes);
+    TDXGraph &loaded = *Loaded;
+    EXPECT_TRUE(loaded.ShowZeroH());
+    EXPECT_TRUE(loaded.SnapVCursors());
+    EXPECT_FALSE(loaded.ShowVCursors());
+    EXPECT_FALSE(loaded.ShowHCursors());
+    loaded.SetShowVCursors(true);
+    EXPECT_EQ(loaded.GetVCursor(0)->Position(), 0.2);
+    EXPECT_EQ(loaded.GetVCursor(1)->Position(), 0.7);
+}
+
+TEST_F(DXGraphRoundTripTest, HorizontalCursorsAreWrittenAsFractionsOfTheVisibleWindow)
+{
+    TDXGraph &saved = *Saved;
+    ShowTwoLines();
+    const TRect d = saved.DrawRect();
+    saved.ZoomRect({d.Left, d.Top + d.Height() / 4, d.Right, d.Bottom - d.Height() / 4});
+    const TBounds window = saved.VerticalRange();
+    ASSERT_GT(window.rLow, 0);
+    ASSERT_LT(window.rHigh, 1);
+    saved.SetShowHCursors(true);
+    saved.GetHCursor(0)->Reposition(0.3);
+    saved.GetHCursor(1)->Reposition(0.5);
+    const double expected[2] = {(0.3 - window.rLow) / (window.rHigh - window.rLow),
+                                (0.5 - window.rLow) / (window.rHigh - window.rLow)};
+    // Without "SHCR" the pair of "FCO2" shows.
+    Load(SaveBytes(saved), [&](TIFFStream *iff, PChunkItem graph) {
+        double pair[2] = {0, 0};
+        ASSERT_TRUE(TIFFHelper(iff, graph).Read(TFourChars::FromText("FCO2"), pair, 16));
+        EXPECT_NEAR(pair[0], expected[0], 1e-12);
+        EXPECT_NEAR(pair[1], expected[1], 1e-12);
+        TIFFHelper(iff, graph).Remove(TFourChars::FromText("SHCR"));
+    });
+    ASSERT_TRUE(Loaded->ShowHCursors());
+    EXPECT_NEAR(Loaded->GetHCursor(0)->Position(), expected[0], 1e-12);
+    EXPECT_NEAR(Loaded->GetHCursor(1)->Position(), expected[1], 1e-12);
+    EXPECT_FALSE(Loaded->ShowVCursors());
 }
 
 } // namespace

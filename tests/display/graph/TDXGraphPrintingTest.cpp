@@ -1,6 +1,13 @@
 #include "GraphPictures.h"
 #include "common/RangeVariant.h"
+#include "common/ui/CanvasDrawing.h"
+#include "display/graph/TCursorWindow.h"
+#include "display/graph/TCustomComment.h"
 #include "display/graph/TDXGraph.h"
+#include "display/graph/TGraphSettings.h"
+#include "display/graph/TMinMaxScrollBar.h"
+#include "display/graph/TValueCollectionActions.h"
+#include "display/graph/core/GraphPrintLayout.h"
 #include "display/graph/TGridSettings.h"
 #include "display/lines/TCustomScale.h"
 #include "display/lines/TScaleContainer.h"
@@ -225,6 +232,71 @@ TEST_F(DXGraphPrintingTest, ATooSmallGridGetsOnlyTheBackground)
         }
     }
     EXPECT_EQ(At(image, 4, 0), PixelToColor(QColor(Qt::gray).rgb()));
+}
+
+TEST_F(DXGraphPrintingTest, TheValueTableCursorsAndCommentsPrintWhereTheyBelong)
+{
+    Graph->SetShowControls(false);
+    Graph->SetShowValueWindow(true);
+    ASSERT_NE(Graph->CursorWindow(), nullptr);
+    Graph->SetShowHCursors(true);
+    Graph->SetShowVCursors(true);
+    TCustomComment *comment = Graph->AddComment(u"Note", -1, -1, -1, -1);
+    Graph->AddCommentLine(comment, 0.2, 0.2);
+    const QImage before = Graph->Snapshot();
+
+    QImage image = Target();
+    TPoint table{0, 0};
+    std::int32_t gap = 0;
+    {
+        TCanvas canvas(image);
+        table = ValueTableRequiredSize(*Graph->CursorWindow()->ValueCollection(),
+                                       canvas,
+                                       Graph->CursorWindow()->ShowBaseInfo());
+        gap = TextHeightW(canvas, u"a") / 2;
+        Graph->PrintTo(canvas, {0, 0, 800, 600}, nullptr);
+    }
+    ASSERT_GT(table.Y, 0);
+    // The table fills its band; below it only the scales' background until the grid
+    // rectangle begins.
+    std::int32_t tableInk = 0;
+    for (std::int32_t y = 0; y < table.Y; ++y) {
+        for (std::int32_t x = 0; x < 800; ++x) {
+            tableInk += At(image, x, y) == Black ? 1 : 0;
+        }
+    }
+    EXPECT_GT(tableInk, 0);
+    const std::int32_t top = table.Y + gap;
+    const TColor around = PrintLooks().ScaleSettings().BackGndColor();
+    for (std::int32_t y = table.Y; y < top; ++y) {
+        for (std::int32_t x = 0; x < 800; ++x) {
+            ASSERT_EQ(At(image, x, y), around) << x << "," << y;
+        }
+    }
+    for (std::int32_t x = 0; x < 800; ++x) {
+        ASSERT_EQ(At(image, x, top), Black) << x;
+    }
+
+    const TRect inner{1, top + 1, 798, 598};
+
+    // The arrow runs from the comment's printed centre to its target.
+    const TPoint offset = Graph->RelToScreen(comment->FX, comment->FY, inner);
+    const TPoint from{inner.Left + offset.X, inner.Top + offset.Y};
+    const TPoint end = Graph->RelToScreen(0.2, 0.2, inner);
+    const TPoint to{inner.Left + end.X, inner.Top + end.Y};
+    for (const double t : {0.7, 0.8, 0.9}) {
+        const std::int32_t x = static_cast<std::int32_t>(std::lround(from.X + t * (to.X - from.X)));
+        const std::int32_t y = static_cast<std::int32_t>(std::lround(from.Y + t * (to.Y - from.Y)));
+        std::int32_t ink = 0;
+        for (std::int32_t dy = -1; dy <= 1; ++dy) {
+            for (std::int32_t dx = -1; dx <= 1; ++dx) {
+                ink += At(image, x + dx, y + dy) == Black ? 1 : 0;
+            }
+        }
+        EXPECT_GT(ink, 0) << t;
+    }
+
+    EXPECT_EQ(Graph->Snapshot(), before);
 }
 
 } // namespace

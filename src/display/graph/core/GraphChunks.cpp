@@ -5,6 +5,7 @@
 #include "chunkfiles/TIFFStream.h"
 #include "foundation/ISignal.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -36,11 +37,38 @@ constexpr TFourChars LinesID = TFourChars::FromText("DWAR");
 constexpr TFourChars DomainID = TFourChars::FromText("DOMN");
 constexpr TFourChars ClassID = TFourChars::FromText("CLID");
 constexpr TFourChars SinkIndexID = TFourChars::FromText("RIDX");
+constexpr TFourChars CommentGroupTypeID = TFourChars::FromText("COMM");
+constexpr TFourChars WindowGroupTypeID = TFourChars::FromText("CUWI");
 
 void WriteBounds(TIFFHelper &fields, TFourChars id, const TBounds &bounds)
 {
     const double values[2] = {bounds.rLow, bounds.rHigh};
     fields.Write(id, values, sizeof values, /*replaceIfPresent=*/true);
+}
+
+// Two finite Doubles, else none.
+std::optional<TBounds> ReadPair(TIFFHelper &fields, TFourChars id)
+{
+    double values[2] = {0, 0};
+    if (!fields.Read(id, values, sizeof values) || !std::isfinite(values[0])
+        || !std::isfinite(values[1])) {
+        return std::nullopt;
+    }
+    return TBounds{values[0], values[1]};
+}
+
+std::optional<bool> ReadSwitch(TIFFHelper &fields, TFourChars id)
+{
+    std::uint8_t bytes[2] = {0, 0};
+    if (!fields.Read(id, bytes, sizeof bytes)) {
+        return std::nullopt;
+    }
+    return bytes[0] != 0 || bytes[1] != 0;
+}
+
+double Clamped(double value) noexcept
+{
+    return std::clamp(value, 0.0, 1.0);
 }
 
 } // namespace
@@ -106,6 +134,89 @@ void WriteGraphCursorFields(TIFFStream *iff, PChunkItem graph, const TGraphCurso
     }
 }
 
+std::optional<TBounds> SavedCursorPair(bool shown, const TCursorPair &positions,
+                                       const TCursorPair &kept) noexcept
+{
+    if (shown) {
+        return TBounds{positions[0], positions[1]};
+    }
+    if (KeptPairValid(kept)) {
+        return TBounds{kept[0], kept[1]};
+    }
+    return std::nullopt;
+}
+
+std::optional<TBounds> SavedHCursorPair(bool shown,
+                                        const TCursorPair &positions,
+                                        const TCursorPair &kept,
+                                        const TBounds &vertical) noexcept
+{
+    const std::optional<TBounds> pair = SavedCursorPair(shown, positions, kept);
+    if (!pair) {
+        return std::nullopt;
+    }
+    const std::optional<TCursorPair> fractions =
+        CursorFractions({pair->rLow, pair->rHigh}, vertical);
+    if (!fractions) {
+        return std::nullopt;
+    }
+    return TBounds{(*fractions)[0], (*fractions)[1]};
+}
+
+void WriteCursorWindowVCursors(TIFFStream *iff, PChunkItem window, const TBounds &positions)
+{
+    TIFFHelper helper(iff, window);
+    WriteBounds(helper, VCursorsID, positions);
+}
+
+TGraphCursorFieldsRead ReadGraphCursorFields(TIFFStream *iff, PChunkItem graph)
+{
+    TIFFHelper helper(iff, graph);
+    TGraphCursorFieldsRead read;
+    read.ShowVCursors = ReadSwitch(helper, ShowVID);
+    read.VCursors = ReadPair(helper, VCursorsID);
+    read.ShowHCursors = ReadSwitch(helper, ShowHID);
+    read.HCursors = ReadPair(helper, HCursorsID);
+    const TFourChars group[2] = {kIFFRiffID, WindowGroupTypeID};
+    read.CursorWindow = iff->FindStdChunkIn(graph, group, 1);
+    if (read.CursorWindow != nullptr) {
+        TIFFHelper window(iff, read.CursorWindow);
+        read.WindowVCursors = ReadPair(window, VCursorsID);
+    }
+    return read;
+}
+
+TGraphCursorLoad GraphCursorLoad(const TGraphCursorFieldsRead &read) noexcept
+{
+    TGraphCursorLoad load;
+    load.H.Show = read.ShowHCursors.value_or(read.HCursors.has_value());
+    if (read.HCursors) {
+        const TCursorPair pair{Clamped(read.HCursors->rLow), Clamped(read.HCursors->rHigh)};
+        if (load.H.Show) {
+            load.H.Positions = pair;
+        } else {
+            load.H.Kept = pair;
+            load.StopAutoEnable = true;
+        }
+    }
+    load.V.Show = read.ShowVCursors.value_or(read.VCursors.has_value());
+    std::optional<TBounds> v = read.VCursors;
+    load.OpenValueWindow = read.CursorWindow != nullptr;
+    if (load.OpenValueWindow && !load.V.Show && read.WindowVCursors) {
+        // Older files keep the shown vertical cursors in the value window's group only.
+        v = read.WindowVCursors;
+        load.V.Show = true;
+    }
+    if (load.V.Show && v) {
+        load.V.Positions = {v->rLow, v->rHigh};
+    }
+    if (read.VCursors) {
+        load.V.Kept = {v->rLow, v->rHigh};
+        load.StopAutoEnable = true;
+    }
+    return load;
+}
+
 TScaleGroupKind ScaleGroupKind(TIFFStream *iff, PChunkItem axisGroup)
 {
     TIFFHelper helper(iff, axisGroup);
@@ -127,6 +238,18 @@ void LoadGraphScaleContainers(TIFFStream *iff,
         if (side >= 1 && side <= 3) {
             target.LoadScaleContainer(static_cast<TScaleContainerSide>(side), iff, chunk, options);
         }
+    }
+}
+
+void LoadGraphComments(TIFFStream *iff,
+                       PChunkItem graph,
+                       IGraphLoadTarget &target,
+                       std::uint32_t options)
+{
+    const TFourChars group[2] = {kIFFRiffID, CommentGroupTypeID};
+    for (PChunkItem chunk = iff->FindStdChunkIn(graph, group, 1); chunk != nullptr;
+         chunk = iff->FindStdChunkBelow(chunk, group, 1)) {
+        target.LoadComment(iff, chunk, options);
     }
 }
 

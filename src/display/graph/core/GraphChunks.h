@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/graph/core/GraphCursors.h"
 #include "display/lines/kernels/LineColumns.h"
 #include "foundation/ChunkIdentifiers.h"
 #include "foundation/ValueRecords.h"
@@ -81,6 +82,52 @@ struct TGraphCursorFields
 
 void WriteGraphCursorFields(TIFFStream *iff, PChunkItem graph, const TGraphCursorFields &fields);
 
+// The pair "FCOO" writes for a cursor pair: the shown positions, else the kept pair when
+// both are numbers, else none. Horizontal positions are first made fractions of the
+// visible vertical window (none for a window of no width).
+std::optional<TBounds> SavedCursorPair(bool shown, const TCursorPair &positions,
+                                       const TCursorPair &kept) noexcept;
+std::optional<TBounds> SavedHCursorPair(bool shown,
+                                        const TCursorPair &positions,
+                                        const TCursorPair &kept,
+                                        const TBounds &vertical) noexcept;
+// Writes the vertical cursors' "FCOO" into the value window's group, as older readers
+// look for it there.
+void WriteCursorWindowVCursors(TIFFStream *iff, PChunkItem window, const TBounds &positions);
+
+// What the graph group holds of its comments' and cursors' rows. Switches shorter than
+// their size and pairs shorter than two numbers or not finite count as missing.
+struct TGraphCursorFieldsRead
+{
+    std::optional<bool> ShowVCursors;
+    std::optional<TBounds> VCursors;
+    std::optional<bool> ShowHCursors;
+    std::optional<TBounds> HCursors;
+    // The first direct ("RIFF", "CUWI") group, and the "FCOO" inside it.
+    PChunkItem CursorWindow = nullptr;
+    std::optional<TBounds> WindowVCursors;
+};
+TGraphCursorFieldsRead ReadGraphCursorFields(TIFFStream *iff, PChunkItem graph);
+
+// What loading makes of the cursor rows. A shown pair goes to `Positions` (NaN: the
+// cursors take their reset places); a hidden one keeps `Kept` (NaN: nothing kept).
+// Horizontal values are clamped to 0..1 and set as they are; vertical ones are snapped by
+// the graph. When a graph-level pair was given, cursors no longer switch on by themselves.
+struct TCursorPairLoad
+{
+    bool Show = false;
+    TCursorPair Positions = NoCursorPair;
+    TCursorPair Kept = NoCursorPair;
+};
+struct TGraphCursorLoad
+{
+    TCursorPairLoad H;
+    TCursorPairLoad V;
+    bool OpenValueWindow = false;
+    bool StopAutoEnable = false;
+};
+TGraphCursorLoad GraphCursorLoad(const TGraphCursorFieldsRead &read) noexcept;
+
 // The scale container that an "AXCO" group belongs to, by its "ALIG".
 enum class TScaleContainerSide : std::uint8_t { scsBottom = 1, scsLeft = 2, scsRight = 3 };
 
@@ -118,6 +165,10 @@ public:
                                     std::uint32_t options) = 0;
     // One sub-object's group of a known kind; `lineNumber` is its "NUM " when present.
     // Answers the object made, or nil.
+    // A direct "COMM" group: one comment, in file order.
+    virtual void LoadComment(TIFFStream *iff, PChunkItem group, std::uint32_t options) = 0;
+    // The "CUWI" group, once the value window of the graph's type is open.
+    virtual void LoadCursorWindow(TIFFStream *iff, PChunkItem group, std::uint32_t options) = 0;
     virtual TComPtr<ISignal> CreateSubObject(TGraphSubObjectKind kind,
                                              std::optional<std::uint32_t> lineNumber,
                                              TIFFStream *iff,
@@ -131,6 +182,11 @@ void LoadGraphScaleContainers(TIFFStream *iff,
                               PChunkItem graph,
                               IGraphLoadTarget &target,
                               std::uint32_t options);
+// Every direct "COMM" group of the graph group, in order, to the target.
+void LoadGraphComments(TIFFStream *iff,
+                       PChunkItem graph,
+                       IGraphLoadTarget &target,
+                       std::uint32_t options);
 // The creator that the sink container calls for each sub-object group: nil for a missing
 // or unknown "CLID", else what the target makes of it.
 TComPtr<ISignal> CreateGraphSubObject(IGraphLoadTarget &target,

@@ -140,6 +140,8 @@ TEST_F(GraphChunksTest, DamagedFieldsLeaveTheDefaults)
         {"GRTY 7", "GRTY", {7, 0, 0, 0}},
         {"short CTRL", "CTRL", {0, 0}},
         {"short VNRD", "VNRD", {0}},
+        {"short ZERL", "ZERL", {1, 0}},
+        {"short SNVC", "SNVC", {0xFF, 0xFF}},
     };
     for (const Case &c : cases) {
         TIFFHelper(iff, graph)
@@ -155,6 +157,8 @@ TEST_F(GraphChunksTest, DamagedFieldsLeaveTheDefaults)
             << c.Name;
         EXPECT_TRUE(read.ShowControls) << c.Name;
         EXPECT_TRUE(read.SmoothDrawing) << c.Name;
+        EXPECT_FALSE(read.ShowZeroH) << c.Name;
+        EXPECT_FALSE(read.SnapVCursors) << c.Name;
         TIFFHelper(iff, graph).Remove(TFourChars::FromText(c.ID));
     }
     // Any stored draw style but none, dots included, loads as linear interpolation.
@@ -173,6 +177,13 @@ struct TRecordingTarget : IGraphLoadTarget
     {
         Containers.push_back(side);
     }
+    std::vector<PChunkItem> Comments;
+
+    void LoadComment(TIFFStream *, PChunkItem group, std::uint32_t) override
+    {
+        Comments.push_back(group);
+    }
+    void LoadCursorWindow(TIFFStream *, PChunkItem, std::uint32_t) override {}
     TComPtr<ISignal> CreateSubObject(TGraphSubObjectKind kind,
                                      std::optional<std::uint32_t> number,
                                      TIFFStream *,
@@ -256,6 +267,171 @@ TEST_F(GraphChunksTest, SubObjectsAreMadeByClassIdentifier)
     EXPECT_FALSE(HasSinkIndexChunk(iff, graph));
     TIFFHelper(iff, graph).WriteDWORD(TFourChars::FromText("RIDX"), 0, true);
     EXPECT_TRUE(HasSinkIndexChunk(iff, graph));
+}
+
+
+std::vector<std::uint8_t> PairBytes(double a, double b)
+{
+    std::vector<std::uint8_t> bytes(16);
+    std::memcpy(bytes.data(), &a, 8);
+    std::memcpy(bytes.data() + 8, &b, 8);
+    return bytes;
+}
+
+TEST_F(GraphChunksTest, HiddenCursorsWriteTheirKeptPairsAndReadThemBack)
+{
+    const TCursorPair none = NoCursorPair;
+    TGraphCursorFields fields;
+    fields.VCursors = SavedCursorPair(false, none, {0.2, 0.7});
+    // Horizontal cursors as fractions of the visible vertical window.
+    fields.ShowHCursors = true;
+    fields.HCursors = SavedHCursorPair(true, {0.3, 0.5}, none, {0.25, 0.75});
+    WriteGraphCursorFields(iff, graph, fields);
+    EXPECT_EQ(Bytes("SVCR"), (std::vector<std::uint8_t>{0x53, 0x56, 0x43, 0x52, 2, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Bytes("FCOO"),
+              (std::vector<std::uint8_t>{0x46, 0x43, 0x4F, 0x4F, 0x10, 0, 0, 0, 0x9A, 0x99, 0x99,
+                                         0x99, 0x99, 0x99, 0xC9, 0x3F, 0x66, 0x66, 0x66, 0x66,
+                                         0x66, 0x66, 0xE6, 0x3F}));
+
+    const TGraphCursorFieldsRead read = ReadGraphCursorFields(iff, graph);
+    EXPECT_EQ(read.ShowVCursors, false);
+    ASSERT_TRUE(read.VCursors && read.HCursors);
+    EXPECT_EQ(read.VCursors->rLow, 0.2);
+    EXPECT_EQ(read.VCursors->rHigh, 0.7);
+    EXPECT_EQ(read.ShowHCursors, true);
+    EXPECT_NEAR(read.HCursors->rLow, 0.1, 1e-12);
+    EXPECT_NEAR(read.HCursors->rHigh, 0.5, 1e-12);
+    EXPECT_EQ(read.CursorWindow, nullptr);
+
+    // No pair is written for hidden cursors that keep nothing, nor for a flat window.
+    EXPECT_FALSE(SavedCursorPair(false, {0.1, 0.2}, {0.3, none[1]}));
+    EXPECT_FALSE(SavedHCursorPair(true, {0.3, 0.5}, none, {0.5, 0.5}));
+}
+
+TEST_F(GraphChunksTest, DamagedCursorRowsCountAsMissing)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char *Name;
+        const char *ID;
+        std::vector<std::uint8_t> Data;
+    };
+    const Case cases[] = {
+        {"short SVCR", "SVCR", {0xFF}},
+        {"short SHCR", "SHCR", {}},
+        {"short FCOO", "FCOO", {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
+        {"NaN FCOO", "FCOO", PairBytes(0.2, nan)},
+        {"infinite FCO2", "FCO2", PairBytes(-std::numeric_limits<double>::infinity(), 0.5)},
+    };
+    for (const Case &c : cases) {
+        const TFourChars id = TFourChars::FromText(c.ID);
+        TIFFHelper(iff, graph).Write(id, c.Data.data(), static_cast<std::uint32_t>(c.Data.size()), true);
+        const TGraphCursorFieldsRead read = ReadGraphCursorFields(iff, graph);
+        EXPECT_FALSE(read.ShowVCursors || read.ShowHCursors || read.VCursors || read.HCursors)
+            << c.Name;
+        TIFFHelper(iff, graph).Remove(id);
+    }
+}
+
+TEST_F(GraphChunksTest, CommentsAndTheValueWindowGroupAreFoundInOrder)
+{
+    PChunkItem first = AddGroup(TFourChars::FromText("COMM"));
+    AddGroup(TFourChars::FromText("AXCO"));
+    PChunkItem second = AddGroup(TFourChars::FromText("COMM"));
+    PChunkItem window = AddGroup(TFourChars::FromText("CUWI"));
+    const std::vector<std::uint8_t> pair = PairBytes(0.4, 0.6);
+    TIFFHelper(iff, window).Write(TFourChars::FromText("FCOO"), pair.data(), 16, true);
+    AddGroup(TFourChars::FromText("CUWI"));
+
+    TRecordingTarget target;
+    LoadGraphComments(iff, graph, target, 0);
+    EXPECT_EQ(target.Comments, (std::vector<PChunkItem>{first, second}));
+    const TGraphCursorFieldsRead read = ReadGraphCursorFields(iff, graph);
+    EXPECT_EQ(read.CursorWindow, window);
+    ASSERT_TRUE(read.WindowVCursors);
+    EXPECT_EQ(read.WindowVCursors->rLow, 0.4);
+    EXPECT_FALSE(read.VCursors);
+}
+
+TEST(GraphCursorLoadTest, RowsDecideShowingPositionsAndKeptPairs)
+{
+    const std::optional<bool> unset;
+    const std::optional<TBounds> none;
+    const TBounds a{0.1, 0.5};
+    const TBounds b{0.2, 0.7};
+    const TBounds old{0.3, 0.6};
+    const double n = std::numeric_limits<double>::quiet_NaN();
+    const TCursorPair no{n, n};
+    // Rows read (SHCR, FCO2, SVCR, FCOO, CUWI, FCOO in CUWI) and what loading does of them.
+    struct Case
+    {
+        const char *Name;
+        std::optional<bool> ShowH;
+        std::optional<TBounds> H;
+        std::optional<bool> ShowV;
+        std::optional<TBounds> V;
+        bool Window;
+        std::optional<TBounds> WindowV;
+        bool HShow;
+        TCursorPair HPositions;
+        TCursorPair HKept;
+        bool VShow;
+        TCursorPair VPositions;
+        TCursorPair VKept;
+        bool StopAutoEnable;
+    };
+    const Case cases[] = {
+        {"nothing", unset, none, unset, none, false, none, false, no, no, false, no, no, false},
+        {"switches off", false, none, false, none, false, none, false, no, no, false, no, no, false},
+        {"shown horizontal pair", true, a, unset, none, false, none,
+         true, {0.1, 0.5}, no, false, no, no, false},
+        {"FCO2 without SHCR shows", unset, a, unset, none, false, none,
+         true, {0.1, 0.5}, no, false, no, no, false},
+        {"hidden horizontal pair kept clamped", false, TBounds{-0.5, 1.5}, unset, none, false, none,
+         false, no, {0, 1}, false, no, no, true},
+        {"shown without pairs take reset places", true, none, true, none, false, none,
+         true, no, no, true, no, no, false},
+        {"hidden vertical pair kept", unset, none, false, b, false, none,
+         false, no, no, false, no, {0.2, 0.7}, true},
+        {"FCOO without SVCR shows and keeps", unset, none, unset, b, false, none,
+         false, no, no, true, {0.2, 0.7}, {0.2, 0.7}, true},
+        {"older file: pair in the value window", unset, none, unset, none, true, old,
+         false, no, no, true, {0.3, 0.6}, no, false},
+        {"older file: the window's pair ignored without the window", unset, none, unset, none,
+         false, old, false, no, no, false, no, no, false},
+        {"hidden cursors: the window's pair shows and is kept", unset, none, false, b, true, old,
+         false, no, no, true, {0.3, 0.6}, {0.3, 0.6}, true},
+        {"shown cursors: the graph-level pair wins", unset, none, true, b, true, old,
+         false, no, no, true, {0.2, 0.7}, {0.2, 0.7}, true},
+    };
+    const auto same = [](const TCursorPair &x, const TCursorPair &y) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (!(x[i] == y[i] || (std::isnan(x[i]) && std::isnan(y[i])))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    TChunkItem group{};
+    for (const Case &c : cases) {
+        TGraphCursorFieldsRead read;
+        read.ShowHCursors = c.ShowH;
+        read.HCursors = c.H;
+        read.ShowVCursors = c.ShowV;
+        read.VCursors = c.V;
+        read.CursorWindow = c.Window ? &group : nullptr;
+        read.WindowVCursors = c.WindowV;
+        const TGraphCursorLoad load = GraphCursorLoad(read);
+        EXPECT_EQ(load.H.Show, c.HShow) << c.Name;
+        EXPECT_TRUE(same(load.H.Positions, c.HPositions)) << c.Name;
+        EXPECT_TRUE(same(load.H.Kept, c.HKept)) << c.Name;
+        EXPECT_EQ(load.V.Show, c.VShow) << c.Name;
+        EXPECT_TRUE(same(load.V.Positions, c.VPositions)) << c.Name;
+        EXPECT_TRUE(same(load.V.Kept, c.VKept)) << c.Name;
+        EXPECT_EQ(load.OpenValueWindow, c.Window) << c.Name;
+        EXPECT_EQ(load.StopAutoEnable, c.StopAutoEnable) << c.Name;
+    }
 }
 
 } // namespace

@@ -84,7 +84,6 @@ TIFFOpenDialog::TIFFOpenDialog(QWidget *parent)
     if (auto *grid = qobject_cast<QGridLayout *>(layout())) {
         grid->addWidget(panel, 0, grid->columnCount(), grid->rowCount(), 1);
     }
-    setTabOrder(FTree, FTree);
 
     connect(this, &QFileDialog::currentChanged, this,
             [this](const QString &path) { Preview(FromQ(path)); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/IItems.h"
 #include "platform/rtl/TMemoryStream.h"
@@ -43,6 +44,24 @@ inline std::string LanguageChunk(std::uint16_t languageID, const std::string &da
         std::string{
             static_cast<char>(languageID & 0xFF), static_cast<char>(languageID >> 8), '\0', '\0'},
         data);
+}
+
+// A "LIST" chunk of `type`.
+inline std::string List(const std::string &type, const std::string &content)
+{
+    return Chunk("LIST", type + content);
+}
+
+// An old setting file: the setting-file header with a valid checksum, then `body`.
+inline std::string SettingFile(const std::string &body)
+{
+    TSettingFileHeader header;
+    InitSettingFileHeader(header);
+    std::string bytes(reinterpret_cast<const char *>(header.data()), header.size());
+    bytes += body;
+    const std::uint32_t crc =
+        CalcCRC32(0xFFFFFFFFu, bytes.data() + 4, static_cast<std::int32_t>(bytes.size() - 4), 1);
+    return LE(crc) + bytes.substr(4);
 }
 
 // Item groups kept in chunks: a "RIFF" chunk of `type`, a group's "GINF", an entry of a

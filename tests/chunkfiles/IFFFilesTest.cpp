@@ -22,6 +22,7 @@ using chunk_test::Chunk;
 using chunk_test::DumpTree;
 using chunk_test::ID;
 using chunk_test::LE;
+using chunk_test::SettingFile;
 
 TEST(CalcCRC32Test, CheckValuesAndSelectors)
 {
@@ -41,17 +42,6 @@ TEST(CalcCRC32Test, CheckValuesAndSelectors)
     stream.SetPosition(0);
     EXPECT_EQ(CalcStreamCRC32(0xFFFFFFFFu, stream, 70000, 1),
               CalcCRC32(0xFFFFFFFFu, bytes.data(), 70000, 1));
-}
-
-std::string SettingFile(const std::string &body)
-{
-    TSettingFileHeader header;
-    InitSettingFileHeader(header);
-    std::string bytes(reinterpret_cast<const char *>(header.data()), header.size());
-    bytes += body;
-    const std::uint32_t crc =
-        CalcCRC32(0xFFFFFFFFu, bytes.data() + 4, static_cast<std::int32_t>(bytes.size() - 4), 1);
-    return LE(crc) + bytes.substr(4);
 }
 
 std::int32_t Check(const std::string &bytes)

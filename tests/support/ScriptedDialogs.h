@@ -45,6 +45,10 @@ public:
     // Acts as the user of the text editor: may change request.Text and answers mrOk or
     // mrCancel.
     std::function<TModalResult(TTextEditRequest &)> OnTextEdit;
+    // Act as the user of the chunk-file dialogs and answer whether the dialog closed with
+    // a file; without a script the dialog is cancelled and the test fails.
+    std::function<bool(TIFFOpenDialogRequest &)> OnIFFOpenDialog;
+    std::function<bool(TCheckSaveDialogRequest &)> OnCheckSaveDialog;
     // Chooses a colour (true) or cancels; without it the colour dialog is cancelled.
     std::function<bool(TColor &)> OnSelectColor;
 
@@ -101,7 +105,26 @@ public:
         return result;
     }
 
+    bool ShowIFFOpenDialog(TIFFOpenDialogRequest &request) override
+    {
+        return RunFileDialog(OnIFFOpenDialog, request);
+    }
+    bool ShowCheckSaveDialog(TCheckSaveDialogRequest &request) override
+    {
+        return RunFileDialog(OnCheckSaveDialog, request);
+    }
+
 private:
+    template <class Request>
+    static bool RunFileDialog(const std::function<bool(Request &)> &script, Request &request)
+    {
+        if (!script) {
+            ADD_FAILURE() << "a file dialog without a script";
+            return false;
+        }
+        return script(request);
+    }
+
     template <class Model>
     static TModalResult Run(const std::function<TModalResult(Model &)> &script, Model &model)
     {

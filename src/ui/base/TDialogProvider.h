@@ -12,6 +12,24 @@ class TInfoForm;
 class TObjectSelectTreeFrm;
 class TObjectSelectFrm;
 class TWideStringSelect;
+class TIFFOpenDialog;
+class TCheckSaveDialog;
+
+// The chunk-file dialogs (chunkfiles/ui) as a provider runs them. Window is the dialog
+// itself, which the Qt provider shows modally. The dialog holds the file choice and the
+// state of its panel; a scripted provider acts on it as the user would (moves to a file,
+// picks nodes of the preview, types a description, presses the confirming button).
+struct TIFFOpenDialogRequest
+{
+    QDialog &Window;
+    TIFFOpenDialog &Dialog;
+};
+
+struct TCheckSaveDialogRequest
+{
+    QDialog &Window;
+    TCheckSaveDialog &Dialog;
+};
 
 // The one way by which the program's modal dialogs reach the screen: message boxes, file
 // prompts, the colour dialog, the value dialogs and the two selection windows. The program
@@ -43,6 +61,10 @@ public:
     virtual TModalResult ShowObjectSelectTree(TObjectSelectTreeFrm &form) = 0;
     // Runs the text editor until OK or cancel; on OK the request holds the edited text.
     virtual TModalResult ShowTextEdit(TTextEditRequest &request) = 0;
+    // The chunk-file dialogs; true when the user confirmed a file and the dialog accepted
+    // it.
+    virtual bool ShowIFFOpenDialog(TIFFOpenDialogRequest &request) = 0;
+    virtual bool ShowCheckSaveDialog(TCheckSaveDialogRequest &request) = 0;
 };
 
 // The installed provider, else the Qt dialogs.

@@ -128,4 +128,14 @@ TModalResult TQtDialogs::ShowTextEdit(TTextEditRequest &request)
     return result;
 }
 
+bool TQtDialogs::ShowIFFOpenDialog(TIFFOpenDialogRequest &request)
+{
+    return Run(request.Window) == mrOk;
+}
+
+bool TQtDialogs::ShowCheckSaveDialog(TCheckSaveDialogRequest &request)
+{
+    return Run(request.Window) == mrOk;
+}
+
 } // namespace kelvara

@@ -20,6 +20,8 @@ public:
     TModalResult ShowInfoForm(TInfoForm &form) override;
     TModalResult ShowObjectSelectTree(TObjectSelectTreeFrm &form) override;
     TModalResult ShowTextEdit(TTextEditRequest &request) override;
+    bool ShowIFFOpenDialog(TIFFOpenDialogRequest &request) override;
+    bool ShowCheckSaveDialog(TCheckSaveDialogRequest &request) override;
 };
 
 } // namespace kelvara

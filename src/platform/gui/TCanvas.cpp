@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
@@ -167,7 +168,24 @@ void TCanvas::RestoreState(const TCanvasState &state)
 void TCanvas::Paint(const std::function<void(QPainter &)> &draw) const
 {
     QPaintDevice *device = FSurface != nullptr ? &FSurface->Image() : FDevice;
+    // A device with an active painter (a printer or PDF writer, which end their document
+    // with their painter) is drawn on through that painter, in a saved state.
+    QPainter *active = FSurface == nullptr && device->paintingActive()
+                           ? device->paintEngine()->painter()
+                           : nullptr;
+    if (active != nullptr) {
+        // The caller's transform and clip stay below the canvas's own.
+        active->save();
+        PaintWith(*active, draw);
+        active->restore();
+        return;
+    }
     QPainter painter(device);
+    PaintWith(painter, draw);
+}
+
+void TCanvas::PaintWith(QPainter &painter, const std::function<void(QPainter &)> &draw) const
+{
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     const std::vector<TRect> *clip =
@@ -177,7 +195,7 @@ void TCanvas::Paint(const std::function<void(QPainter &)> &draw) const
         for (const TRect &r : *clip) {
             region += QRect(r.Left, r.Top, r.Width(), r.Height());
         }
-        painter.setClipRegion(region);
+        painter.setClipRegion(region, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     }
     const TPoint origin = Origin();
     painter.translate(origin.X, origin.Y);
@@ -224,6 +242,19 @@ void TCanvas::Polyline(std::span<const TPoint> points)
     if (KernelPen()) {
         FSurface->Polyline(points, LineStyle());
         FPenPos = points.back();
+        return;
+    }
+    if (FSurface == nullptr) {
+        // One polyline, so that vector devices keep the line in one piece.
+        FPenPos = points.back();
+        if (Pen.Style == TPenStyle::psClear || points.size() < 2) {
+            return;
+        }
+        const std::vector<QPoint> qPoints = ToQPoints(points);
+        Paint([&](QPainter &painter) {
+            SetUpPainter(painter);
+            painter.drawPolyline(qPoints.data(), static_cast<int>(qPoints.size()));
+        });
         return;
     }
     MoveTo(points.front().X, points.front().Y);

@@ -74,7 +74,9 @@ struct TCanvasState
 //   anti-aliasing on the same bits;
 // - any other paint device (printer, PDF writer, QPicture): everything through QPainter;
 //   an XOR pen draws in copy mode there, which on a uniform background gives the same
-//   picture.
+//   picture. While a painter is active on the device (a printer's document, begun and ended
+//   by the caller), the canvas draws through that painter; else it begins its own for
+//   each primitive.
 // Coordinates are logical pixels; the origin is added to give device pixels, and drawing is
 // cut to the clip. Rectangles leave out Right and Bottom, lines their last pixel. Main
 // thread, like the device.
@@ -144,7 +146,10 @@ public:
 
 private:
     // A painter on the device with origin, clip and no anti-aliasing.
+    // On a device that is being painted on already, its painter draws (in a saved state), so
+    // a printer keeps one document across the canvas's drawing.
     void Paint(const std::function<void(QPainter &)> &draw) const;
+    void PaintWith(QPainter &painter, const std::function<void(QPainter &)> &draw) const;
     void SetUpPainter(QPainter &painter) const;
     bool KernelPen() const noexcept;
     TLineStyle LineStyle() const noexcept;

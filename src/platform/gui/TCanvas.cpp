@@ -77,6 +77,27 @@ std::vector<QPoint> ToQPoints(std::span<const TPoint> points)
     return result;
 }
 
+// Draws with `painter` set up without anti-aliasing, cut to `clip` (device pixels; within a
+// clip the painter has already) and moved by `origin`.
+void PaintOn(QPainter &painter,
+             const std::vector<TRect> *clip,
+             TPoint origin,
+             const std::function<void(QPainter &)> &draw)
+{
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    if (clip != nullptr) {
+        QRegion region;
+        for (const TRect &r : *clip) {
+            region += QRect(r.Left, r.Top, r.Width(), r.Height());
+        }
+        painter.setClipRegion(region,
+                              painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
+    painter.translate(origin.X, origin.Y);
+    draw(painter);
+}
+
 } // namespace
 
 TCanvas::TCanvas(QImage &image)
@@ -168,6 +189,8 @@ void TCanvas::RestoreState(const TCanvasState &state)
 void TCanvas::Paint(const std::function<void(QPainter &)> &draw) const
 {
     QPaintDevice *device = FSurface != nullptr ? &FSurface->Image() : FDevice;
+    const std::vector<TRect> *clip =
+        FSurface != nullptr ? &FSurface->ClipRects() : (FClip ? &*FClip : nullptr);
     // A device with an active painter (a printer or PDF writer, which end their document
     // with their painter) is drawn on through that painter, in a saved state.
     QPainter *active = FSurface == nullptr && device->paintingActive()
@@ -176,30 +199,12 @@ void TCanvas::Paint(const std::function<void(QPainter &)> &draw) const
     if (active != nullptr) {
         // The caller's transform and clip stay below the canvas's own.
         active->save();
-        PaintWith(*active, draw);
+        PaintOn(*active, clip, Origin(), draw);
         active->restore();
         return;
     }
     QPainter painter(device);
-    PaintWith(painter, draw);
-}
-
-void TCanvas::PaintWith(QPainter &painter, const std::function<void(QPainter &)> &draw) const
-{
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
-    const std::vector<TRect> *clip =
-        FSurface != nullptr ? &FSurface->ClipRects() : (FClip ? &*FClip : nullptr);
-    if (clip != nullptr) {
-        QRegion region;
-        for (const TRect &r : *clip) {
-            region += QRect(r.Left, r.Top, r.Width(), r.Height());
-        }
-        painter.setClipRegion(region, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-    }
-    const TPoint origin = Origin();
-    painter.translate(origin.X, origin.Y);
-    draw(painter);
+    PaintOn(painter, clip, Origin(), draw);
 }
 
 bool TCanvas::KernelPen() const noexcept

@@ -74,9 +74,7 @@ struct TCanvasState
 //   anti-aliasing on the same bits;
 // - any other paint device (printer, PDF writer, QPicture): everything through QPainter;
 //   an XOR pen draws in copy mode there, which on a uniform background gives the same
-//   picture. While a painter is active on the device (a printer's document, begun and ended
-//   by the caller), the canvas draws through that painter; else it begins its own for
-//   each primitive.
+//   picture. A painter already active on the device (a printer's document) draws for it.
 // Coordinates are logical pixels; the origin is added to give device pixels, and drawing is
 // cut to the clip. Rectangles leave out Right and Bottom, lines their last pixel. Main
 // thread, like the device.
@@ -145,11 +143,8 @@ public:
     void SetPixel(std::int32_t x, std::int32_t y, TColor color);
 
 private:
-    // A painter on the device with origin, clip and no anti-aliasing.
-    // On a device that is being painted on already, its painter draws (in a saved state), so
-    // a printer keeps one document across the canvas's drawing.
+    // A painter with origin, clip and no anti-aliasing: the device's active one, else its own.
     void Paint(const std::function<void(QPainter &)> &draw) const;
-    void PaintWith(QPainter &painter, const std::function<void(QPainter &)> &draw) const;
     void SetUpPainter(QPainter &painter) const;
     bool KernelPen() const noexcept;
     TLineStyle LineStyle() const noexcept;

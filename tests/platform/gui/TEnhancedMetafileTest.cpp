@@ -4,6 +4,7 @@
 #include "platform/gui/SystemColors.h"
 #include "platform/gui/TCanvas.h"
 #include "platform/rtl/Exception.h"
+#include "support/EmfRecordWalk.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,41 +20,21 @@
 namespace kelvara {
 namespace {
 
+using TRecord = testing::TEmfRecord;
+
 std::uint32_t U32At(const std::vector<std::uint8_t> &bytes, std::size_t at)
 {
-    std::uint32_t v = 0;
-    std::memcpy(&v, bytes.data() + at, 4);
-    return v;
+    return testing::EmfU32(bytes, at);
 }
 
 std::int32_t I32At(const std::vector<std::uint8_t> &bytes, std::size_t at)
 {
-    return static_cast<std::int32_t>(U32At(bytes, at));
+    return testing::EmfI32(bytes, at);
 }
 
-struct TRecord
-{
-    std::uint32_t Type;
-    std::size_t Offset;
-    std::uint32_t Size;
-};
-
-// Walks the records by their sizes; fails the test on a size that overruns the file.
 std::vector<TRecord> Records(const std::vector<std::uint8_t> &bytes)
 {
-    std::vector<TRecord> records;
-    std::size_t at = 0;
-    while (at + 8 <= bytes.size()) {
-        const std::uint32_t size = U32At(bytes, at + 4);
-        EXPECT_TRUE(size >= 8 && size % 4 == 0 && at + size <= bytes.size()) << "at " << at;
-        if (size < 8 || at + size > bytes.size()) {
-            break;
-        }
-        records.push_back({U32At(bytes, at), at, size});
-        at += size;
-    }
-    EXPECT_EQ(at, bytes.size());
-    return records;
+    return testing::EmfRecordsOf(bytes);
 }
 
 std::vector<std::uint32_t> Types(const std::vector<TRecord> &records)
@@ -208,12 +189,7 @@ TEST_F(TEnhancedMetafileTest, ACanvasDrawsLinesWithOnePenPerColourAndTextAsText)
             EXPECT_EQ(I32At(bytes, r.Offset + 8), 5);
             EXPECT_EQ(I32At(bytes, r.Offset + 20), 95);
         } else if (r.Type == EMR_EXTTEXTOUTW) {
-            const std::uint32_t count = U32At(bytes, r.Offset + 44);
-            const std::uint32_t at = U32At(bytes, r.Offset + 48);
-            for (std::uint32_t i = 0; i < count; ++i) {
-                text += static_cast<char16_t>(bytes[r.Offset + at + 2 * i]
-                                              | (bytes[r.Offset + at + 2 * i + 1] << 8));
-            }
+            text += testing::EmfText(bytes, r);
         } else if (r.Type == EMR_SETTEXTCOLOR) {
             EXPECT_EQ(U32At(bytes, r.Offset + 8), 0x000000FFu);
         }

@@ -193,16 +193,12 @@ TEST_F(DXGraphPrintingTest, LinesPrintInTheirOwnColourOnEveryCanvas)
     }
 }
 
-TEST_F(DXGraphPrintingTest, AMetafileGetsTheLinesAsPolylinesInTheirColourAndLabelsAsText)
+TEST_F(DXGraphPrintingTest, AMetafileGetsTheLinesAsPolylinesInTheirColourAndTheLegendAsText)
 {
     TGraphSettings looks;
     looks.Assign(PrintLooks());
     looks.ScaleSettings().SetAlwaysUseDefaultColor(false);
-    looks.SetShowLegend(false);
-    TCustomScale *scale = Graph->NewScale(TObjectPosition::opLeft);
-    scale->SetMinMaxVal(-1, 1);
-    Graph->LeftScales().InsertScale(scale);
-    Graph->LeftScales().show();
+    looks.SetShowLegend(true);
     static_cast<TSinkLine *>(SineSink.Get())->SetVisible(false);
     TEnhancedMetafile picture(800, 600);
     {
@@ -230,9 +226,10 @@ TEST_F(DXGraphPrintingTest, AMetafileGetsTheLinesAsPolylinesInTheirColourAndLabe
         } else if (r.Type == EMR_EXTTEXTOUTW && !testing::EmfText(bytes, r).empty()) {
             ++texts;
         }
+
     }
     EXPECT_GE(magentaPolylinePoints, 2u);
-    EXPECT_GE(texts, 2u); // at least the ends of the scale
+    EXPECT_GE(texts, 1u); // the legend's line name
 }
 
 TEST_F(DXGraphPrintingTest, TheLeftScaleContainerPushesTheGridRight)

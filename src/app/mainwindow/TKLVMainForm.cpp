@@ -445,6 +445,7 @@ void TKLVMainForm::BuildActionsAndMenus()
     // The commands of the other parts of the program follow here, one routine per part.
     CreateObjectActions();
     CreateCombiActions();
+    CreatePrintActions();
 }
 
 void TKLVMainForm::BuildMenuBar()

@@ -75,6 +75,7 @@ class TOwnActionManager;
 class TParamStrings;
 class TRecentFiles;
 class TViewGraphArea;
+class TPreviewForm;
 struct TDesktopFileInfoEx;
 struct TDesktopLoadContext;
 struct TDesktopLoadState;
@@ -244,6 +245,20 @@ public:
     // After an automatic set-up of the instrument: when none of its channels feeds anything,
     // its first channel is shown on a left scale of the first empty graph.
     void AutoSetupExecuted(IInstrument *instrument);
+
+    // Printing: one graph of the view per page, in the stored page setup.
+    // The page-setup dialog; on OK its margins and orientation are stored.
+    void PageSetupExecute();
+    // Tag 1 asks for the pages with the print dialog first, Tag 0 prints every page once.
+    void PrintExecute(const TJXAction &sender);
+    // The print preview, shown modally.
+    void PrintPreviewExecute();
+    // Records every graph as a page of `preview`.
+    void RenderPreview(TPreviewForm &preview);
+    // Stores the preview's orientation and renders it again.
+    void PreviewOrientationChanged(TPreviewForm &preview);
+    // The preview while it is shown, else nil.
+    TPreviewForm *PrintPreviewForm() const noexcept { return FPrintPreviewForm; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -549,6 +564,9 @@ private:
     QPointer<QObject> FObjectMenuView;
     TObjectTreeNode *FLastHintNode = nullptr;
     bool FHintSet = false;
+
+    void CreatePrintActions();
+    TPreviewForm *FPrintPreviewForm = nullptr;
 };
 
 } // namespace kelvara

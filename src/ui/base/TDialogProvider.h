@@ -43,6 +43,11 @@ public:
     virtual TModalResult ShowObjectSelectTree(TObjectSelectTreeFrm &form) = 0;
     // Runs the text editor until OK or cancel; on OK the request holds the edited text.
     virtual TModalResult ShowTextEdit(TTextEditRequest &request) = 0;
+    // The print dialog; true on OK, the chosen pages then in the request.
+    virtual bool ShowPrintDialog(TPrintRequest &request) = 0;
+    // The page-setup dialog; true on OK, the chosen margins and orientation then in the
+    // request.
+    virtual bool ShowPageSetupDialog(TPageSetupRequest &request) = 0;
 };
 
 // The installed provider, else the Qt dialogs.

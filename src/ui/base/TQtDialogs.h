@@ -20,6 +20,8 @@ public:
     TModalResult ShowInfoForm(TInfoForm &form) override;
     TModalResult ShowObjectSelectTree(TObjectSelectTreeFrm &form) override;
     TModalResult ShowTextEdit(TTextEditRequest &request) override;
+    bool ShowPrintDialog(TPrintRequest &request) override;
+    bool ShowPageSetupDialog(TPageSetupRequest &request) override;
 };
 
 } // namespace kelvara

@@ -193,11 +193,15 @@ void TKLVMainForm::PrintExecute(const TJXAction &sender)
         ShowMessageW(UITexts.GetItem(NoPrintableRoomTextID));
         return;
     }
+    const std::vector<TPrintPage> plan = PrintPlan(from, to);
+    if (plan.empty()) {
+        return;
+    }
     QPainter painter;
     if (!painter.begin(printer.get())) {
         throw Exception("The printer cannot start the document.");
     }
-    for (const TPrintPage &page : PrintPlan(from, to)) {
+    for (const TPrintPage &page : plan) {
         TCanvas canvas(*printer);
         PrintGraph(*graphs[static_cast<std::size_t>(page.Graph)], canvas, rect);
         if (page.NewPageAfter) {

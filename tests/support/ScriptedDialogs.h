@@ -51,6 +51,10 @@ public:
     std::function<bool(TCheckSaveDialogRequest &)> OnCheckSaveDialog;
     // Chooses a colour (true) or cancels; without it the colour dialog is cancelled.
     std::function<bool(TColor &)> OnSelectColor;
+    // Act as the user of the print and page-setup dialogs: may change the request and answer
+    // OK (true) or cancel.
+    std::function<bool(TPrintRequest &)> OnPrintDialog;
+    std::function<bool(TPageSetupRequest &)> OnPageSetupDialog;
 
     TModalResult MessageBox(TMessageBoxRequest &request) override
     {
@@ -113,6 +117,14 @@ public:
     {
         return RunFileDialog(OnCheckSaveDialog, request);
     }
+    bool ShowPrintDialog(TPrintRequest &request) override
+    {
+        return Confirm(OnPrintDialog, request);
+    }
+    bool ShowPageSetupDialog(TPageSetupRequest &request) override
+    {
+        return Confirm(OnPageSetupDialog, request);
+    }
 
 private:
     template <class Request>
@@ -131,6 +143,15 @@ private:
         if (!script) {
             ADD_FAILURE() << "a dialog without a script";
             return mrCancel;
+        }
+        return script(model);
+    }
+    template <class Model>
+    static bool Confirm(const std::function<bool(Model &)> &script, Model &model)
+    {
+        if (!script) {
+            ADD_FAILURE() << "a dialog without a script";
+            return false;
         }
         return script(model);
     }

@@ -456,6 +456,7 @@ void TKLVMainForm::BuildActionsAndMenus()
     CreateObjectActions();
     CreateCombiActions();
     CreateSettingsAndHelpActions();
+    CreatePrintActions();
 }
 
 void TKLVMainForm::BuildMenuBar()

@@ -80,6 +80,7 @@ class TRecentFiles;
 class TViewGraphArea;
 class TSettingsFrame;
 class TSettingsWindow;
+class TPreviewForm;
 struct TDesktopFileInfoEx;
 struct TDesktopLoadContext;
 struct TDesktopLoadState;
@@ -276,6 +277,19 @@ public:
     void HotkeysExecute();
     void CheckForUpdatesExecute();
     void AboutExecute();
+    // Printing: one graph of the view per page, in the stored page setup.
+    // The page-setup dialog; on OK its margins and orientation are stored.
+    void PageSetupExecute();
+    // Tag 1 asks for the pages with the print dialog first, Tag 0 prints every page once.
+    void PrintExecute(const TJXAction &sender);
+    // The print preview, shown modally.
+    void PrintPreviewExecute();
+    // Records every graph as a page of `preview`.
+    void RenderPreview(TPreviewForm &preview);
+    // Stores the preview's orientation and renders it again.
+    void PreviewOrientationChanged(TPreviewForm &preview);
+    // The preview while it is shown, else nil.
+    TPreviewForm *PrintPreviewForm() const noexcept { return FPrintPreviewForm; }
 
 protected:
     // A status tip goes to the status bar as one line (StatusBarHintText).
@@ -602,6 +616,9 @@ private:
     QPointer<QObject> FObjectMenuView;
     TObjectTreeNode *FLastHintNode = nullptr;
     bool FHintSet = false;
+
+    void CreatePrintActions();
+    TPreviewForm *FPrintPreviewForm = nullptr;
 };
 
 } // namespace kelvara

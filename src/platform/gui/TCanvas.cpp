@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
@@ -74,6 +75,27 @@ std::vector<QPoint> ToQPoints(std::span<const TPoint> points)
         result.emplace_back(p.X, p.Y);
     }
     return result;
+}
+
+// Draws with `painter` set up without anti-aliasing, cut to `clip` (device pixels; within a
+// clip the painter has already) and moved by `origin`.
+void PaintOn(QPainter &painter,
+             const std::vector<TRect> *clip,
+             TPoint origin,
+             const std::function<void(QPainter &)> &draw)
+{
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    if (clip != nullptr) {
+        QRegion region;
+        for (const TRect &r : *clip) {
+            region += QRect(r.Left, r.Top, r.Width(), r.Height());
+        }
+        painter.setClipRegion(region,
+                              painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    }
+    painter.translate(origin.X, origin.Y);
+    draw(painter);
 }
 
 } // namespace
@@ -167,21 +189,22 @@ void TCanvas::RestoreState(const TCanvasState &state)
 void TCanvas::Paint(const std::function<void(QPainter &)> &draw) const
 {
     QPaintDevice *device = FSurface != nullptr ? &FSurface->Image() : FDevice;
-    QPainter painter(device);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
     const std::vector<TRect> *clip =
         FSurface != nullptr ? &FSurface->ClipRects() : (FClip ? &*FClip : nullptr);
-    if (clip != nullptr) {
-        QRegion region;
-        for (const TRect &r : *clip) {
-            region += QRect(r.Left, r.Top, r.Width(), r.Height());
-        }
-        painter.setClipRegion(region);
+    // A device with an active painter (a printer or PDF writer, which end their document
+    // with their painter) is drawn on through that painter, in a saved state.
+    QPainter *active = FSurface == nullptr && device->paintingActive()
+                           ? device->paintEngine()->painter()
+                           : nullptr;
+    if (active != nullptr) {
+        // The caller's transform and clip stay below the canvas's own.
+        active->save();
+        PaintOn(*active, clip, Origin(), draw);
+        active->restore();
+        return;
     }
-    const TPoint origin = Origin();
-    painter.translate(origin.X, origin.Y);
-    draw(painter);
+    QPainter painter(device);
+    PaintOn(painter, clip, Origin(), draw);
 }
 
 bool TCanvas::KernelPen() const noexcept
@@ -224,6 +247,19 @@ void TCanvas::Polyline(std::span<const TPoint> points)
     if (KernelPen()) {
         FSurface->Polyline(points, LineStyle());
         FPenPos = points.back();
+        return;
+    }
+    if (FSurface == nullptr) {
+        // One polyline, so that vector devices keep the line in one piece.
+        FPenPos = points.back();
+        if (Pen.Style == TPenStyle::psClear || points.size() < 2) {
+            return;
+        }
+        const std::vector<QPoint> qPoints = ToQPoints(points);
+        Paint([&](QPainter &painter) {
+            SetUpPainter(painter);
+            painter.drawPolyline(qPoints.data(), static_cast<int>(qPoints.size()));
+        });
         return;
     }
     MoveTo(points.front().X, points.front().Y);

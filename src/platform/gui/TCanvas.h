@@ -74,7 +74,7 @@ struct TCanvasState
 //   anti-aliasing on the same bits;
 // - any other paint device (printer, PDF writer, QPicture): everything through QPainter;
 //   an XOR pen draws in copy mode there, which on a uniform background gives the same
-//   picture.
+//   picture. A painter already active on the device (a printer's document) draws for it.
 // Coordinates are logical pixels; the origin is added to give device pixels, and drawing is
 // cut to the clip. Rectangles leave out Right and Bottom, lines their last pixel. Main
 // thread, like the device.
@@ -143,7 +143,7 @@ public:
     void SetPixel(std::int32_t x, std::int32_t y, TColor color);
 
 private:
-    // A painter on the device with origin, clip and no anti-aliasing.
+    // A painter with origin, clip and no anti-aliasing: the device's active one, else its own.
     void Paint(const std::function<void(QPainter &)> &draw) const;
     void SetUpPainter(QPainter &painter) const;
     bool KernelPen() const noexcept;

@@ -1,6 +1,7 @@
 #include "platform/rtl/TMemIniFile.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FileReplace.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/TFileStream.h"
 
@@ -48,28 +49,6 @@ std::string ReadWholeFile(const WideString &fileName)
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
     return bytes;
-}
-
-[[noreturn]] void RaiseCreateError(const WideString &fileName, int error)
-{
-    throw EFCreateError(u"Cannot create file \"" + fileName + u"\". "
-                        + Utf8ToWide(std::strerror(error)));
-}
-
-bool WriteAll(int handle, const std::string &bytes) noexcept
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(handle, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -300,33 +279,7 @@ void TMemIniFile::EraseSection(std::u16string_view section)
 
 void TMemIniFile::UpdateFile() const
 {
-    if (FFileName.empty()) {
-        RaiseCreateError(FFileName, ENOENT);
-    }
-    const std::string path = WideToUtf8(FFileName);
-    std::string temporary = path + ".XXXXXX";
-    const int handle = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (handle < 0) {
-        RaiseCreateError(FFileName, errno);
-    }
-    struct stat old
-    {};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : 0644;
-    int error = 0;
-    if (!WriteAll(handle, WideToUtf8(GetText())) || ::fchmod(handle, mode) != 0
-        || ::fsync(handle) != 0) {
-        error = errno != 0 ? errno : EIO;
-    }
-    if (::close(handle) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        RaiseCreateError(FFileName, error);
-    }
+    ReplaceFileContents(FFileName, WideToUtf8(GetText()));
 }
 
 } // namespace kelvara

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+class QPrinter;
+
 namespace kelvara {
 
 struct TImageListInfo;
@@ -124,5 +126,28 @@ struct TTextEditRequest
 // The program's filter in the form of Qt's file dialogs: "caption (patterns);;...", the
 // patterns separated by blanks. An empty filter gives "*".
 WideString FileFilterToQtForm(std::u16string_view filter);
+
+// The print dialog on `Printer` (a QPrinter): pages MinPage … MaxPage may be chosen; on OK
+// FromPage … ToPage hold the pages to print (all of them when the user chose no range).
+struct TPrintRequest
+{
+    QPrinter *Printer = nullptr;
+    std::int32_t MinPage = 1;
+    std::int32_t MaxPage = 1;
+    std::int32_t FromPage = 1;
+    std::int32_t ToPage = 1;
+};
+
+// The page-setup dialog on `Printer` in millimetres: the margins (hundredths of a
+// millimetre) and the orientation go in and, on OK, come back as the user set them.
+struct TPageSetupRequest
+{
+    QPrinter *Printer = nullptr;
+    std::int32_t MarginLeft = 0;
+    std::int32_t MarginTop = 0;
+    std::int32_t MarginRight = 0;
+    std::int32_t MarginBottom = 0;
+    bool Landscape = false;
+};
 
 } // namespace kelvara

@@ -65,6 +65,11 @@ public:
     // it.
     virtual bool ShowIFFOpenDialog(TIFFOpenDialogRequest &request) = 0;
     virtual bool ShowCheckSaveDialog(TCheckSaveDialogRequest &request) = 0;
+    // The print dialog; true on OK, the chosen pages then in the request.
+    virtual bool ShowPrintDialog(TPrintRequest &request) = 0;
+    // The page-setup dialog; true on OK, the chosen margins and orientation then in the
+    // request.
+    virtual bool ShowPageSetupDialog(TPageSetupRequest &request) = 0;
 };
 
 // The installed provider, else the Qt dialogs.

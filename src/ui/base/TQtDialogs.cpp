@@ -8,7 +8,13 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 
+#include <cmath>
 #include <utility>
 
 namespace kelvara {
@@ -136,6 +142,51 @@ bool TQtDialogs::ShowIFFOpenDialog(TIFFOpenDialogRequest &request)
 bool TQtDialogs::ShowCheckSaveDialog(TCheckSaveDialogRequest &request)
 {
     return Run(request.Window) == mrOk;
+}
+
+bool TQtDialogs::ShowPrintDialog(TPrintRequest &request)
+{
+    QPrintDialog dialog(request.Printer, QApplication::activeWindow());
+    dialog.setMinMax(request.MinPage, request.MaxPage);
+    dialog.setFromTo(request.FromPage, request.ToPage);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    if (request.Printer->printRange() == QPrinter::PageRange && request.Printer->fromPage() > 0) {
+        request.FromPage = request.Printer->fromPage();
+        request.ToPage = request.Printer->toPage();
+    } else {
+        request.FromPage = request.MinPage;
+        request.ToPage = request.MaxPage;
+    }
+    return true;
+}
+
+bool TQtDialogs::ShowPageSetupDialog(TPageSetupRequest &request)
+{
+    QPrinter &printer = *request.Printer;
+    printer.setPageOrientation(request.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setPageMargins(QMarginsF(request.MarginLeft / 100.0,
+                                     request.MarginTop / 100.0,
+                                     request.MarginRight / 100.0,
+                                     request.MarginBottom / 100.0),
+                           QPageLayout::Millimeter);
+    QPageSetupDialog dialog(&printer, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    const QPageLayout layout = printer.pageLayout();
+    const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+    const auto hundredths = [](double mm) {
+        return static_cast<std::int32_t>(std::lround(mm * 100.0));
+    };
+    request.MarginLeft = hundredths(margins.left());
+    request.MarginTop = hundredths(margins.top());
+    request.MarginRight = hundredths(margins.right());
+    request.MarginBottom = hundredths(margins.bottom());
+    request.Landscape = layout.orientation() == QPageLayout::Landscape;
+    return true;
 }
 
 } // namespace kelvara

@@ -22,6 +22,8 @@ public:
     TModalResult ShowTextEdit(TTextEditRequest &request) override;
     bool ShowIFFOpenDialog(TIFFOpenDialogRequest &request) override;
     bool ShowCheckSaveDialog(TCheckSaveDialogRequest &request) override;
+    bool ShowPrintDialog(TPrintRequest &request) override;
+    bool ShowPageSetupDialog(TPageSetupRequest &request) override;
 };
 
 } // namespace kelvara

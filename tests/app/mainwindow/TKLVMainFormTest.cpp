@@ -1299,7 +1299,9 @@ TEST_F(TKLVMainFormTest, WithOnlyItsOwnCommandsTheMenuBarShowsExitAndItClosesThe
         EXPECT_EQ(menus, (std::vector<std::string>{"tbiFile", "tbiInstrument", "tbiView", "tbiTools",
                                                    "tbiHelp"}));
         QMenu &file = *form.MainMenu().Item("tbiFile")->SubItems();
-        EXPECT_EQ(ShownEntries(file), std::vector<std::string>{"FAcExit"});
+        EXPECT_EQ(ShownEntries(file),
+                  (std::vector<std::string>{
+                      "FAcPageSetup", "FAcPrintDialog", "FAcPrintPreview", "-", "FAcExit"}));
         QAction *exit = file.actions().back();
         ASSERT_EQ(exit->objectName(), QStringLiteral("FAcExit"));
         EXPECT_TRUE(exit->isEnabled());
@@ -1446,13 +1448,14 @@ TEST_F(TKLVMainFormTest, TheViewCommandsAndTheDockPopupShowAndHideTheMainToolbar
     TToolbarDock &dock = form.MainDock();
     const TDockBoundLines lines = dblTop | dblLeft | dblRight;
 
-    // The menu bar and the View toolbar stand in the dock; the other toolbars have no command
-    // yet and take no room, the series navigation toolbar is hidden.
+    // The menu bar, the File toolbar (print) and the View toolbar stand in the dock; the other
+    // toolbars have no command yet and take no room, the series navigation toolbar is hidden.
     ASSERT_EQ(&form.StandardToolbar(0), &form.MenuBarControl());
     EXPECT_TRUE(dock.Contains(form.MenuBarControl()));
     EXPECT_FALSE(form.MenuBarControl().isHidden());
     EXPECT_FALSE(form.StandardToolbar(2).isHidden());
-    EXPECT_TRUE(form.StandardToolbar(1).isHidden());
+    EXPECT_FALSE(form.StandardToolbar(1).isHidden());
+    EXPECT_TRUE(form.StandardToolbar(3).isHidden());
     EXPECT_TRUE(form.SeriesIndexToolbar().isHidden());
     EXPECT_EQ(dock.BoundLines(), lines);
 
@@ -1610,8 +1613,12 @@ TEST_F(TKLVMainFormTest, TheMainToolbarsAreAsTheUserLeftThemNotAsATemplateSetThe
     EXPECT_TRUE(dock.ToolbarVisible(form.StandardToolbar(1)));
     EXPECT_FALSE(dock.ToolbarVisible(form.StandardToolbar(4)));
     EXPECT_FALSE(form.Actions().Find("FAcViewToolbars", 4)->isChecked());
-    // Row 3 stands right under row 1: the empty row 2 takes no room.
-    EXPECT_EQ(form.StandardToolbar(2).y(), form.MenuBarControl().geometry().bottom() + 1);
+    // Row 3 stands right under row 1 (the menu bar and the File toolbar): the empty row 2
+    // takes no room.
+    EXPECT_EQ(form.StandardToolbar(2).y(),
+              std::max(form.MenuBarControl().geometry().bottom(),
+                       form.StandardToolbar(1).geometry().bottom())
+                  + 1);
 }
 
 // A window whose test docks toolbars for its instruments, as the instrument toolbars do.

@@ -14,12 +14,17 @@
 #include "display/lines/TScaleSettings.h"
 #include "display/lines/TSinkLine.h"
 #include "display/lines/kernels/LineColumnsReference.h"
+#include "platform/gui/EmfRecords.h"
+#include "platform/gui/TEnhancedMetafile.h"
 #include "signals/SignalFlags.h"
 #include "support/CatalogueTexts.h"
+#include "support/EmfRecordWalk.h"
 #include "support/SignalGraphTestSupport.h"
 #include "ui/base/TJxImageList.h"
 
 #include <QImage>
+
+#include <map>
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -193,6 +198,45 @@ TEST_F(DXGraphPrintingTest, LinesPrintInTheirOwnColourOnEveryCanvas)
         }
         EXPECT_EQ(At(image, 400, row - 100), White);
     }
+}
+
+TEST_F(DXGraphPrintingTest, AMetafileGetsTheLinesAsPolylinesInTheirColourAndTheLegendAsText)
+{
+    TGraphSettings looks;
+    looks.Assign(PrintLooks());
+    looks.ScaleSettings().SetAlwaysUseDefaultColor(false);
+    looks.SetShowLegend(true);
+    static_cast<TSinkLine *>(SineSink.Get())->SetVisible(false);
+    TEnhancedMetafile picture(800, 600);
+    {
+        TCanvas canvas(picture);
+        Graph->PrintTo(canvas, {0, 0, 800, 600}, &looks);
+    }
+    const std::vector<std::uint8_t> bytes = picture.Bytes();
+    // Which pen each polyline is drawn with: the colour of the pen made last with the index
+    // selected last.
+    std::map<std::uint32_t, std::uint32_t> penColours;
+    std::uint32_t penColour = 0;
+    std::size_t magentaPolylinePoints = 0;
+    std::size_t texts = 0;
+    for (const testing::TEmfRecord &r : testing::EmfRecordsOf(bytes)) {
+        if (r.Type == EMR_CREATEPEN) {
+            penColours[testing::EmfU32(bytes, r.Offset + 8)] =
+                testing::EmfU32(bytes, r.Offset + 24);
+        } else if (r.Type == EMR_SELECTOBJECT) {
+            const std::uint32_t object = testing::EmfU32(bytes, r.Offset + 8);
+            if (penColours.contains(object)) {
+                penColour = penColours[object];
+            }
+        } else if (r.Type == EMR_POLYLINE16 && penColour == Magenta) {
+            magentaPolylinePoints += testing::EmfU32(bytes, r.Offset + 24);
+        } else if (r.Type == EMR_EXTTEXTOUTW && !testing::EmfText(bytes, r).empty()) {
+            ++texts;
+        }
+
+    }
+    EXPECT_GE(magentaPolylinePoints, 2u);
+    EXPECT_GE(texts, 1u); // the legend's line name
 }
 
 TEST_F(DXGraphPrintingTest, TheLeftScaleContainerPushesTheGridRight)

@@ -1,0 +1,295 @@
+#include "app/mainwindow/PrinterFactory.h"
+#include "app/mainwindow/TKLVMainForm.h"
+#include "app/mainwindow/TMainActions.h"
+#include "app/mainwindow/TPreviewForm.h"
+#include "app/mainwindow/logic/MainActionTable.h"
+#include "app/mainwindow/logic/TPageSetup.h"
+#include "common/AppIni.h"
+#include "common/TUsageStatistics.h"
+#include "common/TextTable.h"
+#include "display/graph/TDXGraph.h"
+#include "display/graph/TDXView.h"
+#include "platform/gui/TCanvas.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/TMemIniFile.h"
+#include "ui/base/MessageDialogs.h"
+#include "ui/base/QtTexts.h"
+#include "ui/base/TDialogProvider.h"
+#include "ui/base/TJXAction.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPicture>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QToolBar>
+
+#include <cmath>
+#include <utility>
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::uint32_t PrintPreviewCaptionTextID = 0x10014E;
+constexpr std::uint32_t NoPrintableRoomTextID = 0x100204;
+constexpr std::uint32_t NoPrinterTextID = 0x10020A;
+
+TPrinterFactory &InstalledPrinterFactory()
+{
+    static TPrinterFactory factory;
+    return factory;
+}
+
+TPreviewRunner &InstalledPreviewRunner()
+{
+    static TPreviewRunner runner;
+    return runner;
+}
+
+void Trace(std::string_view action)
+{
+    GlobalUsageStatistics().Trace(FindMainActionRow(action, -1)->Trace);
+}
+
+QPageLayout::Orientation ToQt(TPrinterOrientation orientation)
+{
+    return orientation == TPrinterOrientation::poLandscape ? QPageLayout::Landscape
+                                                           : QPageLayout::Portrait;
+}
+
+// The graphs of the view in their order.
+std::vector<TDXGraph *> ViewGraphs(const TDXView *view)
+{
+    std::vector<TDXGraph *> graphs;
+    for (std::int32_t i = 0; view != nullptr && i < view->GraphCount(); ++i) {
+        if (TDXGraph *graph = view->GetGraph(i)) {
+            graphs.push_back(graph);
+        }
+    }
+    return graphs;
+}
+
+// Draws the graph into `rect` with its XOR drawing off, switched back afterwards whatever
+// happens.
+void PrintGraph(TDXGraph &graph, TCanvas &canvas, const TRect &rect)
+{
+    struct TRestoreXOR
+    {
+        TDXGraph &Graph;
+        bool Value;
+        ~TRestoreXOR() { Graph.SetDrawXOR(Value); }
+    } restore{graph, graph.DrawXOR()};
+    graph.SetDrawXOR(false);
+    graph.PrintTo(canvas, rect, nullptr);
+}
+
+} // namespace
+
+std::unique_ptr<QPrinter> CreatePrinter()
+{
+    if (const TPrinterFactory &factory = InstalledPrinterFactory()) {
+        return factory();
+    }
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        return nullptr;
+    }
+    return std::make_unique<QPrinter>(QPrinter::HighResolution);
+}
+
+TPrinterFactory SetPrinterFactory(TPrinterFactory factory)
+{
+    return std::exchange(InstalledPrinterFactory(), std::move(factory));
+}
+
+TPreviewRunner SetPreviewRunner(TPreviewRunner runner)
+{
+    return std::exchange(InstalledPreviewRunner(), std::move(runner));
+}
+
+void TKLVMainForm::CreatePrintActions()
+{
+    FActions->Create("FAcPageSetup", -1, [this](TJXAction &) { PageSetupExecute(); });
+    FActions->Create("FAcPrintDialog", -1, [this](TJXAction &sender) { PrintExecute(sender); });
+    FActions->Create("FAcPrintDirect", -1, [this](TJXAction &sender) { PrintExecute(sender); });
+    FActions->Create("FAcPrintPreview", -1, [this](TJXAction &) { PrintPreviewExecute(); });
+}
+
+void TKLVMainForm::PageSetupExecute()
+{
+    Trace("FAcPageSetup");
+    // The dialog needs a printer to show the paper; without one it edits a PDF printer's page.
+    std::unique_ptr<QPrinter> printer = CreatePrinter();
+    if (printer == nullptr) {
+        printer = std::make_unique<QPrinter>();
+    }
+    {
+        const TAppIniUse use;
+        TMemIniFile &ini = use.Ini();
+        const std::unique_ptr<TPageSetup> setup = StoredPageSetupOrDefault(ini);
+        TPageSetupDialogValues margins;
+        setup->AssignTo(margins);
+        TPageSetupRequest request{printer.get(),
+                                  margins.MarginLeft,
+                                  margins.MarginTop,
+                                  margins.MarginRight,
+                                  margins.MarginBottom,
+                                  setup->Orientation == TPrinterOrientation::poLandscape};
+        if (Dialogs().ShowPageSetupDialog(request)) {
+            setup->Orientation = request.Landscape ? TPrinterOrientation::poLandscape
+                                                   : TPrinterOrientation::poPortrait;
+            setup->Assign(TPageSetupDialogValues{
+                request.MarginLeft, request.MarginTop, request.MarginRight, request.MarginBottom});
+            StorePageSetup(ini, *setup);
+        }
+        ini.UpdateFile();
+    }
+    if (FPrintPreviewForm != nullptr) {
+        RenderPreview(*FPrintPreviewForm);
+    }
+}
+
+void TKLVMainForm::PrintExecute(const TJXAction &sender)
+{
+    Trace(sender.Tag == 1 ? "FAcPrintDialog" : "FAcPrintDirect");
+    std::unique_ptr<TPageSetup> setup;
+    {
+        const TAppIniUse use;
+        setup = StoredPageSetupOrDefault(use.Ini());
+    }
+    std::unique_ptr<QPrinter> printer = CreatePrinter();
+    if (printer == nullptr) {
+        ShowMessageW(UITexts.GetItem(NoPrinterTextID));
+        return;
+    }
+    const std::vector<TDXGraph *> graphs = ViewGraphs(FView);
+    if (graphs.empty()) {
+        return;
+    }
+    printer->setPageOrientation(
+        ToQt(FPrintPreviewForm != nullptr ? FPrintPreviewForm->Orientation() : setup->Orientation));
+    const auto count = static_cast<std::int32_t>(graphs.size());
+    std::int32_t from = 1;
+    std::int32_t to = count;
+    if (sender.Tag == 1) {
+        TPrintRequest request{printer.get(), 1, count, 1, count};
+        if (!Dialogs().ShowPrintDialog(request)) {
+            return;
+        }
+        from = std::max(request.FromPage, 1);
+        to = std::min(request.ToPage, count);
+    } else {
+        printer->setCopyCount(1);
+    }
+    // Coordinates from the paper's corner, so the margins are measured from its edges.
+    printer->setFullPage(true);
+    const QRect paper = printer->paperRect(QPrinter::DevicePixel).toRect();
+    const TRect rect = PrintableRect({0, 0, paper.width(), paper.height()},
+                                     printer->logicalDpiX(),
+                                     printer->logicalDpiY(),
+                                     *setup);
+    if (!HasPrintableRoom(rect)) {
+        ShowMessageW(UITexts.GetItem(NoPrintableRoomTextID));
+        return;
+    }
+    const std::vector<TPrintPage> plan = PrintPlan(from, to);
+    if (plan.empty()) {
+        return;
+    }
+    QPainter painter;
+    if (!painter.begin(printer.get())) {
+        throw Exception("The printer cannot start the document.");
+    }
+    for (const TPrintPage &page : plan) {
+        TCanvas canvas(*printer);
+        PrintGraph(*graphs[static_cast<std::size_t>(page.Graph)], canvas, rect);
+        if (page.NewPageAfter) {
+            printer->newPage();
+        }
+    }
+    painter.end();
+    if (FPrintPreviewForm != nullptr) {
+        FPrintPreviewForm->done(QDialog::Accepted);
+    }
+}
+
+void TKLVMainForm::RenderPreview(TPreviewForm &preview)
+{
+    std::unique_ptr<TPageSetup> setup;
+    {
+        const TAppIniUse use;
+        setup = StoredPageSetupOrDefault(use.Ini());
+    }
+    preview.AssignOrientation(setup->Orientation);
+    preview.ClearPages();
+    const TRect page = preview.PagePixels();
+    const TRect rect =
+        PrintableRect(page, TPreviewForm::PreviewDpi, TPreviewForm::PreviewDpi, *setup);
+    if (!HasPrintableRoom(PrintableRectHiMetric(preview.PageHiMetric(), *setup))
+        || !HasPrintableRoom(rect)) {
+        preview.PagesDone();
+        ShowMessageW(UITexts.GetItem(NoPrintableRoomTextID));
+        return;
+    }
+    for (TDXGraph *graph : ViewGraphs(FView)) {
+        QPicture picture;
+        {
+            TCanvas canvas(picture);
+            PrintGraph(*graph, canvas, rect);
+        }
+        preview.AddPage(std::move(picture));
+    }
+    preview.PagesDone();
+}
+
+void TKLVMainForm::PreviewOrientationChanged(TPreviewForm &preview)
+{
+    {
+        const TAppIniUse use;
+        TMemIniFile &ini = use.Ini();
+        std::unique_ptr<TPageSetup> setup = ReadStoredPageSetup(ini);
+        if (setup == nullptr) {
+            setup = std::make_unique<TPageSetup>();
+        }
+        setup->Orientation = preview.Orientation();
+        StorePageSetup(ini, *setup);
+        ini.UpdateFile();
+    }
+    RenderPreview(preview);
+}
+
+void TKLVMainForm::PrintPreviewExecute()
+{
+    Trace("FAcPrintPreview");
+    auto form = std::make_unique<TPreviewForm>(this);
+    form->setWindowTitle(ToQString(UITexts.GetItem(PrintPreviewCaptionTextID)));
+    if (const std::unique_ptr<QPrinter> printer = CreatePrinter()) {
+        const QSizeF paper = printer->pageLayout().pageSize().size(QPageSize::Millimeter);
+        form->SetPaperHiMetric(static_cast<std::int32_t>(std::lround(paper.width() * 100)),
+                               static_cast<std::int32_t>(std::lround(paper.height() * 100)));
+    }
+    struct TShown
+    {
+        TPreviewForm *&Field;
+        ~TShown() { Field = nullptr; }
+    } shown{FPrintPreviewForm};
+    FPrintPreviewForm = form.get();
+    RenderPreview(*form);
+    for (const std::string_view name : {"FAcPrintDialog", "FAcPageSetup"}) {
+        if (TJXAction *action = FActions->Find(name)) {
+            form->PrintToolbar().addAction(action);
+        }
+    }
+    form->OnOrientationChanged = [this](TPreviewForm &preview) {
+        PreviewOrientationChanged(preview);
+    };
+    form->move(geometry().center() - form->rect().center());
+    if (const TPreviewRunner &runner = InstalledPreviewRunner()) {
+        runner(*form);
+    } else {
+        form->exec();
+    }
+}
+
+} // namespace kelvara

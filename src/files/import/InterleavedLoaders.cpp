@@ -74,6 +74,30 @@ void CopyField(std::uint8_t *dst,
 
 } // namespace
 
+TComPtr<IJXData>
+InterleavedBlockBase(IJXData *base, std::int64_t nLow, std::int64_t nCount, bool bFirst, bool bEnds)
+{
+    if (!base) {
+        return nullptr;
+    }
+    TComPtr<IJXData> part = SubData(base, nLow, nCount);
+    return DataChangeFlags(part.Get(), bFirst ? DataFlagContinues : 0, bEnds ? DataFlagEnds : 0);
+}
+
+std::int64_t InterleavedBlockTimeStamp(IJXData *base, std::int64_t nLow)
+{
+    TComPtr<IJXDataLinear> linear = Query<IJXDataLinear>(TComPtr<IJXData>(base));
+    // A base without time stamp gives none: an offset alone is no moment.
+    if (!linear || base->GetTimeStamp() == 0) {
+        return 0;
+    }
+    const double offset = std::round(double(nLow) * linear->GetDelta() * 1e9);
+    if (!std::isfinite(offset) || std::abs(offset) >= 9e18) {
+        return 0;
+    }
+    return base->GetTimeStamp() + static_cast<std::int64_t>(offset);
+}
+
 void TWorkerLoadInterleaved::SetDataCount(std::int32_t value)
 {
     value = std::max(value, 0);
@@ -126,19 +150,8 @@ TComPtr<IJXData> TWorkerLoadInterleaved::MakeResult(std::int32_t c,
     data->SetFlags(DataFlagContinuous | (FReadCount > 0 ? DataFlagContinues : 0) |
                    (bEnds ? DataFlagEnds : 0));
     if (FBase) {
-        TComPtr<IJXData> base = SubData(FBase.Get(), low, nCount);
-        base = DataChangeFlags(base.Get(),
-                               FReadCount == 0 ? DataFlagContinues : 0,
-                               bEnds ? DataFlagEnds : 0);
-        data->SetBase(base);
-        // A base without time stamp gives none: an offset alone is no moment.
-        if (TComPtr<IJXDataLinear> linear = Query<IJXDataLinear>(FBase);
-            linear && FBase->GetTimeStamp() != 0) {
-            const double offset = std::round(double(low) * linear->GetDelta() * 1e9);
-            if (std::isfinite(offset) && std::abs(offset) < 9e18) {
-                data->SetTimeStamp(FBase->GetTimeStamp() + static_cast<std::int64_t>(offset));
-            }
-        }
+        data->SetBase(InterleavedBlockBase(FBase.Get(), low, nCount, FReadCount == 0, bEnds));
+        data->SetTimeStamp(InterleavedBlockTimeStamp(FBase.Get(), low));
     }
     return data;
 }

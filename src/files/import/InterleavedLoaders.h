@@ -73,6 +73,14 @@ protected:
     MakeResult(std::int32_t c, TComPtr<IArrayNew> array, std::int64_t nCount, bool bEnds);
 };
 
+// The part of base that a block of nCount records from index nLow stands on, flagged as the
+// first block (bFirst) and the last (bEnds); nil for nil base.
+TComPtr<IJXData>
+InterleavedBlockBase(IJXData *base, std::int64_t nLow, std::int64_t nCount, bool bFirst, bool bEnds);
+// The time stamp of a block from index nLow over base: the linear base's time stamp plus
+// the time to nLow; 0 when the base has no time stamp or is no linear axis.
+std::int64_t InterleavedBlockTimeStamp(IJXData *base, std::int64_t nLow);
+
 // Fixed-size binary records from a stream. Skip gaps add bytes that are read and thrown
 // away at a channel position, which then gets no result.
 class TWorkerLoadInterleavedBinary : public TWorkerLoadInterleaved

@@ -4,6 +4,7 @@
 #include "common/UnitRoutines.h"
 #include "common/UnitTexts.h"
 #include "data/arrays/JXDataExceptions.h"
+#include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/JXJoinData.h"
 #include "data/objects/TJXDataLinear.h"
@@ -354,8 +355,11 @@ void TWorkerLoadDorvik::SetFileName(const WideString &fileName, bool bCreateBase
 
     if (bCreateBase) {
         FBase = nullptr;
-        const double frequency = ini->ReadFloat(u"Horizontal", u"SampleFrequency", 25000000);
-        if (!(frequency > 0) || !std::isfinite(frequency)) {
+        // A frequency that is no number is as invalid as one that is not above 0.
+        double frequency = 25000000;
+        const WideString text = ini->ReadString(u"Horizontal", u"SampleFrequency", u"");
+        if ((!text.empty() && !TryStrToFloat(text, frequency)) || !(frequency > 0) ||
+            !std::isfinite(frequency)) {
             throw EJXDInvalidData();
         }
         try {
@@ -387,7 +391,11 @@ void TWorkerLoadDorvik::DoWork()
             slots[static_cast<std::size_t>(i)] = GetOutput(i);
         }
     }
-    FSubWorker->SetBase(FBase);
+    auto *text = FBinary ? nullptr : static_cast<TWorkerLoadInterleavedASCII *>(FSubWorker);
+    // A text file read to its end is joined block by block and put on its part of the
+    // time axis once joined.
+    const bool bJoin = FLoadAll && text;
+    FSubWorker->SetBase(bJoin ? nullptr : FBase);
     FSubWorker->SetDataLength(FDataLength);
     if (!FBinary) {
         FSubWorker->Mins() = FMins;
@@ -395,8 +403,7 @@ void TWorkerLoadDorvik::DoWork()
     }
     FSubWorker->Process(slots);
 
-    auto *text = FBinary ? nullptr : static_cast<TWorkerLoadInterleavedASCII *>(FSubWorker);
-    if (FLoadAll && text && !text->IsEndOfFile()) {
+    if (bJoin) {
         text->SetDataLength(LoadAllBlock);
         std::vector<TComPtr<IJXData>> parts(slots.size());
         std::vector<PIJXData> partSlots(slots.size(), nullptr);
@@ -413,6 +420,18 @@ void TWorkerLoadDorvik::DoWork()
             }
         }
         FTotalDataLength = text->ReadCount();
+        for (PIJXData slot : slots) {
+            if (!slot || !*slot || !FBase) {
+                continue;
+            }
+            TComPtr<IArrayNew> array = (*slot)->GetArray();
+            TComPtr<TJXCustomData> placed = CreateDataLike(slot->Get());
+            placed->SetArray(array);
+            placed->SetBase(InterleavedBlockBase(FBase.Get(), array->GetLow(), array->GetLength(),
+                                                 true, true));
+            placed->SetTimeStamp(InterleavedBlockTimeStamp(FBase.Get(), array->GetLow()));
+            *slot = placed;
+        }
     }
 
     for (std::int32_t i = 0; i < n; ++i) {

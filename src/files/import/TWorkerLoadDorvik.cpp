@@ -70,8 +70,19 @@ public:
     std::string Next()
     {
         std::string line;
-        char ch;
-        while (FStream.Read(&ch, 1) == 1 && ch != '\n') {
+        for (;;) {
+            if (FPos == FLen) {
+                const std::int64_t got = FStream.Read(FBuffer, sizeof FBuffer);
+                FPos = 0;
+                FLen = got > 0 ? static_cast<std::size_t>(got) : 0;
+                if (FLen == 0) {
+                    break;
+                }
+            }
+            const char ch = FBuffer[FPos++];
+            if (ch == '\n') {
+                break;
+            }
             line += ch;
         }
         if (!line.empty() && line.back() == '\r') {
@@ -82,6 +93,9 @@ public:
 
 private:
     TFileStream FStream;
+    char FBuffer[4096];
+    std::size_t FPos = 0;
+    std::size_t FLen = 0;
 };
 
 } // namespace

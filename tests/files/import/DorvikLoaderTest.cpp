@@ -243,27 +243,99 @@ void NoteAllocation(const volatile void *, std::size_t size)
 void NoteFree(const volatile void *) {}
 #endif
 
+// The largest single allocation made while it lives (sanitizer builds only; 0 elsewhere).
+class TAllocationWatch
+{
+public:
+    TAllocationWatch()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        static const int installed =
+            __sanitizer_install_malloc_and_free_hooks(NoteAllocation, NoteFree);
+        (void)installed;
+        LargestAllocation = 0;
+        WatchAllocations = true;
+#endif
+    }
+    ~TAllocationWatch() { Stop(); }
+    std::size_t Stop()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        WatchAllocations = false;
+        return LargestAllocation.load();
+#else
+        return 0;
+#endif
+    }
+};
+
+// Reading buffers (64 KiB lines, 4 KiB headers) and small objects stay below this.
+constexpr std::size_t SmallAllocation = 70000;
+
 TEST(DorvikLoader, RecordCountBeyondTheFileAllocatesOnlyWhatItHolds)
 {
     const std::string geg = "[Common]\nDataFileType=Binary\n[Ch1]\n[Ch2]\n[Mode]\n"
                             "MeasureMode=Ch1Ch2\n[Horizontal]\nRecordLength=100000000\n"
                             "PostSamples=-5\n";
     TMeasurement file(geg, std::string(1024, '\x11'));
-#if defined(__SANITIZE_ADDRESS__)
-    static const int installed = __sanitizer_install_malloc_and_free_hooks(NoteAllocation, NoteFree);
-    (void)installed;
-    LargestAllocation = 0;
-    WatchAllocations = true;
-#endif
+    TAllocationWatch watch;
     TLoad load;
     load.Run(file.DataName);
+    const std::size_t largest = watch.Stop();
+    EXPECT_LT(largest, SmallAllocation);
 #if defined(__SANITIZE_ADDRESS__)
-    WatchAllocations = false;
-    EXPECT_LT(LargestAllocation.load(), 70000u);
+    EXPECT_GT(largest, 0u); // the watch sees allocations
 #endif
     ASSERT_TRUE(load.Results[1]);
     EXPECT_EQ(load.Results[1]->GetArray()->GetLength(), 128);
     EXPECT_EQ(load.Results[1]->GetArray()->GetLow(), -128);
+}
+
+// Damaged pairs either load within what the file holds or raise one of the program's
+// errors; none crashes or allocates for records the file does not have.
+TEST(DorvikLoader, DamagedFilesStayWithinTheirBytes)
+{
+    const std::string binary = "[Common]\nDataFileType=Binary\n[Ch1]\n[Ch2]\n[Mode]\n"
+                               "MeasureMode=Ch1Ch2\nReferenceMode=Ref1Ref2\n";
+    const std::string text = "[Ch1]\n[Ch2]\n[Mode]\nMeasureMode=Ch1Ch2\n";
+    const struct
+    {
+        const char *Name;
+        std::string Geg;
+        std::string Data;
+    } cases[] = {
+        {"truncated signature", "", Signature.substr(0, 11)},
+        {"signature and a partial record", "", Signature + "\x01\x02\x03"},
+        {"binary without bytes", binary, ""},
+        {"odd byte count", binary + "[Horizontal]\nRecordLength=7\n", std::string(13, '\xFF')},
+        {"negative record length", binary + "[Horizontal]\nRecordLength=-5\n", std::string(64, 'a')},
+        {"record length no number", binary + "[Horizontal]\nRecordLength=many\n", std::string(64, 'a')},
+        {"huge post samples", binary + "[Horizontal]\nRecordLength=4\nPostSamples=1e300\n", std::string(64, 'a')},
+        {"zero and odd sensitivities", binary + "[Ch1]\nSensitivity=0\nUnitsGain=0\n[Ch2]\nSensitivity=nan\nUnits=%%\n", std::string(64, 'a')},
+        {"truncated setting file", "[Common]\nDataFileType=Bin", std::string(64, 'a')},
+        {"text header only", text + "[Horizontal]\nRecordLength=100000000\n", "[SCOPE]"},
+        {"text line of separators", text + "[Horizontal]\nRecordLength=100000000\n", "[SCOPE]\n" + std::string(5000, ',') + "\n"},
+        {"text value no number", text, "[SCOPE]\n0,0,1,2\n0,0,x,2\n"},
+        {"text lines ending in CR only", text, "[SCOPE]\r0,0,1,2\r"},
+        {"text without setting file, one field", "", "[SCOPE]\n0\n"},
+        {"binary count beyond the text", binary + "[Horizontal]\nRecordLength=2000000000\n", "[SCOPE]\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMeasurement file(c.Geg, c.Data);
+        TAllocationWatch watch;
+        TLoad load;
+        try {
+            load.Run(file.DataName);
+        } catch (const Exception &) {
+        }
+        EXPECT_LT(watch.Stop(), SmallAllocation + 4 * c.Data.size());
+        for (const TComPtr<IJXData> &result : load.Results) {
+            if (result) {
+                EXPECT_LE(std::size_t(result->GetArray()->GetLength()), c.Data.size());
+            }
+        }
+    }
 }
 
 TEST(DorvikLoader, TextWithoutRecordLengthReadToItsEnd)

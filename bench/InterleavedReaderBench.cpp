@@ -1,12 +1,15 @@
 // The interleaved binary reader over 10^7 records of eight 16-bit values with two wanted
 // channels (from a memory stream), beside the reference of the same run: a memcpy of the
-// same bytes plus a plain strided copy of the two channels out of them.
+// same bytes plus a plain strided copy of the two channels out of them into two new arrays
+// (a reader hands out new arrays on every read, and on this machine touching fresh memory
+// costs more than the copy itself).
 #include "files/import/InterleavedLoaders.h"
 #include "platform/rtl/TMemoryStream.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -61,16 +64,16 @@ void BM_MemcpyAndStridedCopy(benchmark::State &state)
 {
     const std::vector<std::uint16_t> &values = FileBytes();
     std::vector<std::uint16_t> buffer(values.size());
-    std::vector<std::uint16_t> a(static_cast<std::size_t>(Records));
-    std::vector<std::uint16_t> b(static_cast<std::size_t>(Records));
     for (auto _ : state) {
+        const std::unique_ptr<std::uint16_t[]> a(new std::uint16_t[std::size_t(Records)]);
+        const std::unique_ptr<std::uint16_t[]> b(new std::uint16_t[std::size_t(Records)]);
         std::memcpy(buffer.data(), values.data(), values.size() * 2);
         for (std::int64_t r = 0; r < Records; ++r) {
             a[std::size_t(r)] = buffer[std::size_t(r * Values + 1)];
             b[std::size_t(r)] = buffer[std::size_t(r * Values + 5)];
         }
-        benchmark::DoNotOptimize(a.data());
-        benchmark::DoNotOptimize(b.data());
+        benchmark::DoNotOptimize(a.get());
+        benchmark::DoNotOptimize(b.get());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * Records * Values * 2);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 namespace kelvara {
@@ -253,8 +254,10 @@ void TWorkerLoadInterleavedBinary::DoWork()
     const std::int64_t low = FLowIndex + FReadCount;
     for (TItem &item : items) {
         if (item.Channel >= 0) {
-            item.Array = TJXArray::Create(FTypes[static_cast<std::size_t>(item.Channel)],
-                                          static_cast<std::int32_t>(count), low);
+            // Every element is written below, or cut off when the stream gives less.
+            item.Array = TJXArray::CreateForOverwrite(
+                FTypes[static_cast<std::size_t>(item.Channel)], static_cast<std::int32_t>(count),
+                low);
             item.Access = item.Array->GetAccessor();
         }
     }
@@ -263,16 +266,16 @@ void TWorkerLoadInterleavedBinary::DoWork()
         done = FStream->Read(items[0].Access->GetDataPointer(), count * recordSize) / recordSize;
     } else if (count > 0) {
         const std::int64_t perBuffer = std::max<std::int64_t>(1, BufferBytes / recordSize);
-        std::vector<std::uint8_t> buffer(
-            static_cast<std::size_t>(std::min(count, perBuffer) * recordSize));
+        const std::unique_ptr<std::uint8_t[]> buffer(
+            new std::uint8_t[static_cast<std::size_t>(std::min(count, perBuffer) * recordSize)]);
         while (done < count) {
             const std::int64_t want = std::min(count - done, perBuffer);
-            const std::int64_t got = FStream->Read(buffer.data(), want * recordSize) / recordSize;
+            const std::int64_t got = FStream->Read(buffer.get(), want * recordSize) / recordSize;
             std::int64_t offset = 0;
             for (TItem &item : items) {
                 if (item.Channel >= 0 && got > 0) {
                     auto *dst = static_cast<std::uint8_t *>(item.Access->GetDataPointer());
-                    CopyField(dst + done * item.Size, buffer.data() + offset,
+                    CopyField(dst + done * item.Size, buffer.get() + offset,
                               static_cast<std::int32_t>(item.Size), recordSize, got);
                 }
                 offset += item.Size;

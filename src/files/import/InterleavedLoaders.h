@@ -92,8 +92,9 @@ public:
     void AddSkipGap(std::int32_t nIndex, std::int32_t nSize);
     void Reset() override;
 
-    // Bytes of the buffer whole records are read into.
-    static constexpr std::int64_t BufferBytes = 10485760;
+    // Bytes of the buffer whole records are read into: small enough that the fields are
+    // copied out of it while it is still in the processor's cache (far below 10 MiB).
+    static constexpr std::int64_t BufferBytes = 524288;
 
 protected:
     void DoWork() override;

@@ -408,7 +408,10 @@ void TWorkerLoadDorvik::DoWork()
     auto *text = FBinary ? nullptr : static_cast<TWorkerLoadInterleavedASCII *>(FSubWorker);
     // A text file read to its end is joined block by block and put on its part of the
     // time axis once joined.
-    const bool bJoin = FLoadAll && text;
+    // Every further block reads at least one line of a wanted column, so the file's end is
+    // reached; without a wanted output nothing is read at all.
+    const bool bJoin = FLoadAll && text &&
+                       std::any_of(slots.begin(), slots.end(), [](PIJXData slot) { return slot; });
     FSubWorker->SetBase(bJoin ? nullptr : FBase);
     FSubWorker->SetDataLength(FDataLength);
     if (!FBinary) {

@@ -96,7 +96,13 @@ std::int64_t InterleavedBlockTimeStamp(IJXData *base, std::int64_t nLow)
     if (!std::isfinite(offset) || std::abs(offset) >= 9e18) {
         return 0;
     }
-    return base->GetTimeStamp() + static_cast<std::int64_t>(offset);
+    // Saturating, like the time stamps made from dates far from 1970.
+    std::int64_t stamp;
+    if (__builtin_add_overflow(base->GetTimeStamp(), static_cast<std::int64_t>(offset), &stamp)) {
+        return offset < 0 ? std::numeric_limits<std::int64_t>::min()
+                          : std::numeric_limits<std::int64_t>::max();
+    }
+    return stamp;
 }
 
 void TWorkerLoadInterleaved::SetDataCount(std::int32_t value)

@@ -381,6 +381,7 @@ void TWorkerLoadInterleavedASCII::SetFileName(const WideString &fileName)
 {
     FSourceFile = std::make_unique<TLineReader>(fileName);
     FFileName = fileName;
+    FPositioned = false;
 }
 
 void TWorkerLoadInterleavedASCII::AddSkipGap(std::int32_t nIndex)
@@ -404,6 +405,7 @@ void TWorkerLoadInterleavedASCII::Reset()
         return;
     }
     FSourceFile->Rewind();
+    FPositioned = true;
     std::string line;
     for (std::int64_t i = 0; i < FStartOffset && FSourceFile->ReadLine(line); ++i) {
     }
@@ -453,7 +455,8 @@ void TWorkerLoadInterleavedASCII::DoWork()
     if (m == 0) {
         return;
     }
-    if (FReadCount == 0) {
+    // Only once: a first block that ended at an empty line must not start the file again.
+    if (FReadCount == 0 && !FPositioned) {
         Reset();
     }
     if (!FSourceFile) {

@@ -129,6 +129,8 @@ protected:
 private:
     class TLineReader;
     std::unique_ptr<TLineReader> FSourceFile;
+    // Reset has positioned the file at its first record since it was opened.
+    bool FPositioned = false;
     WideString FFileName;
     std::vector<std::int32_t> FSkipIndices;
     char FColumnSeparator = ',';

@@ -320,6 +320,7 @@ TEST(DorvikLoader, DamagedFilesStayWithinTheirBytes)
         {"text without setting file, one field", "", "[SCOPE]\n0\n"},
         {"text read to its end without a wanted output", "[Ch1]\n[Ch2]\n[Mode]\nMeasureMode=None\n", "[SCOPE]\n0,0,1,2\n"},
         {"measurement long before 1970 with pre-trigger records", "[Common]\nMeasureMoment=1010-01-02 03:04:05\n[Horizontal]\nRecordLength=4\nPostSamples=2\nSampleFrequency=1000\n" + text, "[SCOPE]\n0,0,1,2\n0,0,1,2\n"},
+        {"text read to its end, first record line empty", "[Ch1]\n[Ch2]\n[Mode]\nMeasureMode=Ch1\n", "[SCOPE]\n\n0,0,1,2\n"},
         {"binary count beyond the text", binary + "[Horizontal]\nRecordLength=2000000000\n", "[SCOPE]\n"},
     };
     for (const auto &c : cases) {

@@ -1,16 +1,10 @@
 #include "ui/instrument/TriggerActionClasses.h"
 
-#include "common/ShortCutRoutines.h"
-#include "common/StringRoutines.h"
 #include "instruments/hw/HWObjectInterfaces.h"
-#include "platform/rtl/CategoryLog.h"
-#include "ui/base/QtTexts.h"
-#include "ui/base/TOwnActionManager.h"
+#include "ui/instrument/ActionClassRoutines.h"
 #include "ui/instrument/TCustomActionTrigger.h"
 
-#include <exception>
 #include <memory>
-#include <string>
 
 namespace kelvara {
 
@@ -18,52 +12,6 @@ namespace {
 
 std::unique_ptr<TTriggerActionClassList> GTriggerActionClasses;
 std::unique_ptr<TTriggerActionClassList> GChannelTriggerActionClasses;
-
-TTriggerActionClassList &ListOf(std::unique_ptr<TTriggerActionClassList> &list)
-{
-    if (!list) {
-        list = std::make_unique<TTriggerActionClassList>();
-    }
-    return *list;
-}
-
-void LogLeftOut(const TTriggerActionClass &actionClass, const char *what)
-{
-    LogLine("devices",
-            std::string("trigger action ") + actionClass.ClassName + " left out: " + what);
-}
-
-// Makes, names and binds one action; `channelNr` < 0 for the plain class name and short cut.
-void CreateAction(const TTriggerActionClass &actionClass,
-                  TOwnActionManager &list,
-                  ITrigger *trigger,
-                  std::int32_t channelNr,
-                  std::int32_t modifiers)
-{
-    TCustomActionTrigger *action = nullptr;
-    try {
-        action = actionClass.Create(&list);
-    } catch (const std::exception &e) {
-        LogLeftOut(actionClass, e.what());
-        return;
-    }
-    try {
-        WideString name = Utf8ToWide(actionClass.ClassName);
-        if (channelNr >= 0) {
-            name = ChannelPrefixedName(name, channelNr);
-        }
-        action->setObjectName(ToQString(name));
-        action->SetTrigger(trigger);
-        if (modifiers >= 0) {
-            action->ShortCut = ShortCutWithModifiers(action->ShortCut, modifiers);
-        }
-        list.AddAction(action, action->ShortCut);
-    } catch (const std::exception &e) {
-        list.RemoveAction(action);
-        delete action;
-        LogLeftOut(actionClass, e.what());
-    }
-}
 
 template <class T>
 void Register(TTriggerActionClassList &list, const char *className)
@@ -75,12 +23,12 @@ void Register(TTriggerActionClassList &list, const char *className)
 
 TTriggerActionClassList &TriggerActionClasses()
 {
-    return ListOf(GTriggerActionClasses);
+    return action_classes::ListOf(GTriggerActionClasses);
 }
 
 TTriggerActionClassList &ChannelTriggerActionClasses()
 {
-    return ListOf(GChannelTriggerActionClasses);
+    return action_classes::ListOf(GChannelTriggerActionClasses);
 }
 
 void RegisterTriggerActionClasses()
@@ -122,7 +70,8 @@ void CreateTriggerActionsOf(const TTriggerActionClassList &classes,
         modifiers = channel ? channelNr : 0;
     }
     for (const TTriggerActionClass &actionClass : classes) {
-        CreateAction(actionClass, list, bound.Get(), channelNr, modifiers);
+        action_classes::CreateClassAction(actionClass, list, "trigger action", channelNr, modifiers,
+                                          [&bound](TCustomActionTrigger &action) { action.SetTrigger(bound.Get()); });
     }
 }
 

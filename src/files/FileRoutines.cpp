@@ -132,17 +132,29 @@ bool CheckBaseFileName(const WideString &base,
     return PromptMessage(question, TPromptType::ptConfirmation, TPromptButtons::pbYesNo, 0) == PromptYes;
 }
 
+std::size_t ExtensionPosition(const WideString &name) noexcept
+{
+    const std::size_t slash = name.find_last_of(u'/');
+    const std::size_t dot = name.find_last_of(u'.');
+    return dot != WideString::npos && (slash == WideString::npos || dot > slash) ? dot : WideString::npos;
+}
+
+WideString PaddedNumber(std::int64_t value, std::size_t digits)
+{
+    std::string text = std::to_string(value);
+    if (text.size() < digits) {
+        text.insert(0, digits - text.size(), '0');
+    }
+    return Utf8ToWide(text);
+}
+
 WideString UnusedFileName(const WideString &name, bool mayReplace, const std::set<WideString> &created)
 {
     std::error_code error;
     if ((mayReplace && created.count(name) == 0) || !std::filesystem::exists(WideToUtf8(name), error)) {
         return name;
     }
-    const std::size_t slash = name.find_last_of(u'/');
-    std::size_t dot = name.find_last_of(u'.');
-    if (dot != WideString::npos && slash != WideString::npos && dot < slash) {
-        dot = WideString::npos;
-    }
+    const std::size_t dot = ExtensionPosition(name);
     const WideString stem = name.substr(0, dot);
     const WideString extension = dot == WideString::npos ? WideString() : name.substr(dot);
     for (std::int32_t n = 1;; ++n) {

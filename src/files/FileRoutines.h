@@ -3,6 +3,7 @@
 #include "files/FileNameOptions.h"
 #include "platform/rtl/WideString.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 
@@ -33,6 +34,14 @@ bool CheckBaseFileName(const WideString &base,
                        TFileNameOptions options,
                        bool showDialog,
                        const WideString &questionPrefix);
+
+// Where the extension of a file name starts (its dot), or npos; a dot in a folder name
+// starts none.
+std::size_t ExtensionPosition(const WideString &name) noexcept;
+
+// The number in decimal, left-padded with "0" to `digits` digits: the counters in the names
+// of numbered files.
+WideString PaddedNumber(std::int64_t value, std::size_t digits);
 
 // `name` when no file of that name exists, or when it may be replaced (the user agreed to
 // replace the files of the base name) and this writer did not make it itself (`created`);

@@ -95,15 +95,6 @@ void CountUp(std::vector<std::int32_t> &counters, std::int32_t target)
     }
 }
 
-WideString Padded(std::int32_t value, std::size_t digits)
-{
-    std::string text = std::to_string(value);
-    if (text.size() < digits) {
-        text.insert(0, digits - text.size(), '0');
-    }
-    return Utf8ToWide(text);
-}
-
 } // namespace
 
 void SetDiskWriterControlWindow(TDiskWriterControlWindow window) noexcept
@@ -441,10 +432,10 @@ WideString TSinkDiskWriter::GenerateFileName(const WideString &wsBaseFileName,
         name += Utf8ToWide(std::to_string(nFileNumber));
     }
     if (!allSources) {
-        name += u"_" + Padded(nSrcNumber, 2);
+        name += u"_" + PaddedNumber(nSrcNumber, 2);
     }
     if (!allChunks && FFileNameOptions.Contains(TFileNameOption::fnoNumber)) {
-        name += u"_" + Padded(nChunkNumber, 3);
+        name += u"_" + PaddedNumber(nChunkNumber, 3);
     }
     if (FFileNameOptions.Contains(TFileNameOption::fnoDateTime)) {
         name += u"_" + SecondsToFileStamp(aDateTime != 0 ? aDateTime * 86400.0 : GetNowSeconds());

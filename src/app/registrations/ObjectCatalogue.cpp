@@ -160,17 +160,6 @@ const typename TMap::mapped_type *Bound(const TMap &classes, std::string_view na
     return found != classes.end() ? &found->second : nullptr;
 }
 
-bool PluginWriterPresent(const WideString &programFolder)
-{
-    if (programFolder.empty()) {
-        return false;
-    }
-    WideString path = IncludeTrailingBackslashW(programFolder);
-    path += PluginWriterLibrary;
-    std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::path(WideToUtf8(path)), error);
-}
-
 bool ConditionHolds(const TCatalogueRow &row, const TObjectCatalogueBindings &bindings)
 {
     switch (row.Condition) {
@@ -179,7 +168,7 @@ bool ConditionHolds(const TCatalogueRow &row, const TObjectCatalogueBindings &bi
     case ccStreamFormats:
         return bindings.bStreamFormats;
     case ccPluginWriter:
-        return PluginWriterPresent(bindings.ProgramFolder);
+        return WriterLibraryPresent(bindings.ProgramFolder);
     }
     return false;
 }

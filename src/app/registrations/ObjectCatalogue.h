@@ -69,9 +69,6 @@ struct TObjectCatalogueBindings
     WideString ProgramFolder;
 };
 
-// The name of the plug-in writer's library.
-inline constexpr std::u16string_view PluginWriterLibrary = u"libkelvara-writer.so";
-
 // The bindings of this build: the classes that exist, the stream formats and the program's
 // folder.
 TObjectCatalogueBindings ProgramObjectCatalogueBindings();

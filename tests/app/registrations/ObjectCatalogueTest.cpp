@@ -136,7 +136,7 @@ TEST_F(ObjectCatalogueTest, ThePluginWriterIsFoundBesideTheProgramOnly)
 {
     testing::TTemporaryFolder current;
     testing::TTemporaryFolder program;
-    testing::TTemporaryFolder::WriteFile(current / WideToUtf8(PluginWriterLibrary), "x");
+    testing::TTemporaryFolder::WriteFile(current / "libkelvara-writer.so", "x");
     const std::filesystem::path saved = std::filesystem::current_path();
     std::filesystem::current_path(current.Path());
     struct TRestore

@@ -26,26 +26,13 @@ constexpr std::uint32_t TextCaption = 0x1000B8;
 constexpr std::uint32_t TextSerialNumber = 0x10005E;
 constexpr std::uint32_t TextNotCreated = 0x100119;
 
-WideString Padded(std::uint32_t value, std::size_t digits)
-{
-    std::string text = std::to_string(value);
-    if (text.size() < digits) {
-        text.insert(0, digits - text.size(), '0');
-    }
-    return Utf8ToWide(text);
-}
-
 } // namespace
 
 // ---- numbered files ----
 
 TAutoDisk::TAutoDisk(const WideString &fileName)
 {
-    const std::size_t slash = fileName.find_last_of(u'/');
-    std::size_t dot = fileName.find_last_of(u'.');
-    if (dot != WideString::npos && slash != WideString::npos && dot < slash) {
-        dot = WideString::npos;
-    }
+    const std::size_t dot = ExtensionPosition(fileName);
     FFileName = fileName.substr(0, dot);
     FExtension = dot == WideString::npos ? WideString() : fileName.substr(dot);
     FCaption = UITexts.GetItem(TextCaption);
@@ -73,7 +60,7 @@ std::unique_ptr<TStream> TAutoDisk::CreateNextFile()
 {
     WideString name = FFileName;
     if (FFileNameOptions.Contains(TFileNameOption::fnoNumber)) {
-        name += Padded(FCounter, FileNumberDigitCount);
+        name += PaddedNumber(FCounter, FileNumberDigitCount);
     }
     if (FFileNameOptions.Contains(TFileNameOption::fnoDateTime)) {
         name += u"_" + SecondsToFileStamp(GetNowSeconds());

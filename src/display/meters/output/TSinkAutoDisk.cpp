@@ -34,12 +34,7 @@ TAutoDiskWindowFactory &WindowFactory()
 
 WideString WithoutExtension(const WideString &name)
 {
-    const std::size_t slash = name.find_last_of(u'/');
-    const std::size_t dot = name.find_last_of(u'.');
-    if (dot == WideString::npos || (slash != WideString::npos && dot < slash)) {
-        return name;
-    }
-    return name.substr(0, dot);
+    return name.substr(0, ExtensionPosition(name));
 }
 
 } // namespace

@@ -20,7 +20,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::u16string_view LibraryName = u"libkelvara-writer.so";
 constexpr std::uint32_t PretendedChanges = 0xBFFFFFFF;
 constexpr std::uint32_t WatchedChanges =
     ChangeOutputRange | ChangeSampleFrequency | ChangeResolution | ChangeStreamContinues | ChangeNewData;
@@ -63,19 +62,32 @@ WideString WriterLibraryFolder()
     return program.substr(0, program.rfind(u'/') + 1);
 }
 
+bool WriterLibraryPresent(const WideString &folder, WideString *path)
+{
+    if (folder.empty() || folder.front() != u'/') {
+        return false;
+    }
+    WideString name = folder;
+    if (name.back() != u'/') {
+        name += u'/';
+    }
+    name += WriterLibraryName;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(WideToUtf8(name)), error)) {
+        return false;
+    }
+    if (path != nullptr) {
+        *path = name;
+    }
+    return true;
+}
+
 WideString LoadWriterLibrary(const WideString &folder, TWriterLibrary &library)
 {
     library = {};
-    WideString path = folder;
-    if (!path.empty() && path.back() != u'/') {
-        path += u'/';
-    }
-    path += LibraryName;
-    std::error_code error;
-    // A relative name would let the loader search its own paths.
-    if (folder.empty() || path.front() != u'/'
-        || !std::filesystem::is_regular_file(std::filesystem::path(WideToUtf8(path)), error)) {
-        return u"DLL \"" + WideString(LibraryName) + u"\" not found.";
+    WideString path;
+    if (!WriterLibraryPresent(folder, &path)) {
+        return u"DLL \"" + WideString(WriterLibraryName) + u"\" not found.";
     }
     library.Handle = ::dlopen(WideToUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library.Handle == nullptr) {

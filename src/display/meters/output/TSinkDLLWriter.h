@@ -3,6 +3,7 @@
 #include "signals/TCustomSink.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace kelvara {
 
@@ -30,6 +31,13 @@ struct TWriterLibrary
     TWriterDataReady DataReady = nullptr;
     TWriterNewSetting NewSetting = nullptr;
 };
+
+// The file name of the writer plug-in.
+inline constexpr std::u16string_view WriterLibraryName = u"libkelvara-writer.so";
+
+// Whether the plug-in lies in `folder` (an absolute path; a relative or empty one would
+// let the loader search the current folder); its full name in `path` when asked.
+bool WriterLibraryPresent(const WideString &folder, WideString *path = nullptr);
 
 // Loads the plug-in from `folder` (never from the current folder: anyone may put a library
 // there). Answers the error text, empty on success; a library without all three exports

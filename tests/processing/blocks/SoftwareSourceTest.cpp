@@ -20,7 +20,7 @@ using block_test::TRecordingSink;
 
 TComPtr<TSourceSignalGenerator> NewSource()
 {
-    return TComPtr<TSourceSignalGenerator>(CreateObject<TSourceSignalGenerator>());
+    return block_test::NewBlock<TSourceSignalGenerator>();
 }
 
 bool Enabled(TSourceSignalGenerator &source, const char *item)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -31,7 +32,11 @@ struct TFourChars
         }
         return value;
     }
-    friend constexpr bool operator==(const TFourChars &, const TFourChars &) = default;
+    // One 32-bit comparison (a compared array of characters becomes a call to memcmp).
+    friend constexpr bool operator==(const TFourChars &a, const TFourChars &b) noexcept
+    {
+        return std::bit_cast<std::uint32_t>(a.Chars) == std::bit_cast<std::uint32_t>(b.Chars);
+    }
 };
 static_assert(sizeof(TFourChars) == 4);
 using TChunkIDArray = std::vector<TFourChars>;

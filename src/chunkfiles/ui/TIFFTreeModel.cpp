@@ -40,18 +40,24 @@ void TIFFTreeModel::InitChildren(TIFFTreeNode &node) const
     if (!node.State.MayHaveChildren) {
         return;
     }
-    PChunkItem previous = nullptr;
-    for (PChunkItem chunk = node.Chunk->pDeeper; chunk != nullptr; chunk = previous->pLower) {
-        auto child = std::make_unique<TIFFTreeNode>();
-        child->IFF = node.IFF;
-        child->Parent = &node;
-        InitNode(*child, chunk);
-        if (!child->State.Hidden) {
-            child->Row = static_cast<int>(node.Rows.size());
-            node.Rows.push_back(child.get());
+    // The children are counted first so that they live in one array; a node per heap block
+    // cost far more than walking the siblings twice.
+    std::size_t count = 0;
+    for (PChunkItem chunk = node.Chunk->pDeeper; chunk != nullptr; chunk = chunk->pLower) {
+        ++count;
+    }
+    node.Children.resize(count);
+    node.Rows.reserve(count);
+    PChunkItem chunk = node.Chunk->pDeeper;
+    for (TIFFTreeNode &child : node.Children) {
+        child.IFF = node.IFF;
+        child.Parent = &node;
+        InitNode(child, chunk);
+        if (!child.State.Hidden) {
+            child.Row = static_cast<int>(node.Rows.size());
+            node.Rows.push_back(&child);
         }
-        node.Children.push_back(std::move(child));
-        previous = chunk;
+        chunk = chunk->pLower;
     }
 }
 

@@ -20,12 +20,14 @@ struct TIFFTreeNode
 {
     PChunkItem Chunk = nullptr;
     TIFFStream *IFF = nullptr;
-    TIFFNodeState State;
     TIFFTreeNode *Parent = nullptr;
+    TIFFNodeState State;
     bool ChildrenInitialised = false;
-    std::vector<std::unique_ptr<TIFFTreeNode>> Children; // every child chunk, hidden ones too
-    std::vector<TIFFTreeNode *> Rows;                    // the children that are not hidden
-    int Row = 0;                                         // place among the parent's rows
+    int Row = 0; // place among the parent's rows
+    // Every child chunk, hidden ones too, made at once and never moved afterwards (the view
+    // holds their addresses).
+    std::vector<TIFFTreeNode> Children;
+    std::vector<TIFFTreeNode *> Rows; // the children that are not hidden
 };
 
 using TNodeArray = std::vector<TIFFTreeNode *>;

@@ -25,8 +25,13 @@ constexpr std::array<TColorListPreset, 2> SourcePresets{{
     {u"Light", u"$800080;$FF0000;$004000;$004080;$404080;$404000;$004040;$400080"},
 }};
 
-const TColorListSubject ChannelList{u"ChannelColors", ChannelPresets, &ChannelColorPool};
-const TColorListSubject SourceList{u"SourceColors", SourcePresets, &GraphColorPool};
+const ISchemeKind &ChannelSchemeKind();
+const ISchemeKind &SourceSchemeKind();
+
+const TColorListSubject ChannelList{
+    u"ChannelColors", ChannelPresets, &ChannelColorPool, &ChannelSchemeKind};
+const TColorListSubject SourceList{
+    u"SourceColors", SourcePresets, &GraphColorPool, &SourceSchemeKind};
 
 const TColorListPreset *FindPreset(std::span<const TColorListPreset> presets,
                                    std::u16string_view name) noexcept
@@ -46,6 +51,18 @@ void SetColorsIgnoringErrors(TColorPool &pool, std::u16string_view text) noexcep
     } catch (const std::exception &) {
         // The pool keeps its colours.
     }
+}
+
+const ISchemeKind &ChannelSchemeKind()
+{
+    static const TColorListSchemeKind kind(ChannelPresets);
+    return kind;
+}
+
+const ISchemeKind &SourceSchemeKind()
+{
+    static const TColorListSchemeKind kind(SourcePresets);
+    return kind;
 }
 
 } // namespace

@@ -23,6 +23,8 @@ struct TColorListSubject
     std::u16string_view Subject;
     std::span<const TColorListPreset> Presets;
     TColorPool &(*ProgramPool)();
+    // The kind of its schemes (TColorListSchemeKind over the presets), kept for the run.
+    const ISchemeKind &(*SchemeKind)();
 };
 
 // The channel colours of the instruments ("ChannelColors": "Dark", "Light", "Automotive")

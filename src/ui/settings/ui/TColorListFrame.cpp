@@ -178,10 +178,13 @@ void TColorListFrame::SchemeSelected()
     ShowRows(-1);
     SetCanApply(true);
     SetModified(true);
+    // A stored scheme may hold no colour that could be read.
+    SetValid(lvColor->count() > 0);
 }
 
 void TColorListFrame::SchemesLoaded()
 {
+    SetValid(lvColor->count() > 0);
     if (!IsResetting()) {
         if (const TColorPool *pool = SelectedPool()) {
             FOriginalColors = pool->ColorsString();

@@ -223,6 +223,19 @@ TEST_F(TColorListFrameTest, RemovingTheLastColourDisablesOkOfTheSettingsWindow)
     RegisterSettingsFrameClass("TChannelColorListFrame", nullptr);
 }
 
+TEST_F(TColorListFrameTest, ASchemeWithoutReadableColoursIsInvalidAndNeverApplied)
+{
+    FIni.WriteString(u"Schemes", u"ChannelColors", u"Broken");
+    FIni.WriteString(u"Schemes.ChannelColors", u"Broken", u"no colours");
+    auto page = ChannelPage();
+    EXPECT_EQ(page->lvColor->count(), 0);
+    EXPECT_FALSE(page->GetValid());
+    page->Apply();
+    EXPECT_EQ(ChannelColorPool().ColorsString(), FSavedChannels);
+    page->cbSchemes->setCurrentIndex(page->Schemes().IndexOf(u"Light"));
+    EXPECT_TRUE(page->GetValid());
+}
+
 TEST_F(TColorListFrameTest, ApplyFeedsTheProgramPoolAndCancelRestoresIt)
 {
     auto page = ChannelPage();

@@ -503,6 +503,8 @@ private:
     void CreateSettingsAndHelpActions();
     void SettingsFrameApply(TSettingsWindow &window, TSettingsFrame &frame);
     void SettingsFrameSave(TSettingsWindow &window, TSettingsFrame &frame);
+    // The line-colour page was applied: every graph of the view takes the graphs' colours.
+    void LineColorsApplied(TSettingsFrame &frame);
     bool ApplicationHelp(std::int32_t context);
     void OpenManual(std::uint32_t textID, std::u16string_view trace);
     // The document named by the text beside the program; empty when there is none.

@@ -8,6 +8,8 @@
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
 #include "common/ui/ControlRoutines.h"
+#include "display/graph/TDXGraph.h"
+#include "display/graph/TDXView.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/ModalWindows.h"
@@ -91,13 +93,26 @@ void TKLVMainForm::SettingsFrameApply(TSettingsWindow &, TSettingsFrame &frame)
     // What an applied page changes in this window at once, by the page's class. Each page
     // with an effect here adds its row; every other page only saves its settings.
     using TBranch = void (TKLVMainForm::*)(TSettingsFrame &);
-    static const std::vector<std::pair<std::string_view, TBranch>> branches{};
+    static const std::vector<std::pair<std::string_view, TBranch>> branches{
+        {"TSourceColorListFrame", &TKLVMainForm::LineColorsApplied},
+    };
     const std::string frameClass = SettingsFrameClassOf(frame);
     for (const auto &[name, branch] : branches) {
         if (name == frameClass) {
             (this->*branch)(frame);
             return;
         }
+    }
+}
+
+void TKLVMainForm::LineColorsApplied(TSettingsFrame &)
+{
+    if (FView == nullptr) {
+        return;
+    }
+    const WideString colors = GraphColorPool().ColorsString();
+    for (std::int32_t i = 0; i < FView->GraphCount(); ++i) {
+        FView->GetGraph(i)->LineColors().SetColorsString(colors);
     }
 }
 

@@ -64,6 +64,7 @@
 #include "ui/instrument/InstrumentUIRegistration.h"
 #include "ui/schemes/ToolbarLayouts.h"
 #include "ui/settings/AutoSetupSettings.h"
+#include "ui/settings/ColorListSchemes.h"
 #include "ui/settings/GeneratorDisplayScheme.h"
 #include "ui/settings/SettingsReaders.h"
 #include "ui/settings/ui/TAppUpdatesFrame.h"
@@ -159,6 +160,9 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     // The settings pages of each library, before the main window's settings command.
     RegisterSettingsPages();
     LoadGeneratorDisplayLook();
+    // The stored channel and line colours, before any instrument or graph takes one.
+    ApplyStoredChannelColors();
+    ApplyStoredSourceColors();
     CreateAppUIItems();
     SetObjectPicker(&ProgramObjectPicker());
     SetConnectorImageIndexFunction(&ConnectorImageIndex);

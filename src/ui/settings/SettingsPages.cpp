@@ -112,11 +112,12 @@ std::size_t AddRows(TSettingsPage &parent,
 {
     while (next < rows.size() && rows[next].Level > level) {
         const TSettingsPageRow &row = rows[next];
-        auto page = TSettingsPage::Create(UITexts.GetItem(row.CaptionTextID), std::string(row.FrameClass));
+        // A page whose frame class is missing still groups its sub-pages that exist.
+        const bool registered = !row.FrameClass.empty() && isRegistered(row.FrameClass);
+        auto page = TSettingsPage::Create(UITexts.GetItem(row.CaptionTextID),
+                                          registered ? std::string(row.FrameClass) : std::string());
         next = AddRows(*page, row.Level, rows, next + 1, isRegistered);
-        const bool grouping = row.FrameClass.empty();
-        const bool keep = grouping ? page->Count() > 0 : isRegistered(row.FrameClass);
-        if (keep) {
+        if (registered || page->Count() > 0) {
             parent.Add(std::move(page));
         }
     }

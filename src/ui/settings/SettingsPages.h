@@ -58,8 +58,8 @@ const std::vector<TSettingsPageRow> &GeneratorSettingsTree();
 inline constexpr std::uint32_t SettingsRootCaptionTextID = 0x10015B;
 
 // The root page (caption `rootCaption`, no frame) with the rows below it. A row whose frame
-// class `isRegistered` denies is left out together with its sub-pages; so is a grouping page
-// that ends up without sub-pages. A row deeper than one level below the row before it is
+// class `isRegistered` denies becomes a grouping page of its sub-pages; a grouping page that
+// ends up without sub-pages is left out. A row deeper than one level below the row before it is
 // taken as a sub-page of that row. Captions are the rows' texts of the text table.
 std::unique_ptr<TSettingsPage>
 BuildSettingsPages(const std::vector<TSettingsPageRow> &rows,

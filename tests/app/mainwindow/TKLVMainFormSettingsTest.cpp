@@ -9,6 +9,8 @@
 #include "common/TAppFolders.h"
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
+#include "display/graph/TDXGraph.h"
+#include "display/graph/TDXView.h"
 #include "display/graph/TGraphSettings.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
@@ -23,23 +25,25 @@
 #include "support/TemporaryFolder.h"
 #include "ui/base/AppUIItems.h"
 #include "ui/base/MessageDialogs.h"
+#include "ui/base/QtTexts.h"
 #include "ui/base/TJXAction.h"
-#include "ui/base/TTBOwnMenuItem.h"
 #include "ui/base/TJxImageList.h"
+#include "ui/base/TTBOwnMenuItem.h"
 #include "ui/settings/ui/TAppUpdatesFrame.h"
 #include "ui/settings/ui/TSettingsWindow.h"
+#include "ui/settings/ui/TSourceColorListFrame.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTreeWidget>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <optional>
 
 namespace kelvara {
@@ -81,6 +85,9 @@ protected:
     void TearDown() override
     {
         RegisterSettingsFrameClass("TAppUpdatesFrame", nullptr);
+        RegisterSettingsFrameClass("TChannelColorListFrame", nullptr);
+        RegisterSettingsFrameClass("TSourceColorListFrame", nullptr);
+        FreeGraphColorPool();
         FreeUsageStatistics();
         FreeAppParamStrings();
         FreeDeviceList();
@@ -143,9 +150,11 @@ TEST_F(TKLVMainFormSettingsTest, ToolsSettingsOpensTheWindowWhereItWasAndKeepsIt
         }
         tracedWhileOpen = Traced(u"MainMenu.Tools.Settings");
         EXPECT_EQ(window->geometry(), QRect(12, 24, 710, 580));
-        // Only the pages that exist: here the updates page.
-        EXPECT_EQ(window->Tree->topLevelItemCount(), 1);
+        // Only the pages that exist: here the updates page, and the two colour lists in
+        // their groups.
+        EXPECT_EQ(window->Tree->topLevelItemCount(), 3);
         window->show();
+        window->Tree->setCurrentItem(window->Tree->topLevelItem(2));
         EXPECT_NE(dynamic_cast<TAppUpdatesFrame *>(window->ActiveFrame()), nullptr);
         window->setGeometry(40, 50, 720, 590);
         window->btOK->click();
@@ -160,6 +169,45 @@ TEST_F(TKLVMainFormSettingsTest, ToolsSettingsOpensTheWindowWhereItWasAndKeepsIt
         << after;
     // The page was applied with statistics off: they stopped at once.
     EXPECT_TRUE(GlobalUsageStatistics().IsNull());
+}
+
+TEST_F(TKLVMainFormSettingsTest, AppliedLineColoursReachEveryGraph)
+{
+    UseIni(Answered);
+    TKLVMainForm form(FLoop);
+    while (form.View()->GraphCount() < 2) {
+        ASSERT_NE(form.View()->CreateEmptyGraph(), nullptr);
+    }
+    const WideString light = u"$800080;$FF0000;$004000;$004080;$404080;$404000;$004040;$400080";
+    testing::TScriptedModalWindows windows;
+    windows.OnOtherWindow = [&](QDialog &dialog) {
+        auto &window = dynamic_cast<TSettingsWindow &>(dialog);
+        window.show();
+        const QList<QTreeWidgetItem *> found = window.Tree->findItems(
+            ToQString(UITexts.GetItem(0x100213)), Qt::MatchExactly | Qt::MatchRecursive);
+        EXPECT_EQ(found.size(), 1);
+        if (found.size() != 1) {
+            return mrCancel;
+        }
+        window.Tree->setCurrentItem(found.front());
+        auto *page = dynamic_cast<TSourceColorListFrame *>(window.ActiveFrame());
+        EXPECT_NE(page, nullptr);
+        if (page == nullptr) {
+            return mrCancel;
+        }
+        page->cbSchemes->setCurrentIndex(page->Schemes().IndexOf(u"Light"));
+        window.btApply->click();
+        for (std::int32_t i = 0; i < form.View()->GraphCount(); ++i) {
+            EXPECT_EQ(form.View()->GetGraph(i)->LineColors().ColorsString(), light);
+        }
+        window.btOK->click();
+        return window.result();
+    };
+    form.Actions().Find("FAcSettings")->trigger();
+    EXPECT_EQ(windows.Shown, 1);
+    EXPECT_EQ(GraphColorPool().ColorsString(), light);
+    EXPECT_NE(IniText().find("[Schemes]\r\nSourceColors=Light\r\n"), std::string::npos)
+        << IniText();
 }
 
 TEST_F(TKLVMainFormSettingsTest, AMissingManualAndAStatusTipOfTwoLines)

@@ -379,6 +379,25 @@ TEST(ProgramTest, TheFirstGraphShowsTheDemonstrationScopesChannels)
     EXPECT_EQ(program.Wait(10s), 0) << program.Text();
 }
 
+TEST(ProgramTest, TheStoredWorkingCopyOfTheChannelColoursColoursTheChannels)
+{
+    TRunFolders folders;
+    TTemporaryFolder::WriteFile(folders.Path("cwd") / "Kelvara.ini",
+                                "[CheckForUpdates]\nEnabled=0\n[UsageStatistics]\nEnabled=0\n"
+                                "[Schemes]\nChannelColors=\x7FUnsaved\n"
+                                "[Schemes.ChannelColors]\n\x7FUnsaved=$123456;$654321\n");
+    TProgram program(folders, {});
+    ASSERT_TRUE(program.WaitForLine("[graph] line shown graph=1 index=1 ", 30s)) << program.Text();
+    const std::string first =
+        LineStarting(program.Text(), "[graph] line shown graph=1 index=0 ", " channel=");
+    const std::string second =
+        LineStarting(program.Text(), "[graph] line shown graph=1 index=1 ", " channel=");
+    EXPECT_NE(first.find(" colour=$123456 "), std::string::npos) << first;
+    EXPECT_NE(second.find(" colour=$654321 "), std::string::npos) << second;
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(10s), 0) << program.Text();
+}
+
 // The main dock's logo window draws the maker's logo in one of its heights.
 bool LogoDrawn(const std::string &text)
 {

@@ -42,8 +42,8 @@ TEST(SettingsPagesTest, TreesShowOnlyRegisteredPagesAndNonEmptyGroups)
     const TCase cases[] = {
         {{}, "-"},
         {{"TAppGeneralFrame", "TAppUpdatesFrame"}, "-(TAppGeneralFrame TAppUpdatesFrame)"},
-        // A sub-page of a page that is not there goes with it.
-        {{"TAnswersFrame", "TAppUpdatesFrame"}, "-(TAppUpdatesFrame)"},
+        // A page that is not there groups its sub-pages that are.
+        {{"TAnswersFrame", "TAppUpdatesFrame"}, "-(-(TAnswersFrame) TAppUpdatesFrame)"},
         // A grouping page is shown once one of its pages exists, nested ones too.
         {{"TSetGraphGeneral", "TCursorWindowFrame"}, "-(TSetGraphGeneral(-(TCursorWindowFrame)))"},
         {{"TMeterStdMeasurementsFrame", "TGeneratorSweepFrame"},

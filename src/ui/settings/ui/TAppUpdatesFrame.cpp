@@ -7,6 +7,8 @@
 #include "ui/base/QtTexts.h"
 #include "ui/base/TLinkLabelRoutines.h"
 #include "ui/settings/SettingsReaders.h"
+#include "ui/settings/ui/TChannelColorListFrame.h"
+#include "ui/settings/ui/TSourceColorListFrame.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -93,6 +95,8 @@ void TAppUpdatesFrame::Cancel()
 void RegisterSettingsPages()
 {
     RegisterSettingsFrameClass("TAppUpdatesFrame", &NewSettingsFrame<TAppUpdatesFrame>);
+    RegisterSettingsFrameClass("TChannelColorListFrame", &NewSettingsFrame<TChannelColorListFrame>);
+    RegisterSettingsFrameClass("TSourceColorListFrame", &NewSettingsFrame<TSourceColorListFrame>);
 }
 
 } // namespace kelvara

@@ -7,6 +7,12 @@
 #include "ui/base/QtTexts.h"
 #include "ui/base/TLinkLabelRoutines.h"
 #include "ui/settings/SettingsReaders.h"
+#include "ui/settings/ui/TAnswersFrame.h"
+#include "ui/settings/ui/TAppGeneralFrame.h"
+#include "ui/settings/ui/TInstrumentAutoSetupFrame.h"
+#include "ui/settings/ui/TInstrumentLoadingFrame.h"
+#include "ui/settings/ui/TQuickFunctionsFrame.h"
+#include "ui/settings/ui/TScopeControlFrame.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -93,6 +99,14 @@ void TAppUpdatesFrame::Cancel()
 void RegisterSettingsPages()
 {
     RegisterSettingsFrameClass("TAppUpdatesFrame", &NewSettingsFrame<TAppUpdatesFrame>);
+    RegisterSettingsFrameClass("TAppGeneralFrame", &NewSettingsFrame<TAppGeneralFrame>);
+    RegisterSettingsFrameClass("TAnswersFrame", &NewSettingsFrame<TAnswersFrame>);
+    RegisterSettingsFrameClass("TInstrumentLoadingFrame",
+                               &NewSettingsFrame<TInstrumentLoadingFrame>);
+    RegisterSettingsFrameClass("TScopeControlFrame", &NewSettingsFrame<TScopeControlFrame>);
+    RegisterSettingsFrameClass("TInstrumentAutoSetupFrame",
+                               &NewSettingsFrame<TInstrumentAutoSetupFrame>);
+    RegisterSettingsFrameClass("TQuickFunctionsFrame", &NewSettingsFrame<TQuickFunctionsFrame>);
 }
 
 } // namespace kelvara

@@ -199,8 +199,12 @@ void TAppGeneralFrame::Apply()
 void TAppGeneralFrame::Cancel()
 {
     ShowSettings(FOriginalSettings);
-    // The owner puts back the loaded icon size and object-tree state.
-    Apply();
+    // The owner puts back the loaded icon size and object-tree state, when Apply changed
+    // them: a window left unapplied leaves the panel as the user or a setting file set it.
+    if (FCurrentSettings.nIconSize != FOriginalSettings.nIconSize
+        || FCurrentSettings.ShowObjectTree != FOriginalSettings.ShowObjectTree) {
+        Apply();
+    }
     TSettingsFrame::Cancel();
 }
 

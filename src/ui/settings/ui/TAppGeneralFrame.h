@@ -17,8 +17,9 @@ namespace kelvara {
 // icon size and object-tree choice applied last (for the Apply button), which the main
 // window reads when the page applies (CurrentIconSize, CurrentShowObjectTree). An icon-size
 // text that is no usable size (8 to 256 pixels) is neither applied nor saved; the page is
-// never invalid. The automatic-desktop boxes are enabled only when the folder of automatic
-// files exists, and are loaded and saved in any case. Main thread.
+// never invalid. Cancel shows the loaded values and applies them again when Apply had
+// changed the running program. The automatic-desktop boxes are enabled only when the folder of
+// automatic files exists, and are loaded and saved in any case. Main thread.
 class TAppGeneralFrame : public TSettingsFrame
 {
 public:

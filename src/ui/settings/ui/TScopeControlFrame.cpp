@@ -89,11 +89,12 @@ void TScopeControlFrame::Apply()
 
 void TScopeControlFrame::Cancel()
 {
-    if (TControlDefaultSettings *defaults = ControlDefaultSettings()) {
+    TControlDefaultSettings *defaults = ControlDefaultSettings();
+    if (defaults && defaults->GetMaxFrameRate() != FBackupSettings.GetMaxFrameRate()) {
         defaults->SetMaxFrameRate(FBackupSettings.GetMaxFrameRate());
+        // The owner gives the open instruments the restored rate, as after Apply.
+        TSettingsFrame::Apply();
     }
-    // The owner gives the open instruments the restored rate, as after Apply.
-    TSettingsFrame::Apply();
     TSettingsFrame::Cancel();
 }
 

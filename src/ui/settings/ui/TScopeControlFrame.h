@@ -11,10 +11,11 @@ namespace kelvara {
 // The settings page of the highest frame rate of oscilloscopes ([Instrument] "Control
 // settings"), from which every instrument's repeat interval follows. Its reference is the
 // program-wide default in force when the page was made: the entry is compared with it,
-// stands in for an entry that is no rate, and Cancel puts it back into the program (the
-// main window then gives the open instruments its interval again). Apply sets the
-// program-wide default; the main window passes it on to the open oscilloscopes. A text that
-// is not a positive number makes the page invalid and unable to apply. Main thread.
+// stands in for an entry that is no rate, and Cancel puts it back into the program when
+// Apply changed it (the main window then gives the open instruments its interval again).
+// Apply sets the program-wide default; the main window passes it on to the open
+// oscilloscopes. A text that is not a positive number makes the page invalid and unable to
+// apply. Main thread.
 class TScopeControlFrame : public TSettingsFrame
 {
 public:

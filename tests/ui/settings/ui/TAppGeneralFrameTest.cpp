@@ -78,6 +78,18 @@ TEST_F(TAppGeneralFrameTest, ApplyTakesUsableIconSizesOnlyAndCancelGoesBack)
     EXPECT_EQ(applied.back(), std::make_pair(24, TShowObjectTree::sotNeverSetFileOverrides));
 }
 
+TEST_F(TAppGeneralFrameTest, CancelWithoutApplyLeavesTheProgramAlone)
+{
+    TAppGeneralFrame &page = Show<TAppGeneralFrame>(Page, u"");
+    int applied = 0;
+    Window.OnFrameApply = [&](TSettingsWindow &, TSettingsFrame &) { ++applied; };
+    page.cbShowObjectTree->setCurrentIndex(0);
+    page.cbIconSize->setEditText(QStringLiteral("48"));
+    Window.btCancel->click();
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(page.cbShowObjectTree->currentIndex(), 2);
+}
+
 TEST_F(TAppGeneralFrameTest, TheCommandLineIsSavedByOkAloneAndBrowsedAsALoadSwitch)
 {
     const std::filesystem::path file = Folder.Path() / "a b.jxs";

@@ -67,6 +67,9 @@ TEST_F(TScopeControlFrameTest, CancelAfterApplyRestoresTheRateInForceWhenOpened)
     int applied = 0;
     Window.OnFrameApply = [&](TSettingsWindow &, TSettingsFrame &) { ++applied; };
     TScopeControlFrame &page = Show<TScopeControlFrame>(Page, u"");
+    page.cbMaxFrameRate->setEditText(QStringLiteral("50"));
+    page.Cancel();
+    EXPECT_EQ(applied, 0) << "nothing was applied, nothing to restore";
     page.cbMaxFrameRate->setEditText(QStringLiteral("40"));
     Window.btApply->click();
     EXPECT_EQ(ProgramRate(), 40);

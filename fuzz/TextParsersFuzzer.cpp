@@ -1,5 +1,6 @@
-// libFuzzer target for the parsers of typed texts: unit texts, range texts, durations, and the
-// memory and system-identifier texts the update check reads.
+// libFuzzer target for the parsers of typed texts: unit texts, range texts, durations, the
+// memory and system-identifier texts the update check reads, and the lines of remembered
+// answers the settings window lists.
 // The first byte picks the parser, the rest is the text in UTF-8. Any crash or sanitizer
 // report is a finding, and so is
 //  - a unit text that fails with anything but the unit exceptions, a SimplifyUnit that
@@ -11,7 +12,9 @@
 //  - a duration or since-start text that fails with anything but EConvertError, or a
 //    parsed duration that cannot be written again;
 //  - a /proc/meminfo text or a system-identifier file whose reader raises, or a system
-//    identifier with a line end or surrounding blanks.
+//    identifier with a line end or surrounding blanks;
+//  - a line of the remembered answers whose decoding raises, or whose line count is not
+//    the number of lines of its question.
 // Built and run by KELVARA_FUZZER=TextParsersFuzzer scripts/fuzz-chunks, not part of the
 // test run.
 #include "app/services/SystemDescription.h"
@@ -24,7 +27,9 @@
 #include "common/UnitTexts.h"
 #include "platform/rtl/Exception.h"
 #include "support/CatalogueTexts.h"
+#include "ui/settings/AnswerLines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -103,6 +108,20 @@ void FuzzSystemTexts(std::u16string_view text)
     }
 }
 
+void FuzzAnswerLine(std::u16string_view text)
+{
+    TAnswerRow row;
+    try {
+        row = DecodeAnswerLine(text);
+    } catch (...) {
+        Finding("an answer line raised", text);
+    }
+    const auto lines = std::count(row.Question.begin(), row.Question.end(), u'\n') + 1;
+    if (row.LineCount != lines) {
+        Finding("an answer row with a wrong line count", text);
+    }
+}
+
 int Setup()
 {
     test::FillTextTablesFromCatalogue();
@@ -124,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const WideString text =
         Utf8ToWide(std::string_view(reinterpret_cast<const char *>(data + 1), size - 1));
     try {
-        switch (data[0] % 4) {
+        switch (data[0] % 5) {
         case 0:
             FuzzUnit(text);
             break;
@@ -134,8 +153,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case 2:
             FuzzDuration(text);
             break;
-        default:
+        case 3:
             FuzzSystemTexts(text);
+            break;
+        default:
+            FuzzAnswerLine(text);
             break;
         }
     } catch (const std::exception &e) {

@@ -502,6 +502,10 @@ private:
     // The Tools and Help commands, and the help hook that traces every help request.
     void CreateSettingsAndHelpActions();
     void SettingsFrameApply(TSettingsWindow &window, TSettingsFrame &frame);
+    // The rows of SettingsFrameApply: the general page's icon size and object-tree panel,
+    // and the scope-control page's repeat interval on every open oscilloscope.
+    void ApplyGeneralFrame(TSettingsFrame &frame);
+    void ApplyScopeControlFrame(TSettingsFrame &frame);
     void SettingsFrameSave(TSettingsWindow &window, TSettingsFrame &frame);
     // The line-colour page was applied: every graph of the view takes the graphs' colours.
     void LineColorsApplied(TSettingsFrame &frame);

@@ -10,14 +10,24 @@
 #include "common/ui/ControlRoutines.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
+#include "instruments/InstrumentsRegistration.h"
+#include "instruments/devicelist/TDeviceList.h"
+#include "instruments/settings/ControlInterface.h"
+#include "instruments/settings/TControlDefaultSettings.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/ModalWindows.h"
 #include "ui/base/QtTexts.h"
+#include "ui/base/THidePanel.h"
 #include "ui/base/TJXAction.h"
+#include "ui/base/TJxImageList.h"
+#include "ui/base/TToolbarDock.h"
+#include "ui/schemes/ui/ToolbarSchemes.h"
 #include "ui/settings/SettingsReaders.h"
+#include "ui/settings/ui/TAppGeneralFrame.h"
 #include "ui/settings/ui/TSettingsWindow.h"
 
+#include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -40,6 +50,30 @@ void Trace(std::u16string_view name)
 {
     GlobalUsageStatistics().Trace(name);
 }
+
+// Holds the updates of the docks for its life.
+class TDocksInUpdate
+{
+public:
+    explicit TDocksInUpdate(std::vector<QWidget *> docks)
+        : FDocks(std::move(docks))
+    {
+        for (QWidget *dock : FDocks) {
+            BeginDockUpdate(dock);
+        }
+    }
+    ~TDocksInUpdate()
+    {
+        for (QWidget *dock : FDocks) {
+            EndDockUpdate(dock);
+        }
+    }
+    TDocksInUpdate(const TDocksInUpdate &) = delete;
+    TDocksInUpdate &operator=(const TDocksInUpdate &) = delete;
+
+private:
+    std::vector<QWidget *> FDocks;
+};
 
 } // namespace
 
@@ -95,6 +129,8 @@ void TKLVMainForm::SettingsFrameApply(TSettingsWindow &, TSettingsFrame &frame)
     using TBranch = void (TKLVMainForm::*)(TSettingsFrame &);
     static const std::vector<std::pair<std::string_view, TBranch>> branches{
         {"TSourceColorListFrame", &TKLVMainForm::LineColorsApplied},
+        {"TAppGeneralFrame", &TKLVMainForm::ApplyGeneralFrame},
+        {"TScopeControlFrame", &TKLVMainForm::ApplyScopeControlFrame},
     };
     const std::string frameClass = SettingsFrameClassOf(frame);
     for (const auto &[name, branch] : branches) {
@@ -113,6 +149,37 @@ void TKLVMainForm::LineColorsApplied(TSettingsFrame &)
     const WideString colors = GraphColorPool().ColorsString();
     for (std::int32_t i = 0; i < FView->GraphCount(); ++i) {
         FView->GetGraph(i)->LineColors().SetColorsString(colors);
+    }
+}
+
+void TKLVMainForm::ApplyGeneralFrame(TSettingsFrame &frame)
+{
+    const auto &page = dynamic_cast<const TAppGeneralFrame &>(frame);
+    std::vector<QWidget *> docks;
+    for (const std::unique_ptr<TToolbarDock> &dock : FInstrumentDocks) {
+        docks.push_back(dock.get());
+    }
+    // The docks take the new pictures once, when their updates end, also after an error.
+    TDocksInUpdate update(std::move(docks));
+    const TShowObjectTree choice = page.CurrentShowObjectTree();
+    FHidePanel->SetMinimized(choice == TShowObjectTree::sotNeverSetFileOverrides
+                             || choice == TShowObjectTree::sotNever);
+    SetAppIconSize(page.CurrentIconSize());
+}
+
+void TKLVMainForm::ApplyScopeControlFrame(TSettingsFrame &)
+{
+    const TControlDefaultSettings *defaults = ControlDefaultSettings();
+    if (!defaults) {
+        return;
+    }
+    for (const TComPtr<IInterface> &device :
+         GetDeviceList().GetOpenDevices({TDeviceKind::dkScope})) {
+        if (const TComPtr<IControl> control = Query<IControl>(device.Get())) {
+            if (const TComPtr<IControlSettings> settings = control->GetControlSettings()) {
+                ApplyControlDefaults(settings.Get(), *defaults);
+            }
+        }
     }
 }
 

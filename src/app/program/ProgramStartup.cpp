@@ -66,6 +66,8 @@
 #include "ui/settings/AutoSetupSettings.h"
 #include "ui/settings/ColorListSchemes.h"
 #include "ui/settings/GeneratorDisplayScheme.h"
+#include "ui/settings/QuickFunctionSettings.h"
+#include "ui/settings/ScopeControlSettings.h"
 #include "ui/settings/SettingsReaders.h"
 #include "ui/settings/ui/TAppUpdatesFrame.h"
 
@@ -94,15 +96,6 @@ void CreateDeviceOpeners()
                       use.Ini().ReadInteger(u"Generator", u"Auto open count", -1),
                       -1};
     GetDeviceOpenerList().Add(std::move(opener));
-}
-
-// The stored defaults of automatic set-up reach every set-up object made from now on.
-void ApplyAutoSetupDefaults()
-{
-    const TAutoSetupSettings stored = ReadAutoSetupSettings();
-    SetAutoSetupDefaultKinds(TSetupKinds::FromBits(stored.SetupKinds));
-    SetAutoSetupDefaultMeasureTimeMaxOnce(stored.MeasureTimeMaxOnce);
-    SetAutoSetupDefaultMeasureTimeMaxContinuous(stored.MeasureTimeMaxContinuous);
 }
 
 } // namespace
@@ -150,7 +143,11 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
                             SweepDataLengthLimitOf(sweep)});
     RegisterInstruments();
     RegisterInstrumentsDemo();
-    ApplyAutoSetupDefaults();
+    // The stored defaults of automatic set-up reach every set-up object made from now on.
+    ApplyAutoSetupDefaults(ReadAutoSetupSettings());
+    // Instruments opened from now on repeat at the stored highest frame rate.
+    ReadControlDefaults(*ControlDefaultSettings());
+    ReadQuickFunctionSettings();
     InitializeGlobalImages();
     SetAppIconSize(ReadIconSize());
     ReadInstrumentToolbarTextSize();

@@ -1,6 +1,8 @@
 #include "ui/settings/AutoSetupSettings.h"
 
 #include "common/AppIni.h"
+#include "common/StringConversionRoutines.h"
+#include "instruments/valid/TAutoSetup.h"
 #include "platform/rtl/TMemIniFile.h"
 
 #include <array>
@@ -39,6 +41,32 @@ TAutoSetupSettings ReadAutoSetupSettings()
 {
     TAppIniUse use;
     return ReadAutoSetupSettings(use.Ini());
+}
+
+void WriteAutoSetupSettings(TMemIniFile &ini, const TAutoSetupSettings &settings)
+{
+    for (std::size_t bit = 0; bit < KindKeys.size(); ++bit) {
+        ini.WriteBool(Section, KindKeys[bit], (settings.SetupKinds >> bit) & 1u);
+    }
+    ini.WriteFloat(Section, MeasureTimeMaxOnceKey, settings.MeasureTimeMaxOnce);
+    ini.WriteFloat(Section, MeasureTimeMaxContinuousKey, settings.MeasureTimeMaxContinuous);
+}
+
+void ApplyAutoSetupDefaults(const TAutoSetupSettings &settings)
+{
+    SetAutoSetupDefaultKinds(TSetupKinds::FromBits(settings.SetupKinds));
+    SetAutoSetupDefaultMeasureTimeMaxOnce(settings.MeasureTimeMaxOnce);
+    SetAutoSetupDefaultMeasureTimeMaxContinuous(settings.MeasureTimeMaxContinuous);
+}
+
+WideString MeasureTimeText(double seconds)
+{
+    return FloatToStrSI(seconds, 6, 3, /*keepTrailingZeros=*/false);
+}
+
+bool TryParseMeasureTime(std::u16string_view text, double &seconds)
+{
+    return TryStrToFloatEx(text, seconds);
 }
 
 } // namespace kelvara

@@ -124,10 +124,14 @@ TShowObjectTree ReadShowObjectTree()
     return DecodeShowObjectTree(use.Ini());
 }
 
-void WriteShowObjectTree(TShowObjectTree value)
+void WriteShowObjectTree(TShowObjectTree value, TMemIniFile *ini)
 {
+    if (ini) {
+        ini->WriteString(General, u"Show object tree", ShowObjectTreeText(value));
+        return;
+    }
     TAppIniUse use;
-    use.Ini().WriteString(General, u"Show object tree", ShowObjectTreeText(value));
+    WriteShowObjectTree(value, &use.Ini());
     use.Ini().UpdateFile();
 }
 
@@ -147,11 +151,17 @@ TShowObjectTree ShowObjectTreeFollowingPanel(TShowObjectTree stored, bool shown)
     return stored;
 }
 
-std::int32_t ReadIconSize()
+std::int32_t ReadIconSize(const TMemIniFile &ini)
 {
     constexpr std::int32_t DefaultSize = 24;
-    const std::int32_t size = ReadIntegerKey(General, u"IconSize", DefaultSize);
-    return size >= 8 && size <= 256 ? size : DefaultSize;
+    const std::int32_t size = ini.ReadInteger(General, u"IconSize", DefaultSize);
+    return IsIconSize(size) ? size : DefaultSize;
+}
+
+std::int32_t ReadIconSize()
+{
+    TAppIniUse use;
+    return ReadIconSize(use.Ini());
 }
 
 bool ReadAutoSaveDesktop()

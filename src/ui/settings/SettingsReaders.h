@@ -35,8 +35,9 @@ std::u16string_view ShowObjectTreeText(TShowObjectTree value) noexcept;
 // overrides.
 TShowObjectTree DecodeShowObjectTree(const TMemIniFile &ini);
 TShowObjectTree ReadShowObjectTree();
-// Writes the value and the ini to disk; raises when the file cannot be written.
-void WriteShowObjectTree(TShowObjectTree value);
+// Writes the value's text into `ini`; with nil into the shared application ini, which is then
+// written to disk (raises when the file cannot be written).
+void WriteShowObjectTree(TShowObjectTree value, TMemIniFile *ini = nullptr);
 // The value that agrees with an object tree the user has just shown or hidden: a value that
 // contradicts it turns to the other side and keeps its "setting file overrides" half; one
 // that agrees stays.
@@ -44,7 +45,13 @@ TShowObjectTree ShowObjectTreeFollowingPanel(TShowObjectTree stored, bool shown)
 
 // [ApplicationGeneral] "IconSize", the size of the window toolbars' pictures in pixels,
 // default 24; a size outside 8..256 gives the default.
+std::int32_t ReadIconSize(const TMemIniFile &ini);
 std::int32_t ReadIconSize();
+// Whether the program takes `size` as icon size.
+constexpr bool IsIconSize(std::int32_t size) noexcept
+{
+    return size >= 8 && size <= 256;
+}
 
 // [AutoFiles] "AutoSaveDesktop" and "AutoLoadLastAutoSavedDesktop", default false.
 bool ReadAutoSaveDesktop();

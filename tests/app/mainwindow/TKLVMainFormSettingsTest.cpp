@@ -15,6 +15,9 @@
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
+#include "instruments/devicelist/TDeviceOpeners.h"
+#include "instruments/settings/ControlInterface.h"
+#include "instruments/settings/TControlDefaultSettings.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "support/CatalogueTexts.h"
@@ -29,7 +32,11 @@
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TTBOwnMenuItem.h"
+#include "ui/base/THidePanel.h"
+#include "ui/settings/ScopeControlSettings.h"
+#include "ui/settings/ui/TAppGeneralFrame.h"
 #include "ui/settings/ui/TAppUpdatesFrame.h"
+#include "ui/settings/ui/TScopeControlFrame.h"
 #include "ui/settings/ui/TSettingsWindow.h"
 #include "ui/settings/ui/TSourceColorListFrame.h"
 
@@ -43,6 +50,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -88,6 +96,7 @@ protected:
         RegisterSettingsFrameClass("TChannelColorListFrame", nullptr);
         RegisterSettingsFrameClass("TSourceColorListFrame", nullptr);
         FreeGraphColorPool();
+        GetDeviceOpenerList().Clear();
         FreeUsageStatistics();
         FreeAppParamStrings();
         FreeDeviceList();
@@ -150,11 +159,14 @@ TEST_F(TKLVMainFormSettingsTest, ToolsSettingsOpensTheWindowWhereItWasAndKeepsIt
         }
         tracedWhileOpen = Traced(u"MainMenu.Tools.Settings");
         EXPECT_EQ(window->geometry(), QRect(12, 24, 710, 580));
-        // Only the pages that exist: here the updates page, and the two colour lists in
-        // their groups.
-        EXPECT_EQ(window->Tree->topLevelItemCount(), 3);
+        // Only the pages that exist; the updates page is the last.
         window->show();
-        window->Tree->setCurrentItem(window->Tree->topLevelItem(2));
+        const int pages = window->Tree->topLevelItemCount();
+        EXPECT_GT(pages, 0);
+        if (pages == 0) {
+            return mrCancel;
+        }
+        window->Tree->setCurrentItem(window->Tree->topLevelItem(pages - 1));
         EXPECT_NE(dynamic_cast<TAppUpdatesFrame *>(window->ActiveFrame()), nullptr);
         window->setGeometry(40, 50, 720, 590);
         window->btOK->click();
@@ -303,6 +315,119 @@ TEST_F(TKLVMainFormSettingsTest, TheFirstStartAsksUntilOkStoresTheAnswer)
         FinalizeAppIni();
         SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
     }
+}
+
+// Opens Tools > Settings, selects the top-level page `index` and runs `act` on the window
+// while it is shown.
+void RunSettingsWindow(TKLVMainForm &form,
+                       int index,
+                       const std::function<void(TSettingsWindow &)> &act)
+{
+    testing::TScriptedModalWindows windows;
+    windows.OnOtherWindow = [&](QDialog &dialog) {
+        auto &window = dynamic_cast<TSettingsWindow &>(dialog);
+        window.show();
+        window.Tree->setCurrentItem(window.Tree->topLevelItem(index));
+        act(window);
+        return window.result() == QDialog::Accepted ? mrOk : mrCancel;
+    };
+    form.Actions().Find("FAcSettings")->trigger();
+    EXPECT_EQ(windows.Shown, 1);
+}
+
+TEST_F(TKLVMainFormSettingsTest, TheGeneralPageAppliesIconSizesAndTheObjectTreeAtOnce)
+{
+    UseIni(std::string(Answered) + "[ApplicationGeneral]\r\nShow object tree=Always\r\n");
+    TKLVMainForm form(FLoop);
+    form.show();
+    ASSERT_FALSE(form.HidePanel().Minimized());
+    RunSettingsWindow(form, 0, [&](TSettingsWindow &window) {
+        auto *page = dynamic_cast<TAppGeneralFrame *>(window.ActiveFrame());
+        ASSERT_NE(page, nullptr);
+        page->cbIconSize->setEditText(QStringLiteral("40"));
+        window.btApply->click();
+        EXPECT_EQ(ToolbarImageLists().Width(), 40);
+        EXPECT_EQ(MenuImageLists().Width(), 24);
+        EXPECT_FALSE(form.HidePanel().Minimized());
+        page->cbShowObjectTree->setCurrentIndex(3);
+        emit page->cbShowObjectTree->activated(3);
+        window.btApply->click();
+        EXPECT_TRUE(form.HidePanel().Minimized());
+        window.btOK->click();
+    });
+    EXPECT_TRUE(form.HidePanel().Minimized());
+    EXPECT_EQ(ReadShowObjectTree(), TShowObjectTree::sotNever);
+    EXPECT_EQ(ReadIconSize(), 40);
+}
+
+class TKLVMainFormScopeControlTest : public TKLVMainFormSettingsTest
+{
+protected:
+    // Two demonstration oscilloscopes, their repeat intervals in milliseconds.
+    std::vector<std::uint32_t> Intervals()
+    {
+        std::vector<std::uint32_t> intervals;
+        for (const TComPtr<IInterface> &scope :
+             GetDeviceList().GetOpenDevices({TDeviceKind::dkScope})) {
+            intervals.push_back(Query<IControl>(scope.Get())->GetControlSettings()->GetInterval());
+        }
+        return intervals;
+    }
+    static void SetRate(TSettingsWindow &window, const char *rate)
+    {
+        auto *page = dynamic_cast<TScopeControlFrame *>(window.ActiveFrame());
+        ASSERT_NE(page, nullptr);
+        page->cbMaxFrameRate->setEditText(QString::fromLatin1(rate));
+    }
+};
+
+TEST_F(TKLVMainFormScopeControlTest, ApplyGivesEveryOpenOscilloscopeTheNewInterval)
+{
+    UseIni(Answered);
+    TKLVMainForm form(FLoop);
+    form.CreateDemoDeviceExecute(12);
+    form.CreateDemoDeviceExecute(12);
+    FLoop.ProcessMessages();
+    ASSERT_EQ(Intervals(), (std::vector<std::uint32_t>{33, 33}));
+    RunSettingsWindow(form, 1, [&](TSettingsWindow &window) {
+        auto *page = dynamic_cast<TScopeControlFrame *>(window.ActiveFrame());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->cbMaxFrameRate->currentText(), "30");
+        SetRate(window, "40");
+        window.btApply->click();
+        EXPECT_EQ(Intervals(), (std::vector<std::uint32_t>{25, 25}));
+        SetRate(window, "15");
+        window.btOK->click();
+    });
+    EXPECT_EQ(Intervals(), (std::vector<std::uint32_t>{67, 67}));
+    TControlDefaultSettings stored;
+    TAppIniUse use;
+    ASSERT_TRUE(ReadControlDefaults(stored, use.Ini()));
+    EXPECT_EQ(stored.GetMaxFrameRate(), 15);
+}
+
+TEST_F(TKLVMainFormScopeControlTest, CancelAfterApplyPutsTheStoredRateBackOnTheInstruments)
+{
+    TMemIniFile stored;
+    TControlDefaultSettings twenty;
+    twenty.SetMaxFrameRate(20);
+    WriteControlDefaults(stored, twenty);
+    UseIni(std::string(Answered) + WideToUtf8(stored.GetText()));
+    // As at start-up.
+    ASSERT_TRUE(ReadControlDefaults(*ControlDefaultSettings()));
+    TKLVMainForm form(FLoop);
+    form.CreateDemoDeviceExecute(12);
+    form.CreateDemoDeviceExecute(12);
+    FLoop.ProcessMessages();
+    ASSERT_EQ(Intervals(), (std::vector<std::uint32_t>{50, 50}));
+    RunSettingsWindow(form, 1, [&](TSettingsWindow &window) {
+        SetRate(window, "40");
+        window.btApply->click();
+        EXPECT_EQ(Intervals(), (std::vector<std::uint32_t>{25, 25}));
+        window.btCancel->click();
+    });
+    EXPECT_EQ(Intervals(), (std::vector<std::uint32_t>{50, 50}));
+    EXPECT_EQ(ControlDefaultSettings()->GetMaxFrameRate(), 20);
 }
 
 } // namespace

@@ -38,5 +38,35 @@ TEST(AutoSetupSettingsTest, KindsAndTimesComeFromSectionAutoSetup)
     }
 }
 
+TEST(AutoSetupSettingsTest, WrittenSettingsReadBackAndTimesShowWithPrefixes)
+{
+    TMemIniFile ini;
+    const TAutoSetupSettings settings{0x25, 0.25, 7.5};
+    WriteAutoSetupSettings(ini, settings);
+    EXPECT_EQ(ReadAutoSetupSettings(ini), settings);
+    EXPECT_FALSE(ini.ReadBool(u"AutoSetup", u"RecordLength", true));
+    EXPECT_TRUE(ini.ReadBool(u"AutoSetup", u"TrigHyst", false));
+
+    EXPECT_EQ(MeasureTimeText(0.5), u"500 m");
+    EXPECT_EQ(MeasureTimeText(2), u"2 ");
+    struct TCase
+    {
+        const char16_t *Text;
+        bool Parses;
+        double Seconds;
+    };
+    const TCase cases[] = {{u"500 m", true, 0.5},
+                           {u"2", true, 2},
+                           {u"1k5", true, 1500},
+                           {u"soon", false, 0},
+                           {u"", false, 0}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.Text));
+        double seconds = -1;
+        EXPECT_EQ(TryParseMeasureTime(c.Text, seconds), c.Parses);
+        EXPECT_DOUBLE_EQ(seconds, c.Parses ? c.Seconds : -1);
+    }
+}
+
 } // namespace
 } // namespace kelvara

@@ -9,6 +9,12 @@
 #include "ui/settings/SettingsReaders.h"
 #include "ui/settings/ui/TChannelColorListFrame.h"
 #include "ui/settings/ui/TSourceColorListFrame.h"
+#include "ui/settings/ui/TAnswersFrame.h"
+#include "ui/settings/ui/TAppGeneralFrame.h"
+#include "ui/settings/ui/TInstrumentAutoSetupFrame.h"
+#include "ui/settings/ui/TInstrumentLoadingFrame.h"
+#include "ui/settings/ui/TQuickFunctionsFrame.h"
+#include "ui/settings/ui/TScopeControlFrame.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -97,6 +103,14 @@ void RegisterSettingsPages()
     RegisterSettingsFrameClass("TAppUpdatesFrame", &NewSettingsFrame<TAppUpdatesFrame>);
     RegisterSettingsFrameClass("TChannelColorListFrame", &NewSettingsFrame<TChannelColorListFrame>);
     RegisterSettingsFrameClass("TSourceColorListFrame", &NewSettingsFrame<TSourceColorListFrame>);
+    RegisterSettingsFrameClass("TAppGeneralFrame", &NewSettingsFrame<TAppGeneralFrame>);
+    RegisterSettingsFrameClass("TAnswersFrame", &NewSettingsFrame<TAnswersFrame>);
+    RegisterSettingsFrameClass("TInstrumentLoadingFrame",
+                               &NewSettingsFrame<TInstrumentLoadingFrame>);
+    RegisterSettingsFrameClass("TScopeControlFrame", &NewSettingsFrame<TScopeControlFrame>);
+    RegisterSettingsFrameClass("TInstrumentAutoSetupFrame",
+                               &NewSettingsFrame<TInstrumentAutoSetupFrame>);
+    RegisterSettingsFrameClass("TQuickFunctionsFrame", &NewSettingsFrame<TQuickFunctionsFrame>);
 }
 
 } // namespace kelvara

@@ -1,0 +1,174 @@
+#include "ui/settings/ui/TInstrumentAutoSetupFrame.h"
+
+#include "common/TextTable.h"
+#include "platform/rtl/TMemIniFile.h"
+#include "ui/base/QtTexts.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::array<std::uint32_t, 6> KindTextIDs{
+    0x10006B, 0x10006C, 0x10006E, 0x100072, 0x100075, 0x100078};
+constexpr std::uint32_t SecondsTextID = 0x1000A2;
+constexpr int CheckBoxLeft = 8;
+constexpr int CheckBoxTop = 8;
+constexpr int CheckBoxPitch = 20;
+
+QString LabelText(std::uint32_t id)
+{
+    return ToQString(UITexts.GetItem(id)) + QStringLiteral(":");
+}
+
+} // namespace
+
+TInstrumentAutoSetupFrame::TInstrumentAutoSetupFrame(QWidget *owner)
+    : TSettingsFrame(owner)
+{
+    setObjectName(QStringLiteral("TInstrumentAutoSetupFrame"));
+    SetHelpContext(HelpContext);
+    QWidget *page = Page();
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    // The boxes at the top, one per set-up kind in bit order, as wide as the page.
+    auto *boxes = new QWidget(page);
+    boxes->setFixedHeight(CheckBoxesHeight);
+    auto *boxLayout = new QVBoxLayout(boxes);
+    boxLayout->setContentsMargins(CheckBoxLeft, CheckBoxTop, CheckBoxLeft, 0);
+    boxLayout->setSpacing(0);
+    for (std::size_t bit = 0; bit < FChkUseSetting.size(); ++bit) {
+        QCheckBox *box = new QCheckBox(ToQString(UITexts.GetItem(KindTextIDs[bit])), boxes);
+        box->setFixedHeight(CheckBoxPitch);
+        boxLayout->addWidget(box);
+        connect(box, &QCheckBox::clicked, this, [this] {
+            if (FEventsEnabled) {
+                DoReset();
+            }
+        });
+        FChkUseSetting[bit] = box;
+    }
+    boxLayout->addStretch(1);
+    layout->addWidget(boxes);
+
+    auto *times = new QGridLayout;
+    times->setContentsMargins(CheckBoxLeft, 0, CheckBoxLeft, 0);
+    lblLimitMeasureTimeTo = new QLabel(LabelText(0x10033A), page);
+    lblLimitMeasureTimeTo->setObjectName(QStringLiteral("lblLimitMeasureTimeTo"));
+    times->addWidget(lblLimitMeasureTimeTo, 0, 0, 1, 3);
+    lblOnce = new QLabel(LabelText(0x1001DB), page);
+    lblOnce->setObjectName(QStringLiteral("lblOnce"));
+    edtMeasureTimeMaxOnce = new QLineEdit(page);
+    edtMeasureTimeMaxOnce->setObjectName(QStringLiteral("edtMeasureTimeMaxOnce"));
+    lblUnitOnce = new QLabel(ToQString(UITexts.GetItem(SecondsTextID)), page);
+    lblUnitOnce->setObjectName(QStringLiteral("lblUnitOnce"));
+    times->addWidget(lblOnce, 1, 0);
+    times->addWidget(edtMeasureTimeMaxOnce, 1, 1);
+    times->addWidget(lblUnitOnce, 1, 2);
+    lblContinuous = new QLabel(LabelText(0x100308), page);
+    lblContinuous->setObjectName(QStringLiteral("lblContinuous"));
+    edtMeasureTimeMaxContinuous = new QLineEdit(page);
+    edtMeasureTimeMaxContinuous->setObjectName(QStringLiteral("edtMeasureTimeMaxContinuous"));
+    lblUnitContinuous = new QLabel(ToQString(UITexts.GetItem(SecondsTextID)), page);
+    lblUnitContinuous->setObjectName(QStringLiteral("lblUnitContinuous"));
+    times->addWidget(lblContinuous, 2, 0);
+    times->addWidget(edtMeasureTimeMaxContinuous, 2, 1);
+    times->addWidget(lblUnitContinuous, 2, 2);
+    times->setColumnStretch(1, 1);
+    layout->addLayout(times);
+    layout->addStretch(1);
+
+    connect(edtMeasureTimeMaxOnce, &QLineEdit::textChanged, this, [this] { TimeChanged(); });
+    connect(edtMeasureTimeMaxContinuous, &QLineEdit::textChanged, this, [this] { TimeChanged(); });
+    FEventsEnabled = true;
+}
+
+void TInstrumentAutoSetupFrame::ShowSettings(const TAutoSetupSettings &settings)
+{
+    FEventsEnabled = false;
+    for (std::size_t bit = 0; bit < FChkUseSetting.size(); ++bit) {
+        FChkUseSetting[bit]->setChecked((settings.SetupKinds >> bit) & 1u);
+    }
+    edtMeasureTimeMaxOnce->setText(ToQString(MeasureTimeText(settings.MeasureTimeMaxOnce)));
+    edtMeasureTimeMaxContinuous->setText(
+        ToQString(MeasureTimeText(settings.MeasureTimeMaxContinuous)));
+    FEventsEnabled = true;
+    DoReset();
+}
+
+TAutoSetupSettings TInstrumentAutoSetupFrame::ReadSettings() const
+{
+    TAutoSetupSettings settings = FCurrentSettings;
+    settings.SetupKinds = 0;
+    for (std::size_t bit = 0; bit < FChkUseSetting.size(); ++bit) {
+        if (FChkUseSetting[bit]->isChecked()) {
+            settings.SetupKinds |= static_cast<std::uint8_t>(1u << bit);
+        }
+    }
+    TryParseMeasureTime(FromQString(edtMeasureTimeMaxOnce->text()), settings.MeasureTimeMaxOnce);
+    TryParseMeasureTime(FromQString(edtMeasureTimeMaxContinuous->text()),
+                        settings.MeasureTimeMaxContinuous);
+    return settings;
+}
+
+bool TInstrumentAutoSetupFrame::TimesParse() const
+{
+    double seconds = 0;
+    return TryParseMeasureTime(FromQString(edtMeasureTimeMaxOnce->text()), seconds)
+           && TryParseMeasureTime(FromQString(edtMeasureTimeMaxContinuous->text()), seconds);
+}
+
+void TInstrumentAutoSetupFrame::DoReset()
+{
+    const TAutoSetupSettings shown = ReadSettings();
+    SetModified(shown != FOriginalSettings);
+    SetCanApply(TimesParse() && shown != FCurrentSettings);
+}
+
+void TInstrumentAutoSetupFrame::TimeChanged()
+{
+    if (!FEventsEnabled) {
+        return;
+    }
+    SetValid(TimesParse());
+    DoReset();
+}
+
+void TInstrumentAutoSetupFrame::DoLoad(TMemIniFile *ini)
+{
+    const TAutoSetupSettings settings = ini ? ReadAutoSetupSettings(*ini) : TAutoSetupSettings{};
+    if (!IsResetting()) {
+        FOriginalSettings = settings;
+        FCurrentSettings = settings;
+    }
+    ShowSettings(settings);
+}
+
+void TInstrumentAutoSetupFrame::DoSave(TMemIniFile *ini)
+{
+    if (ini) {
+        WriteAutoSetupSettings(*ini, ReadSettings());
+    }
+}
+
+void TInstrumentAutoSetupFrame::Apply()
+{
+    const TAutoSetupSettings settings = ReadSettings();
+    ApplyAutoSetupDefaults(settings);
+    FCurrentSettings = settings;
+    TSettingsFrame::Apply();
+}
+
+void TInstrumentAutoSetupFrame::Cancel()
+{
+    ShowSettings(FOriginalSettings);
+    Apply();
+}
+
+} // namespace kelvara

@@ -1,0 +1,100 @@
+#include "ui/settings/ui/TInstrumentLoadingFrame.h"
+
+#include "common/TextTable.h"
+#include "platform/rtl/TMemIniFile.h"
+#include "ui/base/QtTexts.h"
+#include "ui/settings/DeviceLoadingSettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::u16string_view Section = u"Instrument";
+
+constexpr TDeviceLoadingKind InstrumentKind{TDeviceKind::dkScope,
+                                            Section,
+                                            TFourChars::FromText("INST"),
+                                            true,
+                                            TDeviceLoadStart::dlsLoadState};
+
+QString LabelText(std::uint32_t id)
+{
+    return ToQString(UITexts.GetItem(id)) + QStringLiteral(":");
+}
+
+} // namespace
+
+TInstrumentLoadingFrame::TInstrumentLoadingFrame(QWidget *owner)
+    : TDeviceLoadingFrame(owner, InstrumentKind)
+{
+    setObjectName(QStringLiteral("TInstrumentLoadingFrame"));
+    SetHelpContext(HelpContext);
+    QWidget *page = Page();
+    gbInGraph = new QGroupBox(ToQString(UITexts.GetItem(0x100263)), page);
+    gbInGraph->setObjectName(QStringLiteral("gbInGraph"));
+    auto *grid = new QGridLayout(gbInGraph);
+    lblInstrumentCount = new QLabel(LabelText(0x100264), gbInGraph);
+    lblInstrumentCount->setObjectName(QStringLiteral("lblInstrumentCount"));
+    cbInstrumentCount = new QComboBox(gbInGraph);
+    cbInstrumentCount->setObjectName(QStringLiteral("cbInstrumentCount"));
+    for (int count = 0; count <= 10; ++count) {
+        cbInstrumentCount->addItem(QString::number(count));
+    }
+    lblChannelCount = new QLabel(LabelText(0x100265), gbInGraph);
+    lblChannelCount->setObjectName(QStringLiteral("lblChannelCount"));
+    cbChannelCount = new QComboBox(gbInGraph);
+    cbChannelCount->setObjectName(QStringLiteral("cbChannelCount"));
+    for (int count = 1; count <= 16; ++count) {
+        cbChannelCount->addItem(QString::number(count));
+    }
+    grid->addWidget(lblInstrumentCount, 0, 0);
+    grid->addWidget(cbInstrumentCount, 0, 1);
+    grid->addWidget(lblChannelCount, 1, 0);
+    grid->addWidget(cbChannelCount, 1, 1);
+    grid->setColumnStretch(1, 1);
+    ContentLayout().addWidget(gbInGraph);
+
+    gbCombiInstrument = new QGroupBox(ToQString(UITexts.GetItem(0x10002D)), page);
+    gbCombiInstrument->setObjectName(QStringLiteral("gbCombiInstrument"));
+    auto *combi = new QVBoxLayout(gbCombiInstrument);
+    chkAutoCreateCombiInstruments =
+        new QCheckBox(ToQString(UITexts.GetItem(0x100268)), gbCombiInstrument);
+    chkAutoCreateCombiInstruments->setObjectName(QStringLiteral("chkAutoCreateCombiInstruments"));
+    combi->addWidget(chkAutoCreateCombiInstruments);
+    ContentLayout().addWidget(gbCombiInstrument);
+    gbCombiInstrument->hide();
+    ContentLayout().addStretch(1);
+}
+
+void TInstrumentLoadingFrame::DoLoad(TMemIniFile *ini)
+{
+    TDeviceLoadingFrame::DoLoad(ini);
+    TMemIniFile empty;
+    const TMemIniFile &from = ini ? *ini : empty;
+    cbInstrumentCount->setCurrentIndex(
+        InstrumentsInGraphEntry(from.ReadInteger(Section, u"Instruments in graph", 2)));
+    cbChannelCount->setCurrentIndex(
+        ChannelsInGraphEntry(from.ReadInteger(Section, u"Channels in graph", 4)));
+    chkAutoCreateCombiInstruments->setChecked(
+        from.ReadBool(Section, u"Auto create combi instruments", true));
+}
+
+void TInstrumentLoadingFrame::DoSave(TMemIniFile *ini)
+{
+    if (ini) {
+        ini->WriteInteger(Section, u"Instruments in graph", cbInstrumentCount->currentIndex());
+        ini->WriteInteger(Section, u"Channels in graph", cbChannelCount->currentIndex() + 1);
+        ini->WriteBool(
+            Section, u"Auto create combi instruments", chkAutoCreateCombiInstruments->isChecked());
+    }
+    TDeviceLoadingFrame::DoSave(ini);
+}
+
+} // namespace kelvara

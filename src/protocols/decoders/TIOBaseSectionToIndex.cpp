@@ -3,6 +3,7 @@
 #include "chunkfiles/TIFFHelper.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "protocols/decoders/TWorkerBaseSectionToIndex.h"
 #include "signals/SignalFlags.h"
@@ -78,7 +79,14 @@ TIOBaseSectionToIndex::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32
         TCustomWorkerSISO::SaveData(aIFF, aChunk, dwOptions | LoadSaveWithoutData);
     TMemIniFile ini;
     ini.WriteBool(Section, KeyContinuous, FWorkerBaseSectionToIndex->GetContinuous());
-    ini.WriteFloat(Section, KeyPosition, FWorkerBaseSectionToIndex->GetPosition());
+    // The shortest of the general formats that reads back as the same number.
+    const double position = FWorkerBaseSectionToIndex->GetPosition();
+    WideString positionText = FloatToStr(position);
+    double readBack = 0;
+    if (!TryStrToFloat(positionText, readBack) || readBack != position) {
+        positionText = FloatToStrGeneral(position, 17, FormatSettings);
+    }
+    ini.WriteString(Section, KeyPosition, positionText);
     (void)TIFFHelper(aIFF, aChunk).WriteAnsiString(ChunkIni, WideToAnsi(ini.GetText()), true);
     return result;
 }

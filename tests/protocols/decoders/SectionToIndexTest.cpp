@@ -302,6 +302,14 @@ TEST_F(TIOBaseSectionToIndexTest, SettingsAreKeptAsIniTextAndLoadBack)
         EXPECT_EQ(copy->WorkerBaseSectionToIndex()->GetContinuous(), c.bContinuous);
         EXPECT_EQ(copy->WorkerBaseSectionToIndex()->GetPosition(), c.position);
     }
+
+    // A position that fifteen digits do not hold is written with as many as it needs.
+    Worker().SetPosition(0.1 + 0.2);
+    const PChunkItem precise = Save();
+    TIOBaseSectionToIndex *copy = nullptr;
+    const TComPtr<IMIMO> copyRef = Make<TIOBaseSectionToIndex, IMIMO>(copy);
+    (void)copy->LoadFromIFFStream(IFF, precise, 0);
+    EXPECT_EQ(copy->WorkerBaseSectionToIndex()->GetPosition(), 0.1 + 0.2);
 }
 
 TEST_F(TIOBaseSectionToIndexTest, PutsTheCanDecodersFramesAtTheirBegins)

@@ -11,7 +11,6 @@
 #include "signals/TCustomSignal_p.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace kelvara {
 
@@ -84,15 +83,6 @@ TComPtr<ISource> TCustomSink::GetSource(std::int32_t nIndex)
 std::int32_t TCustomSink::GetSourceCount()
 {
     return static_cast<std::int32_t>(FSources.size());
-}
-
-void TCustomSink::ExchangeSources(std::int32_t nFirst, std::int32_t nSecond) noexcept
-{
-    const auto count = static_cast<std::int32_t>(FSources.size());
-    if (nFirst < 0 || nSecond < 0 || nFirst >= count || nSecond >= count) {
-        return;
-    }
-    std::swap(FSources[static_cast<std::size_t>(nFirst)], FSources[static_cast<std::size_t>(nSecond)]);
 }
 
 std::int32_t TCustomSink::IndexOfSource(ISource *aSource) const noexcept

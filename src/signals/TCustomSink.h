@@ -100,9 +100,6 @@ protected:
     SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
 
     TSourceEventsMultiSink &EventSink() noexcept;
-    // Sources nFirst and nSecond change places in the list (a block whose inputs have roles
-    // swaps them); the connections stay. Nothing for an index out of range.
-    void ExchangeSources(std::int32_t nFirst, std::int32_t nSecond) noexcept;
     // The sink as its partners see it: the ISink that QueryInterface answers. A class that
     // reaches ISink on a second path (through an interface derived from it) answers that one.
     virtual ISink *SinkInterface() noexcept { return this; }

@@ -26,7 +26,10 @@ N IntegerPosition(N b, N e, double position) noexcept
     if (position == 1) {
         return e;
     }
-    const double offset = std::nearbyint(position * (static_cast<double>(e) - static_cast<double>(b)));
+    // The span in integers first: beyond 2^53 the two ends would round apart as doubles.
+    const auto span = static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(e))
+                                                - static_cast<std::uint64_t>(static_cast<std::int64_t>(b)));
+    const double offset = std::nearbyint(position * static_cast<double>(span));
     // Held to the 64-bit range: a reversed or huge section cannot make the conversion undefined.
     constexpr double Limit = 9.2233720368547748e18;
     const auto step = static_cast<std::int64_t>(std::fmax(-Limit, std::fmin(Limit - 1024, offset)));

@@ -36,13 +36,13 @@ using namespace signal_test;
 using graph_test::TSampleSource;
 
 // Values 10, 11, … over sections of `type` given as begin/end pairs, over a linear axis.
-TComPtr<IJXData> OverSections(TJXVarType type, const std::vector<double> &bounds, std::uint32_t flags)
+TComPtr<IJXData> OverSections(TJXVarType type, const std::vector<long double> &bounds, std::uint32_t flags)
 {
     const auto n = static_cast<std::int32_t>(bounds.size() / 2);
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(n) * static_cast<std::size_t>(JXVarTypeSize(type)));
     for (std::int32_t i = 0; i < n; ++i) {
-        const double b = bounds[2 * static_cast<std::size_t>(i)];
-        const double e = bounds[2 * static_cast<std::size_t>(i) + 1];
+        const long double b = bounds[2 * static_cast<std::size_t>(i)];
+        const long double e = bounds[2 * static_cast<std::size_t>(i) + 1];
         std::uint8_t *at = raw.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(JXVarTypeSize(type));
         switch (type) {
         case vtSection32: {
@@ -61,7 +61,7 @@ TComPtr<IJXData> OverSections(TJXVarType type, const std::vector<double> &bounds
             break;
         }
         default: {
-            const TSectionFloat64 s{b, e};
+            const TSectionFloat64 s{static_cast<double>(b), static_cast<double>(e)};
             std::memcpy(at, &s, sizeof s);
             break;
         }
@@ -83,9 +83,9 @@ TComPtr<IJXData> OverSections(TJXVarType type, const std::vector<double> &bounds
 }
 
 // The chosen positions, read as numbers of their element type.
-std::vector<double> PositionsOf(IArrayNew *positions)
+std::vector<long double> PositionsOf(IArrayNew *positions)
 {
-    std::vector<double> result;
+    std::vector<long double> result;
     for (std::int64_t i = positions->GetLow(); i <= positions->GetHigh(); ++i) {
         switch (positions->GetElementType()) {
         case vtIndex32: {
@@ -97,7 +97,7 @@ std::vector<double> PositionsOf(IArrayNew *positions)
         case vtIndex64: {
             TIndex64 p{};
             positions->GetItemRaw(i, &p);
-            result.push_back(static_cast<double>(p.nIndex));
+            result.push_back(static_cast<long double>(p.nIndex));
             break;
         }
         case vtIndexFloat32: {
@@ -130,10 +130,10 @@ TEST(TWorkerBaseSectionToIndex, PicksOnePositionInEverySectionAndKeepsTheValues)
     {
         const char *name;
         TJXVarType sectionType;
-        std::vector<double> bounds;
+        std::vector<long double> bounds;
         double position;
         TJXVarType indexType;
-        std::vector<double> expected;
+        std::vector<long double> expected;
     } const cases[] = {
         {"the middle", vtSection32, {100, 200}, 0.5, vtIndex32, {150}},
         {"a quarter", vtSection32, {100, 200}, 0.25, vtIndex32, {125}},
@@ -141,12 +141,14 @@ TEST(TWorkerBaseSectionToIndex, PicksOnePositionInEverySectionAndKeepsTheValues)
         {"the begin", vtSection32, {100, 200, 3, 9}, 0, vtIndex32, {100, 3}},
         {"0.5 rounds to 0, 1.5 to 2 (half to even)", vtSection32, {0, 4, 2, 6}, 0.125, vtIndex32, {0, 2}},
         {"1.5 rounds to 2", vtSection32, {0, 4}, 0.375, vtIndex32, {2}},
-        {"64-bit sections beyond 32 bits", vtSection64, {1099511627776.0, 1099511627786.0}, 0.5,
-         vtIndex64, {1099511627781.0}},
+        {"64-bit sections beyond 32 bits", vtSection64, {1099511627776.0L, 1099511627786.0L}, 0.5,
+         vtIndex64, {1099511627781.0L}},
+        {"64-bit sections beyond the integers of a double", vtSection64,
+         {1152921504606846976.0L, 1152921504606846986.0L}, 0.5, vtIndex64, {1152921504606846981.0L}},
         {"float64 middle", vtSectionFloat64, {0.5, 1.5}, 0.5, vtIndexFloat64, {1.0}},
         {"float64 end copied exactly", vtSectionFloat64, {0.1, 0.3}, 1, vtIndexFloat64, {0.3}},
         {"float32 stored as single", vtSectionFloat32, {0.5, 1.5}, 0.3, vtIndexFloat32,
-         {static_cast<double>(static_cast<float>(0.5 + 0.3 * 1.0))}},
+         {static_cast<long double>(static_cast<float>(0.5 + 0.3 * 1.0))}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -330,7 +332,7 @@ TEST_F(TIOBaseSectionToIndexTest, PutsTheCanDecodersFramesAtTheirBegins)
     ASSERT_EQ(out->GetArray()->GetLength(), 6);
     EXPECT_EQ(out->GetArray().Get(), frames->GetArray().Get());
     const TComPtr<IArrayNew> sections = frames->GetBase()->GetArray();
-    std::vector<double> begins;
+    std::vector<long double> begins;
     for (std::int64_t i = sections->GetLow(); i <= sections->GetHigh(); ++i) {
         TSection32 s{};
         sections->GetItemRaw(i, &s);

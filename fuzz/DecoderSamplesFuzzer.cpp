@@ -11,7 +11,10 @@
 // backwards, over one axis) with block cuts of their own through edge detection, the
 // same-index merge and clock sampling, block by block and each line in calls of its own; the
 // merged positions must ascend and be numbered on, the sampled positions must be merged
-// ones, and the stream must sample what one block of each line samples.
+// ones, and the stream must sample what one block of each line samples. The same two lines,
+// as an encoder's tracks A and B, go through the pulse decoder likewise: every count must be
+// one step from the one before it within a stream, and the stream must count what one block
+// of each track counts.
 // Built and run by KELVARA_FUZZER=DecoderSamplesFuzzer scripts/fuzz-chunks; not part of the
 // tests.
 #include "data/arrays/JXDataExceptions.h"
@@ -29,6 +32,7 @@
 #include "protocols/decoders/TWorkerDestuffBits.h"
 #include "protocols/decoders/TWorkerDetectEdges.h"
 #include "protocols/decoders/TWorkerEdgesToBoolean.h"
+#include "protocols/decoders/TWorkerPulseDecoder.h"
 #include "protocols/decoders/TWorkerDetectLevels.h"
 #include "protocols/decoders/TWorkerSameIndexBase.h"
 #include "protocols/decoders/TWorkerSectionToBits.h"
@@ -301,6 +305,55 @@ struct TTwoLineChain
     }
 };
 
+// Two tracks through the pulse decoder, with the positions and counts it gave.
+struct TPulseChain
+{
+    TComPtr<TWorkerPulseDecoder> decoder = NewWorker<TWorkerPulseDecoder>();
+    std::vector<std::int64_t> positions;
+    std::vector<double> counts;
+    bool bInStream = false;
+
+    TPulseChain(double high, double low)
+    {
+        decoder->SetHighLevel(high);
+        decoder->SetLowLevel(low);
+    }
+    ~TPulseChain() { decoder->Free(); }
+
+    void Call(IJXData *a, IJXData *b)
+    {
+        const std::array<TComPtr<IJXData>, 2> in{TComPtr<IJXData>(a), TComPtr<IJXData>(b)};
+        TComPtr<IJXData> out;
+        decoder->Process(out, in);
+        if (!out) {
+            return;
+        }
+        const TComPtr<IArrayNew> array = out->GetArray();
+        const TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(out.Get());
+        if (!array || !numeric || !out->GetBase() || !out->GetBase()->GetArray()
+            || out->GetBase()->GetArray()->GetLength() != array->GetLength()) {
+            Fail("counts without one position each");
+        }
+        if ((out->GetFlags() & 2) == 0) {
+            bInStream = false;
+        }
+        for (const std::int64_t p : ReadPositions(out->GetBase()->GetArray().Get())) {
+            positions.push_back(p);
+        }
+        for (std::int64_t i = array->GetLow(); i <= array->GetHigh(); ++i) {
+            const double count = numeric->GetValue(i);
+            if (bInStream && std::fabs(count - counts.back()) != 1) {
+                Fail("a count that is not one step from the one before");
+            }
+            counts.push_back(count);
+            bInStream = true;
+        }
+        if ((out->GetFlags() & 4) != 0) {
+            bInStream = false;
+        }
+    }
+};
+
 // The samples as a clock line and the samples read backwards as a data line, each cut at
 // points of its own, through the two-line chain in several orders.
 void CheckTwoLines(TJXVarType type,
@@ -358,6 +411,20 @@ void CheckTwoLines(TJXVarType type,
         if ((separate.positions != whole.positions || separate.bits != whole.bits
                          || together.positions != whole.positions || together.bits != whole.bits)) {
             Fail("a stream cut per line samples other bits than one block");
+        }
+        TPulseChain wholePulse(high, low);
+        wholePulse.Call(test::SplitBlocks(clockLine.Get(), {})[0].Get(), test::SplitBlocks(dataLine.Get(), {})[0].Get());
+        TPulseChain separatePulse(high, low);
+        for (std::size_t i = 0; i < std::max(clockBlocks.size(), dataBlocks.size()); ++i) {
+            if (i < dataBlocks.size()) {
+                separatePulse.Call(nullptr, dataBlocks[i].Get());
+            }
+            if (i < clockBlocks.size()) {
+                separatePulse.Call(clockBlocks[i].Get(), nullptr);
+            }
+        }
+        if (separatePulse.positions != wholePulse.positions || separatePulse.counts != wholePulse.counts) {
+            Fail("a stream cut per track counts otherwise than one block");
         }
     } catch (const EJXDUnsupportedInputDataType &) {
         Fail("edge detection refused a sample type");

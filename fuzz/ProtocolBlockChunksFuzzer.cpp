@@ -1,19 +1,24 @@
 // libFuzzer target for the protocol decoder blocks loaded from chunks from outside: the input
-// is a chunk stream whose first container is loaded into a CAN decoder block, with and
-// without sample data, and saved and loaded again. Any crash or sanitizer report is a
-// finding, and so is
+// is a chunk stream whose first container is loaded into a CAN decoder block, a pulse decoder
+// block ("PLSD") and a section-to-index block ("INI "), with and without sample data, and
+// each is saved and loaded again. Any crash or sanitizer report is a finding, and so is
 //  - a load raising anything but the program's own exceptions;
 //  - a loaded block that is left holding its changes;
-//  - a loaded bit rate below 0.001 or a level that is no finite number;
-//  - settings that do not save and load back to the same values, or a saved "CAND" that is
-//    not 24 bytes.
+//  - a loaded bit rate below 0.001 or a level that is no finite number (CAN decoder), a
+//    position outside 0 … 1 (section to index);
+//  - settings that do not save and load back to the same values, or a saved "CAND" or
+//    "PLSD" that is not 24 bytes.
 // The later decoder blocks add their runs here. Built by scripts/fuzz-chunks with
 // KELVARA_FUZZER=ProtocolBlockChunksFuzzer, not part of the test run.
 #include "FuzzChunks.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "common/RangeVariant.h"
+#include "protocols/decoders/TIOBaseSectionToIndex.h"
 #include "protocols/decoders/TIOCANDecoder.h"
+#include "protocols/decoders/TIOPulseDecoder.h"
+#include "protocols/decoders/TWorkerBaseSectionToIndex.h"
 #include "protocols/decoders/TWorkerCANDecoder.h"
+#include "protocols/decoders/TWorkerPulseDecoder.h"
 
 #include <bit>
 #include <cmath>
@@ -58,6 +63,52 @@ void RunCanDecoder(TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
     }
 }
 
+void RunPulseDecoder(TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
+{
+    const TComPtr<IMIMO> ref(static_cast<IMIMO *>(CreateObject<TIOPulseDecoder>()));
+    auto *block = static_cast<TIOPulseDecoder *>(ref.Get());
+    (void)fuzz::LoadSignal(*block, iff, chunk, options);
+    const TWorkerPulseDecoder &worker = *block->WorkerPulseDecoder();
+    const TComPtr<IMIMO> copyRef(static_cast<IMIMO *>(CreateObject<TIOPulseDecoder>()));
+    auto *copy = static_cast<TIOPulseDecoder *>(copyRef.Get());
+    fuzz::SaveAndLoad(
+        *block,
+        options,
+        [&](TIFFStream *saved, PChunkItem savedChunk) {
+            if (TIFFHelper(saved, savedChunk).GetSize(TFourChars::FromText("PLSD")) != 24) {
+                Finding("a saved pulse decoder holds no 24-byte PLSD");
+            }
+            (void)fuzz::LoadSignal(*copy, *saved, savedChunk, options);
+        },
+        "a loaded pulse decoder does not save");
+    const TWorkerPulseDecoder &loaded = *copy->WorkerPulseDecoder();
+    if (!Same(loaded.GetHighLevel(), worker.GetHighLevel()) || !Same(loaded.GetLowLevel(), worker.GetLowLevel())) {
+        Finding("pulse decoder levels do not load back equal");
+    }
+}
+
+void RunSectionToIndex(TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
+{
+    const TComPtr<IMIMO> ref(static_cast<IMIMO *>(CreateObject<TIOBaseSectionToIndex>()));
+    auto *block = static_cast<TIOBaseSectionToIndex *>(ref.Get());
+    (void)fuzz::LoadSignal(*block, iff, chunk, options);
+    const TWorkerBaseSectionToIndex &worker = *block->WorkerBaseSectionToIndex();
+    if (!(worker.GetPosition() >= 0 && worker.GetPosition() <= 1)) {
+        Finding("section-to-index position outside 0 .. 1 after a load");
+    }
+    const TComPtr<IMIMO> copyRef(static_cast<IMIMO *>(CreateObject<TIOBaseSectionToIndex>()));
+    auto *copy = static_cast<TIOBaseSectionToIndex *>(copyRef.Get());
+    fuzz::SaveAndLoad(
+        *block,
+        options,
+        [&](TIFFStream *saved, PChunkItem savedChunk) { (void)fuzz::LoadSignal(*copy, *saved, savedChunk, options); },
+        "a loaded section-to-index block does not save");
+    const TWorkerBaseSectionToIndex &loaded = *copy->WorkerBaseSectionToIndex();
+    if (!Same(loaded.GetPosition(), worker.GetPosition()) || loaded.GetContinuous() != worker.GetContinuous()) {
+        Finding("section-to-index settings do not load back equal");
+    }
+}
+
 void Run(const std::uint8_t *data, std::size_t size)
 {
     TMemoryStream stream;
@@ -68,6 +119,8 @@ void Run(const std::uint8_t *data, std::size_t size)
     PChunkItem chunk = iff->Root()->pDeeper != nullptr ? iff->Root()->pDeeper : iff->Root();
     for (const std::uint32_t options : {0U, LoadSaveWithoutData}) {
         RunCanDecoder(*iff, chunk, options);
+        RunPulseDecoder(*iff, chunk, options);
+        RunSectionToIndex(*iff, chunk, options);
     }
     iff->Free();
 }

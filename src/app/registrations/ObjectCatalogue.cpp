@@ -27,7 +27,9 @@
 #include "processing/workers/TWorkerResamplingMethodAverage.h"
 #include "processing/workers/TWorkerResamplingMethodConstant.h"
 #include "processing/workers/TWorkerResamplingMethodLinear.h"
+#include "protocols/decoders/TIOBaseSectionToIndex.h"
 #include "protocols/decoders/TIOCANDecoder.h"
+#include "protocols/decoders/TIOPulseDecoder.h"
 #include "protocols/elements/ElementTranslatorsCAN.h"
 #include "protocols/elements/ElementTranslatorsJ1939.h"
 #include "protocols/elements/ElementTranslatorsSPI.h"
@@ -228,6 +230,8 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TSinkDLLWriter", SignalClassOf<TSinkDLLWriter>());
     bindings.Signals.emplace("TSinkAutoDisk", SignalClassOf<TSinkAutoDisk>());
     bindings.Signals.emplace("TIOCANDecoder", SignalClassOf<TIOCANDecoder>());
+    bindings.Signals.emplace("TIOPulseDecoder", SignalClassOf<TIOPulseDecoder>());
+    bindings.Signals.emplace("TIOBaseSectionToIndex", SignalClassOf<TIOBaseSectionToIndex>());
     for (const auto &[name, translator] : {
              std::pair{"TElementTranslatorNumeric", ElementTranslatorClassOf<TElementTranslatorNumeric>()},
              std::pair{"TElementTranslatorBool16", ElementTranslatorClassOf<TElementTranslatorBool16>()},

@@ -7,6 +7,7 @@ namespace kelvara {
 
 KELVARA_STORED_ARRAY(TIndex32)
 KELVARA_STORED_ARRAY(TIndex64)
+KELVARA_STORED_ARRAY(TIndexFloat32)
 KELVARA_STORED_ARRAY(TIndexFloat64)
 
 } // namespace kelvara

@@ -1,0 +1,220 @@
+#include "protocols/decoders/TIOPulseDecoder.h"
+
+#include "chunkfiles/TIFFHelper.h"
+#include "common/RangeVariant.h"
+#include "common/UnitRoutines.h"
+#include "common/UnitTexts.h"
+#include "foundation/TJxInterfaceItemListObjectForward.h"
+#include "foundation/TJxPropertyObject.h"
+#include "foundation/TSourceEventsMultiSink.h"
+#include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/PublishedMembers.h"
+#include "protocols/decoders/TWorkerPulseDecoder.h"
+#include "signals/SignalFlags.h"
+#include "signals/TCustomBaseOutput.h"
+
+#include <bit>
+#include <vector>
+
+namespace kelvara {
+namespace {
+
+constexpr TFourChars ChunkLevels = TFourChars::FromText("PLSD");
+constexpr std::uint32_t LevelsSize = 24;
+constexpr std::int32_t LevelsVersion = 3;
+constexpr TUICategory SettingsCategory = 5500;
+constexpr std::uint32_t TextVolt = 0x1000A4;
+// The changes a swap of the tracks makes both sources report: new data of a new stream, the
+// names and colours, every property.
+constexpr std::uint32_t ChangeSwappedInput = 0x980000FF;
+
+double ReadDouble(const std::uint8_t *bytes) noexcept
+{
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) {
+        bits |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+    }
+    return std::bit_cast<double>(bits);
+}
+
+void WriteBytes(std::uint8_t *bytes, std::uint64_t bits, int count) noexcept
+{
+    for (int i = 0; i < count; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    }
+}
+
+} // namespace
+
+constexpr TPublishedProperty IOPulseDecoderProperties[] = {
+    PublishedProperty<&TIOPulseDecoder::GetSignalLevel, &TIOPulseDecoder::SetSignalLevel>(
+        "SignalLevel", TypeInfoVariant),
+};
+constexpr TPublishedMethod IOPulseDecoderMethods[] = {
+    PublishedMethod<&TIOPulseDecoder::SwapInputs>("SwapInputs"),
+};
+constinit const TPublishedClass TIOPulseDecoder::Published{
+    &TCustomMIMO::Published, IOPulseDecoderProperties, IOPulseDecoderMethods};
+
+TIOPulseDecoder::TIOPulseDecoder(IInterface *controller)
+    : TCustomWorkerMISO(&NewWorker<TWorkerPulseDecoder, TJXDataWorkerMISO>, nullptr, controller)
+    , FWorkerPulseDecoder(static_cast<TWorkerPulseDecoder *>(FWorker.Get()))
+{
+    FCopyDataDistribution = false;
+}
+
+TCustomSignal *TIOPulseDecoder::NewInstance() const
+{
+    return CreateObject<TIOPulseDecoder>();
+}
+
+void TIOPulseDecoder::CreateSubObjects()
+{
+    TCustomWorkerMISO::CreateSubObjects();
+    SetNameID(0x1002BE);
+    SetDescriptionID(0x1003EF);
+    SetHelpContext(652);
+    FImageIndex = 66;
+    SetMaxSourceCount(2);
+    if (TCustomBaseOutput *output = GetOutputObj(0)) {
+        output->InterfaceItems().SetVisible(
+            {"OutputRange", "OutputRangeFixed", "OutputRangeSnapToStd"}, true);
+        output->SetOutputRangeSnapToStd(true);
+    }
+
+    const WideString volt = GlobalUnitText(TextVolt);
+    const WideString voltText = UnitToDisplayText(volt);
+    std::vector<Variant> presets;
+    std::vector<WideString> aliases;
+    for (const double v : PresetVoltages) {
+        presets.push_back(VarRangeCreate(v * 0.3, v * 0.7));
+        aliases.push_back(FloatToStr(v) + u" " + voltText);
+    }
+    TJxInterfaceItemListObject &items = InterfaceItems();
+    if (auto *level = dynamic_cast<TJxPropertyObject *>(
+            items.RegisterInterfaceItem(this, "SignalLevel", 0x100129, SettingsCategory))) {
+        level->AddAttributeAllowedSetVariant(presets);
+        level->AddAttributeValueAliasesVariant(presets, aliases);
+        level->AddAttributeJxUnit(volt, /*bReplaceIfPresent=*/false);
+    }
+    items.RegisterInterfaceItem(this, "SwapInputs", 0x100137, SettingsCategory);
+    items.SetEnabled("SwapInputs", false);
+    SetSignalLevel(presets.front());
+}
+
+Variant TIOPulseDecoder::GetSignalLevel() const
+{
+    return VarRangeCreate(FWorkerPulseDecoder->GetLowLevel(), FWorkerPulseDecoder->GetHighLevel());
+}
+
+void TIOPulseDecoder::SetSignalLevel(const Variant &value)
+{
+    const Variant range = VarAsRange(value);
+    // Both levels change before the tracks are counted again, once.
+    struct THold
+    {
+        TIOPulseDecoder &Block;
+        explicit THold(TIOPulseDecoder &block)
+            : Block(block)
+        {
+            Block.InterfaceItems().HoldChanges();
+            Block.HoldSettingsChanges();
+        }
+        ~THold()
+        {
+            Block.ReleaseSettingsChanges();
+            Block.InterfaceItems().ReleaseChanges();
+        }
+    } hold(*this);
+    FWorkerPulseDecoder->SetLowLevel(VarRangeLow(range));
+    FWorkerPulseDecoder->SetHighLevel(VarRangeHigh(range));
+}
+
+void TIOPulseDecoder::SwapInputs()
+{
+    if (GetSourceCount() != 2) {
+        return;
+    }
+    // Track A moves behind track B: it is disconnected and connected again, taken without the
+    // trial run of a new source, as it was taken before.
+    const TComPtr<ISource> trackA = GetSource(0);
+    struct TReconnecting
+    {
+        bool &Flag;
+        explicit TReconnecting(bool &flag)
+            : Flag(flag)
+        {
+            Flag = true;
+        }
+        ~TReconnecting() { Flag = false; }
+    } reconnecting(FReconnecting);
+    (void)DisconnectSource(trackA.Get());
+    (void)ConnectSource(trackA.Get());
+    FWorkerPulseDecoder->InvalidateCache();
+    for (std::int32_t i = 0, count = GetSourceCount(); i < count; ++i) {
+        const TComPtr<ISource> source = GetSource(i);
+        EventSink().PretendChanges(source.Get(), ChangeSwappedInput);
+    }
+}
+
+bool TIOPulseDecoder::TrialRun(IJXData *input)
+{
+    if (FReconnecting) {
+        FCompatibilityCheckResults.clear();
+        return true;
+    }
+    return TCustomWorkerMISO::TrialRun(input);
+}
+
+void TIOPulseDecoder::UpdateSwapInputs()
+{
+    InterfaceItems().SetEnabled("SwapInputs", GetSourceCount() == 2);
+}
+
+void TIOPulseDecoder::SourceConnected()
+{
+    UpdateSwapInputs();
+    TCustomWorkerMISO::SourceConnected();
+}
+
+void TIOPulseDecoder::SourceDisconnected()
+{
+    UpdateSwapInputs();
+    TCustomWorkerMISO::SourceDisconnected();
+}
+
+void TIOPulseDecoder::WorkerPropertyChanged(TObject *sender, std::string_view sName)
+{
+    if (sName == "HighLevel" || sName == "LowLevel") {
+        TCustomWorkerMISO::WorkerPropertyChanged(this, "SignalLevel");
+        return;
+    }
+    TCustomWorkerMISO::WorkerPropertyChanged(sender, sName);
+}
+
+std::uint32_t TIOPulseDecoder::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
+{
+    const std::uint32_t result = TCustomWorkerMISO::LoadData(aIFF, aChunk, dwOptions);
+    std::uint8_t bytes[LevelsSize]{};
+    if (aChunk && TIFFHelper(aIFF, aChunk).Read(ChunkLevels, bytes, LevelsSize)) {
+        FWorkerPulseDecoder->SetHighLevel(ReadDouble(&bytes[4]));
+        FWorkerPulseDecoder->SetLowLevel(ReadDouble(&bytes[12]));
+    }
+    return result;
+}
+
+std::uint32_t TIOPulseDecoder::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
+{
+    if ((dwOptions & LoadSaveInputsInside) != 0 && GetSourceCount() == 2) {
+        dwOptions |= LoadSaveWithoutData;
+    }
+    const std::uint32_t result = TCustomWorkerMISO::SaveData(aIFF, aChunk, dwOptions);
+    std::uint8_t bytes[LevelsSize]{};
+    WriteBytes(&bytes[0], static_cast<std::uint32_t>(LevelsVersion), 4);
+    WriteBytes(&bytes[4], std::bit_cast<std::uint64_t>(FWorkerPulseDecoder->GetHighLevel()), 8);
+    WriteBytes(&bytes[12], std::bit_cast<std::uint64_t>(FWorkerPulseDecoder->GetLowLevel()), 8);
+    (void)TIFFHelper(aIFF, aChunk).Write(ChunkLevels, bytes, LevelsSize, /*replaceIfPresent=*/true);
+    return result;
+}
+
+} // namespace kelvara

@@ -384,7 +384,7 @@ TDorvikCommentPlace DorvikCommentPlace(const TDorvikComment &comment,
     TDorvikCommentPlace place;
     for (std::size_t i = 0; i < comment.Lines.size(); ++i) {
         if (i > 0) {
-            place.Text += u"\r\n";
+            place.Text += u"\n";
         }
         place.Text += comment.Lines[i];
     }

@@ -288,7 +288,7 @@ TEST(DorvikSetFileTest, CommentsKeepTheirLinesAndPlaceOnTheGraph)
     const TRect draw{10, 20, 410, 220};
     const TDorvikCommentPlace place =
         DorvikCommentPlace(plan.Comments[0], measurer, draw, 200, 100);
-    EXPECT_EQ(place.Text, u"Hello\r\nWorld");
+    EXPECT_EQ(place.Text, u"Hello\nWorld");
     // w = 31, h = 24; shape 1 keeps the size.
     EXPECT_EQ(place.Width, 31 + 1 + 4);
     EXPECT_EQ(place.Height, 24 + 1 + 8);

@@ -512,6 +512,11 @@ void TDorvikImport::BuildCursors()
     if (FGraph->VCursorCount() >= 2) {
         FGraph->SetVerticalCursorPositions(FPlan.Cursor0, FPlan.Cursor1);
     }
+    // Clearing the graph closed its value window; the old screen's readout opens it again
+    // when it showed any measurement.
+    if (FPlan.ReadoutMeasurements != TStdMeasurements{} && FGraph->ValueCollection() == nullptr) {
+        FGraph->SetShowValueWindow(true);
+    }
     if (IValueCollection *collection = FGraph->ValueCollection()) {
         collection->SetStdMeasurements(FPlan.ReadoutMeasurements);
     }

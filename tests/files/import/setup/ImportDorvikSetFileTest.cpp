@@ -7,11 +7,14 @@
 #include "display/lines/TSinkLine.h"
 #include "display/meters/TSinkMeter.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
+#include "instruments/settings/ControlInterface.h"
 #include "instruments/trigger/TriggerInterfaces.h"
+#include "platform/rtl/Exception.h"
 #include "processing/blocks/BlockMarkers.h"
 #include "processing/blocks/TIOAccumulators.h"
 #include "processing/blocks/TIOArithmetic.h"
 #include "processing/blocks/TIODataCollector.h"
+#include "processing/blocks/TIOFFT.h"
 #include "processing/blocks/TIOGainOffset.h"
 #include "processing/blocks/TIOMemHold.h"
 #include "signals/TActiveSignals.h"
@@ -113,6 +116,14 @@ protected:
             }
         }
         return blocks;
+    }
+    std::int64_t ControlInitialize()
+    {
+        std::int64_t value = -1;
+        (void)Query<IControl>(Scope->Self())
+            ->GetControlSettings()
+            ->Get(control_index::Initialize, value);
+        return value;
     }
     double LastMeasurementTime()
     {
@@ -299,6 +310,103 @@ TEST_F(ImportDorvikSetFileTest, AVoltmeterBecomesAMeterOfItsMeasurements)
     // Without a graph: no block, no line.
     EXPECT_EQ(Blocks<TIOGainOffset>().size(), 0u);
     EXPECT_EQ(LastMeasurementTime(), 0);
+}
+
+TEST_F(ImportDorvikSetFileTest, ASpectrumIsShownThroughSpectrumBlocks)
+{
+    const WideString name = Write(
+        "F.SET",
+        "[Common]\nActive device=Spectrum analyzer\n[Mode]\nMeasureMode=Ch1Ch2\n" + TwoChannels
+            + "[Horizontal]\nPostSamples=512\n[Spectrum Analyzer]\nOffset=64\nGain=2\n");
+    EXPECT_EQ(Import(name), 0u);
+    EXPECT_EQ(Graph->GraphType(), TGraphType::gtFrequency);
+    const std::vector<TIOFFT *> spectra = Blocks<TIOFFT>();
+    ASSERT_EQ(spectra.size(), 2u);
+    ASSERT_EQ(Graph->LineCount(), 2);
+    EXPECT_EQ(Graph->GetLine(0)->GetSource(0).Get(), spectra[0]->GetOutput(0).Get());
+    EXPECT_DOUBLE_EQ(Graph->ScrollBar().Bounds().rLow, 0.25);
+    EXPECT_DOUBLE_EQ(Graph->ScrollBar().Bounds().rHigh, 0.75);
+}
+
+TEST_F(ImportDorvikSetFileTest, AnXYScreenShowsOneLineAndBothReferences)
+{
+    Write("X.GEG",
+          "[Common]\nActive device=Oscilloscope\n[Mode]\nMeasureMode=XY\nReferenceMode=Ref2\n"
+          "[Horizontal]\nRecordLength=2\nPostSamples=2\n"
+              + TwoChannels);
+    EXPECT_EQ(Import(Write("X.DAT", "[SCOPE]\n0,0,1,2,3,4\n0,0,5,6,7,8\n")), 0u);
+    EXPECT_EQ(Graph->GraphType(), TGraphType::gtXY);
+    // The XY line and the reference of both channels in one line.
+    ASSERT_EQ(Graph->LineCount(), 2);
+    EXPECT_EQ(Graph->GetLine(0)->GetSourceCount(), 2);
+    const TComPtr<IMIMO> reference = Query<IMIMO>(Graph->GetLine(1)->GetSource(0).Get());
+    const TComPtr<ISource> second = Graph->GetLine(1)->GetSource(1);
+    ASSERT_TRUE(second);
+    const auto *held = static_cast<const double *>(second->GetDataPointer());
+    ASSERT_EQ(second->GetDataSize(), 2);
+    ASSERT_NE(held, nullptr);
+}
+
+TEST_F(ImportDorvikSetFileTest, TheReadoutShowsTheMeasurementsOfTheOldCursorReadout)
+{
+    const WideString name =
+        Write("R.SET",
+              "[Common]\nActive device=Oscilloscope\n[Mode]\nMeasureMode=Ch1\n" + TwoChannels
+                  + "[Oscilloscope]\nCursorType=Small\n[SCOPE CURSOR READOUT Channel 0]\n"
+                    "Duty cycle=1\n");
+    EXPECT_EQ(Import(name), 0u);
+    ASSERT_NE(Graph->ValueCollection(), nullptr);
+    const TStdMeasurements shown = Graph->ValueCollection()->GetStdMeasurements();
+    EXPECT_TRUE(shown.Contains(TStdMeasurement::smDutyCycle));
+    EXPECT_TRUE(shown.Contains(TStdMeasurement::smDutyCycleInverted));
+    Graph->SetShowValueWindow(false);
+}
+
+// Damaged files import as far as they can be read or fail with an exception; either way
+// the instrument, the application status and the changes held meanwhile are released.
+TEST_F(ImportDorvikSetFileTest, DamagedFilesNeverLeaveTheImportHalfWay)
+{
+    const std::string osc = "[Common]\nActive device=Oscilloscope\n[Mode]\nMeasureMode=Ch1Ch2\n"
+                            "ReferenceMode=Both\n";
+    struct TCase
+    {
+        const char *Name;
+        std::string Geg;
+        std::string Data;
+    };
+    const std::vector<TCase> cases{
+        {"binary noise as settings", std::string("\0\xff[\x01]\n=\x80\x90", 10), ""},
+        {"numbers that are none",
+         osc
+             + "[Horizontal]\nRecordLength=1e400\nSampleFrequency=nan\nPostSamples=-5\n"
+               "Gain=0\n[Ch1]\nShowChannel=1\nSensitivity=inf\nGain=0\nUnitsGain=nan\n"
+               "[Oscilloscope]\nPrevious width=-1\n[ScopeMemo 1]\nLine 1=x\nShape=9\n",
+         "[SCOPE]\n0,0,1,2,3,4\n"},
+        {"data file missing", osc + TwoChannels, ""},
+        {"data without header line", osc + TwoChannels, "1,2,3,4\n"},
+        {"truncated binary data",
+         osc + TwoChannels
+             + "[Common]\nDataFileType=Binary\n[Horizontal]\nRecordLength=100000000\n",
+         std::string("\x01\x80\x02", 3)},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Messages.clear();
+        std::error_code error;
+        std::filesystem::remove(Folder / "D.DAT", error);
+        Write("D.GEG", c.Geg);
+        if (!c.Data.empty()) {
+            Write("D.DAT", c.Data);
+        }
+        try {
+            (void)Import(Utf8ToWide((Folder / "D.DAT").string()));
+        } catch (const Exception &) {
+            // A data file that cannot be read ends the import.
+        }
+        EXPECT_EQ(AppStatusStack().Status(), TApplicationStatus::asNormal);
+        EXPECT_EQ(ControlInitialize(), 0);
+        EXPECT_EQ(Scope->Trigger()->SettingsObject(TSettingsGroup::sgNext)->HoldCount(), 0);
+    }
 }
 
 } // namespace

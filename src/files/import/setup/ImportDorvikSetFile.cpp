@@ -433,15 +433,19 @@ void TDorvikImport::BuildLines()
             FPlan.Channels[0].RefUsed = FPlan.Channels[1].RefUsed = false;
             return;
         }
+        // The line's first source is the Y source (channel 2): each channel's axis range
+        // and reference data go to the scale and reference output of its own slot.
+        const std::int32_t xSlot = line->GetSource(0).Get() == FChain[0].Get() ? 0 : 1;
+        const std::int32_t slotOf[2] = {xSlot, 1 - xSlot};
         if (line->GetScale(0) != nullptr && line->GetScale(1) != nullptr) {
-            setAxis(line, 0, FPlan.Channels[0].AxisRange);
-            setAxis(line, 1, FPlan.Channels[1].AxisRange);
+            setAxis(line, slotOf[0], FPlan.Channels[0].AxisRange);
+            setAxis(line, slotOf[1], FPlan.Channels[1].AxisRange);
         }
         if (FPlan.Channels[0].RefUsed && FGraph->MakesReferences()) {
             const TComPtr<IMIMO> ref = FGraph->CreateRef(FGraph->IndexOfLine(*line));
             if (ref && ref->GetOutputCount() == 2) {
-                FRefOutputs[0] = ref->GetOutput(0);
-                FRefOutputs[1] = ref->GetOutput(1);
+                FRefOutputs[0] = ref->GetOutput(slotOf[0]);
+                FRefOutputs[1] = ref->GetOutput(slotOf[1]);
             }
         }
         if (!FRefOutputs[0]) {

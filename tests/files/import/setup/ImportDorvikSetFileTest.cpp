@@ -339,12 +339,18 @@ TEST_F(ImportDorvikSetFileTest, AnXYScreenShowsOneLineAndBothReferences)
     // The XY line and the reference of both channels in one line.
     ASSERT_EQ(Graph->LineCount(), 2);
     EXPECT_EQ(Graph->GetLine(0)->GetSourceCount(), 2);
-    const TComPtr<IMIMO> reference = Query<IMIMO>(Graph->GetLine(1)->GetSource(0).Get());
-    const TComPtr<ISource> second = Graph->GetLine(1)->GetSource(1);
-    ASSERT_TRUE(second);
-    const auto *held = static_cast<const double *>(second->GetDataPointer());
-    ASSERT_EQ(second->GetDataSize(), 2);
-    ASSERT_NE(held, nullptr);
+    // The reference output in channel 2's slot holds its reference column (the file holds
+    // none for channel 1).
+    TSinkLine &xy = *Graph->GetLine(0);
+    TSinkLine &reference = *Graph->GetLine(1);
+    ASSERT_EQ(reference.GetSourceCount(), 2);
+    const ISource *second = Query<ISource>(Scope->ChannelObject(1)->Self()).Get();
+    const std::int32_t slot = xy.GetSource(0).Get() == second ? 0 : 1;
+    const TComPtr<ISource> held = reference.GetSource(slot);
+    const auto *samples = static_cast<const double *>(held->GetDataPointer());
+    ASSERT_EQ(held->GetDataSize(), 2);
+    ASSERT_NE(samples, nullptr);
+    EXPECT_EQ((std::vector<double>(samples, samples + 2)), (std::vector<double>{4, 8}));
 }
 
 TEST_F(ImportDorvikSetFileTest, TheReadoutShowsTheMeasurementsOfTheOldCursorReadout)

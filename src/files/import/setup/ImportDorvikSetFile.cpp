@@ -38,10 +38,10 @@
 #include "signals/TActiveSignals.h"
 #include "signals/TCustomSource.h"
 #include "ui/base/AppStatus.h"
+#include "ui/base/QtTexts.h"
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QString>
 
 #include <cmath>
 #include <memory>
@@ -74,18 +74,14 @@ struct TCombined
     T *operator->() const noexcept { return Settings.get(); }
 };
 
-QString ToQ(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // The old screen drew its comments in Arial 8; a system without that font measures in
 // the sans serif that stands in for it.
 TDorvikTextMeasurer FontMeasurer()
 {
     auto metrics = std::make_shared<QFontMetrics>(QFont(QStringLiteral("Arial"), 8));
-    return {[metrics](std::u16string_view text) { return metrics->horizontalAdvance(ToQ(text)); },
-            [metrics](std::u16string_view) { return metrics->height(); }};
+    return {
+        [metrics](std::u16string_view text) { return metrics->horizontalAdvance(ToQString(text)); },
+        [metrics](std::u16string_view) { return metrics->height(); }};
 }
 
 void AddError(std::vector<WideString> *messages, std::u16string_view text)

@@ -290,6 +290,12 @@ TEST_F(ImportDorvikSetFileTest, CommentsCursorsAndTheScrollRange)
     ASSERT_EQ(Graph->VCursorCount(), 2);
     EXPECT_DOUBLE_EQ(Graph->GetVCursor(0)->Position(), 0.2);
     EXPECT_DOUBLE_EQ(Graph->GetVCursor(1)->Position(), 0.8);
+    // Measured in the program's font, the boxes have sizes of their own.
+    EXPECT_EQ(
+        ImportDorvikSetFile(Query<IInstrument>(Scope->Self()).Get(), name, nullptr, Graph.get()),
+        0u);
+    ASSERT_EQ(Graph->Comments().size(), 2u);
+    EXPECT_EQ(Graph->CommentLines(0).size(), 1u);
 }
 
 TEST_F(ImportDorvikSetFileTest, AVoltmeterBecomesAMeterOfItsMeasurements)

@@ -205,6 +205,21 @@ CompareFileNamesDescending(std::span<WideString> strings, std::int32_t i, std::i
         strings[static_cast<std::size_t>(i)], strings[static_cast<std::size_t>(j)], true);
 }
 
+std::int32_t CompareNaturalNames(std::u16string_view a, std::u16string_view b)
+{
+    return CompareFileNamesNatural(a, b, false);
+}
+
+void SortNamesNaturalAscending(std::span<WideString> names)
+{
+    QuickSortWideStrings(names, CompareFileNamesAscending);
+}
+
+void SortNamesNaturalDescending(std::span<WideString> names)
+{
+    QuickSortWideStrings(names, CompareFileNamesDescending);
+}
+
 bool IsPathRelative(std::u16string_view path) noexcept
 {
     return path.empty() || path.front() != u'/';

@@ -45,6 +45,11 @@ std::int32_t
 CompareFileNamesAscending(std::span<WideString> strings, std::int32_t i, std::int32_t j);
 std::int32_t
 CompareFileNamesDescending(std::span<WideString> strings, std::int32_t i, std::int32_t j);
+// The natural order of two names with numbers ascending, and sorting a list of names in
+// place by it, numbers ascending or descending.
+std::int32_t CompareNaturalNames(std::u16string_view a, std::u16string_view b);
+void SortNamesNaturalAscending(std::span<WideString> names);
+void SortNamesNaturalDescending(std::span<WideString> names);
 
 // A path not starting at the root folder (the empty path is relative).
 bool IsPathRelative(std::u16string_view path) noexcept;

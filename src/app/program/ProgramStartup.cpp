@@ -27,6 +27,8 @@
 #include "files/FilesRegistration.h"
 #include "files/TCustomStreamFormat.h"
 #include "files/TSinkDiskWriter.h"
+#include "files/objects/TApplicationFiles.h"
+#include "files/ui/GeneratorFileActions.h"
 #include "files/ui/TDiskWriterForm.h"
 #include "files/ui/TSaveDataDialog.h"
 #include "foundation/TCustomObjectAttachment.h"
@@ -156,6 +158,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     InitializeDisplayGraph();
     RegisterInstrumentUI();
     RegisterGeneratorUI();
+    RegisterGeneratorFileActions();
     // The settings pages of each library, before the main window's settings command.
     RegisterSettingsPages();
     LoadGeneratorDisplayLook();
@@ -188,6 +191,8 @@ void ShutDownLibraries() noexcept
     SetUsageStatisticsCacheFile(nullptr);
     // Before everything their subjects and windows stand on; their change event stays alive.
     FreeObjectAttachments();
+    // Writes the open dialog's remembered file type while the settings file is there.
+    FreeApplicationFiles();
     SetShellService(nullptr);
     GetDeviceOpenerList().Clear();
     FreeDeviceList();

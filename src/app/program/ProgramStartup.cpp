@@ -29,6 +29,7 @@
 #include "files/TSinkDiskWriter.h"
 #include "files/objects/TApplicationFiles.h"
 #include "files/ui/GeneratorFileActions.h"
+#include "files/ui/MeasurementTemplates.h"
 #include "files/ui/TDiskWriterForm.h"
 #include "files/ui/TSaveDataDialog.h"
 #include "foundation/TCustomObjectAttachment.h"
@@ -159,6 +160,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterInstrumentUI();
     RegisterGeneratorUI();
     RegisterGeneratorFileActions();
+    RegisterMeasurementTemplates();
     // The settings pages of each library, before the main window's settings command.
     RegisterSettingsPages();
     LoadGeneratorDisplayLook();
@@ -193,6 +195,8 @@ void ShutDownLibraries() noexcept
     FreeObjectAttachments();
     // Writes the open dialog's remembered file type while the settings file is there.
     FreeApplicationFiles();
+    // Before the device list, whose closing event it leaves.
+    FreeMeasurementTemplates();
     SetShellService(nullptr);
     GetDeviceOpenerList().Clear();
     FreeDeviceList();

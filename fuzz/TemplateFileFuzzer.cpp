@@ -83,8 +83,9 @@ void Check(const std::uint8_t *data, std::size_t size)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     const WideString file = Utf8ToWide(path.string());
 
-    TDemoHW *scope = CreateObject<TDemoHW>(u"CS31");
-    const TComPtr<IInterface> scopeHold = scope->Self();
+    // Made once; each input gets a clone of its own, which the check changes.
+    static const TComPtr<IInterface> scopeHold = CreateObject<TDemoHW>(u"CS31")->Self();
+    static const TComPtr<IInterface> generatorHold = CreateObject<TDemoFG>(u"CS31")->Self();
     const TComPtr<IInstrument> clone = Query<IInstrument>(scopeHold.Get())->Clone();
     try {
         (void)CheckTemplateCompatible(file, clone.Get());
@@ -95,8 +96,7 @@ void Check(const std::uint8_t *data, std::size_t size)
         clone->SetRemainingMeasureCount(0);
     }
 
-    TDemoFG *generator = CreateObject<TDemoFG>(u"CS31");
-    const TComPtr<IInterface> generatorHold = generator->Self();
+    const TComPtr<IFunctionGenerator> generator = Query<IFunctionGenerator>(generatorHold.Get());
     for (const std::uint32_t position : {0u, 12u}) {
         try {
             (void)LoadObjectFromFile(generatorHold.Get(), file, position, 0);
@@ -111,7 +111,6 @@ void Check(const std::uint8_t *data, std::size_t size)
             settings->Stop();
         }
     }
-    generator->Free();
 }
 
 } // namespace

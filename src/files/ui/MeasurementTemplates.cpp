@@ -10,6 +10,7 @@
 #include "common/progress/ProgressRoutines.h"
 #include "files/templates/JXFileIndex.h"
 #include "files/templates/TemplateCompatibility.h"
+#include "files/ui/TemplateBrowserRules.h"
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 
@@ -211,6 +212,7 @@ void FreeMeasurementTemplates() noexcept
     }
     GCompatibleIndices.clear();
     GTemplateIndex = nullptr;
+    ClearRememberedSelections();
 }
 
 } // namespace kelvara

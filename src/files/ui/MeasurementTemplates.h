@@ -41,7 +41,8 @@ bool FilterTemplateIndex(TJXFileIndexItem &target, IJXFileIndexItem *source, IIn
 
 // Start-up: closing an instrument drops its cached index from then on.
 void RegisterMeasurementTemplates();
-// Shutdown, before the device list goes: the handler is removed and the indices freed.
+// Shutdown, before the device list goes: the handler is removed, the indices freed and the
+// browser's remembered selections forgotten.
 void FreeMeasurementTemplates() noexcept;
 
 } // namespace kelvara

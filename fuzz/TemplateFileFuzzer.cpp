@@ -83,9 +83,12 @@ void Check(const std::uint8_t *data, std::size_t size)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     const WideString file = Utf8ToWide(path.string());
 
-    // Made once; each input gets a clone of its own, which the check changes.
-    static const TComPtr<IInterface> scopeHold = CreateObject<TDemoHW>(u"CS31")->Self();
-    static const TComPtr<IInterface> generatorHold = CreateObject<TDemoFG>(u"CS31")->Self();
+    // Made once and kept to the end of the process (static destruction would end them after
+    // the attachment list); each input gets a clone of its own, which the check changes.
+    static const TComPtr<IInterface> &scopeHold =
+        *new TComPtr<IInterface>(CreateObject<TDemoHW>(u"CS31")->Self());
+    static const TComPtr<IInterface> &generatorHold =
+        *new TComPtr<IInterface>(CreateObject<TDemoFG>(u"CS31")->Self());
     const TComPtr<IInstrument> clone = Query<IInstrument>(scopeHold.Get())->Clone();
     try {
         (void)CheckTemplateCompatible(file, clone.Get());

@@ -131,6 +131,33 @@ TEST_F(TemplateCompatibilityTest, ACVoltsFallBackToDCOnlyWhenTheTemplateAllowsIt
     EXPECT_TRUE(CheckTemplateCompatible(lenient, Demo(dcOnly).Get()));
 }
 
+TEST_F(TemplateCompatibilityTest, AFixedBaseMeasurementTimeMayDifferByFivePicoseconds)
+{
+    const TComPtr<IInstrument> source = Demo(u"[Scope]\r\nChannelCount=2\r\n");
+    // The template asks for the saved measurement time plus `units` steps of 2^-40 s; its
+    // fixed base (0) is readable and other than 3, so the times are compared.
+    const auto shifted = [](std::int64_t units) {
+        return [units](TIFFStream &iff, PChunkItem top) {
+            const TFourChars ids[] = {Id("RIFF"), Id("INST")};
+            PChunkItem inst = iff.FindStdChunkIn(top, ids, -1);
+            auto wanted = CreateOwned<TInstrumentSettingsVirtual>();
+            (void)wanted->LoadFromIFFStream(
+                &iff, iff.FindChunkIn(inst, Id("SANE"), 0), TSettingMask::All());
+            std::int64_t readable = 0;
+            std::int64_t time = 0;
+            (void)wanted->Get(instrument_index::CanRead, readable);
+            ASSERT_NE(readable & (std::int64_t{1} << 24), 0);
+            (void)wanted->Get(instrument_index::MeasurementTime, time);
+            (void)wanted->Put(instrument_index::MeasurementTime, time + units);
+            wanted->SaveToIFFStream(&iff, inst, true, Id("SANE"));
+        };
+    };
+    const WideString near = Template("near.jxs", source.Get(), shifted(4)); // 3.6e-12 s
+    const WideString far = Template("far.jxs", source.Get(), shifted(7));   // 6.4e-12 s
+    EXPECT_TRUE(CheckTemplateCompatible(near, Demo(u"[Scope]\r\nChannelCount=2\r\n").Get()));
+    EXPECT_FALSE(CheckTemplateCompatible(far, Demo(u"[Scope]\r\nChannelCount=2\r\n").Get()));
+}
+
 TEST_F(TemplateCompatibilityTest, ChannelNumbersBeyondTheInstrumentSizeNothing)
 {
     const TComPtr<IInstrument> source = Demo(u"[Scope]\r\nChannelCount=2\r\n");

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
@@ -203,6 +204,63 @@ CompareFileNamesDescending(std::span<WideString> strings, std::int32_t i, std::i
 {
     return CompareFileNamesNatural(
         strings[static_cast<std::size_t>(i)], strings[static_cast<std::size_t>(j)], true);
+}
+
+std::int32_t CompareNaturalNames(std::u16string_view a, std::u16string_view b)
+{
+    return CompareFileNamesNatural(a, b, false);
+}
+
+void SortNamesNaturalAscending(std::span<WideString> names)
+{
+    QuickSortWideStrings(names, CompareFileNamesAscending);
+}
+
+void SortNamesNaturalDescending(std::span<WideString> names)
+{
+    QuickSortWideStrings(names, CompareFileNamesDescending);
+}
+
+void WriteFileReplacing(const WideString &fileName,
+                        bool copyOriginal,
+                        const std::function<void(const WideString &temporaryName)> &write,
+                        const std::function<void()> &cannotCreate)
+{
+    const std::string target = WideToUtf8(fileName);
+    std::string temporary = target + ".XXXXXX";
+    const int handle = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (handle < 0) {
+        cannotCreate();
+        return;
+    }
+    ::close(handle);
+    try {
+        if (copyOriginal) {
+            std::error_code error;
+            std::filesystem::copy_file(
+                target, temporary, std::filesystem::copy_options::overwrite_existing, error);
+            if (error) {
+                cannotCreate();
+                ::unlink(temporary.c_str());
+                return;
+            }
+        }
+        write(Utf8ToWide(temporary));
+        const int written = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool flushed = written >= 0 && ::fsync(written) == 0;
+        if (written >= 0) {
+            ::close(written);
+        }
+        if (flushed && ::rename(temporary.c_str(), target.c_str()) == 0) {
+            return;
+        }
+        cannotCreate();
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    // A caller's cannotCreate that does not raise still leaves no temporary behind.
+    ::unlink(temporary.c_str());
 }
 
 bool IsPathRelative(std::u16string_view path) noexcept

@@ -3,6 +3,7 @@
 #include "platform/rtl/WideString.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +46,11 @@ std::int32_t
 CompareFileNamesAscending(std::span<WideString> strings, std::int32_t i, std::int32_t j);
 std::int32_t
 CompareFileNamesDescending(std::span<WideString> strings, std::int32_t i, std::int32_t j);
+// The natural order of two names with numbers ascending, and sorting a list of names in
+// place by it, numbers ascending or descending.
+std::int32_t CompareNaturalNames(std::u16string_view a, std::u16string_view b);
+void SortNamesNaturalAscending(std::span<WideString> names);
+void SortNamesNaturalDescending(std::span<WideString> names);
 
 // A path not starting at the root folder (the empty path is relative).
 bool IsPathRelative(std::u16string_view path) noexcept;
@@ -52,6 +58,17 @@ bool IsPathRelative(std::u16string_view path) noexcept;
 // removed (no length limit; ".." above the root stays at the root). An absolute path stays
 // as it is. False, Path unchanged, when the current folder cannot be had.
 bool ExpandRelativePath(WideString &path);
+
+// Writes a file so that a crash never leaves half of it: `write` fills a new temporary file
+// beside `fileName` (given its name), which is then flushed and renamed over `fileName`.
+// With `copyOriginal` the temporary starts as a copy of the existing file, for edits of a
+// part of it. Every failure removes the temporary and leaves `fileName` as it was; when the
+// temporary cannot be made, copied, flushed or renamed, `cannotCreate` raises the caller's
+// error (an error of `write` propagates as it is).
+void WriteFileReplacing(const WideString &fileName,
+                        bool copyOriginal,
+                        const std::function<void(const WideString &temporaryName)> &write,
+                        const std::function<void()> &cannotCreate);
 
 // A new, empty file with the name prefix "JX" in the system's temporary folder ($TMPDIR,
 // else /tmp), created exclusively so that no other file can take its place; its full name,

@@ -136,6 +136,14 @@ TEST(FileSystemRoutinesTest, NaturalOrder)
     EXPECT_EQ(names, (std::vector<WideString>{u"Meas_1", u"Meas_2", u"Meas_10", u"Meas_1k"}));
     QuickSortWideStrings(names, CompareFileNamesDescending);
     EXPECT_EQ(names, (std::vector<WideString>{u"Meas_1k", u"Meas_10", u"Meas_2", u"Meas_1"}));
+
+    // Template folder names: channel counts by value, time bases by their SI values.
+    std::vector<WideString> folders = {u"10Ch", u"500us", u"2Ch", u"1ms", u"4Ch"};
+    SortNamesNaturalAscending(folders);
+    EXPECT_EQ(folders, (std::vector<WideString>{u"500us", u"1ms", u"2Ch", u"4Ch", u"10Ch"}));
+    SortNamesNaturalDescending(folders);
+    EXPECT_EQ(folders, (std::vector<WideString>{u"10Ch", u"4Ch", u"2Ch", u"1ms", u"500us"}));
+    EXPECT_LT(CompareNaturalNames(u"500us", u"1ms"), 0);
 }
 
 TEST(FileSystemRoutinesTest, RelativePathsExpandLexically)

@@ -5,6 +5,7 @@
 #include "chunkfiles/IIFFLoadSave.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TMultiLanguageData.h"
+#include "common/FileSystemRoutines.h"
 #include "common/StringRoutines.h"
 #include "common/TJxFileStream.h"
 #include "common/TextTable.h"
@@ -216,46 +217,31 @@ void SaveDesktopFile(const WideString &fileName,
                      const TDesktopContent &aContent,
                      TDesktopFileInfoEx &aInfo)
 {
-    const std::string target = WideToUtf8(fileName);
-    std::string temporary = target + ".XXXXXX";
-    const int handle = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (handle < 0) {
-        throw CannotCreate(fileName);
-    }
-    ::close(handle);
     TDesktopFileInfoEx fresh;
-    try {
-        TIFFStream *iff = nullptr;
-        try {
-            iff = CreateObject<TIFFStream>(
-                new TJxFileStream(Utf8ToWide(temporary), fmCreate), true, true);
-            PChunkItem desk = iff->Root();
-            bool create = true;
-            (void)SaveDesktopToIFF(iff, desk, create, dwSaveOptions, aContent);
-            TIFFHelper helper(iff, desk);
-            helper.WriteWSDef(ChunkDescription, description, WideString());
-            helper.WriteDWORDDef(ChunkSaveOptions, dwSaveOptions, 0);
-            WriteDesktopFileInfo(iff, desk, aInfo);
-            ReadDesktopFileInfo(iff, desk, fresh);
-        } catch (...) {
-            if (iff != nullptr) {
-                iff->Free();
+    WriteFileReplacing(
+        fileName,
+        false,
+        [&](const WideString &temporary) {
+            TIFFStream *iff = nullptr;
+            try {
+                iff = CreateObject<TIFFStream>(new TJxFileStream(temporary, fmCreate), true, true);
+                PChunkItem desk = iff->Root();
+                bool create = true;
+                (void)SaveDesktopToIFF(iff, desk, create, dwSaveOptions, aContent);
+                TIFFHelper helper(iff, desk);
+                helper.WriteWSDef(ChunkDescription, description, WideString());
+                helper.WriteDWORDDef(ChunkSaveOptions, dwSaveOptions, 0);
+                WriteDesktopFileInfo(iff, desk, aInfo);
+                ReadDesktopFileInfo(iff, desk, fresh);
+            } catch (...) {
+                if (iff != nullptr) {
+                    iff->Free();
+                }
+                throw;
             }
-            throw;
-        }
-        iff->Free();
-        const int written = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        const bool flushed = written >= 0 && ::fsync(written) == 0;
-        if (written >= 0) {
-            ::close(written);
-        }
-        if (!flushed || ::rename(temporary.c_str(), target.c_str()) != 0) {
-            throw CannotCreate(fileName);
-        }
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
+            iff->Free();
+        },
+        [&] { throw CannotCreate(fileName); });
     aInfo = std::move(fresh);
 }
 

@@ -6,6 +6,7 @@
 #include "chunkfiles/IIFFLoadSave.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "common/RectRoutines.h"
+#include "files/objects/ObjectFiles.h"
 #include "generator/model/IFGSettings.h"
 #include "generator/model/IFunctionGenerator.h"
 #include "instruments/hw/HWObjectInterfaces.h"
@@ -476,53 +477,6 @@ void SwitchGeneratorOff(IFunctionGenerator *aGenerator)
     if (settings) {
         settings->SetOutputOn(false);
     }
-}
-
-std::uint32_t LoadObjectFromChunk(IIFFLoadSave *aObject,
-                                  TIFFStream *aIFF,
-                                  PChunkItem aChunk,
-                                  std::uint32_t dwOptions,
-                                  std::int32_t nStartAfterLoad)
-{
-    TComPtr<IFGSettings> settings;
-    if (const TComPtr<IFunctionGenerator> generator = Query<IFunctionGenerator>(aObject)) {
-        generator->GetCurrent(settings);
-    }
-    if (!settings) {
-        return aObject->LoadFromIFFStream(aIFF, aChunk, dwOptions);
-    }
-    // The changes of the whole load reach the generator's users once, at the end.
-    const TComPtr<IChangeNotify> notify = Query<IChangeNotify>(settings.Get());
-    if (notify) {
-        notify->HoldChanges();
-    }
-    std::uint32_t result = 0;
-    try {
-        const bool wasRunning = settings->GetEnabled();
-        settings->Stop();
-        if (nStartAfterLoad == 0) {
-            settings->SetOutputOn(false);
-        }
-        result = aObject->LoadFromIFFStream(aIFF, aChunk, dwOptions);
-        const bool savedRunning = (result & instrument_load::WasMeasuring) != 0;
-        if (nStartAfterLoad == 1 || (nStartAfterLoad == 3 && savedRunning)) {
-            settings->SetOutputOn(true);
-            settings->StartCount(-1);
-        } else if (nStartAfterLoad == 2 && wasRunning) {
-            settings->StartCount(-1);
-        } else if (nStartAfterLoad == 3) {
-            settings->SetOutputOn(false);
-        }
-    } catch (...) {
-        if (notify) {
-            notify->ReleaseChanges();
-        }
-        throw;
-    }
-    if (notify) {
-        notify->ReleaseChanges();
-    }
-    return result;
 }
 
 } // namespace kelvara

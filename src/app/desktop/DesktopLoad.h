@@ -130,13 +130,4 @@ std::uint32_t LoadInstrumentSettings(IInstrument *aInstrument,
 // Closes the generator's control window and switches its output off.
 void SwitchGeneratorOff(IFunctionGenerator *aGenerator);
 
-// Loads an object from a chunk of an open chunk file. A generator is stopped while it loads
-// and then started or not as nStartAfterLoad says (never 0, always 1, keepstate 2,
-// loadstate 3). Answers the load's result.
-std::uint32_t LoadObjectFromChunk(IIFFLoadSave *aObject,
-                                  TIFFStream *aIFF,
-                                  PChunkItem aChunk,
-                                  std::uint32_t dwOptions,
-                                  std::int32_t nStartAfterLoad);
-
 } // namespace kelvara

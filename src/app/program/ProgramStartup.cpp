@@ -27,6 +27,9 @@
 #include "files/FilesRegistration.h"
 #include "files/TCustomStreamFormat.h"
 #include "files/TSinkDiskWriter.h"
+#include "files/objects/TApplicationFiles.h"
+#include "files/ui/GeneratorFileActions.h"
+#include "files/ui/MeasurementTemplates.h"
 #include "files/ui/TDiskWriterForm.h"
 #include "files/ui/TSaveDataDialog.h"
 #include "foundation/TCustomObjectAttachment.h"
@@ -154,6 +157,8 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     InitializeDisplayGraph();
     RegisterInstrumentUI();
     RegisterGeneratorUI();
+    RegisterGeneratorFileActions();
+    RegisterMeasurementTemplates();
     // The settings pages of each library, before the main window's settings command.
     RegisterSettingsPages();
     LoadGeneratorDisplayLook();
@@ -189,6 +194,10 @@ void ShutDownLibraries() noexcept
     SetUsageStatisticsCacheFile(nullptr);
     // Before everything their subjects and windows stand on; their change event stays alive.
     FreeObjectAttachments();
+    // Writes the open dialog's remembered file type while the settings file is there.
+    FreeApplicationFiles();
+    // Before the device list, whose closing event it leaves.
+    FreeMeasurementTemplates();
     SetShellService(nullptr);
     GetDeviceOpenerList().Clear();
     FreeDeviceList();

@@ -7,6 +7,7 @@
 #include "foundation/IJXObject.h"
 #include "foundation/IJxInterfaceItem.h"
 #include "foundation/IJxProperty.h"
+#include "files/objects/ObjectFiles.h"
 #include "foundation/TObjectRef.h"
 #include "generator/display/TGeneratorDisplaySettings.h"
 #include "generator/model/IAWG.h"
@@ -27,9 +28,11 @@
 #include "ui/base/QtTexts.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
+#include "ui/base/TDropFiles.h"
 #include "ui/base/TObjectDragObject.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TToolbarItemStore.h"
+#include "ui/base/UserCommands.h"
 #include "ui/schemes/ToolbarLayouts.h"
 #include "ui/schemes/ui/ToolbarSchemes.h"
 #include "ui/settings/GeneratorDisplayScheme.h"
@@ -172,6 +175,11 @@ TAWGForm::TAWGForm(QWidget *owner)
     FGeneratorRef->OnObjectHiding = TNotifyEvent(this, &TAWGForm::GeneratorHiding);
     CreateWindowActions();
     ForwardDragsOfChildren(*this);
+    auto *dropFiles = new TDropFiles(this);
+    dropFiles->OnDropFiles = [this](TDropFiles *, const std::vector<WideString> &files,
+                                    std::int32_t, std::int32_t) {
+        RunUserCommand([this, &files] { DropFiles(files); });
+    };
     setWindowTitle(ToQString(UITexts.GetItem(JXID_Generator)));
 }
 
@@ -485,6 +493,14 @@ void TAWGForm::DragDrop(TDragClient &, TDragObject *object, TPoint)
         throw;
     }
     settings->ReleaseChanges();
+}
+
+void TAWGForm::DropFiles(const std::vector<WideString> &files)
+{
+    if (FGenerator && CanLoadGenerator(FGenerator.Get())) {
+        const TComPtr<IFunctionGenerator> generator = FGenerator;
+        (void)LoadObjectFromFileList(generator.Get(), files);
+    }
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 class QToolBar;
 
@@ -28,7 +29,8 @@ class TToolbarItemStore;
 // at the top (file, help, stay on top, colour scheme) and one at the bottom (output, start,
 // burst mode, mode, sweep, signal types), each showing the layout chosen for it. Letter
 // keys open the value dialogs of the generator's settings; one time-domain signal dragged
-// onto the window becomes the generator's arbitrary waveform. Its place and stay-on-top
+// onto the window becomes the generator's arbitrary waveform, and files dropped from the
+// desktop load the first generator setting, WAVE or older Dorvik data file among them. Its place and stay-on-top
 // state are kept per generator in the settings file. Holds the generator counted; when the
 // generator hides, the window saves its state, drops the generator at once and deletes
 // itself once the call under way has returned. Closing deletes it. Main thread.
@@ -64,6 +66,9 @@ public:
     TPoint ScreenToClient(TPoint screen) const override;
     bool DragOver(TDragClient &source, TDragObject *object, TPoint pos, TDragState state) override;
     void DragDrop(TDragClient &source, TDragObject *object, TPoint pos) override;
+    // Files dropped from the desktop, in the order of the drag: the first generator file
+    // among them is loaded into a generator that can take loaded settings.
+    void DropFiles(const std::vector<WideString> &files);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -6,6 +6,7 @@
 #include "chunkfiles/IIFFLoadSave.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "common/RangeVariant.h"
+#include "files/objects/ObjectFiles.h"
 #include "generator/model/IFGSettings.h"
 #include "generator/model/TDemoFG.h"
 #include "instruments/InstrumentsRegistration.h"

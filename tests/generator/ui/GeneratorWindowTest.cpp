@@ -385,6 +385,26 @@ TEST_F(GeneratorWindowTest, OnlyOneTimeDomainSignalDropsAsTheArbitraryWaveform)
     EXPECT_TRUE(form.Display().IsArbInUse());
 }
 
+TEST_F(GeneratorWindowTest, DroppedFilesLoadTheFirstGeneratorFileAmongThem)
+{
+    const TComPtr<IFunctionGenerator> generator = NewGenerator();
+    const TComPtr<IFGSettings> settings = Current(generator.Get());
+    TAWGForm form;
+    form.SetGenerator(generator.Get());
+    // A WAVE file of four 8-bit samples, one channel.
+    const std::string wave = std::string("RIFF\x28\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0", 24)
+                             + std::string("\xE8\x03\0\0\xE8\x03\0\0\x01\0\x08\0data\x04\0\0\0", 20)
+                             + std::string("\x80\xFF\x00\x80", 4);
+    TTemporaryFolder::WriteFile(Folder / "notes.txt", "no generator file");
+    TTemporaryFolder::WriteFile(Folder / "tone.wav", wave);
+    settings->SetSignalType(TGeneratorSignalType::gstSine);
+    form.DropFiles({Utf8ToWide((Folder / "notes.txt").string())});
+    EXPECT_EQ(settings->GetSignalType(), TGeneratorSignalType::gstSine);
+    form.DropFiles({Utf8ToWide((Folder / "notes.txt").string()),
+                    Utf8ToWide((Folder / "tone.wav").string())});
+    EXPECT_EQ(settings->GetSignalType(), TGeneratorSignalType::gstArbitrary);
+}
+
 TEST_F(GeneratorWindowTest, ChoosingASchemeRecoloursEveryGeneratorWindowAndIsStored)
 {
     const TComPtr<IFunctionGenerator> first = NewGenerator(), second = NewGenerator();

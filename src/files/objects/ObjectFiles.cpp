@@ -1,0 +1,292 @@
+#include "files/objects/ObjectFiles.h"
+
+#include "chunkfiles/IFFErrors.h"
+#include "chunkfiles/IFFFiles.h"
+#include "chunkfiles/IIFFLoadSave.h"
+#include "chunkfiles/TIFFHelper.h"
+#include "chunkfiles/TIFFStream.h"
+#include "common/FileSystemRoutines.h"
+#include "common/StringConversionRoutines.h"
+#include "common/TJxFileStream.h"
+#include "common/TextTable.h"
+#include "files/FileRoutines.h"
+#include "files/import/TWorkerLoadDorvik.h"
+#include "files/objects/TApplicationFiles.h"
+#include "files/objects/TObjectFileInfo.h"
+#include "foundation/CommonInterfaces.h"
+#include "generator/model/IFGSettings.h"
+#include "generator/model/IFunctionGenerator.h"
+#include "generator/model/TValidFGJXData.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/TextFormat.h"
+#include "signals/IJXDataWorker.h"
+#include "ui/settings/SettingsReaders.h"
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace kelvara {
+
+namespace {
+
+constexpr TFourChars ChunkDescription = TFourChars::FromText("DESC");
+constexpr TFourChars ChunkSaveOptions = TFourChars::FromText("SAVO");
+constexpr TFourChars GeneratorForm = TFourChars::FromText("AWG ");
+constexpr std::uint32_t CannotCreateTextID = 0x100119;
+
+WideString ExpandedName(const WideString &fileName)
+{
+    WideString name = fileName;
+    (void)ExpandRelativePath(name);
+    return name;
+}
+
+[[noreturn]] void RaiseCannotCreate(const WideString &fileName)
+{
+    throw EFCreateError(
+        WideFormat(UITexts.GetItem(CannotCreateTextID), {Variant(ExpandedName(fileName))}));
+}
+
+bool IsWritableFile(const WideString &fileName)
+{
+    return ::access(WideToUtf8(fileName).c_str(), W_OK) == 0;
+}
+
+// Only for a chunk file on disk: a copy in memory names no file to come back to.
+void RecordFileInfo(IIFFLoadSave *aObject, TIFFStream *aIFF, PChunkItem aChunk)
+{
+    const auto *file = dynamic_cast<const TFileStream *>(aIFF->Stream());
+    if (!file) {
+        return;
+    }
+    const std::int64_t position = aIFF->GetChunkPosition(aChunk);
+    TObjectFileInfo *info = TCustomObjectAttachment::GetFor<TObjectFileInfo>(aObject);
+    TIFFHelper helper(aIFF, aChunk);
+    const WideString description = helper.ReadWS(ChunkDescription, WideString());
+    const std::uint32_t saveOptions = helper.ReadDWORD(ChunkSaveOptions, 0);
+    const bool canSaveHere = Query<IFunctionGenerator>(aObject) && aChunk->sTypeID == GeneratorForm
+                             && position == 0 && IsWritableFile(file->FileName());
+    info->SetFileInfo(file->FileName(),
+                      description,
+                      saveOptions,
+                      static_cast<std::uint32_t>(position),
+                      canSaveHere);
+}
+
+std::uint32_t LoadGenerator(IIFFLoadSave *aObject,
+                            IFGSettings *settings,
+                            TIFFStream *aIFF,
+                            PChunkItem aChunk,
+                            std::uint32_t dwOptions,
+                            std::int32_t nStartAfterLoad)
+{
+    // The changes of the whole load reach the generator's users once, at the end.
+    const TComPtr<IChangeNotify> notify = Query<IChangeNotify>(settings);
+    if (notify) {
+        notify->HoldChanges();
+    }
+    std::uint32_t result = 0;
+    try {
+        const bool wasRunning = settings->GetEnabled();
+        settings->Stop();
+        if (nStartAfterLoad == 0) {
+            settings->SetOutputOn(false);
+        }
+        result = aObject->LoadFromIFFStream(aIFF, aChunk, dwOptions);
+        RecordFileInfo(aObject, aIFF, aChunk);
+        const bool savedRunning = (result & WasRunningWhenSaved) != 0;
+        if (nStartAfterLoad == 1 || (nStartAfterLoad == 3 && savedRunning)) {
+            settings->SetOutputOn(true);
+            settings->StartCount(-1);
+        } else if (nStartAfterLoad == 2 && wasRunning) {
+            settings->StartCount(-1);
+        } else if (nStartAfterLoad == 3) {
+            settings->SetOutputOn(false);
+        }
+    } catch (...) {
+        if (notify) {
+            notify->ReleaseChanges();
+        }
+        throw;
+    }
+    if (notify) {
+        notify->ReleaseChanges();
+    }
+    return result;
+}
+
+std::uint32_t LoadDorvikIntoGenerator(IFunctionGenerator *generator, const WideString &wsFileName)
+{
+    std::uint32_t result = ObjectNotLoaded;
+    TWorkerLoadDorvik *loader = CreateObject<TWorkerLoadDorvik>();
+    try {
+        loader->SetFileName(wsFileName, true);
+        TComPtr<IJXData> channel;
+        const PIJXData slots[] = {&channel};
+        loader->Process(slots);
+        if (channel && LoadDataIntoGenerator(generator, channel.Get())) {
+            result = 0;
+            TComPtr<IFGSettings> settings;
+            generator->GetCurrent(settings);
+            if (settings) {
+                settings->SetSignalType(TGeneratorSignalType::gstArbitrary);
+            }
+            TCustomObjectAttachment::GetFor<TObjectFileInfo>(generator)->SetFileInfo(
+                wsFileName, WideString(), 0, 0, false);
+        }
+    } catch (...) {
+        loader->Free();
+        throw;
+    }
+    loader->Free();
+    return result;
+}
+
+// Saves into the chunk file at `fileName`: into the chunk at dwChunkPos, or as the first
+// form of an emptied file for position 0.
+std::uint32_t SaveIntoFile(IIFFLoadSave *aObject,
+                           const WideString &fileName,
+                           std::uint32_t dwChunkPos,
+                           std::uint32_t dwSaveOptions,
+                           const WideString &wsDescription)
+{
+    TIFFStream *iff = CreateObject<TIFFStream>(
+        new TJxFileStream(fileName, dwChunkPos != 0 ? fmOpenReadWrite : fmCreate), true, true);
+    std::uint32_t result = 0;
+    try {
+        PChunkItem chunk = iff->Root();
+        bool newContainer = true;
+        if (dwChunkPos != 0) {
+            chunk = iff->FindChunkAtPos(iff->Root(), dwChunkPos);
+            if (!chunk) {
+                throw EIFFChunkNotFound("There is no chunk at position " + std::to_string(dwChunkPos)
+                                        + " of the file.");
+            }
+            newContainer = false;
+        } else {
+            iff->Clear();
+        }
+        result = aObject->SaveToIFFStream(iff, chunk, newContainer, dwSaveOptions);
+        TIFFHelper helper(iff, chunk);
+        helper.WriteWSDef(ChunkDescription, wsDescription, WideString());
+        helper.WriteDWORDDef(ChunkSaveOptions, dwSaveOptions, 0);
+        iff->Close();
+    } catch (...) {
+        iff->Free();
+        throw;
+    }
+    iff->Free();
+    return result;
+}
+
+} // namespace
+
+std::uint32_t LoadObjectFromChunk(IIFFLoadSave *aObject,
+                                  TIFFStream *aIFF,
+                                  PChunkItem aChunk,
+                                  std::uint32_t dwOptions,
+                                  std::int32_t nStartAfterLoad)
+{
+    TComPtr<IFGSettings> settings;
+    if (const TComPtr<IFunctionGenerator> generator = Query<IFunctionGenerator>(aObject)) {
+        generator->GetCurrent(settings);
+    }
+    if (settings) {
+        return LoadGenerator(aObject, settings.Get(), aIFF, aChunk, dwOptions, nStartAfterLoad);
+    }
+    const std::uint32_t result = aObject->LoadFromIFFStream(aIFF, aChunk, dwOptions);
+    RecordFileInfo(aObject, aIFF, aChunk);
+    return result;
+}
+
+std::uint32_t LoadObjectFromChunk(IIFFLoadSave *aObject,
+                                  TIFFStream *aIFF,
+                                  PChunkItem aChunk,
+                                  std::uint32_t dwOptions)
+{
+    return LoadObjectFromChunk(aObject, aIFF, aChunk, dwOptions, GeneratorStartAfterLoad());
+}
+
+std::uint32_t LoadObjectFromFile(IInterface *aObject,
+                                 const WideString &wsFileName,
+                                 std::uint32_t dwChunkPos,
+                                 std::uint32_t dwOptions)
+{
+    TFourChars formType;
+    const TComPtr<IIFFLoadSave> loader = Query<IIFFLoadSave>(aObject);
+    if (loader && GetIFFFileFormType(wsFileName, formType)) {
+        TIFFStream *iff = OpenIFFFile(wsFileName, fmOpenRead | fmShareDenyWrite,
+                                      TPasswordPrompt::Never);
+        if (!iff) {
+            return ObjectNotLoaded;
+        }
+        std::uint32_t result = ObjectNotLoaded;
+        try {
+            if (PChunkItem chunk = iff->FindChunkAtPos(iff->Root(), dwChunkPos)) {
+                result = LoadObjectFromChunk(loader.Get(), iff, chunk, dwOptions);
+            }
+        } catch (...) {
+            iff->Free();
+            throw;
+        }
+        iff->Free();
+        return result;
+    }
+    const TComPtr<IFunctionGenerator> generator = Query<IFunctionGenerator>(aObject);
+    if (generator && HasDorvikDataExtension(wsFileName)) {
+        return LoadDorvikIntoGenerator(generator.Get(), wsFileName);
+    }
+    return ObjectNotLoaded;
+}
+
+std::uint32_t LoadObjectFromFileList(IInterface *aObject, std::span<const WideString> aFiles)
+{
+    if (!Query<IFunctionGenerator>(aObject)) {
+        return ObjectNotLoaded;
+    }
+    const WideString accepted[] = {
+        u"." + UITexts.GetItem(GeneratorFileExtensionTextID), u".wav", u".DAT"};
+    for (const WideString &file : aFiles) {
+        const std::size_t dot = ExtensionPosition(file);
+        if (dot == WideString::npos) {
+            continue;
+        }
+        const std::u16string_view extension = std::u16string_view(file).substr(dot);
+        for (const WideString &candidate : accepted) {
+            if (SameTextAscii(extension, candidate)) {
+                return LoadObjectFromFile(aObject, file, 0, 0);
+            }
+        }
+    }
+    return ObjectNotLoaded;
+}
+
+std::uint32_t SaveObjectToFile(IIFFLoadSave *aObject,
+                               const WideString &wsFileName,
+                               std::uint32_t dwChunkPos,
+                               std::uint32_t dwSaveOptions,
+                               const WideString &wsDescription)
+{
+    std::error_code error;
+    const bool intoChunk =
+        dwChunkPos != 0 && std::filesystem::is_regular_file(WideToUtf8(wsFileName), error);
+    const std::uint32_t position = intoChunk ? dwChunkPos : 0;
+    // The file is replaced, not written into: a write-protected one must stay.
+    if (std::filesystem::exists(WideToUtf8(wsFileName), error) && !IsWritableFile(wsFileName)) {
+        RaiseCannotCreate(wsFileName);
+    }
+    std::uint32_t result = 0;
+    WriteFileReplacing(
+        wsFileName,
+        intoChunk,
+        [&](const WideString &temporary) {
+            result = SaveIntoFile(aObject, temporary, position, dwSaveOptions, wsDescription);
+        },
+        [&] { RaiseCannotCreate(wsFileName); });
+    TCustomObjectAttachment::GetFor<TObjectFileInfo>(aObject)->SetFileInfo(
+        wsFileName, wsDescription, dwSaveOptions, position, true);
+    return result;
+}
+
+} // namespace kelvara

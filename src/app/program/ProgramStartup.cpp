@@ -50,6 +50,7 @@
 #include "processing/workers/ProcessingWorkersRegistration.h"
 #include "processing/workers/TWorkerResample.h"
 #include "protocols/decoders/ProtocolDecodersRegistration.h"
+#include "protocols/elements/ProtocolElementsRegistration.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "signals/SignalsRegistration.h"
 #include "signals/TActiveSignals.h"
@@ -123,6 +124,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     InitUnitTexts();
     RegisterDataProtectionKinds();
     RegisterSignals();
+    RegisterProtocolElements();
     RegisterProtocolDecoders();
     RegisterProcessingWorkers();
     SetUserPrompts(&DialogUserPrompts());

@@ -1013,6 +1013,9 @@ void TDataGridFrame::AutoSizeColumns()
 
 void TDataGridFrame::Changed(std::string_view name)
 {
+    if (FObserver) {
+        FObserver->PropertyChanged(name);
+    }
     if (OnPropertyChanged) {
         OnPropertyChanged(this, name);
     }

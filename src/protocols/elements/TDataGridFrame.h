@@ -108,6 +108,8 @@ public:
     virtual void FitColumns() = 0;
     // Scroll the row into view (not centred, not horizontally).
     virtual void ScrollToRow(std::int32_t row) = 0;
+    // "Mode" or "AutoScroll" changed (before OnPropertyChanged fires).
+    virtual void PropertyChanged(std::string_view name) = 0;
 
 protected:
     ~IDataGridObserver() = default;

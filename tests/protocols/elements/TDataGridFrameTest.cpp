@@ -409,6 +409,7 @@ struct TRecordingObserver final : IDataGridObserver
     void RowsSorted() override { Log += "sorted;"; }
     void FitColumns() override { Log += "fit;"; }
     void ScrollToRow(std::int32_t row) override { Log += "scroll " + std::to_string(row) + ";"; }
+    void PropertyChanged(std::string_view name) override { Log += std::string(name) + ";"; }
     std::string Log;
 };
 
@@ -433,7 +434,8 @@ TEST_F(TDataGridFrameTest, TellsItsWindowAndOwnerOfChanges)
     FGrid.Reset();
     EXPECT_EQ(
         observer.Log,
-        "columns 0+9;columns 9+1;rows 0+2;fit;scroll 1;rows 2+1;scroll 2;cleared;cleared;reset;");
+        "Mode;columns 0+9;columns 9+1;rows 0+2;fit;scroll 1;AutoScroll;rows 2+1;scroll 2;cleared;"
+        "cleared;reset;");
     EXPECT_EQ(properties, (std::vector<std::string>{"Mode", "AutoScroll"}));
     FGrid.SetObserver(nullptr);
 }

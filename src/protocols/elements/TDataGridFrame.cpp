@@ -166,17 +166,46 @@ bool IsIntegerSection(TBaseStructType kind) noexcept
     return kind == bstSection32 || kind == bstSection64;
 }
 
-} // namespace
+constexpr std::uint32_t NoRow = 0xFFFFFFFF;
 
-std::size_t TDataGridFrame::TRowKeyHash::operator()(const TRowKey &key) const noexcept
+// A row's position, ordered by time stamp, then begin, then end (never NaN).
+struct TPosition
 {
-    // +0.0 folds -0.0 into 0.0, which compare equal.
-    std::uint64_t h = static_cast<std::uint64_t>(key.nTimeStamp) * 0x9E3779B97F4A7C15ULL;
-    h ^= std::bit_cast<std::uint64_t>(key.rBegin + 0.0) + 0x7F4A7C159E3779B9ULL + (h << 6)
-         + (h >> 2);
-    h ^= std::bit_cast<std::uint64_t>(key.rEnd + 0.0) + 0x94D049BB133111EBULL + (h << 6) + (h >> 2);
-    return static_cast<std::size_t>(h ^ (h >> 31));
+    std::int64_t nTimeStamp;
+    double rBegin;
+    double rEnd;
+
+    bool operator==(const TPosition &o) const noexcept
+    {
+        return nTimeStamp == o.nTimeStamp && rBegin == o.rBegin && rEnd == o.rEnd;
+    }
+    bool operator<(const TPosition &o) const noexcept
+    {
+        if (nTimeStamp != o.nTimeStamp) {
+            return nTimeStamp < o.nTimeStamp;
+        }
+        if (rBegin != o.rBegin) {
+            return rBegin < o.rBegin;
+        }
+        return rEnd < o.rEnd;
+    }
+};
+
+TPosition PositionOf(const TDataGridRow &row) noexcept
+{
+    return {row.nTimeStamp, row.rBegin, row.rEnd};
 }
+
+// Equal positions hash alike: +0.0 folds -0.0 into 0.0, which compares equal to it.
+std::uint64_t PositionHash(std::int64_t nTimeStamp, double rBegin, double rEnd) noexcept
+{
+    std::uint64_t h = static_cast<std::uint64_t>(nTimeStamp) * 0x9E3779B97F4A7C15ULL;
+    h ^= std::bit_cast<std::uint64_t>(rBegin + 0.0) * 0xBF58476D1CE4E5B9ULL;
+    h ^= std::bit_cast<std::uint64_t>(rEnd + 0.0) * 0x94D049BB133111EBULL;
+    return h ^ (h >> 29) ^ (h >> 47);
+}
+
+} // namespace
 
 TDataGridFrame::TDataGridFrame() = default;
 
@@ -540,19 +569,56 @@ std::int32_t TDataGridFrame::AddTranslator(std::unique_ptr<TCustomElementTransla
 std::uint32_t TDataGridFrame::AppendRow(
     std::uint64_t uSourceId, std::int64_t nTimeStamp, double rBegin, double rEnd, bool &bAppended)
 {
-    const TRowKey key{nTimeStamp, rBegin, rEnd};
-    const bool bKeyed = !std::isnan(rBegin) && !std::isnan(rEnd);
-    if (FMode == dgmCommonRows && bKeyed) {
+    if (FMode == dgmCommonRows && !std::isnan(rBegin) && !std::isnan(rEnd)) {
+        const std::uint32_t found = FindSharedRow(nTimeStamp, rBegin, rEnd);
+        if (found != NoRow) {
+            FRows[found].uSourceId = 0;
+            bAppended = false;
+            return found;
+        }
+    }
+    bAppended = true;
+    return NewRow(uSourceId, nTimeStamp, rBegin, rEnd);
+}
+
+std::uint32_t TDataGridFrame::FindSharedRow(std::int64_t nTimeStamp, double rBegin, double rEnd)
+{
+    if (!FPositionsOrdered) {
         if (!FRowIndexValid) {
             RebuildRowIndex();
         }
-        const auto it = FRowIndex.find(key);
-        if (it != FRowIndex.end()) {
-            FRows[it->second].uSourceId = 0;
-            bAppended = false;
-            return it->second;
-        }
+        return FindRow(nTimeStamp, rBegin, rEnd, PositionHash(nTimeStamp, rBegin, rEnd));
     }
+    // The rows stand in increasing order of their (unique) positions: a stream that goes on
+    // after the last row has no shared row; one that follows the last shared row finds it
+    // next to it; anything else is a binary search.
+    const TPosition position{nTimeStamp, rBegin, rEnd};
+    if (FOrder.empty() || PositionOf(FRows[FOrder.back()]) < position) {
+        return NoRow;
+    }
+    const std::size_t next = FSharedCursor + 1;
+    if (next < FOrder.size() && PositionOf(FRows[FOrder[next]]) == position) {
+        FSharedCursor = next;
+        return FOrder[next];
+    }
+    const auto it = std::lower_bound(
+        FOrder.begin(), FOrder.end(), position, [this](std::uint32_t row, const TPosition &p) {
+            return PositionOf(FRows[row]) < p;
+        });
+    if (it == FOrder.end() || !(PositionOf(FRows[*it]) == position)) {
+        return NoRow;
+    }
+    FSharedCursor = static_cast<std::size_t>(it - FOrder.begin());
+    return *it;
+}
+
+std::uint32_t
+TDataGridFrame::NewRow(std::uint64_t uSourceId, std::int64_t nTimeStamp, double rBegin, double rEnd)
+{
+    const bool bKeyed = !std::isnan(rBegin) && !std::isnan(rEnd);
+    const TPosition position{nTimeStamp, rBegin, rEnd};
+    FPositionsOrdered = FPositionsOrdered && bKeyed
+                        && (FOrder.empty() || PositionOf(FRows[FOrder.back()]) < position);
     const auto index = static_cast<std::uint32_t>(FRows.size());
     TDataGridRow row;
     row.uSourceId = uSourceId;
@@ -561,24 +627,80 @@ std::uint32_t TDataGridFrame::AppendRow(
     row.rEnd = rEnd;
     FRows.push_back(row);
     FOrder.push_back(index);
-    if (FRowIndexValid && bKeyed) {
-        FRowIndex.emplace(key, index);
+    FSharedCursor = FOrder.size() - 1;
+    if (FPositionsOrdered) {
+        FRowIndexValid = false;
+    } else if (FRowIndexValid && bKeyed) {
+        const std::uint64_t hash = PositionHash(nTimeStamp, rBegin, rEnd);
+        if (FindRow(nTimeStamp, rBegin, rEnd, hash) == NoRow) {
+            IndexRow(index, hash);
+        }
     }
-    bAppended = true;
     return index;
 }
 
 void TDataGridFrame::RebuildRowIndex()
 {
-    FRowIndex.clear();
-    FRowIndex.reserve(FRows.size());
+    std::size_t slots = 64;
+    while (slots < 2 * (FRows.size() + 1)) {
+        slots *= 2;
+    }
+    FRowSlots.assign(slots, TRowSlot{});
+    FRowSlotsUsed = 0;
     for (const std::uint32_t index : FOrder) {
         const TDataGridRow &row = FRows[index];
         if (!std::isnan(row.rBegin) && !std::isnan(row.rEnd)) {
-            FRowIndex.emplace(TRowKey{row.nTimeStamp, row.rBegin, row.rEnd}, index);
+            const std::uint64_t hash = PositionHash(row.nTimeStamp, row.rBegin, row.rEnd);
+            if (FindRow(row.nTimeStamp, row.rBegin, row.rEnd, hash) == NoRow) {
+                IndexRow(index, hash);
+            }
         }
     }
     FRowIndexValid = true;
+}
+
+std::uint32_t TDataGridFrame::FindRow(std::int64_t nTimeStamp,
+                                      double rBegin,
+                                      double rEnd,
+                                      std::uint64_t hash) const
+{
+    const std::size_t mask = FRowSlots.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const TRowSlot &slot = FRowSlots[i];
+        if (slot.nRow == NoRow) {
+            return NoRow;
+        }
+        if (slot.nHash == tag) {
+            const TDataGridRow &row = FRows[slot.nRow];
+            if (row.nTimeStamp == nTimeStamp && row.rBegin == rBegin && row.rEnd == rEnd) {
+                return slot.nRow;
+            }
+        }
+    }
+}
+
+void TDataGridFrame::IndexRow(std::uint32_t nRow, std::uint64_t hash)
+{
+    auto place = [this](TRowSlot slot) {
+        const std::size_t mask = FRowSlots.size() - 1;
+        std::size_t i = slot.nHash & mask;
+        while (FRowSlots[i].nRow != NoRow) {
+            i = (i + 1) & mask;
+        }
+        FRowSlots[i] = slot;
+    };
+    if (2 * (FRowSlotsUsed + 1) > FRowSlots.size()) {
+        std::vector<TRowSlot> old(2 * FRowSlots.size());
+        old.swap(FRowSlots);
+        for (const TRowSlot &slot : old) {
+            if (slot.nRow != NoRow) {
+                place(slot);
+            }
+        }
+    }
+    place({nRow, static_cast<std::uint32_t>(hash)});
+    ++FRowSlotsUsed;
 }
 
 void TDataGridFrame::AppendPart(std::uint32_t nRow, TDataGridBlock *block, std::uint32_t nElement)
@@ -604,9 +726,7 @@ void TDataGridFrame::AppendPart(std::uint32_t nRow, TDataGridBlock *block, std::
 
 void TDataGridFrame::AddEmptyLine()
 {
-    bool bAppended = false;
-    AppendRow(0, 0, 0, 0, bAppended);
-    FRows.back().uSourceId = 0;
+    NewRow(0, 0, 0, 0);
     if (FObserver) {
         FObserver->RowsAppended(RowCount() - 1, 1);
     }
@@ -672,8 +792,11 @@ void TDataGridFrame::Clear()
     FRows.clear();
     FParts.clear();
     FBlocks.clear();
-    FRowIndex.clear();
+    FRowSlots.clear();
+    FRowSlotsUsed = 0;
     FRowIndexValid = false;
+    FPositionsOrdered = true;
+    FSharedCursor = 0;
     if (FObserver) {
         FObserver->RowsCleared();
     }
@@ -977,6 +1100,7 @@ void TDataGridFrame::Sort()
         }
     }
     FRowIndexValid = false;
+    FPositionsOrdered = false;
     if (FObserver) {
         FObserver->RowsSorted();
     }

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -210,17 +209,6 @@ public:
     TNotifyEvent OnDestroy;
 
 private:
-    struct TRowKey
-    {
-        std::int64_t nTimeStamp;
-        double rBegin;
-        double rEnd;
-        bool operator==(const TRowKey &) const = default;
-    };
-    struct TRowKeyHash
-    {
-        std::size_t operator()(const TRowKey &key) const noexcept;
-    };
     // Where one translator cell of a row is.
     struct TCellRef
     {
@@ -246,7 +234,15 @@ private:
                             double rEnd,
                             bool &bAppended);
     void AppendPart(std::uint32_t nRow, TDataGridBlock *block, std::uint32_t nElement);
+    std::uint32_t FindSharedRow(std::int64_t nTimeStamp, double rBegin, double rEnd);
+    std::uint32_t
+    NewRow(std::uint64_t uSourceId, std::int64_t nTimeStamp, double rBegin, double rEnd);
     void RebuildRowIndex();
+    // The first row at that position; NoRow when none.
+    std::uint32_t
+    FindRow(std::int64_t nTimeStamp, double rBegin, double rEnd, std::uint64_t hash) const;
+    // Enters a row whose position has no row yet.
+    void IndexRow(std::uint32_t nRow, std::uint64_t hash);
     bool FindCell(const TDataGridRow &row, std::int32_t nTranslatorIndex, TCellRef &cell) const;
     WideString
     GetInternalColumnText(TInternalColumn column, const TDataGridRow &row, std::int32_t nRow) const;
@@ -274,9 +270,21 @@ private:
     struct TRowPart;
     std::vector<TRowPart> FParts;
     std::vector<std::unique_ptr<TDataGridBlock>> FBlocks;
-    // The first row of each position, kept while rows are shared.
-    std::unordered_map<TRowKey, std::uint32_t, TRowKeyHash> FRowIndex;
+    // The first row of each position, kept while rows are shared: an open-addressing table of
+    // row indices with the low bits of their position's hash, at most half full.
+    struct TRowSlot
+    {
+        std::uint32_t nRow = 0xFFFFFFFF; // free
+        std::uint32_t nHash = 0;
+    };
+    std::vector<TRowSlot> FRowSlots;
+    std::size_t FRowSlotsUsed = 0;
     bool FRowIndexValid = false;
+    // While the rows stand in increasing order of their positions (streams in time order),
+    // shared rows are found without the table: FSharedCursor is the display position of the
+    // row last appended or shared.
+    bool FPositionsOrdered = true;
+    std::size_t FSharedCursor = 0;
 
     IDataGridObserver *FObserver = nullptr;
 };

@@ -154,7 +154,9 @@ TEST_F(TDataGridFrameTest, CommonRowsMatchPositionsExactlyAndNeverOnNaN)
     EXPECT_EQ(grid.RowCount(), 2);
 }
 
-// Shared rows are found through an index; the result must stay that of scanning every row.
+// Shared rows are found by position without scanning; the rows must stay those of a scan of
+// every row: for streams in time order (overlapping, so that both sources open new rows), and
+// for positions in any order with a sort in between.
 TEST_F(TDataGridFrameTest, CommonRowsGiveTheRowsOfAPlainScan)
 {
     struct TRow
@@ -163,52 +165,60 @@ TEST_F(TDataGridFrameTest, CommonRowsGiveTheRowsOfAPlainScan)
         double b, e;
         std::uint64_t source;
     };
-    std::vector<TRow> expected;
-    auto scanAppend = [&](std::int64_t ts, double b, double e, std::uint64_t source) {
-        for (TRow &row : expected) {
-            if (row.ts == ts && row.b == b && row.e == e) {
-                row.source = 0;
-                return;
+    for (const bool streams : {true, false}) {
+        SCOPED_TRACE(streams ? "streams" : "any order");
+        std::vector<TRow> expected;
+        auto scanAppend = [&](std::int64_t ts, double b, double e, std::uint64_t source) {
+            for (TRow &row : expected) {
+                if (row.ts == ts && row.b == b && row.e == e) {
+                    row.source = 0;
+                    return;
+                }
+            }
+            expected.push_back({ts, b, e, source});
+        };
+        TDataGridFrame grid;
+        grid.SetMode(dgmCommonRows);
+        std::mt19937 random(7);
+        std::int64_t streamAt[2] = {0, 0};
+        std::int32_t added = 0;
+        for (std::int32_t block = 0; added < 20000; ++block) {
+            const std::uint64_t source = block % 2 == 0 ? SourceA : SourceB;
+            const std::int64_t ts = streams ? 1 : random() % 3;
+            const std::int32_t n = 1 + static_cast<std::int32_t>(random() % 400);
+            std::vector<TSection64> sections(static_cast<std::size_t>(n));
+            std::int64_t &at = streamAt[block % 2];
+            if (!streams) {
+                at = random() % 5000;
+            }
+            for (TSection64 &s : sections) {
+                s.nBegin = at;
+                s.nEnd = at + (streams ? 1 : static_cast<std::int64_t>(random() % 3));
+                at += 1 + static_cast<std::int64_t>(random() % 2);
+                scanAppend(ts,
+                           static_cast<double>(s.nBegin) * 1e-7,
+                           static_cast<double>(s.nEnd) * 1e-7,
+                           source);
+            }
+            ASSERT_TRUE(grid.Add(
+                CanFrames(std::vector<std::uint32_t>(sections.size()), sections, 1e-7, ts).Get(),
+                source));
+            added += n;
+            if (!streams && block == 20) {
+                // A sort in between: the scan's first row is then the first in the new order.
+                grid.SortBy(icEnd, /*bAscending=*/false);
+                grid.SortBy(icEnd, /*bAscending=*/true);
+                std::stable_sort(expected.begin(),
+                                 expected.end(),
+                                 [](const TRow &a, const TRow &b) { return a.e < b.e; });
             }
         }
-        expected.push_back({ts, b, e, source});
-    };
-    FGrid.SetMode(dgmCommonRows);
-    std::mt19937 random(7);
-    std::int32_t added = 0;
-    for (std::int32_t block = 0; added < 20000; ++block) {
-        const std::uint64_t source = block % 2 == 0 ? SourceA : SourceB;
-        const std::int64_t ts = random() % 3;
-        const std::int32_t n = 1 + static_cast<std::int32_t>(random() % 400);
-        std::vector<TSection64> sections(static_cast<std::size_t>(n));
-        std::int64_t at = random() % 5000;
-        for (TSection64 &s : sections) {
-            s.nBegin = at;
-            s.nEnd = at + static_cast<std::int64_t>(random() % 3);
-            at += 1 + static_cast<std::int64_t>(random() % 2);
-            scanAppend(ts,
-                       static_cast<double>(s.nBegin) * 1e-7,
-                       static_cast<double>(s.nEnd) * 1e-7,
-                       source);
+        ASSERT_EQ(grid.RowCount(), static_cast<std::int32_t>(expected.size()));
+        for (std::int32_t row = 0; row < grid.RowCount(); ++row) {
+            const TRow &e = expected[static_cast<std::size_t>(row)];
+            ASSERT_EQ(grid.GetRowSourceId(row), e.source) << row;
+            ASSERT_EQ(grid.GetCellText(row, icBegin), grid.FormatBaseValue(e.b, u"s")) << row;
         }
-        ASSERT_TRUE(FGrid.Add(
-            CanFrames(std::vector<std::uint32_t>(sections.size()), sections, 1e-7, ts).Get(),
-            source));
-        added += n;
-        if (block == 20) {
-            // A sort in between: the scan's "first row" is then the first in the new order.
-            FGrid.SortBy(icEnd, /*bAscending=*/false);
-            FGrid.SortBy(icEnd, /*bAscending=*/true);
-            std::stable_sort(expected.begin(), expected.end(), [](const TRow &a, const TRow &b) {
-                return a.e < b.e;
-            });
-        }
-    }
-    ASSERT_EQ(FGrid.RowCount(), static_cast<std::int32_t>(expected.size()));
-    for (std::int32_t row = 0; row < FGrid.RowCount(); ++row) {
-        const TRow &e = expected[static_cast<std::size_t>(row)];
-        ASSERT_EQ(FGrid.GetRowSourceId(row), e.source) << row;
-        ASSERT_EQ(FGrid.GetCellText(row, icBegin), FGrid.FormatBaseValue(e.b, u"s")) << row;
     }
 }
 

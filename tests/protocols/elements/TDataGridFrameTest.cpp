@@ -287,6 +287,12 @@ TEST_F(TDataGridFrameTest, PositionsComeFromSectionsAndNumericBases)
     EXPECT_EQ(ColumnTexts(icBegin), (std::vector<WideString>{u"0 s", u"20 ms"}));
     EXPECT_EQ(ColumnTexts(9), (std::vector<WideString>{u"6 ", u"7 "}));
 
+    // Sections delivered as the data itself: positions only, no translator columns.
+    TDataGridFrame sectionsOnly;
+    ASSERT_TRUE(sectionsOnly.Add(sections.Get(), SourceA));
+    EXPECT_EQ(sectionsOnly.ColumnCount(), 9);
+    EXPECT_EQ(Texts(sectionsOnly, icEnd), (std::vector<WideString>{u"10 ms", u"30 ms", u"50 ms"}));
+
     TDataGridFrame grid;
     const TComPtr<IJXData> base = DataOver(ValuesOf<double>({10, 20, 30}), nullptr, 0, u"s");
     ASSERT_TRUE(grid.Add(DataOver(ValuesOf<double>({1, 2, 3}), base).Get(), SourceA));

@@ -13,6 +13,7 @@
 #include "data/objects/JXDataRoutines.h"
 #include "data/objects/JXNestedData.h"
 #include "platform/com/IRecordInfo.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
 #include "protocols/elements/ElementTranslatorsRecord.h"
 #include "protocols/elements/ElementTranslatorsStd.h"
@@ -122,6 +123,19 @@ bool TryAbsoluteTime(std::int64_t nTimeStamp, double rPosition, std::int64_t &re
         return false;
     }
     return !__builtin_add_overflow(nTimeStamp, static_cast<std::int64_t>(nanoseconds), &result);
+}
+
+// FloatToStrSI(value, 6, 3, False) for any value: infinities and NaN as words, magnitudes
+// below 1e-12 (which show as 0) as 0, so that no cell text raises.
+WideString SIText(double value)
+{
+    if (std::isnan(value)) {
+        return u"NaN";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? u"INF" : u"-INF";
+    }
+    return FloatToStrSI(std::fabs(value) < 1e-12 ? 0.0 : value, 6, 3, false);
 }
 
 WideString NumericCaption(const WideString &name, std::u16string_view unit)
@@ -915,8 +929,7 @@ WideString TDataGridFrame::GetTranslatorCellText(TCustomElementTranslator &trans
     if (cell.Block->Scaler) {
         const double v = translator.GetValue(&cell.Info);
         if (!std::isnan(v)) {
-            text = FloatToStrSI(
-                v * cell.Block->Scaler->GetGain() + cell.Block->Scaler->GetOffset(), 6, 3, false);
+            text = SIText(v * cell.Block->Scaler->GetGain() + cell.Block->Scaler->GetOffset());
         }
     }
     if (text.empty()) {
@@ -967,7 +980,7 @@ WideString TDataGridFrame::FormatBaseValue(double value, std::u16string_view uni
 {
     WideString text;
     if (FBaseType == btValue || !(std::fabs(value) < 9.2e18)) {
-        text = FloatToStrSI(value, 6, 3, false);
+        text = SIText(value);
     } else {
         text = IntToStr(static_cast<std::int64_t>(std::nearbyint(value)));
     }
@@ -976,7 +989,12 @@ WideString TDataGridFrame::FormatBaseValue(double value, std::u16string_view uni
 
 WideString TDataGridFrame::FormatTimeStamp(std::int64_t value) const
 {
-    return UnixNanosecondsToStr(value);
+    try {
+        return UnixNanosecondsToStr(value);
+    } catch (const EConvertError &) {
+        // A stamp outside the calendar's dates shows as unknown.
+        return u"-";
+    }
 }
 
 void TDataGridFrame::HeaderClick(std::int32_t nColumnIndex)

@@ -8,6 +8,7 @@
 #include "support/CatalogueTexts.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 #include <string>
 #include <tuple>
@@ -256,6 +257,25 @@ TEST_F(TDataGridFrameTest, AnotherBaseUnitIsRefusedWhileTheGridHasRows)
     EXPECT_TRUE(FGrid.Add(unknownUnit.Get(), SourceA));
     EXPECT_EQ(FGrid.RowCount(), 1);
     EXPECT_EQ(FGrid.BaseUnit(), u"s");
+}
+
+// Cell texts never raise: stamps outside the calendar and positions that give no 64-bit
+// time show as unknown, positions of no or the tiniest magnitude as numbers.
+TEST_F(TDataGridFrameTest, TimesOutsideTheCalendarShowAsUnknown)
+{
+    for (const std::int64_t ts :
+         {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
+        SCOPED_TRACE(ts);
+        TDataGridFrame grid;
+        ASSERT_TRUE(grid.Add(Volts({1}, 1e12, 1, ts).Get(), SourceA));
+        EXPECT_EQ(grid.GetCellText(0, icBeginTimeAbsolute), u"-");
+        (void)grid.GetCellText(0, icTimeStamp);
+    }
+    // Positions of no or the tiniest magnitude.
+    TDataGridFrame grid;
+    ASSERT_TRUE(grid.Add(Volts({1, 2}, 7e-321, 1e-320).Get(), SourceA));
+    ASSERT_TRUE(grid.Add(Volts({3}, std::numeric_limits<double>::infinity()).Get(), SourceA));
+    EXPECT_EQ(Texts(grid, icBegin), (std::vector<WideString>{u"0 s", u"0 s", u"INFs"}));
 }
 
 TEST_F(TDataGridFrameTest, RejectedBlocksChangeNothing)

@@ -53,6 +53,7 @@
 #include "processing/workers/ProcessingWorkersRegistration.h"
 #include "processing/workers/TWorkerResample.h"
 #include "protocols/decoders/ProtocolDecodersRegistration.h"
+#include "protocols/elements/ProtocolElementsRegistration.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "signals/SignalsRegistration.h"
 #include "signals/TActiveSignals.h"
@@ -120,6 +121,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     InitUnitTexts();
     RegisterDataProtectionKinds();
     RegisterSignals();
+    RegisterProtocolElements();
     RegisterProtocolDecoders();
     RegisterProcessingWorkers();
     SetUserPrompts(&DialogUserPrompts());

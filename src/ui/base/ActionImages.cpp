@@ -1,11 +1,13 @@
 #include "ui/base/ActionImages.h"
 
+#include "ui/base/TGlobalImagesRegistry.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
 
 #include <QActionEvent>
 #include <QIcon>
 #include <QPixmap>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
 
@@ -106,6 +108,16 @@ void TActionImages::Apply(TJXAction &action, std::int32_t &shownIndex)
     // finds nothing more to do.
     shownIndex = action.ImageIndex;
     action.setIcon(Icon(action.ImageIndex));
+}
+
+TActionImages *SetUpAnalyzerToolbar(QToolBar &toolBar, TPNGImageList &images, QObject *owner)
+{
+    images.SetListID(ImgSinksAnalyzerPNG);
+    ToolbarImageLists().Add(&images);
+    toolBar.setMovable(false);
+    toolBar.setFloatable(false);
+    toolBar.setToolButtonStyle(Qt::ToolButtonIconOnly);
+    return new TActionImages({&images}, owner);
 }
 
 } // namespace kelvara

@@ -8,12 +8,14 @@
 #include <vector>
 
 class QIcon;
+class QToolBar;
 class QWidget;
 
 namespace kelvara {
 
 class TJXAction;
 class TJxImageList;
+class TPNGImageList;
 
 // Shows on program actions the picture of their ImageIndex from a group of image lists (a
 // toolbar list and a menu list of one picture family, say). An action's icon holds the
@@ -48,5 +50,11 @@ private:
     // Each action with the index its icon shows.
     std::vector<std::pair<QPointer<TJXAction>, std::int32_t>> FActions;
 };
+
+// Sets up the fixed toolbar of an analysing sink's window: `images` loads the pictures
+// "ImgSinksAnalyzerPNG" and joins the toolbars' group (the caller removes it when it goes),
+// the toolbar neither moves nor floats and shows pictures only. The returned pictures of the
+// toolbar's actions are owned by `owner`.
+TActionImages *SetUpAnalyzerToolbar(QToolBar &toolBar, TPNGImageList &images, QObject *owner);
 
 } // namespace kelvara

@@ -12,6 +12,7 @@ const TImageListInfo ImgMeasurementsPNG{"ImgMeasurementsPNG", {16, 24, 32, 96}, 
 const TImageListInfo ImgMeasurementActionsPNG{"ImgMeasurementActionsPNG", {16, 24, 32, 96}, 5};
 const TImageListInfo ImgMainPNG{"ImgMainPNG", {16, 24, 32, 96}, 58};
 const TImageListInfo ImgNumbersPNG{"ImgNumbersPNG", {16, 24, 32, 96}, 0};
+const TImageListInfo ImgSinksAnalyzerPNG{"ImgSinksAnalyzerPNG", {16, 24, 32, 96}, 19};
 
 TGlobalImagesRegistry::~TGlobalImagesRegistry() = default;
 

@@ -34,6 +34,9 @@ extern const TImageListInfo ImgMeasurementActionsPNG;
 // pictures; the number pictures: "ImgNumbersPNG", as many as its strips hold.
 extern const TImageListInfo ImgMainPNG;
 extern const TImageListInfo ImgNumbersPNG;
+// The toolbar pictures of the analysing sinks' windows (the data grid, the analysers, the
+// compression test): "ImgSinksAnalyzerPNG" in 16, 24, 32 and 96, 19 pictures.
+extern const TImageListInfo ImgSinksAnalyzerPNG;
 
 // Makes one picture on request; its ID tells generators of the same picture apart.
 class TCustomImageGenerator

@@ -20,8 +20,6 @@
 namespace kelvara {
 namespace {
 
-// The toolbar pictures of the analysing sinks' windows.
-const TImageListInfo ImgSinksAnalyzerPNG{"ImgSinksAnalyzerPNG", {16, 24, 32, 96}, 12};
 constexpr std::int32_t PictureAlwaysOnTop = 0;
 constexpr std::int32_t PictureHelp = 11;
 constexpr std::int32_t HelpContext = 725;
@@ -134,12 +132,7 @@ TCustomBarDisplayWindow::TCustomBarDisplayWindow(QWidget *owner)
     , FActionImages(nullptr)
 {
     resize(300, 200);
-    FToolImages->SetListID(ImgSinksAnalyzerPNG);
-    ToolbarImageLists().Add(FToolImages);
-    FActionImages = new TActionImages({FToolImages}, this);
-    FDefToolBar->setMovable(false);
-    FDefToolBar->setFloatable(false);
-    FDefToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    FActionImages = SetUpAnalyzerToolbar(*FDefToolBar, *FToolImages, this);
     AlwaysOnTopAction().SetImageIndex(PictureAlwaysOnTop);
     HelpAction().SetImageIndex(PictureHelp);
     FDefToolBar->addAction(&AlwaysOnTopAction());

@@ -156,6 +156,10 @@ void TWorkerValueExtractor::DoWork()
             || !HoldsInterfaceAt(source.Get(), info.wOffset / 8))) {
         throw EJXDUnsupportedOutputDataType(info.DataType, nullptr);
     }
+    // Only numbers have a physical value to scale to.
+    if (!IsNumberType(info.DataType) && IsScaled(info)) {
+        throw EJXDUnsupportedOutputDataType(info.DataType, nullptr);
+    }
 
     TComPtr<TJXCustomData> data;
     if (IsNumberType(info.DataType)) {

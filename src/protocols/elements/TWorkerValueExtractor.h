@@ -60,7 +60,8 @@ protected:
     // or wider than 128 bits for a 16-byte type: EJXDInputDataTooSmall. An interface output
     // type is taken only from elements that hold an interface at that place (a whole
     // interface element or an interface field of a record, 64 bits on a byte boundary);
-    // anything else raises EJXDUnsupportedOutputDataType, as its bits are no reference.
+    // anything else raises EJXDUnsupportedOutputDataType, as its bits are no reference. So
+    // does a gain other than 1 or an offset other than 0 for a type that is not a number.
     void DoWork() override;
 
 private:

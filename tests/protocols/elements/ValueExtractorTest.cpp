@@ -137,6 +137,9 @@ TEST_F(ValueExtractorTest, RefusesFieldsAndTypesItCannotServe)
     EXPECT_THROW(Run(Field(112, 8, vtRecord), FFrames.Get()), EJXDUnsupportedOutputDataType);
     // The bits of a CAN record are no interface reference.
     EXPECT_THROW(Run(Field(112, 64, vtIUnknown), FFrames.Get()), EJXDUnsupportedOutputDataType);
+    TFieldInfo scaledFlags = Field(112, 8, vtBool8);
+    scaledFlags.dGain = 2;
+    EXPECT_THROW(Run(scaledFlags, FFrames.Get()), EJXDUnsupportedOutputDataType);
     TFieldInfo noGain = Field(112, 8, vtUInt8);
     noGain.dGain = 0;
     EXPECT_FALSE(Run(noGain, FFrames.Get()));

@@ -281,6 +281,9 @@ void RunValueExtractor(TReader &in)
             extractor->GetEmptyResult();
         } catch (const EJXData &) {
             continue;
+        } catch (const EMathError &) {
+            // A gain or offset that the view of a narrow type cannot hold in single precision.
+            continue;
         }
         const std::int32_t width = JXVarTypeSize(info.DataType);
         if (!result || width > 8 || info.DataType >= vtIJXData) {
@@ -429,10 +432,12 @@ void RunJ1939Chain(TReader &in)
         }
         try {
             chain->Process(input.Get(), slots);
+            for (std::size_t i = 0; i < outputs; ++i) {
+                chain->GetEmptyResult(static_cast<std::int32_t>(i));
+            }
         } catch (const EJXData &) {
-        }
-        for (std::size_t i = 0; i < outputs; ++i) {
-            chain->GetEmptyResult(static_cast<std::int32_t>(i));
+        } catch (const EMathError &) {
+            // A parameter scaling that single precision cannot hold.
         }
     }
 }

@@ -1,7 +1,9 @@
 // The J1939 chain on one block of 10^6 decoded CAN frames with five parameters (three of
 // group 61444, two of 65262), beside the plain loop that reads the same five fields of the
 // same records into arrays in the same run. The frames are a seeded mix of the two groups;
-// one in ten is a base frame and one in a hundred carries an error flag.
+// one in ten is a base frame and one in a hundred carries an error flag. The allocator keeps
+// every freed block on its heap on both sides, so that page faults of fresh memory (slow on
+// virtual machines) do not hide the loops.
 #include "data/arrays/JXRecords.h"
 #include "data/arrays/JXVarTypeTranslate.h"
 #include "data/arrays/TJXArray.h"
@@ -12,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstring>
+#include <malloc.h>
 #include <random>
 #include <vector>
 
@@ -20,6 +23,10 @@ namespace {
 using namespace kelvara;
 
 constexpr std::int32_t FrameCount = 1'000'000;
+
+const bool HeapKept = [] {
+    return mallopt(M_MMAP_MAX, 0) == 1 && mallopt(M_TRIM_THRESHOLD, 1 << 30) == 1;
+}();
 
 struct TParameter
 {

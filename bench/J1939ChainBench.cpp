@@ -95,7 +95,8 @@ TComPtr<IJXData> Block()
         vtRecord, TypeInfoToRecordInfo(ElementTypeInfoOf<TCANMessage>), FrameCount, 0);
     {
         const TComPtr<IArrayNewAccessor> accessor = array->GetAccessor();
-        std::memcpy(accessor->GetDataPointer(), Frames().data(), Frames().size() * sizeof(TCANMessage));
+        std::memcpy(
+            accessor->GetDataPointer(), Frames().data(), Frames().size() * sizeof(TCANMessage));
     }
     const TComPtr<TJXCustomData> data = CreateCustomData(vtUndefined, 0);
     data->SetArray(array);

@@ -249,7 +249,6 @@ void RunExtractor(TReader &in, IJXData *block)
     }
 }
 
-
 // Bit k of the field as it lies in an element of nSize bytes: 0 beyond the element.
 bool FieldBit(const std::uint8_t *element, std::int32_t nSize, std::int32_t nBit)
 {
@@ -334,7 +333,7 @@ void RunHistogram(TReader &in)
     histogram->SetAutoRangeMax(settings & 8);
     histogram->SetNormalize(settings & 16);
     histogram->SetDataSize(in.Take<std::uint8_t>() < 200 ? in.Take<std::uint16_t>()
-                                                           : in.Take<std::int32_t>());
+                                                         : in.Take<std::int32_t>());
     histogram->SetBinWidth(in.Number());
     histogram->SetRangeMin(in.Number());
     histogram->SetRangeMax(in.Number());
@@ -420,7 +419,8 @@ void RunJ1939Chain(TReader &in)
             vtRecord, TypeInfoToRecordInfo(ElementTypeInfoOf<TCANMessage>), n, 0);
         if (n > 0) {
             const TComPtr<IArrayNewAccessor> accessor = array->GetAccessor();
-            std::memcpy(accessor->GetDataPointer(), frames.data(), frames.size() * sizeof(TCANMessage));
+            std::memcpy(
+                accessor->GetDataPointer(), frames.data(), frames.size() * sizeof(TCANMessage));
         }
         const TComPtr<TJXCustomData> input = CreateCustomData(vtUndefined, 0);
         input->SetArray(array);

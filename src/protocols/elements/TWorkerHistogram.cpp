@@ -173,9 +173,8 @@ void TWorkerHistogram::DoWork()
     const TComPtr<IArrayNewAccessor> valueAccess = values->GetAccessor();
     const void *valueData = valueAccess->GetDataPointer();
 
-    const TJXVarType countType =
-        CountTypeFor(n + (FLastArray ? std::max<std::int64_t>(ArrayMaxInteger(FLastArray.Get()), 0)
-                                     : 0));
+    const TJXVarType countType = CountTypeFor(
+        n + (FLastArray ? std::max<std::int64_t>(ArrayMaxInteger(FLastArray.Get()), 0) : 0));
     double rawMin = 0;
     double rawMax = 0;
     TComPtr<IJXDataRanged> ranged;

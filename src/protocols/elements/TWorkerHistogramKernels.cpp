@@ -53,15 +53,14 @@ bool FiniteMinMax(const TValue *values, std::int32_t nCount, double &min, double
     return found;
 }
 
+#define KELVARA_HISTOGRAM_COUNT(TValue, TCount)                                                    \
+    template void CountBins<TValue, TCount>(                                                       \
+        const TValue *, std::int32_t, double, double, TCount *, std::int64_t, std::int64_t);
 #define KELVARA_HISTOGRAM_COUNTS(TValue)                                                           \
-    template void CountBins<TValue, std::uint8_t>(                                                 \
-        const TValue *, std::int32_t, double, double, std::uint8_t *, std::int64_t, std::int64_t); \
-    template void CountBins<TValue, std::uint16_t>(                                                \
-        const TValue *, std::int32_t, double, double, std::uint16_t *, std::int64_t, std::int64_t);\
-    template void CountBins<TValue, std::uint32_t>(                                                \
-        const TValue *, std::int32_t, double, double, std::uint32_t *, std::int64_t, std::int64_t);\
-    template void CountBins<TValue, std::int64_t>(                                                 \
-        const TValue *, std::int32_t, double, double, std::int64_t *, std::int64_t, std::int64_t); \
+    KELVARA_HISTOGRAM_COUNT(TValue, std::uint8_t)                                                  \
+    KELVARA_HISTOGRAM_COUNT(TValue, std::uint16_t)                                                 \
+    KELVARA_HISTOGRAM_COUNT(TValue, std::uint32_t)                                                 \
+    KELVARA_HISTOGRAM_COUNT(TValue, std::int64_t)                                                  \
     template bool FiniteMinMax<TValue>(const TValue *, std::int32_t, double &, double &);
 
 KELVARA_HISTOGRAM_COUNTS(std::int8_t)
@@ -75,6 +74,7 @@ KELVARA_HISTOGRAM_COUNTS(float)
 KELVARA_HISTOGRAM_COUNTS(double)
 
 #undef KELVARA_HISTOGRAM_COUNTS
+#undef KELVARA_HISTOGRAM_COUNT
 
 namespace {
 

@@ -96,8 +96,8 @@ bool Extract(const TFieldInfo &info,
 {
     const std::int32_t nByte = info.wOffset / 8;
     const std::int32_t nShift = info.wOffset % 8;
-    const std::uint64_t mask = info.wSize >= 64 ? ~std::uint64_t(0)
-                                                : (std::uint64_t(1) << info.wSize) - 1;
+    const std::uint64_t mask =
+        info.wSize >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << info.wSize) - 1;
     const auto *src = static_cast<const std::uint8_t *>(pSrc);
     switch (JXVarTypeSize(info.DataType)) {
     case 1:

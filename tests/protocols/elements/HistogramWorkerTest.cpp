@@ -1,15 +1,13 @@
-#include "protocols/elements/TWorkerHistogram.h"
-
 #include "ElementTestData.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/TJXDataNumeric.h"
 #include "data/objects/TJXDataRanged.h"
-
-#include <gtest/gtest.h>
+#include "protocols/elements/TWorkerHistogram.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace kelvara {
@@ -174,8 +172,7 @@ TEST_F(HistogramTest, NormalizedCountsAreShares)
 {
     ModeA(1);
     FWorker->SetNormalize(true);
-    const TBins bins =
-        ReadBins(Run(Values<double>({0, 1, 1, 1, 1, 2, 3, 4, 5, NAN}).Get()));
+    const TBins bins = ReadBins(Run(Values<double>({0, 1, 1, 1, 1, 2, 3, 4, 5, NAN}).Get()));
     EXPECT_NEAR(bins.Counts[1], 0.4, 1e-6);
     EXPECT_NEAR(bins.Counts[0], 0.1, 1e-6);
     // Nothing counted yet: the counts as they are instead of a division by zero.

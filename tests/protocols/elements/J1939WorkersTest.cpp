@@ -1,16 +1,14 @@
-#include "protocols/elements/TElementFilterJ1939PGN.h"
-#include "protocols/elements/TWorkerJ1939.h"
-#include "protocols/elements/TWorkerJ1939Ex.h"
-
 #include "ElementTestData.h"
 #include "data/arrays/JXArrayRoutines.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/TJXCustomData.h"
+#include "protocols/elements/TElementFilterJ1939PGN.h"
+#include "protocols/elements/TWorkerJ1939.h"
+#include "protocols/elements/TWorkerJ1939Ex.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 
 namespace kelvara {
@@ -172,10 +170,7 @@ TEST_F(J1939WorkerTest, FramesGoToTheGroupOfTheirIdentifier)
         {"standard identifier", J1939Frame(0x0CF00400, data, false), true, nowhere},
         {"CRC error", J1939Frame(0x0CF00400, data, true, CAN_ERR_CRC), true, nowhere},
         {"standard identifier, not checked", J1939Frame(0x0CF00400, data, false), false, in61444},
-        {"CRC error, not checked",
-         J1939Frame(0x0CF00400, data, true, CAN_ERR_CRC),
-         false,
-         in61444},
+        {"CRC error, not checked", J1939Frame(0x0CF00400, data, true, CAN_ERR_CRC), false, in61444},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -208,9 +203,10 @@ TEST_F(J1939WorkerTest, ParameterWithoutGainStaysNil)
     EXPECT_EQ(FWorker->AddOutputValue(61444, 1, noGain), 2);
     const TOutputs outputs =
         RunOutputs(*FWorker, Block({J1939Frame(0x0CF00400, {9, 0, 7, 0x34, 0x12})}).Get(), 4);
-    EXPECT_EQ(outputs,
-              (TOutputs{std::vector<double>{0x1234}, std::vector<double>{7}, std::nullopt,
-                        std::nullopt}));
+    EXPECT_EQ(
+        outputs,
+        (TOutputs{
+            std::vector<double>{0x1234}, std::vector<double>{7}, std::nullopt, std::nullopt}));
 }
 
 class J1939ChainTest : public ::testing::Test

@@ -301,8 +301,7 @@ TEST_F(ExtractorTest, RangedBlockOfRecordsKeepsItsKind)
     const TComPtr<TJXDataRanged> data = CreateRangedData(vtFloat64, 0, 10, u"V", 0);
     data->SetArray(CanArray(frames));
     data->SetFlags(DataFlagEnds);
-    const TComPtr<IJXData> result =
-        Run(data.Get(), DataOver(ArrayOf<std::uint8_t>({5})).Get());
+    const TComPtr<IJXData> result = Run(data.Get(), DataOver(ArrayOf<std::uint8_t>({5})).Get());
     ASSERT_TRUE(result);
     ASSERT_EQ(result->GetArray()->GetLength(), 1);
     const TComPtr<IArrayNewAccessor> accessor = result->GetArray()->GetAccessor();

@@ -1,14 +1,12 @@
-#include "protocols/elements/TWorkerValueExtractor.h"
-
 #include "ElementTestData.h"
 #include "data/arrays/ArrayNewGainOffset.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/TJXCustomData.h"
-
-#include <gtest/gtest.h>
+#include "protocols/elements/TWorkerValueExtractor.h"
 
 #include <cstring>
+#include <gtest/gtest.h>
 #include <optional>
 
 namespace kelvara {
@@ -215,7 +213,8 @@ TEST_F(ValueExtractorTest, BaseAndFlagsFollowTheInput)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Flags);
         FWorker->SetAddOutputContinuousFlag(c.Continuous);
-        const TComPtr<IJXData> result = Run(Field(112, 8, vtUInt8), Frames({}, c.Flags, base).Get());
+        const TComPtr<IJXData> result =
+            Run(Field(112, 8, vtUInt8), Frames({}, c.Flags, base).Get());
         ASSERT_TRUE(result);
         EXPECT_EQ(result->GetFlags(), c.Expected);
         EXPECT_EQ(result->GetBase().Get(), base.Get());

@@ -9,6 +9,7 @@
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/TJXCustomData.h"
+#include "protocols/elements/TWorkerJ1939.h"
 #include "protocols/elements/TWorkerJ1939Ex.h"
 
 #include <benchmark/benchmark.h>
@@ -35,34 +36,14 @@ struct TParameter
     TFieldInfo Info;
 };
 
-TFieldInfo Field(std::uint16_t startBit,
-                 std::uint16_t bits,
-                 double gain,
-                 double offset,
-                 double min,
-                 double max,
-                 std::u16string_view unit)
-{
-    TFieldInfo info;
-    info.wOffset = static_cast<std::uint16_t>(112 + startBit);
-    info.wSize = bits;
-    info.DataType = bits <= 8 ? vtUInt8 : vtUInt16;
-    info.dGain = gain;
-    info.dOffset = offset;
-    info.dMin = min;
-    info.dMax = max;
-    info.Unit_ = WideString(unit);
-    return info;
-}
-
 const std::vector<TParameter> &Parameters()
 {
     static const std::vector<TParameter> parameters{
-        {61444, 190, Field(24, 16, 0.125, 0, 0, 8031.875, u"rpm")},
-        {61444, 513, Field(16, 8, 1, -125, -125, 125, u"%")},
-        {61444, 899, Field(0, 4, 1, 0, 0, 0, u"")},
-        {65262, 110, Field(0, 8, 1, -40, -40, 210, u"°C")},
-        {65262, 175, Field(16, 16, 0.03125, -273, -273, 1734.96875, u"°C")},
+        {61444, 190, J1939FieldInfo(24, 16, 0.125, 0, 0, 8031.875, u"rpm")},
+        {61444, 513, J1939FieldInfo(16, 8, 1, -125, -125, 125, u"%")},
+        {61444, 899, J1939FieldInfo(0, 4, 1, 0, 0, 0, u"")},
+        {65262, 110, J1939FieldInfo(0, 8, 1, -40, -40, 210, u"°C")},
+        {65262, 175, J1939FieldInfo(16, 16, 0.03125, -273, -273, 1734.96875, u"°C")},
     };
     return parameters;
 }

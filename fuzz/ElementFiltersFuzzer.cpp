@@ -26,6 +26,7 @@
 #include "protocols/elements/TElementFilterInRange.h"
 #include "protocols/elements/TWorkerDataFilter.h"
 #include "protocols/elements/TWorkerHistogram.h"
+#include "protocols/elements/TWorkerJ1939.h"
 #include "protocols/elements/TWorkerJ1939Ex.h"
 #include "protocols/elements/TWorkerSelectionExtractor.h"
 #include "protocols/elements/TWorkerSelector.h"
@@ -389,17 +390,13 @@ void RunJ1939Chain(TReader &in)
         const std::uint32_t pgn = in.Take<std::uint8_t>() % 4 == 0
                                       ? in.Take<std::uint32_t>() & 0x3FFFF
                                       : 0xF000 + in.Take<std::uint8_t>() % 4;
-        TFieldInfo info;
-        info.wOffset = static_cast<std::uint16_t>(112 + in.Take<std::uint8_t>() % 80);
-        info.wSize = static_cast<std::uint16_t>(1 + in.Take<std::uint8_t>() % 64);
-        info.DataType = info.wSize <= 8    ? vtUInt8
-                        : info.wSize <= 16 ? vtUInt16
-                        : info.wSize <= 32 ? vtUInt32
-                                           : vtUInt64;
-        info.dGain = in.Number();
-        info.dOffset = in.Number();
-        info.dMin = in.Number();
-        info.dMax = in.Number();
+        const auto startBit = static_cast<std::uint16_t>(in.Take<std::uint8_t>() % 80);
+        const auto bits = static_cast<std::uint16_t>(1 + in.Take<std::uint8_t>() % 64);
+        const double gain = in.Number();
+        const double offset = in.Number();
+        const double min = in.Number();
+        const double max = in.Number();
+        const TFieldInfo info = J1939FieldInfo(startBit, bits, gain, offset, min, max, u"");
         chain->AddOutputValue(pgn, in.Take<std::uint8_t>() % 8, info);
     }
     if (in.Take<std::uint8_t>() & 1) {

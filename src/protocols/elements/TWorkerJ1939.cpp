@@ -1,5 +1,6 @@
 #include "protocols/elements/TWorkerJ1939.h"
 
+#include "data/arrays/JXVarTypeRoutines.h"
 #include "data/objects/JXDataQueries.h"
 #include "platform/rtl/Exception.h"
 #include "protocols/elements/TElementFilterJ1939PGN.h"
@@ -17,6 +18,26 @@ namespace {
 }
 
 } // namespace
+
+TFieldInfo J1939FieldInfo(std::uint16_t startBit,
+                          std::uint16_t bits,
+                          double gain,
+                          double offset,
+                          double min,
+                          double max,
+                          std::u16string_view unit)
+{
+    TFieldInfo info;
+    info.wOffset = static_cast<std::uint16_t>(112 + startBit);
+    info.wSize = bits;
+    info.DataType = UnsignedJXVarTypeForBits(static_cast<std::uint8_t>(bits % 256));
+    info.dGain = gain;
+    info.dOffset = offset;
+    info.dMin = min;
+    info.dMax = max;
+    info.Unit_ = WideString(unit);
+    return info;
+}
 
 TWorkerJ1939::TWorkerJ1939()
     : FDataFilterPGN(NewWorker<TWorkerDataFilter>())

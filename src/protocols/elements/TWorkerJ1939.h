@@ -4,12 +4,25 @@
 #include "signals/TJXDataWorkerSIMO.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace kelvara {
 
 class TElementFilterJ1939PGN;
 class TWorkerDataFilter;
+
+// The field description of a J1939 parameter of `bits` bits from data bit `startBit` of a
+// frame (bit n is bit n mod 8 of data byte n div 8; the data bytes begin at bit 112 of a
+// TCANMessage record), read as the smallest unsigned type that holds the length taken
+// modulo 256 (vtUndefined above 64 bits: no such parameter is added).
+TFieldInfo J1939FieldInfo(std::uint16_t startBit,
+                          std::uint16_t bits,
+                          double gain,
+                          double offset,
+                          double min,
+                          double max,
+                          std::u16string_view unit);
 
 // Evaluates J1939 parameters from one block of decoded CAN frames (TCANMessage records):
 // the frames are split by parameter group, then every parameter (SPN) of a group has its

@@ -45,16 +45,7 @@ TFieldInfo Parameter(std::uint16_t startBit,
                      double max = 0,
                      std::u16string_view unit = u"")
 {
-    TFieldInfo info;
-    info.wOffset = static_cast<std::uint16_t>(112 + startBit);
-    info.wSize = bits;
-    info.DataType = bits <= 8 ? vtUInt8 : bits <= 16 ? vtUInt16 : vtUInt32;
-    info.dGain = gain;
-    info.dOffset = offset;
-    info.dMin = min;
-    info.dMax = max;
-    info.Unit_ = WideString(unit);
-    return info;
+    return J1939FieldInfo(startBit, bits, gain, offset, min, max, unit);
 }
 
 // Each output's values, read through its scaling; nullopt for a nil output.
@@ -148,6 +139,28 @@ TEST_F(J1939WorkerTest, ParametersAreNumberedByGroupThenByAddition)
     EXPECT_EQ(FWorker->GetParameterGroupCount(), 0);
     // Without parameters nothing is delivered and nothing raised.
     EXPECT_TRUE(RunOutputs(*FWorker, Block({J1939Frame(0x0CF00400, {})}).Get(), 0).empty());
+}
+
+TEST(J1939FieldInfo, TypeHoldsTheLengthModulo256)
+{
+    const std::pair<std::uint16_t, TJXVarType> cases[] = {
+        {1, vtUInt8},
+        {8, vtUInt8},
+        {9, vtUInt16},
+        {32, vtUInt32},
+        {33, vtUInt64},
+        {64, vtUInt64},
+        {65, vtUndefined},
+        {264, vtUInt8},
+    };
+    for (const auto &[bits, type] : cases) {
+        SCOPED_TRACE(bits);
+        const TFieldInfo info = J1939FieldInfo(40, bits, 0.5, -3, 1, 2, u"km/h");
+        EXPECT_EQ(info.DataType, type);
+        EXPECT_EQ(info.wOffset, 152);
+        EXPECT_EQ(info.wSize, bits);
+        EXPECT_EQ(info.Unit_, u"km/h");
+    }
 }
 
 TEST_F(J1939WorkerTest, FramesGoToTheGroupOfTheirIdentifier)

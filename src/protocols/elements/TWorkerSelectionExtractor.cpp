@@ -7,6 +7,7 @@
 #include "data/objects/IJXDataFactory.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
+#include "data/objects/TJXCustomData.h"
 
 #include <cmath>
 #include <cstring>
@@ -112,6 +113,23 @@ TComPtr<IArrayNew> RawSelection(IJXData *selection, double &gain, double &offset
         array = view->GetSource();
     }
     return array;
+}
+
+// The data the factory describes. The factory builds no ranged data over elements without a
+// numeric value (a range declared over records); such data keeps the kind of the data it
+// was cut from, which carries those elements itself.
+TComPtr<IJXData> Build(IJXDataFactory &factory, IJXData *from)
+{
+    if (TComPtr<IJXData> built = factory.Build()) {
+        return built;
+    }
+    const TComPtr<TJXCustomData> like = CreateDataLike(from);
+    if (!like) {
+        throw EJXDUnsupportedInputData();
+    }
+    like->SetArray(factory.GetArray());
+    like->SetBase(factory.GetBase());
+    return TComPtr<IJXData>(like.Get());
 }
 
 } // namespace
@@ -232,10 +250,10 @@ void TWorkerSelectionExtractor::DoWork()
         const TComPtr<IJXDataFactory> baseFactory = CreateDataFactory(base.Get());
         baseFactory->SetArray(
             Extract(baseFactory->GetArray().Get(), selection.Get(), nData, nOut));
-        factory->SetBase(baseFactory->Build());
+        factory->SetBase(Build(*baseFactory, base.Get()));
     }
     if (slot) {
-        *slot = factory->Build();
+        *slot = Build(*factory, data.Get());
     }
 }
 

@@ -289,6 +289,27 @@ TEST_F(ExtractorTest, KeepsScalingUnitAndRawValues)
     }
 }
 
+// Ranged data whose elements have no numeric value (a range declared over records) cannot be
+// rebuilt by the data factory; the cut block keeps the input's own kind instead of being
+// lost without an error.
+TEST_F(ExtractorTest, RangedBlockOfRecordsKeepsItsKind)
+{
+    std::vector<TCANMessage> frames;
+    for (std::uint32_t id = 0; id < 27; ++id) {
+        frames.push_back(CanFrame(true, 0, id));
+    }
+    const TComPtr<TJXDataRanged> data = CreateRangedData(vtFloat64, 0, 10, u"V", 0);
+    data->SetArray(CanArray(frames));
+    data->SetFlags(DataFlagEnds);
+    const TComPtr<IJXData> result = Run(data.Get(), DataOver(ArrayOf<std::uint8_t>({5})).Get());
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->GetArray()->GetLength(), 1);
+    const TComPtr<IArrayNewAccessor> accessor = result->GetArray()->GetAccessor();
+    EXPECT_EQ(static_cast<const TCANMessage *>(accessor->GetDataPointer())->dwID, 5u);
+    EXPECT_TRUE(Supports<IJXDataRanged>(result.Get()));
+    EXPECT_EQ(result->GetFlags(), DataFlagEnds);
+}
+
 // Frames on their sections: an error-free extended frame, one with a CRC error, an
 // error-free standard frame and another error-free extended frame.
 struct TFramesOnSections

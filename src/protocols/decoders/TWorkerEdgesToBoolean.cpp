@@ -115,16 +115,19 @@ void TWorkerEdgesToBoolean::DoWork()
         bLastClock = levels[n - 1] != 0;
     }
 
+    // The clock's place in its stream goes with the samples, so that a worker after this one
+    // knows which calls continue one another.
+    const std::uint32_t flags = DataFlagContinuous | (clock->GetFlags() & (DataFlagContinues | DataFlagEnds));
     TComPtr<TJXCustomData> sampleData = CreateCustomData(vtUndefined, 0);
     sampleData->SetArray(samplePositions->Slice(0, static_cast<std::int32_t>(m)));
     sampleData->SetBase(base->GetBase());
-    sampleData->SetFlags(DataFlagContinuous);
+    sampleData->SetFlags(flags);
     const TComPtr<IJXData> sampleBase = sampleData;
     for (std::int32_t d = 0; d < lines; ++d) {
         TComPtr<TJXCustomData> output = CreateCustomData(vtUndefined, 0);
         output->SetArray(outputs[static_cast<std::size_t>(d)]->Slice(0, static_cast<std::int32_t>(m)));
         output->SetBase(sampleBase);
-        output->SetFlags(DataFlagContinuous);
+        output->SetFlags(flags);
         if (const PIJXData slot = GetOutput(d)) {
             *slot = output;
         }

@@ -28,6 +28,7 @@
 #include "processing/workers/TWorkerResamplingMethodConstant.h"
 #include "processing/workers/TWorkerResamplingMethodLinear.h"
 #include "protocols/decoders/TIOCANDecoder.h"
+#include "protocols/decoders/TIOSPI.h"
 #include "protocols/elements/ElementTranslatorsCAN.h"
 #include "protocols/elements/ElementTranslatorsJ1939.h"
 #include "protocols/elements/ElementTranslatorsSPI.h"
@@ -228,6 +229,7 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TSinkDLLWriter", SignalClassOf<TSinkDLLWriter>());
     bindings.Signals.emplace("TSinkAutoDisk", SignalClassOf<TSinkAutoDisk>());
     bindings.Signals.emplace("TIOCANDecoder", SignalClassOf<TIOCANDecoder>());
+    bindings.Signals.emplace("TIOSPI", SignalClassOf<TIOSPI>());
     for (const auto &[name, translator] : {
              std::pair{"TElementTranslatorNumeric", ElementTranslatorClassOf<TElementTranslatorNumeric>()},
              std::pair{"TElementTranslatorBool16", ElementTranslatorClassOf<TElementTranslatorBool16>()},

@@ -1,19 +1,25 @@
 // libFuzzer target for the protocol decoder blocks loaded from chunks from outside: the input
-// is a chunk stream whose first container is loaded into a CAN decoder block, with and
-// without sample data, and saved and loaded again. Any crash or sanitizer report is a
-// finding, and so is
+// is a chunk stream whose first container is loaded into a CAN decoder block and into an SPI
+// decoder block, with and without sample data, and saved and loaded again. Any crash or
+// sanitizer report is a finding, and so is
 //  - a load raising anything but the program's own exceptions;
 //  - a loaded block that is left holding its changes;
 //  - a loaded bit rate below 0.001 or a level that is no finite number;
+//  - a loaded SPI mode above 3, bit order outside the enumeration or word size outside
+//    2 … 32;
 //  - settings that do not save and load back to the same values, or a saved "CAND" that is
-//    not 24 bytes.
+//    not 24 bytes or "SPIS" that is not 28.
 // The later decoder blocks add their runs here. Built by scripts/fuzz-chunks with
 // KELVARA_FUZZER=ProtocolBlockChunksFuzzer, not part of the test run.
 #include "FuzzChunks.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "common/RangeVariant.h"
 #include "protocols/decoders/TIOCANDecoder.h"
+#include "protocols/decoders/TIOSPI.h"
+#include "protocols/decoders/TWorkerBitsToWord.h"
 #include "protocols/decoders/TWorkerCANDecoder.h"
+#include "protocols/decoders/TWorkerSPI.h"
+#include "protocols/decoders/TWorkerSynchronousDataDecoder.h"
 
 #include <bit>
 #include <cmath>
@@ -58,6 +64,52 @@ void RunCanDecoder(TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
     }
 }
 
+struct TSpiSettingsSeen
+{
+    std::uint8_t mode;
+    double high;
+    double low;
+    TWorkerBitsToWordBitOrder order;
+    std::int32_t wordSize;
+};
+
+TSpiSettingsSeen SpiSettingsOf(TIOSPI &block)
+{
+    const TWorkerSPI &worker = *block.WorkerSPI();
+    return {worker.GetMode(), worker.SynchronousDataDecoder()->GetHighLevel(),
+            worker.SynchronousDataDecoder()->GetLowLevel(), worker.BitsToWord()->GetBitOrder(),
+            worker.BitsToWord()->GetWordSize()};
+}
+
+void RunSpiDecoder(TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
+{
+    const TComPtr<IMIMO> ref(static_cast<IMIMO *>(CreateObject<TIOSPI>()));
+    auto *block = static_cast<TIOSPI *>(ref.Get());
+    (void)fuzz::LoadSignal(*block, iff, chunk, options);
+    const TSpiSettingsSeen seen = SpiSettingsOf(*block);
+    if (seen.mode > 3 || static_cast<std::uint8_t>(seen.order) > 1 || seen.wordSize < 2 || seen.wordSize > 32
+        || !std::isfinite(seen.high) || !std::isfinite(seen.low)) {
+        Finding("SPI decoder settings out of range after a load");
+    }
+    const TComPtr<IMIMO> copyRef(static_cast<IMIMO *>(CreateObject<TIOSPI>()));
+    auto *copy = static_cast<TIOSPI *>(copyRef.Get());
+    fuzz::SaveAndLoad(
+        *block,
+        options,
+        [&](TIFFStream *saved, PChunkItem savedChunk) {
+            if (TIFFHelper(saved, savedChunk).GetSize(TFourChars::FromText("SPIS")) != 28) {
+                Finding("a saved SPI decoder holds no 28-byte SPIS");
+            }
+            (void)fuzz::LoadSignal(*copy, *saved, savedChunk, options);
+        },
+        "a loaded SPI decoder does not save");
+    const TSpiSettingsSeen loaded = SpiSettingsOf(*copy);
+    if (loaded.mode != seen.mode || !Same(loaded.high, seen.high) || !Same(loaded.low, seen.low)
+        || loaded.order != seen.order || loaded.wordSize != seen.wordSize) {
+        Finding("SPI decoder settings do not load back equal");
+    }
+}
+
 void Run(const std::uint8_t *data, std::size_t size)
 {
     TMemoryStream stream;
@@ -68,6 +120,7 @@ void Run(const std::uint8_t *data, std::size_t size)
     PChunkItem chunk = iff->Root()->pDeeper != nullptr ? iff->Root()->pDeeper : iff->Root();
     for (const std::uint32_t options : {0U, LoadSaveWithoutData}) {
         RunCanDecoder(*iff, chunk, options);
+        RunSpiDecoder(*iff, chunk, options);
     }
     iff->Free();
 }

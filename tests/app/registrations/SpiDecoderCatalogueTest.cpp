@@ -1,11 +1,8 @@
-#include "app/registrations/ObjectCatalogue.h"
+#include "app/registrations/ProgramCatalogueScope.h"
 #include "app/registrations/TAvailableSignalsMenuModel.h"
 #include "data/arrays/JXRecords.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
-#include "processing/workers/TWorkerResample.h"
 #include "protocols/decoders/TIOSPI.h"
-#include "protocols/elements/TElementTranslatorClasses.h"
-#include "signals/TActiveSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -19,24 +16,10 @@ namespace {
 // demonstration oscilloscope.
 TEST_F(DemoScopeFixture, TheSpiDecoderIsOfferedMadeByAClickAndDecodesTwoChannels)
 {
-    struct TUnregister
-    {
-        ~TUnregister()
-        {
-            FreeActiveSignals();
-            FreeAvailableSignals();
-            FreeElementTranslatorClasses();
-            TWorkerResample::FreeAvailableMethods();
-        }
-    } unregister;
-    RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
-    RegisterAvailableSignals();
+    const TProgramCatalogueScope catalogue;
     const TGUID id = TIOSPI::ClassGUID();
-    const auto &table = SignalRegistrationTable();
-    const auto row = std::find_if(table.begin(), table.end(), [&](const TRegisterLocalSignalInfo &info) {
-        return info.ClassType.ClassGUID == id;
-    });
-    ASSERT_NE(row, table.end());
+    const TRegisterLocalSignalInfo *row = TProgramCatalogueScope::Row(id);
+    ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->Tags, (std::vector<WideString>{u"Velmor"}));
     EXPECT_EQ(row->dwType, SignalTypeProcessing);
     EXPECT_EQ(row->nImageIndex, 74);

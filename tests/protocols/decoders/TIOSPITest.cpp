@@ -46,6 +46,7 @@ protected:
         UITexts.AddItem(0x10045F, u"MSB first");
         UITexts.AddItem(0x10045E, u"LSB first");
         InitUnitTexts();
+        RegisterRangeVariantType();
         RegisterProtocolDecoders();
         BlockRef = Make<TIOSPI, IMIMO>(Block);
     }

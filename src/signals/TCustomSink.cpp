@@ -67,6 +67,15 @@ void TCustomSink::CreateSubObjects()
     SetNameID(0x10001F);
 }
 
+void TCustomSink::ExchangeSources(std::int32_t a, std::int32_t b) noexcept
+{
+    const auto count = static_cast<std::int32_t>(FSources.size());
+    if (a < 0 || b < 0 || a >= count || b >= count) {
+        return;
+    }
+    std::swap(FSources[static_cast<std::size_t>(a)], FSources[static_cast<std::size_t>(b)]);
+}
+
 TCustomSignal *TCustomSink::NewInstance() const
 {
     return CreateObject<TCustomSink>();

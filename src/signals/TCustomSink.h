@@ -100,6 +100,9 @@ protected:
     SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
 
     TSourceEventsMultiSink &EventSink() noexcept;
+    // Sources a and b change places in the connection order (a block whose inputs have roles
+    // lets the user swap them); nothing unless both are valid positions.
+    void ExchangeSources(std::int32_t a, std::int32_t b) noexcept;
     // The sink as its partners see it: the ISink that QueryInterface answers. A class that
     // reaches ISink on a second path (through an interface derived from it) answers that one.
     virtual ISink *SinkInterface() noexcept { return this; }

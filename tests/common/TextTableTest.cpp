@@ -1,5 +1,6 @@
 #include "common/TextTable.h"
 
+#include "common/EmbeddedTexts.h"
 #include "common/TextCatalogue.h"
 #include "platform/rtl/Exception.h"
 #include "support/CatalogueTexts.h"
@@ -63,7 +64,14 @@ TEST(NewTexts, CompiledResource)
     EXPECT_EQ(english.GetItem(0x180002), u"Demo mains source");
     EXPECT_EQ(ui.GetItem(0x180002), u"Demo mains source");
     EXPECT_EQ(english.GetItem(0x180160), u"Lost blocks");
-    EXPECT_EQ(english.Count(), 3u);
+    // Every constant line of the resource gives one text.
+    std::size_t constants = 0;
+    const std::string_view resource = NewTextsResource();
+    for (std::size_t at = resource.find("= $"); at != std::string_view::npos; at = resource.find("= $", at + 1)) {
+        ++constants;
+    }
+    EXPECT_GE(constants, 3u);
+    EXPECT_EQ(english.Count(), constants);
 }
 
 class FileFiltersTest : public ::testing::Test

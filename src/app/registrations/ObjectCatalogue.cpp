@@ -30,6 +30,7 @@
 #include "protocols/decoders/TIOBaseSectionToIndex.h"
 #include "protocols/decoders/TIOCANDecoder.h"
 #include "protocols/decoders/TIOPulseDecoder.h"
+#include "protocols/decoders/TIOSPI.h"
 #include "protocols/elements/ElementTranslatorsCAN.h"
 #include "protocols/elements/ElementTranslatorsJ1939.h"
 #include "protocols/elements/ElementTranslatorsSPI.h"
@@ -232,6 +233,7 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TIOCANDecoder", SignalClassOf<TIOCANDecoder>());
     bindings.Signals.emplace("TIOPulseDecoder", SignalClassOf<TIOPulseDecoder>());
     bindings.Signals.emplace("TIOBaseSectionToIndex", SignalClassOf<TIOBaseSectionToIndex>());
+    bindings.Signals.emplace("TIOSPI", SignalClassOf<TIOSPI>());
     for (const auto &[name, translator] : {
              std::pair{"TElementTranslatorNumeric", ElementTranslatorClassOf<TElementTranslatorNumeric>()},
              std::pair{"TElementTranslatorBool16", ElementTranslatorClassOf<TElementTranslatorBool16>()},

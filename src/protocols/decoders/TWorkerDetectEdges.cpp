@@ -12,6 +12,7 @@
 #include "platform/vector/SkipAheadSearch.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -257,7 +258,11 @@ void TWorkerDetectEdges::DoWork()
             const TComPtr<IArrayNewAccessor> access = array->GetAccessor();
             bFirstTrue = KernelOf<I>(type)(access->GetDataPointer(), n, low, rawHigh, rawLow, FCache.LastValue, found);
         }
-        positions = TJXArray::CreateOfRaw(indexType, found.data(), static_cast<std::int32_t>(found.size()), FCache.nNextLow);
+        positions = TJXArray::CreateForOverwrite(indexType, static_cast<std::int32_t>(found.size()), FCache.nNextLow);
+        if (!found.empty()) {
+            const TComPtr<IArrayNewAccessor> target = positions->GetAccessor();
+            std::memcpy(target->GetDataPointer(), found.data(), found.size() * sizeof(I));
+        }
     };
     if (bWide) {
         scan.template operator()<std::int64_t>(vtIndex64);

@@ -22,7 +22,8 @@ inline constexpr TTypeInfo TypeInfoEdgesToBooleanClockEdge =
 // same-index merge gives them); output d carries data line d + 1 (extra lines or slots are
 // left alone). At every element where the clock changes in the chosen direction the outputs
 // get the data lines' levels there, over one new position object holding the positions of
-// those elements; each call's outputs are numbered from 0 and flagged 1. Inputs of any other
+// those elements; each call's outputs are numbered from 0 and flagged 1 together with the
+// clock's block-type bits (2 continues, 4 ends a stream). Inputs of any other
 // shape give no output and raise nothing.
 //
 // Element 0 of a call is compared with the clock's last level of the previous call when the

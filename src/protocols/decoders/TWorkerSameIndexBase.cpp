@@ -153,6 +153,25 @@ std::int64_t TryMergeTwo(std::vector<TMergeInput> &merge, std::int64_t last, voi
     }
 }
 
+// The first count elements of a stored array made with room to spare: the array itself when
+// it holds just these, else a copy of exactly these, so that the room is freed at once rather
+// than copied out for the slices when the array goes.
+TComPtr<IArrayNew> Fitted(const TComPtr<IArrayNew> &array, std::int64_t nLow, std::int64_t count)
+{
+    if (count == array->GetLength()) {
+        return array;
+    }
+    const auto length = static_cast<std::int32_t>(count);
+    const TComPtr<IArrayNew> fitted = TJXArray::CreateForOverwrite(array->GetElementType(), length, nLow);
+    if (length > 0) {
+        const TComPtr<IArrayNewAccessor> source = array->GetAccessor();
+        const TComPtr<IArrayNewAccessor> target = fitted->GetAccessor();
+        std::memcpy(target->GetDataPointer(), source->GetDataPointer(),
+                    static_cast<std::size_t>(length) * static_cast<std::size_t>(array->GetElementSize()));
+    }
+    return fitted;
+}
+
 } // namespace
 
 void TWorkerSameIndexBase::InvalidateCache()
@@ -271,7 +290,7 @@ void TWorkerSameIndexBase::DoWork()
 
     const std::int64_t nLow = FLastHigh + 1;
     const auto room = static_cast<std::int32_t>(capacity);
-    const TComPtr<IArrayNew> positionsOut = TJXArray::Create(bAny64 ? vtIndex64 : vtIndex32, room, nLow);
+    const TComPtr<IArrayNew> positionsOut = TJXArray::CreateForOverwrite(bAny64 ? vtIndex64 : vtIndex32, room, nLow);
     const TComPtr<IArrayNewAccessor> positionsAccess = positionsOut->GetAccessor();
     void *positionsTarget = positionsAccess->GetDataPointer();
     for (std::size_t i = 0; i < count; ++i) {
@@ -353,7 +372,7 @@ void TWorkerSameIndexBase::DoWork()
 
     const std::uint32_t streamFlags = (FInStream2 ? DataFlagContinues : 0u) | (bEnds ? DataFlagEnds : 0u);
     TComPtr<TJXCustomData> positionData = CreateCustomData(vtUndefined, 0);
-    positionData->SetArray(positionsOut->Slice(nLow, static_cast<std::int32_t>(merged)));
+    positionData->SetArray(Fitted(positionsOut, nLow, merged));
     positionData->SetBase(streamFlags != 0 && mergedBase ? DataSetFlags(mergedBase.Get(), streamFlags) : mergedBase);
     positionData->SetFlags(DataFlagContinuous | streamFlags);
     const TComPtr<IJXData> positionBase = positionData;
@@ -364,11 +383,12 @@ void TWorkerSameIndexBase::DoWork()
             output = CreateCustomData(vtUndefined, 0);
         }
         const std::uint32_t inputFlags = shapes[i]->GetFlags();
-        output->SetArray(m.Out->Slice(nLow, static_cast<std::int32_t>(merged)));
+        const TComPtr<IArrayNew> values = Fitted(m.Out, nLow, merged);
+        output->SetArray(values);
         output->SetBase(positionBase);
         output->SetFlags((inputFlags & ~(DataFlagContinues | DataFlagEnds)) | streamFlags);
         if (merged > 0) {
-            FCache[i].LastValue = m.Out->Slice(nLow + merged - 1, 1);
+            FCache[i].LastValue = values->Slice(nLow + merged - 1, 1);
         }
         if (const PIJXData slot = GetOutput(static_cast<std::int32_t>(i))) {
             *slot = output;

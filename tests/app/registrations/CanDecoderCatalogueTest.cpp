@@ -1,12 +1,9 @@
-#include "app/registrations/ObjectCatalogue.h"
+#include "app/registrations/ProgramCatalogueScope.h"
 #include "app/registrations/TAvailableSignalsMenuModel.h"
 #include "data/arrays/JXRecords.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
-#include "processing/workers/TWorkerResample.h"
 #include "protocols/decoders/TIOCANDecoder.h"
 #include "protocols/decoders/TWorkerCANDecoder.h"
-#include "protocols/elements/TElementTranslatorClasses.h"
-#include "signals/TActiveSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -19,24 +16,10 @@ namespace {
 // made by a click, and decoding channel 1 of a demonstration oscilloscope.
 TEST_F(DemoScopeFixture, TheCanDecoderIsOfferedMadeByAClickAndDecodesAChannel)
 {
-    struct TUnregister
-    {
-        ~TUnregister()
-        {
-            FreeActiveSignals();
-            FreeAvailableSignals();
-            FreeElementTranslatorClasses();
-            TWorkerResample::FreeAvailableMethods();
-        }
-    } unregister;
-    RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
-    RegisterAvailableSignals();
+    const TProgramCatalogueScope catalogue;
     const TGUID id = TIOCANDecoder::ClassGUID();
-    const auto &table = SignalRegistrationTable();
-    const auto row = std::find_if(table.begin(), table.end(), [&](const TRegisterLocalSignalInfo &info) {
-        return info.ClassType.ClassGUID == id;
-    });
-    ASSERT_NE(row, table.end());
+    const TRegisterLocalSignalInfo *row = TProgramCatalogueScope::Row(id);
+    ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->Tags, (std::vector<WideString>{u"Velmor", u"Analyzer"}));
     EXPECT_EQ(row->dwType, SignalTypeProcessing);
     EXPECT_EQ(row->nImageIndex, 28);

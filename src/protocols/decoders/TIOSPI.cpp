@@ -1,0 +1,236 @@
+#include "protocols/decoders/TIOSPI.h"
+
+#include "chunkfiles/TIFFHelper.h"
+#include "common/RangeVariant.h"
+#include "common/UnitTexts.h"
+#include "foundation/TJxInterfaceItemListObjectForward.h"
+#include "foundation/TJxPropertyObject.h"
+#include "foundation/TSourceEventsMultiSink.h"
+#include "platform/rtl/PublishedMembers.h"
+#include "protocols/decoders/TWorkerBitsToWord.h"
+#include "protocols/decoders/TWorkerSPI.h"
+#include "protocols/decoders/TWorkerSynchronousDataDecoder.h"
+#include "signals/ISource.h"
+#include "signals/SignalFlags.h"
+#include "signals/TCustomBaseOutput.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace kelvara {
+namespace {
+
+constexpr TFourChars ChunkSettings = TFourChars::FromText("SPIS");
+constexpr std::uint32_t SettingsSize = 28;
+constexpr TUICategory SettingsCategory = 5500;
+constexpr std::uint32_t TextBit = 0x1000A0;
+constexpr std::uint32_t TextVolt = 0x1000A4;
+constexpr double DefaultHighLevel = 2.0;
+constexpr double DefaultLowLevel = 0.8;
+constexpr std::int32_t ModeValues[] = {0, 1, 2, 3};
+constexpr std::int32_t WordSizes[] = {4, 8, 12, 16, 24, 32};
+
+template <class T>
+T ReadField(const std::uint8_t *bytes) noexcept
+{
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+        bits |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
+    }
+    if constexpr (sizeof(T) == 8) {
+        return std::bit_cast<T>(bits);
+    } else {
+        return std::bit_cast<T>(static_cast<std::uint32_t>(bits));
+    }
+}
+
+template <class T>
+void WriteField(std::uint8_t *bytes, T value) noexcept
+{
+    std::uint64_t bits = 0;
+    if constexpr (sizeof(T) == 8) {
+        bits = std::bit_cast<std::uint64_t>(value);
+    } else {
+        bits = std::bit_cast<std::uint32_t>(value);
+    }
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    }
+}
+
+using TSettingsBytes = std::array<std::uint8_t, SettingsSize>;
+
+TSettingsBytes SettingsBytes(std::uint32_t mode, double high, double low, std::uint32_t bitOrder, std::int32_t wordSize)
+{
+    TSettingsBytes bytes{};
+    WriteField(&bytes[0], mode);
+    WriteField(&bytes[4], high);
+    WriteField(&bytes[12], low);
+    WriteField(&bytes[20], bitOrder);
+    WriteField(&bytes[24], wordSize);
+    return bytes;
+}
+
+} // namespace
+
+constexpr TPublishedProperty IOSPIProperties[] = {
+    PublishedProperty<&TIOSPI::GetSignalLevel, &TIOSPI::SetSignalLevel>("SignalLevel", TypeInfoVariant),
+};
+constexpr TPublishedMethod IOSPIMethods[] = {PublishedMethod<&TIOSPI::SwapInputs>("SwapInputs")};
+constinit const TPublishedClass TIOSPI::Published{&TCustomMIMO::Published, IOSPIProperties, IOSPIMethods};
+
+TIOSPI::TIOSPI(IInterface *controller)
+    : TInterfaced(&NewWorker<TWorkerSPI, TJXDataWorkerMISO>, nullptr, controller)
+    , FWorkerSPI(static_cast<TWorkerSPI *>(FWorker.Get()))
+{
+    FCopyDataDistribution = false;
+    FDoSettingsChangedOnPropertyChanged = true;
+}
+
+TCustomSignal *TIOSPI::NewInstance() const
+{
+    return CreateObject<TIOSPI>();
+}
+
+void TIOSPI::CreateSubObjects()
+{
+    TInterfaced::CreateSubObjects();
+    if (TCustomBaseOutput *output = GetOutputObj(0)) {
+        output->UnregisterColorAndModeProperty();
+    }
+    SetNameID(0x100461);
+    SetDescriptionID(0x18017E);
+    SetHelpContext(1247);
+    FImageIndex = 74;
+    SetMaxSourceCount(2);
+
+    TJxInterfaceItemListObject &items = InterfaceItems();
+    if (auto *mode = dynamic_cast<TJxPropertyObject *>(
+            items.RegisterInterfaceItem(FWorkerSPI, "Mode", 0x10036A, SettingsCategory))) {
+        mode->AddAttributeAllowedSet(std::span<const std::int32_t>(ModeValues));
+        std::array<WideString, SPIModeAliases.size()> aliases;
+        std::transform(SPIModeAliases.begin(), SPIModeAliases.end(), aliases.begin(),
+                       [](const char16_t *text) { return WideString(text); });
+        mode->AddAttributeValueAliases(std::span<const std::int32_t>(ModeValues), std::span<const WideString>(aliases));
+        mode->AddAttributeUserDefinedAllowed(false);
+    }
+    items.RegisterInterfaceItem(FWorkerSPI->BitsToWord(), "BitOrder", 0x10045D, SettingsCategory);
+    if (auto *wordSize = dynamic_cast<TJxPropertyObject *>(
+            items.RegisterInterfaceItem(FWorkerSPI->BitsToWord(), "WordSize", 0x100460, SettingsCategory))) {
+        wordSize->AddAttributeIntMin(2);
+        wordSize->AddAttributeIntMax(32);
+        wordSize->AddAttributeAllowedSet(std::span<const std::int32_t>(WordSizes));
+        wordSize->AddAttributeJxUnit(GlobalUnitText(TextBit), /*bReplaceIfPresent=*/false);
+    }
+    if (auto *level = dynamic_cast<TJxPropertyObject *>(
+            items.RegisterInterfaceItem(this, "SignalLevel", 0x100129, SettingsCategory))) {
+        level->AddAttributeJxUnit(GlobalUnitText(TextVolt), /*bReplaceIfPresent=*/false);
+    }
+    items.RegisterInterfaceItem(this, "SwapInputs", 0x100137, SettingsCategory);
+    items.SetEnabled("SwapInputs", false);
+}
+
+Variant TIOSPI::GetSignalLevel() const
+{
+    const TWorkerSynchronousDataDecoder *decoder = FWorkerSPI->SynchronousDataDecoder();
+    return VarRangeCreate(decoder->GetLowLevel(), decoder->GetHighLevel());
+}
+
+void TIOSPI::SetSignalLevel(const Variant &value)
+{
+    const Variant range = VarAsRange(value);
+    TWorkerSynchronousDataDecoder *decoder = FWorkerSPI->SynchronousDataDecoder();
+    TJxInterfaceItemListObject &items = InterfaceItems();
+    items.HoldChanges();
+    try {
+        decoder->SetLowLevel(VarRangeLow(range));
+        decoder->SetHighLevel(VarRangeHigh(range));
+    } catch (...) {
+        items.ReleaseChanges();
+        throw;
+    }
+    items.ReleaseChanges();
+}
+
+void TIOSPI::SwapInputs()
+{
+    if (GetSourceCount() != 2) {
+        return;
+    }
+    ExchangeSources(0, 1);
+    FWorkerSPI->InvalidateCache();
+    if (const TComPtr<ISource> clock = GetSource(0)) {
+        EventSink().PretendChanges(clock.Get(), ChangeName);
+    }
+}
+
+void TIOSPI::SourceConnected()
+{
+    InterfaceItems().SetEnabled("SwapInputs", GetSourceCount() == 2);
+    TInterfaced::SourceConnected();
+}
+
+void TIOSPI::SourceDisconnected()
+{
+    InterfaceItems().SetEnabled("SwapInputs", GetSourceCount() == 2);
+    TInterfaced::SourceDisconnected();
+}
+
+void TIOSPI::WorkerPropertyChanged(TObject *sender, std::string_view sName)
+{
+    if (sName == "ClockEdge") {
+        return;
+    }
+    if (sName == "HighLevel" || sName == "LowLevel") {
+        TInterfaced::WorkerPropertyChanged(this, "SignalLevel");
+        return;
+    }
+    TInterfaced::WorkerPropertyChanged(sender, sName);
+}
+
+std::uint32_t TIOSPI::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
+{
+    const std::uint32_t result = TInterfaced::LoadData(aIFF, aChunk, dwOptions);
+    TSettingsBytes bytes = SettingsBytes(0, DefaultHighLevel, DefaultLowLevel, 0, 8);
+    if (aChunk) {
+        TIFFHelper fields(aIFF, aChunk);
+        const std::uint32_t size = std::min(fields.GetSize(ChunkSettings), SettingsSize);
+        if (size > 0) {
+            (void)fields.Read(ChunkSettings, bytes.data(), size);
+        }
+    }
+    const auto finiteOr = [](double value, double fallback) { return std::isfinite(value) ? value : fallback; };
+    HoldSettingsChanges();
+    try {
+        FWorkerSPI->SetMode(bytes[0]);
+        TWorkerSynchronousDataDecoder *decoder = FWorkerSPI->SynchronousDataDecoder();
+        decoder->SetHighLevel(finiteOr(ReadField<double>(&bytes[4]), DefaultHighLevel));
+        decoder->SetLowLevel(finiteOr(ReadField<double>(&bytes[12]), DefaultLowLevel));
+        TWorkerBitsToWord *bitsToWord = FWorkerSPI->BitsToWord();
+        bitsToWord->SetBitOrder(static_cast<TWorkerBitsToWordBitOrder>(bytes[20]));
+        bitsToWord->SetWordSize(ReadField<std::int32_t>(&bytes[24]));
+    } catch (...) {
+        ReleaseSettingsChanges();
+        throw;
+    }
+    ReleaseSettingsChanges();
+    return result;
+}
+
+std::uint32_t TIOSPI::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
+{
+    if ((dwOptions & LoadSaveInputsInside) != 0 && GetSourceCount() > 0) {
+        dwOptions |= LoadSaveWithoutData;
+    }
+    const std::uint32_t result = TInterfaced::SaveData(aIFF, aChunk, dwOptions);
+    const TWorkerSynchronousDataDecoder *decoder = FWorkerSPI->SynchronousDataDecoder();
+    const TWorkerBitsToWord *bitsToWord = FWorkerSPI->BitsToWord();
+    const TSettingsBytes bytes = SettingsBytes(FWorkerSPI->GetMode(), decoder->GetHighLevel(), decoder->GetLowLevel(),
+                                               static_cast<std::uint32_t>(bitsToWord->GetBitOrder()),
+                                               bitsToWord->GetWordSize());
+    (void)TIFFHelper(aIFF, aChunk).Write(ChunkSettings, bytes.data(), SettingsSize, /*replaceIfPresent=*/true);
+    return result;
+}
+
+} // namespace kelvara

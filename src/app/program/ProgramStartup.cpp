@@ -72,7 +72,9 @@
 #include "ui/settings/GeneratorDisplayScheme.h"
 #include "ui/settings/QuickFunctionSettings.h"
 #include "ui/settings/ScopeControlSettings.h"
+#include "ui/settings/MeterLook.h"
 #include "ui/settings/SettingsReaders.h"
+#include "ui/settings/StdMeasurementSets.h"
 #include "ui/settings/ui/TAppUpdatesFrame.h"
 
 #include <QApplication>
@@ -134,6 +136,9 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterObjectCatalogue(bindings);
     // Before the settings pages load the meters' look.
     RegisterMeterWindows();
+    // New meters take the stored look and, like new cursor readouts, the stored measurements.
+    LoadMeterLook();
+    ApplyStoredStdMeasurements();
     RegisterAutoDiskWindow();
     // The sound sink plays through the desktop's sound system.
     InstallQtSoundOutput();

@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsReaders.h"
 
 #include "common/AppIni.h"
+#include "common/StringConversionRoutines.h"
 #include "platform/com/TGUID.h"
 #include "platform/rtl/BooleanText.h"
 
@@ -296,18 +297,33 @@ std::int32_t GeneratorStartAfterLoad()
 
 TGeneratorSweepSettings ReadGeneratorSweepSettings()
 {
+    TAppIniUse use;
+    return ReadGeneratorSweepSettings(use.Ini());
+}
+
+TGeneratorSweepSettings ReadGeneratorSweepSettings(const TMemIniFile &ini)
+{
     constexpr std::u16string_view section = u"Sweep";
     const TGeneratorSweepSettings defaults;
     TGeneratorSweepSettings settings;
     settings.nSweepSamplesPerPeriodMin =
-        ReadIntegerKey(section, u"SweepSamplesPerPeriodMin", defaults.nSweepSamplesPerPeriodMin);
+        ini.ReadInteger(section, u"SweepSamplesPerPeriodMin", defaults.nSweepSamplesPerPeriodMin);
     settings.nSweepSamplesPerPeriodMax =
-        ReadIntegerKey(section, u"SweepSamplesPerPeriodMax", defaults.nSweepSamplesPerPeriodMax);
+        ini.ReadInteger(section, u"SweepSamplesPerPeriodMax", defaults.nSweepSamplesPerPeriodMax);
     settings.nSweepDataLengthLimit =
-        ReadIntegerKey(section, u"SweepDataLengthLimit", defaults.nSweepDataLengthLimit);
+        ini.ReadInteger(section, u"SweepDataLengthLimit", defaults.nSweepDataLengthLimit);
     settings.bSweepUseDataLengthLimit =
-        ReadBoolKey(section, u"UseSweepDataLengthLimit", defaults.bSweepUseDataLengthLimit);
+        ini.ReadBool(section, u"UseSweepDataLengthLimit", defaults.bSweepUseDataLengthLimit);
     return settings;
+}
+
+std::optional<std::int32_t> ParseSweepNumber(std::u16string_view text)
+{
+    std::int32_t value = 0;
+    if (!TryStrToIntEx(text, value) || value < 1) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 std::int32_t SweepDataLengthLimitOf(const TGeneratorSweepSettings &settings) noexcept

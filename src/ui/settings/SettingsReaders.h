@@ -3,6 +3,7 @@
 #include "platform/rtl/WideString.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace kelvara {
@@ -108,6 +109,10 @@ struct TGeneratorSweepSettings
 // "SweepSamplesPerPeriodMin" (5), "SweepSamplesPerPeriodMax" (1000), "SweepDataLengthLimit"
 // (5000000) and "UseSweepDataLengthLimit" (true).
 TGeneratorSweepSettings ReadGeneratorSweepSettings();
+TGeneratorSweepSettings ReadGeneratorSweepSettings(const TMemIniFile &ini);
+// A sweep number as typed: a number expression (TryStrToIntEx, "5M" is 5000000) of at least
+// 1, since the sweep divides by and allocates from these values; nothing for anything else.
+std::optional<std::int32_t> ParseSweepNumber(std::u16string_view text);
 // The most samples of a sweep: the stored limit while it is used, else 2147483647.
 std::int32_t SweepDataLengthLimitOf(const TGeneratorSweepSettings &settings) noexcept;
 

@@ -12,9 +12,13 @@
 #include "ui/settings/ui/TAnswersFrame.h"
 #include "ui/settings/ui/TAppGeneralFrame.h"
 #include "ui/settings/ui/TInstrumentAutoSetupFrame.h"
+#include "ui/settings/ui/TGeneratorLoadingFrame.h"
+#include "ui/settings/ui/TGeneratorSweepFrame.h"
 #include "ui/settings/ui/TInstrumentLoadingFrame.h"
+#include "ui/settings/ui/TMeterAppearanceFrame.h"
 #include "ui/settings/ui/TQuickFunctionsFrame.h"
 #include "ui/settings/ui/TScopeControlFrame.h"
+#include "ui/settings/ui/TStdMeasurementsFrame.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -111,6 +115,13 @@ void RegisterSettingsPages()
     RegisterSettingsFrameClass("TInstrumentAutoSetupFrame",
                                &NewSettingsFrame<TInstrumentAutoSetupFrame>);
     RegisterSettingsFrameClass("TQuickFunctionsFrame", &NewSettingsFrame<TQuickFunctionsFrame>);
+    RegisterSettingsFrameClass("TGeneratorLoadingFrame", &NewSettingsFrame<TGeneratorLoadingFrame>);
+    RegisterSettingsFrameClass("TGeneratorSweepFrame", &NewSettingsFrame<TGeneratorSweepFrame>);
+    RegisterSettingsFrameClass("TMeterStdMeasurementsFrame",
+                               &NewSettingsFrame<TMeterStdMeasurementsFrame>);
+    RegisterSettingsFrameClass("TCursorWindowStdMeasurementsFrame",
+                               &NewSettingsFrame<TCursorWindowStdMeasurementsFrame>);
+    RegisterSettingsFrameClass("TMeterAppearanceFrame", &NewSettingsFrame<TMeterAppearanceFrame>);
 }
 
 } // namespace kelvara

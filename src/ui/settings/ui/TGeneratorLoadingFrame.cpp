@@ -1,0 +1,36 @@
+#include "ui/settings/ui/TGeneratorLoadingFrame.h"
+
+#include "common/TextTable.h"
+#include "ui/base/QtTexts.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace kelvara {
+
+namespace {
+
+constexpr TDeviceLoadingKind GeneratorKind{TDeviceKind::dkGenerator,
+                                           u"Generator",
+                                           TFourChars::FromText("AWG "),
+                                           false,
+                                           TDeviceLoadStart::dlsLoadState};
+
+} // namespace
+
+TGeneratorLoadingFrame::TGeneratorLoadingFrame(QWidget *owner)
+    : TDeviceLoadingFrame(owner, GeneratorKind)
+{
+    setObjectName(QStringLiteral("TGeneratorLoadingFrame"));
+    SetHelpContext(HelpContext);
+    lblWarning = new QLabel(ToQString(UITexts.GetItem(0x1002D7)) + QStringLiteral(": ") +
+                                ToQString(UITexts.GetItem(0x1002EF)),
+                            Page());
+    lblWarning->setObjectName(QStringLiteral("lblWarning"));
+    lblWarning->setWordWrap(true);
+    lblWarning->setStyleSheet(QStringLiteral("color: red;"));
+    ContentLayout().addWidget(lblWarning);
+    ContentLayout().addStretch(1);
+}
+
+} // namespace kelvara

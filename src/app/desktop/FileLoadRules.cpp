@@ -173,20 +173,19 @@ std::int32_t ProbeDorvikChannelCount(const WideString &fileName) noexcept
 {
     try {
         const std::size_t dot = fileName.find_last_of(u'.');
-        const bool isData =
-            dot != WideString::npos && LowerText(fileName.substr(dot)) == u".dat";
+        const bool isData = dot != WideString::npos && LowerText(fileName.substr(dot)) == u".dat";
         TFileStream stream(isData ? DorvikSettingFileName(fileName) : fileName,
                            fmOpenRead | fmShareDenyWrite);
         std::string bytes;
         char buffer[65536];
         std::int64_t got = 0;
-        while (static_cast<std::int64_t>(bytes.size()) < DorvikProbeLimit
-               && (got = stream.Read(buffer,
-                                     std::min<std::int64_t>(
-                                         sizeof buffer,
-                                         DorvikProbeLimit
-                                             - static_cast<std::int64_t>(bytes.size()))))
-                      > 0) {
+        while (
+            static_cast<std::int64_t>(bytes.size()) < DorvikProbeLimit
+            && (got = stream.Read(
+                    buffer,
+                    std::min<std::int64_t>(
+                        sizeof buffer, DorvikProbeLimit - static_cast<std::int64_t>(bytes.size()))))
+                   > 0) {
             bytes.append(buffer, static_cast<std::size_t>(got));
         }
         return DorvikChannelCountOf(bytes);
@@ -223,23 +222,6 @@ std::vector<std::int32_t> DeviceFormTargets(std::int32_t aIndex, std::int32_t aC
         targets.push_back(aIndex);
     }
     return targets;
-}
-
-bool CanMoveDemoSignal(const TDemoSignalSetup &aSetup) noexcept
-{
-    return aSetup.OscilloscopeCount == 1 && aSetup.bChannelHasDemoSignal
-           && aSetup.GeneratorCount == 1 && aSetup.bGeneratorIsDemo;
-}
-
-bool DemoSignalFitsOutput(double aAmplitude,
-                          double aOffset,
-                          double aOutputMinimum,
-                          double aOutputMaximum) noexcept
-{
-    const auto inside = [&](double value) {
-        return value >= aOutputMinimum && value <= aOutputMaximum;
-    };
-    return inside(aOffset + aAmplitude) && inside(aOffset - aAmplitude);
 }
 
 } // namespace kelvara

@@ -92,21 +92,4 @@ bool DeviceFormMakesDemo(std::int32_t aIndex, std::int32_t aOpenCount) noexcept;
 // or none when the index lies beyond them.
 std::vector<std::int32_t> DeviceFormTargets(std::int32_t aIndex, std::int32_t aCount);
 
-// A template's demonstration signal moves to the generator only with exactly one
-// oscilloscope whose first channel has the demonstration amplitude and offset, and exactly
-// one generator, a demonstration one.
-struct TDemoSignalSetup
-{
-    std::int32_t OscilloscopeCount = 0;
-    bool bChannelHasDemoSignal = false;
-    std::int32_t GeneratorCount = 0;
-    bool bGeneratorIsDemo = false;
-};
-bool CanMoveDemoSignal(const TDemoSignalSetup &aSetup) noexcept;
-// Both peaks of the signal, offset plus and minus amplitude, lie within the output range.
-bool DemoSignalFitsOutput(double aAmplitude,
-                          double aOffset,
-                          double aOutputMinimum,
-                          double aOutputMaximum) noexcept;
-
 } // namespace kelvara

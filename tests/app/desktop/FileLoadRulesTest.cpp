@@ -4,9 +4,8 @@
 #include "support/CatalogueTexts.h"
 #include "support/TemporaryFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace kelvara {
@@ -129,8 +128,7 @@ TEST_F(FileLoadRulesTest, DorvikChannelsNeedTheThirdChannelAndAFourChannelMode)
     // Errors and what lies beyond the first MiB count for nothing.
     EXPECT_EQ(ProbeDorvikChannelCount(Utf8ToWide((Folder / "missing.SET").string())), 2);
     EXPECT_EQ(ProbeDorvikChannelCount(Utf8ToWide(Folder.Path().string())), 2);
-    EXPECT_EQ(ProbeDorvikChannelCount(Write("c.SET", std::string(1 << 20, ';') + "\n" + four)),
-              2);
+    EXPECT_EQ(ProbeDorvikChannelCount(Write("c.SET", std::string(1 << 20, ';') + "\n" + four)), 2);
 }
 
 TEST_F(FileLoadRulesTest, OnlyFilesTheProgramLoadsAreTakenFromADrop)
@@ -170,22 +168,6 @@ TEST_F(FileLoadRulesTest, ADeviceFormGoesToTheDevicesItsIndexNames)
         EXPECT_EQ(DeviceFormMakesDemo(c.Index, c.Open), c.MakesDemo);
         EXPECT_EQ(DeviceFormTargets(c.Index, c.Open + (c.MakesDemo ? 1 : 0)), c.Targets);
     }
-}
-
-TEST_F(FileLoadRulesTest, TheDemoSignalMovesOnlyToTheOneDemonstrationGenerator)
-{
-    const TDemoSignalSetup fits{1, true, 1, true};
-    EXPECT_TRUE(CanMoveDemoSignal(fits));
-    for (TDemoSignalSetup setup :
-         {TDemoSignalSetup{2, true, 1, true}, TDemoSignalSetup{1, false, 1, true},
-          TDemoSignalSetup{1, true, 0, true}, TDemoSignalSetup{1, true, 2, true},
-          TDemoSignalSetup{1, true, 1, false}}) {
-        EXPECT_FALSE(CanMoveDemoSignal(setup));
-    }
-    EXPECT_TRUE(DemoSignalFitsOutput(2, 1, -5, 5));
-    EXPECT_TRUE(DemoSignalFitsOutput(2, 3, -5, 5));
-    EXPECT_FALSE(DemoSignalFitsOutput(2, 3.5, -5, 5));
-    EXPECT_FALSE(DemoSignalFitsOutput(4, -2, -5, 5));
 }
 
 } // namespace

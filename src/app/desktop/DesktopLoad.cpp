@@ -435,12 +435,7 @@ std::int32_t LoadDesktopFromIFF(TIFFStream *aIFF,
     return 0;
 }
 
-std::uint32_t LoadInstrumentSettings(IInstrument *aInstrument,
-                                     TIFFStream *aIFF,
-                                     PChunkItem aForm,
-                                     std::uint32_t dwOptions,
-                                     TDeviceLoadStart aStart,
-                                     TDesktopLoadState &aState)
+bool StopInstrumentForLoad(IInstrument *aInstrument)
 {
     std::int64_t measureCount = 0;
     const TComPtr<IInstrumentSettings> current = aInstrument->GetCurrentInstrumentSettings();
@@ -450,13 +445,27 @@ std::uint32_t LoadInstrumentSettings(IInstrument *aInstrument,
     // A running automatic set-up would go on writing into the settings being loaded.
     StopAutoSetupOfInstrument(aInstrument);
     aInstrument->SetRemainingMeasureCount(0);
+    return wasMeasuring;
+}
+
+bool StartsAfterLoad(TDeviceLoadStart aStart, bool bWasMeasuring, bool bFileSaysMeasuring) noexcept
+{
+    return aStart == TDeviceLoadStart::dlsAlways
+           || (aStart == TDeviceLoadStart::dlsKeepState && bWasMeasuring)
+           || (aStart == TDeviceLoadStart::dlsLoadState && bFileSaysMeasuring);
+}
+
+std::uint32_t LoadInstrumentSettings(IInstrument *aInstrument,
+                                     TIFFStream *aIFF,
+                                     PChunkItem aForm,
+                                     std::uint32_t dwOptions,
+                                     TDeviceLoadStart aStart,
+                                     TDesktopLoadState &aState)
+{
+    const bool wasMeasuring = StopInstrumentForLoad(aInstrument);
     const TComPtr<IIFFLoadSave> loader = Query<IIFFLoadSave>(aInstrument);
     const std::uint32_t result = loader ? loader->LoadFromIFFStream(aIFF, aForm, dwOptions) : 0;
-    const bool start = aStart == TDeviceLoadStart::dlsAlways
-                       || (aStart == TDeviceLoadStart::dlsKeepState && wasMeasuring)
-                       || (aStart == TDeviceLoadStart::dlsLoadState
-                           && (result & instrument_load::WasMeasuring) != 0);
-    if (start) {
+    if (StartsAfterLoad(aStart, wasMeasuring, (result & instrument_load::WasMeasuring) != 0)) {
         if (aState.bLoadingDesktop) {
             aState.InstrumentsToStart.emplace_back(aInstrument);
         } else {

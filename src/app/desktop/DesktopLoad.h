@@ -116,6 +116,13 @@ std::int32_t LoadDesktopFromIFF(TIFFStream *aIFF,
                                 std::uint32_t dwOptions,
                                 const TDesktopLoadContext &aContext);
 
+// Stops a running automatic set-up of the instrument, then the instrument, before its
+// settings are replaced; answers whether it was measuring.
+bool StopInstrumentForLoad(IInstrument *aInstrument);
+// Whether an instrument starts after a load: always, when it was measuring before (keep
+// state) or when the file says it was measuring (load state).
+bool StartsAfterLoad(TDeviceLoadStart aStart, bool bWasMeasuring, bool bFileSaysMeasuring) noexcept;
+
 // Stops a running automatic set-up of the instrument, then the instrument, loads its settings
 // from aForm and starts it again as aStart says: always, when it was measuring before (keep
 // state) or when the file says it was measuring (load state). While a desktop loads the start

@@ -53,6 +53,8 @@
 #include "platform/system/TSingleInstanceGuard.h"
 #include "processing/blocks/DataCollectorFolder.h"
 #include "signals/TActiveSignals.h"
+#include "ui/base/TDropFiles.h"
+#include "ui/base/UserCommands.h"
 #include "ui/base/AppStatus.h"
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/TEditForm.h"
@@ -375,9 +377,13 @@ void TKLVMainForm::FormCreate()
         ReadMainToolbars(use.Ini());
     }
 
-    // 8. Help context, the interface font and the status bar; dropped files come with the
-    // file load dispatcher.
+    // 8. Help context, the interface font, files dropped on the window and the status bar.
     FHelpContext = WindowHelpContext;
+    auto *dropFiles = new TDropFiles(this);
+    dropFiles->OnDropFiles = [this](TDropFiles *, const std::vector<WideString> &files,
+                                    std::int32_t, std::int32_t) {
+        RunUserCommand([this, &files] { FilesDropped(files); });
+    };
     QFont windowFont = font();
     windowFont.setFamily(QString::fromStdString(UIFontName));
     setFont(windowFont);
@@ -957,9 +963,7 @@ void TKLVMainForm::FindDesktopToLoad()
 void TKLVMainForm::LoadDesktop()
 {
     StartupLog("loading desktop " + WideToUtf8(FDesktopToLoad));
-    if (!LoadDesktopFile(FDesktopToLoad, FDesktopToLoadIsAutoSaved)) {
-        StartupLog("no desktop in " + WideToUtf8(FDesktopToLoad));
-    }
+    (void)LoadFile(FDesktopToLoad, u"d", FDesktopToLoadIsAutoSaved ? 2 : 1);
 }
 
 void TKLVMainForm::ReloadDesktop()
@@ -969,38 +973,13 @@ void TKLVMainForm::ReloadDesktop()
         return;
     }
     ClearFailedDataProtectionKinds();
-    (void)LoadDesktopFile(current.wsFileName, current.bIsHiddenFile);
+    (void)LoadFile(current.wsFileName, u"l", current.bIsHiddenFile ? 2 : 1);
+    ShowProtectedDataNotice(/*afterSave=*/false);
 }
 
 void TKLVMainForm::AddRecentFile(const WideString &fileName)
 {
     FRecentFiles->Add(fileName);
-}
-
-bool TKLVMainForm::LoadDesktopFile(const WideString &fileName, bool isHiddenFile)
-{
-    FDesktopFileInfoEx->bAskLoadIDX = false;
-    RestoreTemplateView();
-    const TOwned<TIFFStream> iff = OpenIFFFileToRead(fileName);
-    if (!iff) {
-        return false;
-    }
-    const PChunkItem desk = iff->Root()->pDeeper;
-    if (desk == nullptr || desk->sID != kIFFRiffID || desk->sTypeID != kDesktopFormID) {
-        return false;
-    }
-    // Gain and offset blocks ask for a mass while loading from files named so.
-    WideString lowerName = fileName;
-    std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(), LowerCaseAsciiChar);
-    const bool askMass = lowerName.find(u"askmass") != WideString::npos;
-    (void)LoadDesktopFromIFF(iff.get(), desk, askMass ? 0x8000000 : 0);
-    const TDesktopFields fields = ReadDesktopFields(iff.get(), desk);
-    UpdateDesktopCaption(fileName, fields.Description, fields.SaveOptions, isHiddenFile);
-    if (!fields.TemplateIni.empty()) {
-        ApplyTemplateView(fields.TemplateIni);
-    }
-    ReadDesktopFileInfo(iff.get(), desk, *FDesktopFileInfoEx);
-    return true;
 }
 
 void TKLVMainForm::SaveDesktopFile(const WideString &fileName,
@@ -1070,13 +1049,7 @@ std::int32_t
 TKLVMainForm::LoadDesktopFromIFF(TIFFStream *aIFF, PChunkItem aDesk, std::uint32_t dwOptions)
 {
     // Automatic adjustments wait until the whole setup is loaded.
-    struct TLoadingStatus
-    {
-        TLoadingStatus() { AppStatusStack().Push(TApplicationStatus::asLoading); }
-        ~TLoadingStatus() { AppStatusStack().Pop(); }
-        TLoadingStatus(const TLoadingStatus &) = delete;
-        TLoadingStatus &operator=(const TLoadingStatus &) = delete;
-    } status;
+    TLoadingStatusScope status;
     TDesktopHost host(*this);
     TDeviceListDesktopDevices devices;
     TDesktopLoadContext context = LoadContext(host, devices);

@@ -38,7 +38,9 @@ class IDesktopGraphArea;
 class IDesktopLoadHost;
 class IFunctionGenerator;
 class TActionImages;
+class TDXGraph;
 class TDXView;
+class ISignal;
 class THidePanel;
 class TJxImageList;
 class TPNGImageList;
@@ -149,10 +151,46 @@ public:
                          bool isHiddenFile);
     void ClearDesktop();
     std::int32_t LoadDesktopFromIFF(TIFFStream *aIFF, PChunkItem aDesk, std::uint32_t dwOptions);
-    // Loads the desktop file as the whole setup and makes it the current desktop, with the
-    // description and options it holds; a template text in it applies its view. A file that
-    // does not open as a desktop loads nothing. Returns whether a desktop was loaded.
-    bool LoadDesktopFile(const WideString &fileName, bool isHiddenFile);
+    // Loads any file the program knows, by its content: a desktop replaces the setup (and
+    // becomes the current desktop), a setting form goes into one, all or chosen devices, an
+    // object file adds its objects, an older Dorvik file is imported. The switch: "l" loads
+    // any form, "d" only a desktop, "s"/"g" with "a" or an index loads a device form into
+    // those oscilloscopes/generators. hidden: 0 by the name (templates are hidden), 1 no,
+    // 2 yes. A file that does not fit is reported to the user. Always 0.
+    std::int32_t
+    LoadFile(const WideString &fileName, const WideString &loadSwitch, std::int32_t hidden);
+    // Loads one form of an open chunk file as the switch says; FormLoadMismatch when the
+    // switch does not fit the form.
+    std::int32_t LoadFormChunk(TIFFStream *aIFF,
+                               PChunkItem aForm,
+                               std::uint32_t dwOptions,
+                               const WideString &loadSwitch);
+    // Loads an oscilloscope (kind 0) or generator (kind 1) form into device index, all
+    // (DeviceIndexAll) or the ones the user ticks (DeviceIndexAsk, several open). A
+    // demonstration device is made from the form when none is open or the index names the
+    // next one. Answers the last device's result, 0 when none was loaded.
+    std::int32_t LoadDeviceForm(std::int32_t kind,
+                                std::int32_t index,
+                                TIFFStream *aIFF,
+                                PChunkItem aForm,
+                                std::uint32_t dwOptions);
+    // Imports an older Dorvik settings file: "l"/"d" as the whole setup into an oscilloscope
+    // the user picks, "sa"/"sN" into those open oscilloscopes.
+    void LoadDorvikFile(const WideString &fileName, const WideString &loadSwitch);
+    // Stops the instrument, imports the file into it and starts it again as "Start after
+    // load" says, at once.
+    std::int32_t ImportDorvikSettingsInto(IInstrument *instrument,
+                                          const WideString &fileName,
+                                          std::vector<WideString> *messages,
+                                          TDXGraph *graph);
+    // The position of the oscilloscope to import into, made when none is open; asks among
+    // several. -1 on Cancel.
+    std::int32_t SelectInstrumentForImport(std::int32_t channelCount);
+    // Loads the dropped files the program knows, in order, then tells about protected data.
+    void FilesDropped(const std::vector<WideString> &files);
+    // Tells the user, unless told to stop asking, that files loaded or saved held protected
+    // data, naming its kinds. Nothing when none was met.
+    void ShowProtectedDataNotice(bool afterSave);
     // Loads the current desktop file again; nothing without one.
     void ReloadDesktop();
     const TRecentFiles &RecentFiles() const noexcept { return *FRecentFiles; }
@@ -399,6 +437,9 @@ private:
     class TMessages;
     class TDesktopHost;
 
+    // The objects join the active signals; a loaded form then counts as loaded.
+    void AddToActiveSignals(const std::vector<TComPtr<ISignal>> &objects);
+
     void FormCreate();
     // FormCreate steps 12 and 13: the side panel with the object tree beside the graph area.
     void CreateClientLayout();
@@ -565,6 +606,8 @@ private:
     TJXFileInfo FDesktopFileInfo;
     std::unique_ptr<TDesktopFileInfoEx> FDesktopFileInfoEx;
     std::unique_ptr<TDesktopLoadState> FDesktopLoadState;
+    // Set while a form loads when it went into at least one device, object or setup.
+    bool FFormLoaded = false;
     std::unique_ptr<TViewGraphArea> FViewGraphArea;
     IDesktopGraphArea *FDesktopGraphArea = nullptr;
     THidePanel *FHidePanel = nullptr;

@@ -34,4 +34,14 @@ private:
 // The program's one stack, made on first use and kept to the end of the program.
 TAppStatusStack &AppStatusStack();
 
+// Holds the program's status at "loading" for its lifetime, on every way out.
+class TLoadingStatusScope
+{
+public:
+    TLoadingStatusScope() { AppStatusStack().Push(TApplicationStatus::asLoading); }
+    ~TLoadingStatusScope() { AppStatusStack().Pop(); }
+    TLoadingStatusScope(const TLoadingStatusScope &) = delete;
+    TLoadingStatusScope &operator=(const TLoadingStatusScope &) = delete;
+};
+
 } // namespace kelvara

@@ -30,6 +30,7 @@
 #include "common/tasks/TJxThreadPool.h"
 #include "common/tasks/TaskPool.h"
 #include "data/objects/JXDataQueries.h"
+#include "files/objects/ObjectFiles.h"
 #include "display/graph/TDXGraph.h"
 #include "display/meters/output/TSinkAutoDisk.h"
 #include "signals/TActiveSignals.h"
@@ -961,14 +962,18 @@ TEST_F(TKLVMainFormTest, ACombinedStandInIsAnnouncedAfterTheLoad)
     form.show();
     FLoop.ProcessMessages();
     ASSERT_TRUE(FErrors.empty()) << FErrors.front();
-    ASSERT_TRUE(form.LoadDesktopFile(desktop, false));
+    ASSERT_EQ(form.LoadFile(desktop, u"l", 1), 0);
     EXPECT_TRUE(dialogs.Messages.empty());
     FLoop.ProcessMessages();
     ASSERT_EQ(dialogs.Messages.size(), 1U);
     EXPECT_EQ(dialogs.Messages[0].Text, UITexts.GetItem(0x100421));
     EXPECT_EQ(dialogs.Messages[0].DlgType, TMsgDlgType::mtInformation);
     EXPECT_EQ(form.DesktopFileInfo().wsFileName, desktop);
-    EXPECT_FALSE(form.LoadDesktopFile(Utf8ToWide((FFolder / "none.jxs").string()), false));
+    const WideString none = Utf8ToWide((FFolder / "none.jxs").string());
+    (void)form.LoadFile(none, u"l", 1);
+    ASSERT_EQ(dialogs.Messages.size(), 2U);
+    EXPECT_EQ(dialogs.Messages[1].Text, UITexts.GetItem(0x10015F) + u" " + none + u".");
+    EXPECT_EQ(form.DesktopFileInfo().wsFileName, desktop);
 }
 
 // Whether a graph of the window shows the channel.
@@ -989,6 +994,45 @@ bool ShownInAGraph(TKLVMainForm &form, IChannel *channel)
 std::vector<TComPtr<IInterface>> OpenScopes()
 {
     return GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+}
+
+TEST_F(TKLVMainFormTest, ASettingsFileGoesWhereItsSwitchSaysOrIsReported)
+{
+    UseArguments({u"kelvara"});
+    testing::TScriptedDialogs dialogs;
+    TKLVMainForm form(FLoop);
+    ShowAndStart(form);
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    const std::vector<TComPtr<IInterface>> scopes = OpenScopes();
+    ASSERT_FALSE(scopes.empty());
+    const WideString settings = Utf8ToWide((FFolder / "scope.jxs").string());
+    (void)SaveObjectToFile(Query<IIFFLoadSave>(scopes.front().Get()).Get(), settings, 0, 0, u"");
+    const std::vector<WideString> recent = form.RecentFiles().Items();
+
+    // A device index beyond the open oscilloscopes loads nothing: no message, no recent file.
+    (void)form.LoadFile(settings, u"s" + Utf8ToWide(std::to_string(scopes.size() + 1)), 1);
+    EXPECT_TRUE(dialogs.Messages.empty());
+    EXPECT_EQ(form.RecentFiles().Items(), recent);
+
+    (void)form.LoadFile(settings, u"d", 1);
+    ASSERT_EQ(dialogs.Messages.size(), 1U);
+    EXPECT_EQ(dialogs.Messages[0].Text, UITexts.GetItem(0x1002A6) + u" " + settings);
+    EXPECT_EQ(form.RecentFiles().Items(), recent);
+
+    (void)form.LoadFile(settings, u"s0", 1);
+    EXPECT_EQ(dialogs.Messages.size(), 1U);
+    ASSERT_FALSE(form.RecentFiles().Items().empty());
+    EXPECT_EQ(form.RecentFiles().Items().front(), settings);
+    // A settings file is no desktop: the current desktop stays as it was.
+    EXPECT_TRUE(form.DesktopFileInfo().wsFileName.empty());
+
+    // Dropped files load in order; files of no kind the program loads are passed over.
+    const WideString text = Utf8ToWide((FFolder / "notes.txt").string());
+    TTemporaryFolder::WriteFile(FFolder / "notes.txt", "x");
+    dialogs.OnObjectSelect = [](TObjectSelectFrm &) { return mrCancel; };
+    form.FilesDropped({text, settings});
+    EXPECT_EQ(dialogs.Messages.size(), 1U);
+    EXPECT_EQ(form.RecentFiles().Items().front(), settings);
 }
 
 TEST_F(TKLVMainFormTest, TwoDemonstrationScopesAreCombinedFromTheInstrumentMenu)
@@ -1072,7 +1116,7 @@ TEST_F(TKLVMainFormTest, ADesktopOfACombinationIsRestoredOnOneScopeWithADemonstr
     TKLVMainForm form(FLoop);
     ShowAndStart(form);
     ASSERT_EQ(OpenScopes().size(), 1U);
-    ASSERT_TRUE(form.LoadDesktopFile(desktop, false));
+    ASSERT_EQ(form.LoadFile(desktop, u"l", 1), 0);
     FLoop.ProcessMessages();
     ASSERT_TRUE(FErrors.empty()) << FErrors.front();
     const std::vector<TComPtr<IInterface>> scopes = OpenScopes();
@@ -1238,7 +1282,7 @@ TEST_F(TKLVMainFormTest, TheObjectTreeStandsInASidePanelThatTheArrowCollapses)
         ASSERT_TRUE(FErrors.empty()) << FErrors.front();
         EXPECT_TRUE(form.HidePanel().Minimized());
         EXPECT_FALSE(form.ObjectTreeShown());
-        ASSERT_TRUE(form.LoadDesktopFile(expanded, false));
+        ASSERT_EQ(form.LoadFile(expanded, u"l", 1), 0);
         EXPECT_FALSE(form.HidePanel().Minimized());
         EXPECT_EQ(form.HidePanel().width(), 200);
     }
@@ -1884,7 +1928,7 @@ TEST_F(TKLVMainFormTest, AnInstrumentArrivingWhileADesktopLoadsIsShownButNotStar
     TCustomDeviceListItem &during = AddEntry(u"During", 21, TDeviceKind::dkScope);
     TCustomDeviceListItem &after = AddEntry(u"After", 22, TDeviceKind::dkScope);
     form.ToOpen = &during;
-    ASSERT_TRUE(form.LoadDesktopFile(desktop, false));
+    ASSERT_EQ(form.LoadFile(desktop, u"l", 1), 0);
     ASSERT_TRUE(during.GetIsOpen());
     EXPECT_NE(form.SignalTree().FindNodeOf(InstrumentOf(during)), nullptr);
     EXPECT_EQ(form.CountAfterOpening, 0);

@@ -1,0 +1,227 @@
+#include "app/desktop/FileLoadRules.h"
+
+#include "app/desktop/MainWindowRoutines.h"
+#include "common/TextTable.h"
+#include "files/import/TWorkerLoadDorvik.h"
+#include "platform/rtl/TFileStream.h"
+#include "platform/rtl/TMemIniFile.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+namespace kelvara {
+namespace {
+
+constexpr std::uint32_t SettingsFileExtensionTextID = 0x100009;
+constexpr std::uint32_t ObjectFileExtensionTextID = 0x100251;
+constexpr std::uint32_t TemplateExtensionTextID = 0x100353;
+constexpr std::uint32_t NotFittingTextID = 0x100160;
+constexpr std::uint32_t NoDesktopTextID = 0x1002A6;
+constexpr std::uint32_t UnknownFileTextID = 0x10015F;
+// A Dorvik settings file is a small text; more than this is not read to find its channels.
+constexpr std::int64_t DorvikProbeLimit = 1 << 20;
+
+char16_t Lower(char16_t c) noexcept
+{
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+}
+
+WideString LowerText(std::u16string_view text)
+{
+    WideString lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
+    return lower;
+}
+
+bool IsDeviceLetter(char16_t c) noexcept
+{
+    c = Lower(c);
+    return c == u'd' || c == u's' || c == u'g';
+}
+
+// A decimal index of digits only; -1 for anything else.
+std::int32_t ParseIndex(std::u16string_view text) noexcept
+{
+    if (text.empty() || text.size() > 9) {
+        return -1;
+    }
+    std::int32_t value = 0;
+    for (const char16_t c : text) {
+        if (c < u'0' || c > u'9') {
+            return -1;
+        }
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
+std::int32_t FirstDeviceKindIn(std::u16string_view loadSwitch)
+{
+    const WideString lower = LowerText(loadSwitch);
+    for (std::size_t kind = 0; kind < DeviceKinds.size(); ++kind) {
+        if (lower.find(DeviceKinds[kind].Letter) != WideString::npos) {
+            return static_cast<std::int32_t>(kind);
+        }
+    }
+    return -1;
+}
+
+TFormLoadDecision DecideFormLoad(TFourChars formType, std::u16string_view loadSwitch)
+{
+    const WideString lower = LowerText(loadSwitch);
+    const bool isL = lower == u"l";
+    TFormLoadDecision decision;
+    const auto when = [&](bool fits, TFormLoadTarget target) {
+        decision.Target = fits ? target : TFormLoadTarget::fltMismatch;
+        return decision;
+    };
+    if (formType == TFourChars::FromText("DESK")) {
+        return when(isL || lower == u"d", TFormLoadTarget::fltDesktop);
+    }
+    if (formType == TFourChars::FromText("OBGP")) {
+        return when(isL, TFormLoadTarget::fltObjectGroup);
+    }
+    for (const char *signal : {"SRC ", "MIMO", "SINK", "MSMO"}) {
+        if (formType == TFourChars::FromText(signal)) {
+            return when(isL, TFormLoadTarget::fltSingleObject);
+        }
+    }
+    for (std::size_t kind = 0; kind < DeviceKinds.size(); ++kind) {
+        if (formType != DeviceKinds[kind].FormType) {
+            continue;
+        }
+        decision.DeviceKind = static_cast<std::int32_t>(kind);
+        if (isL) {
+            decision.DeviceIndex = DeviceIndexAsk;
+            decision.Target = TFormLoadTarget::fltDeviceForm;
+            return decision;
+        }
+        if (lower.empty() || lower.front() != DeviceKinds[kind].Letter) {
+            return when(false, TFormLoadTarget::fltDeviceForm);
+        }
+        const std::u16string_view rest = std::u16string_view(lower).substr(1);
+        decision.DeviceIndex = rest == u"a" ? DeviceIndexAll : ParseIndex(rest);
+        return when(decision.DeviceIndex != -1, TFormLoadTarget::fltDeviceForm);
+    }
+    return decision;
+}
+
+WideString FormMismatchMessage(std::u16string_view loadSwitch, const WideString &fileName)
+{
+    const WideString lower = LowerText(loadSwitch);
+    if (lower.empty() || !IsDeviceLetter(lower.front())) {
+        return UITexts.GetItem(NotFittingTextID) + fileName;
+    }
+    if (lower == u"d") {
+        return UITexts.GetItem(NoDesktopTextID) + u" " + fileName;
+    }
+    const std::int32_t kind = FirstDeviceKindIn(lower);
+    if (kind < 0) {
+        return {};
+    }
+    return UITexts.GetItem(DeviceKinds[static_cast<std::size_t>(kind)].NameTextID) + u": "
+           + UITexts.GetItem(NotFittingTextID) + fileName;
+}
+
+WideString UnknownFileMessage(const WideString &fileName)
+{
+    return UITexts.GetItem(UnknownFileTextID) + u" " + fileName + u".";
+}
+
+bool IsHiddenLoad(std::int32_t aHidden, bool bIsTemplate) noexcept
+{
+    return aHidden != 0 ? aHidden == 2 : bIsTemplate;
+}
+
+std::uint32_t LoadOptionsForFile(const WideString &fileName)
+{
+    return LowerText(fileName).find(u"askmass") != WideString::npos ? LoadOptionAskMass : 0;
+}
+
+bool HasTextExtension(const WideString &fileName, std::uint32_t aExtensionTextID)
+{
+    const std::size_t dot = fileName.find_last_of(u'.');
+    const std::size_t slash = fileName.find_last_of(u'/');
+    if (dot == WideString::npos || (slash != WideString::npos && dot < slash)) {
+        return false;
+    }
+    const WideString extension = UITexts.GetItem(aExtensionTextID);
+    return !extension.empty() && LowerText(fileName.substr(dot + 1)) == LowerText(extension);
+}
+
+bool IsMeasurementTemplateName(const WideString &fileName)
+{
+    return HasTextExtension(fileName, TemplateExtensionTextID);
+}
+
+std::int32_t DorvikChannelCountOf(std::string_view iniText)
+{
+    TMemIniFile ini;
+    ini.SetText(AnsiToWide(iniText));
+    if (!ini.SectionExists(u"Ch3")) {
+        return 2;
+    }
+    const WideString mode = ini.ReadString(u"Mode", u"MeasureMode", u"None");
+    return mode.find_first_of(u"34") != WideString::npos ? 4 : 2;
+}
+
+std::int32_t ProbeDorvikChannelCount(const WideString &fileName) noexcept
+{
+    try {
+        const std::size_t dot = fileName.find_last_of(u'.');
+        const bool isData = dot != WideString::npos && LowerText(fileName.substr(dot)) == u".dat";
+        TFileStream stream(isData ? DorvikSettingFileName(fileName) : fileName,
+                           fmOpenRead | fmShareDenyWrite);
+        std::string bytes;
+        char buffer[65536];
+        std::int64_t got = 0;
+        while (
+            static_cast<std::int64_t>(bytes.size()) < DorvikProbeLimit
+            && (got = stream.Read(
+                    buffer,
+                    std::min<std::int64_t>(
+                        sizeof buffer, DorvikProbeLimit - static_cast<std::int64_t>(bytes.size()))))
+                   > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+        return DorvikChannelCountOf(bytes);
+    } catch (const std::exception &) {
+        return 2;
+    }
+}
+
+bool IsDroppedFileLoadable(const WideString &fileName)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(WideToUtf8(fileName), error)) {
+        return false;
+    }
+    return HasTextExtension(fileName, SettingsFileExtensionTextID)
+           || HasTextExtension(fileName, TemplateExtensionTextID)
+           || HasTextExtension(fileName, ObjectFileExtensionTextID)
+           || IsDorvikSettingsFile(fileName) || IsSeriesIndexFile(fileName);
+}
+
+bool DeviceFormMakesDemo(std::int32_t aIndex, std::int32_t aOpenCount) noexcept
+{
+    return aOpenCount == 0 || aIndex == aOpenCount;
+}
+
+std::vector<std::int32_t> DeviceFormTargets(std::int32_t aIndex, std::int32_t aCount)
+{
+    std::vector<std::int32_t> targets;
+    if (aIndex < 0) {
+        for (std::int32_t i = 0; i < aCount; ++i) {
+            targets.push_back(i);
+        }
+    } else if (aIndex < aCount) {
+        targets.push_back(aIndex);
+    }
+    return targets;
+}
+
+} // namespace kelvara

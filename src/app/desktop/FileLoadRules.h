@@ -1,0 +1,95 @@
+#pragma once
+
+#include "foundation/ChunkIdentifiers.h"
+#include "platform/rtl/WideString.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace kelvara {
+
+// The two kinds of device a setting form can be loaded into, by kind number: the text of
+// the kind's name, its letter in a load switch and the type of its setting form.
+struct TDeviceKindRow
+{
+    std::uint32_t NameTextID;
+    char16_t Letter;
+    TFourChars FormType;
+};
+inline constexpr std::int32_t DeviceKindOscilloscope = 0;
+inline constexpr std::int32_t DeviceKindGenerator = 1;
+inline constexpr std::array<TDeviceKindRow, 2> DeviceKinds{
+    TDeviceKindRow{0x100139, u's', TFourChars::FromText("INST")},
+    TDeviceKindRow{0x10003A, u'g', TFourChars::FromText("AWG ")}};
+
+// Device indices of a device-form load besides 0 .. n-1.
+inline constexpr std::int32_t DeviceIndexAsk = -1;
+inline constexpr std::int32_t DeviceIndexAll = -2;
+
+// Answer of a form load whose switch does not fit the form: nothing was loaded.
+inline constexpr std::int32_t FormLoadMismatch = 123;
+
+// The kind of the first device letter of the table found anywhere in the switch (case does
+// not matter; "s" is looked for before "g"); -1 when neither occurs.
+std::int32_t FirstDeviceKindIn(std::u16string_view loadSwitch);
+
+// Where a form goes for a load switch:
+//  "l" loads any form, "d" only a desktop; an instrument or generator form also loads with
+//  its kind's letter followed by "a" (every device of the kind) or a decimal index.
+enum class TFormLoadTarget {
+    fltNothing,      // a form of no known type: nothing is loaded, no error
+    fltDesktop,      // the whole setup
+    fltObjectGroup,  // the objects of the group join the active signals
+    fltSingleObject, // the one signal object joins the active signals
+    fltDeviceForm,   // the settings of DeviceKind go into device(s) DeviceIndex
+    fltMismatch      // the switch does not fit the form
+};
+struct TFormLoadDecision
+{
+    TFormLoadTarget Target = TFormLoadTarget::fltNothing;
+    std::int32_t DeviceKind = -1;
+    // DeviceIndexAsk, DeviceIndexAll or a device's position in its list.
+    std::int32_t DeviceIndex = DeviceIndexAsk;
+};
+TFormLoadDecision DecideFormLoad(TFourChars formType, std::u16string_view loadSwitch);
+
+// The error shown when the switch did not fit the loaded form; empty when none is shown (a
+// device switch naming neither device letter).
+WideString FormMismatchMessage(std::u16string_view loadSwitch, const WideString &fileName);
+// The error shown for a file of no kind the program loads.
+WideString UnknownFileMessage(const WideString &fileName);
+
+// Whether a file loads hidden: aHidden 1 never, 2 always, 0 when it is a measurement
+// template.
+bool IsHiddenLoad(std::int32_t aHidden, bool bIsTemplate) noexcept;
+// Options for every object loaded from the file: gain and offset blocks ask for a mass
+// while loading from a file whose name holds "askmass" in any case.
+inline constexpr std::uint32_t LoadOptionAskMass = 0x8000000;
+std::uint32_t LoadOptionsForFile(const WideString &fileName);
+
+// Whether the name has the extension of the text aExtensionTextID (case does not matter).
+bool HasTextExtension(const WideString &fileName, std::uint32_t aExtensionTextID);
+bool IsMeasurementTemplateName(const WideString &fileName);
+
+// The channel count a Dorvik settings file asks for: 4 when its settings (for a ".DAT" the
+// ".GEG" beside it) have a section "Ch3" and [Mode] MeasureMode holds "3" or "4", else 2.
+// Reads at most the first MiB; any error gives 2.
+std::int32_t ProbeDorvikChannelCount(const WideString &fileName) noexcept;
+// The same for settings text already read.
+std::int32_t DorvikChannelCountOf(std::string_view iniText);
+
+// Whether a dropped file is loaded: setting, template and object files by extension, Dorvik
+// settings files and series indexes. Others, folders and missing files are ignored.
+bool IsDroppedFileLoadable(const WideString &fileName);
+
+// Which devices of a kind a device form goes into. With aOpenCount devices open, a
+// demonstration device is made from the form first when none is open or aIndex names the
+// next one.
+bool DeviceFormMakesDemo(std::int32_t aIndex, std::int32_t aOpenCount) noexcept;
+// The positions taken once the devices are known: all for a negative index, the one named,
+// or none when the index lies beyond them.
+std::vector<std::int32_t> DeviceFormTargets(std::int32_t aIndex, std::int32_t aCount);
+
+} // namespace kelvara

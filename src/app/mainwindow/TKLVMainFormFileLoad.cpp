@@ -1,0 +1,403 @@
+#include "app/desktop/DesktopDevices.h"
+#include "app/desktop/DesktopFile.h"
+#include "app/desktop/DesktopLoad.h"
+#include "app/desktop/DesktopRecords.h"
+#include "app/desktop/FileLoadRules.h"
+#include "app/desktop/MainWindowRoutines.h"
+#include "app/mainwindow/TKLVMainForm.h"
+#include "chunkfiles/IFFPathSelect.h"
+#include "chunkfiles/IFFRoutines.h"
+#include "chunkfiles/IIFFLoadSave.h"
+#include "chunkfiles/ProtectedSamples.h"
+#include "chunkfiles/TKeyCipherInfo.h"
+#include "common/TUsageStatistics.h"
+#include "common/TextTable.h"
+#include "display/graph/TDXGraph.h"
+#include "display/graph/TDXView.h"
+#include "files/import/DorvikSetFile.h"
+#include "files/import/setup/ImportDorvikSetFile.h"
+#include "files/objects/ObjectFiles.h"
+#include "generator/model/IFunctionGenerator.h"
+#include "instruments/hw/HWObjectInterfaces.h"
+#include "platform/rtl/CategoryLog.h"
+#include "signals/TActiveSignals.h"
+#include "signals/TAvailableSignals.h"
+#include "ui/base/AppStatus.h"
+#include "ui/base/MessageDialogs.h"
+#include "ui/base/TDialogProvider.h"
+#include "ui/base/TObjectSelectFrm.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace kelvara {
+namespace {
+
+constexpr std::uint32_t SelectInstrumentTextID = 0x1000E4;
+constexpr std::uint32_t SelectGeneratorTextID = 0x100253;
+constexpr std::uint32_t ProtectedAfterLoadTextID = 0x1002CB;
+constexpr std::uint32_t ProtectedAfterSaveTextID = 0x1002CC;
+
+void ShowError(const WideString &text)
+{
+    if (!text.empty()) {
+        (void)MessageDlgW(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+    }
+}
+
+WideString Lower(const WideString &text)
+{
+    WideString lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    });
+    return lower;
+}
+
+WideString ExtensionOf(const WideString &fileName)
+{
+    const std::size_t dot = fileName.find_last_of(u'.');
+    const std::size_t slash = fileName.find_last_of(u'/');
+    if (dot == WideString::npos || (slash != WideString::npos && dot < slash)) {
+        return {};
+    }
+    return fileName.substr(dot);
+}
+
+WideString BareName(const WideString &fileName)
+{
+    const std::size_t slash = fileName.find_last_of(u'/');
+    return slash == WideString::npos ? fileName : fileName.substr(slash + 1);
+}
+
+// Lets the user pick among the devices: the identities of the ticked ones, in list order;
+// nothing on Cancel.
+template <class I>
+std::optional<std::vector<IInterface *>> SelectDevices(const std::vector<TComPtr<I>> &aDevices,
+                                                       std::uint32_t aCaptionID)
+{
+    TObjectSelectFrm form;
+    form.Caption = UITexts.GetItem(aCaptionID);
+    for (const TComPtr<I> &device : aDevices) {
+        if (const TComPtr<IJXObject> object = Query<IJXObject>(device.Get())) {
+            form.Add(object.Get());
+        }
+    }
+    if (Dialogs().ShowObjectSelect(form) != mrOk) {
+        return std::nullopt;
+    }
+    return form.CheckedObjects();
+}
+
+template <class I>
+bool IsPicked(const std::vector<IInterface *> &aPicked, I *aDevice)
+{
+    return std::find(aPicked.begin(), aPicked.end(), Identity(aDevice).Get()) != aPicked.end();
+}
+
+} // namespace
+
+std::int32_t TKLVMainForm::LoadFile(const WideString &fileName,
+                                    const WideString &loadSwitch,
+                                    std::int32_t hidden)
+{
+    FDesktopFileInfoEx->bAskLoadIDX = false;
+    RestoreTemplateView();
+    TTracePrefixScope loadPrefix(u"LoadFile");
+    const bool isTemplate = IsMeasurementTemplateName(fileName);
+    if (isTemplate) {
+        GlobalUsageStatistics().TraceValue(u"Filename", std::u16string_view(BareName(fileName)));
+    } else {
+        GlobalUsageStatistics().TraceValue(u"FileExtension",
+                                           std::u16string_view(ExtensionOf(fileName)));
+    }
+    const bool isHidden = IsHiddenLoad(hidden, isTemplate);
+    const std::string logName = WideToUtf8(fileName) + " switch " + WideToUtf8(loadSwitch);
+
+    if (const TOwned<TIFFStream> iff = OpenIFFFileToRead(fileName)) {
+        {
+            TTracePrefixScope iffPrefix(u"IFF");
+            TLoadingStatusScope status;
+            PChunkItem first = iff->Root()->pDeeper;
+            if (first == nullptr) {
+                LogLine("files", logName + ": chunk file without content");
+                return 0;
+            }
+            const WideString lowerSwitch = Lower(loadSwitch);
+            if (first->sTypeID == kDesktopFormID && !lowerSwitch.empty()
+                && (lowerSwitch.front() == u's' || lowerSwitch.front() == u'g')) {
+                // A device switch takes the first setting form of its kind out of the desktop.
+                const std::int32_t kind = FirstDeviceKindIn(lowerSwitch);
+                if (kind >= 0) {
+                    const TFourChars type = DeviceKinds[static_cast<std::size_t>(kind)].FormType;
+                    const std::string path = "//RIFF" + std::string(type.Chars.data(), 4) + "[1]";
+                    const PChunkItem root = iff->Root();
+                    const std::vector<PChunkItem> found =
+                        IFFPathSelect(iff.get(), std::span<const PChunkItem>(&root, 1), path);
+                    if (found.size() == 1) {
+                        first = found.front();
+                    }
+                }
+            }
+            FFormLoaded = false;
+            const std::int32_t result =
+                LoadFormChunk(iff.get(), first, LoadOptionsForFile(fileName), loadSwitch);
+            LogLine("files",
+                    logName + ": chunk form " + std::string(first->sTypeID.Chars.data(), 4)
+                        + ", result " + std::to_string(result));
+            if (result == FormLoadMismatch) {
+                ShowError(FormMismatchMessage(loadSwitch, fileName));
+            } else if (first->sTypeID != kDesktopFormID) {
+                // Only a form that went into something makes the file a recent one.
+                if (FFormLoaded) {
+                    AddRecentFile(fileName);
+                }
+            } else {
+                const TDesktopFields fields = ReadDesktopFields(iff.get(), first);
+                UpdateDesktopCaption(fileName, fields.Description, fields.SaveOptions, isHidden);
+                if (!fields.TemplateIni.empty()) {
+                    ApplyTemplateView(fields.TemplateIni);
+                }
+                ReadDesktopFileInfo(iff.get(), first, *FDesktopFileInfoEx);
+            }
+        }
+        return 0;
+    }
+    if (IsDorvikSettingsFile(fileName)) {
+        LogLine("files", logName + ": Dorvik settings");
+        TTracePrefixScope dorvikPrefix(u"Dorvik");
+        LoadDorvikFile(fileName, loadSwitch);
+        return 0;
+    }
+    // Series indexes open in their own view once it exists; until then they are of no kind
+    // the program loads.
+    LogLine("files", logName + ": unknown kind");
+    ShowError(UnknownFileMessage(fileName));
+    return 0;
+}
+
+std::int32_t TKLVMainForm::LoadFormChunk(TIFFStream *aIFF,
+                                         PChunkItem aForm,
+                                         std::uint32_t dwOptions,
+                                         const WideString &loadSwitch)
+{
+    TLoadingStatusScope status;
+    const TFormLoadDecision decision = DecideFormLoad(aForm->sTypeID, loadSwitch);
+    switch (decision.Target) {
+    case TFormLoadTarget::fltMismatch:
+        return FormLoadMismatch;
+    case TFormLoadTarget::fltNothing:
+        return 0;
+    case TFormLoadTarget::fltDesktop:
+        FFormLoaded = true;
+        return LoadDesktopFromIFF(aIFF, aForm, dwOptions);
+    case TFormLoadTarget::fltObjectGroup: {
+        std::vector<TComPtr<ISignal>> objects;
+        LoadObjectGroupFromIFF(objects, aIFF, aForm, dwOptions);
+        AddToActiveSignals(objects);
+        return 0;
+    }
+    case TFormLoadTarget::fltSingleObject: {
+        const TComPtr<ISignal> signal =
+            GetAvailableSignals().CreateSignalFromIFFStream(aIFF, aForm, 0);
+        if (signal) {
+            AddToActiveSignals({signal});
+        }
+        return 0;
+    }
+    case TFormLoadTarget::fltDeviceForm:
+        return LoadDeviceForm(decision.DeviceKind, decision.DeviceIndex, aIFF, aForm, dwOptions);
+    }
+    return 0;
+}
+
+void TKLVMainForm::AddToActiveSignals(const std::vector<TComPtr<ISignal>> &objects)
+{
+    TActiveSignals *active = FindActiveSignals();
+    for (const TComPtr<ISignal> &object : objects) {
+        if (active != nullptr) {
+            active->Add(object.Get());
+        }
+        FFormLoaded = true;
+    }
+}
+
+std::int32_t TKLVMainForm::LoadDeviceForm(std::int32_t kind,
+                                          std::int32_t index,
+                                          TIFFStream *aIFF,
+                                          PChunkItem aForm,
+                                          std::uint32_t dwOptions)
+{
+    TDeviceListDesktopDevices devices;
+    const auto demoInfo = [&] {
+        TDemoDeviceChunkInfo info;
+        (void)ReadDemoDeviceChunkInfo(aIFF, aForm, info);
+        return info;
+    };
+    const auto collect = [&](auto open, std::uint32_t captionID) {
+        using TDevices = decltype(open);
+        TDevices targets;
+        for (const std::int32_t i :
+             DeviceFormTargets(index, static_cast<std::int32_t>(open.size()))) {
+            if (Query<IIFFLoadSave>(open[static_cast<std::size_t>(i)].Get())) {
+                targets.push_back(open[static_cast<std::size_t>(i)]);
+            }
+        }
+        if (index == DeviceIndexAsk && targets.size() > 1) {
+            const auto picked = SelectDevices(targets, captionID);
+            std::erase_if(targets, [&](const auto &device) {
+                return !picked || !IsPicked(*picked, device.Get());
+            });
+        }
+        return targets;
+    };
+    TLoadingStatusScope status;
+    std::int32_t result = 0;
+    if (kind == DeviceKindOscilloscope) {
+        auto open = devices.GetOpenOscilloscopes();
+        if (DeviceFormMakesDemo(index, static_cast<std::int32_t>(open.size()))) {
+            (void)devices.CreateDemoInstrumentFromInfo(demoInfo());
+            open = devices.GetOpenOscilloscopes();
+        }
+        for (const TComPtr<IInstrument> &scope : collect(open, SelectInstrumentTextID)) {
+            FFormLoaded = true;
+            result = static_cast<std::int32_t>(
+                LoadInstrumentSettings(scope.Get(), aIFF, aForm, dwOptions));
+        }
+    } else {
+        auto open = devices.GetOpenGenerators();
+        if (DeviceFormMakesDemo(index, static_cast<std::int32_t>(open.size()))) {
+            (void)devices.CreateDemoGeneratorFromInfo(demoInfo());
+            open = devices.GetOpenGenerators();
+        }
+        for (const TComPtr<IFunctionGenerator> &generator : collect(open, SelectGeneratorTextID)) {
+            FFormLoaded = true;
+            result = static_cast<std::int32_t>(LoadObjectFromChunk(
+                Query<IIFFLoadSave>(generator.Get()).Get(), aIFF, aForm, dwOptions));
+        }
+    }
+    return result;
+}
+
+void TKLVMainForm::LoadDorvikFile(const WideString &fileName, const WideString &loadSwitch)
+{
+    const WideString lower = Lower(loadSwitch);
+    if (lower == u"l" || lower == u"d") {
+        FDesktopLoadState->bLoadingDesktop = true;
+        struct TLoadingDesktop
+        {
+            TDesktopLoadState &State;
+            ~TLoadingDesktop() { State.bLoadingDesktop = false; }
+        } loading{*FDesktopLoadState};
+        const std::int32_t i = SelectInstrumentForImport(ProbeDorvikChannelCount(fileName));
+        if (i < 0) {
+            return;
+        }
+        ClearDesktop();
+        const auto scopes = GetOpenOscilloscopes();
+        if (static_cast<std::size_t>(i) >= scopes.size()) {
+            return;
+        }
+        TDXGraph *graph =
+            FView != nullptr && FView->GraphCount() > 0 ? FView->GetGraph(0) : nullptr;
+        (void)ImportDorvikSettingsInto(
+            scopes[static_cast<std::size_t>(i)].Get(), fileName, nullptr, graph);
+        UpdateDesktopCaption(fileName, u"", 0, false);
+        ClearDesktopFileInfoEx();
+        return;
+    }
+    if (!lower.empty() && lower.front() == u's') {
+        const auto scopes = GetOpenOscilloscopes();
+        const std::u16string_view rest = std::u16string_view(lower).substr(1);
+        std::int32_t index = DeviceIndexAsk;
+        if (rest == u"a") {
+            index = DeviceIndexAll;
+        } else {
+            const TFormLoadDecision d = DecideFormLoad(DeviceKinds[0].FormType, lower);
+            index = d.Target == TFormLoadTarget::fltDeviceForm ? d.DeviceIndex : DeviceIndexAsk;
+        }
+        if (index == DeviceIndexAsk) {
+            return;
+        }
+        for (const std::int32_t n :
+             DeviceFormTargets(index, static_cast<std::int32_t>(scopes.size()))) {
+            (void)ImportDorvikSettingsInto(
+                scopes[static_cast<std::size_t>(n)].Get(), fileName, nullptr, nullptr);
+        }
+        return;
+    }
+    if (!lower.empty() && lower.front() == u'g') {
+        ShowError(FormMismatchMessage(u"g", fileName));
+    }
+}
+
+std::int32_t TKLVMainForm::ImportDorvikSettingsInto(IInstrument *instrument,
+                                                    const WideString &fileName,
+                                                    std::vector<WideString> *messages,
+                                                    TDXGraph *graph)
+{
+    const bool wasMeasuring = StopInstrumentForLoad(instrument);
+    const std::uint32_t result = ImportDorvikSetFile(instrument, fileName, messages, graph);
+    if ((result & 0x80000000U) == 0
+        && StartsAfterLoad(
+            InstrumentStartAfterLoad(), wasMeasuring, (result & DorvikImportMeasuring) != 0)) {
+        instrument->SetMeasureCount(-1);
+    }
+    return static_cast<std::int32_t>(result);
+}
+
+std::int32_t TKLVMainForm::SelectInstrumentForImport(std::int32_t channelCount)
+{
+    if (GetOpenOscilloscopes().empty()) {
+        (void)CreateDemoInstrumentWithChannels(channelCount);
+    }
+    const auto scopes = GetOpenOscilloscopes();
+    if (scopes.size() <= 1) {
+        return scopes.empty() ? -1 : 0;
+    }
+    const auto picked = SelectDevices(scopes, SelectInstrumentTextID);
+    if (!picked) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < scopes.size(); ++i) {
+        if (IsPicked(*picked, scopes[i].Get())) {
+            return static_cast<std::int32_t>(i);
+        }
+    }
+    return 0;
+}
+
+void TKLVMainForm::FilesDropped(const std::vector<WideString> &files)
+{
+    ClearFailedDataProtectionKinds();
+    for (const WideString &file : files) {
+        if (!IsDroppedFileLoadable(file)) {
+            continue;
+        }
+        (void)LoadFile(file, u"l", 0);
+        GlobalUsageStatistics().Trace(u"MainForm.DropFile(" + ExtensionOf(file) + u")");
+    }
+    ShowProtectedDataNotice(/*afterSave=*/false);
+}
+
+void TKLVMainForm::ShowProtectedDataNotice(bool afterSave)
+{
+    const std::uint32_t mask = FailedDataProtectionKinds();
+    if (mask == 0) {
+        return;
+    }
+    std::vector<std::uint32_t> ids{afterSave ? ProtectedAfterSaveTextID : ProtectedAfterLoadTextID};
+    for (const std::uint32_t id : KeyCipherInfo().GetInfoJXIDs(mask)) {
+        ids.push_back(id);
+    }
+    (void)MessageDlgRemembered(ids,
+                               TMsgDlgType::mtWarning,
+                               {TMsgDlgBtn::mbOK},
+                               0,
+                               {},
+                               /*permanent=*/true,
+                               /*temporary=*/false,
+                               u"\r\n");
+}
+
+} // namespace kelvara

@@ -1,0 +1,174 @@
+#include "app/desktop/FileLoadRules.h"
+
+#include "common/TextTable.h"
+#include "support/CatalogueTexts.h"
+#include "support/TemporaryFolder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace kelvara {
+namespace {
+
+using testing::TTemporaryFolder;
+
+class FileLoadRulesTest : public ::testing::Test
+{
+protected:
+    FileLoadRulesTest() { test::FillTextTablesFromCatalogue(); }
+    WideString Write(const std::string &name, const std::string &bytes) const
+    {
+        TTemporaryFolder::WriteFile(Folder / name, bytes);
+        return Utf8ToWide((Folder / name).string());
+    }
+
+    TTemporaryFolder Folder;
+};
+
+TEST_F(FileLoadRulesTest, TheSwitchDecidesWhereAFormGoes)
+{
+    using T = TFormLoadTarget;
+    struct TCase
+    {
+        const char *Form;
+        std::u16string_view Switch;
+        T Target;
+        std::int32_t Kind, Index;
+    };
+    const TCase cases[] = {
+        {"DESK", u"l", T::fltDesktop, -1, -1},
+        {"DESK", u"D", T::fltDesktop, -1, -1},
+        {"DESK", u"s0", T::fltMismatch, -1, -1},
+        {"OBGP", u"l", T::fltObjectGroup, -1, -1},
+        {"OBGP", u"d", T::fltMismatch, -1, -1},
+        {"MIMO", u"L", T::fltSingleObject, -1, -1},
+        {"SINK", u"ga", T::fltMismatch, -1, -1},
+        {"INST", u"l", T::fltDeviceForm, 0, DeviceIndexAsk},
+        {"INST", u"Sa", T::fltDeviceForm, 0, DeviceIndexAll},
+        {"INST", u"s12", T::fltDeviceForm, 0, 12},
+        {"INST", u"d", T::fltMismatch, 0, -1},
+        {"INST", u"g0", T::fltMismatch, 0, -1},
+        {"INST", u"s", T::fltMismatch, 0, -1},
+        {"INST", u"s-1", T::fltMismatch, 0, -1},
+        {"INST", u"s1x", T::fltMismatch, 0, -1},
+        {"INST", u"s99999999999", T::fltMismatch, 0, -1},
+        {"AWG ", u"g1", T::fltDeviceForm, 1, 1},
+        {"AWG ", u"s1", T::fltMismatch, 1, -1},
+        {"GRPH", u"l", T::fltNothing, -1, -1},
+        {"GRPH", u"s0", T::fltNothing, -1, -1},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Form) + " " + WideToUtf8(WideString(c.Switch)));
+        const TFormLoadDecision d = DecideFormLoad(TFourChars::FromText(c.Form), c.Switch);
+        EXPECT_EQ(d.Target, c.Target);
+        if (c.Target == T::fltDeviceForm) {
+            EXPECT_EQ(d.DeviceKind, c.Kind);
+            EXPECT_EQ(d.DeviceIndex, c.Index);
+        }
+    }
+}
+
+TEST_F(FileLoadRulesTest, AMismatchNamesTheFirstDeviceLetterOfTheSwitch)
+{
+    const WideString file = u"/m/a.jxs";
+    const WideString notFitting = UITexts.GetItem(0x100160);
+    EXPECT_EQ(FormMismatchMessage(u"d", file), UITexts.GetItem(0x1002A6) + u" " + file);
+    // The first letter of the table found names the kind, whatever form was loaded.
+    EXPECT_EQ(FormMismatchMessage(u"s1", file),
+              UITexts.GetItem(0x100139) + u": " + notFitting + file);
+    EXPECT_EQ(FormMismatchMessage(u"Gs", file),
+              UITexts.GetItem(0x100139) + u": " + notFitting + file);
+    EXPECT_EQ(FormMismatchMessage(u"g2", file),
+              UITexts.GetItem(0x10003A) + u": " + notFitting + file);
+    EXPECT_EQ(FormMismatchMessage(u"dx", file), u"");
+    EXPECT_EQ(FormMismatchMessage(u"l", file), notFitting + file);
+    EXPECT_EQ(UnknownFileMessage(file), UITexts.GetItem(0x10015F) + u" " + file + u".");
+    for (const std::uint32_t id : {0x100139u, 0x10003Au, 0x100160u, 0x1002A6u, 0x10015Fu}) {
+        EXPECT_FALSE(UITexts.GetItem(id).empty()) << std::hex << id;
+    }
+}
+
+TEST_F(FileLoadRulesTest, HiddenFlagAndLoadOptionsFollowTheName)
+{
+    EXPECT_TRUE(IsHiddenLoad(0, true));
+    EXPECT_FALSE(IsHiddenLoad(0, false));
+    EXPECT_FALSE(IsHiddenLoad(1, true));
+    EXPECT_TRUE(IsHiddenLoad(2, false));
+    EXPECT_EQ(LoadOptionsForFile(u"/d/Scale-AskMASS.jxs"), LoadOptionAskMass);
+    EXPECT_EQ(LoadOptionsForFile(u"/d/Scale.jxs"), 0u);
+    EXPECT_TRUE(IsMeasurementTemplateName(u"/d/Ripple.JXT"));
+    EXPECT_FALSE(IsMeasurementTemplateName(u"/d.jxt/Ripple"));
+}
+
+TEST_F(FileLoadRulesTest, DorvikChannelsNeedTheThirdChannelAndAFourChannelMode)
+{
+    struct TCase
+    {
+        const char *Ini;
+        std::int32_t Channels;
+    };
+    const TCase cases[] = {
+        {"[Ch3]\r\nGain=1\r\n[Mode]\r\nMeasureMode=Ch1-4\r\n", 4},
+        {"[Mode]\nMeasureMode=3 channels\n[Ch3]\n", 4},
+        {"[Ch3]\n[Mode]\nMeasureMode=Ch1-2\n", 2},
+        {"[Ch3]\n", 2},
+        {"[Mode]\nMeasureMode=4\n", 2},
+        {"", 2},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Ini);
+        EXPECT_EQ(DorvikChannelCountOf(c.Ini), c.Channels);
+    }
+    const std::string four = "[Ch3]\n[Mode]\nMeasureMode=4\n";
+    EXPECT_EQ(ProbeDorvikChannelCount(Write("a.SET", four)), 4);
+    // A data file is probed through the settings beside it.
+    Write("b.GEG", four);
+    EXPECT_EQ(ProbeDorvikChannelCount(Write("b.DAT", "binary")), 4);
+    // Errors and what lies beyond the first MiB count for nothing.
+    EXPECT_EQ(ProbeDorvikChannelCount(Utf8ToWide((Folder / "missing.SET").string())), 2);
+    EXPECT_EQ(ProbeDorvikChannelCount(Utf8ToWide(Folder.Path().string())), 2);
+    EXPECT_EQ(ProbeDorvikChannelCount(Write("c.SET", std::string(1 << 20, ';') + "\n" + four)), 2);
+}
+
+TEST_F(FileLoadRulesTest, OnlyFilesTheProgramLoadsAreTakenFromADrop)
+{
+    for (const char *name : {"a.JXS", "b.jxt", "c.jxo", "x.GEG", "idx.jxidx", "notes.txt", "jxs"}) {
+        Write(name, "");
+    }
+    std::filesystem::create_directory(Folder.Path() / "folder.jxs");
+    for (const char *name : {"a.JXS", "b.jxt", "c.jxo", "x.GEG", "idx.jxidx"}) {
+        EXPECT_TRUE(IsDroppedFileLoadable(Utf8ToWide((Folder / name).string()))) << name;
+    }
+    for (const char *name : {"notes.txt", "missing.SET", "jxs", "folder.jxs"}) {
+        EXPECT_FALSE(IsDroppedFileLoadable(Utf8ToWide((Folder / name).string()))) << name;
+    }
+}
+
+TEST_F(FileLoadRulesTest, ADeviceFormGoesToTheDevicesItsIndexNames)
+{
+    struct TCase
+    {
+        std::int32_t Index, Open;
+        bool MakesDemo;
+        std::vector<std::int32_t> Targets;
+    };
+    // Targets are taken from the devices after a demonstration device was made.
+    const TCase cases[] = {
+        {DeviceIndexAsk, 0, true, {0}},
+        {DeviceIndexAsk, 3, false, {0, 1, 2}},
+        {DeviceIndexAll, 2, false, {0, 1}},
+        {1, 3, false, {1}},
+        {3, 3, true, {3}},
+        {5, 3, false, {}},
+        {0, 0, true, {0}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::to_string(c.Index) + " of " + std::to_string(c.Open));
+        EXPECT_EQ(DeviceFormMakesDemo(c.Index, c.Open), c.MakesDemo);
+        EXPECT_EQ(DeviceFormTargets(c.Index, c.Open + (c.MakesDemo ? 1 : 0)), c.Targets);
+    }
+}
+
+} // namespace
+} // namespace kelvara

@@ -317,17 +317,23 @@ TEST_F(TKLVMainFormSettingsTest, TheFirstStartAsksUntilOkStoresTheAnswer)
     }
 }
 
-// Opens Tools > Settings, selects the top-level page `index` and runs `act` on the window
-// while it is shown.
+// Opens Tools > Settings, selects the top-level page captioned by text `captionID` and runs
+// `act` on the window while it is shown.
 void RunSettingsWindow(TKLVMainForm &form,
-                       int index,
+                       std::uint32_t captionID,
                        const std::function<void(TSettingsWindow &)> &act)
 {
     testing::TScriptedModalWindows windows;
     windows.OnOtherWindow = [&](QDialog &dialog) {
         auto &window = dynamic_cast<TSettingsWindow &>(dialog);
         window.show();
-        window.Tree->setCurrentItem(window.Tree->topLevelItem(index));
+        const QList<QTreeWidgetItem *> found =
+            window.Tree->findItems(ToQString(UITexts.GetItem(captionID)), Qt::MatchExactly);
+        EXPECT_EQ(found.size(), 1);
+        if (found.size() != 1) {
+            return mrCancel;
+        }
+        window.Tree->setCurrentItem(found.front());
         act(window);
         return window.result() == QDialog::Accepted ? mrOk : mrCancel;
     };
@@ -341,7 +347,7 @@ TEST_F(TKLVMainFormSettingsTest, TheGeneralPageAppliesIconSizesAndTheObjectTreeA
     TKLVMainForm form(FLoop);
     form.show();
     ASSERT_FALSE(form.HidePanel().Minimized());
-    RunSettingsWindow(form, 0, [&](TSettingsWindow &window) {
+    RunSettingsWindow(form, 0x1001ED, [&](TSettingsWindow &window) {
         auto *page = dynamic_cast<TAppGeneralFrame *>(window.ActiveFrame());
         ASSERT_NE(page, nullptr);
         page->cbIconSize->setEditText(QStringLiteral("40"));
@@ -389,7 +395,7 @@ TEST_F(TKLVMainFormScopeControlTest, ApplyGivesEveryOpenOscilloscopeTheNewInterv
     form.CreateDemoDeviceExecute(12);
     FLoop.ProcessMessages();
     ASSERT_EQ(Intervals(), (std::vector<std::uint32_t>{33, 33}));
-    RunSettingsWindow(form, 1, [&](TSettingsWindow &window) {
+    RunSettingsWindow(form, 0x1002EE, [&](TSettingsWindow &window) {
         auto *page = dynamic_cast<TScopeControlFrame *>(window.ActiveFrame());
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->cbMaxFrameRate->currentText(), "30");
@@ -420,7 +426,7 @@ TEST_F(TKLVMainFormScopeControlTest, CancelAfterApplyPutsTheStoredRateBackOnTheI
     form.CreateDemoDeviceExecute(12);
     FLoop.ProcessMessages();
     ASSERT_EQ(Intervals(), (std::vector<std::uint32_t>{50, 50}));
-    RunSettingsWindow(form, 1, [&](TSettingsWindow &window) {
+    RunSettingsWindow(form, 0x1002EE, [&](TSettingsWindow &window) {
         SetRate(window, "40");
         window.btApply->click();
         EXPECT_EQ(Intervals(), (std::vector<std::uint32_t>{25, 25}));

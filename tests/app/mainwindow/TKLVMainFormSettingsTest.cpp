@@ -12,6 +12,7 @@
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TGraphSettings.h"
+#include "display/lines/GraphOptions.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
@@ -37,6 +38,7 @@
 #include "ui/settings/ui/TAppGeneralFrame.h"
 #include "ui/settings/ui/TAppUpdatesFrame.h"
 #include "ui/settings/ui/TScopeControlFrame.h"
+#include "ui/settings/ui/TSetGraphGeneral.h"
 #include "ui/settings/ui/TSettingsWindow.h"
 #include "ui/settings/ui/TSourceColorListFrame.h"
 
@@ -320,14 +322,20 @@ TEST_F(TKLVMainFormSettingsTest, TheFirstStartAsksUntilOkStoresTheAnswer)
 // Opens Tools > Settings, selects the top-level page `index` and runs `act` on the window
 // while it is shown.
 void RunSettingsWindow(TKLVMainForm &form,
-                       int index,
+                       std::uint32_t captionID,
                        const std::function<void(TSettingsWindow &)> &act)
 {
     testing::TScriptedModalWindows windows;
     windows.OnOtherWindow = [&](QDialog &dialog) {
         auto &window = dynamic_cast<TSettingsWindow &>(dialog);
         window.show();
-        window.Tree->setCurrentItem(window.Tree->topLevelItem(index));
+        // The top-level page with that caption, wherever other pages put it.
+        const QList<QTreeWidgetItem *> found =
+            window.Tree->findItems(ToQString(UITexts.GetItem(captionID)), Qt::MatchExactly);
+        EXPECT_EQ(found.size(), 1);
+        if (!found.isEmpty()) {
+            window.Tree->setCurrentItem(found.front());
+        }
         act(window);
         return window.result() == QDialog::Accepted ? mrOk : mrCancel;
     };
@@ -341,7 +349,7 @@ TEST_F(TKLVMainFormSettingsTest, TheGeneralPageAppliesIconSizesAndTheObjectTreeA
     TKLVMainForm form(FLoop);
     form.show();
     ASSERT_FALSE(form.HidePanel().Minimized());
-    RunSettingsWindow(form, 0, [&](TSettingsWindow &window) {
+    RunSettingsWindow(form, 0x1001ED, [&](TSettingsWindow &window) {
         auto *page = dynamic_cast<TAppGeneralFrame *>(window.ActiveFrame());
         ASSERT_NE(page, nullptr);
         page->cbIconSize->setEditText(QStringLiteral("40"));
@@ -358,6 +366,26 @@ TEST_F(TKLVMainFormSettingsTest, TheGeneralPageAppliesIconSizesAndTheObjectTreeA
     EXPECT_TRUE(form.HidePanel().Minimized());
     EXPECT_EQ(ReadShowObjectTree(), TShowObjectTree::sotNever);
     EXPECT_EQ(ReadIconSize(), 40);
+}
+
+TEST_F(TKLVMainFormSettingsTest, TheGeneralGraphPageGivesTheGraphViewItsIconSizeAtOnce)
+{
+    UseIni(Answered);
+    GraphIconSize = 24;
+    TKLVMainForm form(FLoop);
+    ASSERT_EQ(form.View()->ImageListList().Width(), 24);
+    RunSettingsWindow(form, 0x1000C7, [&](TSettingsWindow &window) {
+        auto *page = dynamic_cast<TSetGraphGeneral *>(window.ActiveFrame());
+        ASSERT_NE(page, nullptr);
+        page->cbIconSize->setEditText(QStringLiteral("40"));
+        window.btApply->click();
+        EXPECT_EQ(form.View()->ImageListList().Width(), 40);
+        EXPECT_EQ(form.View()->ImageListList().Height(), 40);
+        window.btOK->click();
+    });
+    EXPECT_EQ(GraphIconSize, 40);
+    EXPECT_NE(IniText().find("[GraphGeneral]\r\nIconSize=40\r\n"), std::string::npos) << IniText();
+    GraphIconSize = 24;
 }
 
 class TKLVMainFormScopeControlTest : public TKLVMainFormSettingsTest
@@ -389,7 +417,7 @@ TEST_F(TKLVMainFormScopeControlTest, ApplyGivesEveryOpenOscilloscopeTheNewInterv
     form.CreateDemoDeviceExecute(12);
     FLoop.ProcessMessages();
     ASSERT_EQ(Intervals(), (std::vector<std::uint32_t>{33, 33}));
-    RunSettingsWindow(form, 1, [&](TSettingsWindow &window) {
+    RunSettingsWindow(form, 0x1002EE, [&](TSettingsWindow &window) {
         auto *page = dynamic_cast<TScopeControlFrame *>(window.ActiveFrame());
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->cbMaxFrameRate->currentText(), "30");
@@ -420,7 +448,7 @@ TEST_F(TKLVMainFormScopeControlTest, CancelAfterApplyPutsTheStoredRateBackOnTheI
     form.CreateDemoDeviceExecute(12);
     FLoop.ProcessMessages();
     ASSERT_EQ(Intervals(), (std::vector<std::uint32_t>{50, 50}));
-    RunSettingsWindow(form, 1, [&](TSettingsWindow &window) {
+    RunSettingsWindow(form, 0x1002EE, [&](TSettingsWindow &window) {
         SetRate(window, "40");
         window.btApply->click();
         EXPECT_EQ(Intervals(), (std::vector<std::uint32_t>{25, 25}));

@@ -8,6 +8,7 @@
 #include "ui/base/TLinkLabelRoutines.h"
 #include "ui/settings/SettingsReaders.h"
 #include "ui/settings/ui/TChannelColorListFrame.h"
+#include "ui/settings/ui/TCursorWindowFrame.h"
 #include "ui/settings/ui/TSourceColorListFrame.h"
 #include "ui/settings/ui/TAnswersFrame.h"
 #include "ui/settings/ui/TAppGeneralFrame.h"
@@ -15,6 +16,7 @@
 #include "ui/settings/ui/TInstrumentLoadingFrame.h"
 #include "ui/settings/ui/TQuickFunctionsFrame.h"
 #include "ui/settings/ui/TScopeControlFrame.h"
+#include "ui/settings/ui/TSetGraphGeneral.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -111,6 +113,8 @@ void RegisterSettingsPages()
     RegisterSettingsFrameClass("TInstrumentAutoSetupFrame",
                                &NewSettingsFrame<TInstrumentAutoSetupFrame>);
     RegisterSettingsFrameClass("TQuickFunctionsFrame", &NewSettingsFrame<TQuickFunctionsFrame>);
+    RegisterSettingsFrameClass("TSetGraphGeneral", &NewSettingsFrame<TSetGraphGeneral>);
+    RegisterSettingsFrameClass("TCursorWindowFrame", &NewSettingsFrame<TCursorWindowFrame>);
 }
 
 } // namespace kelvara

@@ -547,6 +547,9 @@ private:
     // and the scope-control page's repeat interval on every open oscilloscope.
     void ApplyGeneralFrame(TSettingsFrame &frame);
     void ApplyScopeControlFrame(TSettingsFrame &frame);
+    // The general graph page was applied: the view's pictures take the graph icon size and
+    // every graph fits its axes again.
+    void ApplyGraphGeneralFrame(TSettingsFrame &frame);
     void SettingsFrameSave(TSettingsWindow &window, TSettingsFrame &frame);
     // The line-colour page was applied: every graph of the view takes the graphs' colours.
     void LineColorsApplied(TSettingsFrame &frame);

@@ -10,6 +10,7 @@
 #include "common/ui/ControlRoutines.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
+#include "display/lines/GraphOptions.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/settings/ControlInterface.h"
@@ -131,6 +132,7 @@ void TKLVMainForm::SettingsFrameApply(TSettingsWindow &, TSettingsFrame &frame)
         {"TSourceColorListFrame", &TKLVMainForm::LineColorsApplied},
         {"TAppGeneralFrame", &TKLVMainForm::ApplyGeneralFrame},
         {"TScopeControlFrame", &TKLVMainForm::ApplyScopeControlFrame},
+        {"TSetGraphGeneral", &TKLVMainForm::ApplyGraphGeneralFrame},
     };
     const std::string frameClass = SettingsFrameClassOf(frame);
     for (const auto &[name, branch] : branches) {
@@ -180,6 +182,17 @@ void TKLVMainForm::ApplyScopeControlFrame(TSettingsFrame &)
                 ApplyControlDefaults(settings.Get(), *defaults);
             }
         }
+    }
+}
+
+void TKLVMainForm::ApplyGraphGeneralFrame(TSettingsFrame &)
+{
+    if (FView == nullptr) {
+        return;
+    }
+    FView->ImageListList().SetSize(GraphIconSize, GraphIconSize);
+    for (std::int32_t i = 0; i < FView->GraphCount(); ++i) {
+        FView->GetGraph(i)->UpdateScaleRanges();
     }
 }
 

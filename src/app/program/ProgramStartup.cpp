@@ -75,6 +75,7 @@
 #include "ui/settings/MeterLook.h"
 #include "ui/settings/SettingsReaders.h"
 #include "ui/settings/StdMeasurementSets.h"
+#include "ui/settings/ui/GraphLooks.h"
 #include "ui/settings/ui/TAppUpdatesFrame.h"
 
 #include <QApplication>
@@ -169,6 +170,8 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     // The settings pages of each library, before the main window's settings command.
     RegisterSettingsPages();
     LoadGeneratorDisplayLook();
+    // The stored graph looks and cursor readout digits, before any graph exists.
+    LoadStoredGraphLooks();
     // The stored channel and line colours, before any instrument or graph takes one.
     ApplyStoredChannelColors();
     ApplyStoredSourceColors();

@@ -14,7 +14,10 @@ bool IgnoreRefBaseRange = false;
 void LoadGraphOptions(const TMemIniFile &ini)
 {
     static constexpr std::u16string_view section = u"GraphGeneral";
-    GraphIconSize = ini.ReadInteger(section, u"IconSize", 24);
+    // A size no picture can have (outside 8 to 256 pixels) would reach every image list;
+    // it reads as the default, as the window toolbars' icon size does.
+    const std::int32_t iconSize = ini.ReadInteger(section, u"IconSize", 24);
+    GraphIconSize = iconSize >= 8 && iconSize <= 256 ? iconSize : 24;
     GraphDrawOnlyOnPaint = ini.ReadBool(section, u"DrawOnlyOnPaint", true);
     GraphDrawXOR = ini.ReadBool(section, u"DrawXOR", true);
     IgnoreRefDataRange = ini.ReadBool(section, u"IgnoreRefDataRange", false);

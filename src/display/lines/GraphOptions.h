@@ -23,7 +23,7 @@ extern bool IgnoreRefBaseRange;
 
 // Reads section "GraphGeneral" of `ini`: "IconSize", "DrawOnlyOnPaint", "DrawXOR",
 // "IgnoreRefDataRange", "IgnoreRefBaseRange"; a missing key gives the default (24, on, on,
-// off, off).
+// off, off); an icon size outside 8 to 256 gives 24.
 void LoadGraphOptions(const TMemIniFile &ini);
 // The same from the application's settings file.
 void LoadGraphOptions();

@@ -12,6 +12,7 @@
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TGraphSettings.h"
+#include "display/lines/GraphOptions.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
@@ -37,6 +38,7 @@
 #include "ui/settings/ui/TAppGeneralFrame.h"
 #include "ui/settings/ui/TAppUpdatesFrame.h"
 #include "ui/settings/ui/TScopeControlFrame.h"
+#include "ui/settings/ui/TSetGraphGeneral.h"
 #include "ui/settings/ui/TSettingsWindow.h"
 #include "ui/settings/ui/TSourceColorListFrame.h"
 
@@ -364,6 +366,26 @@ TEST_F(TKLVMainFormSettingsTest, TheGeneralPageAppliesIconSizesAndTheObjectTreeA
     EXPECT_TRUE(form.HidePanel().Minimized());
     EXPECT_EQ(ReadShowObjectTree(), TShowObjectTree::sotNever);
     EXPECT_EQ(ReadIconSize(), 40);
+}
+
+TEST_F(TKLVMainFormSettingsTest, TheGeneralGraphPageGivesTheGraphViewItsIconSizeAtOnce)
+{
+    UseIni(Answered);
+    GraphIconSize = 24;
+    TKLVMainForm form(FLoop);
+    ASSERT_EQ(form.View()->ImageListList().Width(), 24);
+    RunSettingsWindow(form, 0x1000C7, [&](TSettingsWindow &window) {
+        auto *page = dynamic_cast<TSetGraphGeneral *>(window.ActiveFrame());
+        ASSERT_NE(page, nullptr);
+        page->cbIconSize->setEditText(QStringLiteral("40"));
+        window.btApply->click();
+        EXPECT_EQ(form.View()->ImageListList().Width(), 40);
+        EXPECT_EQ(form.View()->ImageListList().Height(), 40);
+        window.btOK->click();
+    });
+    EXPECT_EQ(GraphIconSize, 40);
+    EXPECT_NE(IniText().find("[GraphGeneral]\r\nIconSize=40\r\n"), std::string::npos) << IniText();
+    GraphIconSize = 24;
 }
 
 class TKLVMainFormScopeControlTest : public TKLVMainFormSettingsTest

@@ -26,6 +26,9 @@ TEST(GraphOptionsTest, ReadFromSectionGraphGeneralWithDefaultsForMissingKeys)
          true,
          true},
         {u"[GraphGeneral]\nIconSize=big\nIgnoreRefBaseRange=1\n", 24, true, true, false, true},
+        {u"[GraphGeneral]\nIconSize=0\n", 24, true, true, false, false},
+        {u"[GraphGeneral]\nIconSize=5000\n", 24, true, true, false, false},
+        {u"[GraphGeneral]\nIconSize=256\n", 256, true, true, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::u16string(c.text).size());

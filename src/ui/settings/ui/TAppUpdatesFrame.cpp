@@ -8,6 +8,7 @@
 #include "ui/base/TLinkLabelRoutines.h"
 #include "ui/settings/SettingsReaders.h"
 #include "ui/settings/ui/TChannelColorListFrame.h"
+#include "ui/settings/ui/TCursorWindowFrame.h"
 #include "ui/settings/ui/TSourceColorListFrame.h"
 #include "ui/settings/ui/TAnswersFrame.h"
 #include "ui/settings/ui/TAppGeneralFrame.h"
@@ -19,6 +20,7 @@
 #include "ui/settings/ui/TQuickFunctionsFrame.h"
 #include "ui/settings/ui/TScopeControlFrame.h"
 #include "ui/settings/ui/TStdMeasurementsFrame.h"
+#include "ui/settings/ui/TSetGraphGeneral.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -122,6 +124,8 @@ void RegisterSettingsPages()
     RegisterSettingsFrameClass("TCursorWindowStdMeasurementsFrame",
                                &NewSettingsFrame<TCursorWindowStdMeasurementsFrame>);
     RegisterSettingsFrameClass("TMeterAppearanceFrame", &NewSettingsFrame<TMeterAppearanceFrame>);
+    RegisterSettingsFrameClass("TSetGraphGeneral", &NewSettingsFrame<TSetGraphGeneral>);
+    RegisterSettingsFrameClass("TCursorWindowFrame", &NewSettingsFrame<TCursorWindowFrame>);
 }
 
 } // namespace kelvara

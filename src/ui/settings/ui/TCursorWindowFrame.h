@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/base/TSettingsFrame.h"
+
+class QCheckBox;
+
+namespace kelvara {
+
+// The cursor-window page: whether cursor readouts choose their number of digits themselves
+// ([CursorWindow] "AutoDigitCount"). Modified says the box differs from the last load,
+// CanApply from what was applied last. Apply passes the choice to every open cursor window;
+// Cancel shows the loaded choice and applies it. Main thread.
+class TCursorWindowFrame : public TSettingsFrame
+{
+public:
+    static constexpr std::int32_t HelpContext = 792;
+
+    explicit TCursorWindowFrame(QWidget *owner = nullptr);
+
+    void Apply() override;
+    void Cancel() override;
+
+    QCheckBox *chkAutoDigitCount = nullptr;
+
+protected:
+    void DoLoad(TMemIniFile *ini) override;
+    void DoSave(TMemIniFile *ini) override;
+    // Sets Modified and CanApply from the check box.
+    void DoReset() override;
+
+private:
+    void ShowChoice(bool value);
+
+    bool FOriginalAutoDigitCount = true;
+    bool FCurrentAutoDigitCount = true;
+};
+
+} // namespace kelvara

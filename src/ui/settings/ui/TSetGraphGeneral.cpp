@@ -1,0 +1,135 @@
+#include "ui/settings/ui/TSetGraphGeneral.h"
+
+#include "common/TextTable.h"
+#include "display/lines/GraphOptions.h"
+#include "platform/rtl/TMemIniFile.h"
+#include "ui/base/QtTexts.h"
+#include "ui/settings/AppGeneralSettings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace kelvara {
+
+namespace {
+
+QString LabelText(std::uint32_t textID)
+{
+    return ToQString(UITexts.GetItem(textID) + u":");
+}
+
+} // namespace
+
+TSetGraphGeneral::TSetGraphGeneral(QWidget *owner)
+    : TSettingsFrame(owner)
+{
+    setObjectName(QStringLiteral("TSetGraphGeneral"));
+    SetHelpContext(HelpContext);
+    auto *layout = new QVBoxLayout(Page());
+    lblIconSize = new QLabel(LabelText(0x100215), Page());
+    lblIconSize->setObjectName(QStringLiteral("lblIconSize"));
+    cbIconSize = new QComboBox(Page());
+    cbIconSize->setObjectName(QStringLiteral("cbIconSize"));
+    cbIconSize->setEditable(true);
+    cbIconSize->setInsertPolicy(QComboBox::NoInsert);
+    for (const char *size : {"16", "24", "32", "48", "64", "80", "96"}) {
+        cbIconSize->addItem(QString::fromLatin1(size));
+    }
+    lblIconSize->setBuddy(cbIconSize);
+    lblAxisRange = new QLabel(LabelText(0x10017D), Page());
+    lblAxisRange->setObjectName(QStringLiteral("lblAxisRange"));
+    chkIgnoreRefDataRange = new QCheckBox(ToQString(UITexts.GetItem(0x1002B5)), Page());
+    chkIgnoreRefDataRange->setObjectName(QStringLiteral("chkIgnoreRefDataRange"));
+    chkIgnoreRefBaseRange = new QCheckBox(ToQString(UITexts.GetItem(0x1002B6)), Page());
+    chkIgnoreRefBaseRange->setObjectName(QStringLiteral("chkIgnoreRefBaseRange"));
+    layout->addWidget(lblIconSize);
+    layout->addWidget(cbIconSize);
+    layout->addSpacing(8);
+    layout->addWidget(lblAxisRange);
+    layout->addWidget(chkIgnoreRefDataRange);
+    layout->addWidget(chkIgnoreRefBaseRange);
+    layout->addStretch(1);
+
+    ShowSettings(FOriginal);
+    connect(cbIconSize, &QComboBox::editTextChanged, this, [this] { ItemChanged(); });
+    connect(chkIgnoreRefDataRange, &QCheckBox::toggled, this, [this] { ItemChanged(); });
+    connect(chkIgnoreRefBaseRange, &QCheckBox::toggled, this, [this] { ItemChanged(); });
+}
+
+void TSetGraphGeneral::ShowSettings(const TGraphGeneralSettings &settings)
+{
+    const QSignalBlocker blockSize(cbIconSize);
+    const QSignalBlocker blockData(chkIgnoreRefDataRange);
+    const QSignalBlocker blockBase(chkIgnoreRefBaseRange);
+    const QString size = QString::number(settings.nIconSize);
+    const int entry = cbIconSize->findText(size);
+    if (entry >= 0) {
+        cbIconSize->setCurrentIndex(entry);
+    }
+    cbIconSize->setEditText(size);
+    chkIgnoreRefDataRange->setChecked(settings.bIgnoreRefDataRange);
+    chkIgnoreRefBaseRange->setChecked(settings.bIgnoreRefBaseRange);
+}
+
+TGraphGeneralSettings TSetGraphGeneral::Shown() const
+{
+    return {ShownIconSize().value_or(FCurrent.nIconSize),
+            chkIgnoreRefDataRange->isChecked(),
+            chkIgnoreRefBaseRange->isChecked()};
+}
+
+std::optional<std::int32_t> TSetGraphGeneral::ShownIconSize() const
+{
+    return IconSizeFromText(FromQString(cbIconSize->currentText()));
+}
+
+void TSetGraphGeneral::DoLoad(TMemIniFile *ini)
+{
+    const TGraphGeneralSettings program{GraphIconSize, IgnoreRefDataRange, IgnoreRefBaseRange};
+    const TGraphGeneralSettings loaded = ini ? ReadGraphGeneralSettings(*ini, program)
+                                             : ReadGraphGeneralSettings(TMemIniFile(), program);
+    FOriginal = loaded;
+    FCurrent = loaded;
+    ShowSettings(loaded);
+    ItemChanged();
+}
+
+void TSetGraphGeneral::DoSave(TMemIniFile *ini)
+{
+    if (ini) {
+        WriteGraphGeneralSettings(*ini, Shown(), ShownIconSize());
+    }
+}
+
+void TSetGraphGeneral::Apply()
+{
+    if (const std::optional<std::int32_t> size = ShownIconSize()) {
+        GraphIconSize = *size;
+        FCurrent.nIconSize = *size;
+    }
+    IgnoreRefDataRange = chkIgnoreRefDataRange->isChecked();
+    IgnoreRefBaseRange = chkIgnoreRefBaseRange->isChecked();
+    FCurrent.bIgnoreRefDataRange = IgnoreRefDataRange;
+    FCurrent.bIgnoreRefBaseRange = IgnoreRefBaseRange;
+    TSettingsFrame::Apply();
+}
+
+void TSetGraphGeneral::Cancel()
+{
+    ShowSettings(FOriginal);
+    Apply();
+    TSettingsFrame::Cancel();
+}
+
+void TSetGraphGeneral::ItemChanged()
+{
+    const TGraphGeneralSettings shown = Shown();
+    const std::optional<std::int32_t> size = ShownIconSize();
+    SetModified(GraphGeneralDiffers(FOriginal, shown, size));
+    SetCanApply(GraphGeneralDiffers(FCurrent, shown, size));
+}
+
+} // namespace kelvara

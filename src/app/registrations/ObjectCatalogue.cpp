@@ -29,6 +29,7 @@
 #include "processing/workers/TWorkerResamplingMethodLinear.h"
 #include "protocols/decoders/TIOBaseSectionToIndex.h"
 #include "protocols/decoders/TIOCANDecoder.h"
+#include "protocols/decoders/TIOCrankshaftAngle.h"
 #include "protocols/decoders/TIOPulseDecoder.h"
 #include "protocols/elements/ElementTranslatorsCAN.h"
 #include "protocols/elements/ElementTranslatorsJ1939.h"
@@ -230,6 +231,7 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TSinkDLLWriter", SignalClassOf<TSinkDLLWriter>());
     bindings.Signals.emplace("TSinkAutoDisk", SignalClassOf<TSinkAutoDisk>());
     bindings.Signals.emplace("TIOCANDecoder", SignalClassOf<TIOCANDecoder>());
+    bindings.Signals.emplace("TIOCrankshaftAngle", SignalClassOf<TIOCrankshaftAngle>());
     bindings.Signals.emplace("TIOPulseDecoder", SignalClassOf<TIOPulseDecoder>());
     bindings.Signals.emplace("TIOBaseSectionToIndex", SignalClassOf<TIOBaseSectionToIndex>());
     for (const auto &[name, translator] : {

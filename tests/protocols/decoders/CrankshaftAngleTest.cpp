@@ -8,6 +8,9 @@
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/UnitTexts.h"
+#include "foundation/TJxAttributeList.h"
+#include "foundation/TJxInterfaceItemListObjectForward.h"
+#include "foundation/TJxPropertyObject.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/TJXDataLinear.h"
@@ -358,6 +361,17 @@ protected:
     }
 
     TWorkerCrankshaftAngle &Worker() const { return *Block->WorkerCrankshaftAngle(); }
+    Variant Attribute(std::string_view item, std::string_view name) const
+    {
+        auto *property = dynamic_cast<TJxPropertyObject *>(Block->InterfaceItems().InterfaceItemObjectOf(item));
+        EXPECT_NE(property, nullptr) << item;
+        if (property == nullptr) {
+            return Variant();
+        }
+        const std::int32_t index = property->Attributes().IndexOf(name);
+        EXPECT_NE(index, -1) << item << " " << name;
+        return index < 0 ? Variant() : property->Attributes().GetAttribute(index)->GetValue();
+    }
     PChunkItem Save()
     {
         PChunkItem chunk = IFF->Root();
@@ -397,6 +411,11 @@ TEST_F(TIOCrankshaftAngleTest, ANewBlockExpectsA60Minus2WheelAndSavesItsSettings
     EXPECT_EQ(Worker().GetAngleModulo(), 720);
     EXPECT_EQ(Worker().GetTDC(), TTDC::BTDC);
     EXPECT_EQ(Block->GetMidLevelUnit(), u"V");
+    EXPECT_TRUE(Attribute("MidLevel", "MidLevelUnit") == Variant(WideString(u"V")));
+    EXPECT_TRUE(Attribute("Hysteresis", "HysteresisUnit") == Variant(WideString(u"V")));
+    EXPECT_TRUE(Attribute("PulsesPerRevolution", "Min") == Variant(0.01));
+    EXPECT_TRUE(Attribute("AngleModulo", "Unit") == Variant(WideString(u"°")));
+    EXPECT_NE(Block->InterfaceItems().InterfaceItemObjectOf("TDC"), nullptr);
 
     Worker().SetMidLevel(2.5);
     Worker().SetTDCOffset(90);

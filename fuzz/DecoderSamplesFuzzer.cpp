@@ -14,7 +14,10 @@
 // ones, and the stream must sample what one block of each line samples. The same two lines,
 // as an encoder's tracks A and B, go through the pulse decoder likewise: every count must be
 // one step from the one before it within a stream, and the stream must count what one block
-// of each track counts.
+// of each track counts. The input read once more as an edge stream (positions in any order,
+// also outside the block) goes through the edges-to-angle kernel into a block of its own
+// size: nothing may be written outside it, and a finite positive cycle must fold every
+// number into [0, cycle).
 // Built and run by KELVARA_FUZZER=DecoderSamplesFuzzer scripts/fuzz-chunks; not part of the
 // tests.
 #include "data/arrays/JXDataExceptions.h"
@@ -31,6 +34,7 @@
 #include "protocols/decoders/TWorkerDecodeBitsCAN.h"
 #include "protocols/decoders/TWorkerDestuffBits.h"
 #include "protocols/decoders/TWorkerDetectEdges.h"
+#include "protocols/decoders/TWorkerEdgesToAngle.h"
 #include "protocols/decoders/TWorkerEdgesToBoolean.h"
 #include "protocols/decoders/TWorkerPulseDecoder.h"
 #include "protocols/decoders/TWorkerDetectLevels.h"
@@ -434,9 +438,52 @@ void CheckTwoLines(TJXVarType type,
 } // namespace
 } // namespace kelvara
 
+namespace kelvara {
+namespace {
+
+void CheckEdgesToAngle(const std::uint8_t *data, std::size_t size)
+{
+    TReader in(data, size);
+    TEdgesToAngleSettings settings;
+    settings.dPulsesPerRevolution = in.Number();
+    settings.nPulsesPerGap = in.Take<std::int8_t>();
+    settings.dAngleOffset = in.Number();
+    settings.dAngleModulo = in.Number();
+    settings.Direction = (in.Take<std::uint8_t>() & 1) != 0 ? TAngleDirection::adReverse : TAngleDirection::adNormal;
+    const std::int64_t low = in.Take<std::int16_t>();
+    const std::size_t count = in.Take<std::uint16_t>() % 4096;
+    const bool wide = (in.Take<std::uint8_t>() & 1) != 0;
+    std::vector<std::int64_t> edges;
+    while (in.Left() > 0 && edges.size() < 4096) {
+        const auto kind = in.Take<std::uint8_t>();
+        const std::int64_t last = edges.empty() ? low : edges.back();
+        // Mostly a step forward, sometimes any position.
+        edges.push_back(kind < 200 ? last + kind % 64 : std::int64_t{in.Take<std::int16_t>()} * (kind % 8 + 1));
+    }
+    std::vector<double> out(count);
+    if (wide) {
+        EdgesToAngle(std::span<const std::int64_t>(edges), low, out, settings);
+    } else {
+        std::vector<std::int32_t> narrow(edges.begin(), edges.end());
+        EdgesToAngle(std::span<const std::int32_t>(narrow), low, out, settings);
+    }
+    const double m = settings.dAngleModulo;
+    if (m > 0 && std::isfinite(m) && !edges.empty()) {
+        for (const double v : out) {
+            if (!std::isnan(v) && !(v >= 0 && v < m)) {
+                Fail("an angle outside its cycle");
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace kelvara
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     using namespace kelvara;
+    CheckEdgesToAngle(data, size);
     TReader in(data, size);
     const TJXVarType type = Types[in.Take<std::uint8_t>() % std::size(Types)];
     const auto options = in.Take<std::uint8_t>();

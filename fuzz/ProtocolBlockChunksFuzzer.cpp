@@ -8,6 +8,8 @@
 //    position outside 0 … 1 (section to index);
 //  - settings that do not save and load back to the same values, or a saved "CAND" or
 //    "PLSD" that is not 24 bytes.
+// A crankshaft-angle block ("ANGL") must hold a finite, positive pulses-per-revolution value,
+// no negative gap count and a hysteresis of at least 0, and save a 48-byte "ANGL".
 // The later decoder blocks add their runs here. Built by scripts/fuzz-chunks with
 // KELVARA_FUZZER=ProtocolBlockChunksFuzzer, not part of the test run.
 #include "FuzzChunks.h"
@@ -15,9 +17,11 @@
 #include "common/RangeVariant.h"
 #include "protocols/decoders/TIOBaseSectionToIndex.h"
 #include "protocols/decoders/TIOCANDecoder.h"
+#include "protocols/decoders/TIOCrankshaftAngle.h"
 #include "protocols/decoders/TIOPulseDecoder.h"
 #include "protocols/decoders/TWorkerBaseSectionToIndex.h"
 #include "protocols/decoders/TWorkerCANDecoder.h"
+#include "protocols/decoders/TWorkerCrankshaftAngle.h"
 #include "protocols/decoders/TWorkerPulseDecoder.h"
 
 #include <bit>
@@ -109,6 +113,37 @@ void RunSectionToIndex(TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
     }
 }
 
+void RunCrankshaftAngle(TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
+{
+    const TComPtr<IMIMO> ref(static_cast<IMIMO *>(CreateObject<TIOCrankshaftAngle>()));
+    auto *block = static_cast<TIOCrankshaftAngle *>(ref.Get());
+    (void)fuzz::LoadSignal(*block, iff, chunk, options);
+    const TWorkerCrankshaftAngle &worker = *block->WorkerCrankshaftAngle();
+    if (!std::isfinite(worker.GetPulsesPerRevolution()) || !(worker.GetPulsesPerRevolution() > 0)
+        || worker.GetPulsesPerGap() < 0 || !(worker.GetHysteresis() >= 0)) {
+        Finding("crankshaft-angle settings out of range after a load");
+    }
+    const TComPtr<IMIMO> copyRef(static_cast<IMIMO *>(CreateObject<TIOCrankshaftAngle>()));
+    auto *copy = static_cast<TIOCrankshaftAngle *>(copyRef.Get());
+    fuzz::SaveAndLoad(
+        *block,
+        options,
+        [&](TIFFStream *saved, PChunkItem savedChunk) {
+            if (TIFFHelper(saved, savedChunk).GetSize(TFourChars::FromText("ANGL")) != 48) {
+                Finding("a saved crankshaft-angle block holds no 48-byte ANGL");
+            }
+            (void)fuzz::LoadSignal(*copy, *saved, savedChunk, options);
+        },
+        "a loaded crankshaft-angle block does not save");
+    const TWorkerCrankshaftAngle &loaded = *copy->WorkerCrankshaftAngle();
+    if (!Same(loaded.GetMidLevel(), worker.GetMidLevel()) || !Same(loaded.GetHysteresis(), worker.GetHysteresis())
+        || !Same(loaded.GetPulsesPerRevolution(), worker.GetPulsesPerRevolution())
+        || loaded.GetPulsesPerGap() != worker.GetPulsesPerGap() || !Same(loaded.GetTDCOffset(), worker.GetTDCOffset())
+        || !Same(loaded.GetAngleModulo(), worker.GetAngleModulo()) || loaded.GetTDC() != worker.GetTDC()) {
+        Finding("crankshaft-angle settings do not load back equal");
+    }
+}
+
 void Run(const std::uint8_t *data, std::size_t size)
 {
     TMemoryStream stream;
@@ -121,6 +156,7 @@ void Run(const std::uint8_t *data, std::size_t size)
         RunCanDecoder(*iff, chunk, options);
         RunPulseDecoder(*iff, chunk, options);
         RunSectionToIndex(*iff, chunk, options);
+        RunCrankshaftAngle(*iff, chunk, options);
     }
     iff->Free();
 }

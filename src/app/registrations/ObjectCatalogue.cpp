@@ -29,6 +29,7 @@
 #include "processing/workers/TWorkerResamplingMethodLinear.h"
 #include "protocols/decoders/TIOBaseSectionToIndex.h"
 #include "protocols/decoders/TIOCANDecoder.h"
+#include "protocols/decoders/TIOCrankshaftAngle.h"
 #include "protocols/decoders/TIOPulseDecoder.h"
 #include "protocols/decoders/TIOSPI.h"
 #include "protocols/elements/ElementTranslatorsCAN.h"
@@ -231,6 +232,7 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TSinkDLLWriter", SignalClassOf<TSinkDLLWriter>());
     bindings.Signals.emplace("TSinkAutoDisk", SignalClassOf<TSinkAutoDisk>());
     bindings.Signals.emplace("TIOCANDecoder", SignalClassOf<TIOCANDecoder>());
+    bindings.Signals.emplace("TIOCrankshaftAngle", SignalClassOf<TIOCrankshaftAngle>());
     bindings.Signals.emplace("TIOPulseDecoder", SignalClassOf<TIOPulseDecoder>());
     bindings.Signals.emplace("TIOBaseSectionToIndex", SignalClassOf<TIOBaseSectionToIndex>());
     bindings.Signals.emplace("TIOSPI", SignalClassOf<TIOSPI>());

@@ -2,6 +2,7 @@
 
 #include "foundation/EnumItemInfo.h"
 #include "protocols/decoders/TWorkerBitsToWord.h"
+#include "protocols/decoders/TWorkerCrankshaftAngle.h"
 #include "protocols/decoders/TWorkerEdgesToBoolean.h"
 
 #include <array>
@@ -15,6 +16,8 @@ void RegisterProtocolDecoders()
     RegisterEnumItemTextIDs(&TypeInfoEdgesToBooleanClockEdge, ClockEdgeTextIDs);
     static constexpr std::array<std::uint32_t, 2> BitOrderTextIDs{0x10045F, 0x10045E};
     RegisterEnumItemTextIDs(&TypeInfoWorkerBitsToWordBitOrder, BitOrderTextIDs);
+    static constexpr std::array<std::uint32_t, 2> TDCTextIDs{0x10044B, 0x10044C};
+    RegisterEnumItemTextIDs(&TypeInfoTDC, TDCTextIDs);
 }
 
 } // namespace kelvara

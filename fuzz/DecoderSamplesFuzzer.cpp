@@ -18,6 +18,10 @@
 // also outside the block) goes through the edges-to-angle kernel into a block of its own
 // size: nothing may be written outside it, and a finite positive cycle must fold every
 // number into [0, cycle).
+// The same two lines and cuts also go through the SPI worker (mode, word size and bit order
+// from the input): every record must carry the word size and a value that fits it, the word
+// sections must follow one another without gap or overlap, and the stream must give the
+// words of one block of each line.
 // Built and run by KELVARA_FUZZER=DecoderSamplesFuzzer scripts/fuzz-chunks; not part of the
 // tests.
 #include "data/arrays/JXDataExceptions.h"
@@ -32,6 +36,7 @@
 #include "protocols/decoders/SectionRecords.h"
 #include "protocols/decoders/TWorkerCANDecoder.h"
 #include "protocols/decoders/TWorkerDecodeBitsCAN.h"
+#include "protocols/decoders/TWorkerBitsToWord.h"
 #include "protocols/decoders/TWorkerDestuffBits.h"
 #include "protocols/decoders/TWorkerDetectEdges.h"
 #include "protocols/decoders/TWorkerEdgesToAngle.h"
@@ -40,7 +45,9 @@
 #include "protocols/decoders/TWorkerDetectLevels.h"
 #include "protocols/decoders/TWorkerSameIndexBase.h"
 #include "protocols/decoders/TWorkerSectionToBits.h"
+#include "protocols/decoders/TWorkerSPI.h"
 #include "protocols/decoders/TWorkerSplitSections.h"
+#include "protocols/decoders/TWorkerSynchronousDataDecoder.h"
 #include "support/BlockSplitter.h"
 
 #include <cmath>
@@ -358,6 +365,71 @@ struct TPulseChain
     }
 };
 
+// The SPI worker over two lines, with the words and sections it gave.
+struct TSpiChain
+{
+    TComPtr<TWorkerSPI> worker = NewWorker<TWorkerSPI>();
+    std::vector<std::uint32_t> words;
+    std::vector<TSection64> sections;
+    std::int32_t wordSize;
+
+    TSpiChain(double high, double low, std::uint8_t mode, std::int32_t size, bool lsbFirst)
+        : wordSize(size)
+    {
+        worker->SynchronousDataDecoder()->SetHighLevel(high);
+        worker->SynchronousDataDecoder()->SetLowLevel(low);
+        worker->SetMode(mode);
+        worker->BitsToWord()->SetWordSize(size);
+        worker->BitsToWord()->SetBitOrder(lsbFirst ? TWorkerBitsToWordBitOrder::boLSBFirst
+                                                   : TWorkerBitsToWordBitOrder::boMSBFirst);
+    }
+    ~TSpiChain() { worker->Free(); }
+
+    void Call(IJXData *clockBlock, IJXData *dataBlock)
+    {
+        TComPtr<IJXData> result;
+        const std::array<TComPtr<IJXData>, 2> in{TComPtr<IJXData>(clockBlock), TComPtr<IJXData>(dataBlock)};
+        worker->Process(result, in);
+        if (!result) {
+            return;
+        }
+        const TComPtr<IArrayNew> records = result->GetArray();
+        const TComPtr<IJXData> base = result->GetBase();
+        if (!base || !base->GetArray() || base->GetArray()->GetLength() != records->GetLength()
+            || records->GetLength() == 0) {
+            Fail("SPI records without one word section each");
+        }
+        const bool is32 = base->GetArray()->GetElementType() == vtSection32;
+        const std::vector<TSection64> spans = ReadSections(base->GetArray().Get(), is32);
+        for (std::int64_t i = records->GetLow(); i <= records->GetHigh(); ++i) {
+            TSPIMessage m{};
+            records->GetItemRaw(i, &m);
+            if (m.byValueSize != wordSize || (wordSize < 32 && (m.dwValue >> wordSize) != 0)) {
+                Fail("an SPI record that does not fit its word size");
+            }
+            words.push_back(m.dwValue);
+        }
+        for (const TSection64 &span : spans) {
+            if (span.nEnd < span.nBegin || (!sections.empty() && span.nBegin != sections.back().nEnd + 1)) {
+                Fail("SPI word sections overlap, leave a gap or run backwards");
+            }
+            sections.push_back(span);
+        }
+    }
+    bool operator==(const TSpiChain &other) const
+    {
+        if (words != other.words || sections.size() != other.sections.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < sections.size(); ++i) {
+            if (sections[i].nBegin != other.sections[i].nBegin || sections[i].nEnd != other.sections[i].nEnd) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
 // The samples as a clock line and the samples read backwards as a data line, each cut at
 // points of its own, through the two-line chain in several orders.
 void CheckTwoLines(TJXVarType type,
@@ -429,6 +501,27 @@ void CheckTwoLines(TJXVarType type,
         }
         if (separatePulse.positions != wholePulse.positions || separatePulse.counts != wholePulse.counts) {
             Fail("a stream cut per track counts otherwise than one block");
+        }
+
+        const auto mode = static_cast<std::uint8_t>(edge % 4);
+        const auto wordSize = static_cast<std::int32_t>(2 + seed % 31);
+        const bool lsbFirst = (edge & 4) != 0;
+        TSpiChain spiWhole(high, low, mode, wordSize, lsbFirst);
+        spiWhole.Call(test::SplitBlocks(clockLine.Get(), {})[0].Get(), test::SplitBlocks(dataLine.Get(), {})[0].Get());
+        TSpiChain spiSeparate(high, low, mode, wordSize, lsbFirst);
+        for (const auto &block : dataBlocks) {
+            spiSeparate.Call(nullptr, block.Get());
+        }
+        for (const auto &block : clockBlocks) {
+            spiSeparate.Call(block.Get(), nullptr);
+        }
+        TSpiChain spiTogether(high, low, mode, wordSize, lsbFirst);
+        for (std::size_t i = 0; i < std::max(clockBlocks.size(), dataBlocks.size()); ++i) {
+            spiTogether.Call(i < clockBlocks.size() ? clockBlocks[i].Get() : nullptr,
+                             i < dataBlocks.size() ? dataBlocks[i].Get() : nullptr);
+        }
+        if (!(spiSeparate == spiWhole) || !(spiTogether == spiWhole)) {
+            Fail("a stream cut per line gives other SPI words than one block");
         }
     } catch (const EJXDUnsupportedInputDataType &) {
         Fail("edge detection refused a sample type");

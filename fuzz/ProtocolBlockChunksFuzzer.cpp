@@ -1,13 +1,15 @@
 // libFuzzer target for the protocol decoder blocks loaded from chunks from outside: the input
-// is a chunk stream whose first container is loaded into a CAN decoder block, a pulse decoder
-// block ("PLSD") and a section-to-index block ("INI "), with and without sample data, and
-// each is saved and loaded again. Any crash or sanitizer report is a finding, and so is
+// is a chunk stream whose first container is loaded into a CAN decoder block, an SPI decoder
+// block ("SPIS"), a pulse decoder block ("PLSD") and a section-to-index block ("INI "), with
+// and without sample data, and each is saved and loaded again. Any crash or sanitizer report
+// is a finding, and so is
 //  - a load raising anything but the program's own exceptions;
 //  - a loaded block that is left holding its changes;
 //  - a loaded bit rate below 0.001 or a level that is no finite number (CAN decoder), a
-//    position outside 0 … 1 (section to index);
+//    position outside 0 … 1 (section to index), an SPI mode above 3, bit order outside the
+//    enumeration or word size outside 2 … 32;
 //  - settings that do not save and load back to the same values, or a saved "CAND" or
-//    "PLSD" that is not 24 bytes.
+//    "PLSD" that is not 24 bytes or "SPIS" that is not 28.
 // A crankshaft-angle block ("ANGL") must hold a finite, positive pulses-per-revolution value,
 // no negative gap count and a hysteresis of at least 0, and save a 48-byte "ANGL".
 // The later decoder blocks add their runs here. Built by scripts/fuzz-chunks with
@@ -19,10 +21,14 @@
 #include "protocols/decoders/TIOCANDecoder.h"
 #include "protocols/decoders/TIOCrankshaftAngle.h"
 #include "protocols/decoders/TIOPulseDecoder.h"
+#include "protocols/decoders/TIOSPI.h"
 #include "protocols/decoders/TWorkerBaseSectionToIndex.h"
+#include "protocols/decoders/TWorkerBitsToWord.h"
 #include "protocols/decoders/TWorkerCANDecoder.h"
 #include "protocols/decoders/TWorkerCrankshaftAngle.h"
 #include "protocols/decoders/TWorkerPulseDecoder.h"
+#include "protocols/decoders/TWorkerSPI.h"
+#include "protocols/decoders/TWorkerSynchronousDataDecoder.h"
 
 #include <bit>
 #include <cmath>
@@ -144,6 +150,52 @@ void RunCrankshaftAngle(TIFFStream &iff, PChunkItem chunk, std::uint32_t options
     }
 }
 
+struct TSpiSettingsSeen
+{
+    std::uint8_t mode;
+    double high;
+    double low;
+    TWorkerBitsToWordBitOrder order;
+    std::int32_t wordSize;
+};
+
+TSpiSettingsSeen SpiSettingsOf(TIOSPI &block)
+{
+    const TWorkerSPI &worker = *block.WorkerSPI();
+    return {worker.GetMode(), worker.SynchronousDataDecoder()->GetHighLevel(),
+            worker.SynchronousDataDecoder()->GetLowLevel(), worker.BitsToWord()->GetBitOrder(),
+            worker.BitsToWord()->GetWordSize()};
+}
+
+void RunSpiDecoder(TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
+{
+    const TComPtr<IMIMO> ref(static_cast<IMIMO *>(CreateObject<TIOSPI>()));
+    auto *block = static_cast<TIOSPI *>(ref.Get());
+    (void)fuzz::LoadSignal(*block, iff, chunk, options);
+    const TSpiSettingsSeen seen = SpiSettingsOf(*block);
+    if (seen.mode > 3 || static_cast<std::uint8_t>(seen.order) > 1 || seen.wordSize < 2 || seen.wordSize > 32
+        || !std::isfinite(seen.high) || !std::isfinite(seen.low)) {
+        Finding("SPI decoder settings out of range after a load");
+    }
+    const TComPtr<IMIMO> copyRef(static_cast<IMIMO *>(CreateObject<TIOSPI>()));
+    auto *copy = static_cast<TIOSPI *>(copyRef.Get());
+    fuzz::SaveAndLoad(
+        *block,
+        options,
+        [&](TIFFStream *saved, PChunkItem savedChunk) {
+            if (TIFFHelper(saved, savedChunk).GetSize(TFourChars::FromText("SPIS")) != 28) {
+                Finding("a saved SPI decoder holds no 28-byte SPIS");
+            }
+            (void)fuzz::LoadSignal(*copy, *saved, savedChunk, options);
+        },
+        "a loaded SPI decoder does not save");
+    const TSpiSettingsSeen loaded = SpiSettingsOf(*copy);
+    if (loaded.mode != seen.mode || !Same(loaded.high, seen.high) || !Same(loaded.low, seen.low)
+        || loaded.order != seen.order || loaded.wordSize != seen.wordSize) {
+        Finding("SPI decoder settings do not load back equal");
+    }
+}
+
 void Run(const std::uint8_t *data, std::size_t size)
 {
     TMemoryStream stream;
@@ -157,6 +209,7 @@ void Run(const std::uint8_t *data, std::size_t size)
         RunPulseDecoder(*iff, chunk, options);
         RunSectionToIndex(*iff, chunk, options);
         RunCrankshaftAngle(*iff, chunk, options);
+        RunSpiDecoder(*iff, chunk, options);
     }
     iff->Free();
 }

@@ -4,6 +4,7 @@
 #include "common/TextTable.h"
 #include "files/objects/TObjectFileInfo.h"
 #include "files/ui/ObjectFileDialogs.h"
+#include "generator/model/GeneratorFileRules.h"
 #include "generator/model/TValidFGJXData.h"
 #include "ui/base/QtTexts.h"
 
@@ -140,7 +141,8 @@ TActionGeneratorReLoad::TActionGeneratorReLoad(QObject *owner)
 bool TActionGeneratorReLoad::IsEnabledFor(IFunctionGenerator &generator)
 {
     const TObjectFileInfo *info = FileInfo();
-    return TCustomActionGeneratorLoad::IsEnabledFor(generator) && info && info->CanLoad();
+    return GeneratorReloadEnabled(TCustomActionGeneratorLoad::IsEnabledFor(generator),
+                                  info && info->CanLoad());
 }
 
 TActionGeneratorSave::TActionGeneratorSave(QObject *owner)
@@ -153,7 +155,7 @@ TActionGeneratorSave::TActionGeneratorSave(QObject *owner)
 bool TActionGeneratorSave::IsEnabledFor(IFunctionGenerator &)
 {
     const TObjectFileInfo *info = FileInfo();
-    return !info || !info->CanLoad() || info->CanSave();
+    return GeneratorSaveEnabled(info && info->CanLoad(), info && info->CanSave());
 }
 
 TActionGeneratorSaveAs::TActionGeneratorSaveAs(QObject *owner)

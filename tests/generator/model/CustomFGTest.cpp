@@ -1,6 +1,7 @@
 #include "foundation/IJxInterfaceItem.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "generator/extensions/TCustomGeneratorExtension.h"
+#include "common/RectRoutines.h"
 #include "generator/model/GeneratorFakes.h"
 #include "generator/model/TCustomFG.h"
 #include "instruments/TextTablesFixture.h"
@@ -256,6 +257,7 @@ TEST_F(CustomFGTest, WaveContainersGiveTheFirstChannelNormalised)
         std::uint16_t FormatTag, Channels, Bits;
         std::string Data;
         std::vector<float> Expected; // empty: nothing read
+        std::size_t FormatSize = 16;
     };
     const std::string stereo16 = BytesOf<std::int16_t>({16384, 1, -8192, 2});
     const TCase cases[] = {
@@ -264,6 +266,7 @@ TEST_F(CustomFGTest, WaveContainersGiveTheFirstChannelNormalised)
         {"no channel", 1, 0, 16, stereo16, {}},
         {"17 channels", 1, 17, 16, stereo16, {}},
         {"float of 16 bits", 3, 1, 16, stereo16, {}},
+        {"short format", 1, 2, 16, stereo16, {}, 14},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -271,6 +274,7 @@ TEST_F(CustomFGTest, WaveContainersGiveTheFirstChannelNormalised)
         std::string format = BytesOf<std::uint16_t>({c.FormatTag, c.Channels});
         format += BytesOf<std::uint32_t>({48000, 0});
         format += BytesOf<std::uint16_t>({0, c.Bits});
+        format.resize(c.FormatSize);
         wave.Write("fmt ", format);
         wave.Write("data", c.Data);
         SetValue(18, 77);
@@ -365,6 +369,21 @@ TEST_F(CustomFGTest, WindowBoundsTravelWithTheContainer)
     (void)Load(withoutWindow);
     EXPECT_EQ(Generator->Form(), nullptr);
     EXPECT_EQ(events, (std::vector<bool>{true, false, true, false}));
+
+    // A place off the desktop is brought onto it, keeping the size.
+    SetDesktopRectFunction([] { return TRect{0, 0, 1024, 768}; });
+    TContainer offDesktop;
+    offDesktop.Write("RECT", BytesOf<std::int32_t>({3000, 2000, 3300, 2200}));
+    (void)Load(offDesktop);
+    SetDesktopRectFunction(nullptr);
+    window = static_cast<TFakeWindow *>(Generator->Form());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Bounds.Left, 724);
+    EXPECT_EQ(window->Bounds.Top, 568);
+    EXPECT_EQ(window->Bounds.Right, 1024);
+    EXPECT_EQ(window->Bounds.Bottom, 768);
+    EXPECT_FALSE(window->OnTop);
+    Generator->CloseControlForm();
     SetGeneratorWindowFactory({});
 }
 

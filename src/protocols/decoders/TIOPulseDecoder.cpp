@@ -135,35 +135,14 @@ void TIOPulseDecoder::SwapInputs()
     if (GetSourceCount() != 2) {
         return;
     }
-    // Track A moves behind track B: it is disconnected and connected again, taken without the
-    // trial run of a new source, as it was taken before.
-    const TComPtr<ISource> trackA = GetSource(0);
-    struct TReconnecting
-    {
-        bool &Flag;
-        explicit TReconnecting(bool &flag)
-            : Flag(flag)
-        {
-            Flag = true;
-        }
-        ~TReconnecting() { Flag = false; }
-    } reconnecting(FReconnecting);
-    (void)DisconnectSource(trackA.Get());
-    (void)ConnectSource(trackA.Get());
+    // The two tracks change places; every source then tells its change so the decoder runs
+    // again over the present blocks.
+    ExchangeSources(0, 1);
     FWorkerPulseDecoder->InvalidateCache();
     for (std::int32_t i = 0, count = GetSourceCount(); i < count; ++i) {
         const TComPtr<ISource> source = GetSource(i);
         EventSink().PretendChanges(source.Get(), ChangeSwappedInput);
     }
-}
-
-bool TIOPulseDecoder::TrialRun(IJXData *input)
-{
-    if (FReconnecting) {
-        FCompatibilityCheckResults.clear();
-        return true;
-    }
-    return TCustomWorkerMISO::TrialRun(input);
 }
 
 void TIOPulseDecoder::UpdateSwapInputs()

@@ -52,14 +52,11 @@ protected:
     void SourceConnected() override;
     void SourceDisconnected() override;
     void WorkerPropertyChanged(TObject *sender, std::string_view sName) override;
-    // While the tracks are swapped the source taken again is not tried.
-    bool TrialRun(IJXData *input) override;
 
 private:
     void UpdateSwapInputs();
 
     TWorkerPulseDecoder *FWorkerPulseDecoder;
-    bool FReconnecting = false;
 };
 
 } // namespace kelvara

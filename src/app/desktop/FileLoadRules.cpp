@@ -224,4 +224,18 @@ std::vector<std::int32_t> DeviceFormTargets(std::int32_t aIndex, std::int32_t aC
     return targets;
 }
 
+bool CanMoveDemoSignal(const TDemoSignalMove &aMove) noexcept
+{
+    if (aMove.OpenOscilloscopes != 1 || !aMove.ChannelHasDemoSignal || aMove.OpenGenerators != 1
+        || !aMove.GeneratorIsDemo) {
+        return false;
+    }
+    const double high = aMove.Offset + aMove.Amplitude;
+    const double low = aMove.Offset - aMove.Amplitude;
+    const auto within = [&](double value) {
+        return value >= aMove.OutputMin && value <= aMove.OutputMax;
+    };
+    return within(high) && within(low);
+}
+
 } // namespace kelvara

@@ -92,4 +92,23 @@ bool DeviceFormMakesDemo(std::int32_t aIndex, std::int32_t aOpenCount) noexcept;
 // or none when the index lies beyond them.
 std::vector<std::int32_t> DeviceFormTargets(std::int32_t aIndex, std::int32_t aCount);
 
+// What decides whether a template's demonstration signal moves to the generator: the
+// template brought no generator settings, one oscilloscope whose first channel has a
+// demonstration amplitude and offset, and one generator that is a demonstration generator.
+struct TDemoSignalMove
+{
+    std::int32_t OpenOscilloscopes = 0;
+    bool ChannelHasDemoSignal = false;
+    std::int32_t OpenGenerators = 0;
+    bool GeneratorIsDemo = false;
+    double Amplitude = 0;
+    double Offset = 0;
+    // The generator's output range.
+    double OutputMin = 0;
+    double OutputMax = 0;
+};
+// True when the preconditions hold and the signal's peaks, offset plus and minus amplitude,
+// lie within the generator's output range (values that are no numbers never do).
+bool CanMoveDemoSignal(const TDemoSignalMove &aMove) noexcept;
+
 } // namespace kelvara

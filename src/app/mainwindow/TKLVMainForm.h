@@ -186,6 +186,10 @@ public:
     // The position of the oscilloscope to import into, made when none is open; asks among
     // several. -1 on Cancel.
     std::int32_t SelectInstrumentForImport(std::int32_t channelCount);
+    // After a measurement template without generator settings: the demonstration signal of
+    // the one oscilloscope's first channel moves to the one demonstration generator, which
+    // starts, and the channel takes its signal from it. Nothing when the signal does not fit.
+    void MoveDemoSignalToGenerator();
     // Loads the dropped files the program knows, in order, then tells about protected data.
     void FilesDropped(const std::vector<WideString> &files);
     // Tells the user, unless told to stop asking, that files loaded or saved held protected

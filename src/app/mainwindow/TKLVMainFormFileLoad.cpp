@@ -17,7 +17,14 @@
 #include "files/import/DorvikSetFile.h"
 #include "files/import/setup/ImportDorvikSetFile.h"
 #include "files/objects/ObjectFiles.h"
+#include "foundation/IJxInterfaceItem.h"
+#include "foundation/IJxProperty.h"
+#include "foundation/InterfaceItemNames.h"
+#include "foundation/InterfaceRoutines.h"
+#include "generator/model/IFGSettings.h"
 #include "generator/model/IFunctionGenerator.h"
+#include "generator/model/TDemoFG.h"
+#include "instruments/demo/TDemoHW.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "platform/rtl/CategoryLog.h"
 #include "signals/TActiveSignals.h"
@@ -95,6 +102,18 @@ bool IsPicked(const std::vector<IInterface *> &aPicked, I *aDevice)
     return std::find(aPicked.begin(), aPicked.end(), Identity(aDevice).Get()) != aPicked.end();
 }
 
+// Whether a template's top form holds generator settings among its direct children.
+bool HasGeneratorForm(PChunkItem aForm)
+{
+    for (PChunkItem child = aForm->pDeeper; child != nullptr; child = child->pLower) {
+        if (child->sID == TFourChars::FromText("RIFF")
+            && child->sTypeID == DeviceKinds[DeviceKindGenerator].FormType) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::int32_t TKLVMainForm::LoadFile(const WideString &fileName,
@@ -115,6 +134,7 @@ std::int32_t TKLVMainForm::LoadFile(const WideString &fileName,
     const std::string logName = WideToUtf8(fileName) + " switch " + WideToUtf8(loadSwitch);
 
     if (const TOwned<TIFFStream> iff = OpenIFFFileToRead(fileName)) {
+        bool noGenerator = false;
         {
             TTracePrefixScope iffPrefix(u"IFF");
             TLoadingStatusScope status;
@@ -123,6 +143,7 @@ std::int32_t TKLVMainForm::LoadFile(const WideString &fileName,
                 LogLine("files", logName + ": chunk file without content");
                 return 0;
             }
+            noGenerator = isTemplate && !HasGeneratorForm(first);
             const WideString lowerSwitch = Lower(loadSwitch);
             if (first->sTypeID == kDesktopFormID && !lowerSwitch.empty()
                 && (lowerSwitch.front() == u's' || lowerSwitch.front() == u'g')) {
@@ -160,6 +181,9 @@ std::int32_t TKLVMainForm::LoadFile(const WideString &fileName,
                 }
                 ReadDesktopFileInfo(iff.get(), first, *FDesktopFileInfoEx);
             }
+        }
+        if (noGenerator) {
+            MoveDemoSignalToGenerator();
         }
         return 0;
     }
@@ -365,6 +389,97 @@ std::int32_t TKLVMainForm::SelectInstrumentForImport(std::int32_t channelCount)
         }
     }
     return 0;
+}
+
+void TKLVMainForm::MoveDemoSignalToGenerator()
+{
+    const auto scopes = GetOpenOscilloscopes();
+    const auto generators = GetOpenGenerators();
+    TComPtr<IJxInterfaceItemList> channelItems;
+    if (scopes.size() == 1) {
+        if (const TComPtr<IChannel> channel = scopes.front()->GetChannel(0)) {
+            channelItems = Query<IJxInterfaceItemList>(channel.Get());
+        }
+    }
+    const auto channelProperty = [&](std::string_view name) -> TComPtr<IJxProperty> {
+        return channelItems ? Query<IJxProperty>(FindInterfaceItem(channelItems.Get(), name).Get())
+                            : TComPtr<IJxProperty>();
+    };
+    const TComPtr<IJxProperty> amplitude = channelProperty("AmplitudeDemo");
+    const TComPtr<IJxProperty> offset = channelProperty("OffsetDemo");
+    TDemoFG *generator = generators.size() == 1
+                             ? dynamic_cast<TDemoFG *>(InterfaceToObject(generators.front().Get()))
+                             : nullptr;
+    TComPtr<IFGSettings> settings;
+    if (generator != nullptr) {
+        generator->GetCurrent(settings);
+    }
+    TDemoSignalMove move;
+    move.OpenOscilloscopes = static_cast<std::int32_t>(scopes.size());
+    move.OpenGenerators = static_cast<std::int32_t>(generators.size());
+    move.ChannelHasDemoSignal = amplitude && offset;
+    move.GeneratorIsDemo = generator != nullptr && settings;
+    if (move.ChannelHasDemoSignal && move.GeneratorIsDemo) {
+        move.Amplitude = amplitude->GetValue().AsDouble();
+        move.Offset = offset->GetValue().AsDouble();
+        move.OutputMin = settings->GetOutputValueMin();
+        move.OutputMax = settings->GetOutputValueMax();
+    }
+    if (!CanMoveDemoSignal(move)) {
+        LogLine("files", "the template's demonstration signal stays in the oscilloscope");
+        return;
+    }
+    const auto channelValue = [&](std::string_view name) -> std::optional<double> {
+        const TComPtr<IJxProperty> property = channelProperty(name);
+        return property ? std::optional<double>(property->GetValue().AsDouble()) : std::nullopt;
+    };
+    {
+        settings->HoldChanges();
+        struct TRelease
+        {
+            IFGSettings &Settings;
+            ~TRelease() { Settings.ReleaseChanges(); }
+        } release{*settings};
+        settings->SetBurstMode(TBurstMode::bmDisabled);
+        if (const auto generatorItems = Query<IJxInterfaceItemList>(generators.front().Get())) {
+            if (const auto sweep =
+                    Query<IJxProperty>(FindInterfaceItem(generatorItems.Get(), "SweepMode").Get())) {
+                sweep->SetValue(Variant(std::int32_t{0}));
+            }
+        }
+        if (const auto type = channelProperty("SignalTypeDemo")) {
+            const std::int32_t kind = type->GetValue().AsInteger();
+            // Sine, triangle and block are the generator's first three signal types.
+            if (kind >= 0 && kind <= 2) {
+                settings->SetSignalType(static_cast<TGeneratorSignalType>(kind));
+            }
+        }
+        settings->SetOffset(0);
+        settings->SetAmplitude(move.Amplitude);
+        if (const auto frequency = channelValue("FrequencyDemo")) {
+            settings->SetFrequency(*frequency);
+        }
+        settings->SetOffset(move.Offset);
+        if (const auto symmetry = channelValue("SymmetryDemo")) {
+            settings->SetSymmetry(*symmetry);
+        }
+        if (const auto phase = channelValue("PhaseDemo")) {
+            settings->SetPhase(*phase);
+        }
+        settings->SetOutputOn(true);
+        settings->StartCount(-1);
+    }
+    // A demonstration oscilloscope takes the generator's signal once it knows the generator.
+    if (auto *scope = dynamic_cast<TDemoHW *>(InterfaceToObject(scopes.front().Get()))) {
+        if (!scope->GetDemoGenerator()) {
+            scope->SetDemoGenerator(generators.front().Get());
+        }
+    }
+    if (const auto source = channelProperty("DemoSignalSource")) {
+        source->SetValue(Variant(std::int32_t{1}));
+    }
+    generators.front()->ShowControlForm();
+    LogLine("files", "the template's demonstration signal moved to the generator");
 }
 
 void TKLVMainForm::FilesDropped(const std::vector<WideString> &files)

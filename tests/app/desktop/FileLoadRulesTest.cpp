@@ -4,6 +4,7 @@
 #include "support/CatalogueTexts.h"
 #include "support/TemporaryFolder.h"
 
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -167,6 +168,44 @@ TEST_F(FileLoadRulesTest, ADeviceFormGoesToTheDevicesItsIndexNames)
         SCOPED_TRACE(std::to_string(c.Index) + " of " + std::to_string(c.Open));
         EXPECT_EQ(DeviceFormMakesDemo(c.Index, c.Open), c.MakesDemo);
         EXPECT_EQ(DeviceFormTargets(c.Index, c.Open + (c.MakesDemo ? 1 : 0)), c.Targets);
+    }
+}
+
+TEST_F(FileLoadRulesTest, TheDemonstrationSignalMovesOnlyWhereItFits)
+{
+    const auto move = [](std::int32_t scopes, bool signal, std::int32_t generators, bool demo,
+                         double amplitude, double offset) {
+        TDemoSignalMove m;
+        m.OpenOscilloscopes = scopes;
+        m.ChannelHasDemoSignal = signal;
+        m.OpenGenerators = generators;
+        m.GeneratorIsDemo = demo;
+        m.Amplitude = amplitude;
+        m.Offset = offset;
+        m.OutputMin = -12;
+        m.OutputMax = 12;
+        return m;
+    };
+    struct TCase
+    {
+        const char *Name;
+        TDemoSignalMove Move;
+        bool Moves;
+    };
+    const TCase cases[] = {
+        {"fits", move(1, true, 1, true, 2, 1), true},
+        {"peaks on the limits", move(1, true, 1, true, 6, 6), true},
+        {"upper peak beyond", move(1, true, 1, true, 6, 6.5), false},
+        {"lower peak beyond", move(1, true, 1, true, 10, -3), false},
+        {"no number", move(1, true, 1, true, std::nan(""), 0), false},
+        {"two oscilloscopes", move(2, true, 1, true, 1, 0), false},
+        {"no demonstration signal", move(1, false, 1, true, 1, 0), false},
+        {"no generator", move(1, true, 0, true, 1, 0), false},
+        {"two generators", move(1, true, 2, true, 1, 0), false},
+        {"another generator", move(1, true, 1, false, 1, 0), false},
+    };
+    for (const TCase &c : cases) {
+        EXPECT_EQ(CanMoveDemoSignal(c.Move), c.Moves) << c.Name;
     }
 }
 

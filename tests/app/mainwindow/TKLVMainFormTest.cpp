@@ -40,15 +40,18 @@
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TSinkLine.h"
 #include "foundation/IHide.h"
+#include "foundation/InterfaceRoutines.h"
 #include "foundation/TInterfacedHideObject.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "generator/model/GeneratorWindowHook.h"
+#include "generator/model/IFGSettings.h"
 #include "generator/model/IFunctionGenerator.h"
 #include "generator/model/TDemoFG.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/combi/CoupledInstruments.h"
 #include "instruments/combi/TCombiHW.h"
 #include "instruments/combined/ICombiInstrument.h"
+#include "instruments/demo/TDemoChannel.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/devicelist/TDeviceOpeners.h"
@@ -1033,6 +1036,73 @@ TEST_F(TKLVMainFormTest, ASettingsFileGoesWhereItsSwitchSaysOrIsReported)
     form.FilesDropped({text, settings});
     EXPECT_EQ(dialogs.Messages.size(), 1U);
     EXPECT_EQ(form.RecentFiles().Items().front(), settings);
+}
+
+TEST_F(TKLVMainFormTest, ATemplateWithoutGeneratorHandsItsDemonstrationSignalToTheGenerator)
+{
+    // Templates are known by their extension's text.
+    const TJXIDWideStrings texts = UITexts;
+    struct TRestoreTexts
+    {
+        const TJXIDWideStrings &Texts;
+        ~TRestoreTexts() { UITexts = Texts; }
+    } restoreTexts{texts};
+    UITexts.AddItem(0x100353, u"jxt");
+    UseArguments({u"kelvara"});
+    testing::TScriptedDialogs dialogs;
+    TKLVMainForm form(FLoop);
+    ShowAndStart(form);
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    const std::vector<TComPtr<IInstrument>> scopes = GetOpenOscilloscopes();
+    const std::vector<TComPtr<IFunctionGenerator>> generators = GetOpenGenerators();
+    ASSERT_EQ(scopes.size(), 1U);
+    ASSERT_EQ(generators.size(), 1U);
+    auto *scope = dynamic_cast<TDemoHW *>(InterfaceToObject(scopes.front().Get()));
+    ASSERT_NE(scope, nullptr);
+    TDemoChannel &channel = *scope->DemoChannel(0);
+    channel.SetDemoSignalSource(TDemoSignalSource::dssInternal);
+    channel.SetSignalTypeDemo(TDemoSignalKind::dkTriangle);
+    channel.SetAmplitudeDemo(1.5);
+    channel.SetOffsetDemo(0.5);
+    channel.SetFrequencyDemo(2500);
+    channel.SetPhaseDemo(0.25);
+    const auto saveTemplate = [&](const char *name) {
+        const WideString file = Utf8ToWide((FFolder / name).string());
+        TDesktopContent content;
+        content.Oscilloscopes = scopes;
+        TDesktopFileInfoEx info;
+        SaveDesktopFile(file, u"", 0, content, info);
+        return file;
+    };
+    const WideString fitting = saveTemplate("fits.jxt");
+    channel.SetAmplitudeDemo(40);
+    const WideString tooLarge = saveTemplate("large.jxt");
+    const auto generatorSettings = [&] {
+        TComPtr<IFGSettings> settings;
+        GetOpenGenerators().front()->GetCurrent(settings);
+        return settings;
+    };
+    generatorSettings()->SetOutputOn(false);
+    generatorSettings()->Stop();
+
+    // A signal beyond the generator's output range stays in the oscilloscope.
+    ASSERT_EQ(form.LoadFile(tooLarge, u"l", 0), 0);
+    EXPECT_FALSE(generatorSettings()->GetOutputOn());
+
+    ASSERT_EQ(form.LoadFile(fitting, u"l", 0), 0);
+    EXPECT_TRUE(dialogs.Messages.empty());
+    ASSERT_EQ(GetOpenGenerators().size(), 1U);
+    const TComPtr<IFGSettings> settings = generatorSettings();
+    EXPECT_EQ(settings->GetSignalType(), TGeneratorSignalType::gstTriangle);
+    EXPECT_DOUBLE_EQ(settings->GetAmplitude(), 1.5);
+    EXPECT_DOUBLE_EQ(settings->GetOffset(), 0.5);
+    EXPECT_DOUBLE_EQ(settings->GetFrequency(), 2500);
+    EXPECT_DOUBLE_EQ(settings->GetPhase(), 0.25);
+    EXPECT_TRUE(settings->GetOutputOn());
+    auto *loaded = dynamic_cast<TDemoHW *>(InterfaceToObject(GetOpenOscilloscopes().front().Get()));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->DemoChannel(0)->GetDemoSignalSource(),
+              TDemoSignalSource::dssFunctionGenerator);
 }
 
 TEST_F(TKLVMainFormTest, TwoDemonstrationScopesAreCombinedFromTheInstrumentMenu)

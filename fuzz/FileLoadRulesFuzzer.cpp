@@ -45,7 +45,9 @@ void Dispatch(TIFFStream *iff, PChunkItem root)
             && (loadSwitch == u"l" || loadSwitch == u"L")) {
             Finding("a form that does not load with l");
         }
-        if (first->sTypeID == kDesktopFormID && loadSwitch.front() != u'l' && loadSwitch != u"d"
+        // The switches compare without regard to case.
+        if (first->sTypeID == kDesktopFormID && loadSwitch != u"l" && loadSwitch != u"L"
+            && loadSwitch != u"d"
             && decision.Target != TFormLoadTarget::fltMismatch) {
             Finding("a desktop that loads with a device switch");
         }

@@ -31,6 +31,7 @@
 #include "common/tasks/TaskPool.h"
 #include "data/objects/JXDataQueries.h"
 #include "files/objects/ObjectFiles.h"
+#include "files/objects/TObjectFileInfo.h"
 #include "display/graph/TDXGraph.h"
 #include "display/meters/output/TSinkAutoDisk.h"
 #include "signals/TActiveSignals.h"
@@ -85,6 +86,7 @@
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TJxMenuItemEx.h"
+#include "ui/base/TObjectSelectFrm.h"
 #include "ui/base/TObjectSelectTreeFrm.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TPasswordProviderDialog.h"
@@ -1038,16 +1040,136 @@ TEST_F(TKLVMainFormTest, ASettingsFileGoesWhereItsSwitchSaysOrIsReported)
     EXPECT_EQ(form.RecentFiles().Items().front(), settings);
 }
 
+// The program's texts for the time of a test, for rules that know files by the extensions
+// the texts give; the texts as they were afterwards.
+class TCatalogueTexts
+{
+public:
+    TCatalogueTexts()
+        : FUITexts(UITexts),
+          FEnglishTexts(EnglishTexts)
+    {
+        test::FillTextTablesFromCatalogue();
+    }
+    ~TCatalogueTexts()
+    {
+        UITexts = FUITexts;
+        EnglishTexts = FEnglishTexts;
+    }
+    TCatalogueTexts(const TCatalogueTexts &) = delete;
+    TCatalogueTexts &operator=(const TCatalogueTexts &) = delete;
+
+private:
+    TJXIDWideStrings FUITexts;
+    TJXIDWideStrings FEnglishTexts;
+};
+
+// The demonstration amplitude of an oscilloscope's first channel, which its settings carry.
+TDemoChannel &FirstDemoChannel(IInterface *scope)
+{
+    return *dynamic_cast<TDemoHW &>(*InterfaceToObject(scope)).DemoChannel(0);
+}
+
+TEST_F(TKLVMainFormTest, SettingsGoToTheTickedOscilloscopesAndDroppedFilesLoadInOrder)
+{
+    const TCatalogueTexts texts;
+    UseArguments({u"kelvara"});
+    testing::TScriptedDialogs dialogs;
+    TKLVMainForm form(FLoop);
+    ShowAndStart(form);
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    const auto saveSettings = [&](const char *name, double amplitude) {
+        const WideString file = Utf8ToWide((FFolder / name).string());
+        IInterface *scope = OpenScopes().front().Get();
+        const double before = FirstDemoChannel(scope).GetAmplitudeDemo();
+        FirstDemoChannel(scope).SetAmplitudeDemo(amplitude);
+        (void)SaveObjectToFile(Query<IIFFLoadSave>(scope).Get(), file, 0, 0, u"");
+        FirstDemoChannel(scope).SetAmplitudeDemo(before);
+        return file;
+    };
+    const WideString one = saveSettings("one.jxs", 1.25);
+    const WideString two = saveSettings("two.jxs", 3.5);
+    const double initial = FirstDemoChannel(OpenScopes().front().Get()).GetAmplitudeDemo();
+
+    // With one oscilloscope open both dropped files go into it, the second after the first.
+    form.FilesDropped({one, two});
+    EXPECT_TRUE(dialogs.Messages.empty());
+    EXPECT_EQ(FirstDemoChannel(OpenScopes().front().Get()).GetAmplitudeDemo(), 3.5);
+    ASSERT_GE(form.RecentFiles().Items().size(), 2U);
+    EXPECT_EQ(form.RecentFiles().Items()[0], two);
+    EXPECT_EQ(form.RecentFiles().Items()[1], one);
+
+    form.CreateDemoDeviceExecute(12);
+    form.CreateDemoDeviceExecute(12);
+    FLoop.ProcessMessages();
+    const std::vector<TComPtr<IInterface>> scopes = OpenScopes();
+    ASSERT_EQ(scopes.size(), 3U);
+    const auto amplitudes = [&] {
+        std::vector<double> values;
+        for (const TComPtr<IInterface> &scope : OpenScopes()) {
+            values.push_back(FirstDemoChannel(scope.Get()).GetAmplitudeDemo());
+        }
+        return values;
+    };
+    FirstDemoChannel(scopes[0].Get()).SetAmplitudeDemo(initial);
+    const std::vector<double> before = amplitudes();
+
+    // Among several the user picks: Cancel loads nothing.
+    int asked = 0;
+    dialogs.OnObjectSelect = [&](TObjectSelectFrm &window) {
+        ++asked;
+        EXPECT_EQ(window.ListView().size(), 3U);
+        return mrCancel;
+    };
+    (void)form.LoadFile(one, u"l", 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(amplitudes(), before);
+    EXPECT_TRUE(dialogs.Messages.empty());
+
+    // The ticked ones receive the settings.
+    dialogs.OnObjectSelect = [&](TObjectSelectFrm &window) {
+        ++asked;
+        for (std::int32_t row = 0; row < 3; ++row) {
+            window.SetChecked(row, row != 0);
+        }
+        return mrOk;
+    };
+    (void)form.LoadFile(one, u"l", 1);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(amplitudes(), (std::vector<double>{before[0], 1.25, 1.25}));
+}
+
+TEST_F(TKLVMainFormTest, AGeneratorOfALoadedDesktopKnowsItsFile)
+{
+    UseArguments({u"kelvara"});
+    testing::TScriptedDialogs dialogs;
+    TKLVMainForm form(FLoop);
+    ShowAndStart(form);
+    ASSERT_TRUE(FErrors.empty()) << FErrors.front();
+    const WideString desktop = Utf8ToWide((FFolder / "with-generator.jxs").string());
+    {
+        TDesktopContent content;
+        content.Oscilloscopes = GetOpenOscilloscopes();
+        for (const TComPtr<IFunctionGenerator> &generator : GetOpenGenerators()) {
+            content.Generators.push_back(Identity(generator.Get()));
+        }
+        TDesktopFileInfoEx info;
+        SaveDesktopFile(desktop, u"", 0, content, info);
+    }
+    ASSERT_EQ(form.LoadFile(desktop, u"l", 1), 0);
+    EXPECT_TRUE(dialogs.Messages.empty());
+    const std::vector<TComPtr<IFunctionGenerator>> generators = GetOpenGenerators();
+    ASSERT_EQ(generators.size(), 1U);
+    const TObjectFileInfo &info =
+        *TCustomObjectAttachment::GetFor<TObjectFileInfo>(generators.front().Get());
+    EXPECT_TRUE(info.CanLoad());
+    EXPECT_EQ(info.FileName(), desktop);
+}
+
 TEST_F(TKLVMainFormTest, ATemplateWithoutGeneratorHandsItsDemonstrationSignalToTheGenerator)
 {
     // Templates are known by their extension's text.
-    const TJXIDWideStrings texts = UITexts;
-    struct TRestoreTexts
-    {
-        const TJXIDWideStrings &Texts;
-        ~TRestoreTexts() { UITexts = Texts; }
-    } restoreTexts{texts};
-    UITexts.AddItem(0x100353, u"jxt");
+    const TCatalogueTexts texts;
     UseArguments({u"kelvara"});
     testing::TScriptedDialogs dialogs;
     TKLVMainForm form(FLoop);

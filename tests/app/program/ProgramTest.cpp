@@ -449,8 +449,19 @@ TEST(ProgramTest, TheAutomaticDesktopOfOneRunIsRestoredByTheNext)
     EXPECT_TRUE(second.WaitForLine("[startup] loading desktop " + autoSaved.string(), left()))
         << second.Text();
     EXPECT_TRUE(second.WaitUntil(FirstLineLightsHalfTheColumns, left())) << second.Text();
+    EXPECT_TRUE(second.Contains("[files] " + autoSaved.string() + " switch d: chunk form DESK"))
+        << second.Text();
     second.Signal(SIGTERM);
     EXPECT_EQ(second.Wait(10s), 0) << second.Text();
+
+    // A desktop named with -d goes through the same file load.
+    const fs::path named = folders.Path("named.jxs");
+    fs::copy_file(autoSaved, named, fs::copy_options::overwrite_existing);
+    TProgram third(folders, {"-d", named.string()});
+    EXPECT_TRUE(third.WaitForLine("[files] " + named.string() + " switch d: chunk form DESK", 30s))
+        << third.Text();
+    third.Signal(SIGTERM);
+    EXPECT_EQ(third.Wait(10s), 0) << third.Text();
     fs::remove(autoSaved);
 }
 

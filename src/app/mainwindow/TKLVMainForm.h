@@ -554,6 +554,8 @@ private:
     // The general graph page was applied: the view's pictures take the graph icon size and
     // every graph fits its axes again.
     void ApplyGraphGeneralFrame(TSettingsFrame &frame);
+    // The screen look applied: every graph takes it.
+    void ApplyGraphDisplayLook(TSettingsFrame &frame);
     void SettingsFrameSave(TSettingsWindow &window, TSettingsFrame &frame);
     // The line-colour page was applied: every graph of the view takes the graphs' colours.
     void LineColorsApplied(TSettingsFrame &frame);

@@ -10,6 +10,7 @@
 #include "common/ui/ControlRoutines.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
+#include "display/graph/TGraphSettings.h"
 #include "display/lines/GraphOptions.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/devicelist/TDeviceList.h"
@@ -26,6 +27,7 @@
 #include "ui/schemes/ui/ToolbarSchemes.h"
 #include "ui/settings/SettingsReaders.h"
 #include "ui/settings/ui/TAppGeneralFrame.h"
+#include "ui/settings/ui/TGraphAppearanceFrame.h"
 #include "ui/settings/ui/TSettingsWindow.h"
 
 #include <QMenu>
@@ -133,6 +135,7 @@ void TKLVMainForm::SettingsFrameApply(TSettingsWindow &, TSettingsFrame &frame)
         {"TAppGeneralFrame", &TKLVMainForm::ApplyGeneralFrame},
         {"TScopeControlFrame", &TKLVMainForm::ApplyScopeControlFrame},
         {"TSetGraphGeneral", &TKLVMainForm::ApplyGraphGeneralFrame},
+        {"TGraphDisplayAppearanceFrame", &TKLVMainForm::ApplyGraphDisplayLook},
     };
     const std::string frameClass = SettingsFrameClassOf(frame);
     for (const auto &[name, branch] : branches) {
@@ -193,6 +196,22 @@ void TKLVMainForm::ApplyGraphGeneralFrame(TSettingsFrame &)
     FView->ImageListList().SetSize(GraphIconSize, GraphIconSize);
     for (std::int32_t i = 0; i < FView->GraphCount(); ++i) {
         FView->GetGraph(i)->UpdateScaleRanges();
+    }
+}
+
+void TKLVMainForm::ApplyGraphDisplayLook(TSettingsFrame &frame)
+{
+    const TGraphSettings *scheme =
+        dynamic_cast<const TGraphAppearanceFrame &>(frame).CurrentGraphSettings();
+    if (scheme == nullptr) {
+        return;
+    }
+    DisplayLooks().Assign(*scheme);
+    if (FView == nullptr) {
+        return;
+    }
+    for (std::int32_t i = 0; i < FView->GraphCount(); ++i) {
+        FView->GetGraph(i)->SetSettings(DisplayLooks());
     }
 }
 

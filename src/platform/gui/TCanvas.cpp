@@ -189,6 +189,10 @@ void TCanvas::RestoreState(const TCanvasState &state)
 void TCanvas::Paint(const std::function<void(QPainter &)> &draw) const
 {
     QPaintDevice *device = FSurface != nullptr ? &FSurface->Image() : FDevice;
+    // A surface without pixels (a window not laid out yet) has nothing to draw on.
+    if (FSurface != nullptr && FSurface->Image().isNull()) {
+        return;
+    }
     const std::vector<TRect> *clip =
         FSurface != nullptr ? &FSurface->ClipRects() : (FClip ? &*FClip : nullptr);
     // A device with an active painter (a printer or PDF writer, which end their document

@@ -1,10 +1,13 @@
 #include "app/mainwindow/TKLVMainForm.h"
+
+#include "common/ComponentRoutines.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
 #include "app/mainwindow/TProgramHelp.h"
 #include "app/services/ui/TAboutBox.h"
 #include "app/startup/TParamStrings.h"
 #include "common/AppIni.h"
+#include "common/ComponentRoutines.h"
 #include "common/RangeVariant.h"
 #include "common/TAppFolders.h"
 #include "common/TUsageStatistics.h"
@@ -38,6 +41,7 @@
 #include "ui/settings/ui/TAppGeneralFrame.h"
 #include "ui/settings/ui/TAppUpdatesFrame.h"
 #include "ui/settings/ui/TScopeControlFrame.h"
+#include "ui/settings/ui/TGraphAppearanceFrame.h"
 #include "ui/settings/ui/TSetGraphGeneral.h"
 #include "ui/settings/ui/TSettingsWindow.h"
 #include "ui/settings/ui/TSourceColorListFrame.h"
@@ -386,6 +390,33 @@ TEST_F(TKLVMainFormSettingsTest, TheGeneralGraphPageGivesTheGraphViewItsIconSize
     EXPECT_EQ(GraphIconSize, 40);
     EXPECT_NE(IniText().find("[GraphGeneral]\r\nIconSize=40\r\n"), std::string::npos) << IniText();
     GraphIconSize = 24;
+}
+
+TEST_F(TKLVMainFormSettingsTest, TheScreenLookAppliedRecoloursEveryGraphAtOnce)
+{
+    UseIni(Answered);
+    const WideString night = ComponentToHex(*GraphScheme(u"Display: Night"));
+    DisplayLooks().Assign(*GraphScheme(u"Display: Night"));
+    TKLVMainForm form(FLoop);
+    ASSERT_GT(form.View()->GraphCount(), 0);
+    RunSettingsWindow(form, 0x1000C7, [&](TSettingsWindow &window) {
+        // The screen look is the first page below the graph page.
+        QTreeWidgetItem *graphPage = window.Tree->currentItem();
+        ASSERT_NE(graphPage, nullptr);
+        ASSERT_GT(graphPage->childCount(), 0);
+        window.Tree->setCurrentItem(graphPage->child(0));
+        auto *page = dynamic_cast<TGraphDisplayAppearanceFrame *>(window.ActiveFrame());
+        ASSERT_NE(page, nullptr);
+        page->cbSchemes->setCurrentText(QStringLiteral("Display: Arctic"));
+        EXPECT_EQ(ComponentToHex(form.View()->GetGraph(0)->Settings()), night);
+        window.btApply->click();
+        for (std::int32_t i = 0; i < form.View()->GraphCount(); ++i) {
+            EXPECT_EQ(ComponentToHex(form.View()->GetGraph(i)->Settings()),
+                      ComponentToHex(*GraphScheme(u"Display: Arctic")));
+        }
+        window.btCancel->click();
+    });
+    DisplayLooks().Assign(*GraphScheme(u"Display: Night"));
 }
 
 class TKLVMainFormScopeControlTest : public TKLVMainFormSettingsTest

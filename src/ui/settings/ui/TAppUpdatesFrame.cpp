@@ -14,6 +14,7 @@
 #include "ui/settings/ui/TAppGeneralFrame.h"
 #include "ui/settings/ui/TInstrumentAutoSetupFrame.h"
 #include "ui/settings/ui/TGeneratorLoadingFrame.h"
+#include "ui/settings/ui/TGraphAppearanceFrame.h"
 #include "ui/settings/ui/TGeneratorSweepFrame.h"
 #include "ui/settings/ui/TInstrumentLoadingFrame.h"
 #include "ui/settings/ui/TMeterAppearanceFrame.h"
@@ -126,6 +127,12 @@ void RegisterSettingsPages()
     RegisterSettingsFrameClass("TMeterAppearanceFrame", &NewSettingsFrame<TMeterAppearanceFrame>);
     RegisterSettingsFrameClass("TSetGraphGeneral", &NewSettingsFrame<TSetGraphGeneral>);
     RegisterSettingsFrameClass("TCursorWindowFrame", &NewSettingsFrame<TCursorWindowFrame>);
+    RegisterSettingsFrameClass("TGraphDisplayAppearanceFrame",
+                               &NewSettingsFrame<TGraphDisplayAppearanceFrame>);
+    RegisterSettingsFrameClass("TGraphPrintAppearanceFrame",
+                               &NewSettingsFrame<TGraphPrintAppearanceFrame>);
+    RegisterSettingsFrameClass("TGraphImageAppearanceFrame",
+                               &NewSettingsFrame<TGraphImageAppearanceFrame>);
 }
 
 } // namespace kelvara

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "platform/com/TComPtr.h"
+#include "ui/settings/ui/TAppearanceSchemesFrame.h"
+
+#include <functional>
+#include <vector>
+
+namespace kelvara {
+
+class ISource;
+class TDXGraph;
+class TDXView;
+class TGraphSettings;
+
+// The pages of the graph looks: colours and display switches of a graph (class
+// TGraphSettings) as schemes of section "GraphSchemes", the choice kept in
+// [GraphAppearance]. The three pages, for the screen, for printing and for images, list the
+// same nine built-in schemes and the same user schemes, each with its own working copy and
+// choice. The page previews a small demonstration graph of its own (three signals and a
+// comment) whose settings follow every change of the scheme. Main thread.
+class TGraphAppearanceFrame : public TAppearanceSchemesFrame
+{
+public:
+    static constexpr std::int32_t HelpContext = 789;
+
+    explicit TGraphAppearanceFrame(QWidget *owner = nullptr);
+    ~TGraphAppearanceFrame() override;
+
+    // The graph previewed: graph FGraphIndex of the view; nil without one.
+    TDXGraph *PreviewGraph() const;
+    // The selected scheme; nil when nothing is selected.
+    TGraphSettings *CurrentGraphSettings() const;
+    TDXView *View() const noexcept { return FView; }
+
+protected:
+    // The page's own preview view with its demonstration graph.
+    virtual void CreatePreview();
+    // Frees the page's own preview view, if it has one.
+    void FreeOwnView();
+
+    void LoadPreset(TAssignableComponent &scheme, std::u16string_view name) override;
+    TColor GetItemColor(std::int32_t index) override;
+    void SetItemColor(std::int32_t index, TColor color) override;
+    bool GetItemBool(std::int32_t index) override;
+    void SetItemBool(std::int32_t index, bool value) override;
+
+    TDXView *FView = nullptr;
+    std::int32_t FGraphIndex = 0;
+
+private:
+    bool FOwnsView = false;
+    std::vector<TComPtr<ISource>> FSources;
+};
+
+// The screen look: applying it gives every graph of the main window the scheme.
+class TGraphDisplayAppearanceFrame final : public TGraphAppearanceFrame
+{
+public:
+    explicit TGraphDisplayAppearanceFrame(QWidget *owner = nullptr);
+
+    void SetModified(bool value) override;
+};
+
+// A look that takes effect when the page is saved, previewed as the graph's print painted
+// with the scheme into a frame: the print and the image look. Their edits never enable
+// Apply.
+class TGraphPaintedAppearanceFrame : public TGraphAppearanceFrame
+{
+public:
+    // The paint box that shows the preview.
+    QWidget &PaintBox() const noexcept { return *PaintBox1; }
+
+protected:
+    TGraphPaintedAppearanceFrame(QWidget *owner,
+                                 std::u16string_view usesItem,
+                                 std::u16string_view modifiedName,
+                                 std::u16string_view defaultName,
+                                 std::int32_t helpContext,
+                                 bool whitePaper);
+
+    // The program-wide look that saving sets.
+    virtual TGraphSettings &TargetLooks() const = 0;
+
+    void SchemeChanged(TAssignableComponent &scheme) override;
+    void DoSave(TMemIniFile *ini) override;
+
+    QWidget *PaintBox1 = nullptr;
+
+private:
+    void PaintBox1Paint(QWidget &box);
+};
+
+class TGraphPrintAppearanceFrame final : public TGraphPaintedAppearanceFrame
+{
+public:
+    static constexpr std::int32_t HelpContext = 805;
+
+    explicit TGraphPrintAppearanceFrame(QWidget *owner = nullptr);
+
+protected:
+    TGraphSettings &TargetLooks() const override;
+};
+
+class TGraphImageAppearanceFrame final : public TGraphPaintedAppearanceFrame
+{
+public:
+    static constexpr std::int32_t HelpContext = 806;
+
+    explicit TGraphImageAppearanceFrame(QWidget *owner = nullptr);
+
+    // Previews graph `graphIndex` of another view (the graph to be saved) in place of the
+    // page's own demonstration graph.
+    void SetViewAndGraph(TDXView *view, std::int32_t graphIndex);
+
+protected:
+    TGraphSettings &TargetLooks() const override;
+};
+
+} // namespace kelvara

@@ -13,6 +13,7 @@
 #include "ui/settings/ui/TAnswersFrame.h"
 #include "ui/settings/ui/TAppGeneralFrame.h"
 #include "ui/settings/ui/TInstrumentAutoSetupFrame.h"
+#include "ui/settings/ui/TGeneratorAppearanceFrame.h"
 #include "ui/settings/ui/TGeneratorLoadingFrame.h"
 #include "ui/settings/ui/TGeneratorSweepFrame.h"
 #include "ui/settings/ui/TInstrumentLoadingFrame.h"
@@ -119,6 +120,8 @@ void RegisterSettingsPages()
     RegisterSettingsFrameClass("TQuickFunctionsFrame", &NewSettingsFrame<TQuickFunctionsFrame>);
     RegisterSettingsFrameClass("TGeneratorLoadingFrame", &NewSettingsFrame<TGeneratorLoadingFrame>);
     RegisterSettingsFrameClass("TGeneratorSweepFrame", &NewSettingsFrame<TGeneratorSweepFrame>);
+    RegisterSettingsFrameClass("TGeneratorAppearanceFrame",
+                               &NewSettingsFrame<TGeneratorAppearanceFrame>);
     RegisterSettingsFrameClass("TMeterStdMeasurementsFrame",
                                &NewSettingsFrame<TMeterStdMeasurementsFrame>);
     RegisterSettingsFrameClass("TCursorWindowStdMeasurementsFrame",

@@ -3,6 +3,7 @@
 #include "common/RangeVariant.h"
 #include "generator/display/TGeneratorDisplaySettings.h"
 #include "generator/ui/TGeneratorDisplayFrame.h"
+#include "ui/base/TJxImageList.h"
 #include "ui/settings/ui/SettingsPageFixture.h"
 
 #include <QComboBox>
@@ -17,6 +18,7 @@ protected:
     TGeneratorAppearanceFrameTest()
     {
         RegisterRangeVariantType();
+        InitializeGlobalImages();
         FSaved.Assign(GeneratorDisplaySettings());
         GeneratorDisplaySettings().AssignScheme(u"Ocean");
         GeneratorDisplaySettingsChanged().Add({this, &TGeneratorAppearanceFrameTest::Changed});
@@ -25,6 +27,7 @@ protected:
     {
         GeneratorDisplaySettingsChanged().Remove({this, &TGeneratorAppearanceFrameTest::Changed});
         GeneratorDisplaySettings().Assign(FSaved);
+        FinalizeGlobalImages();
     }
     void Changed(TGeneratorDisplaySettings *) { ++FAnnounced; }
 

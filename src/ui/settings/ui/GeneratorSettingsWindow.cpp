@@ -9,6 +9,8 @@
 #include "ui/settings/SettingsPages.h"
 #include "ui/settings/ui/TSettingsWindow.h"
 
+#include <QPointer>
+
 #include <memory>
 #include <string_view>
 
@@ -25,15 +27,18 @@ void ShowGeneratorSettingsWindow(TAWGForm &window)
     std::unique_ptr<TSettingsPage> root = BuildRegisteredSettingsPages(GeneratorSettingsTree());
     TAppIniUse use;
     TMemIniFile &ini = use.Ini();
+    // The window goes with the generator window, which may close while it is open.
+    QPointer<TSettingsWindow> settings = new TSettingsWindow(&window);
     try {
-        TSettingsWindow settings(&window);
-        settings.IniFile = &ini;
-        ReadFormBounds(ini, GeneratorSettingsWindowSection, settings);
-        settings.SetRootPage(std::move(root));
-        if (ModalWindows().ShowModal(settings) == mrOk) {
-            WriteFormPlacement(ini, GeneratorSettingsWindowSection, settings);
+        settings->IniFile = &ini;
+        ReadFormBounds(ini, GeneratorSettingsWindowSection, *settings);
+        settings->SetRootPage(std::move(root));
+        const TModalResult result = ModalWindows().ShowModal(*settings);
+        if (settings && result == mrOk) {
+            WriteFormPlacement(ini, GeneratorSettingsWindowSection, *settings);
         }
     } catch (...) {
+        delete settings.data();
         try {
             ini.UpdateFile();
         } catch (...) {
@@ -41,6 +46,7 @@ void ShowGeneratorSettingsWindow(TAWGForm &window)
         }
         throw;
     }
+    delete settings.data();
     ini.UpdateFile();
 }
 

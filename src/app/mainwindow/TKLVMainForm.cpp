@@ -376,6 +376,7 @@ void TKLVMainForm::FormCreate()
         TAppIniUse use;
         ReadMainToolbars(use.Ini());
     }
+    ConnectLookSchemePopups();
 
     // 8. Help context, the interface font, files dropped on the window and the status bar.
     FHelpContext = WindowHelpContext;
@@ -463,6 +464,7 @@ void TKLVMainForm::BuildActionsAndMenus()
     CreateCombiActions();
     CreateSettingsAndHelpActions();
     CreatePrintActions();
+    CreateLookSchemeActions();
 }
 
 void TKLVMainForm::BuildMenuBar()

@@ -677,6 +677,25 @@ private:
 
     void CreatePrintActions();
     TPreviewForm *FPrintPreviewForm = nullptr;
+
+    // The colour schemes and instrument toolbar schemes of the Tools menu
+    // (TKLVMainFormLooks.cpp).
+public:
+    // Gives the graphs, colour lists, meters and generator displays the looks of colour
+    // scheme sender.Tag, stores the five choices and traces the scheme.
+    void ColorSchemeExecute(const TJXAction &sender);
+    // Checks the colour scheme whose five looks are all the chosen ones (none otherwise).
+    void ColorSchemesPopup();
+    // Chooses the scheme at sender.Tag of the instrument toolbar's schemes for the instrument
+    // and the channel toolbars, stores it and rebuilds those toolbars of every instrument.
+    void InstrumentToolbarSchemeExecute(const TJXAction &sender);
+    // Checks the scheme that both the instrument and the channel toolbars use.
+    void InstrumentToolbarSchemesPopup();
+
+private:
+    void CreateLookSchemeActions();
+    // The two submenus (menu bar and Tools toolbar) refresh their check marks as they open.
+    void ConnectLookSchemePopups();
 };
 
 } // namespace kelvara

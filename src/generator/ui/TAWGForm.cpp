@@ -59,6 +59,13 @@ namespace idx = fg_index;
 constexpr std::int32_t GeneratorHelpContext = 1103;
 constexpr std::uint32_t JXID_Generator = 1048634;
 constexpr std::uint32_t JXID_ColorScheme = 1049616;
+constexpr std::uint32_t JXID_Settings = 1048923;
+
+TGeneratorSettingsCommand &SettingsCommand()
+{
+    static TGeneratorSettingsCommand command;
+    return command;
+}
 // The generator toolbars' text size in percent and picture size in pixels, until the
 // settings pages offer them.
 constexpr std::int32_t GeneratorToolbarTextSize = 100;
@@ -226,6 +233,33 @@ void TAWGForm::CreateWindowActions()
     QObject::connect(menu, &QMenu::aboutToShow, this, [this] { ColorSchemeExecute(); });
     FAcColorScheme->setMenu(menu);
     FActionList->AddAction(FAcColorScheme, 0);
+
+    FAcSettings = new TJXAction(this);
+    FAcSettings->setObjectName(QStringLiteral("TActionSettings"));
+    FAcSettings->setText(ToQString(UITexts.GetItem(JXID_Settings) + u"..."));
+    FAcSettings->SetImageIndex(22);
+    if (SettingsCommand()) {
+        FAcSettings->SetOnExecute([this](TJXAction &) {
+            // A copy: the command may be replaced while its window is open.
+            const TGeneratorSettingsCommand command = SettingsCommand();
+            if (command) {
+                command(*this);
+            }
+        });
+    } else {
+        FAcSettings->setEnabled(false);
+    }
+    FActionList->AddAction(FAcSettings, 0);
+}
+
+void SetGeneratorSettingsCommand(TGeneratorSettingsCommand command)
+{
+    SettingsCommand() = std::move(command);
+}
+
+const TGeneratorSettingsCommand &GeneratorSettingsCommand() noexcept
+{
+    return SettingsCommand();
 }
 
 void TAWGForm::ColorSchemeExecute()

@@ -49,6 +49,8 @@ public:
     TToolbarItemStore &RootItem() const noexcept { return *FRootItem; }
     TJXAction &AcColorScheme() const noexcept { return *FAcColorScheme; }
     TJXAction &AcColorSchemeOf(int index) const { return *FAcColorSchemes.at(index); }
+    // Opens the generator settings window (GeneratorSettingsCommand); disabled without one.
+    TJXAction &AcSettings() const noexcept { return *FAcSettings; }
     // The rectangle read from the settings file when the generator was set.
     const TRect &IniBoundsRect() const noexcept { return FIniBoundsRect; }
 
@@ -96,6 +98,7 @@ private:
     TToolbarItemStore *FRootItem;
     TOwnActionManager *FActionList;
     TJXAction *FAcColorScheme = nullptr;
+    TJXAction *FAcSettings = nullptr;
     std::array<TJXAction *, 7> FAcColorSchemes{};
     bool FLastDragAccept = false;
     TRect FIniBoundsRect;
@@ -106,6 +109,13 @@ private:
 TRect GeneratorWindowDefaultBounds(const TRect &mainBounds) noexcept;
 // The settings-file section of a generator's window: "AWG control window for " + number.
 WideString GeneratorWindowSection(std::uint32_t number);
+
+// What the settings command of a generator window does: shows the generator settings window
+// over `window`. The settings pages live above this library, so the program installs it
+// (RegisterSettingsPages); windows made without one keep the command disabled. Main thread.
+using TGeneratorSettingsCommand = std::function<void(TAWGForm &window)>;
+void SetGeneratorSettingsCommand(TGeneratorSettingsCommand command);
+const TGeneratorSettingsCommand &GeneratorSettingsCommand() noexcept;
 
 // The window hook of the generator model: makes a TAWGForm for the generator, shows it and
 // hands it back wrapped for the model. Installed by RegisterGeneratorUI.

@@ -3,12 +3,15 @@
 #include "common/AppIni.h"
 #include "generator/display/TGeneratorDisplaySettings.h"
 #include "platform/rtl/TMemIniFile.h"
+#include "ui/settings/SchemeStorage.h"
+#include "ui/settings/TComponentSchemeKind.h"
 
 namespace kelvara {
 
 namespace {
 
 constexpr std::u16string_view SchemesSection = u"Schemes";
+constexpr std::u16string_view GeneratorDisplaySchemesSection = u"Schemes.GeneratorDisplay";
 constexpr std::u16string_view GeneratorDisplayKey = u"GeneratorDisplay";
 constexpr std::u16string_view DefaultScheme = u"Ocean";
 
@@ -39,7 +42,15 @@ void LoadGeneratorDisplayLook()
 {
     TGeneratorDisplaySettings settings;
     settings.Assign(GeneratorDisplaySettings());
-    settings.AssignScheme(ReadGeneratorDisplayScheme());
+    // A scheme the user saved (or the working copy) is read into the settings and answers an
+    // empty name; a preset answers its name.
+    const WideString name = ReadSchemeChoice(
+        [&settings](std::u16string_view text) { ReadComponentText(text, settings); },
+        SchemesSection,
+        GeneratorDisplaySchemesSection,
+        GeneratorDisplayKey,
+        DefaultScheme);
+    settings.AssignScheme(name);
     ApplyGeneratorDisplaySettings(settings);
 }
 

@@ -23,6 +23,8 @@
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"
 #include "app/mainwindow/TMainActions.h"
+#include "app/mainwindow/TMainMenuBar.h"
+#include "ui/base/TTBOwnMenuItem.h"
 #include "ui/base/AppUIItems.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/InstrumentToolbars.h"
@@ -616,6 +618,91 @@ TEST_F(TKLVMainFormDockBarsTest, TheQuickSetupToolbarOffersTheTemplatesWhenThere
         FForm.reset();
         FreeDeviceList();
     }
+}
+
+// The toolbar rows of the Tools menu's instrument toolbar schemes: checked (per scheme).
+std::vector<bool> ToolbarSchemeChecks(TDockBarsForm &form)
+{
+    QMenu &menu = *form.MainMenu().Item("tbiInstrumentToolbarSchemes")->SubItems();
+    emit menu.aboutToShow();
+    std::vector<bool> checks;
+    for (const std::int32_t index : form.Actions().Indices("FAcInstrumentToolbarSchemes")) {
+        checks.push_back(form.Actions().Find("FAcInstrumentToolbarSchemes", index)->isChecked());
+    }
+    return checks;
+}
+
+TEST_F(TKLVMainFormDockBarsTest, AToolbarSchemeRebuildsTheInstrumentAndChannelToolbars)
+{
+    ScopeItemClasses().push_back(ScopeItemClassOf<TFakeLabel>("TItemScopeLabelDataSize"));
+    RegisterToolbarLayout(u"Instrument", u"Classic", u"TItemScopeLabelDataSize,TItemScopeLabelName");
+    RegisterToolbarLayout(u"Channel", u"Classic", u"TItemScopeCouplings,TItemScopeName");
+    // With templates offered, so that the quick-setup toolbar is there.
+    const std::filesystem::path templates = FFolder / "templates";
+    std::filesystem::create_directories(templates);
+    FinalizeAppIni();
+    testing::TTemporaryFolder::WriteFile(FFolder / "Kelvara.ini",
+                                         "[Paths]\nMeasurementTemplates=" + templates.string()
+                                             + "\n");
+    SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
+    FreeAppFolders();
+    TDockBarsForm &form = Start();
+    IInstrument &scope = ScopeAt(0);
+    TToolbarDock &dock = *form.InstrumentDock(0);
+    (void)form.Actions().Create("FAcLoadMeasurementTemplate", -1, [](TJXAction &) {});
+    form.ClearInstrumentToolbars(&scope);
+    form.BuildInstrumentToolbars(&scope, -1);
+    ASSERT_EQ(ToolbarsByTag(dock).size(), 4U);
+    QToolBar &quick = *ToolbarsByTag(dock)[0];
+    ASSERT_EQ(quick.property("Tag").toInt(), QuickSetupToolbarTag);
+    const std::vector<QString> quickItems = ItemNames(quick);
+
+    ASSERT_EQ(form.Actions().Indices("FAcInstrumentToolbarSchemes"),
+              (std::vector<std::int32_t>{0, 1}));
+    TJXAction &classic = *form.Actions().Find("FAcInstrumentToolbarSchemes", 1);
+    EXPECT_EQ(classic.text(), "Classic");
+    EXPECT_TRUE(classic.isEnabled());
+    EXPECT_EQ(ToolbarSchemeChecks(form), (std::vector<bool>{true, false}));
+
+    classic.trigger();
+    const std::vector<WideString> &traces = GlobalUsageStatistics().Traces();
+    EXPECT_TRUE(std::any_of(traces.begin(), traces.end(), [](const WideString &line) {
+        return line.ends_with(u"MainMenu.Tools.InstrumentToolbarScheme(Classic)");
+    }));
+    const std::string text = testing::TTemporaryFolder::ReadFile(FFolder / "Kelvara.ini");
+    EXPECT_NE(text.find("Instrument=Classic"), std::string::npos) << text;
+    EXPECT_NE(text.find("Channel=Classic"), std::string::npos) << text;
+    const auto expectClassic = [&] {
+        const std::vector<QToolBar *> bars = ToolbarsByTag(dock);
+        ASSERT_EQ(bars.size(), 4U);
+        EXPECT_EQ(ItemNames(*bars[0]), quickItems);
+        EXPECT_EQ(ItemNames(*bars[1]),
+                  (std::vector<QString>{QStringLiteral("TItemScopeLabelDataSize"),
+                                        QStringLiteral("TItemScopeLabelName")}));
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_EQ(ItemNames(*bars[static_cast<std::size_t>(c) + 2]),
+                      (std::vector<QString>{QStringLiteral("Ch%1_TItemScopeCouplings").arg(c),
+                                            QStringLiteral("Ch%1_TItemScopeName").arg(c)}));
+        }
+    };
+    expectClassic();
+    EXPECT_EQ(ToolbarSchemeChecks(form), (std::vector<bool>{false, true}));
+
+    // Different schemes on the two toolbars check none.
+    {
+        TAppIniUse use;
+        WriteToolbarScheme(use.Ini(), u"Channel", u"Default");
+        use.Ini().UpdateFile();
+    }
+    EXPECT_EQ(ToolbarSchemeChecks(form), (std::vector<bool>{false, false}));
+
+    // Without the instrument's toolbars the command only stores the choice; toolbars built
+    // afterwards follow it.
+    form.Actions().Find("FAcInstrumentToolbarSchemes", 0)->trigger();
+    form.ClearInstrumentToolbars(&scope);
+    classic.trigger();
+    form.BuildInstrumentToolbars(&scope, -1);
+    expectClassic();
 }
 
 TEST(InstrumentToolbarsTest, ARightClickActsAsALeftOneOnlyWithAlwaysLeftClick)

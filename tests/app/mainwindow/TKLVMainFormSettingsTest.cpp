@@ -4,6 +4,7 @@
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
 #include "app/mainwindow/TProgramHelp.h"
+#include "app/mainwindow/logic/LookSchemes.h"
 #include "app/services/ui/TAboutBox.h"
 #include "app/startup/TParamStrings.h"
 #include "common/AppIni.h"
@@ -15,7 +16,11 @@
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TGraphSettings.h"
+#include "display/graph/core/TColorPool.h"
 #include "display/lines/GraphOptions.h"
+#include "display/meters/TMeterSettings.h"
+#include "display/meters/TSinkMeter.h"
+#include "generator/display/TGeneratorDisplaySettings.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
@@ -37,7 +42,11 @@
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TTBOwnMenuItem.h"
 #include "ui/base/THidePanel.h"
+#include "ui/settings/ColorListSchemes.h"
+#include "ui/settings/GeneratorDisplayScheme.h"
+#include "ui/settings/MeterLook.h"
 #include "ui/settings/ScopeControlSettings.h"
+#include "ui/settings/ui/GraphLooks.h"
 #include "ui/settings/ui/TAppGeneralFrame.h"
 #include "ui/settings/ui/TAppUpdatesFrame.h"
 #include "ui/settings/ui/TScopeControlFrame.h"
@@ -417,6 +426,109 @@ TEST_F(TKLVMainFormSettingsTest, TheScreenLookAppliedRecoloursEveryGraphAtOnce)
         window.btCancel->click();
     });
     DisplayLooks().Assign(*GraphScheme(u"Display: Night"));
+}
+
+// The rows of the Tools menu's colour schemes: checked (per scheme) after `menu` opened.
+std::vector<bool> ColorSchemeChecks(TKLVMainForm &form, QMenu &menu)
+{
+    emit menu.aboutToShow();
+    std::vector<bool> checks;
+    for (std::int32_t i = 0; i < 6; ++i) {
+        checks.push_back(form.Actions().Find("FAcColorSchemes", i)->isChecked());
+    }
+    return checks;
+}
+
+TEST_F(TKLVMainFormSettingsTest, EveryLookOfTheColourSchemesIsAPresetOfTheProgram)
+{
+    CreateMeterSettingsPresets();
+    const std::vector<const char16_t *> captions{
+        u"Night", u"Ocean", u"Forest", u"Bordeaux", u"Fog", u"Arctic"};
+    const std::vector<std::int32_t> images{9, 10, 7, 5, 6, 4};
+    const auto hasPreset = [](const TColorListSubject &list, std::u16string_view name) {
+        return std::any_of(list.Presets.begin(), list.Presets.end(), [&](const auto &preset) {
+            return preset.Name == name;
+        });
+    };
+    const std::array<TColorSchemeRow, 6> &table = ColorSchemeTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const TColorSchemeRow &row = table[i];
+        SCOPED_TRACE(WideToUtf8(row.TraceValue));
+        EXPECT_EQ(UITexts.GetItem(row.CaptionTextID), captions[i]);
+        EXPECT_EQ(row.ImageIndex, images[i]);
+        EXPECT_NE(GraphScheme(row.DisplayLook), nullptr);
+        EXPECT_TRUE(hasPreset(ChannelColorList(), row.ChannelColors));
+        EXPECT_TRUE(hasPreset(SourceColorList(), row.SourceColors));
+        EXPECT_NE(MeterSettingsPreset(row.MeterLook), nullptr);
+        EXPECT_NE(FindGeneratorDisplayScheme(row.GeneratorDisplay), nullptr);
+    }
+    FreeMeterSettingsPresets();
+}
+
+TEST_F(TKLVMainFormSettingsTest, AColourSchemeSetsAllFiveLooksOnTheOpenWindowsAndIsCheckedAfter)
+{
+    UseIni(Answered);
+    CreateMeterSettingsPresets();
+    CreateUsageStatistics(u"test");
+    TGeneratorDisplaySettings savedGenerator;
+    savedGenerator.Assign(GeneratorDisplaySettings());
+    struct TRestore
+    {
+        TGeneratorDisplaySettings &Saved;
+        ~TRestore()
+        {
+            GeneratorDisplaySettings().Assign(Saved);
+            FreeMeterSettingsPresets();
+        }
+    } restore{savedGenerator};
+    TKLVMainForm form(FLoop);
+    while (form.View()->GraphCount() < 2) {
+        ASSERT_NE(form.View()->CreateEmptyGraph(), nullptr);
+    }
+    TSinkMeter *meter = CreateObject<TSinkMeter>();
+    const TComPtr<ISink> meterRef(static_cast<ISink *>(meter));
+    meter->UseOwnForm(false);
+
+    QMenu &menu = *form.MainMenu().Item("tbiColorSchemes")->SubItems();
+    EXPECT_EQ(menu.actions().size(), 6);
+    for (std::int32_t i = 0; i < 6; ++i) {
+        ASSERT_TRUE(form.Actions().Find("FAcColorSchemes", i)->isEnabled()) << i;
+    }
+    // A fresh ini: Night everywhere but the generator display (Ocean) checks none.
+    EXPECT_EQ(ColorSchemeChecks(form, menu), std::vector<bool>(6, false));
+
+    form.Actions().Find("FAcColorSchemes", 4)->trigger();
+    EXPECT_TRUE(Traced(u"MainMenu.Tools.ColorScheme(Fog)"));
+    EXPECT_EQ(ReadDisplayLookName(), u"Display: Fog");
+    EXPECT_EQ(ReadChannelColorSchemeName(), u"Light");
+    EXPECT_EQ(ReadSourceColorSchemeName(), u"Light");
+    EXPECT_EQ(ReadMeterLookName(), u"Fog");
+    EXPECT_EQ(ReadGeneratorDisplayScheme(), u"Fog");
+    const TColor fogBackground = GraphScheme(u"Display: Fog")->BackGndColor();
+    ASSERT_NE(fogBackground, GraphScheme(u"Display: Night")->BackGndColor());
+    for (std::int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(form.View()->GetGraph(i)->Settings().BackGndColor(), fogBackground) << i;
+        EXPECT_EQ(form.View()->GetGraph(i)->LineColors().ColorsString(),
+                  GraphColorPool().ColorsString());
+    }
+    EXPECT_EQ(ComponentToHex(meter->Settings()), ComponentToHex(*MeterSettingsPreset(u"Fog")));
+    EXPECT_EQ(GeneratorDisplaySettings().LCDColors(), *FindGeneratorDisplayScheme(u"Fog"));
+
+    // Opening the submenu checks Fog alone, whatever was checked before.
+    form.Actions().Find("FAcColorSchemes", 0)->setChecked(true);
+    EXPECT_EQ(ColorSchemeChecks(form, menu),
+              (std::vector<bool>{false, false, false, false, true, false}));
+    // Another meter look chosen elsewhere leaves none checked; the Tools toolbar's submenu
+    // refreshes the marks too.
+    WriteMeterLookName(u"Night");
+    QMenu *toolbarMenu = nullptr;
+    for (QObject *object : form.Actions().Find("FAcColorSchemes", 0)->associatedObjects()) {
+        if (auto *shown = qobject_cast<QMenu *>(object)) {
+            toolbarMenu = shown;
+        }
+    }
+    ASSERT_NE(toolbarMenu, nullptr);
+    EXPECT_EQ(ColorSchemeChecks(form, *toolbarMenu), std::vector<bool>(6, false));
 }
 
 class TKLVMainFormScopeControlTest : public TKLVMainFormSettingsTest

@@ -446,7 +446,12 @@ TEST_F(GeneratorWindowTest, ToolbarsShowTheLayoutsItemsTheGeneratorOffers)
         return list;
     };
     EXPECT_EQ(names(form.tbFile()),
-              QStringList({"TActionHelp", "TActionAlwaysOnTop", "TActionColorScheme"}));
+              QStringList({"TActionHelp",
+                           "TActionAlwaysOnTop",
+                           "TActionColorScheme",
+                           "TActionSettings"}));
+    // No settings pages here to show: the settings command waits disabled.
+    EXPECT_FALSE(form.AcSettings().isEnabled());
     const QStringList bottom = names(form.tbControl());
     QStringList expected{"TActionGeneratorOutput",
                          "TActionGeneratorOutputInvert",

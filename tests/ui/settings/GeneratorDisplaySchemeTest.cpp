@@ -1,6 +1,7 @@
 #include "ui/settings/GeneratorDisplayScheme.h"
 
 #include "common/AppIni.h"
+#include "common/ComponentRoutines.h"
 #include "generator/display/TGeneratorDisplaySettings.h"
 #include "support/TemporaryFolder.h"
 
@@ -54,6 +55,25 @@ TEST_F(GeneratorDisplaySchemeTest, StoredSchemeIsAppliedAndAnnouncedUnknownNames
         UseIni(std::string("[Schemes]\n") + stored + "\n");
         LoadGeneratorDisplayLook();
         EXPECT_EQ(GeneratorDisplaySettings().LCDColors(), *FindGeneratorDisplayScheme(u"Forest"));
+    }
+}
+
+TEST_F(GeneratorDisplaySchemeTest, AUserSchemeOrTheWorkingCopyIsReadFromItsStoredText)
+{
+    TGeneratorDisplaySettings mine;
+    TLCDColors colors = *FindGeneratorDisplayScheme(u"Night");
+    colors.BackGroundColor = 0x123456;
+    colors.LCDOnColor = 0x00ABCDEF;
+    mine.SetLCDColors(colors);
+    const std::string text = WideToUtf8(ComponentToHex(mine));
+    // The working copy is chosen with U+007F in front of its name.
+    for (const std::string key : {"Mine", "\x7FUnsaved"}) {
+        SCOPED_TRACE(key);
+        GeneratorDisplaySettings().AssignScheme(u"Ocean");
+        UseIni("[Schemes]\nGeneratorDisplay=" + key + "\n[Schemes.GeneratorDisplay]\n" + key + "=" +
+               text + "\n");
+        LoadGeneratorDisplayLook();
+        EXPECT_EQ(GeneratorDisplaySettings().LCDColors(), colors);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "common/MakerValues.h"
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
+#include "generator/ui/TAWGForm.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TLinkLabelRoutines.h"
@@ -13,6 +14,8 @@
 #include "ui/settings/ui/TAnswersFrame.h"
 #include "ui/settings/ui/TAppGeneralFrame.h"
 #include "ui/settings/ui/TInstrumentAutoSetupFrame.h"
+#include "ui/settings/ui/GeneratorSettingsWindow.h"
+#include "ui/settings/ui/TGeneratorAppearanceFrame.h"
 #include "ui/settings/ui/TGeneratorLoadingFrame.h"
 #include "ui/settings/ui/TGraphAppearanceFrame.h"
 #include "ui/settings/ui/TGeneratorSweepFrame.h"
@@ -120,6 +123,9 @@ void RegisterSettingsPages()
     RegisterSettingsFrameClass("TQuickFunctionsFrame", &NewSettingsFrame<TQuickFunctionsFrame>);
     RegisterSettingsFrameClass("TGeneratorLoadingFrame", &NewSettingsFrame<TGeneratorLoadingFrame>);
     RegisterSettingsFrameClass("TGeneratorSweepFrame", &NewSettingsFrame<TGeneratorSweepFrame>);
+    RegisterSettingsFrameClass("TGeneratorAppearanceFrame",
+                               &NewSettingsFrame<TGeneratorAppearanceFrame>);
+    SetGeneratorSettingsCommand(&ShowGeneratorSettingsWindow);
     RegisterSettingsFrameClass("TMeterStdMeasurementsFrame",
                                &NewSettingsFrame<TMeterStdMeasurementsFrame>);
     RegisterSettingsFrameClass("TCursorWindowStdMeasurementsFrame",

@@ -44,7 +44,8 @@ private:
     TAppUpdatesFrameSettings FOriginalSettings;
 };
 
-// Registers the settings pages of this library (start-up).
+// Registers the settings pages of this library and installs the generator window's
+// settings command (start-up).
 void RegisterSettingsPages();
 
 } // namespace kelvara

@@ -1,0 +1,53 @@
+#include "ui/settings/ui/GeneratorSettingsWindow.h"
+
+#include "common/AppIni.h"
+#include "common/ui/ControlRoutines.h"
+#include "generator/ui/TAWGForm.h"
+#include "platform/rtl/TMemIniFile.h"
+#include "ui/base/DialogTypes.h"
+#include "ui/base/ModalWindows.h"
+#include "ui/settings/SettingsPages.h"
+#include "ui/settings/ui/TSettingsWindow.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <string_view>
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::u16string_view GeneratorSettingsWindowSection = u"AWG settings window";
+
+} // namespace
+
+void ShowGeneratorSettingsWindow(TAWGForm &window)
+{
+    std::unique_ptr<TSettingsPage> root = BuildRegisteredSettingsPages(GeneratorSettingsTree());
+    TAppIniUse use;
+    TMemIniFile &ini = use.Ini();
+    // The window goes with the generator window, which may close while it is open.
+    QPointer<TSettingsWindow> settings = new TSettingsWindow(&window);
+    try {
+        settings->IniFile = &ini;
+        ReadFormBounds(ini, GeneratorSettingsWindowSection, *settings);
+        settings->SetRootPage(std::move(root));
+        const TModalResult result = ModalWindows().ShowModal(*settings);
+        if (settings && result == mrOk) {
+            WriteFormPlacement(ini, GeneratorSettingsWindowSection, *settings);
+        }
+    } catch (...) {
+        delete settings.data();
+        try {
+            ini.UpdateFile();
+        } catch (...) {
+            // The first failure is the one reported.
+        }
+        throw;
+    }
+    delete settings.data();
+    ini.UpdateFile();
+}
+
+} // namespace kelvara

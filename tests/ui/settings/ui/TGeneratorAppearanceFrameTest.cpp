@@ -1,0 +1,121 @@
+#include "ui/settings/ui/TGeneratorAppearanceFrame.h"
+
+#include "common/RangeVariant.h"
+#include "generator/display/TGeneratorDisplaySettings.h"
+#include "generator/ui/TGeneratorDisplayFrame.h"
+#include "generator/ui/TAWGForm.h"
+#include "ui/base/DialogTypes.h"
+#include "ui/base/ModalWindows.h"
+#include "ui/base/TJXAction.h"
+#include "ui/base/TJxImageList.h"
+#include "ui/settings/ui/GeneratorSettingsWindow.h"
+#include "ui/settings/ui/SettingsPageFixture.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace kelvara {
+namespace {
+
+class TGeneratorAppearanceFrameTest : public testing::TSettingsPageTest
+{
+protected:
+    TGeneratorAppearanceFrameTest()
+    {
+        RegisterRangeVariantType();
+        InitializeGlobalImages();
+        FSaved.Assign(GeneratorDisplaySettings());
+        GeneratorDisplaySettings().AssignScheme(u"Ocean");
+        GeneratorDisplaySettingsChanged().Add({this, &TGeneratorAppearanceFrameTest::Changed});
+    }
+    ~TGeneratorAppearanceFrameTest() override
+    {
+        GeneratorDisplaySettingsChanged().Remove({this, &TGeneratorAppearanceFrameTest::Changed});
+        GeneratorDisplaySettings().Assign(FSaved);
+        FinalizeGlobalImages();
+    }
+    void Changed(TGeneratorDisplaySettings *) { ++FAnnounced; }
+
+    TGeneratorDisplaySettings FSaved;
+    int FAnnounced = 0;
+};
+
+TEST_F(TGeneratorAppearanceFrameTest, ASchemeShowsInThePreviewAndApplyReachesEveryWindow)
+{
+    TGeneratorAppearanceFrame &page =
+        Show<TGeneratorAppearanceFrame>("TGeneratorAppearanceFrame", u"");
+    EXPECT_EQ(page.GetHelpContext(), 0);
+    EXPECT_EQ(page.cbSchemes->currentText(), "Ocean");
+    EXPECT_EQ(page.cbItems->count(), 4);
+    EXPECT_FALSE(page.GeneratorDisplay->isEnabled());
+    EXPECT_NE(page.GeneratorDisplay->Generator(), nullptr);
+    EXPECT_EQ(page.GeneratorDisplay->Settings().LCDColors(), *FindGeneratorDisplayScheme(u"Ocean"));
+
+    page.cbSchemes->setCurrentText("LCD");
+    const TLCDColors lcd = *FindGeneratorDisplayScheme(u"LCD");
+    EXPECT_EQ(page.GeneratorDisplay->Settings().LCDColors(), lcd);
+    EXPECT_TRUE(Window.btApply->isEnabled());
+    EXPECT_EQ(FAnnounced, 0);
+    Window.btApply->click();
+    EXPECT_EQ(GeneratorDisplaySettings().LCDColors(), lcd);
+    EXPECT_EQ(FAnnounced, 1);
+
+    Window.btOK->click();
+    EXPECT_EQ(Ini.ReadString(u"Schemes", u"GeneratorDisplay", u""), u"LCD");
+}
+
+// Answers OK for every window and keeps what the window showed.
+class TOKPresenter final : public TModalWindowPresenter
+{
+public:
+    TOKPresenter()
+        : FPrevious(SetModalWindowPresenter(this))
+    {}
+    ~TOKPresenter() override { SetModalWindowPresenter(FPrevious); }
+
+    TModalResult ShowModal(QDialog &form) override
+    {
+        auto &window = dynamic_cast<TSettingsWindow &>(form);
+        Owner = window.parentWidget();
+        for (QTreeWidgetItemIterator it(window.Tree); *it; ++it) {
+            Pages.push_back((*it)->text(0));
+        }
+        window.resize(640, 480);
+        return mrOk;
+    }
+
+    QWidget *Owner = nullptr;
+    QStringList Pages;
+
+private:
+    TModalWindowPresenter *FPrevious;
+};
+
+TEST_F(TGeneratorAppearanceFrameTest, TheGeneratorWindowsSettingsCommandShowsTheGeneratorPages)
+{
+    ASSERT_TRUE(GeneratorSettingsCommand());
+    TOKPresenter presenter;
+    {
+        TAWGForm window;
+        ASSERT_TRUE(window.AcSettings().isEnabled());
+        EXPECT_EQ(window.AcSettings().text(), "Settings...");
+        window.AcSettings().trigger();
+        EXPECT_EQ(presenter.Owner, &window);
+        EXPECT_EQ(presenter.Pages, (QStringList{"Open", "Display", "Sweep"}));
+        TAppIniUse use;
+        EXPECT_EQ(use.Ini().ReadInteger(u"AWG settings window", u"Width", 0), 640);
+    }
+
+    // Without the command a window's settings command stays disabled.
+    const TGeneratorSettingsCommand installed = GeneratorSettingsCommand();
+    SetGeneratorSettingsCommand(nullptr);
+    {
+        TAWGForm window;
+        EXPECT_FALSE(window.AcSettings().isEnabled());
+    }
+    SetGeneratorSettingsCommand(installed);
+}
+
+} // namespace
+} // namespace kelvara

@@ -295,6 +295,16 @@ protected:
     testing::TTemporaryFolder Folder;
 };
 
+TEST_F(ObjectsFileSaveTest, TheFirstObjectDecidesTheKindOfLoad)
+{
+    auto *source = CreateObject<TTestSource>();
+    const TComPtr<IInterface> sourceRef(source->Self());
+    const TComPtr<IInterface> plain(new TInterfacedObject<IInterface>());
+    EXPECT_EQ(LoadObjectsKind(sourceRef.Get()), ObjectKindSignal);
+    EXPECT_EQ(LoadObjectsKind(plain.Get()), -1);
+    EXPECT_EQ(LoadObjectsKind(nullptr), -1);
+}
+
 TEST_F(ObjectsFileSaveTest, ConnectedObjectsGoIntoOneGroupWithDescriptionAndOptions)
 {
     auto *source = CreateObject<TTestSource>();

@@ -19,6 +19,7 @@
 #include "app/mainwindow/logic/TMeasureLog.h"
 #include "app/mainwindow/logic/TObjectCommands.h"
 #include "app/mainwindow/logic/TRecentFiles.h"
+#include "app/mainwindow/logic/TRecentFilesCheck.h"
 #include "app/registrations/ui/TAvailableSignalsMenu.h"
 #include "app/services/ui/TCustomNotification.h"
 #include "app/startup/TParamStrings.h"
@@ -53,10 +54,9 @@
 #include "platform/system/TSingleInstanceGuard.h"
 #include "processing/blocks/DataCollectorFolder.h"
 #include "signals/TActiveSignals.h"
-#include "ui/base/TDropFiles.h"
-#include "ui/base/UserCommands.h"
 #include "ui/base/AppStatus.h"
 #include "ui/base/MessageDialogs.h"
+#include "ui/base/TDropFiles.h"
 #include "ui/base/TEditForm.h"
 #include "ui/base/THidePanel.h"
 #include "ui/base/TJXAction.h"
@@ -64,6 +64,7 @@
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TToolbarDock.h"
 #include "ui/base/TToolbarItemStore.h"
+#include "ui/base/UserCommands.h"
 #include "ui/settings/SettingsReaders.h"
 
 #include <QCloseEvent>
@@ -465,6 +466,7 @@ void TKLVMainForm::BuildActionsAndMenus()
     CreateSettingsAndHelpActions();
     CreatePrintActions();
     CreateLookSchemeActions();
+    CreateFileActions();
 }
 
 void TKLVMainForm::BuildMenuBar()
@@ -473,6 +475,7 @@ void TKLVMainForm::BuildMenuBar()
         new TMainMenuBar(*FMenuBarControl, *FActions, FMRUEmbedded, FRecentFiles->MaxCount() > 0);
     FMainMenu->OnFileMenuPopup = [this] { FileMenuPopup(); };
     FMainMenu->OnInstrumentMenuPopup = [this] { InstrumentMenuPopup(); };
+    CreateRecentFilesMenu();
 }
 
 void TKLVMainForm::ExitExecute()
@@ -982,6 +985,7 @@ void TKLVMainForm::ReloadDesktop()
 void TKLVMainForm::AddRecentFile(const WideString &fileName)
 {
     FRecentFiles->Add(fileName);
+    UpdateRecentFilesMenu();
 }
 
 void TKLVMainForm::SaveDesktopFile(const WideString &fileName,

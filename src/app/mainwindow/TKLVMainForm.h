@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -79,6 +80,7 @@ class TObjectReferences;
 class TOwnActionManager;
 class TParamStrings;
 class TRecentFiles;
+class TRecentFilesCheck;
 class TViewGraphArea;
 class TSettingsFrame;
 class TSettingsWindow;
@@ -333,6 +335,28 @@ public:
     // The preview while it is shown, else nil.
     TPreviewForm *PrintPreviewForm() const noexcept { return FPrintPreviewForm; }
 
+    // The File commands and the object tree's file rows (TKLVMainFormFileCommands.cpp). Load
+    // asks with the chunk-file open dialog and loads the one form picked; Save (Tag 0) writes
+    // the current desktop file without asking when it is named, writable and a setting file,
+    // Save as (1) always asks, Save and e-mail (2) then hands the file to the mail program.
+    // Each loading or saving command tells afterwards about protected data it met.
+    void LoadExecute();
+    void SaveDesktopExecute(const TJXAction &sender);
+    void ReloadExecute();
+    void CloseFileExecute();
+    // A click on a recent-files entry.
+    void OpenRecentFile(const WideString &fileName);
+    // The object tree's "LoadObjects" and "SaveObjects" rows on the selected objects.
+    void LoadObjectsExecute(TObject *sender);
+    void SaveObjectsExecute(TObject *sender);
+    // "ExportData" is offered when the data formats can save the objects and none of them,
+    // nor an output of a source container among them, holds protected data.
+    bool CanExportObjectsData(const std::vector<TComPtr<IInterface>> &objects) const;
+    // The existence check of the recent files, whose results enable their entries.
+    TRecentFilesCheck &RecentFilesCheck() const noexcept { return *FRecentFilesCheck; }
+    // The entries of the recent files, newest first (also while not placed in the File menu).
+    std::vector<QAction *> RecentFileEntries() const;
+
 protected:
     // A status tip goes to the status bar as one line (StatusBarHintText).
     bool event(QEvent *event) override;
@@ -373,14 +397,14 @@ protected:
     // A file not hidden that was loaded or saved goes to the top of the recent files.
     virtual void AddRecentFile(const WideString &fileName);
     // The desktop steps that the file commands and the instrument parts fill.
-    virtual void SetReloadEnabled(bool) {}
+    virtual void SetReloadEnabled(bool enabled);
     virtual void CloseSeriesIndex() {}
     // The shown series: false while none is (the series commands then do nothing).
     virtual bool GetSeriesView(TSeriesView &) const { return false; }
     // Moves the series view to `position`, kept inside its range.
     virtual void ShowSeriesPosition(double) {}
     // The menu that shows the recent files, and the Instrument menu, are about to open.
-    virtual void FileMenuPopup() {}
+    virtual void FileMenuPopup();
     // Fills the Instrument menu's open submenus with the known devices that are not open.
     virtual void InstrumentMenuPopup();
     virtual void CombineCoupledInstruments();
@@ -696,6 +720,13 @@ private:
     void CreateLookSchemeActions();
     // The two submenus (menu bar and Tools toolbar) refresh their check marks as they open.
     void ConnectLookSchemePopups();
+    void CreateFileActions();
+    // After the menu bar: the recent files' entries and their existence check.
+    void CreateRecentFilesMenu();
+    void UpdateRecentFilesMenu();
+    std::unique_ptr<TRecentFilesCheck> FRecentFilesCheck;
+    // The class of the signal object whose forms the load-objects dialog offers.
+    TGUID FLoadObjectsObjGUID;
 };
 
 } // namespace kelvara

@@ -120,9 +120,13 @@ void TKLVMainForm::CreateObjectHandlers()
         TNotifyEvent(this, &TKLVMainForm::ExternalAddAutoDisk);
     TObjectCommandHandler &exportData = FObjectCommands->Handler(TObjectCommand::ocExportData);
     exportData.OnExecute = TNotifyEvent(this, &TKLVMainForm::ExternalExportData);
-    exportData.CanExport = [](const std::vector<TComPtr<IInterface>> &objects) {
-        return DataFileFormats().CanSaveObjectData(objects);
+    exportData.CanExport = [this](const std::vector<TComPtr<IInterface>> &objects) {
+        return CanExportObjectsData(objects);
     };
+    FObjectCommands->Handler(TObjectCommand::ocLoadObjects).OnExecute =
+        TNotifyEvent(this, &TKLVMainForm::LoadObjectsExecute);
+    FObjectCommands->Handler(TObjectCommand::ocSaveObjects).OnExecute =
+        TNotifyEvent(this, &TKLVMainForm::SaveObjectsExecute);
     FObjectCommands->CanToggleOnActiveGraph = [this](const std::vector<TComPtr<IInterface>> &s) {
         TDXGraph *graph = FView != nullptr ? FView->SelectedGraph() : nullptr;
         return graph != nullptr && graph->CanAddRemoveMultiple(s);

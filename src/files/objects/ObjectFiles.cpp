@@ -44,8 +44,7 @@ WideString ExpandedName(const WideString &fileName)
 
 [[noreturn]] void RaiseCannotCreate(const WideString &fileName)
 {
-    throw EFCreateError(
-        WideFormat(UITexts.GetItem(CannotCreateTextID), {Variant(ExpandedName(fileName))}));
+    throw FileNotCreatedError(CannotCreateTextID, fileName);
 }
 
 bool IsWritableFile(const WideString &fileName)
@@ -287,6 +286,20 @@ std::uint32_t SaveObjectToFile(IIFFLoadSave *aObject,
     TCustomObjectAttachment::GetFor<TObjectFileInfo>(aObject)->SetFileInfo(
         wsFileName, wsDescription, dwSaveOptions, position, true);
     return result;
+}
+
+EFCreateError FileNotCreatedError(std::uint32_t textID, const WideString &fileName)
+{
+    return EFCreateError(WideFormat(UITexts.GetItem(textID), {Variant(ExpandedName(fileName))}));
+}
+
+WideString SavedFileMailNote(const WideString &description)
+{
+    WideString note = u"Automatically generated email message.\r\n\r\n";
+    if (!description.empty()) {
+        note += UITexts.GetItem(0x1001A3) + u":\r\n\r\n" + description;
+    }
+    return note;
 }
 
 } // namespace kelvara

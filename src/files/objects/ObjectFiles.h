@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chunkfiles/IIFFStream.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/WideString.h"
 
 #include <cstdint>
@@ -64,6 +65,14 @@ std::uint32_t SaveObjectToFile(IIFFLoadSave *aObject,
                                std::uint32_t dwChunkPos,
                                std::uint32_t dwSaveOptions,
                                const WideString &wsDescription);
+
+// The error of a file that cannot be created: the text `textID` with the file's full name
+// for its "%s".
+EFCreateError FileNotCreatedError(std::uint32_t textID, const WideString &fileName);
+
+// The body of the mail that carries a saved file: a fixed first line, then, with a
+// description, the description under its label (text 0x1001A3).
+WideString SavedFileMailNote(const WideString &description);
 
 // The file-type ID of the generator setting files' extension (text 0x100009).
 inline constexpr std::uint32_t GeneratorFileExtensionTextID = 0x100009;

@@ -136,12 +136,14 @@ std::uint32_t ExecuteSaveObjectDialog(IInterface *aObject, bool bSaveAs, bool bM
     const std::uint32_t result =
         SaveObjectToFile(saver.Get(), fileName, chunkPos, saveOptions, description);
     if (bMail) {
-        WideString note = u"Automatically generated email message.\r\n\r\n";
-        if (!description.empty()) {
-            note += UITexts.GetItem(DescriptionTextID) + u":\r\n\r\n" + description;
-        }
         // The mail program takes 8-bit text.
-        SendMail(WideString(), AnsiToWide(WideToAnsi(note)), fileName, {}, {}, {}, {});
+        SendMail(WideString(),
+                 AnsiToWide(WideToAnsi(SavedFileMailNote(description))),
+                 fileName,
+                 {},
+                 {},
+                 {},
+                 {});
     }
     return result;
 }

@@ -1,11 +1,14 @@
+#include "app/desktop/MainWindowRoutines.h"
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TVTObjectTree.h"
 #include "app/mainwindow/logic/CombiInstrumentRules.h"
+#include "app/mainwindow/logic/TRecentFiles.h"
 #include "app/registrations/CatalogueFakes.h"
 #include "app/registrations/ObjectCatalogue.h"
 #include "app/registrations/ui/TAvailableSignalsMenu.h"
 #include "app/startup/TParamStrings.h"
+#include "chunkfiles/ui/IFFFileDialogs.h"
 #include "common/AppIni.h"
 #include "common/RangeVariant.h"
 #include "common/TAppFolders.h"
@@ -43,11 +46,11 @@
 #include "ui/base/TObjectPickerDialog.h"
 #include "ui/base/TObjectSelectFrm.h"
 
-#include <QPlainTextEdit>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -406,6 +409,72 @@ TEST_F(TKLVMainFormObjectsTest, TheExportCommandSavesTheSelectedObjectsThroughTh
     TJxMenuItemEx without;
     Form().BuildObjectMenu(without, {source1}, u"ObjectTree.PopupMenu.");
     EXPECT_EQ(FindEntry(without, UITexts.GetItem(0x1001C9)), nullptr);
+}
+
+TEST_F(TKLVMainFormObjectsTest, ExportIsNotOfferedForProtectedData)
+{
+    auto *protectedSource = CreateObject<TSourceSignalGenerator>();
+    const TComPtr<IInterface> source(protectedSource->Self());
+    auto &format = static_cast<TRecordingDataFormat &>(
+        DataFileFormats().Add(std::make_unique<TRecordingDataFormat>()));
+    const auto offered = [this, &source] {
+        TJxMenuItemEx menu;
+        Form().BuildObjectMenu(menu, {source}, u"ObjectTree.PopupMenu.");
+        return FindEntry(menu, UITexts.GetItem(0x1001C9)) != nullptr;
+    };
+    EXPECT_TRUE(offered());
+    protectedSource->SetDataProtectionKind(1);
+    EXPECT_FALSE(offered());
+    DataFileFormats().Remove(&format);
+}
+
+TEST_F(TKLVMainFormObjectsTest, SaveObjectsWritesTheSelectedObjectsAndLoadObjectsOffersTheirClass)
+{
+    const auto make = [](auto *object) { return TComPtr<IInterface>(object->Self()); };
+    const TComPtr<IInterface> source1 = make(CreateObject<TSourceSignalGenerator>());
+    const TComPtr<IInterface> source2 = make(CreateObject<TSourceSignalGenerator>());
+    const std::filesystem::path path = FFolder / "pair.jxo";
+    testing::TScriptedDialogs dialogs;
+    dialogs.OnCheckSaveDialog = [&](TCheckSaveDialogRequest &request) {
+        EXPECT_EQ(request.Dialog.Description(), UITexts.GetItem(0x1001A3));
+        EXPECT_FALSE(request.Dialog.Checked());
+        request.Dialog.selectFile(QString::fromStdString(path.string()));
+        request.Dialog.SetChecked(true);
+        return true;
+    };
+    TJxMenuItemEx menu;
+    Form().BuildObjectMenu(menu, {source1, source2}, u"ObjectTree.PopupMenu.");
+    TJxMenuItemEx *save = FindEntry(menu, UITexts.GetItem(0x1001E3));
+    ASSERT_NE(save, nullptr);
+    save->Click();
+    const TOwned<TIFFStream> iff = OpenIFFFileToRead(Utf8ToWide(path.string()));
+    ASSERT_NE(iff, nullptr);
+    const PChunkItem group = iff->Root()->pDeeper;
+    EXPECT_EQ(group->sTypeID, TFourChars::FromText("OBGP"));
+    EXPECT_EQ(iff->FindChunkIn(group, TFourChars::FromText("DESC"), 1), nullptr);
+    std::uint32_t options = 0;
+    EXPECT_TRUE(iff->ReadChunkFrom(group, TFourChars::FromText("SAVO"), &options, 4));
+    EXPECT_EQ(options, 0x1000U);
+    EXPECT_EQ(Form().RecentFiles().Items().front(), Utf8ToWide(path.string()));
+
+    // Loading settings into a source offers the forms of its class only.
+    bool asked = false;
+    dialogs.OnIFFOpenDialog = [&](TIFFOpenDialogRequest &request) {
+        asked = true;
+        request.Dialog.Preview(Utf8ToWide(path.string()));
+        const TNodeArray nodes = request.Dialog.IFFTree().GetSelectableNodes();
+        EXPECT_EQ(nodes.size(), 2U);
+        for (const TIFFTreeNode *node : nodes) {
+            EXPECT_EQ(node->Chunk->sTypeID, TFourChars::FromText("SRC "));
+        }
+        return false;
+    };
+    TJxMenuItemEx loadMenu;
+    Form().BuildObjectMenu(loadMenu, {source1}, u"ObjectTree.PopupMenu.");
+    TJxMenuItemEx *load = FindEntry(loadMenu, UITexts.GetItem(0x1000B6));
+    ASSERT_NE(load, nullptr);
+    load->Click();
+    EXPECT_TRUE(asked);
 }
 
 TEST_F(TKLVMainFormObjectsTest, TheInformationCommandOfADeviceShowsItsInformation)

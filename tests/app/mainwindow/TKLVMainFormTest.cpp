@@ -1536,8 +1536,20 @@ TEST_F(TKLVMainFormTest, WithOnlyItsOwnCommandsTheMenuBarShowsExitAndItClosesThe
                                                    "tbiHelp"}));
         QMenu &file = *form.MainMenu().Item("tbiFile")->SubItems();
         EXPECT_EQ(ShownEntries(file),
-                  (std::vector<std::string>{
-                      "FAcPageSetup", "FAcPrintDialog", "FAcPrintPreview", "-", "FAcExit"}));
+                  (std::vector<std::string>{"FAcLoad",
+                                            "FAcReload",
+                                            "-",
+                                            "FAcSaveDesktop",
+                                            "FAcSaveDesktopAs",
+                                            "FAcEmail",
+                                            "-",
+                                            "FAcCloseFile",
+                                            "-",
+                                            "FAcPageSetup",
+                                            "FAcPrintDialog",
+                                            "FAcPrintPreview",
+                                            "-",
+                                            "FAcExit"}));
         QAction *exit = file.actions().back();
         ASSERT_EQ(exit->objectName(), QStringLiteral("FAcExit"));
         EXPECT_TRUE(exit->isEnabled());

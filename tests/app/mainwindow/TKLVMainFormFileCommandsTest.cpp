@@ -1,0 +1,273 @@
+#include "app/desktop/DesktopFile.h"
+#include "app/desktop/MainWindowRoutines.h"
+#include "app/mainwindow/TKLVMainForm.h"
+#include "app/mainwindow/TMainActions.h"
+#include "app/mainwindow/TMainMenuBar.h"
+#include "app/mainwindow/logic/TRecentFiles.h"
+#include "app/mainwindow/logic/TRecentFilesCheck.h"
+#include "app/startup/TParamStrings.h"
+#include "chunkfiles/IFFTreeRules.h"
+#include "chunkfiles/ui/IFFFileDialogs.h"
+#include "common/AppIni.h"
+#include "common/RangeVariant.h"
+#include "common/TAppFolders.h"
+#include "common/TUsageStatistics.h"
+#include "common/TextTable.h"
+#include "common/tasks/TJxThreadPool.h"
+#include "common/tasks/TaskPool.h"
+#include "display/graph/TDXGraph.h"
+#include "instruments/InstrumentsRegistration.h"
+#include "instruments/devicelist/TDeviceList.h"
+#include "platform/messages/CurrentMessageLoop.h"
+#include "platform/messages/TManualMessageLoop.h"
+#include "support/CatalogueTexts.h"
+#include "support/NoKeepAwake.h"
+#include "support/RecordingShellService.h"
+#include "support/ScopedEnvironment.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TemporaryFolder.h"
+#include "ui/base/TJXAction.h"
+#include "ui/base/TJxImageList.h"
+#include "ui/base/TTBOwnMenuItem.h"
+
+#include <QMenu>
+
+#include <atomic>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace kelvara {
+namespace {
+
+// The main window with an empty setup, a task pool for the recent files' check and
+// scripted dialogs; desktops go into the test's folder.
+class TKLVMainFormFileCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::FillTextTablesFromCatalogue();
+        BuildFileFilters();
+        RegisterRangeVariantType();
+        SetCurrentMessageLoop(&FLoop);
+        StartTaskPool(FLoop, 2);
+        TaskPool()->OnIdle = [this](TJxThreadPool &) { ++FIdle; };
+        RegisterInstruments(std::make_unique<testing::TNoKeepAwake>());
+        InitializeGlobalImages();
+        InitializeDisplayGraph();
+        CreateUsageStatistics(u"test");
+        SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
+        std::filesystem::create_directories(FFolder / "home");
+        FHome.emplace("HOME", (FFolder / "home").string());
+        FDataHome.emplace("XDG_DATA_HOME", (FFolder / "data").string());
+        FreeAppFolders();
+        FreeAppParamStrings();
+        SetProcessArguments({u"kelvara"});
+        FForm.emplace(FLoop);
+        FForm->show();
+        FLoop.ProcessMessages();
+    }
+    void TearDown() override
+    {
+        FForm.reset();
+        StopTaskPool();
+        FreeAppParamStrings();
+        FreeDeviceList();
+        FreeUsageStatistics();
+        FinalizeAppIni();
+        FinalizeDisplayGraph();
+        FinalizeGlobalImages();
+        UnregisterInstruments();
+        SetCurrentMessageLoop(nullptr);
+        FHome.reset();
+        FDataHome.reset();
+        FreeAppFolders();
+    }
+
+    TKLVMainForm &Form() { return *FForm; }
+    TJXAction &Action(std::string_view name) { return *Form().Actions().Find(name); }
+    WideString Name(const std::string &name) const { return Utf8ToWide((FFolder / name).string()); }
+    WideString SettingsFile(const std::string &stem) const
+    {
+        return Name(stem + "." + WideToUtf8(UITexts.GetItem(0x100009)));
+    }
+    // The save dialog chooses `file` with the memo as it found it.
+    void ChooseOnSave(const WideString &file)
+    {
+        FDialogs.OnCheckSaveDialog = [this, file](TCheckSaveDialogRequest &request) {
+            FSeenMemo = request.Dialog.Description();
+            FSeenFile = request.Dialog.FileName();
+            FSaveDialogs++;
+            request.Dialog.selectFile(QString::fromStdU16String(file));
+            return true;
+        };
+    }
+    static TDesktopFields Fields(const WideString &file, bool &hasDescription)
+    {
+        const TOwned<TIFFStream> iff = OpenIFFFileToRead(file);
+        EXPECT_NE(iff, nullptr);
+        if (iff == nullptr) {
+            return {};
+        }
+        const PChunkItem desk = iff->Root()->pDeeper;
+        hasDescription = iff->FindChunkIn(desk, TFourChars::FromText("DESC"), 1) != nullptr;
+        return ReadDesktopFields(iff.get(), desk);
+    }
+    // Runs the existence checks the menu started and takes their results.
+    void FinishChecks()
+    {
+        while (FIdle.load() == 0) {
+            FLoop.ProcessMessages();
+        }
+        FLoop.ProcessMessages();
+    }
+
+    testing::TTemporaryFolder FFolder;
+    TManualMessageLoop FLoop;
+    testing::TScriptedDialogs FDialogs;
+    std::optional<testing::TScopedEnvironment> FHome;
+    std::optional<testing::TScopedEnvironment> FDataHome;
+    std::optional<TKLVMainForm> FForm;
+    std::atomic<int> FIdle{0};
+    WideString FSeenMemo;
+    WideString FSeenFile;
+    int FSaveDialogs = 0;
+};
+
+TEST_F(TKLVMainFormFileCommandsTest, SaveAsksForAHiddenFileAndLeavesTheDefaultDescriptionOut)
+{
+    // A desktop loaded from a template is hidden: Save asks, offering no name.
+    Form().UpdateDesktopCaption(Name("plan.jxt"), u"", 0, /*isHiddenFile=*/true);
+    const WideString file = SettingsFile("first");
+    ChooseOnSave(file);
+    Action("FAcSaveDesktop").trigger();
+    EXPECT_EQ(FSaveDialogs, 1);
+    EXPECT_EQ(FSeenFile.find(u"plan"), WideString::npos);
+    EXPECT_EQ(FSeenMemo, UITexts.GetItem(0x1001A3));
+    bool hasDescription = true;
+    EXPECT_EQ(Fields(file, hasDescription).Description, u"");
+    EXPECT_FALSE(hasDescription);
+    EXPECT_EQ(Form().DesktopFileInfo().wsFileName, file);
+    EXPECT_FALSE(Form().DesktopFileInfo().bIsHiddenFile);
+
+    // Now named and writable: a plain Save asks nothing, keeps the description and drops
+    // "no measured data".
+    FDialogs.OnCheckSaveDialog = nullptr;
+    Form().UpdateDesktopCaption(file, u"Bench 3", 0x1001, false);
+    Action("FAcSaveDesktop").trigger();
+    EXPECT_EQ(FSaveDialogs, 1);
+    const TDesktopFields fields = Fields(file, hasDescription);
+    EXPECT_EQ(fields.Description, u"Bench 3");
+    EXPECT_EQ(fields.SaveOptions, 0x0001U);
+
+    // Save as always asks, starting from the name without its extension.
+    ChooseOnSave(SettingsFile("second"));
+    Action("FAcSaveDesktopAs").trigger();
+    EXPECT_EQ(FSaveDialogs, 2);
+    EXPECT_EQ(FSeenMemo, u"Bench 3");
+    EXPECT_EQ(Form().DesktopFileInfo().wsFileName, SettingsFile("second"));
+    EXPECT_TRUE(std::filesystem::exists(WideToUtf8(SettingsFile("second"))));
+
+    // Cancelled: nothing is written.
+    FDialogs.OnCheckSaveDialog = [](TCheckSaveDialogRequest &) { return false; };
+    Action("FAcSaveDesktopAs").trigger();
+    EXPECT_EQ(Form().DesktopFileInfo().wsFileName, SettingsFile("second"));
+}
+
+TEST_F(TKLVMainFormFileCommandsTest, SaveAndEmailHandsTheSavedFileToTheMailProgram)
+{
+    testing::TShellServiceScope shell;
+    const WideString file = SettingsFile("mailed");
+    ChooseOnSave(file);
+    Form().UpdateDesktopCaption(WideString(), u"Engine", 0, false);
+    Action("FAcEmail").trigger();
+    EXPECT_TRUE(std::filesystem::exists(WideToUtf8(file)));
+    EXPECT_EQ(shell.Service().Requests,
+              std::vector<std::string>{"mail |Automatically generated email message.\r\n\r\n"
+                                       + WideToUtf8(UITexts.GetItem(0x1001A3)) + ":\r\n\r\nEngine|"
+                                       + WideToUtf8(file) + "|"});
+}
+
+TEST_F(TKLVMainFormFileCommandsTest, ReloadFollowsTheCurrentFileAndARecentEntryLoadsItsFile)
+{
+    QMenu &fileMenu = *Form().MainMenu().Item("tbiFile")->SubItems();
+    const auto item = [&fileMenu](const char *name) -> QAction * {
+        for (QAction *entry : fileMenu.actions()) {
+            if (entry->objectName() == QLatin1String(name) && entry->isVisible()) {
+                return entry;
+            }
+        }
+        return nullptr;
+    };
+    for (const char *name : {"FAcLoad", "FAcSaveDesktop", "FAcSaveDesktopAs", "FAcCloseFile"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(item(name), nullptr);
+        EXPECT_TRUE(item(name)->isEnabled());
+    }
+    ASSERT_NE(item("FAcReload"), nullptr);
+    EXPECT_FALSE(item("FAcReload")->isEnabled());
+
+    const WideString file = SettingsFile("bench");
+    ChooseOnSave(file);
+    Action("FAcSaveDesktopAs").trigger();
+    EXPECT_TRUE(item("FAcReload")->isEnabled());
+    Action("FAcReload").trigger();
+    EXPECT_EQ(Form().DesktopFileInfo().wsFileName, file);
+    Action("FAcCloseFile").trigger();
+    EXPECT_FALSE(Action("FAcReload").isEnabled());
+    EXPECT_EQ(Form().DesktopFileInfo().wsFileName, u"");
+
+    // The saved file heads the recent files; its entry waits for the existence check that
+    // opening the File menu starts.
+    ASSERT_EQ(Form().RecentFiles().Items(), std::vector<WideString>{file});
+    std::vector<QAction *> entries = Form().RecentFileEntries();
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_FALSE(entries.front()->isEnabled());
+    emit fileMenu.aboutToShow();
+    FinishChecks();
+    entries = Form().RecentFileEntries();
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_TRUE(entries.front()->isEnabled());
+    EXPECT_TRUE(fileMenu.actions().contains(entries.front()));
+    entries.front()->trigger();
+    EXPECT_EQ(Form().DesktopFileInfo().wsFileName, file);
+    EXPECT_TRUE(Action("FAcReload").isEnabled());
+    EXPECT_TRUE(std::any_of(
+        GlobalUsageStatistics().Traces().begin(),
+        GlobalUsageStatistics().Traces().end(),
+        [](const WideString &line) { return line.ends_with(u"|MainMenu.File.OpenRecent"); }));
+}
+
+TEST_F(TKLVMainFormFileCommandsTest, LoadOffersTheOwnFilesAndLoadsThePickedDesktop)
+{
+    const WideString file = SettingsFile("picked");
+    ChooseOnSave(file);
+    Form().UpdateDesktopCaption(WideString(), u"Described", 0, false);
+    Action("FAcSaveDesktopAs").trigger();
+    Action("FAcCloseFile").trigger();
+
+    FDialogs.OnIFFOpenDialog = [&](TIFFOpenDialogRequest &request) {
+        const QStringList filters = request.Dialog.nameFilters();
+        EXPECT_EQ(filters.size(), 8);
+        request.Dialog.Preview(file);
+        request.Dialog.IFFTree().SelectNode(nullptr);
+        const bool closed = request.Dialog.CanClose(file);
+        request.Dialog.selectNameFilter(filters.value(1));
+        return closed;
+    };
+    Action("FAcLoad").trigger();
+    EXPECT_EQ(Form().DesktopFileInfo().wsFileName, file);
+    EXPECT_EQ(Form().DesktopFileInfo().wsDescription, u"Described");
+    EXPECT_TRUE(Action("FAcReload").isEnabled());
+
+    // The chosen filter is offered first next time.
+    FDialogs.OnIFFOpenDialog = [](TIFFOpenDialogRequest &request) {
+        EXPECT_EQ(request.Dialog.selectedNameFilter(), request.Dialog.nameFilters().value(1));
+        return false;
+    };
+    Action("FAcLoad").trigger();
+}
+
+} // namespace
+} // namespace kelvara

@@ -463,6 +463,7 @@ void TKLVMainForm::BuildActionsAndMenus()
     CreateCombiActions();
     CreateSettingsAndHelpActions();
     CreatePrintActions();
+    CreateQuickFunctionActions();
 }
 
 void TKLVMainForm::BuildMenuBar()
@@ -471,6 +472,7 @@ void TKLVMainForm::BuildMenuBar()
         new TMainMenuBar(*FMenuBarControl, *FActions, FMRUEmbedded, FRecentFiles->MaxCount() > 0);
     FMainMenu->OnFileMenuPopup = [this] { FileMenuPopup(); };
     FMainMenu->OnInstrumentMenuPopup = [this] { InstrumentMenuPopup(); };
+    ConnectQuickMenus();
 }
 
 void TKLVMainForm::ExitExecute()

@@ -250,6 +250,29 @@ TEST_F(TKLVMainFormQuickTest, TimeGraphOfFourChannelsPutsTheFirstHalfLeft)
     EXPECT_TRUE(ChannelsOn(*second, TObjectPosition::opRight).empty());
 }
 
+TEST_F(TKLVMainFormQuickTest, XYGraphOfChannelsOneAndTwoAndTabbedScalesBeyondEightChannels)
+{
+    IInstrument &pair = ActiveScope(2);
+    Form().QuickFunctionExecute(2);
+    TDXGraph *graph = View().SelectedGraph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->GraphType(), gtXY);
+    ASSERT_EQ(graph->LineCount(), 1);
+    TSinkLine &line = *graph->GetLine(0);
+    ASSERT_EQ(line.GetSourceCount(), 2);
+    EXPECT_EQ(Identity(line.GetSource(0).Get()), Identity(Channel(pair, 0).Get()));
+    EXPECT_EQ(Identity(line.GetSource(1).Get()), Identity(Channel(pair, 1).Get()));
+
+    IInstrument &many = ActiveScope(12);
+    SetChannelsEnabled(many, true);
+    Form().QuickFunctionExecute(1);
+    graph = View().SelectedGraph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->LineCount(), 8) << "at most eight channels by default";
+    EXPECT_TRUE(graph->LeftScales().Tabbed());
+    EXPECT_TRUE(graph->RightScales().Tabbed());
+}
+
 TEST_F(TKLVMainFormQuickTest, SpectrumGraphAndMeterOfTheUsedChannels)
 {
     IInstrument &scope = ActiveScope(2);

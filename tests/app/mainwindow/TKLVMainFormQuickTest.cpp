@@ -23,6 +23,7 @@
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
+#include "platform/rtl/Exception.h"
 #include "processing/blocks/BlockMarkers.h"
 #include "processing/blocks/TIOArithmetic.h"
 #include "processing/blocks/TIODataCollector.h"
@@ -35,9 +36,11 @@
 #include "signals/ISource.h"
 #include "signals/TActiveSignals.h"
 #include "signals/TAvailableSignals.h"
+#include "signals/TCustomSink.h"
 #include "support/CatalogueTexts.h"
 #include "support/NoKeepAwake.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TemporaryFolder.h"
 #include "ui/base/AppUIItems.h"
 #include "ui/base/QtTexts.h"
@@ -54,6 +57,18 @@
 
 namespace kelvara {
 namespace {
+
+// A meter whose connections fail.
+class TRefusingMeter : public TCustomSink
+{
+public:
+    static constexpr TGUID ClassGUID() noexcept { return TSinkMeter::ClassGUID(); }
+    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    std::int32_t ConnectSource(ISource *) override { throw Exception(u"no meter today"); }
+
+protected:
+    TCustomSignal *NewInstance() const override { return CreateObject<TRefusingMeter>(); }
+};
 
 class TKLVMainFormQuickTest : public ::testing::Test
 {
@@ -77,7 +92,7 @@ protected:
         bindings.Signals.emplace("TIODataCollector", SignalClassOf<TIODataCollector>());
         bindings.Signals.emplace("TIOAddSubtract", SignalClassOf<TIOAddSubtract>());
         bindings.Signals.emplace("TIOMultiplyDivide", SignalClassOf<TIOMultiplyDivide>());
-        bindings.Signals.emplace("TSinkMeter", SignalClassOf<TSinkMeter>());
+        bindings.Signals.emplace("TSinkMeter", MeterClass());
         // Logarithmic spectrum scales put a logarithm block in front of their lines.
         bindings.Signals.emplace("TIOLog", SignalClassOf<TIOLog>());
         RegisterObjectCatalogue(bindings);
@@ -115,6 +130,8 @@ protected:
         FreeAppFolders();
         DoneUnitTexts();
     }
+
+    virtual TSignalClass MeterClass() const { return SignalClassOf<TSinkMeter>(); }
 
     TKLVMainForm &Form() { return *FForm; }
     TDXView &View() { return *Form().View(); }
@@ -412,6 +429,29 @@ TEST_F(TKLVMainFormQuickTest, WithoutAnActiveInstrumentOnlyTheNewGraphActs)
     Quick(0).trigger();
     EXPECT_EQ(View().GraphCount(), graphs + 1);
     EXPECT_TRUE(Traced(u"MainMenu.QuickFunctions.GraphNew"));
+}
+
+class TKLVMainFormQuickMeterFailureTest : public TKLVMainFormQuickTest
+{
+protected:
+    TSignalClass MeterClass() const override { return SignalClassOf<TRefusingMeter>(); }
+};
+
+TEST_F(TKLVMainFormQuickMeterFailureTest, AMeterThatCannotConnectIsReportedAndStays)
+{
+    ActiveScope(2);
+    testing::TScriptedDialogs dialogs;
+    TJXAction &meter = Quick(5);
+    ASSERT_TRUE(meter.isEnabled());
+    meter.trigger();
+    ASSERT_EQ(dialogs.Messages.size(), 1U);
+    EXPECT_NE(dialogs.Messages[0].Text.find(u"no meter today"), WideString::npos);
+    bool kept = false;
+    TActiveSignals &active = GetActiveSignals();
+    for (std::int32_t i = 0; i < active.GetCount(); ++i) {
+        kept = kept || active.GetSignal(i)->GetClassGUID() == TSinkMeter::ClassGUID();
+    }
+    EXPECT_TRUE(kept) << "what was built before the failure stays";
 }
 
 } // namespace

@@ -467,6 +467,7 @@ void TKLVMainForm::BuildActionsAndMenus()
     CreatePrintActions();
     CreateLookSchemeActions();
     CreateFileActions();
+    CreateQuickFunctionActions();
 }
 
 void TKLVMainForm::BuildMenuBar()
@@ -476,6 +477,7 @@ void TKLVMainForm::BuildMenuBar()
     FMainMenu->OnFileMenuPopup = [this] { FileMenuPopup(); };
     FMainMenu->OnInstrumentMenuPopup = [this] { InstrumentMenuPopup(); };
     CreateRecentFilesMenu();
+    ConnectQuickMenus();
 }
 
 void TKLVMainForm::ExitExecute()

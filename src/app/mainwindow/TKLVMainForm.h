@@ -68,6 +68,7 @@ class TProgramHelp;
 struct TSeriesView;
 class IInstrument;
 class IInterface;
+class IMIMO;
 class IJxInterfaceItemList;
 class TCustomDeviceListItem;
 class TDbgLogHost;
@@ -356,6 +357,28 @@ public:
     TRecentFilesCheck &RecentFilesCheck() const noexcept { return *FRecentFilesCheck; }
     // The entries of the recent files, newest first (also while not placed in the File menu).
     std::vector<QAction *> RecentFileEntries() const;
+    // The quick functions (TKLVMainFormQuick.cpp): one-click set-ups around the active
+    // instrument, the commands FAcQuickFunctions by their Tag (QuickFunctionTable). Items 1
+    // to 8 do nothing without an active instrument; 9 to 14 show or take away a math channel
+    // of channels 1 and 2. What they make joins the active signals.
+    void QuickFunctionExecute(std::int32_t index);
+    void ToggleMathChannel(std::int32_t index);
+    // The math block of quick function `index` on channels 1 and 2 of the active
+    // instrument; nil when none (or no such function).
+    TComPtr<IMIMO> FindQuickMathBlock(std::int32_t index) const;
+    // Some graph shows that block's output as a line of its own.
+    bool QuickMathChannelShown(std::int32_t index) const;
+    // The instrument streams and the recorder's command is enabled.
+    bool QuickTransientRecording(IInstrument &instrument) const;
+    void CreateQuickFunctionActions();
+    // After the menu bar exists: the Tools menu refreshes the math marks when it opens.
+    void ConnectQuickMenus();
+    void QuickSpectrumLine(TDXGraph &graph, IInstrument &instrument, std::int32_t channel);
+    void QuickTransientOn(TDXGraph &graph,
+                          IInstrument &instrument,
+                          const std::vector<std::int32_t> &used);
+    void QuickTransientOff(IInstrument &instrument);
+    void QuickMeter(IInstrument &instrument);
 
 protected:
     // A status tip goes to the status bar as one line (StatusBarHintText).
@@ -430,8 +453,8 @@ protected:
     // action manager (and the dock's place among the docks).
     virtual void ClearInstrumentToolbars(IInstrument *instrument);
     // The quick functions follow the active instrument: their enabled and checked states.
-    virtual void UpdateQuickFunctionsEnabled() {}
-    virtual void UpdateQuickFunctionsChecked() {}
+    virtual void UpdateQuickFunctionsEnabled();
+    virtual void UpdateQuickFunctionsChecked();
     // 0x467: asks whether to show the series index FilenameAskLoadIDX of the recording.
     virtual void AskLoadSeriesIndex() {}
     // The action list of the instrument FInstrumentReferences holds at the same index; its

@@ -1532,8 +1532,8 @@ TEST_F(TKLVMainFormTest, WithOnlyItsOwnCommandsTheMenuBarShowsExitAndItClosesThe
                 menus.push_back(action->objectName().toStdString());
             }
         }
-        EXPECT_EQ(menus, (std::vector<std::string>{"tbiFile", "tbiInstrument", "tbiView", "tbiTools",
-                                                   "tbiHelp"}));
+        EXPECT_EQ(menus, (std::vector<std::string>{"tbiFile", "tbiInstrument", "tbiView", "tbiQuick",
+                                                   "tbiTools", "tbiHelp"}));
         QMenu &file = *form.MainMenu().Item("tbiFile")->SubItems();
         EXPECT_EQ(ShownEntries(file),
                   (std::vector<std::string>{"FAcLoad",
@@ -1696,14 +1696,15 @@ TEST_F(TKLVMainFormTest, TheViewCommandsAndTheDockPopupShowAndHideTheMainToolbar
     TToolbarDock &dock = form.MainDock();
     const TDockBoundLines lines = dblTop | dblLeft | dblRight;
 
-    // The menu bar, the File toolbar (print) and the View toolbar stand in the dock; the other
-    // toolbars have no command yet and take no room, the series navigation toolbar is hidden.
+    // The menu bar, the File toolbar (print), the View and the Quick functions toolbars stand
+    // in the dock; the other toolbars have no command yet and take no room, the series
+    // navigation toolbar is hidden.
     ASSERT_EQ(&form.StandardToolbar(0), &form.MenuBarControl());
     EXPECT_TRUE(dock.Contains(form.MenuBarControl()));
     EXPECT_FALSE(form.MenuBarControl().isHidden());
     EXPECT_FALSE(form.StandardToolbar(2).isHidden());
     EXPECT_FALSE(form.StandardToolbar(1).isHidden());
-    EXPECT_TRUE(form.StandardToolbar(3).isHidden());
+    EXPECT_FALSE(form.StandardToolbar(3).isHidden());
     EXPECT_TRUE(form.SeriesIndexToolbar().isHidden());
     EXPECT_EQ(dock.BoundLines(), lines);
 

@@ -21,6 +21,7 @@
 #include "ui/settings/ui/TScopeControlFrame.h"
 #include "ui/settings/ui/TStdMeasurementsFrame.h"
 #include "ui/settings/ui/TSetGraphGeneral.h"
+#include "ui/settings/ui/TToolbarFrame.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -126,6 +127,12 @@ void RegisterSettingsPages()
     RegisterSettingsFrameClass("TMeterAppearanceFrame", &NewSettingsFrame<TMeterAppearanceFrame>);
     RegisterSettingsFrameClass("TSetGraphGeneral", &NewSettingsFrame<TSetGraphGeneral>);
     RegisterSettingsFrameClass("TCursorWindowFrame", &NewSettingsFrame<TCursorWindowFrame>);
+    RegisterSettingsFrameClass("TToolbarFrameInstrument", &NewSettingsFrame<TToolbarFrameInstrument>);
+    RegisterSettingsFrameClass("TToolbarFrameChannel", &NewSettingsFrame<TToolbarFrameChannel>);
+    RegisterSettingsFrameClass("TToolbarFrameGeneratorTop",
+                               &NewSettingsFrame<TToolbarFrameGeneratorTop>);
+    RegisterSettingsFrameClass("TToolbarFrameGeneratorBottom",
+                               &NewSettingsFrame<TToolbarFrameGeneratorBottom>);
 }
 
 } // namespace kelvara

@@ -433,6 +433,12 @@ protected:
     // entered in the device list at the demonstration location.
     virtual void CreateDemoInstruments();
 
+    // The toolbar pages applied to every instrument dock (TKLVMainFormToolbarPages.cpp):
+    // the instrument and channel layouts.
+    void ApplyInstrumentToolbarLayout(TSettingsFrame &frame);
+    void ApplyChannelToolbarLayout(TSettingsFrame &frame);
+    std::vector<QWidget *> InstrumentDockWidgets() const;
+
 private:
     class TMessages;
     class TDesktopHost;

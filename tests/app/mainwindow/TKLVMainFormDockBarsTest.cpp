@@ -45,6 +45,7 @@
 #include "foundation/TCustomObjectAttachment.h"
 #include "ui/schemes/ToolbarLayouts.h"
 #include "app/mainwindow/logic/InstrumentDockRules.h"
+#include "ui/settings/ui/TToolbarFrame.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -90,6 +91,8 @@ public:
     using TKLVMainForm::InstrumentToolbarPopupMenu;
     using TKLVMainForm::InstrumentActionList;
     using TKLVMainForm::InstrumentUserItems;
+    using TKLVMainForm::ApplyInstrumentToolbarLayout;
+    using TKLVMainForm::ApplyChannelToolbarLayout;
     using TKLVMainForm::TKLVMainForm;
 };
 
@@ -678,6 +681,46 @@ TEST(InstrumentToolbarsTest, AnActionsToolbarItemShowsTheActionAndRunsIt)
     EXPECT_EQ(runs, 1);
     action.setEnabled(false);
     EXPECT_FALSE(button->isEnabled());
+}
+
+TEST_F(TKLVMainFormDockBarsTest, TheLayoutPagesReachTheirToolbarsOfEveryDock)
+{
+    TDockBarsForm &form = Start();
+    TToolbarDock *dock = form.InstrumentDock(0);
+    ASSERT_NE(dock, nullptr);
+    // A quick-setup toolbar with its one item.
+    auto *quick = new QToolBar;
+    quick->setProperty("Tag", QuickSetupToolbarTag);
+    auto *quickItem = new QAction(quick);
+    quickItem->setObjectName(QStringLiteral("QuickSetup"));
+    quick->addAction(quickItem);
+    dock->AddToolbar(*quick, 1, 0);
+    dock->SetToolbarVisible(*quick, true);
+
+    TToolbarFrameChannel channelPage;
+    channelPage.SetCurrentSelection(u"ScopeCoupling");
+    form.ApplyChannelToolbarLayout(channelPage);
+    const std::vector<QToolBar *> bars = ToolbarsByTag(*dock);
+    ASSERT_EQ(bars.size(), 4U);
+    EXPECT_EQ(bars[0], quick);
+    EXPECT_EQ(ItemNames(*quick), (std::vector<QString>{QStringLiteral("QuickSetup")}));
+    EXPECT_FALSE(quick->isHidden());
+    EXPECT_EQ(ItemNames(*bars[1]), (std::vector<QString>{QStringLiteral("TItemScopeLabelName")}));
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(ItemNames(*bars[static_cast<std::size_t>(c) + 2]),
+                  (std::vector<QString>{QStringLiteral("Ch%1_ScopeCoupling").arg(c)}));
+    }
+    TToolbarItemStore &holder = *form.InstrumentUserItems(0);
+    EXPECT_NE(holder.FindItem(QStringLiteral("Ch1_TItemScopeName")), nullptr);
+
+    // An empty instrument layout hides the instrument toolbar; its item goes back.
+    TToolbarFrameInstrument instrumentPage;
+    instrumentPage.SetCurrentSelection(u"");
+    form.ApplyInstrumentToolbarLayout(instrumentPage);
+    EXPECT_TRUE(bars[1]->actions().isEmpty());
+    EXPECT_TRUE(bars[1]->isHidden());
+    EXPECT_NE(holder.FindItem(QStringLiteral("TItemScopeLabelName")), nullptr);
+    EXPECT_EQ(ItemNames(*bars[2]), (std::vector<QString>{QStringLiteral("Ch0_ScopeCoupling")}));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -437,6 +438,11 @@ protected:
     // the instrument and channel layouts.
     void ApplyInstrumentToolbarLayout(TSettingsFrame &frame);
     void ApplyChannelToolbarLayout(TSettingsFrame &frame);
+    // Puts the layout on every instrument dock's toolbars for whose Tag prefixOf gives the
+    // prefix of the item names.
+    void ApplyDockToolbarLayouts(
+        const WideString &layout,
+        const std::function<std::optional<WideString>(std::int32_t tag)> &prefixOf);
     std::vector<QWidget *> InstrumentDockWidgets() const;
 
 private:

@@ -10,6 +10,8 @@
 #include <QToolBar>
 #include <QVariant>
 
+#include <optional>
+
 namespace kelvara {
 
 namespace {
@@ -32,34 +34,41 @@ std::vector<QWidget *> TKLVMainForm::InstrumentDockWidgets() const
 
 void TKLVMainForm::ApplyInstrumentToolbarLayout(TSettingsFrame &frame)
 {
-    const WideString layout = dynamic_cast<const TToolbarFrame &>(frame).CurrentSelection();
-    const TDocksInUpdate update(InstrumentDockWidgets());
-    for (std::size_t i = 0; i < FInstrumentDocks.size() && i < FInstrumentUserItems.size(); ++i) {
-        for (QWidget *bar : FInstrumentDocks[i]->Toolbars()) {
-            auto *toolbar = qobject_cast<QToolBar *>(bar);
-            if (toolbar != nullptr && TagOf(*toolbar) == InstrumentToolbarTag) {
-                ApplyToolbarLayout(toolbar, FInstrumentUserItems[i].get(), layout, u"");
-                break;
-            }
-        }
-    }
+    ApplyDockToolbarLayouts(dynamic_cast<const TToolbarFrame &>(frame).CurrentSelection(),
+                            [](std::int32_t tag) -> std::optional<WideString> {
+                                if (tag == InstrumentToolbarTag) {
+                                    return WideString();
+                                }
+                                return std::nullopt;
+                            });
 }
 
 void TKLVMainForm::ApplyChannelToolbarLayout(TSettingsFrame &frame)
 {
-    const WideString layout = dynamic_cast<const TToolbarFrame &>(frame).CurrentSelection();
+    // The channel toolbars follow the instrument toolbar (tag 0) in channel order; the
+    // quick-setup toolbar (tag -1) keeps its item.
+    ApplyDockToolbarLayouts(dynamic_cast<const TToolbarFrame &>(frame).CurrentSelection(),
+                            [](std::int32_t tag) -> std::optional<WideString> {
+                                if (tag > 0) {
+                                    return ChannelPrefixedName(u"", tag - 1);
+                                }
+                                return std::nullopt;
+                            });
+}
+
+void TKLVMainForm::ApplyDockToolbarLayouts(
+    const WideString &layout,
+    const std::function<std::optional<WideString>(std::int32_t tag)> &prefixOf)
+{
     const TDocksInUpdate update(InstrumentDockWidgets());
     for (std::size_t i = 0; i < FInstrumentDocks.size() && i < FInstrumentUserItems.size(); ++i) {
         for (QWidget *bar : FInstrumentDocks[i]->Toolbars()) {
             auto *toolbar = qobject_cast<QToolBar *>(bar);
-            // The channel toolbars follow the instrument toolbar (tag 0); the quick-setup
-            // toolbar (tag -1) keeps its item.
-            const std::int32_t tag = toolbar != nullptr ? TagOf(*toolbar) : 0;
-            if (tag > 0) {
-                ApplyToolbarLayout(toolbar,
-                                   FInstrumentUserItems[i].get(),
-                                   layout,
-                                   ChannelPrefixedName(u"", tag - 1));
+            if (toolbar == nullptr) {
+                continue;
+            }
+            if (const std::optional<WideString> prefix = prefixOf(TagOf(*toolbar))) {
+                ApplyToolbarLayout(toolbar, FInstrumentUserItems[i].get(), layout, *prefix);
             }
         }
     }

@@ -435,9 +435,11 @@ protected:
     virtual void CreateDemoInstruments();
 
     // The toolbar pages applied to every instrument dock (TKLVMainFormToolbarPages.cpp):
-    // the instrument and channel layouts.
+    // the instrument and channel layouts, and the instrument toolbars' sizes with the
+    // quick-setup toolbar shown or hidden.
     void ApplyInstrumentToolbarLayout(TSettingsFrame &frame);
     void ApplyChannelToolbarLayout(TSettingsFrame &frame);
+    void ApplyInstrumentToolbarSize(TSettingsFrame &frame);
     // Puts the layout on every instrument dock's toolbars for whose Tag prefixOf gives the
     // prefix of the item names.
     void ApplyDockToolbarLayouts(

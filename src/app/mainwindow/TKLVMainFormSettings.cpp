@@ -111,6 +111,7 @@ void TKLVMainForm::SettingsFrameApply(TSettingsWindow &, TSettingsFrame &frame)
         {"TSetGraphGeneral", &TKLVMainForm::ApplyGraphGeneralFrame},
         {"TToolbarFrameInstrument", &TKLVMainForm::ApplyInstrumentToolbarLayout},
         {"TToolbarFrameChannel", &TKLVMainForm::ApplyChannelToolbarLayout},
+        {"TToolbarSizeInstrumentFrame", &TKLVMainForm::ApplyInstrumentToolbarSize},
     };
     const std::string frameClass = SettingsFrameClassOf(frame);
     for (const auto &[name, branch] : branches) {

@@ -5,6 +5,7 @@
 #include "ui/base/TToolbarItemStore.h"
 #include "ui/schemes/ui/ToolbarSchemes.h"
 #include "ui/settings/ui/TToolbarFrame.h"
+#include "ui/settings/ui/TToolbarSizeFrame.h"
 
 #include <QMenu>
 #include <QToolBar>
@@ -54,6 +55,24 @@ void TKLVMainForm::ApplyChannelToolbarLayout(TSettingsFrame &frame)
                                 }
                                 return std::nullopt;
                             });
+}
+
+void TKLVMainForm::ApplyInstrumentToolbarSize(TSettingsFrame &frame)
+{
+    const auto &page = dynamic_cast<const TToolbarSizeInstrumentFrame &>(frame);
+    const TDocksInUpdate update(InstrumentDockWidgets());
+    SetInstrumentToolbarIconSize(page.CurrentIconSize());
+    for (const std::unique_ptr<TToolbarDock> &dock : FInstrumentDocks) {
+        SetDockToolbarsTextSize(dock.get(), page.CurrentTextSize());
+        for (QWidget *bar : dock->Toolbars()) {
+            if (TagOf(*bar) == QuickSetupToolbarTag) {
+                dock->SetToolbarVisible(*bar, page.CurrentShowQuickSetup());
+            }
+        }
+    }
+    for (const std::unique_ptr<TToolbarItemStore> &holder : FInstrumentUserItems) {
+        SetToolbarItemsTextSize(holder.get(), page.CurrentTextSize());
+    }
 }
 
 void TKLVMainForm::ApplyDockToolbarLayouts(

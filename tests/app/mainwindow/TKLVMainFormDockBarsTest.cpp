@@ -46,6 +46,10 @@
 #include "ui/schemes/ToolbarLayouts.h"
 #include "app/mainwindow/logic/InstrumentDockRules.h"
 #include "ui/settings/ui/TToolbarFrame.h"
+#include "ui/settings/ui/TToolbarSizeFrame.h"
+#include <QComboBox>
+#include <QCheckBox>
+#include <QSpinBox>
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -93,6 +97,7 @@ public:
     using TKLVMainForm::InstrumentUserItems;
     using TKLVMainForm::ApplyInstrumentToolbarLayout;
     using TKLVMainForm::ApplyChannelToolbarLayout;
+    using TKLVMainForm::ApplyInstrumentToolbarSize;
     using TKLVMainForm::TKLVMainForm;
 };
 
@@ -721,6 +726,35 @@ TEST_F(TKLVMainFormDockBarsTest, TheLayoutPagesReachTheirToolbarsOfEveryDock)
     EXPECT_TRUE(bars[1]->isHidden());
     EXPECT_NE(holder.FindItem(QStringLiteral("TItemScopeLabelName")), nullptr);
     EXPECT_EQ(ItemNames(*bars[2]), (std::vector<QString>{QStringLiteral("Ch0_ScopeCoupling")}));
+}
+
+TEST_F(TKLVMainFormDockBarsTest, TheSizePageGivesTheDocksPicturesTextAndTheQuickSetupToolbar)
+{
+    TDockBarsForm &form = Start();
+    TToolbarDock *dock = form.InstrumentDock(0);
+    ASSERT_NE(dock, nullptr);
+    auto *quick = new QToolBar;
+    quick->setProperty("Tag", QuickSetupToolbarTag);
+    dock->AddToolbar(*quick, 1, 0);
+    dock->SetToolbarVisible(*quick, true);
+
+    TToolbarSizeInstrumentFrame page;
+    page.Load(nullptr);
+    page.cbIconSize->setEditText(QStringLiteral("32"));
+    page.seTextSize->setValue(150);
+    page.chkShowQuickSetup->setChecked(false);
+    page.Apply();
+    form.ApplyInstrumentToolbarSize(page);
+    for (QToolBar *bar : ToolbarsByTag(*dock)) {
+        if (bar == quick) {
+            EXPECT_FALSE(dock->ToolbarVisible(*bar));
+            continue;
+        }
+        EXPECT_EQ(bar->iconSize(), QSize(32, 32));
+        EXPECT_EQ(bar->font().pointSize(), 12);
+    }
+    EXPECT_EQ(InstrumentToolbarImageLists().Width(), 32);
+    SetInstrumentToolbarIconSize(16);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "ui/settings/ui/TStdMeasurementsFrame.h"
 #include "ui/settings/ui/TSetGraphGeneral.h"
 #include "ui/settings/ui/TToolbarFrame.h"
+#include "ui/settings/ui/TToolbarSizeFrame.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -127,6 +128,10 @@ void RegisterSettingsPages()
     RegisterSettingsFrameClass("TMeterAppearanceFrame", &NewSettingsFrame<TMeterAppearanceFrame>);
     RegisterSettingsFrameClass("TSetGraphGeneral", &NewSettingsFrame<TSetGraphGeneral>);
     RegisterSettingsFrameClass("TCursorWindowFrame", &NewSettingsFrame<TCursorWindowFrame>);
+    RegisterSettingsFrameClass("TToolbarSizeInstrumentFrame",
+                               &NewSettingsFrame<TToolbarSizeInstrumentFrame>);
+    RegisterSettingsFrameClass("TToolbarSizeGeneratorFrame",
+                               &NewSettingsFrame<TToolbarSizeGeneratorFrame>);
     RegisterSettingsFrameClass("TToolbarFrameInstrument", &NewSettingsFrame<TToolbarFrameInstrument>);
     RegisterSettingsFrameClass("TToolbarFrameChannel", &NewSettingsFrame<TToolbarFrameChannel>);
     RegisterSettingsFrameClass("TToolbarFrameGeneratorTop",

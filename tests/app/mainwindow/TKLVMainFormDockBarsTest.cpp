@@ -47,6 +47,7 @@
 #include "app/mainwindow/logic/InstrumentDockRules.h"
 #include "ui/settings/ui/TToolbarFrame.h"
 #include "ui/settings/ui/TToolbarSizeFrame.h"
+#include "ui/instrument/TEMFImageListChannels.h"
 #include <QComboBox>
 #include <QCheckBox>
 #include <QSpinBox>
@@ -754,6 +755,12 @@ TEST_F(TKLVMainFormDockBarsTest, TheSizePageGivesTheDocksPicturesTextAndTheQuick
         EXPECT_EQ(bar->font().pointSize(), 12);
     }
     EXPECT_EQ(InstrumentToolbarImageLists().Width(), 32);
+    // The channel name items' connector pictures are of the group.
+    const auto *pictures = dynamic_cast<const TEMFImageListChannels *>(
+        dock->findChild<QObject *>(QStringLiteral("ChannelPictures"), Qt::FindDirectChildrenOnly));
+    ASSERT_NE(pictures, nullptr);
+    EXPECT_EQ(pictures->Count(), 2);
+    EXPECT_EQ(pictures->Width(), 32);
     SetInstrumentToolbarIconSize(16);
 }
 

@@ -36,6 +36,7 @@
 #include "ui/schemes/ToolbarLayouts.h"
 #include "ui/schemes/ui/ToolbarSchemes.h"
 #include "ui/settings/GeneratorDisplayScheme.h"
+#include "ui/settings/SettingsReaders.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -61,7 +62,6 @@ constexpr std::uint32_t JXID_Generator = 1048634;
 constexpr std::uint32_t JXID_ColorScheme = 1049616;
 // The generator toolbars' text size in percent and picture size in pixels, until the
 // settings pages offer them.
-constexpr std::int32_t GeneratorToolbarTextSize = 100;
 constexpr std::int32_t GeneratorIconSize = 24;
 
 constexpr std::u16string_view TopToolbar = u"GeneratorTop";
@@ -305,8 +305,10 @@ void TAWGForm::SetGenerator(IFunctionGenerator *value)
 void TAWGForm::BuildToolbars()
 {
     BeginDockUpdate(FDckTop);
-    SetDockToolbarsTextSize(FDckTop, GeneratorToolbarTextSize);
-    SetDockToolbarsTextSize(FDckBottom, GeneratorToolbarTextSize);
+    // The text size the toolbar-size page saved last.
+    const std::int32_t textSize = GetGeneratorToolbarTextSize();
+    SetDockToolbarsTextSize(FDckTop, textSize);
+    SetDockToolbarsTextSize(FDckBottom, textSize);
     AddGeneratorItems(*FRootItem, FGenerator.Get());
     CreateGeneratorActions(*FActionList, FGenerator.Get());
     if (!FGeneratorToolbarImages) {
@@ -328,7 +330,7 @@ void TAWGForm::BuildToolbars()
     for (TJXAction *scheme : FAcColorSchemes) {
         images->Add(*scheme);
     }
-    SetToolbarItemsTextSize(FRootItem, GeneratorToolbarTextSize);
+    SetToolbarItemsTextSize(FRootItem, textSize);
     std::pair<std::u16string_view, QToolBar *> bars[] = {{TopToolbar, FTbFile},
                                                          {BottomToolbar, FTbControl}};
     for (auto &[name, bar] : bars) {

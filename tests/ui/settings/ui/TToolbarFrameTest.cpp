@@ -5,6 +5,7 @@
 #include "ui/base/TEditForm.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TToolbarItemStore.h"
+#include "generator/ui/GeneratorUIRegistration.h"
 #include "ui/instrument/InstrumentUIRegistration.h"
 #include "ui/schemes/ToolbarLayouts.h"
 #include "ui/schemes/ui/ToolbarCustomizer.h"
@@ -218,6 +219,33 @@ TEST_F(TToolbarFrameTest, TheChannelPageListsTheChannelCommandsByTheirLayoutName
         couplings += name == "ScopeCoupling" || name == "TItemScopeCouplings" ? 1 : 0;
     }
     EXPECT_EQ(couplings, 1) << "one entry stands for the channel's coupling";
+    UnregisterInstrumentUI();
+}
+
+TEST_F(TToolbarFrameTest, EveryFamilyPageListsItsCommandsWithoutShortCuts)
+{
+    RegisterInstrumentUI();
+    RegisterGeneratorUI();
+    const std::vector<std::tuple<std::string, std::u16string_view, std::int32_t>> families{
+        {"TToolbarFrameInstrument", u"Instrument", 803},
+        {"TToolbarFrameChannel", u"Channel", 804},
+        {"TToolbarFrameGeneratorTop", u"GeneratorTop", 1107},
+        {"TToolbarFrameGeneratorBottom", u"GeneratorBottom", 1108},
+    };
+    for (const auto &[frameClass, toolbar, help] : families) {
+        SCOPED_TRACE(frameClass);
+        auto &page = Show<TToolbarFrame>(frameClass, u"");
+        EXPECT_EQ(page.IniIdentifier(), toolbar);
+        EXPECT_EQ(page.GetHelpContext(), help);
+        EXPECT_GT(page.CustomizerForm()->lbCommands->count(), page.CustomizerForm()->FirstItemRow());
+        for (QAction *item : page.Store().actions()) {
+            EXPECT_TRUE(item->shortcut().isEmpty()) << item->objectName().toStdString();
+            if (auto *bound = dynamic_cast<TActionToolbarItem *>(item)) {
+                EXPECT_TRUE(bound->Action()->shortcut().isEmpty());
+            }
+        }
+    }
+    UnregisterGeneratorUI();
     UnregisterInstrumentUI();
 }
 

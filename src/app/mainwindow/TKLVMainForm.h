@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -483,6 +484,19 @@ protected:
     // is fed by a generator that runs at 100000 Hz with amplitude 2 and offset 0, both
     // entered in the device list at the demonstration location.
     virtual void CreateDemoInstruments();
+
+    // The toolbar pages applied to every instrument dock (TKLVMainFormToolbarPages.cpp):
+    // the instrument and channel layouts, and the instrument toolbars' sizes with the
+    // quick-setup toolbar shown or hidden.
+    void ApplyInstrumentToolbarLayout(TSettingsFrame &frame);
+    void ApplyChannelToolbarLayout(TSettingsFrame &frame);
+    void ApplyInstrumentToolbarSize(TSettingsFrame &frame);
+    // Puts the layout on every instrument dock's toolbars for whose Tag prefixOf gives the
+    // prefix of the item names.
+    void ApplyDockToolbarLayouts(
+        const WideString &layout,
+        const std::function<std::optional<WideString>(std::int32_t tag)> &prefixOf);
+    std::vector<QWidget *> InstrumentDockWidgets() const;
 
 private:
     class TMessages;

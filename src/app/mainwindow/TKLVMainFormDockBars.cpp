@@ -37,6 +37,7 @@
 #include "ui/instrument/ScopeActionClasses.h"
 #include "ui/instrument/ScopeItemClasses.h"
 #include "ui/instrument/SettingMenus.h"
+#include "ui/instrument/TEMFImageListChannels.h"
 #include "ui/instrument/TCustomActionScope.h"
 #include "ui/instrument/TCustomItemScope.h"
 #include "ui/instrument/TriggerActionClasses.h"
@@ -338,6 +339,19 @@ void TKLVMainForm::BuildInstrumentToolbars(IInstrument *instrument, std::int32_t
         };
     }
 
+    // The channel name items show their channel's connector in the channel's colour; the
+    // pictures of an earlier build of this dock go.
+    delete dock.findChild<QObject *>(QStringLiteral("ChannelPictures"), Qt::FindDirectChildrenOnly);
+    auto *channelPictures = new TEMFImageListChannels(&dock);
+    channelPictures->setObjectName(QStringLiteral("ChannelPictures"));
+    InstrumentToolbarImageLists().Add(channelPictures);
+    channelPictures->SetInstrument(instrument);
+    auto *channelNameImages = new TActionImages({channelPictures}, channelPictures);
+    channelPictures->OnReSize = [channelNameImages](TJxImageList &) { channelNameImages->Refresh(); };
+    channelPictures->OnPictureChanged = [channelNameImages](TEMFImageListChannels &, std::int32_t) {
+        channelNameImages->Refresh();
+    };
+
     // 9, 10. One holder item per action, by the action's name; the automatic set-up tells the
     // window when it ran.
     for (QAction *action : ManagerActions(manager)) {
@@ -358,13 +372,14 @@ void TKLVMainForm::BuildInstrumentToolbars(IInstrument *instrument, std::int32_t
         holder.AddItem(new TActionToolbarItem(*action, &holder));
     }
 
-    // 11. The plain items show the instrument toolbar pictures; the channel name items keep
-    // theirs (the channel's connector) and show none until a channel picture list binds them.
+    // 11. The plain items show the instrument toolbar pictures, the channel name items their
+    // channel's connector.
     std::u16string buffer;
     for (QAction *item : holder.actions()) {
-        auto *jxItem = dynamic_cast<TJXAction *>(item);
-        if (jxItem != nullptr && ClassNameOf(*item, buffer) != ChannelNameItemClass) {
-            FInstrumentActionImages->Add(*jxItem);
+        if (auto *jxItem = dynamic_cast<TJXAction *>(item)) {
+            (ClassNameOf(*item, buffer) == ChannelNameItemClass ? channelNameImages
+                                                                 : FInstrumentActionImages)
+                ->Add(*jxItem);
         }
     }
     SetToolbarItemsTextSize(&holder, textSize);

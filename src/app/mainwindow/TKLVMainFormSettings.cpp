@@ -54,30 +54,6 @@ void Trace(std::u16string_view name)
     GlobalUsageStatistics().Trace(name);
 }
 
-// Holds the updates of the docks for its life.
-class TDocksInUpdate
-{
-public:
-    explicit TDocksInUpdate(std::vector<QWidget *> docks)
-        : FDocks(std::move(docks))
-    {
-        for (QWidget *dock : FDocks) {
-            BeginDockUpdate(dock);
-        }
-    }
-    ~TDocksInUpdate()
-    {
-        for (QWidget *dock : FDocks) {
-            EndDockUpdate(dock);
-        }
-    }
-    TDocksInUpdate(const TDocksInUpdate &) = delete;
-    TDocksInUpdate &operator=(const TDocksInUpdate &) = delete;
-
-private:
-    std::vector<QWidget *> FDocks;
-};
-
 } // namespace
 
 void TKLVMainForm::CreateSettingsAndHelpActions()
@@ -136,6 +112,9 @@ void TKLVMainForm::SettingsFrameApply(TSettingsWindow &, TSettingsFrame &frame)
         {"TScopeControlFrame", &TKLVMainForm::ApplyScopeControlFrame},
         {"TSetGraphGeneral", &TKLVMainForm::ApplyGraphGeneralFrame},
         {"TGraphDisplayAppearanceFrame", &TKLVMainForm::ApplyGraphDisplayLook},
+        {"TToolbarFrameInstrument", &TKLVMainForm::ApplyInstrumentToolbarLayout},
+        {"TToolbarFrameChannel", &TKLVMainForm::ApplyChannelToolbarLayout},
+        {"TToolbarSizeInstrumentFrame", &TKLVMainForm::ApplyInstrumentToolbarSize},
     };
     const std::string frameClass = SettingsFrameClassOf(frame);
     for (const auto &[name, branch] : branches) {
@@ -160,12 +139,8 @@ void TKLVMainForm::LineColorsApplied(TSettingsFrame &)
 void TKLVMainForm::ApplyGeneralFrame(TSettingsFrame &frame)
 {
     const auto &page = dynamic_cast<const TAppGeneralFrame &>(frame);
-    std::vector<QWidget *> docks;
-    for (const std::unique_ptr<TToolbarDock> &dock : FInstrumentDocks) {
-        docks.push_back(dock.get());
-    }
     // The docks take the new pictures once, when their updates end, also after an error.
-    TDocksInUpdate update(std::move(docks));
+    const TDocksInUpdate update(InstrumentDockWidgets());
     const TShowObjectTree choice = page.CurrentShowObjectTree();
     FHidePanel->SetMinimized(choice == TShowObjectTree::sotNeverSetFileOverrides
                              || choice == TShowObjectTree::sotNever);

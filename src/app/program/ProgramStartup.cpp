@@ -77,6 +77,7 @@
 #include "ui/settings/StdMeasurementSets.h"
 #include "ui/settings/ui/GraphLooks.h"
 #include "ui/settings/ui/TAppUpdatesFrame.h"
+#include "ui/settings/ui/TToolbarSizeFrame.h"
 
 #include <QApplication>
 #include <QFont>
@@ -162,6 +163,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     InitializeGlobalImages();
     SetAppIconSize(ReadIconSize());
     ReadInstrumentToolbarTextSize();
+    ReadToolbarSizes();
     InitializeDisplayGraph();
     RegisterInstrumentUI();
     RegisterGeneratorUI();

@@ -36,6 +36,7 @@
 #include "ui/schemes/ToolbarLayouts.h"
 #include "ui/schemes/ui/ToolbarSchemes.h"
 #include "ui/settings/GeneratorDisplayScheme.h"
+#include "ui/settings/SettingsReaders.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -68,7 +69,6 @@ TGeneratorSettingsCommand &SettingsCommand()
 }
 // The generator toolbars' text size in percent and picture size in pixels, until the
 // settings pages offer them.
-constexpr std::int32_t GeneratorToolbarTextSize = 100;
 constexpr std::int32_t GeneratorIconSize = 24;
 
 constexpr std::u16string_view TopToolbar = u"GeneratorTop";
@@ -339,8 +339,10 @@ void TAWGForm::SetGenerator(IFunctionGenerator *value)
 void TAWGForm::BuildToolbars()
 {
     BeginDockUpdate(FDckTop);
-    SetDockToolbarsTextSize(FDckTop, GeneratorToolbarTextSize);
-    SetDockToolbarsTextSize(FDckBottom, GeneratorToolbarTextSize);
+    // The text size the toolbar-size page saved last.
+    const std::int32_t textSize = GetGeneratorToolbarTextSize();
+    SetDockToolbarsTextSize(FDckTop, textSize);
+    SetDockToolbarsTextSize(FDckBottom, textSize);
     AddGeneratorItems(*FRootItem, FGenerator.Get());
     CreateGeneratorActions(*FActionList, FGenerator.Get());
     if (!FGeneratorToolbarImages) {
@@ -362,7 +364,7 @@ void TAWGForm::BuildToolbars()
     for (TJXAction *scheme : FAcColorSchemes) {
         images->Add(*scheme);
     }
-    SetToolbarItemsTextSize(FRootItem, GeneratorToolbarTextSize);
+    SetToolbarItemsTextSize(FRootItem, textSize);
     std::pair<std::u16string_view, QToolBar *> bars[] = {{TopToolbar, FTbFile},
                                                          {BottomToolbar, FTbControl}};
     for (auto &[name, bar] : bars) {

@@ -25,6 +25,8 @@ constexpr std::int32_t InstrumentToolbarTextSizeStart = 110;
 constexpr std::int32_t ToolbarTextSizeMin = 25;
 constexpr std::int32_t ToolbarTextSizeMax = 1000;
 std::int32_t GInstrumentToolbarTextSize = InstrumentToolbarTextSizeStart;
+constexpr std::int32_t GeneratorToolbarTextSizeStart = 100;
+std::int32_t GGeneratorToolbarTextSize = GeneratorToolbarTextSizeStart;
 
 constexpr std::array<std::u16string_view, 4> ShowObjectTreeTexts{
     u"Always",
@@ -346,6 +348,22 @@ void ReadInstrumentToolbarTextSize()
 {
     SetInstrumentToolbarTextSize(
         ReadIntegerKey(Toolbars, u"Instrument toolbar text size", InstrumentToolbarTextSizeStart));
+}
+
+std::int32_t GetGeneratorToolbarTextSize() noexcept
+{
+    return GGeneratorToolbarTextSize;
+}
+
+void SetGeneratorToolbarTextSize(std::int32_t percent) noexcept
+{
+    GGeneratorToolbarTextSize = std::clamp(percent, ToolbarTextSizeMin, ToolbarTextSizeMax);
+}
+
+void ReadGeneratorToolbarTextSize()
+{
+    SetGeneratorToolbarTextSize(
+        ReadIntegerKey(Toolbars, u"Generator toolbar text size", GeneratorToolbarTextSizeStart));
 }
 
 bool ReadInstrumentShowQuickSetup()

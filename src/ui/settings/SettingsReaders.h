@@ -122,6 +122,12 @@ std::int32_t GetInstrumentToolbarTextSize() noexcept;
 void SetInstrumentToolbarTextSize(std::int32_t percent) noexcept;
 // Start-up: [Toolbars] "Instrument toolbar text size" (default 110) becomes the size.
 void ReadInstrumentToolbarTextSize();
+// The same for the generator window's toolbars: 100 until the start-up read
+// (ReadGeneratorToolbarTextSize, key "Generator toolbar text size", default 100) or the
+// generator's toolbar-size page sets it.
+std::int32_t GetGeneratorToolbarTextSize() noexcept;
+void SetGeneratorToolbarTextSize(std::int32_t percent) noexcept;
+void ReadGeneratorToolbarTextSize();
 // [Toolbars] "InstrumentShowQuickSetup", default true.
 bool ReadInstrumentShowQuickSetup();
 

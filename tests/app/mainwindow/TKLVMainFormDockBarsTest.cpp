@@ -47,6 +47,12 @@
 #include "foundation/TCustomObjectAttachment.h"
 #include "ui/schemes/ToolbarLayouts.h"
 #include "app/mainwindow/logic/InstrumentDockRules.h"
+#include "ui/settings/ui/TToolbarFrame.h"
+#include "ui/settings/ui/TToolbarSizeFrame.h"
+#include "ui/instrument/TEMFImageListChannels.h"
+#include <QComboBox>
+#include <QCheckBox>
+#include <QSpinBox>
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -92,6 +98,9 @@ public:
     using TKLVMainForm::InstrumentToolbarPopupMenu;
     using TKLVMainForm::InstrumentActionList;
     using TKLVMainForm::InstrumentUserItems;
+    using TKLVMainForm::ApplyInstrumentToolbarLayout;
+    using TKLVMainForm::ApplyChannelToolbarLayout;
+    using TKLVMainForm::ApplyInstrumentToolbarSize;
     using TKLVMainForm::TKLVMainForm;
 };
 
@@ -765,6 +774,81 @@ TEST(InstrumentToolbarsTest, AnActionsToolbarItemShowsTheActionAndRunsIt)
     EXPECT_EQ(runs, 1);
     action.setEnabled(false);
     EXPECT_FALSE(button->isEnabled());
+}
+
+TEST_F(TKLVMainFormDockBarsTest, TheLayoutPagesReachTheirToolbarsOfEveryDock)
+{
+    TDockBarsForm &form = Start();
+    TToolbarDock *dock = form.InstrumentDock(0);
+    ASSERT_NE(dock, nullptr);
+    // A quick-setup toolbar with its one item.
+    auto *quick = new QToolBar;
+    quick->setProperty("Tag", QuickSetupToolbarTag);
+    auto *quickItem = new QAction(quick);
+    quickItem->setObjectName(QStringLiteral("QuickSetup"));
+    quick->addAction(quickItem);
+    dock->AddToolbar(*quick, 1, 0);
+    dock->SetToolbarVisible(*quick, true);
+
+    TToolbarFrameChannel channelPage;
+    channelPage.SetCurrentSelection(u"ScopeCoupling");
+    form.ApplyChannelToolbarLayout(channelPage);
+    const std::vector<QToolBar *> bars = ToolbarsByTag(*dock);
+    ASSERT_EQ(bars.size(), 4U);
+    EXPECT_EQ(bars[0], quick);
+    EXPECT_EQ(ItemNames(*quick), (std::vector<QString>{QStringLiteral("QuickSetup")}));
+    EXPECT_FALSE(quick->isHidden());
+    EXPECT_EQ(ItemNames(*bars[1]), (std::vector<QString>{QStringLiteral("TItemScopeLabelName")}));
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(ItemNames(*bars[static_cast<std::size_t>(c) + 2]),
+                  (std::vector<QString>{QStringLiteral("Ch%1_ScopeCoupling").arg(c)}));
+    }
+    TToolbarItemStore &holder = *form.InstrumentUserItems(0);
+    EXPECT_NE(holder.FindItem(QStringLiteral("Ch1_TItemScopeName")), nullptr);
+
+    // An empty instrument layout hides the instrument toolbar; its item goes back.
+    TToolbarFrameInstrument instrumentPage;
+    instrumentPage.SetCurrentSelection(u"");
+    form.ApplyInstrumentToolbarLayout(instrumentPage);
+    EXPECT_TRUE(bars[1]->actions().isEmpty());
+    EXPECT_TRUE(bars[1]->isHidden());
+    EXPECT_NE(holder.FindItem(QStringLiteral("TItemScopeLabelName")), nullptr);
+    EXPECT_EQ(ItemNames(*bars[2]), (std::vector<QString>{QStringLiteral("Ch0_ScopeCoupling")}));
+}
+
+TEST_F(TKLVMainFormDockBarsTest, TheSizePageGivesTheDocksPicturesTextAndTheQuickSetupToolbar)
+{
+    TDockBarsForm &form = Start();
+    TToolbarDock *dock = form.InstrumentDock(0);
+    ASSERT_NE(dock, nullptr);
+    auto *quick = new QToolBar;
+    quick->setProperty("Tag", QuickSetupToolbarTag);
+    dock->AddToolbar(*quick, 1, 0);
+    dock->SetToolbarVisible(*quick, true);
+
+    TToolbarSizeInstrumentFrame page;
+    page.Load(nullptr);
+    page.cbIconSize->setEditText(QStringLiteral("32"));
+    page.seTextSize->setValue(150);
+    page.chkShowQuickSetup->setChecked(false);
+    page.Apply();
+    form.ApplyInstrumentToolbarSize(page);
+    for (QToolBar *bar : ToolbarsByTag(*dock)) {
+        if (bar == quick) {
+            EXPECT_FALSE(dock->ToolbarVisible(*bar));
+            continue;
+        }
+        EXPECT_EQ(bar->iconSize(), QSize(32, 32));
+        EXPECT_EQ(bar->font().pointSize(), 12);
+    }
+    EXPECT_EQ(InstrumentToolbarImageLists().Width(), 32);
+    // The channel name items' connector pictures are of the group.
+    const auto *pictures = dynamic_cast<const TEMFImageListChannels *>(
+        dock->findChild<QObject *>(QStringLiteral("ChannelPictures"), Qt::FindDirectChildrenOnly));
+    ASSERT_NE(pictures, nullptr);
+    EXPECT_EQ(pictures->Count(), 2);
+    EXPECT_EQ(pictures->Width(), 32);
+    SetInstrumentToolbarIconSize(16);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <QToolBar>
 #include <QWidgetAction>
 
+#include <utility>
+
 namespace kelvara {
 
 namespace {
@@ -145,6 +147,21 @@ void EndDockUpdate(QWidget *dock)
         toolbar->setUpdatesEnabled(true);
     }
     dock->setUpdatesEnabled(true);
+}
+
+TDocksInUpdate::TDocksInUpdate(std::vector<QWidget *> docks)
+    : FDocks(std::move(docks))
+{
+    for (QWidget *dock : FDocks) {
+        BeginDockUpdate(dock);
+    }
+}
+
+TDocksInUpdate::~TDocksInUpdate()
+{
+    for (QWidget *dock : FDocks) {
+        EndDockUpdate(dock);
+    }
 }
 
 } // namespace kelvara

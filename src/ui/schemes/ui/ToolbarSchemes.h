@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 class QToolBar;
 class QWidget;
@@ -47,5 +48,19 @@ void SetToolbarItemsTextSize(QWidget *items, std::int32_t percent);
 // opposite order.
 void BeginDockUpdate(QWidget *dock);
 void EndDockUpdate(QWidget *dock);
+
+// Holds the updates of the docks for its life (BeginDockUpdate, EndDockUpdate), so that
+// they are given back on every way out.
+class TDocksInUpdate
+{
+public:
+    explicit TDocksInUpdate(std::vector<QWidget *> docks);
+    ~TDocksInUpdate();
+    TDocksInUpdate(const TDocksInUpdate &) = delete;
+    TDocksInUpdate &operator=(const TDocksInUpdate &) = delete;
+
+private:
+    std::vector<QWidget *> FDocks;
+};
 
 } // namespace kelvara

@@ -5,6 +5,7 @@
 #include "platform/rtl/TMemIniFile.h"
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/QtTexts.h"
+#include "ui/settings/ui/IconSizeBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,7 +24,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::array<std::int32_t, 7> ListedIconSizes{16, 24, 32, 48, 64, 80, 96};
 constexpr std::array<std::uint32_t, 4> ShowObjectTreeTextIDs{
     0x100217, 0x100364, 0x100365, 0x100216};
 constexpr std::uint32_t DefaultExtensionTextID = 0x100009;
@@ -57,14 +57,7 @@ TAppGeneralFrame::TAppGeneralFrame(QWidget *owner)
     auto *grid = new QGridLayout;
     lblIconSize = new QLabel(LabelText(0x100215), page);
     lblIconSize->setObjectName(QStringLiteral("lblIconSize"));
-    cbIconSize = new QComboBox(page);
-    cbIconSize->setObjectName(QStringLiteral("cbIconSize"));
-    cbIconSize->setEditable(true);
-    cbIconSize->setInsertPolicy(QComboBox::NoInsert);
-    cbIconSize->setMaxVisibleItems(15);
-    for (const std::int32_t size : ListedIconSizes) {
-        cbIconSize->addItem(QString::number(size));
-    }
+    cbIconSize = NewIconSizeBox(page);
     lblIconSize->setBuddy(cbIconSize);
     grid->addWidget(lblIconSize, 0, 0);
     grid->addWidget(cbIconSize, 0, 1);
@@ -123,12 +116,7 @@ void TAppGeneralFrame::ShowSettings(const TAppGeneralSettings &settings)
     // The states are checked once all controls show the values, not halfway.
     const QSignalBlocker blockSize(cbIconSize);
     chkAllowMultipleInstances->setChecked(settings.bAllowMultipleInstances);
-    const QString size = QString::number(settings.nIconSize);
-    const int entry = cbIconSize->findText(size);
-    if (entry >= 0) {
-        cbIconSize->setCurrentIndex(entry);
-    }
-    cbIconSize->setEditText(size);
+    ShowIconSize(*cbIconSize, settings.nIconSize);
     chkAppendCommandLine->setChecked(settings.bAppendCommandLine);
     edtCommandLine->setText(ToQString(settings.sCommandLine));
     cbShowObjectTree->setCurrentIndex(static_cast<int>(settings.ShowObjectTree));

@@ -25,6 +25,8 @@
 #include "ui/settings/ui/TScopeControlFrame.h"
 #include "ui/settings/ui/TStdMeasurementsFrame.h"
 #include "ui/settings/ui/TSetGraphGeneral.h"
+#include "ui/settings/ui/TToolbarFrame.h"
+#include "ui/settings/ui/TToolbarSizeFrame.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -139,6 +141,16 @@ void RegisterSettingsPages()
                                &NewSettingsFrame<TGraphPrintAppearanceFrame>);
     RegisterSettingsFrameClass("TGraphImageAppearanceFrame",
                                &NewSettingsFrame<TGraphImageAppearanceFrame>);
+    RegisterSettingsFrameClass("TToolbarSizeInstrumentFrame",
+                               &NewSettingsFrame<TToolbarSizeInstrumentFrame>);
+    RegisterSettingsFrameClass("TToolbarSizeGeneratorFrame",
+                               &NewSettingsFrame<TToolbarSizeGeneratorFrame>);
+    RegisterSettingsFrameClass("TToolbarFrameInstrument", &NewSettingsFrame<TToolbarFrameInstrument>);
+    RegisterSettingsFrameClass("TToolbarFrameChannel", &NewSettingsFrame<TToolbarFrameChannel>);
+    RegisterSettingsFrameClass("TToolbarFrameGeneratorTop",
+                               &NewSettingsFrame<TToolbarFrameGeneratorTop>);
+    RegisterSettingsFrameClass("TToolbarFrameGeneratorBottom",
+                               &NewSettingsFrame<TToolbarFrameGeneratorBottom>);
 }
 
 } // namespace kelvara

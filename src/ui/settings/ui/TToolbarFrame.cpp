@@ -1,0 +1,554 @@
+#include "ui/settings/ui/TToolbarFrame.h"
+
+#include "common/TextTable.h"
+#include "generator/ui/GeneratorActions.h"
+#include "generator/ui/GeneratorImageLists.h"
+#include "generator/ui/GeneratorItems.h"
+#include "platform/rtl/TMemIniFile.h"
+#include "platform/rtl/TextFormat.h"
+#include "platform/rtl/Variant.h"
+#include "ui/base/ActionImages.h"
+#include "ui/base/InstrumentToolbars.h"
+#include "ui/base/MessageDialogs.h"
+#include "ui/base/OwnToolbarItems.h"
+#include "ui/base/QtTexts.h"
+#include "ui/base/TEditForm.h"
+#include "ui/base/TJXAction.h"
+#include "ui/base/TJxImageList.h"
+#include "ui/base/TOwnActionManager.h"
+#include "ui/base/TToolbarItemStore.h"
+#include "ui/base/UserCommands.h"
+#include "ui/instrument/InstrumentImageLists.h"
+#include "ui/instrument/ScopeActionClasses.h"
+#include "ui/instrument/ScopeItemClasses.h"
+#include "ui/instrument/TriggerActionClasses.h"
+#include "ui/instrument/TriggerToolbarItems.h"
+#include "ui/schemes/ToolbarLayouts.h"
+#include "ui/schemes/ui/ToolbarCustomizer.h"
+#include "ui/schemes/ui/ToolbarSchemes.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include <algorithm>
+#include <array>
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::uint32_t SchemeTextID = 0x1001E0;
+constexpr std::uint32_t SaveAsTextID = 0x1001E3;
+constexpr std::uint32_t DeleteTextID = 0x1000D2;
+constexpr std::uint32_t NameRefusedTextID = 0x10028D;
+constexpr std::uint32_t SchemeExistsTextID = 0x100162;
+constexpr std::uint32_t ReplaceSchemeTextID = 0x1002F0;
+constexpr std::u16string_view UserScheme = u"User";
+constexpr std::int32_t ImageSize = 24;
+
+// The index at which `name` stands in the combo box's sorted list (without regard to
+// case); the end when it belongs there.
+int SortedPlace(const QComboBox &box, const QString &name)
+{
+    for (int i = 0; i < box.count(); ++i) {
+        if (QString::compare(box.itemText(i), name, Qt::CaseInsensitive) > 0) {
+            return i;
+        }
+    }
+    return box.count();
+}
+
+void AddSorted(QComboBox &box, const QString &name)
+{
+    box.insertItem(SortedPlace(box, name), name);
+}
+
+// An item's name without the channel prefix "Ch<digits>_" that commands made for a
+// channel carry.
+QString WithoutChannelPrefix(const QString &name)
+{
+    if (!name.startsWith(QLatin1String("Ch"))) {
+        return name;
+    }
+    qsizetype i = 2;
+    while (i < name.size() && name.at(i).isDigit()) {
+        ++i;
+    }
+    if (i == 2 || i >= name.size() || name.at(i) != QLatin1Char('_')) {
+        return name;
+    }
+    return name.mid(i + 1);
+}
+
+// The last object of `objects` whose name (without channel prefix) is `className`.
+template <class T>
+T *LastNamed(const std::vector<T *> &objects, const QString &className)
+{
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+        if (WithoutChannelPrefix((*it)->objectName()) == className) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<QAction *> StoreItems(const TToolbarItemStore &store)
+{
+    const QList<QAction *> items = store.actions();
+    return {items.begin(), items.end()};
+}
+
+void PopulateInstrument(TOwnActionManager &actions, TToolbarItemStore &store)
+{
+    CreateScopeActions(actions, nullptr);
+    CreateTriggerActions(actions, nullptr);
+    for (QAction *action : actions.Actions()) {
+        store.AddItem(new TActionToolbarItem(*action, &store));
+    }
+    CreateScopeUIItems(store, nullptr);
+    CreateTriggerUIItems(store, nullptr);
+}
+
+void PopulateChannel(TOwnActionManager &actions, TToolbarItemStore &store)
+{
+    CreateChannelActions(actions, nullptr);
+    // Made for no channel, the commands go by their plain names, as the channel layouts
+    // name them; the coupling toggle stands for the channel's coupling.
+    for (QAction *action : actions.Actions()) {
+        action->setObjectName(WithoutChannelPrefix(action->objectName()));
+    }
+    if (QAction *toggle =
+            LastNamed(actions.Actions(), QStringLiteral("TActionScopeCouplingDCACToggle"))) {
+        toggle->setObjectName(QStringLiteral("ScopeCoupling"));
+    }
+    CreateChannelTriggerActions(actions, nullptr);
+    for (QAction *action : actions.Actions()) {
+        action->setObjectName(WithoutChannelPrefix(action->objectName()));
+        store.AddItem(new TActionToolbarItem(*action, &store));
+    }
+    CreateChannelUIItems(store, nullptr);
+    CreateChannelTriggerUIItems(store, nullptr);
+    // The coupling list is shown under the toggle's name on a real toolbar; one entry for
+    // the coupling is enough here.
+    delete LastNamed(StoreItems(store), QStringLiteral("TItemScopeCouplings"));
+}
+
+void PopulateGenerator(TOwnActionManager &actions, TToolbarItemStore &store)
+{
+    CreateGeneratorActions(actions, nullptr);
+    CreateGeneratorWindowActions(actions);
+    for (QAction *action : actions.Actions()) {
+        store.AddItem(new TActionToolbarItem(*action, &store));
+    }
+    AddGeneratorItems(store, nullptr);
+}
+
+// Holds the page's change bracket for a scope.
+class TChangeScope
+{
+public:
+    TChangeScope(std::function<void()> begin, std::function<void()> end)
+        : FEnd(std::move(end))
+    {
+        begin();
+    }
+    ~TChangeScope() { FEnd(); }
+    TChangeScope(const TChangeScope &) = delete;
+    TChangeScope &operator=(const TChangeScope &) = delete;
+
+private:
+    std::function<void()> FEnd;
+};
+
+} // namespace
+
+TToolbarFrame::TToolbarFrame(QWidget *owner, const TFamily &family)
+    : TSettingsFrame(owner)
+    , FIniIdentifier(family.IniIdentifier)
+{
+    SetHelpContext(family.HelpContext);
+    QWidget *page = Page();
+    auto *layout = new QVBoxLayout(page);
+
+    ImageList = new TPNGImageList(page);
+    ImageList->SetSize(ImageSize, ImageSize);
+    if (family.Images != nullptr) {
+        ImageList->SetListID(*family.Images);
+    }
+    FActionImages = new TActionImages({ImageList}, page);
+
+    Toolbar = new TCustomizeToolbar(page);
+    Toolbar->setObjectName(QStringLiteral("Toolbar"));
+    Toolbar->setFixedHeight(30);
+    Toolbar->setFloatable(false);
+    Toolbar->setMovable(false);
+    Toolbar->setIconSize(QSize(ImageSize, ImageSize));
+    Toolbar->SetCustomizing(true);
+    layout->addWidget(Toolbar);
+    pnlSpacer = new QWidget(page);
+    pnlSpacer->setObjectName(QStringLiteral("pnlSpacer"));
+    pnlSpacer->setFixedHeight(8);
+    layout->addWidget(pnlSpacer);
+
+    // The store is complete before the list shows it.
+    FStore = new TToolbarItemStore(page);
+    FActions = std::make_unique<TOwnActionManager>(nullptr, FOwnManagers);
+    if (family.PopulateStore) {
+        family.PopulateStore(*FActions, *FStore);
+    }
+    // The copies never react: no short cuts, no usable controls.
+    for (QAction *item : FStore->actions()) {
+        item->setShortcut(QKeySequence());
+        if (auto *bound = dynamic_cast<TActionToolbarItem *>(item); bound && bound->Action()) {
+            bound->Action()->setShortcut(QKeySequence());
+            FActions->AddAction(bound->Action(), 0);
+        }
+        if (auto *control = qobject_cast<QWidgetAction *>(item); control && control->defaultWidget()) {
+            control->defaultWidget()->setEnabled(false);
+        }
+        if (auto *jxItem = dynamic_cast<TJXAction *>(item)) {
+            FActionImages->Add(*jxItem);
+        }
+    }
+    for (QAction *action : FActions->Actions()) {
+        if (auto *jxAction = dynamic_cast<TJXAction *>(action)) {
+            FActionImages->Add(*jxAction);
+        }
+    }
+    for (QAction *item : FStore->actions()) {
+        FInitialState.emplace_back(item);
+    }
+    FCustomizerForm = new TJxSpTBXCustomizeCommandsForm(*FStore, ImageSize, /*allowBlankSeparators=*/true, page);
+    layout->addWidget(FCustomizerForm, 1);
+
+    pnlBottom = new QWidget(page);
+    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    pnlBottom->setFixedHeight(58);
+    auto *bottom = new QGridLayout(pnlBottom);
+    lblScheme = new QLabel(ToQString(UITexts.GetItem(SchemeTextID) + u":"), pnlBottom);
+    lblScheme->setObjectName(QStringLiteral("lblScheme"));
+    cbSchemes = new QComboBox(pnlBottom);
+    cbSchemes->setObjectName(QStringLiteral("cbSchemes"));
+    lblScheme->setBuddy(cbSchemes);
+    btSaveAs = new QPushButton(ToQString(UITexts.GetItem(SaveAsTextID) + u"..."), pnlBottom);
+    btSaveAs->setObjectName(QStringLiteral("btSaveAs"));
+    btDelete = new QPushButton(ToQString(UITexts.GetItem(DeleteTextID)), pnlBottom);
+    btDelete->setObjectName(QStringLiteral("btDelete"));
+    btDelete->setEnabled(false);
+    bottom->addWidget(lblScheme, 0, 0);
+    bottom->addWidget(cbSchemes, 0, 1);
+    bottom->addWidget(btSaveAs, 0, 2);
+    bottom->addWidget(btDelete, 0, 3);
+    bottom->setColumnStretch(1, 1);
+    layout->addWidget(pnlBottom);
+
+    Toolbar->OnItemNotify = [this](TCustomizeToolbar &, TToolbarItemNotification, QAction *) {
+        ItemNotified();
+    };
+    QObject::connect(cbSchemes, &QComboBox::currentIndexChanged, page, [this] {
+        RunUserCommand([this] { cbSchemesChange(); });
+    });
+    QObject::connect(btSaveAs, &QPushButton::clicked, page, [this] {
+        RunUserCommand([this] { btSaveAsClick(); });
+    });
+    QObject::connect(btDelete, &QPushButton::clicked, page, [this] {
+        RunUserCommand([this] { btDeleteClick(); });
+    });
+}
+
+TToolbarFrame::~TToolbarFrame()
+{
+    Toolbar->OnItemNotify = nullptr;
+}
+
+void TToolbarFrame::BeginChange()
+{
+    ++FUpdateCount;
+    Toolbar->setUpdatesEnabled(false);
+}
+
+void TToolbarFrame::EndChange()
+{
+    --FUpdateCount;
+    if (FUpdateCount == 0 && FChanged) {
+        FChanged = false;
+        UpdateModified();
+        SetCanApply(!SameToolbarLayout(FSelectionLastApplied, CurrentSelection()));
+    }
+    Toolbar->setUpdatesEnabled(true);
+}
+
+void TToolbarFrame::UpdateModified()
+{
+    SetModified(SelectedScheme() != FProfileIDOriginal
+                || !SameToolbarLayout(FSelectionOriginal, CurrentSelection()));
+}
+
+void TToolbarFrame::ItemNotified()
+{
+    if (FUpdateCount > 0) {
+        FChanged = true;
+        return;
+    }
+    // The user moved an item: the layout is his own now.
+    SetModified(true);
+    SetCanApply(true);
+    if (SelectedScheme() != UserScheme) {
+        SelectScheme(WideString(UserScheme));
+        btDelete->setEnabled(true);
+    }
+}
+
+bool TToolbarFrame::IsStandardScheme(const WideString &name) const
+{
+    return std::find(FStdProfileNames.begin(), FStdProfileNames.end(), name)
+           != FStdProfileNames.end();
+}
+
+WideString TToolbarFrame::SelectedScheme() const
+{
+    return FromQString(cbSchemes->currentText());
+}
+
+void TToolbarFrame::SelectScheme(const WideString &name)
+{
+    const QSignalBlocker blocker(cbSchemes);
+    const QString text = ToQString(name);
+    int index = cbSchemes->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) {
+        index = SortedPlace(*cbSchemes, text);
+        cbSchemes->insertItem(index, text);
+    }
+    cbSchemes->setCurrentIndex(index);
+}
+
+WideString TToolbarFrame::CurrentSelection() const
+{
+    const QList<QAction *> items = Toolbar->actions();
+    if (items.isEmpty()) {
+        return {};
+    }
+    WideString layout;
+    for (const QAction *item : items) {
+        if (!layout.empty()) {
+            layout += u',';
+        }
+        layout += FromQString(item->objectName());
+    }
+    return TrimToolbarLayout(layout);
+}
+
+void TToolbarFrame::SetCurrentSelection(const WideString &layout)
+{
+    if (SameToolbarLayout(CurrentSelection(), layout)) {
+        return;
+    }
+    {
+        const TChangeScope change([this] { BeginChange(); }, [this] { EndChange(); });
+        ResetItems();
+        BuildToolbarItems(Toolbar, FStore, layout, u"");
+    }
+    FCustomizerForm->FillCommands();
+}
+
+void TToolbarFrame::ResetItems()
+{
+    MoveToolbarItemsToStore(Toolbar, FStore, nullptr, /*freeSeparators=*/true);
+    // The store's order as after construction; spare separators stay behind it.
+    for (const QPointer<QAction> &item : FInitialState) {
+        if (item != nullptr) {
+            FStore->removeAction(item);
+            FStore->addAction(item);
+        }
+    }
+    const QList<QAction *> spare = FStore->actions();
+    for (QAction *item : spare) {
+        if (dynamic_cast<TSpTBXSeparatorItem *>(item) != nullptr) {
+            FStore->removeAction(item);
+            FStore->addAction(item);
+        }
+    }
+    FCustomizerForm->FillCommands();
+    for (QAction *item : FStore->actions()) {
+        if (auto *control = qobject_cast<QWidgetAction *>(item); control && control->defaultWidget()) {
+            control->defaultWidget()->setParent(nullptr);
+        }
+    }
+}
+
+void TToolbarFrame::DoLoad(TMemIniFile *ini)
+{
+    const TMemIniFile empty;
+    const TMemIniFile &source = ini != nullptr ? *ini : empty;
+    {
+        const TChangeScope change([this] { BeginChange(); }, [this] { EndChange(); });
+        {
+            const QSignalBlocker blocker(cbSchemes);
+            cbSchemes->clear();
+            FStdProfileNames.clear();
+            GetToolbarSchemes(FIniIdentifier, FStdProfileNames);
+            std::vector<WideString> user;
+            ReadUserToolbarSchemes(source, FIniIdentifier, user);
+            for (const std::vector<WideString> *names : {&FStdProfileNames, &user}) {
+                for (const WideString &name : *names) {
+                    AddSorted(*cbSchemes, ToQString(name));
+                }
+            }
+            FProfileIDOriginal = ReadToolbarScheme(source, FIniIdentifier);
+            cbSchemes->setCurrentIndex(cbSchemes->findText(ToQString(FProfileIDOriginal),
+                                                           Qt::MatchExactly | Qt::MatchCaseSensitive));
+        }
+        btDelete->setEnabled(!IsStandardScheme(FProfileIDOriginal));
+        const WideString layout = ReadToolbarLayout(source, FIniIdentifier, FProfileIDOriginal);
+        if (!IsResetting()) {
+            FSelectionOriginal = layout;
+            FSelectionLastApplied = layout;
+        }
+        // The state follows what is shown, also when the layout stays.
+        FChanged = true;
+        SetCurrentSelection(layout);
+    }
+    TSettingsFrame::DoLoad(ini);
+}
+
+void TToolbarFrame::DoSave(TMemIniFile *ini)
+{
+    if (ini != nullptr) {
+        const WideString scheme = SelectedScheme();
+        WriteToolbarScheme(*ini, FIniIdentifier, scheme);
+        if (scheme == UserScheme) {
+            WriteToolbarLayout(*ini, FIniIdentifier, UserScheme, CurrentSelection());
+        }
+    }
+    TSettingsFrame::DoSave(ini);
+}
+
+void TToolbarFrame::Apply()
+{
+    FSelectionLastApplied = CurrentSelection();
+    TSettingsFrame::Apply();
+}
+
+void TToolbarFrame::Cancel()
+{
+    if (!SameToolbarLayout(FSelectionLastApplied, FSelectionOriginal)) {
+        SetCurrentSelection(FSelectionOriginal);
+        Apply();
+    }
+    TSettingsFrame::Cancel();
+}
+
+void TToolbarFrame::cbSchemesChange()
+{
+    const TChangeScope change([this] { BeginChange(); }, [this] { EndChange(); });
+    const WideString scheme = SelectedScheme();
+    if (IniFile != nullptr) {
+        SetCurrentSelection(ReadToolbarLayout(*IniFile, FIniIdentifier, scheme));
+    }
+    btDelete->setEnabled(!IsStandardScheme(scheme));
+    // Another scheme of the same layout is a change all the same.
+    FChanged = true;
+}
+
+WideString TToolbarFrame::ValidateSchemeName(const WideString &name)
+{
+    if (name.empty() || IsStandardScheme(name)) {
+        return UITexts.GetItem(NameRefusedTextID);
+    }
+    if (name == UserScheme
+        || cbSchemes->findText(ToQString(name), Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
+        return {};
+    }
+    const std::array<std::uint32_t, 2> ids{SchemeExistsTextID, ReplaceSchemeTextID};
+    const std::array<Variant, 1> args{Variant(name)};
+    if (MessageDlgRemembered(ids,
+                             TMsgDlgType::mtConfirmation,
+                             {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo},
+                             0,
+                             args,
+                             /*permanent=*/true,
+                             /*temporary=*/false,
+                             u"\r\n")
+        == mrYes) {
+        return {};
+    }
+    return WideFormat(UITexts.GetItem(SchemeExistsTextID), {Variant(name)});
+}
+
+void TToolbarFrame::btSaveAsClick()
+{
+    TEditForm form;
+    form.Caption = UITexts.GetItem(SaveAsTextID);
+    form.EditText = SelectedScheme();
+    form.OnValidate = TValidateEvent(this, &TToolbarFrame::ValidateSchemeName);
+    if (form.ShowModal() != mrOk) {
+        return;
+    }
+    if (IniFile == nullptr) {
+        SetModified(true);
+        return;
+    }
+    const WideString name = form.EditText;
+    if (SelectedScheme() == UserScheme && name != UserScheme) {
+        DeleteToolbarLayout(*IniFile, FIniIdentifier, UserScheme);
+        const QSignalBlocker blocker(cbSchemes);
+        cbSchemes->removeItem(
+            cbSchemes->findText(ToQString(UserScheme), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    }
+    SelectScheme(name);
+    btDelete->setEnabled(!IsStandardScheme(name));
+    WriteToolbarLayout(*IniFile, FIniIdentifier, name, CurrentSelection());
+    // The toolbar's scheme is recorded at the next save.
+    UpdateModified();
+}
+
+void TToolbarFrame::btDeleteClick()
+{
+    const WideString scheme = SelectedScheme();
+    if (cbSchemes->currentIndex() < 0 || IsStandardScheme(scheme)) {
+        return;
+    }
+    if (IniFile != nullptr) {
+        DeleteToolbarLayout(*IniFile, FIniIdentifier, scheme);
+    }
+    {
+        const QSignalBlocker blocker(cbSchemes);
+        cbSchemes->removeItem(cbSchemes->currentIndex());
+        cbSchemes->setCurrentIndex(cbSchemes->count() > 0 ? 0 : -1);
+    }
+    btDelete->setEnabled(cbSchemes->currentIndex() >= 0 && !IsStandardScheme(SelectedScheme()));
+    // The layout stays on the sample toolbar; the scheme is recorded at the next save.
+    UpdateModified();
+}
+
+TToolbarFrameInstrument::TToolbarFrameInstrument(QWidget *owner)
+    : TToolbarFrame(owner, {u"Instrument", 803, &ImgInstrumentToolbarPNG, &PopulateInstrument})
+{
+    setObjectName(QStringLiteral("TToolbarFrameInstrument"));
+}
+
+TToolbarFrameChannel::TToolbarFrameChannel(QWidget *owner)
+    : TToolbarFrame(owner, {u"Channel", 804, &ImgInstrumentToolbarPNG, &PopulateChannel})
+{
+    setObjectName(QStringLiteral("TToolbarFrameChannel"));
+}
+
+TToolbarFrameGeneratorTop::TToolbarFrameGeneratorTop(QWidget *owner)
+    : TToolbarFrame(owner, {u"GeneratorTop", 1107, &ImgGeneratorToolbarPNG, &PopulateGenerator})
+{
+    setObjectName(QStringLiteral("TToolbarFrameGeneratorTop"));
+}
+
+TToolbarFrameGeneratorBottom::TToolbarFrameGeneratorBottom(QWidget *owner)
+    : TToolbarFrame(owner,
+                    {u"GeneratorBottom", 1108, &ImgGeneratorToolbarPNG, &PopulateGenerator})
+{
+    setObjectName(QStringLiteral("TToolbarFrameGeneratorBottom"));
+}
+
+} // namespace kelvara

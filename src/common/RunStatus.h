@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/rtl/WideString.h"
+
+#include <string>
 #include <string_view>
 
 namespace kelvara {
@@ -19,5 +22,13 @@ void MarkRunFailed() noexcept;
 bool RunFailed() noexcept;
 // Clears the mark (tests).
 void ResetRunFailed() noexcept;
+
+// The text on one line: each line break (CR LF, LF or CR) becomes one blank.
+WideString OneLine(std::u16string_view text);
+// The line that a message gives on the standard error stream: `kind` (for example
+// "error: ") and the text on one line, in UTF-8, with the line end.
+std::string ConsoleLine(std::string_view kind, std::u16string_view text);
+// Writes ConsoleLine to the standard error stream at once.
+void WriteConsoleLine(std::string_view kind, std::u16string_view text);
 
 } // namespace kelvara

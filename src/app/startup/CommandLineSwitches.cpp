@@ -70,9 +70,8 @@ TSettingsFileChoice ChooseSettingsFile(TParamStrings &params,
     return choice;
 }
 
-WideString TakeObjectFileSwitch(TParamStrings &params,
-                                std::int32_t &from,
-                                const TSwitchFileProbe &probe)
+WideString
+TakeObjectFileSwitch(TParamStrings &params, std::int32_t &from, const TSwitchFileProbe &probe)
 {
     std::int32_t i = params.IndexOfSwitch(FileSwitch, false, std::max(from, 0));
     while (i >= 0 && i + 1 < params.Count()) {
@@ -103,8 +102,8 @@ WideString UnusedFileSwitchesText(const TUnusedFileSwitches &unused)
 {
     WideString text;
     if (!unused.NotLoadable.empty()) {
-        text = UITexts.GetItem(NotLoadableFilesTextID) + u" " + JoinStrings(unused.NotLoadable, u", ")
-               + u".";
+        text = UITexts.GetItem(NotLoadableFilesTextID) + u" "
+               + JoinStrings(unused.NotLoadable, u", ") + u".";
     }
     if (!unused.Loadable.empty()) {
         AppendWithSeparatorWide(text,
@@ -166,9 +165,7 @@ std::vector<WideString> LeftoverItems(const TParamStrings &params)
         if (name.empty()) {
             items.push_back(params.Get(i));
         } else if (isOneOf(name, KeptWithValue)) {
-            if (i + 1 < params.Count() && !TParamStrings::IsSwitch(params.Get(i + 1))) {
-                ++i;
-            }
+            ++i;
         } else if (!isOneOf(name, KeptAlone)) {
             items.push_back(params.Get(i));
         }

@@ -64,9 +64,8 @@ TSettingsFileChoice ChooseSettingsFile(TParamStrings &params,
 // The next l value at `from` or later that names an object file: the full path, after the
 // switch and its value are deleted; `from` is where the search goes on. Empty when none is
 // left (an l switch without a value ends the search).
-WideString TakeObjectFileSwitch(TParamStrings &params,
-                                std::int32_t &from,
-                                const TSwitchFileProbe &probe);
+WideString
+TakeObjectFileSwitch(TParamStrings &params, std::int32_t &from, const TSwitchFileProbe &probe);
 
 // The l switches that nothing used, taken out of the store with their values, in order:
 // values that name no loadable file, and loadable files.
@@ -92,7 +91,8 @@ bool ParseGraphLineRef(std::u16string_view text,
 
 // The items of the program's command line that no step used, in order: all but item 0 (the
 // program path) and the switches that stay by design - title and sa and ga with their
-// values, CC and ClearObjects.
+// values (whatever item follows them, as the steps that read them take it), CC and
+// ClearObjects.
 std::vector<WideString> LeftoverItems(const TParamStrings &params);
 // Our own head and the items joined by blanks, an item with blanks in double quotes; empty
 // for no items.

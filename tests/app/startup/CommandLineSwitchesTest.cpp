@@ -54,9 +54,12 @@ public:
 TTableProbe StandardProbe()
 {
     TTableProbe probe;
-    probe.Files = {{u"/cwd/a.jxi", {"INST"}},   {u"/cwd/b.jxi", {"INST"}},
-                   {u"/cwd/gen.jxi", {"AWG "}}, {u"/cwd/obj.jxo", {"SRC "}},
-                   {u"/cwd/grp.jxo", {"OBGP"}}, {u"/cwd/notes.txt", {"", false}},
+    probe.Files = {{u"/cwd/a.jxi", {"INST"}},
+                   {u"/cwd/b.jxi", {"INST"}},
+                   {u"/cwd/gen.jxi", {"AWG "}},
+                   {u"/cwd/obj.jxo", {"SRC "}},
+                   {u"/cwd/grp.jxo", {"OBGP"}},
+                   {u"/cwd/notes.txt", {"", false}},
                    {u"/cwd/old.jxs", {"DESK"}}};
     return probe;
 }
@@ -140,7 +143,8 @@ TEST(CommandLineSwitchesTest, TakesObjectFilesAndSortsUnusedFiles)
 {
     const TTableProbe probe = StandardProbe();
     TParamStrings params;
-    Fill(params, {u"-l", u"a.jxi", u"-l", u"obj.jxo", u"-title", u"T", u"-l", u"/cwd/grp.jxo", u"-l"});
+    Fill(params,
+         {u"-l", u"a.jxi", u"-l", u"obj.jxo", u"-title", u"T", u"-l", u"/cwd/grp.jxo", u"-l"});
     std::vector<WideString> objects;
     std::int32_t from = 0;
     for (WideString f = TakeObjectFileSwitch(params, from, probe); !f.empty();
@@ -150,7 +154,8 @@ TEST(CommandLineSwitchesTest, TakesObjectFilesAndSortsUnusedFiles)
     EXPECT_EQ(objects, (std::vector<WideString>{u"/cwd/obj.jxo", u"/cwd/grp.jxo"}));
     EXPECT_EQ(Rest(params), (std::vector<WideString>{u"-l", u"a.jxi", u"-title", u"T", u"-l"}));
 
-    Fill(params, {u"-l", u"nothere.jxo", u"-l", u"old.jxs", u"-l", u"notes.txt", u"-l", u"a.jxi", u"-l"});
+    Fill(params,
+         {u"-l", u"nothere.jxo", u"-l", u"old.jxs", u"-l", u"notes.txt", u"-l", u"a.jxi", u"-l"});
     const TUnusedFileSwitches unused = TakeUnusedFileSwitches(params, probe);
     EXPECT_EQ(unused.NotLoadable, (std::vector<WideString>{u"nothere.jxo", u"notes.txt"}));
     EXPECT_EQ(unused.Loadable, (std::vector<WideString>{u"old.jxs", u"a.jxi"}));
@@ -181,17 +186,17 @@ TEST(CommandLineSwitchesTest, ParsesGraphLineReferences)
         {u"A,ALL", 1, true, 0, 0, -1},
         {u"2,3", 3, true, 1, 1, 2},
         {u"1,1", 1, true, 0, 0, 0},
-        {u"3,1", 2, false, 0, 0, 0},      // no such graph
-        {u"0,1", 3, false, 0, 0, 0},      // numbers start at 1
+        {u"3,1", 2, false, 0, 0, 0}, // no such graph
+        {u"0,1", 3, false, 0, 0, 0}, // numbers start at 1
         {u"1,0", 3, false, 0, 0, 0},
         {u"1,x", 3, false, 0, 0, 0},
         {u"x,1", 3, false, 0, 0, 0},
-        {u"1", 3, false, 0, 0, 0},        // exactly two fields
+        {u"1", 3, false, 0, 0, 0}, // exactly two fields
         {u"1,1,1", 3, false, 0, 0, 0},
         {u"", 3, false, 0, 0, 0},
         {u"-2147483648,1", 3, false, 0, 0, 0},
         {u"1,2147483647", 1, true, 0, 0, 2147483646},
-        {u"all,1", 0, true, 0, -1, 0},    // no graphs: nothing to walk
+        {u"all,1", 0, true, 0, -1, 0}, // no graphs: nothing to walk
     };
     for (const TCase &c : cases) {
         std::int32_t first = 0, last = 0, line = 0;
@@ -216,8 +221,9 @@ TEST(CommandLineSwitchesTest, LeftoversAreWhatNoStepUsed)
         {{u"-title", u"Lab", u"-SaveImage", u"x.png", u"bench.jxs"},
          {u"-SaveImage", u"x.png", u"bench.jxs"}},
         {{u"/CC", u"-clearobjects", u"-SA", u"a.jxi", u"-ga", u"g.jxi"}, {}},
-        // A kept switch followed by a switch has no value to keep.
-        {{u"-title", u"-l"}, {u"-l"}},
+        // The item after a kept switch is its value, even one that looks like a switch (an
+        // absolute path).
+        {{u"-title", u"-l", u"-sa", u"/home/a.jxi", u"/x"}, {u"/x"}},
         {{u"-sa"}, {}},
         {{u"-s0", u"a.jxi", u"-", u""}, {u"-s0", u"a.jxi", u"-", u""}},
     };

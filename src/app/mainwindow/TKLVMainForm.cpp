@@ -653,6 +653,8 @@ void TKLVMainForm::StartupDeferred()
 
 void TKLVMainForm::RunStartupDeferredSteps()
 {
+    // Loaders' errors up to the command-line operations are command-line errors.
+    std::optional<TCommandLineScope> commandLine(std::in_place, *this);
     const auto step = [](int number, const char *name) {
         StartupLog("deferred step " + std::to_string(number) + ": " + name);
     };
@@ -748,7 +750,6 @@ void TKLVMainForm::RunStartupDeferredSteps()
         FDesktopToLoad.clear();
     } else {
         step(14, "start-up settings and starting");
-        notBuilt(14, "settings switches");
         for (const TComPtr<IInterface> &scope : scopes) {
             ShowInstrumentInGraph(Query<IInstrument>(scope.Get()).Get());
         }
@@ -758,8 +759,9 @@ void TKLVMainForm::RunStartupDeferredSteps()
         StartAfterOpening(Raw(scopes));
         StartGeneratorsAfterOpening();
     }
-    notBuilt(15, "command-line operations");
+    step(15, "command-line operations");
     RunCommandLineOperations();
+    commandLine.reset();
     step(16, "command line released");
     ReleaseStartupHold();
     if (!desktopLoaded) {
@@ -881,6 +883,7 @@ void TKLVMainForm::ReleaseStartupHold() noexcept
 
 void TKLVMainForm::ProcessNewParameters()
 {
+    const TCommandLineScope commandLine(*this);
     TAppParamStrings &params = AppParamStrings();
     WideString placement;
     if (params.ReadSwitchedParam(u"MWS", placement, /*bRemoveParams=*/true, false)) {

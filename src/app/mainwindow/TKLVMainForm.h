@@ -415,8 +415,8 @@ protected:
     virtual void LoadDesktop();
     // Applies the settings switch of the instrument (kind 0 oscilloscope, 1 generator) of
     // that index; false when the command line has none for it.
-    virtual bool LoadInstrumentSettingsSwitch(std::int32_t, std::int32_t) { return false; }
-    virtual void RunCommandLineOperations() {}
+    virtual bool LoadInstrumentSettingsSwitch(std::int32_t kind, std::int32_t index);
+    virtual void RunCommandLineOperations();
     virtual void ShowMeasurementTemplateWindow() {}
     // A file not hidden that was loaded or saved goes to the top of the recent files.
     virtual void AddRecentFile(const WideString &fileName);
@@ -764,6 +764,46 @@ private:
     std::unique_ptr<TRecentFilesCheck> FRecentFilesCheck;
     // The class of the signal object whose forms the load-objects dialog offers.
     TGUID FLoadObjectsObjGUID;
+    // Command-line files, settings and reference lines (TKLVMainFormCommandLine.cpp).
+public:
+    // A command-line item that could not be carried out: "error: " and the text on one line
+    // go to the standard error stream, the run is marked as failed, and unless nobody is at
+    // the screen the text is shown in an error box.
+    void ReportCommandLineError(const WideString &text);
+    // Loads the object files that l switches name; true when at least one was loaded.
+    bool LoadObjectFileSwitches();
+    // Takes the remaining l switches out and reports them; true when there were any.
+    bool ReportUnusedFileSwitches();
+    // "graph,line" values of the reference-line switches; an invalid value is reported.
+    void CreateReferenceLines(const WideString &text);
+    void DeleteReferenceLines(const WideString &text);
+    // Reports the command-line items that no step used.
+    void ReportLeftoverItems();
+    // Whether the command line is being carried out (start-up or a new command line): the
+    // loaders' errors are then command-line errors.
+    bool CommandLineRunning() const noexcept { return FCommandLineDepth > 0; }
+
+protected:
+    // Marks the command line as being carried out for its life.
+    class TCommandLineScope
+    {
+    public:
+        explicit TCommandLineScope(TKLVMainForm &form) : FForm(form) { ++FForm.FCommandLineDepth; }
+        ~TCommandLineScope() { --FForm.FCommandLineDepth; }
+        TCommandLineScope(const TCommandLineScope &) = delete;
+        TCommandLineScope &operator=(const TCommandLineScope &) = delete;
+
+    private:
+        TKLVMainForm &FForm;
+    };
+    // An error of a loader: a command-line error while the command line is carried out,
+    // else an error box.
+    void ShowLoadError(const WideString &text);
+
+private:
+    std::int32_t FCommandLineDepth = 0;
+    // Command-line errors reported so far.
+    std::int32_t FCommandLineErrors = 0;
 };
 
 } // namespace kelvara

@@ -45,13 +45,6 @@ constexpr std::uint32_t SelectGeneratorTextID = 0x100253;
 constexpr std::uint32_t ProtectedAfterLoadTextID = 0x1002CB;
 constexpr std::uint32_t ProtectedAfterSaveTextID = 0x1002CC;
 
-void ShowError(const WideString &text)
-{
-    if (!text.empty()) {
-        (void)MessageDlgW(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
-    }
-}
-
 WideString Lower(const WideString &text)
 {
     WideString lower = text;
@@ -167,7 +160,7 @@ std::int32_t TKLVMainForm::LoadFile(const WideString &fileName,
                     logName + ": chunk form " + std::string(first->sTypeID.Chars.data(), 4)
                         + ", result " + std::to_string(result));
             if (result == FormLoadMismatch) {
-                ShowError(FormMismatchMessage(loadSwitch, fileName));
+                ShowLoadError(FormMismatchMessage(loadSwitch, fileName));
             } else if (first->sTypeID != kDesktopFormID) {
                 // Only a form that went into something makes the file a recent one.
                 if (FFormLoaded) {
@@ -196,7 +189,7 @@ std::int32_t TKLVMainForm::LoadFile(const WideString &fileName,
     // Series indexes open in their own view once it exists; until then they are of no kind
     // the program loads.
     LogLine("files", logName + ": unknown kind");
-    ShowError(UnknownFileMessage(fileName));
+    ShowLoadError(UnknownFileMessage(fileName));
     return 0;
 }
 
@@ -351,7 +344,7 @@ void TKLVMainForm::LoadDorvikFile(const WideString &fileName, const WideString &
         return;
     }
     if (!lower.empty() && lower.front() == u'g') {
-        ShowError(FormMismatchMessage(u"g", fileName));
+        ShowLoadError(FormMismatchMessage(u"g", fileName));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/services/ui/TAboutBox.h"
 #include "chunkfiles/JXStrings.h"
 #include "common/AppIni.h"
+#include "common/RunStatus.h"
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
 #include "common/ui/ControlRoutines.h"
@@ -263,6 +264,10 @@ bool TKLVMainForm::event(QEvent *event)
 void TKLVMainForm::ShowFirstRunUpdatesPage()
 {
     if (IsCheckForUpdatesStored() && IsUsageStatisticsStored()) {
+        return;
+    }
+    // Nobody is at the screen to answer: the question waits for a run that has one.
+    if (RunsUnattended()) {
         return;
     }
     // The page comes with its library's registration; a program without it asks nothing

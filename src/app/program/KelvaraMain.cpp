@@ -5,6 +5,7 @@
 #include "app/program/ProgramStartup.h"
 #include "app/startup/TParamStrings.h"
 #include "common/AppIni.h"
+#include "common/RunStatus.h"
 #include "common/SystemRoutines.h"
 #include "common/TUsageStatistics.h"
 #include "platform/gui/TQtMessageLoop.h"
@@ -13,6 +14,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/system/TSingleInstanceGuard.h"
 #include "ui/base/MessageDialogs.h"
+#include "ui/base/TConsoleDialogProvider.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/settings/SettingsReaders.h"
 
@@ -82,6 +84,7 @@ void ShowError(const std::exception &e)
     const auto *exception = dynamic_cast<const Exception *>(&e);
     const WideString text = exception != nullptr ? exception->Message() : Utf8ToWide(e.what());
     LogLine("startup", "error: " + WideToUtf8(text));
+    MarkRunFailed();
     MessageDlgW(text, TMsgDlgType::mtError, TMsgDlgButtons{TMsgDlgBtn::mbOK}, 0);
 }
 
@@ -90,6 +93,12 @@ void ShowError(const std::exception &e)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    // Without a screen nobody answers a dialog: boxes go to the standard error stream.
+    SetRunsUnattended(IsUnattendedPlatform(QGuiApplication::platformName().toStdString()));
+    TConsoleDialogProvider consoleDialogs;
+    if (RunsUnattended()) {
+        SetDialogProvider(&consoleDialogs);
+    }
     TQtMessageLoop loop;
     SetCurrentMessageLoop(&loop);
     loop.SetExceptionHook([](std::exception_ptr error) {
@@ -99,6 +108,7 @@ int main(int argc, char **argv)
             ShowError(e);
         } catch (...) {
             LogLine("startup", "error: an unknown exception");
+            MarkRunFailed();
         }
     });
 
@@ -186,5 +196,8 @@ int main(int argc, char **argv)
         FinalizeAppIni();
     }
     SetCurrentMessageLoop(nullptr);
-    return status;
+    SetDialogProvider(nullptr);
+    // A command line that could not be carried out, or an error the program showed, ends the
+    // run with a failure status.
+    return RunFailed() ? 1 : status;
 }

@@ -92,6 +92,19 @@ private:
     TNewParamsEvent FOnNewParams;
 };
 
+// Holds a list (BeginUpdate) for the scope's life and releases it on every way out.
+class TParamStringsHold
+{
+public:
+    explicit TParamStringsHold(TParamStrings &params) : FParams(params) { FParams.BeginUpdate(); }
+    ~TParamStringsHold() { FParams.EndUpdate(); }
+    TParamStringsHold(const TParamStringsHold &) = delete;
+    TParamStringsHold &operator=(const TParamStringsHold &) = delete;
+
+private:
+    TParamStrings &FParams;
+};
+
 // The program's command line: item 0 is always the program path, items 1 to N the
 // parameters. A command line handed over by a second instance replaces the whole content
 // (HandOver); one that arrives while the store is held, or while earlier ones still wait,

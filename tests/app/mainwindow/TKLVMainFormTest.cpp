@@ -2061,7 +2061,7 @@ TEST_F(TKLVMainFormTest, ClosingTheActiveInstrumentMakesTheNextOneActive)
     EXPECT_TRUE(info.isEnabled());
     for (const char *line :
          {"[startup] deferred step 1: file switches (not built)",
-          "[startup] deferred step 15: command-line operations (not built)",
+          "[startup] deferred step 15: command-line operations",
           "[startup] deferred step 17: measurement-template window (not built)"}) {
         EXPECT_GE(LineIndex(line), 0) << line;
     }

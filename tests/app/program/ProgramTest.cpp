@@ -4,6 +4,7 @@
 
 #include "support/TemporaryFolder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -491,3 +492,48 @@ TEST(ProgramTest, ASecondStartHandsItsCommandLineToTheFirst)
 }
 
 } // namespace
+
+namespace {
+
+// The number of lines of the output that begin with `start`.
+int LinesStarting(const std::string &text, const std::string &start)
+{
+    int count = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        count += text.compare(at, start.size(), start) == 0 ? 1 : 0;
+        at = end + 1;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(ProgramTest, ACommandLineThatCannotBeCarriedOutEndsWithStatusOne)
+{
+    struct TCase
+    {
+        std::vector<std::string> Arguments;
+        int ErrorLines;
+        int Status;
+    };
+    const TCase cases[] = {
+        {{"-l", "no-such-file.jxo"}, 1, 1},
+        {{}, 0, 0},
+    };
+    for (const TCase &c : cases) {
+        TRunFolders folders;
+        TTemporaryFolder::WriteFile(folders.Path("cwd") / "Kelvara.ini",
+                                    "[CheckForUpdates]\nEnabled=0\n[UsageStatistics]\nEnabled=0\n"
+                                    "[ApplicationGeneral]\nMultiple instances=1\n");
+        TProgram program(folders, c.Arguments);
+        ASSERT_TRUE(program.WaitForLine("[commandline] operations done", 30s)) << program.Text();
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(10s), c.Status) << program.Text();
+        EXPECT_EQ(LinesStarting(program.Text(), "error: "), c.ErrorLines) << program.Text();
+        if (c.ErrorLines > 0) {
+            EXPECT_NE(LineStarting(program.Text(), "error: ", "no-such-file.jxo"), "")
+                << program.Text();
+        }
+    }
+}

@@ -1,0 +1,231 @@
+// The main window's command-line steps: object files, instrument and generator settings, the
+// l files nothing used, reference lines, the items no step used, and how a command-line item
+// that could not be carried out is reported.
+
+#include "app/desktop/MainWindowRoutines.h"
+#include "app/mainwindow/TKLVMainForm.h"
+#include "app/startup/CommandLineSwitches.h"
+#include "app/startup/TParamStrings.h"
+#include "chunkfiles/IFFFiles.h"
+#include "common/FileSystemRoutines.h"
+#include "common/RunStatus.h"
+#include "common/TextTable.h"
+#include "display/graph/TDXGraph.h"
+#include "display/graph/TDXView.h"
+#include "platform/rtl/CategoryLog.h"
+#include "platform/rtl/Exception.h"
+#include "signals/IMIMO.h"
+#include "ui/base/MessageDialogs.h"
+
+#include <filesystem>
+
+namespace kelvara {
+namespace {
+
+// The files on disk, as the command-line rules see them.
+class TDiskSwitchFileProbe final : public TSwitchFileProbe
+{
+public:
+    WideString FullPath(const WideString &name) const override
+    {
+        WideString path = name;
+        (void)ExpandRelativePath(path);
+        return path;
+    }
+    WideString Resolve(const WideString &name) const override
+    {
+        const std::filesystem::path program(WideToUtf8(AppParamStrings().ProgramPath()));
+        return ResolveSwitchFileName(name, Utf8ToWide(program.parent_path().string()));
+    }
+    bool HasRootForm(const WideString &fileName, std::string_view formType) const override
+    {
+        const TFourChars form = TFourChars::FromText(formType);
+        return GetIFFFileFormTypeIn(fileName, std::span<const TFourChars>(&form, 1));
+    }
+    bool IsObjectFile(const WideString &fileName) const override
+    {
+        return kelvara::IsObjectFile(fileName);
+    }
+    bool IsLoadable(const WideString &fileName) const override { return IsLoadableFile(fileName); }
+};
+
+bool FileExists(const WideString &fileName)
+{
+    std::error_code error;
+    return !fileName.empty() && std::filesystem::is_regular_file(WideToUtf8(fileName), error);
+}
+
+WideString ExceptionText(const std::exception &e)
+{
+    const auto *exception = dynamic_cast<const Exception *>(&e);
+    return exception != nullptr ? exception->Message() : Utf8ToWide(e.what());
+}
+
+// Calls `act` with each graph that the "graph,line" value names and the line (-1 for all);
+// false for an invalid value, which changes nothing.
+template <class Act>
+bool ForGraphLines(TDXView *view, const WideString &text, Act act)
+{
+    std::int32_t first = 0;
+    std::int32_t last = -1;
+    std::int32_t line = 0;
+    if (!ParseGraphLineRef(text, view != nullptr ? view->GraphCount() : 0, first, last, line)) {
+        return false;
+    }
+    for (std::int32_t i = first; i <= last; ++i) {
+        if (TDXGraph *graph = view->GetGraph(i)) {
+            act(*graph, line);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void TKLVMainForm::ReportCommandLineError(const WideString &text)
+{
+    ++FCommandLineErrors;
+    MarkRunFailed();
+    WriteConsoleLine("error: ", text);
+    LogLine("commandline", "reported: " + WideToUtf8(OneLine(text)));
+    if (!RunsUnattended()) {
+        (void)MessageDlgW(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+    }
+}
+
+void TKLVMainForm::ShowLoadError(const WideString &text)
+{
+    if (text.empty()) {
+        return;
+    }
+    if (CommandLineRunning()) {
+        ReportCommandLineError(text);
+    } else {
+        (void)MessageDlgW(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+    }
+}
+
+bool TKLVMainForm::LoadObjectFileSwitches()
+{
+    TAppParamStrings &params = AppParamStrings();
+    const TParamStringsHold hold(params);
+    const TDiskSwitchFileProbe probe;
+    bool loaded = false;
+    std::int32_t from = 0;
+    for (WideString fileName = TakeObjectFileSwitch(params, from, probe); !fileName.empty();
+         fileName = TakeObjectFileSwitch(params, from, probe)) {
+        (void)LoadFile(fileName, u"l", 0);
+        loaded = true;
+    }
+    return loaded;
+}
+
+bool TKLVMainForm::LoadInstrumentSettingsSwitch(std::int32_t kind, std::int32_t index)
+{
+    TAppParamStrings &params = AppParamStrings();
+    const TParamStringsHold hold(params);
+    const TDiskSwitchFileProbe probe;
+    const TSettingsFileChoice choice = ChooseSettingsFile(
+        params, kind, index, FUnspecificSettingsUsed.at(static_cast<std::size_t>(kind)), probe);
+    if (choice.Value.empty() && choice.FileName.empty()) {
+        return false;
+    }
+    // A value that names no file is reported: the instrument keeps its own start-up file.
+    if (!FileExists(choice.FileName)) {
+        ReportCommandLineError(UITexts.GetItem(FileMissingTextID) + u" "
+                               + (choice.FileName.empty() ? choice.Value : choice.FileName));
+        return false;
+    }
+    const WideString loadSwitch =
+        WideString(InstrumentSwitchKinds.at(static_cast<std::size_t>(kind)).Letter)
+        + Utf8ToWide(std::to_string(index));
+    const TCommandLineScope scope(*this);
+    const std::int32_t errorsBefore = FCommandLineErrors;
+    try {
+        (void)LoadFile(choice.FileName, loadSwitch, 0);
+    } catch (const std::exception &e) {
+        ReportCommandLineError(UITexts.GetItem(SettingsNotLoadedTextID) + u" " + choice.FileName
+                               + u": " + ExceptionText(e));
+    }
+    LogLine("commandline",
+            "settings " + WideToUtf8(loadSwitch) + ": " + WideToUtf8(choice.FileName));
+    return FCommandLineErrors == errorsBefore;
+}
+
+bool TKLVMainForm::ReportUnusedFileSwitches()
+{
+    TAppParamStrings &params = AppParamStrings();
+    const TParamStringsHold hold(params);
+    const TDiskSwitchFileProbe probe;
+    const WideString text = UnusedFileSwitchesText(TakeUnusedFileSwitches(params, probe));
+    if (text.empty()) {
+        return false;
+    }
+    ReportCommandLineError(text);
+    return true;
+}
+
+void TKLVMainForm::CreateReferenceLines(const WideString &text)
+{
+    const TParamStringsHold hold(AppParamStrings());
+    if (!ForGraphLines(FView, text, [](TDXGraph &graph, std::int32_t line) {
+            if (line < 0) {
+                graph.CreateRefAll();
+            } else if (line < graph.LineCount()) {
+                (void)graph.CreateRef(line);
+            }
+        })) {
+        ReportCommandLineError(UITexts.GetItem(InvalidReferenceValueTextID) + u" -CreateRef "
+                               + text);
+    }
+}
+
+void TKLVMainForm::DeleteReferenceLines(const WideString &text)
+{
+    const TParamStringsHold hold(AppParamStrings());
+    if (!ForGraphLines(FView, text, [](TDXGraph &graph, std::int32_t line) {
+            if (line < 0) {
+                graph.DeleteReferences();
+            } else if (line < graph.LineCount()) {
+                (void)graph.DeleteReference(line);
+            }
+        })) {
+        ReportCommandLineError(UITexts.GetItem(InvalidReferenceValueTextID) + u" -DeleteRef "
+                               + text);
+    }
+}
+
+void TKLVMainForm::ReportLeftoverItems()
+{
+    const WideString text = LeftoverItemsText(LeftoverItems(AppParamStrings()));
+    if (!text.empty()) {
+        ReportCommandLineError(text);
+    }
+}
+
+void TKLVMainForm::RunCommandLineOperations()
+{
+    TAppParamStrings &params = AppParamStrings();
+    const TParamStringsHold hold(params);
+    const TCommandLineScope scope(*this);
+    LoadObjectFileSwitches();
+    ReportUnusedFileSwitches();
+    // Each reference-line switch is taken with its value before it acts.
+    for (const char16_t *name : {u"DeleteRef", u"CreateRef"}) {
+        for (std::int32_t i = params.IndexOfSwitch(name, false, 0); i > 0 && i + 1 < params.Count();
+             i = params.IndexOfSwitch(name, false, 0)) {
+            const WideString value = params.Get(i + 1);
+            const std::int32_t items[] = {i, i + 1};
+            params.DeleteItems(items);
+            if (name[0] == u'D') {
+                DeleteReferenceLines(value);
+            } else {
+                CreateReferenceLines(value);
+            }
+        }
+    }
+    ReportLeftoverItems();
+    LogLine("commandline", "operations done");
+}
+
+} // namespace kelvara

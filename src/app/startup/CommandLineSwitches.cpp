@@ -1,0 +1,189 @@
+#include "app/startup/CommandLineSwitches.h"
+
+#include "common/StringRoutines.h"
+#include "common/TextTable.h"
+#include "platform/rtl/NumberFormat.h"
+
+#include <array>
+
+namespace kelvara {
+namespace {
+
+constexpr std::u16string_view FileSwitch = u"l";
+
+bool IsAll(std::u16string_view text) noexcept
+{
+    return SameTextAscii(text, u"a") || SameTextAscii(text, u"all");
+}
+
+// The switch's name when the item is a switch.
+std::u16string_view SwitchName(const WideString &item) noexcept
+{
+    return TParamStrings::IsSwitch(item) ? std::u16string_view(item).substr(1)
+                                         : std::u16string_view();
+}
+
+void DeleteSwitchAndValue(TParamStrings &params, std::int32_t index)
+{
+    const std::array<std::int32_t, 2> indices{index, index + 1};
+    params.DeleteItems(indices);
+}
+
+} // namespace
+
+TSettingsFileChoice ChooseSettingsFile(TParamStrings &params,
+                                       std::int32_t kind,
+                                       std::int32_t index,
+                                       bool &unspecificUsed,
+                                       const TSwitchFileProbe &probe)
+{
+    const TInstrumentSwitchKind &row = InstrumentSwitchKinds.at(static_cast<std::size_t>(kind));
+    const WideString letter(row.Letter);
+    TSettingsFileChoice choice;
+    if (params.ReadSwitchedParam(letter + IntToStr(index), choice.Value, true, false)) {
+        choice.FileName = choice.Value;
+        return choice;
+    }
+    if (params.ReadSwitchedParam(letter + u"a", choice.Value, false, false)) {
+        choice.FileName = probe.Resolve(choice.Value);
+        return choice;
+    }
+    if (unspecificUsed) {
+        return choice;
+    }
+    if (params.ReadSwitchedParam(letter, choice.Value, true, false)) {
+        choice.FileName = probe.FullPath(choice.Value);
+    } else {
+        std::int32_t i = params.IndexOfSwitch(FileSwitch, false, 0);
+        while (i >= 0 && i + 1 < params.Count()) {
+            const WideString fileName = probe.FullPath(params.Get(i + 1));
+            if (probe.HasRootForm(fileName, row.SettingsForm)) {
+                choice.Value = params.Get(i + 1);
+                choice.FileName = fileName;
+                DeleteSwitchAndValue(params, i);
+                break;
+            }
+            i = params.IndexOfSwitch(FileSwitch, false, i + 1);
+        }
+    }
+    unspecificUsed = !choice.Value.empty() || !choice.FileName.empty();
+    return choice;
+}
+
+WideString
+TakeObjectFileSwitch(TParamStrings &params, std::int32_t &from, const TSwitchFileProbe &probe)
+{
+    std::int32_t i = params.IndexOfSwitch(FileSwitch, false, std::max(from, 0));
+    while (i >= 0 && i + 1 < params.Count()) {
+        const WideString fileName = probe.FullPath(params.Get(i + 1));
+        if (probe.IsObjectFile(fileName)) {
+            DeleteSwitchAndValue(params, i);
+            from = i;
+            return fileName;
+        }
+        i = params.IndexOfSwitch(FileSwitch, false, i + 1);
+    }
+    from = params.Count();
+    return {};
+}
+
+TUnusedFileSwitches TakeUnusedFileSwitches(TParamStrings &params, const TSwitchFileProbe &probe)
+{
+    TUnusedFileSwitches unused;
+    WideString value;
+    while (params.ReadSwitchedParam(FileSwitch, value, true, false)) {
+        (probe.IsLoadable(probe.FullPath(value)) ? unused.Loadable : unused.NotLoadable)
+            .push_back(value);
+    }
+    return unused;
+}
+
+WideString UnusedFileSwitchesText(const TUnusedFileSwitches &unused)
+{
+    WideString text;
+    if (!unused.NotLoadable.empty()) {
+        text = UITexts.GetItem(NotLoadableFilesTextID) + u" "
+               + JoinStrings(unused.NotLoadable, u", ") + u".";
+    }
+    if (!unused.Loadable.empty()) {
+        AppendWithSeparatorWide(text,
+                                UITexts.GetItem(UnusedFilesTextID) + u" "
+                                    + JoinStrings(unused.Loadable, u", ") + u".",
+                                u"\n");
+    }
+    return text;
+}
+
+bool ParseGraphLineRef(std::u16string_view text,
+                       std::int32_t graphCount,
+                       std::int32_t &firstGraph,
+                       std::int32_t &lastGraph,
+                       std::int32_t &line)
+{
+    const std::vector<WideString> parts = SplitString(text, u',');
+    if (parts.size() != 2) {
+        return false;
+    }
+    std::int32_t number = 0;
+    if (IsAll(parts[0])) {
+        firstGraph = 0;
+        lastGraph = graphCount - 1;
+    } else if (TryStrToInt(parts[0], number)) {
+        const std::int64_t graph = static_cast<std::int64_t>(number) - 1;
+        if (graph < 0 || graph > static_cast<std::int64_t>(graphCount) - 1) {
+            return false;
+        }
+        firstGraph = lastGraph = static_cast<std::int32_t>(graph);
+    } else {
+        return false;
+    }
+    if (IsAll(parts[1])) {
+        line = -1;
+    } else if (TryStrToInt(parts[1], number) && number >= 1) {
+        line = number - 1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::vector<WideString> LeftoverItems(const TParamStrings &params)
+{
+    static constexpr std::array<std::u16string_view, 3> KeptWithValue{u"title", u"sa", u"ga"};
+    static constexpr std::array<std::u16string_view, 2> KeptAlone{u"CC", u"ClearObjects"};
+    const auto isOneOf = [](std::u16string_view name, const auto &names) {
+        for (const std::u16string_view kept : names) {
+            if (SameTextAscii(name, kept)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<WideString> items;
+    for (std::int32_t i = 1; i < params.Count(); ++i) {
+        const std::u16string_view name = SwitchName(params.Get(i));
+        if (name.empty()) {
+            items.push_back(params.Get(i));
+        } else if (isOneOf(name, KeptWithValue)) {
+            ++i;
+        } else if (!isOneOf(name, KeptAlone)) {
+            items.push_back(params.Get(i));
+        }
+    }
+    return items;
+}
+
+WideString LeftoverItemsText(const std::vector<WideString> &items)
+{
+    if (items.empty()) {
+        return {};
+    }
+    WideString text = UITexts.GetItem(LeftoverItemsTextID);
+    for (const WideString &item : items) {
+        text += u' ';
+        text += item.find(u' ') == WideString::npos ? item : u"\"" + item + u"\"";
+    }
+    return text;
+}
+
+} // namespace kelvara

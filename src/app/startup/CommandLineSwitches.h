@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/startup/TParamStrings.h"
+#include "platform/rtl/WideString.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace kelvara {
+
+// What the command-line rules need to know about the files that items name. The program
+// asks the disk; tests and the fuzz target answer from a table.
+class TSwitchFileProbe
+{
+public:
+    virtual ~TSwitchFileProbe() = default;
+    // The name expanded to a full path.
+    virtual WideString FullPath(const WideString &name) const = 0;
+    // The file a value names after the program's search (settings-file extension, program
+    // folder); empty when none exists.
+    virtual WideString Resolve(const WideString &name) const = 0;
+    // The file is a chunk file whose root form is `formType`.
+    virtual bool HasRootForm(const WideString &fileName, std::string_view formType) const = 0;
+    virtual bool IsObjectFile(const WideString &fileName) const = 0;
+    virtual bool IsLoadable(const WideString &fileName) const = 0;
+};
+
+// The instrument kinds that settings switches address: the switch letter and the root form
+// of a settings file of the kind.
+struct TInstrumentSwitchKind
+{
+    std::u16string_view Letter;
+    std::string_view SettingsForm;
+};
+inline constexpr std::array<TInstrumentSwitchKind, 2> InstrumentSwitchKinds{{
+    {u"s", "INST"}, // oscilloscopes
+    {u"g", "AWG "}, // generators
+}};
+
+// The settings file for instrument `index` of `kind` (an index of InstrumentSwitchKinds):
+// 1. the switch letter + index ("s0") with a value: the value as it is; switch and value
+//    are deleted;
+// 2. else letter + "a" ("sa") with a value: the value resolved; it stays for the next
+//    instrument;
+// 3. else, only while `unspecificUsed` is false, the plain letter ("s") with a value
+//    (expanded; deleted), failing that the first l value that is a settings file of the kind
+//    (expanded; deleted). `unspecificUsed` becomes whether one was found, so such a file
+//    goes to one instrument only.
+// Value is the item as the command line gave it (empty when no switch applied); FileName is
+// empty when nothing applied or a value named no file.
+struct TSettingsFileChoice
+{
+    WideString FileName;
+    WideString Value;
+};
+TSettingsFileChoice ChooseSettingsFile(TParamStrings &params,
+                                       std::int32_t kind,
+                                       std::int32_t index,
+                                       bool &unspecificUsed,
+                                       const TSwitchFileProbe &probe);
+
+// The next l value at `from` or later that names an object file: the full path, after the
+// switch and its value are deleted; `from` is where the search goes on. Empty when none is
+// left (an l switch without a value ends the search).
+WideString
+TakeObjectFileSwitch(TParamStrings &params, std::int32_t &from, const TSwitchFileProbe &probe);
+
+// The l switches that nothing used, taken out of the store with their values, in order:
+// values that name no loadable file, and loadable files.
+struct TUnusedFileSwitches
+{
+    std::vector<WideString> NotLoadable;
+    std::vector<WideString> Loadable;
+};
+TUnusedFileSwitches TakeUnusedFileSwitches(TParamStrings &params, const TSwitchFileProbe &probe);
+// One line per non-empty list: text 0x10015F and the names, then text 0x1002A9 and the
+// names; names joined by ", ", each line closed by "."; empty when both lists are.
+WideString UnusedFileSwitchesText(const TUnusedFileSwitches &unused);
+
+// "graph,line" of the reference-line switches: graph and line 1-based, or "a"/"all" in any
+// case for all of them. The graph must be one of `graphCount`; all graphs give 0 ..
+// graphCount - 1, all lines give line -1. False for anything else (then the outputs are
+// not to be used).
+bool ParseGraphLineRef(std::u16string_view text,
+                       std::int32_t graphCount,
+                       std::int32_t &firstGraph,
+                       std::int32_t &lastGraph,
+                       std::int32_t &line);
+
+// The items of the program's command line that no step used, in order: all but item 0 (the
+// program path) and the switches that stay by design - title and sa and ga with their
+// values (whatever item follows them, as the steps that read them take it), CC and
+// ClearObjects.
+std::vector<WideString> LeftoverItems(const TParamStrings &params);
+// Our own head and the items joined by blanks, an item with blanks in double quotes; empty
+// for no items.
+WideString LeftoverItemsText(const std::vector<WideString> &items);
+
+// Texts of command-line reports.
+inline constexpr std::uint32_t NotLoadableFilesTextID = 0x10015F;
+inline constexpr std::uint32_t UnusedFilesTextID = 0x1002A9;
+inline constexpr std::uint32_t LeftoverItemsTextID = 0x180119;
+inline constexpr std::uint32_t SettingsNotLoadedTextID = 0x18011A;
+inline constexpr std::uint32_t InvalidReferenceValueTextID = 0x18011B;
+inline constexpr std::uint32_t FileMissingTextID = 0x18011C;
+
+} // namespace kelvara

@@ -1,0 +1,72 @@
+#include "common/RunStatus.h"
+
+#include <cstdio>
+
+namespace kelvara {
+namespace {
+
+bool Unattended = false;
+bool Failed = false;
+
+} // namespace
+
+bool RunsUnattended() noexcept
+{
+    return Unattended;
+}
+
+void SetRunsUnattended(bool unattended) noexcept
+{
+    Unattended = unattended;
+}
+
+bool IsUnattendedPlatform(std::string_view platformName) noexcept
+{
+    return platformName == "offscreen" || platformName == "minimal";
+}
+
+void MarkRunFailed() noexcept
+{
+    Failed = true;
+}
+
+bool RunFailed() noexcept
+{
+    return Failed;
+}
+
+void ResetRunFailed() noexcept
+{
+    Failed = false;
+}
+
+WideString OneLine(std::u16string_view text)
+{
+    WideString line;
+    line.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            continue;
+        }
+        line.push_back(c == u'\r' || c == u'\n' ? u' ' : c);
+    }
+    return line;
+}
+
+std::string ConsoleLine(std::string_view kind, std::u16string_view text)
+{
+    std::string line(kind);
+    line += WideToUtf8(OneLine(text));
+    line += '\n';
+    return line;
+}
+
+void WriteConsoleLine(std::string_view kind, std::u16string_view text)
+{
+    const std::string line = ConsoleLine(kind, text);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace kelvara

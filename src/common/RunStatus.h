@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/rtl/WideString.h"
+
+#include <string>
+#include <string_view>
+
+namespace kelvara {
+
+// Whether nobody is at the screen to answer a dialog: the program block sets it from the Qt
+// platform before the main window is made ("offscreen" and "minimal" have no screen; a
+// virtual X display is a screen like any other). Windows that would wait for a click ask
+// it and are not shown then. Main thread.
+bool RunsUnattended() noexcept;
+void SetRunsUnattended(bool unattended) noexcept;
+// True for the names of the Qt platforms without a screen.
+bool IsUnattendedPlatform(std::string_view platformName) noexcept;
+
+// Whether something the run was asked to do failed (a command-line item that could not be
+// carried out); the program then ends with a non-zero status. Main thread.
+void MarkRunFailed() noexcept;
+bool RunFailed() noexcept;
+// Clears the mark (tests).
+void ResetRunFailed() noexcept;
+
+// The text on one line: each line break (CR LF, LF or CR) becomes one blank.
+WideString OneLine(std::u16string_view text);
+// The line that a message gives on the standard error stream: `kind` (for example
+// "error: ") and the text on one line, in UTF-8, with the line end.
+std::string ConsoleLine(std::string_view kind, std::u16string_view text);
+// Writes ConsoleLine to the standard error stream at once.
+void WriteConsoleLine(std::string_view kind, std::u16string_view text);
+
+} // namespace kelvara

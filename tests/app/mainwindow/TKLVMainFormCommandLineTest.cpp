@@ -1,0 +1,302 @@
+#include "app/mainwindow/TKLVMainForm.h"
+#include "app/registrations/ObjectCatalogue.h"
+#include "app/startup/TParamStrings.h"
+#include "chunkfiles/IIFFLoadSave.h"
+#include "common/AppIni.h"
+#include "common/RangeVariant.h"
+#include "common/RunStatus.h"
+#include "common/TAppFolders.h"
+#include "common/TUsageStatistics.h"
+#include "display/graph/TDXGraph.h"
+#include "display/graph/TDXView.h"
+#include "display/lines/TSinkLine.h"
+#include "files/objects/ObjectFiles.h"
+#include "instruments/InstrumentsRegistration.h"
+#include "instruments/demo/TDemoHW.h"
+#include "instruments/devicelist/TDeviceList.h"
+#include "instruments/hw/HWObjectInterfaces.h"
+#include "instruments/settings/HWInterfaces.h"
+#include "platform/messages/CurrentMessageLoop.h"
+#include "platform/messages/TManualMessageLoop.h"
+#include "platform/rtl/CategoryLog.h"
+#include "processing/workers/TWorkerResample.h"
+#include "protocols/elements/TElementTranslatorClasses.h"
+#include "signals/TActiveSignals.h"
+#include "signals/TAvailableSignals.h"
+#include "support/CatalogueTexts.h"
+#include "support/NoKeepAwake.h"
+#include "support/ScopedEnvironment.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TemporaryFolder.h"
+#include "ui/base/AppUIItems.h"
+#include "ui/base/TJxImageList.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvara {
+namespace {
+
+std::vector<std::string> &Lines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void CollectLine(std::string_view line)
+{
+    Lines().emplace_back(line);
+}
+
+bool HasLine(std::string_view text)
+{
+    for (const std::string &line : Lines()) {
+        if (line.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A device-list entry that opens a demonstration oscilloscope.
+class TDemoScopeEntry final : public TCustomDeviceListItem
+{
+public:
+    TDemoScopeEntry(const char16_t *name, std::uint32_t number)
+    {
+        FName = name;
+        FNumber = number;
+        FKinds = TDeviceKinds{TDeviceKind::dkScope};
+    }
+
+protected:
+    TComPtr<IInterface> CreateDevice() override { return CreateObject<TDemoHW>(u"CS21")->Self(); }
+};
+
+double SampleFrequencyOf(IInterface *device)
+{
+    return Query<IInstrument>(device)->GetNextInstrumentSettings()->GetSampleFrequency();
+}
+
+class TKLVMainFormCommandLineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::FillTextTablesFromCatalogue();
+        RegisterRangeVariantType();
+        ResetRunFailed();
+        SetCurrentMessageLoop(&FLoop);
+        RegisterInstruments(std::make_unique<testing::TNoKeepAwake>());
+        RegisterInstrumentsDemo();
+        InitializeGlobalImages();
+        InitializeDisplayGraph();
+        CreateAppUIItems();
+        CreateUsageStatistics(u"test");
+        // Reference lines are blocks of the program's catalogue.
+        RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
+        RegisterAvailableSignals();
+        Lines().clear();
+        SetLogSink(&CollectLine);
+        SetLogCategories("commandline");
+        SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
+        std::filesystem::create_directories(FFolder / "home");
+        FHome.emplace("HOME", (FFolder / "home").string());
+        FDataHome.emplace("XDG_DATA_HOME", (FFolder / "data").string());
+        FreeAppFolders();
+    }
+    void TearDown() override
+    {
+        FForm.reset();
+        FreeActiveSignals();
+        FreeAppParamStrings();
+        FreeDeviceList();
+        FreeAvailableSignals();
+        FreeElementTranslatorClasses();
+        TWorkerResample::FreeAvailableMethods();
+        FreeUsageStatistics();
+        FreeAppUIItems();
+        FinalizeAppIni();
+        FinalizeDisplayGraph();
+        FinalizeGlobalImages();
+        UnregisterInstruments();
+        SetCurrentMessageLoop(nullptr);
+        SetLogSink(nullptr);
+        SetLogCategories("");
+        FHome.reset();
+        FDataHome.reset();
+        FreeAppFolders();
+        ResetRunFailed();
+    }
+
+    // Starts the window on this command line (after the program path).
+    void Start(std::vector<WideString> arguments)
+    {
+        arguments.insert(arguments.begin(), u"kelvara");
+        FreeAppParamStrings();
+        SetProcessArguments(std::move(arguments));
+        FForm.emplace(FLoop);
+        FForm->show();
+        FLoop.ProcessMessages();
+    }
+    // A settings file of a demonstration oscilloscope sampling at `frequency`; answers the
+    // frequency the instrument took.
+    double WriteSettings(const std::string &name, double frequency)
+    {
+        TDemoHW *scope = CreateObject<TDemoHW>(u"CS21");
+        const TComPtr<IInterface> hold = scope->Self();
+        scope->GetNextInstrumentSettings()->SetSampleFrequency(frequency);
+        (void)SaveObjectToFile(Query<IIFFLoadSave>(scope->Self()).Get(), Path(name), 0, 0, u"");
+        return SampleFrequencyOf(scope->Self());
+    }
+    WideString Path(const std::string &name) const { return Utf8ToWide((FFolder / name).string()); }
+    std::vector<TComPtr<IInterface>> TwoScopes()
+    {
+        for (const auto &[name, number] : {std::pair{u"First", 11U}, std::pair{u"Second", 12U}}) {
+            auto entry = std::make_unique<TDemoScopeEntry>(name, number);
+            entry->Open();
+            GetDeviceList().Add(std::move(entry));
+        }
+        return GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+    }
+    bool StoreHolds(std::u16string_view item) const
+    {
+        return AppParamStrings().IndexOfNoCase(item) >= 0;
+    }
+
+    testing::TTemporaryFolder FFolder;
+    TManualMessageLoop FLoop;
+    std::optional<testing::TScopedEnvironment> FHome;
+    std::optional<testing::TScopedEnvironment> FDataHome;
+    std::optional<TKLVMainForm> FForm;
+};
+
+TEST_F(TKLVMainFormCommandLineTest, SettingsSwitchesGoToTheirOscilloscopes)
+{
+    const double a = WriteSettings("a.jxi", 2e6);
+    const double b = WriteSettings("b.jxi", 4e6);
+    ASSERT_NE(a, b);
+    testing::TScriptedDialogs dialogs;
+
+    // The specific switch for the first, the one for all for the second; sa stays.
+    {
+        const auto scopes = TwoScopes();
+        ASSERT_EQ(scopes.size(), 2U);
+        ASSERT_NE(SampleFrequencyOf(scopes[0].Get()), a);
+        Start({u"-s0", Path("a.jxi"), u"-sa", Path("b.jxi")});
+        EXPECT_EQ(SampleFrequencyOf(scopes[0].Get()), a);
+        EXPECT_EQ(SampleFrequencyOf(scopes[1].Get()), b);
+        EXPECT_TRUE(StoreHolds(u"-sa"));
+        EXPECT_FALSE(StoreHolds(u"-s0"));
+        EXPECT_TRUE(dialogs.Messages.empty()) << WideToUtf8(dialogs.Messages[0].Text);
+        EXPECT_FALSE(RunFailed());
+        EXPECT_TRUE(HasLine("[commandline] operations done"));
+    }
+    FForm.reset();
+    FreeDeviceList();
+
+    // An l file of the oscilloscopes' settings goes to the first alone and is not reported.
+    {
+        const auto scopes = TwoScopes();
+        const double secondBefore = SampleFrequencyOf(scopes[1].Get());
+        Start({u"-l", Path("b.jxi")});
+        EXPECT_EQ(SampleFrequencyOf(scopes[0].Get()), b);
+        EXPECT_EQ(SampleFrequencyOf(scopes[1].Get()), secondBefore);
+        EXPECT_FALSE(StoreHolds(u"-l"));
+        EXPECT_TRUE(dialogs.Messages.empty()) << WideToUtf8(dialogs.Messages[0].Text);
+    }
+    FForm.reset();
+    FreeDeviceList();
+
+    // A file that is no chunk file is reported; the next oscilloscope still gets its own.
+    {
+        testing::TTemporaryFolder::WriteFile(FFolder / "broken.jxi", "not a chunk file");
+        const auto scopes = TwoScopes();
+        Start({u"-s0", Path("broken.jxi"), u"-s1", Path("a.jxi")});
+        EXPECT_EQ(SampleFrequencyOf(scopes[1].Get()), a);
+        ASSERT_EQ(dialogs.Messages.size(), 1U);
+        EXPECT_NE(dialogs.Messages[0].Text.find(u"broken.jxi"), WideString::npos);
+        EXPECT_EQ(dialogs.Messages[0].DlgType, TMsgDlgType::mtError);
+        EXPECT_TRUE(RunFailed());
+    }
+}
+
+TEST_F(TKLVMainFormCommandLineTest, UnusedFilesAndLeftoverItemsAreReported)
+{
+    testing::TScriptedDialogs dialogs;
+    testing::TTemporaryFolder::WriteFile(FFolder / "notes.txt", "x");
+    const WideString missing = Path("missing.jxo");
+    Start({u"-title",
+           u"Lab",
+           u"-SaveImage",
+           u"x.png",
+           u"bench.jxs",
+           u"-l",
+           missing,
+           u"-l",
+           Path("notes.txt"),
+           u"-l"});
+    ASSERT_EQ(dialogs.Messages.size(), 2U);
+    const WideString unused = dialogs.Messages[0].Text;
+    EXPECT_EQ(unused,
+              UITexts.GetItem(0x10015F) + u" " + missing + u", " + Path("notes.txt") + u".");
+    const WideString leftovers = dialogs.Messages[1].Text;
+    for (const char16_t *item : {u"-SaveImage", u"x.png", u"bench.jxs", u"-l"}) {
+        EXPECT_NE(leftovers.find(item), WideString::npos) << WideToUtf8(item);
+    }
+    for (const char16_t *item : {u"-title", u"Lab"}) {
+        EXPECT_EQ(leftovers.find(item), WideString::npos) << WideToUtf8(item);
+    }
+    EXPECT_TRUE(RunFailed());
+    EXPECT_TRUE(HasLine("[commandline] operations done"));
+}
+
+TEST_F(TKLVMainFormCommandLineTest, ReferenceLineSwitchesCreateAndDeleteReferences)
+{
+    testing::TScriptedDialogs dialogs;
+    Start({u"-CreateRef", u"1,2", u"-DeleteRef", u"1,5"});
+    TDXView &view = *FForm->View();
+    TDXGraph &first = *view.GetGraph(0);
+    // The demonstration oscilloscope's two channels and the copy of the second; deleting a
+    // reference that is not there changes nothing and is no error.
+    ASSERT_EQ(first.LineCount(), 3);
+    EXPECT_TRUE(IsReferenceSink(first.Lines()[2]));
+    EXPECT_FALSE(StoreHolds(u"-CreateRef"));
+    EXPECT_TRUE(dialogs.Messages.empty());
+
+    FForm->CreateReferenceLines(u"all,all");
+    const auto lineCounts = [&] {
+        std::vector<std::int32_t> counts;
+        for (std::int32_t i = 0; i < view.GraphCount(); ++i) {
+            counts.push_back(view.GetGraph(i)->LineCount());
+        }
+        return counts;
+    };
+    std::vector<std::int32_t> expected = lineCounts();
+    ASSERT_EQ(expected[0], 5) << "one copy of each line that is no reference";
+    // The first reference of every graph with lines goes.
+    FForm->DeleteReferenceLines(u"all,1");
+    for (std::int32_t &count : expected) {
+        count = count > 0 ? count - 1 : 0;
+    }
+    EXPECT_EQ(lineCounts(), expected);
+    EXPECT_TRUE(dialogs.Messages.empty());
+
+    // Invalid values are reported with the value and change nothing.
+    for (const char16_t *value : {u"1,0", u"9,all", u"1"}) {
+        FForm->CreateReferenceLines(value);
+        ASSERT_FALSE(dialogs.Messages.empty());
+        EXPECT_NE(dialogs.Messages.back().Text.find(value), WideString::npos);
+    }
+    FForm->DeleteReferenceLines(u"x,1");
+    EXPECT_EQ(dialogs.Messages.size(), 4U);
+    EXPECT_EQ(lineCounts(), expected);
+    FForm->DeleteReferenceLines(u"all,all");
+    EXPECT_EQ(first.LineCount(), 2);
+}
+
+} // namespace
+} // namespace kelvara

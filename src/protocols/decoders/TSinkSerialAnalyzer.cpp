@@ -533,9 +533,11 @@ void TSinkSerialAnalyzer::Capture(std::int32_t index, const double *p, std::size
 
 bool TSinkSerialAnalyzer::HasPendingFrames() const noexcept
 {
-    return std::any_of(FLines.begin(), FLines.end(), [](const TSerialAnalyzerLine &line) {
-        return !line.Data.empty();
-    });
+    auto *self = const_cast<TSinkSerialAnalyzer *>(this);
+    const auto count = static_cast<std::size_t>(std::min(self->GetSourceCount(), LineCount()));
+    return std::any_of(FLines.begin(),
+                       FLines.begin() + static_cast<std::ptrdiff_t>(count),
+                       [](const TSerialAnalyzerLine &line) { return !line.Data.empty(); });
 }
 
 void TSinkSerialAnalyzer::FlushFrames()
@@ -546,7 +548,7 @@ void TSinkSerialAnalyzer::FlushFrames()
         names.push_back(LineName(i));
     }
     const WideString prefix = UITexts.GetItem(TextHexPrefix);
-    for (;;) {
+    while (HasPendingFrames()) {
         std::int32_t next = -1;
         for (std::int32_t i = 0; i < count; ++i) {
             const TSerialAnalyzerLine &line = FLines[static_cast<std::size_t>(i)];
@@ -556,9 +558,6 @@ void TSinkSerialAnalyzer::FlushFrames()
                            < FLines[static_cast<std::size_t>(next)].Data.front().FTime)) {
                 next = i;
             }
-        }
-        if (next < 0) {
-            break;
         }
         TSerialAnalyzerLine &line = FLines[static_cast<std::size_t>(next)];
         const TSerialAnalyzerFrame &frame = line.Data.front();

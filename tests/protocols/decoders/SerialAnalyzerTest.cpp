@@ -273,6 +273,62 @@ TEST_F(SerialAnalyzerTest, DetectsTheRateSynchronisesAndDecodes)
     }
 }
 
+// Automatic rate and mid level under other frame layouts, polarities and a rate that is off
+// the nominal one.
+TEST_F(SerialAnalyzerTest, DecodesFrameLayoutsAndPolarities)
+{
+    struct TCase
+    {
+        int DataBits, Parity, StopBits;
+        bool Inverted;
+        double RateError;
+        const char *Config;
+        double Rate;
+    };
+    const TCase cases[] = {
+        {8, 0, 1, true, 0.0, "8N1", 10000},
+        {7, 2, 2, false, 0.03, "7E2", 10300},
+        {5, 1, 1, true, -0.02, "5O1", 9800},
+        {6, 3, 2, false, 0.0, "6M2", 10000},
+        {8, 4, 1, false, 0.01, "8S1", 10100},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Config);
+        TSinkSerialAnalyzer *sink = NewSink();
+        TSerialAnalyzerPanel &panel = sink->Panel();
+        panel.DataBitsChanged(c.DataBits - 5);
+        panel.ParityChanged(c.Parity);
+        panel.StopBitsChanged(c.StopBits - 1);
+        panel.SignalTypeChanged(c.Inverted ? 1 : 0);
+        TSampleSource *source = NewSource();
+        ASSERT_GE(sink->ConnectSource(source), 0);
+        test::TUartSettings s;
+        s.nDataBits = c.DataBits;
+        s.nParity = c.Parity;
+        s.nStopBits = c.StopBits;
+        s.bInverted = c.Inverted;
+        s.dRateError = c.RateError;
+        s.dLowVolts = 0;
+        s.dHighVolts = 3.3;
+        // Idle gaps let a decoder that synchronised on a data bit find the true start bits.
+        s.nGap = 1500;
+        const std::vector<std::uint32_t> text{0x15, 0x0A, 0x15, 0x15, 0x1F, 0x15, 0x15, 0x15};
+        Send(source, EncodeUart(s, text), 500);
+        const std::vector<std::string> lines = Lines(sink);
+        ASSERT_GE(lines.size(), 2U);
+        // Crossings fall on whole samples: the estimate is within a few tenths of a percent.
+        EXPECT_TRUE(EndsWith(lines[1], std::string(" ") + c.Config)) << lines[1];
+        const std::size_t at = lines[1].find("@ ");
+        ASSERT_NE(at, std::string::npos) << lines[1];
+        EXPECT_NEAR(std::stod(lines[1].substr(at + 2)), c.Rate, c.Rate * 0.005) << lines[1];
+        // The last characters come after a gap: they are decoded as sent, without error.
+        ASSERT_GE(lines.size(), 5U);
+        EXPECT_TRUE(EndsWith(lines[lines.size() - 3], "0x15 \xE2\x90\x95")) << lines[lines.size() - 3];
+        EXPECT_TRUE(EndsWith(lines[lines.size() - 2], "0x15 \xE2\x90\x95")) << lines[lines.size() - 2];
+        EXPECT_TRUE(EndsWith(lines.back(), "0x15 \xE2\x90\x95")) << lines.back();
+    }
+}
+
 // A line that is already busy when the detection starts: the first interval counts from the
 // first crossing, so the estimate finds the bit, not the distance from the block start.
 TEST_F(SerialAnalyzerTest, DetectionStartingInABurstFindsTheRate)

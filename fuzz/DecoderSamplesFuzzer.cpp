@@ -25,7 +25,8 @@
 // The input also goes as float64 samples, in blocks of one stream and as one block, through
 // the UART analyser under a configuration from the input: no log line may hold a control
 // character, the line states and frame positions must stay in their ranges, and with a fixed
-// bit rate and mid level the stream must log what the one block logs.
+// bit rate and mid level the stream must log what the one block logs once its first frame
+// synchronises the decoder.
 // Built and run by KELVARA_FUZZER=DecoderSamplesFuzzer scripts/fuzz-chunks; not part of the
 // tests.
 #include "common/RangeVariant.h"
@@ -648,6 +649,32 @@ std::vector<WideString> DecodeSerial(const TSerialAnalyzerSettings1 &config,
     return lines;
 }
 
+// Whether the first start bit of the line begins a frame that passes its checks. Only then
+// does a stream synchronise where its one block does: a frame that fails sends the decoder to
+// the next idle sample after its start, and the samples of an earlier block that lie between
+// are gone in a stream.
+bool FirstFramePasses(const TSerialAnalyzerSettings1 &config,
+                      double samplesPerBit,
+                      const std::vector<double> &samples)
+{
+    const bool normal = config.SignalType == stNormal;
+    std::size_t start = 0;
+    while (start < samples.size()
+           && !(normal ? samples[start] > config.MidLevel : samples[start] < config.MidLevel)) {
+        ++start;
+    }
+    TSerialAnalyzerFrame frame;
+    double position = static_cast<double>(start) + samplesPerBit / 2;
+    for (int k = 0; k <= config.Length; ++k, position += samplesPerBit) {
+        if (!(position < static_cast<double>(samples.size()))) {
+            return false;
+        }
+        const double v = samples[static_cast<std::size_t>(position)];
+        frame.AddBit(normal ? v < config.MidLevel : v > config.MidLevel);
+    }
+    return CheckFrame(config, frame) == sfcOK;
+}
+
 void CheckSerialAnalyzer(const std::uint8_t *data, std::size_t size)
 {
     RegisterRangeVariantType();
@@ -679,7 +706,8 @@ void CheckSerialAnalyzer(const std::uint8_t *data, std::size_t size)
     }
     const std::vector<WideString> stream = DecodeSerial(config, sampleRate, samples, blocks);
     if (blocks > 1 && config.BitRate != -1 && !config.AutoMidLevel && sampleRate > 0
-        && sampleRate / config.BitRate > 1.9 && std::isfinite(sampleRate)) {
+        && sampleRate / config.BitRate > 1.9 && std::isfinite(sampleRate)
+        && FirstFramePasses(config, sampleRate / config.BitRate, samples)) {
         if (DecodeSerial(config, sampleRate, samples, 1) != stream) {
             Fail("a UART stream logs other lines than its one block");
         }

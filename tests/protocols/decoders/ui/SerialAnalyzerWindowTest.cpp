@@ -1,4 +1,7 @@
+#include "chunkfiles/TIFFHelper.h"
+#include "chunkfiles/TIFFStream.h"
 #include "common/RangeVariant.h"
+#include "platform/rtl/TMemoryStream.h"
 #include "protocols/decoders/TSinkSerialAnalyzer.h"
 #include "protocols/decoders/ui/ProtocolDecoderWindows.h"
 #include "protocols/decoders/ui/TSerialAnalyzerWindow.h"
@@ -191,6 +194,38 @@ TEST_F(SerialAnalyzerWindowTest, SettingsSheetEditsTheSelectedConfiguration)
     emit mid.lineEdit()->editingFinished();
     EXPECT_TRUE(Sink->Line(1)->Config.AutoMidLevel);
     EXPECT_EQ(mid.currentIndex(), 0);
+}
+
+TEST_F(SerialAnalyzerWindowTest, PlaceAndStayOnTopAreSavedAndLoaded)
+{
+    TSerialAnalyzerWindow *form = Form();
+    ASSERT_NE(form, nullptr);
+    form->setGeometry(40, 50, 400, 300);
+    form->SetAlwaysOnTop(true);
+    TMemoryStream stream;
+    TIFFStream *iff = CreateObject<TIFFStream>(&stream, false, false);
+    PChunkItem chunk = iff->Root();
+    bool parent = true;
+    (void)Sink->SaveToIFFStream(iff, chunk, parent, 0);
+    TIFFHelper fields(iff, chunk);
+    std::int32_t rect[4] = {};
+    ASSERT_TRUE(fields.Read(TFourChars::FromText("RECT"), rect, sizeof rect));
+    const QRect shown = form->geometry();
+    EXPECT_EQ(rect[0], shown.x());
+    EXPECT_EQ(rect[1], shown.y());
+    EXPECT_EQ(rect[2] - rect[0], shown.width());
+    EXPECT_EQ(rect[3] - rect[1], shown.height());
+    EXPECT_EQ(fields.ReadLongInt(TFourChars::FromText("ATOP"), -1), 1);
+
+    // A missing "ATOP" puts the window on top; "RECT" gives its place.
+    fields.Remove(TFourChars::FromText("ATOP"));
+    const std::int32_t moved[4] = {60, 70, 460, 370};
+    (void)fields.Write(TFourChars::FromText("RECT"), moved, sizeof moved, true);
+    form->SetAlwaysOnTop(false);
+    (void)Sink->LoadFromIFFStream(iff, chunk, 0);
+    EXPECT_TRUE(form->AlwaysOnTop());
+    EXPECT_EQ(form->geometry(), QRect(60, 70, 400, 300));
+    iff->Free();
 }
 
 TEST_F(SerialAnalyzerWindowTest, ClosingTheWindowEndsTheAnalyzer)

@@ -22,8 +22,15 @@
 // from the input): every record must carry the word size and a value that fits it, the word
 // sections must follow one another without gap or overlap, and the stream must give the
 // words of one block of each line.
+// The input also goes as float64 samples, in blocks of one stream and as one block, through
+// the UART analyser under a configuration from the input: no log line may hold a control
+// character, the line states and frame positions must stay in their ranges, and with a fixed
+// bit rate and mid level the stream must log what the one block logs once its first frame
+// synchronises the decoder.
 // Built and run by KELVARA_FUZZER=DecoderSamplesFuzzer scripts/fuzz-chunks; not part of the
 // tests.
+#include "common/RangeVariant.h"
+#include "common/SampleRoutines.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataIndexRoutines.h"
@@ -48,6 +55,9 @@
 #include "protocols/decoders/TWorkerSPI.h"
 #include "protocols/decoders/TWorkerSplitSections.h"
 #include "protocols/decoders/TWorkerSynchronousDataDecoder.h"
+#include "protocols/decoders/TSinkSerialAnalyzer.h"
+#include "signals/SignalFlags.h"
+#include "signals/TCustomSource.h"
 #include "support/BlockSplitter.h"
 
 #include <cmath>
@@ -573,10 +583,145 @@ void CheckEdgesToAngle(const std::uint8_t *data, std::size_t size)
 } // namespace
 } // namespace kelvara
 
+namespace kelvara {
+namespace {
+
+// A serial line of float64 samples, block by block.
+class TSerialLineSource : public TCustomSource
+{
+public:
+    explicit TSerialLineSource(IInterface *controller = nullptr)
+        : TCustomSource(controller)
+    {
+        SetDataTypeSI(dtFloat64);
+        SetResolution(64);
+    }
+    void Send(std::vector<double> samples, std::uint32_t changes)
+    {
+        FSamples = std::move(samples);
+        SetDataSize(static_cast<std::int64_t>(FSamples.size()));
+        Changed(changes);
+    }
+    void *GetDataPointer() override { return FSamples.empty() ? nullptr : FSamples.data(); }
+
+protected:
+    TCustomSignal *NewInstance() const override { return CreateObject<TSerialLineSource>(); }
+
+private:
+    std::vector<double> FSamples;
+};
+
+// The log of one analyser fed the samples in `blocks` blocks of one stream.
+std::vector<WideString> DecodeSerial(const TSerialAnalyzerSettings1 &config,
+                                     double sampleRate,
+                                     const std::vector<double> &samples,
+                                     int blocks)
+{
+    const TComPtr<ISink> ref(static_cast<ISink *>(CreateObject<TSinkSerialAnalyzer>()));
+    auto *sink = static_cast<TSinkSerialAnalyzer *>(ref.Get());
+    *sink->EntryConfig(0) = config;
+    const TComPtr<TSerialLineSource> source(CreateObject<TSerialLineSource>());
+    source->SetSampleFrequency(sampleRate);
+    if (sink->ConnectSource(source.Get()) < 0) {
+        return {};
+    }
+    const std::size_t step = samples.size() / static_cast<std::size_t>(blocks) + 1;
+    for (std::size_t at = 0; at < samples.size(); at += step) {
+        const std::size_t end = std::min(samples.size(), at + step);
+        source->Send(std::vector<double>(samples.begin() + static_cast<std::ptrdiff_t>(at),
+                                         samples.begin() + static_cast<std::ptrdiff_t>(end)),
+                     ChangeNewData | (at > 0 ? ChangeStreamContinues : 0));
+        const TSerialAnalyzerLine *line = sink->Line(0);
+        if (line->State > 2 || line->Capture.BitsDone > line->Config.Length + 1
+            || (line->Capture.BitsDone >= 0 && !(line->Capture.Position >= 0))) {
+            Fail("UART line state out of range");
+        }
+    }
+    std::vector<WideString> lines = sink->Log().Lines();
+    for (const WideString &line : lines) {
+        for (const char16_t c : line) {
+            if (c < 0x20 || c == 0x7F) {
+                Fail("a control character in the UART log");
+            }
+        }
+    }
+    (void)sink->DisconnectSources();
+    return lines;
+}
+
+// Whether the first start bit of the line begins a frame that passes its checks. Only then
+// does a stream synchronise where its one block does: a frame that fails sends the decoder to
+// the next idle sample after its start, and the samples of an earlier block that lie between
+// are gone in a stream.
+bool FirstFramePasses(const TSerialAnalyzerSettings1 &config,
+                      double samplesPerBit,
+                      const std::vector<double> &samples)
+{
+    const bool normal = config.SignalType == stNormal;
+    std::size_t start = 0;
+    while (start < samples.size()
+           && !(normal ? samples[start] > config.MidLevel : samples[start] < config.MidLevel)) {
+        ++start;
+    }
+    TSerialAnalyzerFrame frame;
+    double position = static_cast<double>(start) + samplesPerBit / 2;
+    for (int k = 0; k <= config.Length; ++k, position += samplesPerBit) {
+        if (!(position < static_cast<double>(samples.size()))) {
+            return false;
+        }
+        const double v = samples[static_cast<std::size_t>(position)];
+        frame.AddBit(normal ? v < config.MidLevel : v > config.MidLevel);
+    }
+    return CheckFrame(config, frame) == sfcOK;
+}
+
+void CheckSerialAnalyzer(const std::uint8_t *data, std::size_t size)
+{
+    RegisterRangeVariantType();
+    TReader in(data, size);
+    TSerialAnalyzerSettings1 config;
+    std::uint8_t bytes[18];
+    for (std::uint8_t &b : bytes) {
+        b = in.Take<std::uint8_t>();
+    }
+    SettingsFromBytes(config, bytes, sizeof bytes);
+    const auto kind = in.Take<std::uint8_t>();
+    // Mostly a plausible rate; sometimes any number.
+    const double sampleRate = kind < 200 ? 1000.0 * (1 + kind) : in.Number();
+    const int blocks = 1 + in.Take<std::uint8_t>() % 16;
+    // Two-level lines from the bits of the input, or raw numbers.
+    std::vector<double> samples;
+    if ((kind & 1) == 0) {
+        const auto run = 1 + in.Take<std::uint8_t>() % 32;
+        while (in.Left() > 0 && samples.size() < 65536) {
+            const auto b = in.Take<std::uint8_t>();
+            for (int k = 0; k < 8; ++k) {
+                samples.insert(samples.end(), static_cast<std::size_t>(run), ((b >> k) & 1) ? 5.0 : -5.0);
+            }
+        }
+    } else {
+        while (in.Left() > 0 && samples.size() < 4096) {
+            samples.push_back(in.Number());
+        }
+    }
+    const std::vector<WideString> stream = DecodeSerial(config, sampleRate, samples, blocks);
+    if (blocks > 1 && config.BitRate != -1 && !config.AutoMidLevel && sampleRate > 0
+        && sampleRate / config.BitRate > 1.9 && std::isfinite(sampleRate)
+        && FirstFramePasses(config, sampleRate / config.BitRate, samples)) {
+        if (DecodeSerial(config, sampleRate, samples, 1) != stream) {
+            Fail("a UART stream logs other lines than its one block");
+        }
+    }
+}
+
+} // namespace
+} // namespace kelvara
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     using namespace kelvara;
     CheckEdgesToAngle(data, size);
+    CheckSerialAnalyzer(data, size);
     TReader in(data, size);
     const TJXVarType type = Types[in.Take<std::uint8_t>() % std::size(Types)];
     const auto options = in.Take<std::uint8_t>();

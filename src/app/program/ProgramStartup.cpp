@@ -53,6 +53,7 @@
 #include "processing/workers/ProcessingWorkersRegistration.h"
 #include "processing/workers/TWorkerResample.h"
 #include "protocols/decoders/ProtocolDecodersRegistration.h"
+#include "protocols/decoders/ui/ProtocolDecoderWindows.h"
 #include "protocols/elements/ProtocolElementsRegistration.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "signals/SignalsRegistration.h"
@@ -70,9 +71,9 @@
 #include "ui/settings/AutoSetupSettings.h"
 #include "ui/settings/ColorListSchemes.h"
 #include "ui/settings/GeneratorDisplayScheme.h"
+#include "ui/settings/MeterLook.h"
 #include "ui/settings/QuickFunctionSettings.h"
 #include "ui/settings/ScopeControlSettings.h"
-#include "ui/settings/MeterLook.h"
 #include "ui/settings/SettingsReaders.h"
 #include "ui/settings/StdMeasurementSets.h"
 #include "ui/settings/ui/GraphLooks.h"
@@ -145,6 +146,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     // The sound sink plays through the desktop's sound system.
     InstallQtSoundOutput();
     RegisterCompressionTestWindows();
+    RegisterProtocolDecoderWindows();
     RegisterAvailableSignals();
     RegisterSynthesis(loop);
     RegisterGeneratorLibrary();
@@ -221,6 +223,7 @@ void ShutDownLibraries() noexcept
     FinalizeVectorLayer();
     FreeAvailableSignals();
     UnregisterCompressionTestWindows();
+    UnregisterProtocolDecoderWindows();
     UnregisterMeterWindows();
     UnregisterAutoDiskWindow();
     RemoveQtSoundOutput();

@@ -10,9 +10,9 @@
 #include "display/meters/output/TSinkWavSnd.h"
 #include "files/TCustomStreamFormat.h"
 #include "files/TSinkDiskWriter.h"
+#include "processing/blocks/TIOAccumulators.h"
 #include "processing/blocks/TIOArithmetic.h"
 #include "processing/blocks/TIOClipper.h"
-#include "processing/blocks/TIOAccumulators.h"
 #include "processing/blocks/TIODataCollector.h"
 #include "processing/blocks/TIODutyCycle.h"
 #include "processing/blocks/TIOFFT.h"
@@ -32,6 +32,7 @@
 #include "protocols/decoders/TIOCrankshaftAngle.h"
 #include "protocols/decoders/TIOPulseDecoder.h"
 #include "protocols/decoders/TIOSPI.h"
+#include "protocols/decoders/TSinkSerialAnalyzer.h"
 #include "protocols/elements/ElementTranslatorsCAN.h"
 #include "protocols/elements/ElementTranslatorsJ1939.h"
 #include "protocols/elements/ElementTranslatorsSPI.h"
@@ -40,8 +41,8 @@
 
 #include <filesystem>
 #include <system_error>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace kelvara {
 
@@ -236,6 +237,7 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TIOPulseDecoder", SignalClassOf<TIOPulseDecoder>());
     bindings.Signals.emplace("TIOBaseSectionToIndex", SignalClassOf<TIOBaseSectionToIndex>());
     bindings.Signals.emplace("TIOSPI", SignalClassOf<TIOSPI>());
+    bindings.Signals.emplace("TSinkSerialAnalyzer", SignalClassOf<TSinkSerialAnalyzer>());
     for (const auto &[name, translator] : {
              std::pair{"TElementTranslatorNumeric", ElementTranslatorClassOf<TElementTranslatorNumeric>()},
              std::pair{"TElementTranslatorBool16", ElementTranslatorClassOf<TElementTranslatorBool16>()},

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace kelvara {
+
+// Installs the window factories of the protocol analysers; the program calls it at start-up,
+// Unregister… at the end. Without them the analysers decode into their logs and show no
+// window.
+void RegisterProtocolDecoderWindows();
+void UnregisterProtocolDecoderWindows() noexcept;
+
+} // namespace kelvara

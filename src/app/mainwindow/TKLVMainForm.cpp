@@ -463,6 +463,7 @@ void TKLVMainForm::BuildActionsAndMenus()
     CreateCombiActions();
     CreateSettingsAndHelpActions();
     CreatePrintActions();
+    CreateSeriesActions();
 }
 
 void TKLVMainForm::BuildMenuBar()
@@ -756,8 +757,7 @@ void TKLVMainForm::RunStartupDeferredSteps()
     step(16, "command line released");
     ReleaseStartupHold();
     if (!desktopLoaded) {
-        notBuilt(17, "measurement-template window");
-        ShowMeasurementTemplateWindow();
+        StartupTemplateWindow();
     }
     StartupLog("deferred start-up done");
 }

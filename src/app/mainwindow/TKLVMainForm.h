@@ -695,6 +695,9 @@ private:
     void ShowSeriesFile(TSeriesIndexState &state, std::size_t i, std::int32_t k, TDXGraph *graph);
     // Deferred start-up step 17: the template window when no desktop was loaded.
     void StartupTemplateWindow();
+    // The index file that a data collector fed by one of the instrument's channels wrote
+    // during the recording; empty when none did.
+    WideString RecordingSeriesIndexFile(IInstrument &instrument) const;
     // The open series; nil while none is.
     std::shared_ptr<TSeriesIndexState> FSeriesIndex;
 };

@@ -350,6 +350,32 @@ void TKLVMainForm::AskLoadSeriesIndex()
     }
 }
 
+WideString TKLVMainForm::RecordingSeriesIndexFile(IInstrument &instrument) const
+{
+    const TActiveSignals *active = FindActiveSignals();
+    if (active == nullptr) {
+        return {};
+    }
+    std::vector<IInterface *> channels;
+    for (std::int32_t i = 0; i < instrument.GetChannelCount(); ++i) {
+        channels.push_back(Identity(instrument.GetChannel(i).Get()).Get());
+    }
+    for (std::int32_t i = 0; i < active->GetCount(); ++i) {
+        const TComPtr<ISignal> signal = active->GetSignal(i);
+        auto *collector = dynamic_cast<TIODataCollector *>(signal.Get());
+        if (collector == nullptr || collector->GetSeriesIndexFile().empty()) {
+            continue;
+        }
+        const TComPtr<ISource> source = collector->GetSource(0);
+        if (source
+            && std::find(channels.begin(), channels.end(), Identity(source.Get()).Get())
+                   != channels.end()) {
+            return collector->GetSeriesIndexFile();
+        }
+    }
+    return {};
+}
+
 bool TKLVMainForm::TemplateWindowUnattended() const
 {
     const QString platform = QGuiApplication::platformName();

@@ -468,6 +468,7 @@ void TKLVMainForm::BuildActionsAndMenus()
     CreateLookSchemeActions();
     CreateFileActions();
     CreateQuickFunctionActions();
+    CreateSeriesActions();
 }
 
 void TKLVMainForm::BuildMenuBar()
@@ -765,8 +766,7 @@ void TKLVMainForm::RunStartupDeferredSteps()
     step(16, "command line released");
     ReleaseStartupHold();
     if (!desktopLoaded) {
-        notBuilt(17, "measurement-template window");
-        ShowMeasurementTemplateWindow();
+        StartupTemplateWindow();
     }
     StartupLog("deferred start-up done");
 }

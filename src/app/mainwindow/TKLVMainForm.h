@@ -417,16 +417,17 @@ protected:
     // that index; false when the command line has none for it.
     virtual bool LoadInstrumentSettingsSwitch(std::int32_t kind, std::int32_t index);
     virtual void RunCommandLineOperations();
-    virtual void ShowMeasurementTemplateWindow() {}
+    // The measurement-template window (without the command's trace; step 17 traces itself).
+    virtual void ShowMeasurementTemplateWindow();
     // A file not hidden that was loaded or saved goes to the top of the recent files.
     virtual void AddRecentFile(const WideString &fileName);
     // The desktop steps that the file commands and the instrument parts fill.
     virtual void SetReloadEnabled(bool enabled);
-    virtual void CloseSeriesIndex() {}
+    virtual void CloseSeriesIndex();
     // The shown series: false while none is (the series commands then do nothing).
-    virtual bool GetSeriesView(TSeriesView &) const { return false; }
+    virtual bool GetSeriesView(TSeriesView &view) const;
     // Moves the series view to `position`, kept inside its range.
-    virtual void ShowSeriesPosition(double) {}
+    virtual void ShowSeriesPosition(double position);
     // The menu that shows the recent files, and the Instrument menu, are about to open.
     virtual void FileMenuPopup();
     // Fills the Instrument menu's open submenus with the known devices that are not open.
@@ -457,7 +458,7 @@ protected:
     virtual void UpdateQuickFunctionsEnabled();
     virtual void UpdateQuickFunctionsChecked();
     // 0x467: asks whether to show the series index FilenameAskLoadIDX of the recording.
-    virtual void AskLoadSeriesIndex() {}
+    virtual void AskLoadSeriesIndex();
     // The action list of the instrument FInstrumentReferences holds at the same index; its
     // short cuts are on only while that instrument is active.
     void AddInstrumentActionList(std::unique_ptr<TOwnActionManager> list);
@@ -804,6 +805,33 @@ private:
     std::int32_t FCommandLineDepth = 0;
     // Command-line errors reported so far.
     std::int32_t FCommandLineErrors = 0;
+    // Series index viewing and the measurement templates (TKLVMainFormSeries.cpp).
+public:
+    // Replaces the setup with the series of the index file: the first graph shows the data
+    // files of a sliding time window, loaded as they come into it and dropped as they leave
+    // it, and the series toolbar moves the window. A malformed index is reported and leaves
+    // the setup empty.
+    void LoadSeriesIndex(const WideString &fileName);
+    // The File commands: open a series index, open the measurement-template window.
+    void LoadIndexExecute();
+    void LoadMeasurementTemplateExecute();
+
+protected:
+    // Nobody is at the screen to answer the template window (a run without a screen).
+    virtual bool TemplateWindowUnattended() const;
+
+private:
+    struct TSeriesIndexState;
+    void CreateSeriesActions();
+    // The data collector of file k of series i, shown as a line of `graph`.
+    void ShowSeriesFile(TSeriesIndexState &state, std::size_t i, std::int32_t k, TDXGraph *graph);
+    // Deferred start-up step 17: the template window when no desktop was loaded.
+    void StartupTemplateWindow();
+    // The index file that a data collector fed by one of the instrument's channels wrote
+    // during the recording; empty when none did.
+    WideString RecordingSeriesIndexFile(IInstrument &instrument) const;
+    // The open series; nil while none is.
+    std::shared_ptr<TSeriesIndexState> FSeriesIndex;
 };
 
 } // namespace kelvara

@@ -186,8 +186,11 @@ std::int32_t TKLVMainForm::LoadFile(const WideString &fileName,
         LoadDorvikFile(fileName, loadSwitch);
         return 0;
     }
-    // Series indexes open in their own view once it exists; until then they are of no kind
-    // the program loads.
+    if (IsSeriesIndexFile(fileName)) {
+        LogLine("files", logName + ": series index");
+        LoadSeriesIndex(fileName);
+        return 0;
+    }
     LogLine("files", logName + ": unknown kind");
     ShowLoadError(UnknownFileMessage(fileName));
     return 0;

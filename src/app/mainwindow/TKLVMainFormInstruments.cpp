@@ -340,7 +340,11 @@ void TKLVMainForm::InstrumentSettingsChanged(IInterface *sender, TSettingMask ch
         BuildInstrumentToolbars(instrument.Get(), -1);
         break;
     case TInstrumentChange::icOfferSeriesIndex:
-        FFilenameAskLoadIDX = SeriesIndexFileName(GetDataCollectorSavePath(), dataTime);
+        // The index a collector of the recording wrote, else the one its time stamp names.
+        FFilenameAskLoadIDX = RecordingSeriesIndexFile(*instrument);
+        if (FFilenameAskLoadIDX.empty()) {
+            FFilenameAskLoadIDX = SeriesIndexFileName(GetDataCollectorSavePath(), dataTime);
+        }
         PostToSelf(WM_ASKLOADIDX);
         break;
     case TInstrumentChange::icNone:

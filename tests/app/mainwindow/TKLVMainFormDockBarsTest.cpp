@@ -589,6 +589,15 @@ TEST_F(TKLVMainFormDockBarsTest, ATemplateViewHidesTheDocksUntilItIsUndone)
 
 TEST_F(TKLVMainFormDockBarsTest, TheQuickSetupToolbarOffersTheTemplatesWhenThereAreAny)
 {
+    {
+        // Without a templates folder the command is hidden and there is no quick-setup toolbar.
+        TDockBarsForm &form = Start();
+        ASSERT_NE(form.Actions().Find("FAcLoadMeasurementTemplate"), nullptr);
+        EXPECT_FALSE(form.Actions().Find("FAcLoadMeasurementTemplate")->isVisible());
+        EXPECT_EQ(ToolbarsByTag(*form.InstrumentDock(0)).size(), 3U);
+        FForm.reset();
+        FreeDeviceList();
+    }
     for (bool show : {true, false}) {
         SCOPED_TRACE(show);
         // A templates folder of the test's own.
@@ -604,14 +613,10 @@ TEST_F(TKLVMainFormDockBarsTest, TheQuickSetupToolbarOffersTheTemplatesWhenThere
         TDockBarsForm &form = Start();
         IInstrument &scope = ScopeAt(0);
         TToolbarDock &dock = *form.InstrumentDock(0);
-        // Without the templates command there is no quick-setup toolbar.
-        ASSERT_EQ(form.Actions().Find("FAcLoadMeasurementTemplate"), nullptr);
-        EXPECT_EQ(ToolbarsByTag(dock).size(), 3U);
-
-        int runs = 0;
-        TJXAction &command = form.Actions().Create(
-            "FAcLoadMeasurementTemplate", -1, [&runs](TJXAction &) { ++runs; });
+        TJXAction &command = *form.Actions().Find("FAcLoadMeasurementTemplate");
         ASSERT_TRUE(command.isVisible());
+        int runs = 0;
+        command.SetOnExecute([&runs](TJXAction &) { ++runs; });
         form.ClearInstrumentToolbars(&scope);
         form.BuildInstrumentToolbars(&scope, -1);
         const std::vector<QToolBar *> bars = ToolbarsByTag(dock);

@@ -2062,7 +2062,7 @@ TEST_F(TKLVMainFormTest, ClosingTheActiveInstrumentMakesTheNextOneActive)
     for (const char *line :
          {"[startup] deferred step 1: file switches (not built)",
           "[startup] deferred step 15: command-line operations",
-          "[startup] deferred step 17: measurement-template window (not built)"}) {
+          "[startup] deferred step 17: measurement-template window"}) {
         EXPECT_GE(LineIndex(line), 0) << line;
     }
     EXPECT_EQ(LineIndex("[startup] deferred step 12: instruments of the window (not built)"), -1);

@@ -380,6 +380,28 @@ TEST(ProgramTest, TheFirstGraphShowsTheDemonstrationScopesChannels)
     EXPECT_EQ(program.Wait(10s), 0) << program.Text();
 }
 
+TEST(ProgramTest, WithoutAScreenTheTemplateWindowIsSkippedAndTheDemonstrationMeasures)
+{
+    TRunFolders folders;
+    fs::create_directories(folders.Path("templates"));
+    TTemporaryFolder::WriteFile(folders.Path("cwd") / "Kelvara.ini",
+                                "[CheckForUpdates]\nEnabled=0\n[UsageStatistics]\nEnabled=0\n"
+                                "[Paths]\nMeasurementTemplates="
+                                    + folders.Path("templates").string() + "\n");
+    TProgram program(folders, {});
+    const auto deadline = Clock::now() + 30s;
+    const auto left = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    };
+    ASSERT_TRUE(program.WaitForLine("[startup] deferred start-up done", left())) << program.Text();
+    EXPECT_NE(program.Text().find("[startup] the measurement-template window is skipped"),
+              std::string::npos)
+        << program.Text();
+    EXPECT_TRUE(program.WaitUntil(FirstLineLightsHalfTheColumns, left())) << program.Text();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(10s), 0) << program.Text();
+}
+
 TEST(ProgramTest, TheStoredWorkingCopyOfTheChannelColoursColoursTheChannels)
 {
     TRunFolders folders;

@@ -346,6 +346,8 @@ public:
     void SaveDesktopExecute(const TJXAction &sender);
     void ReloadExecute();
     void CloseFileExecute();
+    // Saves a graph as a picture file through the image save dialog.
+    void SaveGraphImageExecute();
     // A click on a recent-files entry.
     void OpenRecentFile(const WideString &fileName);
     // The object tree's "LoadObjects" and "SaveObjects" rows on the selected objects.

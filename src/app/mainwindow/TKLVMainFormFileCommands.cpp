@@ -5,6 +5,8 @@
 #include "app/desktop/MainWindowRoutines.h"
 #include "app/desktop/ObjectsFileSave.h"
 #include "app/mainwindow/TKLVMainForm.h"
+#include "app/mainwindow/GraphImageSave.h"
+#include "display/graph/TDXView.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
 #include "app/mainwindow/logic/TObjectCommands.h"
@@ -24,6 +26,7 @@
 #include "signals/IMIMO.h"
 #include "signals/ISink.h"
 #include "signals/ISource.h"
+#include "ui/settings/ui/TGraphImageSaveDialog.h"
 #include "ui/base/AppStatus.h"
 #include "ui/base/DialogTypes.h"
 #include "ui/base/QtTexts.h"
@@ -116,6 +119,41 @@ void TKLVMainForm::CreateFileActions()
     }
     FActions->Create("FAcReload", -1, [this](TJXAction &) { ReloadExecute(); });
     FActions->Create("FAcCloseFile", -1, [this](TJXAction &) { CloseFileExecute(); });
+    FActions->Create("FAcSaveGraphImage", -1, [this](TJXAction &) { SaveGraphImageExecute(); });
+}
+
+void TKLVMainForm::SaveGraphImageExecute()
+{
+    GlobalUsageStatistics().Trace(u"MainMenu.File.SaveImage");
+    if (FView == nullptr || FView->GraphCount() == 0) {
+        return;
+    }
+    TGraphImageSaveDialog dialog(this);
+    for (const TGraphImageKindRow &row : GraphImageKinds) {
+        dialog.AddFileType(static_cast<std::int32_t>(row.Kind), row.Filter);
+    }
+    std::int32_t selected = 0;
+    for (std::int32_t i = 0; i < FView->GraphCount(); ++i) {
+        if (FView->GetGraph(i) == FView->SelectedGraph()) {
+            selected = i;
+        }
+    }
+    dialog.SetViewAndGraph(FView, selected);
+    if (!dialog.Execute()) {
+        return;
+    }
+    const std::int32_t kind = dialog.SelectedGraphicClass();
+    TDXGraph *graph = dialog.PreviewGraph();
+    if (kind < 0 || graph == nullptr) {
+        return;
+    }
+    SaveGraphImage(*graph,
+                   dialog.SelectedLooks(),
+                   dialog.FileName(),
+                   static_cast<TGraphImageKind>(kind),
+                   dialog.SelectedImageWidth(),
+                   dialog.SelectedImageHeight(),
+                   /*xorWhilePainting=*/true);
 }
 
 void TKLVMainForm::SetReloadEnabled(bool enabled)

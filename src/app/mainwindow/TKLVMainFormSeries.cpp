@@ -36,6 +36,7 @@
 #include "ui/base/TProgressForm.h"
 #include "ui/base/TToolbarDock.h"
 
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QMenu>
@@ -378,7 +379,9 @@ WideString TKLVMainForm::RecordingSeriesIndexFile(IInstrument &instrument) const
 
 bool TKLVMainForm::TemplateWindowUnattended() const
 {
-    return RunsUnattended();
+    // Also when the window runs in process on a platform without a screen.
+    return RunsUnattended()
+           || IsUnattendedPlatform(QGuiApplication::platformName().toStdString());
 }
 
 void TKLVMainForm::StartupTemplateWindow()

@@ -2,6 +2,7 @@
 
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
+#include "foundation/TObject.h"
 #include "signals/TActiveSignals.h"
 #include "signals/TAvailableSignals.h"
 
@@ -100,7 +101,10 @@ TComPtr<ISignal> TAvailableSignalsMenuModel::ItemClick(const TGUID &aGUID)
     if (!signal) {
         return nullptr;
     }
-    const std::string className = FAvailableSignals.GetSignalClassName(signal->GetClassGUID());
+    // The class name of the object made, not of a second instance (which would open a
+    // window of its own for a sink that has one).
+    const auto *object = dynamic_cast<const TObject *>(signal.Get());
+    const std::string className = object != nullptr ? object->ClassName() : std::string{};
     WideString trace(u"SignalsMenu.Create(");
     trace += AnsiToWide(className.empty() ? className : className.substr(1));
     trace += u')';

@@ -663,7 +663,8 @@ TEST_F(TKLVMainFormDockBarsTest, AToolbarSchemeRebuildsTheInstrumentAndChannelTo
     TDockBarsForm &form = Start();
     IInstrument &scope = ScopeAt(0);
     TToolbarDock &dock = *form.InstrumentDock(0);
-    (void)form.Actions().Create("FAcLoadMeasurementTemplate", -1, [](TJXAction &) {});
+    // With the templates command and its folder the quick-setup toolbar shows.
+    ASSERT_NE(form.Actions().Find("FAcLoadMeasurementTemplate"), nullptr);
     form.ClearInstrumentToolbars(&scope);
     form.BuildInstrumentToolbars(&scope, -1);
     ASSERT_EQ(ToolbarsByTag(dock).size(), 4U);

@@ -102,7 +102,8 @@ TEST_F(TGeneratorAppearanceFrameTest, TheGeneratorWindowsSettingsCommandShowsThe
         EXPECT_EQ(window.AcSettings().text(), "Settings...");
         window.AcSettings().trigger();
         EXPECT_EQ(presenter.Owner, &window);
-        EXPECT_EQ(presenter.Pages, (QStringList{"Open", "Display", "Sweep"}));
+        EXPECT_EQ(presenter.Pages,
+                  (QStringList{"Open", "Display", "Toolbars", "Top", "Bottom", "Sweep"}));
         TAppIniUse use;
         EXPECT_EQ(use.Ini().ReadInteger(u"AWG settings window", u"Width", 0), 640);
     }

@@ -49,6 +49,7 @@
 #include "platform/vector/VectorLayer.h"
 #include "processing/blocks/ProcessingBlocksRegistration.h"
 #include "processing/blocks/automotive/ui/TCompressionTestWindow.h"
+#include "protocols/elements/ui/TDataGridWindow.h"
 #include "processing/blocks/emi/TIOEMI.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
 #include "processing/workers/TWorkerResample.h"
@@ -144,6 +145,8 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     // The sound sink plays through the desktop's sound system.
     InstallQtSoundOutput();
     RegisterCompressionTestWindows();
+    // Data-grid sinks open in a window of their own.
+    RegisterDataGridWindows();
     RegisterAvailableSignals();
     RegisterSynthesis(loop);
     RegisterGeneratorLibrary();
@@ -219,6 +222,7 @@ void ShutDownLibraries() noexcept
     FinalizeVectorLayer();
     FreeAvailableSignals();
     UnregisterCompressionTestWindows();
+    UnregisterDataGridWindows();
     UnregisterMeterWindows();
     UnregisterAutoDiskWindow();
     RemoveQtSoundOutput();

@@ -37,6 +37,7 @@
 #include "protocols/elements/ElementTranslatorsSPI.h"
 #include "protocols/elements/ElementTranslatorsStd.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
+#include "protocols/elements/TSinkDataGrid.h"
 
 #include <filesystem>
 #include <system_error>
@@ -228,6 +229,7 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TIOMemHold3", SignalClassOf<TIOMemHold3>());
     bindings.Signals.emplace("TIOFFT", SignalClassOf<TIOFFT>());
     bindings.Signals.emplace("TSinkCompressionTest", SignalClassOf<TSinkCompressionTest>());
+    bindings.Signals.emplace("TSinkDataGrid", SignalClassOf<TSinkDataGrid>());
     bindings.Signals.emplace("TSinkWavSnd", SignalClassOf<TSinkWavSnd>());
     bindings.Signals.emplace("TSinkDLLWriter", SignalClassOf<TSinkDLLWriter>());
     bindings.Signals.emplace("TSinkAutoDisk", SignalClassOf<TSinkAutoDisk>());

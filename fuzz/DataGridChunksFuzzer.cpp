@@ -8,7 +8,9 @@
 //  - a grid whose column order is no permutation of its columns, a mode above 2 or a base
 //    type above 1;
 //  - a second sink that differs from the first in columns, their order and visibility, the
-//    translators' classes and source tokens, the mode, base unit or type. (Tokens waiting
+//    translators' classes and source tokens, the mode, base unit or type (translator
+//    columns loaded without the grid's own columns come back behind them, hidden, in
+//    another order). (Tokens waiting
 //    for their sources are not saved: a sink saves the tokens of its connected sources.)
 // Built and run by KELVARA_FUZZER=DataGridChunksFuzzer scripts/fuzz-chunks; not part of the
 // tests.
@@ -127,6 +129,40 @@ TSeen SeenOf(const TSinkDataGrid &sink)
     return seen;
 }
 
+bool HasInternalColumns(const TSeen &seen)
+{
+    return std::any_of(seen.Map.begin(), seen.Map.end(), [](const TColumnFunction &f) {
+        return f.nTranslatorIndex < 0;
+    });
+}
+
+// The columns of the translators only; a finding when an internal column is visible.
+TSeen WithoutHiddenInternalColumns(const TSeen &seen)
+{
+    TSeen kept = seen;
+    kept.Map.clear();
+    kept.Visible.clear();
+    kept.Order.clear();
+    std::vector<std::int32_t> newIndex(seen.Map.size(), -1);
+    for (std::size_t c = 0; c < seen.Map.size(); ++c) {
+        if (seen.Map[c].nTranslatorIndex < 0) {
+            if (seen.Visible[c]) {
+                Finding("a grid's own columns came back visible");
+            }
+            continue;
+        }
+        newIndex[c] = static_cast<std::int32_t>(kept.Map.size());
+        kept.Map.push_back(seen.Map[c]);
+        kept.Visible.push_back(seen.Visible[c]);
+    }
+    for (const std::int32_t c : seen.Order) {
+        if (newIndex[static_cast<std::size_t>(c)] >= 0) {
+            kept.Order.push_back(newIndex[static_cast<std::size_t>(c)]);
+        }
+    }
+    return kept;
+}
+
 void Run(const std::uint8_t *data, std::size_t size)
 {
     TMemoryStream stream;
@@ -144,7 +180,17 @@ void Run(const std::uint8_t *data, std::size_t size)
     const TComPtr<ISink> copyRef(static_cast<ISink *>(CreateObject<TSinkDataGrid>()));
     auto *copy = static_cast<TSinkDataGrid *>(copyRef.Get());
     fuzz::SaveAndReload(*sink, *copy, 0, "a loaded data-grid sink does not save");
-    if (!(SeenOf(*copy) == seen)) {
+    TSeen again = SeenOf(*copy);
+    TSeen expected = seen;
+    if (!HasInternalColumns(seen) && HasInternalColumns(again)) {
+        // Translator columns without the grid's own (their container was damaged) come back
+        // behind the grid's own columns, which stay hidden; the saved display order names
+        // the columns by index, so it no longer fits.
+        again = WithoutHiddenInternalColumns(again);
+        again.Order.clear();
+        expected.Order.clear();
+    }
+    if (!(again == expected)) {
         Finding("a data-grid sink does not load back what it saved");
     }
 }

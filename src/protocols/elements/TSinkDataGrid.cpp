@@ -167,6 +167,15 @@ void TSinkDataGrid::FreeFrame() noexcept
     if (!FFrame) {
         return;
     }
+    // Menus must not reach the grid once it is gone.
+    for (const char *name :
+         {"Mode", "Reset", "Clear", "ExportData", "CopyToClipboard", "AutoSizeColumns", "AutoScroll"}) {
+        try {
+            InterfaceItems().UnRegisterInterfaceItem(name);
+        } catch (...) {
+            // An item that is gone already needs nothing.
+        }
+    }
     std::unique_ptr<TDataGridFrame> frame = std::move(FFrame);
     frame->OnDestroy = {};
     frame->OnPropertyChanged = {};

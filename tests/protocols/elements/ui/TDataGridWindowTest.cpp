@@ -158,6 +158,10 @@ TEST_F(TDataGridWindowTest, TheAddObjectMenuMakesAGridThatListsDecodedFrames)
     EXPECT_EQ(GetActiveSignals().GetCount(), before);
     EXPECT_EQ(sink->Frame(), nullptr);
     EXPECT_EQ(sink->GetSourceCount(), 0);
+    // Nothing is left that would reach the freed grid or window.
+    for (const char *name : {"Clear", "ExportData", "FormToFront"}) {
+        EXPECT_FALSE(sink->InterfaceItems().InterfaceItemOf(name)) << name;
+    }
     (void)decoderRef->DisconnectSources();
 }
 

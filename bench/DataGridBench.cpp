@@ -7,7 +7,9 @@
 //      blocks of 1000, beside the same in dgmNoCommon; at 10^4 and 2 x 10^4 positions per
 //      source, so that the figures show how the time grows; also with the blocks in reverse
 //      time order (shared rows then found by hashing).
-// Goals: (a) and (b) at most 0.1 s each; (c) at most 2 times dgmNoCommon.
+//  (d) the CSV rendering of those 10^5 rows with their 27 columns, beside snprintf of as
+//      many short fields into a buffer.
+// Goals: (a) and (b) at most 0.1 s each; (c) at most 2 times dgmNoCommon; (d) at most 1 s.
 // The allocator keeps freed memory mapped: otherwise every run pays the page faults of the
 // grid's growing row lists afresh, by an amount that depends on what ran before.
 #include "data/arrays/JXRecords.h"
@@ -15,12 +17,15 @@
 #include "data/arrays/TJXArray.h"
 #include "data/objects/TJXCustomData.h"
 #include "data/objects/TJXDataLinear.h"
+#include "protocols/elements/DataGridExport.h"
 #include "protocols/elements/ElementTranslatorsCAN.h"
 #include "protocols/elements/ElementTranslatorsJ1939.h"
 #include "protocols/elements/TDataGridFrame.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <numeric>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <malloc.h>
@@ -221,6 +226,42 @@ void FillCommonRowsReversed(benchmark::State &state)
     FillTwoSources(state, dgmCommonRows, /*reversed=*/true);
 }
 
+constexpr std::int32_t ColumnCount = 27;
+
+void PrintFields(benchmark::State &state)
+{
+    std::vector<char> buffer(std::size_t{RecordCount} * ColumnCount * 12);
+    for (auto _ : state) {
+        std::size_t at = 0;
+        for (std::int32_t row = 0; row < RecordCount; ++row) {
+            for (std::int32_t column = 0; column < ColumnCount; ++column) {
+                at += static_cast<std::size_t>(std::snprintf(
+                    buffer.data() + at, buffer.size() - at, "%d,", row ^ column));
+            }
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void RenderCsv(benchmark::State &state)
+{
+    RegisterCanColumns();
+    TDataGridFrame grid;
+    if (!grid.Add(CanBlock(RandomFrames(RecordCount)).Get(), 1) || grid.ColumnCount() != ColumnCount) {
+        state.SkipWithError("the grid does not hold the CAN columns");
+        return;
+    }
+    std::vector<std::int32_t> rows(RecordCount);
+    std::iota(rows.begin(), rows.end(), 0);
+    TDataGridRenderOptions options;
+    options.Separator = u',';
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RenderDataGrid(grid, rows, TDataGridFormat::CSV, options));
+    }
+    state.SetItemsProcessed(state.iterations() * RecordCount);
+}
+
 BENCHMARK(CopyRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(AddCanBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(StableSortIds)->Unit(benchmark::kMillisecond);
@@ -229,6 +270,8 @@ BENCHMARK(FillNoCommon)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FillCommonRows)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FillNoCommonReversed)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FillCommonRowsReversed)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PrintFields)->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderCsv)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kelvara

@@ -1,5 +1,8 @@
 #include "signals/TObjectDrag.h"
 
+#include "signals/ISink.h"
+#include "signals/ISource.h"
+
 namespace kelvara {
 
 void TObjectDrag::AddObject(IInterface *aObject)
@@ -30,6 +33,33 @@ std::int32_t TObjectDrag::GetObjectCount() const noexcept
 void GetObjectDragSources(const TObjectDrag &aDrag, TInterfaceList &aDest)
 {
     ExpandSources(aDrag.ObjectList(), aDest);
+}
+
+bool DragSourcesCompatible(const TObjectDrag &aDrag, ISink &aSink)
+{
+    TInterfaceList objects;
+    GetObjectDragSources(aDrag, objects);
+    if (objects.empty()) {
+        return false;
+    }
+    for (const TComPtr<IInterface> &object : objects) {
+        const TComPtr<ISource> source = Query<ISource>(object.Get());
+        if (!source || !aSink.Compatible(source.Get())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ConnectDragSources(const TObjectDrag &aDrag, ISink &aSink)
+{
+    TInterfaceList objects;
+    GetObjectDragSources(aDrag, objects);
+    for (const TComPtr<IInterface> &object : objects) {
+        if (const TComPtr<ISource> source = Query<ISource>(object.Get())) {
+            (void)aSink.ConnectSource(source.Get());
+        }
+    }
 }
 
 } // namespace kelvara

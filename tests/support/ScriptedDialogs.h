@@ -35,6 +35,8 @@ public:
     std::vector<TFileNameRequest> FilePrompts;
     // The name the file prompt chooses; empty cancels it.
     WideString ChosenFileName;
+    // The filter entry the file prompt chooses (from 1); 0 keeps the one offered.
+    std::int32_t ChosenFilterIndex = 0;
     std::function<TModalResult(TEditForm &)> OnEditForm;
     std::function<TModalResult(TWideStringSelect &)> OnStringSelect;
     std::function<TModalResult(TObjectSelectFrm &)> OnObjectSelect;
@@ -76,6 +78,9 @@ public:
             return false;
         }
         request.FileName = ChosenFileName;
+        if (ChosenFilterIndex > 0) {
+            request.FilterIndex = ChosenFilterIndex;
+        }
         return true;
     }
     bool SelectColor(TColor &color) override { return OnSelectColor && OnSelectColor(color); }

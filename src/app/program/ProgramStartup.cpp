@@ -49,6 +49,7 @@
 #include "platform/vector/VectorLayer.h"
 #include "processing/blocks/ProcessingBlocksRegistration.h"
 #include "processing/blocks/automotive/ui/TCompressionTestWindow.h"
+#include "protocols/elements/ui/TDataGridWindow.h"
 #include "processing/blocks/emi/TIOEMI.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
 #include "processing/workers/TWorkerResample.h"
@@ -147,6 +148,8 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     InstallQtSoundOutput();
     RegisterCompressionTestWindows();
     RegisterProtocolDecoderWindows();
+    // Data-grid sinks open in a window of their own.
+    RegisterDataGridWindows();
     RegisterAvailableSignals();
     RegisterSynthesis(loop);
     RegisterGeneratorLibrary();
@@ -224,6 +227,7 @@ void ShutDownLibraries() noexcept
     FreeAvailableSignals();
     UnregisterCompressionTestWindows();
     UnregisterProtocolDecoderWindows();
+    UnregisterDataGridWindows();
     UnregisterMeterWindows();
     UnregisterAutoDiskWindow();
     RemoveQtSoundOutput();

@@ -38,6 +38,7 @@
 #include "protocols/elements/ElementTranslatorsSPI.h"
 #include "protocols/elements/ElementTranslatorsStd.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
+#include "protocols/elements/TSinkDataGrid.h"
 
 #include <filesystem>
 #include <system_error>
@@ -229,6 +230,7 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TIOMemHold3", SignalClassOf<TIOMemHold3>());
     bindings.Signals.emplace("TIOFFT", SignalClassOf<TIOFFT>());
     bindings.Signals.emplace("TSinkCompressionTest", SignalClassOf<TSinkCompressionTest>());
+    bindings.Signals.emplace("TSinkDataGrid", SignalClassOf<TSinkDataGrid>());
     bindings.Signals.emplace("TSinkWavSnd", SignalClassOf<TSinkWavSnd>());
     bindings.Signals.emplace("TSinkDLLWriter", SignalClassOf<TSinkDLLWriter>());
     bindings.Signals.emplace("TSinkAutoDisk", SignalClassOf<TSinkAutoDisk>());

@@ -600,29 +600,12 @@ TMeterColumnMenuState TSinkMeter::ColumnMenuState(std::int32_t column) const
 
 bool TSinkMeter::AcceptsDrag(const TObjectDrag &drag)
 {
-    TInterfaceList objects;
-    GetObjectDragSources(drag, objects);
-    if (objects.empty()) {
-        return false;
-    }
-    for (const TComPtr<IInterface> &object : objects) {
-        const TComPtr<ISource> source = Query<ISource>(object.Get());
-        if (!source || !Compatible(source.Get())) {
-            return false;
-        }
-    }
-    return true;
+    return DragSourcesCompatible(drag, *this);
 }
 
 void TSinkMeter::DropSources(const TObjectDrag &drag)
 {
-    TInterfaceList objects;
-    GetObjectDragSources(drag, objects);
-    for (const TComPtr<IInterface> &object : objects) {
-        if (const TComPtr<ISource> source = Query<ISource>(object.Get())) {
-            (void)ConnectSource(source.Get());
-        }
-    }
+    ConnectDragSources(drag, *this);
 }
 
 // The window

@@ -6,6 +6,7 @@
 #include "foundation/TJxPropertyUIValues.h"
 #include "foundation/TObject.h"
 #include "platform/com/TComPtr.h"
+#include "platform/rtl/TRect.h"
 #include "platform/rtl/TypeInfo.h"
 #include "platform/rtl/WideString.h"
 #include "protocols/elements/TCustomElementTranslator.h"
@@ -109,13 +110,43 @@ public:
     virtual void ScrollToRow(std::int32_t row) = 0;
     // "Mode" or "AutoScroll" changed (before OnPropertyChanged fires).
     virtual void PropertyChanged(std::string_view name) = 0;
+    // The display order of the columns changed (settings loaded).
+    virtual void ColumnsReordered() {}
 
 protected:
     ~IDataGridObserver() = default;
 };
 
+// A new source id for a grid: a program-wide serial number that never repeats, from 2^32
+// upwards, so no id equals a 32-bit token still waiting for its source.
+std::uint64_t NewDataGridSourceId() noexcept;
+// How a source id is kept in saved settings: the CRC-32 of its 8 bytes, least significant
+// first (polynomial 0x04C11DB7, initial 0xFFFFFFFF, no final inversion). An id below 2^32
+// is a token still waiting for its source and stays as it is.
+std::uint32_t SourceIdToken(std::uint64_t id) noexcept;
+
+// What a view lends the grid for moving its rows out: the selection, the save dialog and
+// the clipboard. Main thread.
+class IDataGridHost
+{
+public:
+    // The display positions of the selected rows, ascending; empty when none is selected.
+    virtual std::vector<std::int32_t> SelectedRows() const = 0;
+    // The save dialog with that filter; True with the chosen name and the chosen filter's
+    // index from 1.
+    virtual bool
+    PromptForExportFile(const WideString &filter, WideString &fileName, std::int32_t &filterIndex) = 0;
+    // Offers the rows (display positions) on the clipboard, rendered when a reader asks.
+    virtual void PutOnClipboard(std::vector<std::int32_t> rows) = 0;
+
+protected:
+    ~IDataGridHost() = default;
+};
+
 struct TDataGridBlock;
 struct TDataGridRow;
+class TIFFStream;
+struct TChunkItem;
 
 // Decoded data of several sources as one flat, sortable table: one row per element
 // position, one column per aspect of an element (a translator) plus the grid's own
@@ -126,6 +157,8 @@ struct TDataGridRow;
 class TDataGridFrame : public TObject
 {
 public:
+    KELVARA_PUBLISHED_CLASS
+
     TDataGridFrame();
     ~TDataGridFrame() override;
     TDataGridFrame(const TDataGridFrame &) = delete;
@@ -199,6 +232,29 @@ public:
 
     // At most one observer; nil to stop.
     void SetObserver(IDataGridObserver *observer) noexcept { FObserver = observer; }
+
+    // Moving rows out. The view that shows the grid lends it the host (nil when it goes);
+    // without one ExportData and CopyToClipboard do nothing.
+    IDataGridHost *Host() const noexcept { return FHost; }
+    void SetHost(IDataGridHost *host);
+    // The rows that ExportData and CopyToClipboard take: the selected ones, all when none
+    // is selected.
+    std::vector<std::int32_t> TransferRows() const;
+    // Asks for a file and format and writes the rows there (DataGridExport.h).
+    void ExportData();
+    // Offers the rows on the clipboard in every format.
+    void CopyToClipboard();
+    // Fired when a host comes or goes.
+    TNotifyEvent OnHostChanged;
+
+    // The settings in the container "RIFF"/"DAGD": appended in `chunk` when bParentChunk,
+    // else written into `chunk` itself. Source ids of translators are stored as their tokens
+    // (SourceIdToken). Loading reads the container the caller found; a translator restored
+    // with a token serves the id 0:token until ChangeSourceId gives it a live one.
+    void SaveToIFFStream(TIFFStream *iff, TChunkItem *chunk, bool bParentChunk);
+    void LoadFromIFFStream(TIFFStream *iff, TChunkItem *chunk);
+    // Bounds the settings keep for the frame (a window places it by them).
+    TRect BoundsRect;
 
     virtual WideString FormatBaseValue(double value, std::u16string_view unit) const;
     virtual WideString FormatTimeStamp(std::int64_t value) const;
@@ -287,6 +343,7 @@ private:
     std::size_t FSharedCursor = 0;
 
     IDataGridObserver *FObserver = nullptr;
+    IDataGridHost *FHost = nullptr;
 };
 
 } // namespace kelvara

@@ -89,6 +89,8 @@ struct TFileNameRequest
     WideString Title;
     WideString InitialDir;
     bool SaveDialog = false;
+    // The filter entry offered first and, after the dialog, the one chosen; from 1.
+    std::int32_t FilterIndex = 1;
 };
 
 // A list of entries with check boxes under one column caption, OK and Cancel below; the

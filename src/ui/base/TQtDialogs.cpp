@@ -61,10 +61,18 @@ bool TQtDialogs::PromptForFileName(TFileNameRequest &request)
     if (!request.FileName.empty()) {
         dialog.selectFile(ToQString(request.FileName));
     }
+    const QStringList filters = dialog.nameFilters();
+    if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size()) {
+        dialog.selectNameFilter(filters[request.FilterIndex - 1]);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return false;
     }
     request.FileName = FromQString(dialog.selectedFiles().first());
+    const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+    if (chosen >= 0) {
+        request.FilterIndex = static_cast<std::int32_t>(chosen + 1);
+    }
     return true;
 }
 

@@ -1,6 +1,9 @@
 #include "protocols/elements/ui/TDataGridView.h"
 
 #include "common/TextTable.h"
+#include "protocols/elements/DataGridExport.h"
+#include "ui/base/DialogTypes.h"
+#include "ui/base/TDialogProvider.h"
 #include "ui/base/ActionImages.h"
 #include "ui/base/OwnToolbarItems.h"
 #include "ui/base/TJXAction.h"
@@ -8,6 +11,13 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QLocale>
+#include <QMimeData>
+#include <QPointer>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -33,6 +43,10 @@ constexpr std::int32_t PictureReset = 14;
 constexpr std::int32_t PictureClear = 6;
 constexpr std::int32_t PictureAutoSizeColumns = 8;
 constexpr std::int32_t PictureAutoScroll = 5;
+constexpr std::uint32_t TextExportData = 0x1001C9;
+constexpr std::uint32_t TextCopyToClipboard = 0x1001B4;
+constexpr std::int32_t PictureExportData = 16;
+constexpr std::int32_t PictureCopyToClipboard = 9;
 // The pictures of dgmNoCommon, dgmCommonColumns and dgmCommonRows.
 constexpr std::array<std::int32_t, 3> ModePictures{3, 1, 2};
 
@@ -290,6 +304,66 @@ private:
     const TPNGImageList &FImages;
 };
 
+namespace {
+
+// The rows a copy offers, rendered when a reader asks for a format; empty once the view
+// that copied them is gone.
+class TDataGridMimeData final : public QMimeData
+{
+public:
+    TDataGridMimeData(TDataGridView &view, std::vector<std::int32_t> rows)
+        : FView(&view)
+        , FRows(std::move(rows))
+    {}
+
+    QStringList formats() const override
+    {
+        return {QStringLiteral("text/plain;charset=utf-8"),
+                QStringLiteral("text/csv"),
+                QStringLiteral("text/html"),
+                QStringLiteral("text/rtf"),
+                QStringLiteral("application/rtf")};
+    }
+    bool hasFormat(const QString &mimeType) const override
+    {
+        return formats().contains(mimeType) || mimeType == QStringLiteral("text/plain");
+    }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType /*type*/) const override
+    {
+        if (FView.isNull() || !hasFormat(mimeType)) {
+            return {};
+        }
+        TDataGridRenderOptions options;
+        options.bMetricPage = QLocale::system().measurementSystem() == QLocale::MetricSystem;
+        const TDataGridFrame &grid = FView->Grid();
+        if (mimeType.startsWith(QStringLiteral("text/plain"))) {
+            // The Unicode-text rendering, in UTF-8.
+            const std::string utf16 =
+                RenderDataGrid(grid, FRows, TDataGridFormat::UnicodeText, options);
+            const QString text =
+                QString::fromUtf16(reinterpret_cast<const char16_t *>(utf16.data()),
+                                   static_cast<qsizetype>(utf16.size() / 2));
+            return text.toUtf8();
+        }
+        TDataGridFormat format = TDataGridFormat::RTF;
+        if (mimeType == QStringLiteral("text/csv")) {
+            format = TDataGridFormat::CSV;
+        } else if (mimeType == QStringLiteral("text/html")) {
+            format = TDataGridFormat::HTML;
+        }
+        const std::string bytes = RenderDataGrid(grid, FRows, format, options);
+        return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+
+private:
+    QPointer<TDataGridView> FView;
+    std::vector<std::int32_t> FRows;
+};
+
+} // namespace
+
 TDataGridView::TDataGridView(TDataGridFrame &grid, QWidget *parent)
     : QWidget(parent)
     , FGrid(grid)
@@ -300,6 +374,8 @@ TDataGridView::TDataGridView(TDataGridFrame &grid, QWidget *parent)
     , FAcClear(nullptr)
     , FAcAutoSizeColumns(nullptr)
     , FAcAutoScroll(nullptr)
+    , FAcExportData(nullptr)
+    , FAcCopyToClipboard(nullptr)
     , FCbMode(nullptr)
     , FTable(new TDataGridTable(this))
     , FModel(new TDataGridTableModel(grid, this))
@@ -323,6 +399,12 @@ TDataGridView::TDataGridView(TDataGridFrame &grid, QWidget *parent)
         TextAutoScroll, PictureAutoScroll, [this] { FGrid.SetAutoScroll(!FGrid.AutoScroll()); });
     FAcAutoScroll->setCheckable(true);
     FAcAutoScroll->setChecked(FGrid.AutoScroll());
+    FAcExportData = makeAction(TextExportData, PictureExportData, [this] { FGrid.ExportData(); });
+    FAcExportData->setText(FAcExportData->text() + QStringLiteral("..."));
+    FAcExportData->setToolTip(FAcExportData->text());
+    FAcCopyToClipboard =
+        makeAction(TextCopyToClipboard, PictureCopyToClipboard, [this] { FGrid.CopyToClipboard(); });
+    FAcCopyToClipboard->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
 
     FCbMode = new TDataGridModeBox(*FToolImages, FDefToolBar);
     FCbMode->setIconSize(QSize(FToolImages->Width(), FToolImages->Height()));
@@ -344,6 +426,8 @@ TDataGridView::TDataGridView(TDataGridFrame &grid, QWidget *parent)
     FDefToolBar->addAction(FAcReset);
     FDefToolBar->addAction(FAcClear);
     FDefToolBar->addWidget(FCbMode);
+    FDefToolBar->addAction(FAcExportData);
+    FDefToolBar->addAction(FAcCopyToClipboard);
     FDefToolBar->addAction(FAcAutoSizeColumns);
     FDefToolBar->addAction(FAcAutoScroll);
 
@@ -381,11 +465,14 @@ TDataGridView::TDataGridView(TDataGridFrame &grid, QWidget *parent)
         ColumnsAppended(0, FGrid.ColumnCount());
     }
     UpdateModeBox();
+    ColumnsReordered();
     FGrid.SetObserver(this);
+    FGrid.SetHost(this);
 }
 
 TDataGridView::~TDataGridView()
 {
+    FGrid.SetHost(nullptr);
     FGrid.SetObserver(nullptr);
     ToolbarImageLists().Remove(FToolImages);
 }
@@ -393,6 +480,12 @@ TDataGridView::~TDataGridView()
 QWidget *TDataGridView::ModeBox() const noexcept
 {
     return FCbMode;
+}
+
+void TDataGridView::AddToolBarAction(TJXAction &action)
+{
+    FDefToolBar->addAction(&action);
+    FActionImages->Add(action);
 }
 
 QTableView *TDataGridView::Table() const noexcept
@@ -537,7 +630,56 @@ void TDataGridView::ShowHeaderPopup(const QPoint &position)
 
 void TDataGridView::ColumnMoved(std::int32_t oldVisual, std::int32_t newVisual)
 {
-    FGrid.MoveColumn(oldVisual, newVisual);
+    if (!FOrdering) {
+        FGrid.MoveColumn(oldVisual, newVisual);
+    }
+}
+
+void TDataGridView::ColumnsReordered()
+{
+    QHeaderView *header = FTable->horizontalHeader();
+    const std::vector<std::int32_t> &order = FGrid.ColumnOrder();
+    FOrdering = true;
+    for (std::size_t position = 0; position < order.size(); ++position) {
+        const int visual = header->visualIndex(order[position]);
+        if (visual >= 0 && visual != static_cast<int>(position)) {
+            header->moveSection(visual, static_cast<int>(position));
+        }
+    }
+    FOrdering = false;
+}
+
+std::vector<std::int32_t> TDataGridView::SelectedRows() const
+{
+    std::vector<std::int32_t> rows;
+    if (const QItemSelectionModel *selection = FTable->selectionModel()) {
+        for (const QModelIndex &index : selection->selectedRows()) {
+            rows.push_back(index.row());
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+bool TDataGridView::PromptForExportFile(const WideString &filter,
+                                        WideString &fileName,
+                                        std::int32_t &filterIndex)
+{
+    TFileNameRequest request;
+    request.Filter = filter;
+    request.SaveDialog = true;
+    request.FilterIndex = filterIndex;
+    if (!Dialogs().PromptForFileName(request)) {
+        return false;
+    }
+    fileName = request.FileName;
+    filterIndex = request.FilterIndex;
+    return true;
+}
+
+void TDataGridView::PutOnClipboard(std::vector<std::int32_t> rows)
+{
+    QGuiApplication::clipboard()->setMimeData(new TDataGridMimeData(*this, std::move(rows)));
 }
 
 void TDataGridView::ColumnResized(std::int32_t column, std::int32_t newSize)

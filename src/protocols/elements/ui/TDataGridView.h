@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <string_view>
+#include <vector>
 
 class QMenu;
 class QTableView;
@@ -23,7 +24,10 @@ class TPNGImageList;
 // auto-scroll) over a table that shows the grid's texts on demand. The grid stays the
 // caller's and must outlive the view; the view is its observer while it lives. Header clicks
 // sort, a right click on the header opens the column popup. Main thread.
-class TDataGridView : public QWidget, private IDataGridObserver
+//
+// The view lends the grid its selection, the save dialog (TDialogProvider) and the clipboard
+// for ExportData and CopyToClipboard, whose actions follow the mode box on the toolbar.
+class TDataGridView : public QWidget, private IDataGridObserver, private IDataGridHost
 {
 public:
     explicit TDataGridView(TDataGridFrame &grid, QWidget *parent = nullptr);
@@ -38,7 +42,11 @@ public:
     TJXAction &AcClear() const noexcept { return *FAcClear; }
     TJXAction &AcAutoSizeColumns() const noexcept { return *FAcAutoSizeColumns; }
     TJXAction &AcAutoScroll() const noexcept { return *FAcAutoScroll; }
+    TJXAction &AcExportData() const noexcept { return *FAcExportData; }
+    TJXAction &AcCopyToClipboard() const noexcept { return *FAcCopyToClipboard; }
     QWidget *ModeBox() const noexcept;
+    // Appends an action of the window that shows the view to the toolbar, with its picture.
+    void AddToolBarAction(TJXAction &action);
 
     // Fits every column to its content, at least to its minimum width; with bCaptions at
     // least to its caption + 12 pixels (the fit asks Shift for it).
@@ -57,6 +65,13 @@ private:
     void FitColumns() override;
     void ScrollToRow(std::int32_t row) override;
     void PropertyChanged(std::string_view name) override;
+    void ColumnsReordered() override;
+
+    std::vector<std::int32_t> SelectedRows() const override;
+    bool PromptForExportFile(const WideString &filter,
+                             WideString &fileName,
+                             std::int32_t &filterIndex) override;
+    void PutOnClipboard(std::vector<std::int32_t> rows) override;
 
     void HeaderClicked(std::int32_t column);
     void ShowHeaderPopup(const QPoint &position);
@@ -72,10 +87,14 @@ private:
     TJXAction *FAcClear;
     TJXAction *FAcAutoSizeColumns;
     TJXAction *FAcAutoScroll;
+    TJXAction *FAcExportData;
+    TJXAction *FAcCopyToClipboard;
     TDataGridModeBox *FCbMode;
     TDataGridTable *FTable;
     TDataGridTableModel *FModel;
     QMenu *FHeaderPopup;
+    // Set while the header's order is made to follow the grid's.
+    bool FOrdering = false;
 };
 
 } // namespace kelvara

@@ -73,12 +73,14 @@ protected:
 TEST_F(TDataGridViewTest, ToolbarCommandsActOnTheGrid)
 {
     const QList<QAction *> items = FView.ToolBar()->actions();
-    ASSERT_EQ(items.size(), 5);
+    ASSERT_EQ(items.size(), 7);
     EXPECT_EQ(items[0], &FView.AcReset());
     EXPECT_EQ(items[1], &FView.AcClear());
     EXPECT_EQ(FView.ToolBar()->widgetForAction(items[2]), FView.ModeBox());
-    EXPECT_EQ(items[3], &FView.AcAutoSizeColumns());
-    EXPECT_EQ(items[4], &FView.AcAutoScroll());
+    EXPECT_EQ(items[3], &FView.AcExportData());
+    EXPECT_EQ(items[4], &FView.AcCopyToClipboard());
+    EXPECT_EQ(items[5], &FView.AcAutoSizeColumns());
+    EXPECT_EQ(items[6], &FView.AcAutoScroll());
     for (QAction *item : items) {
         EXPECT_TRUE(item->isEnabled());
     }

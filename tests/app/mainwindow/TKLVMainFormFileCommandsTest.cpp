@@ -16,6 +16,7 @@
 #include "common/tasks/TJxThreadPool.h"
 #include "common/tasks/TaskPool.h"
 #include "display/graph/TDXGraph.h"
+#include "display/graph/TDXView.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/devicelist/TDeviceList.h"
 #include "platform/messages/CurrentMessageLoop.h"
@@ -25,11 +26,14 @@
 #include "support/RecordingShellService.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ScriptedModalWindows.h"
 #include "support/TemporaryFolder.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TTBOwnMenuItem.h"
+#include "ui/settings/ui/TGraphImageSaveDialog.h"
 
+#include <QImage>
 #include <QMenu>
 
 #include <atomic>
@@ -187,6 +191,28 @@ TEST_F(TKLVMainFormFileCommandsTest, SaveAndEmailHandsTheSavedFileToTheMailProgr
               std::vector<std::string>{"mail |Automatically generated email message.\r\n\r\n"
                                        + WideToUtf8(UITexts.GetItem(0x1001A3)) + ":\r\n\r\nEngine|"
                                        + WideToUtf8(file) + "|"});
+}
+
+TEST_F(TKLVMainFormFileCommandsTest, SaveImageWritesTheSelectedGraphInTheChosenTypeAndSize)
+{
+    const std::string file = (FFolder / "graph.bmp").string();
+    testing::TScriptedModalWindows windows;
+    windows.OnOtherWindow = [&](QDialog &dialog) {
+        auto &save = dynamic_cast<TGraphImageSaveDialog &>(dialog);
+        save.show();
+        EXPECT_EQ(save.nameFilters().size(), 5);
+        EXPECT_EQ(save.PreviewGraph(), Form().View()->GetGraph(0));
+        save.selectNameFilter(QStringLiteral("Bitmaps (*.bmp)"));
+        save.SetImageSize(640, 480);
+        save.selectFile(QString::fromStdString(file));
+        return mrOk;
+    };
+    ASSERT_TRUE(Action("FAcSaveGraphImage").isEnabled());
+    Action("FAcSaveGraphImage").trigger();
+    EXPECT_EQ(windows.Shown, 1);
+    const QImage written(QString::fromStdString(file));
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.size(), QSize(640, 480));
 }
 
 TEST_F(TKLVMainFormFileCommandsTest, ReloadFollowsTheCurrentFileAndARecentEntryLoadsItsFile)

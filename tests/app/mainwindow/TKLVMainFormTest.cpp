@@ -1542,6 +1542,7 @@ TEST_F(TKLVMainFormTest, WithOnlyItsOwnCommandsTheMenuBarShowsExitAndItClosesThe
                                             "FAcSaveDesktop",
                                             "FAcSaveDesktopAs",
                                             "FAcEmail",
+                                            "FAcSaveGraphImage",
                                             "-",
                                             "FAcCloseFile",
                                             "-",

@@ -1229,6 +1229,7 @@ void TKLVMainForm::Destroy() noexcept
     // The tree lets go of its objects while the instruments are still there.
     delete FSignalTree;
     FSignalTree = nullptr;
+    FreeQuickWindowReferences();
     FInstrumentChannelReferences->OnObjectHiding = {};
     FInstrumentChannelReferences->Free();
     FInstrumentChannelReferences = nullptr;

@@ -382,6 +382,16 @@ public:
                           const std::vector<std::int32_t> &used);
     void QuickTransientOff(IInstrument &instrument);
     void QuickMeter(IInstrument &instrument);
+    // The serial analyser of the used channels, or, when one made here is fed by the
+    // instrument, taking it away.
+    void QuickSerialAnalyzer(IInstrument &instrument, std::int32_t index);
+    // What window function `index` made, weakly; nil for another function.
+    TObjectReferences *QuickWindowReferences(std::int32_t index) const;
+    // A sink that window function `index` made takes input from the instrument.
+    bool QuickWindowShown(IInstrument &instrument, std::int32_t index) const;
+    void QuickWindowChanged(TObject *sender, IInterface *object, std::int32_t index);
+    void FreeQuickWindowReferences() noexcept;
+    std::array<TObjectReferences *, 3> FQuickWindowReferences{};
 
 protected:
     // A status tip goes to the status bar as one line (StatusBarHintText).
@@ -445,7 +455,7 @@ protected:
     virtual bool GetMainToolbarVisible(std::size_t index) const;
     virtual void SetMainToolbarVisible(std::size_t index, bool visible);
     // Step 11 of building the docks: the reference lists of the quick functions' windows.
-    virtual void CreateQuickWindowReferences() {}
+    virtual void CreateQuickWindowReferences();
     // The instrument docks (TKLVMainFormDockBars.cpp): shown or hidden all together.
     virtual void SetInstrumentDocksVisible(bool visible);
     // Builds the instrument's toolbars in its dock, which is made with its item holder and

@@ -13,6 +13,7 @@
 #include "display/lines/TSinkLine.h"
 #include "display/meters/TSinkMeter.h"
 #include "foundation/IJXObject.h"
+#include "foundation/TObjectReferences.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/Exception.h"
@@ -20,9 +21,11 @@
 #include "processing/blocks/ILoadable.h"
 #include "processing/blocks/TIOArithmetic.h"
 #include "processing/blocks/TIODataCollector.h"
+#include "protocols/decoders/TSinkSerialAnalyzer.h"
 #include "signals/IMIMO.h"
 #include "signals/ISink.h"
 #include "signals/ISource.h"
+#include "signals/SignalListRoutines.h"
 #include "signals/TAvailableSignals.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TTBOwnMenuItem.h"
@@ -46,8 +49,9 @@ struct TQuickClass
     TGUID ClassGUID;
 };
 
-constexpr std::array<TQuickClass, 5> QuickClasses{{
+constexpr std::array<TQuickClass, 6> QuickClasses{{
     {qcSpectrum, CLSID_TIOFFT},
+    {qcSerialAnalyzer, TSinkSerialAnalyzer::ClassGUID()},
     {qcDataCollector, TIODataCollector::ClassGUID()},
     {qcMeter, TSinkMeter::ClassGUID()},
     {qcAddSubtract, TIOAddSubtract::ClassGUID()},
@@ -168,8 +172,8 @@ void TKLVMainForm::CreateQuickFunctionActions()
 {
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(QuickFunctionCount); ++i) {
         const TQuickFunctionRow &row = *FindQuickFunction(i);
-        // The analysers' classes are not part of this build; their commands are not made.
-        if (row.Kind == qkCAN || row.Kind == qkI2C || row.Kind == qkSerial) {
+        // The CAN and I2C windows are not part of this build; their commands are not made.
+        if (row.Kind == qkCAN || row.Kind == qkI2C) {
             continue;
         }
         TJXAction &action =
@@ -178,7 +182,8 @@ void TKLVMainForm::CreateQuickFunctionActions()
                              QuickFunctionCaption(i, UITexts),
                              row.ImageIndex,
                              [this](TJXAction &sender) { QuickFunctionExecute(sender.Tag); });
-        action.setCheckable(row.Kind == qkTransient || row.Kind == qkMath);
+        action.setCheckable(row.Kind == qkTransient || row.Kind == qkMath
+                            || row.Kind == qkSerial);
     }
     FActions->Create(
         "FAcMathFunctionRoot", -1, [this](TJXAction &) { UpdateQuickFunctionsChecked(); });
@@ -236,6 +241,8 @@ void TKLVMainForm::UpdateQuickFunctionsChecked()
             action->setChecked(instrument != nullptr && QuickTransientRecording(*instrument));
         } else if (row.Kind == qkMath) {
             action->setChecked(QuickMathChannelShown(i));
+        } else if (row.Kind == qkSerial) {
+            action->setChecked(instrument != nullptr && QuickWindowShown(*instrument, i));
         }
     }
 }
@@ -288,6 +295,11 @@ void TKLVMainForm::QuickFunctionExecute(std::int32_t index)
     GlobalUsageStatistics().Trace(QuickTrace(*row));
     if (row->Kind == qkMeter) {
         QuickMeter(*instrument);
+        return;
+    }
+    if (row->Kind == qkSerial) {
+        QuickSerialAnalyzer(*instrument, index);
+        UpdateQuickFunctionsChecked();
         return;
     }
     // The recorder's mark says whether it runs; a triggered command has flipped it already,
@@ -471,6 +483,96 @@ void TKLVMainForm::QuickMeter(IInstrument &instrument)
     } catch (const Exception &e) {
         // What was built stays; the user learns why the rest is missing.
         LogLine("quick", "meter: " + WideToUtf8(e.Message()));
+        throw;
+    }
+}
+
+void TKLVMainForm::CreateQuickWindowReferences()
+{
+    for (TObjectReferences *&references : FQuickWindowReferences) {
+        references = new TObjectReferences(/*keepAlive=*/false);
+        // Added and removed objects change the marks of the window commands.
+        references->OnObjectAdded = TNotifyIUnknownIndex(this, &TKLVMainForm::QuickWindowChanged);
+        references->OnObjectRemoved =
+            TNotifyIUnknownIndex(this, &TKLVMainForm::QuickWindowChanged);
+    }
+}
+
+void TKLVMainForm::FreeQuickWindowReferences() noexcept
+{
+    for (TObjectReferences *&references : FQuickWindowReferences) {
+        if (references != nullptr) {
+            references->OnObjectAdded = {};
+            references->OnObjectRemoved = {};
+            references->Free();
+            references = nullptr;
+        }
+    }
+}
+
+void TKLVMainForm::QuickWindowChanged(TObject *, IInterface *, std::int32_t)
+{
+    UpdateQuickFunctionsChecked();
+}
+
+TObjectReferences *TKLVMainForm::QuickWindowReferences(std::int32_t index) const
+{
+    const std::int32_t slot = index - FirstQuickWindowFunction;
+    return slot >= 0 && slot < static_cast<std::int32_t>(FQuickWindowReferences.size())
+               ? FQuickWindowReferences[static_cast<std::size_t>(slot)]
+               : nullptr;
+}
+
+bool TKLVMainForm::QuickWindowShown(IInstrument &instrument, std::int32_t index) const
+{
+    const TObjectReferences *references = QuickWindowReferences(index);
+    if (references == nullptr) {
+        return false;
+    }
+    TInterfaceList channels;
+    for (std::int32_t c = 0; c < instrument.GetChannelCount(); ++c) {
+        channels.push_back(Identity(instrument.GetChannel(c).Get()));
+    }
+    for (std::int32_t i = 0; i < references->Count(); ++i) {
+        const TComPtr<ISink> sink = Query<ISink>(references->Objects(i));
+        if (sink && IsAnyInput(&channels, sink.Get(), /*bOnlyDirect=*/false)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TKLVMainForm::QuickSerialAnalyzer(IInstrument &instrument, std::int32_t index)
+{
+    TObjectReferences *references = QuickWindowReferences(index);
+    if (references == nullptr) {
+        return;
+    }
+    if (QuickWindowShown(instrument, index)) {
+        // A second use takes the analyser away: without sources it ends.
+        if (const TComPtr<ISink> sink = Query<ISink>(references->Objects(0))) {
+            (void)sink->DisconnectSources();
+        }
+        return;
+    }
+    try {
+        const TComPtr<ISignal> analyser = NewQuickObject(qcSerialAnalyzer);
+        const TComPtr<ISink> sink = Query<ISink>(analyser.Get());
+        if (sink == nullptr) {
+            return;
+        }
+        if (const TComPtr<IJXObject> jx = Query<IJXObject>(analyser.Get())) {
+            jx->SetAutoCreated(true);
+        }
+        sink->SetDeleteOnNoSources(true);
+        AddToActiveSignals({analyser});
+        references->Add(analyser.Get());
+        for (const std::int32_t w : UsedChannels(instrument)) {
+            (void)sink->ConnectSource(ChannelSource(instrument, w).Get());
+        }
+    } catch (const Exception &e) {
+        // What was built stays; the user learns why the rest is missing.
+        LogLine("quick", "serial analyser: " + WideToUtf8(e.Message()));
         throw;
     }
 }

@@ -30,6 +30,7 @@
 #include "processing/blocks/TIOFFT.h"
 #include "processing/blocks/TIOSingleInput.h"
 #include "processing/workers/TWorkerResample.h"
+#include "protocols/decoders/TSinkSerialAnalyzer.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "signals/IMIMO.h"
 #include "signals/ISink.h"
@@ -93,6 +94,7 @@ protected:
         bindings.Signals.emplace("TIOAddSubtract", SignalClassOf<TIOAddSubtract>());
         bindings.Signals.emplace("TIOMultiplyDivide", SignalClassOf<TIOMultiplyDivide>());
         bindings.Signals.emplace("TSinkMeter", MeterClass());
+        bindings.Signals.emplace("TSinkSerialAnalyzer", SignalClassOf<TSinkSerialAnalyzer>());
         // Logarithmic spectrum scales put a logarithm block in front of their lines.
         bindings.Signals.emplace("TIOLog", SignalClassOf<TIOLog>());
         RegisterObjectCatalogue(bindings);
@@ -322,6 +324,38 @@ TEST_F(TKLVMainFormQuickTest, SpectrumGraphAndMeterOfTheUsedChannels)
     ASSERT_TRUE(meter) << "one meter on both channels";
     EXPECT_EQ(Identity(meter->GetSource(1).Get()), Identity(Channel(scope, 1).Get()));
     EXPECT_TRUE(Traced(u"MainMenu.QuickFunctions.WindowMeter"));
+}
+
+TEST_F(TKLVMainFormQuickTest, SerialAnalyzerOfTheUsedChannelsIsShownAndTakenAway)
+{
+    IInstrument &scope = ActiveScope(2);
+    SetChannelsEnabled(scope, true);
+    TJXAction &serial = Quick(8);
+    EXPECT_TRUE(serial.isEnabled());
+    EXPECT_FALSE(serial.isChecked());
+    serial.trigger();
+    const auto analysers = [&] {
+        std::vector<TComPtr<ISink>> found;
+        for (const TComPtr<ISink> &sink : SinksOf<ISink>(Channel(scope, 0).Get())) {
+            if (Query<ISignal>(sink.Get())->GetClassGUID() == TSinkSerialAnalyzer::ClassGUID()) {
+                found.push_back(sink);
+            }
+        }
+        return found;
+    };
+    ASSERT_EQ(analysers().size(), 1U);
+    const TComPtr<ISink> analyser = analysers().front();
+    ASSERT_EQ(analyser->GetSourceCount(), 2);
+    EXPECT_EQ(Identity(analyser->GetSource(1).Get()), Identity(Channel(scope, 1).Get()));
+    EXPECT_TRUE(serial.isChecked());
+    EXPECT_TRUE(Traced(u"MainMenu.QuickFunctions.WindowSerial"));
+
+    // A second use takes it away: without sources it leaves the setup.
+    serial.trigger();
+    FLoop.ProcessMessages();
+    EXPECT_TRUE(analysers().empty());
+    EXPECT_EQ(analyser->GetSourceCount(), 0);
+    EXPECT_FALSE(serial.isChecked());
 }
 
 TEST_F(TKLVMainFormQuickTest, TransientRecorderSwitchesOnAndOff)

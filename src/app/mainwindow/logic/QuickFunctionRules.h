@@ -68,6 +68,8 @@ struct TQuickFunctionRow
 
 inline constexpr std::size_t QuickFunctionCount = 15;
 inline constexpr std::int32_t QuickFunctionFirstMath = 9;
+// The window functions (CAN, I2C, serial) keep what they made in lists of their own.
+inline constexpr std::int32_t FirstQuickWindowFunction = 6;
 // The text of the short word for a channel in the mathematics captions.
 inline constexpr std::uint32_t QuickChannelWordID = 0x100060;
 // The sample frequency of a streaming recording and how many seconds a collector keeps.

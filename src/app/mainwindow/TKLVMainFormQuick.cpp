@@ -561,10 +561,7 @@ void TKLVMainForm::QuickSerialAnalyzer(IInstrument &instrument, std::int32_t ind
         if (sink == nullptr) {
             return;
         }
-        if (const TComPtr<IJXObject> jx = Query<IJXObject>(analyser.Get())) {
-            jx->SetAutoCreated(true);
-        }
-        sink->SetDeleteOnNoSources(true);
+        MakeAutomatic(analyser.Get());
         AddToActiveSignals({analyser});
         references->Add(analyser.Get());
         for (const std::int32_t w : UsedChannels(instrument)) {

@@ -125,8 +125,9 @@ void TGraphImageSaveDialog::AddFileType(std::int32_t kind, std::u16string_view f
     const std::size_t bar = filter.find(u'|');
     FFilters.append(ToQString(WideString(filter.substr(0, bar))));
     FGraphicsClassList.push_back(kind);
+    FExtensions.push_back(FilterExtension(filter));
     if (FFilters.size() == 1) {
-        const WideString extension = FilterExtension(filter);
+        const WideString &extension = FExtensions.front();
         setDefaultSuffix(ToQString(extension.empty() ? extension : extension.substr(1)));
     }
     setNameFilters(FFilters);
@@ -218,20 +219,8 @@ void TGraphImageSaveDialog::TypeChanged(const QString &filter)
     if (QFileInfo(directory(), typed).isDir()) {
         return;
     }
-    const QString suffix = defaultSuffixFor(index);
-    nameBox->setText(QFileInfo(typed).completeBaseName() + suffix);
-}
-
-QString TGraphImageSaveDialog::defaultSuffixFor(int index) const
-{
-    const QString filter = FFilters.at(index);
-    // The first pattern of the type: "Description (*.png)" gives ".png".
-    const qsizetype open = filter.indexOf(QLatin1Char('('));
-    QString pattern = open >= 0 ? filter.mid(open + 1) : filter;
-    pattern = pattern.left(pattern.indexOf(QLatin1Char(')')));
-    pattern = pattern.left(pattern.indexOf(QLatin1Char(';'))).remove(QLatin1Char(' '));
-    pattern = pattern.left(pattern.indexOf(QLatin1Char(' ')));
-    return pattern.remove(QLatin1Char('*'));
+    nameBox->setText(QFileInfo(typed).completeBaseName()
+                     + ToQString(FExtensions[static_cast<std::size_t>(index)]));
 }
 
 bool TGraphImageSaveDialog::Execute()

@@ -83,13 +83,13 @@ protected:
 
 private:
     void TypeChanged(const QString &filter);
-    // The extension of type `index` (from 0), with its ".": ".png".
-    QString defaultSuffixFor(int index) const;
     TGraphImageSize SelectedSize() const;
 
     std::unique_ptr<TAppIniUse> FIni;
     std::vector<std::int32_t> FGraphicsClassList;
     QStringList FFilters;
+    // Each type's extension with its ".", in type order.
+    std::vector<WideString> FExtensions;
     TGraphImageSize FCustomSize;
     bool FShown = false;
 };

@@ -321,7 +321,25 @@ TEST_F(DXGraphPrintingTest, TheValueTableCursorsAndCommentsPrintWhereTheyBelong)
         ASSERT_EQ(At(image, x, top), Black) << x;
     }
 
-    const TRect inner{1, top + 1, 798, 598};
+    // The grid takes the rest of the target below the table; its inside is what the layout
+    // hands to the cursors, lines and comments.
+    const TRect inner = PrintInnerGrid({0, top, 800, 600});
+
+    // Every shown cursor is a black line where the print layout puts it.
+    for (std::int32_t i = 0; i < 2; ++i) {
+        const std::int32_t y = PrintHCursorRow(inner, Graph->GetHCursor(i)->Position(), Graph->VerticalRange());
+        std::int32_t ink = 0;
+        for (std::int32_t x = inner.Left; x <= inner.Right; ++x) {
+            ink += At(image, x, y) == Black ? 1 : 0;
+        }
+        EXPECT_GT(ink, (inner.Right - inner.Left) * 9 / 10) << "horizontal cursor " << i << " at row " << y;
+        const std::int32_t x = PrintVCursorColumn(inner, Graph->GetVCursor(i)->Position(), {0, 1});
+        ink = 0;
+        for (std::int32_t row = inner.Top; row <= inner.Bottom; ++row) {
+            ink += At(image, x, row) == Black ? 1 : 0;
+        }
+        EXPECT_GT(ink, (inner.Bottom - inner.Top) * 9 / 10) << "vertical cursor " << i << " at column " << x;
+    }
 
     // The arrow runs from the comment's printed centre to its target.
     const TPoint offset = Graph->RelToScreen(comment->FX, comment->FY, inner);

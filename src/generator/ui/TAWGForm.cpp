@@ -1,6 +1,7 @@
 #include "generator/ui/TAWGForm.h"
 
 #include "common/AppIni.h"
+#include "common/CommaText.h"
 #include "common/RectRoutines.h"
 #include "common/TextTable.h"
 #include "foundation/AttributeAccess.h"
@@ -24,6 +25,7 @@
 #include "signals/TSourceDataBaseCache.h"
 #include "ui/base/ActionImages.h"
 #include "ui/base/InstrumentToolbars.h"
+#include "ui/base/OwnToolbarItems.h"
 #include "ui/base/PropertyValueEditing.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TJXAction.h"
@@ -67,10 +69,6 @@ TGeneratorSettingsCommand &SettingsCommand()
     static TGeneratorSettingsCommand command;
     return command;
 }
-// The generator toolbars' text size in percent and picture size in pixels, until the
-// settings pages offer them.
-constexpr std::int32_t GeneratorIconSize = 24;
-
 constexpr std::u16string_view TopToolbar = u"GeneratorTop";
 constexpr std::u16string_view BottomToolbar = u"GeneratorBottom";
 
@@ -130,17 +128,25 @@ TRect MainWindowBounds()
     return {0, 0, 1024, 768};
 }
 
+// A dock holds one row of toolbar pictures of the given size.
+std::int32_t DockHeight(std::int32_t iconSize) noexcept
+{
+    return 28 + (iconSize - 16);
+}
+
 QWidget *NewDock(QWidget *parent, QToolBar *&toolbar, std::u16string_view name)
 {
+    // The pictures take the program-wide generator icon size, read at start-up.
+    const std::int32_t iconSize = GeneratorToolbarImageLists().Width();
     auto *dock = new QWidget(parent);
-    dock->setFixedHeight(28 + (GeneratorIconSize - 16));
+    dock->setFixedHeight(DockHeight(iconSize));
     auto *layout = new QVBoxLayout(dock);
     layout->setContentsMargins(0, 0, 0, 0);
     toolbar = new QToolBar(dock);
     toolbar->setObjectName(ToQString(name));
     toolbar->setMovable(false);
     toolbar->setFloatable(false);
-    toolbar->setIconSize(QSize(GeneratorIconSize, GeneratorIconSize));
+    toolbar->setIconSize(QSize(iconSize, iconSize));
     toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     layout->addWidget(toolbar);
     return dock;
@@ -348,8 +354,10 @@ void TAWGForm::BuildToolbars()
     if (!FGeneratorToolbarImages) {
         FGeneratorToolbarImages = new TPNGImageList(this);
         FGeneratorToolbarImages->SetListID(ImgGeneratorToolbarPNG);
-        GeneratorToolbarImageLists().SetSize(GeneratorIconSize, GeneratorIconSize);
         GeneratorToolbarImageLists().Add(FGeneratorToolbarImages);
+        FGeneratorToolbarImages->OnReSize = [this](TJxImageList &list) {
+            ToolbarPicturesResized(list.Width());
+        };
     }
     if (!FActionImages) {
         FActionImages = new TActionImages({FGeneratorToolbarImages}, this);
@@ -376,6 +384,46 @@ void TAWGForm::BuildToolbars()
         ApplyToolbarLayout(bar, FRootItem, layout, u"");
     }
     EndDockUpdate(FDckTop);
+}
+
+void TAWGForm::ToolbarPicturesResized(std::int32_t size)
+{
+    if (FActionImages != nullptr) {
+        FActionImages->Refresh();
+    }
+    for (QWidget *dock : {FDckTop, FDckBottom}) {
+        dock->setFixedHeight(DockHeight(size));
+    }
+    for (QToolBar *toolbar : {FTbFile, FTbControl}) {
+        toolbar->setIconSize(QSize(size, size));
+    }
+}
+
+void TAWGForm::ApplyToolbarSizes(std::int32_t iconSize, std::int32_t textSize)
+{
+    const TDocksInUpdate update({FDckTop, FDckBottom});
+    GeneratorToolbarImageLists().SetSize(iconSize, iconSize);
+    SetDockToolbarsTextSize(FDckTop, textSize);
+    SetDockToolbarsTextSize(FDckBottom, textSize);
+    SetToolbarItemsTextSize(FRootItem, textSize);
+}
+
+void TAWGForm::ApplyToolbarLayoutPage(bool top, std::u16string_view layout)
+{
+    QToolBar *target = top ? FTbFile : FTbControl;
+    QToolBar *other = top ? FTbControl : FTbFile;
+    const TDocksInUpdate update({FDckTop, FDckBottom});
+    for (const WideString &token : SplitCommaText(layout)) {
+        const QString name = ToQString(token);
+        for (QAction *item : other->actions()) {
+            if (item->objectName() == name && dynamic_cast<TSpTBXSeparatorItem *>(item) == nullptr) {
+                other->removeAction(item);
+                FRootItem->AddItem(item);
+                break;
+            }
+        }
+    }
+    ApplyToolbarLayout(target, FRootItem, layout, u"");
 }
 
 bool TAWGForm::FormShortCut(int qtKey, Qt::KeyboardModifiers modifiers)

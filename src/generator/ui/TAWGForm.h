@@ -72,6 +72,14 @@ public:
     // among them is loaded into a generator that can take loaded settings.
     void DropFiles(const std::vector<WideString> &files);
 
+    // What the settings window changes at once while it is open. The toolbar pictures take
+    // the icon size (square, for every generator window: the size is program-wide), both
+    // docks' toolbars and the item pool the text size in percent.
+    void ApplyToolbarSizes(std::int32_t iconSize, std::int32_t textSize);
+    // Shows a layout on the top (or the bottom) toolbar; items of the layout that stand on
+    // the other toolbar are taken back into the pool first.
+    void ApplyToolbarLayoutPage(bool top, std::u16string_view layout);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -79,6 +87,7 @@ protected:
 private:
     void CreateWindowActions();
     void BuildToolbars();
+    void ToolbarPicturesResized(std::int32_t size);
     void ApplyDisplaySettings(TGeneratorDisplaySettings *settings);
     void ColorSchemeExecute();
     void SchemeChosen(int index);

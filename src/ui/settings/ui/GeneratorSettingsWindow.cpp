@@ -8,6 +8,8 @@
 #include "ui/base/ModalWindows.h"
 #include "ui/settings/SettingsPages.h"
 #include "ui/settings/ui/TSettingsWindow.h"
+#include "ui/settings/ui/TToolbarFrame.h"
+#include "ui/settings/ui/TToolbarSizeFrame.h"
 
 #include <QPointer>
 
@@ -20,6 +22,19 @@ namespace {
 
 constexpr std::u16string_view GeneratorSettingsWindowSection = u"AWG settings window";
 
+// What an applied page changes in the generator window at once; every other page only
+// saves its settings.
+void ApplyGeneratorPage(TAWGForm &window, TSettingsFrame &frame)
+{
+    if (const auto *sizes = dynamic_cast<const TToolbarSizeGeneratorFrame *>(&frame)) {
+        window.ApplyToolbarSizes(sizes->CurrentIconSize(), sizes->CurrentTextSize());
+    } else if (const auto *top = dynamic_cast<const TToolbarFrameGeneratorTop *>(&frame)) {
+        window.ApplyToolbarLayoutPage(true, top->CurrentSelection());
+    } else if (const auto *bottom = dynamic_cast<const TToolbarFrameGeneratorBottom *>(&frame)) {
+        window.ApplyToolbarLayoutPage(false, bottom->CurrentSelection());
+    }
+}
+
 } // namespace
 
 void ShowGeneratorSettingsWindow(TAWGForm &window)
@@ -31,6 +46,12 @@ void ShowGeneratorSettingsWindow(TAWGForm &window)
     QPointer<TSettingsWindow> settings = new TSettingsWindow(&window);
     try {
         settings->IniFile = &ini;
+        QPointer<TAWGForm> generatorWindow(&window);
+        settings->OnFrameApply = [generatorWindow](TSettingsWindow &, TSettingsFrame &frame) {
+            if (generatorWindow) {
+                ApplyGeneratorPage(*generatorWindow, frame);
+            }
+        };
         ReadFormBounds(ini, GeneratorSettingsWindowSection, *settings);
         settings->SetRootPage(std::move(root));
         const TModalResult result = ModalWindows().ShowModal(*settings);

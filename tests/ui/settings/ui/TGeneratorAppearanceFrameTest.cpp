@@ -1,7 +1,10 @@
 #include "ui/settings/ui/TGeneratorAppearanceFrame.h"
 
 #include "common/RangeVariant.h"
+#include "generator/GeneratorRegistration.h"
 #include "generator/display/TGeneratorDisplaySettings.h"
+#include "generator/model/TDemoFG.h"
+#include "generator/ui/GeneratorUIRegistration.h"
 #include "generator/ui/TGeneratorDisplayFrame.h"
 #include "generator/ui/TAWGForm.h"
 #include "ui/base/DialogTypes.h"
@@ -10,9 +13,12 @@
 #include "ui/base/TJxImageList.h"
 #include "ui/settings/ui/GeneratorSettingsWindow.h"
 #include "ui/settings/ui/SettingsPageFixture.h"
+#include "ui/settings/ui/TToolbarFrame.h"
+#include "ui/settings/ui/TToolbarSizeFrame.h"
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QToolBar>
 #include <QTreeWidget>
 
 namespace kelvara {
@@ -116,6 +122,79 @@ TEST_F(TGeneratorAppearanceFrameTest, TheGeneratorWindowsSettingsCommandShowsThe
         EXPECT_FALSE(window.AcSettings().isEnabled());
     }
     SetGeneratorSettingsCommand(installed);
+}
+
+// Applies a toolbar size and a top-toolbar layout in the open window, then cancels.
+class TToolbarPagesPresenter final : public TModalWindowPresenter
+{
+public:
+    TToolbarPagesPresenter()
+        : FPrevious(SetModalWindowPresenter(this))
+    {}
+    ~TToolbarPagesPresenter() override { SetModalWindowPresenter(FPrevious); }
+
+    TModalResult ShowModal(QDialog &form) override
+    {
+        auto &window = dynamic_cast<TSettingsWindow &>(form);
+        window.show();
+        const auto select = [&window](const QString &caption) {
+            for (QTreeWidgetItemIterator it(window.Tree); *it; ++it) {
+                if ((*it)->text(0) == caption) {
+                    window.Tree->setCurrentItem(*it);
+                }
+            }
+            return window.ActiveFrame();
+        };
+        auto *sizes = dynamic_cast<TToolbarSizeGeneratorFrame *>(select("Toolbars"));
+        EXPECT_NE(sizes, nullptr);
+        if (sizes != nullptr) {
+            sizes->cbIconSize->setCurrentText("32");
+            window.btApply->click();
+        }
+        auto *top = dynamic_cast<TToolbarFrameGeneratorTop *>(select("Top"));
+        EXPECT_NE(top, nullptr);
+        if (top != nullptr) {
+            top->SetCurrentSelection(u"TActionHelp,TActionGeneratorOutput");
+            window.btApply->click();
+        }
+        return mrCancel;
+    }
+
+private:
+    TModalWindowPresenter *FPrevious;
+};
+
+TEST_F(TGeneratorAppearanceFrameTest, AppliedToolbarPagesChangeTheGeneratorWindowAtOnce)
+{
+    RegisterGeneratorLibrary();
+    RegisterGeneratorUI();
+    const TComPtr<IFunctionGenerator> generator =
+        Query<IFunctionGenerator>(CreateObject<TDemoFG>(u"CS31")->Self());
+    const std::int32_t iconSize = GeneratorToolbarImageLists().Width();
+    {
+        TAWGForm window;
+        window.SetGenerator(generator.Get());
+        const auto names = [](QToolBar &bar) {
+            QStringList list;
+            for (QAction *action : bar.actions()) {
+                list << action->objectName();
+            }
+            return list;
+        };
+        ASSERT_TRUE(names(window.tbControl()).contains("TActionGeneratorOutput"));
+        TToolbarPagesPresenter presenter;
+        window.AcSettings().trigger();
+
+        EXPECT_EQ(window.tbFile().iconSize(), QSize(32, 32));
+        EXPECT_EQ(window.tbControl().iconSize(), QSize(32, 32));
+        EXPECT_EQ(window.dckTop().height(), 44);
+        EXPECT_EQ(names(window.tbFile()), (QStringList{"TActionHelp", "TActionGeneratorOutput"}));
+        // The output switch came over from the bottom toolbar.
+        EXPECT_FALSE(names(window.tbControl()).contains("TActionGeneratorOutput"));
+        window.SetGenerator(nullptr);
+    }
+    GeneratorToolbarImageLists().SetSize(iconSize, iconSize);
+    UnregisterGeneratorUI();
 }
 
 } // namespace

@@ -170,11 +170,18 @@ bool RoundedDigits(double magnitude, std::int32_t precision, TDigits &d)
             q = low;
             ++exponent;
         }
-        PutDigits(d.Digits, q, precision);
-        d.Count = precision;
-        while (d.Count > 1 && d.Digits[d.Count - 1] == '0') {
-            --d.Count;
+        // Trailing zeros go before the digits are written (q >= 1, so at least one digit
+        // stays).
+        std::int32_t count = precision;
+        for (const std::int32_t step : {8, 4, 2, 1}) {
+            const std::uint64_t power = PowersOfTen[static_cast<std::size_t>(step)];
+            if (q % power == 0) {
+                q /= power;
+                count -= step;
+            }
         }
+        PutDigits(d.Digits, q, count);
+        d.Count = count;
         d.Exponent = exponent;
         return true;
     }

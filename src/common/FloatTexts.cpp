@@ -94,6 +94,18 @@ void PutDigits(char *out, std::uint64_t q, std::int32_t count)
     }
 }
 
+// Drops `Zeros` trailing decimal zeros of q when it has them (a constant divisor, so that
+// no division instruction is needed).
+template <std::int32_t Zeros>
+void StripZeros(std::uint64_t &q, std::int32_t &count) noexcept
+{
+    constexpr std::uint64_t power = PowersOfTen[Zeros];
+    if (q % power == 0) {
+        q /= power;
+        count -= Zeros;
+    }
+}
+
 // 5^k for the scalings RoundedDigits takes (5^27 < 2^63).
 constexpr std::int32_t MaxScale = 27;
 constexpr std::array<std::uint64_t, MaxScale + 1> PowersOfFive = [] {
@@ -173,13 +185,10 @@ bool RoundedDigits(double magnitude, std::int32_t precision, TDigits &d)
         // Trailing zeros go before the digits are written (q >= 1, so at least one digit
         // stays).
         std::int32_t count = precision;
-        for (const std::int32_t step : {8, 4, 2, 1}) {
-            const std::uint64_t power = PowersOfTen[static_cast<std::size_t>(step)];
-            if (q % power == 0) {
-                q /= power;
-                count -= step;
-            }
-        }
+        StripZeros<8>(q, count);
+        StripZeros<4>(q, count);
+        StripZeros<2>(q, count);
+        StripZeros<1>(q, count);
         PutDigits(d.Digits, q, count);
         d.Count = count;
         d.Exponent = exponent;

@@ -1,15 +1,21 @@
 // The disk writer's hot paths beside plain references measured in the same run: the block
 // writer's conversion with clamping and its interleaving, the main-thread cost of handing a
-// block to the writer thread, the writer thread's throughput into a file, and a paced run
-// that counts the blocks the queue could not take.
+// block to the writer thread, the writer thread's throughput into a file, and paced runs
+// that count the blocks the queue could not take: one of raw blocks, one of the disk writer
+// itself streaming two INT16 sources in the binary format.
 #include "BenchSource.h"
 #include "common/RangeVariant.h"
 #include "common/SampleRoutines.h"
 #include "files/IDiskWriterFiles.h"
 #include "files/StreamData.h"
+#include "files/TBINStreamFormat.h"
 #include "files/TDiskWriterThread.h"
+#include "files/TSinkDiskWriter.h"
 #include "files/TWriteBehindStream.h"
+#include "platform/messages/CurrentMessageLoop.h"
+#include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/TStream.h"
+#include "signals/SignalFlags.h"
 
 #include <benchmark/benchmark.h>
 
@@ -267,5 +273,62 @@ void BM_PacedRun200MBps(benchmark::State &state)
     state.counters["lost"] = static_cast<double>(lost);
 }
 BENCHMARK(BM_PacedRun200MBps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The disk writer in the binary format, two INT16 sources of 262144 samples each (1 MiB a
+// block together) delivered as one continuing stream every 5 ms for 10 s: 200 MB/s into a
+// file of the temporary folder. "lost" is the sink's own count of blocks it could not queue.
+void BM_PacedBinaryStream200MBps(benchmark::State &state)
+{
+    constexpr std::size_t SamplesPerSource = BlockBytes / 4;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "kelvara-bench-paced-stream";
+    TManualMessageLoop loop;
+    SetCurrentMessageLoop(&loop);
+    StreamFormatClasses() = {StreamFormatClassOf<TBINStreamFormat>()};
+    const TComPtr<ISource> a = MakeSource(dtInt16, SamplesPerSource);
+    const TComPtr<ISource> b = MakeSource(dtInt16, SamplesPerSource);
+    for (ISource *source : {a.Get(), b.Get()}) {
+        auto *bench = static_cast<bench::TBenchSource *>(source);
+        bench->SetResolution(16);
+        bench->SetSampleFrequency(double(SamplesPerSource) * 200);
+    }
+    std::int64_t lost = 0;
+    std::int64_t written = 0;
+    for (auto _ : state) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        auto *writer = CreateObject<TSinkDiskWriter>();
+        TComPtr<ISink> ref(static_cast<ISink *>(writer));
+        writer->SetFormatIndex(0);
+        dynamic_cast<TBINStreamFormat &>(*writer->StreamFormat()).SetOutputDataType(dtInt16);
+        writer->SetAllSourcesInOne(true);
+        writer->SetBaseFileName(WideString((folder / "run").u16string()));
+        benchmark::DoNotOptimize(ref->ConnectSource(a.Get()));
+        benchmark::DoNotOptimize(ref->ConnectSource(b.Get()));
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 2000; ++i) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(5000) * i);
+            const std::uint32_t changes = ChangeNewData | (i > 0 ? ChangeStreamContinues : 0);
+            static_cast<bench::TBenchSource *>(a.Get())->Changed(changes);
+            static_cast<bench::TBenchSource *>(b.Get())->Changed(changes);
+            loop.ProcessMessages();
+        }
+        writer->CloseFiles();
+        writer->Writer().Drain();
+        lost += writer->GetLostBlockCount();
+        (void)ref->DisconnectSources();
+        ref = nullptr;
+        loop.ProcessMessages();
+        for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+            written += static_cast<std::int64_t>(entry.file_size());
+        }
+    }
+    std::filesystem::remove_all(folder);
+    FreeStreamFormatClasses();
+    SetCurrentMessageLoop(nullptr);
+    state.counters["lost"] = static_cast<double>(lost);
+    state.counters["MB_written"] = static_cast<double>(written) / 1e6;
+}
+BENCHMARK(BM_PacedBinaryStream200MBps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

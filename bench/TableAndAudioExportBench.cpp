@@ -14,12 +14,17 @@
 #include "platform/rtl/TMemIniFile.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -173,5 +178,95 @@ void BM_WAVExportStereoPCM16(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Samples * 4 + 44));
 }
 BENCHMARK(BM_WAVExportStereoPCM16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Real and thread CPU time of one call, in seconds.
+struct TTimes
+{
+    double Real = 0;
+    double Cpu = 0;
+};
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+TTimes Timed(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = ThreadCpuSeconds();
+    work();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            ThreadCpuSeconds() - cpu};
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The export and a plain write() of the same number of bytes in turns, the order swapped
+// every pair, so that the page cache's and the disk's moods fall on both alike. Counters:
+// the medians of the pairs' speed ratios (plain time / export time; 1 is as fast as the
+// plain write) in real and in CPU time.
+void PairedWithPlainWrite(benchmark::State &state, std::size_t bytes, const std::function<void()> &save)
+{
+    const std::vector<std::uint8_t> data(bytes, 0x5A);
+    const std::string path = (Folder() / "paired-plain.bin").string();
+    auto plain = [&] {
+        const int file = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+        benchmark::DoNotOptimize(::write(file, data.data(), data.size()));
+        ::close(file);
+    };
+    std::vector<double> real, cpu;
+    bool plainFirst = true;
+    for (auto _ : state) {
+        TTimes p, e;
+        if (plainFirst) {
+            p = Timed(plain);
+            e = Timed(save);
+        } else {
+            e = Timed(save);
+            p = Timed(plain);
+        }
+        plainFirst = !plainFirst;
+        real.push_back(p.Real / e.Real);
+        cpu.push_back(p.Cpu / e.Cpu);
+    }
+    std::filesystem::remove(path);
+    state.counters["ratio_real"] = Median(real);
+    state.counters["ratio_cpu"] = Median(cpu);
+}
+
+void BM_BinaryExportFloat64PairedWithPlainWrite(benchmark::State &state)
+{
+    const TComPtr<ISource> source = MakeSource(Samples, 7);
+    const std::vector<TComPtr<IInterface>> objects{TComPtr<IInterface>(source.Get())};
+    TBINFileFormat format;
+    TMemIniFile options;
+    options.WriteString(u"Binary files", u"DataType", u"FLOAT64");
+    const WideString path = WideString((Folder() / "paired-export.bin").u16string());
+    PairedWithPlainWrite(state, Samples * 8, [&] {
+        benchmark::DoNotOptimize(format.SaveObjectData(objects, path, &options));
+    });
+}
+BENCHMARK(BM_BinaryExportFloat64PairedWithPlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_WAVExportStereoPCM16PairedWithPlainWrite(benchmark::State &state)
+{
+    const TComPtr<ISource> left = MakeSource(Samples, 7);
+    const TComPtr<ISource> right = MakeSource(Samples, 8);
+    const std::vector<TComPtr<IInterface>> objects{TComPtr<IInterface>(left.Get()),
+                                                   TComPtr<IInterface>(right.Get())};
+    TWAVFileFormat format;
+    const WideString path = WideString((Folder() / "paired-export.wav").u16string());
+    PairedWithPlainWrite(state, Samples * 4 + 44, [&] {
+        benchmark::DoNotOptimize(format.SaveObjectData(objects, path, nullptr));
+    });
+}
+BENCHMARK(BM_WAVExportStereoPCM16PairedWithPlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "common/FloatTexts.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -46,9 +48,163 @@ void Split(const char *first, const char *last, TDigits &d)
     }
 }
 
+// Products of a 53-bit significand and a power of five.
+__extension__ typedef unsigned __int128 TWide;
+
+// 10^0 .. 10^15: the bounds of the P-digit integers.
+constexpr std::array<std::uint64_t, 16> PowersOfTen = [] {
+    std::array<std::uint64_t, 16> powers{};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i) {
+        powers[i] = powers[i - 1] * 10;
+    }
+    return powers;
+}();
+
+constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Writes the `count` (at most 8) last digits of `n`, leading zeros kept.
+void PutDigits8(char *out, std::uint32_t n, std::int32_t count)
+{
+    while (count >= 2) {
+        count -= 2;
+        std::memcpy(out + count, DigitPairs.data() + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    if (count > 0) {
+        out[0] = static_cast<char>('0' + n % 10);
+    }
+}
+
+// Writes `q` as `count` (at most 16) digits, leading zeros kept.
+void PutDigits(char *out, std::uint64_t q, std::int32_t count)
+{
+    if (count > 8) {
+        PutDigits8(out, static_cast<std::uint32_t>(q / 100000000), count - 8);
+        PutDigits8(out + count - 8, static_cast<std::uint32_t>(q % 100000000), 8);
+    } else {
+        PutDigits8(out, static_cast<std::uint32_t>(q), count);
+    }
+}
+
+// Drops `Zeros` trailing decimal zeros of q when it has them (a constant divisor, so that
+// no division instruction is needed).
+template <std::int32_t Zeros>
+void StripZeros(std::uint64_t &q, std::int32_t &count) noexcept
+{
+    constexpr std::uint64_t power = PowersOfTen[Zeros];
+    if (q % power == 0) {
+        q /= power;
+        count -= Zeros;
+    }
+}
+
+// 5^k for the scalings RoundedDigits takes (5^27 < 2^63).
+constexpr std::int32_t MaxScale = 27;
+constexpr std::array<std::uint64_t, MaxScale + 1> PowersOfFive = [] {
+    std::array<std::uint64_t, MaxScale + 1> powers{};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i) {
+        powers[i] = powers[i - 1] * 5;
+    }
+    return powers;
+}();
+
+// The value rounded to `precision` significant digits (trailing zeros dropped) in integer
+// arithmetic: magnitude = m·2^e exactly, so magnitude·10^k = m·5^k·2^(e+k) is an exact
+// 128-bit product and a shift. Answers false, leaving the work to the caller, where the
+// scaling would be a division (more than `precision` digits before the point), a power
+// beyond the table, or where the value lies exactly halfway between two results.
+bool RoundedDigits(double magnitude, std::int32_t precision, TDigits &d)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const auto biased = static_cast<std::int32_t>(bits >> 52);
+    if (biased == 0) {
+        return false; // subnormal: far below the table's reach
+    }
+    const std::uint64_t m = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+    const std::int32_t e = biased - 1075;
+    // floor(log10(magnitude)) is this estimate or one more.
+    std::int32_t exponent =
+        static_cast<std::int32_t>(static_cast<double>(biased - 1023) * 0.30102999566398120 + 400.0)
+        - 400;
+    const std::uint64_t low = PowersOfTen[precision - 1];
+    const std::uint64_t high = PowersOfTen[precision];
+    for (std::int32_t attempt = 0; attempt < 3; ++attempt) {
+        const std::int32_t k = precision - 1 - exponent;
+        if (k < 0 || k > MaxScale) {
+            return false;
+        }
+        const TWide product = static_cast<TWide>(m) * PowersOfFive[k];
+        const std::int32_t shift = -(e + k);
+        std::uint64_t q = 0;
+        bool roundUp = false;
+        if (shift <= 0) {
+            if (shift < -12) {
+                return false;
+            }
+            const TWide whole = product << -shift;
+            if (whole >= high) {
+                ++exponent;
+                continue;
+            }
+            q = static_cast<std::uint64_t>(whole);
+        } else {
+            if (shift > 120) {
+                return false;
+            }
+            const TWide whole = product >> shift;
+            if (whole >= high) {
+                ++exponent;
+                continue;
+            }
+            q = static_cast<std::uint64_t>(whole);
+            const TWide rest = product - (whole << shift);
+            const TWide half = static_cast<TWide>(1) << (shift - 1);
+            if (rest == half) {
+                return false;
+            }
+            roundUp = rest > half;
+        }
+        if (q < low) {
+            --exponent;
+            continue;
+        }
+        q += roundUp ? 1 : 0;
+        if (q == high) {
+            q = low;
+            ++exponent;
+        }
+        // Trailing zeros go before the digits are written (q >= 1, so at least one digit
+        // stays).
+        std::int32_t count = precision;
+        StripZeros<8>(q, count);
+        StripZeros<4>(q, count);
+        StripZeros<2>(q, count);
+        StripZeros<1>(q, count);
+        PutDigits(d.Digits, q, count);
+        d.Count = count;
+        d.Exponent = exponent;
+        return true;
+    }
+    return false;
+}
+
 // `magnitude` > 0 and finite.
 void SignificantDigits(double magnitude, std::int32_t precision, TDigits &d)
 {
+    // Rounded to `precision` digits is the result either way below: a shortest form of at
+    // most `precision` digits is the nearest decimal of that length.
+    if (RoundedDigits(magnitude, precision, d)) {
+        return;
+    }
     char buffer[40];
     std::to_chars_result r{};
     // The shortest exact form is the rounded one when it is not longer (up to 15 digits

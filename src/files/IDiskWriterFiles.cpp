@@ -1,12 +1,19 @@
 #include "files/IDiskWriterFiles.h"
 
 #include <cerrno>
+#include <unordered_map>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace kelvara {
 
 namespace {
+
+// Written data is handed to the disk in runs of this many bytes as it arrives, and the
+// runs before the last one leave the page cache, instead of piling up as dirty pages until
+// the system's own flushing starts: a long recording then does not make the system throttle
+// the writer or reclaim memory under it.
+constexpr std::int64_t WriteBackRun = std::int64_t(8) << 20;
 
 class TSystemFiles final : public IDiskWriterFiles
 {
@@ -31,13 +38,46 @@ public:
             offset += written;
             count -= written;
         }
+        WriteBack(handle, offset);
         return true;
     }
     bool Truncate(std::int64_t handle, std::int64_t size) override
     {
         return ::ftruncate(static_cast<int>(handle), size) == 0;
     }
-    void Close(std::int64_t handle) override { ::close(static_cast<int>(handle)); }
+    void Close(std::int64_t handle) override
+    {
+        FRuns.erase(handle);
+        ::close(static_cast<int>(handle));
+    }
+
+private:
+    // Where the run being gathered starts and where the previous one started.
+    struct TRuns
+    {
+        std::int64_t Previous = 0;
+        std::int64_t Current = 0;
+    };
+
+    // Once a run has gathered before `end`, starts writing it back (without waiting) and
+    // drops the previous run's pages that are on disk by now (the system keeps pages that
+    // are not). Rewrites of earlier bytes, such as a header's size fields, start nothing.
+    void WriteBack(std::int64_t handle, std::int64_t end)
+    {
+        TRuns &runs = FRuns[handle];
+        if (end - runs.Current < WriteBackRun) {
+            return;
+        }
+        const int fd = static_cast<int>(handle);
+        ::sync_file_range(fd, runs.Current, end - runs.Current, SYNC_FILE_RANGE_WRITE);
+        if (runs.Current > runs.Previous) {
+            ::posix_fadvise(fd, runs.Previous, runs.Current - runs.Previous, POSIX_FADV_DONTNEED);
+        }
+        runs.Previous = runs.Current;
+        runs.Current = end;
+    }
+
+    std::unordered_map<std::int64_t, TRuns> FRuns;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace kelvara {
@@ -37,6 +38,29 @@ bool SameWidthOtherSign(std::uint32_t a, std::uint32_t b) noexcept
     const bool bInt = (b & dtIntegerTypes) != 0;
     return aInt && bInt && a != b && DataTypeSize(a) == DataTypeSize(b)
            && ((a & dtSignedTypes) != 0) != ((b & dtSignedTypes) != 0);
+}
+
+// Clamping before a conversion to integers changes nothing when the conversion's own
+// saturation already maps everything below the range to the clamped bottom's code and
+// everything above to the clamped top's code: the conversion is monotone and the clamp
+// leaves the values between (and NaN) alone. Checked at the extremes for FLOAT64 samples.
+bool ClampIsSaturation(std::uint32_t outputType, std::int32_t bits, double rangeMin, double rangeMax)
+{
+    if (!(rangeMin < rangeMax)) {
+        return false;
+    }
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double clamped[2] = {-inf, inf};
+    const double extremes[2] = {-inf, inf};
+    ClampFloatSamples(clamped, dtFloat64, 2, rangeMin, rangeMax, bits);
+    if (!(clamped[0] <= clamped[1])) {
+        return false;
+    }
+    std::uint8_t fromClamped[16];
+    std::uint8_t fromExtremes[16];
+    return ConvertSamples(clamped, fromClamped, dtFloat64, outputType, 2, rangeMin, rangeMax)
+           && ConvertSamples(extremes, fromExtremes, dtFloat64, outputType, 2, rangeMin, rangeMax)
+           && std::memcmp(fromClamped, fromExtremes, static_cast<std::size_t>(2 * DataTypeSize(outputType))) == 0;
 }
 
 void FlipSignBits(const std::uint8_t *src, std::uint8_t *dst, std::int64_t count, std::int64_t size)
@@ -134,7 +158,10 @@ bool WriteStreamData(TStream &stream,
             continue;
         }
         state.FlipSign = SameWidthOtherSign(state.Type, outputType);
-        state.ClampFirst = clamp && (state.Type & dtFloatTypes) != 0 && !outputIsFloat;
+        state.ClampFirst = clamp && (state.Type & dtFloatTypes) != 0 && !outputIsFloat
+                           && !(state.Type == dtFloat64
+                                && ClampIsSaturation(outputType, static_cast<std::int32_t>(outSize * 8),
+                                                     state.MinVal, state.MaxVal));
         anyClamp = anyClamp || state.ClampFirst;
         state.Converted.resize(static_cast<std::size_t>(std::max<std::int64_t>(passMax, 1) * outSize));
         // A pair the conversion does not take fails the call before anything is written.

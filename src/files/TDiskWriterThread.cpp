@@ -9,8 +9,10 @@ namespace kelvara {
 
 namespace {
 
-// Written buffers kept for reuse.
-constexpr std::size_t MaxSpareBuffers = 8;
+// Written buffers are kept for reuse up to this many bytes, so that a writer that falls
+// behind for a while and catches up again does not give their pages back only to fault
+// them in anew.
+constexpr std::size_t MaxSpareBytes = std::size_t(32) << 20;
 
 } // namespace
 
@@ -126,6 +128,7 @@ std::vector<std::uint8_t> TDiskWriterThread::TakeBuffer()
     }
     std::vector<std::uint8_t> buffer = std::move(FSpareBuffers.back());
     FSpareBuffers.pop_back();
+    FSpareBytes -= buffer.capacity();
     return buffer;
 }
 
@@ -143,6 +146,10 @@ void TDiskWriterThread::Push(TCommand command)
         FQueued += size;
         FReserved = std::max<std::int64_t>(FReserved - size, 0);
         FQueue.push_back(std::move(command));
+        // A writer that is not waiting takes the command without being woken.
+        if (!FWriterWaiting) {
+            return;
+        }
     }
     FWork.notify_one();
 }
@@ -153,7 +160,11 @@ void TDiskWriterThread::Run()
         TCommand command;
         {
             std::unique_lock lock(FLock);
-            FWork.wait(lock, [this] { return !FQueue.empty(); });
+            if (FQueue.empty()) {
+                FWriterWaiting = true;
+                FWork.wait(lock, [this] { return !FQueue.empty(); });
+                FWriterWaiting = false;
+            }
             command = std::move(FQueue.front());
             FQueue.pop_front();
             FBusy = true;
@@ -173,7 +184,8 @@ void TDiskWriterThread::Run()
         Execute(command);
         const std::lock_guard lock(FLock);
         FQueued -= static_cast<std::int64_t>(command.Bytes.size());
-        if (command.Bytes.capacity() > 0 && FSpareBuffers.size() < MaxSpareBuffers) {
+        if (command.Bytes.capacity() > 0 && FSpareBytes + command.Bytes.capacity() <= MaxSpareBytes) {
+            FSpareBytes += command.Bytes.capacity();
             command.Bytes.clear();
             FSpareBuffers.push_back(std::move(command.Bytes));
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -95,6 +96,7 @@ private:
 
     void Push(TCommand command);
     void PushFileCommand(TKind kind, std::uint32_t file, std::int64_t value);
+    void AwaitCommandBriefly() const;
     void Run();
     void Execute(TCommand &command);
     void Fail(std::uint32_t file, TFileState &state);
@@ -110,8 +112,12 @@ private:
     std::int64_t FQueued = 0;
     std::int64_t FReserved = 0;
     bool FBusy = false;
+    bool FWriterWaiting = false;
+    // FQueue's length, for the writer's polling without the lock.
+    std::atomic<std::size_t> FCommandCount{0};
     std::vector<TDiskWriterFailure> FFailures;
     std::vector<std::vector<std::uint8_t>> FSpareBuffers;
+    std::size_t FSpareBytes = 0;
 
     std::uint32_t FNextFile = 1;
     // Writer thread only.

@@ -42,6 +42,8 @@ protected:
         TBufferSource *source = nullptr;
         FRefs.push_back(Make<TBufferSource, ISource>(source));
         source->SetDataTypeSI(type);
+        // A bound that would cross the other one is refused, so either order is tried.
+        source->SetMaxVal(hi);
         source->SetMinVal(lo);
         source->SetMaxVal(hi);
         source->SetDataSize(static_cast<std::int64_t>(samples.size()));
@@ -112,17 +114,25 @@ TEST_F(StreamDataTest, ConversionsToUInt16)
         std::vector<double> Values; // as the source's own type
         bool Clamp;
         std::vector<std::uint16_t> Expected;
+        double Lo = -1;
+        double Hi = 1;
     };
+    // In the last range the clamped top itself converts to 65534, one below what the
+    // conversion saturates to.
+    constexpr double lo = 529344982.0;
+    constexpr double hi = 529344982.0020236;
     const Case cases[] = {
         {"float clamped", dtFloat64, {1.0, -2.0, 0.0}, true, {65535, 0, 32768}},
         {"int16 sign flipped", dtInt16, {-32768, 0, 32767}, false, {0, 32768, 65535}},
+        {"float clamped, top short of saturation", dtFloat64, {1e12, -1e12, lo}, true, {65534, 0, 0}, lo, hi},
+        {"float saturated", dtFloat64, {1e12, -1e12, lo}, false, {65535, 0, 0}, lo, hi},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         Stream.Clear();
         FList.clear();
         if (c.Type == dtFloat64) {
-            Add(dtFloat64, c.Values);
+            Add(dtFloat64, c.Values, c.Lo, c.Hi);
         } else {
             std::vector<std::int16_t> codes(c.Values.begin(), c.Values.end());
             Add(dtInt16, codes);

@@ -1,12 +1,16 @@
 #include "files/TDiskWriterThread.h"
 
 #include "DiskWriterFilesDouble.h"
+#include "files/IDiskWriterFiles.h"
 #include "files/TWriteBehindStream.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <vector>
 
 namespace kelvara {
@@ -116,6 +120,40 @@ TEST(TDiskWriterThread, AFailedWriteCutsTheFileBackToItsLastCommitAndIsReportedO
     EXPECT_EQ(failures[0].Path, "full.bin");
     EXPECT_EQ(failures[0].CommittedSize, 2000);
     EXPECT_TRUE(writer.TakeFailures().empty());
+}
+
+// The system's files over a long recording: runs of appended blocks well past the point
+// where written data is handed on to the disk, a size field before them rewritten after
+// each block, then the file cut back to a block's end.
+TEST(SystemDiskWriterFiles, LongAppendsWithRewrittenFieldsAndACutReadBackExactly)
+{
+    testing::TTemporaryFolder folder;
+    const std::string path = (folder / "long.bin").string();
+    const std::unique_ptr<IDiskWriterFiles> files = CreateSystemDiskWriterFiles();
+    const std::int64_t handle = files->Create(path);
+    ASSERT_GE(handle, 0);
+    constexpr std::size_t blockSize = std::size_t(3) << 20;
+    std::vector<std::uint8_t> expected(8, 0);
+    for (std::uint8_t b = 0; b < 7; ++b) {
+        std::vector<std::uint8_t> block(blockSize, static_cast<std::uint8_t>(b * 31 + 1));
+        block[blockSize / 2] = b;
+        ASSERT_TRUE(files->WriteAt(handle, static_cast<std::int64_t>(expected.size()), block.data(),
+                                   static_cast<std::int64_t>(block.size())));
+        expected.insert(expected.end(), block.begin(), block.end());
+        const std::uint64_t size = expected.size() - 8;
+        ASSERT_TRUE(files->WriteAt(handle, 0, &size, 8));
+        std::memcpy(expected.data(), &size, 8);
+    }
+    const auto cut = static_cast<std::int64_t>(8 + 5 * blockSize);
+    ASSERT_TRUE(files->Truncate(handle, cut));
+    expected.resize(static_cast<std::size_t>(cut));
+    files->Close(handle);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::vector<std::uint8_t> actual(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char *>(actual.data()), static_cast<std::streamsize>(actual.size()));
+    ASSERT_EQ(actual.size(), expected.size());
+    EXPECT_TRUE(actual == expected);
 }
 
 } // namespace

@@ -43,6 +43,7 @@ class TActionImages;
 class TDXGraph;
 class TDXView;
 class ISignal;
+class ISource;
 class THidePanel;
 class TJxImageList;
 class TPNGImageList;
@@ -79,6 +80,7 @@ class TMeasureLog;
 class TMemIniFile;
 class TObject;
 class TObjectReferences;
+enum TQuickObjectClass : std::uint32_t;
 class TOwnActionManager;
 class TParamStrings;
 class TRecentFiles;
@@ -382,9 +384,20 @@ public:
                           const std::vector<std::int32_t> &used);
     void QuickTransientOff(IInstrument &instrument);
     void QuickMeter(IInstrument &instrument);
-    // The serial analyser of the used channels, or, when one made here is fed by the
-    // instrument, taking it away.
-    void QuickSerialAnalyzer(IInstrument &instrument, std::int32_t index);
+    // The I2C analyser of channels 1 and 2 or the serial analyser of the used channels, or,
+    // when one made here is fed by the instrument, taking it away.
+    void QuickAnalyzer(IInstrument &instrument, std::int32_t index);
+    // The CAN decoder of channel 1, or of the difference of channels 1 and 2 when the user
+    // measures differentially, with its data grid; or, when they are shown, taking them away.
+    void QuickCANDecoder(IInstrument &instrument, std::int32_t index);
+    // A new automatic object of that class fed by `source`, in the active signals and in the
+    // window list; nil when it cannot be made or connected.
+    TComPtr<ISignal> NewQuickWindowObject(TQuickObjectClass objectClass,
+                                          TObjectReferences &references,
+                                          ISource *source);
+    // A new automatic math block of function `index` on channels 1 and 2, named by the
+    // function's caption, in the active signals; nil when it cannot be made or connected.
+    TComPtr<IMIMO> NewQuickMathBlock(IInstrument &instrument, std::int32_t index);
     // What window function `index` made, weakly; nil for another function.
     TObjectReferences *QuickWindowReferences(std::int32_t index) const;
     // A sink that window function `index` made takes input from the instrument.

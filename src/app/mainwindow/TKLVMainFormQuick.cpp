@@ -13,6 +13,7 @@
 #include "display/lines/TSinkLine.h"
 #include "display/meters/TSinkMeter.h"
 #include "foundation/IJXObject.h"
+#include "foundation/NamedActions.h"
 #include "foundation/TObjectReferences.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "platform/rtl/CategoryLog.h"
@@ -21,12 +22,15 @@
 #include "processing/blocks/ILoadable.h"
 #include "processing/blocks/TIOArithmetic.h"
 #include "processing/blocks/TIODataCollector.h"
+#include "protocols/decoders/TIOCANDecoder.h"
 #include "protocols/decoders/TSinkSerialAnalyzer.h"
+#include "protocols/elements/TSinkDataGrid.h"
 #include "signals/IMIMO.h"
 #include "signals/ISink.h"
 #include "signals/ISource.h"
 #include "signals/SignalListRoutines.h"
 #include "signals/TAvailableSignals.h"
+#include "ui/base/MessageDialogs.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TTBOwnMenuItem.h"
 #include "ui/settings/QuickFunctionSettings.h"
@@ -49,8 +53,11 @@ struct TQuickClass
     TGUID ClassGUID;
 };
 
-constexpr std::array<TQuickClass, 6> QuickClasses{{
+constexpr std::array<TQuickClass, 9> QuickClasses{{
     {qcSpectrum, CLSID_TIOFFT},
+    {qcCANDecoder, TIOCANDecoder::ClassGUID()},
+    {qcDataGrid, TSinkDataGrid::ClassGUID()},
+    {qcI2CAnalyzer, CLSID_TSinkI2CAnalyzer},
     {qcSerialAnalyzer, TSinkSerialAnalyzer::ClassGUID()},
     {qcDataCollector, TIODataCollector::ClassGUID()},
     {qcMeter, TSinkMeter::ClassGUID()},
@@ -161,6 +168,27 @@ bool GraphShowsAlone(const TDXGraph &graph, ISource *source)
 
 constexpr std::int32_t TransientQuickFunction = 4;
 
+// The functions whose objects are kept in a window list, and whose mark follows it.
+bool IsQuickWindowFunction(TQuickFunctionKind kind) noexcept
+{
+    return kind == qkCAN || kind == qkI2C || kind == qkSerial;
+}
+
+// Whether the CAN bus is measured between channels 1 and 2; the user may keep the answer.
+bool AskCANDifferential()
+{
+    const std::array<std::uint32_t, 2> ids{QuickCANDifferentialTextID, QuickCANDifferentialHintID};
+    return MessageDlgRemembered(ids,
+                                TMsgDlgType::mtConfirmation,
+                                {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo},
+                                0,
+                                {},
+                                /*permanent=*/true,
+                                /*temporary=*/false,
+                                u"\r\n")
+           == mrYes;
+}
+
 std::u16string QuickTrace(const TQuickFunctionRow &row)
 {
     return u"MainMenu.QuickFunctions." + std::u16string(row.TraceName);
@@ -172,10 +200,6 @@ void TKLVMainForm::CreateQuickFunctionActions()
 {
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(QuickFunctionCount); ++i) {
         const TQuickFunctionRow &row = *FindQuickFunction(i);
-        // The CAN and I2C windows are not part of this build; their commands are not made.
-        if (row.Kind == qkCAN || row.Kind == qkI2C) {
-            continue;
-        }
         TJXAction &action =
             FActions->Create("FAcQuickFunctions",
                              i,
@@ -183,7 +207,7 @@ void TKLVMainForm::CreateQuickFunctionActions()
                              row.ImageIndex,
                              [this](TJXAction &sender) { QuickFunctionExecute(sender.Tag); });
         action.setCheckable(row.Kind == qkTransient || row.Kind == qkMath
-                            || row.Kind == qkSerial);
+                            || IsQuickWindowFunction(row.Kind));
     }
     FActions->Create(
         "FAcMathFunctionRoot", -1, [this](TJXAction &) { UpdateQuickFunctionsChecked(); });
@@ -241,7 +265,7 @@ void TKLVMainForm::UpdateQuickFunctionsChecked()
             action->setChecked(instrument != nullptr && QuickTransientRecording(*instrument));
         } else if (row.Kind == qkMath) {
             action->setChecked(QuickMathChannelShown(i));
-        } else if (row.Kind == qkSerial) {
+        } else if (IsQuickWindowFunction(row.Kind)) {
             action->setChecked(instrument != nullptr && QuickWindowShown(*instrument, i));
         }
     }
@@ -297,8 +321,13 @@ void TKLVMainForm::QuickFunctionExecute(std::int32_t index)
         QuickMeter(*instrument);
         return;
     }
-    if (row->Kind == qkSerial) {
-        QuickSerialAnalyzer(*instrument, index);
+    if (row->Kind == qkCAN) {
+        QuickCANDecoder(*instrument, index);
+        UpdateQuickFunctionsChecked();
+        return;
+    }
+    if (row->Kind == qkI2C || row->Kind == qkSerial) {
+        QuickAnalyzer(*instrument, index);
         UpdateQuickFunctionsChecked();
         return;
     }
@@ -542,10 +571,11 @@ bool TKLVMainForm::QuickWindowShown(IInstrument &instrument, std::int32_t index)
     return false;
 }
 
-void TKLVMainForm::QuickSerialAnalyzer(IInstrument &instrument, std::int32_t index)
+void TKLVMainForm::QuickAnalyzer(IInstrument &instrument, std::int32_t index)
 {
     TObjectReferences *references = QuickWindowReferences(index);
-    if (references == nullptr) {
+    const TQuickFunctionRow *row = FindQuickFunction(index);
+    if (references == nullptr || row == nullptr) {
         return;
     }
     if (QuickWindowShown(instrument, index)) {
@@ -555,8 +585,16 @@ void TKLVMainForm::QuickSerialAnalyzer(IInstrument &instrument, std::int32_t ind
         }
         return;
     }
+    // The I2C analyser takes clock and data from channels 1 and 2, the serial analyser every
+    // used channel.
+    const bool i2c = row->Kind == qkI2C;
+    if (i2c && instrument.GetChannelCount() < 2) {
+        return;
+    }
+    const std::vector<std::int32_t> channels =
+        i2c ? std::vector<std::int32_t>{0, 1} : UsedChannels(instrument);
     try {
-        const TComPtr<ISignal> analyser = NewQuickObject(qcSerialAnalyzer);
+        const TComPtr<ISignal> analyser = NewQuickObject(i2c ? qcI2CAnalyzer : qcSerialAnalyzer);
         const TComPtr<ISink> sink = Query<ISink>(analyser.Get());
         if (sink == nullptr) {
             return;
@@ -564,14 +602,119 @@ void TKLVMainForm::QuickSerialAnalyzer(IInstrument &instrument, std::int32_t ind
         MakeAutomatic(analyser.Get());
         AddToActiveSignals({analyser});
         references->Add(analyser.Get());
-        for (const std::int32_t w : UsedChannels(instrument)) {
+        for (const std::int32_t w : channels) {
             (void)sink->ConnectSource(ChannelSource(instrument, w).Get());
         }
     } catch (const Exception &e) {
         // What was built stays; the user learns why the rest is missing.
-        LogLine("quick", "serial analyser: " + WideToUtf8(e.Message()));
+        LogLine("quick", WideToUtf8(WideString(row->TraceName)) + ": " + WideToUtf8(e.Message()));
         throw;
     }
+}
+
+void TKLVMainForm::QuickCANDecoder(IInstrument &instrument, std::int32_t index)
+{
+    TObjectReferences *references = QuickWindowReferences(index);
+    if (references == nullptr) {
+        return;
+    }
+    if (QuickWindowShown(instrument, index)) {
+        // A second use takes the decoder away: its grid and a difference made for it end with
+        // it. When the decoder was there before, the grid made for it goes alone.
+        TComPtr<ISink> made;
+        for (std::int32_t i = 0; made == nullptr && i < references->Count(); ++i) {
+            if (Query<IIOCANDecoder>(references->Objects(i))) {
+                made = Query<ISink>(references->Objects(i));
+            }
+        }
+        if (made == nullptr) {
+            made = Query<ISink>(references->Objects(0));
+        }
+        if (made != nullptr) {
+            (void)made->DisconnectSources();
+        }
+        return;
+    }
+    try {
+        TComPtr<ISource> signal = ChannelSource(instrument, 0);
+        if (instrument.GetChannelCount() >= 2 && AskCANDifferential()) {
+            TComPtr<IMIMO> difference = FindQuickMathBlock(QuickDifferenceFunction);
+            if (difference == nullptr) {
+                difference = NewQuickMathBlock(instrument, QuickDifferenceFunction);
+                if (difference == nullptr) {
+                    return;
+                }
+                references->Add(difference.Get());
+            }
+            signal = difference->GetOutput(0);
+        }
+        TComPtr<IMIMO> decoder = Query<IMIMO>(
+            FirstSinkOf<IIOCANDecoder>(signal.Get(), [](IIOCANDecoder &) { return true; }).Get());
+        if (decoder == nullptr) {
+            decoder =
+                Query<IMIMO>(NewQuickWindowObject(qcCANDecoder, *references, signal.Get()).Get());
+        }
+        const TComPtr<ISource> decoded = decoder ? decoder->GetOutput(0) : nullptr;
+        if (decoded == nullptr) {
+            return;
+        }
+        if (const TComPtr<ISinkDataGrid> shown =
+                FirstSinkOf<ISinkDataGrid>(decoded.Get(), [](ISinkDataGrid &) { return true; })) {
+            (void)ExecuteNamedAction("FormToFront", shown.Get());
+            return;
+        }
+        (void)NewQuickWindowObject(qcDataGrid, *references, decoded.Get());
+    } catch (const Exception &e) {
+        // What was built stays; the user learns why the rest is missing.
+        LogLine("quick", "CAN decoder: " + WideToUtf8(e.Message()));
+        throw;
+    }
+}
+
+TComPtr<ISignal> TKLVMainForm::NewQuickWindowObject(TQuickObjectClass objectClass,
+                                                    TObjectReferences &references,
+                                                    ISource *source)
+{
+    const TComPtr<ISignal> made = NewQuickObject(objectClass);
+    const TComPtr<ISink> sink = Query<ISink>(made.Get());
+    if (sink == nullptr) {
+        return nullptr;
+    }
+    MakeAutomatic(made.Get());
+    if (sink->ConnectSource(source) != 0) {
+        return nullptr;
+    }
+    AddToActiveSignals({made});
+    references.Add(made.Get());
+    return made;
+}
+
+TComPtr<IMIMO> TKLVMainForm::NewQuickMathBlock(IInstrument &instrument, std::int32_t index)
+{
+    const TQuickFunctionRow *row = FindQuickFunction(index);
+    if (row == nullptr || row->Kind != qkMath || instrument.GetChannelCount() < 2) {
+        return nullptr;
+    }
+    const TComPtr<ISignal> made =
+        NewQuickObject(row->BlockIID == IAddSubtract::IID ? qcAddSubtract : qcMultiplyDivide);
+    const TComPtr<ISink> sink = Query<ISink>(made.Get());
+    if (sink == nullptr) {
+        return nullptr;
+    }
+    if (const TComPtr<IJXObject> jx = Query<IJXObject>(made.Get())) {
+        jx->SetAlias(QuickFunctionCaption(index, UITexts));
+    }
+    MakeAutomatic(made.Get());
+    if (const TComPtr<ICustomMath> math = Query<ICustomMath>(made.Get())) {
+        math->SetOperationMask(row->OperationMask);
+    }
+    if (sink->ConnectSource(ChannelSource(instrument, 0).Get()) != 0
+        || sink->ConnectSource(ChannelSource(instrument, 1).Get()) != 0) {
+        (void)sink->DisconnectSources();
+        return nullptr;
+    }
+    AddToActiveSignals({made});
+    return Query<IMIMO>(made.Get());
 }
 
 void TKLVMainForm::ToggleMathChannel(std::int32_t index)
@@ -588,27 +731,7 @@ void TKLVMainForm::ToggleMathChannel(std::int32_t index)
     TComPtr<IMIMO> block = FindQuickMathBlock(index);
     const bool existed = block != nullptr;
     if (!existed) {
-        const TComPtr<ISignal> made =
-            NewQuickObject(row->BlockIID == IAddSubtract::IID ? qcAddSubtract : qcMultiplyDivide);
-        const TComPtr<ISink> sink = Query<ISink>(made.Get());
-        if (sink == nullptr) {
-            action->setChecked(false);
-            return;
-        }
-        if (const TComPtr<IJXObject> jx = Query<IJXObject>(made.Get())) {
-            jx->SetAlias(QuickFunctionCaption(index, UITexts));
-        }
-        MakeAutomatic(made.Get());
-        if (const TComPtr<ICustomMath> math = Query<ICustomMath>(made.Get())) {
-            math->SetOperationMask(row->OperationMask);
-        }
-        if (sink->ConnectSource(first.Get()) != 0 || sink->ConnectSource(second.Get()) != 0) {
-            (void)sink->DisconnectSources();
-            action->setChecked(false);
-            return;
-        }
-        AddToActiveSignals({made});
-        block = Query<IMIMO>(made.Get());
+        block = NewQuickMathBlock(*instrument, index);
     }
     const TComPtr<ISource> output = block ? block->GetOutput(0) : nullptr;
     if (output == nullptr) {

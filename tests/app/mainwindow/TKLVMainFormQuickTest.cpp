@@ -2,6 +2,7 @@
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
+#include "app/mainwindow/logic/QuickFunctionRules.h"
 #include "app/registrations/ObjectCatalogue.h"
 #include "app/startup/TParamStrings.h"
 #include "common/AppIni.h"
@@ -30,8 +31,10 @@
 #include "processing/blocks/TIOFFT.h"
 #include "processing/blocks/TIOSingleInput.h"
 #include "processing/workers/TWorkerResample.h"
+#include "protocols/decoders/TIOCANDecoder.h"
 #include "protocols/decoders/TSinkSerialAnalyzer.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
+#include "protocols/elements/TSinkDataGrid.h"
 #include "signals/IMIMO.h"
 #include "signals/ISink.h"
 #include "signals/ISource.h"
@@ -48,9 +51,11 @@
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TObjectPickerDialog.h"
+#include "ui/base/TOwnForm.h"
 #include "ui/base/TTBOwnMenuItem.h"
 
 #include <QMenu>
+#include <QPointer>
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -69,6 +74,44 @@ public:
 
 protected:
     TCustomSignal *NewInstance() const override { return CreateObject<TRefusingMeter>(); }
+};
+
+// Stands in for the I2C analyser: a sink of clock and data under its class identifier.
+class TFakeI2CAnalyzer : public TCustomSink
+{
+public:
+    static constexpr TGUID ClassGUID() noexcept { return CLSID_TSinkI2CAnalyzer; }
+    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+
+protected:
+    void CreateSubObjects() override
+    {
+        TCustomSink::CreateSubObjects();
+        SetMaxSourceCount(2);
+    }
+    TCustomSignal *NewInstance() const override { return CreateObject<TFakeI2CAnalyzer>(); }
+};
+
+// A data grid's window: a plain own form, shown.
+class TFakeGridWindow : public TDataGridSinkWindow
+{
+public:
+    TFakeGridWindow()
+        : FForm(new TOwnForm)
+    {
+        FForm->show();
+    }
+    ~TFakeGridWindow() override { delete FForm.data(); }
+    TRect GetBounds() const override { return {}; }
+    void SetBounds(const TRect &) override {}
+    bool GetAlwaysOnTop() const override { return false; }
+    void SetAlwaysOnTop(bool) override {}
+    void SetCaption(const WideString &) override {}
+    void BringToFront() override { FForm->FormToFront(); }
+    TObject *ItemTarget() override { return FForm.data(); }
+    void ReleaseFrame() override {}
+
+    QPointer<TOwnForm> FForm;
 };
 
 class TKLVMainFormQuickTest : public ::testing::Test
@@ -95,6 +138,8 @@ protected:
         bindings.Signals.emplace("TIOMultiplyDivide", SignalClassOf<TIOMultiplyDivide>());
         bindings.Signals.emplace("TSinkMeter", MeterClass());
         bindings.Signals.emplace("TSinkSerialAnalyzer", SignalClassOf<TSinkSerialAnalyzer>());
+        bindings.Signals.emplace("TIOCANDecoder", SignalClassOf<TIOCANDecoder>());
+        bindings.Signals.emplace("TSinkDataGrid", SignalClassOf<TSinkDataGrid>());
         // Logarithmic spectrum scales put a logarithm block in front of their lines.
         bindings.Signals.emplace("TIOLog", SignalClassOf<TIOLog>());
         RegisterObjectCatalogue(bindings);
@@ -114,6 +159,9 @@ protected:
     {
         FForm.reset();
         FreeActiveSignals();
+        SetDataGridWindowFactory(nullptr);
+        // A measuring instrument gives its busy mark back to the instruments' counter.
+        FScope.Reset();
         FreeAppParamStrings();
         FreeDeviceList();
         FreeAvailableSignals();
@@ -168,6 +216,25 @@ protected:
         }
         return false;
     }
+    // The sinks of the source made from that class.
+    static std::vector<TComPtr<ISink>> SinksOfClass(ISource *source, const TGUID &classGUID)
+    {
+        std::vector<TComPtr<ISink>> found;
+        for (const TComPtr<ISink> &sink : SinksOf<ISink>(source)) {
+            if (Query<ISignal>(sink.Get())->GetClassGUID() == classGUID) {
+                found.push_back(sink);
+            }
+        }
+        return found;
+    }
+    static TComPtr<ISource> Output(IInterface *block) { return Query<IMIMO>(block)->GetOutput(0); }
+    static TComPtr<ISink> NewSink(const TGUID &classGUID, ISource *source)
+    {
+        const TComPtr<ISink> sink =
+            Query<ISink>(GetAvailableSignals().CreateSignal(classGUID).Get());
+        EXPECT_EQ(sink->ConnectSource(source), 0);
+        return sink;
+    }
     static TComPtr<ISource> Channel(IInstrument &instrument, std::int32_t index)
     {
         return Query<ISource>(instrument.GetChannel(index).Get());
@@ -220,7 +287,8 @@ TEST_F(TKLVMainFormQuickTest, TheQuickMenuMakesATimeGraphAndToolsHoldsTheMathCha
     }
     ASSERT_NE(timeGraph, nullptr);
     EXPECT_TRUE(timeGraph->isEnabled());
-    EXPECT_FALSE(Form().Actions().Find("FAcQuickFunctions", 6)) << "no analyser of this build";
+    EXPECT_TRUE(Quick(6).isEnabled()) << "the CAN decoder";
+    EXPECT_FALSE(Quick(7).isEnabled()) << "no I2C analyser registered";
 
     timeGraph->trigger();
     ASSERT_EQ(View().GraphCount(), graphs + 1);
@@ -335,13 +403,7 @@ TEST_F(TKLVMainFormQuickTest, SerialAnalyzerOfTheUsedChannelsIsShownAndTakenAway
     EXPECT_FALSE(serial.isChecked());
     serial.trigger();
     const auto analysers = [&] {
-        std::vector<TComPtr<ISink>> found;
-        for (const TComPtr<ISink> &sink : SinksOf<ISink>(Channel(scope, 0).Get())) {
-            if (Query<ISignal>(sink.Get())->GetClassGUID() == TSinkSerialAnalyzer::ClassGUID()) {
-                found.push_back(sink);
-            }
-        }
-        return found;
+        return SinksOfClass(Channel(scope, 0).Get(), TSinkSerialAnalyzer::ClassGUID());
     };
     ASSERT_EQ(analysers().size(), 1U);
     const TComPtr<ISink> analyser = analysers().front();
@@ -356,6 +418,130 @@ TEST_F(TKLVMainFormQuickTest, SerialAnalyzerOfTheUsedChannelsIsShownAndTakenAway
     EXPECT_TRUE(analysers().empty());
     EXPECT_EQ(analyser->GetSourceCount(), 0);
     EXPECT_FALSE(serial.isChecked());
+}
+
+TEST_F(TKLVMainFormQuickTest, I2CAnalyzerOfChannelsOneAndTwoIsShownAndTakenAway)
+{
+    ActiveScope(2);
+    EXPECT_FALSE(Quick(7).isEnabled()) << "offered only while its class is registered";
+    GetAvailableSignals().AddLocalSignal(SignalClassOf<TFakeI2CAnalyzer>(), u"I2C", 0, -1);
+    IInstrument &scope = ActiveScope(2);
+    TJXAction &i2c = Quick(7);
+    ASSERT_TRUE(i2c.isEnabled());
+    i2c.trigger();
+    const auto analysers = [&] {
+        return SinksOfClass(Channel(scope, 0).Get(), TFakeI2CAnalyzer::ClassGUID());
+    };
+    ASSERT_EQ(analysers().size(), 1U);
+    const TComPtr<ISink> analyser = analysers().front();
+    ASSERT_EQ(analyser->GetSourceCount(), 2) << "clock and data";
+    EXPECT_EQ(Identity(analyser->GetSource(1).Get()), Identity(Channel(scope, 1).Get()));
+    EXPECT_TRUE(Query<IJXObject>(analyser.Get())->GetAutoCreated());
+    EXPECT_TRUE(i2c.isChecked());
+    EXPECT_TRUE(Traced(u"MainMenu.QuickFunctions.WindowI2C"));
+
+    i2c.trigger();
+    FLoop.ProcessMessages();
+    EXPECT_TRUE(analysers().empty());
+    EXPECT_EQ(analyser->GetSourceCount(), 0);
+    EXPECT_FALSE(i2c.isChecked());
+}
+
+TEST_F(TKLVMainFormQuickTest, CANDecoderOfTheDifferenceWithItsGridIsShownAndTakenAway)
+{
+    IInstrument &scope = ActiveScope(2);
+    testing::TScriptedDialogs dialogs;
+    dialogs.Answers.push_back({mrYes});
+    TJXAction &can = Quick(6);
+    ASSERT_TRUE(can.isEnabled());
+    EXPECT_FALSE(can.isChecked());
+    can.trigger();
+    ASSERT_EQ(dialogs.Messages.size(), 1U);
+    EXPECT_NE(dialogs.Messages[0].Text.find(UITexts.GetItem(0x1002C4)), WideString::npos);
+    EXPECT_TRUE(dialogs.Messages[0].HasCheckBox);
+
+    const TComPtr<IMIMO> difference = Form().FindQuickMathBlock(10);
+    ASSERT_TRUE(difference) << "channel 1 minus channel 2";
+    EXPECT_TRUE(Query<IJXObject>(difference.Get())->GetAutoCreated());
+    const auto decoders = SinksOf<IIOCANDecoder>(difference->GetOutput(0).Get());
+    ASSERT_EQ(decoders.size(), 1U);
+    EXPECT_TRUE(SinksOf<IIOCANDecoder>(Channel(scope, 0).Get()).empty());
+    const auto grids = SinksOf<ISinkDataGrid>(Output(decoders[0].Get()).Get());
+    ASSERT_EQ(grids.size(), 1U);
+    EXPECT_TRUE(Query<IJXObject>(grids[0].Get())->GetAutoCreated());
+    EXPECT_TRUE(can.isChecked());
+    EXPECT_TRUE(Traced(u"MainMenu.QuickFunctions.WindowCAN"));
+
+    // A second use takes all three away.
+    can.trigger();
+    FLoop.ProcessMessages();
+    EXPECT_EQ(dialogs.Messages.size(), 1U) << "no question when taking away";
+    EXPECT_FALSE(Form().FindQuickMathBlock(10));
+    EXPECT_EQ(Query<ISink>(grids[0].Get())->GetSourceCount(), 0);
+    EXPECT_EQ(Query<ISink>(decoders[0].Get())->GetSourceCount(), 0);
+    EXPECT_TRUE(SinksOf<IIOCANDecoder>(Channel(scope, 0).Get()).empty());
+    EXPECT_FALSE(can.isChecked());
+}
+
+TEST_F(TKLVMainFormQuickTest, CANDecoderOfChannelOneWhenNotDifferentialAndTheAnswerIsKept)
+{
+    IInstrument &scope = ActiveScope(2);
+    testing::TScriptedDialogs dialogs;
+    dialogs.Answers.push_back({mrNo, /*Checked=*/true});
+    TJXAction &can = Quick(6);
+    for (const std::int32_t round : {1, 2}) {
+        SCOPED_TRACE(round);
+        can.trigger();
+        const auto decoders = SinksOf<IIOCANDecoder>(Channel(scope, 0).Get());
+        ASSERT_EQ(decoders.size(), 1U);
+        EXPECT_EQ(SinksOf<ISinkDataGrid>(Output(decoders[0].Get()).Get()).size(), 1U);
+        EXPECT_FALSE(Form().FindQuickMathBlock(10));
+        EXPECT_TRUE(can.isChecked());
+        can.trigger();
+        FLoop.ProcessMessages();
+        EXPECT_TRUE(SinksOf<IIOCANDecoder>(Channel(scope, 0).Get()).empty());
+        EXPECT_FALSE(can.isChecked());
+    }
+    EXPECT_EQ(dialogs.Messages.size(), 1U) << "the kept answer is not asked again";
+}
+
+TEST_F(TKLVMainFormQuickTest, AnExistingDecoderIsReusedAndItsGridBroughtToTheFront)
+{
+    IInstrument &scope = ActiveScope(2);
+    std::vector<TFakeGridWindow *> windows;
+    SetDataGridWindowFactory([&](TSinkDataGrid &) {
+        auto window = std::make_unique<TFakeGridWindow>();
+        windows.push_back(window.get());
+        return window;
+    });
+    testing::TScriptedDialogs dialogs;
+    dialogs.Answers.push_back({mrNo, /*Checked=*/true});
+    // The user's own decoder and grid.
+    const TComPtr<ISink> decoder = NewSink(TIOCANDecoder::ClassGUID(), Channel(scope, 0).Get());
+    const TComPtr<ISink> grid = NewSink(TSinkDataGrid::ClassGUID(), Output(decoder.Get()).Get());
+    ASSERT_EQ(windows.size(), 1U);
+    windows[0]->FForm->showMinimized();
+    ASSERT_TRUE(windows[0]->FForm->isMinimized());
+    TJXAction &can = Quick(6);
+    can.trigger();
+    EXPECT_FALSE(windows[0]->FForm->isMinimized()) << "brought to the front";
+    EXPECT_EQ(SinksOf<IIOCANDecoder>(Channel(scope, 0).Get()).size(), 1U);
+    EXPECT_EQ(SinksOf<ISinkDataGrid>(Output(decoder.Get()).Get()).size(), 1U);
+    EXPECT_FALSE(can.isChecked()) << "nothing of it was made here";
+
+    // Without its grid the decoder gets a new one, and a second use takes only that away.
+    (void)grid->DisconnectSources();
+    can.trigger();
+    const auto grids = SinksOf<ISinkDataGrid>(Output(decoder.Get()).Get());
+    ASSERT_EQ(grids.size(), 1U);
+    EXPECT_NE(Identity(grids[0].Get()), Identity(grid.Get()));
+    EXPECT_TRUE(can.isChecked());
+    can.trigger();
+    FLoop.ProcessMessages();
+    EXPECT_TRUE(SinksOf<ISinkDataGrid>(Output(decoder.Get()).Get()).empty());
+    EXPECT_EQ(decoder->GetSourceCount(), 1) << "the user's decoder stays";
+    EXPECT_FALSE(can.isChecked());
+    (void)decoder->DisconnectSources();
 }
 
 TEST_F(TKLVMainFormQuickTest, TransientRecorderSwitchesOnAndOff)

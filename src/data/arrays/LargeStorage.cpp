@@ -1,0 +1,113 @@
+#include "data/arrays/TArrayNew.h"
+
+#include <bit>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace kelvara {
+namespace {
+
+// Large blocks come in sizes of whole huge pages, rounded up to one of eight steps per
+// doubling (at most an eighth more than asked for; pages never touched cost nothing), so that
+// storage made again at about the same size meets a block of the same size.
+std::size_t BlockSize(std::size_t bytes) noexcept
+{
+    const std::size_t pages = (bytes + HugePageBytes - 1) / HugePageBytes;
+    if (pages <= 8) {
+        return pages * HugePageBytes;
+    }
+    const int shift = std::bit_width(pages) - 4;
+    const std::size_t step = std::size_t{1} << shift;
+    return (pages + step - 1) / step * step * HugePageBytes;
+}
+
+// Released blocks kept for the next storage of their size: memory touched once is not
+// faulted in and cleared again by every block of a stream. The system may take their pages
+// back while they wait (then they read as zero pages again); few and bounded in total.
+class TBlockCache
+{
+public:
+    void *Take(std::size_t size) noexcept
+    {
+        const std::lock_guard lock(FMutex);
+        for (std::size_t k = 0; k < FBlocks.size(); ++k) {
+            if (FBlocks[k].nSize == size) {
+                void *p = FBlocks[k].p;
+                FBytes -= size;
+                FBlocks[k] = FBlocks.back();
+                FBlocks.pop_back();
+                return p;
+            }
+        }
+        return nullptr;
+    }
+
+    bool Keep(void *p, std::size_t size) noexcept
+    {
+        const std::lock_guard lock(FMutex);
+        if (FBlocks.size() >= MaxBlocks || FBytes + size > MaxBytes) {
+            return false;
+        }
+        try {
+            FBlocks.push_back(TBlock{p, size});
+        } catch (...) {
+            return false;
+        }
+        FBytes += size;
+#if defined(MADV_FREE)
+        ::madvise(p, size, MADV_FREE);
+#endif
+        return true;
+    }
+
+private:
+    static constexpr std::size_t MaxBlocks = 16;
+    static constexpr std::size_t MaxBytes = std::size_t{1} << 30;
+
+    struct TBlock
+    {
+        void *p;
+        std::size_t nSize;
+    };
+    std::mutex FMutex;
+    std::vector<TBlock> FBlocks;
+    std::size_t FBytes = 0;
+};
+
+TBlockCache &Cache() noexcept
+{
+    // Never destroyed: storage may be released during the program's exit.
+    static TBlockCache *cache = new TBlockCache;
+    return *cache;
+}
+
+} // namespace
+
+void *AllocateLargeStorage(std::size_t bytes)
+{
+    const std::size_t size = BlockSize(bytes);
+    if (void *p = Cache().Take(size)) {
+        return p;
+    }
+    void *p = ::operator new(size, std::align_val_t{HugePageBytes});
+#if defined(__linux__)
+    // Only advice: where the system keeps huge pages off, the memory is the same.
+    ::madvise(p, size, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+
+void FreeLargeStorage(void *p, std::size_t bytes) noexcept
+{
+    const std::size_t size = BlockSize(bytes);
+    if (!Cache().Keep(p, size)) {
+        ::operator delete(p, size, std::align_val_t{HugePageBytes});
+    }
+}
+
+} // namespace kelvara

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 namespace kelvara {
 
@@ -107,17 +106,11 @@ TComPtr<IArrayNew> TWorkerDestuffBits::DestuffFrame(IArrayNew *frame, std::int64
     if (n == 0) {
         return TJXArray::Create(vtBool16, 0, nLow);
     }
-    // The frame is destuffed into a buffer first (on the stack for frames of a bus's length)
-    // and the array made at the length kept, so that a frame costs one array and no slice.
+    // The frame is destuffed into a buffer first and the array made at the length kept, so
+    // that a frame costs one array and no slice.
     const auto size = static_cast<std::size_t>(n);
-    constexpr std::size_t StackBits = 512;
-    std::uint16_t stackBuffer[StackBits];
-    std::vector<std::uint16_t> heapBuffer;
-    std::uint16_t *buffer = stackBuffer;
-    if (size > StackBits) {
-        heapBuffer.resize(size);
-        buffer = heapBuffer.data();
-    }
+    TFrameBitBuffer frameBits(size);
+    std::uint16_t *buffer = frameBits.Data();
     std::size_t count = 0;
     {
         const TComPtr<IArrayNewAccessor> source = frame->GetAccessor();

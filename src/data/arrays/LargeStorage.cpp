@@ -27,31 +27,38 @@ std::size_t BlockSize(std::size_t bytes) noexcept
 }
 
 // Released blocks kept for the next storage of their size: memory touched once is not
-// faulted in and cleared again by every block of a stream. The system may take their pages
-// back while they wait (then they read as zero pages again); few and bounded in total.
+// faulted in and cleared again by every block of a stream. Few and bounded in total; their
+// pages stay with the program while they wait (pages the system could take back would have
+// to be faulted in again exactly when memory is short).
 class TBlockCache
 {
 public:
     void *Take(std::size_t size) noexcept
     {
         const std::lock_guard lock(FMutex);
-        for (std::size_t k = 0; k < FBlocks.size(); ++k) {
+        for (std::size_t k = FBlocks.size(); k-- > 0;) {
             if (FBlocks[k].nSize == size) {
                 void *p = FBlocks[k].p;
                 FBytes -= size;
-                FBlocks[k] = FBlocks.back();
-                FBlocks.pop_back();
+                FBlocks.erase(FBlocks.begin() + static_cast<std::ptrdiff_t>(k));
                 return p;
             }
         }
         return nullptr;
     }
 
+    // Keeps the block, giving up the longest kept ones where the bounds ask for it; false
+    // for a block larger than all the cache may hold.
     bool Keep(void *p, std::size_t size) noexcept
     {
-        const std::lock_guard lock(FMutex);
-        if (FBlocks.size() >= MaxBlocks || FBytes + size > MaxBytes) {
+        if (size > MaxBytes) {
             return false;
+        }
+        const std::lock_guard lock(FMutex);
+        while (!FBlocks.empty() && (FBlocks.size() >= MaxBlocks || FBytes + size > MaxBytes)) {
+            Release(FBlocks.front());
+            FBytes -= FBlocks.front().nSize;
+            FBlocks.erase(FBlocks.begin());
         }
         try {
             FBlocks.push_back(TBlock{p, size});
@@ -59,21 +66,22 @@ public:
             return false;
         }
         FBytes += size;
-#if defined(MADV_FREE)
-        ::madvise(p, size, MADV_FREE);
-#endif
         return true;
     }
 
 private:
     static constexpr std::size_t MaxBlocks = 16;
-    static constexpr std::size_t MaxBytes = std::size_t{1} << 30;
+    static constexpr std::size_t MaxBytes = std::size_t{512} << 20;
 
     struct TBlock
     {
         void *p;
         std::size_t nSize;
     };
+    static void Release(const TBlock &block) noexcept
+    {
+        ::operator delete(block.p, block.nSize, std::align_val_t{HugePageBytes});
+    }
     std::mutex FMutex;
     std::vector<TBlock> FBlocks;
     std::size_t FBytes = 0;

@@ -90,6 +90,9 @@ void DetectEdges(benchmark::State &state)
 {
     const TComPtr<IJXData> data = Capture<T>(state.range(0) != 0);
     std::int64_t edges = 0;
+    // One call before the timing, as the read's samples were written before its timing: the
+    // result's storage then comes from memory touched before, as in a stream of blocks.
+    benchmark::DoNotOptimize(TWorkerDetectEdges::Perform(data.Get(), 2.0, 0.8).Get());
     for (auto _ : state) {
         const TComPtr<IJXData> result = TWorkerDetectEdges::Perform(data.Get(), 2.0, 0.8);
         edges = result->GetArray()->GetLength();
@@ -150,6 +153,12 @@ void SameIndexMerge(benchmark::State &state)
     const std::array<TComPtr<IJXData>, 2> inputs{EdgeStream(EdgePositions(0), base), EdgeStream(EdgePositions(2), base)};
     TComPtr<TWorkerSameIndexBase> merge = NewWorker<TWorkerSameIndexBase>();
     std::int64_t count = 0;
+    // One merge before the timing, as std::merge writes into a vector made before its timing.
+    {
+        std::array<TComPtr<IJXData>, 2> outputs;
+        const std::array<PIJXData, 2> slots{&outputs[0], &outputs[1]};
+        merge->Process(inputs, slots);
+    }
     for (auto _ : state) {
         std::array<TComPtr<IJXData>, 2> outputs;
         const std::array<PIJXData, 2> slots{&outputs[0], &outputs[1]};

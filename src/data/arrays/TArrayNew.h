@@ -13,9 +13,19 @@
 
 namespace kelvara {
 
+// Large storage is placed on whole huge pages and marked for them, so that memory touched for
+// the first time costs one fault per 2 MiB rather than one per small page; smaller storage
+// comes from the standard allocator. Which of the two a block came from follows from its
+// size alone.
+inline constexpr std::size_t LargeStorageBytes = std::size_t{4} << 20;
+inline constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
+void *AllocateLargeStorage(std::size_t bytes);
+void FreeLargeStorage(void *p, std::size_t bytes) noexcept;
+
 // The allocator of array storage: the standard one, except that a cell made without a value
 // is left as the memory holds it, so that storage written whole right after it is made (a
-// placed grid) is not zeroed first. Storage that is to hold zeros is made with T{} given.
+// placed grid) is not zeroed first, and that large storage lies on huge pages. Storage that is
+// to hold zeros is made with T{} given.
 template <class T>
 struct TStorageAllocator : std::allocator<T>
 {
@@ -29,6 +39,25 @@ struct TStorageAllocator : std::allocator<T>
     template <class U>
     TStorageAllocator(const TStorageAllocator<U> &) noexcept
     {}
+
+    T *allocate(std::size_t n)
+    {
+        if (n >= LargeStorageBytes / sizeof(T)) {
+            if (n > std::allocator_traits<std::allocator<T>>::max_size(*this)) {
+                throw std::bad_array_new_length();
+            }
+            return static_cast<T *>(AllocateLargeStorage(n * sizeof(T)));
+        }
+        return std::allocator<T>::allocate(n);
+    }
+    void deallocate(T *p, std::size_t n) noexcept
+    {
+        if (n >= LargeStorageBytes / sizeof(T)) {
+            FreeLargeStorage(p, n * sizeof(T));
+        } else {
+            std::allocator<T>::deallocate(p, n);
+        }
+    }
 
     template <class U>
     void construct(U *at) noexcept(std::is_nothrow_default_constructible_v<U>)

@@ -3,6 +3,9 @@
 #include "data/arrays/JXRecords.h"
 #include "platform/com/TComPtr.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace kelvara {
@@ -18,5 +21,31 @@ std::vector<TSection64> ReadSections(IArrayNew *array, bool bIs32);
 // The data the factory builds, as a frame stage's result: outside a stream (bInStream
 // false) it does not continue one.
 TComPtr<IJXData> BuildFrameResult(IJXDataFactory &factory, bool bInStream);
+
+// Zeroed room for the Boolean words of one frame: on the stack up to a bus frame's length,
+// so that a frame stage fills it and makes its array at the length it kept.
+class TFrameBitBuffer
+{
+public:
+    explicit TFrameBitBuffer(std::size_t size)
+    {
+        if (size > StackBits) {
+            FHeap.resize(size);
+            FData = FHeap.data();
+        } else {
+            std::fill_n(FStack, size, std::uint16_t{0});
+        }
+    }
+    TFrameBitBuffer(const TFrameBitBuffer &) = delete;
+    TFrameBitBuffer &operator=(const TFrameBitBuffer &) = delete;
+
+    std::uint16_t *Data() noexcept { return FData; }
+
+private:
+    static constexpr std::size_t StackBits = 512;
+    std::uint16_t FStack[StackBits];
+    std::vector<std::uint16_t> FHeap;
+    std::uint16_t *FData = FStack;
+};
 
 } // namespace kelvara

@@ -8,6 +8,7 @@
 #include "data/objects/TJXCustomData.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kelvara {
 
@@ -102,21 +103,23 @@ TComPtr<IArrayNew> TWorkerDestuffBits::DestuffFrame(IArrayNew *frame, std::int64
         throw EJXDUnsupportedInputDataType(frame->GetElementType(), nullptr);
     }
     const std::int32_t n = frame->GetLength();
-    const TComPtr<IArrayNew> bits = TJXArray::Create(vtBool16, n, nLow);
     if (n == 0) {
-        return bits;
+        return TJXArray::Create(vtBool16, 0, nLow);
     }
+    // The frame is destuffed into a buffer first and the array made at the length kept, so
+    // that a frame costs one array and no slice.
+    const auto size = static_cast<std::size_t>(n);
+    TFrameBitBuffer frameBits(size);
+    std::uint16_t *buffer = frameBits.Data();
     std::size_t count = 0;
     {
         const TComPtr<IArrayNewAccessor> source = frame->GetAccessor();
-        const TComPtr<IArrayNewAccessor> target = bits->GetAccessor();
-        const auto size = static_cast<std::size_t>(n);
         count = Destuff({static_cast<const std::uint16_t *>(source->GetDataPointer()), size},
-                        {static_cast<std::uint16_t *>(target->GetDataPointer()), size},
+                        {buffer, size},
                         FMaxConsecutiveBitCount,
                         FStrict);
     }
-    return count == static_cast<std::size_t>(n) ? bits : bits->Slice(nLow, static_cast<std::int32_t>(count));
+    return TJXArray::CreateOfRaw(vtBool16, buffer, static_cast<std::int32_t>(count), nLow);
 }
 
 void TWorkerDestuffBits::DoWork()

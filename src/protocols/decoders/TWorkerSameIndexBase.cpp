@@ -1,6 +1,9 @@
 #include "protocols/decoders/TWorkerSameIndexBase.h"
 
+#include "data/arrays/ArrayNewInterfaces.h"
 #include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/JXElementKind.h"
+#include "data/arrays/TArrayNew.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataIndexRoutines.h"
@@ -153,6 +156,22 @@ std::int64_t TryMergeTwo(std::vector<TMergeInput> &merge, std::int64_t last, voi
     }
 }
 
+// A stored array of plain elements (Booleans, numbers, whole indices) whose every element the
+// merge writes: its storage is not zeroed first.
+TComPtr<IArrayNew> UnfilledArray(TJXVarType type, std::int32_t count, std::int64_t nLow)
+{
+    return VisitElementKind(type, [&](auto kind) -> TComPtr<IArrayNew> {
+        using K = decltype(kind);
+        if constexpr (K::Class == TElementClass::Boolean || K::Class == TElementClass::Number
+                      || (K::Class == TElementClass::Index && !K::HasFloatField)) {
+            using E = typename K::Element;
+            return TArrayNew<E>::Create(NewDynArray(TStorage<E>(static_cast<std::size_t>(std::max(count, 0)))), nLow);
+        } else {
+            return nullptr;
+        }
+    });
+}
+
 // The first count elements of a stored array made with room to spare: the array itself when
 // it holds just these, else a copy of exactly these, so that the room is freed at once rather
 // than copied out for the slices when the array goes.
@@ -162,7 +181,10 @@ TComPtr<IArrayNew> Fitted(const TComPtr<IArrayNew> &array, std::int64_t nLow, st
         return array;
     }
     const auto length = static_cast<std::int32_t>(count);
-    const TComPtr<IArrayNew> fitted = TJXArray::CreateForOverwrite(array->GetElementType(), length, nLow);
+    TComPtr<IArrayNew> fitted = UnfilledArray(array->GetElementType(), length, nLow);
+    if (!fitted) {
+        fitted = TJXArray::CreateForOverwrite(array->GetElementType(), length, nLow);
+    }
     if (length > 0) {
         const TComPtr<IArrayNewAccessor> source = array->GetAccessor();
         const TComPtr<IArrayNewAccessor> target = fitted->GetAccessor();
@@ -290,7 +312,7 @@ void TWorkerSameIndexBase::DoWork()
 
     const std::int64_t nLow = FLastHigh + 1;
     const auto room = static_cast<std::int32_t>(capacity);
-    const TComPtr<IArrayNew> positionsOut = TJXArray::CreateForOverwrite(bAny64 ? vtIndex64 : vtIndex32, room, nLow);
+    const TComPtr<IArrayNew> positionsOut = UnfilledArray(bAny64 ? vtIndex64 : vtIndex32, room, nLow);
     const TComPtr<IArrayNewAccessor> positionsAccess = positionsOut->GetAccessor();
     void *positionsTarget = positionsAccess->GetDataPointer();
     for (std::size_t i = 0; i < count; ++i) {
@@ -310,7 +332,11 @@ void TWorkerSameIndexBase::DoWork()
             m.LastAccess = lastValue->GetAccessor();
             m.Last = static_cast<const std::uint8_t *>(m.LastAccess->GetDataPointer());
         }
-        m.Out = TJXArray::CreateAs(values.Get(), room, nLow, TCreateAsOptions{caoMakeExplicit, caoRemoveGainOffset});
+        // Every slot up to the merged count is written: plain values need no zeroing first.
+        const TJXVarType valueType = values->GetElementType();
+        m.Out = valueType >= vtBool8 && valueType <= vtFloat64 && !Query<IArrayNewGainOffset>(values.Get())
+                    ? UnfilledArray(valueType, room, nLow)
+                    : TJXArray::CreateAs(values.Get(), room, nLow, TCreateAsOptions{caoMakeExplicit, caoRemoveGainOffset});
         m.OutAccess = m.Out->GetAccessor();
         m.Target = static_cast<std::uint8_t *>(m.OutAccess->GetDataPointer());
     }

@@ -110,20 +110,14 @@ void TCustomWorkerSectionToBits::DoWork()
     if (length < 0 || length > MaxBits) {
         return;
     }
-    TComPtr<IArrayNew> bits =
-        TJXArray::Create(vtBool16, static_cast<std::int32_t>(length), FLastHigh + 1);
-    std::int64_t count = 0;
-    {
-        const TComPtr<IArrayNewAccessor> access = bits->GetAccessor();
-        auto *values = static_cast<std::uint16_t *>(access->GetDataPointer());
-        count = WorkSpecificMethod(sections,
-                                   range.nEnd,
-                                   dur,
-                                   std::span<std::uint16_t>(values, static_cast<std::size_t>(length)));
-    }
-    if (count != length) {
-        bits = bits->Slice(bits->GetLow(), static_cast<std::int32_t>(count));
-    }
+    // The bits go to a buffer first and the array is made at the count written, so that a
+    // frame costs one array and no slice.
+    const auto room = static_cast<std::size_t>(length);
+    TFrameBitBuffer buffer(room);
+    std::uint16_t *values = buffer.Data();
+    const std::int64_t count = WorkSpecificMethod(sections, range.nEnd, dur, std::span<std::uint16_t>(values, room));
+    const TComPtr<IArrayNew> bits =
+        TJXArray::CreateOfRaw(vtBool16, values, static_cast<std::int32_t>(std::clamp<std::int64_t>(count, 0, length)), FLastHigh + 1);
     TComPtr<TJXCustomData> result = CreateCustomData(vtUndefined, 0);
     result->SetArray(bits);
     result->SetFlags(flags);

@@ -237,6 +237,9 @@ TEdges ReferenceEdges(const std::vector<double> &x, double upper, double lower, 
     return e;
 }
 
+// Seeds 1 to 6: thresholds 20 and 10, 30 (turned round) or 20 (equal), samples at random
+// (odd seeds) or held for stretches of up to 300 samples with a little noise (even seeds), so
+// that quiet stretches of many words come between the edges.
 template <class T>
 void CompareWithReference(std::uint64_t seed, std::int64_t nLow)
 {
@@ -245,14 +248,21 @@ void CompareWithReference(std::uint64_t seed, std::int64_t nLow)
     std::vector<double> asDouble(samples.size());
     // Thresholds that samples meet exactly.
     const double upper = 20;
-    const double lower = (seed & 1) ? 10 : 30;
+    const double lower = seed % 3 == 0 ? 20 : seed % 3 == 1 ? 10 : 30;
+    std::uint64_t held = 0;
+    std::size_t heldUntil = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (i >= heldUntil) {
+            held = random() % 40;
+            heldUntil = i + 1 + random() % 300;
+        }
         const auto r = random() % 64;
+        const std::uint64_t level = seed % 2 == 1 ? r % 40 : (r % 8 == 0 ? (held + r / 8) % 40 : held);
         T v{};
         if constexpr (std::is_floating_point_v<T>) {
-            v = r == 63 ? std::numeric_limits<T>::quiet_NaN() : static_cast<T>(r % 40);
+            v = r == 63 ? std::numeric_limits<T>::quiet_NaN() : static_cast<T>(level);
         } else {
-            v = static_cast<T>(r % 40);
+            v = static_cast<T>(level);
         }
         samples[i] = v;
         asDouble[i] = static_cast<double>(v);
@@ -266,7 +276,7 @@ void CompareWithReference(std::uint64_t seed, std::int64_t nLow)
 TEST(TWorkerDetectEdges, KernelsEqualThePerSampleRule)
 {
     for (const std::int64_t nLow : {std::int64_t{5}, std::int64_t{3} << 31}) {
-        for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+        for (std::uint64_t seed = 1; seed <= 6; ++seed) {
             SCOPED_TRACE(testing::Message() << "low " << nLow << " seed " << seed);
             CompareWithReference<std::int8_t>(seed, nLow);
             CompareWithReference<std::int16_t>(seed, nLow);

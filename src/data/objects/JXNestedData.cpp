@@ -36,6 +36,20 @@ TComPtr<IJXData> NestedElementAt(IArrayNew *array, std::int64_t pos)
 
 TComPtr<IJXData> GetNestedElement(IJXData *data, TNestedElementOptions options)
 {
+    // A numeric block that shows its samples through a gain/offset view is its own element:
+    // its unscaled form would hold the view's source, which is no nesting level. Answering
+    // from the view spares building that form and its scaler for every block.
+    if (data && Supports<IJXDataNumeric>(data) && !Supports<IJXDataScaled>(data)) {
+        if (const auto view = Query<IArrayNewGainOffset>(data->GetArray())) {
+            const TComPtr<IArrayNew> source = view->GetSource();
+            if (source && source->GetElementType() != vtIJXData) {
+                if (options.Contains(neoNonEmpty) && source->GetLength() <= 0) {
+                    return nullptr;
+                }
+                return TComPtr<IJXData>(data);
+            }
+        }
+    }
     TComPtr<IJXData> plain;
     TComPtr<IJXDataScaled> scaled;
     if (!TryGetUnscaledDataWithArray(data, plain, scaled)) {

@@ -1,9 +1,12 @@
 #include "DataTestSupport.h"
 #include "NestedDataTestSupport.h"
+#include "data/arrays/ArrayNewGainOffset.h"
 #include "data/arrays/JXArrayRoutines.h"
+#include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataIndexRoutines.h"
 #include "data/objects/JXNestedData.h"
 #include "data/objects/TJXDataNumeric.h"
+#include "data/objects/TJXDataRanged.h"
 #include "data/objects/TJXDataScaler.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +50,30 @@ TEST(NestedDataTest, OuterViewIsAppliedToTheElementFound)
     EXPECT_EQ(scaled->GetValue(1), 5);
     EXPECT_EQ(scaled->GetUnit(), u"mV");
     EXPECT_EQ(GetNestedElement(view.Get(), {neoUnscaled, neoNonEmpty}), TComPtr<IJXData>(a));
+}
+
+// Blocks that show raw codes through a gain/offset view, as instruments deliver them, are
+// their own element, ranged or not; an empty one counts as empty.
+TEST(NestedDataTest, BlocksBehindGainOffsetViewsAreTheirOwnElement)
+{
+    const auto viewOf = [](std::vector<std::int16_t> codes) {
+        return CreateArrayGainOffset(Make<std::int16_t>(std::move(codes)).Get(), 0.5, -1.0, true);
+    };
+    auto plain = Numeric(viewOf({1, 2, 3}));
+    auto ranged = CreateRangedData(vtUndefined, -2.0, 2.0, u"V", 0);
+    ranged->SetArray(viewOf({4}));
+    auto empty = Numeric(viewOf({}));
+    const TComPtr<IJXData> blocks[] = {TComPtr<IJXData>(plain), TComPtr<IJXData>(ranged)};
+    for (const TComPtr<IJXData> &block : blocks) {
+        IJXData *data = block.Get();
+        EXPECT_EQ(GetNestedElement(data, {}), TComPtr<IJXData>(data));
+        EXPECT_EQ(GetNestedElement(data, {neoNonEmpty, neoLast}), TComPtr<IJXData>(data));
+    }
+    EXPECT_EQ(GetNestedElement(empty.Get(), {}), TComPtr<IJXData>(empty));
+    EXPECT_EQ(GetNestedElement(empty.Get(), {neoNonEmpty}), nullptr);
+    // Inside a nested block the viewed elements are found as before.
+    auto outer = Nested({empty, plain});
+    EXPECT_EQ(GetNestedElement(outer.Get(), {neoNonEmpty}), TComPtr<IJXData>(plain));
 }
 
 TEST(NestedDataTest, BaseQueriesLookAtTheFirstNonEmptyElement)

@@ -637,7 +637,7 @@ std::vector<WideString> DecodeSerial(const TSerialAnalyzerSettings1 &config,
             Fail("UART line state out of range");
         }
     }
-    std::vector<WideString> lines = sink->Log().Lines();
+    const auto &lines = sink->Log().Lines();
     for (const WideString &line : lines) {
         for (const char16_t c : line) {
             if (c < 0x20 || c == 0x7F) {

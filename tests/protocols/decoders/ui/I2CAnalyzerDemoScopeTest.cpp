@@ -1,14 +1,8 @@
-#include "app/registrations/ObjectCatalogue.h"
-#include "app/registrations/TAvailableSignalsMenuModel.h"
-#include "instruments/demo/DemoScopeTestSupport.h"
-#include "processing/workers/TWorkerResample.h"
 #include "protocols/decoders/TSinkI2CAnalyzer.h"
-#include "protocols/decoders/ui/ProtocolDecoderWindows.h"
+#include "protocols/decoders/ui/AnalyzerWindowTestSupport.h"
 #include "protocols/decoders/ui/TI2CAnalyzerWindow.h"
-#include "protocols/elements/TElementTranslatorClasses.h"
 #include "signals/TActiveSignals.h"
 
-#include <QApplication>
 #include <QPlainTextEdit>
 
 #include <algorithm>
@@ -20,48 +14,14 @@ namespace {
 namespace ins = instrument_index;
 namespace ch = channel_index;
 
-struct I2CAnalyzerDemoScopeTest : DemoScopeFixture
+struct I2CAnalyzerDemoScopeTest : AnalyzerDemoScopeFixture
 {
-    I2CAnalyzerDemoScopeTest() { RegisterProtocolDecoderWindows(); }
-    ~I2CAnalyzerDemoScopeTest() override
-    {
-        FreeActiveSignals();
-        FreeAvailableSignals();
-        FreeElementTranslatorClasses();
-        TWorkerResample::FreeAvailableMethods();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        UnregisterProtocolDecoderWindows();
-    }
-
-    static TI2CAnalyzerWindow *Form()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *form = dynamic_cast<TI2CAnalyzerWindow *>(widget)) {
-                return form;
-            }
-        }
-        return nullptr;
-    }
+    static TI2CAnalyzerWindow *Form() { return TopLevelForm<TI2CAnalyzerWindow>(); }
 };
 
 TEST_F(I2CAnalyzerDemoScopeTest, AddObjectMenuOpensAnAnalyzerOnTwoDemoChannels)
 {
-    RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
-    RegisterAvailableSignals();
-    const TGUID id = TSinkI2CAnalyzer::ClassGUID();
-    bool listed = false;
-    for (const TRegisterLocalSignalInfo &info : SignalRegistrationTable()) {
-        if (info.ClassType.ClassGUID == id) {
-            listed = true;
-            EXPECT_EQ(info.Tags, (std::vector<WideString>{u"Velmor", u"Analyzer"}));
-        }
-    }
-    EXPECT_TRUE(listed);
-    TAvailableSignalsMenuModel model(GetAvailableSignals());
-    const std::vector<TGUIDMenuEntry> sinks = model.DropDownEntries(SignalTypeSink);
-    EXPECT_TRUE(std::any_of(
-        sinks.begin(), sinks.end(), [&](const TGUIDMenuEntry &entry) { return entry.GUID == id; }));
-    const TComPtr<ISignal> made = model.ItemClick(id);
+    const TComPtr<ISignal> made = AddFromMenu<TSinkI2CAnalyzer>();
     auto *sink = dynamic_cast<TSinkI2CAnalyzer *>(made.Get());
     ASSERT_NE(sink, nullptr);
     TI2CAnalyzerWindow *form = Form();

@@ -1,14 +1,10 @@
-#include "common/RangeVariant.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "protocols/decoders/TSinkI2CAnalyzer.h"
-#include "protocols/decoders/ui/ProtocolDecoderWindows.h"
+#include "protocols/decoders/ui/AnalyzerWindowTestSupport.h"
 #include "protocols/decoders/ui/TI2CAnalyzerWindow.h"
 #include "signals/SignalFlags.h"
-#include "signals/TActiveSignals.h"
-#include "support/CatalogueTexts.h"
 #include "support/I2cEncoder.h"
 #include "support/ScriptedDialogs.h"
-#include "support/SignalGraphTestSupport.h"
 #include "support/TemporaryFolder.h"
 #include "ui/base/TEditForm.h"
 #include "ui/base/TJXAction.h"
@@ -27,49 +23,14 @@ namespace {
 
 using graph_test::TSampleSource;
 
-class I2CAnalyzerWindowTest : public ::testing::Test
+class I2CAnalyzerWindowTest
+    : public test::AnalyzerWindowFixture<TSinkI2CAnalyzer, TI2CAnalyzerWindow>
 {
 protected:
-    I2CAnalyzerWindowTest()
-    {
-        test::FillTextTablesFromCatalogue();
-        RegisterRangeVariantType();
-        RegisterProtocolDecoderWindows();
-        Sink = CreateObject<TSinkI2CAnalyzer>();
-        Ref = TComPtr<ISink>(static_cast<ISink *>(Sink));
-        GetActiveSignals().Add(static_cast<ISink *>(Sink));
-    }
-    ~I2CAnalyzerWindowTest() override
-    {
-        // Taken out of the setup as the program does it: its items end, and with them the
-        // window's hold on them.
-        if (Ref) {
-            Sink->HideNotify();
-        }
-        Ref = nullptr;
-        FreeActiveSignals();
-        Sources.clear();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        UnregisterProtocolDecoderWindows();
-        UnregisterRangeVariantType();
-    }
-
-    static TI2CAnalyzerWindow *Form()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *form = dynamic_cast<TI2CAnalyzerWindow *>(widget)) {
-                return form;
-            }
-        }
-        return nullptr;
-    }
     void Connect()
     {
         for (int i = 0; i < 2; ++i) {
-            TComPtr<TSampleSource> source = CreateObject<TSampleSource>();
-            source->SetSampleFrequency(10e6);
-            Sources.push_back(source);
-            ASSERT_GE(Sink->ConnectSource(source.Get()), 0);
+            ASSERT_GE(Sink->ConnectSource(NewSource(10e6)), 0);
         }
     }
     // Both lines of the bus as blocks of one stream.
@@ -112,10 +73,6 @@ protected:
         }
         return texts;
     }
-
-    TSinkI2CAnalyzer *Sink = nullptr;
-    TComPtr<ISink> Ref;
-    std::vector<TComPtr<TSampleSource>> Sources;
 };
 
 TEST_F(I2CAnalyzerWindowTest, LogSheetFollowsTheDecoder)

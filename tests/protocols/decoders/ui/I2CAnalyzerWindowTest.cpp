@@ -56,14 +56,11 @@ protected:
     }
     QString LogText() const
     {
-        QString text;
+        QStringList lines;
         for (const WideString &line : Sink->Log().Lines()) {
-            if (!text.isEmpty() || &line != &Sink->Log().Lines().front()) {
-                text += QLatin1Char('\n');
-            }
-            text += ToQString(line);
+            lines.append(ToQString(line));
         }
-        return text;
+        return lines.join(QLatin1Char('\n'));
     }
     static std::vector<std::string> Column(const QTableWidget &list, int column)
     {
@@ -114,6 +111,13 @@ TEST_F(I2CAnalyzerWindowTest, LogSheetFollowsTheDecoder)
     EXPECT_EQ(Sink->CurrentLine(), 0U);
     EXPECT_TRUE(form->Memo().toPlainText().isEmpty());
     Send(bus, 5000);
+    EXPECT_EQ(form->Memo().toPlainText(), LogText());
+    // Lines dropped from the front (as at the log's limit) and a line extended in one update.
+    Sink->Log().BeginUpdate();
+    Sink->Log().RemoveFirst();
+    Sink->Log().RemoveFirst();
+    (void)Sink->Log().Extend(0, u" more");
+    Sink->Log().EndUpdate();
     EXPECT_EQ(form->Memo().toPlainText(), LogText());
 
     // Swapping runs the action item: the lines swapped decode nothing.

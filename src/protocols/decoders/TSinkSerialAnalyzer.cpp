@@ -2,11 +2,8 @@
 
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
-#include "common/RectRoutines.h"
 #include "common/SampleRoutines.h"
 #include "common/TextTable.h"
-#include "foundation/IJXObject.h"
-#include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TSourceEventsMultiSink.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TMessageLoop.h"

@@ -92,7 +92,6 @@ public:
     explicit TSinkSerialAnalyzer(IInterface *controller = nullptr);
     ~TSinkSerialAnalyzer() override;
 
-
     TSerialAnalyzerPanel &Panel() noexcept { return FPanel; }
 
     std::int32_t LineCount() const noexcept { return static_cast<std::int32_t>(FLines.size()); }

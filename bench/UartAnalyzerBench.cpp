@@ -5,11 +5,10 @@
 // plain read (a summing loop) of the same samples. Goals: at least 100 MSa/s per thread; at
 // most 3 times the read on the busy capture, at most 2 times on the idle one (the automatic
 // mid level reads every sample once more).
+#include "BenchSampleSource.h"
 #include "common/RangeVariant.h"
-#include "common/SampleRoutines.h"
 #include "protocols/decoders/TSinkSerialAnalyzer.h"
 #include "signals/SignalFlags.h"
-#include "signals/TCustomSource.h"
 #include "support/UartEncoder.h"
 
 #include <benchmark/benchmark.h>
@@ -23,30 +22,7 @@ namespace {
 constexpr std::int64_t SampleCount = 100'000'000;
 constexpr int CharactersPerBurst = 64;
 
-class TBenchSource : public TCustomSource
-{
-public:
-    explicit TBenchSource(IInterface *controller = nullptr)
-        : TCustomSource(controller)
-    {
-        SetDataTypeSI(dtFloat64);
-        SetResolution(64);
-        SetSampleFrequency(10e6);
-    }
-    void SetSamples(const std::vector<double> *samples)
-    {
-        FSamples = samples;
-        SetDataSize(static_cast<std::int64_t>(samples->size()));
-    }
-    void Announce(std::uint32_t changes) { Changed(changes); }
-    void *GetDataPointer() override { return const_cast<double *>(FSamples->data()); }
-
-protected:
-    TCustomSignal *NewInstance() const override { return CreateObject<TBenchSource>(); }
-
-private:
-    const std::vector<double> *FSamples = nullptr;
-};
+using bench::TBenchBlockSource;
 
 // Argument 1: the busy capture, 0: an idle line.
 std::vector<double> Capture(bool bBusy)
@@ -103,7 +79,7 @@ void DecodeUart(benchmark::State &state)
     const std::vector<double> samples = Capture(state.range(0) != 0);
     const TComPtr<ISink> ref(static_cast<ISink *>(CreateObject<TSinkSerialAnalyzer>()));
     auto *sink = static_cast<TSinkSerialAnalyzer *>(ref.Get());
-    const TComPtr<TBenchSource> source(CreateObject<TBenchSource>());
+    const TComPtr<TBenchBlockSource> source(CreateObject<TBenchBlockSource>());
     source->SetSamples(&samples);
     (void)sink->ConnectSource(source.Get());
     std::size_t lines = 0;

@@ -10,20 +10,29 @@
 //  - a saved analyser whose configurations do not load back equal, or a saved "SERC" that
 //    is not 18 bytes;
 //  - loaded configurations left waiting once the end of the load was delivered.
-// The I2C analyser adds its runs here. Built by scripts/fuzz-chunks with
-// KELVARA_FUZZER=AnalyzerChunksFuzzer, not part of the test run.
+// The same container goes into an I2C analyser, with and without sample data, which is fed one
+// block on two sources, saved and loaded again; findings are a loaded bus voltage that does
+// not save and load back the same, a saved "VOLT" that is not 8 bytes or is there for 3.3 V.
+// The input read as text is loaded as an address-name file: every entry must be an address
+// 8 … 1023 in the list's form, the list sorted, and a saved list must load back with the same
+// addresses. Built by scripts/fuzz-chunks with KELVARA_FUZZER=AnalyzerChunksFuzzer, not part
+// of the test run.
 #include "FuzzChunks.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "common/RangeVariant.h"
 #include "common/SampleRoutines.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
+#include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/TMemIniFile.h"
+#include "protocols/decoders/TSinkI2CAnalyzer.h"
 #include "protocols/decoders/TSinkSerialAnalyzer.h"
 #include "signals/TCustomSource.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace kelvara {
@@ -125,8 +134,97 @@ void RunSerialAnalyzer(TManualMessageLoop &loop,
     (void)sink->DisconnectSources();
 }
 
+bool SameVoltage(double a, double b) noexcept
+{
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+void RunI2CAnalyzer(TIFFStream &iff,
+                    PChunkItem chunk,
+                    std::uint32_t options,
+                    const std::uint8_t *data,
+                    std::size_t size)
+{
+    const TComPtr<ISink> ref(static_cast<ISink *>(CreateObject<TSinkI2CAnalyzer>()));
+    auto *sink = static_cast<TSinkI2CAnalyzer *>(ref.Get());
+    (void)fuzz::LoadSignal(*sink, iff, chunk, options);
+    const TComPtr<TFuzzSource> scl(CreateObject<TFuzzSource>());
+    const TComPtr<TFuzzSource> sda(CreateObject<TFuzzSource>());
+    std::vector<double> samples(std::min<std::size_t>(size / sizeof(double), 256));
+    if (!samples.empty()) {
+        std::memcpy(samples.data(), data, samples.size() * sizeof(double));
+    }
+    scl->SetBlock(samples);
+    std::reverse(samples.begin(), samples.end());
+    sda->SetBlock(samples);
+    if (sink->ConnectSource(scl.Get()) >= 0 && sink->ConnectSource(sda.Get()) >= 0) {
+        scl->HoldChanges(true);
+        sda->HoldChanges(true);
+        scl->Announce(ChangeNewData);
+        sda->Announce(ChangeNewData);
+        scl->ReleaseChanges();
+        sda->ReleaseChanges();
+    }
+    const TComPtr<ISink> copyRef(static_cast<ISink *>(CreateObject<TSinkI2CAnalyzer>()));
+    auto *copy = static_cast<TSinkI2CAnalyzer *>(copyRef.Get());
+    fuzz::SaveAndLoad(
+        *sink,
+        options,
+        [&](TIFFStream *saved, PChunkItem savedChunk) {
+            TIFFHelper fields(saved, savedChunk);
+            const TFourChars volt = TFourChars::FromText("VOLT");
+            if (fields.Contains(volt)
+                && (fields.GetSize(volt) != 8 || sink->GetVoltage() == TSinkI2CAnalyzer::DefaultVoltage)) {
+                Finding("a saved VOLT is not 8 bytes or stands for the default");
+            }
+            (void)fuzz::LoadSignal(*copy, *saved, savedChunk, options);
+        },
+        "a loaded I2C analyser does not save");
+    if (!SameVoltage(copy->GetVoltage(), sink->GetVoltage())) {
+        Finding("the I2C bus voltage does not load back the same");
+    }
+    (void)copy->DisconnectSources();
+    (void)sink->DisconnectSources();
+}
+
+void RunAddressNames(const std::uint8_t *data, std::size_t size)
+{
+    TMemIniFile ini;
+    ini.SetText(Utf8ToWide(std::string_view(reinterpret_cast<const char *>(data), size)));
+    TI2CAddressNames names;
+    names.Load(ini);
+    std::set<WideString> addresses;
+    const WideString *previous = nullptr;
+    for (const TI2CAddressName &entry : names.Items()) {
+        std::int32_t value = -1;
+        if (entry.Address.size() < 3
+            || !TryStrToInt(u"$" + entry.Address.substr(entry.Address.size() - 3), value)
+            || value < TI2CAddressNames::MinAddress || value > TI2CAddressNames::MaxAddress
+            || entry.Address != TI2CAddressNames::AddressText(static_cast<std::uint32_t>(value))) {
+            Finding("an address name is no address 8 ... 1023 in the list's form");
+        }
+        if (previous != nullptr && entry.Address < *previous) {
+            Finding("the address names are not sorted");
+        }
+        previous = &entry.Address;
+        addresses.insert(entry.Address);
+    }
+    TMemIniFile saved;
+    names.Save(saved);
+    TI2CAddressNames loaded;
+    loaded.Load(saved);
+    std::set<WideString> back;
+    for (const TI2CAddressName &entry : loaded.Items()) {
+        back.insert(entry.Address);
+    }
+    if (back != addresses) {
+        Finding("saved address names do not load back with the same addresses");
+    }
+}
+
 void Run(const std::uint8_t *data, std::size_t size)
 {
+    RunAddressNames(data, size);
     TManualMessageLoop loop;
     SetCurrentMessageLoop(&loop);
     TMemoryStream stream;
@@ -135,6 +233,7 @@ void Run(const std::uint8_t *data, std::size_t size)
         PChunkItem chunk = iff->Root()->pDeeper != nullptr ? iff->Root()->pDeeper : iff->Root();
         for (const std::uint32_t options : {0U, LoadSaveWithoutData}) {
             RunSerialAnalyzer(loop, *iff, chunk, options, data, size);
+            RunI2CAnalyzer(*iff, chunk, options, data, size);
         }
         iff->Free();
     }

@@ -27,6 +27,11 @@
 // character, the line states and frame positions must stay in their ranges, and with a fixed
 // bit rate and mid level the stream must log what the one block logs once its first frame
 // synchronises the decoder.
+// Two lines from the input (two-level lines from its bits, or raw numbers) go as SCL and SDA,
+// in blocks of one stream, through the I2C analyser at a bus voltage from the input, with the
+// inputs swapped, the voltage changed and the log cleared between blocks: the decoder state
+// must keep its flags (a transfer flag under every other), the line it builds must be in the
+// log, and the log must keep to its limit.
 // Built and run by KELVARA_FUZZER=DecoderSamplesFuzzer scripts/fuzz-chunks; not part of the
 // tests.
 #include "common/RangeVariant.h"
@@ -55,6 +60,7 @@
 #include "protocols/decoders/TWorkerSPI.h"
 #include "protocols/decoders/TWorkerSplitSections.h"
 #include "protocols/decoders/TWorkerSynchronousDataDecoder.h"
+#include "protocols/decoders/TSinkI2CAnalyzer.h"
 #include "protocols/decoders/TSinkSerialAnalyzer.h"
 #include "signals/SignalFlags.h"
 #include "signals/TCustomSource.h"
@@ -637,7 +643,7 @@ std::vector<WideString> DecodeSerial(const TSerialAnalyzerSettings1 &config,
             Fail("UART line state out of range");
         }
     }
-    std::vector<WideString> lines = sink->Log().Lines();
+    const auto &lines = sink->Log().Lines();
     for (const WideString &line : lines) {
         for (const char16_t c : line) {
             if (c < 0x20 || c == 0x7F) {
@@ -646,7 +652,7 @@ std::vector<WideString> DecodeSerial(const TSerialAnalyzerSettings1 &config,
         }
     }
     (void)sink->DisconnectSources();
-    return lines;
+    return {lines.begin(), lines.end()};
 }
 
 // Whether the first start bit of the line begins a frame that passes its checks. Only then
@@ -714,6 +720,91 @@ void CheckSerialAnalyzer(const std::uint8_t *data, std::size_t size)
     }
 }
 
+void CheckI2CState(TSinkI2CAnalyzer &sink)
+{
+    const std::uint32_t status = sink.Status();
+    if ((status & ~15U) != 0 || (status != 0 && (status & TSinkI2CAnalyzer::StatusTransfer) == 0)) {
+        Fail("I2C status out of range");
+    }
+    const std::size_t count = sink.Log().Count();
+    if (count > 0 && sink.CurrentLine() >= count) {
+        Fail("the I2C line being built is not in the log");
+    }
+    if (count > TSinkI2CAnalyzer::LineLimit + 64) {
+        Fail("the I2C log passes its limit");
+    }
+}
+
+void CheckI2CAnalyzer(const std::uint8_t *data, std::size_t size)
+{
+    RegisterRangeVariantType();
+    TReader in(data, size);
+    const auto kind = in.Take<std::uint8_t>();
+    const double voltage = kind < 100 ? 3.3 : kind < 200 ? 5.0 : in.Number();
+    const int blocks = 1 + in.Take<std::uint8_t>() % 16;
+    const auto actions = in.Take<std::uint16_t>();
+    std::vector<double> scl;
+    std::vector<double> sda;
+    if ((kind & 1) == 0) {
+        // Each byte: bits 0..3 SCL, bits 4..7 SDA, `run` samples a bit.
+        const auto run = 1 + in.Take<std::uint8_t>() % 8;
+        while (in.Left() > 0 && scl.size() < 65536) {
+            const auto b = in.Take<std::uint8_t>();
+            for (int k = 0; k < 4; ++k) {
+                scl.insert(scl.end(), static_cast<std::size_t>(run), ((b >> k) & 1) ? voltage : 0.0);
+                sda.insert(sda.end(), static_cast<std::size_t>(run), ((b >> (k + 4)) & 1) ? voltage : 0.0);
+            }
+        }
+    } else {
+        while (in.Left() > 0 && scl.size() < 4096) {
+            scl.push_back(in.Number());
+            sda.push_back(in.Number());
+        }
+    }
+    const TComPtr<ISink> ref(static_cast<ISink *>(CreateObject<TSinkI2CAnalyzer>()));
+    auto *sink = static_cast<TSinkI2CAnalyzer *>(ref.Get());
+    sink->SetVoltage(voltage);
+    const TComPtr<TSerialLineSource> clock(CreateObject<TSerialLineSource>());
+    const TComPtr<TSerialLineSource> line(CreateObject<TSerialLineSource>());
+    if (sink->ConnectSource(clock.Get()) < 0) {
+        return;
+    }
+    // Sometimes only one line: nothing is decoded.
+    const bool both = (actions & 1) != 0 && sink->ConnectSource(line.Get()) >= 0;
+    const std::size_t step = scl.size() / static_cast<std::size_t>(blocks) + 1;
+    int index = 0;
+    for (std::size_t at = 0; at < scl.size(); at += step, ++index) {
+        const std::size_t end = std::min(scl.size(), at + step);
+        const std::uint32_t changes = ChangeNewData | (at > 0 ? ChangeStreamContinues : 0);
+        auto part = [&](const std::vector<double> &v) {
+            return std::vector<double>(v.begin() + static_cast<std::ptrdiff_t>(at),
+                                       v.begin() + static_cast<std::ptrdiff_t>(end));
+        };
+        // Blocks of the two lines may differ in length.
+        std::vector<double> second = part(sda);
+        if ((actions >> 12) == static_cast<unsigned>(index)) {
+            second.resize(second.size() / 2);
+        }
+        clock->HoldChanges(true);
+        line->HoldChanges(true);
+        clock->Send(part(scl), changes);
+        line->Send(std::move(second), changes);
+        clock->ReleaseChanges();
+        line->ReleaseChanges();
+        CheckI2CState(*sink);
+        const unsigned act = (actions >> (1 + (index % 5) * 2)) & 3;
+        if (act == 1) {
+            sink->ClearLog();
+        } else if (act == 2 && both) {
+            sink->SwapInputs();
+        } else if (act == 3) {
+            sink->SetVoltage(sink->GetVoltage() == 5.0 ? 3.3 : 5.0);
+        }
+        CheckI2CState(*sink);
+    }
+    (void)sink->DisconnectSources();
+}
+
 } // namespace
 } // namespace kelvara
 
@@ -722,6 +813,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     using namespace kelvara;
     CheckEdgesToAngle(data, size);
     CheckSerialAnalyzer(data, size);
+    CheckI2CAnalyzer(data, size);
     TReader in(data, size);
     const TJXVarType type = Types[in.Take<std::uint8_t>() % std::size(Types)];
     const auto options = in.Take<std::uint8_t>();

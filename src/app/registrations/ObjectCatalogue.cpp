@@ -32,6 +32,7 @@
 #include "protocols/decoders/TIOCrankshaftAngle.h"
 #include "protocols/decoders/TIOPulseDecoder.h"
 #include "protocols/decoders/TIOSPI.h"
+#include "protocols/decoders/TSinkI2CAnalyzer.h"
 #include "protocols/decoders/TSinkSerialAnalyzer.h"
 #include "protocols/elements/ElementTranslatorsCAN.h"
 #include "protocols/elements/ElementTranslatorsJ1939.h"
@@ -240,6 +241,7 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TIOBaseSectionToIndex", SignalClassOf<TIOBaseSectionToIndex>());
     bindings.Signals.emplace("TIOSPI", SignalClassOf<TIOSPI>());
     bindings.Signals.emplace("TSinkSerialAnalyzer", SignalClassOf<TSinkSerialAnalyzer>());
+    bindings.Signals.emplace("TSinkI2CAnalyzer", SignalClassOf<TSinkI2CAnalyzer>());
     for (const auto &[name, translator] : {
              std::pair{"TElementTranslatorNumeric", ElementTranslatorClassOf<TElementTranslatorNumeric>()},
              std::pair{"TElementTranslatorBool16", ElementTranslatorClassOf<TElementTranslatorBool16>()},

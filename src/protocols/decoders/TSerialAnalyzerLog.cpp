@@ -2,7 +2,10 @@
 
 #include "platform/rtl/TFileStream.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 namespace kelvara {
 
@@ -21,10 +24,46 @@ void TSerialAnalyzerLog::Add(WideString line)
     }
 }
 
+std::size_t TSerialAnalyzerLog::Extend(std::size_t index, std::u16string_view text)
+{
+    if (index >= FLines.size()) {
+        Add(WideString(text));
+        return FLines.size() - 1;
+    }
+    FLines[index] += text;
+    if (index < FReported) {
+        FChangedFrom = std::min(FChangedFrom, index);
+    }
+    if (FUpdateCount == 0) {
+        Flush();
+    }
+    return index;
+}
+
+void TSerialAnalyzerLog::RemoveFirst()
+{
+    if (FLines.empty()) {
+        return;
+    }
+    FLines.pop_front();
+    if (FReported > 0) {
+        --FReported;
+        ++FRemoved;
+        if (FChangedFrom != SIZE_MAX) {
+            FChangedFrom = FChangedFrom > 0 ? FChangedFrom - 1 : 0;
+        }
+    }
+    if (FUpdateCount == 0) {
+        Flush();
+    }
+}
+
 void TSerialAnalyzerLog::Clear()
 {
     FLines.clear();
     FReported = 0;
+    FChangedFrom = SIZE_MAX;
+    FRemoved = 0;
     if (FObserver) {
         FObserver->LinesCleared();
     }
@@ -32,10 +71,14 @@ void TSerialAnalyzerLog::Clear()
 
 void TSerialAnalyzerLog::Flush()
 {
-    if (FReported >= FLines.size()) {
+    const std::size_t removed = std::exchange(FRemoved, 0);
+    if (removed > 0 && FObserver) {
+        FObserver->LinesRemoved(removed);
+    }
+    const std::size_t first = std::min(FReported, std::exchange(FChangedFrom, SIZE_MAX));
+    if (first >= FLines.size()) {
         return;
     }
-    const std::size_t first = FReported;
     FReported = FLines.size();
     if (FObserver) {
         FObserver->LinesAppended(first);

@@ -4,7 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <string_view>
+#include <deque>
 
 namespace kelvara {
 
@@ -12,8 +13,11 @@ namespace kelvara {
 class ISerialAnalyzerLogObserver
 {
 public:
-    // Lines first .. end were appended during the update that just ended.
+    // Lines first .. end are new or were changed during the update that just ended: what
+    // is shown from line `first` on is replaced by them.
     virtual void LinesAppended(std::size_t first) = 0;
+    // The `count` oldest lines went (before the lines that follow are reported).
+    virtual void LinesRemoved(std::size_t count) = 0;
     // All lines went.
     virtual void LinesCleared() = 0;
 
@@ -21,9 +25,10 @@ protected:
     ~ISerialAnalyzerLogObserver() = default;
 };
 
-// The text log of the serial analyser: one line per status message and received
-// character, appended during a decoding pass and reported to the observer once the pass
-// ends. The log has no line limit. Owned by the analyser; main thread only.
+// The text log of the bus analysers: one line per status message, received character or
+// bus event, appended (and, for the I2C analyser, extended or dropped from the front)
+// during a decoding pass and reported to the observer once the pass ends. The log itself
+// has no line limit. Owned by the analyser; main thread only.
 class TSerialAnalyzerLog
 {
 public:
@@ -31,9 +36,14 @@ public:
     void BeginUpdate() noexcept { ++FUpdateCount; }
     void EndUpdate();
     void Add(WideString line);
+    // Appends `text` to line `index`; a line that does not exist (the log was cleared) is
+    // started instead at the end. Answers the index of the line extended or started.
+    std::size_t Extend(std::size_t index, std::u16string_view text);
+    // Drops the oldest line; nothing when the log is empty.
+    void RemoveFirst();
     void Clear();
 
-    const std::vector<WideString> &Lines() const noexcept { return FLines; }
+    const std::deque<WideString> &Lines() const noexcept { return FLines; }
     std::size_t Count() const noexcept { return FLines.size(); }
 
     // Writes every line as UTF-8, each ended by CR LF. Raises EFCreateError or EWriteError
@@ -46,8 +56,11 @@ public:
 private:
     void Flush();
 
-    std::vector<WideString> FLines;
+    std::deque<WideString> FLines;
     std::size_t FReported = 0;
+    // The first reported line changed since, and the reported lines dropped from the front.
+    std::size_t FChangedFrom = SIZE_MAX;
+    std::size_t FRemoved = 0;
     std::int32_t FUpdateCount = 0;
     ISerialAnalyzerLogObserver *FObserver = nullptr;
 };

@@ -2,11 +2,8 @@
 
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
-#include "common/RectRoutines.h"
 #include "common/SampleRoutines.h"
 #include "common/TextTable.h"
-#include "foundation/IJXObject.h"
-#include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TSourceEventsMultiSink.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TMessageLoop.h"
@@ -26,8 +23,6 @@
 namespace kelvara {
 namespace {
 
-constexpr TFourChars ChunkBounds = TFourChars::FromText("RECT");
-constexpr TFourChars ChunkAlwaysOnTop = TFourChars::FromText("ATOP");
 constexpr TFourChars ChunkContainer = TFourChars::FromText("RIFF");
 constexpr TFourChars ChunkInput = TFourChars::FromText("INP ");
 constexpr TFourChars ChunkConfig = TFourChars::FromText("SERC");
@@ -42,7 +37,6 @@ constexpr std::array<std::uint32_t, 3> TextFrameErrors{0x1001FA, 0x1001FB, 0x100
 constexpr std::int32_t HelpContext = 680;
 constexpr std::int32_t ImageIndex = 76;
 constexpr std::int32_t MaxSources = 8;
-constexpr std::uint64_t NameOptions = 3;
 // Every change but the one of a block that continues a stream.
 constexpr std::uint32_t ChangeAllButContinued = 0xBFFFFFFF;
 // A bit must span more samples than this to be sampled.
@@ -122,15 +116,13 @@ void SetSerialAnalyzerWindowFactory(TSerialAnalyzerWindowFactory factory)
 }
 
 TSinkSerialAnalyzer::TSinkSerialAnalyzer(IInterface *controller)
-    : TCustomSink(controller)
+    : TCustomAnalyzerSink(controller)
     , FPanel(*this)
 {}
 
 TSinkSerialAnalyzer::~TSinkSerialAnalyzer()
 {
-    FDestroying = true;
     FWindowHandle.reset();
-    FForm.reset();
 }
 
 TCustomSignal *TSinkSerialAnalyzer::NewInstance() const
@@ -140,46 +132,23 @@ TCustomSignal *TSinkSerialAnalyzer::NewInstance() const
 
 void TSinkSerialAnalyzer::CreateSubObjects()
 {
-    TCustomSink::CreateSubObjects();
-    EventSink().SetWaitOnAll(true);
-    FImageIndex = ImageIndex;
-    SetSupportedDataTypesSI(dtFloat64);
-    SetNameID(TextName);
-    SetDescriptionID(TextDescription);
-    SetHelpContext(HelpContext);
-    SetMaxSourceCount(MaxSources);
+    TCustomAnalyzerSink::CreateSubObjects();
+    SetUpAnalyzer(TextName, TextDescription, HelpContext, ImageIndex, MaxSources);
     FDefaultConfig = TSerialAnalyzerSettings1{};
     FPanel.ShowConfig();
     if (const TSerialAnalyzerWindowFactory &factory = Factory()) {
-        FForm = factory(*this);
-        if (FForm) {
-            FForm->SetCaption(WindowCaption());
-            FForm->PanelChanged();
-            FForm->Show();
+        std::unique_ptr<TSerialAnalyzerView> view = factory(*this);
+        if (view) {
+            view->PanelChanged();
         }
+        SetView(std::move(view));
     }
 }
 
 void TSinkSerialAnalyzer::BeforeDestruction() noexcept
 {
-    FDestroying = true;
     FWindowHandle.reset();
-    FForm.reset();
-    TCustomSink::BeforeDestruction();
-}
-
-bool TSinkSerialAnalyzer::Compatible(ISource *aSource)
-{
-    return aSource != nullptr && aSource->GetDomain() == TDomain::dmTime
-           && TCustomSink::Compatible(aSource);
-}
-
-void TSinkSerialAnalyzer::Changed(std::uint32_t dwChanges)
-{
-    if ((dwChanges & ChangeName) != 0 && FForm) {
-        FForm->SetCaption(WindowCaption());
-    }
-    TCustomSink::Changed(dwChanges);
+    TCustomAnalyzerSink::BeforeDestruction();
 }
 
 const TSerialAnalyzerLine *TSinkSerialAnalyzer::Line(std::int32_t index) const noexcept
@@ -218,12 +187,6 @@ void TSinkSerialAnalyzer::ResetLine(std::int32_t index)
     line.Capture.MaxInput = -Infinity;
 }
 
-WideString TSinkSerialAnalyzer::SourceDisplayName(ISource *aSource)
-{
-    const TComPtr<IJXObject> named = Query<IJXObject>(aSource);
-    return named ? named->GetName(0, TNameFlags::FromBits(NameOptions)) : WideString();
-}
-
 WideString TSinkSerialAnalyzer::LineName(std::int32_t index) const
 {
     auto *self = const_cast<TSinkSerialAnalyzer *>(this);
@@ -231,47 +194,6 @@ WideString TSinkSerialAnalyzer::LineName(std::int32_t index) const
         return {};
     }
     return SourceDisplayName(self->GetSource(index).Get());
-}
-
-WideString TSinkSerialAnalyzer::WindowCaption() const
-{
-    return GetName(0, TNameFlags::FromBits(NameOptions));
-}
-
-void TSinkSerialAnalyzer::RegisterWindowItem(TObject *form,
-                                             const char *name,
-                                             std::uint32_t textID,
-                                             std::int32_t category)
-{
-    InterfaceItems().RegisterInterfaceItem(form, name, textID, category);
-}
-
-void TSinkSerialAnalyzer::UnregisterWindowItem(const char *name) noexcept
-{
-    try {
-        InterfaceItems().UnRegisterInterfaceItem(name);
-    } catch (...) {
-        // A closing window has nothing to do about an item that is already gone.
-    }
-}
-
-void TSinkSerialAnalyzer::WindowItemChanged(std::string_view name)
-{
-    InterfaceItems().Changed(name);
-}
-
-void TSinkSerialAnalyzer::WindowDestroyed()
-{
-    if (FForm) {
-        FBounds = FForm->Bounds();
-        FAlwaysOnTop = FForm->AlwaysOnTop();
-    }
-    FForm.reset();
-    if (!FDestroying) {
-        const TComPtr<IInterface> keepAlive(Self());
-        (void)DisconnectSources();
-        HideNotify();
-    }
 }
 
 void TSinkSerialAnalyzer::SourceConnected()
@@ -290,7 +212,7 @@ void TSinkSerialAnalyzer::SourceConnected()
         FPanel.SourceAdded(SourceDisplayName(source.Get()));
         EventSink().PretendChanges(source.Get(), ChangeAllButContinued);
     }
-    TCustomSink::SourceConnected();
+    TCustomAnalyzerSink::SourceConnected();
 }
 
 void TSinkSerialAnalyzer::SourceDisconnecting(std::int32_t nIndex)
@@ -300,7 +222,7 @@ void TSinkSerialAnalyzer::SourceDisconnecting(std::int32_t nIndex)
         FLines.erase(FLines.begin() + nIndex);
         FPanel.ShowConfig();
     }
-    TCustomSink::SourceDisconnecting(nIndex);
+    TCustomAnalyzerSink::SourceDisconnecting(nIndex);
 }
 
 void TSinkSerialAnalyzer::SourcesChanged(TObject *sender)
@@ -332,10 +254,8 @@ void TSinkSerialAnalyzer::SourcesChanged(TObject *sender)
         throw;
     }
     FLog.EndUpdate();
-    if (FAutoScroll && FForm) {
-        FForm->ScrollToEnd();
-    }
-    TCustomSink::SourcesChanged(sender);
+    PassDone();
+    TCustomAnalyzerSink::SourcesChanged(sender);
 }
 
 void TSinkSerialAnalyzer::Decode(std::int32_t index, bool bContinues)
@@ -577,13 +497,8 @@ void TSinkSerialAnalyzer::FlushFrames()
 std::uint32_t
 TSinkSerialAnalyzer::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
-    const std::uint32_t result = TCustomSink::SaveData(aIFF, aChunk, dwOptions);
-    TIFFHelper helper(aIFF, aChunk);
-    const TRect bounds = FForm ? FForm->Bounds() : FBounds;
-    const std::int32_t rect[4] = {bounds.Left, bounds.Top, bounds.Right, bounds.Bottom};
-    (void)helper.Write(ChunkBounds, rect, sizeof rect, true);
-    const bool onTop = FForm ? FForm->AlwaysOnTop() : FAlwaysOnTop;
-    (void)helper.WriteLongIntDef(ChunkAlwaysOnTop, onTop ? 1 : 0, -1);
+    const std::uint32_t result = TCustomAnalyzerSink::SaveData(aIFF, aChunk, dwOptions);
+    SaveWindowPlace(aIFF, aChunk);
     // Containers of an earlier save go first.
     for (PChunkItem child = aChunk->pDeeper; child != nullptr;) {
         PChunkItem next = child->pLower;
@@ -610,24 +525,11 @@ TSinkSerialAnalyzer::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t
 std::uint32_t
 TSinkSerialAnalyzer::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
-    const std::uint32_t result = TCustomSink::LoadData(aIFF, aChunk, dwOptions);
+    const std::uint32_t result = TCustomAnalyzerSink::LoadData(aIFF, aChunk, dwOptions);
     if (!FWindowHandle && HasCurrentMessageLoop()) {
         FWindowHandle = std::make_unique<THiddenWindow>(CurrentMessageLoop(), *this);
     }
-    TIFFHelper helper(aIFF, aChunk);
-    std::int32_t rect[4] = {};
-    if (helper.GetSize(ChunkBounds) == sizeof rect && helper.Read(ChunkBounds, rect, sizeof rect)) {
-        TRect bounds{rect[0], rect[1], rect[2], rect[3]};
-        EnsureRectOnDesktop(bounds);
-        FBounds = bounds;
-        if (FForm) {
-            FForm->SetBounds(bounds);
-        }
-    }
-    FAlwaysOnTop = helper.ReadLongInt(ChunkAlwaysOnTop, -1) != 0;
-    if (FForm) {
-        FForm->SetAlwaysOnTop(FAlwaysOnTop);
-    }
+    LoadWindowPlace(aIFF, aChunk);
     FDefaultConfig = TSerialAnalyzerSettings1{};
     FIFFSerialAnalyzerSettings.clear();
     bool first = true;

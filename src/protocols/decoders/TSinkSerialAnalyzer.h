@@ -1,11 +1,9 @@
 #pragma once
 
-#include "platform/rtl/TRect.h"
+#include "protocols/decoders/TCustomAnalyzerSink.h"
 #include "protocols/decoders/TPLL.h"
 #include "protocols/decoders/TSerialAnalyzerFrame.h"
-#include "protocols/decoders/TSerialAnalyzerLog.h"
 #include "protocols/decoders/TSerialAnalyzerPanel.h"
-#include "signals/TCustomSink.h"
 
 #include <cstdint>
 #include <deque>
@@ -59,24 +57,13 @@ struct TSerialAnalyzerLine
     std::deque<TSerialAnalyzerFrame> Data;
 };
 
-// The analyser's window as the sink sees it. Implemented by the window code; owned by the
-// sink until the user closes the window, which then reports its end through
-// TSinkSerialAnalyzer::WindowDestroyed. The window shows the sink's log and panel itself.
-class TSerialAnalyzerView
+// The UART analyser's window as the sink sees it (see TAnalyzerView); it shows the
+// analyser's panel as well.
+class TSerialAnalyzerView : public TAnalyzerView
 {
 public:
-    virtual ~TSerialAnalyzerView() = default;
-
-    virtual void SetCaption(const WideString &caption) = 0;
-    virtual void Show() = 0;
-    virtual TRect Bounds() const = 0;
-    virtual void SetBounds(const TRect &bounds) = 0;
-    virtual bool AlwaysOnTop() const = 0;
-    virtual void SetAlwaysOnTop(bool value) = 0;
     // The settings panel's entries or shown configuration changed.
     virtual void PanelChanged() = 0;
-    // Shows the log's last line.
-    virtual void ScrollToEnd() = 0;
 };
 
 // Makes the window of an analyser. Installed by the window code at start-up; without one
@@ -93,7 +80,7 @@ void SetSerialAnalyzerWindowFactory(TSerialAnalyzerWindowFactory factory);
 // panel edits the configuration of each line and the defaults for lines connected later.
 // The setup stores the window's place, its always-on-top switch and the configurations.
 // Main thread only.
-class TSinkSerialAnalyzer : public TCustomSink
+class TSinkSerialAnalyzer : public TCustomAnalyzerSink
 {
 public:
     KELVARA_PUBLISHED_CLASS
@@ -105,14 +92,7 @@ public:
     explicit TSinkSerialAnalyzer(IInterface *controller = nullptr);
     ~TSinkSerialAnalyzer() override;
 
-    // Time-domain sources only (besides the base's data-type test).
-    bool Compatible(ISource *aSource) override;
-    void Changed(std::uint32_t dwChanges) override;
-
-    TSerialAnalyzerLog &Log() noexcept { return FLog; }
     TSerialAnalyzerPanel &Panel() noexcept { return FPanel; }
-    bool AutoScroll() const noexcept { return FAutoScroll; }
-    void SetAutoScroll(bool value) noexcept { FAutoScroll = value; }
 
     std::int32_t LineCount() const noexcept { return static_cast<std::int32_t>(FLines.size()); }
     // Nil outside 0 .. LineCount - 1.
@@ -126,20 +106,10 @@ public:
     // The configurations loaded and not yet taken by connecting sources.
     std::size_t PendingLoadedConfigs() const noexcept { return FIFFSerialAnalyzerSettings.size(); }
 
-    // The source's name as the log and the panel show it.
-    static WideString SourceDisplayName(ISource *aSource);
-    WideString WindowCaption() const;
-    TSerialAnalyzerView *Window() const noexcept { return FForm.get(); }
-    // Items the window publishes on the sink (bring to front, always on top).
-    void RegisterWindowItem(TObject *form,
-                            const char *name,
-                            std::uint32_t textID,
-                            std::int32_t category);
-    void UnregisterWindowItem(const char *name) noexcept;
-    void WindowItemChanged(std::string_view name);
-    // The window code reports the end of the window: the sink disconnects its sources,
-    // forgets the window and, unless it is itself ending, leaves the setup.
-    void WindowDestroyed();
+    TSerialAnalyzerView *Window() const noexcept
+    {
+        return static_cast<TSerialAnalyzerView *>(View());
+    }
 
 protected:
     void CreateSubObjects() override;
@@ -165,18 +135,11 @@ private:
     WideString LineName(std::int32_t index) const;
     void EndLoad();
 
-    std::unique_ptr<TSerialAnalyzerView> FForm;
-    TSerialAnalyzerLog FLog;
     std::vector<TSerialAnalyzerLine> FLines;
     std::vector<TSerialAnalyzerSettings1> FIFFSerialAnalyzerSettings;
     std::unique_ptr<THiddenWindow> FWindowHandle;
     TSerialAnalyzerSettings1 FDefaultConfig;
     TSerialAnalyzerPanel FPanel;
-    bool FAutoScroll = false;
-    // The window's place and switch while there is no window.
-    TRect FBounds{0, 0, 340, 240};
-    bool FAlwaysOnTop = false;
-    bool FDestroying = false;
 };
 
 } // namespace kelvara

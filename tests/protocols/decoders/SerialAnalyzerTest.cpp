@@ -453,7 +453,7 @@ TEST_F(SerialAnalyzerTest, SoundBehaviour)
         TSampleSource *source = NewSource();
         ASSERT_GE(sink->ConnectSource(source), 0);
         Send(source, EncodeUart(test::TUartSettings{}, {0x0A, 0x7F, 0xE9}));
-        const std::vector<WideString> &lines = sink->Log().Lines();
+        const auto &lines = sink->Log().Lines();
         ASSERT_EQ(lines.size(), 4U);
         EXPECT_EQ(lines[1].substr(lines[1].size() - 6), u"0x0A \u240A");
         EXPECT_EQ(lines[2].substr(lines[2].size() - 6), u"0x7F \u2421");

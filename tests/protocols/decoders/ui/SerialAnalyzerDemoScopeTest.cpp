@@ -1,14 +1,8 @@
-#include "app/registrations/ObjectCatalogue.h"
-#include "app/registrations/TAvailableSignalsMenuModel.h"
-#include "instruments/demo/DemoScopeTestSupport.h"
-#include "processing/workers/TWorkerResample.h"
 #include "protocols/decoders/TSinkSerialAnalyzer.h"
-#include "protocols/decoders/ui/ProtocolDecoderWindows.h"
+#include "protocols/decoders/ui/AnalyzerWindowTestSupport.h"
 #include "protocols/decoders/ui/TSerialAnalyzerWindow.h"
-#include "protocols/elements/TElementTranslatorClasses.h"
 #include "signals/TActiveSignals.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QPlainTextEdit>
 
@@ -30,48 +24,14 @@ std::int64_t Volt(double v)
     return *FixedFromDouble(v, FixedRangeBits);
 }
 
-struct SerialAnalyzerDemoScopeTest : DemoScopeFixture
+struct SerialAnalyzerDemoScopeTest : AnalyzerDemoScopeFixture
 {
-    SerialAnalyzerDemoScopeTest() { RegisterProtocolDecoderWindows(); }
-    ~SerialAnalyzerDemoScopeTest() override
-    {
-        FreeActiveSignals();
-        FreeAvailableSignals();
-        FreeElementTranslatorClasses();
-        TWorkerResample::FreeAvailableMethods();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        UnregisterProtocolDecoderWindows();
-    }
-
-    static TSerialAnalyzerWindow *Form()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *form = dynamic_cast<TSerialAnalyzerWindow *>(widget)) {
-                return form;
-            }
-        }
-        return nullptr;
-    }
+    static TSerialAnalyzerWindow *Form() { return TopLevelForm<TSerialAnalyzerWindow>(); }
 };
 
 TEST_F(SerialAnalyzerDemoScopeTest, AddObjectMenuOpensAnAnalyzerThatDecodesADemoChannel)
 {
-    RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
-    RegisterAvailableSignals();
-    const TGUID id = TSinkSerialAnalyzer::ClassGUID();
-    bool listed = false;
-    for (const TRegisterLocalSignalInfo &info : SignalRegistrationTable()) {
-        if (info.ClassType.ClassGUID == id) {
-            listed = true;
-            EXPECT_EQ(info.Tags, (std::vector<WideString>{u"Velmor", u"Analyzer"}));
-        }
-    }
-    EXPECT_TRUE(listed);
-    TAvailableSignalsMenuModel model(GetAvailableSignals());
-    const std::vector<TGUIDMenuEntry> sinks = model.DropDownEntries(SignalTypeSink);
-    EXPECT_TRUE(std::any_of(
-        sinks.begin(), sinks.end(), [&](const TGUIDMenuEntry &entry) { return entry.GUID == id; }));
-    const TComPtr<ISignal> made = model.ItemClick(id);
+    const TComPtr<ISignal> made = AddFromMenu<TSinkSerialAnalyzer>();
     auto *sink = dynamic_cast<TSinkSerialAnalyzer *>(made.Get());
     ASSERT_NE(sink, nullptr);
     TSerialAnalyzerWindow *form = Form();

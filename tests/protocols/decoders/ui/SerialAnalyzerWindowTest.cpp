@@ -1,15 +1,11 @@
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
-#include "common/RangeVariant.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "protocols/decoders/TSinkSerialAnalyzer.h"
-#include "protocols/decoders/ui/ProtocolDecoderWindows.h"
+#include "protocols/decoders/ui/AnalyzerWindowTestSupport.h"
 #include "protocols/decoders/ui/TSerialAnalyzerWindow.h"
 #include "signals/SignalFlags.h"
-#include "signals/TActiveSignals.h"
-#include "support/CatalogueTexts.h"
 #include "support/ScriptedDialogs.h"
-#include "support/SignalGraphTestSupport.h"
 #include "support/TemporaryFolder.h"
 #include "support/UartEncoder.h"
 #include "ui/base/TJXAction.h"
@@ -28,48 +24,11 @@ namespace {
 
 using graph_test::TSampleSource;
 
-class SerialAnalyzerWindowTest : public ::testing::Test
+class SerialAnalyzerWindowTest
+    : public test::AnalyzerWindowFixture<TSinkSerialAnalyzer, TSerialAnalyzerWindow>
 {
 protected:
-    SerialAnalyzerWindowTest()
-    {
-        test::FillTextTablesFromCatalogue();
-        RegisterRangeVariantType();
-        RegisterProtocolDecoderWindows();
-        Sink = CreateObject<TSinkSerialAnalyzer>();
-        Ref = TComPtr<ISink>(static_cast<ISink *>(Sink));
-        GetActiveSignals().Add(static_cast<ISink *>(Sink));
-    }
-    ~SerialAnalyzerWindowTest() override
-    {
-        if (Ref) {
-            (void)Ref->DisconnectSources();
-        }
-        Ref = nullptr;
-        FreeActiveSignals();
-        Sources.clear();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        UnregisterProtocolDecoderWindows();
-        UnregisterRangeVariantType();
-    }
-
-    static TSerialAnalyzerWindow *Form()
-    {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *form = dynamic_cast<TSerialAnalyzerWindow *>(widget)) {
-                return form;
-            }
-        }
-        return nullptr;
-    }
-
-    TSampleSource *NewSource()
-    {
-        TComPtr<TSampleSource> source = CreateObject<TSampleSource>();
-        source->SetSampleFrequency(1e6);
-        Sources.push_back(source);
-        return source.Get();
-    }
+    TSampleSource *NewSource() { return AnalyzerWindowFixture::NewSource(1e6); }
 
     static void Send(TSampleSource *source, const std::vector<std::uint32_t> &values)
     {
@@ -84,9 +43,6 @@ protected:
         emit box.activated(index);
     }
 
-    TSinkSerialAnalyzer *Sink = nullptr;
-    TComPtr<ISink> Ref;
-    std::vector<TComPtr<TSampleSource>> Sources;
 };
 
 TEST_F(SerialAnalyzerWindowTest, ShowsTheLogUnderItsToolbar)

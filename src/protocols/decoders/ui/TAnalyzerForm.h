@@ -1,0 +1,185 @@
+#pragma once
+
+#include "protocols/decoders/TCustomAnalyzerSink.h"
+#include "ui/base/TOwnForm.h"
+#include "ui/base/QtTexts.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+class QPlainTextEdit;
+class QTabWidget;
+class QToolBar;
+class QWidget;
+
+namespace kelvara {
+
+class TActionImages;
+class TJXAction;
+class TPNGImageList;
+
+// What the bus analysers' tool windows share: a form captioned with the analyser's name, of
+// at least 340 x 240 pixels, with its icon and help context, holding a page control whose
+// first sheet is the log: a toolbar (Clear, the analyser's own actions, AutoScroll, Save,
+// always on top, help) over the read-only log in a fixed-pitch font, which follows the
+// analyser's log as it grows, changes and is cleared. Main thread.
+class TAnalyzerForm : public TOwnForm
+{
+public:
+    ~TAnalyzerForm() override;
+
+    TCustomAnalyzerSink &AnalyzerSink() const noexcept { return FAnalyzer; }
+    QTabWidget &Pages() const noexcept { return *FPages; }
+    QToolBar &ToolBar() const noexcept { return *FToolBar; }
+    QPlainTextEdit &Memo() const noexcept { return *FMemo; }
+    TJXAction &ClearAction() const noexcept { return *FClear; }
+    TJXAction &AutoScrollAction() const noexcept { return *FAutoScroll; }
+    TJXAction &SaveAction() const noexcept { return *FSave; }
+
+    // The log's lines from `first` on replace those shown from there.
+    void AppendLines(std::size_t first);
+    // The `count` oldest lines went.
+    void RemoveLines(std::size_t count);
+    void ClearLines();
+    void ScrollToEnd();
+
+protected:
+    TAnalyzerForm(TCustomAnalyzerSink &sink, std::int32_t helpContext, const char *iconPicture);
+
+    // Adds the log sheet: Clear runs `clear`; `own` (actions and their pictures) stand
+    // between Clear and AutoScroll.
+    void BuildLogSheet(std::function<void()> clear,
+                       std::initializer_list<std::pair<TJXAction *, std::int32_t>> own);
+    // A toolbar set up as the log sheet's, on `parent`, showing `actions` with their pictures.
+    QToolBar *NewToolBar(QWidget *parent,
+                         std::initializer_list<std::pair<TJXAction *, std::int32_t>> actions);
+
+private:
+    void SaveLog();
+
+    TCustomAnalyzerSink &FAnalyzer;
+    QTabWidget *FPages;
+    QToolBar *FToolBar = nullptr;
+    QPlainTextEdit *FMemo = nullptr;
+    TPNGImageList *FToolImages = nullptr;
+    TActionImages *FActionImages = nullptr;
+    TJXAction *FClear = nullptr;
+    TJXAction *FAutoScroll = nullptr;
+    TJXAction *FSave = nullptr;
+};
+
+// The analyser's view of its window (TView, derived from TAnalyzerView): the form TForm
+// (derived from TAnalyzerForm, made from the analyser), freed when the user closes it (which
+// ends the analyser) or when the analyser lets go of it. Publishes the window's items on the
+// analyser and shows the log as it changes. A class for one analyser adds the view's own
+// calls.
+template <class TView, class TForm>
+class TAnalyzerWindowView : public TView, public ISerialAnalyzerLogObserver
+{
+public:
+    template <class TSink>
+    explicit TAnalyzerWindowView(TSink &sink)
+        : FSink(sink)
+        , FForm(new TForm(sink))
+    {
+        FForm->OnPropertyChanged = TNotifyString(this, &TAnalyzerWindowView::Changed);
+        FSink.RegisterWindowItem(FForm, "FormToFront", 0x1002C8, 10000);
+        FSink.RegisterWindowItem(FForm, "AlwaysOnTop", 0x1001B6, 5500);
+        FSink.Log().SetObserver(this);
+        TCustomAnalyzerSink *owner = &FSink;
+        FDestroyed = QObject::connect(FForm, &QObject::destroyed, [this, owner] {
+            FForm = nullptr;
+            owner->WindowDestroyed();
+        });
+    }
+
+    ~TAnalyzerWindowView() override
+    {
+        QObject::disconnect(FDestroyed);
+        FSink.Log().SetObserver(nullptr);
+        FSink.UnregisterWindowItem("FormToFront");
+        FSink.UnregisterWindowItem("AlwaysOnTop");
+        if (FForm) {
+            FForm->OnPropertyChanged = {};
+            FForm->hide();
+            FForm->deleteLater();
+        }
+    }
+
+    void SetCaption(const WideString &caption) override
+    {
+        if (FForm) {
+            FForm->setWindowTitle(ToQString(caption));
+        }
+    }
+    void Show() override
+    {
+        if (FForm) {
+            FForm->show();
+        }
+    }
+    TRect Bounds() const override
+    {
+        if (!FForm) {
+            return {};
+        }
+        const QRect r = FForm->geometry();
+        return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+    }
+    void SetBounds(const TRect &bounds) override
+    {
+        if (FForm) {
+            FForm->setGeometry(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+        }
+    }
+    bool AlwaysOnTop() const override { return FForm && FForm->AlwaysOnTop(); }
+    void SetAlwaysOnTop(bool value) override
+    {
+        if (FForm) {
+            FForm->SetAlwaysOnTop(value);
+        }
+    }
+    void ScrollToEnd() override
+    {
+        if (FForm) {
+            FForm->ScrollToEnd();
+        }
+    }
+    void LinesAppended(std::size_t first) override
+    {
+        if (FForm) {
+            FForm->AppendLines(first);
+        }
+    }
+    void LinesRemoved(std::size_t count) override
+    {
+        if (FForm) {
+            FForm->RemoveLines(count);
+        }
+    }
+    void LinesCleared() override
+    {
+        if (FForm) {
+            FForm->ClearLines();
+        }
+    }
+
+protected:
+    // Nil once the window is gone.
+    TForm *Form() const noexcept { return FForm.data(); }
+
+private:
+    void Changed(TObject * /*sender*/, std::string_view name) { FSink.WindowItemChanged(name); }
+
+    TCustomAnalyzerSink &FSink;
+    QPointer<TForm> FForm;
+    QMetaObject::Connection FDestroyed;
+};
+
+} // namespace kelvara

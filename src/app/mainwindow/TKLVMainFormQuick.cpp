@@ -23,6 +23,7 @@
 #include "processing/blocks/TIOArithmetic.h"
 #include "processing/blocks/TIODataCollector.h"
 #include "protocols/decoders/TIOCANDecoder.h"
+#include "protocols/decoders/TSinkI2CAnalyzer.h"
 #include "protocols/decoders/TSinkSerialAnalyzer.h"
 #include "protocols/elements/TSinkDataGrid.h"
 #include "signals/IMIMO.h"
@@ -57,7 +58,7 @@ constexpr std::array<TQuickClass, 9> QuickClasses{{
     {qcSpectrum, CLSID_TIOFFT},
     {qcCANDecoder, TIOCANDecoder::ClassGUID()},
     {qcDataGrid, TSinkDataGrid::ClassGUID()},
-    {qcI2CAnalyzer, CLSID_TSinkI2CAnalyzer},
+    {qcI2CAnalyzer, TSinkI2CAnalyzer::ClassGUID()},
     {qcSerialAnalyzer, TSinkSerialAnalyzer::ClassGUID()},
     {qcDataCollector, TIODataCollector::ClassGUID()},
     {qcMeter, TSinkMeter::ClassGUID()},

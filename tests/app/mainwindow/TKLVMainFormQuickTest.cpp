@@ -32,6 +32,7 @@
 #include "processing/blocks/TIOSingleInput.h"
 #include "processing/workers/TWorkerResample.h"
 #include "protocols/decoders/TIOCANDecoder.h"
+#include "protocols/decoders/TSinkI2CAnalyzer.h"
 #include "protocols/decoders/TSinkSerialAnalyzer.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "protocols/elements/TSinkDataGrid.h"
@@ -80,7 +81,7 @@ protected:
 class TFakeI2CAnalyzer : public TCustomSink
 {
 public:
-    static constexpr TGUID ClassGUID() noexcept { return CLSID_TSinkI2CAnalyzer; }
+    static constexpr TGUID ClassGUID() noexcept { return TSinkI2CAnalyzer::ClassGUID(); }
     TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
 
 protected:

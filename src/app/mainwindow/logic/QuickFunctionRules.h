@@ -78,10 +78,6 @@ inline constexpr double QuickTransientSeconds = 2000;
 // More channels than this make a graph's scale containers tabbed.
 inline constexpr std::int32_t QuickTabbedChannelCount = 8;
 inline constexpr std::int32_t QuickMaxChannels = 16;
-// The I2C analyser, made by its class identifier: the function is offered only while a
-// class of that identifier is registered.
-inline constexpr TGUID CLSID_TSinkI2CAnalyzer =
-    TGUID::FromText("{CB87096E-FCEA-4E5C-9A06-28753B68D122}");
 // The difference of channels 1 and 2 that the CAN function decodes when asked to measure
 // differentially: the row of "Ch1 - Ch2".
 inline constexpr std::int32_t QuickDifferenceFunction = 10;

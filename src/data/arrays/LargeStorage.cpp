@@ -80,7 +80,7 @@ private:
     };
     static void Release(const TBlock &block) noexcept
     {
-        ::operator delete(block.p, block.nSize, std::align_val_t{HugePageBytes});
+        ::operator delete(block.p, std::align_val_t{HugePageBytes});
     }
     std::mutex FMutex;
     std::vector<TBlock> FBlocks;
@@ -114,7 +114,7 @@ void FreeLargeStorage(void *p, std::size_t bytes) noexcept
 {
     const std::size_t size = BlockSize(bytes);
     if (!Cache().Keep(p, size)) {
-        ::operator delete(p, size, std::align_val_t{HugePageBytes});
+        ::operator delete(p, std::align_val_t{HugePageBytes});
     }
 }
 

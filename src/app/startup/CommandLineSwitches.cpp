@@ -4,6 +4,7 @@
 #include "common/TextTable.h"
 #include "platform/rtl/NumberFormat.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kelvara {
@@ -184,6 +185,78 @@ WideString LeftoverItemsText(const std::vector<WideString> &items)
         text += item.find(u' ') == WideString::npos ? item : u"\"" + item + u"\"";
     }
     return text;
+}
+
+bool IsFileSwitch(std::u16string_view item) noexcept
+{
+    if (!TParamStrings::IsSwitch(item)) {
+        return false;
+    }
+    const std::u16string_view name = item.substr(1);
+    const auto isLetter = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    };
+    if (name.empty() || !isLetter(name[0])) {
+        return false;
+    }
+    if (name.size() == 1) {
+        return SameTextAscii(name, u"d") || SameTextAscii(name, FileSwitch);
+    }
+    if (SameTextAscii(name, u"sa") || SameTextAscii(name, u"ga")) {
+        return true;
+    }
+    return std::ranges::all_of(name.substr(1), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+TFileSwitchCheck CheckFileSwitchItems(TParamStrings &params,
+                                      const std::function<bool(const WideString &)> &fileExists)
+{
+    TFileSwitchCheck check;
+    std::int32_t desktops = 0;
+    for (std::int32_t i = 1; i < params.Count() - 1;) {
+        const WideString &item = params.Get(i);
+        if (TParamStrings::IsSwitch(item) && SameTextAscii(SwitchName(item), u"d")
+            && ++desktops > 1) {
+            DeleteSwitchAndValue(params, i);
+            continue;
+        }
+        ++i;
+    }
+    check.ExtraDesktops = desktops > 1;
+    for (std::int32_t i = 1; i < params.Count() - 1;) {
+        if (IsFileSwitch(params.Get(i)) && !fileExists(params.Get(i + 1))) {
+            check.Missing.push_back(params.Get(i + 1));
+            DeleteSwitchAndValue(params, i);
+            continue;
+        }
+        ++i;
+    }
+    return check;
+}
+
+WideString FileSwitchCheckText(const TFileSwitchCheck &check)
+{
+    WideString text;
+    if (check.ExtraDesktops) {
+        text = WideString(ExtraDesktopsText);
+    }
+    if (!check.Missing.empty()) {
+        WideString line = UITexts.GetItem(MissingFilesTextID);
+        for (const WideString &value : check.Missing) {
+            line += u" \"" + value + u"\"";
+        }
+        AppendWithSeparatorWide(text, line, u"\r\n");
+    }
+    return text;
+}
+
+void InsertCardinal(std::vector<std::uint32_t> &list, std::uint32_t value, std::int32_t index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) {
+        list.push_back(value);
+    } else {
+        list.insert(list.begin() + index, value);
+    }
 }
 
 } // namespace kelvara

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -105,5 +106,33 @@ inline constexpr std::uint32_t LeftoverItemsTextID = 0x180119;
 inline constexpr std::uint32_t SettingsNotLoadedTextID = 0x18011A;
 inline constexpr std::uint32_t InvalidReferenceValueTextID = 0x18011B;
 inline constexpr std::uint32_t FileMissingTextID = 0x18011C;
+
+// Whether the item is a file switch, one whose value must name an existing file: d and l,
+// sa and ga, and a letter followed by a decimal number (s1, g12).
+bool IsFileSwitch(std::u16string_view item) noexcept;
+
+// What the check of the file switches removed: whether more than one desktop switch was
+// given, and the values that named no file, in order.
+struct TFileSwitchCheck
+{
+    bool ExtraDesktops = false;
+    std::vector<WideString> Missing;
+};
+// Keeps the first d switch and deletes every later one with its value, then deletes each
+// file switch whose value `fileExists` denies, with its value. Items 1 .. count - 2 are
+// scanned (the last item has no value).
+TFileSwitchCheck CheckFileSwitchItems(TParamStrings &params,
+                                      const std::function<bool(const WideString &)> &fileExists);
+// The messages of a check, one per line (CR LF): the desktop-switch message, then text
+// 0x1002AA followed by a blank and each missing value in double quotes. Empty when the
+// check removed nothing.
+WideString FileSwitchCheckText(const TFileSwitchCheck &check);
+
+// Inserts `value` at `index` (appended for a negative index or one past the end).
+void InsertCardinal(std::vector<std::uint32_t> &list, std::uint32_t value, std::int32_t index);
+
+inline constexpr std::uint32_t MissingFilesTextID = 0x1002AA;
+inline constexpr std::u16string_view ExtraDesktopsText =
+    u"More than one desktop switch found in parameters. Rest will be ignored.";
 
 } // namespace kelvara

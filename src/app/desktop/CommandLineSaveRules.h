@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/desktop/GraphImageKinds.h"
+#include "app/startup/CommandLineSwitches.h"
 #include "platform/rtl/WideString.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -12,10 +12,8 @@ namespace kelvara {
 
 class TSubParams;
 
-// The switches that save without a dialog, in the order they are carried out.
+// The save switches (CommandLineSaveSwitches), in the order they are carried out.
 enum class TCommandLineSaveKind { clsAll, clsScope, clsGenerator, clsObject, clsImage };
-inline constexpr std::array<std::u16string_view, 5> CommandLineSaveSwitches{
-    u"SaveAll", u"SaveScp", u"SaveGen", u"SaveObj", u"SaveImg"};
 
 // The value of a save switch as sub-parameters: the first field is the file name ("File"),
 // read with quotes first, so `"a,b.jxs",NoData` names the file a,b.jxs; the other fields

@@ -259,4 +259,75 @@ void InsertCardinal(std::vector<std::uint32_t> &list, std::uint32_t value, std::
     }
 }
 
+namespace {
+
+// The save switch's value with its file name (the first field, quoted or not) made full.
+WideString ResolveSaveValue(const WideString &value, const WideString &folder)
+{
+    WideString name;
+    std::u16string_view rest;
+    const std::u16string_view text = value;
+    if (text.starts_with(u'"')) {
+        const std::size_t close = text.find(u'"', 1);
+        name = WideString(text.substr(1, close == std::u16string_view::npos ? text.npos : close - 1));
+        rest = close == std::u16string_view::npos ? std::u16string_view() : text.substr(close + 1);
+    } else {
+        const std::size_t comma = text.find(u',');
+        name = WideString(text.substr(0, comma));
+        rest = comma == std::u16string_view::npos ? std::u16string_view() : text.substr(comma);
+    }
+    if (name.empty() || name.starts_with(u'/')) {
+        return value;
+    }
+    name = folder + u"/" + name;
+    // A comma in the path must not end the file name.
+    if (name.find(u',') != WideString::npos || name.find(u'"') != WideString::npos) {
+        return u"\"" + name + u"\"" + WideString(rest);
+    }
+    return name + WideString(rest);
+}
+
+} // namespace
+
+THandOverParameters
+ResolveHandOverParameters(const std::vector<WideString> &parameters,
+                          const WideString &folder,
+                          std::u16string_view settingsExtension,
+                          const std::function<bool(const WideString &)> &fileExists)
+{
+    THandOverParameters result{parameters, {}};
+    std::vector<WideString> &items = result.Items;
+    for (std::size_t i = 0; i + 1 < items.size(); ++i) {
+        const WideString &item = items[i];
+        WideString &value = items[i + 1];
+        const std::u16string_view name = SwitchName(item);
+        if (name.empty()) {
+            continue;
+        }
+        if (std::ranges::any_of(CommandLineSaveSwitches, [name](std::u16string_view save) {
+                return SameTextAscii(name, save);
+            })) {
+            value = ResolveSaveValue(value, folder);
+            ++i;
+            continue;
+        }
+        const bool fileSwitch = IsFileSwitch(item);
+        if (!fileSwitch && !SameTextAscii(name, u"s") && !SameTextAscii(name, u"g")) {
+            continue;
+        }
+        const WideString full = value.starts_with(u'/') ? value : folder + u"/" + value;
+        if (fileExists(full)
+            || (!value.empty() && fileExists(full + u"." + WideString(settingsExtension)))) {
+            value = full;
+        } else if (fileSwitch) {
+            // Reported here; made full all the same, so that the running instance does not
+            // take a file of the same name in its own folder.
+            result.Missing.push_back(value);
+            value = full;
+        }
+        ++i;
+    }
+    return result;
+}
+
 } // namespace kelvara

@@ -135,4 +135,25 @@ inline constexpr std::uint32_t MissingFilesTextID = 0x1002AA;
 inline constexpr std::u16string_view ExtraDesktopsText =
     u"More than one desktop switch found in parameters. Rest will be ignored.";
 
+// The switches that save without a dialog, in the order they are carried out.
+inline constexpr std::array<std::u16string_view, 5> CommandLineSaveSwitches{
+    u"SaveAll", u"SaveScp", u"SaveGen", u"SaveObj", u"SaveImg"};
+
+// The parameters of a second start made fit for the running instance, whose working folder
+// may be another: the value of a file switch and of the plain s and g switches becomes the
+// path in `folder` when that file (or the name with "." + `settingsExtension`) exists there;
+// the file name of a save switch's value (its first field) always does. `fileExists` is
+// asked with full paths. Missing lists the file-switch values that name no file; those are
+// made full all the same, so the running instance never takes a file of its own folder.
+struct THandOverParameters
+{
+    std::vector<WideString> Items;
+    std::vector<WideString> Missing;
+};
+THandOverParameters
+ResolveHandOverParameters(const std::vector<WideString> &parameters,
+                          const WideString &folder,
+                          std::u16string_view settingsExtension,
+                          const std::function<bool(const WideString &)> &fileExists);
+
 } // namespace kelvara

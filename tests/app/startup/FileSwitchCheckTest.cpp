@@ -74,5 +74,40 @@ TEST(FileSwitchCheckTest, InsertsIdentifiers)
     EXPECT_EQ(list, (std::vector<std::uint32_t>{1, 2, 9, 3, 4, 5}));
 }
 
+TEST(FileSwitchCheckTest, MakesHandedOverNamesFull)
+{
+    const std::set<WideString> files{u"/b/a.jxs", u"/b/s.jxs", u"/abs/x.jxo", u"/b/my,file.jxs"};
+    const auto exists = [&files](const WideString &name) { return files.contains(name); };
+    struct TCase
+    {
+        std::vector<WideString> Items;
+        std::vector<WideString> Resolved;
+        std::vector<WideString> Missing;
+    };
+    const TCase cases[] = {
+        // File switches and the plain settings switches, also by the settings extension.
+        {{u"-d", u"a.jxs", u"-s", u"s", u"/G", u"s.jxs", u"-l", u"/abs/x.jxo"},
+         {u"-d", u"/b/a.jxs", u"-s", u"/b/s", u"/G", u"/b/s.jxs", u"-l", u"/abs/x.jxo"},
+         {}},
+        // A plain s naming nothing here stays for the instance's own search; a file switch
+        // naming nothing is listed and made full.
+        {{u"-s", u"other", u"-s0", u"gone.jxi"}, {u"-s", u"other", u"-s0", u"/b/gone.jxi"}, {u"gone.jxi"}},
+        // A save switch's file is always made full; a comma in the path gets quotes.
+        {{u"-SaveImg", u"rel.png,Index=1", u"/saveall", u"\"my,file.jxs\",NoData"},
+         {u"-SaveImg", u"/b/rel.png,Index=1", u"/saveall", u"\"/b/my,file.jxs\",NoData"},
+         {}},
+        {{u"-SaveScp", u"/abs/s.jxs", u"-SaveObj", u",NoData", u"-title", u"a.jxs"},
+         {u"-SaveScp", u"/abs/s.jxs", u"-SaveObj", u",NoData", u"-title", u"a.jxs"},
+         {}},
+        // A last switch has no value.
+        {{u"-x", u"y", u"-SaveImg"}, {u"-x", u"y", u"-SaveImg"}, {}},
+    };
+    for (const TCase &c : cases) {
+        const THandOverParameters result = ResolveHandOverParameters(c.Items, u"/b", u"jxs", exists);
+        EXPECT_EQ(result.Items, c.Resolved) << WideToUtf8(c.Items.front());
+        EXPECT_EQ(result.Missing, c.Missing) << WideToUtf8(c.Items.front());
+    }
+}
+
 } // namespace
 } // namespace kelvara

@@ -807,6 +807,13 @@ public:
     bool CommandLineSavesWaiting() const noexcept { return FSaveWait != nullptr; }
     // 0x465: the information message of texts 0x100385 and 0x1002B4.
     void ShowInformationMessage();
+    // Carries out a block of generator settings writes that another program sent (see
+    // GeneratorWriteBlock.h): all writes between one hold and one release of the generator's
+    // current settings. Answers 0, the last negative write result, 0x80070005 for a
+    // generator index not below the number of open generators, 0x80070057 for a malformed
+    // block (nothing written) or a write whose selector names no setting, 0x8000FFFF when a
+    // write raised.
+    std::int32_t WriteGeneratorSettings(std::string_view block);
 
 protected:
     // Marks the command line as being carried out for its life.

@@ -4,6 +4,7 @@
 
 #include "app/desktop/MainWindowRoutines.h"
 #include "app/mainwindow/TKLVMainForm.h"
+#include "app/mainwindow/logic/MainWindowSettings.h"
 #include "app/startup/CommandLineSwitches.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/IFFFiles.h"
@@ -23,6 +24,8 @@
 
 namespace kelvara {
 namespace {
+
+constexpr std::uint32_t InvalidPlacementTextID = 0x180125;
 
 // The files on disk, as the command-line rules see them.
 class TDiskSwitchFileProbe final : public TSwitchFileProbe
@@ -241,7 +244,11 @@ void TKLVMainForm::ProcessNewParameters()
     FUnspecificSettingsUsed = {false, false};
     WideString placement;
     if (params.ReadSwitchedParam(u"MWS", placement, /*bRemoveParams=*/true, false)) {
-        ApplyWindowPlacement(placement);
+        if (IsWindowPlacementValue(placement)) {
+            ApplyWindowPlacement(placement);
+        } else {
+            ReportCommandLineError(UITexts.GetItem(InvalidPlacementTextID) + u" -MWS " + placement);
+        }
     }
     if (FInitializing) {
         return;

@@ -3,6 +3,7 @@
 // information message 0x465.
 
 #include "app/desktop/CommandLineSaveRules.h"
+#include "app/desktop/DesktopDevices.h"
 #include "app/desktop/FileCommandRules.h"
 #include "app/desktop/ObjectsFileSave.h"
 #include "app/mainwindow/GraphImageSave.h"
@@ -17,12 +18,15 @@
 #include "display/graph/TGraphSettings.h"
 #include "files/TDataFileFormats.h"
 #include "foundation/TSourceEventsMultiSink.h"
+#include "generator/model/IFGSettings.h"
+#include "generator/model/IFunctionGenerator.h"
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "instruments/settings/HWInterfaces.h"
 #include "platform/messages/TMessageLoop.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/Exception.h"
+#include "platform/system/GeneratorWriteBlock.h"
 #include "signals/SignalFlags.h"
 #include "signals/TActiveSignals.h"
 #include "ui/base/MessageDialogs.h"
@@ -362,6 +366,52 @@ void TKLVMainForm::SaveCommandLineTarget(std::size_t kind, const WideString &val
         return;
     }
     LogLine("commandline", "saved " + WideToUtf8(target.FileName));
+}
+
+std::int32_t TKLVMainForm::WriteGeneratorSettings(std::string_view block)
+{
+    TGeneratorWriteBlock writes;
+    if (!ParseGeneratorWriteBlock(block, writes)) {
+        return GeneratorWriteInvalidArgument;
+    }
+    const auto generators = GetDeviceList().GetOpenDevices({TDeviceKind::dkGenerator});
+    if (writes.Generator >= generators.size()) {
+        return GeneratorWriteAccessDenied;
+    }
+    std::int32_t answer = 0;
+    try {
+        const TComPtr<IFunctionGenerator> generator = GeneratorOf(generators[writes.Generator].Get());
+        TComPtr<IFGSettings> settings;
+        if (generator) {
+            generator->GetCurrent(settings);
+        }
+        if (!settings) {
+            return GeneratorWriteUnexpected;
+        }
+        // All writes take effect together.
+        settings->HoldChanges();
+        struct TRelease
+        {
+            IFGSettings &Settings;
+            ~TRelease() { Settings.ReleaseChanges(); }
+        } release{*settings};
+        for (const TGeneratorWrite &write : writes.Writes) {
+            const HRESULT result =
+                write.Setting < 0
+                    ? GeneratorWriteInvalidArgument
+                    : settings->Put(static_cast<TSettingIndex>(write.Setting), write.Value);
+            if (result < 0) {
+                answer = static_cast<std::int32_t>(result);
+            }
+        }
+    } catch (...) {
+        return GeneratorWriteUnexpected;
+    }
+    LogLine("devices",
+            "generator " + std::to_string(writes.Generator) + ": "
+                + std::to_string(writes.Writes.size()) + " settings written from outside, answer "
+                + std::to_string(answer));
+    return answer;
 }
 
 void TKLVMainForm::ShowInformationMessage()

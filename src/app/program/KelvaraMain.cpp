@@ -183,6 +183,22 @@ int main(int argc, char **argv)
                 },
                 Qt::QueuedConnection);
         };
+        // Other programs' generator writes are carried out on the main thread; without a
+        // window they get no answer.
+        guard->SetGeneratorWriteHandler(
+            [&form, target](std::string block, std::function<void(std::int32_t)> answer) {
+                if (!target) {
+                    return;
+                }
+                QMetaObject::invokeMethod(
+                    target.data(),
+                    [&form, block = std::move(block), answer = std::move(answer)] {
+                        if (form) {
+                            answer(form->WriteGeneratorSettings(block));
+                        }
+                    },
+                    Qt::QueuedConnection);
+            });
         // The running instance works in another folder: relative names are made full here.
         const THandOver handOver = HandOverParameters(argc, argv);
         try {

@@ -256,7 +256,8 @@ TEST(ProgramTest, ASecondStartHandsItsCommandLineToTheFirst)
 
     // A stopped first instance does not answer: the next start gives up with an error.
     first.Signal(SIGSTOP);
-    TProgram third(folders, {"-x"});
+    // (Its switch stays by design, so the late delivery reports nothing.)
+    TProgram third(folders, {"-CC"});
     EXPECT_EQ(third.Wait(20s), 1) << third.Text();
     EXPECT_TRUE(third.Contains("error: the running instance does not answer")) << third.Text();
     first.Signal(SIGCONT);

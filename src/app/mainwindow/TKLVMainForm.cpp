@@ -582,6 +582,9 @@ void TKLVMainForm::HandleMessage(std::uint32_t msg)
     case WM_NEWPARAMS:
         ProcessNewParameters();
         break;
+    case WM_INFORMATION:
+        ShowInformationMessage();
+        break;
     case WM_COMBIINFORMATION:
         ShowCombiInformation();
         break;
@@ -659,12 +662,7 @@ void TKLVMainForm::RunStartupDeferredSteps()
     const auto step = [](int number, const char *name) {
         StartupLog("deferred step " + std::to_string(number) + ": " + name);
     };
-    // A step whose part of the program is not there yet says so; the part that fills it
-    // names it as a plain step.
-    const auto notBuilt = [](int number, const char *name) {
-        StartupLog("deferred step " + std::to_string(number) + ": " + name + " (not built)");
-    };
-    notBuilt(1, "file switches");
+    step(1, "file switches");
     ClearFailedDataProtectionKinds();
     CheckFileSwitches();
     step(2, "combined instruments");
@@ -763,12 +761,20 @@ void TKLVMainForm::RunStartupDeferredSteps()
     step(15, "command-line operations");
     RunCommandLineOperations();
     commandLine.reset();
-    step(16, "command line released");
-    ReleaseStartupHold();
-    if (!desktopLoaded) {
-        StartupTemplateWindow();
+    // Saves that wait for measured data come first; the store stays held until then.
+    const auto finish = [this, step, desktopLoaded] {
+        step(16, "command line released");
+        ReleaseStartupHold();
+        if (!desktopLoaded) {
+            StartupTemplateWindow();
+        }
+        StartupLog("deferred start-up done");
+    };
+    if (CommandLineSavesWaiting()) {
+        FAfterCommandLineSaves = finish;
+    } else {
+        finish();
     }
-    StartupLog("deferred start-up done");
 }
 
 void TKLVMainForm::CreateDemoInstruments()
@@ -881,18 +887,6 @@ void TKLVMainForm::ReleaseStartupHold() noexcept
     }
 }
 
-void TKLVMainForm::ProcessNewParameters()
-{
-    const TCommandLineScope commandLine(*this);
-    TAppParamStrings &params = AppParamStrings();
-    WideString placement;
-    if (params.ReadSwitchedParam(u"MWS", placement, /*bRemoveParams=*/true, false)) {
-        ApplyWindowPlacement(placement);
-    }
-    // Release the hold that the announcement (or the window's creation) took.
-    params.EndUpdate();
-}
-
 void TKLVMainForm::ApplyWindowPlacement(std::u16string_view value)
 {
     QScreen *screen = QGuiApplication::primaryScreen();
@@ -923,6 +917,7 @@ std::int32_t TKLVMainForm::LoadGeneratorInitFile(IFunctionGenerator *generator)
 void TKLVMainForm::ApplicationClosing()
 {
     StartupLog("application closing");
+    AbandonCommandLineSaves();
     const TAppFolders &folders = GetAppFolders();
     if (ReadAutoSaveDesktop() && folders.AutoFilesAvailable()) {
         SaveAutomaticDesktop(folders.AutoFiles() + u"/" + kAutoSavedDesktopName);

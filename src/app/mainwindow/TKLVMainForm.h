@@ -104,6 +104,7 @@ class TKLVMainForm : public QMainWindow
 {
 public:
     static constexpr std::uint32_t WM_NEWPARAMS = 0x463;
+    static constexpr std::uint32_t WM_INFORMATION = 0x465;
     static constexpr std::uint32_t WM_COMBIINFORMATION = 0x466;
     static constexpr std::uint32_t WM_ASKLOADIDX = 0x467;
     static constexpr std::uint32_t WM_OPENINSTRUMENTS = 0x4C7;
@@ -417,7 +418,8 @@ protected:
 
     // The steps of the deferred start-up that the program's later parts fill; those without
     // a comment do nothing here. A test may override one to raise.
-    virtual void CheckFileSwitches() {}
+    // Keeps one desktop switch and removes the file switches naming no file, reported.
+    virtual void CheckFileSwitches();
     // With [Instrument] "Auto create combi instruments" on, combines the coupled instruments.
     virtual void CreateCombiInstruments();
     // The desktop of the command line, else, when [AutoFiles] "AutoLoadLastAutoSavedDesktop"
@@ -808,6 +810,23 @@ public:
     // Whether the command line is being carried out (start-up or a new command line): the
     // loaders' errors are then command-line errors.
     bool CommandLineRunning() const noexcept { return FCommandLineDepth > 0; }
+    // The desktop description the switch Description gives; true when there was one.
+    bool ReadDescriptionSwitch();
+    // The save switches, in the order SaveAll, SaveScp, SaveGen, SaveObj, SaveImg, each
+    // taken with its value while one is left. A value that cannot be saved is reported and
+    // skipped; a file that cannot be written raises and ends the saves.
+    void CommandLineSave();
+    // Whether the command-line saves wait for the oscilloscopes' next blocks.
+    bool CommandLineSavesWaiting() const noexcept { return FSaveWait != nullptr; }
+    // 0x465: the information message of texts 0x100385 and 0x1002B4.
+    void ShowInformationMessage();
+    // Carries out a block of generator settings writes that another program sent (see
+    // GeneratorWriteBlock.h): all writes between one hold and one release of the generator's
+    // current settings. Answers 0, the last negative write result, 0x80070005 for a
+    // generator index not below the number of open generators, 0x80070057 for a malformed
+    // block (nothing written) or a write whose selector names no setting, 0x8000FFFF when a
+    // write raised.
+    std::int32_t WriteGeneratorSettings(std::string_view block);
 
 protected:
     // Marks the command line as being carried out for its life.
@@ -830,6 +849,20 @@ private:
     std::int32_t FCommandLineDepth = 0;
     // Command-line errors reported so far.
     std::int32_t FCommandLineErrors = 0;
+    // The saves and reports after the command line's loads and reference lines.
+    void FinishCommandLineOperations();
+    // Holds the store until each measuring oscilloscope has delivered a new block (at most
+    // 60 s), then runs FinishCommandLineOperations and FAfterCommandLineSaves; false (and
+    // no wait) when no oscilloscope measures.
+    class TCommandLineSaveWait;
+    bool WaitForCommandLineSaves();
+    void CommandLineSaveWaitTick();
+    // Reports waiting saves as not done when the program ends.
+    void AbandonCommandLineSaves() noexcept;
+    void SaveCommandLineTarget(std::size_t kind, const WideString &value);
+    std::shared_ptr<TCommandLineSaveWait> FSaveWait;
+    // What the deferred start-up does once the saves are done.
+    std::function<void()> FAfterCommandLineSaves;
     // Series index viewing and the measurement templates (TKLVMainFormSeries.cpp).
 public:
     // Replaces the setup with the series of the index file: the first graph shows the data

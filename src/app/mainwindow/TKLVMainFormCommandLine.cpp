@@ -4,12 +4,15 @@
 
 #include "app/desktop/MainWindowRoutines.h"
 #include "app/mainwindow/TKLVMainForm.h"
+#include "app/mainwindow/logic/MainWindowSettings.h"
 #include "app/startup/CommandLineSwitches.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/IFFFiles.h"
+#include "chunkfiles/ProtectedSamples.h"
 #include "common/FileSystemRoutines.h"
 #include "common/RunStatus.h"
 #include "common/TextTable.h"
+#include "instruments/devicelist/TDeviceList.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "platform/rtl/CategoryLog.h"
@@ -21,6 +24,8 @@
 
 namespace kelvara {
 namespace {
+
+constexpr std::uint32_t InvalidPlacementTextID = 0x180125;
 
 // The files on disk, as the command-line rules see them.
 class TDiskSwitchFileProbe final : public TSwitchFileProbe
@@ -203,13 +208,95 @@ void TKLVMainForm::ReportLeftoverItems()
     }
 }
 
+void TKLVMainForm::CheckFileSwitches()
+{
+    const TParamStringsHold hold(AppParamStrings());
+    const TFileSwitchCheck check = CheckFileSwitchItems(AppParamStrings(), FileExists);
+    // Each message on a line of its own, all in one box.
+    const WideString text = FileSwitchCheckText(check);
+    if (!text.empty()) {
+        ReportCommandLineError(text);
+    }
+}
+
+bool TKLVMainForm::ReadDescriptionSwitch()
+{
+    WideString description;
+    if (!AppParamStrings().ReadSwitchedParam(u"Description", description, true, false)) {
+        return false;
+    }
+    FDesktopFileInfo.wsDescription = description;
+    return true;
+}
+
+void TKLVMainForm::ProcessNewParameters()
+{
+    TAppParamStrings &params = AppParamStrings();
+    // The hold that the announcement (or the window's creation) took ends here on every
+    // way out, after this hold of the steps themselves.
+    struct TRelease
+    {
+        TParamStrings &Params;
+        ~TRelease() { Params.EndUpdate(); }
+    } release{params};
+    const TParamStringsHold hold(params);
+    const TCommandLineScope commandLine(*this);
+    FUnspecificSettingsUsed = {false, false};
+    WideString placement;
+    if (params.ReadSwitchedParam(u"MWS", placement, /*bRemoveParams=*/true, false)) {
+        if (IsWindowPlacementValue(placement)) {
+            ApplyWindowPlacement(placement);
+        } else {
+            ReportCommandLineError(UITexts.GetItem(InvalidPlacementTextID) + u" -MWS " + placement);
+        }
+    }
+    if (FInitializing) {
+        return;
+    }
+    ClearFailedDataProtectionKinds();
+    CheckFileSwitches();
+    if (params.IndexOfSwitch(u"ClearObjects", false, 0) > 0) {
+        ClearDesktop();
+    }
+    const WideString &program = params.ProgramPath();
+    const WideString desktop =
+        FindDesktopSwitch(params, program.substr(0, program.rfind(u'/')));
+    if (!desktop.empty()) {
+        (void)LoadFile(desktop, u"d", 0);
+    }
+    const auto scopes = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+    for (std::size_t i = 0; i < scopes.size(); ++i) {
+        (void)LoadInstrumentSettingsSwitch(0, static_cast<std::int32_t>(i));
+    }
+    if (scopes.empty()) {
+        const TDiskSwitchFileProbe probe;
+        for (std::int32_t i = params.IndexOfSwitch(u"l", false, 0); i > 0 && i + 1 < params.Count();
+             i = params.IndexOfSwitch(u"l", false, i + 1)) {
+            const WideString fileName = probe.FullPath(params.Get(i + 1));
+            if (probe.HasRootForm(fileName, InstrumentSwitchKinds[0].SettingsForm)) {
+                const std::int32_t items[] = {i, i + 1};
+                params.DeleteItems(items);
+                (void)LoadFile(fileName, u"l", 0);
+                break;
+            }
+        }
+    }
+    const auto generators = GetDeviceList().GetOpenDevices({TDeviceKind::dkGenerator});
+    for (std::size_t i = 0; i < generators.size(); ++i) {
+        (void)LoadInstrumentSettingsSwitch(1, static_cast<std::int32_t>(i));
+    }
+    RunCommandLineOperations();
+}
+
 void TKLVMainForm::RunCommandLineOperations()
 {
     TAppParamStrings &params = AppParamStrings();
     const TParamStringsHold hold(params);
     const TCommandLineScope scope(*this);
     LoadObjectFileSwitches();
+    ShowProtectedDataNotice(/*afterSave=*/false);
     ReportUnusedFileSwitches();
+    ReadDescriptionSwitch();
     // Each reference-line switch is taken with its value before it acts.
     for (const char16_t *name : {u"DeleteRef", u"CreateRef"}) {
         for (std::int32_t i = params.IndexOfSwitch(name, false, 0); i > 0 && i + 1 < params.Count();
@@ -224,8 +311,10 @@ void TKLVMainForm::RunCommandLineOperations()
             }
         }
     }
-    ReportLeftoverItems();
-    LogLine("commandline", "operations done");
+    // The saves want measured data: they wait for the oscilloscopes' next blocks.
+    if (!WaitForCommandLineSaves()) {
+        FinishCommandLineOperations();
+    }
 }
 
 } // namespace kelvara

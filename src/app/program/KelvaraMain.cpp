@@ -3,7 +3,10 @@
 
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/program/ProgramStartup.h"
+#include "app/startup/CommandLineSwitches.h"
 #include "app/startup/TParamStrings.h"
+#include "chunkfiles/JXStrings.h"
+#include "common/TextTable.h"
 #include "common/AppIni.h"
 #include "common/RunStatus.h"
 #include "common/SystemRoutines.h"
@@ -32,6 +35,8 @@
 using namespace kelvara;
 
 namespace {
+
+constexpr std::uint32_t SettingsExtensionTextID = 0x100009;
 
 // The write end of the pipe that carries the system's end requests to the main thread.
 int EndRequestPipe = -1;
@@ -77,6 +82,38 @@ std::vector<std::u16string> Parameters(int argc, char **argv)
         parameters.push_back(Utf8ToWide(argv[i]));
     }
     return parameters;
+}
+
+// The parameters as a second start hands them over, relative names made full in this
+// process's working folder, and the line that reports file switches naming no file (empty
+// when all name one). The texts are loaded for this and dropped again.
+struct THandOver
+{
+    THandOverParameters Parameters;
+    WideString MissingText;
+};
+THandOver HandOverParameters(int argc, char **argv)
+{
+    const std::filesystem::path programFile(WideToUtf8(GetModuleFileNameText()));
+    InitTexts(Utf8ToWide(programFile.parent_path().string()));
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    const auto exists = [](const WideString &fileName) {
+        std::error_code statError;
+        return std::filesystem::is_regular_file(WideToUtf8(fileName), statError);
+    };
+    THandOver handOver;
+    handOver.Parameters = ResolveHandOverParameters(Parameters(argc, argv),
+                                                    Utf8ToWide(folder.string()),
+                                                    UITexts.GetItem(SettingsExtensionTextID),
+                                                    exists);
+    if (!handOver.Parameters.Missing.empty()) {
+        TFileSwitchCheck check;
+        check.Missing = handOver.Parameters.Missing;
+        handOver.MissingText = FileSwitchCheckText(check);
+    }
+    DoneTexts();
+    return handOver;
 }
 
 void ShowError(const std::exception &e)
@@ -146,10 +183,32 @@ int main(int argc, char **argv)
                 },
                 Qt::QueuedConnection);
         };
+        // Other programs' generator writes are carried out on the main thread; without a
+        // window they get no answer.
+        guard->SetGeneratorWriteHandler(
+            [&form, target](std::string block, std::function<void(std::int32_t)> answer) {
+                if (!target) {
+                    return;
+                }
+                QMetaObject::invokeMethod(
+                    target.data(),
+                    [&form, block = std::move(block), answer = std::move(answer)] {
+                        if (form) {
+                            answer(form->WriteGeneratorSettings(block));
+                        }
+                    },
+                    Qt::QueuedConnection);
+            });
+        // The running instance works in another folder: relative names are made full here.
+        const THandOver handOver = HandOverParameters(argc, argv);
         try {
-            run = !guard->CheckPreviousInstance(Parameters(argc, argv), receiver);
+            run = !guard->CheckPreviousInstance(handOver.Parameters.Items, receiver);
             if (!run) {
                 LogLine("startup", "the command line went to the running instance");
+                if (!handOver.MissingText.empty()) {
+                    WriteConsoleLine("error: ", handOver.MissingText);
+                    status = 1;
+                }
             }
         } catch (const EInstanceHandOver &e) {
             std::fprintf(stderr, "error: %s\n", e.what());

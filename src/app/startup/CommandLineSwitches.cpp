@@ -4,6 +4,7 @@
 #include "common/TextTable.h"
 #include "platform/rtl/NumberFormat.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kelvara {
@@ -184,6 +185,149 @@ WideString LeftoverItemsText(const std::vector<WideString> &items)
         text += item.find(u' ') == WideString::npos ? item : u"\"" + item + u"\"";
     }
     return text;
+}
+
+bool IsFileSwitch(std::u16string_view item) noexcept
+{
+    if (!TParamStrings::IsSwitch(item)) {
+        return false;
+    }
+    const std::u16string_view name = item.substr(1);
+    const auto isLetter = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    };
+    if (name.empty() || !isLetter(name[0])) {
+        return false;
+    }
+    if (name.size() == 1) {
+        return SameTextAscii(name, u"d") || SameTextAscii(name, FileSwitch);
+    }
+    if (SameTextAscii(name, u"sa") || SameTextAscii(name, u"ga")) {
+        return true;
+    }
+    return std::ranges::all_of(name.substr(1), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+TFileSwitchCheck CheckFileSwitchItems(TParamStrings &params,
+                                      const std::function<bool(const WideString &)> &fileExists)
+{
+    TFileSwitchCheck check;
+    std::int32_t desktops = 0;
+    for (std::int32_t i = 1; i < params.Count() - 1;) {
+        const WideString &item = params.Get(i);
+        if (TParamStrings::IsSwitch(item) && SameTextAscii(SwitchName(item), u"d")
+            && ++desktops > 1) {
+            DeleteSwitchAndValue(params, i);
+            continue;
+        }
+        ++i;
+    }
+    check.ExtraDesktops = desktops > 1;
+    for (std::int32_t i = 1; i < params.Count() - 1;) {
+        if (IsFileSwitch(params.Get(i)) && !fileExists(params.Get(i + 1))) {
+            check.Missing.push_back(params.Get(i + 1));
+            DeleteSwitchAndValue(params, i);
+            continue;
+        }
+        ++i;
+    }
+    return check;
+}
+
+WideString FileSwitchCheckText(const TFileSwitchCheck &check)
+{
+    WideString text;
+    if (check.ExtraDesktops) {
+        text = WideString(ExtraDesktopsText);
+    }
+    if (!check.Missing.empty()) {
+        WideString line = UITexts.GetItem(MissingFilesTextID);
+        for (const WideString &value : check.Missing) {
+            line += u" \"" + value + u"\"";
+        }
+        AppendWithSeparatorWide(text, line, u"\r\n");
+    }
+    return text;
+}
+
+void InsertCardinal(std::vector<std::uint32_t> &list, std::uint32_t value, std::int32_t index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) {
+        list.push_back(value);
+    } else {
+        list.insert(list.begin() + index, value);
+    }
+}
+
+namespace {
+
+// The save switch's value with its file name (the first field, quoted or not) made full.
+WideString ResolveSaveValue(const WideString &value, const WideString &folder)
+{
+    WideString name;
+    std::u16string_view rest;
+    const std::u16string_view text = value;
+    if (text.starts_with(u'"')) {
+        const std::size_t close = text.find(u'"', 1);
+        name = WideString(text.substr(1, close == std::u16string_view::npos ? text.npos : close - 1));
+        rest = close == std::u16string_view::npos ? std::u16string_view() : text.substr(close + 1);
+    } else {
+        const std::size_t comma = text.find(u',');
+        name = WideString(text.substr(0, comma));
+        rest = comma == std::u16string_view::npos ? std::u16string_view() : text.substr(comma);
+    }
+    if (name.empty() || name.starts_with(u'/')) {
+        return value;
+    }
+    name = folder + u"/" + name;
+    // A comma in the path must not end the file name.
+    if (name.find(u',') != WideString::npos || name.find(u'"') != WideString::npos) {
+        return u"\"" + name + u"\"" + WideString(rest);
+    }
+    return name + WideString(rest);
+}
+
+} // namespace
+
+THandOverParameters
+ResolveHandOverParameters(const std::vector<WideString> &parameters,
+                          const WideString &folder,
+                          std::u16string_view settingsExtension,
+                          const std::function<bool(const WideString &)> &fileExists)
+{
+    THandOverParameters result{parameters, {}};
+    std::vector<WideString> &items = result.Items;
+    for (std::size_t i = 0; i + 1 < items.size(); ++i) {
+        const WideString &item = items[i];
+        WideString &value = items[i + 1];
+        const std::u16string_view name = SwitchName(item);
+        if (name.empty()) {
+            continue;
+        }
+        if (std::ranges::any_of(CommandLineSaveSwitches, [name](std::u16string_view save) {
+                return SameTextAscii(name, save);
+            })) {
+            value = ResolveSaveValue(value, folder);
+            ++i;
+            continue;
+        }
+        const bool fileSwitch = IsFileSwitch(item);
+        if (!fileSwitch && !SameTextAscii(name, u"s") && !SameTextAscii(name, u"g")) {
+            continue;
+        }
+        const WideString full = value.starts_with(u'/') ? value : folder + u"/" + value;
+        if (fileExists(full)
+            || (!value.empty() && fileExists(full + u"." + WideString(settingsExtension)))) {
+            value = full;
+        } else if (fileSwitch) {
+            // Reported here; made full all the same, so that the running instance does not
+            // take a file of the same name in its own folder.
+            result.Missing.push_back(value);
+            value = full;
+        }
+        ++i;
+    }
+    return result;
 }
 
 } // namespace kelvara

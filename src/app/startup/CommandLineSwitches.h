@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -105,5 +106,54 @@ inline constexpr std::uint32_t LeftoverItemsTextID = 0x180119;
 inline constexpr std::uint32_t SettingsNotLoadedTextID = 0x18011A;
 inline constexpr std::uint32_t InvalidReferenceValueTextID = 0x18011B;
 inline constexpr std::uint32_t FileMissingTextID = 0x18011C;
+
+// Whether the item is a file switch, one whose value must name an existing file: d and l,
+// sa and ga, and a letter followed by a decimal number (s1, g12).
+bool IsFileSwitch(std::u16string_view item) noexcept;
+
+// What the check of the file switches removed: whether more than one desktop switch was
+// given, and the values that named no file, in order.
+struct TFileSwitchCheck
+{
+    bool ExtraDesktops = false;
+    std::vector<WideString> Missing;
+};
+// Keeps the first d switch and deletes every later one with its value, then deletes each
+// file switch whose value `fileExists` denies, with its value. Items 1 .. count - 2 are
+// scanned (the last item has no value).
+TFileSwitchCheck CheckFileSwitchItems(TParamStrings &params,
+                                      const std::function<bool(const WideString &)> &fileExists);
+// The messages of a check, one per line (CR LF): the desktop-switch message, then text
+// 0x1002AA followed by a blank and each missing value in double quotes. Empty when the
+// check removed nothing.
+WideString FileSwitchCheckText(const TFileSwitchCheck &check);
+
+// Inserts `value` at `index` (appended for a negative index or one past the end).
+void InsertCardinal(std::vector<std::uint32_t> &list, std::uint32_t value, std::int32_t index);
+
+inline constexpr std::uint32_t MissingFilesTextID = 0x1002AA;
+inline constexpr std::u16string_view ExtraDesktopsText =
+    u"More than one desktop switch found in parameters. Rest will be ignored.";
+
+// The switches that save without a dialog, in the order they are carried out.
+inline constexpr std::array<std::u16string_view, 5> CommandLineSaveSwitches{
+    u"SaveAll", u"SaveScp", u"SaveGen", u"SaveObj", u"SaveImg"};
+
+// The parameters of a second start made fit for the running instance, whose working folder
+// may be another: the value of a file switch and of the plain s and g switches becomes the
+// path in `folder` when that file (or the name with "." + `settingsExtension`) exists there;
+// the file name of a save switch's value (its first field) always does. `fileExists` is
+// asked with full paths. Missing lists the file-switch values that name no file; those are
+// made full all the same, so the running instance never takes a file of its own folder.
+struct THandOverParameters
+{
+    std::vector<WideString> Items;
+    std::vector<WideString> Missing;
+};
+THandOverParameters
+ResolveHandOverParameters(const std::vector<WideString> &parameters,
+                          const WideString &folder,
+                          std::u16string_view settingsExtension,
+                          const std::function<bool(const WideString &)> &fileExists);
 
 } // namespace kelvara

@@ -1,7 +1,10 @@
 #include "platform/system/TSingleInstanceGuard.h"
 
+#include "platform/system/GeneratorWriteBlock.h"
+
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -188,15 +191,34 @@ std::u16string JoinHandOverText(const std::vector<std::u16string> &parameters)
     return text;
 }
 
-bool CheckHandOverHead(const unsigned char (&head)[8], std::uint32_t &textBytes) noexcept
+bool CheckFrameHead(const unsigned char (&head)[8],
+                    std::uint32_t &kind,
+                    std::uint32_t &payloadBytes) noexcept
 {
     const std::uint32_t size = GetUInt32(head);
-    const std::uint32_t kind = GetUInt32(head + 4);
-    if (size < 4 || size > TSingleInstanceGuard::MaxFrameBytes || (size - 4) % 2 != 0
-        || kind != TSingleInstanceGuard::KindCommandLine) {
+    const std::uint32_t frameKind = GetUInt32(head + 4);
+    if (size < 4 || size > TSingleInstanceGuard::MaxFrameBytes) {
         return false;
     }
-    textBytes = size - 4;
+    if (frameKind == TSingleInstanceGuard::KindCommandLine ? (size - 4) % 2 != 0
+                                                           : frameKind
+                                                                 != TSingleInstanceGuard::
+                                                                     KindGeneratorWrite) {
+        return false;
+    }
+    kind = frameKind;
+    payloadBytes = size - 4;
+    return true;
+}
+
+bool CheckHandOverHead(const unsigned char (&head)[8], std::uint32_t &textBytes) noexcept
+{
+    std::uint32_t kind = 0;
+    std::uint32_t bytes = 0;
+    if (!CheckFrameHead(head, kind, bytes) || kind != TSingleInstanceGuard::KindCommandLine) {
+        return false;
+    }
+    textBytes = bytes;
     return true;
 }
 
@@ -210,26 +232,80 @@ std::u16string DecodeHandOverText(std::string_view bytes)
     return text;
 }
 
+namespace {
+
+// Writes one message and reads its answer: 1 answered, 0 closed without one, -1 time-out.
+int Exchange(int connection,
+             std::uint32_t kind,
+             std::string_view payload,
+             std::int32_t &answer,
+             steady_clock::time_point deadline)
+{
+    std::string frame;
+    PutUInt32(frame, static_cast<std::uint32_t>(4 + payload.size()));
+    PutUInt32(frame, kind);
+    frame += payload;
+    unsigned char bytes[4];
+    if (!WriteAll(connection, frame.data(), frame.size(), deadline)
+        || !ReadAll(connection, bytes, sizeof bytes, deadline)) {
+        return steady_clock::now() >= deadline ? -1 : 0;
+    }
+    answer = static_cast<std::int32_t>(GetUInt32(bytes));
+    return 1;
+}
+
+} // namespace
+
 std::int32_t SendParamsToInstance(int connection,
                                   const std::vector<std::u16string> &parameters,
                                   steady_clock::time_point deadline)
 {
     const std::u16string text = JoinHandOverText(parameters);
-    std::string frame;
-    PutUInt32(frame, static_cast<std::uint32_t>(4 + 2 * text.size()));
-    PutUInt32(frame, TSingleInstanceGuard::KindCommandLine);
+    std::string payload;
     for (const char16_t unit : text) {
-        frame += static_cast<char>(unit & 0xFF);
-        frame += static_cast<char>(unit >> 8);
+        payload += static_cast<char>(unit & 0xFF);
+        payload += static_cast<char>(unit >> 8);
     }
-    if (!WriteAll(connection, frame.data(), frame.size(), deadline)) {
-        return steady_clock::now() >= deadline ? -2 : -1;
+    std::int32_t answer = 0;
+    const int result =
+        Exchange(connection, TSingleInstanceGuard::KindCommandLine, payload, answer, deadline);
+    return result == 1 ? answer : result == 0 ? -1 : -2;
+}
+
+bool SendToInstance(const std::string &socketPath,
+                    std::uint32_t kind,
+                    std::string_view payload,
+                    std::int32_t &answer,
+                    std::chrono::milliseconds timeout)
+{
+    const steady_clock::time_point deadline = steady_clock::now() + timeout;
+    if (socketPath.size() >= sizeof(sockaddr_un{}.sun_path)) {
+        return false;
     }
-    unsigned char answer[4];
-    if (!ReadAll(connection, answer, sizeof answer, deadline)) {
-        return steady_clock::now() >= deadline ? -2 : -1;
+    const int connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connection < 0) {
+        return false;
     }
-    return static_cast<std::int32_t>(GetUInt32(answer));
+    const sockaddr_un address = SocketAddress(socketPath);
+    bool answered = false;
+    if (::connect(connection, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+        answered = Exchange(connection, kind, payload, answer, deadline) == 1;
+    }
+    ::close(connection);
+    return answered;
+}
+
+bool SendGeneratorWrites(const std::string &socketPath,
+                         std::uint16_t generator,
+                         std::span<const std::pair<std::int64_t, std::int64_t>> writes,
+                         std::int32_t &answer,
+                         std::chrono::milliseconds timeout)
+{
+    return SendToInstance(socketPath,
+                          TSingleInstanceGuard::KindGeneratorWrite,
+                          MakeGeneratorWriteBlock(generator, writes),
+                          answer,
+                          timeout);
 }
 
 TSingleInstanceGuard::TSingleInstanceGuard(std::string folder, std::string programPath)
@@ -360,13 +436,26 @@ void TSingleInstanceGuard::ServeConnection(int connection) noexcept
         // A peer that connects and then sends nothing must not hold up later starts.
         const steady_clock::time_point deadline = steady_clock::now() + std::chrono::seconds(2);
         unsigned char head[8];
-        std::uint32_t textBytes = 0;
+        std::uint32_t kind = 0;
+        std::uint32_t payloadBytes = 0;
         if (!ReadAll(connection, head, sizeof head, deadline)
-            || !CheckHandOverHead(head, textBytes)) {
+            || !CheckFrameHead(head, kind, payloadBytes)
+            || (kind == KindGeneratorWrite && !FGeneratorWriter)) {
             return;
         }
-        std::string bytes(textBytes, '\0');
+        std::string bytes(payloadBytes, '\0');
         if (!ReadAll(connection, bytes.data(), bytes.size(), deadline)) {
+            return;
+        }
+        if (kind == KindGeneratorWrite) {
+            std::int32_t answer = 0;
+            if (AwaitGeneratorWrite(std::move(bytes), answer)) {
+                unsigned char reply[4];
+                for (std::size_t i = 0; i < sizeof reply; ++i) {
+                    reply[i] = static_cast<unsigned char>(static_cast<std::uint32_t>(answer) >> (8 * i));
+                }
+                WriteAll(connection, reply, sizeof reply, steady_clock::now() + std::chrono::seconds(2));
+            }
             return;
         }
         std::u16string text = DecodeHandOverText(bytes);
@@ -380,8 +469,50 @@ void TSingleInstanceGuard::ServeConnection(int connection) noexcept
     }
 }
 
+struct TSingleInstanceGuard::TPendingAnswer
+{
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Answered = false;
+    bool Stopped = false;
+    std::int32_t Answer = 0;
+};
+
+bool TSingleInstanceGuard::AwaitGeneratorWrite(std::string block, std::int32_t &answer)
+{
+    const auto pending = std::make_shared<TPendingAnswer>();
+    {
+        const std::lock_guard lock(FPendingMutex);
+        FPending = pending;
+    }
+    FGeneratorWriter(std::move(block), [pending](std::int32_t value) {
+        const std::lock_guard lock(pending->Mutex);
+        pending->Answer = value;
+        pending->Answered = true;
+        pending->Changed.notify_all();
+    });
+    std::unique_lock lock(pending->Mutex);
+    pending->Changed.wait_for(lock, GeneratorWriteTimeout, [&pending] {
+        return pending->Answered || pending->Stopped;
+    });
+    const bool answered = pending->Answered && !pending->Stopped;
+    answer = pending->Answer;
+    lock.unlock();
+    const std::lock_guard pendingLock(FPendingMutex);
+    FPending.reset();
+    return answered;
+}
+
 void TSingleInstanceGuard::StopListening() noexcept
 {
+    {
+        const std::lock_guard lock(FPendingMutex);
+        if (FPending) {
+            const std::lock_guard pendingLock(FPending->Mutex);
+            FPending->Stopped = true;
+            FPending->Changed.notify_all();
+        }
+    }
     if (FListener.joinable()) {
         const std::uint64_t one = 1;
         [[maybe_unused]] const ssize_t written = ::write(FWakeFd, &one, sizeof one);

@@ -6,9 +6,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kelvara {
@@ -33,9 +37,11 @@ std::string CanonicalProgramPath();
 //
 // A second start connects and sends one message: a 32-bit little-endian length of what
 // follows, a 32-bit kind (0) and its parameters 1..N, each followed by CR LF, in UTF-16LE
-// (no text without parameters); it waits for the 4-byte answer 0. The first instance checks
-// that the peer runs as the same user and refuses frames over 1 MiB, malformed frames and
-// other kinds by closing the connection without an answer.
+// (no text without parameters); it waits for the 4-byte answer 0. Other programs of the user
+// may send kind 0x8000, a block of generator settings writes, and get the 4-byte answer of
+// the writes. The first instance checks that the peer runs as the same user and refuses
+// frames over 1 MiB, malformed frames and other kinds by closing the connection without an
+// answer.
 //
 // The first instance's listener thread hands each accepted text to the receive handler and
 // then answers 0; the handler runs on that thread and must pass the text on to the main
@@ -46,8 +52,16 @@ public:
     static constexpr std::uint32_t MaxFrameBytes = 1u << 20;
     // The hand-over kind of a command line.
     static constexpr std::uint32_t KindCommandLine = 0;
+    // The kind of a block of generator settings writes (GeneratorWriteBlock.h).
+    static constexpr std::uint32_t KindGeneratorWrite = 0x8000;
+    // How long the listener waits for the answer to a generator-write block.
+    static constexpr std::chrono::seconds GeneratorWriteTimeout{5};
 
     using TReceiveHandler = std::function<void(std::u16string text)>;
+    // Gets a generator-write block on the listener thread; it must pass the block on to the
+    // main thread, which calls `answer` (once, from any thread) with the answer to send.
+    using TGeneratorWriteHandler =
+        std::function<void(std::string block, std::function<void(std::int32_t)> answer)>;
 
     // `folder` and `programPath` name the meeting place; the program passes
     // DefaultInstanceFolder() and CanonicalProgramPath().
@@ -66,6 +80,15 @@ public:
                                TReceiveHandler receiver,
                                std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+    // Takes generator-write blocks from then on; without a handler they are refused. Set
+    // before CheckPreviousInstance. The answer is sent when it comes within
+    // GeneratorWriteTimeout, else the connection closes unanswered; the guard's end never
+    // waits for it.
+    void SetGeneratorWriteHandler(TGeneratorWriteHandler handler)
+    {
+        FGeneratorWriter = std::move(handler);
+    }
+
     // Whether this process holds the lock and listens.
     bool IsFirstInstance() const noexcept { return FListenSocket >= 0; }
     const std::string &SocketPath() const noexcept { return FSocketPath; }
@@ -73,6 +96,8 @@ public:
 private:
     void Listen();
     void ServeConnection(int connection) noexcept;
+    // Hands the block to the handler and waits for its answer; false without one in time.
+    bool AwaitGeneratorWrite(std::string block, std::int32_t &answer);
     void StopListening() noexcept;
 
     std::string FFolder;
@@ -82,7 +107,12 @@ private:
     int FListenSocket = -1;
     int FWakeFd = -1;
     TReceiveHandler FReceiver;
+    TGeneratorWriteHandler FGeneratorWriter;
     std::thread FListener;
+    // The answer the listener waits for; StopListening wakes it.
+    struct TPendingAnswer;
+    std::mutex FPendingMutex;
+    std::shared_ptr<TPendingAnswer> FPending;
 };
 
 // Sends `parameters` over the connected socket `connection` as one hand-over message and
@@ -97,6 +127,26 @@ std::u16string JoinHandOverText(const std::vector<std::u16string> &parameters);
 // Checks the 8-byte head of a received hand-over message (its length and kind): true for a
 // command line of at most MaxFrameBytes, with the byte count of its text in `textBytes`.
 bool CheckHandOverHead(const unsigned char (&head)[8], std::uint32_t &textBytes) noexcept;
+// The same for both kinds: the kind, and the byte count of what follows the head (even for
+// a command line).
+bool CheckFrameHead(const unsigned char (&head)[8],
+                    std::uint32_t &kind,
+                    std::uint32_t &payloadBytes) noexcept;
+
+// Sends one message of `kind` with `payload` to the instance listening on `socketPath` and
+// waits up to `timeout` for its 4-byte answer. False when it cannot connect, or the
+// connection closed or the time ran out without an answer.
+bool SendToInstance(const std::string &socketPath,
+                    std::uint32_t kind,
+                    std::string_view payload,
+                    std::int32_t &answer,
+                    std::chrono::milliseconds timeout);
+// Sends (selector, value) writes for the open generator `generator` to the running instance.
+bool SendGeneratorWrites(const std::string &socketPath,
+                         std::uint16_t generator,
+                         std::span<const std::pair<std::int64_t, std::int64_t>> writes,
+                         std::int32_t &answer,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
 // The UTF-16LE text of a message (an odd last byte is dropped).
 std::u16string DecodeHandOverText(std::string_view bytes);
 

@@ -11,6 +11,9 @@
 #include "display/graph/TDXView.h"
 #include "display/lines/TSinkLine.h"
 #include "files/objects/ObjectFiles.h"
+#include "app/desktop/DesktopDevices.h"
+#include "generator/model/IFGSettings.h"
+#include "generator/model/IFunctionGenerator.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
@@ -19,6 +22,7 @@
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/CategoryLog.h"
+#include "platform/system/GeneratorWriteBlock.h"
 #include "processing/workers/TWorkerResample.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "signals/TActiveSignals.h"
@@ -31,6 +35,9 @@
 #include "ui/base/AppUIItems.h"
 #include "ui/base/TJxImageList.h"
 
+#include <QCoreApplication>
+
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -239,11 +246,12 @@ TEST_F(TKLVMainFormCommandLineTest, UnusedFilesAndLeftoverItemsAreReported)
            u"-l",
            Path("notes.txt"),
            u"-l"});
-    ASSERT_EQ(dialogs.Messages.size(), 2U);
-    const WideString unused = dialogs.Messages[0].Text;
-    EXPECT_EQ(unused,
-              UITexts.GetItem(0x10015F) + u" " + missing + u", " + Path("notes.txt") + u".");
-    const WideString leftovers = dialogs.Messages[1].Text;
+    // The missing file is taken out first, by the check of the file switches.
+    ASSERT_EQ(dialogs.Messages.size(), 3U);
+    EXPECT_EQ(dialogs.Messages[0].Text, UITexts.GetItem(0x1002AA) + u" \"" + missing + u"\"");
+    const WideString unused = dialogs.Messages[1].Text;
+    EXPECT_EQ(unused, UITexts.GetItem(0x10015F) + u" " + Path("notes.txt") + u".");
+    const WideString leftovers = dialogs.Messages[2].Text;
     for (const char16_t *item : {u"-SaveImage", u"x.png", u"bench.jxs", u"-l"}) {
         EXPECT_NE(leftovers.find(item), WideString::npos) << WideToUtf8(item);
     }
@@ -296,6 +304,87 @@ TEST_F(TKLVMainFormCommandLineTest, ReferenceLineSwitchesCreateAndDeleteReferenc
     EXPECT_EQ(lineCounts(), expected);
     FForm->DeleteReferenceLines(u"all,all");
     EXPECT_EQ(first.LineCount(), 2);
+}
+
+// Runs the loop (and Qt's events, which the saves' wait uses) until the command line's
+// operations are done; false when they are not within a few seconds.
+bool RunUntilOperationsDone(TManualMessageLoop &loop)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!HasLine("[commandline] operations done")) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        loop.AdvanceTime(20);
+        loop.ProcessMessages();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+TEST_F(TKLVMainFormCommandLineTest, AHandedOverCommandLineLoadsAndSaves)
+{
+    testing::TScriptedDialogs dialogs;
+    Start({});
+    ASSERT_TRUE(RunUntilOperationsDone(FLoop));
+    FForm->SaveDesktopFile(Path("a.jxs"), u"", 0, false);
+    FForm->SaveDesktopFile(Path("b.jxs"), u"", 0, false);
+    Lines().clear();
+
+    const WideString text = u"-d\r\n" + Path("a.jxs") + u"\r\n-d\r\n" + Path("b.jxs")
+                            + u"\r\n-Description\r\nBench 4\r\n-SaveAll\r\n" + Path("all")
+                            + u"\r\n-SaveScp\r\n\"" + Path("s,1.jxs") + u"\",NoData\r\n"
+                            + u"-SaveGen\r\n" + Path("g.jxs") + u",Index=2\r\n";
+    AppParamStrings().HandOver(text);
+    ASSERT_TRUE(RunUntilOperationsDone(FLoop));
+    EXPECT_EQ(FForm->DesktopFileInfo().wsFileName, Path("all.jxs")) << "SaveAll made it current";
+    EXPECT_TRUE(std::filesystem::is_regular_file(FFolder / "all.jxs"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(FFolder / "s,1.jxs"));
+    EXPECT_FALSE(std::filesystem::exists(FFolder / "g.jxs"));
+    ASSERT_EQ(dialogs.Messages.size(), 2U);
+    EXPECT_EQ(dialogs.Messages[0].Text,
+              u"More than one desktop switch found in parameters. Rest will be ignored.");
+    EXPECT_NE(dialogs.Messages[1].Text.find(u"-SaveGen"), WideString::npos);
+    EXPECT_EQ(AppParamStrings().Count(), 1) << "every switch was used";
+}
+
+TEST_F(TKLVMainFormCommandLineTest, GeneratorWritesFromOutsideReachTheOpenGenerators)
+{
+    Start({});
+    const auto generators = GetDeviceList().GetOpenDevices({TDeviceKind::dkGenerator});
+    ASSERT_EQ(generators.size(), 1U);
+    TComPtr<IFGSettings> settings;
+    GeneratorOf(generators[0].Get())->GetCurrent(settings);
+    ASSERT_TRUE(settings);
+    std::int64_t frequency = 0;
+    ASSERT_GE(settings->Get(fg_index::Frequency, frequency), 0);
+    std::int64_t signalType = 0;
+    ASSERT_GE(settings->Get(fg_index::SignalType, signalType), 0);
+
+    using TWrites = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    const auto write = [&](std::uint16_t index, const TWrites &writes) {
+        return FForm->WriteGeneratorSettings(MakeGeneratorWriteBlock(index, writes));
+    };
+    // Setting 10 (bit 10 of the selector) of the first generator.
+    EXPECT_EQ(write(0, {{1 << 10, frequency * 2}}), 0);
+    std::int64_t now = 0;
+    ASSERT_GE(settings->Get(fg_index::Frequency, now), 0);
+    EXPECT_EQ(now, frequency * 2);
+    // Setting 8 with its own value again: accepted.
+    EXPECT_EQ(write(0, {{1 << 8, signalType}}), 0);
+    // Nothing is written for an index beyond the open generators, a selector naming no
+    // setting or a block cut inside its first write.
+    EXPECT_EQ(write(5, {{1 << 10, frequency}}), GeneratorWriteAccessDenied);
+    EXPECT_EQ(write(0, {{0, frequency}}), GeneratorWriteInvalidArgument);
+    EXPECT_EQ(FForm->WriteGeneratorSettings(MakeGeneratorWriteBlock(0, TWrites{{1 << 10, frequency}}).substr(0, 12)),
+              GeneratorWriteInvalidArgument);
+    ASSERT_GE(settings->Get(fg_index::Frequency, now), 0);
+    EXPECT_EQ(now, frequency * 2);
+    // A refused write answers its own result; the others of the block still happen.
+    const std::int32_t refused = write(0, {{1 << 10, frequency}, {1 << 8, -12345}});
+    EXPECT_LT(refused, 0);
+    ASSERT_GE(settings->Get(fg_index::Frequency, now), 0);
+    EXPECT_EQ(now, frequency);
 }
 
 } // namespace

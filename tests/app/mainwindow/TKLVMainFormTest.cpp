@@ -259,7 +259,7 @@ TEST_F(TKLVMainFormTest, StartsUpThroughItsMessagesAndDeliversAHandOverAfterward
     EXPECT_GT(AppParamStrings().UpdateCount(), 0);
 
     // A second start hands its command line over while the window starts.
-    AppParamStrings().HandOver(u"-d\r\nx y.jxs\r\n");
+    AppParamStrings().HandOver(u"-title\r\nx y\r\n");
     form.show();
     FLoop.ProcessMessages();
     EXPECT_TRUE(form.Activated());
@@ -275,7 +275,7 @@ TEST_F(TKLVMainFormTest, StartsUpThroughItsMessagesAndDeliversAHandOverAfterward
     ASSERT_GE(released, 0);
     EXPECT_EQ(delivered, released + 1);
     EXPECT_EQ(LogLines()[static_cast<std::size_t>(delivered)],
-              "[commandline] new command line (2 items): \"-d\" \"x y.jxs\"");
+              "[commandline] new command line (2 items): \"-title\" \"x y\"");
     EXPECT_EQ(std::count_if(LogLines().begin(),
                             LogLines().end(),
                             [](const std::string &line) {
@@ -2061,7 +2061,7 @@ TEST_F(TKLVMainFormTest, ClosingTheActiveInstrumentMakesTheNextOneActive)
     EXPECT_EQ(form.ActiveInstrument(), InstrumentOf(first));
     EXPECT_TRUE(info.isEnabled());
     for (const char *line :
-         {"[startup] deferred step 1: file switches (not built)",
+         {"[startup] deferred step 1: file switches",
           "[startup] deferred step 15: command-line operations",
           "[startup] deferred step 17: measurement-template window"}) {
         EXPECT_GE(LineIndex(line), 0) << line;

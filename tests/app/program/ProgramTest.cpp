@@ -2,242 +2,17 @@
 // display where the X server is installed, each run in its own working folder with its own
 // settings file and XDG folders.
 
-#include "support/TemporaryFolder.h"
+#include "app/program/ProgramRun.h"
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <memory>
-#include <poll.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-namespace fs = std::filesystem;
-using kelvara::testing::TTemporaryFolder;
-
-// The folders of one run: the working folder with its Kelvara.ini and the XDG folders.
-class TRunFolders
-{
-public:
-    TRunFolders()
-    {
-        for (const char *name : {"cwd", "runtime", "config", "data", "home"}) {
-            fs::create_directories(FFolder / name);
-        }
-        fs::permissions(FFolder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-        TTemporaryFolder::WriteFile(FFolder / "cwd/Kelvara.ini",
-                                    "[CheckForUpdates]\nEnabled=0\n"
-                                    "[UsageStatistics]\nEnabled=0\n");
-    }
-    fs::path Path(const char *name) const { return FFolder / name; }
-    std::string Ini() const { return TTemporaryFolder::ReadFile(FFolder / "cwd/Kelvara.ini"); }
-
-private:
-    TTemporaryFolder FFolder;
-};
-
-// A virtual X server on a display number it chooses itself; ends with the object.
-class TVirtualDisplay
-{
-public:
-    static constexpr const char *ServerPath = "/usr/bin/Xvfb";
-
-    static bool Available() { return ::access(ServerPath, X_OK) == 0; }
-
-    TVirtualDisplay()
-    {
-        int fds[2];
-        EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-        FPid = ::fork();
-        if (FPid == 0) {
-            // The server writes its display number to the descriptor it is given.
-            const int fd = ::dup(fds[1]);
-            const std::string fdText = std::to_string(fd);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            ::execl(ServerPath,
-                    ServerPath,
-                    "-displayfd",
-                    fdText.c_str(),
-                    "-nolisten",
-                    "tcp",
-                    "-screen",
-                    "0",
-                    "1280x800x24",
-                    static_cast<char *>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&p, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        ::close(fds[0]);
-        if (!number.empty()) {
-            FDisplay = ":" + number;
-        }
-    }
-    ~TVirtualDisplay()
-    {
-        if (FPid > 0) {
-            ::kill(FPid, SIGTERM);
-            ::waitpid(FPid, nullptr, 0);
-        }
-    }
-    TVirtualDisplay(const TVirtualDisplay &) = delete;
-    TVirtualDisplay &operator=(const TVirtualDisplay &) = delete;
-
-    // Empty when the server did not start.
-    const std::string &Display() const noexcept { return FDisplay; }
-
-private:
-    pid_t FPid = -1;
-    std::string FDisplay;
-};
-
-// One start of the program with its standard error stream read line by line: without a
-// display, or on `display` through the X platform.
-class TProgram
-{
-public:
-    TProgram(const TRunFolders &folders,
-             const std::vector<std::string> &arguments,
-             const std::string &display = {})
-    {
-        // The desktop bus library the X platform loads keeps one buffer to the end.
-        const std::string leakRules = folders.Path("lsan.supp").string();
-        if (!display.empty()) {
-            TTemporaryFolder::WriteFile(leakRules, "leak:libdbus-1.so\n");
-        }
-        int fds[2];
-        EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-        FPid = ::fork();
-        if (FPid == 0) {
-            ::dup2(fds[1], STDERR_FILENO);
-            ::dup2(fds[1], STDOUT_FILENO);
-            if (::chdir(folders.Path("cwd").c_str()) != 0) {
-                ::_exit(127);
-            }
-            if (display.empty()) {
-                ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            } else {
-                ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-                ::setenv("DISPLAY", display.c_str(), 1);
-                ::setenv("LSAN_OPTIONS", ("suppressions=" + leakRules).c_str(), 1);
-            }
-            ::setenv("KELVARA_LOG", "all", 1);
-            ::setenv("XDG_RUNTIME_DIR", folders.Path("runtime").c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", folders.Path("config").c_str(), 1);
-            ::setenv("XDG_DATA_HOME", folders.Path("data").c_str(), 1);
-            // The program's folders below the home folder (documents) stay inside the run.
-            ::setenv("HOME", folders.Path("home").c_str(), 1);
-            std::vector<char *> argv{const_cast<char *>(KELVARA_PROGRAM)};
-            for (const std::string &argument : arguments) {
-                argv.push_back(const_cast<char *>(argument.c_str()));
-            }
-            argv.push_back(nullptr);
-            ::execv(KELVARA_PROGRAM, argv.data());
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        FOutput = fds[0];
-    }
-    ~TProgram()
-    {
-        if (FPid > 0) {
-            ::kill(FPid, SIGKILL);
-            ::waitpid(FPid, nullptr, 0);
-        }
-        ::close(FOutput);
-    }
-
-    // Reads output until a line contains `text` or the time is up.
-    bool WaitForLine(const std::string &text, std::chrono::milliseconds timeout)
-    {
-        const auto deadline = Clock::now() + timeout;
-        for (;;) {
-            if (Contains(text)) {
-                return true;
-            }
-            if (!ReadSome(deadline)) {
-                return Contains(text);
-            }
-        }
-    }
-    // Reads output until `done` holds for the text read so far or the time is up.
-    template <class Done>
-    bool WaitUntil(Done done, std::chrono::milliseconds timeout)
-    {
-        const auto deadline = Clock::now() + timeout;
-        for (;;) {
-            if (done(FText)) {
-                return true;
-            }
-            if (!ReadSome(deadline)) {
-                return done(FText);
-            }
-        }
-    }
-    bool Contains(const std::string &text) const { return FText.find(text) != std::string::npos; }
-    const std::string &Text() const noexcept { return FText; }
-    void Signal(int signal) const { ::kill(FPid, signal); }
-    pid_t Pid() const noexcept { return FPid; }
-
-    // The exit status; -1 when the program did not end in time or ended by a signal.
-    int Wait(std::chrono::milliseconds timeout)
-    {
-        const auto deadline = Clock::now() + timeout;
-        for (;;) {
-            int status = 0;
-            if (::waitpid(FPid, &status, WNOHANG) == FPid) {
-                FPid = -1;
-                while (ReadSome(Clock::now() + 200ms)) {
-                }
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            if (Clock::now() >= deadline) {
-                return -1;
-            }
-            ReadSome(Clock::now() + 50ms);
-        }
-    }
-
-private:
-    bool ReadSome(Clock::time_point deadline)
-    {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd p{FOutput, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(std::max<long long>(0, left.count()))) <= 0) {
-            return false;
-        }
-        char buffer[4096];
-        const ssize_t n = ::read(FOutput, buffer, sizeof buffer);
-        if (n <= 0) {
-            return false;
-        }
-        FText.append(buffer, static_cast<std::size_t>(n));
-        return true;
-    }
-
-    pid_t FPid = -1;
-    int FOutput = -1;
-    std::string FText;
-};
+using namespace kelvara::program_test;
 
 // The platform the program runs on: empty for none, else an X display.
 class ProgramRunTest : public ::testing::TestWithParam<bool>
@@ -311,30 +86,6 @@ INSTANTIATE_TEST_SUITE_P(Platforms,
                              return info.param ? "VirtualDisplay" : "Offscreen";
                          });
 
-// The first whole line that begins with `start` and holds `part`; empty when none does.
-std::string
-LineStarting(const std::string &text, const std::string &start, const std::string &part = {})
-{
-    for (std::size_t at = text.find(start); at != std::string::npos;
-         at = text.find(start, at + 1)) {
-        const std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) {
-            return {};
-        }
-        const std::string line = text.substr(at, end - at);
-        if (line.find(part) != std::string::npos) {
-            return line;
-        }
-    }
-    return {};
-}
-
-// The number after `key` in `line`; -1 when the key is missing.
-long long Field(const std::string &line, const std::string &key)
-{
-    const std::size_t at = line.find(" " + key + "=");
-    return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + key.size() + 2);
-}
 
 // The measured sine lights more pixels of the first line's colour than half the columns of
 // the first graph's draw rect. Only graphs showing two lines count: the generator window's
@@ -496,16 +247,17 @@ TEST(ProgramTest, ASecondStartHandsItsCommandLineToTheFirst)
 
     // Status 0 means the running instance took the command line within the guard's 5 s;
     // the process's own start is not timed, as a loaded machine slows it at will.
-    TProgram second(folders, {"-d", "x y.jxs"});
+    TProgram second(folders, {"-title", "x y"});
     EXPECT_EQ(second.Wait(20s), 0) << second.Text();
     EXPECT_TRUE(
-        first.WaitForLine("[commandline] new command line (2 items): \"-d\" \"x y.jxs\"", 5s))
+        first.WaitForLine("[commandline] new command line (2 items): \"-title\" \"x y\"", 5s))
         << first.Text();
     EXPECT_FALSE(second.Contains("[startup] creating the main window"));
 
     // A stopped first instance does not answer: the next start gives up with an error.
     first.Signal(SIGSTOP);
-    TProgram third(folders, {"-x"});
+    // (Its switch stays by design, so the late delivery reports nothing.)
+    TProgram third(folders, {"-CC"});
     EXPECT_EQ(third.Wait(20s), 1) << third.Text();
     EXPECT_TRUE(third.Contains("error: the running instance does not answer")) << third.Text();
     first.Signal(SIGCONT);

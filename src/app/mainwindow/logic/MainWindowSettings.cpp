@@ -53,6 +53,18 @@ std::uint8_t DemoGeneratorTypes = 0;
 
 } // namespace
 
+bool IsWindowPlacementValue(std::u16string_view value)
+{
+    if (SameTextAscii(value, u"FULL")) {
+        return true;
+    }
+    const std::vector<WideString> fields = SplitString(value, u',');
+    return (fields.size() == 2 || fields.size() == 4)
+           && std::ranges::all_of(fields, [](const WideString &field) {
+                  return PlacementField(field, 1000).has_value();
+              });
+}
+
 TRect ApplyWindowPlacement(std::u16string_view value,
                            const TRect &bounds,
                            const TRect &workArea,

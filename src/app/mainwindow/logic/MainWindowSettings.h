@@ -17,6 +17,8 @@ TRect ApplyWindowPlacement(std::u16string_view value,
                            const TRect &bounds,
                            const TRect &workArea,
                            const TRect &desktop);
+// Whether `value` is one of the forms ApplyWindowPlacement takes.
+bool IsWindowPlacementValue(std::u16string_view value);
 
 // Whether a chunk file stamped with `fileVersion` (0 = no stamp) was made by a newer program
 // than `programVersion`; the build parts (lowest 16 bits) are ignored.

@@ -41,6 +41,8 @@ TEST(MainWindowSettingsTest, WindowPlacementSwitch)
     for (const TCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         EXPECT_EQ(ApplyWindowPlacement(c.Value, bounds, workArea, desktop), c.Expected);
+        // Exactly the values that keep the bounds are malformed here.
+        EXPECT_EQ(IsWindowPlacementValue(c.Value), !(c.Expected == bounds));
     }
     // A work area that does not start at the origin (a panel on the left).
     EXPECT_EQ(ApplyWindowPlacement(u"50%,50%", bounds, {40, 0, 1960, 1040}, {0, 0, 2000, 1080}),

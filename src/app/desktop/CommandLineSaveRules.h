@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/desktop/GraphImageKinds.h"
+#include "app/startup/CommandLineSwitches.h"
+#include "platform/rtl/WideString.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace kelvara {
+
+class TSubParams;
+
+// The save switches (CommandLineSaveSwitches), in the order they are carried out.
+enum class TCommandLineSaveKind { clsAll, clsScope, clsGenerator, clsObject, clsImage };
+
+// The value of a save switch as sub-parameters: the first field is the file name ("File"),
+// read with quotes first, so `"a,b.jxs",NoData` names the file a,b.jxs; the other fields
+// are Key=Value or a bare key (True).
+void ReadSaveSubParams(std::u16string_view value, TSubParams &params);
+
+// The sub-parameters one save uses, with their defaults. Index is 0-based (the value gives
+// it 1-based).
+struct TCommandLineSaveParams
+{
+    WideString FileName;
+    bool NoData = false;
+    std::int32_t Index = 0;
+    std::int32_t Width = 800;
+    std::int32_t Height = 600;
+    WideString Scheme = u"Image standard";
+};
+TCommandLineSaveParams SaveParamsOf(const TSubParams &params);
+
+// Where a save goes: the file (with the settings extension added where the switch adds it),
+// whether it is a chunk file the object saves itself into, else the extension (without dot)
+// whose data format writes it, or the picture kind. Refused (empty FileName) for a switch
+// without a file, a picture without a known picture extension, and a width or height that
+// is not positive.
+struct TCommandLineSaveTarget
+{
+    WideString FileName;
+    bool ChunkFile = false;
+    WideString FormatExtension;
+    std::optional<TGraphImageKind> Image;
+};
+TCommandLineSaveTarget CommandLineSaveTarget(TCommandLineSaveKind kind,
+                                             const TCommandLineSaveParams &params,
+                                             std::u16string_view settingsExtension);
+
+} // namespace kelvara

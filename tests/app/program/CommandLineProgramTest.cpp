@@ -1,0 +1,156 @@
+// The program run from scripts: saves named on the command line, their errors and the exit
+// status, and a second start that hands its saves to a running instance.
+
+#include "app/program/ProgramRun.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kelvara::program_test;
+
+// The root form of a chunk file ("RIFF", length, form); empty for anything else.
+std::string RootForm(const fs::path &file)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) {
+        return {};
+    }
+    const std::string bytes = TTemporaryFolder::ReadFile(file);
+    return bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 ? bytes.substr(8, 4)
+                                                                  : std::string();
+}
+
+// A run in the folders: the output once the command-line operations are done and the status
+// after SIGTERM.
+struct TRun
+{
+    std::string Text;
+    int Status = -1;
+};
+TRun RunToEnd(const TRunFolders &folders, const std::vector<std::string> &arguments)
+{
+    TProgram program(folders, arguments);
+    EXPECT_TRUE(program.WaitForLine("[commandline] operations done", 60s)) << program.Text();
+    program.Signal(SIGTERM);
+    TRun run;
+    run.Status = program.Wait(20s);
+    run.Text = program.Text();
+    return run;
+}
+
+// The line colour of the first graph's line `index` ("colour=$BBGGRR") as an RGB value.
+QRgb LineColour(const std::string &text, int index)
+{
+    const std::string line =
+        LineStarting(text, "[graph] line shown graph=1 index=" + std::to_string(index) + " ",
+                     " channel=");
+    const std::size_t at = line.find("colour=$");
+    if (at == std::string::npos) {
+        return 0;
+    }
+    const unsigned long bgr = std::stoul(line.substr(at + 8, 6), nullptr, 16);
+    return qRgb(static_cast<int>(bgr & 0xFF),
+                static_cast<int>((bgr >> 8) & 0xFF),
+                static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+int PixelsOf(const QImage &image, QRgb colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            count += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST(CommandLineProgramTest, SavesTheDesktopTheOscilloscopeAndAGraphPicture)
+{
+    TRunFolders folders;
+    const fs::path out = folders.Path("cwd") / "out";
+    fs::create_directories(out);
+
+    const TRun first = RunToEnd(folders, {"-SaveAll", "out/bench"});
+    EXPECT_EQ(first.Status, 0) << first.Text;
+    EXPECT_EQ(RootForm(out / "bench.jxs"), "DESK") << first.Text;
+
+    const TRun second = RunToEnd(folders,
+                                 {"-d",
+                                  "out/bench.jxs",
+                                  "-SaveScp",
+                                  "out/scope.jxs,Index=1",
+                                  "-SaveScp",
+                                  "out/settings.jxs,Index=1,NoData",
+                                  "-SaveImg",
+                                  "out/g1.png,Index=1,w=1024,h=768"});
+    EXPECT_EQ(second.Status, 0) << second.Text;
+    // The saves waited for measured data: the oscilloscope's form with its blocks is well
+    // larger than the one with its settings alone.
+    EXPECT_EQ(RootForm(out / "scope.jxs"), "INST") << second.Text;
+    EXPECT_EQ(RootForm(out / "settings.jxs"), "INST") << second.Text;
+    EXPECT_GT(fs::file_size(out / "scope.jxs"), fs::file_size(out / "settings.jxs") + 1000);
+
+    const QImage image(QString::fromStdString((out / "g1.png").string()));
+    ASSERT_FALSE(image.isNull()) << second.Text;
+    EXPECT_EQ(image.width(), 1024);
+    EXPECT_EQ(image.height(), 768);
+    // The desktop keeps the channel's colour; the first run showed it.
+    const QRgb colour = LineColour(first.Text, 0);
+    ASSERT_NE(colour, 0u) << first.Text;
+    EXPECT_GT(PixelsOf(image, colour), image.width() / 3);
+}
+
+TEST(CommandLineProgramTest, ReportsWhatItCannotLoadOrSaveAndEndsWithStatusOne)
+{
+    TRunFolders folders;
+    const fs::path out = folders.Path("cwd") / "out";
+    fs::create_directories(out);
+    const TRun run = RunToEnd(
+        folders,
+        {"-d", "out/missing.jxs", "-SaveImg", "out/g.xyz,Index=1", "-SaveScp", "out/s.jxs,Index=5"});
+    EXPECT_EQ(run.Status, 1) << run.Text;
+    const std::string missing = LineStarting(run.Text, "error: ");
+    EXPECT_NE(missing.find("\"out/missing.jxs\""), std::string::npos) << run.Text;
+    EXPECT_NE(LineStarting(run.Text, "error: ", "-SaveImg out/g.xyz"), "") << run.Text;
+    EXPECT_NE(LineStarting(run.Text, "error: ", "-SaveScp out/s.jxs,Index=5"), "") << run.Text;
+    EXPECT_TRUE(fs::is_empty(out));
+}
+
+TEST(CommandLineProgramTest, ASecondStartHasTheRunningInstanceSaveInItsOwnFolder)
+{
+    TRunFolders folders;
+    fs::create_directories(folders.Path("second"));
+    TTemporaryFolder::WriteFile(folders.Path("second") / "Kelvara.ini",
+                                TTemporaryFolder::ReadFile(folders.Path("cwd") / "Kelvara.ini"));
+    TProgram first(folders, {});
+    ASSERT_TRUE(first.WaitForLine("[startup] deferred start-up done", 60s)) << first.Text();
+
+    TProgram second(folders, {"-SaveImg", "rel.png,Index=1"}, {}, "second");
+    EXPECT_EQ(second.Wait(20s), 0) << second.Text();
+    ASSERT_TRUE(first.WaitUntil(
+        [](const std::string &text) {
+            return text.find("[commandline] saved ") != std::string::npos
+                   && text.rfind("[commandline] operations done") > text.find("saved ");
+        },
+        60s))
+        << first.Text();
+    EXPECT_TRUE(fs::is_regular_file(folders.Path("second") / "rel.png")) << first.Text();
+    EXPECT_FALSE(fs::exists(folders.Path("cwd") / "rel.png"));
+
+    // A file switch naming no file there is reported by the second start as well.
+    TProgram third(folders, {"-l", "gone.jxo"}, {}, "second");
+    EXPECT_EQ(third.Wait(20s), 1) << third.Text();
+    EXPECT_NE(LineStarting(third.Text(), "error: ", "\"gone.jxo\""), "") << third.Text();
+
+    first.Signal(SIGTERM);
+    // The first instance reported the missing file too, which marks its run as failed.
+    EXPECT_EQ(first.Wait(20s), 1) << first.Text();
+}
+
+} // namespace

@@ -30,6 +30,7 @@
 #include "protocols/decoders/TIOBaseSectionToIndex.h"
 #include "protocols/decoders/TIOCANDecoder.h"
 #include "protocols/decoders/TIOCrankshaftAngle.h"
+#include "protocols/decoders/TIOJ1939.h"
 #include "protocols/decoders/TIOPulseDecoder.h"
 #include "protocols/decoders/TIOSPI.h"
 #include "protocols/decoders/TSinkSerialAnalyzer.h"
@@ -240,6 +241,7 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TIOBaseSectionToIndex", SignalClassOf<TIOBaseSectionToIndex>());
     bindings.Signals.emplace("TIOSPI", SignalClassOf<TIOSPI>());
     bindings.Signals.emplace("TSinkSerialAnalyzer", SignalClassOf<TSinkSerialAnalyzer>());
+    bindings.Signals.emplace("TIOJ1939", SignalClassOf<TIOJ1939>());
     for (const auto &[name, translator] : {
              std::pair{"TElementTranslatorNumeric", ElementTranslatorClassOf<TElementTranslatorNumeric>()},
              std::pair{"TElementTranslatorBool16", ElementTranslatorClassOf<TElementTranslatorBool16>()},

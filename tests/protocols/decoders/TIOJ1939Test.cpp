@@ -296,6 +296,9 @@ TEST_F(TIOJ1939Test, ASetupWithDefinitionsThatDoNotFitLoadsTheRestAndLogsThem)
 
 TEST_F(TIOJ1939Test, TheDatabaseCommandNeedsTheDatabaseAndTheDialogs)
 {
+    SetJ1939DatabasePath(Utf8ToWide((Files / "none.jxr").string()));
+    BlockRef = nullptr;
+    Block = NewBlock(BlockRef);
     EXPECT_FALSE(Enabled("AddSPNs")) << "no database";
     EXPECT_TRUE(Enabled("AddSPNsFromINI"));
     EXPECT_TRUE(Enabled("Reset"));

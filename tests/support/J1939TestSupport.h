@@ -62,7 +62,9 @@ public:
     TScriptedJ1939Dialogs(const TScriptedJ1939Dialogs &) = delete;
     TScriptedJ1939Dialogs &operator=(const TScriptedJ1939Dialogs &) = delete;
 
-    bool ChooseFileToOpen(WideString &fileName, const WideString &filter, const WideString &defaultExt) override
+    bool ChooseFileToOpen(WideString &fileName,
+                          const WideString &filter,
+                          const WideString &defaultExt) override
     {
         Filter = filter;
         DefaultExt = defaultExt;

@@ -88,7 +88,8 @@ bool ParameterNumber(std::u16string_view text, std::uint32_t &value)
 bool ParameterNumber(const TSQLiteValue &column, std::uint32_t &value)
 {
     std::int64_t number = 0;
-    if (!column.TryAsInt64(number) || number < 0 || number > std::numeric_limits<std::int32_t>::max()) {
+    if (!column.TryAsInt64(number) || number < 0
+        || number > std::numeric_limits<std::int32_t>::max()) {
         return false;
     }
     value = static_cast<std::uint32_t>(number);
@@ -204,8 +205,9 @@ std::vector<WideString> TIOJ1939::AddDefinitions(const std::vector<TDefinition> 
             // A field outside the eight data bytes would read the frame's other fields as
             // data, or make every block fail.
             if (definition.Size < 1 || definition.Size > DataBits || definition.Position < 0
-                || definition.Position + definition.Size > DataBits || !std::isfinite(definition.Gain)
-                || definition.Gain == 0 || !(definition.Min <= definition.Max)) {
+                || definition.Position + definition.Size > DataBits
+                || !std::isfinite(definition.Gain) || definition.Gain == 0
+                || !(definition.Min <= definition.Max)) {
                 skipped.push_back(Described(definition.PGN, definition.SPN, definition.Name));
                 continue;
             }
@@ -274,7 +276,8 @@ void TIOJ1939::AddSPNsFromINI()
 {
     IJ1939Dialogs *dialogs = J1939Dialogs();
     WideString fileName;
-    if (dialogs == nullptr || !dialogs->ChooseFileToOpen(fileName, u"INI Files (*.ini)|*.ini", u".ini")) {
+    if (dialogs == nullptr
+        || !dialogs->ChooseFileToOpen(fileName, u"INI Files (*.ini)|*.ini", u".ini")) {
         return;
     }
     std::vector<WideString> skipped;
@@ -304,7 +307,8 @@ void TIOJ1939::AddSPNs()
                 std::uint16_t count = 0;
                 counts->GetItemRaw(i, &count);
                 if ((type == vtUInt8 ? (count & 0xFF) : count) != 0) {
-                    picker.FPreferredPGNs.push_back(static_cast<std::uint32_t>(i - counts->GetLow()));
+                    picker.FPreferredPGNs.push_back(
+                        static_cast<std::uint32_t>(i - counts->GetLow()));
                 }
             }
         }
@@ -323,7 +327,8 @@ void TIOJ1939::AddSPNs()
             for (const TSQLiteRow &row : picker.Database()->Query(ParameterStatement, values)) {
                 TDefinition definition;
                 if (row.size() < 10 || !ParameterNumber(row[0], definition.PGN)
-                    || !ParameterNumber(row[1], definition.SPN) || !row[4].TryAsInt64(definition.Position)
+                    || !ParameterNumber(row[1], definition.SPN)
+                    || !row[4].TryAsInt64(definition.Position)
                     || !row[5].TryAsInt64(definition.Size) || !row[6].TryAsDouble(definition.Gain)
                     || !row[7].TryAsDouble(definition.Offset) || !row[8].TryAsDouble(definition.Min)
                     || !row[9].TryAsDouble(definition.Max)) {
@@ -340,9 +345,10 @@ void TIOJ1939::AddSPNs()
         (void)PromptMessage(error.Message(), TPromptType::ptError, TPromptButtons::pbOK, 0);
         return;
     }
-    std::stable_sort(definitions.begin(), definitions.end(), [](const TDefinition &a, const TDefinition &b) {
-        return std::tie(a.PGN, a.SPN) < std::tie(b.PGN, b.SPN);
-    });
+    std::stable_sort(
+        definitions.begin(), definitions.end(), [](const TDefinition &a, const TDefinition &b) {
+            return std::tie(a.PGN, a.SPN) < std::tie(b.PGN, b.SPN);
+        });
     const std::vector<WideString> unfit = AddDefinitions(definitions);
     skipped.insert(skipped.end(), unfit.begin(), unfit.end());
     ReportSkipped(skipped);
@@ -376,7 +382,8 @@ std::uint32_t TIOJ1939::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint3
 {
     Reset();
     const std::uint32_t result = TCustomWorkerSIMO::LoadData(aIFF, aChunk, dwOptions);
-    const AnsiString text = aChunk ? TIFFHelper(aIFF, aChunk).ReadAnsiString(ChunkIni, {}) : AnsiString();
+    const AnsiString text =
+        aChunk ? TIFFHelper(aIFF, aChunk).ReadAnsiString(ChunkIni, {}) : AnsiString();
     if (text.empty()) {
         return result;
     }
@@ -384,7 +391,8 @@ std::uint32_t TIOJ1939::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint3
     ini.SetText(AnsiToWide(text));
     for (const WideString &name : AddOutputsFromINI(ini)) {
         if (LogEnabled("j1939")) {
-            LogLine("j1939", "parameter skipped on load, it does not fit into a frame: " + WideToUtf8(name));
+            LogLine("j1939",
+                    "parameter skipped on load, it does not fit into a frame: " + WideToUtf8(name));
         }
     }
     return result;

@@ -60,7 +60,8 @@ TSide Clause(const TSide &preferred, const TSide &filter)
 bool ToUInt32(const TSQLiteValue &value, std::uint32_t &result)
 {
     std::int64_t number = 0;
-    if (!value.TryAsInt64(number) || number < 0 || number > std::numeric_limits<std::uint32_t>::max()) {
+    if (!value.TryAsInt64(number) || number < 0
+        || number > std::numeric_limits<std::uint32_t>::max()) {
         return false;
     }
     result = static_cast<std::uint32_t>(number);
@@ -188,7 +189,8 @@ bool TJ1939SPNSelectModel::UpdateQuery()
         return false;
     }
     try {
-        const TJ1939SPNQuery query = BuildJ1939SPNQuery(FFilterText, FOnlyPreferred, FPreferredPGNs);
+        const TJ1939SPNQuery query =
+            BuildJ1939SPNQuery(FFilterText, FOnlyPreferred, FPreferredPGNs);
         for (const TSQLiteRow &row : FDatabase->Query(query.Sql, query.Parameters)) {
             TJ1939SPNRow item;
             // Rows whose numbers are no parameter group or parameter cannot be chosen.

@@ -2,19 +2,18 @@
 
 #include "platform/rtl/NumberFormat.h"
 
-#include <sqlite3.h>
-
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <sqlite3.h>
 
 namespace kelvara {
 namespace {
 
 [[noreturn]] void Raise(sqlite3 *database, int code)
 {
-    throw ESQLiteError(std::string_view(database != nullptr ? sqlite3_errmsg(database)
-                                                            : sqlite3_errstr(code)));
+    throw ESQLiteError(
+        std::string_view(database != nullptr ? sqlite3_errmsg(database) : sqlite3_errstr(code)));
 }
 
 struct TStatementFree
@@ -150,8 +149,8 @@ std::vector<TSQLiteRow> TSQLiteDatabase::Query(std::string_view sql,
 {
     sqlite3_stmt *prepared = nullptr;
     const char *tail = nullptr;
-    int code = sqlite3_prepare_v2(
-        FDatabase, sql.data(), static_cast<int>(sql.size()), &prepared, &tail);
+    int code =
+        sqlite3_prepare_v2(FDatabase, sql.data(), static_cast<int>(sql.size()), &prepared, &tail);
     const TStatement statement(prepared);
     if (code != SQLITE_OK) {
         Raise(FDatabase, code);
@@ -159,7 +158,8 @@ std::vector<TSQLiteRow> TSQLiteDatabase::Query(std::string_view sql,
     if (!statement) {
         throw ESQLiteError(std::string_view("The statement is empty."));
     }
-    if (static_cast<std::size_t>(sqlite3_bind_parameter_count(statement.get())) != parameters.size()) {
+    if (static_cast<std::size_t>(sqlite3_bind_parameter_count(statement.get()))
+        != parameters.size()) {
         throw ESQLiteError(std::string_view("The statement's parameters do not match its values."));
     }
     for (std::size_t i = 0; i < parameters.size(); ++i) {
@@ -185,8 +185,8 @@ void TSQLiteDatabase::CreateFromScript(const WideString &fileName, std::string_v
     const std::string name = WideToUtf8(fileName);
     std::remove(name.c_str());
     sqlite3 *opened = nullptr;
-    const int code = sqlite3_open_v2(
-        name.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int code =
+        sqlite3_open_v2(name.c_str(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     const std::unique_ptr<sqlite3, TDatabaseClose> database(opened);
     if (code != SQLITE_OK) {
         Raise(database.get(), code);

@@ -1,14 +1,12 @@
-#include "protocols/decoders/TJ1939SPNSelectModel.h"
-
 #include "files/ScriptedPrompts.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "protocols/decoders/J1939Database.h"
+#include "protocols/decoders/TJ1939SPNSelectModel.h"
 #include "protocols/decoders/TSQLiteDatabase.h"
 #include "support/J1939TestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <utility>
 #include <vector>
 
@@ -32,8 +30,8 @@ TEST(SQLiteDatabase, QueriesBindTheirValuesAndFailuresCarryTheDatabasesMessage)
     TJ1939TestDatabase sample;
     const TSQLiteDatabase database(sample.Path());
     const std::vector<TSQLiteParameter> values{std::int64_t{65262}, std::string("%Oil%")};
-    const std::vector<TSQLiteRow> rows =
-        database.Query("SELECT SPN, Name, Gain, Unit FROM J1939_SPNs WHERE PGN=? AND Name LIKE ?", values);
+    const std::vector<TSQLiteRow> rows = database.Query(
+        "SELECT SPN, Name, Gain, Unit FROM J1939_SPNs WHERE PGN=? AND Name LIKE ?", values);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0].Integer, 175);
     EXPECT_EQ(rows[0][1].AsText(), u"Engine Oil Temperature 1");
@@ -50,7 +48,8 @@ TEST(SQLiteDatabase, QueriesBindTheirValuesAndFailuresCarryTheDatabasesMessage)
         (void)database.Query("DELETE FROM J1939_SPNs");
         ADD_FAILURE() << "the database is opened read-only";
     } catch (const ESQLiteError &error) {
-        EXPECT_NE(WideToUtf8(error.Message()).find("readonly"), std::string::npos) << WideToUtf8(error.Message());
+        EXPECT_NE(WideToUtf8(error.Message()).find("readonly"), std::string::npos)
+            << WideToUtf8(error.Message());
     }
     EXPECT_EQ(database.Query("SELECT COUNT(*) FROM J1939_SPNs")[0][0].Integer, 6);
 
@@ -121,12 +120,27 @@ TEST_F(J1939PickerTest, FilterTextAndPreferredGroupsChooseTheRows)
         std::vector<std::uint32_t> preferred;
         TPairs rows;
     };
-    const TPairs all{{61444, 0}, {61444, 190}, {61444, 513}, {61444, 899}, {65262, 0},
-                     {65262, 110}, {65262, 175}, {65265, 0}, {65265, 84}};
+    const TPairs all{{61444, 0},
+                     {61444, 190},
+                     {61444, 513},
+                     {61444, 899},
+                     {65262, 0},
+                     {65262, 110},
+                     {65262, 175},
+                     {65265, 0},
+                     {65265, 84}};
     const TCase cases[] = {
         {u"engine speed", false, {}, {{61444, 0}, {61444, 190}}},
-        {u"ENGINE", false, {}, {{61444, 0}, {61444, 190}, {61444, 513}, {61444, 899}, {65262, 0},
-                                {65262, 110}, {65262, 175}}},
+        {u"ENGINE",
+         false,
+         {},
+         {{61444, 0},
+          {61444, 190},
+          {61444, 513},
+          {61444, 899},
+          {65262, 0},
+          {65262, 110},
+          {65262, 175}}},
         {u"61444", false, {}, {{61444, 0}, {61444, 190}, {61444, 513}, {61444, 899}}},
         {u"o'brien", false, {}, {}},
         {u"-", false, {}, all},

@@ -23,7 +23,6 @@
 #include "support/J1939TestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,7 +37,10 @@ using TValues = std::optional<std::vector<double>>;
 
 constexpr TFourChars ChunkIni = TFourChars::FromText("INI ");
 
-TCANMessage J1939Frame(std::uint32_t dwID, std::array<std::uint8_t, 8> bytes, bool bExtended = true, std::uint32_t dwFlags = 0)
+TCANMessage J1939Frame(std::uint32_t dwID,
+                       std::array<std::uint8_t, 8> bytes,
+                       bool bExtended = true,
+                       std::uint32_t dwFlags = 0)
 {
     TCANMessage frame = testing::CanFrame(bExtended, dwFlags, dwID);
     frame.wDLC = 8;
@@ -110,7 +112,8 @@ protected:
     }
     TValues ValuesOf(std::int32_t output) const
     {
-        const TComPtr<IJXData> data = static_cast<TJXDataOutputBase *>(Block->GetOutputObj(output))->GetData();
+        const TComPtr<IJXData> data =
+            static_cast<TJXDataOutputBase *>(Block->GetOutputObj(output))->GetData();
         TComPtr<IJXDataNumeric> numeric;
         if (!Supports<IJXDataNumeric>(data.Get(), numeric)) {
             return std::nullopt;
@@ -144,7 +147,8 @@ protected:
         TIFFHelper helper(IFF, chunk);
         std::string bytes(helper.GetSize(ChunkIni), '\0');
         if (!bytes.empty()) {
-            EXPECT_TRUE(helper.Read(ChunkIni, bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+            EXPECT_TRUE(
+                helper.Read(ChunkIni, bytes.data(), static_cast<std::uint32_t>(bytes.size())));
         }
         return bytes;
     }
@@ -224,7 +228,8 @@ TEST_F(TIOJ1939Test, DefinitionsThatDoNotFitIntoTheDataBytesAreSkippedAndNamed)
         ASSERT_EQ(Prompts.Texts.size(), nameable ? 1u : 0u);
         if (nameable) {
             const std::string section(c.section);
-            EXPECT_TRUE(WideToUtf8(Prompts.Texts[0]).starts_with("Skipped: " + section.substr(1, 3)))
+            EXPECT_TRUE(
+                WideToUtf8(Prompts.Texts[0]).starts_with("Skipped: " + section.substr(1, 3)))
                 << WideToUtf8(Prompts.Texts[0]);
         }
         if (c.added) {
@@ -243,17 +248,24 @@ TEST_F(TIOJ1939Test, TheDefinitionsAreSavedAsIniTextAndLoadedBack)
 {
     EXPECT_EQ(IniBytes(Save(*Block)), "") << "no chunk without parameters";
 
-    OfferFile("[61444.190]\nName=Engine Speed\nPosition=24\nSize=16\nGain=0.125\nMin=0\nMax=8031.875\nUnit=rpm\n"
-              "[65262.110]\nName=Engine Coolant Temperature\nSize=8\nOffset=-40\nMin=-40\nMax=210\nUnit=°C\n"
-              "[65262.175]\nName=Odd\nPosition=16\nSize=16\nGain=0.1\nOffset=0.30000000000000004\n");
+    OfferFile(
+        "[61444.190]\nName=Engine "
+        "Speed\nPosition=24\nSize=16\nGain=0.125\nMin=0\nMax=8031.875\nUnit=rpm\n"
+        "[65262.110]\nName=Engine Coolant "
+        "Temperature\nSize=8\nOffset=-40\nMin=-40\nMax=210\nUnit=°C\n"
+        "[65262.175]\nName=Odd\nPosition=16\nSize=16\nGain=0.1\nOffset=0.30000000000000004\n");
     Block->AddSPNsFromINI();
     ASSERT_EQ(Block->GetOutputCount(), 3);
     const std::string expected =
-        "[61444.190]\r\nName=Engine Speed\r\nPosition=24\r\nSize=16\r\nGain=0.125\r\nOffset=0\r\nMin=0\r\n"
+        "[61444.190]\r\nName=Engine "
+        "Speed\r\nPosition=24\r\nSize=16\r\nGain=0.125\r\nOffset=0\r\nMin=0\r\n"
         "Max=8031.875\r\nUnit=rpm\r\n\r\n"
-        "[65262.110]\r\nName=Engine Coolant Temperature\r\nPosition=0\r\nSize=8\r\nGain=1\r\nOffset=-40\r\n"
-        "Min=-40\r\nMax=210\r\nUnit=\xB0" "C\r\n\r\n"
-        "[65262.175]\r\nName=Odd\r\nPosition=16\r\nSize=16\r\nGain=0.1\r\nOffset=0.30000000000000004\r\n"
+        "[65262.110]\r\nName=Engine Coolant "
+        "Temperature\r\nPosition=0\r\nSize=8\r\nGain=1\r\nOffset=-40\r\n"
+        "Min=-40\r\nMax=210\r\nUnit=\xB0"
+        "C\r\n\r\n"
+        "[65262.175]\r\nName=Odd\r\nPosition=16\r\nSize=16\r\nGain=0.1\r\nOffset=0."
+        "30000000000000004\r\n"
         "Min=0\r\nMax=0\r\nUnit=\r\n\r\n";
     const PChunkItem chunk = Save(*Block);
     EXPECT_EQ(IniBytes(chunk), expected);
@@ -265,8 +277,9 @@ TEST_F(TIOJ1939Test, TheDefinitionsAreSavedAsIniTextAndLoadedBack)
     (void)loaded->LoadFromIFFStream(IFF, chunk, 0);
     EXPECT_EQ(OutputNames(*loaded), OutputNames(*Block)) << "loading replaces what was there";
     EXPECT_EQ(loaded->DefinitionText(), Block->DefinitionText());
-    EXPECT_EQ(loaded->WorkerJ1939Ex()->GetWorkerJ1939()->GetOutputExtractor(2)->GetFieldInfo().dOffset,
-              0.30000000000000004);
+    EXPECT_EQ(
+        loaded->WorkerJ1939Ex()->GetWorkerJ1939()->GetOutputExtractor(2)->GetFieldInfo().dOffset,
+        0.30000000000000004);
 
     // Saving without parameters removes the chunk; loading that leaves no output.
     loaded->Reset();
@@ -283,8 +296,11 @@ TEST_F(TIOJ1939Test, ASetupWithDefinitionsThatDoNotFitLoadsTheRestAndLogsThem)
     SetLogCategories("j1939");
     SetLogSink([](std::string_view line) { lines.emplace_back(line); });
     const PChunkItem chunk = Save(*Block);
-    (void)TIFFHelper(IFF, chunk).WriteAnsiString(
-        ChunkIni, "[61444.190]\r\nSize=16\r\nPosition=24\r\n\r\n[65262.110]\r\nName=Wide\r\nSize=99\r\n", true);
+    (void)TIFFHelper(IFF, chunk)
+        .WriteAnsiString(
+            ChunkIni,
+            "[61444.190]\r\nSize=16\r\nPosition=24\r\n\r\n[65262.110]\r\nName=Wide\r\nSize=99\r\n",
+            true);
     (void)Block->LoadFromIFFStream(IFF, chunk, 0);
     SetLogSink(nullptr);
     SetLogCategories("");
@@ -332,8 +348,10 @@ TEST_F(TIOJ1939Test, ChosenParametersDeliverTheirValuesOfTheBlockAtHand)
         return true;
     };
     Block->AddSPNs();
-    EXPECT_EQ(preferred, (std::vector<std::uint32_t>{61444, 65262})) << "the groups of the block at hand";
-    EXPECT_EQ(OutputNames(*Block), (std::vector<WideString>{u"Engine Speed", u"Engine Coolant Temperature"}));
+    EXPECT_EQ(preferred, (std::vector<std::uint32_t>{61444, 65262}))
+        << "the groups of the block at hand";
+    EXPECT_EQ(OutputNames(*Block),
+              (std::vector<WideString>{u"Engine Speed", u"Engine Coolant Temperature"}));
     EXPECT_EQ(ValuesOf(0), TValues(std::vector<double>{1000}));
     EXPECT_EQ(ValuesOf(1), TValues(std::vector<double>{50}));
     EXPECT_TRUE(Prompts.Texts.empty());
@@ -346,7 +364,9 @@ TEST_F(TIOJ1939Test, ChosenParametersDeliverTheirValuesOfTheBlockAtHand)
     };
     Block->AddSPNs();
     EXPECT_EQ(OutputNames(*Block),
-              (std::vector<WideString>{u"Engine Speed", u"Actual Engine - Percent Torque", u"Engine Coolant Temperature"}));
+              (std::vector<WideString>{u"Engine Speed",
+                                       u"Actual Engine - Percent Torque",
+                                       u"Engine Coolant Temperature"}));
     EXPECT_EQ(ValuesOf(1), TValues(std::vector<double>{0}));
     EXPECT_EQ(ValuesOf(2), TValues(std::vector<double>{50}));
 
@@ -364,11 +384,13 @@ TEST_F(TIOJ1939Test, EveryChosenParameterIsImportedAndTheUnfitOnesNamed)
 {
     std::string rows = "BEGIN;\nINSERT INTO J1939_PGNs VALUES (100, 'Many', '');\n";
     for (int spn = 1; spn <= 1500; ++spn) {
-        rows += "INSERT INTO J1939_SPNs VALUES (100, " + std::to_string(spn) + ", 'P" + std::to_string(spn)
-                + "', '', '', " + std::to_string(spn % 8 * 8) + ", 8, 1, 0, 0, 0);\n";
+        rows += "INSERT INTO J1939_SPNs VALUES (100, " + std::to_string(spn) + ", 'P"
+                + std::to_string(spn) + "', '', '', " + std::to_string(spn % 8 * 8)
+                + ", 8, 1, 0, 0, 0);\n";
     }
     rows += "INSERT INTO J1939_SPNs VALUES (200, 1, 'Beyond', '', '', 60, 8, 1, 0, 0, 0);\n"
-            "INSERT INTO J1939_SPNs VALUES (200, 2, 'No gain', '', '', 0, 8, NULL, 0, 0, 0);\nCOMMIT;\n";
+            "INSERT INTO J1939_SPNs VALUES (200, 2, 'No gain', '', '', 0, 8, NULL, 0, 0, "
+            "0);\nCOMMIT;\n";
     TJ1939TestDatabase sample(rows);
     TComPtr<IMIMO> ref;
     TIOJ1939 *block = NewBlock(ref);

@@ -10,7 +10,9 @@
 
 namespace kelvara {
 
-bool TJ1939Dialogs::ChooseFileToOpen(WideString &fileName, const WideString &filter, const WideString &defaultExt)
+bool TJ1939Dialogs::ChooseFileToOpen(WideString &fileName,
+                                     const WideString &filter,
+                                     const WideString &defaultExt)
 {
     TFileNameRequest request;
     request.Filter = filter;

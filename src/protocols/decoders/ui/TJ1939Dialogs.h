@@ -10,7 +10,9 @@ namespace kelvara {
 class TJ1939Dialogs final : public IJ1939Dialogs
 {
 public:
-    bool ChooseFileToOpen(WideString &fileName, const WideString &filter, const WideString &defaultExt) override;
+    bool ChooseFileToOpen(WideString &fileName,
+                          const WideString &filter,
+                          const WideString &defaultExt) override;
     bool ShowParameterPicker(TJ1939SPNSelectModel &model) override;
 };
 

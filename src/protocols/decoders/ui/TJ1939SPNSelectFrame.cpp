@@ -1,8 +1,8 @@
 #include "protocols/decoders/ui/TJ1939SPNSelectFrame.h"
 
 #include "common/TextTable.h"
-#include "protocols/decoders/TJ1939SPNSelectModel.h"
 #include "platform/rtl/NumberFormat.h"
+#include "protocols/decoders/TJ1939SPNSelectModel.h"
 #include "ui/base/QtTexts.h"
 
 #include <QCheckBox>
@@ -46,7 +46,8 @@ TJ1939SPNSelectFrame::TJ1939SPNSelectFrame(TJ1939SPNSelectModel &model, QWidget 
 
     Splitter2 = new QSplitter(Qt::Horizontal, this);
     grdSPNs = new QTableWidget(0, 3, Splitter2);
-    grdSPNs->setHorizontalHeaderLabels({QStringLiteral("SPN"), QStringLiteral("Name"), QStringLiteral("Unit")});
+    grdSPNs->setHorizontalHeaderLabels(
+        {QStringLiteral("SPN"), QStringLiteral("Name"), QStringLiteral("Unit")});
     for (int column = 0; column < 3; ++column) {
         grdSPNs->setColumnWidth(column, ColumnWidths[column]);
     }
@@ -76,7 +77,9 @@ TJ1939SPNSelectFrame::TJ1939SPNSelectFrame(TJ1939SPNSelectModel &model, QWidget 
     connect(grdSPNs, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
         CurrentRowChanged(row);
     });
-    connect(grdSPNs, &QTableWidget::cellChanged, this, [this](int row, int column) { ItemChanged(row, column); });
+    connect(grdSPNs, &QTableWidget::cellChanged, this, [this](int row, int column) {
+        ItemChanged(row, column);
+    });
     FModel.OnRowsChanged = [this] { ShowRows(); };
     ShowRows();
 }
@@ -99,7 +102,8 @@ void TJ1939SPNSelectFrame::ShowRows()
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int row = static_cast<int>(i);
         const TJ1939SPNRow &item = rows[i];
-        auto *first = new QTableWidgetItem(ToQString(item.IsGroup() ? item.Name : IntToStr(item.SPN)));
+        auto *first =
+            new QTableWidgetItem(ToQString(item.IsGroup() ? item.Name : IntToStr(item.SPN)));
         first->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         first->setCheckState(FModel.IsSelected(i) ? Qt::Checked : Qt::Unchecked);
         grdSPNs->setItem(row, 0, first);

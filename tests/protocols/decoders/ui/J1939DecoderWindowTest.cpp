@@ -115,7 +115,8 @@ TEST_F(J1939DecoderWindowTest, ThePickerWindowShowsTheRowsAndReturnsTheTickedPai
     EXPECT_EQ(grid.item(1, 0)->text(), QStringLiteral("110"));
     EXPECT_EQ(grid.item(1, 2)->text(), QStringLiteral("°C"));
     grid.setCurrentCell(2, 1);
-    EXPECT_EQ(frame.Description().toPlainText(), QStringLiteral("Temperature of the engine lubricant."));
+    EXPECT_EQ(frame.Description().toPlainText(),
+              QStringLiteral("Temperature of the engine lubricant."));
 
     // Ticks, then the whole list typed into view: the ticks stay.
     grid.item(2, 0)->setCheckState(Qt::Checked);
@@ -152,7 +153,8 @@ TEST_F(J1939DecoderWindowTest, TheDecoderPicksThroughThePickerWindow)
     decoder->AddSPNs();
     EXPECT_EQ(windows.Shown, 1);
     ASSERT_EQ(decoder->GetOutputCount(), 1);
-    EXPECT_EQ(decoder->GetOutputObj(0)->GetName(0, {TNameFlag::nfNoPrefix}), u"Wheel-Based Vehicle Speed");
+    EXPECT_EQ(decoder->GetOutputObj(0)->GetName(0, {TNameFlag::nfNoPrefix}),
+              u"Wheel-Based Vehicle Speed");
 
     windows.OnOtherWindow = [](QDialog &dialog) {
         dynamic_cast<TJ1939SPNForm &>(dialog).CancelButton().click();

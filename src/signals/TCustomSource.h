@@ -132,8 +132,7 @@ public:
     TNotifyEvent OnDisconnectedSink;
 
     // Widens a non-negative value to the next of 1, 2, 4, 8 times its decade (the decade
-    // in single precision): 3 gives 4, 9 gives 10, 0.5 gives 0.8000000119. A value that is
-    // no finite number comes back unchanged.
+    // in single precision): 3 gives 4, 9 gives 10, 0.5 gives 0.8000000119.
     static double SnapToStdValue(double value);
 
     // The attributes of the colour item.

@@ -12,6 +12,8 @@
 //    "PLSD" that is not 24 bytes or "SPIS" that is not 28.
 // A crankshaft-angle block ("ANGL") must hold a finite, positive pulses-per-revolution value,
 // no negative gap count and a hysteresis of at least 0, and save a 48-byte "ANGL".
+// A J1939 decoder block ("INI ") must hold only parameters whose field lies inside the eight
+// data bytes, one output each, and save definitions that load back to the same text.
 // The later decoder blocks add their runs here. Built by scripts/fuzz-chunks with
 // KELVARA_FUZZER=ProtocolBlockChunksFuzzer, not part of the test run.
 #include "FuzzChunks.h"
@@ -20,6 +22,7 @@
 #include "protocols/decoders/TIOBaseSectionToIndex.h"
 #include "protocols/decoders/TIOCANDecoder.h"
 #include "protocols/decoders/TIOCrankshaftAngle.h"
+#include "protocols/decoders/TIOJ1939.h"
 #include "protocols/decoders/TIOPulseDecoder.h"
 #include "protocols/decoders/TIOSPI.h"
 #include "protocols/decoders/TWorkerBaseSectionToIndex.h"
@@ -29,6 +32,8 @@
 #include "protocols/decoders/TWorkerPulseDecoder.h"
 #include "protocols/decoders/TWorkerSPI.h"
 #include "protocols/decoders/TWorkerSynchronousDataDecoder.h"
+#include "protocols/elements/TWorkerJ1939.h"
+#include "protocols/elements/TWorkerJ1939Ex.h"
 
 #include <bit>
 #include <cmath>
@@ -150,6 +155,43 @@ void RunCrankshaftAngle(TIFFStream &iff, PChunkItem chunk, std::uint32_t options
     }
 }
 
+void RunJ1939(TIFFStream &iff, PChunkItem chunk, std::uint32_t options)
+{
+    const TComPtr<IMIMO> ref(static_cast<IMIMO *>(CreateObject<TIOJ1939>()));
+    auto *block = static_cast<TIOJ1939 *>(ref.Get());
+    (void)fuzz::LoadSignal(*block, iff, chunk, options);
+    TWorkerJ1939 &worker = *block->WorkerJ1939Ex()->GetWorkerJ1939();
+    if (block->GetOutputCount() != worker.GetOutputValueCount()) {
+        Finding("a loaded J1939 decoder has not one output per parameter");
+    }
+    for (std::int32_t i = 0; i < worker.GetOutputValueCount(); ++i) {
+        const TFieldInfo &info = worker.GetOutputExtractor(i)->GetFieldInfo();
+        if (info.wOffset < 112 || info.wSize < 1 || info.wOffset + info.wSize > 176
+            || info.DataType == vtUndefined || !std::isfinite(info.dGain) || info.dGain == 0
+            || !(info.dMin <= info.dMax)) {
+            Finding(
+                "a loaded J1939 parameter reaches outside the data bytes or has no gain or range");
+        }
+    }
+    const TComPtr<IMIMO> copyRef(static_cast<IMIMO *>(CreateObject<TIOJ1939>()));
+    auto *copy = static_cast<TIOJ1939 *>(copyRef.Get());
+    fuzz::SaveAndLoad(
+        *block,
+        options,
+        [&](TIFFStream *saved, PChunkItem savedChunk) {
+            if (TIFFHelper(saved, savedChunk).Contains(TFourChars::FromText("INI "))
+                != (block->GetOutputCount() > 0)) {
+                Finding("a saved J1939 decoder holds INI without parameters or none with them");
+            }
+            (void)fuzz::LoadSignal(*copy, *saved, savedChunk, options);
+        },
+        "a loaded J1939 decoder does not save");
+    if (copy->GetOutputCount() != block->GetOutputCount()
+        || copy->DefinitionText() != block->DefinitionText()) {
+        Finding("J1939 definitions do not load back equal");
+    }
+}
+
 struct TSpiSettingsSeen
 {
     std::uint8_t mode;
@@ -210,6 +252,7 @@ void Run(const std::uint8_t *data, std::size_t size)
         RunSectionToIndex(*iff, chunk, options);
         RunCrankshaftAngle(*iff, chunk, options);
         RunSpiDecoder(*iff, chunk, options);
+        RunJ1939(*iff, chunk, options);
     }
     iff->Free();
 }

@@ -401,6 +401,10 @@ void TCustomSource::UpdateOutputRange()
 
 double TCustomSource::SnapToStdValue(double value)
 {
+    // A bound loaded as no finite number has no decade; the range check refuses it.
+    if (!std::isfinite(value)) {
+        return value;
+    }
     const int exponent = value == 0 ? -6 : static_cast<int>(std::floor(std::log10(value)));
     const double scale = SinglePowerOfTen(exponent);
     double x = value / scale;

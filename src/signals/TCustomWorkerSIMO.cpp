@@ -15,6 +15,16 @@ TCustomWorkerSIMO::TCustomWorkerSIMO(TJXDataWorkerSIMOClass aWorkerClass,
     }
 }
 
+void TCustomWorkerSIMO::BeginOutputsUpdate()
+{
+    BeginOutputsChange();
+}
+
+void TCustomWorkerSIMO::EndOutputsUpdate()
+{
+    EndOutputsChange();
+}
+
 bool TCustomWorkerSIMO::RunWorker(IJXData *input, std::vector<TComPtr<IJXData>> &results)
 {
     results.assign(static_cast<std::size_t>(GetOutputCount()), nullptr);

@@ -17,6 +17,13 @@ public:
                                IInterface *controller = nullptr);
 
 protected:
+    // Around a change of the set of outputs: the outputs before it are remembered, and at the
+    // end, when an output is new and every source holds a complete block, every source
+    // announces its block again as new data ending a stream, so that the worker runs and
+    // the new outputs get their values (the remembered outputs keep theirs).
+    virtual void BeginOutputsUpdate();
+    virtual void EndOutputsUpdate();
+
     void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
     void OutputEmptyResults() override;
     bool TrialRun(IJXData *input) override;

@@ -93,6 +93,9 @@ TEST_F(TCustomSourceTest, SnapToStdValueWidensToOneTwoFourEightOfTheDecade)
         EXPECT_DOUBLE_EQ(TCustomSource::SnapToStdValue(c.Value), c.Expected);
     }
     EXPECT_EQ(TCustomSource::SnapToStdValue(0.5), 0.800000011920928955078125);
+    // Bounds loaded from damaged files.
+    EXPECT_TRUE(std::isnan(TCustomSource::SnapToStdValue(std::nan(""))));
+    EXPECT_EQ(TCustomSource::SnapToStdValue(HUGE_VAL), HUGE_VAL);
 }
 
 TEST_F(TCustomSourceTest, TheShownRangeFollowsTheSetRangeWithOrWithoutSnapping)

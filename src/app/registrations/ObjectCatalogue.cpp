@@ -30,6 +30,7 @@
 #include "protocols/decoders/TIOBaseSectionToIndex.h"
 #include "protocols/decoders/TIOCANDecoder.h"
 #include "protocols/decoders/TIOCrankshaftAngle.h"
+#include "protocols/decoders/TIOJ1939.h"
 #include "protocols/decoders/TIOPulseDecoder.h"
 #include "protocols/decoders/TIOSPI.h"
 #include "protocols/decoders/TSinkI2CAnalyzer.h"
@@ -242,6 +243,7 @@ TObjectCatalogueBindings ProgramObjectCatalogueBindings()
     bindings.Signals.emplace("TIOSPI", SignalClassOf<TIOSPI>());
     bindings.Signals.emplace("TSinkSerialAnalyzer", SignalClassOf<TSinkSerialAnalyzer>());
     bindings.Signals.emplace("TSinkI2CAnalyzer", SignalClassOf<TSinkI2CAnalyzer>());
+    bindings.Signals.emplace("TIOJ1939", SignalClassOf<TIOJ1939>());
     for (const auto &[name, translator] : {
              std::pair{"TElementTranslatorNumeric", ElementTranslatorClassOf<TElementTranslatorNumeric>()},
              std::pair{"TElementTranslatorBool16", ElementTranslatorClassOf<TElementTranslatorBool16>()},

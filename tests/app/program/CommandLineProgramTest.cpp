@@ -5,7 +5,10 @@
 
 #include <QImage>
 
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,34 @@ std::string RootForm(const fs::path &file)
     const std::string bytes = TTemporaryFolder::ReadFile(file);
     return bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 ? bytes.substr(8, 4)
                                                                   : std::string();
+}
+
+// The rows of a CSV file (columns split at ';') whose every field is a number; the header
+// lines are not.
+std::vector<std::vector<double>> NumberRows(const fs::path &file)
+{
+    std::vector<std::vector<double>> rows;
+    std::istringstream lines(TTemporaryFolder::ReadFile(file));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        std::vector<double> row;
+        std::istringstream fields(line);
+        std::string field;
+        bool numbers = !line.empty();
+        while (numbers && std::getline(fields, field, ';')) {
+            char *end = nullptr;
+            const double value = std::strtod(field.c_str(), &end);
+            numbers = !field.empty() && end == field.c_str() + field.size();
+            row.push_back(value);
+        }
+        if (numbers) {
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
 }
 
 // A run in the folders: the output once the command-line operations are done and the status
@@ -87,6 +118,8 @@ TEST(CommandLineProgramTest, SavesTheDesktopTheOscilloscopeAndAGraphPicture)
                                   "out/scope.jxs,Index=1",
                                   "-SaveScp",
                                   "out/settings.jxs,Index=1,NoData",
+                                  "-SaveScp",
+                                  "out/ch.csv,Index=1",
                                   "-SaveImg",
                                   "out/g1.png,Index=1,w=1024,h=768"});
     EXPECT_EQ(second.Status, 0) << second.Text;
@@ -95,6 +128,16 @@ TEST(CommandLineProgramTest, SavesTheDesktopTheOscilloscopeAndAGraphPicture)
     EXPECT_EQ(RootForm(out / "scope.jxs"), "INST") << second.Text;
     EXPECT_EQ(RootForm(out / "settings.jxs"), "INST") << second.Text;
     EXPECT_GT(fs::file_size(out / "scope.jxs"), fs::file_size(out / "settings.jxs") + 1000);
+
+    // The CSV file holds the measured block: rows of numbers below the header, the
+    // channel's column not all one value.
+    const std::vector<std::vector<double>> rows = NumberRows(out / "ch.csv");
+    ASSERT_GT(rows.size(), 100u) << second.Text;
+    std::set<double> values;
+    for (const std::vector<double> &row : rows) {
+        values.insert(row.back());
+    }
+    EXPECT_GT(values.size(), 1u);
 
     const QImage image(QString::fromStdString((out / "g1.png").string()));
     ASSERT_FALSE(image.isNull()) << second.Text;

@@ -55,7 +55,9 @@ TJXAction &TGeneratorActions::Add(IFunctionGenerator &generator)
     action->setCheckable(true);
     action->SetOnExecute([this](TJXAction &sender) { GeneratorActionExecute(sender); });
     // Without a window factory the button could only pretend to show a window.
-    action->SetEnabled(entry->Generator != nullptr && static_cast<bool>(GeneratorWindowFactory()));
+    action->SetEnabled(entry->Generator != nullptr && static_cast<bool>(GeneratorWindowFactory()),
+                       entry->Generator == nullptr ? "the generator has no control window"
+                                                   : "no generator window is installed");
     entry->Action = action;
     generator.GetOnControlFormShowClose().Add(
         {this, &TGeneratorActions::GeneratorControlFormShowClose});

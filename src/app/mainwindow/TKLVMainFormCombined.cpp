@@ -88,10 +88,11 @@ void TKLVMainForm::UpdateCombiActionsEnabled()
     TJXAction *dialog = FActions->Find("FAcCreateCombiDialog");
     const bool coupled = !DiscoverCoupledInstruments(coupled_kinds::Boards).empty();
     if (direct != nullptr) {
-        direct->SetEnabled(coupled);
+        direct->SetEnabled(coupled, "no coupled instruments are connected");
     }
     if (dialog != nullptr) {
-        dialog->SetEnabled(coupled || !DiscoverCoupledInstruments(coupled_kinds::All).empty());
+        dialog->SetEnabled(coupled || !DiscoverCoupledInstruments(coupled_kinds::All).empty(),
+                           "no instruments that can be combined are connected");
     }
 }
 

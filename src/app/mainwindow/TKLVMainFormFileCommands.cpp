@@ -159,7 +159,7 @@ void TKLVMainForm::SaveGraphImageExecute()
 void TKLVMainForm::SetReloadEnabled(bool enabled)
 {
     if (TJXAction *reload = FActions ? FActions->Find("FAcReload") : nullptr) {
-        reload->SetEnabled(enabled);
+        reload->SetEnabled(enabled, "no file was loaded");
     }
 }
 

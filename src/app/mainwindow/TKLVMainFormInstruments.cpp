@@ -231,7 +231,7 @@ void TKLVMainForm::SetActiveInstrument(IInstrument *instrument)
     UpdateQuickFunctionsEnabled();
     UpdateQuickFunctionsChecked();
     if (TJXAction *info = FActions->Find("FAcInstrumentsInfo")) {
-        info->SetEnabled(instrument != nullptr);
+        info->SetEnabled(instrument != nullptr, "no instrument is active");
     }
 }
 
@@ -408,12 +408,12 @@ void TKLVMainForm::FillOpenSubMenu(std::string_view name, TDeviceKind kind)
         action->ImageIndex = entry.ImageIndex;
         FObjectActionImages->Add(*action);
         action->SetOnExecute([offered](TJXAction &) { (void)offered->Open(); });
-        action->SetEnabled(entry.Enabled);
+        action->SetEnabled(entry.Enabled, "the device cannot be opened now");
         TTBOwnMenuItem *item = submenu->AddSubAction(action);
         action->setParent(item);
     }
     if (TJXAction *holder = FMainMenu->SubMenuHolder(name)) {
-        holder->SetEnabled(!entries.empty());
+        holder->SetEnabled(!entries.empty(), "no such device was found");
     }
 }
 

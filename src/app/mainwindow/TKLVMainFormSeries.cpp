@@ -197,7 +197,7 @@ void TKLVMainForm::ShowSeriesPosition(double position)
                                          std::pair{SeriesForwardActions, moves.Forward}}) {
         for (const std::string_view name : names) {
             if (TJXAction *action = FActions->Find(name)) {
-                action->SetEnabled(enabled);
+                action->SetEnabled(enabled, "the series index has no file that way");
             }
         }
     }

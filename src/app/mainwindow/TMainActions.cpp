@@ -80,8 +80,9 @@ TJXAction &TMainActions::Make(const TMainActionRow &row,
     const TMainActionInitialState state = MainActionInitialState(row.State, index, FConditions);
     action->setCheckable(state.Checkable);
     action->setVisible(state.Visible);
-    action->SetEnabled(state.Enabled);
+    // The handler first, so that the log names the row's own reason, not a missing handler.
     action->SetOnExecute(std::move(handler));
+    action->SetEnabled(state.Enabled, state.DisabledReason);
     const TShortCut shortCut = TextToShortCut(row.ShortCut);
     if (!row.HiddenCategory.empty()) {
         FHidden.AddAction(action, shortCut);

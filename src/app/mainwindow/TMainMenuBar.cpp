@@ -105,7 +105,7 @@ void TMainMenuBar::Fill(TTBOwnMenuItem &parent,
             holder->ImageIndex = slot.ImageIndex;
             holder->SetDisableIfNoHandler(false);
             // The open submenus start empty and disabled; the Instrument menu fills them.
-            holder->SetEnabled(slot.Kind == mkSubMenu);
+            holder->SetEnabled(slot.Kind == mkSubMenu, "filled when the Instrument menu opens");
             TTBOwnMenuItem *item = parent.AddSubAction(holder);
             item->setObjectName(
                 QString::fromUtf8(slot.Name.data(), static_cast<qsizetype>(slot.Name.size())));

@@ -339,7 +339,7 @@ void TDXGraph::CreateActions()
                              != CheckedCommands.end());
         action->setChecked(row.Checked);
         action->DisableIfNoHandler = row.DisableIfNoHandler;
-        action->SetEnabled(row.Enabled);
+        action->SetEnabled(row.Enabled, "waits for the graph state that enables it");
         TCommand command = row.Category == u"ScrollBar" ? TCommand([this](TJXAction &action) {
             ScrollBarKey(action.Tag);
             return TTraceValue{};
@@ -613,9 +613,10 @@ void TDXGraph::SetMarkersChecked(bool checked)
 void TDXGraph::UpdateWindowActions()
 {
     const bool leaving = LeavingAllowed();
-    acOwnWindow->SetEnabled(leaving);
-    acDelete->SetEnabled(leaving);
-    acNewGraph->SetEnabled(FView != nullptr && FView->isAncestorOf(this));
+    acOwnWindow->SetEnabled(leaving, "the last graph of the window stays in it");
+    acDelete->SetEnabled(leaving, "the last graph of the window stays in it");
+    acNewGraph->SetEnabled(FView != nullptr && FView->isAncestorOf(this),
+                           "the graph is in a window of its own");
     if (!FDestroying) {
         UpdateBorderColor();
     }
@@ -637,8 +638,8 @@ void TDXGraph::UpdateGraphTypeActions()
     acXY->setChecked(xy);
     acToggleXY->setChecked(xy);
     acToggleXY->ImageIndex = xy ? 19 : 20;
-    acSmoothDrawing->SetEnabled(!xy);
-    acSnapVCursors->SetEnabled(!xy);
+    acSmoothDrawing->SetEnabled(!xy, "not in an XY graph");
+    acSnapVCursors->SetEnabled(!xy, "not in an XY graph");
     acDrawStyle->setVisible(FGraphType == gtTime);
     acShowZeroH->setVisible(FGraphType == gtTime);
     UpdateBaseAxisTypeAction();
@@ -669,7 +670,7 @@ void TDXGraph::Clear()
         DeleteAllComments();
         DeleteLines();
         ResetZoom();
-        acClear->SetEnabled(false);
+        acClear->SetEnabled(false, "the graph shows nothing");
     }
     ReleaseBackBuffer();
 }
@@ -690,7 +691,8 @@ void TDXGraph::DeleteLines()
 void TDXGraph::UpdateClearAction()
 {
     acClear->SetEnabled(!FLines.empty() || !FComments.empty() || FShowHCursors || FShowVCursors
-                        || ShowValueWindow());
+                            || ShowValueWindow(),
+                        "the graph shows nothing");
 }
 
 void TDXGraph::Reset()

@@ -161,7 +161,7 @@ void TDXGraph::DeleteComment(TCustomComment *comment)
     delete comment;
     if (FComments.empty() && !FDestroying) {
         UpdateClearAction();
-        acRemoveAllComments->SetEnabled(false);
+        acRemoveAllComments->SetEnabled(false, "the graph has no comments");
     }
 }
 

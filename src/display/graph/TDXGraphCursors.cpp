@@ -382,7 +382,7 @@ void TDXGraph::ResetAllCursors()
 void TDXGraph::UpdateResetCursorsAction()
 {
     if (FAcResetCursors != nullptr && !FDestroying) {
-        FAcResetCursors->SetEnabled(FShowHCursors || FShowVCursors);
+        FAcResetCursors->SetEnabled(FShowHCursors || FShowVCursors, "no cursors are shown");
     }
 }
 

@@ -101,8 +101,8 @@ void TDXGraph::UnregisterLine(TSinkLine &line) noexcept
     UpdateClearAction();
     if (FLines.empty()) {
         ReleaseBackBuffer();
-        acZoom->SetEnabled(false);
-        acAxisLayout->SetEnabled(false);
+        acZoom->SetEnabled(false, "the graph has no lines");
+        acAxisLayout->SetEnabled(false, "the graph has no lines");
         ResetZoom();
         UpdateScrollBarEnabled();
         if (FZeroCursor != nullptr) {

@@ -417,7 +417,8 @@ void TDXGraph::GraphPopupMenuPopup()
         }
     }
     acSaveDataBetweenVCursors->SetEnabled(!FLines.empty()
-                                          && DataFileFormats().CanSaveObjectData(sources));
+                                              && DataFileFormats().CanSaveObjectData(sources),
+                                          "no data format can save the lines' data");
 }
 
 void TDXGraph::ScalePopupMenuPopup(TCustomScale *component)

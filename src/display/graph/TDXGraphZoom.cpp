@@ -53,7 +53,7 @@ bool TDXGraph::UnZoom()
     FZoomFactors.pop_back();
     const bool more = !FZoomFactors.empty();
     if (!more) {
-        acUnZoom->SetEnabled(false);
+        acUnZoom->SetEnabled(false, "nothing is zoomed in");
     }
     UpdateResetZoom();
     return more;
@@ -131,7 +131,8 @@ void TDXGraph::UpdateResetZoom()
     const std::optional<TBounds> scrollBar =
         FScrollBar != nullptr ? std::optional<TBounds>(FScrollBar->Bounds()) : std::nullopt;
     FAcResetZoom->SetEnabled(
-        ResetZoomWanted(!FZoomFactors.empty(), scrollBar, FVerticalRange, lineScales));
+        ResetZoomWanted(!FZoomFactors.empty(), scrollBar, FVerticalRange, lineScales),
+        "the graph shows its whole range");
 }
 
 // The mouse rectangle.

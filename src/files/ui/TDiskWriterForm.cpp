@@ -7,6 +7,7 @@
 #include "files/ui/TStreamFormatOptionWidget.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "ui/base/MessageDialogs.h"
+#include "ui/base/ModalWindows.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TJXCheckBoxActionLink.h"
 #include "ui/base/TJxInterfaceItemAction.h"
@@ -237,7 +238,9 @@ bool ShowDiskWriterForm(TSinkDiskWriter &diskWriter)
                                   &form, items.InterfaceItemOf("AllChunksInOne").Get()));
     form.edtFileName->setText(ToQString(diskWriter.GetBaseFileName()));
 
-    const int result = gRunner != nullptr ? gRunner(form) : form.exec();
+    // Modal through the program's presenter, as every other modal window.
+    const int result =
+        gRunner != nullptr ? gRunner(form) : static_cast<int>(ModalWindows().ShowModal(form));
     if (TCustomStreamFormat *format = diskWriter.StreamFormat()) {
         format->FinalizeOptionsFrame(result == QDialog::Accepted);
     }

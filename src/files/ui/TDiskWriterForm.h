@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QDialog>
 
 class QCheckBox;
@@ -60,7 +61,8 @@ private:
     void FormCreate();
 
     TSinkDiskWriter *FDiskWriter = nullptr;
-    QWidget *FOptionWidget = nullptr;
+    // The format's panel, which the format frees when the window closes.
+    QPointer<QWidget> FOptionWidget;
 };
 
 // Opens the control window of `diskWriter` modally (the disk writer's ShowControlWindow):

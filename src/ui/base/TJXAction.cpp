@@ -1,6 +1,7 @@
 #include "ui/base/TJXAction.h"
 
 #include "common/ShortCutRoutines.h"
+#include "platform/rtl/CategoryLog.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/UserCommands.h"
 
@@ -32,9 +33,10 @@ bool TJXAction::HandleShortCut()
     return true;
 }
 
-void TJXAction::SetEnabled(bool value)
+void TJXAction::SetEnabled(bool value, std::string_view reason)
 {
     FEnabledWanted = value;
+    FWantedReason = value ? std::string() : std::string(reason);
     ApplyEnabled();
 }
 
@@ -61,7 +63,19 @@ void TJXAction::SetImageIndex(std::int32_t value)
 
 void TJXAction::ApplyEnabled()
 {
-    setEnabled(FEnabledWanted && (OnExecute || !DisableIfNoHandler));
+    const bool enabled = FEnabledWanted && (OnExecute || !DisableIfNoHandler);
+    std::string reason;
+    if (!enabled) {
+        reason = FEnabledWanted ? std::string("no handler") : FWantedReason;
+    }
+    if (!enabled && (isEnabled() || reason != FDisabledReason)) {
+        const QString name = objectName().isEmpty() ? text() : objectName();
+        LogLine("actions",
+                "disabled: " + name.toStdString() + ": "
+                    + (reason.empty() ? std::string("(no reason given)") : reason));
+    }
+    FDisabledReason = std::move(reason);
+    setEnabled(enabled);
 }
 
 TJXAction *CreateAction(QObject &actionList,

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvara {
@@ -42,9 +44,15 @@ public:
     // The action's short cut was pressed: false, and nothing done, while it is disabled.
     bool HandleShortCut();
 
-    // The enabled state asked for, shown only when the no-handler rule allows it.
-    void SetEnabled(bool value);
+    // The enabled state asked for, shown only when the no-handler rule allows it; `reason`
+    // says why the action is disabled. Each time the action turns disabled, or its reason
+    // changes while it is, the log (category "actions") says "disabled: <name>: <reason>";
+    // an action without execute event gives the reason "no handler".
+    void SetEnabled(bool value, std::string_view reason = {});
     bool EnabledWanted() const noexcept { return FEnabledWanted; }
+    // Why the action is disabled; empty while it is enabled, and for a disabled action whose
+    // caller gave no reason.
+    const std::string &DisabledReason() const noexcept { return FDisabledReason; }
     void SetDisableIfNoHandler(bool value);
     void SetOnExecute(std::function<void(TJXAction &)> onExecute);
     // A new picture: every button and menu entry of the action shows it at once.
@@ -54,6 +62,8 @@ private:
     void ApplyEnabled();
 
     bool FEnabledWanted = true;
+    std::string FWantedReason;
+    std::string FDisabledReason;
 };
 
 // A new action owned by `actionList` (the list is any owner; its children are its

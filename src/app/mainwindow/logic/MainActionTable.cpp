@@ -156,10 +156,12 @@ TMainActionInitialState MainActionInitialState(TMainActionState state,
         break;
     case msDisabled:
         result.Enabled = false;
+        result.DisabledReason = "waits for the state that enables it";
         break;
     case msDisabledInvisible:
         result.Enabled = false;
         result.Visible = false;
+        result.DisabledReason = "hidden until the state that enables it";
         break;
     case msAutoCheck:
         result.Checkable = true;
@@ -169,22 +171,30 @@ TMainActionInitialState MainActionInitialState(TMainActionState state,
         break;
     case msOnlyFirstEnabled:
         result.Enabled = index == 0;
+        result.DisabledReason = "waits for the state that enables it";
         break;
     case msNeedsTemplatesFolder:
         result.Enabled = result.Visible = conditions.TemplatesFolderExists;
+        result.DisabledReason = "the measurement-templates folder does not exist";
         break;
     case msNeedsAutoSaveFolder:
         result.Enabled = result.Visible = conditions.AutoSaveFolderExists;
+        result.DisabledReason = "the automatic-save folder does not exist";
         break;
     case msNeedsManual:
         result.Enabled = conditions.ManualExists;
+        result.DisabledReason = "the manual is not installed";
         break;
     case msNeedsQuickReference:
         result.Visible = conditions.QuickReferenceExists;
         break;
     case msNeedsHelpFile:
         result.Enabled = conditions.HelpFileExists;
+        result.DisabledReason = "the help pages are not installed";
         break;
+    }
+    if (result.Enabled) {
+        result.DisabledReason = "";
     }
     return result;
 }

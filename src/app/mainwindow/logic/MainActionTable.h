@@ -130,6 +130,8 @@ struct TMainActionInitialState
     bool Visible = true;
     bool Checkable = false;
     bool MenuItemHidden = false;
+    // Why the row starts disabled; empty while it starts enabled.
+    const char *DisabledReason = "";
 };
 
 TMainActionInitialState MainActionInitialState(TMainActionState state,

@@ -1,0 +1,606 @@
+// The whole program walked as a user would, in this process: the libraries started by the
+// program's own start-up routine, the main window made and its deferred start-up run with
+// the demonstration instruments, in a fresh folder with its own settings file. The walk goes
+// over what the window really offers (its menus, toolbars, popups, the add-object menus'
+// catalogue and the settings pages), never over a list of today's commands or classes, so
+// whatever is added later is walked as well.
+
+#include "app/mainwindow/TKLVMainForm.h"
+#include "app/mainwindow/TMainActions.h"
+#include "app/mainwindow/TVTObjectTree.h"
+#include "app/mainwindow/logic/MainActionTable.h"
+#include "app/mainwindow/logic/TObjectTreeModel.h"
+#include "app/program/ProgramStartup.h"
+#include "app/registrations/ObjectCatalogue.h"
+#include "app/registrations/ui/TAvailableSignalsMenu.h"
+#include "app/startup/TParamStrings.h"
+#include "common/AppIni.h"
+#include "common/IUserPrompts.h"
+#include "common/TAppFolders.h"
+#include "display/graph/TDXGraph.h"
+#include "display/graph/TDXView.h"
+#include "display/graph/TMinMaxScrollBar.h"
+#include "display/lines/TCoupledScale.h"
+#include "display/meters/MeterWindowHook.h"
+#include "foundation/IHide.h"
+#include "foundation/ISignal.h"
+#include "foundation/InterfaceRoutines.h"
+#include "generator/model/GeneratorWindowHook.h"
+#include "generator/model/TDemoFG.h"
+#include "instruments/devicelist/TDeviceList.h"
+#include "instruments/hw/HWObjectInterfaces.h"
+#include "platform/messages/CurrentMessageLoop.h"
+#include "platform/messages/TManualMessageLoop.h"
+#include "platform/rtl/CategoryLog.h"
+#include "signals/IHelpServices.h"
+#include "signals/IObjectPicker.h"
+#include "signals/ISink.h"
+#include "signals/ISource.h"
+#include "signals/TActiveSignals.h"
+#include "signals/TAvailableSignals.h"
+#include "support/ScopedEnvironment.h"
+#include "support/ScriptedDialogs.h"
+#include "support/ScriptedModalWindows.h"
+#include "support/TemporaryFolder.h"
+#include "ui/base/MessageDialogs.h"
+#include "ui/base/TDialogProvider.h"
+#include "ui/base/TJXAction.h"
+#include "ui/base/TSettingsFrame.h"
+#include "ui/base/TriggerWindowHook.h"
+#include "ui/settings/ui/TSettingsWindow.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QWidgetAction>
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <list>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kelvara {
+namespace {
+
+using testing::TTemporaryFolder;
+
+// Entries that other work is building now and that may fail the walk until it lands: each
+// with the reason. Empty this list as those parts arrive.
+struct TPendingEntry
+{
+    const char *Text; // a log line's or an entry's name
+    const char *Reason;
+};
+constexpr TPendingEntry PendingEntries[] = {
+    {"deferred step 1: file switches (not built)", "the command-line operations are being built"},
+    {"TSinkI2CAnalyzer", "the I2C analyser is being built"},
+    {"TIOJ1939", "the J1939 decoder is being built"},
+    {"FAcQuickFunctions[6]", "the quick function CAN is being built"},
+    {"FAcQuickFunctions[7]", "the quick function I2C is being built"},
+    {"> FAcQuickFunctions",
+     "the quick functions' file, reworked for CAN and I2C, gives the reason"},
+};
+
+bool IsPending(const std::string &text)
+{
+    return std::any_of(std::begin(PendingEntries), std::end(PendingEntries), [&](const auto &p) {
+        return text.find(p.Text) != std::string::npos;
+    });
+}
+
+std::vector<std::string> &LogLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void CollectLine(std::string_view line)
+{
+    LogLines().emplace_back(line);
+}
+
+bool Logged(const std::string &start)
+{
+    return std::any_of(LogLines().begin(), LogLines().end(), [&](const std::string &line) {
+        return line.rfind(start, 0) == 0;
+    });
+}
+
+std::string EntryName(const QAction &action)
+{
+    const QString name = action.objectName().isEmpty() ? action.text() : action.objectName();
+    return name.toStdString();
+}
+
+// What the walk found wrong, one line per entry.
+class TWalkReport
+{
+public:
+    void Problem(const std::string &where, const std::string &what)
+    {
+        if (!IsPending(where)) {
+            FProblems.push_back(where + ": " + what);
+        }
+    }
+    int Entries = 0;
+    const std::vector<std::string> &Problems() const noexcept { return FProblems; }
+    std::string Text() const
+    {
+        std::string text;
+        for (const std::string &line : FProblems) {
+            text += line + "\n";
+        }
+        return text;
+    }
+
+private:
+    std::vector<std::string> FProblems;
+};
+
+void WalkMenu(QMenu &menu, const std::string &path, TWalkReport &report, int depth = 0);
+
+// One visible entry: enabled, it runs something (its own handler or a sub-menu with
+// entries); disabled, the log said why.
+void WalkEntry(QAction &action, const std::string &path, TWalkReport &report, int depth)
+{
+    if (action.isSeparator() || !action.isVisible()) {
+        return;
+    }
+    ++report.Entries;
+    const std::string where = path + " > " + EntryName(action);
+    auto *own = dynamic_cast<TJXAction *>(&action);
+    if (!action.isEnabled()) {
+        if (own == nullptr) {
+            // Entries of the program's own kind say why; plain entries copy their command.
+            return;
+        }
+        if (own->DisabledReason().empty() || own->DisabledReason() == "no handler") {
+            report.Problem(where, "disabled without a reason (" + own->DisabledReason() + ")");
+        } else if (!Logged("[actions] disabled: " + EntryName(action) + ": "
+                           + own->DisabledReason())) {
+            report.Problem(where, "disabled, and the log does not say why");
+        }
+        return;
+    }
+    if (QMenu *sub = action.menu(); sub != nullptr && depth < 6) {
+        emit sub->aboutToShow();
+        const QList<QAction *> entries = sub->actions();
+        const bool any = std::any_of(entries.begin(), entries.end(), [](const QAction *a) {
+            return !a->isSeparator() && a->isVisible();
+        });
+        if (!any && (own == nullptr || !own->OnExecute)) {
+            report.Problem(where, "enabled sub-menu without entries");
+        }
+        WalkMenu(*sub, where, report, depth + 1);
+        return;
+    }
+    if (own != nullptr && !own->OnExecute && own->DisableIfNoHandler) {
+        report.Problem(where, "enabled without a handler");
+    }
+}
+
+void WalkMenu(QMenu &menu, const std::string &path, TWalkReport &report, int depth)
+{
+    emit menu.aboutToShow();
+    for (QAction *action : menu.actions()) {
+        WalkEntry(*action, path, report, depth);
+    }
+}
+
+void WalkActions(const QList<QAction *> &actions, const std::string &path, TWalkReport &report)
+{
+    for (QAction *action : actions) {
+        if (dynamic_cast<QWidgetAction *>(action) != nullptr) {
+            ++report.Entries;
+            continue;
+        }
+        WalkEntry(*action, path, report, 0);
+    }
+}
+
+// The program started as its main starts it, in a fresh folder, with its main window shown
+// and its deferred start-up done. Boxes go to the standard error stream as without a screen;
+// the modal windows are worked by the test's script.
+class ProgramWalkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        for (const char *name : {"home", "data", "config", "runtime"}) {
+            fs::create_directories(FFolder / name);
+        }
+        fs::permissions(FFolder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        FEnvironment.emplace_back("HOME", (FFolder / "home").string());
+        FEnvironment.emplace_back("XDG_DATA_HOME", (FFolder / "data").string());
+        FEnvironment.emplace_back("XDG_CONFIG_HOME", (FFolder / "config").string());
+        FEnvironment.emplace_back("XDG_RUNTIME_DIR", (FFolder / "runtime").string());
+        TTemporaryFolder::WriteFile(FFolder / "Kelvara.ini",
+                                    "[CheckForUpdates]\nEnabled=0\n"
+                                    "[UsageStatistics]\nEnabled=0\n");
+        LogLines().clear();
+        SetLogSink(&CollectLine);
+        SetLogCategories("all");
+        SetCurrentMessageLoop(&FLoop);
+        FDialogs.emplace();
+        Start({u"kelvara"});
+    }
+    void TearDown() override
+    {
+        Stop();
+        FDialogs.reset();
+        SetCurrentMessageLoop(nullptr);
+        SetLogSink(nullptr);
+        SetLogCategories("");
+        FEnvironment.clear();
+    }
+
+    // Starts the libraries and the main window with the command line `arguments`, and runs
+    // its deferred start-up.
+    void Start(std::vector<WideString> arguments)
+    {
+        SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
+        SetProcessArguments(std::move(arguments));
+        StartUpLibraries(Utf8ToWide(KELVARA_PROGRAM_FOLDER), FLoop);
+        FForm.emplace(FLoop);
+        FForm->show();
+        FLoop.ProcessMessages();
+    }
+    // Closes the main window and shuts the libraries down, as the program ends.
+    void Stop()
+    {
+        if (FForm) {
+            FForm->close();
+            FForm->ApplicationClosing();
+            FForm.reset();
+        }
+        // What the window left for deletion goes while the loop its timers use is there.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ShutDownLibraries();
+    }
+    TKLVMainForm &Form() { return *FForm; }
+    // The boxes and file prompts shown so far.
+    std::size_t Asked() const { return FDialogs->Messages.size() + FDialogs->FilePrompts.size(); }
+    // The first demonstration oscilloscope's channel `index` as a source.
+    TComPtr<ISource> ScopeChannel(std::int32_t index)
+    {
+        const auto scopes = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
+        if (scopes.empty()) {
+            return nullptr;
+        }
+        const TComPtr<IInstrument> scope = Query<IInstrument>(scopes.front().Get());
+        return scope ? Query<ISource>(scope->GetChannel(index).Get()) : nullptr;
+    }
+    // The visible windows apart from the main window.
+    static std::set<QWidget *> OtherWindows(const QWidget &main)
+    {
+        std::set<QWidget *> windows;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget != &main && widget->isVisible() && widget->isWindow()
+                && dynamic_cast<QMenu *>(widget) == nullptr) {
+                windows.insert(widget);
+            }
+        }
+        return windows;
+    }
+
+    TTemporaryFolder FFolder;
+    std::list<testing::TScopedEnvironment> FEnvironment;
+    TManualMessageLoop FLoop;
+    // Boxes are answered OK and file prompts cancelled, each counted.
+    std::optional<testing::TScriptedDialogs> FDialogs;
+    std::optional<TKLVMainForm> FForm;
+};
+
+TEST_F(ProgramWalkTest, EveryStepRanAndEveryHookOfTheStartUpIsInstalled)
+{
+    ASSERT_TRUE(Logged("[startup] deferred start-up done"));
+    EXPECT_FALSE(Form().Initializing());
+    for (const std::string &line : LogLines()) {
+        if (line.find("(not built)") != std::string::npos) {
+            EXPECT_TRUE(IsPending(line)) << line;
+        }
+    }
+    EXPECT_NE(GetObjectPicker(), nullptr);
+    EXPECT_NE(GetHelpServices(), nullptr);
+    EXPECT_NE(UserPrompts(), nullptr);
+    EXPECT_TRUE(HasTriggerWindowOpener());
+    EXPECT_TRUE(static_cast<bool>(GeneratorWindowFactory()));
+    EXPECT_TRUE(static_cast<bool>(SweepExtensionFactory()));
+    EXPECT_TRUE(static_cast<bool>(MeterWindowFactory()));
+    EXPECT_TRUE(static_cast<bool>(TMinMaxScrollBar::MenuBuilders().BuildInstrumentSettingMenu));
+    EXPECT_TRUE(static_cast<bool>(TMinMaxScrollBar::MenuBuilders().BuildTriggerSettingMenu));
+}
+
+// Every row of the object catalogue names a class of this build, and every row of the main
+// window's command table is made (an array row with its indices, a dynamic one at least once
+// the window knows its entries).
+TEST_F(ProgramWalkTest, EveryCatalogueRowAndEveryCommandOfTheTableIsBuilt)
+{
+    std::set<std::string> registered;
+    for (const TRegisterLocalSignalInfo &info : SignalRegistrationTable()) {
+        registered.insert(GetAvailableSignals().GetSignalClassName(info.ClassType.ClassGUID));
+    }
+    const TObjectCatalogueBindings bindings = ProgramObjectCatalogueBindings();
+    for (const TCatalogueRow &row : ObjectCatalogueRows()) {
+        const std::string name(row.ClassName);
+        // A row with a condition of the machine (a library beside the program) needs its
+        // class bound; whether it registers depends on the machine.
+        const bool built = registered.count(name) == 1
+                           || (row.Condition != TCatalogueCondition::ccAlways
+                               && bindings.Signals.count(name) == 1);
+        EXPECT_TRUE(built || IsPending(name))
+            << name << " is in the catalogue but not in the build";
+    }
+    std::set<std::string> missing;
+    for (const TMainActionRow &row : MainActionTable()) {
+        const std::string name(row.Name);
+        if (name.empty()) {
+            continue;
+        }
+        const bool made =
+            row.Index == kAnyIndex ? true : Form().Actions().Find(row.Name, row.Index) != nullptr;
+        if (!made && !IsPending(name + "[" + std::to_string(row.Index) + "]")) {
+            missing.insert(name + "[" + std::to_string(row.Index) + "]");
+        }
+    }
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+}
+
+TEST_F(ProgramWalkTest, EveryEntryOfTheMenusToolbarsAndPopupsRunsSomethingOrSaysWhyNot)
+{
+    testing::TScriptedModalWindows windows;
+    windows.OnOtherWindow = [](QDialog &) { return mrCancel; };
+    TWalkReport report;
+
+    for (QAction *action : Form().MenuBarControl().actions()) {
+        WalkEntry(*action, "menu bar", report, 0);
+    }
+    // The main toolbars and the instrument docks' toolbars.
+    for (QToolBar *toolbar : Form().findChildren<QToolBar *>()) {
+        if (toolbar->isVisible()) {
+            WalkActions(
+                toolbar->actions(), "toolbar " + toolbar->objectName().toStdString(), report);
+        }
+    }
+    // The graph popups and the scale popup of every scale.
+    TDXView &view = *Form().View();
+    ASSERT_GT(view.GraphCount(), 0);
+    for (std::int32_t i = 0; i < view.GraphCount(); ++i) {
+        TDXGraph &graph = *view.GetGraph(i);
+        const std::string name = "graph " + std::to_string(i + 1);
+        // The scales' menus filled for their scales, then every menu of the graph: its own,
+        // the scale, line and comment menus.
+        for (const TObjectPosition side : {TObjectPosition::opLeft, TObjectPosition::opRight}) {
+            for (TCoupledScale *scale : graph.ScalesOn(side)) {
+                scale->PreparePopup();
+            }
+        }
+        ASSERT_NE(graph.Popup(), nullptr);
+        for (QMenu *menu : graph.findChildren<QMenu *>(Qt::FindDirectChildrenOnly)) {
+            WalkMenu(*menu, name + " " + menu->objectName().toStdString(), report);
+        }
+    }
+    // The object tree's popup of each node, and the add-object popups.
+    TVTObjectTree &tree = Form().SignalTree();
+    std::vector<TObjectTreeNode *> nodes;
+    for (const auto &group : tree.Model().Groups()) {
+        nodes.push_back(group.get());
+        for (const auto &child : group->Children) {
+            nodes.push_back(child.get());
+        }
+    }
+    for (TObjectTreeNode *node : nodes) {
+        tree.selectionModel()->clearSelection();
+        tree.selectionModel()->select(tree.IndexOf(node), QItemSelectionModel::Select);
+        tree.ContextPopup(std::nullopt);
+        WalkMenu(tree.PopupMenu(), "object tree", report);
+        tree.PopupMenu().hide();
+        if (QMenu *direct = Form().AvailableSignalsMenu().DirectPopup()) {
+            WalkMenu(*direct, "add-object drop-down", report);
+            direct->hide();
+        }
+    }
+    WalkMenu(*Form().AvailableSignalsMenu().Popup(), "add-object popup", report);
+    EXPECT_GT(report.Entries, 50);
+    EXPECT_TRUE(report.Problems().empty()) << report.Text();
+}
+
+// The entries of the add-object menus that make an object, in menu order.
+void CollectAddEntries(QMenu &menu, std::vector<TGUIDMenuItem *> &entries)
+{
+    emit menu.aboutToShow();
+    for (QAction *action : menu.actions()) {
+        if (auto *entry = dynamic_cast<TGUIDMenuItem *>(action)) {
+            entries.push_back(entry);
+        } else if (action->menu() != nullptr) {
+            CollectAddEntries(*action->menu(), entries);
+        }
+    }
+}
+
+std::size_t NodeCount(const TObjectTreeNode &node)
+{
+    std::size_t count = 1;
+    for (const auto &child : node.Children) {
+        count += NodeCount(*child);
+    }
+    return count;
+}
+
+std::size_t NodeCount(TVTObjectTree &tree)
+{
+    std::size_t count = 0;
+    for (const auto &group : tree.Model().Groups()) {
+        count += NodeCount(*group);
+    }
+    return count;
+}
+
+TEST_F(ProgramWalkTest, EveryRowOfTheAddObjectMenusMakesItsObjectAndRemovingItLeavesNothing)
+{
+    testing::TScriptedModalWindows windows;
+    windows.OnOtherWindow = [](QDialog &) { return mrCancel; };
+    const TComPtr<ISource> channel = ScopeChannel(0);
+    ASSERT_TRUE(channel);
+    std::vector<TGUIDMenuItem *> entries;
+    CollectAddEntries(*Form().AvailableSignalsMenu().Popup(), entries);
+    ASSERT_FALSE(entries.empty());
+    TActiveSignals &active = GetActiveSignals();
+    TVTObjectTree &tree = Form().SignalTree();
+    int connected = 0;
+    int withWindow = 0;
+    const std::int32_t sinksOfChannel = channel->GetSinkCount();
+    for (TGUIDMenuItem *entry : entries) {
+        const std::string name = entry->text().toStdString();
+        SCOPED_TRACE(name);
+        const std::int32_t before = active.GetCount();
+        const std::set<QWidget *> windowsBefore = OtherWindows(Form());
+        const std::size_t nodesBefore = NodeCount(tree);
+        entry->trigger();
+        FLoop.ProcessMessages();
+        ASSERT_EQ(active.GetCount(), before + 1) << name << " made no object";
+        TComPtr<ISignal> made = active.GetSignal(before);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->GetClassGUID(), entry->GUID());
+        EXPECT_NE(tree.FindNodeOf(made.Get()), nullptr) << name << " is not in the tree";
+        // Where it takes a source, the demonstration scope's first channel feeds it; a sink
+        // whose set-up window the user cancels gives its source back.
+        if (const TComPtr<ISink> sink = Query<ISink>(made.Get())) {
+            if (sink->GetSourceCount() == 0 && sink->Compatible(channel.Get())) {
+                const std::size_t askedBefore = windows.Shown + Asked();
+                EXPECT_GE(sink->ConnectSource(channel.Get()), 0);
+                const bool cancelled = windows.Shown + Asked() != askedBefore;
+                EXPECT_EQ(sink->GetSourceCount(), cancelled ? 0 : 1);
+                ++connected;
+            }
+        }
+        FLoop.AdvanceTime(100);
+        FLoop.ProcessMessages();
+        std::set<QWidget *> shown = OtherWindows(Form());
+        const bool opened = std::any_of(
+            shown.begin(), shown.end(), [&](QWidget *w) { return windowsBefore.count(w) == 0; });
+        withWindow += opened ? 1 : 0;
+
+        // Removed as the tree's command removes it; the walk keeps no reference.
+        {
+            const TComPtr<IHide> hide = Query<IHide>(made.Get());
+            ASSERT_TRUE(hide) << name << " cannot be removed";
+            made = nullptr;
+            hide->Hide();
+        }
+        FLoop.ProcessMessages();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(active.GetCount(), before) << name << " stays in use";
+        EXPECT_EQ(NodeCount(tree), nodesBefore) << name << " stays in the tree";
+        EXPECT_EQ(channel->GetSinkCount(), sinksOfChannel)
+            << name << " stays connected to the channel";
+        for (QWidget *window : OtherWindows(Form())) {
+            EXPECT_EQ(windowsBefore.count(window), 1u)
+                << name << " leaves a window: " << window->windowTitle().toStdString();
+        }
+    }
+    // The scope's channels feed blocks and sinks of several kinds, and sinks with windows of
+    // their own show them.
+    EXPECT_GT(connected, 1);
+    EXPECT_GT(withWindow, 0);
+}
+
+// Every item of the settings window's tree, depth first.
+void CollectPages(QTreeWidgetItem &item, std::vector<QTreeWidgetItem *> &pages)
+{
+    pages.push_back(&item);
+    for (int i = 0; i < item.childCount(); ++i) {
+        CollectPages(*item.child(i), pages);
+    }
+}
+
+// The sections of a settings file apart from the window places, as "section|key=value" lines.
+std::set<std::string> IniValues(const std::string &text)
+{
+    std::set<std::string> values;
+    std::string section;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty()) {
+            continue;
+        }
+        if (line.front() == '[') {
+            section = line;
+        } else if (section.find("window") == std::string::npos) {
+            values.insert(section + "|" + line);
+        }
+    }
+    return values;
+}
+
+TEST_F(ProgramWalkTest, EverySettingsPageOpensShowsTheStoredValuesAppliesAndCancels)
+{
+    TJXAction *settings = Form().Actions().Find("FAcSettings");
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(settings->isEnabled());
+    testing::TScriptedModalWindows windows;
+    int pageCount = 0;
+    windows.OnOtherWindow = [&](QDialog &dialog) {
+        auto *window = dynamic_cast<TSettingsWindow *>(&dialog);
+        EXPECT_NE(window, nullptr);
+        if (window == nullptr) {
+            return mrCancel;
+        }
+        window->show();
+        std::vector<QTreeWidgetItem *> pages;
+        for (int i = 0; i < window->Tree->topLevelItemCount(); ++i) {
+            CollectPages(*window->Tree->topLevelItem(i), pages);
+        }
+        pageCount = static_cast<int>(pages.size());
+        for (QTreeWidgetItem *page : pages) {
+            const std::string name = page->text(0).toStdString();
+            window->Tree->setCurrentItem(page);
+            EXPECT_NE(window->ActiveFrame(), nullptr) << name << " shows no page";
+            if (window->ActiveFrame() != nullptr) {
+                EXPECT_TRUE(window->ActiveFrame()->isVisible()) << name;
+            }
+            window->btApply->click();
+        }
+        window->btCancel->click();
+        return mrCancel;
+    };
+    const auto iniText = [this] { return TTemporaryFolder::ReadFile(FFolder / "Kelvara.ini"); };
+    const std::set<std::string> stored = IniValues(iniText());
+    settings->trigger();
+    ASSERT_EQ(windows.Shown, 1);
+    EXPECT_GT(pageCount, 5);
+    // Every page showed what was stored: applying them unchanged kept every stored value...
+    const std::set<std::string> first = IniValues(iniText());
+    for (const std::string &value : stored) {
+        EXPECT_EQ(first.count(value), 1u) << "applying the pages unchanged lost " << value;
+    }
+    // ...and a second round shows and keeps what the first stored.
+    settings->trigger();
+    ASSERT_EQ(windows.Shown, 2);
+    const std::set<std::string> second = IniValues(iniText());
+    std::vector<std::string> changed;
+    std::set_symmetric_difference(
+        first.begin(), first.end(), second.begin(), second.end(), std::back_inserter(changed));
+    EXPECT_TRUE(changed.empty()) << ::testing::PrintToString(changed);
+}
+
+} // namespace
+} // namespace kelvara

@@ -238,15 +238,26 @@ void TKLVMainForm::UpdateQuickFunctionsEnabled()
     if (instrument != nullptr) {
         state = QuickInstrumentState(*instrument);
     }
-    const TQuickFunctionStates states =
-        QuickFunctionsEnabled(state ? &*state : nullptr, RegisteredQuickClasses());
+    const std::uint32_t registered = RegisteredQuickClasses();
+    const TQuickFunctionStates states = QuickFunctionsEnabled(state ? &*state : nullptr, registered);
+    // Why a command waits disabled: no instrument, a class this program lacks, or what the
+    // instrument offers (channels 1 and 2, its measuring modes).
+    const auto reason = [&state, registered](std::uint32_t classes) -> std::string_view {
+        if (!state) {
+            return "no active instrument";
+        }
+        if ((classes & registered) != classes) {
+            return "a class it makes is not registered";
+        }
+        return "the active instrument does not offer what it needs";
+    };
     for (std::size_t i = 1; i < QuickFunctionCount; ++i) {
         if (TJXAction *action = FActions->Find("FAcQuickFunctions", static_cast<std::int32_t>(i))) {
-            action->SetEnabled(states.Items[i]);
+            action->SetEnabled(states.Items[i], reason(QuickFunctionTable()[i].Classes));
         }
     }
     if (TJXAction *root = FActions->Find("FAcMathFunctionRoot")) {
-        root->SetEnabled(states.MathRoot);
+        root->SetEnabled(states.MathRoot, reason(0));
     }
 }
 

@@ -72,30 +72,6 @@ namespace {
 
 using testing::TTemporaryFolder;
 
-// Entries that other work is building now and that may fail the walk until it lands: each
-// with the reason. Empty this list as those parts arrive.
-struct TPendingEntry
-{
-    const char *Text; // a log line's or an entry's name
-    const char *Reason;
-};
-constexpr TPendingEntry PendingEntries[] = {
-    {"deferred step 1: file switches (not built)", "the command-line operations are being built"},
-    {"TSinkI2CAnalyzer", "the I2C analyser is being built"},
-    {"TIOJ1939", "the J1939 decoder is being built"},
-    {"FAcQuickFunctions[6]", "the quick function CAN is being built"},
-    {"FAcQuickFunctions[7]", "the quick function I2C is being built"},
-    {"> FAcQuickFunctions",
-     "the quick functions' file, reworked for CAN and I2C, gives the reason"},
-};
-
-bool IsPending(const std::string &text)
-{
-    return std::any_of(std::begin(PendingEntries), std::end(PendingEntries), [&](const auto &p) {
-        return text.find(p.Text) != std::string::npos;
-    });
-}
-
 std::vector<std::string> &LogLines()
 {
     static std::vector<std::string> lines;
@@ -126,9 +102,7 @@ class TWalkReport
 public:
     void Problem(const std::string &where, const std::string &what)
     {
-        if (!IsPending(where)) {
-            FProblems.push_back(where + ": " + what);
-        }
+        FProblems.push_back(where + ": " + what);
     }
     int Entries = 0;
     const std::vector<std::string> &Problems() const noexcept { return FProblems; }
@@ -305,9 +279,7 @@ TEST_F(ProgramWalkTest, EveryStepRanAndEveryHookOfTheStartUpIsInstalled)
     ASSERT_TRUE(Logged("[startup] deferred start-up done"));
     EXPECT_FALSE(Form().Initializing());
     for (const std::string &line : LogLines()) {
-        if (line.find("(not built)") != std::string::npos) {
-            EXPECT_TRUE(IsPending(line)) << line;
-        }
+        EXPECT_EQ(line.find("(not built)"), std::string::npos) << line;
     }
     EXPECT_NE(GetObjectPicker(), nullptr);
     EXPECT_NE(GetHelpServices(), nullptr);
@@ -337,7 +309,7 @@ TEST_F(ProgramWalkTest, EveryCatalogueRowAndEveryCommandOfTheTableIsBuilt)
         const bool built = registered.count(name) == 1
                            || (row.Condition != TCatalogueCondition::ccAlways
                                && bindings.Signals.count(name) == 1);
-        EXPECT_TRUE(built || IsPending(name))
+        EXPECT_TRUE(built)
             << name << " is in the catalogue but not in the build";
     }
     std::set<std::string> missing;
@@ -348,7 +320,7 @@ TEST_F(ProgramWalkTest, EveryCatalogueRowAndEveryCommandOfTheTableIsBuilt)
         }
         const bool made =
             row.Index == kAnyIndex ? true : Form().Actions().Find(row.Name, row.Index) != nullptr;
-        if (!made && !IsPending(name + "[" + std::to_string(row.Index) + "]")) {
+        if (!made) {
             missing.insert(name + "[" + std::to_string(row.Index) + "]");
         }
     }

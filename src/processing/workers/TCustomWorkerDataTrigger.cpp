@@ -217,6 +217,13 @@ void TCustomWorkerDataTrigger::DoWork()
         last = GetLastIndexIn(back.Get(), FDataSubBase.Get(), /*bSpread=*/true);
     } else {
         first = GetFirstIndexIn(front.Get(), FDataSubBase.Get());
+        if (FFrontFrom != UnsetIndex) {
+            // Where the front block's first unprocessed sample lies.
+            const std::int64_t from =
+                ClampIndexToData(front.Get(), FFrontFrom, FDataSubBase.Get(), /*bLow=*/false);
+            first = MaxIndex(first,
+                             TranslateIndexToBaseEx(front.Get(), from, true, FDataSubBase.Get()));
+        }
         if (GetFirstIndexIn(front.Get(), nullptr) > GetLastIndexIn(back.Get(), nullptr, false)) {
             last = Pred(first);
             FLastProcessedSample = GetLastIndexIn(back.Get(), FDataSubBase.Get(), true);
@@ -270,6 +277,7 @@ void TCustomWorkerDataTrigger::DoWork()
             }
         } guard{*FBaseSections, FDataIterator};
         FDataIterator.SetSubBase(FDataSubBase);
+        FDataIterator.SetFrontFrom(FFrontFrom);
         FBaseSections->Access();
         FDataIterator.Access();
         if (SectionCount() > 0) {
@@ -422,11 +430,17 @@ void TCustomWorkerDataTrigger::DropProcessedData()
         if (TranslateIndexToBaseEx(block.Get(), array->GetLow(), true, FDataSubBase.Get()) >= n) {
             return;
         }
-        FDataInputs.PopFront();
         const std::int64_t blockLast =
             TranslateIndexToBaseEx(block.Get(), array->GetHigh(), false, FDataSubBase.Get());
+        if (blockLast >= n && !FSubBasesDiffer) {
+            // The part from n on stays; the block is kept whole and only its start moves.
+            FFrontFrom = MaxIndex(FFrontFrom, n);
+            return;
+        }
+        FDataInputs.PopFront();
+        FFrontFrom = UnsetIndex;
         if (blockLast >= n) {
-            // The part from n on, counted up to the block's last index.
+            // Mapped sub-bases: the part from n on, counted up to the block's last index.
             const std::int64_t count = blockLast - n + 1;
             TComPtr<IJXData> rest =
                 SubNestedData(block.Get(), n, count, false, sbmCut, FDataSubBase.Get());
@@ -441,6 +455,7 @@ void TCustomWorkerDataTrigger::DropProcessedData()
 void TCustomWorkerDataTrigger::ClearQueue()
 {
     FDataInputs.Clear();
+    FFrontFrom = UnsetIndex;
     if (FBaseSections) {
         FBaseSections->DataCleared();
     }

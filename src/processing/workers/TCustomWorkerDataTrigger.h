@@ -62,6 +62,9 @@ protected:
     double FToBaseSectionsSubBaseOffset = 0;
     std::int64_t FLastProcessedSample = UnsetIndex;
     std::int64_t FDataAggregatedBegin = UnsetIndex;
+    // The front block's data before this sub-base index is processed; UnsetIndex when all of
+    // it is still needed. Kept as an index so the block is not cut after every call.
+    std::int64_t FFrontFrom = UnsetIndex;
     bool FDataStreamEnd = false;
     bool FDataContinues = false;
     bool FDataSampleMultSections = false;

@@ -86,6 +86,12 @@ void TDataInSectionIterator::Access()
         for (std::int32_t i = 0; i < count; ++i) {
             FillInfo(FInfos[static_cast<std::size_t>(i)], FDataInputs->GetItems(i));
         }
+        if (count > 0 && FFrontFrom != UnsetIndex) {
+            TJXArrayInfo &front = FInfos.front();
+            front.LowSubBase = MaxIndex(front.LowSubBase, FFrontFrom);
+            FFrontLow = ClampIndexToData(front.JXData.Get(), FFrontFrom, FSubBase.Get(),
+                                         /*bLow=*/false);
+        }
     } catch (...) {
         UnAccess();
         throw;
@@ -100,6 +106,7 @@ void TDataInSectionIterator::UnAccess() noexcept
     FDataInputsSection = {0, -1};
     FDataSection = {0, -1};
     FCurrentIndex = -1;
+    FFrontLow = UnsetIndex;
 }
 
 void TDataInSectionIterator::SelectSection(const TSection64 &section)
@@ -168,6 +175,9 @@ void TDataInSectionIterator::SelectSection(const TSection64 &section)
                                              section.nEnd,
                                              FSubBase.Get(),
                                              /*bLow=*/true);
+        if (b == 0 && FFrontLow != UnsetIndex) {
+            FDataSection.nBegin = MaxIndex(FDataSection.nBegin, FFrontLow);
+        }
     } else {
         FDataInputsSection = EmptySection32;
         FDataSection = EmptySection64;

@@ -3,6 +3,7 @@
 #include "data/arrays/ArrayNewInterfaces.h"
 #include "data/arrays/JXRecords.h"
 #include "data/objects/JXDataInterfaces.h"
+#include "processing/workers/TBaseSections.h"
 
 #include <cstdint>
 #include <vector>
@@ -53,6 +54,9 @@ public:
 
     // The index space of sections; set before Access.
     void SetSubBase(TComPtr<IJXData> subBase) { FSubBase = std::move(subBase); }
+    // The front block's data before this sub-base index is processed: no section visits it,
+    // as if the block had been cut there. UnsetIndex for the whole block; set before Access.
+    void SetFrontFrom(std::int64_t first) noexcept { FFrontFrom = first; }
     // Takes the information and raw access of every queued block. Raises EJXDUnsupportedData
     // for a block with neither element array nor numeric values (releasing what it took).
     void Access();
@@ -90,6 +94,9 @@ private:
     TJXDataDeque *FDataInputs;
     std::vector<TJXArrayInfo> FInfos;
     TComPtr<IJXData> FSubBase;
+    std::int64_t FFrontFrom = UnsetIndex;
+    // FFrontFrom in the front block's own indices.
+    std::int64_t FFrontLow = UnsetIndex;
     TSection64 FSection{0, -1};
     TSection32 FDataInputsSection{0, -1};
     TSection64 FDataSection{0, -1};

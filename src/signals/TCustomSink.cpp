@@ -47,6 +47,8 @@ TCustomSink::TCustomSink(IInterface *controller)
     FEventSink->OnSourcesChanging = TNotifyEvent(this, &TCustomSink::SourcesChanging);
     FEventSink->OnSourceChanged = TChangedEvent(this, &TCustomSink::SourceChangedEvent);
     FEventSink->OnSourcesChanged = TNotifyEvent(this, &TCustomSink::SourcesChanged);
+    // A sink class names itself in its own constructor, after this one.
+    SetNameID(0x10001F);
 }
 
 TCustomSink::~TCustomSink() = default;
@@ -64,7 +66,6 @@ void TCustomSink::CreateSubObjects()
     InterfaceItems().SetEnabled({"DisconnectAllSources", "DisconnectSourcesDialog"}, false);
     InterfaceItems().SetGroupable("DisconnectSourcesDialog", false);
     InterfaceItems().SetVisible("DisconnectSourcesDialog", FMaxSourceCount != 1);
-    SetNameID(0x10001F);
 }
 
 void TCustomSink::ExchangeSources(std::int32_t a, std::int32_t b) noexcept

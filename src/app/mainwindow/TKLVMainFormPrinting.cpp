@@ -13,6 +13,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "ui/base/MessageDialogs.h"
+#include "ui/base/ModalWindows.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TDialogProvider.h"
 #include "ui/base/TJXAction.h"
@@ -288,7 +289,7 @@ void TKLVMainForm::PrintPreviewExecute()
     if (const TPreviewRunner &runner = InstalledPreviewRunner()) {
         runner(*form);
     } else {
-        form->exec();
+        (void)ModalWindows().ShowModal(*form);
     }
 }
 

@@ -49,6 +49,7 @@
 #include "platform/vector/VectorLayer.h"
 #include "processing/blocks/ProcessingBlocksRegistration.h"
 #include "processing/blocks/automotive/ui/TCompressionTestWindow.h"
+#include "processing/blocks/ui/TDataCollectorFrame.h"
 #include "protocols/elements/ui/TDataGridWindow.h"
 #include "processing/blocks/emi/TIOEMI.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
@@ -176,6 +177,7 @@ void StartUpLibraries(const WideString &programFolder, TMessageLoop &loop)
     RegisterMeasurementTemplates();
     // The settings pages of each library, before the main window's settings command.
     RegisterSettingsPages();
+    RegisterDataCollectorSettingsPage();
     LoadGeneratorDisplayLook();
     // The stored graph looks and cursor readout digits, before any graph exists.
     LoadStoredGraphLooks();

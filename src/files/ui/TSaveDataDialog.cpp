@@ -2,6 +2,7 @@
 
 #include "common/TextTable.h"
 #include "files/ui/TFormatOptionPanels.h"
+#include "ui/base/ModalWindows.h"
 #include "ui/base/QtTexts.h"
 
 #include <QFileDialog>
@@ -140,7 +141,7 @@ bool ExecuteSaveDialog(TDataFileFormats &registry, TSaveDialogRequest &request)
         QObject::connect(
             &dialog, &QFileDialog::filterSelected, &dialog, [&area] { area.TypeChange(); });
         area.TypeChange();
-        accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+        accepted = ModalWindows().ShowModal(dialog) == mrOk && !dialog.selectedFiles().isEmpty();
         if (accepted) {
             request.FileName = FromQString(dialog.selectedFiles().constFirst());
             request.FilterIndex =

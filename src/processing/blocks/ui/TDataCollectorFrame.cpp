@@ -2,6 +2,7 @@
 
 #include "common/TextTable.h"
 #include "processing/blocks/DataCollectorFolder.h"
+#include "ui/base/ModalWindows.h"
 #include "ui/base/QtTexts.h"
 
 #include <QApplication>
@@ -27,7 +28,8 @@ bool FolderExists(const WideString &folder)
     return !folder.empty() && std::filesystem::is_directory(WideToUtf8(folder), error);
 }
 
-// The Qt folder dialog: existing folders of the file system only.
+// The Qt folder dialog, shown through the program's modal-window presenter: existing
+// folders of the file system only.
 bool QtFolderPicker(const WideString &title,
                     const WideString &okText,
                     const WideString &startFolder,
@@ -37,7 +39,7 @@ bool QtFolderPicker(const WideString &title,
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setLabelText(QFileDialog::Accept, ToQString(okText));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    if (ModalWindows().ShowModal(dialog) != mrOk || dialog.selectedFiles().isEmpty()) {
         return false;
     }
     folder = FromQString(dialog.selectedFiles().first());
@@ -151,6 +153,11 @@ void TDataCollectorFrame::Cancel()
     Show(FOriginalSettings);
     Apply();
     TSettingsFrame::Cancel();
+}
+
+void RegisterDataCollectorSettingsPage()
+{
+    RegisterSettingsFrameClass("TDataCollectorFrame", &NewSettingsFrame<TDataCollectorFrame>);
 }
 
 } // namespace kelvara

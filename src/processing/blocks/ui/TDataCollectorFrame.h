@@ -54,4 +54,7 @@ private:
     TDataCollectorFrameSettings FCurrentSettings;
 };
 
+// Registers the page's frame class for the settings window.
+void RegisterDataCollectorSettingsPage();
+
 } // namespace kelvara

@@ -10,7 +10,8 @@
 namespace kelvara::testing {
 
 // A dialog provider for tests, installed for its lifetime. Message boxes are recorded and
-// answered from a queue (mrOk, with the check box left as it is, once the queue is empty);
+// answered from a queue (`Unanswered`, mrOk unless set, with the check box left as it is,
+// once the queue is empty);
 // the value and selection dialogs run the test's script on their model, which acts as the
 // user would (types a text, picks a kind, presses OK) and answers how the dialog ended. A
 // dialog without a script fails the test and is cancelled.
@@ -32,6 +33,7 @@ public:
 
     std::vector<TMessageBoxRequest> Messages;
     std::deque<TAnswer> Answers;
+    TModalResult Unanswered = mrOk;
     std::vector<TFileNameRequest> FilePrompts;
     // The name the file prompt chooses; empty cancels it.
     WideString ChosenFileName;
@@ -62,7 +64,7 @@ public:
     {
         Messages.push_back(request);
         if (Answers.empty()) {
-            return mrOk;
+            return Unanswered;
         }
         const TAnswer answer = Answers.front();
         Answers.pop_front();

@@ -328,6 +328,7 @@ void TDXGraph::CreateActions()
 
     for (const TGraphActionRow &row : GraphActionRows()) {
         auto *action = new TJXAction(FActionManager);
+        action->setObjectName(QString::fromLatin1(row.Name.data(), static_cast<qsizetype>(row.Name.size())));
         WideString caption =
             row.Caption != 0 ? UITexts.GetItem(row.Caption) : WideString(row.CaptionLiteral);
         caption += row.CaptionSuffix;

@@ -16,12 +16,18 @@
 #include "app/startup/TParamStrings.h"
 #include "common/AppIni.h"
 #include "common/IUserPrompts.h"
+#include "common/TextTable.h"
 #include "common/TAppFolders.h"
+#include "display/graph/TCursorWindow.h"
 #include "display/graph/TDXGraph.h"
+#include "display/graph/core/TValueCollection.h"
+#include "display/graph/core/StdMeasurements.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TMinMaxScrollBar.h"
 #include "display/lines/TCoupledScale.h"
+#include "display/lines/TSinkLine.h"
 #include "display/meters/MeterWindowHook.h"
+#include "files/TSinkDiskWriter.h"
 #include "foundation/IHide.h"
 #include "foundation/ISignal.h"
 #include "foundation/InterfaceRoutines.h"
@@ -32,6 +38,9 @@
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "platform/rtl/CategoryLog.h"
+#include "processing/blocks/BlockMarkers.h"
+#include "protocols/decoders/TIOCANDecoder.h"
+#include "protocols/elements/TSinkDataGrid.h"
 #include "signals/IHelpServices.h"
 #include "signals/IObjectPicker.h"
 #include "signals/ISink.h"
@@ -52,18 +61,22 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <list>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -205,7 +218,8 @@ protected:
         SetLogCategories("all");
         SetCurrentMessageLoop(&FLoop);
         FDialogs.emplace();
-        Start({u"kelvara"});
+        FDialogs->Unanswered = FUnanswered;
+        Start(FArguments);
     }
     void TearDown() override
     {
@@ -266,6 +280,18 @@ protected:
         return windows;
     }
 
+    // Measures for `ms` milliseconds of the program's clock, in steps of its timers.
+    void Measure(std::int64_t ms)
+    {
+        for (std::int64_t done = 0; done < ms; done += 50) {
+            FLoop.AdvanceTime(50);
+            FLoop.ProcessMessages();
+        }
+    }
+
+    // The command line the program starts with and the answer to boxes without a script.
+    std::vector<WideString> FArguments{u"kelvara"};
+    TModalResult FUnanswered = mrOk;
     TTemporaryFolder FFolder;
     std::list<testing::TScopedEnvironment> FEnvironment;
     TManualMessageLoop FLoop;
@@ -443,6 +469,11 @@ TEST_F(ProgramWalkTest, EveryRowOfTheAddObjectMenusMakesItsObjectAndRemovingItLe
         TComPtr<ISignal> made = active.GetSignal(before);
         ASSERT_TRUE(made);
         EXPECT_EQ(made->GetClassGUID(), entry->GUID());
+        // Every class names its objects; the generic name of sinks is only a fallback.
+        if (const TComPtr<IJXObject> named = Query<IJXObject>(made.Get())) {
+            EXPECT_NE(named->GetName(0, {TNameFlag::nfNoNumber}), UITexts.GetItem(0x10001F))
+                << name << " keeps the generic name";
+        }
         EXPECT_NE(tree.FindNodeOf(made.Get()), nullptr) << name << " is not in the tree";
         // Where it takes a source, the demonstration scope's first channel feeds it; a sink
         // whose set-up window the user cancels gives its source back.
@@ -574,5 +605,320 @@ TEST_F(ProgramWalkTest, EverySettingsPageOpensShowsTheStoredValuesAppliesAndCanc
     EXPECT_TRUE(changed.empty()) << ::testing::PrintToString(changed);
 }
 
+// ---- The demonstration setup, saved and measured again in a new process ----
+
+// The object's name without the numbers that tell instances apart, which a new process
+// counts afresh.
+std::string PlainName(IInterface *object)
+{
+    const TComPtr<IJXObject> named = Query<IJXObject>(object);
+    const std::string name = named ? WideToUtf8(named->GetName(1, {})) : std::string("?");
+    std::string plain;
+    bool afterLetter = false;
+    bool dropping = false;
+    for (const char c : name) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(c)) != 0;
+        dropping = digit && (dropping || afterLetter);
+        if (!dropping) {
+            plain += c;
+        }
+        afterLetter = std::isalpha(static_cast<unsigned char>(c)) != 0;
+    }
+    return plain;
+}
+
+// The objects in use and what feeds each, as sorted "<object>" and "<object> <- <source>"
+// lines.
+std::vector<std::string> SetupLines()
+{
+    std::vector<std::string> lines;
+    TActiveSignals &active = GetActiveSignals();
+    for (std::int32_t i = 0; i < active.GetCount(); ++i) {
+        const TComPtr<ISignal> signal = active.GetSignal(i);
+        const std::string name = PlainName(signal.Get());
+        lines.push_back(name);
+        if (const TComPtr<ISink> sink = Query<ISink>(signal.Get())) {
+            for (std::int32_t k = 0; k < sink->GetSourceCount(); ++k) {
+                lines.push_back(name + " <- " + PlainName(sink->GetSource(k).Get()));
+            }
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The first object in use of the class.
+TComPtr<ISignal> InUse(const TGUID &classGUID)
+{
+    TActiveSignals &active = GetActiveSignals();
+    for (std::int32_t i = 0; i < active.GetCount(); ++i) {
+        if (const TComPtr<ISignal> signal = active.GetSignal(i);
+            signal && signal->GetClassGUID() == classGUID) {
+            return signal;
+        }
+    }
+    return nullptr;
+}
+
+// The bytes of the files in the folder.
+std::uintmax_t BytesIn(const std::filesystem::path &folder)
+{
+    std::uintmax_t bytes = 0;
+    for (const auto &file : std::filesystem::directory_iterator(folder)) {
+        bytes += file.file_size();
+    }
+    return bytes;
+}
+
+// The graph's value window's readings of its first line, as "<caption>=<value>" lines.
+std::vector<std::string> Readings(TDXGraph &graph)
+{
+    std::vector<std::string> readings;
+    TCursorWindow *window = graph.CursorWindow();
+    if (window == nullptr || window->ValueCollection() == nullptr) {
+        return readings;
+    }
+    IValueCollection &values = *static_cast<IValueCollection *>(window->ValueCollection());
+    for (std::int32_t m = 0; m < values.GetMeasurementCount(); ++m) {
+        TMeasurement measurement;
+        values.GetMeasurement(m, measurement);
+        readings.push_back(WideToUtf8(measurement.Caption) + "="
+                           + WideToUtf8(values.GetValueStr(m, 0)));
+    }
+    return readings;
+}
+
+// Whether the reading of the caption is a number.
+bool ReadsANumber(const std::vector<std::string> &readings, const std::string &caption)
+{
+    for (const std::string &reading : readings) {
+        if (reading.rfind(caption + "=", 0) == 0) {
+            const std::string value = reading.substr(caption.size() + 1);
+            return !value.empty() && value.find_first_of("0123456789") != std::string::npos;
+        }
+    }
+    return false;
+}
+
+// The graph whose lines show the source.
+TDXGraph *GraphShowing(TDXView &view, ISource *source)
+{
+    for (std::int32_t i = 0; i < view.GraphCount(); ++i) {
+        TDXGraph *graph = view.GetGraph(i);
+        for (std::int32_t k = 0; k < graph->LineCount(); ++k) {
+            if (graph->GetLine(k) != nullptr && graph->GetLine(k)->GetSource(0).Get() == source) {
+                return graph;
+            }
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(ProgramWalkTest, ADemonstrationSetupMadeThroughTheMenusMeasuresIsSavedAndMeasuresAgain)
+{
+    testing::TScriptedModalWindows windows;
+    windows.OnOtherWindow = [](QDialog &) { return mrCancel; };
+    const std::filesystem::path desktop = FFolder / "setup.jxs";
+    const std::filesystem::path records = FFolder / "records";
+    std::filesystem::create_directories(records);
+    {
+        std::vector<TGUIDMenuItem *> entries;
+        CollectAddEntries(*Form().AvailableSignalsMenu().Popup(), entries);
+        // Chooses the add-object entry of the class and answers the object it made.
+        const auto add = [&](const TGUID &classGUID) -> TComPtr<ISignal> {
+            for (TGUIDMenuItem *entry : entries) {
+                if (entry->GUID() == classGUID) {
+                    const std::int32_t before = GetActiveSignals().GetCount();
+                    entry->trigger();
+                    FLoop.ProcessMessages();
+                    return GetActiveSignals().GetCount() == before + 1
+                               ? GetActiveSignals().GetSignal(before)
+                               : nullptr;
+                }
+            }
+            return nullptr;
+        };
+        const TComPtr<ISource> channel = ScopeChannel(0);
+        ASSERT_TRUE(channel);
+        const TComPtr<ISignal> fft = add(CLSID_TIOFFT);
+        const TComPtr<ISignal> decoder = add(TIOCANDecoder::ClassGUID());
+        const TComPtr<ISignal> grid = add(TSinkDataGrid::ClassGUID());
+        const TComPtr<ISignal> writer = add(TSinkDiskWriter::ClassGUID());
+        ASSERT_TRUE(fft && decoder && grid && writer);
+
+        // The disk writer records CSV files, named as its window's file prompt takes them.
+        auto *disk = dynamic_cast<TSinkDiskWriter *>(writer.Get());
+        ASSERT_NE(disk, nullptr);
+        for (std::size_t i = 0; i < disk->StreamFormats().size(); ++i) {
+            if (disk->StreamFormats()[i].Format() == u"CSV") {
+                disk->SetFormatIndex(static_cast<std::int32_t>(i));
+            }
+        }
+        ASSERT_EQ(disk->StreamFormat()->Format(), u"CSV");
+        ASSERT_TRUE(
+            disk->SetBaseFileNameCheck(Utf8ToWide((records / "run").string()), false));
+        // The connections the object picker of each makes when the user picks channel 1.
+        for (const TComPtr<ISignal> &sink : {fft, decoder, writer}) {
+            EXPECT_GE(Query<ISink>(sink.Get())->ConnectSource(channel.Get()), 0);
+        }
+        const TComPtr<IMIMO> decoding = Query<IMIMO>(decoder.Get());
+        ASSERT_TRUE(decoding);
+        ASSERT_GT(decoding->GetOutputCount(), 0);
+        EXPECT_GE(Query<ISink>(grid.Get())->ConnectSource(decoding->GetOutput(0).Get()), 0);
+
+        // The spectrum on a graph of its own, which becomes a frequency graph.
+        const TComPtr<IMIMO> spectrum = Query<IMIMO>(fft.Get());
+        ASSERT_TRUE(spectrum);
+        ASSERT_GT(spectrum->GetOutputCount(), 0);
+        TDXGraph *frequencyGraph = Form().View()->GetEmptyGraph();
+        ASSERT_NE(frequencyGraph, nullptr);
+        const std::vector<TComPtr<IInterface>> lines{
+            TComPtr<IInterface>(spectrum->GetOutput(0).Get())};
+        ASSERT_TRUE(frequencyGraph->CanAddRemoveMultiple(lines));
+        frequencyGraph->AddRemoveMultiple(lines);
+
+        // Cursors and the value window on the channel's graph, through its popup's commands
+        // and the window's measurement buttons: frequency and RMS.
+        TDXGraph *timeGraph = GraphShowing(*Form().View(), channel.Get());
+        ASSERT_NE(timeGraph, nullptr);
+        for (const char *command : {"acShowVCursors", "acShowValueWindow"}) {
+            auto *action = timeGraph->findChild<TJXAction *>(QString::fromLatin1(command));
+            ASSERT_NE(action, nullptr) << command;
+            ASSERT_TRUE(action->isEnabled()) << command;
+            action->trigger();
+        }
+        ASSERT_NE(timeGraph->CursorWindow(), nullptr);
+        for (QAction *button : timeGraph->CursorWindow()->findChildren<QAction *>()) {
+            const QVariant tag = button->data();
+            if (button->isCheckable() && tag.isValid()
+                && (tag.toInt() == static_cast<int>(TStdMeasurement::smFrequency)
+                    || tag.toInt() == static_cast<int>(TStdMeasurement::smRMS))
+                && !button->isChecked()) {
+                button->trigger();
+            }
+        }
+        // The demonstration signal has two periods in a record: the cursors are dragged
+        // apart to take in both.
+        timeGraph->SetVerticalCursorPositions(0.02, 0.98);
+        Measure(10000);
+
+        EXPECT_GT(BytesIn(records), 0u) << "the disk writer wrote nothing";
+        EXPECT_EQ(frequencyGraph->LineCount(), 1);
+        const std::vector<std::string> readings = Readings(*timeGraph);
+        EXPECT_TRUE(ReadsANumber(readings, WideToUtf8(StdMeasurementCaption(TStdMeasurement::smFrequency))))
+            << ::testing::PrintToString(readings);
+        EXPECT_TRUE(ReadsANumber(readings, WideToUtf8(StdMeasurementCaption(TStdMeasurement::smRMS))))
+            << ::testing::PrintToString(readings);
+
+        Form().SaveDesktopFile(Utf8ToWide(desktop.string()), u"", 0, false);
+        ASSERT_TRUE(std::filesystem::is_regular_file(desktop));
+        std::string expected;
+        for (const std::string &line : SetupLines()) {
+            expected += line + "\n";
+        }
+        TTemporaryFolder::WriteFile(FFolder / "setup.txt", expected);
+    }
+
+    // A new process of this program loads the desktop and measures again.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KELVARA_WALK_DESKTOP", QString::fromStdString(desktop.string()));
+    environment.insert("KELVARA_WALK_SETUP", QString::fromStdString((FFolder / "setup.txt").string()));
+    environment.insert("KELVARA_WALK_RECORDS", QString::fromStdString(records.string()));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=ProgramReloadTest.*")});
+    ASSERT_TRUE(process.waitForFinished(100000)) << "the new process did not end";
+    const QByteArray output = process.readAll();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+    EXPECT_NE(output.indexOf("[  PASSED  ] 1 test"), -1) << output.toStdString();
+}
+
+// The second process of the scenario above: the program started on the saved desktop shows
+// the same objects and connections and measures with them.
+class ProgramReloadTest : public ProgramWalkTest
+{
+public:
+    ProgramReloadTest(std::string desktop, std::string setup, std::string records)
+        : FDesktop(std::move(desktop))
+        , FSetup(std::move(setup))
+        , FRecords(std::move(records))
+    {
+        FArguments = {u"kelvara", u"-d", Utf8ToWide(FDesktop)};
+        // The disk writer's files are there from the first run: the user agrees to replace
+        // them.
+        FUnanswered = mrYes;
+    }
+    void TestBody() override
+    {
+        testing::TScriptedModalWindows windows;
+        windows.OnOtherWindow = [](QDialog &) { return mrCancel; };
+        ASSERT_FALSE(Form().Initializing());
+        std::vector<std::string> expected;
+        {
+            std::istringstream text(TTemporaryFolder::ReadFile(FSetup));
+            for (std::string line; std::getline(text, line);) {
+                expected.push_back(line);
+            }
+        }
+        EXPECT_EQ(SetupLines(), expected);
+        const std::uintmax_t recorded = BytesIn(FRecords);
+        Measure(10000);
+        EXPECT_EQ(SetupLines(), expected);
+        EXPECT_GT(BytesIn(FRecords), recorded) << "the disk writer wrote nothing more";
+        const TComPtr<ISignal> fft = InUse(CLSID_TIOFFT);
+        ASSERT_TRUE(fft);
+        const TComPtr<IMIMO> spectrum = Query<IMIMO>(fft.Get());
+        ASSERT_TRUE(spectrum && spectrum->GetOutputCount() > 0);
+        EXPECT_NE(GraphShowing(*Form().View(), spectrum->GetOutput(0).Get()), nullptr);
+        const TComPtr<ISource> channel = ScopeChannel(0);
+        ASSERT_TRUE(channel);
+        TDXGraph *timeGraph = GraphShowing(*Form().View(), channel.Get());
+        ASSERT_NE(timeGraph, nullptr);
+        const std::vector<std::string> readings = Readings(*timeGraph);
+        EXPECT_TRUE(ReadsANumber(readings, WideToUtf8(StdMeasurementCaption(TStdMeasurement::smFrequency))))
+            << ::testing::PrintToString(readings);
+        EXPECT_TRUE(ReadsANumber(readings, WideToUtf8(StdMeasurementCaption(TStdMeasurement::smRMS))))
+            << ::testing::PrintToString(readings);
+    }
+
+private:
+    std::string FDesktop;
+    std::string FSetup;
+    std::string FRecords;
+};
+
+// Registers the second process's test when the first process started this one for it.
+void RegisterReloadTest()
+{
+    const char *desktop = std::getenv("KELVARA_WALK_DESKTOP");
+    const char *setup = std::getenv("KELVARA_WALK_SETUP");
+    const char *records = std::getenv("KELVARA_WALK_RECORDS");
+    if (desktop == nullptr || setup == nullptr || records == nullptr) {
+        return;
+    }
+    ::testing::RegisterTest("ProgramReloadTest", "TheSavedDesktopMeasuresAgain", nullptr, nullptr,
+                            __FILE__, __LINE__,
+                            [d = std::string(desktop), s = std::string(setup),
+                             r = std::string(records)]() -> ProgramWalkTest * {
+                                return new ProgramReloadTest(d, s, r);
+                            });
+}
+
 } // namespace
 } // namespace kelvara
+
+// The walk runs on the display the environment names (a virtual X display, say) and without
+// one offscreen.
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    kelvara::RegisterReloadTest();
+    return RUN_ALL_TESTS();
+}

@@ -804,6 +804,7 @@ TEST_F(ProgramWalkTest, ADemonstrationSetupMadeThroughTheMenusMeasuresIsSavedAnd
 
         EXPECT_GT(BytesIn(records), 0u) << "the disk writer wrote nothing";
         EXPECT_EQ(frequencyGraph->LineCount(), 1);
+        EXPECT_EQ(spectrum->GetOutput(0)->GetDomain(), TDomain::dmFrequency);
         const std::vector<std::string> readings = Readings(*timeGraph);
         EXPECT_TRUE(ReadsANumber(readings, WideToUtf8(StdMeasurementCaption(TStdMeasurement::smFrequency))))
             << ::testing::PrintToString(readings);

@@ -51,6 +51,12 @@ TDataInSectionIterator::~TDataInSectionIterator()
 
 void TDataInSectionIterator::FillInfo(TJXArrayInfo &info, TComPtr<IJXData> block)
 {
+    info.bRanged = false;
+    if (TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(block)) {
+        info.bRanged = true;
+        info.RangeMin = ranged->GetMin();
+        info.RangeMax = ranged->GetMax();
+    }
     info.Gain = 1;
     info.Offset = 0;
     if (TComPtr<IJXDataScaled> view = Query<IJXDataScaled>(block)) {

@@ -39,6 +39,11 @@ struct TJXArrayInfo
     TComPtr<IArrayNewAccessor> DataAccess;
     TComPtr<IArrayNewAccessor> BaseAccess;
 
+    // The queued block's range (IJXDataRanged), when it has one.
+    bool bRanged = false;
+    double RangeMin = 0;
+    double RangeMax = 0;
+
     // Read when a section first needs them: whether sub-base indices are the block's own
     // (no sub-base, or the block sits directly on it), and then the block's own index range.
     bool bOwnRangeKnown = false;

@@ -9,6 +9,7 @@
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>
+#include <optional>
 #include <type_traits>
 
 namespace kelvara {
@@ -236,24 +237,26 @@ bool TBaseSectionsExplicit::Prepare(std::int64_t dataBegin, std::int64_t dataEnd
     }
     // Entries that begin before the data are of no use any more.
     std::int64_t n = EntryCount();
+    // The entries stay open for the count below unless the base is cut.
+    std::optional<TEntryAccess> entries;
     if (n > 0) {
         const std::int64_t low = FMergedBase->GetArray()->GetLow();
         std::int64_t p = 0;
         std::int64_t start = 0;
-        {
-            TEntryAccess entries(FMergedBase.Get(), FBaseData);
-            WithEntries(FBaseType, entries.Data(), [&](const auto *e) {
-                while (p < n && Begin(e[p]) < dataBegin) {
-                    ++p;
-                }
-                if (p < n) {
-                    start = Begin(e[p]);
-                }
-            });
-        }
+        entries.emplace(FMergedBase.Get(), FBaseData);
+        WithEntries(FBaseType, entries->Data(), [&](const auto *e) {
+            while (p < n && Begin(e[p]) < dataBegin) {
+                ++p;
+            }
+            if (p < n) {
+                start = Begin(e[p]);
+            }
+        });
         if (p == n) {
+            entries.reset();
             FMergedBase = nullptr;
         } else if (p > 0) {
+            entries.reset();
             FMergedBase = SubDataBySection(FMergedBase.Get(), low + p, n - p, start, KeepIndex);
         }
     }
@@ -263,12 +266,20 @@ bool TBaseSectionsExplicit::Prepare(std::int64_t dataBegin, std::int64_t dataEnd
     TComPtr<IArrayNew> array = FMergedBase->GetArray();
     n = EntryCount();
     std::int64_t count = 0;
+    FLastPreparedEnd = UnsetIndex;
     if (n > 0) {
-        TEntryAccess entries(FMergedBase.Get(), FBaseData);
-        count = WithEntries(FBaseType, entries.Data(), [&](const auto *e) {
-            return CompleteSectionCount(e, n, dataEnd);
+        if (!entries) {
+            entries.emplace(FMergedBase.Get(), FBaseData);
+        }
+        WithEntries(FBaseType, entries->Data(), [&](const auto *e) {
+            count = CompleteSectionCount(e, n, dataEnd);
+            const std::int64_t prepared = ToSectionCount(count);
+            if (prepared > 0) {
+                FLastPreparedEnd = SectionOf(e, prepared - 1).nEnd;
+            }
         });
     }
+    entries.reset();
     FSectionCount = ToSectionCount(count);
     FSectionsLow = array ? array->GetLow() : 0;
     if (!FSectionsBase) {
@@ -305,12 +316,13 @@ void TBaseSectionsExplicit::ClearProcessedSections()
         if (n == FSectionCount) {
             FMergedBase = nullptr;
         } else {
-            const TSection64 last = GetSection(FSectionCount - 1);
+            // The end of the last prepared section, read by Prepare.
+            const std::int64_t lastEnd = FLastPreparedEnd;
             const std::int64_t low = FMergedBase->GetArray()->GetLow();
             FMergedBase = SubDataBySection(FMergedBase.Get(),
                                            low + FSectionCount,
                                            n - FSectionCount,
-                                           last.nEnd == INT64_MAX ? last.nEnd : last.nEnd + 1,
+                                           lastEnd == INT64_MAX ? lastEnd : lastEnd + 1,
                                            KeepIndex);
         }
     }

@@ -131,6 +131,8 @@ protected:
     TSection64 (*FSectionReader)(const void *entries, std::int64_t i) noexcept = nullptr;
     TComPtr<IJXData> FMergedBase;
     TComPtr<IJXData> FSectionsBase;
+    // The end of the last section Prepare found complete.
+    std::int64_t FLastPreparedEnd = UnsetIndex;
 
     std::int64_t EntryCount();
     void SetBaseType(TBaseStructType type);

@@ -10,6 +10,36 @@
 
 namespace kelvara {
 
+namespace {
+
+// The raw element array under data and the scaling that gives data's values from it: a
+// scaled view's plain array, or the source of a gain/offset array view (what
+// GetUnscaledData unwraps, read without building the plain data object); bScaled tells
+// whether there was a scaling. False when there is no such array.
+bool RawArrayOf(
+    IJXData *data, TComPtr<IArrayNew> &array, bool &bScaled, double &gain, double &offset)
+{
+    bScaled = false;
+    if (TComPtr<IJXDataScaled> scaled = Query<IJXDataScaled>(data)) {
+        TComPtr<IJXData> plain = scaled->GetPlainData();
+        array = plain ? plain->GetArray() : TComPtr<IArrayNew>();
+        bScaled = true;
+        gain = scaled->GetGain();
+        offset = scaled->GetOffset();
+        return static_cast<bool>(array);
+    }
+    array = data->GetArray();
+    if (TComPtr<IArrayNewGainOffset> view = Query<IArrayNewGainOffset>(array)) {
+        array = view->GetSource();
+        bScaled = true;
+        gain = view->GetGain();
+        offset = view->GetOffset();
+    }
+    return static_cast<bool>(array);
+}
+
+} // namespace
+
 TDataInSectionIterator::TDataInSectionIterator(TJXDataDeque *dataInputs) noexcept
     : FDataInputs(dataInputs)
 {}
@@ -21,6 +51,12 @@ TDataInSectionIterator::~TDataInSectionIterator()
 
 void TDataInSectionIterator::FillInfo(TJXArrayInfo &info, TComPtr<IJXData> block)
 {
+    info.bRanged = false;
+    if (TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(block)) {
+        info.bRanged = true;
+        info.RangeMin = ranged->GetMin();
+        info.RangeMax = ranged->GetMax();
+    }
     info.Gain = 1;
     info.Offset = 0;
     if (TComPtr<IJXDataScaled> view = Query<IJXDataScaled>(block)) {
@@ -29,19 +65,21 @@ void TDataInSectionIterator::FillInfo(TJXArrayInfo &info, TComPtr<IJXData> block
         block = view->GetPlainData();
     }
     info.JXData = block;
+    info.bOwnRangeKnown = false;
     info.LowSubBase = GetFirstIndexIn(block.Get(), FSubBase.Get());
     info.HighSubBase = GetLastIndexIn(block.Get(), FSubBase.Get(), /*bSpread=*/false);
 
-    TComPtr<IJXData> plain;
-    TComPtr<IJXDataScaled> scaled;
-    if (TryGetUnscaledArray(block.Get(), plain, scaled)) {
-        if (scaled) {
+    TComPtr<IArrayNew> array;
+    bool bScaled = false;
+    double gain = 1;
+    double offset = 0;
+    if (RawArrayOf(block.Get(), array, bScaled, gain, offset)) {
+        if (bScaled) {
             // The array view's scaling first, then the view's.
-            const double gain = info.Gain;
-            info.Gain = gain * scaled->GetGain();
-            info.Offset = gain * scaled->GetOffset() + info.Offset;
+            const double outer = info.Gain;
+            info.Gain = outer * gain;
+            info.Offset = outer * offset + info.Offset;
         }
-        TComPtr<IArrayNew> array = plain->GetArray();
         info.DataAccess = array->GetAccessor();
         info.Data = info.DataAccess->GetDataPointer();
         info.ElementType = array->GetElementType();
@@ -89,7 +127,9 @@ void TDataInSectionIterator::Access()
         if (count > 0 && FFrontFrom != UnsetIndex) {
             TJXArrayInfo &front = FInfos.front();
             front.LowSubBase = MaxIndex(front.LowSubBase, FFrontFrom);
-            FFrontLow = ClampIndexToData(front.JXData.Get(), FFrontFrom, FSubBase.Get(),
+            FFrontLow = ClampIndexToData(front.JXData.Get(),
+                                         FFrontFrom,
+                                         FSubBase.Get(),
                                          /*bLow=*/false);
         }
     } catch (...) {
@@ -107,6 +147,28 @@ void TDataInSectionIterator::UnAccess() noexcept
     FDataSection = {0, -1};
     FCurrentIndex = -1;
     FFrontLow = UnsetIndex;
+}
+
+std::int64_t TDataInSectionIterator::ClampToBlock(TJXArrayInfo &info, std::int64_t index, bool bLow)
+{
+    if (!info.bOwnRangeKnown) {
+        info.bOwnIndices = !FSubBase || info.JXData->GetBase().Get() == FSubBase.Get();
+        if (info.bOwnIndices) {
+            TIndexRange range;
+            GetIndexRangeIn(info.JXData.Get(), range, nullptr, /*bSpread=*/false);
+            info.OwnFirst = range.First;
+            info.OwnLast = range.Last;
+        }
+        info.bOwnRangeKnown = true;
+    }
+    if (!info.bOwnIndices) {
+        return ClampIndexToData(info.JXData.Get(), index, FSubBase.Get(), bLow);
+    }
+    // ClampIndexToData with the range read once.
+    if (info.OwnLast < info.OwnFirst) {
+        return bLow ? info.OwnFirst : info.OwnLast;
+    }
+    return std::clamp(index, info.OwnFirst, info.OwnLast);
 }
 
 void TDataInSectionIterator::SelectSection(const TSection64 &section)
@@ -167,14 +229,10 @@ void TDataInSectionIterator::SelectSection(const TSection64 &section)
     }
     if (found) {
         FDataInputsSection = {b, e};
-        FDataSection.nBegin = ClampIndexToData(FInfos[static_cast<std::size_t>(b)].JXData.Get(),
-                                               section.nBegin,
-                                               FSubBase.Get(),
-                                               /*bLow=*/false);
-        FDataSection.nEnd = ClampIndexToData(FInfos[static_cast<std::size_t>(e)].JXData.Get(),
-                                             section.nEnd,
-                                             FSubBase.Get(),
-                                             /*bLow=*/true);
+        FDataSection.nBegin =
+            ClampToBlock(FInfos[static_cast<std::size_t>(b)], section.nBegin, /*bLow=*/false);
+        FDataSection.nEnd =
+            ClampToBlock(FInfos[static_cast<std::size_t>(e)], section.nEnd, /*bLow=*/true);
         if (b == 0 && FFrontLow != UnsetIndex) {
             FDataSection.nBegin = MaxIndex(FDataSection.nBegin, FFrontLow);
         }

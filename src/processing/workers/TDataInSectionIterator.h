@@ -38,6 +38,18 @@ struct TJXArrayInfo
 
     TComPtr<IArrayNewAccessor> DataAccess;
     TComPtr<IArrayNewAccessor> BaseAccess;
+
+    // The queued block's range (IJXDataRanged), when it has one.
+    bool bRanged = false;
+    double RangeMin = 0;
+    double RangeMax = 0;
+
+    // Read when a section first needs them: whether sub-base indices are the block's own
+    // (no sub-base, or the block sits directly on it), and then the block's own index range.
+    bool bOwnRangeKnown = false;
+    bool bOwnIndices = false;
+    std::int64_t OwnFirst = 0;
+    std::int64_t OwnLast = -1;
 };
 
 // Walks the queued data blocks of a per-section worker: for one selected section it visits,
@@ -108,6 +120,8 @@ private:
     bool FFirstData = false;
 
     void FillInfo(TJXArrayInfo &info, TComPtr<IJXData> block);
+    // ClampIndexToData of the block for a sub-base index.
+    std::int64_t ClampToBlock(TJXArrayInfo &info, std::int64_t index, bool bLow);
 };
 
 } // namespace kelvara

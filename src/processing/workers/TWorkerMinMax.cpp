@@ -298,9 +298,9 @@ void ScanDataRange(TDataInSectionIterator &it, TCacheDataRange &c)
         }
         double rMin = -MaxDouble;
         double rMax = MaxDouble;
-        if (TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(it.CurrentData())) {
-            rMin = ranged->GetMin();
-            rMax = ranged->GetMax();
+        if (info.bRanged) {
+            rMin = info.RangeMin;
+            rMax = info.RangeMax;
         }
         if (it.FirstData() || !c.bValid) {
             c = {true, t, g, o, lo, hi, rMin, rMax};

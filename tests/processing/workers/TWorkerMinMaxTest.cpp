@@ -6,6 +6,7 @@
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/TJXDataRanged.h"
+#include "data/objects/TJXDataScaler.h"
 #include "processing/workers/MeasureRoutines.h"
 #include "signals/TJXDataDeque.h"
 
@@ -216,19 +217,50 @@ TEST(TWorkerMeanTest, WideIntegers)
     EXPECT_EQ(RawUInt64Of(all.Get()), std::vector<std::uint64_t>{top});
 }
 
+// n random Int16 samples.
+std::vector<std::int16_t> RandomSamples(std::mt19937_64 &random, std::int64_t n)
+{
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(n));
+    for (auto &sample : samples) {
+        sample = static_cast<std::int16_t>(static_cast<std::int64_t>(random() % 60000) - 30000);
+    }
+    return samples;
+}
+
+// Section starts from first on, each 1 .. maxStep after the previous, below n.
+std::vector<std::int64_t>
+RandomStarts(std::mt19937_64 &random, std::int64_t first, std::int64_t n, std::int64_t maxStep)
+{
+    std::vector<std::int64_t> starts;
+    for (std::int64_t at = first; at < n;
+         at += 1 + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(maxStep))) {
+        starts.push_back(at);
+    }
+    return starts;
+}
+
+// Streamed values against those of one block: extremes exactly, means within 1e-12 relative.
+void ExpectSameValues(const std::vector<double> &got,
+                      const std::vector<double> &expected,
+                      bool exact)
+{
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (exact) {
+            EXPECT_EQ(got[i], expected[i]) << i;
+        } else {
+            EXPECT_NEAR(got[i], expected[i], 1e-12 * std::fabs(expected[i])) << i;
+        }
+    }
+}
+
 // Int16 data with its view, cut at seeded random seams, against one block.
 TEST(TWorkerStreamTest, RandomSeamsGiveTheValuesOfOneBlock)
 {
     std::mt19937_64 random(97);
     const std::int64_t n = 6000;
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(n));
-    for (auto &sample : samples) {
-        sample = static_cast<std::int16_t>(static_cast<std::int64_t>(random() % 60000) - 30000);
-    }
-    std::vector<std::int64_t> starts;
-    for (std::int64_t at = 7; at < n; at += 1 + static_cast<std::int64_t>(random() % 400)) {
-        starts.push_back(at);
-    }
+    const std::vector<std::int16_t> samples = RandomSamples(random, n);
+    const std::vector<std::int64_t> starts = RandomStarts(random, 7, n, 400);
     const auto block = [&](std::int64_t from, std::int64_t to, std::uint32_t flags) {
         return Scaled(std::vector<std::int16_t>(samples.begin() + from, samples.begin() + to + 1),
                       0.001,
@@ -257,20 +289,145 @@ TEST(TWorkerStreamTest, RandomSeamsGiveTheValuesOfOneBlock)
                 got.insert(got.end(), values.begin(), values.end());
                 at = to + 1;
             }
-            ASSERT_EQ(got.size(), expected.size());
-            for (std::size_t i = 0; i < got.size(); ++i) {
-                if (exact) {
-                    EXPECT_EQ(got[i], expected[i]) << i;
-                } else {
-                    EXPECT_NEAR(got[i], expected[i], 1e-12 * std::fabs(expected[i])) << i;
-                }
-            }
+            ExpectSameValues(got, expected, exact);
         }
     };
     check(static_cast<TWorkerMin *>(nullptr), true);
     check(static_cast<TWorkerMax *>(nullptr), true);
     check(static_cast<TWorkerTopTop *>(nullptr), true);
     check(static_cast<TWorkerMean *>(nullptr), false);
+}
+
+// Data streamed with the section starts arriving in step with it, block by block (or one
+// block behind), against one call over the whole record: for every block cut and every kind
+// of scaling the same values, encoding and section numbers.
+TEST(TWorkerStreamTest, BlocksWithTheirBaseGiveTheValuesOfTheWholeRecord)
+{
+    std::mt19937_64 random(971);
+    const std::int64_t n = 400;
+    const std::vector<std::int16_t> samples = RandomSamples(random, n);
+    // Uneven sections from 5 on; the last start closes the record.
+    std::vector<std::int64_t> starts = RandomStarts(random, 5, n, 40);
+    starts.push_back(n);
+
+    using TMake =
+        TComPtr<IJXData> (*)(const std::vector<std::int16_t> &, std::int64_t, std::uint32_t);
+    struct TView
+    {
+        const char *Name;
+        TMake Make;
+    };
+    const TView views[] = {
+        {"gain/offset array view, negative gain",
+         [](const std::vector<std::int16_t> &v, std::int64_t low, std::uint32_t flags) {
+             return Scaled(v, -0.002, 0.25, low, flags);
+         }},
+        {"scaled data view, negative gain",
+         [](const std::vector<std::int16_t> &v, std::int64_t low, std::uint32_t flags) {
+             TComPtr<IJXData> raw = Raw(v, low, flags);
+             return TComPtr<IJXData>(NewData<TJXDataScaler>(raw, -0.5, 3.0, WideString(u"V")));
+         }},
+        {"view over a view",
+         [](const std::vector<std::int16_t> &v, std::int64_t low, std::uint32_t flags) {
+             TComPtr<IJXData> inner = Scaled(v, 0.001, -1.0, low, flags);
+             return TComPtr<IJXData>(NewData<TJXDataScaler>(inner, -4.0, 0.5, WideString(u"V")));
+         }},
+        {"Float32",
+         [](const std::vector<std::int16_t> &v, std::int64_t low, std::uint32_t flags) {
+             return TComPtr<IJXData>(Raw(std::vector<float>(v.begin(), v.end()), low, flags));
+         }},
+    };
+
+    // Each table entry gives the block lengths, repeated until the record ends.
+    struct TCuts
+    {
+        const char *Name;
+        std::vector<std::int64_t> Lengths;
+    };
+    std::vector<TCuts> cuts = {
+        {"single samples", {1}},
+        {"at section starts", {}},
+        {"inside sections", {}},
+        {"one sample then long blocks", {1, 150}},
+        {"random", {}},
+    };
+    std::int64_t previousMiddle = 0;
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+        cuts[1].Lengths.push_back(starts[i + 1] - (i == 0 ? 0 : starts[i]));
+        const std::int64_t middle = starts[i] + (starts[i + 1] - starts[i] + 1) / 2;
+        cuts[2].Lengths.push_back(middle - previousMiddle);
+        previousMiddle = middle;
+    }
+    for (int i = 0; i < 60; ++i) {
+        cuts[4].Lengths.push_back(1 + static_cast<std::int64_t>(random() % 90));
+    }
+
+    // bLag: each block's starts come with the next block, so the data runs ahead of them.
+    const auto check = [&]<class Worker>(
+                           Worker *, bool exact, const TView &view, const TCuts &cut, bool bLag) {
+        SCOPED_TRACE(std::string(view.Name) + ", " + cut.Name + (bLag ? ", base behind" : ""));
+        TComPtr<IJXData> whole = TCustomWorkerDataTrigger::Perform<Worker>(
+            view.Make(samples, 0, DataFlagEnds).Get(), IndexBase(starts).Get());
+        const std::vector<double> expected = ValuesOf(whole.Get());
+        ASSERT_EQ(expected.size(), starts.size() - 1);
+        const TEncoding encoding = EncodingOf(whole.Get());
+
+        TOwnedWorker<Worker> w;
+        std::vector<double> got;
+        std::size_t nextStart = 0;
+        std::size_t sentStart = 0;
+        std::size_t k = 0;
+        for (std::int64_t at = 0; at < n; ++k) {
+            const std::int64_t length = cut.Lengths[k % cut.Lengths.size()];
+            const std::int64_t to = std::min(n - 1, at + length - 1);
+            const bool last = to == n - 1;
+            const std::uint32_t flags =
+                (at == 0 ? 0 : DataFlagContinues) | (last ? DataFlagEnds : 0);
+            // The starts up to this block's end (the previous one's when lagging); the
+            // closing one comes with the last.
+            const std::size_t heldStart = nextStart;
+            while (nextStart < starts.size() && (starts[nextStart] <= to || last)) {
+                ++nextStart;
+            }
+            const std::size_t sendTo = bLag && !last ? heldStart : nextStart;
+            TComPtr<IJXData> base;
+            if (sendTo > sentStart) {
+                base = IndexBase(std::vector<std::int64_t>(starts.begin() + sentStart,
+                                                           starts.begin() + sendTo),
+                                 static_cast<std::int64_t>(sentStart),
+                                 sentStart == 0 ? 0 : (flags | DataFlagContinues));
+                sentStart = sendTo;
+            }
+            TComPtr<IJXData> result = ProcessWithBase(
+                w.W.Get(),
+                view.Make(std::vector<std::int16_t>(samples.begin() + at, samples.begin() + to + 1),
+                          at,
+                          flags)
+                    .Get(),
+                base.Get());
+            const std::vector<double> values = ValuesOf(result.Get());
+            if (!values.empty()) {
+                EXPECT_EQ(result->GetArray()->GetLow(), static_cast<std::int64_t>(got.size()));
+                const TEncoding e = EncodingOf(result.Get());
+                EXPECT_EQ(e.Type, encoding.Type);
+                EXPECT_EQ(e.Gain, encoding.Gain);
+                EXPECT_EQ(e.Offset, encoding.Offset);
+            }
+            got.insert(got.end(), values.begin(), values.end());
+            at = to + 1;
+        }
+        ExpectSameValues(got, expected, exact);
+    };
+    for (const TView &view : views) {
+        for (const TCuts &cut : cuts) {
+            for (const bool bLag : {false, true}) {
+                check(static_cast<TWorkerMin *>(nullptr), true, view, cut, bLag);
+                check(static_cast<TWorkerMax *>(nullptr), true, view, cut, bLag);
+                check(static_cast<TWorkerTopTop *>(nullptr), true, view, cut, bLag);
+                check(static_cast<TWorkerMean *>(nullptr), false, view, cut, bLag);
+            }
+        }
+    }
 }
 
 // A section that grows over three calls, the middle one completing nothing.

@@ -49,8 +49,9 @@ void AddExtremes(IJXData *data, double &lo, double &hi, bool &any)
     if (!HasNumericElements(array->GetElementType())) {
         throw EJXDUnsupportedData();
     }
-    double a = ArrayMinFloat(array.Get());
-    double b = ArrayMaxFloat(array.Get());
+    double a = 0;
+    double b = 0;
+    ArrayMinMax(array.Get(), a, b);
     if (scaled) {
         a = a * scaled->GetGain() + scaled->GetOffset();
         b = b * scaled->GetGain() + scaled->GetOffset();

@@ -16,6 +16,14 @@ TJXDataLinear::TJXDataLinear(bool continuous)
     }
 }
 
+TJXDataLinear::TJXDataLinear(TComPtr<IArrayNew> array, bool continuous)
+{
+    SetArray(std::move(array));
+    if (continuous) {
+        FFlags |= 1;
+    }
+}
+
 void TJXDataLinear::SetArray(TComPtr<IArrayNew> array)
 {
     TJXDataNumeric::SetArray(array);

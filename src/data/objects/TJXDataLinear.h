@@ -13,6 +13,10 @@ class TJXDataLinear : public TJXDataInterfaced<TJXDataNumeric, IJXDataLinear>
 public:
     // A fresh unbounded axis with start 0 and step 0; continuous sets flag bit 0.
     explicit TJXDataLinear(bool continuous);
+    // An axis over array, a linear axis array or a slice of one (EInvalidCast for any other
+    // array); continuous sets flag bit 0. Saves making the unbounded axis that SetArray would
+    // replace at once.
+    TJXDataLinear(TComPtr<IArrayNew> array, bool continuous);
 
     // Takes a linear axis array or nil. Any other array raises EInvalidCast; the data then
     // holds that array but no axis to report start and step from.

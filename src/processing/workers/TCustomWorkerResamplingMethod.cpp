@@ -27,6 +27,38 @@ std::int64_t StoredIndex(IArrayNew *indices, const void *raw, std::int64_t nInde
                                                   : static_cast<const TIndex64 *>(raw)[at].nIndex;
 }
 
+// SubData(axis, nFirst, nCount) of an axis without base or scaling, built as the data factory
+// builds it but without one, once per block of a stream: a new axis over the slice of the
+// axis's array, with its unit and time stamp and its flags, marked as continuing unless the
+// part starts the axis and as not ending unless it ends it. A part outside the axis or the
+// whole axis takes the general way.
+TComPtr<IJXData> PartOfPlainAxis(IJXDataLinear *axis, std::int64_t nFirst, std::int64_t nCount)
+{
+    const TComPtr<IArrayNew> array = axis->GetArray();
+    std::int64_t nLast = 0;
+    if (array && nCount >= 0 && nCount <= std::numeric_limits<std::int32_t>::max()
+        && !__builtin_add_overflow(nFirst, nCount - 1, &nLast)) {
+        const std::int64_t low = array->GetLow();
+        const std::int64_t high = array->GetHigh();
+        if (low <= nFirst && nLast <= high && (low != nFirst || nLast != high)) {
+            TComPtr<TJXDataLinear> part = NewData<TJXDataLinear>(
+                array->Slice(nFirst, static_cast<std::int32_t>(nCount)), /*continuous=*/false);
+            part->SetUnit(axis->GetUnit());
+            std::uint32_t flags = axis->GetFlags();
+            if (low != nFirst) {
+                flags |= DataFlagContinues;
+            }
+            if (nLast != high) {
+                flags &= ~DataFlagEnds;
+            }
+            part->SetFlags(flags);
+            part->SetTimeStamp(axis->GetTimeStamp());
+            return part;
+        }
+    }
+    return SubData(axis, nFirst, nCount);
+}
+
 bool AcceptableValue(double value, double current) noexcept
 {
     // NaN fails the first test.
@@ -231,6 +263,7 @@ void TCustomWorkerResamplingMethod::DoWork()
         output = NewData<TJXDataNumeric>();
     }
     TComPtr<IJXData> outputAxis;
+    bool bOwnAxis = false;
     if (FMode == rmLinearBase) {
         outputAxis = TComPtr<IJXData>(FLinearBase);
     } else if (ratio == 1) {
@@ -245,6 +278,7 @@ void TCustomWorkerResamplingMethod::DoWork()
             FCacheLinBase = axis;
         }
         outputAxis = TComPtr<IJXData>(FCacheLinBase);
+        bOwnAxis = true;
     }
     std::uint32_t flags = (plain->GetFlags() & DataFlagEnds) | DataFlagContinuous;
     if (FInStream) {
@@ -286,6 +320,8 @@ void TCustomWorkerResamplingMethod::DoWork()
         const std::int64_t c = OutputIndexAtOrAfter(range.First, ratio);
         const std::int64_t n = OutputIndexAtOrAfter(range.Last + 1, ratio) - c;
         axisPart = SubDataFromTo(outputAxis.Get(), c, c + n - 1);
+    } else if (bOwnAxis) {
+        axisPart = PartOfPlainAxis(FCacheLinBase.Get(), nOutFirst, produced);
     } else {
         axisPart = SubData(outputAxis.Get(), nOutFirst, produced);
     }

@@ -4,6 +4,7 @@
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataIndexRoutines.h"
+#include "data/objects/JXSubData.h"
 #include "data/objects/TJXCustomData.h"
 #include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataNumeric.h"
@@ -687,6 +688,149 @@ TEST(TWorkerResamplingMethodStreamTest, EverySeamGivesTheOutputsOfTheWholeRecord
     ExpectEverySeamGivesTheWhole<TWorkerResamplingMethodLinear>();
     // Shares of a cut span are added in another order.
     ExpectEverySeamGivesTheWhole<TWorkerResamplingMethodAverage>(1e-12);
+}
+
+constexpr std::int64_t StreamTimeStamp = 1'234'567'890;
+
+// One stream of Int16 blocks cut at the given positions of a record, each block under the
+// same view (gain, offset), through one method; the outputs one after the other.
+struct TStreamedRun
+{
+    std::vector<TComPtr<IJXData>> Outputs;
+    std::vector<double> Values;
+};
+
+template <class M>
+TStreamedRun RunInt16Stream(const std::vector<std::int16_t> &record,
+                            double ratio,
+                            double gain,
+                            double offset,
+                            const std::vector<std::size_t> &cuts)
+{
+    TComPtr<M> method = NewWorker<M>();
+    method->SetRatio(ratio);
+    const TComPtr<TJXDataLinear> axis = Axis(1e-6);
+    TStreamedRun run;
+    std::size_t begin = 0;
+    for (std::size_t k = 0; k <= cuts.size(); ++k) {
+        const std::size_t end = k < cuts.size() ? cuts[k] : record.size();
+        const std::uint32_t flags = 1u | (k > 0 ? 2u : 0u) | (k == cuts.size() ? 4u : 0u);
+        const std::vector<std::int16_t> part(record.begin() + static_cast<std::ptrdiff_t>(begin),
+                                             record.begin() + static_cast<std::ptrdiff_t>(end));
+        TComPtr<IJXData> block =
+            Block<std::int16_t>(part, static_cast<std::int64_t>(begin), flags, axis);
+        dynamic_cast<TJXDataLinear &>(*block->GetBase()).SetTimeStamp(StreamTimeStamp);
+        if (gain != 1 || offset != 0) {
+            block = ScaledView(block.Get(), gain, offset, u"V");
+        }
+        TComPtr<IJXData> out;
+        method->Process(out, block.Get());
+        const std::vector<double> values = ValuesOf(out.Get());
+        run.Values.insert(run.Values.end(), values.begin(), values.end());
+        run.Outputs.push_back(out);
+        begin = end;
+    }
+    method->Free();
+    return run;
+}
+
+// The output's axis part is the cut that the general SubData makes of the stream's axis: an
+// axis at the input's start and time stamp, in its unit, with the output's step; the same
+// kind, flags, unit, time stamp, start, step and index range.
+void ExpectAxisPartAsSubDataCutsIt(IJXData *output, double ratio)
+{
+    const TComPtr<IJXData> plain = GetUnscaledData(output);
+    const TComPtr<IArrayNew> values = plain->GetArray();
+    const TComPtr<IJXDataLinear> part = Query<IJXDataLinear>(plain->GetBase());
+    ASSERT_TRUE(part);
+    TComPtr<TJXDataLinear> like = NewData<TJXDataLinear>(/*continuous=*/true);
+    like->SetStart(0);
+    like->SetDelta(1 / (ratio / 1e-6));
+    like->SetUnit(u"s");
+    like->SetTimeStamp(StreamTimeStamp);
+    const TComPtr<IJXData> cut = SubData(like.Get(), values->GetLow(), values->GetLength());
+    const TComPtr<IJXDataLinear> expected = Query<IJXDataLinear>(cut);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(part->GetFlags(), expected->GetFlags());
+    EXPECT_EQ(part->GetUnit(), expected->GetUnit());
+    EXPECT_EQ(part->GetTimeStamp(), expected->GetTimeStamp());
+    EXPECT_EQ(part->GetStart(), expected->GetStart());
+    EXPECT_EQ(part->GetDelta(), expected->GetDelta());
+    EXPECT_EQ(part->GetArray()->GetLow(), expected->GetArray()->GetLow());
+    EXPECT_EQ(part->GetArray()->GetHigh(), expected->GetArray()->GetHigh());
+    EXPECT_FALSE(part->GetBase());
+    EXPECT_FALSE(IsSectionOfBaseData(part.Get()));
+}
+
+// Longer Int16 streams under scaled views (a negative gain among them), cut into blocks of
+// odd lengths, at and inside averaging spans, give the values of the record as one block, and
+// each block's axis is the cut of the stream's axis. Cuts at span boundaries of a whole
+// factor give exactly the one block's values; a cut inside a span adds the Float32 shares in
+// another order, within rounding of the output type.
+template <class M>
+void ExpectStreamedInt16GivesTheOneBlock(bool bAverage)
+{
+    std::vector<std::int16_t> record(203);
+    std::mt19937 random(5);
+    for (std::int16_t &x : record) {
+        x = static_cast<std::int16_t>(random());
+    }
+    struct TCuts
+    {
+        std::vector<std::size_t> At;
+        bool bOnQuarterSpans; // every cut a multiple of 4 samples
+    };
+    const std::vector<TCuts> table = {
+        {{64, 128, 192}, true},
+        {{4}, true},
+        {{1}, false},
+        {{2, 3}, false},
+        {{65, 130, 131, 202}, false},
+        {{101}, false},
+        {{200, 201}, false},
+    };
+    struct TView
+    {
+        double Gain;
+        double Offset;
+    };
+    for (const TView view : {TView{1, 0}, TView{0.5, -3}, TView{-0.25, 7}}) {
+        for (double ratio : {0.25, 0.4, 1.0 / 3, 2.0, 2.5}) {
+            const TStreamedRun whole = RunInt16Stream<M>(record, ratio, view.Gain, view.Offset, {});
+            ASSERT_EQ(whole.Outputs.size(), 1u);
+            for (const TCuts &cuts : table) {
+                SCOPED_TRACE(testing::Message() << "gain " << view.Gain << " ratio " << ratio
+                                                << " first cut " << cuts.At.front()
+                                                << " of " << cuts.At.size());
+                const TStreamedRun parts =
+                    RunInt16Stream<M>(record, ratio, view.Gain, view.Offset, cuts.At);
+                ASSERT_EQ(parts.Values.size(), whole.Values.size());
+                const bool bExact = !bAverage || ratio >= 1 || (ratio == 0.25 && cuts.bOnQuarterSpans);
+                for (std::size_t i = 0; i < whole.Values.size(); ++i) {
+                    if (bExact) {
+                        ASSERT_EQ(parts.Values[i], whole.Values[i]) << "at " << i;
+                    } else {
+                        ASSERT_NEAR(parts.Values[i], whole.Values[i],
+                                    1e-6 * (std::abs(whole.Values[i]) + 1))
+                            << "at " << i;
+                    }
+                }
+                EXPECT_EQ(parts.Outputs.front()->GetArray()->GetLow(),
+                          whole.Outputs.front()->GetArray()->GetLow());
+                for (const TComPtr<IJXData> &out : parts.Outputs) {
+                    ExpectAxisPartAsSubDataCutsIt(out.Get(), ratio);
+                }
+                ExpectAxisPartAsSubDataCutsIt(whole.Outputs.front().Get(), ratio);
+            }
+        }
+    }
+}
+
+TEST(TWorkerResamplingMethodStreamTest, ScaledInt16StreamsGiveTheOneBlockValuesAndAxis)
+{
+    ExpectStreamedInt16GivesTheOneBlock<TWorkerResamplingMethodConstant>(false);
+    ExpectStreamedInt16GivesTheOneBlock<TWorkerResamplingMethodLinear>(false);
+    ExpectStreamedInt16GivesTheOneBlock<TWorkerResamplingMethodAverage>(true);
 }
 
 } // namespace

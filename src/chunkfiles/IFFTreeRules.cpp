@@ -198,6 +198,7 @@ Decide(const TDecisionInputs &inputs, TIFFStream &iff, PChunkItem chunk)
     const bool mayHaveChildren =
         chunk->pDeeper != nullptr &&
         (inputs.ShowAll || iff.FindStdChunkIn(chunk, inputs.All, -1) != nullptr);
+    const bool expanded = mayHaveChildren && inputs.Rules.PassesExpansionTest(iff, chunk, true);
     const bool selectable = Selectable(inputs, iff, chunk);
     bool visible = selectable;
     if (!selectable && (inputs.ShowAll || Contains(inputs.Show, chunk->sID, chunk->sTypeID))) {
@@ -207,7 +208,6 @@ Decide(const TDecisionInputs &inputs, TIFFStream &iff, PChunkItem chunk)
         }
         visible = shown;
     }
-    const bool expanded = mayHaveChildren && inputs.Rules.PassesExpansionTest(iff, chunk, true);
     return {.MayHaveChildren = mayHaveChildren,
             .Expanded = expanded,
             .Selectable = selectable,

@@ -1,7 +1,10 @@
 // The chunk tree's model initialising every child node of one container in order, with a
 // selection filter that matches every tenth chunk, against a plain walk over the same chunk
 // items by their next-sibling link with the same filter test. Each node reaches its chunk
-// from its previous sibling, so the ratio stays flat as the count grows.
+// from its previous sibling, so the ratio stays flat as the count grows. The machine is
+// shared, so run interleaved repetitions, e.g.
+//   --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
+// and compare the medians.
 #include "chunkfiles/TIFFStream.h"
 #include "chunkfiles/ui/TIFFTreeModel.h"
 #include "platform/rtl/TMemoryStream.h"
@@ -54,7 +57,7 @@ void BM_ModelInitialisesChildren(benchmark::State &state)
         model.Add(file.IFF, WideString());
         TIFFTreeNode &top = *model.TopNode(0);
         model.InitChildren(top);
-        benchmark::DoNotOptimize(top.Rows.size());
+        benchmark::DoNotOptimize(top.Children.size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -19,7 +19,7 @@ constexpr TFourChars ID(const char (&text)[5]) noexcept
     return TFourChars::FromText(std::string_view(text, 4));
 }
 
-bool Contains(const TChunkIDArray &list, TFourChars groupID, TFourChars typeID) noexcept
+bool Contains(std::span<const TFourChars> list, TFourChars groupID, TFourChars typeID) noexcept
 {
     for (std::size_t i = 0; i + 1 < list.size(); i += 2) {
         if (list[i] == groupID && list[i + 1] == typeID) {
@@ -159,12 +159,64 @@ WideString ChunkText(TIFFStream &iff, PChunkItem chunk)
     return FourCharsText(type != TFourChars() ? type : chunk->sID);
 }
 
-} // namespace
-
-bool TIFFTreeRules::Matches(const TChunkIDArray &filters, PChunkItem chunk) noexcept
+// The filters and switches of the rules as the decision for a chunk reads them, taken once
+// for a walk over many chunks so that each decision reads little more than the chunk.
+struct TDecisionInputs
 {
-    return chunk != nullptr && Contains(filters, chunk->sID, chunk->sTypeID);
+    explicit TDecisionInputs(const TIFFTreeRules &rules) noexcept
+        : Rules(rules), All(rules.AllFilters()), Select(rules.SelectFilters()),
+          Show(rules.ShowFilters()), ShowAll(rules.ShowAll)
+    {
+    }
+    const TIFFTreeRules &Rules;
+    std::span<const TFourChars> All;
+    std::span<const TFourChars> Select;
+    std::span<const TFourChars> Show;
+    bool ShowAll;
+};
+
+[[gnu::always_inline]] inline bool
+Selectable(const TDecisionInputs &inputs, TIFFStream &iff, PChunkItem chunk)
+{
+    if (!Contains(inputs.Select, chunk->sID, chunk->sTypeID)) {
+        return false;
+    }
+    bool selectable = true;
+    if (inputs.Rules.OnGetSelectable) {
+        inputs.Rules.OnGetSelectable(&iff, chunk, selectable);
+    }
+    return selectable;
 }
+
+// The state of a node of `chunk` (not nil).
+[[gnu::always_inline]] inline TIFFNodeState
+Decide(const TDecisionInputs &inputs, TIFFStream &iff, PChunkItem chunk)
+{
+    if (inputs.All.empty()) {
+        return {.MayHaveChildren = chunk->pDeeper != nullptr, .Selectable = true, .Visible = true};
+    }
+    const bool mayHaveChildren =
+        chunk->pDeeper != nullptr &&
+        (inputs.ShowAll || iff.FindStdChunkIn(chunk, inputs.All, -1) != nullptr);
+    const bool expanded = mayHaveChildren && inputs.Rules.PassesExpansionTest(iff, chunk, true);
+    const bool selectable = Selectable(inputs, iff, chunk);
+    bool visible = selectable;
+    if (!selectable && (inputs.ShowAll || Contains(inputs.Show, chunk->sID, chunk->sTypeID))) {
+        bool shown = true;
+        if (inputs.Rules.OnGetVisible) {
+            inputs.Rules.OnGetVisible(&iff, chunk, shown);
+        }
+        visible = shown;
+    }
+    return {.MayHaveChildren = mayHaveChildren,
+            .Expanded = expanded,
+            .Selectable = selectable,
+            .Visible = visible,
+            .Disabled = !selectable,
+            .Hidden = !visible && !mayHaveChildren};
+}
+
+} // namespace
 
 void TIFFTreeRules::AddShowFilter(TFourChars groupID, TFourChars typeID)
 {
@@ -210,14 +262,7 @@ void TIFFTreeRules::ClearSelectionFilters()
 
 bool TIFFTreeRules::IsSelectable(TIFFStream &iff, PChunkItem chunk) const
 {
-    if (!Matches(FSelectFilters, chunk)) {
-        return false;
-    }
-    bool selectable = true;
-    if (OnGetSelectable) {
-        OnGetSelectable(&iff, chunk, selectable);
-    }
-    return selectable;
+    return chunk != nullptr && Selectable(TDecisionInputs(*this), iff, chunk);
 }
 
 bool TIFFTreeRules::PassesExpansionTest(TIFFStream &iff, PChunkItem chunk, bool excludeSelf) const
@@ -243,28 +288,34 @@ bool TIFFTreeRules::PassesExpansionTest(TIFFStream &iff, PChunkItem chunk, bool 
 
 TIFFNodeState TIFFTreeRules::NodeState(TIFFStream &iff, PChunkItem chunk) const
 {
-    TIFFNodeState state;
-    if (FAllFilters.empty()) {
-        state.MayHaveChildren = chunk->pDeeper != nullptr;
-        state.Selectable = true;
-        state.Visible = true;
-        return state;
-    }
-    state.MayHaveChildren = chunk->pDeeper != nullptr &&
-                            (ShowAll || iff.FindStdChunkIn(chunk, FAllFilters, -1) != nullptr);
-    state.Expanded = state.MayHaveChildren && PassesExpansionTest(iff, chunk, true);
-    state.Selectable = IsSelectable(iff, chunk);
-    if (state.Selectable) {
-        state.Visible = true;
-    } else if (ShowAll || Matches(FShowFilters, chunk)) {
-        state.Visible = true;
-        if (OnGetVisible) {
-            OnGetVisible(&iff, chunk, state.Visible);
+    return Decide(TDecisionInputs(*this), iff, chunk);
+}
+
+void TIFFTreeRules::AppendShownChildren(TIFFStream &iff,
+                                        PChunkItem parent,
+                                        TShownChunks &shown) const
+{
+    const TDecisionInputs inputs(*this);
+    // With filters and without ShowAll, a data chunk that no filter names is hidden, without
+    // asking a veto; most chunks of a filtered walk are such, so they are passed over in a
+    // loop of their own.
+    const bool passOverUnnamed = !inputs.All.empty() && !inputs.ShowAll;
+    PChunkItem chunk = parent->pDeeper;
+    while (chunk != nullptr) {
+        if (passOverUnnamed) {
+            while (chunk != nullptr && chunk->pDeeper == nullptr &&
+                   !Contains(inputs.All, chunk->sID, chunk->sTypeID)) {
+                chunk = chunk->pLower;
+            }
+            if (chunk == nullptr) {
+                break;
+            }
         }
+        if (const TIFFNodeState state = Decide(inputs, iff, chunk); !state.Hidden) {
+            shown.push_back({chunk, state});
+        }
+        chunk = chunk->pLower;
     }
-    state.Disabled = !state.Selectable;
-    state.Hidden = !state.Visible && !state.MayHaveChildren;
-    return state;
 }
 
 WideString TIFFInfo::TreeGetText(TIFFStream &iff, PChunkItem chunk)

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <span>
+#include <vector>
 
 namespace kelvara {
 
@@ -14,16 +15,25 @@ class TIFFStream;
 // A handler that may veto showing or selecting a chunk by clearing `value`.
 using TChunkVeto = std::function<void(TIFFStream *iff, PChunkItem chunk, bool &value)>;
 
-// How a node of the chunk tree appears, decided when the node is initialised.
+// How a node of the chunk tree appears, decided when the node is initialised. One byte, so
+// that it passes in a register: the trees decide it for every chunk they walk.
 struct TIFFNodeState
 {
-    bool MayHaveChildren = false;
-    bool Expanded = false;
-    bool Selectable = false;
-    bool Visible = false;
-    bool Disabled = false;
-    bool Hidden = false;
+    bool MayHaveChildren : 1 = false;
+    bool Expanded : 1 = false;
+    bool Selectable : 1 = false;
+    bool Visible : 1 = false;
+    bool Disabled : 1 = false;
+    bool Hidden : 1 = false;
 };
+
+// A chunk and the state of its node.
+struct TShownChunk
+{
+    PChunkItem Chunk = nullptr;
+    TIFFNodeState State;
+};
+using TShownChunks = std::vector<TShownChunk>;
 
 // The filters of a chunk tree and what they decide about a chunk: a pair (group ID, type ID)
 // matches a chunk whose (ID, type ID) equals it, so a data chunk matches (ID, 0). The show
@@ -57,11 +67,15 @@ public:
     // the user may pick lies in or below it, or among its later siblings' trees.
     bool PassesExpansionTest(TIFFStream &iff, PChunkItem chunk, bool excludeSelf) const;
     TIFFNodeState NodeState(TIFFStream &iff, PChunkItem chunk) const;
+    // Decides the state of every child of `parent` in stream order, one after the other along
+    // the next-sibling links, and appends each child that is not hidden to `shown`. The same
+    // decisions as NodeState, without a call per chunk for the many chunks a filter hides.
+    // The vetoes must leave the filter lists as they are while the walk runs.
+    void AppendShownChildren(TIFFStream &iff, PChunkItem parent, TShownChunks &shown) const;
     // Whether the node's text is drawn highlighted: bold when selected, blue otherwise.
     bool IsHighlighted(TIFFStream &iff, PChunkItem chunk) const { return IsSelectable(iff, chunk); }
 
 private:
-    static bool Matches(const TChunkIDArray &filters, PChunkItem chunk) noexcept;
     TChunkIDArray FShowFilters;
     TChunkIDArray FSelectFilters;
     TChunkIDArray FAllFilters;

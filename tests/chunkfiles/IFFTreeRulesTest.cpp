@@ -40,6 +40,29 @@ std::string Flags(const TIFFNodeState &state)
     return flags;
 }
 
+// The walk over the children of every container in the tree below `parent` against the
+// chunk-by-chunk decision: the same chunks in the same order, with the same states.
+void ExpectWalksAgreeWithNodeStates(const TIFFTreeRules &rules,
+                                    TIFFStream &iff,
+                                    PChunkItem parent,
+                                    const std::string &name)
+{
+    std::vector<std::pair<PChunkItem, std::string>> expected;
+    for (PChunkItem chunk = parent->pDeeper; chunk != nullptr; chunk = chunk->pLower) {
+        if (const TIFFNodeState state = rules.NodeState(iff, chunk); !state.Hidden) {
+            expected.emplace_back(chunk, Flags(state));
+        }
+        ExpectWalksAgreeWithNodeStates(rules, iff, chunk, name);
+    }
+    TShownChunks shown;
+    rules.AppendShownChildren(iff, parent, shown);
+    std::vector<std::pair<PChunkItem, std::string>> walked;
+    for (const TShownChunk &row : shown) {
+        walked.emplace_back(row.Chunk, Flags(row.State));
+    }
+    EXPECT_EQ(walked, expected) << name << " below " << iff.GetPath(parent).c_str();
+}
+
 TEST(IFFTreeRulesTest, FilterListsTakePairsOnceAndIgnoreOddArrays)
 {
     TIFFTreeRules rules;
@@ -91,6 +114,7 @@ TEST(IFFTreeRulesTest, NodeStatesFollowTheFilters)
         bool ShowAll;
         bool VetoFirstOfWave;
         std::vector<std::pair<PChunkItem, std::string>> Expected;
+        bool SelectData = false;
     };
     const std::vector<TCase> cases = {
         {"no filters", false, false, false, false,
@@ -103,6 +127,10 @@ TEST(IFFTreeRulesTest, NodeStatesFollowTheFilters)
          {{inst, "C-SV--"}, {data, "---VD-"}}},
         {"veto", false, true, false, true,
          {{first, "----DH"}, {second, "--SV--"}, {wave, "CE--D-"}}},
+        {"show veto", true, false, false, true,
+         {{first, "----DH"}, {second, "---VD-"}, {wave, "CE--D-"}}},
+        {"select a data chunk", true, false, false, false,
+         {{data, "--SV--"}, {wave, "CE--D-"}, {At(iff, {0, 0, 0, 0}), "----DH"}}, true},
     };
     for (const TCase &c : cases) {
         TIFFTreeRules rules;
@@ -112,16 +140,22 @@ TEST(IFFTreeRulesTest, NodeStatesFollowTheFilters)
         if (c.SelectInst) {
             rules.AddSelectionFilter(ID("RIFF"), ID("INST"));
         }
+        if (c.SelectData) {
+            rules.AddSelectionFilter(ID("data"), TFourChars());
+        }
         rules.ShowAll = c.ShowAll;
         if (c.VetoFirstOfWave) {
-            rules.OnGetSelectable = [&](TIFFStream *, PChunkItem chunk, bool &value) {
+            const TChunkVeto veto = [&](TIFFStream *, PChunkItem chunk, bool &value) {
                 value = chunk != first;
             };
+            rules.OnGetSelectable = veto;
+            rules.OnGetVisible = veto;
         }
         for (const auto &[chunk, flags] : c.Expected) {
             EXPECT_EQ(Flags(rules.NodeState(iff, chunk)), flags)
                 << c.Name << " " << iff.GetPath(chunk).c_str();
         }
+        ExpectWalksAgreeWithNodeStates(rules, iff, iff.Root(), c.Name);
     }
 }
 

@@ -40,24 +40,17 @@ void TIFFTreeModel::InitChildren(TIFFTreeNode &node) const
     if (!node.State.MayHaveChildren) {
         return;
     }
-    // The children are counted first so that they live in one array; a node per heap block
-    // cost far more than walking the siblings twice.
-    std::size_t count = 0;
-    for (PChunkItem chunk = node.Chunk->pDeeper; chunk != nullptr; chunk = chunk->pLower) {
-        ++count;
-    }
-    node.Children.resize(count);
-    node.Rows.reserve(count);
-    PChunkItem chunk = node.Chunk->pDeeper;
-    for (TIFFTreeNode &child : node.Children) {
+    // Only the rows become nodes, in one array of the right size.
+    TShownChunks rows;
+    FRules.AppendShownChildren(*node.IFF, node.Chunk, rows);
+    node.Children.reserve(rows.size());
+    for (const TShownChunk &row : rows) {
+        TIFFTreeNode &child = node.Children.emplace_back();
+        child.Chunk = row.Chunk;
         child.IFF = node.IFF;
         child.Parent = &node;
-        InitNode(child, chunk);
-        if (!child.State.Hidden) {
-            child.Row = static_cast<int>(node.Rows.size());
-            node.Rows.push_back(&child);
-        }
-        chunk = chunk->pLower;
+        child.State = row.State;
+        child.Row = static_cast<int>(node.Children.size() - 1);
     }
 }
 
@@ -149,8 +142,8 @@ TNodeArray TIFFTreeModel::GetSelectableNodes()
             nodes.push_back(node);
         }
         InitChildren(*node);
-        for (auto it = node->Rows.rbegin(); it != node->Rows.rend(); ++it) {
-            pending.push_back(*it);
+        for (auto it = node->Children.rbegin(); it != node->Children.rend(); ++it) {
+            pending.push_back(&*it);
         }
     }
     return nodes;
@@ -174,8 +167,8 @@ QModelIndex TIFFTreeModel::index(int row, int column, const QModelIndex &parent)
     }
     if (TIFFTreeNode *node = NodeOf(parent)) {
         InitChildren(*node);
-        return row < static_cast<int>(node->Rows.size())
-                   ? IndexOf(node->Rows[static_cast<std::size_t>(row)])
+        return row < static_cast<int>(node->Children.size())
+                   ? IndexOf(&node->Children[static_cast<std::size_t>(row)])
                    : QModelIndex();
     }
     return row < IFFCount() ? IndexOf(FTop[static_cast<std::size_t>(row)].get()) : QModelIndex();
@@ -194,7 +187,7 @@ int TIFFTreeModel::rowCount(const QModelIndex &parent) const
     }
     if (TIFFTreeNode *node = NodeOf(parent)) {
         InitChildren(*node);
-        return static_cast<int>(node->Rows.size());
+        return static_cast<int>(node->Children.size());
     }
     return IFFCount();
 }
@@ -210,7 +203,7 @@ bool TIFFTreeModel::hasChildren(const QModelIndex &parent) const
     if (node == nullptr) {
         return !FTop.empty();
     }
-    return node->ChildrenInitialised ? !node->Rows.empty() : node->State.MayHaveChildren;
+    return node->ChildrenInitialised ? !node->Children.empty() : node->State.MayHaveChildren;
 }
 
 QVariant TIFFTreeModel::data(const QModelIndex &index, int role) const

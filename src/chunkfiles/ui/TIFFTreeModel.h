@@ -24,10 +24,10 @@ struct TIFFTreeNode
     TIFFNodeState State;
     bool ChildrenInitialised = false;
     int Row = 0; // place among the parent's rows
-    // Every child chunk, hidden ones too, made at once and never moved afterwards (the view
-    // holds their addresses).
+    // The rows below the node: one per child chunk that is not hidden, in stream order, made
+    // at once and never moved afterwards (the view holds their addresses). Hidden chunks get
+    // no node.
     std::vector<TIFFTreeNode> Children;
-    std::vector<TIFFTreeNode *> Rows; // the children that are not hidden
 };
 
 using TNodeArray = std::vector<TIFFTreeNode *>;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace kelvara {
 namespace {
@@ -102,6 +103,40 @@ TEST(TIFFTreeTest, FiltersHideStatesAndHighlightPickableNodes)
     EXPECT_FALSE(model.data(index, Qt::ForegroundRole).isValid());
     EXPECT_EQ(tree.SelectedNodes(), selectable);
     EXPECT_FALSE(model.data(tree.Model().IndexOf(inst->Parent), Qt::ForegroundRole).isValid());
+}
+
+TEST(TIFFTreeTest, RowsOfAFilteredContainerLeadBackToThemselves)
+{
+    // 25 data chunks; the filters name every tenth, every seventh and the last.
+    std::string content;
+    std::vector<int> named;
+    for (int i = 0; i < 25; ++i) {
+        const bool pick = i % 10 == 0 || i == 24;
+        const bool show = i % 7 == 0;
+        content += Chunk(pick ? "pick" : show ? "show" : "miss", "ab");
+        if (pick || show) {
+            named.push_back(i);
+        }
+    }
+    TOpenIFF file(Riff("DESK", content));
+    TIFFTree tree;
+    tree.Rules().AddSelectionFilter(ID("pick"), TFourChars());
+    tree.Rules().AddShowFilter(ID("show"), TFourChars());
+    tree.Add(file.IFF, u"");
+    QAbstractItemModel &model = *tree.model();
+    const QModelIndex top = model.index(0, 0, QModelIndex());
+    ASSERT_EQ(model.rowCount(top), static_cast<int>(named.size()));
+    for (int row = 0; row < model.rowCount(top); ++row) {
+        const QModelIndex index = model.index(row, 0, top);
+        const TIFFTreeNode *node = TIFFTreeModel::NodeOf(index);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->Chunk, file.IFF->GetChunk(file.IFF->Root()->pDeeper,
+                                                  named[static_cast<std::size_t>(row)]));
+        EXPECT_EQ(tree.Model().IndexOf(node), index) << row;
+        EXPECT_EQ(model.parent(index), top) << row;
+        EXPECT_EQ(model.flags(index) == Qt::NoItemFlags, node->Chunk->sID != ID("pick")) << row;
+    }
+    EXPECT_EQ(tree.GetSelectableNodes().size(), 4u) << "the top node is not pickable";
 }
 
 TEST(TIFFTreeTest, SelectableNodesInTreeOrder)

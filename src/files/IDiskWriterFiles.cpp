@@ -10,11 +10,12 @@ namespace kelvara {
 
 namespace {
 
-// Written data that lies more than a lag behind the end of its file is handed to the disk
-// in runs of this many bytes, and the runs before the last one leave the page cache,
-// instead of piling up as dirty pages until the system's own flushing starts: a long
-// recording then does not make the system throttle the writer or reclaim memory under it,
-// while a burst within the lag lands in memory at full speed.
+// Written data that lies more than a lag behind the end of its file (the lag shared by the
+// files open at the time) is handed to the disk in runs of this many bytes, and the runs
+// before the last one leave the page cache, instead of piling up as dirty pages until the
+// system's own flushing starts: a long recording then does not make the system throttle
+// the writer or reclaim memory under it, while a burst within the lag lands in memory at
+// full speed.
 constexpr std::int64_t WriteBackRun = std::int64_t(8) << 20;
 
 class TSystemFiles final : public IDiskWriterFiles
@@ -71,7 +72,7 @@ private:
     void WriteBack(std::int64_t handle, std::int64_t end)
     {
         TRuns &runs = FRuns[handle];
-        const std::int64_t settled = end - FWriteBackLag;
+        const std::int64_t settled = end - FWriteBackLag / static_cast<std::int64_t>(FRuns.size());
         if (settled - runs.Current < WriteBackRun) {
             return;
         }

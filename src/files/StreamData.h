@@ -35,7 +35,7 @@ bool WriteStreamData(TStream &stream,
 class TGatheringStream : public TStream
 {
 public:
-    explicit TGatheringStream(TStream &target, std::size_t runBytes = std::size_t(1) << 20);
+    explicit TGatheringStream(TStream &target, std::size_t runBytes = std::size_t(1) << 18);
     ~TGatheringStream() override;
 
     std::int64_t Read(void *buffer, std::int64_t count) override;

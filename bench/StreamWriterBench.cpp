@@ -204,16 +204,21 @@ std::string TempFile(const char *name)
 }
 
 // Reference: write() of 256 MiB in 1 MB pieces into a file of the temporary folder.
+void PlainWriteFile(const std::vector<std::uint8_t> &block, const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (std::size_t done = 0; done < FileBytes; done += BlockBytes) {
+        benchmark::DoNotOptimize(::write(fd, block.data(), BlockBytes));
+    }
+    ::close(fd);
+}
+
 void BM_PlainWriteLoop(benchmark::State &state)
 {
     std::vector<std::uint8_t> block(BlockBytes, 2);
     const std::string path = TempFile("kelvara-bench-plain.bin");
     for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        for (std::size_t done = 0; done < FileBytes; done += BlockBytes) {
-            benchmark::DoNotOptimize(::write(fd, block.data(), BlockBytes));
-        }
-        ::close(fd);
+        PlainWriteFile(block, path);
     }
     std::filesystem::remove(path);
     state.SetBytesProcessed(state.iterations() * std::int64_t(FileBytes));
@@ -221,29 +226,69 @@ void BM_PlainWriteLoop(benchmark::State &state)
 BENCHMARK(BM_PlainWriteLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The writer thread's throughput into a file, the same bytes, until everything is written.
+void WriterThreadFile(const std::vector<std::uint8_t> &block, const std::string &path)
+{
+    TDiskWriterThread writer(CreateSystemDiskWriterFiles());
+    {
+        TWriteBehindStream stream(writer, path);
+        for (std::size_t done = 0; done < FileBytes; done += BlockBytes) {
+            while (!writer.Reserve(BlockBytes)) {
+                std::this_thread::yield();
+            }
+            stream.WriteBuffer(block.data(), BlockBytes);
+            stream.Commit();
+            writer.ReleaseReservation();
+        }
+    }
+    writer.Drain();
+}
+
 void BM_WriterThreadToFile(benchmark::State &state)
 {
     std::vector<std::uint8_t> block(BlockBytes, 2);
     const std::string path = TempFile("kelvara-bench-writer.bin");
     for (auto _ : state) {
-        TDiskWriterThread writer(CreateSystemDiskWriterFiles());
-        {
-            TWriteBehindStream stream(writer, path);
-            for (std::size_t done = 0; done < FileBytes; done += BlockBytes) {
-                while (!writer.Reserve(BlockBytes)) {
-                    std::this_thread::yield();
-                }
-                stream.WriteBuffer(block.data(), BlockBytes);
-                stream.Commit();
-                writer.ReleaseReservation();
-            }
-        }
-        writer.Drain();
+        WriterThreadFile(block, path);
     }
     std::filesystem::remove(path);
     state.SetBytesProcessed(state.iterations() * std::int64_t(FileBytes));
 }
 BENCHMARK(BM_WriterThreadToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two above in turns, the order swapped every pair, so that the page cache's and the
+// disk's moods fall on both alike. "ratio" is the median of the pairs' speed ratios
+// (plain time / writer time; 1 is as fast as the plain loop).
+void BM_WriterThreadPairedWithPlainWrite(benchmark::State &state)
+{
+    std::vector<std::uint8_t> block(BlockBytes, 2);
+    const std::string plainPath = TempFile("kelvara-bench-paired-plain.bin");
+    const std::string writerPath = TempFile("kelvara-bench-paired-writer.bin");
+    auto seconds = [](auto &&work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> ratios;
+    bool plainFirst = true;
+    for (auto _ : state) {
+        double plain = 0;
+        double writer = 0;
+        if (plainFirst) {
+            plain = seconds([&] { PlainWriteFile(block, plainPath); });
+            writer = seconds([&] { WriterThreadFile(block, writerPath); });
+        } else {
+            writer = seconds([&] { WriterThreadFile(block, writerPath); });
+            plain = seconds([&] { PlainWriteFile(block, plainPath); });
+        }
+        plainFirst = !plainFirst;
+        ratios.push_back(plain / writer);
+    }
+    std::filesystem::remove(plainPath);
+    std::filesystem::remove(writerPath);
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_WriterThreadPairedWithPlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
 // Blocks of 1 MB offered at 200 MB/s for 10 s; the counter "lost" is the blocks the queue
 // could not take.

@@ -1,5 +1,6 @@
 #include "files/IDiskWriterFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <unordered_map>
 #include <fcntl.h>
@@ -9,15 +10,20 @@ namespace kelvara {
 
 namespace {
 
-// Written data is handed to the disk in runs of this many bytes as it arrives, and the
-// runs before the last one leave the page cache, instead of piling up as dirty pages until
-// the system's own flushing starts: a long recording then does not make the system throttle
-// the writer or reclaim memory under it.
+// Written data that lies more than a lag behind the end of its file (the lag shared by the
+// files open at the time) is handed to the disk in runs of this many bytes, and the runs
+// before the last one leave the page cache, instead of piling up as dirty pages until the
+// system's own flushing starts: a long recording then does not make the system throttle
+// the writer or reclaim memory under it, while a burst within the lag lands in memory at
+// full speed.
 constexpr std::int64_t WriteBackRun = std::int64_t(8) << 20;
 
 class TSystemFiles final : public IDiskWriterFiles
 {
 public:
+    explicit TSystemFiles(std::int64_t writeBackLag)
+        : FWriteBackLag(writeBackLag)
+    {}
     std::int64_t Create(const std::string &path) override
     {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -59,32 +65,35 @@ private:
         std::int64_t Current = 0;
     };
 
-    // Once a run has gathered before `end`, starts writing it back (without waiting) and
-    // drops the previous run's pages that are on disk by now (the system keeps pages that
-    // are not). Rewrites of earlier bytes, such as a header's size fields, start nothing.
+    // Once a run has gathered more than the lag before `end`, starts writing it back
+    // (without waiting) and drops the previous run's pages that are on disk by now (the
+    // system keeps pages that are not). Rewrites of earlier bytes, such as a header's size
+    // fields, start nothing.
     void WriteBack(std::int64_t handle, std::int64_t end)
     {
         TRuns &runs = FRuns[handle];
-        if (end - runs.Current < WriteBackRun) {
+        const std::int64_t settled = end - FWriteBackLag / static_cast<std::int64_t>(FRuns.size());
+        if (settled - runs.Current < WriteBackRun) {
             return;
         }
         const int fd = static_cast<int>(handle);
-        ::sync_file_range(fd, runs.Current, end - runs.Current, SYNC_FILE_RANGE_WRITE);
+        ::sync_file_range(fd, runs.Current, settled - runs.Current, SYNC_FILE_RANGE_WRITE);
         if (runs.Current > runs.Previous) {
             ::posix_fadvise(fd, runs.Previous, runs.Current - runs.Previous, POSIX_FADV_DONTNEED);
         }
         runs.Previous = runs.Current;
-        runs.Current = end;
+        runs.Current = settled;
     }
 
+    const std::int64_t FWriteBackLag;
     std::unordered_map<std::int64_t, TRuns> FRuns;
 };
 
 } // namespace
 
-std::unique_ptr<IDiskWriterFiles> CreateSystemDiskWriterFiles()
+std::unique_ptr<IDiskWriterFiles> CreateSystemDiskWriterFiles(std::int64_t writeBackLag)
 {
-    return std::make_unique<TSystemFiles>();
+    return std::make_unique<TSystemFiles>(std::max<std::int64_t>(writeBackLag, 0));
 }
 
 } // namespace kelvara

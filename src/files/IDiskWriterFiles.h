@@ -22,7 +22,11 @@ public:
     virtual void Close(std::int64_t handle) = 0;
 };
 
-// The files of the operating system.
-std::unique_ptr<IDiskWriterFiles> CreateSystemDiskWriterFiles();
+// The files of the operating system. Data more than `writeBackLag` bytes (shared by the
+// files open at the time) behind the end of its file is handed to the disk as it goes and
+// leaves the page cache; by default a burst the size of a disk writer's whole queue stays
+// in memory first.
+constexpr std::int64_t DefaultWriteBackLag = std::int64_t(256) << 20;
+std::unique_ptr<IDiskWriterFiles> CreateSystemDiskWriterFiles(std::int64_t writeBackLag = DefaultWriteBackLag);
 
 } // namespace kelvara

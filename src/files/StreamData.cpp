@@ -4,7 +4,12 @@
 #include "platform/rtl/TStream.h"
 #include "signals/ISource.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -117,6 +122,105 @@ void Interleave(std::uint8_t *out,
     }
 }
 
+// FLOAT64 samples of one or two sources straight to 16-bit codes, interleaved in the same
+// pass: the codes ConvertSamples gives, u = round((v - min) * 2^16 / (max - min)) saturated
+// to 0 .. 65535 with NaN as 0, halves to even, then the top bit flipped for INT16.
+class TFloat64To16
+{
+public:
+    TFloat64To16(std::span<const TSourceState> states, bool toSigned)
+        : FFlip(toSigned ? 0x8000 : 0)
+    {
+        for (std::size_t s = 0; s < states.size(); ++s) {
+            const double extent = states[s].MaxVal - states[s].MinVal;
+            FScale[s] = 65536.0 / extent;
+            FOffset[s] = -states[s].MinVal * FScale[s];
+        }
+    }
+    static bool Takes(std::span<const TSourceState> states, std::uint32_t outputType)
+    {
+        if ((outputType != dtInt16 && outputType != dtUInt16) || states.size() > 2) {
+            return false;
+        }
+        return std::all_of(states.begin(), states.end(), [](const TSourceState &state) {
+            const double extent = state.MaxVal - state.MinVal;
+            const double scale = 65536.0 / extent;
+            return state.Type == dtFloat64 && !state.ClampFirst && extent != 0 && std::isfinite(scale)
+                   && std::isfinite(-state.MinVal * scale);
+        });
+    }
+    // Frames [first, first + frames) of `from` (one pointer a source) into `out`.
+    void Convert(std::uint16_t *out, const double *const *from, std::size_t sourceCount, std::int64_t first,
+                 std::int64_t frames) const
+    {
+        std::int64_t f = 0;
+#if defined(__SSE2__)
+        const __m128i bias = _mm_set1_epi32(32768);
+        const __m128i flip = _mm_set1_epi16(static_cast<std::int16_t>(FFlip ^ 0x8000));
+        if (sourceCount == 2) {
+            const double *a = from[0] + first;
+            const double *b = from[1] + first;
+            for (; f + 4 <= frames; f += 4) {
+                const __m128i codesA = Codes4(a + f, 0);
+                const __m128i codesB = Codes4(b + f, 1);
+                const __m128i low = _mm_sub_epi32(_mm_unpacklo_epi32(codesA, codesB), bias);
+                const __m128i high = _mm_sub_epi32(_mm_unpackhi_epi32(codesA, codesB), bias);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 * f),
+                                 _mm_xor_si128(_mm_packs_epi32(low, high), flip));
+            }
+        } else {
+            const double *a = from[0] + first;
+            for (; f + 8 <= frames; f += 8) {
+                const __m128i low = _mm_sub_epi32(Codes4(a + f, 0), bias);
+                const __m128i high = _mm_sub_epi32(Codes4(a + f + 4, 0), bias);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + f),
+                                 _mm_xor_si128(_mm_packs_epi32(low, high), flip));
+            }
+        }
+#endif
+        for (; f < frames; ++f) {
+            for (std::size_t s = 0; s < sourceCount; ++s) {
+                const std::uint16_t code = Code(from[s][first + f], s);
+                std::memcpy(out + static_cast<std::size_t>(f) * sourceCount + s, &code, sizeof code);
+            }
+        }
+    }
+
+private:
+    std::uint16_t Code(double value, std::size_t source) const noexcept
+    {
+        constexpr double top = 65535.0;
+        double x = value * FScale[source] + FOffset[source];
+        x = x > 0 ? x : 0;
+        x = x < top ? x : top;
+        // Adding 2^52 rounds to an integer, halves to even, and leaves it in the low bits.
+        const double shifted = x + 0x1p52;
+        std::uint64_t bits;
+        std::memcpy(&bits, &shifted, sizeof bits);
+        return static_cast<std::uint16_t>(static_cast<std::uint16_t>(bits) ^ FFlip);
+    }
+#if defined(__SSE2__)
+    // Four codes as 32-bit integers. maxpd answers its second operand for a NaN, so NaN
+    // gives 0; the conversion rounds halves to even as the addition of 2^52 does.
+    __m128i Codes4(const double *values, std::size_t source) const noexcept
+    {
+        const __m128d scale = _mm_set1_pd(FScale[source]);
+        const __m128d offset = _mm_set1_pd(FOffset[source]);
+        const __m128d top = _mm_set1_pd(65535.0);
+        const __m128d zero = _mm_setzero_pd();
+        const __m128d x0 = _mm_min_pd(
+            _mm_max_pd(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(values), scale), offset), zero), top);
+        const __m128d x1 = _mm_min_pd(
+            _mm_max_pd(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(values + 2), scale), offset), zero), top);
+        return _mm_unpacklo_epi64(_mm_cvtpd_epi32(x0), _mm_cvtpd_epi32(x1));
+    }
+#endif
+
+    double FScale[2] = {};
+    double FOffset[2] = {};
+    std::uint16_t FFlip;
+};
+
 } // namespace
 
 bool WriteStreamData(TStream &stream,
@@ -193,6 +297,28 @@ bool WriteStreamData(TStream &stream,
     }
 
     std::vector<const std::uint8_t *> from(sources.size());
+    if (TFloat64To16::Takes(states, outputType)) {
+        // The same passes and writes as below, converted and interleaved at once.
+        const TFloat64To16 convert(states, outputType == dtInt16);
+        if (sourceCount == 1) {
+            frameCount = passMax;
+            interleaved.resize(static_cast<std::size_t>(frameCount * outSize));
+        }
+        const double *read[2] = {};
+        for (std::size_t s = 0; s < states.size(); ++s) {
+            read[s] = reinterpret_cast<const double *>(states[s].Read);
+        }
+        for (std::int64_t pass = 0; pass < n; pass += PassSamples) {
+            const std::int64_t k = std::min(n - pass, PassSamples);
+            for (std::int64_t done = 0; done < k; done += frameCount) {
+                const std::int64_t frames = std::min(frameCount, k - done);
+                convert.Convert(reinterpret_cast<std::uint16_t *>(interleaved.data()), read,
+                                states.size(), pass + done, frames);
+                stream.WriteBuffer(interleaved.data(), frames * outSize * sourceCount);
+            }
+        }
+        return true;
+    }
     for (std::int64_t remaining = n; remaining > 0; remaining -= PassSamples) {
         const std::int64_t k = std::min(remaining, PassSamples);
         for (std::size_t s = 0; s < states.size(); ++s) {
@@ -234,6 +360,71 @@ bool WriteStreamData(TStream &stream,
         }
     }
     return true;
+}
+
+TGatheringStream::TGatheringStream(TStream &target, std::size_t runBytes)
+    : FTarget(target)
+    , FRun(std::max<std::size_t>(runBytes, 1))
+{}
+
+TGatheringStream::~TGatheringStream()
+{
+    try {
+        Flush();
+    } catch (...) {
+        // Callers flush themselves where a failure matters.
+    }
+}
+
+std::int64_t TGatheringStream::Read(void *, std::int64_t)
+{
+    return 0;
+}
+
+std::int64_t TGatheringStream::Write(const void *buffer, std::int64_t count)
+{
+    if (count <= 0) {
+        return 0;
+    }
+    const auto size = static_cast<std::size_t>(count);
+    if (FUsed + size > FRun.size()) {
+        Flush();
+        if (size >= FRun.size()) {
+            FTarget.WriteBuffer(buffer, count);
+            return count;
+        }
+    }
+    std::memcpy(FRun.data() + FUsed, buffer, size);
+    FUsed += size;
+    return count;
+}
+
+std::int64_t TGatheringStream::Seek(std::int64_t offset, TSeekOrigin origin)
+{
+    Flush();
+    return FTarget.Seek(offset, origin);
+}
+
+std::int64_t TGatheringStream::Size()
+{
+    Flush();
+    return FTarget.Size();
+}
+
+void TGatheringStream::SetSize(std::int64_t newSize)
+{
+    Flush();
+    FTarget.SetSize(newSize);
+}
+
+void TGatheringStream::Flush()
+{
+    if (FUsed == 0) {
+        return;
+    }
+    const auto used = static_cast<std::int64_t>(FUsed);
+    FUsed = 0;
+    FTarget.WriteBuffer(FRun.data(), used);
 }
 
 } // namespace kelvara

@@ -3,16 +3,108 @@
 #include "files/IDiskWriterFiles.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
+#include <sys/mman.h>
 
 namespace kelvara {
 
 namespace {
 
-// Written buffers are kept for reuse up to this many bytes, so that a writer that falls
-// behind for a while and catches up again does not give their pages back only to fault
-// them in anew.
-constexpr std::size_t MaxSpareBytes = std::size_t(32) << 20;
+// Spare runs are kept for reuse, so that a writer that falls behind for a while and catches
+// up again, or the next recording, does not fault fresh pages in. When a writer goes idle or
+// away, the spare runs beyond this many give their pages to the system lazily: it takes
+// them back only when it needs memory, and until then reusing them costs nothing.
+constexpr std::size_t IdleSpareRuns = 16;
+
+constexpr std::size_t RunBytes = TDiskWriterThread::RunBytes;
+
+// A run aligned to its size, so that it can lie on one huge page: fewer page faults for
+// fresh memory and fewer translation misses while copying.
+std::uint8_t *AllocateRun()
+{
+    void *mapped = ::mmap(nullptr, 2 * RunBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + RunBytes - 1) & ~std::uintptr_t(RunBytes - 1);
+    if (aligned > start) {
+        ::munmap(mapped, aligned - start);
+    }
+    const std::uintptr_t end = start + 2 * RunBytes;
+    if (end > aligned + RunBytes) {
+        ::munmap(reinterpret_cast<void *>(aligned + RunBytes), end - aligned - RunBytes);
+    }
+    auto *run = reinterpret_cast<std::uint8_t *>(aligned);
+    ::madvise(run, RunBytes, MADV_HUGEPAGE);
+    return run;
+}
+
+void FreeRun(std::uint8_t *run) noexcept
+{
+    ::munmap(run, RunBytes);
+}
+
+} // namespace
+
+// The spare runs of all disk writers, held also by every run, so that a run let go after its
+// writer is gone still finds its way back. The least recently used ones lie at the front;
+// the first FLazy of them have had their pages offered to the system.
+class TDiskWriterThread::TRunPool
+{
+public:
+    ~TRunPool()
+    {
+        for (std::uint8_t *run : FSpare) {
+            FreeRun(run);
+        }
+    }
+    std::uint8_t *Take()
+    {
+        {
+            const std::lock_guard lock(FLock);
+            if (!FSpare.empty()) {
+                std::uint8_t *run = FSpare.back();
+                FSpare.pop_back();
+                FLazy = std::min(FLazy, FSpare.size());
+                return run;
+            }
+        }
+        return AllocateRun();
+    }
+    void Give(std::uint8_t *run) noexcept
+    {
+        try {
+            const std::lock_guard lock(FLock);
+            FSpare.push_back(run);
+        } catch (...) {
+            FreeRun(run);
+        }
+    }
+    void Trim() noexcept
+    {
+        const std::lock_guard lock(FLock);
+        const std::size_t keep = std::min(FSpare.size(), IdleSpareRuns);
+        for (std::size_t i = FLazy; i + keep < FSpare.size(); ++i) {
+            ::madvise(FSpare[i], RunBytes, MADV_FREE);
+        }
+        FLazy = std::max(FLazy, FSpare.size() - keep);
+    }
+
+private:
+    std::mutex FLock;
+    std::vector<std::uint8_t *> FSpare;
+    std::size_t FLazy = 0;
+};
+
+namespace {
+
+std::shared_ptr<TDiskWriterThread::TRunPool> SharedRunPool()
+{
+    static const auto pool = std::make_shared<TDiskWriterThread::TRunPool>();
+    return pool;
+}
 
 } // namespace
 
@@ -22,6 +114,7 @@ TDiskWriterThread::TDiskWriterThread(std::unique_ptr<IDiskWriterFiles> files,
     : FFiles(std::move(files))
     , FBudget(budgetBytes)
     , FOnFailure(std::move(onFailure))
+    , FRuns(SharedRunPool())
 {}
 
 TDiskWriterThread::~TDiskWriterThread()
@@ -32,6 +125,7 @@ TDiskWriterThread::~TDiskWriterThread()
         Push(std::move(stop));
         FThread.join();
     }
+    FRuns->Trim();
 }
 
 std::uint32_t TDiskWriterThread::OpenFile(const std::string &path)
@@ -48,16 +142,27 @@ std::uint32_t TDiskWriterThread::OpenFile(const std::string &path)
     return file;
 }
 
-void TDiskWriterThread::Write(std::uint32_t file, std::int64_t offset, std::vector<std::uint8_t> bytes)
+void TDiskWriterThread::Write(std::uint32_t file,
+                              std::int64_t offset,
+                              TRun run,
+                              const std::uint8_t *bytes,
+                              std::int64_t count,
+                              std::int64_t commitSize)
 {
-    if (bytes.empty()) {
+    if (count <= 0) {
+        if (commitSize >= 0) {
+            Commit(file, commitSize);
+        }
         return;
     }
     TCommand command;
     command.Kind = TKind::Write;
     command.File = file;
     command.Offset = offset;
-    command.Bytes = std::move(bytes);
+    command.Count = count;
+    command.CommitSize = commitSize;
+    command.Bytes = bytes;
+    command.Run = std::move(run);
     Push(std::move(command));
 }
 
@@ -87,13 +192,20 @@ void TDiskWriterThread::PushFileCommand(TKind kind, std::uint32_t file, std::int
 
 bool TDiskWriterThread::Reserve(std::int64_t bytes)
 {
-    const std::lock_guard lock(FLock);
-    const std::int64_t taken = FQueued + FReserved;
-    if (taken > 0 && taken + bytes > FBudget) {
-        return false;
+    {
+        const std::lock_guard lock(FLock);
+        const std::int64_t taken = FQueued + FReserved;
+        if (taken == 0 || taken + bytes <= FBudget) {
+            FReserved += std::max<std::int64_t>(bytes, 0);
+            return true;
+        }
+        if (!FWriterWaiting) {
+            return false;
+        }
     }
-    FReserved += std::max<std::int64_t>(bytes, 0);
-    return true;
+    // Refused while the writer idles over a few small writes: they go now.
+    FWork.notify_one();
+    return false;
 }
 
 void TDiskWriterThread::ReleaseReservation() noexcept
@@ -111,6 +223,9 @@ std::int64_t TDiskWriterThread::QueuedBytes() const
 void TDiskWriterThread::Drain()
 {
     std::unique_lock lock(FLock);
+    if (FWriterWaiting && !FQueue.empty()) {
+        FWork.notify_one();
+    }
     FIdle.wait(lock, [this] { return FQueue.empty() && !FBusy; });
 }
 
@@ -120,16 +235,11 @@ std::vector<TDiskWriterFailure> TDiskWriterThread::TakeFailures()
     return std::exchange(FFailures, {});
 }
 
-std::vector<std::uint8_t> TDiskWriterThread::TakeBuffer()
+TDiskWriterThread::TRun TDiskWriterThread::TakeRun()
 {
-    const std::lock_guard lock(FLock);
-    if (FSpareBuffers.empty()) {
-        return {};
-    }
-    std::vector<std::uint8_t> buffer = std::move(FSpareBuffers.back());
-    FSpareBuffers.pop_back();
-    FSpareBytes -= buffer.capacity();
-    return buffer;
+    std::shared_ptr<TRunPool> pool = FRuns;
+    std::uint8_t *run = pool->Take();
+    return TRun(run, [pool](std::uint8_t *memory) { pool->Give(memory); });
 }
 
 bool TDiskWriterThread::HasFailures() const
@@ -142,16 +252,39 @@ void TDiskWriterThread::Push(TCommand command)
 {
     {
         const std::lock_guard lock(FLock);
-        const auto size = static_cast<std::int64_t>(command.Bytes.size());
-        FQueued += size;
-        FReserved = std::max<std::int64_t>(FReserved - size, 0);
+        FQueued += command.Count;
+        FReserved = std::max<std::int64_t>(FReserved - command.Count, 0);
+        const bool data = command.Kind == TKind::Write || command.Kind == TKind::Commit;
         FQueue.push_back(std::move(command));
-        // A writer that is not waiting takes the command without being woken.
-        if (!FWriterWaiting) {
+        // A writer at work takes the command without being woken; an idle one gathers a
+        // few small writes first.
+        const bool wake = FWriterWaiting
+                          && (FWriterAsleep || !data || FQueued >= static_cast<std::int64_t>(RunBytes)
+                              || FQueued + FReserved >= FBudget / 2);
+        if (!wake) {
             return;
         }
     }
     FWork.notify_one();
+}
+
+void TDiskWriterThread::WaitForCommand(std::unique_lock<std::mutex> &lock)
+{
+    FWriterWaiting = true;
+    auto idleSince = std::chrono::steady_clock::now();
+    while (FQueue.empty()) {
+        if (FWriterAsleep) {
+            FWork.wait(lock);
+        } else if (FWork.wait_for(lock, IdleWake) == std::cv_status::timeout && FQueue.empty()
+                   && std::chrono::steady_clock::now() - idleSince >= IdleSleep) {
+            FWriterAsleep = true;
+            lock.unlock();
+            FRuns->Trim();
+            lock.lock();
+        }
+    }
+    FWriterWaiting = false;
+    FWriterAsleep = false;
 }
 
 void TDiskWriterThread::Run()
@@ -161,9 +294,7 @@ void TDiskWriterThread::Run()
         {
             std::unique_lock lock(FLock);
             if (FQueue.empty()) {
-                FWriterWaiting = true;
-                FWork.wait(lock, [this] { return !FQueue.empty(); });
-                FWriterWaiting = false;
+                WaitForCommand(lock);
             }
             command = std::move(FQueue.front());
             FQueue.pop_front();
@@ -182,13 +313,10 @@ void TDiskWriterThread::Run()
             return;
         }
         Execute(command);
+        // The run goes back outside the lock: its pool has a lock of its own.
+        command.Run.reset();
         const std::lock_guard lock(FLock);
-        FQueued -= static_cast<std::int64_t>(command.Bytes.size());
-        if (command.Bytes.capacity() > 0 && FSpareBytes + command.Bytes.capacity() <= MaxSpareBytes) {
-            FSpareBytes += command.Bytes.capacity();
-            command.Bytes.clear();
-            FSpareBuffers.push_back(std::move(command.Bytes));
-        }
+        FQueued -= command.Count;
         FBusy = false;
         if (FQueue.empty()) {
             FIdle.notify_all();
@@ -216,10 +344,13 @@ void TDiskWriterThread::Execute(TCommand &command)
     TFileState &state = found->second;
     switch (command.Kind) {
     case TKind::Write:
-        if (!state.Failed
-            && !FFiles->WriteAt(state.Handle, command.Offset, command.Bytes.data(),
-                                static_cast<std::int64_t>(command.Bytes.size()))) {
+        if (state.Failed) {
+            break;
+        }
+        if (!FFiles->WriteAt(state.Handle, command.Offset, command.Bytes, command.Count)) {
             Fail(command.File, state);
+        } else if (command.CommitSize >= 0) {
+            state.Committed = command.CommitSize;
         }
         break;
     case TKind::SetSize:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -38,6 +38,15 @@ struct TDiskWriterFailure
 // thread (it should only post to the main thread), TakeFailures then hands the records to
 // the main thread.
 //
+// Bytes travel in runs of RunBytes: a stream copies what it writes into its run and hands
+// parts of it over; a run goes back to the writer's spare runs once the stream moved on and
+// its last part was written, so admitting a block costs one copy into memory that is
+// already in use. Runs lie on huge pages where the system offers them.
+//
+// The writer is woken when RunBytes or more are queued, for file creation, closing and
+// cuts, when a reservation is refused and to drain; smaller writes wait for it at most
+// IdleWake. After IdleSleep without work it sleeps until the next command.
+//
 // The thread starts with the first file and is joined, after everything queued was
 // written, when the object goes. All members are for the main thread except that
 // QueuedBytes may be read anywhere.
@@ -45,6 +54,13 @@ class TDiskWriterThread
 {
 public:
     static constexpr std::int64_t DefaultBudget = std::int64_t(256) << 20;
+    static constexpr std::size_t RunBytes = std::size_t(2) << 20;
+    static constexpr std::chrono::milliseconds IdleWake{10};
+    static constexpr std::chrono::milliseconds IdleSleep{1000};
+
+    // A run of RunBytes; freed or kept for reuse when its last holder lets it go (on
+    // either thread, also after the writer is gone).
+    using TRun = std::shared_ptr<std::uint8_t[]>;
 
     explicit TDiskWriterThread(std::unique_ptr<IDiskWriterFiles> files,
                                std::int64_t budgetBytes = DefaultBudget,
@@ -55,7 +71,14 @@ public:
 
     // Queues the creation of a file (UTF-8 path) and answers its number.
     std::uint32_t OpenFile(const std::string &path);
-    void Write(std::uint32_t file, std::int64_t offset, std::vector<std::uint8_t> bytes);
+    // Queues `count` bytes at `bytes`, which lie in `run`, to be written at `offset`; with
+    // `commitSize` >= 0 the file is consistent up to that size once they are written.
+    void Write(std::uint32_t file,
+               std::int64_t offset,
+               TRun run,
+               const std::uint8_t *bytes,
+               std::int64_t count,
+               std::int64_t commitSize = -1);
     void SetSize(std::uint32_t file, std::int64_t size);
     // The file is consistent up to `size` once every write queued before was done.
     void Commit(std::uint32_t file, std::int64_t size);
@@ -71,9 +94,8 @@ public:
     void Drain();
     std::vector<TDiskWriterFailure> TakeFailures();
     bool HasFailures() const;
-    // An empty byte buffer for the next write, reusing the memory of written ones, so that
-    // handing bytes over costs a copy and no fresh pages.
-    std::vector<std::uint8_t> TakeBuffer();
+    // A run for a stream to gather bytes in: a spare one, else fresh memory.
+    TRun TakeRun();
 
 private:
     enum class TKind : std::uint8_t { Open, Write, SetSize, Commit, Close, Stop };
@@ -82,9 +104,17 @@ private:
         TKind Kind = TKind::Write;
         std::uint32_t File = 0;
         std::int64_t Offset = 0; // write offset, new size or committed size
+        std::int64_t Count = 0;
+        std::int64_t CommitSize = -1;
+        const std::uint8_t *Bytes = nullptr;
+        TRun Run;
         std::string Path;
-        std::vector<std::uint8_t> Bytes;
     };
+
+public:
+    class TRunPool;
+
+private:
     // The writer thread's own record of a file.
     struct TFileState
     {
@@ -96,7 +126,7 @@ private:
 
     void Push(TCommand command);
     void PushFileCommand(TKind kind, std::uint32_t file, std::int64_t value);
-    void AwaitCommandBriefly() const;
+    void WaitForCommand(std::unique_lock<std::mutex> &lock);
     void Run();
     void Execute(TCommand &command);
     void Fail(std::uint32_t file, TFileState &state);
@@ -113,11 +143,10 @@ private:
     std::int64_t FReserved = 0;
     bool FBusy = false;
     bool FWriterWaiting = false;
-    // FQueue's length, for the writer's polling without the lock.
-    std::atomic<std::size_t> FCommandCount{0};
+    // The waiting writer takes commands only when woken.
+    bool FWriterAsleep = false;
     std::vector<TDiskWriterFailure> FFailures;
-    std::vector<std::vector<std::uint8_t>> FSpareBuffers;
-    std::size_t FSpareBytes = 0;
+    std::shared_ptr<TRunPool> FRuns;
 
     std::uint32_t FNextFile = 1;
     // Writer thread only.

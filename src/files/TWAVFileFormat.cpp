@@ -105,7 +105,8 @@ bool TWAVFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &obje
     if (!WAVSizesFit(data, extra) || plan.Frames > INT32_MAX) {
         throw EStreamError("The data is too large for a WAVE file.");
     }
-    TFileStream file(wsFilename, fmCreate);
+    TFileStream target(wsFilename, fmCreate);
+    TGatheringStream file(target);
     const auto header = WAVHeader(plan.Format, data, extra);
     file.WriteBuffer(header.data(), std::ssize(header));
     const std::span<ISource *const> channelSources(all.data(), plan.Format.Channels);
@@ -121,6 +122,7 @@ bool TWAVFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &obje
         const auto time = WAVTimeChunk(plan.DateTime);
         file.WriteBuffer(time.data(), std::ssize(time));
     }
+    file.Flush();
     return true;
 }
 

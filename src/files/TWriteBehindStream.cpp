@@ -3,15 +3,9 @@
 #include "files/TDiskWriterThread.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kelvara {
-
-namespace {
-
-// A gathered run this long is handed over without waiting for a commit.
-constexpr std::size_t HandOverBytes = std::size_t(1) << 20;
-
-} // namespace
 
 TWriteBehindStream::TWriteBehindStream(TDiskWriterThread &writer, const std::string &path)
     : FWriter(writer)
@@ -34,22 +28,32 @@ std::int64_t TWriteBehindStream::Write(const void *buffer, std::int64_t count)
     if (count <= 0 || FClosed) {
         return 0;
     }
-    if (!FPending.empty() && FPosition != FPendingOffset + static_cast<std::int64_t>(FPending.size())) {
+    if (FRunUsed > FPendingBegin
+        && FPosition != FPendingOffset + static_cast<std::int64_t>(FRunUsed - FPendingBegin)) {
         Flush();
-    }
-    if (FPending.empty()) {
-        FPendingOffset = FPosition;
-        if (FPending.capacity() == 0) {
-            FPending = FWriter.TakeBuffer();
-        }
     }
     const auto *bytes = static_cast<const std::uint8_t *>(buffer);
-    FPending.insert(FPending.end(), bytes, bytes + count);
-    FPosition += count;
-    FSize = std::max(FSize, FPosition);
-    if (FPending.size() >= HandOverBytes) {
-        Flush();
+    for (std::int64_t left = count; left > 0;) {
+        if (!FRun || FRunUsed == TDiskWriterThread::RunBytes) {
+            FRun = FWriter.TakeRun();
+            FRunUsed = 0;
+            FPendingBegin = 0;
+        }
+        if (FRunUsed == FPendingBegin) {
+            FPendingOffset = FPosition;
+        }
+        const auto n = static_cast<std::size_t>(
+            std::min<std::int64_t>(left, static_cast<std::int64_t>(TDiskWriterThread::RunBytes - FRunUsed)));
+        std::memcpy(FRun.get() + FRunUsed, bytes, n);
+        FRunUsed += n;
+        bytes += n;
+        left -= static_cast<std::int64_t>(n);
+        FPosition += static_cast<std::int64_t>(n);
+        if (FRunUsed == TDiskWriterThread::RunBytes) {
+            Flush();
+        }
     }
+    FSize = std::max(FSize, FPosition);
     return count;
 }
 
@@ -84,8 +88,7 @@ void TWriteBehindStream::Commit()
     if (FClosed) {
         return;
     }
-    Flush();
-    FWriter.Commit(FFile, FSize);
+    Flush(FSize);
     FCommittedSize = FSize;
 }
 
@@ -96,16 +99,16 @@ void TWriteBehindStream::Close()
     }
     Flush();
     FWriter.CloseFile(FFile);
+    FRun.reset();
     FClosed = true;
 }
 
-void TWriteBehindStream::Flush()
+void TWriteBehindStream::Flush(std::int64_t commitSize)
 {
-    if (FPending.empty()) {
-        return;
-    }
-    FWriter.Write(FFile, FPendingOffset, std::move(FPending));
-    FPending = {};
+    const auto count = static_cast<std::int64_t>(FRunUsed - FPendingBegin);
+    FWriter.Write(FFile, FPendingOffset, FRun, FRun ? FRun.get() + FPendingBegin : nullptr, count, commitSize);
+    FPendingBegin = FRunUsed;
+    FPendingOffset += count;
 }
 
 } // namespace kelvara

@@ -1,19 +1,17 @@
 #pragma once
 
+#include "files/TDiskWriterThread.h"
 #include "platform/rtl/TStream.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace kelvara {
 
-class TDiskWriterThread;
-
 // The stream a stream format writes a file through: write-only and seekable, it keeps
-// position and size itself and never reads the file. Consecutive writes are gathered and
-// handed to the disk writer's thread as (file, offset, bytes) in order; a seek elsewhere,
-// Commit, Close and a large gathered run hand them over. Commit marks the file consistent
+// position and size itself and never reads the file. Consecutive writes are gathered in a
+// run of the writer's memory and handed to the disk writer's thread as (file, offset,
+// bytes) in order; a seek elsewhere, Commit, Close and a full run hand them over. Commit marks the file consistent
 // up to its present size (formats commit after the fields that follow a block's samples);
 // a failed write cuts the file back there. Main thread only; the thread outlives it.
 class TWriteBehindStream : public TStream
@@ -41,7 +39,9 @@ public:
     bool IsClosed() const noexcept { return FClosed; }
 
 private:
-    void Flush();
+    // Hands over what is gathered; with `commitSize` >= 0 the file counts as consistent up
+    // to it once that is written.
+    void Flush(std::int64_t commitSize = -1);
 
     TDiskWriterThread &FWriter;
     std::string FPath;
@@ -49,8 +49,11 @@ private:
     std::int64_t FPosition = 0;
     std::int64_t FSize = 0;
     std::int64_t FCommittedSize = 0;
+    // The gathered bytes: [FPendingBegin, FRunUsed) of FRun, for the file from FPendingOffset.
+    TDiskWriterThread::TRun FRun;
+    std::size_t FRunUsed = 0;
+    std::size_t FPendingBegin = 0;
     std::int64_t FPendingOffset = 0;
-    std::vector<std::uint8_t> FPending;
     bool FClosed = false;
 };
 

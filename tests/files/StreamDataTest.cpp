@@ -1,11 +1,14 @@
 #include "files/StreamData.h"
 
+#include "common/SampleRoutines.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "signals/SignalTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace kelvara {
@@ -164,6 +167,111 @@ TEST_F(StreamDataTest, RangeOfSeveralSourcesAndRefusals)
     Add(dtInt16, std::vector<std::int16_t>(4));
     EXPECT_FALSE(Write(0, 4, 0x12345, false));
     EXPECT_EQ(Stream.Size(), 0);
+}
+
+// FLOAT64 sources to 16-bit codes, one or two at a time, against the sample conversion of
+// each source (clamped first where asked) interleaved by hand: the same codes for NaN,
+// infinities, values beyond the range, halves between two codes, the range's edges, odd
+// lengths and a start inside the data, and the same writes.
+TEST_F(StreamDataTest, Float64To16BitCodesMatchTheSampleConversion)
+{
+    struct Case
+    {
+        const char *Name;
+        std::uint32_t Type;
+        std::size_t Sources;
+        std::int32_t First;
+        std::int32_t Count;
+        bool Clamp;
+        double Lo;
+        double Hi;
+        std::vector<std::int64_t> Writes; // bytes
+    };
+    const Case cases[] = {
+        {"two to INT16, passes and a tail", dtInt16, 2, 0, 20001, false, -1, 1, {32768, 32768, 14468}},
+        {"two to UINT16, clamped, odd start", dtUInt16, 2, 5, 4099, true, -1, 1, {16396}},
+        {"one to UINT16, one pass and a short one", dtUInt16, 1, 3, 8195, true, -1, 1, {16384, 6}},
+        {"one to INT16, shorter than a vector", dtInt16, 1, 0, 7, false, 0, 10, {14}},
+        {"two, one frame", dtInt16, 2, 9, 1, false, -5, -1, {4}},
+        {"two, range far from zero", dtUInt16, 2, 0, 1003, false, 1e6, 1e6 + 3, {4012}},
+        {"two, clamp short of saturation", dtUInt16, 2, 0, 1001, true, 529344982.0, 529344982.0020236, {4004}},
+    };
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Stream.Clear();
+        Stream.Writes.clear();
+        FList.clear();
+        const std::size_t total = static_cast<std::size_t>(c.First + c.Count);
+        const double extent = c.Hi - c.Lo;
+        std::vector<std::vector<double>> data(c.Sources, std::vector<double>(total));
+        for (std::size_t s = 0; s < c.Sources; ++s) {
+            for (std::size_t i = 0; i < total; ++i) {
+                // Halves between codes, both edges, values just inside and beyond them.
+                const double spots[] = {c.Lo + extent * ((static_cast<double>(i % 65536) + 0.5) / 65536.0),
+                                        c.Lo,
+                                        c.Hi,
+                                        std::nextafter(c.Hi, -inf),
+                                        c.Lo - extent * 0.25,
+                                        c.Hi + extent * 3,
+                                        c.Lo + extent * static_cast<double>((i * 7919 + s * 31) % 1000) / 999.0};
+                data[s][i] = spots[(i + s) % 7];
+            }
+            // The specials anywhere in a vector of frames.
+            for (std::size_t i = s; i < total; i += 37) {
+                const double specials[] = {std::nan(""), inf, -inf, -0.0};
+                data[s][i] = specials[(i / 37) % 4];
+            }
+            Add(dtFloat64, data[s], c.Lo, c.Hi);
+        }
+        ASSERT_TRUE(Write(c.First, c.Count, c.Type, c.Clamp));
+        std::vector<std::uint16_t> expected(static_cast<std::size_t>(c.Count) * c.Sources);
+        for (std::size_t s = 0; s < c.Sources; ++s) {
+            std::vector<double> samples(data[s].begin() + c.First, data[s].end());
+            if (c.Clamp) {
+                ClampFloatSamples(samples.data(), dtFloat64, static_cast<std::uint32_t>(samples.size()),
+                                  c.Lo, c.Hi, 16);
+            }
+            std::vector<std::uint16_t> codes(samples.size());
+            ASSERT_TRUE(ConvertSamples(samples.data(), codes.data(), dtFloat64, c.Type,
+                                       static_cast<std::uint32_t>(samples.size()), c.Lo, c.Hi));
+            for (std::size_t i = 0; i < codes.size(); ++i) {
+                expected[i * c.Sources + s] = codes[i];
+            }
+        }
+        EXPECT_EQ(Stream.As<std::uint16_t>(), expected);
+        EXPECT_EQ(Stream.Writes, c.Writes);
+    }
+}
+
+// Small pieces, one exactly a run, one longer than a run, a seek back and a size: the
+// target gets the same bytes as written directly, in runs.
+TEST(TGatheringStream, HandsOnTheSameBytesInRuns)
+{
+    TCountingStream direct;
+    TCountingStream target;
+    {
+        TGatheringStream gathered(target, 16);
+        std::vector<std::uint8_t> bytes(40);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<std::uint8_t>(i + 1);
+        }
+        for (TStream *stream : {static_cast<TStream *>(&direct), static_cast<TStream *>(&gathered)}) {
+            stream->WriteBuffer(bytes.data(), 5);
+            stream->WriteBuffer(bytes.data() + 5, 6);
+            stream->WriteBuffer(bytes.data(), 16);
+            stream->WriteBuffer(bytes.data(), 40);
+            stream->WriteBuffer(bytes.data() + 7, 3);
+            stream->Seek(2, soBeginning);
+            stream->WriteBuffer("ab", 2);
+            stream->Seek(0, soEnd);
+            stream->WriteBuffer("z", 1);
+            EXPECT_EQ(stream->Size(), 71);
+        }
+        gathered.Flush();
+        EXPECT_EQ(target.Writes, (std::vector<std::int64_t>{11, 16, 40, 3, 2, 1}));
+    }
+    EXPECT_EQ(target.As<std::uint8_t>(), direct.As<std::uint8_t>());
 }
 
 } // namespace

@@ -53,6 +53,46 @@ TEST(TWriteBehindStream, WritesSeeksAndSizeReachTheFileInOrder)
     EXPECT_EQ(writer.QueuedBytes(), 0);
 }
 
+// Pieces of uneven length that cross the runs the bytes travel in, a size field before them
+// rewritten and committed after each, a piece longer than a run, then a second stream
+// taking over the spare runs: every byte lands where it was written.
+TEST(TWriteBehindStream, PiecesAcrossRunsWithRewrittenFieldsReachTheFileExactly)
+{
+    TMemoryDisk disk;
+    TDiskWriterThread writer(std::make_unique<TMemoryDiskFiles>(disk));
+    std::vector<std::uint8_t> expected(8, 0);
+    const std::size_t pieces[] = {700001, 1, TDiskWriterThread::RunBytes + 3, 1348573, 65536, 999999};
+    {
+        TWriteBehindStream stream(writer, "long.bin");
+        stream.WriteBuffer(expected.data(), 8);
+        std::uint8_t tag = 1;
+        for (const std::size_t length : pieces) {
+            std::vector<std::uint8_t> piece(length);
+            for (std::size_t i = 0; i < length; ++i) {
+                piece[i] = static_cast<std::uint8_t>(tag + i * 13);
+            }
+            stream.WriteBuffer(piece.data(), static_cast<std::int64_t>(length));
+            expected.insert(expected.end(), piece.begin(), piece.end());
+            const std::uint64_t size = expected.size() - 8;
+            stream.SetPosition(0);
+            stream.WriteBuffer(&size, 8);
+            std::memcpy(expected.data(), &size, 8);
+            stream.Seek(0, soEnd);
+            stream.Commit();
+            EXPECT_EQ(stream.CommittedSize(), static_cast<std::int64_t>(expected.size()));
+            ++tag;
+        }
+    }
+    {
+        TWriteBehindStream second(writer, "second.bin");
+        second.WriteBuffer(expected.data() + 8, 5000);
+    }
+    writer.Drain();
+    EXPECT_TRUE(disk.Content("long.bin") == expected);
+    EXPECT_TRUE(disk.Content("second.bin") == std::vector<std::uint8_t>(expected.begin() + 8, expected.begin() + 5008));
+    EXPECT_EQ(writer.QueuedBytes(), 0);
+}
+
 TEST(TDiskWriterThread, BlocksBeyondTheBudgetAreRefusedWhileTheDiskStalls)
 {
     TMemoryDisk disk;
@@ -123,13 +163,13 @@ TEST(TDiskWriterThread, AFailedWriteCutsTheFileBackToItsLastCommitAndIsReportedO
 }
 
 // The system's files over a long recording: runs of appended blocks well past the point
-// where written data is handed on to the disk, a size field before them rewritten after
-// each block, then the file cut back to a block's end.
+// where written data is handed on to the disk (after a short lag here), a size field before
+// them rewritten after each block, then the file cut back to a block's end.
 TEST(SystemDiskWriterFiles, LongAppendsWithRewrittenFieldsAndACutReadBackExactly)
 {
     testing::TTemporaryFolder folder;
     const std::string path = (folder / "long.bin").string();
-    const std::unique_ptr<IDiskWriterFiles> files = CreateSystemDiskWriterFiles();
+    const std::unique_ptr<IDiskWriterFiles> files = CreateSystemDiskWriterFiles(std::int64_t(2) << 20);
     const std::int64_t handle = files->Create(path);
     ASSERT_GE(handle, 0);
     constexpr std::size_t blockSize = std::size_t(3) << 20;

@@ -186,15 +186,21 @@ inline std::uint32_t SixteenBits(const __m128i *m) noexcept
     }
 }
 
+// Signed integers of up to 32 bits have a single greater-than compare per vector: x >= upper
+// is x > upper - 1 (upper lies above lower, so above the type's least value), and x <= lower
+// is the complement of x > lower.
+template <class T>
+inline constexpr bool CompareByGreater = std::is_integral_v<T> && std::is_signed_v<T> && sizeof(T) <= 4;
+
 // The comparison masks of a word of samples: bit k of bitsUp is x[k] >= upper, of bitsDown
-// x[k] <= lower (NaN sets neither). Sixteen bytes of samples per compare.
+// x[k] <= lower (NaN sets neither), for upper > lower. Sixteen bytes of samples per compare.
 template <class T>
 inline void WordMasks(const T *x, T upper, T lower, std::uint64_t &bitsUp, std::uint64_t &bitsDown) noexcept
 {
     typedef T TVector __attribute__((vector_size(16)));
     constexpr std::size_t Lanes = 16 / sizeof(T);
     constexpr std::size_t Vectors = 16 / Lanes;
-    const TVector up = upper - TVector{};
+    const TVector up = (CompareByGreater<T> ? static_cast<T>(upper - 1) : upper) - TVector{};
     const TVector down = lower - TVector{};
     std::uint64_t u = 0;
     std::uint64_t d = 0;
@@ -205,16 +211,33 @@ inline void WordMasks(const T *x, T upper, T lower, std::uint64_t &bitsUp, std::
         for (std::size_t v = 0; v < Vectors; ++v) {
             TVector a;
             std::memcpy(&a, x + 16 * group + v * Lanes, 16);
-            const auto maskUp = a >= up;
-            const auto maskDown = a <= down;
-            std::memcpy(&hitsUp[v], &maskUp, 16);
-            std::memcpy(&hitsDown[v], &maskDown, 16);
+            if constexpr (CompareByGreater<T>) {
+                const auto maskUp = a > up;
+                const auto maskAbove = a > down;
+                std::memcpy(&hitsUp[v], &maskUp, 16);
+                std::memcpy(&hitsDown[v], &maskAbove, 16);
+            } else {
+                const auto maskUp = a >= up;
+                const auto maskDown = a <= down;
+                std::memcpy(&hitsUp[v], &maskUp, 16);
+                std::memcpy(&hitsDown[v], &maskDown, 16);
+            }
         }
         u |= static_cast<std::uint64_t>(SixteenBits<sizeof(T)>(hitsUp)) << (16 * group);
         d |= static_cast<std::uint64_t>(SixteenBits<sizeof(T)>(hitsDown)) << (16 * group);
     }
     bitsUp = u;
-    bitsDown = d;
+    bitsDown = CompareByGreater<T> ? ~d : d;
+}
+
+// The number of set bits, inline: the build's baseline has no instruction for it, and a
+// library call per word costs as much as a sixth of the scan of a busy line.
+inline std::size_t BitCount(std::uint64_t x) noexcept
+{
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<std::size_t>((x * 0x0101010101010101u) >> 56);
 }
 
 // The edges of a band with upper > lower, a word of 64 samples at a time. Within a word the
@@ -260,13 +283,17 @@ void ScanEdgesBand(const TSamples<T> &samples, TTriState &last, bool &bFirstHigh
             positions.Reserve(64, i, n);
             I *out = positions.Next();
             const std::int64_t at = nLow + static_cast<std::int64_t>(i);
-            const auto m = static_cast<std::size_t>(std::popcount(edges));
+            const std::size_t m = BitCount(edges);
             // Eight positions at a time whatever the count (the room is there), so that a word's
             // loop ends on a count that rarely changes between words.
+            // The top bit added to the search spares the test for a word run empty (its
+            // surplus positions lie beyond the count and are overwritten later).
+            constexpr std::uint64_t Top = std::uint64_t{1} << 63;
             std::size_t k = 0;
             do {
+#pragma GCC unroll 8
                 for (std::size_t e = 0; e < 8; ++e) {
-                    out[k + e] = static_cast<I>(at + std::countr_zero(edges));
+                    out[k + e] = static_cast<I>(at + std::countr_zero(edges | Top));
                     edges &= edges - 1;
                 }
                 k += 8;

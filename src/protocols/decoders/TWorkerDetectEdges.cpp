@@ -246,9 +246,11 @@ inline std::size_t BitCount(std::uint64_t x) noexcept
 // adding one just after every low sample to the mask of undecided samples carries each such
 // one up to the next decided sample, and where that sample is a high one the carry marks the
 // edge. Downward edges likewise. A word without an edge hands over to the skip-ahead search,
-// which passes a quiet stretch at the speed of a memory scan.
-template <class T, class I>
-void ScanEdgesBand(const TSamples<T> &samples, TTriState &last, bool &bFirstHigh, TEdgePositions<I> &positions)
+// which passes a quiet stretch at the speed of a memory scan. With BitOps the processor's
+// bit-count and trailing-zero instructions are used.
+template <bool BitOps, class T, class I>
+[[gnu::always_inline]] inline void
+ScanEdgesBandWith(const TSamples<T> &samples, TTriState &last, bool &bFirstHigh, TEdgePositions<I> &positions)
 {
     const auto [x, n, nLow, upper, lower] = samples;
     // 0 low, 1 high, 2 undecided.
@@ -283,12 +285,13 @@ void ScanEdgesBand(const TSamples<T> &samples, TTriState &last, bool &bFirstHigh
             positions.Reserve(64, i, n);
             I *out = positions.Next();
             const std::int64_t at = nLow + static_cast<std::int64_t>(i);
-            const std::size_t m = BitCount(edges);
+            const std::size_t m = BitOps ? static_cast<std::size_t>(std::popcount(edges)) : BitCount(edges);
             // Eight positions at a time whatever the count (the room is there), so that a word's
             // loop ends on a count that rarely changes between words.
-            // The top bit added to the search spares the test for a word run empty (its
-            // surplus positions lie beyond the count and are overwritten later).
-            constexpr std::uint64_t Top = std::uint64_t{1} << 63;
+            // Without the instruction, which answers 64 for a word run empty, the top bit
+            // added to the search spares the test for it (the surplus positions lie beyond
+            // the count and are overwritten later).
+            constexpr std::uint64_t Top = BitOps ? 0 : std::uint64_t{1} << 63;
             std::size_t k = 0;
             do {
 #pragma GCC unroll 8
@@ -322,6 +325,30 @@ void ScanEdgesBand(const TSamples<T> &samples, TTriState &last, bool &bFirstHigh
     }
     if (state != 2) {
         last = state == 1 ? TTriState::tsTrue : TTriState::tsFalse;
+    }
+}
+
+template <class T, class I>
+__attribute__((target("popcnt,bmi"))) void
+ScanEdgesBandBitOps(const TSamples<T> &samples, TTriState &last, bool &bFirstHigh, TEdgePositions<I> &positions)
+{
+    ScanEdgesBandWith<true>(samples, last, bFirstHigh, positions);
+}
+
+bool HasBitOps() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+}
+
+template <class T, class I>
+void ScanEdgesBand(const TSamples<T> &samples, TTriState &last, bool &bFirstHigh, TEdgePositions<I> &positions)
+{
+    static const bool bBitOps = HasBitOps();
+    if (bBitOps) {
+        ScanEdgesBandBitOps(samples, last, bFirstHigh, positions);
+    } else {
+        ScanEdgesBandWith<false>(samples, last, bFirstHigh, positions);
     }
 }
 

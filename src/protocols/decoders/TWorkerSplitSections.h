@@ -30,7 +30,7 @@ struct TSectionGroups
     IJXData *Joined = nullptr;
     // The step of the first linear axis in that base chain.
     double dDelta = 1;
-    // Flags and number of the first element of the nested result; flags of each group.
+    // The flags of the nested result and the number of its first element; each group's flags.
     std::uint32_t nFlags = 0;
     std::int64_t nLow = 0;
     std::uint32_t nGroupFlags = 0;

@@ -9,8 +9,16 @@
 #include "protocols/decoders/TWorkerDetectLevels.h"
 #include "protocols/decoders/TWorkerSectionToBits.h"
 #include "protocols/decoders/TWorkerSplitSections.h"
+#include "data/arrays/TJXArray.h"
+#include "data/objects/JXSectionData.h"
+#include "protocols/decoders/SectionRecords.h"
+#include "platform/com/IRecordInfo.h"
+#include "platform/rtl/CheckedMath.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace kelvara {
 
@@ -39,11 +47,13 @@ TWorkerCANDecoder::TWorkerCANDecoder()
     FWorkerDestuffBits->SetMaxConsecutiveBitCount(5);
     FWorkerDestuffBits->SetStrict(false);
     FWorkerDecodeBitsCAN = NewWorker<TWorkerDecodeBitsCAN>();
+    FWorkerSplitSections->FOnGroups = [this](const TSectionGroups &groups) { return DecodeGroups(groups); };
     SetBitRate(250000);
 }
 
 TWorkerCANDecoder::~TWorkerCANDecoder()
 {
+    FWorkerSplitSections->FOnGroups = nullptr;
     FWorkerDetectLevels->FOnPropertyChanged = {};
     FWorkerDetectLevels->Free();
     FWorkerSplitSections->Free();
@@ -97,6 +107,122 @@ TComPtr<IJXData> TWorkerCANDecoder::GetEmptyResult()
     return FWorkerDecodeBitsCAN->GetEmptyResult();
 }
 
+bool TWorkerCANDecoder::DecodeGroups(const TSectionGroups &groups)
+{
+    // The sampler's bit duration in samples and its frame bounds, as it checks them per frame;
+    // frame sections of both widths in one block are left to the stages as well.
+    const TWorkerSectionToBitsReSync &sampler = *FWorkerSectionToBits;
+    const double dur = sampler.GetBitDuration() / groups.dDelta;
+    if (!(dur > 0) || !std::isfinite(dur)) {
+        return false;
+    }
+    const auto fits32 = [](const TSectionGroup &g) {
+        return g.nFirst >= std::numeric_limits<std::int32_t>::min() && g.nLast <= std::numeric_limits<std::int32_t>::max();
+    };
+    // The room the sampler makes for a frame's bits; -1 where it samples none.
+    const auto roomOf = [dur](const TSectionGroup &g) -> std::int64_t {
+        const double span = (static_cast<double>(g.nLast) - static_cast<double>(g.nFirst)) / dur;
+        if (!(std::fabs(span) < static_cast<double>(TCustomWorkerSectionToBits::MaxBits))) {
+            return -1;
+        }
+        const std::int64_t length = Round(span) + static_cast<std::int64_t>(g.nTo - g.nFrom + 1) + 1;
+        return length > TCustomWorkerSectionToBits::MaxBits ? -1 : length;
+    };
+    const bool b32 = fits32(groups.Groups.front());
+    std::size_t room = 0;
+    for (const TSectionGroup &g : groups.Groups) {
+        const std::int64_t length = roomOf(g);
+        if (fits32(g) != b32 || length < 0) {
+            return false;
+        }
+        room = std::max(room, static_cast<std::size_t>(length));
+    }
+
+    // Each frame sampled on a grid started afresh at its begin, destuffed and decoded.
+    if (FBits.size() < room) {
+        FBits.resize(room);
+        FDestuffed.resize(room);
+    }
+    FMessages.resize(groups.Groups.size());
+    const std::int32_t maxRun = FWorkerDestuffBits->GetMaxConsecutiveBitCount();
+    const bool bStrict = FWorkerDestuffBits->GetStrict();
+    for (std::size_t k = 0; k < groups.Groups.size(); ++k) {
+        const TSectionGroup &g = groups.Groups[k];
+        const std::int64_t length = roomOf(g);
+        double position = sampler.GetSamplePosition() * dur;
+        std::int64_t offset = g.nFirst;
+        const std::int64_t sampled = TWorkerSectionToBitsReSync::SampleFrame(groups.Sections.subspan(g.nFrom, g.nTo - g.nFrom + 1),
+                                                                             g.nLast,
+                                                                             dur,
+                                                                             sampler.GetSamplePosition(),
+                                                                             sampler.GetInvert(),
+                                                                             position,
+                                                                             offset,
+                                                                             {FBits.data(), static_cast<std::size_t>(length)});
+        const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(sampled, 0, length));
+        const std::size_t kept = TWorkerDestuffBits::Destuff({FBits.data(), n}, {FDestuffed.data(), n}, maxRun, bStrict);
+        FMessages[k] = TWorkerDecodeBitsCAN::DecodeFrame({FDestuffed.data(), kept});
+    }
+
+    // The first frame's result as the stages make it: one record over its frame section.
+    const TComPtr<IJXData> base = groups.Joined->GetBase();
+    const TSectionGroup &front = groups.Groups.front();
+    const TComPtr<IJXData> firstBase = SubDataSection(base.Get(), front.nFirst, front.nLast);
+    const TComPtr<IArrayNew> firstRecord = CreateCanMessageArray(1, 0);
+    {
+        const TComPtr<IArrayNewAccessor> access = firstRecord->GetAccessor();
+        std::memcpy(access->GetDataPointer(), FMessages.data(), sizeof(TCANMessage));
+    }
+    TComPtr<TJXCustomData> frame = CreateCustomData(vtUndefined, 0);
+    frame->SetFlags(groups.nGroupFlags & ~DataFlagContinues);
+    frame->SetTimeStamp(groups.Joined->GetTimeStamp());
+    frame->SetBase(firstBase);
+    const TComPtr<IJXDataFactory> frameFactory = CreateDataFactory(frame.Get());
+    frameFactory->SetArray(firstRecord);
+    const TComPtr<IJXData> first = BuildFrameResult(*frameFactory, false);
+    const std::int64_t low = groups.nLow;
+    const auto count = static_cast<std::int32_t>(groups.Groups.size());
+    if (count == 1 && low == 0) {
+        FFramesResult = first;
+        return true;
+    }
+
+    // The frames packed as the nested results are: the records in one array numbered from the
+    // block's first frame, over one section per frame.
+    const TCreateAsOptions packing{caoMakeExplicit, caoRemoveGainOffset};
+    const TComPtr<IJXDataFactory> factory = CreateDataFactory(first.Get());
+    factory->SetFlags(groups.nFlags);
+    factory->SetBase(nullptr);
+    const TComPtr<IArrayNew> records = TJXArray::CreateAs(firstRecord.Get(), count, low, packing);
+    {
+        const TComPtr<IArrayNewAccessor> access = records->GetAccessor();
+        std::memcpy(access->GetDataPointer(), FMessages.data(), FMessages.size() * sizeof(TCANMessage));
+    }
+    factory->SetArray(records);
+    const TComPtr<IArrayNew> firstSection = firstBase->GetArray();
+    const TComPtr<IArrayNew> sections =
+        firstSection->GetRecordInfo() ? TJXArray::CreateAs(firstSection.Get(), count, low, packing)
+                                      : TJXArray::Create(firstSection->GetElementType(), count, low);
+    {
+        const TComPtr<IArrayNewAccessor> access = sections->GetAccessor();
+        for (std::size_t k = 0; k < groups.Groups.size(); ++k) {
+            const TSectionGroup &g = groups.Groups[k];
+            if (b32) {
+                static_cast<TSection32 *>(access->GetDataPointer())[k] =
+                    TSection32{static_cast<std::int32_t>(g.nFirst), static_cast<std::int32_t>(g.nLast)};
+            } else {
+                static_cast<TSection64 *>(access->GetDataPointer())[k] = TSection64{g.nFirst, g.nLast};
+            }
+        }
+    }
+    const TComPtr<IJXDataFactory> baseFactory = CreateDataFactory(firstBase.Get());
+    baseFactory->SetBase(firstBase->GetBase());
+    baseFactory->SetArray(sections);
+    factory->SetBase(baseFactory->Build());
+    FFramesResult = factory->Build();
+    return true;
+}
+
 void TWorkerCANDecoder::DoWork()
 {
     TComPtr<IJXData> sections;
@@ -105,10 +231,17 @@ void TWorkerCANDecoder::DoWork()
     TComPtr<IJXData> destuffed;
     TComPtr<IJXData> data;
     FWorkerDetectLevels->Process(sections, GetInput(0).Get());
+    // Complete frames over a time axis come back through DecodeGroups; what the splitter
+    // hands on goes through the stages.
+    FFramesResult = nullptr;
     FWorkerSplitSections->Process(groups, sections.Get());
-    FWorkerSectionToBits->Process(bits, groups.Get());
-    FWorkerDestuffBits->Process(destuffed, bits.Get());
-    FWorkerDecodeBitsCAN->Process(data, destuffed.Get());
+    data = std::move(FFramesResult);
+    FFramesResult = nullptr;
+    if (!data) {
+        FWorkerSectionToBits->Process(bits, groups.Get());
+        FWorkerDestuffBits->Process(destuffed, bits.Get());
+        FWorkerDecodeBitsCAN->Process(data, destuffed.Get());
+    }
     // The frame groups are slices of the section array: they go first, so that the array
     // need not hand its storage over to each of them when it goes.
     destuffed = nullptr;

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "data/arrays/JXRecords.h"
 #include "signals/TJXDataWorkerSISO.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace kelvara {
+
+struct TSectionGroups;
 
 class TWorkerDetectLevels;
 class TWorkerSplitSections;
@@ -19,6 +25,11 @@ class TWorkerDecodeBitsCAN;
 // stage that hands on nothing for a block (a dominant run covering the block) leaves the
 // block without a result; a block without a complete frame gives no records over an empty
 // vtSection32 base. Input without a base gives records without frame sections.
+//
+// The complete frames of a block over a time axis are taken from the splitter as they are
+// and run through sampling, destuffing and decoding in one pass on buffers the decoder
+// keeps, without a data object per frame and stage; the records, their numbers, frame
+// sections and flags are those the stages give one after another.
 //
 // BitRate starts at 250000 and both levels at 0.7. Changes are announced as "BitRate",
 // "HighLevel" and "LowLevel".
@@ -59,7 +70,16 @@ protected:
     void DoWork() override;
 
 private:
+    // The frames of a block in one pass into FFramesResult; false (nothing kept) for frames
+    // the stages must take one after another.
+    bool DecodeGroups(const TSectionGroups &groups);
+
     double FBitRate = 0;
+    // Reused from block to block.
+    std::vector<std::uint16_t> FBits;
+    std::vector<std::uint16_t> FDestuffed;
+    std::vector<TCANMessage> FMessages;
+    TComPtr<IJXData> FFramesResult;
     TComPtr<TWorkerDetectLevels> FWorkerDetectLevels;
     TComPtr<TWorkerSplitSections> FWorkerSplitSections;
     TComPtr<TWorkerSectionToBitsReSync> FWorkerSectionToBits;

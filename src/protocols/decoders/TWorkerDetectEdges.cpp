@@ -186,15 +186,21 @@ inline std::uint32_t SixteenBits(const __m128i *m) noexcept
     }
 }
 
+// Signed integers of up to 32 bits have a single greater-than compare per vector: x >= upper
+// is x > upper - 1 (upper lies above lower, so above the type's least value), and x <= lower
+// is the complement of x > lower.
+template <class T>
+inline constexpr bool CompareByGreater = std::is_integral_v<T> && std::is_signed_v<T> && sizeof(T) <= 4;
+
 // The comparison masks of a word of samples: bit k of bitsUp is x[k] >= upper, of bitsDown
-// x[k] <= lower (NaN sets neither). Sixteen bytes of samples per compare.
+// x[k] <= lower (NaN sets neither), for upper > lower. Sixteen bytes of samples per compare.
 template <class T>
 inline void WordMasks(const T *x, T upper, T lower, std::uint64_t &bitsUp, std::uint64_t &bitsDown) noexcept
 {
     typedef T TVector __attribute__((vector_size(16)));
     constexpr std::size_t Lanes = 16 / sizeof(T);
     constexpr std::size_t Vectors = 16 / Lanes;
-    const TVector up = upper - TVector{};
+    const TVector up = (CompareByGreater<T> ? static_cast<T>(upper - 1) : upper) - TVector{};
     const TVector down = lower - TVector{};
     std::uint64_t u = 0;
     std::uint64_t d = 0;
@@ -205,16 +211,33 @@ inline void WordMasks(const T *x, T upper, T lower, std::uint64_t &bitsUp, std::
         for (std::size_t v = 0; v < Vectors; ++v) {
             TVector a;
             std::memcpy(&a, x + 16 * group + v * Lanes, 16);
-            const auto maskUp = a >= up;
-            const auto maskDown = a <= down;
-            std::memcpy(&hitsUp[v], &maskUp, 16);
-            std::memcpy(&hitsDown[v], &maskDown, 16);
+            if constexpr (CompareByGreater<T>) {
+                const auto maskUp = a > up;
+                const auto maskAbove = a > down;
+                std::memcpy(&hitsUp[v], &maskUp, 16);
+                std::memcpy(&hitsDown[v], &maskAbove, 16);
+            } else {
+                const auto maskUp = a >= up;
+                const auto maskDown = a <= down;
+                std::memcpy(&hitsUp[v], &maskUp, 16);
+                std::memcpy(&hitsDown[v], &maskDown, 16);
+            }
         }
         u |= static_cast<std::uint64_t>(SixteenBits<sizeof(T)>(hitsUp)) << (16 * group);
         d |= static_cast<std::uint64_t>(SixteenBits<sizeof(T)>(hitsDown)) << (16 * group);
     }
     bitsUp = u;
-    bitsDown = d;
+    bitsDown = CompareByGreater<T> ? ~d : d;
+}
+
+// The number of set bits, inline: the build's baseline has no instruction for it, and a
+// library call per word costs as much as a sixth of the scan of a busy line.
+inline std::size_t BitCount(std::uint64_t x) noexcept
+{
+    x -= (x >> 1) & 0x5555555555555555u;
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<std::size_t>((x * 0x0101010101010101u) >> 56);
 }
 
 // The edges of a band with upper > lower, a word of 64 samples at a time. Within a word the
@@ -223,9 +246,11 @@ inline void WordMasks(const T *x, T upper, T lower, std::uint64_t &bitsUp, std::
 // adding one just after every low sample to the mask of undecided samples carries each such
 // one up to the next decided sample, and where that sample is a high one the carry marks the
 // edge. Downward edges likewise. A word without an edge hands over to the skip-ahead search,
-// which passes a quiet stretch at the speed of a memory scan.
-template <class T, class I>
-void ScanEdgesBand(const TSamples<T> &samples, TTriState &last, bool &bFirstHigh, TEdgePositions<I> &positions)
+// which passes a quiet stretch at the speed of a memory scan. With BitOps the processor's
+// bit-count and trailing-zero instructions are used.
+template <bool BitOps, class T, class I>
+[[gnu::always_inline]] inline void
+ScanEdgesBandWith(const TSamples<T> &samples, TTriState &last, bool &bFirstHigh, TEdgePositions<I> &positions)
 {
     const auto [x, n, nLow, upper, lower] = samples;
     // 0 low, 1 high, 2 undecided.
@@ -260,13 +285,18 @@ void ScanEdgesBand(const TSamples<T> &samples, TTriState &last, bool &bFirstHigh
             positions.Reserve(64, i, n);
             I *out = positions.Next();
             const std::int64_t at = nLow + static_cast<std::int64_t>(i);
-            const auto m = static_cast<std::size_t>(std::popcount(edges));
+            const std::size_t m = BitOps ? static_cast<std::size_t>(std::popcount(edges)) : BitCount(edges);
             // Eight positions at a time whatever the count (the room is there), so that a word's
             // loop ends on a count that rarely changes between words.
+            // Without the instruction, which answers 64 for a word run empty, the top bit
+            // added to the search spares the test for it (the surplus positions lie beyond
+            // the count and are overwritten later).
+            constexpr std::uint64_t Top = BitOps ? 0 : std::uint64_t{1} << 63;
             std::size_t k = 0;
             do {
+#pragma GCC unroll 8
                 for (std::size_t e = 0; e < 8; ++e) {
-                    out[k + e] = static_cast<I>(at + std::countr_zero(edges));
+                    out[k + e] = static_cast<I>(at + std::countr_zero(edges | Top));
                     edges &= edges - 1;
                 }
                 k += 8;
@@ -295,6 +325,30 @@ void ScanEdgesBand(const TSamples<T> &samples, TTriState &last, bool &bFirstHigh
     }
     if (state != 2) {
         last = state == 1 ? TTriState::tsTrue : TTriState::tsFalse;
+    }
+}
+
+template <class T, class I>
+__attribute__((target("popcnt,bmi"))) void
+ScanEdgesBandBitOps(const TSamples<T> &samples, TTriState &last, bool &bFirstHigh, TEdgePositions<I> &positions)
+{
+    ScanEdgesBandWith<true>(samples, last, bFirstHigh, positions);
+}
+
+bool HasBitOps() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+}
+
+template <class T, class I>
+void ScanEdgesBand(const TSamples<T> &samples, TTriState &last, bool &bFirstHigh, TEdgePositions<I> &positions)
+{
+    static const bool bBitOps = HasBitOps();
+    if (bBitOps) {
+        ScanEdgesBandBitOps(samples, last, bFirstHigh, positions);
+    } else {
+        ScanEdgesBandWith<false>(samples, last, bFirstHigh, positions);
     }
 }
 

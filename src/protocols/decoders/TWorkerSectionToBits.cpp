@@ -150,11 +150,23 @@ std::int64_t TWorkerSectionToBitsReSync::WorkSpecificMethod(std::span<const TSec
                                                             double dBitDuration,
                                                             std::span<std::uint16_t> bits)
 {
+    return SampleFrame(sections, nBaseLastIndex, dBitDuration, FSamplePosition, FInvert, FPosition, FPositionOffset, bits);
+}
+
+std::int64_t TWorkerSectionToBitsReSync::SampleFrame(std::span<const TSection64> sections,
+                                                     std::int64_t nBaseLastIndex,
+                                                     double dBitDuration,
+                                                     double dSamplePosition,
+                                                     bool bInvert,
+                                                     double &position,
+                                                     std::int64_t &positionOffset,
+                                                     std::span<std::uint16_t> bits) noexcept
+{
     const double dur = dBitDuration;
     const double inv = 1.0 / dur;
-    const double p = FSamplePosition * dur;
-    const std::uint16_t active = FInvert ? 0 : True16;
-    const std::uint16_t idle = FInvert ? True16 : 0;
+    const double p = dSamplePosition * dur;
+    const std::uint16_t active = bInvert ? 0 : True16;
+    const std::uint16_t idle = bInvert ? True16 : 0;
     const auto room = static_cast<std::int64_t>(bits.size());
     std::int64_t k = 0;
     // A negative count takes back bits already written; every count is held to the room left.
@@ -168,14 +180,14 @@ std::int64_t TWorkerSectionToBitsReSync::WorkSpecificMethod(std::span<const TSec
         k += m;
     };
     auto at = [](std::int64_t index) { return static_cast<double>(index); };
-    const double offset = at(FPositionOffset);
+    const double offset = at(positionOffset);
     if (sections.empty()) {
-        const std::int64_t c = FloorCount((at(nBaseLastIndex) - offset - FPosition) * inv) + 1;
-        FPosition += static_cast<double>(c) * dur;
+        const std::int64_t c = FloorCount((at(nBaseLastIndex) - offset - position) * inv) + 1;
+        position += static_cast<double>(c) * dur;
         write(c, idle);
         return k;
     }
-    write(FloorCount((at(sections.front().nBegin) - offset - FPosition) * inv) + 1, idle);
+    write(FloorCount((at(sections.front().nBegin) - offset - position) * inv) + 1, idle);
     const std::size_t n = sections.size();
     for (std::size_t i = 0; i + 1 < n; ++i) {
         const double b = at(sections[i].nBegin);
@@ -185,11 +197,11 @@ std::int64_t TWorkerSectionToBitsReSync::WorkSpecificMethod(std::span<const TSec
     }
     const double b = at(sections.back().nBegin);
     const std::int64_t a = FloorCount((at(sections.back().nEnd) + 1 - p - b) * inv) + 1;
-    FPositionOffset = sections.back().nBegin;
-    FPosition = p + static_cast<double>(a) * dur;
+    positionOffset = sections.back().nBegin;
+    position = p + static_cast<double>(a) * dur;
     write(a, active);
     const std::int64_t g = FloorCount((at(nBaseLastIndex) - p - b) * inv) - a + 1;
-    FPosition += static_cast<double>(g) * dur;
+    position += static_cast<double>(g) * dur;
     write(g, idle);
     return k;
 }

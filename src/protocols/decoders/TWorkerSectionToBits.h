@@ -80,6 +80,17 @@ public:
     // 0.5).
     static TComPtr<IJXData> Perform(IJXData *input, double dBitDuration, bool bInvert);
 
+    // The sampling of WorkSpecificMethod with the grid state in position (the next sampling
+    // point after positionOffset, in samples) and the settings given.
+    static std::int64_t SampleFrame(std::span<const TSection64> sections,
+                                    std::int64_t nBaseLastIndex,
+                                    double dBitDuration,
+                                    double dSamplePosition,
+                                    bool bInvert,
+                                    double &position,
+                                    std::int64_t &positionOffset,
+                                    std::span<std::uint16_t> bits) noexcept;
+
 protected:
     std::int64_t WorkSpecificMethod(std::span<const TSection64> sections,
                                     std::int64_t nBaseLastIndex,

@@ -129,82 +129,95 @@ void TWorkerSplitSections::DoWork()
     const std::int64_t joinedLow = joinedArray->GetLow();
     const std::uint32_t joinedFlags = joined->GetFlags();
 
-    std::vector<TComPtr<IJXData>> groups;
     const TComPtr<IJXData> joinedBase = joined->GetBase();
     const TComPtr<IArrayNew> joinedBaseArray =
         joinedBase ? joinedBase->GetArray() : TComPtr<IArrayNew>();
     const std::size_t n = s.size();
-    // Sections from .. to as data of their own: a single block over its frame range.
-    auto cut = [&](std::size_t from, std::size_t to, std::uint32_t flags) {
+    // Sections from .. to: their frame's base range.
+    auto group = [&](std::size_t from, std::size_t to) {
+        const std::int64_t first = s[from].nBegin;
+        std::int64_t last = s[to].nEnd;
+        if ((joinedFlags & DataFlagContinuous) != 0) {
+            std::int64_t limit = std::numeric_limits<std::int64_t>::max();
+            if (to + 1 < n) {
+                limit = s[to + 1].nBegin - 1;
+            }
+            if (joinedBaseArray) {
+                limit = std::min(limit, joinedBaseArray->GetHigh());
+            }
+            last = std::max(last, std::min(limit, last > std::numeric_limits<std::int64_t>::max() - nMin
+                                                      ? std::numeric_limits<std::int64_t>::max()
+                                                      : last + nMin));
+        }
+        return TSectionGroup{from, to, first, last};
+    };
+    // A group as data of its own: a single block over its frame range.
+    auto cut = [&](const TSectionGroup &g, std::uint32_t flags) {
         TComPtr<TJXCustomData> part = CreateCustomData(vtUndefined, 0);
-        part->SetArray(joinedArray->Slice(joinedLow + static_cast<std::int64_t>(from),
-                                          static_cast<std::int32_t>(to - from + 1)));
+        part->SetArray(joinedArray->Slice(joinedLow + static_cast<std::int64_t>(g.nFrom),
+                                          static_cast<std::int32_t>(g.nTo - g.nFrom + 1)));
         part->SetFlags(flags);
         part->SetTimeStamp(joined->GetTimeStamp());
         if (joinedBase) {
-            const std::int64_t first = s[from].nBegin;
-            std::int64_t last = s[to].nEnd;
-            if ((joinedFlags & DataFlagContinuous) != 0) {
-                std::int64_t limit = std::numeric_limits<std::int64_t>::max();
-                if (to + 1 < n) {
-                    limit = s[to + 1].nBegin - 1;
-                }
-                if (joinedBaseArray) {
-                    limit = std::min(limit, joinedBaseArray->GetHigh());
-                }
-                last = std::max(last, std::min(limit, last > std::numeric_limits<std::int64_t>::max() - nMin
-                                                          ? std::numeric_limits<std::int64_t>::max()
-                                                          : last + nMin));
-            }
-            part->SetBase(SubDataSection(joinedBase.Get(), first, last));
+            part->SetBase(SubDataSection(joinedBase.Get(), g.nFirst, g.nLast));
         }
         return TComPtr<IJXData>(part);
     };
     const std::uint32_t groupFlags = (joinedFlags & ~DataFlagContinues) | DataFlagEnds;
 
+    std::vector<TSectionGroup> complete;
     if (n == 0) {
         FMemory = joined;
     } else {
         std::size_t start = 0;
         for (std::size_t k = 0; k + 1 < n; ++k) {
             if (s[k + 1].nBegin - s[k].nEnd > nMin) {
-                groups.push_back(cut(start, k, groupFlags));
+                complete.push_back(group(start, k));
                 start = k + 1;
             }
         }
         FLastSectionEnd = s[n - 1].nEnd;
-        bool complete = (inputFlags & DataFlagEnds) != 0;
-        if (hasBase && !complete) {
-            complete = joinedBaseArray && joinedBaseArray->GetHigh() - FLastSectionEnd > nMin;
+        bool bEnds = (inputFlags & DataFlagEnds) != 0;
+        if (hasBase && !bEnds) {
+            bEnds = joinedBaseArray && joinedBaseArray->GetHigh() - FLastSectionEnd > nMin;
         }
-        if (complete) {
-            groups.push_back(cut(start, n - 1, groupFlags));
+        if (bEnds) {
+            complete.push_back(group(start, n - 1));
             FMemory = nullptr;
         } else {
-            FMemory = cut(start, n - 1, joinedFlags);
+            FMemory = cut(group(start, n - 1), joinedFlags);
         }
     }
 
-    if (groups.empty() && !hasBase) {
+    if (complete.empty() && !hasBase) {
         return;
     }
-    const TComPtr<IArrayNew> elements =
-        TJXArray::Create(vtIJXData, static_cast<std::int32_t>(groups.size()), FLastHigh + 1);
-    if (!groups.empty()) {
+    const std::uint32_t resultFlags = inputFlags | (FStreamStarted ? DataFlagContinues : 0u);
+    const std::int64_t count = static_cast<std::int64_t>(complete.size());
+    const std::int64_t low = FLastHigh + 1;
+    bool bTaken = false;
+    if (FOnGroups && hasBase && count > 0) {
+        bTaken = FOnGroups(TSectionGroups{s, complete, joined.Get(), axis->GetDelta(), resultFlags, low, groupFlags});
+    }
+    if ((inputFlags & DataFlagEnds) == 0) {
+        FStreamStarted = true;
+        FLastHigh += count;
+    }
+    if (bTaken) {
+        return;
+    }
+    const TComPtr<IArrayNew> elements = TJXArray::Create(vtIJXData, static_cast<std::int32_t>(count), low);
+    if (count > 0) {
         const TComPtr<IArrayNewAccessor> target = elements->GetAccessor();
         auto *slot = static_cast<TComPtr<IJXData> *>(target->GetDataPointer());
-        for (std::size_t i = 0; i < groups.size(); ++i) {
-            slot[i] = groups[i];
+        for (std::size_t i = 0; i < complete.size(); ++i) {
+            slot[i] = cut(complete[i], groupFlags);
         }
     }
     TComPtr<TJXCustomData> result = CreateCustomData(vtUndefined, 0);
     result->SetArray(elements);
-    result->SetFlags(inputFlags | (FStreamStarted ? DataFlagContinues : 0u));
+    result->SetFlags(resultFlags);
     result->SetTimeStamp(joined->GetTimeStamp());
-    if ((inputFlags & DataFlagEnds) == 0) {
-        FStreamStarted = true;
-        FLastHigh = elements->GetHigh();
-    }
     if (const PIJXData slot = GetOutput(0)) {
         *slot = result;
     }

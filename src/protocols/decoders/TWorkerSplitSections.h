@@ -3,8 +3,38 @@
 #include "signals/TJXDataWorkerSISO.h"
 
 #include <cstdint>
+#include <functional>
+#include <span>
 
 namespace kelvara {
+
+struct TSection64;
+
+// A complete group of sections: sections nFrom .. nTo of its block, over the base range
+// nFirst .. nLast of its frame (the idle samples after it included for continuous data).
+struct TSectionGroup
+{
+    std::size_t nFrom = 0;
+    std::size_t nTo = 0;
+    std::int64_t nFirst = 0;
+    std::int64_t nLast = 0;
+};
+
+// The complete groups of one block with everything their nested data would carry.
+struct TSectionGroups
+{
+    // The block's sections (after a waiting group's), widened.
+    std::span<const TSection64> Sections;
+    std::span<const TSectionGroup> Groups;
+    // The block joined with a waiting group: its base is the one each group is cut from.
+    IJXData *Joined = nullptr;
+    // The step of the first linear axis in that base chain.
+    double dDelta = 1;
+    // The flags of the nested result and the number of its first element; each group's flags.
+    std::uint32_t nFlags = 0;
+    std::int64_t nLow = 0;
+    std::uint32_t nGroupFlags = 0;
+};
 
 // Groups level sections into frames: consecutive sections stay in one group while the idle
 // gap between them (next begin − end) is at most the minimum distance; a longer gap closes
@@ -30,6 +60,12 @@ public:
     // Seconds over a time axis, samples without a base. Negative and NaN values act as 0.
     void SetMinDistance(double value) noexcept { FMinDistance = value; }
     double GetMinDistance() const noexcept { return FMinDistance; }
+
+    // Set by an owner that handles the complete groups of a block itself, for input over a
+    // base: answers true when it has, and the block then gives no result here (the stream
+    // goes on as if the groups had been handed on); false leaves them to the nested result.
+    // Not called for a block without complete groups.
+    std::function<bool(const TSectionGroups &)> FOnGroups;
 
     // One input through a new worker; nil on any error.
     static TComPtr<IJXData> Perform(IJXData *sections, double dMinDistance) noexcept;

@@ -4,6 +4,12 @@
 #include "data/objects/JXDataIndexRoutines.h"
 #include "protocols/decoders/SectionRecords.h"
 #include "protocols/decoders/TWorkerCANDecoder.h"
+#include "protocols/decoders/TWorkerDecodeBitsCAN.h"
+#include "protocols/decoders/TWorkerDestuffBits.h"
+#include "data/objects/IJXDataFactory.h"
+#include "data/objects/JXDataCreation.h"
+#include "data/objects/JXDataQueries.h"
+#include "data/objects/TJXCustomData.h"
 #include "protocols/decoders/TWorkerDetectLevels.h"
 #include "protocols/decoders/TWorkerSectionToBits.h"
 #include "protocols/decoders/TWorkerSplitSections.h"
@@ -13,6 +19,8 @@
 
 #include <cstring>
 #include <limits>
+#include <random>
+#include <sstream>
 #include <string>
 
 namespace kelvara::test {
@@ -206,6 +214,206 @@ TEST(TWorkerCANDecoder, ABlockInsideADominantRunGivesNoResult)
     const TComPtr<IJXData> empty = decoder->GetEmptyResult();
     EXPECT_EQ(empty->GetArray()->GetLength(), 0);
     EXPECT_EQ(empty->GetFlags(), 4u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The decoder against its stages run one after another
+
+// The five stages set as the decoder sets them, each handing its whole result to the next.
+class TStagedDecoder
+{
+public:
+    TStagedDecoder()
+        : FLevels(NewWorker<TWorkerDetectLevels>())
+        , FSplit(NewWorker<TWorkerSplitSections>())
+        , FBits(NewWorker<TWorkerSectionToBitsReSync>())
+        , FDestuff(NewWorker<TWorkerDestuffBits>())
+        , FDecode(NewWorker<TWorkerDecodeBitsCAN>())
+    {
+        FLevels->SetActiveLevel(0.7);
+        FLevels->SetInactiveLevel(0.7);
+        FSplit->SetMinDistance(8 / 500000.0);
+        FBits->SetBitDuration(1 / 500000.0);
+        FBits->SetInvert(true);
+        FDestuff->SetMaxConsecutiveBitCount(5);
+    }
+    ~TStagedDecoder()
+    {
+        FLevels->Free();
+        FSplit->Free();
+        FBits->Free();
+        FDestuff->Free();
+        FDecode->Free();
+    }
+
+    TComPtr<IJXData> Process(IJXData *input)
+    {
+        TComPtr<IJXData> sections;
+        TComPtr<IJXData> groups;
+        TComPtr<IJXData> bits;
+        TComPtr<IJXData> destuffed;
+        TComPtr<IJXData> data;
+        FLevels->Process(sections, input);
+        FSplit->Process(groups, sections.Get());
+        FBits->Process(bits, groups.Get());
+        FDestuff->Process(destuffed, bits.Get());
+        FDecode->Process(data, destuffed.Get());
+        if (data && !data->GetBase() && data->GetArray() && data->GetArray()->GetLength() == 0) {
+            const TComPtr<IJXDataFactory> factory = CreateDataFactory(data.Get());
+            factory->SetBase(CreateCustomData(vtSection32, 0));
+            data = factory->Build();
+        }
+        return data;
+    }
+
+private:
+    TComPtr<TWorkerDetectLevels> FLevels;
+    TComPtr<TWorkerSplitSections> FSplit;
+    TComPtr<TWorkerSectionToBitsReSync> FBits;
+    TComPtr<TWorkerDestuffBits> FDestuff;
+    TComPtr<TWorkerDecodeBitsCAN> FDecode;
+};
+
+// Everything a result shows: flags, time stamp and kind of the records and of their frame
+// sections, the records' numbers and bytes, the sections, and the axis below them.
+std::string Describe(IJXData *data)
+{
+    if (!data) {
+        return "nil";
+    }
+    std::ostringstream text;
+    const auto head = [&](IJXData *d) {
+        text << "flags " << d->GetFlags() << " time " << d->GetTimeStamp() << " numeric "
+             << Supports<IJXDataNumeric>(d) << " linear " << Supports<IJXDataLinear>(d);
+        if (const TComPtr<IArrayNew> array = d->GetArray()) {
+            text << " type " << array->GetElementType() << " [" << array->GetLow() << ", " << array->GetHigh() << "]";
+        }
+        text << "\n";
+    };
+    head(data);
+    const TComPtr<IArrayNew> array = data->GetArray();
+    for (std::int64_t i = array->GetLow(); i <= array->GetHigh(); ++i) {
+        TCANMessage m{};
+        array->GetItemRaw(i, &m);
+        text << RecordHex(m) << "\n";
+    }
+    const TComPtr<IJXData> base = data->GetBase();
+    if (!base) {
+        return text.str();
+    }
+    head(base.Get());
+    const TComPtr<IArrayNew> sections = base->GetArray();
+    if (sections && sections->GetLength() > 0) {
+        for (const TSection64 &s : ReadSections(sections.Get(), sections->GetElementType() == vtSection32)) {
+            text << s.nBegin << ".." << s.nEnd << " ";
+        }
+        text << "\n";
+    }
+    if (const TComPtr<IJXData> below = base->GetBase()) {
+        head(below.Get());
+        TComPtr<IJXDataLinear> axis;
+        if (SupportsInBaseChain(below.Get(), axis)) {
+            text << "axis " << axis->GetStart() << " " << axis->GetDelta() << "\n";
+        }
+    }
+    return text.str();
+}
+
+// Frames of every kind at 500 kbit/s, each followed by an idle gap of 0 to 19 bits (gaps of
+// up to 8 bits join frames into one group): base and extended identifiers, data of long equal
+// runs (stuffing), remote frames, DLC above 8, frames not acknowledged, a spoilt CRC, a bit
+// turned round (stuffing violations and form errors) and frames cut short.
+TBits MixedFrames(std::uint64_t seed)
+{
+    std::mt19937_64 random(seed);
+    TBits bits(30, true);
+    for (int k = 0; k < 14; ++k) {
+        TCanFrameFields f;
+        f.bExtended = random() % 2 == 0;
+        f.nID = static_cast<std::uint32_t>(random() & (f.bExtended ? 0x1FFFFFFF : 0x7FF));
+        f.bRemote = random() % 8 == 0;
+        f.nDLC = static_cast<std::uint8_t>(random() % 8 == 0 ? 9 + random() % 7 : random() % 9);
+        for (std::uint8_t &byte : f.data) {
+            byte = random() % 3 == 0 ? 0x00 : random() % 2 == 0 ? 0xFF : static_cast<std::uint8_t>(random());
+        }
+        f.bAcknowledged = random() % 6 != 0;
+        TCanFrameFaults faults;
+        switch (random() % 8) {
+        case 0:
+            faults.bSpoilCrc = true;
+            break;
+        case 1:
+            faults.nFlipBit = static_cast<int>(1 + random() % 60);
+            break;
+        case 2:
+            faults.nCutAfter = static_cast<int>(20 + random() % 60);
+            break;
+        default:
+            break;
+        }
+        const TBits frame = CanFrameBits(f, faults);
+        bits.insert(bits.end(), frame.begin(), frame.end());
+        bits.insert(bits.end(), random() % 20, true);
+    }
+    bits.insert(bits.end(), 30, true);
+    return bits;
+}
+
+TEST(TWorkerCANDecoder, GivesWhatItsStagesGiveOneAfterAnother)
+{
+    struct TCapture
+    {
+        const char *name;
+        TComPtr<IJXData> record;
+    };
+    TRenderSettings noisy;
+    noisy.dClockError = 0.03;
+    const std::vector<double> mixed = RenderLevels(MixedFrames(7), {});
+    const std::vector<double> oneFrame = RenderLevels(
+        [] {
+            TBits b(12, true);
+            const TBits f = CanFrameBits(ReferenceFrames()[1]);
+            b.insert(b.end(), f.begin(), f.end());
+            b.insert(b.end(), 12, true);
+            return b;
+        }(),
+        {});
+    const std::vector<TCapture> captures{
+        {"reference, continuous", Float64Record(ReferenceVolts(), SampleRate, 5)},
+        {"reference, not continuous", Float64Record(ReferenceVolts(), SampleRate, 4)},
+        {"mixed frames", Float64Record(mixed, SampleRate, 5)},
+        {"mixed frames, a transmitter 3 % slow", Float64Record(RenderLevels(MixedFrames(8), noisy), SampleRate, 5)},
+        {"mixed frames as int8 codes", CodeRecord<std::int8_t>(mixed, SampleRate, 5, 0.02)},
+        {"mixed frames under a negative gain", CodeRecord<std::int16_t>(mixed, SampleRate, 5, -0.001, 1.0)},
+        {"one frame", Float64Record(oneFrame, SampleRate, 5)},
+        {"idle only", Float64Record(std::vector<double>(5000, 0.0), SampleRate, 5)},
+        {"dominant only", Float64Record(std::vector<double>(5000, 2.0), SampleRate, 5)},
+    };
+    for (const TCapture &capture : captures) {
+        const std::int64_t length = capture.record->GetArray() ? capture.record->GetArray()->GetLength()
+                                                               : Query<IJXDataScaled>(capture.record.Get())->GetPlainData()->GetArray()->GetLength();
+        for (std::uint64_t seed = 0; seed <= 6; ++seed) {
+            // Seed 0: one block; else a stream cut at seeded points, also inside frames.
+            const int count = seed == 0 ? 1 : 2 + static_cast<int>(seed * 7 % 30);
+            SCOPED_TRACE(testing::Message() << capture.name << ", seed " << seed << ", " << count << " blocks");
+            const std::vector<TComPtr<IJXData>> blocks =
+                seed == 0 ? std::vector<TComPtr<IJXData>>{capture.record}
+                          : SplitBlocks(capture.record.Get(), RandomCuts(seed, length, count));
+            TDecoder decoder;
+            TStagedDecoder staged;
+            std::size_t records = 0;
+            for (std::size_t b = 0; b < blocks.size(); ++b) {
+                TComPtr<IJXData> result;
+                decoder->Process(result, blocks[b].Get());
+                const TComPtr<IJXData> expected = staged.Process(blocks[b].Get());
+                ASSERT_EQ(Describe(result.Get()), Describe(expected.Get())) << "block " << b;
+                records += result && result->GetArray() ? static_cast<std::size_t>(result->GetArray()->GetLength()) : 0;
+            }
+            if (std::string(capture.name).starts_with("mixed frames")) {
+                EXPECT_GE(records, 8u);
+            }
+        }
+    }
 }
 
 } // namespace

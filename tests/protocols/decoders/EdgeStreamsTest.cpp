@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -289,6 +290,59 @@ TEST(TWorkerDetectEdges, KernelsEqualThePerSampleRule)
             CompareWithReference<float>(seed, nLow);
             CompareWithReference<double>(seed, nLow);
         }
+    }
+}
+
+// Samples over the whole range of T, most at its ends, against thresholds at the ends of the
+// range, beyond it (held to it) and just inside it, plain and under views of gain 1 and -1:
+// the word kernels must treat the extreme values like the per-sample rule.
+template <class T>
+void CompareAtTheRangeEnds(std::uint64_t seed)
+{
+    using TLimits = std::numeric_limits<T>;
+    const double least = static_cast<double>(TLimits::lowest());
+    const double most = static_cast<double>(TLimits::max());
+    std::mt19937_64 random(seed);
+    std::vector<T> samples(1000 + seed % 64);
+    for (T &v : samples) {
+        const auto r = random() % 8;
+        v = r == 0 ? TLimits::lowest() : r == 1 ? TLimits::max() : r == 2 ? static_cast<T>(TLimits::lowest() + 1)
+            : r == 3                        ? static_cast<T>(TLimits::max() - 1)
+                                            : static_cast<T>(random());
+    }
+    const std::array<std::array<double, 2>, 5> bands{{{most, least},
+                                                     {most + 1e12, least - 1e12},
+                                                     {least + 1, least},
+                                                     {most, most - 1},
+                                                     {0, least}}};
+    for (const auto &[upper, lower] : bands) {
+        for (const double gain : {1.0, -1.0}) {
+            SCOPED_TRACE(testing::Message() << "band " << upper << " / " << lower << " gain " << gain);
+            std::vector<double> shown(samples.size());
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                shown[i] = gain * static_cast<double>(samples[i]);
+            }
+            // Under the view of gain -1 the thresholds are turned round with the samples.
+            const double high = gain * upper;
+            const double low = gain * lower;
+            const TComPtr<IJXData> plain = Samples<T>(samples, 4, 0);
+            const TComPtr<IJXData> input =
+                gain == 1 ? plain : TComPtr<IJXData>(NewData<TJXDataScaler>(plain, gain, 0.0, WideString(u"V")));
+            // Held to the type's range as the kernels hold the raw thresholds.
+            const auto held = [&](double t) { return std::clamp(t, gain * (gain > 0 ? least : most), gain * (gain > 0 ? most : least)); };
+            EXPECT_EQ(EdgesOf(TWorkerDetectEdges::Perform(input.Get(), high, low).Get()),
+                      ReferenceEdges(shown, held(high), held(low), 0));
+        }
+    }
+}
+
+TEST(TWorkerDetectEdges, WordKernelsMeetTheRangeEnds)
+{
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        CompareAtTheRangeEnds<std::int8_t>(seed);
+        CompareAtTheRangeEnds<std::int16_t>(seed);
+        CompareAtTheRangeEnds<std::int32_t>(seed);
     }
 }
 

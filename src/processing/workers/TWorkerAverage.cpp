@@ -86,8 +86,11 @@ TComPtr<IArrayNew> TWorkerAverage::Average(IArrayNew *a, double gain, double off
     // whole in one sweep; others are converted first and blended in place.
     const bool plainKept =
         FLastArray->GetElementType() == vtFloat64 && FLastGain == 1 && FLastOffset == 0;
+    // A mean nobody else holds is blended where it lies.
+    const bool inPlace = plainKept && extra == 0 && KeptArrayIsPrivate();
     TComPtr<IArrayNew> mean =
-        plainKept
+        inPlace ? FLastArray
+        : plainKept
             ? TJXArray::CreateForOverwrite(vtFloat64, keptLength + extra, FLastArray->GetLow())
             : CopyArrayAs(FLastArray.Get(), vtFloat64, FLastGain, FLastOffset, extra);
     if (!mean) {
@@ -109,6 +112,7 @@ TComPtr<IArrayNew> TWorkerAverage::Average(IArrayNew *a, double gain, double off
                      1.0 / FCurrentCount)) {
         throw EJXDUnsupportedInputDataType(type, a->GetRecordInfo().Get());
     }
+    FKeptUpdatedInPlace = inPlace;
     return mean;
 }
 

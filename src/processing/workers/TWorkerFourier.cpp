@@ -141,7 +141,12 @@ void TWorkerFourier::DoWork()
         FillBuffer(array.Get(), n);
         FTransformer.Execute();
         const TComPtr<IArrayNewAccessor> target = values->GetAccessor();
-        HalvedZeroBinMagnitudes(data, static_cast<double *>(target->GetDataPointer()), n / 2);
+        auto *out = static_cast<double *>(target->GetDataPointer());
+        if (FDecibels) {
+            HalvedZeroBinDecibels(data, out, n / 2);
+        } else {
+            HalvedZeroBinMagnitudes(data, out, n / 2);
+        }
     }
     if (const PIJXData slot = GetOutput(0)) {
         *slot = result;

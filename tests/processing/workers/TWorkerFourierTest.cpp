@@ -314,9 +314,9 @@ TEST_F(TWorkerFourierTest, DecibelsEqualTheLogarithmWorkerOnTheAmplitudes)
     FinalizeVectorLayer();
 }
 
-// The vector kernels of the window, the magnitudes and the maximum hold give the plain
-// loops' bits: every length around the vector width and a longer odd one, windows with and
-// without a constant, amplitudes and decibels.
+// The vector kernels of the conversion with the window, the window alone and the magnitudes
+// give the plain loops' bits: lengths around the vector width and a longer odd one, windows
+// with and without a constant, plain values and scaled codes, amplitudes and decibels.
 TEST_F(TWorkerFourierTest, VectorKernelsGiveThePlainLoopsBits)
 {
     const TKernelLevel saved = ActiveKernelLevel();
@@ -327,13 +327,25 @@ TEST_F(TWorkerFourierTest, VectorKernelsGiveThePlainLoopsBits)
                 SCOPED_TRACE(::testing::Message() << n << " window " << static_cast<int>(window)
                                                   << " decibels " << decibels);
                 Worker->SetWindowType(window);
-                const TComPtr<IJXData> record = Record(Sine(n, n / 3.1, 1.25));
-                ASSERT_TRUE(SetActiveKernelLevel(TKernelLevel::Baseline));
-                const std::vector<double> plain = Values(Run(record.Get()).Get());
-                for (const TKernelLevel level :
-                     {TKernelLevel::X86_64_V3, TKernelLevel::X86_64_V4}) {
-                    if (SetActiveKernelLevel(level)) {
-                        EXPECT_EQ(Values(Run(record.Get()).Get()), plain);
+                const std::vector<double> volts = Sine(n, n / 3.1, 1.25);
+                std::vector<std::int16_t> codes(volts.size());
+                for (std::size_t i = 0; i < volts.size(); ++i) {
+                    codes[i] = static_cast<std::int16_t>(std::lround(volts[i] * 20000));
+                }
+                const TComPtr<IArrayNew> raw = TJXArray::CreateOfRaw(vtInt16, codes.data(), n, 0);
+                // Plain values, and codes behind views with and without an offset, one of them
+                // with a negative gain.
+                for (const TComPtr<IJXData> &record :
+                     {Record(volts),
+                      Record(CreateArrayGainOffset(raw.Get(), 0.001, 0, /*bMerge=*/true)),
+                      Record(CreateArrayGainOffset(raw.Get(), -0.002, 0.3, /*bMerge=*/true))}) {
+                    ASSERT_TRUE(SetActiveKernelLevel(TKernelLevel::Baseline));
+                    const std::vector<double> plain = Values(Run(record.Get()).Get());
+                    for (const TKernelLevel level :
+                         {TKernelLevel::X86_64_V3, TKernelLevel::X86_64_V4}) {
+                        if (SetActiveKernelLevel(level)) {
+                            EXPECT_EQ(Values(Run(record.Get()).Get()), plain);
+                        }
                     }
                 }
             }

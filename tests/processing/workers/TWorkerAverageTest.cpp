@@ -2,7 +2,6 @@
 
 #include "RecordTestData.h"
 #include "data/arrays/JXDataExceptions.h"
-#include "data/arrays/KernelLevel.h"
 #include "data/objects/JXDataQueries.h"
 
 #include <gtest/gtest.h>
@@ -212,40 +211,6 @@ TEST_F(TWorkerAverageTest, InputWithoutArrayOrAxisGivesNothing)
     noAxis->SetArray(TJXArray::Create(vtFloat64, 4, 0));
     EXPECT_FALSE(Run(noAxis.Get()));
     EXPECT_EQ(ValuesOf(Run(ConstantRecord(4).Get()).Get()).at(0), 3);
-}
-
-// The vector kernel of the blend gives the plain loop's bits over lengths around the vector
-// width, scaled records and a kept mean blended where it lies.
-TEST_F(TWorkerAverageTest, TheVectorKernelBlendsAsThePlainLoop)
-{
-    const TKernelLevel saved = ActiveKernelLevel();
-    Worker->SetCount(5);
-    for (const int n : {1, 3, 4, 5, 8, 9, 13}) {
-        for (const double gain : {1.0, -0.37}) {
-            SCOPED_TRACE(::testing::Message() << n << " gain " << gain);
-            std::vector<std::vector<double>> meanAtLevel;
-            for (const TKernelLevel level : {TKernelLevel::Baseline, TKernelLevel::X86_64_V3}) {
-                if (!SetActiveKernelLevel(level)) {
-                    continue;
-                }
-                Worker->Clear();
-                TComPtr<IJXData> result;
-                for (int r = 0; r < 4; ++r) {
-                    std::vector<double> values;
-                    for (int i = 0; i < n; ++i) {
-                        values.push_back(((i * 5 + r * 3) % 7) / 3.0 - 1.1);
-                    }
-                    result =
-                        Run(test::ScaledView(NumericRecord(values).Get(), gain, 0.2, u"V").Get());
-                }
-                meanAtLevel.push_back(ValuesOf(result.Get()));
-            }
-            for (std::size_t k = 1; k < meanAtLevel.size(); ++k) {
-                EXPECT_EQ(meanAtLevel[k], meanAtLevel[0]);
-            }
-        }
-    }
-    SetActiveKernelLevel(saved);
 }
 
 } // namespace

@@ -241,39 +241,54 @@ TEST(KeptResultInPlaceTest, OnlyAResultNobodyElseHoldsChangesInPlace)
     }
 }
 
-// The vector kernel of the maximum hold keeps the plain loop's values over lengths around
-// the vector width, scaled records and NaN, which never replaces a held value.
-TEST_F(TWorkerMaxDetectorTest, TheVectorKernelHoldsAsThePlainLoop)
+// The vector kernels of the average's blend and of the maximum hold give the plain loops'
+// bits over lengths around the vector width and scaled records, kept arrays updated where
+// they lie among them; NaN (for the maximum) never replaces a held value.
+TEST(KeptResultInPlaceTest, VectorKernelsKeepAsThePlainLoops)
 {
     const TKernelLevel saved = ActiveKernelLevel();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const int n : {1, 3, 4, 5, 8, 9, 13}) {
-        for (const double gain : {1.0, -0.5}) {
-            SCOPED_TRACE(::testing::Message() << n << " gain " << gain);
-            std::vector<std::vector<double>> heldAtLevel;
-            for (const TKernelLevel level : {TKernelLevel::Baseline, TKernelLevel::X86_64_V3}) {
-                if (!SetActiveKernelLevel(level)) {
-                    continue;
-                }
-                Worker->Clear();
-                TComPtr<IJXData> result;
-                for (int r = 0; r < 4; ++r) {
-                    std::vector<double> values;
-                    for (int i = 0; i < n; ++i) {
-                        values.push_back((i + r) % 3 == 0 ? nan : ((i * 5 + r * 3) % 7) - 3.0);
+    for (const bool maximum : {false, true}) {
+        for (const int n : {1, 3, 4, 5, 8, 9, 13}) {
+            for (const double gain : {1.0, -0.37}) {
+                SCOPED_TRACE(::testing::Message()
+                             << (maximum ? "maximum " : "average ") << n << " gain " << gain);
+                std::vector<std::vector<double>> keptAtLevel;
+                for (const TKernelLevel level : {TKernelLevel::Baseline, TKernelLevel::X86_64_V3}) {
+                    if (!SetActiveKernelLevel(level)) {
+                        continue;
                     }
-                    result =
-                        Run(test::ScaledView(NumericRecord(values).Get(), gain, 1, u"V").Get());
+                    TComPtr<TCustomWorkerSaverSISO> worker;
+                    if (maximum) {
+                        worker = NewWorker<TWorkerMaxDetector>();
+                    } else {
+                        TComPtr<TWorkerAverage> average = NewWorker<TWorkerAverage>();
+                        average->SetCount(5);
+                        worker = average;
+                    }
+                    TComPtr<IJXData> result;
+                    for (int r = 0; r < 4; ++r) {
+                        std::vector<double> values;
+                        for (int i = 0; i < n; ++i) {
+                            values.push_back(maximum && (i + r) % 3 == 0
+                                                 ? nan
+                                                 : ((i * 5 + r * 3) % 7) / 3.0 - 1.1);
+                        }
+                        const TComPtr<IJXData> record =
+                            test::ScaledView(NumericRecord(values).Get(), gain, 0.2, u"V");
+                        worker->Process(result, record.Get());
+                    }
+                    keptAtLevel.push_back(ValuesOf(result.Get()));
+                    worker->Free();
                 }
-                heldAtLevel.push_back(ValuesOf(result.Get()));
-            }
-            for (std::size_t k = 1; k < heldAtLevel.size(); ++k) {
-                ASSERT_EQ(heldAtLevel[k].size(), heldAtLevel[0].size());
-                for (std::size_t i = 0; i < heldAtLevel[0].size(); ++i) {
-                    // NaN compares unequal to itself: compare the bits.
-                    EXPECT_EQ(std::bit_cast<std::uint64_t>(heldAtLevel[k][i]),
-                              std::bit_cast<std::uint64_t>(heldAtLevel[0][i]))
-                        << i;
+                for (std::size_t k = 1; k < keptAtLevel.size(); ++k) {
+                    ASSERT_EQ(keptAtLevel[k].size(), keptAtLevel[0].size());
+                    for (std::size_t i = 0; i < keptAtLevel[0].size(); ++i) {
+                        // NaN compares unequal to itself: compare the bits.
+                        EXPECT_EQ(std::bit_cast<std::uint64_t>(keptAtLevel[k][i]),
+                                  std::bit_cast<std::uint64_t>(keptAtLevel[0][i]))
+                            << i;
+                    }
                 }
             }
         }

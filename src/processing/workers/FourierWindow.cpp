@@ -1,10 +1,16 @@
 #include "processing/workers/FourierWindow.h"
 
+#include "data/arrays/KernelLevel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <mutex>
 #include <numbers>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace kelvara {
 namespace {
@@ -170,11 +176,48 @@ TPreparedWindow::TPreparedWindow(TWindowType windowType, std::int32_t count, dou
     }
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// v[i] := v[i]·w[i], then times c unless c is 1, four at a time, in the same order of
+// operations as the plain loops.
+__attribute__((target("avx,avx2"))) void
+WindowV3(double *v, const double *w, std::int32_t n, double c) noexcept
+{
+    const __m256d constant = _mm256_set1_pd(c);
+    std::int32_t i = 0;
+    if (c == 1) {
+        for (; i + 4 <= n; i += 4) {
+            _mm256_storeu_pd(v + i, _mm256_mul_pd(_mm256_loadu_pd(v + i), _mm256_loadu_pd(w + i)));
+        }
+        for (; i < n; ++i) {
+            v[i] = v[i] * w[i];
+        }
+        return;
+    }
+    for (; i + 4 <= n; i += 4) {
+        const __m256d windowed = _mm256_mul_pd(_mm256_loadu_pd(v + i), _mm256_loadu_pd(w + i));
+        _mm256_storeu_pd(v + i, _mm256_mul_pd(windowed, constant));
+    }
+    for (; i < n; ++i) {
+        v[i] = v[i] * w[i] * c;
+    }
+}
+#endif
+
+} // namespace
+
 void TPreparedWindow::Apply(double *values, std::int32_t first, std::int32_t n) const noexcept
 {
     double *v = values + first;
     if (FTable) {
         const double *w = FTable->data() + first;
+#if defined(__x86_64__)
+        if (ActiveKernelLevel() >= TKernelLevel::X86_64_V3) {
+            WindowV3(v, w, n, FConstant);
+            return;
+        }
+#endif
         if (FConstant == 1) {
             for (std::int32_t i = 0; i < n; ++i) {
                 v[i] = v[i] * w[i];

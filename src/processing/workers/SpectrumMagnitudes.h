@@ -9,4 +9,13 @@ namespace kelvara {
 // other bins twice their share). bins is not changed. Vectorised; any thread.
 void HalvedZeroBinMagnitudes(const double *bins, double *magnitudes, std::int32_t count) noexcept;
 
+// The same amplitudes in decibels, made in the same pass: decibels[k] := 20·log10 of
+// amplitude k, or −1000 where the amplitude is 0. Each value equals the logarithm worker's
+// (gain 20, base 10) on the amplitudes, bit for bit. Any thread.
+void HalvedZeroBinDecibels(const double *bins, double *decibels, std::int32_t count) noexcept;
+
+// Values through the logarithm worker's pieces: the vector logarithm is applied to pieces
+// of this many values from the first, so that equal pieces give equal bits.
+inline constexpr std::int32_t LogarithmPieceLength = 1024;
+
 } // namespace kelvara

@@ -37,11 +37,19 @@ TCustomWorkerMinMaxDetector::Accumulate(IArrayNew *a, double &gain, double &offs
     const bool floating = type == vtFloat32 || type == vtFloat64;
     const bool keptPlain = FLastGain == 1 && FLastOffset == 0;
     const std::int32_t oldLength = FLastArray->GetLength();
-    TComPtr<IArrayNew> result;
-    if (type == FLastArray->GetElementType()
+    const bool sameKind =
+        type == FLastArray->GetElementType()
         && (type == vtFloat64
             || (FFallOffFactor == 0 && gain == FLastGain && offset == FLastOffset))
-        && (!floating || keptPlain)) {
+        && (!floating || keptPlain);
+    TComPtr<IArrayNew> result;
+    if (extra == 0 && (sameKind || (FLastArray->GetElementType() == vtFloat64 && keptPlain))
+        && KeptArrayIsPrivate()) {
+        // The copy would equal the kept array, and nobody else holds that: the record is
+        // combined into it where it lies.
+        result = FLastArray;
+        FKeptUpdatedInPlace = true;
+    } else if (sameKind) {
         result = CopyArrayWithExtra(FLastArray.Get(), extra);
         if (extra > 0) {
             CopyArrayElements(a, oldLength, result.Get(), oldLength, extra);

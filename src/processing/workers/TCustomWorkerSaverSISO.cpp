@@ -1,5 +1,7 @@
 #include "processing/workers/TCustomWorkerSaverSISO.h"
 
+#include "data/arrays/JXElementKind.h"
+#include "data/arrays/TArrayNew.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/TJXDataRanged.h"
@@ -45,6 +47,7 @@ void TCustomWorkerSaverSISO::Clear()
     FLastMin = std::numeric_limits<double>::max();
     FLastMax = -std::numeric_limits<double>::max();
     FIsSomeUnRanged = false;
+    FLastArrayIsOwn = false;
     SetCurrentCount(0);
 }
 
@@ -59,6 +62,32 @@ std::int32_t TCustomWorkerSaverSISO::ExtraLength(IArrayNew *a) const
         return 0;
     }
     return std::max(a->GetLength() - FLastArray->GetLength(), 0);
+}
+
+bool TCustomWorkerSaverSISO::KeptArrayIsPrivate() const
+{
+    if (!FLastArrayIsOwn || !FLastArray) {
+        return false;
+    }
+    return VisitElementKind(FLastArray->GetElementType(), [&](auto kind) {
+        using K = decltype(kind);
+        if constexpr (K::Class == TElementClass::Number) {
+            // A stored root made here holds storage of its own; held by FLastArray alone, and
+            // with no slice cut from it (slices hold no reference to their root, and an
+            // accessor holds one to the array it was taken from), nobody else can reach it.
+            auto *root = dynamic_cast<TArrayNew<typename K::Element> *>(FLastArray.Get());
+            if (!root || !root->IsRoot() || root->RefCount() != 1 || root->AccessCount() != 0) {
+                return false;
+            }
+            const TComPtr<IJxMultiReadExclusiveWriteSynchronizer> lock = root->NodeLock();
+            lock->BeginRead();
+            const bool sliced = root->NodeFirstChild() != nullptr;
+            lock->EndRead();
+            return !sliced;
+        } else {
+            return false;
+        }
+    });
 }
 
 void TCustomWorkerSaverSISO::DoWork()
@@ -105,9 +134,10 @@ void TCustomWorkerSaverSISO::DoWork()
     result->SetFlags((plain->GetFlags() & ~DataFlagContinues) | DataFlagEnds);
     result->SetUnit(numeric->GetUnit());
 
+    FKeptUpdatedInPlace = false;
     TComPtr<IArrayNew> kept = Accumulate(array.Get(), gain, offset);
     const PIJXData slot = GetOutput(0);
-    if (!kept || kept.Get() == FLastArray.Get()) {
+    if (!kept || (kept.Get() == FLastArray.Get() && !FKeptUpdatedInPlace)) {
         if (!kept) {
             InvalidateCache();
         }
@@ -116,6 +146,7 @@ void TCustomWorkerSaverSISO::DoWork()
     result->SetArray(kept);
     FLastGain = gain;
     FLastOffset = offset;
+    FLastArrayIsOwn = kept.Get() != array.Get();
     FLastArray = kept;
     if (!slot) {
         return;

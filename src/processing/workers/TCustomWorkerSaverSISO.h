@@ -56,6 +56,10 @@ protected:
     // The elements by which record a is longer than the kept array when OnlyExpand is set;
     // else 0.
     std::int32_t ExtraLength(IArrayNew *a) const;
+    // True when the kept array is a stored array this worker made and nothing else holds it,
+    // a slice of it or its memory: Accumulate may then update it where it lies (and sets
+    // FKeptUpdatedInPlace), since nobody can see it change.
+    bool KeptArrayIsPrivate() const;
 
     TComPtr<IArrayNew> FLastArray;
     TComPtr<IJXDataLinear> FLastBase;
@@ -64,6 +68,10 @@ protected:
     double FLastMin = 0;
     double FLastMax = 0;
     bool FIsSomeUnRanged = false;
+    // The kept array was made by this worker (not a record passed through).
+    bool FLastArrayIsOwn = false;
+    // Set by Accumulate when it changed the kept array in place; cleared before every call.
+    bool FKeptUpdatedInPlace = false;
     TSaverCount FCurrentCount = 0;
     TSaverCount FCount = 8;
     bool FStopAfterCount = false;

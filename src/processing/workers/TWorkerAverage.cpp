@@ -3,13 +3,48 @@
 #include "data/arrays/JXArrayRoutines.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/JXElementKind.h"
+#include "data/arrays/KernelLevel.h"
 #include "data/arrays/TJXArray.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace kelvara {
 namespace {
+
+#if defined(__x86_64__)
+// The blend of AverageInto for Float64 records, four at a time, in the same order of
+// operations. mean may equal kept.
+__attribute__((target("avx,avx2"))) void BlendV3(double *mean,
+                                                 const double *kept,
+                                                 const double *values,
+                                                 std::int32_t count,
+                                                 double gain,
+                                                 double offset,
+                                                 double keep,
+                                                 double weight) noexcept
+{
+    const __m256d g = _mm256_set1_pd(gain);
+    const __m256d o = _mm256_set1_pd(offset);
+    const __m256d k = _mm256_set1_pd(keep);
+    const __m256d w = _mm256_set1_pd(weight);
+    std::int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256d old = _mm256_mul_pd(_mm256_loadu_pd(kept + i), k);
+        const __m256d record =
+            _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(values + i), g), o), w);
+        _mm256_storeu_pd(mean + i, _mm256_add_pd(old, record));
+    }
+    for (; i < count; ++i) {
+        mean[i] = kept[i] * keep + (values[i] * gain + offset) * weight;
+    }
+}
+#endif
 
 // mean[i] := kept[i]·(1 − w) + (raw[i]·gain + offset)·w for the count record values within
 // keptLength; the record's values beyond (a longer record) are taken as they are, and kept
@@ -32,7 +67,16 @@ bool AverageInto(double *mean,
             const auto *values = static_cast<const T *>(raw);
             const std::int32_t blended = std::min(keptLength, count);
             const double keep = 1 - weight;
-            for (std::int32_t i = 0; i < blended; ++i) {
+            std::int32_t i = 0;
+#if defined(__x86_64__)
+            if constexpr (std::is_same_v<T, double>) {
+                if (ActiveKernelLevel() >= TKernelLevel::X86_64_V3) {
+                    BlendV3(mean, kept, values, blended, gain, offset, keep, weight);
+                    i = blended;
+                }
+            }
+#endif
+            for (; i < blended; ++i) {
                 mean[i] =
                     kept[i] * keep + (static_cast<double>(values[i]) * gain + offset) * weight;
             }
@@ -86,8 +130,11 @@ TComPtr<IArrayNew> TWorkerAverage::Average(IArrayNew *a, double gain, double off
     // whole in one sweep; others are converted first and blended in place.
     const bool plainKept =
         FLastArray->GetElementType() == vtFloat64 && FLastGain == 1 && FLastOffset == 0;
+    // A mean nobody else holds is blended where it lies.
+    const bool inPlace = plainKept && extra == 0 && KeptArrayIsPrivate();
     TComPtr<IArrayNew> mean =
-        plainKept
+        inPlace ? FLastArray
+        : plainKept
             ? TJXArray::CreateForOverwrite(vtFloat64, keptLength + extra, FLastArray->GetLow())
             : CopyArrayAs(FLastArray.Get(), vtFloat64, FLastGain, FLastOffset, extra);
     if (!mean) {
@@ -109,6 +156,7 @@ TComPtr<IArrayNew> TWorkerAverage::Average(IArrayNew *a, double gain, double off
                      1.0 / FCurrentCount)) {
         throw EJXDUnsupportedInputDataType(type, a->GetRecordInfo().Get());
     }
+    FKeptUpdatedInPlace = inPlace;
     return mean;
 }
 

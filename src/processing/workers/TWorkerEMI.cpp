@@ -12,7 +12,6 @@
 #include "data/objects/TJXDataRanged.h"
 #include "platform/rtl/CheckedMath.h"
 #include "platform/rtl/PublishedMembers.h"
-#include "processing/workers/TWorkerLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,6 +133,7 @@ TWorkerEMI::TWorkerEMI()
     , FWorkerAverage(NewWorker<TWorkerAverage>())
 {
     FWorkerFourier->SetWindowType(TWindowType::wtFlatTop);
+    FWorkerFourier->SetDecibels(true);
     FWorkerFourier->FOnPropertyChanged =
         TOnPropertyChanged(static_cast<TJXDataWorker *>(this), &TJXDataWorker::DoPropertyChanged);
 }
@@ -244,9 +244,9 @@ void TWorkerEMI::DoWork()
     }
     shift -= FAntennaAttenuation + FProbeAttenuation;
 
-    TComPtr<IJXData> amplitudes;
-    FWorkerFourier->Process(amplitudes, input.Get());
-    const TComPtr<IJXData> decibels = TWorkerLog::Perform(amplitudes.Get(), 20, 10);
+    // The spectrum worker takes 20·log10 of the amplitudes in the pass that makes them.
+    TComPtr<IJXData> decibels;
+    FWorkerFourier->Process(decibels, input.Get());
     if (!decibels) {
         return;
     }

@@ -4,6 +4,7 @@
 #include "common/UnitTexts.h"
 #include "data/arrays/ArrayConvert.h"
 #include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/KernelLevel.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/TJXDataLinear.h"
@@ -16,6 +17,10 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace kelvara {
 namespace {
@@ -33,6 +38,62 @@ std::int64_t BoundedLength(IArrayNew *array)
     const std::int64_t length = array->GetHigh() - array->GetLow() + 1;
     return length >= 0 && length <= std::numeric_limits<std::int32_t>::max() ? length : -1;
 }
+
+#if defined(__x86_64__)
+// Int16 codes into the transform input four at a time: each code widened exactly, times the
+// gain and plus the offset where they are not 1 and 0 (as the array conversion does), then
+// times the window value and its constant (as TPreparedWindow::Apply does), so the same
+// bits as the conversion followed by the window. window nil: a window of ones.
+__attribute__((target("avx,avx2"))) void ScaledWindowedCodesV3(const std::int16_t *codes,
+                                                               double *out,
+                                                               std::int32_t n,
+                                                               double gain,
+                                                               double offset,
+                                                               const double *window,
+                                                               double constant) noexcept
+{
+    const bool hasGain = !(gain == 1.0);
+    const bool hasOffset = !(offset == 0.0);
+    const bool hasConstant = constant != 1;
+    const __m256d g = _mm256_set1_pd(gain);
+    const __m256d o = _mm256_set1_pd(offset);
+    const __m256d c = _mm256_set1_pd(constant);
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(codes + i));
+        __m256d y = _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(four));
+        if (hasGain) {
+            y = _mm256_mul_pd(y, g);
+        }
+        if (hasOffset) {
+            y = _mm256_add_pd(y, o);
+        }
+        if (window) {
+            y = _mm256_mul_pd(y, _mm256_loadu_pd(window + i));
+        }
+        if (hasConstant) {
+            y = _mm256_mul_pd(y, c);
+        }
+        _mm256_storeu_pd(out + i, y);
+    }
+    for (; i < n; ++i) {
+        double y = codes[i];
+        if (hasGain) {
+            y = y * gain;
+        }
+        if (hasOffset) {
+            y = y + offset;
+        }
+        if (window) {
+            y = y * window[i];
+        }
+        if (hasConstant) {
+            y = y * constant;
+        }
+        out[i] = y;
+    }
+}
+#endif
 
 } // namespace
 
@@ -141,7 +202,12 @@ void TWorkerFourier::DoWork()
         FillBuffer(array.Get(), n);
         FTransformer.Execute();
         const TComPtr<IArrayNewAccessor> target = values->GetAccessor();
-        HalvedZeroBinMagnitudes(data, static_cast<double *>(target->GetDataPointer()), n / 2);
+        auto *out = static_cast<double *>(target->GetDataPointer());
+        if (FDecibels) {
+            HalvedZeroBinDecibels(data, out, n / 2);
+        } else {
+            HalvedZeroBinMagnitudes(data, out, n / 2);
+        }
     }
     if (const PIJXData slot = GetOutput(0)) {
         *slot = result;
@@ -170,6 +236,21 @@ void TWorkerFourier::FillBuffer(IArrayNew *array, std::int32_t n)
     const auto size = static_cast<std::size_t>(source->GetElementSize());
     double *data = FFFTData.Data().data();
     const TPreparedWindow window(FWindowType, n, 1.0);
+#if defined(__x86_64__)
+    // The common samples of an oscilloscope in one pass; a scaling that is not finite takes
+    // the conversion's checks.
+    if (type == vtInt16 && std::isfinite(gain) && std::isfinite(offset)
+        && ActiveKernelLevel() >= TKernelLevel::X86_64_V3) {
+        ScaledWindowedCodesV3(reinterpret_cast<const std::int16_t *>(raw),
+                              data,
+                              n,
+                              gain,
+                              offset,
+                              window.Table(),
+                              window.Constant());
+        return;
+    }
+#endif
     for (std::int32_t first = 0; first < n; first += PieceLength) {
         const std::int32_t count = std::min(PieceLength, n - first);
         if (!ConvertValues(raw + static_cast<std::size_t>(first) * size,

@@ -41,6 +41,12 @@ public:
     void SetLimitTo2Powers(bool value) noexcept { FLimitTo2Powers = value; }
     // The transform length of the last run (0 before the first).
     std::int32_t GetFFTInputLength() const noexcept { return FFFTInputLength; }
+    // Values in decibels, 20·log10 of each amplitude (−1000 where it is 0), made in the
+    // pass that takes the amplitudes; bit for bit what the logarithm worker (gain 20, base
+    // 10) makes of the amplitude spectrum. For owners that show the spectrum in decibels
+    // (the EMI worker). A plain setting without notification.
+    bool GetDecibels() const noexcept { return FDecibels; }
+    void SetDecibels(bool value) noexcept { FDecibels = value; }
 
     bool HasEmptyResult() override { return true; }
     // Empty custom data whose array holds data objects.
@@ -63,6 +69,7 @@ private:
     TFourierTransformer FTransformer;
     TWindowType FWindowType = TWindowType::wtRectangle;
     bool FLimitTo2Powers = false;
+    bool FDecibels = false;
     std::int32_t FFFTInputLength = 0;
     TAlignedArrayDouble FFFTData;
     double FFFTScale = 0;

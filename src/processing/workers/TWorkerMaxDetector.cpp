@@ -2,9 +2,14 @@
 
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/JXElementKind.h"
+#include "data/arrays/KernelLevel.h"
 
 #include <algorithm>
 #include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace kelvara {
 namespace {
@@ -24,6 +29,40 @@ void HoldMaxima(F *held, const T *values, std::int32_t count, double gain, doubl
             held[i] = h + fallOff * (v - h);
         }
     }
+}
+
+#if defined(__x86_64__)
+// HoldMaxima of doubles without fall-off, four at a time: each value v = x·gain + offset
+// replaces a lower held value (a NaN never does), as in the plain loop.
+__attribute__((target("avx,avx2"))) void
+HoldMaximaV3(double *held, const double *values, std::int32_t count, double gain, double offset)
+{
+    const __m256d g = _mm256_set1_pd(gain);
+    const __m256d o = _mm256_set1_pd(offset);
+    std::int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(values + i), g), o);
+        const __m256d h = _mm256_loadu_pd(held + i);
+        _mm256_storeu_pd(held + i, _mm256_blendv_pd(h, v, _mm256_cmp_pd(v, h, _CMP_GT_OQ)));
+    }
+    HoldMaxima(held + i, values + i, count - i, gain, offset, 0.0);
+}
+#endif
+
+// HoldMaxima on the vector unit where it applies.
+template <class F, class T>
+void HoldMaximaAtLevel(
+    F *held, const T *values, std::int32_t count, double gain, double offset, F fallOff)
+{
+#if defined(__x86_64__)
+    if constexpr (std::is_same_v<F, double> && std::is_same_v<T, double>) {
+        if (fallOff == 0 && ActiveKernelLevel() >= TKernelLevel::X86_64_V3) {
+            HoldMaximaV3(held, values, count, gain, offset);
+            return;
+        }
+    }
+#endif
+    HoldMaxima(held, values, count, gain, offset, fallOff);
 }
 
 } // namespace
@@ -70,12 +109,12 @@ void TWorkerMaxDetector::Combine(IArrayNew *a,
                     if constexpr (IK::Class != TElementClass::Number || IK::Type == vtUInt64) {
                         return 1;
                     } else {
-                        HoldMaxima(static_cast<double *>(kept),
-                                   static_cast<const typename IK::Element *>(raw),
-                                   count,
-                                   gain,
-                                   offset,
-                                   double{FFallOffFactor});
+                        HoldMaximaAtLevel(static_cast<double *>(kept),
+                                          static_cast<const typename IK::Element *>(raw),
+                                          count,
+                                          gain,
+                                          offset,
+                                          double{FFallOffFactor});
                         gain = 1;
                         offset = 0;
                         return 0;

@@ -4,16 +4,22 @@
 #include "common/UnitRoutines.h"
 #include "common/UnitTexts.h"
 #include "data/arrays/JXRecords.h"
+#include "data/objects/JXDataQueries.h"
+#include "data/objects/JXSubData.h"
+#include "data/objects/TJXDataLinear.h"
 #include "foundation/EnumItemInfo.h"
 #include "platform/vector/VectorLayer.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
+#include "processing/workers/TWorkerLog.h"
 #include "support/CatalogueTexts.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvara {
@@ -284,6 +290,97 @@ TEST_F(TWorkerEMITest, DegenerateInputsGiveResults)
     EXPECT_EQ(empty->GetArray()->GetLength(), 0);
     EXPECT_EQ(empty->GetBase()->GetArray()->GetLength(), 0);
     EXPECT_EQ(Query<IJXDataNumeric>(empty->GetBase())->GetUnit(), UnitFrequency);
+}
+
+// The EMI worker takes the decibels in the spectrum worker's pass and keeps its held or
+// averaged spectrum where it lies while nobody else holds it. Its values equal the spectrum,
+// logarithm and keeping workers run one after another, plus the unit's offset, over
+// lengths, windows, modes, ranged input and every unit; results a caller keeps do not
+// change afterwards.
+TEST_F(TWorkerEMITest, TheFusedSpectrumEqualsTheSeparateWorkers)
+{
+    // By unit: what the unit adds to the decibels of the amplitude in volts.
+    constexpr std::array<double, 6> UnitOffsets{
+        0, -3.010299957, 56.989700043, 116.989700043, 94.769700043, 9.999700043};
+    // Every window at 1000 points, the flat top (the EMI worker's) at 1024 and 4097.
+    for (const std::int32_t n : {1000, 1024, 4097}) {
+        for (std::size_t w = n == 1000 ? 0 : WindowTypeNames.size() - 1; w < WindowTypeNames.size();
+             ++w) {
+            for (const TWorkerEMIMode mode :
+                 {WorkerEMIMode_Normal, WorkerEMIMode_MaxHold, WorkerEMIMode_Average4}) {
+                // Plain records whose results are dropped, or ranged ones whose are kept.
+                for (const bool ranged : {false, true}) {
+                    const bool keepResults = ranged;
+                    SCOPED_TRACE(::testing::Message()
+                                 << n << " window " << w << " mode " << static_cast<int>(mode)
+                                 << " ranged and kept " << ranged);
+                    const auto window = static_cast<TWindowType>(w);
+                    TComPtr<TWorkerEMI> emi = NewWorker<TWorkerEMI>();
+                    emi->GetWorkerFourier()->SetWindowType(window);
+                    emi->SetMode(mode);
+                    emi->SetFrequencyMin(20000);
+                    TComPtr<TWorkerFourier> fourier = NewWorker<TWorkerFourier>();
+                    fourier->SetWindowType(window);
+                    TComPtr<TWorkerMaxDetector> held = NewWorker<TWorkerMaxDetector>();
+                    TComPtr<TWorkerAverage> mean = NewWorker<TWorkerAverage>();
+                    mean->SetCount(4);
+                    std::vector<std::pair<TComPtr<IJXData>, std::vector<double>>> kept;
+                    for (std::int32_t frame = 0; frame < 6; ++frame) {
+                        const auto unit = static_cast<TWorkerEMIOutputUnit>(frame);
+                        emi->SetOutputUnit(unit);
+                        TComPtr<IJXData> record =
+                            Sine(n, 37.5 + frame, 1e6, frame % 2 ? 0.3 : 1.7 - 0.2 * frame);
+                        if (ranged) {
+                            record = test::WithRange(record.Get(), -2, 0.5 + frame);
+                        }
+                        std::array<TComPtr<IJXData>, 3> results;
+                        emi->Process(
+                            record.Get(),
+                            std::array<PIJXData, 3>{&results[0], &results[1], &results[2]});
+
+                        TComPtr<IJXData> amplitudes;
+                        fourier->Process(amplitudes, record.Get());
+                        TComPtr<IJXData> separate = TWorkerLog::Perform(amplitudes.Get(), 20, 10);
+                        const std::int32_t bins = separate->GetArray()->GetLength();
+                        const double step = Query<IJXDataLinear>(separate->GetBase())->GetDelta();
+                        const auto skipped = std::min<std::int32_t>(
+                            bins, static_cast<std::int32_t>(std::floor(20000 / step)));
+                        separate = SubData(separate.Get(), skipped, bins - skipped);
+                        TComPtr<IJXData> after = separate;
+                        if (mode == WorkerEMIMode_MaxHold) {
+                            held->Process(after, separate.Get());
+                        } else if (mode == WorkerEMIMode_Average4) {
+                            mean->Process(after, separate.Get());
+                        }
+
+                        ASSERT_TRUE(results[0]);
+                        EXPECT_EQ(results[0]->GetArray()->GetLow(), skipped);
+                        const std::vector<double> fused = ValuesOf(results[0].Get());
+                        const std::vector<double> expected = ValuesOf(after.Get());
+                        ASSERT_EQ(fused.size(), expected.size());
+                        for (std::size_t k = 0; k < fused.size(); ++k) {
+                            ASSERT_NEAR(fused[k], expected[k] + UnitOffsets[frame], 1e-9) << k;
+                        }
+                        double min = 0;
+                        double max = 0;
+                        TWorkerEMI::EMIDisplayRange(unit, ranged ? 0.5 + frame : 0, min, max);
+                        ExpectRange(results[0].Get(), min, max);
+                        if (keepResults) {
+                            kept.emplace_back(results[0], ValuesOf(results[0].Get()));
+                        }
+                    }
+                    for (const auto &[result, values] : kept) {
+                        EXPECT_EQ(ValuesOf(result.Get()), values);
+                    }
+                    emi->Free();
+                    fourier->Free();
+                    held->Free();
+                    mean->Free();
+                }
+            }
+        }
+    }
+    FinalizeVectorLayer();
 }
 
 TEST(ProcessingWorkersRegistrationTest, RegistersTheEMIModeAndUnitTexts)

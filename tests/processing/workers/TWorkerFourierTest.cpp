@@ -3,6 +3,7 @@
 #include "common/UnitTexts.h"
 #include "data/arrays/ArrayNewGainOffset.h"
 #include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/KernelLevel.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataNumeric.h"
@@ -10,6 +11,7 @@
 #include "platform/vector/VectorLayer.h"
 #include "processing/workers/MeasurementDataRange.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
+#include "processing/workers/TWorkerLog.h"
 #include "support/CatalogueTexts.h"
 
 #include <algorithm>
@@ -260,6 +262,97 @@ TEST_F(TWorkerFourierTest, RecordsOfOneLengthMakeOnePlan)
         ASSERT_NEAR(spectrum[10 + record], 1, 1e-12) << record;
     }
     EXPECT_EQ(RealDftStatistics().nPlansMade - before, 1);
+}
+
+// The decibel spectrum made in the amplitudes' pass equals the logarithm worker (gain 20,
+// base 10) run on the amplitude spectrum, bit for bit: lengths of one bin up to several
+// pieces of the logarithm with a short tail, powers of two and others, every window, plain
+// and scaled samples (a negative gain among them) and silence (−1000 in every bin).
+TEST_F(TWorkerFourierTest, DecibelsEqualTheLogarithmWorkerOnTheAmplitudes)
+{
+    enum TInput { Plain, ScaledCodes, Silence };
+    TComPtr<TWorkerFourier> amplitudes = NewWorker<TWorkerFourier>();
+    Worker->SetDecibels(true);
+    for (const std::int32_t n : {2, 3, 7, 1000, 2048, 2049, 4096, 5001}) {
+        for (std::size_t w = 0; w < WindowTypeNames.size(); ++w) {
+            const auto window = static_cast<TWindowType>(w);
+            for (const TInput kind : {Plain, ScaledCodes, Silence}) {
+                SCOPED_TRACE(::testing::Message() << n << " window " << w << " input " << kind);
+                std::vector<double> volts = Sine(n, n / 7.3, 2.5);
+                TComPtr<IJXData> record;
+                if (kind == ScaledCodes) {
+                    std::vector<std::int16_t> codes(volts.size());
+                    for (std::size_t i = 0; i < volts.size(); ++i) {
+                        codes[i] = static_cast<std::int16_t>(std::lround(volts[i] * 1000 + 11));
+                    }
+                    const TComPtr<IArrayNew> raw =
+                        TJXArray::CreateOfRaw(vtInt16, codes.data(), n, 0);
+                    record =
+                        Record(CreateArrayGainOffset(raw.Get(), -0.002, 0.25, /*bMerge=*/true));
+                } else {
+                    for (double &v : volts) {
+                        v = kind == Silence ? 0 : v + 0.75;
+                    }
+                    record = Record(volts);
+                }
+                amplitudes->SetWindowType(window);
+                Worker->SetWindowType(window);
+                TComPtr<IJXData> spectrum;
+                amplitudes->Process(spectrum, record.Get());
+                const std::vector<double> expected =
+                    Values(TWorkerLog::Perform(spectrum.Get(), 20, 10).Get());
+                const std::vector<double> fused = Values(Run(record.Get()).Get());
+                ASSERT_EQ(fused.size(), static_cast<std::size_t>(n / 2));
+                ASSERT_EQ(fused, expected);
+                if (kind == Silence) {
+                    EXPECT_EQ(fused, std::vector<double>(fused.size(), -1000));
+                }
+            }
+        }
+    }
+    amplitudes->Free();
+    FinalizeVectorLayer();
+}
+
+// The vector kernels of the conversion with the window, the window alone and the magnitudes
+// give the plain loops' bits: lengths around the vector width and a longer odd one, windows
+// with and without a constant, plain values and scaled codes, amplitudes and decibels.
+TEST_F(TWorkerFourierTest, VectorKernelsGiveThePlainLoopsBits)
+{
+    const TKernelLevel saved = ActiveKernelLevel();
+    for (const bool decibels : {false, true}) {
+        Worker->SetDecibels(decibels);
+        for (const std::int32_t n : {2, 3, 5, 8, 9, 10, 11, 17, 1001}) {
+            for (TWindowType window : {wtRectangle, wtHanning, wtFlatTop}) {
+                SCOPED_TRACE(::testing::Message() << n << " window " << static_cast<int>(window)
+                                                  << " decibels " << decibels);
+                Worker->SetWindowType(window);
+                const std::vector<double> volts = Sine(n, n / 3.1, 1.25);
+                std::vector<std::int16_t> codes(volts.size());
+                for (std::size_t i = 0; i < volts.size(); ++i) {
+                    codes[i] = static_cast<std::int16_t>(std::lround(volts[i] * 20000));
+                }
+                const TComPtr<IArrayNew> raw = TJXArray::CreateOfRaw(vtInt16, codes.data(), n, 0);
+                // Plain values, and codes behind views with and without an offset, one of them
+                // with a negative gain.
+                for (const TComPtr<IJXData> &record :
+                     {Record(volts),
+                      Record(CreateArrayGainOffset(raw.Get(), 0.001, 0, /*bMerge=*/true)),
+                      Record(CreateArrayGainOffset(raw.Get(), -0.002, 0.3, /*bMerge=*/true))}) {
+                    ASSERT_TRUE(SetActiveKernelLevel(TKernelLevel::Baseline));
+                    const std::vector<double> plain = Values(Run(record.Get()).Get());
+                    for (const TKernelLevel level :
+                         {TKernelLevel::X86_64_V3, TKernelLevel::X86_64_V4}) {
+                        if (SetActiveKernelLevel(level)) {
+                            EXPECT_EQ(Values(Run(record.Get()).Get()), plain);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    SetActiveKernelLevel(saved);
+    FinalizeVectorLayer();
 }
 
 TEST_F(TWorkerFourierTest, SettingsAndEmptyResult)

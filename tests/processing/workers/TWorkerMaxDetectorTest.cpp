@@ -2,10 +2,17 @@
 
 #include "RecordTestData.h"
 #include "data/arrays/JXDataExceptions.h"
+#include "data/arrays/KernelLevel.h"
 #include "data/objects/JXDataQueries.h"
+#include "processing/workers/TWorkerAverage.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvara {
@@ -13,6 +20,17 @@ namespace {
 
 using test::NumericRecord;
 using test::ValuesOf;
+
+// The raw bytes of an array's elements.
+std::vector<std::byte> Bytes(IArrayNew *array)
+{
+    const TComPtr<IArrayNewAccessor> accessor = array->GetAccessor();
+    const auto *first = static_cast<const std::byte *>(accessor->GetDataPointer());
+    return {first,
+            first
+                + static_cast<std::size_t>(array->GetLength())
+                      * static_cast<std::size_t>(array->GetElementSize())};
+}
 
 class TWorkerMaxDetectorTest : public ::testing::Test
 {
@@ -126,6 +144,156 @@ TEST_F(TWorkerMaxDetectorTest, OnlyExpandTakesTheRecordsTail)
     Run(NumericRecord<std::int16_t>({4}).Get());
     EXPECT_EQ(ValuesOf(Run(NumericRecord<std::int16_t>({2, -6}).Get()).Get()),
               (std::vector<double>{3, -6}));
+}
+
+// The keepers update their kept array where it lies only while nobody else holds it, its
+// memory or a slice of it: the values are the same as from a fresh copy per record, and a
+// result, slice or raw access that someone keeps stays as it was. Records are Float64,
+// Float64 behind a scaled view, and Int16 codes behind one scaling (kept as codes).
+TEST(KeptResultInPlaceTest, OnlyAResultNobodyElseHoldsChangesInPlace)
+{
+    enum TKeeper { Running3, Blocks2, Maximum, MaximumFallingOff };
+    enum THold { Nothing, Result, ItsSlice, ItsMemory };
+    enum TRecords { Plain, ScaledPlain, ScaledCodes };
+    auto makeKeeper = [](TKeeper keeper) -> TComPtr<TCustomWorkerSaverSISO> {
+        if (keeper == Running3 || keeper == Blocks2) {
+            TComPtr<TWorkerAverage> average = NewWorker<TWorkerAverage>();
+            average->SetCount(keeper == Running3 ? 3 : 2);
+            average->SetRunningAverage(keeper == Running3);
+            return average;
+        }
+        TComPtr<TWorkerMaxDetector> maximum = NewWorker<TWorkerMaxDetector>();
+        maximum->SetFallOffFactor(keeper == Maximum ? 0 : 0.5);
+        return maximum;
+    };
+    auto record = [](TRecords kind, int r) -> TComPtr<IJXData> {
+        std::vector<std::int16_t> codes;
+        for (int i = 0; i < 5; ++i) {
+            codes.push_back(static_cast<std::int16_t>(((r * 7 + i * 13) % 11) - 5));
+        }
+        if (kind == ScaledCodes) {
+            return test::ScaledView(NumericRecord(codes).Get(), 0.25, -1, u"V");
+        }
+        const std::vector<double> values(codes.begin(), codes.end());
+        return kind == ScaledPlain ? test::ScaledView(NumericRecord(values).Get(), -0.5, 3, u"V")
+                                   : NumericRecord(values);
+    };
+    for (const TKeeper keeper : {Running3, Blocks2, Maximum, MaximumFallingOff}) {
+        for (const TRecords kind : {Plain, ScaledPlain, ScaledCodes}) {
+            std::vector<std::vector<double>> reference;
+            for (const THold hold : {Result, Nothing, ItsSlice, ItsMemory}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "keeper " << keeper << " records " << kind << " hold " << hold);
+                TComPtr<TCustomWorkerSaverSISO> worker = makeKeeper(keeper);
+                std::vector<TComPtr<IJXData>> results;
+                // What is held of each result's array, and its bytes when it was made.
+                std::vector<std::pair<TComPtr<IArrayNew>, std::vector<std::byte>>> held;
+                // Raw access that is held, and the bytes it showed when it was taken.
+                std::vector<std::pair<TComPtr<IArrayNewAccessor>, std::vector<std::byte>>> memory;
+                std::vector<std::vector<double>> values;
+                int sameArrayAsBefore = 0;
+                IArrayNew *previous = nullptr;
+                for (int r = 0; r < 7; ++r) {
+                    TComPtr<IJXData> result;
+                    worker->Process(result, record(kind, r).Get());
+                    ASSERT_TRUE(result);
+                    values.push_back(ValuesOf(result.Get()));
+                    const TComPtr<IArrayNew> array = GetUnscaledData(result.Get())->GetArray();
+                    sameArrayAsBefore += array.Get() == previous ? 1 : 0;
+                    previous = array.Get();
+                    if (hold == Result) {
+                        results.push_back(result);
+                    } else if (hold == ItsSlice) {
+                        TComPtr<IArrayNew> slice = array->Slice(array->GetLow() + 1, 3);
+                        held.emplace_back(slice, Bytes(slice.Get()));
+                    } else if (hold == ItsMemory) {
+                        memory.emplace_back(array->GetAccessor(), Bytes(array.Get()));
+                    }
+                }
+                if (hold == Result) {
+                    reference = values;
+                    for (std::size_t r = 0; r < results.size(); ++r) {
+                        EXPECT_EQ(ValuesOf(results[r].Get()), values[r]) << r;
+                    }
+                } else {
+                    EXPECT_EQ(values, reference);
+                }
+                for (std::size_t r = 0; r < held.size(); ++r) {
+                    EXPECT_EQ(Bytes(held[r].first.Get()), held[r].second) << r;
+                }
+                for (std::size_t r = 0; r < memory.size(); ++r) {
+                    const auto *now =
+                        static_cast<const std::byte *>(memory[r].first->GetDataPointer());
+                    EXPECT_EQ(std::vector<std::byte>(now, now + memory[r].second.size()),
+                              memory[r].second)
+                        << r;
+                }
+                // Without anyone else holding it, the kept array is updated where it lies
+                // (the block average restarts every other record from the record itself).
+                if (hold == Nothing && keeper != Blocks2) {
+                    EXPECT_GT(sameArrayAsBefore, 0);
+                } else if (hold != Nothing) {
+                    EXPECT_EQ(sameArrayAsBefore, 0);
+                }
+                worker->Free();
+            }
+        }
+    }
+}
+
+// The vector kernels of the average's blend and of the maximum hold give the plain loops'
+// bits over lengths around the vector width and scaled records, kept arrays updated where
+// they lie among them; NaN (for the maximum) never replaces a held value.
+TEST(KeptResultInPlaceTest, VectorKernelsKeepAsThePlainLoops)
+{
+    const TKernelLevel saved = ActiveKernelLevel();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const bool maximum : {false, true}) {
+        for (const int n : {1, 3, 4, 5, 8, 9, 13}) {
+            for (const double gain : {1.0, -0.37}) {
+                SCOPED_TRACE(::testing::Message()
+                             << (maximum ? "maximum " : "average ") << n << " gain " << gain);
+                std::vector<std::vector<double>> keptAtLevel;
+                for (const TKernelLevel level : {TKernelLevel::Baseline, TKernelLevel::X86_64_V3}) {
+                    if (!SetActiveKernelLevel(level)) {
+                        continue;
+                    }
+                    TComPtr<TCustomWorkerSaverSISO> worker;
+                    if (maximum) {
+                        worker = NewWorker<TWorkerMaxDetector>();
+                    } else {
+                        TComPtr<TWorkerAverage> average = NewWorker<TWorkerAverage>();
+                        average->SetCount(5);
+                        worker = average;
+                    }
+                    TComPtr<IJXData> result;
+                    for (int r = 0; r < 4; ++r) {
+                        std::vector<double> values;
+                        for (int i = 0; i < n; ++i) {
+                            values.push_back(maximum && (i + r) % 3 == 0
+                                                 ? nan
+                                                 : ((i * 5 + r * 3) % 7) / 3.0 - 1.1);
+                        }
+                        const TComPtr<IJXData> record =
+                            test::ScaledView(NumericRecord(values).Get(), gain, 0.2, u"V");
+                        worker->Process(result, record.Get());
+                    }
+                    keptAtLevel.push_back(ValuesOf(result.Get()));
+                    worker->Free();
+                }
+                for (std::size_t k = 1; k < keptAtLevel.size(); ++k) {
+                    ASSERT_EQ(keptAtLevel[k].size(), keptAtLevel[0].size());
+                    for (std::size_t i = 0; i < keptAtLevel[0].size(); ++i) {
+                        // NaN compares unequal to itself: compare the bits.
+                        EXPECT_EQ(std::bit_cast<std::uint64_t>(keptAtLevel[k][i]),
+                                  std::bit_cast<std::uint64_t>(keptAtLevel[0][i]))
+                            << i;
+                    }
+                }
+            }
+        }
+    }
+    SetActiveKernelLevel(saved);
 }
 
 TEST_F(TWorkerMaxDetectorTest, UnsupportedKeptAndPairedTypesRaise)

@@ -52,6 +52,9 @@ inline double RoundSmall(double x) noexcept
 template <typename TOutput, bool Clamp, bool Checked>
 struct TStage
 {
+    static constexpr bool Clamps = Clamp;
+    static constexpr bool Checks = Checked;
+
     double lo;
     double hi;
     std::int64_t loWhole;
@@ -177,6 +180,52 @@ inline double PhaseAfterBlock(const TSampleParams &params, double phase, std::si
     return phase + (params.phaseIncrement + s * n) * n;
 }
 
+// Where sample i lies in plain mode (position x(i) = i * b + phase): the whole part of its
+// position and whether its fraction lies below the symmetry S. x(i) never decreases along a
+// block for b >= 0 and never increases for b < 0 (each rounding keeps the order), and within
+// one whole part the fraction moves with x, so every place covers one unbroken run of samples,
+// and two samples in the same place have it at every sample between them. For positions below
+// 2^51 in magnitude.
+struct TPlace
+{
+    double whole;
+    bool below;
+    bool operator==(const TPlace &) const = default;
+};
+
+inline TPlace PlaceAt(std::int32_t i, double b, double phase, double sym) noexcept
+{
+    const double x = static_cast<double>(i) * b + phase;
+    return TPlace{std::floor(x), sym > FractionOfSmall(x)};
+}
+
+// The end of the run of samples in the place of sample `from`, at most `to`: found by doubling
+// steps and halving.
+inline std::int32_t
+PlaceRunEnd(std::int32_t from, std::int32_t to, double b, double phase, double sym) noexcept
+{
+    const TPlace current = PlaceAt(from, b, phase, sym);
+    std::int32_t same = from; // the run ends after `same` and at or before `other`
+    std::int32_t other = to;
+    for (std::int64_t gap = 1; same + gap < to; gap *= 2) {
+        const auto probe = static_cast<std::int32_t>(same + gap);
+        if (!(PlaceAt(probe, b, phase, sym) == current)) {
+            other = probe;
+            break;
+        }
+        same = probe;
+    }
+    while (other - same > 1) {
+        const std::int32_t middle = same + (other - same) / 2;
+        if (PlaceAt(middle, b, phase, sym) == current) {
+            same = middle;
+        } else {
+            other = middle;
+        }
+    }
+    return other;
+}
+
 // Triangle and square, and their noise: sample n takes shape(p) (+ r * N), p the fraction
 // of its phase. Returns the phase after the block in frequency-modulation mode (the
 // accumulated phase) and in the other modes (the phase of sample `count`). Small: every
@@ -265,6 +314,216 @@ double RunShapeModes(TBlock<TOutput> &block, double phase, bool noisy, TShape sh
     return result;
 }
 
+// Samples per group of the triangle's fixed-point steps at most and at least, and the fewest
+// samples of a block for which the steps pay.
+inline constexpr std::int32_t TriangleStepGroup = 1024;
+inline constexpr std::int32_t TriangleStepGroupMinimum = 16;
+inline constexpr std::size_t TriangleStepMinimum = 1024;
+// The fewest fraction bits of the fixed point.
+inline constexpr int TriangleStepBits = 10;
+// Groups write whole runs of this many elements where they can.
+inline constexpr std::int32_t StepVector = 64;
+// The steps' fraction bits are looked up through this many buckets.
+inline constexpr int TriangleStepBucketBits = 8;
+inline constexpr std::int32_t TriangleStepBuckets = 1 << TriangleStepBucketBits;
+
+// One edge of the triangle: value A + f * S for fractions f in [fLo, fHi].
+struct TTriangleEdge
+{
+    double a;
+    double s;
+    double fLo;
+    double fHi;
+};
+
+// Elements (base + step[j]) >> bits, limited to lo..hi when Clamp. The output does not
+// overlap the steps, which lets byte elements be written a vector at a time.
+template <typename TOutput, bool Clamp>
+inline void StoreSteps(TOutput *__restrict out,
+                       const std::int32_t *__restrict step,
+                       std::int32_t length,
+                       std::int32_t base,
+                       int bits,
+                       std::int32_t lo,
+                       std::int32_t hi) noexcept
+{
+    for (std::int32_t j = 0; j < length; ++j) {
+        std::int32_t whole = (base + step[j]) >> bits;
+        if constexpr (Clamp) {
+            whole = whole < lo ? lo : whole > hi ? hi : whole;
+        }
+        out[j] = static_cast<TOutput>(whole);
+    }
+}
+
+// The triangle without noise into integer elements in plain mode, stepped in fixed point with
+// F fraction bits. Within one place (TPlace) the sample loop's value v(i) differs from the
+// line A + (i * b + phase - whole) * S by at most Ed, the roundings of the position, the
+// fraction, the product and the sum; so v(i0 + j) lies within E of v(i0) + j * b * S, and
+// t = round(v(i0) * 2^F) + round(j * b * S * 2^F) within E * 2^F < M units of v(i0 + j) * 2^F.
+// Unless t lies within M units of a half, t rounds to the whole number that the sample loop
+// rounds v to (a value exactly on a half lies there too). Groups of samples in one place take
+// the first one's value from the sample expression and the others from a table of the steps;
+// the samples near a half, looked up in the steps sorted by their fraction bits, take the
+// sample expression again. The samples therefore equal those of the sample loop. False, with
+// nothing written, where the fixed point lacks the bits.
+template <typename TOutput, typename TShape, typename TStore>
+bool TriangleSteps(TBlock<TOutput> &block,
+                   double phase,
+                   double sym,
+                   const TTriangleEdge (&edges)[2], // below, at or above the symmetry
+                   TShape shape,
+                   const TStore &store)
+{
+    static_assert(IsIntegerOutput<TOutput> && !TStore::Checks);
+    const double b = block.params.phaseIncrement;
+    const auto count = static_cast<std::int32_t>(block.count);
+    // Positions stay below this in magnitude.
+    const double reach = std::fabs(phase) + static_cast<double>(count) * std::fabs(b) + 2.0;
+    double bound = 0.0;   // of the values' magnitudes
+    double slopes = 0.0;  // the larger |S|
+    double offsets = 0.0; // the larger |A|
+    for (const TTriangleEdge &edge : edges) {
+        bound = std::max(
+            {bound, std::fabs(edge.a + edge.s * edge.fLo), std::fabs(edge.a + edge.s * edge.fHi)});
+        slopes = std::max(slopes, std::fabs(edge.s));
+        offsets = std::max(offsets, std::fabs(edge.a));
+    }
+    bound = bound + (offsets + slopes) * 0x1p-40 + 1.0;
+    if (!(reach < 0x1p40 && bound < 0x1p20)) {
+        return false;
+    }
+    // Every value stays below 2^29 units in magnitude, and every step of a group below 2^30.
+    int valueBits = 0;
+    while (valueBits < 30 && std::ldexp(bound, valueBits + 1) <= 0x1p30) {
+        ++valueBits;
+    }
+    const auto stepBits = [&](std::int32_t length) {
+        int k = valueBits;
+        while (k > 0 && !(std::ldexp(std::fabs(b) * slopes * length, k) < 0x1p30)) {
+            --k;
+        }
+        return k;
+    };
+    // A group need not reach beyond a period, and its table pays only in a long block.
+    std::int32_t group = TriangleStepGroup;
+    while (group > TriangleStepGroupMinimum
+           && (static_cast<double>(group / 2) * std::fabs(b) >= 1.0
+               || static_cast<std::size_t>(group) * 8 > block.count
+               || stepBits(group) < TriangleStepBits)) {
+        group /= 2;
+    }
+    const int bits = stepBits(group);
+    const double unit = std::ldexp(1.0, bits);
+    const double lineError = (offsets + slopes * reach) * 0x1p-50;
+    const double error = 2.0 * lineError + 1.0 / unit + std::fabs(b) * slopes * group * 0x1p-50;
+    const double margin = std::floor(error * unit) + 2.0;
+    if (!(bits >= TriangleStepBits && margin * 16.0 <= unit)) {
+        return false;
+    }
+    const auto m = static_cast<std::uint32_t>(margin);
+    const std::uint32_t mask = (std::uint32_t{1} << bits) - 1u;
+    const std::int32_t half = std::int32_t{1} << (bits - 1);
+    std::int32_t lo = 0;
+    std::int32_t hi = 0;
+    if constexpr (TStore::Clamps) {
+        lo = static_cast<std::int32_t>(std::max<std::int64_t>(store.loWhole, -(1 << 30)));
+        hi = static_cast<std::int32_t>(std::min<std::int64_t>(store.hiWhole, 1 << 30));
+    }
+    // Per edge: the steps j * b * S in units, the steps' indices by their fraction bits, and
+    // where the fractions from each 1/TriangleStepBuckets of a unit on begin in that order.
+    std::vector<std::int32_t> steps(2 * group);
+    std::vector<std::uint32_t> fractions(2 * group);
+    std::vector<std::int32_t> order(2 * group);
+    const int bucketShift = bits - TriangleStepBucketBits;
+    std::vector<std::int32_t> buckets(2 * (TriangleStepBuckets + 1));
+    for (int e = 0; e < 2; ++e) {
+        const double d = b * edges[e].s;
+        std::int32_t *step = steps.data() + e * group;
+        std::int32_t *index = order.data() + e * group;
+        std::uint32_t *fraction = fractions.data() + e * group;
+        for (std::int32_t j = 0; j < group; ++j) {
+            step[j] = static_cast<std::int32_t>(RoundSmall(static_cast<double>(j) * d * unit));
+            index[j] = j;
+        }
+        std::sort(index, index + group, [&](std::int32_t x, std::int32_t y) {
+            return (static_cast<std::uint32_t>(step[x]) & mask)
+                   < (static_cast<std::uint32_t>(step[y]) & mask);
+        });
+        for (std::int32_t k = 0; k < group; ++k) {
+            fraction[k] = static_cast<std::uint32_t>(step[index[k]]) & mask;
+        }
+        std::int32_t *bucket = buckets.data() + e * (TriangleStepBuckets + 1);
+        std::int32_t k = 0;
+        for (std::int32_t i = 0; i <= TriangleStepBuckets; ++i) {
+            while (k < group && (fraction[k] >> bucketShift) < static_cast<std::uint32_t>(i)) {
+                ++k;
+            }
+            bucket[i] = k;
+        }
+    }
+    for (std::int32_t from = 0; from < count;) {
+        std::int32_t to = std::min(count - from, group) + from;
+        const double x = static_cast<double>(from) * b + phase;
+        const double fraction0 = FractionOfSmall(x);
+        const TPlace place{std::floor(x), sym > fraction0};
+        if (!(PlaceAt(to - 1, b, phase, sym) == place)) {
+            // The place ends where x reaches whole + S or the next whole number (rising), or
+            // falls below the whole number or whole + S (falling); the estimate is checked.
+            const double level = b > 0 ? (place.below ? sym : 1.0) : (place.below ? 0.0 : sym);
+            const double crossing = (place.whole + level - phase) / b;
+            double estimate = b > 0 ? std::ceil(crossing) : std::floor(crossing) + 1.0;
+            if (!(estimate > static_cast<double>(from) && estimate < static_cast<double>(to))) {
+                estimate = static_cast<double>(from);
+            }
+            const auto end = static_cast<std::int32_t>(estimate);
+            if (end > from && PlaceAt(end - 1, b, phase, sym) == place
+                && !(PlaceAt(end, b, phase, sym) == place)) {
+                to = end;
+            } else {
+                to = PlaceRunEnd(from, to, b, phase, sym);
+            }
+        }
+        const auto first = static_cast<std::int32_t>(RoundSmall(shape(fraction0) * unit));
+        const std::int32_t base = first + half;
+        const int e = place.below ? 0 : 1;
+        const std::int32_t *step = steps.data() + e * group;
+        TOutput *out = block.output + from;
+        const std::int32_t length = to - from;
+        // Whole vectors: the elements written past the group's end, still inside the block
+        // and the table, are written again by the groups that follow.
+        const std::int32_t written =
+            std::min({(length + StepVector - 1) / StepVector * StepVector, group, count - from});
+        StoreSteps<TOutput, TStore::Clamps>(out, step, written, base, bits, lo, hi);
+        // Sample j lies near a half when (base + M + step[j]) mod 2^F < 2M, that is when the
+        // step's fraction bits lie in [w, w + 2M) mod 2^F.
+        const std::uint32_t w = (0u - (static_cast<std::uint32_t>(base) + m)) & mask;
+        const std::uint32_t *fraction = fractions.data() + e * group;
+        const std::int32_t *index = order.data() + e * group;
+        const std::int32_t *bucket = buckets.data() + e * (TriangleStepBuckets + 1);
+        const auto redo = [&](std::uint32_t lowest, std::uint32_t beyond) {
+            std::int32_t k = bucket[lowest >> bucketShift];
+            while (k < group && fraction[k] < lowest) {
+                ++k;
+            }
+            for (; k < group && fraction[k] < beyond; ++k) {
+                const std::int32_t j = index[k];
+                if (j < length) {
+                    const double position = static_cast<double>(from + j) * b + phase;
+                    out[j] = store(shape(FractionOfSmall(position)));
+                }
+            }
+        };
+        const std::uint32_t end = w + 2u * m;
+        redo(w, std::min(end, mask + 1u));
+        if (end > mask + 1u) {
+            redo(0, end - (mask + 1u));
+        }
+        from = to;
+    }
+    return true;
+}
+
 template <typename TOutput>
 void Triangle(TBlock<TOutput> &block, double &phase)
 {
@@ -289,9 +548,20 @@ void Triangle(TBlock<TOutput> &block, double &phase)
     const double high2 = (o + std::fabs(a)) + n;
     const double magnitude =
         std::fabs(low) + std::fabs(rise) + std::fabs(top) + std::fabs(fall) + n;
+    const double cut = std::clamp(sym, 0.0, 1.0);
+    const TTriangleEdge edges[2] = {{low, rise, 0.0, cut}, {top, falling, cut, 1.0}};
+    const bool stepped = !block.noisy && block.modulation.input == nullptr
+                         && p.frequencySlope * 0.5 == 0.0 && block.count >= TriangleStepMinimum;
+    const double start = phase + sym * 0.5;
     double result = phase;
     WithStage(block.range, /*alwaysClamp=*/false, low2, high2, magnitude, [&](auto store) {
-        result = RunShapeModes(block, phase + sym * 0.5, block.noisy, shape, store);
+        if constexpr (IsIntegerOutput<TOutput> && !decltype(store)::Checks) {
+            if (stepped && TriangleSteps(block, start, sym, edges, shape, store)) {
+                result = PhaseAfterBlock(p, start, block.count);
+                return;
+            }
+        }
+        result = RunShapeModes(block, start, block.noisy, shape, store);
     });
     phase = result - sym * 0.5;
 }
@@ -301,13 +571,10 @@ void Triangle(TBlock<TOutput> &block, double &phase)
 inline constexpr double SquareRunIncrementLimit = 1.0 / 16;
 
 // The square without noise in plain mode, as runs of one level. Sample i is high when the
-// fraction of x(i) = i * b + phase lies below S. x(i) never decreases along the block for
-// b >= 0 and never increases for b < 0 (each rounding keeps the order), and within one whole
-// part the fraction moves with x, so every pair (whole part, level) covers one unbroken run
-// of samples, and two samples with the same pair have it at every sample between them.
+// fraction of x(i) = i * b + phase lies below S, so every place (TPlace) is one run.
 // The runs' ends are estimated from the thresholds that x crosses in turn (whole + S, the
 // next whole number, ...), each on its own, so that the estimates do not wait for one
-// another; a span between two estimates whose first and last samples have the same pair is
+// another; a span between two estimates whose first and last samples have the same place is
 // filled at once, and any other span is split into its runs by asking the per-sample
 // expression. The samples therefore equal those of the sample loop. False, with nothing
 // written, where the runs would be short or the whole parts inexact.
@@ -323,43 +590,16 @@ bool SquareRuns(
           && std::fabs(last) < exact)) {
         return false;
     }
-    struct TKey
-    {
-        double whole;
-        bool high;
-        bool operator==(const TKey &) const = default;
-    };
-    const auto key = [&](std::int32_t i) {
-        const double x = static_cast<double>(i) * b + phase;
-        return TKey{std::floor(x), sym > FractionOfSmall(x)};
-    };
+    const auto key = [&](std::int32_t i) { return PlaceAt(i, b, phase, sym); };
     const auto fill = [&](std::int32_t from, std::int32_t to, bool high) {
         std::fill(block.output + from, block.output + to, high ? highElement : lowElement);
     };
-    // Fills from..to - 1 run by run, each run's end found by doubling steps and halving.
+    // Fills from..to - 1 run by run.
     const auto fillSearched = [&](std::int32_t from, std::int32_t to) {
         while (from < to) {
-            const TKey current = key(from);
-            std::int32_t same = from; // the run ends after `same` and at or before `other`
-            std::int32_t other = to;
-            for (std::int64_t gap = 1; same + gap < to; gap *= 2) {
-                const auto probe = static_cast<std::int32_t>(same + gap);
-                if (!(key(probe) == current)) {
-                    other = probe;
-                    break;
-                }
-                same = probe;
-            }
-            while (other - same > 1) {
-                const std::int32_t middle = same + (other - same) / 2;
-                if (key(middle) == current) {
-                    same = middle;
-                } else {
-                    other = middle;
-                }
-            }
-            fill(from, other, current.high);
-            from = other;
+            const std::int32_t end = PlaceRunEnd(from, to, b, phase, sym);
+            fill(from, end, key(from).below);
+            from = end;
         }
     };
     if (b == 0) {
@@ -387,9 +627,9 @@ bool SquareRuns(
         if (to == from) {
             continue;
         }
-        const TKey first = key(from);
+        const TPlace first = key(from);
         if (key(to - 1) == first) {
-            fill(from, to, first.high);
+            fill(from, to, first.below);
         } else {
             fillSearched(from, to);
         }

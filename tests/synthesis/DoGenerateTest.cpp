@@ -284,6 +284,70 @@ TEST_P(DoGenerateTest, SquareRunsEndWhereTheLevelChanges)
     }
 }
 
+// A triangle without noise at a fixed frequency into integer elements is stepped in fixed
+// point group by group; every sample must still equal the sample-by-sample rounding: groups
+// cut at the corners, edges shorter than a group, values on halves (ties to even), values
+// clamped by the type or a range, falling phases, negative amplitudes, symmetries at and
+// beyond the ends, far phases whose roundings widen the margin, odd lengths, and increments
+// too high or too low for the steps. Nothing is written past the block.
+TEST_P(DoGenerateTest, TriangleStepsEqualTheSampleLoop)
+{
+    struct TCase
+    {
+        const char *name;
+        double increment;
+        double phase;
+        double amplitude; // scaled to the output type, as the offset
+        double offset;
+        double symmetry;
+        int count;
+        bool onHalves; // half a step added after scaling
+        bool ranged;   // limited to 80 % of the swing
+    };
+    const TCase cases[] = {
+        {"many periods over several chunks", 0.001234, 0.7, 120, 0, 0.5, 20000, false, false},
+        {"falling phase", -0.0173, 0.2, 100, 10, 0.3, 3001, false, false},
+        {"values on halves", 1.0 / 1024, 0.125, 64, 0, 0.5, 4096, true, false},
+        {"falling on halves", -1.0 / 512, 0.375, 60, 3, 0.25, 4099, true, false},
+        {"clamped by the type", 0.003, 0.1, 200, 30, 0.5, 5000, false, false},
+        {"clamped by a range", 0.002, 0.4, 110, 0, 0.7, 5003, false, true},
+        {"negative amplitude", 0.0021, 0.9, -90, -5, 0.4, 2049, false, false},
+        {"edges shorter than a group", 0.02, 0.05, 100, 0, 0.5, 3000, false, false},
+        {"increment above the steps' limit", 0.3, 0.1, 100, 0, 0.5, 2000, false, false},
+        {"long edges", 1e-7, 0.3, 100, 0, 0.5, 5000, false, false},
+        {"no increment", 0.0, 0.4, 100, 0, 0.5, 1500, false, false},
+        {"phase just below a whole number", 0.0013, -1e-17, 100, 0, 0.5, 4000, false, false},
+        {"far phase", 0.00071, 1e9 + 0.3, 100, 0, 0.5, 4000, false, false},
+        {"symmetry 0", 0.0011, 0.1, 100, 0, 0.0, 3000, false, false},
+        {"symmetry 1", -0.0011, 0.1, 100, 0, 1.0, 3000, false, false},
+        {"symmetry beyond 1", 0.0011, 0.1, 100, 0, 1.5, 3000, false, false},
+        {"symmetry below 0", -0.0011, 0.1, 100, 0, -0.5, 3000, false, false},
+        {"one group and a bit", 0.0005, 0.6, 100, 0, 0.5, 1025, false, false},
+    };
+    for (TJXVarType output : {vtUInt8, vtInt8, vtUInt16, vtInt16, vtInt32, vtInt64}) {
+        const bool bytes = output == vtUInt8 || output == vtInt8;
+        const double scale = bytes ? 1.0 : 256.0;
+        const double middle = output == vtUInt8 ? 128.0 : output == vtUInt16 ? 32768.0 : 0.0;
+        for (const TCase &c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", output " << int(output));
+            TSettings s{sgstTriangle, 0, c.increment, c.amplitude * scale, c.offset * scale};
+            s.offset = s.offset + middle + (c.onHalves ? 0.5 : 0.0);
+            s.symmetry = c.symmetry;
+            const double swing = std::fabs(s.amplitude) * 0.8;
+            TBlock block;
+            block.outputType = output;
+            block.count = c.count;
+            block.phase = c.phase;
+            ExpectMatchesReference(block,
+                                   TInput(),
+                                   s,
+                                   c.ranged ? s.offset - swing : 0,
+                                   c.ranged ? s.offset + swing : 0);
+            EXPECT_EQ(block.bytes.back(), 0xA5);
+        }
+    }
+}
+
 // Plain-mode positions near and beyond the whole numbers that a double holds exactly: the
 // loops that skip the checks for large and non-finite positions must not run there.
 TEST_P(DoGenerateTest, PlainPhasesAroundTheExactWholeNumbers)

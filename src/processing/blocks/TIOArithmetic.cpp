@@ -131,7 +131,8 @@ void TIOAddSubtract::UpdateOutputProperties(std::uint32_t &changes)
         WideString unit = GetSource(0)->GetUnit();
         for (std::int32_t i = 1; i < count; ++i) {
             if (DifferentUnit(unit, GetSource(i)->GetUnit())) {
-                unit = u"?";
+                // Assigned by count: the optimiser's overlap check misreads a literal here.
+                unit.assign(1, u'?');
                 break;
             }
         }

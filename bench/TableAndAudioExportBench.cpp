@@ -143,16 +143,34 @@ void BM_PlainWriteDoubles(benchmark::State &state)
 }
 BENCHMARK(BM_PlainWriteDoubles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One FLOAT64 source saved as a binary file of FLOAT64 samples.
+struct TBinaryExport
+{
+    TComPtr<ISource> Source = MakeSource(Samples, 7);
+    std::vector<TComPtr<IInterface>> Objects{TComPtr<IInterface>(Source.Get())};
+    TBINFileFormat Format;
+    TMemIniFile Options;
+    TBinaryExport() { Options.WriteString(u"Binary files", u"DataType", u"FLOAT64"); }
+    bool Save(const WideString &path) { return Format.SaveObjectData(Objects, path, &Options); }
+};
+
+// Two FLOAT64 sources saved as a 16-bit stereo WAVE file.
+struct TWAVExport
+{
+    TComPtr<ISource> Left = MakeSource(Samples, 7);
+    TComPtr<ISource> Right = MakeSource(Samples, 8);
+    std::vector<TComPtr<IInterface>> Objects{TComPtr<IInterface>(Left.Get()),
+                                             TComPtr<IInterface>(Right.Get())};
+    TWAVFileFormat Format;
+    bool Save(const WideString &path) { return Format.SaveObjectData(Objects, path, nullptr); }
+};
+
 void BM_BinaryExportFloat64(benchmark::State &state)
 {
-    const TComPtr<ISource> source = MakeSource(Samples, 7);
-    const std::vector<TComPtr<IInterface>> objects{TComPtr<IInterface>(source.Get())};
-    TBINFileFormat format;
-    TMemIniFile options;
-    options.WriteString(u"Binary files", u"DataType", u"FLOAT64");
+    TBinaryExport exporter;
     const WideString path = WideString((Folder() / "export.bin").u16string());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(format.SaveObjectData(objects, path, &options));
+        benchmark::DoNotOptimize(exporter.Save(path));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Samples * 8));
 }
@@ -166,14 +184,10 @@ BENCHMARK(BM_PlainWriteStereoPCM16)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 void BM_WAVExportStereoPCM16(benchmark::State &state)
 {
-    const TComPtr<ISource> left = MakeSource(Samples, 7);
-    const TComPtr<ISource> right = MakeSource(Samples, 8);
-    const std::vector<TComPtr<IInterface>> objects{TComPtr<IInterface>(left.Get()),
-                                                   TComPtr<IInterface>(right.Get())};
-    TWAVFileFormat format;
+    TWAVExport exporter;
     const WideString path = WideString((Folder() / "export.wav").u16string());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(format.SaveObjectData(objects, path, nullptr));
+        benchmark::DoNotOptimize(exporter.Save(path));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Samples * 4 + 44));
 }
@@ -243,29 +257,17 @@ void PairedWithPlainWrite(benchmark::State &state, std::size_t bytes, const std:
 
 void BM_BinaryExportFloat64PairedWithPlainWrite(benchmark::State &state)
 {
-    const TComPtr<ISource> source = MakeSource(Samples, 7);
-    const std::vector<TComPtr<IInterface>> objects{TComPtr<IInterface>(source.Get())};
-    TBINFileFormat format;
-    TMemIniFile options;
-    options.WriteString(u"Binary files", u"DataType", u"FLOAT64");
+    TBinaryExport exporter;
     const WideString path = WideString((Folder() / "paired-export.bin").u16string());
-    PairedWithPlainWrite(state, Samples * 8, [&] {
-        benchmark::DoNotOptimize(format.SaveObjectData(objects, path, &options));
-    });
+    PairedWithPlainWrite(state, Samples * 8, [&] { benchmark::DoNotOptimize(exporter.Save(path)); });
 }
 BENCHMARK(BM_BinaryExportFloat64PairedWithPlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 void BM_WAVExportStereoPCM16PairedWithPlainWrite(benchmark::State &state)
 {
-    const TComPtr<ISource> left = MakeSource(Samples, 7);
-    const TComPtr<ISource> right = MakeSource(Samples, 8);
-    const std::vector<TComPtr<IInterface>> objects{TComPtr<IInterface>(left.Get()),
-                                                   TComPtr<IInterface>(right.Get())};
-    TWAVFileFormat format;
+    TWAVExport exporter;
     const WideString path = WideString((Folder() / "paired-export.wav").u16string());
-    PairedWithPlainWrite(state, Samples * 4 + 44, [&] {
-        benchmark::DoNotOptimize(format.SaveObjectData(objects, path, nullptr));
-    });
+    PairedWithPlainWrite(state, Samples * 4 + 44, [&] { benchmark::DoNotOptimize(exporter.Save(path)); });
 }
 BENCHMARK(BM_WAVExportStereoPCM16PairedWithPlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace kelvara {
 
@@ -27,28 +26,5 @@ bool WriteStreamData(TStream &stream,
                      std::int32_t count,
                      std::uint32_t outputType,
                      bool clamp);
-
-// Gathers consecutive writes to another stream and hands them on in runs of `runBytes`, so
-// that a file takes few large writes however small the pieces written are. Write-only;
-// seeking and sizing hand over what is gathered first. Flush before the target is used
-// otherwise: a failing write of the target raises then (the destructor drops errors).
-class TGatheringStream : public TStream
-{
-public:
-    explicit TGatheringStream(TStream &target, std::size_t runBytes = std::size_t(1) << 18);
-    ~TGatheringStream() override;
-
-    std::int64_t Read(void *buffer, std::int64_t count) override;
-    std::int64_t Write(const void *buffer, std::int64_t count) override;
-    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
-    std::int64_t Size() override;
-    void SetSize(std::int64_t newSize) override;
-    void Flush();
-
-private:
-    TStream &FTarget;
-    std::vector<std::uint8_t> FRun;
-    std::size_t FUsed = 0;
-};
 
 } // namespace kelvara

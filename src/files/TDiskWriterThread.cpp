@@ -229,6 +229,20 @@ void TDiskWriterThread::Drain()
     FIdle.wait(lock, [this] { return FQueue.empty() && !FBusy; });
 }
 
+void TDiskWriterThread::WaitForRoom(std::int64_t bytes)
+{
+    std::unique_lock lock(FLock);
+    if (FQueued <= bytes) {
+        return;
+    }
+    if (FWriterWaiting) {
+        FWork.notify_one();
+    }
+    FRoomWanted = true;
+    FIdle.wait(lock, [&] { return FQueued <= bytes; });
+    FRoomWanted = false;
+}
+
 std::vector<TDiskWriterFailure> TDiskWriterThread::TakeFailures()
 {
     const std::lock_guard lock(FLock);
@@ -318,7 +332,7 @@ void TDiskWriterThread::Run()
         const std::lock_guard lock(FLock);
         FQueued -= command.Count;
         FBusy = false;
-        if (FQueue.empty()) {
+        if (FQueue.empty() || FRoomWanted) {
             FIdle.notify_all();
         }
     }

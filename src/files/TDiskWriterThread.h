@@ -92,6 +92,9 @@ public:
     std::int64_t Budget() const noexcept { return FBudget; }
     // Waits until everything queued so far was done.
     void Drain();
+    // Waits until at most `bytes` are queued (a save that fills the queue faster than the
+    // disk takes it waits here instead of holding its whole file in memory).
+    void WaitForRoom(std::int64_t bytes);
     std::vector<TDiskWriterFailure> TakeFailures();
     bool HasFailures() const;
     // A run for a stream to gather bytes in: a spare one, else fresh memory.
@@ -145,6 +148,8 @@ private:
     bool FWriterWaiting = false;
     // The waiting writer takes commands only when woken.
     bool FWriterAsleep = false;
+    // Set while the main thread waits in WaitForRoom.
+    bool FRoomWanted = false;
     std::vector<TDiskWriterFailure> FFailures;
     std::shared_ptr<TRunPool> FRuns;
 

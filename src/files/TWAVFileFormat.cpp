@@ -2,6 +2,7 @@
 
 #include "files/MATFields.h"
 #include "files/StreamData.h"
+#include "files/TWriteBehindSave.h"
 #include "foundation/InterfaceRoutines.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TFileStream.h"
@@ -106,7 +107,9 @@ bool TWAVFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &obje
         throw EStreamError("The data is too large for a WAVE file.");
     }
     TFileStream target(wsFilename, fmCreate);
-    TGatheringStream file(target);
+    // Converting the samples (reading four times the bytes written for 16-bit PCM) and
+    // writing the file overlap.
+    TWriteBehindSave file(target);
     const auto header = WAVHeader(plan.Format, data, extra);
     file.WriteBuffer(header.data(), std::ssize(header));
     const std::span<ISource *const> channelSources(all.data(), plan.Format.Channels);
@@ -122,7 +125,7 @@ bool TWAVFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &obje
         const auto time = WAVTimeChunk(plan.DateTime);
         file.WriteBuffer(time.data(), std::ssize(time));
     }
-    file.Flush();
+    file.Finish();
     return true;
 }
 

@@ -244,35 +244,5 @@ TEST_F(StreamDataTest, Float64To16BitCodesMatchTheSampleConversion)
     }
 }
 
-// Small pieces, one exactly a run, one longer than a run, a seek back and a size: the
-// target gets the same bytes as written directly, in runs.
-TEST(TGatheringStream, HandsOnTheSameBytesInRuns)
-{
-    TCountingStream direct;
-    TCountingStream target;
-    {
-        TGatheringStream gathered(target, 16);
-        std::vector<std::uint8_t> bytes(40);
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            bytes[i] = static_cast<std::uint8_t>(i + 1);
-        }
-        for (TStream *stream : {static_cast<TStream *>(&direct), static_cast<TStream *>(&gathered)}) {
-            stream->WriteBuffer(bytes.data(), 5);
-            stream->WriteBuffer(bytes.data() + 5, 6);
-            stream->WriteBuffer(bytes.data(), 16);
-            stream->WriteBuffer(bytes.data(), 40);
-            stream->WriteBuffer(bytes.data() + 7, 3);
-            stream->Seek(2, soBeginning);
-            stream->WriteBuffer("ab", 2);
-            stream->Seek(0, soEnd);
-            stream->WriteBuffer("z", 1);
-            EXPECT_EQ(stream->Size(), 71);
-        }
-        gathered.Flush();
-        EXPECT_EQ(target.Writes, (std::vector<std::int64_t>{11, 16, 40, 3, 2, 1}));
-    }
-    EXPECT_EQ(target.As<std::uint8_t>(), direct.As<std::uint8_t>());
-}
-
 } // namespace
 } // namespace kelvara

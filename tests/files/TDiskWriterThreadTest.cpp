@@ -2,7 +2,10 @@
 
 #include "DiskWriterFilesDouble.h"
 #include "files/IDiskWriterFiles.h"
+#include "files/TWriteBehindSave.h"
 #include "files/TWriteBehindStream.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/TMemoryStream.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +163,89 @@ TEST(TDiskWriterThread, AFailedWriteCutsTheFileBackToItsLastCommitAndIsReportedO
     EXPECT_EQ(failures[0].Path, "full.bin");
     EXPECT_EQ(failures[0].CommittedSize, 2000);
     EXPECT_TRUE(writer.TakeFailures().empty());
+}
+
+// A save's bytes through the writer thread with a budget far below the file: pieces of
+// uneven length, a header rewritten at the end, then Finish: the target holds exactly what
+// was written, whatever the writer was doing while the pieces came.
+TEST(TWriteBehindSave, PiecesBeyondTheBudgetAndARewrittenHeaderReachTheTarget)
+{
+    TMemoryStream target;
+    std::vector<std::uint8_t> expected(16, 0);
+    {
+        TWriteBehindSave save(target, 100000);
+        save.WriteBuffer(expected.data(), 16);
+        std::uint8_t tag = 1;
+        for (const std::size_t length : {std::size_t(70001), std::size_t(1), TDiskWriterThread::RunBytes + 5,
+                                         std::size_t(65536), std::size_t(3000000)}) {
+            std::vector<std::uint8_t> piece(length);
+            for (std::size_t i = 0; i < length; ++i) {
+                piece[i] = static_cast<std::uint8_t>(tag + i * 7);
+            }
+            save.WriteBuffer(piece.data(), static_cast<std::int64_t>(length));
+            expected.insert(expected.end(), piece.begin(), piece.end());
+            ++tag;
+        }
+        const std::uint64_t size = expected.size();
+        save.SetPosition(8);
+        save.WriteBuffer(&size, 8);
+        std::memcpy(expected.data() + 8, &size, 8);
+        EXPECT_EQ(save.Size(), static_cast<std::int64_t>(expected.size()));
+        save.Finish();
+    }
+    ASSERT_EQ(target.Size(), static_cast<std::int64_t>(expected.size()));
+    EXPECT_EQ(std::memcmp(target.Memory(), expected.data(), expected.size()), 0);
+}
+
+// A target that takes `Room` bytes and then raises its own error, as a full disk does.
+class TFullTarget final : public TStream
+{
+public:
+    explicit TFullTarget(std::int64_t room)
+        : FRoom(room)
+    {}
+    std::int64_t Read(void *, std::int64_t) override { return 0; }
+    std::int64_t Write(const void *buffer, std::int64_t count) override
+    {
+        if (Bytes.size() + static_cast<std::size_t>(count) > static_cast<std::size_t>(FRoom)) {
+            throw EFCreateError("The disk is full.");
+        }
+        const auto *bytes = static_cast<const std::uint8_t *>(buffer);
+        Bytes.insert(Bytes.end(), bytes, bytes + count);
+        return count;
+    }
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin) override { return offset; }
+    std::int64_t Size() override { return static_cast<std::int64_t>(Bytes.size()); }
+    void SetSize(std::int64_t) override {}
+
+    std::vector<std::uint8_t> Bytes;
+
+private:
+    std::int64_t FRoom;
+};
+
+// The target's own error reaches the caller (at a later write or at Finish), what the
+// target took before stays, and nothing after the failed write reaches it.
+TEST(TWriteBehindSave, TheTargetsErrorReachesTheCallerAndStopsTheWriting)
+{
+    constexpr std::size_t pieceSize = std::size_t(1) << 20;
+    TFullTarget target(std::int64_t(5) << 20);
+    bool raised = false;
+    try {
+        TWriteBehindSave save(target, std::int64_t(4) << 20);
+        for (std::uint8_t i = 0; i < 12; ++i) {
+            save.WriteBuffer(Block(pieceSize, i).data(), static_cast<std::int64_t>(pieceSize));
+        }
+        save.Finish();
+    } catch (const EFCreateError &error) {
+        raised = true;
+        EXPECT_STREQ(error.what(), "The disk is full.");
+    }
+    EXPECT_TRUE(raised);
+    ASSERT_LE(target.Bytes.size(), std::size_t(5) << 20);
+    for (std::size_t at = 0; at < target.Bytes.size(); at += 4096) {
+        ASSERT_EQ(target.Bytes[at], at / pieceSize) << at;
+    }
 }
 
 // The system's files over a long recording: runs of appended blocks well past the point

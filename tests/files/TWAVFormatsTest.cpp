@@ -2,6 +2,7 @@
 #include "common/SampleRoutines.h"
 #include "files/TWAVFileFormat.h"
 #include "files/TWAVStreamFormat.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemIniFile.h"
 
 #include <cmath>
@@ -183,6 +184,14 @@ TEST_F(TWAVFileFormatTest, TimeChunkFollowsTheDataOnlyForADateTime)
     std::memcpy(&stamp, b.data() + 4052, 8);
     EXPECT_EQ(stamp, 45000.5);
     EXPECT_EQ(Le32(b, 4), b.size() - 8);
+}
+
+// The samples reach the file on another thread; a write the disk refuses still fails the
+// save with the file's own error.
+TEST_F(TWAVFileFormatTest, AFullDiskFailsTheSaveWithTheWriteError)
+{
+    StereoPair(44100, 0);
+    EXPECT_THROW(Format.SaveObjectData(Sources.Objects(), u"/dev/full", nullptr), EWriteError);
 }
 
 TEST_F(TWAVFileFormatTest, SpectraAndTooManySourcesAreRefused)

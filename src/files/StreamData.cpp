@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -157,12 +158,19 @@ public:
 #if defined(__SSE2__)
         const __m128i bias = _mm_set1_epi32(32768);
         const __m128i flip = _mm_set1_epi16(static_cast<std::int16_t>(FFlip ^ 0x8000));
+        // In registers: the stores below may alias anything, members would be read again.
+        const __m128d scale[2] = {_mm_set1_pd(FScale[0]), _mm_set1_pd(FScale[1])};
+        const __m128d offset[2] = {_mm_set1_pd(FOffset[0]), _mm_set1_pd(FOffset[1])};
         if (sourceCount == 2) {
             const double *a = from[0] + first;
             const double *b = from[1] + first;
             for (; f + 4 <= frames; f += 4) {
-                const __m128i codesA = Codes4(a + f, 0);
-                const __m128i codesB = Codes4(b + f, 1);
+                if ((f & 7) == 0) {
+                    Prefetch(a + f);
+                    Prefetch(b + f);
+                }
+                const __m128i codesA = Codes4(a + f, scale[0], offset[0]);
+                const __m128i codesB = Codes4(b + f, scale[1], offset[1]);
                 const __m128i low = _mm_sub_epi32(_mm_unpacklo_epi32(codesA, codesB), bias);
                 const __m128i high = _mm_sub_epi32(_mm_unpackhi_epi32(codesA, codesB), bias);
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 2 * f),
@@ -171,8 +179,9 @@ public:
         } else {
             const double *a = from[0] + first;
             for (; f + 8 <= frames; f += 8) {
-                const __m128i low = _mm_sub_epi32(Codes4(a + f, 0), bias);
-                const __m128i high = _mm_sub_epi32(Codes4(a + f + 4, 0), bias);
+                Prefetch(a + f);
+                const __m128i low = _mm_sub_epi32(Codes4(a + f, scale[0], offset[0]), bias);
+                const __m128i high = _mm_sub_epi32(Codes4(a + f + 4, scale[0], offset[0]), bias);
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(out + f),
                                  _mm_xor_si128(_mm_packs_epi32(low, high), flip));
             }
@@ -200,12 +209,19 @@ private:
         return static_cast<std::uint16_t>(static_cast<std::uint16_t>(bits) ^ FFlip);
     }
 #if defined(__SSE2__)
+    // Asks for the cache line PrefetchBytes ahead of `at`: the samples are read once, from
+    // memory, and the processor's own prefetching does not keep two streams ahead far
+    // enough. A prefetch never faults, also past the end; the address is plain arithmetic.
+    static void Prefetch(const double *at) noexcept
+    {
+        constexpr std::uintptr_t PrefetchBytes = 2048;
+        _mm_prefetch(reinterpret_cast<const char *>(reinterpret_cast<std::uintptr_t>(at) + PrefetchBytes),
+                     _MM_HINT_T0);
+    }
     // Four codes as 32-bit integers. maxpd answers its second operand for a NaN, so NaN
     // gives 0; the conversion rounds halves to even as the addition of 2^52 does.
-    __m128i Codes4(const double *values, std::size_t source) const noexcept
+    static __m128i Codes4(const double *values, __m128d scale, __m128d offset) noexcept
     {
-        const __m128d scale = _mm_set1_pd(FScale[source]);
-        const __m128d offset = _mm_set1_pd(FOffset[source]);
         const __m128d top = _mm_set1_pd(65535.0);
         const __m128d zero = _mm_setzero_pd();
         const __m128d x0 = _mm_min_pd(
@@ -308,13 +324,22 @@ bool WriteStreamData(TStream &stream,
         for (std::size_t s = 0; s < states.size(); ++s) {
             read[s] = reinterpret_cast<const double *>(states[s].Read);
         }
+        auto *lending = dynamic_cast<TSpaceLendingStream *>(&stream);
         for (std::int64_t pass = 0; pass < n; pass += PassSamples) {
             const std::int64_t k = std::min(n - pass, PassSamples);
             for (std::int64_t done = 0; done < k; done += frameCount) {
                 const std::int64_t frames = std::min(frameCount, k - done);
+                const std::int64_t bytes = frames * outSize * sourceCount;
+                std::uint8_t *space = lending != nullptr ? lending->LendSpace(bytes) : nullptr;
+                if (space != nullptr && reinterpret_cast<std::uintptr_t>(space) % alignof(std::uint16_t) == 0) {
+                    convert.Convert(reinterpret_cast<std::uint16_t *>(space), read, states.size(), pass + done,
+                                    frames);
+                    lending->KeepSpace(bytes);
+                    continue;
+                }
                 convert.Convert(reinterpret_cast<std::uint16_t *>(interleaved.data()), read,
                                 states.size(), pass + done, frames);
-                stream.WriteBuffer(interleaved.data(), frames * outSize * sourceCount);
+                stream.WriteBuffer(interleaved.data(), bytes);
             }
         }
         return true;

@@ -80,13 +80,29 @@ std::int64_t TWriteBehindSave::Read(void *, std::int64_t)
 
 std::int64_t TWriteBehindSave::Write(const void *buffer, std::int64_t count)
 {
+    Pace();
+    return FStream->Write(buffer, count);
+}
+
+std::uint8_t *TWriteBehindSave::LendSpace(std::int64_t count)
+{
+    Pace();
+    return FStream->LendSpace(count);
+}
+
+void TWriteBehindSave::KeepSpace(std::int64_t count)
+{
+    FStream->KeepSpace(count);
+}
+
+void TWriteBehindSave::Pace()
+{
     if (FWriter->QueuedBytes() > FBudget) {
         FWriter->WaitForRoom(FBudget / 2);
     }
     if (FWriter->HasFailures()) {
         RaiseFailure();
     }
-    return FStream->Write(buffer, count);
 }
 
 std::int64_t TWriteBehindSave::Seek(std::int64_t offset, TSeekOrigin origin)

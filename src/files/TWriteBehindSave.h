@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/rtl/TStream.h"
+#include "files/StreamData.h"
 
 #include <cstdint>
 #include <exception>
@@ -17,9 +17,10 @@ class TWriteBehindStream;
 // At most `budgetBytes` wait in memory; a write beyond waits for the disk.
 //
 // The target is used by the writer thread alone until Finish returns or the object goes.
-// When the target refuses a write, nothing more reaches it, and the next Write, Finish
-// raise the target's own exception, so a caller sees the error a direct write raises.
-class TWriteBehindSave : public TStream
+// When the target refuses a write, nothing more reaches it, and the next Write, LendSpace
+// or Finish raises the target's own exception: a caller sees the error a direct write
+// raises.
+class TWriteBehindSave : public TSpaceLendingStream
 {
 public:
     static constexpr std::int64_t DefaultBudget = std::int64_t(8) << 20;
@@ -35,6 +36,8 @@ public:
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     std::int64_t Size() override;
     void SetSize(std::int64_t newSize) override;
+    std::uint8_t *LendSpace(std::int64_t count) override;
+    void KeepSpace(std::int64_t count) override;
 
     // Waits until everything written is in the target; raises the target's error.
     void Finish();
@@ -42,6 +45,8 @@ public:
 private:
     class TTargetFiles;
 
+    // Waits while more than the budget is queued; raises the target's error.
+    void Pace();
     void RaiseFailure();
 
     std::int64_t FBudget;

@@ -28,20 +28,9 @@ std::int64_t TWriteBehindStream::Write(const void *buffer, std::int64_t count)
     if (count <= 0 || FClosed) {
         return 0;
     }
-    if (FRunUsed > FPendingBegin
-        && FPosition != FPendingOffset + static_cast<std::int64_t>(FRunUsed - FPendingBegin)) {
-        Flush();
-    }
     const auto *bytes = static_cast<const std::uint8_t *>(buffer);
     for (std::int64_t left = count; left > 0;) {
-        if (!FRun || FRunUsed == TDiskWriterThread::RunBytes) {
-            FRun = FWriter.TakeRun();
-            FRunUsed = 0;
-            FPendingBegin = 0;
-        }
-        if (FRunUsed == FPendingBegin) {
-            FPendingOffset = FPosition;
-        }
+        PrepareRun();
         const auto n = static_cast<std::size_t>(
             std::min<std::int64_t>(left, static_cast<std::int64_t>(TDiskWriterThread::RunBytes - FRunUsed)));
         std::memcpy(FRun.get() + FRunUsed, bytes, n);
@@ -55,6 +44,47 @@ std::int64_t TWriteBehindStream::Write(const void *buffer, std::int64_t count)
     }
     FSize = std::max(FSize, FPosition);
     return count;
+}
+
+void TWriteBehindStream::PrepareRun()
+{
+    if (FRunUsed > FPendingBegin
+        && FPosition != FPendingOffset + static_cast<std::int64_t>(FRunUsed - FPendingBegin)) {
+        Flush();
+    }
+    if (!FRun || FRunUsed == TDiskWriterThread::RunBytes) {
+        FRun = FWriter.TakeRun();
+        FRunUsed = 0;
+        FPendingBegin = 0;
+    }
+    if (FRunUsed == FPendingBegin) {
+        FPendingOffset = FPosition;
+    }
+}
+
+std::uint8_t *TWriteBehindStream::LendSpace(std::int64_t count)
+{
+    if (FClosed || count <= 0) {
+        return nullptr;
+    }
+    PrepareRun();
+    if (static_cast<std::int64_t>(TDiskWriterThread::RunBytes - FRunUsed) < count) {
+        return nullptr;
+    }
+    return FRun.get() + FRunUsed;
+}
+
+void TWriteBehindStream::KeepSpace(std::int64_t count)
+{
+    if (FClosed || count <= 0) {
+        return;
+    }
+    FRunUsed += static_cast<std::size_t>(count);
+    FPosition += count;
+    FSize = std::max(FSize, FPosition);
+    if (FRunUsed == TDiskWriterThread::RunBytes) {
+        Flush();
+    }
 }
 
 std::int64_t TWriteBehindStream::Seek(std::int64_t offset, TSeekOrigin origin)

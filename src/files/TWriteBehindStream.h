@@ -1,7 +1,7 @@
 #pragma once
 
+#include "files/StreamData.h"
 #include "files/TDiskWriterThread.h"
-#include "platform/rtl/TStream.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +14,7 @@ namespace kelvara {
 // bytes) in order; a seek elsewhere, Commit, Close and a full run hand them over. Commit marks the file consistent
 // up to its present size (formats commit after the fields that follow a block's samples);
 // a failed write cuts the file back there. Main thread only; the thread outlives it.
-class TWriteBehindStream : public TStream
+class TWriteBehindStream : public TSpaceLendingStream
 {
 public:
     // Queues the creation of the file (UTF-8 path).
@@ -27,6 +27,9 @@ public:
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     std::int64_t Size() override { return FSize; }
     void SetSize(std::int64_t newSize) override;
+    // Room in the run the bytes are gathered in, when it holds `count` more.
+    std::uint8_t *LendSpace(std::int64_t count) override;
+    void KeepSpace(std::int64_t count) override;
 
     void Commit();
     // The size at the last Commit (0 before the first).
@@ -39,6 +42,9 @@ public:
     bool IsClosed() const noexcept { return FClosed; }
 
 private:
+    // Hands over what is gathered unless it continues at the position; takes a run when
+    // the present one is full.
+    void PrepareRun();
     // Hands over what is gathered; with `commitSize` >= 0 the file counts as consistent up
     // to it once that is written.
     void Flush(std::int64_t commitSize = -1);

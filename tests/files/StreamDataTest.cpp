@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -241,6 +242,86 @@ TEST_F(StreamDataTest, Float64To16BitCodesMatchTheSampleConversion)
         }
         EXPECT_EQ(Stream.As<std::uint16_t>(), expected);
         EXPECT_EQ(Stream.Writes, c.Writes);
+    }
+}
+
+// A stream that lends room for writes that stay within one page of `Page` bytes, at an odd
+// address when the position is odd, and counts the writes that came either way.
+class TLendingStream final : public TSpaceLendingStream
+{
+public:
+    explicit TLendingStream(std::int64_t page)
+        : Page(page)
+    {}
+    std::int64_t Read(void *, std::int64_t) override { return 0; }
+    std::int64_t Write(const void *buffer, std::int64_t count) override
+    {
+        Put(static_cast<const std::uint8_t *>(buffer), count);
+        ++Copied;
+        return count;
+    }
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin) override { return Position = offset; }
+    std::int64_t Size() override { return static_cast<std::int64_t>(Bytes.size()); }
+    void SetSize(std::int64_t) override {}
+    std::uint8_t *LendSpace(std::int64_t count) override
+    {
+        if (Position / Page != (Position + count - 1) / Page) {
+            return nullptr;
+        }
+        Room.assign(static_cast<std::size_t>(count) + 1, 0xEE);
+        return Room.data() + (Position & 1);
+    }
+    void KeepSpace(std::int64_t count) override
+    {
+        Put(Room.data() + (Position & 1), count);
+        ++Lent;
+    }
+
+    std::vector<std::uint8_t> Bytes;
+    std::int64_t Position = 0;
+    int Copied = 0;
+    int Lent = 0;
+
+private:
+    void Put(const std::uint8_t *bytes, std::int64_t count)
+    {
+        Bytes.resize(std::max(Bytes.size(), static_cast<std::size_t>(Position + count)));
+        std::memcpy(Bytes.data() + Position, bytes, static_cast<std::size_t>(count));
+        Position += count;
+    }
+    std::int64_t Page;
+    std::vector<std::uint8_t> Room;
+};
+
+// Conversions written into lent room give the bytes written through a copy: room lent where
+// a write fits, copies where it does not or the room is not aligned for 16-bit codes.
+TEST_F(StreamDataTest, ConversionsIntoLentRoomGiveTheSameBytes)
+{
+    std::vector<double> a(20001);
+    std::vector<double> b(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i] = std::sin(static_cast<double>(i) * 0.01) * 1.1;
+        b[i] = i % 3 == 0 ? std::nan("") : static_cast<double>(i % 200) / 100.0 - 1.0;
+    }
+    Add(dtFloat64, a);
+    Add(dtFloat64, b);
+    for (const std::int64_t header : {44, 45}) {
+        SCOPED_TRACE(header);
+        const std::vector<std::uint8_t> front(static_cast<std::size_t>(header), 0x11);
+        Stream.Clear();
+        Stream.WriteBuffer(front.data(), header);
+        ASSERT_TRUE(Write(0, 20001, dtInt16, true));
+        TLendingStream lending(70000);
+        lending.WriteBuffer(front.data(), header);
+        ASSERT_TRUE(WriteStreamData(lending, FList, 0, 20001, dtInt16, true));
+        ASSERT_EQ(lending.Bytes.size(), static_cast<std::size_t>(Stream.Size()));
+        EXPECT_EQ(std::memcmp(lending.Bytes.data(), Stream.Memory(), lending.Bytes.size()), 0);
+        if (header % 2 == 0) {
+            EXPECT_GT(lending.Lent, 0);
+            EXPECT_GT(lending.Copied, 1); // the header and the write across a page
+        } else {
+            EXPECT_EQ(lending.Lent, 0);
+        }
     }
 }
 

@@ -166,7 +166,8 @@ TEST(TDiskWriterThread, AFailedWriteCutsTheFileBackToItsLastCommitAndIsReportedO
 }
 
 // A save's bytes through the writer thread with a budget far below the file: pieces of
-// uneven length, a header rewritten at the end, then Finish: the target holds exactly what
+// uneven length, some written into room the stream lends, a header rewritten at the end,
+// then Finish: the target holds exactly what
 // was written, whatever the writer was doing while the pieces came.
 TEST(TWriteBehindSave, PiecesBeyondTheBudgetAndARewrittenHeaderReachTheTarget)
 {
@@ -176,13 +177,23 @@ TEST(TWriteBehindSave, PiecesBeyondTheBudgetAndARewrittenHeaderReachTheTarget)
         TWriteBehindSave save(target, 100000);
         save.WriteBuffer(expected.data(), 16);
         std::uint8_t tag = 1;
+        int lent = 0;
         for (const std::size_t length : {std::size_t(70001), std::size_t(1), TDiskWriterThread::RunBytes + 5,
-                                         std::size_t(65536), std::size_t(3000000)}) {
+                                         std::size_t(65536), std::size_t(4057745), std::size_t(70000),
+                                         std::size_t(12345)}) {
             std::vector<std::uint8_t> piece(length);
             for (std::size_t i = 0; i < length; ++i) {
                 piece[i] = static_cast<std::uint8_t>(tag + i * 7);
             }
-            save.WriteBuffer(piece.data(), static_cast<std::int64_t>(length));
+            // Every other piece goes into room the stream lends where it has enough.
+            std::uint8_t *room = tag % 2 == 0 ? save.LendSpace(static_cast<std::int64_t>(length)) : nullptr;
+            if (room != nullptr) {
+                std::memcpy(room, piece.data(), length);
+                save.KeepSpace(static_cast<std::int64_t>(length));
+                ++lent;
+            } else {
+                save.WriteBuffer(piece.data(), static_cast<std::int64_t>(length));
+            }
             expected.insert(expected.end(), piece.begin(), piece.end());
             ++tag;
         }
@@ -191,6 +202,8 @@ TEST(TWriteBehindSave, PiecesBeyondTheBudgetAndARewrittenHeaderReachTheTarget)
         save.WriteBuffer(&size, 8);
         std::memcpy(expected.data() + 8, &size, 8);
         EXPECT_EQ(save.Size(), static_cast<std::int64_t>(expected.size()));
+        // 1 and 65536 bytes; 70000 bytes 1000 short of a run's end are written.
+        EXPECT_EQ(lent, 2);
         save.Finish();
     }
     ASSERT_EQ(target.Size(), static_cast<std::int64_t>(expected.size()));

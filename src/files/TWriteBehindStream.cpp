@@ -53,6 +53,9 @@ void TWriteBehindStream::PrepareRun()
         Flush();
     }
     if (!FRun || FRunUsed == TDiskWriterThread::RunBytes) {
+        // Let go of the full run first: when the writer is done with it, it is the spare
+        // run taken again, still in the cache.
+        FRun.reset();
         FRun = FWriter.TakeRun();
         FRunUsed = 0;
         FPendingBegin = 0;

@@ -193,27 +193,28 @@ void BM_WAVExportStereoPCM16(benchmark::State &state)
 }
 BENCHMARK(BM_WAVExportStereoPCM16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Real and thread CPU time of one call, in seconds.
+// Real time and the process's CPU time of one call, in seconds: the CPU time counts the
+// thread that writes a save's bytes beside the one that converts them.
 struct TTimes
 {
     double Real = 0;
     double Cpu = 0;
 };
 
-double ThreadCpuSeconds()
+double ProcessCpuSeconds()
 {
     timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 TTimes Timed(const std::function<void()> &work)
 {
     const auto start = std::chrono::steady_clock::now();
-    const double cpu = ThreadCpuSeconds();
+    const double cpu = ProcessCpuSeconds();
     work();
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            ThreadCpuSeconds() - cpu};
+            ProcessCpuSeconds() - cpu};
 }
 
 double Median(std::vector<double> values)

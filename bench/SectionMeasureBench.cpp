@@ -3,7 +3,8 @@
 // raw array (the read of the same bytes) and a plain loop per section over the raw section.
 // Sections of 10 000 and of 100 samples come from an explicit Index64 base; the one-input
 // case takes the whole block; the streamed case feeds 64 k-sample blocks with the base
-// blocks in step.
+// blocks in step, each block in storage of its own (second argument 0) or as a part of one
+// stored record (1), which puts the streamed and the whole-block runs on the same memory.
 #include "data/arrays/TArrayNew.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
@@ -40,13 +41,29 @@ const std::vector<T> &Samples()
     return samples;
 }
 
+// The whole record in one storage, for blocks that are parts of it.
 template <class T>
-TComPtr<IJXData> Block(std::int64_t from, std::int64_t to, std::uint32_t flags)
+const TComPtr<IArrayNew> &Record()
+{
+    static const TComPtr<IArrayNew> record = [] {
+        const std::vector<T> &all = Samples<T>();
+        return TComPtr<IArrayNew>(
+            TArrayNew<T>::Create(std::make_shared<TStorage<T>>(all.begin(), all.end()), 0));
+    }();
+    return record;
+}
+
+template <class T>
+TComPtr<IJXData> Block(std::int64_t from, std::int64_t to, std::uint32_t flags, bool bPart = false)
 {
     const std::vector<T> &all = Samples<T>();
     TComPtr<TJXDataNumeric> data = NewData<TJXDataNumeric>();
-    data->SetArray(TArrayNew<T>::Create(
-        std::make_shared<TStorage<T>>(all.begin() + from, all.begin() + to + 1), from));
+    if (bPart) {
+        data->SetArray(Record<T>()->Slice(from, static_cast<std::int32_t>(to - from + 1)));
+    } else {
+        data->SetArray(TArrayNew<T>::Create(
+            std::make_shared<TStorage<T>>(all.begin() + from, all.begin() + to + 1), from));
+    }
     data->SetFlags(flags | DataFlagContinuous);
     data->SetUnit(u"V");
     return ScaleData(data.Get(), 0.001, 0, u"?");
@@ -92,13 +109,14 @@ template <class Worker, class T>
 void WorkerStreamed(benchmark::State &state)
 {
     const std::int64_t section = state.range(0);
+    const bool bParts = state.range(1) != 0;
     std::vector<TComPtr<IJXData>> blocks;
     std::vector<TComPtr<IJXData>> bases;
     for (std::int64_t at = 0; at < SampleCount; at += StreamBlock) {
         const std::int64_t to = std::min(SampleCount - 1, at + StreamBlock - 1);
         const bool last = to == SampleCount - 1;
         const std::uint32_t flags = (at == 0 ? 0 : DataFlagContinues) | (last ? DataFlagEnds : 0);
-        blocks.push_back(Block<T>(at, to, flags));
+        blocks.push_back(Block<T>(at, to, flags, bParts));
         // The section starts within this block, the last one closing the record.
         const std::int64_t first = (at + section - 1) / section * section;
         const std::int64_t end = last ? SampleCount : to;
@@ -224,10 +242,10 @@ void ReadSum(benchmark::State &state)
     BENCHMARK(WorkerWhole<TWorkerMax, T>)->Arg(10000)->Arg(100)->Arg(0)->Unit(benchmark::kMillisecond); \
     BENCHMARK(WorkerWhole<TWorkerTopTop, T>)->Arg(10000)->Arg(100)->Arg(0)->Unit(benchmark::kMillisecond); \
     BENCHMARK(WorkerWhole<TWorkerMean, T>)->Arg(10000)->Arg(100)->Arg(0)->Unit(benchmark::kMillisecond); \
-    BENCHMARK(WorkerStreamed<TWorkerMin, T>)->Arg(10000)->Unit(benchmark::kMillisecond);       \
-    BENCHMARK(WorkerStreamed<TWorkerMax, T>)->Arg(10000)->Unit(benchmark::kMillisecond);       \
-    BENCHMARK(WorkerStreamed<TWorkerTopTop, T>)->Arg(10000)->Unit(benchmark::kMillisecond);    \
-    BENCHMARK(WorkerStreamed<TWorkerMean, T>)->Arg(10000)->Unit(benchmark::kMillisecond)
+    BENCHMARK(WorkerStreamed<TWorkerMin, T>)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond); \
+    BENCHMARK(WorkerStreamed<TWorkerMax, T>)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond); \
+    BENCHMARK(WorkerStreamed<TWorkerTopTop, T>)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond); \
+    BENCHMARK(WorkerStreamed<TWorkerMean, T>)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond)
 
 KELVARA_SECTION_BENCH(std::int16_t);
 KELVARA_SECTION_BENCH(float);

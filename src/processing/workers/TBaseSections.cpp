@@ -1,11 +1,13 @@
 #include "processing/workers/TBaseSections.h"
 
+#include "data/arrays/TJXArray.h"
 #include "data/objects/JXCatData.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/JXSectionData.h"
 #include "data/objects/JXSubData.h"
 #include "data/objects/TJXCustomData.h"
+#include "platform/com/IRecordInfo.h"
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>
@@ -100,10 +102,15 @@ std::int64_t CompleteSectionCount(const E *e, std::int64_t n, std::int64_t dataE
     return 0;
 }
 
+bool EndsFlags(std::uint32_t flags) noexcept
+{
+    const TDataBlockType bt = FlagsToDataBlockType(flags);
+    return bt == dbtBlock || bt == dbtStreamEnd;
+}
+
 bool EndsBlock(IJXData *data)
 {
-    const TDataBlockType bt = GetDataBlockType(data);
-    return bt == dbtBlock || bt == dbtStreamEnd;
+    return EndsFlags(data->GetFlags());
 }
 
 std::int32_t ToSectionCount(std::int64_t count) noexcept
@@ -150,6 +157,9 @@ bool TBaseSectionsExplicit::TryCreate(IJXData *base, std::unique_ptr<TBaseSectio
 
 std::int64_t TBaseSectionsExplicit::EntryCount()
 {
+    if (FQueued) {
+        return FQueueHeld ? static_cast<std::int64_t>(FQueue.size()) / FQueueEntrySize : 0;
+    }
     if (!FMergedBase) {
         return 0;
     }
@@ -164,6 +174,9 @@ TComPtr<IJXData> TBaseSectionsExplicit::SubBase()
 
 bool TBaseSectionsExplicit::BaseEnds()
 {
+    if (FQueued) {
+        return FQueueHeld && EndsFlags(FQueueFlags);
+    }
     return FMergedBase && EndsBlock(FMergedBase.Get());
 }
 
@@ -172,6 +185,9 @@ TSection64 TBaseSectionsExplicit::GetSection(std::int32_t index)
     if (FBaseData && FSectionReader) {
         // The reader of the base's kind, chosen once per base block.
         return FSectionReader(FBaseData, index);
+    }
+    if (FQueued && FSectionReader) {
+        return FSectionReader(FQueue.data(), index);
     }
     TEntryAccess entries(FMergedBase.Get(), FBaseData);
     return WithEntries(
@@ -185,7 +201,8 @@ TSection64 TBaseSectionsExplicit::PendingSection()
     TIndexRange own;
     const bool hasOwn = FMergedBase && TryGetSectionOfData(FMergedBase.Get(), own);
     if (n > c) {
-        TEntryAccess entries(FMergedBase.Get(), FBaseData);
+        TEntryAccess entries(FMergedBase.Get(), FQueued ? FQueue.data() : FBaseData);
+        const bool ends = FQueued ? EndsFlags(FQueueFlags) : EndsBlock(FMergedBase.Get());
         return WithEntries(FBaseType, entries.Data(), [&](const auto *e) -> TSection64 {
             using E = std::remove_cvref_t<decltype(*e)>;
             if constexpr (IsIndexEntry<E>) {
@@ -193,7 +210,7 @@ TSection64 TBaseSectionsExplicit::PendingSection()
                 if (c + 1 < n) {
                     return {begin, Pred(Begin(e[c + 1]))};
                 }
-                if (EndsBlock(FMergedBase.Get()) || !hasOwn) {
+                if (ends || !hasOwn) {
                     return {begin, Pred(begin)};
                 }
                 return {begin, own.Last};
@@ -225,13 +242,150 @@ void TBaseSectionsExplicit::SetBaseType(TBaseStructType type)
 
 bool TBaseSectionsExplicit::AppendBase(IJXData *base)
 {
+    if (!FMergedBase && QueueBase(base)) {
+        return true;
+    }
+    UnQueue();
     FMergedBase = CatData(FMergedBase.Get(), base);
     SetBaseType(GetBaseStructType(FMergedBase.Get()));
     return static_cast<bool>(FMergedBase);
 }
 
+bool TBaseSectionsExplicit::QueueBase(IJXData *base)
+{
+    // What CatData and CreateDataLike join into plain data: index lists on no base.
+    if (!base || base->GetBase() || Supports<IJXDataNumeric>(base) || Supports<IJXDataLinear>(base)
+        || Supports<IJXDataScaled>(base)) {
+        return false;
+    }
+    TComPtr<IArrayNew> array = base->GetArray();
+    if (!array || array->GetRecordInfo()) {
+        return false;
+    }
+    const TJXVarType type = array->GetElementType();
+    if (type != vtIndex32 && type != vtIndex64) {
+        return false;
+    }
+    const bool held = FQueued && FQueueHeld;
+    const std::int32_t size = type == vtIndex32 ? 4 : 8;
+    const std::int64_t count = std::max<std::int32_t>(array->GetLength(), 0);
+    if (held && (type != FQueueType || EntryCount() + count > INT32_MAX)) {
+        return false;
+    }
+    const auto append = [&] {
+        if (count > 0) {
+            TComPtr<IArrayNewAccessor> access = array->GetAccessor();
+            const auto *from = static_cast<const std::byte *>(access->GetDataPointer());
+            FQueue.insert(FQueue.end(), from, from + count * size);
+        }
+    };
+    if (!held) {
+        // The block itself is the joined base.
+        FQueue.clear();
+        append();
+        FQueued = true;
+        FQueueHeld = true;
+        FQueueEntrySize = size;
+        FQueueType = type;
+        FQueueLow = array->GetLow();
+        FQueueFlags = base->GetFlags();
+        FQueueTimeStamp = base->GetTimeStamp();
+        FQueueSource = base;
+        SetBaseType(GetBaseStructType(base));
+        return true;
+    }
+    // A join keeps the first part's flags, time stamp and first index; an empty first part
+    // gives way to the second's index range.
+    if (FQueue.empty()) {
+        FQueueLow = array->GetLow();
+    }
+    append();
+    FQueueFlags |= base->GetFlags() & DataFlagEnds;
+    FQueueSource = nullptr;
+    return true;
+}
+
+void TBaseSectionsExplicit::DropQueued(std::int64_t count)
+{
+    // A part from a later entry on, as SubDataBySection cuts it.
+    FQueue.erase(FQueue.begin(), FQueue.begin() + count * FQueueEntrySize);
+    FQueueLow += count;
+    FQueueFlags |= DataFlagContinues;
+    FQueueSource = nullptr;
+}
+
+TComPtr<IJXData> TBaseSectionsExplicit::QueuedPart(std::int64_t count)
+{
+    // The first count entries, as SubData cuts them from the joined base.
+    std::uint32_t flags = FQueueFlags;
+    if (count == EntryCount()) {
+        if (FQueueSource) {
+            return FQueueSource;
+        }
+    } else {
+        flags &= ~DataFlagEnds;
+    }
+    TComPtr<TJXCustomData> part = NewData<TJXCustomData>();
+    part->SetArray(TJXArray::CreateOfRaw(
+        FQueueType, FQueue.data(), static_cast<std::int32_t>(count), FQueueLow));
+    part->SetFlags(flags);
+    part->SetTimeStamp(FQueueTimeStamp);
+    return part;
+}
+
+void TBaseSectionsExplicit::UnQueue()
+{
+    if (!FQueued) {
+        return;
+    }
+    FMergedBase = FQueueHeld ? QueuedPart(EntryCount()) : TComPtr<IJXData>();
+    FQueued = false;
+    FQueueHeld = false;
+    FQueue.clear();
+    FQueueSource = nullptr;
+}
+
 bool TBaseSectionsExplicit::Prepare(std::int64_t dataBegin, std::int64_t dataEnd)
 {
+    if (FQueued) {
+        if (!FQueueHeld) {
+            return false;
+        }
+        std::int64_t n = EntryCount();
+        std::int64_t p = 0;
+        WithEntries(FBaseType, FQueue.data(), [&](const auto *e) {
+            while (p < n && Begin(e[p]) < dataBegin) {
+                ++p;
+            }
+        });
+        if (n > 0 && p == n) {
+            FQueueHeld = false;
+            FQueue.clear();
+            FQueueSource = nullptr;
+            return false;
+        }
+        if (p > 0) {
+            DropQueued(p);
+        }
+        n = EntryCount();
+        std::int64_t count = 0;
+        FLastPreparedEnd = UnsetIndex;
+        if (n > 0) {
+            WithEntries(FBaseType, FQueue.data(), [&](const auto *e) {
+                count = CompleteSectionCount(e, n, dataEnd);
+                const std::int64_t prepared = ToSectionCount(count);
+                if (prepared > 0) {
+                    FLastPreparedEnd = SectionOf(e, prepared - 1).nEnd;
+                }
+            });
+        }
+        FSectionCount = ToSectionCount(count);
+        FSectionsLow = FQueueLow;
+        if (!FSectionsBase) {
+            FSectionsBase = QueuedPart(FSectionCount + (FSectionCount > 0 ? 1 : 0));
+        }
+        return true;
+    }
     if (!FMergedBase) {
         return false;
     }
@@ -295,7 +449,9 @@ void TBaseSectionsExplicit::Access()
 {
     FBaseAccess = nullptr;
     FBaseData = nullptr;
-    if (FMergedBase) {
+    if (FQueued) {
+        FBaseData = FQueueHeld ? FQueue.data() : nullptr;
+    } else if (FMergedBase) {
         if (TComPtr<IArrayNew> array = FMergedBase->GetArray()) {
             FBaseAccess = array->GetAccessor();
             FBaseData = FBaseAccess->GetDataPointer();
@@ -311,6 +467,19 @@ void TBaseSectionsExplicit::UnAccess()
 
 void TBaseSectionsExplicit::ClearProcessedSections()
 {
+    if (FQueued) {
+        if (FSectionCount > 0 && FQueueHeld) {
+            if (EntryCount() == FSectionCount) {
+                FQueueHeld = false;
+                FQueue.clear();
+                FQueueSource = nullptr;
+            } else {
+                DropQueued(FSectionCount);
+            }
+        }
+        FSectionsBase = nullptr;
+        return;
+    }
     if (FSectionCount > 0 && FMergedBase) {
         const std::int64_t n = EntryCount();
         if (n == FSectionCount) {

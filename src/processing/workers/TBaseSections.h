@@ -5,9 +5,11 @@
 #include "data/objects/JXDataIndexRoutines.h"
 #include "data/objects/JXDataInterfaces.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace kelvara {
 
@@ -123,7 +125,7 @@ public:
     void ClearProcessedSections() override;
 
 protected:
-    // The raw entries of FMergedBase between Access and UnAccess, nil otherwise.
+    // The raw entries of the joined base between Access and UnAccess, nil otherwise.
     const void *FBaseData = nullptr;
     TComPtr<IArrayNewAccessor> FBaseAccess;
     TBaseStructType FBaseType = bstUnknown;
@@ -134,8 +136,31 @@ protected:
     // The end of the last section Prepare found complete.
     std::int64_t FLastPreparedEnd = UnsetIndex;
 
+    // While the base blocks are plain index lists of one type on no base of their own, their
+    // entries are queued here instead of being joined into FMergedBase (which stays nil): the
+    // queue holds what the joined object would hold (its entries from FQueueLow, flags and
+    // time stamp), and only the base of each result is made as an object. A block of another
+    // kind turns the queue into FMergedBase and joins on from there.
+    bool FQueued = false;
+    // The queue stands for a joined base (FMergedBase would not be nil).
+    bool FQueueHeld = false;
+    std::vector<std::byte> FQueue;
+    std::int32_t FQueueEntrySize = 0;
+    TJXVarType FQueueType = vtUndefined;
+    std::int64_t FQueueLow = 0;
+    std::uint32_t FQueueFlags = 0;
+    std::int64_t FQueueTimeStamp = 0;
+    // The one block the queue holds unchanged, which stands for itself as the joined base.
+    TComPtr<IJXData> FQueueSource;
+
     std::int64_t EntryCount();
     void SetBaseType(TBaseStructType type);
+
+private:
+    bool QueueBase(IJXData *base);
+    void DropQueued(std::int64_t count);
+    void UnQueue();
+    TComPtr<IJXData> QueuedPart(std::int64_t count);
 };
 
 // One section over all data of a block, or of a stream so far; made from the data itself.

@@ -201,5 +201,98 @@ TEST_F(TCustomWorkerDataTriggerTest, RandomSeamsGiveTheValuesOfOneBlock)
     }
 }
 
+// Index lists arriving at random seams, Int32 or Int64 (or Int32 first, then Int64, which
+// the join widens): each result stands on the part of the list that starts its sections, as
+// plain index data that ends where the list does and keeps the first block's time stamp.
+TEST_F(TCustomWorkerDataTriggerTest, ResultBasesAreThePartsOfTheListThatStartTheirSections)
+{
+    enum TKind { kIndex64, kIndex32, kIndex32ThenIndex64 };
+    std::mt19937_64 random(961);
+    for (const TKind kind : {kIndex64, kIndex32, kIndex32ThenIndex64}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const std::int64_t high = 3000;
+        std::vector<std::int64_t> starts;
+        for (std::int64_t s = 3; s < high; s += 1 + static_cast<std::int64_t>(random() % 300)) {
+            starts.push_back(s);
+        }
+        const auto last = static_cast<std::int64_t>(starts.size()) - 1;
+        TComPtr<TCountSumWorker> worker = NewWorker<TCountSumWorker>();
+        bool wide = kind == kIndex64;
+        std::int64_t dataAt = 0;
+        std::size_t baseAt = 0;
+        std::int64_t nextSection = 0;
+        while (dataAt <= high || baseAt < starts.size()) {
+            TComPtr<IJXData> data;
+            if (dataAt <= high) {
+                const std::int64_t to =
+                    std::min(high, dataAt + static_cast<std::int64_t>(random() % 700));
+                data = Samples(dataAt,
+                               to,
+                               (dataAt == 0 ? 0 : DataFlagContinues)
+                                   | (to == high ? DataFlagEnds : 0));
+                dataAt = to + 1;
+            }
+            TComPtr<TJXCustomData> base;
+            if (baseAt < starts.size() && random() % 2 == 0) {
+                const std::size_t n =
+                    std::min(starts.size() - baseAt, 1 + static_cast<std::size_t>(random() % 20));
+                const std::vector<std::int64_t> part(starts.begin() + baseAt,
+                                                     starts.begin() + baseAt + n);
+                const std::vector<std::int32_t> narrow(part.begin(), part.end());
+                const bool blockWide =
+                    kind == kIndex64 || (kind == kIndex32ThenIndex64 && baseAt > 0);
+                wide = wide || blockWide;
+                base = NewData<TJXCustomData>();
+                base->SetArray(TJXArray::CreateOfRaw(
+                    blockWide ? vtIndex64 : vtIndex32,
+                    blockWide ? static_cast<const void *>(part.data()) : narrow.data(),
+                    static_cast<std::int32_t>(n),
+                    static_cast<std::int64_t>(baseAt)));
+                base->SetFlags((baseAt == 0 ? 0 : DataFlagContinues)
+                               | (baseAt + n == starts.size() ? DataFlagEnds : 0));
+                base->SetTimeStamp(1000 + static_cast<std::int64_t>(baseAt));
+                baseAt += n;
+            }
+            TComPtr<IJXData> result;
+            const TComPtr<IJXData> inputs[] = {data, TComPtr<IJXData>(base)};
+            worker->Process(result, inputs);
+            if (!result || result->GetArray()->GetLength() == 0) {
+                continue;
+            }
+            const std::int64_t low = result->GetArray()->GetLow();
+            const std::int64_t count = result->GetArray()->GetLength();
+            ASSERT_EQ(low, nextSection);
+            nextSection += count;
+            TComPtr<IJXData> sections = result->GetBase();
+            ASSERT_TRUE(sections);
+            EXPECT_FALSE(Supports<IJXDataNumeric>(sections.Get()));
+            EXPECT_FALSE(sections->GetBase());
+            EXPECT_EQ(sections->GetTimeStamp(), 1000);
+            EXPECT_EQ(sections->GetFlags(),
+                      (low > 0 ? DataFlagContinues : 0u)
+                          | (low + count == last ? DataFlagEnds : 0u));
+            TComPtr<IArrayNew> entries = sections->GetArray();
+            EXPECT_EQ(entries->GetElementType(), wide ? vtIndex64 : vtIndex32);
+            ASSERT_EQ(entries->GetLow(), low);
+            ASSERT_EQ(entries->GetLength(), count + 1);
+            for (std::int64_t k = low; k <= low + count; ++k) {
+                std::int64_t entry = 0;
+                if (wide) {
+                    TIndex64 e;
+                    entries->GetItemRaw(k, &e);
+                    entry = e.nIndex;
+                } else {
+                    TIndex32 e;
+                    entries->GetItemRaw(k, &e);
+                    entry = e.nIndex;
+                }
+                EXPECT_EQ(entry, starts[static_cast<std::size_t>(k)]) << k;
+            }
+        }
+        worker->Free();
+        EXPECT_EQ(nextSection, last);
+    }
+}
+
 } // namespace
 } // namespace kelvara

@@ -17,6 +17,7 @@
 // on them.
 #include "data/arrays/ArrayNewGainOffset.h"
 #include "data/arrays/TJXArray.h"
+#include "data/objects/JXSubData.h"
 #include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataNumeric.h"
 #include "platform/vector/RealDft.h"
@@ -466,6 +467,21 @@ private:
     TComPtr<TWorkerEMI> FEMI = NewWorker<TWorkerEMI>();
 };
 
+// The values of numeric data (through its scaling), from its array's low index on.
+std::vector<double> AllValues(IJXData *data)
+{
+    std::vector<double> values;
+    const TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(TComPtr<IJXData>(data));
+    const TComPtr<IArrayNew> array = data ? data->GetArray() : TComPtr<IArrayNew>();
+    if (!numeric || !array) {
+        return values;
+    }
+    for (std::int64_t i = array->GetLow(); i <= array->GetHigh(); ++i) {
+        values.push_back(numeric->GetValue(i));
+    }
+    return values;
+}
+
 enum TChainKind : std::int64_t { ckAverageMax, ckLog, ckEMIMaxHold, ckEMIAverage16 };
 
 std::unique_ptr<TChain> MakeChain(TChainKind kind)
@@ -493,30 +509,56 @@ std::unique_ptr<TChain> MakeChain(TChainKind kind)
 constexpr const char *ChainNames[] = {
     "Fourier+Average16+Max", "Fourier+Log", "EMI MaxHold", "EMI Average16"};
 
-// The EMI spectrum of one frame (normal mode, dB unit, every bin) against the spectrum and
-// logarithm workers run one after another: equal within 1e−12 of the largest magnitude.
-bool EMIMatchesSeparateWorkers(IJXData *frame)
+// The EMI spectrum (dB unit, the default FrequencyMin) after the first frames in `mode`
+// against the spectrum and logarithm workers run one after another, cut at FrequencyMin and
+// kept by the keeping workers as the mode keeps: equal within 1e−12 of the largest
+// magnitude. The kept results are dropped between frames, as the chains drop them, so
+// that the EMI worker keeps its spectrum where it lies.
+bool EMIMatchesSeparateWorkers(const std::vector<TComPtr<IJXData>> &frames, TWorkerEMIMode mode)
 {
     TComPtr<TWorkerEMI> emi = NewWorker<TWorkerEMI>();
     emi->SetOutputUnit(TWorkerEMIOutputUnit::WorkerEMIOutputUnit_dB);
-    emi->SetFrequencyMin(0);
-    std::array<TComPtr<IJXData>, 3> results;
-    emi->Process(frame, std::array<PIJXData, 3>{&results[0], &results[1], &results[2]});
+    emi->SetMode(mode);
+    TComPtr<TWorkerMaxDetector> held = NewWorker<TWorkerMaxDetector>();
+    TComPtr<TWorkerAverage> mean = NewWorker<TWorkerAverage>();
+    mean->SetCount(16);
+    TComPtr<IJXData> fusedResult;
+    TComPtr<IJXData> separateResult;
+    for (std::size_t f = 0; f < 4 && f < frames.size(); ++f) {
+        fusedResult = nullptr;
+        separateResult = nullptr;
+        std::array<TComPtr<IJXData>, 3> results;
+        emi->Process(frames[f].Get(),
+                     std::array<PIJXData, 3>{&results[0], &results[1], &results[2]});
+        fusedResult = results[0];
+        const TComPtr<IJXData> spectrum =
+            TWorkerFourier::Perform(frames[f].Get(), TWindowType::wtFlatTop);
+        const TComPtr<IJXData> decibels = TWorkerLog::Perform(spectrum.Get(), 20, 10);
+        const std::int32_t bins = decibels->GetArray()->GetLength();
+        const double step = Query<IJXDataLinear>(decibels->GetBase())->GetDelta();
+        const auto skipped = std::min<std::int32_t>(
+            bins, static_cast<std::int32_t>(std::floor(emi->GetFrequencyMin() / step)));
+        separateResult = SubData(decibels.Get(), skipped, bins - skipped);
+        if (mode == TWorkerEMIMode::WorkerEMIMode_MaxHold) {
+            held->Process(separateResult, separateResult.Get());
+        } else if (mode != TWorkerEMIMode::WorkerEMIMode_Normal) {
+            mean->Process(separateResult, separateResult.Get());
+        }
+    }
     emi->Free();
-    const TComPtr<IJXData> spectrum = TWorkerFourier::Perform(frame, TWindowType::wtFlatTop);
-    const TComPtr<IJXData> decibels = TWorkerLog::Perform(spectrum.Get(), 20, 10);
-    const TComPtr<IJXDataNumeric> fused = Query<IJXDataNumeric>(results[0]);
-    const TComPtr<IJXDataNumeric> separate = Query<IJXDataNumeric>(decibels);
-    const std::int32_t count = decibels->GetArray()->GetLength();
-    if (!fused || results[0]->GetArray()->GetLength() != count) {
+    held->Free();
+    mean->Free();
+    const std::vector<double> got = AllValues(fusedResult.Get());
+    const std::vector<double> expected = AllValues(separateResult.Get());
+    if (got.empty() || got.size() != expected.size()) {
         return false;
     }
     double largest = 0;
-    for (std::int32_t k = 0; k < count; ++k) {
-        largest = std::max(largest, std::fabs(separate->GetValue(k)));
+    for (const double v : expected) {
+        largest = std::max(largest, std::fabs(v));
     }
-    for (std::int32_t k = 0; k < count; ++k) {
-        if (std::fabs(fused->GetValue(k) - separate->GetValue(k)) > 1e-12 * largest) {
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        if (std::fabs(got[k] - expected[k]) > 1e-12 * largest) {
             return false;
         }
     }
@@ -531,7 +573,11 @@ void BM_ChainToFftwPaired(benchmark::State &state)
     const auto kind = static_cast<TChainKind>(state.range(1));
     const std::vector<TComPtr<IJXData>> frames = Frames(n);
     {
-        if (kind == ckEMIMaxHold && !EMIMatchesSeparateWorkers(frames[0].Get())) {
+        if ((kind == ckEMIMaxHold
+             && (!EMIMatchesSeparateWorkers(frames, TWorkerEMIMode::WorkerEMIMode_Normal)
+                 || !EMIMatchesSeparateWorkers(frames, TWorkerEMIMode::WorkerEMIMode_MaxHold)))
+            || (kind == ckEMIAverage16
+                && !EMIMatchesSeparateWorkers(frames, TWorkerEMIMode::WorkerEMIMode_Average16))) {
             state.SkipWithError("the EMI spectrum differs from the separate workers'");
         }
         const std::unique_ptr<TChain> chain = MakeChain(kind);

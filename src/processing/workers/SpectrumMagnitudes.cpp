@@ -47,6 +47,40 @@ MagnitudesV3(const double *bins, double *magnitudes, std::int32_t first, std::in
 }
 #endif
 
+#if defined(__x86_64__)
+// DecibelsOfPiece four at a time: the same product 20·log and the same test, so the same
+// bits.
+__attribute__((target("avx,avx2"))) std::int32_t
+DecibelsV3(double *values, const double *logs, std::int32_t n) noexcept
+{
+    const __m256d twenty = _mm256_set1_pd(20);
+    const __m256d none = _mm256_set1_pd(-1000);
+    const __m256d zero = _mm256_setzero_pd();
+    std::int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d amplitude = _mm256_loadu_pd(values + i);
+        const __m256d decibels = _mm256_mul_pd(twenty, _mm256_loadu_pd(logs + i));
+        const __m256d positive = _mm256_cmp_pd(amplitude, zero, _CMP_GT_OQ);
+        _mm256_storeu_pd(values + i, _mm256_blendv_pd(none, decibels, positive));
+    }
+    return i;
+}
+#endif
+
+// values[i] := 20·logs[i] where the amplitude values[i] is above 0, else −1000.
+void DecibelsOfPiece(double *values, const double *logs, std::int32_t n) noexcept
+{
+    std::int32_t i = 0;
+#if defined(__x86_64__)
+    if (ActiveKernelLevel() >= TKernelLevel::X86_64_V3) {
+        i = DecibelsV3(values, logs, n);
+    }
+#endif
+    for (; i < n; ++i) {
+        values[i] = values[i] > 0 ? 20 * logs[i] : -1000;
+    }
+}
+
 void Magnitudes(const double *bins,
                 double *magnitudes,
                 std::int32_t first,
@@ -74,22 +108,30 @@ void HalvedZeroBinMagnitudes(const double *bins, double *magnitudes, std::int32_
     Magnitudes(bins, magnitudes, 1, count);
 }
 
+void HalvedZeroBinDecibelPiece(const double *bins,
+                               double *decibels,
+                               std::int32_t first,
+                               std::int32_t last) noexcept
+{
+    if (last <= first) {
+        return;
+    }
+    if (first == 0) {
+        HalvedZeroBinMagnitudes(bins, decibels, last);
+    } else {
+        Magnitudes(bins + 2 * static_cast<std::ptrdiff_t>(first), decibels, 0, last - first);
+    }
+    const std::int32_t n = last - first;
+    std::array<double, LogarithmPieceLength> logs;
+    VectorLog10(decibels, logs.data(), static_cast<std::size_t>(n));
+    DecibelsOfPiece(decibels, logs.data(), n);
+}
+
 void HalvedZeroBinDecibels(const double *bins, double *decibels, std::int32_t count) noexcept
 {
-    std::array<double, LogarithmPieceLength> logs;
     for (std::int32_t first = 0; first < count; first += LogarithmPieceLength) {
-        const std::int32_t last = std::min(first + LogarithmPieceLength, count);
-        if (first == 0) {
-            HalvedZeroBinMagnitudes(bins, decibels, last);
-        } else {
-            Magnitudes(bins, decibels, first, last);
-        }
-        double *piece = decibels + first;
-        const std::int32_t n = last - first;
-        VectorLog10(piece, logs.data(), static_cast<std::size_t>(n));
-        for (std::int32_t i = 0; i < n; ++i) {
-            piece[i] = piece[i] > 0 ? 20 * logs[i] : -1000;
-        }
+        HalvedZeroBinDecibelPiece(
+            bins, decibels + first, first, std::min(first + LogarithmPieceLength, count));
     }
 }
 

@@ -14,6 +14,14 @@ void HalvedZeroBinMagnitudes(const double *bins, double *magnitudes, std::int32_
 // (gain 20, base 10) on the amplitudes, bit for bit. Any thread.
 void HalvedZeroBinDecibels(const double *bins, double *decibels, std::int32_t count) noexcept;
 
+// The decibels of bins first … last − 1 alone, written to decibels[0 … last − first − 1]:
+// one of the pieces of HalvedZeroBinDecibels, with its bits when first is a multiple of
+// LogarithmPieceLength and last − first at most that. Any thread.
+void HalvedZeroBinDecibelPiece(const double *bins,
+                               double *decibels,
+                               std::int32_t first,
+                               std::int32_t last) noexcept;
+
 // Values through the logarithm worker's pieces: the vector logarithm is applied to pieces
 // of this many values from the first, so that equal pieces give equal bits.
 inline constexpr std::int32_t LogarithmPieceLength = 1024;

@@ -14,6 +14,36 @@ void TCustomWorkerMinMaxDetector::SetFallOffFactor(TPercentage value)
         FFallOffFactor, std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0), "FallOffFactor");
 }
 
+bool TCustomWorkerMinMaxDetector::SameKind(IArrayNew *a, double gain, double offset) const
+{
+    // Raw kept values are compared with the record's only where both mean the same: integer
+    // records of one scaling and no fall-off, or floating-point values kept unscaled.
+    const TJXVarType type = a->GetElementType();
+    const bool floating = type == vtFloat32 || type == vtFloat64;
+    return type == FLastArray->GetElementType()
+           && (type == vtFloat64
+               || (FFallOffFactor == 0 && gain == FLastGain && offset == FLastOffset))
+           && (!floating || (FLastGain == 1 && FLastOffset == 0));
+}
+
+bool TCustomWorkerMinMaxDetector::InPlace(bool sameKind, std::int32_t extra) const
+{
+    const bool keptPlain = FLastGain == 1 && FLastOffset == 0;
+    return extra == 0 && (sameKind || (FLastArray->GetElementType() == vtFloat64 && keptPlain))
+           && KeptArrayIsPrivate();
+}
+
+bool TCustomWorkerMinMaxDetector::AccumulatesInPlace(IArrayNew *a, double gain, double offset)
+{
+    // The steps of Accumulate before it copies or combines, without their changes.
+    if ((FStopAfterCount && FCurrentCount >= FCount) || !FLastArray || FCount == 1
+        || NextCount() == 1 || CheckInput(a, gain, offset) < 0
+        || FLastArray->GetElementType() != vtFloat64) {
+        return false;
+    }
+    return InPlace(SameKind(a, gain, offset), ExtraLength(a));
+}
+
 TComPtr<IArrayNew>
 TCustomWorkerMinMaxDetector::Accumulate(IArrayNew *a, double &gain, double &offset)
 {
@@ -31,24 +61,21 @@ TCustomWorkerMinMaxDetector::Accumulate(IArrayNew *a, double &gain, double &offs
     if (check < 0) {
         return FLastArray;
     }
-    // Raw kept values are compared with the record's only where both mean the same: integer
-    // records of one scaling and no fall-off, or floating-point values kept unscaled.
-    const TJXVarType type = a->GetElementType();
-    const bool floating = type == vtFloat32 || type == vtFloat64;
-    const bool keptPlain = FLastGain == 1 && FLastOffset == 0;
     const std::int32_t oldLength = FLastArray->GetLength();
-    const bool sameKind =
-        type == FLastArray->GetElementType()
-        && (type == vtFloat64
-            || (FFallOffFactor == 0 && gain == FLastGain && offset == FLastOffset))
-        && (!floating || keptPlain);
+    const bool sameKind = SameKind(a, gain, offset);
     TComPtr<IArrayNew> result;
-    if (extra == 0 && (sameKind || (FLastArray->GetElementType() == vtFloat64 && keptPlain))
-        && KeptArrayIsPrivate()) {
+    if (InPlace(sameKind, extra)) {
         // The copy would equal the kept array, and nobody else holds that: the record is
         // combined into it where it lies.
         result = FLastArray;
         FKeptUpdatedInPlace = true;
+        if (FValuesCombined) {
+            // Its values are in already; a Float64 kept array ends unscaled, as Combine
+            // leaves it.
+            gain = 1;
+            offset = 0;
+            return result;
+        }
     } else if (sameKind) {
         result = CopyArrayWithExtra(FLastArray.Get(), extra);
         if (extra > 0) {

@@ -20,6 +20,8 @@ public:
 protected:
     // Raises the data-model exceptions of Combine; the new array is dropped then.
     TComPtr<IArrayNew> Accumulate(IArrayNew *a, double &gain, double &offset) override;
+    // Float64 kept arrays only: Combine then leaves them unscaled.
+    bool AccumulatesInPlace(IArrayNew *a, double gain, double offset) override;
     // A negative answer refuses record a (the kept result stays).
     virtual std::int32_t CheckInput(IArrayNew *a, double gain, double offset) = 0;
     // Takes record a (physical values raw·gain + offset) into the kept copy `result`, the
@@ -28,6 +30,12 @@ protected:
     Combine(IArrayNew *a, TComPtr<IArrayNew> &result, double &gain, double &offset) = 0;
 
     TPercentage FFallOffFactor = 0;
+
+private:
+    // Record a's raw values compare with the kept raw values.
+    bool SameKind(IArrayNew *a, double gain, double offset) const;
+    // The record is combined into the kept array where it lies.
+    bool InPlace(bool sameKind, std::int32_t extra) const;
 };
 
 } // namespace kelvara

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 namespace kelvara {
 
@@ -48,6 +49,7 @@ void TCustomWorkerSaverSISO::Clear()
     FLastMax = -std::numeric_limits<double>::max();
     FIsSomeUnRanged = false;
     FLastArrayIsOwn = false;
+    FCombineTarget = nullptr;
     SetCurrentCount(0);
 }
 
@@ -88,6 +90,62 @@ bool TCustomWorkerSaverSISO::KeptArrayIsPrivate() const
             return false;
         }
     });
+}
+
+bool TCustomWorkerSaverSISO::TakesInPlace(IJXData *record)
+{
+    FCombineTarget = nullptr;
+    if (!record) {
+        return false;
+    }
+    // The tests of DoWork up to Accumulate: a record it would drop, or one that restarts
+    // the kept result, is not taken in place.
+    auto [plain, scaled, gain, offset, unit] = SplitScaling(record);
+    if (!Query<IJXDataNumeric>(plain)) {
+        return false;
+    }
+    const TComPtr<IArrayNew> array = plain->GetArray();
+    const TComPtr<IJXDataLinear> base = Query<IJXDataLinear>(plain->GetBase());
+    if (!array || !base || array->GetElementType() != vtFloat64 || !FLastBase || !FLastArray
+        || FLastBase->GetStart() != base->GetStart() || FLastBase->GetDelta() != base->GetDelta()
+        || FLastArray->GetLength() != array->GetLength()
+        || !AccumulatesInPlace(array.Get(), gain, offset)) {
+        return false;
+    }
+    FCombineTarget = FLastArray->GetAccessor();
+    FCombineGain = gain;
+    FCombineOffset = offset;
+    return true;
+}
+
+void TCustomWorkerSaverSISO::CombineInPlace(const double *values,
+                                            std::int32_t first,
+                                            std::int32_t count)
+{
+    if (!FCombineTarget || first < 0 || count < 0 || count > FLastArray->GetLength() - first) {
+        throw std::logic_error("CombineInPlace outside a record taken in place");
+    }
+    CombineValues(static_cast<double *>(FCombineTarget->GetDataPointer()) + first,
+                  values,
+                  count,
+                  FCombineGain,
+                  FCombineOffset);
+}
+
+void TCustomWorkerSaverSISO::ProcessCombined(TComPtr<IJXData> &result, IJXData *record)
+{
+    if (!FCombineTarget) {
+        throw std::logic_error("ProcessCombined without a record taken in place");
+    }
+    // The kept array is nobody else's again before Accumulate looks.
+    FCombineTarget = nullptr;
+    struct TReset
+    {
+        bool &Flag;
+        ~TReset() { Flag = false; }
+    } reset{FValuesCombined};
+    FValuesCombined = true;
+    Process(result, record);
 }
 
 void TCustomWorkerSaverSISO::DoWork()
@@ -136,6 +194,10 @@ void TCustomWorkerSaverSISO::DoWork()
 
     FKeptUpdatedInPlace = false;
     TComPtr<IArrayNew> kept = Accumulate(array.Get(), gain, offset);
+    if (FValuesCombined && (kept.Get() != FLastArray.Get() || !FKeptUpdatedInPlace)) {
+        // TakesInPlace promised the in-place path; the kept values already changed.
+        throw std::logic_error("a record combined in place was not taken in place");
+    }
     const PIJXData slot = GetOutput(0);
     if (!kept || (kept.Get() == FLastArray.Get() && !FKeptUpdatedInPlace)) {
         if (!kept) {

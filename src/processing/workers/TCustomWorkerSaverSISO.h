@@ -41,6 +41,20 @@ public:
     // Forgets the kept result, its range and scaling.
     virtual void Clear();
 
+    // For an owner that makes the values of its records itself, a piece at a time (the EMI
+    // worker makes decibels so). True when Process(record) would now take the record into
+    // the kept array where it lies: plain Float64 values of the kept length on the kept
+    // axis, with a kept array nobody else holds. The owner then hands each of the record's
+    // values once to CombineInPlace and calls ProcessCombined in place of Process, which
+    // counts, keeps the range and answers as Process does without reading the record's
+    // values. False: nothing changed, and the owner uses Process.
+    bool TakesInPlace(IJXData *record);
+    // The raw values (before the record's scaling) of record elements first … first +
+    // count − 1, taken into the kept array as Process would take them.
+    void CombineInPlace(const double *values, std::int32_t first, std::int32_t count);
+    // Process for a record whose values went through CombineInPlace.
+    void ProcessCombined(TComPtr<IJXData> &result, IJXData *record);
+
     bool HasEmptyResult() override { return true; }
     // Float32 numeric data in unit "?" without elements.
     TComPtr<IJXData> GetEmptyResult() override;
@@ -52,6 +66,18 @@ protected:
     // the kept result, FLastArray when nothing changes, nil for no result. Raises the
     // data-model exceptions for element types without a kernel.
     virtual TComPtr<IArrayNew> Accumulate(IArrayNew *a, double &gain, double &offset) = 0;
+
+    // Whether Accumulate(a, gain, offset) would now take record a into the kept array where
+    // it lies. Changes nothing.
+    virtual bool AccumulatesInPlace(IArrayNew *a, double gain, double offset) = 0;
+    // What that Accumulate does to `count` kept values for record values raw·gain + offset.
+    virtual void CombineValues(
+        double *kept, const double *raw, std::int32_t count, double gain, double offset) = 0;
+    // The count of records taken after the next one is accepted.
+    TSaverCount NextCount() const noexcept
+    {
+        return FCurrentCount < FCount ? FCurrentCount + 1 : FCurrentCount;
+    }
 
     // The elements by which record a is longer than the kept array when OnlyExpand is set;
     // else 0.
@@ -72,10 +98,19 @@ protected:
     bool FLastArrayIsOwn = false;
     // Set by Accumulate when it changed the kept array in place; cleared before every call.
     bool FKeptUpdatedInPlace = false;
+    // Set by ProcessCombined for its call: the record's values are already in the kept
+    // array, and Accumulate only counts.
+    bool FValuesCombined = false;
     TSaverCount FCurrentCount = 0;
     TSaverCount FCount = 8;
     bool FStopAfterCount = false;
     bool FOnlyExpand = false;
+
+private:
+    // Between TakesInPlace and ProcessCombined: the kept values and the record's scaling.
+    TComPtr<IArrayNewAccessor> FCombineTarget;
+    double FCombineGain = 1;
+    double FCombineOffset = 0;
 };
 
 } // namespace kelvara

@@ -100,6 +100,29 @@ void TWorkerAverage::SetRunningAverage(bool value)
     ChangeProperty(FRunningAverage, value, "RunningAverage");
 }
 
+bool TWorkerAverage::MeansInPlace(IArrayNew *a) const
+{
+    return FLastArray->GetElementType() == vtFloat64 && FLastGain == 1 && FLastOffset == 0
+           && ExtraLength(a) == 0 && KeptArrayIsPrivate();
+}
+
+bool TWorkerAverage::AccumulatesInPlace(IArrayNew *a, double, double)
+{
+    // The steps of Accumulate before it averages, without their changes.
+    if ((FStopAfterCount && FCurrentCount >= FCount) || !FLastArray || FCount == 1
+        || NextCount() == 1) {
+        return false;
+    }
+    return MeansInPlace(a);
+}
+
+void TWorkerAverage::CombineValues(
+    double *kept, const double *raw, std::int32_t count, double gain, double offset)
+{
+    // The weight of the record that Accumulate counts next.
+    AverageInto(kept, kept, count, raw, vtFloat64, count, gain, offset, 1.0 / NextCount());
+}
+
 TComPtr<IArrayNew> TWorkerAverage::Accumulate(IArrayNew *a, double &gain, double &offset)
 {
     if (FStopAfterCount && FCurrentCount >= FCount) {
@@ -131,7 +154,12 @@ TComPtr<IArrayNew> TWorkerAverage::Average(IArrayNew *a, double gain, double off
     const bool plainKept =
         FLastArray->GetElementType() == vtFloat64 && FLastGain == 1 && FLastOffset == 0;
     // A mean nobody else holds is blended where it lies.
-    const bool inPlace = plainKept && extra == 0 && KeptArrayIsPrivate();
+    const bool inPlace = MeansInPlace(a);
+    if (inPlace && FValuesCombined) {
+        // The record's values are in already.
+        FKeptUpdatedInPlace = true;
+        return FLastArray;
+    }
     TComPtr<IArrayNew> mean =
         inPlace ? FLastArray
         : plainKept

@@ -20,8 +20,14 @@ protected:
     // Raises EJXDUnsupportedInputDataType for records that are not numbers.
     TComPtr<IArrayNew> Accumulate(IArrayNew *a, double &gain, double &offset) override;
 
+    bool AccumulatesInPlace(IArrayNew *a, double gain, double offset) override;
+    void CombineValues(
+        double *kept, const double *raw, std::int32_t count, double gain, double offset) override;
+
 private:
     TComPtr<IArrayNew> Average(IArrayNew *a, double gain, double offset);
+    // The mean of record a is blended into the kept mean where it lies.
+    bool MeansInPlace(IArrayNew *a) const;
 
     bool FRunningAverage = true;
 };

@@ -244,9 +244,10 @@ void TWorkerEMI::DoWork()
     }
     shift -= FAntennaAttenuation + FProbeAttenuation;
 
-    // The spectrum worker takes 20·log10 of the amplitudes in the pass that makes them.
+    // The spectrum worker takes 20·log10 of the amplitudes in the pass that makes them,
+    // which is left to this worker: a kept spectrum takes them straight from there.
     TComPtr<IJXData> decibels;
-    FWorkerFourier->Process(decibels, input.Get());
+    FWorkerFourier->ProcessLeavingDecibels(decibels, input.Get());
     if (!decibels) {
         return;
     }
@@ -270,21 +271,36 @@ void TWorkerEMI::DoWork()
     const TComPtr<IJXData> bandEdges = BandEdges(limitAxis.Get());
 
     TComPtr<IJXData> spectrum = decibels;
+    std::int32_t skipped = 0;
     if (FFrequencyMin > 0 && frequencies && binCount > 0 && binWidth > 0) {
         // Bins below FrequencyMin go; beyond the spectrum nothing is left.
         const double first = std::floor(FFrequencyMin / binWidth);
-        const std::int32_t skipped =
-            first >= binCount ? binCount : static_cast<std::int32_t>(std::max(first, 0.0));
+        skipped = first >= binCount ? binCount : static_cast<std::int32_t>(std::max(first, 0.0));
         spectrum = SubData(decibels.Get(), bins->GetLow() + skipped, binCount - skipped);
     }
+    TCustomWorkerSaverSISO *keeper = nullptr;
     if (FMode == TWorkerEMIMode::WorkerEMIMode_MaxHold) {
-        TComPtr<IJXData> held;
-        FWorkerMaxHold->Process(held, spectrum.Get());
-        spectrum = held;
+        keeper = FWorkerMaxHold.Get();
     } else if (FMode != TWorkerEMIMode::WorkerEMIMode_Normal) {
-        TComPtr<IJXData> averaged;
-        FWorkerAverage->Process(averaged, spectrum.Get());
-        spectrum = averaged;
+        keeper = FWorkerAverage.Get();
+    }
+    if (keeper && keeper->TakesInPlace(spectrum.Get())) {
+        // The kept spectrum takes each piece of decibels as it is made; the bins below
+        // FrequencyMin are not made at all.
+        FWorkerFourier->DecibelPieces(
+            skipped, binCount, [&](const double *values, std::int32_t first, std::int32_t count) {
+                keeper->CombineInPlace(values, first - skipped, count);
+            });
+        TComPtr<IJXData> kept;
+        keeper->ProcessCombined(kept, spectrum.Get());
+        spectrum = kept;
+    } else {
+        FWorkerFourier->WriteDecibels();
+        if (keeper) {
+            TComPtr<IJXData> kept;
+            keeper->Process(kept, spectrum.Get());
+            spectrum = kept;
+        }
     }
 
     const TUnitRow &row = RowOf(FOutputUnit);

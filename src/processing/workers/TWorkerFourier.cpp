@@ -13,6 +13,7 @@
 #include "processing/workers/SpectrumMagnitudes.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -155,6 +156,8 @@ std::int32_t TWorkerFourier::TransformLength(std::int64_t length) const noexcept
 
 void TWorkerFourier::DoWork()
 {
+    FLeftValues = nullptr;
+    FLeftCount = 0;
     const TComPtr<IJXData> input = GetInput(0);
     const TComPtr<IJXDataLinear> base =
         Query<IJXDataNumeric>(input) ? Query<IJXDataLinear>(input->GetBase()) : nullptr;
@@ -201,16 +204,69 @@ void TWorkerFourier::DoWork()
         FTransformer.Prepare();
         FillBuffer(array.Get(), n);
         FTransformer.Execute();
-        const TComPtr<IArrayNewAccessor> target = values->GetAccessor();
-        auto *out = static_cast<double *>(target->GetDataPointer());
-        if (FDecibels) {
-            HalvedZeroBinDecibels(data, out, n / 2);
+        if (FDecibels && FLeaveDecibels) {
+            FLeftValues = values;
+            FLeftCount = n / 2;
         } else {
-            HalvedZeroBinMagnitudes(data, out, n / 2);
+            const TComPtr<IArrayNewAccessor> target = values->GetAccessor();
+            auto *out = static_cast<double *>(target->GetDataPointer());
+            if (FDecibels) {
+                HalvedZeroBinDecibels(data, out, n / 2);
+            } else {
+                HalvedZeroBinMagnitudes(data, out, n / 2);
+            }
         }
     }
     if (const PIJXData slot = GetOutput(0)) {
         *slot = result;
+    }
+}
+
+void TWorkerFourier::ProcessLeavingDecibels(TComPtr<IJXData> &result, IJXData *input)
+{
+    struct TReset
+    {
+        bool &Flag;
+        ~TReset() { Flag = false; }
+    } reset{FLeaveDecibels};
+    FLeaveDecibels = FDecibels;
+    Process(result, input);
+}
+
+void TWorkerFourier::WriteDecibels()
+{
+    if (!FLeftValues) {
+        return;
+    }
+    const TComPtr<IArrayNewAccessor> target = FLeftValues->GetAccessor();
+    HalvedZeroBinDecibels(
+        FFFTData.Data().data(), static_cast<double *>(target->GetDataPointer()), FLeftCount);
+    FLeftValues = nullptr;
+    FLeftCount = 0;
+}
+
+void TWorkerFourier::DecibelPieces(std::int32_t first,
+                                   std::int32_t last,
+                                   const TDecibelSink &sink) const
+{
+    const std::int32_t count = FLeftValues ? FLeftCount : 0;
+    first = std::max(first, 0);
+    last = std::min(last, count);
+    if (first >= last) {
+        return;
+    }
+    const double *bins = FFFTData.Data().data();
+    std::array<double, LogarithmPieceLength> piece;
+    // Whole pieces of the grid from bin 0, so that each value has the bits of the pass
+    // over all bins.
+    for (std::int32_t start = first - first % LogarithmPieceLength; start < last;
+         start += LogarithmPieceLength) {
+        HalvedZeroBinDecibelPiece(
+            bins, piece.data(), start, std::min(start + LogarithmPieceLength, count));
+        const std::int32_t from = std::max(start, first);
+        sink(piece.data() + (from - start),
+             from,
+             std::min(start + LogarithmPieceLength, last) - from);
     }
 }
 

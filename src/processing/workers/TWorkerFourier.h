@@ -6,6 +6,7 @@
 #include "signals/TJXDataWorkerSISO.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace kelvara {
 
@@ -48,6 +49,19 @@ public:
     bool GetDecibels() const noexcept { return FDecibels; }
     void SetDecibels(bool value) noexcept { FDecibels = value; }
 
+    // For an owner that takes the decibels itself (the EMI worker): Process with Decibels
+    // set, except that the result's values are left unwritten. Right after it the owner
+    // either has them written by WriteDecibels or takes bins it needs through
+    // DecibelPieces and drops the result.
+    void ProcessLeavingDecibels(TComPtr<IJXData> &result, IJXData *input);
+    // Writes the values left by ProcessLeavingDecibels, as Process would have.
+    void WriteDecibels();
+    // The decibels of bins first … last − 1 of the record that ProcessLeavingDecibels
+    // transformed, handed to sink in order, a piece at a time: sink(values, first bin,
+    // count). Each value has the bits of the one Process writes.
+    using TDecibelSink = std::function<void(const double *, std::int32_t, std::int32_t)>;
+    void DecibelPieces(std::int32_t first, std::int32_t last, const TDecibelSink &sink) const;
+
     bool HasEmptyResult() override { return true; }
     // Empty custom data whose array holds data objects.
     TComPtr<IJXData> GetEmptyResult() override;
@@ -70,6 +84,11 @@ private:
     TWindowType FWindowType = TWindowType::wtRectangle;
     bool FLimitTo2Powers = false;
     bool FDecibels = false;
+    // Set by ProcessLeavingDecibels for its call.
+    bool FLeaveDecibels = false;
+    // The result array whose decibels are left to the owner, and their count.
+    TComPtr<IArrayNew> FLeftValues;
+    std::int32_t FLeftCount = 0;
     std::int32_t FFFTInputLength = 0;
     TAlignedArrayDouble FFFTData;
     double FFFTScale = 0;

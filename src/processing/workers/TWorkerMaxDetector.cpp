@@ -67,6 +67,12 @@ void HoldMaximaAtLevel(
 
 } // namespace
 
+void TWorkerMaxDetector::CombineValues(
+    double *kept, const double *raw, std::int32_t count, double gain, double offset)
+{
+    HoldMaximaAtLevel(kept, raw, count, gain, offset, double{FFallOffFactor});
+}
+
 std::int32_t TWorkerMaxDetector::CheckInput(IArrayNew *, double, double)
 {
     return 0;

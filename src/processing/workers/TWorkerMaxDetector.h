@@ -12,6 +12,9 @@ class TWorkerMaxDetector : public TCustomWorkerMinMaxDetector
 {
 protected:
     std::int32_t CheckInput(IArrayNew *a, double gain, double offset) override;
+    // A Float64 record into a Float64 kept array, as Combine takes it.
+    void CombineValues(
+        double *kept, const double *raw, std::int32_t count, double gain, double offset) override;
     // Integer kept arrays take records of their own type (raw values); Float32 takes
     // Float32; Float64 takes every number type but UInt64. Other pairs raise
     // EJXDUnsupportedInputOutputDataTypeCombination, a kept type outside these

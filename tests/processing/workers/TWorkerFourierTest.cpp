@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelvara {
@@ -311,6 +312,51 @@ TEST_F(TWorkerFourierTest, DecibelsEqualTheLogarithmWorkerOnTheAmplitudes)
         }
     }
     amplitudes->Free();
+    FinalizeVectorLayer();
+}
+
+// Decibels left to the owner: written afterwards, or taken a range of bins at a time in
+// pieces, they have the bits of Process with Decibels set, for ranges that start and end
+// inside pieces, on them, at bin 0 and at the end; bins outside the range are not handed.
+TEST_F(TWorkerFourierTest, DecibelsLeftToTheOwnerHaveTheBitsOfProcess)
+{
+    Worker->SetDecibels(true);
+    Worker->SetWindowType(wtFlatTop);
+    TComPtr<TWorkerFourier> owned = NewWorker<TWorkerFourier>();
+    owned->SetDecibels(true);
+    owned->SetWindowType(wtFlatTop);
+    for (const std::int32_t n : {7, 2048, 5001}) {
+        const TComPtr<IJXData> record = Record(Sine(n, n / 7.3, 2.5));
+        const std::vector<double> expected = Values(Run(record.Get()).Get());
+        const auto count = static_cast<std::int32_t>(expected.size());
+        TComPtr<IJXData> left;
+        owned->ProcessLeavingDecibels(left, record.Get());
+        ASSERT_TRUE(left);
+        ASSERT_EQ(left->GetArray()->GetLength(), count);
+        const std::vector<std::pair<std::int32_t, std::int32_t>> ranges{
+            {0, count}, {1, count - 1}, {1023, 1025}, {1024, count}, {1500, 2000}, {count, count}};
+        for (const auto &[first, last] : ranges) {
+            SCOPED_TRACE(::testing::Message() << n << " bins " << first << " … " << last);
+            const std::int32_t from = std::clamp(first, 0, count);
+            const std::int32_t to = std::clamp(last, from, count);
+            std::vector<double> handed;
+            std::int32_t next = from;
+            owned->DecibelPieces(
+                first, last, [&](const double *values, std::int32_t bin, std::int32_t pieceCount) {
+                    EXPECT_EQ(bin, next);
+                    EXPECT_GT(pieceCount, 0);
+                    handed.insert(handed.end(), values, values + pieceCount);
+                    next = bin + pieceCount;
+                });
+            EXPECT_EQ(handed, std::vector<double>(expected.begin() + from, expected.begin() + to));
+        }
+        owned->WriteDecibels();
+        EXPECT_EQ(Values(left.Get()), expected);
+        // Process itself writes them.
+        owned->Process(left, record.Get());
+        EXPECT_EQ(Values(left.Get()), expected);
+    }
+    owned->Free();
     FinalizeVectorLayer();
 }
 

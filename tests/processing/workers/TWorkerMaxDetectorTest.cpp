@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -237,6 +238,93 @@ TEST(KeptResultInPlaceTest, OnlyAResultNobodyElseHoldsChangesInPlace)
                 }
                 worker->Free();
             }
+        }
+    }
+}
+
+// An owner that makes a record's values itself hands them to a keeper piece by piece when
+// the keeper takes the record in place: the results, counts and kept values equal Process
+// on the whole record bit for bit, although the record's own array holds only NaN. Records
+// the keeper does not take in place (the first ones, another length, Int16 codes, a result
+// someone holds, a mean that restarts) go through Process as before.
+TEST(KeptResultInPlaceTest, RecordsCombinedInPiecesKeepAsProcess)
+{
+    enum TKeeper { Running3, Blocks2, Stopped2, Maximum, MaximumFallingOff };
+    enum TRecords { Plain, ScaledPlain, ScaledCodes };
+    auto makeKeeper = [](TKeeper keeper) -> TComPtr<TCustomWorkerSaverSISO> {
+        if (keeper == Maximum || keeper == MaximumFallingOff) {
+            TComPtr<TWorkerMaxDetector> maximum = NewWorker<TWorkerMaxDetector>();
+            maximum->SetFallOffFactor(keeper == Maximum ? 0 : 0.5);
+            return maximum;
+        }
+        TComPtr<TWorkerAverage> average = NewWorker<TWorkerAverage>();
+        average->SetCount(keeper == Running3 ? 3 : 2);
+        average->SetRunningAverage(keeper == Running3);
+        average->SetStopAfterCount(keeper == Stopped2);
+        return average;
+    };
+    // Record r: its raw values, and the same record over NaN.
+    auto record = [](TRecords kind, int r, bool nan) -> TComPtr<IJXData> {
+        const int n = r == 5 ? 6 : 9;
+        std::vector<double> values;
+        for (int i = 0; i < n; ++i) {
+            values.push_back(nan ? std::numeric_limits<double>::quiet_NaN()
+                                 : ((r * 7 + i * 13) % 11) - 5.5);
+        }
+        if (kind == ScaledCodes) {
+            const std::vector<std::int16_t> codes(values.begin(), values.end());
+            return test::ScaledView(NumericRecord(codes).Get(), 0.25, -1, u"V");
+        }
+        return kind == ScaledPlain ? test::ScaledView(NumericRecord(values).Get(), -0.5, 3, u"V")
+                                   : NumericRecord(values);
+    };
+    for (const TKeeper keeper : {Running3, Blocks2, Stopped2, Maximum, MaximumFallingOff}) {
+        for (const TRecords kind : {Plain, ScaledPlain, ScaledCodes}) {
+            SCOPED_TRACE(::testing::Message() << "keeper " << keeper << " records " << kind);
+            TComPtr<TCustomWorkerSaverSISO> whole = makeKeeper(keeper);
+            TComPtr<TCustomWorkerSaverSISO> pieces = makeKeeper(keeper);
+            int taken = 0;
+            TComPtr<IJXData> heldResult;
+            for (int r = 0; r < 12; ++r) {
+                SCOPED_TRACE(r);
+                TComPtr<IJXData> expected;
+                whole->Process(expected, record(kind, r, false).Get());
+                TComPtr<IJXData> result;
+                const TComPtr<IJXData> overNaN = record(kind, r, true);
+                if (pieces->TakesInPlace(overNaN.Get())) {
+                    ++taken;
+                    // The raw values, the last piece first.
+                    const TComPtr<IJXData> real = record(kind, r, false);
+                    const std::vector<double> raw = ValuesOf(GetUnscaledData(real.Get()).Get());
+                    const auto n = static_cast<std::int32_t>(raw.size());
+                    pieces->CombineInPlace(raw.data() + 4, 4, n - 4);
+                    pieces->CombineInPlace(raw.data(), 0, 4);
+                    pieces->ProcessCombined(result, overNaN.Get());
+                } else {
+                    pieces->Process(result, record(kind, r, false).Get());
+                }
+                // A mean that stopped answers nothing new.
+                ASSERT_EQ(!result, !expected);
+                const std::vector<double> got = ValuesOf(result.Get());
+                const std::vector<double> want = ValuesOf(expected.Get());
+                ASSERT_EQ(got.size(), want.size());
+                for (std::size_t i = 0; i < got.size(); ++i) {
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(got[i]),
+                              std::bit_cast<std::uint64_t>(want[i]))
+                        << i;
+                }
+                EXPECT_EQ(pieces->GetCurrentCount(), whole->GetCurrentCount());
+                // Records 8 and 9 are answered while the result before is held.
+                heldResult = r == 7 || r == 8 ? result : nullptr;
+            }
+            const bool takes = kind != ScaledCodes && keeper != Blocks2 && keeper != Stopped2;
+            EXPECT_EQ(taken > 0, takes);
+            EXPECT_THROW(pieces->CombineInPlace(nullptr, 0, 0), std::logic_error);
+            TComPtr<IJXData> none;
+            EXPECT_THROW(pieces->ProcessCombined(none, record(kind, 0, false).Get()),
+                         std::logic_error);
+            whole->Free();
+            pieces->Free();
         }
     }
 }

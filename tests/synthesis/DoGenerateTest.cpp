@@ -284,12 +284,13 @@ TEST_P(DoGenerateTest, SquareRunsEndWhereTheLevelChanges)
     }
 }
 
-// A triangle without noise at a fixed frequency into integer elements is stepped in fixed
-// point group by group; every sample must still equal the sample-by-sample rounding: groups
-// cut at the corners, edges shorter than a group, values on halves (ties to even), values
-// clamped by the type or a range, falling phases, negative amplitudes, symmetries at and
-// beyond the ends, far phases whose roundings widen the margin, odd lengths, and increments
-// too high or too low for the steps. Nothing is written past the block.
+// A triangle without noise at a fixed frequency is computed edge by edge, and into integer
+// elements stepped in fixed point group by group (byte elements from steps split at the
+// fixed point); every sample must still equal the sample-by-sample value and rounding:
+// groups cut at the corners, edges shorter than a group, values on halves (ties to even),
+// values clamped by the type or a range, falling phases, negative amplitudes, symmetries at
+// and beyond the ends, far phases whose roundings widen the margin, odd lengths, increments
+// too high or too low for the steps, and float elements. Nothing is written past the block.
 TEST_P(DoGenerateTest, TriangleStepsEqualTheSampleLoop)
 {
     struct TCase
@@ -324,9 +325,10 @@ TEST_P(DoGenerateTest, TriangleStepsEqualTheSampleLoop)
         {"symmetry below 0", -0.0011, 0.1, 100, 0, -0.5, 3000, false, false},
         {"one group and a bit", 0.0005, 0.6, 100, 0, 0.5, 1025, false, false},
     };
-    for (TJXVarType output : {vtUInt8, vtInt8, vtUInt16, vtInt16, vtInt32, vtInt64}) {
+    for (TJXVarType output :
+         {vtUInt8, vtInt8, vtUInt16, vtInt16, vtInt32, vtInt64, vtFloat32, vtFloat64}) {
         const bool bytes = output == vtUInt8 || output == vtInt8;
-        const double scale = bytes ? 1.0 : 256.0;
+        const double scale = IsFloat(output) ? 1.0 / 64 : bytes ? 1.0 : 256.0;
         const double middle = output == vtUInt8 ? 128.0 : output == vtUInt16 ? 32768.0 : 0.0;
         for (const TCase &c : cases) {
             SCOPED_TRACE(::testing::Message() << c.name << ", output " << int(output));

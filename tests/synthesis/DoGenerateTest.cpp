@@ -319,6 +319,7 @@ TEST_P(DoGenerateTest, TriangleStepsEqualTheSampleLoop)
         {"no increment", 0.0, 0.4, 100, 0, 0.5, 1500, false, false},
         {"phase just below a whole number", 0.0013, -1e-17, 100, 0, 0.5, 4000, false, false},
         {"far phase", 0.00071, 1e9 + 0.3, 100, 0, 0.5, 4000, false, false},
+        {"farther phase", 0.00071, 3e10 + 0.3, 100, 0, 0.5, 20000, false, false},
         {"symmetry 0", 0.0011, 0.1, 100, 0, 0.0, 3000, false, false},
         {"symmetry 1", -0.0011, 0.1, 100, 0, 1.0, 3000, false, false},
         {"symmetry beyond 1", 0.0011, 0.1, 100, 0, 1.5, 3000, false, false},

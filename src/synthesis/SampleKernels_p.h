@@ -490,11 +490,13 @@ inline void StoreSplitSteps(TOutput *__restrict out,
 // fraction, the product and the sum; so v(i0 + j) lies within E of v(i0) + j * b * S, and
 // t = round(v(i0) * 2^F) + round(j * b * S * 2^F) within E * 2^F < M units of v(i0 + j) * 2^F.
 // Unless t lies within M units of a half, t rounds to the whole number that the sample loop
-// rounds v to (a value exactly on a half lies there too). Groups of samples in one place take
-// the first one's value from the sample expression and the others from a table of the steps;
-// the samples near a half, looked up in the steps sorted by their fraction bits, take the
-// sample expression again. The samples therefore equal those of the sample loop. False, with
-// nothing written, where the fixed point lacks the bits.
+// rounds v to (a value exactly on a half lies there too). Groups of samples in one place (the
+// places as ForEachPlaceRun walks them) take the first one's value from the sample expression
+// and the others from a table of the steps; the samples near a half, looked up in the steps
+// bucketed by their fraction bits, take the sample expression again. The samples therefore
+// equal those of the sample loop. The margin holds for any F, so byte elements use at most
+// SplitStepBits. False, with nothing written, where the fixed point lacks the bits or the
+// places are short.
 template <typename TOutput, typename TShape, typename TStore>
 bool TriangleSteps(TBlock<TOutput> &block,
                    double phase,

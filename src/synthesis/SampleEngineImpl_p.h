@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <immintrin.h>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -142,7 +143,9 @@ inline std::size_t Shorter(std::size_t a, std::size_t b)
 // fuses multiplications and additions, so the copies compute the same numbers.
 namespace baseline {
 #define KELVARA_SYNTHESIS_FLOOR_INSTRUCTION 0
+#define KELVARA_SYNTHESIS_AVX512 0
 #include "synthesis/SampleKernels_p.h"
+#undef KELVARA_SYNTHESIS_AVX512
 #undef KELVARA_SYNTHESIS_FLOOR_INSTRUCTION
 } // namespace baseline
 
@@ -150,7 +153,9 @@ namespace baseline {
 #pragma GCC target("avx2")
 namespace avx2 {
 #define KELVARA_SYNTHESIS_FLOOR_INSTRUCTION 1
+#define KELVARA_SYNTHESIS_AVX512 0
 #include "synthesis/SampleKernels_p.h"
+#undef KELVARA_SYNTHESIS_AVX512
 #undef KELVARA_SYNTHESIS_FLOOR_INSTRUCTION
 } // namespace avx2
 #pragma GCC pop_options
@@ -159,7 +164,9 @@ namespace avx2 {
 #pragma GCC target("avx2,avx512f,avx512bw,avx512dq,avx512vl")
 namespace avx512 {
 #define KELVARA_SYNTHESIS_FLOOR_INSTRUCTION 1
+#define KELVARA_SYNTHESIS_AVX512 1
 #include "synthesis/SampleKernels_p.h"
+#undef KELVARA_SYNTHESIS_AVX512
 #undef KELVARA_SYNTHESIS_FLOOR_INSTRUCTION
 } // namespace avx512
 #pragma GCC pop_options

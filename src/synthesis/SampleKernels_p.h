@@ -226,6 +226,71 @@ PlaceRunEnd(std::int32_t from, std::int32_t to, double b, double phase, double s
     return other;
 }
 
+// Below this many samples per period on average the runs of one place are too short to pay
+// for finding their ends.
+inline constexpr double PlaceRunIncrementLimit = 1.0 / 16;
+
+// Walks the samples 0..count - 1 in plain mode as runs of one place (TPlace), calling
+// run(from, to, place) for each in order. The runs' ends are estimated from the thresholds
+// that x crosses in turn (whole + S, the next whole number, ...), each on its own, so that
+// the estimates do not wait for one another; a span between two estimates whose first and
+// last samples have the same place is one run, and any other span is split into its runs by
+// asking PlaceAt. False, with nothing called, where the runs would be short or the whole
+// parts inexact.
+template <typename TRun>
+bool ForEachPlaceRun(std::int32_t count, double b, double phase, double sym, TRun &&run)
+{
+    const double last = static_cast<double>(count - 1) * b + phase;
+    constexpr double exact = 0x1p51;
+    if (!(std::fabs(b) <= PlaceRunIncrementLimit && std::fabs(phase) < exact
+          && std::fabs(last) < exact)) {
+        return false;
+    }
+    const auto key = [&](std::int32_t i) { return PlaceAt(i, b, phase, sym); };
+    // Runs from..to - 1 one place at a time.
+    const auto runSearched = [&](std::int32_t from, std::int32_t to) {
+        while (from < to) {
+            const std::int32_t end = PlaceRunEnd(from, to, b, phase, sym);
+            run(from, end, key(from));
+            from = end;
+        }
+    };
+    if (b == 0) {
+        runSearched(0, count);
+        return true;
+    }
+    // Threshold m: for a rising x, whole + S, whole + 1, whole + 1 + S, whole + 2, ...; for
+    // a falling x, whole + S, whole, whole - 1 + S, whole - 1, ...; whole that of sample 0.
+    // A run ends at the first sample at or beyond its threshold.
+    const bool rising = b > 0;
+    const double whole = std::floor(phase);
+    const double level = std::clamp(sym, 0.0, 1.0);
+    const double countAsDouble = static_cast<double>(count);
+    std::int32_t from = 0;
+    for (std::int64_t m = 0; from < count; ++m) {
+        const auto wholes = static_cast<double>(m >> 1);
+        const double threshold = rising ? whole + wholes + ((m & 1) != 0 ? 1.0 : level)
+                                        : whole - wholes + ((m & 1) != 0 ? 0.0 : level);
+        const double steps = (threshold - phase) / b;
+        const double end = rising ? std::ceil(steps) : std::floor(steps) + 1.0;
+        std::int32_t to = count;
+        if (end < countAsDouble) {
+            to = end > static_cast<double>(from) ? static_cast<std::int32_t>(end) : from;
+        }
+        if (to == from) {
+            continue;
+        }
+        const TPlace first = key(from);
+        if (key(to - 1) == first) {
+            run(from, to, first);
+        } else {
+            runSearched(from, to);
+        }
+        from = to;
+    }
+    return true;
+}
+
 // Triangle and square, and their noise: sample n takes shape(p) (+ r * N), p the fraction
 // of its phase. Returns the phase after the block in frequency-modulation mode (the
 // accumulated phase) and in the other modes (the phase of sample `count`). Small: every
@@ -356,17 +421,82 @@ inline void StoreSteps(TOutput *__restrict out,
     }
 }
 
+// The steps of byte elements without a clamp, split at their fixed point of F <= 15 bits:
+// step[j] = whole[j] * 2^F + part[j]. Byte j of a group whose first value is
+// base = high * 2^F + low is then the low bits of (base + step[j]) >> F, that is
+// whole[j] + high + carry, the carry being 1 where part[j] + low >= 2^F, that is where
+// (2^F - 1 - low) - part[j] is negative as a 16-bit number. The AVX-512 copy keeps the parts
+// of every 64 steps in the order in which packing two vectors of 16-bit carries into bytes
+// puts them back in sequence.
+inline constexpr int SplitStepBits = 15;
+inline constexpr std::int32_t SplitStepVector = 64;
+
+// Where the part of step j is kept.
+inline std::int32_t SplitPartSlot(std::int32_t j) noexcept
+{
+#if KELVARA_SYNTHESIS_AVX512
+    // Packing takes, for each 16 bytes out, 8 words from the first vector and 8 from the
+    // second, from the same 128-bit lane of each.
+    const std::int32_t o = j % SplitStepVector;
+    const std::int32_t lane = o / 16;
+    const std::int32_t q = o % 16;
+    return j - o + (q < 8 ? 8 * lane + q : 32 + 8 * lane + (q - 8));
+#else
+    return j;
+#endif
+}
+
+// Writes `length` bytes from the split steps; the tables hold at least `length` rounded up to
+// SplitStepVector entries.
+template <typename TOutput>
+inline void StoreSplitSteps(TOutput *__restrict out,
+                            const std::uint8_t *__restrict whole,
+                            const std::uint16_t *__restrict part,
+                            std::int32_t length,
+                            std::uint8_t high,
+                            std::uint16_t above) noexcept
+{
+    static_assert(sizeof(TOutput) == 1);
+#if KELVARA_SYNTHESIS_AVX512
+    const __m512i aboveWords = _mm512_set1_epi16(static_cast<short>(above));
+    const __m512i highBytes = _mm512_set1_epi8(static_cast<char>(high));
+    for (std::int32_t j = 0; j < length; j += SplitStepVector) {
+        const __m512i first = _mm512_loadu_si512(part + j);
+        const __m512i second = _mm512_loadu_si512(part + j + 32);
+        const __m512i carries =
+            _mm512_packus_epi16(_mm512_srli_epi16(_mm512_sub_epi16(aboveWords, first), 15),
+                                _mm512_srli_epi16(_mm512_sub_epi16(aboveWords, second), 15));
+        const __m512i bytes = _mm512_add_epi8(
+            _mm512_add_epi8(_mm512_loadu_si512(whole + j), highBytes), carries);
+        const std::int32_t left = length - j;
+        if (left >= SplitStepVector) {
+            _mm512_storeu_si512(out + j, bytes);
+        } else {
+            _mm512_mask_storeu_epi8(out + j, (__mmask64{1} << left) - 1u, bytes);
+        }
+    }
+#else
+    for (std::int32_t j = 0; j < length; ++j) {
+        const auto difference = static_cast<std::uint16_t>(above - part[j]);
+        const auto carry = static_cast<std::uint8_t>(difference >> 15);
+        out[j] = static_cast<TOutput>(static_cast<std::uint8_t>(whole[j] + high + carry));
+    }
+#endif
+}
+
 // The triangle without noise into integer elements in plain mode, stepped in fixed point with
 // F fraction bits. Within one place (TPlace) the sample loop's value v(i) differs from the
 // line A + (i * b + phase - whole) * S by at most Ed, the roundings of the position, the
 // fraction, the product and the sum; so v(i0 + j) lies within E of v(i0) + j * b * S, and
 // t = round(v(i0) * 2^F) + round(j * b * S * 2^F) within E * 2^F < M units of v(i0 + j) * 2^F.
 // Unless t lies within M units of a half, t rounds to the whole number that the sample loop
-// rounds v to (a value exactly on a half lies there too). Groups of samples in one place take
-// the first one's value from the sample expression and the others from a table of the steps;
-// the samples near a half, looked up in the steps sorted by their fraction bits, take the
-// sample expression again. The samples therefore equal those of the sample loop. False, with
-// nothing written, where the fixed point lacks the bits.
+// rounds v to (a value exactly on a half lies there too). Groups of samples in one place (the
+// places as ForEachPlaceRun walks them) take the first one's value from the sample expression
+// and the others from a table of the steps; the samples near a half, looked up in the steps
+// bucketed by their fraction bits, take the sample expression again. The samples therefore
+// equal those of the sample loop. The margin holds for any F, so byte elements use at most
+// SplitStepBits. False, with nothing written, where the fixed point lacks the bits or the
+// places are short.
 template <typename TOutput, typename TShape, typename TStore>
 bool TriangleSteps(TBlock<TOutput> &block,
                    double phase,
@@ -413,7 +543,10 @@ bool TriangleSteps(TBlock<TOutput> &block,
                || stepBits(group) < TriangleStepBits)) {
         group /= 2;
     }
-    const int bits = stepBits(group);
+    // Byte elements without a clamp keep only the low bits of each whole number, which the
+    // steps give split at the fixed point (StoreSplitSteps).
+    constexpr bool split = sizeof(TOutput) == 1 && !TStore::Clamps;
+    const int bits = split ? std::min(stepBits(group), SplitStepBits) : stepBits(group);
     const double unit = std::ldexp(1.0, bits);
     const double lineError = (offsets + slopes * reach) * 0x1p-50;
     const double error = 2.0 * lineError + 1.0 / unit + std::fabs(b) * slopes * group * 0x1p-50;
@@ -430,98 +563,134 @@ bool TriangleSteps(TBlock<TOutput> &block,
         lo = static_cast<std::int32_t>(std::max<std::int64_t>(store.loWhole, -(1 << 30)));
         hi = static_cast<std::int32_t>(std::min<std::int64_t>(store.hiWhole, 1 << 30));
     }
-    // Per edge: the steps j * b * S in units, the steps' indices by their fraction bits, and
-    // where the fractions from each 1/TriangleStepBuckets of a unit on begin in that order.
+    // Per edge: the steps j * b * S in units, and the steps' indices and fraction bits in
+    // TriangleStepBuckets buckets by the fraction bits' top bits, with where each bucket
+    // begins.
     std::vector<std::int32_t> steps(2 * group);
     std::vector<std::uint32_t> fractions(2 * group);
     std::vector<std::int32_t> order(2 * group);
     const int bucketShift = bits - TriangleStepBucketBits;
     std::vector<std::int32_t> buckets(2 * (TriangleStepBuckets + 1));
+    std::vector<std::int32_t> next(TriangleStepBuckets);
     for (int e = 0; e < 2; ++e) {
         const double d = b * edges[e].s;
         std::int32_t *step = steps.data() + e * group;
         std::int32_t *index = order.data() + e * group;
         std::uint32_t *fraction = fractions.data() + e * group;
+        std::int32_t *bucket = buckets.data() + e * (TriangleStepBuckets + 1);
         for (std::int32_t j = 0; j < group; ++j) {
             step[j] = static_cast<std::int32_t>(RoundSmall(static_cast<double>(j) * d * unit));
-            index[j] = j;
+            ++bucket[((static_cast<std::uint32_t>(step[j]) & mask) >> bucketShift) + 1];
         }
-        std::sort(index, index + group, [&](std::int32_t x, std::int32_t y) {
-            return (static_cast<std::uint32_t>(step[x]) & mask)
-                   < (static_cast<std::uint32_t>(step[y]) & mask);
-        });
-        for (std::int32_t k = 0; k < group; ++k) {
-            fraction[k] = static_cast<std::uint32_t>(step[index[k]]) & mask;
+        for (std::int32_t i = 0; i < TriangleStepBuckets; ++i) {
+            bucket[i + 1] += bucket[i];
+            next[i] = bucket[i];
         }
-        std::int32_t *bucket = buckets.data() + e * (TriangleStepBuckets + 1);
-        std::int32_t k = 0;
-        for (std::int32_t i = 0; i <= TriangleStepBuckets; ++i) {
-            while (k < group && (fraction[k] >> bucketShift) < static_cast<std::uint32_t>(i)) {
-                ++k;
-            }
-            bucket[i] = k;
+        for (std::int32_t j = 0; j < group; ++j) {
+            const std::uint32_t part = static_cast<std::uint32_t>(step[j]) & mask;
+            const std::int32_t k = next[part >> bucketShift]++;
+            index[k] = j;
+            fraction[k] = part;
         }
     }
-    for (std::int32_t from = 0; from < count;) {
-        std::int32_t to = std::min(count - from, group) + from;
-        const double x = static_cast<double>(from) * b + phase;
-        const double fraction0 = FractionOfSmall(x);
-        const TPlace place{std::floor(x), sym > fraction0};
-        if (!(PlaceAt(to - 1, b, phase, sym) == place)) {
-            // The place ends where x reaches whole + S or the next whole number (rising), or
-            // falls below the whole number or whole + S (falling); the estimate is checked.
-            const double level = b > 0 ? (place.below ? sym : 1.0) : (place.below ? 0.0 : sym);
-            const double crossing = (place.whole + level - phase) / b;
-            double estimate = b > 0 ? std::ceil(crossing) : std::floor(crossing) + 1.0;
-            if (!(estimate > static_cast<double>(from) && estimate < static_cast<double>(to))) {
-                estimate = static_cast<double>(from);
-            }
-            const auto end = static_cast<std::int32_t>(estimate);
-            if (end > from && PlaceAt(end - 1, b, phase, sym) == place
-                && !(PlaceAt(end, b, phase, sym) == place)) {
-                to = end;
-            } else {
-                to = PlaceRunEnd(from, to, b, phase, sym);
+    // The split steps, padded to whole vectors.
+    const std::int32_t padded = (group + SplitStepVector - 1) / SplitStepVector * SplitStepVector;
+    std::vector<std::uint8_t> stepWholes(split ? 2 * padded : 0);
+    std::vector<std::uint16_t> stepParts(split ? 2 * padded : 0);
+    if constexpr (split) {
+        for (int e = 0; e < 2; ++e) {
+            for (std::int32_t j = 0; j < group; ++j) {
+                const std::int32_t step = steps[e * group + j];
+                stepWholes[e * padded + j] = static_cast<std::uint8_t>(step >> bits);
+                stepParts[e * padded + SplitPartSlot(j)] =
+                    static_cast<std::uint16_t>(static_cast<std::uint32_t>(step) & mask);
             }
         }
-        const auto first = static_cast<std::int32_t>(RoundSmall(shape(fraction0) * unit));
-        const std::int32_t base = first + half;
+    }
+    // Place by place, in groups of at most `group` samples.
+    const auto run = [&](std::int32_t runFrom, std::int32_t runTo, const TPlace &place) {
         const int e = place.below ? 0 : 1;
         const std::int32_t *step = steps.data() + e * group;
-        TOutput *out = block.output + from;
-        const std::int32_t length = to - from;
-        // Whole vectors: the elements written past the group's end, still inside the block
-        // and the table, are written again by the groups that follow.
-        const std::int32_t written =
-            std::min({(length + StepVector - 1) / StepVector * StepVector, group, count - from});
-        StoreSteps<TOutput, TStore::Clamps>(out, step, written, base, bits, lo, hi);
-        // Sample j lies near a half when (base + M + step[j]) mod 2^F < 2M, that is when the
-        // step's fraction bits lie in [w, w + 2M) mod 2^F.
-        const std::uint32_t w = (0u - (static_cast<std::uint32_t>(base) + m)) & mask;
         const std::uint32_t *fraction = fractions.data() + e * group;
         const std::int32_t *index = order.data() + e * group;
         const std::int32_t *bucket = buckets.data() + e * (TriangleStepBuckets + 1);
-        const auto redo = [&](std::uint32_t lowest, std::uint32_t beyond) {
-            std::int32_t k = bucket[lowest >> bucketShift];
-            while (k < group && fraction[k] < lowest) {
-                ++k;
+        for (std::int32_t from = runFrom; from < runTo;) {
+            const std::int32_t to = std::min(runTo - from, group) + from;
+            const double x = static_cast<double>(from) * b + phase;
+            const auto first =
+                static_cast<std::int32_t>(RoundSmall(shape(FractionOfSmall(x)) * unit));
+            const std::int32_t base = first + half;
+            TOutput *out = block.output + from;
+            const std::int32_t length = to - from;
+            // Whole vectors: the elements written past the group's end, still inside the
+            // block and the table, are written again by the groups and runs that follow.
+            const std::int32_t written = std::min(
+                {(length + StepVector - 1) / StepVector * StepVector, group, count - from});
+            if constexpr (split) {
+                const auto above = static_cast<std::uint16_t>(
+                    mask - (static_cast<std::uint32_t>(base) & mask));
+                StoreSplitSteps(out,
+                                stepWholes.data() + e * padded,
+                                stepParts.data() + e * padded,
+                                written,
+                                static_cast<std::uint8_t>(base >> bits),
+                                above);
+            } else {
+                StoreSteps<TOutput, TStore::Clamps>(out, step, written, base, bits, lo, hi);
             }
-            for (; k < group && fraction[k] < beyond; ++k) {
-                const std::int32_t j = index[k];
-                if (j < length) {
-                    const double position = static_cast<double>(from + j) * b + phase;
-                    out[j] = store(shape(FractionOfSmall(position)));
+            // Sample j lies near a half when (base + M + step[j]) mod 2^F < 2M, that is when
+            // the step's fraction bits lie in [w, w + 2M) mod 2^F.
+            const std::uint32_t w = (0u - (static_cast<std::uint32_t>(base) + m)) & mask;
+            const auto redo = [&](std::uint32_t lowest, std::uint32_t beyond) {
+                const std::int32_t last = bucket[((beyond - 1u) >> bucketShift) + 1];
+                for (std::int32_t k = bucket[lowest >> bucketShift]; k < last; ++k) {
+                    const std::int32_t j = index[k];
+                    if (fraction[k] - lowest < beyond - lowest && j < length) {
+                        const double position = static_cast<double>(from + j) * b + phase;
+                        out[j] = store(shape(FractionOfSmall(position)));
+                    }
                 }
+            };
+            const std::uint32_t end = w + 2u * m;
+            redo(w, std::min(end, mask + 1u));
+            if (end > mask + 1u) {
+                redo(0, end - (mask + 1u));
             }
-        };
-        const std::uint32_t end = w + 2u * m;
-        redo(w, std::min(end, mask + 1u));
-        if (end > mask + 1u) {
-            redo(0, end - (mask + 1u));
+            from = to;
         }
-        from = to;
-    }
-    return true;
+    };
+    return ForEachPlaceRun(count, b, phase, sym, run);
+}
+
+// The triangle without noise in plain mode, run by run: within one place (TPlace) the
+// fraction of x(i) = i * b + phase is x(i) - whole, the very subtraction the sample loop
+// makes with the floor it finds, and the edge is the same for every sample. So each run
+// computes the sample expression without the floor and the choice of edge, and every sample
+// equals the sample loop's. False, with nothing written, where the runs would be short or the
+// whole parts inexact.
+template <typename TOutput, typename TStore>
+bool TriangleRuns(TBlock<TOutput> &block,
+                  double phase,
+                  double sym,
+                  const TTriangleEdge (&edges)[2], // below, at or above the symmetry
+                  const TStore &store)
+{
+    const double b = block.params.phaseIncrement;
+    TOutput *const out = block.output;
+    return ForEachPlaceRun(static_cast<std::int32_t>(block.count),
+                           b,
+                           phase,
+                           sym,
+                           [&](std::int32_t from, std::int32_t to, const TPlace &place) {
+                               const TTriangleEdge &edge = edges[place.below ? 0 : 1];
+                               const double a = edge.a;
+                               const double s = edge.s;
+                               const double whole = place.whole;
+                               for (std::int32_t i = from; i < to; ++i) {
+                                   const double x = static_cast<double>(i) * b + phase;
+                                   out[i] = store(a + (x - whole) * s);
+                               }
+                           });
 }
 
 template <typename TOutput>
@@ -550,13 +719,18 @@ void Triangle(TBlock<TOutput> &block, double &phase)
         std::fabs(low) + std::fabs(rise) + std::fabs(top) + std::fabs(fall) + n;
     const double cut = std::clamp(sym, 0.0, 1.0);
     const TTriangleEdge edges[2] = {{low, rise, 0.0, cut}, {top, falling, cut, 1.0}};
-    const bool stepped = !block.noisy && block.modulation.input == nullptr
-                         && p.frequencySlope * 0.5 == 0.0 && block.count >= TriangleStepMinimum;
+    const bool plain =
+        !block.noisy && block.modulation.input == nullptr && p.frequencySlope * 0.5 == 0.0;
     const double start = phase + sym * 0.5;
     double result = phase;
     WithStage(block.range, /*alwaysClamp=*/false, low2, high2, magnitude, [&](auto store) {
-        if constexpr (IsIntegerOutput<TOutput> && !decltype(store)::Checks) {
-            if (stepped && TriangleSteps(block, start, sym, edges, shape, store)) {
+        if constexpr (!decltype(store)::Checks) {
+            bool done = false;
+            if constexpr (IsIntegerOutput<TOutput>) {
+                done = plain && block.count >= TriangleStepMinimum
+                       && TriangleSteps(block, start, sym, edges, shape, store);
+            }
+            if (done || (plain && TriangleRuns(block, start, sym, edges, store))) {
                 result = PhaseAfterBlock(p, start, block.count);
                 return;
             }
@@ -566,76 +740,21 @@ void Triangle(TBlock<TOutput> &block, double &phase)
     phase = result - sym * 0.5;
 }
 
-// Below this many samples per period on average the square's runs are too short to pay for
-// finding their ends.
-inline constexpr double SquareRunIncrementLimit = 1.0 / 16;
-
-// The square without noise in plain mode, as runs of one level. Sample i is high when the
-// fraction of x(i) = i * b + phase lies below S, so every place (TPlace) is one run.
-// The runs' ends are estimated from the thresholds that x crosses in turn (whole + S, the
-// next whole number, ...), each on its own, so that the estimates do not wait for one
-// another; a span between two estimates whose first and last samples have the same place is
-// filled at once, and any other span is split into its runs by asking the per-sample
-// expression. The samples therefore equal those of the sample loop. False, with nothing
-// written, where the runs would be short or the whole parts inexact.
+// The square without noise in plain mode: sample i is high when the fraction of
+// x(i) = i * b + phase lies below S, so every place is one run of one level.
 template <typename TOutput>
 bool SquareRuns(
     TBlock<TOutput> &block, double phase, double sym, TOutput highElement, TOutput lowElement)
 {
-    const double b = block.params.phaseIncrement;
-    const auto count = static_cast<std::int32_t>(block.count);
-    const double last = static_cast<double>(count - 1) * b + phase;
-    constexpr double exact = 0x1p51;
-    if (!(std::fabs(b) <= SquareRunIncrementLimit && std::fabs(phase) < exact
-          && std::fabs(last) < exact)) {
-        return false;
-    }
-    const auto key = [&](std::int32_t i) { return PlaceAt(i, b, phase, sym); };
-    const auto fill = [&](std::int32_t from, std::int32_t to, bool high) {
-        std::fill(block.output + from, block.output + to, high ? highElement : lowElement);
-    };
-    // Fills from..to - 1 run by run.
-    const auto fillSearched = [&](std::int32_t from, std::int32_t to) {
-        while (from < to) {
-            const std::int32_t end = PlaceRunEnd(from, to, b, phase, sym);
-            fill(from, end, key(from).below);
-            from = end;
-        }
-    };
-    if (b == 0) {
-        fillSearched(0, count);
-        return true;
-    }
-    // Threshold m: for a rising x, whole + S, whole + 1, whole + 1 + S, whole + 2, ...; for
-    // a falling x, whole + S, whole, whole - 1 + S, whole - 1, ...; whole that of sample 0.
-    // A run ends at the first sample at or beyond its threshold.
-    const bool rising = b > 0;
-    const double whole = std::floor(phase);
-    const double level = std::clamp(sym, 0.0, 1.0);
-    const double countAsDouble = static_cast<double>(count);
-    std::int32_t from = 0;
-    for (std::int64_t m = 0; from < count; ++m) {
-        const auto wholes = static_cast<double>(m >> 1);
-        const double threshold = rising ? whole + wholes + ((m & 1) != 0 ? 1.0 : level)
-                                        : whole - wholes + ((m & 1) != 0 ? 0.0 : level);
-        const double steps = (threshold - phase) / b;
-        const double end = rising ? std::ceil(steps) : std::floor(steps) + 1.0;
-        std::int32_t to = count;
-        if (end < countAsDouble) {
-            to = end > static_cast<double>(from) ? static_cast<std::int32_t>(end) : from;
-        }
-        if (to == from) {
-            continue;
-        }
-        const TPlace first = key(from);
-        if (key(to - 1) == first) {
-            fill(from, to, first.below);
-        } else {
-            fillSearched(from, to);
-        }
-        from = to;
-    }
-    return true;
+    return ForEachPlaceRun(static_cast<std::int32_t>(block.count),
+                           block.params.phaseIncrement,
+                           phase,
+                           sym,
+                           [&](std::int32_t from, std::int32_t to, const TPlace &place) {
+                               std::fill(block.output + from,
+                                         block.output + to,
+                                         place.below ? highElement : lowElement);
+                           });
 }
 
 template <typename TOutput>

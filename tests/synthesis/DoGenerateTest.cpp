@@ -284,12 +284,13 @@ TEST_P(DoGenerateTest, SquareRunsEndWhereTheLevelChanges)
     }
 }
 
-// A triangle without noise at a fixed frequency into integer elements is stepped in fixed
-// point group by group; every sample must still equal the sample-by-sample rounding: groups
-// cut at the corners, edges shorter than a group, values on halves (ties to even), values
-// clamped by the type or a range, falling phases, negative amplitudes, symmetries at and
-// beyond the ends, far phases whose roundings widen the margin, odd lengths, and increments
-// too high or too low for the steps. Nothing is written past the block.
+// A triangle without noise at a fixed frequency is computed edge by edge, and into integer
+// elements stepped in fixed point group by group (byte elements from steps split at the
+// fixed point); every sample must still equal the sample-by-sample value and rounding:
+// groups cut at the corners, edges shorter than a group, values on halves (ties to even),
+// values clamped by the type or a range, falling phases, negative amplitudes, symmetries at
+// and beyond the ends, far phases whose roundings widen the margin, odd lengths, increments
+// too high or too low for the steps, and float elements. Nothing is written past the block.
 TEST_P(DoGenerateTest, TriangleStepsEqualTheSampleLoop)
 {
     struct TCase
@@ -318,15 +319,17 @@ TEST_P(DoGenerateTest, TriangleStepsEqualTheSampleLoop)
         {"no increment", 0.0, 0.4, 100, 0, 0.5, 1500, false, false},
         {"phase just below a whole number", 0.0013, -1e-17, 100, 0, 0.5, 4000, false, false},
         {"far phase", 0.00071, 1e9 + 0.3, 100, 0, 0.5, 4000, false, false},
+        {"farther phase", 0.00071, 3e10 + 0.3, 100, 0, 0.5, 20000, false, false},
         {"symmetry 0", 0.0011, 0.1, 100, 0, 0.0, 3000, false, false},
         {"symmetry 1", -0.0011, 0.1, 100, 0, 1.0, 3000, false, false},
         {"symmetry beyond 1", 0.0011, 0.1, 100, 0, 1.5, 3000, false, false},
         {"symmetry below 0", -0.0011, 0.1, 100, 0, -0.5, 3000, false, false},
         {"one group and a bit", 0.0005, 0.6, 100, 0, 0.5, 1025, false, false},
     };
-    for (TJXVarType output : {vtUInt8, vtInt8, vtUInt16, vtInt16, vtInt32, vtInt64}) {
+    for (TJXVarType output :
+         {vtUInt8, vtInt8, vtUInt16, vtInt16, vtInt32, vtInt64, vtFloat32, vtFloat64}) {
         const bool bytes = output == vtUInt8 || output == vtInt8;
-        const double scale = bytes ? 1.0 : 256.0;
+        const double scale = IsFloat(output) ? 1.0 / 64 : bytes ? 1.0 : 256.0;
         const double middle = output == vtUInt8 ? 128.0 : output == vtUInt16 ? 32768.0 : 0.0;
         for (const TCase &c : cases) {
             SCOPED_TRACE(::testing::Message() << c.name << ", output " << int(output));
@@ -575,6 +578,12 @@ TEST_P(DoGenerateTest, WholeBlockFill)
          10,
          {sgstSquare, 0, 0.1, 3, -15, 0.5, -2},
          -10},
+        {"reversed range: the low end itself",
+         vtInt8,
+         5.2,
+         5.6,
+         {sgstTriangle, 0, 0.1, 0.39, 5.3},
+         6},
         {"unknown signal type", vtUInt16, 0, 0, {TSoftGeneratorSignalType(4), 0, 0.1, 1, -50}, 0},
         {"Int64 above 2^63", vtInt64, 0, 0, {sgstNoise, 0, 0, 1e18, 1.1e19}, 9223372036854775807.0},
         {"Float32 range end rounded",

@@ -122,13 +122,14 @@ TResult Generate(const std::optional<std::vector<double>> &input,
         }
     };
     if (limited) {
+        // The fill stores the range end itself, unclamped also when the range is reversed.
         if ((o - std::fabs(a)) - std::fabs(n) >= hi) {
-            result.stored.assign(count, store(hi));
+            result.stored.assign(count, hi);
             result.filled = true;
             return result;
         }
         if (lo >= (o + std::fabs(a)) + std::fabs(n)) {
-            result.stored.assign(count, store(lo));
+            result.stored.assign(count, lo);
             result.filled = true;
             return result;
         }

@@ -284,7 +284,9 @@ std::int64_t SetSourceFromPlainData(
     TComPtr<IJXData> plain;
     TRawCodesView view;
     bool scaled = false;
-    if (!trigger && ReadRawCodesView(data.Get(), view)) {
+    // A trigger channel's start reads the index of the first sample from the base, or
+    // without one from the array, which differs between the view and its raw codes.
+    if (data && (!trigger || data->GetBase()) && ReadRawCodesView(data.Get(), view)) {
         plain = data;
         array = view.Array;
         scaled = true;

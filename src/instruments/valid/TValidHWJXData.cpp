@@ -2,11 +2,12 @@
 
 #include "chunkfiles/TIFFStream.h"
 #include "common/TimeStringRoutines.h"
+#include "common/UnitRoutines.h"
 #include "common/UnitTexts.h"
+#include "data/objects/IJXDataFactory.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/JXDataRoutines.h"
-#include "data/objects/IJXDataFactory.h"
 #include "data/objects/JXSubData.h"
 #include "data/objects/TJXDataLinear.h"
 #include "instruments/hw/CouplingUnitTexts.h"
@@ -430,7 +431,9 @@ void TValidChannelJXData::SetUnitEx(const WideString &aUnit, bool bForce)
     TChangeHolds hold;
     hold.HoldSignal(*this);
     TValidChannel::SetUnitEx(aUnit, bForce);
-    if ((GetPendingChanges() & ChangeUnit) != 0) {
+    // The relabelled block sets the unit once more while the change is still held: a block
+    // already in the unit stays.
+    if ((GetPendingChanges() & ChangeUnit) != 0 && !SameUnit(GetDataUnit(FData.Get()), GetUnit())) {
         ReplaceData(ScaleData(FData.Get(), 1, 0, GetUnit()));
     }
     hold.Release();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "instruments/valid/TValidHW.h"
 #include "data/objects/IJXDataFactory.h"
+#include "instruments/valid/TValidHW.h"
 #include "signals/ISource2.h"
 #include "signals/TCustomSignal.h"
 #include "signals/TWorkerLoadIFFData.h"

@@ -1,8 +1,12 @@
 #include "DemoScopeTestSupport.h"
 #include "data/objects/JXDataInterfaces.h"
+#include "data/objects/JXDataQueries.h"
+#include "data/objects/JXDataRoutines.h"
 
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string_view>
 
 namespace kelvara::test {
 namespace {
@@ -26,6 +30,7 @@ struct TSeen
     WideString Unit;
     TDateTime Date = 0;
     std::int64_t PreSamples = 0;
+    std::int32_t Resolution = 0;
     std::vector<double> Samples;
 };
 
@@ -52,6 +57,7 @@ protected:
             seen.Unit = aSource->GetUnit();
             seen.Date = aSource->GetDateTime();
             seen.PreSamples = aSource->GetPreSamples();
+            seen.Resolution = aSource->GetResolution();
             if (const auto *p = static_cast<const double *>(aSource->GetDataPointer())) {
                 seen.Samples.assign(p, p + seen.Size);
             }
@@ -108,9 +114,9 @@ TEST_F(DemoScopeCycleTest, ADisabledChannelFollowsEveryNewAxis)
         {"unchanged", [] {}, 1e5, 20},
         {"sample frequency",
          [&] {
-             ASSERT_EQ(Instrument().Put(ins::SampleFrequency,
-                                        *FixedFromDouble(2e5, FixedFrequencyBits)),
-                       S_OK);
+             ASSERT_EQ(
+                 Instrument().Put(ins::SampleFrequency, *FixedFromDouble(2e5, FixedFrequencyBits)),
+                 S_OK);
          },
          2e5,
          20},
@@ -124,11 +130,11 @@ TEST_F(DemoScopeCycleTest, ADisabledChannelFollowsEveryNewAxis)
          8},
         {"pre-samples",
          [&] {
-             ASSERT_EQ(Trigger().Put(tri::PreSamples, *FixedFromDouble(0.5, FixedFineBits)),
-                       S_OK);
+             ASSERT_EQ(Trigger().Put(tri::PreSamples, *FixedFromDouble(0.5, FixedFineBits)), S_OK);
          },
          2e5,
          8},
+        {"unit of channel 2", [&] { Scope->ChannelObject(1)->SetUnitUI(u"A"); }, 2e5, 8},
         {"unchanged again", [] {}, 2e5, 8},
     };
     TComPtr<IJXData> previousBase;
@@ -161,6 +167,8 @@ TEST_F(DemoScopeCycleTest, ADisabledChannelFollowsEveryNewAxis)
         auto oneArray = one.Data->GetArray();
         EXPECT_EQ(oneArray->GetHigh() - oneArray->GetLow() + 1, cycle.Size);
         EXPECT_EQ(one.Samples, Samples(one.Data.Get()));
+        EXPECT_EQ(one.Unit, WideString(u"V"));
+        EXPECT_EQ(one.Resolution, std::lround(GetDataResolution(one.Data.Get())));
 
         // The empty block of the disabled channel: the same axis, complete, its own range.
         EXPECT_TRUE(SameObject(two.Data->GetBase().Get(), base.Get()));
@@ -169,12 +177,18 @@ TEST_F(DemoScopeCycleTest, ADisabledChannelFollowsEveryNewAxis)
         EXPECT_EQ(two.Data->GetFlags() & 6u, 4u);
         double rangeMin = 0;
         double rangeMax = 0;
-        ASSERT_TRUE(Scope->ChannelObject(1)->GetRangeBounds(TSettingsGroup::sgCur, rangeMin,
-                                                            rangeMax));
+        ASSERT_TRUE(
+            Scope->ChannelObject(1)->GetRangeBounds(TSettingsGroup::sgCur, rangeMin, rangeMax));
         EXPECT_EQ(two.MinVal, rangeMin);
         EXPECT_EQ(two.MaxVal, rangeMax);
-        EXPECT_EQ(two.Unit, WideString(u"V"));
-        EXPECT_EQ(Query<IJXDataNumeric>(two.Data)->GetUnit(), WideString(u"V"));
+        const WideString unit = Scope->ChannelObject(1)->GetUnit();
+        EXPECT_EQ(unit,
+                  WideString(std::string_view(cycle.What) == "unit of channel 2"
+                                     || std::string_view(cycle.What) == "unchanged again"
+                                 ? u"A"
+                                 : u"V"));
+        EXPECT_EQ(two.Unit, unit);
+        EXPECT_EQ(Query<IJXDataNumeric>(two.Data)->GetUnit(), unit);
 
         // Both sources describe the same axis; the disabled one holds zeros.
         EXPECT_EQ(two.Size, one.Size);
@@ -183,8 +197,39 @@ TEST_F(DemoScopeCycleTest, ADisabledChannelFollowsEveryNewAxis)
         EXPECT_EQ(two.StartVal, one.StartVal);
         EXPECT_EQ(two.Date, one.Date);
         EXPECT_EQ(two.PreSamples, one.PreSamples);
+        EXPECT_EQ(two.Resolution, std::lround(GetDataResolution(two.Data.Get())));
         EXPECT_EQ(two.Samples, std::vector<double>(static_cast<std::size_t>(two.Size), 0.0));
     }
+}
+
+// A new unit relabels the complete block of a measuring channel once: the sink sees the same
+// samples in the new unit (setting the unit from the relabelled block again changes nothing).
+TEST_F(DemoScopeCycleTest, ANewUnitRelabelsTheCompleteBlockOnce)
+{
+    MakeScope(u"CS31");
+    ASSERT_EQ(ChannelSettings(0).Put(ch::AutoRanging, 0), S_OK);
+    ASSERT_EQ(Instrument().Put(ins::DataSize, 16), S_OK);
+    ASSERT_EQ(Trigger().Put(tri::TimeOut, 0), S_OK);
+    Watch(0);
+    ASSERT_EQ(Instrument().Put(ins::MeasureCount, 1), S_OK);
+    Loop.AdvanceTime(Scope->Timer().Interval());
+    ASSERT_FALSE(Log.empty());
+    const TComPtr<IJXData> block = Query<ISource2>(Scope->ChannelObject(0)->Self())->GetData();
+    ASSERT_EQ(block->GetArray()->GetLength(), 16);
+    Log.clear();
+
+    Scope->ChannelObject(0)->SetUnit(u"A");
+    std::vector<const TSeen *> blocks;
+    for (const TSeen &seen : Log) {
+        if (seen.Data) {
+            blocks.push_back(&seen);
+        }
+    }
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0]->Unit, WideString(u"A"));
+    EXPECT_EQ(GetDataUnit(blocks[0]->Data.Get()), WideString(u"A"));
+    EXPECT_EQ(Samples(blocks[0]->Data.Get()), Samples(block.Get()));
+    EXPECT_EQ(blocks[0]->Samples, Samples(block.Get()));
 }
 
 } // namespace

@@ -14,10 +14,10 @@
 #include "data/objects/JXDataRoutines.h"
 #include "data/objects/JXNestedData.h"
 #include "data/objects/JXResample.h"
+#include "foundation/ISignal.h"
 #include "platform/rtl/CheckedMath.h"
 #include "signals/ChannelTrigger.h"
 #include "signals/TCustomSource.h"
-#include "signals/THoldSignal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -170,6 +170,24 @@ bool ReadRawCodesView(IJXData *data, TRawCodesView &view)
     return true;
 }
 
+// Holds a source's changes for one call, so that its listeners hear one notification; the
+// reference keeps the source while the release notifies.
+class THoldSourceChanges
+{
+public:
+    explicit THoldSourceChanges(TCustomSource *source)
+        : FSignal(static_cast<TCustomSignal *>(source))
+    {
+        FSignal->HoldChanges(/*bFireChanging=*/false);
+    }
+    ~THoldSourceChanges() { FSignal->ReleaseChanges(); }
+    THoldSourceChanges(const THoldSourceChanges &) = delete;
+    THoldSourceChanges &operator=(const THoldSourceChanges &) = delete;
+
+private:
+    TComPtr<ISignal> FSignal;
+};
+
 // Lengths of arrays that span more than 32 bits (an unbounded axis) are not counts.
 bool BoundedLength(IArrayNew *array, std::int64_t &length) noexcept
 {
@@ -201,8 +219,7 @@ double *GetSourceTarget(TCustomSource *aSource, std::int64_t nOffset, std::int64
 void SetSourceFromData(
     TCustomSource *aSource, IJXData *aData, bool bSetSize, bool bCopyData, double rLastValue)
 {
-    const TComPtr<IInterface> held(
-        CreateObject<THoldSignal>(aSource, /*bFireChanging=*/false)->Self());
+    const THoldSourceChanges held(aSource);
     try {
         if (bSetSize) {
             aSource->SetDataSize(SetSourceFromNestedData(aSource, aData, false, 0, 0.0));

@@ -5,18 +5,22 @@
 #include "common/UnitRoutines.h"
 #include "common/UnitTexts.h"
 #include "data/arrays/ArrayConvert.h"
+#include "data/arrays/ArrayNewInterfaces.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/JXRecords.h"
 #include "data/objects/DataValueRange.h"
 #include "data/objects/JXDataIndexRoutines.h"
+#include "data/objects/JXDataQueries.h"
+#include "data/objects/JXDataRoutines.h"
 #include "data/objects/JXNestedData.h"
 #include "data/objects/JXResample.h"
+#include "foundation/ISignal.h"
 #include "platform/rtl/CheckedMath.h"
 #include "signals/ChannelTrigger.h"
 #include "signals/TCustomSource.h"
-#include "signals/THoldSignal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace kelvara {
@@ -101,6 +105,89 @@ std::int64_t SetSourceFromSections(TCustomSource *aSource,
     return count;
 }
 
+// What a source reads of the unscaled data behind ranged data whose array shows raw codes
+// through a gain/offset view (the form measured blocks take), read off the view instead of
+// built as the unscaled data object and its scaler: the raw array, the view's gain and
+// offset, the unit and the resolution of the raw codes. The raw range is the data's range
+// taken back through gain and offset, as the data factory takes it. False for other data.
+struct TRawCodesView
+{
+    TComPtr<IArrayNew> Array;
+    double Gain = 1;
+    double Offset = 0;
+    WideString Unit;
+    double Resolution = 0;
+};
+
+bool ReadRawCodesView(IJXData *data, TRawCodesView &view)
+{
+    if (!data || Supports<IJXDataScaled>(data)) {
+        return false;
+    }
+    const TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(data);
+    const TComPtr<IArrayNewGainOffset> codes =
+        ranged ? Query<IArrayNewGainOffset>(data->GetArray()) : nullptr;
+    if (!codes || codes->GetGain() == 0) {
+        return false;
+    }
+    TComPtr<IArrayNew> raw = codes->GetSource();
+    if (!raw || Supports<IArrayNewGainOffset>(raw.Get())) {
+        return false;
+    }
+    WideString unit = GetDataUnit(data);
+    if (IsUnknownUnit(unit)) {
+        return false;
+    }
+    view.Gain = codes->GetGain();
+    view.Offset = codes->GetOffset();
+    view.Unit = std::move(unit);
+    const TJXVarType type = raw->GetElementType();
+    if (type >= vtInt8 && type <= vtUInt64) {
+        double low = (ranged->GetMin() - view.Offset) / view.Gain;
+        double high = (ranged->GetMax() - view.Offset) / view.Gain;
+        if (low > high) {
+            std::swap(low, high);
+        }
+        const double span = high - low + 1;
+        view.Resolution = span > 0 ? std::log2(span) : 0;
+    } else {
+        switch (type) {
+        case vtFloat32:
+            view.Resolution = 24;
+            break;
+        case vtFloat64:
+            view.Resolution = 53;
+            break;
+        case vtBool8:
+        case vtBool16:
+            view.Resolution = 1;
+            break;
+        default:
+            view.Resolution = 0;
+        }
+    }
+    view.Array = std::move(raw);
+    return true;
+}
+
+// Holds a source's changes for one call, so that its listeners hear one notification; the
+// reference keeps the source while the release notifies.
+class THoldSourceChanges
+{
+public:
+    explicit THoldSourceChanges(TCustomSource *source)
+        : FSignal(static_cast<TCustomSignal *>(source))
+    {
+        FSignal->HoldChanges(/*bFireChanging=*/false);
+    }
+    ~THoldSourceChanges() { FSignal->ReleaseChanges(); }
+    THoldSourceChanges(const THoldSourceChanges &) = delete;
+    THoldSourceChanges &operator=(const THoldSourceChanges &) = delete;
+
+private:
+    TComPtr<ISignal> FSignal;
+};
+
 // Lengths of arrays that span more than 32 bits (an unbounded axis) are not counts.
 bool BoundedLength(IArrayNew *array, std::int64_t &length) noexcept
 {
@@ -132,8 +219,7 @@ double *GetSourceTarget(TCustomSource *aSource, std::int64_t nOffset, std::int64
 void SetSourceFromData(
     TCustomSource *aSource, IJXData *aData, bool bSetSize, bool bCopyData, double rLastValue)
 {
-    const TComPtr<IInterface> held(
-        CreateObject<THoldSignal>(aSource, /*bFireChanging=*/false)->Self());
+    const THoldSourceChanges held(aSource);
     try {
         if (bSetSize) {
             aSource->SetDataSize(SetSourceFromNestedData(aSource, aData, false, 0, 0.0));
@@ -209,13 +295,35 @@ std::int64_t SetSourceFromPlainData(
         data = ResampleToLinearBase(
             data.Get(), rLastValue, bCopyData ? TResampleOptions{roPlace} : TResampleOptions{});
     }
-    TComPtr<IJXDataScaled> scaled;
-    TComPtr<IJXData> plain = data ? GetUnscaledData(data.Get(), scaled) : nullptr;
-    array = plain ? plain->GetArray() : nullptr;
-    TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(plain);
-    if (!array || !numeric) {
-        return 0;
+    const bool trigger = IsTriggerChannel(static_cast<ISource *>(aSource));
+    // The unscaled data: its array, unit, gain and offset (for data of another unit) and
+    // resolution.
+    TComPtr<IJXData> plain;
+    TRawCodesView view;
+    bool scaled = false;
+    // A trigger channel's start reads the index of the first sample from the base, or
+    // without one from the array, which differs between the view and its raw codes.
+    if (data && (!trigger || data->GetBase()) && ReadRawCodesView(data.Get(), view)) {
+        plain = data;
+        array = view.Array;
+        scaled = true;
+    } else {
+        TComPtr<IJXDataScaled> scaler;
+        plain = data ? GetUnscaledData(data.Get(), scaler) : nullptr;
+        array = plain ? plain->GetArray() : nullptr;
+        TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(plain);
+        if (!array || !numeric) {
+            return 0;
+        }
+        scaled = static_cast<bool>(scaler);
+        view.Unit = scaled ? scaler->GetUnit() : numeric->GetUnit();
+        if (scaled) {
+            view.Gain = scaler->GetGain();
+            view.Offset = scaler->GetOffset();
+        }
+        view.Resolution = GetDataResolution(plain.Get());
     }
+    // The raw codes share the data's base, flags and time stamp.
     TComPtr<IJXData> base = plain->GetBase();
     TComPtr<IJXDataLinear> lin;
     if (!SupportsInBase<IJXDataLinear>(plain.Get(), lin) && base) {
@@ -223,7 +331,7 @@ std::int64_t SetSourceFromPlainData(
     }
 
     if (firstPart) {
-        if (IsTriggerChannel(static_cast<ISource *>(aSource))) {
+        if (trigger) {
             aSource->SetStartVal(lin ? lin->GetStart()
                                            + (double(GetFirstIndexOfData(plain.Get()))
                                               + double(aSource->GetPreSamples()))
@@ -265,13 +373,13 @@ std::int64_t SetSourceFromPlainData(
     }
 
     if (firstPart) {
-        aSource->SetUnit(scaled ? scaled->GetUnit() : numeric->GetUnit());
+        aSource->SetUnit(view.Unit);
         aSource->SetMinMaxVal(rMin, rMax, /*bForce=*/false);
     } else {
         aSource->SetMinMaxVal(
             std::min(aSource->GetMinVal(), rMin), std::max(aSource->GetMaxVal(), rMax), false);
     }
-    aSource->SetResolution(static_cast<std::int32_t>(Round(GetDataResolution(plain.Get()))));
+    aSource->SetResolution(static_cast<std::int32_t>(Round(view.Resolution)));
 
     if (bCopyData) {
         double gain = 1;
@@ -279,8 +387,8 @@ std::int64_t SetSourceFromPlainData(
         if (array->GetElementType() == vtBool16) {
             gain = 1.0 / 65535;
         } else if (scaled) {
-            gain = scaled->GetGain();
-            offset = scaled->GetOffset();
+            gain = view.Gain;
+            offset = view.Offset;
         }
         std::int64_t available = count;
         double *target = GetSourceTarget(aSource, nOffset, available);

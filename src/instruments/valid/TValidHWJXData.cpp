@@ -2,7 +2,9 @@
 
 #include "chunkfiles/TIFFStream.h"
 #include "common/TimeStringRoutines.h"
+#include "common/UnitRoutines.h"
 #include "common/UnitTexts.h"
+#include "data/objects/IJXDataFactory.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/JXDataRoutines.h"
@@ -286,28 +288,37 @@ void TValidChannelJXData::ClearData()
     owner->EnsureCommonBase();
     const TValidSettingsStore &store = owner->Store();
     const std::int32_t position = GetChannelNr() + 1;
-    TComPtr<TWorkerSignalGenerator> worker = NewWorker<TWorkerSignalGenerator>();
-    worker->SetDataFlagsExtra(owner->DataFlagsExtra());
-    worker->SetLowIndex(owner->DataLowIndex());
-    worker->SetUnit_(GetUnitLocked() ? GetUnit()
-                                     : ValueKindUnitText(static_cast<std::uint32_t>(
-                                         store.Value(position, HW, Cur, ch::Coupling))));
-    const bool reachable = IsRangeMaxReachable();
-    worker->SetIsRangeMaxReachable(reachable);
-    std::int64_t rawMin = 0;
+    TEmptyBlockSettings settings;
+    settings.Unit = GetUnitLocked() ? GetUnit()
+                                    : WideString(ValueKindUnitText(static_cast<std::uint32_t>(
+                                        store.Value(position, HW, Cur, ch::Coupling))));
+    settings.Reachable = IsRangeMaxReachable();
     std::int64_t rawMid = 0;
     std::int64_t rawMax = 0;
-    GetRawLimits(Cur, rawMin, rawMid, rawMax);
-    const std::int64_t rawMaxUsed = reachable ? rawMax : rawMax + 1;
-    worker->SetRawMin(rawMin);
-    worker->SetRawMax(rawMaxUsed);
-    const double rangeMax =
+    GetRawLimits(Cur, settings.RawMin, rawMid, rawMax);
+    settings.RawMax = settings.Reachable ? rawMax : rawMax + 1;
+    settings.RangeMax =
         RoundToNano(FixedToDouble(store.Value(position, HW, Cur, ch::Range), FixedRangeBits));
-    const double span = static_cast<double>(rawMaxUsed - rawMid);
-    worker->SetRangeMax(rangeMax);
-    worker->SetRangeMin(span != 0 ? rangeMax * static_cast<double>(rawMin - rawMid) / span : 0);
-    worker->SetDataLength(0);
-    TComPtr<IJXData> empty = DataWithBase(worker->GetEmptyResult().Get(), owner->CommonBase());
+    const double span = static_cast<double>(settings.RawMax - rawMid);
+    settings.RangeMin =
+        span != 0 ? settings.RangeMax * static_cast<double>(settings.RawMin - rawMid) / span : 0;
+    // Only the axis changes from block to block in most runs: the empty block of the same
+    // settings is put on the new axis without being generated again.
+    if (!FEmptyBlock || !(settings == FEmptyBlockSettings)) {
+        TComPtr<TWorkerSignalGenerator> worker = NewWorker<TWorkerSignalGenerator>();
+        worker->SetUnit_(settings.Unit);
+        worker->SetIsRangeMaxReachable(settings.Reachable);
+        worker->SetRawMin(settings.RawMin);
+        worker->SetRawMax(settings.RawMax);
+        worker->SetRangeMax(settings.RangeMax);
+        worker->SetRangeMin(settings.RangeMin);
+        worker->SetDataLength(0);
+        TComPtr<IJXDataFactory> block = CreateDataFactory(worker->GetEmptyResult().Get());
+        FEmptyBlock = std::move(block);
+        FEmptyBlockSettings = std::move(settings);
+    }
+    FEmptyBlock->SetBase(owner->CommonBase());
+    const TComPtr<IJXData> empty = FEmptyBlock->Build();
     SetNewData(DataChangeFlags(empty.Get(), BlockContinues, BlockComplete).Get(), true);
 }
 
@@ -420,7 +431,9 @@ void TValidChannelJXData::SetUnitEx(const WideString &aUnit, bool bForce)
     TChangeHolds hold;
     hold.HoldSignal(*this);
     TValidChannel::SetUnitEx(aUnit, bForce);
-    if ((GetPendingChanges() & ChangeUnit) != 0) {
+    // The relabelled block sets the unit once more while the change is still held: a block
+    // already in the unit stays.
+    if ((GetPendingChanges() & ChangeUnit) != 0 && !SameUnit(GetDataUnit(FData.Get()), GetUnit())) {
         ReplaceData(ScaleData(FData.Get(), 1, 0, GetUnit()));
     }
     hold.Release();

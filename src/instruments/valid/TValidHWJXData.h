@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/objects/IJXDataFactory.h"
 #include "instruments/valid/TValidHW.h"
 #include "signals/ISource2.h"
 #include "signals/TCustomSignal.h"
@@ -72,6 +73,20 @@ private:
     double FLastValue = 0;
     std::vector<double> FDataArray;
     TComPtr<IJXData> FLoadedData;
+    // What the empty block of ClearData is made from; it is made again when they change.
+    struct TEmptyBlockSettings
+    {
+        WideString Unit;
+        bool Reachable = false;
+        std::int64_t RawMin = 0;
+        std::int64_t RawMax = 0;
+        double RangeMin = 0;
+        double RangeMax = 0;
+        bool operator==(const TEmptyBlockSettings &) const = default;
+    };
+    TEmptyBlockSettings FEmptyBlockSettings;
+    // The empty block of those settings, ready to be built on the current axis.
+    TComPtr<IJXDataFactory> FEmptyBlock;
     // The probe gain the present block is scaled by.
     double FDataGain = 1;
 };

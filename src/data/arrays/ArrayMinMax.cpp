@@ -4,6 +4,7 @@
 #include "data/arrays/JXElementKind.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 // The 32-byte vectors below pass only between helpers of this file that are inlined into
@@ -103,8 +104,10 @@ void ExtremesHere(const void *data, std::int32_t count, std::int32_t start, T &m
     const V first = Splat<V>(x[0]);
     V lo0 = first, lo1 = first, lo2 = first, lo3 = first;
     V hi0 = first, hi1 = first, hi2 = first, hi3 = first;
-    using M = decltype(first != first);
-    M unordered{};
+    // The NaN marks are ORed into words of their own type: ORed into the compare's mask type
+    // directly, the compiler makes each OR a blend, whose latency then paces the loop.
+    typedef std::uint64_t Marks __attribute__((vector_size(32)));
+    Marks unordered{};
     std::int32_t i = 0;
     for (; i + 4 * lanes <= count; i += 4 * lanes) {
         V a, b, c, d;
@@ -122,14 +125,14 @@ void ExtremesHere(const void *data, std::int32_t count, std::int32_t start, T &m
             hi3 = Better<true>(d, hi3);
         }
         if constexpr (IsFloat<T>) {
-            unordered |= (a != a) | (b != b) | (c != c) | (d != d);
+            unordered |= std::bit_cast<Marks>((a != a) | (b != b) | (c != c) | (d != d));
         }
     }
     T lo = Reduce<false, T>(Better<false>(Better<false>(lo1, lo0), Better<false>(lo3, lo2)));
     T hi = Reduce<true, T>(Better<true>(Better<true>(hi1, hi0), Better<true>(hi3, hi2)));
     bool nan = false;
     if constexpr (IsFloat<T>) {
-        for (int k = 0; k < lanes; ++k) {
+        for (int k = 0; k < 4; ++k) {
             nan |= unordered[k] != 0;
         }
     }

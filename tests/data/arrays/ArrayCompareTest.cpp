@@ -2,6 +2,7 @@
 
 #include "data/arrays/ArrayMinMax.h"
 #include "data/arrays/ArrayToHex.h"
+#include "data/arrays/KernelLevel.h"
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>
@@ -232,6 +233,58 @@ TEST(ArrayMinMaxTest, ExtremesAsInt64AndFaults)
     EXPECT_THROW(ArrayMinMaxValueInt64(vtFloat64, huge.data(), 2, imin, imax), EInvalidOp);
     EXPECT_THROW(ArrayMinValueInt64(vtFloat64, huge.data(), 1), EInvalidOp);
     EXPECT_THROW(ArrayMaxValueInt64(vtFloat64, huge.data(), 2), EInvalidOp);
+}
+
+// Runs of every length up to past two passes of the vector loop (32 singles or 16 doubles
+// a pass), from offsets 0 and 1, at every kernel level: without a NaN the extremes are the
+// per-element ones; a NaN at any position, of either sign, raises from each entry point.
+template <class T>
+void CheckNaNAtEveryPosition(TJXVarType type)
+{
+    const std::int32_t pass = 4 * 32 / static_cast<std::int32_t>(sizeof(T));
+    std::vector<T> values(static_cast<std::size_t>(2 * pass + 8));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = static_cast<T>((static_cast<int>(i * 37 % 101) - 50) * 0.5);
+    }
+    for (std::int32_t start : {0, 1}) {
+        for (std::int32_t count = 1; start + count <= std::int32_t(values.size()); ++count) {
+            SCOPED_TRACE(testing::Message() << "size " << sizeof(T) << " start " << start
+                                            << " count " << count);
+            const auto first = values.begin() + start;
+            T min;
+            T max;
+            TExtremeKernels<T>::MinMax(values.data(), count, start, min, max);
+            ASSERT_EQ(min, *std::min_element(first, first + count));
+            ASSERT_EQ(max, *std::max_element(first, first + count));
+            for (std::int32_t at = 0; at < count; ++at) {
+                std::vector<T> withNaN = values;
+                withNaN[start + at] =
+                    std::copysign(std::numeric_limits<T>::quiet_NaN(), T(at % 2 == 0 ? 1 : -1));
+                const void *data = withNaN.data();
+                ASSERT_THROW(TExtremeKernels<T>::MinMax(data, count, start, min, max), EInvalidOp)
+                    << "NaN at " << at;
+                ASSERT_THROW(TExtremeKernels<T>::Min(data, count, start), EInvalidOp);
+                ASSERT_THROW(TExtremeKernels<T>::Max(data, count, start), EInvalidOp);
+                double dmin;
+                double dmax;
+                ASSERT_THROW(ArrayMinMaxValue(type, data, count, start, dmin, dmax), EInvalidOp);
+            }
+        }
+    }
+}
+
+TEST(ArrayMinMaxTest, NaNAtEveryPositionAndLengthRaisesAtEveryLevel)
+{
+    const TKernelLevel saved = ActiveKernelLevel();
+    for (TKernelLevel level : KernelLevels) {
+        if (!SetActiveKernelLevel(level)) {
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << "level " << static_cast<int>(level));
+        CheckNaNAtEveryPosition<float>(vtFloat32);
+        CheckNaNAtEveryPosition<double>(vtFloat64);
+    }
+    SetActiveKernelLevel(saved);
 }
 
 TEST(ArrayToHexTest, Texts)

@@ -4,9 +4,14 @@
 #include "data/arrays/JXElementKind.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
-// The 32-byte vectors below pass only between helpers of this file that are inlined into
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+// The 32- and 64-byte vectors below pass only between helpers of this file that are inlined into
 // the kernels, so the note that passing them changes the calling convention without AVX
 // does not apply.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -30,18 +35,22 @@ inline V Better(V x, V m) noexcept
     }
 }
 
-// The running extremes: 32-byte vectors (pairs of 16-byte ones at the baseline level) for
-// the kinds that SSE2 compares lane by lane; the 64-bit integers, which it cannot compare
-// so, as single values.
-template <class T, bool IsVector = IsFloat<T> || sizeof(T) <= 4>
+// The kinds whose running extremes are kept in vectors: those that SSE2 compares lane by
+// lane; the 64-bit integers, which it cannot compare so, are kept as single values.
+template <class T>
+inline constexpr bool InVectors = IsFloat<T> || sizeof(T) <= 4;
+
+// The running extremes: vectors of `Bytes` bytes (32, in pairs of 16-byte ones at the
+// baseline level; 64 at x86-64-v4) for the kinds InVectors, otherwise single values.
+template <class T, int Bytes, bool IsVector = InVectors<T>>
 struct TLanes
 {
-    typedef T Type __attribute__((vector_size(32)));
-    static constexpr int Count = int(32 / sizeof(T));
+    typedef T Type __attribute__((vector_size(Bytes)));
+    static constexpr int Count = int(Bytes / sizeof(T));
 };
 
-template <class T>
-struct TLanes<T, false>
+template <class T, int Bytes>
+struct TLanes<T, Bytes, false>
 {
     using Type = T;
     static constexpr int Count = 1;
@@ -76,6 +85,22 @@ inline T Reduce(V v) noexcept
     }
 }
 
+#if defined(__x86_64__)
+// Marks of the NaNs among the 64-byte vectors a, b, c and d of floats or doubles: unordered
+// compares of pairs, into mask registers.
+template <class V>
+KELVARA_KERNEL_V4 inline std::uint64_t UnorderedMarksV4(V a, V b, V c, V d) noexcept
+{
+    if constexpr (sizeof(a[0]) == 4) {
+        return _mm512_cmp_ps_mask(__m512(a), __m512(b), _CMP_UNORD_Q)
+               | _mm512_cmp_ps_mask(__m512(c), __m512(d), _CMP_UNORD_Q);
+    } else {
+        return _mm512_cmp_pd_mask(__m512d(a), __m512d(b), _CMP_UNORD_Q)
+               | _mm512_cmp_pd_mask(__m512d(c), __m512d(d), _CMP_UNORD_Q);
+    }
+}
+#endif
+
 // The first element equal to 0 from x, for a zero extreme: lanes may hold zeros of either
 // sign, and in order the first zero stays.
 template <class T>
@@ -89,8 +114,9 @@ inline T FirstZero(const T *x) noexcept
 
 // The minimum and (or) the maximum of count elements in one pass, each in four independent
 // accumulators of lanes, which stay in registers. For floats, an unordered compare of every
-// element with itself is ORed into a flag, so that a run holding a NaN raises.
-template <bool WantMin, bool WantMax, class T>
+// element with itself (in 64-byte vectors, of pairs of vectors) is ORed into a flag, so that
+// a run holding a NaN raises.
+template <bool WantMin, bool WantMax, class T, int Bytes = 32>
 void ExtremesHere(const void *data, std::int32_t count, std::int32_t start, T &min, T &max)
 {
     if (count <= 0) {
@@ -98,13 +124,16 @@ void ExtremesHere(const void *data, std::int32_t count, std::int32_t start, T &m
         return;
     }
     const T *x = static_cast<const T *>(data) + start;
-    using V = typename TLanes<T>::Type;
-    constexpr int lanes = TLanes<T>::Count;
+    using V = typename TLanes<T, Bytes>::Type;
+    constexpr int lanes = TLanes<T, Bytes>::Count;
     const V first = Splat<V>(x[0]);
     V lo0 = first, lo1 = first, lo2 = first, lo3 = first;
     V hi0 = first, hi1 = first, hi2 = first, hi3 = first;
-    using M = decltype(first != first);
-    M unordered{};
+    // The NaN marks are ORed into words of their own type: ORed into the compare's mask type
+    // directly, the compiler makes each OR a blend, whose latency then paces the loop.
+    using Marks = typename TLanes<std::uint64_t, Bytes, true>::Type;
+    Marks unordered{};
+    std::uint64_t unorderedV4 = 0;
     std::int32_t i = 0;
     for (; i + 4 * lanes <= count; i += 4 * lanes) {
         V a, b, c, d;
@@ -121,15 +150,19 @@ void ExtremesHere(const void *data, std::int32_t count, std::int32_t start, T &m
             hi2 = Better<true>(c, hi2);
             hi3 = Better<true>(d, hi3);
         }
-        if constexpr (IsFloat<T>) {
-            unordered |= (a != a) | (b != b) | (c != c) | (d != d);
+        if constexpr (IsFloat<T> && Bytes == 64) {
+#if defined(__x86_64__)
+            unorderedV4 |= UnorderedMarksV4(a, b, c, d);
+#endif
+        } else if constexpr (IsFloat<T>) {
+            unordered |= std::bit_cast<Marks>((a != a) | (b != b) | (c != c) | (d != d));
         }
     }
     T lo = Reduce<false, T>(Better<false>(Better<false>(lo1, lo0), Better<false>(lo3, lo2)));
     T hi = Reduce<true, T>(Better<true>(Better<true>(hi1, hi0), Better<true>(hi3, hi2)));
-    bool nan = false;
+    bool nan = unorderedV4 != 0;
     if constexpr (IsFloat<T>) {
-        for (int k = 0; k < lanes; ++k) {
+        for (int k = 0; k < Bytes / 8; ++k) {
             nan |= unordered[k] != 0;
         }
     }
@@ -155,9 +188,30 @@ void ExtremesHere(const void *data, std::int32_t count, std::int32_t start, T &m
     max = hi;
 }
 
+#if defined(__x86_64__)
+// The same in 64-byte vectors, for x86-64-v4.
+template <bool WantMin, bool WantMax, class T>
+KELVARA_KERNEL_V4 void
+ExtremesV4(const void *data, std::int32_t count, std::int32_t start, T &min, T &max)
+{
+    ExtremesHere<WantMin, WantMax, T, 64>(data, count, start, min, max);
+}
+#endif
+
 template <bool WantMin, bool WantMax, class T>
 void Extremes(const void *data, std::int32_t count, std::int32_t start, T &min, T &max)
 {
+#if defined(__x86_64__)
+    // Runs long enough to fill the wider loop a few times take it; shorter ones would spend
+    // most of their elements in its longer tail.
+    if constexpr (InVectors<T>) {
+        if (count >= 1024 / std::int32_t(sizeof(T))
+            && ActiveKernelLevel() >= TKernelLevel::X86_64_V4) {
+            ExtremesV4<WantMin, WantMax, T>(data, count, start, min, max);
+            return;
+        }
+    }
+#endif
     AtKernelLevel([&] { ExtremesHere<WantMin, WantMax, T>(data, count, start, min, max); });
 }
 

@@ -8,10 +8,11 @@ namespace kelvara {
 // The instruction-set levels that the raw-memory kernels (conversion, fill, compare,
 // extremes, placement) are compiled for: every kernel has a baseline x86-64 version and an
 // x86-64-v3 version (AVX2, FMA, BMI); at x86-64-v4 (AVX-512) the kernels whose speed is set
-// by their stores (scaled 8- and 16-bit integers into Float64) have a version of their own
-// and the others run their x86-64-v3 one. The highest level the processor runs is chosen
-// once, on first use. Floating point stays exactly as written at every level (no fused
-// multiply-add), so the results are bit-identical.
+// by their stores (scaled 8- and 16-bit integers into Float64) and the extremes of runs of at
+// least 1024 bytes have a version of their own and the others run their x86-64-v3 one. The
+// highest level the processor runs is chosen once, on first use. Floating point stays
+// exactly as written at every level (no fused multiply-add), so the results are
+// bit-identical.
 enum class TKernelLevel : std::uint8_t {
     Baseline,
     X86_64_V3,

@@ -2,6 +2,7 @@
 
 #include "data/arrays/ArrayMinMax.h"
 #include "data/arrays/ArrayToHex.h"
+#include "data/arrays/KernelLevel.h"
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>
@@ -232,6 +233,110 @@ TEST(ArrayMinMaxTest, ExtremesAsInt64AndFaults)
     EXPECT_THROW(ArrayMinMaxValueInt64(vtFloat64, huge.data(), 2, imin, imax), EInvalidOp);
     EXPECT_THROW(ArrayMinValueInt64(vtFloat64, huge.data(), 1), EInvalidOp);
     EXPECT_THROW(ArrayMaxValueInt64(vtFloat64, huge.data(), 2), EInvalidOp);
+}
+
+// The lengths where the vector loops change: around one and two passes of four 32-byte
+// vectors and of four 64-byte ones, and around 1024 bytes, from where the widest loop runs.
+template <class T>
+std::vector<std::int32_t> LengthsAroundTheLoops()
+{
+    const std::int32_t size = static_cast<std::int32_t>(sizeof(T));
+    std::vector<std::int32_t> lengths;
+    for (std::int32_t edge : {128 / size, 256 / size, 512 / size, 1024 / size,
+                              1024 / size + 256 / size, 1024 / size + 512 / size}) {
+        for (std::int32_t d = -1; d <= 1; ++d) {
+            lengths.push_back(edge + d);
+        }
+    }
+    return lengths;
+}
+
+// Extremes of every vector kind over lengths around the loops' edges, from offsets 0 and 1,
+// against the per-element ones.
+template <class T>
+void CheckLengthsAroundTheLoops(std::mt19937_64 &random)
+{
+    std::vector<T> values(1024 / sizeof(T) + 512 / sizeof(T) + 8);
+    for (T &v : values) {
+        v = std::is_floating_point_v<T>
+                ? static_cast<T>(std::uniform_real_distribution<double>(-1e4, 1e4)(random))
+                : static_cast<T>(random());
+    }
+    for (std::int32_t start : {0, 1}) {
+        for (std::int32_t count : LengthsAroundTheLoops<T>()) {
+            SCOPED_TRACE(testing::Message() << "size " << sizeof(T) << " start " << start
+                                            << " count " << count);
+            const auto first = values.begin() + start;
+            T min;
+            T max;
+            TExtremeKernels<T>::MinMax(values.data(), count, start, min, max);
+            EXPECT_EQ(min, *std::min_element(first, first + count));
+            EXPECT_EQ(max, *std::max_element(first, first + count));
+            EXPECT_EQ(TExtremeKernels<T>::Max(values.data(), count, start), max);
+        }
+    }
+}
+
+// A NaN of either sign raises from every entry point: at every position of the lengths
+// around the loops' edges, and first, in the middle and last for every shorter length.
+template <class T>
+void CheckNaNPositions(TJXVarType type)
+{
+    std::vector<T> values(1024 / sizeof(T) + 512 / sizeof(T) + 8);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = static_cast<T>((static_cast<int>(i * 37 % 101) - 50) * 0.5);
+    }
+    auto raises = [&](std::int32_t start, std::int32_t count, std::int32_t at) {
+        std::vector<T> withNaN = values;
+        withNaN[start + at] =
+            std::copysign(std::numeric_limits<T>::quiet_NaN(), T(at % 2 == 0 ? 1 : -1));
+        const void *data = withNaN.data();
+        T min;
+        T max;
+        double dmin;
+        double dmax;
+        EXPECT_THROW(TExtremeKernels<T>::MinMax(data, count, start, min, max), EInvalidOp)
+            << "start " << start << " count " << count << " NaN at " << at;
+        EXPECT_THROW(TExtremeKernels<T>::Min(data, count, start), EInvalidOp);
+        EXPECT_THROW(TExtremeKernels<T>::Max(data, count, start), EInvalidOp);
+        EXPECT_THROW(ArrayMinMaxValue(type, data, count, start, dmin, dmax), EInvalidOp);
+    };
+    for (std::int32_t start : {0, 1}) {
+        for (std::int32_t count : LengthsAroundTheLoops<T>()) {
+            for (std::int32_t at = 0; at < count; ++at) {
+                raises(start, count, at);
+            }
+        }
+        for (std::int32_t count = 1; count < 1024 / std::int32_t(sizeof(T)); ++count) {
+            raises(start, count, 0);
+            raises(start, count, count / 2);
+            raises(start, count, count - 1);
+        }
+    }
+}
+
+TEST(ArrayMinMaxTest, LoopEdgesAndNaNPositionsAtEveryLevel)
+{
+    const TKernelLevel saved = ActiveKernelLevel();
+    for (TKernelLevel level : KernelLevels) {
+        if (!SetActiveKernelLevel(level)) {
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << "level " << static_cast<int>(level));
+        std::mt19937_64 random(7);
+        CheckLengthsAroundTheLoops<std::int8_t>(random);
+        CheckLengthsAroundTheLoops<std::uint8_t>(random);
+        CheckLengthsAroundTheLoops<std::int16_t>(random);
+        CheckLengthsAroundTheLoops<std::uint16_t>(random);
+        CheckLengthsAroundTheLoops<std::int32_t>(random);
+        CheckLengthsAroundTheLoops<std::uint32_t>(random);
+        CheckLengthsAroundTheLoops<std::int64_t>(random);
+        CheckLengthsAroundTheLoops<float>(random);
+        CheckLengthsAroundTheLoops<double>(random);
+        CheckNaNPositions<float>(vtFloat32);
+        CheckNaNPositions<double>(vtFloat64);
+    }
+    SetActiveKernelLevel(saved);
 }
 
 TEST(ArrayToHexTest, Texts)

@@ -52,8 +52,8 @@ std::string PathHash(const std::string &path)
 
 int MillisecondsUntil(steady_clock::time_point deadline)
 {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+    // Rounded up: a wait of the whole milliseconds left would end before the deadline.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
     return left.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(left.count(), INT_MAX));
 }
 
@@ -66,7 +66,7 @@ bool WaitFor(int fd, short events, steady_clock::time_point deadline)
         if (result > 0) {
             return true;
         }
-        if (result == 0 || errno != EINTR) {
+        if (result == 0 ? steady_clock::now() >= deadline : errno != EINTR) {
             return false;
         }
     }

@@ -24,6 +24,7 @@
 #include "platform/vector/VecAlloc.h"
 #include "platform/vector/VectorLayer.h"
 #include "processing/workers/MixedRadixFFT.h"
+#include "processing/workers/RecordTestData.h"
 #include "processing/workers/SpectrumRoutines.h"
 #include "processing/workers/TFourierTransformer.h"
 #include "processing/workers/TWorkerAverage.h"
@@ -467,21 +468,6 @@ private:
     TComPtr<TWorkerEMI> FEMI = NewWorker<TWorkerEMI>();
 };
 
-// The values of numeric data (through its scaling), from its array's low index on.
-std::vector<double> AllValues(IJXData *data)
-{
-    std::vector<double> values;
-    const TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(TComPtr<IJXData>(data));
-    const TComPtr<IArrayNew> array = data ? data->GetArray() : TComPtr<IArrayNew>();
-    if (!numeric || !array) {
-        return values;
-    }
-    for (std::int64_t i = array->GetLow(); i <= array->GetHigh(); ++i) {
-        values.push_back(numeric->GetValue(i));
-    }
-    return values;
-}
-
 enum TChainKind : std::int64_t { ckAverageMax, ckLog, ckEMIMaxHold, ckEMIAverage16 };
 
 std::unique_ptr<TChain> MakeChain(TChainKind kind)
@@ -548,8 +534,8 @@ bool EMIMatchesSeparateWorkers(const std::vector<TComPtr<IJXData>> &frames, TWor
     emi->Free();
     held->Free();
     mean->Free();
-    const std::vector<double> got = AllValues(fusedResult.Get());
-    const std::vector<double> expected = AllValues(separateResult.Get());
+    const std::vector<double> got = test::ValuesOf(fusedResult.Get());
+    const std::vector<double> expected = test::ValuesOf(separateResult.Get());
     if (got.empty() || got.size() != expected.size()) {
         return false;
     }

@@ -141,31 +141,13 @@ bool ReadRawCodesView(IJXData *data, TRawCodesView &view)
     view.Gain = codes->GetGain();
     view.Offset = codes->GetOffset();
     view.Unit = std::move(unit);
-    const TJXVarType type = raw->GetElementType();
-    if (type >= vtInt8 && type <= vtUInt64) {
-        double low = (ranged->GetMin() - view.Offset) / view.Gain;
-        double high = (ranged->GetMax() - view.Offset) / view.Gain;
-        if (low > high) {
-            std::swap(low, high);
-        }
-        const double span = high - low + 1;
-        view.Resolution = span > 0 ? std::log2(span) : 0;
-    } else {
-        switch (type) {
-        case vtFloat32:
-            view.Resolution = 24;
-            break;
-        case vtFloat64:
-            view.Resolution = 53;
-            break;
-        case vtBool8:
-        case vtBool16:
-            view.Resolution = 1;
-            break;
-        default:
-            view.Resolution = 0;
-        }
+    double low = (ranged->GetMin() - view.Offset) / view.Gain;
+    double high = (ranged->GetMax() - view.Offset) / view.Gain;
+    if (low > high) {
+        std::swap(low, high);
     }
+    const std::pair<double, double> rawRange{low, high};
+    view.Resolution = CodeResolution(raw->GetElementType(), &rawRange);
     view.Array = std::move(raw);
     return true;
 }

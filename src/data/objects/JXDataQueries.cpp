@@ -268,10 +268,19 @@ double GetDataResolution(IJXData *data)
     if (!array) {
         return 0;
     }
-    const TJXVarType type = array->GetElementType();
+    std::pair<double, double> range;
+    const TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(plain);
+    if (ranged) {
+        range = {ranged->GetMin(), ranged->GetMax()};
+    }
+    return CodeResolution(array->GetElementType(), ranged ? &range : nullptr);
+}
+
+double CodeResolution(TJXVarType type, const std::pair<double, double> *rawRange)
+{
     if (type >= vtInt8 && type <= vtUInt64) {
-        if (TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(plain)) {
-            const double span = ranged->GetMax() - ranged->GetMin() + 1;
+        if (rawRange) {
+            const double span = rawRange->second - rawRange->first + 1;
             return span > 0 ? std::log2(span) : 0;
         }
         return 8.0 * JXVarTypeSize(type);

@@ -3,6 +3,7 @@
 #include "data/objects/JXDataInterfaces.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kelvara {
@@ -101,6 +102,9 @@ TComPtr<IJXData> DataWithBounds(IJXData *data, const TBounds &bounds);
 // (0 for an empty or reversed range), 8 per byte for other integers, 24 for Float32, 53
 // for Float64, 1 for Booleans, 0 for every other type and for data without array.
 double GetDataResolution(IJXData *data);
+// The same bits for samples of element type `type`; `rawRange` is the codes' range (min, max)
+// when the data is ranged (nullptr otherwise).
+double CodeResolution(TJXVarType type, const std::pair<double, double> *rawRange);
 
 // data's values * gain + offset in unit ("?" keeps the unit). Gain 1 and offset 0 give data
 // itself when the unit does not change; a scaling that undoes a scaled view gives the view's

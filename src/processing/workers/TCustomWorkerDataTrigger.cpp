@@ -210,11 +210,15 @@ void TCustomWorkerDataTrigger::DoWork()
         && (!IsWholeNumber(FToDataSubBaseGain) || !IsWholeNumber(FToDataSubBaseOffset));
     FLastProcessedSample = UnsetIndex;
 
+    FQueueFirst = GetFirstIndexIn(front.Get(), nullptr);
+    FQueueLast = GetLastIndexIn(back.Get(), nullptr, false);
+    FQueueLastInSubBase =
+        FDataSubBase ? GetLastIndexIn(back.Get(), FDataSubBase.Get(), /*bSpread=*/true) : FQueueLast;
     std::int64_t first = 0;
     std::int64_t last = 0;
     if (FDataAggregatedBegin != UnsetIndex) {
         first = FDataAggregatedBegin;
-        last = GetLastIndexIn(back.Get(), FDataSubBase.Get(), /*bSpread=*/true);
+        last = FQueueLastInSubBase;
     } else {
         first = GetFirstIndexIn(front.Get(), FDataSubBase.Get());
         if (FFrontFrom != UnsetIndex) {
@@ -224,11 +228,11 @@ void TCustomWorkerDataTrigger::DoWork()
             first = MaxIndex(first,
                              TranslateIndexToBaseEx(front.Get(), from, true, FDataSubBase.Get()));
         }
-        if (GetFirstIndexIn(front.Get(), nullptr) > GetLastIndexIn(back.Get(), nullptr, false)) {
+        if (FQueueFirst > FQueueLast) {
             last = Pred(first);
-            FLastProcessedSample = GetLastIndexIn(back.Get(), FDataSubBase.Get(), true);
+            FLastProcessedSample = FQueueLastInSubBase;
         } else {
-            last = GetLastIndexIn(back.Get(), FDataSubBase.Get(), true);
+            last = FQueueLastInSubBase;
         }
     }
 
@@ -340,7 +344,7 @@ TSection64 TCustomWorkerDataTrigger::DataSectionAt(std::int32_t index)
     return section;
 }
 
-TComPtr<IJXData>
+TComPtr<TJXDataNumeric>
 TCustomWorkerDataTrigger::NewResultData(TJXVarType elementType, double aMin, double aMax)
 {
     TComPtr<TJXDataNumeric> data;
@@ -376,11 +380,8 @@ TComPtr<IJXData> TCustomWorkerDataTrigger::NewSectionsData()
 
 bool TCustomWorkerDataTrigger::TakePendingRange(TSection64 &range)
 {
-    const TComPtr<IJXData> front = FDataInputs.Front();
-    const TComPtr<IJXData> back = FDataInputs.Back();
-    bool ok =
-        !FDataStreamEnd && !FBaseSections->LastSectionIncomplete() && front
-        && GetFirstIndexIn(front.Get(), nullptr) <= GetLastIndexIn(back.Get(), nullptr, false);
+    bool ok = !FDataStreamEnd && !FBaseSections->LastSectionIncomplete()
+              && !FDataInputs.IsEmpty() && FQueueFirst <= FQueueLast;
     if (ok) {
         range = FBaseSections->PendingSection();
         ok = range.nBegin <= range.nEnd;
@@ -388,7 +389,7 @@ bool TCustomWorkerDataTrigger::TakePendingRange(TSection64 &range)
         if (FDataSampleMultSections) {
             range.nEnd = Pred(range.nEnd);
         }
-        range.nEnd = MinIndex(range.nEnd, GetLastIndexIn(back.Get(), FDataSubBase.Get(), false));
+        range.nEnd = MinIndex(range.nEnd, FQueueLastInSubBase);
         ok = ok && range.nBegin <= range.nEnd;
     }
     if (ok) {

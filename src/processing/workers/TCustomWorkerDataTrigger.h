@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/objects/JXDataCreation.h"
+#include "data/objects/TJXDataNumeric.h"
 #include "processing/workers/TBaseSections.h"
 #include "processing/workers/TDataInSectionIterator.h"
 #include "signals/TJXDataDeque.h"
@@ -71,6 +72,11 @@ protected:
     TDataBlockType FNextOutputBlock = dbtStreamStart;
     std::int64_t FNextOutputLow = 0;
     bool FEmptySections = false;
+    // The queue's own first and last index and its last in the data's sub-base, read once
+    // per call while the queue stands still.
+    std::int64_t FQueueFirst = 0;
+    std::int64_t FQueueLast = -1;
+    std::int64_t FQueueLastInSubBase = -1;
 
     void DoWork() override;
     // The result for the prepared sections. The section source and the iterator are accessed
@@ -85,7 +91,7 @@ protected:
     TSection64 DataSectionAt(std::int32_t index);
     // The result object: ranged data unless aMin or aMax is NaN, one element per prepared
     // section.
-    TComPtr<IJXData> NewResultData(TJXVarType elementType, double aMin, double aMax);
+    TComPtr<TJXDataNumeric> NewResultData(TJXVarType elementType, double aMin, double aMax);
     // The section list of a result whose sections may hold no sample.
     TComPtr<IJXData> NewSectionsData();
     // The data range of the section under way for pre-aggregation, after the complete

@@ -66,8 +66,11 @@ void TDataInSectionIterator::FillInfo(TJXArrayInfo &info, TComPtr<IJXData> block
     }
     info.JXData = block;
     info.bOwnRangeKnown = false;
-    info.LowSubBase = GetFirstIndexIn(block.Get(), FSubBase.Get());
-    info.HighSubBase = GetLastIndexIn(block.Get(), FSubBase.Get(), /*bSpread=*/false);
+    // GetFirstIndexIn and GetLastIndexIn in one reading.
+    TIndexRange inSubBase;
+    GetIndexRangeIn(block.Get(), inSubBase, FSubBase.Get(), /*bSpread=*/false);
+    info.LowSubBase = inSubBase.First;
+    info.HighSubBase = inSubBase.Last;
 
     TComPtr<IArrayNew> array;
     bool bScaled = false;

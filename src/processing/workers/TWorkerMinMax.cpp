@@ -2,12 +2,14 @@
 
 #include "common/JxMath.h"
 #include "data/arrays/ArrayMinMax.h"
+#include "data/arrays/ArrayNewGainOffset.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/JXElementKind.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/JXSectionData.h"
 #include "data/objects/TJXCustomData.h"
+#include "data/objects/TJXDataRanged.h"
 #include "platform/rtl/CheckedMath.h"
 #include "processing/workers/SectionSums.h"
 
@@ -256,6 +258,32 @@ void StoreSection(void *sections, TJXVarType t, std::int32_t k, const TSection64
     }
 }
 
+// What ScaleData(result, gain, offset, u"?") builds from a result of NewResultData (numeric or
+// ranged data on a plain array), made on the result itself before anyone else holds it: no
+// data factory and no second data object. The scaling is the factory's, 1 * gain and
+// 0 * gain + offset, so a zero offset keeps the sign the built view would get.
+TComPtr<IJXData> ScaledResult(const TComPtr<TJXDataNumeric> &result, double gain, double offset)
+{
+    if (gain == 1 && offset == 0) {
+        return result;
+    }
+    const double g = 1 * gain;
+    const double o = 0 * gain + offset;
+    if (auto *ranged = dynamic_cast<TJXDataRanged *>(result.Get())) {
+        double lo = ranged->GetMin() * g + o;
+        double hi = ranged->GetMax() * g + o;
+        if (lo > hi) {
+            std::swap(lo, hi);
+        }
+        ranged->SetMin(lo);
+        ranged->SetMax(hi);
+    }
+    if (TComPtr<IArrayNew> array = result->GetArray(); array && (g != 1 || o != 0)) {
+        result->SetArray(CreateArrayGainOffset(array.Get(), g, o, /*bMerge=*/true));
+    }
+    return result;
+}
+
 double TypeLimit(TJXVarType type, bool bMax) noexcept
 {
     return VisitElementKind(type, [bMax](auto kind) -> double {
@@ -422,7 +450,7 @@ void TCustomWorkerSectionMeasure::CalculateSections(TComPtr<IJXData> &result)
 }
 
 template <class Calc>
-void TCustomWorkerSectionMeasure::FillSections(const TComPtr<IJXData> &result,
+void TCustomWorkerSectionMeasure::FillSections(const TComPtr<TJXDataNumeric> &result,
                                                TJXVarType t,
                                                Calc calc)
 {
@@ -456,7 +484,7 @@ void TCustomWorkerSectionMeasure::FillSections(const TComPtr<IJXData> &result,
         }
     }
     valuesAccess = nullptr;
-    auto *resultData = dynamic_cast<TJXCustomData *>(result.Get());
+    TJXDataNumeric *resultData = result.Get();
     auto *listData = dynamic_cast<TJXCustomData *>(sectionList.Get());
     resultData->SetArray(values->Slice(values->GetLow(), k));
     listData->SetArray(sections->Slice(sections->GetLow(), k));
@@ -502,7 +530,7 @@ TComPtr<IJXData> TCustomWorkerMinMax::MeasureSections()
         o = 0;
         inv = 1;
     }
-    TComPtr<IJXData> result;
+    TComPtr<TJXDataNumeric> result;
     if (RangeKnown(FCacheDataRange)) {
         double lo = (FCacheDataRange.dMin - o) * inv;
         double hi = (FCacheDataRange.dMax - o) * inv;
@@ -517,7 +545,7 @@ TComPtr<IJXData> TCustomWorkerMinMax::MeasureSections()
         stored = (v - o) * inv;
         return any;
     });
-    return ScaleData(result.Get(), g, o, u"?");
+    return ScaledResult(result, g, o);
 }
 
 void TCustomWorkerMinMax::AggregatePending()
@@ -588,7 +616,7 @@ TComPtr<IJXData> TWorkerTopTop::MeasureSections()
     if (c > MaxDouble) {
         c = MaxDouble;
     }
-    TComPtr<IJXData> result = NewResultData(t, 0, c);
+    TComPtr<TJXDataNumeric> result = NewResultData(t, 0, c);
     const double limit = c < TypeMax(t) ? c : TypeMax(t);
     FillSections(result, t, [&](double &stored) {
         double v = 0;
@@ -597,7 +625,7 @@ TComPtr<IJXData> TWorkerTopTop::MeasureSections()
         stored = std::isnan(x) || x > limit ? limit : x;
         return any;
     });
-    return ScaleData(result.Get(), g, 0, u"?");
+    return ScaledResult(result, g, 0);
 }
 
 void TWorkerTopTop::AggregatePending()
@@ -619,7 +647,7 @@ TComPtr<IJXData> TWorkerMean::NoSectionsResult()
 
 TComPtr<IJXData> TWorkerMean::MeasureSections()
 {
-    TComPtr<IJXData> result =
+    TComPtr<TJXDataNumeric> result =
         RangeKnown(FCacheDataRange)
             ? NewResultData(vtFloat64, FCacheDataRange.dMin, FCacheDataRange.dMax)
             : NewResultData(vtFloat64, NaN, NaN);

@@ -96,7 +96,7 @@ protected:
     // For sections that may hold no sample only sections with data get an entry, and the
     // result lists them in its own section list.
     template <class Calc>
-    void FillSections(const TComPtr<IJXData> &result, TJXVarType t, Calc calc);
+    void FillSections(const TComPtr<TJXDataNumeric> &result, TJXVarType t, Calc calc);
 };
 
 // Minimum or maximum per section, stored in the data's own raw type (or a wider integer type

@@ -152,7 +152,8 @@ void TDataInSectionIterator::UnAccess() noexcept
     FFrontLow = UnsetIndex;
 }
 
-std::int64_t TDataInSectionIterator::ClampToBlock(TJXArrayInfo &info, std::int64_t index, bool bLow)
+std::int64_t
+TDataInSectionIterator::ClampToBlockSlow(TJXArrayInfo &info, std::int64_t index, bool bLow)
 {
     if (!info.bOwnRangeKnown) {
         info.bOwnIndices = !FSubBase || info.JXData->GetBase().Get() == FSubBase.Get();
@@ -174,7 +175,7 @@ std::int64_t TDataInSectionIterator::ClampToBlock(TJXArrayInfo &info, std::int64
     return std::clamp(index, info.OwnFirst, info.OwnLast);
 }
 
-void TDataInSectionIterator::SelectSection(const TSection64 &section)
+void TDataInSectionIterator::SelectAnySection(const TSection64 &section)
 {
     FSection = section;
     const auto n = static_cast<std::int32_t>(FInfos.size());
@@ -244,41 +245,6 @@ void TDataInSectionIterator::SelectSection(const TSection64 &section)
         FDataSection = EmptySection64;
     }
     Rewind();
-}
-
-bool TDataInSectionIterator::Next() noexcept
-{
-    if (IsEmpty()) {
-        return false;
-    }
-    const TJXArrayInfo *info = nullptr;
-    do {
-        ++FCurrentIndex;
-        if (FCurrentIndex > FDataInputsSection.nEnd) {
-            return false;
-        }
-        info = &FInfos[static_cast<std::size_t>(FCurrentIndex)];
-    } while (info->Low > info->High);
-    FCurrentInfo = info;
-    if (FCurrentIndex == FDataInputsSection.nBegin) {
-        FCurrentDataSection.nBegin = MaxIndex(info->Low, FDataSection.nBegin);
-        FFirstData = FInfos.front().LowSubBase <= FSection.nBegin;
-    } else {
-        FCurrentDataSection.nBegin = info->Low;
-        FFirstData = false;
-    }
-    FCurrentDataSection.nEnd = FCurrentIndex == FDataInputsSection.nEnd
-                                   ? MinIndex(info->High, FDataSection.nEnd)
-                                   : info->High;
-    if (info->Data) {
-        FDataStart = static_cast<std::int32_t>(FCurrentDataSection.nBegin - info->Low);
-        FDataLength = static_cast<std::int32_t>(
-            std::max<std::int64_t>(FCurrentDataSection.nEnd - FCurrentDataSection.nBegin + 1, 0));
-    } else {
-        FDataStart = 0;
-        FDataLength = 0;
-    }
-    return true;
 }
 
 TComPtr<IJXData> TDataInSectionIterator::CurrentData() const

@@ -74,12 +74,70 @@ public:
     void Access();
     // Releases every raw access Access took.
     void UnAccess() noexcept;
-    void SelectSection(const TSection64 &section);
+    // The section comes by value: it mostly arrives in registers, and reading back a record
+    // just stored field by field stalls the load.
+    void SelectSection(TSection64 section)
+    {
+        // Consecutive sections mostly lie in the block where the previous one ended.
+        const std::int32_t k = FDataInputsSection.nEnd;
+        const auto n = static_cast<std::int32_t>(FInfos.size());
+        if (k >= 0 && k < n) {
+            const TJXArrayInfo *at = FInfos.data() + k;
+            if (at->HighSubBase >= section.nBegin && section.nEnd >= at->LowSubBase
+                && (k == 0 || at[-1].HighSubBase < section.nBegin)
+                && (k == n - 1 || section.nEnd < at[1].LowSubBase)) {
+                TJXArrayInfo &info = FInfos[static_cast<std::size_t>(k)];
+                FSection = section;
+                FDataInputsSection = {k, k};
+                FDataSection.nBegin = ClampToBlock(info, section.nBegin, /*bLow=*/false);
+                FDataSection.nEnd = ClampToBlock(info, section.nEnd, /*bLow=*/true);
+                if (k == 0 && FFrontLow != UnsetIndex) {
+                    FDataSection.nBegin = MaxIndex(FDataSection.nBegin, FFrontLow);
+                }
+                Rewind();
+                return;
+            }
+        }
+        SelectAnySection(section);
+    }
     void Rewind() noexcept { FCurrentIndex = FDataInputsSection.nBegin - 1; }
     // The selected section, in the sub-base.
     const TSection64 &Section() const noexcept { return FSection; }
     // The next block with elements inside the section; False at the section's end.
-    bool Next() noexcept;
+    bool Next() noexcept
+    {
+        if (IsEmpty()) {
+            return false;
+        }
+        const TJXArrayInfo *info = nullptr;
+        do {
+            ++FCurrentIndex;
+            if (FCurrentIndex > FDataInputsSection.nEnd) {
+                return false;
+            }
+            info = &FInfos[static_cast<std::size_t>(FCurrentIndex)];
+        } while (info->Low > info->High);
+        FCurrentInfo = info;
+        if (FCurrentIndex == FDataInputsSection.nBegin) {
+            FCurrentDataSection.nBegin = MaxIndex(info->Low, FDataSection.nBegin);
+            FFirstData = FInfos.front().LowSubBase <= FSection.nBegin;
+        } else {
+            FCurrentDataSection.nBegin = info->Low;
+            FFirstData = false;
+        }
+        FCurrentDataSection.nEnd = FCurrentIndex == FDataInputsSection.nEnd
+                                       ? MinIndex(info->High, FDataSection.nEnd)
+                                       : info->High;
+        if (info->Data) {
+            FDataStart = static_cast<std::int32_t>(FCurrentDataSection.nBegin - info->Low);
+            const std::int64_t length = FCurrentDataSection.nEnd - FCurrentDataSection.nBegin + 1;
+            FDataLength = static_cast<std::int32_t>(length > 0 ? length : 0);
+        } else {
+            FDataStart = 0;
+            FDataLength = 0;
+        }
+        return true;
+    }
     bool IsEmpty() const noexcept
     {
         return FDataInputsSection.nEnd < FDataInputsSection.nBegin
@@ -120,8 +178,17 @@ private:
     bool FFirstData = false;
 
     void FillInfo(TJXArrayInfo &info, TComPtr<IJXData> block);
-    // ClampIndexToData of the block for a sub-base index.
-    std::int64_t ClampToBlock(TJXArrayInfo &info, std::int64_t index, bool bLow);
+    void SelectAnySection(const TSection64 &section);
+    // ClampIndexToData of the block for a sub-base index; the block's own range once read.
+    std::int64_t ClampToBlock(TJXArrayInfo &info, std::int64_t index, bool bLow)
+    {
+        if (info.bOwnRangeKnown && info.bOwnIndices && info.OwnFirst <= info.OwnLast) {
+            return index < info.OwnFirst ? info.OwnFirst
+                                         : (info.OwnLast < index ? info.OwnLast : index);
+        }
+        return ClampToBlockSlow(info, index, bLow);
+    }
+    std::int64_t ClampToBlockSlow(TJXArrayInfo &info, std::int64_t index, bool bLow);
 };
 
 } // namespace kelvara

@@ -460,11 +460,20 @@ void TCustomWorkerSectionMeasure::FillSections(const TComPtr<TJXDataNumeric> &re
     void *out = valuesAccess->GetDataPointer();
     double v = 0;
     if (!FEmptySections) {
-        for (std::int32_t i = 0; i < count; ++i) {
-            FDataIterator.SelectSection(DataSectionAt(i));
-            calc(v);
-            StoreValue(out, t, i, v);
-        }
+        // The element type is chosen once; a kind no value is stored in raises at its first
+        // store, as StoreValue does.
+        VisitElementKind(t, [&](auto kind) {
+            using T = typename decltype(kind)::Element;
+            for (std::int32_t i = 0; i < count; ++i) {
+                FDataIterator.SelectSection(DataSectionAt(i));
+                calc(v);
+                if constexpr (IsMeasuredKind<decltype(kind)>) {
+                    static_cast<T *>(out)[static_cast<std::size_t>(i)] = StoredAs<T>(v);
+                } else {
+                    StoreValue(out, t, i, v);
+                }
+            }
+        });
         return;
     }
     TComPtr<IJXData> sectionList = NewSectionsData();

@@ -7,6 +7,8 @@
 #include "signals/TJXDataDeque.h"
 
 #include <gtest/gtest.h>
+#include <random>
+#include <random>
 
 namespace kelvara {
 namespace {
@@ -22,25 +24,27 @@ struct TVisit
     friend bool operator==(const TVisit &, const TVisit &) = default;
 };
 
+std::vector<TVisit> WalkWith(TDataInSectionIterator &iterator, TSection64 section)
+{
+    std::vector<TVisit> visits;
+    iterator.SelectSection(section);
+    while (iterator.Next()) {
+        visits.push_back({iterator.CurrentDataSection().nBegin,
+                          iterator.CurrentDataSection().nEnd,
+                          iterator.FirstData(),
+                          iterator.DataLength(),
+                          iterator.CurrentInfo().Data != nullptr});
+    }
+    return visits;
+}
+
 class TDataInSectionIteratorTest : public ::testing::Test
 {
 protected:
     TJXDataDeque Queue;
     TDataInSectionIterator Iterator{&Queue};
 
-    std::vector<TVisit> Walk(TSection64 section)
-    {
-        std::vector<TVisit> visits;
-        Iterator.SelectSection(section);
-        while (Iterator.Next()) {
-            visits.push_back({Iterator.CurrentDataSection().nBegin,
-                              Iterator.CurrentDataSection().nEnd,
-                              Iterator.FirstData(),
-                              Iterator.DataLength(),
-                              Iterator.CurrentInfo().Data != nullptr});
-        }
-        return visits;
-    }
+    std::vector<TVisit> Walk(TSection64 section) { return WalkWith(Iterator, section); }
 };
 
 TEST_F(TDataInSectionIteratorTest, VisitsThePartsOfTheBlocksInsideASection)
@@ -77,6 +81,47 @@ TEST_F(TDataInSectionIteratorTest, VisitsThePartsOfTheBlocksInsideASection)
     ASSERT_TRUE(Iterator.Next());
     EXPECT_EQ(Iterator.DataStart(), 2);
     Iterator.UnAccess();
+}
+
+// A section selected right after another is looked for first in the block the other ended
+// in; it must visit what a search over all blocks visits, also where that block is empty,
+// the front block is cut, blocks leave gaps, a section spans several blocks, or the next
+// section lies before the last (as the pending section's span is followed by its sections).
+TEST_F(TDataInSectionIteratorTest, ConsecutiveSectionsVisitWhatASearchOverAllBlocksVisits)
+{
+    std::mt19937 random(97);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        Queue.Clear();
+        std::int64_t at = 0;
+        for (int b = 0; b < 6; ++b) {
+            if (random() % 3 == 0) {
+                at += static_cast<std::int64_t>(random() % 4); // a gap
+            }
+            const auto length = static_cast<std::int64_t>(random() % 9); // 0: an empty block
+            Queue.PushBack(Samples(at, at + length - 1).Get());
+            at += length;
+        }
+        const std::int64_t from =
+            random() % 2 == 0 ? UnsetIndex : static_cast<std::int64_t>(random() % 6);
+        TDataInSectionIterator reference(&Queue);
+        Iterator.SetFrontFrom(from);
+        reference.SetFrontFrom(from);
+        Iterator.Access();
+        reference.Access();
+        for (std::int64_t begin = -2, step = 0; begin <= at + 2 && step < 200; ++step) {
+            const std::int64_t end = begin + static_cast<std::int64_t>(random() % 12) - 1;
+            SCOPED_TRACE(begin);
+            SCOPED_TRACE(end);
+            // An empty section makes the reference forget the block of the last one.
+            reference.SelectSection(EmptySection64);
+            EXPECT_EQ(Walk({begin, end}), WalkWith(reference, {begin, end}));
+            begin = random() % 4 == 0 ? begin - static_cast<std::int64_t>(random() % 10)
+                                      : std::max(begin, end) + 1;
+        }
+        reference.UnAccess();
+        Iterator.UnAccess();
+    }
 }
 
 TEST_F(TDataInSectionIteratorTest, NumericDataWithoutArrayIsVisitedWithoutRawElements)

@@ -1,6 +1,7 @@
 #include "processing/workers/TWorkerMinMax.h"
 
 #include "SectionTestData.h"
+#include "data/arrays/ArrayNewInterfaces.h"
 #include "data/arrays/TArrayNew.h"
 #include "data/objects/DataValueRange.h"
 #include "data/objects/JXDataCreation.h"
@@ -157,6 +158,71 @@ TEST(TWorkerMinTest, StoresInTheCommonEncodingOfTheStream)
     EXPECT_EQ(EncodingOf(zero.Get()).Type, vtFloat64);
     EXPECT_EQ(EncodingOf(zero.Get()).Gain, 1);
     EXPECT_EQ(ValuesOf(zero.Get()), std::vector<double>{2});
+}
+
+// A result keeps the data's resolution: its raw values under a gain/offset view, and its
+// range (from the data's range) in the values' units, in order also for a negative gain.
+TEST(TWorkerMinTest, ResultsAreTheirRawValuesUnderTheScalingOfTheData)
+{
+    struct TCase
+    {
+        const char *Name;
+        double Gain;
+        double Offset;
+        double Min, Max;
+    };
+    // Raw 1, -7, 9, 4, 2, 0 with the raw range -7 .. 9.
+    const TCase cases[] = {
+        {"negative gain", -0.5, 1, -3.5, 4.5},
+        {"positive gain", 0.5, 1, -2.5, 5.5},
+        {"no scaling", 1, 0, -7, 9},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TComPtr<TJXDataRanged> raw = NewData<TJXDataRanged>();
+        raw->SetArray(TArrayNew<std::int8_t>::Create(
+            std::make_shared<TStorage<std::int8_t>>(TStorage<std::int8_t>{1, -7, 9, 4, 2, 0}), 0));
+        raw->SetFlags(DataFlagEnds | DataFlagContinuous);
+        raw->SetUnit(u"V");
+        raw->SetMin(-7);
+        raw->SetMax(9);
+        TComPtr<IJXData> data = ScaleData(raw.Get(), c.Gain, c.Offset, u"?");
+        struct TExpected
+        {
+            TComPtr<IJXData> Result;
+            TJXVarType Type;
+            double Gain, Offset, Value, Min, Max;
+        };
+        const double g = std::fabs(c.Gain);
+        const TExpected results[] = {
+            {MeasureMin(data.Get(), nullptr, false), vtInt8, c.Gain, c.Offset, c.Min, c.Min, c.Max},
+            {TCustomWorkerDataTrigger::Perform<TWorkerMax>(data.Get(), nullptr),
+             vtInt8, c.Gain, c.Offset, c.Max, c.Min, c.Max},
+            {MeasureTopTop(data.Get(), nullptr), vtUInt8, g, 0, 16 * g, 0, 16 * g},
+        };
+        for (const TExpected &e : results) {
+            ASSERT_TRUE(e.Result);
+            EXPECT_EQ(ValuesOf(e.Result.Get()), std::vector<double>{e.Value});
+            TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(e.Result);
+            ASSERT_TRUE(ranged);
+            EXPECT_EQ(ranged->GetMin(), e.Min);
+            EXPECT_EQ(ranged->GetMax(), e.Max);
+            EXPECT_EQ(ranged->GetUnit(), u"V");
+            EXPECT_EQ(e.Result->GetFlags(), DataFlagEnds | DataFlagContinuous);
+            EXPECT_EQ(e.Result->GetTimeStamp(), 0);
+            TComPtr<IArrayNew> array = e.Result->GetArray();
+            TComPtr<IArrayNewGainOffset> view = Query<IArrayNewGainOffset>(array);
+            if (e.Gain == 1 && e.Offset == 0) {
+                EXPECT_FALSE(view);
+                EXPECT_EQ(array->GetElementType(), e.Type);
+                continue;
+            }
+            ASSERT_TRUE(view);
+            EXPECT_EQ(view->GetGain(), e.Gain);
+            EXPECT_EQ(view->GetOffset(), e.Offset);
+            EXPECT_EQ(view->GetSource()->GetElementType(), e.Type);
+        }
+    }
 }
 
 TEST(TWorkerMinTest, ValuesPerSection)

@@ -177,7 +177,8 @@ TDataInSectionIterator::ClampToBlockSlow(TJXArrayInfo &info, std::int64_t index,
 
 void TDataInSectionIterator::SelectAnySection(const TSection64 &section)
 {
-    FSection = section;
+    FSection.nBegin = section.nBegin;
+    FSection.nEnd = section.nEnd;
     const auto n = static_cast<std::int32_t>(FInfos.size());
     const auto high = [this](std::int32_t i) {
         return FInfos[static_cast<std::size_t>(i)].HighSubBase;

@@ -87,7 +87,10 @@ public:
                 && (k == 0 || at[-1].HighSubBase < section.nBegin)
                 && (k == n - 1 || section.nEnd < at[1].LowSubBase)) {
                 TJXArrayInfo &info = FInfos[static_cast<std::size_t>(k)];
-                FSection = section;
+                // Field by field: a record copy reloads the section as one wide word from
+                // the two stores that just put it on the stack, and waits for them.
+                FSection.nBegin = section.nBegin;
+                FSection.nEnd = section.nEnd;
                 FDataInputsSection = {k, k};
                 FDataSection.nBegin = ClampToBlock(info, section.nBegin, /*bLow=*/false);
                 FDataSection.nEnd = ClampToBlock(info, section.nEnd, /*bLow=*/true);

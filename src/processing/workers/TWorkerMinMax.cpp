@@ -111,14 +111,10 @@ void MergeEncoding(TCacheDataRange &c, TJXVarType t, double g, double o)
     }
 }
 
-// The smallest or largest raw value of the visited part of the current block.
-double BlockExtreme(const TDataInSectionIterator &it, bool bMax)
+// BlockExtreme of a block without raw elements.
+double ComputedExtreme(const TDataInSectionIterator &it, bool bMax)
 {
     const TJXArrayInfo &info = it.CurrentInfo();
-    if (info.Data) {
-        return bMax ? ArrayMaxValue(info.ElementType, info.Data, it.DataLength(), it.DataStart())
-                    : ArrayMinValue(info.ElementType, info.Data, it.DataLength(), it.DataStart());
-    }
     const TSection64 &part = it.CurrentDataSection();
     TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(info.JXData);
     if (!numeric || part.nEnd < part.nBegin) {
@@ -138,6 +134,17 @@ double BlockExtreme(const TDataInSectionIterator &it, bool bMax)
         x = bMax ? std::max(x, y) : std::min(x, y);
     }
     return x;
+}
+
+// The smallest or largest raw value of the visited part of the current block.
+inline double BlockExtreme(const TDataInSectionIterator &it, bool bMax)
+{
+    const TJXArrayInfo &info = it.CurrentInfo();
+    if (info.Data) {
+        return bMax ? ArrayMaxValue(info.ElementType, info.Data, it.DataLength(), it.DataStart())
+                    : ArrayMinValue(info.ElementType, info.Data, it.DataLength(), it.DataStart());
+    }
+    return ComputedExtreme(it, bMax);
 }
 
 bool Overlap(const TSection64 &a, const TSection64 &b) noexcept
@@ -171,8 +178,10 @@ bool EndSection(const TSection64 &section, TCacheMinMax *cache, double &value) n
     return true;
 }
 
-// The minimum into minCache and the maximum into maxCache (either may be nil) over the
-// selected section, continuing the caches; with both, each block is read once.
+// The minimum into minCache and the maximum into maxCache over the selected section,
+// continuing the caches; with both, each block is read once. A cache is nil exactly when it
+// is not wanted, which the instances know beforehand.
+template <bool WantMin, bool WantMax>
 void CalcSectionExtremes(TDataInSectionIterator &it,
                          TCacheMinMax *minCache,
                          TCacheMinMax *maxCache,
@@ -181,6 +190,12 @@ void CalcSectionExtremes(TDataInSectionIterator &it,
                          bool &bMin,
                          bool &bMax)
 {
+    if constexpr (!WantMin) {
+        minCache = nullptr;
+    }
+    if constexpr (!WantMax) {
+        maxCache = nullptr;
+    }
     const TSection64 section = it.Section();
     StartSection(section, minCache);
     StartSection(section, maxCache);
@@ -191,13 +206,13 @@ void CalcSectionExtremes(TDataInSectionIterator &it,
         const bool bRising = info.Gain > 0;
         double lo = 0;
         double hi = 0;
-        if (minCache && maxCache && info.Data) {
+        if (WantMin && WantMax && info.Data) {
             ArrayMinMaxValue(info.ElementType, info.Data, it.DataLength(), it.DataStart(), lo, hi);
         } else {
-            if (bRising ? minCache != nullptr : maxCache != nullptr) {
+            if (bRising ? WantMin : WantMax) {
                 lo = BlockExtreme(it, false);
             }
-            if (bRising ? maxCache != nullptr : minCache != nullptr) {
+            if (bRising ? WantMax : WantMin) {
                 hi = BlockExtreme(it, true);
             }
         }
@@ -351,7 +366,7 @@ bool CalcSectionMin(TDataInSectionIterator &it, TCacheMinMax &cache, double &val
     double unused = 0;
     bool bMin = false;
     bool bMax = false;
-    CalcSectionExtremes(it, &cache, nullptr, value, unused, bMin, bMax);
+    CalcSectionExtremes<true, false>(it, &cache, nullptr, value, unused, bMin, bMax);
     return bMin;
 }
 
@@ -360,7 +375,7 @@ bool CalcSectionMax(TDataInSectionIterator &it, TCacheMinMax &cache, double &val
     double unused = 0;
     bool bMin = false;
     bool bMax = false;
-    CalcSectionExtremes(it, nullptr, &cache, unused, value, bMin, bMax);
+    CalcSectionExtremes<false, true>(it, nullptr, &cache, unused, value, bMin, bMax);
     return bMax;
 }
 
@@ -370,7 +385,7 @@ bool CalcSectionTopTop(TDataInSectionIterator &it, TCacheTopTop &cache, double &
     double vMax = 0;
     bool bMin = false;
     bool bMax = false;
-    CalcSectionExtremes(it, &cache.CacheMin, &cache.CacheMax, vMin, vMax, bMin, bMax);
+    CalcSectionExtremes<true, true>(it, &cache.CacheMin, &cache.CacheMax, vMin, vMax, bMin, bMax);
     value = bMax && bMin ? vMax - vMin : 0;
     return bMax && bMin;
 }

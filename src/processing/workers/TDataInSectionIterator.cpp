@@ -1,5 +1,6 @@
 #include "processing/workers/TDataInSectionIterator.h"
 
+#include "data/arrays/JXArrayRoutines.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/objects/JXDataIndexRoutines.h"
 #include "data/objects/JXDataQueries.h"
@@ -16,6 +17,7 @@ namespace {
 // scaled view's plain array, or the source of a gain/offset array view (what
 // GetUnscaledData unwraps, read without building the plain data object); bScaled tells
 // whether there was a scaling. False when there is no such array.
+// array holds data's own array on entry.
 bool RawArrayOf(
     IJXData *data, TComPtr<IArrayNew> &array, bool &bScaled, double &gain, double &offset)
 {
@@ -28,7 +30,6 @@ bool RawArrayOf(
         offset = scaled->GetOffset();
         return static_cast<bool>(array);
     }
-    array = data->GetArray();
     if (TComPtr<IArrayNewGainOffset> view = Query<IArrayNewGainOffset>(array)) {
         array = view->GetSource();
         bScaled = true;
@@ -66,13 +67,20 @@ void TDataInSectionIterator::FillInfo(TJXArrayInfo &info, TComPtr<IJXData> block
     }
     info.JXData = block;
     info.bOwnRangeKnown = false;
-    // GetFirstIndexIn and GetLastIndexIn in one reading.
+    // GetFirstIndexIn and GetLastIndexIn in one reading; a block of plain elements without
+    // a base to translate through spans its array's indices.
+    TComPtr<IArrayNew> array = block->GetArray();
     TIndexRange inSubBase;
-    GetIndexRangeIn(block.Get(), inSubBase, FSubBase.Get(), /*bSpread=*/false);
+    bool bIs32 = false;
+    if (array && !IsIntegerSectionArray(array.Get(), bIs32)
+        && !(FSubBase && block->GetBase())) {
+        inSubBase = {array->GetLow(), array->GetHigh()};
+    } else {
+        GetIndexRangeIn(block.Get(), inSubBase, FSubBase.Get(), /*bSpread=*/false);
+    }
     info.LowSubBase = inSubBase.First;
     info.HighSubBase = inSubBase.Last;
 
-    TComPtr<IArrayNew> array;
     bool bScaled = false;
     double gain = 1;
     double offset = 0;

@@ -256,8 +256,9 @@ void BM_WriterThreadToFile(benchmark::State &state)
 BENCHMARK(BM_WriterThreadToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The two above in turns, the order swapped every pair, so that the page cache's and the
-// disk's moods fall on both alike. "ratio" is the median of the pairs' speed ratios
-// (plain time / writer time; 1 is as fast as the plain loop).
+// disk's moods fall on both alike; one untimed pair first, so that each side replaces a file
+// of its own and neither times the making of a new one. "ratio" is the median of the pairs'
+// speed ratios (plain time / writer time; 1 is as fast as the plain loop).
 void BM_WriterThreadPairedWithPlainWrite(benchmark::State &state)
 {
     std::vector<std::uint8_t> block(BlockBytes, 2);
@@ -268,6 +269,8 @@ void BM_WriterThreadPairedWithPlainWrite(benchmark::State &state)
         work();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
+    PlainWriteFile(block, plainPath);
+    WriterThreadFile(block, writerPath);
     std::vector<double> ratios;
     bool plainFirst = true;
     for (auto _ : state) {

@@ -224,10 +224,14 @@ double Median(std::vector<double> values)
 }
 
 // The export and a plain write() of the same number of bytes in turns, the order swapped
-// every pair, so that the page cache's and the disk's moods fall on both alike. Counters:
-// the medians of the pairs' speed ratios (plain time / export time; 1 is as fast as the
-// plain write) in real and in CPU time.
-void PairedWithPlainWrite(benchmark::State &state, std::size_t bytes, const std::function<void()> &save)
+// every pair, so that the page cache's and the disk's moods fall on both alike. One untimed
+// pair first: then each side replaces a file of its own size whose pages the cache holds,
+// and neither times the making of a new file. Counters: the medians of the pairs' speed
+// ratios (plain time / export time; 1 is as fast as the plain write) in real and in CPU time.
+void PairedWithPlainWrite(benchmark::State &state,
+                          std::size_t bytes,
+                          const std::filesystem::path &exportPath,
+                          const std::function<void()> &save)
 {
     const std::vector<std::uint8_t> data(bytes, 0x5A);
     const std::string path = (Folder() / "paired-plain.bin").string();
@@ -236,6 +240,8 @@ void PairedWithPlainWrite(benchmark::State &state, std::size_t bytes, const std:
         benchmark::DoNotOptimize(::write(file, data.data(), data.size()));
         ::close(file);
     };
+    plain();
+    save();
     std::vector<double> real, cpu;
     bool plainFirst = true;
     for (auto _ : state) {
@@ -252,6 +258,7 @@ void PairedWithPlainWrite(benchmark::State &state, std::size_t bytes, const std:
         cpu.push_back(p.Cpu / e.Cpu);
     }
     std::filesystem::remove(path);
+    std::filesystem::remove(exportPath);
     state.counters["ratio_real"] = Median(real);
     state.counters["ratio_cpu"] = Median(cpu);
 }
@@ -259,16 +266,18 @@ void PairedWithPlainWrite(benchmark::State &state, std::size_t bytes, const std:
 void BM_BinaryExportFloat64PairedWithPlainWrite(benchmark::State &state)
 {
     TBinaryExport exporter;
-    const WideString path = WideString((Folder() / "paired-export.bin").u16string());
-    PairedWithPlainWrite(state, Samples * 8, [&] { benchmark::DoNotOptimize(exporter.Save(path)); });
+    const std::filesystem::path file = Folder() / "paired-export.bin";
+    const WideString path = WideString(file.u16string());
+    PairedWithPlainWrite(state, Samples * 8, file, [&] { benchmark::DoNotOptimize(exporter.Save(path)); });
 }
 BENCHMARK(BM_BinaryExportFloat64PairedWithPlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 void BM_WAVExportStereoPCM16PairedWithPlainWrite(benchmark::State &state)
 {
     TWAVExport exporter;
-    const WideString path = WideString((Folder() / "paired-export.wav").u16string());
-    PairedWithPlainWrite(state, Samples * 4 + 44, [&] { benchmark::DoNotOptimize(exporter.Save(path)); });
+    const std::filesystem::path file = Folder() / "paired-export.wav";
+    const WideString path = WideString(file.u16string());
+    PairedWithPlainWrite(state, Samples * 4 + 44, file, [&] { benchmark::DoNotOptimize(exporter.Save(path)); });
 }
 BENCHMARK(BM_WAVExportStereoPCM16PairedWithPlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -15,30 +15,34 @@ namespace {
 // up again, or the next recording, does not fault fresh pages in. When a writer goes idle or
 // away, the spare runs beyond this many give their pages to the system lazily: it takes
 // them back only when it needs memory, and until then reusing them costs nothing.
-constexpr std::size_t IdleSpareRuns = 16;
+constexpr std::size_t IdleSpareRuns = (std::size_t(32) << 20) / TDiskWriterThread::RunBytes;
 
 constexpr std::size_t RunBytes = TDiskWriterThread::RunBytes;
+// Runs are cut from pieces of this size, aligned to it, so that a piece can lie on one huge
+// page: fewer page faults for fresh memory and fewer translation misses while copying.
+constexpr std::size_t PieceBytes = std::size_t(2) << 20;
+constexpr std::size_t RunsPerPiece = PieceBytes / RunBytes;
+static_assert(RunsPerPiece >= 1 && PieceBytes % RunBytes == 0);
 
-// A run aligned to its size, so that it can lie on one huge page: fewer page faults for
-// fresh memory and fewer translation misses while copying.
-std::uint8_t *AllocateRun()
+// A fresh piece of RunsPerPiece runs, one after the other.
+std::uint8_t *AllocatePiece()
 {
-    void *mapped = ::mmap(nullptr, 2 * RunBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *mapped = ::mmap(nullptr, 2 * PieceBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) {
         throw std::bad_alloc();
     }
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + RunBytes - 1) & ~std::uintptr_t(RunBytes - 1);
+    const std::uintptr_t aligned = (start + PieceBytes - 1) & ~std::uintptr_t(PieceBytes - 1);
     if (aligned > start) {
         ::munmap(mapped, aligned - start);
     }
-    const std::uintptr_t end = start + 2 * RunBytes;
-    if (end > aligned + RunBytes) {
-        ::munmap(reinterpret_cast<void *>(aligned + RunBytes), end - aligned - RunBytes);
+    const std::uintptr_t end = start + 2 * PieceBytes;
+    if (end > aligned + PieceBytes) {
+        ::munmap(reinterpret_cast<void *>(aligned + PieceBytes), end - aligned - PieceBytes);
     }
-    auto *run = reinterpret_cast<std::uint8_t *>(aligned);
-    ::madvise(run, RunBytes, MADV_HUGEPAGE);
-    return run;
+    auto *piece = reinterpret_cast<std::uint8_t *>(aligned);
+    ::madvise(piece, PieceBytes, MADV_HUGEPAGE);
+    return piece;
 }
 
 void FreeRun(std::uint8_t *run) noexcept
@@ -71,13 +75,25 @@ public:
                 return run;
             }
         }
-        return AllocateRun();
+        std::uint8_t *piece = AllocatePiece();
+        // The other runs of the piece wait at the bottom: the runs given back most recently,
+        // still in the cache, are taken first.
+        for (std::size_t i = 1; i < RunsPerPiece; ++i) {
+            Give(piece + i * RunBytes, true);
+        }
+        return piece;
     }
-    void Give(std::uint8_t *run) noexcept
+    void Give(std::uint8_t *run, bool unused = false) noexcept
     {
         try {
             const std::lock_guard lock(FLock);
-            FSpare.push_back(run);
+            if (unused) {
+                // Below the lazily offered ones: it holds nothing the system could take.
+                FSpare.insert(FSpare.begin(), run);
+                ++FLazy;
+            } else {
+                FSpare.push_back(run);
+            }
         } catch (...) {
             FreeRun(run);
         }

@@ -40,8 +40,10 @@ struct TDiskWriterFailure
 //
 // Bytes travel in runs of RunBytes: a stream copies what it writes into its run and hands
 // parts of it over; a run goes back to the writer's spare runs once the stream moved on and
-// its last part was written, so admitting a block costs one copy into memory that is
-// already in use. Runs lie on huge pages where the system offers them.
+// its last part was written, and the run given back last is taken first, so admitting a
+// block costs one copy into memory that is already in use and, while the writer keeps up,
+// still in the cache. Runs are small, so that a stream whose writer keeps up cycles through
+// little memory; they are cut in pairs from huge pages where the system offers them.
 //
 // The writer is woken when RunBytes or more are queued, for file creation, closing and
 // cuts, when a reservation is refused and to drain; smaller writes wait for it at most
@@ -54,7 +56,7 @@ class TDiskWriterThread
 {
 public:
     static constexpr std::int64_t DefaultBudget = std::int64_t(256) << 20;
-    static constexpr std::size_t RunBytes = std::size_t(2) << 20;
+    static constexpr std::size_t RunBytes = std::size_t(1) << 20;
     static constexpr std::chrono::milliseconds IdleWake{10};
     static constexpr std::chrono::milliseconds IdleSleep{1000};
 

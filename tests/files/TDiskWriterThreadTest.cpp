@@ -96,6 +96,28 @@ TEST(TWriteBehindStream, PiecesAcrossRunsWithRewrittenFieldsReachTheFileExactly)
     EXPECT_EQ(writer.QueuedBytes(), 0);
 }
 
+// A stream takes the run given back last, which the writer has just finished with and the
+// cache still holds; runs stay usable to their last byte, also those cut from one piece.
+TEST(TDiskWriterThread, TheRunGivenBackLastIsTakenFirst)
+{
+    TMemoryDisk disk;
+    TDiskWriterThread writer(std::make_unique<TMemoryDiskFiles>(disk));
+    TDiskWriterThread::TRun first = writer.TakeRun();
+    TDiskWriterThread::TRun second = writer.TakeRun();
+    ASSERT_NE(first.get(), second.get());
+    std::memset(first.get(), 1, TDiskWriterThread::RunBytes);
+    std::memset(second.get(), 2, TDiskWriterThread::RunBytes);
+    EXPECT_EQ(first[TDiskWriterThread::RunBytes - 1], 1);
+    std::uint8_t *const a = first.get();
+    std::uint8_t *const b = second.get();
+    second.reset();
+    first.reset();
+    EXPECT_EQ(writer.TakeRun().get(), a);
+    TDiskWriterThread::TRun again = writer.TakeRun();
+    EXPECT_EQ(again.get(), a);
+    EXPECT_EQ(writer.TakeRun().get(), b);
+}
+
 TEST(TDiskWriterThread, BlocksBeyondTheBudgetAreRefusedWhileTheDiskStalls)
 {
     TMemoryDisk disk;

@@ -158,6 +158,21 @@ void ExtremesHere(const void *data, std::int32_t count, std::int32_t start, T &m
             unordered |= std::bit_cast<Marks>((a != a) | (b != b) | (c != c) | (d != d));
         }
     }
+    // What is left of four vectors, one vector at a time: short runs (sections of a hundred
+    // values) would otherwise spend most of their time on the single values below.
+    for (; i + lanes <= count; i += lanes) {
+        V a;
+        std::memcpy(&a, x + i, sizeof a);
+        if constexpr (WantMin) {
+            lo0 = Better<false>(a, lo0);
+        }
+        if constexpr (WantMax) {
+            hi0 = Better<true>(a, hi0);
+        }
+        if constexpr (IsFloat<T>) {
+            unordered |= std::bit_cast<Marks>(a != a);
+        }
+    }
     T lo = Reduce<false, T>(Better<false>(Better<false>(lo1, lo0), Better<false>(lo3, lo2)));
     T hi = Reduce<true, T>(Better<true>(Better<true>(hi1, hi0), Better<true>(hi3, hi2)));
     bool nan = unorderedV4 != 0;

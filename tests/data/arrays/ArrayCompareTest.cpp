@@ -235,15 +235,17 @@ TEST(ArrayMinMaxTest, ExtremesAsInt64AndFaults)
     EXPECT_THROW(ArrayMaxValueInt64(vtFloat64, huge.data(), 2), EInvalidOp);
 }
 
-// The lengths where the vector loops change: around one and two passes of four 32-byte
-// vectors and of four 64-byte ones, and around 1024 bytes, from where the widest loop runs.
+// The lengths where the vector loops change: around one vector, one and two passes of four
+// 32-byte vectors and of four 64-byte ones with one to three single vectors after them, and
+// around 1024 bytes, from where the widest loop runs.
 template <class T>
 std::vector<std::int32_t> LengthsAroundTheLoops()
 {
     const std::int32_t size = static_cast<std::int32_t>(sizeof(T));
     std::vector<std::int32_t> lengths;
-    for (std::int32_t edge : {128 / size, 256 / size, 512 / size, 1024 / size,
-                              1024 / size + 256 / size, 1024 / size + 512 / size}) {
+    for (std::int32_t edge : {32 / size, 128 / size, 160 / size, 224 / size, 256 / size,
+                              384 / size, 512 / size, 1024 / size, 1024 / size + 256 / size,
+                              1024 / size + 448 / size, 1024 / size + 512 / size}) {
         for (std::int32_t d = -1; d <= 1; ++d) {
             lengths.push_back(edge + d);
         }

@@ -247,13 +247,14 @@ double TDemoHW::CalcTriggerTime()
                 DemoChannel(c)->Signal(), LevelCouplingOf(coupling), trigger, searchStart);
         }
     }
-    return DemoBlockTriggerTime(FStartTime,
-                                holdOff,
-                                fs,
-                                timeOut,
-                                sourceOR,
-                                sourceAND,
-                                std::span<const double>(times.data(), static_cast<std::size_t>(channels)));
+    return DemoBlockTriggerTime(
+        FStartTime,
+        holdOff,
+        fs,
+        timeOut,
+        sourceOR,
+        sourceAND,
+        std::span<const double>(times.data(), static_cast<std::size_t>(channels)));
 }
 
 void TDemoHW::TriggerAt(double aTime)

@@ -77,11 +77,8 @@ bool ValueExtent(IJXData *data, double &low, double &high)
 // changed: cleared by `clear`, then set by `set`. The same axis as cutting the part and then
 // changing its flags gives, built in one step: a linear axis over a slice of the unbounded
 // one, in seconds, with its time stamp and no base.
-TComPtr<IJXData> AxisPart(IJXData *axis,
-                          std::int64_t first,
-                          std::int64_t count,
-                          std::uint32_t clear,
-                          std::uint32_t set)
+TComPtr<IJXData> AxisPart(
+    IJXData *axis, std::int64_t first, std::int64_t count, std::uint32_t clear, std::uint32_t set)
 {
     TComPtr<IArrayNew> array = axis->GetArray();
     std::int64_t last = 0;
@@ -174,11 +171,8 @@ void TValidHWJXData::BuildCommonBase()
         return;
     }
     FDataLowIndex = delay;
-    FCommonBase = AxisPart(FCommonBaseInfinite.Get(),
-                           delay,
-                           n,
-                           BlockContinues | BlockComplete,
-                           FDataFlagsExtra);
+    FCommonBase = AxisPart(
+        FCommonBaseInfinite.Get(), delay, n, BlockContinues | BlockComplete, FDataFlagsExtra);
 }
 
 void TValidHWJXData::ValidateChange(THWTR kind,

@@ -134,7 +134,8 @@ bool ReadRawCodesView(IJXData *data, TRawCodesView &view)
     if (!raw || Supports<IArrayNewGainOffset>(raw.Get())) {
         return false;
     }
-    WideString unit = GetDataUnit(data);
+    // Ranged data is numeric: its own unit is the data's unit.
+    WideString unit = ranged->GetUnit();
     if (IsUnknownUnit(unit)) {
         return false;
     }
@@ -273,9 +274,14 @@ std::int64_t SetSourceFromPlainData(
         rMax = aSource->GetMaxVal();
     }
     TComPtr<IJXData> data(aData);
-    if (data->GetBase()) {
+    // The base of data, read once: data already on a linear base stays itself.
+    TComPtr<IJXData> dataBase = aData->GetBase();
+    if (dataBase) {
         data = ResampleToLinearBase(
-            data.Get(), rLastValue, bCopyData ? TResampleOptions{roPlace} : TResampleOptions{});
+            aData, rLastValue, bCopyData ? TResampleOptions{roPlace} : TResampleOptions{});
+        if (data.Get() != aData) {
+            dataBase = data ? data->GetBase() : nullptr;
+        }
     }
     const bool trigger = IsTriggerChannel(static_cast<ISource *>(aSource));
     // The unscaled data: its array, unit, gain and offset (for data of another unit) and
@@ -285,8 +291,10 @@ std::int64_t SetSourceFromPlainData(
     bool scaled = false;
     // A trigger channel's start reads the index of the first sample from the base, or
     // without one from the array, which differs between the view and its raw codes.
-    if (data && (!trigger || data->GetBase()) && ReadRawCodesView(data.Get(), view)) {
+    TComPtr<IJXData> base;
+    if (data && (!trigger || dataBase) && ReadRawCodesView(data.Get(), view)) {
         plain = data;
+        base = std::move(dataBase);
         array = view.Array;
         scaled = true;
     } else {
@@ -304,11 +312,11 @@ std::int64_t SetSourceFromPlainData(
             view.Offset = scaler->GetOffset();
         }
         view.Resolution = GetDataResolution(plain.Get());
+        base = plain->GetBase();
     }
     // The raw codes share the data's base, flags and time stamp.
-    TComPtr<IJXData> base = plain->GetBase();
     TComPtr<IJXDataLinear> lin;
-    if (!SupportsInBase<IJXDataLinear>(plain.Get(), lin) && base) {
+    if (!SupportsInBaseChain<IJXDataLinear>(base.Get(), lin) && base) {
         return 0;
     }
 

@@ -175,10 +175,11 @@ TComPtr<IJXData> TJXDataFactory::Build()
     double offset = FOffset;
     TComPtr<TJXCustomData> result;
     if (FNumeric && FLinear && !FRanged) {
-        auto linear = NewData<TJXDataLinear>(/*continuous=*/true);
+        TComPtr<TJXDataLinear> linear;
         if (FArray_ && gain == 1 && offset == 0) {
-            linear->SetArray(FArray_);
+            linear = NewData<TJXDataLinear>(FArray_, /*continuous=*/true);
         } else {
+            linear = NewData<TJXDataLinear>(/*continuous=*/true);
             if (FDelta == 0) {
                 throw Exception("TJXDataFactory: JXDataLinear.Delta may not be 0!");
             }

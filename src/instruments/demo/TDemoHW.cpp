@@ -18,6 +18,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <span>
 #include <vector>
 
 namespace kelvara {
@@ -215,12 +216,16 @@ double TDemoHW::CalcTriggerTime()
     const double timeOut = Setting(TR, 0, tri::TimeOut, FixedRangeBits);
     const auto sourceOR = static_cast<std::uint64_t>(Value(0, TR, Device, tri::SourceOR));
     const auto sourceAND = static_cast<std::uint64_t>(Value(0, TR, Device, tri::SourceAND));
-    std::vector<double> times(static_cast<std::size_t>(GetChannelCount()), -1);
-    if (((sourceOR | sourceAND) & 0xFFFFFFFF) != 0) {
+    // Only the first 32 channels can be trigger sources; the others never trigger.
+    std::array<double, 32> times;
+    times.fill(-1);
+    const std::uint64_t sources = (sourceOR | sourceAND) & 0xFFFFFFFF;
+    const std::int32_t channels = std::min<std::int32_t>(GetChannelCount(), times.size());
+    if (sources != 0) {
         const double searchStart = FStartTime + holdOff / fs;
-        for (std::int32_t c = 0; c < GetChannelCount(); ++c) {
+        for (std::int32_t c = 0; c < channels; ++c) {
             const std::int32_t p = c + 1;
-            if (Value(p, TR, Device, tri::Used) == 0) {
+            if ((sources >> c & 1) == 0 || Value(p, TR, Device, tri::Used) == 0) {
                 continue;
             }
             const std::int64_t coupling = Value(p, HW, Device, ch::Coupling);
@@ -242,7 +247,14 @@ double TDemoHW::CalcTriggerTime()
                 DemoChannel(c)->Signal(), LevelCouplingOf(coupling), trigger, searchStart);
         }
     }
-    return DemoBlockTriggerTime(FStartTime, holdOff, fs, timeOut, sourceOR, sourceAND, times);
+    return DemoBlockTriggerTime(
+        FStartTime,
+        holdOff,
+        fs,
+        timeOut,
+        sourceOR,
+        sourceAND,
+        std::span<const double>(times.data(), static_cast<std::size_t>(channels)));
 }
 
 void TDemoHW::TriggerAt(double aTime)

@@ -3,8 +3,9 @@
 #include "instruments/settings/TCustomSettings.h"
 #include "signals/TCustomSignal.h"
 
+#include <array>
+#include <cstddef>
 #include <exception>
-#include <functional>
 #include <vector>
 
 namespace kelvara::valid_detail {
@@ -31,21 +32,24 @@ public:
     void Hold(TCustomSettings &settings)
     {
         settings.HoldChanges();
-        FReleases.push_back([&settings] { settings.ReleaseChanges(); });
+        Push({&settings, nullptr});
     }
     void HoldSignal(TCustomSignal &signal)
     {
         signal.HoldChanges(false);
-        FReleases.push_back([&signal] { signal.ReleaseChanges(); });
+        Push({nullptr, &signal});
     }
     void Release()
     {
         std::exception_ptr failure;
-        while (!FReleases.empty()) {
-            const std::function<void()> release = std::move(FReleases.back());
-            FReleases.pop_back();
+        while (FCount > 0) {
+            const THeld held = Pop();
             try {
-                release();
+                if (held.Settings) {
+                    held.Settings->ReleaseChanges();
+                } else {
+                    held.Signal->ReleaseChanges();
+                }
             } catch (...) {
                 if (!failure) {
                     failure = std::current_exception();
@@ -58,7 +62,38 @@ public:
     }
 
 private:
-    std::vector<std::function<void()>> FReleases;
+    // One hold: a settings object or a signal.
+    struct THeld
+    {
+        TCustomSettings *Settings;
+        TCustomSignal *Signal;
+    };
+    // A batch holds a few objects; only long batches reach the heap.
+    static constexpr std::size_t InlineCount = 4;
+
+    void Push(THeld held)
+    {
+        if (FCount < InlineCount) {
+            FInline[FCount] = held;
+        } else {
+            FMore.push_back(held);
+        }
+        ++FCount;
+    }
+    THeld Pop() noexcept
+    {
+        --FCount;
+        if (FCount < InlineCount) {
+            return FInline[FCount];
+        }
+        const THeld held = FMore.back();
+        FMore.pop_back();
+        return held;
+    }
+
+    std::array<THeld, InlineCount> FInline{};
+    std::vector<THeld> FMore;
+    std::size_t FCount = 0;
 };
 
 } // namespace kelvara::valid_detail

@@ -748,8 +748,12 @@ void TValidHW::StartMeasurement()
     for (std::int32_t position = 0; position < FStore.PositionCount(); ++position) {
         const bool part = position > 0;
         for (const THWTR kind : {HW, TR}) {
-            std::uint64_t mask = ~std::uint64_t{0};
             std::uint64_t &collected = FStore.ChangeSet(position, kind, Next);
+            // Nothing collected hands nothing over: most parts between two blocks of a run.
+            if (collected == 0) {
+                continue;
+            }
+            std::uint64_t mask = ~std::uint64_t{0};
             if (part && kind == HW && Value(position, HW, Next, ch::Enabled) == 0
                 && !Has(collected, ch::Enabled)) {
                 mask = DisabledChannelHandOver;

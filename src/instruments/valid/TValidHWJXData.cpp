@@ -21,6 +21,7 @@
 #include "synthesis/TWorkerSignalGenerator.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kelvara {
 
@@ -72,6 +73,36 @@ bool ValueExtent(IJXData *data, double &low, double &high)
     return true;
 }
 
+// The part [first, first + count - 1] of the run's unbounded axis with its data flags
+// changed: cleared by `clear`, then set by `set`. The same axis as cutting the part and then
+// changing its flags gives, built in one step: a linear axis over a slice of the unbounded
+// one, in seconds, with its time stamp and no base.
+TComPtr<IJXData> AxisPart(
+    IJXData *axis, std::int64_t first, std::int64_t count, std::uint32_t clear, std::uint32_t set)
+{
+    TComPtr<IArrayNew> array = axis->GetArray();
+    std::int64_t last = 0;
+    if (!array || count < 0 || count > std::numeric_limits<std::int32_t>::max()
+        || __builtin_add_overflow(first, count - 1, &last) || first < array->GetLow()
+        || last > array->GetHigh()) {
+        // A part the axis does not hold: the cutting routine raises its error.
+        return DataChangeFlags(SubData(axis, first, count).Get(), clear, set);
+    }
+    std::uint32_t flags = axis->GetFlags();
+    if (array->GetLow() != first) {
+        flags |= DataFlagContinues;
+    }
+    if (array->GetHigh() != last) {
+        flags &= ~DataFlagEnds;
+    }
+    auto part = NewData<TJXDataLinear>(array->Slice(first, static_cast<std::int32_t>(count)),
+                                       /*continuous=*/true);
+    part->SetUnit(UnitTime);
+    part->SetFlags(set | (flags & ~clear));
+    part->SetTimeStamp(axis->GetTimeStamp());
+    return part;
+}
+
 } // namespace
 
 // ---- instrument ----
@@ -108,9 +139,11 @@ void TValidHWJXData::BuildCommonBase()
     if (stream && !FNewStart && FCommonBaseInfinite) {
         FDataLowIndex += n;
         FDataFlagsExtra |= BlockContinues;
-        FCommonBase = DataChangeFlags(SubData(FCommonBaseInfinite.Get(), FDataLowIndex, n).Get(),
-                                      BlockContinues | BlockComplete,
-                                      FDataFlagsExtra);
+        FCommonBase = AxisPart(FCommonBaseInfinite.Get(),
+                               FDataLowIndex,
+                               n,
+                               BlockContinues | BlockComplete,
+                               FDataFlagsExtra);
         return;
     }
     const double frequency =
@@ -130,17 +163,16 @@ void TValidHWJXData::BuildCommonBase()
     const double preSamples = FixedToDouble(Value(0, TR, g, tr::PreSamples), FixedFineBits);
     if (!stream && preSamples > 0) {
         const std::int64_t m = FixedFromDouble(preSamples * static_cast<double>(n), 0).value_or(0);
-        FCommonBase = DataChangeFlags(
-            SubData(FCommonBaseInfinite.Get(), delay - m, n).Get(), BlockContinues, BlockComplete);
+        FCommonBase =
+            AxisPart(FCommonBaseInfinite.Get(), delay - m, n, BlockContinues, BlockComplete);
         const std::int64_t holdOff = Value(0, TR, g, tr::HoldOff);
         FDataLowIndex =
             holdOff == -1 || m <= delay + holdOff ? delay - m : delay - ValidPreSamples();
         return;
     }
     FDataLowIndex = delay;
-    FCommonBase = DataChangeFlags(SubData(FCommonBaseInfinite.Get(), delay, n).Get(),
-                                  BlockContinues | BlockComplete,
-                                  FDataFlagsExtra);
+    FCommonBase = AxisPart(
+        FCommonBaseInfinite.Get(), delay, n, BlockContinues | BlockComplete, FDataFlagsExtra);
 }
 
 void TValidHWJXData::ValidateChange(THWTR kind,

@@ -29,68 +29,6 @@ TValidSettingsStore::TValidSettingsStore(std::int32_t channelCount, std::int32_t
     , FPositions(static_cast<std::size_t>(1 + channelCount + triggerInputCount))
 {}
 
-TValidSettingsStore::TPosition &TValidSettingsStore::At(std::int32_t position)
-{
-    return FPositions.at(static_cast<std::size_t>(position));
-}
-
-const TValidSettingsStore::TPosition &TValidSettingsStore::At(std::int32_t position) const
-{
-    return FPositions.at(static_cast<std::size_t>(position));
-}
-
-std::int64_t &TValidSettingsStore::Value(std::int32_t position,
-                                         THWTR kind,
-                                         TSettingsGroupEx group,
-                                         TSettingIndex index)
-{
-    return Values(position, kind, group)[static_cast<std::size_t>(index)];
-}
-
-std::int64_t TValidSettingsStore::Value(std::int32_t position,
-                                        THWTR kind,
-                                        TSettingsGroupEx group,
-                                        TSettingIndex index) const
-{
-    return Values(position, kind, group)[static_cast<std::size_t>(index)];
-}
-
-TValidSettingsStore::TValues &
-TValidSettingsStore::Values(std::int32_t position, THWTR kind, TSettingsGroupEx group)
-{
-    return At(position).Values[K(kind)][G(group)];
-}
-
-const TValidSettingsStore::TValues &
-TValidSettingsStore::Values(std::int32_t position, THWTR kind, TSettingsGroupEx group) const
-{
-    return At(position).Values[K(kind)][G(group)];
-}
-
-std::uint64_t &
-TValidSettingsStore::Changed(std::int32_t position, THWTR kind, TSettingsGroupEx group)
-{
-    return At(position).Changed[K(kind)][G(group)];
-}
-
-std::uint64_t
-TValidSettingsStore::Changed(std::int32_t position, THWTR kind, TSettingsGroupEx group) const
-{
-    return At(position).Changed[K(kind)][G(group)];
-}
-
-std::uint64_t &
-TValidSettingsStore::ChangeSet(std::int32_t position, THWTR kind, TSettingsGroupEx group)
-{
-    return At(position).ChangeSet[K(kind)][G(group)];
-}
-
-std::uint64_t
-TValidSettingsStore::ChangeSet(std::int32_t position, THWTR kind, TSettingsGroupEx group) const
-{
-    return At(position).ChangeSet[K(kind)][G(group)];
-}
-
 void TValidSettingsStore::Assign(std::int32_t position,
                                  THWTR kind,
                                  TSettingsGroupEx group,

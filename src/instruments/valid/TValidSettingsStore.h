@@ -121,4 +121,68 @@ private:
     std::array<std::vector<std::int64_t>, 3> FResolutions;
 };
 
+// The accessors are read on every block of a measuring run: defined here so that they are
+// inlined.
+inline TValidSettingsStore::TPosition &TValidSettingsStore::At(std::int32_t position)
+{
+    return FPositions.at(static_cast<std::size_t>(position));
+}
+
+inline const TValidSettingsStore::TPosition &TValidSettingsStore::At(std::int32_t position) const
+{
+    return FPositions.at(static_cast<std::size_t>(position));
+}
+
+inline TValidSettingsStore::TValues &
+TValidSettingsStore::Values(std::int32_t position, THWTR kind, TSettingsGroupEx group)
+{
+    return At(position).Values[static_cast<std::size_t>(kind)][static_cast<std::size_t>(group)];
+}
+
+inline const TValidSettingsStore::TValues &
+TValidSettingsStore::Values(std::int32_t position, THWTR kind, TSettingsGroupEx group) const
+{
+    return At(position).Values[static_cast<std::size_t>(kind)][static_cast<std::size_t>(group)];
+}
+
+inline std::int64_t &TValidSettingsStore::Value(std::int32_t position,
+                                                THWTR kind,
+                                                TSettingsGroupEx group,
+                                                TSettingIndex index)
+{
+    return Values(position, kind, group)[static_cast<std::size_t>(index)];
+}
+
+inline std::int64_t TValidSettingsStore::Value(std::int32_t position,
+                                               THWTR kind,
+                                               TSettingsGroupEx group,
+                                               TSettingIndex index) const
+{
+    return Values(position, kind, group)[static_cast<std::size_t>(index)];
+}
+
+inline std::uint64_t &
+TValidSettingsStore::Changed(std::int32_t position, THWTR kind, TSettingsGroupEx group)
+{
+    return At(position).Changed[static_cast<std::size_t>(kind)][static_cast<std::size_t>(group)];
+}
+
+inline std::uint64_t
+TValidSettingsStore::Changed(std::int32_t position, THWTR kind, TSettingsGroupEx group) const
+{
+    return At(position).Changed[static_cast<std::size_t>(kind)][static_cast<std::size_t>(group)];
+}
+
+inline std::uint64_t &
+TValidSettingsStore::ChangeSet(std::int32_t position, THWTR kind, TSettingsGroupEx group)
+{
+    return At(position).ChangeSet[static_cast<std::size_t>(kind)][static_cast<std::size_t>(group)];
+}
+
+inline std::uint64_t
+TValidSettingsStore::ChangeSet(std::int32_t position, THWTR kind, TSettingsGroupEx group) const
+{
+    return At(position).ChangeSet[static_cast<std::size_t>(kind)][static_cast<std::size_t>(group)];
+}
+
 } // namespace kelvara

@@ -2,6 +2,7 @@
 #include "chunkfiles/TIFFHelper.h"
 #include "common/RangeVariant.h"
 #include "data/objects/JXDataCreation.h"
+#include "data/objects/JXSubData.h"
 #include "data/objects/NestedDataTestSupport.h"
 #include "data/objects/TJXDataNumeric.h"
 #include "instruments/TextTablesFixture.h"
@@ -198,6 +199,56 @@ TEST_F(ValidHWJXDataTest, StreamBlocksFollowOneAnotherOnOneAxis)
         extents,
         (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 499}, {500, 999}, {1000, 1499}}));
     EXPECT_EQ(flags, (std::vector<std::uint32_t>{0, 2, 6}));
+}
+
+// The axis of a block is a part of the run's unbounded axis: linear, in seconds, stamped
+// like it, without a base, with the run's values at its indices.
+void ExpectAxisPart(TValidHWJXData &scope, std::int64_t low, std::int64_t high)
+{
+    const TComPtr<IJXData> part = scope.CommonBase();
+    const TComPtr<IJXData> whole = scope.CommonBaseInfinite();
+    ASSERT_TRUE(part && whole);
+    const TComPtr<IArrayNew> array = part->GetArray();
+    EXPECT_EQ(array->GetLow(), low);
+    EXPECT_EQ(array->GetHigh(), high);
+    EXPECT_FALSE(part->GetBase());
+    EXPECT_NE(part->GetTimeStamp(), 0);
+    EXPECT_EQ(part->GetTimeStamp(), whole->GetTimeStamp());
+    EXPECT_EQ(part->GetFlags() & 1, 1u);
+    auto axis = Query<IJXDataLinear>(part);
+    ASSERT_TRUE(axis);
+    EXPECT_EQ(axis->GetUnit(), WideString(u"s"));
+    EXPECT_EQ(axis->GetDelta(), 1e-4);
+    for (const std::int64_t i : {low, std::int64_t{0}, high}) {
+        EXPECT_EQ(axis->GetValue(i), Query<IJXDataNumeric>(whole)->GetValue(i)) << i;
+    }
+}
+
+TEST_F(ValidHWJXDataTest, ABlockAxisIsAPartOfTheRunsAxis)
+{
+    ASSERT_EQ(Instrument().Put(ins::SampleFrequency, 10000 * Hz), S_OK);
+    ASSERT_EQ(Instrument().Put(ins::DataSize, 40), S_OK);
+    ASSERT_EQ(Trigger().Put(tri::PreSamples, FixedFromDouble(0.25, FixedFineBits).value()), S_OK);
+    ASSERT_EQ(Instrument().Put(ins::MeasureCount, 1), S_OK);
+    Scope->MeasurementReady();
+    ExpectAxisPart(*Scope, -10, 29);
+}
+
+// The parts of a stream are consecutive parts of one stored axis, so they join.
+TEST_F(ValidHWJXDataTest, StreamAxesJoin)
+{
+    ASSERT_EQ(Instrument().Put(ins::Mode, 1), S_OK);
+    ASSERT_EQ(Instrument().Put(ins::SampleFrequency, 10000 * Hz), S_OK);
+    ASSERT_EQ(Instrument().Put(ins::DataSize, 500), S_OK);
+    ASSERT_EQ(Instrument().Put(ins::MeasureCount, 3), S_OK);
+    Scope->MeasurementReady();
+    ExpectAxisPart(*Scope, 0, 499);
+    const TComPtr<IJXData> first = Scope->CommonBase();
+    Scope->MeasurementReady();
+    ExpectAxisPart(*Scope, 500, 999);
+    const TComPtr<IJXData> joined = AppendData(first.Get(), Scope->CommonBase().Get());
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(Extent(joined.Get()), std::make_pair(std::int64_t{0}, std::int64_t{999}));
 }
 
 TEST_F(ValidHWJXDataTest, AutoRangingStepsOneRange)

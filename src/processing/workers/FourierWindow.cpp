@@ -17,11 +17,12 @@ namespace {
 
 using TTable = std::vector<double>;
 
-// The windows for gain 1, each value written as the window's formula gives it; the Hann,
-// Hamming and Blackman windows before their divisors.
-TTable MakeTable(TWindowType windowType, std::int32_t count)
+// Values 0 … (count − 1) div 2 of the window for gain 1 by its formula, in a table of count
+// values whose rest is left for the mirror.
+TTable MakeFirstHalf(TWindowType windowType, std::int32_t count)
 {
     const auto n = static_cast<std::size_t>(count);
+    const std::size_t half = (n + 1) / 2;
     const double last = static_cast<double>(count - 1);
     const double b = 2 * std::numbers::pi / last;
     TTable w(n);
@@ -30,17 +31,17 @@ TTable MakeTable(TWindowType windowType, std::int32_t count)
         std::fill(w.begin(), w.end(), 1.0);
         break;
     case TWindowType::wtHanning:
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < half; ++i) {
             w[i] = 0.5 - 0.5 * std::cos(b * static_cast<double>(i));
         }
         break;
     case TWindowType::wtHamming:
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < half; ++i) {
             w[i] = 0.54 - 0.46 * std::cos(b * static_cast<double>(i));
         }
         break;
     case TWindowType::wtBlackman:
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < half; ++i) {
             const double x = static_cast<double>(i);
             w[i] = 0.42 - 0.5 * std::cos(b * x) + 0.08 * std::cos(2 * b * x);
         }
@@ -49,7 +50,6 @@ TTable MakeTable(TWindowType windowType, std::int32_t count)
         const double e = 4.0 / last;
         for (std::size_t i = 0; i <= (n - 2) / 2; ++i) {
             w[i] = e * static_cast<double>(i);
-            w[n - 1 - i] = w[i];
         }
         if (n % 2 == 1) {
             w[(n - 1) / 2] = 2;
@@ -61,7 +61,7 @@ TTable MakeTable(TWindowType windowType, std::int32_t count)
         const double h = (points + 1) / 2;
         const double c = last / 2;
         const double g = points / (points - 2 * h * (points - h) / (points + 1));
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < half; ++i) {
             w[i] = g * (1 - std::fabs((static_cast<double>(i) - c) / h));
         }
         break;
@@ -73,14 +73,14 @@ TTable MakeTable(TWindowType windowType, std::int32_t count)
             break;
         }
         const double g = 3 * last / (2 * (static_cast<double>(count) - 2));
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < half; ++i) {
             const double e = (2 * static_cast<double>(i) - last) / last;
             w[i] = g * (1 - e * e);
         }
         break;
     }
     case TWindowType::wtBlackmanHarris:
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < half; ++i) {
             const double x = static_cast<double>(i);
             w[i] =
                 1
@@ -89,13 +89,28 @@ TTable MakeTable(TWindowType windowType, std::int32_t count)
         }
         break;
     case TWindowType::wtFlatTop:
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < half; ++i) {
             const double x = static_cast<double>(i);
             w[i] = 1
                    - (1.93 * std::cos(b * x) - 1.29 * std::cos(2 * b * x)
                       + 0.388 * std::cos(3 * b * x) - 0.028 * std::cos(4 * b * x));
         }
         break;
+    }
+    return w;
+}
+
+// The windows for gain 1, each value of the first half (with the middle one) written as the
+// window's formula gives it and mirrored onto the second half; the Hann, Hamming and
+// Blackman windows before their divisors. The cosine formulas evaluated at both ends differ
+// in the last bits (cos(b·(N − 1 − i)) is not rounded as cos(b·i) is), so that the mirror
+// is what keeps each window symmetric.
+TTable MakeTable(TWindowType windowType, std::int32_t count)
+{
+    TTable w = MakeFirstHalf(windowType, count);
+    const std::size_t n = w.size();
+    for (std::size_t i = 0; i < n / 2; ++i) {
+        w[n - 1 - i] = w[i];
     }
     return w;
 }

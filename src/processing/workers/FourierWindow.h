@@ -57,7 +57,9 @@ void ApplyWindow(double *values, std::int32_t count, TWindowType windowType, dou
 // multiplied by Table[i] and then by Constant: the raw window (the Hann, Hamming and
 // Blackman windows before their divisors 0.5, 0.54 and 0.42; the others for gain 1) and
 // the gain over that divisor. The table of each (type, length) is made once and shared
-// through a small cache of recent tables; an empty table stands for a window of ones.
+// through a small cache of recent tables; an empty table stands for a window of ones. The
+// table is symmetric bit for bit, Table[N − 1 − i] = Table[i], so that a caller may read its
+// first (N + 1) div 2 values alone.
 class TPreparedWindow
 {
 public:

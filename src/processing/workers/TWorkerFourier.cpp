@@ -41,57 +41,116 @@ std::int64_t BoundedLength(IArrayNew *array)
 }
 
 #if defined(__x86_64__)
-// Int16 codes into the transform input four at a time: each code widened exactly, times the
+// The scaling of ScaledWindowedV3 for four samples and for one, each step only where it
+// applies.
+struct TSampleScaling
+{
+    __m256d Gain;
+    __m256d Offset;
+    __m256d Constant;
+    double GainValue;
+    double OffsetValue;
+    double ConstantValue;
+    bool HasGain;
+    bool HasOffset;
+    bool HasConstant;
+};
+
+__attribute__((target("avx,avx2"))) inline __m256d FourSamples(const std::int16_t *codes) noexcept
+{
+    const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(codes));
+    return _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(four));
+}
+
+__attribute__((target("avx,avx2"))) inline __m256d FourSamples(const double *values) noexcept
+{
+    return _mm256_loadu_pd(values);
+}
+
+// y·gain + offset, then times the window values w (none for a window of ones) and times the
+// constant.
+__attribute__((target("avx,avx2"))) inline __m256d
+ScaledWindowed(__m256d y, const __m256d *w, const TSampleScaling &s) noexcept
+{
+    if (s.HasGain) {
+        y = _mm256_mul_pd(y, s.Gain);
+    }
+    if (s.HasOffset) {
+        y = _mm256_add_pd(y, s.Offset);
+    }
+    if (w) {
+        y = _mm256_mul_pd(y, *w);
+    }
+    if (s.HasConstant) {
+        y = _mm256_mul_pd(y, s.Constant);
+    }
+    return y;
+}
+
+inline double ScaledWindowed(double y, const double *w, const TSampleScaling &s) noexcept
+{
+    if (s.HasGain) {
+        y = y * s.GainValue;
+    }
+    if (s.HasOffset) {
+        y = y + s.OffsetValue;
+    }
+    if (w) {
+        y = y * *w;
+    }
+    if (s.HasConstant) {
+        y = y * s.ConstantValue;
+    }
+    return y;
+}
+
+// Samples into the transform input four at a time: each sample widened exactly, times the
 // gain and plus the offset where they are not 1 and 0 (as the array conversion does), then
 // times the window value and its constant (as TPreparedWindow::Apply does), so the same
-// bits as the conversion followed by the window. window nil: a window of ones.
-__attribute__((target("avx,avx2"))) void ScaledWindowedCodesV3(const std::int16_t *codes,
-                                                               double *out,
-                                                               std::int32_t n,
-                                                               double gain,
-                                                               double offset,
-                                                               const double *window,
-                                                               double constant) noexcept
+// bits as the conversion followed by the window. window nil: a window of ones. The window
+// is symmetric, so only its first half is read, each value for the sample at either end:
+// the record passes once and the table's traffic is halved.
+template <class T>
+__attribute__((target("avx,avx2"))) void ScaledWindowedV3(const T *samples,
+                                                          double *out,
+                                                          std::int32_t n,
+                                                          double gain,
+                                                          double offset,
+                                                          const double *window,
+                                                          double constant) noexcept
 {
-    const bool hasGain = !(gain == 1.0);
-    const bool hasOffset = !(offset == 0.0);
-    const bool hasConstant = constant != 1;
-    const __m256d g = _mm256_set1_pd(gain);
-    const __m256d o = _mm256_set1_pd(offset);
-    const __m256d c = _mm256_set1_pd(constant);
-    std::int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(codes + i));
-        __m256d y = _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(four));
-        if (hasGain) {
-            y = _mm256_mul_pd(y, g);
+    const TSampleScaling s{_mm256_set1_pd(gain),
+                           _mm256_set1_pd(offset),
+                           _mm256_set1_pd(constant),
+                           gain,
+                           offset,
+                           constant,
+                           !(gain == 1.0),
+                           !(offset == 0.0),
+                           constant != 1};
+    if (!window) {
+        std::int32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            _mm256_storeu_pd(out + i, ScaledWindowed(FourSamples(samples + i), nullptr, s));
         }
-        if (hasOffset) {
-            y = _mm256_add_pd(y, o);
+        for (; i < n; ++i) {
+            out[i] = ScaledWindowed(static_cast<double>(samples[i]), nullptr, s);
         }
-        if (window) {
-            y = _mm256_mul_pd(y, _mm256_loadu_pd(window + i));
-        }
-        if (hasConstant) {
-            y = _mm256_mul_pd(y, c);
-        }
-        _mm256_storeu_pd(out + i, y);
+        return;
     }
-    for (; i < n; ++i) {
-        double y = codes[i];
-        if (hasGain) {
-            y = y * gain;
-        }
-        if (hasOffset) {
-            y = y + offset;
-        }
-        if (window) {
-            y = y * window[i];
-        }
-        if (hasConstant) {
-            y = y * constant;
-        }
-        out[i] = y;
+    // Four samples from the front and, with the same window values in reverse, the four at
+    // the mirrored places from the back, while the two do not meet.
+    std::int32_t i = 0;
+    for (; 2 * i + 8 <= n; i += 4) {
+        const __m256d w = _mm256_loadu_pd(window + i);
+        const __m256d mirrored = _mm256_permute4x64_pd(w, 0x1B);
+        const std::int32_t back = n - 4 - i;
+        _mm256_storeu_pd(out + i, ScaledWindowed(FourSamples(samples + i), &w, s));
+        _mm256_storeu_pd(out + back, ScaledWindowed(FourSamples(samples + back), &mirrored, s));
+    }
+    for (std::int32_t j = i; j < n - i; ++j) {
+        out[j] =
+            ScaledWindowed(static_cast<double>(samples[j]), window + std::min(j, n - 1 - j), s);
     }
 }
 #endif
@@ -293,18 +352,31 @@ void TWorkerFourier::FillBuffer(IArrayNew *array, std::int32_t n)
     double *data = FFFTData.Data().data();
     const TPreparedWindow window(FWindowType, n, 1.0);
 #if defined(__x86_64__)
-    // The common samples of an oscilloscope in one pass; a scaling that is not finite takes
-    // the conversion's checks.
-    if (type == vtInt16 && std::isfinite(gain) && std::isfinite(offset)
-        && ActiveKernelLevel() >= TKernelLevel::X86_64_V3) {
-        ScaledWindowedCodesV3(reinterpret_cast<const std::int16_t *>(raw),
-                              data,
-                              n,
-                              gain,
-                              offset,
-                              window.Table(),
-                              window.Constant());
-        return;
+    if (ActiveKernelLevel() >= TKernelLevel::X86_64_V3) {
+        // The common samples of an oscilloscope in one pass; a scaling that is not finite
+        // takes the conversion's checks.
+        if (type == vtInt16 && std::isfinite(gain) && std::isfinite(offset)) {
+            ScaledWindowedV3(reinterpret_cast<const std::int16_t *>(raw),
+                             data,
+                             n,
+                             gain,
+                             offset,
+                             window.Table(),
+                             window.Constant());
+            return;
+        }
+        // Values in one pass where the conversion's checks can find nothing: a gain of at
+        // most 1 that is not 0, and no offset, neither overflow nor make a NaN of a number.
+        if (type == vtFloat64 && std::fabs(gain) <= 1 && gain != 0 && offset == 0) {
+            ScaledWindowedV3(reinterpret_cast<const double *>(raw),
+                             data,
+                             n,
+                             gain,
+                             offset,
+                             window.Table(),
+                             window.Constant());
+            return;
+        }
     }
 #endif
     for (std::int32_t first = 0; first < n; first += PieceLength) {

@@ -2,6 +2,8 @@
 
 #include "support/ReferenceDft.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -30,7 +32,8 @@ std::vector<double> WindowOnOnes(TWindowType type, std::int32_t n, double gain =
 }
 
 // The windows written out in two passes, the window first and then its constant, each value
-// computed from the formula of its type.
+// computed from the formula of its type at the nearer end of the record (the windows are
+// symmetric).
 std::vector<double> TwoPassWindow(std::vector<double> v, TWindowType type, double g)
 {
     const auto n = static_cast<std::int32_t>(v.size());
@@ -38,7 +41,7 @@ std::vector<double> TwoPassWindow(std::vector<double> v, TWindowType type, doubl
     const double b = 2 * std::numbers::pi / (N - 1);
     auto each = [&](auto factor) {
         for (std::int32_t i = 0; i < n; ++i) {
-            v[i] = v[i] * factor(static_cast<double>(i));
+            v[i] = v[i] * factor(static_cast<double>(std::min(i, n - 1 - i)));
         }
     };
     auto constant = [&](double c) {
@@ -168,6 +171,24 @@ TEST(FourierWindowTest, LongWindowsHaveAMeanOfAboutOne)
             sum += w;
         }
         EXPECT_NEAR(sum / 4001, 1, 2e-3);
+    }
+}
+
+// Every window is symmetric over its N points bit for bit: the cosine windows evaluated by
+// formula at both ends are not (the Hann window over 5 points read 0.49999999999999994 and
+// 0.5000000000000001 at its two shoulders).
+TEST(FourierWindowTest, WindowsAreSymmetricBitForBit)
+{
+    for (std::int32_t n : {2, 3, 4, 5, 6, 7, 64, 1000, 1001, 65537}) {
+        for (TWindowType type : AllWindows) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(type) << " N=" << n);
+            const std::vector<double> w = WindowOnOnes(type, n);
+            for (std::int32_t i = 0; i < n / 2; ++i) {
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(w[i]),
+                          std::bit_cast<std::uint64_t>(w[n - 1 - i]))
+                    << i;
+            }
+        }
     }
 }
 

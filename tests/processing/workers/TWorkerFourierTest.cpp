@@ -361,14 +361,17 @@ TEST_F(TWorkerFourierTest, DecibelsLeftToTheOwnerHaveTheBitsOfProcess)
 }
 
 // The vector kernels of the conversion with the window, the window alone and the magnitudes
-// give the plain loops' bits: lengths around the vector width and a longer odd one, windows
-// with and without a constant, plain values and scaled codes, amplitudes and decibels.
+// give the plain loops' bits: lengths around the vector width (the window is read from both
+// ends, four values at a time, and the two ends meet in the middle) and a longer odd one,
+// windows with and without a constant, plain values, values behind views that the one-pass
+// conversion takes and that it leaves to the checked conversion, and scaled codes,
+// amplitudes and decibels.
 TEST_F(TWorkerFourierTest, VectorKernelsGiveThePlainLoopsBits)
 {
     const TKernelLevel saved = ActiveKernelLevel();
     for (const bool decibels : {false, true}) {
         Worker->SetDecibels(decibels);
-        for (const std::int32_t n : {2, 3, 5, 8, 9, 10, 11, 17, 1001}) {
+        for (const std::int32_t n : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 15, 16, 17, 1001}) {
             for (TWindowType window : {wtRectangle, wtHanning, wtFlatTop}) {
                 SCOPED_TRACE(::testing::Message() << n << " window " << static_cast<int>(window)
                                                   << " decibels " << decibels);
@@ -379,10 +382,15 @@ TEST_F(TWorkerFourierTest, VectorKernelsGiveThePlainLoopsBits)
                     codes[i] = static_cast<std::int16_t>(std::lround(volts[i] * 20000));
                 }
                 const TComPtr<IArrayNew> raw = TJXArray::CreateOfRaw(vtInt16, codes.data(), n, 0);
-                // Plain values, and codes behind views with and without an offset, one of them
-                // with a negative gain.
+                const TComPtr<IArrayNew> doubles =
+                    TJXArray::CreateOfRaw(vtFloat64, volts.data(), n, 0);
+                // Plain values, values behind views of a negative gain and of a gain above 1
+                // with an offset, and codes behind views with and without an offset, one of
+                // them with a negative gain.
                 for (const TComPtr<IJXData> &record :
                      {Record(volts),
+                      Record(CreateArrayGainOffset(doubles.Get(), -0.75, 0, /*bMerge=*/true)),
+                      Record(CreateArrayGainOffset(doubles.Get(), 3e6, 0.5, /*bMerge=*/true)),
                       Record(CreateArrayGainOffset(raw.Get(), 0.001, 0, /*bMerge=*/true)),
                       Record(CreateArrayGainOffset(raw.Get(), -0.002, 0.3, /*bMerge=*/true))}) {
                     ASSERT_TRUE(SetActiveKernelLevel(TKernelLevel::Baseline));

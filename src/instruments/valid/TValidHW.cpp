@@ -932,6 +932,10 @@ void TValidHW::MeasurementReady()
             channel->ChannelSettingsObject(TSettingsGroup::sgCur)
                 ->Changed(TSettingMask::FromBits(hw));
             channel->Trigger()->Changed(TSettingsGroup::sgCur, TSettingMask::FromBits(trigger));
+            // The empty block's start is read from the pre-samples, which follow the size.
+            if (Has(hw, ch::DataSize)) {
+                channel->TakeDataSize(Value(position, HW, Cur, ch::DataSize));
+            }
             channel->ClearData();
         }
         signal.Release();

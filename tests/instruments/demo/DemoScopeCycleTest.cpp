@@ -135,7 +135,11 @@ TEST_F(DemoScopeCycleTest, ADisabledChannelFollowsEveryNewAxis)
          2e5,
          8},
         {"unit of channel 2", [&] { Scope->ChannelObject(1)->SetUnitUI(u"A"); }, 2e5, 8},
-        {"unchanged again", [] {}, 2e5, 8},
+        {"record length with pre-samples",
+         [&] { ASSERT_EQ(Instrument().Put(ins::DataSize, 30), S_OK); },
+         2e5,
+         30},
+        {"unchanged again", [] {}, 2e5, 30},
     };
     TComPtr<IJXData> previousBase;
     for (const TCycle &cycle : cycles) {
@@ -184,6 +188,7 @@ TEST_F(DemoScopeCycleTest, ADisabledChannelFollowsEveryNewAxis)
         const WideString unit = Scope->ChannelObject(1)->GetUnit();
         EXPECT_EQ(unit,
                   WideString(std::string_view(cycle.What) == "unit of channel 2"
+                                     || std::string_view(cycle.What) == "record length with pre-samples"
                                      || std::string_view(cycle.What) == "unchanged again"
                                  ? u"A"
                                  : u"V"));

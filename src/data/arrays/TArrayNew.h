@@ -134,6 +134,9 @@ public:
     void UnAccess() noexcept { FAccessCount.fetch_sub(1); }
     std::int32_t AccessCount() const noexcept { return FAccessCount.load(); }
 
+    bool RecordExtremes(double min, double max) noexcept override;
+    bool RecordedExtremes(double &min, double &max) const noexcept override;
+
 protected:
     explicit TArrayNew(TJxSliceTreeItem *relative);
 
@@ -141,7 +144,7 @@ protected:
     void InitRoot(std::int32_t nLength, std::int64_t nLow);
     void InitRoot(TDynArray<T> initial, std::int64_t nLow);
 
-    TJxSliceTreeItem *CreateRelative() override { return new TArrayNew(this); }
+    TJxSliceTreeItem *CreateRelative() override;
     void BeforeDetach() override;
     const char *BaseClassName() const override { return "TArrayNew"; }
 
@@ -149,8 +152,20 @@ private:
     template <class U>
     friend class TCustomArrayImplicit;
 
+    // Forgets recorded extremes (see RecordExtremes); on a root.
+    void ForgetExtremes() noexcept
+    {
+        if (FExtremesRecorded.load(std::memory_order_relaxed)) {
+            FExtremesRecorded.store(false, std::memory_order_relaxed);
+        }
+    }
+
     TDynArray<T> FValues;
     std::atomic<std::int32_t> FAccessCount{0};
+    // Set (release) after the two values are written.
+    std::atomic<bool> FExtremesRecorded{false};
+    double FRecordedMin = 0;
+    double FRecordedMax = 0;
 };
 
 // Raw access to a stored root's memory at a byte offset; keeps the root alive and counts

@@ -18,6 +18,10 @@ namespace kelvara {
 // comes from the standard allocator. Which of the two a block came from follows from its
 // size alone.
 inline constexpr std::size_t LargeStorageBytes = std::size_t{4} << 20;
+// Storage of at least this many bytes starts on a cache line, so that kernels writing and
+// reading it in vectors do not split every other vector over two lines.
+inline constexpr std::size_t LineAlignedStorageBytes = 4096;
+inline constexpr std::size_t CacheLineBytes = 64;
 inline constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
 void *AllocateLargeStorage(std::size_t bytes);
 void FreeLargeStorage(void *p, std::size_t bytes) noexcept;
@@ -48,12 +52,18 @@ struct TStorageAllocator : std::allocator<T>
             }
             return static_cast<T *>(AllocateLargeStorage(n * sizeof(T)));
         }
+        if (n >= LineAlignedStorageBytes / sizeof(T) && alignof(T) < CacheLineBytes) {
+            return static_cast<T *>(
+                ::operator new(n * sizeof(T), std::align_val_t{CacheLineBytes}));
+        }
         return std::allocator<T>::allocate(n);
     }
     void deallocate(T *p, std::size_t n) noexcept
     {
         if (n >= LargeStorageBytes / sizeof(T)) {
             FreeLargeStorage(p, n * sizeof(T));
+        } else if (n >= LineAlignedStorageBytes / sizeof(T) && alignof(T) < CacheLineBytes) {
+            ::operator delete(p, n * sizeof(T), std::align_val_t{CacheLineBytes});
         } else {
             std::allocator<T>::deallocate(p, n);
         }

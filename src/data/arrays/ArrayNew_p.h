@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace kelvara {
@@ -370,6 +371,7 @@ template <class T>
 void TArrayNew<T>::SetItem(std::int64_t nIndex, T value)
 {
     if (this->IsRoot()) {
+        ForgetExtremes();
         T old = arrays_detail::ExchangeElement(
             (*FValues)[arrays_detail::Position(nIndex, this->FLow)], std::move(value));
         arrays_detail::ReleaseElement(old);
@@ -381,6 +383,7 @@ void TArrayNew<T>::SetItem(std::int64_t nIndex, T value)
     T old = [&] {
         arrays_detail::TReadLevel level(BeginReadCurrent(this->FLock));
         auto *root = static_cast<TArrayNew<T> *>(this->FindRoot());
+        root->ForgetExtremes();
         return arrays_detail::ExchangeElement(
             (*root->FValues)[arrays_detail::Position(nIndex, root->FLow)], std::move(value));
     }();
@@ -407,6 +410,7 @@ template <class T>
 void TArrayNew<T>::SetLength(std::int32_t nLength)
 {
     if (this->IsRoot()) {
+        ForgetExtremes();
         const auto size = static_cast<std::size_t>(std::max<std::int32_t>(nLength, 0));
         if (FValues.use_count() > 1) {
             // The other holders keep the shared storage; only the kept elements are copied.
@@ -433,7 +437,55 @@ void *TArrayNew<T>::Access()
                         + ".Access can only be called on the root item holding the data!");
     }
     FAccessCount.fetch_add(1);
+    ForgetExtremes();
     return this->FHigh < this->FLow ? nullptr : FValues->data();
+}
+
+template <class T>
+bool TArrayNew<T>::RecordExtremes(double min, double max) noexcept
+{
+    constexpr TJXVarType Type = JXVarTypeOf<T>;
+    if constexpr (Type < vtInt8 || Type > vtFloat64) {
+        (void)min;
+        (void)max;
+        return false;
+    } else {
+        // NaN fails the comparison.
+        const bool bZero = std::is_floating_point_v<T> && (min == 0 || max == 0);
+        if (!(min <= max) || bZero || !this->IsRoot() || this->FHigh < this->FLow
+            || FAccessCount.load() != 0 || FValues.use_count() != 1) {
+            return false;
+        }
+        {
+            arrays_detail::TReadLevel level(BeginReadCurrent(this->FLock));
+            if (this->NodeFirstChild()) {
+                return false;
+            }
+        }
+        FRecordedMin = min;
+        FRecordedMax = max;
+        FExtremesRecorded.store(true, std::memory_order_release);
+        return true;
+    }
+}
+
+template <class T>
+bool TArrayNew<T>::RecordedExtremes(double &min, double &max) const noexcept
+{
+    if (!FExtremesRecorded.load(std::memory_order_acquire)) {
+        return false;
+    }
+    min = FRecordedMin;
+    max = FRecordedMax;
+    return true;
+}
+
+template <class T>
+TJxSliceTreeItem *TArrayNew<T>::CreateRelative()
+{
+    // The new slice reaches this tree's elements.
+    static_cast<TArrayNew<T> *>(this->FindRoot())->ForgetExtremes();
+    return new TArrayNew(this);
 }
 
 template <class T>

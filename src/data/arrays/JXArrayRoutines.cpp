@@ -8,6 +8,7 @@
 #include "data/arrays/JXArrayInterfacesImplicit.h"
 #include "data/arrays/JXElementKind.h"
 #include "data/arrays/JXVarTypeRoutines.h"
+#include "data/arrays/TCustomArrayNew.h"
 #include "data/arrays/TJXArray.h"
 #include "platform/rtl/CheckedMath.h"
 
@@ -306,6 +307,11 @@ std::int64_t ArrayMaxInteger(IArrayNew *a)
 
 void ArrayMinMax(IArrayNew *a, double &min, double &max)
 {
+    // Taken before any access to the elements, which would forget them.
+    if (const auto *node = dynamic_cast<const TCustomArrayNew *>(a);
+        node && node->RecordedExtremes(min, max)) {
+        return;
+    }
     TArrayDataPointer data(a);
     ArrayMinMaxValue(a->GetElementType(), data.Get(), a->GetLength(), 0, min, max);
 }

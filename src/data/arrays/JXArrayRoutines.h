@@ -73,6 +73,8 @@ double ArrayMinFloat(IArrayNew *a);
 double ArrayMaxFloat(IArrayNew *a);
 std::int64_t ArrayMinInteger(IArrayNew *a);
 std::int64_t ArrayMaxInteger(IArrayNew *a);
+// Both extremes in one pass, or without one the extremes the array's writer recorded
+// (TCustomArrayNew::RecordExtremes), which are the same.
 void ArrayMinMax(IArrayNew *a, double &min, double &max);
 void ArrayMinMaxInteger(IArrayNew *a, std::int64_t &min, std::int64_t &max);
 

@@ -18,6 +18,10 @@ namespace kelvara {
 // comes from the standard allocator. Which of the two a block came from follows from its
 // size alone.
 inline constexpr std::size_t LargeStorageBytes = std::size_t{4} << 20;
+// Storage of at least this many bytes starts on a cache line, so that kernels writing and
+// reading it in vectors do not split every other vector over two lines.
+inline constexpr std::size_t LineAlignedStorageBytes = 4096;
+inline constexpr std::size_t CacheLineBytes = 64;
 inline constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
 void *AllocateLargeStorage(std::size_t bytes);
 void FreeLargeStorage(void *p, std::size_t bytes) noexcept;
@@ -48,12 +52,18 @@ struct TStorageAllocator : std::allocator<T>
             }
             return static_cast<T *>(AllocateLargeStorage(n * sizeof(T)));
         }
+        if (n >= LineAlignedStorageBytes / sizeof(T) && alignof(T) < CacheLineBytes) {
+            return static_cast<T *>(
+                ::operator new(n * sizeof(T), std::align_val_t{CacheLineBytes}));
+        }
         return std::allocator<T>::allocate(n);
     }
     void deallocate(T *p, std::size_t n) noexcept
     {
         if (n >= LargeStorageBytes / sizeof(T)) {
             FreeLargeStorage(p, n * sizeof(T));
+        } else if (n >= LineAlignedStorageBytes / sizeof(T) && alignof(T) < CacheLineBytes) {
+            ::operator delete(p, n * sizeof(T), std::align_val_t{CacheLineBytes});
         } else {
             std::allocator<T>::deallocate(p, n);
         }
@@ -134,6 +144,9 @@ public:
     void UnAccess() noexcept { FAccessCount.fetch_sub(1); }
     std::int32_t AccessCount() const noexcept { return FAccessCount.load(); }
 
+    bool RecordExtremes(double min, double max) noexcept override;
+    bool RecordedExtremes(double &min, double &max) const noexcept override;
+
 protected:
     explicit TArrayNew(TJxSliceTreeItem *relative);
 
@@ -141,7 +154,7 @@ protected:
     void InitRoot(std::int32_t nLength, std::int64_t nLow);
     void InitRoot(TDynArray<T> initial, std::int64_t nLow);
 
-    TJxSliceTreeItem *CreateRelative() override { return new TArrayNew(this); }
+    TJxSliceTreeItem *CreateRelative() override;
     void BeforeDetach() override;
     const char *BaseClassName() const override { return "TArrayNew"; }
 
@@ -149,8 +162,20 @@ private:
     template <class U>
     friend class TCustomArrayImplicit;
 
+    // Forgets recorded extremes (see RecordExtremes); on a root.
+    void ForgetExtremes() noexcept
+    {
+        if (FExtremesRecorded.load(std::memory_order_relaxed)) {
+            FExtremesRecorded.store(false, std::memory_order_relaxed);
+        }
+    }
+
     TDynArray<T> FValues;
     std::atomic<std::int32_t> FAccessCount{0};
+    // Set (release) after the two values are written.
+    std::atomic<bool> FExtremesRecorded{false};
+    double FRecordedMin = 0;
+    double FRecordedMax = 0;
 };
 
 // Raw access to a stored root's memory at a byte offset; keeps the root alive and counts

@@ -31,6 +31,27 @@ public:
     // be made without a source).
     virtual TComPtr<IArrayNew> NewRootOfSameClass(std::int32_t nLength, std::int64_t nLow) = 0;
 
+    // The smallest and largest element of a stored number root, as the code that has just
+    // filled it found them while writing, so that ArrayMinMax answers them without reading
+    // the elements again. Recorded only on a root of number elements that shares its storage
+    // with nobody (no open access, no slices, no creator holding the storage) and only for
+    // values the scan answers the same way: neither extreme NaN or zero (which zero the scan
+    // answers depends on the order it meets them). The writer records after its last write;
+    // any later way to the elements (an access, a slice, SetItem, SetLength) forgets them.
+    // False where nothing was recorded; other arrays never record.
+    virtual bool RecordExtremes(double min, double max) noexcept
+    {
+        (void)min;
+        (void)max;
+        return false;
+    }
+    virtual bool RecordedExtremes(double &min, double &max) const noexcept
+    {
+        (void)min;
+        (void)max;
+        return false;
+    }
+
 protected:
     using TJxSliceTreeItem::TJxSliceTreeItem;
 

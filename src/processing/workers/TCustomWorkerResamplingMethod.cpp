@@ -297,16 +297,22 @@ void TCustomWorkerResamplingMethod::DoWork()
     }
     TComPtr<IArrayNew> values =
         TJXArray::CreateForOverwrite(outputType, static_cast<std::int32_t>(wanted), nOutFirst);
+    FWrittenExtremes = {};
     const std::int64_t produced = std::clamp<std::int64_t>(
         ResampleArray(array.Get(), indexBase.Get(), values.Get(), gain, offset), 0, wanted);
+    auto *valuesRoot = dynamic_cast<TCustomArrayNew *>(values.Get());
     if (produced < wanted) {
         // The new array is a stored root: it is shortened in place. A slice would copy the
         // elements once the root it cuts is let go.
-        if (auto *root = dynamic_cast<TCustomArrayNew *>(values.Get()); root && root->IsRoot()) {
-            root->SetLength(static_cast<std::int32_t>(produced));
+        if (valuesRoot && valuesRoot->IsRoot()) {
+            valuesRoot->SetLength(static_cast<std::int32_t>(produced));
         } else {
             values = values->Slice(nOutFirst, static_cast<std::int32_t>(produced));
+            valuesRoot = nullptr;
         }
+    }
+    if (valuesRoot && FWrittenExtremes.bKnown && FWrittenExtremes.nCount == produced) {
+        (void)valuesRoot->RecordExtremes(FWrittenExtremes.Min, FWrittenExtremes.Max);
     }
     output->SetArray(values);
     FLastOutputIndex = values->GetHigh();

@@ -66,6 +66,16 @@ public:
     // Empty Float32 numeric data in unit "?".
     TComPtr<IJXData> GetEmptyResult() override;
 
+    // The smallest and largest of the first nCount values a method wrote into its output,
+    // where it kept them while writing (bKnown).
+    struct TWrittenExtremes
+    {
+        bool bKnown = false;
+        std::int64_t nCount = 0;
+        double Min = 0;
+        double Max = 0;
+    };
+
 protected:
     // Runs method once over input at ratio and frees it; nil when the work raises.
     static TComPtr<IJXData>
@@ -78,7 +88,9 @@ protected:
     // Fills aOutput (low index: the first output index, length: the most this block can
     // give) from aInput; aIndexBase is the input's index data, nil over a regular axis.
     // Answers how many elements it wrote from aOutput's start, never more than its length.
-    // A method that put the scaling into the values sets aGain to 1 and aOffset to 0.
+    // A method that put the scaling into the values sets aGain to 1 and aOffset to 0. A
+    // method that kept the extremes of what it wrote puts them into FWrittenExtremes (cleared
+    // before each call), which the output array then carries for readers of its value range.
     virtual std::int64_t ResampleArray(IArrayNew *aInput,
                                        IJXData *aIndexBase,
                                        IArrayNew *aOutput,
@@ -91,6 +103,7 @@ protected:
     void DoWork() override;
 
     bool FIsAnyDataTypeSupported = false;
+    TWrittenExtremes FWrittenExtremes;
     TComPtr<IJXDataLinear> FCacheLinBase;
     std::int64_t FLastOutputIndex = -1;
     TResampleMode FMode = rmRatio;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -49,12 +51,30 @@ bool FloatSumsAreExact(double w)
     }
 }
 
+// The extremes of values written so far. bValid stays true while every value was a number.
+template <class Out>
+struct TExtremesOf
+{
+    Out Min = std::numeric_limits<Out>::infinity();
+    Out Max = -std::numeric_limits<Out>::infinity();
+    bool bValid = true;
+
+    void Add(Out x) noexcept
+    {
+        if (std::isnan(x)) {
+            bValid = false;
+        }
+        Min = x < Min ? x : Min;
+        Max = x > Max ? x : Max;
+    }
+};
+
 // The spans of a whole factor k (k input samples each): out[i] := offset + the sum of
 // in[i * k + q] * w over q, added in this order. K is k as a constant where one is made
 // (0 otherwise), so that the vectoriser takes the spans side by side.
 template <class In, class Out, std::int64_t K, class W>
 [[gnu::always_inline]] inline void
-WholeSpansBody(const In *in, Out *out, std::int64_t count, std::int64_t k, W w, double offset)
+WholeSpansLoop(const In *in, Out *out, std::int64_t count, std::int64_t k, W w, double offset)
 {
     if constexpr (K > 0) {
         // Written out, so that the loop over the spans has no inner loop.
@@ -80,72 +100,189 @@ WholeSpansBody(const In *in, Out *out, std::int64_t count, std::int64_t k, W w, 
     }
 }
 
+// The same, and with e the extremes of what it writes (for values that cannot be NaN): the
+// spans go in runs whose values are still in the nearest cache when they are compared, in
+// four pairs of vectors side by side (a comparison waits for the one before it in the same
+// vector).
 template <class In, class Out, std::int64_t K, class W>
-void WholeSpansPlain(const In *in, Out *out, std::int64_t count, std::int64_t k, W w, double offset)
+[[gnu::always_inline]] inline void WholeSpansBody(const In *in,
+                                                  Out *out,
+                                                  std::int64_t count,
+                                                  std::int64_t k,
+                                                  W w,
+                                                  double offset,
+                                                  TExtremesOf<Out> *e)
 {
-    WholeSpansBody<In, Out, K>(in, out, count, k, w, offset);
+    if (!e) {
+        WholeSpansLoop<In, Out, K>(in, out, count, k, w, offset);
+        return;
+    }
+    // 32-byte vectors: the loop above takes no wider ones, and mixing in wider ones would slow
+    // it down on processors that have them.
+    typedef Out V __attribute__((vector_size(32)));
+    constexpr std::int64_t Lanes = 32 / sizeof(Out);
+    constexpr std::int64_t Run = 512;
+    V lo0;
+    V hi0;
+    for (std::int64_t q = 0; q < Lanes; ++q) {
+        lo0[q] = e->Min;
+        hi0[q] = e->Max;
+    }
+    V lo1 = lo0, lo2 = lo0, lo3 = lo0;
+    V hi1 = hi0, hi2 = hi0, hi3 = hi0;
+    Out lo = e->Min;
+    Out hi = e->Max;
+    auto widen = [](const Out *p, V &l, V &h) {
+        V x;
+        std::memcpy(&x, p, sizeof(V));
+        l = x < l ? x : l;
+        h = x > h ? x : h;
+    };
+    for (std::int64_t at = 0; at < count; at += Run) {
+        const std::int64_t n = std::min(Run, count - at);
+        const Out *p = out + at;
+        WholeSpansLoop<In, Out, K>(in + at * k, out + at, n, k, w, offset);
+        std::int64_t i = 0;
+        for (; i + 4 * Lanes <= n; i += 4 * Lanes) {
+            widen(p + i, lo0, hi0);
+            widen(p + i + Lanes, lo1, hi1);
+            widen(p + i + 2 * Lanes, lo2, hi2);
+            widen(p + i + 3 * Lanes, lo3, hi3);
+        }
+        for (; i < n; ++i) {
+            lo = p[i] < lo ? p[i] : lo;
+            hi = p[i] > hi ? p[i] : hi;
+        }
+    }
+    lo0 = lo1 < lo0 ? lo1 : lo0;
+    lo2 = lo3 < lo2 ? lo3 : lo2;
+    lo0 = lo2 < lo0 ? lo2 : lo0;
+    hi0 = hi1 > hi0 ? hi1 : hi0;
+    hi2 = hi3 > hi2 ? hi3 : hi2;
+    hi0 = hi2 > hi0 ? hi2 : hi0;
+    Out lanes[2][Lanes];
+    std::memcpy(lanes[0], &lo0, sizeof(V));
+    std::memcpy(lanes[1], &hi0, sizeof(V));
+    for (std::int64_t q = 0; q < Lanes; ++q) {
+        lo = lanes[0][q] < lo ? lanes[0][q] : lo;
+        hi = lanes[1][q] > hi ? lanes[1][q] : hi;
+    }
+    e->Min = lo;
+    e->Max = hi;
+}
+
+template <class In, class Out, std::int64_t K, class W>
+void WholeSpansPlain(const In *in,
+                     Out *out,
+                     std::int64_t count,
+                     std::int64_t k,
+                     W w,
+                     double offset,
+                     TExtremesOf<Out> *e)
+{
+    WholeSpansBody<In, Out, K>(in, out, count, k, w, offset, e);
 }
 
 // The same compiled for the wider vectors of processors that have them (the results do not
 // change: no fused operations).
 template <class In, class Out, std::int64_t K, class W>
-[[gnu::target("avx2")]] void
-WholeSpansAvx2(const In *in, Out *out, std::int64_t count, std::int64_t k, W w, double offset)
+[[gnu::target("avx2")]] void WholeSpansAvx2(const In *in,
+                                            Out *out,
+                                            std::int64_t count,
+                                            std::int64_t k,
+                                            W w,
+                                            double offset,
+                                            TExtremesOf<Out> *e)
 {
-    WholeSpansBody<In, Out, K>(in, out, count, k, w, offset);
+    WholeSpansBody<In, Out, K>(in, out, count, k, w, offset, e);
 }
 
 template <class In, class Out, std::int64_t K, class W>
-[[gnu::target("avx512f")]] void
-WholeSpansAvx512(const In *in, Out *out, std::int64_t count, std::int64_t k, W w, double offset)
+[[gnu::target("avx512f")]] void WholeSpansAvx512(const In *in,
+                                                 Out *out,
+                                                 std::int64_t count,
+                                                 std::int64_t k,
+                                                 W w,
+                                                 double offset,
+                                                 TExtremesOf<Out> *e)
 {
-    WholeSpansBody<In, Out, K>(in, out, count, k, w, offset);
+    WholeSpansBody<In, Out, K>(in, out, count, k, w, offset, e);
 }
 
 template <class In, class Out, std::int64_t K, class W>
-void WholeSpansOf(const In *in, Out *out, std::int64_t count, std::int64_t k, W w, double offset)
+void WholeSpansOf(const In *in,
+                  Out *out,
+                  std::int64_t count,
+                  std::int64_t k,
+                  W w,
+                  double offset,
+                  TExtremesOf<Out> *e)
 {
     static const bool bAvx512 = __builtin_cpu_supports("avx512f");
     static const bool bAvx2 = __builtin_cpu_supports("avx2");
     if (bAvx512) {
-        WholeSpansAvx512<In, Out, K>(in, out, count, k, w, offset);
+        WholeSpansAvx512<In, Out, K>(in, out, count, k, w, offset, e);
     } else if (bAvx2) {
-        WholeSpansAvx2<In, Out, K>(in, out, count, k, w, offset);
+        WholeSpansAvx2<In, Out, K>(in, out, count, k, w, offset, e);
     } else {
-        WholeSpansPlain<In, Out, K>(in, out, count, k, w, offset);
+        WholeSpansPlain<In, Out, K>(in, out, count, k, w, offset, e);
     }
 }
 
 template <class In, class Out, class W>
-void WholeSpansBy(const In *in, Out *out, std::int64_t count, std::int64_t k, W w, double offset)
+void WholeSpansBy(const In *in,
+                  Out *out,
+                  std::int64_t count,
+                  std::int64_t k,
+                  W w,
+                  double offset,
+                  TExtremesOf<Out> *e)
 {
     switch (k) {
     case 2:
-        return WholeSpansOf<In, Out, 2>(in, out, count, k, w, offset);
+        return WholeSpansOf<In, Out, 2>(in, out, count, k, w, offset, e);
     case 3:
-        return WholeSpansOf<In, Out, 3>(in, out, count, k, w, offset);
+        return WholeSpansOf<In, Out, 3>(in, out, count, k, w, offset, e);
     case 4:
-        return WholeSpansOf<In, Out, 4>(in, out, count, k, w, offset);
+        return WholeSpansOf<In, Out, 4>(in, out, count, k, w, offset, e);
     case 5:
-        return WholeSpansOf<In, Out, 5>(in, out, count, k, w, offset);
+        return WholeSpansOf<In, Out, 5>(in, out, count, k, w, offset, e);
     case 8:
-        return WholeSpansOf<In, Out, 8>(in, out, count, k, w, offset);
+        return WholeSpansOf<In, Out, 8>(in, out, count, k, w, offset, e);
     case 10:
-        return WholeSpansOf<In, Out, 10>(in, out, count, k, w, offset);
+        return WholeSpansOf<In, Out, 10>(in, out, count, k, w, offset, e);
     default:
-        return WholeSpansOf<In, Out, 0>(in, out, count, k, w, offset);
+        return WholeSpansOf<In, Out, 0>(in, out, count, k, w, offset, e);
     }
 }
 
+// The whole spans, widening e by what they write. e loses its validity where the values
+// could be NaN: they are compared only on the exact Float32 path, whose sums of samples of at
+// most 16 bits times a power of two near 1 stay finite when the offset is.
 template <class In, class Out>
-void WholeSpans(const In *in, Out *out, std::int64_t count, std::int64_t k, double w, double offset)
+void WholeSpans(const In *in,
+                Out *out,
+                std::int64_t count,
+                std::int64_t k,
+                double w,
+                double offset,
+                TExtremesOf<Out> &e)
 {
     if constexpr (std::is_same_v<Out, float>) {
         if (FloatSumsAreExact<In>(w)) {
-            return WholeSpansBy<In, Out>(in, out, count, k, static_cast<float>(w), offset);
+            TExtremesOf<Out> *kept = nullptr;
+            if (e.bValid && count > 0 && std::isfinite(static_cast<float>(offset))) {
+                kept = &e;
+            } else if (count > 0) {
+                e.bValid = false;
+            }
+            return WholeSpansBy<In, Out>(in, out, count, k, static_cast<float>(w), offset, kept);
         }
     }
-    WholeSpansBy<In, Out>(in, out, count, k, w, offset);
+    if (count > 0) {
+        e.bValid = false;
+    }
+    WholeSpansBy<In, Out>(in, out, count, k, w, offset, static_cast<TExtremesOf<Out> *>(nullptr));
 }
 
 template <class In, class Out, class Index>
@@ -222,30 +359,37 @@ struct TAverageKernel
         };
 
         std::int64_t i = 0;
+        TExtremesOf<Out> extremes;
         if (n > 0) {
             Out first;
             if (bCarried) {
                 // The carried sum holds the offset shares of the span's part in the previous
                 // block; the part in this block adds its own.
-                const double inBlock = static_cast<double>(a.nOutLow + 1) / ratio
-                                       - static_cast<double>(a.nInLow);
+                const double inBlock =
+                    static_cast<double>(a.nOutLow + 1) / ratio - static_cast<double>(a.nInLow);
                 first = static_cast<Out>(c.dAccumulated + inBlock * ratio * offset);
             } else {
                 first = open();
             }
             out[0] = fill(first, a.nOutLow);
+            extremes.Add(out[0]);
             i = 1;
             std::int64_t k = 0;
             if (u == 0 && IsWholeRatio(1 / ratio, k)) {
                 // Every further span takes k whole samples from the cursor on.
                 const std::int64_t spans = std::min(n - i, (count - j) / k);
-                WholeSpans<In, Out>(in + j, out + i, spans, k, w, offset);
+                WholeSpans<In, Out>(in + j, out + i, spans, k, w, offset, extremes);
                 i += spans;
                 j += spans * k;
             }
             for (; i < n; ++i) {
                 out[i] = fill(open(), a.nOutLow + i);
+                extremes.Add(out[i]);
             }
+        }
+        if (a.Extremes && n > 0 && extremes.bValid) {
+            *a.Extremes = {
+                true, n, static_cast<double>(extremes.Min), static_cast<double>(extremes.Max)};
         }
 
         // The open span: its partial sum with the offset share of each sample.
@@ -318,8 +462,8 @@ struct TAverageKernel
                         out[s] = whole;
                     }
                     span = fpj;
-                    const double f = ResampleFraction(static_cast<double>(stored) * ratio,
-                                                      fpj + a.nOutLow);
+                    const double f =
+                        ResampleFraction(static_cast<double>(stored) * ratio, fpj + a.nOutLow);
                     acc = static_cast<Out>(f * h);
                 }
                 g = std::max(pj, static_cast<double>(span));

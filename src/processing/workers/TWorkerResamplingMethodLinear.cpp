@@ -234,6 +234,7 @@ std::int64_t TWorkerResamplingMethodLinear::RunKernel(
     args.Gain = gain;
     args.Offset = offset;
     args.Cache = &FCache;
+    args.Extremes = &FWrittenExtremes;
     const std::int64_t written = kernel(args);
     if (FCache.bValid) {
         FCache.LastElementType = aInput->GetElementType();

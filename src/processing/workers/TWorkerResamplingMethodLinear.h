@@ -63,6 +63,8 @@ public:
         double Gain;
         double Offset;
         TWorkerResamplingMethodLinearCache *Cache;
+        // Where a kernel that keeps the extremes of what it wrote puts them; may be nil.
+        TWrittenExtremes *Extremes;
     };
     // The kernel for the input and output element types and the index width (0 for a regular
     // axis, 32 or 64); nil where there is none. A derived method runs its own kernels through

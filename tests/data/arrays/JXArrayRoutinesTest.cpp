@@ -6,9 +6,13 @@
 #include "platform/com/TInterfacedObject.h"
 #include "platform/rtl/Exception.h"
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace kelvara {
 namespace {
@@ -111,6 +115,88 @@ TEST(JXArrayRoutinesTest, FillAndExtremes)
     ArrayMinMaxInteger(a.Get(), imin, imax);
     EXPECT_EQ(imin, 2);
     EXPECT_EQ(imax, 2);
+}
+
+// Extremes recorded by an array's writer stand in for the scan only while nothing can have
+// changed the elements since. The recorded values here differ from the elements on purpose,
+// so that the answer shows whether the record or the scan gave it.
+TEST(JXArrayRoutinesTest, RecordedExtremesAnswerUntilTheElementsCanChange)
+{
+    auto extremes = [](IArrayNew *a) {
+        double min = 0;
+        double max = 0;
+        ArrayMinMax(a, min, max);
+        return std::pair{min, max};
+    };
+    const std::pair recorded{-5.0, 9.0};
+    const std::pair scanned{1.0, 4.0};
+    auto recordedOn = [&](const TComPtr<IArrayNew> &a) {
+        return dynamic_cast<TCustomArrayNew *>(a.Get())->RecordExtremes(-5, 9);
+    };
+    auto fresh = [] { return Make<float>({3, 1, 4, 2}); };
+
+    const std::vector<std::pair<const char *, std::function<void(IArrayNew *)>>> ways = {
+        {"an accessor", [](IArrayNew *a) { (void)a->GetAccessor(); }},
+        {"the data pointer", [](IArrayNew *a) { (void)a->GetDataPointer(); }},
+        {"SetItem", [](IArrayNew *a) { static_cast<TArrayNew<float> *>(a)->SetItem(0, 3.0F); }},
+        {"SetLength", [](IArrayNew *a) { static_cast<TArrayNew<float> *>(a)->SetLength(4); }},
+        {"a slice", [](IArrayNew *a) { (void)a->Slice(1, 2); }},
+        {"FillArray's write", [](IArrayNew *a) { FillArray(a, 3); }},
+    };
+    for (const auto &[name, way] : ways) {
+        SCOPED_TRACE(name);
+        auto a = fresh();
+        ASSERT_TRUE(recordedOn(a));
+        EXPECT_EQ(extremes(a.Get()), recorded);
+        EXPECT_EQ(extremes(a.Get()), recorded) << "reading them keeps them";
+        way(a.Get());
+        EXPECT_NE(extremes(a.Get()), recorded);
+    }
+
+    // Writes through a slice reach the root's elements: the root forgets when the slice is
+    // made, and records nothing while it has one.
+    {
+        auto a = fresh();
+        ASSERT_TRUE(recordedOn(a));
+        TComPtr<IArrayNew> slice = a->Slice(1, 2);
+        EXPECT_FALSE(recordedOn(a));
+        static_cast<TArrayNew<float> *>(slice.Get())->SetItem(1, 8.0F);
+        EXPECT_EQ(extremes(a.Get()), (std::pair{2.0, 8.0}));
+        EXPECT_FALSE(dynamic_cast<TCustomArrayNew *>(slice.Get())->RecordExtremes(1, 8));
+        slice = nullptr;
+        EXPECT_TRUE(recordedOn(a)) << "without slices it records again";
+    }
+
+    // Refused: an open accessor, storage its creator still holds, a Float zero or NaN extreme,
+    // min above max, no elements, elements without numbers.
+    {
+        auto a = fresh();
+        TComPtr<IArrayNewAccessor> open = a->GetAccessor();
+        EXPECT_FALSE(recordedOn(a));
+        open = nullptr;
+        EXPECT_TRUE(recordedOn(a));
+    }
+    {
+        const std::vector<float> values{3, 1, 4, 2};
+        auto storage = std::make_shared<TStorage<float>>(values.begin(), values.end());
+        TComPtr<IArrayNew> a = TArrayNew<float>::Create(storage, 0);
+        EXPECT_FALSE(recordedOn(a));
+        (*storage)[0] = 7;
+        EXPECT_EQ(extremes(a.Get()), (std::pair{1.0, 7.0}));
+    }
+    for (const auto &[min, max] : std::vector<std::pair<double, double>>{
+             {0.0, 9.0}, {-5.0, -0.0}, {std::nan(""), 9.0}, {-5.0, std::nan("")}, {9.0, -5.0}}) {
+        auto a = fresh();
+        EXPECT_FALSE(dynamic_cast<TCustomArrayNew *>(a.Get())->RecordExtremes(min, max))
+            << min << " " << max;
+        EXPECT_EQ(extremes(a.Get()), scanned);
+    }
+    EXPECT_TRUE(
+        dynamic_cast<TCustomArrayNew *>(Make<std::int32_t>({0, 4}).Get())->RecordExtremes(0, 4))
+        << "an integer zero is one number";
+    EXPECT_FALSE(dynamic_cast<TCustomArrayNew *>(Make<float>({}).Get())->RecordExtremes(-5, 9));
+    EXPECT_FALSE(
+        dynamic_cast<TCustomArrayNew *>(Make<TIndex64>({{1}, {2}}).Get())->RecordExtremes(1, 2));
 }
 
 TEST(JXArrayRoutinesTest, ArrayItemAsVariantByElementKind)

@@ -1,6 +1,9 @@
 #include "RecordTestData.h"
+#include "data/arrays/ArrayMinMax.h"
+#include "data/arrays/JXArrayRoutines.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/JXRecords.h"
+#include "data/arrays/TCustomArrayNew.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataIndexRoutines.h"
@@ -9,13 +12,16 @@
 #include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataNumeric.h"
 #include "platform/com/TInterfacedObject.h"
+#include "platform/rtl/Exception.h"
 #include "processing/workers/ResamplingIndex.h"
 #include "processing/workers/TWorkerResamplingMethodAverage.h"
 #include "processing/workers/TWorkerResamplingMethodConstant.h"
 #include "processing/workers/TWorkerResamplingMethodLinear.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
@@ -513,7 +519,8 @@ TEST_F(TAverageTest, EachOutputIsTheMeanOfTheShownValuesOverItsSpan)
 
 TEST_F(TAverageTest, FromRatioOneUpItInterpolatesAsTheLinearMethod)
 {
-    const TComPtr<TWorkerResamplingMethodLinear> linear = NewWorker<TWorkerResamplingMethodLinear>();
+    const TComPtr<TWorkerResamplingMethodLinear> linear =
+        NewWorker<TWorkerResamplingMethodLinear>();
     auto both = [&](IJXData *input) {
         TComPtr<IJXData> a;
         TComPtr<IJXData> b;
@@ -580,7 +587,8 @@ TEST_F(TAverageTest, WholeFactorsGiveThePerAdditionRoundedSumsOfAPlainLoop)
             for (std::size_t m = 0; (m + 1) * static_cast<std::size_t>(k) <= values.size(); ++m) {
                 float acc = static_cast<float>(offset);
                 for (std::int64_t q = 0; q < k; ++q) {
-                    const std::size_t j = m * static_cast<std::size_t>(k) + static_cast<std::size_t>(q);
+                    const std::size_t j =
+                        m * static_cast<std::size_t>(k) + static_cast<std::size_t>(q);
                     acc = static_cast<float>(static_cast<double>(acc) + values[j] * w);
                 }
                 expected.push_back(acc);
@@ -693,7 +701,8 @@ TEST(TWorkerResamplingMethodStreamTest, EverySeamGivesTheOutputsOfTheWholeRecord
 constexpr std::int64_t StreamTimeStamp = 1'234'567'890;
 
 // One stream of Int16 blocks cut at the given positions of a record, each block under the
-// same view (gain, offset), through one method; the outputs one after the other.
+// same view (gain, offset), through one method; the outputs one after the other. Each output
+// goes to `inspect` first, before anything else reads it.
 struct TStreamedRun
 {
     std::vector<TComPtr<IJXData>> Outputs;
@@ -705,7 +714,8 @@ TStreamedRun RunInt16Stream(const std::vector<std::int16_t> &record,
                             double ratio,
                             double gain,
                             double offset,
-                            const std::vector<std::size_t> &cuts)
+                            const std::vector<std::size_t> &cuts,
+                            const std::function<void(IJXData *)> &inspect = {})
 {
     TComPtr<M> method = NewWorker<M>();
     method->SetRatio(ratio);
@@ -725,6 +735,9 @@ TStreamedRun RunInt16Stream(const std::vector<std::int16_t> &record,
         }
         TComPtr<IJXData> out;
         method->Process(out, block.Get());
+        if (inspect) {
+            inspect(out.Get());
+        }
         const std::vector<double> values = ValuesOf(out.Get());
         run.Values.insert(run.Values.end(), values.begin(), values.end());
         run.Outputs.push_back(out);
@@ -799,18 +812,20 @@ void ExpectStreamedInt16GivesTheOneBlock(bool bAverage)
             const TStreamedRun whole = RunInt16Stream<M>(record, ratio, view.Gain, view.Offset, {});
             ASSERT_EQ(whole.Outputs.size(), 1u);
             for (const TCuts &cuts : table) {
-                SCOPED_TRACE(testing::Message() << "gain " << view.Gain << " ratio " << ratio
-                                                << " first cut " << cuts.At.front()
-                                                << " of " << cuts.At.size());
+                SCOPED_TRACE(testing::Message()
+                             << "gain " << view.Gain << " ratio " << ratio << " first cut "
+                             << cuts.At.front() << " of " << cuts.At.size());
                 const TStreamedRun parts =
                     RunInt16Stream<M>(record, ratio, view.Gain, view.Offset, cuts.At);
                 ASSERT_EQ(parts.Values.size(), whole.Values.size());
-                const bool bExact = !bAverage || ratio >= 1 || (ratio == 0.25 && cuts.bOnQuarterSpans);
+                const bool bExact =
+                    !bAverage || ratio >= 1 || (ratio == 0.25 && cuts.bOnQuarterSpans);
                 for (std::size_t i = 0; i < whole.Values.size(); ++i) {
                     if (bExact) {
                         ASSERT_EQ(parts.Values[i], whole.Values[i]) << "at " << i;
                     } else {
-                        ASSERT_NEAR(parts.Values[i], whole.Values[i],
+                        ASSERT_NEAR(parts.Values[i],
+                                    whole.Values[i],
                                     1e-6 * (std::abs(whole.Values[i]) + 1))
                             << "at " << i;
                     }
@@ -831,6 +846,114 @@ TEST(TWorkerResamplingMethodStreamTest, ScaledInt16StreamsGiveTheOneBlockValuesA
     ExpectStreamedInt16GivesTheOneBlock<TWorkerResamplingMethodConstant>(false);
     ExpectStreamedInt16GivesTheOneBlock<TWorkerResamplingMethodLinear>(false);
     ExpectStreamedInt16GivesTheOneBlock<TWorkerResamplingMethodAverage>(true);
+}
+
+// The averaging method keeps the extremes of the values it writes, which its output array
+// then answers to readers of its value range in place of a scan: they must be the scan's,
+// wherever in a block the extremes lie (the first output, inside and at the ends of the runs
+// of whole spans, the outputs after them), in every block of a stream. Where a value may be
+// NaN nothing is kept, so the scan still raises.
+TEST(TWorkerResamplingMethodStreamTest, AveragedOutputsCarryTheExtremesTheScanFinds)
+{
+    auto expectScanExtremes = [](IJXData *out, bool bRecorded) {
+        const TComPtr<IArrayNew> array = GetUnscaledData(out)->GetArray();
+        if (array->GetLength() == 0) {
+            return;
+        }
+        double recordedMin = 0;
+        double recordedMax = 0;
+        const bool bHas =
+            dynamic_cast<TCustomArrayNew &>(*array).RecordedExtremes(recordedMin, recordedMax);
+        if (bRecorded) {
+            EXPECT_TRUE(bHas);
+        }
+        double min = 0;
+        double max = 0;
+        ArrayMinMax(array.Get(), min, max);
+        const TComPtr<IArrayNewAccessor> access = array->GetAccessor();
+        double scanMin = 0;
+        double scanMax = 0;
+        ArrayMinMaxValue(array->GetElementType(),
+                         access->GetDataPointer(),
+                         array->GetLength(),
+                         0,
+                         scanMin,
+                         scanMax);
+        EXPECT_EQ(min, scanMin);
+        EXPECT_EQ(max, scanMax);
+    };
+
+    const std::size_t n = 4000;
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> sample(-1000, 1000);
+    std::vector<std::int16_t> noise(n);
+    for (std::int16_t &x : noise) {
+        x = static_cast<std::int16_t>(sample(random));
+    }
+    struct TView
+    {
+        double Gain;
+        double Offset;
+        bool bKept; // a power of two: so are the weights of whole spans below
+    };
+    struct TRatio
+    {
+        double Ratio;
+        bool bKept; // whole spans of a power of two or none at all
+    };
+    const std::vector<std::vector<std::size_t>> streams = {{}, {1001, 2002, 2003}};
+    for (const TRatio r :
+         {TRatio{0.25, true}, TRatio{1.0 / 16, true}, TRatio{1.0 / 3, false}, TRatio{0.4, true}}) {
+        const double ratio = r.Ratio;
+        const auto outputs = static_cast<std::size_t>(static_cast<double>(n) * ratio);
+        std::vector<std::size_t> tops = {0, 1, 31, 32, 511, 512, 513, 544, outputs - 2};
+        std::erase_if(tops, [&](std::size_t top) { return top >= outputs; });
+        tops.push_back(outputs - 1);
+        for (const std::size_t top : tops) {
+            // Output `top` takes the largest samples, an output far from it the smallest.
+            std::vector<std::int16_t> record = noise;
+            auto fillSpan = [&](std::size_t m, std::int16_t value) {
+                const auto from = static_cast<std::size_t>(static_cast<double>(m) / ratio);
+                const auto to = std::min(
+                    n, static_cast<std::size_t>(std::ceil(static_cast<double>(m + 1) / ratio)));
+                std::fill(record.begin() + static_cast<std::ptrdiff_t>(from),
+                          record.begin() + static_cast<std::ptrdiff_t>(to),
+                          value);
+            };
+            fillSpan(top, 32767);
+            fillSpan((top + outputs / 2) % outputs, -32768);
+            for (const TView view : {TView{1, 0, true},
+                                     TView{0.5, 0.75, true},
+                                     TView{-0.25, 3, true},
+                                     TView{0.3, 0, false}}) {
+                for (const std::vector<std::size_t> &cuts : streams) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "ratio " << ratio << " top at " << top << " gain " << view.Gain
+                                 << " cuts " << cuts.size());
+                    (void)RunInt16Stream<TWorkerResamplingMethodAverage>(
+                        record, ratio, view.Gain, view.Offset, cuts, [&](IJXData *out) {
+                            expectScanExtremes(out, r.bKept && view.bKept);
+                        });
+                }
+            }
+        }
+    }
+
+    // A NaN offset makes every output NaN: nothing is kept and the scan raises.
+    for (const double ratio : {0.25, 0.4}) {
+        TComPtr<TWorkerResamplingMethodAverage> method =
+            NewWorker<TWorkerResamplingMethodAverage>();
+        method->SetRatio(ratio);
+        TComPtr<IJXData> out;
+        method->Process(out,
+                        ScaledView(Block<std::int16_t>(noise).Get(), 1, std::nan(""), u"V").Get());
+        const TComPtr<IArrayNew> array = GetUnscaledData(out.Get())->GetArray();
+        double min = 0;
+        double max = 0;
+        EXPECT_FALSE(dynamic_cast<TCustomArrayNew &>(*array).RecordedExtremes(min, max));
+        EXPECT_THROW(ArrayMinMax(array.Get(), min, max), EInvalidOp);
+        method->Free();
+    }
 }
 
 } // namespace

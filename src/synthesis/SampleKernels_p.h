@@ -391,6 +391,8 @@ inline constexpr std::int32_t StepVector = 64;
 // The steps' fraction bits are looked up through this many buckets.
 inline constexpr int TriangleStepBucketBits = 8;
 inline constexpr std::int32_t TriangleStepBuckets = 1 << TriangleStepBucketBits;
+// Which of the steps' fraction bits occur is marked to this many top bits.
+inline constexpr int TriangleStepMarkBits = 15;
 
 // One edge of the triangle: value A + f * S for fractions f in [fLo, fHi].
 struct TTriangleEdge
@@ -425,26 +427,11 @@ inline void StoreSteps(TOutput *__restrict out,
 // step[j] = whole[j] * 2^F + part[j]. Byte j of a group whose first value is
 // base = high * 2^F + low is then the low bits of (base + step[j]) >> F, that is
 // whole[j] + high + carry, the carry being 1 where part[j] + low >= 2^F, that is where
-// (2^F - 1 - low) - part[j] is negative as a 16-bit number. The AVX-512 copy keeps the parts
-// of every 64 steps in the order in which packing two vectors of 16-bit carries into bytes
-// puts them back in sequence.
+// part[j] > 2^F - 1 - low.
 inline constexpr int SplitStepBits = 15;
 inline constexpr std::int32_t SplitStepVector = 64;
-
-// Where the part of step j is kept.
-inline std::int32_t SplitPartSlot(std::int32_t j) noexcept
-{
-#if KELVARA_SYNTHESIS_AVX512
-    // Packing takes, for each 16 bytes out, 8 words from the first vector and 8 from the
-    // second, from the same 128-bit lane of each.
-    const std::int32_t o = j % SplitStepVector;
-    const std::int32_t lane = o / 16;
-    const std::int32_t q = o % 16;
-    return j - o + (q < 8 ? 8 * lane + q : 32 + 8 * lane + (q - 8));
-#else
-    return j;
-#endif
-}
+// Bytes ahead of the byte stores whose lines are fetched for writing.
+inline constexpr std::int32_t SplitStepPrefetch = 4096;
 
 // Writes `length` bytes from the split steps; the tables hold at least `length` rounded up to
 // SplitStepVector entries.
@@ -460,15 +447,18 @@ inline void StoreSplitSteps(TOutput *__restrict out,
 #if KELVARA_SYNTHESIS_AVX512
     const __m512i aboveWords = _mm512_set1_epi16(static_cast<short>(above));
     const __m512i highBytes = _mm512_set1_epi8(static_cast<char>(high));
+    const __m512i ones = _mm512_set1_epi8(1);
     for (std::int32_t j = 0; j < length; j += SplitStepVector) {
-        const __m512i first = _mm512_loadu_si512(part + j);
-        const __m512i second = _mm512_loadu_si512(part + j + 32);
-        const __m512i carries =
-            _mm512_packus_epi16(_mm512_srli_epi16(_mm512_sub_epi16(aboveWords, first), 15),
-                                _mm512_srli_epi16(_mm512_sub_epi16(aboveWords, second), 15));
-        const __m512i bytes = _mm512_add_epi8(
-            _mm512_add_epi8(_mm512_loadu_si512(whole + j), highBytes), carries);
+        const __mmask32 first = _mm512_cmpgt_epu16_mask(_mm512_loadu_si512(part + j), aboveWords);
+        const __mmask32 second =
+            _mm512_cmpgt_epu16_mask(_mm512_loadu_si512(part + j + 32), aboveWords);
+        const __mmask64 carries = _mm512_kunpackd(second, first);
+        __m512i bytes = _mm512_add_epi8(_mm512_loadu_si512(whole + j), highBytes);
+        bytes = _mm512_mask_add_epi8(bytes, carries, bytes, ones);
         const std::int32_t left = length - j;
+        // Asks for the lines a few runs ahead before they are written, which the runs'
+        // scattered stores leave the processor too late to do itself.
+        __builtin_prefetch(out + j + SplitStepPrefetch, 1, 3);
         if (left >= SplitStepVector) {
             _mm512_storeu_si512(out + j, bytes);
         } else {
@@ -493,10 +483,10 @@ inline void StoreSplitSteps(TOutput *__restrict out,
 // rounds v to (a value exactly on a half lies there too). Groups of samples in one place (the
 // places as ForEachPlaceRun walks them) take the first one's value from the sample expression
 // and the others from a table of the steps; the samples near a half, looked up in the steps
-// bucketed by their fraction bits, take the sample expression again. The samples therefore
-// equal those of the sample loop. The margin holds for any F, so byte elements use at most
-// SplitStepBits. False, with nothing written, where the fixed point lacks the bits or the
-// places are short.
+// bucketed by their fraction bits (unless a bitmap of the fraction bits that occur shows none
+// near), take the sample expression again. The samples therefore equal those of the sample loop.
+// The margin holds for any F, so byte elements use at most SplitStepBits. False, with nothing
+// written, where the fixed point lacks the bits or the places are short.
 template <typename TOutput, typename TShape, typename TStore>
 bool TriangleSteps(TBlock<TOutput> &block,
                    double phase,
@@ -572,15 +562,35 @@ bool TriangleSteps(TBlock<TOutput> &block,
     const int bucketShift = bits - TriangleStepBucketBits;
     std::vector<std::int32_t> buckets(2 * (TriangleStepBuckets + 1));
     std::vector<std::int32_t> next(TriangleStepBuckets);
+    // Per edge, which fraction bits occur among the steps of the longest run (at most one
+    // more sample than an edge spans), to their top TriangleStepMarkBits bits, one bit each;
+    // the first 64 bits again after the end, for windows that wrap.
+    const double cut = std::clamp(sym, 0.0, 1.0);
+    const double longest = std::ceil(std::max(cut, 1.0 - cut) / std::fabs(b)) + 1.0;
+    const std::int32_t markLength =
+        longest < static_cast<double>(group) ? static_cast<std::int32_t>(longest) : group;
+    const int markShift = std::max(bits - TriangleStepMarkBits, 0);
+    const std::int32_t markBits = std::int32_t{1} << (bits - markShift);
+    const std::int32_t markBytes = (markBits + 64) / 8 + 8;
+    std::vector<std::uint8_t> marks(2 * markBytes);
     for (int e = 0; e < 2; ++e) {
         const double d = b * edges[e].s;
         std::int32_t *step = steps.data() + e * group;
         std::int32_t *index = order.data() + e * group;
         std::uint32_t *fraction = fractions.data() + e * group;
         std::int32_t *bucket = buckets.data() + e * (TriangleStepBuckets + 1);
+        std::uint8_t *mark = marks.data() + e * markBytes;
         for (std::int32_t j = 0; j < group; ++j) {
             step[j] = static_cast<std::int32_t>(RoundSmall(static_cast<double>(j) * d * unit));
-            ++bucket[((static_cast<std::uint32_t>(step[j]) & mask) >> bucketShift) + 1];
+            const std::uint32_t part = static_cast<std::uint32_t>(step[j]) & mask;
+            ++bucket[(part >> bucketShift) + 1];
+            const std::uint32_t at = part >> markShift;
+            if (j < markLength) {
+                mark[at / 8] |= static_cast<std::uint8_t>(1u << (at % 8));
+                if (at < 64) {
+                    mark[(at + markBits) / 8] |= static_cast<std::uint8_t>(1u << (at % 8));
+                }
+            }
         }
         for (std::int32_t i = 0; i < TriangleStepBuckets; ++i) {
             bucket[i + 1] += bucket[i];
@@ -602,7 +612,7 @@ bool TriangleSteps(TBlock<TOutput> &block,
             for (std::int32_t j = 0; j < group; ++j) {
                 const std::int32_t step = steps[e * group + j];
                 stepWholes[e * padded + j] = static_cast<std::uint8_t>(step >> bits);
-                stepParts[e * padded + SplitPartSlot(j)] =
+                stepParts[e * padded + j] =
                     static_cast<std::uint16_t>(static_cast<std::uint32_t>(step) & mask);
             }
         }
@@ -614,6 +624,7 @@ bool TriangleSteps(TBlock<TOutput> &block,
         const std::uint32_t *fraction = fractions.data() + e * group;
         const std::int32_t *index = order.data() + e * group;
         const std::int32_t *bucket = buckets.data() + e * (TriangleStepBuckets + 1);
+        const std::uint8_t *mark = marks.data() + e * markBytes;
         for (std::int32_t from = runFrom; from < runTo;) {
             const std::int32_t to = std::min(runTo - from, group) + from;
             const double x = static_cast<double>(from) * b + phase;
@@ -626,9 +637,16 @@ bool TriangleSteps(TBlock<TOutput> &block,
             // block and the table, are written again by the groups and runs that follow.
             const std::int32_t written = std::min(
                 {(length + StepVector - 1) / StepVector * StepVector, group, count - from});
+            // Sample j lies near a half when (base + M + step[j]) mod 2^F < 2M, that is
+            // when the step's fraction bits lie in [w, w + 2M) mod 2^F.
+            const std::uint32_t w = (0u - (static_cast<std::uint32_t>(base) + m)) & mask;
+            const auto exact = [&](std::int32_t j) {
+                const double position = static_cast<double>(from + j) * b + phase;
+                out[j] = store(shape(FractionOfSmall(position)));
+            };
             if constexpr (split) {
-                const auto above = static_cast<std::uint16_t>(
-                    mask - (static_cast<std::uint32_t>(base) & mask));
+                const auto above =
+                    static_cast<std::uint16_t>(mask - (static_cast<std::uint32_t>(base) & mask));
                 StoreSplitSteps(out,
                                 stepWholes.data() + e * padded,
                                 stepParts.data() + e * padded,
@@ -638,16 +656,24 @@ bool TriangleSteps(TBlock<TOutput> &block,
             } else {
                 StoreSteps<TOutput, TStore::Clamps>(out, step, written, base, bits, lo, hi);
             }
-            // Sample j lies near a half when (base + M + step[j]) mod 2^F < 2M, that is when
-            // the step's fraction bits lie in [w, w + 2M) mod 2^F.
-            const std::uint32_t w = (0u - (static_cast<std::uint32_t>(base) + m)) & mask;
+            // Mostly no step's fraction bits lie in the window, as the marks show.
+            const std::uint32_t firstMark = w >> markShift;
+            const std::uint32_t marked = ((w + 2u * m - 1u) >> markShift) - firstMark + 1u;
+            if (marked <= 56 && length <= markLength) {
+                std::uint64_t window = 0;
+                std::memcpy(&window, mark + firstMark / 8, sizeof window);
+                window = (window >> (firstMark % 8)) & ((std::uint64_t{1} << marked) - 1u);
+                if (window == 0) {
+                    from = to;
+                    continue;
+                }
+            }
             const auto redo = [&](std::uint32_t lowest, std::uint32_t beyond) {
                 const std::int32_t last = bucket[((beyond - 1u) >> bucketShift) + 1];
-                for (std::int32_t k = bucket[lowest >> bucketShift]; k < last; ++k) {
-                    const std::int32_t j = index[k];
-                    if (fraction[k] - lowest < beyond - lowest && j < length) {
-                        const double position = static_cast<double>(from + j) * b + phase;
-                        out[j] = store(shape(FractionOfSmall(position)));
+                for (std::int32_t i = bucket[lowest >> bucketShift]; i < last; ++i) {
+                    const std::int32_t j = index[i];
+                    if (fraction[i] - lowest < beyond - lowest && j < length) {
+                        exact(j);
                     }
                 }
             };

@@ -288,9 +288,10 @@ TEST_P(DoGenerateTest, SquareRunsEndWhereTheLevelChanges)
 // elements stepped in fixed point group by group (byte elements from steps split at the
 // fixed point); every sample must still equal the sample-by-sample value and rounding:
 // groups cut at the corners, edges shorter than a group, values on halves (ties to even),
-// values clamped by the type or a range, falling phases, negative amplitudes, symmetries at
-// and beyond the ends, far phases whose roundings widen the margin, odd lengths, increments
-// too high or too low for the steps, and float elements. Nothing is written past the block.
+// halves found only far into long edges, values clamped by the type or a range, falling
+// phases, negative amplitudes, symmetries at and beyond the ends, far phases whose roundings
+// widen the margin, odd lengths, increments too high or too low for the steps, and float
+// elements. Nothing is written past the block.
 TEST_P(DoGenerateTest, TriangleStepsEqualTheSampleLoop)
 {
     struct TCase
@@ -310,6 +311,8 @@ TEST_P(DoGenerateTest, TriangleStepsEqualTheSampleLoop)
         {"falling phase", -0.0173, 0.2, 100, 10, 0.3, 3001, false, false},
         {"values on halves", 1.0 / 1024, 0.125, 64, 0, 0.5, 4096, true, false},
         {"falling on halves", -1.0 / 512, 0.375, 60, 3, 0.25, 4099, true, false},
+        {"halves far into long edges", 1.0 / 2048, 0.125, 100.25, 1.0 / 64, 0.5, 8192, true, false},
+        {"falling, halves far in", -1.0 / 2048, 0.875, 100.25, 1.0 / 64, 0.5, 8193, true, false},
         {"clamped by the type", 0.003, 0.1, 200, 30, 0.5, 5000, false, false},
         {"clamped by a range", 0.002, 0.4, 110, 0, 0.7, 5003, false, true},
         {"negative amplitude", 0.0021, 0.9, -90, -5, 0.4, 2049, false, false},

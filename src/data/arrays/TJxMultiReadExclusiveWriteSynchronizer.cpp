@@ -61,7 +61,9 @@ void TJxMultiReadExclusiveWriteSynchronizer::EndRead() noexcept
 {
     std::int32_t old = FSentinel.fetch_sub(1);
     if (old == 1) {
-        SetWriteSignal();
+        if (AnyWaiters()) {
+            SetWriteSignal();
+        }
     } else if (old == MaxReaders) {
         FSentinel.notify_all();
     }
@@ -73,8 +75,10 @@ void TJxMultiReadExclusiveWriteSynchronizer::BeginWrite() noexcept
     for (;;) {
         std::int32_t expected = 0;
         if (FSentinel.compare_exchange_strong(expected, WriteLevel)) {
-            FWriteThreadID.store(self);
-            FReadSignal.store(0);
+            // Only this thread compares its own identifier with the writer's, so ordering
+            // by the state word is enough.
+            FWriteThreadID.store(self, std::memory_order_relaxed);
+            FReadSignal.store(0, std::memory_order_relaxed);
             return;
         }
         if (FWriteThreadID.load() == self) {
@@ -96,8 +100,8 @@ bool TJxMultiReadExclusiveWriteSynchronizer::TryBeginWriteWithReadLock(
     const std::uint32_t self = CurrentThreadID();
     std::int32_t expected = nReadLockCount;
     if (FSentinel.compare_exchange_strong(expected, nReadLockCount + WriteLevel)) {
-        FWriteThreadID.store(self);
-        FReadSignal.store(0);
+        FWriteThreadID.store(self, std::memory_order_relaxed);
+        FReadSignal.store(0, std::memory_order_relaxed);
         return true;
     }
     if (FWriteThreadID.load() == self) {
@@ -109,16 +113,16 @@ bool TJxMultiReadExclusiveWriteSynchronizer::TryBeginWriteWithReadLock(
 
 void TJxMultiReadExclusiveWriteSynchronizer::EndWrite() noexcept
 {
-    FWriteThreadID.store(0);
+    FWriteThreadID.store(0, std::memory_order_relaxed);
     std::int32_t old = FSentinel.fetch_sub(WriteLevel);
-    if (old == WriteLevel) {
-        SetWriteSignal();
+    if (old >= 2 * WriteLevel) {
+        FWriteThreadID.store(CurrentThreadID(), std::memory_order_relaxed);
+    } else if (AnyWaiters()) {
+        if (old == WriteLevel) {
+            SetWriteSignal();
+        }
+        // Otherwise the writer's own read locks remain: other readers may join them.
         ReleaseReaders();
-    } else if (old < 2 * WriteLevel) {
-        // The writer's own read locks remain: other readers may join them.
-        ReleaseReaders();
-    } else {
-        FWriteThreadID.store(CurrentThreadID());
     }
 }
 
@@ -144,11 +148,17 @@ void TJxMultiReadExclusiveWriteSynchronizer::ReleaseReaders() noexcept
     EndRead();
 }
 
+// Called after finding a writer in. A writer that left before this thread counted itself
+// set no signal: the state word, read again, shows that it is gone.
 void TJxMultiReadExclusiveWriteSynchronizer::WaitReadSignal() noexcept
 {
-    while (FReadSignal.load() == 0) {
-        FReadSignal.wait(0);
+    FWaiters.fetch_add(1);
+    if (FSentinel.load() >= WriteLevel) {
+        while (FReadSignal.load() == 0) {
+            FReadSignal.wait(0);
+        }
     }
+    FWaiters.fetch_sub(1);
 }
 
 void TJxMultiReadExclusiveWriteSynchronizer::SetReadSignal() noexcept
@@ -157,15 +167,22 @@ void TJxMultiReadExclusiveWriteSynchronizer::SetReadSignal() noexcept
     FReadSignal.notify_all();
 }
 
+// Called after finding the lock taken. A holder that left before this thread counted itself
+// set no signal: the state word, read again, shows that it is free.
 void TJxMultiReadExclusiveWriteSynchronizer::WaitWriteSignal() noexcept
 {
+    FWaiters.fetch_add(1);
     for (;;) {
+        if (FSentinel.load() == 0) {
+            break;
+        }
         std::uint32_t set = 1;
         if (FWriteSignal.compare_exchange_strong(set, 0)) {
-            return;
+            break;
         }
         FWriteSignal.wait(0);
     }
+    FWaiters.fetch_sub(1);
 }
 
 void TJxMultiReadExclusiveWriteSynchronizer::SetWriteSignal() noexcept

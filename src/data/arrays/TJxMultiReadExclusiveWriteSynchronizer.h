@@ -13,7 +13,9 @@ namespace kelvara {
 // read locks held by all threads together (the writer's own included), every write level
 // adds 0x10000. Uncontended locking is one compare-and-swap or atomic addition; threads
 // wait on two signals built on atomic wait/notify: a broadcast one for readers (stays set
-// until a writer enters) and a single-wake one for writers. No fairness, no time-out.
+// until a writer enters) and a single-wake one for writers. A thread counts itself as
+// waiting and looks at the state word again before it waits, so a thread that gives a lock
+// back while nobody waits sets no signal. No fairness, no time-out.
 // At most 65535 read locks are held at once: a further reader waits until one is given
 // back. Write levels nest up to 32767 deep.
 class TJxMultiReadExclusiveWriteSynchronizer final
@@ -49,6 +51,9 @@ private:
     void SetReadSignal() noexcept;
     void WaitWriteSignal() noexcept;
     void SetWriteSignal() noexcept;
+    // Whether a thread may wait for a signal; read after the change of the state word that
+    // the signal announces.
+    bool AnyWaiters() const noexcept { return FWaiters.load() != 0; }
 
     std::atomic<std::int32_t> FSentinel{0};
     std::atomic<std::uint32_t> FWriteThreadID{0};
@@ -56,6 +61,8 @@ private:
     std::atomic<std::uint32_t> FReadSignal{0};
     // Auto reset: 1 lets one waiting writer retry, which takes it back to 0.
     std::atomic<std::uint32_t> FWriteSignal{0};
+    // Threads about to wait for either signal.
+    std::atomic<std::int32_t> FWaiters{0};
 };
 
 using TJxLockRef = TJxGuardedRef<IJxMultiReadExclusiveWriteSynchronizer>;

@@ -31,6 +31,7 @@ TJxSliceTreeItem::TJxSliceTreeItem(TJxSliceTreeItem *relative)
     : FLock(relative ? relative->FLock.Load()
                      : TComPtr<ILock>(new TJxMultiReadExclusiveWriteSynchronizer))
     , FRooted(relative == nullptr)
+    , FLoneRoot(relative == nullptr)
     , FRoot(relative ? relative->FRoot : this)
 {}
 
@@ -39,6 +40,11 @@ std::int32_t TJxSliceTreeItem::ReleaseNode() noexcept
     std::int32_t count = FRefCount.fetch_sub(1) - 1;
     if (count != 0) {
         return count;
+    }
+    if (FLoneRoot.load(std::memory_order_relaxed)) {
+        // No other node shares the lock and no reference is left to reach this one.
+        delete this;
+        return 0;
     }
     TComPtr<ILock> lock = BeginWriteCurrent(FLock);
     if (FRefCount.load() > 0) {
@@ -126,6 +132,7 @@ TJxSliceTreeItem *TJxSliceTreeItem::InsertSlice(std::int64_t nLow, std::int64_t 
     }
 
     TJxSliceTreeItem *r = n->CreateRelative();
+    FRoot->FLoneRoot.store(false, std::memory_order_relaxed);
     r->FLow = nLow;
     r->FHigh = nHigh;
     r->FHighMax = nHigh;

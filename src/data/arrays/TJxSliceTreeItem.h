@@ -46,7 +46,8 @@ public:
 
     std::int32_t AddRefNode() noexcept { return FRefCount.fetch_add(1) + 1; }
     // At 0 destroys the node under the tree's write lock, unless another thread revived it
-    // meanwhile through a slice request for exactly its range.
+    // meanwhile through a slice request for exactly its range. A root that no slice was ever
+    // cut from goes without the lock: with its last reference gone nobody can reach it.
     std::int32_t ReleaseNode() noexcept;
 
     // The node for [nLow..nHigh] below this node, existing or new, carrying one reference
@@ -150,6 +151,10 @@ private:
     TJxSliceTreeItem *FChainBottom = nullptr;
 
     std::atomic<bool> FRooted;
+    // A root made as such that no slice was ever cut from: it is the whole tree. Cleared
+    // under the write lock by the first slice, by a thread holding a reference to the root,
+    // so the thread that releases the last reference sees it.
+    std::atomic<bool> FLoneRoot;
     // This node for a root, otherwise the root of its tree; changes under the write lock.
     TJxSliceTreeItem *FRoot;
     // The last of the children (nil for none), so that chains of only children are walked

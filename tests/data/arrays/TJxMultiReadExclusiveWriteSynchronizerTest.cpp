@@ -232,6 +232,40 @@ TEST_F(LockTest, BeginWriteCurrentFollowsALockReplacedWhileWaiting)
 
 // Four threads mix reads, nested writes, reads inside writes and upgrades on one lock; the
 // plain counter it guards must come out exact (and race-free under ThreadSanitizer).
+// A thread that gives the lock back signals only when another thread counts itself as
+// waiting; a waiter that counted itself too late for that finds the lock free instead. Each
+// round ends with its last hand-over, after which nobody else would give a signal: a lost
+// one hangs here.
+TEST_F(LockTest, LastHandOverOfARoundLosesNoSignal)
+{
+    constexpr int rounds = 3000;
+    long counter = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::latch start(3);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 3; ++t) {
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                if (t < 2) {
+                    FLock->BeginWrite();
+                    ++counter;
+                    FLock->EndWrite();
+                } else {
+                    FLock->BeginRead();
+                    volatile long seen = counter;
+                    (void)seen;
+                    FLock->EndRead();
+                }
+            });
+        }
+        for (std::thread &thread : threads) {
+            thread.join();
+        }
+    }
+    EXPECT_EQ(counter, 2L * rounds);
+    EXPECT_EQ(FLock->Sentinel(), 0);
+}
+
 TEST_F(LockTest, StressFourThreads)
 {
     constexpr int iterations = 3000;

@@ -338,6 +338,44 @@ TEST_P(SliceTreeTest, NodeReleasedWhileSlicedAgainSurvives)
     ExpectTreeValid(FRoot.Get());
 }
 
+// A root never sliced is the whole tree: its last release frees it at once, even while
+// another thread holds its lock. A root that was sliced, even with the slice gone, still
+// waits for the lock.
+TEST_P(SliceTreeTest, OnlyARootNeverSlicedGoesWithoutItsLock)
+{
+    for (bool sliced : {false, true}) {
+        SCOPED_TRACE(sliced ? "sliced before" : "never sliced");
+        Node root = TTestNode::CreateRoot(O, O + 9);
+        if (sliced) {
+            Slice(root, 2, 5) = nullptr;
+        }
+        TJxSliceTreeItem *raw = root.Get();
+        auto lock = root->NodeLock();
+        lock->BeginWrite();
+        std::atomic<bool> released{false};
+        std::thread releaser([&] {
+            root = nullptr;
+            released = true;
+        });
+        if (sliced) {
+            while (raw->RefCount() != 0) {
+                std::this_thread::yield();
+            }
+            EXPECT_EQ(TTestNode::Instances, 2); // waits for the lock
+        } else {
+            // Would wait forever for the lock held here if the release took it.
+            for (int i = 0; i < 10'000'000 && !released; ++i) {
+                std::this_thread::yield();
+            }
+            EXPECT_TRUE(released);
+            EXPECT_EQ(TTestNode::Instances, 1);
+        }
+        lock->EndWrite();
+        releaser.join();
+        EXPECT_EQ(TTestNode::Instances, 1);
+    }
+}
+
 // Random slicing and releasing in one thread; the invariants and the values are checked after
 // every step, also across roots that go.
 TEST_P(SliceTreeTest, RandomSlicingAndReleasingKeepsTheTreesValid)

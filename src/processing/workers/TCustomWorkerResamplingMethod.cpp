@@ -149,7 +149,19 @@ void TCustomWorkerResamplingMethod::DoWork()
         throw EJXDUnsupportedInputData();
     }
     const TComPtr<IArrayNew> array = plain->GetArray();
-    TComPtr<IJXData> root = GetRootBase(plain.Get(), false);
+    // The common input of a stream stands directly on its root axis, neither index nor
+    // section data: that base is the root, of no index kind, and spans its array's range.
+    // Taken in one look, as each block of a stream asks again.
+    const TComPtr<IJXData> base = plain->GetBase();
+    TComPtr<IArrayNew> rootArray;
+    if (base && !base->GetBase()) {
+        rootArray = base->GetArray();
+        const TJXVarType type = rootArray ? rootArray->GetElementType() : vtUndefined;
+        if (type >= vtIndex32 && type <= vtSectionFloat64) {
+            rootArray = nullptr;
+        }
+    }
+    TComPtr<IJXData> root = rootArray ? base : GetRootBase(plain.Get(), false);
     if (!root) {
         root = DefaultLinearBase();
     }
@@ -181,9 +193,9 @@ void TCustomWorkerResamplingMethod::DoWork()
     const double ratio = FRatio;
 
     // 4. The kind of base: a regular axis or 32- or 64-bit index data.
-    const TComPtr<IJXData> base = plain->GetBase();
-    const TComPtr<IJXData> kindData = IsSectionOfBaseData(base.Get()) ? base->GetBase() : base;
-    const TBaseStructType kind = GetBaseStructType(kindData.Get());
+    const TComPtr<IJXData> kindData =
+        rootArray || !IsSectionOfBaseData(base.Get()) ? base : base->GetBase();
+    const TBaseStructType kind = rootArray ? bstUnknown : GetBaseStructType(kindData.Get());
     if (kind != bstUnknown && kind != bstIndex32 && kind != bstIndex64) {
         throw EJXDUnsupportedInputData();
     }
@@ -212,7 +224,9 @@ void TCustomWorkerResamplingMethod::DoWork()
     std::int64_t nLast = array->GetHigh();
     TIndexRange range;
     TComPtr<IJXData> indexBase;
-    if (kind == bstUnknown) {
+    if (rootArray) {
+        range = MakeIndexRange(rootArray->GetLow(), rootArray->GetHigh());
+    } else if (kind == bstUnknown) {
         if (!base || !GetBaseIndexRange(base.Get(), range, nullptr)) {
             range = MakeIndexRange(nFirst, nLast);
         }
@@ -300,7 +314,10 @@ void TCustomWorkerResamplingMethod::DoWork()
     FWrittenExtremes = {};
     const std::int64_t produced = std::clamp<std::int64_t>(
         ResampleArray(array.Get(), indexBase.Get(), values.Get(), gain, offset), 0, wanted);
-    auto *valuesRoot = dynamic_cast<TCustomArrayNew *>(values.Get());
+    const bool bExtremes = FWrittenExtremes.bKnown && FWrittenExtremes.nCount == produced;
+    auto *valuesRoot = produced < wanted || bExtremes
+                           ? dynamic_cast<TCustomArrayNew *>(values.Get())
+                           : nullptr;
     if (produced < wanted) {
         // The new array is a stored root: it is shortened in place. A slice would copy the
         // elements once the root it cuts is let go.
@@ -311,7 +328,7 @@ void TCustomWorkerResamplingMethod::DoWork()
             valuesRoot = nullptr;
         }
     }
-    if (valuesRoot && FWrittenExtremes.bKnown && FWrittenExtremes.nCount == produced) {
+    if (valuesRoot && bExtremes) {
         (void)valuesRoot->RecordExtremes(FWrittenExtremes.Min, FWrittenExtremes.Max);
     }
     output->SetArray(values);

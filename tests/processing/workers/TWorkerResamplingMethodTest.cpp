@@ -241,6 +241,36 @@ TEST_F(TBaseTest, StreamBlocksJoinWithoutGapOrOverlapAndRestartAfterTheEnd)
     EXPECT_EQ(d->GetArray()->GetLow(), 8);
 }
 
+// The output's axis part spans what the input's base spans: all of a bounded axis wider
+// than the samples on it, only the outputs written over the unbounded axis itself.
+TEST_F(TBaseTest, TheOutputAxisPartSpansTheInputsBase)
+{
+    Method->SetRatio(2);
+    const TComPtr<TJXDataLinear> wide = Axis();
+    wide->SetArray(wide->GetArray()->Slice(0, 10));
+    const std::vector<double> values{1, 2, 3, 4};
+    TComPtr<TJXDataNumeric> onWide = NewData<TJXDataNumeric>();
+    onWide->SetArray(TJXArray::CreateOfRaw(vtFloat64, values.data(), 4, 2));
+    onWide->SetBase(wide);
+    onWide->SetFlags(5);
+    const TComPtr<IJXData> a = Run(onWide.Get());
+    EXPECT_EQ(a->GetArray()->GetLow(), 4);
+    EXPECT_EQ(a->GetArray()->GetHigh(), 11);
+    EXPECT_EQ(a->GetBase()->GetArray()->GetLow(), 0);
+    EXPECT_EQ(a->GetBase()->GetArray()->GetHigh(), 19);
+
+    Method->InvalidateCache();
+    TComPtr<TJXDataNumeric> onRoot = NewData<TJXDataNumeric>();
+    onRoot->SetArray(TJXArray::CreateOfRaw(vtFloat64, values.data(), 4, 2));
+    onRoot->SetBase(Axis());
+    onRoot->SetFlags(5);
+    const TComPtr<IJXData> b = Run(onRoot.Get());
+    EXPECT_EQ(b->GetArray()->GetLow(), 4);
+    EXPECT_EQ(b->GetBase()->GetArray()->GetLow(), 4);
+    EXPECT_EQ(b->GetBase()->GetArray()->GetHigh(), 11);
+    EXPECT_EQ(ValuesOf(b.Get()), (std::vector<double>{1, 1, 2, 2, 3, 3, 4, 4}));
+}
+
 TEST_F(TBaseTest, OutputIndicesBeyond32BitsStayContiguous)
 {
     const TComPtr<TJXDataLinear> axis = Axis();

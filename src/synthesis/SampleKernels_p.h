@@ -444,7 +444,9 @@ inline void StoreSplitSteps(TOutput *__restrict out,
                             std::uint16_t above) noexcept
 {
     static_assert(sizeof(TOutput) == 1);
-#if KELVARA_SYNTHESIS_AVX512
+// A compiler that does not take the instruction set of a region from its target pragma (the
+// fuzzing builds) writes the bytes one by one, as the other levels do.
+#if KELVARA_SYNTHESIS_AVX512 && !defined(__clang__)
     const __m512i aboveWords = _mm512_set1_epi16(static_cast<short>(above));
     const __m512i highBytes = _mm512_set1_epi8(static_cast<char>(high));
     const __m512i ones = _mm512_set1_epi8(1);

@@ -87,9 +87,12 @@ inline T Reduce(V v) noexcept
 
 #if defined(__x86_64__)
 // Marks of the NaNs among the 64-byte vectors a, b, c and d of floats or doubles: unordered
-// compares of pairs, into mask registers.
+// compares of pairs, into mask registers. The vectors come by reference: a compiler that
+// does not inline this into its caller would otherwise pass them in registers the caller's
+// instruction set may lack.
 template <class V>
-KELVARA_KERNEL_V4 inline std::uint64_t UnorderedMarksV4(V a, V b, V c, V d) noexcept
+KELVARA_KERNEL_V4 inline std::uint64_t
+UnorderedMarksV4(const V &a, const V &b, const V &c, const V &d) noexcept
 {
     if constexpr (sizeof(a[0]) == 4) {
         return _mm512_cmp_ps_mask(__m512(a), __m512(b), _CMP_UNORD_Q)

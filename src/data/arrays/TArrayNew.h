@@ -63,7 +63,7 @@ struct TStorageAllocator : std::allocator<T>
         if (n >= LargeStorageBytes / sizeof(T)) {
             FreeLargeStorage(p, n * sizeof(T));
         } else if (n >= LineAlignedStorageBytes / sizeof(T) && alignof(T) < CacheLineBytes) {
-            ::operator delete(p, n * sizeof(T), std::align_val_t{CacheLineBytes});
+            ::operator delete(p, std::align_val_t{CacheLineBytes});
         } else {
             std::allocator<T>::deallocate(p, n);
         }

@@ -5,7 +5,6 @@
 #include "files/TWriteBehindSave.h"
 #include "foundation/InterfaceRoutines.h"
 #include "platform/rtl/Exception.h"
-#include "platform/rtl/TFileStream.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "signals/ISource.h"
 #include "signals/SignalListRoutines.h"
@@ -106,10 +105,9 @@ bool TWAVFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &obje
     if (!WAVSizesFit(data, extra) || plan.Frames > INT32_MAX) {
         throw EStreamError("The data is too large for a WAVE file.");
     }
-    TFileStream target(wsFilename, fmCreate);
     // Converting the samples (reading four times the bytes written for 16-bit PCM) and
     // writing the file overlap.
-    TWriteBehindSave file(target);
+    TWriteBehindSave file(wsFilename);
     const auto header = WAVHeader(plan.Format, data, extra);
     file.WriteBuffer(header.data(), std::ssize(header));
     const std::span<ISource *const> channelSources(all.data(), plan.Format.Channels);

@@ -4,8 +4,11 @@
 #include "files/TDiskWriterThread.h"
 #include "files/TWriteBehindStream.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/TFileStream.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace kelvara {
 
@@ -57,8 +60,48 @@ private:
     std::int64_t FPosition = -1;
 };
 
+struct TWriteBehindSave::TOpenedFile
+{
+    std::unique_ptr<TFileStream> Stream;
+    // An existing file opened with its contents, to be emptied.
+    bool HasContents = false;
+};
+
 TWriteBehindSave::TWriteBehindSave(TStream &target, std::int64_t budgetBytes)
     : FBudget(std::max<std::int64_t>(budgetBytes, 1))
+{
+    Start(target);
+}
+
+TWriteBehindSave::TWriteBehindSave(const WideString &fileName, std::int64_t budgetBytes)
+    : TWriteBehindSave(OpenFile(fileName), budgetBytes)
+{}
+
+TWriteBehindSave::TWriteBehindSave(TOpenedFile file, std::int64_t budgetBytes)
+    : FBudget(std::max<std::int64_t>(budgetBytes, 1))
+    , FOwnedFile(std::move(file.Stream))
+{
+    Start(*FOwnedFile);
+    if (file.HasContents) {
+        FStream->SetSize(0);
+    }
+}
+
+TWriteBehindSave::TOpenedFile TWriteBehindSave::OpenFile(const WideString &fileName)
+{
+    std::error_code error;
+    if (std::filesystem::is_regular_file(std::filesystem::path(WideToUtf8(fileName)), error)) {
+        try {
+            // Read and write, as fmCreate opens it: the same files are refused.
+            return {std::make_unique<TFileStream>(fileName, fmOpenReadWrite), true};
+        } catch (const EFOpenError &) {
+            // Gone or refused: creating it gives the error as before.
+        }
+    }
+    return {std::make_unique<TFileStream>(fileName, fmCreate), false};
+}
+
+void TWriteBehindSave::Start(TStream &target)
 {
     auto files = std::make_unique<TTargetFiles>(target);
     FFiles = files.get();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/StreamData.h"
+#include "platform/rtl/WideString.h"
 
 #include <cstdint>
 #include <exception>
@@ -9,6 +10,7 @@
 namespace kelvara {
 
 class TDiskWriterThread;
+class TFileStream;
 class TWriteBehindStream;
 
 // The stream of a one-off save whose bytes reach their file on a writer thread while the
@@ -23,9 +25,17 @@ class TWriteBehindStream;
 class TWriteBehindSave : public TSpaceLendingStream
 {
 public:
-    static constexpr std::int64_t DefaultBudget = std::int64_t(8) << 20;
+    // Room for the caller to run well ahead of a writer that waits for the system, as when
+    // an existing file is emptied; as much memory as the disk writers keep for reuse.
+    static constexpr std::int64_t DefaultBudget = std::int64_t(32) << 20;
 
     explicit TWriteBehindSave(TStream &target, std::int64_t budgetBytes = DefaultBudget);
+    // Saves into the file `fileName`, opened here and closed after the last write. The
+    // file is created or emptied as TFileStream's fmCreate does, and opening fails with
+    // the same error on this thread; but an existing regular file is emptied by the writer
+    // thread as its first step: emptying a file whose old contents the system is still
+    // writing out waits for those writes, and the caller goes on producing bytes meanwhile.
+    explicit TWriteBehindSave(const WideString &fileName, std::int64_t budgetBytes = DefaultBudget);
     // Lets everything written reach the target; errors are dropped (call Finish where they
     // matter).
     ~TWriteBehindSave() override;
@@ -44,12 +54,19 @@ public:
 
 private:
     class TTargetFiles;
+    struct TOpenedFile;
+
+    TWriteBehindSave(TOpenedFile file, std::int64_t budgetBytes);
+    static TOpenedFile OpenFile(const WideString &fileName);
+    void Start(TStream &target);
 
     // Waits while more than the budget is queued; raises the target's error.
     void Pace();
     void RaiseFailure();
 
     std::int64_t FBudget;
+    // The file opened by name; closed after the writer ended.
+    std::unique_ptr<TFileStream> FOwnedFile;
     // Owned by the writer; its error is read after the writer reported the failure.
     TTargetFiles *FFiles = nullptr;
     std::unique_ptr<TDiskWriterThread> FWriter;

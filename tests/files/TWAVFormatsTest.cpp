@@ -6,6 +6,8 @@
 #include "platform/rtl/TMemIniFile.h"
 
 #include <cmath>
+#include <fstream>
+#include <string>
 
 namespace kelvara {
 namespace {
@@ -192,6 +194,24 @@ TEST_F(TWAVFileFormatTest, AFullDiskFailsTheSaveWithTheWriteError)
 {
     StereoPair(44100, 0);
     EXPECT_THROW(Format.SaveObjectData(Sources.Objects(), u"/dev/full", nullptr), EWriteError);
+}
+
+// A save over an existing file: its old contents go first, also where the writer thread
+// empties it, so a longer file leaves nothing behind; a name that cannot be created fails
+// on the saving thread with the creation error.
+TEST_F(TWAVFileFormatTest, ASaveReplacesALongerFileAndRefusesNamesThatCannotBeCreated)
+{
+    StereoPair(44100, 0);
+    const std::vector<std::uint8_t> fresh = Save("fresh.wav", nullptr);
+    {
+        std::ofstream old(Folder / "old.wav", std::ios::binary);
+        old << std::string(100000, '\xEE');
+    }
+    EXPECT_EQ(Save("old.wav", nullptr), fresh);
+    for (const std::filesystem::path &name : {Folder / "missing" / "x.wav", Folder.Path()}) {
+        SCOPED_TRACE(name.string());
+        EXPECT_THROW(Format.SaveObjectData(Sources.Objects(), Utf8ToWide(name.string()), nullptr), EFCreateError);
+    }
 }
 
 TEST_F(TWAVFileFormatTest, SpectraAndTooManySourcesAreRefused)

@@ -95,6 +95,21 @@ void Magnitudes(const double *bins,
     PlainMagnitudes(bins, magnitudes, first, last);
 }
 
+// The parts of a piece between which lines ahead are requested: a whole number of the
+// widest vectors, so that every value takes the vector step it takes in one call.
+constexpr std::int32_t AheadPartLength = 128;
+constexpr std::size_t AheadLineBytes = 64;
+
+// Asks for the cache line at p to be brought into the second-level cache, without waiting.
+inline void RequestLine(const char *p) noexcept
+{
+#if defined(__x86_64__)
+    _mm_prefetch(p, _MM_HINT_T1);
+#else
+    __builtin_prefetch(p, 0, 2);
+#endif
+}
+
 } // namespace
 
 void HalvedZeroBinMagnitudes(const double *bins, double *magnitudes, std::int32_t count) noexcept
@@ -111,7 +126,9 @@ void HalvedZeroBinMagnitudes(const double *bins, double *magnitudes, std::int32_
 void HalvedZeroBinDecibelPiece(const double *bins,
                                double *decibels,
                                std::int32_t first,
-                               std::int32_t last) noexcept
+                               std::int32_t last,
+                               const double *ahead,
+                               std::int32_t aheadCount) noexcept
 {
     if (last <= first) {
         return;
@@ -123,7 +140,31 @@ void HalvedZeroBinDecibelPiece(const double *bins,
     }
     const std::int32_t n = last - first;
     std::array<double, LogarithmPieceLength> logs;
-    VectorLog10(decibels, logs.data(), static_cast<std::size_t>(n));
+    if (!ahead || aheadCount <= 0) {
+        VectorLog10(decibels, logs.data(), static_cast<std::size_t>(n));
+    } else {
+        // The logarithms in parts of whole vectors from the start, each value taking the
+        // same step as in one call over the piece (the last part ends where the piece
+        // does), with a share of the lines ahead requested between the parts: the requests
+        // are served while the processor computes.
+        const std::size_t aheadLines =
+            (static_cast<std::size_t>(aheadCount) * sizeof(double) + AheadLineBytes - 1)
+            / AheadLineBytes;
+        const std::int32_t parts = (n + AheadPartLength - 1) / AheadPartLength;
+        const auto *line = reinterpret_cast<const char *>(ahead);
+        std::size_t requested = 0;
+        for (std::int32_t part = 0; part < parts; ++part) {
+            const std::int32_t start = part * AheadPartLength;
+            VectorLog10(decibels + start,
+                        logs.data() + start,
+                        static_cast<std::size_t>(std::min(AheadPartLength, n - start)));
+            const std::size_t until =
+                aheadLines * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+            for (; requested < until; ++requested) {
+                RequestLine(line + requested * AheadLineBytes);
+            }
+        }
+    }
     DecibelsOfPiece(decibels, logs.data(), n);
 }
 

@@ -316,8 +316,9 @@ TEST_F(TWorkerFourierTest, DecibelsEqualTheLogarithmWorkerOnTheAmplitudes)
 }
 
 // Decibels left to the owner: written afterwards, or taken a range of bins at a time in
-// pieces, they have the bits of Process with Decibels set, for ranges that start and end
-// inside pieces, on them, at bin 0 and at the end; bins outside the range are not handed.
+// pieces (with or without a target fetched ahead), they have the bits of Process with
+// Decibels set, for ranges that start and end inside pieces, on them, at bin 0 and at the
+// end; bins outside the range are not handed.
 TEST_F(TWorkerFourierTest, DecibelsLeftToTheOwnerHaveTheBitsOfProcess)
 {
     Worker->SetDecibels(true);
@@ -339,16 +340,24 @@ TEST_F(TWorkerFourierTest, DecibelsLeftToTheOwnerHaveTheBitsOfProcess)
             SCOPED_TRACE(::testing::Message() << n << " bins " << first << " … " << last);
             const std::int32_t from = std::clamp(first, 0, count);
             const std::int32_t to = std::clamp(last, from, count);
-            std::vector<double> handed;
-            std::int32_t next = from;
-            owned->DecibelPieces(
-                first, last, [&](const double *values, std::int32_t bin, std::int32_t pieceCount) {
-                    EXPECT_EQ(bin, next);
-                    EXPECT_GT(pieceCount, 0);
-                    handed.insert(handed.end(), values, values + pieceCount);
-                    next = bin + pieceCount;
-                });
-            EXPECT_EQ(handed, std::vector<double>(expected.begin() + from, expected.begin() + to));
+            // Without a target, and with one whose values are fetched ahead of the pieces.
+            const std::vector<double> target(static_cast<std::size_t>(std::max(to - from, 1)));
+            for (const double *where : {static_cast<const double *>(nullptr), target.data()}) {
+                std::vector<double> handed;
+                std::int32_t next = from;
+                owned->DecibelPieces(
+                    first,
+                    last,
+                    [&](const double *values, std::int32_t bin, std::int32_t pieceCount) {
+                        EXPECT_EQ(bin, next);
+                        EXPECT_GT(pieceCount, 0);
+                        handed.insert(handed.end(), values, values + pieceCount);
+                        next = bin + pieceCount;
+                    },
+                    where);
+                EXPECT_EQ(handed,
+                          std::vector<double>(expected.begin() + from, expected.begin() + to));
+            }
         }
         owned->WriteDecibels();
         EXPECT_EQ(Values(left.Get()), expected);
@@ -361,17 +370,18 @@ TEST_F(TWorkerFourierTest, DecibelsLeftToTheOwnerHaveTheBitsOfProcess)
 }
 
 // The vector kernels of the conversion with the window, the window alone and the magnitudes
-// give the plain loops' bits: lengths around the vector width (the window is read from both
-// ends, four values at a time, and the two ends meet in the middle) and a longer odd one,
-// windows with and without a constant, plain values, values behind views that the one-pass
-// conversion takes and that it leaves to the checked conversion, and scaled codes,
+// give the plain loops' bits: lengths around the vector widths (the window is read from both
+// ends, four or eight values at a time, and the two ends meet in the middle) and a longer odd
+// one, windows with and without a constant, plain values, values behind views that the
+// one-pass conversion takes and that it leaves to the checked conversion, and scaled codes,
 // amplitudes and decibels.
 TEST_F(TWorkerFourierTest, VectorKernelsGiveThePlainLoopsBits)
 {
     const TKernelLevel saved = ActiveKernelLevel();
     for (const bool decibels : {false, true}) {
         Worker->SetDecibels(decibels);
-        for (const std::int32_t n : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 15, 16, 17, 1001}) {
+        for (const std::int32_t n :
+             {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 15, 16, 17, 23, 24, 31, 32, 33, 1001}) {
             for (TWindowType window : {wtRectangle, wtHanning, wtFlatTop}) {
                 SCOPED_TRACE(::testing::Message() << n << " window " << static_cast<int>(window)
                                                   << " decibels " << decibels);

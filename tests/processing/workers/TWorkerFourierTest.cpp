@@ -11,14 +11,18 @@
 #include "platform/vector/VectorLayer.h"
 #include "processing/workers/MeasurementDataRange.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
+#include "processing/workers/SpectrumMagnitudes.h"
 #include "processing/workers/TWorkerLog.h"
 #include "support/CatalogueTexts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 #include <numbers>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -458,6 +462,78 @@ TEST(ProcessingWorkersRegistrationTest, RegistersTheWindowAndDataRangeTexts)
     EXPECT_EQ(GetEnumItemText(&TypeInfoMeasurementDataRange, 0), u"All samples");
     EXPECT_EQ(WindowTypeTraceNames[7], "Blackman-Harris");
     EXPECT_EQ(MeasurementDataRangeTraceNames[1], "PostSamplesOnly");
+}
+
+// The magnitudes at every kernel level are the correctly rounded roots of the sums of
+// squares, bit for bit: pairs over a wide range of sizes and signs, pairs whose sum of
+// squares lies next to a square or next to the middle between two neighbouring roots (where
+// a root that is not rounded exactly would show), and zeros, the smallest and largest
+// values, sums that overflow, infinities and NaN.
+TEST(SpectrumMagnitudesTest, EveryLevelGivesTheRoundedRoots)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> bins;
+    std::mt19937_64 engine(2024);
+    std::uniform_real_distribution<double> mantissa(1, 2);
+    std::uniform_int_distribution<int> exponent(-500, 500);
+    const auto random = [&] { return std::ldexp(mantissa(engine), exponent(engine)); };
+    for (int i = 0; i < 40000; ++i) {
+        const double y = random();
+        const double gap = std::nextafter(y, inf) - y;
+        const double re = (i % 2 != 0) ? -y : y;
+        switch (i % 4) {
+        case 0:
+            bins.insert(bins.end(), {re, random() * ((i % 3 != 0) ? 1 : -1)});
+            break;
+        case 1:
+            bins.insert(bins.end(), {re, 0.0});
+            break;
+        default:
+            // re² + im² ≈ y² + y·gap: the root lies near y + gap/2.
+            bins.insert(bins.end(),
+                        {re, std::sqrt(y * gap) * (1 + (mantissa(engine) - 1.5) * 1e-9)});
+            break;
+        }
+    }
+    for (const double v : {0.0,
+                           -0.0,
+                           std::numeric_limits<double>::denorm_min(),
+                           std::numeric_limits<double>::min(),
+                           0x1p-480,
+                           0x1p-481,
+                           1.0,
+                           0x1p500,
+                           std::numeric_limits<double>::max(),
+                           inf,
+                           -inf,
+                           nan}) {
+        bins.insert(bins.end(), {v, v, v, 0.0, 0.0, v, v, 1.0});
+    }
+    const auto count = static_cast<std::int32_t>(bins.size() / 2);
+    const TKernelLevel saved = ActiveKernelLevel();
+    std::vector<double> expected(static_cast<std::size_t>(count));
+    for (std::int32_t k = 1; k < count; ++k) {
+        expected[k] = std::sqrt(bins[2 * k] * bins[2 * k] + bins[2 * k + 1] * bins[2 * k + 1]);
+    }
+    for (const TKernelLevel level : KernelLevels) {
+        if (!SetActiveKernelLevel(level)) {
+            continue;
+        }
+        SCOPED_TRACE(static_cast<int>(level));
+        std::vector<double> got(static_cast<std::size_t>(count));
+        HalvedZeroBinMagnitudes(bins.data(), got.data(), count);
+        std::int32_t wrong = 0;
+        for (std::int32_t k = 1; k < count; ++k) {
+            if (std::bit_cast<std::uint64_t>(got[k]) != std::bit_cast<std::uint64_t>(expected[k])
+                && !(std::isnan(got[k]) && std::isnan(expected[k])) && ++wrong <= 5) {
+                ADD_FAILURE() << "bin " << k << ": " << bins[2 * k] << ", " << bins[2 * k + 1]
+                              << " gives " << got[k] << ", not " << expected[k];
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    SetActiveKernelLevel(saved);
 }
 
 } // namespace

@@ -51,15 +51,15 @@ MagnitudesV3(const double *bins, double *magnitudes, std::int32_t first, std::in
 #define KELVARA_MAGNITUDES_V4 __attribute__((target("avx512f,avx512dq,avx512vl,avx,avx2,fma")))
 
 // The correctly rounded square roots of eight sums p of two squares, as the processor's
-// square root gives them, at about half its cost. A candidate y comes from the reciprocal
-// square root estimate, refined twice and corrected once with fused multiply-adds; it is
-// taken only where it is provably the rounded root, else the square root instruction
-// answers for the eight. y rounds √p to nearest exactly when −y·u⁻ + u⁻²/4 < p − y² <
-// y·u + u²/4, with u and u⁻ the gaps to the next double above and below (u⁻ ≤ u). The
-// fused p − y² is that difference rounded once; accepting it only up to y·u⁻·(1 − 2⁻⁵⁰)
-// leaves room for its rounding, for the rounding of the bound and for the u⁻²/4 terms.
-// p below 2⁻⁹⁶⁰ (so that nothing on the way falls below the normal range), NaN, and
-// infinite sums (whose candidate is NaN) always take the instruction.
+// square root gives them, at about two thirds of its cost. A candidate y comes from the
+// reciprocal square root estimate, refined twice and corrected once with fused
+// multiply-adds; it is taken only where it is provably the rounded root, else the square
+// root instruction answers for the eight. y rounds √p to nearest exactly when
+// −y·u⁻ + u⁻²/4 < p − y² < y·u + u²/4, with u and u⁻ the gaps to the next double above and
+// below (u⁻ ≤ u). The fused p − y² is that difference rounded once; accepting it only up to
+// y·u⁻·(1 − 2⁻⁵⁰) leaves room for its rounding, for the rounding of the bound and for the
+// u⁻²/4 terms. p below 2⁻⁹⁶⁰ (so that nothing on the way falls below the normal range),
+// NaN, and infinite sums (whose candidate is NaN) always take the instruction.
 KELVARA_MAGNITUDES_V4 inline __m512d RoundedRootsV4(__m512d p) noexcept
 {
     const __m512d half = _mm512_set1_pd(0.5);

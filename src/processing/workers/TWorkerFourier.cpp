@@ -155,9 +155,7 @@ __attribute__((target("avx,avx2"))) void ScaledWindowedV3(const T *samples,
     }
 }
 
-// ScaledWindowedV3 eight samples at a time on 512-bit vectors: per sample the same
-// operations in the same order, so the same bits. The window is read from both ends as
-// there; the few samples in the middle where the two ends meet take the plain steps.
+// x86-64-v4: the 512-bit vectors.
 #define KELVARA_FOURIER_V4 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx,avx2")))
 
 // The scaling of ScaledWindowedV4 for eight samples.
@@ -198,6 +196,9 @@ KELVARA_FOURIER_V4 inline __m512d EightScaledWindowed(const T *x,
     return y;
 }
 
+// ScaledWindowedV3 eight samples at a time on 512-bit vectors: per sample the same
+// operations in the same order, so the same bits. The window is read from both ends as
+// there; the few samples in the middle where the two ends meet take the plain steps.
 template <class T>
 KELVARA_FOURIER_V4 void ScaledWindowedV4(const T *samples,
                                          double *out,

@@ -16,11 +16,16 @@ void HalvedZeroBinDecibels(const double *bins, double *decibels, std::int32_t co
 
 // The decibels of bins first … last − 1 alone, written to decibels[0 … last − first − 1]:
 // one of the pieces of HalvedZeroBinDecibels, with its bits when first is a multiple of
-// LogarithmPieceLength and last − first at most that. Any thread.
+// LogarithmPieceLength and last − first at most that. While the logarithms are taken (the
+// longest step, done on values in the cache) the aheadCount values at `ahead` are brought
+// toward the cache, so that a caller about to combine the piece into values it keeps
+// elsewhere meets them there. Any thread.
 void HalvedZeroBinDecibelPiece(const double *bins,
                                double *decibels,
                                std::int32_t first,
-                               std::int32_t last) noexcept;
+                               std::int32_t last,
+                               const double *ahead = nullptr,
+                               std::int32_t aheadCount = 0) noexcept;
 
 // Values through the logarithm worker's pieces: the vector logarithm is applied to pieces
 // of this many values from the first, so that equal pieces give equal bits.

@@ -132,6 +132,11 @@ void TCustomWorkerSaverSISO::CombineInPlace(const double *values,
                   FCombineOffset);
 }
 
+const double *TCustomWorkerSaverSISO::CombineTarget() const noexcept
+{
+    return FCombineTarget ? static_cast<const double *>(FCombineTarget->GetDataPointer()) : nullptr;
+}
+
 void TCustomWorkerSaverSISO::ProcessCombined(TComPtr<IJXData> &result, IJXData *record)
 {
     if (!FCombineTarget) {

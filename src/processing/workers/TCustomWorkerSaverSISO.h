@@ -52,6 +52,10 @@ public:
     // The raw values (before the record's scaling) of record elements first … first +
     // count − 1, taken into the kept array as Process would take them.
     void CombineInPlace(const double *values, std::int32_t first, std::int32_t count);
+    // Between TakesInPlace and ProcessCombined, where CombineInPlace combines record
+    // element 0 (element i lies i values on); else nil. For bringing the values toward the
+    // cache before they are combined.
+    const double *CombineTarget() const noexcept;
     // Process for a record whose values went through CombineInPlace.
     void ProcessCombined(TComPtr<IJXData> &result, IJXData *record);
 

@@ -44,6 +44,33 @@ __attribute__((target("avx,avx2"))) void BlendV3(double *mean,
         mean[i] = kept[i] * keep + (values[i] * gain + offset) * weight;
     }
 }
+
+// BlendV3 eight at a time on 512-bit vectors, in the same order of operations. mean may
+// equal kept.
+__attribute__((target("avx512f,avx512dq,avx512vl,avx,avx2"))) void BlendV4(double *mean,
+                                                                           const double *kept,
+                                                                           const double *values,
+                                                                           std::int32_t count,
+                                                                           double gain,
+                                                                           double offset,
+                                                                           double keep,
+                                                                           double weight) noexcept
+{
+    const __m512d g = _mm512_set1_pd(gain);
+    const __m512d o = _mm512_set1_pd(offset);
+    const __m512d k = _mm512_set1_pd(keep);
+    const __m512d w = _mm512_set1_pd(weight);
+    std::int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m512d old = _mm512_mul_pd(_mm512_loadu_pd(kept + i), k);
+        const __m512d record =
+            _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_loadu_pd(values + i), g), o), w);
+        _mm512_storeu_pd(mean + i, _mm512_add_pd(old, record));
+    }
+    for (; i < count; ++i) {
+        mean[i] = kept[i] * keep + (values[i] * gain + offset) * weight;
+    }
+}
 #endif
 
 // mean[i] := kept[i]·(1 − w) + (raw[i]·gain + offset)·w for the count record values within
@@ -70,7 +97,10 @@ bool AverageInto(double *mean,
             std::int32_t i = 0;
 #if defined(__x86_64__)
             if constexpr (std::is_same_v<T, double>) {
-                if (ActiveKernelLevel() >= TKernelLevel::X86_64_V3) {
+                if (ActiveKernelLevel() >= TKernelLevel::X86_64_V4) {
+                    BlendV4(mean, kept, values, blended, gain, offset, keep, weight);
+                    i = blended;
+                } else if (ActiveKernelLevel() >= TKernelLevel::X86_64_V3) {
                     BlendV3(mean, kept, values, blended, gain, offset, keep, weight);
                     i = blended;
                 }

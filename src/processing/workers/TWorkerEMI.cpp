@@ -285,12 +285,15 @@ void TWorkerEMI::DoWork()
         keeper = FWorkerAverage.Get();
     }
     if (keeper && keeper->TakesInPlace(spectrum.Get())) {
-        // The kept spectrum takes each piece of decibels as it is made; the bins below
-        // FrequencyMin are not made at all.
+        // The kept spectrum takes each piece of decibels as it is made, its next values
+        // fetched while a piece is made; the bins below FrequencyMin are not made at all.
         FWorkerFourier->DecibelPieces(
-            skipped, binCount, [&](const double *values, std::int32_t first, std::int32_t count) {
+            skipped,
+            binCount,
+            [&](const double *values, std::int32_t first, std::int32_t count) {
                 keeper->CombineInPlace(values, first - skipped, count);
-            });
+            },
+            keeper->CombineTarget());
         TComPtr<IJXData> kept;
         keeper->ProcessCombined(kept, spectrum.Get());
         spectrum = kept;

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <type_traits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -147,6 +148,95 @@ __attribute__((target("avx,avx2"))) void ScaledWindowedV3(const T *samples,
         const std::int32_t back = n - 4 - i;
         _mm256_storeu_pd(out + i, ScaledWindowed(FourSamples(samples + i), &w, s));
         _mm256_storeu_pd(out + back, ScaledWindowed(FourSamples(samples + back), &mirrored, s));
+    }
+    for (std::int32_t j = i; j < n - i; ++j) {
+        out[j] =
+            ScaledWindowed(static_cast<double>(samples[j]), window + std::min(j, n - 1 - j), s);
+    }
+}
+
+// x86-64-v4: the 512-bit vectors.
+#define KELVARA_FOURIER_V4 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx,avx2")))
+
+// The scaling of ScaledWindowedV4 for eight samples.
+struct TSampleScalingV4
+{
+    __m512d Gain;
+    __m512d Offset;
+    __m512d Constant;
+};
+
+// Eight samples widened exactly, then times the gain, plus the offset, times the window
+// values w (none for a window of ones) and times the constant, each where it applies.
+template <class T>
+KELVARA_FOURIER_V4 inline __m512d EightScaledWindowed(const T *x,
+                                                      const __m512d *w,
+                                                      const TSampleScaling &s,
+                                                      const TSampleScalingV4 &v) noexcept
+{
+    __m512d y;
+    if constexpr (std::is_same_v<T, std::int16_t>) {
+        y = _mm512_maskz_cvtepi32_pd(
+            0xFF, _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(x))));
+    } else {
+        y = _mm512_loadu_pd(x);
+    }
+    if (s.HasGain) {
+        y = _mm512_mul_pd(y, v.Gain);
+    }
+    if (s.HasOffset) {
+        y = _mm512_add_pd(y, v.Offset);
+    }
+    if (w) {
+        y = _mm512_mul_pd(y, *w);
+    }
+    if (s.HasConstant) {
+        y = _mm512_mul_pd(y, v.Constant);
+    }
+    return y;
+}
+
+// ScaledWindowedV3 eight samples at a time on 512-bit vectors: per sample the same
+// operations in the same order, so the same bits. The window is read from both ends as
+// there; the few samples in the middle where the two ends meet take the plain steps.
+template <class T>
+KELVARA_FOURIER_V4 void ScaledWindowedV4(const T *samples,
+                                         double *out,
+                                         std::int32_t n,
+                                         double gain,
+                                         double offset,
+                                         const double *window,
+                                         double constant) noexcept
+{
+    const TSampleScaling s{_mm256_set1_pd(gain),
+                           _mm256_set1_pd(offset),
+                           _mm256_set1_pd(constant),
+                           gain,
+                           offset,
+                           constant,
+                           !(gain == 1.0),
+                           !(offset == 0.0),
+                           constant != 1};
+    const TSampleScalingV4 v{
+        _mm512_set1_pd(gain), _mm512_set1_pd(offset), _mm512_set1_pd(constant)};
+    if (!window) {
+        std::int32_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            _mm512_storeu_pd(out + i, EightScaledWindowed(samples + i, nullptr, s, v));
+        }
+        for (; i < n; ++i) {
+            out[i] = ScaledWindowed(static_cast<double>(samples[i]), nullptr, s);
+        }
+        return;
+    }
+    const __m512i reversed = _mm512_set_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+    std::int32_t i = 0;
+    for (; 2 * i + 16 <= n; i += 8) {
+        const __m512d w = _mm512_loadu_pd(window + i);
+        const __m512d mirrored = _mm512_maskz_permutexvar_pd(0xFF, reversed, w);
+        const std::int32_t back = n - 8 - i;
+        _mm512_storeu_pd(out + i, EightScaledWindowed(samples + i, &w, s, v));
+        _mm512_storeu_pd(out + back, EightScaledWindowed(samples + back, &mirrored, s, v));
     }
     for (std::int32_t j = i; j < n - i; ++j) {
         out[j] =
@@ -306,7 +396,8 @@ void TWorkerFourier::WriteDecibels()
 
 void TWorkerFourier::DecibelPieces(std::int32_t first,
                                    std::int32_t last,
-                                   const TDecibelSink &sink) const
+                                   const TDecibelSink &sink,
+                                   const double *target) const
 {
     const std::int32_t count = FLeftValues ? FLeftCount : 0;
     first = std::max(first, 0);
@@ -320,8 +411,15 @@ void TWorkerFourier::DecibelPieces(std::int32_t first,
     // over all bins.
     for (std::int32_t start = first - first % LogarithmPieceLength; start < last;
          start += LogarithmPieceLength) {
-        HalvedZeroBinDecibelPiece(
-            bins, piece.data(), start, std::min(start + LogarithmPieceLength, count));
+        // The target values of the next piece, as far as they reach.
+        const std::int32_t next = start + LogarithmPieceLength;
+        const double *ahead = target && next < last ? target + (next - first) : nullptr;
+        HalvedZeroBinDecibelPiece(bins,
+                                  piece.data(),
+                                  start,
+                                  std::min(next, count),
+                                  ahead,
+                                  ahead ? std::min(next + LogarithmPieceLength, last) - next : 0);
         const std::int32_t from = std::max(start, first);
         sink(piece.data() + (from - start),
              from,
@@ -356,25 +454,29 @@ void TWorkerFourier::FillBuffer(IArrayNew *array, std::int32_t n)
         // The common samples of an oscilloscope in one pass; a scaling that is not finite
         // takes the conversion's checks.
         if (type == vtInt16 && std::isfinite(gain) && std::isfinite(offset)) {
-            ScaledWindowedV3(reinterpret_cast<const std::int16_t *>(raw),
-                             data,
-                             n,
-                             gain,
-                             offset,
-                             window.Table(),
-                             window.Constant());
+            (ActiveKernelLevel() >= TKernelLevel::X86_64_V4
+                 ? ScaledWindowedV4<std::int16_t>
+                 : ScaledWindowedV3<std::int16_t>)(reinterpret_cast<const std::int16_t *>(raw),
+                                                   data,
+                                                   n,
+                                                   gain,
+                                                   offset,
+                                                   window.Table(),
+                                                   window.Constant());
             return;
         }
         // Values in one pass where the conversion's checks can find nothing: a gain of at
         // most 1 that is not 0, and no offset, neither overflow nor make a NaN of a number.
         if (type == vtFloat64 && std::fabs(gain) <= 1 && gain != 0 && offset == 0) {
-            ScaledWindowedV3(reinterpret_cast<const double *>(raw),
-                             data,
-                             n,
-                             gain,
-                             offset,
-                             window.Table(),
-                             window.Constant());
+            (ActiveKernelLevel() >= TKernelLevel::X86_64_V4
+                 ? ScaledWindowedV4<double>
+                 : ScaledWindowedV3<double>)(reinterpret_cast<const double *>(raw),
+                                             data,
+                                             n,
+                                             gain,
+                                             offset,
+                                             window.Table(),
+                                             window.Constant());
             return;
         }
     }

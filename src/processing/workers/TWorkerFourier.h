@@ -58,9 +58,14 @@ public:
     void WriteDecibels();
     // The decibels of bins first … last − 1 of the record that ProcessLeavingDecibels
     // transformed, handed to sink in order, a piece at a time: sink(values, first bin,
-    // count). Each value has the bits of the one Process writes.
+    // count). Each value has the bits of the one Process writes. target, when given, is
+    // where the sink combines the values: bin k with target[k − first]. The target values of
+    // the next piece are then brought toward the cache while a piece is made.
     using TDecibelSink = std::function<void(const double *, std::int32_t, std::int32_t)>;
-    void DecibelPieces(std::int32_t first, std::int32_t last, const TDecibelSink &sink) const;
+    void DecibelPieces(std::int32_t first,
+                       std::int32_t last,
+                       const TDecibelSink &sink,
+                       const double *target = nullptr) const;
 
     bool HasEmptyResult() override { return true; }
     // Empty custom data whose array holds data objects.

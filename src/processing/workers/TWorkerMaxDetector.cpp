@@ -49,6 +49,24 @@ HoldMaximaV3(double *held, const double *values, std::int32_t count, double gain
 }
 #endif
 
+#if defined(__x86_64__)
+// HoldMaximaV3 eight at a time on 512-bit vectors: the same products, sums and comparisons.
+__attribute__((target("avx512f,avx512dq,avx512vl,avx,avx2"))) void
+HoldMaximaV4(double *held, const double *values, std::int32_t count, double gain, double offset)
+{
+    const __m512d g = _mm512_set1_pd(gain);
+    const __m512d o = _mm512_set1_pd(offset);
+    std::int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m512d v = _mm512_add_pd(_mm512_mul_pd(_mm512_loadu_pd(values + i), g), o);
+        const __m512d h = _mm512_loadu_pd(held + i);
+        _mm512_storeu_pd(held + i,
+                         _mm512_mask_blend_pd(_mm512_cmp_pd_mask(v, h, _CMP_GT_OQ), h, v));
+    }
+    HoldMaxima(held + i, values + i, count - i, gain, offset, 0.0);
+}
+#endif
+
 // HoldMaxima on the vector unit where it applies.
 template <class F, class T>
 void HoldMaximaAtLevel(
@@ -56,6 +74,10 @@ void HoldMaximaAtLevel(
 {
 #if defined(__x86_64__)
     if constexpr (std::is_same_v<F, double> && std::is_same_v<T, double>) {
+        if (fallOff == 0 && ActiveKernelLevel() >= TKernelLevel::X86_64_V4) {
+            HoldMaximaV4(held, values, count, gain, offset);
+            return;
+        }
         if (fallOff == 0 && ActiveKernelLevel() >= TKernelLevel::X86_64_V3) {
             HoldMaximaV3(held, values, count, gain, offset);
             return;

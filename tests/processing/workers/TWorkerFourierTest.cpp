@@ -11,14 +11,18 @@
 #include "platform/vector/VectorLayer.h"
 #include "processing/workers/MeasurementDataRange.h"
 #include "processing/workers/ProcessingWorkersRegistration.h"
+#include "processing/workers/SpectrumMagnitudes.h"
 #include "processing/workers/TWorkerLog.h"
 #include "support/CatalogueTexts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 #include <numbers>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -316,8 +320,9 @@ TEST_F(TWorkerFourierTest, DecibelsEqualTheLogarithmWorkerOnTheAmplitudes)
 }
 
 // Decibels left to the owner: written afterwards, or taken a range of bins at a time in
-// pieces, they have the bits of Process with Decibels set, for ranges that start and end
-// inside pieces, on them, at bin 0 and at the end; bins outside the range are not handed.
+// pieces (with or without a target fetched ahead), they have the bits of Process with
+// Decibels set, for ranges that start and end inside pieces, on them, at bin 0 and at the
+// end; bins outside the range are not handed.
 TEST_F(TWorkerFourierTest, DecibelsLeftToTheOwnerHaveTheBitsOfProcess)
 {
     Worker->SetDecibels(true);
@@ -339,16 +344,24 @@ TEST_F(TWorkerFourierTest, DecibelsLeftToTheOwnerHaveTheBitsOfProcess)
             SCOPED_TRACE(::testing::Message() << n << " bins " << first << " … " << last);
             const std::int32_t from = std::clamp(first, 0, count);
             const std::int32_t to = std::clamp(last, from, count);
-            std::vector<double> handed;
-            std::int32_t next = from;
-            owned->DecibelPieces(
-                first, last, [&](const double *values, std::int32_t bin, std::int32_t pieceCount) {
-                    EXPECT_EQ(bin, next);
-                    EXPECT_GT(pieceCount, 0);
-                    handed.insert(handed.end(), values, values + pieceCount);
-                    next = bin + pieceCount;
-                });
-            EXPECT_EQ(handed, std::vector<double>(expected.begin() + from, expected.begin() + to));
+            // Without a target, and with one whose values are fetched ahead of the pieces.
+            const std::vector<double> target(static_cast<std::size_t>(std::max(to - from, 1)));
+            for (const double *where : {static_cast<const double *>(nullptr), target.data()}) {
+                std::vector<double> handed;
+                std::int32_t next = from;
+                owned->DecibelPieces(
+                    first,
+                    last,
+                    [&](const double *values, std::int32_t bin, std::int32_t pieceCount) {
+                        EXPECT_EQ(bin, next);
+                        EXPECT_GT(pieceCount, 0);
+                        handed.insert(handed.end(), values, values + pieceCount);
+                        next = bin + pieceCount;
+                    },
+                    where);
+                EXPECT_EQ(handed,
+                          std::vector<double>(expected.begin() + from, expected.begin() + to));
+            }
         }
         owned->WriteDecibels();
         EXPECT_EQ(Values(left.Get()), expected);
@@ -361,17 +374,18 @@ TEST_F(TWorkerFourierTest, DecibelsLeftToTheOwnerHaveTheBitsOfProcess)
 }
 
 // The vector kernels of the conversion with the window, the window alone and the magnitudes
-// give the plain loops' bits: lengths around the vector width (the window is read from both
-// ends, four values at a time, and the two ends meet in the middle) and a longer odd one,
-// windows with and without a constant, plain values, values behind views that the one-pass
-// conversion takes and that it leaves to the checked conversion, and scaled codes,
+// give the plain loops' bits: lengths around the vector widths (the window is read from both
+// ends, four or eight values at a time, and the two ends meet in the middle) and a longer odd
+// one, windows with and without a constant, plain values, values behind views that the
+// one-pass conversion takes and that it leaves to the checked conversion, and scaled codes,
 // amplitudes and decibels.
 TEST_F(TWorkerFourierTest, VectorKernelsGiveThePlainLoopsBits)
 {
     const TKernelLevel saved = ActiveKernelLevel();
     for (const bool decibels : {false, true}) {
         Worker->SetDecibels(decibels);
-        for (const std::int32_t n : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 15, 16, 17, 1001}) {
+        for (const std::int32_t n :
+             {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 15, 16, 17, 23, 24, 31, 32, 33, 1001}) {
             for (TWindowType window : {wtRectangle, wtHanning, wtFlatTop}) {
                 SCOPED_TRACE(::testing::Message() << n << " window " << static_cast<int>(window)
                                                   << " decibels " << decibels);
@@ -448,6 +462,78 @@ TEST(ProcessingWorkersRegistrationTest, RegistersTheWindowAndDataRangeTexts)
     EXPECT_EQ(GetEnumItemText(&TypeInfoMeasurementDataRange, 0), u"All samples");
     EXPECT_EQ(WindowTypeTraceNames[7], "Blackman-Harris");
     EXPECT_EQ(MeasurementDataRangeTraceNames[1], "PostSamplesOnly");
+}
+
+// The magnitudes at every kernel level are the correctly rounded roots of the sums of
+// squares, bit for bit: pairs over a wide range of sizes and signs, pairs whose sum of
+// squares lies next to a square or next to the middle between two neighbouring roots (where
+// a root that is not rounded exactly would show), and zeros, the smallest and largest
+// values, sums that overflow, infinities and NaN.
+TEST(SpectrumMagnitudesTest, EveryLevelGivesTheRoundedRoots)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> bins;
+    std::mt19937_64 engine(2024);
+    std::uniform_real_distribution<double> mantissa(1, 2);
+    std::uniform_int_distribution<int> exponent(-500, 500);
+    const auto random = [&] { return std::ldexp(mantissa(engine), exponent(engine)); };
+    for (int i = 0; i < 40000; ++i) {
+        const double y = random();
+        const double gap = std::nextafter(y, inf) - y;
+        const double re = (i % 2 != 0) ? -y : y;
+        switch (i % 4) {
+        case 0:
+            bins.insert(bins.end(), {re, random() * ((i % 3 != 0) ? 1 : -1)});
+            break;
+        case 1:
+            bins.insert(bins.end(), {re, 0.0});
+            break;
+        default:
+            // re² + im² ≈ y² + y·gap: the root lies near y + gap/2.
+            bins.insert(bins.end(),
+                        {re, std::sqrt(y * gap) * (1 + (mantissa(engine) - 1.5) * 1e-9)});
+            break;
+        }
+    }
+    for (const double v : {0.0,
+                           -0.0,
+                           std::numeric_limits<double>::denorm_min(),
+                           std::numeric_limits<double>::min(),
+                           0x1p-480,
+                           0x1p-481,
+                           1.0,
+                           0x1p500,
+                           std::numeric_limits<double>::max(),
+                           inf,
+                           -inf,
+                           nan}) {
+        bins.insert(bins.end(), {v, v, v, 0.0, 0.0, v, v, 1.0});
+    }
+    const auto count = static_cast<std::int32_t>(bins.size() / 2);
+    const TKernelLevel saved = ActiveKernelLevel();
+    std::vector<double> expected(static_cast<std::size_t>(count));
+    for (std::int32_t k = 1; k < count; ++k) {
+        expected[k] = std::sqrt(bins[2 * k] * bins[2 * k] + bins[2 * k + 1] * bins[2 * k + 1]);
+    }
+    for (const TKernelLevel level : KernelLevels) {
+        if (!SetActiveKernelLevel(level)) {
+            continue;
+        }
+        SCOPED_TRACE(static_cast<int>(level));
+        std::vector<double> got(static_cast<std::size_t>(count));
+        HalvedZeroBinMagnitudes(bins.data(), got.data(), count);
+        std::int32_t wrong = 0;
+        for (std::int32_t k = 1; k < count; ++k) {
+            if (std::bit_cast<std::uint64_t>(got[k]) != std::bit_cast<std::uint64_t>(expected[k])
+                && !(std::isnan(got[k]) && std::isnan(expected[k])) && ++wrong <= 5) {
+                ADD_FAILURE() << "bin " << k << ": " << bins[2 * k] << ", " << bins[2 * k + 1]
+                              << " gives " << got[k] << ", not " << expected[k];
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    SetActiveKernelLevel(saved);
 }
 
 } // namespace

@@ -330,19 +330,19 @@ TEST(KeptResultInPlaceTest, RecordsCombinedInPiecesKeepAsProcess)
 }
 
 // The vector kernels of the average's blend and of the maximum hold give the plain loops'
-// bits over lengths around the vector width and scaled records, kept arrays updated where
+// bits over lengths around the vector widths and scaled records, kept arrays updated where
 // they lie among them; NaN (for the maximum) never replaces a held value.
 TEST(KeptResultInPlaceTest, VectorKernelsKeepAsThePlainLoops)
 {
     const TKernelLevel saved = ActiveKernelLevel();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const bool maximum : {false, true}) {
-        for (const int n : {1, 3, 4, 5, 8, 9, 13}) {
+        for (const int n : {1, 3, 4, 5, 8, 9, 13, 16, 17, 23}) {
             for (const double gain : {1.0, -0.37}) {
                 SCOPED_TRACE(::testing::Message()
                              << (maximum ? "maximum " : "average ") << n << " gain " << gain);
                 std::vector<std::vector<double>> keptAtLevel;
-                for (const TKernelLevel level : {TKernelLevel::Baseline, TKernelLevel::X86_64_V3}) {
+                for (const TKernelLevel level : KernelLevels) {
                     if (!SetActiveKernelLevel(level)) {
                         continue;
                     }

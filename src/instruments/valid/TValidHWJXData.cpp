@@ -297,17 +297,19 @@ void TValidChannelJXData::SetData(IJXData *aData)
 
 void TValidChannelJXData::SetNewData(IJXData *aData, bool bIsEmpty)
 {
-    TComPtr<IJXData> data(aData);
     TValidHWJXData *owner = OwnerJXData();
     if (!bIsEmpty && owner && owner->FPerformAutoRanging) {
         AutoRangeStep(aData);
     }
     const double gain = GetProbeGain();
-    if (gain != 1 && data) {
-        data = ScaleData(data.Get(), gain, 0, GetDataUnit(data.Get()));
+    if (gain != 1 && aData) {
+        const TComPtr<IJXData> scaled = ScaleData(aData, gain, 0, GetDataUnit(aData));
+        FDataGain = gain;
+        SetData(scaled.Get());
+    } else {
+        FDataGain = gain;
+        SetData(aData);
     }
-    FDataGain = gain;
-    SetData(data.Get());
 }
 
 void TValidChannelJXData::ClearData()
@@ -350,8 +352,11 @@ void TValidChannelJXData::ClearData()
         FEmptyBlockSettings = std::move(settings);
     }
     FEmptyBlock->SetBase(owner->CommonBase());
-    const TComPtr<IJXData> empty = FEmptyBlock->Build();
-    SetNewData(DataChangeFlags(empty.Get(), BlockContinues, BlockComplete).Get(), true);
+    TComPtr<IJXData> empty = FEmptyBlock->Build();
+    if (empty && (empty->GetFlags() & (BlockContinues | BlockComplete)) != BlockComplete) {
+        empty = DataChangeFlags(empty.Get(), BlockContinues, BlockComplete);
+    }
+    SetNewData(empty.Get(), true);
 }
 
 std::uint32_t
@@ -456,6 +461,12 @@ void TValidChannelJXData::ReplaceData(TComPtr<IJXData> data)
 
 void TValidChannelJXData::SetUnitEx(const WideString &aUnit, bool bForce)
 {
+    // The unit each block sets again: nothing changes and no earlier change waits for the
+    // block to be relabelled.
+    if (((GetUnitLocked() && !bForce) || !DifferentUnit(aUnit, GetUnit()))
+        && (GetPendingChanges() & ChangeUnit) == 0 && !GetIsChanging()) {
+        return;
+    }
     if (!FData || !HasCompleteBlock()) {
         TValidChannel::SetUnitEx(aUnit, bForce);
         return;

@@ -4,6 +4,7 @@
 #include "common/TimeStringRoutines.h"
 #include "common/UnitRoutines.h"
 #include "common/UnitTexts.h"
+#include "data/arrays/TArrayLinear.h"
 #include "data/objects/IJXDataFactory.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
@@ -73,36 +74,6 @@ bool ValueExtent(IJXData *data, double &low, double &high)
     return true;
 }
 
-// The part [first, first + count - 1] of the run's unbounded axis with its data flags
-// changed: cleared by `clear`, then set by `set`. The same axis as cutting the part and then
-// changing its flags gives, built in one step: a linear axis over a slice of the unbounded
-// one, in seconds, with its time stamp and no base.
-TComPtr<IJXData> AxisPart(
-    IJXData *axis, std::int64_t first, std::int64_t count, std::uint32_t clear, std::uint32_t set)
-{
-    TComPtr<IArrayNew> array = axis->GetArray();
-    std::int64_t last = 0;
-    if (!array || count < 0 || count > std::numeric_limits<std::int32_t>::max()
-        || __builtin_add_overflow(first, count - 1, &last) || first < array->GetLow()
-        || last > array->GetHigh()) {
-        // A part the axis does not hold: the cutting routine raises its error.
-        return DataChangeFlags(SubData(axis, first, count).Get(), clear, set);
-    }
-    std::uint32_t flags = axis->GetFlags();
-    if (array->GetLow() != first) {
-        flags |= DataFlagContinues;
-    }
-    if (array->GetHigh() != last) {
-        flags &= ~DataFlagEnds;
-    }
-    auto part = NewData<TJXDataLinear>(array->Slice(first, static_cast<std::int32_t>(count)),
-                                       /*continuous=*/true);
-    part->SetUnit(UnitTime);
-    part->SetFlags(set | (flags & ~clear));
-    part->SetTimeStamp(axis->GetTimeStamp());
-    return part;
-}
-
 } // namespace
 
 // ---- instrument ----
@@ -122,6 +93,56 @@ void TValidHWJXData::MarkNewMeasurement()
     BuildCommonBase();
 }
 
+// The same axis as cutting the part from the run's axis data and then changing its flags
+// gives, built in one step: a linear axis over a slice of the unbounded array, in seconds,
+// with the run's time stamp and no base.
+TComPtr<IJXData> TValidHWJXData::RunAxisPart(std::int64_t first,
+                                             std::int64_t count,
+                                             std::uint32_t clear,
+                                             std::uint32_t set)
+{
+    IArrayNew *array = FRunAxis.Get();
+    std::int64_t last = 0;
+    if (!array || count < 0 || count > std::numeric_limits<std::int32_t>::max()
+        || __builtin_add_overflow(first, count - 1, &last) || first < array->GetLow()
+        || last > array->GetHigh()) {
+        // A part the axis does not hold: the cutting routine raises its error.
+        return DataChangeFlags(SubData(CommonBaseInfinite().Get(), first, count).Get(), clear, set);
+    }
+    // The run's axis data is continuous (flag bit 0) and has no other flags.
+    std::uint32_t flags = DataFlagContinuous;
+    if (array->GetLow() != first) {
+        flags |= DataFlagContinues;
+    }
+    if (array->GetHigh() != last) {
+        flags &= ~DataFlagEnds;
+    }
+    auto part = NewData<TJXDataLinear>(array->Slice(first, static_cast<std::int32_t>(count)),
+                                       /*continuous=*/true);
+    part->SetUnit(UnitTime);
+    part->SetFlags(set | (flags & ~clear));
+    part->SetTimeStamp(FRunAxisStamp);
+    return part;
+}
+
+const TComPtr<IJXData> &TValidHWJXData::CommonBaseInfinite()
+{
+    if (!FCommonBaseInfinite && FRunAxis) {
+        auto axis = NewData<TJXDataLinear>(FRunAxis, /*continuous=*/true);
+        axis->SetTimeStamp(FRunAxisStamp);
+        axis->SetUnit(UnitTime);
+        FCommonBaseInfinite = std::move(axis);
+    }
+    return FCommonBaseInfinite;
+}
+
+void TValidHWJXData::ForgetRunAxis() noexcept
+{
+    FRunAxis = nullptr;
+    FRunAxisStamp = 0;
+    FCommonBaseInfinite = nullptr;
+}
+
 void TValidHWJXData::EnsureCommonBase()
 {
     if (!FCommonBase) {
@@ -136,24 +157,21 @@ void TValidHWJXData::BuildCommonBase()
     const std::int64_t count = Value(0, HW, Cur, ins::MeasureCount);
     FDataFlagsExtra = g == Cur || !stream || count == 0 || count == 1 ? BlockComplete : 0;
     const std::int64_t n = Value(0, HW, g, ins::DataSize);
-    if (stream && !FNewStart && FCommonBaseInfinite) {
+    if (stream && !FNewStart && FRunAxis) {
         FDataLowIndex += n;
         FDataFlagsExtra |= BlockContinues;
-        FCommonBase = AxisPart(FCommonBaseInfinite.Get(),
-                               FDataLowIndex,
-                               n,
-                               BlockContinues | BlockComplete,
-                               FDataFlagsExtra);
+        FCommonBase =
+            RunAxisPart(FDataLowIndex, n, BlockContinues | BlockComplete, FDataFlagsExtra);
         return;
     }
     const double frequency =
         FixedToDouble(Value(0, HW, g, ins::SampleFrequency), FixedFrequencyBits);
-    TComPtr<TJXDataLinear> axis = NewData<TJXDataLinear>(/*continuous=*/true);
-    axis->SetTimeStamp(DateTimeToUnixNanoseconds(GetLastMeasurementTime()));
-    axis->SetUnit(UnitTime);
+    TComPtr<TJXVirtualArrayLinearFloat64> axis = TJXVirtualArrayLinearFloat64::Create();
     axis->SetStart(0);
     axis->SetDelta(frequency > 0 ? 1 / frequency : 0);
-    FCommonBaseInfinite = axis;
+    ForgetRunAxis();
+    FRunAxis = TComPtr<IArrayNew>(static_cast<IArrayNew *>(axis.Get()));
+    FRunAxisStamp = DateTimeToUnixNanoseconds(GetLastMeasurementTime());
     FCommonBase = nullptr;
     const std::int64_t delay =
         stream ? 0
@@ -163,16 +181,14 @@ void TValidHWJXData::BuildCommonBase()
     const double preSamples = FixedToDouble(Value(0, TR, g, tr::PreSamples), FixedFineBits);
     if (!stream && preSamples > 0) {
         const std::int64_t m = FixedFromDouble(preSamples * static_cast<double>(n), 0).value_or(0);
-        FCommonBase =
-            AxisPart(FCommonBaseInfinite.Get(), delay - m, n, BlockContinues, BlockComplete);
+        FCommonBase = RunAxisPart(delay - m, n, BlockContinues, BlockComplete);
         const std::int64_t holdOff = Value(0, TR, g, tr::HoldOff);
         FDataLowIndex =
             holdOff == -1 || m <= delay + holdOff ? delay - m : delay - ValidPreSamples();
         return;
     }
     FDataLowIndex = delay;
-    FCommonBase = AxisPart(
-        FCommonBaseInfinite.Get(), delay, n, BlockContinues | BlockComplete, FDataFlagsExtra);
+    FCommonBase = RunAxisPart(delay, n, BlockContinues | BlockComplete, FDataFlagsExtra);
 }
 
 void TValidHWJXData::ValidateChange(THWTR kind,
@@ -196,7 +212,7 @@ void TValidHWJXData::ValidateChange(THWTR kind,
         JXDataChannel(channel)->FDataArray.clear();
     }
     if (InitState() == 0 && (FStore.Changed(0, HW, Cur) & Bit(ins::SampleFrequency)) != 0) {
-        FCommonBaseInfinite = nullptr;
+        ForgetRunAxis();
         FCommonBase = nullptr;
     }
 }
@@ -209,7 +225,7 @@ void TValidHWJXData::BeforeLoad(TIFFStream *aIFF, PChunkItem aChunk, std::uint32
     }
     FOldDataLoader = nullptr;
     FBaseSourceSettings = Cur;
-    FCommonBaseInfinite = nullptr;
+    ForgetRunAxis();
     FCommonBase = nullptr;
     for (PChunkItem form = aChunk ? aChunk->pDeeper : nullptr; form && !FCommonBase;
          form = form->pLower) {

@@ -123,7 +123,9 @@ public:
         return static_cast<TValidChannelJXData *>(ChannelObject(channel));
     }
     const TComPtr<IJXData> &CommonBase() const noexcept { return FCommonBase; }
-    const TComPtr<IJXData> &CommonBaseInfinite() const noexcept { return FCommonBaseInfinite; }
+    // The run's unbounded axis, which the blocks' axes are parts of: made when first asked
+    // for, from the axis array the run keeps.
+    const TComPtr<IJXData> &CommonBaseInfinite();
     std::int64_t DataLowIndex() const noexcept { return FDataLowIndex; }
     std::uint32_t DataFlagsExtra() const noexcept { return FDataFlagsExtra; }
 
@@ -143,10 +145,18 @@ private:
     friend class TValidChannelJXData;
 
     void BuildCommonBase();
+    // The part [first, first + count - 1] of the run's axis with its data flags changed.
+    TComPtr<IJXData>
+    RunAxisPart(std::int64_t first, std::int64_t count, std::uint32_t clear, std::uint32_t set);
+    void ForgetRunAxis() noexcept;
     // The loader the channels share while a setup is read.
     IWorkerLoadIFFData &OldDataLoader();
 
     TSettingsGroupEx FBaseSourceSettings = TSettingsGroupEx::sgCur;
+    // The run's axis: its unbounded array and time stamp; the data object over them is made
+    // only on request (most runs never ask).
+    TComPtr<IArrayNew> FRunAxis;
+    std::int64_t FRunAxisStamp = 0;
     TComPtr<IJXData> FCommonBaseInfinite;
     TComPtr<IJXData> FCommonBase;
     std::int64_t FDataLowIndex = 0;

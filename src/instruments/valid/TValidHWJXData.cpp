@@ -11,6 +11,7 @@
 #include "data/objects/JXDataRoutines.h"
 #include "data/objects/JXSubData.h"
 #include "data/objects/TJXDataLinear.h"
+#include "data/objects/TJXDataRanged.h"
 #include "instruments/hw/CouplingUnitTexts.h"
 #include "instruments/settings/FixedPoint.h"
 #include "instruments/valid/ChangeHolds_p.h"
@@ -22,6 +23,7 @@
 #include "synthesis/TWorkerSignalGenerator.h"
 
 #include <cmath>
+#include <typeinfo>
 #include <limits>
 
 namespace kelvara {
@@ -366,9 +368,35 @@ void TValidChannelJXData::ClearData()
         TComPtr<IJXDataFactory> block = CreateDataFactory(worker->GetEmptyResult().Get());
         FEmptyBlock = std::move(block);
         FEmptyBlockSettings = std::move(settings);
+        FEmptyBlockParts.reset();
     }
-    FEmptyBlock->SetBase(owner->CommonBase());
-    TComPtr<IJXData> empty = FEmptyBlock->Build();
+    TComPtr<IJXData> empty;
+    if (FEmptyBlockParts) {
+        // The object the factory builds, made directly with the parts it gave last time.
+        auto ranged = NewData<TJXDataRanged>();
+        ranged->SetMin(FEmptyBlockParts->Min);
+        ranged->SetMax(FEmptyBlockParts->Max);
+        ranged->SetUnit(FEmptyBlockParts->Unit);
+        ranged->SetArray(FEmptyBlockParts->Array);
+        ranged->SetBase(owner->CommonBase());
+        ranged->SetFlags(FEmptyBlockParts->Flags);
+        ranged->SetTimeStamp(FEmptyBlockParts->TimeStamp);
+        empty = std::move(ranged);
+    } else {
+        FEmptyBlock->SetBase(owner->CommonBase());
+        empty = FEmptyBlock->Build();
+        if (empty && typeid(*empty.Get()) == typeid(TJXDataRanged)) {
+            auto *ranged = dynamic_cast<TJXDataRanged *>(empty.Get());
+            FEmptyBlockParts = TEmptyBlockParts{ranged->GetMin(),
+                                                ranged->GetMax(),
+                                                ranged->GetUnit(),
+                                                ranged->GetArray(),
+                                                ranged->GetFlags(),
+                                                ranged->GetTimeStamp()};
+            // The factory is not run again for these settings: it keeps no old axis alive.
+            FEmptyBlock->SetBase(nullptr);
+        }
+    }
     if (empty && (empty->GetFlags() & (BlockContinues | BlockComplete)) != BlockComplete) {
         empty = DataChangeFlags(empty.Get(), BlockContinues, BlockComplete);
     }

@@ -7,6 +7,7 @@
 #include "signals/TWorkerLoadIFFData.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kelvara {
@@ -87,6 +88,18 @@ private:
     TEmptyBlockSettings FEmptyBlockSettings;
     // The empty block of those settings, ready to be built on the current axis.
     TComPtr<IJXDataFactory> FEmptyBlock;
+    // What that block is built from once it is known to be plain ranged data: each new axis
+    // then gets a new object with these parts instead of a run of the factory.
+    struct TEmptyBlockParts
+    {
+        double Min = 0;
+        double Max = 0;
+        WideString Unit;
+        TComPtr<IArrayNew> Array;
+        std::uint32_t Flags = 0;
+        std::int64_t TimeStamp = 0;
+    };
+    std::optional<TEmptyBlockParts> FEmptyBlockParts;
     // The probe gain the present block is scaled by.
     double FDataGain = 1;
 };

@@ -6,6 +6,7 @@
 #include "common/UnitTexts.h"
 #include "data/arrays/ArrayConvert.h"
 #include "data/arrays/ArrayNewInterfaces.h"
+#include "data/arrays/JXArrayRoutines.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/JXRecords.h"
 #include "data/objects/DataValueRange.h"
@@ -187,6 +188,306 @@ bool BoundedLength(IArrayNew *array, std::int64_t &length) noexcept
     return true;
 }
 
+// A measured block in the form instruments deliver it: ranged data (not a scaled view, not
+// nested) whose array shows raw codes through a gain/offset view, on a linear axis of its
+// own whose array is no section. Everything a source reads of it is read here once, with
+// the same answers the general reading gives such data: its own nested element, already on
+// a linear base, its raw codes view. False for any other data.
+struct TMeasuredBlock
+{
+    TComPtr<IJXDataRanged> Ranged;
+    TRawCodesView Codes;
+    TComPtr<IJXData> Base;
+    TComPtr<IJXDataLinear> Lin;
+    TComPtr<IArrayNew> BaseArray;
+};
+
+bool ReadMeasuredBlock(IJXData *data, const TComPtr<IArrayNew> &array, TMeasuredBlock &block)
+{
+    if (!array || array->GetElementType() == vtIJXData || HasRecordElements(array.Get())
+        || Supports<IJXDataScaled>(data)) {
+        return false;
+    }
+    // Ranged data that is no scaled view is numeric data of its own.
+    block.Ranged = Query<IJXDataRanged>(data);
+    if (!block.Ranged) {
+        return false;
+    }
+    const TComPtr<IArrayNewGainOffset> codes = Query<IArrayNewGainOffset>(array);
+    if (!codes || codes->GetGain() == 0) {
+        return false;
+    }
+    TComPtr<IArrayNew> raw = codes->GetSource();
+    if (!raw || raw->GetElementType() == vtIJXData || Supports<IArrayNewGainOffset>(raw.Get())) {
+        return false;
+    }
+    block.Base = data->GetBase();
+    block.Lin = Query<IJXDataLinear>(block.Base);
+    block.BaseArray = block.Base ? block.Base->GetArray() : nullptr;
+    bool is32 = false;
+    if (!block.Lin || !block.BaseArray || IsIntegerSectionArray(block.BaseArray.Get(), is32)) {
+        return false;
+    }
+    WideString unit = block.Ranged->GetUnit();
+    if (IsUnknownUnit(unit)) {
+        return false;
+    }
+    TRawCodesView &view = block.Codes;
+    view.Gain = codes->GetGain();
+    view.Offset = codes->GetOffset();
+    view.Unit = std::move(unit);
+    double low = (block.Ranged->GetMin() - view.Offset) / view.Gain;
+    double high = (block.Ranged->GetMax() - view.Offset) / view.Gain;
+    if (low > high) {
+        std::swap(low, high);
+    }
+    const std::pair<double, double> rawRange{low, high};
+    view.Resolution = CodeResolution(raw->GetElementType(), &rawRange);
+    view.Array = std::move(raw);
+    return true;
+}
+
+// What a source is described from: the data that gives the samples (its array `Array`, as
+// raw codes when `Scaled`, to be read through the view's gain and offset), its axis and its
+// value range. Borrowed from the caller's references.
+struct TSourceParts
+{
+    IJXData *Plain = nullptr;
+    IJXData *Base = nullptr;
+    IArrayNew *BaseArray = nullptr;
+    IJXDataLinear *Lin = nullptr;
+    // Lin is the base itself (not a level further down).
+    bool LinIsBase = false;
+    IArrayNew *Array = nullptr;
+    const TRawCodesView *View = nullptr;
+    bool Scaled = false;
+    bool Trigger = false;
+    double Min = 0;
+    double Max = 0;
+    // The index of the first sample in the base, when already known.
+    std::int64_t FirstIndex = 0;
+    bool HasFirstIndex = false;
+};
+
+std::int64_t DescribeSource(TCustomSource *aSource,
+                            const TSourceParts &parts,
+                            bool bCopyData,
+                            std::int64_t nOffset)
+{
+    IArrayNew *array = parts.Array;
+    IJXDataLinear *lin = parts.Lin;
+    const TRawCodesView &view = *parts.View;
+    const bool firstPart = nOffset == 0;
+    if (firstPart) {
+        if (parts.Trigger) {
+            const std::int64_t first =
+                parts.HasFirstIndex ? parts.FirstIndex : GetFirstIndexOfData(parts.Plain);
+            aSource->SetStartVal(
+                lin ? lin->GetStart()
+                          + (double(first) + double(aSource->GetPreSamples())) * lin->GetDelta()
+                    : 0);
+        } else {
+            const std::int64_t low = array->GetLow();
+            aSource->SetPreSamples(low < 0 ? -low : 0);
+            aSource->SetStartVal(
+                lin ? lin->GetStart() + double(std::max<std::int64_t>(low, 0)) * lin->GetDelta()
+                    : 0);
+        }
+        const double step = lin && lin->GetDelta() != 0 ? 1 / lin->GetDelta() : 1;
+        // A linear axis is numeric data of its own.
+        TComPtr<IJXDataNumeric> queried;
+        IJXDataNumeric *baseNumeric = parts.LinIsBase ? lin : nullptr;
+        if (!baseNumeric && parts.Base) {
+            queried = Query<IJXDataNumeric>(parts.Base);
+            baseNumeric = queried.Get();
+        }
+        if (baseNumeric && baseNumeric->GetUnit() == UnitFrequency) {
+            aSource->SetDomain(TDomain::dmFrequency);
+            aSource->SetBinsPerHz(step);
+        } else {
+            aSource->SetDomain(TDomain::dmTime);
+            aSource->SetSampleFrequency(step);
+        }
+        aSource->SetDateTime(
+            UnixNanosecondsToDateTime(lin ? lin->GetTimeStamp() : parts.Plain->GetTimeStamp()));
+    }
+
+    std::int64_t length = 0;
+    (void)BoundedLength(array, length);
+    std::int64_t count = length;
+    const bool empty = count == 0;
+    std::int64_t lead = 0;
+    if (parts.Base) {
+        if (parts.BaseArray && BoundedLength(parts.BaseArray, count)) {
+            lead = array->GetLow() - parts.BaseArray->GetLow();
+        } else {
+            // An unbounded axis: the data's own samples are the part.
+            count = length;
+        }
+    }
+
+    if (firstPart) {
+        aSource->SetUnit(view.Unit);
+        aSource->SetMinMaxVal(parts.Min, parts.Max, /*bForce=*/false);
+    } else {
+        aSource->SetMinMaxVal(std::min(aSource->GetMinVal(), parts.Min),
+                              std::max(aSource->GetMaxVal(), parts.Max),
+                              false);
+    }
+    aSource->SetResolution(static_cast<std::int32_t>(Round(view.Resolution)));
+
+    if (bCopyData) {
+        double gain = 1;
+        double offset = 0;
+        if (array->GetElementType() == vtBool16) {
+            gain = 1.0 / 65535;
+        } else if (parts.Scaled) {
+            gain = view.Gain;
+            offset = view.Offset;
+        }
+        std::int64_t available = count;
+        double *target = GetSourceTarget(aSource, nOffset, available);
+        if (target && available > 0) {
+            if (empty) {
+                std::fill(target, target + available, 0.0);
+            } else {
+                const std::int64_t zeros = std::clamp<std::int64_t>(lead, 0, available);
+                std::fill(target, target + zeros, 0.0);
+                const std::int64_t n = std::min(available - zeros, length);
+                TComPtr<IArrayNewAccessor> access = array->GetAccessor();
+                if (n > 0
+                    && !ConvertValues(access->GetDataPointer(),
+                                      target + zeros,
+                                      array->GetElementType(),
+                                      vtFloat64,
+                                      static_cast<std::int32_t>(n),
+                                      gain,
+                                      offset)) {
+                    throw EJXDUnsupportedDataType();
+                }
+            }
+        }
+    }
+    return count;
+}
+
+// SetSourceFromPlainData for data whose array (aData's) the caller has read.
+std::int64_t SetSourceFromPlainArray(TCustomSource *aSource,
+                                     IJXData *aData,
+                                     TComPtr<IArrayNew> array,
+                                     bool bCopyData,
+                                     std::int64_t nOffset,
+                                     double rLastValue)
+{
+    if (!aData) {
+        return 0;
+    }
+    if (aSource->GetDataTypeSI() != dtFloat64) {
+        bCopyData = false;
+    }
+    const bool firstPart = nOffset == 0;
+    if (bCopyData && !firstPart && nOffset <= aSource->GetDataSize()) {
+        if (const auto *buffer = static_cast<const double *>(aSource->GetDataPointer())) {
+            rLastValue = buffer[nOffset - 1];
+        }
+    }
+
+    TMeasuredBlock block;
+    if (ReadMeasuredBlock(aData, array, block)) {
+        TSourceParts parts;
+        if (!GetRangedDataValueRange(block.Ranged.Get(), parts.Min, parts.Max, true)) {
+            parts.Min = aSource->GetMinVal();
+            parts.Max = aSource->GetMaxVal();
+        }
+        parts.Trigger = IsTriggerChannel(static_cast<ISource *>(aSource));
+        parts.Plain = aData;
+        parts.Base = block.Base.Get();
+        parts.BaseArray = block.BaseArray.Get();
+        parts.Lin = block.Lin.Get();
+        parts.LinIsBase = true;
+        parts.Array = block.Codes.Array.Get();
+        parts.View = &block.Codes;
+        parts.Scaled = true;
+        // The block lies on its axis: its first index is the axis array's first.
+        parts.FirstIndex = block.BaseArray->GetLow();
+        parts.HasFirstIndex = true;
+        return DescribeSource(aSource, parts, bCopyData, nOffset);
+    }
+
+    if (HasRecordElements(array.Get())) {
+        TComPtr<IJXData> base = aData->GetBase();
+        TComPtr<IArrayNew> sections = array;
+        if (!IsSectionArray(sections.Get())) {
+            sections = base ? base->GetArray() : nullptr;
+        }
+        TComPtr<IJXDataLinear> lin;
+        if (IsSectionArray(sections.Get()) && SupportsInBase<IJXDataLinear>(aData, lin)) {
+            return SetSourceFromSections(aSource, sections.Get(), lin.Get(), bCopyData, nOffset);
+        }
+    }
+
+    TSourceParts parts;
+    if (!GetDataValueRange(aData, parts.Min, parts.Max, /*bCorrectResolution=*/true)) {
+        parts.Min = aSource->GetMinVal();
+        parts.Max = aSource->GetMaxVal();
+    }
+    TComPtr<IJXData> data(aData);
+    // The base of data, read once: data already on a linear base stays itself.
+    TComPtr<IJXData> dataBase = aData->GetBase();
+    if (dataBase) {
+        data = ResampleToLinearBase(
+            aData, rLastValue, bCopyData ? TResampleOptions{roPlace} : TResampleOptions{});
+        if (data.Get() != aData) {
+            dataBase = data ? data->GetBase() : nullptr;
+        }
+    }
+    parts.Trigger = IsTriggerChannel(static_cast<ISource *>(aSource));
+    // The unscaled data: its array, unit, gain and offset (for data of another unit) and
+    // resolution.
+    TComPtr<IJXData> plain;
+    TRawCodesView view;
+    bool scaled = false;
+    // A trigger channel's start reads the index of the first sample from the base, or
+    // without one from the array, which differs between the view and its raw codes.
+    TComPtr<IJXData> base;
+    if (data && (!parts.Trigger || dataBase) && ReadRawCodesView(data.Get(), view)) {
+        plain = data;
+        base = std::move(dataBase);
+        array = view.Array;
+        scaled = true;
+    } else {
+        TComPtr<IJXDataScaled> scaler;
+        plain = data ? GetUnscaledData(data.Get(), scaler) : nullptr;
+        array = plain ? plain->GetArray() : nullptr;
+        TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(plain);
+        if (!array || !numeric) {
+            return 0;
+        }
+        scaled = static_cast<bool>(scaler);
+        view.Unit = scaled ? scaler->GetUnit() : numeric->GetUnit();
+        if (scaled) {
+            view.Gain = scaler->GetGain();
+            view.Offset = scaler->GetOffset();
+        }
+        view.Resolution = GetDataResolution(plain.Get());
+        base = plain->GetBase();
+    }
+    // The raw codes share the data's base, flags and time stamp.
+    TComPtr<IJXDataLinear> lin;
+    if (!SupportsInBaseChain<IJXDataLinear>(base.Get(), lin) && base) {
+        return 0;
+    }
+    TComPtr<IArrayNew> baseArray = base ? base->GetArray() : nullptr;
+    parts.Plain = plain.Get();
+    parts.Base = base.Get();
+    parts.BaseArray = baseArray.Get();
+    parts.Lin = lin.Get();
+    parts.Array = array.Get();
+    parts.View = &view;
+    parts.Scaled = scaled;
+    return DescribeSource(aSource, parts, bCopyData, nOffset);
+}
+
 } // namespace
 
 double *GetSourceTarget(TCustomSource *aSource, std::int64_t nOffset, std::int64_t &nCount)
@@ -218,8 +519,11 @@ void SetSourceFromData(
 std::int64_t SetSourceFromNestedData(
     TCustomSource *aSource, IJXData *aData, bool bCopyData, std::int64_t nOffset, double rLastValue)
 {
-    if (!IsNestedData(aData)) {
-        return SetSourceFromPlainData(aSource, aData, bCopyData, nOffset, rLastValue);
+    // Not nested unless its elements are data objects.
+    TComPtr<IArrayNew> array = aData ? aData->GetArray() : nullptr;
+    if (!array || array->GetElementType() != vtIJXData) {
+        return SetSourceFromPlainArray(
+            aSource, aData, std::move(array), bCopyData, nOffset, rLastValue);
     }
     TComPtr<IJXData> plain;
     TComPtr<IJXDataScaled> scaled;
@@ -241,169 +545,12 @@ std::int64_t SetSourceFromNestedData(
 std::int64_t SetSourceFromPlainData(
     TCustomSource *aSource, IJXData *aData, bool bCopyData, std::int64_t nOffset, double rLastValue)
 {
-    if (!aData) {
-        return 0;
-    }
-    if (aSource->GetDataTypeSI() != dtFloat64) {
-        bCopyData = false;
-    }
-    const bool firstPart = nOffset == 0;
-    if (bCopyData && !firstPart && nOffset <= aSource->GetDataSize()) {
-        if (const auto *buffer = static_cast<const double *>(aSource->GetDataPointer())) {
-            rLastValue = buffer[nOffset - 1];
-        }
-    }
-
-    TComPtr<IArrayNew> array = aData->GetArray();
-    if (HasRecordElements(array.Get())) {
-        TComPtr<IJXData> base = aData->GetBase();
-        TComPtr<IArrayNew> sections = array;
-        if (!IsSectionArray(sections.Get())) {
-            sections = base ? base->GetArray() : nullptr;
-        }
-        TComPtr<IJXDataLinear> lin;
-        if (IsSectionArray(sections.Get()) && SupportsInBase<IJXDataLinear>(aData, lin)) {
-            return SetSourceFromSections(aSource, sections.Get(), lin.Get(), bCopyData, nOffset);
-        }
-    }
-
-    double rMin;
-    double rMax;
-    if (!GetDataValueRange(aData, rMin, rMax, /*bCorrectResolution=*/true)) {
-        rMin = aSource->GetMinVal();
-        rMax = aSource->GetMaxVal();
-    }
-    TComPtr<IJXData> data(aData);
-    // The base of data, read once: data already on a linear base stays itself.
-    TComPtr<IJXData> dataBase = aData->GetBase();
-    if (dataBase) {
-        data = ResampleToLinearBase(
-            aData, rLastValue, bCopyData ? TResampleOptions{roPlace} : TResampleOptions{});
-        if (data.Get() != aData) {
-            dataBase = data ? data->GetBase() : nullptr;
-        }
-    }
-    const bool trigger = IsTriggerChannel(static_cast<ISource *>(aSource));
-    // The unscaled data: its array, unit, gain and offset (for data of another unit) and
-    // resolution.
-    TComPtr<IJXData> plain;
-    TRawCodesView view;
-    bool scaled = false;
-    // A trigger channel's start reads the index of the first sample from the base, or
-    // without one from the array, which differs between the view and its raw codes.
-    TComPtr<IJXData> base;
-    if (data && (!trigger || dataBase) && ReadRawCodesView(data.Get(), view)) {
-        plain = data;
-        base = std::move(dataBase);
-        array = view.Array;
-        scaled = true;
-    } else {
-        TComPtr<IJXDataScaled> scaler;
-        plain = data ? GetUnscaledData(data.Get(), scaler) : nullptr;
-        array = plain ? plain->GetArray() : nullptr;
-        TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(plain);
-        if (!array || !numeric) {
-            return 0;
-        }
-        scaled = static_cast<bool>(scaler);
-        view.Unit = scaled ? scaler->GetUnit() : numeric->GetUnit();
-        if (scaled) {
-            view.Gain = scaler->GetGain();
-            view.Offset = scaler->GetOffset();
-        }
-        view.Resolution = GetDataResolution(plain.Get());
-        base = plain->GetBase();
-    }
-    // The raw codes share the data's base, flags and time stamp.
-    TComPtr<IJXDataLinear> lin;
-    if (!SupportsInBaseChain<IJXDataLinear>(base.Get(), lin) && base) {
-        return 0;
-    }
-
-    if (firstPart) {
-        if (trigger) {
-            aSource->SetStartVal(lin ? lin->GetStart()
-                                           + (double(GetFirstIndexOfData(plain.Get()))
-                                              + double(aSource->GetPreSamples()))
-                                                 * lin->GetDelta()
-                                     : 0);
-        } else {
-            const std::int64_t low = array->GetLow();
-            aSource->SetPreSamples(low < 0 ? -low : 0);
-            aSource->SetStartVal(
-                lin ? lin->GetStart() + double(std::max<std::int64_t>(low, 0)) * lin->GetDelta()
-                    : 0);
-        }
-        const double step = lin && lin->GetDelta() != 0 ? 1 / lin->GetDelta() : 1;
-        TComPtr<IJXDataNumeric> baseNumeric = Query<IJXDataNumeric>(base);
-        if (baseNumeric && baseNumeric->GetUnit() == UnitFrequency) {
-            aSource->SetDomain(TDomain::dmFrequency);
-            aSource->SetBinsPerHz(step);
-        } else {
-            aSource->SetDomain(TDomain::dmTime);
-            aSource->SetSampleFrequency(step);
-        }
-        aSource->SetDateTime(
-            UnixNanosecondsToDateTime(lin ? lin->GetTimeStamp() : plain->GetTimeStamp()));
-    }
-
-    std::int64_t length = 0;
-    (void)BoundedLength(array.Get(), length);
-    std::int64_t count = length;
-    const bool empty = count == 0;
-    std::int64_t lead = 0;
-    if (base) {
-        if (TComPtr<IArrayNew> baseArray = base->GetArray();
-            baseArray && BoundedLength(baseArray.Get(), count)) {
-            lead = array->GetLow() - baseArray->GetLow();
-        } else {
-            // An unbounded axis: the data's own samples are the part.
-            count = length;
-        }
-    }
-
-    if (firstPart) {
-        aSource->SetUnit(view.Unit);
-        aSource->SetMinMaxVal(rMin, rMax, /*bForce=*/false);
-    } else {
-        aSource->SetMinMaxVal(
-            std::min(aSource->GetMinVal(), rMin), std::max(aSource->GetMaxVal(), rMax), false);
-    }
-    aSource->SetResolution(static_cast<std::int32_t>(Round(view.Resolution)));
-
-    if (bCopyData) {
-        double gain = 1;
-        double offset = 0;
-        if (array->GetElementType() == vtBool16) {
-            gain = 1.0 / 65535;
-        } else if (scaled) {
-            gain = view.Gain;
-            offset = view.Offset;
-        }
-        std::int64_t available = count;
-        double *target = GetSourceTarget(aSource, nOffset, available);
-        if (target && available > 0) {
-            if (empty) {
-                std::fill(target, target + available, 0.0);
-            } else {
-                const std::int64_t zeros = std::clamp<std::int64_t>(lead, 0, available);
-                std::fill(target, target + zeros, 0.0);
-                const std::int64_t n = std::min(available - zeros, length);
-                TComPtr<IArrayNewAccessor> access = array->GetAccessor();
-                if (n > 0
-                    && !ConvertValues(access->GetDataPointer(),
-                                      target + zeros,
-                                      array->GetElementType(),
-                                      vtFloat64,
-                                      static_cast<std::int32_t>(n),
-                                      gain,
-                                      offset)) {
-                    throw EJXDUnsupportedDataType();
-                }
-            }
-        }
-    }
-    return count;
+    return SetSourceFromPlainArray(aSource,
+                                   aData,
+                                   aData ? aData->GetArray() : nullptr,
+                                   bCopyData,
+                                   nOffset,
+                                   rLastValue);
 }
 
 } // namespace kelvara

@@ -1,11 +1,14 @@
 #include "signals/SetSourceFromData.h"
 
 #include "SourceDataTestSupport.h"
+#include "data/arrays/ArrayNewGainOffset.h"
 #include "data/arrays/JXRecords.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXSubData.h"
 #include "data/objects/NestedDataTestSupport.h"
+#include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataRanged.h"
+#include "common/TimeStringRoutines.h"
 #include "signals/TSourceDataBaseCache.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +135,73 @@ TEST_F(SetSourceFromDataTest, CodesUnderAScaledViewComeBackAsTheirValues)
     // The range of raw 12-bit codes reaches the full scale.
     EXPECT_EQ(Source->BoundsOriginal().rLow, -1);
     EXPECT_EQ(Source->BoundsOriginal().rHigh, 1);
+}
+
+// A block as instruments measure it: 12-bit codes shown in volts through a gain/offset view,
+// ranged to its range (-5 V up to the top code), on a slice of the run's time axis.
+TComPtr<IJXData> MeasuredBlock(const std::vector<std::uint16_t> &codes,
+                               std::int64_t low,
+                               std::uint32_t flags,
+                               std::int64_t stamp)
+{
+    constexpr double gain = 10.0 / 4096;
+    auto axis = NewData<TJXDataLinear>(/*continuous=*/true);
+    axis->SetStart(0.5);
+    axis->SetDelta(1e-3);
+    auto part = NewData<TJXDataLinear>(
+        axis->GetArray()->Slice(low, static_cast<std::int32_t>(codes.size())), true);
+    part->SetUnit(u"s");
+    part->SetTimeStamp(stamp);
+    auto block = NewData<TJXDataRanged>();
+    block->SetArray(CreateArrayGainOffset(Make<std::uint16_t>(codes, low).Get(), gain, -5, true));
+    block->SetMin(-5);
+    block->SetMax(-5 + 4095 * gain);
+    block->SetUnit(u"V");
+    block->SetFlags(flags);
+    block->SetBase(part);
+    return block;
+}
+
+TEST_F(SetSourceFromDataTest, AMeasuredBlockReadsThroughItsCodesView)
+{
+    const std::vector<std::uint16_t> codes{0, 1, 2048, 4095, 100};
+    const std::int64_t stamp = 1'700'000'000'123'456'789;
+    struct TCase
+    {
+        const char *Name;
+        bool Trigger;
+        std::int64_t Low;
+        std::int64_t PreSamples; // expected
+        double Start;            // expected
+    };
+    const TCase cases[] = {
+        {"plain, pre-samples", false, -2, 2, 0.5},
+        {"plain, later part", false, 3, 0, 0.503},
+        // A trigger channel keeps its pre-samples and starts at its first sample plus them.
+        {"trigger", true, -2, 7, 0.5 + (-2 + 7) * 1e-3},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Source->TriggerChannel = c.Trigger;
+        Source->SetPreSamples(7);
+        auto data = MeasuredBlock(codes, c.Low, 4, stamp);
+        const std::vector<double> samples = Write(data.Get());
+        ASSERT_EQ(samples.size(), codes.size());
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            EXPECT_EQ(samples[i], static_cast<float>(-5 + codes[i] * (10.0 / 4096)));
+        }
+        EXPECT_EQ(Source->GetDataSize(), 5);
+        EXPECT_EQ(Source->GetPreSamples(), c.PreSamples);
+        EXPECT_DOUBLE_EQ(Source->GetStartVal(), c.Start);
+        EXPECT_EQ(Source->GetDomain(), TDomain::dmTime);
+        EXPECT_DOUBLE_EQ(Source->GetSampleFrequency(), 1000);
+        EXPECT_EQ(Source->GetDateTime(), UnixNanosecondsToDateTime(stamp));
+        EXPECT_EQ(Source->GetUnit(), u"V");
+        // The range reaches the full scale one code step above the top code.
+        EXPECT_EQ(Source->BoundsOriginal().rLow, -5);
+        EXPECT_EQ(Source->BoundsOriginal().rHigh, 5);
+        EXPECT_EQ(Source->GetResolution(), 12);
+    }
 }
 
 TEST_F(SetSourceFromDataTest, NestedChildrenFollowEachOtherAndHoldTheLastSample)

@@ -140,17 +140,31 @@ void CorrectFewDigitFullScale(double min, double &max)
 
 } // namespace
 
+bool GetRangedDataValueRange(IJXDataRanged *ranged,
+                             double &min,
+                             double &max,
+                             bool bCorrectResolution)
+{
+    try {
+        min = ranged->GetMin();
+        max = ranged->GetMax();
+        if (bCorrectResolution && !CorrectRawFullScale(ranged, min, max)) {
+            CorrectFewDigitFullScale(min, max);
+        }
+        return true;
+    } catch (const EJXData &) {
+        return false;
+    } catch (const EInvalidOp &) {
+        return false;
+    }
+}
+
 bool GetDataValueRange(IJXData *data, double &min, double &max, bool bCorrectResolution)
 {
     try {
         TComPtr<IJXData> element = GetNestedElement(data, {});
         if (TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(element)) {
-            min = ranged->GetMin();
-            max = ranged->GetMax();
-            if (bCorrectResolution && !CorrectRawFullScale(ranged.Get(), min, max)) {
-                CorrectFewDigitFullScale(min, max);
-            }
-            return true;
+            return GetRangedDataValueRange(ranged.Get(), min, max, bCorrectResolution);
         }
         if (!Supports<IJXDataNumeric>(element.Get())) {
             return false;

@@ -15,4 +15,11 @@ namespace kelvara {
 // min and max are then meaningless. Other exceptions pass.
 bool GetDataValueRange(IJXData *data, double &min, double &max, bool bCorrectResolution);
 
+// The same for ranged data that is its own element (not nested): its range, corrected as
+// above. For callers that already hold the ranged interface.
+bool GetRangedDataValueRange(IJXDataRanged *ranged,
+                             double &min,
+                             double &max,
+                             bool bCorrectResolution);
+
 } // namespace kelvara

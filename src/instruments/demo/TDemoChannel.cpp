@@ -469,9 +469,17 @@ void TDemoChannel::ReceiveMeasurement()
     worker.SetNoiseAmplitude(std::max(0.001, 0.005 * amplitude));
 
     TComPtr<IJXData> block;
-    worker.Process(block, owner->CommonBase().Get());
-    block = DataWithBase(block.Get(), owner->CommonBase());
-    block = DataChangeFlags(block.Get(), 6, base->GetFlags() & 6);
+    worker.Process(block, base);
+    if (block) {
+        // The worker's block normally stands on the common base with its flags already.
+        if (block->GetBase().Get() != base) {
+            block = DataWithBase(block.Get(), owner->CommonBase());
+        }
+        const std::uint32_t flags = base->GetFlags() & 6;
+        if ((block->GetFlags() & 6) != flags) {
+            block = DataChangeFlags(block.Get(), 6, flags);
+        }
+    }
     SetNewData(block.Get(), false);
 }
 

@@ -4,12 +4,14 @@
 #include "common/TimeStringRoutines.h"
 #include "common/UnitRoutines.h"
 #include "common/UnitTexts.h"
+#include "data/arrays/TArrayLinear.h"
 #include "data/objects/IJXDataFactory.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/JXDataRoutines.h"
 #include "data/objects/JXSubData.h"
 #include "data/objects/TJXDataLinear.h"
+#include "data/objects/TJXDataRanged.h"
 #include "instruments/hw/CouplingUnitTexts.h"
 #include "instruments/settings/FixedPoint.h"
 #include "instruments/valid/ChangeHolds_p.h"
@@ -21,6 +23,7 @@
 #include "synthesis/TWorkerSignalGenerator.h"
 
 #include <cmath>
+#include <typeinfo>
 #include <limits>
 
 namespace kelvara {
@@ -73,36 +76,6 @@ bool ValueExtent(IJXData *data, double &low, double &high)
     return true;
 }
 
-// The part [first, first + count - 1] of the run's unbounded axis with its data flags
-// changed: cleared by `clear`, then set by `set`. The same axis as cutting the part and then
-// changing its flags gives, built in one step: a linear axis over a slice of the unbounded
-// one, in seconds, with its time stamp and no base.
-TComPtr<IJXData> AxisPart(
-    IJXData *axis, std::int64_t first, std::int64_t count, std::uint32_t clear, std::uint32_t set)
-{
-    TComPtr<IArrayNew> array = axis->GetArray();
-    std::int64_t last = 0;
-    if (!array || count < 0 || count > std::numeric_limits<std::int32_t>::max()
-        || __builtin_add_overflow(first, count - 1, &last) || first < array->GetLow()
-        || last > array->GetHigh()) {
-        // A part the axis does not hold: the cutting routine raises its error.
-        return DataChangeFlags(SubData(axis, first, count).Get(), clear, set);
-    }
-    std::uint32_t flags = axis->GetFlags();
-    if (array->GetLow() != first) {
-        flags |= DataFlagContinues;
-    }
-    if (array->GetHigh() != last) {
-        flags &= ~DataFlagEnds;
-    }
-    auto part = NewData<TJXDataLinear>(array->Slice(first, static_cast<std::int32_t>(count)),
-                                       /*continuous=*/true);
-    part->SetUnit(UnitTime);
-    part->SetFlags(set | (flags & ~clear));
-    part->SetTimeStamp(axis->GetTimeStamp());
-    return part;
-}
-
 } // namespace
 
 // ---- instrument ----
@@ -122,6 +95,56 @@ void TValidHWJXData::MarkNewMeasurement()
     BuildCommonBase();
 }
 
+// The same axis as cutting the part from the run's axis data and then changing its flags
+// gives, built in one step: a linear axis over a slice of the unbounded array, in seconds,
+// with the run's time stamp and no base.
+TComPtr<IJXData> TValidHWJXData::RunAxisPart(std::int64_t first,
+                                             std::int64_t count,
+                                             std::uint32_t clear,
+                                             std::uint32_t set)
+{
+    IArrayNew *array = FRunAxis.Get();
+    std::int64_t last = 0;
+    if (!array || count < 0 || count > std::numeric_limits<std::int32_t>::max()
+        || __builtin_add_overflow(first, count - 1, &last) || first < array->GetLow()
+        || last > array->GetHigh()) {
+        // A part the axis does not hold: the cutting routine raises its error.
+        return DataChangeFlags(SubData(CommonBaseInfinite().Get(), first, count).Get(), clear, set);
+    }
+    // The run's axis data is continuous (flag bit 0) and has no other flags.
+    std::uint32_t flags = DataFlagContinuous;
+    if (array->GetLow() != first) {
+        flags |= DataFlagContinues;
+    }
+    if (array->GetHigh() != last) {
+        flags &= ~DataFlagEnds;
+    }
+    auto part = NewData<TJXDataLinear>(array->Slice(first, static_cast<std::int32_t>(count)),
+                                       /*continuous=*/true);
+    part->SetUnit(UnitTime);
+    part->SetFlags(set | (flags & ~clear));
+    part->SetTimeStamp(FRunAxisStamp);
+    return part;
+}
+
+const TComPtr<IJXData> &TValidHWJXData::CommonBaseInfinite()
+{
+    if (!FCommonBaseInfinite && FRunAxis) {
+        auto axis = NewData<TJXDataLinear>(FRunAxis, /*continuous=*/true);
+        axis->SetTimeStamp(FRunAxisStamp);
+        axis->SetUnit(UnitTime);
+        FCommonBaseInfinite = std::move(axis);
+    }
+    return FCommonBaseInfinite;
+}
+
+void TValidHWJXData::ForgetRunAxis() noexcept
+{
+    FRunAxis = nullptr;
+    FRunAxisStamp = 0;
+    FCommonBaseInfinite = nullptr;
+}
+
 void TValidHWJXData::EnsureCommonBase()
 {
     if (!FCommonBase) {
@@ -136,24 +159,21 @@ void TValidHWJXData::BuildCommonBase()
     const std::int64_t count = Value(0, HW, Cur, ins::MeasureCount);
     FDataFlagsExtra = g == Cur || !stream || count == 0 || count == 1 ? BlockComplete : 0;
     const std::int64_t n = Value(0, HW, g, ins::DataSize);
-    if (stream && !FNewStart && FCommonBaseInfinite) {
+    if (stream && !FNewStart && FRunAxis) {
         FDataLowIndex += n;
         FDataFlagsExtra |= BlockContinues;
-        FCommonBase = AxisPart(FCommonBaseInfinite.Get(),
-                               FDataLowIndex,
-                               n,
-                               BlockContinues | BlockComplete,
-                               FDataFlagsExtra);
+        FCommonBase =
+            RunAxisPart(FDataLowIndex, n, BlockContinues | BlockComplete, FDataFlagsExtra);
         return;
     }
     const double frequency =
         FixedToDouble(Value(0, HW, g, ins::SampleFrequency), FixedFrequencyBits);
-    TComPtr<TJXDataLinear> axis = NewData<TJXDataLinear>(/*continuous=*/true);
-    axis->SetTimeStamp(DateTimeToUnixNanoseconds(GetLastMeasurementTime()));
-    axis->SetUnit(UnitTime);
+    TComPtr<TJXVirtualArrayLinearFloat64> axis = TJXVirtualArrayLinearFloat64::Create();
     axis->SetStart(0);
     axis->SetDelta(frequency > 0 ? 1 / frequency : 0);
-    FCommonBaseInfinite = axis;
+    ForgetRunAxis();
+    FRunAxis = TComPtr<IArrayNew>(static_cast<IArrayNew *>(axis.Get()));
+    FRunAxisStamp = DateTimeToUnixNanoseconds(GetLastMeasurementTime());
     FCommonBase = nullptr;
     const std::int64_t delay =
         stream ? 0
@@ -163,16 +183,14 @@ void TValidHWJXData::BuildCommonBase()
     const double preSamples = FixedToDouble(Value(0, TR, g, tr::PreSamples), FixedFineBits);
     if (!stream && preSamples > 0) {
         const std::int64_t m = FixedFromDouble(preSamples * static_cast<double>(n), 0).value_or(0);
-        FCommonBase =
-            AxisPart(FCommonBaseInfinite.Get(), delay - m, n, BlockContinues, BlockComplete);
+        FCommonBase = RunAxisPart(delay - m, n, BlockContinues, BlockComplete);
         const std::int64_t holdOff = Value(0, TR, g, tr::HoldOff);
         FDataLowIndex =
             holdOff == -1 || m <= delay + holdOff ? delay - m : delay - ValidPreSamples();
         return;
     }
     FDataLowIndex = delay;
-    FCommonBase = AxisPart(
-        FCommonBaseInfinite.Get(), delay, n, BlockContinues | BlockComplete, FDataFlagsExtra);
+    FCommonBase = RunAxisPart(delay, n, BlockContinues | BlockComplete, FDataFlagsExtra);
 }
 
 void TValidHWJXData::ValidateChange(THWTR kind,
@@ -196,7 +214,7 @@ void TValidHWJXData::ValidateChange(THWTR kind,
         JXDataChannel(channel)->FDataArray.clear();
     }
     if (InitState() == 0 && (FStore.Changed(0, HW, Cur) & Bit(ins::SampleFrequency)) != 0) {
-        FCommonBaseInfinite = nullptr;
+        ForgetRunAxis();
         FCommonBase = nullptr;
     }
 }
@@ -209,7 +227,7 @@ void TValidHWJXData::BeforeLoad(TIFFStream *aIFF, PChunkItem aChunk, std::uint32
     }
     FOldDataLoader = nullptr;
     FBaseSourceSettings = Cur;
-    FCommonBaseInfinite = nullptr;
+    ForgetRunAxis();
     FCommonBase = nullptr;
     for (PChunkItem form = aChunk ? aChunk->pDeeper : nullptr; form && !FCommonBase;
          form = form->pLower) {
@@ -297,17 +315,19 @@ void TValidChannelJXData::SetData(IJXData *aData)
 
 void TValidChannelJXData::SetNewData(IJXData *aData, bool bIsEmpty)
 {
-    TComPtr<IJXData> data(aData);
     TValidHWJXData *owner = OwnerJXData();
     if (!bIsEmpty && owner && owner->FPerformAutoRanging) {
         AutoRangeStep(aData);
     }
     const double gain = GetProbeGain();
-    if (gain != 1 && data) {
-        data = ScaleData(data.Get(), gain, 0, GetDataUnit(data.Get()));
+    if (gain != 1 && aData) {
+        const TComPtr<IJXData> scaled = ScaleData(aData, gain, 0, GetDataUnit(aData));
+        FDataGain = gain;
+        SetData(scaled.Get());
+    } else {
+        FDataGain = gain;
+        SetData(aData);
     }
-    FDataGain = gain;
-    SetData(data.Get());
 }
 
 void TValidChannelJXData::ClearData()
@@ -348,10 +368,39 @@ void TValidChannelJXData::ClearData()
         TComPtr<IJXDataFactory> block = CreateDataFactory(worker->GetEmptyResult().Get());
         FEmptyBlock = std::move(block);
         FEmptyBlockSettings = std::move(settings);
+        FEmptyBlockParts.reset();
     }
-    FEmptyBlock->SetBase(owner->CommonBase());
-    const TComPtr<IJXData> empty = FEmptyBlock->Build();
-    SetNewData(DataChangeFlags(empty.Get(), BlockContinues, BlockComplete).Get(), true);
+    TComPtr<IJXData> empty;
+    if (FEmptyBlockParts) {
+        // The object the factory builds, made directly with the parts it gave last time.
+        auto ranged = NewData<TJXDataRanged>();
+        ranged->SetMin(FEmptyBlockParts->Min);
+        ranged->SetMax(FEmptyBlockParts->Max);
+        ranged->SetUnit(FEmptyBlockParts->Unit);
+        ranged->SetArray(FEmptyBlockParts->Array);
+        ranged->SetBase(owner->CommonBase());
+        ranged->SetFlags(FEmptyBlockParts->Flags);
+        ranged->SetTimeStamp(FEmptyBlockParts->TimeStamp);
+        empty = std::move(ranged);
+    } else {
+        FEmptyBlock->SetBase(owner->CommonBase());
+        empty = FEmptyBlock->Build();
+        if (empty && typeid(*empty.Get()) == typeid(TJXDataRanged)) {
+            auto *ranged = dynamic_cast<TJXDataRanged *>(empty.Get());
+            FEmptyBlockParts = TEmptyBlockParts{ranged->GetMin(),
+                                                ranged->GetMax(),
+                                                ranged->GetUnit(),
+                                                ranged->GetArray(),
+                                                ranged->GetFlags(),
+                                                ranged->GetTimeStamp()};
+            // The factory is not run again for these settings: it keeps no old axis alive.
+            FEmptyBlock->SetBase(nullptr);
+        }
+    }
+    if (empty && (empty->GetFlags() & (BlockContinues | BlockComplete)) != BlockComplete) {
+        empty = DataChangeFlags(empty.Get(), BlockContinues, BlockComplete);
+    }
+    SetNewData(empty.Get(), true);
 }
 
 std::uint32_t
@@ -456,6 +505,12 @@ void TValidChannelJXData::ReplaceData(TComPtr<IJXData> data)
 
 void TValidChannelJXData::SetUnitEx(const WideString &aUnit, bool bForce)
 {
+    // The unit each block sets again: nothing changes and no earlier change waits for the
+    // block to be relabelled.
+    if (((GetUnitLocked() && !bForce) || !DifferentUnit(aUnit, GetUnit()))
+        && (GetPendingChanges() & ChangeUnit) == 0 && !GetIsChanging()) {
+        return;
+    }
     if (!FData || !HasCompleteBlock()) {
         TValidChannel::SetUnitEx(aUnit, bForce);
         return;

@@ -7,6 +7,7 @@
 #include "signals/TWorkerLoadIFFData.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kelvara {
@@ -87,6 +88,18 @@ private:
     TEmptyBlockSettings FEmptyBlockSettings;
     // The empty block of those settings, ready to be built on the current axis.
     TComPtr<IJXDataFactory> FEmptyBlock;
+    // What that block is built from once it is known to be plain ranged data: each new axis
+    // then gets a new object with these parts instead of a run of the factory.
+    struct TEmptyBlockParts
+    {
+        double Min = 0;
+        double Max = 0;
+        WideString Unit;
+        TComPtr<IArrayNew> Array;
+        std::uint32_t Flags = 0;
+        std::int64_t TimeStamp = 0;
+    };
+    std::optional<TEmptyBlockParts> FEmptyBlockParts;
     // The probe gain the present block is scaled by.
     double FDataGain = 1;
 };
@@ -123,7 +136,9 @@ public:
         return static_cast<TValidChannelJXData *>(ChannelObject(channel));
     }
     const TComPtr<IJXData> &CommonBase() const noexcept { return FCommonBase; }
-    const TComPtr<IJXData> &CommonBaseInfinite() const noexcept { return FCommonBaseInfinite; }
+    // The run's unbounded axis, which the blocks' axes are parts of: made when first asked
+    // for, from the axis array the run keeps.
+    const TComPtr<IJXData> &CommonBaseInfinite();
     std::int64_t DataLowIndex() const noexcept { return FDataLowIndex; }
     std::uint32_t DataFlagsExtra() const noexcept { return FDataFlagsExtra; }
 
@@ -143,10 +158,18 @@ private:
     friend class TValidChannelJXData;
 
     void BuildCommonBase();
+    // The part [first, first + count - 1] of the run's axis with its data flags changed.
+    TComPtr<IJXData>
+    RunAxisPart(std::int64_t first, std::int64_t count, std::uint32_t clear, std::uint32_t set);
+    void ForgetRunAxis() noexcept;
     // The loader the channels share while a setup is read.
     IWorkerLoadIFFData &OldDataLoader();
 
     TSettingsGroupEx FBaseSourceSettings = TSettingsGroupEx::sgCur;
+    // The run's axis: its unbounded array and time stamp; the data object over them is made
+    // only on request (most runs never ask).
+    TComPtr<IArrayNew> FRunAxis;
+    std::int64_t FRunAxisStamp = 0;
     TComPtr<IJXData> FCommonBaseInfinite;
     TComPtr<IJXData> FCommonBase;
     std::int64_t FDataLowIndex = 0;

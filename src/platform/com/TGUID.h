@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -84,7 +85,13 @@ struct TGUID
 
     bool IsEmpty() const noexcept { return *this == TGUID{}; }
 
-    friend constexpr bool operator==(const TGUID &, const TGUID &) = default;
+    // Compares the eight trailing bytes as one word: interface queries compare identifiers
+    // all the time.
+    friend constexpr bool operator==(const TGUID &a, const TGUID &b) noexcept
+    {
+        return a.D1 == b.D1 && a.D2 == b.D2 && a.D3 == b.D3
+               && std::bit_cast<std::uint64_t>(a.D4) == std::bit_cast<std::uint64_t>(b.D4);
+    }
     friend constexpr auto operator<=>(const TGUID &, const TGUID &) = default;
 };
 

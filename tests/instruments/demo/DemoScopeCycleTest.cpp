@@ -142,6 +142,7 @@ TEST_F(DemoScopeCycleTest, ADisabledChannelFollowsEveryNewAxis)
         {"unchanged again", [] {}, 2e5, 30},
     };
     TComPtr<IJXData> previousBase;
+    TComPtr<IJXData> previousEmpty;
     for (const TCycle &cycle : cycles) {
         SCOPED_TRACE(cycle.What);
         cycle.Change();
@@ -204,6 +205,15 @@ TEST_F(DemoScopeCycleTest, ADisabledChannelFollowsEveryNewAxis)
         EXPECT_EQ(two.PreSamples, one.PreSamples);
         EXPECT_EQ(two.Resolution, std::lround(GetDataResolution(two.Data.Get())));
         EXPECT_EQ(two.Samples, std::vector<double>(static_cast<std::size_t>(two.Size), 0.0));
+
+        // Each axis gets an empty block of its own: the one still held from the last cycle
+        // stays on the last axis.
+        if (previousEmpty) {
+            EXPECT_FALSE(SameObject(two.Data.Get(), previousEmpty.Get()));
+            EXPECT_FALSE(SameObject(previousEmpty->GetBase().Get(), base.Get()));
+            EXPECT_LT(previousEmpty->GetArray()->GetHigh(), previousEmpty->GetArray()->GetLow());
+        }
+        previousEmpty = two.Data;
     }
 }
 

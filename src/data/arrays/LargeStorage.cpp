@@ -94,7 +94,97 @@ TBlockCache &Cache() noexcept
     return *cache;
 }
 
+// The blocks of line-aligned storage a thread freed last, newest at the end, handed out again
+// for storage of exactly their size. Few and small, so that a thread never sits on much
+// memory; trivially destructible, so that storage freed while the thread ends (after the
+// closer below has run) finds it closed rather than gone.
+struct TLineBlocks
+{
+    static constexpr int MaxBlocks = 4;
+    static constexpr std::size_t MaxBytes = std::size_t{2} << 20;
+
+    struct TBlock
+    {
+        void *p;
+        std::size_t nSize;
+    };
+    TBlock Blocks[MaxBlocks];
+    int nCount;
+    std::size_t nBytes;
+    bool bClosed;
+};
+constinit thread_local TLineBlocks LineBlocks{};
+
+void ReleaseLineBlock(void *p) noexcept
+{
+    ::operator delete(p, std::align_val_t{CacheLineBytes});
+}
+
+// Gives the thread's kept blocks back when the thread ends.
+struct TLineBlocksCloser
+{
+    ~TLineBlocksCloser()
+    {
+        TLineBlocks &kept = LineBlocks;
+        for (int k = 0; k < kept.nCount; ++k) {
+            ReleaseLineBlock(kept.Blocks[k].p);
+        }
+        kept.nCount = 0;
+        kept.nBytes = 0;
+        kept.bClosed = true;
+    }
+};
+thread_local TLineBlocksCloser LineBlocksCloser;
+
 } // namespace
+
+void *AllocateLineStorage(std::size_t bytes)
+{
+    TLineBlocks &kept = LineBlocks;
+    for (int k = kept.nCount; k-- > 0;) {
+        if (kept.Blocks[k].nSize == bytes) {
+            void *p = kept.Blocks[k].p;
+            kept.nBytes -= bytes;
+            --kept.nCount;
+            for (int i = k; i < kept.nCount; ++i) {
+                kept.Blocks[i] = kept.Blocks[i + 1];
+            }
+            return p;
+        }
+    }
+    return ::operator new(bytes, std::align_val_t{CacheLineBytes});
+}
+
+void FreeLineStorage(void *p, std::size_t bytes) noexcept
+{
+    TLineBlocks &kept = LineBlocks;
+    if (kept.bClosed || bytes > TLineBlocks::MaxBytes) {
+        ReleaseLineBlock(p);
+        return;
+    }
+    // Registers the closer of this thread before the first block is kept.
+    if (kept.nCount == 0) {
+        static_cast<void>(&LineBlocksCloser);
+    }
+    // The oldest blocks make room.
+    int drop = 0;
+    std::size_t bytesLeft = kept.nBytes;
+    while (drop < kept.nCount
+           && (kept.nCount - drop >= TLineBlocks::MaxBlocks
+               || bytesLeft + bytes > TLineBlocks::MaxBytes)) {
+        bytesLeft -= kept.Blocks[drop].nSize;
+        ReleaseLineBlock(kept.Blocks[drop].p);
+        ++drop;
+    }
+    if (drop > 0) {
+        for (int i = drop; i < kept.nCount; ++i) {
+            kept.Blocks[i - drop] = kept.Blocks[i];
+        }
+        kept.nCount -= drop;
+    }
+    kept.Blocks[kept.nCount++] = TLineBlocks::TBlock{p, bytes};
+    kept.nBytes = bytesLeft + bytes;
+}
 
 void *AllocateLargeStorage(std::size_t bytes)
 {

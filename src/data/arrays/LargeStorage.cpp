@@ -8,6 +8,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace kelvara {
 namespace {
@@ -115,8 +118,25 @@ struct TLineBlocks
 };
 constinit thread_local TLineBlocks LineBlocks{};
 
-void ReleaseLineBlock(void *p) noexcept
+// A kept block is closed to reads and writes while it waits, so that the address checker of
+// the test builds still reports a use of storage after its array let it go.
+void CloseKeptBlock([[maybe_unused]] void *p, [[maybe_unused]] std::size_t size) noexcept
 {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(p, size);
+#endif
+}
+
+void OpenKeptBlock([[maybe_unused]] void *p, [[maybe_unused]] std::size_t size) noexcept
+{
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(p, size);
+#endif
+}
+
+void ReleaseLineBlock(void *p, std::size_t size) noexcept
+{
+    OpenKeptBlock(p, size);
     ::operator delete(p, std::align_val_t{CacheLineBytes});
 }
 
@@ -127,7 +147,7 @@ struct TLineBlocksCloser
     {
         TLineBlocks &kept = LineBlocks;
         for (int k = 0; k < kept.nCount; ++k) {
-            ReleaseLineBlock(kept.Blocks[k].p);
+            ReleaseLineBlock(kept.Blocks[k].p, kept.Blocks[k].nSize);
         }
         kept.nCount = 0;
         kept.nBytes = 0;
@@ -149,6 +169,7 @@ void *AllocateLineStorage(std::size_t bytes)
             for (int i = k; i < kept.nCount; ++i) {
                 kept.Blocks[i] = kept.Blocks[i + 1];
             }
+            OpenKeptBlock(p, bytes);
             return p;
         }
     }
@@ -159,7 +180,7 @@ void FreeLineStorage(void *p, std::size_t bytes) noexcept
 {
     TLineBlocks &kept = LineBlocks;
     if (kept.bClosed || bytes > TLineBlocks::MaxBytes) {
-        ReleaseLineBlock(p);
+        ::operator delete(p, std::align_val_t{CacheLineBytes});
         return;
     }
     // Registers the closer of this thread before the first block is kept.
@@ -173,7 +194,7 @@ void FreeLineStorage(void *p, std::size_t bytes) noexcept
            && (kept.nCount - drop >= TLineBlocks::MaxBlocks
                || bytesLeft + bytes > TLineBlocks::MaxBytes)) {
         bytesLeft -= kept.Blocks[drop].nSize;
-        ReleaseLineBlock(kept.Blocks[drop].p);
+        ReleaseLineBlock(kept.Blocks[drop].p, kept.Blocks[drop].nSize);
         ++drop;
     }
     if (drop > 0) {
@@ -182,6 +203,7 @@ void FreeLineStorage(void *p, std::size_t bytes) noexcept
         }
         kept.nCount -= drop;
     }
+    CloseKeptBlock(p, bytes);
     kept.Blocks[kept.nCount++] = TLineBlocks::TBlock{p, bytes};
     kept.nBytes = bytesLeft + bytes;
 }

@@ -11,6 +11,10 @@
 #include <numeric>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace kelvara {
 namespace {
 
@@ -330,6 +334,10 @@ TEST(TArrayNewTest, FreedStorageServesTheNextArrayOfItsSizeOnly)
     double *const freedMemory = pointer(freed);
     std::fill(freedMemory, freedMemory + Length, -7.0);
     freed = nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+    // The address checker still reports a use of the storage let go.
+    EXPECT_TRUE(__asan_address_is_poisoned(freedMemory + Length / 2));
+#endif
 
     const ArrayD other = TArrayNew<double>::Create(Length / 2, 0);
     EXPECT_NE(pointer(other), freedMemory);

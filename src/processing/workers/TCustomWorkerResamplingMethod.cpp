@@ -317,15 +317,16 @@ void TCustomWorkerResamplingMethod::DoWork()
                                    nOutFirst,
                                    nOutFirst + std::numeric_limits<std::int32_t>::max() - 1);
     }
-    TComPtr<IArrayNew> values =
-        TJXArray::CreateForOverwrite(outputType, static_cast<std::int32_t>(wanted), nOutFirst);
+    TJXArray::TNewForOverwrite made = TJXArray::CreateForOverwriteWithData(
+        outputType, static_cast<std::int32_t>(wanted), nOutFirst);
+    TComPtr<IArrayNew> values = std::move(made.Array);
     FWrittenExtremes = {};
     const std::int64_t produced = std::clamp<std::int64_t>(
-        ResampleArray(array.Get(), indexBase.Get(), values.Get(), gain, offset), 0, wanted);
+        ResampleArray(array.Get(), indexBase.Get(), values.Get(), made.Data, gain, offset),
+        0,
+        wanted);
     const bool bExtremes = FWrittenExtremes.bKnown && FWrittenExtremes.nCount == produced;
-    auto *valuesRoot = produced < wanted || bExtremes
-                           ? dynamic_cast<TCustomArrayNew *>(values.Get())
-                           : nullptr;
+    TCustomArrayNew *valuesRoot = produced < wanted || bExtremes ? made.Root : nullptr;
     if (produced < wanted) {
         // The new array is a stored root: it is shortened in place. A slice would copy the
         // elements once the root it cuts is let go.

@@ -289,11 +289,11 @@ TJXVarType TWorkerResamplingMethodConstant::GetOutputElementType(TJXVarType aTyp
 }
 
 std::int64_t TWorkerResamplingMethodConstant::ResampleArray(IArrayNew *aInput,
-                                                           IJXData *aIndexBase,
-                                                           IArrayNew *aOutput,
-                                                           void *aOutputData,
-                                                           double &aGain,
-                                                           double &aOffset)
+                                                            IJXData *aIndexBase,
+                                                            IArrayNew *aOutput,
+                                                            void *aOutputData,
+                                                            double &aGain,
+                                                            double &aOffset)
 {
     if (aIndexBase) {
         return ResampleIndexed(aInput, aIndexBase, aOutput, aGain, aOffset);

@@ -181,21 +181,21 @@ TWorkerResamplingMethodLinear::TKernel TWorkerResamplingMethodLinear::FindKernel
 }
 
 std::int64_t TWorkerResamplingMethodLinear::ResampleArray(IArrayNew *aInput,
-                                                         IJXData *aIndexBase,
-                                                         IArrayNew *aOutput,
-                                                         void *aOutputData,
-                                                         double &aGain,
-                                                         double &aOffset)
+                                                          IJXData *aIndexBase,
+                                                          IArrayNew *aOutput,
+                                                          void *aOutputData,
+                                                          double &aGain,
+                                                          double &aOffset)
 {
     return RunKernel(aInput, aIndexBase, aOutput, aOutputData, aGain, aOffset);
 }
 
 std::int64_t TWorkerResamplingMethodLinear::RunKernel(IArrayNew *aInput,
-                                                     IJXData *aIndexBase,
-                                                     IArrayNew *aOutput,
-                                                     void *aOutputData,
-                                                     double &aGain,
-                                                     double &aOffset)
+                                                      IJXData *aIndexBase,
+                                                      IArrayNew *aOutput,
+                                                      void *aOutputData,
+                                                      double &aGain,
+                                                      double &aOffset)
 {
     const double gain = aGain;
     const double offset = aOffset;

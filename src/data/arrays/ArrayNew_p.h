@@ -456,7 +456,7 @@ bool TArrayNew<T>::RecordExtremes(double min, double max) noexcept
             || FAccessCount.load() != 0 || FValues.use_count() != 1) {
             return false;
         }
-        {
+        if (!this->IsLoneRoot()) {
             arrays_detail::TReadLevel level(BeginReadCurrent(this->FLock));
             if (this->NodeFirstChild()) {
                 return false;

@@ -25,6 +25,11 @@ inline constexpr std::size_t CacheLineBytes = 64;
 inline constexpr std::size_t HugePageBytes = std::size_t{2} << 20;
 void *AllocateLargeStorage(std::size_t bytes);
 void FreeLargeStorage(void *p, std::size_t bytes) noexcept;
+// Cache-line aligned storage below the large size. Each thread keeps the last few blocks it
+// freed and hands them out again for storage of exactly their size, so that a stream making
+// an output of the same size per block does not go through the allocator every time.
+void *AllocateLineStorage(std::size_t bytes);
+void FreeLineStorage(void *p, std::size_t bytes) noexcept;
 
 // The allocator of array storage: the standard one, except that a cell made without a value
 // is left as the memory holds it, so that storage written whole right after it is made (a
@@ -53,8 +58,7 @@ struct TStorageAllocator : std::allocator<T>
             return static_cast<T *>(AllocateLargeStorage(n * sizeof(T)));
         }
         if (n >= LineAlignedStorageBytes / sizeof(T) && alignof(T) < CacheLineBytes) {
-            return static_cast<T *>(
-                ::operator new(n * sizeof(T), std::align_val_t{CacheLineBytes}));
+            return static_cast<T *>(AllocateLineStorage(n * sizeof(T)));
         }
         return std::allocator<T>::allocate(n);
     }
@@ -63,7 +67,7 @@ struct TStorageAllocator : std::allocator<T>
         if (n >= LargeStorageBytes / sizeof(T)) {
             FreeLargeStorage(p, n * sizeof(T));
         } else if (n >= LineAlignedStorageBytes / sizeof(T) && alignof(T) < CacheLineBytes) {
-            ::operator delete(p, std::align_val_t{CacheLineBytes});
+            FreeLineStorage(p, n * sizeof(T));
         } else {
             std::allocator<T>::deallocate(p, n);
         }

@@ -36,6 +36,31 @@ TJXArray::CreateForOverwrite(TJXVarType elementType, std::int32_t nElementCount,
     });
 }
 
+TJXArray::TNewForOverwrite TJXArray::CreateForOverwriteWithData(TJXVarType elementType,
+                                                                std::int32_t nElementCount,
+                                                                std::int64_t nLow)
+{
+    return VisitElementKind(elementType, [&](auto kind) -> TNewForOverwrite {
+        using K = decltype(kind);
+        if constexpr (K::Class == TElementClass::Number) {
+            using E = typename K::Element;
+            const auto size = static_cast<std::size_t>(std::max<std::int32_t>(nElementCount, 0));
+            TComPtr<IArrayNewOf<E>> typed =
+                TArrayNew<E>::Create(NewDynArray(TStorage<E>(size)), nLow);
+            auto *root = static_cast<TArrayNew<E> *>(typed.Get());
+            // Nobody else holds the new root: its memory stays where it is while the caller
+            // writes it.
+            void *data = root->Access();
+            root->UnAccess();
+            return TNewForOverwrite{TComPtr<IArrayNew>(std::move(typed)), root, data};
+        } else {
+            TComPtr<IArrayNew> array = Create(elementType, nElementCount, nLow);
+            auto *root = dynamic_cast<TCustomArrayNew *>(array.Get());
+            return TNewForOverwrite{std::move(array), root, nullptr};
+        }
+    });
+}
+
 TComPtr<IArrayNew> TJXArray::CreateEx(TJXVarType elementType,
                                       IRecordInfo *pvExtra,
                                       std::int32_t nElementCount,

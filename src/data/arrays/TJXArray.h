@@ -8,6 +8,7 @@
 namespace kelvara {
 
 class IRecordInfo;
+class TCustomArrayNew;
 
 enum TCreateAsOption : std::uint8_t { caoMakeExplicit, caoRemoveGainOffset };
 
@@ -55,6 +56,18 @@ public:
     // by Create, as its elements must hold valid values (references, flags).
     static TComPtr<IArrayNew>
     CreateForOverwrite(TJXVarType elementType, std::int32_t nElementCount, std::int64_t nLow);
+    // CreateForOverwrite for a creator that fills the new array before anyone else reaches
+    // it: also the stored root and, for number types, the memory of its first element (nil
+    // when empty or for other types, which are written through an accessor).
+    struct TNewForOverwrite
+    {
+        TComPtr<IArrayNew> Array;
+        TCustomArrayNew *Root = nullptr;
+        void *Data = nullptr;
+    };
+    static TNewForOverwrite CreateForOverwriteWithData(TJXVarType elementType,
+                                                       std::int32_t nElementCount,
+                                                       std::int64_t nLow);
     static TComPtr<IArrayNew> CreateEx(TJXVarType elementType,
                                        IRecordInfo *pvExtra,
                                        std::int32_t nElementCount,

@@ -63,6 +63,10 @@ public:
     // slice that becomes a root has taken its elements before this turns true.
     bool IsRoot() const noexcept { return FRooted.load(std::memory_order_acquire); }
 
+    // True for a root that no slice was ever cut from: it has no children. Safe without
+    // the lock for a caller holding a reference to the root.
+    bool IsLoneRoot() const noexcept { return FLoneRoot.load(std::memory_order_relaxed); }
+
     // The class name used in messages.
     virtual std::string ClassName() const = 0;
 

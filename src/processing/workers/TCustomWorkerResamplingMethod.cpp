@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace kelvara {
 namespace {
@@ -161,10 +162,14 @@ void TCustomWorkerResamplingMethod::DoWork()
             rootArray = nullptr;
         }
     }
-    TComPtr<IJXData> root = rootArray ? base : GetRootBase(plain.Get(), false);
-    if (!root) {
-        root = DefaultLinearBase();
+    TComPtr<IJXData> otherRoot;
+    if (!rootArray) {
+        otherRoot = GetRootBase(plain.Get(), false);
+        if (!otherRoot) {
+            otherRoot = DefaultLinearBase();
+        }
     }
+    IJXData *const root = rootArray ? base.Get() : otherRoot.Get();
     const TComPtr<IJXDataLinear> rootAxis = Query<IJXDataLinear>(root);
     if (!rootAxis || !array) {
         throw EJXDUnsupportedInputData();
@@ -193,9 +198,11 @@ void TCustomWorkerResamplingMethod::DoWork()
     const double ratio = FRatio;
 
     // 4. The kind of base: a regular axis or 32- or 64-bit index data.
-    const TComPtr<IJXData> kindData =
-        rootArray || !IsSectionOfBaseData(base.Get()) ? base : base->GetBase();
-    const TBaseStructType kind = rootArray ? bstUnknown : GetBaseStructType(kindData.Get());
+    // The base itself unless it is a section, then the data below it.
+    const bool bSectionBase = !rootArray && IsSectionOfBaseData(base.Get());
+    const TComPtr<IJXData> belowSection = bSectionBase ? base->GetBase() : nullptr;
+    IJXData *const kindData = bSectionBase ? belowSection.Get() : base.Get();
+    const TBaseStructType kind = rootArray ? bstUnknown : GetBaseStructType(kindData);
     if (kind != bstUnknown && kind != bstIndex32 && kind != bstIndex64) {
         throw EJXDUnsupportedInputData();
     }
@@ -231,7 +238,7 @@ void TCustomWorkerResamplingMethod::DoWork()
             range = MakeIndexRange(nFirst, nLast);
         }
     } else {
-        indexBase = kindData;
+        indexBase = TComPtr<IJXData>(kindData);
         TIndexRange section;
         const TComPtr<IArrayNew> indices = indexBase->GetArray();
         if (IsSectionOfBase(indexBase->GetBase().Get(), section)) {
@@ -276,10 +283,11 @@ void TCustomWorkerResamplingMethod::DoWork()
     } else {
         output = NewData<TJXDataNumeric>();
     }
-    TComPtr<IJXData> outputAxis;
+    // Held by the method or by `root` while it works.
+    IJXData *outputAxis = nullptr;
     bool bOwnAxis = false;
     if (FMode == rmLinearBase) {
-        outputAxis = TComPtr<IJXData>(FLinearBase);
+        outputAxis = FLinearBase.Get();
     } else if (ratio == 1) {
         outputAxis = root;
     } else {
@@ -291,7 +299,7 @@ void TCustomWorkerResamplingMethod::DoWork()
             axis->SetUnit(rootAxis->GetUnit());
             FCacheLinBase = axis;
         }
-        outputAxis = TComPtr<IJXData>(FCacheLinBase);
+        outputAxis = FCacheLinBase.Get();
         bOwnAxis = true;
     }
     std::uint32_t flags = (plain->GetFlags() & DataFlagEnds) | DataFlagContinuous;
@@ -309,15 +317,16 @@ void TCustomWorkerResamplingMethod::DoWork()
                                    nOutFirst,
                                    nOutFirst + std::numeric_limits<std::int32_t>::max() - 1);
     }
-    TComPtr<IArrayNew> values =
-        TJXArray::CreateForOverwrite(outputType, static_cast<std::int32_t>(wanted), nOutFirst);
+    TJXArray::TNewForOverwrite made = TJXArray::CreateForOverwriteWithData(
+        outputType, static_cast<std::int32_t>(wanted), nOutFirst);
+    TComPtr<IArrayNew> values = std::move(made.Array);
     FWrittenExtremes = {};
     const std::int64_t produced = std::clamp<std::int64_t>(
-        ResampleArray(array.Get(), indexBase.Get(), values.Get(), gain, offset), 0, wanted);
+        ResampleArray(array.Get(), indexBase.Get(), values.Get(), made.Data, gain, offset),
+        0,
+        wanted);
     const bool bExtremes = FWrittenExtremes.bKnown && FWrittenExtremes.nCount == produced;
-    auto *valuesRoot = produced < wanted || bExtremes
-                           ? dynamic_cast<TCustomArrayNew *>(values.Get())
-                           : nullptr;
+    TCustomArrayNew *valuesRoot = produced < wanted || bExtremes ? made.Root : nullptr;
     if (produced < wanted) {
         // The new array is a stored root: it is shortened in place. A slice would copy the
         // elements once the root it cuts is let go.
@@ -331,8 +340,8 @@ void TCustomWorkerResamplingMethod::DoWork()
     if (valuesRoot && bExtremes) {
         (void)valuesRoot->RecordExtremes(FWrittenExtremes.Min, FWrittenExtremes.Max);
     }
-    output->SetArray(values);
     FLastOutputIndex = values->GetHigh();
+    output->SetArray(std::move(values));
 
     // 11. The part of the axis the output covers: as much as the input's base spans, unless
     // that is an unbounded axis.
@@ -342,18 +351,18 @@ void TCustomWorkerResamplingMethod::DoWork()
     if (bBounded && (range.First < nFirst || nLast < range.Last)) {
         const std::int64_t c = OutputIndexAtOrAfter(range.First, ratio);
         const std::int64_t n = OutputIndexAtOrAfter(range.Last + 1, ratio) - c;
-        axisPart = SubDataFromTo(outputAxis.Get(), c, c + n - 1);
+        axisPart = SubDataFromTo(outputAxis, c, c + n - 1);
     } else if (bOwnAxis) {
         axisPart = PartOfPlainAxis(FCacheLinBase.Get(), nOutFirst, produced);
     } else {
-        axisPart = SubData(outputAxis.Get(), nOutFirst, produced);
+        axisPart = SubData(outputAxis, nOutFirst, produced);
     }
-    output->SetBase(axisPart);
+    output->SetBase(std::move(axisPart));
 
     // 12. The input's scaling, unless the method wrote shown values.
-    TComPtr<IJXData> result = output;
+    TComPtr<IJXData> result;
     if (gain != 1 || offset != 0) {
-        result = ScaleData(result.Get(), gain, offset, unit);
+        result = ScaleData(output.Get(), gain, offset, unit);
     } else {
         output->SetUnit(unit);
         if (scaled && ranged) {
@@ -363,9 +372,10 @@ void TCustomWorkerResamplingMethod::DoWork()
             withRange->SetMin(ranged->GetMin() * g + o);
             withRange->SetMax(ranged->GetMax() * g + o);
         }
+        result = std::move(output);
     }
     if (const PIJXData slot = GetOutput(0)) {
-        *slot = result;
+        *slot = std::move(result);
     }
 }
 

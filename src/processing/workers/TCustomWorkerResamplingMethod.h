@@ -87,6 +87,8 @@ protected:
     GetOutputElementType(TJXVarType aInputType, double aGain, double aOffset) = 0;
     // Fills aOutput (low index: the first output index, length: the most this block can
     // give) from aInput; aIndexBase is the input's index data, nil over a regular axis.
+    // aOutputData is the memory of aOutput's elements, written directly, or nil: then they
+    // are written through an accessor.
     // Answers how many elements it wrote from aOutput's start, never more than its length.
     // A method that put the scaling into the values sets aGain to 1 and aOffset to 0. A
     // method that kept the extremes of what it wrote puts them into FWrittenExtremes (cleared
@@ -94,6 +96,7 @@ protected:
     virtual std::int64_t ResampleArray(IArrayNew *aInput,
                                        IJXData *aIndexBase,
                                        IArrayNew *aOutput,
+                                       void *aOutputData,
                                        double &aGain,
                                        double &aOffset) = 0;
 

@@ -288,8 +288,12 @@ TJXVarType TWorkerResamplingMethodConstant::GetOutputElementType(TJXVarType aTyp
     return result;
 }
 
-std::int64_t TWorkerResamplingMethodConstant::ResampleArray(
-    IArrayNew *aInput, IJXData *aIndexBase, IArrayNew *aOutput, double &aGain, double &aOffset)
+std::int64_t TWorkerResamplingMethodConstant::ResampleArray(IArrayNew *aInput,
+                                                            IJXData *aIndexBase,
+                                                            IArrayNew *aOutput,
+                                                            void *aOutputData,
+                                                            double &aGain,
+                                                            double &aOffset)
 {
     if (aIndexBase) {
         return ResampleIndexed(aInput, aIndexBase, aOutput, aGain, aOffset);
@@ -300,9 +304,13 @@ std::int64_t TWorkerResamplingMethodConstant::ResampleArray(
         const std::int64_t nCount = aInput->GetLength();
         if (count > 0 && nCount > 0) {
             const TComPtr<IArrayNewAccessor> source = aInput->GetAccessor();
-            const TComPtr<IArrayNewAccessor> target = aOutput->GetAccessor();
+            TComPtr<IArrayNewAccessor> target;
+            void *out = aOutputData;
+            if (!out) {
+                target = aOutput->GetAccessor();
+                out = target->GetDataPointer();
+            }
             const void *in = source->GetDataPointer();
-            void *out = target->GetDataPointer();
             const auto size = static_cast<std::size_t>(aInput->GetElementSize());
             const std::int64_t nInLow = aInput->GetLow();
             const std::int64_t nOutLow = aOutput->GetLow();

@@ -55,6 +55,7 @@ protected:
     std::int64_t ResampleArray(IArrayNew *aInput,
                                IJXData *aIndexBase,
                                IArrayNew *aOutput,
+                               void *aOutputData,
                                double &aGain,
                                double &aOffset) override;
 

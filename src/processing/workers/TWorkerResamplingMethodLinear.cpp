@@ -180,14 +180,22 @@ TWorkerResamplingMethodLinear::TKernel TWorkerResamplingMethodLinear::FindKernel
     return PickResamplingKernel<TLinearKernel, TKernel>(aInputType, aOutputType, nIndexBits);
 }
 
-std::int64_t TWorkerResamplingMethodLinear::ResampleArray(
-    IArrayNew *aInput, IJXData *aIndexBase, IArrayNew *aOutput, double &aGain, double &aOffset)
+std::int64_t TWorkerResamplingMethodLinear::ResampleArray(IArrayNew *aInput,
+                                                          IJXData *aIndexBase,
+                                                          IArrayNew *aOutput,
+                                                          void *aOutputData,
+                                                          double &aGain,
+                                                          double &aOffset)
 {
-    return RunKernel(aInput, aIndexBase, aOutput, aGain, aOffset);
+    return RunKernel(aInput, aIndexBase, aOutput, aOutputData, aGain, aOffset);
 }
 
-std::int64_t TWorkerResamplingMethodLinear::RunKernel(
-    IArrayNew *aInput, IJXData *aIndexBase, IArrayNew *aOutput, double &aGain, double &aOffset)
+std::int64_t TWorkerResamplingMethodLinear::RunKernel(IArrayNew *aInput,
+                                                      IJXData *aIndexBase,
+                                                      IArrayNew *aOutput,
+                                                      void *aOutputData,
+                                                      double &aGain,
+                                                      double &aOffset)
 {
     const double gain = aGain;
     const double offset = aOffset;
@@ -217,7 +225,11 @@ std::int64_t TWorkerResamplingMethodLinear::RunKernel(
         return 0;
     }
     const TComPtr<IArrayNewAccessor> source = aInput->GetAccessor();
-    const TComPtr<IArrayNewAccessor> target = aOutput->GetAccessor();
+    TComPtr<IArrayNewAccessor> target;
+    if (!aOutputData) {
+        target = aOutput->GetAccessor();
+        aOutputData = target->GetDataPointer();
+    }
     args.In = static_cast<const std::byte *>(source->GetDataPointer())
               + (first - aInput->GetLow()) * aInput->GetElementSize();
     if (indices) {
@@ -227,7 +239,7 @@ std::int64_t TWorkerResamplingMethodLinear::RunKernel(
     }
     args.nInLow = first;
     args.nCount = count;
-    args.Out = target->GetDataPointer();
+    args.Out = aOutputData;
     args.nOutLow = aOutput->GetLow();
     args.nOutLength = aOutput->GetLength();
     args.Ratio = GetRatio();

@@ -45,6 +45,7 @@ protected:
     std::int64_t ResampleArray(IArrayNew *aInput,
                                IJXData *aIndexBase,
                                IArrayNew *aOutput,
+                               void *aOutputData,
                                double &aGain,
                                double &aOffset) override;
 
@@ -74,8 +75,12 @@ public:
 protected:
     virtual TKernel FindKernel(TJXVarType aInputType, TJXVarType aOutputType, int nIndexBits);
     // Runs the kernel FindKernel gives for the arrays, as ResampleArray does.
-    std::int64_t RunKernel(
-        IArrayNew *aInput, IJXData *aIndexBase, IArrayNew *aOutput, double &aGain, double &aOffset);
+    std::int64_t RunKernel(IArrayNew *aInput,
+                           IJXData *aIndexBase,
+                           IArrayNew *aOutput,
+                           void *aOutputData,
+                           double &aGain,
+                           double &aOffset);
 
     TWorkerResamplingMethodLinearCache FCache;
 };

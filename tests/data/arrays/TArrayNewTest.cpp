@@ -11,6 +11,10 @@
 #include <numeric>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace kelvara {
 namespace {
 
@@ -313,6 +317,52 @@ TEST(TArrayNewTest, FourThreadsSliceReadAndRelease)
     for (std::thread &thread : threads) {
         thread.join();
     }
+}
+
+// Storage of a few kilobytes that an array gives back serves the next array of exactly its
+// size made on the same thread: made zeroed when asked so, never while its first array still
+// holds it, never for another size; storage kept by a thread that ends goes back to the system.
+TEST(TArrayNewTest, FreedStorageServesTheNextArrayOfItsSizeOnly)
+{
+    constexpr std::int32_t Length = 4096; // 32 KB of doubles
+    auto pointer = [](const ArrayD &array) {
+        return static_cast<double *>(array->GetAccessor()->GetDataPointer());
+    };
+    ArrayD held = TArrayNew<double>::Create(Length, 0);
+    std::iota(pointer(held), pointer(held) + Length, 1.0);
+    ArrayD freed = TArrayNew<double>::Create(Length, 0);
+    double *const freedMemory = pointer(freed);
+    std::fill(freedMemory, freedMemory + Length, -7.0);
+    freed = nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+    // The address checker still reports a use of the storage let go.
+    EXPECT_TRUE(__asan_address_is_poisoned(freedMemory + Length / 2));
+#endif
+
+    const ArrayD other = TArrayNew<double>::Create(Length / 2, 0);
+    EXPECT_NE(pointer(other), freedMemory);
+    const ArrayD again = TArrayNew<double>::Create(Length, 5);
+    EXPECT_EQ(pointer(again), freedMemory);
+    EXPECT_NE(pointer(again), pointer(held));
+    for (std::int64_t i = 5; i < Length + 5; ++i) {
+        ASSERT_EQ(again->GetItem(i), 0.0) << "at " << i;
+    }
+    std::fill(pointer(again), pointer(again) + Length, 3.0);
+    for (std::int32_t i = 0; i < Length; ++i) {
+        ASSERT_EQ(held->GetItem(i), i + 1.0) << "at " << i;
+    }
+
+    // Arrays made and let go on a thread that then ends, one of them made here: what that
+    // thread kept is given back when it ends (the leak check of the sanitizer run sees it).
+    ArrayD handed = TArrayNew<double>::Create(Length, 0);
+    std::thread([&] {
+        for (std::int32_t length : {Length, Length * 2, Length / 4, Length}) {
+            ArrayD mine = TArrayNew<double>::Create(length, 0);
+            static_cast<double *>(mine->GetAccessor()->GetDataPointer())[length - 1] = 1;
+        }
+        handed = nullptr;
+    }).join();
+    EXPECT_EQ(held->GetItem(Length - 1), static_cast<double>(Length));
 }
 
 } // namespace

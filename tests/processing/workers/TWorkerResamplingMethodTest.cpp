@@ -986,5 +986,62 @@ TEST(TWorkerResamplingMethodStreamTest, AveragedOutputsCarryTheExtremesTheScanFi
     }
 }
 
+// A stream's outputs of a few kilobytes each are written into storage that earlier outputs
+// of the same size gave back. An output still held keeps its values while the blocks after it
+// are written, and every block gets the values of the record as one block.
+template <class M>
+void ExpectHeldOutputsKeepTheirValues(double ratio)
+{
+    constexpr std::size_t BlockLength = 4096;
+    std::vector<std::int16_t> record(6 * BlockLength);
+    std::mt19937 random(9);
+    for (std::int16_t &x : record) {
+        x = static_cast<std::int16_t>(random());
+    }
+    const TStreamedRun whole = RunInt16Stream<M>(record, ratio, 1, 0, {});
+
+    TComPtr<M> method = NewWorker<M>();
+    method->SetRatio(ratio);
+    const TComPtr<TJXDataLinear> axis = Axis(1e-6);
+    struct THeld
+    {
+        TComPtr<IJXData> Output;
+        std::vector<double> Values;
+    };
+    std::vector<THeld> held;
+    std::vector<double> all;
+    for (std::size_t k = 0; k * BlockLength < record.size(); ++k) {
+        const auto begin = static_cast<std::ptrdiff_t>(k * BlockLength);
+        const std::vector<std::int16_t> part(record.begin() + begin,
+                                             record.begin() + begin
+                                                 + static_cast<std::ptrdiff_t>(BlockLength));
+        const std::uint32_t flags =
+            1u | (k > 0 ? 2u : 0u) | ((k + 1) * BlockLength == record.size() ? 4u : 0u);
+        TComPtr<IJXData> out;
+        method->Process(out, Block<std::int16_t>(part, begin, flags, axis).Get());
+        ASSERT_GE(GetUnscaledData(out.Get())->GetArray()->GetLength()
+                      * GetUnscaledData(out.Get())->GetArray()->GetElementSize(),
+                  4096);
+        const std::vector<double> values = ValuesOf(out.Get());
+        all.insert(all.end(), values.begin(), values.end());
+        // Every other output is held, the others are let go at once.
+        if (k % 2 == 0) {
+            held.push_back(THeld{out, values});
+        }
+    }
+    method->Free();
+    EXPECT_EQ(all, whole.Values);
+    for (const THeld &h : held) {
+        EXPECT_EQ(ValuesOf(h.Output.Get()), h.Values);
+    }
+}
+
+TEST(TWorkerResamplingMethodStreamTest, HeldOutputsKeepTheirValuesWhileLaterBlocksAreWritten)
+{
+    ExpectHeldOutputsKeepTheirValues<TWorkerResamplingMethodConstant>(2);
+    ExpectHeldOutputsKeepTheirValues<TWorkerResamplingMethodLinear>(2.5);
+    ExpectHeldOutputsKeepTheirValues<TWorkerResamplingMethodAverage>(0.25);
+}
+
 } // namespace
 } // namespace kelvara

@@ -210,8 +210,16 @@ void TCustomWorkerDataTrigger::DoWork()
         && (!IsWholeNumber(FToDataSubBaseGain) || !IsWholeNumber(FToDataSubBaseOffset));
     FLastProcessedSample = UnsetIndex;
 
-    FQueueFirst = GetFirstIndexIn(front.Get(), nullptr);
-    FQueueLast = GetLastIndexIn(back.Get(), nullptr, false);
+    if (front.Get() == back.Get()) {
+        // One block: its own range in one reading.
+        TIndexRange own;
+        GetIndexRangeIn(front.Get(), own, nullptr, /*bSpread=*/false);
+        FQueueFirst = own.First;
+        FQueueLast = own.Last;
+    } else {
+        FQueueFirst = GetFirstIndexIn(front.Get(), nullptr);
+        FQueueLast = GetLastIndexIn(back.Get(), nullptr, false);
+    }
     FQueueLastInSubBase =
         FDataSubBase ? GetLastIndexIn(back.Get(), FDataSubBase.Get(), /*bSpread=*/true) : FQueueLast;
     std::int64_t first = 0;
@@ -220,7 +228,7 @@ void TCustomWorkerDataTrigger::DoWork()
         first = FDataAggregatedBegin;
         last = FQueueLastInSubBase;
     } else {
-        first = GetFirstIndexIn(front.Get(), FDataSubBase.Get());
+        first = FDataSubBase ? GetFirstIndexIn(front.Get(), FDataSubBase.Get()) : FQueueFirst;
         if (FFrontFrom != UnsetIndex) {
             // Where the front block's first unprocessed sample lies.
             const std::int64_t from =
@@ -347,6 +355,13 @@ TSection64 TCustomWorkerDataTrigger::DataSectionAt(std::int32_t index)
 TComPtr<TJXDataNumeric>
 TCustomWorkerDataTrigger::NewResultData(TJXVarType elementType, double aMin, double aMax)
 {
+    TComPtr<TJXDataNumeric> data = NewResultObject(aMin, aMax);
+    data->SetArray(TJXArray::Create(elementType, SectionCount(), ResultLow()));
+    return data;
+}
+
+TComPtr<TJXDataNumeric> TCustomWorkerDataTrigger::NewResultObject(double aMin, double aMax)
+{
     TComPtr<TJXDataNumeric> data;
     if (std::isnan(aMin) || std::isnan(aMax)) {
         data = NewData<TJXDataNumeric>();
@@ -358,11 +373,8 @@ TCustomWorkerDataTrigger::NewResultData(TJXVarType elementType, double aMin, dou
     }
     data->SetFlags(DataBlockTypeToFlags(FNextOutputBlock) | DataFlagContinuous);
     data->SetUnit(FrontUnit());
-    if (FEmptySections) {
-        data->SetArray(TJXArray::Create(elementType, SectionCount(), FNextOutputLow));
-    } else {
+    if (!FEmptySections) {
         data->SetBase(SectionsBase());
-        data->SetArray(TJXArray::Create(elementType, SectionCount(), SectionsLow()));
     }
     return data;
 }

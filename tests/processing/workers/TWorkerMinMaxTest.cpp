@@ -3,6 +3,7 @@
 #include "SectionTestData.h"
 #include "data/arrays/ArrayNewInterfaces.h"
 #include "data/arrays/TArrayNew.h"
+#include "data/arrays/TJXArray.h"
 #include "data/objects/DataValueRange.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
@@ -243,6 +244,72 @@ TEST(TWorkerMinTest, ValuesPerSection)
     TComPtr<IJXData> full = MeasureTopTop(Raw<std::int8_t>({-128, 127}).Get(), nullptr);
     EXPECT_EQ(EncodingOf(full.Get()).Type, vtUInt8);
     EXPECT_EQ(ValuesOf(full.Get()), std::vector<double>{255});
+}
+
+// Data standing on a list of sections may leave a section without samples: only sections
+// with data get a value, and the result lists their sections as its own base.
+TEST(TWorkerMinTest, SectionsWithoutSamplesAreLeftOut)
+{
+    const std::vector<TSection64> own{{0, 9}, {10, 19}, {20, 29}, {30, 39}, {40, 49}};
+    TComPtr<TJXCustomData> ownList = NewData<TJXCustomData>();
+    ownList->SetArray(TJXArray::CreateOfRaw(vtSection64, own.data(), 5, 0));
+    // Sections [0, 1], [2, 1] (empty) and [2, 4] of the data's elements.
+    TComPtr<IJXData> base = IndexBase({0, 2, 2, 5});
+    struct TCase
+    {
+        const char *Name;
+        double Gain;
+        double Offset;
+    };
+    const TCase cases[] = {{"plain", 1, 0}, {"negative gain", -0.5, 1}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TComPtr<TJXDataNumeric> raw = Raw<std::int16_t>({5, -3, 8, 2, 7});
+        raw->SetBase(ownList);
+        TComPtr<IJXData> data =
+            c.Gain == 1 ? TComPtr<IJXData>(raw) : ScaleData(raw.Get(), c.Gain, c.Offset, u"?");
+        const auto shown = [&](double x) { return x * c.Gain + c.Offset; };
+        struct TExpected
+        {
+            TComPtr<IJXData> Result;
+            std::vector<double> Values;
+            TJXVarType Type;
+        };
+        const TExpected results[] = {
+            {TCustomWorkerDataTrigger::Perform<TWorkerMin>(data.Get(), base.Get()),
+             c.Gain > 0 ? std::vector<double>{-3, 2} : std::vector<double>{shown(5), shown(8)},
+             vtInt16},
+            {TCustomWorkerDataTrigger::Perform<TWorkerTopTop>(data.Get(), base.Get()),
+             {8 * std::fabs(c.Gain), 6 * std::fabs(c.Gain)},
+             vtUInt16},
+            {TCustomWorkerDataTrigger::Perform<TWorkerMean>(data.Get(), base.Get()),
+             {shown(1), shown(17.0 / 3)},
+             vtFloat64},
+        };
+        for (const TExpected &e : results) {
+            ASSERT_TRUE(e.Result);
+            const std::vector<double> got = ValuesOf(e.Result.Get());
+            ASSERT_EQ(got.size(), e.Values.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_NEAR(got[i], e.Values[i], 1e-12) << i;
+            }
+            EXPECT_EQ(EncodingOf(e.Result.Get()).Type, e.Type);
+            EXPECT_EQ(e.Result->GetArray()->GetLow(), 0);
+            EXPECT_EQ(e.Result->GetFlags(), DataFlagEnds | DataFlagContinuous);
+            TComPtr<IJXData> list = e.Result->GetBase();
+            ASSERT_TRUE(list);
+            TComPtr<IArrayNew> sections = list->GetArray();
+            ASSERT_EQ(sections->GetElementType(), vtSection32);
+            ASSERT_EQ(sections->GetLength(), 2);
+            TSection32 s[2];
+            sections->GetItemRaw(sections->GetLow(), &s[0]);
+            sections->GetItemRaw(sections->GetLow() + 1, &s[1]);
+            EXPECT_EQ(s[0].nBegin, 0);
+            EXPECT_EQ(s[0].nEnd, 1);
+            EXPECT_EQ(s[1].nBegin, 2);
+            EXPECT_EQ(s[1].nEnd, 4);
+        }
+    }
 }
 
 TEST(TWorkerMeanTest, EmptySectionsWholeStreamsAndWideIntegers)

@@ -81,7 +81,7 @@ void TCustomWorkerDataTrigger::MapSectionToData(TSection64 &section) const noexc
     }
 }
 
-bool TCustomWorkerDataTrigger::MatchSubBases()
+bool TCustomWorkerDataTrigger::MatchSubBases(TComPtr<IJXData> *sectionsSubBase)
 {
     FSubBasesDiffer = false;
     FDataSubBase = nullptr;
@@ -94,6 +94,9 @@ bool TCustomWorkerDataTrigger::MatchSubBases()
     }
     FDataSubBase = GetRootBase(FDataInputs.Front().Get(), false);
     TComPtr<IJXData> s = FBaseSections->SubBase();
+    if (sectionsSubBase) {
+        *sectionsSubBase = s;
+    }
     if (!s) {
         FDataSubBase = nullptr;
     }
@@ -135,6 +138,10 @@ bool TCustomWorkerDataTrigger::MatchSubBases()
 void TCustomWorkerDataTrigger::AcceptInputs()
 {
     TComPtr<IJXData> data = FInputCount >= 1 ? GetInput(0) : TComPtr<IJXData>();
+    // The section source (and its sub-base) the queue was matched with in this call; a base
+    // block that leaves both as they were needs no second match.
+    TBaseSections *matchedSections = nullptr;
+    TComPtr<IJXData> matchedSubBase;
     if (data) {
         if (!data->GetArray()) {
             ClearQueue();
@@ -147,8 +154,10 @@ void TCustomWorkerDataTrigger::AcceptInputs()
                 ClearQueue();
             }
             FDataInputs.PushBack(data.Get());
-            if (!MatchSubBases()) {
+            if (!MatchSubBases(&matchedSubBase)) {
                 FreeBaseSections();
+            } else if (FBaseSections) {
+                matchedSections = FBaseSections.get();
             }
             if (bt != dbtStream) {
                 FNextOutputBlock = bt;
@@ -164,12 +173,15 @@ void TCustomWorkerDataTrigger::AcceptInputs()
                 && (bt == dbtBlock || bt == dbtStreamStart
                     || !FBaseSections->AppendBase(base.Get()))) {
                 FreeBaseSections();
+                matchedSections = nullptr;
             }
             if (!FBaseSections && !TBaseSectionsLinear::TryCreate(base.Get(), FBaseSections)
                 && !TBaseSectionsExplicit::TryCreate(base.Get(), FBaseSections)) {
                 throw EJXDUnsupportedInputBase();
             }
-            if (!MatchSubBases()) {
+            const bool same = matchedSections && matchedSections == FBaseSections.get()
+                              && FBaseSections->SubBase().Get() == matchedSubBase.Get();
+            if (!same && !MatchSubBases()) {
                 ClearQueue();
             }
         }

@@ -114,7 +114,9 @@ protected:
 
 private:
     void AcceptInputs();
-    bool MatchSubBases();
+    // Matches the front block's sub-base with the sections'; the latter goes to
+    // sectionsSubBase when one is given and it was read.
+    bool MatchSubBases(TComPtr<IJXData> *sectionsSubBase = nullptr);
     void DropProcessedData();
     void ClearQueue();
     void FreeBaseSections();

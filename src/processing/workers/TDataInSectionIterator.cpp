@@ -155,10 +155,8 @@ void TDataInSectionIterator::Access()
         if (count > 0 && FFrontFrom != UnsetIndex) {
             TJXArrayInfo &front = FInfos.front();
             front.LowSubBase = MaxIndex(front.LowSubBase, FFrontFrom);
-            FFrontLow = ClampIndexToData(front.JXData.Get(),
-                                         FFrontFrom,
-                                         FSubBase.Get(),
-                                         /*bLow=*/false);
+            // ClampIndexToData of the front block, through the range it keeps.
+            FFrontLow = ClampToBlock(front, FFrontFrom, /*bLow=*/false);
         }
     } catch (...) {
         UnAccess();

@@ -240,6 +240,21 @@ TEST(TWorkerMinTest, ValuesPerSection)
               (std::vector<double>{8, 2}));
     EXPECT_EQ(ValuesOf(MeasureTopTop(Raw<double>({-3, 5, 0}).Get(), nullptr).Get()),
               std::vector<double>{8});
+    // Raw steps come back from shown values rounded to the nearest step: with gain 0.003 the
+    // values of -127 and -128 lie a little less than one step apart.
+    for (const auto &[a, b] : {std::pair{-127, -128}, std::pair{-125, -128}, std::pair{20, -20}}) {
+        SCOPED_TRACE(testing::Message() << a << " " << b);
+        TComPtr<IJXData> d = Scaled<std::int8_t>({std::int8_t(a), std::int8_t(b)}, 0.003, 0);
+        const std::vector<double> p2p = ValuesOf(MeasureTopTop(d.Get(), nullptr).Get());
+        const std::vector<double> min = ValuesOf(MeasureMin(d.Get(), nullptr, false).Get());
+        const std::vector<double> max = ValuesOf(MeasureMax(d.Get(), nullptr, false).Get());
+        ASSERT_EQ(p2p.size(), 1u);
+        ASSERT_EQ(min.size(), 1u);
+        ASSERT_EQ(max.size(), 1u);
+        EXPECT_NEAR(p2p[0], 0.003 * (a - b), 1e-7);
+        EXPECT_NEAR(min[0], 0.003 * b, 1e-7);
+        EXPECT_NEAR(max[0], 0.003 * a, 1e-7);
+    }
     // Peak-to-peak of Int8 data is UInt8 and reaches 255 steps.
     TComPtr<IJXData> full = MeasureTopTop(Raw<std::int8_t>({-128, 127}).Get(), nullptr);
     EXPECT_EQ(EncodingOf(full.Get()).Type, vtUInt8);

@@ -1,6 +1,6 @@
 #include "processing/workers/TBaseSections.h"
 
-#include "data/arrays/TJXArray.h"
+#include "data/arrays/TArrayNew.h"
 #include "data/objects/JXCatData.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
@@ -326,8 +326,14 @@ TComPtr<IJXData> TBaseSectionsExplicit::QueuedPart(std::int64_t count)
         flags &= ~DataFlagEnds;
     }
     TComPtr<TJXCustomData> part = NewData<TJXCustomData>();
-    part->SetArray(TJXArray::CreateOfRaw(
-        FQueueType, FQueue.data(), static_cast<std::int32_t>(count), FQueueLow));
+    // The stored index array CreateOfRaw would make, over storage filled right away.
+    const auto entries = [&](auto *from) -> TComPtr<IArrayNew> {
+        using E = std::remove_cvref_t<decltype(*from)>;
+        return TArrayNew<E>::Create(NewDynArray(TStorage<E>(from, from + count)), FQueueLow);
+    };
+    part->SetArray(FQueueType == vtIndex32
+                       ? entries(reinterpret_cast<const TIndex32 *>(FQueue.data()))
+                       : entries(reinterpret_cast<const TIndex64 *>(FQueue.data())));
     part->SetFlags(flags);
     part->SetTimeStamp(FQueueTimeStamp);
     return part;

@@ -81,7 +81,7 @@ void TCustomWorkerDataTrigger::MapSectionToData(TSection64 &section) const noexc
     }
 }
 
-bool TCustomWorkerDataTrigger::MatchSubBases()
+bool TCustomWorkerDataTrigger::MatchSubBases(TComPtr<IJXData> *sectionsSubBase)
 {
     FSubBasesDiffer = false;
     FDataSubBase = nullptr;
@@ -94,6 +94,9 @@ bool TCustomWorkerDataTrigger::MatchSubBases()
     }
     FDataSubBase = GetRootBase(FDataInputs.Front().Get(), false);
     TComPtr<IJXData> s = FBaseSections->SubBase();
+    if (sectionsSubBase) {
+        *sectionsSubBase = s;
+    }
     if (!s) {
         FDataSubBase = nullptr;
     }
@@ -135,6 +138,10 @@ bool TCustomWorkerDataTrigger::MatchSubBases()
 void TCustomWorkerDataTrigger::AcceptInputs()
 {
     TComPtr<IJXData> data = FInputCount >= 1 ? GetInput(0) : TComPtr<IJXData>();
+    // The section source (and its sub-base) the queue was matched with in this call; a base
+    // block that leaves both as they were needs no second match.
+    TBaseSections *matchedSections = nullptr;
+    TComPtr<IJXData> matchedSubBase;
     if (data) {
         if (!data->GetArray()) {
             ClearQueue();
@@ -147,8 +154,10 @@ void TCustomWorkerDataTrigger::AcceptInputs()
                 ClearQueue();
             }
             FDataInputs.PushBack(data.Get());
-            if (!MatchSubBases()) {
+            if (!MatchSubBases(&matchedSubBase)) {
                 FreeBaseSections();
+            } else if (FBaseSections) {
+                matchedSections = FBaseSections.get();
             }
             if (bt != dbtStream) {
                 FNextOutputBlock = bt;
@@ -164,12 +173,15 @@ void TCustomWorkerDataTrigger::AcceptInputs()
                 && (bt == dbtBlock || bt == dbtStreamStart
                     || !FBaseSections->AppendBase(base.Get()))) {
                 FreeBaseSections();
+                matchedSections = nullptr;
             }
             if (!FBaseSections && !TBaseSectionsLinear::TryCreate(base.Get(), FBaseSections)
                 && !TBaseSectionsExplicit::TryCreate(base.Get(), FBaseSections)) {
                 throw EJXDUnsupportedInputBase();
             }
-            if (!MatchSubBases()) {
+            const bool same = matchedSections && matchedSections == FBaseSections.get()
+                              && FBaseSections->SubBase().Get() == matchedSubBase.Get();
+            if (!same && !MatchSubBases()) {
                 ClearQueue();
             }
         }
@@ -210,8 +222,16 @@ void TCustomWorkerDataTrigger::DoWork()
         && (!IsWholeNumber(FToDataSubBaseGain) || !IsWholeNumber(FToDataSubBaseOffset));
     FLastProcessedSample = UnsetIndex;
 
-    FQueueFirst = GetFirstIndexIn(front.Get(), nullptr);
-    FQueueLast = GetLastIndexIn(back.Get(), nullptr, false);
+    if (front.Get() == back.Get()) {
+        // One block: its own range in one reading.
+        TIndexRange own;
+        GetIndexRangeIn(front.Get(), own, nullptr, /*bSpread=*/false);
+        FQueueFirst = own.First;
+        FQueueLast = own.Last;
+    } else {
+        FQueueFirst = GetFirstIndexIn(front.Get(), nullptr);
+        FQueueLast = GetLastIndexIn(back.Get(), nullptr, false);
+    }
     FQueueLastInSubBase =
         FDataSubBase ? GetLastIndexIn(back.Get(), FDataSubBase.Get(), /*bSpread=*/true) : FQueueLast;
     std::int64_t first = 0;
@@ -220,7 +240,7 @@ void TCustomWorkerDataTrigger::DoWork()
         first = FDataAggregatedBegin;
         last = FQueueLastInSubBase;
     } else {
-        first = GetFirstIndexIn(front.Get(), FDataSubBase.Get());
+        first = FDataSubBase ? GetFirstIndexIn(front.Get(), FDataSubBase.Get()) : FQueueFirst;
         if (FFrontFrom != UnsetIndex) {
             // Where the front block's first unprocessed sample lies.
             const std::int64_t from =
@@ -347,6 +367,13 @@ TSection64 TCustomWorkerDataTrigger::DataSectionAt(std::int32_t index)
 TComPtr<TJXDataNumeric>
 TCustomWorkerDataTrigger::NewResultData(TJXVarType elementType, double aMin, double aMax)
 {
+    TComPtr<TJXDataNumeric> data = NewResultObject(aMin, aMax);
+    data->SetArray(TJXArray::Create(elementType, SectionCount(), ResultLow()));
+    return data;
+}
+
+TComPtr<TJXDataNumeric> TCustomWorkerDataTrigger::NewResultObject(double aMin, double aMax)
+{
     TComPtr<TJXDataNumeric> data;
     if (std::isnan(aMin) || std::isnan(aMax)) {
         data = NewData<TJXDataNumeric>();
@@ -358,11 +385,8 @@ TCustomWorkerDataTrigger::NewResultData(TJXVarType elementType, double aMin, dou
     }
     data->SetFlags(DataBlockTypeToFlags(FNextOutputBlock) | DataFlagContinuous);
     data->SetUnit(FrontUnit());
-    if (FEmptySections) {
-        data->SetArray(TJXArray::Create(elementType, SectionCount(), FNextOutputLow));
-    } else {
+    if (!FEmptySections) {
         data->SetBase(SectionsBase());
-        data->SetArray(TJXArray::Create(elementType, SectionCount(), SectionsLow()));
     }
     return data;
 }

@@ -92,6 +92,10 @@ protected:
     // The result object: ranged data unless aMin or aMax is NaN, one element per prepared
     // section.
     TComPtr<TJXDataNumeric> NewResultData(TJXVarType elementType, double aMin, double aMax);
+    // The same without its values array, which the caller makes and sets; the first index
+    // that array takes is ResultLow().
+    TComPtr<TJXDataNumeric> NewResultObject(double aMin, double aMax);
+    std::int64_t ResultLow() { return FEmptySections ? FNextOutputLow : SectionsLow(); }
     // The section list of a result whose sections may hold no sample.
     TComPtr<IJXData> NewSectionsData();
     // The data range of the section under way for pre-aggregation, after the complete
@@ -110,7 +114,9 @@ protected:
 
 private:
     void AcceptInputs();
-    bool MatchSubBases();
+    // Matches the front block's sub-base with the sections'; the latter goes to
+    // sectionsSubBase when one is given and it was read.
+    bool MatchSubBases(TComPtr<IJXData> *sectionsSubBase = nullptr);
     void DropProcessedData();
     void ClearQueue();
     void FreeBaseSections();

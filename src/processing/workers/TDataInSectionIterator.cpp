@@ -17,12 +17,19 @@ namespace {
 // scaled view's plain array, or the source of a gain/offset array view (what
 // GetUnscaledData unwraps, read without building the plain data object); bScaled tells
 // whether there was a scaling. False when there is no such array.
-// array holds data's own array on entry.
-bool RawArrayOf(
-    IJXData *data, TComPtr<IArrayNew> &array, bool &bScaled, double &gain, double &offset)
+// array holds data's own array on entry; bMaybeView is False when data is known to be no
+// scaled view.
+bool RawArrayOf(IJXData *data,
+                bool bMaybeView,
+                TComPtr<IArrayNew> &array,
+                bool &bScaled,
+                double &gain,
+                double &offset)
 {
     bScaled = false;
-    if (TComPtr<IJXDataScaled> scaled = Query<IJXDataScaled>(data)) {
+    TComPtr<IJXDataScaled> scaled =
+        bMaybeView ? Query<IJXDataScaled>(data) : TComPtr<IJXDataScaled>();
+    if (scaled) {
         TComPtr<IJXData> plain = scaled->GetPlainData();
         array = plain ? plain->GetArray() : TComPtr<IArrayNew>();
         bScaled = true;
@@ -60,7 +67,8 @@ void TDataInSectionIterator::FillInfo(TJXArrayInfo &info, TComPtr<IJXData> block
     }
     info.Gain = 1;
     info.Offset = 0;
-    if (TComPtr<IJXDataScaled> view = Query<IJXDataScaled>(block)) {
+    TComPtr<IJXDataScaled> view = Query<IJXDataScaled>(block);
+    if (view) {
         info.Gain = view->GetGain();
         info.Offset = view->GetOffset();
         block = view->GetPlainData();
@@ -75,6 +83,14 @@ void TDataInSectionIterator::FillInfo(TJXArrayInfo &info, TComPtr<IJXData> block
     if (array && !IsIntegerSectionArray(array.Get(), bIs32)
         && !(FSubBase && block->GetBase())) {
         inSubBase = {array->GetLow(), array->GetHigh()};
+        if (!FSubBase) {
+            // The block's own indices are those of the sections, and its own range is the
+            // one just read (what ClampToBlockSlow would read again).
+            info.bOwnRangeKnown = true;
+            info.bOwnIndices = true;
+            info.OwnFirst = inSubBase.First;
+            info.OwnLast = inSubBase.Last;
+        }
     } else {
         GetIndexRangeIn(block.Get(), inSubBase, FSubBase.Get(), /*bSpread=*/false);
     }
@@ -84,7 +100,8 @@ void TDataInSectionIterator::FillInfo(TJXArrayInfo &info, TComPtr<IJXData> block
     bool bScaled = false;
     double gain = 1;
     double offset = 0;
-    if (RawArrayOf(block.Get(), array, bScaled, gain, offset)) {
+    // The plain data of a view may be a view again.
+    if (RawArrayOf(block.Get(), static_cast<bool>(view), array, bScaled, gain, offset)) {
         if (bScaled) {
             // The array view's scaling first, then the view's.
             const double outer = info.Gain;
@@ -138,10 +155,8 @@ void TDataInSectionIterator::Access()
         if (count > 0 && FFrontFrom != UnsetIndex) {
             TJXArrayInfo &front = FInfos.front();
             front.LowSubBase = MaxIndex(front.LowSubBase, FFrontFrom);
-            FFrontLow = ClampIndexToData(front.JXData.Get(),
-                                         FFrontFrom,
-                                         FSubBase.Get(),
-                                         /*bLow=*/false);
+            // ClampIndexToData of the front block, through the range it keeps.
+            FFrontLow = ClampToBlock(front, FFrontFrom, /*bLow=*/false);
         }
     } catch (...) {
         UnAccess();

@@ -5,6 +5,7 @@
 #include "data/arrays/ArrayNewGainOffset.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/JXElementKind.h"
+#include "data/arrays/TArrayNew.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/JXSectionData.h"
@@ -243,6 +244,16 @@ T StoredAs(double x)
             if (x >= 2.0 * static_cast<double>(std::numeric_limits<T>::max() / 2 + 1)) {
                 return std::numeric_limits<T>::max();
             }
+        } else {
+            // A whole value within the type, as extremes of raw data mostly are, is itself
+            // the rounded one; the library call is left for the rest.
+            if (x >= static_cast<double>(std::numeric_limits<T>::lowest())
+                && x <= static_cast<double>(std::numeric_limits<T>::max())) {
+                const T whole = static_cast<T>(x);
+                if (static_cast<double>(whole) == x) {
+                    return whole;
+                }
+            }
         }
         return RoundTo<T>(x);
     }
@@ -274,28 +285,32 @@ void StoreSection(void *sections, TJXVarType t, std::int32_t k, const TSection64
 }
 
 // What ScaleData(result, gain, offset, u"?") builds from a result of NewResultData (numeric or
-// ranged data on a plain array), made on the result itself before anyone else holds it: no
-// data factory and no second data object. The scaling is the factory's, 1 * gain and
-// 0 * gain + offset, so a zero offset keeps the sign the built view would get.
-TComPtr<IJXData> ScaledResult(const TComPtr<TJXDataNumeric> &result, double gain, double offset)
+// ranged data on a plain array) with the values array given, made on the result itself before
+// anyone else holds it: no data factory and no second data object. The scaling is the
+// factory's, 1 * gain and 0 * gain + offset, so a zero offset keeps the sign the built view
+// would get.
+TComPtr<IJXData> ScaledResult(const TComPtr<TJXDataNumeric> &result,
+                              TComPtr<IArrayNew> values,
+                              double gain,
+                              double offset)
 {
-    if (gain == 1 && offset == 0) {
-        return result;
-    }
     const double g = 1 * gain;
     const double o = 0 * gain + offset;
-    if (auto *ranged = dynamic_cast<TJXDataRanged *>(result.Get())) {
-        double lo = ranged->GetMin() * g + o;
-        double hi = ranged->GetMax() * g + o;
-        if (lo > hi) {
-            std::swap(lo, hi);
+    if (!(gain == 1 && offset == 0)) {
+        if (auto *ranged = dynamic_cast<TJXDataRanged *>(result.Get())) {
+            double lo = ranged->GetMin() * g + o;
+            double hi = ranged->GetMax() * g + o;
+            if (lo > hi) {
+                std::swap(lo, hi);
+            }
+            ranged->SetMin(lo);
+            ranged->SetMax(hi);
         }
-        ranged->SetMin(lo);
-        ranged->SetMax(hi);
+        if (values && (g != 1 || o != 0)) {
+            values = CreateArrayGainOffset(values.Get(), g, o, /*bMerge=*/true);
+        }
     }
-    if (TComPtr<IArrayNew> array = result->GetArray(); array && (g != 1 || o != 0)) {
-        result->SetArray(CreateArrayGainOffset(array.Get(), g, o, /*bMerge=*/true));
-    }
+    result->SetArray(std::move(values));
     return result;
 }
 
@@ -465,37 +480,39 @@ void TCustomWorkerSectionMeasure::CalculateSections(TComPtr<IJXData> &result)
 }
 
 template <class Calc>
-void TCustomWorkerSectionMeasure::FillSections(const TComPtr<TJXDataNumeric> &result,
-                                               TJXVarType t,
-                                               Calc calc)
+TComPtr<IArrayNew>
+TCustomWorkerSectionMeasure::FillSections(TJXDataNumeric *result, TJXVarType t, Calc calc)
 {
     const std::int32_t count = SectionCount();
-    TComPtr<IArrayNew> values = result->GetArray();
-    TComPtr<IArrayNewAccessor> valuesAccess = values->GetAccessor();
-    void *out = valuesAccess->GetDataPointer();
     double v = 0;
     if (!FEmptySections) {
-        // The element type is chosen once; a kind no value is stored in raises at its first
-        // store, as StoreValue does.
-        VisitElementKind(t, [&](auto kind) {
+        // The element type is chosen once, and the values are written into storage of their
+        // own that the array then takes over; a kind no value is stored in raises as
+        // StoreValue does.
+        return VisitElementKind(t, [&](auto kind) -> TComPtr<IArrayNew> {
             using T = typename decltype(kind)::Element;
-            for (std::int32_t i = 0; i < count; ++i) {
-                FDataIterator.SelectSection(DataSectionAt(i));
-                calc(v);
-                if constexpr (IsMeasuredKind<decltype(kind)>) {
-                    static_cast<T *>(out)[static_cast<std::size_t>(i)] = StoredAs<T>(v);
-                } else {
-                    StoreValue(out, t, i, v);
+            if constexpr (IsMeasuredKind<decltype(kind)>) {
+                TDynArray<T> storage = NewDynArray(TStorage<T>(static_cast<std::size_t>(count)));
+                T *out = storage->data();
+                for (std::int32_t i = 0; i < count; ++i) {
+                    FDataIterator.SelectSection(DataSectionAt(i));
+                    calc(v);
+                    out[static_cast<std::size_t>(i)] = StoredAs<T>(v);
                 }
+                return TArrayNew<T>::Create(std::move(storage), ResultLow());
+            } else {
+                throw EJXDUnsupportedInputDataType(t, nullptr);
             }
         });
-        return;
     }
+    TComPtr<IArrayNew> values = TJXArray::Create(t, count, ResultLow());
     TComPtr<IJXData> sectionList = NewSectionsData();
     TComPtr<IArrayNew> sections = sectionList->GetArray();
     const TJXVarType sectionType = sections->GetElementType();
     std::int32_t k = 0;
     {
+        TComPtr<IArrayNewAccessor> valuesAccess = values->GetAccessor();
+        void *out = valuesAccess->GetDataPointer();
         TComPtr<IArrayNewAccessor> sectionsAccess = sections->GetAccessor();
         void *sectionsOut = sectionsAccess->GetDataPointer();
         for (std::int32_t i = 0; i < count; ++i) {
@@ -507,10 +524,7 @@ void TCustomWorkerSectionMeasure::FillSections(const TComPtr<TJXDataNumeric> &re
             }
         }
     }
-    valuesAccess = nullptr;
-    TJXDataNumeric *resultData = result.Get();
     auto *listData = dynamic_cast<TJXCustomData *>(sectionList.Get());
-    resultData->SetArray(values->Slice(values->GetLow(), k));
     listData->SetArray(sections->Slice(sections->GetLow(), k));
     listData->SetBase(CreateSectionData(SectionAt(0).nBegin,
                                         SectionAt(count - 1).nEnd,
@@ -518,7 +532,8 @@ void TCustomWorkerSectionMeasure::FillSections(const TComPtr<TJXDataNumeric> &re
                                         DataFlagEnds,
                                         0,
                                         0));
-    resultData->SetBase(sectionList);
+    result->SetBase(sectionList);
+    return values->Slice(values->GetLow(), k);
 }
 
 void TCustomWorkerMinMax::InvalidateCache()
@@ -559,17 +574,17 @@ TComPtr<IJXData> TCustomWorkerMinMax::MeasureSections()
         double lo = (FCacheDataRange.dMin - o) * inv;
         double hi = (FCacheDataRange.dMax - o) * inv;
         OrderDouble(lo, hi);
-        result = NewResultData(t, lo, hi);
+        result = NewResultObject(lo, hi);
     } else {
-        result = NewResultData(t, NaN, NaN);
+        result = NewResultObject(NaN, NaN);
     }
-    FillSections(result, t, [&](double &stored) {
+    TComPtr<IArrayNew> values = FillSections(result.Get(), t, [&](double &stored) {
         double v = 0;
         const bool any = FCalcSectionMinMax(FDataIterator, FCacheMinMax, v);
         stored = (v - o) * inv;
         return any;
     });
-    return ScaledResult(result, g, o);
+    return ScaledResult(result, std::move(values), g, o);
 }
 
 void TCustomWorkerMinMax::AggregatePending()
@@ -640,16 +655,16 @@ TComPtr<IJXData> TWorkerTopTop::MeasureSections()
     if (c > MaxDouble) {
         c = MaxDouble;
     }
-    TComPtr<TJXDataNumeric> result = NewResultData(t, 0, c);
+    TComPtr<TJXDataNumeric> result = NewResultObject(0, c);
     const double limit = c < TypeMax(t) ? c : TypeMax(t);
-    FillSections(result, t, [&](double &stored) {
+    TComPtr<IArrayNew> values = FillSections(result.Get(), t, [&](double &stored) {
         double v = 0;
         const bool any = CalcSectionTopTop(FDataIterator, FCacheTopTop, v);
         const double x = v * inv;
         stored = std::isnan(x) || x > limit ? limit : x;
         return any;
     });
-    return ScaledResult(result, g, 0);
+    return ScaledResult(result, std::move(values), g, 0);
 }
 
 void TWorkerTopTop::AggregatePending()
@@ -673,12 +688,12 @@ TComPtr<IJXData> TWorkerMean::MeasureSections()
 {
     TComPtr<TJXDataNumeric> result =
         RangeKnown(FCacheDataRange)
-            ? NewResultData(vtFloat64, FCacheDataRange.dMin, FCacheDataRange.dMax)
-            : NewResultData(vtFloat64, NaN, NaN);
-    FillSections(result, vtFloat64, [&](double &stored) {
+            ? NewResultObject(FCacheDataRange.dMin, FCacheDataRange.dMax)
+            : NewResultObject(NaN, NaN);
+    result->SetArray(FillSections(result.Get(), vtFloat64, [&](double &stored) {
         stored = CalcSectionMean(FDataIterator, FCacheMean);
         return FCacheMean.bValid;
-    });
+    }));
     return result;
 }
 

@@ -91,12 +91,12 @@ protected:
     virtual TComPtr<IJXData> MeasureSections() = 0;
     // Runs the section function on the selected pending range, into the cache.
     virtual void AggregatePending() = 0;
-    // Fills result, an array of type t with one element per section, through
-    // calc(i, stored), which gives the value to store and whether the section holds data.
-    // For sections that may hold no sample only sections with data get an entry, and the
-    // result lists them in its own section list.
+    // The values of result: a new array of type t from ResultLow() with one element per
+    // section, filled through calc(stored), which gives the value to store and whether the
+    // section holds data. For sections that may hold no sample only sections with data get
+    // an entry, and result lists them in its own section list.
     template <class Calc>
-    void FillSections(const TComPtr<TJXDataNumeric> &result, TJXVarType t, Calc calc);
+    TComPtr<IArrayNew> FillSections(TJXDataNumeric *result, TJXVarType t, Calc calc);
 };
 
 // Minimum or maximum per section, stored in the data's own raw type (or a wider integer type

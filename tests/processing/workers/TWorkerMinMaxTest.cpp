@@ -3,6 +3,7 @@
 #include "SectionTestData.h"
 #include "data/arrays/ArrayNewInterfaces.h"
 #include "data/arrays/TArrayNew.h"
+#include "data/arrays/TJXArray.h"
 #include "data/objects/DataValueRange.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
@@ -239,10 +240,91 @@ TEST(TWorkerMinTest, ValuesPerSection)
               (std::vector<double>{8, 2}));
     EXPECT_EQ(ValuesOf(MeasureTopTop(Raw<double>({-3, 5, 0}).Get(), nullptr).Get()),
               std::vector<double>{8});
+    // Raw steps come back from shown values rounded to the nearest step: with gain 0.003 the
+    // values of -127 and -128 lie a little less than one step apart.
+    for (const auto &[a, b] : {std::pair{-127, -128}, std::pair{-125, -128}, std::pair{20, -20}}) {
+        SCOPED_TRACE(testing::Message() << a << " " << b);
+        TComPtr<IJXData> d = Scaled<std::int8_t>({std::int8_t(a), std::int8_t(b)}, 0.003, 0);
+        const std::vector<double> p2p = ValuesOf(MeasureTopTop(d.Get(), nullptr).Get());
+        const std::vector<double> min = ValuesOf(MeasureMin(d.Get(), nullptr, false).Get());
+        const std::vector<double> max = ValuesOf(MeasureMax(d.Get(), nullptr, false).Get());
+        ASSERT_EQ(p2p.size(), 1u);
+        ASSERT_EQ(min.size(), 1u);
+        ASSERT_EQ(max.size(), 1u);
+        EXPECT_NEAR(p2p[0], 0.003 * (a - b), 1e-7);
+        EXPECT_NEAR(min[0], 0.003 * b, 1e-7);
+        EXPECT_NEAR(max[0], 0.003 * a, 1e-7);
+    }
     // Peak-to-peak of Int8 data is UInt8 and reaches 255 steps.
     TComPtr<IJXData> full = MeasureTopTop(Raw<std::int8_t>({-128, 127}).Get(), nullptr);
     EXPECT_EQ(EncodingOf(full.Get()).Type, vtUInt8);
     EXPECT_EQ(ValuesOf(full.Get()), std::vector<double>{255});
+}
+
+// Data standing on a list of sections may leave a section without samples: only sections
+// with data get a value, and the result lists their sections as its own base.
+TEST(TWorkerMinTest, SectionsWithoutSamplesAreLeftOut)
+{
+    const std::vector<TSection64> own{{0, 9}, {10, 19}, {20, 29}, {30, 39}, {40, 49}};
+    TComPtr<TJXCustomData> ownList = NewData<TJXCustomData>();
+    ownList->SetArray(TJXArray::CreateOfRaw(vtSection64, own.data(), 5, 0));
+    // Sections [0, 1], [2, 1] (empty) and [2, 4] of the data's elements.
+    TComPtr<IJXData> base = IndexBase({0, 2, 2, 5});
+    struct TCase
+    {
+        const char *Name;
+        double Gain;
+        double Offset;
+    };
+    const TCase cases[] = {{"plain", 1, 0}, {"negative gain", -0.5, 1}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TComPtr<TJXDataNumeric> raw = Raw<std::int16_t>({5, -3, 8, 2, 7});
+        raw->SetBase(ownList);
+        TComPtr<IJXData> data =
+            c.Gain == 1 ? TComPtr<IJXData>(raw) : ScaleData(raw.Get(), c.Gain, c.Offset, u"?");
+        const auto shown = [&](double x) { return x * c.Gain + c.Offset; };
+        struct TExpected
+        {
+            TComPtr<IJXData> Result;
+            std::vector<double> Values;
+            TJXVarType Type;
+        };
+        const TExpected results[] = {
+            {TCustomWorkerDataTrigger::Perform<TWorkerMin>(data.Get(), base.Get()),
+             c.Gain > 0 ? std::vector<double>{-3, 2} : std::vector<double>{shown(5), shown(8)},
+             vtInt16},
+            {TCustomWorkerDataTrigger::Perform<TWorkerTopTop>(data.Get(), base.Get()),
+             {8 * std::fabs(c.Gain), 6 * std::fabs(c.Gain)},
+             vtUInt16},
+            {TCustomWorkerDataTrigger::Perform<TWorkerMean>(data.Get(), base.Get()),
+             {shown(1), shown(17.0 / 3)},
+             vtFloat64},
+        };
+        for (const TExpected &e : results) {
+            ASSERT_TRUE(e.Result);
+            const std::vector<double> got = ValuesOf(e.Result.Get());
+            ASSERT_EQ(got.size(), e.Values.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_NEAR(got[i], e.Values[i], 1e-12) << i;
+            }
+            EXPECT_EQ(EncodingOf(e.Result.Get()).Type, e.Type);
+            EXPECT_EQ(e.Result->GetArray()->GetLow(), 0);
+            EXPECT_EQ(e.Result->GetFlags(), DataFlagEnds | DataFlagContinuous);
+            TComPtr<IJXData> list = e.Result->GetBase();
+            ASSERT_TRUE(list);
+            TComPtr<IArrayNew> sections = list->GetArray();
+            ASSERT_EQ(sections->GetElementType(), vtSection32);
+            ASSERT_EQ(sections->GetLength(), 2);
+            TSection32 s[2];
+            sections->GetItemRaw(sections->GetLow(), &s[0]);
+            sections->GetItemRaw(sections->GetLow() + 1, &s[1]);
+            EXPECT_EQ(s[0].nBegin, 0);
+            EXPECT_EQ(s[0].nEnd, 1);
+            EXPECT_EQ(s[1].nBegin, 2);
+            EXPECT_EQ(s[1].nEnd, 4);
+        }
+    }
 }
 
 TEST(TWorkerMeanTest, EmptySectionsWholeStreamsAndWideIntegers)

@@ -70,18 +70,24 @@ inline V Splat(T value) noexcept
     }
 }
 
-// The extreme held in the lanes of v.
+// The extreme held in the lanes of v, folding the upper half of the lanes onto the lower one
+// until one lane is left: the halves stay in registers, where reading the lanes one by one
+// would store the vector and wait to load it back. Any order of the lanes gives the same
+// extreme (the callers look for the first of equal zeros themselves).
 template <bool IsMax, class T, class V>
 inline T Reduce(V v) noexcept
 {
     if constexpr (std::is_same_v<V, T>) {
         return v;
+    } else if constexpr (sizeof(V) == sizeof(T)) {
+        return v[0];
     } else {
-        T m = v[0];
-        for (int k = 1; k < int(sizeof(V) / sizeof(T)); ++k) {
-            m = Better<IsMax>(T(v[k]), m);
-        }
-        return m;
+        typedef T Half __attribute__((vector_size(sizeof(V) / 2)));
+        Half lower;
+        Half upper;
+        std::memcpy(&lower, &v, sizeof lower);
+        std::memcpy(&upper, reinterpret_cast<const char *>(&v) + sizeof lower, sizeof upper);
+        return Reduce<IsMax, T>(Better<IsMax>(upper, lower));
     }
 }
 

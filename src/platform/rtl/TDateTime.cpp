@@ -88,12 +88,30 @@ TDateTimeParts DecodeDateTime(TDateTime value)
 
 TDateTime NowDateTime()
 {
+    return LocalDateTimeAt(std::chrono::system_clock::now());
+}
+
+TDateTime LocalDateTimeAt(std::chrono::system_clock::time_point at)
+{
     using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::time_t seconds = system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    const std::time_t seconds = system_clock::to_time_t(at);
+    // Breaking a second down into local time takes a locked look into the time-zone rules
+    // (about 0.2 µs), and instruments stamp every block: each thread keeps the breakdown of
+    // the last second it asked for, which is the same for every instant in that second.
+    struct TLastSecond
+    {
+        std::time_t Seconds = 0;
+        bool Known = false;
+        std::tm Local{};
+    };
+    thread_local TLastSecond last;
+    if (!last.Known || last.Seconds != seconds) {
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        last = {seconds, true, local};
+    }
+    const std::tm &local = last.Local;
+    const auto ms = duration_cast<milliseconds>(at.time_since_epoch()).count() % 1000;
     TDateTimeParts parts;
     parts.Year = local.tm_year + 1900;
     parts.Month = local.tm_mon + 1;

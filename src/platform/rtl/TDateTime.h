@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace kelvara {
@@ -36,5 +37,7 @@ TDateTimeParts DecodeDateTime(TDateTime value);
 
 // The system's wall clock in local time, to the millisecond.
 TDateTime NowDateTime();
+// The local time of the instant `at`, to the millisecond, as NowDateTime gives it.
+TDateTime LocalDateTimeAt(std::chrono::system_clock::time_point at);
 
 } // namespace kelvara

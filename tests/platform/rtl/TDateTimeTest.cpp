@@ -2,7 +2,9 @@
 
 #include "platform/rtl/Exception.h"
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -80,6 +82,36 @@ TEST(TDateTimeTest, NowIsAPlausibleLocalTime)
     const TDateTimeParts now = DecodeDateTime(NowDateTime());
     EXPECT_GE(now.Year, 2020);
     EXPECT_LE(now.Year, 2200);
+}
+
+// Instants asked for one after another, forwards and back across second, minute and day
+// boundaries, read as a fresh breakdown of each instant reads them: the breakdown kept
+// for the last second must never answer for another second.
+TEST(TDateTimeTest, LocalTimesOfSuccessiveInstantsAreTheirOwn)
+{
+    using namespace std::chrono;
+    const auto fresh = [](system_clock::time_point at) {
+        const std::time_t seconds = system_clock::to_time_t(at);
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        TDateTimeParts parts{local.tm_year + 1900,
+                             local.tm_mon + 1,
+                             local.tm_mday,
+                             local.tm_hour,
+                             local.tm_min,
+                             local.tm_sec > 59 ? 59 : local.tm_sec,
+                             static_cast<std::int32_t>(
+                                 duration_cast<milliseconds>(at.time_since_epoch()).count() % 1000)};
+        return EncodeDateTime(parts);
+    };
+    // 2026-03-28 23:59:59.998 UTC, a day before many zones change their clocks.
+    const system_clock::time_point base{milliseconds(1'774'742'399'998)};
+    const std::int64_t steps[] = {0, 1, 2, 3, 1, 1000, 60'000, 1, 86'400'000, 0, 2, 999, 1'000};
+    for (const std::int64_t step : steps) {
+        const auto at = base + milliseconds(step);
+        SCOPED_TRACE(step);
+        EXPECT_EQ(LocalDateTimeAt(at), fresh(at));
+    }
 }
 
 } // namespace

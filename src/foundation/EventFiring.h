@@ -3,6 +3,7 @@
 #include "platform/com/IDispatch.h"
 #include "platform/com/TConnectionPoints.h"
 
+#include <array>
 #include <cstddef>
 #include <span>
 
@@ -34,5 +35,20 @@ void FireVTableEvent(const TConnectionPoint &point, Call &&call) noexcept
 void FireDispatchEvent(const TConnectionPoint &point,
                        DISPID dispId,
                        std::span<const Variant> reversedArgs) noexcept;
+
+// The same with the arguments made by `makeArgs()` (an array of Variants, the last argument
+// first) only when the point has sinks: each argument holding an interface counts a
+// reference, which a point without sinks need not pay for every firing.
+template <class MakeArgs>
+void FireDispatchEventWith(const TConnectionPoint &point,
+                           DISPID dispId,
+                           MakeArgs &&makeArgs) noexcept
+{
+    if (point.SinkCount() == 0) {
+        return;
+    }
+    const auto args = makeArgs();
+    FireDispatchEvent(point, dispId, args);
+}
 
 } // namespace kelvara

@@ -43,8 +43,9 @@ void TCustomSourceEventsSrc::DoChanging()
     const TComPtr<IInterface> source(Controller());
     FireVTableEvent<ISourceEvents>(
         VTableEvents(), [&](ISourceEvents &sink) { return sink.OnChanging(source.Get()); });
-    const Variant args[] = {Variant(source)};
-    FireDispatchEvent(DispEvents(), IJXSourceEvents::DispIdOnChanging, args);
+    FireDispatchEventWith(DispEvents(), IJXSourceEvents::DispIdOnChanging, [&] {
+        return std::array<Variant, 1>{Variant(source)};
+    });
 }
 
 void TCustomSourceEventsSrc::DoChanged(std::uint32_t changes)
@@ -60,8 +61,9 @@ void TCustomSourceEventsSrc::DoChanged(std::uint32_t changes)
     const TComPtr<IInterface> source(Controller());
     FireVTableEvent<ISourceEvents>(
         VTableEvents(), [&](ISourceEvents &sink) { return sink.OnChanged(source.Get(), changes); });
-    const Variant args[] = {Variant(static_cast<std::int32_t>(changes)), Variant(source)};
-    FireDispatchEvent(DispEvents(), IJXSourceEvents::DispIdOnChanged, args);
+    FireDispatchEventWith(DispEvents(), IJXSourceEvents::DispIdOnChanged, [&] {
+        return std::array<Variant, 2>{Variant(static_cast<std::int32_t>(changes)), Variant(source)};
+    });
 }
 
 } // namespace kelvara

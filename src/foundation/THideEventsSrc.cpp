@@ -22,8 +22,9 @@ void FireHideEvents(IInterface *identity,
     const TComPtr<IInterface> source(identity);
     FireVTableEvent<IHideEvents>(vtableEvents,
                                  [&](IHideEvents &sink) { return sink.OnHiding(source.Get()); });
-    const Variant args[] = {Variant(source)};
-    FireDispatchEvent(dispEvents, IJXHideEvents::DispIdOnHiding, args);
+    FireDispatchEventWith(dispEvents, IJXHideEvents::DispIdOnHiding, [&] {
+        return std::array<Variant, 1>{Variant(source)};
+    });
 }
 
 } // namespace kelvara

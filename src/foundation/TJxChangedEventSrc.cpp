@@ -15,8 +15,9 @@ void TJxChangedEventSrc::DoChanged() noexcept
     const TComPtr<IInterface> source(Controller());
     FireVTableEvent<IChangedEvent>(
         VTableEvents(), [&](IChangedEvent &sink) { return sink.OnChanged(source.Get()); });
-    const Variant args[] = {Variant(source)};
-    FireDispatchEvent(DispEvents(), IJXChangedEvent::DispIdOnChanged, args);
+    FireDispatchEventWith(DispEvents(), IJXChangedEvent::DispIdOnChanged, [&] {
+        return std::array<Variant, 1>{Variant(source)};
+    });
 }
 
 } // namespace kelvara

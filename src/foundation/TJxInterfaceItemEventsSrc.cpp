@@ -33,8 +33,9 @@ void TJxInterfaceItemEventsSrc::Fire(TEventMethod method, DISPID dispId, bool ne
     FireVTableEvent<IInterfaceItemEvents>(VTableEvents(), [&](IInterfaceItemEvents &sink) {
         return (sink.*method)(source.Get(), state);
     });
-    const Variant args[] = {Variant(newState), Variant(source)};
-    FireDispatchEvent(DispEvents(), dispId, args);
+    FireDispatchEventWith(DispEvents(), dispId, [&] {
+        return std::array<Variant, 2>{Variant(newState), Variant(source)};
+    });
 }
 
 } // namespace kelvara

@@ -94,14 +94,15 @@ TEST(TDateTimeTest, LocalTimesOfSuccessiveInstantsAreTheirOwn)
         const std::time_t seconds = system_clock::to_time_t(at);
         std::tm local{};
         localtime_r(&seconds, &local);
-        TDateTimeParts parts{local.tm_year + 1900,
-                             local.tm_mon + 1,
-                             local.tm_mday,
-                             local.tm_hour,
-                             local.tm_min,
-                             local.tm_sec > 59 ? 59 : local.tm_sec,
-                             static_cast<std::int32_t>(
-                                 duration_cast<milliseconds>(at.time_since_epoch()).count() % 1000)};
+        TDateTimeParts parts{
+            local.tm_year + 1900,
+            local.tm_mon + 1,
+            local.tm_mday,
+            local.tm_hour,
+            local.tm_min,
+            local.tm_sec > 59 ? 59 : local.tm_sec,
+            static_cast<std::int32_t>(duration_cast<milliseconds>(at.time_since_epoch()).count()
+                                      % 1000)};
         return EncodeDateTime(parts);
     };
     // 2026-03-28 23:59:59.998 UTC, a day before many zones change their clocks.

@@ -120,6 +120,31 @@ struct TRawCodesView
     double Resolution = 0;
 };
 
+// Fills `view` from ranged data whose samples are the raw codes `raw` behind the gain/offset
+// view `codes`; false where the data's unit is unknown.
+bool TakeRawCodes(IJXDataRanged &ranged,
+                  IArrayNewGainOffset &codes,
+                  TComPtr<IArrayNew> raw,
+                  TRawCodesView &view)
+{
+    WideString unit = ranged.GetUnit();
+    if (IsUnknownUnit(unit)) {
+        return false;
+    }
+    view.Gain = codes.GetGain();
+    view.Offset = codes.GetOffset();
+    view.Unit = std::move(unit);
+    double low = (ranged.GetMin() - view.Offset) / view.Gain;
+    double high = (ranged.GetMax() - view.Offset) / view.Gain;
+    if (low > high) {
+        std::swap(low, high);
+    }
+    const std::pair<double, double> rawRange{low, high};
+    view.Resolution = CodeResolution(raw->GetElementType(), &rawRange);
+    view.Array = std::move(raw);
+    return true;
+}
+
 bool ReadRawCodesView(IJXData *data, TRawCodesView &view)
 {
     if (!data || Supports<IJXDataScaled>(data)) {
@@ -136,22 +161,7 @@ bool ReadRawCodesView(IJXData *data, TRawCodesView &view)
         return false;
     }
     // Ranged data is numeric: its own unit is the data's unit.
-    WideString unit = ranged->GetUnit();
-    if (IsUnknownUnit(unit)) {
-        return false;
-    }
-    view.Gain = codes->GetGain();
-    view.Offset = codes->GetOffset();
-    view.Unit = std::move(unit);
-    double low = (ranged->GetMin() - view.Offset) / view.Gain;
-    double high = (ranged->GetMax() - view.Offset) / view.Gain;
-    if (low > high) {
-        std::swap(low, high);
-    }
-    const std::pair<double, double> rawRange{low, high};
-    view.Resolution = CodeResolution(raw->GetElementType(), &rawRange);
-    view.Array = std::move(raw);
-    return true;
+    return TakeRawCodes(*ranged, *codes, std::move(raw), view);
 }
 
 // Holds a source's changes for one call, so that its listeners hear one notification; the
@@ -228,23 +238,7 @@ bool ReadMeasuredBlock(IJXData *data, const TComPtr<IArrayNew> &array, TMeasured
     if (!block.Lin || !block.BaseArray || IsIntegerSectionArray(block.BaseArray.Get(), is32)) {
         return false;
     }
-    WideString unit = block.Ranged->GetUnit();
-    if (IsUnknownUnit(unit)) {
-        return false;
-    }
-    TRawCodesView &view = block.Codes;
-    view.Gain = codes->GetGain();
-    view.Offset = codes->GetOffset();
-    view.Unit = std::move(unit);
-    double low = (block.Ranged->GetMin() - view.Offset) / view.Gain;
-    double high = (block.Ranged->GetMax() - view.Offset) / view.Gain;
-    if (low > high) {
-        std::swap(low, high);
-    }
-    const std::pair<double, double> rawRange{low, high};
-    view.Resolution = CodeResolution(raw->GetElementType(), &rawRange);
-    view.Array = std::move(raw);
-    return true;
+    return TakeRawCodes(*block.Ranged, *codes, std::move(raw), block.Codes);
 }
 
 // What a source is described from: the data that gives the samples (its array `Array`, as
@@ -282,10 +276,10 @@ std::int64_t DescribeSource(TCustomSource *aSource,
         if (parts.Trigger) {
             const std::int64_t first =
                 parts.HasFirstIndex ? parts.FirstIndex : GetFirstIndexOfData(parts.Plain);
-            aSource->SetStartVal(
-                lin ? lin->GetStart()
-                          + (double(first) + double(aSource->GetPreSamples())) * lin->GetDelta()
-                    : 0);
+            aSource->SetStartVal(lin ? lin->GetStart()
+                                           + (double(first) + double(aSource->GetPreSamples()))
+                                                 * lin->GetDelta()
+                                     : 0);
         } else {
             const std::int64_t low = array->GetLow();
             aSource->SetPreSamples(low < 0 ? -low : 0);
@@ -545,12 +539,8 @@ std::int64_t SetSourceFromNestedData(
 std::int64_t SetSourceFromPlainData(
     TCustomSource *aSource, IJXData *aData, bool bCopyData, std::int64_t nOffset, double rLastValue)
 {
-    return SetSourceFromPlainArray(aSource,
-                                   aData,
-                                   aData ? aData->GetArray() : nullptr,
-                                   bCopyData,
-                                   nOffset,
-                                   rLastValue);
+    return SetSourceFromPlainArray(
+        aSource, aData, aData ? aData->GetArray() : nullptr, bCopyData, nOffset, rLastValue);
 }
 
 } // namespace kelvara

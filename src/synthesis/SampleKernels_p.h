@@ -193,10 +193,19 @@ struct TPlace
     bool operator==(const TPlace &) const = default;
 };
 
-inline TPlace PlaceAt(std::int32_t i, double b, double phase, double sym) noexcept
+// The place of sample i, and in `fraction` the fraction of its position as the sample loop
+// takes it.
+inline TPlace PlaceAt(std::int32_t i, double b, double phase, double sym, double &fraction) noexcept
 {
     const double x = static_cast<double>(i) * b + phase;
-    return TPlace{std::floor(x), sym > FractionOfSmall(x)};
+    fraction = FractionOfSmall(x);
+    return TPlace{std::floor(x), sym > fraction};
+}
+
+inline TPlace PlaceAt(std::int32_t i, double b, double phase, double sym) noexcept
+{
+    double fraction = 0.0;
+    return PlaceAt(i, b, phase, sym, fraction);
 }
 
 // The end of the run of samples in the place of sample `from`, at most `to`: found by doubling
@@ -230,63 +239,116 @@ PlaceRunEnd(std::int32_t from, std::int32_t to, double b, double phase, double s
 // for finding their ends.
 inline constexpr double PlaceRunIncrementLimit = 1.0 / 16;
 
-// Walks the samples 0..count - 1 in plain mode as runs of one place (TPlace), calling
-// run(from, to, place) for each in order. The runs' ends are estimated from the thresholds
-// that x crosses in turn (whole + S, the next whole number, ...), each on its own, so that
-// the estimates do not wait for one another; a span between two estimates whose first and
-// last samples have the same place is one run, and any other span is split into its runs by
-// asking PlaceAt. False, with nothing called, where the runs would be short or the whole
-// parts inexact.
+// The samples 0..count - 1 in plain mode as runs of one place (TPlace), one run at a time
+// from Next. The runs' ends are estimated from the thresholds that x crosses in turn
+// (whole + S, the next whole number, ...), each on its own, so that the estimates do not wait
+// for one another; a span between two estimates whose first and last samples have the same
+// place is one run, and any other span is split into its runs by asking PlaceAt. Invalid,
+// giving no run, where the runs would be short or the whole parts inexact.
+class TPlaceRuns
+{
+public:
+    TPlaceRuns(std::int32_t count, double b, double phase, double sym) noexcept
+        : FCount(count)
+        , FB(b)
+        , FPhase(phase)
+        , FSym(sym)
+        , FRising(b > 0)
+        , FWhole(std::floor(phase))
+        , FLevel(std::clamp(sym, 0.0, 1.0))
+        , FCountAsDouble(static_cast<double>(count))
+    {
+        const double last = static_cast<double>(count - 1) * b + phase;
+        constexpr double exact = 0x1p51;
+        FValid = std::fabs(b) <= PlaceRunIncrementLimit && std::fabs(phase) < exact
+                 && std::fabs(last) < exact;
+        if (!FValid) {
+            FFrom = count;
+        } else if (b == 0) {
+            FSearchTo = count;
+        }
+    }
+
+    bool Valid() const noexcept { return FValid; }
+
+    // The next run: samples from..to - 1 in `place`, `fraction` that of sample from's
+    // position (FractionOfSmall). False after the last.
+    __attribute__((always_inline)) bool
+    Next(std::int32_t &from, std::int32_t &to, TPlace &place, double &fraction) noexcept
+    {
+        while (FFrom < FCount) {
+            if (FFrom < FSearchTo) {
+                return NextSearched(from, to, place, fraction);
+            }
+            // Threshold m: for a rising x, whole + S, whole + 1, whole + 1 + S, whole + 2,
+            // ...; for a falling x, whole + S, whole, whole - 1 + S, whole - 1, ...; whole
+            // that of sample 0. A run ends at the first sample at or beyond its threshold.
+            const std::int64_t m = FThreshold++;
+            const auto wholes = static_cast<double>(m >> 1);
+            const double threshold = FRising
+                                         ? FWhole + wholes + ((m & 1) != 0 ? 1.0 : FLevel)
+                                         : FWhole - wholes + ((m & 1) != 0 ? 0.0 : FLevel);
+            const double steps = (threshold - FPhase) / FB;
+            const double end = FRising ? std::ceil(steps) : std::floor(steps) + 1.0;
+            std::int32_t next = FCount;
+            if (end < FCountAsDouble) {
+                next = end > static_cast<double>(FFrom) ? static_cast<std::int32_t>(end) : FFrom;
+            }
+            if (next == FFrom) {
+                continue;
+            }
+            place = PlaceAt(FFrom, FB, FPhase, FSym, fraction);
+            if (PlaceAt(next - 1, FB, FPhase, FSym) == place) {
+                from = FFrom;
+                to = next;
+                FFrom = next;
+                return true;
+            }
+            FSearchTo = next;
+        }
+        return false;
+    }
+
+private:
+    // The next run of the span FFrom..FSearchTo - 1, which holds more than one place.
+    bool NextSearched(std::int32_t &from, std::int32_t &to, TPlace &place, double &fraction) noexcept
+    {
+        from = FFrom;
+        to = PlaceRunEnd(FFrom, FSearchTo, FB, FPhase, FSym);
+        place = PlaceAt(FFrom, FB, FPhase, FSym, fraction);
+        FFrom = to;
+        return true;
+    }
+
+    std::int32_t FCount;
+    double FB;
+    double FPhase;
+    double FSym;
+    bool FRising;
+    double FWhole;
+    double FLevel;
+    double FCountAsDouble;
+    bool FValid = false;
+    std::int32_t FFrom = 0;     // where the next run begins
+    std::int32_t FSearchTo = 0; // the end of the span being split, if beyond FFrom
+    std::int64_t FThreshold = 0;
+};
+
+// Calls run(from, to, place, fraction) for each run of TPlaceRuns in order. False, with
+// nothing called, where the runs would be short or the whole parts inexact.
 template <typename TRun>
 bool ForEachPlaceRun(std::int32_t count, double b, double phase, double sym, TRun &&run)
 {
-    const double last = static_cast<double>(count - 1) * b + phase;
-    constexpr double exact = 0x1p51;
-    if (!(std::fabs(b) <= PlaceRunIncrementLimit && std::fabs(phase) < exact
-          && std::fabs(last) < exact)) {
+    TPlaceRuns runs(count, b, phase, sym);
+    if (!runs.Valid()) {
         return false;
     }
-    const auto key = [&](std::int32_t i) { return PlaceAt(i, b, phase, sym); };
-    // Runs from..to - 1 one place at a time.
-    const auto runSearched = [&](std::int32_t from, std::int32_t to) {
-        while (from < to) {
-            const std::int32_t end = PlaceRunEnd(from, to, b, phase, sym);
-            run(from, end, key(from));
-            from = end;
-        }
-    };
-    if (b == 0) {
-        runSearched(0, count);
-        return true;
-    }
-    // Threshold m: for a rising x, whole + S, whole + 1, whole + 1 + S, whole + 2, ...; for
-    // a falling x, whole + S, whole, whole - 1 + S, whole - 1, ...; whole that of sample 0.
-    // A run ends at the first sample at or beyond its threshold.
-    const bool rising = b > 0;
-    const double whole = std::floor(phase);
-    const double level = std::clamp(sym, 0.0, 1.0);
-    const double countAsDouble = static_cast<double>(count);
     std::int32_t from = 0;
-    for (std::int64_t m = 0; from < count; ++m) {
-        const auto wholes = static_cast<double>(m >> 1);
-        const double threshold = rising ? whole + wholes + ((m & 1) != 0 ? 1.0 : level)
-                                        : whole - wholes + ((m & 1) != 0 ? 0.0 : level);
-        const double steps = (threshold - phase) / b;
-        const double end = rising ? std::ceil(steps) : std::floor(steps) + 1.0;
-        std::int32_t to = count;
-        if (end < countAsDouble) {
-            to = end > static_cast<double>(from) ? static_cast<std::int32_t>(end) : from;
-        }
-        if (to == from) {
-            continue;
-        }
-        const TPlace first = key(from);
-        if (key(to - 1) == first) {
-            run(from, to, first);
-        } else {
-            runSearched(from, to);
-        }
-        from = to;
+    std::int32_t to = 0;
+    TPlace place{};
+    double fraction = 0.0;
+    while (runs.Next(from, to, place, fraction)) {
+        run(from, to, place, fraction);
     }
     return true;
 }
@@ -450,22 +512,23 @@ inline void StoreSplitSteps(TOutput *__restrict out,
     const __m512i aboveWords = _mm512_set1_epi16(static_cast<short>(above));
     const __m512i highBytes = _mm512_set1_epi8(static_cast<char>(high));
     const __m512i ones = _mm512_set1_epi8(1);
-    for (std::int32_t j = 0; j < length; j += SplitStepVector) {
+    const auto bytes = [&](std::int32_t j) {
         const __mmask32 first = _mm512_cmpgt_epu16_mask(_mm512_loadu_si512(part + j), aboveWords);
         const __mmask32 second =
             _mm512_cmpgt_epu16_mask(_mm512_loadu_si512(part + j + 32), aboveWords);
         const __mmask64 carries = _mm512_kunpackd(second, first);
-        __m512i bytes = _mm512_add_epi8(_mm512_loadu_si512(whole + j), highBytes);
-        bytes = _mm512_mask_add_epi8(bytes, carries, bytes, ones);
-        const std::int32_t left = length - j;
+        const __m512i sum = _mm512_add_epi8(_mm512_loadu_si512(whole + j), highBytes);
+        return _mm512_mask_add_epi8(sum, carries, sum, ones);
+    };
+    std::int32_t j = 0;
+    for (; j <= length - SplitStepVector; j += SplitStepVector) {
         // Asks for the lines a few runs ahead before they are written, which the runs'
         // scattered stores leave the processor too late to do itself.
         __builtin_prefetch(out + j + SplitStepPrefetch, 1, 3);
-        if (left >= SplitStepVector) {
-            _mm512_storeu_si512(out + j, bytes);
-        } else {
-            _mm512_mask_storeu_epi8(out + j, (__mmask64{1} << left) - 1u, bytes);
-        }
+        _mm512_storeu_si512(out + j, bytes(j));
+    }
+    if (j < length) {
+        _mm512_mask_storeu_epi8(out + j, (__mmask64{1} << (length - j)) - 1u, bytes(j));
     }
 #else
     for (std::int32_t j = 0; j < length; ++j) {
@@ -483,7 +546,7 @@ inline void StoreSplitSteps(TOutput *__restrict out,
 // t = round(v(i0) * 2^F) + round(j * b * S * 2^F) within E * 2^F < M units of v(i0 + j) * 2^F.
 // Unless t lies within M units of a half, t rounds to the whole number that the sample loop
 // rounds v to (a value exactly on a half lies there too). Groups of samples in one place (the
-// places as ForEachPlaceRun walks them) take the first one's value from the sample expression
+// places as TPlaceRuns walks them) take the first one's value from the sample expression
 // and the others from a table of the steps; the samples near a half, looked up in the steps
 // bucketed by their fraction bits (unless a bitmap of the fraction bits that occur shows none
 // near), take the sample expression again. The samples therefore equal those of the sample loop.
@@ -555,6 +618,10 @@ bool TriangleSteps(TBlock<TOutput> &block,
         lo = static_cast<std::int32_t>(std::max<std::int64_t>(store.loWhole, -(1 << 30)));
         hi = static_cast<std::int32_t>(std::min<std::int64_t>(store.hiWhole, 1 << 30));
     }
+    TPlaceRuns runs(count, b, phase, sym);
+    if (!runs.Valid()) {
+        return false;
+    }
     // Per edge: the steps j * b * S in units, and the steps' indices and fraction bits in
     // TriangleStepBuckets buckets by the fraction bits' top bits, with where each bucket
     // begins.
@@ -619,21 +686,38 @@ bool TriangleSteps(TBlock<TOutput> &block,
             }
         }
     }
-    // Place by place, in groups of at most `group` samples.
-    const auto run = [&](std::int32_t runFrom, std::int32_t runTo, const TPlace &place) {
+    // Place by place, in groups of at most `group` samples. The loop reads only copies that
+    // no pointer reaches, so that the byte stores, which may alias anything, leave them in
+    // registers.
+    const TStore stage = store;
+    TOutput *const output = block.output;
+    const std::int32_t *const stepTable = steps.data();
+    const std::uint32_t *const fractionTable = fractions.data();
+    const std::int32_t *const orderTable = order.data();
+    const std::int32_t *const bucketTable = buckets.data();
+    const std::uint8_t *const markTable = marks.data();
+    const std::uint8_t *const wholeTable = stepWholes.data();
+    const std::uint16_t *const partTable = stepParts.data();
+    std::int32_t runFrom = 0;
+    std::int32_t runTo = 0;
+    TPlace place{};
+    double runFraction = 0.0;
+    while (runs.Next(runFrom, runTo, place, runFraction)) {
         const int e = place.below ? 0 : 1;
-        const std::int32_t *step = steps.data() + e * group;
-        const std::uint32_t *fraction = fractions.data() + e * group;
-        const std::int32_t *index = order.data() + e * group;
-        const std::int32_t *bucket = buckets.data() + e * (TriangleStepBuckets + 1);
-        const std::uint8_t *mark = marks.data() + e * markBytes;
+        const std::int32_t *step = stepTable + e * group;
+        const std::uint32_t *fraction = fractionTable + e * group;
+        const std::int32_t *index = orderTable + e * group;
+        const std::int32_t *bucket = bucketTable + e * (TriangleStepBuckets + 1);
+        const std::uint8_t *mark = markTable + e * markBytes;
         for (std::int32_t from = runFrom; from < runTo;) {
             const std::int32_t to = std::min(runTo - from, group) + from;
-            const double x = static_cast<double>(from) * b + phase;
-            const auto first =
-                static_cast<std::int32_t>(RoundSmall(shape(FractionOfSmall(x)) * unit));
+            // The walk gives the fraction of the run's first sample.
+            const double f = from == runFrom
+                                 ? runFraction
+                                 : FractionOfSmall(static_cast<double>(from) * b + phase);
+            const auto first = static_cast<std::int32_t>(RoundSmall(shape(f) * unit));
             const std::int32_t base = first + half;
-            TOutput *out = block.output + from;
+            TOutput *out = output + from;
             const std::int32_t length = to - from;
             // Whole vectors: the elements written past the group's end, still inside the
             // block and the table, are written again by the groups and runs that follow.
@@ -642,16 +726,12 @@ bool TriangleSteps(TBlock<TOutput> &block,
             // Sample j lies near a half when (base + M + step[j]) mod 2^F < 2M, that is
             // when the step's fraction bits lie in [w, w + 2M) mod 2^F.
             const std::uint32_t w = (0u - (static_cast<std::uint32_t>(base) + m)) & mask;
-            const auto exact = [&](std::int32_t j) {
-                const double position = static_cast<double>(from + j) * b + phase;
-                out[j] = store(shape(FractionOfSmall(position)));
-            };
             if constexpr (split) {
                 const auto above =
                     static_cast<std::uint16_t>(mask - (static_cast<std::uint32_t>(base) & mask));
                 StoreSplitSteps(out,
-                                stepWholes.data() + e * padded,
-                                stepParts.data() + e * padded,
+                                wholeTable + e * padded,
+                                partTable + e * padded,
                                 written,
                                 static_cast<std::uint8_t>(base >> bits),
                                 above);
@@ -670,12 +750,15 @@ bool TriangleSteps(TBlock<TOutput> &block,
                     continue;
                 }
             }
+            // The samples whose steps' fraction bits lie in lowest..beyond - 1 take the sample
+            // expression.
             const auto redo = [&](std::uint32_t lowest, std::uint32_t beyond) {
                 const std::int32_t last = bucket[((beyond - 1u) >> bucketShift) + 1];
                 for (std::int32_t i = bucket[lowest >> bucketShift]; i < last; ++i) {
                     const std::int32_t j = index[i];
                     if (fraction[i] - lowest < beyond - lowest && j < length) {
-                        exact(j);
+                        const double position = static_cast<double>(from + j) * b + phase;
+                        out[j] = stage(shape(FractionOfSmall(position)));
                     }
                 }
             };
@@ -686,8 +769,8 @@ bool TriangleSteps(TBlock<TOutput> &block,
             }
             from = to;
         }
-    };
-    return ForEachPlaceRun(count, b, phase, sym, run);
+    }
+    return true;
 }
 
 // The triangle without noise in plain mode, run by run: within one place (TPlace) the
@@ -709,7 +792,10 @@ bool TriangleRuns(TBlock<TOutput> &block,
                            b,
                            phase,
                            sym,
-                           [&](std::int32_t from, std::int32_t to, const TPlace &place) {
+                           [&](std::int32_t from,
+                               std::int32_t to,
+                               const TPlace &place,
+                               double /*fraction*/) {
                                const TTriangleEdge &edge = edges[place.below ? 0 : 1];
                                const double a = edge.a;
                                const double s = edge.s;
@@ -778,7 +864,10 @@ bool SquareRuns(
                            block.params.phaseIncrement,
                            phase,
                            sym,
-                           [&](std::int32_t from, std::int32_t to, const TPlace &place) {
+                           [&](std::int32_t from,
+                               std::int32_t to,
+                               const TPlace &place,
+                               double /*fraction*/) {
                                std::fill(block.output + from,
                                          block.output + to,
                                          place.below ? highElement : lowElement);

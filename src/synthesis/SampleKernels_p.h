@@ -285,9 +285,8 @@ public:
             // that of sample 0. A run ends at the first sample at or beyond its threshold.
             const std::int64_t m = FThreshold++;
             const auto wholes = static_cast<double>(m >> 1);
-            const double threshold = FRising
-                                         ? FWhole + wholes + ((m & 1) != 0 ? 1.0 : FLevel)
-                                         : FWhole - wholes + ((m & 1) != 0 ? 0.0 : FLevel);
+            const double threshold = FRising ? FWhole + wholes + ((m & 1) != 0 ? 1.0 : FLevel)
+                                             : FWhole - wholes + ((m & 1) != 0 ? 0.0 : FLevel);
             const double steps = (threshold - FPhase) / FB;
             const double end = FRising ? std::ceil(steps) : std::floor(steps) + 1.0;
             std::int32_t next = FCount;
@@ -309,9 +308,109 @@ public:
         return false;
     }
 
+    // Runs at most this many at a time from NextRuns.
+    static constexpr std::int32_t Batch = 8;
+    struct TBatch
+    {
+        std::int32_t from[Batch] = {};
+        std::int32_t to[Batch] = {};
+        double fraction[Batch] = {}; // of sample from's position
+        bool below[Batch] = {};      // the place's side of the symmetry
+    };
+
+    // The next runs, the ones Next would give one by one, at most Batch: their number, 0
+    // after the last. The ends of Batch thresholds, and the places at both ends of their
+    // spans, are computed side by side with the very operations that Next makes.
+    std::int32_t NextRuns(TBatch &batch) noexcept
+    {
+        while (FFrom < FCount) {
+            if (FFrom < FSearchTo) {
+                TPlace place{};
+                NextSearched(batch.from[0], batch.to[0], place, batch.fraction[0]);
+                batch.below[0] = place.below;
+                return 1;
+            }
+            // Threshold m0 + k, m0 + k = 2 * (m0 >> 1) + (m0 & 1) + k, every part exact as a
+            // double.
+            const std::int64_t m0 = FThreshold;
+            const auto wholes0 = static_cast<double>(m0 >> 1);
+            const auto odd0 = static_cast<std::int32_t>(m0 & 1);
+            double ends[Batch];
+            for (std::int32_t k = 0; k < Batch; ++k) {
+                const std::int32_t mk = odd0 + k;
+                const double wholes = wholes0 + static_cast<double>(mk >> 1);
+                const bool odd = (mk & 1) != 0;
+                const double threshold = FRising ? FWhole + wholes + (odd ? 1.0 : FLevel)
+                                                 : FWhole - wholes + (odd ? 0.0 : FLevel);
+                const double steps = (threshold - FPhase) / FB;
+                ends[k] = FRising ? std::ceil(steps) : std::floor(steps) + 1.0;
+            }
+            // The spans, one per threshold that ends beyond the last span.
+            std::int32_t starts[Batch] = {};
+            std::int32_t nexts[Batch] = {};
+            std::int32_t taken[Batch] = {}; // thresholds passed with span i
+            std::int32_t spans = 0;
+            std::int32_t from = FFrom;
+            std::int32_t k = 0;
+            for (; k < Batch && from < FCount; ++k) {
+                std::int32_t next = FCount;
+                if (ends[k] < FCountAsDouble) {
+                    next = ends[k] > static_cast<double>(from) ? static_cast<std::int32_t>(ends[k])
+                                                               : from;
+                }
+                if (next != from) {
+                    starts[spans] = from;
+                    nexts[spans] = next;
+                    taken[spans] = k + 1;
+                    ++spans;
+                    from = next;
+                }
+            }
+            // The places of each span's first and last samples, as PlaceAt gives them.
+            double lastFractions[Batch];
+            double firstWholes[Batch];
+            double lastWholes[Batch];
+            for (std::int32_t i = 0; i < Batch; ++i) {
+                const double x0 = static_cast<double>(starts[i]) * FB + FPhase;
+                const double x1 = static_cast<double>(nexts[i] - 1) * FB + FPhase;
+                batch.fraction[i] = FractionOfSmall(x0);
+                lastFractions[i] = FractionOfSmall(x1);
+                firstWholes[i] = std::floor(x0);
+                lastWholes[i] = std::floor(x1);
+            }
+            bool same[Batch];
+            for (std::int32_t i = 0; i < Batch; ++i) {
+                batch.below[i] = FSym > batch.fraction[i];
+                same[i] =
+                    firstWholes[i] == lastWholes[i] && batch.below[i] == (FSym > lastFractions[i]);
+            }
+            std::int32_t runs = 0;
+            for (; runs < spans; ++runs) {
+                if (!same[runs]) {
+                    // Split as Next splits it.
+                    FFrom = starts[runs];
+                    FSearchTo = nexts[runs];
+                    FThreshold = m0 + taken[runs];
+                    break;
+                }
+                batch.from[runs] = starts[runs];
+                batch.to[runs] = nexts[runs];
+            }
+            if (runs == spans) {
+                FFrom = from;
+                FThreshold = m0 + k;
+            }
+            if (runs > 0) {
+                return runs;
+            }
+        }
+        return 0;
+    }
+
 private:
     // The next run of the span FFrom..FSearchTo - 1, which holds more than one place.
-    bool NextSearched(std::int32_t &from, std::int32_t &to, TPlace &place, double &fraction) noexcept
+    bool
+    NextSearched(std::int32_t &from, std::int32_t &to, TPlace &place, double &fraction) noexcept
     {
         from = FFrom;
         to = PlaceRunEnd(FFrom, FSearchTo, FB, FPhase, FSym);
@@ -680,9 +779,9 @@ bool TriangleSteps(TBlock<TOutput> &block,
         for (int e = 0; e < 2; ++e) {
             for (std::int32_t j = 0; j < group; ++j) {
                 const std::int32_t step = steps[e * group + j];
-                stepWholes[e * padded + j] = static_cast<std::uint8_t>(step >> bits);
-                stepParts[e * padded + j] =
-                    static_cast<std::uint16_t>(static_cast<std::uint32_t>(step) & mask);
+                const std::int32_t at = e * padded + j;
+                stepWholes[at] = static_cast<std::uint8_t>(step >> bits);
+                stepParts[at] = static_cast<std::uint16_t>(static_cast<std::uint32_t>(step) & mask);
             }
         }
     }
@@ -698,76 +797,82 @@ bool TriangleSteps(TBlock<TOutput> &block,
     const std::uint8_t *const markTable = marks.data();
     const std::uint8_t *const wholeTable = stepWholes.data();
     const std::uint16_t *const partTable = stepParts.data();
-    std::int32_t runFrom = 0;
-    std::int32_t runTo = 0;
-    TPlace place{};
-    double runFraction = 0.0;
-    while (runs.Next(runFrom, runTo, place, runFraction)) {
-        const int e = place.below ? 0 : 1;
-        const std::int32_t *step = stepTable + e * group;
-        const std::uint32_t *fraction = fractionTable + e * group;
-        const std::int32_t *index = orderTable + e * group;
-        const std::int32_t *bucket = bucketTable + e * (TriangleStepBuckets + 1);
-        const std::uint8_t *mark = markTable + e * markBytes;
-        for (std::int32_t from = runFrom; from < runTo;) {
-            const std::int32_t to = std::min(runTo - from, group) + from;
-            // The walk gives the fraction of the run's first sample.
-            const double f = from == runFrom
-                                 ? runFraction
-                                 : FractionOfSmall(static_cast<double>(from) * b + phase);
-            const auto first = static_cast<std::int32_t>(RoundSmall(shape(f) * unit));
-            const std::int32_t base = first + half;
-            TOutput *out = output + from;
-            const std::int32_t length = to - from;
-            // Whole vectors: the elements written past the group's end, still inside the
-            // block and the table, are written again by the groups and runs that follow.
-            const std::int32_t written = std::min(
-                {(length + StepVector - 1) / StepVector * StepVector, group, count - from});
-            // Sample j lies near a half when (base + M + step[j]) mod 2^F < 2M, that is
-            // when the step's fraction bits lie in [w, w + 2M) mod 2^F.
-            const std::uint32_t w = (0u - (static_cast<std::uint32_t>(base) + m)) & mask;
-            if constexpr (split) {
-                const auto above =
-                    static_cast<std::uint16_t>(mask - (static_cast<std::uint32_t>(base) & mask));
-                StoreSplitSteps(out,
-                                wholeTable + e * padded,
-                                partTable + e * padded,
-                                written,
-                                static_cast<std::uint8_t>(base >> bits),
-                                above);
-            } else {
-                StoreSteps<TOutput, TStore::Clamps>(out, step, written, base, bits, lo, hi);
-            }
-            // Mostly no step's fraction bits lie in the window, as the marks show.
-            const std::uint32_t firstMark = w >> markShift;
-            const std::uint32_t marked = ((w + 2u * m - 1u) >> markShift) - firstMark + 1u;
-            if (marked <= 56 && length <= markLength) {
-                std::uint64_t window = 0;
-                std::memcpy(&window, mark + firstMark / 8, sizeof window);
-                window = (window >> (firstMark % 8)) & ((std::uint64_t{1} << marked) - 1u);
-                if (window == 0) {
-                    from = to;
-                    continue;
+    TPlaceRuns::TBatch batch;
+    for (std::int32_t got = runs.NextRuns(batch); got > 0; got = runs.NextRuns(batch)) {
+        // Each run's first value, from the fraction that the walk gives.
+        std::int32_t firsts[TPlaceRuns::Batch];
+        for (std::int32_t r = 0; r < TPlaceRuns::Batch; ++r) {
+            firsts[r] = static_cast<std::int32_t>(RoundSmall(shape(batch.fraction[r]) * unit));
+        }
+        for (std::int32_t r = 0; r < got; ++r) {
+            const std::int32_t runFrom = batch.from[r];
+            const std::int32_t runTo = batch.to[r];
+            const int e = batch.below[r] ? 0 : 1;
+            const std::int32_t *step = stepTable + e * group;
+            const std::uint32_t *fraction = fractionTable + e * group;
+            const std::int32_t *index = orderTable + e * group;
+            const std::int32_t *bucket = bucketTable + e * (TriangleStepBuckets + 1);
+            const std::uint8_t *mark = markTable + e * markBytes;
+            for (std::int32_t from = runFrom; from < runTo;) {
+                const std::int32_t to = std::min(runTo - from, group) + from;
+                const std::int32_t first =
+                    from == runFrom
+                        ? firsts[r]
+                        : static_cast<std::int32_t>(RoundSmall(
+                            shape(FractionOfSmall(static_cast<double>(from) * b + phase)) * unit));
+                const std::int32_t base = first + half;
+                TOutput *out = output + from;
+                const std::int32_t length = to - from;
+                // Whole vectors: the elements written past the group's end, still inside the
+                // block and the table, are written again by the groups and runs that follow.
+                const std::int32_t written = std::min(
+                    {(length + StepVector - 1) / StepVector * StepVector, group, count - from});
+                // Sample j lies near a half when (base + M + step[j]) mod 2^F < 2M, that is
+                // when the step's fraction bits lie in [w, w + 2M) mod 2^F.
+                const std::uint32_t w = (0u - (static_cast<std::uint32_t>(base) + m)) & mask;
+                if constexpr (split) {
+                    const auto above = static_cast<std::uint16_t>(
+                        mask - (static_cast<std::uint32_t>(base) & mask));
+                    StoreSplitSteps(out,
+                                    wholeTable + e * padded,
+                                    partTable + e * padded,
+                                    written,
+                                    static_cast<std::uint8_t>(base >> bits),
+                                    above);
+                } else {
+                    StoreSteps<TOutput, TStore::Clamps>(out, step, written, base, bits, lo, hi);
                 }
-            }
-            // The samples whose steps' fraction bits lie in lowest..beyond - 1 take the sample
-            // expression.
-            const auto redo = [&](std::uint32_t lowest, std::uint32_t beyond) {
-                const std::int32_t last = bucket[((beyond - 1u) >> bucketShift) + 1];
-                for (std::int32_t i = bucket[lowest >> bucketShift]; i < last; ++i) {
-                    const std::int32_t j = index[i];
-                    if (fraction[i] - lowest < beyond - lowest && j < length) {
-                        const double position = static_cast<double>(from + j) * b + phase;
-                        out[j] = stage(shape(FractionOfSmall(position)));
+                // Mostly no step's fraction bits lie in the window, as the marks show.
+                const std::uint32_t firstMark = w >> markShift;
+                const std::uint32_t marked = ((w + 2u * m - 1u) >> markShift) - firstMark + 1u;
+                if (marked <= 56 && length <= markLength) {
+                    std::uint64_t window = 0;
+                    std::memcpy(&window, mark + firstMark / 8, sizeof window);
+                    window = (window >> (firstMark % 8)) & ((std::uint64_t{1} << marked) - 1u);
+                    if (window == 0) {
+                        from = to;
+                        continue;
                     }
                 }
-            };
-            const std::uint32_t end = w + 2u * m;
-            redo(w, std::min(end, mask + 1u));
-            if (end > mask + 1u) {
-                redo(0, end - (mask + 1u));
+                // The samples whose steps' fraction bits lie in lowest..beyond - 1 take the sample
+                // expression.
+                const auto redo = [&](std::uint32_t lowest, std::uint32_t beyond) {
+                    const std::int32_t last = bucket[((beyond - 1u) >> bucketShift) + 1];
+                    for (std::int32_t i = bucket[lowest >> bucketShift]; i < last; ++i) {
+                        const std::int32_t j = index[i];
+                        if (fraction[i] - lowest < beyond - lowest && j < length) {
+                            const double position = static_cast<double>(from + j) * b + phase;
+                            out[j] = stage(shape(FractionOfSmall(position)));
+                        }
+                    }
+                };
+                const std::uint32_t end = w + 2u * m;
+                redo(w, std::min(end, mask + 1u));
+                if (end > mask + 1u) {
+                    redo(0, end - (mask + 1u));
+                }
+                from = to;
             }
-            from = to;
         }
     }
     return true;
@@ -788,23 +893,21 @@ bool TriangleRuns(TBlock<TOutput> &block,
 {
     const double b = block.params.phaseIncrement;
     TOutput *const out = block.output;
-    return ForEachPlaceRun(static_cast<std::int32_t>(block.count),
-                           b,
-                           phase,
-                           sym,
-                           [&](std::int32_t from,
-                               std::int32_t to,
-                               const TPlace &place,
-                               double /*fraction*/) {
-                               const TTriangleEdge &edge = edges[place.below ? 0 : 1];
-                               const double a = edge.a;
-                               const double s = edge.s;
-                               const double whole = place.whole;
-                               for (std::int32_t i = from; i < to; ++i) {
-                                   const double x = static_cast<double>(i) * b + phase;
-                                   out[i] = store(a + (x - whole) * s);
-                               }
-                           });
+    return ForEachPlaceRun(
+        static_cast<std::int32_t>(block.count),
+        b,
+        phase,
+        sym,
+        [&](std::int32_t from, std::int32_t to, const TPlace &place, double /*fraction*/) {
+            const TTriangleEdge &edge = edges[place.below ? 0 : 1];
+            const double a = edge.a;
+            const double s = edge.s;
+            const double whole = place.whole;
+            for (std::int32_t i = from; i < to; ++i) {
+                const double x = static_cast<double>(i) * b + phase;
+                out[i] = store(a + (x - whole) * s);
+            }
+        });
 }
 
 template <typename TOutput>
@@ -860,18 +963,15 @@ template <typename TOutput>
 bool SquareRuns(
     TBlock<TOutput> &block, double phase, double sym, TOutput highElement, TOutput lowElement)
 {
-    return ForEachPlaceRun(static_cast<std::int32_t>(block.count),
-                           block.params.phaseIncrement,
-                           phase,
-                           sym,
-                           [&](std::int32_t from,
-                               std::int32_t to,
-                               const TPlace &place,
-                               double /*fraction*/) {
-                               std::fill(block.output + from,
-                                         block.output + to,
-                                         place.below ? highElement : lowElement);
-                           });
+    return ForEachPlaceRun(
+        static_cast<std::int32_t>(block.count),
+        block.params.phaseIncrement,
+        phase,
+        sym,
+        [&](std::int32_t from, std::int32_t to, const TPlace &place, double /*fraction*/) {
+            std::fill(
+                block.output + from, block.output + to, place.below ? highElement : lowElement);
+        });
 }
 
 template <typename TOutput>

@@ -704,7 +704,8 @@ bool TriangleSteps(TBlock<TOutput> &block,
     const double unit = std::ldexp(1.0, bits);
     const double lineError = (offsets + slopes * reach) * 0x1p-50;
     const double error = 2.0 * lineError + 1.0 / unit + std::fabs(b) * slopes * group * 0x1p-50;
-    const double margin = std::floor(error * unit) + 2.0;
+    // The least whole number beyond E * 2^F, with room for the roundings of this expression.
+    const double margin = std::floor(error * unit * (1.0 + 0x1p-20)) + 1.0;
     if (!(bits >= TriangleStepBits && margin * 16.0 <= unit)) {
         return false;
     }

@@ -239,12 +239,9 @@ PlaceRunEnd(std::int32_t from, std::int32_t to, double b, double phase, double s
 // for finding their ends.
 inline constexpr double PlaceRunIncrementLimit = 1.0 / 16;
 
-// The samples 0..count - 1 in plain mode as runs of one place (TPlace), one run at a time
-// from Next. The runs' ends are estimated from the thresholds that x crosses in turn
-// (whole + S, the next whole number, ...), each on its own, so that the estimates do not wait
-// for one another; a span between two estimates whose first and last samples have the same
-// place is one run, and any other span is split into its runs by asking PlaceAt. Invalid,
-// giving no run, where the runs would be short or the whole parts inexact.
+// The runs of ForEachPlaceRun, the same ones in the same order, several at a time from
+// NextRuns, for a caller that writes each run in its own loop. Invalid, giving no run, where
+// ForEachPlaceRun gives none.
 class TPlaceRuns
 {
 public:
@@ -271,43 +268,6 @@ public:
 
     bool Valid() const noexcept { return FValid; }
 
-    // The next run: samples from..to - 1 in `place`, `fraction` that of sample from's
-    // position (FractionOfSmall). False after the last.
-    __attribute__((always_inline)) bool
-    Next(std::int32_t &from, std::int32_t &to, TPlace &place, double &fraction) noexcept
-    {
-        while (FFrom < FCount) {
-            if (FFrom < FSearchTo) {
-                return NextSearched(from, to, place, fraction);
-            }
-            // Threshold m: for a rising x, whole + S, whole + 1, whole + 1 + S, whole + 2,
-            // ...; for a falling x, whole + S, whole, whole - 1 + S, whole - 1, ...; whole
-            // that of sample 0. A run ends at the first sample at or beyond its threshold.
-            const std::int64_t m = FThreshold++;
-            const auto wholes = static_cast<double>(m >> 1);
-            const double threshold = FRising ? FWhole + wholes + ((m & 1) != 0 ? 1.0 : FLevel)
-                                             : FWhole - wholes + ((m & 1) != 0 ? 0.0 : FLevel);
-            const double steps = (threshold - FPhase) / FB;
-            const double end = FRising ? std::ceil(steps) : std::floor(steps) + 1.0;
-            std::int32_t next = FCount;
-            if (end < FCountAsDouble) {
-                next = end > static_cast<double>(FFrom) ? static_cast<std::int32_t>(end) : FFrom;
-            }
-            if (next == FFrom) {
-                continue;
-            }
-            place = PlaceAt(FFrom, FB, FPhase, FSym, fraction);
-            if (PlaceAt(next - 1, FB, FPhase, FSym) == place) {
-                from = FFrom;
-                to = next;
-                FFrom = next;
-                return true;
-            }
-            FSearchTo = next;
-        }
-        return false;
-    }
-
     // Runs at most this many at a time from NextRuns.
     static constexpr std::int32_t Batch = 8;
     struct TBatch
@@ -318,9 +278,9 @@ public:
         bool below[Batch] = {};      // the place's side of the symmetry
     };
 
-    // The next runs, the ones Next would give one by one, at most Batch: their number, 0
+    // The next runs, the ones ForEachPlaceRun gives, at most Batch: their number, 0
     // after the last. The ends of Batch thresholds, and the places at both ends of their
-    // spans, are computed side by side with the very operations that Next makes.
+    // spans, are computed side by side with the very operations that ForEachPlaceRun makes.
     std::int32_t NextRuns(TBatch &batch) noexcept
     {
         while (FFrom < FCount) {
@@ -387,7 +347,7 @@ public:
             std::int32_t runs = 0;
             for (; runs < spans; ++runs) {
                 if (!same[runs]) {
-                    // Split as Next splits it.
+                    // Split as ForEachPlaceRun splits it.
                     FFrom = starts[runs];
                     FSearchTo = nexts[runs];
                     FThreshold = m0 + taken[runs];
@@ -433,21 +393,63 @@ private:
     std::int64_t FThreshold = 0;
 };
 
-// Calls run(from, to, place, fraction) for each run of TPlaceRuns in order. False, with
-// nothing called, where the runs would be short or the whole parts inexact.
+// Walks the samples 0..count - 1 in plain mode as runs of one place (TPlace), calling
+// run(from, to, place) for each in order. The runs' ends are estimated from the thresholds
+// that x crosses in turn (whole + S, the next whole number, ...), each on its own, so that
+// the estimates do not wait for one another; a span between two estimates whose first and
+// last samples have the same place is one run, and any other span is split into its runs by
+// asking PlaceAt. False, with nothing called, where the runs would be short or the whole
+// parts inexact.
 template <typename TRun>
 bool ForEachPlaceRun(std::int32_t count, double b, double phase, double sym, TRun &&run)
 {
-    TPlaceRuns runs(count, b, phase, sym);
-    if (!runs.Valid()) {
+    const double last = static_cast<double>(count - 1) * b + phase;
+    constexpr double exact = 0x1p51;
+    if (!(std::fabs(b) <= PlaceRunIncrementLimit && std::fabs(phase) < exact
+          && std::fabs(last) < exact)) {
         return false;
     }
+    const auto key = [&](std::int32_t i) { return PlaceAt(i, b, phase, sym); };
+    // Runs from..to - 1 one place at a time.
+    const auto runSearched = [&](std::int32_t from, std::int32_t to) {
+        while (from < to) {
+            const std::int32_t end = PlaceRunEnd(from, to, b, phase, sym);
+            run(from, end, key(from));
+            from = end;
+        }
+    };
+    if (b == 0) {
+        runSearched(0, count);
+        return true;
+    }
+    // Threshold m: for a rising x, whole + S, whole + 1, whole + 1 + S, whole + 2, ...; for
+    // a falling x, whole + S, whole, whole - 1 + S, whole - 1, ...; whole that of sample 0.
+    // A run ends at the first sample at or beyond its threshold.
+    const bool rising = b > 0;
+    const double whole = std::floor(phase);
+    const double level = std::clamp(sym, 0.0, 1.0);
+    const double countAsDouble = static_cast<double>(count);
     std::int32_t from = 0;
-    std::int32_t to = 0;
-    TPlace place{};
-    double fraction = 0.0;
-    while (runs.Next(from, to, place, fraction)) {
-        run(from, to, place, fraction);
+    for (std::int64_t m = 0; from < count; ++m) {
+        const auto wholes = static_cast<double>(m >> 1);
+        const double threshold = rising ? whole + wholes + ((m & 1) != 0 ? 1.0 : level)
+                                        : whole - wholes + ((m & 1) != 0 ? 0.0 : level);
+        const double steps = (threshold - phase) / b;
+        const double end = rising ? std::ceil(steps) : std::floor(steps) + 1.0;
+        std::int32_t to = count;
+        if (end < countAsDouble) {
+            to = end > static_cast<double>(from) ? static_cast<std::int32_t>(end) : from;
+        }
+        if (to == from) {
+            continue;
+        }
+        const TPlace first = key(from);
+        if (key(to - 1) == first) {
+            run(from, to, first);
+        } else {
+            runSearched(from, to);
+        }
+        from = to;
     }
     return true;
 }
@@ -894,21 +896,20 @@ bool TriangleRuns(TBlock<TOutput> &block,
 {
     const double b = block.params.phaseIncrement;
     TOutput *const out = block.output;
-    return ForEachPlaceRun(
-        static_cast<std::int32_t>(block.count),
-        b,
-        phase,
-        sym,
-        [&](std::int32_t from, std::int32_t to, const TPlace &place, double /*fraction*/) {
-            const TTriangleEdge &edge = edges[place.below ? 0 : 1];
-            const double a = edge.a;
-            const double s = edge.s;
-            const double whole = place.whole;
-            for (std::int32_t i = from; i < to; ++i) {
-                const double x = static_cast<double>(i) * b + phase;
-                out[i] = store(a + (x - whole) * s);
-            }
-        });
+    return ForEachPlaceRun(static_cast<std::int32_t>(block.count),
+                           b,
+                           phase,
+                           sym,
+                           [&](std::int32_t from, std::int32_t to, const TPlace &place) {
+                               const TTriangleEdge &edge = edges[place.below ? 0 : 1];
+                               const double a = edge.a;
+                               const double s = edge.s;
+                               const double whole = place.whole;
+                               for (std::int32_t i = from; i < to; ++i) {
+                                   const double x = static_cast<double>(i) * b + phase;
+                                   out[i] = store(a + (x - whole) * s);
+                               }
+                           });
 }
 
 template <typename TOutput>
@@ -964,15 +965,15 @@ template <typename TOutput>
 bool SquareRuns(
     TBlock<TOutput> &block, double phase, double sym, TOutput highElement, TOutput lowElement)
 {
-    return ForEachPlaceRun(
-        static_cast<std::int32_t>(block.count),
-        block.params.phaseIncrement,
-        phase,
-        sym,
-        [&](std::int32_t from, std::int32_t to, const TPlace &place, double /*fraction*/) {
-            std::fill(
-                block.output + from, block.output + to, place.below ? highElement : lowElement);
-        });
+    return ForEachPlaceRun(static_cast<std::int32_t>(block.count),
+                           block.params.phaseIncrement,
+                           phase,
+                           sym,
+                           [&](std::int32_t from, std::int32_t to, const TPlace &place) {
+                               std::fill(block.output + from,
+                                         block.output + to,
+                                         place.below ? highElement : lowElement);
+                           });
 }
 
 template <typename TOutput>

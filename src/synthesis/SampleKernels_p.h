@@ -788,43 +788,22 @@ bool TriangleSteps(TBlock<TOutput> &block,
             }
         }
     }
-    // Place by place, in groups of at most `group` samples. The loop reads only copies that
-    // no pointer reaches, so that the byte stores, which may alias anything, leave them in
-    // registers.
-    const TStore stage = store;
-    TOutput *const output = block.output;
-    const std::int32_t *const stepTable = steps.data();
-    const std::uint32_t *const fractionTable = fractions.data();
-    const std::int32_t *const orderTable = order.data();
-    const std::int32_t *const bucketTable = buckets.data();
-    const std::uint8_t *const markTable = marks.data();
-    const std::uint8_t *const wholeTable = stepWholes.data();
-    const std::uint16_t *const partTable = stepParts.data();
-    TPlaceRuns::TBatch batch;
-    for (std::int32_t got = runs.NextRuns(batch); got > 0; got = runs.NextRuns(batch)) {
-        // Each run's first value, from the fraction that the walk gives.
-        std::int32_t firsts[TPlaceRuns::Batch];
-        for (std::int32_t r = 0; r < TPlaceRuns::Batch; ++r) {
-            firsts[r] = static_cast<std::int32_t>(RoundSmall(shape(batch.fraction[r]) * unit));
-        }
-        for (std::int32_t r = 0; r < got; ++r) {
-            const std::int32_t runFrom = batch.from[r];
-            const std::int32_t runTo = batch.to[r];
-            const int e = batch.below[r] ? 0 : 1;
-            const std::int32_t *step = stepTable + e * group;
-            const std::uint32_t *fraction = fractionTable + e * group;
-            const std::int32_t *index = orderTable + e * group;
-            const std::int32_t *bucket = bucketTable + e * (TriangleStepBuckets + 1);
-            const std::uint8_t *mark = markTable + e * markBytes;
+    if constexpr (!split) {
+        // Other elements place by place, in groups of at most `group` samples.
+        const auto run = [&](std::int32_t runFrom, std::int32_t runTo, const TPlace &place) {
+            const int e = place.below ? 0 : 1;
+            const std::int32_t *step = steps.data() + e * group;
+            const std::uint32_t *fraction = fractions.data() + e * group;
+            const std::int32_t *index = order.data() + e * group;
+            const std::int32_t *bucket = buckets.data() + e * (TriangleStepBuckets + 1);
+            const std::uint8_t *mark = marks.data() + e * markBytes;
             for (std::int32_t from = runFrom; from < runTo;) {
                 const std::int32_t to = std::min(runTo - from, group) + from;
-                const std::int32_t first =
-                    from == runFrom
-                        ? firsts[r]
-                        : static_cast<std::int32_t>(RoundSmall(
-                            shape(FractionOfSmall(static_cast<double>(from) * b + phase)) * unit));
+                const double x = static_cast<double>(from) * b + phase;
+                const auto first =
+                    static_cast<std::int32_t>(RoundSmall(shape(FractionOfSmall(x)) * unit));
                 const std::int32_t base = first + half;
-                TOutput *out = output + from;
+                TOutput *out = block.output + from;
                 const std::int32_t length = to - from;
                 // Whole vectors: the elements written past the group's end, still inside the
                 // block and the table, are written again by the groups and runs that follow.
@@ -833,18 +812,11 @@ bool TriangleSteps(TBlock<TOutput> &block,
                 // Sample j lies near a half when (base + M + step[j]) mod 2^F < 2M, that is
                 // when the step's fraction bits lie in [w, w + 2M) mod 2^F.
                 const std::uint32_t w = (0u - (static_cast<std::uint32_t>(base) + m)) & mask;
-                if constexpr (split) {
-                    const auto above = static_cast<std::uint16_t>(
-                        mask - (static_cast<std::uint32_t>(base) & mask));
-                    StoreSplitSteps(out,
-                                    wholeTable + e * padded,
-                                    partTable + e * padded,
-                                    written,
-                                    static_cast<std::uint8_t>(base >> bits),
-                                    above);
-                } else {
-                    StoreSteps<TOutput, TStore::Clamps>(out, step, written, base, bits, lo, hi);
-                }
+                const auto exact = [&](std::int32_t j) {
+                    const double position = static_cast<double>(from + j) * b + phase;
+                    out[j] = store(shape(FractionOfSmall(position)));
+                };
+                StoreSteps<TOutput, TStore::Clamps>(out, step, written, base, bits, lo, hi);
                 // Mostly no step's fraction bits lie in the window, as the marks show.
                 const std::uint32_t firstMark = w >> markShift;
                 const std::uint32_t marked = ((w + 2u * m - 1u) >> markShift) - firstMark + 1u;
@@ -857,15 +829,12 @@ bool TriangleSteps(TBlock<TOutput> &block,
                         continue;
                     }
                 }
-                // The samples whose steps' fraction bits lie in lowest..beyond - 1 take the sample
-                // expression.
                 const auto redo = [&](std::uint32_t lowest, std::uint32_t beyond) {
                     const std::int32_t last = bucket[((beyond - 1u) >> bucketShift) + 1];
                     for (std::int32_t i = bucket[lowest >> bucketShift]; i < last; ++i) {
                         const std::int32_t j = index[i];
                         if (fraction[i] - lowest < beyond - lowest && j < length) {
-                            const double position = static_cast<double>(from + j) * b + phase;
-                            out[j] = stage(shape(FractionOfSmall(position)));
+                            exact(j);
                         }
                     }
                 };
@@ -876,9 +845,97 @@ bool TriangleSteps(TBlock<TOutput> &block,
                 }
                 from = to;
             }
+        };
+        return ForEachPlaceRun(count, b, phase, sym, run);
+    } else {
+        // Byte elements place by place, in groups of at most `group` samples, the runs eight at a
+        // time. The loop reads only copies that
+        // no pointer reaches, so that the byte stores, which may alias anything, leave them in
+        // registers.
+        const TStore stage = store;
+        TOutput *const output = block.output;
+        const std::uint32_t *const fractionTable = fractions.data();
+        const std::int32_t *const orderTable = order.data();
+        const std::int32_t *const bucketTable = buckets.data();
+        const std::uint8_t *const markTable = marks.data();
+        const std::uint8_t *const wholeTable = stepWholes.data();
+        const std::uint16_t *const partTable = stepParts.data();
+        TPlaceRuns::TBatch batch;
+        for (std::int32_t got = runs.NextRuns(batch); got > 0; got = runs.NextRuns(batch)) {
+            // Each run's first value, from the fraction that the walk gives.
+            std::int32_t firsts[TPlaceRuns::Batch];
+            for (std::int32_t r = 0; r < TPlaceRuns::Batch; ++r) {
+                firsts[r] = static_cast<std::int32_t>(RoundSmall(shape(batch.fraction[r]) * unit));
+            }
+            for (std::int32_t r = 0; r < got; ++r) {
+                const std::int32_t runFrom = batch.from[r];
+                const std::int32_t runTo = batch.to[r];
+                const int e = batch.below[r] ? 0 : 1;
+                const std::uint32_t *fraction = fractionTable + e * group;
+                const std::int32_t *index = orderTable + e * group;
+                const std::int32_t *bucket = bucketTable + e * (TriangleStepBuckets + 1);
+                const std::uint8_t *mark = markTable + e * markBytes;
+                for (std::int32_t from = runFrom; from < runTo;) {
+                    const std::int32_t to = std::min(runTo - from, group) + from;
+                    const std::int32_t first =
+                        from == runFrom
+                            ? firsts[r]
+                            : static_cast<std::int32_t>(RoundSmall(
+                                shape(FractionOfSmall(static_cast<double>(from) * b + phase))
+                                * unit));
+                    const std::int32_t base = first + half;
+                    TOutput *out = output + from;
+                    const std::int32_t length = to - from;
+                    // Whole vectors: the elements written past the group's end, still inside the
+                    // block and the table, are written again by the groups and runs that follow.
+                    const std::int32_t written = std::min(
+                        {(length + StepVector - 1) / StepVector * StepVector, group, count - from});
+                    // Sample j lies near a half when (base + M + step[j]) mod 2^F < 2M, that is
+                    // when the step's fraction bits lie in [w, w + 2M) mod 2^F.
+                    const std::uint32_t w = (0u - (static_cast<std::uint32_t>(base) + m)) & mask;
+                    const auto above = static_cast<std::uint16_t>(
+                        mask - (static_cast<std::uint32_t>(base) & mask));
+                    StoreSplitSteps(out,
+                                    wholeTable + e * padded,
+                                    partTable + e * padded,
+                                    written,
+                                    static_cast<std::uint8_t>(base >> bits),
+                                    above);
+                    // Mostly no step's fraction bits lie in the window, as the marks show.
+                    const std::uint32_t firstMark = w >> markShift;
+                    const std::uint32_t marked = ((w + 2u * m - 1u) >> markShift) - firstMark + 1u;
+                    if (marked <= 56 && length <= markLength) {
+                        std::uint64_t window = 0;
+                        std::memcpy(&window, mark + firstMark / 8, sizeof window);
+                        window = (window >> (firstMark % 8)) & ((std::uint64_t{1} << marked) - 1u);
+                        if (window == 0) {
+                            from = to;
+                            continue;
+                        }
+                    }
+                    // The samples whose steps' fraction bits lie in lowest..beyond - 1 take the
+                    // sample expression.
+                    const auto redo = [&](std::uint32_t lowest, std::uint32_t beyond) {
+                        const std::int32_t last = bucket[((beyond - 1u) >> bucketShift) + 1];
+                        for (std::int32_t i = bucket[lowest >> bucketShift]; i < last; ++i) {
+                            const std::int32_t j = index[i];
+                            if (fraction[i] - lowest < beyond - lowest && j < length) {
+                                const double position = static_cast<double>(from + j) * b + phase;
+                                out[j] = stage(shape(FractionOfSmall(position)));
+                            }
+                        }
+                    };
+                    const std::uint32_t end = w + 2u * m;
+                    redo(w, std::min(end, mask + 1u));
+                    if (end > mask + 1u) {
+                        redo(0, end - (mask + 1u));
+                    }
+                    from = to;
+                }
+            }
         }
+        return true;
     }
-    return true;
 }
 
 // The triangle without noise in plain mode, run by run: within one place (TPlace) the

@@ -193,10 +193,19 @@ struct TPlace
     bool operator==(const TPlace &) const = default;
 };
 
-inline TPlace PlaceAt(std::int32_t i, double b, double phase, double sym) noexcept
+// The place of sample i, and in `fraction` the fraction of its position as the sample loop
+// takes it.
+inline TPlace PlaceAt(std::int32_t i, double b, double phase, double sym, double &fraction) noexcept
 {
     const double x = static_cast<double>(i) * b + phase;
-    return TPlace{std::floor(x), sym > FractionOfSmall(x)};
+    fraction = FractionOfSmall(x);
+    return TPlace{std::floor(x), sym > fraction};
+}
+
+inline TPlace PlaceAt(std::int32_t i, double b, double phase, double sym) noexcept
+{
+    double fraction = 0.0;
+    return PlaceAt(i, b, phase, sym, fraction);
 }
 
 // The end of the run of samples in the place of sample `from`, at most `to`: found by doubling
@@ -229,6 +238,160 @@ PlaceRunEnd(std::int32_t from, std::int32_t to, double b, double phase, double s
 // Below this many samples per period on average the runs of one place are too short to pay
 // for finding their ends.
 inline constexpr double PlaceRunIncrementLimit = 1.0 / 16;
+
+// The runs of ForEachPlaceRun, the same ones in the same order, several at a time from
+// NextRuns, for a caller that writes each run in its own loop. Invalid, giving no run, where
+// ForEachPlaceRun gives none.
+class TPlaceRuns
+{
+public:
+    TPlaceRuns(std::int32_t count, double b, double phase, double sym) noexcept
+        : FCount(count)
+        , FB(b)
+        , FPhase(phase)
+        , FSym(sym)
+        , FRising(b > 0)
+        , FWhole(std::floor(phase))
+        , FLevel(std::clamp(sym, 0.0, 1.0))
+        , FCountAsDouble(static_cast<double>(count))
+    {
+        const double last = static_cast<double>(count - 1) * b + phase;
+        constexpr double exact = 0x1p51;
+        FValid = std::fabs(b) <= PlaceRunIncrementLimit && std::fabs(phase) < exact
+                 && std::fabs(last) < exact;
+        if (!FValid) {
+            FFrom = count;
+        } else if (b == 0) {
+            FSearchTo = count;
+        }
+    }
+
+    bool Valid() const noexcept { return FValid; }
+
+    // Runs at most this many at a time from NextRuns.
+    static constexpr std::int32_t Batch = 8;
+    struct TBatch
+    {
+        std::int32_t from[Batch] = {};
+        std::int32_t to[Batch] = {};
+        double fraction[Batch] = {}; // of sample from's position
+        bool below[Batch] = {};      // the place's side of the symmetry
+    };
+
+    // The next runs, the ones ForEachPlaceRun gives, at most Batch: their number, 0
+    // after the last. The ends of Batch thresholds, and the places at both ends of their
+    // spans, are computed side by side with the very operations that ForEachPlaceRun makes.
+    std::int32_t NextRuns(TBatch &batch) noexcept
+    {
+        while (FFrom < FCount) {
+            if (FFrom < FSearchTo) {
+                TPlace place{};
+                NextSearched(batch.from[0], batch.to[0], place, batch.fraction[0]);
+                batch.below[0] = place.below;
+                return 1;
+            }
+            // Threshold m0 + k, m0 + k = 2 * (m0 >> 1) + (m0 & 1) + k, every part exact as a
+            // double.
+            const std::int64_t m0 = FThreshold;
+            const auto wholes0 = static_cast<double>(m0 >> 1);
+            const auto odd0 = static_cast<std::int32_t>(m0 & 1);
+            double ends[Batch];
+            for (std::int32_t k = 0; k < Batch; ++k) {
+                const std::int32_t mk = odd0 + k;
+                const double wholes = wholes0 + static_cast<double>(mk >> 1);
+                const bool odd = (mk & 1) != 0;
+                const double threshold = FRising ? FWhole + wholes + (odd ? 1.0 : FLevel)
+                                                 : FWhole - wholes + (odd ? 0.0 : FLevel);
+                const double steps = (threshold - FPhase) / FB;
+                ends[k] = FRising ? std::ceil(steps) : std::floor(steps) + 1.0;
+            }
+            // The spans, one per threshold that ends beyond the last span.
+            std::int32_t starts[Batch] = {};
+            std::int32_t nexts[Batch] = {};
+            std::int32_t taken[Batch] = {}; // thresholds passed with span i
+            std::int32_t spans = 0;
+            std::int32_t from = FFrom;
+            std::int32_t k = 0;
+            for (; k < Batch && from < FCount; ++k) {
+                std::int32_t next = FCount;
+                if (ends[k] < FCountAsDouble) {
+                    next = ends[k] > static_cast<double>(from) ? static_cast<std::int32_t>(ends[k])
+                                                               : from;
+                }
+                if (next != from) {
+                    starts[spans] = from;
+                    nexts[spans] = next;
+                    taken[spans] = k + 1;
+                    ++spans;
+                    from = next;
+                }
+            }
+            // The places of each span's first and last samples, as PlaceAt gives them.
+            double lastFractions[Batch];
+            double firstWholes[Batch];
+            double lastWholes[Batch];
+            for (std::int32_t i = 0; i < Batch; ++i) {
+                const double x0 = static_cast<double>(starts[i]) * FB + FPhase;
+                const double x1 = static_cast<double>(nexts[i] - 1) * FB + FPhase;
+                batch.fraction[i] = FractionOfSmall(x0);
+                lastFractions[i] = FractionOfSmall(x1);
+                firstWholes[i] = std::floor(x0);
+                lastWholes[i] = std::floor(x1);
+            }
+            bool same[Batch];
+            for (std::int32_t i = 0; i < Batch; ++i) {
+                batch.below[i] = FSym > batch.fraction[i];
+                same[i] =
+                    firstWholes[i] == lastWholes[i] && batch.below[i] == (FSym > lastFractions[i]);
+            }
+            std::int32_t runs = 0;
+            for (; runs < spans; ++runs) {
+                if (!same[runs]) {
+                    // Split as ForEachPlaceRun splits it.
+                    FFrom = starts[runs];
+                    FSearchTo = nexts[runs];
+                    FThreshold = m0 + taken[runs];
+                    break;
+                }
+                batch.from[runs] = starts[runs];
+                batch.to[runs] = nexts[runs];
+            }
+            if (runs == spans) {
+                FFrom = from;
+                FThreshold = m0 + k;
+            }
+            if (runs > 0) {
+                return runs;
+            }
+        }
+        return 0;
+    }
+
+private:
+    // The next run of the span FFrom..FSearchTo - 1, which holds more than one place.
+    bool
+    NextSearched(std::int32_t &from, std::int32_t &to, TPlace &place, double &fraction) noexcept
+    {
+        from = FFrom;
+        to = PlaceRunEnd(FFrom, FSearchTo, FB, FPhase, FSym);
+        place = PlaceAt(FFrom, FB, FPhase, FSym, fraction);
+        FFrom = to;
+        return true;
+    }
+
+    std::int32_t FCount;
+    double FB;
+    double FPhase;
+    double FSym;
+    bool FRising;
+    double FWhole;
+    double FLevel;
+    double FCountAsDouble;
+    bool FValid = false;
+    std::int32_t FFrom = 0;     // where the next run begins
+    std::int32_t FSearchTo = 0; // the end of the span being split, if beyond FFrom
+    std::int64_t FThreshold = 0;
+};
 
 // Walks the samples 0..count - 1 in plain mode as runs of one place (TPlace), calling
 // run(from, to, place) for each in order. The runs' ends are estimated from the thresholds
@@ -450,22 +613,23 @@ inline void StoreSplitSteps(TOutput *__restrict out,
     const __m512i aboveWords = _mm512_set1_epi16(static_cast<short>(above));
     const __m512i highBytes = _mm512_set1_epi8(static_cast<char>(high));
     const __m512i ones = _mm512_set1_epi8(1);
-    for (std::int32_t j = 0; j < length; j += SplitStepVector) {
+    const auto bytes = [&](std::int32_t j) {
         const __mmask32 first = _mm512_cmpgt_epu16_mask(_mm512_loadu_si512(part + j), aboveWords);
         const __mmask32 second =
             _mm512_cmpgt_epu16_mask(_mm512_loadu_si512(part + j + 32), aboveWords);
         const __mmask64 carries = _mm512_kunpackd(second, first);
-        __m512i bytes = _mm512_add_epi8(_mm512_loadu_si512(whole + j), highBytes);
-        bytes = _mm512_mask_add_epi8(bytes, carries, bytes, ones);
-        const std::int32_t left = length - j;
+        const __m512i sum = _mm512_add_epi8(_mm512_loadu_si512(whole + j), highBytes);
+        return _mm512_mask_add_epi8(sum, carries, sum, ones);
+    };
+    std::int32_t j = 0;
+    for (; j <= length - SplitStepVector; j += SplitStepVector) {
         // Asks for the lines a few runs ahead before they are written, which the runs'
         // scattered stores leave the processor too late to do itself.
         __builtin_prefetch(out + j + SplitStepPrefetch, 1, 3);
-        if (left >= SplitStepVector) {
-            _mm512_storeu_si512(out + j, bytes);
-        } else {
-            _mm512_mask_storeu_epi8(out + j, (__mmask64{1} << left) - 1u, bytes);
-        }
+        _mm512_storeu_si512(out + j, bytes(j));
+    }
+    if (j < length) {
+        _mm512_mask_storeu_epi8(out + j, (__mmask64{1} << (length - j)) - 1u, bytes(j));
     }
 #else
     for (std::int32_t j = 0; j < length; ++j) {
@@ -483,7 +647,7 @@ inline void StoreSplitSteps(TOutput *__restrict out,
 // t = round(v(i0) * 2^F) + round(j * b * S * 2^F) within E * 2^F < M units of v(i0 + j) * 2^F.
 // Unless t lies within M units of a half, t rounds to the whole number that the sample loop
 // rounds v to (a value exactly on a half lies there too). Groups of samples in one place (the
-// places as ForEachPlaceRun walks them) take the first one's value from the sample expression
+// places as TPlaceRuns walks them) take the first one's value from the sample expression
 // and the others from a table of the steps; the samples near a half, looked up in the steps
 // bucketed by their fraction bits (unless a bitmap of the fraction bits that occur shows none
 // near), take the sample expression again. The samples therefore equal those of the sample loop.
@@ -542,7 +706,8 @@ bool TriangleSteps(TBlock<TOutput> &block,
     const double unit = std::ldexp(1.0, bits);
     const double lineError = (offsets + slopes * reach) * 0x1p-50;
     const double error = 2.0 * lineError + 1.0 / unit + std::fabs(b) * slopes * group * 0x1p-50;
-    const double margin = std::floor(error * unit) + 2.0;
+    // The least whole number beyond E * 2^F, with room for the roundings of this expression.
+    const double margin = std::floor(error * unit * (1.0 + 0x1p-20)) + 1.0;
     if (!(bits >= TriangleStepBits && margin * 16.0 <= unit)) {
         return false;
     }
@@ -554,6 +719,10 @@ bool TriangleSteps(TBlock<TOutput> &block,
     if constexpr (TStore::Clamps) {
         lo = static_cast<std::int32_t>(std::max<std::int64_t>(store.loWhole, -(1 << 30)));
         hi = static_cast<std::int32_t>(std::min<std::int64_t>(store.hiWhole, 1 << 30));
+    }
+    TPlaceRuns runs(count, b, phase, sym);
+    if (!runs.Valid()) {
+        return false;
     }
     // Per edge: the steps j * b * S in units, and the steps' indices and fraction bits in
     // TriangleStepBuckets buckets by the fraction bits' top bits, with where each bucket
@@ -613,81 +782,160 @@ bool TriangleSteps(TBlock<TOutput> &block,
         for (int e = 0; e < 2; ++e) {
             for (std::int32_t j = 0; j < group; ++j) {
                 const std::int32_t step = steps[e * group + j];
-                stepWholes[e * padded + j] = static_cast<std::uint8_t>(step >> bits);
-                stepParts[e * padded + j] =
-                    static_cast<std::uint16_t>(static_cast<std::uint32_t>(step) & mask);
+                const std::int32_t at = e * padded + j;
+                stepWholes[at] = static_cast<std::uint8_t>(step >> bits);
+                stepParts[at] = static_cast<std::uint16_t>(static_cast<std::uint32_t>(step) & mask);
             }
         }
     }
-    // Place by place, in groups of at most `group` samples.
-    const auto run = [&](std::int32_t runFrom, std::int32_t runTo, const TPlace &place) {
-        const int e = place.below ? 0 : 1;
-        const std::int32_t *step = steps.data() + e * group;
-        const std::uint32_t *fraction = fractions.data() + e * group;
-        const std::int32_t *index = order.data() + e * group;
-        const std::int32_t *bucket = buckets.data() + e * (TriangleStepBuckets + 1);
-        const std::uint8_t *mark = marks.data() + e * markBytes;
-        for (std::int32_t from = runFrom; from < runTo;) {
-            const std::int32_t to = std::min(runTo - from, group) + from;
-            const double x = static_cast<double>(from) * b + phase;
-            const auto first =
-                static_cast<std::int32_t>(RoundSmall(shape(FractionOfSmall(x)) * unit));
-            const std::int32_t base = first + half;
-            TOutput *out = block.output + from;
-            const std::int32_t length = to - from;
-            // Whole vectors: the elements written past the group's end, still inside the
-            // block and the table, are written again by the groups and runs that follow.
-            const std::int32_t written = std::min(
-                {(length + StepVector - 1) / StepVector * StepVector, group, count - from});
-            // Sample j lies near a half when (base + M + step[j]) mod 2^F < 2M, that is
-            // when the step's fraction bits lie in [w, w + 2M) mod 2^F.
-            const std::uint32_t w = (0u - (static_cast<std::uint32_t>(base) + m)) & mask;
-            const auto exact = [&](std::int32_t j) {
-                const double position = static_cast<double>(from + j) * b + phase;
-                out[j] = store(shape(FractionOfSmall(position)));
-            };
-            if constexpr (split) {
-                const auto above =
-                    static_cast<std::uint16_t>(mask - (static_cast<std::uint32_t>(base) & mask));
-                StoreSplitSteps(out,
-                                stepWholes.data() + e * padded,
-                                stepParts.data() + e * padded,
-                                written,
-                                static_cast<std::uint8_t>(base >> bits),
-                                above);
-            } else {
+    if constexpr (!split) {
+        // Other elements place by place, in groups of at most `group` samples.
+        const auto run = [&](std::int32_t runFrom, std::int32_t runTo, const TPlace &place) {
+            const int e = place.below ? 0 : 1;
+            const std::int32_t *step = steps.data() + e * group;
+            const std::uint32_t *fraction = fractions.data() + e * group;
+            const std::int32_t *index = order.data() + e * group;
+            const std::int32_t *bucket = buckets.data() + e * (TriangleStepBuckets + 1);
+            const std::uint8_t *mark = marks.data() + e * markBytes;
+            for (std::int32_t from = runFrom; from < runTo;) {
+                const std::int32_t to = std::min(runTo - from, group) + from;
+                const double x = static_cast<double>(from) * b + phase;
+                const auto first =
+                    static_cast<std::int32_t>(RoundSmall(shape(FractionOfSmall(x)) * unit));
+                const std::int32_t base = first + half;
+                TOutput *out = block.output + from;
+                const std::int32_t length = to - from;
+                // Whole vectors: the elements written past the group's end, still inside the
+                // block and the table, are written again by the groups and runs that follow.
+                const std::int32_t written = std::min(
+                    {(length + StepVector - 1) / StepVector * StepVector, group, count - from});
+                // Sample j lies near a half when (base + M + step[j]) mod 2^F < 2M, that is
+                // when the step's fraction bits lie in [w, w + 2M) mod 2^F.
+                const std::uint32_t w = (0u - (static_cast<std::uint32_t>(base) + m)) & mask;
+                const auto exact = [&](std::int32_t j) {
+                    const double position = static_cast<double>(from + j) * b + phase;
+                    out[j] = store(shape(FractionOfSmall(position)));
+                };
                 StoreSteps<TOutput, TStore::Clamps>(out, step, written, base, bits, lo, hi);
-            }
-            // Mostly no step's fraction bits lie in the window, as the marks show.
-            const std::uint32_t firstMark = w >> markShift;
-            const std::uint32_t marked = ((w + 2u * m - 1u) >> markShift) - firstMark + 1u;
-            if (marked <= 56 && length <= markLength) {
-                std::uint64_t window = 0;
-                std::memcpy(&window, mark + firstMark / 8, sizeof window);
-                window = (window >> (firstMark % 8)) & ((std::uint64_t{1} << marked) - 1u);
-                if (window == 0) {
-                    from = to;
-                    continue;
-                }
-            }
-            const auto redo = [&](std::uint32_t lowest, std::uint32_t beyond) {
-                const std::int32_t last = bucket[((beyond - 1u) >> bucketShift) + 1];
-                for (std::int32_t i = bucket[lowest >> bucketShift]; i < last; ++i) {
-                    const std::int32_t j = index[i];
-                    if (fraction[i] - lowest < beyond - lowest && j < length) {
-                        exact(j);
+                // Mostly no step's fraction bits lie in the window, as the marks show.
+                const std::uint32_t firstMark = w >> markShift;
+                const std::uint32_t marked = ((w + 2u * m - 1u) >> markShift) - firstMark + 1u;
+                if (marked <= 56 && length <= markLength) {
+                    std::uint64_t window = 0;
+                    std::memcpy(&window, mark + firstMark / 8, sizeof window);
+                    window = (window >> (firstMark % 8)) & ((std::uint64_t{1} << marked) - 1u);
+                    if (window == 0) {
+                        from = to;
+                        continue;
                     }
                 }
-            };
-            const std::uint32_t end = w + 2u * m;
-            redo(w, std::min(end, mask + 1u));
-            if (end > mask + 1u) {
-                redo(0, end - (mask + 1u));
+                const auto redo = [&](std::uint32_t lowest, std::uint32_t beyond) {
+                    const std::int32_t last = bucket[((beyond - 1u) >> bucketShift) + 1];
+                    for (std::int32_t i = bucket[lowest >> bucketShift]; i < last; ++i) {
+                        const std::int32_t j = index[i];
+                        if (fraction[i] - lowest < beyond - lowest && j < length) {
+                            exact(j);
+                        }
+                    }
+                };
+                const std::uint32_t end = w + 2u * m;
+                redo(w, std::min(end, mask + 1u));
+                if (end > mask + 1u) {
+                    redo(0, end - (mask + 1u));
+                }
+                from = to;
             }
-            from = to;
+        };
+        return ForEachPlaceRun(count, b, phase, sym, run);
+    } else {
+        // Byte elements place by place, in groups of at most `group` samples, the runs eight at a
+        // time. The loop reads only copies that
+        // no pointer reaches, so that the byte stores, which may alias anything, leave them in
+        // registers.
+        const TStore stage = store;
+        TOutput *const output = block.output;
+        const std::uint32_t *const fractionTable = fractions.data();
+        const std::int32_t *const orderTable = order.data();
+        const std::int32_t *const bucketTable = buckets.data();
+        const std::uint8_t *const markTable = marks.data();
+        const std::uint8_t *const wholeTable = stepWholes.data();
+        const std::uint16_t *const partTable = stepParts.data();
+        TPlaceRuns::TBatch batch;
+        for (std::int32_t got = runs.NextRuns(batch); got > 0; got = runs.NextRuns(batch)) {
+            // Each run's first value, from the fraction that the walk gives.
+            std::int32_t firsts[TPlaceRuns::Batch];
+            for (std::int32_t r = 0; r < TPlaceRuns::Batch; ++r) {
+                firsts[r] = static_cast<std::int32_t>(RoundSmall(shape(batch.fraction[r]) * unit));
+            }
+            for (std::int32_t r = 0; r < got; ++r) {
+                const std::int32_t runFrom = batch.from[r];
+                const std::int32_t runTo = batch.to[r];
+                const int e = batch.below[r] ? 0 : 1;
+                const std::uint32_t *fraction = fractionTable + e * group;
+                const std::int32_t *index = orderTable + e * group;
+                const std::int32_t *bucket = bucketTable + e * (TriangleStepBuckets + 1);
+                const std::uint8_t *mark = markTable + e * markBytes;
+                for (std::int32_t from = runFrom; from < runTo;) {
+                    const std::int32_t to = std::min(runTo - from, group) + from;
+                    const std::int32_t first =
+                        from == runFrom
+                            ? firsts[r]
+                            : static_cast<std::int32_t>(RoundSmall(
+                                shape(FractionOfSmall(static_cast<double>(from) * b + phase))
+                                * unit));
+                    const std::int32_t base = first + half;
+                    TOutput *out = output + from;
+                    const std::int32_t length = to - from;
+                    // Whole vectors: the elements written past the group's end, still inside the
+                    // block and the table, are written again by the groups and runs that follow.
+                    const std::int32_t written = std::min(
+                        {(length + StepVector - 1) / StepVector * StepVector, group, count - from});
+                    // Sample j lies near a half when (base + M + step[j]) mod 2^F < 2M, that is
+                    // when the step's fraction bits lie in [w, w + 2M) mod 2^F.
+                    const std::uint32_t w = (0u - (static_cast<std::uint32_t>(base) + m)) & mask;
+                    const auto above = static_cast<std::uint16_t>(
+                        mask - (static_cast<std::uint32_t>(base) & mask));
+                    StoreSplitSteps(out,
+                                    wholeTable + e * padded,
+                                    partTable + e * padded,
+                                    written,
+                                    static_cast<std::uint8_t>(base >> bits),
+                                    above);
+                    // Mostly no step's fraction bits lie in the window, as the marks show.
+                    const std::uint32_t firstMark = w >> markShift;
+                    const std::uint32_t marked = ((w + 2u * m - 1u) >> markShift) - firstMark + 1u;
+                    if (marked <= 56 && length <= markLength) {
+                        std::uint64_t window = 0;
+                        std::memcpy(&window, mark + firstMark / 8, sizeof window);
+                        window = (window >> (firstMark % 8)) & ((std::uint64_t{1} << marked) - 1u);
+                        if (window == 0) {
+                            from = to;
+                            continue;
+                        }
+                    }
+                    // The samples whose steps' fraction bits lie in lowest..beyond - 1 take the
+                    // sample expression.
+                    const auto redo = [&](std::uint32_t lowest, std::uint32_t beyond) {
+                        const std::int32_t last = bucket[((beyond - 1u) >> bucketShift) + 1];
+                        for (std::int32_t i = bucket[lowest >> bucketShift]; i < last; ++i) {
+                            const std::int32_t j = index[i];
+                            if (fraction[i] - lowest < beyond - lowest && j < length) {
+                                const double position = static_cast<double>(from + j) * b + phase;
+                                out[j] = stage(shape(FractionOfSmall(position)));
+                            }
+                        }
+                    };
+                    const std::uint32_t end = w + 2u * m;
+                    redo(w, std::min(end, mask + 1u));
+                    if (end > mask + 1u) {
+                        redo(0, end - (mask + 1u));
+                    }
+                    from = to;
+                }
+            }
         }
-    };
-    return ForEachPlaceRun(count, b, phase, sym, run);
+        return true;
+    }
 }
 
 // The triangle without noise in plain mode, run by run: within one place (TPlace) the

@@ -653,6 +653,25 @@ inline void StoreSplitSteps(TOutput *__restrict out,
 // near), take the sample expression again. The samples therefore equal those of the sample loop.
 // The margin holds for any F, so byte elements use at most SplitStepBits. False, with nothing
 // written, where the fixed point lacks the bits or the places are short.
+// True when the marks of an edge's steps (one bit per value of the fraction bits' top bits,
+// the first 64 bits repeated past the end) show that no step's fraction bits lie in the
+// window [w, w + width) modulo the fraction's range; false also when the window spans more
+// than 56 marks, which one read does not cover.
+inline bool MarksShowNoStepIn(const std::uint8_t *mark,
+                              int markShift,
+                              std::uint32_t w,
+                              std::uint32_t width) noexcept
+{
+    const std::uint32_t firstMark = w >> markShift;
+    const std::uint32_t marked = ((w + width - 1u) >> markShift) - firstMark + 1u;
+    if (marked > 56) {
+        return false;
+    }
+    std::uint64_t window = 0;
+    std::memcpy(&window, mark + firstMark / 8, sizeof window);
+    return ((window >> (firstMark % 8)) & ((std::uint64_t{1} << marked) - 1u)) == 0;
+}
+
 template <typename TOutput, typename TShape, typename TStore>
 bool TriangleSteps(TBlock<TOutput> &block,
                    double phase,
@@ -818,16 +837,9 @@ bool TriangleSteps(TBlock<TOutput> &block,
                 };
                 StoreSteps<TOutput, TStore::Clamps>(out, step, written, base, bits, lo, hi);
                 // Mostly no step's fraction bits lie in the window, as the marks show.
-                const std::uint32_t firstMark = w >> markShift;
-                const std::uint32_t marked = ((w + 2u * m - 1u) >> markShift) - firstMark + 1u;
-                if (marked <= 56 && length <= markLength) {
-                    std::uint64_t window = 0;
-                    std::memcpy(&window, mark + firstMark / 8, sizeof window);
-                    window = (window >> (firstMark % 8)) & ((std::uint64_t{1} << marked) - 1u);
-                    if (window == 0) {
-                        from = to;
-                        continue;
-                    }
+                if (length <= markLength && MarksShowNoStepIn(mark, markShift, w, 2u * m)) {
+                    from = to;
+                    continue;
                 }
                 const auto redo = [&](std::uint32_t lowest, std::uint32_t beyond) {
                     const std::int32_t last = bucket[((beyond - 1u) >> bucketShift) + 1];
@@ -902,16 +914,9 @@ bool TriangleSteps(TBlock<TOutput> &block,
                                     static_cast<std::uint8_t>(base >> bits),
                                     above);
                     // Mostly no step's fraction bits lie in the window, as the marks show.
-                    const std::uint32_t firstMark = w >> markShift;
-                    const std::uint32_t marked = ((w + 2u * m - 1u) >> markShift) - firstMark + 1u;
-                    if (marked <= 56 && length <= markLength) {
-                        std::uint64_t window = 0;
-                        std::memcpy(&window, mark + firstMark / 8, sizeof window);
-                        window = (window >> (firstMark % 8)) & ((std::uint64_t{1} << marked) - 1u);
-                        if (window == 0) {
-                            from = to;
-                            continue;
-                        }
+                    if (length <= markLength && MarksShowNoStepIn(mark, markShift, w, 2u * m)) {
+                        from = to;
+                        continue;
                     }
                     // The samples whose steps' fraction bits lie in lowest..beyond - 1 take the
                     // sample expression.

@@ -672,6 +672,36 @@ inline bool MarksShowNoStepIn(const std::uint8_t *mark,
     return ((window >> (firstMark % 8)) & ((std::uint64_t{1} << marked) - 1u)) == 0;
 }
 
+// Calls visit(j) for every sample j below `length` whose step's fraction bits lie in the
+// window [w, w + width) modulo mask + 1, found through an edge's steps sorted into buckets
+// by their fraction bits' top bits (`bucket` holds where each bucket begins).
+template <typename TVisit>
+inline void ForEachStepIn(const std::int32_t *bucket,
+                          const std::int32_t *index,
+                          const std::uint32_t *fraction,
+                          int bucketShift,
+                          std::uint32_t mask,
+                          std::uint32_t w,
+                          std::uint32_t width,
+                          std::int32_t length,
+                          TVisit &&visit)
+{
+    const auto inRange = [&](std::uint32_t lowest, std::uint32_t beyond) {
+        const std::int32_t last = bucket[((beyond - 1u) >> bucketShift) + 1];
+        for (std::int32_t i = bucket[lowest >> bucketShift]; i < last; ++i) {
+            const std::int32_t j = index[i];
+            if (fraction[i] - lowest < beyond - lowest && j < length) {
+                visit(j);
+            }
+        }
+    };
+    const std::uint32_t end = w + width;
+    inRange(w, std::min(end, mask + 1u));
+    if (end > mask + 1u) {
+        inRange(0, end - (mask + 1u));
+    }
+}
+
 template <typename TOutput, typename TShape, typename TStore>
 bool TriangleSteps(TBlock<TOutput> &block,
                    double phase,
@@ -841,20 +871,7 @@ bool TriangleSteps(TBlock<TOutput> &block,
                     from = to;
                     continue;
                 }
-                const auto redo = [&](std::uint32_t lowest, std::uint32_t beyond) {
-                    const std::int32_t last = bucket[((beyond - 1u) >> bucketShift) + 1];
-                    for (std::int32_t i = bucket[lowest >> bucketShift]; i < last; ++i) {
-                        const std::int32_t j = index[i];
-                        if (fraction[i] - lowest < beyond - lowest && j < length) {
-                            exact(j);
-                        }
-                    }
-                };
-                const std::uint32_t end = w + 2u * m;
-                redo(w, std::min(end, mask + 1u));
-                if (end > mask + 1u) {
-                    redo(0, end - (mask + 1u));
-                }
+                ForEachStepIn(bucket, index, fraction, bucketShift, mask, w, 2u * m, length, exact);
                 from = to;
             }
         };
@@ -918,23 +935,20 @@ bool TriangleSteps(TBlock<TOutput> &block,
                         from = to;
                         continue;
                     }
-                    // The samples whose steps' fraction bits lie in lowest..beyond - 1 take the
-                    // sample expression.
-                    const auto redo = [&](std::uint32_t lowest, std::uint32_t beyond) {
-                        const std::int32_t last = bucket[((beyond - 1u) >> bucketShift) + 1];
-                        for (std::int32_t i = bucket[lowest >> bucketShift]; i < last; ++i) {
-                            const std::int32_t j = index[i];
-                            if (fraction[i] - lowest < beyond - lowest && j < length) {
-                                const double position = static_cast<double>(from + j) * b + phase;
-                                out[j] = stage(shape(FractionOfSmall(position)));
-                            }
-                        }
-                    };
-                    const std::uint32_t end = w + 2u * m;
-                    redo(w, std::min(end, mask + 1u));
-                    if (end > mask + 1u) {
-                        redo(0, end - (mask + 1u));
-                    }
+                    // Those samples take the sample expression.
+                    ForEachStepIn(bucket,
+                                  index,
+                                  fraction,
+                                  bucketShift,
+                                  mask,
+                                  w,
+                                  2u * m,
+                                  length,
+                                  [&](std::int32_t j) {
+                                      const double position =
+                                          static_cast<double>(from + j) * b + phase;
+                                      out[j] = stage(shape(FractionOfSmall(position)));
+                                  });
                     from = to;
                 }
             }

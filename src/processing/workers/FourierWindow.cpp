@@ -15,7 +15,9 @@
 namespace kelvara {
 namespace {
 
-using TTable = std::vector<double>;
+// A table is read from end to end for every record: it is kept in huge pages where it is
+// long enough for them.
+using TTable = std::vector<double, TVecStreamAllocator<double>>;
 
 // Values 0 … (count − 1) div 2 of the window for gain 1 by its formula, in a table of count
 // values whose rest is left for the mirror.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/rtl/TypeInfo.h"
+#include "platform/vector/VecAlloc.h"
 
 #include <array>
 #include <cstdint>
@@ -72,7 +73,7 @@ public:
     double Constant() const noexcept { return FConstant; }
 
 private:
-    std::shared_ptr<const std::vector<double>> FTable;
+    std::shared_ptr<const std::vector<double, TVecStreamAllocator<double>>> FTable;
     double FConstant = 1;
 };
 

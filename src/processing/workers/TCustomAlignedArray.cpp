@@ -1,6 +1,7 @@
 #include "processing/workers/TCustomAlignedArray.h"
 
 #include "platform/rtl/Exception.h"
+#include "platform/vector/VecAlloc.h"
 
 #include <algorithm>
 #include <new>
@@ -31,7 +32,11 @@ TCustomAlignedArray::~TCustomAlignedArray() = default;
 
 void TCustomAlignedArray::TFreeStorage::operator()(std::byte *storage) const noexcept
 {
-    ::operator delete(storage, std::align_val_t(Alignment));
+    if (Alignment == 0) {
+        VecFree(storage);
+    } else {
+        ::operator delete(storage, std::align_val_t(Alignment));
+    }
 }
 
 void TCustomAlignedArray::SetLength(std::int32_t nLength)
@@ -53,10 +58,16 @@ void TCustomAlignedArray::SetLength(std::int32_t nLength)
         if (bytes > static_cast<std::uint64_t>(PTRDIFF_MAX)) {
             throw EOutOfMemory();
         }
-        storage = std::unique_ptr<std::byte, TFreeStorage>(
-            static_cast<std::byte *>(::operator new(
-                static_cast<std::size_t>(bytes), std::align_val_t(alignment), std::nothrow)),
-            TFreeStorage{alignment});
+        if (bytes >= VecHugePageBytes && alignment <= VecHugePageBytes) {
+            storage = std::unique_ptr<std::byte, TFreeStorage>(
+                static_cast<std::byte *>(VecAllocStream(static_cast<std::size_t>(bytes))),
+                TFreeStorage{0});
+        } else {
+            storage = std::unique_ptr<std::byte, TFreeStorage>(
+                static_cast<std::byte *>(::operator new(
+                    static_cast<std::size_t>(bytes), std::align_val_t(alignment), std::nothrow)),
+                TFreeStorage{alignment});
+        }
         if (!storage) {
             throw EOutOfMemory();
         }

@@ -10,7 +10,9 @@ namespace kelvara {
 // FAlignment boundary (a power of two, in bytes), for the spectrum code's sample buffers.
 // The storage is at least 64-byte aligned whatever the alignment asked for. Subclasses hand
 // out a typed view of exactly FLength elements and follow every move of the start in
-// DataStartChanged. Owned by one worker or block; one thread.
+// DataStartChanged. Storage of a huge page or more, for an alignment of at most one, is
+// offered to the kernel for huge pages: a transform passes over it several times a record.
+// Owned by one worker or block; one thread.
 class TCustomAlignedArray
 {
 public:
@@ -46,6 +48,7 @@ protected:
     void ReleaseStorage() noexcept;
 
 private:
+    // Frees storage of operator new with the alignment, or of VecAllocStream for 0.
     struct TFreeStorage
     {
         std::size_t Alignment;

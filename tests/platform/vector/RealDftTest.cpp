@@ -6,7 +6,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace kelvara {
@@ -240,6 +245,58 @@ TEST(VecAllocTest, BlocksLieOnTheVectorBoundaryAndImpossibleSizesFail)
     EXPECT_EQ(VecAlloc(static_cast<std::size_t>(-1)), nullptr);
     EXPECT_EQ(VecAlloc(static_cast<std::size_t>(-1) - 10), nullptr);
     VecFree(nullptr);
+}
+
+// The flags of the mapping that holds `address`, from the process's memory map; empty when
+// it cannot be read.
+std::string MappingFlags(const void *address)
+{
+    std::ifstream maps("/proc/self/smaps");
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    bool inside = false;
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::uintptr_t first = 0;
+        std::uintptr_t end = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> first >> dash >> end && dash == '-') {
+            inside = first <= at && at < end;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line;
+        }
+    }
+    return {};
+}
+
+// Blocks for streamed values: small ones as VecAlloc's, from a huge page on whole huge
+// pages on their boundary, every byte writable, and (where the kernel has huge pages) the
+// mapping marked for them.
+TEST(VecAllocTest, StreamBlocksFromAHugePageOnLieInAdvisedHugePages)
+{
+    const bool kernelHasHugePages =
+        std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled");
+    for (const std::size_t bytes : {std::size_t{0},
+                                    std::size_t{100},
+                                    VecHugePageBytes - 1,
+                                    VecHugePageBytes,
+                                    (std::size_t{8} << 20) + 16}) {
+        SCOPED_TRACE(bytes);
+        void *block = VecAllocStream(bytes);
+        ASSERT_NE(block, nullptr);
+        const bool large = bytes >= VecHugePageBytes;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block)
+                      % (large ? VecHugePageBytes : VecAlignment),
+                  0u);
+        std::memset(block, 0x5A, bytes);
+        if (large && kernelHasHugePages) {
+            EXPECT_NE(MappingFlags(block).find(" hg"), std::string::npos) << MappingFlags(block);
+            EXPECT_NE(MappingFlags(static_cast<char *>(block) + bytes - 1).find(" hg"),
+                      std::string::npos);
+        }
+        VecFree(block);
+    }
+    EXPECT_EQ(VecAllocStream(static_cast<std::size_t>(-1) - 10), nullptr);
 }
 
 } // namespace

@@ -28,14 +28,15 @@ TEST(TAlignedArrayDoubleTest, AnAlignmentThatIsNoPowerOfTwoRaisesTheClassNamedMe
 }
 
 // The view holds exactly the length on the boundary asked for, also above the storage's own
-// 64 bytes, and every element can be written.
+// 64 bytes and for buffers of several huge pages (kept in huge pages up to their boundary,
+// beyond it as any other), and every element can be written.
 TEST(TAlignedArrayDoubleTest, TheViewHoldsTheLengthOnTheBoundary)
 {
     const struct
     {
         std::int32_t length;
         std::int32_t alignment;
-    } cases[] = {{5, 16}, {1, 1}, {33, 64}, {100, 4096}};
+    } cases[] = {{5, 16}, {1, 1}, {33, 64}, {100, 4096}, {1 << 20, 16}, {300000, 1 << 22}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.alignment);
         TAlignedArrayDouble array(c.length, c.alignment);

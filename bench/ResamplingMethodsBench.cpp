@@ -71,17 +71,19 @@ TComPtr<IJXData> Block(std::int64_t first, std::int64_t last, std::uint32_t flag
     return data;
 }
 
-std::vector<TComPtr<IJXData>> Blocks(bool bStreamed)
+std::vector<TComPtr<IJXData>> Blocks(bool bStreamed,
+                                     std::int64_t size = StreamBlock,
+                                     std::int64_t count = SampleCount)
 {
     std::vector<TComPtr<IJXData>> blocks;
     if (!bStreamed) {
-        blocks.push_back(Block(0, SampleCount - 1, DataFlagEnds | DataFlagContinuous));
+        blocks.push_back(Block(0, count - 1, DataFlagEnds | DataFlagContinuous));
         return blocks;
     }
-    for (std::int64_t at = 0; at < SampleCount; at += StreamBlock) {
-        const std::int64_t to = std::min(SampleCount - 1, at + StreamBlock - 1);
+    for (std::int64_t at = 0; at < count; at += size) {
+        const std::int64_t to = std::min(count - 1, at + size - 1);
         const std::uint32_t flags = DataFlagContinuous | (at == 0 ? 0 : DataFlagContinues)
-                                    | (to == SampleCount - 1 ? DataFlagEnds : 0);
+                                    | (to == count - 1 ? DataFlagEnds : 0);
         blocks.push_back(Block(at, to, flags));
     }
     return blocks;
@@ -305,6 +307,29 @@ void AverageBlockPath(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * SampleCount / 4);
 }
 
+// The fixed cost of one block: averaging at R = 0.25 over the first 2^20 samples cut into
+// blocks of 256, per block. Beside it, the same samples as one block, per 256 samples.
+void AverageShortBlocks(benchmark::State &state, bool bStreamed)
+{
+    constexpr std::int64_t Count = 1 << 20;
+    constexpr std::int64_t Size = 256;
+    const std::vector<TComPtr<IJXData>> blocks = Blocks(bStreamed, Size, Count);
+    TComPtr<TWorkerResamplingMethodAverage> method = NewWorker<TWorkerResamplingMethodAverage>();
+    method->SetRatio(0.25);
+    for (auto _ : state) {
+        for (const TComPtr<IJXData> &block : blocks) {
+            TComPtr<IJXData> result;
+            method->Process(result, block.Get());
+            benchmark::DoNotOptimize(result.Get());
+        }
+    }
+    method->Free();
+    state.SetItemsProcessed(state.iterations() * (Count / Size));
+    state.counters["ns per block"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * (Count / Size)),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void Hold(benchmark::State &state, double ratio, bool bStreamed)
 {
     Method<TWorkerResamplingMethodConstant>(state, ratio, bStreamed);
@@ -340,5 +365,7 @@ BENCHMARK(AverageBlockPath)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PlainAverage, Average025, 0.25)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Average, 04, 0.4, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PlainAverage, Average04, 0.4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AverageShortBlocks, Streamed, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(AverageShortBlocks, OneBlock, false)->Unit(benchmark::kMillisecond);
 
 } // namespace

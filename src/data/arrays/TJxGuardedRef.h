@@ -40,6 +40,20 @@ public:
         // `value` now holds the old reference and releases it here, outside the guard.
     }
 
+    // The reference held; when none is held, `fresh` is stored and answered. Two threads
+    // calling this on an empty reference answer the same object.
+    TComPtr<I> LoadOrStore(TComPtr<I> fresh) noexcept
+    {
+        Lock();
+        if (!FValue) {
+            std::swap(FValue, fresh);
+        }
+        TComPtr<I> result = FValue;
+        Unlock();
+        // `fresh`, when not stored, releases its reference here, outside the guard.
+        return result;
+    }
+
     // True when the reference held is `p`; compares pointers only.
     bool Holds(const I *p) const noexcept
     {

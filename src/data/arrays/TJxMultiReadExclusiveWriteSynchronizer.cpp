@@ -191,25 +191,35 @@ void TJxMultiReadExclusiveWriteSynchronizer::SetWriteSignal() noexcept
     FWriteSignal.notify_one();
 }
 
-TComPtr<IJxMultiReadExclusiveWriteSynchronizer> BeginWriteCurrent(const TJxLockRef &current)
+TComPtr<IJxMultiReadExclusiveWriteSynchronizer> CurrentLock(TJxLockRef &current)
 {
     TComPtr<IJxMultiReadExclusiveWriteSynchronizer> lock = current.Load();
+    if (!lock) {
+        lock = current.LoadOrStore(TComPtr<IJxMultiReadExclusiveWriteSynchronizer>(
+            new TJxMultiReadExclusiveWriteSynchronizer));
+    }
+    return lock;
+}
+
+TComPtr<IJxMultiReadExclusiveWriteSynchronizer> BeginWriteCurrent(TJxLockRef &current)
+{
+    TComPtr<IJxMultiReadExclusiveWriteSynchronizer> lock = CurrentLock(current);
     lock->BeginWrite();
     while (!current.Holds(lock.Get())) {
         lock->EndWrite();
-        lock = current.Load();
+        lock = CurrentLock(current);
         lock->BeginWrite();
     }
     return lock;
 }
 
-TComPtr<IJxMultiReadExclusiveWriteSynchronizer> BeginReadCurrent(const TJxLockRef &current)
+TComPtr<IJxMultiReadExclusiveWriteSynchronizer> BeginReadCurrent(TJxLockRef &current)
 {
-    TComPtr<IJxMultiReadExclusiveWriteSynchronizer> lock = current.Load();
+    TComPtr<IJxMultiReadExclusiveWriteSynchronizer> lock = CurrentLock(current);
     lock->BeginRead();
     while (!current.Holds(lock.Get())) {
         lock->EndRead();
-        lock = current.Load();
+        lock = CurrentLock(current);
         lock->BeginRead();
     }
     return lock;

@@ -67,12 +67,15 @@ private:
 
 using TJxLockRef = TJxGuardedRef<IJxMultiReadExclusiveWriteSynchronizer>;
 
+// The lock held by `current`; when it holds none, a new lock that it holds from now on
+// (threads doing this at once all answer the same one).
+TComPtr<IJxMultiReadExclusiveWriteSynchronizer> CurrentLock(TJxLockRef &current);
 // Takes the write lock of the lock held by `current`, a lock variable that another thread
-// may point at another lock while this one waits (the lock of a tree node). Returns once the
-// lock taken is the one `current` holds, and answers it; the caller gives the write level
-// back with EndWrite on the answer.
-TComPtr<IJxMultiReadExclusiveWriteSynchronizer> BeginWriteCurrent(const TJxLockRef &current);
+// may point at another lock while this one waits (the lock of a tree node); an empty one
+// gets a new lock first. Returns once the lock taken is the one `current` holds, and
+// answers it; the caller gives the write level back with EndWrite on the answer.
+TComPtr<IJxMultiReadExclusiveWriteSynchronizer> BeginWriteCurrent(TJxLockRef &current);
 // The same for a read lock; given back with EndRead on the answer.
-TComPtr<IJxMultiReadExclusiveWriteSynchronizer> BeginReadCurrent(const TJxLockRef &current);
+TComPtr<IJxMultiReadExclusiveWriteSynchronizer> BeginReadCurrent(TJxLockRef &current);
 
 } // namespace kelvara

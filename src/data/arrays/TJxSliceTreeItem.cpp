@@ -28,8 +28,7 @@ private:
 } // namespace
 
 TJxSliceTreeItem::TJxSliceTreeItem(TJxSliceTreeItem *relative)
-    : FLock(relative ? relative->FLock.Load()
-                     : TComPtr<ILock>(new TJxMultiReadExclusiveWriteSynchronizer))
+    : FLock(relative ? relative->FLock.Load() : TComPtr<ILock>())
     , FRooted(relative == nullptr)
     , FLoneRoot(relative == nullptr)
     , FRoot(relative ? relative->FRoot : this)
@@ -76,6 +75,11 @@ TJxSliceTreeItem *TJxSliceTreeItem::SliceFromTo(std::int64_t nLow, std::int64_t 
     }
     TWriteLevel level(BeginWriteCurrent(FLock));
     return InsertSlice(nLow, nHigh);
+}
+
+TComPtr<ILock> TJxSliceTreeItem::NodeLock() const noexcept
+{
+    return CurrentLock(FLock);
 }
 
 TJxSliceTreeItem *TJxSliceTreeItem::NodeNextSibling() const noexcept

@@ -31,17 +31,19 @@ namespace kelvara {
 // of the tree first stores the chain's covered highs and forgets the chain.
 //
 // All nodes of a tree share one reader/writer lock; structure changes run under its write
-// lock, reads of the root pointer under its read lock. A cut-loose subtree gets a new lock, so
-// every user of a node's lock checks after getting it that the node still refers to it
-// (BeginWriteCurrent, BeginReadCurrent). Reference counts change atomically; links and
-// ranges change only under the write lock. Descendants implement IInterface by forwarding
-// to AddRefNode and ReleaseNode.
+// lock, reads of the root pointer under its read lock. A new root has no lock object until
+// something first locks it (most arrays are made, filled, read through the root and freed
+// without ever being sliced); the first taker installs one. A cut-loose subtree gets a new
+// lock, so every user of a node's lock checks after getting it that the node still refers
+// to it (BeginWriteCurrent, BeginReadCurrent). Reference counts change atomically; links
+// and ranges change only under the write lock. Descendants implement IInterface by
+// forwarding to AddRefNode and ReleaseNode.
 class TJxSliceTreeItem : public TInterfacedObjectPart
 {
 public:
-    // A root of a new tree with a new lock when `relative` is nil; otherwise a node that
-    // shares relative's lock. Links are nil and the range is [0..0] until the creator sets
-    // them.
+    // A root of a new tree, without a lock yet, when `relative` is nil; otherwise a node
+    // that shares relative's lock (which a tree being sliced has). Links are nil and the
+    // range is [0..0] until the creator sets them.
     explicit TJxSliceTreeItem(TJxSliceTreeItem *relative);
 
     std::int32_t AddRefNode() noexcept { return FRefCount.fetch_add(1) + 1; }
@@ -83,10 +85,8 @@ public:
         return FChildren.empty() ? nullptr : *FChildren.begin();
     }
     TJxSliceTreeItem *NodeNextSibling() const noexcept;
-    TComPtr<IJxMultiReadExclusiveWriteSynchronizer> NodeLock() const noexcept
-    {
-        return FLock.Load();
-    }
+    // The tree's lock; one is installed first on a root that has none.
+    TComPtr<IJxMultiReadExclusiveWriteSynchronizer> NodeLock() const noexcept;
 
 protected:
     ~TJxSliceTreeItem() override = default;
@@ -135,7 +135,8 @@ protected:
         FHighMax = value;
     }
 
-    TJxLockRef FLock;
+    // Empty on a root until first locked; mutable, as reading under the lock installs it.
+    mutable TJxLockRef FLock;
     TJxSliceTreeItem *FParent = nullptr;
     TChildren FChildren;
     std::int64_t FLow = 0;

@@ -320,5 +320,49 @@ TEST_F(LockTest, StressFourThreads)
     EXPECT_EQ(FLock->Sentinel(), 0);
 }
 
+// A lock variable that holds no lock yet gets one from the first thread that locks through
+// it. Threads starting at once, readers and writers, must all end up on that one lock: two
+// installed side by side would let two writers in together (the plain counter comes out
+// short, and ThreadSanitizer reports the race).
+TEST(LockVariableTest, EveryThreadLockingAnEmptyVariableGetsTheSameNewLock)
+{
+    constexpr int threadCount = 6;
+    constexpr int rounds = 20;
+    for (int round = 0; round < rounds; ++round) {
+        TJxLockRef current;
+        long counter = 0;
+        std::vector<ILock *> taken(threadCount, nullptr);
+        std::latch start(threadCount);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < threadCount; ++t) {
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                for (int i = 0; i < 50; ++i) {
+                    if (t % 2 == 0) {
+                        TComPtr<ILock> lock = BeginWriteCurrent(current);
+                        ++counter;
+                        taken[static_cast<std::size_t>(t)] = lock.Get();
+                        lock->EndWrite();
+                    } else {
+                        TComPtr<ILock> lock = BeginReadCurrent(current);
+                        taken[static_cast<std::size_t>(t)] = lock.Get();
+                        lock->EndRead();
+                    }
+                }
+            });
+        }
+        for (std::thread &thread : threads) {
+            thread.join();
+        }
+        ASSERT_EQ(counter, threadCount / 2 * 50);
+        TComPtr<ILock> installed = current.Load();
+        ASSERT_TRUE(installed);
+        for (ILock *lock : taken) {
+            ASSERT_EQ(lock, installed.Get());
+        }
+        EXPECT_EQ(static_cast<TLock *>(installed.Get())->Sentinel(), 0);
+    }
+}
+
 } // namespace
 } // namespace kelvara

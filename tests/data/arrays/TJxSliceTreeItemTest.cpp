@@ -481,5 +481,40 @@ TEST_P(SliceTreeTest, FourThreadsSliceReadAndReleaseOverOneTree)
     exchange.clear();
 }
 
+// A new root has no lock until it is first sliced or read through a slice; threads doing
+// that at once on a fresh root must share the one lock the first of them installs.
+TEST_P(SliceTreeTest, ThreadsSlicingAFreshRootAtOnceShareOneLock)
+{
+    constexpr int threadCount = 4;
+    for (int round = 0; round < 20; ++round) {
+        Node root = TTestNode::CreateRoot(O, O + 99);
+        std::latch start(threadCount);
+        std::vector<std::vector<Node>> held(threadCount);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < threadCount; ++t) {
+            threads.emplace_back([&, t] {
+                start.arrive_and_wait();
+                for (int i = 0; i < 10; ++i) {
+                    const std::int64_t low = O + 10 * t + i;
+                    Node slice = root->Slice(low, low + 30);
+                    if (slice->Get(low + 30) != TTestNode::ValueOf(low + 30)) {
+                        ADD_FAILURE() << "wrong value at " << low + 30;
+                    }
+                    held[static_cast<std::size_t>(t)].push_back(slice);
+                }
+            });
+        }
+        for (std::thread &thread : threads) {
+            thread.join();
+        }
+        ExpectTreeValid(root.Get());
+        for (const std::vector<Node> &slices : held) {
+            for (const Node &slice : slices) {
+                ExpectValues(slice);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace kelvara

@@ -150,6 +150,16 @@ void ExtremesHere(const void *data, std::int32_t count, std::int32_t start, T &m
         return;
     }
     const T *x = static_cast<const T *>(data) + start;
+    // Short runs mostly come one after the other over one stretch of memory (the sections of
+    // a record): the memory a little past this run is asked for now, so that it is on its way
+    // when the next run starts. A prefetch never faults, also past the end of the memory.
+    if (count * std::int32_t(sizeof(T)) <= 2048) {
+        // As an address: the memory past the run need not belong to the same object.
+        const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(x + count) + 512;
+        for (std::uintptr_t k = 0; k < 512; k += 64) {
+            __builtin_prefetch(reinterpret_cast<const void *>(next + k));
+        }
+    }
     using V = typename TLanes<T, Bytes>::Type;
     constexpr int lanes = TLanes<T, Bytes>::Count;
     const V first = Splat<V>(x[0]);

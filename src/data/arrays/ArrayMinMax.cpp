@@ -153,7 +153,7 @@ void ExtremesHere(const void *data, std::int32_t count, std::int32_t start, T &m
     // Short runs mostly come one after the other over one stretch of memory (the sections of
     // a record): the memory a little past this run is asked for now, so that it is on its way
     // when the next run starts. A prefetch never faults, also past the end of the memory.
-    if (count * std::int32_t(sizeof(T)) <= 2048) {
+    if (static_cast<std::int64_t>(count) * std::int64_t(sizeof(T)) <= 2048) {
         // As an address: the memory past the run need not belong to the same object.
         const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(x + count) + 512;
         for (std::uintptr_t k = 0; k < 512; k += 64) {

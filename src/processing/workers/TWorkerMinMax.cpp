@@ -479,6 +479,16 @@ void TCustomWorkerSectionMeasure::CalculateSections(TComPtr<IJXData> &result)
         FDataIterator.SelectSection(pending);
         ScanDataRange(FDataIterator, FCacheDataRange);
         AggregatePending();
+    } else if (TakeOpenPendingRange(pending)) {
+        // The data stays queued: should it fail here (a NaN), the next call reads it again
+        // from the section's start and fails there, as it would have without this.
+        try {
+            FDataIterator.SelectSection(pending);
+            ScanDataRange(FDataIterator, FCacheDataRange);
+            AggregatePending();
+        } catch (...) {
+            DropOpenPending();
+        }
     }
 }
 

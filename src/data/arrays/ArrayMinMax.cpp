@@ -91,6 +91,23 @@ inline T Reduce(V v) noexcept
     }
 }
 
+// Whether any lane of the marks v is set, ORing the upper half of the lanes onto the lower
+// one in registers: storing the vector to read its lanes back one by one waits for the store.
+template <class L, class V>
+inline bool AnyMarked(V v) noexcept
+{
+    if constexpr (sizeof(V) == 2 * sizeof(L)) {
+        return (v[0] | v[1]) != 0;
+    } else {
+        typedef L Half __attribute__((vector_size(sizeof(V) / 2)));
+        Half lower;
+        Half upper;
+        std::memcpy(&lower, &v, sizeof lower);
+        std::memcpy(&upper, reinterpret_cast<const char *>(&v) + sizeof lower, sizeof upper);
+        return AnyMarked<L>(lower | upper);
+    }
+}
+
 #if defined(__x86_64__)
 // Marks of the NaNs among the 64-byte vectors a, b, c and d of floats or doubles: unordered
 // compares of pairs, into mask registers. The vectors come by reference: a compiler that
@@ -133,6 +150,16 @@ void ExtremesHere(const void *data, std::int32_t count, std::int32_t start, T &m
         return;
     }
     const T *x = static_cast<const T *>(data) + start;
+    // Short runs mostly come one after the other over one stretch of memory (the sections of
+    // a record): the memory a little past this run is asked for now, so that it is on its way
+    // when the next run starts. A prefetch never faults, also past the end of the memory.
+    if (static_cast<std::int64_t>(count) * std::int64_t(sizeof(T)) <= 2048) {
+        // As an address: the memory past the run need not belong to the same object.
+        const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(x + count) + 512;
+        for (std::uintptr_t k = 0; k < 512; k += 64) {
+            __builtin_prefetch(reinterpret_cast<const void *>(next + k));
+        }
+    }
     using V = typename TLanes<T, Bytes>::Type;
     constexpr int lanes = TLanes<T, Bytes>::Count;
     const V first = Splat<V>(x[0]);
@@ -182,13 +209,30 @@ void ExtremesHere(const void *data, std::int32_t count, std::int32_t start, T &m
             unordered |= std::bit_cast<Marks>(a != a);
         }
     }
+    // The last elements short of a vector, as the vector that ends with them: it reads some
+    // elements again, which changes no extreme (the sign of a zero extreme is looked up
+    // below), where the single elements would take most of a short run's time.
+    if constexpr (lanes > 1) {
+        if (i < count && count >= lanes) {
+            V a;
+            std::memcpy(&a, x + (count - lanes), sizeof a);
+            if constexpr (WantMin) {
+                lo0 = Better<false>(a, lo0);
+            }
+            if constexpr (WantMax) {
+                hi0 = Better<true>(a, hi0);
+            }
+            if constexpr (IsFloat<T>) {
+                unordered |= std::bit_cast<Marks>(a != a);
+            }
+            i = count;
+        }
+    }
     T lo = Reduce<false, T>(Better<false>(Better<false>(lo1, lo0), Better<false>(lo3, lo2)));
     T hi = Reduce<true, T>(Better<true>(Better<true>(hi1, hi0), Better<true>(hi3, hi2)));
     bool nan = unorderedV4 != 0;
     if constexpr (IsFloat<T>) {
-        for (int k = 0; k < Bytes / 8; ++k) {
-            nan |= unordered[k] != 0;
-        }
+        nan |= AnyMarked<std::uint64_t>(unordered);
     }
     for (; i < count; ++i) {
         lo = Better<false>(x[i], lo);

@@ -229,6 +229,46 @@ TSection64 TBaseSectionsExplicit::PendingSection()
     return EmptySection64;
 }
 
+bool TBaseSectionsExplicit::OpenPendingStart(std::int64_t &begin)
+{
+    // What PendingSection leaves empty for queued starts: the last entry, of a list that goes
+    // on, after the prepared sections.
+    if (!FQueued || !FQueueHeld || EndsFlags(FQueueFlags)
+        || (FBaseType != bstIndex32 && FBaseType != bstIndex64)) {
+        return false;
+    }
+    const std::int64_t c = FSectionCount;
+    if (EntryCount() != c + 1) {
+        return false;
+    }
+    return WithEntries(FBaseType, FQueue.data(), [&](const auto *e) {
+        using E = std::remove_cvref_t<decltype(*e)>;
+        if constexpr (IsIndexEntry<E>) {
+            begin = Begin(e[c]);
+            return true;
+        } else {
+            return false;
+        }
+    });
+}
+
+bool TBaseSectionsExplicit::NextStart(std::int64_t begin, std::int64_t &next)
+{
+    if (!FQueued || !FQueueHeld || (FBaseType != bstIndex32 && FBaseType != bstIndex64)
+        || EntryCount() < 2) {
+        return false;
+    }
+    return WithEntries(FBaseType, FQueue.data(), [&](const auto *e) {
+        using E = std::remove_cvref_t<decltype(*e)>;
+        if constexpr (IsIndexEntry<E>) {
+            next = Begin(e[1]);
+            return Begin(e[0]) == begin;
+        } else {
+            return false;
+        }
+    });
+}
+
 void TBaseSectionsExplicit::SetBaseType(TBaseStructType type)
 {
     FBaseType = type;

@@ -63,6 +63,12 @@ public:
     virtual bool LastSectionIncomplete() { return FLastSectionIncomplete; }
     // The section after the prepared ones, which the worker pre-aggregates.
     virtual TSection64 PendingSection() { return EmptySection64; }
+    // The start of the section after the prepared ones when only its start has come so far:
+    // the last queued entry of a list of section starts that goes on. False otherwise.
+    virtual bool OpenPendingStart(std::int64_t & /*begin*/) { return false; }
+    // The start of the section after the one from begin, when the first queued entry is
+    // begin and the next one has come. False otherwise.
+    virtual bool NextStart(std::int64_t /*begin*/, std::int64_t & /*next*/) { return false; }
     // Takes the section from the data itself.
     virtual bool AppendBaseFromData(IJXData * /*data*/) { return false; }
     // Adds a block of the base.
@@ -118,6 +124,8 @@ public:
     TSection64 GetSection(std::int32_t index) override;
     TComPtr<IJXData> SectionsBase() override { return FSectionsBase; }
     TSection64 PendingSection() override;
+    bool OpenPendingStart(std::int64_t &begin) override;
+    bool NextStart(std::int64_t begin, std::int64_t &next) override;
     bool AppendBase(IJXData *base) override;
     bool Prepare(std::int64_t dataBegin, std::int64_t dataEnd) override;
     void Access() override;
@@ -171,6 +179,9 @@ public:
     TBaseSectionsSingle();
 
     TComPtr<IJXData> SubBase() override { return nullptr; }
+    // The one section's end is the data's, not a later entry's.
+    bool OpenPendingStart(std::int64_t & /*begin*/) override { return false; }
+    bool NextStart(std::int64_t /*begin*/, std::int64_t & /*next*/) override { return false; }
     bool AppendBaseFromData(IJXData *data) override;
     void DataCleared() override;
 

@@ -64,6 +64,7 @@ void TCustomWorkerDataTrigger::InvalidateCache()
 {
     TJXDataWorkerMISO::InvalidateCache();
     FDataAggregatedBegin = UnsetIndex;
+    FOpenPendingBegin = UnsetIndex;
     FNextOutputBlock = dbtStreamStart;
     FNextOutputLow = 0;
 }
@@ -202,6 +203,9 @@ void TCustomWorkerDataTrigger::AcceptInputs()
 void TCustomWorkerDataTrigger::DoWork()
 {
     AcceptInputs();
+    if (FOpenPendingBegin != UnsetIndex) {
+        ResolveOpenPending();
+    }
     if (!FBaseSections || FDataInputs.IsEmpty()) {
         return;
     }
@@ -428,6 +432,71 @@ bool TCustomWorkerDataTrigger::TakePendingRange(TSection64 &range)
     }
     range = EmptySection64;
     return false;
+}
+
+bool TCustomWorkerDataTrigger::TakeOpenPendingRange(TSection64 &range)
+{
+    FOpenPendingBegin = UnsetIndex;
+    range = EmptySection64;
+    // Data and sections in one index space, and the data up to the section's start processed,
+    // so that the queued data from there on is the section's so far.
+    std::int64_t begin = 0;
+    if (!FSinglePass || FDataStreamEnd || !FDataContinues || FSubBasesDiffer || FDataSubBase
+        || FDataInputs.IsEmpty() || FQueueFirst > FQueueLast
+        || FBaseSections->LastSectionIncomplete() || FDataAggregatedBegin != UnsetIndex
+        || !FBaseSections->OpenPendingStart(begin) || FLastProcessedSample == UnsetIndex
+        || Succ(FLastProcessedSample) != begin || begin > FQueueLastInSubBase) {
+        return false;
+    }
+    range = {begin, FQueueLastInSubBase};
+    FOpenPendingBegin = begin;
+    FOpenPendingEnd = FQueueLastInSubBase;
+    return true;
+}
+
+void TCustomWorkerDataTrigger::ResolveOpenPending()
+{
+    const std::int64_t begin = FOpenPendingBegin;
+    const std::int64_t end = FOpenPendingEnd;
+    FOpenPendingBegin = UnsetIndex;
+    std::int64_t next = 0;
+    // The section ends past the aggregated data only when the next start lies beyond it.
+    if (!FBaseSections || FSubBasesDiffer || FDataSubBase || FDataAggregatedBegin != UnsetIndex
+        || !FBaseSections->NextStart(begin, next) || next <= end) {
+        return;
+    }
+    // The blocks that hold nothing past the aggregated data, when what follows them begins
+    // after it. The block that then comes first gives the results their unit and the kind
+    // of their sections, so it must agree with the ones dropped: plain blocks of one unit.
+    const std::int32_t count = FDataInputs.Count();
+    std::int32_t k = 0;
+    WideString unit;
+    while (k < count) {
+        const TComPtr<IJXData> block = FDataInputs.GetItems(k);
+        if (block->GetBase() || (k > 0 && GetDataUnit(block.Get()) != unit)) {
+            return;
+        }
+        TIndexRange own;
+        GetIndexRangeIn(block.Get(), own, nullptr, /*bSpread=*/false);
+        if (own.Last > end) {
+            if (own.First <= end) {
+                return;
+            }
+            break;
+        }
+        if (k == 0) {
+            unit = GetDataUnit(block.Get());
+        }
+        ++k;
+    }
+    if (k == 0 || k == count) {
+        return;
+    }
+    for (std::int32_t i = 0; i < k; ++i) {
+        FDataInputs.PopFront();
+    }
+    FFrontFrom = UnsetIndex;
+    FDataAggregatedBegin = begin;
 }
 
 TComPtr<IJXDataRanged> TCustomWorkerDataTrigger::FrontRanged()

@@ -77,6 +77,10 @@ protected:
     std::int64_t FQueueFirst = 0;
     std::int64_t FQueueLast = -1;
     std::int64_t FQueueLastInSubBase = -1;
+    // The section start and the last data index of the open pending aggregate; UnsetIndex
+    // when there is none.
+    std::int64_t FOpenPendingBegin = UnsetIndex;
+    std::int64_t FOpenPendingEnd = UnsetIndex;
 
     void DoWork() override;
     // The result for the prepared sections. The section source and the iterator are accessed
@@ -101,6 +105,14 @@ protected:
     // The data range of the section under way for pre-aggregation, after the complete
     // sections; False (and the empty section) when there is none.
     bool TakePendingRange(TSection64 &range);
+    // When TakePendingRange found none because the section under way has only its start so
+    // far: its queued data, which the worker may pre-aggregate while the data stays queued.
+    // Once the next start shows that the section holds all of that data, the next call drops
+    // it and continues the aggregate, as if TakePendingRange had taken it; else it reads the
+    // data again from the section's start. False (and the empty section) otherwise.
+    bool TakeOpenPendingRange(TSection64 &range);
+    // The aggregate of TakeOpenPendingRange is not to be used.
+    void DropOpenPending() noexcept { FOpenPendingBegin = UnsetIndex; }
     // The front block as ranged data; nil when it has no range.
     TComPtr<IJXDataRanged> FrontRanged();
     WideString FrontUnit();
@@ -118,6 +130,9 @@ private:
     // sectionsSubBase when one is given and it was read.
     bool MatchSubBases(TComPtr<IJXData> *sectionsSubBase = nullptr);
     void DropProcessedData();
+    // Drops the data the open pending aggregate holds when the section turned out to hold
+    // all of it.
+    void ResolveOpenPending();
     void ClearQueue();
     void FreeBaseSections();
 };

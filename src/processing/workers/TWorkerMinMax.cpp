@@ -288,8 +288,10 @@ void StoreSection(void *sections, TJXVarType t, std::int32_t k, const TSection64
 // ranged data on a plain array) with the values array given, made on the result itself before
 // anyone else holds it: no data factory and no second data object. The scaling is the
 // factory's, 1 * gain and 0 * gain + offset, so a zero offset keeps the sign the built view
-// would get.
+// would get. bRanged tells that NewResultObject made ranged data (both its bounds were numbers),
+// which saves asking the object.
 TComPtr<IJXData> ScaledResult(const TComPtr<TJXDataNumeric> &result,
+                              bool bRanged,
                               TComPtr<IArrayNew> values,
                               double gain,
                               double offset)
@@ -297,7 +299,8 @@ TComPtr<IJXData> ScaledResult(const TComPtr<TJXDataNumeric> &result,
     const double g = 1 * gain;
     const double o = 0 * gain + offset;
     if (!(gain == 1 && offset == 0)) {
-        if (auto *ranged = dynamic_cast<TJXDataRanged *>(result.Get())) {
+        if (bRanged) {
+            auto *ranged = static_cast<TJXDataRanged *>(result.Get());
             double lo = ranged->GetMin() * g + o;
             double hi = ranged->GetMax() * g + o;
             if (lo > hi) {
@@ -476,6 +479,16 @@ void TCustomWorkerSectionMeasure::CalculateSections(TComPtr<IJXData> &result)
         FDataIterator.SelectSection(pending);
         ScanDataRange(FDataIterator, FCacheDataRange);
         AggregatePending();
+    } else if (TakeOpenPendingRange(pending)) {
+        // The data stays queued: should it fail here (a NaN), the next call reads it again
+        // from the section's start and fails there, as it would have without this.
+        try {
+            FDataIterator.SelectSection(pending);
+            ScanDataRange(FDataIterator, FCacheDataRange);
+            AggregatePending();
+        } catch (...) {
+            DropOpenPending();
+        }
     }
 }
 
@@ -570,11 +583,13 @@ TComPtr<IJXData> TCustomWorkerMinMax::MeasureSections()
         inv = 1;
     }
     TComPtr<TJXDataNumeric> result;
+    bool bRanged = false;
     if (RangeKnown(FCacheDataRange)) {
         double lo = (FCacheDataRange.dMin - o) * inv;
         double hi = (FCacheDataRange.dMax - o) * inv;
         OrderDouble(lo, hi);
         result = NewResultObject(lo, hi);
+        bRanged = !(std::isnan(lo) || std::isnan(hi));
     } else {
         result = NewResultObject(NaN, NaN);
     }
@@ -584,7 +599,7 @@ TComPtr<IJXData> TCustomWorkerMinMax::MeasureSections()
         stored = (v - o) * inv;
         return any;
     });
-    return ScaledResult(result, std::move(values), g, o);
+    return ScaledResult(result, bRanged, std::move(values), g, o);
 }
 
 void TCustomWorkerMinMax::AggregatePending()
@@ -656,6 +671,7 @@ TComPtr<IJXData> TWorkerTopTop::MeasureSections()
         c = MaxDouble;
     }
     TComPtr<TJXDataNumeric> result = NewResultObject(0, c);
+    const bool bRanged = !std::isnan(c);
     const double limit = c < TypeMax(t) ? c : TypeMax(t);
     TComPtr<IArrayNew> values = FillSections(result.Get(), t, [&](double &stored) {
         double v = 0;
@@ -664,7 +680,7 @@ TComPtr<IJXData> TWorkerTopTop::MeasureSections()
         stored = std::isnan(x) || x > limit ? limit : x;
         return any;
     });
-    return ScaledResult(result, std::move(values), g, 0);
+    return ScaledResult(result, bRanged, std::move(values), g, 0);
 }
 
 void TWorkerTopTop::AggregatePending()

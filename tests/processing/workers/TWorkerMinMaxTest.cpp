@@ -9,6 +9,7 @@
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/TJXDataRanged.h"
 #include "data/objects/TJXDataScaler.h"
+#include "platform/rtl/Exception.h"
 #include "processing/workers/MeasureRoutines.h"
 #include "signals/TJXDataDeque.h"
 
@@ -613,6 +614,30 @@ TEST(TWorkerStreamTest, PendingSectionAcrossThreeCalls)
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_NEAR(gotMean[i], expected[i], 1e-12 * std::fabs(expected[i]));
     }
+}
+
+// A NaN in the part of a stream whose section has only its start so far fails the call that
+// completes that section, not the call that brought the NaN.
+TEST(TWorkerStreamTest, NaNInTheSectionUnderWayFailsTheCallThatEndsIt)
+{
+    std::vector<double> values(200);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = static_cast<double>(i % 17);
+    }
+    values[80] = std::numeric_limits<double>::quiet_NaN();
+    const auto part = [&](std::int64_t from, std::int64_t to, std::uint32_t flags) {
+        return Raw(
+            std::vector<double>(values.begin() + from, values.begin() + to + 1), from, flags);
+    };
+    TOwnedWorker<TWorkerMax> max;
+    // Sections from 0 and 50; the one from 50 ends with the start at 150 of the next call.
+    TComPtr<IJXData> first =
+        ProcessWithBase(max.W.Get(), part(0, 99, 0).Get(), IndexBase({0, 50}, 0, 0).Get());
+    EXPECT_EQ(ValuesOf(first.Get()), std::vector<double>{16});
+    EXPECT_THROW(ProcessWithBase(max.W.Get(),
+                                 part(100, 199, DataFlagContinues).Get(),
+                                 IndexBase({150}, 2, DataFlagContinues).Get()),
+                 EInvalidOp);
 }
 
 TEST(NormalizeToPeakTest, ScalesThePeakAllowingForTheDac)

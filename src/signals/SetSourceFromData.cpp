@@ -165,13 +165,17 @@ bool ReadRawCodesView(IJXData *data, TRawCodesView &view)
 }
 
 // Holds a source's changes for one call, so that its listeners hear one notification; the
-// reference keeps the source while the release notifies.
+// reference keeps the source while the release notifies. Without a reference when the
+// caller holds the source's changes itself: the release then notifies nobody.
 class THoldSourceChanges
 {
 public:
-    explicit THoldSourceChanges(TCustomSource *source)
+    THoldSourceChanges(TCustomSource *source, bool heldByCaller)
         : FSignal(static_cast<TCustomSignal *>(source))
     {
+        if (!heldByCaller) {
+            FKeep = TComPtr<ISignal>(FSignal);
+        }
         FSignal->HoldChanges(/*bFireChanging=*/false);
     }
     ~THoldSourceChanges() { FSignal->ReleaseChanges(); }
@@ -179,7 +183,8 @@ public:
     THoldSourceChanges &operator=(const THoldSourceChanges &) = delete;
 
 private:
-    TComPtr<ISignal> FSignal;
+    TCustomSignal *FSignal;
+    TComPtr<ISignal> FKeep;
 };
 
 // Lengths of arrays that span more than 32 bits (an unbounded axis) are not counts.
@@ -207,12 +212,19 @@ struct TMeasuredBlock
 {
     TComPtr<IJXDataRanged> Ranged;
     TRawCodesView Codes;
-    TComPtr<IJXData> Base;
-    TComPtr<IJXDataLinear> Lin;
-    TComPtr<IArrayNew> BaseArray;
+    // The axis: the caller's known parts or the references below.
+    IJXData *Base = nullptr;
+    IJXDataLinear *Lin = nullptr;
+    IArrayNew *BaseArray = nullptr;
+    TComPtr<IJXData> BaseRef;
+    TComPtr<IJXDataLinear> LinRef;
+    TComPtr<IArrayNew> BaseArrayRef;
 };
 
-bool ReadMeasuredBlock(IJXData *data, const TComPtr<IArrayNew> &array, TMeasuredBlock &block)
+bool ReadMeasuredBlock(IJXData *data,
+                       const TComPtr<IArrayNew> &array,
+                       const TKnownBlockParts *known,
+                       TMeasuredBlock &block)
 {
     if (!array || array->GetElementType() == vtIJXData || HasRecordElements(array.Get())
         || Supports<IJXDataScaled>(data)) {
@@ -231,14 +243,32 @@ bool ReadMeasuredBlock(IJXData *data, const TComPtr<IArrayNew> &array, TMeasured
     if (!raw || raw->GetElementType() == vtIJXData || Supports<IArrayNewGainOffset>(raw.Get())) {
         return false;
     }
-    block.Base = data->GetBase();
-    block.Lin = Query<IJXDataLinear>(block.Base);
-    block.BaseArray = block.Base ? block.Base->GetArray() : nullptr;
+    if (known && known->Base) {
+        block.Base = known->Base;
+        block.Lin = known->Lin;
+        block.BaseArray = known->BaseArray;
+    } else {
+        block.BaseRef = data->GetBase();
+        block.LinRef = Query<IJXDataLinear>(block.BaseRef);
+        block.BaseArrayRef = block.BaseRef ? block.BaseRef->GetArray() : nullptr;
+        block.Base = block.BaseRef.Get();
+        block.Lin = block.LinRef.Get();
+        block.BaseArray = block.BaseArrayRef.Get();
+    }
     bool is32 = false;
-    if (!block.Lin || !block.BaseArray || IsIntegerSectionArray(block.BaseArray.Get(), is32)) {
+    if (!block.Lin || !block.BaseArray || IsIntegerSectionArray(block.BaseArray, is32)) {
         return false;
     }
     return TakeRawCodes(*block.Ranged, *codes, std::move(raw), block.Codes);
+}
+
+// Whether the source answers the channel-trigger interface, as the caller knows it or asked.
+bool SourceIsTriggerChannel(TCustomSource *aSource, const TKnownBlockParts *known)
+{
+    if (known && known->Trigger) {
+        return *known->Trigger;
+    }
+    return IsTriggerChannel(static_cast<ISource *>(aSource));
 }
 
 // What a source is described from: the data that gives the samples (its array `Array`, as
@@ -371,7 +401,8 @@ std::int64_t SetSourceFromPlainArray(TCustomSource *aSource,
                                      TComPtr<IArrayNew> array,
                                      bool bCopyData,
                                      std::int64_t nOffset,
-                                     double rLastValue)
+                                     double rLastValue,
+                                     const TKnownBlockParts *known)
 {
     if (!aData) {
         return 0;
@@ -387,17 +418,17 @@ std::int64_t SetSourceFromPlainArray(TCustomSource *aSource,
     }
 
     TMeasuredBlock block;
-    if (ReadMeasuredBlock(aData, array, block)) {
+    if (ReadMeasuredBlock(aData, array, known, block)) {
         TSourceParts parts;
         if (!GetRangedDataValueRange(block.Ranged.Get(), parts.Min, parts.Max, true)) {
             parts.Min = aSource->GetMinVal();
             parts.Max = aSource->GetMaxVal();
         }
-        parts.Trigger = IsTriggerChannel(static_cast<ISource *>(aSource));
+        parts.Trigger = SourceIsTriggerChannel(aSource, known);
         parts.Plain = aData;
-        parts.Base = block.Base.Get();
-        parts.BaseArray = block.BaseArray.Get();
-        parts.Lin = block.Lin.Get();
+        parts.Base = block.Base;
+        parts.BaseArray = block.BaseArray;
+        parts.Lin = block.Lin;
         parts.LinIsBase = true;
         parts.Array = block.Codes.Array.Get();
         parts.View = &block.Codes;
@@ -435,7 +466,7 @@ std::int64_t SetSourceFromPlainArray(TCustomSource *aSource,
             dataBase = data ? data->GetBase() : nullptr;
         }
     }
-    parts.Trigger = IsTriggerChannel(static_cast<ISource *>(aSource));
+    parts.Trigger = SourceIsTriggerChannel(aSource, known);
     // The unscaled data: its array, unit, gain and offset (for data of another unit) and
     // resolution.
     TComPtr<IJXData> plain;
@@ -494,30 +525,25 @@ double *GetSourceTarget(TCustomSource *aSource, std::int64_t nOffset, std::int64
     return buffer ? buffer + nOffset : nullptr;
 }
 
-void SetSourceFromData(
-    TCustomSource *aSource, IJXData *aData, bool bSetSize, bool bCopyData, double rLastValue)
-{
-    const THoldSourceChanges held(aSource);
-    try {
-        if (bSetSize) {
-            aSource->SetDataSize(SetSourceFromNestedData(aSource, aData, false, 0, 0.0));
-        }
-        if (bCopyData) {
-            (void)SetSourceFromNestedData(aSource, aData, true, 0, rLastValue);
-        }
-    } catch (const EJXData &) {
-        aSource->SetDataSize(0);
-    }
-}
+namespace {
 
-std::int64_t SetSourceFromNestedData(
-    TCustomSource *aSource, IJXData *aData, bool bCopyData, std::int64_t nOffset, double rLastValue)
+std::int64_t SetSourceFromNestedKnown(TCustomSource *aSource,
+                                      IJXData *aData,
+                                      bool bCopyData,
+                                      std::int64_t nOffset,
+                                      double rLastValue,
+                                      const TKnownBlockParts *known)
 {
     // Not nested unless its elements are data objects.
     TComPtr<IArrayNew> array = aData ? aData->GetArray() : nullptr;
     if (!array || array->GetElementType() != vtIJXData) {
         return SetSourceFromPlainArray(
-            aSource, aData, std::move(array), bCopyData, nOffset, rLastValue);
+            aSource, aData, std::move(array), bCopyData, nOffset, rLastValue, known);
+    }
+    // The known axis is the nested block's; its children lie on axes of their own.
+    TKnownBlockParts childKnown;
+    if (known) {
+        childKnown.Trigger = known->Trigger;
     }
     TComPtr<IJXData> plain;
     TComPtr<IJXDataScaled> scaled;
@@ -527,20 +553,70 @@ std::int64_t SetSourceFromNestedData(
     std::int64_t total = 0;
     for (std::int64_t pos = 0; pos < count; ++pos) {
         TComPtr<IJXData> child = NestedElementAt(children.Get(), pos);
-        total += SetSourceFromNestedData(aSource,
-                                         ApplyScaling(child.Get(), scaled.Get()).Get(),
-                                         bCopyData,
-                                         nOffset + total,
-                                         rLastValue);
+        total += SetSourceFromNestedKnown(aSource,
+                                          ApplyScaling(child.Get(), scaled.Get()).Get(),
+                                          bCopyData,
+                                          nOffset + total,
+                                          rLastValue,
+                                          &childKnown);
     }
     return total;
+}
+
+void SetSourceFromDataKnown(TCustomSource *aSource,
+                            IJXData *aData,
+                            bool bSetSize,
+                            bool bCopyData,
+                            double rLastValue,
+                            const TKnownBlockParts *known)
+{
+    const THoldSourceChanges held(aSource, known && known->SourceHeld);
+    try {
+        if (bSetSize) {
+            aSource->SetDataSize(SetSourceFromNestedKnown(aSource, aData, false, 0, 0.0, known));
+        }
+        if (bCopyData) {
+            (void)SetSourceFromNestedKnown(aSource, aData, true, 0, rLastValue, known);
+        }
+    } catch (const EJXData &) {
+        aSource->SetDataSize(0);
+    }
+}
+
+} // namespace
+
+void SetSourceFromData(
+    TCustomSource *aSource, IJXData *aData, bool bSetSize, bool bCopyData, double rLastValue)
+{
+    SetSourceFromDataKnown(aSource, aData, bSetSize, bCopyData, rLastValue, nullptr);
+}
+
+void SetSourceFromData(TCustomSource *aSource,
+                       IJXData *aData,
+                       bool bSetSize,
+                       bool bCopyData,
+                       double rLastValue,
+                       const TKnownBlockParts &known)
+{
+    SetSourceFromDataKnown(aSource, aData, bSetSize, bCopyData, rLastValue, &known);
+}
+
+std::int64_t SetSourceFromNestedData(
+    TCustomSource *aSource, IJXData *aData, bool bCopyData, std::int64_t nOffset, double rLastValue)
+{
+    return SetSourceFromNestedKnown(aSource, aData, bCopyData, nOffset, rLastValue, nullptr);
 }
 
 std::int64_t SetSourceFromPlainData(
     TCustomSource *aSource, IJXData *aData, bool bCopyData, std::int64_t nOffset, double rLastValue)
 {
-    return SetSourceFromPlainArray(
-        aSource, aData, aData ? aData->GetArray() : nullptr, bCopyData, nOffset, rLastValue);
+    return SetSourceFromPlainArray(aSource,
+                                   aData,
+                                   aData ? aData->GetArray() : nullptr,
+                                   bCopyData,
+                                   nOffset,
+                                   rLastValue,
+                                   nullptr);
 }
 
 } // namespace kelvara

@@ -3,6 +3,7 @@
 #include "data/objects/JXDataInterfaces.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace kelvara {
 
@@ -21,6 +22,27 @@ class TCustomSource;
 // EJXData failure sets DataSize 0 and is not passed on; other exceptions pass.
 void SetSourceFromData(
     TCustomSource *aSource, IJXData *aData, bool bSetSize, bool bCopyData, double rLastValue);
+
+// What the caller already knows and need not be asked again: the axis a block lies on (its
+// base, that base's linear interface and the base's array; all three or none, borrowed
+// from references the caller keeps for the call) and whether the source answers the
+// channel-trigger interface. The answers must be the ones the block and the source give.
+// SourceHeld: the caller holds the source's changes over the call and keeps the source, so
+// the call's own hold needs no reference to it.
+struct TKnownBlockParts
+{
+    IJXData *Base = nullptr;
+    IJXDataLinear *Lin = nullptr;
+    IArrayNew *BaseArray = nullptr;
+    std::optional<bool> Trigger;
+    bool SourceHeld = false;
+};
+void SetSourceFromData(TCustomSource *aSource,
+                       IJXData *aData,
+                       bool bSetSize,
+                       bool bCopyData,
+                       double rLastValue,
+                       const TKnownBlockParts &known);
 
 // The part of aData that starts at sample nOffset of the source's buffer; answers the number
 // of samples it covers. Nested data gives its children one after the other.

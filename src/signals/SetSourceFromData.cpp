@@ -120,11 +120,11 @@ struct TRawCodesView
     double Resolution = 0;
 };
 
-// Fills `view` from ranged data whose samples are the raw codes `raw` behind the gain/offset
-// view `codes`; false where the data's unit is unknown.
+// Fills `view`, but for its array, from ranged data whose samples are the raw codes `raw`
+// behind the gain/offset view `codes`; false where the data's unit is unknown.
 bool TakeRawCodes(IJXDataRanged &ranged,
                   IArrayNewGainOffset &codes,
-                  TComPtr<IArrayNew> raw,
+                  IArrayNew &raw,
                   TRawCodesView &view)
 {
     WideString unit = ranged.GetUnit();
@@ -140,8 +140,7 @@ bool TakeRawCodes(IJXDataRanged &ranged,
         std::swap(low, high);
     }
     const std::pair<double, double> rawRange{low, high};
-    view.Resolution = CodeResolution(raw->GetElementType(), &rawRange);
-    view.Array = std::move(raw);
+    view.Resolution = CodeResolution(raw.GetElementType(), &rawRange);
     return true;
 }
 
@@ -161,7 +160,11 @@ bool ReadRawCodesView(IJXData *data, TRawCodesView &view)
         return false;
     }
     // Ranged data is numeric: its own unit is the data's unit.
-    return TakeRawCodes(*ranged, *codes, std::move(raw), view);
+    if (!TakeRawCodes(*ranged, *codes, *raw, view)) {
+        return false;
+    }
+    view.Array = std::move(raw);
+    return true;
 }
 
 // Holds a source's changes for one call, so that its listeners hear one notification; the
@@ -210,7 +213,12 @@ bool BoundedLength(IArrayNew *array, std::int64_t &length) noexcept
 // a linear base, its raw codes view. False for any other data.
 struct TMeasuredBlock
 {
-    TComPtr<IJXDataRanged> Ranged;
+    // The block as ranged data and its raw codes (Codes.Array is not set): the caller's
+    // known parts or the references below.
+    IJXDataRanged *Ranged = nullptr;
+    IArrayNew *RawCodes = nullptr;
+    TComPtr<IJXDataRanged> RangedRef;
+    TComPtr<IArrayNew> RawCodesRef;
     TRawCodesView Codes;
     // The axis: the caller's known parts or the references below.
     IJXData *Base = nullptr;
@@ -226,21 +234,37 @@ bool ReadMeasuredBlock(IJXData *data,
                        const TKnownBlockParts *known,
                        TMeasuredBlock &block)
 {
-    if (!array || array->GetElementType() == vtIJXData || HasRecordElements(array.Get())
-        || Supports<IJXDataScaled>(data)) {
+    if (!array || array->GetElementType() == vtIJXData || HasRecordElements(array.Get())) {
         return false;
     }
-    // Ranged data that is no scaled view is numeric data of its own.
-    block.Ranged = Query<IJXDataRanged>(data);
-    if (!block.Ranged) {
-        return false;
+    IArrayNewGainOffset *codes = nullptr;
+    TComPtr<IArrayNewGainOffset> codesRef;
+    if (known && known->Ranged) {
+        block.Ranged = known->Ranged;
+        codes = known->Codes;
+        block.RawCodes = known->RawCodes;
+    } else {
+        // Ranged data that is no scaled view is numeric data of its own.
+        if (Supports<IJXDataScaled>(data)) {
+            return false;
+        }
+        block.RangedRef = Query<IJXDataRanged>(data);
+        if (!block.RangedRef) {
+            return false;
+        }
+        codesRef = Query<IArrayNewGainOffset>(array);
+        if (!codesRef || codesRef->GetGain() == 0) {
+            return false;
+        }
+        block.RawCodesRef = codesRef->GetSource();
+        if (!block.RawCodesRef || Supports<IArrayNewGainOffset>(block.RawCodesRef.Get())) {
+            return false;
+        }
+        block.Ranged = block.RangedRef.Get();
+        codes = codesRef.Get();
+        block.RawCodes = block.RawCodesRef.Get();
     }
-    const TComPtr<IArrayNewGainOffset> codes = Query<IArrayNewGainOffset>(array);
-    if (!codes || codes->GetGain() == 0) {
-        return false;
-    }
-    TComPtr<IArrayNew> raw = codes->GetSource();
-    if (!raw || raw->GetElementType() == vtIJXData || Supports<IArrayNewGainOffset>(raw.Get())) {
+    if (codes->GetGain() == 0 || block.RawCodes->GetElementType() == vtIJXData) {
         return false;
     }
     if (known && known->Base) {
@@ -259,7 +283,7 @@ bool ReadMeasuredBlock(IJXData *data,
     if (!block.Lin || !block.BaseArray || IsIntegerSectionArray(block.BaseArray, is32)) {
         return false;
     }
-    return TakeRawCodes(*block.Ranged, *codes, std::move(raw), block.Codes);
+    return TakeRawCodes(*block.Ranged, *codes, *block.RawCodes, block.Codes);
 }
 
 // Whether the source answers the channel-trigger interface, as the caller knows it or asked.
@@ -420,7 +444,7 @@ std::int64_t SetSourceFromPlainArray(TCustomSource *aSource,
     TMeasuredBlock block;
     if (ReadMeasuredBlock(aData, array, known, block)) {
         TSourceParts parts;
-        if (!GetRangedDataValueRange(block.Ranged.Get(), parts.Min, parts.Max, true)) {
+        if (!GetRangedDataValueRange(block.Ranged, parts.Min, parts.Max, true)) {
             parts.Min = aSource->GetMinVal();
             parts.Max = aSource->GetMaxVal();
         }
@@ -430,7 +454,7 @@ std::int64_t SetSourceFromPlainArray(TCustomSource *aSource,
         parts.BaseArray = block.BaseArray;
         parts.Lin = block.Lin;
         parts.LinIsBase = true;
-        parts.Array = block.Codes.Array.Get();
+        parts.Array = block.RawCodes;
         parts.View = &block.Codes;
         parts.Scaled = true;
         // The block lies on its axis: its first index is the axis array's first.

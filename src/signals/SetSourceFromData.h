@@ -7,6 +7,7 @@
 
 namespace kelvara {
 
+class IArrayNewGainOffset;
 class TCustomSource;
 
 // Writing data objects back into the older description of a source: sample count, axis
@@ -34,6 +35,11 @@ struct TKnownBlockParts
     IJXData *Base = nullptr;
     IJXDataLinear *Lin = nullptr;
     IArrayNew *BaseArray = nullptr;
+    // The block itself as ranged data that is no scaled view, its array's gain/offset view
+    // and the raw codes behind it (no view themselves); all three or none, borrowed.
+    IJXDataRanged *Ranged = nullptr;
+    IArrayNewGainOffset *Codes = nullptr;
+    IArrayNew *RawCodes = nullptr;
     std::optional<bool> Trigger;
     bool SourceHeld = false;
 };

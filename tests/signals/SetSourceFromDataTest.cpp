@@ -190,8 +190,9 @@ TEST_F(SetSourceFromDataTest, AMeasuredBlockReadsThroughItsCodesView)
         // A trigger channel keeps its pre-samples and starts at its first sample plus them.
         {"trigger", true, -2, 7, 0.5 + (-2 + 7) * 1e-3},
     };
-    // Read by asking the block and the source, and with the axis and the trigger answer the
-    // caller knows (the source itself would answer the other way: the caller's word counts).
+    // Read by asking the block and the source, and with the parts of the block, its axis and
+    // the trigger answer the caller knows (the source itself would answer the other way: the
+    // caller's word counts).
     for (const bool known : {false, true}) {
         for (const TCase &c : cases) {
             SCOPED_TRACE(std::string(c.Name) + (known ? ", known parts" : ""));
@@ -201,10 +202,16 @@ TEST_F(SetSourceFromDataTest, AMeasuredBlockReadsThroughItsCodesView)
             const TComPtr<IJXData> base = data->GetBase();
             const TComPtr<IJXDataLinear> lin = Query<IJXDataLinear>(base);
             const TComPtr<IArrayNew> baseArray = base->GetArray();
+            const TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(data);
+            const TComPtr<IArrayNewGainOffset> view = Query<IArrayNewGainOffset>(data->GetArray());
+            const TComPtr<IArrayNew> raw = view->GetSource();
             TKnownBlockParts parts;
             parts.Base = base.Get();
             parts.Lin = lin.Get();
             parts.BaseArray = baseArray.Get();
+            parts.Ranged = ranged.Get();
+            parts.Codes = view.Get();
+            parts.RawCodes = raw.Get();
             parts.Trigger = c.Trigger;
             const std::vector<double> samples = Write(data.Get(), 0, known ? &parts : nullptr);
             ASSERT_EQ(samples.size(), codes.size());

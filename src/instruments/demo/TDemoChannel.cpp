@@ -490,7 +490,8 @@ void TDemoChannel::ReceiveMeasurement()
             onCommonBase = false;
         }
     }
-    SetNewData(block.Get(), false, onCommonBase);
+    const TKnownBlockParts onBase = owner->CommonBaseParts();
+    SetNewData(block.Get(), false, onCommonBase && onBase.Base ? &onBase : nullptr);
 }
 
 void TDemoChannel::LoadDemoSignal(TIFFStream *aStream, PChunkItem aChunk)

@@ -302,10 +302,10 @@ void TValidChannelJXData::InitSubObjects()
 
 void TValidChannelJXData::SetData(IJXData *aData)
 {
-    SetDataKnown(aData, /*onCommonBase=*/false);
+    SetDataKnown(aData, nullptr);
 }
 
-void TValidChannelJXData::SetDataKnown(IJXData *aData, bool onCommonBase)
+void TValidChannelJXData::SetDataKnown(IJXData *aData, const TKnownBlockParts *known)
 {
     if (aData == FData.Get()) {
         return;
@@ -317,16 +317,13 @@ void TValidChannelJXData::SetDataKnown(IJXData *aData, bool onCommonBase)
     if (aData) {
         Changed(NewDataChanges(aData));
         FDataSizeIsSetting = false;
+        TKnownBlockParts parts = known ? *known : TKnownBlockParts{};
         // The channel answers the channel-trigger interface through its trigger object.
-        TKnownBlockParts known;
-        if (onCommonBase && OwnerJXData()) {
-            known = OwnerJXData()->CommonBaseParts();
-        }
-        known.Trigger = Trigger() != nullptr;
-        known.SourceHeld = true;
+        parts.Trigger = Trigger() != nullptr;
+        parts.SourceHeld = true;
         try {
             SetSourceFromData(
-                this, aData, /*bSetSize=*/true, /*bCopyData=*/false, FLastValue, known);
+                this, aData, /*bSetSize=*/true, /*bCopyData=*/false, FLastValue, parts);
         } catch (...) {
             FDataSizeIsSetting = true;
             throw;
@@ -340,7 +337,9 @@ void TValidChannelJXData::SetDataKnown(IJXData *aData, bool onCommonBase)
     hold.Release();
 }
 
-void TValidChannelJXData::SetNewData(IJXData *aData, bool bIsEmpty, bool onCommonBase)
+void TValidChannelJXData::SetNewData(IJXData *aData,
+                                     bool bIsEmpty,
+                                     const TKnownBlockParts *known)
 {
     TValidHWJXData *owner = OwnerJXData();
     if (!bIsEmpty && owner && owner->FPerformAutoRanging) {
@@ -353,7 +352,7 @@ void TValidChannelJXData::SetNewData(IJXData *aData, bool bIsEmpty, bool onCommo
         SetData(scaled.Get());
     } else {
         FDataGain = gain;
-        SetDataKnown(aData, onCommonBase);
+        SetDataKnown(aData, known);
     }
 }
 
@@ -398,7 +397,8 @@ void TValidChannelJXData::ClearData()
         FEmptyBlockParts.reset();
     }
     TComPtr<IJXData> empty;
-    bool onCommonBase = false;
+    TKnownBlockParts known;
+    bool isKnown = false;
     if (FEmptyBlockParts) {
         // The object the factory builds, made directly with the parts it gave last time.
         auto ranged = NewData<TJXDataRanged>();
@@ -409,8 +409,15 @@ void TValidChannelJXData::ClearData()
         ranged->SetBase(owner->CommonBase());
         ranged->SetFlags(FEmptyBlockParts->Flags);
         ranged->SetTimeStamp(FEmptyBlockParts->TimeStamp);
+        // Made here: on the common base, and its codes are the parts'.
+        known = owner->CommonBaseParts();
+        if (FEmptyBlockParts->Codes) {
+            known.Ranged = ranged.Get();
+            known.Codes = FEmptyBlockParts->Codes.Get();
+            known.RawCodes = FEmptyBlockParts->RawCodes.Get();
+        }
+        isKnown = true;
         empty = std::move(ranged);
-        onCommonBase = true;
     } else {
         FEmptyBlock->SetBase(owner->CommonBase());
         empty = FEmptyBlock->Build();
@@ -421,16 +428,26 @@ void TValidChannelJXData::ClearData()
                                                 ranged->GetUnit(),
                                                 ranged->GetArray(),
                                                 ranged->GetFlags(),
-                                                ranged->GetTimeStamp()};
+                                                ranged->GetTimeStamp(),
+                                                nullptr,
+                                                nullptr};
+            // A plain gain/offset view over raw codes, as the block's reading takes it.
+            if (auto codes = Query<IArrayNewGainOffset>(FEmptyBlockParts->Array)) {
+                TComPtr<IArrayNew> raw = codes->GetSource();
+                if (raw && !Supports<IArrayNewGainOffset>(raw.Get())) {
+                    FEmptyBlockParts->Codes = std::move(codes);
+                    FEmptyBlockParts->RawCodes = std::move(raw);
+                }
+            }
             // The factory is not run again for these settings: it keeps no old axis alive.
             FEmptyBlock->SetBase(nullptr);
         }
     }
     if (empty && (empty->GetFlags() & (BlockContinues | BlockComplete)) != BlockComplete) {
         empty = DataChangeFlags(empty.Get(), BlockContinues, BlockComplete);
-        onCommonBase = false;
+        isKnown = false;
     }
-    SetNewData(empty.Get(), true, onCommonBase);
+    SetNewData(empty.Get(), true, isKnown ? &known : nullptr);
 }
 
 std::uint32_t

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/arrays/ArrayNewInterfaces.h"
 #include "data/objects/IJXDataFactory.h"
 #include "instruments/valid/TValidHW.h"
 #include "signals/ISource2.h"
@@ -36,9 +37,9 @@ public:
     void ClearData() override;
 
     // Every produced block arrives here: auto-ranging first (unless empty) when the
-    // instrument performs it, then scaled by a probe gain other than 1. `onCommonBase`: the
-    // block is known to lie on the instrument's common base.
-    void SetNewData(IJXData *aData, bool bIsEmpty, bool onCommonBase = false);
+    // instrument performs it, then scaled by a probe gain other than 1. `known`: what the
+    // caller knows of the block (see SetSourceFromData), used when it is not scaled.
+    void SetNewData(IJXData *aData, bool bIsEmpty, const TKnownBlockParts *known = nullptr);
     // Moves the next range one entry up or down when the block lies beyond or well inside
     // the device range.
     virtual void AutoRangeStep(IJXData *aData);
@@ -66,9 +67,8 @@ private:
     friend class TValidHWJXData;
 
     TValidHWJXData *OwnerJXData() const noexcept;
-    // SetData with what the channel knows of the block: when `onCommonBase`, that it lies on
-    // the instrument's common base.
-    void SetDataKnown(IJXData *aData, bool onCommonBase);
+    // SetData with what the caller knows of the block, if anything.
+    void SetDataKnown(IJXData *aData, const TKnownBlockParts *known);
     // A complete block whose sample count is the data size.
     bool HasCompleteBlock();
     void ReplaceData(TComPtr<IJXData> data);
@@ -103,6 +103,9 @@ private:
         TComPtr<IArrayNew> Array;
         std::uint32_t Flags = 0;
         std::int64_t TimeStamp = 0;
+        // Array as a gain/offset view and the raw codes behind it, when it is one.
+        TComPtr<IArrayNewGainOffset> Codes;
+        TComPtr<IArrayNew> RawCodes;
     };
     std::optional<TEmptyBlockParts> FEmptyBlockParts;
     // The probe gain the present block is scaled by.

@@ -21,8 +21,10 @@
 #include "signals/TCustomSource.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace kelvara {
 namespace {
@@ -120,6 +122,27 @@ struct TRawCodesView
     double Resolution = 0;
 };
 
+// The resolution of raw codes of `type` over low..high, remembered for the last range of
+// this thread: blocks of one measuring run read the same range block after block.
+double RawCodeResolution(TJXVarType type, double low, double high)
+{
+    struct TMemo
+    {
+        TJXVarType Type;
+        std::uint64_t Low;
+        std::uint64_t High;
+        double Resolution;
+    };
+    thread_local std::optional<TMemo> memo;
+    const std::uint64_t lowBits = std::bit_cast<std::uint64_t>(low);
+    const std::uint64_t highBits = std::bit_cast<std::uint64_t>(high);
+    if (!memo || memo->Type != type || memo->Low != lowBits || memo->High != highBits) {
+        const std::pair<double, double> rawRange{low, high};
+        memo = TMemo{type, lowBits, highBits, CodeResolution(type, &rawRange)};
+    }
+    return memo->Resolution;
+}
+
 // Fills `view`, but for its array, from ranged data whose samples are the raw codes `raw`
 // behind the gain/offset view `codes`; false where the data's unit is unknown.
 bool TakeRawCodes(IJXDataRanged &ranged,
@@ -139,8 +162,7 @@ bool TakeRawCodes(IJXDataRanged &ranged,
     if (low > high) {
         std::swap(low, high);
     }
-    const std::pair<double, double> rawRange{low, high};
-    view.Resolution = CodeResolution(raw.GetElementType(), &rawRange);
+    view.Resolution = RawCodeResolution(raw.GetElementType(), low, high);
     return true;
 }
 

@@ -152,7 +152,8 @@ TEST_F(SetSourceFromDataTest, CodesUnderAScaledViewComeBackAsTheirValues)
 TComPtr<IJXData> MeasuredBlock(const std::vector<std::uint16_t> &codes,
                                std::int64_t low,
                                std::uint32_t flags,
-                               std::int64_t stamp)
+                               std::int64_t stamp,
+                               double topCode = 4095)
 {
     constexpr double gain = 10.0 / 4096;
     auto axis = NewData<TJXDataLinear>(/*continuous=*/true);
@@ -165,7 +166,7 @@ TComPtr<IJXData> MeasuredBlock(const std::vector<std::uint16_t> &codes,
     auto block = NewData<TJXDataRanged>();
     block->SetArray(CreateArrayGainOffset(Make<std::uint16_t>(codes, low).Get(), gain, -5, true));
     block->SetMin(-5);
-    block->SetMax(-5 + 4095 * gain);
+    block->SetMax(-5 + topCode * gain);
     block->SetUnit(u"V");
     block->SetFlags(flags);
     block->SetBase(part);
@@ -230,6 +231,11 @@ TEST_F(SetSourceFromDataTest, AMeasuredBlockReadsThroughItsCodesView)
             EXPECT_EQ(Source->BoundsOriginal().rHigh, 5);
             EXPECT_EQ(Source->GetResolution(), 12);
         }
+    }
+    // The next block's codes span another range: the resolution follows it, and back.
+    for (const auto &[top, bits] : {std::pair{1023.0, 10}, std::pair{4095.0, 12}}) {
+        (void)Write(MeasuredBlock(codes, 0, 4, stamp, top).Get());
+        EXPECT_EQ(Source->GetResolution(), bits);
     }
 }
 

@@ -466,7 +466,8 @@ std::int64_t SetSourceFromPlainArray(TCustomSource *aSource,
     TMeasuredBlock block;
     if (ReadMeasuredBlock(aData, array, known, block)) {
         TSourceParts parts;
-        if (!GetRangedDataValueRange(block.Ranged, parts.Min, parts.Max, true)) {
+        // A measured block is no scaled view.
+        if (!GetPlainRangedDataValueRange(block.Ranged, parts.Min, parts.Max, true)) {
             parts.Min = aSource->GetMinVal();
             parts.Max = aSource->GetMaxVal();
         }

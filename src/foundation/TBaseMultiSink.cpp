@@ -140,6 +140,12 @@ void TBaseMultiSink::DisconnectAll()
 
 std::int32_t TBaseMultiSink::IndexOf(IInterface *source) const noexcept
 {
+    // The entries are identities: a source given by its identity, as events name their
+    // senders, is found without asking it for one.
+    const std::int32_t index = FindEntry(source, /*leaving=*/false);
+    if (index >= 0) {
+        return index;
+    }
     return FindEntry(Identity(source).Get(), /*leaving=*/false);
 }
 

@@ -58,6 +58,10 @@ void TCustomSourceEventsSrc::DoChanged(std::uint32_t changes)
         return;
     }
     FIsChanging = false;
+    // Without sinks nothing is fired, and the source needs no reference for it.
+    if (VTableEvents().SinkCount() == 0 && DispEvents().SinkCount() == 0) {
+        return;
+    }
     const TComPtr<IInterface> source(Controller());
     FireVTableEvent<ISourceEvents>(
         VTableEvents(), [&](ISourceEvents &sink) { return sink.OnChanged(source.Get(), changes); });

@@ -4,6 +4,19 @@
 
 namespace kelvara {
 
+namespace {
+
+// Whether a release that brought the count to 0 deletes the object: Free has run while
+// references remained and no other release has claimed the deletion. Only Free sets the
+// flag, before it gives back its own reference, so a release that finds it clear pays no
+// exchange.
+bool ClaimLastRelease(std::atomic<bool> &awaitsLastRelease) noexcept
+{
+    return awaitsLastRelease.load() && awaitsLastRelease.exchange(false);
+}
+
+} // namespace
+
 TOwnInterfacedObject::TOwnInterfacedObject(IInterface *controller) noexcept
     : FController(controller)
 {}
@@ -43,17 +56,26 @@ std::int32_t TOwnInterfacedObject::_Release() noexcept
     if (FController) {
         // The reference counted on the controller, which therefore outlives this object.
         IInterface *controller = FController;
-        if (FAggregatedRefs.fetch_sub(1) == 1 && FAwaitsLastRelease.exchange(false)) {
+        if (FAggregatedRefs.fetch_sub(1) == 1 && ClaimLastRelease(FAwaitsLastRelease)) {
             delete this;
         }
         return controller->_Release();
     }
     std::int32_t count = FRefCount.fetch_sub(1) - 1;
     if (count == 0) {
-        if (FAwaitsLastRelease.exchange(false)) {
+        if (ClaimLastRelease(FAwaitsLastRelease)) {
             delete this;
-        } else if (!FDestroying) {
-            Free();
+        } else if (!FDestroying && !FFreeing) {
+            // Ends the object as Free does. The last reference is gone, so no other thread
+            // counts on it: the own reference is set rather than added.
+            FFreeing = true;
+            FRefCount.store(1, std::memory_order_relaxed);
+            BeforeDestruction();
+            FAwaitsLastRelease.store(true, std::memory_order_relaxed);
+            if (FRefCount.fetch_sub(1) == 1) {
+                FAwaitsLastRelease.store(false, std::memory_order_relaxed);
+                delete this;
+            }
         }
     }
     return count;
@@ -75,10 +97,13 @@ void TOwnInterfacedObject::Free() noexcept
     std::atomic<std::int32_t> &count = FController ? FAggregatedRefs : FRefCount;
     count.fetch_add(1);
     BeforeDestruction();
-    FAwaitsLastRelease.store(true);
-    // Whoever brings the count to 0 from here deletes, once; releases made by the
-    // destructors then find the flag cleared.
-    if (count.fetch_sub(1) == 1 && FAwaitsLastRelease.exchange(false)) {
+    // Published to other threads by the release of the own reference below: whoever brings
+    // the count to 0 after it reads the flag through that count.
+    FAwaitsLastRelease.store(true, std::memory_order_relaxed);
+    if (count.fetch_sub(1) == 1) {
+        // The own reference was the last, so no release can claim the deletion; releases
+        // made by the destructors find the flag cleared.
+        FAwaitsLastRelease.store(false, std::memory_order_relaxed);
         delete this;
     }
 }

@@ -21,8 +21,10 @@
 #include "signals/TCustomSource.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace kelvara {
 namespace {
@@ -120,11 +122,32 @@ struct TRawCodesView
     double Resolution = 0;
 };
 
-// Fills `view` from ranged data whose samples are the raw codes `raw` behind the gain/offset
-// view `codes`; false where the data's unit is unknown.
+// The resolution of raw codes of `type` over low..high, remembered for the last range of
+// this thread: blocks of one measuring run read the same range block after block.
+double RawCodeResolution(TJXVarType type, double low, double high)
+{
+    struct TMemo
+    {
+        TJXVarType Type;
+        std::uint64_t Low;
+        std::uint64_t High;
+        double Resolution;
+    };
+    thread_local std::optional<TMemo> memo;
+    const std::uint64_t lowBits = std::bit_cast<std::uint64_t>(low);
+    const std::uint64_t highBits = std::bit_cast<std::uint64_t>(high);
+    if (!memo || memo->Type != type || memo->Low != lowBits || memo->High != highBits) {
+        const std::pair<double, double> rawRange{low, high};
+        memo = TMemo{type, lowBits, highBits, CodeResolution(type, &rawRange)};
+    }
+    return memo->Resolution;
+}
+
+// Fills `view`, but for its array, from ranged data whose samples are the raw codes `raw`
+// behind the gain/offset view `codes`; false where the data's unit is unknown.
 bool TakeRawCodes(IJXDataRanged &ranged,
                   IArrayNewGainOffset &codes,
-                  TComPtr<IArrayNew> raw,
+                  IArrayNew &raw,
                   TRawCodesView &view)
 {
     WideString unit = ranged.GetUnit();
@@ -139,9 +162,7 @@ bool TakeRawCodes(IJXDataRanged &ranged,
     if (low > high) {
         std::swap(low, high);
     }
-    const std::pair<double, double> rawRange{low, high};
-    view.Resolution = CodeResolution(raw->GetElementType(), &rawRange);
-    view.Array = std::move(raw);
+    view.Resolution = RawCodeResolution(raw.GetElementType(), low, high);
     return true;
 }
 
@@ -161,17 +182,25 @@ bool ReadRawCodesView(IJXData *data, TRawCodesView &view)
         return false;
     }
     // Ranged data is numeric: its own unit is the data's unit.
-    return TakeRawCodes(*ranged, *codes, std::move(raw), view);
+    if (!TakeRawCodes(*ranged, *codes, *raw, view)) {
+        return false;
+    }
+    view.Array = std::move(raw);
+    return true;
 }
 
 // Holds a source's changes for one call, so that its listeners hear one notification; the
-// reference keeps the source while the release notifies.
+// reference keeps the source while the release notifies. Without a reference when the
+// caller holds the source's changes itself: the release then notifies nobody.
 class THoldSourceChanges
 {
 public:
-    explicit THoldSourceChanges(TCustomSource *source)
+    THoldSourceChanges(TCustomSource *source, bool heldByCaller)
         : FSignal(static_cast<TCustomSignal *>(source))
     {
+        if (!heldByCaller) {
+            FKeep = TComPtr<ISignal>(FSignal);
+        }
         FSignal->HoldChanges(/*bFireChanging=*/false);
     }
     ~THoldSourceChanges() { FSignal->ReleaseChanges(); }
@@ -179,7 +208,8 @@ public:
     THoldSourceChanges &operator=(const THoldSourceChanges &) = delete;
 
 private:
-    TComPtr<ISignal> FSignal;
+    TCustomSignal *FSignal;
+    TComPtr<ISignal> FKeep;
 };
 
 // Lengths of arrays that span more than 32 bits (an unbounded axis) are not counts.
@@ -205,40 +235,86 @@ bool BoundedLength(IArrayNew *array, std::int64_t &length) noexcept
 // a linear base, its raw codes view. False for any other data.
 struct TMeasuredBlock
 {
-    TComPtr<IJXDataRanged> Ranged;
+    // The block as ranged data and its raw codes (Codes.Array is not set): the caller's
+    // known parts or the references below.
+    IJXDataRanged *Ranged = nullptr;
+    IArrayNew *RawCodes = nullptr;
+    TComPtr<IJXDataRanged> RangedRef;
+    TComPtr<IArrayNew> RawCodesRef;
     TRawCodesView Codes;
-    TComPtr<IJXData> Base;
-    TComPtr<IJXDataLinear> Lin;
-    TComPtr<IArrayNew> BaseArray;
+    // The axis: the caller's known parts or the references below.
+    IJXData *Base = nullptr;
+    IJXDataLinear *Lin = nullptr;
+    IArrayNew *BaseArray = nullptr;
+    TComPtr<IJXData> BaseRef;
+    TComPtr<IJXDataLinear> LinRef;
+    TComPtr<IArrayNew> BaseArrayRef;
 };
 
-bool ReadMeasuredBlock(IJXData *data, const TComPtr<IArrayNew> &array, TMeasuredBlock &block)
+bool ReadMeasuredBlock(IJXData *data,
+                       const TComPtr<IArrayNew> &array,
+                       const TKnownBlockParts *known,
+                       TMeasuredBlock &block)
 {
-    if (!array || array->GetElementType() == vtIJXData || HasRecordElements(array.Get())
-        || Supports<IJXDataScaled>(data)) {
+    if (!array || array->GetElementType() == vtIJXData || HasRecordElements(array.Get())) {
         return false;
     }
-    // Ranged data that is no scaled view is numeric data of its own.
-    block.Ranged = Query<IJXDataRanged>(data);
-    if (!block.Ranged) {
+    IArrayNewGainOffset *codes = nullptr;
+    TComPtr<IArrayNewGainOffset> codesRef;
+    if (known && known->Ranged) {
+        block.Ranged = known->Ranged;
+        codes = known->Codes;
+        block.RawCodes = known->RawCodes;
+    } else {
+        // Ranged data that is no scaled view is numeric data of its own.
+        if (Supports<IJXDataScaled>(data)) {
+            return false;
+        }
+        block.RangedRef = Query<IJXDataRanged>(data);
+        if (!block.RangedRef) {
+            return false;
+        }
+        codesRef = Query<IArrayNewGainOffset>(array);
+        if (!codesRef || codesRef->GetGain() == 0) {
+            return false;
+        }
+        block.RawCodesRef = codesRef->GetSource();
+        if (!block.RawCodesRef || Supports<IArrayNewGainOffset>(block.RawCodesRef.Get())) {
+            return false;
+        }
+        block.Ranged = block.RangedRef.Get();
+        codes = codesRef.Get();
+        block.RawCodes = block.RawCodesRef.Get();
+    }
+    if (codes->GetGain() == 0 || block.RawCodes->GetElementType() == vtIJXData) {
         return false;
     }
-    const TComPtr<IArrayNewGainOffset> codes = Query<IArrayNewGainOffset>(array);
-    if (!codes || codes->GetGain() == 0) {
-        return false;
+    if (known && known->Base) {
+        block.Base = known->Base;
+        block.Lin = known->Lin;
+        block.BaseArray = known->BaseArray;
+    } else {
+        block.BaseRef = data->GetBase();
+        block.LinRef = Query<IJXDataLinear>(block.BaseRef);
+        block.BaseArrayRef = block.BaseRef ? block.BaseRef->GetArray() : nullptr;
+        block.Base = block.BaseRef.Get();
+        block.Lin = block.LinRef.Get();
+        block.BaseArray = block.BaseArrayRef.Get();
     }
-    TComPtr<IArrayNew> raw = codes->GetSource();
-    if (!raw || raw->GetElementType() == vtIJXData || Supports<IArrayNewGainOffset>(raw.Get())) {
-        return false;
-    }
-    block.Base = data->GetBase();
-    block.Lin = Query<IJXDataLinear>(block.Base);
-    block.BaseArray = block.Base ? block.Base->GetArray() : nullptr;
     bool is32 = false;
-    if (!block.Lin || !block.BaseArray || IsIntegerSectionArray(block.BaseArray.Get(), is32)) {
+    if (!block.Lin || !block.BaseArray || IsIntegerSectionArray(block.BaseArray, is32)) {
         return false;
     }
-    return TakeRawCodes(*block.Ranged, *codes, std::move(raw), block.Codes);
+    return TakeRawCodes(*block.Ranged, *codes, *block.RawCodes, block.Codes);
+}
+
+// Whether the source answers the channel-trigger interface, as the caller knows it or asked.
+bool SourceIsTriggerChannel(TCustomSource *aSource, const TKnownBlockParts *known)
+{
+    if (known && known->Trigger) {
+        return *known->Trigger;
+    }
+    return IsTriggerChannel(static_cast<ISource *>(aSource));
 }
 
 // What a source is described from: the data that gives the samples (its array `Array`, as
@@ -371,7 +447,8 @@ std::int64_t SetSourceFromPlainArray(TCustomSource *aSource,
                                      TComPtr<IArrayNew> array,
                                      bool bCopyData,
                                      std::int64_t nOffset,
-                                     double rLastValue)
+                                     double rLastValue,
+                                     const TKnownBlockParts *known)
 {
     if (!aData) {
         return 0;
@@ -387,19 +464,20 @@ std::int64_t SetSourceFromPlainArray(TCustomSource *aSource,
     }
 
     TMeasuredBlock block;
-    if (ReadMeasuredBlock(aData, array, block)) {
+    if (ReadMeasuredBlock(aData, array, known, block)) {
         TSourceParts parts;
-        if (!GetRangedDataValueRange(block.Ranged.Get(), parts.Min, parts.Max, true)) {
+        // A measured block is no scaled view.
+        if (!GetPlainRangedDataValueRange(block.Ranged, parts.Min, parts.Max, true)) {
             parts.Min = aSource->GetMinVal();
             parts.Max = aSource->GetMaxVal();
         }
-        parts.Trigger = IsTriggerChannel(static_cast<ISource *>(aSource));
+        parts.Trigger = SourceIsTriggerChannel(aSource, known);
         parts.Plain = aData;
-        parts.Base = block.Base.Get();
-        parts.BaseArray = block.BaseArray.Get();
-        parts.Lin = block.Lin.Get();
+        parts.Base = block.Base;
+        parts.BaseArray = block.BaseArray;
+        parts.Lin = block.Lin;
         parts.LinIsBase = true;
-        parts.Array = block.Codes.Array.Get();
+        parts.Array = block.RawCodes;
         parts.View = &block.Codes;
         parts.Scaled = true;
         // The block lies on its axis: its first index is the axis array's first.
@@ -435,7 +513,7 @@ std::int64_t SetSourceFromPlainArray(TCustomSource *aSource,
             dataBase = data ? data->GetBase() : nullptr;
         }
     }
-    parts.Trigger = IsTriggerChannel(static_cast<ISource *>(aSource));
+    parts.Trigger = SourceIsTriggerChannel(aSource, known);
     // The unscaled data: its array, unit, gain and offset (for data of another unit) and
     // resolution.
     TComPtr<IJXData> plain;
@@ -494,30 +572,25 @@ double *GetSourceTarget(TCustomSource *aSource, std::int64_t nOffset, std::int64
     return buffer ? buffer + nOffset : nullptr;
 }
 
-void SetSourceFromData(
-    TCustomSource *aSource, IJXData *aData, bool bSetSize, bool bCopyData, double rLastValue)
-{
-    const THoldSourceChanges held(aSource);
-    try {
-        if (bSetSize) {
-            aSource->SetDataSize(SetSourceFromNestedData(aSource, aData, false, 0, 0.0));
-        }
-        if (bCopyData) {
-            (void)SetSourceFromNestedData(aSource, aData, true, 0, rLastValue);
-        }
-    } catch (const EJXData &) {
-        aSource->SetDataSize(0);
-    }
-}
+namespace {
 
-std::int64_t SetSourceFromNestedData(
-    TCustomSource *aSource, IJXData *aData, bool bCopyData, std::int64_t nOffset, double rLastValue)
+std::int64_t SetSourceFromNestedKnown(TCustomSource *aSource,
+                                      IJXData *aData,
+                                      bool bCopyData,
+                                      std::int64_t nOffset,
+                                      double rLastValue,
+                                      const TKnownBlockParts *known)
 {
     // Not nested unless its elements are data objects.
     TComPtr<IArrayNew> array = aData ? aData->GetArray() : nullptr;
     if (!array || array->GetElementType() != vtIJXData) {
         return SetSourceFromPlainArray(
-            aSource, aData, std::move(array), bCopyData, nOffset, rLastValue);
+            aSource, aData, std::move(array), bCopyData, nOffset, rLastValue, known);
+    }
+    // The known axis is the nested block's; its children lie on axes of their own.
+    TKnownBlockParts childKnown;
+    if (known) {
+        childKnown.Trigger = known->Trigger;
     }
     TComPtr<IJXData> plain;
     TComPtr<IJXDataScaled> scaled;
@@ -527,20 +600,70 @@ std::int64_t SetSourceFromNestedData(
     std::int64_t total = 0;
     for (std::int64_t pos = 0; pos < count; ++pos) {
         TComPtr<IJXData> child = NestedElementAt(children.Get(), pos);
-        total += SetSourceFromNestedData(aSource,
-                                         ApplyScaling(child.Get(), scaled.Get()).Get(),
-                                         bCopyData,
-                                         nOffset + total,
-                                         rLastValue);
+        total += SetSourceFromNestedKnown(aSource,
+                                          ApplyScaling(child.Get(), scaled.Get()).Get(),
+                                          bCopyData,
+                                          nOffset + total,
+                                          rLastValue,
+                                          &childKnown);
     }
     return total;
+}
+
+void SetSourceFromDataKnown(TCustomSource *aSource,
+                            IJXData *aData,
+                            bool bSetSize,
+                            bool bCopyData,
+                            double rLastValue,
+                            const TKnownBlockParts *known)
+{
+    const THoldSourceChanges held(aSource, known && known->SourceHeld);
+    try {
+        if (bSetSize) {
+            aSource->SetDataSize(SetSourceFromNestedKnown(aSource, aData, false, 0, 0.0, known));
+        }
+        if (bCopyData) {
+            (void)SetSourceFromNestedKnown(aSource, aData, true, 0, rLastValue, known);
+        }
+    } catch (const EJXData &) {
+        aSource->SetDataSize(0);
+    }
+}
+
+} // namespace
+
+void SetSourceFromData(
+    TCustomSource *aSource, IJXData *aData, bool bSetSize, bool bCopyData, double rLastValue)
+{
+    SetSourceFromDataKnown(aSource, aData, bSetSize, bCopyData, rLastValue, nullptr);
+}
+
+void SetSourceFromData(TCustomSource *aSource,
+                       IJXData *aData,
+                       bool bSetSize,
+                       bool bCopyData,
+                       double rLastValue,
+                       const TKnownBlockParts &known)
+{
+    SetSourceFromDataKnown(aSource, aData, bSetSize, bCopyData, rLastValue, &known);
+}
+
+std::int64_t SetSourceFromNestedData(
+    TCustomSource *aSource, IJXData *aData, bool bCopyData, std::int64_t nOffset, double rLastValue)
+{
+    return SetSourceFromNestedKnown(aSource, aData, bCopyData, nOffset, rLastValue, nullptr);
 }
 
 std::int64_t SetSourceFromPlainData(
     TCustomSource *aSource, IJXData *aData, bool bCopyData, std::int64_t nOffset, double rLastValue)
 {
-    return SetSourceFromPlainArray(
-        aSource, aData, aData ? aData->GetArray() : nullptr, bCopyData, nOffset, rLastValue);
+    return SetSourceFromPlainArray(aSource,
+                                   aData,
+                                   aData ? aData->GetArray() : nullptr,
+                                   bCopyData,
+                                   nOffset,
+                                   rLastValue,
+                                   nullptr);
 }
 
 } // namespace kelvara

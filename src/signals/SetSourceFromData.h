@@ -3,9 +3,11 @@
 #include "data/objects/JXDataInterfaces.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace kelvara {
 
+class IArrayNewGainOffset;
 class TCustomSource;
 
 // Writing data objects back into the older description of a source: sample count, axis
@@ -21,6 +23,32 @@ class TCustomSource;
 // EJXData failure sets DataSize 0 and is not passed on; other exceptions pass.
 void SetSourceFromData(
     TCustomSource *aSource, IJXData *aData, bool bSetSize, bool bCopyData, double rLastValue);
+
+// What the caller already knows and need not be asked again: the axis a block lies on (its
+// base, that base's linear interface and the base's array; all three or none, borrowed
+// from references the caller keeps for the call) and whether the source answers the
+// channel-trigger interface. The answers must be the ones the block and the source give.
+// SourceHeld: the caller holds the source's changes over the call and keeps the source, so
+// the call's own hold needs no reference to it.
+struct TKnownBlockParts
+{
+    IJXData *Base = nullptr;
+    IJXDataLinear *Lin = nullptr;
+    IArrayNew *BaseArray = nullptr;
+    // The block itself as ranged data that is no scaled view, its array's gain/offset view
+    // and the raw codes behind it (no view themselves); all three or none, borrowed.
+    IJXDataRanged *Ranged = nullptr;
+    IArrayNewGainOffset *Codes = nullptr;
+    IArrayNew *RawCodes = nullptr;
+    std::optional<bool> Trigger;
+    bool SourceHeld = false;
+};
+void SetSourceFromData(TCustomSource *aSource,
+                       IJXData *aData,
+                       bool bSetSize,
+                       bool bCopyData,
+                       double rLastValue,
+                       const TKnownBlockParts &known);
 
 // The part of aData that starts at sample nOffset of the source's buffer; answers the number
 // of samples it covers. Nested data gives its children one after the other.

@@ -218,6 +218,18 @@ TEST_F(SourceEventsTest, ConnectingAndRemovingSourcesInTheMiddleOfAChange)
     EXPECT_FALSE(Multi.IsChanging());
 }
 
+TEST_F(SourceEventsTest, ASourceIsFoundByItsIdentityAndByItsOtherInterfaces)
+{
+    Multi.Connect(A->Self());
+    const TComPtr<ISignal> signal = Query<ISignal>(A->Self());
+    ASSERT_NE(static_cast<IInterface *>(signal.Get()), A->Self());
+    EXPECT_EQ(Multi.IndexOf(A->Self()), 0);
+    EXPECT_EQ(Multi.IndexOf(signal.Get()), 0);
+    EXPECT_TRUE(Multi.Disconnect(signal.Get()));
+    EXPECT_EQ(Multi.SourceCount(), 0);
+    EXPECT_EQ(Multi.IndexOf(A->Self()), -1);
+}
+
 TEST_F(SourceEventsTest, MultiSinkTakesSignalsOnly)
 {
     EXPECT_EQ(Multi.TryConnect(Query<IHide>(A->Self()).Get()), S_OK);

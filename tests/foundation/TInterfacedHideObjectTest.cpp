@@ -9,9 +9,12 @@
 #include "platform/rtl/Variant.h"
 #include "support/SoftCheckCapture.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace kelvara {
 namespace {
@@ -24,10 +27,11 @@ using test::TProbe;
 class THolder final : public IHideEvents
 {
 public:
-    THolder(std::string name, std::vector<std::string> &log, bool raise = false)
+    THolder(std::string name, std::vector<std::string> &log, bool raise = false, bool keep = false)
         : FName(std::move(name))
         , FLog(log)
         , FRaise(raise)
+        , FKeep(keep)
     {}
 
     // Ends the connection of a holder whose handler raised, while its object still lives.
@@ -58,6 +62,9 @@ public:
         (void)FPoint->Unadvise(FCookie);
         FPoint = nullptr;
         FHeld = nullptr;
+        if (FKeep) {
+            FKept = TComPtr<IInterface>(source);
+        }
         return S_OK;
     }
 
@@ -74,11 +81,14 @@ public:
     std::int32_t _Release() noexcept override { return 1; }
 
     TComPtr<IInterface> FHeld;
+    // With `keep`: a reference taken during the notice.
+    TComPtr<IInterface> FKept;
 
 private:
     std::string FName;
     std::vector<std::string> &FLog;
     bool FRaise;
+    bool FKeep;
     IConnectionPoint *FPoint = nullptr;
     IInterface *FIdentity = nullptr;
     std::uint32_t FCookie = 0;
@@ -133,6 +143,68 @@ TEST_F(TInterfacedHideObjectTest, LastReleaseHidesAndDestroys)
     holder.FHeld = nullptr;
     probe = nullptr;
     EXPECT_EQ(Log, (std::vector<std::string>{"weak hiding", "destroyed"}));
+}
+
+TEST_F(TInterfacedHideObjectTest, AReferenceTakenDuringTheLastReleasesNoticeKeepsTheObject)
+{
+    for (const bool aggregated : {false, true}) {
+        SCOPED_TRACE(aggregated ? "aggregated" : "free-standing");
+        Log.clear();
+        TComPtr<IProbe> controller(aggregated ? CreateObject<TProbe>() : nullptr);
+        THolder keeper("keeper", Log, /*raise=*/false, /*keep=*/true);
+        TProbe *object = CreateObject<TProbe>(controller.Get(), &Log);
+        if (aggregated) {
+            // An aggregated object ends through its controller's Free; the keeper's reference
+            // then keeps its memory.
+            keeper.Hold(object->Self());
+            keeper.FHeld = nullptr;
+            object->Free();
+        } else {
+            TComPtr<IProbe> probe(object);
+            keeper.Hold(probe.Get());
+            keeper.FHeld = nullptr;
+            probe = nullptr;
+        }
+        EXPECT_EQ(Log, (std::vector<std::string>{"keeper hiding"}));
+        EXPECT_EQ(gAlive, aggregated ? 2 : 1);
+        keeper.FKept = nullptr;
+        EXPECT_EQ(Log, (std::vector<std::string>{"keeper hiding", "destroyed"}));
+    }
+}
+
+// The counts change on any thread: references released on other threads while the owner
+// frees the object, or without an owner, end it once, after the last of them.
+TEST_F(TInterfacedHideObjectTest, ReferencesReleasedOnOtherThreadsEndTheObjectOnce)
+{
+    constexpr int Rounds = 200;
+    for (int round = 0; round < Rounds; ++round) {
+        TProbe *object = CreateObject<TProbe>(nullptr, &Log);
+        // The owner's reference makes sure its Free comes before the last release.
+        TComPtr<IProbe> own(object);
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 3; ++t) {
+            threads.emplace_back([&go, ref = TComPtr<IProbe>(object)]() mutable {
+                while (!go.load()) {
+                }
+                for (int i = 0; i < 50; ++i) {
+                    const TComPtr<IProbe> copy(ref);
+                }
+                ref = nullptr;
+            });
+        }
+        go = true;
+        // Every other round the owner frees it meanwhile; otherwise the last release ends it.
+        if (round % 2 == 1) {
+            object->Free();
+        }
+        own = nullptr;
+        for (std::thread &thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(gAlive, 0);
+    }
+    EXPECT_EQ(Log, std::vector<std::string>(Rounds, "destroyed"));
 }
 
 TEST_F(TInterfacedHideObjectTest, FreeNotifiesHoldersInConnectionOrderBeforeDestruction)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <numeric>
+#include <string>
 
 namespace kelvara {
 namespace {
@@ -52,12 +53,21 @@ protected:
         EXPECT_EQ(gAlive, 0);
     }
 
-    // Sizes the source, makes its buffer and copies the samples, as a data output does.
-    std::vector<double> Write(IJXData *data, double lastValue = 0)
+    // Sizes the source, makes its buffer and copies the samples, as a data output does; with
+    // `known`, passes what the caller knows of the block.
+    std::vector<double>
+    Write(IJXData *data, double lastValue = 0, const TKnownBlockParts *known = nullptr)
     {
-        SetSourceFromData(Source, data, /*bSetSize=*/true, /*bCopyData=*/false, 0);
-        Source->AllocateFloats();
-        SetSourceFromData(Source, data, /*bSetSize=*/false, /*bCopyData=*/true, lastValue);
+        if (known) {
+            SetSourceFromData(Source, data, /*bSetSize=*/true, /*bCopyData=*/false, 0, *known);
+            Source->AllocateFloats();
+            SetSourceFromData(
+                Source, data, /*bSetSize=*/false, /*bCopyData=*/true, lastValue, *known);
+        } else {
+            SetSourceFromData(Source, data, /*bSetSize=*/true, /*bCopyData=*/false, 0);
+            Source->AllocateFloats();
+            SetSourceFromData(Source, data, /*bSetSize=*/false, /*bCopyData=*/true, lastValue);
+        }
         std::vector<double> samples;
         for (std::int64_t i = 0; i < Source->GetDataSize(); ++i) {
             samples.push_back(Source->Sample(i));
@@ -142,7 +152,8 @@ TEST_F(SetSourceFromDataTest, CodesUnderAScaledViewComeBackAsTheirValues)
 TComPtr<IJXData> MeasuredBlock(const std::vector<std::uint16_t> &codes,
                                std::int64_t low,
                                std::uint32_t flags,
-                               std::int64_t stamp)
+                               std::int64_t stamp,
+                               double topCode = 4095)
 {
     constexpr double gain = 10.0 / 4096;
     auto axis = NewData<TJXDataLinear>(/*continuous=*/true);
@@ -155,7 +166,7 @@ TComPtr<IJXData> MeasuredBlock(const std::vector<std::uint16_t> &codes,
     auto block = NewData<TJXDataRanged>();
     block->SetArray(CreateArrayGainOffset(Make<std::uint16_t>(codes, low).Get(), gain, -5, true));
     block->SetMin(-5);
-    block->SetMax(-5 + 4095 * gain);
+    block->SetMax(-5 + topCode * gain);
     block->SetUnit(u"V");
     block->SetFlags(flags);
     block->SetBase(part);
@@ -180,27 +191,51 @@ TEST_F(SetSourceFromDataTest, AMeasuredBlockReadsThroughItsCodesView)
         // A trigger channel keeps its pre-samples and starts at its first sample plus them.
         {"trigger", true, -2, 7, 0.5 + (-2 + 7) * 1e-3},
     };
-    for (const TCase &c : cases) {
-        SCOPED_TRACE(c.Name);
-        Source->TriggerChannel = c.Trigger;
-        Source->SetPreSamples(7);
-        auto data = MeasuredBlock(codes, c.Low, 4, stamp);
-        const std::vector<double> samples = Write(data.Get());
-        ASSERT_EQ(samples.size(), codes.size());
-        for (std::size_t i = 0; i < codes.size(); ++i) {
-            EXPECT_EQ(samples[i], static_cast<float>(-5 + codes[i] * (10.0 / 4096)));
+    // Read by asking the block and the source, and with the parts of the block, its axis and
+    // the trigger answer the caller knows (the source itself would answer the other way: the
+    // caller's word counts).
+    for (const bool known : {false, true}) {
+        for (const TCase &c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (known ? ", known parts" : ""));
+            Source->TriggerChannel = known ? !c.Trigger : c.Trigger;
+            Source->SetPreSamples(7);
+            auto data = MeasuredBlock(codes, c.Low, 4, stamp);
+            const TComPtr<IJXData> base = data->GetBase();
+            const TComPtr<IJXDataLinear> lin = Query<IJXDataLinear>(base);
+            const TComPtr<IArrayNew> baseArray = base->GetArray();
+            const TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(data);
+            const TComPtr<IArrayNewGainOffset> view = Query<IArrayNewGainOffset>(data->GetArray());
+            const TComPtr<IArrayNew> raw = view->GetSource();
+            TKnownBlockParts parts;
+            parts.Base = base.Get();
+            parts.Lin = lin.Get();
+            parts.BaseArray = baseArray.Get();
+            parts.Ranged = ranged.Get();
+            parts.Codes = view.Get();
+            parts.RawCodes = raw.Get();
+            parts.Trigger = c.Trigger;
+            const std::vector<double> samples = Write(data.Get(), 0, known ? &parts : nullptr);
+            ASSERT_EQ(samples.size(), codes.size());
+            for (std::size_t i = 0; i < codes.size(); ++i) {
+                EXPECT_EQ(samples[i], static_cast<float>(-5 + codes[i] * (10.0 / 4096)));
+            }
+            EXPECT_EQ(Source->GetDataSize(), 5);
+            EXPECT_EQ(Source->GetPreSamples(), c.PreSamples);
+            EXPECT_DOUBLE_EQ(Source->GetStartVal(), c.Start);
+            EXPECT_EQ(Source->GetDomain(), TDomain::dmTime);
+            EXPECT_DOUBLE_EQ(Source->GetSampleFrequency(), 1000);
+            EXPECT_EQ(Source->GetDateTime(), UnixNanosecondsToDateTime(stamp));
+            EXPECT_EQ(Source->GetUnit(), u"V");
+            // The range reaches the full scale one code step above the top code.
+            EXPECT_EQ(Source->BoundsOriginal().rLow, -5);
+            EXPECT_EQ(Source->BoundsOriginal().rHigh, 5);
+            EXPECT_EQ(Source->GetResolution(), 12);
         }
-        EXPECT_EQ(Source->GetDataSize(), 5);
-        EXPECT_EQ(Source->GetPreSamples(), c.PreSamples);
-        EXPECT_DOUBLE_EQ(Source->GetStartVal(), c.Start);
-        EXPECT_EQ(Source->GetDomain(), TDomain::dmTime);
-        EXPECT_DOUBLE_EQ(Source->GetSampleFrequency(), 1000);
-        EXPECT_EQ(Source->GetDateTime(), UnixNanosecondsToDateTime(stamp));
-        EXPECT_EQ(Source->GetUnit(), u"V");
-        // The range reaches the full scale one code step above the top code.
-        EXPECT_EQ(Source->BoundsOriginal().rLow, -5);
-        EXPECT_EQ(Source->BoundsOriginal().rHigh, 5);
-        EXPECT_EQ(Source->GetResolution(), 12);
+    }
+    // The next block's codes span another range: the resolution follows it, and back.
+    for (const auto &[top, bits] : {std::pair{1023.0, 10}, std::pair{4095.0, 12}}) {
+        (void)Write(MeasuredBlock(codes, 0, 4, stamp, top).Get());
+        EXPECT_EQ(Source->GetResolution(), bits);
     }
 }
 

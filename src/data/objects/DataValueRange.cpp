@@ -140,15 +140,15 @@ void CorrectFewDigitFullScale(double min, double &max)
 
 } // namespace
 
-bool GetRangedDataValueRange(IJXDataRanged *ranged,
-                             double &min,
-                             double &max,
-                             bool bCorrectResolution)
+namespace {
+
+bool RangedValueRange(
+    IJXDataRanged *ranged, double &min, double &max, bool bCorrectResolution, bool mayBeScaledView)
 {
     try {
         min = ranged->GetMin();
         max = ranged->GetMax();
-        if (bCorrectResolution && !CorrectRawFullScale(ranged, min, max)) {
+        if (bCorrectResolution && !(mayBeScaledView && CorrectRawFullScale(ranged, min, max))) {
             CorrectFewDigitFullScale(min, max);
         }
         return true;
@@ -157,6 +157,24 @@ bool GetRangedDataValueRange(IJXDataRanged *ranged,
     } catch (const EInvalidOp &) {
         return false;
     }
+}
+
+} // namespace
+
+bool GetRangedDataValueRange(IJXDataRanged *ranged,
+                             double &min,
+                             double &max,
+                             bool bCorrectResolution)
+{
+    return RangedValueRange(ranged, min, max, bCorrectResolution, /*mayBeScaledView=*/true);
+}
+
+bool GetPlainRangedDataValueRange(IJXDataRanged *ranged,
+                                  double &min,
+                                  double &max,
+                                  bool bCorrectResolution)
+{
+    return RangedValueRange(ranged, min, max, bCorrectResolution, /*mayBeScaledView=*/false);
 }
 
 bool GetDataValueRange(IJXData *data, double &min, double &max, bool bCorrectResolution)

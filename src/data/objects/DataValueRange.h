@@ -21,5 +21,11 @@ bool GetRangedDataValueRange(IJXDataRanged *ranged,
                              double &min,
                              double &max,
                              bool bCorrectResolution);
+// The same for ranged data known to be no scaled view, whose raw full scale then needs no
+// correction: the answers GetRangedDataValueRange gives it, without asking for the view.
+bool GetPlainRangedDataValueRange(IJXDataRanged *ranged,
+                                  double &min,
+                                  double &max,
+                                  bool bCorrectResolution);
 
 } // namespace kelvara

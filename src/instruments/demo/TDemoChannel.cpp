@@ -414,8 +414,14 @@ void TDemoChannel::ReceiveMeasurement()
     if (low <= 0) {
         owner->SetTriggerTimeOfStart(owner->GetTriggerTime());
     }
-    const std::int64_t length = low > 0 ? store.Value(position, HW, Device, ch::DataSize)
-                                        : owner->CommonBase()->GetArray()->GetHigh() - low + 1;
+    std::int64_t length = 0;
+    if (low > 0) {
+        length = store.Value(position, HW, Device, ch::DataSize);
+    } else if (IArrayNew *axis = owner->CommonBaseParts().BaseArray) {
+        length = axis->GetHigh() - low + 1;
+    } else {
+        length = owner->CommonBase()->GetArray()->GetHigh() - low + 1;
+    }
     TWorkerSignalGenerator &worker = *FDataGenerator;
     worker.SetLowIndex(low);
     worker.SetDataLength(static_cast<std::int32_t>(std::clamp<std::int64_t>(length, 0, INT32_MAX)));
@@ -470,17 +476,22 @@ void TDemoChannel::ReceiveMeasurement()
 
     TComPtr<IJXData> block;
     worker.Process(block, base);
+    bool onCommonBase = false;
     if (block) {
         // The worker's block normally stands on the common base with its flags already.
         if (block->GetBase().Get() != base) {
             block = DataWithBase(block.Get(), owner->CommonBase());
+        } else {
+            onCommonBase = true;
         }
         const std::uint32_t flags = base->GetFlags() & 6;
         if ((block->GetFlags() & 6) != flags) {
             block = DataChangeFlags(block.Get(), 6, flags);
+            onCommonBase = false;
         }
     }
-    SetNewData(block.Get(), false);
+    const TKnownBlockParts onBase = owner->CommonBaseParts();
+    SetNewData(block.Get(), false, onCommonBase && onBase.Base ? &onBase : nullptr);
 }
 
 void TDemoChannel::LoadDemoSignal(TIFFStream *aStream, PChunkItem aChunk)

@@ -221,8 +221,11 @@ double TDemoHW::CalcTriggerTime()
     times.fill(-1);
     const std::uint64_t sources = (sourceOR | sourceAND) & 0xFFFFFFFF;
     const std::int32_t channels = std::min<std::int32_t>(GetChannelCount(), times.size());
-    if (sources != 0) {
-        const double searchStart = FStartTime + holdOff / fs;
+    const double searchStart = FStartTime + holdOff / fs;
+    // A time-out of 0 ends the search where it begins, and every channel finds its moment at
+    // or after that: none can come first, so none is searched.
+    const bool timedOutAtOnce = timeOut == 0 && searchStart >= 0;
+    if (sources != 0 && !timedOutAtOnce) {
         for (std::int32_t c = 0; c < channels; ++c) {
             const std::int32_t p = c + 1;
             if ((sources >> c & 1) == 0 || Value(p, TR, Device, tri::Used) == 0) {

@@ -766,6 +766,10 @@ void TValidHW::StartMeasurement()
             const std::uint64_t native = FStore.NativeSupports(position, kind, Next, true);
             mask &= writable | ~native | (kind == HW ? Bit(ch::Enabled) : 0);
             const std::uint64_t handed = collected & mask;
+            // Only settings that cannot be handed over now: they stay collected.
+            if (handed == 0) {
+                continue;
+            }
             const std::uint64_t notCollected = kind == HW ? NotCopiedHW : NotCopiedTR;
             std::uint64_t &deviceCollected = FStore.ChangeSet(position, kind, Device);
             deviceCollected |= handed & ~notCollected;

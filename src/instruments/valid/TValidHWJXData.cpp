@@ -98,10 +98,10 @@ void TValidHWJXData::MarkNewMeasurement()
 // The same axis as cutting the part from the run's axis data and then changing its flags
 // gives, built in one step: a linear axis over a slice of the unbounded array, in seconds,
 // with the run's time stamp and no base.
-TComPtr<IJXData> TValidHWJXData::RunAxisPart(std::int64_t first,
-                                             std::int64_t count,
-                                             std::uint32_t clear,
-                                             std::uint32_t set)
+void TValidHWJXData::SetRunAxisPart(std::int64_t first,
+                                    std::int64_t count,
+                                    std::uint32_t clear,
+                                    std::uint32_t set)
 {
     IArrayNew *array = FRunAxis.Get();
     std::int64_t last = 0;
@@ -109,7 +109,9 @@ TComPtr<IJXData> TValidHWJXData::RunAxisPart(std::int64_t first,
         || __builtin_add_overflow(first, count - 1, &last) || first < array->GetLow()
         || last > array->GetHigh()) {
         // A part the axis does not hold: the cutting routine raises its error.
-        return DataChangeFlags(SubData(CommonBaseInfinite().Get(), first, count).Get(), clear, set);
+        SetCommonBase(
+            DataChangeFlags(SubData(CommonBaseInfinite().Get(), first, count).Get(), clear, set));
+        return;
     }
     // The run's axis data is continuous (flag bit 0) and has no other flags.
     std::uint32_t flags = DataFlagContinuous;
@@ -119,12 +121,25 @@ TComPtr<IJXData> TValidHWJXData::RunAxisPart(std::int64_t first,
     if (array->GetHigh() != last) {
         flags &= ~DataFlagEnds;
     }
-    auto part = NewData<TJXDataLinear>(array->Slice(first, static_cast<std::int32_t>(count)),
-                                       /*continuous=*/true);
+    TComPtr<IArrayNew> slice = array->Slice(first, static_cast<std::int32_t>(count));
+    IArrayNew *sliceArray = slice.Get();
+    auto part = NewData<TJXDataLinear>(std::move(slice), /*continuous=*/true);
     part->SetUnit(UnitTime);
     part->SetFlags(set | (flags & ~clear));
     part->SetTimeStamp(FRunAxisStamp);
-    return part;
+    TKnownBlockParts parts;
+    parts.Base = part.Get();
+    parts.Lin = part.Get();
+    // The axis data keeps the slice as its array and is not changed once built.
+    parts.BaseArray = sliceArray;
+    SetCommonBase(std::move(part));
+    FCommonBaseParts = parts;
+}
+
+void TValidHWJXData::SetCommonBase(TComPtr<IJXData> base) noexcept
+{
+    FCommonBaseParts = {};
+    FCommonBase = std::move(base);
 }
 
 const TComPtr<IJXData> &TValidHWJXData::CommonBaseInfinite()
@@ -162,8 +177,7 @@ void TValidHWJXData::BuildCommonBase()
     if (stream && !FNewStart && FRunAxis) {
         FDataLowIndex += n;
         FDataFlagsExtra |= BlockContinues;
-        FCommonBase =
-            RunAxisPart(FDataLowIndex, n, BlockContinues | BlockComplete, FDataFlagsExtra);
+        SetRunAxisPart(FDataLowIndex, n, BlockContinues | BlockComplete, FDataFlagsExtra);
         return;
     }
     const double frequency =
@@ -172,9 +186,9 @@ void TValidHWJXData::BuildCommonBase()
     axis->SetStart(0);
     axis->SetDelta(frequency > 0 ? 1 / frequency : 0);
     ForgetRunAxis();
-    FRunAxis = TComPtr<IArrayNew>(static_cast<IArrayNew *>(axis.Get()));
+    FRunAxis = TComPtr<IArrayNew>::Attach(static_cast<IArrayNew *>(axis.Detach()));
     FRunAxisStamp = DateTimeToUnixNanoseconds(GetLastMeasurementTime());
-    FCommonBase = nullptr;
+    SetCommonBase(nullptr);
     const std::int64_t delay =
         stream ? 0
                : FixedFromDouble(
@@ -183,14 +197,14 @@ void TValidHWJXData::BuildCommonBase()
     const double preSamples = FixedToDouble(Value(0, TR, g, tr::PreSamples), FixedFineBits);
     if (!stream && preSamples > 0) {
         const std::int64_t m = FixedFromDouble(preSamples * static_cast<double>(n), 0).value_or(0);
-        FCommonBase = RunAxisPart(delay - m, n, BlockContinues, BlockComplete);
+        SetRunAxisPart(delay - m, n, BlockContinues, BlockComplete);
         const std::int64_t holdOff = Value(0, TR, g, tr::HoldOff);
         FDataLowIndex =
             holdOff == -1 || m <= delay + holdOff ? delay - m : delay - ValidPreSamples();
         return;
     }
     FDataLowIndex = delay;
-    FCommonBase = RunAxisPart(delay, n, BlockContinues | BlockComplete, FDataFlagsExtra);
+    SetRunAxisPart(delay, n, BlockContinues | BlockComplete, FDataFlagsExtra);
 }
 
 void TValidHWJXData::ValidateChange(THWTR kind,
@@ -209,13 +223,13 @@ void TValidHWJXData::ValidateChange(THWTR kind,
                 JXDataChannel(c)->FDataArray.clear();
             }
         }
-        FCommonBase = nullptr;
+        SetCommonBase(nullptr);
     } else if (channel >= 0 && (FStore.Changed(channel + 1, HW, Cur) & Bit(ch::DataSize)) != 0) {
         JXDataChannel(channel)->FDataArray.clear();
     }
     if (InitState() == 0 && (FStore.Changed(0, HW, Cur) & Bit(ins::SampleFrequency)) != 0) {
         ForgetRunAxis();
-        FCommonBase = nullptr;
+        SetCommonBase(nullptr);
     }
 }
 
@@ -228,12 +242,12 @@ void TValidHWJXData::BeforeLoad(TIFFStream *aIFF, PChunkItem aChunk, std::uint32
     FOldDataLoader = nullptr;
     FBaseSourceSettings = Cur;
     ForgetRunAxis();
-    FCommonBase = nullptr;
+    SetCommonBase(nullptr);
     for (PChunkItem form = aChunk ? aChunk->pDeeper : nullptr; form && !FCommonBase;
          form = form->pLower) {
         if (form->sID == TFourChars::FromText("RIFF")
             && form->sTypeID == TFourChars::FromText("SRC ")) {
-            FCommonBase = LoadIFFDataBase(aIFF, form, false);
+            SetCommonBase(LoadIFFDataBase(aIFF, form, false));
         }
     }
 }
@@ -288,6 +302,11 @@ void TValidChannelJXData::InitSubObjects()
 
 void TValidChannelJXData::SetData(IJXData *aData)
 {
+    SetDataKnown(aData, nullptr);
+}
+
+void TValidChannelJXData::SetDataKnown(IJXData *aData, const TKnownBlockParts *known)
+{
     if (aData == FData.Get()) {
         return;
     }
@@ -298,8 +317,13 @@ void TValidChannelJXData::SetData(IJXData *aData)
     if (aData) {
         Changed(NewDataChanges(aData));
         FDataSizeIsSetting = false;
+        TKnownBlockParts parts = known ? *known : TKnownBlockParts{};
+        // The channel answers the channel-trigger interface through its trigger object.
+        parts.Trigger = Trigger() != nullptr;
+        parts.SourceHeld = true;
         try {
-            SetSourceFromData(this, aData, /*bSetSize=*/true, /*bCopyData=*/false, FLastValue);
+            SetSourceFromData(
+                this, aData, /*bSetSize=*/true, /*bCopyData=*/false, FLastValue, parts);
         } catch (...) {
             FDataSizeIsSetting = true;
             throw;
@@ -313,7 +337,9 @@ void TValidChannelJXData::SetData(IJXData *aData)
     hold.Release();
 }
 
-void TValidChannelJXData::SetNewData(IJXData *aData, bool bIsEmpty)
+void TValidChannelJXData::SetNewData(IJXData *aData,
+                                     bool bIsEmpty,
+                                     const TKnownBlockParts *known)
 {
     TValidHWJXData *owner = OwnerJXData();
     if (!bIsEmpty && owner && owner->FPerformAutoRanging) {
@@ -326,7 +352,7 @@ void TValidChannelJXData::SetNewData(IJXData *aData, bool bIsEmpty)
         SetData(scaled.Get());
     } else {
         FDataGain = gain;
-        SetData(aData);
+        SetDataKnown(aData, known);
     }
 }
 
@@ -371,6 +397,8 @@ void TValidChannelJXData::ClearData()
         FEmptyBlockParts.reset();
     }
     TComPtr<IJXData> empty;
+    TKnownBlockParts known;
+    bool isKnown = false;
     if (FEmptyBlockParts) {
         // The object the factory builds, made directly with the parts it gave last time.
         auto ranged = NewData<TJXDataRanged>();
@@ -381,6 +409,14 @@ void TValidChannelJXData::ClearData()
         ranged->SetBase(owner->CommonBase());
         ranged->SetFlags(FEmptyBlockParts->Flags);
         ranged->SetTimeStamp(FEmptyBlockParts->TimeStamp);
+        // Made here: on the common base, and its codes are the parts'.
+        known = owner->CommonBaseParts();
+        if (FEmptyBlockParts->Codes) {
+            known.Ranged = ranged.Get();
+            known.Codes = FEmptyBlockParts->Codes.Get();
+            known.RawCodes = FEmptyBlockParts->RawCodes.Get();
+        }
+        isKnown = true;
         empty = std::move(ranged);
     } else {
         FEmptyBlock->SetBase(owner->CommonBase());
@@ -392,15 +428,26 @@ void TValidChannelJXData::ClearData()
                                                 ranged->GetUnit(),
                                                 ranged->GetArray(),
                                                 ranged->GetFlags(),
-                                                ranged->GetTimeStamp()};
+                                                ranged->GetTimeStamp(),
+                                                nullptr,
+                                                nullptr};
+            // A plain gain/offset view over raw codes, as the block's reading takes it.
+            if (auto codes = Query<IArrayNewGainOffset>(FEmptyBlockParts->Array)) {
+                TComPtr<IArrayNew> raw = codes->GetSource();
+                if (raw && !Supports<IArrayNewGainOffset>(raw.Get())) {
+                    FEmptyBlockParts->Codes = std::move(codes);
+                    FEmptyBlockParts->RawCodes = std::move(raw);
+                }
+            }
             // The factory is not run again for these settings: it keeps no old axis alive.
             FEmptyBlock->SetBase(nullptr);
         }
     }
     if (empty && (empty->GetFlags() & (BlockContinues | BlockComplete)) != BlockComplete) {
         empty = DataChangeFlags(empty.Get(), BlockContinues, BlockComplete);
+        isKnown = false;
     }
-    SetNewData(empty.Get(), true);
+    SetNewData(empty.Get(), true, isKnown ? &known : nullptr);
 }
 
 std::uint32_t

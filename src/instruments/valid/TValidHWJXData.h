@@ -1,8 +1,10 @@
 #pragma once
 
+#include "data/arrays/ArrayNewInterfaces.h"
 #include "data/objects/IJXDataFactory.h"
 #include "instruments/valid/TValidHW.h"
 #include "signals/ISource2.h"
+#include "signals/SetSourceFromData.h"
 #include "signals/TCustomSignal.h"
 #include "signals/TWorkerLoadIFFData.h"
 
@@ -35,8 +37,9 @@ public:
     void ClearData() override;
 
     // Every produced block arrives here: auto-ranging first (unless empty) when the
-    // instrument performs it, then scaled by a probe gain other than 1.
-    void SetNewData(IJXData *aData, bool bIsEmpty);
+    // instrument performs it, then scaled by a probe gain other than 1. `known`: what the
+    // caller knows of the block (see SetSourceFromData), used when it is not scaled.
+    void SetNewData(IJXData *aData, bool bIsEmpty, const TKnownBlockParts *known = nullptr);
     // Moves the next range one entry up or down when the block lies beyond or well inside
     // the device range.
     virtual void AutoRangeStep(IJXData *aData);
@@ -64,6 +67,8 @@ private:
     friend class TValidHWJXData;
 
     TValidHWJXData *OwnerJXData() const noexcept;
+    // SetData with what the caller knows of the block, if anything.
+    void SetDataKnown(IJXData *aData, const TKnownBlockParts *known);
     // A complete block whose sample count is the data size.
     bool HasCompleteBlock();
     void ReplaceData(TComPtr<IJXData> data);
@@ -98,6 +103,9 @@ private:
         TComPtr<IArrayNew> Array;
         std::uint32_t Flags = 0;
         std::int64_t TimeStamp = 0;
+        // Array as a gain/offset view and the raw codes behind it, when it is one.
+        TComPtr<IArrayNewGainOffset> Codes;
+        TComPtr<IArrayNew> RawCodes;
     };
     std::optional<TEmptyBlockParts> FEmptyBlockParts;
     // The probe gain the present block is scaled by.
@@ -136,6 +144,9 @@ public:
         return static_cast<TValidChannelJXData *>(ChannelObject(channel));
     }
     const TComPtr<IJXData> &CommonBase() const noexcept { return FCommonBase; }
+    // The common base's axis parts as a source reads them (linear interface and array),
+    // borrowed from it; none when the base was not built here as a part of the run's axis.
+    TKnownBlockParts CommonBaseParts() const noexcept { return FCommonBaseParts; }
     // The run's unbounded axis, which the blocks' axes are parts of: made when first asked
     // for, from the axis array the run keeps.
     const TComPtr<IJXData> &CommonBaseInfinite();
@@ -158,9 +169,11 @@ private:
     friend class TValidChannelJXData;
 
     void BuildCommonBase();
-    // The part [first, first + count - 1] of the run's axis with its data flags changed.
-    TComPtr<IJXData>
-    RunAxisPart(std::int64_t first, std::int64_t count, std::uint32_t clear, std::uint32_t set);
+    // Makes the part [first, first + count - 1] of the run's axis, with its data flags
+    // changed, the common base.
+    void
+    SetRunAxisPart(std::int64_t first, std::int64_t count, std::uint32_t clear, std::uint32_t set);
+    void SetCommonBase(TComPtr<IJXData> base) noexcept;
     void ForgetRunAxis() noexcept;
     // The loader the channels share while a setup is read.
     IWorkerLoadIFFData &OldDataLoader();
@@ -172,6 +185,8 @@ private:
     std::int64_t FRunAxisStamp = 0;
     TComPtr<IJXData> FCommonBaseInfinite;
     TComPtr<IJXData> FCommonBase;
+    // Borrowed from FCommonBase; set with it.
+    TKnownBlockParts FCommonBaseParts;
     std::int64_t FDataLowIndex = 0;
     std::uint32_t FDataFlagsExtra = 4;
     TComPtr<IWorkerLoadIFFData> FOldDataLoader;

@@ -79,6 +79,15 @@ TEST(DataValueRangeTest, RangesAndTheirFullScaleCorrections)
             EXPECT_DOUBLE_EQ(min, c.Min);
             EXPECT_DOUBLE_EQ(max, c.Max);
         }
+        // Ranged data that is no scaled view reads the same through the shorter way.
+        const TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(c.Data);
+        if (ranged && !Supports<IJXDataScaled>(c.Data.Get())) {
+            double plainMin = 0;
+            double plainMax = 0;
+            ASSERT_TRUE(GetPlainRangedDataValueRange(ranged.Get(), plainMin, plainMax, c.Correct));
+            EXPECT_EQ(plainMin, min);
+            EXPECT_EQ(plainMax, max);
+        }
     }
 }
 

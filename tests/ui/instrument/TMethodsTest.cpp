@@ -202,6 +202,8 @@ TEST_F(SettingMenuMethods, CloseInstrumentAnnouncesTheEnd)
     Bound->OnHideNotify = [&] { ++hides; };
     Click(&TMethods::CloseInstrument, 0);
     EXPECT_EQ(hides, 1);
+    // The fixture's last release announces the end once more, after `hides` is gone.
+    Bound->OnHideNotify = nullptr;
 }
 
 // The value dialogs, answered by a script, with the settings file in a temporary folder.

@@ -17,6 +17,7 @@
 #include "data/objects/JXResample.h"
 #include "foundation/ISignal.h"
 #include "platform/rtl/CheckedMath.h"
+#include "platform/rtl/Exception.h"
 #include "signals/ChannelTrigger.h"
 #include "signals/TCustomSource.h"
 
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace kelvara {
 namespace {
@@ -308,6 +310,67 @@ bool ReadMeasuredBlock(IJXData *data,
     return TakeRawCodes(*block.Ranged, *codes, *block.RawCodes, block.Codes);
 }
 
+// A block of plain numbers (no scaled view, no gain/offset view, no records) on a linear
+// axis of its own, the form resampling and other workers give. Everything a source reads of
+// it is read here once, with the same answers the general reading gives such data: it is its
+// own nested element and its own unscaled data, and it stays itself on its linear base.
+struct TPlainBlock
+{
+    TComPtr<IJXDataNumeric> Numeric;
+    TComPtr<IJXDataRanged> Ranged;
+    TComPtr<IJXData> Base;
+    TComPtr<IJXDataLinear> Lin;
+    TComPtr<IArrayNew> BaseArray;
+};
+
+bool ReadPlainBlock(IJXData *data, IArrayNew *array, TPlainBlock &block)
+{
+    if (!array) {
+        return false;
+    }
+    const TJXVarType type = array->GetElementType();
+    if (type < vtInt8 || type > vtFloat64 || Supports<IArrayNewGainOffset>(array)
+        || Supports<IJXDataScaled>(data)) {
+        return false;
+    }
+    block.Numeric = Query<IJXDataNumeric>(data);
+    if (!block.Numeric) {
+        return false;
+    }
+    block.Base = data->GetBase();
+    block.Lin = Query<IJXDataLinear>(block.Base);
+    block.BaseArray = block.Base ? block.Base->GetArray() : nullptr;
+    if (!block.Lin || !block.BaseArray) {
+        return false;
+    }
+    block.Ranged = Query<IJXDataRanged>(data);
+    return true;
+}
+
+// The value range of a plain block, as GetDataValueRange gives it: its own range when it
+// has one, otherwise the extremes of its samples; false without samples or with a NaN.
+bool PlainBlockValueRange(const TPlainBlock &block, IArrayNew *array, double &min, double &max)
+{
+    if (block.Ranged) {
+        return GetRangedDataValueRange(block.Ranged.Get(), min, max, true);
+    }
+    if (array->GetHigh() < array->GetLow()) {
+        return false;
+    }
+    try {
+        double a = 0;
+        double b = 0;
+        ArrayMinMax(array, a, b);
+        min = a;
+        max = b;
+        return true;
+    } catch (const EJXData &) {
+        return false;
+    } catch (const EInvalidOp &) {
+        return false;
+    }
+}
+
 // Whether the source answers the channel-trigger interface, as the caller knows it or asked.
 bool SourceIsTriggerChannel(TCustomSource *aSource, const TKnownBlockParts *known)
 {
@@ -483,6 +546,33 @@ std::int64_t SetSourceFromPlainArray(TCustomSource *aSource,
         // The block lies on its axis: its first index is the axis array's first.
         parts.FirstIndex = block.BaseArray->GetLow();
         parts.HasFirstIndex = true;
+        return DescribeSource(aSource, parts, bCopyData, nOffset);
+    }
+
+    TPlainBlock plainBlock;
+    if (ReadPlainBlock(aData, array.Get(), plainBlock)) {
+        TSourceParts parts;
+        if (!PlainBlockValueRange(plainBlock, array.Get(), parts.Min, parts.Max)) {
+            parts.Min = aSource->GetMinVal();
+            parts.Max = aSource->GetMaxVal();
+        }
+        parts.Trigger = SourceIsTriggerChannel(aSource, known);
+        TRawCodesView view;
+        view.Unit = plainBlock.Numeric->GetUnit();
+        std::pair<double, double> range;
+        if (plainBlock.Ranged) {
+            range = {plainBlock.Ranged->GetMin(), plainBlock.Ranged->GetMax()};
+        }
+        view.Resolution =
+            CodeResolution(array->GetElementType(), plainBlock.Ranged ? &range : nullptr);
+        parts.Plain = aData;
+        parts.Base = plainBlock.Base.Get();
+        parts.BaseArray = plainBlock.BaseArray.Get();
+        parts.Lin = plainBlock.Lin.Get();
+        parts.LinIsBase = true;
+        parts.Array = array.Get();
+        parts.View = &view;
+        parts.Scaled = false;
         return DescribeSource(aSource, parts, bCopyData, nOffset);
     }
 

@@ -12,6 +12,7 @@
 #include "signals/TSourceDataBaseCache.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <numeric>
 #include <string>
 
@@ -100,6 +101,50 @@ TEST_F(SetSourceFromDataTest, PlainDataDescribesTheAxisRangeAndSamples)
     EXPECT_EQ(Write(later.Get()), (std::vector<double>{1, 2}));
     EXPECT_EQ(Source->GetPreSamples(), 0);
     EXPECT_DOUBLE_EQ(Source->GetStartVal(), 5.01);
+}
+
+TEST_F(SetSourceFromDataTest, PlainBlocksGiveTheirRangeResolutionAndSamples)
+{
+    // Blocks of plain numbers on a part of a linear axis, as workers give them. A block
+    // without samples or with a NaN leaves the source's range as it was.
+    auto ranged = NewData<TJXDataRanged>();
+    ranged->SetArray(Make<std::int16_t>({0, 100, 4000}));
+    ranged->SetMin(0);
+    ranged->SetMax(4095);
+    ranged->SetUnit(u"V");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct TCase
+    {
+        const char *Name;
+        TComPtr<TJXDataNumeric> Data;
+        std::vector<double> Samples;
+        double Low;
+        double High;
+        std::int32_t Resolution;
+    };
+    const TCase cases[] = {
+        {"ranged codes", TComPtr<TJXDataNumeric>(ranged), {0, 100, 4000}, 0, 4095, 12},
+        {"bytes", Numeric(Make<std::int8_t>({5, -3, 0})), {5, -3, 0}, -3, 5, 8},
+        {"floats with a NaN", Numeric(Make<float>({1, static_cast<float>(nan), 2})), {}, -7, 7, 24},
+        {"no samples", Numeric(Make<double>({})), {}, -7, 7, 53},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Source->SetMinMaxVal(-7, 7, /*bForce=*/true);
+        const std::int64_t count = c.Data->GetArray()->GetLength();
+        auto data = On(c.Data, AxisPart(2, 0.5, u"s", 0, count));
+        const std::vector<double> samples = Write(data.Get());
+        ASSERT_EQ(samples.size(), static_cast<std::size_t>(count));
+        for (std::size_t i = 0; i < c.Samples.size(); ++i) {
+            EXPECT_EQ(samples[i], c.Samples[i]);
+        }
+        EXPECT_EQ(Source->BoundsOriginal().rLow, c.Low);
+        EXPECT_EQ(Source->BoundsOriginal().rHigh, c.High);
+        EXPECT_EQ(Source->GetResolution(), c.Resolution);
+        EXPECT_EQ(Source->GetUnit(), u"V");
+        EXPECT_EQ(Source->GetSampleFrequency(), 2);
+        EXPECT_EQ(Source->GetStartVal(), 2);
+    }
 }
 
 TEST_F(SetSourceFromDataTest, ATriggerChannelKeepsItsPreSamplesAndMovesItsStart)

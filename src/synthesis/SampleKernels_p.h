@@ -239,6 +239,23 @@ PlaceRunEnd(std::int32_t from, std::int32_t to, double b, double phase, double s
 // for finding their ends.
 inline constexpr double PlaceRunIncrementLimit = 1.0 / 16;
 
+#if KELVARA_SYNTHESIS_AVX512 && !defined(__clang__)
+// Eight lanes rounded down and up, and eight whole numbers as doubles. (The masked forms,
+// as the plain ones start from an undefined register that the compiler warns about.)
+inline __m512d Floor8(__m512d x) noexcept
+{
+    return _mm512_mask_roundscale_pd(x, 0xFF, x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+}
+inline __m512d Ceil8(__m512d x) noexcept
+{
+    return _mm512_mask_roundscale_pd(x, 0xFF, x, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+}
+inline __m512d Doubles8(__m256i x) noexcept
+{
+    return _mm512_mask_cvtepi32_pd(_mm512_setzero_pd(), 0xFF, x);
+}
+#endif
+
 // The runs of ForEachPlaceRun, the same ones in the same order, several at a time from
 // NextRuns, for a caller that writes each run in its own loop. Invalid, giving no run, where
 // ForEachPlaceRun gives none.
@@ -290,6 +307,17 @@ public:
                 batch.below[0] = place.below;
                 return 1;
             }
+#if KELVARA_SYNTHESIS_AVX512 && !defined(__clang__)
+            // Mostly the next Batch thresholds end spans of their own inside the block, which
+            // the vector registers take in one go.
+            std::int32_t apart = 0;
+            if (NextApartRuns(batch, apart)) {
+                if (apart > 0) {
+                    return apart;
+                }
+                continue;
+            }
+#endif
             // Threshold m0 + k, m0 + k = 2 * (m0 >> 1) + (m0 & 1) + k, every part exact as a
             // double.
             const std::int64_t m0 = FThreshold;
@@ -368,6 +396,75 @@ public:
     }
 
 private:
+#if KELVARA_SYNTHESIS_AVX512 && !defined(__clang__)
+    // NextRuns where each of the next Batch thresholds ends beyond the one before and the
+    // last ends inside the block: the same operations lane by lane, so the same spans, places
+    // and fractions. False, with nothing changed, where the thresholds lie otherwise; else
+    // `runs` is the number of runs given (0 when the first span holds more than one place).
+    bool NextApartRuns(TBatch &batch, std::int32_t &runs) noexcept
+    {
+        static_assert(Batch == 8);
+        const std::int64_t m0 = FThreshold;
+        const auto wholes0 = static_cast<double>(m0 >> 1);
+        const bool odd0 = (m0 & 1) != 0;
+        // Threshold m0 + k: whole + wholes + part rising, whole - wholes + part falling, as
+        // whole + -wholes, which is the same number; wholes = (m0 >> 1) + ((m0 & 1) + k) / 2.
+        const __m512d halves = odd0 ? _mm512_setr_pd(0, 1, 1, 2, 2, 3, 3, 4)
+                                    : _mm512_setr_pd(0, 0, 1, 1, 2, 2, 3, 3);
+        const __mmask8 oddLanes = odd0 ? 0x55 : 0xAA;
+        const __m512d wholes = _mm512_add_pd(_mm512_set1_pd(wholes0), halves);
+        const __m512d signedWholes = _mm512_mul_pd(_mm512_set1_pd(FRising ? 1.0 : -1.0), wholes);
+        const __m512d part = _mm512_mask_blend_pd(
+            oddLanes, _mm512_set1_pd(FLevel), _mm512_set1_pd(FRising ? 1.0 : 0.0));
+        const __m512d threshold =
+            _mm512_add_pd(_mm512_add_pd(_mm512_set1_pd(FWhole), signedWholes), part);
+        const __m512d steps = _mm512_div_pd(_mm512_sub_pd(threshold, _mm512_set1_pd(FPhase)),
+                                            _mm512_set1_pd(FB));
+        const __m512d ends = FRising ? Ceil8(steps) : _mm512_add_pd(Floor8(steps), _mm512_set1_pd(1.0));
+        // Each end beyond the one before (the first beyond FFrom) and inside the block.
+        const __m512d from = _mm512_set1_pd(static_cast<double>(FFrom));
+        const __m512d before = _mm512_castsi512_pd(_mm512_mask_alignr_epi64(
+            _mm512_castpd_si512(from), 0xFF, _mm512_castpd_si512(ends), _mm512_castpd_si512(from), 7));
+        const __mmask8 rising = _mm512_cmp_pd_mask(ends, before, _CMP_GT_OQ);
+        const __mmask8 inside = _mm512_cmp_pd_mask(ends, _mm512_set1_pd(FCountAsDouble), _CMP_LT_OQ);
+        if ((rising & inside) != 0xFF) {
+            return false;
+        }
+        const __m256i nexts = _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), 0xFF, ends);
+        const __m256i starts = _mm256_alignr_epi32(nexts, _mm256_set1_epi32(FFrom), 7);
+        const __m512d b = _mm512_set1_pd(FB);
+        const __m512d phase = _mm512_set1_pd(FPhase);
+        const __m512d x0 = _mm512_add_pd(_mm512_mul_pd(Doubles8(starts), b), phase);
+        const __m512d x1 = _mm512_add_pd(
+            _mm512_mul_pd(Doubles8(_mm256_sub_epi32(nexts, _mm256_set1_epi32(1))), b), phase);
+        const __m512d whole0 = Floor8(x0);
+        const __m512d whole1 = Floor8(x1);
+        const __m512d fraction0 = _mm512_sub_pd(x0, whole0);
+        const __m512d fraction1 = _mm512_sub_pd(x1, whole1);
+        const __m512d sym = _mm512_set1_pd(FSym);
+        const __mmask8 below0 = _mm512_cmp_pd_mask(sym, fraction0, _CMP_GT_OQ);
+        const __mmask8 below1 = _mm512_cmp_pd_mask(sym, fraction1, _CMP_GT_OQ);
+        const __mmask8 sameWhole = _mm512_cmp_pd_mask(whole0, whole1, _CMP_EQ_OQ);
+        const auto same = static_cast<std::uint32_t>(sameWhole & ~(below0 ^ below1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(batch.from), starts);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(batch.to), nexts);
+        _mm512_storeu_pd(batch.fraction, fraction0);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(batch.below),
+                         _mm_maskz_mov_epi8(below0, _mm_set1_epi8(1)));
+        runs = static_cast<std::int32_t>(std::countr_zero((~same & 0xFFu) | 0x100u));
+        if (runs < Batch) {
+            // Split as ForEachPlaceRun splits it.
+            FFrom = batch.from[runs];
+            FSearchTo = batch.to[runs];
+            FThreshold = m0 + runs + 1;
+        } else {
+            FFrom = batch.to[Batch - 1];
+            FThreshold = m0 + Batch;
+        }
+        return true;
+    }
+#endif
+
     // The next run of the span FFrom..FSearchTo - 1, which holds more than one place.
     bool
     NextSearched(std::int32_t &from, std::int32_t &to, TPlace &place, double &fraction) noexcept

@@ -683,12 +683,12 @@ inline void StoreSteps(TOutput *__restrict out,
     }
 }
 
-// The steps of byte elements without a clamp, split at their fixed point of F <= 15 bits:
+// The steps of byte elements without a clamp, split at their fixed point of F <= 16 bits:
 // step[j] = whole[j] * 2^F + part[j]. Byte j of a group whose first value is
 // base = high * 2^F + low is then the low bits of (base + step[j]) >> F, that is
 // whole[j] + high + carry, the carry being 1 where part[j] + low >= 2^F, that is where
 // part[j] > 2^F - 1 - low.
-inline constexpr int SplitStepBits = 15;
+inline constexpr int SplitStepBits = 16;
 inline constexpr std::int32_t SplitStepVector = 64;
 // Bytes ahead of the byte stores whose lines are fetched for writing.
 inline constexpr std::int32_t SplitStepPrefetch = 4096;
@@ -730,8 +730,7 @@ inline void StoreSplitSteps(TOutput *__restrict out,
     }
 #else
     for (std::int32_t j = 0; j < length; ++j) {
-        const auto difference = static_cast<std::uint16_t>(above - part[j]);
-        const auto carry = static_cast<std::uint8_t>(difference >> 15);
+        const auto carry = static_cast<std::uint8_t>(part[j] > above ? 1 : 0);
         out[j] = static_cast<TOutput>(static_cast<std::uint8_t>(whole[j] + high + carry));
     }
 #endif
@@ -742,8 +741,9 @@ inline void StoreSplitSteps(TOutput *__restrict out,
 // line A + (i * b + phase - whole) * S by at most Ed, the roundings of the position, the
 // fraction, the product and the sum; so v(i0 + j) lies within E of v(i0) + j * b * S, and
 // t = round(v(i0) * 2^F) + round(j * b * S * 2^F) within E * 2^F < M units of v(i0 + j) * 2^F.
-// Unless t lies within M units of a half, t rounds to the whole number that the sample loop
-// rounds v to (a value exactly on a half lies there too). Groups of samples in one place (the
+// Unless t lies less than M units from a half, t rounds to the whole number that the sample
+// loop rounds v to, as v lies on the same side of the half (a value exactly on a half lies
+// nearer). Groups of samples in one place (the
 // places as TPlaceRuns walks them) take the first one's value from the sample expression
 // and the others from a table of the steps; the samples near a half, looked up in the steps
 // bucketed by their fraction bits (unless a bitmap of the fraction bits that occur shows none
@@ -858,6 +858,9 @@ bool TriangleSteps(TBlock<TOutput> &block,
         return false;
     }
     const auto m = static_cast<std::uint32_t>(margin);
+    // The fixed-point values less than M units from a half, the window of the near ones: from
+    // M - 1 units below to M - 1 units above.
+    const std::uint32_t nearby = 2u * m - 1u;
     const std::uint32_t mask = (std::uint32_t{1} << bits) - 1u;
     const std::int32_t half = std::int32_t{1} << (bits - 1);
     std::int32_t lo = 0;
@@ -955,20 +958,21 @@ bool TriangleSteps(TBlock<TOutput> &block,
                 // block and the table, are written again by the groups and runs that follow.
                 const std::int32_t written = std::min(
                     {(length + StepVector - 1) / StepVector * StepVector, group, count - from});
-                // Sample j lies near a half when (base + M + step[j]) mod 2^F < 2M, that is
-                // when the step's fraction bits lie in [w, w + 2M) mod 2^F.
-                const std::uint32_t w = (0u - (static_cast<std::uint32_t>(base) + m)) & mask;
+                // Sample j lies near a half when (base + M - 1 + step[j]) mod 2^F < 2M - 1,
+                // that is when the step's fraction bits lie in [w, w + 2M - 1) mod 2^F.
+                const std::uint32_t w =
+                    (0u - (static_cast<std::uint32_t>(base) + (m - 1u))) & mask;
                 const auto exact = [&](std::int32_t j) {
                     const double position = static_cast<double>(from + j) * b + phase;
                     out[j] = store(shape(FractionOfSmall(position)));
                 };
                 StoreSteps<TOutput, TStore::Clamps>(out, step, written, base, bits, lo, hi);
                 // Mostly no step's fraction bits lie in the window, as the marks show.
-                if (length <= markLength && MarksShowNoStepIn(mark, markShift, w, 2u * m)) {
+                if (length <= markLength && MarksShowNoStepIn(mark, markShift, w, nearby)) {
                     from = to;
                     continue;
                 }
-                ForEachStepIn(bucket, index, fraction, bucketShift, mask, w, 2u * m, length, exact);
+                ForEachStepIn(bucket, index, fraction, bucketShift, mask, w, nearby, length, exact);
                 from = to;
             }
         };
@@ -988,11 +992,78 @@ bool TriangleSteps(TBlock<TOutput> &block,
         const std::uint16_t *const partTable = stepParts.data();
         TPlaceRuns::TBatch batch;
         for (std::int32_t got = runs.NextRuns(batch); got > 0; got = runs.NextRuns(batch)) {
-            // Each run's first value, from the fraction that the walk gives.
-            std::int32_t firsts[TPlaceRuns::Batch];
-            for (std::int32_t r = 0; r < TPlaceRuns::Batch; ++r) {
-                firsts[r] = static_cast<std::int32_t>(RoundSmall(shape(batch.fraction[r]) * unit));
+            // Each run's first value, from the fraction that the walk gives, plus half a unit;
+            // and in bit r whether the marks show no step of run r's first group near a half.
+            std::int32_t bases[TPlaceRuns::Batch];
+            std::uint32_t quiet = 0;
+#if KELVARA_SYNTHESIS_AVX512 && !defined(__clang__)
+            {
+                // The shape's expression A + f * S of the run's edge, lane by lane.
+                const __m128i belowBytes =
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(batch.below));
+                const auto below = static_cast<__mmask8>(_mm_test_epi8_mask(belowBytes, belowBytes));
+                const __m512d a =
+                    _mm512_mask_blend_pd(below, _mm512_set1_pd(edges[1].a), _mm512_set1_pd(edges[0].a));
+                const __m512d slope =
+                    _mm512_mask_blend_pd(below, _mm512_set1_pd(edges[1].s), _mm512_set1_pd(edges[0].s));
+                const __m512d value =
+                    _mm512_add_pd(a, _mm512_mul_pd(_mm512_loadu_pd(batch.fraction), slope));
+                const __m512d scaled = _mm512_mul_pd(value, _mm512_set1_pd(unit));
+                const __m512d rounded = _mm512_mask_roundscale_pd(
+                    scaled, 0xFF, scaled, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+                const __m256i base = _mm256_add_epi32(
+                    _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), 0xFF, rounded),
+                    _mm256_set1_epi32(half));
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(bases), base);
+                // The window [w, w + 2M) and the marks that cover it (MarksShowNoStepIn).
+                const __m256i w = _mm256_and_si256(
+                    _mm256_sub_epi32(
+                        _mm256_setzero_si256(),
+                        _mm256_add_epi32(base, _mm256_set1_epi32(static_cast<int>(m - 1u)))),
+                    _mm256_set1_epi32(static_cast<int>(mask)));
+                const __m128i shift = _mm_cvtsi32_si128(markShift);
+                const __m256i firstMark = _mm256_srl_epi32(w, shift);
+                const __m256i lastMark = _mm256_srl_epi32(
+                    _mm256_add_epi32(w, _mm256_set1_epi32(static_cast<int>(nearby - 1u))), shift);
+                const __m256i marked = _mm256_add_epi32(_mm256_sub_epi32(lastMark, firstMark),
+                                                        _mm256_set1_epi32(1));
+                const __mmask8 covered = _mm256_cmple_epu32_mask(marked, _mm256_set1_epi32(56));
+                const __m256i at = _mm256_add_epi32(
+                    _mm256_maskz_mov_epi32(static_cast<__mmask8>(~below), _mm256_set1_epi32(markBytes)),
+                    _mm256_srli_epi32(firstMark, 3));
+                const __m512i window = _mm512_mask_i32gather_epi64(
+                    _mm512_setzero_si512(), 0xFF, at, markTable, 1);
+                const __m512i shifted = _mm512_maskz_srlv_epi64(
+                    0xFF,
+                    window,
+                    _mm512_maskz_cvtepu32_epi64(0xFF, _mm256_and_si256(firstMark, _mm256_set1_epi32(7))));
+                const __m512i wanted = _mm512_sub_epi64(
+                    _mm512_maskz_sllv_epi64(0xFF, _mm512_set1_epi64(1),
+                                      _mm512_maskz_cvtepu32_epi64(0xFF, _mm256_maskz_mov_epi32(covered, marked))),
+                    _mm512_set1_epi64(1));
+                const __mmask8 none = _mm512_mask_testn_epi64_mask(covered, shifted, wanted);
+                const __m256i length = _mm256_min_epi32(
+                    _mm256_sub_epi32(
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(batch.to)),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(batch.from))),
+                    _mm256_set1_epi32(group));
+                quiet = _mm256_mask_cmple_epi32_mask(none, length, _mm256_set1_epi32(markLength));
             }
+#else
+            for (std::int32_t r = 0; r < TPlaceRuns::Batch; ++r) {
+                bases[r] =
+                    static_cast<std::int32_t>(RoundSmall(shape(batch.fraction[r]) * unit)) + half;
+            }
+            for (std::int32_t r = 0; r < got; ++r) {
+                const std::uint32_t w =
+                    (0u - (static_cast<std::uint32_t>(bases[r]) + (m - 1u))) & mask;
+                const std::uint8_t *mark = markTable + (batch.below[r] ? 0 : markBytes);
+                const std::int32_t length = std::min(batch.to[r] - batch.from[r], group);
+                const bool none =
+                    length <= markLength && MarksShowNoStepIn(mark, markShift, w, nearby);
+                quiet |= static_cast<std::uint32_t>(none) << r;
+            }
+#endif
             for (std::int32_t r = 0; r < got; ++r) {
                 const std::int32_t runFrom = batch.from[r];
                 const std::int32_t runTo = batch.to[r];
@@ -1003,22 +1074,23 @@ bool TriangleSteps(TBlock<TOutput> &block,
                 const std::uint8_t *mark = markTable + e * markBytes;
                 for (std::int32_t from = runFrom; from < runTo;) {
                     const std::int32_t to = std::min(runTo - from, group) + from;
-                    const std::int32_t first =
+                    const std::int32_t base =
                         from == runFrom
-                            ? firsts[r]
+                            ? bases[r]
                             : static_cast<std::int32_t>(RoundSmall(
-                                shape(FractionOfSmall(static_cast<double>(from) * b + phase))
-                                * unit));
-                    const std::int32_t base = first + half;
+                                  shape(FractionOfSmall(static_cast<double>(from) * b + phase))
+                                  * unit))
+                                  + half;
                     TOutput *out = output + from;
                     const std::int32_t length = to - from;
                     // Whole vectors: the elements written past the group's end, still inside the
                     // block and the table, are written again by the groups and runs that follow.
                     const std::int32_t written = std::min(
                         {(length + StepVector - 1) / StepVector * StepVector, group, count - from});
-                    // Sample j lies near a half when (base + M + step[j]) mod 2^F < 2M, that is
-                    // when the step's fraction bits lie in [w, w + 2M) mod 2^F.
-                    const std::uint32_t w = (0u - (static_cast<std::uint32_t>(base) + m)) & mask;
+                    // Sample j lies near a half when (base + M - 1 + step[j]) mod 2^F < 2M - 1,
+                    // that is when the step's fraction bits lie in [w, w + 2M - 1) mod 2^F.
+                    const std::uint32_t w =
+                        (0u - (static_cast<std::uint32_t>(base) + (m - 1u))) & mask;
                     const auto above = static_cast<std::uint16_t>(
                         mask - (static_cast<std::uint32_t>(base) & mask));
                     StoreSplitSteps(out,
@@ -1028,7 +1100,9 @@ bool TriangleSteps(TBlock<TOutput> &block,
                                     static_cast<std::uint8_t>(base >> bits),
                                     above);
                     // Mostly no step's fraction bits lie in the window, as the marks show.
-                    if (length <= markLength && MarksShowNoStepIn(mark, markShift, w, 2u * m)) {
+                    if (from == runFrom ? ((quiet >> r) & 1u) != 0
+                                        : length <= markLength
+                                              && MarksShowNoStepIn(mark, markShift, w, nearby)) {
                         from = to;
                         continue;
                     }
@@ -1039,7 +1113,7 @@ bool TriangleSteps(TBlock<TOutput> &block,
                                   bucketShift,
                                   mask,
                                   w,
-                                  2u * m,
+                                  nearby,
                                   length,
                                   [&](std::int32_t j) {
                                       const double position =

@@ -307,17 +307,6 @@ public:
                 batch.below[0] = place.below;
                 return 1;
             }
-#if KELVARA_SYNTHESIS_AVX512 && !defined(__clang__)
-            // Mostly the next Batch thresholds end spans of their own inside the block, which
-            // the vector registers take in one go.
-            std::int32_t apart = 0;
-            if (NextApartRuns(batch, apart)) {
-                if (apart > 0) {
-                    return apart;
-                }
-                continue;
-            }
-#endif
             // Threshold m0 + k, m0 + k = 2 * (m0 >> 1) + (m0 & 1) + k, every part exact as a
             // double.
             const std::int64_t m0 = FThreshold;
@@ -395,15 +384,28 @@ public:
         return 0;
     }
 
-private:
 #if KELVARA_SYNTHESIS_AVX512 && !defined(__clang__)
-    // NextRuns where each of the next Batch thresholds ends beyond the one before and the
-    // last ends inside the block: the same operations lane by lane, so the same spans, places
-    // and fractions. False, with nothing changed, where the thresholds lie otherwise; else
-    // `runs` is the number of runs given (0 when the first span holds more than one place).
-    bool NextApartRuns(TBatch &batch, std::int32_t &runs) noexcept
+    // Runs from NextApart, lane by lane in vector registers.
+    struct TApart
+    {
+        __m256i from;
+        __m256i to;
+        __m512d fraction; // of sample from's position
+        __mmask8 below;   // the places' sides of the symmetry
+        std::int32_t runs;
+    };
+
+    // NextRuns where no span is being split and each of the next Batch thresholds ends beyond
+    // the one before, the last inside the block: the same operations lane by lane, so the
+    // same runs, places and fractions, without a pass through memory. False, with nothing
+    // changed, where the walk stands otherwise (NextRuns goes on from there); else apart.runs
+    // runs were given, 0 when the first span holds more than one place.
+    [[gnu::always_inline]] bool NextApart(TApart &apart) noexcept
     {
         static_assert(Batch == 8);
+        if (!(FFrom < FCount && FFrom >= FSearchTo)) {
+            return false;
+        }
         const std::int64_t m0 = FThreshold;
         const auto wholes0 = static_cast<double>(m0 >> 1);
         const bool odd0 = (m0 & 1) != 0;
@@ -446,25 +448,27 @@ private:
         const __mmask8 below1 = _mm512_cmp_pd_mask(sym, fraction1, _CMP_GT_OQ);
         const __mmask8 sameWhole = _mm512_cmp_pd_mask(whole0, whole1, _CMP_EQ_OQ);
         const auto same = static_cast<std::uint32_t>(sameWhole & ~(below0 ^ below1));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(batch.from), starts);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(batch.to), nexts);
-        _mm512_storeu_pd(batch.fraction, fraction0);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(batch.below),
-                         _mm_maskz_mov_epi8(below0, _mm_set1_epi8(1)));
-        runs = static_cast<std::int32_t>(std::countr_zero((~same & 0xFFu) | 0x100u));
+        apart.from = starts;
+        apart.to = nexts;
+        apart.fraction = fraction0;
+        apart.below = below0;
+        const auto runs = static_cast<std::int32_t>(std::countr_zero((~same & 0xFFu) | 0x100u));
+        apart.runs = runs;
         if (runs < Batch) {
             // Split as ForEachPlaceRun splits it.
-            FFrom = batch.from[runs];
-            FSearchTo = batch.to[runs];
+            const __m256i lane = _mm256_set1_epi32(runs);
+            FFrom = _mm256_cvtsi256_si32(_mm256_permutexvar_epi32(lane, starts));
+            FSearchTo = _mm256_cvtsi256_si32(_mm256_permutexvar_epi32(lane, nexts));
             FThreshold = m0 + runs + 1;
         } else {
-            FFrom = batch.to[Batch - 1];
+            FFrom = _mm256_extract_epi32(nexts, Batch - 1);
             FThreshold = m0 + Batch;
         }
         return true;
     }
 #endif
 
+private:
     // The next run of the span FFrom..FSearchTo - 1, which holds more than one place.
     bool
     NextSearched(std::int32_t &from, std::int32_t &to, TPlace &place, double &fraction) noexcept
@@ -979,9 +983,8 @@ bool TriangleSteps(TBlock<TOutput> &block,
         return ForEachPlaceRun(count, b, phase, sym, run);
     } else {
         // Byte elements place by place, in groups of at most `group` samples, the runs eight at a
-        // time. The loop reads only copies that
-        // no pointer reaches, so that the byte stores, which may alias anything, leave them in
-        // registers.
+        // time. The loops read only copies that no pointer reaches, so that the byte stores,
+        // which may alias anything, leave them in registers.
         const TStore stage = store;
         TOutput *const output = block.output;
         const std::uint32_t *const fractionTable = fractions.data();
@@ -990,32 +993,104 @@ bool TriangleSteps(TBlock<TOutput> &block,
         const std::uint8_t *const markTable = marks.data();
         const std::uint8_t *const wholeTable = stepWholes.data();
         const std::uint16_t *const partTable = stepParts.data();
+        // Sample j of a group lies near a half when (base + M - 1 + step[j]) mod 2^F < 2M - 1,
+        // that is when the step's fraction bits lie in [w, w + 2M - 1) mod 2^F.
+        const auto window = [=](std::int32_t base) {
+            return (0u - (static_cast<std::uint32_t>(base) + (m - 1u))) & mask;
+        };
+        // Writes the group of `length` samples from `from` on edge e, whose first value plus
+        // half a unit is `base`, from the steps. Whole vectors: the elements written past the
+        // group's end, still inside the block and the table, are written again by the groups
+        // and runs that follow.
+        const auto storeGroup = [=](std::int32_t from,
+                                    std::int32_t length,
+                                    int e,
+                                    std::int32_t base) {
+            const std::int32_t written = std::min(
+                {(length + StepVector - 1) / StepVector * StepVector, group, count - from});
+            StoreSplitSteps(output + from,
+                            wholeTable + e * padded,
+                            partTable + e * padded,
+                            written,
+                            static_cast<std::uint8_t>(base >> bits),
+                            static_cast<std::uint16_t>(mask - (static_cast<std::uint32_t>(base) & mask)));
+        };
+        // The group's samples whose steps' fraction bits lie in the window from w take the
+        // sample expression. Few groups have any, so this stays out of the loops' way.
+        const auto nearHalves = [=](std::int32_t from,
+                                    std::int32_t length,
+                                    int e,
+                                    std::uint32_t w) __attribute__((noinline)) {
+            TOutput *out = output + from;
+            ForEachStepIn(bucketTable + e * (TriangleStepBuckets + 1),
+                          orderTable + e * group,
+                          fractionTable + e * group,
+                          bucketShift,
+                          mask,
+                          w,
+                          nearby,
+                          length,
+                          [&](std::int32_t j) {
+                              const double position = static_cast<double>(from + j) * b + phase;
+                              out[j] = stage(shape(FractionOfSmall(position)));
+                          });
+        };
+        // A run on edge e, group by group, its first value plus half a unit `firstBase`.
+        const auto writeRun = [=](std::int32_t runFrom,
+                                  std::int32_t runTo,
+                                  int e,
+                                  std::int32_t firstBase) {
+            const std::uint8_t *mark = markTable + e * markBytes;
+            for (std::int32_t from = runFrom; from < runTo;) {
+                const std::int32_t to = std::min(runTo - from, group) + from;
+                const std::int32_t base =
+                    from == runFrom
+                        ? firstBase
+                        : static_cast<std::int32_t>(RoundSmall(
+                              shape(FractionOfSmall(static_cast<double>(from) * b + phase))
+                              * unit))
+                              + half;
+                const std::int32_t length = to - from;
+                storeGroup(from, length, e, base);
+                // Mostly no step's fraction bits lie in the window, as the marks show.
+                const std::uint32_t w = window(base);
+                if (!(length <= markLength && MarksShowNoStepIn(mark, markShift, w, nearby))) {
+                    nearHalves(from, length, e, w);
+                }
+                from = to;
+            }
+        };
         TPlaceRuns::TBatch batch;
-        for (std::int32_t got = runs.NextRuns(batch); got > 0; got = runs.NextRuns(batch)) {
-            // Each run's first value, from the fraction that the walk gives, plus half a unit;
-            // and in bit r whether the marks show no step of run r's first group near a half.
-            std::int32_t bases[TPlaceRuns::Batch];
-            std::uint32_t quiet = 0;
 #if KELVARA_SYNTHESIS_AVX512 && !defined(__clang__)
-            {
-                // The shape's expression A + f * S of the run's edge, lane by lane.
-                const __m128i belowBytes =
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(batch.below));
-                const auto below = static_cast<__mmask8>(_mm_test_epi8_mask(belowBytes, belowBytes));
-                const __m512d a =
-                    _mm512_mask_blend_pd(below, _mm512_set1_pd(edges[1].a), _mm512_set1_pd(edges[0].a));
-                const __m512d slope =
-                    _mm512_mask_blend_pd(below, _mm512_set1_pd(edges[1].s), _mm512_set1_pd(edges[0].s));
-                const __m512d value =
-                    _mm512_add_pd(a, _mm512_mul_pd(_mm512_loadu_pd(batch.fraction), slope));
+        // Runs longer than a group, which the loop over the vector registers' runs leaves aside.
+        const auto writeRunAside = [=](std::int32_t runFrom,
+                                       std::int32_t runTo,
+                                       int e,
+                                       std::int32_t firstBase) __attribute__((noinline)) {
+            writeRun(runFrom, runTo, e, firstBase);
+        };
+#endif
+        for (;;) {
+#if KELVARA_SYNTHESIS_AVX512 && !defined(__clang__)
+            // Mostly the next runs come from the vector registers, and their first values and
+            // marks are found side by side; the loop over them then writes nothing but the
+            // bytes, which keeps the stores ahead of them few.
+            TPlaceRuns::TApart apart;
+            if (runs.NextApart(apart)) {
+                // The shape's expression A + f * S of each run's edge, in fixed point.
+                const __m512d a = _mm512_mask_blend_pd(
+                    apart.below, _mm512_set1_pd(edges[1].a), _mm512_set1_pd(edges[0].a));
+                const __m512d slope = _mm512_mask_blend_pd(
+                    apart.below, _mm512_set1_pd(edges[1].s), _mm512_set1_pd(edges[0].s));
+                const __m512d value = _mm512_add_pd(a, _mm512_mul_pd(apart.fraction, slope));
                 const __m512d scaled = _mm512_mul_pd(value, _mm512_set1_pd(unit));
                 const __m512d rounded = _mm512_mask_roundscale_pd(
                     scaled, 0xFF, scaled, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-                const __m256i base = _mm256_add_epi32(
+                __m256i base = _mm256_add_epi32(
                     _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), 0xFF, rounded),
                     _mm256_set1_epi32(half));
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(bases), base);
-                // The window [w, w + 2M) and the marks that cover it (MarksShowNoStepIn).
+                // The window of each run's first group and the marks that cover it, as
+                // MarksShowNoStepIn reads them.
                 const __m256i w = _mm256_and_si256(
                     _mm256_sub_epi32(
                         _mm256_setzero_si256(),
@@ -1029,99 +1104,65 @@ bool TriangleSteps(TBlock<TOutput> &block,
                                                         _mm256_set1_epi32(1));
                 const __mmask8 covered = _mm256_cmple_epu32_mask(marked, _mm256_set1_epi32(56));
                 const __m256i at = _mm256_add_epi32(
-                    _mm256_maskz_mov_epi32(static_cast<__mmask8>(~below), _mm256_set1_epi32(markBytes)),
+                    _mm256_maskz_mov_epi32(static_cast<__mmask8>(~apart.below),
+                                           _mm256_set1_epi32(markBytes)),
                     _mm256_srli_epi32(firstMark, 3));
-                const __m512i window = _mm512_mask_i32gather_epi64(
+                const __m512i marks8 = _mm512_mask_i32gather_epi64(
                     _mm512_setzero_si512(), 0xFF, at, markTable, 1);
                 const __m512i shifted = _mm512_maskz_srlv_epi64(
                     0xFF,
-                    window,
-                    _mm512_maskz_cvtepu32_epi64(0xFF, _mm256_and_si256(firstMark, _mm256_set1_epi32(7))));
+                    marks8,
+                    _mm512_maskz_cvtepu32_epi64(0xFF,
+                                                _mm256_and_si256(firstMark, _mm256_set1_epi32(7))));
                 const __m512i wanted = _mm512_sub_epi64(
-                    _mm512_maskz_sllv_epi64(0xFF, _mm512_set1_epi64(1),
-                                      _mm512_maskz_cvtepu32_epi64(0xFF, _mm256_maskz_mov_epi32(covered, marked))),
+                    _mm512_maskz_sllv_epi64(
+                        0xFF,
+                        _mm512_set1_epi64(1),
+                        _mm512_maskz_cvtepu32_epi64(0xFF, _mm256_maskz_mov_epi32(covered, marked))),
                     _mm512_set1_epi64(1));
                 const __mmask8 none = _mm512_mask_testn_epi64_mask(covered, shifted, wanted);
-                const __m256i length = _mm256_min_epi32(
-                    _mm256_sub_epi32(
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(batch.to)),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(batch.from))),
-                    _mm256_set1_epi32(group));
-                quiet = _mm256_mask_cmple_epi32_mask(none, length, _mm256_set1_epi32(markLength));
+                // One group each, mostly: runs no longer than a group and the marks.
+                __m256i from = apart.from;
+                __m256i to = apart.to;
+                const __m256i length = _mm256_sub_epi32(to, from);
+                const std::uint32_t single =
+                    _mm256_cmple_epi32_mask(length, _mm256_set1_epi32(group));
+                const std::uint32_t quiet =
+                    _mm256_mask_cmple_epi32_mask(none, length, _mm256_set1_epi32(markLength));
+                const auto below = static_cast<std::uint32_t>(apart.below);
+                for (std::int32_t r = 0; r < apart.runs; ++r) {
+                    // Lane r, moved to the front.
+                    const std::int32_t runFrom = _mm256_cvtsi256_si32(from);
+                    const std::int32_t runTo = _mm256_cvtsi256_si32(to);
+                    const std::int32_t runBase = _mm256_cvtsi256_si32(base);
+                    from = _mm256_mask_alignr_epi32(from, 0xFF, from, from, 1);
+                    to = _mm256_mask_alignr_epi32(to, 0xFF, to, to, 1);
+                    base = _mm256_mask_alignr_epi32(base, 0xFF, base, base, 1);
+                    const int e = ((below >> r) & 1u) != 0 ? 0 : 1;
+                    if (((single >> r) & 1u) == 0) {
+                        writeRunAside(runFrom, runTo, e, runBase);
+                        continue;
+                    }
+                    storeGroup(runFrom, runTo - runFrom, e, runBase);
+                    if (((quiet >> r) & 1u) == 0) {
+                        nearHalves(runFrom, runTo - runFrom, e, window(runBase));
+                    }
+                }
+                continue;
             }
-#else
+#endif
+            const std::int32_t got = runs.NextRuns(batch);
+            if (got == 0) {
+                break;
+            }
+            // Each run's first value, from the fraction that the walk gives, plus half a unit.
+            std::int32_t bases[TPlaceRuns::Batch];
             for (std::int32_t r = 0; r < TPlaceRuns::Batch; ++r) {
                 bases[r] =
                     static_cast<std::int32_t>(RoundSmall(shape(batch.fraction[r]) * unit)) + half;
             }
             for (std::int32_t r = 0; r < got; ++r) {
-                const std::uint32_t w =
-                    (0u - (static_cast<std::uint32_t>(bases[r]) + (m - 1u))) & mask;
-                const std::uint8_t *mark = markTable + (batch.below[r] ? 0 : markBytes);
-                const std::int32_t length = std::min(batch.to[r] - batch.from[r], group);
-                const bool none =
-                    length <= markLength && MarksShowNoStepIn(mark, markShift, w, nearby);
-                quiet |= static_cast<std::uint32_t>(none) << r;
-            }
-#endif
-            for (std::int32_t r = 0; r < got; ++r) {
-                const std::int32_t runFrom = batch.from[r];
-                const std::int32_t runTo = batch.to[r];
-                const int e = batch.below[r] ? 0 : 1;
-                const std::uint32_t *fraction = fractionTable + e * group;
-                const std::int32_t *index = orderTable + e * group;
-                const std::int32_t *bucket = bucketTable + e * (TriangleStepBuckets + 1);
-                const std::uint8_t *mark = markTable + e * markBytes;
-                for (std::int32_t from = runFrom; from < runTo;) {
-                    const std::int32_t to = std::min(runTo - from, group) + from;
-                    const std::int32_t base =
-                        from == runFrom
-                            ? bases[r]
-                            : static_cast<std::int32_t>(RoundSmall(
-                                  shape(FractionOfSmall(static_cast<double>(from) * b + phase))
-                                  * unit))
-                                  + half;
-                    TOutput *out = output + from;
-                    const std::int32_t length = to - from;
-                    // Whole vectors: the elements written past the group's end, still inside the
-                    // block and the table, are written again by the groups and runs that follow.
-                    const std::int32_t written = std::min(
-                        {(length + StepVector - 1) / StepVector * StepVector, group, count - from});
-                    // Sample j lies near a half when (base + M - 1 + step[j]) mod 2^F < 2M - 1,
-                    // that is when the step's fraction bits lie in [w, w + 2M - 1) mod 2^F.
-                    const std::uint32_t w =
-                        (0u - (static_cast<std::uint32_t>(base) + (m - 1u))) & mask;
-                    const auto above = static_cast<std::uint16_t>(
-                        mask - (static_cast<std::uint32_t>(base) & mask));
-                    StoreSplitSteps(out,
-                                    wholeTable + e * padded,
-                                    partTable + e * padded,
-                                    written,
-                                    static_cast<std::uint8_t>(base >> bits),
-                                    above);
-                    // Mostly no step's fraction bits lie in the window, as the marks show.
-                    if (from == runFrom ? ((quiet >> r) & 1u) != 0
-                                        : length <= markLength
-                                              && MarksShowNoStepIn(mark, markShift, w, nearby)) {
-                        from = to;
-                        continue;
-                    }
-                    // Those samples take the sample expression.
-                    ForEachStepIn(bucket,
-                                  index,
-                                  fraction,
-                                  bucketShift,
-                                  mask,
-                                  w,
-                                  nearby,
-                                  length,
-                                  [&](std::int32_t j) {
-                                      const double position =
-                                          static_cast<double>(from + j) * b + phase;
-                                      out[j] = stage(shape(FractionOfSmall(position)));
-                                  });
-                    from = to;
-                }
+                writeRun(batch.from[r], batch.to[r], batch.below[r] ? 0 : 1, bases[r]);
             }
         }
         return true;

@@ -1005,7 +1005,7 @@ bool TriangleSteps(TBlock<TOutput> &block,
         const auto storeGroup = [=](std::int32_t from,
                                     std::int32_t length,
                                     int e,
-                                    std::int32_t base) {
+                                    std::int32_t base) __attribute__((always_inline)) {
             const std::int32_t written = std::min(
                 {(length + StepVector - 1) / StepVector * StepVector, group, count - from});
             StoreSplitSteps(output + from,
@@ -1016,12 +1016,16 @@ bool TriangleSteps(TBlock<TOutput> &block,
                             static_cast<std::uint16_t>(mask - (static_cast<std::uint32_t>(base) & mask)));
         };
         // The group's samples whose steps' fraction bits lie in the window from w take the
-        // sample expression. Few groups have any, so this stays out of the loops' way.
+        // sample expression; every sample of the group lies in the place of edge e, so the
+        // shape's choice of edge is e's. Few groups have any, so this stays out of the loops'
+        // way.
         const auto nearHalves = [=](std::int32_t from,
                                     std::int32_t length,
                                     int e,
                                     std::uint32_t w) __attribute__((noinline)) {
             TOutput *out = output + from;
+            const double a = edges[e].a;
+            const double s = edges[e].s;
             ForEachStepIn(bucketTable + e * (TriangleStepBuckets + 1),
                           orderTable + e * group,
                           fractionTable + e * group,
@@ -1032,7 +1036,7 @@ bool TriangleSteps(TBlock<TOutput> &block,
                           length,
                           [&](std::int32_t j) {
                               const double position = static_cast<double>(from + j) * b + phase;
-                              out[j] = stage(shape(FractionOfSmall(position)));
+                              out[j] = stage(a + FractionOfSmall(position) * s);
                           });
         };
         // A run on edge e, group by group, its first value plus half a unit `firstBase`.
@@ -1130,6 +1134,8 @@ bool TriangleSteps(TBlock<TOutput> &block,
                 const std::uint32_t quiet =
                     _mm256_mask_cmple_epi32_mask(none, length, _mm256_set1_epi32(markLength));
                 const auto below = static_cast<std::uint32_t>(apart.below);
+                const std::uint32_t given = (std::uint32_t{1} << apart.runs) - 1u;
+                const __m256i firsts = base;
                 for (std::int32_t r = 0; r < apart.runs; ++r) {
                     // Lane r, moved to the front.
                     const std::int32_t runFrom = _mm256_cvtsi256_si32(from);
@@ -1144,9 +1150,20 @@ bool TriangleSteps(TBlock<TOutput> &block,
                         continue;
                     }
                     storeGroup(runFrom, runTo - runFrom, e, runBase);
-                    if (((quiet >> r) & 1u) == 0) {
-                        nearHalves(runFrom, runTo - runFrom, e, window(runBase));
-                    }
+                }
+                // Then the near-half samples of the runs whose marks show any: each run writes
+                // them inside its own samples, which no later run's bytes reach.
+                for (std::uint32_t near = ~quiet & single & given; near != 0; near &= near - 1u) {
+                    const auto r = static_cast<std::int32_t>(std::countr_zero(near));
+                    const __m256i lane = _mm256_set1_epi32(r);
+                    const std::int32_t runFrom =
+                        _mm256_cvtsi256_si32(_mm256_permutexvar_epi32(lane, apart.from));
+                    const std::int32_t runTo =
+                        _mm256_cvtsi256_si32(_mm256_permutexvar_epi32(lane, apart.to));
+                    const std::int32_t runBase =
+                        _mm256_cvtsi256_si32(_mm256_permutexvar_epi32(lane, firsts));
+                    const int e = ((below >> r) & 1u) != 0 ? 0 : 1;
+                    nearHalves(runFrom, runTo - runFrom, e, window(runBase));
                 }
                 continue;
             }

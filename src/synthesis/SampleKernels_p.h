@@ -1270,6 +1270,58 @@ template <typename TOutput>
 bool SquareRuns(
     TBlock<TOutput> &block, double phase, double sym, TOutput highElement, TOutput lowElement)
 {
+#if KELVARA_SYNTHESIS_AVX512 && !defined(__clang__)
+    if constexpr (sizeof(TOutput) == 1) {
+        // Byte elements: the runs eight at a time, each written in whole vectors; the bytes
+        // written past a run's end, still inside the block, are written again by the runs
+        // that follow. No call and nothing but the bytes is stored along the way.
+        const auto count = static_cast<std::int32_t>(block.count);
+        TPlaceRuns runs(count, block.params.phaseIncrement, phase, sym);
+        if (!runs.Valid()) {
+            return false;
+        }
+        TOutput *const out = block.output;
+        const __m512i high = _mm512_set1_epi8(static_cast<char>(highElement));
+        const __m512i low = _mm512_set1_epi8(static_cast<char>(lowElement));
+        const auto fill = [=](std::int32_t from, std::int32_t to, bool below) {
+            const __m512i level = below ? high : low;
+            std::int32_t j = from;
+            for (; j < to && j <= count - SplitStepVector; j += SplitStepVector) {
+                __builtin_prefetch(out + j + SplitStepPrefetch, 1, 3);
+                _mm512_storeu_si512(out + j, level);
+            }
+            if (j < to) {
+                _mm512_mask_storeu_epi8(out + j, (__mmask64{1} << (to - j)) - 1u, level);
+            }
+        };
+        TPlaceRuns::TBatch batch;
+        for (;;) {
+            TPlaceRuns::TApart apart;
+            if (runs.NextApart(apart)) {
+                __m256i from = apart.from;
+                __m256i to = apart.to;
+                const auto below = static_cast<std::uint32_t>(apart.below);
+                for (std::int32_t r = 0; r < apart.runs; ++r) {
+                    // Lane r, moved to the front.
+                    const std::int32_t runFrom = _mm256_cvtsi256_si32(from);
+                    const std::int32_t runTo = _mm256_cvtsi256_si32(to);
+                    from = _mm256_mask_alignr_epi32(from, 0xFF, from, from, 1);
+                    to = _mm256_mask_alignr_epi32(to, 0xFF, to, to, 1);
+                    fill(runFrom, runTo, ((below >> r) & 1u) != 0);
+                }
+                continue;
+            }
+            const std::int32_t got = runs.NextRuns(batch);
+            if (got == 0) {
+                break;
+            }
+            for (std::int32_t r = 0; r < got; ++r) {
+                fill(batch.from[r], batch.to[r], batch.below[r]);
+            }
+        }
+        return true;
+    }
+#endif
     return ForEachPlaceRun(static_cast<std::int32_t>(block.count),
                            block.params.phaseIncrement,
                            phase,

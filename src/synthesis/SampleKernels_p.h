@@ -411,8 +411,8 @@ public:
         const bool odd0 = (m0 & 1) != 0;
         // Threshold m0 + k: whole + wholes + part rising, whole - wholes + part falling, as
         // whole + -wholes, which is the same number; wholes = (m0 >> 1) + ((m0 & 1) + k) / 2.
-        const __m512d halves = odd0 ? _mm512_setr_pd(0, 1, 1, 2, 2, 3, 3, 4)
-                                    : _mm512_setr_pd(0, 0, 1, 1, 2, 2, 3, 3);
+        const __m512d halves =
+            odd0 ? _mm512_setr_pd(0, 1, 1, 2, 2, 3, 3, 4) : _mm512_setr_pd(0, 0, 1, 1, 2, 2, 3, 3);
         const __mmask8 oddLanes = odd0 ? 0x55 : 0xAA;
         const __m512d wholes = _mm512_add_pd(_mm512_set1_pd(wholes0), halves);
         const __m512d signedWholes = _mm512_mul_pd(_mm512_set1_pd(FRising ? 1.0 : -1.0), wholes);
@@ -420,15 +420,21 @@ public:
             oddLanes, _mm512_set1_pd(FLevel), _mm512_set1_pd(FRising ? 1.0 : 0.0));
         const __m512d threshold =
             _mm512_add_pd(_mm512_add_pd(_mm512_set1_pd(FWhole), signedWholes), part);
-        const __m512d steps = _mm512_div_pd(_mm512_sub_pd(threshold, _mm512_set1_pd(FPhase)),
-                                            _mm512_set1_pd(FB));
-        const __m512d ends = FRising ? Ceil8(steps) : _mm512_add_pd(Floor8(steps), _mm512_set1_pd(1.0));
+        const __m512d steps =
+            _mm512_div_pd(_mm512_sub_pd(threshold, _mm512_set1_pd(FPhase)), _mm512_set1_pd(FB));
+        const __m512d ends =
+            FRising ? Ceil8(steps) : _mm512_add_pd(Floor8(steps), _mm512_set1_pd(1.0));
         // Each end beyond the one before (the first beyond FFrom) and inside the block.
         const __m512d from = _mm512_set1_pd(static_cast<double>(FFrom));
-        const __m512d before = _mm512_castsi512_pd(_mm512_mask_alignr_epi64(
-            _mm512_castpd_si512(from), 0xFF, _mm512_castpd_si512(ends), _mm512_castpd_si512(from), 7));
+        const __m512d before =
+            _mm512_castsi512_pd(_mm512_mask_alignr_epi64(_mm512_castpd_si512(from),
+                                                         0xFF,
+                                                         _mm512_castpd_si512(ends),
+                                                         _mm512_castpd_si512(from),
+                                                         7));
         const __mmask8 rising = _mm512_cmp_pd_mask(ends, before, _CMP_GT_OQ);
-        const __mmask8 inside = _mm512_cmp_pd_mask(ends, _mm512_set1_pd(FCountAsDouble), _CMP_LT_OQ);
+        const __mmask8 inside =
+            _mm512_cmp_pd_mask(ends, _mm512_set1_pd(FCountAsDouble), _CMP_LT_OQ);
         if ((rising & inside) != 0xFF) {
             return false;
         }
@@ -964,8 +970,7 @@ bool TriangleSteps(TBlock<TOutput> &block,
                     {(length + StepVector - 1) / StepVector * StepVector, group, count - from});
                 // Sample j lies near a half when (base + M - 1 + step[j]) mod 2^F < 2M - 1,
                 // that is when the step's fraction bits lie in [w, w + 2M - 1) mod 2^F.
-                const std::uint32_t w =
-                    (0u - (static_cast<std::uint32_t>(base) + (m - 1u))) & mask;
+                const std::uint32_t w = (0u - (static_cast<std::uint32_t>(base) + (m - 1u))) & mask;
                 const auto exact = [&](std::int32_t j) {
                     const double position = static_cast<double>(from + j) * b + phase;
                     out[j] = store(shape(FractionOfSmall(position)));
@@ -1002,27 +1007,27 @@ bool TriangleSteps(TBlock<TOutput> &block,
         // half a unit is `base`, from the steps. Whole vectors: the elements written past the
         // group's end, still inside the block and the table, are written again by the groups
         // and runs that follow.
-        const auto storeGroup = [=](std::int32_t from,
-                                    std::int32_t length,
-                                    int e,
-                                    std::int32_t base) __attribute__((always_inline)) {
+        const auto storeGroup = [=
+        ](std::int32_t from, std::int32_t length, int e, std::int32_t base)
+            __attribute__((always_inline))
+        {
             const std::int32_t written = std::min(
                 {(length + StepVector - 1) / StepVector * StepVector, group, count - from});
-            StoreSplitSteps(output + from,
-                            wholeTable + e * padded,
-                            partTable + e * padded,
-                            written,
-                            static_cast<std::uint8_t>(base >> bits),
-                            static_cast<std::uint16_t>(mask - (static_cast<std::uint32_t>(base) & mask)));
+            StoreSplitSteps(
+                output + from,
+                wholeTable + e * padded,
+                partTable + e * padded,
+                written,
+                static_cast<std::uint8_t>(base >> bits),
+                static_cast<std::uint16_t>(mask - (static_cast<std::uint32_t>(base) & mask)));
         };
         // The group's samples whose steps' fraction bits lie in the window from w take the
         // sample expression; every sample of the group lies in the place of edge e, so the
         // shape's choice of edge is e's. Few groups have any, so this stays out of the loops'
         // way.
-        const auto nearHalves = [=](std::int32_t from,
-                                    std::int32_t length,
-                                    int e,
-                                    std::uint32_t w) __attribute__((noinline)) {
+        const auto nearHalves = [=](std::int32_t from, std::int32_t length, int e, std::uint32_t w)
+            __attribute__((noinline))
+        {
             TOutput *out = output + from;
             const double a = edges[e].a;
             const double s = edges[e].s;
@@ -1051,8 +1056,7 @@ bool TriangleSteps(TBlock<TOutput> &block,
                     from == runFrom
                         ? firstBase
                         : static_cast<std::int32_t>(RoundSmall(
-                              shape(FractionOfSmall(static_cast<double>(from) * b + phase))
-                              * unit))
+                              shape(FractionOfSmall(static_cast<double>(from) * b + phase)) * unit))
                               + half;
                 const std::int32_t length = to - from;
                 storeGroup(from, length, e, base);
@@ -1067,10 +1071,10 @@ bool TriangleSteps(TBlock<TOutput> &block,
         TPlaceRuns::TBatch batch;
 #if KELVARA_SYNTHESIS_AVX512 && !defined(__clang__)
         // Runs longer than a group, which the loop over the vector registers' runs leaves aside.
-        const auto writeRunAside = [=](std::int32_t runFrom,
-                                       std::int32_t runTo,
-                                       int e,
-                                       std::int32_t firstBase) __attribute__((noinline)) {
+        const auto writeRunAside = [=
+        ](std::int32_t runFrom, std::int32_t runTo, int e, std::int32_t firstBase)
+            __attribute__((noinline))
+        {
             writeRun(runFrom, runTo, e, firstBase);
         };
 #endif
@@ -1104,15 +1108,15 @@ bool TriangleSteps(TBlock<TOutput> &block,
                 const __m256i firstMark = _mm256_srl_epi32(w, shift);
                 const __m256i lastMark = _mm256_srl_epi32(
                     _mm256_add_epi32(w, _mm256_set1_epi32(static_cast<int>(nearby - 1u))), shift);
-                const __m256i marked = _mm256_add_epi32(_mm256_sub_epi32(lastMark, firstMark),
-                                                        _mm256_set1_epi32(1));
+                const __m256i marked =
+                    _mm256_add_epi32(_mm256_sub_epi32(lastMark, firstMark), _mm256_set1_epi32(1));
                 const __mmask8 covered = _mm256_cmple_epu32_mask(marked, _mm256_set1_epi32(56));
-                const __m256i at = _mm256_add_epi32(
-                    _mm256_maskz_mov_epi32(static_cast<__mmask8>(~apart.below),
-                                           _mm256_set1_epi32(markBytes)),
-                    _mm256_srli_epi32(firstMark, 3));
-                const __m512i marks8 = _mm512_mask_i32gather_epi64(
-                    _mm512_setzero_si512(), 0xFF, at, markTable, 1);
+                const __m256i at =
+                    _mm256_add_epi32(_mm256_maskz_mov_epi32(static_cast<__mmask8>(~apart.below),
+                                                            _mm256_set1_epi32(markBytes)),
+                                     _mm256_srli_epi32(firstMark, 3));
+                const __m512i marks8 =
+                    _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, at, markTable, 1);
                 const __m512i shifted = _mm512_maskz_srlv_epi64(
                     0xFF,
                     marks8,

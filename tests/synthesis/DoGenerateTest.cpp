@@ -269,7 +269,7 @@ TEST_P(DoGenerateTest, SquareRunsEndWhereTheLevelChanges)
         {"phase beyond the exact whole numbers", 0.01, 0x1p51 + 0.5, 0.5, 300},
         {"block reaching beyond them", 0.01, 0x1p51 - 1.5, 0.5, 300},
     };
-    for (TJXVarType output : {vtUInt8, vtInt16, vtInt64, vtFloat32, vtFloat64}) {
+    for (TJXVarType output : {vtUInt8, vtInt8, vtInt16, vtInt64, vtFloat32, vtFloat64}) {
         for (const TCase &c : cases) {
             SCOPED_TRACE(::testing::Message() << c.name << ", output " << int(output));
             TSettings s = Scaled(output, sgstSquare, 0, false);

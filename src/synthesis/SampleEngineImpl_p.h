@@ -10,6 +10,7 @@
 #include "synthesis/SampleEngine_p.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>

@@ -239,6 +239,23 @@ PlaceRunEnd(std::int32_t from, std::int32_t to, double b, double phase, double s
 // for finding their ends.
 inline constexpr double PlaceRunIncrementLimit = 1.0 / 16;
 
+#if KELVARA_SYNTHESIS_AVX512 && !defined(__clang__)
+// Eight lanes rounded down and up, and eight whole numbers as doubles. (The masked forms,
+// as the plain ones start from an undefined register that the compiler warns about.)
+inline __m512d Floor8(__m512d x) noexcept
+{
+    return _mm512_mask_roundscale_pd(x, 0xFF, x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+}
+inline __m512d Ceil8(__m512d x) noexcept
+{
+    return _mm512_mask_roundscale_pd(x, 0xFF, x, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+}
+inline __m512d Doubles8(__m256i x) noexcept
+{
+    return _mm512_mask_cvtepi32_pd(_mm512_setzero_pd(), 0xFF, x);
+}
+#endif
+
 // The runs of ForEachPlaceRun, the same ones in the same order, several at a time from
 // NextRuns, for a caller that writes each run in its own loop. Invalid, giving no run, where
 // ForEachPlaceRun gives none.
@@ -366,6 +383,96 @@ public:
         }
         return 0;
     }
+
+#if KELVARA_SYNTHESIS_AVX512 && !defined(__clang__)
+    // Runs from NextApart, lane by lane in vector registers.
+    struct TApart
+    {
+        __m256i from;
+        __m256i to;
+        __m512d fraction; // of sample from's position
+        __mmask8 below;   // the places' sides of the symmetry
+        std::int32_t runs;
+    };
+
+    // NextRuns where no span is being split and each of the next Batch thresholds ends beyond
+    // the one before, the last inside the block: the same operations lane by lane, so the
+    // same runs, places and fractions, without a pass through memory. False, with nothing
+    // changed, where the walk stands otherwise (NextRuns goes on from there); else apart.runs
+    // runs were given, 0 when the first span holds more than one place.
+    [[gnu::always_inline]] bool NextApart(TApart &apart) noexcept
+    {
+        static_assert(Batch == 8);
+        if (!(FFrom < FCount && FFrom >= FSearchTo)) {
+            return false;
+        }
+        const std::int64_t m0 = FThreshold;
+        const auto wholes0 = static_cast<double>(m0 >> 1);
+        const bool odd0 = (m0 & 1) != 0;
+        // Threshold m0 + k: whole + wholes + part rising, whole - wholes + part falling, as
+        // whole + -wholes, which is the same number; wholes = (m0 >> 1) + ((m0 & 1) + k) / 2.
+        const __m512d halves =
+            odd0 ? _mm512_setr_pd(0, 1, 1, 2, 2, 3, 3, 4) : _mm512_setr_pd(0, 0, 1, 1, 2, 2, 3, 3);
+        const __mmask8 oddLanes = odd0 ? 0x55 : 0xAA;
+        const __m512d wholes = _mm512_add_pd(_mm512_set1_pd(wholes0), halves);
+        const __m512d signedWholes = _mm512_mul_pd(_mm512_set1_pd(FRising ? 1.0 : -1.0), wholes);
+        const __m512d part = _mm512_mask_blend_pd(
+            oddLanes, _mm512_set1_pd(FLevel), _mm512_set1_pd(FRising ? 1.0 : 0.0));
+        const __m512d threshold =
+            _mm512_add_pd(_mm512_add_pd(_mm512_set1_pd(FWhole), signedWholes), part);
+        const __m512d steps =
+            _mm512_div_pd(_mm512_sub_pd(threshold, _mm512_set1_pd(FPhase)), _mm512_set1_pd(FB));
+        const __m512d ends =
+            FRising ? Ceil8(steps) : _mm512_add_pd(Floor8(steps), _mm512_set1_pd(1.0));
+        // Each end beyond the one before (the first beyond FFrom) and inside the block.
+        const __m512d from = _mm512_set1_pd(static_cast<double>(FFrom));
+        const __m512d before =
+            _mm512_castsi512_pd(_mm512_mask_alignr_epi64(_mm512_castpd_si512(from),
+                                                         0xFF,
+                                                         _mm512_castpd_si512(ends),
+                                                         _mm512_castpd_si512(from),
+                                                         7));
+        const __mmask8 rising = _mm512_cmp_pd_mask(ends, before, _CMP_GT_OQ);
+        const __mmask8 inside =
+            _mm512_cmp_pd_mask(ends, _mm512_set1_pd(FCountAsDouble), _CMP_LT_OQ);
+        if ((rising & inside) != 0xFF) {
+            return false;
+        }
+        const __m256i nexts = _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), 0xFF, ends);
+        const __m256i starts = _mm256_alignr_epi32(nexts, _mm256_set1_epi32(FFrom), 7);
+        const __m512d b = _mm512_set1_pd(FB);
+        const __m512d phase = _mm512_set1_pd(FPhase);
+        const __m512d x0 = _mm512_add_pd(_mm512_mul_pd(Doubles8(starts), b), phase);
+        const __m512d x1 = _mm512_add_pd(
+            _mm512_mul_pd(Doubles8(_mm256_sub_epi32(nexts, _mm256_set1_epi32(1))), b), phase);
+        const __m512d whole0 = Floor8(x0);
+        const __m512d whole1 = Floor8(x1);
+        const __m512d fraction0 = _mm512_sub_pd(x0, whole0);
+        const __m512d fraction1 = _mm512_sub_pd(x1, whole1);
+        const __m512d sym = _mm512_set1_pd(FSym);
+        const __mmask8 below0 = _mm512_cmp_pd_mask(sym, fraction0, _CMP_GT_OQ);
+        const __mmask8 below1 = _mm512_cmp_pd_mask(sym, fraction1, _CMP_GT_OQ);
+        const __mmask8 sameWhole = _mm512_cmp_pd_mask(whole0, whole1, _CMP_EQ_OQ);
+        const auto same = static_cast<std::uint32_t>(sameWhole & ~(below0 ^ below1));
+        apart.from = starts;
+        apart.to = nexts;
+        apart.fraction = fraction0;
+        apart.below = below0;
+        const auto runs = static_cast<std::int32_t>(std::countr_zero((~same & 0xFFu) | 0x100u));
+        apart.runs = runs;
+        if (runs < Batch) {
+            // Split as ForEachPlaceRun splits it.
+            const __m256i lane = _mm256_set1_epi32(runs);
+            FFrom = _mm256_cvtsi256_si32(_mm256_permutexvar_epi32(lane, starts));
+            FSearchTo = _mm256_cvtsi256_si32(_mm256_permutexvar_epi32(lane, nexts));
+            FThreshold = m0 + runs + 1;
+        } else {
+            FFrom = _mm256_extract_epi32(nexts, Batch - 1);
+            FThreshold = m0 + Batch;
+        }
+        return true;
+    }
+#endif
 
 private:
     // The next run of the span FFrom..FSearchTo - 1, which holds more than one place.
@@ -586,12 +693,12 @@ inline void StoreSteps(TOutput *__restrict out,
     }
 }
 
-// The steps of byte elements without a clamp, split at their fixed point of F <= 15 bits:
+// The steps of byte elements without a clamp, split at their fixed point of F <= 16 bits:
 // step[j] = whole[j] * 2^F + part[j]. Byte j of a group whose first value is
 // base = high * 2^F + low is then the low bits of (base + step[j]) >> F, that is
 // whole[j] + high + carry, the carry being 1 where part[j] + low >= 2^F, that is where
 // part[j] > 2^F - 1 - low.
-inline constexpr int SplitStepBits = 15;
+inline constexpr int SplitStepBits = 16;
 inline constexpr std::int32_t SplitStepVector = 64;
 // Bytes ahead of the byte stores whose lines are fetched for writing.
 inline constexpr std::int32_t SplitStepPrefetch = 4096;
@@ -633,8 +740,7 @@ inline void StoreSplitSteps(TOutput *__restrict out,
     }
 #else
     for (std::int32_t j = 0; j < length; ++j) {
-        const auto difference = static_cast<std::uint16_t>(above - part[j]);
-        const auto carry = static_cast<std::uint8_t>(difference >> 15);
+        const auto carry = static_cast<std::uint8_t>(part[j] > above ? 1 : 0);
         out[j] = static_cast<TOutput>(static_cast<std::uint8_t>(whole[j] + high + carry));
     }
 #endif
@@ -645,8 +751,9 @@ inline void StoreSplitSteps(TOutput *__restrict out,
 // line A + (i * b + phase - whole) * S by at most Ed, the roundings of the position, the
 // fraction, the product and the sum; so v(i0 + j) lies within E of v(i0) + j * b * S, and
 // t = round(v(i0) * 2^F) + round(j * b * S * 2^F) within E * 2^F < M units of v(i0 + j) * 2^F.
-// Unless t lies within M units of a half, t rounds to the whole number that the sample loop
-// rounds v to (a value exactly on a half lies there too). Groups of samples in one place (the
+// Unless t lies less than M units from a half, t rounds to the whole number that the sample
+// loop rounds v to, as v lies on the same side of the half (a value exactly on a half lies
+// nearer). Groups of samples in one place (the
 // places as TPlaceRuns walks them) take the first one's value from the sample expression
 // and the others from a table of the steps; the samples near a half, looked up in the steps
 // bucketed by their fraction bits (unless a bitmap of the fraction bits that occur shows none
@@ -761,6 +868,9 @@ bool TriangleSteps(TBlock<TOutput> &block,
         return false;
     }
     const auto m = static_cast<std::uint32_t>(margin);
+    // The fixed-point values less than M units from a half, the window of the near ones: from
+    // M - 1 units below to M - 1 units above.
+    const std::uint32_t nearby = 2u * m - 1u;
     const std::uint32_t mask = (std::uint32_t{1} << bits) - 1u;
     const std::int32_t half = std::int32_t{1} << (bits - 1);
     std::int32_t lo = 0;
@@ -858,29 +968,28 @@ bool TriangleSteps(TBlock<TOutput> &block,
                 // block and the table, are written again by the groups and runs that follow.
                 const std::int32_t written = std::min(
                     {(length + StepVector - 1) / StepVector * StepVector, group, count - from});
-                // Sample j lies near a half when (base + M + step[j]) mod 2^F < 2M, that is
-                // when the step's fraction bits lie in [w, w + 2M) mod 2^F.
-                const std::uint32_t w = (0u - (static_cast<std::uint32_t>(base) + m)) & mask;
+                // Sample j lies near a half when (base + M - 1 + step[j]) mod 2^F < 2M - 1,
+                // that is when the step's fraction bits lie in [w, w + 2M - 1) mod 2^F.
+                const std::uint32_t w = (0u - (static_cast<std::uint32_t>(base) + (m - 1u))) & mask;
                 const auto exact = [&](std::int32_t j) {
                     const double position = static_cast<double>(from + j) * b + phase;
                     out[j] = store(shape(FractionOfSmall(position)));
                 };
                 StoreSteps<TOutput, TStore::Clamps>(out, step, written, base, bits, lo, hi);
                 // Mostly no step's fraction bits lie in the window, as the marks show.
-                if (length <= markLength && MarksShowNoStepIn(mark, markShift, w, 2u * m)) {
+                if (length <= markLength && MarksShowNoStepIn(mark, markShift, w, nearby)) {
                     from = to;
                     continue;
                 }
-                ForEachStepIn(bucket, index, fraction, bucketShift, mask, w, 2u * m, length, exact);
+                ForEachStepIn(bucket, index, fraction, bucketShift, mask, w, nearby, length, exact);
                 from = to;
             }
         };
         return ForEachPlaceRun(count, b, phase, sym, run);
     } else {
         // Byte elements place by place, in groups of at most `group` samples, the runs eight at a
-        // time. The loop reads only copies that
-        // no pointer reaches, so that the byte stores, which may alias anything, leave them in
-        // registers.
+        // time. The loops read only copies that no pointer reaches, so that the byte stores,
+        // which may alias anything, leave them in registers.
         const TStore stage = store;
         TOutput *const output = block.output;
         const std::uint32_t *const fractionTable = fractions.data();
@@ -889,68 +998,192 @@ bool TriangleSteps(TBlock<TOutput> &block,
         const std::uint8_t *const markTable = marks.data();
         const std::uint8_t *const wholeTable = stepWholes.data();
         const std::uint16_t *const partTable = stepParts.data();
-        TPlaceRuns::TBatch batch;
-        for (std::int32_t got = runs.NextRuns(batch); got > 0; got = runs.NextRuns(batch)) {
-            // Each run's first value, from the fraction that the walk gives.
-            std::int32_t firsts[TPlaceRuns::Batch];
-            for (std::int32_t r = 0; r < TPlaceRuns::Batch; ++r) {
-                firsts[r] = static_cast<std::int32_t>(RoundSmall(shape(batch.fraction[r]) * unit));
+        // Sample j of a group lies near a half when (base + M - 1 + step[j]) mod 2^F < 2M - 1,
+        // that is when the step's fraction bits lie in [w, w + 2M - 1) mod 2^F.
+        const auto window = [=](std::int32_t base) {
+            return (0u - (static_cast<std::uint32_t>(base) + (m - 1u))) & mask;
+        };
+        // Writes the group of `length` samples from `from` on edge e, whose first value plus
+        // half a unit is `base`, from the steps. Whole vectors: the elements written past the
+        // group's end, still inside the block and the table, are written again by the groups
+        // and runs that follow.
+        const auto storeGroup = [=
+        ](std::int32_t from, std::int32_t length, int e, std::int32_t base)
+            __attribute__((always_inline))
+        {
+            const std::int32_t written = std::min(
+                {(length + StepVector - 1) / StepVector * StepVector, group, count - from});
+            StoreSplitSteps(
+                output + from,
+                wholeTable + e * padded,
+                partTable + e * padded,
+                written,
+                static_cast<std::uint8_t>(base >> bits),
+                static_cast<std::uint16_t>(mask - (static_cast<std::uint32_t>(base) & mask)));
+        };
+        // The group's samples whose steps' fraction bits lie in the window from w take the
+        // sample expression; every sample of the group lies in the place of edge e, so the
+        // shape's choice of edge is e's. Few groups have any, so this stays out of the loops'
+        // way.
+        const auto nearHalves = [=](std::int32_t from, std::int32_t length, int e, std::uint32_t w)
+            __attribute__((noinline))
+        {
+            TOutput *out = output + from;
+            const double a = edges[e].a;
+            const double s = edges[e].s;
+            ForEachStepIn(bucketTable + e * (TriangleStepBuckets + 1),
+                          orderTable + e * group,
+                          fractionTable + e * group,
+                          bucketShift,
+                          mask,
+                          w,
+                          nearby,
+                          length,
+                          [&](std::int32_t j) {
+                              const double position = static_cast<double>(from + j) * b + phase;
+                              out[j] = stage(a + FractionOfSmall(position) * s);
+                          });
+        };
+        // A run on edge e, group by group, its first value plus half a unit `firstBase`.
+        const auto writeRun = [=](std::int32_t runFrom,
+                                  std::int32_t runTo,
+                                  int e,
+                                  std::int32_t firstBase) {
+            const std::uint8_t *mark = markTable + e * markBytes;
+            for (std::int32_t from = runFrom; from < runTo;) {
+                const std::int32_t to = std::min(runTo - from, group) + from;
+                const std::int32_t base =
+                    from == runFrom
+                        ? firstBase
+                        : static_cast<std::int32_t>(RoundSmall(
+                              shape(FractionOfSmall(static_cast<double>(from) * b + phase)) * unit))
+                              + half;
+                const std::int32_t length = to - from;
+                storeGroup(from, length, e, base);
+                // Mostly no step's fraction bits lie in the window, as the marks show.
+                const std::uint32_t w = window(base);
+                if (!(length <= markLength && MarksShowNoStepIn(mark, markShift, w, nearby))) {
+                    nearHalves(from, length, e, w);
+                }
+                from = to;
             }
-            for (std::int32_t r = 0; r < got; ++r) {
-                const std::int32_t runFrom = batch.from[r];
-                const std::int32_t runTo = batch.to[r];
-                const int e = batch.below[r] ? 0 : 1;
-                const std::uint32_t *fraction = fractionTable + e * group;
-                const std::int32_t *index = orderTable + e * group;
-                const std::int32_t *bucket = bucketTable + e * (TriangleStepBuckets + 1);
-                const std::uint8_t *mark = markTable + e * markBytes;
-                for (std::int32_t from = runFrom; from < runTo;) {
-                    const std::int32_t to = std::min(runTo - from, group) + from;
-                    const std::int32_t first =
-                        from == runFrom
-                            ? firsts[r]
-                            : static_cast<std::int32_t>(RoundSmall(
-                                shape(FractionOfSmall(static_cast<double>(from) * b + phase))
-                                * unit));
-                    const std::int32_t base = first + half;
-                    TOutput *out = output + from;
-                    const std::int32_t length = to - from;
-                    // Whole vectors: the elements written past the group's end, still inside the
-                    // block and the table, are written again by the groups and runs that follow.
-                    const std::int32_t written = std::min(
-                        {(length + StepVector - 1) / StepVector * StepVector, group, count - from});
-                    // Sample j lies near a half when (base + M + step[j]) mod 2^F < 2M, that is
-                    // when the step's fraction bits lie in [w, w + 2M) mod 2^F.
-                    const std::uint32_t w = (0u - (static_cast<std::uint32_t>(base) + m)) & mask;
-                    const auto above = static_cast<std::uint16_t>(
-                        mask - (static_cast<std::uint32_t>(base) & mask));
-                    StoreSplitSteps(out,
-                                    wholeTable + e * padded,
-                                    partTable + e * padded,
-                                    written,
-                                    static_cast<std::uint8_t>(base >> bits),
-                                    above);
-                    // Mostly no step's fraction bits lie in the window, as the marks show.
-                    if (length <= markLength && MarksShowNoStepIn(mark, markShift, w, 2u * m)) {
-                        from = to;
+        };
+        TPlaceRuns::TBatch batch;
+#if KELVARA_SYNTHESIS_AVX512 && !defined(__clang__)
+        // Runs longer than a group, which the loop over the vector registers' runs leaves aside.
+        const auto writeRunAside = [=
+        ](std::int32_t runFrom, std::int32_t runTo, int e, std::int32_t firstBase)
+            __attribute__((noinline))
+        {
+            writeRun(runFrom, runTo, e, firstBase);
+        };
+#endif
+        for (;;) {
+#if KELVARA_SYNTHESIS_AVX512 && !defined(__clang__)
+            // Mostly the next runs come from the vector registers, and their first values and
+            // marks are found side by side; the loop over them then writes nothing but the
+            // bytes, which keeps the stores ahead of them few.
+            TPlaceRuns::TApart apart;
+            if (runs.NextApart(apart)) {
+                // The shape's expression A + f * S of each run's edge, in fixed point.
+                const __m512d a = _mm512_mask_blend_pd(
+                    apart.below, _mm512_set1_pd(edges[1].a), _mm512_set1_pd(edges[0].a));
+                const __m512d slope = _mm512_mask_blend_pd(
+                    apart.below, _mm512_set1_pd(edges[1].s), _mm512_set1_pd(edges[0].s));
+                const __m512d value = _mm512_add_pd(a, _mm512_mul_pd(apart.fraction, slope));
+                const __m512d scaled = _mm512_mul_pd(value, _mm512_set1_pd(unit));
+                const __m512d rounded = _mm512_mask_roundscale_pd(
+                    scaled, 0xFF, scaled, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+                __m256i base = _mm256_add_epi32(
+                    _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), 0xFF, rounded),
+                    _mm256_set1_epi32(half));
+                // The window of each run's first group and the marks that cover it, as
+                // MarksShowNoStepIn reads them.
+                const __m256i w = _mm256_and_si256(
+                    _mm256_sub_epi32(
+                        _mm256_setzero_si256(),
+                        _mm256_add_epi32(base, _mm256_set1_epi32(static_cast<int>(m - 1u)))),
+                    _mm256_set1_epi32(static_cast<int>(mask)));
+                const __m128i shift = _mm_cvtsi32_si128(markShift);
+                const __m256i firstMark = _mm256_srl_epi32(w, shift);
+                const __m256i lastMark = _mm256_srl_epi32(
+                    _mm256_add_epi32(w, _mm256_set1_epi32(static_cast<int>(nearby - 1u))), shift);
+                const __m256i marked =
+                    _mm256_add_epi32(_mm256_sub_epi32(lastMark, firstMark), _mm256_set1_epi32(1));
+                const __mmask8 covered = _mm256_cmple_epu32_mask(marked, _mm256_set1_epi32(56));
+                const __m256i at =
+                    _mm256_add_epi32(_mm256_maskz_mov_epi32(static_cast<__mmask8>(~apart.below),
+                                                            _mm256_set1_epi32(markBytes)),
+                                     _mm256_srli_epi32(firstMark, 3));
+                const __m512i marks8 =
+                    _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), 0xFF, at, markTable, 1);
+                const __m512i shifted = _mm512_maskz_srlv_epi64(
+                    0xFF,
+                    marks8,
+                    _mm512_maskz_cvtepu32_epi64(0xFF,
+                                                _mm256_and_si256(firstMark, _mm256_set1_epi32(7))));
+                const __m512i wanted = _mm512_sub_epi64(
+                    _mm512_maskz_sllv_epi64(
+                        0xFF,
+                        _mm512_set1_epi64(1),
+                        _mm512_maskz_cvtepu32_epi64(0xFF, _mm256_maskz_mov_epi32(covered, marked))),
+                    _mm512_set1_epi64(1));
+                const __mmask8 none = _mm512_mask_testn_epi64_mask(covered, shifted, wanted);
+                // One group each, mostly: runs no longer than a group and the marks.
+                __m256i from = apart.from;
+                __m256i to = apart.to;
+                const __m256i length = _mm256_sub_epi32(to, from);
+                const std::uint32_t single =
+                    _mm256_cmple_epi32_mask(length, _mm256_set1_epi32(group));
+                const std::uint32_t quiet =
+                    _mm256_mask_cmple_epi32_mask(none, length, _mm256_set1_epi32(markLength));
+                const auto below = static_cast<std::uint32_t>(apart.below);
+                const std::uint32_t given = (std::uint32_t{1} << apart.runs) - 1u;
+                const __m256i firsts = base;
+                for (std::int32_t r = 0; r < apart.runs; ++r) {
+                    // Lane r, moved to the front.
+                    const std::int32_t runFrom = _mm256_cvtsi256_si32(from);
+                    const std::int32_t runTo = _mm256_cvtsi256_si32(to);
+                    const std::int32_t runBase = _mm256_cvtsi256_si32(base);
+                    from = _mm256_mask_alignr_epi32(from, 0xFF, from, from, 1);
+                    to = _mm256_mask_alignr_epi32(to, 0xFF, to, to, 1);
+                    base = _mm256_mask_alignr_epi32(base, 0xFF, base, base, 1);
+                    const int e = ((below >> r) & 1u) != 0 ? 0 : 1;
+                    if (((single >> r) & 1u) == 0) {
+                        writeRunAside(runFrom, runTo, e, runBase);
                         continue;
                     }
-                    // Those samples take the sample expression.
-                    ForEachStepIn(bucket,
-                                  index,
-                                  fraction,
-                                  bucketShift,
-                                  mask,
-                                  w,
-                                  2u * m,
-                                  length,
-                                  [&](std::int32_t j) {
-                                      const double position =
-                                          static_cast<double>(from + j) * b + phase;
-                                      out[j] = stage(shape(FractionOfSmall(position)));
-                                  });
-                    from = to;
+                    storeGroup(runFrom, runTo - runFrom, e, runBase);
                 }
+                // Then the near-half samples of the runs whose marks show any: each run writes
+                // them inside its own samples, which no later run's bytes reach.
+                for (std::uint32_t near = ~quiet & single & given; near != 0; near &= near - 1u) {
+                    const auto r = static_cast<std::int32_t>(std::countr_zero(near));
+                    const __m256i lane = _mm256_set1_epi32(r);
+                    const std::int32_t runFrom =
+                        _mm256_cvtsi256_si32(_mm256_permutexvar_epi32(lane, apart.from));
+                    const std::int32_t runTo =
+                        _mm256_cvtsi256_si32(_mm256_permutexvar_epi32(lane, apart.to));
+                    const std::int32_t runBase =
+                        _mm256_cvtsi256_si32(_mm256_permutexvar_epi32(lane, firsts));
+                    const int e = ((below >> r) & 1u) != 0 ? 0 : 1;
+                    nearHalves(runFrom, runTo - runFrom, e, window(runBase));
+                }
+                continue;
+            }
+#endif
+            const std::int32_t got = runs.NextRuns(batch);
+            if (got == 0) {
+                break;
+            }
+            // Each run's first value, from the fraction that the walk gives, plus half a unit.
+            std::int32_t bases[TPlaceRuns::Batch];
+            for (std::int32_t r = 0; r < TPlaceRuns::Batch; ++r) {
+                bases[r] =
+                    static_cast<std::int32_t>(RoundSmall(shape(batch.fraction[r]) * unit)) + half;
+            }
+            for (std::int32_t r = 0; r < got; ++r) {
+                writeRun(batch.from[r], batch.to[r], batch.below[r] ? 0 : 1, bases[r]);
             }
         }
         return true;
@@ -1041,6 +1274,58 @@ template <typename TOutput>
 bool SquareRuns(
     TBlock<TOutput> &block, double phase, double sym, TOutput highElement, TOutput lowElement)
 {
+#if KELVARA_SYNTHESIS_AVX512 && !defined(__clang__)
+    if constexpr (sizeof(TOutput) == 1) {
+        // Byte elements: the runs eight at a time, each written in whole vectors; the bytes
+        // written past a run's end, still inside the block, are written again by the runs
+        // that follow. No call and nothing but the bytes is stored along the way.
+        const auto count = static_cast<std::int32_t>(block.count);
+        TPlaceRuns runs(count, block.params.phaseIncrement, phase, sym);
+        if (!runs.Valid()) {
+            return false;
+        }
+        TOutput *const out = block.output;
+        const __m512i high = _mm512_set1_epi8(static_cast<char>(highElement));
+        const __m512i low = _mm512_set1_epi8(static_cast<char>(lowElement));
+        const auto fill = [=](std::int32_t from, std::int32_t to, bool below) {
+            const __m512i level = below ? high : low;
+            std::int32_t j = from;
+            for (; j < to && j <= count - SplitStepVector; j += SplitStepVector) {
+                __builtin_prefetch(out + j + SplitStepPrefetch, 1, 3);
+                _mm512_storeu_si512(out + j, level);
+            }
+            if (j < to) {
+                _mm512_mask_storeu_epi8(out + j, (__mmask64{1} << (to - j)) - 1u, level);
+            }
+        };
+        TPlaceRuns::TBatch batch;
+        for (;;) {
+            TPlaceRuns::TApart apart;
+            if (runs.NextApart(apart)) {
+                __m256i from = apart.from;
+                __m256i to = apart.to;
+                const auto below = static_cast<std::uint32_t>(apart.below);
+                for (std::int32_t r = 0; r < apart.runs; ++r) {
+                    // Lane r, moved to the front.
+                    const std::int32_t runFrom = _mm256_cvtsi256_si32(from);
+                    const std::int32_t runTo = _mm256_cvtsi256_si32(to);
+                    from = _mm256_mask_alignr_epi32(from, 0xFF, from, from, 1);
+                    to = _mm256_mask_alignr_epi32(to, 0xFF, to, to, 1);
+                    fill(runFrom, runTo, ((below >> r) & 1u) != 0);
+                }
+                continue;
+            }
+            const std::int32_t got = runs.NextRuns(batch);
+            if (got == 0) {
+                break;
+            }
+            for (std::int32_t r = 0; r < got; ++r) {
+                fill(batch.from[r], batch.to[r], batch.below[r]);
+            }
+        }
+        return true;
+    }
+#endif
     return ForEachPlaceRun(static_cast<std::int32_t>(block.count),
                            block.params.phaseIncrement,
                            phase,

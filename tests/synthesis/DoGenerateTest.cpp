@@ -269,7 +269,7 @@ TEST_P(DoGenerateTest, SquareRunsEndWhereTheLevelChanges)
         {"phase beyond the exact whole numbers", 0.01, 0x1p51 + 0.5, 0.5, 300},
         {"block reaching beyond them", 0.01, 0x1p51 - 1.5, 0.5, 300},
     };
-    for (TJXVarType output : {vtUInt8, vtInt16, vtInt64, vtFloat32, vtFloat64}) {
+    for (TJXVarType output : {vtUInt8, vtInt8, vtInt16, vtInt64, vtFloat32, vtFloat64}) {
         for (const TCase &c : cases) {
             SCOPED_TRACE(::testing::Message() << c.name << ", output " << int(output));
             TSettings s = Scaled(output, sgstSquare, 0, false);
@@ -323,11 +323,16 @@ TEST_P(DoGenerateTest, TriangleStepsEqualTheSampleLoop)
         {"phase just below a whole number", 0.0013, -1e-17, 100, 0, 0.5, 4000, false, false},
         {"far phase", 0.00071, 1e9 + 0.3, 100, 0, 0.5, 4000, false, false},
         {"farther phase", 0.00071, 3e10 + 0.3, 100, 0, 0.5, 20000, false, false},
+        // Positions so coarse that some edges end a sample before their estimate, the corners
+        // on halves.
+        {"farther phase, many edges", 0.0017, 5e10 + 0.7, 100, -0.5, 0.5, 100000, false, false},
         {"symmetry 0", 0.0011, 0.1, 100, 0, 0.0, 3000, false, false},
         {"symmetry 1", -0.0011, 0.1, 100, 0, 1.0, 3000, false, false},
         {"symmetry beyond 1", 0.0011, 0.1, 100, 0, 1.5, 3000, false, false},
         {"symmetry below 0", -0.0011, 0.1, 100, 0, -0.5, 3000, false, false},
         {"one group and a bit", 0.0005, 0.6, 100, 0, 0.5, 1025, false, false},
+        // Corners on halves: every 3125th value lies on a half, all through the block.
+        {"corners on halves", 0.001234, 0.25, 120, -0.5, 0.5, 60000, false, false},
     };
     for (TJXVarType output :
          {vtUInt8, vtInt8, vtUInt16, vtInt16, vtInt32, vtInt64, vtFloat32, vtFloat64}) {

@@ -22,9 +22,10 @@
 #include "signals/TJXDataWorker.h"
 #include "synthesis/TWorkerSignalGenerator.h"
 
+#include <bit>
 #include <cmath>
-#include <typeinfo>
 #include <limits>
+#include <typeinfo>
 
 namespace kelvara {
 
@@ -101,7 +102,8 @@ void TValidHWJXData::MarkNewMeasurement()
 void TValidHWJXData::SetRunAxisPart(std::int64_t first,
                                     std::int64_t count,
                                     std::uint32_t clear,
-                                    std::uint32_t set)
+                                    std::uint32_t set,
+                                    TComPtr<IArrayNew> slice)
 {
     IArrayNew *array = FRunAxis.Get();
     std::int64_t last = 0;
@@ -121,7 +123,9 @@ void TValidHWJXData::SetRunAxisPart(std::int64_t first,
     if (array->GetHigh() != last) {
         flags &= ~DataFlagEnds;
     }
-    TComPtr<IArrayNew> slice = array->Slice(first, static_cast<std::int32_t>(count));
+    if (!slice) {
+        slice = array->Slice(first, static_cast<std::int32_t>(count));
+    }
     IArrayNew *sliceArray = slice.Get();
     auto part = NewData<TJXDataLinear>(std::move(slice), /*continuous=*/true);
     part->SetUnit(UnitTime);
@@ -182,29 +186,53 @@ void TValidHWJXData::BuildCommonBase()
     }
     const double frequency =
         FixedToDouble(Value(0, HW, g, ins::SampleFrequency), FixedFrequencyBits);
-    TComPtr<TJXVirtualArrayLinearFloat64> axis = TJXVirtualArrayLinearFloat64::Create();
-    axis->SetStart(0);
-    axis->SetDelta(frequency > 0 ? 1 / frequency : 0);
-    ForgetRunAxis();
-    FRunAxis = TComPtr<IArrayNew>::Attach(static_cast<IArrayNew *>(axis.Detach()));
-    FRunAxisStamp = DateTimeToUnixNanoseconds(GetLastMeasurementTime());
-    SetCommonBase(nullptr);
+    const double delta = frequency > 0 ? 1 / frequency : 0;
     const std::int64_t delay =
         stream ? 0
                : FixedFromDouble(
                      FixedToDouble(Value(0, TR, g, tr::Delay), FixedTimeBits) * frequency, 0)
                      .value_or(0);
     const double preSamples = FixedToDouble(Value(0, TR, g, tr::PreSamples), FixedFineBits);
-    if (!stream && preSamples > 0) {
-        const std::int64_t m = FixedFromDouble(preSamples * static_cast<double>(n), 0).value_or(0);
-        SetRunAxisPart(delay - m, n, BlockContinues, BlockComplete);
+    const bool preTrigger = !stream && preSamples > 0;
+    const std::int64_t m =
+        preTrigger ? FixedFromDouble(preSamples * static_cast<double>(n), 0).value_or(0) : 0;
+    const std::int64_t first = delay - m;
+    TComPtr<IArrayNew> slice = stream ? nullptr : SamePartOfSameAxis(delta, first, n);
+    if (slice) {
+        FCommonBaseInfinite = nullptr;
+    } else {
+        TComPtr<TJXVirtualArrayLinearFloat64> axis = TJXVirtualArrayLinearFloat64::Create();
+        axis->SetStart(0);
+        axis->SetDelta(delta);
+        ForgetRunAxis();
+        FRunAxis = TComPtr<IArrayNew>::Attach(static_cast<IArrayNew *>(axis.Detach()));
+        FRunAxisDelta = delta;
+    }
+    FRunAxisStamp = DateTimeToUnixNanoseconds(GetLastMeasurementTime());
+    SetCommonBase(nullptr);
+    if (preTrigger) {
+        SetRunAxisPart(first, n, BlockContinues, BlockComplete, std::move(slice));
         const std::int64_t holdOff = Value(0, TR, g, tr::HoldOff);
         FDataLowIndex =
             holdOff == -1 || m <= delay + holdOff ? delay - m : delay - ValidPreSamples();
         return;
     }
     FDataLowIndex = delay;
-    SetRunAxisPart(delay, n, BlockContinues | BlockComplete, FDataFlagsExtra);
+    SetRunAxisPart(first, n, BlockContinues | BlockComplete, FDataFlagsExtra, std::move(slice));
+}
+
+TComPtr<IArrayNew>
+TValidHWJXData::SamePartOfSameAxis(double delta, std::int64_t first, std::int64_t count)
+{
+    // The present base is a part of the run's axis while its parts are known. An empty part
+    // is left out: two empty parts at the same place join, two of different axes do not.
+    IArrayNew *part = FCommonBaseParts.BaseArray;
+    if (!FRunAxis || !part || count <= 0
+        || std::bit_cast<std::uint64_t>(FRunAxisDelta) != std::bit_cast<std::uint64_t>(delta)
+        || part->GetLow() != first || part->GetHigh() - part->GetLow() + 1 != count) {
+        return nullptr;
+    }
+    return TComPtr<IArrayNew>(part);
 }
 
 void TValidHWJXData::ValidateChange(THWTR kind,
@@ -337,9 +365,7 @@ void TValidChannelJXData::SetDataKnown(IJXData *aData, const TKnownBlockParts *k
     hold.Release();
 }
 
-void TValidChannelJXData::SetNewData(IJXData *aData,
-                                     bool bIsEmpty,
-                                     const TKnownBlockParts *known)
+void TValidChannelJXData::SetNewData(IJXData *aData, bool bIsEmpty, const TKnownBlockParts *known)
 {
     TValidHWJXData *owner = OwnerJXData();
     if (!bIsEmpty && owner && owner->FPerformAutoRanging) {

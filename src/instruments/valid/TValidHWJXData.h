@@ -170,9 +170,17 @@ private:
 
     void BuildCommonBase();
     // Makes the part [first, first + count - 1] of the run's axis, with its data flags
-    // changed, the common base.
-    void
-    SetRunAxisPart(std::int64_t first, std::int64_t count, std::uint32_t clear, std::uint32_t set);
+    // changed, the common base. `slice`: that part's array when the caller has it already.
+    void SetRunAxisPart(std::int64_t first,
+                        std::int64_t count,
+                        std::uint32_t clear,
+                        std::uint32_t set,
+                        TComPtr<IArrayNew> slice = nullptr);
+    // The array of the present block axis when the next block-mode run needs the same part
+    // [first, first + count - 1] of an axis with the same step: the run's axis array and
+    // that part of it are then kept for the new run, whose data objects and time stamp are
+    // its own. Nil when a new axis array is needed.
+    TComPtr<IArrayNew> SamePartOfSameAxis(double delta, std::int64_t first, std::int64_t count);
     void SetCommonBase(TComPtr<IJXData> base) noexcept;
     void ForgetRunAxis() noexcept;
     // The loader the channels share while a setup is read.
@@ -182,6 +190,8 @@ private:
     // The run's axis: its unbounded array and time stamp; the data object over them is made
     // only on request (most runs never ask).
     TComPtr<IArrayNew> FRunAxis;
+    // The step of FRunAxis, which starts at 0.
+    double FRunAxisDelta = 0;
     std::int64_t FRunAxisStamp = 0;
     TComPtr<IJXData> FCommonBaseInfinite;
     TComPtr<IJXData> FCommonBase;

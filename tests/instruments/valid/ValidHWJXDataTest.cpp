@@ -1,6 +1,7 @@
 #include "chunkfiles/ChunkTestSupport.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "common/RangeVariant.h"
+#include "common/TimeStringRoutines.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXSubData.h"
 #include "data/objects/NestedDataTestSupport.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kelvara::test {
@@ -82,6 +84,14 @@ public:
     {}
     std::int64_t ValidPreSamples() override { return 100; }
     TFakeChannel &Channel(std::int32_t c) { return *static_cast<TFakeChannel *>(ChannelObject(c)); }
+    // The start of the next measurement when set, instead of the clock's.
+    std::optional<TDateTime> NextStart;
+
+protected:
+    TDateTime GetMeasurementStartTime() override
+    {
+        return NextStart ? *NextStart : TValidHWJXData::GetMeasurementStartTime();
+    }
 };
 
 void TFakeChannel::ReceiveMeasurement()
@@ -203,7 +213,7 @@ TEST_F(ValidHWJXDataTest, StreamBlocksFollowOneAnotherOnOneAxis)
 
 // The axis of a block is a part of the run's unbounded axis: linear, in seconds, stamped
 // like it, without a base, with the run's values at its indices.
-void ExpectAxisPart(TValidHWJXData &scope, std::int64_t low, std::int64_t high)
+void ExpectAxisPart(TValidHWJXData &scope, std::int64_t low, std::int64_t high, double delta = 1e-4)
 {
     const TComPtr<IJXData> part = scope.CommonBase();
     const TComPtr<IJXData> whole = scope.CommonBaseInfinite();
@@ -218,7 +228,7 @@ void ExpectAxisPart(TValidHWJXData &scope, std::int64_t low, std::int64_t high)
     auto axis = Query<IJXDataLinear>(part);
     ASSERT_TRUE(axis);
     EXPECT_EQ(axis->GetUnit(), WideString(u"s"));
-    EXPECT_EQ(axis->GetDelta(), 1e-4);
+    EXPECT_EQ(axis->GetDelta(), delta);
     for (const std::int64_t i : {low, std::int64_t{0}, high}) {
         EXPECT_EQ(axis->GetValue(i), Query<IJXDataNumeric>(whole)->GetValue(i)) << i;
     }
@@ -232,6 +242,56 @@ TEST_F(ValidHWJXDataTest, ABlockAxisIsAPartOfTheRunsAxis)
     ASSERT_EQ(Instrument().Put(ins::MeasureCount, 1), S_OK);
     Scope->MeasurementReady();
     ExpectAxisPart(*Scope, -10, 29);
+}
+
+// Block runs one after another, with and without changes between them: each block lies on
+// the part of its own run's axis that its settings give, stamped with its own start, and
+// an earlier block keeps its axis.
+TEST_F(ValidHWJXDataTest, EveryBlockRunHasAnAxisOfItsOwn)
+{
+    ASSERT_EQ(Instrument().Put(ins::SampleFrequency, 10000 * Hz), S_OK);
+    ASSERT_EQ(Instrument().Put(ins::DataSize, 40), S_OK);
+    ASSERT_EQ(Trigger().Put(tri::PreSamples, FixedFromDouble(0.25, FixedFineBits).value()), S_OK);
+    const struct
+    {
+        TSettingIndex Setting;
+        bool OfTrigger;
+        std::int64_t Value;
+        std::int64_t Low, High;
+        double Delta;
+    } runs[] = {
+        {ins::DataSize, false, 40, -10, 29, 1e-4},
+        {ins::DataSize, false, 40, -10, 29, 1e-4},
+        {ins::DataSize, false, 80, -20, 59, 1e-4},
+        {tri::PreSamples, true, 0, 0, 79, 1e-4},
+        {tri::PreSamples, true, 0, 0, 79, 1e-4},
+        {ins::SampleFrequency, false, 20000 * Hz, 0, 79, 5e-5},
+        {ins::SampleFrequency, false, 20000 * Hz, 0, 79, 5e-5},
+    };
+    TComPtr<IJXData> earlier;
+    std::pair<std::int64_t, std::int64_t> earlierExtent;
+    std::int64_t earlierStamp = 0;
+    TDateTime start = 46000.5;
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.Low * 1000 + run.High);
+        ASSERT_EQ((run.OfTrigger ? Trigger() : Instrument()).Put(run.Setting, run.Value), S_OK);
+        ASSERT_EQ(Instrument().Put(ins::MeasureCount, 1), S_OK);
+        start += 1.0 / 86400;
+        Scope->NextStart = start;
+        Scope->MeasurementReady();
+        ExpectAxisPart(*Scope, run.Low, run.High, run.Delta);
+        const TComPtr<IJXData> base = Scope->CommonBase();
+        EXPECT_EQ(base->GetTimeStamp(), DateTimeToUnixNanoseconds(start));
+        EXPECT_EQ(Scope->Channel(0).GetData()->GetBase().Get(), base.Get());
+        if (earlier) {
+            EXPECT_NE(earlier.Get(), base.Get());
+            EXPECT_EQ(Extent(earlier.Get()), earlierExtent);
+            EXPECT_EQ(earlier->GetTimeStamp(), earlierStamp);
+        }
+        earlier = base;
+        earlierExtent = Extent(base.Get());
+        earlierStamp = base->GetTimeStamp();
+    }
 }
 
 // The parts of a stream are consecutive parts of one stored axis, so they join.

@@ -3,6 +3,7 @@
 #include "instruments/settings/FixedPoint.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -367,20 +368,20 @@ double DemoBlockTriggerTime(double startTime,
     const auto timeOf = [&](std::size_t i) {
         return i < channelTimes.size() ? channelTimes[i] : -1;
     };
+    // Only the sources' own bits are visited, lowest first.
     double c = Never;
-    for (std::size_t i = 0; i < 32; ++i) {
-        if ((sourceAND >> i & 1) == 0) {
-            continue;
-        }
-        if (timeOf(i) < 0) {
+    for (std::uint64_t bits = sourceAND & Channels; bits != 0; bits &= bits - 1) {
+        const double t = timeOf(static_cast<std::size_t>(std::countr_zero(bits)));
+        if (t < 0) {
             c = Never;
             break;
         }
-        c = std::max(c, timeOf(i));
+        c = std::max(c, t);
     }
-    for (std::size_t i = 0; i < 32; ++i) {
-        if ((sourceOR >> i & 1) != 0 && timeOf(i) >= 0 && (c < 0 || timeOf(i) < c)) {
-            c = timeOf(i);
+    for (std::uint64_t bits = sourceOR & Channels; bits != 0; bits &= bits - 1) {
+        const double t = timeOf(static_cast<std::size_t>(std::countr_zero(bits)));
+        if (t >= 0 && (c < 0 || t < c)) {
+            c = t;
         }
     }
     if (out >= 0 && (c < 0 || out < c)) {

@@ -189,6 +189,7 @@ TEST(DemoTriggerModelTest, BlockMomentsCombineSourcesAndTimeOut)
         {0.1, 0b100, 0, 0.3}, // the channel comes before the time-out
         // Bits above 31 are not channels.
         {-1, std::uint64_t{1} << 57, 0, -1},
+        {-1, 0, std::uint64_t{1} << 35 | 0b001, 0.5},
     };
     for (const TCase &c : cases) {
         EXPECT_DOUBLE_EQ(DemoBlockTriggerTime(10, 100, 1000, c.TimeOut, c.Or, c.And, times),

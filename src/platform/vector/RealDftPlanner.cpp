@@ -146,7 +146,8 @@ bool ClearlyFaster(fftw_plan challenger, fftw_plan incumbent, double *in, double
         return ThreadSeconds() - start;
     };
     const double begin = ThreadSeconds();
-    const double once = std::max(batchSeconds(incumbent, 1), batchSeconds(challenger, 1));
+    // A nanosecond at least: the clock may not advance over the shortest transforms.
+    const double once = std::max({batchSeconds(incumbent, 1), batchSeconds(challenger, 1), 1e-9});
     const int batch =
         static_cast<int>(std::clamp(std::ceil(TrialSampleSeconds / once), 1.0, 10000.0));
     double incumbentBest = std::numeric_limits<double>::infinity();

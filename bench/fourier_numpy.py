@@ -11,17 +11,28 @@ the benchmark's paired cases count theirs), so that a busy machine changes them 
 
 Runs on the system python3 with python3-numpy (scripts/install-deps installs it). The
 OpenBLAS tuning variables are cleared for the run; numpy's FFT does not use BLAS, but a
-machine-wide setting shall not change the reference."""
+machine-wide setting shall not change the reference. The C allocator keeps numpy's
+temporaries between runs (see ALLOCATOR).
+
+Options: --lengths N [N ...] times only those lengths (default: all three)."""
 import os
 import sys
 
-for name in ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE"):
-    if name in os.environ:
-        # The loader reads them at start-up: run again without them.
-        env = {k: v for k, v in os.environ.items() if k not in ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")}
-        os.execve(sys.executable, [sys.executable, os.path.abspath(__file__)] + sys.argv[1:], env)
+# numpy's temporaries of a few megabytes lie above the C allocator's mapping threshold until
+# a free raises it, so that every run would map them anew and time the kernel clearing (and
+# on a busy machine compacting) their pages instead of the computation; the benchmark keeps
+# its buffers. The threshold and the trim limit are set above the largest array for the run.
+ALLOCATOR = {"MALLOC_MMAP_THRESHOLD_": str(32 << 20), "MALLOC_TRIM_THRESHOLD_": str(1 << 30)}
+BLAS = ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")
+if any(name in os.environ for name in BLAS) or any(
+        os.environ.get(name) != value for name, value in ALLOCATOR.items()):
+    # The loaders read them at start-up: run again with the settings.
+    env = {k: v for k, v in os.environ.items() if k not in BLAS}
+    env.update(ALLOCATOR)
+    os.execve(sys.executable, [sys.executable, os.path.abspath(__file__)] + sys.argv[1:], env)
 os.environ.setdefault("OMP_NUM_THREADS", "1")
 
+import argparse
 import time
 
 try:
@@ -55,8 +66,11 @@ def timed(function):
 
 
 def main():
+    parser = argparse.ArgumentParser(description="numpy reference of the Fourier chain benchmark")
+    parser.add_argument("--lengths", type=int, nargs="+", default=list(LENGTHS), metavar="N")
+    lengths = parser.parse_args().lengths
     print(f"numpy {np.__version__}, minimum and median of {RUNS} runs, ms")
-    for n in LENGTHS:
+    for n in lengths:
         i = np.arange(n, dtype=np.float64)
         volts = 1.5 * np.sin(2 * np.pi * 1000.5 * i / n)
         codes = np.round(volts * 1000).astype(np.int16)

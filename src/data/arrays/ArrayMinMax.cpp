@@ -196,9 +196,10 @@ void ExtremesHere(const void *data, std::int32_t count, std::int32_t start, T &m
     }
     // What is left of four vectors, one vector at a time: short runs (sections of a hundred
     // values) would otherwise spend most of their time on the single values below.
-    for (; i + lanes <= count; i += lanes) {
+    // Folds the vector that starts at element k into the first accumulators.
+    const auto foldOne = [&](std::int32_t k) {
         V a;
-        std::memcpy(&a, x + i, sizeof a);
+        std::memcpy(&a, x + k, sizeof a);
         if constexpr (WantMin) {
             lo0 = Better<false>(a, lo0);
         }
@@ -208,23 +209,16 @@ void ExtremesHere(const void *data, std::int32_t count, std::int32_t start, T &m
         if constexpr (IsFloat<T>) {
             unordered |= std::bit_cast<Marks>(a != a);
         }
+    };
+    for (; i + lanes <= count; i += lanes) {
+        foldOne(i);
     }
     // The last elements short of a vector, as the vector that ends with them: it reads some
     // elements again, which changes no extreme (the sign of a zero extreme is looked up
     // below), where the single elements would take most of a short run's time.
     if constexpr (lanes > 1) {
         if (i < count && count >= lanes) {
-            V a;
-            std::memcpy(&a, x + (count - lanes), sizeof a);
-            if constexpr (WantMin) {
-                lo0 = Better<false>(a, lo0);
-            }
-            if constexpr (WantMax) {
-                hi0 = Better<true>(a, hi0);
-            }
-            if constexpr (IsFloat<T>) {
-                unordered |= std::bit_cast<Marks>(a != a);
-            }
+            foldOne(count - lanes);
             i = count;
         }
     }

@@ -250,8 +250,7 @@ void TCustomWorkerDataTrigger::DoWork()
             // Where the front block's first unprocessed sample lies.
             const std::int64_t from =
                 ClampIndexToData(front, FFrontFrom, FDataSubBase.Get(), /*bLow=*/false);
-            first = MaxIndex(first,
-                             TranslateIndexToBaseEx(front, from, true, FDataSubBase.Get()));
+            first = MaxIndex(first, TranslateIndexToBaseEx(front, from, true, FDataSubBase.Get()));
         }
         if (FQueueFirst > FQueueLast) {
             last = Pred(first);

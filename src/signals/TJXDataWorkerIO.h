@@ -28,8 +28,9 @@ protected:
     // Between the blocks of a running stream.
     bool FInStream = false;
 
-    // Input nIndex of the current call (may be nil); valid during the work only.
-    TComPtr<IJXData> GetInput(std::int32_t nIndex) const { return FInput[nIndex]; }
+    // Input nIndex of the current call (may be nil); valid during the work only. The call
+    // holds the reference, so a reader that only looks need not take one.
+    const TComPtr<IJXData> &GetInput(std::int32_t nIndex) const { return FInput[nIndex]; }
 
     // RunCall with inputs as the current inputs, forgotten when the call ends.
     template <class Body>

@@ -18,7 +18,8 @@ constexpr std::int32_t NestedMaxCount = 100000;
 
 bool AllNil(std::span<const TComPtr<IJXData>> inputs)
 {
-    return std::none_of(inputs.begin(), inputs.end(), [](const auto &input) { return input; });
+    return std::none_of(
+        inputs.begin(), inputs.end(), [](const auto &input) { return static_cast<bool>(input); });
 }
 
 } // namespace

@@ -312,10 +312,15 @@ void TArrayNewEnumerator<T>::Reset()
 
 template <class T>
 TArrayNew<T>::TArrayNew(TJxSliceTreeItem *relative)
+    : TArrayNew(relative, nullptr)
+{}
+
+template <class T>
+TArrayNew<T>::TArrayNew(TJxSliceTreeItem *relative, TDynArray<T> initial)
     : TCustomArrayNewOf<T>(relative)
 {
     if (!relative) {
-        FValues = NewDynArray<T>();
+        FValues = initial ? std::move(initial) : NewDynArray<T>();
     }
 }
 
@@ -349,9 +354,9 @@ TComPtr<IArrayNewOf<T>> TArrayNew<T>::Create(std::int32_t nLength, std::int64_t 
 template <class T>
 TComPtr<IArrayNewOf<T>> TArrayNew<T>::Create(TDynArray<T> initial, std::int64_t nLow)
 {
-    auto *array = new TArrayNew<T>(nullptr);
+    auto *array = new TArrayNew<T>(nullptr, std::move(initial));
     TComPtr<IArrayNewOf<T>> result(array);
-    array->InitRoot(std::move(initial), nLow);
+    array->InitRoot(TDynArray<T>(), nLow);
     return result;
 }
 

@@ -22,9 +22,9 @@ public:
     }
     static TComPtr<IArrayNewOf<T>> Create(TDynArray<T> initial, std::int64_t nLow)
     {
-        auto *array = new Self(nullptr);
+        auto *array = new Self(nullptr, std::move(initial));
         TComPtr<IArrayNewOf<T>> result(array);
-        array->InitRoot(std::move(initial), nLow);
+        array->InitRoot(TDynArray<T>(), nLow);
         return result;
     }
 

@@ -153,8 +153,12 @@ public:
 
 protected:
     explicit TArrayNew(TJxSliceTreeItem *relative);
+    // A root (relative nil) starts on `initial` when given, so that no empty storage is made
+    // only to be replaced; a slice holds no storage.
+    TArrayNew(TJxSliceTreeItem *relative, TDynArray<T> initial);
 
-    // Completes a new root: zeroed elements, or the given storage.
+    // Completes a new root: zeroed elements, or the given storage (nil keeps the storage
+    // the root has).
     void InitRoot(std::int32_t nLength, std::int64_t nLow);
     void InitRoot(TDynArray<T> initial, std::int64_t nLow);
 

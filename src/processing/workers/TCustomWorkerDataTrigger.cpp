@@ -93,7 +93,7 @@ bool TCustomWorkerDataTrigger::MatchSubBases(TComPtr<IJXData> *sectionsSubBase)
     if (FDataInputs.IsEmpty() || !FBaseSections) {
         return true;
     }
-    FDataSubBase = GetRootBase(FDataInputs.Front().Get(), false);
+    FDataSubBase = GetRootBase(FDataInputs.PeekFront(), false);
     TComPtr<IJXData> s = FBaseSections->SubBase();
     if (sectionsSubBase) {
         *sectionsSubBase = s;
@@ -138,7 +138,8 @@ bool TCustomWorkerDataTrigger::MatchSubBases(TComPtr<IJXData> *sectionsSubBase)
 
 void TCustomWorkerDataTrigger::AcceptInputs()
 {
-    TComPtr<IJXData> data = FInputCount >= 1 ? GetInput(0) : TComPtr<IJXData>();
+    // The call holds its inputs.
+    IJXData *const data = FInputCount >= 1 ? GetInput(0).Get() : nullptr;
     // The section source (and its sub-base) the queue was matched with in this call; a base
     // block that leaves both as they were needs no second match.
     TBaseSections *matchedSections = nullptr;
@@ -147,14 +148,14 @@ void TCustomWorkerDataTrigger::AcceptInputs()
         if (!data->GetArray()) {
             ClearQueue();
         } else {
-            const TDataBlockType bt = GetDataBlockType(data.Get());
+            const TDataBlockType bt = GetDataBlockType(data);
             if ((!FDataInputs.IsEmpty()
-                 && GetRootBase(FDataInputs.Front().Get(), false).Get()
-                        != GetRootBase(data.Get(), false).Get())
+                 && GetRootBase(FDataInputs.PeekFront(), false).Get()
+                        != GetRootBase(data, false).Get())
                 || bt == dbtBlock || bt == dbtStreamStart) {
                 ClearQueue();
             }
-            FDataInputs.PushBack(data.Get());
+            FDataInputs.PushBack(data);
             if (!MatchSubBases(&matchedSubBase)) {
                 FreeBaseSections();
             } else if (FBaseSections) {
@@ -168,16 +169,15 @@ void TCustomWorkerDataTrigger::AcceptInputs()
         }
     }
     if (FInputCount >= 2) {
-        if (TComPtr<IJXData> base = GetInput(1)) {
-            const TDataBlockType bt = GetDataBlockType(base.Get());
+        if (IJXData *const base = GetInput(1).Get()) {
+            const TDataBlockType bt = GetDataBlockType(base);
             if (FBaseSections
-                && (bt == dbtBlock || bt == dbtStreamStart
-                    || !FBaseSections->AppendBase(base.Get()))) {
+                && (bt == dbtBlock || bt == dbtStreamStart || !FBaseSections->AppendBase(base))) {
                 FreeBaseSections();
                 matchedSections = nullptr;
             }
-            if (!FBaseSections && !TBaseSectionsLinear::TryCreate(base.Get(), FBaseSections)
-                && !TBaseSectionsExplicit::TryCreate(base.Get(), FBaseSections)) {
+            if (!FBaseSections && !TBaseSectionsLinear::TryCreate(base, FBaseSections)
+                && !TBaseSectionsExplicit::TryCreate(base, FBaseSections)) {
                 throw EJXDUnsupportedInputBase();
             }
             const bool same = matchedSections && matchedSections == FBaseSections.get()
@@ -188,12 +188,12 @@ void TCustomWorkerDataTrigger::AcceptInputs()
         }
     } else if (FInputCount == 1 && data) {
         FNextOutputBlock = dbtBlock;
-        if (FBaseSections && !FBaseSections->AppendBaseFromData(data.Get())) {
+        if (FBaseSections && !FBaseSections->AppendBaseFromData(data)) {
             FreeBaseSections();
         }
         if (!FBaseSections) {
             auto single = std::make_unique<TBaseSectionsSingle>();
-            single->AppendBaseFromData(data.Get());
+            single->AppendBaseFromData(data);
             FBaseSections = std::move(single);
         }
         MatchSubBases();
@@ -209,10 +209,11 @@ void TCustomWorkerDataTrigger::DoWork()
     if (!FBaseSections || FDataInputs.IsEmpty()) {
         return;
     }
-    const TComPtr<IJXData> front = FDataInputs.Front();
-    const TComPtr<IJXData> back = FDataInputs.Back();
+    // The queue stays as it is until the sections are evaluated.
+    IJXData *const front = FDataInputs.PeekFront();
+    IJXData *const back = FDataInputs.PeekBack();
     FDataContinues = (back->GetFlags() & DataFlagContinuous) != 0;
-    FDataStreamEnd = EndsSomething(GetDataBlockType(back.Get()));
+    FDataStreamEnd = EndsSomething(GetDataBlockType(back));
     if (!FDataContinues && FToDataSubBaseGain < 1) {
         FEmptySections = true;
     } else {
@@ -226,31 +227,30 @@ void TCustomWorkerDataTrigger::DoWork()
         && (!IsWholeNumber(FToDataSubBaseGain) || !IsWholeNumber(FToDataSubBaseOffset));
     FLastProcessedSample = UnsetIndex;
 
-    if (front.Get() == back.Get()) {
+    if (front == back) {
         // One block: its own range in one reading.
         TIndexRange own;
-        GetIndexRangeIn(front.Get(), own, nullptr, /*bSpread=*/false);
+        GetIndexRangeIn(front, own, nullptr, /*bSpread=*/false);
         FQueueFirst = own.First;
         FQueueLast = own.Last;
     } else {
-        FQueueFirst = GetFirstIndexIn(front.Get(), nullptr);
-        FQueueLast = GetLastIndexIn(back.Get(), nullptr, false);
+        FQueueFirst = GetFirstIndexIn(front, nullptr);
+        FQueueLast = GetLastIndexIn(back, nullptr, false);
     }
     FQueueLastInSubBase =
-        FDataSubBase ? GetLastIndexIn(back.Get(), FDataSubBase.Get(), /*bSpread=*/true) : FQueueLast;
+        FDataSubBase ? GetLastIndexIn(back, FDataSubBase.Get(), /*bSpread=*/true) : FQueueLast;
     std::int64_t first = 0;
     std::int64_t last = 0;
     if (FDataAggregatedBegin != UnsetIndex) {
         first = FDataAggregatedBegin;
         last = FQueueLastInSubBase;
     } else {
-        first = FDataSubBase ? GetFirstIndexIn(front.Get(), FDataSubBase.Get()) : FQueueFirst;
+        first = FDataSubBase ? GetFirstIndexIn(front, FDataSubBase.Get()) : FQueueFirst;
         if (FFrontFrom != UnsetIndex) {
             // Where the front block's first unprocessed sample lies.
             const std::int64_t from =
-                ClampIndexToData(front.Get(), FFrontFrom, FDataSubBase.Get(), /*bLow=*/false);
-            first = MaxIndex(first,
-                             TranslateIndexToBaseEx(front.Get(), from, true, FDataSubBase.Get()));
+                ClampIndexToData(front, FFrontFrom, FDataSubBase.Get(), /*bLow=*/false);
+            first = MaxIndex(first, TranslateIndexToBaseEx(front, from, true, FDataSubBase.Get()));
         }
         if (FQueueFirst > FQueueLast) {
             last = Pred(first);
@@ -472,12 +472,12 @@ void TCustomWorkerDataTrigger::ResolveOpenPending()
     std::int32_t k = 0;
     WideString unit;
     while (k < count) {
-        const TComPtr<IJXData> block = FDataInputs.GetItems(k);
-        if (block->GetBase() || (k > 0 && GetDataUnit(block.Get()) != unit)) {
+        IJXData *const block = FDataInputs.PeekItem(k);
+        if (block->GetBase() || (k > 0 && GetDataUnit(block) != unit)) {
             return;
         }
         TIndexRange own;
-        GetIndexRangeIn(block.Get(), own, nullptr, /*bSpread=*/false);
+        GetIndexRangeIn(block, own, nullptr, /*bSpread=*/false);
         if (own.Last > end) {
             if (own.First <= end) {
                 return;
@@ -485,7 +485,7 @@ void TCustomWorkerDataTrigger::ResolveOpenPending()
             break;
         }
         if (k == 0) {
-            unit = GetDataUnit(block.Get());
+            unit = GetDataUnit(block);
         }
         ++k;
     }
@@ -501,12 +501,12 @@ void TCustomWorkerDataTrigger::ResolveOpenPending()
 
 TComPtr<IJXDataRanged> TCustomWorkerDataTrigger::FrontRanged()
 {
-    return Query<IJXDataRanged>(FDataInputs.Front());
+    return FDataInputs.IsEmpty() ? nullptr : Query<IJXDataRanged>(FDataInputs.PeekFront());
 }
 
 WideString TCustomWorkerDataTrigger::FrontUnit()
 {
-    return GetDataUnit(FDataInputs.Front().Get());
+    return GetDataUnit(FDataInputs.IsEmpty() ? nullptr : FDataInputs.PeekFront());
 }
 
 void TCustomWorkerDataTrigger::DropProcessedData()

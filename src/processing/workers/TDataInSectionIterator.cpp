@@ -57,23 +57,26 @@ TDataInSectionIterator::~TDataInSectionIterator()
     UnAccess();
 }
 
-void TDataInSectionIterator::FillInfo(TJXArrayInfo &info, TComPtr<IJXData> block)
+void TDataInSectionIterator::FillInfo(TJXArrayInfo &info, IJXData *item)
 {
     info.bRanged = false;
-    if (TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(block)) {
+    if (TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(item)) {
         info.bRanged = true;
         info.RangeMin = ranged->GetMin();
         info.RangeMax = ranged->GetMax();
     }
     info.Gain = 1;
     info.Offset = 0;
-    TComPtr<IJXDataScaled> view = Query<IJXDataScaled>(block);
+    TComPtr<IJXDataScaled> view = Query<IJXDataScaled>(item);
     if (view) {
         info.Gain = view->GetGain();
         info.Offset = view->GetOffset();
-        block = view->GetPlainData();
+        info.JXData = view->GetPlainData();
+    } else {
+        info.JXData = item;
     }
-    info.JXData = block;
+    // Held by the info from here on.
+    IJXData *const block = info.JXData.Get();
     info.bOwnRangeKnown = false;
     // GetFirstIndexIn and GetLastIndexIn in one reading; a block of plain elements without
     // a base to translate through spans its array's indices.
@@ -92,7 +95,7 @@ void TDataInSectionIterator::FillInfo(TJXArrayInfo &info, TComPtr<IJXData> block
             info.OwnLast = inSubBase.Last;
         }
     } else {
-        GetIndexRangeIn(block.Get(), inSubBase, FSubBase.Get(), /*bSpread=*/false);
+        GetIndexRangeIn(block, inSubBase, FSubBase.Get(), /*bSpread=*/false);
     }
     info.LowSubBase = inSubBase.First;
     info.HighSubBase = inSubBase.Last;
@@ -101,7 +104,7 @@ void TDataInSectionIterator::FillInfo(TJXArrayInfo &info, TComPtr<IJXData> block
     double gain = 1;
     double offset = 0;
     // The plain data of a view may be a view again.
-    if (RawArrayOf(block.Get(), static_cast<bool>(view), array, bScaled, gain, offset)) {
+    if (RawArrayOf(block, static_cast<bool>(view), array, bScaled, gain, offset)) {
         if (bScaled) {
             // The array view's scaling first, then the view's.
             const double outer = info.Gain;
@@ -113,11 +116,11 @@ void TDataInSectionIterator::FillInfo(TJXArrayInfo &info, TComPtr<IJXData> block
         info.ElementType = array->GetElementType();
         info.Low = array->GetLow();
         info.High = array->GetHigh();
-    } else if (Supports<IJXDataNumeric>(block.Get())) {
+    } else if (Supports<IJXDataNumeric>(block)) {
         info.Data = nullptr;
         info.ElementType = vtFloat64;
         TIndexRange range;
-        GetIndexRangeIn(block.Get(), range, nullptr, /*bSpread=*/false);
+        GetIndexRangeIn(block, range, nullptr, /*bSpread=*/false);
         info.Low = range.First;
         info.High = range.Last;
     } else {
@@ -150,7 +153,7 @@ void TDataInSectionIterator::Access()
     FDataInputsSection = {0, -1};
     try {
         for (std::int32_t i = 0; i < count; ++i) {
-            FillInfo(FInfos[static_cast<std::size_t>(i)], FDataInputs->GetItems(i));
+            FillInfo(FInfos[static_cast<std::size_t>(i)], FDataInputs->PeekItem(i));
         }
         if (count > 0 && FFrontFrom != UnsetIndex) {
             TJXArrayInfo &front = FInfos.front();

@@ -180,7 +180,8 @@ private:
     std::int32_t FDataLength = 0;
     bool FFirstData = false;
 
-    void FillInfo(TJXArrayInfo &info, TComPtr<IJXData> block);
+    // item is the queued block, held by the queue.
+    void FillInfo(TJXArrayInfo &info, IJXData *item);
     void SelectAnySection(const TSection64 &section);
     // ClampIndexToData of the block for a sub-base index; the block's own range once read.
     std::int64_t ClampToBlock(TJXArrayInfo &info, std::int64_t index, bool bLow)

@@ -14,7 +14,7 @@ namespace {
 
 TJxPropertyObjectNoAttributes *AsProperty(TJxInterfaceItemObject *item) noexcept
 {
-    return dynamic_cast<TJxPropertyObjectNoAttributes *>(item);
+    return item ? item->AsPropertyItem() : nullptr;
 }
 
 TJxPropertyObject *AsPropertyWithAttributes(TJxInterfaceItemObject *item) noexcept

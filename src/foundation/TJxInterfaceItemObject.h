@@ -4,6 +4,7 @@
 
 namespace kelvara {
 
+class TJxPropertyObjectNoAttributes;
 class TObject;
 
 // An interface item bound to a published member of a target object. The target is neither
@@ -21,6 +22,9 @@ public:
     TObject *TargetObject() const noexcept { return FTargetObject; }
     // The published member the item stands for: the last part of its name.
     std::string_view MemberName() const noexcept;
+    // The item as a property item; nil for other items. Asked on every change of a
+    // property, where a dynamic cast would walk the classes.
+    virtual TJxPropertyObjectNoAttributes *AsPropertyItem() noexcept { return nullptr; }
 
 protected:
     // Raises Exception "<class>: TargetObject must be set." for a nil target.

@@ -23,6 +23,8 @@ public:
                                   TUICategory category);
     ~TJxPropertyObjectNoAttributes() override;
 
+    TJxPropertyObjectNoAttributes *AsPropertyItem() noexcept override { return this; }
+
     std::string GetItemName() override { return TJxInterfaceItemObject::GetItemName(); }
     WideString GetItemDisplayName() override
     {

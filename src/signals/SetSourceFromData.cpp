@@ -20,6 +20,7 @@
 #include "platform/rtl/Exception.h"
 #include "signals/ChannelTrigger.h"
 #include "signals/TCustomSource.h"
+#include "signals/THoldSignal.h"
 
 #include <algorithm>
 #include <bit>
@@ -190,29 +191,6 @@ bool ReadRawCodesView(IJXData *data, TRawCodesView &view)
     view.Array = std::move(raw);
     return true;
 }
-
-// Holds a source's changes for one call, so that its listeners hear one notification; the
-// reference keeps the source while the release notifies. Without a reference when the
-// caller holds the source's changes itself: the release then notifies nobody.
-class THoldSourceChanges
-{
-public:
-    THoldSourceChanges(TCustomSource *source, bool heldByCaller)
-        : FSignal(static_cast<TCustomSignal *>(source))
-    {
-        if (!heldByCaller) {
-            FKeep = TComPtr<ISignal>(FSignal);
-        }
-        FSignal->HoldChanges(/*bFireChanging=*/false);
-    }
-    ~THoldSourceChanges() { FSignal->ReleaseChanges(); }
-    THoldSourceChanges(const THoldSourceChanges &) = delete;
-    THoldSourceChanges &operator=(const THoldSourceChanges &) = delete;
-
-private:
-    TCustomSignal *FSignal;
-    TComPtr<ISignal> FKeep;
-};
 
 // Lengths of arrays that span more than 32 bits (an unbounded axis) are not counts.
 bool BoundedLength(IArrayNew *array, std::int64_t &length) noexcept
@@ -707,7 +685,7 @@ void SetSourceFromDataKnown(TCustomSource *aSource,
                             double rLastValue,
                             const TKnownBlockParts *known)
 {
-    const THoldSourceChanges held(aSource, known && known->SourceHeld);
+    const THoldSignalScope held(aSource, /*bFireChanging=*/false, known && known->SourceHeld);
     try {
         if (bSetSize) {
             aSource->SetDataSize(SetSourceFromNestedKnown(aSource, aData, false, 0, 0.0, known));

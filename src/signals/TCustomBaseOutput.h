@@ -8,6 +8,7 @@
 namespace kelvara {
 
 class TCustomMIMO;
+class TJXDataOutputBase;
 
 // An output of a processing object (TCustomMIMO): a source that belongs to exactly one
 // processing object, which aggregates it. A reference to the output counts on the
@@ -42,6 +43,9 @@ public:
     // stream and name bits as they are, and the properties of CopySourceProperties. Answers
     // the bits that CopySourceProperties did not handle.
     virtual std::uint32_t ChangeSourceProperties(ISource *aSource, std::uint32_t dwMask);
+    // The output as one that holds its data as one data object; nil for other outputs. Asked
+    // for every block a worker block hands on, where a dynamic cast would walk the classes.
+    virtual TJXDataOutputBase *AsJXDataOutput() noexcept { return nullptr; }
 
     // The owning processing object; nil until it lists the output.
     TCustomMIMO *MIMO() const noexcept { return FMIMO; }

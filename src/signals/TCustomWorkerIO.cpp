@@ -174,7 +174,8 @@ void TCustomWorkerIO::PretendNewBlocks()
 
 void TCustomWorkerIO::SetOutputData(std::int32_t index, IJXData *aData)
 {
-    if (auto *output = dynamic_cast<TJXDataOutputBase *>(GetOutputObj(index))) {
+    TCustomBaseOutput *object = GetOutputObj(index);
+    if (TJXDataOutputBase *output = object ? object->AsJXDataOutput() : nullptr) {
         output->SetNewData(aData);
     }
 }

@@ -15,4 +15,18 @@ THoldSignal::~THoldSignal()
     FSignal->ReleaseChanges();
 }
 
+THoldSignalScope::THoldSignalScope(TCustomSignal *aSignal, bool bFireChanging, bool bHeldByCaller)
+    : FSignal(aSignal)
+{
+    if (!bHeldByCaller) {
+        FKeep = TComPtr<ISignal>(FSignal);
+    }
+    FSignal->HoldChanges(bFireChanging);
+}
+
+THoldSignalScope::~THoldSignalScope()
+{
+    FSignal->ReleaseChanges();
+}
+
 } // namespace kelvara

@@ -21,4 +21,20 @@ private:
     TComPtr<ISignal> FSignal;
 };
 
+// The same for one scope, without an object of its own, for paths that run for every block.
+// Counts the signal unless the caller holds its changes itself (bHeldByCaller): the release
+// then notifies nobody, so nothing can end the signal.
+class THoldSignalScope
+{
+public:
+    THoldSignalScope(TCustomSignal *aSignal, bool bFireChanging, bool bHeldByCaller = false);
+    ~THoldSignalScope();
+    THoldSignalScope(const THoldSignalScope &) = delete;
+    THoldSignalScope &operator=(const THoldSignalScope &) = delete;
+
+private:
+    TCustomSignal *FSignal;
+    TComPtr<ISignal> FKeep;
+};
+
 } // namespace kelvara

@@ -139,8 +139,7 @@ void TJXDataDualAccess<TBase>::SetData(IJXData *aData)
         TBase::SetData(aData);
         return;
     }
-    const TComPtr<IInterface> held(
-        CreateObject<THoldSignal>(this, /*bFireChanging=*/false)->Self());
+    const THoldSignalScope held(this, /*bFireChanging=*/false);
     FDataArray.clear();
     FDataArray.shrink_to_fit();
     this->SetDataTypeSI(IsNumericData(aData) ? dtFloat64 : 0);

@@ -16,6 +16,8 @@ public:
     explicit TJXDataOutputBase(IInterface *controller)
         : TJXDataHolder(controller)
     {}
+
+    TJXDataOutputBase *AsJXDataOutput() noexcept override { return this; }
 };
 
 } // namespace kelvara

@@ -8,6 +8,7 @@
 #include "data/arrays/JXArrayInterfacesImplicit.h"
 #include "data/arrays/JXElementKind.h"
 #include "data/arrays/JXVarTypeRoutines.h"
+#include "data/arrays/TArrayNew.h"
 #include "data/arrays/TCustomArrayNew.h"
 #include "data/arrays/TJXArray.h"
 #include "platform/rtl/CheckedMath.h"
@@ -17,9 +18,36 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 
 namespace kelvara {
 namespace {
+
+// The extremes a stored array recorded while its elements were written (see
+// TCustomArrayNew::RecordedExtremes). A stored number array is recognised by its exact
+// class, which is much cheaper than the cross cast from the interface to the node that any
+// other class needs.
+bool RecordedExtremesOf(IArrayNew *a, double &min, double &max)
+{
+    const int stored = VisitElementKind(a->GetElementType(), [&](auto kind) -> int {
+        using K = decltype(kind);
+        if constexpr (K::Class == TElementClass::Number) {
+            using T = typename K::Element;
+            if (typeid(*a) == typeid(TArrayNew<T>)) {
+                return static_cast<TArrayNew<T> *>(static_cast<IArrayNewOf<T> *>(a))
+                               ->RecordedExtremes(min, max)
+                           ? 1
+                           : 0;
+            }
+        }
+        return -1;
+    });
+    if (stored >= 0) {
+        return stored == 1;
+    }
+    const auto *node = dynamic_cast<const TCustomArrayNew *>(a);
+    return node && node->RecordedExtremes(min, max);
+}
 
 // Elements of these types hold counted references (message records may).
 bool HoldsReferences(TJXVarType type) noexcept
@@ -308,8 +336,7 @@ std::int64_t ArrayMaxInteger(IArrayNew *a)
 void ArrayMinMax(IArrayNew *a, double &min, double &max)
 {
     // Taken before any access to the elements, which would forget them.
-    if (const auto *node = dynamic_cast<const TCustomArrayNew *>(a);
-        node && node->RecordedExtremes(min, max)) {
+    if (RecordedExtremesOf(a, min, max)) {
         return;
     }
     TArrayDataPointer data(a);

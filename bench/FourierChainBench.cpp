@@ -163,9 +163,7 @@ void PairedWithFftw(benchmark::State &state, std::int32_t n, const char *counter
     state.counters[counter] = benchmark::Counter(ownTime / bareTime);
 }
 
-// The layer's transform beside the bare execute, each on its own buffer. The bare plan is
-// the estimating planner's; where the layer's planner keeps the plan without buffered steps
-// after its trial (10^6 among the lengths here), the layer and all above it beat it.
+// The layer's transform beside the bare execute, each on its own buffer.
 void BM_LayerToFftwPaired(benchmark::State &state)
 {
     const auto n = static_cast<std::int32_t>(state.range(0));
@@ -196,8 +194,7 @@ void BM_Memcpy(benchmark::State &state)
 }
 
 // From the request of a length the cache does not hold to its first result: the planner
-// starts, plans (with the trial of two plans where the library offers two) and the
-// transform runs once. The counter gives the planner's own time.
+// starts, plans and the transform runs once. The counter gives the planner's own time.
 void BM_FirstUse(benchmark::State &state)
 {
     const auto n = static_cast<std::int32_t>(state.range(0));

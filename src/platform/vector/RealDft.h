@@ -19,11 +19,6 @@ namespace kelvara {
 //   ...
 //   int status = RealDftForward(plan, source, target);      // waits once if not planned yet
 //
-// Where the transform library offers two plans of a length that differ, the planner times
-// both briefly and keeps the clearly faster (lengths up to 2^22; the trial takes a few
-// milliseconds, at 2^22 some tenths of a second). Either gives the transform to rounding,
-// but the last bits may differ from one run of the program to the next.
-//
 // Status values: 0 is success, every other value is negative and an error.
 
 inline constexpr int RealDftOk = 0;
@@ -109,7 +104,7 @@ RealDftForward(const TRealDftPlan &plan, const double *source, double *target) n
 struct TRealDftStatistics
 {
     std::int64_t nPlansMade = 0;
-    // Time spent planning, the trial of two plans included, summed over the plans made.
+    // Time spent in the transform library's planner, summed over the plans made.
     std::chrono::nanoseconds PlanningTime{0};
     // Transforms that found their plan not ready and waited for the planner.
     std::int64_t nWaits = 0;

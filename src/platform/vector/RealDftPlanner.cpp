@@ -3,12 +3,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <cstddef>
-#include <ctime>
 #include <deque>
-#include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -20,18 +17,6 @@ namespace {
 
 // Plans the cache keeps; a record evicted from it lives on while a handle holds it.
 constexpr std::size_t CacheCapacity = 16;
-
-// The estimating planner chooses buffered steps at some lengths whose copies cost more than
-// its model counts (10^6 takes about a fifth longer than without them), and the plan without
-// them is slower at others. Where the two differ, a short trial keeps the one that is
-// clearly faster, the estimating planner's own on a near tie. Above TrialMaxLength the
-// trial would take a good part of a second and touch tens of megabytes: the estimating
-// planner's plan is kept.
-constexpr std::int32_t TrialMaxLength = std::int32_t{1} << 22;
-constexpr double TrialSampleSeconds = 100e-6;
-constexpr int TrialRounds = 5;
-constexpr double TrialBudgetSeconds = 40e-3;
-constexpr double TrialMargin = 0.05;
 
 // An array the planner plans on instead of a caller's, whose start can be moved to any
 // alignment class a double array can have.
@@ -65,108 +50,6 @@ private:
     void *FBlock;
 };
 
-// Arrays of a key's shape for the planner: the scratch of TScratch at the key's alignment
-// classes, one array in place.
-class TCandidateArrays
-{
-public:
-    explicit TCandidateArrays(const TRealDftPlanKey &key) noexcept
-        : FInDoubles(key.bInPlace ? 0 : static_cast<std::size_t>(key.n))
-        , FOutDoubles(2 * (static_cast<std::size_t>(key.n) / 2 + 1))
-        , FSource(FInDoubles * sizeof(double))
-        , FTarget(FOutDoubles * sizeof(double))
-    {
-        FOut = FTarget.AtClass(key.nTargetClass);
-        FIn = key.bInPlace ? FOut : FSource.AtClass(key.nSourceClass);
-    }
-
-    explicit operator bool() const noexcept { return FIn != nullptr && FOut != nullptr; }
-    double *In() const noexcept { return FIn; }
-    double *Out() const noexcept { return FOut; }
-
-    // Zeros in every value a transform reads or writes: the pages are touched before a
-    // trial, and no value is subnormal.
-    void Clear() noexcept
-    {
-        std::fill_n(FOut, FOutDoubles, 0.0);
-        std::fill_n(FIn, FInDoubles, 0.0);
-    }
-
-private:
-    std::size_t FInDoubles;
-    std::size_t FOutDoubles;
-    TScratch FSource;
-    TScratch FTarget;
-    double *FIn = nullptr;
-    double *FOut = nullptr;
-};
-
-// The estimating planner only looks at the arrays' addresses; it reads and writes nothing.
-fftw_plan
-PlanCandidate(std::int32_t n, double *in, double *out, TRealDftCandidate candidate) noexcept
-{
-    const unsigned flags = candidate == TRealDftCandidate::rcUnbuffered
-                               ? FFTW_ESTIMATE | FFTW_NO_BUFFERING
-                               : FFTW_ESTIMATE;
-    return fftw_plan_dft_r2c_1d(n, in, reinterpret_cast<fftw_complex *>(out), flags);
-}
-
-// Plans of the same operation counts are taken for the same plan.
-bool SameOperations(fftw_plan a, fftw_plan b) noexcept
-{
-    double add[2];
-    double mul[2];
-    double fma[2];
-    fftw_flops(a, &add[0], &mul[0], &fma[0]);
-    fftw_flops(b, &add[1], &mul[1], &fma[1]);
-    return add[0] == add[1] && mul[0] == mul[1] && fma[0] == fma[1];
-}
-
-// The calling thread's processor time: a planner that waits for the processor on a busy
-// machine is not charged for the wait.
-double ThreadSeconds() noexcept
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// Whether `challenger` beats `incumbent` by at least TrialMargin on the cleared arrays. Each
-// runs once to warm up; then both run in rounds, by turns first, each time a batch of
-// transforms long enough for the clock, and the fastest batch of each counts. The rounds
-// end after TrialRounds, or from the second on when the trial has taken TrialBudgetSeconds.
-bool ClearlyFaster(fftw_plan challenger, fftw_plan incumbent, double *in, double *out) noexcept
-{
-    auto *bins = reinterpret_cast<fftw_complex *>(out);
-    const auto batchSeconds = [&](fftw_plan plan, int transforms) {
-        const double start = ThreadSeconds();
-        for (int i = 0; i < transforms; ++i) {
-            fftw_execute_dft_r2c(plan, in, bins);
-        }
-        return ThreadSeconds() - start;
-    };
-    const double begin = ThreadSeconds();
-    // A nanosecond at least: the clock may not advance over the shortest transforms.
-    const double once = std::max({batchSeconds(incumbent, 1), batchSeconds(challenger, 1), 1e-9});
-    const int batch =
-        static_cast<int>(std::clamp(std::ceil(TrialSampleSeconds / once), 1.0, 10000.0));
-    double incumbentBest = std::numeric_limits<double>::infinity();
-    double challengerBest = incumbentBest;
-    for (int round = 0; round < TrialRounds; ++round) {
-        if (round % 2 == 0) {
-            incumbentBest = std::min(incumbentBest, batchSeconds(incumbent, batch));
-            challengerBest = std::min(challengerBest, batchSeconds(challenger, batch));
-        } else {
-            challengerBest = std::min(challengerBest, batchSeconds(challenger, batch));
-            incumbentBest = std::min(incumbentBest, batchSeconds(incumbent, batch));
-        }
-        if (round >= 1 && ThreadSeconds() - begin > TrialBudgetSeconds) {
-            break;
-        }
-    }
-    return challengerBest < (1 - TrialMargin) * incumbentBest;
-}
-
 // The one thread that makes and destroys the transform library's plans, with the plan cache
 // and the queue of plans to make. Every member is guarded by FLock; the library's planner
 // itself runs under FLibraryLock, outside FLock, so lookups never wait for a planning.
@@ -180,10 +63,6 @@ public:
     void Release(TRealDftPlanRecord *record) noexcept;
     void Stop() noexcept;
     TRealDftStatistics Statistics() noexcept;
-    bool ForwardWithCandidate(std::int32_t n,
-                              const double *source,
-                              double *target,
-                              TRealDftCandidate candidate) noexcept;
 
     std::atomic<std::int64_t> FSizeQueries{0};
 
@@ -416,32 +295,28 @@ void TPlanner::FinishLocked() noexcept
 
 fftw_plan TPlanner::MakePlan(const TRealDftPlanKey &key) noexcept
 {
-    TCandidateArrays arrays(key);
-    if (!arrays) {
+    const auto n = static_cast<std::size_t>(key.n);
+    const std::size_t complexBytes = (n / 2 + 1) * 2 * sizeof(double);
+    std::lock_guard library(FLibraryLock);
+    // The estimating planner only looks at the arrays' addresses; it reads and writes
+    // nothing, so the scratch memory stays untouched.
+    if (key.bInPlace) {
+        const TScratch scratch(complexBytes);
+        double *data = scratch.AtClass(key.nSourceClass);
+        if (data == nullptr) {
+            return nullptr;
+        }
+        return fftw_plan_dft_r2c_1d(
+            key.n, data, reinterpret_cast<fftw_complex *>(data), FFTW_ESTIMATE);
+    }
+    const TScratch source(n * sizeof(double));
+    const TScratch target(complexBytes);
+    double *in = source.AtClass(key.nSourceClass);
+    double *out = target.AtClass(key.nTargetClass);
+    if (in == nullptr || out == nullptr) {
         return nullptr;
     }
-    std::lock_guard library(FLibraryLock);
-    fftw_plan estimated =
-        PlanCandidate(key.n, arrays.In(), arrays.Out(), TRealDftCandidate::rcEstimated);
-    if (estimated == nullptr || key.n > TrialMaxLength) {
-        return estimated;
-    }
-    fftw_plan unbuffered =
-        PlanCandidate(key.n, arrays.In(), arrays.Out(), TRealDftCandidate::rcUnbuffered);
-    if (unbuffered == nullptr) {
-        return estimated;
-    }
-    bool keepUnbuffered = false;
-    if (!SameOperations(estimated, unbuffered)) {
-        arrays.Clear();
-        keepUnbuffered = ClearlyFaster(unbuffered, estimated, arrays.In(), arrays.Out());
-    }
-    if (!keepUnbuffered) {
-        fftw_destroy_plan(unbuffered);
-        return estimated;
-    }
-    fftw_destroy_plan(estimated);
-    return unbuffered;
+    return fftw_plan_dft_r2c_1d(key.n, in, reinterpret_cast<fftw_complex *>(out), FFTW_ESTIMATE);
 }
 
 void TPlanner::DestroyRetired(TRealDftPlanRecord *chain) noexcept
@@ -454,23 +329,6 @@ void TPlanner::DestroyRetired(TRealDftPlanRecord *chain) noexcept
         fftw_destroy_plan(chain->FPlan.load(std::memory_order_acquire));
         delete std::exchange(chain, chain->FNextRetired);
     }
-}
-
-bool TPlanner::ForwardWithCandidate(std::int32_t n,
-                                    const double *source,
-                                    double *target,
-                                    TRealDftCandidate candidate) noexcept
-{
-    std::lock_guard library(FLibraryLock);
-    // An out-of-place real transform leaves its input as it was.
-    auto *in = const_cast<double *>(source);
-    fftw_plan plan = PlanCandidate(n, in, target, candidate);
-    if (plan == nullptr) {
-        return false;
-    }
-    fftw_execute_dft_r2c(plan, in, reinterpret_cast<fftw_complex *>(target));
-    fftw_destroy_plan(plan);
-    return true;
 }
 
 void TPlanner::Stop() noexcept
@@ -548,17 +406,6 @@ TRealDftStatistics Statistics() noexcept
 void StopPlanner() noexcept
 {
     Planner().Stop();
-}
-
-bool ForwardWithCandidate(std::int32_t n,
-                          const double *source,
-                          double *target,
-                          TRealDftCandidate candidate) noexcept
-{
-    if (n < 1 || n > RealDftMaxLength || source == nullptr || target == nullptr) {
-        return false;
-    }
-    return Planner().ForwardWithCandidate(n, source, target, candidate);
 }
 
 } // namespace kelvara::real_dft

@@ -47,11 +47,6 @@ struct TRealDftPlanRecord
     TRealDftPlanRecord *FNextRetired = nullptr;
 };
 
-// The plans the planner weighs for a key: the estimating planner's own and the one it makes
-// without buffered steps. Where both exist and differ, a short trial keeps the clearly
-// faster; otherwise the estimating planner's own is kept.
-enum class TRealDftCandidate : std::uint8_t { rcEstimated, rcUnbuffered };
-
 namespace real_dft {
 
 TRealDftPlanKey KeyOf(std::int32_t n, const double *source, const double *target) noexcept;
@@ -72,16 +67,6 @@ TRealDftStatistics Statistics() noexcept;
 
 // Drains and joins the planner thread; see FinalizeVectorLayer.
 void StopPlanner() noexcept;
-
-// One transform of n values from source into target (layout and shapes as for
-// RealDftForward) with a plan of the candidate made for the arrays and destroyed after, on
-// the calling thread, so that each candidate can be checked whichever the trial keeps. False
-// when the library has no such plan or the arguments are refused as PrepareRealDft refuses
-// them.
-bool ForwardWithCandidate(std::int32_t n,
-                          const double *source,
-                          double *target,
-                          TRealDftCandidate candidate) noexcept;
 
 } // namespace real_dft
 

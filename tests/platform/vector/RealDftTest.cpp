@@ -1,6 +1,5 @@
 #include "platform/vector/RealDft.h"
 
-#include "platform/vector/RealDft_p.h"
 #include "platform/vector/VectorLayer.h"
 #include "support/ReferenceDft.h"
 #include "support/VecBuffer.h"
@@ -29,25 +28,20 @@ protected:
     void SetUp() override { FinalizeVectorLayer(); }
 };
 
-void ExpectMatchesReference(const double *bins, const std::vector<test::TLongComplex> &reference)
+void ExpectMatchesReference(const double *bins, const std::vector<double> &samples)
 {
-    const std::size_t count = reference.size() / 2 + 1;
+    const auto reference = test::ReferenceDftOfReal(samples);
+    const std::size_t count = samples.size() / 2 + 1;
     EXPECT_LE(test::LargestError(bins, reference, count),
               1e-12L * test::LargestBin(reference, count));
 }
 
-void ExpectMatchesReference(const double *bins, const std::vector<double> &samples)
-{
-    ExpectMatchesReference(bins, test::ReferenceDftOfReal(samples));
-}
-
 // Out of place and in place, over odd, even, prime and composite lengths: the bins equal the
 // reference, the imaginary parts that must vanish are exactly zero, and nothing behind the
-// n/2 + 1 complex values changes. At 42 in place and 106 out of place the planner weighs two
-// plans by a trial.
+// n/2 + 1 complex values changes.
 TEST_F(RealDftTest, BinsMatchTheReferenceAndNothingBehindThemIsWritten)
 {
-    for (const std::int32_t n : {1, 2, 7, 8, 30, 42, 106, 1000, 1021, 4096}) {
+    for (const std::int32_t n : {1, 2, 7, 8, 30, 1000, 1021, 4096}) {
         SCOPED_TRACE(n);
         const std::size_t doubles = 2 * (static_cast<std::size_t>(n) / 2 + 1);
         const auto samples = test::RandomValues(n, static_cast<std::uint32_t>(n));
@@ -79,43 +73,6 @@ TEST_F(RealDftTest, BinsMatchTheReferenceAndNothingBehindThemIsWritten)
         }
         EXPECT_TRUE(std::all_of(
             both.Data() + doubles, both.Data() + doubles + 4, [](double v) { return v == Guard; }));
-    }
-}
-
-// Each plan the planner weighs, whichever its trial keeps, out of place and in place: at
-// lengths where the two differ (42 in place, 106 out of place, 4000 both), where they agree
-// (1000) and where only the estimating planner has one (17).
-TEST_F(RealDftTest, EachCandidatePlanMatchesTheReference)
-{
-    const struct
-    {
-        std::int32_t n;
-        bool bUnbuffered;
-    } cases[] = {{17, false}, {42, true}, {106, true}, {1000, true}, {4000, true}};
-    for (const auto &c : cases) {
-        const std::size_t doubles = 2 * (static_cast<std::size_t>(c.n) / 2 + 1);
-        const auto samples = test::RandomValues(c.n, static_cast<std::uint32_t>(c.n));
-        const auto reference = test::ReferenceDftOfReal(samples);
-        for (const TRealDftCandidate candidate :
-             {TRealDftCandidate::rcEstimated, TRealDftCandidate::rcUnbuffered}) {
-            SCOPED_TRACE(testing::Message() << c.n << " candidate " << static_cast<int>(candidate));
-            TVecBuffer source(c.n);
-            std::copy(samples.begin(), samples.end(), source.Data());
-            TVecBuffer target(doubles);
-            const bool made =
-                real_dft::ForwardWithCandidate(c.n, source.Data(), target.Data(), candidate);
-            EXPECT_EQ(made, candidate == TRealDftCandidate::rcEstimated || c.bUnbuffered);
-            if (!made) {
-                continue;
-            }
-            ExpectMatchesReference(target.Data(), reference);
-            EXPECT_TRUE(std::equal(samples.begin(), samples.end(), source.Data()));
-
-            TVecBuffer both(doubles);
-            std::copy(samples.begin(), samples.end(), both.Data());
-            ASSERT_TRUE(real_dft::ForwardWithCandidate(c.n, both.Data(), both.Data(), candidate));
-            ExpectMatchesReference(both.Data(), reference);
-        }
     }
 }
 

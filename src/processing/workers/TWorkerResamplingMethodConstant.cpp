@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace kelvara {
@@ -98,6 +99,45 @@ void HoldRuns(const IndexT *idx,
     }
 }
 
+// Outputs of at most this many bytes stay in the core's own cache while they are written.
+constexpr std::int64_t CacheSizedOutputBytes = std::int64_t{1} << 20;
+// How far ahead of the doubling loop the input is fetched.
+constexpr std::int64_t DoublingFetchAheadBytes = 4096;
+
+// to[2p] = to[2p + 1] = from[p] for p < pairs; input and output are distinct arrays. Into an
+// output that stays in cache (the blocks of a stream) the input, read once, is the only
+// stream from memory, and the hardware alone fetches it too late: it is fetched ahead here,
+// one line per line of input, past the caches that hold the output. Into a larger output
+// the writes keep the memory busy and fetching ahead only slows the loop.
+template <class E>
+void DoublePairs(const E *__restrict from,
+                 E *__restrict to,
+                 std::int64_t pairs,
+                 std::int64_t outBytes)
+{
+    std::int64_t p = 0;
+    if (outBytes <= CacheSizedOutputBytes) {
+        constexpr auto Line = static_cast<std::int64_t>(64 / sizeof(E));
+        for (; p + Line <= pairs; p += Line) {
+            // As an address: a fetch past the end of the input is harmless (it never
+            // faults), but a pointer past it is not to be formed.
+            __builtin_prefetch(
+                reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(from + p)
+                                               + DoublingFetchAheadBytes),
+                /*rw=*/0,
+                /*locality=*/0);
+            for (std::int64_t q = p; q < p + Line; ++q) {
+                to[2 * q] = from[q];
+                to[2 * q + 1] = from[q];
+            }
+        }
+    }
+    for (; p < pairs; ++p) {
+        to[2 * p] = from[p];
+        to[2 * p + 1] = from[p];
+    }
+}
+
 // Sample-and-hold on a regular axis for elements of type E: output position i (index
 // nOutLow + i) takes input Floor((nOutLow + i) / R) - nInLow, held within the block.
 template <class E>
@@ -129,12 +169,7 @@ void HoldRegular(const E *in,
             }
             const std::int64_t pairs =
                 std::max<std::int64_t>(0, std::min((count - i) / 2, nCount - j));
-            E *__restrict to = out + i;
-            const E *__restrict from = in + j;
-            for (std::int64_t p = 0; p < pairs; ++p) {
-                to[2 * p] = from[p];
-                to[2 * p + 1] = from[p];
-            }
+            DoublePairs(in + j, out + i, pairs, count * static_cast<std::int64_t>(sizeof(E)));
             i += 2 * pairs;
             j = std::min(j + pairs, lastIn);
         }

@@ -324,6 +324,37 @@ TEST_F(THoldTest, RegularAxisCopiesRunsAndGathersSamples)
     }
 }
 
+// Doubling writes each sample twice into outputs that stay in cache (fetching the input
+// ahead) and into larger ones, whole input lines and the samples after the last one alike.
+TEST_F(THoldTest, DoublingRepeatsEverySampleInSmallAndLargeOutputs)
+{
+    Method->SetRatio(2);
+    auto expectDoubled = [&]<class T>(std::int64_t count, std::int64_t low) {
+        SCOPED_TRACE(testing::Message()
+                     << sizeof(T) << "-byte samples, " << count << " at " << low);
+        std::vector<T> input(static_cast<std::size_t>(count));
+        std::mt19937 random(static_cast<unsigned>(count));
+        for (T &x : input) {
+            x = static_cast<T>(random() % 1000);
+        }
+        const TComPtr<IJXData> out = Run(Block<T>(input, low).Get());
+        const TComPtr<IArrayNew> values = out->GetArray();
+        ASSERT_EQ(values->GetLow(), 2 * low);
+        ASSERT_EQ(values->GetLength(), 2 * count);
+        const TComPtr<IArrayNewAccessor> access = values->GetAccessor();
+        const auto *written = static_cast<const T *>(access->GetDataPointer());
+        for (std::int64_t j = 0; j < count; ++j) {
+            ASSERT_EQ(written[2 * j], input[j]) << "at " << 2 * j;
+            ASSERT_EQ(written[2 * j + 1], input[j]) << "at " << 2 * j + 1;
+        }
+    };
+    expectDoubled.operator()<std::int16_t>(1037, 3);
+    expectDoubled.operator()<std::uint8_t>(4099, 0);
+    // Outputs of more than 1 MiB.
+    expectDoubled.operator()<std::int16_t>(300'007, 5);
+    expectDoubled.operator()<double>(70'001, 0);
+}
+
 TEST_F(THoldTest, SampleFrequencyOfAThirdTakesEveryThirdSample)
 {
     Method->SetMode(rmSampleFrequency);

@@ -347,18 +347,20 @@ typedef double TDouble4 __attribute__((vector_size(32)));
 // A batch of outputs whose spans are found side by side.
 constexpr std::int64_t SpanBatch = 128;
 
-// The snapped floors and fractions of (first + q) / ratio for q < SpanBatch, for lanes in
-// 0 <= x < 2^52 (first + SpanBatch below 2^53, so that first + q is exact).
+// The snapped floors and fractions of (first + q) / ratio for q < count, and up to a whole
+// vector beyond, count <= SpanBatch, for lanes in 0 <= x < 2^52 (first + SpanBatch below
+// 2^53, so that first + q is exact).
 template <class V>
 [[gnu::always_inline]] inline void
-SpanEndsBody(double first, double ratio, double *ends, double *fractions)
+SpanEndsBody(double first, double ratio, std::int64_t count, double *ends, double *fractions)
 {
     constexpr std::int64_t Lanes = sizeof(V) / sizeof(double);
+    static_assert(SpanBatch % Lanes == 0);
     V steps;
     for (std::int64_t q = 0; q < Lanes; ++q) {
         steps[q] = static_cast<double>(q);
     }
-    for (std::int64_t q = 0; q < SpanBatch; q += Lanes) {
+    for (std::int64_t q = 0; q < count; q += Lanes) {
         V fl;
         V f;
         ResampleFloorAndFractionLanes<V>((first + static_cast<double>(q) + steps) / ratio, fl, f);
@@ -367,27 +369,27 @@ SpanEndsBody(double first, double ratio, double *ends, double *fractions)
     }
 }
 
-void SpanEndsPlain(double first, double ratio, double *ends, double *fractions)
+void SpanEndsPlain(double first, double ratio, std::int64_t count, double *ends, double *fractions)
 {
-    SpanEndsBody<TDouble2>(first, ratio, ends, fractions);
+    SpanEndsBody<TDouble2>(first, ratio, count, ends, fractions);
 }
 
 // The same on wider vectors (the results do not change: no fused operations).
 [[gnu::target("avx2")]] void
-SpanEndsAvx2(double first, double ratio, double *ends, double *fractions)
+SpanEndsAvx2(double first, double ratio, std::int64_t count, double *ends, double *fractions)
 {
-    SpanEndsBody<TDouble4>(first, ratio, ends, fractions);
+    SpanEndsBody<TDouble4>(first, ratio, count, ends, fractions);
 }
 
-void SpanEnds(double first, double ratio, double *ends, double *fractions)
+void SpanEnds(double first, double ratio, std::int64_t count, double *ends, double *fractions)
 {
     // Not on 64-byte vectors: their comparisons give masks that the compiler takes apart lane
     // by lane.
     static const bool bAvx2 = __builtin_cpu_supports("avx2");
     if (bAvx2) {
-        SpanEndsAvx2(first, ratio, ends, fractions);
+        SpanEndsAvx2(first, ratio, count, ends, fractions);
     } else {
-        SpanEndsPlain(first, ratio, ends, fractions);
+        SpanEndsPlain(first, ratio, count, ends, fractions);
     }
 }
 
@@ -413,7 +415,7 @@ void FractionalSpans(TSpanCursor<In, Out> &cursorRef,
         // Output m ends at input position (m + 1) / R; m + 1 is exact as a double here.
         const double first = static_cast<double>(outLow + i + 1);
         if (first >= 0 && (first + static_cast<double>(SpanBatch - 1)) / ratio < 0x1p52) {
-            SpanEnds(first, ratio, ends, fractions);
+            SpanEnds(first, ratio, b, ends, fractions);
             for (std::int64_t q = 0; q < b; ++q) {
                 const std::int64_t end = std::clamp<std::int64_t>(
                     static_cast<std::int64_t>(ends[q]) - inLow, 0, cursor.Count);

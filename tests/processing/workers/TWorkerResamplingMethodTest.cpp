@@ -909,11 +909,11 @@ Out PlainFractionalAverage(
 }
 
 // At fractional factors every output whose span lies inside one block is the plain loop's
-// sum to the bit, also where products of the ratio lie near whole numbers and snap to them
-// (0.4000000000004 puts every other boundary just below a sample's start; 1 / 2.5000000005
-// just beyond it up to about output 2000, then no longer beyond its reach), over blocks cut at
-// odd places and long runs of outputs. Float32 sums hide a wrong share of 1e-9 where Float64
-// sums show it.
+// sum to the bit, also where span ends lie near whole numbers: 0.4000000000004 puts every
+// other end just below a sample's start, which snaps to it; 1 / 2.5000000005 just beyond it,
+// which snaps to it up to about output 2000 and no further on. Blocks are cut at odd places
+// and hold long runs of outputs. Float32 sums hide a wrong share of 1e-9 where Float64 sums
+// show it.
 template <class Out, class T>
 void ExpectFractionalFactorsGiveThePlainLoopsSums(const std::vector<T> &record)
 {

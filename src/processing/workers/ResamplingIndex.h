@@ -83,6 +83,28 @@ inline void ResampleFloorAndFraction(double x, std::int64_t &fl, double &f) noex
     }
 }
 
+// ResampleFloorAndFraction of each lane of x, a GCC vector of doubles with lanes in
+// 0 <= x < 2^52, the floors as whole-valued doubles. The same results: the same floor (found
+// by way of the nearest whole number), then the same operations on it, ResampleSnapTolerance
+// written out for such lanes. No branches or integer conversions, so that many positions are
+// taken side by side.
+template <class V>
+inline void ResampleFloorAndFractionLanes(const V &x, V &fl, V &f) noexcept
+{
+    const V zero = {};
+    const V one = zero + 1;
+    // The nearest whole number: x + 2^52 lies where doubles are one apart.
+    const V nearest = (x + 0x1p52) - 0x1p52;
+    const V below = nearest > x ? nearest - 1 : nearest;
+    const V frac = x - below;
+    const V scaled = 1e-9 * (one < x ? x : one);
+    const V tolerance = 1e-6 < scaled ? zero + 1e-6 : scaled;
+    const auto bUp = frac >= 1 - tolerance;
+    fl = bUp ? below + 1 : below;
+    const V kept = frac < tolerance ? zero : frac;
+    f = bUp ? zero : kept;
+}
+
 // Whether ratio is within snapping distance of the whole number k >= 1 (k is set).
 inline bool IsWholeRatio(double ratio, std::int64_t &k) noexcept
 {

@@ -285,6 +285,158 @@ void WholeSpans(const In *in,
     WholeSpansBy<In, Out>(in, out, count, k, w, offset, static_cast<TExtremesOf<Out> *>(nullptr));
 }
 
+// The walk over a block's samples at a fractional factor: sample J, of which the fraction U is
+// already given to an earlier span. A local copy lives in registers through the loops below.
+template <class In, class Out>
+struct TSpanCursor
+{
+    const In *Samples;
+    double W;
+    double Offset;
+    std::int64_t Count;
+    std::int64_t J;
+    double U;
+
+    double Weighted(std::int64_t k) const { return static_cast<double>(Samples[k]) * W; }
+
+    // The start of a span: its offset with the rest of the cursor's sample.
+    Out Open()
+    {
+        if (U > 0 && J < Count) {
+            const Out acc = static_cast<Out>(Offset + (1 - U) * Weighted(J));
+            ++J;
+            U = 0;
+            return acc;
+        }
+        return static_cast<Out>(Offset);
+    }
+
+    // Fills acc (a span's sum so far) up to the span's end, the fraction f of local sample e
+    // (e clamped to the block), and moves the cursor there.
+    Out Fill(Out acc, std::int64_t e, double f)
+    {
+        if (U > 0 && J < e) {
+            acc = Add(acc, (1 - U) * Weighted(J));
+            ++J;
+            U = 0;
+        }
+        for (; J < e; ++J) {
+            acc = Add(acc, Weighted(J));
+        }
+        if (e < Count && f > U) {
+            acc = Add(acc, (f - U) * Weighted(e));
+            U = f;
+        }
+        return acc;
+    }
+};
+
+// The end of output m in the block's local samples: the snapped floor clamped to the block,
+// and the fraction of the sample there.
+inline std::int64_t
+SpanEnd(std::int64_t m, double ratio, std::int64_t inLow, std::int64_t count, double &f)
+{
+    std::int64_t fl = 0;
+    ResampleFloorAndFraction(static_cast<double>(m + 1) / ratio, fl, f);
+    return std::clamp<std::int64_t>(fl - inLow, 0, count);
+}
+
+typedef double TDouble2 __attribute__((vector_size(16)));
+typedef double TDouble4 __attribute__((vector_size(32)));
+
+// A batch of outputs whose spans are found side by side.
+constexpr std::int64_t SpanBatch = 128;
+
+// The snapped floors and fractions of (first + q) / ratio for q < count, and up to a whole
+// vector beyond, count <= SpanBatch, for lanes in 0 <= x < 2^52 (first + SpanBatch below
+// 2^53, so that first + q is exact).
+template <class V>
+[[gnu::always_inline]] inline void
+SpanEndsBody(double first, double ratio, std::int64_t count, double *ends, double *fractions)
+{
+    constexpr std::int64_t Lanes = sizeof(V) / sizeof(double);
+    static_assert(SpanBatch % Lanes == 0);
+    V steps;
+    for (std::int64_t q = 0; q < Lanes; ++q) {
+        steps[q] = static_cast<double>(q);
+    }
+    for (std::int64_t q = 0; q < count; q += Lanes) {
+        V fl;
+        V f;
+        ResampleFloorAndFractionLanes<V>((first + static_cast<double>(q) + steps) / ratio, fl, f);
+        std::memcpy(ends + q, &fl, sizeof(V));
+        std::memcpy(fractions + q, &f, sizeof(V));
+    }
+}
+
+void SpanEndsPlain(double first, double ratio, std::int64_t count, double *ends, double *fractions)
+{
+    SpanEndsBody<TDouble2>(first, ratio, count, ends, fractions);
+}
+
+// The same on wider vectors (the results do not change: no fused operations).
+[[gnu::target("avx2")]] void
+SpanEndsAvx2(double first, double ratio, std::int64_t count, double *ends, double *fractions)
+{
+    SpanEndsBody<TDouble4>(first, ratio, count, ends, fractions);
+}
+
+void SpanEnds(double first, double ratio, std::int64_t count, double *ends, double *fractions)
+{
+    // Not on 64-byte vectors: their comparisons give masks that the compiler takes apart lane
+    // by lane.
+    static const bool bAvx2 = __builtin_cpu_supports("avx2");
+    if (bAvx2) {
+        SpanEndsAvx2(first, ratio, count, ends, fractions);
+    } else {
+        SpanEndsPlain(first, ratio, count, ends, fractions);
+    }
+}
+
+// Outputs from ... to - 1 (index m = outLow + i) at a fractional factor, from the cursor on,
+// widening e by what they write. The ends of a batch of spans are found first, side by side
+// on the vector unit, so that the summing loop carries no division.
+template <class In, class Out>
+void FractionalSpans(TSpanCursor<In, Out> &cursorRef,
+                     Out *out,
+                     std::int64_t from,
+                     std::int64_t to,
+                     std::int64_t outLow,
+                     std::int64_t inLow,
+                     double ratio,
+                     TExtremesOf<Out> &e)
+{
+    TSpanCursor<In, Out> cursor = cursorRef;
+    TExtremesOf<Out> extremes = e;
+    alignas(64) double ends[SpanBatch];
+    alignas(64) double fractions[SpanBatch];
+    for (std::int64_t i = from; i < to; i += SpanBatch) {
+        const std::int64_t b = std::min(SpanBatch, to - i);
+        // Output m ends at input position (m + 1) / R; m + 1 is exact as a double here.
+        const double first = static_cast<double>(outLow + i + 1);
+        if (first >= 0 && (first + static_cast<double>(SpanBatch - 1)) / ratio < 0x1p52) {
+            SpanEnds(first, ratio, b, ends, fractions);
+            for (std::int64_t q = 0; q < b; ++q) {
+                const std::int64_t end = std::clamp<std::int64_t>(
+                    static_cast<std::int64_t>(ends[q]) - inLow, 0, cursor.Count);
+                const Out v = cursor.Fill(cursor.Open(), end, fractions[q]);
+                out[i + q] = v;
+                extremes.Add(v);
+            }
+        } else {
+            for (std::int64_t q = 0; q < b; ++q) {
+                double f = 0;
+                const std::int64_t end = SpanEnd(outLow + i + q, ratio, inLow, cursor.Count, f);
+                const Out v = cursor.Fill(cursor.Open(), end, f);
+                out[i + q] = v;
+                extremes.Add(v);
+            }
+        }
+    }
+    cursorRef = cursor;
+    e = extremes;
+}
+
 template <class In, class Out, class Index>
 struct TAverageKernel
 {
@@ -327,37 +479,7 @@ struct TAverageKernel
         }
         const bool bStarted = bCarried || j < count;
 
-        // Fills acc (the sum so far of output m) up to m's end and moves the cursor there.
-        auto fill = [&](Out acc, std::int64_t m) {
-            std::int64_t fl = 0;
-            double f = 0;
-            ResampleFloorAndFraction(static_cast<double>(m + 1) / ratio, fl, f);
-            const std::int64_t e = std::clamp<std::int64_t>(fl - a.nInLow, 0, count);
-            if (u > 0 && j < e) {
-                acc = Add(acc, (1 - u) * weighted(j));
-                ++j;
-                u = 0;
-            }
-            for (; j < e; ++j) {
-                acc = Add(acc, weighted(j));
-            }
-            if (e < count && f > u) {
-                acc = Add(acc, (f - u) * weighted(e));
-                u = f;
-            }
-            return acc;
-        };
-        // The start of output m: its offset with the rest of the cursor's sample.
-        auto open = [&]() {
-            if (u > 0 && j < count) {
-                const Out acc = static_cast<Out>(offset + (1 - u) * weighted(j));
-                ++j;
-                u = 0;
-                return acc;
-            }
-            return static_cast<Out>(offset);
-        };
-
+        TSpanCursor<In, Out> cursor{in, w, offset, count, j, u};
         std::int64_t i = 0;
         TExtremesOf<Out> extremes;
         if (n > 0) {
@@ -369,24 +491,25 @@ struct TAverageKernel
                     static_cast<double>(a.nOutLow + 1) / ratio - static_cast<double>(a.nInLow);
                 first = static_cast<Out>(c.dAccumulated + inBlock * ratio * offset);
             } else {
-                first = open();
+                first = cursor.Open();
             }
-            out[0] = fill(first, a.nOutLow);
+            double f = 0;
+            const std::int64_t end = SpanEnd(a.nOutLow, ratio, a.nInLow, count, f);
+            out[0] = cursor.Fill(first, end, f);
             extremes.Add(out[0]);
             i = 1;
             std::int64_t k = 0;
-            if (u == 0 && IsWholeRatio(1 / ratio, k)) {
+            if (cursor.U == 0 && IsWholeRatio(1 / ratio, k)) {
                 // Every further span takes k whole samples from the cursor on.
-                const std::int64_t spans = std::min(n - i, (count - j) / k);
-                WholeSpans<In, Out>(in + j, out + i, spans, k, w, offset, extremes);
+                const std::int64_t spans = std::min(n - i, (count - cursor.J) / k);
+                WholeSpans<In, Out>(in + cursor.J, out + i, spans, k, w, offset, extremes);
                 i += spans;
-                j += spans * k;
+                cursor.J += spans * k;
             }
-            for (; i < n; ++i) {
-                out[i] = fill(open(), a.nOutLow + i);
-                extremes.Add(out[i]);
-            }
+            FractionalSpans(cursor, out, i, n, a.nOutLow, a.nInLow, ratio, extremes);
         }
+        j = cursor.J;
+        u = cursor.U;
         if (a.Extremes && n > 0 && extremes.bValid) {
             *a.Extremes = {
                 true, n, static_cast<double>(extremes.Min), static_cast<double>(extremes.Max)};

@@ -761,7 +761,7 @@ TEST(TWorkerResamplingMethodStreamTest, EverySeamGivesTheOutputsOfTheWholeRecord
 
 constexpr std::int64_t StreamTimeStamp = 1'234'567'890;
 
-// One stream of Int16 blocks cut at the given positions of a record, each block under the
+// One stream of blocks cut at the given positions of a record, each block under the
 // same view (gain, offset), through one method; the outputs one after the other. Each output
 // goes to `inspect` first, before anything else reads it.
 struct TStreamedRun
@@ -770,13 +770,13 @@ struct TStreamedRun
     std::vector<double> Values;
 };
 
-template <class M>
-TStreamedRun RunInt16Stream(const std::vector<std::int16_t> &record,
-                            double ratio,
-                            double gain,
-                            double offset,
-                            const std::vector<std::size_t> &cuts,
-                            const std::function<void(IJXData *)> &inspect = {})
+template <class M, class T>
+TStreamedRun RunStream(const std::vector<T> &record,
+                       double ratio,
+                       double gain,
+                       double offset,
+                       const std::vector<std::size_t> &cuts,
+                       const std::function<void(IJXData *)> &inspect = {})
 {
     TComPtr<M> method = NewWorker<M>();
     method->SetRatio(ratio);
@@ -786,10 +786,9 @@ TStreamedRun RunInt16Stream(const std::vector<std::int16_t> &record,
     for (std::size_t k = 0; k <= cuts.size(); ++k) {
         const std::size_t end = k < cuts.size() ? cuts[k] : record.size();
         const std::uint32_t flags = 1u | (k > 0 ? 2u : 0u) | (k == cuts.size() ? 4u : 0u);
-        const std::vector<std::int16_t> part(record.begin() + static_cast<std::ptrdiff_t>(begin),
-                                             record.begin() + static_cast<std::ptrdiff_t>(end));
-        TComPtr<IJXData> block =
-            Block<std::int16_t>(part, static_cast<std::int64_t>(begin), flags, axis);
+        const std::vector<T> part(record.begin() + static_cast<std::ptrdiff_t>(begin),
+                                  record.begin() + static_cast<std::ptrdiff_t>(end));
+        TComPtr<IJXData> block = Block<T>(part, static_cast<std::int64_t>(begin), flags, axis);
         dynamic_cast<TJXDataLinear &>(*block->GetBase()).SetTimeStamp(StreamTimeStamp);
         if (gain != 1 || offset != 0) {
             block = ScaledView(block.Get(), gain, offset, u"V");
@@ -870,14 +869,14 @@ void ExpectStreamedInt16GivesTheOneBlock(bool bAverage)
     };
     for (const TView view : {TView{1, 0}, TView{0.5, -3}, TView{-0.25, 7}}) {
         for (double ratio : {0.25, 0.4, 1.0 / 3, 2.0, 2.5}) {
-            const TStreamedRun whole = RunInt16Stream<M>(record, ratio, view.Gain, view.Offset, {});
+            const TStreamedRun whole = RunStream<M>(record, ratio, view.Gain, view.Offset, {});
             ASSERT_EQ(whole.Outputs.size(), 1u);
             for (const TCuts &cuts : table) {
                 SCOPED_TRACE(testing::Message()
                              << "gain " << view.Gain << " ratio " << ratio << " first cut "
                              << cuts.At.front() << " of " << cuts.At.size());
                 const TStreamedRun parts =
-                    RunInt16Stream<M>(record, ratio, view.Gain, view.Offset, cuts.At);
+                    RunStream<M>(record, ratio, view.Gain, view.Offset, cuts.At);
                 ASSERT_EQ(parts.Values.size(), whole.Values.size());
                 const bool bExact =
                     !bAverage || ratio >= 1 || (ratio == 0.25 && cuts.bOnQuarterSpans);
@@ -907,6 +906,99 @@ TEST(TWorkerResamplingMethodStreamTest, ScaledInt16StreamsGiveTheOneBlockValuesA
     ExpectStreamedInt16GivesTheOneBlock<TWorkerResamplingMethodConstant>(false);
     ExpectStreamedInt16GivesTheOneBlock<TWorkerResamplingMethodLinear>(false);
     ExpectStreamedInt16GivesTheOneBlock<TWorkerResamplingMethodAverage>(true);
+}
+
+// Output m of averaging a record at a fractional factor as a plain loop takes it: the offset,
+// the rest of the sample where the span starts, the whole samples, the share of the sample
+// where it ends, the sum rounded to Out after each addition.
+template <class Out, class T>
+Out PlainFractionalAverage(
+    const std::vector<T> &record, std::int64_t m, double ratio, double gain, double offset)
+{
+    const double w = gain * ratio;
+    std::int64_t j = 0;
+    double u = 0;
+    ResampleFloorAndFraction(static_cast<double>(m) / ratio, j, u);
+    std::int64_t end = 0;
+    double f = 0;
+    ResampleFloorAndFraction(static_cast<double>(m + 1) / ratio, end, f);
+    auto weighted = [&](std::int64_t k) {
+        return static_cast<double>(record[static_cast<std::size_t>(k)]) * w;
+    };
+    Out acc = static_cast<Out>(offset);
+    if (u > 0) {
+        acc = static_cast<Out>(offset + (1 - u) * weighted(j));
+        ++j;
+    }
+    for (; j < end; ++j) {
+        acc = static_cast<Out>(static_cast<double>(acc) + weighted(j));
+    }
+    if (f > 0) {
+        acc = static_cast<Out>(static_cast<double>(acc) + f * weighted(end));
+    }
+    return acc;
+}
+
+// At fractional factors every output whose span lies inside one block is the plain loop's
+// sum to the bit, also where span ends lie near whole numbers: 0.4000000000004 puts every
+// other end just below a sample's start, which snaps to it; 1 / 2.5000000005 just beyond it,
+// which snaps to it up to about output 2000 and no further on. Blocks are cut at odd places
+// and hold long runs of outputs. Float32 sums hide a wrong share of 1e-9 where Float64 sums
+// show it.
+template <class Out, class T>
+void ExpectFractionalFactorsGiveThePlainLoopsSums(const std::vector<T> &record)
+{
+    struct TView
+    {
+        double Gain;
+        double Offset;
+    };
+    const std::vector<std::vector<std::size_t>> streams = {
+        {}, {1, 2, 3}, {7, 1001, 1002, 2999, 5000}, {320, 640, 641, 3203}};
+    for (const double ratio : {0.4, 0.4000000000004, 1 / 2.5000000005, 0.7, 0.999, 0.0999999999}) {
+        for (const TView view : {TView{1, 0}, TView{0.3, -2.5}, TView{-0.25, 7}}) {
+            for (const std::vector<std::size_t> &cuts : streams) {
+                SCOPED_TRACE(testing::Message() << "ratio " << ratio << " gain " << view.Gain
+                                                << " cuts " << cuts.size());
+                const TStreamedRun run = RunStream<TWorkerResamplingMethodAverage>(
+                    record, ratio, view.Gain, view.Offset, cuts);
+                const std::int64_t low = run.Outputs.front()->GetArray()->GetLow();
+                ASSERT_GT(run.Values.size(), 5u);
+                for (std::size_t i = 0; i < run.Values.size(); ++i) {
+                    const std::int64_t m = low + static_cast<std::int64_t>(i);
+                    const double from = static_cast<double>(m) / ratio;
+                    const double to = static_cast<double>(m + 1) / ratio;
+                    // The end of the record counts as a cut: a span snapped to end there may
+                    // reach a little beyond it.
+                    if (to + 1 >= static_cast<double>(record.size())
+                        || std::any_of(cuts.begin(), cuts.end(), [&](std::size_t cut) {
+                               const auto at = static_cast<double>(cut);
+                               return at >= from - 1 && at <= to + 1;
+                           })) {
+                        continue;
+                    }
+                    ASSERT_EQ(run.Values[i],
+                              PlainFractionalAverage<Out>(record, m, ratio, view.Gain, view.Offset))
+                        << "at output " << m;
+                }
+            }
+        }
+    }
+}
+
+TEST(TWorkerResamplingMethodStreamTest, FractionalFactorsGiveThePlainLoopsSumsInsideBlocks)
+{
+    std::mt19937 random(13);
+    std::vector<std::int16_t> samples(6000);
+    for (std::int16_t &x : samples) {
+        x = static_cast<std::int16_t>(random());
+    }
+    ExpectFractionalFactorsGiveThePlainLoopsSums<float>(samples);
+    std::vector<double> values(6000);
+    for (double &x : values) {
+        x = static_cast<double>(static_cast<std::int32_t>(random())) * 1e-5;
+    }
+    ExpectFractionalFactorsGiveThePlainLoopsSums<double>(values);
 }
 
 // The averaging method keeps the extremes of the values it writes, which its output array
@@ -991,7 +1083,7 @@ TEST(TWorkerResamplingMethodStreamTest, AveragedOutputsCarryTheExtremesTheScanFi
                     SCOPED_TRACE(testing::Message()
                                  << "ratio " << ratio << " top at " << top << " gain " << view.Gain
                                  << " cuts " << cuts.size());
-                    (void)RunInt16Stream<TWorkerResamplingMethodAverage>(
+                    (void)RunStream<TWorkerResamplingMethodAverage>(
                         record, ratio, view.Gain, view.Offset, cuts, [&](IJXData *out) {
                             expectScanExtremes(out, r.bKept && view.bKept);
                         });
@@ -1029,7 +1121,7 @@ void ExpectHeldOutputsKeepTheirValues(double ratio)
     for (std::int16_t &x : record) {
         x = static_cast<std::int16_t>(random());
     }
-    const TStreamedRun whole = RunInt16Stream<M>(record, ratio, 1, 0, {});
+    const TStreamedRun whole = RunStream<M>(record, ratio, 1, 0, {});
 
     TComPtr<M> method = NewWorker<M>();
     method->SetRatio(ratio);

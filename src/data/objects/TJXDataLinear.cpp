@@ -4,6 +4,8 @@
 #include "data/arrays/TArrayLinear.h"
 #include "platform/rtl/Exception.h"
 
+#include <typeinfo>
+
 namespace kelvara {
 
 TJXDataLinear::TJXDataLinear(bool continuous)
@@ -29,11 +31,12 @@ void TJXDataLinear::SetArray(TComPtr<IArrayNew> array)
     TJXDataNumeric::SetArray(array);
     FArrayVirtualLinear = nullptr;
     if (array) {
-        auto *axis = dynamic_cast<TJXVirtualArrayLinearFloat64 *>(array.Get());
-        if (!axis) {
+        // The axis class is final: its exact class decides, without a dynamic cast, which
+        // runs for every block of a stream.
+        if (typeid(*array.Get()) != typeid(TJXVirtualArrayLinearFloat64)) {
             throw EInvalidCast();
         }
-        FArrayVirtualLinear = axis;
+        FArrayVirtualLinear = static_cast<TJXVirtualArrayLinearFloat64 *>(array.Get());
     }
 }
 

@@ -5,15 +5,8 @@
 namespace kelvara {
 
 THoldSignal::THoldSignal(TCustomSignal *aSignal, bool bFireChanging)
-    : FSignal(aSignal)
-{
-    FSignal->HoldChanges(bFireChanging);
-}
-
-THoldSignal::~THoldSignal()
-{
-    FSignal->ReleaseChanges();
-}
+    : FScope(aSignal, bFireChanging)
+{}
 
 THoldSignalScope::THoldSignalScope(TCustomSignal *aSignal, bool bFireChanging, bool bHeldByCaller)
     : FSignal(aSignal)

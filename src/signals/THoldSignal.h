@@ -7,23 +7,9 @@ namespace kelvara {
 
 class TCustomSignal;
 
-// Holds a signal's changes while the last reference to the guard lives; the signal's
-// listeners then hear one OnChanged for the whole batch:
-//   TComPtr<IInterface> hold(CreateObject<THoldSignal>(signal, false)->Self());
-// The guard counts the signal, so the release never reaches an ended object.
-class THoldSignal : public TOwnInterfacedObject
-{
-public:
-    THoldSignal(TCustomSignal *aSignal, bool bFireChanging);
-    ~THoldSignal() override;
-
-private:
-    TComPtr<ISignal> FSignal;
-};
-
-// The same for one scope, without an object of its own, for paths that run for every block.
-// Counts the signal unless the caller holds its changes itself (bHeldByCaller): the release
-// then notifies nobody, so nothing can end the signal.
+// Holds a signal's changes for one scope; the signal's listeners then hear one OnChanged for
+// the whole batch. Counts the signal, so the release never reaches an ended object, unless
+// the caller holds its changes itself (bHeldByCaller): the release then notifies nobody.
 class THoldSignalScope
 {
 public:
@@ -35,6 +21,17 @@ public:
 private:
     TCustomSignal *FSignal;
     TComPtr<ISignal> FKeep;
+};
+
+// The same as a counted object, held while the last reference to the guard lives:
+//   TComPtr<IInterface> hold(CreateObject<THoldSignal>(signal, false)->Self());
+class THoldSignal : public TOwnInterfacedObject
+{
+public:
+    THoldSignal(TCustomSignal *aSignal, bool bFireChanging);
+
+private:
+    THoldSignalScope FScope;
 };
 
 } // namespace kelvara

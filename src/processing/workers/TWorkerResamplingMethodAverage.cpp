@@ -456,7 +456,6 @@ struct TAverageKernel
         const double offset = a.Offset;
         const std::int64_t count = a.nCount;
         TWorkerResamplingMethodLinearCache &c = *a.Cache;
-        auto weighted = [&](std::int64_t j) { return static_cast<double>(in[j]) * w; };
 
         // The spans that end within this block.
         const std::int64_t n = std::clamp<std::int64_t>(
@@ -508,8 +507,6 @@ struct TAverageKernel
             }
             FractionalSpans(cursor, out, i, n, a.nOutLow, a.nInLow, ratio, extremes);
         }
-        j = cursor.J;
-        u = cursor.U;
         if (a.Extremes && n > 0 && extremes.bValid) {
             *a.Extremes = {
                 true, n, static_cast<double>(extremes.Min), static_cast<double>(extremes.Max)};
@@ -517,17 +514,17 @@ struct TAverageKernel
 
         // The open span: its partial sum with the offset share of each sample.
         double accumulated = bCarried && n == 0 ? c.dAccumulated : 0;
-        if (j < count) {
+        if (cursor.J < count) {
             const double share = ratio * offset;
-            if (u > 0) {
-                accumulated += (1 - u) * (share + weighted(j));
-                ++j;
+            if (cursor.U > 0) {
+                accumulated += (1 - cursor.U) * (share + cursor.Weighted(cursor.J));
+                ++cursor.J;
             }
             double sum = 0;
-            for (std::int64_t q = j; q < count; ++q) {
-                sum += weighted(q);
+            for (std::int64_t q = cursor.J; q < count; ++q) {
+                sum += cursor.Weighted(q);
             }
-            accumulated += share * static_cast<double>(count - j) + sum;
+            accumulated += share * static_cast<double>(count - cursor.J) + sum;
         }
         c.dAccumulated = accumulated;
         c.bValid = bStarted || n > 0;

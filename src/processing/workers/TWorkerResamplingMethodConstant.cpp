@@ -138,6 +138,33 @@ void DoublePairs(const E *__restrict from,
     }
 }
 
+// to[p] = from[p * k] for p below n. Small whole factors step by a constant, which the
+// compiler turns into vector loads and shuffles; the others step by k.
+template <class E>
+void GatherEvery(const E *__restrict from, E *__restrict to, std::int64_t n, std::int64_t k)
+{
+    const auto every = [&]<std::int64_t K>(std::integral_constant<std::int64_t, K>) {
+        for (std::int64_t p = 0; p < n; ++p) {
+            to[p] = from[p * K];
+        }
+    };
+    switch (k) {
+    case 2:
+        every(std::integral_constant<std::int64_t, 2>{});
+        return;
+    case 4:
+        every(std::integral_constant<std::int64_t, 4>{});
+        return;
+    case 8:
+        every(std::integral_constant<std::int64_t, 8>{});
+        return;
+    default:
+        for (std::int64_t p = 0; p < n; ++p) {
+            to[p] = from[p * k];
+        }
+    }
+}
+
 // Sample-and-hold on a regular axis for elements of type E: output position i (index
 // nOutLow + i) takes input Floor((nOutLow + i) / R) - nInLow, held within the block.
 template <class E>
@@ -195,10 +222,7 @@ void HoldRegular(const E *in,
             // Input and output are distinct arrays.
             const E *__restrict from = in + j;
             E *__restrict to = out + i;
-            const std::int64_t n = inRange - i;
-            for (std::int64_t p = 0; p < n; ++p) {
-                to[p] = from[p * k];
-            }
+            GatherEvery(from, to, inRange - i, k);
         }
         std::fill(out + inRange, out + count, in[lastIn]);
         return;

@@ -355,6 +355,41 @@ TEST_F(THoldTest, DoublingRepeatsEverySampleInSmallAndLargeOutputs)
     expectDoubled.operator()<double>(70'001, 0);
 }
 
+// Down-sampling by a whole factor takes every k-th sample, from the first output index at or
+// after the block's first sample, for the factors stepped by a constant and the others alike.
+TEST_F(THoldTest, WholeFactorsTakeEveryKthSample)
+{
+    auto expectEveryKth = [&]<class T>(std::int64_t k, std::int64_t count, std::int64_t low) {
+        SCOPED_TRACE(testing::Message()
+                     << sizeof(T) << "-byte samples, factor " << k << ", " << count << " at "
+                     << low);
+        Method->SetRatio(1.0 / static_cast<double>(k));
+        std::vector<T> input(static_cast<std::size_t>(count));
+        std::mt19937 random(static_cast<unsigned>(count + k));
+        for (T &x : input) {
+            x = static_cast<T>(random() % 1000);
+        }
+        const TComPtr<IJXData> out = Run(Block<T>(input, low).Get());
+        const TComPtr<IArrayNew> values = out->GetArray();
+        const std::int64_t first = (low + k - 1) / k;
+        const std::int64_t last = (low + count - 1) / k;
+        ASSERT_EQ(values->GetLow(), first);
+        ASSERT_EQ(values->GetLength(), last - first + 1);
+        const TComPtr<IArrayNewAccessor> access = values->GetAccessor();
+        const auto *written = static_cast<const T *>(access->GetDataPointer());
+        for (std::int64_t m = first; m <= last; ++m) {
+            ASSERT_EQ(written[m - first], input[static_cast<std::size_t>(m * k - low)])
+                << "at " << m;
+        }
+    };
+    for (const std::int64_t k : {2, 3, 4, 5, 8}) {
+        expectEveryKth.operator()<std::uint8_t>(k, 4099, 0);
+        expectEveryKth.operator()<std::int16_t>(k, 1037, 3);
+        expectEveryKth.operator()<std::int32_t>(k, 70'001, 1);
+        expectEveryKth.operator()<double>(k, 515, 7);
+    }
+}
+
 TEST_F(THoldTest, SampleFrequencyOfAThirdTakesEveryThirdSample)
 {
     Method->SetMode(rmSampleFrequency);

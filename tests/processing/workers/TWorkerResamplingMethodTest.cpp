@@ -360,9 +360,8 @@ TEST_F(THoldTest, DoublingRepeatsEverySampleInSmallAndLargeOutputs)
 TEST_F(THoldTest, WholeFactorsTakeEveryKthSample)
 {
     auto expectEveryKth = [&]<class T>(std::int64_t k, std::int64_t count, std::int64_t low) {
-        SCOPED_TRACE(testing::Message()
-                     << sizeof(T) << "-byte samples, factor " << k << ", " << count << " at "
-                     << low);
+        SCOPED_TRACE(testing::Message() << sizeof(T) << "-byte samples, factor " << k << ", "
+                                        << count << " at " << low);
         Method->SetRatio(1.0 / static_cast<double>(k));
         std::vector<T> input(static_cast<std::size_t>(count));
         std::mt19937 random(static_cast<unsigned>(count + k));

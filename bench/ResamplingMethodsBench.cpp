@@ -1,12 +1,11 @@
 // The resampling methods over 10^7 Int16 samples: sample-and-hold up by 2 and down by 4,
 // linear to Float32 at R = 0.4 and R = 2.5, averaging to Float32 at R = 0.25 and R = 0.4,
 // each as one block and streamed in blocks of 64 k samples; and the resampling block fed
-// the same stream of 64 k-sample blocks by a source that holds them as data objects. Beside them, in the same run: the plain
-// loops that compute the same outputs the simple way (into fresh memory, as the methods write
-// into new arrays), a memset of the up-sampled output's bytes into fresh memory and a read
-// of the input's bytes. The allocator
-// keeps freed blocks up to 32 MB on its heap on both sides; larger outputs come from fresh
-// pages on both sides.
+// the same stream of 64 k-sample blocks by a source that holds them as data objects. Beside them,
+// in the same run: the plain loops that compute the same outputs the simple way (into fresh memory,
+// as the methods write into new arrays), a memset of the up-sampled output's bytes into fresh
+// memory and a read of the input's bytes. The allocator keeps freed blocks up to 32 MB on its heap
+// on both sides; larger outputs come from fresh pages on both sides.
 #include "common/RangeVariant.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
@@ -18,8 +17,8 @@
 #include "processing/workers/TWorkerResamplingMethodAverage.h"
 #include "processing/workers/TWorkerResamplingMethodConstant.h"
 #include "processing/workers/TWorkerResamplingMethodLinear.h"
-#include "signals/SignalFlags.h"
 #include "signals/ISource2.h"
+#include "signals/SignalFlags.h"
 #include "signals/TCustomSource.h"
 
 #include <algorithm>
@@ -71,9 +70,8 @@ TComPtr<IJXData> Block(std::int64_t first, std::int64_t last, std::uint32_t flag
     return data;
 }
 
-std::vector<TComPtr<IJXData>> Blocks(bool bStreamed,
-                                     std::int64_t size = StreamBlock,
-                                     std::int64_t count = SampleCount)
+std::vector<TComPtr<IJXData>>
+Blocks(bool bStreamed, std::int64_t size = StreamBlock, std::int64_t count = SampleCount)
 {
     std::vector<TComPtr<IJXData>> blocks;
     if (!bStreamed) {
@@ -274,7 +272,9 @@ protected:
 
 // The averaging block at R = 0.25 fed the streamed blocks of the methods' benchmarks by its
 // source, one stream per iteration.
-void AverageBlockPath(benchmark::State &state)
+// The block fed blocks of `size` samples over the first `count` samples, one stream per
+// iteration; with bPerBlock, its time is reported per block.
+void BlockPath(benchmark::State &state, std::int64_t size, std::int64_t count, bool bPerBlock)
 {
     if (!HeapKept) {
         state.SkipWithError("the allocator does not keep freed blocks on its heap");
@@ -284,7 +284,7 @@ void AverageBlockPath(benchmark::State &state)
     if (TWorkerResample::AvailableMethods().GetCount() == 0) {
         RegisterProcessingWorkers();
     }
-    const std::vector<TComPtr<IJXData>> blocks = Blocks(true);
+    const std::vector<TComPtr<IJXData>> blocks = Blocks(true, size, count);
     auto *source = CreateObject<TBlockSource>();
     const TComPtr<ISource> sourceRef(static_cast<TCustomSource *>(source));
     auto *block = CreateObject<TIOResample>();
@@ -304,7 +304,19 @@ void AverageBlockPath(benchmark::State &state)
         }
     }
     (void)blockRef->DisconnectSources();
-    state.SetItemsProcessed(state.iterations() * SampleCount / 4);
+    if (bPerBlock) {
+        state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(blocks.size()));
+        state.counters["ns per block"] =
+            benchmark::Counter(static_cast<double>(state.iterations() * blocks.size()),
+                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    } else {
+        state.SetItemsProcessed(state.iterations() * count / 4);
+    }
+}
+
+void AverageBlockPath(benchmark::State &state)
+{
+    BlockPath(state, StreamBlock, SampleCount, false);
 }
 
 // The fixed cost of one block: averaging at R = 0.25 over the first 2^20 samples cut into
@@ -325,9 +337,9 @@ void AverageShortBlocks(benchmark::State &state, bool bStreamed)
     }
     method->Free();
     state.SetItemsProcessed(state.iterations() * (Count / Size));
-    state.counters["ns per block"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * (Count / Size)),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns per block"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * (Count / Size)),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void Hold(benchmark::State &state, double ratio, bool bStreamed)
@@ -367,5 +379,6 @@ BENCHMARK_CAPTURE(Average, 04, 0.4, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(PlainAverage, Average04, 0.4)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(AverageShortBlocks, Streamed, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(AverageShortBlocks, OneBlock, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BlockPath, ShortBlocks, 256, 1 << 20, true)->Unit(benchmark::kMillisecond);
 
 } // namespace

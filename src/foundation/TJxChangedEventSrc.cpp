@@ -12,6 +12,10 @@ TJxChangedEventSrc::TJxChangedEventSrc(IInterface *controller, TConnectionPoints
 
 void TJxChangedEventSrc::DoChanged() noexcept
 {
+    // Nobody listening: nothing to hold the sender for.
+    if (VTableEvents().SinkCount() == 0 && DispEvents().SinkCount() == 0) {
+        return;
+    }
     const TComPtr<IInterface> source(Controller());
     FireVTableEvent<IChangedEvent>(
         VTableEvents(), [&](IChangedEvent &sink) { return sink.OnChanged(source.Get()); });

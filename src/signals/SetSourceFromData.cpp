@@ -208,6 +208,29 @@ bool BoundedLength(IArrayNew *array, std::int64_t &length) noexcept
     return true;
 }
 
+// What both block readers below ask of the data and its array, asked once: whether the data
+// is a scaled view, the data as ranged data (only when it is no scaled view) and the array's
+// gain/offset view.
+struct TBlockForm
+{
+    bool Scaled = false;
+    TComPtr<IJXDataRanged> Ranged;
+    TComPtr<IArrayNewGainOffset> Codes;
+};
+
+TBlockForm ReadBlockForm(IJXData *data, IArrayNew *array)
+{
+    TBlockForm form;
+    form.Scaled = Supports<IJXDataScaled>(data);
+    if (!form.Scaled) {
+        form.Ranged = Query<IJXDataRanged>(data);
+    }
+    if (array) {
+        form.Codes = Query<IArrayNewGainOffset>(array);
+    }
+    return form;
+}
+
 // A measured block in the form instruments deliver it: ranged data (not a scaled view, not
 // nested) whose array shows raw codes through a gain/offset view, on a linear axis of its
 // own whose array is no section. Everything a source reads of it is read here once, with
@@ -216,10 +239,9 @@ bool BoundedLength(IArrayNew *array, std::int64_t &length) noexcept
 struct TMeasuredBlock
 {
     // The block as ranged data and its raw codes (Codes.Array is not set): the caller's
-    // known parts or the references below.
+    // known parts, or the form's and the reference below.
     IJXDataRanged *Ranged = nullptr;
     IArrayNew *RawCodes = nullptr;
-    TComPtr<IJXDataRanged> RangedRef;
     TComPtr<IArrayNew> RawCodesRef;
     TRawCodesView Codes;
     // The axis: the caller's known parts or the references below.
@@ -231,39 +253,35 @@ struct TMeasuredBlock
     TComPtr<IArrayNew> BaseArrayRef;
 };
 
+// form: ReadBlockForm of data and array, unless known gives the block as ranged data.
 bool ReadMeasuredBlock(IJXData *data,
                        const TComPtr<IArrayNew> &array,
                        const TKnownBlockParts *known,
+                       const TBlockForm *form,
                        TMeasuredBlock &block)
 {
     if (!array || array->GetElementType() == vtIJXData || HasRecordElements(array.Get())) {
         return false;
     }
     IArrayNewGainOffset *codes = nullptr;
-    TComPtr<IArrayNewGainOffset> codesRef;
     if (known && known->Ranged) {
         block.Ranged = known->Ranged;
         codes = known->Codes;
         block.RawCodes = known->RawCodes;
     } else {
         // Ranged data that is no scaled view is numeric data of its own.
-        if (Supports<IJXDataScaled>(data)) {
+        if (form->Scaled || !form->Ranged) {
             return false;
         }
-        block.RangedRef = Query<IJXDataRanged>(data);
-        if (!block.RangedRef) {
+        if (!form->Codes || form->Codes->GetGain() == 0) {
             return false;
         }
-        codesRef = Query<IArrayNewGainOffset>(array);
-        if (!codesRef || codesRef->GetGain() == 0) {
-            return false;
-        }
-        block.RawCodesRef = codesRef->GetSource();
+        block.RawCodesRef = form->Codes->GetSource();
         if (!block.RawCodesRef || Supports<IArrayNewGainOffset>(block.RawCodesRef.Get())) {
             return false;
         }
-        block.Ranged = block.RangedRef.Get();
-        codes = codesRef.Get();
+        block.Ranged = form->Ranged.Get();
+        codes = form->Codes.Get();
         block.RawCodes = block.RawCodesRef.Get();
     }
     if (codes->GetGain() == 0 || block.RawCodes->GetElementType() == vtIJXData) {
@@ -301,14 +319,13 @@ struct TPlainBlock
     TComPtr<IArrayNew> BaseArray;
 };
 
-bool ReadPlainBlock(IJXData *data, IArrayNew *array, TPlainBlock &block)
+bool ReadPlainBlock(IJXData *data, IArrayNew *array, const TBlockForm &form, TPlainBlock &block)
 {
     if (!array) {
         return false;
     }
     const TJXVarType type = array->GetElementType();
-    if (type < vtInt8 || type > vtFloat64 || Supports<IArrayNewGainOffset>(array)
-        || Supports<IJXDataScaled>(data)) {
+    if (type < vtInt8 || type > vtFloat64 || form.Codes || form.Scaled) {
         return false;
     }
     block.Numeric = Query<IJXDataNumeric>(data);
@@ -321,7 +338,7 @@ bool ReadPlainBlock(IJXData *data, IArrayNew *array, TPlainBlock &block)
     if (!block.Lin || !block.BaseArray) {
         return false;
     }
-    block.Ranged = Query<IJXDataRanged>(data);
+    block.Ranged = form.Ranged;
     return true;
 }
 
@@ -504,8 +521,14 @@ std::int64_t SetSourceFromPlainArray(TCustomSource *aSource,
         }
     }
 
+    // The form is asked only when the caller does not know the block.
+    TBlockForm form;
+    const bool formKnown = known && known->Ranged;
+    if (!formKnown) {
+        form = ReadBlockForm(aData, array.Get());
+    }
     TMeasuredBlock block;
-    if (ReadMeasuredBlock(aData, array, known, block)) {
+    if (ReadMeasuredBlock(aData, array, known, &form, block)) {
         TSourceParts parts;
         // A measured block is no scaled view.
         if (!GetPlainRangedDataValueRange(block.Ranged, parts.Min, parts.Max, true)) {
@@ -528,7 +551,7 @@ std::int64_t SetSourceFromPlainArray(TCustomSource *aSource,
     }
 
     TPlainBlock plainBlock;
-    if (ReadPlainBlock(aData, array.Get(), plainBlock)) {
+    if (!formKnown && ReadPlainBlock(aData, array.Get(), form, plainBlock)) {
         TSourceParts parts;
         if (!PlainBlockValueRange(plainBlock, array.Get(), parts.Min, parts.Max)) {
             parts.Min = aSource->GetMinVal();

@@ -8,6 +8,7 @@
 #include "signals/SignalFlags.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace kelvara {
@@ -19,19 +20,72 @@ constexpr TFourChars ChunkOutputIndex = TFourChars::FromText("OUT#");
 constexpr TFourChars ContainerGroup = TFourChars::FromText("RIFF");
 constexpr TFourChars ContainerSource = TFourChars::FromText("SRC ");
 
+// A list kept in place while it holds the usual few entries: the per-notification paths
+// walk a block's outputs without a heap allocation.
+template <class T, std::size_t InPlace = 4>
+class TInPlaceList
+{
+public:
+    TInPlaceList() = default;
+    TInPlaceList(const TInPlaceList &) = delete;
+    TInPlaceList &operator=(const TInPlaceList &) = delete;
+
+    void Add(T item)
+    {
+        if (FMore.empty() && FCount < InPlace) {
+            FInPlace[FCount++] = std::move(item);
+            return;
+        }
+        if (FMore.empty()) {
+            FMore.reserve(2 * InPlace);
+            for (std::size_t i = 0; i < FCount; ++i) {
+                FMore.push_back(std::move(FInPlace[i]));
+            }
+        }
+        FMore.push_back(std::move(item));
+    }
+    T *begin() noexcept { return FMore.empty() ? FInPlace.data() : FMore.data(); }
+    T *end() noexcept { return begin() + (FMore.empty() ? FCount : FMore.size()); }
+    void Clear() noexcept
+    {
+        for (std::size_t i = 0; i < FCount; ++i) {
+            FInPlace[i] = T{};
+        }
+        FCount = 0;
+        FMore.clear();
+    }
+
+private:
+    std::array<T, InPlace> FInPlace{};
+    std::size_t FCount = 0;
+    std::vector<T> FMore;
+};
+
+// The outputs as they are now, for a walk during which the list may change.
+class TOutputSnapshot : public TInPlaceList<TCustomBaseOutput *>
+{
+public:
+    explicit TOutputSnapshot(const std::vector<TOwned<TCustomBaseOutput>> &outputs)
+    {
+        for (const auto &output : outputs) {
+            Add(output.get());
+        }
+    }
+};
+
 // Holds the changes of outputs for the span of a scope and releases them on every way out;
 // counted references keep each output's memory while it is held.
 class TOutputHolds
 {
 public:
-    TOutputHolds(const std::vector<TCustomBaseOutput *> &outputs, bool bFireChanging)
+    template <class Outputs>
+    TOutputHolds(Outputs &&outputs, bool bFireChanging)
     {
-        FOutputs.reserve(outputs.size());
         try {
             for (TCustomBaseOutput *output : outputs) {
                 TComPtr<IInterface> keep(output->Self());
                 output->HoldChanges(bFireChanging);
-                FOutputs.emplace_back(output, std::move(keep));
+                FOutputs.Add({output, std::move(keep)});
             }
         } catch (...) {
             Release();
@@ -43,15 +97,15 @@ public:
     ~TOutputHolds() { Release(); }
 
 private:
-    void Release()
+    void Release() noexcept
     {
         for (auto &[output, keep] : FOutputs) {
             output->ReleaseChanges();
         }
-        FOutputs.clear();
+        FOutputs.Clear();
     }
 
-    std::vector<std::pair<TCustomBaseOutput *, TComPtr<IInterface>>> FOutputs;
+    TInPlaceList<std::pair<TCustomBaseOutput *, TComPtr<IInterface>>> FOutputs;
 };
 
 } // namespace
@@ -422,14 +476,14 @@ void TCustomMIMO::SourceChangedEvent(TObject *sender, IInterface *aSource, std::
 {
     switch (FMode) {
     case TMimoMode::mmAllToAll: {
-        const TOutputHolds holds(OutputSnapshot(), /*bFireChanging=*/FOutputs.size() > 1);
+        const TOutputHolds holds(TOutputSnapshot(FOutputs), /*bFireChanging=*/FOutputs.size() > 1);
         TSignalInterfaced::SourceChangedEvent(sender, aSource, dwChanges);
         break;
     }
     case TMimoMode::mmOneToOne: {
-        std::vector<TCustomBaseOutput *> paired;
+        TInPlaceList<TCustomBaseOutput *> paired;
         if (TCustomBaseOutput *output = PairedOutput(aSource)) {
-            paired.push_back(output);
+            paired.Add(output);
         }
         const TOutputHolds holds(paired, /*bFireChanging=*/false);
         TSignalInterfaced::SourceChangedEvent(sender, aSource, dwChanges);
@@ -446,7 +500,7 @@ void TCustomMIMO::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
     const bool newData = (dwChanges & ChangeNewData) != 0;
     switch (FMode) {
     case TMimoMode::mmAllToAll: {
-        const std::vector<TCustomBaseOutput *> outputs = OutputSnapshot();
+        TOutputSnapshot outputs(FOutputs);
         if (newData) {
             std::uint32_t kinds = 0;
             for (std::int32_t i = 0; i < GetSourceCount(); ++i) {

@@ -7,6 +7,9 @@
 #include "signals/TPositionOutput.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace kelvara {
 namespace {
@@ -131,18 +134,28 @@ TEST_F(TCustomMIMOTest, InputChangesReachTheOutputsTheModePairs)
     struct TCase
     {
         TMimoMode Mode;
+        int Outputs;
         TLog Heard;
     };
+    // Six outputs are more than a notification keeps in place.
+    TLog six;
+    for (const char *event : {"changing", "changed 80000001"}) {
+        for (int i = 0; i < 6; ++i) {
+            six.push_back("out" + std::to_string(i) + " " + event);
+        }
+    }
     const TCase cases[] = {
         {TMimoMode::mmAllToAll,
+         2,
          {"out0 changing", "out1 changing", "out0 changed 80000001", "out1 changed 80000001"}},
-        {TMimoMode::mmOneToOne, {"out0 changed 80000001"}},
-        {TMimoMode::mmCustom, {}},
+        {TMimoMode::mmAllToAll, 6, six},
+        {TMimoMode::mmOneToOne, 2, {"out0 changed 80000001"}},
+        {TMimoMode::mmCustom, 2, {}},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.Mode));
+        SCOPED_TRACE(static_cast<int>(c.Mode) * 10 + c.Outputs);
         TComPtr<IMIMO> ref;
-        TTestMIMO *mimo = NewMIMO(ref, 2, c.Mode);
+        TTestMIMO *mimo = NewMIMO(ref, c.Outputs, c.Mode);
         TComPtr<ISource> aRef;
         TComPtr<ISource> bRef;
         TTestSource *a = NewSource(aRef, "a");
@@ -151,8 +164,11 @@ TEST_F(TCustomMIMOTest, InputChangesReachTheOutputsTheModePairs)
         ASSERT_EQ(ref->ConnectSource(bRef.Get()), ConnectDone);
         TLog heard;
         {
-            const TChangeLog out0(static_cast<ISource *>(mimo->Out(0)), heard, "out0");
-            const TChangeLog out1(static_cast<ISource *>(mimo->Out(1)), heard, "out1");
+            std::vector<std::unique_ptr<TChangeLog>> logs;
+            for (int i = 0; i < c.Outputs; ++i) {
+                logs.push_back(std::make_unique<TChangeLog>(
+                    static_cast<ISource *>(mimo->Out(i)), heard, "out" + std::to_string(i)));
+            }
             a->HoldChanges(false);
             a->SetMinMaxVal(-1, 1, true);
             a->Changed(ChangeNewData);

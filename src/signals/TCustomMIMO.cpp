@@ -85,7 +85,13 @@ public:
             for (TCustomBaseOutput *output : outputs) {
                 TComPtr<IInterface> keep(output->Self());
                 output->HoldChanges(bFireChanging);
-                FOutputs.Add({output, std::move(keep)});
+                try {
+                    FOutputs.Add({output, std::move(keep)});
+                } catch (...) {
+                    // Out of memory when the list spills: this hold is not listed yet.
+                    output->ReleaseChanges();
+                    throw;
+                }
             }
         } catch (...) {
             Release();

@@ -270,10 +270,8 @@ protected:
     TCustomSignal *NewInstance() const override { return CreateObject<TBlockSource>(); }
 };
 
-// The averaging block at R = 0.25 fed the streamed blocks of the methods' benchmarks by its
-// source, one stream per iteration.
-// The block fed blocks of `size` samples over the first `count` samples, one stream per
-// iteration; with bPerBlock, its time is reported per block.
+// The averaging block at R = 0.25 fed blocks of `size` samples over the first `count` samples
+// by its source, one stream per iteration; with bPerBlock, its time is reported per block.
 void BlockPath(benchmark::State &state, std::int64_t size, std::int64_t count, bool bPerBlock)
 {
     if (!HeapKept) {
@@ -314,6 +312,7 @@ void BlockPath(benchmark::State &state, std::int64_t size, std::int64_t count, b
     }
 }
 
+// The block fed the streamed blocks of the methods' benchmarks.
 void AverageBlockPath(benchmark::State &state)
 {
     BlockPath(state, StreamBlock, SampleCount, false);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 
 namespace kelvara {
@@ -46,6 +47,8 @@ public:
     }
     T *begin() noexcept { return FMore.empty() ? FInPlace.data() : FMore.data(); }
     T *end() noexcept { return begin() + (FMore.empty() ? FCount : FMore.size()); }
+    const T *begin() const noexcept { return FMore.empty() ? FInPlace.data() : FMore.data(); }
+    const T *end() const noexcept { return begin() + (FMore.empty() ? FCount : FMore.size()); }
     void Clear() noexcept
     {
         for (std::size_t i = 0; i < FCount; ++i) {
@@ -145,7 +148,7 @@ ISink *TCustomMIMO::SinkInterface() noexcept
 void TCustomMIMO::InitSubObjects()
 {
     TSignalInterfaced::InitSubObjects();
-    for (TCustomBaseOutput *output : OutputSnapshot()) {
+    for (TCustomBaseOutput *output : TOutputSnapshot(FOutputs)) {
         output->InitSubObjects();
     }
 }
@@ -153,7 +156,7 @@ void TCustomMIMO::InitSubObjects()
 void TCustomMIMO::AfterInitialize()
 {
     TSignalInterfaced::AfterInitialize();
-    for (TCustomBaseOutput *output : OutputSnapshot()) {
+    for (TCustomBaseOutput *output : TOutputSnapshot(FOutputs)) {
         output->AfterInitialize();
     }
 }
@@ -168,16 +171,6 @@ void TCustomMIMO::BeforeDestruction() noexcept
         output->FMIMO = nullptr;
     }
     TSignalInterfaced::BeforeDestruction();
-}
-
-std::vector<TCustomBaseOutput *> TCustomMIMO::OutputSnapshot() const
-{
-    std::vector<TCustomBaseOutput *> outputs;
-    outputs.reserve(FOutputs.size());
-    for (const auto &output : FOutputs) {
-        outputs.push_back(output.get());
-    }
-    return outputs;
 }
 
 std::int64_t TCustomMIMO::GetOutputDataSize(TObject * /*sender*/)
@@ -434,7 +427,7 @@ void TCustomMIMO::SetAlias(const WideString &value)
 
 void TCustomMIMO::OutputsChanged(std::uint32_t dwChanges)
 {
-    for (TCustomBaseOutput *output : OutputSnapshot()) {
+    for (TCustomBaseOutput *output : TOutputSnapshot(FOutputs)) {
         output->Changed(dwChanges);
     }
 }
@@ -457,7 +450,7 @@ void TCustomMIMO::SourceChanging(TObject * /*sender*/, IInterface *aSource)
 {
     switch (FMode) {
     case TMimoMode::mmAllToAll:
-        for (TCustomBaseOutput *output : OutputSnapshot()) {
+        for (TCustomBaseOutput *output : TOutputSnapshot(FOutputs)) {
             output->Changing();
         }
         break;
@@ -473,7 +466,7 @@ void TCustomMIMO::SourceChanging(TObject * /*sender*/, IInterface *aSource)
 
 void TCustomMIMO::SourcesChanging(TObject * /*sender*/)
 {
-    for (TCustomBaseOutput *output : OutputSnapshot()) {
+    for (TCustomBaseOutput *output : TOutputSnapshot(FOutputs)) {
         output->Changing();
     }
 }
@@ -542,7 +535,7 @@ void TCustomMIMO::SourceConnected()
         const std::int32_t inputs = GetSourceCount();
         if (FMode == TMimoMode::mmAllToAll && inputs == 1) {
             const std::uint32_t distribution = GetSource(0)->GetDataDistribution();
-            for (TCustomBaseOutput *output : OutputSnapshot()) {
+            for (TCustomBaseOutput *output : TOutputSnapshot(FOutputs)) {
                 output->SetDataDistribution(distribution);
             }
         } else if (FMode == TMimoMode::mmOneToOne && inputs > 0 && GetOutputCount() >= inputs) {
@@ -586,14 +579,18 @@ void TCustomMIMO::OutputSinkDisconnected(TObject * /*sender*/)
 std::int32_t TCustomMIMO::DisconnectSinks()
 {
     const TComPtr<IInterface> keepAlive(Self());
-    const std::vector<TCustomBaseOutput *> outputs = OutputSnapshot();
+    const TOutputSnapshot outputs(FOutputs);
     std::vector<TComPtr<IInterface>> keep;
-    for (auto it = outputs.rbegin(); it != outputs.rend(); ++it) {
+    for (auto it = std::make_reverse_iterator(outputs.end());
+         it != std::make_reverse_iterator(outputs.begin());
+         ++it) {
         keep.emplace_back((*it)->Self());
         (*it)->Changing();
     }
     // Each output's own loop stops when a step removes nothing.
-    for (auto it = outputs.rbegin(); it != outputs.rend(); ++it) {
+    for (auto it = std::make_reverse_iterator(outputs.end());
+         it != std::make_reverse_iterator(outputs.begin());
+         ++it) {
         const std::int32_t result = (*it)->DisconnectSinks();
         if (result != ConnectDone) {
             return result;
@@ -621,7 +618,7 @@ bool TCustomMIMO::Compatible(ISource *aSource)
     if (!feeding) {
         return true;
     }
-    for (TCustomBaseOutput *output : OutputSnapshot()) {
+    for (TCustomBaseOutput *output : TOutputSnapshot(FOutputs)) {
         if (feeding->IsInput(output, /*bOnlyDirect=*/false)) {
             return false;
         }
@@ -632,7 +629,7 @@ bool TCustomMIMO::Compatible(ISource *aSource)
 void TCustomMIMO::HideNotify() noexcept
 {
     const TComPtr<IInterface> keepAlive(Self());
-    const std::vector<TCustomBaseOutput *> outputs = OutputSnapshot();
+    const TOutputSnapshot outputs(FOutputs);
     try {
         const TOutputHolds holds(outputs, /*bFireChanging=*/false);
         TSignalInterfaced::HideNotify();
@@ -648,7 +645,7 @@ std::uint32_t
 TCustomMIMO::LoadFromIFFStream(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     const TComPtr<IInterface> keepAlive(Self());
-    const TOutputHolds holds(OutputSnapshot(), /*bFireChanging=*/false);
+    const TOutputHolds holds(TOutputSnapshot(FOutputs), /*bFireChanging=*/false);
     return TSignalInterfaced::LoadFromIFFStream(aIFF, aChunk, dwOptions);
 }
 
@@ -681,7 +678,7 @@ std::uint32_t TCustomMIMO::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::ui
         (dwOptions & LoadSaveInputsInside) != 0 && GetSourceCount() > 0
             ? dwOptions | LoadSaveWithoutData
             : dwOptions;
-    for (TCustomBaseOutput *output : OutputSnapshot()) {
+    for (TCustomBaseOutput *output : TOutputSnapshot(FOutputs)) {
         PChunkItem container = aChunk;
         bool parentChunk = true;
         (void)output->SaveToIFFStream(aIFF, container, parentChunk, outputOptions);

@@ -155,7 +155,6 @@ private:
                          TNameFlags options,
                          WideString &name) const;
     void OutputsChanged(std::uint32_t dwChanges);
-    std::vector<TCustomBaseOutput *> OutputSnapshot() const;
 
     std::vector<TOwned<TCustomBaseOutput>> FOutputs;
 };

@@ -77,7 +77,10 @@ TComPtr<IJXData> TCustomWorkerDataTrigger::GetEmptyResult()
 void TCustomWorkerDataTrigger::MapSectionToData(TSection64 &section) const noexcept
 {
     if (FSubBasesDiffer) {
-        section.nBegin = FloorInt64(ToData(static_cast<double>(section.nBegin)));
+        // A continuous sample covers [k, k + 1) and so belongs to a section that begins inside
+        // it; a discrete one sits at k and belongs only to a section that reaches k.
+        const double begin = ToData(static_cast<double>(section.nBegin));
+        section.nBegin = FDataContinues ? FloorInt64(begin) : CeilInt64(begin);
         section.nEnd = Below(ToData(static_cast<double>(section.nEnd) + 1));
     }
 }

@@ -382,6 +382,31 @@ TEST(TWorkerMinTest, SamplesOverAnIndexListStandAtThePositionsItNames)
     }
 }
 
+// Sections on a view of the data's axis that is finer than the samples: a discrete sample sits
+// in one of them, so the others hold none and are left out of the result's own section list.
+TEST(TWorkerMinTest, DiscreteSamplesUnderFinerSectionsListOnlyTheSectionsHoldingOne)
+{
+    TComPtr<TJXDataLinear> axis = MillisecondAxis();
+    TComPtr<IJXData> halfMs = NewData<TJXDataScaler>(TComPtr<IJXData>(axis), 0.5, 0.0, u"s");
+    TComPtr<TJXDataNumeric> data = Raw<std::int16_t>({4, -2, 7, 1, 9});
+    data->SetFlags(DataFlagEnds);
+    data->SetBase(CreateSectionData(0, 4, axis, DataFlagEnds, 0, 0));
+    TComPtr<IJXData> min = TCustomWorkerDataTrigger::Perform<TWorkerMin>(data.Get(), halfMs.Get());
+    ASSERT_TRUE(min);
+    EXPECT_EQ(ValuesOf(min.Get()), (std::vector<double>{4, -2, 7, 1, 9}));
+    TComPtr<IJXData> list = min->GetBase();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(GetRootBase(list.Get(), /*bUnscaled=*/false), halfMs);
+    TComPtr<IArrayNew> sections = list->GetArray();
+    ASSERT_EQ(sections->GetLength(), 5);
+    for (std::int64_t k = 0; k < 5; ++k) {
+        TSection32 s;
+        sections->GetItemRaw(sections->GetLow() + k, &s);
+        EXPECT_EQ(s.nBegin, 2 * k) << k;
+        EXPECT_EQ(s.nEnd, 2 * k) << k;
+    }
+}
+
 TEST(TWorkerMeanTest, EmptySectionsWholeStreamsAndWideIntegers)
 {
     TComPtr<IJXData> data = Raw<std::int32_t>({1, 2, 6, 10, 20});

@@ -40,7 +40,26 @@ TJXDataScaler::TJXDataScaler(TMerged merged)
     , FUnit_(IsUnknownUnit(merged.Unit) ? GetDataUnit(FPlainData.Get()) : std::move(merged.Unit))
     , FGain(merged.Gain)
     , FOffset(merged.Offset)
+    , FPlainLinear(Query<IJXDataLinear>(FPlainData))
 {}
+
+bool TJXDataScaler::GetInterface(const TGUID &iid, void **obj) noexcept
+{
+    if (iid == IJXDataLinear::IID && !FPlainLinear) {
+        return false;
+    }
+    return TJXDataInterfaced::GetInterface(iid, obj);
+}
+
+double TJXDataScaler::GetDelta()
+{
+    return FPlainLinear ? FGain * FPlainLinear->GetDelta() : 0;
+}
+
+double TJXDataScaler::GetStart()
+{
+    return FPlainLinear ? FGain * FPlainLinear->GetStart() + FOffset : 0;
+}
 
 double TJXDataScaler::GetValue(std::int64_t nIndex)
 {

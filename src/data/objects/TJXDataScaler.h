@@ -6,7 +6,10 @@ namespace kelvara {
 
 // A scaled view: the plain data's values * gain + offset in a unit of its own. Made over a
 // scaled view, it stands directly over that view's plain data with the two scalings merged.
-class TJXDataScaler : public TJXDataInterfaced<TJXCustomDataWrapper, IJXDataNumeric, IJXDataScaled>
+// A view of a linear axis is an axis too (IJXDataLinear): the same samples, with start and step
+// scaled, so that axes in other units still show as views of one axis.
+class TJXDataScaler
+    : public TJXDataInterfaced<TJXCustomDataWrapper, IJXDataNumeric, IJXDataScaled, IJXDataLinear>
 {
 public:
     // A unit "?" takes the unit of the data scaled (of the inner view when merging).
@@ -18,11 +21,19 @@ public:
     TComPtr<IJXData> GetPlainData() override { return FPlainData; }
     double GetGain() override { return FGain; }
     double GetOffset() override { return FOffset; }
+    // Of a view of a linear axis: the axis's step * gain, and its start * gain + offset.
+    double GetDelta() override;
+    double GetStart() override;
 
 protected:
     WideString FUnit_;
     double FGain = 1;
     double FOffset = 0;
+    // The plain data as an axis; nil when it is none, and the view then answers no
+    // IJXDataLinear.
+    TComPtr<IJXDataLinear> FPlainLinear;
+
+    bool GetInterface(const TGUID &iid, void **obj) noexcept override;
 
 private:
     struct TMerged;

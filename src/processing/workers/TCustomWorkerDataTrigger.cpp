@@ -77,7 +77,10 @@ TComPtr<IJXData> TCustomWorkerDataTrigger::GetEmptyResult()
 void TCustomWorkerDataTrigger::MapSectionToData(TSection64 &section) const noexcept
 {
     if (FSubBasesDiffer) {
-        section.nBegin = FloorInt64(ToData(static_cast<double>(section.nBegin)));
+        // A continuous sample covers [k, k + 1) and so belongs to a section that begins inside
+        // it; a discrete one sits at k and belongs only to a section that reaches k.
+        const double begin = ToData(static_cast<double>(section.nBegin));
+        section.nBegin = FDataContinues ? FloorInt64(begin) : CeilInt64(begin);
         section.nEnd = Below(ToData(static_cast<double>(section.nEnd) + 1));
     }
 }
@@ -237,19 +240,18 @@ void TCustomWorkerDataTrigger::DoWork()
         FQueueFirst = GetFirstIndexIn(front, nullptr);
         FQueueLast = GetLastIndexIn(back, nullptr, false);
     }
-    FQueueLastInSubBase =
-        FDataSubBase ? GetLastIndexIn(back, FDataSubBase.Get(), /*bSpread=*/true) : FQueueLast;
+    FQueueLastInSubBase = FDataSubBase ? SampleRangeIn(back, FDataSubBase.Get()).Last : FQueueLast;
     std::int64_t first = 0;
     std::int64_t last = 0;
     if (FDataAggregatedBegin != UnsetIndex) {
         first = FDataAggregatedBegin;
         last = FQueueLastInSubBase;
     } else {
-        first = FDataSubBase ? GetFirstIndexIn(front, FDataSubBase.Get()) : FQueueFirst;
+        first = FDataSubBase ? SampleRangeIn(front, FDataSubBase.Get()).First : FQueueFirst;
         if (FFrontFrom != UnsetIndex) {
             // Where the front block's first unprocessed sample lies.
             const std::int64_t from =
-                ClampIndexToData(front, FFrontFrom, FDataSubBase.Get(), /*bLow=*/false);
+                ClampSectionBoundToData(front, FFrontFrom, FDataSubBase.Get(), /*bLow=*/false);
             first = MaxIndex(first, TranslateIndexToBaseEx(front, from, true, FDataSubBase.Get()));
         }
         if (FQueueFirst > FQueueLast) {

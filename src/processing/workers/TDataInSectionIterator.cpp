@@ -48,6 +48,29 @@ bool RawArrayOf(IJXData *data,
 
 } // namespace
 
+TIndexRange SampleRangeIn(IJXData *data, IJXData *subBase)
+{
+    TIndexRange range;
+    if (!subBase || !data->GetBase() || !GetIndexRangeIn(data, range, nullptr, /*bSpread=*/false)) {
+        GetIndexRangeIn(data, range, subBase, /*bSpread=*/false);
+        return range;
+    }
+    range.First = TranslateIndexToBaseEx(data, range.First, /*bFirst=*/true, subBase);
+    range.Last = TranslateIndexToBaseEx(data, range.Last, /*bFirst=*/false, subBase);
+    return range;
+}
+
+std::int64_t ClampSectionBoundToData(IJXData *data, std::int64_t index, IJXData *subBase, bool bLow)
+{
+    // ClampIndexToData lets an index element cover the positions up to the next one, as a
+    // sample of continuous data does; the translation knows which kind the data is.
+    const std::int64_t at = ClampIndexToData(data, index, subBase, bLow);
+    if (!bLow && subBase && TranslateIndexToBaseEx(data, at, /*bFirst=*/false, subBase) < index) {
+        return at + 1;
+    }
+    return at;
+}
+
 TDataInSectionIterator::TDataInSectionIterator(TJXDataDeque *dataInputs) noexcept
     : FDataInputs(dataInputs)
 {}
@@ -95,7 +118,7 @@ void TDataInSectionIterator::FillInfo(TJXArrayInfo &info, IJXData *item)
             info.OwnLast = inSubBase.Last;
         }
     } else {
-        GetIndexRangeIn(block, inSubBase, FSubBase.Get(), /*bSpread=*/false);
+        inSubBase = SampleRangeIn(block, FSubBase.Get());
     }
     info.LowSubBase = inSubBase.First;
     info.HighSubBase = inSubBase.Last;
@@ -192,7 +215,7 @@ TDataInSectionIterator::ClampToBlockSlow(TJXArrayInfo &info, std::int64_t index,
         info.bOwnRangeKnown = true;
     }
     if (!info.bOwnIndices) {
-        return ClampIndexToData(info.JXData.Get(), index, FSubBase.Get(), bLow);
+        return ClampSectionBoundToData(info.JXData.Get(), index, FSubBase.Get(), bLow);
     }
     // ClampIndexToData with the range read once.
     if (info.OwnLast < info.OwnFirst) {

@@ -2,6 +2,7 @@
 
 #include "data/arrays/ArrayNewInterfaces.h"
 #include "data/arrays/JXRecords.h"
+#include "data/objects/JXDataIndexRoutines.h"
 #include "data/objects/JXDataInterfaces.h"
 #include "processing/workers/TBaseSections.h"
 
@@ -11,6 +12,19 @@
 namespace kelvara {
 
 class TJXDataDeque;
+
+// The sub-base positions of data's first and last sample: its own first and last index carried
+// down its base chain into subBase's index space (its own indices for nil subBase). Where data
+// stands on a list of indices or sections, these are the positions the list names, not the
+// list's own index range. Data without samples gives the range its base covers.
+TIndexRange SampleRangeIn(IJXData *data, IJXData *subBase);
+
+// The sample of data that a section bound at sub-base position index selects: the first sample
+// a section from index may hold (bLow False), or the last one a section up to index may hold
+// (bLow True), clamped to data's index range. A sample of discrete data over an index list sits
+// at its own position only, so a position between two of them begins with the later one.
+std::int64_t
+ClampSectionBoundToData(IJXData *data, std::int64_t index, IJXData *subBase, bool bLow);
 
 // What the iterator knows of one queued block between Access and UnAccess. The element
 // value k is raw[k]·Gain + Offset. Holding the info holds the raw access to the block's

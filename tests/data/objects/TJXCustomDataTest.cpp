@@ -108,6 +108,27 @@ TEST(DataObjectsTest, ScalerOverScalerMergesIntoOneView)
     EXPECT_EQ(named->GetUnit(), u"mV");
 }
 
+// A view of an axis is the same axis in other units: start and step scaled, value i on the
+// line they give; a view over such a view still stands over the axis itself.
+TEST(DataObjectsTest, ScalerOfALinearAxisIsAnAxis)
+{
+    auto axis = NewData<TJXDataLinear>(/*continuous=*/true);
+    axis->SetStart(2);
+    axis->SetDelta(0.5);
+    auto view = NewData<TJXDataScaler>(axis, 10.0, 1.0, u"ms");
+    const TComPtr<IJXData> viewData(view);
+    TComPtr<IJXDataLinear> linear = Query<IJXDataLinear>(viewData);
+    ASSERT_TRUE(linear);
+    EXPECT_EQ(Identity(linear.Get()), Identity(viewData.Get()));
+    EXPECT_EQ(linear->GetStart(), 21.0);
+    EXPECT_EQ(linear->GetDelta(), 5.0);
+    EXPECT_EQ(view->GetValue(3), 21.0 + 3 * 5.0);
+    auto outer = NewData<TJXDataScaler>(view, -2.0, 0.0, u"?");
+    EXPECT_EQ(outer->GetPlainData(), TComPtr<IJXData>(axis));
+    EXPECT_EQ(Query<IJXDataLinear>(TComPtr<IJXData>(outer))->GetDelta(), -10.0);
+    EXPECT_EQ(Query<IJXDataLinear>(TComPtr<IJXData>(outer))->GetStart(), -42.0);
+}
+
 TEST(DataObjectsTest, RangedScalerOrdersItsRangeUnderANegativeGain)
 {
     auto view = NewData<TJXDataRangedScaled>(Ranged(0, 10), -2.0, 1.0, u"?");

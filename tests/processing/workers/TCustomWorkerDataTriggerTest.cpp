@@ -4,6 +4,8 @@
 #include "data/arrays/JXDataExceptions.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXSectionData.h"
+#include "data/objects/TJXDataLinear.h"
+#include "data/objects/TJXDataScaler.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -141,6 +143,59 @@ TEST_F(TCustomWorkerDataTriggerTest, RejectsABaseNeitherKindAccepts)
         FAIL() << "no exception";
     } catch (const EJXDUnsupportedInputBase &e) {
         EXPECT_EQ(e.Message(), u"Unsupported input base.");
+    }
+}
+
+// Sections on an axis in other units than the data's, a view of the same axis: every 10 ms
+// against samples every 1 ms, so section k holds samples 10k .. 10k + 9, also when the data
+// comes as a stream.
+TEST_F(TCustomWorkerDataTriggerTest, SectionsOnAScaledViewOfTheDataAxis)
+{
+    TComPtr<TJXDataLinear> axis = NewData<TJXDataLinear>(/*continuous=*/true);
+    axis->SetDelta(0.001);
+    TComPtr<IJXData> tenMs = NewData<TJXDataScaler>(TComPtr<IJXData>(axis), 10.0, 0.0, u"s");
+    const auto onAxis = [&](std::int64_t first, std::int64_t last, std::uint32_t flags) {
+        TComPtr<TJXDataNumeric> data = Samples(first, last, flags);
+        data->SetBase(CreateSectionData(first, last, axis, DataFlagEnds, 0, 0));
+        return data;
+    };
+    struct TCase
+    {
+        const char *Name;
+        TComPtr<IJXData> Base;
+        std::vector<std::int64_t> Seams;
+    };
+    const TCase cases[] = {
+        {"the view", tenMs, {}},
+        {"a plain section of the view", CreateSectionData(0, 9, tenMs, DataFlagEnds, 0, 0), {}},
+        {"the view, data as a stream", tenMs, {37, 64}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TComPtr<TCountSumWorker> worker = NewWorker<TCountSumWorker>();
+        std::vector<std::int64_t> counts;
+        std::vector<double> sums;
+        std::int64_t from = 0;
+        for (std::size_t i = 0; i <= c.Seams.size(); ++i) {
+            const std::int64_t to = i < c.Seams.size() ? c.Seams[i] - 1 : 99;
+            const std::uint32_t flags =
+                (from == 0 ? 0 : DataFlagContinues) | (to == 99 ? DataFlagEnds : 0);
+            TComPtr<IJXData> result;
+            const TComPtr<IJXData> inputs[] = {onAxis(from, to, flags),
+                                               from == 0 ? c.Base : TComPtr<IJXData>()};
+            worker->Process(result, inputs);
+            counts.insert(counts.end(), worker->Counts.begin(), worker->Counts.end());
+            sums.insert(sums.end(), worker->Sums.begin(), worker->Sums.end());
+            worker->Counts.clear();
+            worker->Sums.clear();
+            from = to + 1;
+        }
+        worker->Free();
+        ASSERT_EQ(counts, std::vector<std::int64_t>(10, 10));
+        for (std::int64_t k = 0; k < 10; ++k) {
+            EXPECT_DOUBLE_EQ(sums[static_cast<std::size_t>(k)], ReferenceSum(10 * k, 10 * k + 9))
+                << k;
+        }
     }
 }
 

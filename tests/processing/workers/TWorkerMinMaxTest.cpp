@@ -7,6 +7,8 @@
 #include "data/objects/DataValueRange.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
+#include "data/objects/JXSectionData.h"
+#include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataRanged.h"
 #include "data/objects/TJXDataScaler.h"
 #include "platform/rtl/Exception.h"
@@ -325,6 +327,83 @@ TEST(TWorkerMinTest, SectionsWithoutSamplesAreLeftOut)
             EXPECT_EQ(s[1].nBegin, 2);
             EXPECT_EQ(s[1].nEnd, 4);
         }
+    }
+}
+
+// Index64 entries over base.
+TComPtr<IJXData> IndexListOver(TComPtr<IJXData> base, const std::vector<std::int64_t> &entries)
+{
+    TComPtr<TJXCustomData> list = NewData<TJXCustomData>();
+    list->SetArray(TJXArray::CreateOfRaw(
+        vtIndex64, entries.data(), static_cast<std::int32_t>(entries.size()), 0));
+    list->SetBase(std::move(base));
+    list->SetFlags(DataFlagEnds);
+    return list;
+}
+
+TComPtr<TJXDataLinear> MillisecondAxis()
+{
+    TComPtr<TJXDataLinear> axis = NewData<TJXDataLinear>(/*continuous=*/true);
+    axis->SetDelta(0.001);
+    return axis;
+}
+
+// Samples standing on an index list sit at the axis positions the list names, and sections
+// are cut on those positions: a discrete sample belongs to no section between two of them, so
+// such a section measures 0; a continuous one reaches up to the next sample.
+TEST(TWorkerMinTest, SamplesOverAnIndexListStandAtThePositionsItNames)
+{
+    TComPtr<IJXData> axis = MillisecondAxis();
+    // Shown values 8, 12, 14 at 0, 1, 2 and 17, 9, 13, 15, 11 at 25 .. 29.
+    const std::vector<std::int16_t> raw{3, 7, 9, 12, 4, 8, 10, 6};
+    TComPtr<IJXData> positions = IndexListOver(axis, {0, 1, 2, 25, 26, 27, 28, 29});
+    struct TCase
+    {
+        const char *Name;
+        bool bContinuous;
+        std::vector<std::int64_t> Starts;
+        std::vector<double> Expected;
+    };
+    const TCase cases[] = {
+        {"discrete, a section between two samples", false, {0, 3, 6}, {8, 0}},
+        {"discrete, sections beyond the list's own indices", false, {0, 10, 20, 30}, {8, 0, 9}},
+        {"continuous", true, {0, 10, 20, 30}, {8, 14, 9}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TComPtr<TJXDataNumeric> data = Raw(raw);
+        data->SetFlags(DataFlagEnds | (c.bContinuous ? DataFlagContinuous : 0));
+        data->SetBase(positions);
+        TComPtr<IJXData> min = TCustomWorkerDataTrigger::Perform<TWorkerMin>(
+            ScaleData(data.Get(), 1, 5, u"?").Get(), IndexListOver(axis, c.Starts).Get());
+        ASSERT_TRUE(min);
+        EXPECT_EQ(ValuesOf(min.Get()), c.Expected);
+        EXPECT_EQ(EncodingOf(min.Get()).Type, vtInt16);
+    }
+}
+
+// Sections on a view of the data's axis that is finer than the samples: a discrete sample sits
+// in one of them, so the others hold none and are left out of the result's own section list.
+TEST(TWorkerMinTest, DiscreteSamplesUnderFinerSectionsListOnlyTheSectionsHoldingOne)
+{
+    TComPtr<TJXDataLinear> axis = MillisecondAxis();
+    TComPtr<IJXData> halfMs = NewData<TJXDataScaler>(TComPtr<IJXData>(axis), 0.5, 0.0, u"s");
+    TComPtr<TJXDataNumeric> data = Raw<std::int16_t>({4, -2, 7, 1, 9});
+    data->SetFlags(DataFlagEnds);
+    data->SetBase(CreateSectionData(0, 4, axis, DataFlagEnds, 0, 0));
+    TComPtr<IJXData> min = TCustomWorkerDataTrigger::Perform<TWorkerMin>(data.Get(), halfMs.Get());
+    ASSERT_TRUE(min);
+    EXPECT_EQ(ValuesOf(min.Get()), (std::vector<double>{4, -2, 7, 1, 9}));
+    TComPtr<IJXData> list = min->GetBase();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(GetRootBase(list.Get(), /*bUnscaled=*/false), halfMs);
+    TComPtr<IArrayNew> sections = list->GetArray();
+    ASSERT_EQ(sections->GetLength(), 5);
+    for (std::int64_t k = 0; k < 5; ++k) {
+        TSection32 s;
+        sections->GetItemRaw(sections->GetLow() + k, &s);
+        EXPECT_EQ(s.nBegin, 2 * k) << k;
+        EXPECT_EQ(s.nEnd, 2 * k) << k;
     }
 }
 

@@ -68,6 +68,7 @@
 #include "ui/settings/SettingsReaders.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -565,6 +566,10 @@ void TKLVMainForm::closeEvent(QCloseEvent *event)
     // Closing is always allowed; no measurement is stopped here.
     StartupLog("main window closing");
     event->accept();
+    // The program ends with its main window, whatever floating windows are still open: the
+    // loop (and any modal loop inside it) ends here, not when the last window goes. The
+    // floating windows stay as they are for the automatic desktop saved after the loop.
+    QCoreApplication::exit(0);
 }
 
 void TKLVMainForm::HandleMessage(std::uint32_t msg)
@@ -920,7 +925,9 @@ void TKLVMainForm::ApplicationClosing()
     AbandonCommandLineSaves();
     const TAppFolders &folders = GetAppFolders();
     if (ReadAutoSaveDesktop() && folders.AutoFilesAvailable()) {
-        SaveAutomaticDesktop(folders.AutoFiles() + u"/" + kAutoSavedDesktopName);
+        const WideString fileName = folders.AutoFiles() + u"/" + kAutoSavedDesktopName;
+        SaveAutomaticDesktop(fileName);
+        StartupLog("automatic desktop saved: " + WideToUtf8(fileName));
     }
 }
 

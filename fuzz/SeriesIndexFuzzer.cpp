@@ -4,7 +4,7 @@
 //  - a well-formed index whose series do not follow its sections, or whose window is not a
 //    positive finite length;
 //  - a shown position outside 0 .. the largest start (a negative largest start wins over
-//    any position from 0 on), or a navigation that moves beyond it;
+//    any position), or a navigation that moves beyond it;
 //  - a shown file outside the series' files;
 //  - a data file name outside the index's folder.
 // Built by KELVARA_FUZZER=SeriesIndexFuzzer scripts/fuzz-chunks, not part of the test run.
@@ -49,7 +49,7 @@ void ShowAt(const TJXIDXIndex &index, double request)
     if (index.PositionMax >= 0) {
         Check(p >= 0 && p <= index.PositionMax, "a position outside its range");
     } else {
-        Check(p <= 0, "a position beyond a negative largest start");
+        Check(p == index.PositionMax, "a position other than a negative largest start");
     }
     const TSeriesNavigationState moves = SeriesNavigationEnabled(index, p);
     Check(!moves.Forward || p < index.PositionMax, "a forward move beyond the largest start");

@@ -101,8 +101,10 @@ bool ReadSeriesIndexText(std::u16string_view iniText, TJXIDXIndex &index)
 
 double ClampSeriesPosition(double position, double positionMax) noexcept
 {
+    // Both bounds apply in turn: a negative maximum overrides the lower bound, so every
+    // request to a series shorter than the window lands on that maximum.
     if (std::isnan(position) || position < 0) {
-        return 0;
+        position = 0;
     }
     return position > positionMax ? positionMax : position;
 }

@@ -59,8 +59,9 @@ inline constexpr std::int32_t SeriesFileCountMax = 10000000;
 bool ReadSeriesIndex(const TMemIniFile &ini, TJXIDXIndex &index);
 bool ReadSeriesIndexText(std::u16string_view iniText, TJXIDXIndex &index);
 
-// The window's start kept inside 0 .. PositionMax, the lower bound first (so a negative
-// maximum wins); a position that is not a number counts as 0.
+// The window's start kept inside 0 .. PositionMax, the lower bound first and the upper
+// bound after it, so a negative maximum wins over every request; a position that is not a
+// number counts as 0.
 double ClampSeriesPosition(double position, double positionMax) noexcept;
 
 // Which way the navigation can move from `position`: back (first, previous view, previous)

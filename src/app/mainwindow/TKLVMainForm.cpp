@@ -1,6 +1,5 @@
 #include "app/mainwindow/TKLVMainForm.h"
 
-#include "app/desktop/DesktopDevices.h"
 #include "app/desktop/DesktopFile.h"
 #include "app/desktop/DesktopLoad.h"
 #include "app/desktop/DesktopRecords.h"
@@ -12,7 +11,6 @@
 #include "app/mainwindow/TProgramHelp.h"
 #include "app/mainwindow/TVTObjectTree.h"
 #include "app/mainwindow/TViewGraphArea.h"
-#include "app/mainwindow/logic/CombiInstrumentRules.h"
 #include "app/mainwindow/logic/MainActionTable.h"
 #include "app/mainwindow/logic/MainWindowSettings.h"
 #include "app/mainwindow/logic/SeriesIndexNavigation.h"
@@ -23,11 +21,6 @@
 #include "app/registrations/ui/TAvailableSignalsMenu.h"
 #include "app/services/ui/TCustomNotification.h"
 #include "app/startup/TParamStrings.h"
-#include "chunkfiles/IFFFiles.h"
-#include "chunkfiles/IFFRoutines.h"
-#include "chunkfiles/IIFFLoadSave.h"
-#include "chunkfiles/ProtectedSamples.h"
-#include "chunkfiles/TIFFStream.h"
 #include "common/AppIni.h"
 #include "common/StringRoutines.h"
 #include "common/TAppFolders.h"
@@ -37,14 +30,8 @@
 #include "common/ui/ControlRoutines.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
-#include "display/graph/core/GraphLineRules.h"
 #include "foundation/TObjectReferences.h"
-#include "foundation/TOwned.h"
 #include "generator/model/IFunctionGenerator.h"
-#include "generator/model/TDemoFG.h"
-#include "instruments/demo/IDemoInstrument.h"
-#include "instruments/demo/TDemoChannel.h"
-#include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/devicelist/TDeviceOpeners.h"
 #include "instruments/hw/HWObjectInterfaces.h"
@@ -68,6 +55,7 @@
 #include "ui/settings/SettingsReaders.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -79,7 +67,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -98,10 +85,7 @@ constexpr std::array<std::u16string_view, 4> ObjectFileTypeKeys{
 };
 // The first activation continues through the loop, after the show has been handled.
 constexpr std::uint32_t WM_FIRSTACTIVATION = WM_USER + 0x0C6;
-constexpr std::uint32_t LoadNothing = 0x1000;
 constexpr std::size_t GeneratorsToolbarIndex = 5;
-constexpr std::uint32_t CombiInformationTextID = 0x100421;
-constexpr TNameFlags ShortNameNoNumber{TNameFlag::nfShort, TNameFlag::nfNoNumber};
 constexpr std::uint32_t ManualTextID = 0x10016F;
 constexpr std::uint32_t QuickReferenceTextID = 0x100170;
 // The name of the help's index page, relative to the program's folder.
@@ -126,43 +110,6 @@ void StartupLog(const std::string &text)
 TRect ToRect(const QRect &r)
 {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-}
-
-// Local time as ISO 8601 with the offset from UTC, e.g. 2026-12-12T16:20:05.123+01:00.
-std::u16string IsoLocalTimeText(TDateTime value)
-{
-    TDateTimeParts parts;
-    if (!TryDecodeDateTime(value, parts)) {
-        return {};
-    }
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const long offset = local.tm_gmtoff / 60;
-    char text[48];
-    std::snprintf(text,
-                  sizeof text,
-                  "%04d-%02d-%02dT%02d:%02d:%02d.%03d",
-                  parts.Year,
-                  parts.Month,
-                  parts.Day,
-                  parts.Hour,
-                  parts.Minute,
-                  parts.Second,
-                  parts.Millisecond);
-    std::string result = text;
-    if (offset == 0) {
-        result += 'Z';
-    } else {
-        std::snprintf(text,
-                      sizeof text,
-                      "%c%02ld:%02ld",
-                      offset < 0 ? '-' : '+',
-                      std::labs(offset) / 60,
-                      std::labs(offset) % 60);
-        result += text;
-    }
-    return Utf8ToWide(result);
 }
 
 bool FolderExists(const WideString &folder)
@@ -190,52 +137,6 @@ std::int32_t HelpContextOf(const QWidget *widget)
     return 0;
 }
 
-std::vector<IInterface *> Raw(const std::vector<TComPtr<IInterface>> &devices)
-{
-    std::vector<IInterface *> raw;
-    for (const TComPtr<IInterface> &device : devices) {
-        raw.push_back(device.Get());
-    }
-    return raw;
-}
-
-// Loads the settings chunk that `location` ("file?chunk path") names into `device`;
-// LoadNothing when the file or chunk is missing, the load's result otherwise.
-std::int32_t LoadInitFile(const WideString &location, IInterface *device)
-{
-    TComPtr<IIFFLoadSave> loader;
-    if (location.empty() || !Supports(device, loader)) {
-        return LoadNothing;
-    }
-    WideString fileName;
-    WideString chunkPath;
-    SplitAtFirst(location, fileName, chunkPath, u"?");
-    const TOwned<TIFFStream> iff = OpenIFFFileToRead(fileName);
-    if (!iff) {
-        return LoadNothing;
-    }
-    std::int32_t result = LoadNothing;
-    try {
-        if (const PChunkItem chunk = iff->ChunkFromPath(WideToAnsi(chunkPath))) {
-            result = static_cast<std::int32_t>(loader->LoadFromIFFStream(iff.get(), chunk, 0));
-        }
-    } catch (const std::exception &) {
-        // A load that raises counts as a failed load: the device is not started.
-        result = static_cast<std::int32_t>(E_FAIL);
-    }
-    return result;
-}
-
-// Opens the desktop to load once, so that an encrypted one asks for its password here and
-// every later opening knows its key. False when it stays locked (no password was given).
-bool UnlockDesktop(const WideString &fileName)
-{
-    const TOwned<TIFFStream> iff = OpenIFFFileToRead(fileName);
-    const PChunkItem form = iff ? iff->Root()->pDeeper : nullptr;
-    return form == nullptr || form->sID != kIFFRiffID
-           || form->sTypeID != TFourChars::FromText("ENCR");
-}
-
 } // namespace
 
 class TKLVMainForm::TMessages final : public TMessageTarget
@@ -248,52 +149,6 @@ public:
     void HandleMessage(TMessage &message) override { FForm.HandleMessage(message.Msg); }
 
 private:
-    TKLVMainForm &FForm;
-};
-
-// The window's share of a desktop load: the object tree, the remembered questions and the
-// combined instruments.
-class TKLVMainForm::TDesktopHost final : public IDesktopLoadHost
-{
-public:
-    explicit TDesktopHost(TKLVMainForm &form)
-        : FForm(form)
-    {}
-    void SetObjectTreeShown(bool bShown) override { FForm.FHidePanel->SetMinimized(!bShown); }
-    bool AskCombineCoupledInstruments() override
-    {
-        return Ask({0x10034E, 0x10034F, 0x100350}, TMsgDlgType::mtConfirmation);
-    }
-    void CombineCoupledInstruments() override { FForm.CombineCoupledInstruments(); }
-    bool AskUseDemoInstrument() override
-    {
-        return Ask({0x1003DB, 0x1003DC, 0x1003DD}, TMsgDlgType::mtWarning);
-    }
-    TComPtr<IInstrument> CreateCombiWithDemo(IInstrument *aOpen) override
-    {
-        return FForm.CreateCombiWithDemo(aOpen);
-    }
-    void PostCombiInformation() override
-    {
-        FForm.FMessages->MessageLoop().PostMessage(*FForm.FMessages, WM_COMBIINFORMATION);
-    }
-    void CloseSeriesIndex() override { FForm.CloseSeriesIndex(); }
-
-private:
-    // A question whose answer may be remembered for good under the key of its texts.
-    static bool Ask(std::array<std::uint32_t, 3> ids, TMsgDlgType type)
-    {
-        return MessageDlgRemembered(ids,
-                                    type,
-                                    {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo},
-                                    0,
-                                    {},
-                                    /*permanent=*/true,
-                                    /*temporary=*/false,
-                                    u"\r\n")
-               == mrYes;
-    }
-
     TKLVMainForm &FForm;
 };
 
@@ -565,6 +420,10 @@ void TKLVMainForm::closeEvent(QCloseEvent *event)
     // Closing is always allowed; no measurement is stopped here.
     StartupLog("main window closing");
     event->accept();
+    // The program ends with its main window, whatever floating windows are still open: the
+    // loop (and any modal loop inside it) ends here, not when the last window goes. The
+    // floating windows stay as they are for the automatic desktop saved after the loop.
+    QCoreApplication::exit(0);
 }
 
 void TKLVMainForm::HandleMessage(std::uint32_t msg)
@@ -596,297 +455,6 @@ void TKLVMainForm::HandleMessage(std::uint32_t msg)
     }
 }
 
-void TKLVMainForm::FormActivate()
-{
-    if (FActivated) {
-        return;
-    }
-    ApplyInitialWindowState();
-    FActivated = true;
-    StartupLog("first activation");
-    OpenInstrumentsAndContinue(false);
-}
-
-void TKLVMainForm::ApplyInitialWindowState()
-{
-    switch (FWindowStateInitial) {
-    case Qt::WindowMaximized:
-        showMaximized();
-        break;
-    case Qt::WindowMinimized:
-        showMinimized();
-        break;
-    default:
-        break;
-    }
-}
-
-void TKLVMainForm::OpenInstrumentsAndContinue(bool openNow)
-{
-    TMessageLoop &loop = FMessages->MessageLoop();
-    if (!openNow) {
-        loop.PostMessage(*FMessages, WM_OPENINSTRUMENTS);
-        return;
-    }
-    GetDeviceList().Update();
-    GetDeviceOpenerList().OpenAll();
-    loop.PostMessage(*FMessages, WM_STARTUPDEFERRED);
-}
-
-void TKLVMainForm::StartupOpenInstruments()
-{
-    StartupLog("opening instruments");
-    OpenInstrumentsAndContinue(true);
-}
-
-void TKLVMainForm::StartupDeferred()
-{
-    if (!FInitializing) {
-        return;
-    }
-    try {
-        RunStartupDeferredSteps();
-    } catch (...) {
-        // Later hand-overs must not wait for a start-up that will never end.
-        FInitializing = false;
-        ReleaseStartupHold();
-        StartupLog("deferred start-up failed");
-        throw;
-    }
-}
-
-void TKLVMainForm::RunStartupDeferredSteps()
-{
-    // Loaders' errors up to the command-line operations are command-line errors.
-    std::optional<TCommandLineScope> commandLine(std::in_place, *this);
-    const auto step = [](int number, const char *name) {
-        StartupLog("deferred step " + std::to_string(number) + ": " + name);
-    };
-    step(1, "file switches");
-    ClearFailedDataProtectionKinds();
-    CheckFileSwitches();
-    step(2, "combined instruments");
-    CreateCombiInstruments();
-    step(3, "desktop to load");
-    FindDesktopToLoad();
-    // A locked desktop is not loaded: the demonstration instruments stand in, as without one.
-    if (!FDesktopToLoad.empty() && !UnlockDesktop(FDesktopToLoad)) {
-        StartupLog("the desktop stays locked: " + WideToUtf8(FDesktopToLoad));
-        FDesktopToLoad.clear();
-    }
-    step(4, "open oscilloscopes");
-    std::vector<TComPtr<IInterface>> scopes =
-        GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
-    step(5, "first-run question about updates");
-    ShowFirstRunUpdatesPage();
-    step(6, "data-collector folder");
-    CreateDataCollectorFolder();
-    step(7, "usage statistics");
-    CreateUsageStatisticsObject();
-
-    step(8, "start traces and the update check");
-    TUsageStatistics &statistics = GlobalUsageStatistics();
-    statistics.TraceAction(u"AppStart", std::u16string_view(IsoLocalTimeText(FAppStartTime)));
-    if (ReadCheckForUpdates()) {
-        statistics.Trace(u"AppStart.CheckForUpdates");
-        StartUpdateCheck();
-    }
-    statistics.TraceValue(u"AppStart.Language", static_cast<std::int64_t>(UILanguage));
-    step(9, "traces of the open devices");
-    if (!statistics.IsNull()) {
-        const auto names = [](const std::vector<TComPtr<IInterface>> &devices) {
-            WideString list;
-            for (const TComPtr<IInterface> &device : devices) {
-                TComPtr<IJXObject> object;
-                if (Supports(device.Get(), object)) {
-                    WideString name = object->GetName(0, ShortNameNoNumber);
-                    if (const std::vector<WideString> members = CombiMemberNames(device.Get());
-                        !members.empty()) {
-                        WideString joined;
-                        for (const WideString &member : members) {
-                            AppendWithSeparatorWide(joined, member, u",");
-                        }
-                        name += u"[" + joined + u"]";
-                    }
-                    AppendWithSeparatorWide(list, name, u";");
-                }
-            }
-            return list;
-        };
-        const auto generators = GetDeviceList().GetOpenDevices({TDeviceKind::dkGenerator});
-        statistics.TraceValue(u"AppStart.OpenOscilloscopeCount",
-                              static_cast<std::int64_t>(scopes.size()));
-        statistics.TraceValue(u"AppStart.OpenOscilloscopes", std::u16string_view(names(scopes)));
-        statistics.TraceValue(u"AppStart.OpenGeneratorCount",
-                              static_cast<std::int64_t>(generators.size()));
-        statistics.TraceValue(u"AppStart.OpenGenerators", std::u16string_view(names(generators)));
-    }
-
-    step(10, "demonstration instruments");
-    if (FDesktopToLoad.empty() && scopes.empty()) {
-        statistics.Trace(u"AppStart.CreateDemoInstrument(Corvascope CS31)");
-        CreateDemoInstruments();
-    }
-    step(11, "demonstration generators of the desktop");
-    if (!FDesktopToLoad.empty()) {
-        CreateDesktopDemoGenerators();
-    }
-
-    step(12, "instruments of the window");
-    FInitializing = false;
-    scopes = GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
-    for (const TComPtr<IInterface> &scope : scopes) {
-        AddInstrument(Query<IInstrument>(scope.Get()).Get());
-    }
-    if (FActiveInstrument == nullptr && !scopes.empty()) {
-        SetActiveInstrument(Query<IInstrument>(scopes.front().Get()).Get());
-    }
-
-    const bool desktopLoaded = !FDesktopToLoad.empty();
-    step(13, "desktop");
-    if (desktopLoaded) {
-        LoadDesktop();
-        FDesktopToLoad.clear();
-    } else {
-        step(14, "start-up settings and starting");
-        for (const TComPtr<IInterface> &scope : scopes) {
-            ShowInstrumentInGraph(Query<IInstrument>(scope.Get()).Get());
-        }
-        if (scopes.empty()) {
-            LoadInstrumentSettingsSwitch(0, 0);
-        }
-        StartAfterOpening(Raw(scopes));
-        StartGeneratorsAfterOpening();
-    }
-    step(15, "command-line operations");
-    RunCommandLineOperations();
-    commandLine.reset();
-    // Saves that wait for measured data come first; the store stays held until then.
-    const auto finish = [this, step, desktopLoaded] {
-        step(16, "command line released");
-        ReleaseStartupHold();
-        if (!desktopLoaded) {
-            StartupTemplateWindow();
-        }
-        StartupLog("deferred start-up done");
-    };
-    if (CommandLineSavesWaiting()) {
-        FAfterCommandLineSaves = finish;
-    } else {
-        finish();
-    }
-}
-
-void TKLVMainForm::CreateDemoInstruments()
-{
-    TDeviceList &list = GetDeviceList();
-    TDemoHW *scope = CreateObject<TDemoHW>(u"CS31");
-    const TComPtr<IInterface> scopeHold = scope->Self();
-    list.Add(
-        std::make_unique<TDeviceListItemUnknownOrigin>(scope->Self(), GetDemoDeviceLocation()));
-
-    TDemoFG *generator = CreateObject<TDemoFG>(u"CS31");
-    const TComPtr<IInterface> generatorHold = generator->Self();
-    TComPtr<IFGSettings> settings;
-    generator->GetCurrent(settings);
-    if (settings) {
-        settings->SetOutputOn(true);
-        settings->SetAmplitude(2);
-        settings->SetFrequency(100000);
-        settings->SetOffset(0);
-        settings->StartCount(-1);
-    }
-    list.Add(
-        std::make_unique<TDeviceListItemUnknownOrigin>(generator->Self(), GetDemoDeviceLocation()));
-
-    scope->SetDemoGenerator(generator);
-    if (TDemoChannel *first = scope->DemoChannel(0)) {
-        first->SetDemoSignalSource(TDemoSignalSource::dssFunctionGenerator);
-    }
-    generator->ShowControlForm();
-}
-
-void TKLVMainForm::StartAfterOpening(const std::vector<IInterface *> &scopes)
-{
-    for (std::size_t i = 0; i < scopes.size(); ++i) {
-        const TComPtr<IInstrument> scope = Query<IInstrument>(scopes[i]);
-        if (!scope || LoadInstrumentSettingsSwitch(0, static_cast<std::int32_t>(i))) {
-            continue;
-        }
-        LoadAndStartInstrument(*scope);
-    }
-}
-
-void TKLVMainForm::StartGeneratorsAfterOpening()
-{
-    const auto generators = GetDeviceList().GetOpenDevices({TDeviceKind::dkGenerator});
-    for (std::size_t i = 0; i < generators.size(); ++i) {
-        const TComPtr<IFunctionGenerator> generator = GeneratorOf(generators[i].Get());
-        if (!generator || LoadInstrumentSettingsSwitch(1, static_cast<std::int32_t>(i))) {
-            continue;
-        }
-        LoadAndStartGenerator(*generator);
-    }
-}
-
-void TKLVMainForm::LoadAndStartInstrument(IInstrument &instrument)
-{
-    StartIfLoaded(instrument, LoadInstrumentInitFile(&instrument));
-}
-
-void TKLVMainForm::StartIfLoaded(IInstrument &instrument, std::int32_t loadResult)
-{
-    const std::int32_t result = loadResult;
-    // A file that loaded starts the instrument as well as no file at all.
-    if ((result == 0 || (result & LoadNothing) != 0) && InstrumentStartAfterOpening()) {
-        instrument.SetMeasureCount(-1);
-        LogLine("devices", WideToUtf8(instrument.GetName(0, {})) + " measuring");
-    }
-}
-
-void TKLVMainForm::ShowInstrumentInGraph(IInstrument *instrument)
-{
-    const std::int32_t maxGraphs = ReadInstrumentsInGraph();
-    if (instrument == nullptr || FView == nullptr || maxGraphs <= 0) {
-        return;
-    }
-    TDXGraph *graph = FView->GetEmptyGraph(maxGraphs);
-    if (graph == nullptr) {
-        return;
-    }
-    graph->SetGraphType(gtTime);
-    const std::int32_t n = instrument->GetChannelCount();
-    const std::int32_t k = std::min(ReadChannelsInGraph(), n);
-    for (std::int32_t i = 0; i < k; ++i) {
-        const TComPtr<ISource> channel = Query<ISource>(instrument->GetChannel(i).Get());
-        const TAlign side =
-            ChannelSide(i, n) == TObjectPosition::opLeft ? TAlign::alLeft : TAlign::alRight;
-        (void)graph->Add(channel.Get(), side);
-    }
-}
-
-void TKLVMainForm::LoadAndStartGenerator(IFunctionGenerator &generator)
-{
-    LoadGeneratorInitFile(&generator);
-    if (!GeneratorStartAfterOpening()) {
-        return;
-    }
-    TComPtr<IFGSettings> settings;
-    generator.GetCurrent(settings);
-    if (settings) {
-        settings->SetOutputOn(true);
-        settings->StartCount(-1);
-    }
-}
-
-void TKLVMainForm::ReleaseStartupHold() noexcept
-{
-    if (FStartupHold) {
-        FStartupHold = false;
-        AppParamStrings().EndUpdate();
-    }
-}
-
 void TKLVMainForm::ApplyWindowPlacement(std::u16string_view value)
 {
     QScreen *screen = QGuiApplication::primaryScreen();
@@ -904,179 +472,16 @@ void TKLVMainForm::ApplyWindowPlacement(std::u16string_view value)
     }
 }
 
-std::int32_t TKLVMainForm::LoadInstrumentInitFile(IInstrument *instrument)
-{
-    return LoadInitFile(ReadInstrumentInitFile(), instrument);
-}
-
-std::int32_t TKLVMainForm::LoadGeneratorInitFile(IFunctionGenerator *generator)
-{
-    return LoadInitFile(GeneratorInitFile(), generator);
-}
-
 void TKLVMainForm::ApplicationClosing()
 {
     StartupLog("application closing");
     AbandonCommandLineSaves();
     const TAppFolders &folders = GetAppFolders();
     if (ReadAutoSaveDesktop() && folders.AutoFilesAvailable()) {
-        SaveAutomaticDesktop(folders.AutoFiles() + u"/" + kAutoSavedDesktopName);
+        const WideString fileName = folders.AutoFiles() + u"/" + kAutoSavedDesktopName;
+        SaveAutomaticDesktop(fileName);
+        StartupLog("automatic desktop saved: " + WideToUtf8(fileName));
     }
-}
-
-void TKLVMainForm::SaveAutomaticDesktop(const WideString &fileName)
-{
-    SaveDesktopFile(fileName, FDesktopFileInfo.wsDescription, 0, /*isHiddenFile=*/true);
-}
-
-void TKLVMainForm::ShowCombiInformation()
-{
-    const std::uint32_t ids[] = {CombiInformationTextID};
-    (void)MessageDlgRemembered(ids,
-                               TMsgDlgType::mtInformation,
-                               {TMsgDlgBtn::mbOK},
-                               0,
-                               {},
-                               /*permanent=*/false,
-                               /*temporary=*/true,
-                               u"\r\n");
-}
-
-void TKLVMainForm::FindDesktopToLoad()
-{
-    TAppParamStrings &params = AppParamStrings();
-    const WideString &program = params.ProgramPath();
-    const WideString programFolder = program.substr(0, program.rfind(u'/'));
-    FDesktopToLoad = FindDesktopSwitch(params, programFolder);
-    FDesktopToLoadIsAutoSaved = false;
-    const TAppFolders &folders = GetAppFolders();
-    if (!FDesktopToLoad.empty() || !ReadAutoLoadLastAutoSavedDesktop()
-        || !folders.AutoFilesAvailable()) {
-        return;
-    }
-    const WideString autoSaved = folders.AutoFiles() + u"/" + kAutoSavedDesktopName;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(WideToUtf8(autoSaved), error)) {
-        return;
-    }
-    params.Add(u"-d");
-    params.Add(autoSaved);
-    FDesktopToLoad = FindDesktopSwitch(params, programFolder);
-    FDesktopToLoadIsAutoSaved = true;
-}
-
-void TKLVMainForm::LoadDesktop()
-{
-    StartupLog("loading desktop " + WideToUtf8(FDesktopToLoad));
-    (void)LoadFile(FDesktopToLoad, u"d", FDesktopToLoadIsAutoSaved ? 2 : 1);
-}
-
-void TKLVMainForm::ReloadDesktop()
-{
-    const TJXFileInfo current = FDesktopFileInfo;
-    if (current.wsFileName.empty()) {
-        return;
-    }
-    ClearFailedDataProtectionKinds();
-    (void)LoadFile(current.wsFileName, u"l", current.bIsHiddenFile ? 2 : 1);
-    ShowProtectedDataNotice(/*afterSave=*/false);
-}
-
-void TKLVMainForm::AddRecentFile(const WideString &fileName)
-{
-    FRecentFiles->Add(fileName);
-    UpdateRecentFilesMenu();
-}
-
-void TKLVMainForm::SaveDesktopFile(const WideString &fileName,
-                                   const WideString &description,
-                                   std::uint32_t saveOptions,
-                                   bool isHiddenFile)
-{
-    TDesktopContent content;
-    content.bPanelShown = ObjectTreeShown();
-    content.Oscilloscopes = GetOpenOscilloscopes();
-    for (const TComPtr<IFunctionGenerator> &generator : GetOpenGenerators()) {
-        content.Generators.emplace_back(generator);
-    }
-    content.Signals = FindActiveSignals();
-    content.GraphArea = FDesktopGraphArea;
-    kelvara::SaveDesktopFile(fileName, description, saveOptions, content, *FDesktopFileInfoEx);
-    UpdateDesktopCaption(fileName, description, saveOptions, isHiddenFile);
-}
-
-void TKLVMainForm::UpdateDesktopCaption(const WideString &fileName,
-                                        const WideString &description,
-                                        std::uint32_t saveOptions,
-                                        bool isHiddenFile)
-{
-    if (fileName != FDesktopFileInfo.wsFileName) {
-        FDesktopFileInfo.wsFileName = fileName;
-        if (!isHiddenFile && !fileName.empty()) {
-            AddRecentFile(fileName);
-        }
-        TAppParamStrings &params = AppParamStrings();
-        WideString title;
-        (void)params.ReadSwitchedParam(u"title", title, /*bRemoveParams=*/false, false);
-        const bool productOnly = params.IndexOfSwitch(u"CC", false, 0) >= 0;
-        setWindowTitle(QString::fromStdU16String(
-            DesktopCaption(FSoftwareName, fileName, isHiddenFile, productOnly, title)));
-        SetReloadEnabled(!fileName.empty() && !isHiddenFile);
-    }
-    FDesktopFileInfo.wsDescription = description;
-    FDesktopFileInfo.dwSaveOptions = saveOptions;
-    FDesktopFileInfo.bIsHiddenFile = isHiddenFile;
-}
-
-void TKLVMainForm::ClearDesktopFileInfoEx() noexcept
-{
-    FDesktopFileInfoEx->Clear();
-}
-
-TDesktopLoadContext TKLVMainForm::LoadContext(IDesktopLoadHost &host, IDesktopDevices &devices)
-{
-    TDesktopLoadContext context;
-    context.GraphArea = FDesktopGraphArea;
-    context.Signals = FindActiveSignals();
-    context.Devices = &devices;
-    context.Host = &host;
-    context.State = FDesktopLoadState.get();
-    return context;
-}
-
-void TKLVMainForm::ClearDesktop()
-{
-    TDesktopHost host(*this);
-    TDeviceListDesktopDevices devices;
-    kelvara::ClearDesktop(LoadContext(host, devices));
-}
-
-std::int32_t
-TKLVMainForm::LoadDesktopFromIFF(TIFFStream *aIFF, PChunkItem aDesk, std::uint32_t dwOptions)
-{
-    // Automatic adjustments wait until the whole setup is loaded.
-    TLoadingStatusScope status;
-    TDesktopHost host(*this);
-    TDeviceListDesktopDevices devices;
-    TDesktopLoadContext context = LoadContext(host, devices);
-    context.ShowObjectTree = ReadShowObjectTree();
-    context.InstrumentStartAfterLoad = InstrumentStartAfterLoad();
-    context.GeneratorStartAfterLoad = GeneratorStartAfterLoad();
-    return kelvara::LoadDesktopFromIFF(aIFF, aDesk, dwOptions, context);
-}
-
-std::uint32_t TKLVMainForm::LoadInstrumentSettings(IInstrument *instrument,
-                                                   TIFFStream *aIFF,
-                                                   PChunkItem aForm,
-                                                   std::uint32_t dwOptions)
-{
-    return kelvara::LoadInstrumentSettings(
-        instrument, aIFF, aForm, dwOptions, InstrumentStartAfterLoad(), *FDesktopLoadState);
-}
-
-bool TKLVMainForm::LoadingDesktop() const noexcept
-{
-    return FDesktopLoadState->bLoadingDesktop;
 }
 
 void TKLVMainForm::OpenDocument(const WideString &fileName)
@@ -1099,61 +504,6 @@ WideString TKLVMainForm::DocumentFileName(std::uint32_t textID) const
 void TKLVMainForm::ShowErrorMessage(const WideString &text)
 {
     (void)MessageDlgW(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
-}
-
-void TKLVMainForm::ApplyTemplateView(const AnsiString &iniText)
-{
-    TMemIniFile ini;
-    ini.SetText(AnsiToWide(iniText));
-    ApplyTemplateToolbars(
-        ini,
-        FTemplateLimitsBackup,
-        [this](std::size_t k) { return GetMainToolbarVisible(k); },
-        [this](std::size_t k, bool visible) { SetMainToolbarVisible(k, visible); });
-    if (ini.ValueExists(u"InstrumentDock", u"Visible")) {
-        SetInstrumentDocksVisible(ini.ReadBool(u"InstrumentDock", u"Visible", true));
-    }
-    IInstrument *active = ActiveInstrument();
-    if (ini.ReadBool(u"Channels", u"DemoForceACV", false) && active != nullptr
-        && Supports<IDemoInstrument>(active)) {
-        for (std::int32_t i = 0; i < active->GetChannelCount(); ++i) {
-            if (const TComPtr<IChannel> channel = active->GetChannel(i)) {
-                if (const TComPtr<IChannelSettings> settings =
-                        channel->GetCurrentChannelSettings()) {
-                    settings->SetCoupling(TCoupling::clACV);
-                }
-            }
-        }
-    }
-}
-
-void TKLVMainForm::RestoreTemplateView()
-{
-    RestoreTemplateToolbars(FTemplateLimitsBackup, [this](std::size_t k, bool visible) {
-        SetMainToolbarVisible(k, visible);
-    });
-    SetInstrumentDocksVisible(true);
-}
-
-void TKLVMainForm::CreateDataCollectorFolder()
-{
-    const WideString folder = GetDataCollectorSavePath();
-    if (folder.empty()) {
-        return;
-    }
-    std::error_code error;
-    std::filesystem::create_directories(WideToUtf8(folder), error);
-    if (error) {
-        StartupLog("data-collector folder not created: " + error.message());
-    }
-}
-
-void TKLVMainForm::CreateDesktopDemoGenerators()
-{
-    const TDemoDeviceChunkInfoArray records = ReadDesktopGeneratorInfo(FDesktopToLoad);
-    for (std::size_t i = GetOpenGenerators().size(); i < records.size(); ++i) {
-        (void)CreateDemoGeneratorFromInfo(records[i]);
-    }
 }
 
 void TKLVMainForm::FormDestroy() noexcept

@@ -130,6 +130,9 @@ void ShowError(const std::exception &e)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    // Only the main window's close ends the loop; floating windows left open do not keep the
+    // program running, nor does closing the last of them end it.
+    QApplication::setQuitOnLastWindowClosed(false);
     // Without a screen nobody answers a dialog: boxes go to the standard error stream.
     SetRunsUnattended(IsUnattendedPlatform(QGuiApplication::platformName().toStdString()));
     TConsoleDialogProvider consoleDialogs;
@@ -224,16 +227,24 @@ int main(int argc, char **argv)
         StartUpLibraries(Utf8ToWide(programFile.parent_path().string()), loop);
         TOwnActionManagersKeyFilter keyFilter;
         application.installEventFilter(&keyFilter);
-        // A request that comes while the window is being made is handled once the loop runs.
-        std::unique_ptr<QSocketNotifier> endRequests = WatchEndRequests([&form] {
+        // A request that comes while the window is being made is carried out once the loop
+        // runs.
+        bool endRequested = false;
+        std::unique_ptr<QSocketNotifier> endRequests = WatchEndRequests([&form, &endRequested] {
             if (form) {
                 form->close();
+            } else {
+                endRequested = true;
             }
         });
         try {
             form = std::make_unique<TKLVMainForm>(loop);
             keyFilter.SetMainWindow(form.get());
             form->show();
+            if (endRequested) {
+                QMetaObject::invokeMethod(
+                    form.get(), [&form] { form->close(); }, Qt::QueuedConnection);
+            }
             LogLine("startup", "message loop");
             application.exec();
             form->ApplicationClosing();

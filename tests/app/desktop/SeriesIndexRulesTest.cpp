@@ -164,10 +164,12 @@ TEST(SeriesIndexRules, PositionsStayInRangeAndSetTheNavigation)
         {7, 6, 6, true, false},
         {nan, 6, 0, false, true},
         // A series shorter than the window: the lower bound is tested first, so the negative
-        // maximum wins over every request from 0 on, and nothing moves.
-        {-1, -2, 0, false, false},
+        // maximum wins over every request, a step back below 0 included, and nothing moves.
+        {-1, -2, -2, false, false},
+        {-7, -2, -2, false, false},
         {0, -2, -2, false, false},
-        {3, -2, -2, false, false},
+        {5, -2, -2, false, false},
+        {nan, -2, -2, false, false},
         // A maximum start below the window's size can still be reached.
         {0, 3, 0, false, true},
         {3, 3, 3, true, false},

@@ -9,21 +9,23 @@
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TVTObjectTree.h"
 #include "app/mainwindow/logic/MainActionTable.h"
+#include "app/mainwindow/logic/QuickFunctionRules.h"
 #include "app/mainwindow/logic/TObjectTreeModel.h"
+#include "app/program/ProgramRun.h"
 #include "app/program/ProgramStartup.h"
 #include "app/registrations/ObjectCatalogue.h"
 #include "app/registrations/ui/TAvailableSignalsMenu.h"
 #include "app/startup/TParamStrings.h"
 #include "common/AppIni.h"
 #include "common/IUserPrompts.h"
-#include "common/TextTable.h"
 #include "common/TAppFolders.h"
+#include "common/TextTable.h"
 #include "display/graph/TCursorWindow.h"
 #include "display/graph/TDXGraph.h"
-#include "display/graph/core/TValueCollection.h"
-#include "display/graph/core/StdMeasurements.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TMinMaxScrollBar.h"
+#include "display/graph/core/StdMeasurements.h"
+#include "display/graph/core/TValueCollection.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TSinkLine.h"
 #include "display/meters/MeterWindowHook.h"
@@ -41,6 +43,7 @@
 #include "processing/blocks/BlockMarkers.h"
 #include "protocols/decoders/TIOCANDecoder.h"
 #include "protocols/elements/TSinkDataGrid.h"
+#include "protocols/elements/ui/TDataGridWindow.h"
 #include "signals/IHelpServices.h"
 #include "signals/IObjectPicker.h"
 #include "signals/ISink.h"
@@ -63,12 +66,14 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QWidgetAction>
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -890,6 +895,120 @@ private:
     std::string FSetup;
     std::string FRecords;
 };
+
+// ---- The program ends with its main window ----
+
+// The visible windows of the class.
+template <class TWindow>
+std::size_t Shown()
+{
+    std::size_t count = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        count += widget->isVisible() && dynamic_cast<TWindow *>(widget) != nullptr ? 1 : 0;
+    }
+    return count;
+}
+
+class ProgramEndTest : public ProgramWalkTest
+{
+protected:
+    // Beside the generator window of the demonstration start, a floating data grid (the Quick
+    // CAN decoder) and the value window of the channels' graph, through the window's own
+    // commands.
+    void OpenFloatingWindows()
+    {
+        const std::size_t grids = Shown<TDataGridWindow>();
+        testing::TScriptedModalWindows windows;
+        windows.OnOtherWindow = [](QDialog &dialog) {
+            ADD_FAILURE() << "unexpected window " << dialog.windowTitle().toStdString();
+            return mrCancel;
+        };
+        const auto &rows = QuickFunctionTable();
+        const auto can = std::find_if(rows.begin(), rows.end(), [](const TQuickFunctionRow &row) {
+            return row.Kind == TQuickFunctionKind::qkCAN;
+        });
+        ASSERT_NE(can, rows.end());
+        TJXAction *quick = Form().Actions().Find("FAcQuickFunctions",
+                                                 static_cast<std::int32_t>(can - rows.begin()));
+        ASSERT_NE(quick, nullptr);
+        ASSERT_TRUE(quick->isEnabled()) << quick->DisabledReason();
+        quick->trigger();
+        const TComPtr<ISource> channel = ScopeChannel(0);
+        ASSERT_TRUE(channel);
+        TDXGraph *graph = GraphShowing(*Form().View(), channel.Get());
+        ASSERT_NE(graph, nullptr);
+        auto *value = graph->findChild<TJXAction *>(QStringLiteral("acShowValueWindow"));
+        ASSERT_NE(value, nullptr);
+        value->trigger();
+        Measure(500);
+        ASSERT_EQ(Shown<TDataGridWindow>(), grids + 1);
+        ASSERT_NE(graph->CursorWindow(), nullptr);
+        ASSERT_TRUE(graph->CursorWindow()->isVisible());
+        ASSERT_GE(OtherWindows(Form()).size(), 3u) << "the generator window is not open";
+    }
+};
+
+TEST_F(ProgramEndTest, ClosingTheMainWindowEndsTheLoopWhileOtherWindowsAreOpen)
+{
+    OpenFloatingWindows();
+    const std::size_t grids = Shown<TDataGridWindow>();
+    QTimer::singleShot(0, &Form(), [this] { Form().close(); });
+    // A loop that still runs this long after the close was not ended by it.
+    QTimer late;
+    late.setSingleShot(true);
+    QObject::connect(&late, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    late.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0) << "the loop ran on after the main window closed";
+    EXPECT_TRUE(Logged("[startup] main window closing"));
+    // The floating windows stay as they were for the automatic desktop.
+    EXPECT_EQ(Shown<TDataGridWindow>(), grids);
+}
+
+TEST_F(ProgramEndTest, TheProgramEndsWhenTheSystemAsksWhileOtherWindowsAreOpen)
+{
+    using namespace program_test;
+    OpenFloatingWindows();
+    TRunFolders folders;
+    const fs::path desktop = folders.Path("cwd") / "floating.jxs";
+    Form().SaveDesktopFile(Utf8ToWide(desktop.string()), u"", 0, false);
+    TTemporaryFolder::WriteFile(folders.Path("cwd") / "Kelvara.ini",
+                                "[CheckForUpdates]\nEnabled=0\n[UsageStatistics]\nEnabled=0\n"
+                                "[AutoFiles]\nAutoSaveDesktop=1\n");
+    // On the display the walk runs on, else offscreen.
+    const char *platform = std::getenv("QT_QPA_PLATFORM");
+    const char *display = std::getenv("DISPLAY");
+    const std::string onDisplay =
+        platform != nullptr && std::string(platform) == "xcb" && display != nullptr
+            ? std::string(display)
+            : std::string();
+    TProgram program(folders, {"-d", desktop.string()}, onDisplay);
+    ASSERT_TRUE(program.WaitForLine("[startup] deferred start-up done", 60s)) << program.Text();
+    ASSERT_TRUE(program.WaitForLine("[measure] ", 30s)) << program.Text();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(10s), 0) << program.Text();
+    const std::string &output = program.Text();
+    // The steps of the end, in order.
+    std::size_t previous = 0;
+    for (const char *step : {"[startup] end requested by the system",
+                             "[startup] main window closing",
+                             "[startup] application closing",
+                             "[startup] automatic desktop saved: ",
+                             "[startup] window settings saved",
+                             "[startup] main window destroyed",
+                             "[startup] shutting the libraries down",
+                             "[startup] shut down"}) {
+        const std::size_t at = output.find(step);
+        ASSERT_NE(at, std::string::npos) << step << "\n" << output;
+        EXPECT_GT(at, previous) << step << " out of order\n" << output;
+        previous = at;
+    }
+    // The automatic desktop is there; it goes again, as it may lie beside the program.
+    const std::string saved = LineStarting(output, "[startup] automatic desktop saved: ");
+    ASSERT_FALSE(saved.empty()) << output;
+    const fs::path autoSaved = saved.substr(saved.find(": ") + 2);
+    EXPECT_TRUE(fs::is_regular_file(autoSaved)) << autoSaved;
+    fs::remove(autoSaved);
+}
 
 // Registers the second process's test when the first process started this one for it.
 void RegisterReloadTest()

@@ -25,6 +25,14 @@ endif()
 # Floating point stays exactly as written: no fused multiply-add, no fast maths.
 add_compile_options(-ffp-contract=off)
 
+# The LLVM linker links the sanitizer builds' test programs in half the time of the default
+# one, on several threads; the default linker stays where it is missing.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld KELVARA_HAVE_LLD)
+if(KELVARA_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 if(KELVARA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
                         -fno-omit-frame-pointer)

@@ -32,11 +32,6 @@ constexpr std::int64_t TwoLevelKinds = EnumBit(tkInWindow) | EnumBit(tkOutWindow
                                        | EnumBit(tkRuntPulseNegative) | EnumBit(tkRuntPulseEither);
 constexpr std::int64_t BothHysteresesAbsolute =
     EnumBit(tkEnterWindow) | EnumBit(tkExitWindow) | EnumBit(tkRuntPulseEither);
-bool Has(std::uint64_t mask, TSettingIndex index) noexcept
-{
-    return (mask & Bit(index)) != 0;
-}
-
 bool OneBit(std::int64_t value) noexcept
 {
     return std::popcount(static_cast<std::uint64_t>(value)) == 1;

@@ -222,85 +222,73 @@ TSettingMask TCombiHW::GetNativeSupportsNext(std::uint32_t options)
 
 HRESULT TCombiHW::PutCurrentSetting(TSettingIndex setting, std::int32_t index, std::int64_t value)
 {
-    const HRESULT check = CheckPart(index, LastChannel(), nullptr);
-    if (Failed(check)) {
-        return check;
-    }
-    return index < 0 ? PutInstrumentValue(0, setting, value)
-                     : Wrapper(index)->PutMember(0, 0, setting, value);
+    return PutPart(0, 0, setting, index, value);
 }
 
 HRESULT TCombiHW::PutNextSetting(TSettingIndex setting, std::int32_t index, std::int64_t value)
 {
-    const HRESULT check = CheckPart(index, LastChannel(), nullptr);
-    if (Failed(check)) {
-        return check;
-    }
-    return index < 0 ? PutInstrumentValue(1, setting, value)
-                     : Wrapper(index)->PutMember(0, 1, setting, value);
+    return PutPart(0, 1, setting, index, value);
 }
 
 HRESULT TCombiHW::GetCurrentSetting(TSettingIndex setting, std::int32_t index, std::int64_t &value)
 {
-    const HRESULT check = CheckPart(index, LastChannel(), &value);
-    if (Failed(check)) {
-        return check;
-    }
-    return index < 0 ? GetInstrumentValue(0, setting, value)
-                     : Wrapper(index)->GetMember(0, 0, setting, value);
+    return GetPart(0, 0, setting, index, value);
 }
 
 HRESULT TCombiHW::GetNextSetting(TSettingIndex setting, std::int32_t index, std::int64_t &value)
 {
-    const HRESULT check = CheckPart(index, LastChannel(), &value);
-    if (Failed(check)) {
-        return check;
-    }
-    return index < 0 ? GetInstrumentValue(1, setting, value)
-                     : Wrapper(index)->GetMember(0, 1, setting, value);
+    return GetPart(0, 1, setting, index, value);
 }
 
 HRESULT
 TCombiHW::PutTriggerIndexCurrent(TSettingIndex setting, std::int32_t index, std::int64_t value)
 {
-    const HRESULT check = CheckPart(index, LastChannel(), nullptr);
-    if (Failed(check)) {
-        return check;
-    }
-    return index < 0 ? PutTriggerValue(0, setting, value)
-                     : Wrapper(index)->PutMember(1, 0, setting, value);
+    return PutPart(1, 0, setting, index, value);
 }
 
 HRESULT
 TCombiHW::GetTriggerIndexCurrent(TSettingIndex setting, std::int32_t index, std::int64_t &value)
 {
-    const HRESULT check = CheckPart(index, LastChannel(), &value);
-    if (Failed(check)) {
-        return check;
-    }
-    return index < 0 ? GetTriggerValue(0, setting, value)
-                     : Wrapper(index)->GetMember(1, 0, setting, value);
+    return GetPart(1, 0, setting, index, value);
 }
 
 HRESULT TCombiHW::PutTriggerIndexNext(TSettingIndex setting, std::int32_t index, std::int64_t value)
 {
-    const HRESULT check = CheckPart(index, LastChannel(), nullptr);
-    if (Failed(check)) {
-        return check;
-    }
-    return index < 0 ? PutTriggerValue(1, setting, value)
-                     : Wrapper(index)->PutMember(1, 1, setting, value);
+    return PutPart(1, 1, setting, index, value);
 }
 
 HRESULT
 TCombiHW::GetTriggerIndexNext(TSettingIndex setting, std::int32_t index, std::int64_t &value)
 {
+    return GetPart(1, 1, setting, index, value);
+}
+
+HRESULT TCombiHW::PutPart(std::int32_t kind,
+                          std::int32_t group,
+                          TSettingIndex setting,
+                          std::int32_t index,
+                          std::int64_t value)
+{
+    const HRESULT check = CheckPart(index, LastChannel(), nullptr);
+    if (Failed(check)) {
+        return check;
+    }
+    return index < 0 ? PutValue(kind, group, setting, value)
+                     : Wrapper(index)->PutMember(kind, group, setting, value);
+}
+
+HRESULT TCombiHW::GetPart(std::int32_t kind,
+                          std::int32_t group,
+                          TSettingIndex setting,
+                          std::int32_t index,
+                          std::int64_t &value)
+{
     const HRESULT check = CheckPart(index, LastChannel(), &value);
     if (Failed(check)) {
         return check;
     }
-    return index < 0 ? GetTriggerValue(1, setting, value)
-                     : Wrapper(index)->GetMember(1, 1, setting, value);
+    return index < 0 ? GetValue(kind, group, setting, value)
+                     : Wrapper(index)->GetMember(kind, group, setting, value);
 }
 
 void TCombiHW::SetSubConnectionTest(IInstrumentConnectionTest *test)

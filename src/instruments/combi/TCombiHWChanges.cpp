@@ -170,11 +170,8 @@ std::uint64_t TCombiHW::CombineValues(std::int32_t kind, std::int32_t group, std
             std::int64_t limited = 0;
             const TSettingIndex below = Setting(LimitedByMinimum[k]);
             if (group == 1) {
-                const HRESULT read = kind == 0 ? GetInstrumentValue(1, below, limited)
-                                               : GetTriggerValue(1, below, limited);
-                if (Succeeded(read) && limited > smallest) {
-                    (void)(kind == 0 ? PutInstrumentValue(1, below, smallest)
-                                     : PutTriggerValue(1, below, smallest));
+                if (Succeeded(GetValue(kind, 1, below, limited)) && limited > smallest) {
+                    (void)PutValue(kind, 1, below, smallest);
                 }
             }
         }
@@ -205,6 +202,19 @@ std::uint64_t TCombiHW::UpdateInstrumentValues(std::int32_t group, std::uint64_t
     const auto g = static_cast<std::size_t>(group);
     const bool masterSlave = FCooperationMode == TCooperationMode::cmMasterSlave;
     std::uint64_t result = 0;
+    // The length of a table of the group: a change, or a first length, is reported both
+    // ways.
+    const auto storeLength = [&](std::int32_t index, std::size_t size) {
+        const auto length = static_cast<std::int64_t>(size);
+        const auto i = static_cast<std::size_t>(index);
+        const bool changed = (FValueValid[0][g] & Bit(index)) == 0 || FValues[0][g][i] != length;
+        FValues[0][g][i] = length;
+        FValueValid[0][g] |= Bit(index);
+        if (changed) {
+            mask |= Bit(index);
+            result |= Bit(index);
+        }
+    };
     mask &= ~Bit(14);
     if (masterSlave && (mask & Bit(3)) != 0) {
         if (FNewStart[g]) {
@@ -260,14 +270,7 @@ std::uint64_t TCombiHW::UpdateInstrumentValues(std::int32_t group, std::uint64_t
             FSampleFrequencyHighest[g] = highest;
             result |= Bit(13);
             FSampleFrequencies[g] = cv::SampleFrequencyTable(highest);
-            const auto length = static_cast<std::int64_t>(FSampleFrequencies[g].size());
-            const bool changed = (FValueValid[0][g] & Bit(14)) == 0 || FValues[0][g][14] != length;
-            FValues[0][g][14] = length;
-            FValueValid[0][g] |= Bit(14);
-            if (changed) {
-                mask |= Bit(14);
-                result |= Bit(14);
-            }
+            storeLength(14, FSampleFrequencies[g].size());
             const std::int64_t top = FSampleFrequencies[g].front();
             if (group == 1 && FValues[0][1][12] > top) {
                 (void)PutInstrumentValue(1, Setting(12), top);
@@ -292,14 +295,7 @@ std::uint64_t TCombiHW::UpdateInstrumentValues(std::int32_t group, std::uint64_t
             lists.push_back(std::move(list));
         }
         FResolutions[g] = cv::CommonResolutions(lists);
-        const auto length = static_cast<std::int64_t>(FResolutions[g].size());
-        const bool changed = (FValueValid[0][g] & Bit(19)) == 0 || FValues[0][g][19] != length;
-        FValues[0][g][19] = length;
-        FValueValid[0][g] |= Bit(19);
-        if (changed) {
-            mask |= Bit(19);
-            result |= Bit(19);
-        }
+        storeLength(19, FResolutions[g].size());
     }
     mask |= result;
     return result;

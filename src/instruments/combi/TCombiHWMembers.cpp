@@ -408,44 +408,34 @@ void TCombiHW::InsertInstrument(IInstrument *aInstrument, bool bForce)
 
 void TCombiHW::AddMemberHandlers(const TMember &member)
 {
-    if (member.Settings[0][0]) {
-        member.Settings[0][0]->AddChangeHandler(
-            TSettingsChangeHandler(this, &TCombiHW::InstrumentCurrentChanged));
-    }
-    if (member.Settings[0][1]) {
-        member.Settings[0][1]->AddChangeHandler(
-            TSettingsChangeHandler(this, &TCombiHW::InstrumentNextChanged));
-    }
-    if (!Supports<IInstrumentTrigger>(member.Instrument.Get())) {
-        return;
-    }
-    if (member.Settings[1][0]) {
-        member.Settings[1][0]->AddChangeHandler(
-            TSettingsChangeHandler(this, &TCombiHW::TriggerCurrentChanged));
-    }
-    if (member.Settings[1][1]) {
-        member.Settings[1][1]->AddChangeHandler(
-            TSettingsChangeHandler(this, &TCombiHW::TriggerNextChanged));
-    }
+    ChangeMemberHandlers(member, /*add=*/true);
 }
 
 void TCombiHW::RemoveMemberHandlers(const TMember &member)
 {
-    if (member.Settings[0][0]) {
-        member.Settings[0][0]->RemoveChangeHandler(
-            TSettingsChangeHandler(this, &TCombiHW::InstrumentCurrentChanged));
-    }
-    if (member.Settings[0][1]) {
-        member.Settings[0][1]->RemoveChangeHandler(
-            TSettingsChangeHandler(this, &TCombiHW::InstrumentNextChanged));
-    }
-    if (member.Settings[1][0]) {
-        member.Settings[1][0]->RemoveChangeHandler(
-            TSettingsChangeHandler(this, &TCombiHW::TriggerCurrentChanged));
-    }
-    if (member.Settings[1][1]) {
-        member.Settings[1][1]->RemoveChangeHandler(
-            TSettingsChangeHandler(this, &TCombiHW::TriggerNextChanged));
+    ChangeMemberHandlers(member, /*add=*/false);
+}
+
+void TCombiHW::ChangeMemberHandlers(const TMember &member, bool add)
+{
+    const std::array<std::array<TSettingsChangeHandler, 2>, 2> handlers{
+        {{TSettingsChangeHandler(this, &TCombiHW::InstrumentCurrentChanged),
+          TSettingsChangeHandler(this, &TCombiHW::InstrumentNextChanged)},
+         {TSettingsChangeHandler(this, &TCombiHW::TriggerCurrentChanged),
+          TSettingsChangeHandler(this, &TCombiHW::TriggerNextChanged)}}};
+    // Handlers go on the trigger settings only of a member with a trigger; they come off
+    // whatever settings the member has.
+    const std::size_t kinds = add && !Supports<IInstrumentTrigger>(member.Instrument.Get()) ? 1 : 2;
+    for (std::size_t k = 0; k < kinds; ++k) {
+        for (std::size_t g = 0; g < 2; ++g) {
+            if (ISettings *settings = member.Settings[k][g].Get()) {
+                if (add) {
+                    settings->AddChangeHandler(handlers[k][g]);
+                } else {
+                    settings->RemoveChangeHandler(handlers[k][g]);
+                }
+            }
+        }
     }
 }
 

@@ -12,21 +12,27 @@ namespace kelvara {
 
 using namespace combi_detail;
 
-HRESULT TCombiHW::GetInstrumentValue(std::int32_t group, TSettingIndex setting, std::int64_t &value)
+HRESULT
+TCombiHW::GetValue(std::int32_t kind,
+                   std::int32_t group,
+                   TSettingIndex setting,
+                   std::int64_t &value)
 {
     const std::int32_t i = Index(setting);
+    const auto k = static_cast<std::size_t>(kind);
     const auto g = static_cast<std::size_t>(group);
-    if (i > 1 && (FValues[0][g][0] & Bit(i)) == 0) {
+    if (i > 1 && (FValues[k][g][0] & Bit(i)) == 0) {
         value = 0;
         return E_NOTIMPL;
     }
-    // Table reads take a position on entry and are answered from the tables.
-    const bool table = i == 12 || i == 13 || i == 17 || i == 18;
-    if (!table && (FValueValid[0][g] & Bit(i)) != 0) {
-        value = FValues[0][g][static_cast<std::size_t>(i)];
+    // The instrument's table reads take a position on entry and are answered from the tables.
+    const bool table = kind == 0 && (i == 12 || i == 13 || i == 17 || i == 18);
+    if (!table && (FValueValid[k][g] & Bit(i)) != 0) {
+        value = FValues[k][g][static_cast<std::size_t>(i)];
         return S_OK;
     }
-    return GetInstrumentValueUncached(group, setting, value);
+    return kind == 0 ? GetInstrumentValueUncached(group, setting, value)
+                     : GetTriggerValueUncached(group, setting, value);
 }
 
 HRESULT
@@ -60,21 +66,6 @@ TCombiHW::GetInstrumentValueUncached(std::int32_t group, TSettingIndex setting, 
     }
     value = values[static_cast<std::size_t>(i)];
     return S_OK;
-}
-
-HRESULT TCombiHW::GetTriggerValue(std::int32_t group, TSettingIndex setting, std::int64_t &value)
-{
-    const std::int32_t i = Index(setting);
-    const auto g = static_cast<std::size_t>(group);
-    if (i > 1 && (FValues[1][g][0] & Bit(i)) == 0) {
-        value = 0;
-        return E_NOTIMPL;
-    }
-    if ((FValueValid[1][g] & Bit(i)) != 0) {
-        value = FValues[1][g][static_cast<std::size_t>(i)];
-        return S_OK;
-    }
-    return GetTriggerValueUncached(group, setting, value);
 }
 
 HRESULT
@@ -143,6 +134,13 @@ HRESULT
 TCombiHW::PutToMembersMasterLast(std::int32_t group, TSettingIndex setting, std::int64_t value)
 {
     return PutToMembers(0, group, setting, value, /*masterLast=*/true);
+}
+
+HRESULT
+TCombiHW::PutValue(std::int32_t kind, std::int32_t group, TSettingIndex setting, std::int64_t value)
+{
+    return kind == 0 ? PutInstrumentValue(group, setting, value)
+                     : PutTriggerValue(group, setting, value);
 }
 
 HRESULT TCombiHW::PutInstrumentValue(std::int32_t group, TSettingIndex setting, std::int64_t value)

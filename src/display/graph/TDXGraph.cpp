@@ -6,6 +6,7 @@
 #include "display/graph/TDXGraph_p.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TMinMaxScrollBar.h"
+#include "display/graph/TTopPanel.h"
 #include "display/lines/TCustomScale.h"
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TScalePopupMenu.h"
@@ -32,39 +33,6 @@ namespace {
 constexpr std::uint32_t JXID_Graph = 0x1000C7;
 
 } // namespace
-
-TDXViewChild::TDXViewChild(QWidget *parent)
-    : TPaintedControl(parent)
-{}
-
-void TDXViewChild::Paint(TCanvas &canvas, const TRect &rect)
-{
-    TPaintedControl::Paint(canvas, rect);
-    FHoldPaintOverlays = true;
-    try {
-        PaintContent(canvas);
-    } catch (...) {
-        FHoldPaintOverlays = false;
-        throw;
-    }
-    FHoldPaintOverlays = false;
-    PaintOverlays();
-}
-
-void TDXViewChild::PaintContent(TCanvas &) {}
-
-void TDXViewChild::PaintOverlaysUnlessHeld()
-{
-    if (!FHoldPaintOverlays) {
-        PaintOverlays();
-    }
-}
-
-void TDXViewChild::MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y)
-{
-    setFocus(Qt::MouseFocusReason);
-    TPaintedControl::MouseDown(button, shift, x, y);
-}
 
 TDXGraph::TDXGraph(TDXView *view)
     : TDXViewChild(view)
@@ -639,21 +607,6 @@ void TDXGraph::GraphColorsChanged(TColorPool *)
     FLineColors.Clear();
     FLineColors.Add(GraphColorPool().Colors());
     FLineColors.ReleaseChanges();
-}
-
-TTopPanel::TTopPanel(QWidget *parent)
-    : TPaintedControl(parent)
-{}
-
-void TTopPanel::resizeEvent(QResizeEvent *event)
-{
-    TPaintedControl::resizeEvent(event);
-    const bool changed = FVertical ? width() != nOldWidth : height() != nOldHeight;
-    nOldWidth = width();
-    nOldHeight = height();
-    if (changed && OnSizeChanged) {
-        OnSizeChanged();
-    }
 }
 
 } // namespace kelvara

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "display/graph/DXViewRoutines.h"
+#include "display/graph/TCursorMark.h"
 #include "display/graph/TCustomGraphCursor.h"
+#include "display/graph/TDXViewChild.h"
 #include "display/graph/TGraphSettings.h"
 #include "display/graph/TGrid.h"
 #include "display/graph/core/CommentPlacement.h"
@@ -75,40 +77,6 @@ class TScalePopupMenu;
 class TScalePopupMenuView;
 class TSourceEventsSingleSink;
 class TTopPanel;
-
-// A child of a graph window. Its paint runs the content and then the overlays; overlays
-// that a blit of the content asks for while the content paints wait for the end of the
-// paint. A mouse press takes the focus first.
-class TDXViewChild : public TPaintedControl
-{
-public:
-    explicit TDXViewChild(QWidget *parent = nullptr);
-
-protected:
-    void Paint(TCanvas &canvas, const TRect &rect) override;
-    // The client area's content, on `canvas` (the shadow while painting).
-    virtual void PaintContent(TCanvas &canvas);
-    virtual void PaintOverlays() {}
-    void PaintOverlaysUnlessHeld();
-    void MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) override;
-
-private:
-    bool FHoldPaintOverlays = false;
-};
-
-// What a cursor object gives the graph to draw its mark: a long cursor crosses the draw
-// area at ScreenPos (a column for a vertical cursor, a row for a horizontal one; negative:
-// off the shown range).
-struct TCursorMark
-{
-    bool Long = true;
-    TObjectOrientation Orientation = TObjectOrientation::ooVertical;
-    TPenStyle PenStyle = TPenStyle::psSolid;
-    std::int32_t ScreenPos = CursorBelowRange;
-    // A mark in a colour of its own (the zero line); otherwise the looks' cursor colour.
-    bool OwnColor = false;
-    TColor Color = 0;
-};
 
 // One graph of a graph window: lines drawn over a dotted grid in the draw rect, which is
 // the client area less the visible child controls and the frame; cursors drawn XOR over
@@ -1153,55 +1121,5 @@ private:
     std::vector<TReferenceButton> FRefButtons;
     // End of the references.
 };
-
-// Holds a graph's update bracket for a scope, closing it on every way out.
-class TGraphUpdateScope
-{
-public:
-    explicit TGraphUpdateScope(TDXGraph &graph)
-        : FGraph(graph)
-    {
-        FGraph.BeginUpdate();
-    }
-    ~TGraphUpdateScope() { FGraph.EndUpdate(); }
-    TGraphUpdateScope(const TGraphUpdateScope &) = delete;
-    TGraphUpdateScope &operator=(const TGraphUpdateScope &) = delete;
-
-private:
-    TDXGraph &FGraph;
-};
-
-// The panel across the top of a graph; tells a change of its height (its width, when
-// vertical) through OnSizeChanged.
-class TTopPanel : public TPaintedControl
-{
-public:
-    explicit TTopPanel(QWidget *parent = nullptr);
-
-    bool Vertical() const noexcept { return FVertical; }
-    void SetVertical(bool value) noexcept { FVertical = value; }
-    std::function<void()> OnSizeChanged;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    bool FVertical = false;
-    std::int32_t nOldWidth = 0;
-    std::int32_t nOldHeight = 0;
-};
-
-// Names and images of lines, as legends, menus and lists show them (the names of single
-// sources and the rounded squares: DXViewRoutines.h).
-// The display names of the line's sources joined by the separator text; empty for none.
-WideString LineCaption(TSinkLine &line);
-// LineCaption with LegendSourceName for each source.
-WideString LegendLineCaption(TSinkLine &line);
-// Outside XY graphs the image of the first source drawn in its colour; else the rounded
-// square in the line's colour.
-std::int32_t LineImageIndex(TSinkLine &line);
-// The sink's first source shows held data (a reference), directly or through a logarithm.
-bool IsReferenceSink(ISink *sink);
-bool IsNotReferenceSink(ISink *sink);
 
 } // namespace kelvara

@@ -6,6 +6,7 @@
 #include "display/graph/TMinMaxScrollBar.h"
 #include "display/graph/TPanelWithSmartResize.h"
 #include "display/graph/TSplitter.h"
+#include "display/graph/TTopPanel.h"
 #include "display/lines/TScaleContainer.h"
 #include "platform/rtl/NumberFormat.h"
 #include "ui/base/TJXAction.h"

@@ -10,6 +10,7 @@
 #include "display/graph/TDXGraph_p.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TGraphSignalCombiner.h"
+#include "display/graph/TGraphUpdateScope.h"
 #include "display/graph/TMinMaxScrollBar.h"
 #include "display/graph/core/GraphChunks.h"
 #include "display/lines/TCoupledScale.h"

@@ -6,6 +6,7 @@
 #include "display/graph/TCustomComment.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXGraph_p.h"
+#include "display/graph/TGraphUpdateScope.h"
 #include "display/graph/core/GraphLineRules.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TScaleContainer.h"

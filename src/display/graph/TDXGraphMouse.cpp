@@ -4,6 +4,7 @@
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXGraph_p.h"
 #include "display/graph/TDXView.h"
+#include "display/graph/TGraphUpdateScope.h"
 #include "display/graph/TMinMaxScrollBar.h"
 #include "display/lines/TCustomScale.h"
 #include "display/lines/TScaleContainer.h"

@@ -4,6 +4,7 @@
 #include "display/graph/TCursorWindowXY.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXGraph_p.h"
+#include "display/graph/TGraphUpdateScope.h"
 #include "display/graph/TMinMaxScrollBar.h"
 #include "display/graph/core/GraphLineRules.h"
 #include "display/lines/TCoupledScale.h"

@@ -3,9 +3,12 @@
 
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
+#include "display/graph/LineNames.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXGraph_p.h"
 #include "display/graph/TDXView.h"
+#include "display/graph/TGraphUpdateScope.h"
+#include "display/graph/TTopPanel.h"
 #include "display/graph/core/GraphReferences.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TSinkLine.h"

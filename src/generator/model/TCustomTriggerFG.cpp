@@ -3,6 +3,7 @@
 #include "common/TextTable.h"
 #include "foundation/InterfaceItemNames.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
+#include "instruments/trigger/TriggerLists.h"
 #include "instruments/trigger/TriggerTexts.h"
 #include "platform/rtl/Variant.h"
 
@@ -266,12 +267,7 @@ TCustomTriggerFG::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dw
 {
     const std::uint32_t result = TCustomFG::LoadData(aIFF, aChunk, dwOptions);
     (void)FTrig->LoadFromIFFStream(aIFF, aChunk, dwOptions);
-    if (FTriggerInputs) {
-        (void)FTriggerInputs->LoadFromIFFStream(aIFF, aChunk, dwOptions);
-    }
-    if (FTriggerOutputs) {
-        (void)FTriggerOutputs->LoadFromIFFStream(aIFF, aChunk, dwOptions);
-    }
+    LoadTriggerLists(FTriggerInputs.get(), FTriggerOutputs.get(), aIFF, aChunk, dwOptions);
     return result;
 }
 
@@ -282,12 +278,7 @@ TCustomTriggerFG::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dw
     PChunkItem chunk = aChunk;
     bool parentChunk = true;
     (void)FTrig->SaveToIFFStream(aIFF, chunk, parentChunk, dwOptions);
-    if (FTriggerInputs) {
-        (void)FTriggerInputs->SaveToIFFStream(aIFF, aChunk, dwOptions);
-    }
-    if (FTriggerOutputs) {
-        (void)FTriggerOutputs->SaveToIFFStream(aIFF, aChunk, dwOptions);
-    }
+    SaveTriggerLists(FTriggerInputs.get(), FTriggerOutputs.get(), aIFF, aChunk, dwOptions);
     return result;
 }
 

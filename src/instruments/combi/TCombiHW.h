@@ -152,12 +152,29 @@ private:
     bool StillMember(const TMember &member) const;
     TWrapperChannelBase *Wrapper(std::int32_t index) const;
 
-    HRESULT GetInstrumentValue(std::int32_t group, TSettingIndex setting, std::int64_t &value);
-    HRESULT GetInstrumentValueUncached(std::int32_t group, TSettingIndex setting, std::int64_t &value);
-    HRESULT GetTriggerValue(std::int32_t group, TSettingIndex setting, std::int64_t &value);
+    // The combination's own values (kind 0 instrument, 1 trigger; group 0 current, 1 next):
+    // from the cache while it holds them, a readable index's value otherwise computed.
+    HRESULT
+    GetValue(std::int32_t kind, std::int32_t group, TSettingIndex setting, std::int64_t &value);
+    HRESULT
+    GetInstrumentValueUncached(std::int32_t group, TSettingIndex setting, std::int64_t &value);
     HRESULT GetTriggerValueUncached(std::int32_t group, TSettingIndex setting, std::int64_t &value);
+    HRESULT
+    PutValue(std::int32_t kind, std::int32_t group, TSettingIndex setting, std::int64_t value);
     HRESULT PutInstrumentValue(std::int32_t group, TSettingIndex setting, std::int64_t value);
     HRESULT PutTriggerValue(std::int32_t group, TSettingIndex setting, std::int64_t value);
+    // A device-level put or get: the combination's own value for index -1, else the
+    // channel's through its wrapper.
+    HRESULT PutPart(std::int32_t kind,
+                    std::int32_t group,
+                    TSettingIndex setting,
+                    std::int32_t index,
+                    std::int64_t value);
+    HRESULT GetPart(std::int32_t kind,
+                    std::int32_t group,
+                    TSettingIndex setting,
+                    std::int32_t index,
+                    std::int64_t &value);
     HRESULT PutToMembers(std::int32_t kind, std::int32_t group, TSettingIndex setting, std::int64_t value, bool masterLast);
     HRESULT PutToMember(std::int32_t member, std::int32_t kind, std::int32_t group, TSettingIndex setting, std::int64_t value);
     HRESULT PutToMembersMasterLast(std::int32_t group, TSettingIndex setting, std::int64_t value);
@@ -189,6 +206,7 @@ private:
     void CouplerDestroyed(TObject *sender);
     void AddMemberHandlers(const TMember &member);
     void RemoveMemberHandlers(const TMember &member);
+    void ChangeMemberHandlers(const TMember &member, bool add);
     void SetSubConnectionTest(IInstrumentConnectionTest *test);
     void SubConnectionTestChanged(IInterface *sender, TSettingMask changes);
 

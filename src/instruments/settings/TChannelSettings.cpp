@@ -130,11 +130,7 @@ void TChannelSettings::SetCoupling(TCoupling value)
 
 TCouplings TChannelSettings::GetCouplings()
 {
-    std::int64_t value = -1;
-    if (Failed(Get(idx::Couplings, value))) {
-        return {};
-    }
-    return TCouplings::FromBits(static_cast<std::uint64_t>(value));
+    return ReadSet<TCouplings>(idx::Couplings);
 }
 
 double TChannelSettings::GetRange()

@@ -101,6 +101,16 @@ protected:
     // Writes through the virtual Put; nothing for an empty value. The typed setters do not
     // look at the result: the caller reads back what was stored.
     void WriteSetting(TSettingIndex setting, std::optional<std::int64_t> value);
+    // The set of choices read from `setting` with -1 on entry; empty when the read fails.
+    template <class TSet>
+    TSet ReadSet(TSettingIndex setting)
+    {
+        std::int64_t value = -1;
+        if (Failed(Get(setting, value))) {
+            return {};
+        }
+        return TSet::FromBits(static_cast<std::uint64_t>(value));
+    }
 
     // Indices saved to the chunk; all at creation.
     TSettingMask FSaveMask = TSettingMask::All();

@@ -190,11 +190,7 @@ double TInstrumentSettings::GetMeasurementTimeMax()
 
 TResolutionModes TInstrumentSettings::GetResolutionModes()
 {
-    std::int64_t value = -1;
-    if (Failed(Get(idx::ResolutionMode, value))) {
-        return {};
-    }
-    return TResolutionModes::FromBits(static_cast<std::uint64_t>(value));
+    return ReadSet<TResolutionModes>(idx::ResolutionMode);
 }
 
 std::int32_t TInstrumentSettings::GetResolutionMode()
@@ -229,11 +225,7 @@ std::int32_t TInstrumentSettings::GetResolutionCount()
 
 TClockSources TInstrumentSettings::GetClockSources()
 {
-    std::int64_t value = -1;
-    if (Failed(Get(idx::ClockSource, value))) {
-        return {};
-    }
-    return TClockSources::FromBits(static_cast<std::uint64_t>(value));
+    return ReadSet<TClockSources>(idx::ClockSource);
 }
 
 TClockSource TInstrumentSettings::GetClockSource()
@@ -275,11 +267,7 @@ std::int32_t TInstrumentSettings::GetClockSourceFrequencyCount()
 
 TClockOutputs TInstrumentSettings::GetClockOutputs()
 {
-    std::int64_t value = -1;
-    if (Failed(Get(idx::ClockOutput, value))) {
-        return {};
-    }
-    return TClockOutputs::FromBits(static_cast<std::uint64_t>(value));
+    return ReadSet<TClockOutputs>(idx::ClockOutput);
 }
 
 TClockOutput TInstrumentSettings::GetClockOutput()

@@ -7,6 +7,7 @@
 #include "foundation/TJxInterfaceItemForwarder.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
+#include "instruments/trigger/TriggerLists.h"
 #include "instruments/trigger/TriggerTexts.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/Variant.h"
@@ -364,12 +365,7 @@ TCustomTriggerHW::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dw
     const std::uint32_t result = TCustomHW::LoadData(aIFF, aChunk, dwOptions);
     // Again, now that the instrument settings the trigger values depend on are restored.
     (void)FTrig->LoadFromIFFStream(aIFF, aChunk, dwOptions);
-    if (FTriggerInputs) {
-        (void)FTriggerInputs->LoadFromIFFStream(aIFF, aChunk, dwOptions);
-    }
-    if (FTriggerOutputs) {
-        (void)FTriggerOutputs->LoadFromIFFStream(aIFF, aChunk, dwOptions);
-    }
+    LoadTriggerLists(FTriggerInputs.get(), FTriggerOutputs.get(), aIFF, aChunk, dwOptions);
     return result;
 }
 
@@ -392,12 +388,7 @@ TCustomTriggerHW::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dw
     PChunkItem chunk = aChunk;
     bool parentChunk = false;
     (void)FTrig->SaveToIFFStream(aIFF, chunk, parentChunk, dwOptions);
-    if (FTriggerInputs) {
-        (void)FTriggerInputs->SaveToIFFStream(aIFF, aChunk, dwOptions);
-    }
-    if (FTriggerOutputs) {
-        (void)FTriggerOutputs->SaveToIFFStream(aIFF, aChunk, dwOptions);
-    }
+    SaveTriggerLists(FTriggerInputs.get(), FTriggerOutputs.get(), aIFF, aChunk, dwOptions);
     return result;
 }
 

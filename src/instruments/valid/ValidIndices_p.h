@@ -56,6 +56,12 @@ constexpr std::uint64_t Bits(std::initializer_list<int> indices) noexcept
     return mask;
 }
 
+// Whether `mask` holds the bit of `index`.
+constexpr bool Has(std::uint64_t mask, TSettingIndex index) noexcept
+{
+    return (mask & Bit(index)) != 0;
+}
+
 // Indices first..last.
 constexpr std::uint64_t BitRange(int first, int last) noexcept
 {

@@ -1,6 +1,7 @@
 #include "app/registrations/ObjectCatalogue.h"
 #include "common/RangeVariant.h"
 #include "common/TUsageStatistics.h"
+#include "display/graph/LineNames.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "display/lines/TCoupledScale.h"

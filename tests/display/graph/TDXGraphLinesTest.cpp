@@ -1,6 +1,7 @@
 #include "CountingGraph.h"
 #include "GraphPictures.h"
 #include "common/RangeVariant.h"
+#include "display/graph/LineNames.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TGridSettings.h"
 #include "display/graph/core/IGraphSignals.h"

@@ -2,6 +2,7 @@
 #include "chunkfiles/TIFFStream.h"
 #include "common/RangeVariant.h"
 #include "common/TUsageStatistics.h"
+#include "display/graph/LineNames.h"
 #include "display/graph/TCursorWindow.h"
 #include "display/graph/TCustomComment.h"
 #include "display/graph/TDXGraph.h"

@@ -1,5 +1,6 @@
 #include "common/RangeVariant.h"
 #include "common/TUsageStatistics.h"
+#include "display/graph/LineNames.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/core/GraphReferences.h"

@@ -3,6 +3,7 @@
 #include "CountingGraph.h"
 #include "display/graph/TGridSettings.h"
 #include "display/graph/TMinMaxScrollBar.h"
+#include "display/graph/TTopPanel.h"
 #include "display/lines/TCustomScale.h"
 #include "display/lines/TScaleContainer.h"
 #include "platform/gui/SystemColors.h"

@@ -522,6 +522,10 @@ HRESULT TValidFG::CheckValue(TSettingIndex aSetting, std::int64_t &value)
         }
         return ValidateSymmetry(value, t);
     case idx::DataSizeArbitrary:
+        if (value == 0 && LoadingDataSize()) {
+            // A load that read no samples leaves no arbitrary data.
+            return S_OK;
+        }
         if (value <= 0) {
             return E_INVALIDARG;
         }

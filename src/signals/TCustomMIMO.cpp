@@ -673,17 +673,19 @@ std::uint32_t TCustomMIMO::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::ui
 {
     const std::uint32_t result = TSignalInterfaced::SaveData(aIFF, aChunk, dwOptions);
     TIFFHelper(aIFF, aChunk).WriteWordBoolDef(ChunkDeleteOnNoSink, FDeleteOnNoSink, false);
-    // With every input saved beside it, the outputs' samples are computed again after loading.
     const std::uint32_t outputOptions =
-        (dwOptions & LoadSaveInputsInside) != 0 && GetSourceCount() > 0
-            ? dwOptions | LoadSaveWithoutData
-            : dwOptions;
+        SavesOutputsWithoutData(dwOptions) ? dwOptions | LoadSaveWithoutData : dwOptions;
     for (TCustomBaseOutput *output : TOutputSnapshot(FOutputs)) {
         PChunkItem container = aChunk;
         bool parentChunk = true;
         (void)output->SaveToIFFStream(aIFF, container, parentChunk, outputOptions);
     }
     return result;
+}
+
+bool TCustomMIMO::SavesOutputsWithoutData(std::uint32_t dwOptions)
+{
+    return (dwOptions & LoadSaveInputsInside) != 0 && GetSourceCount() > 0;
 }
 
 constexpr TPublishedMethod CustomMIMOMethods[] = {

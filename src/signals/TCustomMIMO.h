@@ -135,6 +135,12 @@ protected:
     LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     [[nodiscard]] std::uint32_t
     SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    // Whether a save with these options leaves the outputs' samples out: here when every
+    // input is saved beside the object (LoadSaveInputsInside) and one is connected, since the
+    // outputs are computed again after loading. A block whose outputs follow a rule of its own
+    // answers that rule instead; options that already hold LoadSaveWithoutData reach the
+    // outputs in any case.
+    virtual bool SavesOutputsWithoutData(std::uint32_t dwOptions);
 
     bool FDisconnectOnNoSources = false;
     bool FDisconnectOnNoSink = false;

@@ -163,8 +163,10 @@ void LayoutColumn(TMeterLayout &layout, std::size_t index)
     std::int64_t spare = 0;
     std::vector<std::size_t> growable;
     for (std::size_t i = 0; i < count; ++i) {
+        // x stays a float; the product is formed in double, so that 50 x 0.64f is not
+        // rounded up to 32 before the floor.
         const std::int32_t p =
-            FloorToInt(static_cast<double>(static_cast<float>(column.DisplayMins[i].Y) * x));
+            FloorToInt(static_cast<double>(column.DisplayMins[i].Y) * static_cast<double>(x));
         if (natural[i] < p) {
             column.DisplayHeights[i] = natural[i];
             spare += p - natural[i];

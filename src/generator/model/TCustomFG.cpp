@@ -13,10 +13,12 @@
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
 #include "generator/extensions/TCustomGeneratorExtension.h"
+#include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/PublishedMembers.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -663,7 +665,7 @@ void TCustomFG::LoadSamples(TIFFStream *aIFF, PChunkItem aChunk)
         const std::uint64_t count = aIFF->GetChunkSize(dataChunk) / sampleBytes;
         if (count <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
             if (type != AwgTypeID) {
-                FCurrentSettings->SetDataSizeArbitrary(static_cast<std::uint32_t>(count));
+                WriteLoadedDataSize(static_cast<std::uint32_t>(count));
             }
             std::int32_t lockedCount = 0;
             float *samples = LockData(lockedCount);
@@ -690,7 +692,33 @@ void TCustomFG::LoadSamples(TIFFStream *aIFF, PChunkItem aChunk)
         FCurrentSettings->SetSignalType(TGeneratorSignalType::gstArbitrary);
     }
     if (!read) {
-        FCurrentSettings->SetDataSizeArbitrary(0);
+        // No samples: the waveform is emptied and unlocked as changed.
+        WriteLoadedDataSize(0);
+        std::int32_t lockedCount = 0;
+        (void)LockData(lockedCount);
+        UnlockData(true);
+    }
+}
+
+void TCustomFG::WriteLoadedDataSize(std::uint32_t count)
+{
+    HRESULT result = E_UNEXPECTED;
+    FLoadingDataSize = true;
+    try {
+        result = FCurrentSettings->Put(idx::DataSizeArbitrary, count);
+    } catch (...) {
+        FLoadingDataSize = false;
+        throw;
+    }
+    FLoadingDataSize = false;
+    if (Failed(result)) {
+        std::array<char, 80> text{};
+        std::snprintf(text.data(),
+                      text.size(),
+                      "generator load: arbitrary length %u refused (0x%08X)",
+                      count,
+                      static_cast<unsigned>(result));
+        LogLine("devices", text.data());
     }
 }
 

@@ -113,6 +113,9 @@ protected:
     // Updates the items of the settings whose bits are in `changes` (bit 0: visibility,
     // bit 1: enabled states, others: values and attributes).
     void UpdateInterfaceItems(TSettingMask changes);
+    // True while a load writes the arbitrary length it found: a validating generator then
+    // takes 0 as well (the load read no samples), which it refuses from other writers.
+    bool LoadingDataSize() const noexcept { return FLoadingDataSize; }
 
     std::uint32_t FProductID = 0;
     std::uint32_t FSubID = 0;
@@ -130,12 +133,15 @@ private:
     void LoadWindow(TIFFStream *aIFF, PChunkItem aChunk);
     [[nodiscard]] std::uint32_t LoadSettings(TIFFStream *aIFF, PChunkItem aChunk);
     void LoadSamples(TIFFStream *aIFF, PChunkItem aChunk);
+    // Writes the arbitrary length for a load; a refused write is logged, not dropped unseen.
+    void WriteLoadedDataSize(std::uint32_t count);
     [[nodiscard]] bool SaveSamples(TIFFStream *aIFF, PChunkItem aChunk);
 
     TOwned<TFGSettings> FCurrentSettings;
     std::vector<std::unique_ptr<TCustomGeneratorExtension>> FExtensions;
     std::unique_ptr<TGeneratorWindow> FForm;
     TControlFormShowCloseEvent FOnControlFormShowClose;
+    bool FLoadingDataSize = false;
 };
 
 } // namespace kelvara

@@ -4,6 +4,7 @@
 #include "foundation/AttributeNames.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
+#include "generator/model/TValidFG_p.h"
 #include "instruments/settings/FixedPoint.h"
 #include "instruments/trigger/TTriggerInputSettings.h"
 #include "platform/messages/CurrentMessageLoop.h"
@@ -15,37 +16,18 @@
 namespace kelvara {
 
 namespace idx = fg_index;
+using namespace valid_fg_detail;
 
 namespace {
 
-constexpr std::int64_t One52 = std::int64_t{1} << 52;
-constexpr std::int64_t One32 = std::int64_t{1} << 32;
-constexpr std::size_t TriggerHalf = 64;
 constexpr TFourChars DescriptionID = TFourChars::FromText("INI ");
 
 // Every index 0 to 31 but 4 and 26 is readable; 2, 3, 4, 5, 6, 8, 10, 12, 14, 17, 18, 23,
 // 24, 25, 27, 28, 30 and 31 are writable.
 constexpr std::uint64_t NativeCanRead = 0xFBFFFFEF;
 constexpr std::uint64_t NativeCanWrite = 0xDB86557C;
-// Trigger inputs: indices 0, 1, 2, 9 and 10 readable, 2 and 9 writable.
-constexpr std::uint64_t InputCanRead = 0x607;
-constexpr std::uint64_t InputCanWrite = 0x204;
 // The pseudo-settings of changed waveform and arbitrary data, always handed over.
 constexpr std::uint64_t DataChangedBits = 0xC000000000000000;
-
-constexpr std::uint64_t B(TSettingIndex index) noexcept
-{
-    return std::uint64_t{1} << static_cast<unsigned>(index);
-}
-
-constexpr std::uint64_t Bits(std::initializer_list<TSettingIndex> indices) noexcept
-{
-    std::uint64_t bits = 0;
-    for (TSettingIndex index : indices) {
-        bits |= B(index);
-    }
-    return bits;
-}
 
 constexpr std::uint64_t BurstItems =
     Bits({idx::BurstCount, idx::BurstCountMax, idx::BurstSampleCount, idx::BurstSampleCountMax});
@@ -105,26 +87,6 @@ std::uint64_t BurstModeItems(std::int64_t burstMode) noexcept
     default:
         return 0;
     }
-}
-
-// Round(x), saturated at the Int64 ends; 0 for NaN.
-std::int64_t RoundSaturated(double x) noexcept
-{
-    return FixedFromDouble(x, 0).value_or(0);
-}
-
-// Clamps into [low, high]; the lower bound wins when they cross. Answers 1 when it changed
-// the value.
-int ClampInto(std::int64_t &value, std::int64_t low, std::int64_t high) noexcept
-{
-    const std::int64_t old = value;
-    value = std::max(low, std::min(value, high));
-    return value != old ? 1 : 0;
-}
-
-bool HasOneBit(std::uint64_t value) noexcept
-{
-    return std::popcount(value) == 1;
 }
 
 } // namespace
@@ -299,33 +261,6 @@ void TValidFG::SetNativeMasksAndStartValues()
     FChangeBackup[0][0] = FNativeSupports[0][1] - TSettingMask{idx::Running, idx::Stop};
     for (std::size_t part = 1; part < FChangeBackup.size(); ++part) {
         FChangeBackup[part] = {FNativeSupports[part][1], FNativeSupports[part][3]};
-    }
-}
-
-void TValidFG::SetTriggerInputStartValues()
-{
-    namespace tin = trigger_input_index;
-    for (std::int32_t n = 0; n < FTriggerInputCount; ++n) {
-        const auto part = static_cast<std::size_t>(FChannelCount + n + 1);
-        const std::int64_t kinds = FTriggerInputLimits[static_cast<std::size_t>(n)].nTriggerKinds;
-        std::uint64_t canRead = InputCanRead;
-        std::uint64_t canWrite = InputCanWrite;
-        if (kinds == 0) {
-            canRead &= ~(B(tin::Kind) | B(tin::Kinds));
-        }
-        if (std::popcount(static_cast<std::uint64_t>(kinds)) < 2) {
-            canWrite &= ~B(tin::Kind);
-        }
-        FNativeSupports[part][2] = TSettingMask::FromBits(canRead);
-        FNativeSupports[part][3] = TSettingMask::FromBits(canWrite);
-        auto &values = FValues[part];
-        values[TriggerHalf + 0] = static_cast<std::int64_t>(canRead);
-        values[TriggerHalf + 1] = static_cast<std::int64_t>(canWrite);
-        const int lowest = LowestSetBitIndex(static_cast<std::uint64_t>(kinds));
-        if (lowest >= 0) {
-            values[TriggerHalf + static_cast<std::size_t>(tin::Kind)] = std::int64_t{1} << lowest;
-        }
-        values[TriggerHalf + static_cast<std::size_t>(tin::Kinds)] = kinds;
     }
 }
 
@@ -522,6 +457,10 @@ HRESULT TValidFG::CheckValue(TSettingIndex aSetting, std::int64_t &value)
         }
         return ValidateSymmetry(value, t);
     case idx::DataSizeArbitrary:
+        if (value == 0 && LoadingDataSize()) {
+            // A load that read no samples leaves no arbitrary data.
+            return S_OK;
+        }
         if (value <= 0) {
             return E_INVALIDARG;
         }
@@ -873,271 +812,6 @@ void TValidFG::DescriptionRead(TMemIniFile &) {}
 void TValidFG::DataSizeArbitraryChanged(std::int64_t) {}
 
 void TValidFG::WriteSettings(std::int32_t, std::int32_t, TSettingMask) {}
-
-std::int64_t TValidFG::GetDataSizeForSignal(TGeneratorSignalType aSignalType,
-                                            TGeneratorMode aMode,
-                                            std::int64_t nResolution,
-                                            double dSymmetry)
-{
-    const float s = std::min(static_cast<float>(dSymmetry), 1.0f - static_cast<float>(dSymmetry));
-    const float e = s > 0 ? std::min(0.5f / s, 1000000.0f) : 1000000.0f;
-    const double f =
-        std::ldexp(1.0, static_cast<int>(std::clamp<std::int64_t>(nResolution, 0, 1000)));
-    std::int64_t size = 1024;
-    switch (aSignalType) {
-    case TGeneratorSignalType::gstSine:
-        size = RoundSaturated(std::ceil(static_cast<double>(e) * M_PI * f));
-        break;
-    case TGeneratorSignalType::gstTriangle:
-        size = RoundSaturated(std::ceil(static_cast<double>(e) * 2 * f));
-        break;
-    case TGeneratorSignalType::gstDC:
-        size = 2;
-        break;
-    case TGeneratorSignalType::gstNoise:
-        size = FLimits.narDataSizeMax[static_cast<std::size_t>(aMode)];
-        break;
-    default:
-        break;
-    }
-    ValidateDataSize(size, aMode);
-    return size;
-}
-
-int TValidFG::ValidateFrequency(std::int64_t &value,
-                                TGeneratorMode aMode,
-                                TGeneratorSignalType,
-                                double)
-{
-    const auto m = static_cast<std::size_t>(aMode);
-    return ClampInto(value, FLimits.narFrequencyMin[m], FLimits.narFrequencyMax[m]);
-}
-
-int TValidFG::ValidateAmplitude(std::int64_t &value, TGeneratorSignalType, std::int64_t nOffset)
-{
-    const std::int64_t old = value;
-    const std::int64_t high = Value(idx::AmplitudeMax);
-    const TFGSettings &settings = CurrentSettings();
-    const double scale = FixedScale(FixedRangeBits);
-    if (value < 0) {
-        if (FLimits.nAmplitudeMin == 0) {
-            value = 0;
-        } else if (value < -high) {
-            value = -high;
-        }
-    } else if (value > high) {
-        value = high;
-    } else if (!FLimits.bIndependentAmplitudeAndOffset) {
-        const double offset = static_cast<double>(nOffset);
-        const double outMax = settings.FOutputValueMax * scale;
-        const double outMin = settings.FOutputValueMin * scale;
-        if (offset + static_cast<double>(value) > outMax) {
-            value = RoundSaturated(outMax - offset);
-        } else if (offset - static_cast<double>(value) < outMin) {
-            value = RoundSaturated(offset - outMin);
-        }
-    }
-    return value != old ? 1 : 0;
-}
-
-int TValidFG::ValidateOffset(std::int64_t &value, TGeneratorSignalType, std::int64_t nAmplitude)
-{
-    const std::int64_t old = value;
-    const TFGSettings &settings = CurrentSettings();
-    const double scale = FixedScale(FixedRangeBits);
-    if (value < Value(idx::OffsetMin)) {
-        value = Value(idx::OffsetMin);
-    } else if (value > Value(idx::OffsetMax)) {
-        value = Value(idx::OffsetMax);
-    } else if (!FLimits.bIndependentAmplitudeAndOffset) {
-        const double amplitude = static_cast<double>(nAmplitude);
-        const double outMax = settings.FOutputValueMax * scale;
-        const double outMin = settings.FOutputValueMin * scale;
-        if (static_cast<double>(value) + amplitude > outMax) {
-            value = RoundSaturated(outMax - amplitude);
-        } else if (static_cast<double>(value) - amplitude < outMin) {
-            value = RoundSaturated(outMin + amplitude);
-        }
-    }
-    return value != old ? 1 : 0;
-}
-
-int TValidFG::ValidateSymmetry(std::int64_t &value, TGeneratorSignalType)
-{
-    return ClampInto(value, 0, One52);
-}
-
-int TValidFG::ValidatePhase(std::int64_t &value, TGeneratorSignalType)
-{
-    return ClampInto(value, -One32, One32);
-}
-
-int TValidFG::ValidateEdgeTime(std::int64_t &value,
-                               TGeneratorSignalType aSignalType,
-                               double dFrequency,
-                               double,
-                               double dWidth,
-                               double dOtherEdgeTime)
-{
-    std::int64_t low = 0;
-    std::int64_t high = 0;
-    if (aSignalType == TGeneratorSignalType::gstPulse && dFrequency > 0) {
-        const double scale = FixedScale(FixedFineBits);
-        low = RoundSaturated(FLimits.dEdgeTimeMin * scale);
-        const double room = std::min(dWidth, 1.0 / dFrequency - dWidth);
-        // A maximum below the minimum (also below 0) gives the minimum.
-        high = std::max(low, RoundSaturated((1.6 * room - dOtherEdgeTime) * scale));
-    }
-    const std::int64_t old = value;
-    if (value < low) {
-        value = low;
-    } else if (value > high) {
-        value = high;
-    }
-    return value != old ? 1 : 0;
-}
-
-int TValidFG::ValidateLeadingEdgeTime(std::int64_t &value,
-                                      TGeneratorSignalType aSignalType,
-                                      double dFrequency,
-                                      double dSymmetry,
-                                      double dWidth,
-                                      double dOtherEdgeTime)
-{
-    return ValidateEdgeTime(value, aSignalType, dFrequency, dSymmetry, dWidth, dOtherEdgeTime);
-}
-
-int TValidFG::ValidateTrailingEdgeTime(std::int64_t &value,
-                                       TGeneratorSignalType aSignalType,
-                                       double dFrequency,
-                                       double dSymmetry,
-                                       double dWidth,
-                                       double dOtherEdgeTime)
-{
-    return ValidateEdgeTime(value, aSignalType, dFrequency, dSymmetry, dWidth, dOtherEdgeTime);
-}
-
-int TValidFG::ValidateWidth(std::int64_t &value, TGeneratorSignalType, double dFrequency)
-{
-    const double scale = FixedScale(FixedFineBits);
-    const std::int64_t low = RoundSaturated(FLimits.dWidthMin * scale);
-    // Saturating: 2^52 / f overflows below about 0.5 mHz, and f may be 0.
-    const std::int64_t period = dFrequency > 0 ? RoundSaturated(scale / dFrequency) : FixedMax;
-    std::int64_t high = 0;
-    if (__builtin_sub_overflow(period, low, &high)) {
-        high = low > 0 ? FixedMin : FixedMax;
-    }
-    // Crossed bounds (a period shorter than twice the minimum): the minimum wins.
-    return ClampInto(value, low, high);
-}
-
-int TValidFG::ValidateDataSize(std::int64_t &value, TGeneratorMode aMode)
-{
-    const auto m = static_cast<std::size_t>(aMode);
-    const std::int64_t old = value;
-    const std::int64_t low = FLimits.narDataSizeMin[m];
-    const std::int64_t high = FLimits.narDataSizeMax[m];
-    ClampInto(value, low, high);
-    if (value > FLimits.narDataSizeLimitsStart[m]) {
-        if (FLimits.barIsDataSizePowerOfTwo[m] && value > 0) {
-            const float exponent = std::ceil(std::log2(static_cast<float>(value)));
-            value = exponent >= 0 && exponent < 62 ? std::int64_t{1} << static_cast<int>(exponent)
-                                                   : high;
-        }
-        if (FLimits.barIsDataSizeMultipleOfFour[m] && value > 0) {
-            value &= ~std::int64_t{3};
-        }
-        ClampInto(value, low, high);
-    }
-    return value != old ? 1 : 0;
-}
-
-HRESULT TValidFG::CheckDataSizeArbitrary(std::int64_t &value)
-{
-    return ValidateDataSize(value, CurrentMode());
-}
-
-HRESULT TValidFG::VerifySignalFrequency(double &dSignalFrequency, std::uint32_t dwSignalType)
-{
-    const std::uint64_t type =
-        dwSignalType != 0 ? dwSignalType : static_cast<std::uint64_t>(Value(idx::SignalType));
-    const int ordinal = LowestSetBitIndex(type);
-    const auto t = ordinal < 0 || ordinal >= GeneratorSignalTypeCount
-                       ? TGeneratorSignalType::gstSine
-                       : static_cast<TGeneratorSignalType>(ordinal);
-    std::optional<std::int64_t> value = FixedFromDouble(dSignalFrequency, FixedFrequencyBits);
-    if (!value) {
-        return E_INVALIDARG;
-    }
-    const double width = t == TGeneratorSignalType::gstPulse ? Fine(idx::Width) : 0;
-    const int result = ValidateFrequency(*value, TGeneratorMode::gmSignalFrequency, t, width);
-    dSignalFrequency = FixedToDouble(*value, FixedFrequencyBits);
-    return result;
-}
-
-HRESULT TValidFG::VerifySampleFrequencyArbitrary(double &dSampleFrequency)
-{
-    std::optional<std::int64_t> value = FixedFromDouble(dSampleFrequency, FixedFrequencyBits);
-    if (!value) {
-        return E_INVALIDARG;
-    }
-    const int result = ValidateFrequency(
-        *value, TGeneratorMode::gmSampleFrequency, TGeneratorSignalType::gstArbitrary, 0);
-    dSampleFrequency = FixedToDouble(*value, FixedFrequencyBits);
-    return result;
-}
-
-HRESULT
-TValidFG::GetTriggerIndexCurrent(TSettingIndex aSetting, std::int32_t nIndex, std::int64_t &value)
-{
-    const HRESULT check = TCustomTriggerFG::GetTriggerIndexCurrent(aSetting, nIndex, value);
-    if (check != E_NOTIMPL) {
-        return check;
-    }
-    const auto &values = FValues[static_cast<std::size_t>(nIndex + 1)];
-    if ((static_cast<std::uint64_t>(values[TriggerHalf]) & B(aSetting)) == 0) {
-        value = 0;
-        return E_NOTIMPL;
-    }
-    value = values[TriggerHalf + static_cast<std::size_t>(aSetting)];
-    return S_OK;
-}
-
-HRESULT
-TValidFG::PutTriggerIndexCurrent(TSettingIndex aSetting, std::int32_t nIndex, std::int64_t value)
-{
-    const HRESULT check = TCustomTriggerFG::PutTriggerIndexCurrent(aSetting, nIndex, value);
-    if (check != E_NOTIMPL) {
-        return check;
-    }
-    auto &values = FValues[static_cast<std::size_t>(nIndex + 1)];
-    if ((static_cast<std::uint64_t>(values[TriggerHalf + 1]) & B(aSetting)) == 0) {
-        return E_NOTIMPL;
-    }
-    const auto setting = static_cast<std::size_t>(aSetting);
-    if (setting == 6 || setting == 7) {
-        value &= values[TriggerHalf + 8]; // the available sources
-    } else if (aSetting == trigger_input_index::Kind) {
-        if (!HasOneBit(static_cast<std::uint64_t>(value))) {
-            return E_INVALIDARG;
-        }
-        value &= values[TriggerHalf + static_cast<std::size_t>(trigger_input_index::Kinds)];
-        if (value == 0) {
-            return E_NOTIMPL;
-        }
-    }
-    std::int64_t &stored = values[TriggerHalf + setting];
-    if (stored != value) {
-        stored = value;
-        const TSettingMask changed = TSettingMask::FromBits(B(aSetting));
-        if (nIndex == -1) {
-            FTrig->CurrentChanged(changed);
-        } else if (nIndex >= FChannelCount) {
-            FTriggerInputs->GetInputObject(nIndex - FChannelCount)->CurrentChanged(changed);
-        }
-    }
-    return S_OK;
-}
 
 void TValidFG::FlushSettingChanges(std::int32_t aKind, std::int32_t nIndex, TSettingMask aMask)
 {

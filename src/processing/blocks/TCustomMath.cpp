@@ -163,7 +163,9 @@ void TCustomMath::SourcesChanged(TObject * /*sender*/)
         }
         UpdateOutputProperties(changes);
         if ((changes & ChangeNewData) != 0) {
-            Calculate();
+            if (!FSpanFailed) {
+                Calculate();
+            }
             if (first) {
                 TCustomMIMO::SourceChanged(first.Get(), ChangeNewData);
             }
@@ -262,7 +264,8 @@ void TCustomMath::UpdateOutputProperties(std::uint32_t &changes)
         }
     }
     const std::uint32_t spanFlags = time ? 0x4EU : 0x64U;
-    if (count > 0 && (masterChanged || (changes & spanFlags) != 0)) {
+    // After a failed update the span is looked for again with every change.
+    if (count > 0 && (masterChanged || FSpanFailed || (changes & spanFlags) != 0)) {
         if (!UpdateSpan(changes, masterChanged)) {
             return;
         }
@@ -293,9 +296,10 @@ bool TCustomMath::UpdateSpan(std::uint32_t &changes, bool masterChanged)
         const TComPtr<ISource> input = GetSource(i);
         const double rate = Rate(input.Get());
         if (rate == 0) {
-            // No span without a rate: the output reads zeros until the rates are back.
+            // No span without a rate: the output reads zeros until the rates are back, and
+            // its sinks hear of them as new data.
             ZeroData();
-            changes &= ~ChangeNewData;
+            FSpanFailed = true;
             return false;
         }
         const double startVal = input->GetStartVal();
@@ -305,6 +309,7 @@ bool TCustomMath::UpdateSpan(std::uint32_t &changes, bool masterChanged)
         start = std::max(start, startVal - pre / rate);
         end = std::min(end, startVal + (size - pre) / rate);
     }
+    FSpanFailed = false;
     if (output->GetStartVal() != trigger) {
         output->SetStartVal(trigger);
         changes |= ChangeStartValue;

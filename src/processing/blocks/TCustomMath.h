@@ -103,6 +103,10 @@ protected:
 private:
     // The span update; false when an input's rate of 0 made it fail.
     bool UpdateSpan(std::uint32_t &changes, bool masterChanged);
+
+    // The last span update failed on a rate of 0: the output holds zeros, which new data
+    // announces without computing, and every change looks for the span again.
+    bool FSpanFailed = false;
 };
 
 template <class F>

@@ -291,17 +291,17 @@ void TCustomSaverMIMO::AfterLoad(TIFFStream *aIFF,
     TCustomFloatBlock::AfterLoad(aIFF, aChunk, dwOptions, result);
 }
 
+bool TCustomSaverMIMO::SavesOutputsWithoutData(std::uint32_t dwOptions)
+{
+    return FCurrentCount == 0
+           || ((dwOptions & LoadSaveInputsInside) != 0 && FCurrentCount == 1
+               && GetSourceCount() > 0);
+}
+
 std::uint32_t
 TCustomSaverMIMO::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
-    std::uint32_t options = dwOptions;
-    if (FCurrentCount == 0
-        || ((dwOptions & LoadSaveInputsInside) != 0 && FCurrentCount == 1 && GetSourceCount() > 0)) {
-        options |= LoadSaveWithoutData;
-    }
-    // The held trace of two or more blocks is kept also when the source is saved beside it.
-    const std::uint32_t result =
-        TCustomFloatBlock::SaveData(aIFF, aChunk, options & ~LoadSaveInputsInside);
+    const std::uint32_t result = TCustomFloatBlock::SaveData(aIFF, aChunk, dwOptions);
     WriteRecord(aIFF,
                 aChunk,
                 ChunkSaver,

@@ -59,6 +59,10 @@ protected:
     LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     [[nodiscard]] std::uint32_t
     SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    // With nothing accumulated, or in a desktop save with one block accumulated and a source
+    // connected (the held samples then equal the source's); the held trace of two or more
+    // blocks is kept also when the source is saved beside it.
+    bool SavesOutputsWithoutData(std::uint32_t dwOptions) override;
 
     // The first m samples of a source of 64-bit floats (m: the smaller of the held length
     // and the source's size); empty for other sample types.

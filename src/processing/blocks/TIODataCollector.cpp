@@ -722,6 +722,11 @@ void TIODataCollector::LoadDataArray(const void *pData,
     FOutput->Changed(ChangeNewData);
 }
 
+bool TIODataCollector::SavesOutputsWithoutData(std::uint32_t /*dwOptions*/)
+{
+    return FEmpty || !BufferReady();
+}
+
 std::uint32_t
 TIODataCollector::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
@@ -737,9 +742,6 @@ TIODataCollector::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dw
         TSavingFlag(const TSavingFlag &) = delete;
         TSavingFlag &operator=(const TSavingFlag &) = delete;
     } saving(FSaving);
-    if (FEmpty || !BufferReady()) {
-        dwOptions |= LoadSaveWithoutData;
-    }
     const std::uint32_t result = TInterfaced::SaveData(aIFF, aChunk, dwOptions);
     const std::uint32_t record[2] = {static_cast<std::uint32_t>(FFillMode),
                                      StoredCode(FFullOption)};

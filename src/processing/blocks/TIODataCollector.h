@@ -124,6 +124,9 @@ protected:
     LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     [[nodiscard]] std::uint32_t
     SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    // Only while the buffer is empty: collected samples cannot be made again from the source,
+    // so a desktop save keeps them too.
+    bool SavesOutputsWithoutData(std::uint32_t dwOptions) override;
 
 private:
     class TPromptTarget;

@@ -281,12 +281,15 @@ TCustomMemHold::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOp
     return result;
 }
 
+bool TCustomMemHold::SavesOutputsWithoutData(std::uint32_t /*dwOptions*/)
+{
+    return false;
+}
+
 std::uint32_t
 TCustomMemHold::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
-    // The copy cannot be computed again from the sources: keep it in every save.
-    const std::uint32_t result =
-        TInterfaced::SaveData(aIFF, aChunk, dwOptions & ~LoadSaveInputsInside);
+    const std::uint32_t result = TInterfaced::SaveData(aIFF, aChunk, dwOptions);
     TIFFHelper fields(aIFF, aChunk);
     if (FSourceLineColor != -1) {
         (void)fields.WriteLongInt(ChunkColor, FSourceLineColor, true);

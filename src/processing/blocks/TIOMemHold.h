@@ -59,6 +59,8 @@ protected:
     LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     [[nodiscard]] std::uint32_t
     SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    // Never by itself: the held copy cannot be made again from the sources.
+    bool SavesOutputsWithoutData(std::uint32_t dwOptions) override;
 
 private:
     std::int32_t PortOf(TObject *output) const noexcept;

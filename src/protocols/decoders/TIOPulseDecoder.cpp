@@ -182,11 +182,13 @@ std::uint32_t TIOPulseDecoder::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std
     return result;
 }
 
+bool TIOPulseDecoder::SavesOutputsWithoutData(std::uint32_t dwOptions)
+{
+    return (dwOptions & LoadSaveInputsInside) != 0 && GetSourceCount() == 2;
+}
+
 std::uint32_t TIOPulseDecoder::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
-    if ((dwOptions & LoadSaveInputsInside) != 0 && GetSourceCount() == 2) {
-        dwOptions |= LoadSaveWithoutData;
-    }
     const std::uint32_t result = TCustomWorkerMISO::SaveData(aIFF, aChunk, dwOptions);
     std::uint8_t bytes[LevelsSize]{};
     WriteBytes(&bytes[0], static_cast<std::uint32_t>(LevelsVersion), 4);

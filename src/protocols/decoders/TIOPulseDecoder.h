@@ -49,6 +49,8 @@ protected:
     LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     [[nodiscard]] std::uint32_t
     SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    // Only a desktop save with both tracks connected: with one the count cannot be made again.
+    bool SavesOutputsWithoutData(std::uint32_t dwOptions) override;
     void SourceConnected() override;
     void SourceDisconnected() override;
     void WorkerPropertyChanged(TObject *sender, std::string_view sName) override;

@@ -65,12 +65,16 @@ TEST(MeterLayout, DisplayHeights)
     const TCase cases[] = {
         // 24 caption + 4 borders; natural heights 2 x 50 and 2 x 30 fit into 400.
         {"tall: proportions kept, the rest empty", 200, 400, {{100, 50}, {100, 30}}, {100, 60}},
-        // Room 100 - 28 = 72 for minimums 50 + 30: x = 0.9.
-        {"short: shares in proportion", 100, 100, {{100, 50}, {100, 30}}, {45, 27}},
+        // Room 100 - 28 = 72 for minimums 50 + 30: x = 0.9f, just below 0.9, so 50 x and
+        // 30 x fall just short of 45 and 27.
+        {"short: shares in proportion", 100, 100, {{100, 50}, {100, 30}}, {44, 26}},
         // Room 32 for minimums 50 + 30: x = 0.4. The wide display's natural height (10) is
         // below its share (20): the difference goes to the other (12).
         {"short: width-limited display gives its spare", 100, 60, {{500, 50}, {100, 30}},
          {10, 12 + 10}},
+        // Room 96 for minimums 50 + 100: x = 0.64f, just below 0.64, gives shares 31 and 63.
+        // The first display's natural height is 25: its spare 31 - 25 goes to the other.
+        {"short: spare from the exact product", 100, 124, {{200, 50}, {100, 100}}, {25, 69}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.What);

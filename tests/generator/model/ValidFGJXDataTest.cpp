@@ -168,6 +168,31 @@ TEST_F(ValidFGJXDataTest, WorkingCopyGivesZerosOrTheDataAndTakesWrittenSamples)
     Generator->UnlockData(false);
 }
 
+TEST_F(ValidFGJXDataTest, AContainerSavedWithoutSamplesLoadsAsNoData)
+{
+    ASSERT_EQ(Settings->Put(idx::DataSizeArbitrary, 100), S_OK);
+    std::int32_t count = 0;
+    float *samples = Generator->LockData(count);
+    ASSERT_EQ(count, 100);
+    std::fill(samples, samples + count, 0.5f);
+    Generator->UnlockData(true);
+
+    TContainer saved;
+    PChunkItem chunk = saved.Chunk;
+    bool parent = false;
+    EXPECT_EQ(Generator->SaveToIFFStream(saved.IFF, chunk, parent, 0x1000) & 0x1000, 0x1000u);
+    (void)Generator->LoadFromIFFStream(saved.IFF, saved.Chunk, 0);
+    EXPECT_EQ(Settings->GetDataSizeArbitrary(), 0u);
+    samples = Generator->LockData(count);
+    EXPECT_EQ(count, 0);
+    Generator->UnlockData(false);
+
+    // Only the load writes 0: from anyone else it is refused and the length stays.
+    ASSERT_EQ(Settings->Put(idx::DataSizeArbitrary, 8), S_OK);
+    EXPECT_EQ(Settings->Put(idx::DataSizeArbitrary, 0), E_INVALIDARG);
+    EXPECT_EQ(Settings->GetDataSizeArbitrary(), 8u);
+}
+
 // A generator that offers only the raw sample access.
 class TOldFG : public TTestFG
 {

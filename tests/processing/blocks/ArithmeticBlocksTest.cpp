@@ -160,18 +160,35 @@ TEST(ArithmeticBlocksTest, ReadsStayInsideAnInputEndingOnASamplePosition)
     EXPECT_EQ(40.0 + static_cast<double>(out.size() - 1), out.back());
 }
 
-TEST(ArithmeticBlocksTest, ZeroRateZeroesTheOutputWithoutComputing)
+TEST(ArithmeticBlocksTest, ZeroRateZeroesTheOutputWithoutComputingAndAnnouncesIt)
 {
     TComPtr<TIOAddSubtract> add = block_test::NewBlock<TIOAddSubtract>();
-    const block_test::TUnlink unlink{add.Get()};
+    TComPtr<block_test::TRecordingSink> sink = CreateObject<block_test::TRecordingSink>();
+    const block_test::TUnlink unlink{add.Get(), sink.Get()};
     TComPtr<TSampleSource> a = Input({1, 2, 3});
     TComPtr<TSampleSource> b = Input({1, 1, 1});
     ASSERT_EQ(0, add->ConnectSource(a.Get()));
     ASSERT_EQ(0, add->ConnectSource(b.Get()));
+    ASSERT_EQ(0, sink->ConnectSource(add->GetOutput(0).Get()));
     EXPECT_EQ((std::vector<double>{2, 3, 4}), add->Data());
-    b->SetSampleFrequency(0);
-    b->Announce(0x80000006);
-    EXPECT_EQ((std::vector<double>{0, 0, 0}), add->Data());
+
+    // The zeros reach the sinks as new data; later blocks stay zero while the rate is 0.
+    for (std::uint32_t flags : {0x80000006U, 0x80000000U}) {
+        SCOPED_TRACE(flags);
+        sink->Flags.clear();
+        sink->Seen.clear();
+        b->SetSampleFrequency(0);
+        b->Announce(flags);
+        EXPECT_EQ((std::vector<double>{0, 0, 0}), add->Data());
+        ASSERT_EQ(1u, sink->Flags.size());
+        EXPECT_NE(0u, sink->Flags[0] & ChangeNewData);
+        EXPECT_EQ((std::vector<double>{0, 0, 0}), sink->Seen[0]);
+    }
+
+    // With the rate back the samples are computed again.
+    b->SetSampleFrequency(a->GetSampleFrequency());
+    b->Announce(0x80000002);
+    EXPECT_EQ((std::vector<double>{2, 3, 4}), add->Data());
 }
 
 TEST(ArithmeticBlocksTest, MaskIsSavedAsEightBytesAndLoadsBack)

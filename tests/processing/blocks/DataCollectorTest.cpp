@@ -259,6 +259,9 @@ TEST_F(DataCollectorTest, SavesAndLoadsItsOptionsAndSamples)
     EXPECT_FALSE(loaded->AcceptsData());
     EXPECT_EQ(2999, Place(*loaded, 2999));
     EXPECT_EQ(4000, loaded->GetOutput(0)->GetDataSize());
+    // Collected samples cannot be made again from the source: a desktop save keeps them too.
+    TMemoryChunks desktop;
+    EXPECT_TRUE(TMemoryChunks::HasSamples(desktop.Save(f.Block.Get(), LoadSaveInputsInside)));
 
     struct TCase
     {

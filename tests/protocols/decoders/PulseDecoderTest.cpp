@@ -575,6 +575,8 @@ TEST_F(TIOPulseDecoderTest, TwoSourcesAreCountedAndSwappingThemReversesTheCount)
     EXPECT_FALSE(hasData(LoadSaveInputsInside));
     (void)BlockRef->DisconnectSource(Sources.back().Get());
     EXPECT_FALSE(SwapEnabled());
+    // With one track left it could not be made again: the desktop file keeps it.
+    EXPECT_TRUE(hasData(LoadSaveInputsInside));
     Block->SwapInputs();
     EXPECT_EQ(Block->GetSource(0).Get(), Sources.front().Get());
 }

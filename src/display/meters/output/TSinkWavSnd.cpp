@@ -194,7 +194,16 @@ void TSinkWavSnd::OpenWaveOut()
     }
     FStream = SoundOutput().Open(FWaveOutID, format, *FWindowHandle);
     if (!FStream) {
-        (void)DisconnectSources();
+        // A refusing device loses every source; it is not asked again for the fewer
+        // sources left on the way.
+        FDeviceRefused = true;
+        try {
+            (void)DisconnectSources();
+        } catch (...) {
+            FDeviceRefused = false;
+            throw;
+        }
+        FDeviceRefused = false;
         return;
     }
     FWaveFormat = format;
@@ -229,7 +238,7 @@ void TSinkWavSnd::SourceDisconnected()
     CloseWaveOut();
     const TComPtr<IInterface> keepAlive(Self());
     TCustomSink::SourceDisconnected();
-    if (GetSourceCount() > 0) {
+    if (GetSourceCount() > 0 && !FDeviceRefused) {
         OpenWaveOut();
         PretendNewData();
     }
@@ -238,11 +247,9 @@ void TSinkWavSnd::SourceDisconnected()
 void TSinkWavSnd::SourcesChanged(TObject *sender)
 {
     TSourceEventsMultiSink &events = EventSink();
-    bool newData = false;
-    for (std::int32_t i = 0; i < GetSourceCount(); ++i) {
-        newData = newData || (events.SourceChanges(i) & ChangeNewData) != 0;
-    }
-    if (newData) {
+    // The event sink's own flags: a source that leaves in the middle of its change is no
+    // longer among them while this sink still lists it.
+    if ((events.GetORedChanges() & ChangeNewData) != 0) {
         bool filled = false;
         try {
             filled = FillBuffer();

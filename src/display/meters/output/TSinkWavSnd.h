@@ -19,7 +19,8 @@ namespace kelvara {
 //
 // A buffer holds at most ten seconds of sound: a longer block plays its first ten seconds.
 // The device is open while sources are connected and it offers one of the standard formats
-// for the channel count; it is reopened whenever the device or the source count changes.
+// for the channel count; it is reopened whenever the device or the source count changes. A
+// device that refuses to open is asked once and loses every source.
 // Finished buffers come back as posted messages, so everything runs on the main thread.
 class TSinkWavSnd : public TCustomSink
 {
@@ -86,6 +87,8 @@ private:
     std::int32_t FLastPlayedBufNum = 0;
     // Told apart from the reports of an earlier opening of the device.
     std::uint32_t FGeneration = 0;
+    // The device refused to open and the sources are being disconnected.
+    bool FDeviceRefused = false;
 };
 
 } // namespace kelvara

@@ -138,6 +138,66 @@ TEST_F(TSinkWavSndTest, TheDeviceDecidesHowManySourcesPlay)
     EXPECT_EQ(Sink->GetWaveOutID(), SoundDefaultDevice);
 }
 
+// Counts every opening asked for, also the refused ones.
+class TCountingSoundOutput : public TNullSoundOutput
+{
+public:
+    using TNullSoundOutput::TNullSoundOutput;
+    std::unique_ptr<ISoundStream>
+    Open(std::uint32_t device, const TSoundFormat &format, TMessageTarget &receiver) override
+    {
+        ++Attempts;
+        return TNullSoundOutput::Open(device, format, receiver);
+    }
+    int Attempts = 0;
+};
+
+TEST_F(TSinkWavSndTest, ARefusingDeviceIsAskedOnceAndLosesEverySource)
+{
+    struct TCase
+    {
+        const char *What;
+        bool SecondSource; // the refusal comes when a second source joins a stereo device
+        bool Changing;     // the sources are in the middle of a change
+    };
+    const TCase cases[] = {
+        {"one source", false, false},
+        {"one source in a change", false, true},
+        {"second source", true, false},
+        {"second source in a change", true, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        TCountingSoundOutput device{{{u"Stereo card", 2, 0xFFF}}};
+        SetSoundOutput(&device);
+        MakeSink();
+        TBufferSource *left = MakeSource(100, 1000);
+        TBufferSource *right = MakeSource(100, 1000);
+        if (c.Changing) {
+            left->HoldChanges(true);
+            right->HoldChanges(true);
+        }
+        if (c.SecondSource) {
+            ASSERT_EQ(Sink->ConnectSource(left), ConnectDone);
+            ASSERT_TRUE(device.IsOpen());
+        }
+        device.RefuseOpen = true;
+        const int before = device.Attempts;
+        EXPECT_NO_THROW((void)Sink->ConnectSource(c.SecondSource ? right : left));
+        EXPECT_EQ(device.Attempts - before, 1);
+        EXPECT_EQ(Sink->GetSourceCount(), 0);
+        EXPECT_EQ(left->GetSinkCount(), 0);
+        EXPECT_EQ(right->GetSinkCount(), 0);
+        EXPECT_FALSE(Sink->IsDeviceOpen());
+        if (c.Changing) {
+            EXPECT_NO_THROW(left->ReleaseChanges());
+            EXPECT_NO_THROW(right->ReleaseChanges());
+        }
+        SinkRef = nullptr;
+        SetSoundOutput(&Devices);
+    }
+}
+
 TEST_F(TSinkWavSndTest, ABlockBecomesOneBufferAtTheDeviceRate)
 {
     MakeSink();

@@ -1,3 +1,5 @@
+#include "app/desktop/DesktopDevices.h"
+#include "app/mainwindow/MainFormTestFolders.h"
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/registrations/ObjectCatalogue.h"
 #include "app/startup/TParamStrings.h"
@@ -11,7 +13,6 @@
 #include "display/graph/TDXView.h"
 #include "display/lines/TSinkLine.h"
 #include "files/objects/ObjectFiles.h"
-#include "app/desktop/DesktopDevices.h"
 #include "generator/model/IFGSettings.h"
 #include "generator/model/IFunctionGenerator.h"
 #include "instruments/InstrumentsRegistration.h"
@@ -109,11 +110,7 @@ protected:
         Lines().clear();
         SetLogSink(&CollectLine);
         SetLogCategories("commandline");
-        SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
-        std::filesystem::create_directories(FFolder / "home");
-        FHome.emplace("HOME", (FFolder / "home").string());
-        FDataHome.emplace("XDG_DATA_HOME", (FFolder / "data").string());
-        FreeAppFolders();
+        testing::UseTestFolders(FFolder, FHome, FDataHome);
     }
     void TearDown() override
     {
@@ -126,16 +123,9 @@ protected:
         TWorkerResample::FreeAvailableMethods();
         FreeUsageStatistics();
         FreeAppUIItems();
-        FinalizeAppIni();
-        FinalizeDisplayGraph();
-        FinalizeGlobalImages();
-        UnregisterInstruments();
-        SetCurrentMessageLoop(nullptr);
+        testing::EndProgramServices(FHome, FDataHome);
         SetLogSink(nullptr);
         SetLogCategories("");
-        FHome.reset();
-        FDataHome.reset();
-        FreeAppFolders();
         ResetRunFailed();
     }
 

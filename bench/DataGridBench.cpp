@@ -22,13 +22,14 @@
 #include "protocols/elements/ElementTranslatorsJ1939.h"
 #include "protocols/elements/TDataGridFrame.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
+#include "support/CanColumnTranslators.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <numeric>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstring>
 #include <malloc.h>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -44,28 +45,7 @@ void RegisterCanColumns()
         mallopt(M_MMAP_THRESHOLD, 256 << 20);
         mallopt(M_TRIM_THRESHOLD, 1 << 30);
         TElementTranslatorClasses &r = ElementTranslatorClasses();
-        for (const TElementTranslatorClass &c : {
-                 ElementTranslatorClassOf<TElementTranslatorCANID>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANRTR>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANIDE>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANR1>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANR0>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANDLC>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANData>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANCRC>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANCRCDelimiter>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANAck>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANFlags>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939Priority>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939PGN>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939SourceAddress>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939Reserved>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939DataPage>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939PDUFormat>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939PDUSpecific>(),
-             }) {
-            r.Add(GUID_TCANMessage, c);
-        }
+        testing::RegisterCanColumnTranslators(r);
         return true;
     }();
     (void)registered;

@@ -8,6 +8,7 @@
 // sort that is no permutation of the rows, rows changing their texts) is a finding.
 // Built and run by KELVARA_FUZZER=DataGridBlocksFuzzer scripts/fuzz-chunks; not part of the
 // tests.
+#include "FuzzInput.h"
 #include "data/arrays/JXRecords.h"
 #include "data/arrays/JXVarTypeRoutines.h"
 #include "data/arrays/JXVarTypeTranslate.h"
@@ -33,11 +34,7 @@
 namespace kelvara {
 namespace {
 
-[[noreturn]] void Fail(const char *what)
-{
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
+using fuzz::Fail;
 
 class TInput
 {

@@ -23,6 +23,7 @@
 #include "protocols/elements/ElementTranslatorsStd.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "protocols/elements/TSinkDataGrid.h"
+#include "support/CanColumnTranslators.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -42,28 +43,7 @@ void RegisterTranslators()
             r.Add(type, ElementTranslatorClassOf<TElementTranslatorNumeric>());
         }
         r.Add(vtBool16, ElementTranslatorClassOf<TElementTranslatorBool16>());
-        for (const TElementTranslatorClass &c : {
-                 ElementTranslatorClassOf<TElementTranslatorCANID>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANRTR>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANIDE>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANR1>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANR0>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANDLC>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANData>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANCRC>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANCRCDelimiter>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANAck>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANFlags>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939Priority>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939PGN>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939SourceAddress>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939Reserved>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939DataPage>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939PDUFormat>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939PDUSpecific>(),
-             }) {
-            r.Add(GUID_TCANMessage, c);
-        }
+        testing::RegisterCanColumnTranslators(r);
         for (const TElementTranslatorClass &c : {
                  ElementTranslatorClassOf<TElementTranslatorSPIValueHex>(),
                  ElementTranslatorClassOf<TElementTranslatorSPIValueDec>(),

@@ -34,90 +34,54 @@
 // log, and the log must keep to its limit.
 // Built and run by KELVARA_FUZZER=DecoderSamplesFuzzer scripts/fuzz-chunks; not part of the
 // tests.
+#include "FuzzInput.h"
 #include "common/RangeVariant.h"
 #include "common/SampleRoutines.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/TJXArray.h"
-#include "data/objects/JXDataIndexRoutines.h"
 #include "data/objects/JXDataCreation.h"
+#include "data/objects/JXDataIndexRoutines.h"
 #include "data/objects/JXNestedData.h"
 #include "data/objects/TJXCustomData.h"
 #include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataNumeric.h"
 #include "data/objects/TJXDataScaler.h"
 #include "protocols/decoders/SectionRecords.h"
+#include "protocols/decoders/TSinkI2CAnalyzer.h"
+#include "protocols/decoders/TSinkSerialAnalyzer.h"
+#include "protocols/decoders/TWorkerBitsToWord.h"
 #include "protocols/decoders/TWorkerCANDecoder.h"
 #include "protocols/decoders/TWorkerDecodeBitsCAN.h"
-#include "protocols/decoders/TWorkerBitsToWord.h"
 #include "protocols/decoders/TWorkerDestuffBits.h"
 #include "protocols/decoders/TWorkerDetectEdges.h"
+#include "protocols/decoders/TWorkerDetectLevels.h"
 #include "protocols/decoders/TWorkerEdgesToAngle.h"
 #include "protocols/decoders/TWorkerEdgesToBoolean.h"
 #include "protocols/decoders/TWorkerPulseDecoder.h"
-#include "protocols/decoders/TWorkerDetectLevels.h"
+#include "protocols/decoders/TWorkerSPI.h"
 #include "protocols/decoders/TWorkerSameIndexBase.h"
 #include "protocols/decoders/TWorkerSectionToBits.h"
-#include "protocols/decoders/TWorkerSPI.h"
 #include "protocols/decoders/TWorkerSplitSections.h"
 #include "protocols/decoders/TWorkerSynchronousDataDecoder.h"
-#include "protocols/decoders/TSinkI2CAnalyzer.h"
-#include "protocols/decoders/TSinkSerialAnalyzer.h"
 #include "signals/SignalFlags.h"
 #include "signals/TCustomSource.h"
 #include "support/BlockSplitter.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
-#include <array>
 #include <limits>
 #include <vector>
 
 namespace kelvara {
 namespace {
 
-class TReader
-{
-public:
-    TReader(const std::uint8_t *data, std::size_t size)
-        : FData(data)
-        , FSize(size)
-    {}
-
-    template <class T>
-    T Take()
-    {
-        T v{};
-        const std::size_t n = std::min(sizeof(T), FSize - FPos);
-        std::memcpy(&v, FData + FPos, n);
-        FPos += n;
-        return v;
-    }
-    // Mostly a small number, sometimes any bit pattern.
-    double Number()
-    {
-        const auto kind = Take<std::uint8_t>();
-        if (kind < 220) {
-            return double(Take<std::int16_t>()) / double(1 + (kind % 8) * 3);
-        }
-        return Take<double>();
-    }
-    std::size_t Left() const { return FSize - FPos; }
-
-private:
-    const std::uint8_t *FData;
-    std::size_t FSize;
-    std::size_t FPos = 0;
-};
-
-[[noreturn]] void Fail(const char *what)
-{
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
+using TReader = fuzz::TInputReader;
+using fuzz::Fail;
 
 constexpr TJXVarType Types[] = {vtInt8,
                                 vtInt16,

@@ -11,6 +11,7 @@
 // field value other than the field's bits; more counted values than seen) is a finding.
 // Built and run by KELVARA_FUZZER=ElementFiltersFuzzer scripts/fuzz-chunks; not part of the
 // tests.
+#include "FuzzInput.h"
 #include "data/arrays/ArrayNewGainOffset.h"
 #include "data/arrays/JXArrayRoutines.h"
 #include "data/arrays/JXDataExceptions.h"
@@ -43,52 +44,8 @@
 namespace kelvara {
 namespace {
 
-class TReader
-{
-public:
-    TReader(const std::uint8_t *data, std::size_t size)
-        : FData(data)
-        , FSize(size)
-    {}
-
-    template <class T>
-    T Take()
-    {
-        T v{};
-        const std::size_t n = std::min(sizeof(T), FSize - FPos);
-        std::memcpy(&v, FData + FPos, n);
-        FPos += n;
-        return v;
-    }
-    // Mostly a small number, sometimes any bit pattern.
-    double Number()
-    {
-        const auto kind = Take<std::uint8_t>();
-        if (kind < 220) {
-            return double(Take<std::int16_t>()) / double(1 + (kind % 8) * 3);
-        }
-        return Take<double>();
-    }
-    // n bytes, the input's own as far as it reaches, then a repeating pattern.
-    void Fill(void *target, std::size_t n)
-    {
-        auto *bytes = static_cast<std::uint8_t *>(target);
-        for (std::size_t i = 0; i < n; ++i) {
-            bytes[i] = FPos < FSize ? FData[FPos++] : static_cast<std::uint8_t>(i * 37);
-        }
-    }
-
-private:
-    const std::uint8_t *FData;
-    std::size_t FSize;
-    std::size_t FPos = 0;
-};
-
-[[noreturn]] void Fail(const char *what)
-{
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
+using TReader = fuzz::TInputReader;
+using fuzz::Fail;
 
 constexpr TJXVarType Types[] = {vtInt8,
                                 vtInt16,

@@ -8,6 +8,7 @@
 // for a NaN value) is a finding.
 // Built and run by KELVARA_FUZZER=ElementTranslatorsFuzzer scripts/fuzz-chunks; not part of
 // the tests.
+#include "FuzzInput.h"
 #include "data/arrays/JXRecords.h"
 #include "data/arrays/JXVarTypeTranslate.h"
 #include "platform/com/IRecordInfo.h"
@@ -28,11 +29,7 @@
 namespace kelvara {
 namespace {
 
-[[noreturn]] void Fail(const char *what)
-{
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
+using fuzz::Fail;
 
 int Sign(std::int32_t value)
 {

@@ -3,6 +3,7 @@
 // The array is prefilled with a sentinel; any sanitizer report (a write outside the array, a
 // read outside the block), a hang, or a sentinel column left over is a finding.
 // Built by scripts/fuzz-line-columns, not part of the test run.
+#include "FuzzInput.h"
 #include "common/SampleRoutines.h"
 #include "display/lines/kernels/LineColumns.h"
 
@@ -15,43 +16,7 @@
 namespace kelvara {
 namespace {
 
-class TReader
-{
-public:
-    TReader(const std::uint8_t *data, std::size_t size)
-        : FData(data)
-        , FSize(size)
-    {}
-
-    template <class T>
-    T Take()
-    {
-        T v{};
-        const std::size_t n = std::min(sizeof(T), FSize - FPos);
-        std::memcpy(&v, FData + FPos, n);
-        FPos += n;
-        return v;
-    }
-    // A double that is mostly a small number, sometimes any bit pattern.
-    double Number()
-    {
-        const auto kind = Take<std::uint8_t>();
-        if (kind < 200) {
-            return double(Take<std::int16_t>()) / double(1 + (kind % 16) * 7);
-        }
-        return Take<double>();
-    }
-    const std::uint8_t *Rest(std::size_t &size) const
-    {
-        size = FSize - FPos;
-        return FData + FPos;
-    }
-
-private:
-    const std::uint8_t *FData;
-    std::size_t FSize;
-    std::size_t FPos = 0;
-};
+using TReader = fuzz::TInputReader;
 
 constexpr std::uint32_t Codes[] = {dtInt8,
                                    dtInt16,
@@ -85,18 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     s.HasYScale = (flags & 32) != 0;
     const bool nullData = (flags & 64) != 0;
     info.Domain = in.Take<std::uint8_t>() % 3;
-    info.MinVal = in.Number();
-    info.MaxVal = in.Number();
-    info.SampleFrequency = in.Number();
-    info.BinsPerHz = in.Number();
+    info.MinVal = in.Number(200, 16, 7);
+    info.MaxVal = in.Number(200, 16, 7);
+    info.SampleFrequency = in.Number(200, 16, 7);
+    info.BinsPerHz = in.Number(200, 16, 7);
     info.PreSamples = in.Take<std::int16_t>();
-    info.StartVal = in.Number();
-    s.XMinVal = in.Number();
-    s.XMaxVal = in.Number();
-    s.XBounds = {in.Number(), in.Number()};
-    s.YMinVal = in.Number();
-    s.YMaxVal = in.Number();
-    s.YBounds = {in.Number(), in.Number()};
+    info.StartVal = in.Number(200, 16, 7);
+    s.XMinVal = in.Number(200, 16, 7);
+    s.XMaxVal = in.Number(200, 16, 7);
+    s.XBounds = {in.Number(200, 16, 7), in.Number(200, 16, 7)};
+    s.YMinVal = in.Number(200, 16, 7);
+    s.YMaxVal = in.Number(200, 16, 7);
+    s.YBounds = {in.Number(200, 16, 7), in.Number(200, 16, 7)};
     const int w = in.Take<std::uint16_t>() % 4097;
     const auto h = in.Take<std::int32_t>();
 

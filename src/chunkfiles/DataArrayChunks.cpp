@@ -14,29 +14,26 @@ namespace {
 
 constexpr std::uint32_t BlockBytes = 32768;
 
-struct TSamples
-{
-    std::uint32_t Type;
-    double RangeA;
-    double RangeB;
-};
-
 // No cipher for an empty password.
 std::unique_ptr<TDataCipher> CipherFor(std::string_view password, TDataCipher::TDirection direction)
 {
     return password.empty() ? nullptr : std::make_unique<TDataCipher>(password, direction);
 }
 
-bool WriteSamples(TIFFStream *iff,
-                  PChunkItem chunkItem,
-                  TFourChars id,
-                  const void *data,
-                  std::uint32_t count,
-                  std::uint32_t sourceType,
-                  const TSamples &stored,
-                  std::string_view password)
+} // namespace
+
+bool WriteEncryptedDataArrayChunk(TIFFStream *iff,
+                                  PChunkItem chunkItem,
+                                  TFourChars id,
+                                  const void *data,
+                                  std::uint32_t count,
+                                  std::uint32_t sourceType,
+                                  std::uint32_t storedType,
+                                  double rangeA,
+                                  double rangeB,
+                                  std::string_view password)
 {
-    const std::uint64_t storedSize = std::uint64_t(DataTypeSize(stored.Type));
+    const std::uint64_t storedSize = std::uint64_t(DataTypeSize(storedType));
     const std::uint64_t size = count * storedSize;
     if (storedSize == 0 || size > 0xFFFFFFFFu) {
         return false;
@@ -54,7 +51,7 @@ bool WriteSamples(TIFFStream *iff,
     try {
         iff->SetStreamPosition(chunk, 0);
         TStream &stream = *iff->Stream();
-        if (sourceType == stored.Type && password.empty()) {
+        if (sourceType == storedType && password.empty()) {
             stream.WriteBuffer(data, std::int64_t(size));
             return true;
         }
@@ -66,13 +63,7 @@ bool WriteSamples(TIFFStream *iff,
         for (std::uint32_t done = 0; done < count;) {
             const std::uint32_t n = std::min(perBlock, count - done);
             const auto *source = static_cast<const std::byte *>(data) + done * sourceSize;
-            if (!ConvertSamples(source,
-                                buffer.data(),
-                                sourceType,
-                                stored.Type,
-                                n,
-                                stored.RangeA,
-                                stored.RangeB)) {
+            if (!ConvertSamples(source, buffer.data(), sourceType, storedType, n, rangeA, rangeB)) {
                 return false;
             }
             if (cipher) {
@@ -87,20 +78,22 @@ bool WriteSamples(TIFFStream *iff,
     }
 }
 
-bool ReadSamples(TIFFStream *iff,
-                 PChunkItem chunkItem,
-                 TFourChars id,
-                 void *buffer,
-                 std::uint32_t &count,
-                 std::uint32_t bufferType,
-                 const TSamples &stored,
-                 std::string_view password)
+bool ReadEncryptedDataArrayChunk(TIFFStream *iff,
+                                 PChunkItem chunkItem,
+                                 TFourChars id,
+                                 void *buffer,
+                                 std::uint32_t &count,
+                                 std::uint32_t bufferType,
+                                 std::uint32_t storedType,
+                                 double rangeA,
+                                 double rangeB,
+                                 std::string_view password)
 {
     const PChunkItem chunk = id == TFourChars() ? chunkItem : iff->FindChunkIn(chunkItem, id, 1);
     if (!chunk) {
         return false;
     }
-    const std::uint32_t storedSize = std::uint32_t(DataTypeSize(stored.Type));
+    const std::uint32_t storedSize = std::uint32_t(DataTypeSize(storedType));
     if (storedSize == 0) {
         count = 0;
         return false;
@@ -110,7 +103,7 @@ bool ReadSamples(TIFFStream *iff,
         const std::uint32_t storedCount = chunkSize / storedSize;
         iff->SetStreamPosition(chunk, 0);
         TStream &stream = *iff->Stream();
-        if (bufferType == stored.Type && password.empty()) {
+        if (bufferType == storedType && password.empty()) {
             stream.ReadBuffer(buffer,
                               std::min<std::int64_t>(chunkSize, std::int64_t(count) * storedSize));
             count = storedCount;
@@ -132,11 +125,11 @@ bool ReadSamples(TIFFStream *iff,
             }
             converted = ConvertSamples(block.data(),
                                        static_cast<std::byte *>(buffer) + done * bufferSize,
-                                       stored.Type,
+                                       storedType,
                                        bufferType,
                                        n,
-                                       stored.RangeA,
-                                       stored.RangeB);
+                                       rangeA,
+                                       rangeB);
             done += n;
         }
         count = storedCount;
@@ -145,66 +138,6 @@ bool ReadSamples(TIFFStream *iff,
         count = 0;
         return false;
     }
-}
-
-} // namespace
-
-bool WriteDataArrayChunk(TIFFStream *iff,
-                         PChunkItem chunkItem,
-                         TFourChars id,
-                         const void *data,
-                         std::uint32_t count,
-                         std::uint32_t sourceType,
-                         std::uint32_t storedType,
-                         double rangeA,
-                         double rangeB)
-{
-    return WriteSamples(
-        iff, chunkItem, id, data, count, sourceType, {storedType, rangeA, rangeB}, {});
-}
-
-bool ReadDataArrayChunk(TIFFStream *iff,
-                        PChunkItem chunkItem,
-                        TFourChars id,
-                        void *buffer,
-                        std::uint32_t &count,
-                        std::uint32_t bufferType,
-                        std::uint32_t storedType,
-                        double rangeA,
-                        double rangeB)
-{
-    return ReadSamples(
-        iff, chunkItem, id, buffer, count, bufferType, {storedType, rangeA, rangeB}, {});
-}
-
-bool WriteEncryptedDataArrayChunk(TIFFStream *iff,
-                                  PChunkItem chunkItem,
-                                  TFourChars id,
-                                  const void *data,
-                                  std::uint32_t count,
-                                  std::uint32_t sourceType,
-                                  std::uint32_t storedType,
-                                  double rangeA,
-                                  double rangeB,
-                                  std::string_view password)
-{
-    return WriteSamples(
-        iff, chunkItem, id, data, count, sourceType, {storedType, rangeA, rangeB}, password);
-}
-
-bool ReadEncryptedDataArrayChunk(TIFFStream *iff,
-                                 PChunkItem chunkItem,
-                                 TFourChars id,
-                                 void *buffer,
-                                 std::uint32_t &count,
-                                 std::uint32_t bufferType,
-                                 std::uint32_t storedType,
-                                 double rangeA,
-                                 double rangeB,
-                                 std::string_view password)
-{
-    return ReadSamples(
-        iff, chunkItem, id, buffer, count, bufferType, {storedType, rangeA, rangeB}, password);
 }
 
 } // namespace kelvara

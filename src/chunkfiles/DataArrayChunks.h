@@ -19,34 +19,11 @@ class TIFFStream;
 // raise only while finding or making the chunk; stream, conversion and cipher faults after
 // that give false. Main thread only.
 
-// Writes `count` samples of `sourceType` as `storedType`: resizes the first child with that
-// ID or appends one (or resizes `chunkItem` itself). False, nothing changed, for an
-// unknown stored type or more than 0xFFFFFFFF bytes; false when a block does not convert.
-bool WriteDataArrayChunk(TIFFStream *iff,
-                         PChunkItem chunkItem,
-                         TFourChars id,
-                         const void *data,
-                         std::uint32_t count,
-                         std::uint32_t sourceType,
-                         std::uint32_t storedType,
-                         double rangeA,
-                         double rangeB);
-// Reads the chunk's samples of `storedType` into `buffer` as `bufferType`. On entry
-// `count` is the buffer's capacity in samples, on return the number of samples the chunk
-// holds; no more than the capacity is written. False with `count` unchanged when there is
-// no such chunk; false with `count` 0 for an unknown stored type and read faults; false
-// when a block does not convert (the blocks before it stay converted).
-bool ReadDataArrayChunk(TIFFStream *iff,
-                        PChunkItem chunkItem,
-                        TFourChars id,
-                        void *buffer,
-                        std::uint32_t &count,
-                        std::uint32_t bufferType,
-                        std::uint32_t storedType,
-                        double rangeA,
-                        double rangeB);
-// As WriteDataArrayChunk, the stored bytes enciphered with TDataCipher keyed with
-// `password` (the same length); an empty password writes plainly.
+// Writes `count` samples of `sourceType` as `storedType`, the stored bytes enciphered with
+// TDataCipher keyed with `password` (the same length; an empty password writes plainly):
+// resizes the first child with that ID or appends one (or resizes `chunkItem` itself).
+// False, nothing changed, for an unknown stored type or more than 0xFFFFFFFF bytes; false
+// when a block does not convert.
 bool WriteEncryptedDataArrayChunk(TIFFStream *iff,
                                   PChunkItem chunkItem,
                                   TFourChars id,
@@ -57,8 +34,12 @@ bool WriteEncryptedDataArrayChunk(TIFFStream *iff,
                                   double rangeA,
                                   double rangeB,
                                   std::string_view password);
-// As ReadDataArrayChunk, deciphering with `password`; an empty password reads plainly. A
-// wrong password gives other samples, not an error.
+// Reads the chunk's samples of `storedType` into `buffer` as `bufferType`, deciphering with
+// `password` (an empty password reads plainly; a wrong one gives other samples, not an
+// error). On entry `count` is the buffer's capacity in samples, on return the number of
+// samples the chunk holds; no more than the capacity is written. False with `count`
+// unchanged when there is no such chunk; false with `count` 0 for an unknown stored type and
+// read faults; false when a block does not convert (the blocks before it stay converted).
 bool ReadEncryptedDataArrayChunk(TIFFStream *iff,
                                  PChunkItem chunkItem,
                                  TFourChars id,
@@ -69,5 +50,33 @@ bool ReadEncryptedDataArrayChunk(TIFFStream *iff,
                                  double rangeA,
                                  double rangeB,
                                  std::string_view password);
+
+// The same, plainly.
+inline bool WriteDataArrayChunk(TIFFStream *iff,
+                                PChunkItem chunkItem,
+                                TFourChars id,
+                                const void *data,
+                                std::uint32_t count,
+                                std::uint32_t sourceType,
+                                std::uint32_t storedType,
+                                double rangeA,
+                                double rangeB)
+{
+    return WriteEncryptedDataArrayChunk(
+        iff, chunkItem, id, data, count, sourceType, storedType, rangeA, rangeB, {});
+}
+inline bool ReadDataArrayChunk(TIFFStream *iff,
+                               PChunkItem chunkItem,
+                               TFourChars id,
+                               void *buffer,
+                               std::uint32_t &count,
+                               std::uint32_t bufferType,
+                               std::uint32_t storedType,
+                               double rangeA,
+                               double rangeB)
+{
+    return ReadEncryptedDataArrayChunk(
+        iff, chunkItem, id, buffer, count, bufferType, storedType, rangeA, rangeB, {});
+}
 
 } // namespace kelvara

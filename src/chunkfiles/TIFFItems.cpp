@@ -273,7 +273,7 @@ std::string DWORDsEntry(std::uint32_t id, const std::vector<std::uint32_t> &valu
 TIFFIDMultipleDWORDItems::TIFFIDMultipleDWORDItems(IObjectContainer *aContainer,
                                                    TIFFStream *iff,
                                                    PChunkItem chunk)
-    : TDispatchInterfaced(aContainer, iff, chunk, TFourChars::FromText("DMDW"))
+    : TIFFIDWriteItems(aContainer, iff, chunk, TFourChars::FromText("DMDW"))
 {}
 
 void TIFFIDMultipleDWORDItems::LoadItems()
@@ -367,7 +367,7 @@ TIFFIDStringItems::TIFFIDStringItems(IObjectContainer *aContainer,
                                      TIFFStream *iff,
                                      PChunkItem chunk,
                                      TFourChars kind)
-    : TDispatchInterfaced(aContainer, iff, chunk, kind)
+    : TIFFIDWriteItems(aContainer, iff, chunk, kind)
 {}
 
 std::string TIFFIDStringItems::Encode(const WideString &text) const

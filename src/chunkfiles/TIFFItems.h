@@ -91,22 +91,31 @@ private:
     std::vector<std::uint32_t> FItems; // parallel to FList
 };
 
-// Arrays of DWORDs by identifier (kind "DMDW"): a count, then {identifier, n, n values}.
-// A value is an ordinal (one DWORD) or a one-dimensional VT_UI4 array; values are
-// delivered as VT_UI4 arrays 0..n-1. Replace with an empty value removes the entry.
-class TIFFIDMultipleDWORDItems : public TDispatchInterfaced<TIFFIDItems, IFromID, IIDItemsWrite>
+// The collections by identifier that are written and read by identifier: the members
+// both interfaces declare, answered by the collection.
+class TIFFIDWriteItems : public TDispatchInterfaced<TIFFIDItems, IFromID, IIDItemsWrite>
 {
 public:
-    TIFFIDMultipleDWORDItems(IObjectContainer *aContainer, TIFFStream *iff, PChunkItem chunk);
+    using TDispatchInterfaced::TDispatchInterfaced;
 
     HRESULT Get_FID(const Variant &id, Variant &value) override
     {
         return TJXIDItems::Get_FID(id, value);
     }
+    HRESULT Clear() override { return TIFFIDItems::Clear(); }
+};
+
+// Arrays of DWORDs by identifier (kind "DMDW"): a count, then {identifier, n, n values}.
+// A value is an ordinal (one DWORD) or a one-dimensional VT_UI4 array; values are
+// delivered as VT_UI4 arrays 0..n-1. Replace with an empty value removes the entry.
+class TIFFIDMultipleDWORDItems : public TIFFIDWriteItems
+{
+public:
+    TIFFIDMultipleDWORDItems(IObjectContainer *aContainer, TIFFStream *iff, PChunkItem chunk);
+
     HRESULT Add(std::uint32_t id, const Variant &value, std::int32_t &index) override;
     // An array without elements changes nothing and answers the position.
     HRESULT Replace(std::uint32_t id, const Variant &value, std::int32_t &index) override;
-    HRESULT Clear() override { return TIFFIDItems::Clear(); }
     Variant GetItem(std::int32_t index) override;
 
 protected:
@@ -121,18 +130,13 @@ private:
 // Texts by identifier, 8-bit ("DWST") or UTF-16LE ("DWUS"): a count, then {identifier,
 // byte length, text}. Texts are non-empty when added; Replace with an empty text removes
 // the entry. A stored text ends at its first zero character.
-class TIFFIDStringItems : public TDispatchInterfaced<TIFFIDItems, IFromID, IIDItemsWrite>
+class TIFFIDStringItems : public TIFFIDWriteItems
 {
 public:
     TIFFIDStringItems(IObjectContainer *aContainer, TIFFStream *iff, PChunkItem chunk);
 
-    HRESULT Get_FID(const Variant &id, Variant &value) override
-    {
-        return TJXIDItems::Get_FID(id, value);
-    }
     HRESULT Add(std::uint32_t id, const Variant &value, std::int32_t &index) override;
     HRESULT Replace(std::uint32_t id, const Variant &value, std::int32_t &index) override;
-    HRESULT Clear() override { return TIFFIDItems::Clear(); }
     // EListError outside 0..Count-1.
     Variant GetItem(std::int32_t index) override;
 

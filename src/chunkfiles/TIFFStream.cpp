@@ -239,7 +239,7 @@ namespace {
 
 // Searches `first` and its following siblings, then (depth allowing) inside each of them.
 template <class Match>
-PChunkItem FindFrom(PChunkItem first, std::int32_t maxDepth, const Match &match)
+PChunkItem FindAmong(PChunkItem first, std::int32_t maxDepth, const Match &match)
 {
     for (PChunkItem item = first; item; item = item->pLower) {
         if (match(item)) {
@@ -249,12 +249,23 @@ PChunkItem FindFrom(PChunkItem first, std::int32_t maxDepth, const Match &match)
     if (maxDepth > 1 || maxDepth < 0) {
         const std::int32_t deeper = maxDepth < 0 ? maxDepth : maxDepth - 1;
         for (PChunkItem item = first; item; item = item->pLower) {
-            if (PChunkItem found = FindFrom(item->pDeeper, deeper, match)) {
+            if (PChunkItem found = FindAmong(item->pDeeper, deeper, match)) {
                 return found;
             }
         }
     }
     return nullptr;
+}
+
+// The matches of the Find members: an ID of the list, or a (group ID, type ID) pair of it.
+auto WithID(std::span<const TFourChars> ids)
+{
+    return [ids](PChunkItem item) { return ChunkIDInList(item->sID, ids); };
+}
+
+auto WithStdID(std::span<const TFourChars> ids)
+{
+    return [ids](PChunkItem item) { return StdChunkIDInList(item->sID, item->sTypeID, ids); };
 }
 
 } // namespace
@@ -264,12 +275,7 @@ PChunkItem TIFFStream::FindChunkIn(PChunkItem chunkItem,
                                    std::int32_t maxDepth)
 {
     CheckAlive(chunkItem);
-    if (!chunkItem) {
-        return nullptr;
-    }
-    return FindFrom(chunkItem->pDeeper, maxDepth, [ids](PChunkItem item) {
-        return ChunkIDInList(item->sID, ids);
-    });
+    return chunkItem ? FindAmong(chunkItem->pDeeper, maxDepth, WithID(ids)) : nullptr;
 }
 
 PChunkItem TIFFStream::FindChunkIn(PChunkItem chunkItem, TFourChars id, std::int32_t maxDepth)
@@ -282,12 +288,7 @@ PChunkItem TIFFStream::FindChunkBelow(PChunkItem chunkItem,
                                       std::int32_t maxDepth)
 {
     CheckAlive(chunkItem);
-    if (!chunkItem) {
-        return nullptr;
-    }
-    return FindFrom(chunkItem->pLower, maxDepth, [ids](PChunkItem item) {
-        return ChunkIDInList(item->sID, ids);
-    });
+    return chunkItem ? FindAmong(chunkItem->pLower, maxDepth, WithID(ids)) : nullptr;
 }
 
 PChunkItem TIFFStream::FindChunkBelow(PChunkItem chunkItem, TFourChars id, std::int32_t maxDepth)
@@ -300,12 +301,7 @@ PChunkItem TIFFStream::FindStdChunkIn(PChunkItem chunkItem,
                                       std::int32_t maxDepth)
 {
     CheckAlive(chunkItem);
-    if (!chunkItem) {
-        return nullptr;
-    }
-    return FindFrom(chunkItem->pDeeper, maxDepth, [ids](PChunkItem item) {
-        return StdChunkIDInList(item->sID, item->sTypeID, ids);
-    });
+    return chunkItem ? FindAmong(chunkItem->pDeeper, maxDepth, WithStdID(ids)) : nullptr;
 }
 
 PChunkItem TIFFStream::FindStdChunkBelow(PChunkItem chunkItem,
@@ -313,12 +309,7 @@ PChunkItem TIFFStream::FindStdChunkBelow(PChunkItem chunkItem,
                                          std::int32_t maxDepth)
 {
     CheckAlive(chunkItem);
-    if (!chunkItem) {
-        return nullptr;
-    }
-    return FindFrom(chunkItem->pLower, maxDepth, [ids](PChunkItem item) {
-        return StdChunkIDInList(item->sID, item->sTypeID, ids);
-    });
+    return chunkItem ? FindAmong(chunkItem->pLower, maxDepth, WithStdID(ids)) : nullptr;
 }
 
 std::int32_t TIFFStream::GetChildCount(PChunkItem chunkItem, std::int32_t maxDepth)

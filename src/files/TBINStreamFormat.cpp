@@ -22,39 +22,16 @@ const TFourChars SettingsID = TFourChars::FromText("WRBS");
 } // namespace
 
 TBINStreamFormat::TBINStreamFormat(TSinkDiskWriter &diskWriter)
-    : TCustomStreamFormat(diskWriter)
+    : TBINStreamFormatBase(diskWriter, "TBINSaveOptionsFrame")
 {
     FExtension = u"bin";
     FMaxChunksPerFile = 1;
     FMaxSourcesPerFile = 0;
 }
 
-TBINStreamFormat::~TBINStreamFormat()
-{
-    FOptionFrame.Free();
-}
-
 WideString TBINStreamFormat::FormatName()
 {
     return UITexts.GetItem(0x10022B);
-}
-
-TStreamFormatOptionFrame *TBINStreamFormat::OptionFrame()
-{
-    return FOptionFrame.Frame();
-}
-
-void TBINStreamFormat::SourceAdded(std::int32_t /*nIndex*/)
-{
-    FStreams.push_back(false);
-}
-
-void TBINStreamFormat::SourceRemoved(std::int32_t nIndex)
-{
-    TCustomStreamFormat::SourceRemoved(nIndex);
-    if (nIndex >= 0 && static_cast<std::size_t>(nIndex) < FStreams.size()) {
-        FStreams.erase(FStreams.begin() + nIndex);
-    }
 }
 
 std::int64_t TBINStreamFormat::BlockByteCount(std::int32_t nIndex)
@@ -75,14 +52,13 @@ bool TBINStreamFormat::CanCreateFile(std::int32_t nIndex)
 
 bool TBINStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileName)
 {
-    const std::size_t entry = Entry(nIndex);
-    if (entry >= FStreams.size()) {
+    if (FileOf(nIndex) == nullptr) {
         return false;
     }
     try {
         CloseFile(nIndex);
         OpenStream(nIndex, wsFileName).Commit();
-        FStreams[entry] = true;
+        FileOf(nIndex)->Open = true;
         return true;
     } catch (const Exception &) {
         return false;
@@ -91,17 +67,16 @@ bool TBINStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileN
 
 void TBINStreamFormat::CloseFile(std::int32_t nIndex)
 {
-    const std::size_t entry = Entry(nIndex);
-    if (entry < FStreams.size() && FStreams[entry]) {
-        FStreams[entry] = false;
+    if (TBINStreamFile *file = FileOf(nIndex); file != nullptr && file->Open) {
+        file->Open = false;
         CloseStream(nIndex);
     }
 }
 
 bool TBINStreamFormat::IsFileOpen(std::int32_t nIndex)
 {
-    const std::size_t entry = Entry(nIndex);
-    return entry < FStreams.size() && FStreams[entry];
+    const TBINStreamFile *file = FileOf(nIndex);
+    return file != nullptr && file->Open;
 }
 
 bool TBINStreamFormat::IsChunkOpen(std::int32_t nIndex)
@@ -172,21 +147,6 @@ std::uint32_t TBINStreamFormat::SaveSettings(TIFFStream *aIFF, PChunkItem aChunk
 {
     TIFFHelper(aIFF, aChunk).WriteLongInt(SettingsID, static_cast<std::int32_t>(FOutputDataType), true);
     return 0;
-}
-
-void TBINStreamFormat::InitializeOptionsFrame()
-{
-    if (TFormatOptionsView<TBINOptions> *view = FOptionFrame.View()) {
-        view->ShowOptions({FOutputDataType});
-    }
-}
-
-void TBINStreamFormat::FinalizeOptionsFrame(bool bUseOptions)
-{
-    if (TFormatOptionsView<TBINOptions> *view = FOptionFrame.View(); view != nullptr && bUseOptions) {
-        SetOutputDataType(view->ChosenOptions({FOutputDataType}).DataType);
-    }
-    FOptionFrame.Free();
 }
 
 } // namespace kelvara

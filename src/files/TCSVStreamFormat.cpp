@@ -23,37 +23,15 @@ const TFourChars SettingsID = TFourChars::FromText("WRCS");
 } // namespace
 
 TCSVStreamFormat::TCSVStreamFormat(TSinkDiskWriter &diskWriter)
-    : TCustomStreamFormat(diskWriter)
+    : TCSVStreamFormatBase(diskWriter, "TASCIISaveOptionsFrame")
 {
     FExtension = u"csv";
     FMaxChunksPerFile = 1;
     FMaxSourcesPerFile = 0;
 }
 
-TCSVStreamFormat::~TCSVStreamFormat()
-{
-    FOptionFrame.Free();
-    // The writers go before the streams the base closes.
-    FAsciis.clear();
-}
-
-TStreamFormatOptionFrame *TCSVStreamFormat::OptionFrame()
-{
-    return FOptionFrame.Frame();
-}
-
-void TCSVStreamFormat::SourceAdded(std::int32_t /*nIndex*/)
-{
-    FAsciis.emplace_back();
-}
-
-void TCSVStreamFormat::SourceRemoved(std::int32_t nIndex)
-{
-    TCustomStreamFormat::SourceRemoved(nIndex);
-    if (nIndex >= 0 && static_cast<std::size_t>(nIndex) < FAsciis.size()) {
-        FAsciis.erase(FAsciis.begin() + nIndex);
-    }
-}
+// Here, where the writers of the records are complete.
+TCSVStreamFormat::~TCSVStreamFormat() = default;
 
 std::int64_t TCSVStreamFormat::Estimate(std::int32_t nIndex)
 {
@@ -61,7 +39,7 @@ std::int64_t TCSVStreamFormat::Estimate(std::int32_t nIndex)
     if (sources.empty()) {
         return 0;
     }
-    const std::int64_t columns = (nIndex < 0 ? static_cast<std::int64_t>(FAsciis.size()) : 1)
+    const std::int64_t columns = (nIndex < 0 ? static_cast<std::int64_t>(FFiles.size()) : 1)
                                  + (FOptions.SampleNumber ? 1 : 0) + (FOptions.Base ? 1 : 0);
     return std::max<std::int64_t>(sources[0]->GetDataSize(), 0) * columns * BytesPerColumn;
 }
@@ -80,7 +58,7 @@ bool TCSVStreamFormat::CanCreateFile(std::int32_t nIndex)
 bool TCSVStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileName)
 {
     const std::size_t entry = Entry(nIndex);
-    if (entry >= FAsciis.size()) {
+    if (entry >= FFiles.size()) {
         return false;
     }
     try {
@@ -91,7 +69,7 @@ bool TCSVStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileN
         }
         CloseFile(nIndex);
         TWriteBehindStream &stream = OpenStream(nIndex, wsFileName);
-        TCSVStreamFile &file = FAsciis[entry];
+        TCSVStreamFile &file = FFiles[entry];
         file.Writer = std::make_unique<TTextFileWriter>(stream);
         file.Open = true;
         file.Timing = CSVTimingOf(sources[0]);
@@ -110,9 +88,9 @@ bool TCSVStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileN
 void TCSVStreamFormat::CloseFile(std::int32_t nIndex)
 {
     if (nIndex < 0) {
-        for (std::int32_t i = static_cast<std::int32_t>(FAsciis.size()) - 1; i >= 0; --i) {
-            if (FAsciis[static_cast<std::size_t>(i)].Open) {
-                FAsciis[static_cast<std::size_t>(i)] = {};
+        for (std::int32_t i = static_cast<std::int32_t>(FFiles.size()) - 1; i >= 0; --i) {
+            if (FFiles[static_cast<std::size_t>(i)].Open) {
+                FFiles[static_cast<std::size_t>(i)] = {};
                 CloseStream(i);
             }
         }
@@ -120,8 +98,8 @@ void TCSVStreamFormat::CloseFile(std::int32_t nIndex)
         return;
     }
     const std::size_t entry = Entry(nIndex);
-    if (entry < FAsciis.size() && FAsciis[entry].Open) {
-        FAsciis[entry] = {};
+    if (entry < FFiles.size() && FFiles[entry].Open) {
+        FFiles[entry] = {};
         CloseStream(nIndex);
     }
 }
@@ -129,7 +107,7 @@ void TCSVStreamFormat::CloseFile(std::int32_t nIndex)
 bool TCSVStreamFormat::IsFileOpen(std::int32_t nIndex)
 {
     const std::size_t entry = Entry(nIndex);
-    return entry < FAsciis.size() && FAsciis[entry].Open;
+    return entry < FFiles.size() && FFiles[entry].Open;
 }
 
 bool TCSVStreamFormat::IsChunkOpen(std::int32_t nIndex)
@@ -162,7 +140,7 @@ bool TCSVStreamFormat::WriteBlock(std::int32_t nIndex)
 {
     const std::size_t entry = Entry(nIndex);
     TWriteBehindStream *stream = Stream(nIndex);
-    if (entry >= FAsciis.size() || !FAsciis[entry].Open || stream == nullptr) {
+    if (entry >= FFiles.size() || !FFiles[entry].Open || stream == nullptr) {
         return false;
     }
     const std::vector<TComPtr<ISource>> held = SourcesOf(nIndex);
@@ -175,7 +153,7 @@ bool TCSVStreamFormat::WriteBlock(std::int32_t nIndex)
                     [&](ISource *s) { return s->GetDataSize() != count; })) {
         return false;
     }
-    TCSVStreamFile &file = FAsciis[entry];
+    TCSVStreamFile &file = FFiles[entry];
     TCSVTiming timing = file.Timing;
     timing.FirstSampleNumber = file.SampleNumber;
     if (!WriteCSVRows(*file.Writer, sources, 0, count, timing, FOptions)) {
@@ -269,21 +247,6 @@ std::uint32_t TCSVStreamFormat::SaveSettings(TIFFStream *aIFF, PChunkItem aChunk
         static_cast<std::uint8_t>(FOptions.Precision), static_cast<std::uint8_t>(FOptions.Digits)};
     aIFF->WriteChunkIn(aChunk, SettingsID, bytes.data(), 16, true);
     return 0;
-}
-
-void TCSVStreamFormat::InitializeOptionsFrame()
-{
-    if (TFormatOptionsView<TCSVOptions> *view = FOptionFrame.View()) {
-        view->ShowOptions(FOptions);
-    }
-}
-
-void TCSVStreamFormat::FinalizeOptionsFrame(bool bUseOptions)
-{
-    if (TFormatOptionsView<TCSVOptions> *view = FOptionFrame.View(); view != nullptr && bUseOptions) {
-        FOptions = ClampedCSVOptions(view->ChosenOptions(FOptions));
-    }
-    FOptionFrame.Free();
 }
 
 } // namespace kelvara

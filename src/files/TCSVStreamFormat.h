@@ -1,8 +1,7 @@
 #pragma once
 
 #include "files/ASCIIData.h"
-#include "files/FormatOptionViews.h"
-#include "files/TCustomStreamFormat.h"
+#include "files/TStreamFormatOf.h"
 
 #include <memory>
 #include <vector>
@@ -21,13 +20,16 @@ struct TCSVStreamFile
     std::int64_t SampleNumber = 0;
 };
 
+class TCSVStreamFormat;
+using TCSVStreamFormatBase = TStreamFormatWithPanel<TCSVStreamFormat, TCSVStreamFile, TCSVOptions>;
+
 // The "CSV" stream format of the disk writer: one text table per file (the layout of
 // WriteCSVHeader and WriteCSVRows), one chunk per file; the blocks of a continuing stream
 // add rows whose sample numbers and base values run on. Every block is written and committed;
 // a failed one cuts the file back to the previous block. The file is never read. Changing a
 // separator or a column closes the open files so that the next header matches. Settings in
 // chunk "WRCS". Main thread.
-class TCSVStreamFormat : public TCustomStreamFormat
+class TCSVStreamFormat : public TCSVStreamFormatBase
 {
 public:
     explicit TCSVStreamFormat(TSinkDiskWriter &diskWriter);
@@ -35,12 +37,7 @@ public:
 
     static WideString FormatName() { return u"CSV"; }
     static std::int32_t FileTypeID() { return 4; }
-    WideString Format() const override { return FormatName(); }
-    std::int32_t GetFileTypeID() const override { return FileTypeID(); }
 
-    TStreamFormatOptionFrame *OptionFrame() override;
-    void SourceAdded(std::int32_t nIndex) override;
-    void SourceRemoved(std::int32_t nIndex) override;
     bool CanCreateFile(std::int32_t nIndex) override;
     bool CreateFile(std::int32_t nIndex, const WideString &wsFileName) override;
     void CloseFile(std::int32_t nIndex) override;
@@ -50,9 +47,8 @@ public:
     bool AppendToChunk(std::int32_t nIndex) override;
     bool IsChunkOpen(std::int32_t nIndex) override;
     std::uint32_t LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    std::uint32_t SaveSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    void InitializeOptionsFrame() override;
-    void FinalizeOptionsFrame(bool bUseOptions) override;
+    std::uint32_t
+    SaveSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     std::int64_t BlockByteCount(std::int32_t nIndex) override;
 
     const TCSVOptions &Options() const noexcept { return FOptions; }
@@ -64,14 +60,14 @@ public:
     void SetFloatFormat(TFloatTextFormat format, std::int32_t precision, std::int32_t digits);
 
 private:
+    TCSVOptions ShownOptions() const override { return FOptions; }
+    void UseOptions(const TCSVOptions &chosen) override { FOptions = ClampedCSVOptions(chosen); }
     std::int64_t Estimate(std::int32_t nIndex);
     bool WriteBlock(std::int32_t nIndex);
     // Stores a changed header option and closes every file.
     template <class T>
     void SetHeaderOption(T &field, T value);
 
-    std::vector<TCSVStreamFile> FAsciis;
-    TStreamFormatPanel<TCSVOptions> FOptionFrame{"TASCIISaveOptionsFrame"};
     TCSVOptions FOptions;
 };
 

@@ -35,33 +35,12 @@ bool EqualSizes(const std::vector<ISource *> &sources, std::int64_t n)
 } // namespace
 
 TMATStreamFormat::TMATStreamFormat(TSinkDiskWriter &diskWriter)
-    : TCustomStreamFormat(diskWriter)
+    : TMATStreamFormatBase(diskWriter)
 {
     FExtension = u"mat";
     FMaxFileSize = 4294967295LL;
     FMaxSourcesPerFile = 0;
     FMaxChunksPerFile = 0;
-}
-
-TMATStreamFormat::~TMATStreamFormat()
-{
-    // Writers go before the streams the base closes.
-    FMATs.clear();
-}
-
-void TMATStreamFormat::SourceAdded(std::int32_t /*nIndex*/)
-{
-    FMATs.emplace_back();
-    FChunkOpen.push_back(false);
-}
-
-void TMATStreamFormat::SourceRemoved(std::int32_t nIndex)
-{
-    TCustomStreamFormat::SourceRemoved(nIndex);
-    if (nIndex >= 0 && static_cast<std::size_t>(nIndex) < FMATs.size()) {
-        FMATs.erase(FMATs.begin() + nIndex);
-        FChunkOpen.erase(FChunkOpen.begin() + nIndex);
-    }
 }
 
 bool TMATStreamFormat::CanCreateFile(std::int32_t nIndex)
@@ -72,39 +51,38 @@ bool TMATStreamFormat::CanCreateFile(std::int32_t nIndex)
     }
     const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
     // An unknown free space does not stop writing; the write itself then tells.
-    const std::int64_t c = nIndex < 0 ? static_cast<std::int64_t>(FMATs.size()) : 1;
+    const std::int64_t c = nIndex < 0 ? static_cast<std::int64_t>(FFiles.size()) : 1;
     return free < 0 || free >= sources[0]->GetDataSize() * c * 8 + FileOverhead;
 }
 
 bool TMATStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileName)
 {
     const std::size_t entry = Entry(nIndex);
-    if (entry >= FMATs.size()) {
+    if (entry >= FFiles.size()) {
         return false;
     }
     try {
         CloseEntry(nIndex, entry);
         TWriteBehindStream &stream = OpenStream(nIndex, wsFileName);
-        FMATs[entry].MAT = std::make_unique<TMATStream>(stream);
-        FMATs[entry].MAT->WriteHeader();
+        FFiles[entry].MAT = std::make_unique<TMATStream>(stream);
+        FFiles[entry].MAT->WriteHeader();
         stream.Commit();
-        FMATs[entry].CommittedSize = stream.Size();
+        FFiles[entry].CommittedSize = stream.Size();
         return true;
     } catch (const Exception &e) {
         LogLine("diskwriter", "MAT file not made: " + WideToUtf8(e.Message()));
-        FMATs[entry] = {};
+        FFiles[entry] = {};
         return false;
     }
 }
 
 void TMATStreamFormat::CloseEntry(std::int32_t nIndex, std::size_t entry)
 {
-    if (entry >= FMATs.size()) {
+    if (entry >= FFiles.size()) {
         return;
     }
-    const bool open = FMATs[entry].MAT != nullptr;
-    FMATs[entry] = {};
-    FChunkOpen[entry] = false;
+    const bool open = FFiles[entry].MAT != nullptr;
+    FFiles[entry] = {};
     if (open) {
         if (TWriteBehindStream *stream = Stream(nIndex)) {
             stream->Commit();
@@ -121,7 +99,7 @@ void TMATStreamFormat::CloseFile(std::int32_t nIndex)
 bool TMATStreamFormat::IsFileOpen(std::int32_t nIndex)
 {
     const std::size_t entry = Entry(nIndex);
-    return entry < FMATs.size() && FMATs[entry].MAT != nullptr;
+    return entry < FFiles.size() && FFiles[entry].MAT != nullptr;
 }
 
 bool TMATStreamFormat::FitsFile(std::int32_t nIndex, std::int64_t bytes)
@@ -149,10 +127,10 @@ bool TMATStreamFormat::CanAddChunk(std::int32_t nIndex)
 {
     const std::size_t entry = Entry(nIndex);
     const std::vector<TComPtr<ISource>> sources = SourcesOf(nIndex);
-    if (entry >= FMATs.size() || sources.empty()) {
+    if (entry >= FFiles.size() || sources.empty()) {
         return false;
     }
-    const TSrcMatrices &matrices = FMATs[entry];
+    const TSrcMatrices &matrices = FFiles[entry];
     // Another domain needs other field names: a new file.
     if (matrices.nBlockCount > 0 && sources[0]->GetDomain() != matrices.Domain) {
         return false;
@@ -167,11 +145,11 @@ bool TMATStreamFormat::CanAppendToChunk(std::int32_t nIndex)
 {
     const std::size_t entry = Entry(nIndex);
     const std::vector<TComPtr<ISource>> sources = SourcesOf(nIndex);
-    if (entry >= FMATs.size() || sources.empty()) {
+    if (entry >= FFiles.size() || sources.empty()) {
         return false;
     }
     const std::int64_t bytes = sources[0]->GetDataSize() * std::ssize(sources)
-                                   * MatResolutionSampleSize[MatIndex(FMATs[entry].Resolution)]
+                                   * MatResolutionSampleSize[MatIndex(FFiles[entry].Resolution)]
                                + ChunkOverhead;
     return FitsFile(nIndex, bytes);
 }
@@ -185,12 +163,12 @@ bool TMATStreamFormat::OpenChunk(std::int32_t nIndex)
 void TMATStreamFormat::RollBack(std::int32_t nIndex)
 {
     const std::size_t entry = Entry(nIndex);
-    if (entry >= FMATs.size() || !FMATs[entry].MAT) {
+    if (entry >= FFiles.size() || !FFiles[entry].MAT) {
         return;
     }
-    FMATs[entry].MAT->DropChangedCounts();
+    FFiles[entry].MAT->DropChangedCounts();
     if (TWriteBehindStream *stream = Stream(nIndex)) {
-        stream->SetSize(FMATs[entry].CommittedSize);
+        stream->SetSize(FFiles[entry].CommittedSize);
     }
     CloseEntry(nIndex, entry);
 }
@@ -199,7 +177,7 @@ bool TMATStreamFormat::WriteChunk(std::int32_t nIndex)
 {
     const std::size_t entry = Entry(nIndex);
     TWriteBehindStream *stream = Stream(nIndex);
-    if (entry >= FMATs.size() || !FMATs[entry].MAT || stream == nullptr) {
+    if (entry >= FFiles.size() || !FFiles[entry].MAT || stream == nullptr) {
         return false;
     }
     const std::vector<TComPtr<ISource>> held = SourcesOf(nIndex);
@@ -212,7 +190,7 @@ bool TMATStreamFormat::WriteChunk(std::int32_t nIndex)
     if (!EqualSizes(sources, n)) {
         return false;
     }
-    TSrcMatrices &m = FMATs[entry];
+    TSrcMatrices &m = FFiles[entry];
     m.Resolution = MATResolutionOf(sources);
     if (n <= 0) {
         return false;
@@ -269,7 +247,7 @@ bool TMATStreamFormat::WriteChunk(std::int32_t nIndex)
     writer.WriteCounts();
     stream->Commit();
     m.CommittedSize = stream->Size();
-    FChunkOpen[entry] = true;
+    m.ChunkOpen = true;
     return true;
 }
 
@@ -283,7 +261,7 @@ bool TMATStreamFormat::AppendChunk(std::int32_t nIndex)
 {
     const std::size_t entry = Entry(nIndex);
     TWriteBehindStream *stream = Stream(nIndex);
-    if (entry >= FMATs.size() || !FMATs[entry].MAT || FMATs[entry].pData == nullptr
+    if (entry >= FFiles.size() || !FFiles[entry].MAT || FFiles[entry].pData == nullptr
         || stream == nullptr) {
         return false;
     }
@@ -299,7 +277,7 @@ bool TMATStreamFormat::AppendChunk(std::int32_t nIndex)
     if (!EqualSizes(sources, n)) {
         return false;
     }
-    TSrcMatrices &m = FMATs[entry];
+    TSrcMatrices &m = FFiles[entry];
     const auto c = static_cast<std::int64_t>(sources.size());
     const std::int64_t added = c * n * MatResolutionSampleSize[MatIndex(m.Resolution)];
     const PMATItem data = MATLastChild(m.pData);
@@ -329,16 +307,15 @@ bool TMATStreamFormat::AppendChunk(std::int32_t nIndex)
 
 void TMATStreamFormat::CloseChunk(std::int32_t nIndex)
 {
-    const std::size_t entry = Entry(nIndex);
-    if (entry < FChunkOpen.size()) {
-        FChunkOpen[entry] = false;
+    if (TSrcMatrices *file = FileOf(nIndex)) {
+        file->ChunkOpen = false;
     }
 }
 
 bool TMATStreamFormat::IsChunkOpen(std::int32_t nIndex)
 {
-    const std::size_t entry = Entry(nIndex);
-    return entry < FChunkOpen.size() && FChunkOpen[entry];
+    const TSrcMatrices *file = FileOf(nIndex);
+    return file != nullptr && file->ChunkOpen;
 }
 
 } // namespace kelvara

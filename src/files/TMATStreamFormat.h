@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/TCustomStreamFormat.h"
 #include "files/TMATStream.h"
+#include "files/TStreamFormatOf.h"
 #include "foundation/UIEnumerations.h"
 #include "platform/com/TComPtr.h"
 
@@ -26,7 +26,11 @@ struct TSrcMatrices
     std::int32_t Columns = 0;
     // The file size at the last commit.
     std::int64_t CommittedSize = 0;
+    bool ChunkOpen = false;
 };
+
+class TMATStreamFormat;
+using TMATStreamFormatBase = TStreamFormatOf<TMATStreamFormat, TSrcMatrices>;
 
 // The "Matlab .MAT" stream format of the disk writer: a MAT level 5 file whose struct array
 // "jxd" (E x 1) gets one element per chunk; the blocks of a continuing stream grow the open
@@ -35,19 +39,14 @@ struct TSrcMatrices
 // counts and dimension, then commits, so a failed write leaves the file as it was after the
 // previous block. A chunk of another domain than the open file's ends that file. Files up to
 // 4294967295 bytes; all sources and chunks may share one file. Main thread.
-class TMATStreamFormat : public TCustomStreamFormat
+class TMATStreamFormat : public TMATStreamFormatBase
 {
 public:
     explicit TMATStreamFormat(TSinkDiskWriter &diskWriter);
-    ~TMATStreamFormat() override;
 
     static WideString FormatName() { return u"Matlab .MAT"; }
     static std::int32_t FileTypeID() { return 1; }
-    WideString Format() const override { return FormatName(); }
-    std::int32_t GetFileTypeID() const override { return FileTypeID(); }
 
-    void SourceAdded(std::int32_t nIndex) override;
-    void SourceRemoved(std::int32_t nIndex) override;
     bool CanCreateFile(std::int32_t nIndex) override;
     bool CreateFile(std::int32_t nIndex, const WideString &wsFileName) override;
     void CloseFile(std::int32_t nIndex) override;
@@ -67,9 +66,6 @@ private:
     bool AppendChunk(std::int32_t nIndex);
     // After a failed block: the file back at its last commit, and closed.
     void RollBack(std::int32_t nIndex) override;
-
-    std::vector<TSrcMatrices> FMATs;
-    std::vector<bool> FChunkOpen;
 };
 
 } // namespace kelvara

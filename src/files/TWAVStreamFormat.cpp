@@ -32,7 +32,7 @@ std::uint64_t TrailerBytes(const TWAVStreamFile &file)
 } // namespace
 
 TWAVStreamFormat::TWAVStreamFormat(TSinkDiskWriter &diskWriter)
-    : TCustomStreamFormat(diskWriter)
+    : TWAVStreamFormatBase(diskWriter, "TWAVSaveOptionsFrame")
 {
     FMaxFileSize = 4294967295LL;
     FExtension = u"wav";
@@ -41,38 +41,15 @@ TWAVStreamFormat::TWAVStreamFormat(TSinkDiskWriter &diskWriter)
     FNeedSyncSources = true;
 }
 
-TWAVStreamFormat::~TWAVStreamFormat()
-{
-    FOptionFrame.Free();
-}
-
 WideString TWAVStreamFormat::FormatName()
 {
     return UITexts.GetItem(0x10022C);
-}
-
-TStreamFormatOptionFrame *TWAVStreamFormat::OptionFrame()
-{
-    return FOptionFrame.Frame();
 }
 
 bool TWAVStreamFormat::CanAddSource(ISource *aSource)
 {
     return aSource != nullptr && aSource->GetDomain() != TDomain::dmFrequency
            && TCustomStreamFormat::CanAddSource(aSource);
-}
-
-void TWAVStreamFormat::SourceAdded(std::int32_t /*nIndex*/)
-{
-    FFiles.emplace_back();
-}
-
-void TWAVStreamFormat::SourceRemoved(std::int32_t nIndex)
-{
-    TCustomStreamFormat::SourceRemoved(nIndex);
-    if (nIndex >= 0 && static_cast<std::size_t>(nIndex) < FFiles.size()) {
-        FFiles.erase(FFiles.begin() + nIndex);
-    }
 }
 
 std::int64_t TWAVStreamFormat::BlockByteCount(std::int32_t nIndex)
@@ -310,27 +287,19 @@ std::uint32_t TWAVStreamFormat::SaveSettings(TIFFStream *aIFF, PChunkItem aChunk
 
 void TWAVStreamFormat::InitializeOptionsFrame()
 {
-    TFormatOptionsView<TWAVOptions> *view = FOptionFrame.View();
-    if (view == nullptr) {
-        return;
-    }
-    if (FMaxSourcesPerFile == -1 || FMaxSourcesPerFile > WAVMaxChannels) {
+    if (HasOptionsView() && (FMaxSourcesPerFile == -1 || FMaxSourcesPerFile > WAVMaxChannels)) {
         FMaxSourcesPerFile = WAVMaxChannels;
     }
-    view->ShowOptions({FMaxSourcesPerFile, FMaxResolution, FFrequencySetting});
+    TWAVStreamFormatBase::InitializeOptionsFrame();
 }
 
-void TWAVStreamFormat::FinalizeOptionsFrame(bool bUseOptions)
+void TWAVStreamFormat::UseOptions(const TWAVOptions &chosen)
 {
-    if (TFormatOptionsView<TWAVOptions> *view = FOptionFrame.View(); view != nullptr && bUseOptions) {
-        const TWAVOptions chosen =
-            view->ChosenOptions({FMaxSourcesPerFile, FMaxResolution, FFrequencySetting});
-        FMaxSourcesPerFile = WAVChannelEntry(chosen.MaxChannelCount) + 1;
-        FMaxResolution = WAVResolutions[static_cast<std::size_t>(WAVResolutionEntry(chosen.MaxResolution))];
-        FFrequencySetting = WAVFrequencyOfEntry(WAVFrequencyEntry(chosen.SampleFrequency));
-        FDiskWriter.SourcesPerFileChanged();
-    }
-    FOptionFrame.Free();
+    FMaxSourcesPerFile = WAVChannelEntry(chosen.MaxChannelCount) + 1;
+    FMaxResolution =
+        WAVResolutions[static_cast<std::size_t>(WAVResolutionEntry(chosen.MaxResolution))];
+    FFrequencySetting = WAVFrequencyOfEntry(WAVFrequencyEntry(chosen.SampleFrequency));
+    FDiskWriter.SourcesPerFileChanged();
 }
 
 } // namespace kelvara

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "files/FormatOptionViews.h"
-#include "files/TCustomStreamFormat.h"
+#include "files/TStreamFormatOf.h"
 #include "files/TWAVFileFormat.h"
 
 #include <vector>
@@ -18,27 +17,24 @@ struct TWAVStreamFile
     double DateTime = 0;
 };
 
+class TWAVStreamFormat;
+using TWAVStreamFormatBase = TStreamFormatWithPanel<TWAVStreamFormat, TWAVStreamFile, TWAVOptions>;
+
 // The WAVE stream format of the disk writer (text 0x10022C, file type 2): one "data" chunk
 // per file whose blocks are written forward - the samples of a block, then the RIFF and
 // "data" sizes, then a commit, so a failed block leaves a file whose header describes what
 // it holds. Closing the chunk adds the pad byte and, for a non-zero date-time, "TIME". The
 // file is never read. Width, type and rate are fixed when the chunk opens. Settings in
 // chunk "WRWS". Main thread.
-class TWAVStreamFormat : public TCustomStreamFormat
+class TWAVStreamFormat : public TWAVStreamFormatBase
 {
 public:
     explicit TWAVStreamFormat(TSinkDiskWriter &diskWriter);
-    ~TWAVStreamFormat() override;
 
     static WideString FormatName();
     static std::int32_t FileTypeID() { return 2; }
-    WideString Format() const override { return FormatName(); }
-    std::int32_t GetFileTypeID() const override { return FileTypeID(); }
 
-    TStreamFormatOptionFrame *OptionFrame() override;
     bool CanAddSource(ISource *aSource) override;
-    void SourceAdded(std::int32_t nIndex) override;
-    void SourceRemoved(std::int32_t nIndex) override;
     bool CanCreateFile(std::int32_t nIndex) override;
     bool CreateFile(std::int32_t nIndex, const WideString &wsFileName) override;
     void CloseFile(std::int32_t nIndex) override;
@@ -51,7 +47,6 @@ public:
     std::uint32_t LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     std::uint32_t SaveSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     void InitializeOptionsFrame() override;
-    void FinalizeOptionsFrame(bool bUseOptions) override;
     std::int64_t BlockByteCount(std::int32_t nIndex) override;
 
     std::uint32_t OutputDataType() const noexcept { return FOutputDataType; }
@@ -65,17 +60,20 @@ public:
     void SetMaxSourcesPerFile(std::int32_t value) noexcept { FMaxSourcesPerFile = value; }
 
 private:
+    TWAVOptions ShownOptions() const override
+    {
+        return {FMaxSourcesPerFile, FMaxResolution, FFrequencySetting};
+    }
+    void UseOptions(const TWAVOptions &chosen) override;
     std::vector<ISource *> BlockSources(std::int32_t nIndex, std::vector<TComPtr<ISource>> &held);
     bool WriteFirstBlock(std::int32_t nIndex);
     bool WriteBlock(std::int32_t nIndex);
     // The samples of the block at the end of the data, then the sizes; commits.
     bool WriteSamples(std::int32_t nIndex, std::span<ISource *const> sources);
 
-    std::vector<TWAVStreamFile> FFiles;
     std::uint32_t FOutputDataType = 0;
     std::int32_t FMaxResolution = 16;
     std::int32_t FFrequencySetting = -1;
-    TStreamFormatPanel<TWAVOptions> FOptionFrame{"TWAVSaveOptionsFrame"};
 };
 
 } // namespace kelvara

@@ -1,27 +1,11 @@
 #include "signals/TCustomWorkerMISO.h"
 
 #include "data/arrays/JXDataExceptions.h"
+#include "foundation/TJxInterfaceItemListObjectForward.h"
 
 #include <vector>
 
 namespace kelvara {
-
-TCustomWorkerMISO::TCustomWorkerMISO(TJXDataWorkerMISOClass aWorkerClass,
-                                     TJXDataOutputClass aOutputClass,
-                                     IInterface *controller)
-    : TCustomWorkerIO(aOutputClass, controller)
-    , FWorkerClass(aWorkerClass)
-{
-    if (FWorkerClass) {
-        FWorker = FWorkerClass();
-    }
-}
-
-void TCustomWorkerMISO::CreateSubObjects()
-{
-    TCustomWorkerIO::CreateSubObjects();
-    (void)AddOutputOfClass(FOutputClass, -1);
-}
 
 void TCustomWorkerMISO::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
 {
@@ -48,13 +32,6 @@ void TCustomWorkerMISO::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
     SetOutputData(0, result.Get());
 }
 
-void TCustomWorkerMISO::OutputEmptyResults()
-{
-    if (FWorker && FWorker->HasEmptyResult()) {
-        SetOutputData(0, FWorker->GetEmptyResult().Get());
-    }
-}
-
 bool TCustomWorkerMISO::TrialRun(IJXData *input)
 {
     FCompatibilityCheckResults.assign(1, nullptr);
@@ -73,6 +50,23 @@ bool TCustomWorkerMISO::TrialRun(IJXData *input)
         FCompatibilityCheckResults[0] = nullptr;
         return false;
     }
+}
+
+bool TCustomWorkerMISO::ExchangeTwoInputs()
+{
+    if (GetSourceCount() != 2) {
+        return false;
+    }
+    ExchangeSources(0, 1);
+    if (FWorker) {
+        FWorker->InvalidateCache();
+    }
+    return true;
+}
+
+void TCustomWorkerMISO::UpdateSwapInputs()
+{
+    InterfaceItems().SetEnabled("SwapInputs", GetSourceCount() == 2);
 }
 
 } // namespace kelvara

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "signals/TCustomWorkerIO.h"
+#include "signals/TCustomWorkerOneOutput.h"
 #include "signals/TJXDataWorkerMISO.h"
 
 namespace kelvara {
@@ -8,28 +8,26 @@ namespace kelvara {
 // A worker block with several inputs and one output. Each call carries the new block of
 // one source only (the other inputs nil); the worker's input synchronisation joins the
 // sources' blocks. The inputs share one base object while their axes are equal.
-class TCustomWorkerMISO : public TCustomWorkerIO
+class TCustomWorkerMISO : public TCustomWorkerOneOutput<TJXDataWorkerMISO>
 {
 public:
-    // A derived block names its worker class (none: no worker) and, when it wants another,
-    // the class of its output.
-    explicit TCustomWorkerMISO(TJXDataWorkerMISOClass aWorkerClass,
-                               TJXDataOutputClass aOutputClass = nullptr,
-                               IInterface *controller = nullptr);
+    using TCustomWorkerOneOutput::TCustomWorkerOneOutput;
 
 protected:
-    void CreateSubObjects() override;
     // A failing conversion is swallowed like a failing run: the output keeps its data.
     void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
-    void OutputEmptyResults() override;
     // The trial input comes after the connected sources' nil inputs; a worker that refuses
     // only the number of inputs accepts the source.
     bool TrialRun(IJXData *input) override;
-    TJXDataWorker *WorkerObject() const noexcept override { return FWorker.Get(); }
+
+    // For the blocks whose two inputs can change places (the interface item "SwapInputs"):
+    // with exactly two sources, sources 0 and 1 change places, the worker starts afresh and
+    // the answer is true; otherwise nothing changes.
+    bool ExchangeTwoInputs();
+    // Offers "SwapInputs" while exactly two sources are connected.
+    void UpdateSwapInputs();
 
     TComPtr<IJXData> FPreviousSourceBase;
-    TJXDataWorkerMISOClass FWorkerClass;
-    TComPtr<TJXDataWorkerMISO> FWorker;
 };
 
 } // namespace kelvara

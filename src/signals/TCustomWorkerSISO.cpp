@@ -2,23 +2,6 @@
 
 namespace kelvara {
 
-TCustomWorkerSISO::TCustomWorkerSISO(TJXDataWorkerSISOClass aWorkerClass,
-                                     TJXDataOutputClass aOutputClass,
-                                     IInterface *controller)
-    : TCustomWorkerIO(aOutputClass, controller)
-    , FWorkerClass(aWorkerClass)
-{
-    if (FWorkerClass) {
-        FWorker = FWorkerClass();
-    }
-}
-
-void TCustomWorkerSISO::CreateSubObjects()
-{
-    TCustomWorkerIO::CreateSubObjects();
-    (void)AddOutputOfClass(FOutputClass, -1);
-}
-
 void TCustomWorkerSISO::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
 {
     if (!PassOnChanges(aSource, dwChanges)) {
@@ -34,13 +17,6 @@ void TCustomWorkerSISO::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
         result = nullptr;
     }
     SetResult(result.Get());
-}
-
-void TCustomWorkerSISO::OutputEmptyResults()
-{
-    if (FWorker && FWorker->HasEmptyResult()) {
-        SetOutputData(0, FWorker->GetEmptyResult().Get());
-    }
 }
 
 bool TCustomWorkerSISO::TrialRun(IJXData *input)

@@ -3,10 +3,63 @@
 #include "data/arrays/JXVarType.h"
 #include "synthesis/SignalGeneratorRawTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
 namespace kelvara {
+
+// The element types the routine serves: modulation (vtUndefined stands for none and is served
+// like vtUInt8 with a null input) and output.
+inline constexpr TJXVarType DoGenerateInputTypes[] = {
+    vtUInt8, vtUInt16, vtUInt32, vtUInt64, vtInt8, vtInt16, vtInt32, vtInt64, vtFloat32, vtFloat64};
+inline constexpr TJXVarType DoGenerateOutputTypes[] = {
+    vtUInt8, vtUInt16, vtUInt32, vtInt8, vtInt16, vtInt32, vtInt64, vtFloat32, vtFloat64};
+
+// One instantiation behind untyped element pointers, for callers that know the element
+// types only at run time.
+using TDoGenerateProc = void (*)(const void *AInput,
+                                 void *AOutput,
+                                 std::int32_t ACount,
+                                 double &ARangeMin,
+                                 double &ARangeMax,
+                                 TSoftGeneratorSignalType ASignalType,
+                                 double AFrequencySlope,
+                                 double APhaseIncrement,
+                                 double &APhase,
+                                 double AAmplitude,
+                                 double AOffset,
+                                 double ASymmetry,
+                                 double ANoiseAmplitude);
+
+// The instantiation for modulation elements of `inputType` and output elements of
+// `outputType`; null for a pair outside the lists above.
+TDoGenerateProc DoGenerateProc(TJXVarType inputType, TJXVarType outputType) noexcept;
+
+namespace do_generate_detail {
+
+// The position of `type` in `types`, or -1.
+template <std::size_t N>
+constexpr int IndexOf(const TJXVarType (&types)[N], TJXVarType type) noexcept
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        if (types[i] == type) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// The instantiation for typed pointers, checked at compile time.
+template <typename TInput, typename TOutput>
+TDoGenerateProc Proc() noexcept
+{
+    static_assert(IndexOf(DoGenerateInputTypes, JXVarTypeOf<TInput>) >= 0
+                  && IndexOf(DoGenerateOutputTypes, JXVarTypeOf<TOutput>) >= 0);
+    return DoGenerateProc(JXVarTypeOf<TInput>, JXVarTypeOf<TOutput>);
+}
+
+} // namespace do_generate_detail
 
 // The sample routine of the raw signal generator: computes one block of `ACount` samples of a
 // sine, triangle, square or noise signal into `AOutput` and leaves in `APhase` the phase at
@@ -48,7 +101,23 @@ void DoGenerate_I(const TInput *AInput,
                   double AAmplitude,
                   double AOffset,
                   double ASymmetry,
-                  double ANoiseAmplitude);
+                  double ANoiseAmplitude)
+{
+    static_assert(std::is_integral_v<TOutput>);
+    do_generate_detail::Proc<TInput, TOutput>()(AInput,
+                                                AOutput,
+                                                ACount,
+                                                ARangeMin,
+                                                ARangeMax,
+                                                ASignalType,
+                                                AFrequencySlope,
+                                                APhaseIncrement,
+                                                APhase,
+                                                AAmplitude,
+                                                AOffset,
+                                                ASymmetry,
+                                                ANoiseAmplitude);
+}
 
 // The same for Float32 and Float64 outputs.
 template <typename TInput, typename TOutput>
@@ -64,28 +133,22 @@ void DoGenerate_F(const TInput *AInput,
                   double AAmplitude,
                   double AOffset,
                   double ASymmetry,
-                  double ANoiseAmplitude);
-
-// One instantiation behind untyped element pointers, for callers that know the element
-// types only at run time.
-using TDoGenerateProc = void (*)(const void *AInput,
-                                 void *AOutput,
-                                 std::int32_t ACount,
-                                 double &ARangeMin,
-                                 double &ARangeMax,
-                                 TSoftGeneratorSignalType ASignalType,
-                                 double AFrequencySlope,
-                                 double APhaseIncrement,
-                                 double &APhase,
-                                 double AAmplitude,
-                                 double AOffset,
-                                 double ASymmetry,
-                                 double ANoiseAmplitude);
-
-// The instantiation for modulation elements of `inputType` (vtUndefined: no modulation,
-// served like vtUInt8 with a null input) and output elements of `outputType`; null for a
-// pair that has none (other input types; outputs other than the signed and unsigned
-// integers up to 32 bits, Int64, Float32 and Float64).
-TDoGenerateProc DoGenerateProc(TJXVarType inputType, TJXVarType outputType) noexcept;
+                  double ANoiseAmplitude)
+{
+    static_assert(std::is_floating_point_v<TOutput>);
+    do_generate_detail::Proc<TInput, TOutput>()(AInput,
+                                                AOutput,
+                                                ACount,
+                                                ARangeMin,
+                                                ARangeMax,
+                                                ASignalType,
+                                                AFrequencySlope,
+                                                APhaseIncrement,
+                                                APhase,
+                                                AAmplitude,
+                                                AOffset,
+                                                ASymmetry,
+                                                ANoiseAmplitude);
+}
 
 } // namespace kelvara

@@ -132,22 +132,14 @@ void TIOPulseDecoder::SetSignalLevel(const Variant &value)
 
 void TIOPulseDecoder::SwapInputs()
 {
-    if (GetSourceCount() != 2) {
+    if (!ExchangeTwoInputs()) {
         return;
     }
-    // The two tracks change places; every source then tells its change so the decoder runs
-    // again over the present blocks.
-    ExchangeSources(0, 1);
-    FWorkerPulseDecoder->InvalidateCache();
+    // Every source tells its change so the decoder runs again over the present blocks.
     for (std::int32_t i = 0, count = GetSourceCount(); i < count; ++i) {
         const TComPtr<ISource> source = GetSource(i);
         EventSink().PretendChanges(source.Get(), ChangeSwappedInput);
     }
-}
-
-void TIOPulseDecoder::UpdateSwapInputs()
-{
-    InterfaceItems().SetEnabled("SwapInputs", GetSourceCount() == 2);
 }
 
 void TIOPulseDecoder::SourceConnected()

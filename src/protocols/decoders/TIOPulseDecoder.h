@@ -56,8 +56,6 @@ protected:
     void WorkerPropertyChanged(TObject *sender, std::string_view sName) override;
 
 private:
-    void UpdateSwapInputs();
-
     TWorkerPulseDecoder *FWorkerPulseDecoder;
 };
 

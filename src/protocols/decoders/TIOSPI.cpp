@@ -155,11 +155,9 @@ void TIOSPI::SetSignalLevel(const Variant &value)
 
 void TIOSPI::SwapInputs()
 {
-    if (GetSourceCount() != 2) {
+    if (!ExchangeTwoInputs()) {
         return;
     }
-    ExchangeSources(0, 1);
-    FWorkerSPI->InvalidateCache();
     if (const TComPtr<ISource> clock = GetSource(0)) {
         EventSink().PretendChanges(clock.Get(), ChangeName);
     }
@@ -167,13 +165,13 @@ void TIOSPI::SwapInputs()
 
 void TIOSPI::SourceConnected()
 {
-    InterfaceItems().SetEnabled("SwapInputs", GetSourceCount() == 2);
+    UpdateSwapInputs();
     TInterfaced::SourceConnected();
 }
 
 void TIOSPI::SourceDisconnected()
 {
-    InterfaceItems().SetEnabled("SwapInputs", GetSourceCount() == 2);
+    UpdateSwapInputs();
     TInterfaced::SourceDisconnected();
 }
 

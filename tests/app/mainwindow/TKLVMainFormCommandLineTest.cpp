@@ -1,4 +1,5 @@
 #include "app/desktop/DesktopDevices.h"
+#include "app/mainwindow/MainFormTestFolders.h"
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/registrations/ObjectCatalogue.h"
 #include "app/startup/TParamStrings.h"
@@ -110,11 +111,7 @@ protected:
         Lines().clear();
         SetLogSink(&CollectLine);
         SetLogCategories("commandline");
-        SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
-        std::filesystem::create_directories(FFolder / "home");
-        FHome.emplace("HOME", (FFolder / "home").string());
-        FDataHome.emplace("XDG_DATA_HOME", (FFolder / "data").string());
-        FreeAppFolders();
+        testing::UseTestFolders(FFolder, FHome, FDataHome);
     }
     void TearDown() override
     {
@@ -127,16 +124,9 @@ protected:
         TWorkerResample::FreeAvailableMethods();
         FreeUsageStatistics();
         FreeAppUIItems();
-        FinalizeAppIni();
-        FinalizeDisplayGraph();
-        FinalizeGlobalImages();
-        UnregisterInstruments();
-        SetCurrentMessageLoop(nullptr);
+        testing::EndProgramServices(FHome, FDataHome);
         SetLogSink(nullptr);
         SetLogCategories("");
-        FHome.reset();
-        FDataHome.reset();
-        FreeAppFolders();
         ResetRunFailed();
     }
 

@@ -1,66 +1,66 @@
+#include "app/mainwindow/MainFormTestFolders.h"
 #include "app/mainwindow/TKLVMainForm.h"
-
+#include "app/mainwindow/TMainActions.h"
+#include "app/mainwindow/TMainMenuBar.h"
+#include "app/mainwindow/logic/InstrumentDockRules.h"
 #include "app/startup/TParamStrings.h"
 #include "common/AppIni.h"
 #include "common/RangeVariant.h"
 #include "common/TAppFolders.h"
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
-#include "ui/base/QtTexts.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TGraphSettings.h"
 #include "display/lines/TSinkLine.h"
+#include "foundation/TCustomObjectAttachment.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "instruments/settings/HWInterfaces.h"
+#include "instruments/trigger/TriggerInterfaces.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "signals/ISource.h"
 #include "support/NoKeepAwake.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TemporaryFolder.h"
-#include "app/mainwindow/TMainActions.h"
-#include "app/mainwindow/TMainMenuBar.h"
-#include "ui/base/TTBOwnMenuItem.h"
 #include "ui/base/AppUIItems.h"
-#include "ui/base/TJXAction.h"
 #include "ui/base/InstrumentToolbars.h"
+#include "ui/base/QtTexts.h"
+#include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
+#include "ui/base/TOwnActionManager.h"
+#include "ui/base/TTBOwnMenuItem.h"
 #include "ui/base/TToolbarDock.h"
 #include "ui/base/TToolbarItemStore.h"
 #include "ui/instrument/ScopeActionClasses.h"
 #include "ui/instrument/ScopeItemClasses.h"
 #include "ui/instrument/TCustomActionScope.h"
-#include "ui/instrument/TCustomItemScope.h"
-#include "ui/base/TOwnActionManager.h"
 #include "ui/instrument/TCustomActionTrigger.h"
+#include "ui/instrument/TCustomItemScope.h"
+#include "ui/instrument/TEMFImageListChannels.h"
 #include "ui/instrument/TSpinButton.h"
 #include "ui/instrument/TriggerActionClasses.h"
 #include "ui/instrument/TriggerPropertiesForms.h"
 #include "ui/instrument/TriggerToolbarItems.h"
 #include "ui/instrument/core/TTriggerTimeOutMemory.h"
 #include "ui/instrument/core/TriggerToolbarRules.h"
-#include "instruments/trigger/TriggerInterfaces.h"
-#include "foundation/TCustomObjectAttachment.h"
 #include "ui/schemes/ToolbarLayouts.h"
-#include "app/mainwindow/logic/InstrumentDockRules.h"
 #include "ui/settings/ui/TToolbarFrame.h"
 #include "ui/settings/ui/TToolbarSizeFrame.h"
-#include "ui/instrument/TEMFImageListChannels.h"
-#include <QComboBox>
-#include <QCheckBox>
-#include <QSpinBox>
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSpinBox>
 #include <QToolButton>
 
 #include <algorithm>
@@ -124,11 +124,7 @@ protected:
             ScopeActionClassOf<TFakeAction>("TActionScopeCouplingDCACToggle"));
         RegisterToolbarLayout(u"Instrument", u"Default", u"TItemScopeLabelName");
         RegisterToolbarLayout(u"Channel", u"Default", u"TItemScopeName,ScopeCoupling");
-        SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
-        std::filesystem::create_directories(FFolder / "home");
-        FHome.emplace("HOME", (FFolder / "home").string());
-        FDataHome.emplace("XDG_DATA_HOME", (FFolder / "data").string());
-        FreeAppFolders();
+        testing::UseTestFolders(FFolder, FHome, FDataHome);
         FreeAppParamStrings();
         SetProcessArguments({u"kelvara"});
     }
@@ -142,14 +138,7 @@ protected:
         FreeScopeActionClasses();
         FreeUsageStatistics();
         FreeAppUIItems();
-        FinalizeAppIni();
-        FinalizeDisplayGraph();
-        FinalizeGlobalImages();
-        UnregisterInstruments();
-        SetCurrentMessageLoop(nullptr);
-        FHome.reset();
-        FDataHome.reset();
-        FreeAppFolders();
+        testing::EndProgramServices(FHome, FDataHome);
     }
 
     // Makes the window and runs its start-up, which opens the demonstration instruments.

@@ -1,5 +1,6 @@
 #include "app/desktop/DesktopFile.h"
 #include "app/desktop/MainWindowRoutines.h"
+#include "app/mainwindow/MainFormTestFolders.h"
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
@@ -61,11 +62,7 @@ protected:
         InitializeGlobalImages();
         InitializeDisplayGraph();
         CreateUsageStatistics(u"test");
-        SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
-        std::filesystem::create_directories(FFolder / "home");
-        FHome.emplace("HOME", (FFolder / "home").string());
-        FDataHome.emplace("XDG_DATA_HOME", (FFolder / "data").string());
-        FreeAppFolders();
+        testing::UseTestFolders(FFolder, FHome, FDataHome);
         FreeAppParamStrings();
         SetProcessArguments({u"kelvara"});
         FForm.emplace(FLoop);
@@ -79,14 +76,7 @@ protected:
         FreeAppParamStrings();
         FreeDeviceList();
         FreeUsageStatistics();
-        FinalizeAppIni();
-        FinalizeDisplayGraph();
-        FinalizeGlobalImages();
-        UnregisterInstruments();
-        SetCurrentMessageLoop(nullptr);
-        FHome.reset();
-        FDataHome.reset();
-        FreeAppFolders();
+        testing::EndProgramServices(FHome, FDataHome);
     }
 
     TKLVMainForm &Form() { return *FForm; }

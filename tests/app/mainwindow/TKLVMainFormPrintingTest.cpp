@@ -1,3 +1,4 @@
+#include "app/mainwindow/MainFormTestFolders.h"
 #include "app/mainwindow/PrinterFactory.h"
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/mainwindow/TMainActions.h"
@@ -82,11 +83,7 @@ protected:
         InitializeGlobalImages();
         InitializeDisplayGraph();
         CreateUsageStatistics(u"test");
-        SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
-        std::filesystem::create_directories(FFolder / "home");
-        FHome.emplace("HOME", (FFolder / "home").string());
-        FDataHome.emplace("XDG_DATA_HOME", (FFolder / "data").string());
-        FreeAppFolders();
+        testing::UseTestFolders(FFolder, FHome, FDataHome);
         FreeAppParamStrings();
         SetProcessArguments({u"kelvara"});
         // Every print goes into a PDF file of the test's folder, never to a real printer.
@@ -111,14 +108,7 @@ protected:
         FreeAppParamStrings();
         FreeDeviceList();
         FreeUsageStatistics();
-        FinalizeAppIni();
-        FinalizeDisplayGraph();
-        FinalizeGlobalImages();
-        UnregisterInstruments();
-        SetCurrentMessageLoop(nullptr);
-        FHome.reset();
-        FDataHome.reset();
-        FreeAppFolders();
+        testing::EndProgramServices(FHome, FDataHome);
     }
 
     TKLVMainForm &Form() { return *FForm; }

@@ -1,4 +1,5 @@
 #include "app/desktop/DesktopDevices.h"
+#include "app/mainwindow/MainFormTestFolders.h"
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
@@ -145,11 +146,7 @@ protected:
         bindings.Signals.emplace("TIOLog", SignalClassOf<TIOLog>());
         RegisterObjectCatalogue(bindings);
         RegisterAvailableSignals();
-        SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
-        std::filesystem::create_directories(FFolder / "home");
-        FHome.emplace("HOME", (FFolder / "home").string());
-        FDataHome.emplace("XDG_DATA_HOME", (FFolder / "data").string());
-        FreeAppFolders();
+        testing::UseTestFolders(FFolder, FHome, FDataHome);
         FreeAppParamStrings();
         SetProcessArguments({u"kelvara"});
         FForm.emplace(FLoop);
@@ -171,14 +168,7 @@ protected:
         SetObjectPicker(nullptr);
         FreeUsageStatistics();
         FreeAppUIItems();
-        FinalizeAppIni();
-        FinalizeDisplayGraph();
-        FinalizeGlobalImages();
-        UnregisterInstruments();
-        SetCurrentMessageLoop(nullptr);
-        FHome.reset();
-        FDataHome.reset();
-        FreeAppFolders();
+        testing::EndProgramServices(FHome, FDataHome);
         DoneUnitTexts();
     }
 

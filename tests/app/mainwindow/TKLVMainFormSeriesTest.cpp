@@ -1,5 +1,5 @@
+#include "app/mainwindow/MainFormTestFolders.h"
 #include "app/mainwindow/TKLVMainForm.h"
-
 #include "app/mainwindow/TMainActions.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/TIFFStream.h"
@@ -118,11 +118,7 @@ protected:
                                                  + "\n[DataCollector]\nUseUserAutoSavePath=1\n"
                                                    "UserAutoSavePath="
                                                  + Series().string() + "\n");
-        SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
-        std::filesystem::create_directories(FFolder / "home");
-        FHome.emplace("HOME", (FFolder / "home").string());
-        FDataHome.emplace("XDG_DATA_HOME", (FFolder / "data").string());
-        FreeAppFolders();
+        testing::UseTestFolders(FFolder, FHome, FDataHome);
         FreeAppParamStrings();
         FreeMeasurementTemplates();
         SetProcessArguments({u"kelvara"});
@@ -137,14 +133,7 @@ protected:
         FreeAppParamStrings();
         FreeDeviceList();
         FreeUsageStatistics();
-        FinalizeAppIni();
-        FinalizeDisplayGraph();
-        FinalizeGlobalImages();
-        UnregisterInstruments();
-        SetCurrentMessageLoop(nullptr);
-        FHome.reset();
-        FDataHome.reset();
-        FreeAppFolders();
+        testing::EndProgramServices(FHome, FDataHome);
     }
 
     std::filesystem::path Templates() const { return FFolder / "templates"; }

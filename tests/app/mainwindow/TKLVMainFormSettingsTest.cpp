@@ -1,6 +1,5 @@
+#include "app/mainwindow/MainFormTestFolders.h"
 #include "app/mainwindow/TKLVMainForm.h"
-
-#include "common/ComponentRoutines.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
 #include "app/mainwindow/TProgramHelp.h"
@@ -38,10 +37,10 @@
 #include "ui/base/AppUIItems.h"
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/QtTexts.h"
+#include "ui/base/THidePanel.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TTBOwnMenuItem.h"
-#include "ui/base/THidePanel.h"
 #include "ui/settings/ColorListSchemes.h"
 #include "ui/settings/GeneratorDisplayScheme.h"
 #include "ui/settings/MeterLook.h"
@@ -49,8 +48,8 @@
 #include "ui/settings/ui/GraphLooks.h"
 #include "ui/settings/ui/TAppGeneralFrame.h"
 #include "ui/settings/ui/TAppUpdatesFrame.h"
-#include "ui/settings/ui/TScopeControlFrame.h"
 #include "ui/settings/ui/TGraphAppearanceFrame.h"
+#include "ui/settings/ui/TScopeControlFrame.h"
 #include "ui/settings/ui/TSetGraphGeneral.h"
 #include "ui/settings/ui/TSettingsWindow.h"
 #include "ui/settings/ui/TSourceColorListFrame.h"
@@ -115,14 +114,7 @@ protected:
         FreeUsageStatistics();
         FreeAppParamStrings();
         FreeDeviceList();
-        FinalizeAppIni();
-        FinalizeDisplayGraph();
-        FinalizeGlobalImages();
-        UnregisterInstruments();
-        SetCurrentMessageLoop(nullptr);
-        FHome.reset();
-        FDataHome.reset();
-        FreeAppFolders();
+        testing::EndProgramServices(FHome, FDataHome);
         UITexts = TJXIDWideStrings();
         EnglishTexts = TJXIDWideStrings();
     }

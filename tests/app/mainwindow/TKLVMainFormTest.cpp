@@ -3,6 +3,7 @@
 #include "app/desktop/DesktopDevices.h"
 #include "app/desktop/DesktopFile.h"
 #include "app/desktop/DesktopRecords.h"
+#include "app/mainwindow/MainFormTestFolders.h"
 #include "app/mainwindow/TDbgLogFrame.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
@@ -30,16 +31,15 @@
 #include "common/tasks/TJxThreadPool.h"
 #include "common/tasks/TaskPool.h"
 #include "data/objects/JXDataQueries.h"
-#include "files/objects/ObjectFiles.h"
-#include "files/objects/TObjectFileInfo.h"
 #include "display/graph/TDXGraph.h"
-#include "display/meters/output/TSinkAutoDisk.h"
-#include "signals/TActiveSignals.h"
 #include "display/graph/TDXView.h"
 #include "display/graph/TGraphSettings.h"
 #include "display/graph/TMinMaxScrollBar.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TSinkLine.h"
+#include "display/meters/output/TSinkAutoDisk.h"
+#include "files/objects/ObjectFiles.h"
+#include "files/objects/TObjectFileInfo.h"
 #include "foundation/IHide.h"
 #include "foundation/InterfaceRoutines.h"
 #include "foundation/TInterfacedHideObject.h"
@@ -69,6 +69,7 @@
 #include "platform/rtl/TPublishedObject.h"
 #include "processing/blocks/DataCollectorFolder.h"
 #include "signals/ISource2.h"
+#include "signals/TActiveSignals.h"
 #include "support/CatalogueTexts.h"
 #include "support/NoKeepAwake.h"
 #include "support/ScopedEnvironment.h"
@@ -194,13 +195,9 @@ protected:
         LogLines().clear();
         SetLogSink(&CollectLine);
         SetLogCategories("startup,commandline,measure");
-        SetAppIniFileName(Utf8ToWide((FFolder / "Kelvara.ini").string()));
         // Folders the window makes below the home and data folders stay inside the test's
         // folder (a development build keeps its data beside the program instead).
-        std::filesystem::create_directories(FFolder / "home");
-        FHome.emplace("HOME", (FFolder / "home").string());
-        FDataHome.emplace("XDG_DATA_HOME", (FFolder / "data").string());
-        FreeAppFolders();
+        testing::UseTestFolders(FFolder, FHome, FDataHome);
         FLoop.SetExceptionHook([this](std::exception_ptr error) {
             try {
                 std::rethrow_exception(error);
@@ -213,16 +210,9 @@ protected:
     {
         FreeAppParamStrings();
         FreeDeviceList();
-        FinalizeAppIni();
-        FinalizeDisplayGraph();
-        FinalizeGlobalImages();
-        UnregisterInstruments();
-        SetCurrentMessageLoop(nullptr);
+        testing::EndProgramServices(FHome, FDataHome);
         SetLogSink(nullptr);
         SetLogCategories("");
-        FHome.reset();
-        FDataHome.reset();
-        FreeAppFolders();
     }
 
     void UseIni(const std::string &text)

@@ -1,5 +1,5 @@
+#include "app/mainwindow/MainFormTestFolders.h"
 #include "app/mainwindow/TKLVMainForm.h"
-
 #include "app/services/JsonRpc.h"
 #include "app/services/ui/TNotification.h"
 #include "app/startup/TParamStrings.h"
@@ -16,8 +16,8 @@
 #include "support/CatalogueTexts.h"
 #include "support/JsonRpcTestServer.h"
 #include "support/NoKeepAwake.h"
-#include "support/ScriptedDialogs.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TemporaryFolder.h"
 #include "ui/base/AppUIItems.h"
 #include "ui/base/MessageDialogs.h"
@@ -70,15 +70,8 @@ protected:
         SetJSONRPCEndpoint(std::nullopt);
         FreeAppParamStrings();
         FreeDeviceList();
-        FinalizeAppIni();
-        FinalizeDisplayGraph();
-        FinalizeGlobalImages();
-        UnregisterInstruments();
-        SetCurrentMessageLoop(nullptr);
-        FHome.reset();
-        FDataHome.reset();
+        testing::EndProgramServices(FHome, FDataHome);
         FConfigDirs.reset();
-        FreeAppFolders();
         UITexts = TJXIDWideStrings();
         EnglishTexts = TJXIDWideStrings();
     }

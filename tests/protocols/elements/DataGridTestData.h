@@ -16,6 +16,7 @@
 #include "protocols/elements/ElementTranslatorsStd.h"
 #include "protocols/elements/TDataGridFrame.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
+#include "support/CanColumnTranslators.h"
 
 #include <cstring>
 #include <vector>
@@ -32,28 +33,7 @@ struct TGridTranslators
         for (const TJXVarType type : {vtFloat32, vtFloat64, vtInt32, vtInt64}) {
             r.Add(type, ElementTranslatorClassOf<TElementTranslatorNumeric>());
         }
-        for (const TElementTranslatorClass &c : {
-                 ElementTranslatorClassOf<TElementTranslatorCANID>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANRTR>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANIDE>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANR1>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANR0>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANDLC>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANData>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANCRC>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANCRCDelimiter>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANAck>(),
-                 ElementTranslatorClassOf<TElementTranslatorCANFlags>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939Priority>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939PGN>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939SourceAddress>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939Reserved>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939DataPage>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939PDUFormat>(),
-                 ElementTranslatorClassOf<TElementTranslatorJ1939PDUSpecific>(),
-             }) {
-            r.Add(GUID_TCANMessage, c);
-        }
+        testing::RegisterCanColumnTranslators(r);
     }
     ~TGridTranslators() { FreeElementTranslatorClasses(); }
     TGridTranslators(const TGridTranslators &) = delete;

@@ -1,13 +1,9 @@
 #include "ui/settings/ui/TSchemesFrame.h"
 
-#include "common/TextTable.h"
 #include "platform/rtl/TMemIniFile.h"
-#include "platform/rtl/TextFormat.h"
-#include "platform/rtl/Variant.h"
-#include "ui/base/MessageDialogs.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TEditForm.h"
-#include "ui/base/UserCommands.h"
+#include "ui/settings/ui/SchemeControls.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -16,20 +12,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include <array>
-
 namespace kelvara {
-
-namespace {
-
-constexpr std::uint32_t SchemeTextID = 0x1001E0;
-constexpr std::uint32_t SaveAsTextID = 0x1001E3;
-constexpr std::uint32_t DeleteTextID = 0x1000D2;
-constexpr std::uint32_t NameRefusedTextID = 0x10028D;
-constexpr std::uint32_t SchemeExistsTextID = 0x100162;
-constexpr std::uint32_t ReplaceSchemeTextID = 0x1002F0;
-
-} // namespace
 
 TSchemesFrame::TSchemesFrame(QWidget *owner, const ISchemeKind &kind)
     : TSettingsFrame(owner)
@@ -44,30 +27,22 @@ TSchemesFrame::TSchemesFrame(QWidget *owner, const ISchemeKind &kind)
     layout->addWidget(pnlBottom);
     FBottomGrid = new QGridLayout(pnlBottom);
     FBottomGrid->setContentsMargins(0, 0, 0, 0);
-    lblScheme = new QLabel(ToQString(UITexts.GetItem(SchemeTextID) + u":"), pnlBottom);
-    lblScheme->setObjectName(QStringLiteral("lblScheme"));
-    cbSchemes = new QComboBox(pnlBottom);
-    cbSchemes->setObjectName(QStringLiteral("cbSchemes"));
-    lblScheme->setBuddy(cbSchemes);
-    btDelete = new QPushButton(ToQString(UITexts.GetItem(DeleteTextID)), pnlBottom);
-    btDelete->setObjectName(QStringLiteral("btDelete"));
-    btSaveAs = new QPushButton(ToQString(UITexts.GetItem(SaveAsTextID) + u"..."), pnlBottom);
-    btSaveAs->setObjectName(QStringLiteral("btSaveAs"));
+    const TSchemeControls controls = MakeSchemeControls(pnlBottom);
+    lblScheme = controls.Label;
+    cbSchemes = controls.Schemes;
+    btDelete = controls.Delete;
+    btSaveAs = controls.SaveAs;
     FBottomGrid->addWidget(lblScheme, 0, 0);
     FBottomGrid->addWidget(cbSchemes, 0, 1);
     FBottomGrid->addWidget(btDelete, 0, 2);
     FBottomGrid->addWidget(btSaveAs, 0, 3);
     FBottomGrid->setColumnStretch(1, 1);
-
-    QObject::connect(cbSchemes, &QComboBox::currentIndexChanged, page, [this] {
-        RunUserCommand([this] { cbSchemesChange(); });
-    });
-    QObject::connect(btSaveAs, &QPushButton::clicked, page, [this] {
-        RunUserCommand([this] { btSaveAsClick(); });
-    });
-    QObject::connect(btDelete, &QPushButton::clicked, page, [this] {
-        RunUserCommand([this] { btDeleteClick(); });
-    });
+    ConnectSchemeControls(
+        controls,
+        page,
+        [this] { cbSchemesChange(); },
+        [this] { btSaveAsClick(); },
+        [this] { btDeleteClick(); });
 }
 
 TSchemesFrame::~TSchemesFrame() = default;
@@ -121,39 +96,13 @@ WideString TSchemesFrame::ValidateSchemeName(const WideString &name)
 {
     switch (FSchemes.CheckSchemeName(name)) {
     case TSchemeList::TNameCheck::ncRefused:
-        return UITexts.GetItem(NameRefusedTextID);
+        return SchemeNameRefused();
     case TSchemeList::TNameCheck::ncAccepted:
         return {};
     case TSchemeList::TNameCheck::ncExistingScheme:
         break;
     }
-    const std::array<std::uint32_t, 2> ids{SchemeExistsTextID, ReplaceSchemeTextID};
-    const std::array<Variant, 1> args{Variant(name)};
-    if (MessageDlgRemembered(ids,
-                             TMsgDlgType::mtConfirmation,
-                             {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo},
-                             0,
-                             args,
-                             /*permanent=*/true,
-                             /*temporary=*/false,
-                             u"\r\n")
-        == mrYes) {
-        return {};
-    }
-    return WideFormat(UITexts.GetItem(SchemeExistsTextID), {Variant(name)});
-}
-
-bool TSchemesFrame::EditSchemeName(WideString &name)
-{
-    TEditForm form;
-    form.Caption = UITexts.GetItem(SaveAsTextID);
-    form.EditText = name;
-    form.OnValidate = TValidateEvent(this, &TSchemesFrame::ValidateSchemeName);
-    if (form.ShowModal() != mrOk) {
-        return false;
-    }
-    name = form.EditText;
-    return true;
+    return ConfirmSchemeReplace(name);
 }
 
 void TSchemesFrame::btSaveAsClick()
@@ -163,7 +112,9 @@ void TSchemesFrame::btSaveAsClick()
     }
     WideString name =
         FSchemes.IsWorkingCopy(FSchemes.ItemIndex()) ? WideString() : FSchemes.SelectedName();
-    if (!EditSchemeName(name)) {
+    if (!EditStringValue(SchemeSaveAsCaption(),
+                         name,
+                         TValidateEvent(this, &TSchemesFrame::ValidateSchemeName))) {
         return;
     }
     if (!FSchemes.SaveAs(name, IniFile)) {

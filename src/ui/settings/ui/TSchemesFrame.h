@@ -33,8 +33,6 @@ public:
     // text 0x10028D; the name of an existing user scheme asks whether to replace it (the
     // answer may be kept in [Answers]) and gives text 0x100162 unless the user agrees.
     virtual WideString ValidateSchemeName(const WideString &name);
-    // The Save as dialog with `name` in its edit box; true with the entered name on OK.
-    bool EditSchemeName(WideString &name);
 
     // The control handlers.
     void cbSchemesChange();

@@ -1,15 +1,11 @@
 #include "ui/settings/ui/TToolbarFrame.h"
 
-#include "common/TextTable.h"
 #include "generator/ui/GeneratorActions.h"
 #include "generator/ui/GeneratorImageLists.h"
 #include "generator/ui/GeneratorItems.h"
 #include "platform/rtl/TMemIniFile.h"
-#include "platform/rtl/TextFormat.h"
-#include "platform/rtl/Variant.h"
 #include "ui/base/ActionImages.h"
 #include "ui/base/InstrumentToolbars.h"
-#include "ui/base/MessageDialogs.h"
 #include "ui/base/OwnToolbarItems.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TEditForm.h"
@@ -17,7 +13,6 @@
 #include "ui/base/TJxImageList.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TToolbarItemStore.h"
-#include "ui/base/UserCommands.h"
 #include "ui/instrument/InstrumentImageLists.h"
 #include "ui/instrument/ScopeActionClasses.h"
 #include "ui/instrument/ScopeItemClasses.h"
@@ -26,6 +21,7 @@
 #include "ui/schemes/ToolbarLayouts.h"
 #include "ui/schemes/ui/ToolbarCustomizer.h"
 #include "ui/schemes/ui/ToolbarSchemes.h"
+#include "ui/settings/ui/SchemeControls.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -36,18 +32,11 @@
 #include <QWidgetAction>
 
 #include <algorithm>
-#include <array>
 
 namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t SchemeTextID = 0x1001E0;
-constexpr std::uint32_t SaveAsTextID = 0x1001E3;
-constexpr std::uint32_t DeleteTextID = 0x1000D2;
-constexpr std::uint32_t NameRefusedTextID = 0x10028D;
-constexpr std::uint32_t SchemeExistsTextID = 0x100162;
-constexpr std::uint32_t ReplaceSchemeTextID = 0x1002F0;
 constexpr std::u16string_view UserScheme = u"User";
 constexpr std::int32_t ImageSize = 24;
 
@@ -230,15 +219,11 @@ TToolbarFrame::TToolbarFrame(QWidget *owner, const TFamily &family)
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
     pnlBottom->setFixedHeight(58);
     auto *bottom = new QGridLayout(pnlBottom);
-    lblScheme = new QLabel(ToQString(UITexts.GetItem(SchemeTextID) + u":"), pnlBottom);
-    lblScheme->setObjectName(QStringLiteral("lblScheme"));
-    cbSchemes = new QComboBox(pnlBottom);
-    cbSchemes->setObjectName(QStringLiteral("cbSchemes"));
-    lblScheme->setBuddy(cbSchemes);
-    btSaveAs = new QPushButton(ToQString(UITexts.GetItem(SaveAsTextID) + u"..."), pnlBottom);
-    btSaveAs->setObjectName(QStringLiteral("btSaveAs"));
-    btDelete = new QPushButton(ToQString(UITexts.GetItem(DeleteTextID)), pnlBottom);
-    btDelete->setObjectName(QStringLiteral("btDelete"));
+    const TSchemeControls controls = MakeSchemeControls(pnlBottom);
+    lblScheme = controls.Label;
+    cbSchemes = controls.Schemes;
+    btSaveAs = controls.SaveAs;
+    btDelete = controls.Delete;
     btDelete->setEnabled(false);
     bottom->addWidget(lblScheme, 0, 0);
     bottom->addWidget(cbSchemes, 0, 1);
@@ -250,15 +235,12 @@ TToolbarFrame::TToolbarFrame(QWidget *owner, const TFamily &family)
     Toolbar->OnItemNotify = [this](TCustomizeToolbar &, TToolbarItemNotification, QAction *) {
         ItemNotified();
     };
-    QObject::connect(cbSchemes, &QComboBox::currentIndexChanged, page, [this] {
-        RunUserCommand([this] { cbSchemesChange(); });
-    });
-    QObject::connect(btSaveAs, &QPushButton::clicked, page, [this] {
-        RunUserCommand([this] { btSaveAsClick(); });
-    });
-    QObject::connect(btDelete, &QPushButton::clicked, page, [this] {
-        RunUserCommand([this] { btDeleteClick(); });
-    });
+    ConnectSchemeControls(
+        controls,
+        page,
+        [this] { cbSchemesChange(); },
+        [this] { btSaveAsClick(); },
+        [this] { btDeleteClick(); });
 }
 
 TToolbarFrame::~TToolbarFrame()
@@ -458,42 +440,27 @@ void TToolbarFrame::cbSchemesChange()
 WideString TToolbarFrame::ValidateSchemeName(const WideString &name)
 {
     if (name.empty() || IsStandardScheme(name)) {
-        return UITexts.GetItem(NameRefusedTextID);
+        return SchemeNameRefused();
     }
     if (name == UserScheme
         || cbSchemes->findText(ToQString(name), Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
         return {};
     }
-    const std::array<std::uint32_t, 2> ids{SchemeExistsTextID, ReplaceSchemeTextID};
-    const std::array<Variant, 1> args{Variant(name)};
-    if (MessageDlgRemembered(ids,
-                             TMsgDlgType::mtConfirmation,
-                             {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo},
-                             0,
-                             args,
-                             /*permanent=*/true,
-                             /*temporary=*/false,
-                             u"\r\n")
-        == mrYes) {
-        return {};
-    }
-    return WideFormat(UITexts.GetItem(SchemeExistsTextID), {Variant(name)});
+    return ConfirmSchemeReplace(name);
 }
 
 void TToolbarFrame::btSaveAsClick()
 {
-    TEditForm form;
-    form.Caption = UITexts.GetItem(SaveAsTextID);
-    form.EditText = SelectedScheme();
-    form.OnValidate = TValidateEvent(this, &TToolbarFrame::ValidateSchemeName);
-    if (form.ShowModal() != mrOk) {
+    WideString name = SelectedScheme();
+    if (!EditStringValue(SchemeSaveAsCaption(),
+                         name,
+                         TValidateEvent(this, &TToolbarFrame::ValidateSchemeName))) {
         return;
     }
     if (IniFile == nullptr) {
         SetModified(true);
         return;
     }
-    const WideString name = form.EditText;
     if (SelectedScheme() == UserScheme && name != UserScheme) {
         DeleteToolbarLayout(*IniFile, FIniIdentifier, UserScheme);
         const QSignalBlocker blocker(cbSchemes);

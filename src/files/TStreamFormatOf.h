@@ -1,0 +1,82 @@
+#pragma once
+
+#include "files/FormatOptionViews.h"
+#include "files/TCustomStreamFormat.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kelvara {
+
+// What the stream formats share: one state record TFile per source (entry 0 also stands for
+// all sources together), made by SourceAdded and dropped by SourceRemoved, and the name and
+// file type that TFormat's statics give. The records go before the streams the base closes,
+// so a record may hold a writer on its stream. Main thread.
+template <class TFormat, class TFile>
+class TStreamFormatOf : public TCustomStreamFormat
+{
+public:
+    using TCustomStreamFormat::TCustomStreamFormat;
+
+    WideString Format() const override { return TFormat::FormatName(); }
+    std::int32_t GetFileTypeID() const override { return TFormat::FileTypeID(); }
+    void SourceAdded(std::int32_t /*nIndex*/) override { FFiles.emplace_back(); }
+    void SourceRemoved(std::int32_t nIndex) override
+    {
+        TCustomStreamFormat::SourceRemoved(nIndex);
+        if (nIndex >= 0 && static_cast<std::size_t>(nIndex) < FFiles.size()) {
+            FFiles.erase(FFiles.begin() + nIndex);
+        }
+    }
+
+protected:
+    // The record of an index; nullptr for an index without one.
+    TFile *FileOf(std::int32_t nIndex) noexcept
+    {
+        const std::size_t entry = Entry(nIndex);
+        return entry < FFiles.size() ? &FFiles[entry] : nullptr;
+    }
+
+    std::vector<TFile> FFiles;
+};
+
+// A stream format with an options panel of class `frameClass` in the disk writer's control
+// window: the panel shows ShownOptions() when it opens and, closed with its options taken,
+// hands the chosen ones to UseOptions.
+template <class TFormat, class TFile, class TOptions>
+class TStreamFormatWithPanel : public TStreamFormatOf<TFormat, TFile>
+{
+public:
+    TStreamFormatWithPanel(TSinkDiskWriter &diskWriter, std::string frameClass)
+        : TStreamFormatOf<TFormat, TFile>(diskWriter)
+        , FOptionFrame(std::move(frameClass))
+    {}
+    ~TStreamFormatWithPanel() override { FOptionFrame.Free(); }
+
+    TStreamFormatOptionFrame *OptionFrame() override { return FOptionFrame.Frame(); }
+    void InitializeOptionsFrame() override
+    {
+        if (TFormatOptionsView<TOptions> *view = FOptionFrame.View()) {
+            view->ShowOptions(ShownOptions());
+        }
+    }
+    void FinalizeOptionsFrame(bool bUseOptions) override
+    {
+        if (TFormatOptionsView<TOptions> *view = FOptionFrame.View();
+            view != nullptr && bUseOptions) {
+            UseOptions(view->ChosenOptions(ShownOptions()));
+        }
+        FOptionFrame.Free();
+    }
+
+protected:
+    bool HasOptionsView() const { return FOptionFrame.View() != nullptr; }
+    virtual TOptions ShownOptions() const = 0;
+    virtual void UseOptions(const TOptions &chosen) = 0;
+
+private:
+    TStreamFormatPanel<TOptions> FOptionFrame;
+};
+
+} // namespace kelvara

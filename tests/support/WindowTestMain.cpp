@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 
 int main(int argc, char **argv)
@@ -23,6 +24,8 @@ int main(int argc, char **argv)
                 QByteArray::fromStdString((source / "tests/support/fonts.conf").string()));
     }
     QApplication application(argc, argv);
+    // As the program does: numbers keep the decimal point under any user locale.
+    std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

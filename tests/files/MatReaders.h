@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/SystemPython.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -36,10 +38,9 @@ inline TRunResult RunCommand(const std::string &command)
     return result;
 }
 
-// The system's interpreter, which sees the distribution's packages.
 inline std::string Python()
 {
-    return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    return testing::SystemPython;
 }
 
 // Runs a Python script with the file's path as its argument; the script reads the file

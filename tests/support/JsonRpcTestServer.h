@@ -2,6 +2,7 @@
 
 #include "app/services/JsonRpc.h"
 #include "support/CatalogueTexts.h"
+#include "support/SystemPython.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -89,20 +90,23 @@ private:
         const std::string script = (root / "tests/support/jsonrpc_test_server.py").string();
         const std::string cert = folder + "/cert.pem";
         const std::string key = folder + "/key.pem";
-        std::vector<char *> arguments{const_cast<char *>("python3"), const_cast<char *>(script.c_str()),
-                                      const_cast<char *>(cert.c_str()), const_cast<char *>(key.c_str()),
-                                      const_cast<char *>(folder.c_str()), nullptr};
+        std::vector<char *> arguments{const_cast<char *>(SystemPython),
+                                      const_cast<char *>(script.c_str()),
+                                      const_cast<char *>(cert.c_str()),
+                                      const_cast<char *>(key.c_str()),
+                                      const_cast<char *>(folder.c_str()),
+                                      nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
         posix_spawn_file_actions_addclose(&actions, input[1]);
         const int spawned =
-            posix_spawnp(&FPid, "python3", &actions, nullptr, arguments.data(), environ);
+            posix_spawn(&FPid, SystemPython, &actions, nullptr, arguments.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(input[0]);
         FInput = input[1];
         if (spawned != 0) {
-            ADD_FAILURE() << "python3 did not start";
+            ADD_FAILURE() << SystemPython << " did not start";
             FPid = 0;
             return;
         }

@@ -1,9 +1,9 @@
 #include "app/mainwindow/TDbgLogFrame.h"
 
 #include "common/AppIni.h"
+#include "platform/gui/MonospaceFont.h"
 
 #include <QDockWidget>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -46,7 +46,7 @@ TDbgLogFrame::TDbgLogFrame(QWidget *parent)
     layout->addWidget(pnlLeft);
 
     Memo = new QPlainTextEdit(this);
-    Memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Memo->setFont(MonospaceFont());
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(Memo);
 

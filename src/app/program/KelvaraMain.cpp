@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -130,6 +131,9 @@ void ShowError(const std::exception &e)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
+    // The application object gave the C library the user's locale; numbers the C library
+    // formats (edit fields, unit names, file texts) keep the decimal point.
+    std::setlocale(LC_NUMERIC, "C");
     // Only the main window's close ends the loop; floating windows left open do not keep the
     // program running, nor does closing the last of them end it.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -84,7 +84,9 @@ TEST_F(TDbgLogFrameTest, TheFirstLinesMakeThePaneAtTheBottomWithTheWaitingLinesF
     EXPECT_EQ(frame->btClear->text(), "Clear");
     EXPECT_EQ(frame->btCopy->text(), "Copy");
     EXPECT_EQ(frame->btLine->text(), "Line");
-    EXPECT_TRUE(frame->Memo->font().fixedPitch() || frame->Memo->fontInfo().fixedPitch());
+    // The font the memo shows, not only the one it asked for, is fixed-pitch.
+    EXPECT_TRUE(frame->Memo->fontInfo().fixedPitch())
+        << frame->Memo->fontInfo().family().toStdString();
     EXPECT_EQ(frame->Memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
     // Later lines go to the same pane.

@@ -8,6 +8,7 @@
 #include "processing/blocks/TIODataCollector.h"
 #include "signals/SignalFlags.h"
 #include "signals/TAvailableSignals.h"
+#include "support/SystemPython.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -199,21 +200,20 @@ TEST_F(DataCollectorSeriesFixture, ThreeFullBuffersMakeOneSeriesWithOnePrefix)
 
     // The index as a reader outside the program sees it.
     const std::string index = (Series / expected[0]).string();
-    if (std::system("command -v python3 >/dev/null 2>&1") == 0) {
-        const std::string out = (FFolder / "keys.txt").string();
-        const std::string script =
-            "import configparser,sys\n"
-            "c=configparser.ConfigParser()\nc.optionxform=str\nc.read(sys.argv[1])\n"
-            "s=c['DC 1']\n"
-            "open(sys.argv[2],'w').write('|'.join([','.join(s.keys()),s['FileName'],"
-            "s['FileCount'],s['DataSize'],str(float(s['SampleFrequency']))]))\n";
-        TTemporaryFolder::WriteFile(FFolder / "read.py", script);
-        ASSERT_EQ(0, std::system(("python3 '" + (FFolder / "read.py").string() + "' '" + index
-                                  + "' '" + out + "'")
-                                     .c_str()));
-        EXPECT_EQ("FileName,FileCount,DataSize,SampleFrequency|" + s + "_DC_1_|3|10000|1000.0",
-                  TTemporaryFolder::ReadFile(out));
-    }
+    const std::string out = (FFolder / "keys.txt").string();
+    const std::string script =
+        "import configparser,sys\n"
+        "c=configparser.ConfigParser()\nc.optionxform=str\nc.read(sys.argv[1])\n"
+        "s=c['DC 1']\n"
+        "open(sys.argv[2],'w').write('|'.join([','.join(s.keys()),s['FileName'],"
+        "s['FileCount'],s['DataSize'],str(float(s['SampleFrequency']))]))\n";
+    TTemporaryFolder::WriteFile(FFolder / "read.py", script);
+    ASSERT_EQ(0,
+              std::system((std::string(testing::SystemPython) + " '"
+                           + (FFolder / "read.py").string() + "' '" + index + "' '" + out + "'")
+                              .c_str()));
+    EXPECT_EQ("FileName,FileCount,DataSize,SampleFrequency|" + s + "_DC_1_|3|10000|1000.0",
+              TTemporaryFolder::ReadFile(out));
 
     // Each data file loads through the registry as a collector with its samples.
     GetAvailableSignals().AddLocalSignal(SignalClassOf<TIODataCollector>(), u"DC", 3, 31);

@@ -1,6 +1,7 @@
 #include "protocols/decoders/ui/TAnalyzerForm.h"
 
 #include "common/TextTable.h"
+#include "platform/gui/MonospaceFont.h"
 #include "platform/rtl/Exception.h"
 #include "ui/base/ActionImages.h"
 #include "ui/base/MessageDialogs.h"
@@ -8,7 +9,6 @@
 #include "ui/base/TJxImageList.h"
 #include "ui/base/VectorPictures.h"
 
-#include <QFontDatabase>
 #include <QIcon>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -101,7 +101,7 @@ void TAnalyzerForm::BuildLogSheet(std::function<void()> clear,
     FMemo->setReadOnly(true);
     FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    FMemo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    FMemo->setFont(MonospaceFont());
     layout->addWidget(FToolBar);
     layout->addWidget(FMemo, 1);
     FPages->addTab(sheet, ToQString(UITexts.GetItem(TextLogSheet)));

@@ -12,6 +12,7 @@
 #include "signals/SignalFlags.h"
 #include "signals/SignalTestSupport.h"
 #include "support/CatalogueTexts.h"
+#include "support/SystemPython.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -322,7 +323,10 @@ TEST_F(TSinkWavSndTest, TheWaveFileDeviceHoldsWhatWasPlayed)
                              "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes(),"
                              " frames[0] > 250, frames[1] < 5)\n";
     const std::string out = (folder / "out.txt").string();
-    ASSERT_EQ(std::system(("python3 " + script + " " + file + " > " + out).c_str()), 0);
+    ASSERT_EQ(
+        std::system(
+            (std::string(testing::SystemPython) + " " + script + " " + file + " > " + out).c_str()),
+        0);
     std::string line;
     std::getline(std::ifstream(out), line);
     // Two seconds of 8-bit stereo at 22050 Hz; left at the top, right at the bottom.

@@ -11,6 +11,7 @@
 #include "ui/base/TJxInterfaceItemAction.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -83,6 +84,9 @@ TEST_F(I2CAnalyzerWindowTest, LogSheetFollowsTheDecoder)
     ASSERT_EQ(form->Pages().count(), 2);
     EXPECT_EQ(form->Pages().tabText(0), QStringLiteral("Log"));
     EXPECT_EQ(form->Pages().tabText(1), QStringLiteral("Address names"));
+    // The log's columns line up.
+    EXPECT_TRUE(form->Memo().fontInfo().fixedPitch())
+        << form->Memo().fontInfo().family().toStdString();
     const QList<QAction *> actions = form->ToolBar().actions();
     ASSERT_EQ(actions.size(), 6);
     EXPECT_EQ(actions[0], &form->ClearAction());

@@ -165,7 +165,7 @@ public:
     std::int64_t Create(const std::string &) override { return 0; }
     bool WriteAt(std::int64_t, std::int64_t, const void *, std::int64_t) override { return true; }
     bool Truncate(std::int64_t, std::int64_t) override { return true; }
-    void Close(std::int64_t) override {}
+    bool Close(std::int64_t) override { return true; }
 };
 
 // Reference: a memcpy of a 1 MB block.

@@ -92,7 +92,10 @@ public:
     // Runs the closing step now so that its errors reach the caller (errors of the
     // operating system are ignored): when finalizing is allowed, removes free space when
     // asked to, then removes a trailing "JUNK" chunk or extends the stream to the last
-    // chunk's padded end. Destruction runs it when it has not run, swallowing every error.
+    // chunk's padded end. Then a file stream the chunk stream owns is closed
+    // (TFileStream::Close), so that the system's last word on the writes is heard; the
+    // stream is not used afterwards. Destruction runs it when it has not run, swallowing
+    // every error.
     void Close();
 
     PChunkItem GetRoot() override { return FRoot; }

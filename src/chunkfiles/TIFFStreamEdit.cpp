@@ -3,6 +3,7 @@
 #include "chunkfiles/TIFFStream.h"
 #include "chunkfiles/TIFFStream_p.h"
 #include "common/StreamRoutines.h"
+#include "platform/rtl/TFileStream.h"
 #include "platform/rtl/TStream.h"
 
 #include <algorithm>
@@ -708,13 +709,16 @@ void TIFFStream::Close()
         return;
     }
     FClosed = true;
-    if (!FFinalizingAllowed) {
-        return;
+    if (FFinalizingAllowed) {
+        try {
+            Finalize();
+        } catch (const EOSError &) {
+            // The file stays as it is; closing goes on.
+        }
     }
-    try {
-        Finalize();
-    } catch (const EOSError &) {
-        // The file stays as it is; closing goes on.
+    // A file written through this stream is complete only once the system took it.
+    if (auto *file = dynamic_cast<TFileStream *>(FOwnedStream.get())) {
+        file->Close();
     }
 }
 

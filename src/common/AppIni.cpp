@@ -64,7 +64,8 @@ bool CreateEmptyFile(const WideString &name)
     if (path.has_parent_path()) {
         fs::create_directories(path.parent_path(), error);
     }
-    const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // 0666: the user's umask decides, as for any new file.
+    const int handle = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (handle < 0) {
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "common/QuickSortRoutines.h"
 #include "common/StringConversionRoutines.h"
+#include "platform/rtl/FileReplace.h"
 
 #include <cstdlib>
 #include <dirent.h>
@@ -227,8 +228,8 @@ void WriteFileReplacing(const WideString &fileName,
                         const std::function<void()> &cannotCreate)
 {
     const std::string target = WideToUtf8(fileName);
-    std::string temporary = target + ".XXXXXX";
-    const int handle = ::mkostemp(temporary.data(), O_CLOEXEC);
+    std::string temporary;
+    const int handle = CreateReplacementFile(target, temporary);
     if (handle < 0) {
         cannotCreate();
         return;

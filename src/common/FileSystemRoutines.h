@@ -62,9 +62,11 @@ bool ExpandRelativePath(WideString &path);
 // Writes a file so that a crash never leaves half of it: `write` fills a new temporary file
 // beside `fileName` (given its name), which is then flushed and renamed over `fileName`.
 // With `copyOriginal` the temporary starts as a copy of the existing file, for edits of a
-// part of it. Every failure removes the temporary and leaves `fileName` as it was; when the
-// temporary cannot be made, copied, flushed or renamed, `cannotCreate` raises the caller's
-// error (an error of `write` propagates as it is).
+// part of it. The new file keeps the permissions and, where the user may, the group of the
+// file it replaces; a file new to its folder gets what the user's umask gives. Every
+// failure removes the temporary and leaves `fileName` as it was; when the temporary cannot
+// be made, copied, flushed or renamed, `cannotCreate` raises the caller's error (an error
+// of `write` propagates as it is).
 void WriteFileReplacing(const WideString &fileName,
                         bool copyOriginal,
                         const std::function<void(const WideString &temporaryName)> &write,

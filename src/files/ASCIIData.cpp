@@ -160,7 +160,8 @@ bool WriteCSVHeader(TTextFileWriter &file,
                     std::span<ISource *const> sources,
                     bool bSampleNumber,
                     bool bBase,
-                    char16_t columnSeparator)
+                    char16_t columnSeparator,
+                    std::exception_ptr *error)
 {
     try {
         if (sources.empty()) {
@@ -205,6 +206,9 @@ bool WriteCSVHeader(TTextFileWriter &file,
         file.Flush();
         return true;
     } catch (const std::exception &) {
+        if (error != nullptr) {
+            *error = std::current_exception();
+        }
         return false;
     }
 }
@@ -214,7 +218,8 @@ bool WriteCSVRows(TTextFileWriter &file,
                   std::int64_t firstIndex,
                   std::int64_t count,
                   const TCSVTiming &timing,
-                  const TCSVOptions &options)
+                  const TCSVOptions &options,
+                  std::exception_ptr *error)
 {
     try {
         if (sources.empty() || count < 0) {
@@ -308,6 +313,9 @@ bool WriteCSVRows(TTextFileWriter &file,
         file.Flush();
         return true;
     } catch (const std::exception &) {
+        if (error != nullptr) {
+            *error = std::current_exception();
+        }
         return false;
     }
 }

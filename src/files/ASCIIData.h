@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <span>
 
 namespace kelvara {
@@ -73,20 +74,24 @@ TCSVTiming CSVTimingOf(ISource *first);
 
 // Lines 1 to 9: the creator line, the common date-time (when the sources share one) and
 // empty lines up to line 7, the column names on line 8 and the units on line 9. False, the
-// exception caught, on any failure.
+// exception caught, on any failure; the exception goes into `error` when given, so that a
+// caller can tell the user why.
 bool WriteCSVHeader(TTextFileWriter &file,
                     std::span<ISource *const> sources,
                     bool bSampleNumber,
                     bool bBase,
-                    char16_t columnSeparator);
+                    char16_t columnSeparator,
+                    std::exception_ptr *error = nullptr);
 // `count` rows of every source from data index `firstIndex` on, the sample numbers and base
-// values running from `timing`. False, the exception caught, on any failure.
+// values running from `timing`. False, the exception caught (into `error` when given), on
+// any failure.
 bool WriteCSVRows(TTextFileWriter &file,
                   std::span<ISource *const> sources,
                   std::int64_t firstIndex,
                   std::int64_t count,
                   const TCSVTiming &timing,
-                  const TCSVOptions &options);
+                  const TCSVOptions &options,
+                  std::exception_ptr *error = nullptr);
 
 // A name or unit as a field: in double quotes, inner quotes doubled, when it holds the
 // separator, a double quote or a line break.

@@ -51,10 +51,16 @@ public:
     {
         return ::ftruncate(static_cast<int>(handle), size) == 0;
     }
-    void Close(std::int64_t handle) override
+    bool Close(std::int64_t handle) override
     {
         FRuns.erase(handle);
-        ::close(static_cast<int>(handle));
+        const int fd = static_cast<int>(handle);
+        // Errors of writing back that the system met after pwrite returned show only here.
+        bool done = ::fdatasync(fd) == 0 || errno == EINVAL || errno == EROFS;
+        if (::close(fd) != 0 && errno != EINTR) {
+            done = false;
+        }
+        return done;
     }
 
 private:

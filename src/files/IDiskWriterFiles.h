@@ -19,7 +19,9 @@ public:
     // Writes all `count` bytes at `offset`; false when not all of them reached the file.
     virtual bool WriteAt(std::int64_t handle, std::int64_t offset, const void *data, std::int64_t count) = 0;
     virtual bool Truncate(std::int64_t handle, std::int64_t size) = 0;
-    virtual void Close(std::int64_t handle) = 0;
+    // Puts the file's data on the disk and closes it; false when the system reports that
+    // written data did not reach the file. The handle is closed either way.
+    virtual bool Close(std::int64_t handle) = 0;
 };
 
 // The files of the operating system. Data more than `writeBackLag` bytes (shared by the

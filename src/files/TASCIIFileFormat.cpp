@@ -102,8 +102,17 @@ bool TASCIIFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &ob
     for (const auto &source : held) {
         sources.push_back(source.Get());
     }
-    return WriteCSVHeader(file, sources, o.SampleNumber, o.Base, o.ColumnSep)
-           && WriteCSVRows(file, sources, 0, sources[0]->GetDataSize(), CSVTimingOf(sources[0]), o);
+    std::exception_ptr error;
+    const bool result =
+        WriteCSVHeader(file, sources, o.SampleNumber, o.Base, o.ColumnSep, &error)
+        && WriteCSVRows(
+            file, sources, 0, sources[0]->GetDataSize(), CSVTimingOf(sources[0]), o, &error);
+    // A failed write is told as it is, not as a bare "not saved".
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    stream.Close();
+    return result;
 }
 
 void TASCIIFileFormat::InitSaveOptionsFrame(const std::vector<TComPtr<IInterface>> &objects)

@@ -80,8 +80,11 @@ bool TBINFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &obje
     const std::vector<ISource *> sources = MATRawSources(held);
     const std::int64_t n = sources[0]->GetDataSize();
     TFileStream file(wsFilename, fmCreate);
-    return n <= INT32_MAX
-           && WriteStreamData(file, sources, 0, static_cast<std::int32_t>(n), type, /*clamp=*/true);
+    const bool result =
+        n <= INT32_MAX
+        && WriteStreamData(file, sources, 0, static_cast<std::int32_t>(n), type, /*clamp=*/true);
+    file.Close();
+    return result;
 }
 
 } // namespace kelvara

@@ -1,10 +1,12 @@
 #include "files/TDataFileFormats.h"
 
 #include "common/AppIni.h"
+#include "common/TextTable.h"
 #include "foundation/InterfaceRoutines.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SoftCheck.h"
+#include "platform/rtl/TextFormat.h"
 
 #include <algorithm>
 
@@ -38,6 +40,19 @@ WideString WithExtension(const WideString &name, const WideString &extension)
     const std::size_t dot = name.find_last_of(u'.');
     const bool hasExtension = dot != WideString::npos && (slash == WideString::npos || dot > slash);
     return (hasExtension ? name.substr(0, dot) : name) + u"." + extension;
+}
+
+constexpr std::uint32_t CannotCreateTextID = 0x100119;
+
+// The error of a save the user asked for that did not complete: the file and, when known,
+// the reason.
+EFCreateError NotSavedError(const WideString &fileName, const WideString &reason)
+{
+    WideString text = WideFormat(UITexts.GetItem(CannotCreateTextID), {Variant(fileName)});
+    if (!reason.empty()) {
+        text += u"\n" + reason;
+    }
+    return EFCreateError(text);
 }
 
 } // namespace
@@ -253,8 +268,20 @@ bool TDataFileFormats::ExecuteSaveDialog(const WideString &wsFilename)
         Formats(arIndices[static_cast<std::size_t>(request.FilterIndex - 1)]);
     FLastSavedFormatID = format.FileTypeID();
     format.StoreSaveOptions(FOptions);
-    return format.SaveObjectData(
-        *FSavingObjects, WithExtension(request.FileName, format.Extension()), FOptions);
+    const WideString fileName = WithExtension(request.FileName, format.Extension());
+    bool saved = false;
+    try {
+        saved = format.SaveObjectData(*FSavingObjects, fileName, FOptions);
+    } catch (const Exception &e) {
+        throw NotSavedError(fileName, e.Message());
+    } catch (const std::exception &e) {
+        throw NotSavedError(fileName, Utf8ToWide(e.what()));
+    }
+    // The user chose the file: a format that gives up on the way must not pass as a save.
+    if (!saved) {
+        throw NotSavedError(fileName, WideString());
+    }
+    return true;
 }
 
 TDataFileFormats &DataFileFormats()

@@ -64,7 +64,8 @@ public:
     // section, given to the format in a temporary ini; empty options use the settings file.
     // Answers whether a file was written: false for an unknown ID, a format that refuses the
     // objects, a cancelled dialog and, without a dialog runner, every dialog path. A
-    // format's exceptions pass after the clean-up.
+    // format's exceptions pass after the clean-up. A file chosen in the dialog is saved or
+    // the failure raises EFCreateError naming it (text 0x100119) with the format's reason.
     bool SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,
                         const WideString &wsFilename,
                         std::uint32_t dwFileTypeID,

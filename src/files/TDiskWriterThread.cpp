@@ -332,9 +332,7 @@ void TDiskWriterThread::Run()
         }
         if (command.Kind == TKind::Stop) {
             for (auto &[file, state] : FOpenFiles) {
-                if (state.Handle >= 0) {
-                    FFiles->Close(state.Handle);
-                }
+                CloseHandle(file, state);
             }
             FOpenFiles.clear();
             const std::lock_guard lock(FLock);
@@ -394,13 +392,20 @@ void TDiskWriterThread::Execute(TCommand &command)
         }
         break;
     case TKind::Close:
-        if (state.Handle >= 0) {
-            FFiles->Close(state.Handle);
-        }
+        CloseHandle(command.File, state);
         FOpenFiles.erase(found);
         break;
     default:
         break;
+    }
+}
+
+void TDiskWriterThread::CloseHandle(std::uint32_t file, TFileState &state)
+{
+    const std::int64_t handle = std::exchange(state.Handle, -1);
+    // Closed, the file can no longer be cut back: the failure names what it had committed.
+    if (handle >= 0 && !FFiles->Close(handle) && !state.Failed) {
+        Fail(file, state);
     }
 }
 

@@ -34,7 +34,8 @@ struct TDiskWriterFailure
 // larger than the whole budget is admitted only into an empty queue.
 //
 // A write, creation or cut that fails cuts the file back to the size of its last Commit,
-// drops the file's remaining writes and reports the failure: onFailure runs on the writer
+// drops the file's remaining writes and reports the failure; so does a close that finds the
+// data did not reach the disk (without a cut). onFailure runs on the writer
 // thread (it should only post to the main thread), TakeFailures then hands the records to
 // the main thread.
 //
@@ -134,6 +135,7 @@ private:
     void WaitForCommand(std::unique_lock<std::mutex> &lock);
     void Run();
     void Execute(TCommand &command);
+    void CloseHandle(std::uint32_t file, TFileState &state);
     void Fail(std::uint32_t file, TFileState &state);
 
     std::unique_ptr<IDiskWriterFiles> FFiles;

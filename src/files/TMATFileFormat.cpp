@@ -72,6 +72,38 @@ PMATItem AddStruct(TMATStream &writer,
     return matrix;
 }
 
+// One variable per object, in order, until one cannot be written; the last one's result.
+bool WriteVariables(TMATStream &writer, const std::vector<TComPtr<IInterface>> &objects)
+{
+    std::int32_t src = 1;
+    std::int32_t msrc = 1;
+    std::int32_t amsrc = 1;
+    bool result = false;
+    for (const auto &object : objects) {
+        if (const TComPtr<ISource> source = Query<ISource>(object)) {
+            result = WriteSourceVariable(writer, source.Get(), "src" + std::to_string(src++));
+        } else if (const TComPtr<ISourceContainer> container = Query<ISourceContainer>(object)) {
+            const std::vector<TComPtr<ISource>> outputs = OutputsOf(container.Get());
+            if (outputs.size() == 1) {
+                result =
+                    WriteSourceVariable(writer, outputs[0].Get(), "src" + std::to_string(src++));
+            } else if (SourceListHasEqualTiming(outputs)) {
+                result = WriteEqualSourcesVariable(
+                    writer, container.Get(), "msrc" + std::to_string(msrc++));
+            } else {
+                result = WriteUnequalSourcesVariable(
+                    writer, container.Get(), "amsrc" + std::to_string(amsrc++));
+            }
+        } else {
+            result = false;
+        }
+        if (!result) {
+            break;
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 TMATFileFormat::TMATFileFormat()
@@ -102,34 +134,14 @@ bool TMATFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &obje
         CheckSize(object.Get());
     }
     TFileStream file(wsFilename, fmCreate);
-    TMATStream writer(file);
-    writer.WriteHeader();
-    std::int32_t src = 1;
-    std::int32_t msrc = 1;
-    std::int32_t amsrc = 1;
     bool result = false;
-    for (const auto &object : objects) {
-        if (const TComPtr<ISource> source = Query<ISource>(object)) {
-            result = WriteSourceVariable(writer, source.Get(), "src" + std::to_string(src++));
-        } else if (const TComPtr<ISourceContainer> container = Query<ISourceContainer>(object)) {
-            const std::vector<TComPtr<ISource>> outputs = OutputsOf(container.Get());
-            if (outputs.size() == 1) {
-                result =
-                    WriteSourceVariable(writer, outputs[0].Get(), "src" + std::to_string(src++));
-            } else if (SourceListHasEqualTiming(outputs)) {
-                result = WriteEqualSourcesVariable(
-                    writer, container.Get(), "msrc" + std::to_string(msrc++));
-            } else {
-                result = WriteUnequalSourcesVariable(
-                    writer, container.Get(), "amsrc" + std::to_string(amsrc++));
-            }
-        } else {
-            result = false;
-        }
-        if (!result) {
-            break;
-        }
+    {
+        TMATStream writer(file);
+        writer.WriteHeader();
+        result = WriteVariables(writer, objects);
+        writer.Finish();
     }
+    file.Close();
     return result;
 }
 

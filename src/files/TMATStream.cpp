@@ -42,11 +42,16 @@ TMATStream::TMATStream(TStream &aStream)
 TMATStream::~TMATStream()
 {
     try {
-        WriteCounts();
-        AlignStreamEnd();
+        Finish();
     } catch (...) {
-        // A stream that fails here has failed before; its owner reports that.
+        // Only a writer left by an exception gets here: that exception is the one reported.
     }
+}
+
+void TMATStream::Finish()
+{
+    WriteCounts();
+    AlignStreamEnd();
 }
 
 std::string TMATStream::HeaderText(double dateTime, std::string_view host)

@@ -80,7 +80,7 @@ class TMATStream
 {
 public:
     explicit TMATStream(TStream &aStream);
-    // Writes the changed counts and pads the stream end to a multiple of 8; the caller frees
+    // Writes what Finish has not written, without a word about failures; the caller frees
     // the stream afterwards.
     ~TMATStream();
     TMATStream(const TMATStream &) = delete;
@@ -126,6 +126,9 @@ public:
     std::int32_t WriteCounts();
     // Forgets the counts not written yet (a stream writer rolling a failed block back).
     void DropChangedCounts() noexcept;
+    // Completes the file: writes the changed counts and pads the stream end to a multiple
+    // of 8. The stream's errors propagate; a file reported complete calls it first.
+    void Finish();
 
     // The first top-level matrix.
     PMATItem First() const noexcept { return FFirst; }

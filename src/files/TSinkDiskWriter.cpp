@@ -14,6 +14,7 @@
 #include "platform/messages/TMessageLoop.h"
 #include "platform/messages/TMessageTarget.h"
 #include "platform/rtl/CategoryLog.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/PublishedMembers.h"
 #include "platform/rtl/TextFormat.h"
 #include "signals/ISource.h"
@@ -200,14 +201,38 @@ void TSinkDiskWriter::CreateSubObjects()
 void TSinkDiskWriter::BeforeDestruction() noexcept
 {
     TCustomSink::BeforeDestruction();
+    // The files close with the format's streams whatever the format reports; what failed on
+    // the way is still told, as while recording.
+    std::vector<WideString> failures;
     try {
         if (FStreamFormat) {
             FStreamFormat->CloseAll();
         }
-    } catch (...) {
-        // The files close with the format's streams whatever the format reports.
+    } catch (const Exception &error) {
+        failures.push_back(error.Message());
+    } catch (const std::exception &error) {
+        failures.push_back(Utf8ToWide(error.what()));
     }
     FStreamFormat.reset();
+    try {
+        for (const WideString &failure : failures) {
+            LogLine("diskwriter", "closing the files failed: " + WideToUtf8(failure));
+        }
+        if (FWriter) {
+            FWriter->Drain();
+            for (const TDiskWriterFailure &failure : FWriter->TakeFailures()) {
+                LogLine("diskwriter",
+                        "writing " + failure.Path + " failed; kept "
+                            + std::to_string(failure.CommittedSize) + " bytes");
+                failures.push_back(Utf8ToWide(failure.Path));
+            }
+        }
+        if (!failures.empty()) {
+            ShowClosingFailures(failures);
+        }
+    } catch (...) {
+        // Out of memory while telling: the files are closed all the same.
+    }
     // Joined after everything queued was written; then no thread posts any more.
     FWriter.reset();
     FFailurePoster.reset();
@@ -670,6 +695,17 @@ void TSinkDiskWriter::ShowDisconnectionMessage()
     const std::array<Variant, 1> args{Variant(GetName(0, {TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort}))};
     PromptRememberedMessage(ids, TPromptType::ptInformation, TPromptButtons::pbOK, 0, args, true);
     FDisconnectionMessagePending = false;
+}
+
+void TSinkDiskWriter::ShowClosingFailures(const std::vector<WideString> &failures)
+{
+    WideString text =
+        WideFormat(UITexts.GetItem(TextDisconnection),
+                   {Variant(GetName(0, {TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort}))});
+    for (const WideString &failure : failures) {
+        text += u"\n" + failure;
+    }
+    (void)PromptMessage(text, TPromptType::ptError, TPromptButtons::pbOK, 0);
 }
 
 void TSinkDiskWriter::ShowControlWindow()

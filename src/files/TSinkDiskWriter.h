@@ -141,6 +141,8 @@ private:
     void PostDisconnectionMessage();
     void ShowDisconnectionMessage();
     void ShowLostBlocksMessage();
+    // The writer is going: what could not be closed or written, shown at once.
+    void ShowClosingFailures(const std::vector<WideString> &failures);
     void WriterFailed();
     void ReplaceFormat(std::int32_t value);
 

@@ -51,7 +51,8 @@ public:
             return false;
         }
     }
-    void Close(std::int64_t) override {}
+    // The save's owner closes the target (Finish).
+    bool Close(std::int64_t) override { return true; }
 
     std::exception_ptr Error;
 
@@ -169,6 +170,9 @@ void TWriteBehindSave::Finish()
     FWriter->Drain();
     if (FWriter->HasFailures()) {
         RaiseFailure();
+    }
+    if (FOwnedFile) {
+        FOwnedFile->Close();
     }
 }
 

@@ -49,7 +49,8 @@ public:
     std::uint8_t *LendSpace(std::int64_t count) override;
     void KeepSpace(std::int64_t count) override;
 
-    // Waits until everything written is in the target; raises the target's error.
+    // Waits until everything written is in the target and closes a file opened by name
+    // (TFileStream::Close); raises the target's error.
     void Finish();
 
 private:

@@ -2,6 +2,10 @@
 #include "chunkfiles/IFFErrors.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFStream.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/TFileStream.h"
+#include "support/LateWriteErrors.h"
+#include "support/TemporaryFolder.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -59,6 +63,28 @@ TEST(TIFFStreamEditTest, BuildsAFormByteByByte)
     EXPECT_EQ(counter.Count, 1); // appended after the last top-level chunk: no event
     iff.Close();
     EXPECT_EQ(file.Bytes().size(), 34u); // the trailing free space left the file
+}
+
+// A chunk file is complete when its stream closes: a write the system refuses only when the
+// data goes to the disk reaches the caller of Close, so that no saver reports such a file as
+// saved. A stream that is only read asks nothing of the disk when it goes.
+TEST(TIFFStreamEditTest, ClosingAFileItOwnsReportsWhatTheSystemRefusesLate)
+{
+    testing::TTemporaryFolder folder;
+    const WideString name((folder / "saved.jxs").u16string());
+    TIFFStream *iff = CreateObject<TIFFStream>(new TFileStream(name, fmCreate), true, true);
+    iff->AddStdChunkIn(iff->Root(), kIFFRiffID, ID("DESK"));
+    {
+        const test::TLateWriteError late;
+        EXPECT_THROW(iff->Close(), EWriteError);
+    }
+    iff->Free();
+
+    const test::TLateWriteError late;
+    TIFFStream *reader = CreateObject<TIFFStream>(new TFileStream(name, fmOpenRead), true, false);
+    EXPECT_NE(reader->Root()->pDeeper, nullptr);
+    reader->Free();
+    EXPECT_EQ(late.FlushCalls(), 0);
 }
 
 TEST(TIFFStreamEditTest, FinalizingAddsTheMissingPadByte)

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kelvara {
 namespace {
@@ -200,6 +202,74 @@ TEST(FileSystemRoutinesTest, TemporaryFileNamesAreNewEmptyFiles)
     EXPECT_TRUE(path.filename().string().starts_with("JX"));
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
     EXPECT_TRUE(none.empty());
+}
+
+// A desktop or object file saved through a temporary is an ordinary file of the user's: new,
+// it gets what the umask gives; saved again, it keeps the mode (shared or private) and the
+// group it had, also when the save starts from a copy of it.
+TEST(FileSystemRoutinesTest, ReplacingAFileKeepsItsModeAndGroupANewOneFollowsTheUmask)
+{
+    struct TCase
+    {
+        mode_t Umask;
+        int OldMode; // -1: no file before
+        bool CopyOriginal;
+        mode_t Expected;
+    };
+    const TCase cases[] = {
+        {022, -1, false, 0644},
+        {077, -1, false, 0600},
+        {022, 0664, false, 0664},
+        {027, 0640, true, 0640},
+        {022, 0600, false, 0600},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::oct << c.Umask << " " << c.OldMode);
+        TTemporaryFolder folder;
+        const std::filesystem::path path = folder / "setup.jxs";
+        if (c.OldMode >= 0) {
+            TTemporaryFolder::WriteFile(path, "old");
+            std::filesystem::permissions(path, static_cast<std::filesystem::perms>(c.OldMode));
+        }
+        const mode_t before = ::umask(c.Umask);
+        WriteFileReplacing(
+            WideString(path.u16string()),
+            c.CopyOriginal,
+            [](const WideString &temporary) {
+                // As the savers do: the temporary is opened again by name and emptied.
+                TTemporaryFolder::WriteFile(WideToUtf8(temporary), "new");
+            },
+            [] { ADD_FAILURE() << "not saved"; });
+        ::umask(before);
+        EXPECT_EQ(TTemporaryFolder::Mode(path), c.Expected);
+        EXPECT_EQ(TTemporaryFolder::EntryCount(folder.Path()), 1);
+    }
+
+    // A file of one of the user's other groups (a group's shared folder) stays that group's.
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<std::size_t>(
+        std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    const auto other = std::find_if(
+        groups.begin(), groups.end(), [](gid_t group) { return group != ::getegid(); });
+    if (other == groups.end()) {
+        return;
+    }
+    TTemporaryFolder folder;
+    const std::filesystem::path path = folder / "shared.jxs";
+    TTemporaryFolder::WriteFile(path, "old");
+    ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(-1), *other), 0);
+    WriteFileReplacing(
+        WideString(path.u16string()),
+        false,
+        [](const WideString &temporary) {
+            TTemporaryFolder::WriteFile(WideToUtf8(temporary), "new");
+        },
+        [] { ADD_FAILURE() << "not saved"; });
+    struct stat info
+    {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_gid, *other);
+    EXPECT_EQ(TTemporaryFolder::EntryCount(folder.Path()), 1);
 }
 
 } // namespace

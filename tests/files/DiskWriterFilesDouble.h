@@ -56,6 +56,8 @@ public:
     bool Open = true;
     std::int64_t FailAfter = -1; // bytes of FailPath (empty: any file); -1 never
     std::string FailPath;
+    // Closing this file reports that its data did not reach the disk.
+    std::string FailClosePath;
     std::int64_t Written = 0;
     std::int64_t WriteCalls = 0;
     std::map<std::string, std::vector<std::uint8_t>> Files;
@@ -106,7 +108,11 @@ public:
         FDisk.Files[FDisk.Handles[static_cast<std::size_t>(handle)]].resize(static_cast<std::size_t>(size));
         return true;
     }
-    void Close(std::int64_t) override {}
+    bool Close(std::int64_t handle) override
+    {
+        const std::lock_guard lock(FDisk.Lock);
+        return FDisk.FailClosePath != FDisk.Handles[static_cast<std::size_t>(handle)];
+    }
 
 private:
     TMemoryDisk &FDisk;

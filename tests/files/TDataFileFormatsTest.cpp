@@ -1,10 +1,12 @@
 #include "files/TDataFileFormats.h"
 
 #include "common/AppIni.h"
+#include "common/TextTable.h"
 #include "files/TMATFileFormat.h"
 #include "foundation/InterfaceRoutines.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "signals/SignalTestSupport.h"
+#include "support/CatalogueTexts.h"
 #include "support/SoftCheckCapture.h"
 #include "support/TemporaryFolder.h"
 
@@ -84,7 +86,7 @@ public:
         if (OnSave) {
             OnSave();
         }
-        return true;
+        return Result;
     }
     struct TSave
     {
@@ -97,6 +99,7 @@ public:
     };
     std::vector<TSave> Saved;
     std::function<void()> OnSave;
+    bool Result = true;
 };
 
 int gDialogs = 0;
@@ -104,6 +107,14 @@ bool CountingDialog(TDataFileFormats &, TSaveDialogRequest &)
 {
     ++gDialogs;
     return false;
+}
+
+// Chooses "/tmp/chosen" and the first filter.
+bool ChoosingDialog(TDataFileFormats &, TSaveDialogRequest &request)
+{
+    request.FileName = u"/tmp/chosen";
+    request.FilterIndex = 1;
+    return true;
 }
 
 class TDataFileFormatsSaveTest : public ::testing::Test
@@ -203,6 +214,44 @@ TEST_F(TDataFileFormatsSaveTest, DialogPathsWithoutADialogAndSavesInsideSaves)
     EXPECT_TRUE(formats.SaveObjectData(Object.Get(), u"/tmp/c.bin", 3, u"DataType=INT8"));
     EXPECT_FALSE(inner);
     EXPECT_EQ(capture.Messages(), (std::vector<std::string>{"a save call inside a save call"}));
+}
+
+// A file the user chose in the dialog is saved, or the user learns which file failed and
+// why: neither a format's exception nor its plain "not saved" passes without the file.
+TEST_F(TDataFileFormatsSaveTest, AFailedSaveFromTheDialogNamesTheFileAndTheReason)
+{
+    test::FillTextTablesFromCatalogue();
+    LoadNewTexts(UITexts, EnglishTexts);
+    SetSaveDialogRunner(&ChoosingDialog);
+    struct TCase
+    {
+        const char *Name;
+        std::function<void()> OnSave;
+        bool Result;
+        WideString Expected;
+    };
+    const TCase cases[] = {
+        {"raises",
+         [] { throw EWriteError(u"Stream write error"); },
+         true,
+         u"The file /tmp/chosen.bin could not be created.\nStream write error"},
+        {"gives up", {}, false, u"The file /tmp/chosen.bin could not be created."},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Format->OnSave = c.OnSave;
+        Format->Result = c.Result;
+        try {
+            (void)DataFileFormats().SaveObjectData(Object.Get(), u"", 0, u"");
+            ADD_FAILURE() << "no failure reported";
+        } catch (const EFCreateError &e) {
+            EXPECT_EQ(e.Message(), c.Expected);
+        }
+    }
+    Format->OnSave = {};
+    Format->Result = true;
+    EXPECT_TRUE(DataFileFormats().SaveObjectData(Object.Get(), u"", 0, u""));
+    EXPECT_EQ(Format->Saved.back().FileName, u"/tmp/chosen.bin");
 }
 
 } // namespace

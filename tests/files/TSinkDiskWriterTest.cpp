@@ -1,12 +1,12 @@
 #include "files/TSinkDiskWriter.h"
 
-#include "files/DiskWriterExamples.h"
 #include "DiskWriterFilesDouble.h"
 #include "ScriptedPrompts.h"
 #include "StreamFormatDoubles.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/TextTable.h"
+#include "files/DiskWriterExamples.h"
 #include "files/TDiskWriterThread.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
@@ -15,9 +15,9 @@
 #include "signals/SignalTestSupport.h"
 #include "support/CatalogueTexts.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -394,6 +394,26 @@ TEST_F(TSinkDiskWriterTest, WithoutAMessageLoopAFailureOfAClosedFileStopsEverySo
     EXPECT_EQ(Writer->GetSourceCount(), 0);
     EXPECT_EQ(Prompts.Remembered, (std::vector<std::uint32_t>{0x1002D6}));
     EXPECT_EQ(Disk.Content(Path("run_01_002.csv")).size(), 0u);
+}
+
+// Deleted while it records, the writer still closes its files, and a file whose data did
+// not reach the disk is logged and shown, as while recording.
+TEST_F(TSinkDiskWriterTest, DeletedWhileRecordingItReportsAFileThatDidNotReachTheDisk)
+{
+    Disk.FailClosePath = Path("run_01.mat");
+    MakeWriter(FormatMat);
+    Writer->SetAllChunksInOne(true);
+    TBufferSource *source = AddSource(100);
+    Deliver(source, Continues);
+    const WideString name = Writer->GetName(0, {TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort});
+    Writer->Free();
+    WriterRef = nullptr;
+    EXPECT_TRUE(std::any_of(gLogLines.begin(), gLogLines.end(), [](const std::string &line) {
+        return line.find("writing /data/run_01.mat failed") != std::string::npos;
+    }));
+    ASSERT_EQ(Prompts.Texts.size(), 1u);
+    EXPECT_NE(Prompts.Texts[0].find(name), WideString::npos);
+    EXPECT_NE(Prompts.Texts[0].find(u"/data/run_01.mat"), WideString::npos);
 }
 
 TEST_F(TSinkDiskWriterTest, WithoutABaseNameTheWriterStaysIdle)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 
 namespace kelvara::testing {
 
@@ -42,6 +43,20 @@ public:
     {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // The permission bits of a file (with set-id and sticky bits).
+    static unsigned Mode(const std::filesystem::path &path)
+    {
+        struct stat info
+        {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 07777;
+    }
+    // The number of entries of a folder.
+    static std::ptrdiff_t EntryCount(const std::filesystem::path &folder)
+    {
+        return std::distance(std::filesystem::directory_iterator(folder),
+                             std::filesystem::directory_iterator());
     }
 
 private:

@@ -233,6 +233,7 @@ void SaveDesktopFile(const WideString &fileName,
                 helper.WriteDWORDDef(ChunkSaveOptions, dwSaveOptions, 0);
                 WriteDesktopFileInfo(iff, desk, aInfo);
                 ReadDesktopFileInfo(iff, desk, fresh);
+                iff->Close();
             } catch (...) {
                 if (iff != nullptr) {
                     iff->Free();

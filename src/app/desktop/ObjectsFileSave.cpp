@@ -72,6 +72,7 @@ bool SaveObjectsFile(const WideString &fileName,
                 TIFFHelper fields(iff.get(), target);
                 fields.WriteWSDef(ChunkDescription, description, WideString());
                 fields.WriteDWORDDef(ChunkSaveOptions, saveOptions, 0);
+                iff->Close();
             },
             [&fileName] { throw FileNotCreatedError(ObjectFileNotCreatedTextID, fileName); });
     } catch (const TNothingWritten &) {

@@ -70,7 +70,31 @@ TFileStream::TFileStream(const WideString &fileName, std::uint16_t mode)
 
 TFileStream::~TFileStream()
 {
-    ::close(FHandle);
+    if (FHandle >= 0) {
+        ::close(FHandle);
+    }
+}
+
+void TFileStream::Close()
+{
+    if (FHandle < 0) {
+        return;
+    }
+    const int handle = FHandle;
+    FHandle = -1;
+    int error = 0;
+    // Devices and pipes take no flush; what they were given is theirs.
+    if (FWritten && ::fsync(handle) != 0 && errno != EINVAL && errno != EROFS && errno != ENOTSUP) {
+        error = errno;
+    }
+    // A failed close has closed the handle all the same; it must not be closed again.
+    if (::close(handle) != 0 && error == 0 && errno != EINTR) {
+        error = errno;
+    }
+    if (error != 0) {
+        throw EWriteError(u"Cannot write file \"" + FFileName + u"\". "
+                          + Utf8ToWide(std::strerror(error)));
+    }
 }
 
 std::int64_t TFileStream::Read(void *buffer, std::int64_t count)
@@ -105,6 +129,7 @@ std::int64_t TFileStream::Write(const void *buffer, std::int64_t count)
             break;
         }
         done += n;
+        FWritten = true;
     }
     return done;
 }
@@ -135,6 +160,7 @@ void TFileStream::SetSize(std::int64_t newSize)
     if (::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0) {
         throw MakeOSError(errno, FFileName);
     }
+    FWritten = true;
     if (Position() > newSize) {
         Seek(newSize, soBeginning);
     }

@@ -18,8 +18,8 @@ constexpr std::uint16_t fmShareDenyWrite = 0x0020;
 constexpr std::uint16_t fmShareDenyNone = 0x0040;
 constexpr std::uint16_t fmCreate = 0xFF00;
 
-// A stream over an open file, which it closes when destroyed. Positions and sizes are
-// 64-bit. Read and Write answer short counts when the system call fails.
+// A stream over an open file, which it closes with Close or when destroyed. Positions and
+// sizes are 64-bit. Read and Write answer short counts when the system call fails.
 class TFileStream : public TStream
 {
 public:
@@ -38,9 +38,18 @@ public:
     // EOSError when the system refuses the size.
     void SetSize(std::int64_t newSize) override;
 
+    // Ends the work on the file so that a failure the system reports only now (a full disk,
+    // a lost network share) reaches the caller: when anything was written, the data goes to
+    // the disk first; then the file is closed. EWriteError naming the file and the system's
+    // reason; the file is closed also then. Afterwards nothing more moves (reads and writes
+    // answer 0) and closing again does nothing. The destructor closes a file still open,
+    // without a word about failures: call Close where a file is reported complete.
+    void Close();
+
 private:
     WideString FFileName;
     int FHandle = -1;
+    bool FWritten = false;
 };
 
 } // namespace kelvara

@@ -113,6 +113,7 @@ void TMemoryStream::SaveToFile(const WideString &fileName)
 {
     TFileStream file(fileName, fmCreate);
     SaveToStream(file);
+    file.Close();
 }
 
 // New bytes are zero, so a gap left by writing beyond the end reads as zeros.

@@ -649,8 +649,12 @@ bool TIODataCollector::SaveSeriesFile()
             PChunkItem chunk = iff->Root();
             bool create = true;
             (void)SaveToIFFStream(iff, chunk, create, 0);
+            iff->Close();
         } catch (...) {
             iff->Free();
+            // No broken file joins the series; the next attempt writes it anew.
+            std::error_code error;
+            std::filesystem::remove(WideToUtf8(dataFile), error);
             throw;
         }
         iff->Free();

@@ -94,6 +94,7 @@ void TSerialAnalyzerLog::SaveToFile(const WideString &fileName) const
     }
     TFileStream file(fileName, fmCreate);
     file.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+    file.Close();
 }
 
 } // namespace kelvara

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "support/LateWriteErrors.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -132,6 +133,36 @@ TEST_F(TFileStreamTest, FailuresNameTheFile)
     EXPECT_THROW(TFileStream(Utf8ToWide(FFolder.string()), fmOpenRead), EFOpenError);
     EXPECT_THROW(TFileStream(Utf8ToWide(FFolder.string()), fmCreate), EFCreateError);
     EXPECT_THROW(TMemoryStream().LoadFromFile(missing), EFOpenError);
+}
+
+// A write the system refuses only when the data goes to the disk reaches whoever closes the
+// file, with the file's name; the memory stream's save is one of them. A file that was only
+// read asks nothing of the disk.
+TEST_F(TFileStreamTest, CloseReportsWhatTheSystemRefusesLate)
+{
+    const WideString name = PathOf(u"late.bin");
+    TFileStream file(name, fmCreate);
+    file.WriteBuffer("0123", 4);
+    {
+        const test::TLateWriteError late(ENOSPC);
+        try {
+            file.Close();
+            ADD_FAILURE() << "a refused flush passed";
+        } catch (const EWriteError &e) {
+            EXPECT_EQ(e.Message(), u"Cannot write file \"" + name + u"\". No space left on device");
+        }
+        TMemoryStream saved;
+        saved.WriteBuffer("abc", 3);
+        EXPECT_THROW(saved.SaveToFile(PathOf(u"saved.bin")), EWriteError);
+    }
+    // Closed also when it failed: nothing more moves and closing again is quiet.
+    EXPECT_EQ(file.Write("x", 1), 0);
+    EXPECT_NO_THROW(file.Close());
+
+    TFileStream reader(name, fmOpenRead);
+    const test::TLateWriteError late;
+    EXPECT_NO_THROW(reader.Close());
+    EXPECT_EQ(late.FlushCalls(), 0);
 }
 
 TEST_F(TFileStreamTest, MemoryStreamSavesToAndLoadsFromFiles)

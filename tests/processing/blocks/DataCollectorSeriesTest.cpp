@@ -8,15 +8,15 @@
 #include "processing/blocks/TIODataCollector.h"
 #include "signals/SignalFlags.h"
 #include "signals/TAvailableSignals.h"
+#include "support/LateWriteErrors.h"
 #include "support/SystemPython.h"
 #include "support/TemporaryFolder.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <numeric>
 #include <vector>
 
@@ -255,6 +255,25 @@ TEST_F(DataCollectorSeriesFixture, AMissingFolderIsReportedOnceAndTheSamplesWait
     EXPECT_EQ(2u, Files().size());
     EXPECT_EQ(3000, Block->SamplesInBuffer());
     EXPECT_EQ(1u, Prompts.Texts.size());
+}
+
+// A data file whose data the disk refuses when it is flushed does not join the series: it is
+// reported and removed, and the samples wait for the next save.
+TEST_F(DataCollectorSeriesFixture, AFileTheDiskRefusesAtTheEndIsReportedAndTheSamplesWait)
+{
+    {
+        const test::TLateWriteError late(ENOSPC);
+        for (int b = 0; b < 4; ++b) {
+            Send(b);
+        }
+    }
+    EXPECT_TRUE(Files().empty());
+    ASSERT_EQ(1u, Prompts.Texts.size());
+    EXPECT_NE(Prompts.Texts[0].find(u"No space left on device"), WideString::npos);
+    EXPECT_EQ(10000, Block->SamplesInBuffer());
+
+    Send(4);
+    EXPECT_EQ(2u, Files().size());
 }
 
 TEST_F(DataCollectorSeriesFixture, ASecondSeriesInTheSameSecondGetsItsOwnPrefix)

@@ -171,6 +171,7 @@ void TInstrumentAutoDisk::SaveMeasurement()
             PChunkItem chunk = iff->Root();
             bool parentChunk = true;
             (void)save->SaveToIFFStream(iff, chunk, parentChunk, 0);
+            iff->Close();
         } catch (...) {
             iff->Free();
             throw;

@@ -14,12 +14,12 @@
 #include "signals/SignalFlags.h"
 #include "signals/TActiveSignals.h"
 #include "support/CatalogueTexts.h"
+#include "support/LateWriteErrors.h"
 #include "support/TemporaryFolder.h"
-
-#include <gtest/gtest.h>
 
 #include <deque>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <regex>
 #include <string>
 
@@ -265,6 +265,24 @@ TEST_F(TSinkAutoDiskTest, AFailedSaveReportsOnceAndEndsTheSaving)
     EXPECT_NE(Prompts.Texts[0].find(u"scope000001.jxs"), WideString::npos);
     EXPECT_EQ(Sink->AutoDisk(), nullptr);
     EXPECT_FALSE(Active.IsInList(SinkRef.Get()));
+}
+
+// A measurement file whose data the disk refuses when it is flushed is no saved file: it is
+// reported and removed.
+TEST_F(TSinkAutoDiskTest, AFileTheDiskRefusesAtTheEndIsReportedAndRemoved)
+{
+    MakeSink();
+    Prompts.FileNames = {Base};
+    ASSERT_EQ(Sink->ConnectSource(Channel0().Get()), ConnectDone);
+    {
+        const TLateWriteError late(ENOSPC);
+        Measure(1);
+    }
+    EXPECT_TRUE(Files().empty());
+    ASSERT_EQ(Prompts.Texts.size(), 1u);
+    EXPECT_NE(Prompts.Texts[0].find(u"scope000000.jxs"), WideString::npos);
+    EXPECT_NE(Prompts.Texts[0].find(u"No space left on device"), WideString::npos);
+    EXPECT_EQ(Sink->AutoDisk(), nullptr);
 }
 
 TEST_F(TSinkAutoDiskTest, ClosingTheInstrumentEndsTheSaving)

@@ -24,6 +24,7 @@
 #include "generator/model/IFGSettings.h"
 #include "generator/model/IFunctionGenerator.h"
 #include "generator/model/TDemoFG.h"
+#include "instruments/demo/TDemoChannel.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "platform/rtl/CategoryLog.h"

@@ -20,9 +20,11 @@ void RegisterSignalClass(const TSignalClass &aClassType,
                          std::uint32_t dwNameID,
                          std::uint32_t dwType,
                          std::int32_t nImageIndex,
-                         std::vector<WideString> aTags)
+                         std::vector<WideString> aTags,
+                         bool bCreatableOnly)
 {
-    gRegistrationTable.push_back({aClassType, dwNameID, {}, dwType, nImageIndex, std::move(aTags)});
+    gRegistrationTable.push_back(
+        {aClassType, dwNameID, {}, dwType, nImageIndex, std::move(aTags), bCreatableOnly});
 }
 
 const std::vector<TRegisterLocalSignalInfo> &SignalRegistrationTable() noexcept
@@ -83,12 +85,14 @@ void TAvailableSignals::AddLocalSignal(const TSignalClass &aClassType,
                                        const WideString &aName,
                                        std::uint32_t aType,
                                        std::int32_t aImageIndex,
-                                       const std::vector<WideString> & /*aTags*/)
+                                       const std::vector<WideString> & /*aTags*/,
+                                       bool bCreatableOnly)
 {
     if (Find(aClassType.ClassGUID) != nullptr) {
         return;
     }
-    FSignals.push_back({aClassType.ClassGUID, aName, aType, 0, aClassType, aImageIndex});
+    FSignals.push_back(
+        {aClassType.ClassGUID, aName, aType, 0, aClassType, aImageIndex, bCreatableOnly});
     if (OnSignalAdded) {
         OnSignalAdded(this);
     }
@@ -107,7 +111,8 @@ void RegisterAvailableSignals()
     TAvailableSignals &registry = GetAvailableSignals();
     for (const TRegisterLocalSignalInfo &info : gRegistrationTable) {
         const WideString caption = info.dwNameID != 0 ? UITexts.GetItem(info.dwNameID) : info.sName;
-        registry.AddLocalSignal(info.ClassType, caption, info.dwType, info.nImageIndex, info.Tags);
+        registry.AddLocalSignal(
+            info.ClassType, caption, info.dwType, info.nImageIndex, info.Tags, info.bCreatableOnly);
     }
 }
 

@@ -32,9 +32,6 @@ TSignalClass SignalClassOf() noexcept
 constexpr std::uint32_t SignalTypeSource = 1;
 constexpr std::uint32_t SignalTypeSink = 2;
 constexpr std::uint32_t SignalTypeProcessing = 3;
-// A class that is created by its class GUID only (by graphs, from files); the add-object
-// menus do not offer it.
-constexpr std::uint32_t SignalTypeCreatableOnly = 4;
 
 // One line of the registration table, turned into a registry entry at start-up.
 struct TRegisterLocalSignalInfo
@@ -45,6 +42,9 @@ struct TRegisterLocalSignalInfo
     std::uint32_t dwType = 0;
     std::int32_t nImageIndex = -1;
     std::vector<WideString> Tags;
+    // Created by its class GUID only (by graphs, from files): the add-object menus do not
+    // offer it, whatever its kind.
+    bool bCreatableOnly = false;
 };
 
 // Appends a class to the registration table; the program's class catalogue calls it before
@@ -53,7 +53,8 @@ void RegisterSignalClass(const TSignalClass &aClassType,
                          std::uint32_t dwNameID,
                          std::uint32_t dwType,
                          std::int32_t nImageIndex,
-                         std::vector<WideString> aTags = {});
+                         std::vector<WideString> aTags = {},
+                         bool bCreatableOnly = false);
 const std::vector<TRegisterLocalSignalInfo> &SignalRegistrationTable() noexcept;
 
 // One registered class.
@@ -65,6 +66,7 @@ struct TInternalSignalInfo
     std::int32_t nLocationIndex = 0; // 0: a class of this program, the only kind made here
     TSignalClass ClassType;
     std::int32_t nImageIndex = -1;
+    bool bCreatableOnly = false; // not offered by the add-object menus
 };
 
 // Creates and loads an object of a class the registry does not know; nil when it cannot.
@@ -95,7 +97,8 @@ public:
                         const WideString &aName,
                         std::uint32_t aType,
                         std::int32_t aImageIndex,
-                        const std::vector<WideString> &aTags = {});
+                        const std::vector<WideString> &aTags = {},
+                        bool bCreatableOnly = false);
 
     std::int32_t Count() const noexcept { return static_cast<std::int32_t>(FSignals.size()); }
     const TInternalSignalInfo &Signals(std::int32_t index) const { return FSignals.at(index); }

@@ -24,6 +24,7 @@
 #include "generator/model/IFGSettings.h"
 #include "generator/model/IFunctionGenerator.h"
 #include "generator/model/TDemoFG.h"
+#include "instruments/demo/TDemoChannel.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "platform/rtl/CategoryLog.h"
@@ -401,8 +402,8 @@ void TKLVMainForm::MoveDemoSignalToGenerator()
         return channelItems ? Query<IJxProperty>(FindInterfaceItem(channelItems.Get(), name).Get())
                             : TComPtr<IJxProperty>();
     };
-    const TComPtr<IJxProperty> amplitude = channelProperty("AmplitudeDemo");
-    const TComPtr<IJxProperty> offset = channelProperty("OffsetDemo");
+    const TComPtr<IJxProperty> amplitude = channelProperty(demo_signal_items::AmplitudeDemo);
+    const TComPtr<IJxProperty> offset = channelProperty(demo_signal_items::OffsetDemo);
     TDemoFG *generator = generators.size() == 1
                              ? dynamic_cast<TDemoFG *>(InterfaceToObject(generators.front().Get()))
                              : nullptr;
@@ -443,7 +444,7 @@ void TKLVMainForm::MoveDemoSignalToGenerator()
                 sweep->SetValue(Variant(std::int32_t{0}));
             }
         }
-        if (const auto type = channelProperty("SignalTypeDemo")) {
+        if (const auto type = channelProperty(demo_signal_items::SignalTypeDemo)) {
             const std::int32_t kind = type->GetValue().AsInteger();
             // Sine, triangle and block are the generator's first three signal types.
             if (kind >= 0 && kind <= 2) {
@@ -452,14 +453,14 @@ void TKLVMainForm::MoveDemoSignalToGenerator()
         }
         settings->SetOffset(0);
         settings->SetAmplitude(move.Amplitude);
-        if (const auto frequency = channelValue("FrequencyDemo")) {
+        if (const auto frequency = channelValue(demo_signal_items::FrequencyDemo)) {
             settings->SetFrequency(*frequency);
         }
         settings->SetOffset(move.Offset);
-        if (const auto symmetry = channelValue("SymmetryDemo")) {
+        if (const auto symmetry = channelValue(demo_signal_items::SymmetryDemo)) {
             settings->SetSymmetry(*symmetry);
         }
-        if (const auto phase = channelValue("PhaseDemo")) {
+        if (const auto phase = channelValue(demo_signal_items::PhaseDemo)) {
             settings->SetPhase(*phase);
         }
         settings->SetOutputOn(true);
@@ -471,7 +472,7 @@ void TKLVMainForm::MoveDemoSignalToGenerator()
             scope->SetDemoGenerator(generators.front().Get());
         }
     }
-    if (const auto source = channelProperty("DemoSignalSource")) {
+    if (const auto source = channelProperty(demo_signal_items::DemoSignalSource)) {
         source->SetValue(Variant(std::int32_t{1}));
     }
     generators.front()->ShowControlForm();

@@ -61,7 +61,6 @@ constexpr std::u16string_view Storage = u"Storage";
 constexpr std::uint32_t Source = SignalTypeSource;
 constexpr std::uint32_t Sink = SignalTypeSink;
 constexpr std::uint32_t Block = SignalTypeProcessing;
-constexpr std::uint32_t Hidden = SignalTypeCreatableOnly;
 
 using enum TCatalogueCondition;
 
@@ -82,8 +81,8 @@ constexpr TCatalogueRow Rows[] = {
     {"TIOResample", Block, 0x100233, 72, {}},
     {"TIODataCollector", Block, 0x10004A, 31, {}},
     {"TIOMemHold", Block, 0x10016E, 71, {}},
-    {"TIOMemHold2", Hidden, 0x10016E, 71, {}},
-    {"TIOMemHold3", Hidden, 0x10016E, 71, {}},
+    {"TIOMemHold2", Block, 0x10016E, 71, {}, ccAlways, /*bCreatableOnly=*/true},
+    {"TIOMemHold3", Block, 0x10016E, 71, {}, ccAlways, /*bCreatableOnly=*/true},
     {"TIOFFT", Block, 0x100048, 39, Analyzer},
     {"TIODutyCycle", Block, 0x1001DA, 37, Analyzer},
     {"TIORPM", Block, 0x1000AC, 69, Analyzer},
@@ -287,7 +286,8 @@ void RegisterObjectCatalogue(const TObjectCatalogueBindings &bindings)
         if (!row.Group.empty()) {
             path.emplace_back(row.Group);
         }
-        RegisterSignalClass(*signalClass, row.dwCaptionID, row.dwType, row.nImageIndex, path);
+        RegisterSignalClass(
+            *signalClass, row.dwCaptionID, row.dwType, row.nImageIndex, path, row.bCreatableOnly);
     }
 
     TElementTranslatorClasses &translators = ElementTranslatorClasses();

@@ -31,10 +31,11 @@ struct TCatalogueRow
     std::int32_t nImageIndex;
     std::u16string_view Group;
     TCatalogueCondition Condition = TCatalogueCondition::ccAlways;
+    bool bCreatableOnly = false; // registered for graphs and files, not offered by the menus
 };
 
 // The 37 rows in registration order, which is also the order of the add-object menus (the
-// rows of kind SignalTypeCreatableOnly register classes the menus do not show).
+// creatable-only rows register classes the menus do not show).
 std::span<const TCatalogueRow> ObjectCatalogueRows() noexcept;
 
 // A translator class registered for an element type or a record type, by class name.

@@ -68,7 +68,7 @@ void TAvailableSignalsMenuModel::SignalAdded(TObject * /*sender*/)
 void TAvailableSignalsMenuModel::AddSignalItem(std::int32_t index)
 {
     const TInternalSignalInfo info = FAvailableSignals.Signals(index);
-    if (info.dwType == SignalTypeCreatableOnly) {
+    if (info.bCreatableOnly) {
         return;
     }
     TGroup *parent = GroupOfType(static_cast<std::int32_t>(info.dwType));

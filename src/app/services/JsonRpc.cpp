@@ -278,12 +278,18 @@ std::uint64_t NextJSONRPCRequestId() noexcept
     return RequestCounter.fetch_add(1) + 1;
 }
 
-std::string JSONRPCRequestText(std::string_view method, const std::optional<TJSONValue> &params,
-                               std::uint64_t id)
+void CheckJSONRPCParams(const std::optional<TJSONValue> &params)
 {
     if (params && !params->is_object() && !params->is_array()) {
         throw Exception("Value must be object or array");
     }
+}
+
+std::string JSONRPCRequestText(std::string_view method,
+                               const std::optional<TJSONValue> &params,
+                               std::uint64_t id)
+{
+    CheckJSONRPCParams(params);
     TJSONValue request = TJSONValue::object();
     request["jsonrpc"] = "2.0";
     request["method"] = std::string(method);
@@ -433,6 +439,8 @@ bool ExecuteJSONRPCRequest(std::string_view method, const std::optional<TJSONVal
                            TJxCustomTask *task)
 {
     response = nullptr;
+    // Refused params take no id, so the ids of the requests sent stay consecutive.
+    CheckJSONRPCParams(params);
     const std::uint64_t id = NextJSONRPCRequestId();
     const std::string text = JSONRPCRequestText(method, params, id);
     if (endpoint.Url.empty()) {

@@ -50,6 +50,8 @@ inline constexpr std::string_view ClientErrorMessage = "Client error";
 // {"code": code, "message": message}.
 TJSONValue CreateJSONRPCError(std::int64_t code, std::string_view message);
 
+// Exception "Value must be object or array" for params that are neither.
+void CheckJSONRPCParams(const std::optional<TJSONValue> &params);
 // The request text, compact: "jsonrpc", "method", "params" (only when given), "id".
 // Exception "Value must be object or array" for params of another type.
 std::string JSONRPCRequestText(std::string_view method, const std::optional<TJSONValue> &params,

@@ -177,6 +177,21 @@ bool GetPlainRangedDataValueRange(IJXDataRanged *ranged,
     return RangedValueRange(ranged, min, max, bCorrectResolution, /*mayBeScaledView=*/false);
 }
 
+namespace {
+
+// The extremes of data whose innermost first element is `element`, that one not ranged.
+bool NumericExtremes(IJXData *data, IJXData *element, double &min, double &max)
+{
+    if (!Supports<IJXDataNumeric>(element)) {
+        return false;
+    }
+    bool any = false;
+    AddExtremes(data, min, max, any);
+    return any;
+}
+
+} // namespace
+
 bool GetDataValueRange(IJXData *data, double &min, double &max, bool bCorrectResolution)
 {
     try {
@@ -184,16 +199,23 @@ bool GetDataValueRange(IJXData *data, double &min, double &max, bool bCorrectRes
         if (TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(element)) {
             return GetRangedDataValueRange(ranged.Get(), min, max, bCorrectResolution);
         }
-        if (!Supports<IJXDataNumeric>(element.Get())) {
-            return false;
-        }
-        bool any = false;
-        AddExtremes(data, min, max, any);
-        return any;
+        return NumericExtremes(data, element.Get(), min, max);
     } catch (const EJXData &) {
         return false;
     } catch (const EInvalidOp &) {
         // A NaN sample: the extremes cannot be read.
+        return false;
+    }
+}
+
+bool GetDataValueExtremes(IJXData *data, double &min, double &max)
+{
+    try {
+        TComPtr<IJXData> element = GetNestedElement(data, {});
+        return NumericExtremes(data, element.Get(), min, max);
+    } catch (const EJXData &) {
+        return false;
+    } catch (const EInvalidOp &) {
         return false;
     }
 }

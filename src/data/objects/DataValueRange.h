@@ -15,6 +15,11 @@ namespace kelvara {
 // min and max are then meaningless. Other exceptions pass.
 bool GetDataValueRange(IJXData *data, double &min, double &max, bool bCorrectResolution);
 
+// The smallest and largest value of numeric data, nested data included, every scaled view
+// applied: one pass over each raw array, whatever range the data declares. False where
+// GetDataValueRange gives False for data without a range.
+bool GetDataValueExtremes(IJXData *data, double &min, double &max);
+
 // The same for ranged data that is its own element (not nested): its range, corrected as
 // above. For callers that already hold the ranged interface.
 bool GetRangedDataValueRange(IJXDataRanged *ranged,

@@ -72,11 +72,12 @@ void TWrapperChannelBase::ConnectMember()
         FSelf->SetDataTypeSI(FChannelSourceI->GetDataTypeSI());
     }
     FSelf->SetShowProbeGain(true);
-    // The demonstration member's simulated signal stays adjustable through the wrapper.
+    // A demonstration member's simulated signal stays adjustable through the wrapper: every
+    // item of the signal's group.
     if (const auto items = Query<IJxInterfaceItemList>(FChannelI)) {
-        if (Query<IDemoChannel>(FChannelI)) {
-            const TComPtr<IJxInterfaceItemList> demo =
-                SelectInterfaceItemsByCategory(items.Get(), DemoSignalCategory, DemoSignalCategory);
+        const Variant group[] = {Variant(demo_signal_items::GroupTextID)};
+        if (const TComPtr<IJxInterfaceItemList> demo =
+                SelectInterfaceItemsByPath(items.Get(), group)) {
             FSelf->InterfaceItems().RegisterForwardInterfaceItems(demo.Get());
         }
     }

@@ -22,6 +22,7 @@ namespace {
 
 namespace ins = instrument_index;
 namespace ch = channel_index;
+namespace names = demo_signal_items;
 
 constexpr auto HW = THWTR::htHW;
 constexpr auto Cur = TSettingsGroupEx::sgCur;
@@ -137,14 +138,14 @@ void TDemoChannel::FillCalibrationTable()
 void TDemoChannel::RegisterItems()
 {
     TJxInterfaceItemListObjectForward &items = InterfaceItems();
-    const auto property = [&](const char *name, std::uint32_t textID, TUICategory category) {
+    const auto property = [&](std::string_view name, std::uint32_t textID, TUICategory category) {
         return dynamic_cast<TJxPropertyObject *>(
-            items.RegisterInterfaceItem(this, name, textID, category));
+            items.RegisterInterfaceItem(this, std::string(name), textID, category));
     };
-    property("DemoSignalSource", 0x10003D, DemoCategory);
-    items.SetVisible("DemoSignalSource", false);
-    property("SignalTypeDemo", 0x1000FF, DemoCategory);
-    if (TJxPropertyObject *frequency = property("FrequencyDemo", 0x100103, DemoCategory)) {
+    property(names::DemoSignalSource, 0x10003D, DemoCategory);
+    items.SetVisible(names::DemoSignalSource, false);
+    property(names::SignalTypeDemo, 0x1000FF, DemoCategory);
+    if (TJxPropertyObject *frequency = property(names::FrequencyDemo, 0x100103, DemoCategory)) {
         static constexpr std::array<double, 10> Presets{
             1, 5, 10, 50, 100, 500, 1000, 5000, 10000, 50000};
         frequency->AddAttributeFloatMin(0.01, true);
@@ -152,14 +153,14 @@ void TDemoChannel::RegisterItems()
         frequency->AddAttributeJxUnit(GlobalUnitText(FrequencyUnitID), true);
         frequency->AddAttributeAllowedSet(std::span<const double>(Presets));
     }
-    if (TJxPropertyObject *amplitude = property("AmplitudeDemo", 0x100100, DemoCategory)) {
+    if (TJxPropertyObject *amplitude = property(names::AmplitudeDemo, 0x100100, DemoCategory)) {
         static constexpr std::array<double, 6> Presets{0.1, 0.5, 1, 5, 10, 50};
         amplitude->AddAttributeFloatMin(-1000, true);
         amplitude->AddAttributeFloatMax(1000, true);
         amplitude->AddAttributeJxUnit(GlobalUnitText(VoltUnitID), true);
         amplitude->AddAttributeAllowedSet(std::span<const double>(Presets));
     }
-    if (TJxPropertyObject *offset = property("OffsetDemo", 0x100101, DemoCategory)) {
+    if (TJxPropertyObject *offset = property(names::OffsetDemo, 0x100101, DemoCategory)) {
         static constexpr std::array<double, 12> Presets{
             0, 0.1, 0.2, 0.4, 0.5, 1, 2, 4, 5, 10, 20, 40};
         offset->AddAttributeFloatMin(-1000, true);
@@ -167,23 +168,23 @@ void TDemoChannel::RegisterItems()
         offset->AddAttributeJxUnit(GlobalUnitText(VoltUnitID), true);
         offset->AddAttributeAllowedSet(std::span<const double>(Presets));
     }
-    if (TJxPropertyObject *symmetry = property("SymmetryDemo", 0x1000FE, DemoCategory)) {
+    if (TJxPropertyObject *symmetry = property(names::SymmetryDemo, 0x1000FE, DemoCategory)) {
         static constexpr std::array<double, 10> Presets{
             0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9};
         symmetry->AddAttributeAllowedSet(std::span<const double>(Presets));
     }
-    if (TJxPropertyObject *phase = property("PhaseDemo", 0x100104, DemoCategory)) {
+    if (TJxPropertyObject *phase = property(names::PhaseDemo, 0x100104, DemoCategory)) {
         static constexpr std::array<double, 7> Presets{0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75};
         phase->AddAttributeAllowedSet(std::span<const double>(Presets));
     }
-    property("DemoSignalTypeAndSource", 0x100066, -1);
+    property(names::DemoSignalTypeAndSource, 0x100066, -1);
 }
 
 void TDemoChannel::InitSubObjects()
 {
     TInterfaced::InitSubObjects();
     FSig = DefaultSignals[static_cast<std::size_t>(GetChannelNr() % 4)];
-    InterfaceItems().SetVisible("SymmetryDemo", FSig.Kind == TDemoSignalKind::dkBlock);
+    InterfaceItems().SetVisible(names::SymmetryDemo, FSig.Kind == TDemoSignalKind::dkBlock);
 }
 
 void TDemoChannel::SignalChanged(std::string_view item)
@@ -201,10 +202,10 @@ void TDemoChannel::SetSignalTypeDemo(TDemoSignalKind value)
     }
     FSig.Kind = value;
     if (FDemoSignalSource == TDemoSignalSource::dssInternal) {
-        InterfaceItems().Changed("DemoSignalTypeAndSource");
+        InterfaceItems().Changed(names::DemoSignalTypeAndSource);
     }
-    InterfaceItems().SetVisible("SymmetryDemo", value == TDemoSignalKind::dkBlock);
-    SignalChanged("SignalTypeDemo");
+    InterfaceItems().SetVisible(names::SymmetryDemo, value == TDemoSignalKind::dkBlock);
+    SignalChanged(names::SignalTypeDemo);
 }
 
 void TDemoChannel::SetFrequencyDemo(double value)
@@ -214,7 +215,7 @@ void TDemoChannel::SetFrequencyDemo(double value)
     }
     const double old = FSig.Frequency;
     FSig.Frequency = value;
-    SignalChanged("FrequencyDemo");
+    SignalChanged(names::FrequencyDemo);
     if (IsFirst()) {
         if (TDemoHW *owner = OwnerDemo()) {
             for (std::int32_t c = 1; c < owner->GetChannelCount(); ++c) {
@@ -233,7 +234,7 @@ void TDemoChannel::SetAmplitudeDemo(double value)
         return;
     }
     FSig.Amplitude = value;
-    SignalChanged("AmplitudeDemo");
+    SignalChanged(names::AmplitudeDemo);
 }
 
 void TDemoChannel::SetOffsetDemo(double value)
@@ -242,7 +243,7 @@ void TDemoChannel::SetOffsetDemo(double value)
         return;
     }
     FSig.Offset = value;
-    SignalChanged("OffsetDemo");
+    SignalChanged(names::OffsetDemo);
 }
 
 void TDemoChannel::SetSymmetryDemo(double value)
@@ -251,7 +252,7 @@ void TDemoChannel::SetSymmetryDemo(double value)
         return;
     }
     FSig.Symmetry = value;
-    SignalChanged("SymmetryDemo");
+    SignalChanged(names::SymmetryDemo);
 }
 
 void TDemoChannel::SetPhaseDemo(double value)
@@ -264,7 +265,7 @@ void TDemoChannel::SetPhaseDemo(double value)
         return;
     }
     FSig.Phase = stored;
-    SignalChanged("PhaseDemo");
+    SignalChanged(names::PhaseDemo);
 }
 
 void TDemoChannel::SetDemoSignalSource(TDemoSignalSource value)
@@ -276,7 +277,7 @@ void TDemoChannel::SetDemoSignalSource(TDemoSignalSource value)
         return;
     }
     FDemoSignalSource = value;
-    InterfaceItems().Changed("DemoSignalSource");
+    InterfaceItems().Changed(names::DemoSignalSource);
     UpdateSourceItems();
     if (value == TDemoSignalSource::dssFunctionGenerator) {
         TComPtr<IFGSettings> settings;
@@ -290,14 +291,14 @@ void TDemoChannel::SetDemoSignalSource(TDemoSignalSource value)
 void TDemoChannel::UpdateSourceItems()
 {
     TJxInterfaceItemListObjectForward &items = InterfaceItems();
-    items.Changed("SignalTypeDemo");
-    items.Changed("DemoSignalTypeAndSource");
-    items.SetEnabled({"SignalTypeDemo",
-                      "FrequencyDemo",
-                      "AmplitudeDemo",
-                      "OffsetDemo",
-                      "SymmetryDemo",
-                      "PhaseDemo"},
+    items.Changed(names::SignalTypeDemo);
+    items.Changed(names::DemoSignalTypeAndSource);
+    items.SetEnabled({names::SignalTypeDemo,
+                      names::FrequencyDemo,
+                      names::AmplitudeDemo,
+                      names::OffsetDemo,
+                      names::SymmetryDemo,
+                      names::PhaseDemo},
                      FDemoSignalSource == TDemoSignalSource::dssInternal);
 }
 
@@ -329,8 +330,8 @@ void TDemoChannel::GeneratorLinkChanged(bool linked)
         FDemoSignalSource = TDemoSignalSource::dssInternal;
         UpdateSourceItems();
     }
-    InterfaceItems().SetVisible("DemoSignalSource", linked);
-    InterfaceItems().AttributeChanged("DemoSignalTypeAndSource", "s");
+    InterfaceItems().SetVisible(names::DemoSignalSource, linked);
+    InterfaceItems().AttributeChanged(names::DemoSignalTypeAndSource, "s");
 }
 
 void TDemoChannel::CopyGeneratorWaveform(IFGSettings &generator)

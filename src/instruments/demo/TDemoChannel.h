@@ -9,6 +9,7 @@
 #include "synthesis/TWorkerSignalGenerator.h"
 
 #include <memory>
+#include <string_view>
 
 namespace kelvara {
 
@@ -18,6 +19,20 @@ using TDemoSignalTypeAndSources = TEnumSet<TDemoSignalTypeAndSource, 4>;
 
 // The category of a demonstration channel's items of its simulated signal.
 inline constexpr TUICategory DemoSignalCategory = 5500;
+
+// The names of those items: each property in the group of text 0x100066, whose decimal form
+// begins every name, so that a combined instrument's channel finds them all by that group.
+namespace demo_signal_items {
+inline constexpr std::uint32_t GroupTextID = 0x100066;
+inline constexpr std::string_view DemoSignalSource = "1048678.DemoSignalSource";
+inline constexpr std::string_view SignalTypeDemo = "1048678.SignalTypeDemo";
+inline constexpr std::string_view FrequencyDemo = "1048678.FrequencyDemo";
+inline constexpr std::string_view AmplitudeDemo = "1048678.AmplitudeDemo";
+inline constexpr std::string_view OffsetDemo = "1048678.OffsetDemo";
+inline constexpr std::string_view SymmetryDemo = "1048678.SymmetryDemo";
+inline constexpr std::string_view PhaseDemo = "1048678.PhaseDemo";
+inline constexpr std::string_view DemoSignalTypeAndSource = "1048678.DemoSignalTypeAndSource";
+} // namespace demo_signal_items
 
 // A channel of the demonstration oscilloscope: each measurement it computes its block with
 // the signal generator worker over the instrument's common time axis: a sine, triangle or

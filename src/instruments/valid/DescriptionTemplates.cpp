@@ -27,6 +27,28 @@ constexpr std::array<std::u16string_view, ScopeTypeCount> ShortNames{
     u"AL300D",
 };
 
+// The names a user reads: the maker's series name before the model, " DIFF" for the models
+// with differential inputs.
+constexpr std::array<std::u16string_view, ScopeTypeCount> DisplayNames{
+    u"",
+    u"Corvascope CS11",
+    u"AL100",
+    u"Zentrix1",
+    u"Corvascope CS21",
+    u"AL200",
+    u"Corvascope CS21 DIFF",
+    u"AL200 DIFF",
+    u"Corvascope CS51",
+    u"Tarvex7",
+    u"Corvaprobe CP11",
+    u"Corvascope CS61",
+    u"Corvascope CS31",
+    u"Corvascope CS41",
+    u"AL300",
+    u"Corvascope CS41 DIFF",
+    u"AL300 DIFF",
+};
+
 constexpr std::u16string_view TemplateA = u"[Scope]\n"
                                           u"SampleFrequencyMaxBlock=100M;50M;50M/16;50M/256\n"
                                           u"MainSampleClockFrequency=50M\n"
@@ -247,7 +269,7 @@ std::u16string_view ScopeTypeShortName(TScopeType scopeType) noexcept
 
 std::u16string_view ScopeTypeDisplayName(TScopeType scopeType) noexcept
 {
-    return ScopeTypeShortName(scopeType);
+    return DisplayNames[static_cast<std::size_t>(scopeType)];
 }
 
 TScopeType ScopeTypeFromDescription(std::u16string_view text) noexcept

@@ -5,6 +5,7 @@
 #include "common/UnitRoutines.h"
 #include "common/UnitTexts.h"
 #include "data/arrays/TArrayLinear.h"
+#include "data/objects/DataValueRange.h"
 #include "data/objects/IJXDataFactory.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
@@ -57,24 +58,6 @@ std::uint32_t NewDataChanges(IJXData *data)
 double RoundToNano(double value)
 {
     return std::nearbyint(value * 1e9) / 1e9;
-}
-
-// The smallest and largest value of numeric data; false without values.
-bool ValueExtent(IJXData *data, double &low, double &high)
-{
-    const TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(data);
-    const TComPtr<IArrayNew> array = data ? data->GetArray() : nullptr;
-    if (!numeric || !array || array->GetHigh() < array->GetLow()) {
-        return false;
-    }
-    low = HUGE_VAL;
-    high = -HUGE_VAL;
-    for (std::int64_t i = array->GetLow(); i <= array->GetHigh(); ++i) {
-        const double value = numeric->GetValue(i);
-        low = std::min(low, value);
-        high = std::max(high, value);
-    }
-    return true;
 }
 
 } // namespace
@@ -535,7 +518,8 @@ void TValidChannelJXData::AutoRangeStep(IJXData *aData)
     const bool ohm = store.Value(position, HW, Device, ch::Coupling) == EnumBit(TCoupling::clOhm);
     double low = 0;
     double high = 0;
-    if (!ValueExtent(aData, low, high)) {
+    // One pass over the block's array, not an accessor per sample: this runs on every block.
+    if (!GetDataValueExtremes(aData, low, high)) {
         return;
     }
     const auto inside = [&](double f) { return high <= f && low >= (ohm ? 0 : -f); };

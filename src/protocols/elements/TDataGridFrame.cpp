@@ -438,7 +438,7 @@ std::vector<std::int32_t> TDataGridFrame::ServingTranslators(IArrayNew *array,
         for (std::size_t t = 0; t < FTranslators.size(); ++t) {
             const TTranslatorData &entry = FTranslators[t];
             if (entry.Translator->GetClassGUID() == classes[c].ClassGUID
-                && (entry.uSourceId == 0 || entry.uSourceId == uSourceId)) {
+                && entry.Serves(uSourceId)) {
                 serving[c] = static_cast<std::int32_t>(t);
                 break;
             }
@@ -456,8 +456,7 @@ std::vector<std::int32_t> TDataGridFrame::ServingTranslators(IArrayNew *array,
             const TTranslatorData &entry = FTranslators[t];
             const auto *record =
                 dynamic_cast<const TElementTranslatorRecord *>(entry.Translator.get());
-            if (record && record->RecordInfo() == recordInfo.Get()
-                && (entry.uSourceId == 0 || entry.uSourceId == uSourceId)) {
+            if (record && record->RecordInfo() == recordInfo.Get() && entry.Serves(uSourceId)) {
                 serving.push_back(static_cast<std::int32_t>(t));
             }
         }
@@ -570,7 +569,7 @@ std::int32_t TDataGridFrame::AddTranslator(std::unique_ptr<TCustomElementTransla
     column.PopupCaption = column.Caption;
     column.Alignment = translator->Alignment();
     column.Visible = translator->Visible();
-    FTranslators.push_back({std::move(translator), 0});
+    FTranslators.push_back({std::move(translator), 0, std::nullopt});
     FColumnToTranslatorMap.push_back({index, 0});
     FColumns.push_back(std::move(column));
     FColumnOrder.push_back(ColumnCount() - 1);
@@ -746,15 +745,11 @@ void TDataGridFrame::AddEmptyLine()
     }
 }
 
-void TDataGridFrame::ChangeSourceId(std::uint64_t uOldSourceId, std::uint64_t uNewSourceId)
+void TDataGridFrame::ChangeSourceId(std::uint32_t token, std::uint64_t uNewSourceId)
 {
-    for (auto &[id, name] : FSourceNames) {
-        if (id == uOldSourceId) {
-            id = uNewSourceId;
-        }
-    }
     for (TTranslatorData &entry : FTranslators) {
-        if (entry.uSourceId == uOldSourceId) {
+        if (entry.PendingToken == token) {
+            entry.PendingToken.reset();
             entry.uSourceId = uNewSourceId;
         }
     }
@@ -793,7 +788,7 @@ void TDataGridFrame::SetSourceName(std::uint64_t uSourceId, const WideString &ws
     const WideString name =
         wsSourceName.empty() ? UITexts.GetItem(TextUnnamedSource) : wsSourceName;
     for (std::size_t t = 0; t < FTranslators.size(); ++t) {
-        if (FTranslators[t].uSourceId == uSourceId
+        if (FTranslators[t].uSourceId == uSourceId && !FTranslators[t].PendingToken
             && dynamic_cast<const TElementTranslatorNumeric *>(FTranslators[t].Translator.get())) {
             SetNumericCaption(static_cast<std::int32_t>(t), name);
         }

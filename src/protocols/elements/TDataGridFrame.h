@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -60,6 +61,15 @@ struct TTranslatorData
 {
     std::unique_ptr<TCustomElementTranslator> Translator;
     std::uint64_t uSourceId = 0;
+    // Restored from saved settings: the token of the source the column served, kept until
+    // that source is connected again (ChangeSourceId). The entry serves no source meanwhile.
+    std::optional<std::uint32_t> PendingToken;
+
+    // Whether the column takes the values of the source with that id.
+    bool Serves(std::uint64_t id) const noexcept
+    {
+        return !PendingToken && (uSourceId == 0 || uSourceId == id);
+    }
 };
 using TTranslatorDataDynArray = std::vector<TTranslatorData>;
 
@@ -117,12 +127,10 @@ protected:
     ~IDataGridObserver() = default;
 };
 
-// A new source id for a grid: a program-wide serial number that never repeats, from 2^32
-// upwards, so no id equals a 32-bit token still waiting for its source.
+// A new source id for a grid: a program-wide serial number that never repeats.
 std::uint64_t NewDataGridSourceId() noexcept;
 // How a source id is kept in saved settings: the CRC-32 of its 8 bytes, least significant
-// first (polynomial 0x04C11DB7, initial 0xFFFFFFFF, no final inversion). An id below 2^32
-// is a token still waiting for its source and stays as it is.
+// first (polynomial 0x04C11DB7, initial 0xFFFFFFFF, no final inversion), for every id.
 std::uint32_t SourceIdToken(std::uint64_t id) noexcept;
 
 // What a view lends the grid for moving its rows out: the selection, the save dialog and
@@ -170,8 +178,9 @@ public:
     bool Add(IJXData *aData, std::uint64_t uSourceId);
     // A row of zeros without cells.
     void AddEmptyLine();
-    // Columns and names follow the new id; rows and cells keep theirs.
-    void ChangeSourceId(std::uint64_t uOldSourceId, std::uint64_t uNewSourceId);
+    // The columns restored with that saved token serve the source with the new id from now
+    // on; rows and cells keep theirs.
+    void ChangeSourceId(std::uint32_t token, std::uint64_t uNewSourceId);
     // Empty for an unknown source.
     WideString GetSourceName(std::uint64_t uSourceId) const;
     // Names or renames a source; an empty name forgets it.
@@ -250,7 +259,8 @@ public:
     // The settings in the container "RIFF"/"DAGD": appended in `chunk` when bParentChunk,
     // else written into `chunk` itself. Source ids of translators are stored as their tokens
     // (SourceIdToken). Loading reads the container the caller found; a translator restored
-    // with a token serves the id 0:token until ChangeSourceId gives it a live one.
+    // with a token keeps it, and writes it back unchanged, until ChangeSourceId gives it
+    // a live id.
     void SaveToIFFStream(TIFFStream *iff, TChunkItem *chunk, bool bParentChunk);
     void LoadFromIFFStream(TIFFStream *iff, TChunkItem *chunk);
     // Bounds the settings keep for the frame (a window places it by them).

@@ -112,9 +112,6 @@ std::uint64_t NewDataGridSourceId() noexcept
 
 std::uint32_t SourceIdToken(std::uint64_t id) noexcept
 {
-    if (id <= 0xFFFFFFFFu) {
-        return static_cast<std::uint32_t>(id);
-    }
     std::array<std::uint8_t, 8> bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<std::uint8_t>(id >> (8 * i));
@@ -167,7 +164,9 @@ void TDataGridFrame::SaveToIFFStream(TIFFStream *iff, TChunkItem *chunk, bool bP
         if (!fields.empty()) {
             WriteListChunk(inner, ChunkVisibleFields, fields);
         }
-        if (entry && entry->uSourceId != 0) {
+        if (entry && entry->PendingToken) {
+            inner.WriteDWORD(ChunkToken, *entry->PendingToken, true);
+        } else if (entry && entry->uSourceId != 0) {
             inner.WriteDWORD(ChunkToken, SourceIdToken(entry->uSourceId), true);
         }
     }
@@ -218,7 +217,7 @@ void TDataGridFrame::LoadFromIFFStream(TIFFStream *iff, TChunkItem *chunk)
             const std::int32_t index = AddTranslator(std::move(translator));
             std::uint32_t token = 0;
             if (inner.GetSize(ChunkToken) == 4 && inner.Read(ChunkToken, &token, 4)) {
-                FTranslators[static_cast<std::size_t>(index)].uSourceId =
+                FTranslators[static_cast<std::size_t>(index)].PendingToken =
                     GetLE32(reinterpret_cast<const std::uint8_t *>(&token));
             }
         }

@@ -2036,8 +2036,13 @@ TEST_F(TKLVMainFormTest, ClosingTheActiveInstrumentMakesTheNextOneActive)
     TCustomDeviceListItem &second = AddEntry(u"Second", 12, TDeviceKind::dkScope);
     first.Open();
     second.Open();
-    const WideString firstName = InstrumentOf(first)->GetName(0, {});
-    const WideString secondName = InstrumentOf(second)->GetName(0, {});
+    // The tree names an instrument by its short name.
+    const TNameFlags tree{TNameFlag::nfAliasIfAvailable,
+                          TNameFlag::nfShort,
+                          TNameFlag::nfNoPrefix,
+                          TNameFlag::nfPostFix};
+    const WideString firstName = InstrumentOf(first)->GetName(0, tree);
+    const WideString secondName = InstrumentOf(second)->GetName(0, tree);
     const auto highlight = static_cast<std::int32_t>(clHighlight);
     TActionListForm form(FLoop);
     TJXAction &info = *form.Actions().Find("FAcInstrumentsInfo");

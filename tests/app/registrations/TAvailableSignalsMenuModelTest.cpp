@@ -95,6 +95,24 @@ TEST_F(TAvailableSignalsMenuModelTest,
     EXPECT_EQ(Captions(*groups[2]), TNames{u"Line"});
 }
 
+TEST_F(TAvailableSignalsMenuModelTest, AKindBeyondTheThreeComesLaterUnderTheOtherKinds)
+{
+    TAvailableSignalsMenuModel model(Registry);
+    ASSERT_EQ(model.Groups().size(), 3u);
+    // Created by GUID only: the menus never offer it, whatever its kind.
+    Registry.AddLocalSignal(SignalClassOf<TIOGainOffset>(),
+                            u"Hold",
+                            SignalTypeProcessing,
+                            71,
+                            {},
+                            /*bCreatableOnly=*/true);
+    Registry.AddLocalSignal(SignalClassOf<TSinkMeter>(), u"Fourth", 4, 3);
+    ASSERT_EQ(model.Groups().size(), 4u);
+    EXPECT_EQ(Captions(*model.Groups()[3]), TNames{u"Fourth"});
+    EXPECT_EQ(model.GroupOfType(4), model.Groups()[3].get());
+    EXPECT_TRUE(model.GroupOfType(SignalTypeProcessing)->Entries.empty());
+}
+
 TEST_F(TAvailableSignalsMenuModelTest, ADropDownShowsCopiesOfOneKindAndNothingForAnEmptyKind)
 {
     Registry.AddLocalSignal(

@@ -32,6 +32,8 @@ TEST_F(JsonRpcTest, SendsCompressedOrderedRequestsWithConsecutiveIds)
     Server.Script(json::array());
     TJSONValue response;
     EXPECT_TRUE(ExecuteJSONRPCRequest("m", TJSONValue{{"a", 1}}, response, Server.Endpoint()));
+    // Refused before sending: it takes no id.
+    EXPECT_THROW(ExecuteJSONRPCRequest("x", TJSONValue(1), response, Server.Endpoint()), Exception);
     EXPECT_TRUE(ExecuteJSONRPCRequest("n", std::nullopt, response, Server.Endpoint()));
     EXPECT_TRUE(response.is_null());
 

@@ -2,6 +2,8 @@
 
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
+#include "foundation/IJxProperty.h"
+#include "foundation/InterfaceItemNames.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TObjectRef.h"
 #include "foundation/TSourceEventsSingleSink.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvara::test {
@@ -260,8 +263,26 @@ TEST_F(CombiHWTest, TwoDemoScopesJoinAsOneInstrumentWithAllChannels)
     EXPECT_EQ(member.GetRange(), range);
     EXPECT_EQ(wrapped.GetRange(), range);
     EXPECT_EQ(wrapped.GetNativeSupportsSet().Bits(), member.GetNativeSupportsSet().Bits());
-    // The demonstration signal stays adjustable through the wrapper.
-    EXPECT_GT(Combi->ChannelObject(3)->InterfaceItems().GetCount(), 0);
+    // The demonstration signal stays adjustable through the wrapper: every item of it.
+    const TComPtr<IJxInterfaceItemList> items =
+        Query<IJxInterfaceItemList>(Combi->ChannelObject(3)->Self());
+    ASSERT_TRUE(items);
+    namespace names = demo_signal_items;
+    for (std::string_view name : {names::DemoSignalSource,
+                                  names::SignalTypeDemo,
+                                  names::FrequencyDemo,
+                                  names::AmplitudeDemo,
+                                  names::OffsetDemo,
+                                  names::SymmetryDemo,
+                                  names::PhaseDemo,
+                                  names::DemoSignalTypeAndSource}) {
+        EXPECT_TRUE(FindInterfaceItem(items.Get(), name)) << name;
+    }
+    const TComPtr<IJxProperty> amplitude =
+        Query<IJxProperty>(FindInterfaceItem(items.Get(), names::AmplitudeDemo).Get());
+    ASSERT_TRUE(amplitude);
+    amplitude->SetValue(Variant(3.5));
+    EXPECT_EQ(b->DemoChannel(1)->GetAmplitudeDemo(), 3.5);
 
     // Control setting 6 is the members': written to all of them, read from the first.
     const TComPtr<IControlSettings> control = Query<IControl>(Combi->Self())->GetControlSettings();

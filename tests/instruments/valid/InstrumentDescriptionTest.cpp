@@ -212,7 +212,7 @@ TEST(InstrumentDescriptionTest, ModelPrefixSelectsTemplateUnderTheText)
         ParseInstrumentDescription(u"CS31 junk\n[Scope]\nChannelCount=4");
     EXPECT_EQ(d.FScopeType, TScopeType::stCS31);
     EXPECT_EQ(d.FNumChannels, 4);
-    EXPECT_EQ(d.Name, u"CS31");
+    EXPECT_EQ(d.Name, u"Corvascope CS31");
     EXPECT_EQ(d.NameShort, u"CS31");
     EXPECT_EQ(d.FInitINI.ReadString(u"Scope", u"NameShort", u""), u"CS31");
     EXPECT_EQ(d.FTriggerInputCount, 6);

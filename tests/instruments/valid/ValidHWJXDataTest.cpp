@@ -3,12 +3,14 @@
 #include "common/RangeVariant.h"
 #include "common/TimeStringRoutines.h"
 #include "data/objects/JXDataCreation.h"
+#include "data/objects/JXDataQueries.h"
 #include "data/objects/JXSubData.h"
 #include "data/objects/NestedDataTestSupport.h"
 #include "data/objects/TJXDataNumeric.h"
 #include "instruments/TextTablesFixture.h"
 #include "instruments/settings/FixedPoint.h"
 #include "instruments/valid/TValidHWJXData.h"
+#include "platform/com/TInterfacedObject.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TManualMessageLoop.h"
 #include "signals/SignalFlags.h"
@@ -42,6 +44,42 @@ TComPtr<IJXData> Values(std::vector<double> values, std::int64_t low = 0)
 }
 
 using data_test::ValuesOf;
+
+// Numeric data that counts the samples read one at a time through GetValue.
+class TCountingData final : public TInterfacedObject<IJXDataNumeric>
+{
+public:
+    explicit TCountingData(TComPtr<IJXData> inner)
+        : FInner(std::move(inner))
+        , FNumeric(Query<IJXDataNumeric>(FInner))
+    {}
+
+    HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override
+    {
+        if (iid == IJXData::IID) {
+            *obj = static_cast<IJXData *>(this);
+            _AddRef();
+            return S_OK;
+        }
+        return TInterfacedObject::QueryInterface(iid, obj);
+    }
+    TComPtr<IArrayNew> GetArray() override { return FInner->GetArray(); }
+    TComPtr<IJXData> GetBase() override { return FInner->GetBase(); }
+    std::uint32_t GetFlags() override { return FInner->GetFlags(); }
+    std::int64_t GetTimeStamp() override { return FInner->GetTimeStamp(); }
+    double GetValue(std::int64_t nIndex) override
+    {
+        ++Reads;
+        return FNumeric->GetValue(nIndex);
+    }
+    WideString GetUnit() override { return FNumeric->GetUnit(); }
+
+    std::int32_t Reads = 0;
+
+private:
+    TComPtr<IJXData> FInner;
+    TComPtr<IJXDataNumeric> FNumeric;
+};
 
 class TFakeScope;
 
@@ -337,9 +375,17 @@ TEST_F(ValidHWJXDataTest, AutoRangingStepsOneRange)
         store.Value(1, HW, Device, ch::AutoRanging) = -1;
         store.Value(1, HW, Device, ch::Range) = Volts(c.Range);
         store.Value(1, HW, Next, ch::Range) = Volts(c.Range);
-        channel.AutoRangeStep(Values({0, c.Value, 0}).Get());
+        const TComPtr<TCountingData> block(new TCountingData(Values({0, c.Value, 0})));
+        channel.AutoRangeStep(block.Get());
         EXPECT_EQ(store.Value(1, HW, Next, ch::Range), Volts(c.NewRange));
+        // Every block while auto-ranging: read in one pass over its array.
+        EXPECT_EQ(block->Reads, 0);
     }
+    // A scaled view's values count, not its raw ones: -0.3 x -2.5 lies beyond 0.925 x 0.8.
+    store.Value(1, HW, Device, ch::Range) = Volts(0.8);
+    store.Value(1, HW, Next, ch::Range) = Volts(0.8);
+    channel.AutoRangeStep(ScaleData(Values({0, -0.3, 0}).Get(), -2.5, 0, u"V").Get());
+    EXPECT_EQ(store.Value(1, HW, Next, ch::Range), Volts(2));
     store.Value(1, HW, Device, ch::AutoRanging) = 0;
     store.Value(1, HW, Next, ch::Range) = Volts(0.8);
     channel.AutoRangeStep(Values({5}).Get());

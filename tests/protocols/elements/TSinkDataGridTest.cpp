@@ -238,14 +238,42 @@ TEST_F(TSinkDataGridTest, TokensAreTheCRCOfTheIdsBytes)
     const std::uint64_t id = 0x0123456789ABCDEFull;
     EXPECT_EQ(SourceIdToken(id),
               Crc32Msb({0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01}));
-    // Ids below 2^32 are tokens still waiting for their source.
-    EXPECT_EQ(SourceIdToken(0x1234), 0x1234U);
+    // Every id, however small.
+    EXPECT_EQ(SourceIdToken(0x1234), Crc32Msb({0x34, 0x12, 0, 0, 0, 0, 0, 0}));
     std::set<std::uint64_t> ids;
     for (int i = 0; i < 100; ++i) {
         const std::uint64_t next = NewDataGridSourceId();
         EXPECT_GE(next, std::uint64_t{1} << 32);
         EXPECT_TRUE(ids.insert(next).second);
     }
+}
+
+TEST_F(TSinkDataGridTest, ColumnsWaitingForTheirSourceKeepTheirTokens)
+{
+    const TComPtr<ISource> a = Source(CanFrames({0x10}, {{0, 10}}), u"CAN A");
+    ASSERT_EQ(Sink->ConnectSource(a.Get()), 0);
+    const auto columnTokens = [this](PChunkItem chunk) {
+        std::vector<std::uint32_t> tokens;
+        const std::array<TFourChars, 2> pair{kIFFRiffID, TFourChars::FromText("DGCL")};
+        for (PChunkItem group = IFF->FindStdChunkIn(GridChunk(chunk), pair, 0); group != nullptr;
+             group = IFF->FindStdChunkBelow(group, pair, 0)) {
+            std::uint32_t token = 0;
+            if (TIFFHelper(IFF, group).Read(TIDX, &token, 4)) {
+                tokens.push_back(token);
+            }
+        }
+        return tokens;
+    };
+    const PChunkItem chunk = Save(*Sink);
+    const std::vector<std::uint32_t> saved = columnTokens(chunk);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.front(), SourceIdToken(Sink->SourceId(a.Get())));
+
+    // Loaded and saved again before the source is back: the same tokens, not tokens of them.
+    TSinkDataGrid *copy = nullptr;
+    const TComPtr<ISink> copyRef = NewSink(copy);
+    (void)copy->LoadFromIFFStream(IFF, chunk, 0);
+    EXPECT_EQ(columnTokens(Save(*copy)), saved);
 }
 
 TEST_F(TSinkDataGridTest, SettingsComeBackWithTheReconnectedSources)

@@ -144,22 +144,30 @@ TEST(MainActionTableTest, DemonstrationModelRows)
     const std::vector<TDemoModelActionRow> scopes = DemoModelActionRows(
         TDemoModelKind::dmOscilloscope, SupportedDemoScopeTypes(), SupportedDemoGeneratorTypes());
     std::vector<std::int32_t> tags;
+    std::vector<WideString> captions;
     for (const TDemoModelActionRow &row : scopes) {
         const auto model = static_cast<TScopeType>(row.Tag);
         tags.push_back(row.Tag);
-        EXPECT_EQ(row.Caption, ScopeTypeDisplayName(model));
+        captions.push_back(row.Caption);
         EXPECT_EQ(row.ImageIndex, GetDeviceImageIndex(model, {TDeviceKind::dkScope}));
     }
-    // CS11, CS21, CS21D, CP11, CS61, CS31, CS41D.
     EXPECT_EQ(tags, (std::vector<std::int32_t>{1, 4, 6, 10, 11, 12, 15}));
+    EXPECT_EQ(captions,
+              (std::vector<WideString>{u"Corvascope CS11",
+                                       u"Corvascope CS21",
+                                       u"Corvascope CS21 DIFF",
+                                       u"Corvaprobe CP11",
+                                       u"Corvascope CS61",
+                                       u"Corvascope CS31",
+                                       u"Corvascope CS41 DIFF"}));
 
     const std::vector<TDemoModelActionRow> generators = DemoModelActionRows(
         TDemoModelKind::dmGenerator, SupportedDemoScopeTypes(), SupportedDemoGeneratorTypes());
     ASSERT_EQ(generators.size(), 2u);
     EXPECT_EQ(generators[0].Tag, 0x101);
-    EXPECT_EQ(generators[0].Caption, ScopeTypeDisplayName(TScopeType::stCS11));
+    EXPECT_EQ(generators[0].Caption, u"Corvascope CS11");
     EXPECT_EQ(generators[1].Tag, 0x106);
-    EXPECT_EQ(generators[1].Caption, ScopeTypeDisplayName(TScopeType::stCS31));
+    EXPECT_EQ(generators[1].Caption, u"Corvascope CS31");
     EXPECT_EQ(generators[1].ImageIndex,
               GetDeviceImageIndex(TScopeType::stCS31, {TDeviceKind::dkGenerator}));
 

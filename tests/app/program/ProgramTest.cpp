@@ -51,7 +51,7 @@ TEST_P(ProgramRunTest, RunsUntilTheSystemAsksItToEndAndKeepsItsWindowSettings)
     EXPECT_TRUE(program.Contains("[devices] opened generator Demo CS31"));
     // The generator's signal type item shows the catalogue's text of its value.
     EXPECT_TRUE(program.Contains("running, signal Sine")) << program.Text();
-    ASSERT_TRUE(program.WaitForLine("[measure] Demo CS31", left())) << program.Text();
+    ASSERT_TRUE(program.WaitForLine("[measure] Demo Corvascope CS31", left())) << program.Text();
     EXPECT_TRUE(program.Contains("(demonstration)"));
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(10s), 0) << program.Text();

@@ -3,8 +3,6 @@
 #include "foundation/IJxAction.h"
 #include "foundation/IJxProperty.h"
 #include "foundation/TJxChangedEventSinkSingle.h"
-#include "foundation/TJxInterfaceItemEventsSinkSingle.h"
-#include "foundation/TObjectRef.h"
 #include "platform/rtl/Variant.h"
 #include "ui/base/ItemActionRules.h"
 #include "ui/base/QtTexts.h"
@@ -13,26 +11,16 @@ namespace kelvara {
 
 TJxInterfaceItemAction::TJxInterfaceItemAction(QObject *owner)
     : TJXAction(owner)
-    , FInterfaceItemRef(new TObjectRef(nullptr, true))
-    , FInterfaceItemEventsSink(std::make_unique<TJxInterfaceItemEventsSinkSingle>())
-{
-    FInterfaceItemRef->OnObjectHiding =
-        TNotifyEvent(this, &TJxInterfaceItemAction::InterfaceItemHiding);
-    FInterfaceItemEventsSink->OnInterfaceItemEnabledChanged =
-        TNotifyBool(this, &TJxInterfaceItemAction::InterfaceItemEnabledChanged);
-    FInterfaceItemEventsSink->OnInterfaceItemVisibleChanged =
-        TNotifyBool(this, &TJxInterfaceItemAction::InterfaceItemVisibleChanged);
-}
+    , FBinding(TNotifyEvent(this, &TJxInterfaceItemAction::InterfaceItemHiding),
+               TNotifyBool(this, &TJxInterfaceItemAction::InterfaceItemEnabledChanged),
+               TNotifyBool(this, &TJxInterfaceItemAction::InterfaceItemVisibleChanged))
+{}
 
-TJxInterfaceItemAction::~TJxInterfaceItemAction()
-{
-    FInterfaceItemEventsSink.reset();
-    FInterfaceItemRef->Free();
-}
+TJxInterfaceItemAction::~TJxInterfaceItemAction() = default;
 
 TComPtr<IJxInterfaceItem> TJxInterfaceItemAction::GetJxInterfaceItem() const
 {
-    return Query<IJxInterfaceItem>(FInterfaceItemRef->IFace());
+    return Query<IJxInterfaceItem>(FBinding.IFace());
 }
 
 void TJxInterfaceItemAction::CheckInterfaceItem(IJxInterfaceItem *) {}
@@ -40,8 +28,7 @@ void TJxInterfaceItemAction::CheckInterfaceItem(IJxInterfaceItem *) {}
 void TJxInterfaceItemAction::SetJxInterfaceItem(IJxInterfaceItem *value)
 {
     CheckInterfaceItem(value);
-    FInterfaceItemRef->SetIFace(value);
-    FInterfaceItemEventsSink->SetIFace(value);
+    FBinding.SetIFace(value);
     if (value) {
         setText(ToQString(value->GetItemDisplayName()));
         setEnabled(value->GetEnabled());
@@ -63,7 +50,7 @@ void TJxInterfaceItemAction::InterfaceItemVisibleChanged(TObject *, bool newStat
 
 void TJxInterfaceItemAction::InterfaceItemHiding(TObject *)
 {
-    FInterfaceItemEventsSink->SetIFace(nullptr);
+    FBinding.StopEvents();
     setVisible(false);
     deleteLater();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/com/TComPtr.h"
+#include "ui/base/TInterfaceItemBinding.h"
 #include "ui/base/TJXAction.h"
 
 #include <cstdint>
@@ -12,9 +13,7 @@ class IJxAction;
 class IJxInterfaceItem;
 class IJxProperty;
 class TJxChangedEventSinkSingle;
-class TJxInterfaceItemEventsSinkSingle;
 class TObject;
-class TObjectRef;
 
 // An action bound to one interface item of an object: its caption comes from the item when
 // it is bound, and it follows the item's enabled and visible state for as long as the item
@@ -58,8 +57,7 @@ private:
     void InterfaceItemEnabledChanged(TObject *sender, bool newState);
     void InterfaceItemVisibleChanged(TObject *sender, bool newState);
 
-    TObjectRef *FInterfaceItemRef;
-    std::unique_ptr<TJxInterfaceItemEventsSinkSingle> FInterfaceItemEventsSink;
+    TInterfaceItemBinding FBinding;
 };
 
 // An action bound to a property item; the check mark follows the property's changes.

@@ -10,10 +10,8 @@
 #include "foundation/InterfaceItemNames.h"
 #include "foundation/PropertyDisplayText.h"
 #include "foundation/TJxChangedEventSinkSingle.h"
-#include "foundation/TJxInterfaceItemEventsSinkSingle.h"
 #include "foundation/TJxInterfaceItemList.h"
 #include "foundation/TJxPropertyUIValues.h"
-#include "foundation/TObjectRef.h"
 #include "platform/rtl/NumberFormat.h"
 #include "ui/base/ItemActionRules.h"
 #include "ui/base/PropertyValueEditing.h"
@@ -32,32 +30,21 @@ WideString ItemTraceName(const WideString &prefix, IJxInterfaceItem *item)
 } // namespace
 
 TJxInterfaceItemMenuItem::TJxInterfaceItemMenuItem()
-    : FInterfaceItemRef(new TObjectRef(nullptr, true))
-    , FInterfaceItemEventsSink(std::make_unique<TJxInterfaceItemEventsSinkSingle>())
-{
-    FInterfaceItemRef->OnObjectHiding =
-        TNotifyEvent(this, &TJxInterfaceItemMenuItem::InterfaceItemHiding);
-    FInterfaceItemEventsSink->OnInterfaceItemEnabledChanged =
-        TNotifyBool(this, &TJxInterfaceItemMenuItem::InterfaceItemEnabledChanged);
-    FInterfaceItemEventsSink->OnInterfaceItemVisibleChanged =
-        TNotifyBool(this, &TJxInterfaceItemMenuItem::InterfaceItemVisibleChanged);
-}
+    : FBinding(TNotifyEvent(this, &TJxInterfaceItemMenuItem::InterfaceItemHiding),
+               TNotifyBool(this, &TJxInterfaceItemMenuItem::InterfaceItemEnabledChanged),
+               TNotifyBool(this, &TJxInterfaceItemMenuItem::InterfaceItemVisibleChanged))
+{}
 
-TJxInterfaceItemMenuItem::~TJxInterfaceItemMenuItem()
-{
-    FInterfaceItemEventsSink.reset();
-    FInterfaceItemRef->Free();
-}
+TJxInterfaceItemMenuItem::~TJxInterfaceItemMenuItem() = default;
 
 TComPtr<IJxInterfaceItem> TJxInterfaceItemMenuItem::GetJxInterfaceItem() const
 {
-    return Query<IJxInterfaceItem>(FInterfaceItemRef->IFace());
+    return Query<IJxInterfaceItem>(FBinding.IFace());
 }
 
 void TJxInterfaceItemMenuItem::SetJxInterfaceItem(IJxInterfaceItem *value)
 {
-    FInterfaceItemRef->SetIFace(value);
-    FInterfaceItemEventsSink->SetIFace(value);
+    FBinding.SetIFace(value);
     if (value) {
         SetCaption(value->GetItemDisplayName());
         SetEnabled(value->GetEnabled());
@@ -70,7 +57,7 @@ void TJxInterfaceItemMenuItem::SetJxInterfaceItem(IJxInterfaceItem *value)
 
 void TJxInterfaceItemMenuItem::InterfaceItemHiding(TObject *)
 {
-    FInterfaceItemEventsSink->SetIFace(nullptr);
+    FBinding.StopEvents();
     EndLater();
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/EventMethodTypes.h"
 #include "platform/com/TComPtr.h"
 #include "platform/rtl/Variant.h"
+#include "ui/base/TInterfaceItemBinding.h"
 #include "ui/base/TJxMenuItemEx.h"
 
 #include <functional>
@@ -16,10 +17,8 @@ class IJxInterfaceItem;
 class IJxInterfaceItemList;
 class IJxProperty;
 class TJxChangedEventSinkSingle;
-class TJxInterfaceItemEventsSinkSingle;
 class TJxInterfaceItemList;
 class TObject;
-class TObjectRef;
 
 // A menu entry bound to one interface item: caption, enabled and visible state come from
 // the item and follow it while it exists (the entry holds a counted reference to it). The
@@ -48,8 +47,7 @@ private:
     void InterfaceItemEnabledChanged(TObject *sender, bool newState);
     void InterfaceItemVisibleChanged(TObject *sender, bool newState);
 
-    TObjectRef *FInterfaceItemRef;
-    std::unique_ptr<TJxInterfaceItemEventsSinkSingle> FInterfaceItemEventsSink;
+    TInterfaceItemBinding FBinding;
 };
 
 // Runs an action item. The click takes the trace name first, runs the action and traces

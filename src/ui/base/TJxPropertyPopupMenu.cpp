@@ -2,10 +2,7 @@
 
 #include "foundation/AttributeAccess.h"
 #include "foundation/IJxProperty.h"
-#include "foundation/TJxChangedEventSinkSingle.h"
-#include "foundation/TJxInterfaceItemEventsSinkSingle.h"
 #include "foundation/TJxPropertyUIValues.h"
-#include "foundation/TObjectRef.h"
 #include "ui/base/PropertyValueEditing.h"
 #include "ui/base/TJxInterfaceItemMenuItem.h"
 
@@ -21,29 +18,15 @@ const Variant &PresetOf(TJxMenuItemEx &entry)
 } // namespace
 
 TJxPropertyPopupMenu::TJxPropertyPopupMenu()
-    : FPropertyRef(new TObjectRef(nullptr, true))
-    , FInterfaceItemEventsSink(std::make_unique<TJxInterfaceItemEventsSinkSingle>())
-    , FChangedEventSink(std::make_unique<TJxChangedEventSinkSingle>())
-    , FChangedEventSinkUnit(std::make_unique<TJxChangedEventSinkSingle>())
-    , FChangedEventSinkPresets(std::make_unique<TJxChangedEventSinkSingle>())
-{
-    FPropertyRef->OnObjectHiding = TNotifyEvent(this, &TJxPropertyPopupMenu::InterfaceItemHiding);
-    FInterfaceItemEventsSink->OnInterfaceItemEnabledChanged =
-        TNotifyBool(this, &TJxPropertyPopupMenu::InterfaceItemEnabledChanged);
-    FInterfaceItemEventsSink->OnInterfaceItemVisibleChanged =
-        TNotifyBool(this, &TJxPropertyPopupMenu::InterfaceItemVisibleChanged);
-    FChangedEventSink->SetOnChanged(TNotifyEvent(this, &TJxPropertyPopupMenu::PropertyChanged));
-    FChangedEventSinkUnit->SetOnChanged(TNotifyEvent(this, &TJxPropertyPopupMenu::UnitChanged));
-    FChangedEventSinkPresets->SetOnChanged(
-        TNotifyEvent(this, &TJxPropertyPopupMenu::PresetsChanged));
-}
+    : FBinding(TNotifyEvent(this, &TJxPropertyPopupMenu::InterfaceItemHiding),
+               TNotifyBool(this, &TJxPropertyPopupMenu::InterfaceItemEnabledChanged),
+               TNotifyBool(this, &TJxPropertyPopupMenu::InterfaceItemVisibleChanged))
+    , FSinks(TNotifyEvent(this, &TJxPropertyPopupMenu::PropertyChanged),
+             TNotifyEvent(this, &TJxPropertyPopupMenu::UnitChanged),
+             TNotifyEvent(this, &TJxPropertyPopupMenu::PresetsChanged))
+{}
 
-TJxPropertyPopupMenu::~TJxPropertyPopupMenu()
-{
-    FInterfaceItemEventsSink.reset();
-    FPropertyRef->Free();
-    DisconnectSinks();
-}
+TJxPropertyPopupMenu::~TJxPropertyPopupMenu() = default;
 
 bool TJxPropertyPopupMenu::AllowedType(IJxProperty *property)
 {
@@ -52,29 +35,19 @@ bool TJxPropertyPopupMenu::AllowedType(IJxProperty *property)
 
 TComPtr<IJxProperty> TJxPropertyPopupMenu::GetJxProperty() const
 {
-    return Query<IJxProperty>(FPropertyRef->IFace());
+    return Query<IJxProperty>(FBinding.IFace());
 }
 
 void TJxPropertyPopupMenu::SetJxProperty(IJxProperty *value)
 {
     Clear();
-    DisconnectSinks();
-    FPropertyRef->SetIFace(value);
-    FInterfaceItemEventsSink->SetIFace(value);
+    FSinks.Disconnect();
+    FBinding.SetIFace(value);
     if (!value) {
         return;
     }
     UpdateItems();
-    FChangedEventSink->Connect(value);
-    TryConnectAttribute(*FChangedEventSinkUnit, value, "Unit");
-    TryConnectAttribute(*FChangedEventSinkPresets, value, "s");
-}
-
-void TJxPropertyPopupMenu::DisconnectSinks() noexcept
-{
-    FChangedEventSink->Disconnect();
-    FChangedEventSinkUnit->Disconnect();
-    FChangedEventSinkPresets->Disconnect();
+    FSinks.Connect(value);
 }
 
 void TJxPropertyPopupMenu::UpdateItems()

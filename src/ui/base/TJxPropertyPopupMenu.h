@@ -2,17 +2,14 @@
 
 #include "platform/com/TComPtr.h"
 #include "platform/rtl/Variant.h"
+#include "ui/base/TInterfaceItemBinding.h"
+#include "ui/base/TJxInterfaceItemMenuItem.h"
 #include "ui/base/TJxMenuItemEx.h"
-
-#include <memory>
 
 namespace kelvara {
 
 class IJxProperty;
-class TJxChangedEventSinkSingle;
-class TJxInterfaceItemEventsSinkSingle;
 class TObject;
-class TObjectRef;
 
 // One preset of a property popup menu: the value it sets, the ordinal of a set member, or
 // Unassigned for the entry that opens the value dialog.
@@ -57,13 +54,9 @@ private:
     void InterfaceItemHiding(TObject *sender);
     void InterfaceItemEnabledChanged(TObject *sender, bool newState);
     void InterfaceItemVisibleChanged(TObject *sender, bool newState);
-    void DisconnectSinks() noexcept;
 
-    TObjectRef *FPropertyRef;
-    std::unique_ptr<TJxInterfaceItemEventsSinkSingle> FInterfaceItemEventsSink;
-    std::unique_ptr<TJxChangedEventSinkSingle> FChangedEventSink;
-    std::unique_ptr<TJxChangedEventSinkSingle> FChangedEventSinkUnit;
-    std::unique_ptr<TJxChangedEventSinkSingle> FChangedEventSinkPresets;
+    TInterfaceItemBinding FBinding;
+    TPropertyItemSinks FSinks;
 };
 
 } // namespace kelvara

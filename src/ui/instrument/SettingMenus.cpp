@@ -26,12 +26,6 @@ using namespace setting_menu_methods;
 
 namespace {
 
-namespace ins = instrument_index;
-namespace chn = channel_index;
-namespace trg = instrument_trigger_index;
-namespace ctr = channel_trigger_index;
-namespace family = setting_family;
-
 using THandler = void (*)(TJxMenuItemEx &);
 
 constexpr std::uint32_t JXID_CustomValue = 0x10009F;
@@ -50,7 +44,6 @@ constexpr std::uint32_t JXID_Ohm = 0x1000A6;
 constexpr std::uint32_t JXID_AutoRanging = 0x100070;
 constexpr std::uint32_t JXID_Infinite = 0x100074;
 constexpr std::int64_t CouplingOhm = 16;
-constexpr TSettingIndex TriggerKind = TSettingIndex::si9;
 constexpr TSettingIndex TriggerKinds = TSettingIndex::si10;
 
 // A text as a menu shows it: "&" marks no hot key here.

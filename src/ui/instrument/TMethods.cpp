@@ -28,15 +28,10 @@ using namespace setting_menu_methods;
 
 namespace {
 
-namespace ins = instrument_index;
-namespace chn = channel_index;
-namespace trg = instrument_trigger_index;
-
 constexpr std::uint32_t JXID_ExtractInstrument = 0x1002A5;
 constexpr std::uint32_t JXID_SpecialFunction = 0x10011B;
 constexpr std::uint32_t JXID_SegmentCount = 0x10011E;
 constexpr std::uint32_t JXID_SegmentSize = 0x10011F;
-constexpr TSettingIndex TriggerKind = TSettingIndex::si9;
 constexpr TSettingIndex TriggerCondition = TSettingIndex::si21;
 
 std::int64_t OrdinalBit(std::int64_t tag)

@@ -27,10 +27,6 @@ using namespace setting_menu_methods;
 
 namespace {
 
-namespace ins = instrument_index;
-namespace trg = instrument_trigger_index;
-namespace ctr = channel_trigger_index;
-
 constexpr std::uint32_t JXID_SampleFrequency = 0x1000F3;
 constexpr std::uint32_t JXID_RecordLength = 0x1000F4;
 constexpr std::uint32_t JXID_TimeOut = 0x1000F9;

@@ -17,14 +17,6 @@ using namespace setting_menu_methods;
 
 namespace {
 
-namespace ins = instrument_index;
-namespace chn = channel_index;
-namespace trg = instrument_trigger_index;
-namespace ctr = channel_trigger_index;
-namespace family = setting_family;
-
-constexpr TSettingIndex TriggerKind = TSettingIndex::si9;
-
 // Whether an entry holds the current value: nothing when the setting it needs cannot be read.
 using TMatch = std::function<std::optional<bool>(const TIMenuItem &entry)>;
 

@@ -1,14 +1,28 @@
 #pragma once
 
 #include "foundation/CommonInterfaces.h"
+#include "instruments/settings/HWInterfaces.h"
+#include "instruments/trigger/TChannelTriggerSettings.h"
+#include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "platform/com/TComPtr.h"
 #include "platform/rtl/Exception.h"
 #include "ui/instrument/TIMenuItem.h"
+#include "ui/instrument/core/SettingMenuSeries.h"
 
 #include <cstdint>
 #include <optional>
 
 namespace kelvara::setting_menu_methods {
+
+// The setting indices and entry families the menus work with, by their short names.
+namespace ins = instrument_index;
+namespace chn = channel_index;
+namespace trg = instrument_trigger_index;
+namespace ctr = channel_trigger_index;
+namespace family = setting_family;
+
+// The kind of any trigger, an instrument's or a channel's.
+inline constexpr TSettingIndex TriggerKind = TSettingIndex::si9;
 
 // The clicked entry as a bound entry; EInvalidCast for any other entry.
 inline TIMenuItem &BoundItem(TJxMenuItemEx &sender)

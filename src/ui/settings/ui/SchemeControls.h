@@ -33,6 +33,18 @@ void ConnectSchemeControls(const TSchemeControls &controls,
                            std::function<void()> saveAs,
                            std::function<void()> remove);
 
+// The same for a page with the handlers cbSchemesChange, btSaveAsClick and btDeleteClick.
+template <class TPage>
+void ConnectSchemeControls(const TSchemeControls &controls, QWidget *context, TPage &page)
+{
+    ConnectSchemeControls(
+        controls,
+        context,
+        [&page] { page.cbSchemesChange(); },
+        [&page] { page.btSaveAsClick(); },
+        [&page] { page.btDeleteClick(); });
+}
+
 // Asks whether the existing scheme `name` is to be replaced (the answer may be remembered):
 // empty when it is, else the text that refuses the name.
 WideString ConfirmSchemeReplace(const WideString &name);

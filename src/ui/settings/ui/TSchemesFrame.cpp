@@ -37,12 +37,7 @@ TSchemesFrame::TSchemesFrame(QWidget *owner, const ISchemeKind &kind)
     FBottomGrid->addWidget(btDelete, 0, 2);
     FBottomGrid->addWidget(btSaveAs, 0, 3);
     FBottomGrid->setColumnStretch(1, 1);
-    ConnectSchemeControls(
-        controls,
-        page,
-        [this] { cbSchemesChange(); },
-        [this] { btSaveAsClick(); },
-        [this] { btDeleteClick(); });
+    ConnectSchemeControls(controls, page, *this);
 }
 
 TSchemesFrame::~TSchemesFrame() = default;

@@ -235,12 +235,7 @@ TToolbarFrame::TToolbarFrame(QWidget *owner, const TFamily &family)
     Toolbar->OnItemNotify = [this](TCustomizeToolbar &, TToolbarItemNotification, QAction *) {
         ItemNotified();
     };
-    ConnectSchemeControls(
-        controls,
-        page,
-        [this] { cbSchemesChange(); },
-        [this] { btSaveAsClick(); },
-        [this] { btDeleteClick(); });
+    ConnectSchemeControls(controls, page, *this);
 }
 
 TToolbarFrame::~TToolbarFrame()

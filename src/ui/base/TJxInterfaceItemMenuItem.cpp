@@ -71,23 +71,6 @@ void TJxInterfaceItemMenuItem::InterfaceItemVisibleChanged(TObject *, bool newSt
     SetVisible(newState);
 }
 
-TComPtr<IJxAction> TJxActionMenuItem::GetJxAction() const
-{
-    return Query<IJxAction>(GetJxInterfaceItem().Get());
-}
-
-void TJxActionMenuItem::SetJxAction(IJxAction *value)
-{
-    SetJxInterfaceItem(value);
-}
-
-void TJxActionMenuItem::Click()
-{
-    if (const TComPtr<IJxAction> action = GetJxAction()) {
-        ExecuteActionTraced(action.Get(), TracePrefix);
-    }
-}
-
 TPropertyItemSinks::TPropertyItemSinks(const TNotifyEvent &onValue,
                                        const TNotifyEvent &onUnit,
                                        const TNotifyEvent &onPresets)
@@ -117,33 +100,6 @@ void TPropertyItemSinks::Disconnect() noexcept
     FValue->Disconnect();
     FUnit->Disconnect();
     FPresets->Disconnect();
-}
-
-TJxPropertyMenuItem::TJxPropertyMenuItem()
-    : FSinks(TNotifyEvent(this, &TJxPropertyMenuItem::PropertyChanged),
-             TNotifyEvent(this, &TJxPropertyMenuItem::UnitChanged),
-             TNotifyEvent(this, &TJxPropertyMenuItem::PresetsChanged))
-{}
-
-TJxPropertyMenuItem::~TJxPropertyMenuItem() = default;
-
-bool TJxPropertyMenuItem::AllowedType(IJxProperty *)
-{
-    return true;
-}
-
-TComPtr<IJxProperty> TJxPropertyMenuItem::GetJxProperty() const
-{
-    return Query<IJxProperty>(GetJxInterfaceItem().Get());
-}
-
-void TJxPropertyMenuItem::SetJxProperty(IJxProperty *value)
-{
-    Clear();
-    FSinks.Disconnect();
-    SetJxInterfaceItem(value);
-    UpdateSubItems();
-    FSinks.Connect(value);
 }
 
 void TJxPropertyMenuItem::UpdateSubItems()
@@ -187,16 +143,6 @@ void TJxPropertyMenuItem::Click()
     TJxMenuItemEx::Click();
 }
 
-void TJxPropertyMenuItem::SubItemClick(TJxMenuItemEx &sender)
-{
-    if (const TComPtr<IJxProperty> property = GetJxProperty()) {
-        ClickPresetEntry(property.Get(),
-                         TracePrefix,
-                         static_cast<TJxInterfaceItemMenuItemSub &>(sender).Value,
-                         sender.Checked());
-    }
-}
-
 void TJxPropertyMenuItem::PropertyChanged(TObject *)
 {
     const TComPtr<IJxProperty> property = GetJxProperty();
@@ -214,27 +160,8 @@ void TJxPropertyMenuItem::PropertyChanged(TObject *)
     }
     SetCaption(caption);
     if (Count() > 0) {
-        CheckPresetEntries(property.Get(), *this, [](TJxMenuItemEx &entry) -> const Variant & {
-            return static_cast<TJxInterfaceItemMenuItemSub &>(entry).Value;
-        });
+        CheckPresetEntries(property.Get(), *this, PresetOf);
     }
-}
-
-void TJxPropertyMenuItem::UnitChanged(TObject *)
-{
-    // The rebuilt entries bring the caption with the new unit.
-    UpdateSubItems();
-}
-
-void TJxPropertyMenuItem::PresetsChanged(TObject *)
-{
-    UpdateSubItems();
-}
-
-void TJxPropertyMenuItem::InterfaceItemHiding(TObject *sender)
-{
-    FSinks.Disconnect();
-    TJxInterfaceItemMenuItem::InterfaceItemHiding(sender);
 }
 
 void TryConnectAttribute(TJxChangedEventSinkSingle &sink,

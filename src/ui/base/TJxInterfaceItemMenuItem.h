@@ -1,6 +1,8 @@
 #pragma once
 
 #include "foundation/EventMethodTypes.h"
+#include "foundation/IJxAction.h"
+#include "foundation/IJxProperty.h"
 #include "platform/com/TComPtr.h"
 #include "platform/rtl/Variant.h"
 #include "ui/base/TInterfaceItemBinding.h"
@@ -12,10 +14,8 @@
 
 namespace kelvara {
 
-class IJxAction;
 class IJxInterfaceItem;
 class IJxInterfaceItemList;
-class IJxProperty;
 class TJxChangedEventSinkSingle;
 class TJxInterfaceItemList;
 class TObject;
@@ -50,16 +50,6 @@ private:
     TInterfaceItemBinding FBinding;
 };
 
-// Runs an action item. The click takes the trace name first, runs the action and traces
-// the name after it succeeded, touching nothing of the entry after the action ran.
-class TJxActionMenuItem : public TJxInterfaceItemMenuItem
-{
-public:
-    TComPtr<IJxAction> GetJxAction() const;
-    void SetJxAction(IJxAction *value);
-    void Click() override;
-};
-
 // The three change events a property entry follows: its value, its unit attribute and its
 // allowed set.
 class TPropertyItemSinks
@@ -89,40 +79,6 @@ class TJxInterfaceItemMenuItemSub : public TJxMenuItemEx
 {
 public:
     Variant Value;
-};
-
-// A property as one entry: its display name with the current value right-aligned. A
-// Boolean toggles on click; a property with presets offers them in its sub-menu (radio
-// entries for values, check entries for set members, "..." for a value of the user's
-// own); any other property opens the value dialog. The entry follows the property's value,
-// unit and allowed set.
-class TJxPropertyMenuItem : public TJxInterfaceItemMenuItem
-{
-public:
-    TJxPropertyMenuItem();
-    ~TJxPropertyMenuItem() override;
-
-    // Every property has an entry.
-    static bool AllowedType(IJxProperty *property);
-
-    TComPtr<IJxProperty> GetJxProperty() const;
-    // Binds to `value` (never nil). Raises when the property's change event cannot be
-    // connected; a missing unit or allowed-set attribute is no error.
-    void SetJxProperty(IJxProperty *value);
-    void Click() override;
-
-protected:
-    virtual void PropertyChanged(TObject *sender);
-    void InterfaceItemHiding(TObject *sender) override;
-
-private:
-    void UpdateSubItems();
-    void UnitChanged(TObject *sender);
-    void PresetsChanged(TObject *sender);
-    void SubItemClick(TJxMenuItemEx &sender);
-
-    TPropertyItemSinks FSinks;
-    bool FIsBool = false;
 };
 
 // The entry for an action or a property (with `tracePrefix`, which an action entry does not
@@ -171,5 +127,110 @@ void ClickPresetEntry(IJxProperty *property,
 // The set with member `ordinal` removed (`checked`, the member is in the set) or added;
 // false, and nothing to write, for an ordinal outside 0..31.
 bool ToggleSetMember(IJxProperty *property, const Variant &ordinal, bool checked);
+
+// An entry that runs an action item, on a menu or a toolbar (`TBase`). The click takes the
+// trace name first, runs the action and traces the name after it succeeded, touching
+// nothing of the entry after the action ran.
+template <class TBase>
+class TJxActionItemOf : public TBase
+{
+public:
+    TComPtr<IJxAction> GetJxAction() const
+    {
+        return Query<IJxAction>(this->GetJxInterfaceItem().Get());
+    }
+    void SetJxAction(IJxAction *value) { this->SetJxInterfaceItem(value); }
+    void Click() override
+    {
+        if (const TComPtr<IJxAction> action = GetJxAction()) {
+            ExecuteActionTraced(action.Get(), this->TracePrefix);
+        }
+    }
+};
+
+class TJxActionMenuItem : public TJxActionItemOf<TJxInterfaceItemMenuItem>
+{};
+
+// What the property entries of menus and toolbars (`TBase`) share: binding to the property,
+// following its value, unit and allowed set, and the click on a preset entry. The entry
+// class builds its preset entries (TJxInterfaceItemMenuItemSub or a subclass) in
+// UpdateSubItems, which also runs when the unit or the allowed set changes.
+template <class TBase>
+class TJxPropertyItemOf : public TBase
+{
+public:
+    // Every property has an entry.
+    static bool AllowedType(IJxProperty *) { return true; }
+
+    TComPtr<IJxProperty> GetJxProperty() const
+    {
+        return Query<IJxProperty>(this->GetJxInterfaceItem().Get());
+    }
+    // Binds to `value` (never nil). Raises when the property's change event cannot be
+    // connected; a missing unit or allowed-set attribute is no error.
+    void SetJxProperty(IJxProperty *value)
+    {
+        this->Clear();
+        FSinks.Disconnect();
+        this->SetJxInterfaceItem(value);
+        UpdateSubItems();
+        FSinks.Connect(value);
+        PropertyBound();
+    }
+
+protected:
+    TJxPropertyItemOf()
+        : FSinks(TNotifyEvent(this, &TJxPropertyItemOf::PropertyChanged),
+                 TNotifyEvent(this, &TJxPropertyItemOf::UnitChanged),
+                 TNotifyEvent(this, &TJxPropertyItemOf::PresetsChanged))
+    {}
+
+    // The preset of one of the entries UpdateSubItems made.
+    static const Variant &PresetOf(TJxMenuItemEx &entry)
+    {
+        return static_cast<TJxInterfaceItemMenuItemSub &>(entry).Value;
+    }
+
+    virtual void UpdateSubItems() = 0;
+    virtual void PropertyChanged(TObject *sender) = 0;
+    virtual void UnitChanged(TObject *) { UpdateSubItems(); }
+    // After SetJxProperty has bound the property and built the entries.
+    virtual void PropertyBound() {}
+
+    void SubItemClick(TJxMenuItemEx &sender)
+    {
+        if (const TComPtr<IJxProperty> property = GetJxProperty()) {
+            ClickPresetEntry(property.Get(), this->TracePrefix, PresetOf(sender), sender.Checked());
+        }
+    }
+
+    void InterfaceItemHiding(TObject *sender) override
+    {
+        FSinks.Disconnect();
+        TBase::InterfaceItemHiding(sender);
+    }
+
+    bool FIsBool = false;
+
+private:
+    void PresetsChanged(TObject *) { UpdateSubItems(); }
+
+    TPropertyItemSinks FSinks;
+};
+
+// A property as one entry: its display name with the current value right-aligned. A
+// Boolean toggles on click; a property with presets offers them in its sub-menu (radio
+// entries for values, check entries for set members, "..." for a value of the user's
+// own); any other property opens the value dialog. The entry follows the property's value,
+// unit and allowed set.
+class TJxPropertyMenuItem : public TJxPropertyItemOf<TJxInterfaceItemMenuItem>
+{
+public:
+    void Click() override;
+
+protected:
+    void PropertyChanged(TObject *sender) override;
+    void UpdateSubItems() override;
+};
 
 } // namespace kelvara

@@ -55,48 +55,8 @@ void TJxInterfaceItemTBItem::InterfaceItemHiding(TObject *sender)
     onEnded(*this);
 }
 
-TComPtr<IJxAction> TJxActionTBItem::GetJxAction() const
+void TJxPropertyTBItem::PropertyBound()
 {
-    return Query<IJxAction>(GetJxInterfaceItem().Get());
-}
-
-void TJxActionTBItem::SetJxAction(IJxAction *value)
-{
-    SetJxInterfaceItem(value);
-}
-
-void TJxActionTBItem::Click()
-{
-    if (const TComPtr<IJxAction> action = GetJxAction()) {
-        ExecuteActionTraced(action.Get(), TracePrefix);
-    }
-}
-
-TJxPropertyTBItem::TJxPropertyTBItem()
-    : FSinks(TNotifyEvent(this, &TJxPropertyTBItem::PropertyChanged),
-             TNotifyEvent(this, &TJxPropertyTBItem::UnitChanged),
-             TNotifyEvent(this, &TJxPropertyTBItem::PresetsChanged))
-{}
-
-TJxPropertyTBItem::~TJxPropertyTBItem() = default;
-
-bool TJxPropertyTBItem::AllowedType(IJxProperty *)
-{
-    return true;
-}
-
-TComPtr<IJxProperty> TJxPropertyTBItem::GetJxProperty() const
-{
-    return Query<IJxProperty>(GetJxInterfaceItem().Get());
-}
-
-void TJxPropertyTBItem::SetJxProperty(IJxProperty *value)
-{
-    Clear();
-    FSinks.Disconnect();
-    SetJxInterfaceItem(value);
-    UpdateSubItems();
-    FSinks.Connect(value);
     UpdateCaption();
 }
 
@@ -177,9 +137,7 @@ void TJxPropertyTBItem::PropertyChanged(TObject *)
     if (FIsBool) {
         SetChecked(property->GetValue().AsBoolean());
     } else if (Count() > 0) {
-        CheckPresetEntries(property.Get(), *this, [](TJxMenuItemEx &entry) -> const Variant & {
-            return static_cast<TJxInterfaceItemTBItemSub &>(entry).Value;
-        });
+        CheckPresetEntries(property.Get(), *this, PresetOf);
     }
     UpdateCaption();
 }
@@ -187,11 +145,6 @@ void TJxPropertyTBItem::PropertyChanged(TObject *)
 void TJxPropertyTBItem::UnitChanged(TObject *)
 {
     UpdateCaption();
-    UpdateSubItems();
-}
-
-void TJxPropertyTBItem::PresetsChanged(TObject *)
-{
     UpdateSubItems();
 }
 
@@ -208,22 +161,6 @@ void TJxPropertyTBItem::Click()
         EditPropertyValue(property.Get());
     }
     TJxInterfaceItemTBItem::Click();
-}
-
-void TJxPropertyTBItem::SubItemClick(TJxMenuItemEx &sender)
-{
-    if (const TComPtr<IJxProperty> property = GetJxProperty()) {
-        ClickPresetEntry(property.Get(),
-                         TracePrefix,
-                         static_cast<TJxInterfaceItemTBItemSub &>(sender).Value,
-                         sender.Checked());
-    }
-}
-
-void TJxPropertyTBItem::InterfaceItemHiding(TObject *sender)
-{
-    FSinks.Disconnect();
-    TJxInterfaceItemTBItem::InterfaceItemHiding(sender);
 }
 
 void PropertyTBCaption(const TPropertyTBCaptionInput &input, WideString &caption, WideString &hint)

@@ -37,13 +37,8 @@ private:
 };
 
 // Runs its action on a click; the item's OnClick is never run.
-class TJxActionTBItem : public TJxInterfaceItemTBItem
-{
-public:
-    TComPtr<IJxAction> GetJxAction() const;
-    void SetJxAction(IJxAction *value);
-    void Click() override;
-};
+class TJxActionTBItem : public TJxActionItemOf<TJxInterfaceItemTBItem>
+{};
 
 // One entry of a property item's drop-down: a preset value, a set member's ordinal, or
 // Unassigned for the entry that opens the value dialog.
@@ -55,20 +50,12 @@ class TJxInterfaceItemTBItemSub : public TJxInterfaceItemMenuItemSub
 // exclusive), the value dialog for anything else. DisplayName, when not empty, replaces the
 // property's display name (setting it does not refresh the caption). With SeperateLines the
 // caption breaks after the name with a line feed and a carriage return.
-class TJxPropertyTBItem : public TJxInterfaceItemTBItem
+//
+// Binding raises when the property's change event cannot be connected, keeping the entries
+// and caption built before.
+class TJxPropertyTBItem : public TJxPropertyItemOf<TJxInterfaceItemTBItem>
 {
 public:
-    TJxPropertyTBItem();
-    ~TJxPropertyTBItem() override;
-
-    // Every property has an item.
-    static bool AllowedType(IJxProperty *property);
-
-    TComPtr<IJxProperty> GetJxProperty() const;
-    // Binds to `value` (never nil). Raises when the property's change event cannot be
-    // connected, keeping the entries and caption built before.
-    void SetJxProperty(IJxProperty *value);
-
     bool ShortCaption() const noexcept { return FShortCaption; }
     void SetShortCaption(bool value);
     bool SeperateLines() const noexcept { return FSeperateLines; }
@@ -80,17 +67,12 @@ public:
     void UpdateCaption();
 
 protected:
-    virtual void PropertyChanged(TObject *sender);
-    void InterfaceItemHiding(TObject *sender) override;
+    void PropertyChanged(TObject *sender) override;
+    void UpdateSubItems() override;
+    void UnitChanged(TObject *sender) override;
+    void PropertyBound() override;
 
 private:
-    void UpdateSubItems();
-    void UnitChanged(TObject *sender);
-    void PresetsChanged(TObject *sender);
-    void SubItemClick(TJxMenuItemEx &sender);
-
-    TPropertyItemSinks FSinks;
-    bool FIsBool = false;
     bool FShortCaption = false;
     bool FSeperateLines = false;
 };

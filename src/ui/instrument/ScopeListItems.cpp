@@ -34,17 +34,6 @@ constexpr TSettingIndex Coupling = TSettingIndex::si7;
 constexpr TSettingIndex Range = TSettingIndex::si8;
 constexpr TSettingIndex Bandwidth = TSettingIndex::si28;
 
-constexpr std::uint64_t Bit(int index) noexcept
-{
-    return SettingBit(index);
-}
-constexpr std::uint64_t MaskBits = Bit(0) | Bit(1);
-
-bool Hits(TSettingMask changes, std::uint64_t bits) noexcept
-{
-    return (changes.Bits() & bits) != 0;
-}
-
 // The coupling picture of a line's object, in the disabled look when asked.
 QPixmap CouplingPicture(std::int32_t coupling, bool disabled)
 {
@@ -118,31 +107,32 @@ std::optional<std::int64_t> CouplingOfLine(ISettings &, std::int32_t object)
 
 const TScopeListRule BandwidthListRule{Bandwidth,
                                        0,
-                                       Bit(28),
+                                       SettingBit(28),
                                        &BandwidthListVisible,
                                        &BandwidthListEnabled,
                                        &BandwidthList,
                                        &BandwidthSelection,
                                        &BandwidthOfLine};
 const TScopeListRule RangeListRule{Range,
-                                   Bit(7) | Bit(9) | Bit(10),
-                                   Bit(8),
+                                   SettingBit(7) | SettingBit(9) | SettingBit(10),
+                                   SettingBit(8),
                                    &RangeListVisible,
                                    &RangeListEnabled,
                                    &RangeList,
                                    &RangeSelection,
                                    &RangeOfLine};
 const TScopeListRule CouplingListRule{Coupling,
-                                      Bit(21),
-                                      Bit(7),
+                                      SettingBit(21),
+                                      SettingBit(7),
                                       &CouplingListVisible,
                                       &CouplingListEnabled,
                                       &CouplingList,
                                       &CouplingSelection,
                                       &CouplingOfLine};
 const TScopeSpinRule BandwidthSpinRule{
-    Bandwidth, Bit(28), &BandwidthSpinVisible, &BandwidthListEnabled, &BandwidthStep};
-const TScopeSpinRule RangeSpinRule{Range, Bit(8), &RangeSpinVisible, &RangeListEnabled, &RangeStep};
+    Bandwidth, SettingBit(28), &BandwidthSpinVisible, &BandwidthListEnabled, &BandwidthStep};
+const TScopeSpinRule RangeSpinRule{
+    Range, SettingBit(8), &RangeSpinVisible, &RangeListEnabled, &RangeStep};
 
 } // namespace
 
@@ -184,15 +174,15 @@ void TCustomItemScopeList::NextSettingsChanged(IInterface *, TSettingMask change
     if (!FScopeHWNext) {
         return;
     }
-    if (Hits(changes, MaskBits)) {
+    if (ChangesHit(changes, AccessMaskBits)) {
         setEnabled(FRule.Enabled(*FScopeHWNext));
     }
     if (!FWindowCreated) {
         return;
     }
-    if (Hits(changes, FRule.RefillBits)) {
+    if (ChangesHit(changes, FRule.RefillBits)) {
         Fill();
-    } else if (Hits(changes, FRule.SelectBits)) {
+    } else if (ChangesHit(changes, FRule.SelectBits)) {
         if (const std::optional<std::int32_t> object = FRule.Selection(*FScopeHWNext)) {
             Select(*object);
         }
@@ -324,7 +314,7 @@ void TCustomItemScopeSpin::SetScopeHWNext(IScopeHWSettings *settings)
 
 void TCustomItemScopeSpin::NextSettingsChanged(IInterface *, TSettingMask changes)
 {
-    if (FScopeHWNext && Hits(changes, MaskBits | FRule.WatchBits)) {
+    if (FScopeHWNext && ChangesHit(changes, AccessMaskBits | FRule.WatchBits)) {
         setEnabled(FRule.Enabled(*FScopeHWNext));
     }
 }

@@ -22,26 +22,16 @@ constexpr std::uint32_t DemoScopeProductID = 1;
 constexpr QRgb MeasuringBackground = 0xFF0000;
 constexpr QRgb MeasuringText = 0xFFFF00;
 
-constexpr std::uint64_t Bit(TSettingIndex index) noexcept
-{
-    return SettingBit(static_cast<int>(index));
-}
-constexpr std::uint64_t WritableBit = Bit(TSettingIndex::si1);
-constexpr std::uint64_t MeasureModeBit = Bit(TSettingIndex::si5);
-constexpr std::uint64_t ChannelEnabledBit = Bit(TSettingIndex::si6);
-constexpr std::uint64_t RangeBit = Bit(TSettingIndex::si8);
-constexpr std::uint64_t FrequencyBit = Bit(TSettingIndex::si12);
-constexpr std::uint64_t LengthBit = Bit(TSettingIndex::si15);
-constexpr std::uint64_t ResolutionBit = Bit(TSettingIndex::si17);
-constexpr std::uint64_t TimeBit = Bit(TSettingIndex::si25);
-constexpr std::uint64_t BandwidthBit = Bit(TSettingIndex::si28);
-constexpr std::uint64_t MeasuringStartedBit = Bit(TSettingIndex::si3);
-constexpr std::uint64_t MeasuringStoppedBit = Bit(TSettingIndex::si4);
-
-bool Hits(TSettingMask changes, std::uint64_t bits) noexcept
-{
-    return (changes.Bits() & bits) != 0;
-}
+constexpr std::uint64_t MeasureModeBit = SettingBit(TSettingIndex::si5);
+constexpr std::uint64_t ChannelEnabledBit = SettingBit(TSettingIndex::si6);
+constexpr std::uint64_t RangeBit = SettingBit(TSettingIndex::si8);
+constexpr std::uint64_t FrequencyBit = SettingBit(TSettingIndex::si12);
+constexpr std::uint64_t LengthBit = SettingBit(TSettingIndex::si15);
+constexpr std::uint64_t ResolutionBit = SettingBit(TSettingIndex::si17);
+constexpr std::uint64_t TimeBit = SettingBit(TSettingIndex::si25);
+constexpr std::uint64_t BandwidthBit = SettingBit(TSettingIndex::si28);
+constexpr std::uint64_t MeasuringStartedBit = SettingBit(TSettingIndex::si3);
+constexpr std::uint64_t MeasuringStoppedBit = SettingBit(TSettingIndex::si4);
 
 WideString ObjectName(IInterface *object, int options)
 {
@@ -156,7 +146,7 @@ void TItemScopeName::SetScopeHW(IScopeHW *value)
 
 void TItemScopeName::NextSettingsChanged(IInterface *, TSettingMask changes)
 {
-    if (FScopeHWNext && Hits(changes, WritableBit | ChannelEnabledBit)) {
+    if (FScopeHWNext && ChangesHit(changes, WriteMaskBit | ChannelEnabledBit)) {
         SetEnabled(ChannelNameEnabled(*FScopeHWNext));
     }
 }
@@ -244,9 +234,9 @@ void TItemScopePanelNameSerial::SetScopeHW(IScopeHW *value)
 
 void TItemScopePanelNameSerial::CurrentSettingsChanged(IInterface *, TSettingMask changes)
 {
-    if (Hits(changes, MeasuringStoppedBit)) {
+    if (ChangesHit(changes, MeasuringStoppedBit)) {
         SetMeasuringLook(false);
-    } else if (Hits(changes, MeasuringStartedBit)) {
+    } else if (ChangesHit(changes, MeasuringStartedBit)) {
         SetMeasuringLook(true);
     }
 }
@@ -290,10 +280,10 @@ void TCustomItemScopeSettingLabel::NextSettingsChanged(IInterface *, TSettingMas
     if (!FScopeHWNext) {
         return;
     }
-    if (Hits(changes, WritableBit)) {
+    if (ChangesHit(changes, WriteMaskBit)) {
         setEnabled(ItemWritable(*FScopeHWNext, FRule.Writable));
     }
-    if (Hits(changes, FRule.TextBits)) {
+    if (ChangesHit(changes, FRule.TextBits)) {
         ShowTexts(*this, FRule.Texts(*FScopeHWNext));
     }
 }
@@ -331,10 +321,10 @@ void TCustomItemScopeLabelMeasurementTime::NextSettingsChanged(IInterface *, TSe
     if (!FScopeHWNext) {
         return;
     }
-    if (Hits(changes, WritableBit | MeasureModeBit)) {
+    if (ChangesHit(changes, WriteMaskBit | MeasureModeBit)) {
         setEnabled(MeasurementTimeEnabled(*FScopeHWNext));
     }
-    if (Hits(changes, FrequencyBit | LengthBit | TimeBit)) {
+    if (ChangesHit(changes, FrequencyBit | LengthBit | TimeBit)) {
         ShowTexts(*this,
                   MeasurementTimeTexts(*FScopeHWNext, FDivisionCountHorizontal, FUnitString));
     }
@@ -371,10 +361,10 @@ void TCustomItemScopeValuePanel::NextSettingsChanged(IInterface *, TSettingMask 
     const std::uint64_t writable = FScopeHWNext->GetSupportsSet().Bits();
     for (std::int32_t i = 0; i < 2; ++i) {
         const TScopePanelLabelRule &label = FRule.Labels[i];
-        if (Hits(changes, WritableBit)) {
+        if (ChangesHit(changes, WriteMaskBit)) {
             Label(i).setEnabled((writable & label.Writable) != 0);
         }
-        if (label.Text && Hits(changes, label.TextBits)) {
+        if (label.Text && ChangesHit(changes, label.TextBits)) {
             SetPanelText(*this, i, label.Text(*FScopeHWNext));
         }
     }

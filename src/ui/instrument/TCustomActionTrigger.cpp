@@ -22,19 +22,6 @@ constexpr std::uint32_t JXID_TimeOutCaption = 0x100072;
 constexpr std::uint32_t JXID_UnitSeconds = 0x1000A2;
 constexpr std::uint32_t JXID_Infinite = 0x100074;
 
-constexpr std::uint64_t ReadableBit = SettingBit(0);
-constexpr std::uint64_t WritableBit = SettingBit(1);
-
-std::uint64_t BitOf(TSettingIndex index) noexcept
-{
-    return SettingBit(static_cast<int>(index));
-}
-
-bool Hits(TSettingMask changes, std::uint64_t bits) noexcept
-{
-    return (changes.Bits() & bits) != 0;
-}
-
 void SetCaption(TJXAction &action, const WideString &caption)
 {
     action.setText(ToQString(caption));
@@ -115,12 +102,12 @@ TCustomActionTriggerNextPercentage::TCustomActionTriggerNextPercentage(QObject *
 void TCustomActionTriggerNextPercentage::SetTriggerNext(ITriggerSettings *settings)
 {
     TCustomActionTriggerNext::SetTriggerNext(settings);
-    setVisible(ItemVisible(FTriggerNext.Get(), BitOf(FSetting), BitOf(FSetting)));
+    setVisible(ItemVisible(FTriggerNext.Get(), SettingBit(FSetting), SettingBit(FSetting)));
 }
 
 void TCustomActionTriggerNextPercentage::NextSettingsChanged(IInterface *, TSettingMask changes)
 {
-    if (FTriggerNext && Hits(changes, BitOf(FSetting) | ReadableBit | WritableBit)) {
+    if (FTriggerNext && ChangesHit(changes, SettingBit(FSetting) | ReadMaskBit | WriteMaskBit)) {
         SetEnabled(PercentageStepEnabled(*FTriggerNext, FSetting, FUp));
     }
 }
@@ -152,7 +139,7 @@ void TCustomActionTriggerTimeOut::SetTrigger(ITrigger *value)
     if (value) {
         (void)TriggerTimeOutMemoryFor(value);
     }
-    const std::uint64_t bit = BitOf(TimeOutSetting);
+    const std::uint64_t bit = SettingBit(TimeOutSetting);
     setVisible(!value || ItemVisible(FTriggerNext.Get(), bit, bit));
 }
 
@@ -161,11 +148,11 @@ void TCustomActionTriggerTimeOut::NextSettingsChanged(IInterface *, TSettingMask
     if (!FTriggerNext) {
         return;
     }
-    const std::uint64_t bit = BitOf(TimeOutSetting);
-    if (Hits(changes, ReadableBit)) {
+    const std::uint64_t bit = SettingBit(TimeOutSetting);
+    if (ChangesHit(changes, ReadMaskBit)) {
         SetEnabled(ItemReadable(*FTriggerNext, bit) && ItemWritable(*FTriggerNext, bit));
     }
-    if (Hits(changes, bit)) {
+    if (ChangesHit(changes, bit)) {
         SetChecked(ReadSetting(*FTriggerNext, TimeOutSetting) == FValue);
     }
 }
@@ -203,13 +190,13 @@ TActionTriggerForce::TActionTriggerForce(QObject *owner)
 void TActionTriggerForce::SetTriggerNext(ITriggerSettings *settings)
 {
     TCustomActionTriggerNext::SetTriggerNext(settings);
-    setVisible(ItemVisible(FTriggerNext.Get(), 0, BitOf(ForceTriggerSetting)));
+    setVisible(ItemVisible(FTriggerNext.Get(), 0, SettingBit(ForceTriggerSetting)));
 }
 
 void TActionTriggerForce::NextSettingsChanged(IInterface *, TSettingMask changes)
 {
-    if (FTriggerNext && Hits(changes, WritableBit)) {
-        SetEnabled(ItemWritable(*FTriggerNext, BitOf(ForceTriggerSetting)));
+    if (FTriggerNext && ChangesHit(changes, WriteMaskBit)) {
+        SetEnabled(ItemWritable(*FTriggerNext, SettingBit(ForceTriggerSetting)));
     }
 }
 
@@ -291,7 +278,7 @@ void TActionTriggerProperties::AttachmentChanged(TFormAttachement *sender)
 
 void TActionTriggerProperties::NextSettingsChanged(IInterface *, TSettingMask changes)
 {
-    if (FTriggerNext && Hits(changes, WritableBit)) {
+    if (FTriggerNext && ChangesHit(changes, WriteMaskBit)) {
         SetEnabled(FTriggerNext->GetSupportsSet().Bits() != 0);
     }
 }
@@ -367,7 +354,7 @@ void TActionTriggerSource::SetTrigger(ITrigger *value)
     } else if (const TComPtr<IChannel> channel = Query<IChannel>(value)) {
         ShortCut = TriggerSourceShortCut(ShortCut, channel->GetChannelNr());
         const TComPtr<ISettings> next = value->GetNext();
-        setVisible(next && ItemVisible(next.Get(), BitOf(TriggerUsedSetting), 0));
+        setVisible(next && ItemVisible(next.Get(), SettingBit(TriggerUsedSetting), 0));
     } else {
         setVisible(false);
     }
@@ -379,11 +366,11 @@ void TActionTriggerSource::NextSettingsChanged(IInterface *, TSettingMask change
     if (!FTriggerNext) {
         return;
     }
-    const std::uint64_t bit = BitOf(TriggerUsedSetting);
-    if (Hits(changes, ReadableBit)) {
+    const std::uint64_t bit = SettingBit(TriggerUsedSetting);
+    if (ChangesHit(changes, ReadMaskBit)) {
         SetEnabled(ItemReadable(*FTriggerNext, bit) && ItemWritable(*FTriggerNext, bit));
     }
-    if (Hits(changes, bit)) {
+    if (ChangesHit(changes, bit)) {
         const std::optional<std::int64_t> used = ReadSetting(*FTriggerNext, TriggerUsedSetting);
         SetChecked(used.has_value() && *used != 0);
     }

@@ -30,7 +30,6 @@ constexpr std::uint32_t JXID_UnitSeconds = 0x1000A2;
 constexpr std::uint32_t JXID_Percent = 0x1000A7;
 constexpr int SourceTextLength = 20;
 
-constexpr std::uint64_t WritableBit = SettingBit(1);
 constexpr std::uint64_t PreSamplesBit = SettingBit(3);
 constexpr std::uint64_t TimeOutBit = SettingBit(5);
 constexpr std::uint64_t SourceBits = SettingBit(6) | SettingBit(7);
@@ -44,11 +43,6 @@ TScopeItemClassList &ListOf(std::unique_ptr<TScopeItemClassList> &list)
         list = std::make_unique<TScopeItemClassList>();
     }
     return *list;
-}
-
-bool Hits(TSettingMask changes, std::uint64_t bits) noexcept
-{
-    return (changes.Bits() & bits) != 0;
 }
 
 // Some setting of `bits` is natively readable (or, with `orWritable`, writable); nothing
@@ -166,20 +160,20 @@ void TItemTriggerPanelTimeOutSrc::SetTriggerNext(ITriggerSettings *settings)
 
 void TItemTriggerPanelTimeOutSrc::NextSettingsChanged(IInterface *, TSettingMask changes)
 {
-    if (!FTriggerNext || !Hits(changes, WritableBit | TimeOutBit | SourceBits)) {
+    if (!FTriggerNext || !ChangesHit(changes, WriteMaskBit | TimeOutBit | SourceBits)) {
         return;
     }
     ISettings &next = *FTriggerNext;
     BeginUpdate();
-    if (Hits(changes, WritableBit)) {
+    if (ChangesHit(changes, WriteMaskBit)) {
         Label(0).setEnabled(AnyWritable(next, TimeOutBit));
         Label(1).setEnabled(AnyWritable(next, SourceBits));
     }
-    if (Hits(changes, TimeOutBit)) {
+    if (ChangesHit(changes, TimeOutBit)) {
         SetLabelText(
             0, ToQString(PanelTimeOutText(TimeOutItemText(ReadSetting(next, TimeOutSetting)))));
     }
-    if (Hits(changes, SourceBits)) {
+    if (ChangesHit(changes, SourceBits)) {
         SetLabelText(1,
                      ToQString(TruncateWithEllipsis(TriggerItemSourcesText(FTrigger.Get(), next),
                                                     SourceTextLength)));
@@ -206,10 +200,10 @@ void TItemTriggerLabelPresamplesValueOnly::NextSettingsChanged(IInterface *, TSe
     if (!FTriggerNext) {
         return;
     }
-    if (Hits(changes, WritableBit)) {
+    if (ChangesHit(changes, WriteMaskBit)) {
         setEnabled(AnyWritable(*FTriggerNext, PreSamplesBit));
     }
-    if (Hits(changes, PreSamplesBit)) {
+    if (ChangesHit(changes, PreSamplesBit)) {
         const WideString text = PreSamplesItemText(ReadSetting(*FTriggerNext, PreSamplesSetting));
         SetValueText(text);
         SetHint(UITexts.GetItem(JXID_PreTrigger) + u": " + text);
@@ -249,10 +243,10 @@ void TItemTriggerLabelTimeOut::NextSettingsChanged(IInterface *, TSettingMask ch
     if (!FTriggerNext) {
         return;
     }
-    if (Hits(changes, WritableBit)) {
+    if (ChangesHit(changes, WriteMaskBit)) {
         setEnabled(AnyWritable(*FTriggerNext, TimeOutBit));
     }
-    if (Hits(changes, TimeOutBit)) {
+    if (ChangesHit(changes, TimeOutBit)) {
         const WideString text = TimeOutItemText(ReadSetting(*FTriggerNext, TimeOutSetting));
         SetCaption(text);
         SetHint(PanelTimeOutText(text));
@@ -276,10 +270,10 @@ void TItemTriggerLabelSourceValueOnly::NextSettingsChanged(IInterface *, TSettin
     if (!FTriggerNext) {
         return;
     }
-    if (Hits(changes, WritableBit)) {
+    if (ChangesHit(changes, WriteMaskBit)) {
         setEnabled(AnyWritable(*FTriggerNext, SourceBits));
     }
-    if (Hits(changes, SourceBits)) {
+    if (ChangesHit(changes, SourceBits)) {
         const WideString sources = TriggerItemSourcesText(FTrigger.Get(), *FTriggerNext);
         SetValueText(TruncateWithEllipsis(sources, SourceTextLength));
         SetHint(UITexts.GetItem(JXID_TriggerSources) + u": " + sources);
@@ -335,10 +329,10 @@ void TItemTriggerPreSamplesKnob::NextSettingsChanged(IInterface *sender, TSettin
     if (!FTriggerNext) {
         return;
     }
-    if (Hits(changes, WritableBit)) {
+    if (ChangesHit(changes, WriteMaskBit)) {
         FKnob->setEnabled(AnyWritable(*FTriggerNext, PreSamplesBit));
     }
-    if (Hits(changes, PreSamplesBit)) {
+    if (ChangesHit(changes, PreSamplesBit)) {
         const TComPtr<IInstrumentTriggerSettings> settings =
             Query<IInstrumentTriggerSettings>(sender);
         std::int64_t value = 0;

@@ -14,16 +14,12 @@ bool Changed(std::uint64_t changes, TSettingIndex index) noexcept
     return (changes & SettingBit(static_cast<int>(index))) != 0;
 }
 
-std::optional<std::int64_t> Read(ISettings &settings, TSettingIndex index)
-{
-    return ReadSetting(settings, index);
-}
-
 } // namespace
 
-std::optional<std::int64_t> ReadSetting(ISettings &settings, TSettingIndex index)
+std::optional<std::int64_t>
+ReadSetting(ISettings &settings, TSettingIndex index, std::int64_t query)
 {
-    std::int64_t value = 0;
+    std::int64_t value = query;
     if (Failed(settings.Get(index, value))) {
         return std::nullopt;
     }
@@ -43,7 +39,7 @@ void StartNextSettingsChanged(TStartKind kind,
     if (!Changed(changes, MeasureCountSetting)) {
         return;
     }
-    const std::optional<std::int64_t> count = Read(next, MeasureCountSetting);
+    const std::optional<std::int64_t> count = ReadSetting(next, MeasureCountSetting);
     if (!count || *count == 0) {
         return;
     }
@@ -62,7 +58,7 @@ void StartCurrentSettingsChanged(TStartKind kind,
 {
     bool ended = Changed(changes, MeasureEndSetting);
     if (Changed(changes, MeasureCountSetting)) {
-        if (const std::optional<std::int64_t> count = Read(current, MeasureCountSetting)) {
+        if (const std::optional<std::int64_t> count = ReadSetting(current, MeasureCountSetting)) {
             if (*count == 0) {
                 ended = true;
             } else if (kind == TStartKind::skContinuous) {
@@ -99,7 +95,7 @@ void MeasureModeNextSettingsChanged(ISettings &next, std::uint64_t changes, TAct
         look.Enabled = next.GetSupportsSet().Contains(MeasureModeSetting);
     }
     if (Changed(changes, MeasureModeSetting)) {
-        const std::optional<std::int64_t> mode = Read(next, MeasureModeSetting);
+        const std::optional<std::int64_t> mode = ReadSetting(next, MeasureModeSetting);
         if (mode == 1) {
             look.ImageIndex = ImageStreamMode;
         } else if (mode == 2) {
@@ -110,7 +106,7 @@ void MeasureModeNextSettingsChanged(ISettings &next, std::uint64_t changes, TAct
 
 std::optional<TMeasureModeSwitch> MeasureModeSwitch(ISettings &next)
 {
-    const std::optional<std::int64_t> mode = Read(next, MeasureModeSetting);
+    const std::optional<std::int64_t> mode = ReadSetting(next, MeasureModeSetting);
     if (mode == 1) {
         return TMeasureModeSwitch{2, u"Block"};
     }
@@ -122,7 +118,7 @@ std::optional<TMeasureModeSwitch> MeasureModeSwitch(ISettings &next)
 
 bool ChannelSwitchedOn(ISettings &next)
 {
-    const std::optional<std::int64_t> enabled = Read(next, ChannelEnabledSetting);
+    const std::optional<std::int64_t> enabled = ReadSetting(next, ChannelEnabledSetting);
     return enabled && *enabled != 0;
 }
 

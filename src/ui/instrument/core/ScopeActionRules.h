@@ -27,15 +27,33 @@ constexpr std::uint64_t SettingBit(int index) noexcept
 {
     return std::uint64_t{1} << index;
 }
+constexpr std::uint64_t SettingBit(TSettingIndex index) noexcept
+{
+    return SettingBit(static_cast<int>(index));
+}
+// The bits of the read and write masks (settings 0 and 1): when one of them changes, what
+// can be read or written may have changed.
+inline constexpr std::uint64_t ReadMaskBit = SettingBit(0);
+inline constexpr std::uint64_t WriteMaskBit = SettingBit(1);
+inline constexpr std::uint64_t AccessMaskBits = ReadMaskBit | WriteMaskBit;
+// Whether any of `bits` is among the announced `changes`.
+inline bool ChangesHit(TSettingMask changes, std::uint64_t bits) noexcept
+{
+    return (changes.Bits() & bits) != 0;
+}
 
 // Indices of the settings the measuring actions use.
 inline constexpr TSettingIndex MeasureCountSetting = TSettingIndex::si3;
 inline constexpr TSettingIndex MeasureEndSetting = TSettingIndex::si4;
 inline constexpr TSettingIndex MeasureModeSetting = TSettingIndex::si5;
 inline constexpr TSettingIndex ChannelEnabledSetting = TSettingIndex::si6;
+// The measure mode (setting 5) of measuring in blocks; 1 is streaming.
+inline constexpr std::int64_t BlockMeasureMode = 2;
 
-// Setting `index` of `settings`; nothing when the read fails.
-std::optional<std::int64_t> ReadSetting(ISettings &settings, TSettingIndex index);
+// Setting `index` of `settings`; nothing when the read fails. A list setting answers its
+// entry `query` (the query goes into the value before the read).
+std::optional<std::int64_t>
+ReadSetting(ISettings &settings, TSettingIndex index, std::int64_t query = 0);
 
 // Enabled state and picture of an action, as its change handlers decide them.
 struct TActionLook

@@ -3,6 +3,7 @@
 #include "common/StringConversionRoutines.h"
 #include "common/TextTable.h"
 #include "instruments/hw/CouplingUnitTexts.h"
+#include "instruments/settings/HWInterfaces.h"
 #include "platform/rtl/NumberFormat.h"
 #include "ui/instrument/core/ScopeActionRules.h"
 #include "ui/instrument/core/ScopeStepRules.h"
@@ -33,45 +34,19 @@ constexpr std::uint32_t JXID_NamePanelShort = 0x1002F5;
 constexpr std::uint32_t JXID_SerialNumber = 0x10005E;
 constexpr std::uint32_t JXID_ChannelName = 0x100060;
 
-constexpr TSettingIndex MeasureMode = TSettingIndex::si5;
-constexpr TSettingIndex ChannelEnabled = TSettingIndex::si6;
-constexpr TSettingIndex Coupling = TSettingIndex::si7;
-constexpr TSettingIndex Range = TSettingIndex::si8;
-constexpr TSettingIndex Ranges = TSettingIndex::si9;
-constexpr TSettingIndex RangeCount = TSettingIndex::si10;
-constexpr TSettingIndex SampleFrequency = TSettingIndex::si12;
-constexpr TSettingIndex RecordLength = TSettingIndex::si15;
-constexpr TSettingIndex Resolution = TSettingIndex::si17;
-constexpr TSettingIndex Couplings = TSettingIndex::si21;
-constexpr TSettingIndex MeasurementTime = TSettingIndex::si25;
-constexpr TSettingIndex Bandwidth = TSettingIndex::si28;
+namespace ins = instrument_index;
+namespace chn = channel_index;
 
 constexpr double FrequencyScale = 16777216.0; // 2^24
 constexpr double RangeScale = 4294967296.0;   // 2^32
 constexpr double TimeScale = 1099511627776.0; // 2^40
 constexpr double RangePerDivision = 0.25 / RangeScale;
-constexpr std::int32_t BlockMode = 2;
 constexpr std::int64_t OhmCoupling = 16;
 constexpr std::int32_t CouplingKinds = 5;
 
 WideString Text(std::uint32_t id)
 {
     return UITexts.GetItem(id);
-}
-
-constexpr std::uint64_t Bit(TSettingIndex index) noexcept
-{
-    return SettingBit(static_cast<int>(index));
-}
-
-// Entry `query` of a list setting (the query is put into the value before the read).
-std::optional<std::int64_t> ReadAt(ISettings &settings, TSettingIndex index, std::int64_t query)
-{
-    std::int64_t value = query;
-    if (Failed(settings.Get(index, value))) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 WideString SI(double value)
@@ -86,7 +61,7 @@ WideString FrequencyText(std::int64_t setting)
 
 std::optional<WideString> SampleFrequencyText(ISettings &next)
 {
-    if (const std::optional<std::int64_t> frequency = ReadSetting(next, SampleFrequency)) {
+    if (const std::optional<std::int64_t> frequency = ReadSetting(next, ins::SampleFrequency)) {
         return FrequencyText(*frequency);
     }
     return std::nullopt;
@@ -110,8 +85,8 @@ struct TBandwidths
 };
 std::optional<TBandwidths> ReadBandwidths(ISettings &next)
 {
-    const std::optional<std::int64_t> present = ReadAt(next, Bandwidth, 0);
-    const std::optional<std::int64_t> count = ReadAt(next, Bandwidth, -1);
+    const std::optional<std::int64_t> present = ReadSetting(next, chn::Bandwidth, 0);
+    const std::optional<std::int64_t> count = ReadSetting(next, chn::Bandwidth, -1);
     if (!present || !count || *count <= 0) {
         return std::nullopt;
     }
@@ -125,15 +100,16 @@ struct TRanges
 };
 std::optional<TRanges> ReadRanges(ISettings &next)
 {
-    const std::optional<std::int64_t> present = ReadSetting(next, Range);
-    const std::optional<std::int64_t> count = ReadSetting(next, RangeCount);
+    const std::optional<std::int64_t> present = ReadSetting(next, chn::Range);
+    const std::optional<std::int64_t> count = ReadSetting(next, chn::RangeCount);
     if (!present || !count || *count <= 0) {
         return std::nullopt;
     }
     return TRanges{*count, *present};
 }
 
-constexpr std::uint64_t RangeListReadMask = Bit(Range) | Bit(Ranges) | Bit(RangeCount);
+constexpr std::uint64_t RangeListReadMask =
+    SettingBit(chn::Range) | SettingBit(chn::Ranges) | SettingBit(chn::RangeCount);
 
 } // namespace
 
@@ -170,13 +146,13 @@ TSettingIndex ScopeValueLabelSetting(TScopeValueLabel label) noexcept
 {
     switch (label) {
     case TScopeValueLabel::vlSampleFrequency:
-        return SampleFrequency;
+        return ins::SampleFrequency;
     case TScopeValueLabel::vlDataSize:
-        return RecordLength;
+        return ins::DataSize;
     case TScopeValueLabel::vlResolution:
         break;
     }
-    return Resolution;
+    return ins::Resolution;
 }
 
 WideString ScopeValueLabelPlaceholder(TScopeValueLabel label)
@@ -219,25 +195,26 @@ WideString MeasurementTimePlaceholder(double divisions, const WideString &unit)
 
 bool MeasurementTimeVisible(ISettings *next)
 {
-    return ItemVisible(next, Bit(MeasurementTime), 0)
-           || ItemVisible(next, Bit(SampleFrequency) | Bit(RecordLength), 0);
+    return ItemVisible(next, SettingBit(ins::MeasurementTime), 0)
+           || ItemVisible(next, SettingBit(ins::SampleFrequency) | SettingBit(ins::DataSize), 0);
 }
 
 bool MeasurementTimeEnabled(ISettings &next)
 {
-    const bool writable = ItemWritable(next, Bit(MeasurementTime))
-                          || ItemWritable(next, Bit(SampleFrequency) | Bit(RecordLength));
-    return writable && ReadSetting(next, MeasureMode) == BlockMode;
+    const bool writable =
+        ItemWritable(next, SettingBit(ins::MeasurementTime))
+        || ItemWritable(next, SettingBit(ins::SampleFrequency) | SettingBit(ins::DataSize));
+    return writable && ReadSetting(next, ins::Mode) == BlockMeasureMode;
 }
 
 TItemTexts MeasurementTimeTexts(ISettings &next, double divisions, const WideString &unit)
 {
     std::optional<double> seconds;
-    if (const std::optional<std::int64_t> time = ReadSetting(next, MeasurementTime)) {
+    if (const std::optional<std::int64_t> time = ReadSetting(next, ins::MeasurementTime)) {
         seconds = static_cast<double>(*time) / TimeScale / divisions;
     } else {
-        const std::optional<std::int64_t> frequency = ReadSetting(next, SampleFrequency);
-        const std::optional<std::int64_t> length = ReadSetting(next, RecordLength);
+        const std::optional<std::int64_t> frequency = ReadSetting(next, ins::SampleFrequency);
+        const std::optional<std::int64_t> length = ReadSetting(next, ins::DataSize);
         // No division by a sample frequency of 0 or less: it counts as unreadable.
         if (frequency && length && *frequency > 0) {
             seconds = static_cast<double>(*length)
@@ -255,7 +232,7 @@ WideString TimebaseLabel0Text()
 
 WideString TimebaseLabel1Text(ISettings &next)
 {
-    const std::optional<std::int64_t> length = ReadSetting(next, RecordLength);
+    const std::optional<std::int64_t> length = ReadSetting(next, ins::DataSize);
     const WideString lengthText = length
                                       ? FloatToStrPrefix(static_cast<double>(*length), 6, 3, false)
                                             + Text(JXID_UnitSamplesPanel)
@@ -270,7 +247,7 @@ WideString TimebaseLabel1Placeholder()
 
 WideString RecordLengthPanelText(ISettings &next)
 {
-    if (const std::optional<std::int64_t> length = ReadSetting(next, RecordLength)) {
+    if (const std::optional<std::int64_t> length = ReadSetting(next, ins::DataSize)) {
         return IntToStr(*length) + u" " + Text(JXID_UnitSamplesPanel);
     }
     return UnreadableText;
@@ -284,7 +261,7 @@ WideString RecordLengthPanelPlaceholder()
 WideString FrequencyResolutionPanelText(ISettings &next)
 {
     const std::optional<WideString> frequency = SampleFrequencyText(next);
-    const std::optional<std::int64_t> bits = ReadSetting(next, Resolution);
+    const std::optional<std::int64_t> bits = ReadSetting(next, ins::Resolution);
     if (!frequency || !bits) {
         return UnreadableText;
     }
@@ -340,12 +317,12 @@ WideString BandwidthLabelPlaceholder()
 
 TItemTexts BandwidthLabelTexts(ISettings &next)
 {
-    const std::optional<std::int64_t> value = ReadAt(next, Bandwidth, 0);
+    const std::optional<std::int64_t> value = ReadSetting(next, chn::Bandwidth, 0);
     if (!value) {
         return NamedTexts(JXID_Bandwidth, UnreadableText);
     }
-    const std::optional<std::int64_t> count = ReadAt(next, Bandwidth, -1);
-    if (count && *count > 0 && ReadAt(next, Bandwidth, *count) == value) {
+    const std::optional<std::int64_t> count = ReadSetting(next, chn::Bandwidth, -1);
+    if (count && *count > 0 && ReadSetting(next, chn::Bandwidth, *count) == value) {
         return NamedTexts(JXID_Bandwidth, Text(JXID_FullBandwidth));
     }
     return NamedTexts(JXID_Bandwidth, FrequencyText(*value));
@@ -359,8 +336,8 @@ WideString RangeLabelPlaceholder()
 TItemTexts RangeLabelTexts(ISettings &next)
 {
     WideString value = UnreadableText;
-    if (const std::optional<std::int64_t> range = ReadSetting(next, Range)) {
-        const std::optional<std::int64_t> coupling = ReadSetting(next, Coupling);
+    if (const std::optional<std::int64_t> range = ReadSetting(next, chn::Range)) {
+        const std::optional<std::int64_t> coupling = ReadSetting(next, chn::Coupling);
         const WideString unit =
             coupling ? ValueKindDisplayUnitText(static_cast<std::uint32_t>(*coupling))
                      : WideString();
@@ -377,10 +354,10 @@ WideString UnitPerDivPlaceholder()
 TItemTexts UnitPerDivTexts(ISettings &next)
 {
     WideString text = UnreadableText;
-    if (const std::optional<std::int64_t> range = ReadSetting(next, Range)) {
+    if (const std::optional<std::int64_t> range = ReadSetting(next, chn::Range)) {
         double factor = RangePerDivision;
         WideString unit;
-        if (const std::optional<std::int64_t> coupling = ReadSetting(next, Coupling)) {
+        if (const std::optional<std::int64_t> coupling = ReadSetting(next, chn::Coupling)) {
             unit = ValueKindDisplayUnitText(static_cast<std::uint32_t>(*coupling));
             if (*coupling == OhmCoupling) {
                 factor /= 2;
@@ -394,12 +371,12 @@ TItemTexts UnitPerDivTexts(ISettings &next)
 
 bool ChannelNameEnabled(ISettings &next)
 {
-    const std::optional<std::int64_t> on = ReadSetting(next, ChannelEnabled);
+    const std::optional<std::int64_t> on = ReadSetting(next, chn::Enabled);
     if (on && *on != 0) {
         return true;
     }
     const std::optional<std::int64_t> writable = ReadSetting(next, TSettingIndex::si1);
-    return writable && (static_cast<std::uint64_t>(*writable) & Bit(ChannelEnabled)) != 0;
+    return writable && (static_cast<std::uint64_t>(*writable) & SettingBit(chn::Enabled)) != 0;
 }
 
 WideString ChannelNamePlaceholder()
@@ -409,12 +386,13 @@ WideString ChannelNamePlaceholder()
 
 bool BandwidthListVisible(ISettings *next)
 {
-    return ItemVisible(next, Bit(Bandwidth), Bit(Bandwidth));
+    return ItemVisible(next, SettingBit(chn::Bandwidth), SettingBit(chn::Bandwidth));
 }
 
 bool BandwidthListEnabled(ISettings &next)
 {
-    return ItemReadable(next, Bit(Bandwidth)) && ItemWritable(next, Bit(Bandwidth));
+    return ItemReadable(next, SettingBit(chn::Bandwidth))
+           && ItemWritable(next, SettingBit(chn::Bandwidth));
 }
 
 TItemList BandwidthList(ISettings &next)
@@ -425,7 +403,7 @@ TItemList BandwidthList(ISettings &next)
         return list;
     }
     for (std::int64_t k = bandwidths->Count; k >= 1; --k) {
-        const std::optional<std::int64_t> value = ReadAt(next, Bandwidth, k);
+        const std::optional<std::int64_t> value = ReadSetting(next, chn::Bandwidth, k);
         if (!value) {
             break;
         }
@@ -446,7 +424,7 @@ std::optional<std::int32_t> BandwidthSelection(ISettings &next)
         return std::nullopt;
     }
     for (std::int64_t k = 1; k <= bandwidths->Count; ++k) {
-        const std::optional<std::int64_t> value = ReadAt(next, Bandwidth, k);
+        const std::optional<std::int64_t> value = ReadSetting(next, chn::Bandwidth, k);
         if (!value) {
             break;
         }
@@ -459,7 +437,7 @@ std::optional<std::int32_t> BandwidthSelection(ISettings &next)
 
 std::optional<std::int64_t> BandwidthOfLine(ISettings &next, std::int32_t object)
 {
-    return ReadAt(next, Bandwidth, std::int64_t{object} + 1);
+    return ReadSetting(next, chn::Bandwidth, std::int64_t{object} + 1);
 }
 
 bool BandwidthSpinVisible(ISettings *next)
@@ -467,10 +445,10 @@ bool BandwidthSpinVisible(ISettings *next)
     if (!next) {
         return true;
     }
-    if (!ItemVisible(next, Bit(Bandwidth), Bit(Bandwidth))) {
+    if (!ItemVisible(next, SettingBit(chn::Bandwidth), SettingBit(chn::Bandwidth))) {
         return false;
     }
-    const std::optional<std::int64_t> count = ReadAt(*next, Bandwidth, -1);
+    const std::optional<std::int64_t> count = ReadSetting(*next, chn::Bandwidth, -1);
     return count && *count > 1;
 }
 
@@ -483,7 +461,7 @@ std::optional<std::int64_t> BandwidthStep(ISettings &next, bool up)
     const std::int64_t first = up ? 2 : bandwidths->Count - 1;
     const std::int64_t step = up ? 1 : -1;
     for (std::int64_t k = first; k >= 1 && k <= bandwidths->Count; k += step) {
-        const std::optional<std::int64_t> value = ReadAt(next, Bandwidth, k);
+        const std::optional<std::int64_t> value = ReadSetting(next, chn::Bandwidth, k);
         if (!value) {
             break;
         }
@@ -496,18 +474,18 @@ std::optional<std::int64_t> BandwidthStep(ISettings &next, bool up)
 
 bool RangeListVisible(ISettings *next)
 {
-    return ItemVisible(next, RangeListReadMask, Bit(Range));
+    return ItemVisible(next, RangeListReadMask, SettingBit(chn::Range));
 }
 
 bool RangeListEnabled(ISettings &next)
 {
-    return ItemWritable(next, Bit(Range)) && ItemReadable(next, RangeListReadMask);
+    return ItemWritable(next, SettingBit(chn::Range)) && ItemReadable(next, RangeListReadMask);
 }
 
 TItemList RangeList(ISettings &next)
 {
     TItemList list;
-    const std::optional<std::int64_t> coupling = ReadSetting(next, Coupling);
+    const std::optional<std::int64_t> coupling = ReadSetting(next, chn::Coupling);
     const WideString unit =
         coupling ? ValueKindDisplayUnitText(static_cast<std::uint32_t>(*coupling)) : WideString();
     const std::optional<TRanges> ranges = ReadRanges(next);
@@ -515,7 +493,7 @@ TItemList RangeList(ISettings &next)
         return list;
     }
     for (std::int64_t i = ranges->Count - 1; i >= 0; --i) {
-        const std::optional<std::int64_t> value = ReadAt(next, Ranges, i);
+        const std::optional<std::int64_t> value = ReadSetting(next, chn::Ranges, i);
         if (!value) {
             break;
         }
@@ -535,7 +513,7 @@ std::optional<std::int32_t> RangeSelection(ISettings &next)
         return std::nullopt;
     }
     for (std::int64_t i = 0; i < ranges->Count; ++i) {
-        const std::optional<std::int64_t> value = ReadAt(next, Ranges, i);
+        const std::optional<std::int64_t> value = ReadSetting(next, chn::Ranges, i);
         if (!value) {
             break;
         }
@@ -548,7 +526,7 @@ std::optional<std::int32_t> RangeSelection(ISettings &next)
 
 std::optional<std::int64_t> RangeOfLine(ISettings &next, std::int32_t object)
 {
-    return ReadAt(next, Ranges, object);
+    return ReadSetting(next, chn::Ranges, object);
 }
 
 bool RangeSpinVisible(ISettings *next)
@@ -559,7 +537,7 @@ bool RangeSpinVisible(ISettings *next)
     if (!RangeListVisible(next)) {
         return false;
     }
-    const std::optional<std::int64_t> count = ReadSetting(*next, RangeCount);
+    const std::optional<std::int64_t> count = ReadSetting(*next, chn::RangeCount);
     return count && *count > 1;
 }
 
@@ -570,19 +548,21 @@ std::optional<std::int64_t> RangeStep(ISettings &next, bool up)
 
 bool CouplingListVisible(ISettings *next)
 {
-    return ItemVisible(next, Bit(Coupling) | Bit(Couplings), Bit(Coupling));
+    return ItemVisible(
+        next, SettingBit(chn::Coupling) | SettingBit(chn::Couplings), SettingBit(chn::Coupling));
 }
 
 bool CouplingListEnabled(ISettings &next)
 {
-    return ItemWritable(next, Bit(Coupling)) && ItemReadable(next, Bit(Coupling) | Bit(Couplings));
+    return ItemWritable(next, SettingBit(chn::Coupling))
+           && ItemReadable(next, SettingBit(chn::Coupling) | SettingBit(chn::Couplings));
 }
 
 TItemList CouplingList(ISettings &next)
 {
     TItemList list;
-    const std::optional<std::int64_t> present = ReadSetting(next, Coupling);
-    const std::optional<std::int64_t> allowed = ReadSetting(next, Couplings);
+    const std::optional<std::int64_t> present = ReadSetting(next, chn::Coupling);
+    const std::optional<std::int64_t> allowed = ReadSetting(next, chn::Couplings);
     if (!present || !allowed) {
         return list;
     }
@@ -601,7 +581,7 @@ TItemList CouplingList(ISettings &next)
 
 std::optional<std::int32_t> CouplingSelection(ISettings &next)
 {
-    if (const std::optional<std::int64_t> present = ReadSetting(next, Coupling)) {
+    if (const std::optional<std::int64_t> present = ReadSetting(next, chn::Coupling)) {
         return LowestSetBitIndex(static_cast<std::uint64_t>(*present));
     }
     return std::nullopt;

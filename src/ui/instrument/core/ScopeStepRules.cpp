@@ -2,8 +2,10 @@
 
 #include "common/SeriesRoutines.h"
 #include "instruments/settings/FixedPoint.h"
+#include "instruments/settings/HWInterfaces.h"
 #include "instruments/settings/TCustomSettings.h"
 #include "ui/instrument/core/ScopeActionRules.h"
+#include "ui/instrument/core/ScopeItemRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,55 +15,22 @@ namespace kelvara {
 
 namespace {
 
-constexpr TSettingIndex MeasureMode = TSettingIndex::si5;
-constexpr TSettingIndex SampleFrequency = TSettingIndex::si12;
-constexpr TSettingIndex SampleFrequencies = TSettingIndex::si13;
-constexpr TSettingIndex SampleFrequencyCount = TSettingIndex::si14;
-constexpr TSettingIndex DataSize = TSettingIndex::si15;
-constexpr TSettingIndex DataSizeMax = TSettingIndex::si16;
+namespace ins = instrument_index;
 
-constexpr std::int64_t BlockMode = 2;
 constexpr double Divisions = 10;
 // The longest record the time-per-division limit counts with.
 constexpr std::int64_t TimePerDivRecordLimit = 100000;
 // Values of the 1-2-5 series tried beyond the end of the list of sample frequencies.
 constexpr int SampleFrequencyFallbackTries = 5;
 
-constexpr std::uint64_t Bit(TSettingIndex index) noexcept
-{
-    return SettingBit(static_cast<int>(index));
-}
-
-constexpr std::uint64_t MaskBits = Bit(TSettingIndex::si0) | Bit(TSettingIndex::si1);
-
-std::optional<std::int64_t>
-ReadEntry(ISettings &settings, TSettingIndex list, std::int64_t position)
-{
-    std::int64_t value = position;
-    if (Failed(settings.Get(list, value))) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // A sample frequency of 0 or less is no frequency to divide by or step from.
 std::optional<std::int64_t> ReadFrequency(ISettings &settings)
 {
-    const std::optional<std::int64_t> f = ReadSetting(settings, SampleFrequency);
+    const std::optional<std::int64_t> f = ReadSetting(settings, ins::SampleFrequency);
     if (!f || *f <= 0) {
         return std::nullopt;
     }
     return f;
-}
-
-bool Readable(ISettings &settings, std::uint64_t bits)
-{
-    return (settings.GetSupportsGet().Bits() & bits) == bits;
-}
-
-bool Writable(ISettings &settings, std::uint64_t bits)
-{
-    return (settings.GetSupportsSet().Bits() & bits) == bits;
 }
 
 double SeriesStep(double value, bool up)
@@ -75,7 +44,7 @@ double SeriesStep(double value, bool up)
 std::int64_t FrequencyPosition(ISettings &settings, std::int64_t frequency, std::int64_t count)
 {
     for (std::int64_t i = 0; i < count; ++i) {
-        if (ReadEntry(settings, SampleFrequencies, i) == frequency) {
+        if (ReadSetting(settings, ins::SampleFrequencies, i) == frequency) {
             return i;
         }
     }
@@ -103,19 +72,22 @@ std::int64_t ScaledLength(std::int64_t n, std::int64_t f2, std::int64_t f, std::
 
 std::uint64_t ListStepWatchMask(const TListStepSettings &list) noexcept
 {
-    return MaskBits | Bit(list.Value) | Bit(list.List) | Bit(list.Count);
+    return AccessMaskBits | SettingBit(list.Value) | SettingBit(list.List) | SettingBit(list.Count);
 }
 
 bool ListStepVisible(ISettings *settings, const TListStepSettings &list)
 {
-    return VisibleForNativeMasks(
-        settings, Bit(list.Value) | Bit(list.List) | Bit(list.Count), Bit(list.Value));
+    return VisibleForNativeMasks(settings,
+                                 SettingBit(list.Value) | SettingBit(list.List)
+                                     | SettingBit(list.Count),
+                                 SettingBit(list.Value));
 }
 
 bool ListStepEnabled(ISettings &settings, const TListStepSettings &list, bool up)
 {
-    if (!Writable(settings, Bit(list.Value))
-        || !Readable(settings, Bit(list.Value) | Bit(list.List) | Bit(list.Count))) {
+    if (!ItemWritable(settings, SettingBit(list.Value))
+        || !ItemReadable(settings,
+                         SettingBit(list.Value) | SettingBit(list.List) | SettingBit(list.Count))) {
         return false;
     }
     const std::optional<std::int64_t> value = ReadSetting(settings, list.Value);
@@ -123,7 +95,7 @@ bool ListStepEnabled(ISettings &settings, const TListStepSettings &list, bool up
     if (!value || !count || *count < 1) {
         return false;
     }
-    const std::optional<std::int64_t> end = ReadEntry(settings, list.List, up ? *count - 1 : 0);
+    const std::optional<std::int64_t> end = ReadSetting(settings, list.List, up ? *count - 1 : 0);
     return end && (up ? *end > *value : *end < *value);
 }
 
@@ -137,7 +109,7 @@ ListStepValue(ISettings &settings, const TListStepSettings &list, bool up)
     }
     if (up) {
         for (std::int64_t i = 1; i < *count; ++i) {
-            const std::optional<std::int64_t> entry = ReadEntry(settings, list.List, i);
+            const std::optional<std::int64_t> entry = ReadSetting(settings, list.List, i);
             if (!entry) {
                 break;
             }
@@ -147,7 +119,7 @@ ListStepValue(ISettings &settings, const TListStepSettings &list, bool up)
         }
     } else {
         for (std::int64_t i = *count - 2; i >= 0; --i) {
-            const std::optional<std::int64_t> entry = ReadEntry(settings, list.List, i);
+            const std::optional<std::int64_t> entry = ReadSetting(settings, list.List, i);
             if (!entry) {
                 break;
             }
@@ -161,46 +133,50 @@ ListStepValue(ISettings &settings, const TListStepSettings &list, bool up)
 
 std::uint64_t SampleFrequencyWatchMask() noexcept
 {
-    return MaskBits | Bit(SampleFrequency) | Bit(SampleFrequencies) | Bit(SampleFrequencyCount);
+    return AccessMaskBits | SettingBit(ins::SampleFrequency) | SettingBit(ins::SampleFrequencies)
+           | SettingBit(ins::SampleFrequencyCount);
 }
 
 bool SampleFrequencyStepVisible(ISettings *settings)
 {
     return VisibleForNativeMasks(settings,
-                                 Bit(SampleFrequency) | Bit(SampleFrequencies)
-                                     | Bit(SampleFrequencyCount),
-                                 Bit(SampleFrequency));
+                                 SettingBit(ins::SampleFrequency)
+                                     | SettingBit(ins::SampleFrequencies)
+                                     | SettingBit(ins::SampleFrequencyCount),
+                                 SettingBit(ins::SampleFrequency));
 }
 
 bool SampleFrequencyStepEnabled(ISettings &settings, bool up)
 {
-    if (!Writable(settings, Bit(SampleFrequency))
-        || !Readable(settings,
-                     Bit(SampleFrequency) | Bit(SampleFrequencies) | Bit(SampleFrequencyCount))) {
+    if (!ItemWritable(settings, SettingBit(ins::SampleFrequency))
+        || !ItemReadable(settings,
+                         SettingBit(ins::SampleFrequency) | SettingBit(ins::SampleFrequencies)
+                             | SettingBit(ins::SampleFrequencyCount))) {
         return false;
     }
     const std::optional<std::int64_t> f = ReadFrequency(settings);
-    if (!f || !ReadSetting(settings, SampleFrequencyCount)) {
+    if (!f || !ReadSetting(settings, ins::SampleFrequencyCount)) {
         return false;
     }
     if (!up) {
         return true;
     }
-    const std::optional<std::int64_t> highest = ReadEntry(settings, SampleFrequencies, 0);
+    const std::optional<std::int64_t> highest = ReadSetting(settings, ins::SampleFrequencies, 0);
     return highest && *f < *highest;
 }
 
 bool StepSampleFrequency(ISettings &settings, bool up)
 {
     const std::optional<std::int64_t> f = ReadFrequency(settings);
-    const std::optional<std::int64_t> count = ReadSetting(settings, SampleFrequencyCount);
+    const std::optional<std::int64_t> count = ReadSetting(settings, ins::SampleFrequencyCount);
     if (!f || !count) {
         return false;
     }
     const std::int64_t position = FrequencyPosition(settings, *f, *count);
     if (HasListNeighbour(position, *count, up)) {
-        if (const auto entry = ReadEntry(settings, SampleFrequencies, position + (up ? -1 : 1))) {
-            (void)settings.Put(SampleFrequency, *entry);
+        if (const auto entry =
+                ReadSetting(settings, ins::SampleFrequencies, position + (up ? -1 : 1))) {
+            (void)settings.Put(ins::SampleFrequency, *entry);
         }
         return true;
     }
@@ -208,10 +184,10 @@ bool StepSampleFrequency(ISettings &settings, bool up)
     for (int i = 0; i < SampleFrequencyFallbackTries; ++i) {
         x = SeriesStep(x, up);
         const std::optional<std::int64_t> wanted = FixedFromDouble(x, FixedFrequencyBits);
-        if (!wanted || Failed(settings.Put(SampleFrequency, *wanted))) {
+        if (!wanted || Failed(settings.Put(ins::SampleFrequency, *wanted))) {
             break;
         }
-        const std::optional<std::int64_t> taken = ReadSetting(settings, SampleFrequency);
+        const std::optional<std::int64_t> taken = ReadSetting(settings, ins::SampleFrequency);
         if (!taken || (up ? *taken > *f : *taken < *f)) {
             break;
         }
@@ -221,29 +197,31 @@ bool StepSampleFrequency(ISettings &settings, bool up)
 
 std::uint64_t DataSizeWatchMask() noexcept
 {
-    return MaskBits | Bit(DataSize) | Bit(DataSizeMax);
+    return AccessMaskBits | SettingBit(ins::DataSize) | SettingBit(ins::DataSizeMax);
 }
 
 bool DataSizeStepVisible(ISettings *settings)
 {
-    return VisibleForNativeMasks(settings, Bit(DataSize) | Bit(DataSizeMax), Bit(DataSize));
+    return VisibleForNativeMasks(settings,
+                                 SettingBit(ins::DataSize) | SettingBit(ins::DataSizeMax),
+                                 SettingBit(ins::DataSize));
 }
 
 bool DataSizeStepEnabled(ISettings &settings, bool up)
 {
-    if (!Writable(settings, Bit(DataSize))
-        || !Readable(settings, Bit(DataSize) | Bit(DataSizeMax))) {
+    if (!ItemWritable(settings, SettingBit(ins::DataSize))
+        || !ItemReadable(settings, SettingBit(ins::DataSize) | SettingBit(ins::DataSizeMax))) {
         return false;
     }
-    const std::optional<std::int64_t> n = ReadSetting(settings, DataSize);
-    const std::optional<std::int64_t> m = ReadSetting(settings, DataSizeMax);
+    const std::optional<std::int64_t> n = ReadSetting(settings, ins::DataSize);
+    const std::optional<std::int64_t> m = ReadSetting(settings, ins::DataSizeMax);
     return n && m && (up ? *n < *m : *n > 1);
 }
 
 std::optional<std::int64_t> DataSizeStepValue(ISettings &settings, bool up, std::int64_t &backup)
 {
-    const std::optional<std::int64_t> n = ReadSetting(settings, DataSize);
-    const std::optional<std::int64_t> m = ReadSetting(settings, DataSizeMax);
+    const std::optional<std::int64_t> n = ReadSetting(settings, ins::DataSize);
+    const std::optional<std::int64_t> m = ReadSetting(settings, ins::DataSizeMax);
     if (!n || !m) {
         return std::nullopt;
     }
@@ -263,21 +241,23 @@ std::uint64_t TimeResolutionWatchMask(bool up) noexcept
 {
     // Going down the step also needs a sample frequency above 0, so it follows that too.
     if (!up) {
-        return MaskBits | Bit(SampleFrequency) | Bit(DataSize);
+        return AccessMaskBits | SettingBit(ins::SampleFrequency) | SettingBit(ins::DataSize);
     }
-    return MaskBits | Bit(SampleFrequency) | Bit(SampleFrequencies) | Bit(SampleFrequencyCount)
-           | Bit(DataSize) | Bit(DataSizeMax);
+    return AccessMaskBits | SettingBit(ins::SampleFrequency) | SettingBit(ins::SampleFrequencies)
+           | SettingBit(ins::SampleFrequencyCount) | SettingBit(ins::DataSize)
+           | SettingBit(ins::DataSizeMax);
 }
 
 bool TimeResolutionStepEnabled(ISettings &settings, bool up)
 {
-    if (!Readable(settings,
-                  Bit(SampleFrequency) | Bit(SampleFrequencies) | Bit(SampleFrequencyCount)
-                      | Bit(DataSize) | Bit(DataSizeMax))
-        || !Writable(settings, Bit(SampleFrequency) | Bit(DataSize))) {
+    if (!ItemReadable(settings,
+                      SettingBit(ins::SampleFrequency) | SettingBit(ins::SampleFrequencies)
+                          | SettingBit(ins::SampleFrequencyCount) | SettingBit(ins::DataSize)
+                          | SettingBit(ins::DataSizeMax))
+        || !ItemWritable(settings, SettingBit(ins::SampleFrequency) | SettingBit(ins::DataSize))) {
         return false;
     }
-    const std::optional<std::int64_t> n = ReadSetting(settings, DataSize);
+    const std::optional<std::int64_t> n = ReadSetting(settings, ins::DataSize);
     const std::optional<std::int64_t> f = ReadFrequency(settings);
     if (!n || !f) {
         return false;
@@ -285,8 +265,8 @@ bool TimeResolutionStepEnabled(ISettings &settings, bool up)
     if (!up) {
         return *n > 1;
     }
-    const std::optional<std::int64_t> m = ReadSetting(settings, DataSizeMax);
-    const std::optional<std::int64_t> highest = ReadEntry(settings, SampleFrequencies, 0);
+    const std::optional<std::int64_t> m = ReadSetting(settings, ins::DataSizeMax);
+    const std::optional<std::int64_t> highest = ReadSetting(settings, ins::SampleFrequencies, 0);
     if (!m || !highest || *n >= *m || *f >= *highest) {
         return false;
     }
@@ -302,10 +282,10 @@ bool TimeResolutionStepEnabled(ISettings &settings, bool up)
 
 bool StepTimeResolution(ISettings &settings, bool up)
 {
-    const std::optional<std::int64_t> n = ReadSetting(settings, DataSize);
-    const std::optional<std::int64_t> m = ReadSetting(settings, DataSizeMax);
+    const std::optional<std::int64_t> n = ReadSetting(settings, ins::DataSize);
+    const std::optional<std::int64_t> m = ReadSetting(settings, ins::DataSizeMax);
     const std::optional<std::int64_t> f = ReadFrequency(settings);
-    const std::optional<std::int64_t> count = ReadSetting(settings, SampleFrequencyCount);
+    const std::optional<std::int64_t> count = ReadSetting(settings, ins::SampleFrequencyCount);
     if (!n || !m || !f || !count) {
         return false;
     }
@@ -314,16 +294,16 @@ bool StepTimeResolution(ISettings &settings, bool up)
     WithHeldChanges(settings, [&] {
         if (HasListNeighbour(position, *count, up)) {
             if (const auto entry =
-                    ReadEntry(settings, SampleFrequencies, position + (up ? -1 : 1))) {
-                (void)settings.Put(SampleFrequency, *entry);
+                    ReadSetting(settings, ins::SampleFrequencies, position + (up ? -1 : 1))) {
+                (void)settings.Put(ins::SampleFrequency, *entry);
             }
         } else {
             const std::int64_t doubled =
                 *f > std::numeric_limits<std::int64_t>::max() / 2 ? FixedMax : *f * 2;
-            (void)settings.Put(SampleFrequency, up ? doubled : *f / 2);
+            (void)settings.Put(ins::SampleFrequency, up ? doubled : *f / 2);
         }
         if (const std::optional<std::int64_t> f2 = ReadFrequency(settings)) {
-            (void)settings.Put(DataSize, ScaledLength(*n, *f2, *f, *m));
+            (void)settings.Put(ins::DataSize, ScaledLength(*n, *f2, *f, *m));
         }
     });
     return true;
@@ -331,17 +311,18 @@ bool StepTimeResolution(ISettings &settings, bool up)
 
 std::uint64_t TimePerDivWatchMask() noexcept
 {
-    return MaskBits | Bit(MeasureMode) | Bit(SampleFrequency) | Bit(DataSize);
+    return AccessMaskBits | SettingBit(ins::Mode) | SettingBit(ins::SampleFrequency)
+           | SettingBit(ins::DataSize);
 }
 
 std::uint64_t TimePerDivLimitMask() noexcept
 {
-    return Bit(SampleFrequencies) | Bit(DataSizeMax);
+    return SettingBit(ins::SampleFrequencies) | SettingBit(ins::DataSizeMax);
 }
 
 double TimePerDivMin(ISettings &settings)
 {
-    const std::optional<std::int64_t> highest = ReadEntry(settings, SampleFrequencies, 0);
+    const std::optional<std::int64_t> highest = ReadSetting(settings, ins::SampleFrequencies, 0);
     if (!highest || *highest <= 0) {
         return TimePerDivDefaultMin;
     }
@@ -350,10 +331,10 @@ double TimePerDivMin(ISettings &settings)
 
 double TimePerDivMax(ISettings &settings)
 {
-    if (!ReadEntry(settings, SampleFrequencies, 0)) {
+    if (!ReadSetting(settings, ins::SampleFrequencies, 0)) {
         return TimePerDivDefaultMax;
     }
-    const std::optional<std::int64_t> maximum = ReadSetting(settings, DataSizeMax);
+    const std::optional<std::int64_t> maximum = ReadSetting(settings, ins::DataSizeMax);
     const std::int64_t m =
         maximum ? std::min(*maximum, TimePerDivRecordLimit) : TimePerDivRecordLimit;
     return static_cast<double>(m) / Divisions;
@@ -361,13 +342,17 @@ double TimePerDivMax(ISettings &settings)
 
 bool TimePerDivEnabled(ISettings &settings, bool up, double limit)
 {
-    if (!Readable(settings, Bit(SampleFrequency) | Bit(DataSize) | Bit(MeasureMode))
-        || (settings.GetSupportsSet().Bits() & (Bit(SampleFrequency) | Bit(DataSize))) == 0) {
+    if (!ItemReadable(settings,
+                      SettingBit(ins::SampleFrequency) | SettingBit(ins::DataSize)
+                          | SettingBit(ins::Mode))
+        || (settings.GetSupportsSet().Bits()
+            & (SettingBit(ins::SampleFrequency) | SettingBit(ins::DataSize)))
+               == 0) {
         return false;
     }
-    const std::optional<std::int64_t> n = ReadSetting(settings, DataSize);
+    const std::optional<std::int64_t> n = ReadSetting(settings, ins::DataSize);
     const std::optional<std::int64_t> f = ReadFrequency(settings);
-    if (!n || !f || ReadSetting(settings, MeasureMode) != BlockMode) {
+    if (!n || !f || ReadSetting(settings, ins::Mode) != BlockMeasureMode) {
         return false;
     }
     const double timePerDiv = static_cast<double>(*n) * FixedScale(FixedFrequencyBits)

@@ -6,12 +6,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint64_t Bit(TSettingIndex index) noexcept
-{
-    return SettingBit(static_cast<int>(index));
-}
-
-constexpr std::uint64_t MaskBits = Bit(TSettingIndex::si0) | Bit(TSettingIndex::si1);
 // What the toggle reads from a coupling that cannot be read: none of the four.
 constexpr std::int64_t UnreadableCoupling = 16;
 
@@ -43,7 +37,7 @@ TCouplingChoice Choice(std::int64_t coupling) noexcept
 
 bool OnOffToggleVisible(ISettings *settings, TSettingIndex setting)
 {
-    return VisibleForNativeMasks(settings, Bit(setting), Bit(setting));
+    return VisibleForNativeMasks(settings, SettingBit(setting), SettingBit(setting));
 }
 
 void OnOffToggleChanged(ISettings &settings,
@@ -52,11 +46,11 @@ void OnOffToggleChanged(ISettings &settings,
                         std::uint64_t changes,
                         TToggleLook &look)
 {
-    if ((changes & MaskBits) != 0) {
+    if ((changes & AccessMaskBits) != 0) {
         look.Enabled = settings.GetSupportsGet().Contains(setting)
                        && settings.GetSupportsSet().Contains(setting);
     }
-    if ((changes & Bit(setting)) != 0) {
+    if ((changes & SettingBit(setting)) != 0) {
         const std::optional<std::int64_t> value = ReadSetting(settings, setting);
         look.Checked = value && *value != 0;
         look.ImageIndex = look.Checked ? pictures.On : pictures.Off;
@@ -76,7 +70,7 @@ std::optional<bool> SwitchOnOff(ISettings &settings, TSettingIndex setting)
 
 bool CouplingButtonVisible(ISettings *settings, TCouplingButton button)
 {
-    const std::uint64_t coupling = Bit(CouplingSetting);
+    const std::uint64_t coupling = SettingBit(CouplingSetting);
     return VisibleForNativeMasks(
         settings, button == TCouplingButton::cbToggle ? coupling : 0, coupling);
 }
@@ -86,10 +80,10 @@ void CouplingButtonChanged(ISettings &settings,
                            std::uint64_t changes,
                            TToggleLook &look)
 {
-    if ((changes & Bit(TSettingIndex::si1)) != 0) {
+    if ((changes & SettingBit(TSettingIndex::si1)) != 0) {
         look.Enabled = settings.GetSupportsSet().Contains(CouplingSetting);
     }
-    const bool couplingChanged = (changes & Bit(CouplingSetting)) != 0;
+    const bool couplingChanged = (changes & SettingBit(CouplingSetting)) != 0;
     if (button != TCouplingButton::cbToggle) {
         if (couplingChanged) {
             const std::optional<std::int64_t> coupling = ReadSetting(settings, CouplingSetting);
@@ -100,7 +94,7 @@ void CouplingButtonChanged(ISettings &settings,
         }
         return;
     }
-    if ((changes & MaskBits) != 0 && look.Enabled) {
+    if ((changes & AccessMaskBits) != 0 && look.Enabled) {
         look.Enabled = settings.GetSupportsGet().Contains(CouplingSetting);
     }
     if (couplingChanged) {

@@ -27,11 +27,6 @@ constexpr std::uint32_t JXID_Percent = 0x1000A7;
 constexpr std::uint32_t JXID_NoSource = 0x1001F0;
 constexpr std::int64_t StepTolerance = 100;
 
-std::optional<std::int64_t> Read(ISettings &settings, TSettingIndex index)
-{
-    return ReadSetting(settings, index);
-}
-
 } // namespace
 
 std::int64_t PercentageStep(std::int64_t value, std::int64_t step, bool up) noexcept
@@ -46,7 +41,7 @@ bool PercentageStepEnabled(ISettings &next, TSettingIndex setting, bool up)
     if (!ItemReadable(next, bit) || !ItemWritable(next, bit)) {
         return false;
     }
-    const std::optional<std::int64_t> value = Read(next, setting);
+    const std::optional<std::int64_t> value = ReadSetting(next, setting);
     return value && (up ? *value < FullRatio : *value > 0);
 }
 
@@ -105,8 +100,8 @@ WideString TriggerItemSourcesText(IInterface *trigger, ISettings &next)
     if (Supports<ITriggerInputs>(trigger)) {
         return UsedTriggerSourcesText(trigger);
     }
-    const std::optional<std::int64_t> sourceOR = Read(next, SourceORSetting);
-    const std::optional<std::int64_t> sourceAND = Read(next, SourceANDSetting);
+    const std::optional<std::int64_t> sourceOR = ReadSetting(next, SourceORSetting);
+    const std::optional<std::int64_t> sourceAND = ReadSetting(next, SourceANDSetting);
     if (!sourceOR && !sourceAND) {
         return UnreadableText;
     }

@@ -4,6 +4,7 @@
 #include "common/TextTable.h"
 #include "ui/base/ListControls.h"
 #include "ui/base/QtTexts.h"
+#include "ui/base/QtUITexts.h"
 #include "ui/base/TEditFormDbl.h"
 #include "ui/base/TEditFormMultiKnd.h"
 #include "ui/base/TJxImageList.h"
@@ -29,15 +30,12 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t JXID_OK = 0x10001C;
-constexpr std::uint32_t JXID_Cancel = 0x10001D;
-
 // OK and Cancel centred in a row below the dialog's content.
 QPushButton *AddButtonRow(QDialog &dialog, QVBoxLayout &layout)
 {
     auto *row = new QHBoxLayout;
-    auto *ok = new QPushButton(ToQString(UITexts.GetItem(JXID_OK)), &dialog);
-    auto *cancel = new QPushButton(ToQString(UITexts.GetItem(JXID_Cancel)), &dialog);
+    auto *ok = new QPushButton(UIText(JXID_OK), &dialog);
+    auto *cancel = new QPushButton(UIText(JXID_Cancel), &dialog);
     ok->setDefault(true);
     row->addStretch();
     row->addWidget(ok);
@@ -106,10 +104,9 @@ TMessageBoxView::TMessageBoxView(const TMessageBoxRequest &request, QWidget *par
         if (!request.Buttons.Contains(button)) {
             continue;
         }
-        QAbstractButton *added =
-            button == TMsgDlgBtn::mbAll
-                ? addButton(ToQString(UITexts.GetItem(JXID_All)), QMessageBox::AcceptRole)
-                : addButton(QtButtons[bit]);
+        QAbstractButton *added = button == TMsgDlgBtn::mbAll
+                                     ? addButton(UIText(JXID_All), QMessageBox::AcceptRole)
+                                     : addButton(QtButtons[bit]);
         for (const auto &[captioned, caption] : request.ButtonCaptions) {
             if (captioned == button) {
                 added->setText(ToQString(caption));
@@ -368,8 +365,8 @@ TCheckListView::TCheckListView(TCheckListRequest &request, QWidget *parent)
     , FRequest(request)
     , FList(new TJXNoHScrollListView(this))
     , FPanel(new TCentredButtonPanel(this))
-    , FOK(new QPushButton(ToQString(UITexts.GetItem(JXID_OK)), FPanel))
-    , FCancel(new QPushButton(ToQString(UITexts.GetItem(JXID_Cancel)), FPanel))
+    , FOK(new QPushButton(UIText(JXID_OK), FPanel))
+    , FCancel(new QPushButton(UIText(JXID_Cancel), FPanel))
 {
     constexpr int DialogHeight = 280;
     if (request.Sizeable) {
@@ -422,8 +419,8 @@ TTextEditView::TTextEditView(TTextEditRequest &request, QWidget *parent)
     , FRequest(request)
     , FMemo(new QPlainTextEdit(this))
     , FPanel(new TCentredButtonPanel(this, 2))
-    , FOK(new QPushButton(ToQString(UITexts.GetItem(JXID_OK)), FPanel))
-    , FCancel(new QPushButton(ToQString(UITexts.GetItem(JXID_Cancel)), FPanel))
+    , FOK(new QPushButton(UIText(JXID_OK), FPanel))
+    , FCancel(new QPushButton(UIText(JXID_Cancel), FPanel))
 {
     SetUIFont(*this, UIFontName);
     setWindowTitle(ToQString(request.Caption));

@@ -5,6 +5,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/TextFormat.h"
+#include "ui/base/QtUITexts.h"
 #include "ui/base/TDialogProvider.h"
 
 #include <array>
@@ -13,8 +14,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t JXID_OK = 0x10001C;
-constexpr std::uint32_t JXID_Cancel = 0x10001D;
 constexpr std::uint32_t JXID_DoNotAskAgain = 0x1001B9;
 constexpr std::u16string_view AnswersSection = u"Answers";
 // The read default that tells that no answer is stored.

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::uint32_t InformationCaptionID = 0x100148;
 constexpr std::uint32_t OKTextID = 0x10001C;
-constexpr int BottomHeight = 43;
+constexpr int InfoBottomHeight = 43;
 
 } // namespace
 
@@ -32,7 +32,7 @@ TInfoForm::TInfoForm(QWidget *owner)
     mmInfo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     mmInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmInfo->installEventFilter(this);
-    pnlBottom->setFixedHeight(BottomHeight);
+    pnlBottom->setFixedHeight(InfoBottomHeight);
     btOK->setDefault(true);
     connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
     auto *layout = new QVBoxLayout(this);
@@ -69,7 +69,7 @@ void TInfoForm::resizeEvent(QResizeEvent *event)
 
 void TInfoForm::PlaceOK()
 {
-    btOK->move((pnlBottom->width() - btOK->width()) / 2, (BottomHeight - btOK->height()) / 2);
+    btOK->move((pnlBottom->width() - btOK->width()) / 2, (InfoBottomHeight - btOK->height()) / 2);
 }
 
 void ShowInformationText(QWidget *owner, const WideString &text)

@@ -12,7 +12,7 @@ namespace kelvara {
 
 namespace {
 
-constexpr int BottomHeight = 40;
+constexpr int TreeBottomHeight = 40;
 constexpr int ImageSize = 16;
 
 bool IsChecked(const QTreeWidgetItem *node)
@@ -34,7 +34,7 @@ TObjectSelectTreeFrm::TObjectSelectTreeFrm(QWidget *owner)
     vstObjects->setHeaderHidden(true);
     vstObjects->setColumnCount(1);
     vstObjects->setIconSize(QSize(ImageSize, ImageSize));
-    pnlBottom->setFixedHeight(BottomHeight);
+    pnlBottom->setFixedHeight(TreeBottomHeight);
     btOK->setDefault(true);
     connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -146,7 +146,7 @@ void TObjectSelectTreeFrm::resizeEvent(QResizeEvent *event)
 void TObjectSelectTreeFrm::PlaceButtons()
 {
     const int middle = pnlBottom->width() / 2;
-    const int top = (BottomHeight - btOK->height()) / 2;
+    const int top = (TreeBottomHeight - btOK->height()) / 2;
     btOK->move(middle - btOK->width() - 2, top);
     btCancel->move(middle + 2, top);
 }

@@ -7,6 +7,7 @@
 #include "platform/messages/TMessageLoop.h"
 #include "platform/rtl/Exception.h"
 #include "ui/base/QtTexts.h"
+#include "ui/base/QtUITexts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,7 +25,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t JXID_Cancel = 0x10001D;
 constexpr std::uint32_t JXID_Stop = 0x1000E7;
 constexpr std::uint32_t JXID_ProgressCaption = 0x100368;
 // Events are processed at most this often while the operation runs.
@@ -91,11 +91,11 @@ void TProgressForm::SetButtonType(TProgressDlgBtn value)
         btnCancel->hide();
         break;
     case TProgressDlgBtn::pbCancel:
-        btnCancel->setText(ToQString(UITexts.GetItem(JXID_Cancel)));
+        btnCancel->setText(UIText(JXID_Cancel));
         btnCancel->show();
         break;
     case TProgressDlgBtn::pbStop:
-        btnCancel->setText(ToQString(UITexts.GetItem(JXID_Stop)));
+        btnCancel->setText(UIText(JXID_Stop));
         btnCancel->show();
         break;
     }
@@ -212,7 +212,7 @@ void TProgressForm::showEvent(QShowEvent *event)
 {
     FAborting = false;
     FAbortRaised = false;
-    setWindowTitle(ToQString(UITexts.GetItem(JXID_ProgressCaption)));
+    setWindowTitle(UIText(JXID_ProgressCaption));
     QWidget::showEvent(event);
 }
 

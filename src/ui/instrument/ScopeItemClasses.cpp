@@ -21,14 +21,6 @@ std::unique_ptr<TScopeItemClassList> GScopeItemClasses;
 std::unique_ptr<TScopeItemClassList> GChannelItemClasses;
 std::unique_ptr<TPNGImageList> GCouplingImages;
 
-TScopeItemClassList &ListOf(std::unique_ptr<TScopeItemClassList> &list)
-{
-    if (!list) {
-        list = std::make_unique<TScopeItemClassList>();
-    }
-    return *list;
-}
-
 void LogLeftOut(const TScopeItemClass &itemClass, const char *what)
 {
     LogLine("devices", std::string("dock-bar item ") + itemClass.ClassName + " left out: " + what);
@@ -67,14 +59,22 @@ void CreateItem(const TScopeItemClass &itemClass,
 
 } // namespace
 
+TScopeItemClassList &ScopeItemClassListOf(std::unique_ptr<TScopeItemClassList> &holder)
+{
+    if (!holder) {
+        holder = std::make_unique<TScopeItemClassList>();
+    }
+    return *holder;
+}
+
 TScopeItemClassList &ScopeItemClasses()
 {
-    return ListOf(GScopeItemClasses);
+    return ScopeItemClassListOf(GScopeItemClasses);
 }
 
 TScopeItemClassList &ChannelItemClasses()
 {
-    return ListOf(GChannelItemClasses);
+    return ScopeItemClassListOf(GChannelItemClasses);
 }
 
 void FreeScopeItemClasses() noexcept

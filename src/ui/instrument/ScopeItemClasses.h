@@ -2,6 +2,7 @@
 
 #include "platform/com/IInterface.h"
 
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -28,6 +29,14 @@ TScopeItemClass ScopeItemClassOf(const char *className)
 {
     return {className, [](QObject *owner) -> QAction * { return new T(owner); }};
 }
+// Appends class T under `className` to `list`.
+template <class T>
+void RegisterScopeItemClass(TScopeItemClassList &list, const char *className)
+{
+    list.push_back(ScopeItemClassOf<T>(className));
+}
+// The list `holder` keeps, made on first use.
+TScopeItemClassList &ScopeItemClassListOf(std::unique_ptr<TScopeItemClassList> &holder);
 
 // The registered classes of instrument and of channel items, in the order of creation and
 // so of the items on a freshly built dock bar. Made on first use, filled at start-up.

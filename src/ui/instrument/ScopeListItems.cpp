@@ -4,6 +4,7 @@
 #include "ui/base/QtTexts.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/instrument/ScopeItemClasses.h"
+#include "ui/instrument/core/InstrumentTextIDs.h"
 #include "ui/instrument/core/ScopeActionRules.h"
 
 #include <QIcon>
@@ -19,9 +20,7 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t JXID_Bandwidth = 0x100425;
 constexpr std::uint32_t JXID_Range = 0x10006E;
-constexpr std::uint32_t JXID_Coupling = 0x10006F;
 constexpr int ListDropDownCount = 15;
 constexpr int ListStartWidth = 60;
 constexpr int ListTextMargin = 25;

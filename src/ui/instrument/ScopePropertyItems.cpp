@@ -7,13 +7,13 @@
 #include "foundation/InterfaceItemNames.h"
 #include "platform/rtl/Exception.h"
 #include "ui/base/TJxTBItemAction.h"
+#include "ui/instrument/core/InstrumentTextIDs.h"
 #include "ui/instrument/core/ScopeActionRules.h"
 
 namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t JXID_Bandwidth = 0x100425;
 constexpr std::uint32_t JXID_ProbeGain = 0x100412;
 constexpr std::uint32_t JXID_Signal = 0x100066;
 constexpr std::uint32_t JXID_Sine = 0x100011;

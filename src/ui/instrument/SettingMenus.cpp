@@ -12,6 +12,7 @@
 #include "platform/rtl/NumberFormat.h"
 #include "ui/instrument/TMethods.h"
 #include "ui/instrument/TMethods_p.h"
+#include "ui/instrument/core/InstrumentTextIDs.h"
 #include "ui/instrument/core/SettingMenuRules.h"
 #include "ui/instrument/core/SettingMenuSeries.h"
 
@@ -35,14 +36,12 @@ constexpr std::uint32_t JXID_Hertz = 0x1000A3;
 constexpr std::uint32_t JXID_Bit = 0x1000A0;
 constexpr std::uint32_t JXID_Seconds = 0x1000A2;
 constexpr std::uint32_t JXID_Division = 0x10029F;
-constexpr std::uint32_t JXID_Coupling = 0x10006F;
 constexpr std::uint32_t JXID_DC = 0x10009D;
 constexpr std::uint32_t JXID_AC = 0x10009E;
 constexpr std::uint32_t JXID_Volt = 0x1000A4;
 constexpr std::uint32_t JXID_Ampere = 0x1000A5;
 constexpr std::uint32_t JXID_Ohm = 0x1000A6;
 constexpr std::uint32_t JXID_AutoRanging = 0x100070;
-constexpr std::uint32_t JXID_Infinite = 0x100074;
 constexpr std::int64_t CouplingOhm = 16;
 constexpr TSettingIndex TriggerKinds = TSettingIndex::si10;
 
@@ -59,7 +58,7 @@ WideString Literal(const WideString &text)
     return result;
 }
 
-WideString Text(std::uint32_t id)
+WideString MenuText(std::uint32_t id)
 {
     return Literal(UITexts.GetItem(id));
 }
@@ -129,7 +128,10 @@ public:
         entry->SetGroupIndex(FCode);
         return static_cast<TIMenuItem &>(FParent->Add(std::move(entry)));
     }
-    void AddDialog(std::int64_t tag = DialogEntryTag) { Add(Text(JXID_CustomValue) + u"...", tag); }
+    void AddDialog(std::int64_t tag = DialogEntryTag)
+    {
+        Add(MenuText(JXID_CustomValue) + u"...", tag);
+    }
     void AddSeparator() { FParent->AddSeparator(); }
     TJxMenuItemEx &Parent() const { return *FParent; }
     bool Enabled() const noexcept { return FEnabled; }
@@ -208,7 +210,7 @@ std::optional<TKindFrame> FrameOf(ICurNext *obj, const TKindRow (&rows)[N], std:
 
 void AddRecordLengths(TMenuBuilder &menu, std::int64_t max)
 {
-    const WideString samples = Text(JXID_Samples);
+    const WideString samples = MenuText(JXID_Samples);
     bool first = true;
     for (const TRecordLengthEntry &entry : RecordLengthSeries(max)) {
         const auto value = static_cast<double>(entry.Value);
@@ -234,11 +236,11 @@ void AddRanges(TMenuBuilder &menu, ISettings &next, const TWritable &writable, b
         const std::optional<std::int64_t> coupling = Read(next, chn::Coupling);
         WideString unit =
             coupling ? Literal(ValueKindDisplayUnitText(static_cast<std::uint32_t>(*coupling)))
-                     : Text(JXID_Volt);
+                     : MenuText(JXID_Volt);
         double scale = 1.0 / FixedScale(FixedRangeBits);
         if (perDivision) {
             scale /= coupling == CouplingOhm ? 8 : 4;
-            unit += u"/" + Text(JXID_Division);
+            unit += u"/" + MenuText(JXID_Division);
         }
         const std::optional<std::int64_t> current = Read(next, chn::Range);
         for (std::int64_t i = 0; i < *count; ++i) {
@@ -252,7 +254,7 @@ void AddRanges(TMenuBuilder &menu, ISettings &next, const TWritable &writable, b
     }
     if (Contains(writable.Native, chn::AutoRanging)) {
         TIMenuItem &autoEntry = menu.AddEnabled(
-            Text(JXID_AutoRanging), 0, Contains(writable.Now, chn::AutoRanging), "Range");
+            MenuText(JXID_AutoRanging), 0, Contains(writable.Now, chn::AutoRanging), "Range");
         autoEntry.SetRadioItem(false);
         autoEntry.SetChecked(count && automatic != 0);
     }
@@ -277,8 +279,9 @@ void AddCouplings(TMenuBuilder &menu, ISettings &next, std::uint64_t couplings)
         second ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(*second)) : std::nullopt;
     for (const TCouplingRow &row : CouplingRows(couplings, secondMask, Read(next, chn::Coupling))) {
         const TRowText &text = texts[row.Coupling];
-        WideString caption = Text(JXID_Coupling) + u" : ";
-        caption += text.Kind != 0 ? Text(text.Kind) + u" " + Text(text.Unit) : Text(text.Unit);
+        WideString caption = MenuText(JXID_Coupling) + u" : ";
+        caption +=
+            text.Kind != 0 ? MenuText(text.Kind) + u" " + MenuText(text.Unit) : MenuText(text.Unit);
         menu.Add(caption, row.Coupling, text.Name).SetChecked(row.Checked);
     }
 }
@@ -302,9 +305,9 @@ void AddTimes(TMenuBuilder &menu, ISettings &next, bool perDivision)
         MenuCurrentTime(asDouble(Read(next, ins::DataSize), 0),
                         asDouble(Read(next, ins::SampleFrequency), FixedFrequencyBits),
                         perDivision);
-    WideString unit = Text(JXID_Seconds);
+    WideString unit = MenuText(JXID_Seconds);
     if (perDivision) {
-        unit += u"/" + Text(JXID_Division);
+        unit += u"/" + MenuText(JXID_Division);
     }
     for (const TMenuTimeEntry &entry : series) {
         menu.Add(SI(entry.Value) + unit, entry.Tag).SetChecked(MenuTimeMatches(entry, current));
@@ -404,12 +407,12 @@ void AddSources(TMenuBuilder &menu, ITrigger &trigger, ISettings &next, const TW
                             entry.Enabled);
             break;
         case TKind::Fixed:
-            menu.AddEnabled(Text(0x100093 + static_cast<std::uint32_t>(entry.Tag - 100)),
+            menu.AddEnabled(MenuText(0x100093 + static_cast<std::uint32_t>(entry.Tag - 100)),
                             entry.Tag,
                             entry.Enabled);
             break;
         case TKind::Dialog:
-            menu.AddEnabled(Text(JXID_CustomValue) + u"...", entry.Tag, entry.Enabled);
+            menu.AddEnabled(MenuText(JXID_CustomValue) + u"...", entry.Tag, entry.Enabled);
             break;
         }
     }
@@ -490,15 +493,15 @@ void BuildInstrumentSettingMenu(TJxMenuItemEx &item,
         return;
     }
     TMenuBuilder menu(item, obj, makeSubItem);
-    menu.Open(Text(row.Caption), row.Name, frame->Enabled, row.Code, row.Handler);
+    menu.Open(MenuText(row.Caption), row.Name, frame->Enabled, row.Code, row.Handler);
     switch (kind) {
     case 1:
-        menu.Add(Text(0x100068), 1);
-        menu.Add(Text(0x100069), 0);
+        menu.Add(MenuText(0x100068), 1);
+        menu.Add(MenuText(0x100069), 0);
         break;
     case 2:
         for (std::int32_t n = 1; n <= instrument->GetChannelCountNative(); ++n) {
-            menu.Add(IntToStr(n) + u" " + Text(JXID_Channels), n);
+            menu.Add(IntToStr(n) + u" " + MenuText(JXID_Channels), n);
         }
         break;
     case 3:
@@ -507,7 +510,7 @@ void BuildInstrumentSettingMenu(TJxMenuItemEx &item,
                 if (const std::optional<std::int64_t> entry =
                         Read(*next, ins::SampleFrequencies, i)) {
                     menu.Add(RightAligned(SI(FixedToDouble(*entry, FixedFrequencyBits))
-                                          + Text(JXID_Hertz)),
+                                          + MenuText(JXID_Hertz)),
                              i);
                 }
             }
@@ -523,7 +526,7 @@ void BuildInstrumentSettingMenu(TJxMenuItemEx &item,
         constexpr std::uint32_t texts[] = {0x10018A, 0x1002E9, 0x1002EA};
         for (std::int32_t bit = 0; bit < 3; ++bit) {
             if ((resolutionModes >> bit & 1) != 0) {
-                menu.Add(Text(texts[bit]), bit);
+                menu.Add(MenuText(texts[bit]), bit);
             }
         }
         break;
@@ -537,14 +540,14 @@ void BuildInstrumentSettingMenu(TJxMenuItemEx &item,
                                                       : std::nullopt;
         for (std::int64_t i = 0; count && i < *count; ++i) {
             if (const std::optional<std::int64_t> entry = Read(*next, ins::Resolutions, i)) {
-                menu.Add(IntToStr(*entry) + u" " + Text(JXID_Bit), i);
+                menu.Add(IntToStr(*entry) + u" " + MenuText(JXID_Bit), i);
             }
         }
         break;
     }
     case 7:
-        menu.Add(Text(0x100203), 1);
-        menu.Add(Text(0x10008D), 0);
+        menu.Add(MenuText(0x100203), 1);
+        menu.Add(MenuText(0x10008D), 0);
         break;
     case 8:
         AddCouplings(menu, *next, couplings);
@@ -613,7 +616,7 @@ void BuildTriggerSettingMenu(TJxMenuItemEx &item,
         return;
     }
     TMenuBuilder menu(item, trigger, makeSubItem);
-    menu.Open(Text(caption), row.Name, frame->Enabled, row.Code, row.Handler);
+    menu.Open(MenuText(caption), row.Name, frame->Enabled, row.Code, row.Handler);
     switch (kind) {
     case 1:
         for (const std::int64_t percent : PreTriggerMenuTags()) {
@@ -622,8 +625,8 @@ void BuildTriggerSettingMenu(TJxMenuItemEx &item,
         menu.AddDialog();
         break;
     case 2:
-        menu.Add(Text(0x100010), 0);
-        menu.Add(Text(0x100239), HoldOffAutoTag);
+        menu.Add(MenuText(0x100010), 0);
+        menu.Add(MenuText(0x100239), HoldOffAutoTag);
         menu.AddDialog();
         break;
     case 3: {
@@ -637,10 +640,10 @@ void BuildTriggerSettingMenu(TJxMenuItemEx &item,
     case 4:
         for (const std::int64_t milliseconds : TimeOutMenuTags()) {
             const WideString caption =
-                milliseconds == TimeOutInfiniteTag ? Text(JXID_Infinite)
+                milliseconds == TimeOutInfiniteTag ? MenuText(JXID_Infinite)
                 : milliseconds == 0
-                    ? u"0 " + Text(JXID_Seconds)
-                    : SI(static_cast<double>(milliseconds) / 1000) + Text(JXID_Seconds);
+                    ? u"0 " + MenuText(JXID_Seconds)
+                    : SI(static_cast<double>(milliseconds) / 1000) + MenuText(JXID_Seconds);
             menu.Add(caption, milliseconds);
         }
         menu.AddDialog(TimeOutDialogTag);

@@ -9,6 +9,7 @@
 #include "ui/base/QtTexts.h"
 #include "ui/base/TFormAttachement.h"
 #include "ui/instrument/TriggerPropertiesForms.h"
+#include "ui/instrument/core/InstrumentTextIDs.h"
 #include "ui/instrument/core/ScopeActionRules.h"
 #include "ui/instrument/core/ScopeItemRules.h"
 #include "ui/instrument/core/TTriggerTimeOutMemory.h"
@@ -19,8 +20,6 @@ namespace kelvara {
 namespace {
 
 constexpr std::uint32_t JXID_TimeOutCaption = 0x100072;
-constexpr std::uint32_t JXID_UnitSeconds = 0x1000A2;
-constexpr std::uint32_t JXID_Infinite = 0x100074;
 
 void SetCaption(TJXAction &action, const WideString &caption)
 {

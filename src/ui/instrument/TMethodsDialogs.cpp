@@ -15,6 +15,7 @@
 #include "ui/base/TEditFormMultiKnd.h"
 #include "ui/instrument/TMethods.h"
 #include "ui/instrument/TMethods_p.h"
+#include "ui/instrument/core/InstrumentTextIDs.h"
 #include "ui/instrument/core/SettingMenuRules.h"
 
 #include <cmath>
@@ -33,14 +34,12 @@ constexpr std::uint32_t JXID_TimeOut = 0x1000F9;
 constexpr std::uint32_t JXID_HoldOff = 0x100238;
 constexpr std::uint32_t JXID_MeasurementTime = 0x100392;
 constexpr std::uint32_t JXID_TimePerDiv = 0x1002BB;
-constexpr std::uint32_t JXID_PreTrigger = 0x10028B;
 constexpr std::uint32_t JXID_KindPercent = 0x100289;
 constexpr std::uint32_t JXID_KindAbsolute = 0x10028A;
 constexpr std::uint32_t JXID_KindSamples = 0x10028C;
 constexpr std::uint32_t JXID_KindTime = 0x1000AE;
 constexpr std::uint32_t JXID_UnitPercent = 0x1000A7;
 constexpr std::uint32_t JXID_UnitSamples = 0x10006A;
-constexpr std::uint32_t JXID_UnitSeconds = 0x1000A2;
 constexpr std::uint32_t JXID_TriggerLevel = 0x100075;
 constexpr std::uint32_t JXID_TriggerLevel2 = 0x100343;
 constexpr std::uint32_t JXID_TriggerHysteresis = 0x100078;

@@ -5,6 +5,7 @@
 #include "instruments/settings/ISpecialHW.h"
 #include "platform/gui/Pictures.h"
 #include "ui/base/QtTexts.h"
+#include "ui/base/QtUITexts.h"
 #include "ui/base/TDialogProvider.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/VectorPictures.h"
@@ -21,9 +22,7 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t JXID_OK = 0x10001C;
-constexpr std::uint32_t JXID_Cancel = 0x10001D;
-constexpr int BottomPanelHeight = 37;
+constexpr int HEXFormBottomHeight = 37;
 constexpr int ButtonWidth = 75;
 constexpr int ButtonHeight = 25;
 // The key colour of the pictures, made transparent.
@@ -50,10 +49,10 @@ TSpecialHEXForm::TSpecialHEXForm(QWidget *owner, ISpecialHW *special)
     , FSelectedHEXID(special ? CurrentSpecialFunction(*special) : 0)
 {
     resize(300, 320);
-    BottomPanel->setFixedHeight(BottomPanelHeight);
+    BottomPanel->setFixedHeight(HEXFormBottomHeight);
     for (QPushButton *button : {btOK, btCancel}) {
         button->setFixedSize(ButtonWidth, ButtonHeight);
-        button->move(button->x(), (BottomPanelHeight - ButtonHeight) / 2);
+        button->move(button->x(), (HEXFormBottomHeight - ButtonHeight) / 2);
     }
     btOK->setDefault(true);
     connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
@@ -81,9 +80,9 @@ TModalResult TSpecialHEXForm::ShowModal()
 void TSpecialHEXForm::FormCreate()
 {
     const int frameWidth = frameGeometry().width() - width();
-    setMinimumSize(btOK->width() + btCancel->width() + frameWidth + 15, BottomPanelHeight + 30);
-    btOK->setText(ToQString(UITexts.GetItem(JXID_OK)));
-    btCancel->setText(ToQString(UITexts.GetItem(JXID_Cancel)));
+    setMinimumSize(btOK->width() + btCancel->width() + frameWidth + 15, HEXFormBottomHeight + 30);
+    btOK->setText(UIText(JXID_OK));
+    btCancel->setText(UIText(JXID_Cancel));
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect bounds = geometry();
         bounds.moveCenter(screen->availableGeometry().center());
@@ -94,8 +93,8 @@ void TSpecialHEXForm::FormCreate()
 void TSpecialHEXForm::FormResize()
 {
     const int clientWidth = width();
-    HEXTree->setGeometry(0, 0, clientWidth, std::max(height() - BottomPanelHeight, 0));
-    BottomPanel->setGeometry(0, height() - BottomPanelHeight, clientWidth, BottomPanelHeight);
+    HEXTree->setGeometry(0, 0, clientWidth, std::max(height() - HEXFormBottomHeight, 0));
+    BottomPanel->setGeometry(0, height() - HEXFormBottomHeight, clientWidth, HEXFormBottomHeight);
     btOK->move(clientWidth / 2 - btOK->width() - 2, btOK->y());
     btCancel->move(clientWidth / 2 + 2, btCancel->y());
 }

@@ -4,6 +4,7 @@
 #include "common/ui/CanvasDrawing.h"
 #include "platform/gui/TCanvas.h"
 #include "ui/base/QtTexts.h"
+#include "ui/base/QtUITexts.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/instrument/TriggerKindImages.h"
 #include "ui/instrument/core/ShadowLineRules.h"
@@ -27,11 +28,6 @@ namespace {
 
 constexpr std::int32_t CheckBoxHeight = 17;
 constexpr std::int32_t GateTextHeight = 16; // 12 points at 96 dots per inch
-
-QString Text(std::uint32_t id)
-{
-    return ToQString(UITexts.GetItem(id));
-}
 
 QWidget *MakePanel(QWidget *parent)
 {
@@ -83,26 +79,26 @@ TTriggerInputFrame::TTriggerInputFrame(QWidget *parent)
     setProperty("helpContext", 702);
 
     FTimeOutPanel = MakePanel(this);
-    FTimeOutLabel = new QLabel(Text(0x100072), FTimeOutPanel);
+    FTimeOutLabel = new QLabel(UIText(0x100072), FTimeOutPanel);
     FTimeOutLabel->setAlignment(Qt::AlignCenter);
     FTimeOutBox = MakeCombo(FTimeOutPanel,
-                            {QStringLiteral("0 s / ") + Text(0x100356),
+                            {QStringLiteral("0 s / ") + UIText(0x100356),
                              QStringLiteral("10 ms"),
                              QStringLiteral("100 ms"),
                              QStringLiteral("1 s"),
                              QStringLiteral("10 s"),
-                             Text(0x100074) + QStringLiteral(" / ") + Text(0x100010)});
+                             UIText(0x100074) + QStringLiteral(" / ") + UIText(0x100010)});
     FTimeOutBox->setCurrentIndex(2);
 
     FForcePanel = MakePanel(this);
-    FForceLabel = new QLabel(Text(0x10025E), FForcePanel);
+    FForceLabel = new QLabel(UIText(0x10025E), FForcePanel);
     FForceLabel->setAlignment(Qt::AlignCenter);
     FForceButton = new QPushButton(QStringLiteral("space"), FForcePanel);
 
     FDelayPanel = MakePanel(this);
     FDelayPicture = new QLabel(FDelayPanel);
     FDelayPicture->setPixmap(DelayPicture());
-    FDelayLabel = new QLabel(Text(0x1002FB), FDelayPanel);
+    FDelayLabel = new QLabel(UIText(0x1002FB), FDelayPanel);
     FDelayLabel->setAlignment(Qt::AlignCenter);
     FDelayBox = MakeCombo(FDelayPanel,
                           {QStringLiteral("0 s"),
@@ -235,7 +231,7 @@ void TTriggerInputFrame::ApplyTimeOutBox()
         SetTimeOut(-1);
     } else if (const std::optional<double> value = ReadTriggerSeconds(FromQString(text))) {
         SetTimeOut(*value);
-    } else if (const QString infinite = Text(0x100074);
+    } else if (const QString infinite = UIText(0x100074);
                !infinite.isEmpty() && text.startsWith(infinite)) {
         SetTimeOut(-1);
     }

@@ -5,6 +5,7 @@
 #include "platform/gui/TCanvas.h"
 #include "platform/rtl/Exception.h"
 #include "ui/base/QtTexts.h"
+#include "ui/base/QtUITexts.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/base/VectorPictures.h"
 #include "ui/instrument/TShadowLines.h"
@@ -34,17 +35,12 @@ namespace {
 
 constexpr std::int32_t RowHeight = 21;
 constexpr std::int32_t EditWidth = 66;
-constexpr std::int32_t ButtonSize = 21;
+constexpr std::int32_t ValueButtonSize = 21;
 constexpr std::int32_t InverseWidth = 90;
 constexpr std::int32_t HelpLevel = 700;
 constexpr std::int32_t HelpHysteresis = 701;
 constexpr std::int32_t HelpCondition = 1201;
 constexpr std::int32_t KindRole = Qt::UserRole;
-
-QString Text(std::uint32_t id)
-{
-    return ToQString(UITexts.GetItem(id));
-}
 
 void SetHelp(QWidget *widget, std::int32_t context)
 {
@@ -119,7 +115,7 @@ TTriggerPropertiesFrame::TTriggerPropertiesFrame(QWidget *parent) : QFrame(paren
     CreateRow(TTriggerValue::ConditionTime2, 0x10042B, HelpCondition);
 
     FConditionPanel = new QWidget(FMain);
-    FConditionLabel = new QLabel(Text(0x1003D8), FConditionPanel);
+    FConditionLabel = new QLabel(UIText(0x1003D8), FConditionPanel);
     FConditionList = new QComboBox(FConditionPanel);
     FConditionList->setFixedWidth(110);
     SetHelp(FConditionList, HelpCondition);
@@ -128,13 +124,13 @@ TTriggerPropertiesFrame::TTriggerPropertiesFrame(QWidget *parent) : QFrame(paren
             static_cast<TTriggerCondition>(FConditionList->itemData(index).toInt()));
     });
 
-    FAutoLevel = new QCheckBox(Text(0x100274), FMain);
+    FAutoLevel = new QCheckBox(UIText(0x100274), FMain);
     SetHelp(FAutoLevel, HelpLevel);
     connect(FAutoLevel, &QCheckBox::clicked, this, [this](bool checked) {
         FProps.SetAutoLevel(checked);
         FProps.AnnounceChange();
     });
-    FAutoHysteresis = new QCheckBox(Text(0x100274), FMain);
+    FAutoHysteresis = new QCheckBox(UIText(0x100274), FMain);
     SetHelp(FAutoHysteresis, HelpHysteresis);
     connect(FAutoHysteresis, &QCheckBox::clicked, this, [this](bool checked) {
         FProps.SetAutoHysteresis(checked);
@@ -142,7 +138,7 @@ TTriggerPropertiesFrame::TTriggerPropertiesFrame(QWidget *parent) : QFrame(paren
     });
     FLock = new QToolButton(FMain);
     FLock->setCheckable(true);
-    FLock->setFixedSize(ButtonSize, ButtonSize);
+    FLock->setFixedSize(ValueButtonSize, ValueButtonSize);
     FLock->setText(QStringLiteral("="));
     SetHelp(FLock, HelpHysteresis);
     connect(FLock, &QToolButton::clicked, this, [this](bool checked) {
@@ -184,7 +180,7 @@ void TTriggerPropertiesFrame::CreateRow(TTriggerValue which,
     TValueRow &row = Row(which);
     row.Panel = new QWidget(FMain);
     if (caption != 0) {
-        row.Label = new QLabel(Text(caption), row.Panel);
+        row.Label = new QLabel(UIText(caption), row.Panel);
     }
     row.Edit = new QLineEdit(row.Panel);
     row.Edit->setFixedSize(EditWidth, RowHeight);
@@ -198,8 +194,8 @@ void TTriggerPropertiesFrame::CreateRow(TTriggerValue which,
                             static_cast<QWidget *>(row.Up)}) {
         SetHelp(widget, helpContext);
     }
-    row.Down->setFixedSize(ButtonSize, ButtonSize);
-    row.Up->setFixedSize(ButtonSize, ButtonSize);
+    row.Down->setFixedSize(ValueButtonSize, ValueButtonSize);
+    row.Up->setFixedSize(ValueButtonSize, ValueButtonSize);
     if (which == TTriggerValue::ConditionTime || which == TTriggerValue::ConditionTime2) {
         row.Inverse = new QLabel(row.Panel);
         row.Inverse->setFixedWidth(InverseWidth);
@@ -280,7 +276,7 @@ void TTriggerPropertiesFrame::Refresh()
         FrequencyLabel(second)->setText(ToQString(FProps.FrequencyText(second)));
         QLabel *caption = Row(second ? TTriggerValue::ConditionTime2 : TTriggerValue::ConditionTime)
                               .Label;
-        caption->setText(Text(second ? 0x10042B : 0x1000AE)
+        caption->setText(UIText(second ? 0x10042B : 0x1000AE)
                          + ToQString(FProps.ConditionTimeCaptionSuffix(second)));
     }
     FLock->setChecked(FProps.HysteresesSymmetrical());
@@ -313,7 +309,7 @@ void TTriggerPropertiesFrame::RefreshKinds()
         FKindList->clear();
         TPNGImageList &images = GetTriggerKindImages();
         for (const TTriggerKind kind : KindsInListOrder(FShownKinds)) {
-            auto *item = new QListWidgetItem(Text(TriggerKindInfo(kind).Caption), FKindList);
+            auto *item = new QListWidgetItem(UIText(TriggerKindInfo(kind).Caption), FKindList);
             item->setData(KindRole, static_cast<int>(kind));
             const std::int32_t picture = TriggerKindImageIndex(kind);
             if (picture >= 0 && picture < images.Count()) {
@@ -340,7 +336,7 @@ void TTriggerPropertiesFrame::RefreshConditions()
         for (std::uint8_t c = 0; c < 5; ++c) {
             const auto condition = static_cast<TTriggerCondition>(c);
             if (FShownConditions.Contains(condition)) {
-                FConditionList->addItem(Text(TriggerConditionCaption(condition)), int{c});
+                FConditionList->addItem(UIText(TriggerConditionCaption(condition)), int{c});
             }
         }
     }
@@ -351,7 +347,7 @@ void TTriggerPropertiesFrame::RefreshConditions()
 void TTriggerPropertiesFrame::RefreshExplanation()
 {
     const TTriggerExplanation explanation = FProps.Explanation();
-    FDescription->setText(Text(explanation.Text));
+    FDescription->setText(UIText(explanation.Text));
     SetHelp(FMain, explanation.HelpContext);
     if (explanation.Suffix == FShownSuffix && !FPicture->pixmap().isNull()) {
         return;
@@ -383,15 +379,15 @@ void TTriggerPropertiesFrame::PlaceRows()
         }
     }
     w = std::max(w, FConditionLabel->sizeHint().width());
-    const std::int32_t editLeft = w + ButtonSize + 10;
-    const std::int32_t panelWidth = editLeft + EditWidth + 2 * ButtonSize;
+    const std::int32_t editLeft = w + ValueButtonSize + 10;
+    const std::int32_t panelWidth = editLeft + EditWidth + 2 * ValueButtonSize;
     for (const TValueRow &row : FRows) {
         if (row.Label != nullptr) {
             row.Label->setGeometry(0, 0, w, RowHeight);
         }
         row.Edit->move(editLeft, 0);
         row.Down->move(editLeft + EditWidth, 0);
-        row.Up->move(editLeft + EditWidth + ButtonSize, 0);
+        row.Up->move(editLeft + EditWidth + ValueButtonSize, 0);
         if (row.Inverse != nullptr) {
             row.Inverse->setGeometry(panelWidth + 4, 0, InverseWidth, RowHeight);
         }
@@ -430,7 +426,7 @@ void TTriggerPropertiesFrame::PlaceRows()
     time1->move(0, FConditionPanel->geometry().bottom() + 1 + 1);
     Row(TTriggerValue::ConditionTime2).Panel->move(0, time1->geometry().bottom() + 1 + 1);
     if (places.LockTop) {
-        FLock->move(editLeft - ButtonSize - 5, *places.LockTop);
+        FLock->move(editLeft - ValueButtonSize - 5, *places.LockTop);
     }
     const QWidget *level = Row(TTriggerValue::Level).Panel;
     FAutoLevel->move(w + 10, level->geometry().bottom() + 1);

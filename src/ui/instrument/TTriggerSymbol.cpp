@@ -21,6 +21,7 @@
 #include "ui/base/TJxMenuView.h"
 #include "ui/instrument/TTriggerPainter.h"
 #include "ui/instrument/TriggerPropertiesForms.h"
+#include "ui/instrument/core/InstrumentTextIDs.h"
 
 #include <QEvent>
 #include <QMenu>
@@ -32,7 +33,6 @@ namespace kelvara {
 namespace {
 
 constexpr std::uint32_t JXID_MoveTriggerTo = 0x1000C4;
-constexpr std::uint32_t JXID_ChannelShort = 0x100060;
 // Setting bits the marker follows.
 constexpr int UsedBit = 2;
 constexpr int ShapeBits[] = {9, 11, 12, 19, 20};

@@ -3,6 +3,7 @@
 #include "common/TextTable.h"
 #include "instruments/trigger/TriggerInterfaces.h"
 #include "ui/base/QtTexts.h"
+#include "ui/base/QtUITexts.h"
 #include "ui/instrument/TTriggerInputConnectedFrame.h"
 #include "ui/instrument/TTriggerInputFrame.h"
 #include "ui/instrument/TTriggerPropertiesFrameConnected.h"
@@ -25,14 +26,9 @@ namespace {
 
 constexpr std::int32_t TopHeight = 30;
 constexpr std::int32_t MinWidth = 350;
-constexpr std::int32_t ButtonSize = 21;
+constexpr std::int32_t StepButtonSize = 21;
 constexpr std::int32_t HelpSource = 702;
 constexpr std::int32_t HelpTimeOut = 705;
-
-QString Text(std::uint32_t id)
-{
-    return ToQString(UITexts.GetItem(id));
-}
 
 bool Has(const TSettingMask &mask, int bit) noexcept
 {
@@ -57,16 +53,16 @@ TTriggerSystemConnectedFrame::TTriggerSystemConnectedFrame(QWidget *parent)
     FTop->setFixedHeight(TopHeight);
     FTop->setMinimumWidth(MinWidth);
     layout->addWidget(FTop);
-    FSourceLabel = new QLabel(Text(0x10003D), FTop);
+    FSourceLabel = new QLabel(UIText(0x10003D), FTop);
     FSource = new QComboBox(FTop);
     FSource->setProperty("helpContext", HelpSource);
-    FTimeOutLabel = new QLabel(Text(0x100073), FTop);
+    FTimeOutLabel = new QLabel(UIText(0x100073), FTop);
     FTimeOut = new QLineEdit(QStringLiteral("100 ms"), FTop);
     FDown = new QToolButton(FTop);
     FDown->setArrowType(Qt::DownArrow);
     FUp = new QToolButton(FTop);
     FUp->setArrowType(Qt::UpArrow);
-    FInfinite = new QCheckBox(Text(0x100074), FTop);
+    FInfinite = new QCheckBox(UIText(0x100074), FTop);
     for (QWidget *widget : {static_cast<QWidget *>(FTimeOut),
                             static_cast<QWidget *>(FDown),
                             static_cast<QWidget *>(FUp),
@@ -171,12 +167,12 @@ void TTriggerSystemConnectedFrame::SetInstrumentTrigger(IInstrumentTrigger *valu
 void TTriggerSystemConnectedFrame::FillSources()
 {
     FSource->clear();
-    FSource->addItem(Text(0x1001F0));
+    FSource->addItem(UIText(0x1001F0));
     const TInputCollection &inputs = FInputs->TriggerInputFrame().Inputs();
     for (std::int32_t i = 0; i < inputs.Count(); ++i) {
         FSource->addItem(ToQString(inputs.GetItem(i).Name));
     }
-    FSource->addItem(Text(0x100315));
+    FSource->addItem(UIText(0x100315));
     FSource->setMaxVisibleItems(FSource->count());
     const QFontMetrics metrics(FSource->font());
     int widest = 0;
@@ -198,10 +194,10 @@ void TTriggerSystemConnectedFrame::LayoutTop()
     left += FTimeOutLabel->width() + 5;
     Place(FTimeOut, left, 66, FTimeOut->sizeHint().height());
     left += 66 + 2;
-    Place(FDown, left, ButtonSize, ButtonSize);
-    left += ButtonSize;
-    Place(FUp, left, ButtonSize, ButtonSize);
-    left += ButtonSize + 8;
+    Place(FDown, left, StepButtonSize, StepButtonSize);
+    left += StepButtonSize;
+    Place(FUp, left, StepButtonSize, StepButtonSize);
+    left += StepButtonSize + 8;
     Place(FInfinite, left, width(FInfinite), FInfinite->sizeHint().height());
     const int minimum = std::max(MinWidth, FInfinite->geometry().right() + 1 + 5);
     FTop->setMinimumWidth(minimum);

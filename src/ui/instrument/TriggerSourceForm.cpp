@@ -7,10 +7,12 @@
 #include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "instruments/trigger/TriggerInterfaces.h"
 #include "platform/rtl/Exception.h"
-#include "ui/base/QtTexts.h"
 #include "ui/base/ModalWindows.h"
+#include "ui/base/QtTexts.h"
+#include "ui/base/QtUITexts.h"
 #include "ui/instrument/TMaskSelector.h"
 #include "ui/instrument/TPortPanel.h"
+#include "ui/instrument/core/ScopeActionRules.h"
 #include "ui/instrument/core/SettingMenuRules.h"
 
 #include <QGuiApplication>
@@ -26,20 +28,9 @@ namespace {
 namespace trg = instrument_trigger_index;
 
 constexpr std::uint32_t JXID_TriggerSources = 0x10008C;
-constexpr std::uint32_t JXID_OK = 0x10001C;
-constexpr std::uint32_t JXID_Cancel = 0x10001D;
-constexpr int BottomPanelHeight = 35;
+constexpr int SourceFormBottomHeight = 35;
 constexpr int ButtonGap = 5;
 constexpr std::uint64_t SourceMasksWritable = 0xC0;
-
-std::optional<std::int64_t> Read(ISettings &settings, TSettingIndex index)
-{
-    std::int64_t value = 0;
-    if (settings.Get(index, value) < 0) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 std::optional<std::int64_t> MaskOf(const TMaskSelector *selector)
 {
@@ -91,9 +82,9 @@ TTriggerSourceForm::TTriggerSourceForm(IInterface *trigger,
     setWindowTitle(caption);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     FPortPanel = new TPortPanel(this, sources, sourceOR, sourceAND, options);
-    FOkButton = new QPushButton(ToQString(UITexts.GetItem(JXID_OK)), this);
+    FOkButton = new QPushButton(UIText(JXID_OK), this);
     FOkButton->setDefault(true);
-    FCancelButton = new QPushButton(ToQString(UITexts.GetItem(JXID_Cancel)), this);
+    FCancelButton = new QPushButton(UIText(JXID_Cancel), this);
     connect(FOkButton, &QPushButton::clicked, this, [this] { TriggerSourceOkClick(); });
     connect(FCancelButton, &QPushButton::clicked, this, [this] { done(mrCancel); });
     FOkButton->adjustSize();
@@ -104,11 +95,11 @@ TTriggerSourceForm::TTriggerSourceForm(IInterface *trigger,
     resize(width, height);
     const int buttons = FOkButton->width() + FCancelButton->width() + 20;
     const int clientWidth = std::max(FPortPanel->RequiredWidth(), buttons);
-    const int clientHeight = FPortPanel->RequiredHeight() + BottomPanelHeight;
+    const int clientHeight = FPortPanel->RequiredHeight() + SourceFormBottomHeight;
     setFixedSize(clientWidth, clientHeight);
-    FPortPanel->setGeometry(0, 0, clientWidth, clientHeight - BottomPanelHeight);
+    FPortPanel->setGeometry(0, 0, clientWidth, clientHeight - SourceFormBottomHeight);
     const int buttonTop =
-        clientHeight - BottomPanelHeight + (BottomPanelHeight - FOkButton->height()) / 2;
+        clientHeight - SourceFormBottomHeight + (SourceFormBottomHeight - FOkButton->height()) / 2;
     FOkButton->move(clientWidth / 2 - FOkButton->width() - ButtonGap, buttonTop);
     FCancelButton->move(clientWidth / 2 + ButtonGap, buttonTop);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -156,11 +147,11 @@ CreateTriggerSourceForm(IInterface *trigger, int width, int height)
     if (!instrument) {
         return nullptr;
     }
-    const std::int64_t sources =
-        static_cast<std::int64_t>(static_cast<std::uint64_t>(Read(*next, trg::Sources).value_or(0))
-                                  & TriggerSourceWindowBits);
-    const std::optional<std::int64_t> sourceOR = Read(*next, trg::SourceOR);
-    const std::optional<std::int64_t> sourceAND = Read(*next, trg::SourceAND);
+    const std::int64_t sources = static_cast<std::int64_t>(
+        static_cast<std::uint64_t>(ReadSetting(*next, trg::Sources).value_or(0))
+        & TriggerSourceWindowBits);
+    const std::optional<std::int64_t> sourceOR = ReadSetting(*next, trg::SourceOR);
+    const std::optional<std::int64_t> sourceAND = ReadSetting(*next, trg::SourceAND);
     std::uint32_t options = 0;
     if ((writable & 0x40) != 0 && sourceOR) {
         options |= 1;

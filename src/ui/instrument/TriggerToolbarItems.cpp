@@ -7,6 +7,7 @@
 #include "ui/base/QtTexts.h"
 #include "ui/base/TToolbarItemStore.h"
 #include "ui/instrument/TSpinButton.h"
+#include "ui/instrument/core/InstrumentTextIDs.h"
 #include "ui/instrument/core/ScopeActionRules.h"
 #include "ui/instrument/core/ScopeItemRules.h"
 #include "ui/instrument/core/TriggerToolbarRules.h"
@@ -21,29 +22,18 @@ namespace kelvara {
 namespace {
 
 constexpr std::uint32_t JXID_PreTriggerKnob = 0x100071;
-constexpr std::uint32_t JXID_TimeOut = 0x100073;
-constexpr std::uint32_t JXID_TriggerSources = 0x10008B;
+constexpr std::uint32_t JXID_TimeOutLabel = 0x100073;
+constexpr std::uint32_t JXID_TriggerSourcesLabel = 0x10008B;
 constexpr std::uint32_t JXID_Trigger = 0x10025E;
-constexpr std::uint32_t JXID_PreTrigger = 0x10028B;
-constexpr std::uint32_t JXID_ChannelShort = 0x100060;
-constexpr std::uint32_t JXID_UnitSeconds = 0x1000A2;
 constexpr std::uint32_t JXID_Percent = 0x1000A7;
 constexpr int SourceTextLength = 20;
 
 constexpr std::uint64_t PreSamplesBit = SettingBit(3);
 constexpr std::uint64_t TimeOutBit = SettingBit(5);
-constexpr std::uint64_t SourceBits = SettingBit(6) | SettingBit(7);
+constexpr std::uint64_t TriggerSourceBits = SettingBit(6) | SettingBit(7);
 
 std::unique_ptr<TScopeItemClassList> GTriggerItemClasses;
 std::unique_ptr<TScopeItemClassList> GChannelTriggerItemClasses;
-
-TScopeItemClassList &ListOf(std::unique_ptr<TScopeItemClassList> &list)
-{
-    if (!list) {
-        list = std::make_unique<TScopeItemClassList>();
-    }
-    return *list;
-}
 
 // Some setting of `bits` is natively readable (or, with `orWritable`, writable); nothing
 // bound shows everything.
@@ -63,13 +53,7 @@ bool AnyWritable(ISettings &settings, std::uint64_t bits)
 
 WideString PanelTimeOutText(const WideString &value)
 {
-    return UITexts.GetItem(JXID_TimeOut) + u": " + value;
-}
-
-template <class T>
-void Register(TScopeItemClassList &list, const char *className)
-{
-    list.push_back(ScopeItemClassOf<T>(className));
+    return UITexts.GetItem(JXID_TimeOutLabel) + u": " + value;
 }
 
 void CreateItems(const TScopeItemClassList &classes,
@@ -141,13 +125,13 @@ TCustomLabelItemTriggerBase::TCustomLabelItemTriggerBase(QObject *owner)
 TItemTriggerPanelTimeOutSrc::TItemTriggerPanelTimeOutSrc(QObject *owner)
     : TCustomPanelItemTriggerNext(owner)
 {
-    setText(
-        ToQString(UITexts.GetItem(JXID_TimeOut) + u" + " + UITexts.GetItem(JXID_TriggerSources)));
+    setText(ToQString(UITexts.GetItem(JXID_TimeOutLabel) + u" + "
+                      + UITexts.GetItem(JXID_TriggerSourcesLabel)));
     BeginUpdate();
     SetLabelCount(2);
-    SetLabelText(
-        0,
-        ToQString(UITexts.GetItem(JXID_TimeOut) + u": 100m" + UITexts.GetItem(JXID_UnitSeconds)));
+    SetLabelText(0,
+                 ToQString(UITexts.GetItem(JXID_TimeOutLabel) + u": 100m"
+                           + UITexts.GetItem(JXID_UnitSeconds)));
     SetLabelText(1, ToQString(TriggerSourcesText(1, 0)));
     EndUpdate();
 }
@@ -155,25 +139,25 @@ TItemTriggerPanelTimeOutSrc::TItemTriggerPanelTimeOutSrc(QObject *owner)
 void TItemTriggerPanelTimeOutSrc::SetTriggerNext(ITriggerSettings *settings)
 {
     TCustomPanelItemTriggerNext::SetTriggerNext(settings);
-    setVisible(AnyNative(FTriggerNext.Get(), TimeOutBit | SourceBits, true));
+    setVisible(AnyNative(FTriggerNext.Get(), TimeOutBit | TriggerSourceBits, true));
 }
 
 void TItemTriggerPanelTimeOutSrc::NextSettingsChanged(IInterface *, TSettingMask changes)
 {
-    if (!FTriggerNext || !ChangesHit(changes, WriteMaskBit | TimeOutBit | SourceBits)) {
+    if (!FTriggerNext || !ChangesHit(changes, WriteMaskBit | TimeOutBit | TriggerSourceBits)) {
         return;
     }
     ISettings &next = *FTriggerNext;
     BeginUpdate();
     if (ChangesHit(changes, WriteMaskBit)) {
         Label(0).setEnabled(AnyWritable(next, TimeOutBit));
-        Label(1).setEnabled(AnyWritable(next, SourceBits));
+        Label(1).setEnabled(AnyWritable(next, TriggerSourceBits));
     }
     if (ChangesHit(changes, TimeOutBit)) {
         SetLabelText(
             0, ToQString(PanelTimeOutText(TimeOutItemText(ReadSetting(next, TimeOutSetting)))));
     }
-    if (ChangesHit(changes, SourceBits)) {
+    if (ChangesHit(changes, TriggerSourceBits)) {
         SetLabelText(1,
                      ToQString(TruncateWithEllipsis(TriggerItemSourcesText(FTrigger.Get(), next),
                                                     SourceTextLength)));
@@ -262,7 +246,7 @@ TItemTriggerLabelSourceValueOnly::TItemTriggerLabelSourceValueOnly(QObject *owne
 void TItemTriggerLabelSourceValueOnly::SetTriggerNext(ITriggerSettings *settings)
 {
     TCustomLabelItemTriggerNext::SetTriggerNext(settings);
-    setVisible(AnyNative(FTriggerNext.Get(), SourceBits, false));
+    setVisible(AnyNative(FTriggerNext.Get(), TriggerSourceBits, false));
 }
 
 void TItemTriggerLabelSourceValueOnly::NextSettingsChanged(IInterface *, TSettingMask changes)
@@ -271,12 +255,12 @@ void TItemTriggerLabelSourceValueOnly::NextSettingsChanged(IInterface *, TSettin
         return;
     }
     if (ChangesHit(changes, WriteMaskBit)) {
-        setEnabled(AnyWritable(*FTriggerNext, SourceBits));
+        setEnabled(AnyWritable(*FTriggerNext, TriggerSourceBits));
     }
-    if (ChangesHit(changes, SourceBits)) {
+    if (ChangesHit(changes, TriggerSourceBits)) {
         const WideString sources = TriggerItemSourcesText(FTrigger.Get(), *FTriggerNext);
         SetValueText(TruncateWithEllipsis(sources, SourceTextLength));
-        SetHint(UITexts.GetItem(JXID_TriggerSources) + u": " + sources);
+        SetHint(UITexts.GetItem(JXID_TriggerSourcesLabel) + u": " + sources);
     }
 }
 
@@ -344,23 +328,24 @@ void TItemTriggerPreSamplesKnob::NextSettingsChanged(IInterface *sender, TSettin
 
 TScopeItemClassList &TriggerItemClasses()
 {
-    return ListOf(GTriggerItemClasses);
+    return ScopeItemClassListOf(GTriggerItemClasses);
 }
 
 TScopeItemClassList &ChannelTriggerItemClasses()
 {
-    return ListOf(GChannelTriggerItemClasses);
+    return ScopeItemClassListOf(GChannelTriggerItemClasses);
 }
 
 void RegisterTriggerItemClasses()
 {
     TScopeItemClassList &system = TriggerItemClasses();
-    Register<TItemTriggerPanelTimeOutSrc>(system, "TItemTriggerPanelTimeOutSrc");
-    Register<TItemTriggerLabelPresamplesValueOnly>(system, "TItemTriggerLabelPresamplesValueOnly");
-    Register<TItemTriggerLabelPresamples>(system, "TItemTriggerLabelPresamples");
-    Register<TItemTriggerLabelTimeOut>(system, "TItemTriggerLabelTimeOut");
-    Register<TItemTriggerLabelSource>(system, "TItemTriggerLabelSource");
-    Register<TItemTriggerPreSamplesKnob>(system, "TItemTriggerPreSamplesKnob");
+    RegisterScopeItemClass<TItemTriggerPanelTimeOutSrc>(system, "TItemTriggerPanelTimeOutSrc");
+    RegisterScopeItemClass<TItemTriggerLabelPresamplesValueOnly>(
+        system, "TItemTriggerLabelPresamplesValueOnly");
+    RegisterScopeItemClass<TItemTriggerLabelPresamples>(system, "TItemTriggerLabelPresamples");
+    RegisterScopeItemClass<TItemTriggerLabelTimeOut>(system, "TItemTriggerLabelTimeOut");
+    RegisterScopeItemClass<TItemTriggerLabelSource>(system, "TItemTriggerLabelSource");
+    RegisterScopeItemClass<TItemTriggerPreSamplesKnob>(system, "TItemTriggerPreSamplesKnob");
     (void)ChannelTriggerItemClasses();
 }
 

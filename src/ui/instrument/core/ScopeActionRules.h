@@ -36,6 +36,11 @@ constexpr std::uint64_t SettingBit(TSettingIndex index) noexcept
 inline constexpr std::uint64_t ReadMaskBit = SettingBit(0);
 inline constexpr std::uint64_t WriteMaskBit = SettingBit(1);
 inline constexpr std::uint64_t AccessMaskBits = ReadMaskBit | WriteMaskBit;
+// Whether setting `index` is in `mask`.
+inline bool MaskHolds(const TSettingMask &mask, int index) noexcept
+{
+    return mask.Contains(static_cast<TSettingIndex>(index));
+}
 // Whether any of `bits` is among the announced `changes`.
 inline bool ChangesHit(TSettingMask changes, std::uint64_t bits) noexcept
 {

@@ -5,6 +5,7 @@
 #include "instruments/hw/CouplingUnitTexts.h"
 #include "instruments/settings/HWInterfaces.h"
 #include "platform/rtl/NumberFormat.h"
+#include "ui/instrument/core/InstrumentTextIDs.h"
 #include "ui/instrument/core/ScopeActionRules.h"
 #include "ui/instrument/core/ScopeStepRules.h"
 
@@ -25,7 +26,6 @@ constexpr std::uint32_t JXID_RecordLength = 0x10006C;
 constexpr std::uint32_t JXID_Resolution = 0x100105;
 constexpr std::uint32_t JXID_TimeBase = 0x10015A;
 constexpr std::uint32_t JXID_Range = 0x10006E;
-constexpr std::uint32_t JXID_Bandwidth = 0x100425;
 constexpr std::uint32_t JXID_FullBandwidth = 0x100010;
 constexpr std::uint32_t JXID_InstrumentName = 0x100191;
 constexpr std::uint32_t JXID_InstrumentNameShort = 0x100192;

@@ -7,7 +7,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::int64_t ChannelBits = 0xFFFFFFFF;
 constexpr int PanelMargin = 10;
 constexpr int CombineGap = 30;
 constexpr int StubLength = 10;
@@ -48,10 +47,10 @@ std::optional<TTriggerSourceWrite> TriggerSourceWrite(std::int64_t tag,
     if (tag < t::FirstInput) {
         switch (tag) {
         case t::AllChannelsAND:
-            write.SourceAND = ChannelBits;
+            write.SourceAND = ChannelSourceBits;
             break;
         case t::AllChannelsOR:
-            write.SourceOR = ChannelBits;
+            write.SourceOR = ChannelSourceBits;
             break;
         case t::AllAND:
             write.SourceAND = -1;
@@ -72,8 +71,8 @@ std::optional<TTriggerSourceWrite> TriggerSourceWrite(std::int64_t tag,
     if (const std::int64_t input = tag - t::FirstInput; input < inputCount) {
         write.InputsUsed[static_cast<std::size_t>(input)] = true;
     }
-    write.SourceOR = presentOR & ~ChannelBits;
-    write.SourceAND = presentAND & ~ChannelBits;
+    write.SourceOR = presentOR & ~ChannelSourceBits;
+    write.SourceAND = presentAND & ~ChannelSourceBits;
     return write;
 }
 

@@ -27,6 +27,9 @@ inline constexpr std::int64_t AllOR = 104;
 inline constexpr std::int64_t FirstInput = 200;
 } // namespace trigger_source_tag
 
+// The channel bits (0 to 31) of a trigger source mask.
+inline constexpr std::int64_t ChannelSourceBits = 0xFFFFFFFF;
+
 // The write of a trigger source entry: the OR and AND masks and, per trigger input, whether
 // it is used. For the input entries the masks are the present ones with their channel bits
 // (0 to 31) cleared.

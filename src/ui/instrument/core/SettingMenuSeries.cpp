@@ -13,7 +13,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint64_t ChannelBits = 0xFFFFFFFF;
 constexpr std::int64_t SmallestRecordLength = 64;
 constexpr std::int64_t SmallestDecimalRecordLength = 50;
 constexpr double ConditionTimeLimit = 5e6;
@@ -229,7 +228,7 @@ std::vector<TSourceMenuEntry> TriggerSourceMenuEntries(const TSourceMenuInput &i
     }
     entries.push_back({TKind::Separator, 0, true});
     entries.push_back({TKind::Fixed, t::None, enabled});
-    if (BitCount(s & ChannelBits) >= 2) {
+    if (BitCount(s & static_cast<std::uint64_t>(ChannelSourceBits)) >= 2) {
         if (input.AndNative) {
             entries.push_back({TKind::Fixed, t::AllChannelsAND, enabled && input.AndNow});
         }
@@ -268,9 +267,9 @@ std::int64_t TriggerSourceMenuValue(std::int64_t sourceOR,
     }
     const auto orBits = static_cast<std::uint64_t>(sourceOR);
     const auto andBits = static_cast<std::uint64_t>(sourceAND);
-    const std::int64_t channelSources = sources & static_cast<std::int64_t>(ChannelBits);
+    const std::int64_t channelSources = sources & ChannelSourceBits;
     const bool noInputs = inputsUsed.empty();
-    if (used == 1 && ((orBits | andBits) & ChannelBits) == 0) {
+    if (used == 1 && ((orBits | andBits) & static_cast<std::uint64_t>(ChannelSourceBits)) == 0) {
         return value;
     }
     if (sourceOR == 0 && sourceAND == 0) {

@@ -6,15 +6,11 @@
 #include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "instruments/trigger/TriggerInterfaces.h"
 #include "platform/rtl/Exception.h"
+#include "ui/instrument/core/ScopeActionRules.h"
 
 namespace kelvara {
 
 namespace {
-
-bool Has(const TSettingMask &mask, int bit) noexcept
-{
-    return mask.Contains(static_cast<TSettingIndex>(bit));
-}
 
 // Runs `action` with `flag` set, restoring it also when the action raises.
 template <class F>
@@ -154,7 +150,7 @@ void TTriggerInputBinder::SetInstrumentTrigger(IInstrumentTrigger *value)
         FSettings = FInstrumentTrigger->GetNextTriggerSettings();
         if (FSettings) {
             if (OnDelaySupported) {
-                OnDelaySupported(Has(FSettings->GetNativeSupportsSet(), 17));
+                OnDelaySupported(MaskHolds(FSettings->GetNativeSupportsSet(), 17));
             }
             FSettings->AddChangeHandler(
                 TSettingsChangeHandler(this, &TTriggerInputBinder::InstrumentChanged));
@@ -165,7 +161,8 @@ void TTriggerInputBinder::SetInstrumentTrigger(IInstrumentTrigger *value)
 
 void TTriggerInputBinder::InstrumentChanged(IInterface * /*sender*/, TSettingMask settings)
 {
-    if (!FSettings || (!Has(settings, 1) && !Has(settings, 5) && !Has(settings, 17))) {
+    if (!FSettings
+        || (!MaskHolds(settings, 1) && !MaskHolds(settings, 5) && !MaskHolds(settings, 17))) {
         return;
     }
     const double timeOut = FSettings->GetTimeOut();
@@ -175,16 +172,17 @@ void TTriggerInputBinder::InstrumentChanged(IInterface * /*sender*/, TSettingMas
             OnValues(timeOut, delay);
         }
     });
-    if (Has(settings, 1) && OnEnabling) {
+    if (MaskHolds(settings, 1) && OnEnabling) {
         const TSettingMask writable = FSettings->GetSupportsSet();
-        OnEnabling(Has(writable, 5), Has(writable, 17), Has(writable, 13));
+        OnEnabling(MaskHolds(writable, 5), MaskHolds(writable, 17), MaskHolds(writable, 13));
     }
 }
 
 void TTriggerInputBinder::InputChanged(IInterface *sender, TSettingMask settings)
 {
     if (!FInstrumentTrigger
-        || (!Has(settings, 1) && !Has(settings, 2) && !Has(settings, 9) && !Has(settings, 10))) {
+        || (!MaskHolds(settings, 1) && !MaskHolds(settings, 2) && !MaskHolds(settings, 9)
+            && !MaskHolds(settings, 10))) {
         return;
     }
     const TComPtr<IInterface> identity = Identity(sender);
@@ -203,7 +201,7 @@ void TTriggerInputBinder::LoadItem(std::int32_t index)
 {
     ITriggerInputSettings &settings = *FInputSettings[static_cast<std::size_t>(index)];
     TInputItem &item = FInputs.GetItem(index);
-    item.SetAvailable(Has(settings.GetSupportsSet(), 2));
+    item.SetAvailable(MaskHolds(settings.GetSupportsSet(), 2));
     item.SetUsed(settings.GetUsed());
     item.SetKinds(settings.GetKinds());
     item.SetKind(settings.GetKind());

@@ -5,6 +5,7 @@
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "instruments/trigger/TriggerInterfaces.h"
 #include "platform/rtl/Exception.h"
+#include "ui/instrument/core/ScopeActionRules.h"
 
 namespace kelvara {
 
@@ -12,11 +13,6 @@ namespace {
 
 constexpr TSettingIndex CouplingIndex = TSettingIndex::si7;
 constexpr TSettingIndex RangeIndex = TSettingIndex::si8;
-
-bool Has(const TSettingMask &mask, int bit) noexcept
-{
-    return mask.Contains(static_cast<TSettingIndex>(bit));
-}
 
 // Enabling by the writable mask and the Has... flags by the readable mask; the same for
 // channel triggers and other trigger inputs.
@@ -28,21 +24,21 @@ TTriggerEnabling LoadFlags(ITriggerSettings &settings, TTriggerProperties &props
     const auto enable = [&enabling](TTriggerValue which, bool value) {
         enabling.Values[static_cast<std::size_t>(which)] = value;
     };
-    enable(Level, Has(writable, 11));
-    enable(Level2, Has(writable, 19));
-    enable(Hysteresis, Has(writable, 12));
-    enable(HysteresisLevel, Has(writable, 12));
-    enable(Hysteresis2, Has(writable, 20));
-    enable(HysteresisLevel2, Has(writable, 20));
-    enable(ConditionTime, Has(writable, 16));
-    enable(ConditionTime2, Has(writable, 23));
-    enabling.Condition = Has(writable, 21);
+    enable(Level, MaskHolds(writable, 11));
+    enable(Level2, MaskHolds(writable, 19));
+    enable(Hysteresis, MaskHolds(writable, 12));
+    enable(HysteresisLevel, MaskHolds(writable, 12));
+    enable(Hysteresis2, MaskHolds(writable, 20));
+    enable(HysteresisLevel2, MaskHolds(writable, 20));
+    enable(ConditionTime, MaskHolds(writable, 16));
+    enable(ConditionTime2, MaskHolds(writable, 23));
+    enabling.Condition = MaskHolds(writable, 21);
 
     const TSettingMask readable = settings.GetSupportsGet();
-    props.SetHasLevel(Has(readable, 11));
-    props.SetHasLevel2(Has(readable, 19));
-    props.SetHasHysteresis(Has(readable, 12));
-    props.SetHasHysteresis2(Has(readable, 20));
+    props.SetHasLevel(MaskHolds(readable, 11));
+    props.SetHasLevel2(MaskHolds(readable, 19));
+    props.SetHasHysteresis(MaskHolds(readable, 12));
+    props.SetHasHysteresis2(MaskHolds(readable, 20));
     return enabling;
 }
 

@@ -9,6 +9,7 @@
 #include "instruments/trigger/TriggerInterfaces.h"
 #include "instruments/trigger/TriggerTexts.h"
 #include "platform/rtl/NumberFormat.h"
+#include "ui/instrument/core/InstrumentTextIDs.h"
 #include "ui/instrument/core/ScopeActionRules.h"
 #include "ui/instrument/core/ScopeItemRules.h"
 
@@ -19,10 +20,7 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t JXID_ChannelShort = 0x100060;
 constexpr std::uint32_t JXID_OrWord = 0x100099;
-constexpr std::uint32_t JXID_Infinite = 0x100074;
-constexpr std::uint32_t JXID_UnitSeconds = 0x1000A2;
 constexpr std::uint32_t JXID_Percent = 0x1000A7;
 constexpr std::uint32_t JXID_NoSource = 0x1001F0;
 constexpr std::int64_t StepTolerance = 100;

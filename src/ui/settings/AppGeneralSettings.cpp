@@ -2,27 +2,28 @@
 
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/TMemIniFile.h"
+#include "ui/settings/SettingsSections_p.h"
 
 namespace kelvara {
 
 namespace {
 
-constexpr std::u16string_view General = u"ApplicationGeneral";
-constexpr std::u16string_view AutoFiles = u"AutoFiles";
 
 } // namespace
 
 TAppGeneralSettings ReadAppGeneralSettings(const TMemIniFile &ini)
 {
     TAppGeneralSettings settings;
-    settings.bAllowMultipleInstances = ini.ReadBool(General, u"Multiple instances", false);
+    settings.bAllowMultipleInstances =
+        ini.ReadBool(AppGeneralSection, u"Multiple instances", false);
     settings.nIconSize = ReadIconSize(ini);
-    settings.bAppendCommandLine = ini.ReadBool(General, u"Use default command line", false);
-    settings.sCommandLine = ini.ReadString(General, u"Default command line", u"");
+    settings.bAppendCommandLine =
+        ini.ReadBool(AppGeneralSection, u"Use default command line", false);
+    settings.sCommandLine = ini.ReadString(AppGeneralSection, u"Default command line", u"");
     settings.ShowObjectTree = DecodeShowObjectTree(ini);
-    settings.bAutoSaveDesktop = ini.ReadBool(AutoFiles, u"AutoSaveDesktop", false);
+    settings.bAutoSaveDesktop = ini.ReadBool(AutoFilesSection, u"AutoSaveDesktop", false);
     settings.bAutoLoadLastAutoSavedDesktop =
-        ini.ReadBool(AutoFiles, u"AutoLoadLastAutoSavedDesktop", false);
+        ini.ReadBool(AutoFilesSection, u"AutoLoadLastAutoSavedDesktop", false);
     return settings;
 }
 
@@ -30,16 +31,16 @@ void WriteAppGeneralSettings(TMemIniFile &ini,
                              const TAppGeneralSettings &settings,
                              std::optional<std::int32_t> iconSize)
 {
-    ini.WriteBool(General, u"Multiple instances", settings.bAllowMultipleInstances);
+    ini.WriteBool(AppGeneralSection, u"Multiple instances", settings.bAllowMultipleInstances);
     if (iconSize) {
-        ini.WriteInteger(General, u"IconSize", *iconSize);
+        ini.WriteInteger(AppGeneralSection, u"IconSize", *iconSize);
     }
-    ini.WriteBool(General, u"Use default command line", settings.bAppendCommandLine);
-    ini.WriteString(General, u"Default command line", settings.sCommandLine);
+    ini.WriteBool(AppGeneralSection, u"Use default command line", settings.bAppendCommandLine);
+    ini.WriteString(AppGeneralSection, u"Default command line", settings.sCommandLine);
     WriteShowObjectTree(settings.ShowObjectTree, &ini);
-    ini.WriteBool(AutoFiles, u"AutoSaveDesktop", settings.bAutoSaveDesktop);
+    ini.WriteBool(AutoFilesSection, u"AutoSaveDesktop", settings.bAutoSaveDesktop);
     ini.WriteBool(
-        AutoFiles, u"AutoLoadLastAutoSavedDesktop", settings.bAutoLoadLastAutoSavedDesktop);
+        AutoFilesSection, u"AutoLoadLastAutoSavedDesktop", settings.bAutoLoadLastAutoSavedDesktop);
 }
 
 std::optional<std::int32_t> IconSizeFromText(std::u16string_view text)

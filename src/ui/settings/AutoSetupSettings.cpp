@@ -12,7 +12,7 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::u16string_view Section = u"AutoSetup";
+constexpr std::u16string_view AutoSetupSection = u"AutoSetup";
 constexpr std::array<std::u16string_view, 6> KindKeys{
     u"SampleFrequency", u"RecordLength", u"Range", u"TrigTimeOut", u"TrigLevel", u"TrigHyst"};
 constexpr std::u16string_view MeasureTimeMaxOnceKey = u"MeasureTimeMaxOnce";
@@ -26,14 +26,14 @@ TAutoSetupSettings ReadAutoSetupSettings(const TMemIniFile &ini)
     TAutoSetupSettings settings;
     settings.SetupKinds = 0;
     for (std::size_t bit = 0; bit < KindKeys.size(); ++bit) {
-        if (ini.ReadBool(Section, KindKeys[bit], /*defaultValue=*/true)) {
+        if (ini.ReadBool(AutoSetupSection, KindKeys[bit], /*defaultValue=*/true)) {
             settings.SetupKinds |= static_cast<std::uint8_t>(1u << bit);
         }
     }
     settings.MeasureTimeMaxOnce =
-        ini.ReadFloat(Section, MeasureTimeMaxOnceKey, defaults.MeasureTimeMaxOnce);
-    settings.MeasureTimeMaxContinuous =
-        ini.ReadFloat(Section, MeasureTimeMaxContinuousKey, defaults.MeasureTimeMaxContinuous);
+        ini.ReadFloat(AutoSetupSection, MeasureTimeMaxOnceKey, defaults.MeasureTimeMaxOnce);
+    settings.MeasureTimeMaxContinuous = ini.ReadFloat(
+        AutoSetupSection, MeasureTimeMaxContinuousKey, defaults.MeasureTimeMaxContinuous);
     return settings;
 }
 
@@ -46,10 +46,11 @@ TAutoSetupSettings ReadAutoSetupSettings()
 void WriteAutoSetupSettings(TMemIniFile &ini, const TAutoSetupSettings &settings)
 {
     for (std::size_t bit = 0; bit < KindKeys.size(); ++bit) {
-        ini.WriteBool(Section, KindKeys[bit], (settings.SetupKinds >> bit) & 1u);
+        ini.WriteBool(AutoSetupSection, KindKeys[bit], (settings.SetupKinds >> bit) & 1u);
     }
-    ini.WriteFloat(Section, MeasureTimeMaxOnceKey, settings.MeasureTimeMaxOnce);
-    ini.WriteFloat(Section, MeasureTimeMaxContinuousKey, settings.MeasureTimeMaxContinuous);
+    ini.WriteFloat(AutoSetupSection, MeasureTimeMaxOnceKey, settings.MeasureTimeMaxOnce);
+    ini.WriteFloat(
+        AutoSetupSection, MeasureTimeMaxContinuousKey, settings.MeasureTimeMaxContinuous);
 }
 
 void ApplyAutoSetupDefaults(const TAutoSetupSettings &settings)

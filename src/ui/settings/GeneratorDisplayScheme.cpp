@@ -1,6 +1,5 @@
 #include "ui/settings/GeneratorDisplayScheme.h"
 
-#include "common/AppIni.h"
 #include "generator/display/TGeneratorDisplaySettings.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "ui/settings/SchemeStorage.h"
@@ -10,7 +9,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::u16string_view SchemesSection = u"Schemes";
 constexpr std::u16string_view GeneratorDisplaySchemesSection = u"Schemes.GeneratorDisplay";
 constexpr std::u16string_view GeneratorDisplayKey = u"GeneratorDisplay";
 constexpr std::u16string_view DefaultScheme = u"Ocean";
@@ -24,17 +22,12 @@ WideString ReadGeneratorDisplayScheme(const TMemIniFile &ini)
 
 WideString ReadGeneratorDisplayScheme()
 {
-    TAppIniUse use;
-    return ReadGeneratorDisplayScheme(use.Ini());
+    return ReadSchemesValue(GeneratorDisplayKey, DefaultScheme);
 }
 
 void WriteGeneratorDisplayScheme(std::u16string_view name)
 {
-    {
-        TAppIniUse use;
-        use.Ini().WriteString(SchemesSection, GeneratorDisplayKey, WideString(name));
-        use.Ini().UpdateFile();
-    }
+    WriteSchemesValue(GeneratorDisplayKey, name);
     LoadGeneratorDisplayLook();
 }
 

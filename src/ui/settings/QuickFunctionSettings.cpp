@@ -9,7 +9,7 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::u16string_view Section = u"Quick functions";
+constexpr std::u16string_view QuickFunctionsSection = u"Quick functions";
 constexpr std::u16string_view OnlyEnabledKey = u"Only use enabled channels";
 constexpr std::u16string_view MaxChannelsKey = u"Max number of channels";
 
@@ -29,16 +29,16 @@ TQuickFunctionSettings ReadQuickFunctionSettings(const TMemIniFile &ini)
     const TQuickFunctionSettings defaults;
     TQuickFunctionSettings settings;
     settings.OnlyUseEnabledChannels =
-        ini.ReadBool(Section, OnlyEnabledKey, defaults.OnlyUseEnabledChannels);
+        ini.ReadBool(QuickFunctionsSection, OnlyEnabledKey, defaults.OnlyUseEnabledChannels);
     settings.MaxNumberOfChannels =
-        ini.ReadInteger(Section, MaxChannelsKey, defaults.MaxNumberOfChannels);
+        ini.ReadInteger(QuickFunctionsSection, MaxChannelsKey, defaults.MaxNumberOfChannels);
     return Clamped(settings);
 }
 
 void WriteQuickFunctionSettings(TMemIniFile &ini, const TQuickFunctionSettings &settings)
 {
-    ini.WriteBool(Section, OnlyEnabledKey, settings.OnlyUseEnabledChannels);
-    ini.WriteInteger(Section, MaxChannelsKey, settings.MaxNumberOfChannels);
+    ini.WriteBool(QuickFunctionsSection, OnlyEnabledKey, settings.OnlyUseEnabledChannels);
+    ini.WriteInteger(QuickFunctionsSection, MaxChannelsKey, settings.MaxNumberOfChannels);
 }
 
 const TQuickFunctionSettings &QuickFunctionSettings() noexcept

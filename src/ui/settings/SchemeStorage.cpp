@@ -6,8 +6,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::u16string_view SchemesSection = u"Schemes";
-
 WideString SubjectSection(std::u16string_view subject)
 {
     return WideString(SchemesSection) + u"." + WideString(subject);

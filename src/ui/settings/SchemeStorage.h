@@ -16,6 +16,9 @@ namespace kelvara {
 // when it cannot be written. Main thread.
 
 inline constexpr char16_t HiddenSchemeMark = u'\x7F';
+// The section that keeps the chosen scheme of several kinds; "Schemes." + a subject names
+// the sections of their stored schemes.
+inline constexpr std::u16string_view SchemesSection = u"Schemes";
 
 // True for a key of a working copy: at least two characters, the first U+007F.
 bool IsHiddenSchemeKey(std::u16string_view key) noexcept;

@@ -12,14 +12,14 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::u16string_view Section = u"Instrument";
+constexpr std::u16string_view InstrumentSection = u"Instrument";
 constexpr std::u16string_view Key = u"Control settings";
 
 } // namespace
 
 bool ReadControlDefaults(TControlDefaultSettings &settings, const TMemIniFile &ini)
 {
-    const WideString hex = ini.ReadString(Section, Key, u"");
+    const WideString hex = ini.ReadString(InstrumentSection, Key, u"");
     if (hex.empty()) {
         return false;
     }
@@ -40,7 +40,7 @@ bool ReadControlDefaults(TControlDefaultSettings &settings)
 
 void WriteControlDefaults(TMemIniFile &ini, const TControlDefaultSettings &settings)
 {
-    ini.WriteString(Section, Key, ComponentToHex(settings));
+    ini.WriteString(InstrumentSection, Key, ComponentToHex(settings));
 }
 
 bool TryParseMaxFrameRate(std::u16string_view text, double &rate) noexcept

@@ -4,6 +4,7 @@
 #include "common/StringConversionRoutines.h"
 #include "platform/com/TGUID.h"
 #include "platform/rtl/BooleanText.h"
+#include "ui/settings/SettingsSections_p.h"
 
 #include <algorithm>
 #include <array>
@@ -14,12 +15,9 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::u16string_view General = u"ApplicationGeneral";
-constexpr std::u16string_view AutoFiles = u"AutoFiles";
 constexpr std::u16string_view Instrument = u"Instrument";
 constexpr std::u16string_view Generator = u"Generator";
 constexpr std::u16string_view Enabled = u"Enabled";
-constexpr std::u16string_view Toolbars = u"Toolbars";
 
 constexpr std::int32_t InstrumentToolbarTextSizeStart = 110;
 constexpr std::int32_t ToolbarTextSizeMin = 25;
@@ -89,16 +87,16 @@ WideString NewGuidText()
 
 bool ReadMultipleInstances()
 {
-    return ReadBoolKey(General, u"Multiple instances", false);
+    return ReadBoolKey(AppGeneralSection, u"Multiple instances", false);
 }
 
 WideString ReadDefaultCommandLine()
 {
     TAppIniUse use;
-    if (!use.Ini().ReadBool(General, u"Use default command line", false)) {
+    if (!use.Ini().ReadBool(AppGeneralSection, u"Use default command line", false)) {
         return {};
     }
-    return use.Ini().ReadString(General, u"Default command line", u"");
+    return use.Ini().ReadString(AppGeneralSection, u"Default command line", u"");
 }
 
 std::u16string_view ShowObjectTreeText(TShowObjectTree value) noexcept
@@ -108,7 +106,7 @@ std::u16string_view ShowObjectTreeText(TShowObjectTree value) noexcept
 
 TShowObjectTree DecodeShowObjectTree(const TMemIniFile &ini)
 {
-    const WideString text = ini.ReadString(General, u"Show object tree", u"");
+    const WideString text = ini.ReadString(AppGeneralSection, u"Show object tree", u"");
     for (std::size_t i = 0; i < ShowObjectTreeTexts.size(); ++i) {
         if (text == ShowObjectTreeTexts[i]) {
             return static_cast<TShowObjectTree>(i);
@@ -130,7 +128,7 @@ TShowObjectTree ReadShowObjectTree()
 void WriteShowObjectTree(TShowObjectTree value, TMemIniFile *ini)
 {
     if (ini) {
-        ini->WriteString(General, u"Show object tree", ShowObjectTreeText(value));
+        ini->WriteString(AppGeneralSection, u"Show object tree", ShowObjectTreeText(value));
         return;
     }
     TAppIniUse use;
@@ -157,7 +155,7 @@ TShowObjectTree ShowObjectTreeFollowingPanel(TShowObjectTree stored, bool shown)
 std::int32_t ReadIconSize(const TMemIniFile &ini)
 {
     constexpr std::int32_t DefaultSize = 24;
-    const std::int32_t size = ini.ReadInteger(General, u"IconSize", DefaultSize);
+    const std::int32_t size = ini.ReadInteger(AppGeneralSection, u"IconSize", DefaultSize);
     return IsIconSize(size) ? size : DefaultSize;
 }
 
@@ -169,12 +167,12 @@ std::int32_t ReadIconSize()
 
 bool ReadAutoSaveDesktop()
 {
-    return ReadBoolKey(AutoFiles, u"AutoSaveDesktop", false);
+    return ReadBoolKey(AutoFilesSection, u"AutoSaveDesktop", false);
 }
 
 bool ReadAutoLoadLastAutoSavedDesktop()
 {
-    return ReadBoolKey(AutoFiles, u"AutoLoadLastAutoSavedDesktop", false);
+    return ReadBoolKey(AutoFilesSection, u"AutoLoadLastAutoSavedDesktop", false);
 }
 
 bool IsCheckForUpdatesStored()
@@ -346,8 +344,8 @@ void SetInstrumentToolbarTextSize(std::int32_t percent) noexcept
 
 void ReadInstrumentToolbarTextSize()
 {
-    SetInstrumentToolbarTextSize(
-        ReadIntegerKey(Toolbars, u"Instrument toolbar text size", InstrumentToolbarTextSizeStart));
+    SetInstrumentToolbarTextSize(ReadIntegerKey(
+        ToolbarsSection, u"Instrument toolbar text size", InstrumentToolbarTextSizeStart));
 }
 
 std::int32_t GetGeneratorToolbarTextSize() noexcept
@@ -362,13 +360,13 @@ void SetGeneratorToolbarTextSize(std::int32_t percent) noexcept
 
 void ReadGeneratorToolbarTextSize()
 {
-    SetGeneratorToolbarTextSize(
-        ReadIntegerKey(Toolbars, u"Generator toolbar text size", GeneratorToolbarTextSizeStart));
+    SetGeneratorToolbarTextSize(ReadIntegerKey(
+        ToolbarsSection, u"Generator toolbar text size", GeneratorToolbarTextSizeStart));
 }
 
 bool ReadInstrumentShowQuickSetup()
 {
-    return ReadBoolKey(Toolbars, u"InstrumentShowQuickSetup", true);
+    return ReadBoolKey(ToolbarsSection, u"InstrumentShowQuickSetup", true);
 }
 
 } // namespace kelvara

@@ -3,12 +3,12 @@
 #include "platform/rtl/TMemIniFile.h"
 #include "platform/rtl/WideString.h"
 #include "ui/settings/SettingsReaders.h"
+#include "ui/settings/SettingsSections_p.h"
 
 namespace kelvara {
 
 namespace {
 
-constexpr std::u16string_view Toolbars = u"Toolbars";
 constexpr std::u16string_view ShowQuickSetupKey = u"InstrumentShowQuickSetup";
 
 WideString IconSizeKey(std::u16string_view family)
@@ -27,9 +27,10 @@ TToolbarSizeSettings ReadToolbarSizeSettings(const TMemIniFile &ini, std::u16str
 {
     const TToolbarSizeSettings defaults;
     TToolbarSizeSettings settings;
-    settings.nIconSize = ini.ReadInteger(Toolbars, IconSizeKey(family), defaults.nIconSize);
-    settings.nTextSize = ini.ReadInteger(Toolbars, TextSizeKey(family), defaults.nTextSize);
-    settings.bShowQuickSetup = ini.ReadBool(Toolbars, ShowQuickSetupKey, defaults.bShowQuickSetup);
+    settings.nIconSize = ini.ReadInteger(ToolbarsSection, IconSizeKey(family), defaults.nIconSize);
+    settings.nTextSize = ini.ReadInteger(ToolbarsSection, TextSizeKey(family), defaults.nTextSize);
+    settings.bShowQuickSetup =
+        ini.ReadBool(ToolbarsSection, ShowQuickSetupKey, defaults.bShowQuickSetup);
     return settings;
 }
 
@@ -39,19 +40,20 @@ void WriteToolbarSizeSettings(TMemIniFile &ini,
                               std::int32_t textSize)
 {
     if (iconSize) {
-        ini.WriteInteger(Toolbars, IconSizeKey(family), *iconSize);
+        ini.WriteInteger(ToolbarsSection, IconSizeKey(family), *iconSize);
     }
-    ini.WriteInteger(Toolbars, TextSizeKey(family), textSize);
+    ini.WriteInteger(ToolbarsSection, TextSizeKey(family), textSize);
 }
 
 void WriteShowQuickSetup(TMemIniFile &ini, bool show)
 {
-    ini.WriteBool(Toolbars, ShowQuickSetupKey, show);
+    ini.WriteBool(ToolbarsSection, ShowQuickSetupKey, show);
 }
 
 std::int32_t ReadToolbarIconSize(const TMemIniFile &ini, std::u16string_view family)
 {
-    const std::int32_t size = ini.ReadInteger(Toolbars, IconSizeKey(family), TToolbarSizeSettings{}.nIconSize);
+    const std::int32_t size =
+        ini.ReadInteger(ToolbarsSection, IconSizeKey(family), TToolbarSizeSettings{}.nIconSize);
     return IsIconSize(size) ? size : TToolbarSizeSettings{}.nIconSize;
 }
 

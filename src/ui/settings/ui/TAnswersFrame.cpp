@@ -22,7 +22,7 @@ namespace {
 constexpr int CheckColumn = 0;
 constexpr int QuestionColumn = 1;
 constexpr int AnswerColumn = 2;
-constexpr int ButtonPanelWidth = 40;
+constexpr int AnswerButtonsWidth = 40;
 constexpr int QuestionColumnWidth = 240;
 constexpr int CheckColumnWidth = 24;
 
@@ -59,7 +59,7 @@ TAnswersFrame::TAnswersFrame(QWidget *owner)
 
     pnlButtons = new QWidget(page);
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
-    pnlButtons->setFixedWidth(ButtonPanelWidth);
+    pnlButtons->setFixedWidth(AnswerButtonsWidth);
     auto *buttons = new QVBoxLayout(pnlButtons);
     buttons->setContentsMargins(4, 0, 4, 0);
     btRemove = new QToolButton(pnlButtons);

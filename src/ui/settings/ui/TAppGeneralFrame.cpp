@@ -5,6 +5,7 @@
 #include "platform/rtl/TMemIniFile.h"
 #include "ui/base/MessageDialogs.h"
 #include "ui/base/QtTexts.h"
+#include "ui/base/QtUITexts.h"
 #include "ui/settings/ui/IconSizeBox.h"
 
 #include <QCheckBox>
@@ -26,17 +27,6 @@ namespace {
 
 constexpr std::array<std::uint32_t, 4> ShowObjectTreeTextIDs{
     0x100217, 0x100364, 0x100365, 0x100216};
-constexpr std::uint32_t DefaultExtensionTextID = 0x100009;
-
-QString TextOf(std::uint32_t id)
-{
-    return ToQString(UITexts.GetItem(id));
-}
-
-QString LabelText(std::uint32_t id)
-{
-    return TextOf(id) + QStringLiteral(":");
-}
 
 } // namespace
 
@@ -50,23 +40,23 @@ TAppGeneralFrame::TAppGeneralFrame(QWidget *owner)
     QWidget *page = Page();
     auto *layout = new QVBoxLayout(page);
 
-    chkAllowMultipleInstances = new QCheckBox(TextOf(0x1001EE), page);
+    chkAllowMultipleInstances = new QCheckBox(UIText(0x1001EE), page);
     chkAllowMultipleInstances->setObjectName(QStringLiteral("chkAllowMultipleInstances"));
     layout->addWidget(chkAllowMultipleInstances);
 
     auto *grid = new QGridLayout;
-    lblIconSize = new QLabel(LabelText(0x100215), page);
+    lblIconSize = new QLabel(UILabelText(0x100215), page);
     lblIconSize->setObjectName(QStringLiteral("lblIconSize"));
     cbIconSize = NewIconSizeBox(page);
     lblIconSize->setBuddy(cbIconSize);
     grid->addWidget(lblIconSize, 0, 0);
     grid->addWidget(cbIconSize, 0, 1);
-    lblShowObjectTree = new QLabel(TextOf(0x10026C), page);
+    lblShowObjectTree = new QLabel(UIText(0x10026C), page);
     lblShowObjectTree->setObjectName(QStringLiteral("lblShowObjectTree"));
     cbShowObjectTree = new QComboBox(page);
     cbShowObjectTree->setObjectName(QStringLiteral("cbShowObjectTree"));
     for (const std::uint32_t id : ShowObjectTreeTextIDs) {
-        cbShowObjectTree->addItem(TextOf(id));
+        cbShowObjectTree->addItem(UIText(id));
     }
     lblShowObjectTree->setBuddy(cbShowObjectTree);
     grid->addWidget(lblShowObjectTree, 1, 0);
@@ -74,7 +64,7 @@ TAppGeneralFrame::TAppGeneralFrame(QWidget *owner)
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
 
-    chkAppendCommandLine = new QCheckBox(LabelText(0x100220), page);
+    chkAppendCommandLine = new QCheckBox(UILabelText(0x100220), page);
     chkAppendCommandLine->setObjectName(QStringLiteral("chkAppendCommandLine"));
     layout->addWidget(chkAppendCommandLine);
     auto *commandLine = new QHBoxLayout;
@@ -87,9 +77,9 @@ TAppGeneralFrame::TAppGeneralFrame(QWidget *owner)
     commandLine->addWidget(btSelectFolder);
     layout->addLayout(commandLine);
 
-    chkAutoSaveDesktop = new QCheckBox(TextOf(0x100345), page);
+    chkAutoSaveDesktop = new QCheckBox(UIText(0x100345), page);
     chkAutoSaveDesktop->setObjectName(QStringLiteral("chkAutoSaveDesktop"));
-    chkAutoLoadLastAutoSavedDesktop = new QCheckBox(TextOf(0x100346), page);
+    chkAutoLoadLastAutoSavedDesktop = new QCheckBox(UIText(0x100346), page);
     chkAutoLoadLastAutoSavedDesktop->setObjectName(
         QStringLiteral("chkAutoLoadLastAutoSavedDesktop"));
     const bool autoFiles = GetAppFolders().AutoFilesAvailable();
@@ -205,7 +195,7 @@ void TAppGeneralFrame::btSelectFolderClick()
     }
     if (PromptForFileNameW(fileName,
                            FileFilterAllDorvik,
-                           UITexts.GetItem(DefaultExtensionTextID),
+                           UITexts.GetItem(JXID_SettingsExtension),
                            u"",
                            u"",
                            /*saveDialog=*/false)) {

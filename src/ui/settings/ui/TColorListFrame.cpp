@@ -27,7 +27,7 @@ const TImageListInfo ImgSetColorListPNG{"ImgSetColorListPNG", {16, 24, 32, 96}, 
 namespace {
 
 constexpr std::int32_t RowPictureSize = 16;
-constexpr std::int32_t ButtonPanelWidth = 40;
+constexpr std::int32_t ColorButtonsWidth = 40;
 
 } // namespace
 
@@ -46,7 +46,7 @@ TColorListFrame::TColorListFrame(QWidget *owner, const TColorListSubject &list)
     row->addWidget(lvColor, 1);
     pnlButtons = new QWidget(Page());
     pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
-    pnlButtons->setFixedWidth(ButtonPanelWidth);
+    pnlButtons->setFixedWidth(ColorButtonsWidth);
     row->addWidget(pnlButtons);
 
     FImageList16 = new TPNGImageList(this);

@@ -9,6 +9,7 @@
 #include "platform/rtl/TMemIniFile.h"
 #include "ui/base/DialogTypes.h"
 #include "ui/base/QtTexts.h"
+#include "ui/base/QtUITexts.h"
 #include "ui/settings/DeviceLoadingSettings.h"
 
 #include <QCheckBox>
@@ -27,7 +28,6 @@ namespace {
 
 constexpr std::array<std::uint32_t, 4> LoadStartTextIDs{0x100216, 0x100217, 0x100218, 0x100377};
 constexpr std::uint32_t AllTextID = 0x100286;
-constexpr std::uint32_t DefaultExtensionTextID = 0x100009;
 
 // The forms and chunks the browse dialog's tree shows.
 constexpr std::array<TFourChars, 20> ShownChunks{
@@ -53,11 +53,6 @@ constexpr std::array<TFourChars, 20> ShownChunks{
     TFourChars{},
 };
 
-QString TextOf(std::uint32_t id)
-{
-    return ToQString(UITexts.GetItem(id));
-}
-
 } // namespace
 
 TDeviceLoadingFrame::TDeviceLoadingFrame(QWidget *owner, const TDeviceLoadingKind &kind)
@@ -67,16 +62,16 @@ TDeviceLoadingFrame::TDeviceLoadingFrame(QWidget *owner, const TDeviceLoadingKin
     QWidget *page = Page();
     FLayout = new QVBoxLayout(page);
 
-    gbAutoOpen = new QGroupBox(TextOf(0x100329), page);
+    gbAutoOpen = new QGroupBox(UIText(0x100329), page);
     gbAutoOpen->setObjectName(QStringLiteral("gbAutoOpen"));
     auto *autoOpen = new QHBoxLayout(gbAutoOpen);
-    lblAutoOpenMaxCount = new QLabel(TextOf(0x100264) + QStringLiteral(":"), gbAutoOpen);
+    lblAutoOpenMaxCount = new QLabel(UIText(0x100264) + QStringLiteral(":"), gbAutoOpen);
     lblAutoOpenMaxCount->setObjectName(QStringLiteral("lblAutoOpenMaxCount"));
     cbAutoOpenMaxCount = new QComboBox(gbAutoOpen);
     cbAutoOpenMaxCount->setObjectName(QStringLiteral("cbAutoOpenMaxCount"));
     cbAutoOpenMaxCount->setEditable(true);
     cbAutoOpenMaxCount->setInsertPolicy(QComboBox::NoInsert);
-    cbAutoOpenMaxCount->addItem(TextOf(AllTextID));
+    cbAutoOpenMaxCount->addItem(UIText(AllTextID));
     for (int count = 0; count <= AutoOpenCountListed; ++count) {
         cbAutoOpenMaxCount->addItem(QString::number(count));
     }
@@ -85,7 +80,7 @@ TDeviceLoadingFrame::TDeviceLoadingFrame(QWidget *owner, const TDeviceLoadingKin
     autoOpen->addWidget(cbAutoOpenMaxCount, 1);
     FLayout->addWidget(gbAutoOpen);
 
-    chkInitWithFile = new QCheckBox(TextOf(0x10023D) + QStringLiteral(":"), page);
+    chkInitWithFile = new QCheckBox(UIText(0x10023D) + QStringLiteral(":"), page);
     chkInitWithFile->setObjectName(QStringLiteral("chkInitWithFile"));
     FLayout->addWidget(chkInitWithFile);
     auto *initFile = new QHBoxLayout;
@@ -98,16 +93,16 @@ TDeviceLoadingFrame::TDeviceLoadingFrame(QWidget *owner, const TDeviceLoadingKin
     initFile->addWidget(btSelectFolder);
     FLayout->addLayout(initFile);
 
-    chkStartOpen = new QCheckBox(TextOf(0x100219), page);
+    chkStartOpen = new QCheckBox(UIText(0x100219), page);
     chkStartOpen->setObjectName(QStringLiteral("chkStartOpen"));
     FLayout->addWidget(chkStartOpen);
 
-    rgStartAfterLoading = new QGroupBox(TextOf(0x10021A), page);
+    rgStartAfterLoading = new QGroupBox(UIText(0x10021A), page);
     rgStartAfterLoading->setObjectName(QStringLiteral("rgStartAfterLoading"));
     auto *buttons = new QVBoxLayout(rgStartAfterLoading);
     for (std::size_t i = 0; i < LoadStartTextIDs.size(); ++i) {
         StartAfterLoadingButtons[i] =
-            new QRadioButton(TextOf(LoadStartTextIDs[i]), rgStartAfterLoading);
+            new QRadioButton(UIText(LoadStartTextIDs[i]), rgStartAfterLoading);
         buttons->addWidget(StartAfterLoadingButtons[i]);
     }
     FLayout->addWidget(rgStartAfterLoading);
@@ -173,7 +168,7 @@ void TDeviceLoadingFrame::btSelectFolderClick()
         dialog.selectFile(ToQString(fileName));
     }
     dialog.setNameFilter(ToQString(FileFilterToQtForm(FileFilterA)));
-    dialog.setDefaultSuffix(TextOf(DefaultExtensionTextID));
+    dialog.setDefaultSuffix(UIText(JXID_SettingsExtension));
     dialog.IFFTree().SetTextSource(&TIFFInfo::TreeGetText);
     dialog.IFFTree().Rules().AddSelectionFilter(kIFFRiffID, FKind.ChunkTypeID);
     dialog.IFFTree().Rules().AddShowFilters(ShownChunks);

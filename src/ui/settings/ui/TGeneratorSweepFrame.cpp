@@ -4,6 +4,7 @@
 #include "generator/extensions/SweepArithmetic.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "ui/base/QtTexts.h"
+#include "ui/base/QtUITexts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -19,12 +20,7 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::u16string_view Section = u"Sweep";
-
-QString LabelText(std::uint32_t id)
-{
-    return ToQString(UITexts.GetItem(id)) + QStringLiteral(":");
-}
+constexpr std::u16string_view SweepSection = u"Sweep";
 
 std::optional<std::int32_t> EditNumber(const QLineEdit &edit)
 {
@@ -40,15 +36,15 @@ TGeneratorSweepFrame::TGeneratorSweepFrame(QWidget *owner)
     SetHelpContext(HelpContext);
     QWidget *page = Page();
     auto *layout = new QVBoxLayout(page);
-    gbSamplesPerPeriod = new QGroupBox(ToQString(UITexts.GetItem(0x10030A)), page);
+    gbSamplesPerPeriod = new QGroupBox(UIText(0x10030A), page);
     gbSamplesPerPeriod->setObjectName(QStringLiteral("gbSamplesPerPeriod"));
     auto *grid = new QGridLayout(gbSamplesPerPeriod);
-    lblSamplesPerPeriodMin = new QLabel(LabelText(0x100056), gbSamplesPerPeriod);
+    lblSamplesPerPeriodMin = new QLabel(UILabelText(0x100056), gbSamplesPerPeriod);
     lblSamplesPerPeriodMin->setObjectName(QStringLiteral("lblSamplesPerPeriodMin"));
     edtSamplesPerPeriodMin = new QLineEdit(gbSamplesPerPeriod);
     edtSamplesPerPeriodMin->setObjectName(QStringLiteral("edtSamplesPerPeriodMin"));
     lblSamplesPerPeriodMin->setBuddy(edtSamplesPerPeriodMin);
-    lblSamplesPerPeriodMax = new QLabel(LabelText(0x100057), gbSamplesPerPeriod);
+    lblSamplesPerPeriodMax = new QLabel(UILabelText(0x100057), gbSamplesPerPeriod);
     lblSamplesPerPeriodMax->setObjectName(QStringLiteral("lblSamplesPerPeriodMax"));
     edtSamplesPerPeriodMax = new QLineEdit(gbSamplesPerPeriod);
     edtSamplesPerPeriodMax->setObjectName(QStringLiteral("edtSamplesPerPeriodMax"));
@@ -61,11 +57,11 @@ TGeneratorSweepFrame::TGeneratorSweepFrame(QWidget *owner)
     layout->addWidget(gbSamplesPerPeriod);
 
     auto *row = new QHBoxLayout;
-    chkLimitDataLength = new QCheckBox(LabelText(0x1001CB), page);
+    chkLimitDataLength = new QCheckBox(UILabelText(0x1001CB), page);
     chkLimitDataLength->setObjectName(QStringLiteral("chkLimitDataLength"));
     edtDataLengthLimit = new QLineEdit(page);
     edtDataLengthLimit->setObjectName(QStringLiteral("edtDataLengthLimit"));
-    lblSamples = new QLabel(ToQString(UITexts.GetItem(0x10006A)), page);
+    lblSamples = new QLabel(UIText(0x10006A), page);
     lblSamples->setObjectName(QStringLiteral("lblSamples"));
     row->addWidget(chkLimitDataLength);
     row->addWidget(edtDataLengthLimit, 1);
@@ -104,10 +100,10 @@ void TGeneratorSweepFrame::DoSave(TMemIniFile *ini)
     };
     for (const auto &[edit, key] : numbers) {
         if (const std::optional<std::int32_t> value = EditNumber(*edit)) {
-            ini->WriteInteger(Section, key, *value);
+            ini->WriteInteger(SweepSection, key, *value);
         }
     }
-    ini->WriteBool(Section, u"UseSweepDataLengthLimit", chkLimitDataLength->isChecked());
+    ini->WriteBool(SweepSection, u"UseSweepDataLengthLimit", chkLimitDataLength->isChecked());
 }
 
 void TGeneratorSweepFrame::Apply()

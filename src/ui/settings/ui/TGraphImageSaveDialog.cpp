@@ -25,7 +25,7 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::u16string_view Section = u"ImageSave";
+constexpr std::u16string_view ImageSaveSection = u"ImageSave";
 constexpr std::uint32_t CustomSizeTextID = 0x1001E5;
 constexpr std::uint32_t SizeCaptionTextID = 0x100242;
 constexpr std::uint32_t WidthTextID = 0x100240;
@@ -132,7 +132,7 @@ void TGraphImageSaveDialog::AddFileType(std::int32_t kind, std::u16string_view f
     }
     setNameFilters(FFilters);
     // The stored type, the first for one beyond those added.
-    const std::int32_t stored = FIni->Ini().ReadInteger(Section, u"ImageFileType", 0);
+    const std::int32_t stored = FIni->Ini().ReadInteger(ImageSaveSection, u"ImageFileType", 0);
     const std::int32_t index = stored >= 1 && stored <= FFilters.size() ? stored : 1;
     selectNameFilter(FFilters.at(index - 1));
 }
@@ -176,8 +176,8 @@ void TGraphImageSaveDialog::showEvent(QShowEvent *event)
     for (const TGraphImageSize &size : ImageSizePresets) {
         FSizeCombo->addItem(ToQString(ImageSizeText(size)));
     }
-    SetImageSize(FIni->Ini().ReadInteger(Section, u"ImageSizeX", 800),
-                 FIni->Ini().ReadInteger(Section, u"ImageSizeY", 600));
+    SetImageSize(FIni->Ini().ReadInteger(ImageSaveSection, u"ImageSizeX", 800),
+                 FIni->Ini().ReadInteger(ImageSaveSection, u"ImageSizeY", 600));
 }
 
 void TGraphImageSaveDialog::CustomSizeClick()
@@ -231,9 +231,9 @@ bool TGraphImageSaveDialog::Execute()
     }
     TMemIniFile &ini = FIni->Ini();
     FFrame->Save(nullptr);
-    ini.WriteInteger(Section, u"ImageFileType", FileTypeIndex());
-    ini.WriteInteger(Section, u"ImageSizeX", SelectedImageWidth());
-    ini.WriteInteger(Section, u"ImageSizeY", SelectedImageHeight());
+    ini.WriteInteger(ImageSaveSection, u"ImageFileType", FileTypeIndex());
+    ini.WriteInteger(ImageSaveSection, u"ImageSizeX", SelectedImageWidth());
+    ini.WriteInteger(ImageSaveSection, u"ImageSizeY", SelectedImageHeight());
     ini.UpdateFile();
     return true;
 }

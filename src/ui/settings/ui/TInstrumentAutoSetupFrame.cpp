@@ -3,6 +3,7 @@
 #include "common/TextTable.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "ui/base/QtTexts.h"
+#include "ui/base/QtUITexts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -20,11 +21,6 @@ constexpr std::uint32_t SecondsTextID = 0x1000A2;
 constexpr int CheckBoxLeft = 8;
 constexpr int CheckBoxTop = 8;
 constexpr int CheckBoxPitch = 20;
-
-QString LabelText(std::uint32_t id)
-{
-    return ToQString(UITexts.GetItem(id)) + QStringLiteral(":");
-}
 
 } // namespace
 
@@ -44,7 +40,7 @@ TInstrumentAutoSetupFrame::TInstrumentAutoSetupFrame(QWidget *owner)
     boxLayout->setContentsMargins(CheckBoxLeft, CheckBoxTop, CheckBoxLeft, 0);
     boxLayout->setSpacing(0);
     for (std::size_t bit = 0; bit < FChkUseSetting.size(); ++bit) {
-        QCheckBox *box = new QCheckBox(ToQString(UITexts.GetItem(KindTextIDs[bit])), boxes);
+        QCheckBox *box = new QCheckBox(UIText(KindTextIDs[bit]), boxes);
         box->setFixedHeight(CheckBoxPitch);
         boxLayout->addWidget(box);
         connect(box, &QCheckBox::clicked, this, [this] {
@@ -59,23 +55,23 @@ TInstrumentAutoSetupFrame::TInstrumentAutoSetupFrame(QWidget *owner)
 
     auto *times = new QGridLayout;
     times->setContentsMargins(CheckBoxLeft, 0, CheckBoxLeft, 0);
-    lblLimitMeasureTimeTo = new QLabel(LabelText(0x10033A), page);
+    lblLimitMeasureTimeTo = new QLabel(UILabelText(0x10033A), page);
     lblLimitMeasureTimeTo->setObjectName(QStringLiteral("lblLimitMeasureTimeTo"));
     times->addWidget(lblLimitMeasureTimeTo, 0, 0, 1, 3);
-    lblOnce = new QLabel(LabelText(0x1001DB), page);
+    lblOnce = new QLabel(UILabelText(0x1001DB), page);
     lblOnce->setObjectName(QStringLiteral("lblOnce"));
     edtMeasureTimeMaxOnce = new QLineEdit(page);
     edtMeasureTimeMaxOnce->setObjectName(QStringLiteral("edtMeasureTimeMaxOnce"));
-    lblUnitOnce = new QLabel(ToQString(UITexts.GetItem(SecondsTextID)), page);
+    lblUnitOnce = new QLabel(UIText(SecondsTextID), page);
     lblUnitOnce->setObjectName(QStringLiteral("lblUnitOnce"));
     times->addWidget(lblOnce, 1, 0);
     times->addWidget(edtMeasureTimeMaxOnce, 1, 1);
     times->addWidget(lblUnitOnce, 1, 2);
-    lblContinuous = new QLabel(LabelText(0x100308), page);
+    lblContinuous = new QLabel(UILabelText(0x100308), page);
     lblContinuous->setObjectName(QStringLiteral("lblContinuous"));
     edtMeasureTimeMaxContinuous = new QLineEdit(page);
     edtMeasureTimeMaxContinuous->setObjectName(QStringLiteral("edtMeasureTimeMaxContinuous"));
-    lblUnitContinuous = new QLabel(ToQString(UITexts.GetItem(SecondsTextID)), page);
+    lblUnitContinuous = new QLabel(UIText(SecondsTextID), page);
     lblUnitContinuous->setObjectName(QStringLiteral("lblUnitContinuous"));
     times->addWidget(lblContinuous, 2, 0);
     times->addWidget(edtMeasureTimeMaxContinuous, 2, 1);

@@ -3,6 +3,7 @@
 #include "common/TextTable.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "ui/base/QtTexts.h"
+#include "ui/base/QtUITexts.h"
 #include "ui/settings/DeviceLoadingSettings.h"
 
 #include <QCheckBox>
@@ -16,18 +17,13 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::u16string_view Section = u"Instrument";
+constexpr std::u16string_view InstrumentSection = u"Instrument";
 
 constexpr TDeviceLoadingKind InstrumentKind{TDeviceKind::dkScope,
-                                            Section,
+                                            InstrumentSection,
                                             TFourChars::FromText("INST"),
                                             true,
                                             TDeviceLoadStart::dlsLoadState};
-
-QString LabelText(std::uint32_t id)
-{
-    return ToQString(UITexts.GetItem(id)) + QStringLiteral(":");
-}
 
 } // namespace
 
@@ -37,17 +33,17 @@ TInstrumentLoadingFrame::TInstrumentLoadingFrame(QWidget *owner)
     setObjectName(QStringLiteral("TInstrumentLoadingFrame"));
     SetHelpContext(HelpContext);
     QWidget *page = Page();
-    gbInGraph = new QGroupBox(ToQString(UITexts.GetItem(0x100263)), page);
+    gbInGraph = new QGroupBox(UIText(0x100263), page);
     gbInGraph->setObjectName(QStringLiteral("gbInGraph"));
     auto *grid = new QGridLayout(gbInGraph);
-    lblInstrumentCount = new QLabel(LabelText(0x100264), gbInGraph);
+    lblInstrumentCount = new QLabel(UILabelText(0x100264), gbInGraph);
     lblInstrumentCount->setObjectName(QStringLiteral("lblInstrumentCount"));
     cbInstrumentCount = new QComboBox(gbInGraph);
     cbInstrumentCount->setObjectName(QStringLiteral("cbInstrumentCount"));
     for (int count = 0; count <= 10; ++count) {
         cbInstrumentCount->addItem(QString::number(count));
     }
-    lblChannelCount = new QLabel(LabelText(0x100265), gbInGraph);
+    lblChannelCount = new QLabel(UILabelText(0x100265), gbInGraph);
     lblChannelCount->setObjectName(QStringLiteral("lblChannelCount"));
     cbChannelCount = new QComboBox(gbInGraph);
     cbChannelCount->setObjectName(QStringLiteral("cbChannelCount"));
@@ -61,11 +57,10 @@ TInstrumentLoadingFrame::TInstrumentLoadingFrame(QWidget *owner)
     grid->setColumnStretch(1, 1);
     ContentLayout().addWidget(gbInGraph);
 
-    gbCombiInstrument = new QGroupBox(ToQString(UITexts.GetItem(0x10002D)), page);
+    gbCombiInstrument = new QGroupBox(UIText(0x10002D), page);
     gbCombiInstrument->setObjectName(QStringLiteral("gbCombiInstrument"));
     auto *combi = new QVBoxLayout(gbCombiInstrument);
-    chkAutoCreateCombiInstruments =
-        new QCheckBox(ToQString(UITexts.GetItem(0x100268)), gbCombiInstrument);
+    chkAutoCreateCombiInstruments = new QCheckBox(UIText(0x100268), gbCombiInstrument);
     chkAutoCreateCombiInstruments->setObjectName(QStringLiteral("chkAutoCreateCombiInstruments"));
     combi->addWidget(chkAutoCreateCombiInstruments);
     ContentLayout().addWidget(gbCombiInstrument);
@@ -79,20 +74,23 @@ void TInstrumentLoadingFrame::DoLoad(TMemIniFile *ini)
     TMemIniFile empty;
     const TMemIniFile &from = ini ? *ini : empty;
     cbInstrumentCount->setCurrentIndex(
-        InstrumentsInGraphEntry(from.ReadInteger(Section, u"Instruments in graph", 2)));
+        InstrumentsInGraphEntry(from.ReadInteger(InstrumentSection, u"Instruments in graph", 2)));
     cbChannelCount->setCurrentIndex(
-        ChannelsInGraphEntry(from.ReadInteger(Section, u"Channels in graph", 4)));
+        ChannelsInGraphEntry(from.ReadInteger(InstrumentSection, u"Channels in graph", 4)));
     chkAutoCreateCombiInstruments->setChecked(
-        from.ReadBool(Section, u"Auto create combi instruments", true));
+        from.ReadBool(InstrumentSection, u"Auto create combi instruments", true));
 }
 
 void TInstrumentLoadingFrame::DoSave(TMemIniFile *ini)
 {
     if (ini) {
-        ini->WriteInteger(Section, u"Instruments in graph", cbInstrumentCount->currentIndex());
-        ini->WriteInteger(Section, u"Channels in graph", cbChannelCount->currentIndex() + 1);
-        ini->WriteBool(
-            Section, u"Auto create combi instruments", chkAutoCreateCombiInstruments->isChecked());
+        ini->WriteInteger(
+            InstrumentSection, u"Instruments in graph", cbInstrumentCount->currentIndex());
+        ini->WriteInteger(
+            InstrumentSection, u"Channels in graph", cbChannelCount->currentIndex() + 1);
+        ini->WriteBool(InstrumentSection,
+                       u"Auto create combi instruments",
+                       chkAutoCreateCombiInstruments->isChecked());
     }
     TDeviceLoadingFrame::DoSave(ini);
 }

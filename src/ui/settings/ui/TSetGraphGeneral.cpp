@@ -4,6 +4,7 @@
 #include "display/lines/GraphOptions.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "ui/base/QtTexts.h"
+#include "ui/base/QtUITexts.h"
 #include "ui/settings/AppGeneralSettings.h"
 
 #include <QCheckBox>
@@ -14,22 +15,13 @@
 
 namespace kelvara {
 
-namespace {
-
-QString LabelText(std::uint32_t textID)
-{
-    return ToQString(UITexts.GetItem(textID) + u":");
-}
-
-} // namespace
-
 TSetGraphGeneral::TSetGraphGeneral(QWidget *owner)
     : TSettingsFrame(owner)
 {
     setObjectName(QStringLiteral("TSetGraphGeneral"));
     SetHelpContext(HelpContext);
     auto *layout = new QVBoxLayout(Page());
-    lblIconSize = new QLabel(LabelText(0x100215), Page());
+    lblIconSize = new QLabel(UILabelText(0x100215), Page());
     lblIconSize->setObjectName(QStringLiteral("lblIconSize"));
     cbIconSize = new QComboBox(Page());
     cbIconSize->setObjectName(QStringLiteral("cbIconSize"));
@@ -39,11 +31,11 @@ TSetGraphGeneral::TSetGraphGeneral(QWidget *owner)
         cbIconSize->addItem(QString::fromLatin1(size));
     }
     lblIconSize->setBuddy(cbIconSize);
-    lblAxisRange = new QLabel(LabelText(0x10017D), Page());
+    lblAxisRange = new QLabel(UILabelText(0x10017D), Page());
     lblAxisRange->setObjectName(QStringLiteral("lblAxisRange"));
-    chkIgnoreRefDataRange = new QCheckBox(ToQString(UITexts.GetItem(0x1002B5)), Page());
+    chkIgnoreRefDataRange = new QCheckBox(UIText(0x1002B5), Page());
     chkIgnoreRefDataRange->setObjectName(QStringLiteral("chkIgnoreRefDataRange"));
-    chkIgnoreRefBaseRange = new QCheckBox(ToQString(UITexts.GetItem(0x1002B6)), Page());
+    chkIgnoreRefBaseRange = new QCheckBox(UIText(0x1002B6), Page());
     chkIgnoreRefBaseRange->setObjectName(QStringLiteral("chkIgnoreRefBaseRange"));
     layout->addWidget(lblIconSize);
     layout->addWidget(cbIconSize);

@@ -4,6 +4,7 @@
 #include "common/TextTable.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "ui/base/QtTexts.h"
+#include "ui/base/QtUITexts.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/settings/AppGeneralSettings.h"
 #include "ui/settings/SettingsReaders.h"
@@ -26,11 +27,6 @@ namespace {
 constexpr std::u16string_view InstrumentPrefix = u"Instrument";
 constexpr std::u16string_view GeneratorPrefix = u"Generator";
 
-QString LabelText(std::uint32_t id)
-{
-    return ToQString(UITexts.GetItem(id) + u":");
-}
-
 } // namespace
 
 TToolbarSizeFrame::TToolbarSizeFrame(QWidget *owner,
@@ -43,11 +39,11 @@ TToolbarSizeFrame::TToolbarSizeFrame(QWidget *owner,
     QWidget *page = Page();
     auto *layout = new QVBoxLayout(page);
     auto *grid = new QGridLayout;
-    lblIconSize = new QLabel(LabelText(0x100215), page);
+    lblIconSize = new QLabel(UILabelText(0x100215), page);
     lblIconSize->setObjectName(QStringLiteral("lblIconSize"));
     cbIconSize = NewIconSizeBox(page);
     lblIconSize->setBuddy(cbIconSize);
-    lblTextSize = new QLabel(LabelText(0x10029E), page);
+    lblTextSize = new QLabel(UILabelText(0x10029E), page);
     lblTextSize->setObjectName(QStringLiteral("lblTextSize"));
     seTextSize = new QSpinBox(page);
     seTextSize->setObjectName(QStringLiteral("seTextSize"));
@@ -141,7 +137,7 @@ TToolbarSizeInstrumentFrame::TToolbarSizeInstrumentFrame(QWidget *owner)
     : TToolbarSizeFrame(owner, InstrumentPrefix, 802)
 {
     setObjectName(QStringLiteral("TToolbarSizeInstrumentFrame"));
-    chkShowQuickSetup = new QCheckBox(ToQString(UITexts.GetItem(0x100438)), Page());
+    chkShowQuickSetup = new QCheckBox(UIText(0x100438), Page());
     chkShowQuickSetup->setObjectName(QStringLiteral("chkShowQuickSetup"));
     chkShowQuickSetup->setChecked(true);
     auto *layout = static_cast<QVBoxLayout *>(Page()->layout());

@@ -1,8 +1,6 @@
 #include "ui/instrument/core/TCustomScopeValueMemory.h"
 
-#include "foundation/TObjectRef.h"
 #include "instruments/hw/HWObjectInterfaces.h"
-#include "platform/rtl/Exception.h"
 
 #include <algorithm>
 #include <vector>
@@ -25,32 +23,9 @@ std::vector<TCustomScopeValueMemory *> &Memories()
 } // namespace
 
 TCustomScopeValueMemory::TCustomScopeValueMemory(IScopeHW *aScopeHW)
-    : FScopeHW(aScopeHW)
-{
-    if (!aScopeHW) {
-        return;
-    }
-    try {
-        FScopeHWRef = new TObjectRef(aScopeHW, /*keepAlive=*/false);
-    } catch (const Exception &) {
-        // An object without hide notification never hides: the memory stays to the end.
-        return;
-    }
-    FScopeHWRef->OnObjectHiding = TNotifyEvent(this, &TCustomScopeValueMemory::ScopeHWHiding);
-}
-
-TCustomScopeValueMemory::~TCustomScopeValueMemory()
-{
-    if (FScopeHWRef) {
-        FScopeHWRef->OnObjectHiding = {};
-        FScopeHWRef->Free();
-    }
-}
-
-void TCustomScopeValueMemory::ScopeHWHiding(TObject *)
-{
-    delete this;
-}
+    : TObjectValueMemory(aScopeHW)
+    , FScopeHW(aScopeHW)
+{}
 
 TScopeDataSizeMemory::~TScopeDataSizeMemory()
 {

@@ -1,37 +1,27 @@
 #pragma once
 
-#include "platform/com/TComPtr.h"
+#include "ui/instrument/core/TObjectValueMemory.h"
 
 #include <cstdint>
 
 namespace kelvara {
 
 class IScopeHW;
-class TObject;
-class TObjectRef;
 
-// A value that the actions of one instrument or channel share and that must outlive each of
-// them (for example the record length to return to). It holds its object counted and
-// watches it through a weak reference: when the object hides, the memory frees itself.
-// Made by the lookup functions below, which keep it in the program's memory list; an action
-// never owns one and looks it up again on each use. Main thread.
-class TCustomScopeValueMemory
+// A value that the actions of one instrument or channel share (for example the record
+// length to return to), freed when the object hides. Made by the lookup functions below,
+// which keep it in the program's memory list; an action never owns one and looks it up again
+// on each use. Main thread.
+class TCustomScopeValueMemory : public TObjectValueMemory
 {
 public:
     explicit TCustomScopeValueMemory(IScopeHW *aScopeHW);
-    virtual ~TCustomScopeValueMemory();
-    TCustomScopeValueMemory(const TCustomScopeValueMemory &) = delete;
-    TCustomScopeValueMemory &operator=(const TCustomScopeValueMemory &) = delete;
 
-    IScopeHW *ScopeHW() const noexcept { return FScopeHW.Get(); }
-
-protected:
-    TComPtr<IScopeHW> FScopeHW;
-    // Nil when the object offers no hide notification (the memory then stays to the end).
-    TObjectRef *FScopeHWRef = nullptr;
+    IScopeHW *ScopeHW() const noexcept { return FScopeHW; }
 
 private:
-    void ScopeHWHiding(TObject *sender);
+    // Held counted by the base.
+    IScopeHW *FScopeHW;
 };
 
 // The record length the record-length step actions of one object return to.

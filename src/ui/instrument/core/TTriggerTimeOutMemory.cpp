@@ -1,8 +1,6 @@
 #include "ui/instrument/core/TTriggerTimeOutMemory.h"
 
-#include "foundation/TObjectRef.h"
 #include "instruments/trigger/TriggerInterfaces.h"
-#include "platform/rtl/Exception.h"
 
 #include <algorithm>
 #include <vector>
@@ -17,32 +15,9 @@ std::vector<TTriggerTimeOutMemory *> *GTimeOutMemories = nullptr;
 } // namespace
 
 TCustomTriggerValueMemory::TCustomTriggerValueMemory(ITrigger *aTrigger)
-    : FTrigger(aTrigger)
-{
-    if (!aTrigger) {
-        return;
-    }
-    try {
-        FTriggerRef = new TObjectRef(aTrigger, /*keepAlive=*/false);
-    } catch (const Exception &) {
-        // A trigger without hide notification never hides: the memory stays to the end.
-        return;
-    }
-    FTriggerRef->OnObjectHiding = TNotifyEvent(this, &TCustomTriggerValueMemory::TriggerHiding);
-}
-
-TCustomTriggerValueMemory::~TCustomTriggerValueMemory()
-{
-    if (FTriggerRef) {
-        FTriggerRef->OnObjectHiding = {};
-        FTriggerRef->Free();
-    }
-}
-
-void TCustomTriggerValueMemory::TriggerHiding(TObject *)
-{
-    delete this;
-}
+    : TObjectValueMemory(aTrigger)
+    , FTrigger(aTrigger)
+{}
 
 TTriggerTimeOutMemory::~TTriggerTimeOutMemory()
 {

@@ -1,36 +1,26 @@
 #pragma once
 
-#include "platform/com/TComPtr.h"
+#include "ui/instrument/core/TObjectValueMemory.h"
 
 #include <cstdint>
 
 namespace kelvara {
 
 class ITrigger;
-class TObject;
-class TObjectRef;
 
-// A value that the commands of one trigger share and that must outlive each of them. It
-// holds its trigger counted and watches it through a weak reference: when the trigger
-// hides, the memory frees itself. Made by TriggerTimeOutMemoryFor, which keeps it in the
-// program's list; a command never owns one and looks it up again on each use. Main thread.
-class TCustomTriggerValueMemory
+// A value that the commands of one trigger share, freed when the trigger hides. Made by
+// TriggerTimeOutMemoryFor, which keeps it in the program's list; a command never owns one
+// and looks it up again on each use. Main thread.
+class TCustomTriggerValueMemory : public TObjectValueMemory
 {
 public:
     explicit TCustomTriggerValueMemory(ITrigger *aTrigger);
-    virtual ~TCustomTriggerValueMemory();
-    TCustomTriggerValueMemory(const TCustomTriggerValueMemory &) = delete;
-    TCustomTriggerValueMemory &operator=(const TCustomTriggerValueMemory &) = delete;
 
-    ITrigger *Trigger() const noexcept { return FTrigger.Get(); }
-
-protected:
-    TComPtr<ITrigger> FTrigger;
-    // Nil when the trigger offers no hide notification (the memory then stays to the end).
-    TObjectRef *FTriggerRef = nullptr;
+    ITrigger *Trigger() const noexcept { return FTrigger; }
 
 private:
-    void TriggerHiding(TObject *sender);
+    // Held counted by the base.
+    ITrigger *FTrigger;
 };
 
 // The time-out the three time-out buttons of one trigger return to.

@@ -12,25 +12,6 @@ TComPtr<IScopeHWSettings> SettingsGroup(const TComPtr<ISettings> &settings)
     return Query<IScopeHWSettings>(settings);
 }
 
-// Moves `handler` from the group in `slot` to `settings`; false when that group is bound
-// already.
-bool MoveHandler(TComPtr<IScopeHWSettings> &slot,
-                 IScopeHWSettings *settings,
-                 const TSettingsChangeHandler &handler)
-{
-    if (settings == slot.Get()) {
-        return false;
-    }
-    if (slot) {
-        slot->RemoveChangeHandler(handler);
-    }
-    slot = settings;
-    if (settings) {
-        settings->AddChangeHandler(handler);
-    }
-    return true;
-}
-
 } // namespace
 
 TCustomActionScope::TCustomActionScope(QObject *owner)
@@ -53,10 +34,8 @@ void TCustomActionScope::SetChecked(bool value)
 
 TCustomActionScopeNext::~TCustomActionScopeNext()
 {
-    if (FScopeHWNext) {
-        FScopeHWNext->RemoveChangeHandler(
-            TSettingsChangeHandler(this, &TCustomActionScopeNext::NextSettingsChanged));
-    }
+    DropChangeHandler(FScopeHWNext,
+                      TSettingsChangeHandler(this, &TCustomActionScopeNext::NextSettingsChanged));
 }
 
 void TCustomActionScopeNext::SetScopeHW(IScopeHW *value)
@@ -68,7 +47,7 @@ void TCustomActionScopeNext::SetScopeHW(IScopeHW *value)
 void TCustomActionScopeNext::SetScopeHWNext(IScopeHWSettings *settings)
 {
     const TSettingsChangeHandler handler(this, &TCustomActionScopeNext::NextSettingsChanged);
-    if (!MoveHandler(FScopeHWNext, settings, handler)) {
+    if (!MoveChangeHandler(FScopeHWNext, settings, handler)) {
         return;
     }
     if (!settings) {
@@ -90,10 +69,9 @@ void TCustomActionScopeNext::Trace(std::u16string_view text) const
 
 TCustomActionScopeCurrentNext::~TCustomActionScopeCurrentNext()
 {
-    if (FScopeHWCurrent) {
-        FScopeHWCurrent->RemoveChangeHandler(
-            TSettingsChangeHandler(this, &TCustomActionScopeCurrentNext::CurrentSettingsChanged));
-    }
+    DropChangeHandler(
+        FScopeHWCurrent,
+        TSettingsChangeHandler(this, &TCustomActionScopeCurrentNext::CurrentSettingsChanged));
 }
 
 void TCustomActionScopeCurrentNext::SetScopeHW(IScopeHW *value)
@@ -113,7 +91,7 @@ void TCustomActionScopeCurrentNext::BindCurrent(IScopeHWSettings *settings, TSet
 {
     const TSettingsChangeHandler handler(this,
                                          &TCustomActionScopeCurrentNext::CurrentSettingsChanged);
-    if (MoveHandler(FScopeHWCurrent, settings, handler) && settings) {
+    if (MoveChangeHandler(FScopeHWCurrent, settings, handler) && settings) {
         CurrentSettingsChanged(settings, announced);
     }
 }

@@ -52,9 +52,7 @@ void TCustomActionTrigger::SetChecked(bool value)
 
 TCustomActionTriggerNext::~TCustomActionTriggerNext()
 {
-    if (FTriggerNext) {
-        FTriggerNext->RemoveChangeHandler(Handler());
-    }
+    DropChangeHandler(FTriggerNext, Handler());
 }
 
 void TCustomActionTriggerNext::SetTrigger(ITrigger *value)
@@ -65,18 +63,13 @@ void TCustomActionTriggerNext::SetTrigger(ITrigger *value)
 
 void TCustomActionTriggerNext::SetTriggerNext(ITriggerSettings *settings)
 {
-    if (settings == FTriggerNext.Get()) {
+    if (!MoveChangeHandler(FTriggerNext, settings, Handler())) {
         return;
     }
-    if (FTriggerNext) {
-        FTriggerNext->RemoveChangeHandler(Handler());
-    }
-    FTriggerNext = settings;
     if (!settings) {
         FTracePrefix.clear();
         return;
     }
-    settings->AddChangeHandler(Handler());
     NextSettingsChanged(settings, TSettingMask::All());
     FTracePrefix = ScopeTracePrefix(*settings).value_or(WideString());
 }

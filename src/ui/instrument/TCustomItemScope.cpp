@@ -1,6 +1,7 @@
 #include "ui/instrument/TCustomItemScope.h"
 
 #include "ui/base/QtTexts.h"
+#include "ui/instrument/core/ScopeActionRules.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -10,9 +11,7 @@ namespace kelvara {
 template <class Base>
 TScopeItemNext<Base>::~TScopeItemNext()
 {
-    if (FScopeHWNext) {
-        FScopeHWNext->RemoveChangeHandler(Handler());
-    }
+    DropChangeHandler(FScopeHWNext, Handler());
 }
 
 template <class Base>
@@ -25,15 +24,7 @@ void TScopeItemNext<Base>::SetScopeHW(IScopeHW *value)
 template <class Base>
 void TScopeItemNext<Base>::SetScopeHWNext(IScopeHWSettings *settings)
 {
-    if (settings == FScopeHWNext.Get()) {
-        return;
-    }
-    if (FScopeHWNext) {
-        FScopeHWNext->RemoveChangeHandler(Handler());
-    }
-    FScopeHWNext = settings;
-    if (settings) {
-        settings->AddChangeHandler(Handler());
+    if (MoveChangeHandler(FScopeHWNext, settings, Handler()) && settings) {
         NextSettingsChanged(settings, TSettingMask::All());
     }
 }

@@ -80,9 +80,7 @@ void CreateItems(const TScopeItemClassList &classes,
 template <class Base>
 TTriggerItemNext<Base>::~TTriggerItemNext()
 {
-    if (FTriggerNext) {
-        FTriggerNext->RemoveChangeHandler(Handler());
-    }
+    DropChangeHandler(FTriggerNext, Handler());
 }
 
 template <class Base>
@@ -95,15 +93,7 @@ void TTriggerItemNext<Base>::SetTrigger(ITrigger *value)
 template <class Base>
 void TTriggerItemNext<Base>::SetTriggerNext(ITriggerSettings *settings)
 {
-    if (settings == FTriggerNext.Get()) {
-        return;
-    }
-    if (FTriggerNext) {
-        FTriggerNext->RemoveChangeHandler(Handler());
-    }
-    FTriggerNext = settings;
-    if (settings) {
-        settings->AddChangeHandler(Handler());
+    if (MoveChangeHandler(FTriggerNext, settings, Handler()) && settings) {
         NextSettingsChanged(settings, TSettingMask::All());
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/CommonInterfaces.h"
+#include "platform/com/TComPtr.h"
 #include "platform/rtl/WideString.h"
 
 #include <cstdint>
@@ -54,6 +55,32 @@ inline constexpr TSettingIndex MeasureModeSetting = TSettingIndex::si5;
 inline constexpr TSettingIndex ChannelEnabledSetting = TSettingIndex::si6;
 // The measure mode (setting 5) of measuring in blocks; 1 is streaming.
 inline constexpr std::int64_t BlockMeasureMode = 2;
+
+// Moves `handler` from the settings group in `slot` to `settings` (nil: to none); false, and
+// nothing changed, when that group is bound already.
+template <class S>
+bool MoveChangeHandler(TComPtr<S> &slot, S *settings, const TSettingsChangeHandler &handler)
+{
+    if (settings == slot.Get()) {
+        return false;
+    }
+    if (slot) {
+        slot->RemoveChangeHandler(handler);
+    }
+    slot = settings;
+    if (settings) {
+        settings->AddChangeHandler(handler);
+    }
+    return true;
+}
+// Takes `handler` off the settings group in `slot`, when one is bound.
+template <class S>
+void DropChangeHandler(const TComPtr<S> &slot, const TSettingsChangeHandler &handler)
+{
+    if (slot) {
+        slot->RemoveChangeHandler(handler);
+    }
+}
 
 // Setting `index` of `settings`; nothing when the read fails. A list setting answers its
 // entry `query` (the query goes into the value before the read).

@@ -79,7 +79,7 @@ TEST(CutNestedDataAtPathTest, KeepsFromOrUpToThePath)
         {{0}, true, "[0:0-9]"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.Path) + (c.UpTo ? " up to" : " from"));
+        SCOPED_TRACE(::testing::PrintToString(c.Path) + (c.UpTo ? " up to" : " from"));
         TComPtr<IJXData> rest;
         auto cut = CutNestedDataAtPath(abc.Get(),
                                        c.Path,

@@ -115,7 +115,7 @@ TEST_F(TriggerInputsTest, SavedInputsRestoreByIdentifierWithDevicesZeroAndOneAli
         {0x300200, 0x300100, false},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.Saved << " " << c.Present);
+        SCOPED_TRACE(::testing::Message() << std::hex << c.Saved << " " << c.Present);
         TFakeTriggerDevice saved;
         auto from = MakeInputs(saved, 1);
         from->GetInputObject(0)->SetID(c.Saved);

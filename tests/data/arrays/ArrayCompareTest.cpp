@@ -1,5 +1,7 @@
 #include "data/arrays/ArrayCompare.h"
 
+#include "ArrayTestSupport.h"
+
 #include "data/arrays/ArrayMinMax.h"
 #include "data/arrays/ArrayToHex.h"
 #include "data/arrays/KernelLevel.h"
@@ -16,17 +18,11 @@
 namespace kelvara {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using array_test::Bytes;
+using array_test::kNaN;
+using array_test::Raw;
 
-template <class T>
-Bytes Raw(std::initializer_list<T> values)
-{
-    Bytes bytes(values.size() * sizeof(T));
-    std::memcpy(bytes.data(), values.begin(), bytes.size());
-    return bytes;
-}
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(ArrayCompareTest, ComparesExactlyFromTheFirstDifference)
 {

@@ -1,4 +1,6 @@
 #include "data/arrays/ArrayNewGainOffset.h"
+
+#include "ArrayTestSupport.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/TArrayGainOffset.h"
 #include "data/arrays/TArrayNew.h"
@@ -15,21 +17,14 @@
 namespace kelvara {
 namespace {
 
+using array_test::MessageOf;
+
 template <class T>
 TComPtr<IArrayNewOf<T>> Stored(std::vector<T> values, std::int64_t low = 0)
 {
     return TArrayNew<T>::Create(NewDynArray<T>(std::move(values)), low);
 }
 
-std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-    return "no exception";
-}
 
 TComPtr<IArrayNewGainOffset> ViewOf(const TComPtr<IArrayNew> &array)
 {

@@ -12,11 +12,6 @@ namespace {
 
 using namespace chunk_test;
 
-std::string Word(std::uint64_t value)
-{
-    return LE(static_cast<std::uint32_t>(value)) + LE(static_cast<std::uint32_t>(value >> 32));
-}
-
 // A device with a list of trigger inputs behind index offset 4 (four channels).
 class TriggerInputsTest : public ::testing::Test
 {

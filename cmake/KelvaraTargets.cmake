@@ -224,7 +224,7 @@ endfunction()
 # group, which divides the build's time by about three. Each group is a file of #include
 # lines written below the build folder with paths relative to it, so that another clone in
 # another folder builds from the same compiler cache. Sources with options or definitions of
-# their own are compiled alone. File-scope names must therefore be unique within a target:
+# their own, and those marked KELVARA_COMPILE_ALONE, are compiled alone. File-scope names must therefore be unique within a target:
 # a helper that two sources of one target need is shared, not written twice. Call it once,
 # from the folder whose source properties apply (src), after the last target.
 function(kelvara_group_sources)
@@ -247,7 +247,7 @@ function(kelvara_group_sources)
         foreach(source IN LISTS sources)
             set(own "")
             foreach(property IN ITEMS COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS
-                                      INCLUDE_DIRECTORIES GENERATED)
+                                      INCLUDE_DIRECTORIES GENERATED KELVARA_COMPILE_ALONE)
                 get_source_file_property(value "${source}" ${property})
                 if(value)
                     set(own TRUE)

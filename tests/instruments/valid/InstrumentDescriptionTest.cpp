@@ -14,7 +14,7 @@ using values::Hz;
 constexpr std::size_t StreamRow = 0;
 constexpr std::size_t BlockRow = 1;
 
-std::int64_t Bit(auto value)
+std::int64_t BitOf(auto value)
 {
     return std::int64_t{1} << static_cast<int>(value);
 }
@@ -23,7 +23,7 @@ std::int64_t KindBits(std::initializer_list<TTriggerKind> kinds)
 {
     std::int64_t bits = 0;
     for (const TTriggerKind kind : kinds) {
-        bits |= Bit(kind);
+        bits |= BitOf(kind);
     }
     return bits;
 }
@@ -51,8 +51,8 @@ TEST(InstrumentDescriptionTest, EmptyTextGivesTheCustomDefaults)
     EXPECT_EQ(l.MeasuringModes.Bits(), 3u);
     EXPECT_EQ(l.byarResolutions, (std::vector<std::uint8_t>{8, 12, 14, 16}));
     EXPECT_EQ(l.byResolutionIndexDefault, 1);
-    EXPECT_EQ(l.nResolutionModes, Bit(TResolutionMode::rmFixed));
-    EXPECT_EQ(l.nClockSources, Bit(TClockSource::csInternal));
+    EXPECT_EQ(l.nResolutionModes, BitOf(TResolutionMode::rmFixed));
+    EXPECT_EQ(l.nClockSources, BitOf(TClockSource::csInternal));
     EXPECT_EQ(l.narSampleFrequencyMax[BlockRow], (std::vector<std::int64_t>{100000000 * Hz}));
     EXPECT_EQ(l.narSampleFrequencyMax[StreamRow], (std::vector<std::int64_t>{10000 * Hz}));
     EXPECT_EQ(l.nDataSizeMax[BlockRow], 131072);
@@ -137,7 +137,7 @@ TEST(InstrumentDescriptionTest, ValuesAreLimitedAndChannelNumbersChecked)
         u"SampleClockDividerMax=4*1024*1024*1024\nTriggerDelaySampleCountMaxBlock=4227858432");
     const TScopeLimits &l = d.FLimits;
     EXPECT_EQ(l.byarResolutions, (std::vector<std::uint8_t>{40}));
-    EXPECT_EQ(l.nResolutionModes, Bit(TResolutionMode::rmFixed));
+    EXPECT_EQ(l.nResolutionModes, BitOf(TResolutionMode::rmFixed));
     EXPECT_EQ(l.narSampleFrequencyMax[BlockRow][0], std::int64_t{100000000000} * Hz);
     EXPECT_EQ(static_cast<std::uint64_t>(l.narTriggerSources[BlockRow]), 0x82000000FFFFFFFFu);
     EXPECT_EQ(l.byarSharedHardware, (std::vector<std::vector<std::uint8_t>>{{0}, {1, 2}}));
@@ -196,8 +196,8 @@ TEST(InstrumentDescriptionTest, ChannelTriggerKindsAndConditions)
     EXPECT_EQ(l.narTriggerSources[BlockRow], 0b101);
     const auto &conditions = d.FChannelLimits[0].nararTriggerConditions[BlockRow];
     EXPECT_EQ(conditions[0], 0);
-    EXPECT_EQ(conditions[2], Bit(TTriggerCondition::tcNone) | Bit(TTriggerCondition::tcLongerThan));
-    EXPECT_EQ(conditions[3], Bit(TTriggerCondition::tcInside));
+    EXPECT_EQ(conditions[2], BitOf(TTriggerCondition::tcNone) | BitOf(TTriggerCondition::tcLongerThan));
+    EXPECT_EQ(conditions[3], BitOf(TTriggerCondition::tcInside));
     // Entry 4 belongs to a kind the channel does not have.
     EXPECT_EQ(conditions[4], 0);
     EXPECT_EQ(d.FChannelLimits[0].nTriggerLevelModes, 3);
@@ -226,10 +226,10 @@ TEST(InstrumentDescriptionTest, ModelPrefixSelectsTemplateUnderTheText)
               (std::vector<std::vector<std::uint8_t>>{{0}, {0}, {}, {}}));
     EXPECT_EQ(d.FTriggerOutputLimits[2].dwID, 0x300300u);
     EXPECT_EQ(d.FTriggerOutputLimits[2].toeTriggerEvents,
-              static_cast<std::uint32_t>(Bit(TTriggerOutputEvent::toeOscilloscopeRunning)
-                                         | Bit(TTriggerOutputEvent::toeOscilloscopeTriggered)));
+              static_cast<std::uint32_t>(BitOf(TTriggerOutputEvent::toeOscilloscopeRunning)
+                                         | BitOf(TTriggerOutputEvent::toeOscilloscopeTriggered)));
     EXPECT_EQ(d.FChannelLimits[3].nararTriggerConditions[BlockRow][8],
-              Bit(TTriggerCondition::tcShorterThan) | Bit(TTriggerCondition::tcLongerThan));
+              BitOf(TTriggerCondition::tcShorterThan) | BitOf(TTriggerCondition::tcLongerThan));
 
     EXPECT_EQ(ScopeTypeFromDescription(u"CS21D"), TScopeType::stCS21D);
     EXPECT_EQ(ScopeTypeFromDescription(u"CS21"), TScopeType::stCS21);
@@ -269,7 +269,7 @@ TEST(InstrumentDescriptionTest, TriggerInputsFindTheExternalInput)
     EXPECT_TRUE(d.FTriggerInputLimits[0].barAvailable[BlockRow]);
     EXPECT_FALSE(d.FTriggerInputLimits[0].barAvailable[StreamRow]);
     EXPECT_FALSE(d.FTriggerInputLimits[1].barAvailable[BlockRow]);
-    EXPECT_EQ(d.FTriggerInputLimits[2].narTriggerKinds[BlockRow], Bit(TTriggerKind::tkRisingEdge));
+    EXPECT_EQ(d.FTriggerInputLimits[2].narTriggerKinds[BlockRow], BitOf(TTriggerKind::tkRisingEdge));
 }
 
 // A descendant narrows the kinds after the base parse of each channel.
@@ -304,7 +304,7 @@ TEST(InstrumentDescriptionTest, TokenParsers)
     EXPECT_EQ(ParseTriggerSources(u" CH2 ;GENSTOP;bogus;CH3", 2), (std::int64_t{1} << 58) | 2);
     EXPECT_EQ(ParseTriggerSources(u"ALLCH", 0), 0);
     EXPECT_EQ(ParseTriggerConditions(u"none, Outside ,x", u','),
-              Bit(TTriggerCondition::tcNone) | Bit(TTriggerCondition::tcOutside));
+              BitOf(TTriggerCondition::tcNone) | BitOf(TTriggerCondition::tcOutside));
     EXPECT_EQ(ParseTriggerKinds(u"PERIODFALLING;edge").Bits(),
               static_cast<std::uint64_t>(
                   KindBits({TTriggerKind::tkPeriodFalling, TTriggerKind::tkAnyEdge})));

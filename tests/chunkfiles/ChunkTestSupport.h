@@ -27,6 +27,12 @@ inline std::string LE(std::uint32_t value)
     return bytes;
 }
 
+// A 64-bit value as two little-endian 32-bit words, low word first.
+inline std::string Word(std::uint64_t value)
+{
+    return LE(static_cast<std::uint32_t>(value)) + LE(static_cast<std::uint32_t>(value >> 32));
+}
+
 // A chunk with its header and pad byte.
 inline std::string Chunk(const std::string &id, const std::string &data)
 {

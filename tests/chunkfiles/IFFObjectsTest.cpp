@@ -272,7 +272,7 @@ TEST_F(IFFTextRoutinesTest, LanguageFieldsFallBackInOrder)
         {"", u"default"},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.Body));
+        SCOPED_TRACE(::testing::PrintToString(c.Body));
         Open(Chunk("RIFF", "DESK"s + c.Body));
         EXPECT_EQ(ReadLanguageText(Node.Get(), ID("TITL"), u"default"), c.Expected);
     }

@@ -89,7 +89,7 @@ TEST_F(ItemCollections, OrdinalIndexGivesOneValueOrEmpty)
         {Variant(std::int32_t{-1}), Variant(), Variant()},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << "index " << VarToStr(c.Index).size() << " type " << c.Index.Type());
         Variant value(u"stale");
         ASSERT_EQ(FItems->Get_Items(c.Index, value), S_OK);

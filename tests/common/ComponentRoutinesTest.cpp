@@ -76,24 +76,23 @@ public:
     std::vector<TShape> FShapeList;
 };
 
-using F = TFull;
 constexpr TPublishedProperty FullProperties[] = {
-    PublishedProperty<&F::FByte, &F::FByte>("Byte", TypeInfoByte),
-    PublishedProperty<&F::FCardinal, &F::FCardinal>("Cardinal", TypeInfoCardinal),
-    PublishedProperty<&F::FChar, &F::FChar>("Char", TypeInfoWideChar),
-    PublishedProperty<&F::FShape, &F::FShape>("Shape", TypeInfoShape),
-    PublishedProperty<&F::FShapes, &F::FShapes>("Shapes", TypeInfoShapes),
-    PublishedProperty<&F::FLong, &F::FLong>("Long", TypeInfoLongBool),
-    PublishedProperty<&F::FSingle, &F::FSingle>("Single", TypeInfoSingle),
-    PublishedProperty<&F::FDouble, &F::FDouble>("Double", TypeInfoDouble),
-    PublishedProperty<&F::FWhen, &F::FWhen>("When", TypeInfoDateTime),
-    PublishedProperty<&F::FInt64, &F::FInt64>("Int64", TypeInfoInt64),
-    PublishedProperty<&F::FUInt64, &F::FUInt64>("UInt64", TypeInfoUInt64),
-    PublishedProperty<&F::FName, &F::FName>("Name", TypeInfoWideString),
-    PublishedProperty<&F::FAnsi, &F::FAnsi>("Ansi", TypeInfoAnsiString),
-    PublishedProperty<&F::FAny, &F::FAny>("Any", TypeInfoVariant),
-    PublishedProperty<&F::FCardinals, &F::FCardinals>("Cardinals", TypeInfoCardinalArray),
-    PublishedProperty<&F::FShapeList, &F::FShapeList>("ShapeList", TypeInfoShapeArray),
+    PublishedProperty<&TFull::FByte, &TFull::FByte>("Byte", TypeInfoByte),
+    PublishedProperty<&TFull::FCardinal, &TFull::FCardinal>("Cardinal", TypeInfoCardinal),
+    PublishedProperty<&TFull::FChar, &TFull::FChar>("Char", TypeInfoWideChar),
+    PublishedProperty<&TFull::FShape, &TFull::FShape>("Shape", TypeInfoShape),
+    PublishedProperty<&TFull::FShapes, &TFull::FShapes>("Shapes", TypeInfoShapes),
+    PublishedProperty<&TFull::FLong, &TFull::FLong>("Long", TypeInfoLongBool),
+    PublishedProperty<&TFull::FSingle, &TFull::FSingle>("Single", TypeInfoSingle),
+    PublishedProperty<&TFull::FDouble, &TFull::FDouble>("Double", TypeInfoDouble),
+    PublishedProperty<&TFull::FWhen, &TFull::FWhen>("When", TypeInfoDateTime),
+    PublishedProperty<&TFull::FInt64, &TFull::FInt64>("Int64", TypeInfoInt64),
+    PublishedProperty<&TFull::FUInt64, &TFull::FUInt64>("UInt64", TypeInfoUInt64),
+    PublishedProperty<&TFull::FName, &TFull::FName>("Name", TypeInfoWideString),
+    PublishedProperty<&TFull::FAnsi, &TFull::FAnsi>("Ansi", TypeInfoAnsiString),
+    PublishedProperty<&TFull::FAny, &TFull::FAny>("Any", TypeInfoVariant),
+    PublishedProperty<&TFull::FCardinals, &TFull::FCardinals>("Cardinals", TypeInfoCardinalArray),
+    PublishedProperty<&TFull::FShapeList, &TFull::FShapeList>("ShapeList", TypeInfoShapeArray),
 };
 constinit const TPublishedClass TFull::Published{&TPublishedObject::Published, FullProperties};
 

@@ -1,5 +1,6 @@
 #include "common/JxMath.h"
 
+#include "support/FloatSpecials.h"
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -8,8 +9,8 @@
 namespace kelvara {
 namespace {
 
-constexpr double Inf = std::numeric_limits<double>::infinity();
-constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
+using test_values::Inf;
+using test_values::Nan;
 constexpr std::int64_t Int64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t Int64Min = std::numeric_limits<std::int64_t>::min();
 

@@ -70,7 +70,7 @@ TEST(QuickSortTest, WideStringsInTheUserCollation)
         u"b", u"a", u"A", u"a", std::u16string(u"a\0x", 3), u"\U0001F600", u"\xE9", u"ab", u""};
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(strings.size()); ++i) {
         for (std::int32_t j = 0; j < static_cast<std::int32_t>(strings.size()); ++j) {
-            SCOPED_TRACE(testing::Message() << i << " " << j);
+            SCOPED_TRACE(::testing::Message() << i << " " << j);
             const std::int32_t order = CompareWideStringsIx(strings, i, j);
             EXPECT_EQ(order == 0,
                       strings[static_cast<std::size_t>(i)] == strings[static_cast<std::size_t>(j)]);

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/TMemoryStream.h"
 
+#include "support/FloatSpecials.h"
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ std::string B(std::initializer_list<T> values)
     return bytes;
 }
 
-constexpr double Nan = NAN;
+using test_values::Nan;
 
 TEST(SampleRoutinesTest, TypeCodesSizesAndTexts)
 {
@@ -403,7 +404,7 @@ TEST(SampleRoutinesTest, ReadsOneChannelOfInterleavedSamples)
         TMemoryStream stream;
         Interleaved(stream, frames, channels);
         for (std::int32_t channel : {0, channels - 1}) {
-            SCOPED_TRACE(testing::Message() << channels << " channels, channel " << channel);
+            SCOPED_TRACE(::testing::Message() << channels << " channels, channel " << channel);
             std::vector<std::int16_t> expected(frames);
             for (std::int32_t f = 0; f < frames; ++f) {
                 expected[std::size_t(f)] = std::int16_t(100 * f + channel);

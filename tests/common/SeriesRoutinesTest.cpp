@@ -1,5 +1,6 @@
 #include "common/SeriesRoutines.h"
 
+#include "support/FloatSpecials.h"
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -7,8 +8,8 @@
 namespace kelvara {
 namespace {
 
-constexpr double Inf = std::numeric_limits<double>::infinity();
-constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
+using test_values::Inf;
+using test_values::Nan;
 
 // Decade factors are single-precision values widened to double.
 double Decade(int n)
@@ -152,7 +153,7 @@ TEST(Series, NextMultiples)
         {Max - 1, 5, true, 0, Max - 1},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Value << " " << c.Step << " " << c.Up);
+        SCOPED_TRACE(::testing::Message() << c.Value << " " << c.Step << " " << c.Up);
         EXPECT_EQ(NextMultipleInt64(c.Value, c.Step, c.Up, c.Tolerance), c.Expected);
     }
 

@@ -54,7 +54,7 @@ TEST_F(TimeTextsTest, DurationToStr)
         {-5, 1e93, false, u"-5"}, // a resolution far coarser than the value
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Seconds << " at " << c.Resolution);
+        SCOPED_TRACE(::testing::Message() << c.Seconds << " at " << c.Resolution);
         EXPECT_EQ(DurationToStr(c.Seconds, c.Resolution, 3, c.ShowUnit), c.Expected);
     }
     EXPECT_EQ(DurationToStr(1e300, 1, 0, true), u"1E300");

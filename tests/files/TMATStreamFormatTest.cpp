@@ -13,6 +13,7 @@
 #include "support/CatalogueTexts.h"
 #include "support/TemporaryFolder.h"
 
+#include "signals/SignalFlags.h"
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -29,8 +30,6 @@ using disk_test::TScriptedPrompts;
 using signal_test::Make;
 using signal_test::TBufferSource;
 
-constexpr std::uint32_t NewData = 0x80000000;
-constexpr std::uint32_t Continues = 0x40000000;
 
 // Prints the number of elements of "jxd", then per element the Data matrix's shape and its
 // values row by row.
@@ -100,7 +99,7 @@ protected:
             }
         }
         for (TBufferSource *source : Sources) {
-            source->Changed(NewData | (continues ? Continues : 0));
+            source->Changed(ChangeNewData | (continues ? ChangeStreamContinues : 0));
         }
     }
     // The file as the system's reader sees it.

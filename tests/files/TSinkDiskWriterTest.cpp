@@ -15,6 +15,7 @@
 #include "signals/SignalTestSupport.h"
 #include "support/CatalogueTexts.h"
 
+#include "signals/SignalFlags.h"
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -32,8 +33,6 @@ using disk_test::TScriptedPrompts;
 using signal_test::Make;
 using signal_test::TBufferSource;
 
-constexpr std::uint32_t NewData = 0x80000000;
-constexpr std::uint32_t Continues = 0x40000000;
 constexpr std::uint32_t Ends = 0x20000000;
 constexpr std::int32_t FormatMat = 0;
 constexpr std::int32_t FormatBin = 1;
@@ -92,7 +91,7 @@ protected:
         EXPECT_EQ(Writer->ConnectSource(source), 0);
         return source;
     }
-    void Deliver(TBufferSource *source, std::uint32_t flags) { source->Changed(NewData | flags); }
+    void Deliver(TBufferSource *source, std::uint32_t flags) { source->Changed(ChangeNewData | flags); }
     std::vector<std::string> Created() const
     {
         std::vector<std::string> names;
@@ -195,10 +194,10 @@ TEST_F(TSinkDiskWriterTest, ContinuedBlocksFillFilesUpToTheSizeLimit)
     Writer->SetUserFileSizeLimit(450);
     TBufferSource *source = AddSource(100); // 200 bytes a block
     Deliver(source, 0);
-    Deliver(source, Continues);
-    Deliver(source, Continues); // does not fit: a new file with the next chunk number
-    Deliver(source, Continues | Ends);
-    Deliver(source, Continues); // after the end: a new chunk
+    Deliver(source, ChangeStreamContinues);
+    Deliver(source, ChangeStreamContinues); // does not fit: a new file with the next chunk number
+    Deliver(source, ChangeStreamContinues | Ends);
+    Deliver(source, ChangeStreamContinues); // after the end: a new chunk
     EXPECT_EQ(Created(), (std::vector<std::string>{"run_01_000.csv", "run_01_001.csv", "run_01_002.csv"}));
     EXPECT_EQ(gFormatCalls, (std::vector<std::string>{
                                 "create run_01_000.csv", "open 0", "append 0", "end chunk 0", "close 0",
@@ -217,21 +216,21 @@ TEST_F(TSinkDiskWriterTest, ChunksEndOnLayoutChangesSkippedBlocksAndFrequencyBlo
     Writer->SetStoreOneOfN(3);
     TBufferSource *source = AddSource(10);
     for (int block = 1; block <= 7; ++block) {
-        Deliver(source, Continues);
+        Deliver(source, ChangeStreamContinues);
     }
     EXPECT_EQ(gFormatCalls, (std::vector<std::string>{"create run_01.mat", "open 0", "end chunk 0", "open 0",
                                                       "end chunk 0", "open 0"}));
 
     gFormatCalls.clear();
     Writer->SetStoreOneOfN(1);
-    source->Changed(NewData | Continues | 0x2); // sample frequency changed
-    Deliver(source, Continues);
+    source->Changed(ChangeNewData | ChangeStreamContinues | 0x2); // sample frequency changed
+    Deliver(source, ChangeStreamContinues);
     EXPECT_EQ(gFormatCalls, (std::vector<std::string>{"end chunk 0", "open 0", "append 0"}));
 
     gFormatCalls.clear();
     TBufferSource *spectrum = AddSource(10, TDomain::dmFrequency);
     Deliver(spectrum, 0);
-    Deliver(spectrum, Continues);
+    Deliver(spectrum, ChangeStreamContinues);
     EXPECT_EQ(gFormatCalls, (std::vector<std::string>{"create run_02.mat", "open 1", "end chunk 1", "open 1"}));
 }
 
@@ -245,8 +244,8 @@ TEST_F(TSinkDiskWriterTest, SynchronousSourcesShareAFileAndAnOverrunDisconnects)
     Deliver(first, 0);
     Deliver(second, 0);
     EXPECT_EQ(gFormatCalls, (std::vector<std::string>{"create run.mat", "open -1"}));
-    Deliver(first, Continues);
-    Deliver(first, Continues);
+    Deliver(first, ChangeStreamContinues);
+    Deliver(first, ChangeStreamContinues);
     EXPECT_EQ(gFormatCalls, (std::vector<std::string>{"create run.mat", "open -1", "end chunk -1", "close -1"}));
     EXPECT_EQ(Writer->GetSourceCount(), 1);
     EXPECT_EQ(Writer->IndexOfSource(second), 0);
@@ -335,7 +334,7 @@ TEST_F(TSinkDiskWriterTest, BlocksTheQueueCannotTakeAreCountedAndShownOnce)
     TBufferSource *source = AddSource(50 * 1024); // 100 KiB a block
     for (int block = 0; block < 60; ++block) {
         source->Samples<std::int16_t>()[0] = static_cast<std::int16_t>(block);
-        Deliver(source, block == 0 ? 0 : Continues);
+        Deliver(source, block == 0 ? 0 : ChangeStreamContinues);
     }
     const std::int64_t lost = Writer->GetLostBlockCount();
     EXPECT_EQ(lost, 50);
@@ -351,7 +350,7 @@ TEST_F(TSinkDiskWriterTest, BlocksTheQueueCannotTakeAreCountedAndShownOnce)
     Writer->Writer().Drain();
     // Writing goes on with a new chunk.
     gFormatCalls.clear();
-    Deliver(source, Continues);
+    Deliver(source, ChangeStreamContinues);
     EXPECT_EQ(gFormatCalls, (std::vector<std::string>{"close 0", "create run_01_001.csv", "open 0"}));
     Writer->CloseFiles();
     Writer->Writer().Drain();
@@ -369,7 +368,7 @@ TEST_F(TSinkDiskWriterTest, AFailingDiskEndsTheFileAtItsLastCommitAndDisconnects
     Writer->SetAllChunksInOne(true);
     TBufferSource *source = AddSource(100);
     for (int block = 0; block < 4; ++block) {
-        Deliver(source, Continues);
+        Deliver(source, ChangeStreamContinues);
     }
     Writer->Writer().Drain();
     Loop.ProcessMessages();
@@ -404,7 +403,7 @@ TEST_F(TSinkDiskWriterTest, DeletedWhileRecordingItReportsAFileThatDidNotReachTh
     MakeWriter(FormatMat);
     Writer->SetAllChunksInOne(true);
     TBufferSource *source = AddSource(100);
-    Deliver(source, Continues);
+    Deliver(source, ChangeStreamContinues);
     const WideString name = Writer->GetName(0, {TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort});
     Writer->Free();
     WriterRef = nullptr;

@@ -46,7 +46,7 @@ public:
     std::unique_ptr<TSourceEventsSrc> Events;
 };
 
-struct TListener
+struct TSourceListener
 {
     TLog *Log;
     TSourceEventsMultiSink *Multi = nullptr;
@@ -78,12 +78,12 @@ protected:
         Listener.A = A->Self();
         Listener.B = B->Self();
         Listener.Multi = &Multi;
-        Single.OnSourceChanging = TChangingEvent(&Listener, &TListener::Changing);
-        Single.OnSourceChanged = TChangedEvent(&Listener, &TListener::Changed);
-        Multi.OnSourceChanging = TChangingEvent(&Listener, &TListener::Changing);
-        Multi.OnSourceChanged = TChangedEvent(&Listener, &TListener::Changed);
-        Multi.OnSourcesChanging = TNotifyEvent(&Listener, &TListener::SourcesChanging);
-        Multi.OnSourcesChanged = TNotifyEvent(&Listener, &TListener::SourcesChanged);
+        Single.OnSourceChanging = TChangingEvent(&Listener, &TSourceListener::Changing);
+        Single.OnSourceChanged = TChangedEvent(&Listener, &TSourceListener::Changed);
+        Multi.OnSourceChanging = TChangingEvent(&Listener, &TSourceListener::Changing);
+        Multi.OnSourceChanged = TChangedEvent(&Listener, &TSourceListener::Changed);
+        Multi.OnSourcesChanging = TNotifyEvent(&Listener, &TSourceListener::SourcesChanging);
+        Multi.OnSourcesChanged = TNotifyEvent(&Listener, &TSourceListener::SourcesChanged);
     }
     void TearDown() override
     {
@@ -95,7 +95,7 @@ protected:
     }
 
     TLog Log;
-    TListener Listener{&Log};
+    TSourceListener Listener{&Log};
     TSignal *A = CreateObject<TSignal>();
     TSignal *B = CreateObject<TSignal>();
     TComPtr<IInterface> HoldA{A->Self()};

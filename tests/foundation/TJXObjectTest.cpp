@@ -17,12 +17,12 @@ struct TFreeObject
     void operator()(TOwnInterfacedObject *object) const noexcept { object->Free(); }
 };
 template <class T>
-using TOwned = std::unique_ptr<T, TFreeObject>;
+using TFreedOnExit = std::unique_ptr<T, TFreeObject>;
 
 template <class T, class... Args>
-TOwned<T> Make(Args &&...args)
+TFreedOnExit<T> Make(Args &&...args)
 {
-    return TOwned<T>(CreateObject<T>(std::forward<Args>(args)...));
+    return TFreedOnExit<T>(CreateObject<T>(std::forward<Args>(args)...));
 }
 
 // Without an identifier of its own: shares TJXObject's numbers.

@@ -30,7 +30,7 @@ public:
     std::unique_ptr<TJxInterfaceItemEventsSrc> Events;
 };
 
-struct TListener
+struct TItemListener
 {
     TLog *Log;
     bool Raise = false;
@@ -69,7 +69,7 @@ protected:
     }
 
     TLog Log;
-    TListener Listener{&Log};
+    TItemListener Listener{&Log};
     TItem *ItemA = CreateObject<TItem>();
     TItem *ItemB = CreateObject<TItem>();
     TComPtr<IInterface> HoldA{ItemA->Self()};
@@ -81,10 +81,10 @@ TEST_F(ItemEventsTest, ChangeReachesVTableSinksFirstThenDispatchSinks)
     TDispatchLogSink dispatch(IJXChangedEvent::IID, Log);
     dispatch.Connect(ItemA->Self());
     TJxChangedEventSinkSingle raising(ItemA->Self());
-    TListener failing{&Log, /*Raise=*/true};
-    raising.SetOnChanged(TNotifyEvent(&failing, &TListener::Changed));
+    TItemListener failing{&Log, /*Raise=*/true};
+    raising.SetOnChanged(TNotifyEvent(&failing, &TItemListener::Changed));
     TJxChangedEventSinkSingle single(ItemA->Self());
-    single.SetOnChanged(TNotifyEvent(&Listener, &TListener::Changed));
+    single.SetOnChanged(TNotifyEvent(&Listener, &TItemListener::Changed));
 
     ItemA->Changed->DoChanged();
     EXPECT_EQ(Log, (TLog{"changed", "changed", "dispatch 501 identity"}));
@@ -94,7 +94,7 @@ TEST_F(ItemEventsTest, ChangeReachesVTableSinksFirstThenDispatchSinks)
 TEST_F(ItemEventsTest, MultiSinkNamesTheChangedItem)
 {
     TJxChangedEventSinkMulti multi;
-    multi.SetOnChanged(TNotifyIUnknown(&Listener, &TListener::ChangedItem));
+    multi.SetOnChanged(TNotifyIUnknown(&Listener, &TItemListener::ChangedItem));
     multi.Connect(ItemA->Self());
     multi.Connect(ItemB->Self());
     ItemB->Changed->DoChanged();
@@ -109,10 +109,10 @@ TEST_F(ItemEventsTest, MultiSinkNamesTheChangedItem)
 TEST_F(ItemEventsTest, EnabledAndVisibleStatesReachEverySink)
 {
     TJxInterfaceItemEventsSinkSingle single(ItemA->Self());
-    single.OnInterfaceItemEnabledChanged = TNotifyBool(&Listener, &TListener::Enabled);
-    single.OnInterfaceItemVisibleChanged = TNotifyBool(&Listener, &TListener::Visible);
+    single.OnInterfaceItemEnabledChanged = TNotifyBool(&Listener, &TItemListener::Enabled);
+    single.OnInterfaceItemVisibleChanged = TNotifyBool(&Listener, &TItemListener::Visible);
     TJxInterfaceItemEventsSinkMulti multi;
-    multi.OnInterfaceItemEnabledChanged = TNotifyIUnknownBool(&Listener, &TListener::EnabledItem);
+    multi.OnInterfaceItemEnabledChanged = TNotifyIUnknownBool(&Listener, &TItemListener::EnabledItem);
     multi.Connect(ItemA->Self());
     TDispatchLogSink dispatch(IJXInterfaceItemEvents::IID, Log);
     dispatch.Connect(ItemA->Self());
@@ -135,7 +135,7 @@ TEST_F(ItemEventsTest, EnabledAndVisibleStatesReachEverySink)
 TEST_F(ItemEventsTest, DispatchCallsReachTheItemSinks)
 {
     TJxInterfaceItemEventsSinkSingle single(ItemA->Self());
-    single.OnInterfaceItemVisibleChanged = TNotifyBool(&Listener, &TListener::Visible);
+    single.OnInterfaceItemVisibleChanged = TNotifyBool(&Listener, &TItemListener::Visible);
     Variant args[] = {Variant(true), Variant(TComPtr<IInterface>(ItemA->Self()))};
     TDispParams params{args, nullptr, 2, 0};
     EXPECT_EQ(single.Invoke(202, GUID_NULL, 0, DISPATCH_METHOD, params, nullptr, nullptr, nullptr),

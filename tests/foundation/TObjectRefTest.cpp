@@ -22,7 +22,7 @@ using test::TProbe;
 using TLog = std::vector<std::string>;
 
 // Records the events of references into one log.
-struct TListener
+struct TRefListener
 {
     TLog Log;
     std::string Raise;
@@ -60,16 +60,16 @@ struct TListener
 
     void Attach(TObjectRef &ref)
     {
-        ref.OnObjectHiding = TNotifyEvent(this, &TListener::Hiding);
-        ref.OnObjectRemoving = TNotifyEvent(this, &TListener::Removing);
-        ref.OnObjectRemoved = TNotifyEvent(this, &TListener::Removed);
+        ref.OnObjectHiding = TNotifyEvent(this, &TRefListener::Hiding);
+        ref.OnObjectRemoving = TNotifyEvent(this, &TRefListener::Removing);
+        ref.OnObjectRemoved = TNotifyEvent(this, &TRefListener::Removed);
     }
     void Attach(TObjectReferences &refs)
     {
-        refs.OnObjectHiding = TNotifyIUnknown(this, &TListener::ListHiding);
-        refs.OnObjectAdded = TNotifyIUnknownIndex(this, &TListener::Added);
-        refs.OnObjectRemoving = TNotifyIUnknownIndex(this, &TListener::ListRemoving);
-        refs.OnObjectRemoved = TNotifyIUnknownIndex(this, &TListener::ListRemoved);
+        refs.OnObjectHiding = TNotifyIUnknown(this, &TRefListener::ListHiding);
+        refs.OnObjectAdded = TNotifyIUnknownIndex(this, &TRefListener::Added);
+        refs.OnObjectRemoving = TNotifyIUnknownIndex(this, &TRefListener::ListRemoving);
+        refs.OnObjectRemoved = TNotifyIUnknownIndex(this, &TRefListener::ListRemoved);
     }
 };
 
@@ -77,7 +77,7 @@ class TObjectRefTest : public ::testing::Test
 {
 protected:
     void TearDown() override { EXPECT_EQ(gAlive, 0); }
-    TListener Listener;
+    TRefListener Listener;
 };
 
 TEST_F(TObjectRefTest, WeakReferenceDropsTheObjectWhenItsLastReferenceGoes)
@@ -100,7 +100,7 @@ TEST_F(TObjectRefTest, WeakReferencesHideInConnectionOrderAndMayBeFreedInTheirEv
     // The owner holds an interface reference, as an object with count 0 ends at the first
     // release of any reference taken to it.
     TComPtr<IInterface> own(object->Self());
-    TListener second;
+    TRefListener second;
     auto *first = new TObjectRef(object->Self());
     std::unique_ptr<TObjectRef, TFreeDeleter> later(new TObjectRef(object->Self()));
     Listener.Attach(*first);
@@ -163,7 +163,7 @@ TEST_F(TObjectRefTest, RaisingHandlerStillCompletesTheDisconnection)
 {
     for (const char *raise : {"hiding", "removing", "removed"}) {
         SCOPED_TRACE(raise);
-        TListener listener;
+        TRefListener listener;
         listener.Raise = raise;
         TComPtr<IProbe> probe(CreateObject<TProbe>());
         TObjectRef ref(probe.Get());

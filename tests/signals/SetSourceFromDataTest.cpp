@@ -22,6 +22,7 @@ namespace {
 using namespace signal_test;
 using data_test::Axis;
 using data_test::Make;
+using signal_test::Make;
 using data_test::Nested;
 using data_test::Numeric;
 using data_test::On;

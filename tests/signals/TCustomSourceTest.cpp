@@ -116,7 +116,7 @@ TEST_F(TCustomSourceTest, TheShownRangeFollowsTheSetRangeWithOrWithoutSnapping)
         {false, -200, 200, -200, 200, false},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Low << " .. " << c.High << (c.Snap ? " snapped" : ""));
+        SCOPED_TRACE(::testing::Message() << c.Low << " .. " << c.High << (c.Snap ? " snapped" : ""));
         TTestSource *source = nullptr;
         const auto ref = Make<TTestSource, ISource>(source);
         source->SetOutputRangeSnapToStd(c.Snap);

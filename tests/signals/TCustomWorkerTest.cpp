@@ -14,6 +14,7 @@ namespace kelvara {
 namespace {
 
 using namespace signal_test;
+using signal_test::Make;
 using graph_test::TGainWorker;
 using graph_test::TSampleSource;
 using graph_test::TSplitWorker;

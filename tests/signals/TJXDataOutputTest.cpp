@@ -20,14 +20,15 @@ namespace {
 using namespace signal_test;
 using data_test::Axis;
 using data_test::Make;
+using signal_test::Make;
 using data_test::Numeric;
 using data_test::On;
 
 // A processing object whose outputs hold data objects.
-class TDataMIMO : public TTestMIMO
+class TOutputDataMIMO : public TTestMIMO
 {
 public:
-    TDataMIMO()
+    TOutputDataMIMO()
         : TTestMIMO(0)
     {}
 
@@ -43,7 +44,7 @@ class TJXDataOutputTest : public ::testing::Test
 {
 protected:
     TJXDataOutputTest()
-        : MIMORef(Make<TDataMIMO, IMIMO>(MIMO))
+        : MIMORef(Make<TOutputDataMIMO, IMIMO>(MIMO))
     {}
     ~TJXDataOutputTest() override
     {
@@ -52,7 +53,7 @@ protected:
     }
 
     TUnitTextsScope Units;
-    TDataMIMO *MIMO = nullptr;
+    TOutputDataMIMO *MIMO = nullptr;
     TComPtr<IMIMO> MIMORef;
     TLog Log;
 };

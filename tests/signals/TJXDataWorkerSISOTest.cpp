@@ -38,7 +38,7 @@ TEST_F(DataWorkerSISOTest, StreamFlagsDriveCacheResets)
         {4, true, {"invalidate", "before", "work", "after", "invalidate"}, false},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << "flags " << c.Flags << ", in stream " << c.InStreamBefore);
         Worker = NewWorker<TGainWorker>();
         if (c.InStreamBefore) {

@@ -359,7 +359,7 @@ TEST_P(SampleCompaction, MatchesTheTestsAndTheConversion)
             const std::int32_t width = 8 * DataTypeSize(codeType);
             const std::int32_t bits = width == 8 ? 6 : width == 16 ? 12 : 20;
             for (std::uint32_t count : {1u, 7u, 8u, 9u, 4095u, 4096u, 4103u, 10000u}) {
-                SCOPED_TRACE(testing::Message() << sourceType << " " << codeType << " " << count);
+                SCOPED_TRACE(::testing::Message() << sourceType << " " << codeType << " " << count);
                 const double min = -3;
                 const double max = 5;
                 const double step = (max - min) / std::ldexp(1.0, width);

@@ -85,7 +85,7 @@ TEST_F(WorkerSignalGeneratorRawTest, FreshWorkerAndItsEmptyResult)
         bool Ranged;
     } cases[] = {{0, 0, false}, {0, 5, true}, {nan, 0, true}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Min << ".." << c.Max);
+        SCOPED_TRACE(::testing::Message() << c.Min << ".." << c.Max);
         fresh->SetDataType(vtFloat64);
         fresh->SetRangeMin(c.Min);
         fresh->SetRangeMax(c.Max);

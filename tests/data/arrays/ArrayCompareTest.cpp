@@ -1,5 +1,7 @@
 #include "data/arrays/ArrayCompare.h"
 
+#include "ArrayTestSupport.h"
+
 #include "data/arrays/ArrayMinMax.h"
 #include "data/arrays/ArrayToHex.h"
 #include "data/arrays/KernelLevel.h"
@@ -16,17 +18,11 @@
 namespace kelvara {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using array_test::Bytes;
+using array_test::kNaN;
+using array_test::Raw;
 
-template <class T>
-Bytes Raw(std::initializer_list<T> values)
-{
-    Bytes bytes(values.size() * sizeof(T));
-    std::memcpy(bytes.data(), values.begin(), bytes.size());
-    return bytes;
-}
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(ArrayCompareTest, ComparesExactlyFromTheFirstDifference)
 {
@@ -174,7 +170,7 @@ void CheckLongRun(std::mt19937_64 &random)
     }
     for (std::int32_t start : {0, 3}) {
         for (std::int32_t count : {1000, 37}) {
-            SCOPED_TRACE(testing::Message()
+            SCOPED_TRACE(::testing::Message()
                          << "size " << sizeof(T) << " start " << start << " count " << count);
             const auto first = values.begin() + start;
             EXPECT_EQ(TExtremeKernels<T>::Min(values.data(), count, start),
@@ -266,7 +262,7 @@ void CheckLengthsAroundTheLoops(std::mt19937_64 &random)
     }
     for (std::int32_t start : {0, 1}) {
         for (std::int32_t count : LengthsAroundTheLoops<T>()) {
-            SCOPED_TRACE(testing::Message() << "size " << sizeof(T) << " start " << start
+            SCOPED_TRACE(::testing::Message() << "size " << sizeof(T) << " start " << start
                                             << " count " << count);
             const auto first = values.begin() + start;
             T min;
@@ -324,7 +320,7 @@ TEST(ArrayMinMaxTest, LoopEdgesAndNaNPositionsAtEveryLevel)
         if (!SetActiveKernelLevel(level)) {
             continue;
         }
-        SCOPED_TRACE(testing::Message() << "level " << static_cast<int>(level));
+        SCOPED_TRACE(::testing::Message() << "level " << static_cast<int>(level));
         std::mt19937_64 random(7);
         CheckLengthsAroundTheLoops<std::int8_t>(random);
         CheckLengthsAroundTheLoops<std::uint8_t>(random);

@@ -1,5 +1,7 @@
 #include "data/arrays/ArrayConvert.h"
 
+#include "ArrayTestSupport.h"
+
 #include "data/arrays/ArrayFill.h"
 #include "platform/rtl/Exception.h"
 
@@ -13,18 +15,12 @@
 namespace kelvara {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using array_test::Bytes;
+using array_test::kInf;
+using array_test::kNaN;
+using array_test::Raw;
 
-template <class T>
-Bytes Raw(std::initializer_list<T> values)
-{
-    Bytes bytes(values.size() * sizeof(T));
-    std::memcpy(bytes.data(), values.begin(), bytes.size());
-    return bytes;
-}
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct ConvertCase
 {
@@ -227,7 +223,7 @@ TEST(ArrayConvertTest, UnsupportedPairsWriteNothing)
         {vtRecord, vtRecord, 1, 4, true}, // a record has no size here: nothing copied
     };
     for (const Pair &p : pairs) {
-        SCOPED_TRACE(testing::Message() << int(p.Src) << " -> " << int(p.Dst));
+        SCOPED_TRACE(::testing::Message() << int(p.Src) << " -> " << int(p.Dst));
         Bytes src(64, 0x11);
         Bytes dst(64, 0xAB);
         EXPECT_EQ(ConvertValues(src.data(), dst.data(), p.Src, p.Dst, p.Count, p.Gain, 0),
@@ -266,7 +262,7 @@ TEST(ArrayConvertTest, FaultWritesOnlyTheElementsBeforeIt)
     };
     for (const Fault &f : faults) {
         for (std::int32_t at : {0, 10, 255, 256, 700, 999, 1100, 1600, 2499}) {
-            SCOPED_TRACE(testing::Message() << f.Name << " at " << at);
+            SCOPED_TRACE(::testing::Message() << f.Name << " at " << at);
             std::vector<double> src(2500, 3.0);
             src[at] = f.Bad;
             const std::int32_t size = JXVarTypeSize(f.DstType);
@@ -394,7 +390,7 @@ TEST(ArrayConvertTest, AllPairsMatchAPlainReference)
         for (TJXVarType d : destinations) {
             for (auto [gain, offset] :
                  {std::pair{1.0, 0.0}, {0.37, 0.0}, {1.0, -3.5}, {-2.5, 1.25}}) {
-                SCOPED_TRACE(testing::Message() << int(s) << " -> " << int(d) << " gain " << gain
+                SCOPED_TRACE(::testing::Message() << int(s) << " -> " << int(d) << " gain " << gain
                                                 << " offset " << offset);
                 const bool plain = gain == 1.0 && offset == 0.0;
                 Bytes dst(count * JXVarTypeSize(d));
@@ -513,7 +509,7 @@ TEST(ArrayConvertTest, RoundsLargeValuesExactlyAboutTheFastReach)
         inPlace.data(), inPlace.data(), vtFloat64, vtUInt32, std::int32_t(src.size()), 1, 0);
     const auto *out32 = reinterpret_cast<const std::uint32_t *>(inPlace.data());
     for (std::size_t i = 0; i < src.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << "element " << i << " value " << src[i]);
+        SCOPED_TRACE(::testing::Message() << "element " << i << " value " << src[i]);
         ASSERT_EQ(out64[i], rounded(src[i]));
         ASSERT_EQ(out16[i], static_cast<std::int16_t>(rounded(src[i])));
         ASSERT_EQ(out32[i], static_cast<std::uint32_t>(rounded(src[i])));
@@ -545,7 +541,7 @@ TEST(ArrayConvertTest, FloatRunsWithValuesBeyondTheFastBlocksMatchAPlainReferenc
         }
         const std::size_t size = static_cast<std::size_t>(JXVarTypeSize(c.DstType));
         for (std::size_t shift : {0, 1}) {
-            SCOPED_TRACE(testing::Message() << int(c.DstType) << " by " << c.Gain << ", "
+            SCOPED_TRACE(::testing::Message() << int(c.DstType) << " by " << c.Gain << ", "
                                             << c.Offset << " shifted " << shift);
             Bytes out((src.size() + 1) * size);
             std::uint8_t *dst = out.data() + shift * size;
@@ -591,7 +587,7 @@ TEST(ArrayFillTest, FillsWithOneRoundedValue)
         {vtIndex64, 5e9, Raw<std::int64_t>({5000000000, 5000000000, 5000000000})},
     };
     for (const FillCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.Type) << " " << c.Value);
+        SCOPED_TRACE(::testing::Message() << int(c.Type) << " " << c.Value);
         Bytes data(c.Expected.size() + 8, 0xAB);
         FillValues(data.data(), c.Type, 3, c.Value);
         EXPECT_EQ(Bytes(data.begin(), data.begin() + c.Expected.size()), c.Expected);

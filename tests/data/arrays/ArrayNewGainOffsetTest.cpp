@@ -1,4 +1,6 @@
 #include "data/arrays/ArrayNewGainOffset.h"
+
+#include "ArrayTestSupport.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/TArrayGainOffset.h"
 #include "data/arrays/TArrayNew.h"
@@ -15,21 +17,14 @@
 namespace kelvara {
 namespace {
 
+using array_test::MessageOf;
+
 template <class T>
-TComPtr<IArrayNewOf<T>> Stored(std::vector<T> values, std::int64_t low = 0)
+TComPtr<IArrayNewOf<T>> StoredArray(std::vector<T> values, std::int64_t low = 0)
 {
     return TArrayNew<T>::Create(NewDynArray<T>(std::move(values)), low);
 }
 
-std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-    return "no exception";
-}
 
 TComPtr<IArrayNewGainOffset> ViewOf(const TComPtr<IArrayNew> &array)
 {
@@ -50,16 +45,16 @@ TEST(ArrayGainOffsetTest, ViewsScaleTheirSourceAndChooseSingleOrDouble)
         TJXVarType Expected;
     };
     const Case cases[] = {
-        {Stored<std::int16_t>({1, -2}), vtFloat32},
-        {Stored<std::uint8_t>({1, 2}), vtFloat32},
-        {Stored<float>({1, -2}), vtFloat32},
-        {Stored<std::int32_t>({1, -2}), vtFloat64},
-        {Stored<std::uint32_t>({1, 2}), vtFloat64},
-        {Stored<std::int64_t>({1, -2}), vtFloat64},
-        {Stored<std::uint64_t>({1, 2}), vtFloat64},
-        {Stored<double>({1, -2}), vtFloat64},
-        {Stored<TIndex32>({{1}, {-2}}), vtFloat64},
-        {Stored<TIndexFloat64>({{1}, {-2.5}}), vtFloat64},
+        {StoredArray<std::int16_t>({1, -2}), vtFloat32},
+        {StoredArray<std::uint8_t>({1, 2}), vtFloat32},
+        {StoredArray<float>({1, -2}), vtFloat32},
+        {StoredArray<std::int32_t>({1, -2}), vtFloat64},
+        {StoredArray<std::uint32_t>({1, 2}), vtFloat64},
+        {StoredArray<std::int64_t>({1, -2}), vtFloat64},
+        {StoredArray<std::uint64_t>({1, 2}), vtFloat64},
+        {StoredArray<double>({1, -2}), vtFloat64},
+        {StoredArray<TIndex32>({{1}, {-2}}), vtFloat64},
+        {StoredArray<TIndexFloat64>({{1}, {-2.5}}), vtFloat64},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Source->GetElementType());
@@ -87,14 +82,14 @@ TEST(ArrayGainOffsetTest, IdentityAndFolding)
     EXPECT_EQ(MessageOf([&] { CreateArrayGainOffset(bools.Get(), 2, 0, true); }),
               "Cannot convert ByteBool to Float64.");
 
-    auto ints = Stored<std::int16_t>({1, 2, 3});
+    auto ints = StoredArray<std::int16_t>({1, 2, 3});
     TComPtr<IArrayNew> first = CreateArrayGainOffset(ints.Get(), 2, 1, true);
     EXPECT_EQ(CreateArrayGainOffset(first.Get(), 0.5, -0.5, true), ints);
     TComPtr<IArrayNew> nested = CreateArrayGainOffset(first.Get(), 0.5, -0.5, false);
     EXPECT_EQ(nested->GetElementType(), vtFloat32);
     EXPECT_EQ(ViewOf(nested)->GetSource(), first);
 
-    auto doubles = Stored<double>({1, 2});
+    auto doubles = StoredArray<double>({1, 2});
     TComPtr<IArrayNew> three = CreateArrayGainOffset(doubles.Get(), 3, 4, true);
     TComPtr<IArrayNew> folded = CreateArrayGainOffset(three.Get(), 2, 5, true);
     EXPECT_EQ(ViewOf(folded)->GetSource(), doubles);
@@ -102,14 +97,14 @@ TEST(ArrayGainOffsetTest, IdentityAndFolding)
     EXPECT_EQ(ViewOf(folded)->GetOffset(), 13);
 
     // A view over index records is not folded: the new view reads the view.
-    auto indices = Stored<TIndex32>({{4}});
+    auto indices = StoredArray<TIndex32>({{4}});
     TComPtr<IArrayNew> indexView = CreateArrayGainOffset(indices.Get(), 3, 0, true);
     TComPtr<IArrayNew> outer = CreateArrayGainOffset(indexView.Get(), 2, 0, true);
     EXPECT_EQ(ViewOf(outer)->GetSource(), indexView);
     EXPECT_EQ(Item<double>(outer, 0), 24.0);
 
     // Folding uses the stored single gain.
-    auto bytes = Stored<std::uint8_t>({10});
+    auto bytes = StoredArray<std::uint8_t>({10});
     TComPtr<IArrayNew> tenth = CreateArrayGainOffset(bytes.Get(), 0.1, 0, true);
     EXPECT_EQ(ViewOf(tenth)->GetGain(), static_cast<double>(0.1f));
     TComPtr<IArrayNew> again = CreateArrayGainOffset(tenth.Get(), 3, 0, true);
@@ -118,12 +113,12 @@ TEST(ArrayGainOffsetTest, IdentityAndFolding)
 
 TEST(ArrayGainOffsetTest, FactoriesAnswerFloatSourcesThemselvesOnlyForTheirOwnType)
 {
-    auto singles = Stored<float>({1.5f});
+    auto singles = StoredArray<float>({1.5f});
     EXPECT_EQ(CreateArrayGainOffsetFloat32(singles.Get(), 1, 0), singles);
     TComPtr<IArrayNew> widened = CreateArrayGainOffsetFloat64(singles.Get(), 1, 0);
     EXPECT_NE(widened, singles);
     EXPECT_EQ(Item<double>(widened, 0), 1.5);
-    auto bytes = Stored<std::uint8_t>({200});
+    auto bytes = StoredArray<std::uint8_t>({200});
     TComPtr<IArrayNew> converted = CreateArrayGainOffsetFloat32(bytes.Get(), 1, 0);
     EXPECT_EQ(Item<float>(converted, 0), 200.0f);
     // Gain 1 + 1e-12 rounds to a single 1: the float source itself.
@@ -132,18 +127,18 @@ TEST(ArrayGainOffsetTest, FactoriesAnswerFloatSourcesThemselvesOnlyForTheirOwnTy
 
 TEST(ArrayGainOffsetTest, ElementValuesAndRounding)
 {
-    auto large = Stored<std::int32_t>({(1 << 24) + 1});
+    auto large = StoredArray<std::int32_t>({(1 << 24) + 1});
     TComPtr<IArrayNew> single = CreateArrayGainOffsetFloat32(large.Get(), 1, 0.5f);
     EXPECT_EQ(Item<float>(single, 0), 16777218.0f);
 
     // 2^63 + 2^10 + 1 rounds once to 2^63 + 2^11 (through a signed value, twice, to 2^63).
-    auto unsignedHigh = Stored<std::uint64_t>({~0ull, 1ull << 63, (1ull << 63) + (1ull << 10) + 1});
+    auto unsignedHigh = StoredArray<std::uint64_t>({~0ull, 1ull << 63, (1ull << 63) + (1ull << 10) + 1});
     TComPtr<IArrayNew> wide = CreateArrayGainOffset(unsignedHigh.Get(), 2, 1, true);
     EXPECT_EQ(Item<double>(wide, 0), 18446744073709551616.0 * 2 + 1);
     EXPECT_EQ(Item<double>(wide, 1), 9223372036854775808.0 * 2 + 1);
     EXPECT_EQ(Item<double>(wide, 2), 0x1p64 + 0x1p12);
 
-    auto doubles = Stored<double>({1, INFINITY, NAN});
+    auto doubles = StoredArray<double>({1, INFINITY, NAN});
     TComPtr<IArrayNew> zero = CreateArrayGainOffset(doubles.Get(), 0, 7, true);
     EXPECT_EQ(Item<double>(zero, 0), 7.0);
     EXPECT_THROW(Item<double>(zero, 1), EInvalidOp); // infinity * 0
@@ -152,7 +147,7 @@ TEST(ArrayGainOffsetTest, ElementValuesAndRounding)
     ASSERT_TRUE(ViewOf(nanGain));
     EXPECT_TRUE(std::isnan(Item<double>(nanGain, 0)));
 
-    auto big = Stored<double>({1e300});
+    auto big = StoredArray<double>({1e300});
     EXPECT_THROW(Item<double>(CreateArrayGainOffset(big.Get(), 1e10, 0, true), 0), EOverflow);
     EXPECT_THROW(Item<float>(CreateArrayGainOffsetFloat32(big.Get(), 1, 0), 0), EOverflow);
 }
@@ -163,7 +158,7 @@ TEST(ArrayGainOffsetTest, ExplicitCopyEqualsElementReads)
     for (std::size_t i = 0; i < values.size(); ++i) {
         values[i] = static_cast<std::int16_t>(i * 37 - 900);
     }
-    auto source = Stored(values, -10);
+    auto source = StoredArray(values, -10);
     TComPtr<IArrayNew> view = CreateArrayGainOffset(source.Get(), 0.3, -2.25, true);
     auto typed = Query<IArrayNewOf<float>>(view.Get());
     auto accessor = view->GetAccessor();
@@ -182,7 +177,7 @@ TEST(ArrayGainOffsetTest, ExplicitCopyEqualsElementReads)
 
 TEST(ArrayGainOffsetTest, SlicesTakeTheirSourceFromTheRootView)
 {
-    auto source = Stored<double>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    auto source = StoredArray<double>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     TComPtr<IArrayNew> view = CreateArrayGainOffset(source.Get(), 2, 1, true);
     TComPtr<IArrayNew> slice = view->SliceFromTo(2, 5);
     EXPECT_EQ(ViewOf(slice)->GetGain(), 2);
@@ -208,7 +203,7 @@ TEST(ArrayGainOffsetTest, SlicesTakeTheirSourceFromTheRootView)
 // one it was given.
 TEST(ArrayGainOffsetTest, SliceWhoseCoveredRangeGrewKeepsItsSourceAndCopiesTheWholeRange)
 {
-    auto source = Stored<double>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    auto source = StoredArray<double>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
     for (bool rootGoesFirst : {false, true}) {
         SCOPED_TRACE(rootGoesFirst ? "root view released first" : "root view alive");
         TComPtr<IArrayNew> view = CreateArrayGainOffset(source.Get(), 2, 1, true);
@@ -241,7 +236,7 @@ TEST(ArrayGainOffsetTest, SliceReadWhileItsRootViewGoes)
     for (std::size_t i = 0; i < values.size(); ++i) {
         values[i] = static_cast<std::int32_t>(i);
     }
-    auto source = Stored(values);
+    auto source = StoredArray(values);
     for (int round = 0; round < 20; ++round) {
         TComPtr<IArrayNew> view = CreateArrayGainOffset(source.Get(), 2, 1, true);
         TComPtr<IArrayNew> slice = view->SliceFromTo(10, 20);
@@ -271,7 +266,7 @@ TEST(ArrayGainOffsetTest, SliceReadWhileItsRootViewGoes)
 
 TEST(ArrayGainOffsetTest, FailedSliceLeavesTheViewTreeUnchanged)
 {
-    auto source = Stored<double>({0, 1, 2, 3, 4, 5});
+    auto source = StoredArray<double>({0, 1, 2, 3, 4, 5});
     TComPtr<IArrayNew> view = CreateArrayGainOffset(source.Get(), 2, 0, true);
     static_cast<TArrayNew<double> *>(source.Get())->SetLength(3); // the source shrinks
     EXPECT_NE(MessageOf([&] { view->SliceFromTo(2, 5); }).find("out of bounds"), std::string::npos);
@@ -290,7 +285,7 @@ TEST(ArrayGainOffsetTest, FourThreadsSliceAndReadOneView)
     for (std::size_t i = 0; i < values.size(); ++i) {
         values[i] = static_cast<std::int32_t>(i);
     }
-    auto source = Stored(values);
+    auto source = StoredArray(values);
     TComPtr<IArrayNew> view = CreateArrayGainOffset(source.Get(), 2, 1, true);
     std::vector<std::thread> threads;
     std::atomic<int> wrong{0};

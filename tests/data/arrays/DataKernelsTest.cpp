@@ -65,7 +65,7 @@ TEST(DataKernelsTest, FindsAlternatingTurns)
         {{}, 0, 0, {}, {}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "case of " << c.X.size() << " first " << c.First
+        SCOPED_TRACE(::testing::Message() << "case of " << c.X.size() << " first " << c.First
                                         << " hysteresis " << c.Hysteresis);
         Turns turns = FindInt16(c.X, c.First, c.Hysteresis);
         EXPECT_EQ(turns.Peaks, c.Peaks);

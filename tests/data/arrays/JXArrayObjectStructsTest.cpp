@@ -1,4 +1,6 @@
 #include "data/arrays/IJXData.h"
+
+#include "ArrayTestSupport.h"
 #include "data/arrays/JXArrayObjectStructs.h"
 #include "data/arrays/JXVarTypeTranslate.h"
 #include "data/arrays/TArrayNew.h"
@@ -14,22 +16,11 @@
 namespace kelvara {
 namespace {
 
-// A counted object whose reference count the tests read.
-class TCountedObject final : public TInterfacedObject<IInterface>
-{};
+using array_test::Counted;
+using array_test::Extra;
+using array_test::NewCounted;
+using array_test::TCountedObject;
 
-using Counted = TComPtr<TCountedObject>;
-
-Counted NewCounted()
-{
-    return Counted(new TCountedObject);
-}
-
-// References held by others than the test's own one.
-std::int32_t Extra(const Counted &object)
-{
-    return object->RefCount() - 1;
-}
 
 template <class T>
 void ExpectMember(TJXVarType type, std::int32_t size, bool withRecordInfo)

@@ -1,5 +1,7 @@
 #include "data/arrays/JXArrayRoutines.h"
 
+#include "ArrayTestSupport.h"
+
 #include "data/arrays/JXArrayObjectStructs.h"
 #include "data/arrays/JXVarTypeRoutines.h"
 #include "data/arrays/TArrayNew.h"
@@ -17,16 +19,10 @@
 namespace kelvara {
 namespace {
 
-class TCountedObject final : public TInterfacedObject<IInterface>
-{};
+using array_test::Counted;
+using array_test::Extra;
+using array_test::TCountedObject;
 
-using Counted = TComPtr<TCountedObject>;
-
-// References held by others than the test's own one.
-std::int32_t Extra(const Counted &object)
-{
-    return object->RefCount() - 1;
-}
 
 template <class T>
 TComPtr<IArrayNew> Make(std::vector<T> values, std::int64_t low = 0)

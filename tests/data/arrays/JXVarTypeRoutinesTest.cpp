@@ -28,7 +28,7 @@ TEST(JXVarTypeRoutinesTest, RangeTypes)
         {0, INT64_MAX, vtInt64, vtInt64},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Min << ".." << c.Max);
+        SCOPED_TRACE(::testing::Message() << c.Min << ".." << c.Max);
         EXPECT_EQ(JXVarTypeForRange(c.Min, c.Max), c.Signed);
         EXPECT_EQ(JXVarTypeForRangeUnsigned(c.Min, c.Max), c.Unsigned);
     }

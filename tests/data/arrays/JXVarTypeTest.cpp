@@ -128,7 +128,7 @@ TEST(JXVarTypeTest, MessageInterfaceFieldsAreCounted)
 }
 
 template <class E>
-WideString MessageOf(const E &e)
+WideString ExceptionMessage(const E &e)
 {
     return e.Message();
 }

@@ -8,7 +8,7 @@
 namespace kelvara {
 namespace {
 
-std::vector<std::uint16_t> Stored(IArrayNew *array)
+std::vector<std::uint16_t> StoredWords(IArrayNew *array)
 {
     const TComPtr<IArrayNewAccessor> access = array->GetAccessor();
     const auto *p = static_cast<const std::uint16_t *>(access->GetDataPointer());
@@ -24,10 +24,10 @@ TEST(TArrayAlternating, ValuesFollowTheParityOfTheAbsoluteIndex)
     EXPECT_EQ(array->GetItem(4), WordBoolTrue);
     // The stored copy and the copy of a slice keep the rule; a slice starting at an odd
     // index starts with the odd value.
-    EXPECT_EQ(Stored(array.Get()), (std::vector<std::uint16_t>{0, 0xFFFF, 0, 0xFFFF, 0}));
+    EXPECT_EQ(StoredWords(array.Get()), (std::vector<std::uint16_t>{0, 0xFFFF, 0, 0xFFFF, 0}));
     const TComPtr<IArrayNew> slice = array->Slice(5, 2);
     EXPECT_TRUE(Supports<IArrayNewAlternating>(slice.Get()));
-    EXPECT_EQ(Stored(slice.Get()), (std::vector<std::uint16_t>{0, 0xFFFF}));
+    EXPECT_EQ(StoredWords(slice.Get()), (std::vector<std::uint16_t>{0, 0xFFFF}));
     const TComPtr<IArrayNew> copy = TJXArray::CreateAs(array.Get(), TCreateAsOptions{caoMakeExplicit, caoRemoveGainOffset});
     EXPECT_FALSE(Supports<IArrayNewAlternating>(copy.Get()));
     EXPECT_EQ(copy->GetElementType(), vtBool16);

@@ -1,5 +1,7 @@
 #include "data/arrays/TArrayNew.h"
 
+#include "ArrayTestSupport.h"
+
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/JXVarTypeTranslate.h"
 #include "data/arrays/TCustomArrayImplicit.h"
@@ -18,6 +20,8 @@
 namespace kelvara {
 namespace {
 
+using array_test::MessageOf;
+
 using ArrayD = TComPtr<IArrayNewOf<double>>;
 
 // Root [0..99] with element i = i.
@@ -33,15 +37,6 @@ TArrayNew<double> *Stored(const ArrayD &array)
     return static_cast<TArrayNew<double> *>(array.Get());
 }
 
-std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-    return "no exception";
-}
 
 TEST(TArrayNewTest, EmptyArrayKeepsItsFirstIndex)
 {

@@ -1,5 +1,7 @@
 #include "data/arrays/TJXArray.h"
 
+#include "ArrayTestSupport.h"
+
 #include "data/arrays/ArrayNewGainOffset.h"
 #include "data/arrays/ArrayRoutines.h"
 #include "data/arrays/JXArrayObjectStructs.h"
@@ -13,6 +15,8 @@
 
 namespace kelvara {
 namespace {
+
+using array_test::TCountedObject;
 
 const TCreateAsOptions kBoth{caoMakeExplicit, caoRemoveGainOffset};
 
@@ -115,8 +119,6 @@ TEST(TJXArrayTest, CreateExMakesTheNamedMessageArrayOfARecordDescription)
     EXPECT_EQ(TJXArray::CreateEx(vtInt8, &foreign, 1, 0)->GetElementType(), vtInt8);
 }
 
-class TCountedObject final : public TInterfacedObject<IInterface>
-{};
 
 TEST(TJXArrayTest, CreateOfRawCopiesElementsAndOwnsCopiedReferences)
 {

@@ -14,9 +14,11 @@
 namespace kelvara {
 namespace {
 
-using namespace data_test;
+using data_test::Make;
+using data_test::Nested;
+using data_test::Numeric;
 
-TComPtr<IJXData> Ranged(double min, double max)
+TComPtr<IJXData> RangeOnly(double min, double max)
 {
     return TComPtr<IJXData>(CreateRangedData(vtUInt16, min, max, u"V", 0));
 }
@@ -37,21 +39,21 @@ TEST(DataValueRangeTest, RangesAndTheirFullScaleCorrections)
         double Min;
         double Max;
     } cases[] = {
-        {"ranged as is", Ranged(-1, 0.9921875), false, -1, 0.9921875},
-        {"8-bit scale", Ranged(-1, 0.9921875), true, -1, 1},
-        {"two digits stay", Ranged(-1, 0.99), true, -1, 0.99},
-        {"no two-digit scale", Ranged(0, 1.2345), true, 0, 1.2345},
-        {"12-bit codes", View(Ranged(0, 4095), 0.01, -20), true, -20, 4096 * 0.01 - 20},
+        {"ranged as is", RangeOnly(-1, 0.9921875), false, -1, 0.9921875},
+        {"8-bit scale", RangeOnly(-1, 0.9921875), true, -1, 1},
+        {"two digits stay", RangeOnly(-1, 0.99), true, -1, 0.99},
+        {"no two-digit scale", RangeOnly(0, 1.2345), true, 0, 1.2345},
+        {"12-bit codes", View(RangeOnly(0, 4095), 0.01, -20), true, -20, 4096 * 0.01 - 20},
         {"12-bit codes uncorrected",
-         View(Ranged(0, 4095), 0.01, -20),
+         View(RangeOnly(0, 4095), 0.01, -20),
          false,
          -20,
          4095 * 0.01 - 20},
-        {"falling gain", View(Ranged(0, 4095), -0.01, 20), true, 4096 * -0.01 + 20, 20},
+        {"falling gain", View(RangeOnly(0, 4095), -0.01, 20), true, 4096 * -0.01 + 20, 20},
         // A top code of 1 is no code range, and 1.5 has two digits.
-        {"one-bit top", View(Ranged(0, 1), 1.5, 0), true, 0, 1.5},
-        {"not from zero", View(Ranged(1, 4095), 0.01, -20), true, -19.99, 4095 * 0.01 - 20},
-        {"nested", Nested({Ranged(-1, 0.9921875), Ranged(-5, 5)}), true, -1, 1},
+        {"one-bit top", View(RangeOnly(0, 1), 1.5, 0), true, 0, 1.5},
+        {"not from zero", View(RangeOnly(1, 4095), 0.01, -20), true, -19.99, 4095 * 0.01 - 20},
+        {"nested", Nested({RangeOnly(-1, 0.9921875), RangeOnly(-5, 5)}), true, -1, 1},
         {"values", Numeric(Make<double>({3, -2, 7})), false, -2, 7},
         {"scaled values",
          ScaleData(Numeric(Make<std::int16_t>({3, -2, 7})).Get(), -2, 1, u"A"),
@@ -113,7 +115,7 @@ TEST(DataValueRangeTest, RepeatedRangesKeepTheirCorrections)
             SCOPED_TRACE(::testing::Message() << "round " << round << ", top " << r.Max);
             double min = 0;
             double max = 0;
-            ASSERT_TRUE(GetDataValueRange(Ranged(r.Min, r.Max).Get(), min, max, true));
+            ASSERT_TRUE(GetDataValueRange(RangeOnly(r.Min, r.Max).Get(), min, max, true));
             EXPECT_EQ(min, r.Min);
             EXPECT_DOUBLE_EQ(max, r.Corrected);
         }

@@ -1,4 +1,4 @@
-#include "DataTestSupport.h"
+#include "NestedDataTestSupport.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/JXRecords.h"
 #include "data/objects/JXDataCreation.h"
@@ -12,23 +12,9 @@ namespace kelvara {
 namespace {
 
 using data_test::Make;
+using data_test::Axis;
+using data_test::Over;
 using data_test::MessageOf;
-
-TComPtr<IJXData> Axis()
-{
-    auto axis = NewData<TJXDataLinear>(/*continuous=*/true);
-    axis->SetDelta(0.001);
-    return axis;
-}
-
-TComPtr<IJXData> Over(TComPtr<IJXData> base, TComPtr<IArrayNew> array, std::uint32_t flags = 4)
-{
-    auto data = NewData<TJXCustomData>();
-    data->SetBase(std::move(base));
-    data->SetArray(std::move(array));
-    data->SetFlags(flags);
-    return data;
-}
 
 TEST(DataIndexRoutinesTest, BaseKindsAndRanges)
 {

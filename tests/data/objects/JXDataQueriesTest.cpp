@@ -1,4 +1,4 @@
-#include "DataTestSupport.h"
+#include "NestedDataTestSupport.h"
 #include "data/arrays/ArrayNewGainOffset.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/objects/JXDataCreation.h"
@@ -15,8 +15,9 @@ namespace kelvara {
 namespace {
 
 using data_test::Make;
+using data_test::ValueAt;
 
-TComPtr<TJXDataNumeric> Numeric(TComPtr<IArrayNew> array, const char16_t *unit = u"V")
+TComPtr<TJXDataNumeric> EndedNumeric(TComPtr<IArrayNew> array, const char16_t *unit = u"V")
 {
     auto data = NewData<TJXDataNumeric>();
     data->SetArray(std::move(array));
@@ -25,7 +26,7 @@ TComPtr<TJXDataNumeric> Numeric(TComPtr<IArrayNew> array, const char16_t *unit =
     return data;
 }
 
-TComPtr<TJXDataLinear> Axis(double start, double delta, const char16_t *unit = u"s")
+TComPtr<TJXDataLinear> LinearAxis(double start, double delta, const char16_t *unit = u"s")
 {
     auto axis = NewData<TJXDataLinear>(/*continuous=*/true);
     axis->SetStart(start);
@@ -39,16 +40,11 @@ TComPtr<IArrayNewGainOffset> GainOffsetOf(IJXData *data)
     return Query<IArrayNewGainOffset>(data->GetArray());
 }
 
-double ValueAt(IJXData *data, std::int64_t nIndex)
-{
-    return Query<IJXDataNumeric>(data)->GetValue(nIndex);
-}
-
 TEST(DataQueriesTest, ChainQueriesWalkTheBases)
 {
-    auto axis = Axis(0, 0.5);
+    auto axis = LinearAxis(0, 0.5);
     axis->SetTimeStamp(77);
-    auto middle = Numeric(Make<float>({1, 2}), u"A");
+    auto middle = EndedNumeric(Make<float>({1, 2}), u"A");
     middle->SetBase(axis);
     auto top = NewData<TJXCustomData>();
     top->SetBase(middle);
@@ -68,7 +64,7 @@ TEST(DataQueriesTest, ChainQueriesWalkTheBases)
 
     EXPECT_EQ(GetRootBase(top.Get(), false), TComPtr<IJXData>(axis));
     EXPECT_EQ(GetRootBase(axis.Get(), false), nullptr);
-    auto plainRoot = Numeric(Make<float>({1}));
+    auto plainRoot = EndedNumeric(Make<float>({1}));
     auto overScaled = NewData<TJXCustomData>();
     overScaled->SetBase(NewData<TJXDataScaler>(plainRoot, 2.0, 0.0, u"mV"));
     EXPECT_EQ(GetRootBase(overScaled.Get(), true), TComPtr<IJXData>(plainRoot));
@@ -104,14 +100,14 @@ TEST(DataQueriesTest, RangeFromArrayIsTrueOnlyAwayFromZero)
 {
     double min = -1;
     double max = -1;
-    EXPECT_FALSE(GetDataRange(Numeric(Make<std::int16_t>({0, 3, 7})).Get(), min, max, true));
+    EXPECT_FALSE(GetDataRange(EndedNumeric(Make<std::int16_t>({0, 3, 7})).Get(), min, max, true));
     EXPECT_EQ(min, 0);
     EXPECT_EQ(max, 7);
-    EXPECT_TRUE(GetDataRange(Numeric(Make<std::int16_t>({2, 3, 7})).Get(), min, max, true));
+    EXPECT_TRUE(GetDataRange(EndedNumeric(Make<std::int16_t>({2, 3, 7})).Get(), min, max, true));
     EXPECT_EQ(min, 2);
     min = max = -1;
-    EXPECT_FALSE(GetDataRange(Numeric(Make<std::int16_t>({2})).Get(), min, max, false));
-    EXPECT_FALSE(GetDataRange(Numeric(nullptr).Get(), min, max, true));
+    EXPECT_FALSE(GetDataRange(EndedNumeric(Make<std::int16_t>({2})).Get(), min, max, false));
+    EXPECT_FALSE(GetDataRange(EndedNumeric(nullptr).Get(), min, max, true));
     EXPECT_EQ(min, -1);
     auto ranged = CreateRangedData(vtInt16, -5, 5, u"V", 0);
     EXPECT_TRUE(GetDataRange(ranged.Get(), min, max, false));
@@ -121,7 +117,7 @@ TEST(DataQueriesTest, RangeFromArrayIsTrueOnlyAwayFromZero)
 TEST(DataQueriesTest, ScaleDataFoldsIntoOneViewOverTheRawArray)
 {
     TComPtr<IArrayNew> raw = Make<float>({1, 2, 3});
-    auto data = Numeric(raw, u"V");
+    auto data = EndedNumeric(raw, u"V");
     EXPECT_EQ(ScaleData(data.Get(), 1, 0, u"?"), TComPtr<IJXData>(data));
     EXPECT_EQ(ScaleData(data.Get(), 1, 0, u"V"), TComPtr<IJXData>(data));
     EXPECT_EQ(ScaleData(nullptr, 2, 0, u"V"), nullptr);
@@ -152,7 +148,7 @@ TEST(DataQueriesTest, ScaleDataFoldsIntoOneViewOverTheRawArray)
 
 TEST(DataQueriesTest, ScaleDataThatUndoesAViewGivesItsPlainData)
 {
-    auto plain = Numeric(Make<float>({1, 2}), u"V");
+    auto plain = EndedNumeric(Make<float>({1, 2}), u"V");
     auto view = NewData<TJXDataScaler>(plain, 2.0, 1.0, u"V");
     EXPECT_EQ(ScaleData(view.Get(), 0.5, -0.5, u"?"), TComPtr<IJXData>(plain));
     EXPECT_EQ(ScaleData(view.Get(), 0.5, -0.5, u"V"), TComPtr<IJXData>(plain));
@@ -166,7 +162,7 @@ TEST(DataQueriesTest, ScaleDataThatUndoesAViewGivesItsPlainData)
 TEST(DataQueriesTest, UnscaledDataUndoesGainOffsetArrays)
 {
     TComPtr<IArrayNew> raw = Make<std::int16_t>({10, 20});
-    auto data = Numeric(CreateArrayGainOffset(raw.Get(), 2, 1, true), u"mV");
+    auto data = EndedNumeric(CreateArrayGainOffset(raw.Get(), 2, 1, true), u"mV");
     TComPtr<IJXDataScaled> scaled;
     TComPtr<IJXData> plain = GetUnscaledData(data.Get(), scaled);
     EXPECT_EQ(plain->GetArray(), raw);
@@ -188,17 +184,17 @@ TEST(DataQueriesTest, UnscaledDataUndoesGainOffsetArrays)
     EXPECT_TRUE(Supports<IJXDataRanged>(scaled.Get()));
 
     // Plain data and nil pass unchanged.
-    auto bare = Numeric(raw);
+    auto bare = EndedNumeric(raw);
     EXPECT_EQ(GetUnscaledData(bare.Get(), scaled), TComPtr<IJXData>(bare));
     EXPECT_EQ(scaled, nullptr);
     TComPtr<IJXData> out;
     EXPECT_FALSE(TryGetUnscaledData(nullptr, out, scaled));
-    EXPECT_THROW(GetUnscaledDataWithArray(Numeric(nullptr).Get(), out, scaled), EJXDInvalidData);
+    EXPECT_THROW(GetUnscaledDataWithArray(EndedNumeric(nullptr).Get(), out, scaled), EJXDInvalidData);
 }
 
 TEST(DataQueriesTest, DataWithRangeKeepsTheScaling)
 {
-    auto plain = Numeric(Make<float>({0, 5}), u"V");
+    auto plain = EndedNumeric(Make<float>({0, 5}), u"V");
     auto view = NewData<TJXDataScaler>(plain, 2.0, 1.0, u"V");
     TComPtr<IJXData> result = DataWithRange(view.Get(), 1, 11);
     ASSERT_TRUE(Supports<IJXDataRanged>(result.Get()));
@@ -221,7 +217,7 @@ TEST(DataQueriesTest, DataWithRangeKeepsTheScaling)
 
 TEST(DataQueriesTest, UnitsAreRebuiltOnlyWhenTheyChange)
 {
-    auto data = Numeric(Make<float>({1}), u"V");
+    auto data = EndedNumeric(Make<float>({1}), u"V");
     EXPECT_EQ(DataWithUnit(data.Get(), u"V"), TComPtr<IJXData>(data));
     EXPECT_EQ(DataWithUnit(nullptr, u"V"), nullptr);
     TComPtr<IJXData> inAmps = DataWithUnit(data.Get(), u"A");
@@ -232,7 +228,7 @@ TEST(DataQueriesTest, UnitsAreRebuiltOnlyWhenTheyChange)
     WideString unit;
     EXPECT_FALSE(TryGetDataUnit(CreateEmptyData().Get(), unit));
     EXPECT_EQ(unit, u"?");
-    EXPECT_TRUE(SameDataUnit(data.Get(), Numeric(nullptr, u"V").Get()));
+    EXPECT_TRUE(SameDataUnit(data.Get(), EndedNumeric(nullptr, u"V").Get()));
 }
 
 TEST(DataQueriesTest, ResolutionByElementTypeAndRange)
@@ -243,14 +239,14 @@ TEST(DataQueriesTest, ResolutionByElementTypeAndRange)
         double bits;
     };
     const Case cases[] = {
-        {Numeric(Make<std::int16_t>({0})), 16},
+        {EndedNumeric(Make<std::int16_t>({0})), 16},
         {CreateRangedData(vtInt16, -512, 511, u"V", 0), 10},
         {CreateRangedData(vtInt16, 5, 1, u"V", 0), 0},
-        {Numeric(Make<float>({0})), 24},
-        {Numeric(Make<double>({0})), 53},
-        {Numeric(Make<std::uint64_t>({0})), 64},
-        {Numeric(CreateArrayGainOffset(Make<std::uint8_t>({0}).Get(), 2, 0, true)), 8},
-        {Numeric(nullptr), 0},
+        {EndedNumeric(Make<float>({0})), 24},
+        {EndedNumeric(Make<double>({0})), 53},
+        {EndedNumeric(Make<std::uint64_t>({0})), 64},
+        {EndedNumeric(CreateArrayGainOffset(Make<std::uint8_t>({0}).Get(), 2, 0, true)), 8},
+        {EndedNumeric(nullptr), 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.bits);
@@ -260,21 +256,21 @@ TEST(DataQueriesTest, ResolutionByElementTypeAndRange)
 
 TEST(DataQueriesTest, SameDataIgnoresFlagsIdenticalDataDoesNot)
 {
-    auto a = Numeric(Make<std::int16_t>({1, 2, 3}));
-    auto b = Numeric(Make<std::int16_t>({1, 2, 3}));
+    auto a = EndedNumeric(Make<std::int16_t>({1, 2, 3}));
+    auto b = EndedNumeric(Make<std::int16_t>({1, 2, 3}));
     b->SetFlags(DataFlagContinues);
     EXPECT_TRUE(SameData(a.Get(), b.Get()));
     EXPECT_FALSE(IdenticalData(a.Get(), b.Get()));
     b->SetFlags(a->GetFlags());
     EXPECT_TRUE(IdenticalData(a.Get(), b.Get()));
 
-    auto overlap = Numeric(Make<std::int16_t>({2, 3, 4}, 1));
+    auto overlap = EndedNumeric(Make<std::int16_t>({2, 3, 4}, 1));
     EXPECT_TRUE(SameData(a.Get(), overlap.Get()));
     EXPECT_FALSE(IdenticalData(a.Get(), overlap.Get()));
     b->SetTimeStamp(1);
     EXPECT_FALSE(SameData(a.Get(), b.Get()));
     b->SetTimeStamp(0);
-    b->SetBase(Axis(0, 1));
+    b->SetBase(LinearAxis(0, 1));
     EXPECT_FALSE(SameData(a.Get(), b.Get()));
 
     EXPECT_TRUE(SameData(nullptr, DefaultLinearBase().Get()));
@@ -285,7 +281,7 @@ TEST(DataQueriesTest, SameDataIgnoresFlagsIdenticalDataDoesNot)
 
 TEST(DataQueriesTest, ScalingQueriesAndTolerance)
 {
-    auto plain = Numeric(Make<float>({1}), u"V");
+    auto plain = EndedNumeric(Make<float>({1}), u"V");
     auto view = NewData<TJXDataScaler>(plain, 2.0, 1.0, u"mV");
     TComPtr<IJXDataScaled> scaled;
     double gain = 0;

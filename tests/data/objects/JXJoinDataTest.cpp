@@ -25,7 +25,7 @@ using data_test::Numeric;
 using data_test::ValuesOf;
 
 // count values equal to their indices, from low on.
-TComPtr<TJXDataNumeric> Ramp(std::int64_t low, std::int32_t count, std::uint32_t flags = 0)
+TComPtr<TJXDataNumeric> NumericRamp(std::int64_t low, std::int32_t count, std::uint32_t flags = 0)
 {
     std::vector<double> values(static_cast<std::size_t>(count));
     std::iota(values.begin(), values.end(), static_cast<double>(low));
@@ -43,7 +43,7 @@ const void *StorageOf(IJXData *data)
 TComPtr<IJXData>
 OnSection(IJXData *base, std::int64_t first, std::int64_t last, std::uint32_t flags)
 {
-    auto data = Ramp(first, static_cast<std::int32_t>(last - first + 1), flags);
+    auto data = NumericRamp(first, static_cast<std::int32_t>(last - first + 1), flags);
     data->SetBase(CreateSectionData(first, last, TComPtr<IJXData>(base), 0, 0, 0));
     return data;
 }
@@ -63,7 +63,7 @@ TEST(CatDataNestedTest, JoinsSectionsOfOneAxisIntoOne)
     EXPECT_EQ(joined->GetBase()->GetBase(), axis);
 
     // A block directly on the axis followed by one on a section of it.
-    auto direct = Ramp(0, 100);
+    auto direct = NumericRamp(0, 100);
     direct->SetBase(axis);
     joined = CatDataNested(direct.Get(), OnSection(axis.Get(), 100, 149, 0).Get());
     ASSERT_TRUE(joined);
@@ -71,7 +71,7 @@ TEST(CatDataNestedTest, JoinsSectionsOfOneAxisIntoOne)
     EXPECT_EQ(section, MakeIndexRange(0, 149));
 
     // Not all of b taken: b's end flag is not.
-    EXPECT_EQ(CatDataNested(Ramp(0, 5).Get(), Ramp(0, 5, DataFlagEnds).Get())->GetFlags(), 0u);
+    EXPECT_EQ(CatDataNested(NumericRamp(0, 5).Get(), NumericRamp(0, 5, DataFlagEnds).Get())->GetFlags(), 0u);
 }
 
 TEST(CatDataNestedTest, JoinsIndexBasesLevelByLevel)
@@ -81,7 +81,7 @@ TEST(CatDataNestedTest, JoinsIndexBasesLevelByLevel)
         auto index = NewData<TJXCustomData>();
         index->SetArray(Make<TIndex64>(positions, low));
         index->SetBase(axis);
-        auto data = Ramp(low, static_cast<std::int32_t>(positions.size()));
+        auto data = NumericRamp(low, static_cast<std::int32_t>(positions.size()));
         data->SetBase(index);
         return data;
     };
@@ -100,7 +100,7 @@ TEST(CatDataNestedTest, JoinsIndexBasesLevelByLevel)
 TEST(CatDataNestedTest, RefusesDifferentAxesAndScalings)
 {
     auto onAxis = [](double step) {
-        auto data = Ramp(0, 10);
+        auto data = NumericRamp(0, 10);
         data->SetBase(Axis(0, step, u"s"));
         return data;
     };
@@ -109,32 +109,32 @@ TEST(CatDataNestedTest, RefusesDifferentAxesAndScalings)
     EXPECT_TRUE(CatDataNested(onAxis(1).Get(), onAxis(1).Get()));
 
     auto view = [](double gain) {
-        return NewData<TJXDataScaler>(TComPtr<IJXData>(Ramp(0, 3)), gain, 0.0, WideString(u"mV"));
+        return NewData<TJXDataScaler>(TComPtr<IJXData>(NumericRamp(0, 3)), gain, 0.0, WideString(u"mV"));
     };
-    EXPECT_FALSE(CatDataNested(view(2).Get(), Ramp(0, 3).Get()));
+    EXPECT_FALSE(CatDataNested(view(2).Get(), NumericRamp(0, 3).Get()));
     auto scaled = CatDataNested(view(2).Get(), view(2).Get());
     ASSERT_TRUE(scaled);
     EXPECT_EQ(ValuesOf(scaled.Get()), (std::vector<double>{0, 2, 4, 0, 2, 4}));
     EXPECT_EQ(Query<IJXDataNumeric>(scaled)->GetUnit(), u"mV");
     // A side without elements takes the other's scaling.
-    auto fromEmpty = CatDataNested(Ramp(0, 0).Get(), view(2).Get());
+    auto fromEmpty = CatDataNested(NumericRamp(0, 0).Get(), view(2).Get());
     EXPECT_EQ(ValuesOf(fromEmpty.Get()), (std::vector<double>{0, 2, 4}));
 }
 
 TEST(CatDataExTest, BufferKeepsTheJoinedElements)
 {
     TComPtr<IJXData> buffer;
-    auto first = CatDataEx(Ramp(0, 30).Get(), Ramp(30, 30).Get(), buffer, CatModeNil, 100);
+    auto first = CatDataEx(NumericRamp(0, 30).Get(), NumericRamp(30, 30).Get(), buffer, CatModeNil, 100);
     ASSERT_TRUE(first && buffer);
     EXPECT_EQ(buffer->GetArray()->GetLength(), 100);
     EXPECT_EQ(StorageOf(first.Get()), StorageOf(buffer.Get()));
-    auto second = CatDataEx(first.Get(), Ramp(60, 30).Get(), buffer, CatModeNil, 100);
+    auto second = CatDataEx(first.Get(), NumericRamp(60, 30).Get(), buffer, CatModeNil, 100);
     ASSERT_TRUE(second);
     EXPECT_EQ(StorageOf(second.Get()), StorageOf(buffer.Get()));
     EXPECT_EQ(ValuesOf(second.Get())[89], 89);
     // Mode 1 with a short buffer gives nothing; mode 0 fills the buffer.
-    EXPECT_FALSE(CatDataEx(second.Get(), Ramp(90, 30).Get(), buffer, CatModeNil, 100));
-    auto full = CatDataEx(second.Get(), Ramp(90, 30).Get(), buffer, CatModeCut, 100);
+    EXPECT_FALSE(CatDataEx(second.Get(), NumericRamp(90, 30).Get(), buffer, CatModeNil, 100));
+    auto full = CatDataEx(second.Get(), NumericRamp(90, 30).Get(), buffer, CatModeCut, 100);
     ASSERT_TRUE(full);
     EXPECT_EQ(full->GetArray()->GetLength(), 100);
 }
@@ -146,7 +146,7 @@ TEST(CatDataExTest, BufferGrowsBaseLevelsAlongside)
         auto index = NewData<TJXCustomData>();
         index->SetArray(Make<TIndex64>({{position}, {position + 1}}, low));
         index->SetBase(axis);
-        auto data = Ramp(low, 2);
+        auto data = NumericRamp(low, 2);
         data->SetBase(index);
         return data;
     };
@@ -193,7 +193,7 @@ TEST(AlignNestedDataTest, JoinsBlocksUntilAnElementIsFull)
     TComPtr<IJXData> buffer;
     TComPtr<IJXData> all;
     for (int k = 0; k < 3; ++k) {
-        all = AlignNestedData(all.Get(), Ramp(30 * k, 30, DataFlagEnds).Get(), buffer, 0, 100, 10);
+        all = AlignNestedData(all.Get(), NumericRamp(30 * k, 30, DataFlagEnds).Get(), buffer, 0, 100, 10);
     }
     ASSERT_TRUE(all && buffer);
     EXPECT_FALSE(IsNestedData(all.Get()));
@@ -201,7 +201,7 @@ TEST(AlignNestedDataTest, JoinsBlocksUntilAnElementIsFull)
     EXPECT_EQ(buffer->GetArray()->GetLength(), 100);
     EXPECT_EQ(StorageOf(all.Get()), StorageOf(buffer.Get()));
 
-    all = AlignNestedData(all.Get(), Ramp(90, 30, DataFlagEnds).Get(), buffer, 0, 100, 10);
+    all = AlignNestedData(all.Get(), NumericRamp(90, 30, DataFlagEnds).Get(), buffer, 0, 100, 10);
     ASSERT_TRUE(IsNestedData(all.Get()));
     EXPECT_EQ(InnermostLengths(all.Get()), (std::vector<std::size_t>{100, 20}));
     auto first = GetNestedElement(all.Get(), {neoUnscaled});
@@ -217,7 +217,7 @@ TEST(AlignNestedDataTest, LongBlocksStayApartAndLevelsGrow)
     TComPtr<IJXData> buffer;
     TComPtr<IJXData> all;
     for (int k = 0; k < 3; ++k) {
-        all = AlignNestedData(all.Get(), Ramp(60 * k, 60).Get(), buffer, 0, 100, 10);
+        all = AlignNestedData(all.Get(), NumericRamp(60 * k, 60).Get(), buffer, 0, 100, 10);
     }
     EXPECT_EQ(InnermostLengths(all.Get()), (std::vector<std::size_t>{60, 60, 60}));
     // The first two full elements were gathered into a level of their own.
@@ -234,7 +234,7 @@ TEST(AlignNestedDataTest, ManyBlocksKeepEveryValueWithinTheLimits)
     TComPtr<IJXData> halfway;
     std::vector<std::vector<double>> halfwayParts;
     for (int k = 0; k < 40; ++k) {
-        all = AlignNestedData(all.Get(), Ramp(3 * k, 3).Get(), buffer, 0, maxLength, maxCount);
+        all = AlignNestedData(all.Get(), NumericRamp(3 * k, 3).Get(), buffer, 0, maxLength, maxCount);
         ASSERT_TRUE(all);
         if (k == 19) {
             halfway = all;
@@ -278,8 +278,8 @@ TEST(AlignNestedDataTest, FinishMarksACompleteBlock)
 {
     TComPtr<IJXData> buffer;
     // Joined directly: the join is a complete block.
-    auto joined = AlignNestedData(Ramp(0, 30, DataFlagContinues).Get(),
-                                  Ramp(30, 30, DataFlagContinues).Get(),
+    auto joined = AlignNestedData(NumericRamp(0, 30, DataFlagContinues).Get(),
+                                  NumericRamp(30, 30, DataFlagContinues).Get(),
                                   buffer,
                                   AlignFinish,
                                   100,
@@ -288,8 +288,8 @@ TEST(AlignNestedDataTest, FinishMarksACompleteBlock)
 
     // Kept as elements: the result is complete, the last element ends the block.
     buffer = nullptr;
-    auto apart = AlignNestedData(Ramp(0, 60, DataFlagContinues).Get(),
-                                 Ramp(60, 60, DataFlagContinues).Get(),
+    auto apart = AlignNestedData(NumericRamp(0, 60, DataFlagContinues).Get(),
+                                 NumericRamp(60, 60, DataFlagContinues).Get(),
                                  buffer,
                                  AlignFinish,
                                  100,
@@ -302,7 +302,7 @@ TEST(AlignNestedDataTest, FinishMarksACompleteBlock)
 
     // Nested data that does not start a block is rebuilt element by element.
     buffer = nullptr;
-    auto pieces = Nested({Ramp(0, 30, DataFlagContinues), Ramp(30, 30, DataFlagContinues)});
+    auto pieces = Nested({NumericRamp(0, 30, DataFlagContinues), NumericRamp(30, 30, DataFlagContinues)});
     auto rebuilt = AlignNestedData(nullptr, pieces.Get(), buffer, AlignFinish, 100, 10);
     ASSERT_TRUE(rebuilt);
     EXPECT_FALSE(IsNestedData(rebuilt.Get()));
@@ -316,22 +316,22 @@ TEST(AlignNestedDataTest, FinishMarksACompleteBlock)
 
 TEST(AlignNestedDataTest, LimitsAndMissingInput)
 {
-    TComPtr<IJXData> buffer = Ramp(0, 1);
-    auto block = Ramp(0, 5);
+    TComPtr<IJXData> buffer = NumericRamp(0, 1);
+    auto block = NumericRamp(0, 5);
     EXPECT_FALSE(AlignNestedData(nullptr, block.Get(), buffer, 0, 100, 1));
     EXPECT_EQ(AlignNestedData(nullptr, block.Get(), buffer, 0, 100, 10), TComPtr<IJXData>(block));
     EXPECT_FALSE(buffer);
     EXPECT_EQ(AlignNestedData(block.Get(), nullptr, buffer, 0, 100, 10), TComPtr<IJXData>(block));
     // A nested block adds its elements one by one.
     auto all = AlignNestedData(
-        Ramp(0, 5).Get(), Nested({Ramp(5, 5), Ramp(10, 5)}).Get(), buffer, 0, 100, 10);
+        NumericRamp(0, 5).Get(), Nested({NumericRamp(5, 5), NumericRamp(10, 5)}).Get(), buffer, 0, 100, 10);
     EXPECT_EQ(InnermostLengths(all.Get()), (std::vector<std::size_t>{15}));
 }
 
 TEST(AlignNestedDataTest, BlockOfTheUnboundedAxis)
 {
     TComPtr<IJXData> buffer;
-    auto empty = Ramp(-3, 0, DataFlagEnds);
+    auto empty = NumericRamp(-3, 0, DataFlagEnds);
     empty->SetBase(DefaultLinearBase());
     auto accumulated = Nested({empty});
     TComPtr<IJXData> axis = NewData<TJXDataScaler>(Axis(0, 1, u"s"), 2, 0, u"m");
@@ -345,10 +345,10 @@ TEST(AlignNestedDataTest, AccumulationThatFinishesToNothingGivesNil)
 {
     // Finishing rebuilds this element by element: its empty first element leaves nothing to
     // add the second to, so there is no accumulated data to add the block after.
-    auto accumulated = Nested({Nested({}), Ramp(0, 5)});
+    auto accumulated = Nested({Nested({}), NumericRamp(0, 5)});
     TComPtr<IJXData> buffer;
     EXPECT_FALSE(
-        AlignNestedData(accumulated.Get(), Ramp(5, 5).Get(), buffer, AlignFinish, 100, 10));
+        AlignNestedData(accumulated.Get(), NumericRamp(5, 5).Get(), buffer, AlignFinish, 100, 10));
 }
 
 } // namespace

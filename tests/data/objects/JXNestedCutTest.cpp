@@ -19,7 +19,7 @@ using data_test::Nested;
 using data_test::Numeric;
 
 // Ten values at indices low .. low + 9: value 100 * tag + position.
-TComPtr<TJXDataNumeric> Block(int tag, std::int64_t low = 0, std::uint32_t flags = 0)
+TComPtr<TJXDataNumeric> TaggedBlock(int tag, std::int64_t low = 0, std::uint32_t flags = 0)
 {
     std::vector<double> values(10);
     for (int i = 0; i < 10; ++i) {
@@ -58,7 +58,7 @@ std::string Describe(IJXData *data)
 
 TEST(CutNestedDataAtPathTest, KeepsFromOrUpToThePath)
 {
-    auto abc = Nested({Block(0), Block(1), Block(2)});
+    auto abc = Nested({TaggedBlock(0), TaggedBlock(1), TaggedBlock(2)});
     struct Case
     {
         TInt64DynArray Path;
@@ -79,7 +79,7 @@ TEST(CutNestedDataAtPathTest, KeepsFromOrUpToThePath)
         {{0}, true, "[0:0-9]"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.Path) + (c.UpTo ? " up to" : " from"));
+        SCOPED_TRACE(::testing::PrintToString(c.Path) + (c.UpTo ? " up to" : " from"));
         TComPtr<IJXData> rest;
         auto cut = CutNestedDataAtPath(abc.Get(),
                                        c.Path,
@@ -99,7 +99,7 @@ TEST(CutNestedDataAtPathTest, KeepsFromOrUpToThePath)
 TEST(CutNestedDataAtPathTest, DeeperLevelsCollapseAndDropEmptyParts)
 {
     // [[a b] [c]]: every level of the path leaves its remainder.
-    auto deep = Nested({Nested({Block(0), Block(1)}), Nested({Block(2)})});
+    auto deep = Nested({Nested({TaggedBlock(0), TaggedBlock(1)}), Nested({TaggedBlock(2)})});
     TComPtr<IJXData> rest;
     // From b4: b's remainder, nothing left of [a b], and [c] collapsed to c.
     auto from = CutNestedDataAtPath(deep.Get(), {0, 1, 4}, rest, {}, sbmCut);
@@ -115,7 +115,7 @@ TEST(CutNestedDataAtPathTest, DeeperLevelsCollapseAndDropEmptyParts)
 
 TEST(CutNestedDataAtPathTest, StreamFlagsFollowTheInnermostParts)
 {
-    auto abc = Nested({Block(0, 0, 0), Block(1, 0, 0), Block(2, 0, DataFlagEnds)});
+    auto abc = Nested({TaggedBlock(0, 0, 0), TaggedBlock(1, 0, 0), TaggedBlock(2, 0, DataFlagEnds)});
     TComPtr<IJXData> rest;
     // b4.. continues b, the last part ends the stream.
     auto from = CutNestedDataAtPath(abc.Get(), {1, 4}, rest, {}, sbmCut);
@@ -131,7 +131,7 @@ TEST(CutNestedDataAtPathTest, StreamFlagsFollowTheInnermostParts)
     EXPECT_EQ(GetNestedElement(upTo.Get(), {neoLast, neoUnscaled})->GetFlags(), DataFlagEnds);
 
     // A one-entry cut with bSetFlags is a complete block.
-    auto outer = Nested({Block(0), Block(1)});
+    auto outer = Nested({TaggedBlock(0), TaggedBlock(1)});
     outer->SetFlags(DataFlagContinues);
     auto whole = CutNestedDataAtPath(outer.Get(), {1}, rest, {ncoSetFlags}, sbmCut);
     EXPECT_EQ(whole->GetFlags(), DataFlagEnds);
@@ -139,20 +139,20 @@ TEST(CutNestedDataAtPathTest, StreamFlagsFollowTheInnermostParts)
 
 TEST(CutNestedDataAtPathTest, RestIsCutAlongside)
 {
-    auto abc = Nested({Block(0), Block(1), Block(2)});
-    TComPtr<IJXData> rest = Nested({Block(5), Block(6), Block(7)});
+    auto abc = Nested({TaggedBlock(0), TaggedBlock(1), TaggedBlock(2)});
+    TComPtr<IJXData> rest = Nested({TaggedBlock(5), TaggedBlock(6), TaggedBlock(7)});
     auto cut = CutNestedDataAtPath(abc.Get(), {1, 4}, rest, {}, sbmCut);
     EXPECT_EQ(Describe(cut.Get()), "[1:4-9 2:0-9]");
     EXPECT_EQ(Describe(rest.Get()), "[6:4-9 7:0-9]");
 
     // A cut leaving one part gives the rest's part beside it.
-    rest = Nested({Block(5), Block(6), Block(7)});
+    rest = Nested({TaggedBlock(5), TaggedBlock(6), TaggedBlock(7)});
     cut = CutNestedDataAtPath(abc.Get(), {2, 3}, rest, {}, sbmCut);
     EXPECT_EQ(Describe(cut.Get()), "2:3-9");
     EXPECT_EQ(Describe(rest.Get()), "7:3-9");
 
     // Cutting up to the path clears the rest.
-    rest = Nested({Block(5)});
+    rest = Nested({TaggedBlock(5)});
     CutNestedDataAtPath(abc.Get(), {1, 4}, rest, {ncoUpTo}, sbmCut);
     EXPECT_FALSE(rest);
 }
@@ -160,7 +160,7 @@ TEST(CutNestedDataAtPathTest, RestIsCutAlongside)
 TEST(CutNestedDataAtPathTest, OuterViewAppliesToTheCut)
 {
     auto view =
-        NewData<TJXDataScaler>(Nested({Block(0), Block(1), Block(2)}), 2.0, 1.0, WideString(u"mV"));
+        NewData<TJXDataScaler>(Nested({TaggedBlock(0), TaggedBlock(1), TaggedBlock(2)}), 2.0, 1.0, WideString(u"mV"));
     TComPtr<IJXData> rest;
     auto cut = CutNestedDataAtPath(view.Get(), {1, 4}, rest, {}, sbmCut);
     auto first = Query<IJXDataNumeric>(GetNestedElement(cut.Get(), {neoNonEmpty}));
@@ -171,14 +171,14 @@ TEST(CutNestedDataAtPathTest, OuterViewAppliesToTheCut)
 
 TEST(CutNestedDataAtPathTest, InvalidInputAndEmptyCuts)
 {
-    auto abc = Nested({Block(0), Block(1), Block(2)});
-    TComPtr<IJXData> rest = Nested({Block(5)});
+    auto abc = Nested({TaggedBlock(0), TaggedBlock(1), TaggedBlock(2)});
+    TComPtr<IJXData> rest = Nested({TaggedBlock(5)});
     EXPECT_FALSE(CutNestedDataAtPath(abc.Get(), {}, rest, {}, sbmCut));
     EXPECT_FALSE(rest);
 
     // An element without array gives nil for both.
-    auto holed = Nested({Block(0), CreateEmptyData(), Block(2)});
-    rest = Nested({Block(5), Block(6), Block(7)});
+    auto holed = Nested({TaggedBlock(0), CreateEmptyData(), TaggedBlock(2)});
+    rest = Nested({TaggedBlock(5), TaggedBlock(6), TaggedBlock(7)});
     EXPECT_FALSE(CutNestedDataAtPath(holed.Get(), {1, 0}, rest, {}, sbmCut));
     EXPECT_FALSE(rest);
     rest = CreateEmptyData();
@@ -189,7 +189,7 @@ TEST(CutNestedDataAtPathTest, InvalidInputAndEmptyCuts)
     EXPECT_THROW(CutNestedDataAtPath(abc.Get(), {3, 0}, rest, {}, sbmCut), EJXDIndexOutOfBounds);
 
     // Nothing left with elements: every position stays.
-    auto ab = Nested({Block(0), Block(1)});
+    auto ab = Nested({TaggedBlock(0), TaggedBlock(1)});
     auto empty = CutNestedDataAtPath(ab.Get(), {1, 10}, rest, {}, sbmCut);
     EXPECT_EQ(Describe(empty.Get()), "[-]");
 }
@@ -197,7 +197,7 @@ TEST(CutNestedDataAtPathTest, InvalidInputAndEmptyCuts)
 // Elements at indices [0, 9], [20, 29], [40, 49].
 TComPtr<TJXCustomData> Spaced()
 {
-    return Nested({Block(0, 0), Block(1, 20), Block(2, 40)});
+    return Nested({TaggedBlock(0, 0), TaggedBlock(1, 20), TaggedBlock(2, 40)});
 }
 
 TEST(SubNestedDataTest, CutsBetweenBaseIndices)

@@ -16,7 +16,7 @@ namespace {
 
 using data_test::Make;
 
-TComPtr<IJXData> Axis(std::uint32_t flags = 1)
+TComPtr<IJXData> FlaggedAxis(std::uint32_t flags = 1)
 {
     auto axis = NewData<TJXDataLinear>(/*continuous=*/true);
     axis->SetDelta(0.001);
@@ -24,7 +24,7 @@ TComPtr<IJXData> Axis(std::uint32_t flags = 1)
     return axis;
 }
 
-TComPtr<TJXDataNumeric> Samples(TComPtr<IJXData> base, std::int32_t count, std::int64_t low = 0)
+TComPtr<TJXDataNumeric> Int16Samples(TComPtr<IJXData> base, std::int32_t count, std::int64_t low = 0)
 {
     auto data = NewData<TJXDataNumeric>();
     std::vector<std::int16_t> values(count);
@@ -62,7 +62,7 @@ TEST(SectionDataTest, SectionArraysWidenOnlyWhenNeeded)
     EXPECT_TRUE(GetSectionOfArray(array.Get(), range));
     EXPECT_EQ(range, MakeIndexRange(-3, 7));
 
-    TComPtr<IJXData> empty = CreateEmptySectionData(Axis(), 6, 99, 4, false);
+    TComPtr<IJXData> empty = CreateEmptySectionData(FlaggedAxis(), 6, 99, 4, false);
     EXPECT_EQ(empty->GetArray()->GetElementType(), vtSection64);
     EXPECT_EQ(empty->GetArray()->GetLength(), 0);
     EXPECT_EQ(empty->GetArray()->GetLow(), 4);
@@ -71,7 +71,7 @@ TEST(SectionDataTest, SectionArraysWidenOnlyWhenNeeded)
 
 TEST(SectionDataTest, SubDataBySectionOfAnAxisOrAPlainSection)
 {
-    TComPtr<IJXData> axis = Axis(5);
+    TComPtr<IJXData> axis = FlaggedAxis(5);
     TComPtr<IJXData> part = SubDataBySectionFromTo(axis.Get(), 100, 199);
     EXPECT_EQ(SectionOf(part.Get()), MakeIndexRange(100, 199));
     EXPECT_EQ(part->GetBase(), axis);
@@ -90,8 +90,8 @@ TEST(SectionDataTest, SubDataBySectionOfAnAxisOrAPlainSection)
 
 TEST(SectionDataTest, SubDataBySectionCutsTheArrayOverANewSection)
 {
-    TComPtr<IJXData> axis = Axis();
-    auto data = Samples(axis, 1000);
+    TComPtr<IJXData> axis = FlaggedAxis();
+    auto data = Int16Samples(axis, 1000);
     TComPtr<IJXData> part = SubDataBySection(data.Get(), 100, 50, KeepIndex, KeepIndex);
     ASSERT_TRUE(Supports<IJXDataNumeric>(part.Get()));
     EXPECT_EQ(part->GetArray()->GetLow(), 100);
@@ -107,15 +107,15 @@ TEST(SectionDataTest, SubDataBySectionCutsTheArrayOverANewSection)
 
     // Over a plain section the cut keeps that section, made again only for other flags.
     TComPtr<IJXData> quiet = CreateSectionData(0, 999, axis, 0, 0, 0);
-    part = SubDataBySection(Samples(quiet, 1000).Get(), 100, 50, KeepIndex, KeepIndex);
+    part = SubDataBySection(Int16Samples(quiet, 1000).Get(), 100, 50, KeepIndex, KeepIndex);
     EXPECT_EQ(part->GetBase(), quiet);
     TComPtr<IJXData> loud = CreateSectionData(0, 999, axis, 4, 0, 0);
-    part = SubDataBySection(Samples(loud, 1000).Get(), 100, 50, KeepIndex, KeepIndex);
+    part = SubDataBySection(Int16Samples(loud, 1000).Get(), 100, 50, KeepIndex, KeepIndex);
     EXPECT_NE(part->GetBase(), loud);
     EXPECT_EQ(SectionOf(part->GetBase().Get()), MakeIndexRange(0, 999));
     EXPECT_EQ(part->GetBase()->GetFlags(), 0u);
     EXPECT_EQ(part->GetBase()->GetBase(), axis);
-    part = SubDataBySection(Samples(loud, 1000).Get(), 100, 50, 120, 130);
+    part = SubDataBySection(Int16Samples(loud, 1000).Get(), 100, 50, 120, 130);
     EXPECT_EQ(SectionOf(part->GetBase().Get()), MakeIndexRange(120, 130));
 
     // A scaled view is cut as its plain data and stays a view.
@@ -127,7 +127,7 @@ TEST(SectionDataTest, SubDataBySectionCutsTheArrayOverANewSection)
 
 TEST(SectionDataTest, SubDataSectionAndSetSectionOfData)
 {
-    TComPtr<IJXData> axis = Axis();
+    TComPtr<IJXData> axis = FlaggedAxis();
     TComPtr<IJXData> section = CreateSectionData(10, 20, axis, 4, 0, 0);
     EXPECT_EQ(SubDataSection(section.Get(), KeepIndex, KeepIndex, 0, 4), section);
     EXPECT_EQ(SubDataSection(section.Get(), 10, 20, 0, 4), section);
@@ -135,12 +135,12 @@ TEST(SectionDataTest, SubDataSectionAndSetSectionOfData)
     EXPECT_EQ(SectionOf(moved.Get()), MakeIndexRange(12, 20));
     EXPECT_EQ(moved->GetBase(), axis);
     EXPECT_EQ(moved->GetFlags(), 0u);
-    auto data = Samples(axis, 5, 3);
+    auto data = Int16Samples(axis, 5, 3);
     TComPtr<IJXData> over = SubDataSection(data.Get(), KeepIndex, KeepIndex);
     EXPECT_EQ(SectionOf(over.Get()), MakeIndexRange(3, 7));
     EXPECT_EQ(over->GetBase(), TComPtr<IJXData>(data));
 
-    auto fresh = Samples(axis, 5, 3);
+    auto fresh = Int16Samples(axis, 5, 3);
     SetSectionOfData(fresh.Get(), KeepIndex, KeepIndex, 0, 0);
     EXPECT_EQ(SectionOf(fresh->GetBase().Get()), MakeIndexRange(3, 7));
     EXPECT_EQ(fresh->GetBase()->GetBase(), axis);
@@ -162,8 +162,8 @@ TEST(SectionDataTest, SubDataSectionAndSetSectionOfData)
 
 TEST(SectionDataTest, SubDataSameIndexBaseCutsDataAndBase)
 {
-    TComPtr<IJXData> axis = Axis();
-    auto data = Samples(axis, 100);
+    TComPtr<IJXData> axis = FlaggedAxis();
+    auto data = Int16Samples(axis, 100);
     TComPtr<IJXData> part = SubDataSameIndexBase(data.Get(), 10, 20, KeepIndex, KeepIndex);
     EXPECT_EQ(part->GetArray()->GetLow(), 10);
     EXPECT_EQ(part->GetArray()->GetLength(), 20);
@@ -182,7 +182,7 @@ TEST(SectionDataTest, SubDataSameIndexBaseCutsDataAndBase)
 TEST(SectionDataTest, SectionsOfTheAxisReachTheEndsOfTheIndices)
 {
     constexpr auto max = std::numeric_limits<std::int64_t>::max();
-    TComPtr<IJXData> axis = Axis(5);
+    TComPtr<IJXData> axis = FlaggedAxis(5);
     TComPtr<IJXData> part = SubDataBySectionFromTo(axis.Get(), -5, max);
     EXPECT_EQ(SectionOf(part.Get()), MakeIndexRange(-5, max));
     TComPtr<IJXData> section =

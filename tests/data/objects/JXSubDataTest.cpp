@@ -1,4 +1,4 @@
-#include "DataTestSupport.h"
+#include "NestedDataTestSupport.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/objects/DetectExtremes.h"
 #include "data/objects/JXDataCreation.h"
@@ -17,14 +17,10 @@ namespace kelvara {
 namespace {
 
 using data_test::Make;
+using data_test::Axis;
+using data_test::Over;
+using data_test::ValueAt;
 using data_test::MessageOf;
-
-TComPtr<IJXData> Axis()
-{
-    auto axis = NewData<TJXDataLinear>(/*continuous=*/true);
-    axis->SetDelta(0.001);
-    return axis;
-}
 
 template <class T = float>
 TComPtr<TJXDataNumeric>
@@ -42,24 +38,10 @@ Samples(TComPtr<IJXData> base, std::int32_t count, std::int64_t low = 0, std::ui
     return data;
 }
 
-TComPtr<IJXData> Over(TComPtr<IJXData> base, TComPtr<IArrayNew> array, std::uint32_t flags = 4)
-{
-    auto data = NewData<TJXCustomData>();
-    data->SetBase(std::move(base));
-    data->SetArray(std::move(array));
-    data->SetFlags(flags);
-    return data;
-}
-
 TIndexRange RangeOf(IJXData *data)
 {
     TComPtr<IArrayNew> array = data->GetArray();
     return {array->GetLow(), array->GetHigh()};
-}
-
-double ValueAt(IJXData *data, std::int64_t nIndex)
-{
-    return Query<IJXDataNumeric>(data)->GetValue(nIndex);
 }
 
 std::vector<std::int32_t> IndicesOf(IJXData *data)

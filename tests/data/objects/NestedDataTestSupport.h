@@ -57,4 +57,29 @@ inline TComPtr<IJXData> Axis(double start, double step, const char16_t *unit)
     return axis;
 }
 
+// A continuous axis in steps of a millisecond.
+inline TComPtr<IJXData> Axis()
+{
+    auto axis = NewData<TJXDataLinear>(/*continuous=*/true);
+    axis->SetDelta(0.001);
+    return axis;
+}
+
+// Data over array that stands on base.
+inline TComPtr<IJXData>
+Over(TComPtr<IJXData> base, TComPtr<IArrayNew> array, std::uint32_t flags = 4)
+{
+    auto data = NewData<TJXCustomData>();
+    data->SetBase(std::move(base));
+    data->SetArray(std::move(array));
+    data->SetFlags(flags);
+    return data;
+}
+
+// The value of numeric data at an index.
+inline double ValueAt(IJXData *data, std::int64_t index)
+{
+    return Query<IJXDataNumeric>(data)->GetValue(index);
+}
+
 } // namespace kelvara::data_test

@@ -1,4 +1,4 @@
-#include "DataTestSupport.h"
+#include "NestedDataTestSupport.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/TArrayNew.h"
 #include "data/objects/JXDataRoutines.h"
@@ -15,14 +15,7 @@ namespace {
 
 using data_test::Make;
 using data_test::MessageOf;
-
-TComPtr<TJXDataNumeric> Numeric(TComPtr<IArrayNew> array, const char16_t *unit = u"V")
-{
-    auto data = NewData<TJXDataNumeric>();
-    data->SetArray(std::move(array));
-    data->SetUnit(unit);
-    return data;
-}
+using data_test::Numeric;
 
 TComPtr<TJXDataRanged> Ranged(double min, double max, const char16_t *unit = u"V")
 {

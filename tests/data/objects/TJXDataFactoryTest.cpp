@@ -1,4 +1,4 @@
-#include "DataTestSupport.h"
+#include "NestedDataTestSupport.h"
 #include "data/arrays/ArrayNewGainOffset.h"
 #include "data/arrays/TArrayLinear.h"
 #include "data/arrays/TArrayNew.h"
@@ -15,9 +15,10 @@ namespace kelvara {
 namespace {
 
 using data_test::Make;
+using data_test::ValueAt;
 using data_test::MessageOf;
 
-TComPtr<IJXData> Numeric(TComPtr<IArrayNew> array, const char16_t *unit)
+TComPtr<IJXData> StampedNumeric(TComPtr<IArrayNew> array, const char16_t *unit)
 {
     auto data = NewData<TJXDataNumeric>();
     data->SetArray(std::move(array));
@@ -27,7 +28,7 @@ TComPtr<IJXData> Numeric(TComPtr<IArrayNew> array, const char16_t *unit)
     return data;
 }
 
-TComPtr<IJXData> Ranged(TComPtr<IArrayNew> array, double min, double max)
+TComPtr<IJXData> RangedOver(TComPtr<IArrayNew> array, double min, double max)
 {
     auto data = NewData<TJXDataRanged>();
     data->SetArray(std::move(array));
@@ -44,11 +45,6 @@ TComPtr<TJXDataLinear> Axis(double start, double delta)
     data->SetDelta(delta);
     data->SetUnit(u"s");
     return data;
-}
-
-double ValueAt(IJXData *data, std::int64_t index)
-{
-    return Query<IJXDataNumeric>(data)->GetValue(index);
 }
 
 void ExpectGainOffsetView(IArrayNew *array, IArrayNew *source, double gain, double offset)
@@ -68,7 +64,7 @@ TEST(DataFactoryTest, UnchangedDataIsBuiltAgainAsTheSameKind)
     plain->SetBase(Axis(0, 1));
     plain->SetFlags(2);
     const TComPtr<IJXData> cases[] = {
-        plain, Numeric(raw, u"V"), Ranged(raw, -1, 1), Axis(0.5, 0.25)};
+        plain, StampedNumeric(raw, u"V"), RangedOver(raw, -1, 1), Axis(0.5, 0.25)};
     for (const TComPtr<IJXData> &data : cases) {
         TComPtr<IJXData> built = CreateDataFactory(data.Get())->Build();
         ASSERT_TRUE(built);
@@ -139,7 +135,7 @@ TEST(DataFactoryTest, SettersPullDependentFlagsAlong)
 TEST(DataFactoryTest, GainGivesAViewOverTheRawArrayAndBuildsRepeatably)
 {
     TComPtr<IArrayNew> raw = Make<float>({1, 2, 3});
-    TComPtr<IJXDataFactory> factory = CreateDataFactory(Numeric(raw, u"V").Get());
+    TComPtr<IJXDataFactory> factory = CreateDataFactory(StampedNumeric(raw, u"V").Get());
     factory->SetGain(2);
     TComPtr<IJXData> first = factory->Build();
     TComPtr<IJXData> second = factory->Build();
@@ -156,7 +152,7 @@ TEST(DataFactoryTest, GainGivesAViewOverTheRawArrayAndBuildsRepeatably)
 TEST(DataFactoryTest, ScaledViewIsFoldedIntoOneGainOffsetView)
 {
     TComPtr<IArrayNew> raw = Make<std::int16_t>({1, 2, 3});
-    TComPtr<IJXData> scaled(NewData<TJXDataScaler>(Numeric(raw, u"V"), 2.0, 1.0, u"mV"));
+    TComPtr<IJXData> scaled(NewData<TJXDataScaler>(StampedNumeric(raw, u"V"), 2.0, 1.0, u"mV"));
     TComPtr<IJXDataFactory> factory = CreateDataFactory(scaled.Get());
     EXPECT_EQ(factory->GetGain(), 2);
     EXPECT_EQ(factory->GetOffset(), 1);
@@ -186,7 +182,7 @@ TEST(DataFactoryTest, RangedDataOverAGainOffsetViewKeepsItsRangeInBuiltUnits)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.gain);
         TComPtr<IArrayNew> view = CreateArrayGainOffset(raw.Get(), c.gain, c.offset, false);
-        TComPtr<IJXDataFactory> factory = CreateDataFactory(Ranged(view, c.min, c.max).Get());
+        TComPtr<IJXDataFactory> factory = CreateDataFactory(RangedOver(view, c.min, c.max).Get());
         EXPECT_TRUE(factory->GetRanged());
         EXPECT_EQ(factory->GetMin(), c.rawMin);
         EXPECT_EQ(factory->GetMax(), c.rawMax);
@@ -204,7 +200,7 @@ TEST(DataFactoryTest, ViewOfGainZeroDropsTheRange)
 {
     TComPtr<IArrayNew> raw = Make<double>({0, 5});
     TComPtr<IArrayNew> view = CreateArrayGainOffset(raw.Get(), 0, 1, false);
-    TComPtr<IJXDataFactory> factory = CreateDataFactory(Ranged(view, 1, 1).Get());
+    TComPtr<IJXDataFactory> factory = CreateDataFactory(RangedOver(view, 1, 1).Get());
     EXPECT_FALSE(factory->GetRanged());
     EXPECT_EQ(factory->GetMin(), 0);
     EXPECT_EQ(factory->GetMax(), 0);
@@ -231,7 +227,7 @@ TEST(DataFactoryTest, NewLinearAxisNeedsAStep)
 
 TEST(DataFactoryTest, LinearDataOverAnotherArrayIsRefused)
 {
-    TComPtr<IJXDataFactory> factory = CreateDataFactory(Numeric(Make<double>({1, 2}), u"s").Get());
+    TComPtr<IJXDataFactory> factory = CreateDataFactory(StampedNumeric(Make<double>({1, 2}), u"s").Get());
     factory->SetLinear(true);
     EXPECT_THROW(factory->Build(), EInvalidCast);
 }

@@ -34,7 +34,7 @@ TComPtr<IJXData> Samples(std::vector<double> values)
     return data;
 }
 
-std::vector<double> ValuesOf(IJXData *data)
+std::vector<double> SampleValues(IJXData *data)
 {
     std::vector<double> values;
     auto numeric = Query<IJXDataNumeric>(data);
@@ -95,11 +95,11 @@ TEST_F(ValidFGJXDataTest, ArbitraryDataIsPreparedOnlyWhileTheSignalTypeIsArbitra
     EXPECT_TRUE(Reported(PreparedBit));
     ASSERT_TRUE(Generator->Data());
     EXPECT_EQ(Generator->Data()->GetArray()->GetElementType(), vtFloat32);
-    EXPECT_EQ(ValuesOf(Generator->Data().Get()), (std::vector<double>{0.25, -1, 0.5, 0}));
+    EXPECT_EQ(SampleValues(Generator->Data().Get()), (std::vector<double>{0.25, -1, 0.5, 0}));
 
     // New data while arbitrary is prepared at once; an empty object keeps the length.
     Generator->SetDataArbitrary(Samples({3, 6}).Get());
-    EXPECT_EQ(ValuesOf(Generator->Data().Get()), (std::vector<double>{0.5, 1}));
+    EXPECT_EQ(SampleValues(Generator->Data().Get()), (std::vector<double>{0.5, 1}));
     Generator->SetDataArbitrary(Samples({}).Get());
     EXPECT_EQ(Settings->GetDataSizeArbitrary(), 2u);
 }
@@ -113,7 +113,7 @@ TEST_F(ValidFGJXDataTest, LengthsOutsideTheRulesAreResampledBySampleAndHold)
     Settings->SetSignalType(TType::gstArbitrary);
     Generator->SetDataArbitrary(Samples(ramp).Get());
     EXPECT_EQ(Generator->DataSize(), 5000);
-    std::vector<double> prepared = ValuesOf(Generator->Data().Get());
+    std::vector<double> prepared = SampleValues(Generator->Data().Get());
     ASSERT_EQ(prepared.size(), 5000u);
     EXPECT_EQ(prepared.front(), 0);
     EXPECT_FLOAT_EQ(static_cast<float>(prepared.back()), 4999.0f / 5000);
@@ -125,11 +125,11 @@ TEST_F(ValidFGJXDataTest, DataHandedInWhileNotArbitraryIsKeptForTheNextSwitchOnc
     TComPtr<IJXData> sweep = Samples({1, 0, -1, 0});
     Generator->SetData(sweep.Get());
     Settings->SetSignalType(TType::gstArbitrary);
-    EXPECT_EQ(ValuesOf(Generator->Data().Get()), (std::vector<double>{1, 0, -1, 0}));
+    EXPECT_EQ(SampleValues(Generator->Data().Get()), (std::vector<double>{1, 0, -1, 0}));
 
     Settings->SetSignalType(TType::gstSine);
     Settings->SetSignalType(TType::gstArbitrary);
-    EXPECT_EQ(ValuesOf(Generator->Data().Get()), (std::vector<double>{1, 1, 1, 1}));
+    EXPECT_EQ(SampleValues(Generator->Data().Get()), (std::vector<double>{1, 1, 1, 1}));
 }
 
 TEST_F(ValidFGJXDataTest, WorkingCopyGivesZerosOrTheDataAndTakesWrittenSamples)
@@ -146,7 +146,7 @@ TEST_F(ValidFGJXDataTest, WorkingCopyGivesZerosOrTheDataAndTakesWrittenSamples)
     TComPtr<IJXData> stored;
     Generator->GetDataArbitrary(stored);
     ASSERT_TRUE(stored);
-    std::vector<double> values = ValuesOf(stored.Get());
+    std::vector<double> values = SampleValues(stored.Get());
     ASSERT_EQ(values.size(), 100u);
     EXPECT_EQ(values[0], 0.5);
     EXPECT_EQ(values[1], -1);

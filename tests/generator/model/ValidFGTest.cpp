@@ -24,7 +24,7 @@ namespace idx = fg_index;
 using TType = TGeneratorSignalType;
 using TMode = TGeneratorMode;
 
-std::int64_t Hz(double f)
+std::int64_t FixedHz(double f)
 {
     return *FixedFromDouble(f, FixedFrequencyBits);
 }
@@ -34,7 +34,7 @@ std::int64_t Volt(double v)
     return *FixedFromDouble(v, FixedRangeBits);
 }
 
-std::int64_t Bit(TSettingIndex index)
+std::int64_t SettingBit(TSettingIndex index)
 {
     return std::int64_t{1} << static_cast<unsigned>(index);
 }
@@ -88,7 +88,7 @@ TEST_F(ValidFGTest, StartsWithTheDescriptionsValues)
     EXPECT_EQ(Generator->GetName(), WideString(ScopeTypeDisplayName(TScopeType::stCS31)));
     EXPECT_EQ(Settings->GetSignalType(), TType::gstSine);
     EXPECT_EQ(Settings->GetMode(), TMode::gmSignalFrequency);
-    EXPECT_EQ(Get(idx::Frequency), Hz(1000));
+    EXPECT_EQ(Get(idx::Frequency), FixedHz(1000));
     EXPECT_EQ(Get(idx::Amplitude), Volt(1)); // the default write after the start value
     EXPECT_EQ(Get(idx::Resolution), 14);
     EXPECT_EQ(Get(idx::DataSizeCurrent), 51472);
@@ -125,17 +125,17 @@ TEST_F(ValidFGTest, UnreadableDescriptionEndsTheConstruction)
 TEST_F(ValidFGTest, FrequencyIsClampedToTheModeAndPulseLimits)
 {
     MakeModel(TGeneratorType::gtCS31);
-    EXPECT_EQ(Settings->Put(idx::Frequency, Hz(50e6)), 1);
-    EXPECT_EQ(Get(idx::Frequency), Hz(40e6));
+    EXPECT_EQ(Settings->Put(idx::Frequency, FixedHz(50e6)), 1);
+    EXPECT_EQ(Get(idx::Frequency), FixedHz(40e6));
     EXPECT_EQ(Settings->Put(idx::Frequency, -1), E_INVALIDARG);
-    EXPECT_EQ(Get(idx::Frequency), Hz(40e6));
+    EXPECT_EQ(Get(idx::Frequency), FixedHz(40e6));
 
     Settings->SetSignalType(TType::gstPulse);
-    EXPECT_EQ(Get(idx::FrequencyMax), Hz(10e6));
+    EXPECT_EQ(Get(idx::FrequencyMax), FixedHz(10e6));
     // Kept: the change of signal type validates against the mode's limits only.
-    EXPECT_EQ(Get(idx::Frequency), Hz(40e6));
-    EXPECT_EQ(Settings->Put(idx::Frequency, Hz(20e6)), 1);
-    EXPECT_EQ(Get(idx::Frequency), Hz(10e6));
+    EXPECT_EQ(Get(idx::Frequency), FixedHz(40e6));
+    EXPECT_EQ(Settings->Put(idx::Frequency, FixedHz(20e6)), 1);
+    EXPECT_EQ(Get(idx::Frequency), FixedHz(10e6));
 }
 
 TEST_F(ValidFGTest, DataSizesFollowTheDescriptionRules)
@@ -193,7 +193,7 @@ TEST_F(ValidFGTest, StartAndStopNeedTheOutputAndACountedStartEndsByTimer)
 
     Settings->StartCount(3);
     EXPECT_TRUE(Settings->GetEnabled());
-    EXPECT_EQ(Get(idx::CanWrite) & (Bit(idx::Running) | Bit(idx::BurstMode)), 0);
+    EXPECT_EQ(Get(idx::CanWrite) & (SettingBit(idx::Running) | SettingBit(idx::BurstMode)), 0);
     Changes.Masks.clear();
     Loop.AdvanceTime(2);
     EXPECT_TRUE(Settings->GetEnabled());
@@ -217,7 +217,7 @@ TEST_F(ValidFGTest, LongCountedStartsSaturateTheirInterval)
 {
     MakeModel(TGeneratorType::gtCS31);
     Settings->SetOutputOn(true);
-    EXPECT_EQ(Settings->Put(idx::Frequency, Hz(1e-6)), S_OK);
+    EXPECT_EQ(Settings->Put(idx::Frequency, FixedHz(1e-6)), S_OK);
     Settings->StartCount(std::int64_t{1} << 62);
     EXPECT_TRUE(Settings->GetEnabled());
     Loop.AdvanceTime(std::int64_t{1} << 62);
@@ -231,28 +231,28 @@ TEST_F(ValidFGTest, SignalTypeSwitchesModeMasksAndBurstModes)
     EXPECT_EQ(Settings->GetMode(), TMode::gmSignalFrequency);
     Settings->SetMode(TMode::gmSampleFrequency);
     EXPECT_EQ(Settings->GetBurstModes().Bits(), 0x3FFu);
-    EXPECT_EQ(Settings->Put(idx::Frequency, Hz(1e6)), S_OK);
+    EXPECT_EQ(Settings->Put(idx::Frequency, FixedHz(1e6)), S_OK);
     Settings->SetMode(TMode::gmSignalFrequency);
-    EXPECT_EQ(Get(idx::Frequency), Hz(1000)); // each mode keeps its frequency
+    EXPECT_EQ(Get(idx::Frequency), FixedHz(1000)); // each mode keeps its frequency
     Settings->SetSignalType(TType::gstNoise);
     EXPECT_EQ(Settings->GetMode(), TMode::gmSampleFrequency);
-    EXPECT_EQ(Get(idx::Frequency), Hz(1e6));
-    EXPECT_EQ(Get(idx::CanWrite) & Bit(idx::Mode), 0); // noise has one mode
+    EXPECT_EQ(Get(idx::Frequency), FixedHz(1e6));
+    EXPECT_EQ(Get(idx::CanWrite) & SettingBit(idx::Mode), 0); // noise has one mode
 
     Settings->SetSignalType(TType::gstPulse);
     EXPECT_EQ(Settings->GetMode(), TMode::gmSignalFrequency);
     EXPECT_EQ(Settings->GetBurstModes().Bits(), 0xFFu);
-    EXPECT_EQ(Get(idx::CanWrite) & Bit(idx::Width), Bit(idx::Width));
+    EXPECT_EQ(Get(idx::CanWrite) & SettingBit(idx::Width), SettingBit(idx::Width));
     SetBurstMode(TBurstMode::bmCount);
-    EXPECT_EQ(Get(idx::CanRead) & Bit(idx::BurstCount), Bit(idx::BurstCount));
+    EXPECT_EQ(Get(idx::CanRead) & SettingBit(idx::BurstCount), SettingBit(idx::BurstCount));
     EXPECT_EQ(Settings->Put(idx::BurstMode, 1 << 8), E_NOTIMPL); // sample count not with pulse
     EXPECT_EQ(Settings->Put(idx::BurstMode, 3), E_INVALIDARG);
 
     Settings->SetSignalType(TType::gstDC);
-    EXPECT_EQ(Get(idx::CanRead) & (Bit(idx::Amplitude) | Bit(idx::Mode) | Bit(idx::Frequency)), 0);
+    EXPECT_EQ(Get(idx::CanRead) & (SettingBit(idx::Amplitude) | SettingBit(idx::Mode) | SettingBit(idx::Frequency)), 0);
     EXPECT_EQ(Settings->GetBurstMode(), TBurstMode::bmDisabled);
     Settings->SetSignalType(TType::gstSine);
-    EXPECT_EQ(Get(idx::CanRead) & Bit(idx::Amplitude), Bit(idx::Amplitude));
+    EXPECT_EQ(Get(idx::CanRead) & SettingBit(idx::Amplitude), SettingBit(idx::Amplitude));
 }
 
 TEST_F(ValidFGTest, GatedBurstSwitchesAnUnusedInputOnAndOffAgain)
@@ -347,22 +347,22 @@ TEST_F(ValidFGTest, ChangesWaitForTheOutputAndGoToTheHardwareTogether)
     Hold = generator->Self();
     generator->GetCurrent(Settings);
     // The output-on setting waits from the start, so the first write hands everything over.
-    EXPECT_EQ(Settings->Put(idx::Frequency, Hz(2000)), S_OK);
+    EXPECT_EQ(Settings->Put(idx::Frequency, FixedHz(2000)), S_OK);
     generator->Written.clear();
     EXPECT_EQ(Settings->Put(idx::Amplitude, Volt(2)), S_OK);
-    EXPECT_EQ(Settings->Put(idx::Frequency, Hz(3000)), S_OK);
+    EXPECT_EQ(Settings->Put(idx::Frequency, FixedHz(3000)), S_OK);
     EXPECT_TRUE(generator->Written.empty());
     Settings->SetOutputOn(true);
     ASSERT_EQ(generator->Written.size(), 1u);
     const std::uint64_t written = generator->Written[0].second;
-    EXPECT_EQ(written & (Bit(idx::Frequency) | Bit(idx::OutputOn) | Bit(idx::Amplitude)),
-              Bit(idx::Frequency) | Bit(idx::OutputOn) | Bit(idx::Amplitude));
-    EXPECT_EQ(written & Bit(idx::Running), 0);
+    EXPECT_EQ(written & (SettingBit(idx::Frequency) | SettingBit(idx::OutputOn) | SettingBit(idx::Amplitude)),
+              SettingBit(idx::Frequency) | SettingBit(idx::OutputOn) | SettingBit(idx::Amplitude));
+    EXPECT_EQ(written & SettingBit(idx::Running), 0);
     // With the output on every change goes at once, and only that change.
     generator->Written.clear();
     EXPECT_EQ(Settings->Put(idx::Phase, std::int64_t{1} << 30), S_OK);
     ASSERT_EQ(generator->Written.size(), 1u);
-    EXPECT_EQ(generator->Written[0].second, static_cast<std::uint64_t>(Bit(idx::Phase)));
+    EXPECT_EQ(generator->Written[0].second, static_cast<std::uint64_t>(SettingBit(idx::Phase)));
 }
 
 } // namespace

@@ -19,11 +19,6 @@ using namespace chunk_test;
 using namespace instrument_load;
 using enum TSettingsGroup;
 
-std::string Word(std::uint64_t value)
-{
-    return LE(static_cast<std::uint32_t>(value)) + LE(static_cast<std::uint32_t>(value >> 32));
-}
-
 std::string Utf16(std::string_view text)
 {
     std::string bytes;

@@ -12,11 +12,6 @@ namespace {
 
 using namespace chunk_test;
 
-std::string Word(std::uint64_t value)
-{
-    return LE(static_cast<std::uint32_t>(value)) + LE(static_cast<std::uint32_t>(value >> 32));
-}
-
 TSettingMask Mask(std::uint64_t bits)
 {
     return TSettingMask::FromBits(bits);

@@ -1,4 +1,5 @@
 #include "chunkfiles/ChunkTestSupport.h"
+#include "instruments/InstrumentTestValues.h"
 #include "instruments/SettingsFakes.h"
 #include "instruments/settings/TChannelSettings.h"
 #include "instruments/settings/TInstrumentSettings.h"
@@ -14,9 +15,9 @@ namespace {
 
 using namespace chunk_test;
 
-constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
+using values::Largest;
 constexpr std::int64_t Smallest = std::numeric_limits<std::int64_t>::min();
-const double NaN = std::nan("");
+using values::NaN;
 
 // A device whose every value is readable and writable.
 class TypedSettingsTest : public ::testing::Test

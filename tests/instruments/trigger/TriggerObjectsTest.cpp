@@ -12,11 +12,6 @@ namespace {
 
 using namespace chunk_test;
 
-std::string Word(std::uint64_t value)
-{
-    return LE(static_cast<std::uint32_t>(value)) + LE(static_cast<std::uint32_t>(value >> 32));
-}
-
 // A device with a list of trigger inputs behind index offset 4 (four channels).
 class TriggerInputsTest : public ::testing::Test
 {
@@ -115,7 +110,7 @@ TEST_F(TriggerInputsTest, SavedInputsRestoreByIdentifierWithDevicesZeroAndOneAli
         {0x300200, 0x300100, false},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.Saved << " " << c.Present);
+        SCOPED_TRACE(::testing::Message() << std::hex << c.Saved << " " << c.Present);
         TFakeTriggerDevice saved;
         auto from = MakeInputs(saved, 1);
         from->GetInputObject(0)->SetID(c.Saved);

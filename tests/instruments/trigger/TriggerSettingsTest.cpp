@@ -1,4 +1,5 @@
 #include "instruments/SettingsFakes.h"
+#include "instruments/InstrumentTestValues.h"
 #include "instruments/trigger/TChannelTrigger.h"
 #include "instruments/trigger/TCustomGetSetTrigger.h"
 #include "instruments/trigger/TInstrumentTrigger.h"
@@ -11,10 +12,10 @@
 namespace kelvara::test {
 namespace {
 
-constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t Fine = std::int64_t{1} << 52;
+using values::Largest;
+using values::Fine;
 constexpr std::int64_t Range = std::int64_t{1} << 32;
-const double NaN = std::nan("");
+using values::NaN;
 
 // An instrument trigger and a channel trigger over one fake device whose every value is
 // readable and writable.

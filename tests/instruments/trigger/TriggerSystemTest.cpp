@@ -1,4 +1,5 @@
 #include "chunkfiles/ChunkTestSupport.h"
+#include "instruments/InstrumentTestValues.h"
 #include "common/RangeVariant.h"
 #include "foundation/AttributeAccess.h"
 #include "foundation/IJxProperty.h"
@@ -17,7 +18,7 @@ namespace {
 using namespace chunk_test;
 using enum TSettingsGroup;
 
-constexpr std::int64_t Fine = std::int64_t{1} << 52;
+using values::Fine;
 
 class TriggerSystemTest : public TextTablesFixture
 {

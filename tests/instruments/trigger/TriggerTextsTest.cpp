@@ -45,7 +45,7 @@ TEST_F(TriggerTextsTest, KindAndConditionBits)
         {false, 6, 0x100036, false},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Kind << " " << c.Bit);
+        SCOPED_TRACE(::testing::Message() << c.Kind << " " << c.Bit);
         WideString text = u"untouched";
         const bool known =
             c.Kind ? TriggerKindText(c.Bit, text) : TriggerConditionText(c.Bit, text);
@@ -109,7 +109,7 @@ TEST_F(TriggerTextsTest, SourceSelections)
         {std::uint64_t{1} << 63, 0, u"(" + T(0x10008D) + u")"},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.OR << " " << c.AND);
+        SCOPED_TRACE(::testing::Message() << std::hex << c.OR << " " << c.AND);
         EXPECT_EQ(
             TriggerSourcesText(static_cast<std::int64_t>(c.OR), static_cast<std::int64_t>(c.AND)),
             c.Text);
@@ -141,7 +141,7 @@ TEST_F(TriggerTextsTest, InputAndOutputNames)
         {0x2100100, true, u"Device2." + C + u"1", u"Device2." + Unknown},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.ID << " " << c.WithNames);
+        SCOPED_TRACE(::testing::Message() << std::hex << c.ID << " " << c.WithNames);
         const std::span<const WideString> names =
             c.WithNames ? std::span<const WideString>(oneName) : std::span<const WideString>();
         EXPECT_EQ(TriggerInputName(c.ID, names, false), c.Input);

@@ -1,4 +1,5 @@
 #include "instruments/valid/InitialSettings.h"
+#include "instruments/InstrumentTestValues.h"
 
 #include "instruments/settings/FixedPoint.h"
 #include "instruments/trigger/TriggerTypes.h"
@@ -14,11 +15,11 @@ namespace {
 namespace ins = instrument_index;
 namespace ch = channel_index;
 
-constexpr std::int64_t Hz = std::int64_t{1} << 24;
-constexpr auto Cur = TSettingsGroupEx::sgCur;
-constexpr auto Next = TSettingsGroupEx::sgNext;
-constexpr auto Device = TSettingsGroupEx::sgDevice;
-constexpr auto HW = THWTR::htHW;
+using values::Hz;
+using values::Cur;
+using values::Next;
+using values::Device;
+using values::HW;
 constexpr auto TR = THWTR::htTR;
 
 // Trigger setting indices.
@@ -41,9 +42,9 @@ enum : int {
     HysteresesSymmetrical = 25,
 };
 
-struct TInstrument
+struct TDescribedInstrument
 {
-    explicit TInstrument(std::u16string_view text)
+    explicit TDescribedInstrument(std::u16string_view text)
         : D(ParseInstrumentDescription(text))
         , Store(D.FNumChannels, D.FTriggerInputCount)
     {
@@ -74,7 +75,7 @@ int I(TSettingIndex index)
 
 TEST(InitialSettingsTest, DeviceGroupStartsAt123AndPendingChangesCoverEverySetting)
 {
-    const TInstrument x(u"CS31");
+    const TDescribedInstrument x(u"CS31");
     for (std::int32_t p = 0; p < x.Store.PositionCount(); ++p) {
         for (const THWTR kind : {HW, TR}) {
             for (int i = 0; i < 64; ++i) {
@@ -93,7 +94,7 @@ TEST(InitialSettingsTest, DeviceGroupStartsAt123AndPendingChangesCoverEverySetti
 
 TEST(InitialSettingsTest, InstrumentValues)
 {
-    const TInstrument a(u"CS11");
+    const TDescribedInstrument a(u"CS11");
     for (const TSettingsGroupEx g : {Cur, Next}) {
         EXPECT_EQ(a.Value(0, HW, g, I(ins::ChannelCount)), 2);
         EXPECT_EQ(a.Value(0, HW, g, I(ins::Mode)), 2);
@@ -128,7 +129,7 @@ TEST(InitialSettingsTest, InstrumentValues)
     EXPECT_EQ(a.Store.FModeSettingsStackBlock[0].Setting, ins::SampleFrequency);
     EXPECT_EQ(a.Store.FModeSettingsStackBlock[0].nValue, 10000 * Hz);
 
-    const TInstrument stream(
+    const TDescribedInstrument stream(
         u"[Scope]\nMeasureModes=STREAM\nResolutions=12\nSampleFrequencyMaxStream=1M");
     EXPECT_EQ(stream.Value(0, HW, Next, I(ins::Mode)), 1);
     EXPECT_EQ(stream.Value(0, HW, Next, I(ins::SampleFrequency)), 10000 * Hz);
@@ -140,7 +141,7 @@ TEST(InitialSettingsTest, InstrumentValues)
 
 TEST(InitialSettingsTest, ChannelMasksFollowTheDescription)
 {
-    const TInstrument x(u"[Scope]\nChannelCount=4\n"
+    const TDescribedInstrument x(u"[Scope]\nChannelCount=4\n"
                         u"[Ch1]\nCouplings=DCV\n"
                         u"[Ch2]\nBandwidths=20M\nRangesV=8\n"
                         u"[Ch3]\nBandwidths=20M;100M\nHasSafeGround=1\nCouplings=DCA;OHM\n"
@@ -168,7 +169,7 @@ TEST(InitialSettingsTest, ChannelMasksFollowTheDescription)
 
 TEST(InitialSettingsTest, FineStartValuesAreRoundedToTheNearestStep)
 {
-    const TInstrument x(u"[Scope]\nChannelCount=1\nTriggerSourcesBlock=CH1\n"
+    const TDescribedInstrument x(u"[Scope]\nChannelCount=1\nTriggerSourcesBlock=CH1\n"
                         u"[Ch1]\nTriggerKindsBlock=RISING;FALLING\n");
     const std::pair<int, double> cases[] = {
         {Level, 0.5}, {Hysteresis, 0.05}, {Level2, 0.375}, {Hysteresis2, 0.05}};
@@ -179,7 +180,7 @@ TEST(InitialSettingsTest, FineStartValuesAreRoundedToTheNearestStep)
 
 TEST(InitialSettingsTest, ChannelTriggerMasksFollowTheKinds)
 {
-    const TInstrument x(
+    const TDescribedInstrument x(
         u"[Scope]\nChannelCount=3\nTriggerSourcesBlock=CH1;CH2\n"
         u"[Ch1]\nTriggerKindsBlock=RISING;FALLING\n"
         u"[Ch2]\nTriggerKindsBlock=INWINDOW;ENTERWINDOW\nTriggerLevelModes=RELATIVE;ABSOLUTE\n"
@@ -231,14 +232,14 @@ TEST(InitialSettingsTest, ChannelTriggerMasksFollowTheKinds)
     EXPECT_FALSE(x.Readable(3, TR, Kinds));
     EXPECT_FALSE(x.Writable(3, TR, Used));
 
-    const TInstrument none(u"[Scope]\nTriggerSourcesBlock=");
+    const TDescribedInstrument none(u"[Scope]\nTriggerSourcesBlock=");
     EXPECT_EQ(none.Value(1, TR, Next, 0), 3);
     EXPECT_EQ(none.Value(1, TR, Next, 1), 0);
 }
 
 TEST(InitialSettingsTest, InstrumentAndInputTriggerMasks)
 {
-    const TInstrument i(u"CS31");
+    const TDescribedInstrument i(u"CS31");
     // External input 1 has rising and falling.
     EXPECT_EQ(i.Value(0, TR, Next, Kinds), 3);
     EXPECT_TRUE(i.Writable(0, TR, Kind));
@@ -255,17 +256,17 @@ TEST(InitialSettingsTest, InstrumentAndInputTriggerMasks)
     EXPECT_TRUE(i.Writable(input4, TR, Used));
     EXPECT_FALSE(i.Readable(input4, TR, Kinds));
 
-    const TInstrument unavailable(
+    const TDescribedInstrument unavailable(
         u"[Scope]\nTriggerInputCount=1\n[TriggerInput1]\nAvailableBlock=0");
     EXPECT_EQ(unavailable.Value(3, TR, Next, 0), 3);
     EXPECT_EQ(unavailable.Value(3, TR, Next, 1), 0);
 
-    const TInstrument block(u"[Scope]\nMeasureModes=BLOCK\nTriggerSourcesBlock=CH1;CH2");
+    const TDescribedInstrument block(u"[Scope]\nMeasureModes=BLOCK\nTriggerSourcesBlock=CH1;CH2");
     EXPECT_FALSE(block.Writable(0, HW, I(ins::Mode)));
     EXPECT_TRUE(block.Writable(0, TR, PreSamples));
     EXPECT_TRUE(block.Writable(0, TR, 7));
     EXPECT_FALSE(block.Readable(0, TR, Kinds));
-    const TInstrument stream(u"[Scope]\nMeasureModes=STREAM\nTriggerSourcesStream=ALLCH\n["
+    const TDescribedInstrument stream(u"[Scope]\nMeasureModes=STREAM\nTriggerSourcesStream=ALLCH\n["
                              u"ChDefault]\nTriggerKindsStream=RISING");
     EXPECT_FALSE(stream.Writable(0, TR, PreSamples));
     EXPECT_TRUE(stream.Writable(1, TR, Used));
@@ -274,7 +275,7 @@ TEST(InitialSettingsTest, InstrumentAndInputTriggerMasks)
 
 TEST(InitialSettingsTest, RememberedTriggerRecords)
 {
-    const TInstrument x(u"[Scope]\nChannelCount=1\n[Ch1]\nCouplings=DCV;ACV;DCA;"
+    const TDescribedInstrument x(u"[Scope]\nChannelCount=1\n[Ch1]\nCouplings=DCV;ACV;DCA;"
                         u"OHM\nTriggerKindsBlock=RISING;INWINDOW;RUNTPULSEEITHER");
     const auto &records = x.Store.FChannelTriggerSettings[0];
     const std::int64_t edges = (1 << 0) | (1 << 1) | (1 << 4);

@@ -1,4 +1,5 @@
 #include "instruments/valid/InstrumentDescription.h"
+#include "instruments/InstrumentTestValues.h"
 
 #include "instruments/valid/DescriptionReaders.h"
 #include "platform/rtl/Exception.h"
@@ -9,11 +10,11 @@
 namespace kelvara::test {
 namespace {
 
-constexpr std::int64_t Hz = std::int64_t{1} << 24;
-constexpr std::size_t Stream = 0;
-constexpr std::size_t Block = 1;
+using values::Hz;
+constexpr std::size_t StreamRow = 0;
+constexpr std::size_t BlockRow = 1;
 
-std::int64_t Bit(auto value)
+std::int64_t BitOf(auto value)
 {
     return std::int64_t{1} << static_cast<int>(value);
 }
@@ -22,7 +23,7 @@ std::int64_t KindBits(std::initializer_list<TTriggerKind> kinds)
 {
     std::int64_t bits = 0;
     for (const TTriggerKind kind : kinds) {
-        bits |= Bit(kind);
+        bits |= BitOf(kind);
     }
     return bits;
 }
@@ -50,23 +51,23 @@ TEST(InstrumentDescriptionTest, EmptyTextGivesTheCustomDefaults)
     EXPECT_EQ(l.MeasuringModes.Bits(), 3u);
     EXPECT_EQ(l.byarResolutions, (std::vector<std::uint8_t>{8, 12, 14, 16}));
     EXPECT_EQ(l.byResolutionIndexDefault, 1);
-    EXPECT_EQ(l.nResolutionModes, Bit(TResolutionMode::rmFixed));
-    EXPECT_EQ(l.nClockSources, Bit(TClockSource::csInternal));
-    EXPECT_EQ(l.narSampleFrequencyMax[Block], (std::vector<std::int64_t>{100000000 * Hz}));
-    EXPECT_EQ(l.narSampleFrequencyMax[Stream], (std::vector<std::int64_t>{10000 * Hz}));
-    EXPECT_EQ(l.nDataSizeMax[Block], 131072);
-    EXPECT_EQ(l.nDataSizeMax[Stream], 131072);
+    EXPECT_EQ(l.nResolutionModes, BitOf(TResolutionMode::rmFixed));
+    EXPECT_EQ(l.nClockSources, BitOf(TClockSource::csInternal));
+    EXPECT_EQ(l.narSampleFrequencyMax[BlockRow], (std::vector<std::int64_t>{100000000 * Hz}));
+    EXPECT_EQ(l.narSampleFrequencyMax[StreamRow], (std::vector<std::int64_t>{10000 * Hz}));
+    EXPECT_EQ(l.nDataSizeMax[BlockRow], 131072);
+    EXPECT_EQ(l.nDataSizeMax[StreamRow], 131072);
     EXPECT_EQ(d.FSpecialTimeBaseDataSizeMax, 100000);
-    EXPECT_EQ(l.narTriggerSources[Block], 3);
-    EXPECT_EQ(l.narTriggerSources[Stream], 0);
+    EXPECT_EQ(l.narTriggerSources[BlockRow], 3);
+    EXPECT_EQ(l.narTriggerSources[StreamRow], 0);
     const std::int64_t fourKinds = KindBits({TTriggerKind::tkRisingEdge,
                                              TTriggerKind::tkFallingEdge,
                                              TTriggerKind::tkInWindow,
                                              TTriggerKind::tkOutWindow});
     ASSERT_EQ(d.FChannelLimits.size(), 2u);
     for (const TChannelLimits &c : d.FChannelLimits) {
-        EXPECT_EQ(c.narTriggerKinds[Block], fourKinds);
-        EXPECT_EQ(c.narTriggerKinds[Stream], 0);
+        EXPECT_EQ(c.narTriggerKinds[BlockRow], fourKinds);
+        EXPECT_EQ(c.narTriggerKinds[StreamRow], 0);
         EXPECT_EQ(c.dwCouplings, 3u);
         EXPECT_EQ(c.narAllRanges[0].size(), 9u);
         EXPECT_EQ(c.narAllRanges[0].back(), std::int64_t{80} << 32);
@@ -136,13 +137,13 @@ TEST(InstrumentDescriptionTest, ValuesAreLimitedAndChannelNumbersChecked)
         u"SampleClockDividerMax=4*1024*1024*1024\nTriggerDelaySampleCountMaxBlock=4227858432");
     const TScopeLimits &l = d.FLimits;
     EXPECT_EQ(l.byarResolutions, (std::vector<std::uint8_t>{40}));
-    EXPECT_EQ(l.nResolutionModes, Bit(TResolutionMode::rmFixed));
-    EXPECT_EQ(l.narSampleFrequencyMax[Block][0], std::int64_t{100000000000} * Hz);
-    EXPECT_EQ(static_cast<std::uint64_t>(l.narTriggerSources[Block]), 0x82000000FFFFFFFFu);
+    EXPECT_EQ(l.nResolutionModes, BitOf(TResolutionMode::rmFixed));
+    EXPECT_EQ(l.narSampleFrequencyMax[BlockRow][0], std::int64_t{100000000000} * Hz);
+    EXPECT_EQ(static_cast<std::uint64_t>(l.narTriggerSources[BlockRow]), 0x82000000FFFFFFFFu);
     EXPECT_EQ(l.byarSharedHardware, (std::vector<std::vector<std::uint8_t>>{{0}, {1, 2}}));
-    EXPECT_EQ(l.byarDualRateChannels[Block], (std::vector<std::vector<std::uint8_t>>{{0, 39}}));
+    EXPECT_EQ(l.byarDualRateChannels[BlockRow], (std::vector<std::vector<std::uint8_t>>{{0, 39}}));
     EXPECT_EQ(l.nSampleClockDividerMax, std::int64_t{4} * 1024 * 1024 * 1024);
-    EXPECT_EQ(l.narTriggerDelaySampleCountMax[Block], 4227858432);
+    EXPECT_EQ(l.narTriggerDelaySampleCountMax[BlockRow], 4227858432);
     EXPECT_EQ(ParseInstrumentDescription(u"[Scope]\nResolutions=").FLimits.byarResolutions,
               (std::vector<std::uint8_t>{12}));
 }
@@ -177,10 +178,10 @@ TEST(InstrumentDescriptionTest, StreamOnlyReadsNoBlockKeys)
         u"[Scope]\nMeasureModes=stream\nTriggerSourcesBlock=CH1\nDataSizeMaxBlock=0\n[ChDefault]"
         u"\nTriggerKindsStream=RISING");
     EXPECT_EQ(d.FMode, TMeasuringMode::mmStream);
-    EXPECT_EQ(d.FLimits.narTriggerSources[Block], 0);
-    EXPECT_TRUE(d.FLimits.narDataSizeMax[Block].empty());
-    EXPECT_EQ(d.FChannelLimits[0].narTriggerKinds[Block], 0);
-    EXPECT_EQ(d.FChannelLimits[0].narTriggerKinds[Stream], 0);
+    EXPECT_EQ(d.FLimits.narTriggerSources[BlockRow], 0);
+    EXPECT_TRUE(d.FLimits.narDataSizeMax[BlockRow].empty());
+    EXPECT_EQ(d.FChannelLimits[0].narTriggerKinds[BlockRow], 0);
+    EXPECT_EQ(d.FChannelLimits[0].narTriggerKinds[StreamRow], 0);
 }
 
 TEST(InstrumentDescriptionTest, ChannelTriggerKindsAndConditions)
@@ -192,15 +193,15 @@ TEST(InstrumentDescriptionTest, ChannelTriggerKindsAndConditions)
                                    u"[Ch2]\nTriggerKindsBlock=ANY;OTHER\n[Ch3]\nTriggerKindsBlock="
                                    u"rising;inwindow\nTriggerLevelModes=");
     const auto &l = d.FLimits;
-    EXPECT_EQ(l.narTriggerSources[Block], 0b101);
-    const auto &conditions = d.FChannelLimits[0].nararTriggerConditions[Block];
+    EXPECT_EQ(l.narTriggerSources[BlockRow], 0b101);
+    const auto &conditions = d.FChannelLimits[0].nararTriggerConditions[BlockRow];
     EXPECT_EQ(conditions[0], 0);
-    EXPECT_EQ(conditions[2], Bit(TTriggerCondition::tcNone) | Bit(TTriggerCondition::tcLongerThan));
-    EXPECT_EQ(conditions[3], Bit(TTriggerCondition::tcInside));
+    EXPECT_EQ(conditions[2], BitOf(TTriggerCondition::tcNone) | BitOf(TTriggerCondition::tcLongerThan));
+    EXPECT_EQ(conditions[3], BitOf(TTriggerCondition::tcInside));
     // Entry 4 belongs to a kind the channel does not have.
     EXPECT_EQ(conditions[4], 0);
     EXPECT_EQ(d.FChannelLimits[0].nTriggerLevelModes, 3);
-    EXPECT_EQ(d.FChannelLimits[2].narTriggerKinds[Block],
+    EXPECT_EQ(d.FChannelLimits[2].narTriggerKinds[BlockRow],
               KindBits({TTriggerKind::tkRisingEdge, TTriggerKind::tkInWindow}));
     // An empty value in the channel's own section falls back to the default section.
     EXPECT_EQ(d.FChannelLimits[2].nTriggerLevelModes, 3);
@@ -218,17 +219,17 @@ TEST(InstrumentDescriptionTest, ModelPrefixSelectsTemplateUnderTheText)
     EXPECT_EQ(d.FTriggerInputCount, 6);
     EXPECT_EQ(d.FTriggerOutputCount, 3);
     EXPECT_EQ(d.FLimits.nTriggerInputIndexExt1, 0);
-    EXPECT_EQ(d.FLimits.nDataSizeMax[Block], 32 * 1024 * 1024);
-    EXPECT_EQ(d.FLimits.narTriggerDelaySampleCountMax[Block], 4227858432);
+    EXPECT_EQ(d.FLimits.nDataSizeMax[BlockRow], 32 * 1024 * 1024);
+    EXPECT_EQ(d.FLimits.narTriggerDelaySampleCountMax[BlockRow], 4227858432);
     EXPECT_TRUE(d.FLimits.bHasConnectionTest);
-    EXPECT_EQ(d.FLimits.byarDualRateChannels[Block],
+    EXPECT_EQ(d.FLimits.byarDualRateChannels[BlockRow],
               (std::vector<std::vector<std::uint8_t>>{{0}, {0}, {}, {}}));
     EXPECT_EQ(d.FTriggerOutputLimits[2].dwID, 0x300300u);
     EXPECT_EQ(d.FTriggerOutputLimits[2].toeTriggerEvents,
-              static_cast<std::uint32_t>(Bit(TTriggerOutputEvent::toeOscilloscopeRunning)
-                                         | Bit(TTriggerOutputEvent::toeOscilloscopeTriggered)));
-    EXPECT_EQ(d.FChannelLimits[3].nararTriggerConditions[Block][8],
-              Bit(TTriggerCondition::tcShorterThan) | Bit(TTriggerCondition::tcLongerThan));
+              static_cast<std::uint32_t>(BitOf(TTriggerOutputEvent::toeOscilloscopeRunning)
+                                         | BitOf(TTriggerOutputEvent::toeOscilloscopeTriggered)));
+    EXPECT_EQ(d.FChannelLimits[3].nararTriggerConditions[BlockRow][8],
+              BitOf(TTriggerCondition::tcShorterThan) | BitOf(TTriggerCondition::tcLongerThan));
 
     EXPECT_EQ(ScopeTypeFromDescription(u"CS21D"), TScopeType::stCS21D);
     EXPECT_EQ(ScopeTypeFromDescription(u"CS21"), TScopeType::stCS21);
@@ -250,7 +251,7 @@ TEST(InstrumentDescriptionTest, EveryModelParses)
     const TInstrumentDescription f = ParseInstrumentDescription(u"Tarvex7");
     EXPECT_EQ(f.FNumChannels, 3);
     EXPECT_EQ(f.FChannelLimits[2].dwCouplings, 31u);
-    EXPECT_EQ(f.FLimits.narTriggerSources[Block], static_cast<std::int64_t>(0x4000000000000007));
+    EXPECT_EQ(f.FLimits.narTriggerSources[BlockRow], static_cast<std::int64_t>(0x4000000000000007));
     const TInstrumentDescription l = ParseInstrumentDescription(u"AL300D");
     EXPECT_TRUE(l.FChannelLimits[0].bHasSafeGround);
     EXPECT_EQ(l.FChannelLimits[0].narAllRanges[2].size(), 9u);
@@ -265,10 +266,10 @@ TEST(InstrumentDescriptionTest, TriggerInputsFindTheExternalInput)
         u"\nID=$1300100");
     EXPECT_EQ(d.FLimits.nTriggerInputIndexExt1, 1);
     EXPECT_EQ(d.FTriggerInputLimits[0].dwID, 0x200000u);
-    EXPECT_TRUE(d.FTriggerInputLimits[0].barAvailable[Block]);
-    EXPECT_FALSE(d.FTriggerInputLimits[0].barAvailable[Stream]);
-    EXPECT_FALSE(d.FTriggerInputLimits[1].barAvailable[Block]);
-    EXPECT_EQ(d.FTriggerInputLimits[2].narTriggerKinds[Block], Bit(TTriggerKind::tkRisingEdge));
+    EXPECT_TRUE(d.FTriggerInputLimits[0].barAvailable[BlockRow]);
+    EXPECT_FALSE(d.FTriggerInputLimits[0].barAvailable[StreamRow]);
+    EXPECT_FALSE(d.FTriggerInputLimits[1].barAvailable[BlockRow]);
+    EXPECT_EQ(d.FTriggerInputLimits[2].narTriggerKinds[BlockRow], BitOf(TTriggerKind::tkRisingEdge));
 }
 
 // A descendant narrows the kinds after the base parse of each channel.
@@ -285,7 +286,7 @@ TEST(InstrumentDescriptionTest, HooksSeeTheIniAndNarrowEachPosition)
             ParseDescriptionPosition(d, position);
             Positions.push_back(position);
             if (position >= 1 && position <= d.FNumChannels) {
-                d.FChannelLimits[static_cast<std::size_t>(position - 1)].narTriggerKinds[Block] &=
+                d.FChannelLimits[static_cast<std::size_t>(position - 1)].narTriggerKinds[BlockRow] &=
                     1;
             }
         }
@@ -294,7 +295,7 @@ TEST(InstrumentDescriptionTest, HooksSeeTheIniAndNarrowEachPosition)
     const TInstrumentDescription d =
         ParseInstrumentDescription(u"[Scope]\nTriggerInputCount=1", &hooks);
     EXPECT_EQ(hooks.Positions, (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(d.FChannelLimits[2].narTriggerKinds[Block], 1);
+    EXPECT_EQ(d.FChannelLimits[2].narTriggerKinds[BlockRow], 1);
 }
 
 TEST(InstrumentDescriptionTest, TokenParsers)
@@ -303,7 +304,7 @@ TEST(InstrumentDescriptionTest, TokenParsers)
     EXPECT_EQ(ParseTriggerSources(u" CH2 ;GENSTOP;bogus;CH3", 2), (std::int64_t{1} << 58) | 2);
     EXPECT_EQ(ParseTriggerSources(u"ALLCH", 0), 0);
     EXPECT_EQ(ParseTriggerConditions(u"none, Outside ,x", u','),
-              Bit(TTriggerCondition::tcNone) | Bit(TTriggerCondition::tcOutside));
+              BitOf(TTriggerCondition::tcNone) | BitOf(TTriggerCondition::tcOutside));
     EXPECT_EQ(ParseTriggerKinds(u"PERIODFALLING;edge").Bits(),
               static_cast<std::uint64_t>(
                   KindBits({TTriggerKind::tkPeriodFalling, TTriggerKind::tkAnyEdge})));

@@ -1,4 +1,5 @@
 #include "instruments/valid/MeasuringCycle.h"
+#include "instruments/InstrumentTestValues.h"
 
 #include "instruments/settings/FixedPoint.h"
 
@@ -8,10 +9,10 @@
 namespace kelvara::test {
 namespace {
 
-constexpr std::int64_t Hz = std::int64_t{1} << 24;
+using values::Hz;
 constexpr std::int64_t BlockBit = 2;
 constexpr std::int64_t StreamBit = 1;
-constexpr auto Device = TSettingsGroupEx::sgDevice;
+using values::Device;
 
 // An instrument with one channel measuring a record in the device group.
 struct TRecord

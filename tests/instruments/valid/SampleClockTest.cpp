@@ -1,4 +1,5 @@
 #include "instruments/valid/SampleClock.h"
+#include "instruments/InstrumentTestValues.h"
 
 #include "instruments/settings/FixedPoint.h"
 #include "instruments/valid/InitialSettings.h"
@@ -12,14 +13,14 @@ namespace {
 
 namespace ins = instrument_index;
 
-constexpr std::int64_t Hz = std::int64_t{1} << 24;
-constexpr std::int64_t MHz = 1000000 * Hz;
+using values::Hz;
+using values::MHz;
 constexpr std::int32_t Fixed = 0;
 constexpr std::int32_t AutoNative = 1;
 constexpr std::int32_t AutoAll = 2;
 constexpr auto Block = TMeasuringMode::mmBlock;
 constexpr auto Stream = TMeasuringMode::mmStream;
-constexpr auto Next = TSettingsGroupEx::sgNext;
+using values::Next;
 
 // A described instrument with its initial settings.
 struct TInstrument

@@ -1,4 +1,5 @@
 #include "instruments/valid/TimeBase.h"
+#include "instruments/InstrumentTestValues.h"
 
 #include "instruments/SettingsFakes.h"
 #include "instruments/hw/HWObjectInterfaces.h"
@@ -14,12 +15,12 @@ namespace {
 // Value indices of the instrument settings.
 constexpr std::size_t SampleFrequency = 12;
 constexpr std::size_t SampleFrequencies = 13;
-constexpr std::size_t DataSize = 15;
+constexpr std::size_t BlockDataSize = 15;
 constexpr std::size_t DataSizeMax = 16;
 constexpr std::size_t MeasurementTime = 25;
 
-constexpr std::int64_t Hz = std::int64_t{1} << 24;
-constexpr std::int64_t MHz = 1000000 * Hz;
+using values::Hz;
+using values::MHz;
 constexpr std::uint64_t WriteMeasurementTime = std::uint64_t{1} << 25;
 constexpr std::uint64_t WriteSampleFrequency = std::uint64_t{1} << 12;
 constexpr std::uint64_t WriteDataSize = std::uint64_t{1} << 15;
@@ -77,7 +78,7 @@ public:
         Device.Values[0] = -1;
         Device.Values[SampleFrequency] = MHz;
         Device.Values[SampleFrequencies] = 100 * MHz; // entry 0: the highest
-        Device.Values[DataSize] = 1000;
+        Device.Values[BlockDataSize] = 1000;
         Device.Values[DataSizeMax] = 32 * 1024 * 1024;
         Next = Device.MakeSettings(this);
     }
@@ -107,7 +108,7 @@ TEST(TimeBaseTest, MeasurementTimeIsWrittenWhenWritable)
     SetInstrumentMeasurementTime(*instrument, 1e-3, TimeBase);
     EXPECT_EQ(instrument->Value(MeasurementTime), 1099511628);
     EXPECT_EQ(instrument->Value(SampleFrequency), MHz);
-    EXPECT_EQ(instrument->Value(DataSize), 1000);
+    EXPECT_EQ(instrument->Value(BlockDataSize), 1000);
 }
 
 TEST(TimeBaseTest, TimePerDivisionThroughSampleFrequencyAndRecordLength)
@@ -118,7 +119,7 @@ TEST(TimeBaseTest, TimePerDivisionThroughSampleFrequencyAndRecordLength)
         std::uint64_t Writable;
         std::int64_t Frequency;
         std::int64_t FrequencyMax;
-        std::int64_t DataSize;
+        std::int64_t BlockDataSize;
         std::int64_t DataSizeMax;
         double TimePerDiv;
         std::int64_t ExpectedFrequency;
@@ -214,11 +215,11 @@ TEST(TimeBaseTest, TimePerDivisionThroughSampleFrequencyAndRecordLength)
         values[1] = static_cast<std::int64_t>(c.Writable);
         values[SampleFrequency] = c.Frequency;
         values[SampleFrequencies] = c.FrequencyMax;
-        values[DataSize] = c.DataSize;
+        values[BlockDataSize] = c.BlockDataSize;
         values[DataSizeMax] = c.DataSizeMax;
         SetInstrumentTimePerDiv(*instrument, c.TimePerDiv, TimeBase);
         EXPECT_EQ(instrument->Value(SampleFrequency), c.ExpectedFrequency);
-        EXPECT_EQ(instrument->Value(DataSize), c.ExpectedDataSize);
+        EXPECT_EQ(instrument->Value(BlockDataSize), c.ExpectedDataSize);
         EXPECT_EQ(instrument->Value(MeasurementTime), 0);
     }
 }
@@ -254,9 +255,9 @@ TEST(TimeBaseTest, StepsAlongTheSeries)
     instrument->Device.Values[1] = WriteSampleFrequency | WriteDataSize;
     instrument->Device.RefuseGet.insert(25);
     instrument->Device.Values[SampleFrequency] = 10 * MHz;
-    instrument->Device.Values[DataSize] = 100000;
+    instrument->Device.Values[BlockDataSize] = 100000;
     StepInstrumentTimePerDiv(*instrument, true);
-    EXPECT_EQ(instrument->Value(DataSize), 100000);
+    EXPECT_EQ(instrument->Value(BlockDataSize), 100000);
     EXPECT_NEAR(FixedToDouble(instrument->Value(SampleFrequency), FixedFrequencyBits), 5e6, 1);
 }
 

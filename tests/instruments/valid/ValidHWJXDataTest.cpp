@@ -1,4 +1,5 @@
 #include "chunkfiles/ChunkTestSupport.h"
+#include "instruments/InstrumentTestValues.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "common/RangeVariant.h"
 #include "common/TimeStringRoutines.h"
@@ -27,10 +28,10 @@ namespace ins = instrument_index;
 namespace ch = channel_index;
 namespace tri = instrument_trigger_index;
 
-constexpr std::int64_t Hz = std::int64_t{1} << FixedFrequencyBits;
-constexpr auto Next = TSettingsGroupEx::sgNext;
-constexpr auto Device = TSettingsGroupEx::sgDevice;
-constexpr auto HW = THWTR::htHW;
+using values::Hz;
+using values::Next;
+using values::Device;
+using values::HW;
 
 std::int64_t Volts(double value)
 {

@@ -1,4 +1,5 @@
 #include "chunkfiles/ChunkTestSupport.h"
+#include "instruments/InstrumentTestValues.h"
 #include "common/RangeVariant.h"
 #include "common/TextTable.h"
 #include "instruments/TextTablesFixture.h"
@@ -22,10 +23,10 @@ namespace ch = channel_index;
 namespace tri = instrument_trigger_index;
 
 constexpr std::int64_t Volt = std::int64_t{1} << FixedRangeBits;
-constexpr std::int64_t Hz = std::int64_t{1} << FixedFrequencyBits;
-constexpr auto Cur = TSettingsGroupEx::sgCur;
-constexpr auto Next = TSettingsGroupEx::sgNext;
-constexpr auto Device = TSettingsGroupEx::sgDevice;
+using values::Hz;
+using values::Cur;
+using values::Next;
+using values::Device;
 
 constexpr std::int64_t Bit(TSettingIndex index)
 {

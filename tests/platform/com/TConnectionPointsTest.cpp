@@ -10,12 +10,12 @@ constexpr TGUID kEventsA = TGUID::FromText("{0A0A0A0A-0000-0000-0000-00000000000
 constexpr TGUID kEventsB = TGUID::FromText("{0B0B0B0B-0000-0000-0000-000000000002}");
 
 // A plain counted object; counts its live instances.
-class TCounted : public IInterface
+class TCountedSink : public IInterface
 {
 public:
     static inline int Alive = 0;
-    TCounted() { ++Alive; }
-    virtual ~TCounted() { --Alive; }
+    TCountedSink() { ++Alive; }
+    virtual ~TCountedSink() { --Alive; }
 
     HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override
     {
@@ -43,11 +43,11 @@ private:
 };
 
 // An object with a connection-point container, answering IConnectionPointContainer.
-class TSource final : public TCounted, public IConnectionPointContainer
+class TSource final : public TCountedSink, public IConnectionPointContainer
 {
 public:
     TSource()
-        : FPoints(static_cast<TCounted *>(this))
+        : FPoints(static_cast<TCountedSink *>(this))
     {
         A = FPoints.CreateConnectionPoint(kEventsA);
         B = FPoints.CreateConnectionPoint(kEventsB);
@@ -60,10 +60,10 @@ public:
             _AddRef();
             return S_OK;
         }
-        return TCounted::QueryInterface(iid, obj);
+        return TCountedSink::QueryInterface(iid, obj);
     }
-    std::int32_t _AddRef() noexcept override { return TCounted::_AddRef(); }
-    std::int32_t _Release() noexcept override { return TCounted::_Release(); }
+    std::int32_t _AddRef() noexcept override { return TCountedSink::_AddRef(); }
+    std::int32_t _Release() noexcept override { return TCountedSink::_Release(); }
     HRESULT EnumConnectionPoints(std::vector<TComPtr<IConnectionPoint>> &points) noexcept override
     {
         return FPoints.EnumConnectionPoints(points);
@@ -85,7 +85,7 @@ protected:
     void TearDown() override
     {
         Source = nullptr;
-        EXPECT_EQ(TCounted::Alive, 0);
+        EXPECT_EQ(TCountedSink::Alive, 0);
     }
 
     TComPtr<TSource> Source{new TSource};
@@ -94,7 +94,7 @@ protected:
 TEST_F(TConnectionPointsTest, CookiesNameSlotsAndFreedSlotsAreReusedInPlace)
 {
     TConnectionPoint &point = *Source->A;
-    TComPtr<TCounted> sinks[3] = {new TCounted, new TCounted, new TCounted};
+    TComPtr<TCountedSink> sinks[3] = {new TCountedSink, new TCountedSink, new TCountedSink};
     std::uint32_t cookies[3] = {};
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(point.Advise(sinks[i].Get(), &cookies[i]), S_OK);
@@ -120,7 +120,7 @@ TEST_F(TConnectionPointsTest, CookiesNameSlotsAndFreedSlotsAreReusedInPlace)
 TEST_F(TConnectionPointsTest, UnadviseOfAnUnknownCookieFails)
 {
     TConnectionPoint &point = *Source->A;
-    TComPtr<TCounted> sink(new TCounted);
+    TComPtr<TCountedSink> sink(new TCountedSink);
     std::uint32_t cookie = 0;
     ASSERT_EQ(point.Advise(sink.Get(), &cookie), S_OK);
     for (std::uint32_t bad : {0u, 2u, 1000u}) {
@@ -135,7 +135,7 @@ TEST_F(TConnectionPointsTest, UnadviseOfAnUnknownCookieFails)
 TEST_F(TConnectionPointsTest, PointsAreFoundByInterfaceAndCountOnTheirObject)
 {
     TComPtr<IConnectionPointContainer> container =
-        Query<IConnectionPointContainer>(static_cast<TCounted *>(Source.Get()));
+        Query<IConnectionPointContainer>(static_cast<TCountedSink *>(Source.Get()));
     TComPtr<IConnectionPoint> point;
     ASSERT_EQ(container->FindConnectionPoint(kEventsB, point), S_OK);
     EXPECT_EQ(point.Get(), Source->B);
@@ -162,7 +162,7 @@ TEST_F(TConnectionPointsTest, PointsAreFoundByInterfaceAndCountOnTheirObject)
 
 TEST_F(TConnectionPointsTest, FreeingAPointReleasesItsSinks)
 {
-    TComPtr<TCounted> sink(new TCounted);
+    TComPtr<TCountedSink> sink(new TCountedSink);
     std::uint32_t cookie = 0;
     ASSERT_EQ(Source->A->Advise(sink.Get(), &cookie), S_OK);
     ASSERT_EQ(Source->B->Advise(sink.Get(), &cookie), S_OK);

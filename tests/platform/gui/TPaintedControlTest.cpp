@@ -4,6 +4,7 @@
 #include "platform/gui/SystemColors.h"
 #include "platform/rtl/TShortCut.h"
 
+#include "support/WaitForEvents.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
@@ -18,17 +19,10 @@
 namespace kelvara {
 namespace {
 
-constexpr TColor Red = ColorFromRGB(255, 0, 0);
+constexpr TColor PureRed = ColorFromRGB(255, 0, 0);
 
 // Runs Qt's event loop until `done` holds or the time-out passes; answers `done`.
-bool WaitFor(const std::function<bool()> &done, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return done();
-}
+using testing::WaitFor;
 
 // Records its paints and input calls.
 class TRecordingControl : public TPaintedControl
@@ -100,7 +94,7 @@ TEST_F(TPaintedControlTest, InvalidatedAreasArePaintedOnceWhenEventsRun)
 TEST_F(TPaintedControlTest, ScreenCanvasDrawsOutsidePaintWithoutPainting)
 {
     TCanvas &canvas = FControl.ScreenCanvas();
-    canvas.Pen.Color = Red;
+    canvas.Pen.Color = PureRed;
     canvas.MoveTo(0, 3);
     canvas.LineTo(10, 3);
     EXPECT_EQ(FControl.Snapshot().pixel(4, 3), qRgb(255, 0, 0));
@@ -115,7 +109,7 @@ TEST_F(TPaintedControlTest, ABorderInTheControlsColourSurroundsTheClientArea)
     FControl.SetBorderWidth(2);
     EXPECT_EQ(FControl.ClientRect(), (TRect{0, 0, 56, 36}));
     FControl.Snapshot(); // paints what the changes left pending
-    FControl.ScreenCanvas().SetPixel(0, 0, Red);
+    FControl.ScreenCanvas().SetPixel(0, 0, PureRed);
     const QImage shot = FControl.Snapshot();
     const QRgb border = RgbToPixel(ColorToRGB(clBtnShadow));
     for (const QPoint p : {QPoint(0, 0), QPoint(1, 20), QPoint(59, 39), QPoint(30, 38)}) {

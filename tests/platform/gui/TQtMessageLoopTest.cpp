@@ -5,6 +5,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SoftCheck.h"
 
+#include "support/WaitForEvents.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -20,18 +21,11 @@ namespace kelvara {
 namespace {
 
 // Runs Qt's event loop until `done` holds or `timeoutMs` passes; answers `done`.
-bool WaitFor(const std::function<bool()> &done, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return done();
-}
+using testing::WaitFor;
 
 // Records (name, message, loop time) of what it receives; an optional action runs in the
 // handler.
-struct TRecord
+struct TDelivery
 {
     char Name;
     std::uint32_t Msg;
@@ -42,7 +36,7 @@ struct TRecord
 class TRecorder : public TMessageTarget
 {
 public:
-    TRecorder(TMessageLoop &loop, char name, std::vector<TRecord> &log)
+    TRecorder(TMessageLoop &loop, char name, std::vector<TDelivery> &log)
         : TMessageTarget(loop)
         , FName(name)
         , FLog(log)
@@ -60,13 +54,13 @@ public:
 
 private:
     char FName;
-    std::vector<TRecord> &FLog;
+    std::vector<TDelivery> &FLog;
 };
 
-std::string Names(const std::vector<TRecord> &log)
+std::string Names(const std::vector<TDelivery> &log)
 {
     std::string names;
-    for (const TRecord &r : log) {
+    for (const TDelivery &r : log) {
         names += r.Name;
         names += std::to_string(r.Msg - WM_USER);
     }
@@ -76,7 +70,7 @@ std::string Names(const std::vector<TRecord> &log)
 TEST(TQtMessageLoopTest, PostedMessagesArriveInPostingOrderAndNotAfterTheirTargetIsGone)
 {
     TQtMessageLoop loop;
-    std::vector<TRecord> log;
+    std::vector<TDelivery> log;
     TRecorder a(loop, 'a', log);
     TRecorder b(loop, 'b', log);
     auto gone = std::make_unique<TRecorder>(loop, 'g', log);
@@ -102,7 +96,7 @@ TEST(TQtMessageLoopTest, AHandlerThatRaisesReachesTheHookAndLaterMessagesStillAr
             reported.emplace_back(e.what());
         }
     });
-    std::vector<TRecord> log;
+    std::vector<TDelivery> log;
     TRecorder a(loop, 'a', log);
     a.Action = [](TMessage &m) {
         if (m.Msg == WM_USER + 1) {
@@ -119,7 +113,7 @@ TEST(TQtMessageLoopTest, AHandlerThatRaisesReachesTheHookAndLaterMessagesStillAr
 TEST(TQtMessageLoopTest, ANestedEventLoopKeepsDelivering)
 {
     TQtMessageLoop loop;
-    std::vector<TRecord> log;
+    std::vector<TDelivery> log;
     TRecorder a(loop, 'a', log);
     a.Action = [&](TMessage &m) {
         if (m.Msg == WM_USER + 1) { // a modal dialog's loop, until the later messages arrived
@@ -136,7 +130,7 @@ TEST(TQtMessageLoopTest, ANestedEventLoopKeepsDelivering)
 TEST(TQtMessageLoopTest, AnIntervalBeyondThePieceLimitFiresOnceAtItsDueTime)
 {
     TQtMessageLoop loop(5);
-    std::vector<TRecord> log;
+    std::vector<TDelivery> log;
     TRecorder a(loop, 'a', log);
     const std::int64_t start = loop.Milliseconds();
     const TTimerId id = loop.StartTimer(a, 12, TTimerKind::OneShot);
@@ -154,7 +148,7 @@ TEST(TQtMessageLoopTest, AnIntervalBeyondThePieceLimitFiresOnceAtItsDueTime)
 TEST(TQtMessageLoopTest, RepeatingTimersFireUntilStoppedAndIdsAreNeverReused)
 {
     TQtMessageLoop loop;
-    std::vector<TRecord> log;
+    std::vector<TDelivery> log;
     TRecorder a(loop, 'a', log);
     const TTimerId first = loop.StartTimer(a, 0, TTimerKind::OneShot);
     const TTimerId repeating = loop.StartTimer(a, 0, TTimerKind::Repeating); // at least 1 ms
@@ -179,7 +173,7 @@ std::vector<std::string> SoftChecks;
 TEST(TQtMessageLoopTest, ACallFromAnotherThreadIsASoftCheckError)
 {
     TQtMessageLoop loop;
-    std::vector<TRecord> log;
+    std::vector<TDelivery> log;
     TRecorder a(loop, 'a', log);
     const TSoftCheckHandler previous = SetSoftCheckHandler(
         [](const char *, int, const char *message) { SoftChecks.emplace_back(message); });
@@ -196,7 +190,7 @@ TEST(TQtMessageLoopTest, ACallFromAnotherThreadIsASoftCheckError)
 TEST(TQtMessageLoopTest, PostsOfAnotherThreadArriveOnTheMainThreadInPostOrder)
 {
     TQtMessageLoop loop;
-    std::vector<TRecord> log;
+    std::vector<TDelivery> log;
     TRecorder a(loop, 'a', log);
     std::vector<std::thread::id> threads;
     a.Action = [&](TMessage &) { threads.push_back(std::this_thread::get_id()); };

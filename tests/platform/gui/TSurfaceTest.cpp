@@ -17,7 +17,7 @@
 namespace kelvara {
 namespace {
 
-constexpr TColor Red = ColorFromRGB(255, 0, 0);
+constexpr TColor SurfaceRed = ColorFromRGB(255, 0, 0);
 constexpr TColor Green = ColorFromRGB(0, 255, 0);
 constexpr std::int32_t Huge = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t HugeNegative = std::numeric_limits<std::int32_t>::min();
@@ -55,14 +55,14 @@ public:
 TEST(TSurfaceTest, LinesLeaveOutTheirLastPixelAndZeroLengthDrawsNothing)
 {
     TWhiteSurface s(12, 4);
-    s.Line({2, 2}, {10, 2}, {Red});
-    s.Line({5, 0}, {5, 0}, {Red});
+    s.Line({2, 2}, {10, 2}, {SurfaceRed});
+    s.Line({5, 0}, {5, 0}, {SurfaceRed});
     EXPECT_EQ(Picture(s),
               "............\n"
               "............\n"
               "..########..\n"
               "............\n");
-    EXPECT_EQ(s.Pixel(2, 2), Red);
+    EXPECT_EQ(s.Pixel(2, 2), SurfaceRed);
     EXPECT_EQ(s.Image().pixel(2, 2), 0xFFFF0000u); // red in the pixel's high byte, opaque
 }
 
@@ -118,7 +118,7 @@ TEST(TSurfaceTest, LinesFollowTheirPixelRule)
     TWhiteSurface s(W, H);
     std::vector<bool> lit(W * H, false);
     for (const auto &[a, b] : lines) {
-        s.Line(a, b, {Red, TPenStyle::psSolid, TPenMode::pmXor});
+        s.Line(a, b, {SurfaceRed, TPenStyle::psSolid, TPenMode::pmXor});
         reference(a, b, lit);
     }
     for (std::int32_t y = 0; y < H; ++y) {
@@ -159,7 +159,7 @@ TEST(TSurfaceTest, DrawingTwiceInXorRestoresTheImage)
         {"vertical spans", [&](TSurface &s) { s.VerticalSpans(columns, Green, TPenMode::pmXor); }},
         {"rectangle",
          [](TSurface &s) {
-             s.FillRect({-5, 20, 20, 60}, Red, TPenMode::pmXor);
+             s.FillRect({-5, 20, 20, 60}, SurfaceRed, TPenMode::pmXor);
          }},
         {"destination invert",
          [](TSurface &s) {
@@ -188,7 +188,7 @@ TEST(TSurfaceTest, DrawingTwiceInXorRestoresTheImage)
 TEST(TSurfaceTest, OutlinesDrawEveryPixelOnce)
 {
     TWhiteSurface s(8, 6);
-    const TLineStyle xorRed{Red, TPenStyle::psSolid, TPenMode::pmXor};
+    const TLineStyle xorRed{SurfaceRed, TPenStyle::psSolid, TPenMode::pmXor};
     s.Frame({1, 1, 7, 5}, xorRed);
     s.Frame({0, 5, 4, 6}, xorRed); // one row
     s.Frame({7, 0, 8, 3}, xorRed); // one column
@@ -213,15 +213,15 @@ TEST(TSurfaceTest, DashPatternsRunOnAlongAPolyline)
 {
     TWhiteSurface line(30, 2);
     TWhiteSurface polyline(30, 2);
-    const TLineStyle dashDot{Red, TPenStyle::psDashDot};
+    const TLineStyle dashDot{SurfaceRed, TPenStyle::psDashDot};
     line.Line({0, 0}, {30, 0}, dashDot);
     const TPoint points[] = {{0, 0}, {4, 0}, {11, 0}, {30, 0}};
     polyline.Polyline(points, dashDot);
     EXPECT_EQ(Row(line, 0), "#########......###......######");
     EXPECT_EQ(Row(polyline, 0), Row(line, 0));
-    line.Line({0, 1}, {12, 1}, {Red, TPenStyle::psDot});
+    line.Line({0, 1}, {12, 1}, {SurfaceRed, TPenStyle::psDot});
     EXPECT_EQ(Row(line, 1), "###...###.....................");
-    line.Line({0, 1}, {30, 1}, {Red, TPenStyle::psClear});
+    line.Line({0, 1}, {30, 1}, {SurfaceRed, TPenStyle::psClear});
     EXPECT_EQ(Row(line, 1).substr(12), "..................");
 }
 
@@ -231,7 +231,7 @@ TEST(TSurfaceTest, OriginAndClipApplyToEveryPrimitive)
     s.SetOrigin({-2, 1});
     const TRect clip[] = {{1, 1, 4, 3}, {6, 2, 8, 6}};
     s.SetClip(clip);
-    s.FillRect({0, -5, 20, 20}, Red, TPenMode::pmCopy);
+    s.FillRect({0, -5, 20, 20}, SurfaceRed, TPenMode::pmCopy);
     s.SetClip({});
     s.SetPixel(3, 0, Green); // nothing may be drawn
     s.Line({0, 0}, {10, 0}, {Green});
@@ -247,7 +247,7 @@ TEST(TSurfaceTest, OriginAndClipApplyToEveryPrimitive)
     s.VerticalSpan(3, -10, 10, Green, TPenMode::pmCopy);
     s.VerticalSpan(5, -10, 10, Green, TPenMode::pmCopy);
     EXPECT_EQ(s.Pixel(5, 2), Green);
-    EXPECT_EQ(s.Pixel(4, 1), Red); // image pixel (2, 2): outside the narrowed clip
+    EXPECT_EQ(s.Pixel(4, 1), SurfaceRed); // image pixel (2, 2): outside the narrowed clip
     EXPECT_EQ(Row(s, 4), "......##..");
 }
 
@@ -262,9 +262,9 @@ TEST(TSurfaceTest, ABatchOfVerticalSpansDrawsAsTheSpansOneByOne)
     for (const TPenMode mode : {TPenMode::pmCopy, TPenMode::pmXor}) {
         TWhiteSurface batch(64, 80);
         TWhiteSurface single(64, 80);
-        batch.VerticalSpans(spans, Red, mode);
+        batch.VerticalSpans(spans, SurfaceRed, mode);
         for (const TColumnSpan &span : spans) {
-            single.VerticalSpan(span.X, span.Top, span.Bottom, Red, mode);
+            single.VerticalSpan(span.X, span.Top, span.Bottom, SurfaceRed, mode);
         }
         EXPECT_EQ(batch.Image(), single.Image());
     }
@@ -290,10 +290,10 @@ TEST(TSurfaceTest, VerticalSpansDrawTheirPixelsWithinOriginAndClip)
             s->SetOrigin({4, 6});
             s->SetClip(clip);
         }
-        drawn.VerticalSpans(spans, Red, mode);
+        drawn.VerticalSpans(spans, SurfaceRed, mode);
         for (const TColumnSpan &span : spans) {
             for (std::int32_t y = span.Top; y < span.Bottom; ++y) {
-                expected.SetPixel(span.X, y, Red, mode);
+                expected.SetPixel(span.X, y, SurfaceRed, mode);
             }
         }
         EXPECT_EQ(drawn.Image(), expected.Image());
@@ -307,36 +307,36 @@ TEST(TSurfaceTest, NothingIsWrittenOutsideTheImage)
     const std::vector<std::pair<const char *, std::function<void(TSurface &)>>> drawings = {
         {"diagonal",
          [](TSurface &s) {
-             s.Line({HugeNegative, HugeNegative}, {Huge, Huge}, {Red});
+             s.Line({HugeNegative, HugeNegative}, {Huge, Huge}, {SurfaceRed});
          }},
         {"steep",
          [](TSurface &s) {
-             s.Line({-3, HugeNegative}, {150, Huge}, {Red, TPenStyle::psDot, TPenMode::pmXor});
+             s.Line({-3, HugeNegative}, {150, Huge}, {SurfaceRed, TPenStyle::psDot, TPenMode::pmXor});
          }},
         {"flat",
          [](TSurface &s) {
-             s.Line({HugeNegative, 5}, {Huge, 4}, {Red});
+             s.Line({HugeNegative, 5}, {Huge, 4}, {SurfaceRed});
          }},
         {"outside",
          [](TSurface &s) {
-             s.Line({-50, -50}, {500, -1}, {Red});
+             s.Line({-50, -50}, {500, -1}, {SurfaceRed});
          }},
         {"frame",
          [](TSurface &s) {
-             s.Frame({HugeNegative, HugeNegative, Huge, Huge}, {Red});
+             s.Frame({HugeNegative, HugeNegative, Huge, Huge}, {SurfaceRed});
          }},
         {"spans",
          [](TSurface &s) {
-             s.HorizontalSpan(HugeNegative, Huge, 3, Red, TPenMode::pmXor);
-             s.VerticalSpan(Huge, HugeNegative, Huge, Red, TPenMode::pmCopy);
-             s.FillRect({HugeNegative, HugeNegative, Huge, Huge}, Red, TPenMode::pmXor);
+             s.HorizontalSpan(HugeNegative, Huge, 3, SurfaceRed, TPenMode::pmXor);
+             s.VerticalSpan(Huge, HugeNegative, Huge, SurfaceRed, TPenMode::pmCopy);
+             s.FillRect({HugeNegative, HugeNegative, Huge, Huge}, SurfaceRed, TPenMode::pmXor);
          }},
         {"origin",
          [](TSurface &s) {
              s.SetOrigin({Huge, HugeNegative});
-             s.FillRect({HugeNegative, 0, Huge, Huge}, Red, TPenMode::pmCopy);
-             s.Line({HugeNegative, Huge}, {0, 0}, {Red});
-             s.SetPixel(Huge, Huge, Red);
+             s.FillRect({HugeNegative, 0, Huge, Huge}, SurfaceRed, TPenMode::pmCopy);
+             s.Line({HugeNegative, Huge}, {0, 0}, {SurfaceRed});
+             s.SetPixel(Huge, Huge, SurfaceRed);
          }},
         {"transfers",
          [](TSurface &s) {
@@ -437,7 +437,7 @@ TEST(TSurfaceTest, ABatchOfTransfersDoesWhatItsRectanglesDoOneByOne)
             TWhiteSurface single(40, 30);
             for (TSurface *s :
                  {static_cast<TSurface *>(&batch), static_cast<TSurface *>(&single)}) {
-                s->Line({0, 29}, {39, 0}, {Red});
+                s->Line({0, 29}, {39, 0}, {SurfaceRed});
                 s->SetClip(clip);
                 s->SetOrigin({2, 1});
             }
@@ -456,7 +456,7 @@ TEST(TSurfaceTest, ABatchOfTransfersDoesWhatItsRectanglesDoOneByOne)
 TEST(TSurfaceTest, OverlappingCopyWithinOneSurfaceMovesTheBlockWhole)
 {
     TWhiteSurface s(8, 1);
-    s.HorizontalSpan(0, 3, 0, Red, TPenMode::pmCopy);
+    s.HorizontalSpan(0, 3, 0, SurfaceRed, TPenMode::pmCopy);
     s.BlockTransfer({1, 0, 8, 1}, TBlockOp::boSourceCopy, &s.Image(), {0, 0});
     EXPECT_EQ(Row(s, 0), "####....");
     s.BlockTransfer({0, 0, 7, 1}, TBlockOp::boSourceCopy, &s.Image(), {2, 0});

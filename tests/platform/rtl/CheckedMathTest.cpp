@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exception.h"
 
+#include "support/FloatSpecials.h"
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -10,8 +11,8 @@
 namespace kelvara {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using test_values::Inf;
+using test_values::Nan;
 constexpr double kTwo63 = 9223372036854775808.0;
 // The largest double below 2^63 and the next double below -2^63.
 constexpr double kBelowTwo63 = 9223372036854774784.0;
@@ -51,7 +52,7 @@ TEST(CheckedMathTest, RoundHalvesToEvenAndTruncGoesTowardZero)
 
 TEST(CheckedMathTest, NonFiniteAndOutOfRangeRaiseInvalidOp)
 {
-    for (double value : {kNaN, kInf, -kInf, kTwo63, kBelowMinusTwo63, 1e300, -1e300}) {
+    for (double value : {Nan, Inf, -Inf, kTwo63, kBelowMinusTwo63, 1e300, -1e300}) {
         SCOPED_TRACE(value);
         EXPECT_THROW(Round(value), EInvalidOp);
         EXPECT_THROW(Trunc(value), EInvalidOp);
@@ -59,7 +60,7 @@ TEST(CheckedMathTest, NonFiniteAndOutOfRangeRaiseInvalidOp)
         EXPECT_THROW(TruncTo<std::int64_t>(value), EInvalidOp);
     }
     try {
-        Round(kNaN);
+        Round(Nan);
     } catch (const Exception &e) {
         EXPECT_STREQ(e.what(), "Invalid floating point operation");
     }
@@ -88,7 +89,7 @@ TEST(CheckedMathTest, ConversionsCheckTheTargetRange)
     EXPECT_THROW(TruncTo<std::uint32_t>(4294967296.0), EInvalidOp);
     EXPECT_EQ(TruncTo<std::uint64_t>(kTwo63), 9223372036854775808u);
     EXPECT_THROW(TruncTo<std::uint64_t>(18446744073709551616.0), EInvalidOp);
-    EXPECT_THROW(TruncTo<std::uint64_t>(kNaN), EInvalidOp);
+    EXPECT_THROW(TruncTo<std::uint64_t>(Nan), EInvalidOp);
 }
 
 struct WrapCase
@@ -129,16 +130,16 @@ TEST(CheckedMathTest, CheckedDivideRaisesTheFaultsOfTheDivision)
 {
     EXPECT_EQ(CheckedDivide(6.0, 3.0), 2.0);
     EXPECT_EQ(CheckedDivide(1e-300, 1e300), 0.0);
-    EXPECT_EQ(CheckedDivide(1.0, kInf), 0.0);
-    EXPECT_EQ(CheckedDivide(kInf, 2.0), kInf);
-    EXPECT_EQ(CheckedDivide(-kInf, 0.0), -kInf);
-    EXPECT_TRUE(std::isnan(CheckedDivide(kNaN, 0.0)));
-    EXPECT_TRUE(std::isnan(CheckedDivide(0.0, kNaN)));
+    EXPECT_EQ(CheckedDivide(1.0, Inf), 0.0);
+    EXPECT_EQ(CheckedDivide(Inf, 2.0), Inf);
+    EXPECT_EQ(CheckedDivide(-Inf, 0.0), -Inf);
+    EXPECT_TRUE(std::isnan(CheckedDivide(Nan, 0.0)));
+    EXPECT_TRUE(std::isnan(CheckedDivide(0.0, Nan)));
 
     EXPECT_THROW(CheckedDivide(1.0, 0.0), EZeroDivide);
     EXPECT_THROW(CheckedDivide(-1.0, -0.0), EZeroDivide);
     EXPECT_THROW(CheckedDivide(0.0, 0.0), EInvalidOp);
-    EXPECT_THROW(CheckedDivide(kInf, -kInf), EInvalidOp);
+    EXPECT_THROW(CheckedDivide(Inf, -Inf), EInvalidOp);
     EXPECT_THROW(CheckedDivide(1e300, 1e-300), EOverflow);
     EXPECT_THROW(CheckedDivide(-1e300, 1e-300), EOverflow);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exception.h"
 
+#include "support/FloatSpecials.h"
 #include <cfloat>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -10,8 +11,8 @@
 namespace kelvara {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test_values::Inf;
+using test_values::Nan;
 
 TEST(NumberFormatTest, ProgramFormatUsesDotAndComma)
 {
@@ -139,9 +140,9 @@ TEST(NumberFormatTest, FloatToStrTable)
         {0.0, u"0"},
         {5e-324, u"4.94065645841247E-324"},
         {1.7976931348623157e308, u"1.79769313486232E308"},
-        {kNaN, u"NAN"},
-        {kInf, u"INF"},
-        {-kInf, u"-INF"},
+        {Nan, u"NAN"},
+        {Inf, u"INF"},
+        {-Inf, u"-INF"},
     };
     for (const TFloatTextCase &c : cases) {
         SCOPED_TRACE(WideToUtf8(c.Text));
@@ -180,9 +181,9 @@ TEST(NumberFormatTest, StrToFloatTable)
         {u"-1E-400", true, -0.0},
         {u"0E999999", true, 0},
         {u"1.23456789012346E17", true, 1.23456789012346e17},
-        {u"NAN", true, kNaN},
-        {u"inf", true, kInf},
-        {u"-INF", true, -kInf},
+        {u"NAN", true, Nan},
+        {u"inf", true, Inf},
+        {u"-INF", true, -Inf},
         {u"1,5", false, 0},
         {u"1E400", false, 0},
         {u"1,000", false, 0},

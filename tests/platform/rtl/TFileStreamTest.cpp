@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TFileStreamTest : public testing::Test
+class TFileStreamTest : public ::testing::Test
 {
 protected:
     void SetUp() override

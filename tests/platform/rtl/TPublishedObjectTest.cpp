@@ -3,6 +3,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/PublishedMembers.h"
 
+#include "platform/rtl/RaisedException.h"
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -145,16 +146,7 @@ constexpr TPublishedMethod SettingsMethods[] = {PublishedMethod<&S::Count>("Coun
 constinit const TPublishedClass TSettings::Published{
     &TBaseSettings::Published, SettingsProperties, SettingsMethods};
 
-template <class F>
-std::string RaisedClass(F &&action)
-{
-    try {
-        action();
-    } catch (const Exception &e) {
-        return e.ClassName();
-    }
-    return "";
-}
+using rtl_test::RaisedClass;
 
 template <class F>
 std::string RaisedMessage(F &&action)

@@ -3,6 +3,8 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TCustomVariantType.h"
 
+#include "support/FloatSpecials.h"
+#include "platform/rtl/RaisedException.h"
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -19,23 +21,14 @@ static_assert(std::is_nothrow_move_assignable_v<Variant>);
 static_assert(!std::is_constructible_v<Variant, const char *>);
 static_assert(!std::is_constructible_v<Variant, int *>, "pointers do not become Booleans");
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using test_values::Inf;
+using test_values::Nan;
 
 // The class name of the exception `action` raises; "" when it raises none.
-template <class F>
-std::string RaisedClass(F &&action)
-{
-    try {
-        action();
-    } catch (const Exception &e) {
-        return e.ClassName();
-    }
-    return "";
-}
+using rtl_test::RaisedClass;
 
 template <class F>
-std::u16string RaisedMessage(F &&action)
+std::u16string RaisedWideMessage(F &&action)
 {
     try {
         action();
@@ -125,15 +118,15 @@ TEST(VariantTest, ConversionTable)
         {9223372036854775808.0, VT_I8, {}, "EVariantOverflowError"},
         {-9223372036854775808.0, VT_I8, std::numeric_limits<std::int64_t>::min(), nullptr},
         {18446744073709549568.0, VT_UI8, std::uint64_t{18446744073709549568ULL}, nullptr},
-        {kNaN, VT_I4, {}, "EVariantOverflowError"},
-        {kInf, VT_I8, {}, "EVariantOverflowError"},
+        {Nan, VT_I4, {}, "EVariantOverflowError"},
+        {Inf, VT_I8, {}, "EVariantOverflowError"},
         {1e39, VT_R4, {}, "EVariantOverflowError"},
         // Up to half a unit above the largest Single the value rounds to it, as the
         // largest Single written with fifteen digits is.
         {u"3.40282346638529E38", VT_R4, std::numeric_limits<float>::max(), nullptr},
         {-3.4028235677973366e38, VT_R4, {}, "EVariantOverflowError"},
         {3.4028235677973362e38, VT_R4, std::numeric_limits<float>::max(), nullptr},
-        {-kInf, VT_R4, -std::numeric_limits<float>::infinity(), nullptr},
+        {-Inf, VT_R4, -std::numeric_limits<float>::infinity(), nullptr},
         {2.5f, VT_R8, 2.5, nullptr},
         {Variant::FromDate(2.5), VT_I4, std::int32_t{2}, nullptr},
         {std::int32_t{3}, VT_DATE, Variant::FromDate(3), nullptr},
@@ -176,7 +169,7 @@ TEST(VariantTest, ConversionTable)
         {Variant::FromDate(45000.5), VT_BSTR, u"2023-03-15 12:00:00", nullptr},
         {Variant::FromDate(0), VT_BSTR, u"1899-12-30", nullptr},
         {Variant::FromDate(-1.25), VT_BSTR, u"1899-12-29 06:00:00", nullptr},
-        {Variant::FromDate(kNaN), VT_BSTR, {}, "EVariantTypeCastError"},
+        {Variant::FromDate(Nan), VT_BSTR, {}, "EVariantTypeCastError"},
         // Text to numbers, in the program's number format.
         {u"42", VT_I4, std::int32_t{42}, nullptr},
         {u" 42 ", VT_I4, std::int32_t{42}, nullptr},
@@ -258,13 +251,13 @@ TEST(VariantTest, ConversionTable)
 
 TEST(VariantTest, ConversionMessagesNameBothKinds)
 {
-    EXPECT_EQ(RaisedMessage([] { VarAsType(Variant::Null(), VT_R8); }),
+    EXPECT_EQ(RaisedWideMessage([] { VarAsType(Variant::Null(), VT_R8); }),
               u"Could not convert variant of type (Null) into type (Double)");
-    EXPECT_EQ(RaisedMessage([] { (void)Variant(u"abc").AsDouble(); }),
+    EXPECT_EQ(RaisedWideMessage([] { (void)Variant(u"abc").AsDouble(); }),
               u"Could not convert variant of type (OleStr) into type (Double)");
-    EXPECT_EQ(RaisedMessage([] { VarAsType(std::int32_t{300}, VT_UI1); }),
+    EXPECT_EQ(RaisedWideMessage([] { VarAsType(std::int32_t{300}, VT_UI1); }),
               u"Overflow while converting variant of type (Integer) into type (Byte)");
-    EXPECT_EQ(RaisedMessage([] { VarAsType(VarArrayOf({1}), VT_I2); }),
+    EXPECT_EQ(RaisedWideMessage([] { VarAsType(VarArrayOf({1}), VT_I2); }),
               u"Could not convert variant of type (Array Variant) into type (Smallint)");
 }
 
@@ -322,8 +315,8 @@ TEST(VariantTest, ComparisonTable)
         {true, u"True", TRel::Equal, nullptr},
         {true, false, TRel::Less, nullptr},
         {0.1f, 0.1, TRel::Greater, nullptr},
-        {kNaN, kNaN, TRel::Unordered, nullptr},
-        {kNaN, std::int32_t{1}, TRel::Unordered, nullptr},
+        {Nan, Nan, TRel::Unordered, nullptr},
+        {Nan, std::int32_t{1}, TRel::Unordered, nullptr},
         {u"abc", u"abd", TRel::Less, nullptr},
         {u"B", u"a", TRel::Less, nullptr},
         {u"a", u"a", TRel::Equal, nullptr},
@@ -749,7 +742,7 @@ TEST_F(CustomVariantTest, CastsGoThroughTheHandler)
     EXPECT_EQ(pair.AsString(), u"1.5;-2");
     EXPECT_EQ(VarToStr(VarAsType(std::int32_t{3}, FCode)), u"3;3");
     EXPECT_EQ(VarToStr(VarAsType(pair, FCode)), u"1.5;-2");
-    EXPECT_EQ(RaisedMessage([&] { (void)pair.AsDouble(); }),
+    EXPECT_EQ(RaisedWideMessage([&] { (void)pair.AsDouble(); }),
               u"Could not convert variant of type (Pair) into type (Double)");
     EXPECT_THROW(VarAsType(pair, VT_I4), EVariantTypeCastError);
     EXPECT_THROW(VarAsType(u"nothing", FCode), EVariantTypeCastError);

@@ -37,7 +37,7 @@ TEST(WideStringTest, Utf8ToWideDecodesAndReplacesInvalidInput)
         {"\xF4\x90\x80\x80", u"\uFFFD"},
     };
     for (const Utf8Case &c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.utf8));
+        SCOPED_TRACE(::testing::PrintToString(c.utf8));
         EXPECT_EQ(Utf8ToWide(c.utf8), c.wide);
     }
 }

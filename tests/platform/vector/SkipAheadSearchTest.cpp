@@ -79,7 +79,7 @@ TYPED_TEST(SkipAheadSearchTest, EqualsThePlainLoopOnBothPaths)
                 const std::vector<T> data = Samples<T>(random, count + 3, threshold, density);
                 for (std::size_t start = 0; start < 4 && start <= 3; ++start) {
                     const T *p = data.data() + start;
-                    SCOPED_TRACE(testing::Message() << "wide " << wide << " length " << count
+                    SCOPED_TRACE(::testing::Message() << "wide " << wide << " length " << count
                                                     << " start " << start << " density "
                                                     << density);
                     EXPECT_EQ(FindFirstAtLeast(p, count, threshold),

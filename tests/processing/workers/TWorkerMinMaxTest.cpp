@@ -246,7 +246,7 @@ TEST(TWorkerMinTest, ValuesPerSection)
     // Raw steps come back from shown values rounded to the nearest step: with gain 0.003 the
     // values of -127 and -128 lie a little less than one step apart.
     for (const auto &[a, b] : {std::pair{-127, -128}, std::pair{-125, -128}, std::pair{20, -20}}) {
-        SCOPED_TRACE(testing::Message() << a << " " << b);
+        SCOPED_TRACE(::testing::Message() << a << " " << b);
         TComPtr<IJXData> d = Scaled<std::int8_t>({std::int8_t(a), std::int8_t(b)}, 0.003, 0);
         const std::vector<double> p2p = ValuesOf(MeasureTopTop(d.Get(), nullptr).Get());
         const std::vector<double> min = ValuesOf(MeasureMin(d.Get(), nullptr, false).Get());

@@ -278,7 +278,7 @@ TEST(TWorkerDetectEdges, KernelsEqualThePerSampleRule)
 {
     for (const std::int64_t nLow : {std::int64_t{5}, std::int64_t{3} << 31}) {
         for (std::uint64_t seed = 1; seed <= 6; ++seed) {
-            SCOPED_TRACE(testing::Message() << "low " << nLow << " seed " << seed);
+            SCOPED_TRACE(::testing::Message() << "low " << nLow << " seed " << seed);
             CompareWithReference<std::int8_t>(seed, nLow);
             CompareWithReference<std::int16_t>(seed, nLow);
             CompareWithReference<std::int32_t>(seed, nLow);
@@ -317,7 +317,7 @@ void CompareAtTheRangeEnds(std::uint64_t seed)
                                                      {0, least}}};
     for (const auto &[upper, lower] : bands) {
         for (const double gain : {1.0, -1.0}) {
-            SCOPED_TRACE(testing::Message() << "band " << upper << " / " << lower << " gain " << gain);
+            SCOPED_TRACE(::testing::Message() << "band " << upper << " / " << lower << " gain " << gain);
             std::vector<double> shown(samples.size());
             for (std::size_t i = 0; i < samples.size(); ++i) {
                 shown[i] = gain * static_cast<double>(samples[i]);
@@ -339,7 +339,7 @@ void CompareAtTheRangeEnds(std::uint64_t seed)
 TEST(TWorkerDetectEdges, WordKernelsMeetTheRangeEnds)
 {
     for (std::uint64_t seed = 1; seed <= 3; ++seed) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
         CompareAtTheRangeEnds<std::int8_t>(seed);
         CompareAtTheRangeEnds<std::int16_t>(seed);
         CompareAtTheRangeEnds<std::int32_t>(seed);
@@ -645,7 +645,7 @@ TEST(EdgeStreams, BlocksCutPerLineSampleLikeOneBlock)
 {
     for (std::uint64_t seed = 1; seed <= 12; ++seed) {
         // Odd seeds: lines over a time axis; even seeds: plain samples without one.
-        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
         TClockedLineSettings settings;
         settings.nSeed = seed;
         settings.nWords = 6;

@@ -445,7 +445,7 @@ TEST(TWorkerSPI, GivesNothingForOneLineAndRefusesADataLineThatIsNoSignal)
 TEST(TWorkerSPI, LinesCutIntoStreamsGiveTheWordsOfOneBlock)
 {
     for (std::uint64_t seed = 1; seed <= 10; ++seed) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
         TSpiSettings settings;
         settings.nMode = static_cast<int>(seed % 4);
         settings.nWordSize = seed % 3 == 0 ? 12 : 8;

@@ -36,7 +36,7 @@ TEST(InstrumentDockRulesTest, ToolbarsStandInTheirDefaultPlacesUntilPlacesAreKep
     };
     const TMemIniFile empty;
     for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Channels << " channels, tag " << c.Tag);
+        SCOPED_TRACE(::testing::Message() << c.Channels << " channels, tag " << c.Tag);
         EXPECT_EQ(DefaultDockToolbarPlace(c.Tag, c.Channels), c.Place);
         EXPECT_EQ(ReadDockToolbarPlace(empty, c.Tag, c.Channels), c.Place);
     }

@@ -39,7 +39,7 @@ TEST(MainWindowSettingsTest, WindowPlacementSwitch)
         {u"10,,30,40", bounds},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         EXPECT_EQ(ApplyWindowPlacement(c.Value, bounds, workArea, desktop), c.Expected);
         // Exactly the values that keep the bounds are malformed here.
         EXPECT_EQ(IsWindowPlacementValue(c.Value), !(c.Expected == bounds));

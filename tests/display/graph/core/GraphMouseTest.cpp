@@ -89,7 +89,7 @@ TEST(GraphMouse, ArrowTipsGrabStrictlyWithinNinePixelsTheLaterCommentWinning)
              Case{305, 42, 2, 0},
              Case{5, 5, -1, -1}, // the start is no handle
          }) {
-        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        SCOPED_TRACE(::testing::Message() << c.dx << "," << c.dy);
         const TCommentLineIndex hit = ArrowTipAt(lines, c.dx, c.dy);
         EXPECT_EQ(hit.nCommentIndex, c.comment);
         EXPECT_EQ(hit.nLineIndex, c.line);

@@ -34,7 +34,7 @@ TEST(ScreenToRel, WindowClampAndEmptyRect)
              Case{gtTime, {0, 1}, {5, 5, 4, 4}, 3, 3, 1, 1},  // no width or height
              Case{gtTime, {nan, nan}, Rect401, 3, 0, nan, 1}, // NaN passes unclamped
          }) {
-        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " type " << int(c.type));
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " type " << int(c.type));
         const TFloatPoint p = ScreenToRel(c.type, c.window, c.rect, c.x, c.y);
         if (std::isnan(c.rX)) {
             EXPECT_TRUE(std::isnan(p.rX));
@@ -68,7 +68,7 @@ TEST(RelToScreen, HalvesToEvenAndLimitsForWhatCannotBeRounded)
              Case{gtXY, {0, 1}, 1e300, -1e300, {30000, 30000}},
              Case{gtXY, {0, 1}, -1e300, 1e300, {-30000, -30000}},
          }) {
-        SCOPED_TRACE(testing::Message() << c.rX << "," << c.rY << " type " << int(c.type));
+        SCOPED_TRACE(::testing::Message() << c.rX << "," << c.rY << " type " << int(c.type));
         EXPECT_EQ(RelToScreen(c.type, c.window, c.rX, c.rY, Rect401), c.p);
     }
 }
@@ -92,7 +92,7 @@ TEST(ZoomStepOf, EdgesSizesAndPans)
              {{390, 0, 409, 299}, std::nullopt},                       // 10 left after the cut
              {{400, 0, 419, 299}, TZoomStep{1, 1.05, 0, 1}},           // outside: a pan
          }) {
-        SCOPED_TRACE(testing::Message() << c.rect.Left << "," << c.rect.Top << "," << c.rect.Right
+        SCOPED_TRACE(::testing::Message() << c.rect.Left << "," << c.rect.Top << "," << c.rect.Right
                                         << "," << c.rect.Bottom);
         const auto step = ZoomStepOf(c.rect, draw);
         ASSERT_EQ(step.has_value(), c.step.has_value());
@@ -147,7 +147,7 @@ TEST(DragRectCorners, CtrlSpansTheHeightShiftTheWidth)
                          Case{true, false, {{50, 20}, {30, 320}}},
                          Case{false, true, {{10, 60}, {410, 300}}},
                          Case{true, true, {{50, 20}, {30, 320}}}}) {
-        SCOPED_TRACE(testing::Message() << "ctrl " << c.ctrl << " shift " << c.shift);
+        SCOPED_TRACE(::testing::Message() << "ctrl " << c.ctrl << " shift " << c.shift);
         EXPECT_EQ(DragRectCorners({50, 60}, {30, 300}, Rect401, c.ctrl, c.shift), c.corners);
     }
 }

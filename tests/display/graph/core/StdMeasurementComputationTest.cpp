@@ -63,7 +63,7 @@ using TExpected = std::vector<std::pair<TStdMeasurement, double>>;
 void ExpectValues(const TStdMeasurementResults &r, const TExpected &expected)
 {
     for (const auto &[m, value] : expected) {
-        SCOPED_TRACE(testing::Message() << "member " << static_cast<int>(m));
+        SCOPED_TRACE(::testing::Message() << "member " << static_cast<int>(m));
         const double actual = r.Value(m);
         if (std::isnan(value)) {
             EXPECT_TRUE(std::isnan(actual)) << actual;

@@ -201,7 +201,7 @@ TEST(LineColumnsTest, NanSamplesAreLeftOutOfTheirColumn)
     for (const TBlock &block : blocks) {
         for (TDrawStyle style : {dsNoInterpolation, dsLinearInterpolation, dsDot}) {
             for (int w : {4, 16}) {
-                SCOPED_TRACE(testing::Message() << "code " << block.Info.DataTypeSI << " style "
+                SCOPED_TRACE(::testing::Message() << "code " << block.Info.DataTypeSI << " style "
                                                 << int(style) << " w " << w);
                 const TDrawArray got = Draw(block.Info, FullView(block.Info, 0, 1, style), w, 101);
                 EXPECT_NE(std::count(got.begin(), got.end(), EmptyColumn), w) << "draws something";
@@ -408,7 +408,7 @@ TEST(LineColumnsTest, MatchesTheReferenceLoops)
             if (r.Chance(10)) {
                 s.YBounds = {0.1, 0.6};
             }
-            SCOPED_TRACE(testing::Message()
+            SCOPED_TRACE(::testing::Message()
                          << "seed " << seed << " round " << round << " code " << code << " n " << n
                          << " w " << w << " style " << int(s.DrawStyle));
             TDrawList want{TDrawArray(w, TMinMax{7, 7}), TDrawArray(w, TMinMax{7, 7})};

@@ -1,5 +1,6 @@
 #include "app/startup/CommandLineSwitches.h"
 
+#include "app/startup/ParamStringsTestSupport.h"
 #include "common/TextTable.h"
 
 #include <gtest/gtest.h>
@@ -73,10 +74,7 @@ void Fill(TParamStrings &params, std::initializer_list<const char16_t *> items)
     }
 }
 
-std::vector<WideString> Rest(const TParamStrings &params)
-{
-    return {params.Items().begin() + 1, params.Items().end()};
-}
+using test::Rest;
 
 TEST(CommandLineSwitchesTest, ChoosesTheSettingsFileOfEachInstrument)
 {

@@ -46,7 +46,7 @@ TEST(TParamStringsTest, SearchesSwitchesAndSwitchLessItems)
     };
     TParamStrings list;
     for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         Fill(list, c.List);
         std::int32_t result = 0;
         switch (c.Operation) {

@@ -137,7 +137,7 @@ TEST(FourierWindowTest, WindowsOnOnesGiveTheirNormalisedValues)
         {wtParzen, 5, {5.0 / 9, 10.0 / 9, 5.0 / 3, 10.0 / 9, 5.0 / 9}},
     };
     for (const TWindowCase &c : cases) {
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << WindowTypeNames[static_cast<int>(c.Type)] << " N=" << c.N);
         const std::vector<double> got = WindowOnOnes(c.Type, c.N);
         ASSERT_EQ(got.size(), c.Expected.size());
@@ -181,7 +181,7 @@ TEST(FourierWindowTest, WindowsAreSymmetricBitForBit)
 {
     for (std::int32_t n : {2, 3, 4, 5, 6, 7, 64, 1000, 1001, 65537}) {
         for (TWindowType type : AllWindows) {
-            SCOPED_TRACE(testing::Message() << static_cast<int>(type) << " N=" << n);
+            SCOPED_TRACE(::testing::Message() << static_cast<int>(type) << " N=" << n);
             const std::vector<double> w = WindowOnOnes(type, n);
             for (std::int32_t i = 0; i < n / 2; ++i) {
                 ASSERT_EQ(std::bit_cast<std::uint64_t>(w[i]),
@@ -202,7 +202,7 @@ TEST(FourierWindowTest, CachedTablesEqualTheTwoPassComputationBitForBit)
             if (type == wtWelch && n == 2) {
                 continue; // the formula divides by zero there; the window is 0, 0
             }
-            SCOPED_TRACE(testing::Message() << static_cast<int>(type) << " N=" << n);
+            SCOPED_TRACE(::testing::Message() << static_cast<int>(type) << " N=" << n);
             const std::vector<double> expected = TwoPassWindow(values, type, 1);
             for (int round = 0; round < 2; ++round) {
                 std::vector<double> got = values;

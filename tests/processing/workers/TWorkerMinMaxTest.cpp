@@ -1,5 +1,6 @@
 #include "processing/workers/TWorkerMinMax.h"
 
+#include "RecordTestData.h"
 #include "SectionTestData.h"
 #include "data/arrays/ArrayNewInterfaces.h"
 #include "data/arrays/TArrayNew.h"
@@ -15,8 +16,8 @@
 #include "processing/workers/MeasureRoutines.h"
 #include "signals/TJXDataDeque.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 
@@ -48,19 +49,7 @@ TComPtr<IJXData> Scaled(const std::vector<T> &values,
     return gain == 1 && offset == 0 ? raw : ScaleData(raw.Get(), gain, offset, u"?");
 }
 
-std::vector<double> ValuesOf(IJXData *data)
-{
-    std::vector<double> values;
-    if (!data) {
-        return values;
-    }
-    auto numeric = Query<IJXDataNumeric>(TComPtr<IJXData>(data));
-    TComPtr<IArrayNew> array = data->GetArray();
-    for (std::int64_t k = array->GetLow(); k <= array->GetHigh(); ++k) {
-        values.push_back(numeric->GetValue(k));
-    }
-    return values;
-}
+using test::ValuesOf;
 
 struct TEncoding
 {
@@ -246,7 +235,7 @@ TEST(TWorkerMinTest, ValuesPerSection)
     // Raw steps come back from shown values rounded to the nearest step: with gain 0.003 the
     // values of -127 and -128 lie a little less than one step apart.
     for (const auto &[a, b] : {std::pair{-127, -128}, std::pair{-125, -128}, std::pair{20, -20}}) {
-        SCOPED_TRACE(testing::Message() << a << " " << b);
+        SCOPED_TRACE(::testing::Message() << a << " " << b);
         TComPtr<IJXData> d = Scaled<std::int8_t>({std::int8_t(a), std::int8_t(b)}, 0.003, 0);
         const std::vector<double> p2p = ValuesOf(MeasureTopTop(d.Get(), nullptr).Get());
         const std::vector<double> min = ValuesOf(MeasureMin(d.Get(), nullptr, false).Get());

@@ -330,7 +330,7 @@ TEST_F(THoldTest, DoublingRepeatsEverySampleInSmallAndLargeOutputs)
 {
     Method->SetRatio(2);
     auto expectDoubled = [&]<class T>(std::int64_t count, std::int64_t low) {
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << sizeof(T) << "-byte samples, " << count << " at " << low);
         std::vector<T> input(static_cast<std::size_t>(count));
         std::mt19937 random(static_cast<unsigned>(count));
@@ -360,8 +360,8 @@ TEST_F(THoldTest, DoublingRepeatsEverySampleInSmallAndLargeOutputs)
 TEST_F(THoldTest, WholeFactorsTakeEveryKthSample)
 {
     auto expectEveryKth = [&]<class T>(std::int64_t k, std::int64_t count, std::int64_t low) {
-        SCOPED_TRACE(testing::Message() << sizeof(T) << "-byte samples, factor " << k << ", "
-                                        << count << " at " << low);
+        SCOPED_TRACE(::testing::Message() << sizeof(T) << "-byte samples, factor " << k << ", "
+                                          << count << " at " << low);
         Method->SetRatio(1.0 / static_cast<double>(k));
         std::vector<T> input(static_cast<std::size_t>(count));
         std::mt19937 random(static_cast<unsigned>(count + k));
@@ -603,7 +603,7 @@ TEST_F(TAverageTest, EachOutputIsTheMeanOfTheShownValuesOverItsSpan)
         {0.25, {4, 4, 4, 4, 8, 8}, 1, 0, {4}},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << "ratio " << c.Ratio << " gain " << c.Gain);
+        SCOPED_TRACE(::testing::Message() << "ratio " << c.Ratio << " gain " << c.Gain);
         Method->InvalidateCache();
         Method->SetRatio(c.Ratio);
         const TComPtr<IJXData> out =
@@ -670,7 +670,7 @@ TEST_F(TAverageTest, WholeFactorsGiveThePerAdditionRoundedSumsOfAPlainLoop)
     // Gains 1 and 0.5 give weights that are powers of two; 0.3 does not.
     for (const double gain : {1.0, 0.5, 0.3}) {
         for (const std::int64_t k : {2, 4, 7, 8}) {
-            SCOPED_TRACE(testing::Message() << "gain " << gain << " factor " << k);
+            SCOPED_TRACE(::testing::Message() << "gain " << gain << " factor " << k);
             Method->InvalidateCache();
             Method->SetRatio(1.0 / static_cast<double>(k));
             const double offset = 0.75;
@@ -769,7 +769,7 @@ void ExpectEverySeamGivesTheWhole(double tolerance = 0)
                 }
                 std::int64_t low = 0;
                 const std::vector<double> parts = StreamedOutput<M>(record, ratio, cuts, low);
-                SCOPED_TRACE(testing::Message()
+                SCOPED_TRACE(::testing::Message()
                              << "ratio " << ratio << " cut at " << a << ", " << b);
                 ASSERT_EQ(parts.size(), whole.size());
                 for (std::size_t i = 0; i < whole.size(); ++i) {
@@ -906,7 +906,7 @@ void ExpectStreamedInt16GivesTheOneBlock(bool bAverage)
             const TStreamedRun whole = RunStream<M>(record, ratio, view.Gain, view.Offset, {});
             ASSERT_EQ(whole.Outputs.size(), 1u);
             for (const TCuts &cuts : table) {
-                SCOPED_TRACE(testing::Message()
+                SCOPED_TRACE(::testing::Message()
                              << "gain " << view.Gain << " ratio " << ratio << " first cut "
                              << cuts.At.front() << " of " << cuts.At.size());
                 const TStreamedRun parts =
@@ -992,8 +992,8 @@ void ExpectFractionalFactorsGiveThePlainLoopsSums(const std::vector<T> &record)
     for (const double ratio : {0.4, 0.4000000000004, 1 / 2.5000000005, 0.7, 0.999, 0.0999999999}) {
         for (const TView view : {TView{1, 0}, TView{0.3, -2.5}, TView{-0.25, 7}}) {
             for (const std::vector<std::size_t> &cuts : streams) {
-                SCOPED_TRACE(testing::Message() << "ratio " << ratio << " gain " << view.Gain
-                                                << " cuts " << cuts.size());
+                SCOPED_TRACE(::testing::Message() << "ratio " << ratio << " gain " << view.Gain
+                                                  << " cuts " << cuts.size());
                 const TStreamedRun run = RunStream<TWorkerResamplingMethodAverage>(
                     record, ratio, view.Gain, view.Offset, cuts);
                 const std::int64_t low = run.Outputs.front()->GetArray()->GetLow();
@@ -1114,7 +1114,7 @@ TEST(TWorkerResamplingMethodStreamTest, AveragedOutputsCarryTheExtremesTheScanFi
                                      TView{-0.25, 3, true},
                                      TView{0.3, 0, false}}) {
                 for (const std::vector<std::size_t> &cuts : streams) {
-                    SCOPED_TRACE(testing::Message()
+                    SCOPED_TRACE(::testing::Message()
                                  << "ratio " << ratio << " top at " << top << " gain " << view.Gain
                                  << " cuts " << cuts.size());
                     (void)RunStream<TWorkerResamplingMethodAverage>(

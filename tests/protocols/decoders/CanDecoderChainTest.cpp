@@ -151,7 +151,7 @@ TEST(TWorkerCANDecoder, GivesTheSameRecordsForCodesAFastTransmitterAndStreams)
     TDecoder decoder;
     for (std::uint64_t seed = 1; seed <= 24; ++seed) {
         const int blocks = 2 + static_cast<int>(seed * 7919 % 40);
-        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << blocks << " blocks");
+        SCOPED_TRACE(::testing::Message() << "seed " << seed << ", " << blocks << " blocks");
         const TComPtr<IJXData> record = seed % 2 == 0 ? codes : Float64Record(ReferenceVolts(), SampleRate, 5);
         EXPECT_EQ(decoder.Run(SplitBlocks(record.Get(), RandomCuts(seed, 10500, blocks))), whole);
     }
@@ -395,7 +395,8 @@ TEST(TWorkerCANDecoder, GivesWhatItsStagesGiveOneAfterAnother)
         for (std::uint64_t seed = 0; seed <= 6; ++seed) {
             // Seed 0: one block; else a stream cut at seeded points, also inside frames.
             const int count = seed == 0 ? 1 : 2 + static_cast<int>(seed * 7 % 30);
-            SCOPED_TRACE(testing::Message() << capture.name << ", seed " << seed << ", " << count << " blocks");
+            SCOPED_TRACE(::testing::Message()
+                         << capture.name << ", seed " << seed << ", " << count << " blocks");
             const std::vector<TComPtr<IJXData>> blocks =
                 seed == 0 ? std::vector<TComPtr<IJXData>>{capture.record}
                           : SplitBlocks(capture.record.Get(), RandomCuts(seed, length, count));

@@ -61,7 +61,7 @@ TEST(CanReferenceSignal, StreamsGiveTheGroupsBitsAndNumbersOfOneBlock)
     const TComPtr<IJXData> codes = CodeRecord<std::int8_t>(volts, SampleRate, 5, 0.02);
     for (std::uint64_t seed = 1; seed <= 40; ++seed) {
         const int blocks = 2 + static_cast<int>(seed * 7919 % 49);
-        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << blocks << " blocks");
+        SCOPED_TRACE(::testing::Message() << "seed " << seed << ", " << blocks << " blocks");
         const std::vector<std::int64_t> cuts = RandomCuts(seed, 10500, blocks);
         const TComPtr<IJXData> record = seed % 2 == 0 ? codes : Float64Record(volts, SampleRate, 5);
         const TChainRun streamed = RunReference(SplitBlocks(record.Get(), cuts));

@@ -45,7 +45,7 @@ TEST(SerialAnalyzerPLL, EstimatesTheMeanPeriodOfTheEvaluatedIntervals)
         {{5}, 100, 0},
     };
     for (const TPllCase &c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.Edges));
+        SCOPED_TRACE(::testing::PrintToString(c.Edges));
         TPLL pll;
         for (const std::int32_t edge : c.Edges) {
             pll.addEdge(edge, false);
@@ -95,7 +95,7 @@ TEST(SerialAnalyzerFrame, DataAndChecks)
         {1, 1, {0, 1, 0, 0, 0, 0, 0, 1, 0, 1, 1}, sfcOK},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.Bits));
+        SCOPED_TRACE(::testing::PrintToString(c.Bits));
         TSerialAnalyzerSettings1 config;
         config.Parity = c.Parity;
         config.StopBits = c.StopBits;
@@ -412,7 +412,7 @@ TEST_F(SerialAnalyzerTest, LinesAreMergedInTimeOrderWithErrorsMarked)
         }
     }
     // The broken stop bit of 'd' is taken for the next start bit, which then fails as well.
-    ASSERT_GE(lines.size(), 4U) << testing::PrintToString(Lines(sink));
+    ASSERT_GE(lines.size(), 4U) << ::testing::PrintToString(Lines(sink));
     EXPECT_EQ(lines[0], na + " 0x61 a");
     EXPECT_EQ(lines[1], nb + " 0x62 b");
     EXPECT_EQ(lines[2], na + " 0x63 c");

@@ -1,5 +1,6 @@
 #include "protocols/decoders/TIOSPI.h"
 
+#include "DecoderTestSupport.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/RangeVariant.h"
@@ -24,7 +25,6 @@
 #include "support/SpiEncoder.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace kelvara {
@@ -32,7 +32,7 @@ namespace {
 
 using namespace signal_test;
 using graph_test::TSampleSource;
-using TBytes = std::vector<std::uint8_t>;
+using test::TBytes;
 
 constexpr TFourChars SPIS = TFourChars::FromText("SPIS");
 

@@ -22,7 +22,7 @@ TEST(WithHotKeys, EachSiblingGetsAFreeCharacterOwnKeysFirst)
              // "&&" is a plain "&", never a key; empty captions and exhausted ones stay.
              {{u"A && B", u"a", u"", u"b"}, {u"&A && B", u"a", u"", u"&b"}},
          }) {
-        SCOPED_TRACE(testing::PrintToString(c.in.front()));
+        SCOPED_TRACE(::testing::PrintToString(c.in.front()));
         EXPECT_EQ(WithHotKeys(c.in), c.out);
     }
 }

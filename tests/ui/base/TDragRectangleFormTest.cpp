@@ -18,7 +18,7 @@ TEST(TDragRectangleFormTest, TheWindowSpansBothCornersGivenInAnyOrder)
         {{10, 60}, {40, 20}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Corner1.X << "," << c.Corner1.Y);
+        SCOPED_TRACE(::testing::Message() << c.Corner1.X << "," << c.Corner1.Y);
         TDragRectangleForm form(nullptr);
         form.SetCorners(c.Corner1, c.Corner2);
         const TRect r = form.BoundsRect();

@@ -81,7 +81,7 @@ public:
 };
 
 // The item classes registered as at start-up, and the texts of the catalogue.
-class ScopeItemsTest : public testing::Test
+class ScopeItemsTest : public ::testing::Test
 {
 protected:
     ScopeItemsTest()

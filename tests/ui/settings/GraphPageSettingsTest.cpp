@@ -27,7 +27,7 @@ TEST(GraphPageSettingsTest, ReadsTheGeneralGraphSectionWithItsDefaults)
         {u"[GraphGeneral]\nIconSize=size\n", {24, false, false}, {24, false, false}},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::u16string(c.Text)));
+        SCOPED_TRACE(::testing::PrintToString(std::u16string(c.Text)));
         TMemIniFile ini;
         ini.SetText(c.Text);
         EXPECT_EQ(ReadGraphGeneralSettings(ini, c.Defaults), c.Expected);

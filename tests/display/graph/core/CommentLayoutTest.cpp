@@ -34,7 +34,7 @@ TEST(CommentLayoutTest, ZonesOfTheBox)
         {60, 2, TSizeZone::szTop},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.X << "," << c.Y);
+        SCOPED_TRACE(::testing::Message() << c.X << "," << c.Y);
         EXPECT_EQ(SizeZoneAt(120, 60, c.X, c.Y), c.Zone);
     }
 }

@@ -35,7 +35,7 @@ TEST(GraphCanShowSource, DomainByGraphTypeThenDataType)
                          Case{gtXY, true, dmTime, Double, true},
                          Case{gtTime, false, dmTime, Other, false},
                          Case{gtXY, false, dmTime, 0, false}}) {
-        SCOPED_TRACE(testing::Message() << int(c.type) << c.hasLines << int(c.domain));
+        SCOPED_TRACE(::testing::Message() << int(c.type) << c.hasLines << int(c.domain));
         EXPECT_EQ(GraphCanShowSource(c.type, c.hasLines, c.domain, c.dataType), c.result);
     }
 }
@@ -62,7 +62,7 @@ TEST(LineSides, DropHalvesAndChannelHalves)
                          Case{0, 2, opLeft},
                          Case{1, 2, opRight},
                          Case{0, 0, opLeft}}) {
-        SCOPED_TRACE(testing::Message() << c.nr << " of " << c.count);
+        SCOPED_TRACE(::testing::Message() << c.nr << " of " << c.count);
         EXPECT_EQ(ChannelSide(c.nr, c.count), c.side);
     }
 }

@@ -1,5 +1,7 @@
 #include "display/graph/core/GraphZoom.h"
 
+#include "display/graph/core/GraphCoreTestSupport.h"
+
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -8,7 +10,7 @@
 namespace kelvara {
 namespace {
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
+using test::nan;
 const double inf = std::numeric_limits<double>::infinity();
 
 // A draw rect 401 × 301 pixels (edges inclusive), placed off the origin: offsets never
@@ -34,7 +36,7 @@ TEST(ScreenToRel, WindowClampAndEmptyRect)
              Case{gtTime, {0, 1}, {5, 5, 4, 4}, 3, 3, 1, 1},  // no width or height
              Case{gtTime, {nan, nan}, Rect401, 3, 0, nan, 1}, // NaN passes unclamped
          }) {
-        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " type " << int(c.type));
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " type " << int(c.type));
         const TFloatPoint p = ScreenToRel(c.type, c.window, c.rect, c.x, c.y);
         if (std::isnan(c.rX)) {
             EXPECT_TRUE(std::isnan(p.rX));
@@ -68,7 +70,7 @@ TEST(RelToScreen, HalvesToEvenAndLimitsForWhatCannotBeRounded)
              Case{gtXY, {0, 1}, 1e300, -1e300, {30000, 30000}},
              Case{gtXY, {0, 1}, -1e300, 1e300, {-30000, -30000}},
          }) {
-        SCOPED_TRACE(testing::Message() << c.rX << "," << c.rY << " type " << int(c.type));
+        SCOPED_TRACE(::testing::Message() << c.rX << "," << c.rY << " type " << int(c.type));
         EXPECT_EQ(RelToScreen(c.type, c.window, c.rX, c.rY, Rect401), c.p);
     }
 }
@@ -92,8 +94,8 @@ TEST(ZoomStepOf, EdgesSizesAndPans)
              {{390, 0, 409, 299}, std::nullopt},                       // 10 left after the cut
              {{400, 0, 419, 299}, TZoomStep{1, 1.05, 0, 1}},           // outside: a pan
          }) {
-        SCOPED_TRACE(testing::Message() << c.rect.Left << "," << c.rect.Top << "," << c.rect.Right
-                                        << "," << c.rect.Bottom);
+        SCOPED_TRACE(::testing::Message() << c.rect.Left << "," << c.rect.Top << "," << c.rect.Right
+                                          << "," << c.rect.Bottom);
         const auto step = ZoomStepOf(c.rect, draw);
         ASSERT_EQ(step.has_value(), c.step.has_value());
         if (step) {
@@ -147,7 +149,7 @@ TEST(DragRectCorners, CtrlSpansTheHeightShiftTheWidth)
                          Case{true, false, {{50, 20}, {30, 320}}},
                          Case{false, true, {{10, 60}, {410, 300}}},
                          Case{true, true, {{50, 20}, {30, 320}}}}) {
-        SCOPED_TRACE(testing::Message() << "ctrl " << c.ctrl << " shift " << c.shift);
+        SCOPED_TRACE(::testing::Message() << "ctrl " << c.ctrl << " shift " << c.shift);
         EXPECT_EQ(DragRectCorners({50, 60}, {30, 300}, Rect401, c.ctrl, c.shift), c.corners);
     }
 }

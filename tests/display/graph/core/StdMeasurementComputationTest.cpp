@@ -2,6 +2,7 @@
 
 #include "common/SampleRoutines.h"
 #include "common/UnitTexts.h"
+#include "display/graph/core/GraphCoreTestSupport.h"
 #include "support/CatalogueTexts.h"
 
 #include <cmath>
@@ -15,7 +16,7 @@ namespace {
 
 using enum TStdMeasurement;
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
+using test::nan;
 
 class StdMeasurementComputation : public ::testing::Test
 {
@@ -63,7 +64,7 @@ using TExpected = std::vector<std::pair<TStdMeasurement, double>>;
 void ExpectValues(const TStdMeasurementResults &r, const TExpected &expected)
 {
     for (const auto &[m, value] : expected) {
-        SCOPED_TRACE(testing::Message() << "member " << static_cast<int>(m));
+        SCOPED_TRACE(::testing::Message() << "member " << static_cast<int>(m));
         const double actual = r.Value(m);
         if (std::isnan(value)) {
             EXPECT_TRUE(std::isnan(actual)) << actual;

@@ -16,7 +16,7 @@ constexpr std::int64_t MHz = std::int64_t{1} << 24;    // 1 Hz as the sample fre
 constexpr std::int64_t Volt = std::int64_t{1} << 32;   // 1 V as the range holds it
 constexpr std::int64_t Second = std::int64_t{1} << 40; // 1 s as the measurement time holds it
 
-class ScopeItemRulesTest : public testing::Test
+class ScopeItemRulesTest : public ::testing::Test
 {
 protected:
     ScopeItemRulesTest()

@@ -21,7 +21,7 @@ constexpr std::int64_t Ratio(double value)
     return static_cast<std::int64_t>(value * static_cast<double>(FullRatio));
 }
 
-class TriggerToolbarRulesTest : public testing::Test
+class TriggerToolbarRulesTest : public ::testing::Test
 {
 protected:
     TriggerToolbarRulesTest() { test::FillTextTablesFromCatalogue(); }
@@ -184,7 +184,7 @@ TEST_F(TriggerToolbarRulesTest, WithoutTriggerInputsTheSourcesComeFromTheMasks)
     EXPECT_EQ(UsedTriggerSourcesText(nullptr), u"()");
 }
 
-class ValueControlTest : public testing::Test
+class ValueControlTest : public ::testing::Test
 {
 protected:
     ValueControlTest()

@@ -28,7 +28,8 @@
 namespace kelvara::test {
 namespace {
 
-using namespace signal_test;
+using signal_test::Make;
+using signal_test::TUnitTextsScope;
 constexpr TFourChars ANGL = TFourChars::FromText("ANGL");
 
 // Samples 0 .. n - 1 of a 1 µs axis, ending a stream.

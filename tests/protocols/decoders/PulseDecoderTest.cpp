@@ -34,8 +34,9 @@
 namespace kelvara::test {
 namespace {
 
-using namespace signal_test;
 using graph_test::TSampleSource;
+using signal_test::Make;
+using signal_test::TUnitTextsScope;
 // Counts as the tests compare them: positions and the absolute counts read through the data.
 struct TCounts
 {

@@ -32,8 +32,9 @@
 namespace kelvara::test {
 namespace {
 
-using namespace signal_test;
 using graph_test::TSampleSource;
+using signal_test::Make;
+using signal_test::TUnitTextsScope;
 
 // Values 10, 11, … over sections of `type` given as begin/end pairs, over a linear axis.
 TComPtr<IJXData> OverSections(TJXVarType type, const std::vector<long double> &bounds, std::uint32_t flags)

@@ -30,8 +30,9 @@
 namespace kelvara {
 namespace {
 
-using namespace signal_test;
 using graph_test::TSampleSource;
+using signal_test::Make;
+using signal_test::TUnitTextsScope;
 using test::TBytes;
 
 constexpr TFourChars SPIS = TFourChars::FromText("SPIS");

@@ -17,7 +17,10 @@
 namespace kelvara {
 namespace {
 
-using namespace chunk_test;
+using chunk_test::Chunk;
+using chunk_test::ID;
+using chunk_test::Riff;
+using chunk_test::TOpenIFF;
 
 // The draw rect of a 400 x 300 plot, Right and Bottom inclusive (W = 401, H = 301).
 constexpr TRect PlotDraw{40, 10, 440, 310};

@@ -2,6 +2,7 @@
 
 #include "app/desktop/DesktopDevices.h"
 #include "app/desktop/DesktopFakes.h"
+#include "chunkfiles/ChunkTestSupport.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/IIFFLoadSave.h"
 #include "chunkfiles/TIFFHelper.h"
@@ -33,12 +34,11 @@
 namespace kelvara {
 namespace {
 
-using namespace signal_test;
+using signal_test::gAlive;
+using signal_test::TTestSink;
+using signal_test::TTestSource;
 
-constexpr TFourChars ID(const char (&text)[5])
-{
-    return TFourChars::FromText(text);
-}
+using chunk_test::ID;
 
 using testing::TNoKeepAwake;
 

@@ -1,6 +1,7 @@
 #include "app/desktop/DesktopRecords.h"
 
 #include "app/desktop/DesktopFile.h"
+#include "chunkfiles/ChunkTestSupport.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "common/TJxFileStream.h"
@@ -15,10 +16,7 @@
 namespace kelvara {
 namespace {
 
-constexpr TFourChars ID(const char *text)
-{
-    return TFourChars::FromText(text);
-}
+using chunk_test::ID;
 
 class DesktopRecordsTest : public ::testing::Test
 {

@@ -17,7 +17,9 @@
 namespace kelvara {
 namespace {
 
-using namespace signal_test;
+using signal_test::gAlive;
+using signal_test::TTestSink;
+using signal_test::TTestSource;
 using TBytes = std::vector<unsigned char>;
 
 std::string IDText(TFourChars id)

@@ -24,7 +24,9 @@
 namespace kelvara {
 namespace {
 
-using namespace signal_test;
+using signal_test::gAlive;
+using signal_test::TTestSink;
+using signal_test::TTestSource;
 
 std::string Text(const WideString &text)
 {

@@ -28,7 +28,8 @@
 namespace kelvara {
 namespace {
 
-using namespace signal_test;
+using signal_test::TTestSink;
+using signal_test::TTestSource;
 using testing::TTemporaryFolder;
 
 // A chunk file whose root form has that type.

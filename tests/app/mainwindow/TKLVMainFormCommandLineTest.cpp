@@ -55,7 +55,7 @@ std::vector<std::string> &Lines()
     return lines;
 }
 
-void CollectLine(std::string_view line)
+void CollectSwitchLine(std::string_view line)
 {
     Lines().emplace_back(line);
 }
@@ -109,7 +109,7 @@ protected:
         RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
         RegisterAvailableSignals();
         Lines().clear();
-        SetLogSink(&CollectLine);
+        SetLogSink(&CollectSwitchLine);
         SetLogCategories("commandline");
         testing::UseTestFolders(FFolder, FHome, FDataHome);
     }

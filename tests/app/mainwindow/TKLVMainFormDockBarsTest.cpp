@@ -1,4 +1,5 @@
 #include "app/mainwindow/MainFormTestFolders.h"
+#include "app/mainwindow/MainFormTestSupport.h"
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
@@ -179,10 +180,7 @@ std::vector<QString> ItemNames(const QToolBar &bar)
     return names;
 }
 
-std::vector<TComPtr<IInterface>> OpenScopes()
-{
-    return GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
-}
+using testing::OpenScopes;
 
 IInstrument &ScopeAt(std::size_t index)
 {
@@ -206,7 +204,7 @@ std::int32_t LinesOf(TDXGraph &graph, IChannel &channel)
     return count;
 }
 
-void SendMouse(QWidget &widget, QEvent::Type type, Qt::MouseButton button, QPoint local)
+void SendMouseButton(QWidget &widget, QEvent::Type type, Qt::MouseButton button, QPoint local)
 {
     QMouseEvent event(type,
                       QPointF(local),
@@ -382,15 +380,15 @@ TEST_F(TKLVMainFormDockBarsTest, AClickOnTheChannelNameTogglesTheChannelInTheSel
     // A disabled name item takes no click, neither right nor left.
     name->setEnabled(false);
     for (Qt::MouseButton mouse : {Qt::RightButton, Qt::LeftButton}) {
-        SendMouse(*button, QEvent::MouseButtonPress, mouse, centre);
-        SendMouse(bar, QEvent::MouseButtonRelease, mouse, button->mapTo(&bar, centre));
+        SendMouseButton(*button, QEvent::MouseButtonPress, mouse, centre);
+        SendMouseButton(bar, QEvent::MouseButtonRelease, mouse, button->mapTo(&bar, centre));
     }
     EXPECT_FALSE(form.InstrumentToolbarPopupMenu().isVisible());
     EXPECT_EQ(LinesOf(*graph, *channel), shown);
 
     // The right button on an enabled one opens the channel's object menu.
     name->setEnabled(true);
-    SendMouse(*button, QEvent::MouseButtonPress, Qt::RightButton, centre);
+    SendMouseButton(*button, QEvent::MouseButtonPress, Qt::RightButton, centre);
     EXPECT_TRUE(form.InstrumentToolbarPopupMenu().isVisible());
     EXPECT_FALSE(form.InstrumentToolbarPopupMenu().actions().isEmpty());
     form.InstrumentToolbarPopupMenu().hide();
@@ -399,8 +397,9 @@ TEST_F(TKLVMainFormDockBarsTest, AClickOnTheChannelNameTogglesTheChannelInTheSel
     // Pressed and released where it was pressed: the channel goes in or out.
     for (int click = 1; click <= 2; ++click) {
         SCOPED_TRACE(click);
-        SendMouse(*button, QEvent::MouseButtonPress, Qt::LeftButton, centre);
-        SendMouse(bar, QEvent::MouseButtonRelease, Qt::LeftButton, button->mapTo(&bar, centre));
+        SendMouseButton(*button, QEvent::MouseButtonPress, Qt::LeftButton, centre);
+        SendMouseButton(
+            bar, QEvent::MouseButtonRelease, Qt::LeftButton, button->mapTo(&bar, centre));
         EXPECT_EQ(LinesOf(*graph, *channel) > 0, (shown > 0) != (click == 1));
     }
 }
@@ -415,8 +414,8 @@ TEST_F(TKLVMainFormDockBarsTest, TheNameLabelOpensTheObjectMenuWhileItsInstrumen
     ASSERT_NE(shown, nullptr);
     QMenu &menu = form.InstrumentToolbarPopupMenu();
     const auto click = [&] {
-        SendMouse(*shown, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(1, 1));
-        SendMouse(*shown, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(1, 1));
+        SendMouseButton(*shown, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(1, 1));
+        SendMouseButton(*shown, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(1, 1));
     };
 
     click();
@@ -440,8 +439,8 @@ TEST_F(TKLVMainFormDockBarsTest, ASettingLabelOpensItsSettingMenuWithTheValueInF
     label->setObjectName(QStringLiteral("TItemScopeLabelSampleFrequency"));
     QWidget *shown = bar.widgetForAction(label);
     ASSERT_NE(shown, nullptr);
-    SendMouse(*shown, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(1, 1));
-    SendMouse(*shown, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(1, 1));
+    SendMouseButton(*shown, QEvent::MouseButtonPress, Qt::LeftButton, QPoint(1, 1));
+    SendMouseButton(*shown, QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(1, 1));
     QMenu &menu = form.InstrumentToolbarPopupMenu();
     ASSERT_TRUE(menu.isVisible());
     int checked = 0;
@@ -453,15 +452,7 @@ TEST_F(TKLVMainFormDockBarsTest, ASettingLabelOpensItsSettingMenuWithTheValueInF
     menu.hide();
 }
 
-void PressKey(QWidget &target, int key, Qt::KeyboardModifiers modifiers)
-{
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(&target, &press);
-    // A press without modifiers elsewhere lets the modifiers go again.
-    QWidget elsewhere;
-    QKeyEvent letGo(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
-    QApplication::sendEvent(&elsewhere, &letGo);
-}
+using testing::PressKey;
 
 std::int64_t NextValue(ISettings &settings, TSettingIndex index)
 {
@@ -721,8 +712,8 @@ TEST(InstrumentToolbarsTest, ARightClickActsAsALeftOneOnlyWithAlwaysLeftClick)
         bar.show();
         QWidget &button = *bar.widgetForAction(item);
         const QPoint centre = button.rect().center();
-        SendMouse(button, QEvent::MouseButtonPress, Qt::RightButton, centre);
-        SendMouse(button, QEvent::MouseButtonRelease, Qt::RightButton, centre);
+        SendMouseButton(button, QEvent::MouseButtonPress, Qt::RightButton, centre);
+        SendMouseButton(button, QEvent::MouseButtonRelease, Qt::RightButton, centre);
         EXPECT_EQ(runs, alwaysLeft ? 1 : 0);
     }
 }
@@ -744,8 +735,8 @@ TEST(InstrumentToolbarsTest, APressTheHandlerTakesNeverReachesTheButton)
         bar.show();
         QWidget &button = *bar.widgetForAction(item);
         const QPoint centre = button.rect().center();
-        SendMouse(button, QEvent::MouseButtonPress, Qt::LeftButton, centre);
-        SendMouse(button, QEvent::MouseButtonRelease, Qt::LeftButton, centre);
+        SendMouseButton(button, QEvent::MouseButtonPress, Qt::LeftButton, centre);
+        SendMouseButton(button, QEvent::MouseButtonRelease, Qt::LeftButton, centre);
         EXPECT_EQ(heard, button.mapTo(&bar, centre));
         EXPECT_EQ(runs, take ? 0 : 1);
     }

@@ -60,10 +60,6 @@
 namespace kelvara {
 namespace {
 
-using catalogue_test::TIOGainOffset;
-using catalogue_test::TSinkMeter;
-using catalogue_test::TSourceSignalGenerator;
-
 // A menu entry whose caption starts with `caption`; nil when none has.
 TJxMenuItemEx *FindEntry(TJxMenuItemEx &menu, const WideString &caption)
 {
@@ -103,9 +99,10 @@ protected:
         CreateUsageStatistics(u"test");
         SetObjectPicker(&ProgramObjectPicker());
         TObjectCatalogueBindings bindings;
-        bindings.Signals.emplace("TSourceSignalGenerator", SignalClassOf<TSourceSignalGenerator>());
-        bindings.Signals.emplace("TIOGainOffset", SignalClassOf<TIOGainOffset>());
-        bindings.Signals.emplace("TSinkMeter", SignalClassOf<TSinkMeter>());
+        bindings.Signals.emplace("TSourceSignalGenerator",
+                                 SignalClassOf<catalogue_test::TSourceSignalGenerator>());
+        bindings.Signals.emplace("TIOGainOffset", SignalClassOf<catalogue_test::TIOGainOffset>());
+        bindings.Signals.emplace("TSinkMeter", SignalClassOf<catalogue_test::TSinkMeter>());
         RegisterObjectCatalogue(bindings);
         RegisterAvailableSignals();
         testing::UseTestFolders(FFolder, FHome, FDataHome);
@@ -204,7 +201,8 @@ TEST_F(TKLVMainFormObjectsTest, EmptyTreeSpaceOpensTheFullAddPopupAndAGroupNodeI
     ASSERT_EQ(model.Selection(), std::vector<TObjectTreeNode *>{model.SourceNode()});
     QMenu *direct = AddMenu().DirectPopup();
     EXPECT_TRUE(direct->isVisible());
-    EXPECT_EQ(Classes(*direct), std::vector<TGUID>{TSourceSignalGenerator::ClassGUID()});
+    EXPECT_EQ(Classes(*direct),
+              std::vector<TGUID>{catalogue_test::TSourceSignalGenerator::ClassGUID()});
     EXPECT_TRUE(EndsWithTrace(u"ObjectTree.PopupMenu.Sources"));
     direct->hide();
 
@@ -212,7 +210,7 @@ TEST_F(TKLVMainFormObjectsTest, EmptyTreeSpaceOpensTheFullAddPopupAndAGroupNodeI
     Select(model.SinkNode());
     Tree().ContextPopup(std::nullopt);
     EXPECT_TRUE(direct->isVisible());
-    EXPECT_EQ(Classes(*direct), std::vector<TGUID>{TSinkMeter::ClassGUID()});
+    EXPECT_EQ(Classes(*direct), std::vector<TGUID>{catalogue_test::TSinkMeter::ClassGUID()});
     direct->hide();
 }
 
@@ -227,7 +225,7 @@ TEST_F(TKLVMainFormObjectsTest, AnAddMenuEntryPutsOneNewObjectInTheTree)
 
     ASSERT_EQ(GetActiveSignals().GetCount(), 1);
     const TComPtr<ISignal> block = GetActiveSignals().GetSignal(0);
-    EXPECT_EQ(block->GetClassGUID(), TIOGainOffset::ClassGUID());
+    EXPECT_EQ(block->GetClassGUID(), catalogue_test::TIOGainOffset::ClassGUID());
     EXPECT_TRUE(EndsWithTrace(u"SignalsMenu.Create(IOGainOffset)"));
     TObjectTreeNode *node = Tree().FindNodeOf(block.Get());
     ASSERT_NE(node, nullptr);
@@ -313,12 +311,14 @@ TEST_F(TKLVMainFormObjectsTest, AutoSetupShowsTheFirstChannelOfAnInstrumentThatF
 TEST_F(TKLVMainFormObjectsTest, DisconnectCommandsOfTheTreeMenuAskThePicker)
 {
     const auto make = [](auto *object) { return TComPtr<IInterface>(object->Self()); };
-    const TComPtr<IInterface> source1 = make(CreateObject<TSourceSignalGenerator>());
-    const TComPtr<IInterface> source2 = make(CreateObject<TSourceSignalGenerator>());
-    TSinkMeter *twoInputs = CreateObject<TSinkMeter>();
+    const TComPtr<IInterface> source1 =
+        make(CreateObject<catalogue_test::TSourceSignalGenerator>());
+    const TComPtr<IInterface> source2 =
+        make(CreateObject<catalogue_test::TSourceSignalGenerator>());
+    catalogue_test::TSinkMeter *twoInputs = CreateObject<catalogue_test::TSinkMeter>();
     const TComPtr<IInterface> sink = make(twoInputs);
     twoInputs->SetMaxSourceCount(2);
-    const TComPtr<IInterface> sink2 = make(CreateObject<TSinkMeter>());
+    const TComPtr<IInterface> sink2 = make(CreateObject<catalogue_test::TSinkMeter>());
     const TComPtr<ISink> meter = Query<ISink>(sink.Get());
     ASSERT_GE(meter->ConnectSource(Query<ISource>(source1.Get()).Get()), 0);
     ASSERT_GE(meter->ConnectSource(Query<ISource>(source2.Get()).Get()), 0);
@@ -379,8 +379,10 @@ bool ChooseRecordedFile(TDataFileFormats &, TSaveDialogRequest &request)
 TEST_F(TKLVMainFormObjectsTest, TheExportCommandSavesTheSelectedObjectsThroughTheSaveDialog)
 {
     const auto make = [](auto *object) { return TComPtr<IInterface>(object->Self()); };
-    const TComPtr<IInterface> source1 = make(CreateObject<TSourceSignalGenerator>());
-    const TComPtr<IInterface> source2 = make(CreateObject<TSourceSignalGenerator>());
+    const TComPtr<IInterface> source1 =
+        make(CreateObject<catalogue_test::TSourceSignalGenerator>());
+    const TComPtr<IInterface> source2 =
+        make(CreateObject<catalogue_test::TSourceSignalGenerator>());
     auto &format = static_cast<TRecordingDataFormat &>(
         DataFileFormats().Add(std::make_unique<TRecordingDataFormat>()));
     SetSaveDialogRunner(&ChooseRecordedFile);
@@ -403,7 +405,7 @@ TEST_F(TKLVMainFormObjectsTest, TheExportCommandSavesTheSelectedObjectsThroughTh
 
 TEST_F(TKLVMainFormObjectsTest, ExportIsNotOfferedForProtectedData)
 {
-    auto *protectedSource = CreateObject<TSourceSignalGenerator>();
+    auto *protectedSource = CreateObject<catalogue_test::TSourceSignalGenerator>();
     const TComPtr<IInterface> source(protectedSource->Self());
     auto &format = static_cast<TRecordingDataFormat &>(
         DataFileFormats().Add(std::make_unique<TRecordingDataFormat>()));
@@ -421,8 +423,10 @@ TEST_F(TKLVMainFormObjectsTest, ExportIsNotOfferedForProtectedData)
 TEST_F(TKLVMainFormObjectsTest, SaveObjectsWritesTheSelectedObjectsAndLoadObjectsOffersTheirClass)
 {
     const auto make = [](auto *object) { return TComPtr<IInterface>(object->Self()); };
-    const TComPtr<IInterface> source1 = make(CreateObject<TSourceSignalGenerator>());
-    const TComPtr<IInterface> source2 = make(CreateObject<TSourceSignalGenerator>());
+    const TComPtr<IInterface> source1 =
+        make(CreateObject<catalogue_test::TSourceSignalGenerator>());
+    const TComPtr<IInterface> source2 =
+        make(CreateObject<catalogue_test::TSourceSignalGenerator>());
     const std::filesystem::path path = FFolder / "pair.jxo";
     testing::TScriptedDialogs dialogs;
     dialogs.OnCheckSaveDialog = [&](TCheckSaveDialogRequest &request) {

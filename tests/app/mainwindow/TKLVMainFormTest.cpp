@@ -4,6 +4,7 @@
 #include "app/desktop/DesktopFile.h"
 #include "app/desktop/DesktopRecords.h"
 #include "app/mainwindow/MainFormTestFolders.h"
+#include "app/mainwindow/MainFormTestSupport.h"
 #include "app/mainwindow/TDbgLogFrame.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
@@ -985,11 +986,7 @@ bool ShownInAGraph(TKLVMainForm &form, IChannel *channel)
     return false;
 }
 
-// The open oscilloscopes of the device list, combined or single.
-std::vector<TComPtr<IInterface>> OpenScopes()
-{
-    return GetDeviceList().GetOpenDevices({TDeviceKind::dkScope});
-}
+using testing::OpenScopes;
 
 TEST_F(TKLVMainFormTest, ASettingsFileGoesWhereItsSwitchSaysOrIsReported)
 {
@@ -1495,17 +1492,7 @@ std::vector<std::string> ShownEntries(const QMenu &menu)
     return names;
 }
 
-void PressKey(QWidget &target, int key, Qt::KeyboardModifiers modifiers)
-{
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(&target, &press);
-    // The application takes the modifiers of the last key pressed as those held down; a
-    // press without modifiers elsewhere lets them go again, or later tests would see Ctrl
-    // still held.
-    QWidget elsewhere;
-    QKeyEvent letGo(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
-    QApplication::sendEvent(&elsewhere, &letGo);
-}
+using testing::PressKey;
 
 TEST_F(TKLVMainFormTest, WithOnlyItsOwnCommandsTheMenuBarShowsExitAndItClosesTheWindow)
 {

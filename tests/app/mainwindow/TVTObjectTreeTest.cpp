@@ -30,7 +30,7 @@ public:
     std::int32_t Offered = 0;
 };
 
-void SendMouse(QWidget &widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+void SendTreeMouse(QWidget &widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
 {
     QMouseEvent event(type,
                       QPointF(at),
@@ -114,9 +114,9 @@ TEST_F(TVTObjectTreeTest, DraggingSelectedNodesCarriesTheirObjects)
     TObjectTreeNode *node = Tree.Add(source->Self());
     QWidget &viewport = *Tree.viewport();
     const QPoint at = ViewportPointOf(node);
-    SendMouse(viewport, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    SendTreeMouse(viewport, QEvent::MouseButtonPress, at, Qt::LeftButton);
     ASSERT_EQ(Tree.GetSelectedObjects().size(), 1U);
-    SendMouse(viewport, QEvent::MouseMove, at + QPoint(0, 8), Qt::LeftButton);
+    SendTreeMouse(viewport, QEvent::MouseMove, at + QPoint(0, 8), Qt::LeftButton);
 
     TDragMachine &machine = TPaintedControl::DragMachine();
     EXPECT_EQ(machine.Source(), &Tree);
@@ -147,9 +147,9 @@ TEST_F(TVTObjectTreeTest, ShowsColoursAndGreysAndRunsTheWindowsHandlerWithoutADe
     int handled = 0;
     Tree.OnDblClick = [&handled](TVTObjectTree &) { ++handled; };
     const QPoint at = ViewportPointOf(node);
-    SendMouse(*Tree.viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
-    SendMouse(*Tree.viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
-    SendMouse(*Tree.viewport(), QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+    SendTreeMouse(*Tree.viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+    SendTreeMouse(*Tree.viewport(), QEvent::MouseButtonRelease, at, Qt::NoButton);
+    SendTreeMouse(*Tree.viewport(), QEvent::MouseButtonDblClick, at, Qt::LeftButton);
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(Tree.property("helpContext").toInt(), 40);
 }

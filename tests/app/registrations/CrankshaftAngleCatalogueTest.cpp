@@ -1,4 +1,5 @@
 #include "app/registrations/ObjectCatalogue.h"
+#include "app/registrations/ProgramCatalogueScope.h"
 #include "app/registrations/TAvailableSignalsMenuModel.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
 #include "processing/workers/TWorkerResample.h"
@@ -7,29 +8,17 @@
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "signals/TActiveSignals.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace kelvara::test {
 namespace {
-
-struct TUnregister
-{
-    ~TUnregister()
-    {
-        FreeActiveSignals();
-        FreeAvailableSignals();
-        FreeElementTranslatorClasses();
-        TWorkerResample::FreeAvailableMethods();
-    }
-};
 
 // The block as the user meets it: offered by the add-object menu, made by a click, giving
 // the angle of a demonstration oscilloscope's block wave.
 TEST_F(DemoScopeFixture, TheCrankshaftAngleIsOfferedMadeByAClickAndGivesAnAnglePerSample)
 {
-    TUnregister unregister;
+    TProgramCatalogueRelease unregister;
     RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
     RegisterAvailableSignals();
     const auto &table = SignalRegistrationTable();

@@ -26,8 +26,6 @@
 namespace kelvara {
 namespace {
 
-using namespace catalogue_test;
-
 class ObjectCatalogueTest : public ::testing::Test
 {
 protected:
@@ -43,12 +41,13 @@ protected:
     static TObjectCatalogueBindings Bindings()
     {
         TObjectCatalogueBindings bindings;
-        bindings.Signals = {{"TSourceSignalGenerator", SignalClassOf<TSourceSignalGenerator>()},
-                            {"TIOGainOffset", SignalClassOf<TIOGainOffset>()},
-                            {"TIOFFT", SignalClassOf<TIOFFT>()},
-                            {"TSinkMeter", SignalClassOf<TSinkMeter>()},
-                            {"TSinkDiskWriter", SignalClassOf<TSinkDiskWriter>()},
-                            {"TSinkDLLWriter", SignalClassOf<TSinkDLLWriter>()}};
+        bindings.Signals = {
+            {"TSourceSignalGenerator", SignalClassOf<catalogue_test::TSourceSignalGenerator>()},
+            {"TIOGainOffset", SignalClassOf<catalogue_test::TIOGainOffset>()},
+            {"TIOFFT", SignalClassOf<catalogue_test::TIOFFT>()},
+            {"TSinkMeter", SignalClassOf<catalogue_test::TSinkMeter>()},
+            {"TSinkDiskWriter", SignalClassOf<catalogue_test::TSinkDiskWriter>()},
+            {"TSinkDLLWriter", SignalClassOf<catalogue_test::TSinkDLLWriter>()}};
         return bindings;
     }
     static std::vector<TGUID> RegisteredClasses()
@@ -76,10 +75,22 @@ TEST_F(ObjectCatalogueTest, BoundRowsRegisterInTableOrderWithTheirKindCaptionPic
         std::vector<WideString> Tags;
     };
     const TExpected expected[] = {
-        {TSourceSignalGenerator::ClassGUID(), SignalTypeSource, 0x100052, 94, {u"Velmor"}},
-        {TIOGainOffset::ClassGUID(), SignalTypeProcessing, 0x10004C, 44, {u"Velmor", u"Math"}},
-        {TIOFFT::ClassGUID(), SignalTypeProcessing, 0x100048, 39, {u"Velmor", u"Analyzer"}},
-        {TSinkMeter::ClassGUID(), SignalTypeSink, 0x1001B5, 91, {u"Velmor"}},
+        {catalogue_test::TSourceSignalGenerator::ClassGUID(),
+         SignalTypeSource,
+         0x100052,
+         94,
+         {u"Velmor"}},
+        {catalogue_test::TIOGainOffset::ClassGUID(),
+         SignalTypeProcessing,
+         0x10004C,
+         44,
+         {u"Velmor", u"Math"}},
+        {catalogue_test::TIOFFT::ClassGUID(),
+         SignalTypeProcessing,
+         0x100048,
+         39,
+         {u"Velmor", u"Analyzer"}},
+        {catalogue_test::TSinkMeter::ClassGUID(), SignalTypeSink, 0x1001B5, 91, {u"Velmor"}},
     };
     for (std::size_t i = 0; i < table.size(); ++i) {
         SCOPED_TRACE(i);
@@ -103,11 +114,11 @@ TEST_F(ObjectCatalogueTest, BoundRowsRegisterInTableOrderWithTheirKindCaptionPic
     withFormats.bStreamFormats = true;
     RegisterObjectCatalogue(withFormats);
     EXPECT_EQ(RegisteredClasses(),
-              (std::vector<TGUID>{TSourceSignalGenerator::ClassGUID(),
-                                  TIOGainOffset::ClassGUID(),
-                                  TIOFFT::ClassGUID(),
-                                  TSinkMeter::ClassGUID(),
-                                  TSinkDiskWriter::ClassGUID()}));
+              (std::vector<TGUID>{catalogue_test::TSourceSignalGenerator::ClassGUID(),
+                                  catalogue_test::TIOGainOffset::ClassGUID(),
+                                  catalogue_test::TIOFFT::ClassGUID(),
+                                  catalogue_test::TSinkMeter::ClassGUID(),
+                                  catalogue_test::TSinkDiskWriter::ClassGUID()}));
 }
 
 // The generator preview's own gain/offset and clipping blocks share their class identifiers
@@ -154,7 +165,8 @@ TEST_F(ObjectCatalogueTest, ThePluginWriterIsFoundBesideTheProgramOnly)
     bindings.ProgramFolder = Utf8ToWide(current.Path().string());
     RegisterObjectCatalogue(bindings);
     ASSERT_EQ(SignalRegistrationTable().size(), 5u);
-    EXPECT_EQ(SignalRegistrationTable().back().ClassType.ClassGUID, TSinkDLLWriter::ClassGUID());
+    EXPECT_EQ(SignalRegistrationTable().back().ClassType.ClassGUID,
+              catalogue_test::TSinkDLLWriter::ClassGUID());
     EXPECT_EQ(SignalRegistrationTable().back().nImageIndex, 9);
 }
 

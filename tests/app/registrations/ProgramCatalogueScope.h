@@ -14,6 +14,24 @@
 
 namespace kelvara::test {
 
+// Frees what registering the program's catalogue and using its blocks leaves registered.
+inline void FreeProgramCatalogue()
+{
+    FreeActiveSignals();
+    FreeAvailableSignals();
+    FreeElementTranslatorClasses();
+    TWorkerResample::FreeAvailableMethods();
+}
+
+// Frees the program's catalogue when it goes, for tests that register it themselves.
+struct TProgramCatalogueRelease
+{
+    TProgramCatalogueRelease() = default;
+    TProgramCatalogueRelease(const TProgramCatalogueRelease &) = delete;
+    TProgramCatalogueRelease &operator=(const TProgramCatalogueRelease &) = delete;
+    ~TProgramCatalogueRelease() { FreeProgramCatalogue(); }
+};
+
 class TProgramCatalogueScope
 {
 public:
@@ -23,13 +41,7 @@ public:
         RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
         RegisterAvailableSignals();
     }
-    ~TProgramCatalogueScope()
-    {
-        FreeActiveSignals();
-        FreeAvailableSignals();
-        FreeElementTranslatorClasses();
-        TWorkerResample::FreeAvailableMethods();
-    }
+    ~TProgramCatalogueScope() { FreeProgramCatalogue(); }
     TProgramCatalogueScope(const TProgramCatalogueScope &) = delete;
     TProgramCatalogueScope &operator=(const TProgramCatalogueScope &) = delete;
 

@@ -1,4 +1,5 @@
 #include "app/registrations/ObjectCatalogue.h"
+#include "app/registrations/ProgramCatalogueScope.h"
 #include "app/registrations/TAvailableSignalsMenuModel.h"
 #include "instruments/demo/DemoScopeTestSupport.h"
 #include "processing/workers/TWorkerResample.h"
@@ -7,24 +8,12 @@
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "signals/TActiveSignals.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace kelvara::test {
 namespace {
-
-struct TUnregister
-{
-    ~TUnregister()
-    {
-        FreeActiveSignals();
-        FreeAvailableSignals();
-        FreeElementTranslatorClasses();
-        TWorkerResample::FreeAvailableMethods();
-    }
-};
 
 // The steps of a count: +1 or -1 between neighbouring elements (0 where it stood still).
 struct TSteps
@@ -55,7 +44,7 @@ void AddSteps(IJXData *counts, TSteps &steps)
 // pulse decoder counting two channels of a demonstration oscilloscope.
 TEST_F(DemoScopeFixture, ThePulseDecoderIsOfferedMadeByAClickAndCountsTwoChannels)
 {
-    TUnregister unregister;
+    TProgramCatalogueRelease unregister;
     RegisterObjectCatalogue(ProgramObjectCatalogueBindings());
     RegisterAvailableSignals();
     struct TRow

@@ -11,8 +11,6 @@
 namespace kelvara {
 namespace {
 
-using namespace catalogue_test;
-
 class TAvailableSignalsMenuModelTest : public ::testing::Test
 {
 protected:
@@ -50,9 +48,10 @@ using TNames = std::vector<WideString>;
 TEST_F(TAvailableSignalsMenuModelTest,
        EntriesGoUnderTheirKindInRegistrationOrderAlsoWhenTheyComeLater)
 {
-    Registry.AddLocalSignal(SignalClassOf<TIOGainOffset>(), u"Gain", SignalTypeProcessing, 44);
     Registry.AddLocalSignal(
-        SignalClassOf<TSourceSignalGenerator>(), u"Noise", SignalTypeSource, 94);
+        SignalClassOf<catalogue_test::TIOGainOffset>(), u"Gain", SignalTypeProcessing, 44);
+    Registry.AddLocalSignal(
+        SignalClassOf<catalogue_test::TSourceSignalGenerator>(), u"Noise", SignalTypeSource, 94);
     TAvailableSignalsMenuModel model(Registry);
     std::vector<std::string> heard;
     model.OnGroupAdded = [&](TAvailableSignalsMenuModel::TGroup &group) {
@@ -72,14 +71,16 @@ TEST_F(TAvailableSignalsMenuModelTest,
     EXPECT_EQ(groups[0]->ImageIndex, 10);
     EXPECT_EQ(Captions(*groups[0]), TNames{u"Noise"});
     EXPECT_EQ(groups[0]->Entries[0].ImageIndex, 94);
-    EXPECT_EQ(groups[0]->Entries[0].GUID, TSourceSignalGenerator::ClassGUID());
+    EXPECT_EQ(groups[0]->Entries[0].GUID, catalogue_test::TSourceSignalGenerator::ClassGUID());
     EXPECT_EQ(Captions(*groups[1]), TNames{u"Gain"});
     EXPECT_TRUE(groups[2]->Entries.empty());
     EXPECT_EQ(model.GroupOfType(4), nullptr);
 
-    Registry.AddLocalSignal(SignalClassOf<TSinkMeter>(), u"Line", SignalTypeSink, 91);
-    Registry.AddLocalSignal(SignalClassOf<TSinkMeter>(), u"Again", SignalTypeSink, 91); // same GUID
-    struct TOther : TSinkMeter
+    Registry.AddLocalSignal(
+        SignalClassOf<catalogue_test::TSinkMeter>(), u"Line", SignalTypeSink, 91);
+    Registry.AddLocalSignal(
+        SignalClassOf<catalogue_test::TSinkMeter>(), u"Again", SignalTypeSink, 91); // same GUID
+    struct TOther : catalogue_test::TSinkMeter
     {
         static constexpr TGUID ClassGUID() noexcept
         {
@@ -100,13 +101,13 @@ TEST_F(TAvailableSignalsMenuModelTest, AKindBeyondTheThreeComesLaterUnderTheOthe
     TAvailableSignalsMenuModel model(Registry);
     ASSERT_EQ(model.Groups().size(), 3u);
     // Created by GUID only: the menus never offer it, whatever its kind.
-    Registry.AddLocalSignal(SignalClassOf<TIOGainOffset>(),
+    Registry.AddLocalSignal(SignalClassOf<catalogue_test::TIOGainOffset>(),
                             u"Hold",
                             SignalTypeProcessing,
                             71,
                             {},
                             /*bCreatableOnly=*/true);
-    Registry.AddLocalSignal(SignalClassOf<TSinkMeter>(), u"Fourth", 4, 3);
+    Registry.AddLocalSignal(SignalClassOf<catalogue_test::TSinkMeter>(), u"Fourth", 4, 3);
     ASSERT_EQ(model.Groups().size(), 4u);
     EXPECT_EQ(Captions(*model.Groups()[3]), TNames{u"Fourth"});
     EXPECT_EQ(model.GroupOfType(4), model.Groups()[3].get());
@@ -116,13 +117,14 @@ TEST_F(TAvailableSignalsMenuModelTest, AKindBeyondTheThreeComesLaterUnderTheOthe
 TEST_F(TAvailableSignalsMenuModelTest, ADropDownShowsCopiesOfOneKindAndNothingForAnEmptyKind)
 {
     Registry.AddLocalSignal(
-        SignalClassOf<TSourceSignalGenerator>(), u"Noise", SignalTypeSource, 94);
-    Registry.AddLocalSignal(SignalClassOf<TIOGainOffset>(), u"Gain", SignalTypeProcessing, 44);
+        SignalClassOf<catalogue_test::TSourceSignalGenerator>(), u"Noise", SignalTypeSource, 94);
+    Registry.AddLocalSignal(
+        SignalClassOf<catalogue_test::TIOGainOffset>(), u"Gain", SignalTypeProcessing, 44);
     TAvailableSignalsMenuModel model(Registry);
 
     const std::vector<TGUIDMenuEntry> sources = model.DropDownEntries(SignalTypeSource);
     ASSERT_EQ(sources.size(), 1u);
-    EXPECT_EQ(sources[0].GUID, TSourceSignalGenerator::ClassGUID());
+    EXPECT_EQ(sources[0].GUID, catalogue_test::TSourceSignalGenerator::ClassGUID());
     EXPECT_EQ(model.GroupOfType(SignalTypeSource)->Entries.size(), 1u); // still in the popup
     EXPECT_TRUE(model.DropDownEntries(SignalTypeSink).empty());
     EXPECT_TRUE(model.DropDownEntries(4).empty());
@@ -131,12 +133,13 @@ TEST_F(TAvailableSignalsMenuModelTest, ADropDownShowsCopiesOfOneKindAndNothingFo
 TEST_F(TAvailableSignalsMenuModelTest, AClickCreatesOneObjectPutsItInUseAndTracesIt)
 {
     CreateUsageStatistics(u"test");
-    Registry.AddLocalSignal(SignalClassOf<TIOGainOffset>(), u"Gain", SignalTypeProcessing, 44);
+    Registry.AddLocalSignal(
+        SignalClassOf<catalogue_test::TIOGainOffset>(), u"Gain", SignalTypeProcessing, 44);
     TAvailableSignalsMenuModel model(Registry);
 
-    const TComPtr<ISignal> signal = model.ItemClick(TIOGainOffset::ClassGUID());
+    const TComPtr<ISignal> signal = model.ItemClick(catalogue_test::TIOGainOffset::ClassGUID());
     ASSERT_TRUE(signal);
-    EXPECT_EQ(signal->GetClassGUID(), TIOGainOffset::ClassGUID());
+    EXPECT_EQ(signal->GetClassGUID(), catalogue_test::TIOGainOffset::ClassGUID());
     ASSERT_EQ(GetActiveSignals().GetCount(), 1);
     EXPECT_EQ(GetActiveSignals().GetSignal(0).Get(), signal.Get());
     const std::vector<WideString> &traces = GlobalUsageStatistics().Traces();
@@ -144,7 +147,8 @@ TEST_F(TAvailableSignalsMenuModelTest, AClickCreatesOneObjectPutsItInUseAndTrace
     const std::u16string_view expected = u"|SignalsMenu.Create(IOGainOffset)";
     EXPECT_TRUE(traces[0].ends_with(expected)) << WideToUtf8(traces[0]);
 
-    EXPECT_FALSE(model.ItemClick(TSinkMeter::ClassGUID())); // not registered: nothing
+    EXPECT_FALSE(
+        model.ItemClick(catalogue_test::TSinkMeter::ClassGUID())); // not registered: nothing
     EXPECT_EQ(GetActiveSignals().GetCount(), 1);
     EXPECT_EQ(traces.size(), 1u);
 }
@@ -157,7 +161,7 @@ TEST_F(TAvailableSignalsMenuModelTest, TheRegistryForgetsTheModelWhenItGoes)
     }
     EXPECT_FALSE(static_cast<bool>(Registry.OnSignalAdded));
     Registry.AddLocalSignal(
-        SignalClassOf<TSourceSignalGenerator>(), u"Noise", SignalTypeSource, 94);
+        SignalClassOf<catalogue_test::TSourceSignalGenerator>(), u"Noise", SignalTypeSource, 94);
 }
 
 } // namespace

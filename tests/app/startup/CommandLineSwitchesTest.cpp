@@ -1,5 +1,6 @@
 #include "app/startup/CommandLineSwitches.h"
 
+#include "app/startup/ParamStringsTestSupport.h"
 #include "common/TextTable.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ TTableProbe StandardProbe()
     return probe;
 }
 
-void Fill(TParamStrings &params, std::initializer_list<const char16_t *> items)
+void FillCommandLine(TParamStrings &params, std::initializer_list<const char16_t *> items)
 {
     params.Clear();
     params.Add(u"/opt/kelvara");
@@ -73,10 +74,7 @@ void Fill(TParamStrings &params, std::initializer_list<const char16_t *> items)
     }
 }
 
-std::vector<WideString> Rest(const TParamStrings &params)
-{
-    return {params.Items().begin() + 1, params.Items().end()};
-}
+using test::Rest;
 
 TEST(CommandLineSwitchesTest, ChoosesTheSettingsFileOfEachInstrument)
 {
@@ -109,7 +107,7 @@ TEST(CommandLineSwitchesTest, ChoosesTheSettingsFileOfEachInstrument)
     };
     for (const TCase &c : cases) {
         TParamStrings params;
-        Fill(params, c.Items);
+        FillCommandLine(params, c.Items);
         bool used = false;
         std::vector<WideString> files;
         for (std::int32_t i = 0; i < c.Instruments; ++i) {
@@ -124,7 +122,7 @@ TEST(CommandLineSwitchesTest, UnspecificSettingsApplyOncePerRound)
 {
     const TTableProbe probe = StandardProbe();
     TParamStrings params;
-    Fill(params, {u"-s", u"a.jxi"});
+    FillCommandLine(params, {u"-s", u"a.jxi"});
     bool used = true;
     EXPECT_EQ(ChooseSettingsFile(params, 0, 0, used, probe).FileName, u"");
     EXPECT_EQ(params.Count(), 3) << "an earlier round's file blocks the plain switch";
@@ -143,8 +141,9 @@ TEST(CommandLineSwitchesTest, TakesObjectFilesAndSortsUnusedFiles)
 {
     const TTableProbe probe = StandardProbe();
     TParamStrings params;
-    Fill(params,
-         {u"-l", u"a.jxi", u"-l", u"obj.jxo", u"-title", u"T", u"-l", u"/cwd/grp.jxo", u"-l"});
+    FillCommandLine(
+        params,
+        {u"-l", u"a.jxi", u"-l", u"obj.jxo", u"-title", u"T", u"-l", u"/cwd/grp.jxo", u"-l"});
     std::vector<WideString> objects;
     std::int32_t from = 0;
     for (WideString f = TakeObjectFileSwitch(params, from, probe); !f.empty();
@@ -154,8 +153,9 @@ TEST(CommandLineSwitchesTest, TakesObjectFilesAndSortsUnusedFiles)
     EXPECT_EQ(objects, (std::vector<WideString>{u"/cwd/obj.jxo", u"/cwd/grp.jxo"}));
     EXPECT_EQ(Rest(params), (std::vector<WideString>{u"-l", u"a.jxi", u"-title", u"T", u"-l"}));
 
-    Fill(params,
-         {u"-l", u"nothere.jxo", u"-l", u"old.jxs", u"-l", u"notes.txt", u"-l", u"a.jxi", u"-l"});
+    FillCommandLine(
+        params,
+        {u"-l", u"nothere.jxo", u"-l", u"old.jxs", u"-l", u"notes.txt", u"-l", u"a.jxi", u"-l"});
     const TUnusedFileSwitches unused = TakeUnusedFileSwitches(params, probe);
     EXPECT_EQ(unused.NotLoadable, (std::vector<WideString>{u"nothere.jxo", u"notes.txt"}));
     EXPECT_EQ(unused.Loadable, (std::vector<WideString>{u"old.jxs", u"a.jxi"}));
@@ -229,7 +229,7 @@ TEST(CommandLineSwitchesTest, LeftoversAreWhatNoStepUsed)
     };
     for (const TCase &c : cases) {
         TParamStrings params;
-        Fill(params, c.Items);
+        FillCommandLine(params, c.Items);
         EXPECT_EQ(LeftoverItems(params), c.Leftovers) << WideToUtf8(c.Items.begin()[0]);
     }
     UITexts.AddItem(LeftoverItemsTextID, u"Unused:");

@@ -1,5 +1,5 @@
 #include "app/startup/CommandLineSwitches.h"
-
+#include "app/startup/ParamStringsTestSupport.h"
 #include "common/TextTable.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +8,7 @@
 namespace kelvara {
 namespace {
 
-std::vector<WideString> Rest(const TParamStrings &params)
-{
-    return {params.Items().begin() + 1, params.Items().end()};
-}
+using test::Rest;
 
 TEST(FileSwitchCheckTest, TellsFileSwitchesFromOthers)
 {

@@ -12,7 +12,7 @@ std::vector<WideString> Items(std::initializer_list<const char16_t *> items)
     return {items.begin(), items.end()};
 }
 
-void Fill(TParamStrings &list, const std::vector<WideString> &items)
+void FillList(TParamStrings &list, const std::vector<WideString> &items)
 {
     list.Clear();
     for (const WideString &item : items) {
@@ -47,7 +47,7 @@ TEST(TParamStringsTest, SearchesSwitchesAndSwitchLessItems)
     TParamStrings list;
     for (const TCase &c : cases) {
         SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
-        Fill(list, c.List);
+        FillList(list, c.List);
         std::int32_t result = 0;
         switch (c.Operation) {
         case IndexOfSwitch:
@@ -72,27 +72,27 @@ TEST(TParamStringsTest, ReadsAndConsumesSwitchValues)
     TParamStrings list;
     WideString value = u"unchanged";
 
-    Fill(list, Items({u"program", u"-d", u"-l"}));
+    FillList(list, Items({u"program", u"-d", u"-l"}));
     EXPECT_TRUE(list.ReadSwitchedParam(u"d", value, /*bRemoveParams=*/true, false));
     EXPECT_EQ(value, u"-l");
     EXPECT_EQ(list.Items(), Items({u"program"}));
 
     // A switch at the end has no value: nothing is read or deleted.
     value = u"unchanged";
-    Fill(list, Items({u"program", u"x", u"-d"}));
+    FillList(list, Items({u"program", u"x", u"-d"}));
     EXPECT_FALSE(list.ReadSwitchedParam(u"d", value, true, false));
     EXPECT_EQ(value, u"unchanged");
     EXPECT_EQ(list.Count(), 3);
 
     std::vector<WideString> values{u"stale"};
-    Fill(list, Items({u"program", u"-MWS", u"a", u"b", u"c"}));
+    FillList(list, Items({u"program", u"-MWS", u"a", u"b", u"c"}));
     EXPECT_FALSE(list.ReadSwitchedParams(u"mws", 5, values, true, false));
     EXPECT_TRUE(values.empty());
     EXPECT_TRUE(list.ReadSwitchedParams(u"mws", 2, values, true, false));
     EXPECT_EQ(values, Items({u"a", u"b"}));
     EXPECT_EQ(list.Items(), Items({u"program", u"c"}));
 
-    Fill(list, Items({u"program", u"-a", u"1", u"-b", u"2"}));
+    FillList(list, Items({u"program", u"-a", u"1", u"-b", u"2"}));
     const std::int32_t indices[] = {1, 2, 4};
     list.DeleteItems(indices);
     EXPECT_EQ(list.Items(), Items({u"program", u"-b"}));

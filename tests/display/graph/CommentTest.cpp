@@ -1,4 +1,5 @@
 #include "chunkfiles/ChunkTestSupport.h"
+#include "display/graph/ChangeCounter.h"
 #include "display/graph/TComment.h"
 #include "display/graph/TCommentSettings.h"
 #include "display/graph/TMouseTroughLabel.h"
@@ -12,13 +13,7 @@
 namespace kelvara {
 namespace {
 
-using namespace chunk_test;
-
-struct TChangeCounter
-{
-    void Changed(TObject *) { ++Count; }
-    int Count = 0;
-};
+using testing::TChangeCounter;
 
 // A 120 x 60 comment at (40, 30) of a graph-sized parent.
 class CommentTest : public ::testing::Test
@@ -162,6 +157,7 @@ TEST_F(CommentTest, SettingsRecolourTheComment)
 
 TEST_F(CommentTest, SavesAndLoadsItsGroup)
 {
+    using namespace chunk_test;
     FComment->Strings().SetActiveLanguage(1033);
     FComment->SetCaption(u"Peak");
     TOpenIFF file;

@@ -16,6 +16,9 @@
 
 namespace kelvara::testing {
 
+// A line colour that none of the graph's own colours uses.
+inline constexpr TColor Magenta = 0xFF00FF;
+
 // Pictures of a shown graph on black with a grey grid: lines on a Y scale of the test's
 // own, the reference columns of a line's data, and the comparison of the graph's picture
 // with the background and those columns.

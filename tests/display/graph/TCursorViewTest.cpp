@@ -2,6 +2,7 @@
 
 #include "common/UnitTexts.h"
 #include "common/ui/CanvasDrawing.h"
+#include "display/graph/ChangeCounter.h"
 #include "display/graph/TGraphSettings.h"
 #include "display/graph/core/CursorViewLayout.h"
 #include "display/graph/core/TValueCollection.h"
@@ -22,11 +23,7 @@ namespace {
 using enum TStdMeasurement;
 using signal_test::TBufferSource;
 
-struct TChangeCounter
-{
-    void Changed(TObject *) { ++Count; }
-    int Count = 0;
-};
+using testing::TChangeCounter;
 
 // A view over a collection of two named sources with two measurements, drawn on a black
 // image with DejaVu Sans.

@@ -78,7 +78,7 @@ std::vector<TComPtr<IInterface>> List(std::initializer_list<ISource *> sources)
     return list;
 }
 
-TComPtr<TBufferSource> NewSource(TDomain domain = TDomain::dmTime)
+TComPtr<TBufferSource> BareSource(TDomain domain = TDomain::dmTime)
 {
     TComPtr<TBufferSource> source = Make<TBufferSource>();
     source->SetDataTypeSI(dtFloat64);
@@ -125,7 +125,7 @@ protected:
 TEST_F(DXGraphAddTest, LinesByIndexAndSourcesTheGraphCanShow)
 {
     EXPECT_EQ(Graph->GetLine(0), nullptr);
-    const TComPtr<TBufferSource> time = NewSource(), spectrum = NewSource(TDomain::dmFrequency);
+    const TComPtr<TBufferSource> time = BareSource(), spectrum = BareSource(TDomain::dmFrequency);
     EXPECT_TRUE(Graph->CanAddRemove(spectrum.Get())); // an empty graph takes any domain
     TSinkLine *line = ShowOnLine(time.Get());
     EXPECT_EQ(Graph->GetLine(0), line);
@@ -141,7 +141,7 @@ TEST_F(DXGraphAddTest, LinesByIndexAndSourcesTheGraphCanShow)
 TEST_F(DXGraphAddTest, TimeSourceOnASpectrumGraphGoesThroughAnUntouchedSpectrumBlock)
 {
     Graph->SetGraphType(gtFrequency);
-    const TComPtr<TBufferSource> time = NewSource(), spectrum = NewSource(TDomain::dmFrequency);
+    const TComPtr<TBufferSource> time = BareSource(), spectrum = BareSource(TDomain::dmFrequency);
     EXPECT_EQ(Graph->DisplaySourceFor(spectrum.Get()).Get(), spectrum.Get());
 
     // A new block, marked auto-created, fed by the source and in the active signals.
@@ -168,7 +168,7 @@ protected:
     {
         // The graph shows a signal collected for 10 s: 1000 samples at 100 Hz.
         Collector = Make<TFakeCollector>();
-        Fed = NewSource();
+        Fed = BareSource();
         EXPECT_EQ(Fed->ConnectSink(SinkOf(Collector)), 0);
         Collector->SetRecord(1000, 100);
         Line = ShowOnLine(Collector->Output());
@@ -187,7 +187,7 @@ protected:
 
 TEST_F(DXGraphCollectorTest, NoKeepsThePlainSourceYesReusesACollectorOfTheSameDuration)
 {
-    const TComPtr<TBufferSource> added = NewSource();
+    const TComPtr<TBufferSource> added = BareSource();
     Dialogs.Answers.push_back({mrNo});
     EXPECT_EQ(Graph->DisplaySourceFor(added.Get()).Get(), added.Get());
     ASSERT_EQ(Dialogs.Messages.size(), 1u);
@@ -206,7 +206,7 @@ TEST_F(DXGraphCollectorTest, NoKeepsThePlainSourceYesReusesACollectorOfTheSameDu
 
 TEST_F(DXGraphCollectorTest, YesWithoutAMatchClonesTheLinesCollectorWithoutData)
 {
-    const TComPtr<TBufferSource> added = NewSource();
+    const TComPtr<TBufferSource> added = BareSource();
     Dialogs.Answers.push_back({mrYes});
     const TComPtr<ISource> shown = Graph->DisplaySourceFor(added.Get());
     ASSERT_TRUE(shown);
@@ -224,7 +224,7 @@ TEST_F(DXGraphCollectorTest, YesWithoutAMatchClonesTheLinesCollectorWithoutData)
 TEST_F(DXGraphCollectorTest, ACollectorWithoutDurationAsksNothing)
 {
     Collector->SetRecord(1000, 0);
-    const TComPtr<TBufferSource> added = NewSource();
+    const TComPtr<TBufferSource> added = BareSource();
     EXPECT_EQ(Graph->DisplaySourceFor(added.Get()).Get(), added.Get());
     EXPECT_TRUE(Dialogs.Messages.empty());
 }

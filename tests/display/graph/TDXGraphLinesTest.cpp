@@ -30,7 +30,7 @@ namespace {
 
 using graph_test::TSampleSource;
 
-constexpr TColor Magenta = 0xFF00FF;
+using testing::Magenta;
 
 using testing::TCountingGraph;
 using testing::TGraphPictures;

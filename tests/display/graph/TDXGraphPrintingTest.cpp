@@ -38,7 +38,7 @@ using testing::TGraphPictures;
 
 constexpr TColor Black = 0x000000;
 constexpr TColor White = 0xFFFFFF;
-constexpr TColor Magenta = 0xFF00FF;
+using testing::Magenta;
 
 // A shown 400 × 300 time graph with two lines on a Y scale showing -1 … 1: a constant 0 (in
 // the pool's first colour) and a sine.

@@ -34,7 +34,7 @@ protected:
     TCustomSignal *NewInstance() const override { return CreateObject<TFakeEMI>(); }
 };
 
-TComPtr<TBufferSource> NewSource(const WideString &unit = u"V")
+TComPtr<TBufferSource> SourceWithUnit(const WideString &unit = u"V")
 {
     TComPtr<TBufferSource> source(CreateObject<TBufferSource>());
     source->SetDataTypeSI(dtFloat64);
@@ -134,7 +134,7 @@ TEST_F(DXGraphReactionsTest, TheFirstLineGivesTheGraphTheBaseScaleOfItsDomain)
         SCOPED_TRACE(static_cast<int>(c.domain));
         Graph = std::make_unique<TDXGraph>();
         Graph->SetGraphType(c.type == gtTime ? gtFrequency : gtTime);
-        const TComPtr<TBufferSource> first = NewSource(), second = NewSource();
+        const TComPtr<TBufferSource> first = SourceWithUnit(), second = SourceWithUnit();
         first->SetDomain(c.domain);
         second->SetDomain(c.domain);
         ASSERT_NE(Graph->Add(first.Get(), TAlign::alLeft), nullptr);
@@ -153,7 +153,7 @@ TEST_F(DXGraphReactionsTest, TheFirstLineGivesTheGraphTheBaseScaleOfItsDomain)
 
 TEST_F(DXGraphReactionsTest, ALogarithmicFrequencyAxisScrollsWithTheGridFollowingIt)
 {
-    const TComPtr<TBufferSource> spectrum = NewSource();
+    const TComPtr<TBufferSource> spectrum = SourceWithUnit();
     spectrum->SetDomain(TDomain::dmFrequency);
     spectrum->SetDataSize(1000);
     ASSERT_NE(Graph->Add(spectrum.Get(), TAlign::alLeft), nullptr);
@@ -174,8 +174,8 @@ TEST_F(DXGraphReactionsTest, OneAngleSignalGivesTheAnglesTwoGiveNone)
 {
     const WideString degrees = GlobalUnitText(0x1000A8);
     ASSERT_FALSE(degrees.empty());
-    const TComPtr<TBufferSource> a = NewSource(degrees), b = NewSource(degrees),
-                                 volts = NewSource();
+    const TComPtr<TBufferSource> a = SourceWithUnit(degrees), b = SourceWithUnit(degrees),
+                                 volts = SourceWithUnit();
     a->SetDataSize(4);
     std::copy_n(std::array{10.0, 20.0, 30.0, 40.0}.begin(), 4, a->Samples<double>());
     EXPECT_EQ(Graph->AngleAt(nullptr, 0.5), 0);
@@ -203,7 +203,7 @@ TEST_F(DXGraphReactionsTest, OneAngleSignalGivesTheAnglesTwoGiveNone)
 TEST_F(DXGraphReactionsTest, AnEMISignalGivesTheGridTenVerticalDivisionsWhileShown)
 {
     const TComPtr<TFakeEMI> emi(CreateObject<TFakeEMI>());
-    const TComPtr<TBufferSource> fed = NewSource();
+    const TComPtr<TBufferSource> fed = SourceWithUnit();
     ASSERT_EQ(fed->ConnectSink(static_cast<IMIMO *>(emi.Get())), 0);
     ISource *emiSignal = emi->Out(0);
     EXPECT_EQ(Graph->Grid().nVerDivs(), 8);
@@ -220,7 +220,7 @@ TEST_F(DXGraphReactionsTest, AnEMISignalGivesTheGridTenVerticalDivisionsWhileSho
 
 TEST_F(DXGraphReactionsTest, LinesOfPoolColoursTakeNewOnesWhenThePoolChanges)
 {
-    const TComPtr<TBufferSource> pooled = NewSource(), own = NewSource();
+    const TComPtr<TBufferSource> pooled = SourceWithUnit(), own = SourceWithUnit();
     own->SetColor(0x123456);
     TSinkLine *a = Graph->Add(pooled.Get(), TAlign::alLeft);
     TSinkLine *b = Graph->Add(own.Get(), TAlign::alLeft);
@@ -233,7 +233,7 @@ TEST_F(DXGraphReactionsTest, LinesOfPoolColoursTakeNewOnesWhenThePoolChanges)
 
 TEST_F(DXGraphReactionsTest, SavingBetweenTheCursorsIsOfferedWhenAFormatTakesTheLines)
 {
-    const TComPtr<TBufferSource> source = NewSource();
+    const TComPtr<TBufferSource> source = SourceWithUnit();
     ASSERT_NE(Graph->Add(source.Get(), TAlign::alLeft), nullptr);
     Graph->GraphPopupMenuPopup();
     EXPECT_FALSE(Graph->acSaveDataBetweenVCursors->EnabledWanted());
@@ -247,7 +247,7 @@ TEST_F(DXGraphReactionsTest, SavingBetweenTheCursorsIsOfferedWhenAFormatTakesThe
 
 TEST_F(DXGraphReactionsTest, TheGraphMenuListsTheCommandsAndUpdatesThemWhenItOpens)
 {
-    const TComPtr<TBufferSource> source = NewSource();
+    const TComPtr<TBufferSource> source = SourceWithUnit();
     ASSERT_NE(Graph->Add(source.Get(), TAlign::alLeft), nullptr);
     TDXGraph &g = *Graph;
     // Entries in order with their enabled state after one line; null is the separator.

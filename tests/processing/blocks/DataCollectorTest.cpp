@@ -27,7 +27,7 @@ using enum TDataCollectorFullOption;
 constexpr double Rate = 1000;
 
 // Samples first .. first + count - 1, so that each sample names its place in the stream.
-std::vector<double> Ramp(double first, std::size_t count)
+std::vector<double> SamplesFrom(double first, std::size_t count)
 {
     std::vector<double> samples(count);
     std::iota(samples.begin(), samples.end(), first);
@@ -78,7 +78,7 @@ struct TCollectorFixture
         EXPECT_EQ(0, Block->ConnectSource(Source.Get()));
     }
     // Block b (0-based) of 3000 samples of the stream.
-    void Block3000(int b) { SendBlock(*Source, Ramp(3000.0 * b, 3000), b > 0); }
+    void Block3000(int b) { SendBlock(*Source, SamplesFrom(3000.0 * b, 3000), b > 0); }
 
     TComPtr<TIODataCollector> Block;
     TComPtr<TSampleSource> Source;
@@ -111,7 +111,7 @@ TEST_F(DataCollectorTest, LeftToRightStopFillsStopsAndRestartsWithTheNextStream)
     EXPECT_EQ(9999, Place(*f.Block, 9999));
     EXPECT_EQ(0, Place(*f.Block, 0));
     // The first block of the next stream clears the buffer and lands at place 0.
-    SendBlock(*f.Source, Ramp(50000, 3000), false);
+    SendBlock(*f.Source, SamplesFrom(50000, 3000), false);
     EXPECT_EQ(3000, f.Block->SamplesInBuffer());
     EXPECT_EQ(50000, Place(*f.Block, 0));
     EXPECT_EQ(0, Place(*f.Block, 3000));
@@ -170,7 +170,7 @@ TEST_F(DataCollectorTest, BlocksAtLeastAsLongAsTheBufferKeepTheirLastSamples)
         SCOPED_TRACE(static_cast<int>(option));
         TCollectorFixture f(fmLeftToRight, option);
         f.Block->SetDataSize(1000);
-        SendBlock(*f.Source, Ramp(0, 2500), false);
+        SendBlock(*f.Source, SamplesFrom(0, 2500), false);
         EXPECT_EQ(1500, Place(*f.Block, 0));
         EXPECT_EQ(2499, Place(*f.Block, 999));
         EXPECT_DOUBLE_EQ(5.0 + 1.5, XOf(*f.Block, 0));

@@ -192,7 +192,7 @@ TEST(DutyCycleTest, ChunksHoldTheInvertedTypeAndTheFixedLevelOnly)
 
 // RPM
 
-constexpr double Rate = 1000;
+constexpr double PulseSampleRate = 1000;
 
 TComPtr<TIORPM> NewRPM(double mid = 0.5, double hysteresis = 0.2)
 {
@@ -213,7 +213,7 @@ TEST(RPMTest, SquareWaveLocksAndReadsFromTheFirstSample)
         SCOPED_TRACE(c.maxRPM);
         TComPtr<TIORPM> block = NewRPM();
         block->SetMaxRPM(c.maxRPM);
-        TComPtr<TSampleSource> input = Input(Pulses(20, 10, 10), 0, 0, 1, Rate);
+        TComPtr<TSampleSource> input = Input(Pulses(20, 10, 10), 0, 0, 1, PulseSampleRate);
         const TUnlink unlink{block.Get()};
         ASSERT_EQ(0, block->ConnectSource(input.Get()));
         EXPECT_TRUE(AllEqual(DataOf(*block), c.reads));
@@ -242,7 +242,7 @@ TEST(RPMTest, WheelWithMissingTeethRampsAcrossTheGap)
 {
     TComPtr<TIORPM> block = NewRPM();
     // 20 samples per tooth at 1 kHz and 60 pulses per revolution: 50 RPM.
-    TComPtr<TSampleSource> input = Input(Wheel(3, 20), 0, 0, 1, Rate);
+    TComPtr<TSampleSource> input = Input(Wheel(3, 20), 0, 0, 1, PulseSampleRate);
     const TUnlink unlink{block.Get()};
     ASSERT_EQ(0, block->ConnectSource(input.Get()));
     EXPECT_TRUE(block->Locked());
@@ -261,7 +261,7 @@ TEST(RPMTest, StopForMoreThanFivePeriodsDropsToZeroAndUnlocks)
     TComPtr<TIORPM> block = NewRPM();
     std::vector<double> samples = Pulses(20, 10, 10);
     samples.insert(samples.end(), 200, 0.0);
-    TComPtr<TSampleSource> input = Input(samples, 0, 0, 1, Rate);
+    TComPtr<TSampleSource> input = Input(samples, 0, 0, 1, PulseSampleRate);
     const TUnlink unlink{block.Get()};
     ASSERT_EQ(0, block->ConnectSource(input.Get()));
     EXPECT_FALSE(block->Locked());
@@ -281,8 +281,8 @@ TEST(RPMTest, StreamSplitInsideATransitionFindsTheSamePositions)
     }
     TComPtr<TIORPM> whole = NewRPM();
     TComPtr<TIORPM> split = NewRPM();
-    TComPtr<TSampleSource> wholeInput = Input(samples, 0, 0, 1, Rate);
-    TComPtr<TSampleSource> splitInput = Input({0}, 0, 0, 1, Rate);
+    TComPtr<TSampleSource> wholeInput = Input(samples, 0, 0, 1, PulseSampleRate);
+    TComPtr<TSampleSource> splitInput = Input({0}, 0, 0, 1, PulseSampleRate);
     const TUnlink unlink{whole.Get(), split.Get()};
     ASSERT_EQ(0, whole->ConnectSource(wholeInput.Get()));
     ASSERT_EQ(0, split->ConnectSource(splitInput.Get()));

@@ -71,4 +71,10 @@ inline std::vector<double> ValuesOf(IJXData *data)
     return values;
 }
 
+// The element type of the array under any scaling.
+inline TJXVarType RawType(IJXData *data)
+{
+    return GetUnscaledData(data)->GetArray()->GetElementType();
+}
+
 } // namespace kelvara::test

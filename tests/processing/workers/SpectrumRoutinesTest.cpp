@@ -1,5 +1,6 @@
 #include "processing/workers/SpectrumRoutines.h"
 
+#include "SpectrumTestSupport.h"
 #include "processing/workers/MixedRadixFFT.h"
 #include "support/ReferenceDft.h"
 
@@ -11,7 +12,7 @@
 namespace kelvara {
 namespace {
 
-constexpr double Guard = -777.25;
+using test::Guard;
 
 // Bit reversal and the radix-2 butterflies of every power of two up to 2^16, on complex
 // input, against a long double transform.

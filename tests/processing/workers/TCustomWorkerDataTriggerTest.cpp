@@ -1,5 +1,6 @@
 #include "processing/workers/TCustomWorkerDataTrigger.h"
 
+#include "RecordTestData.h"
 #include "SectionTestData.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/objects/JXDataCreation.h"
@@ -27,19 +28,7 @@ double ReferenceSum(std::int64_t first, std::int64_t last)
     return sum;
 }
 
-std::vector<double> ValuesOf(IJXData *data)
-{
-    std::vector<double> values;
-    if (!data) {
-        return values;
-    }
-    auto numeric = Query<IJXDataNumeric>(data);
-    TComPtr<IArrayNew> array = data->GetArray();
-    for (std::int64_t k = array->GetLow(); k <= array->GetHigh(); ++k) {
-        values.push_back(numeric->GetValue(k));
-    }
-    return values;
-}
+using test::ValuesOf;
 
 class TCustomWorkerDataTriggerTest : public ::testing::Test
 {

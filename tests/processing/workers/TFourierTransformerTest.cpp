@@ -1,5 +1,6 @@
 #include "processing/workers/TFourierTransformer.h"
 
+#include "SpectrumTestSupport.h"
 #include "platform/rtl/Exception.h"
 #include "support/ReferenceDft.h"
 #include "support/VecBuffer.h"
@@ -12,7 +13,7 @@
 namespace kelvara {
 namespace {
 
-constexpr double Guard = -777.25;
+using test::Guard;
 
 // Input and output in one buffer, as the spectrum worker uses it, with guards after the
 // output area the transformer may write.

@@ -22,8 +22,10 @@
 namespace kelvara {
 namespace {
 
-using namespace signal_test;
 using graph_test::TSampleSource;
+using signal_test::Make;
+using signal_test::TTestSink;
+using signal_test::TUnitTextsScope;
 using TBytes = std::vector<std::uint8_t>;
 
 constexpr TFourChars RSET = TFourChars::FromText("RSET");

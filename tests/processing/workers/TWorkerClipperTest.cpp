@@ -12,13 +12,9 @@ namespace kelvara {
 namespace {
 
 using test::NumericRecord;
+using test::RawType;
 using test::ScaledView;
 using test::ValuesOf;
-
-TJXVarType RawType(IJXData *data)
-{
-    return GetUnscaledData(data)->GetArray()->GetElementType();
-}
 
 TEST(TWorkerClipperTest, DefaultsAndFloatValuesOutsideTheLimits)
 {

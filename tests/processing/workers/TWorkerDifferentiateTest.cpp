@@ -18,6 +18,7 @@ namespace kelvara {
 namespace {
 
 using test::NumericRecord;
+using test::RawType;
 using test::ScaledView;
 using test::ValuesOf;
 
@@ -55,11 +56,6 @@ TComPtr<IJXData> OnPositions(const std::vector<T> &values,
     data->SetUnit(u"V");
     data->SetFlags(flags);
     return data;
-}
-
-TJXVarType RawType(IJXData *data)
-{
-    return GetUnscaledData(data)->GetArray()->GetElementType();
 }
 
 class TWorkerDifferentiateTest : public ::testing::Test

@@ -1,5 +1,6 @@
 #include "processing/workers/TWorkerMinMax.h"
 
+#include "RecordTestData.h"
 #include "SectionTestData.h"
 #include "data/arrays/ArrayNewInterfaces.h"
 #include "data/arrays/TArrayNew.h"
@@ -15,8 +16,8 @@
 #include "processing/workers/MeasureRoutines.h"
 #include "signals/TJXDataDeque.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 
@@ -48,19 +49,7 @@ TComPtr<IJXData> Scaled(const std::vector<T> &values,
     return gain == 1 && offset == 0 ? raw : ScaleData(raw.Get(), gain, offset, u"?");
 }
 
-std::vector<double> ValuesOf(IJXData *data)
-{
-    std::vector<double> values;
-    if (!data) {
-        return values;
-    }
-    auto numeric = Query<IJXDataNumeric>(TComPtr<IJXData>(data));
-    TComPtr<IArrayNew> array = data->GetArray();
-    for (std::int64_t k = array->GetLow(); k <= array->GetHigh(); ++k) {
-        values.push_back(numeric->GetValue(k));
-    }
-    return values;
-}
+using test::ValuesOf;
 
 struct TEncoding
 {

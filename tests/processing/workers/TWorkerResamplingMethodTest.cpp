@@ -361,7 +361,7 @@ TEST_F(THoldTest, WholeFactorsTakeEveryKthSample)
 {
     auto expectEveryKth = [&]<class T>(std::int64_t k, std::int64_t count, std::int64_t low) {
         SCOPED_TRACE(::testing::Message() << sizeof(T) << "-byte samples, factor " << k << ", "
-                                        << count << " at " << low);
+                                          << count << " at " << low);
         Method->SetRatio(1.0 / static_cast<double>(k));
         std::vector<T> input(static_cast<std::size_t>(count));
         std::mt19937 random(static_cast<unsigned>(count + k));
@@ -993,7 +993,7 @@ void ExpectFractionalFactorsGiveThePlainLoopsSums(const std::vector<T> &record)
         for (const TView view : {TView{1, 0}, TView{0.3, -2.5}, TView{-0.25, 7}}) {
             for (const std::vector<std::size_t> &cuts : streams) {
                 SCOPED_TRACE(::testing::Message() << "ratio " << ratio << " gain " << view.Gain
-                                                << " cuts " << cuts.size());
+                                                  << " cuts " << cuts.size());
                 const TStreamedRun run = RunStream<TWorkerResamplingMethodAverage>(
                     record, ratio, view.Gain, view.Offset, cuts);
                 const std::int64_t low = run.Outputs.front()->GetArray()->GetLow();

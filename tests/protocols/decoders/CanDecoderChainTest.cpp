@@ -395,7 +395,8 @@ TEST(TWorkerCANDecoder, GivesWhatItsStagesGiveOneAfterAnother)
         for (std::uint64_t seed = 0; seed <= 6; ++seed) {
             // Seed 0: one block; else a stream cut at seeded points, also inside frames.
             const int count = seed == 0 ? 1 : 2 + static_cast<int>(seed * 7 % 30);
-            SCOPED_TRACE(::testing::Message() << capture.name << ", seed " << seed << ", " << count << " blocks");
+            SCOPED_TRACE(::testing::Message()
+                         << capture.name << ", seed " << seed << ", " << count << " blocks");
             const std::vector<TComPtr<IJXData>> blocks =
                 seed == 0 ? std::vector<TComPtr<IJXData>>{capture.record}
                           : SplitBlocks(capture.record.Get(), RandomCuts(seed, length, count));

@@ -1,28 +1,26 @@
-#include "protocols/decoders/TIOCrankshaftAngle.h"
-#include "protocols/decoders/TWorkerCrankshaftAngle.h"
-#include "protocols/decoders/TWorkerDetectEdges.h"
-#include "protocols/decoders/TWorkerEdgesToAngle.h"
-
-#include "support/ToothWheel.h"
-
+#include "DecoderTestSupport.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/UnitTexts.h"
-#include "foundation/TJxAttributeList.h"
-#include "foundation/TJxInterfaceItemListObjectForward.h"
-#include "foundation/TJxPropertyObject.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataNumeric.h"
+#include "foundation/TJxAttributeList.h"
+#include "foundation/TJxInterfaceItemListObjectForward.h"
+#include "foundation/TJxPropertyObject.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "protocols/decoders/TIOCrankshaftAngle.h"
+#include "protocols/decoders/TWorkerCrankshaftAngle.h"
+#include "protocols/decoders/TWorkerDetectEdges.h"
+#include "protocols/decoders/TWorkerEdgesToAngle.h"
 #include "signals/SourceDataTestSupport.h"
 #include "signals/TJXDataOutputBase.h"
-
-#include <gtest/gtest.h>
+#include "support/ToothWheel.h"
 
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
@@ -30,11 +28,9 @@
 namespace kelvara::test {
 namespace {
 
-using namespace signal_test;
-using TBytes = std::vector<std::uint8_t>;
-
+using signal_test::Make;
+using signal_test::TUnitTextsScope;
 constexpr TFourChars ANGL = TFourChars::FromText("ANGL");
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // Samples 0 .. n - 1 of a 1 µs axis, ending a stream.
 TComPtr<IJXData> SampledSignal(const std::vector<double> &values)
@@ -50,7 +46,7 @@ TComPtr<IJXData> SampledSignal(const std::vector<double> &values)
     return data;
 }
 
-std::vector<double> Values(IJXData *data)
+std::vector<double> DataValues(IJXData *data)
 {
     const TComPtr<IArrayNew> array = data->GetArray();
     std::vector<double> values(static_cast<std::size_t>(array->GetLength()));
@@ -73,7 +69,7 @@ std::vector<double> CrankAngles(TWorkerCrankshaftAngle &worker, const std::vecto
     TComPtr<IJXData> out;
     worker.Process(out, SampledSignal(samples).Get());
     EXPECT_TRUE(out);
-    return out ? Values(out.Get()) : std::vector<double>();
+    return out ? DataValues(out.Get()) : std::vector<double>();
 }
 
 TEST(TWorkerCrankshaftAngle, TheReferenceWheelIsAlignedToTheMiddleOfItsGap)
@@ -99,7 +95,7 @@ TEST(TWorkerCrankshaftAngle, TheReferenceWheelIsAlignedToTheMiddleOfItsGap)
     EXPECT_EQ(Query<IJXDataNumeric>(out.Get())->GetUnit(), u"°");
     EXPECT_EQ(Query<IJXDataRanged>(out.Get())->GetMax(), 360);
     EXPECT_TRUE(Supports<IJXDataLinear>(out->GetBase().Get()));
-    std::vector<double> angle = Values(out.Get());
+    std::vector<double> angle = DataValues(out.Get());
     ASSERT_EQ(angle.size(), samples.size());
     EXPECT_NEAR(angle[4875], 0, 1e-9);
     EXPECT_NEAR(angle[4925], 3.0, 1e-9);
@@ -330,7 +326,7 @@ TEST(TWorkerEdgesToAngle, TakesEdgeStreamsOnlyAndGivesAnEmptyResultWithoutSample
     worker->Process(out, edges.Get());
     ASSERT_TRUE(out);
     EXPECT_EQ(out->GetArray()->GetLength(), 6000);
-    EXPECT_NEAR(Values(out.Get())[4875], 0, 1e-9);
+    EXPECT_NEAR(DataValues(out.Get())[4875], 0, 1e-9);
 
     TComPtr<IJXData> none;
     worker->Process(none, SampledSignal(samples).Get());

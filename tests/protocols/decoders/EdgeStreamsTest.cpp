@@ -1,24 +1,23 @@
-#include "protocols/decoders/DecoderSamples.h"
-#include "protocols/decoders/DecoderTestChain.h"
-#include "support/BlockSplitter.h"
-#include "support/ClockedLineEncoder.h"
-#include "support/SignalRenderer.h"
-
+#include "DecoderTestSupport.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataIndexRoutines.h"
 #include "data/objects/TJXDataNumeric.h"
 #include "data/objects/TJXDataScaler.h"
+#include "protocols/decoders/DecoderSamples.h"
+#include "protocols/decoders/DecoderTestChain.h"
 #include "protocols/decoders/TWorkerDetectEdges.h"
 #include "protocols/decoders/TWorkerEdgesToBoolean.h"
 #include "protocols/decoders/TWorkerSameIndexBase.h"
-
-#include <gtest/gtest.h>
+#include "support/BlockSplitter.h"
+#include "support/ClockedLineEncoder.h"
+#include "support/SignalRenderer.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 #include <string>
@@ -26,8 +25,6 @@
 
 namespace kelvara::test {
 namespace {
-
-const double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // An edge stream or merged output as the tests compare it: positions and levels ("1"/"0").
 struct TEdges
@@ -38,7 +35,7 @@ struct TEdges
     bool operator==(const TEdges &) const = default;
 };
 
-std::vector<std::int64_t> PositionsOf(IArrayNew *array)
+std::vector<std::int64_t> EdgePositionsOf(IArrayNew *array)
 {
     std::vector<std::int64_t> result;
     for (std::int64_t i = array->GetLow(); i <= array->GetHigh(); ++i) {
@@ -59,19 +56,13 @@ TEdges EdgesOf(IJXData *data)
 {
     TEdges e;
     e.nLow = data->GetArray()->GetLow();
-    e.positions = PositionsOf(data->GetBase()->GetArray().Get());
+    e.positions = EdgePositionsOf(data->GetBase()->GetArray().Get());
     e.levels = BitText(data->GetArray().Get());
     EXPECT_EQ(e.positions.size(), e.levels.size());
     return e;
 }
 
 // Collects the names of announced property changes.
-struct TChangeListener
-{
-    std::vector<std::string> names;
-    void Changed(TObject *, std::string_view name) { names.emplace_back(name); }
-};
-
 // ---------------------------------------------------------------------------------------------
 // Edge detection
 
@@ -317,7 +308,8 @@ void CompareAtTheRangeEnds(std::uint64_t seed)
                                                      {0, least}}};
     for (const auto &[upper, lower] : bands) {
         for (const double gain : {1.0, -1.0}) {
-            SCOPED_TRACE(::testing::Message() << "band " << upper << " / " << lower << " gain " << gain);
+            SCOPED_TRACE(::testing::Message()
+                         << "band " << upper << " / " << lower << " gain " << gain);
             std::vector<double> shown(samples.size());
             for (std::size_t i = 0; i < samples.size(); ++i) {
                 shown[i] = gain * static_cast<double>(samples[i]);

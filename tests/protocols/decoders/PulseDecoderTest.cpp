@@ -1,10 +1,4 @@
-#include "protocols/decoders/TIOPulseDecoder.h"
-
-#include "support/BlockSplitter.h"
-#include "support/QuadratureEncoder.h"
-#include "support/SignalGraphTestSupport.h"
-#include "support/SignalRenderer.h"
-
+#include "DecoderTestSupport.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/RangeVariant.h"
@@ -19,27 +13,30 @@
 #include "foundation/TJxPropertyObject.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "protocols/decoders/TIOPulseDecoder.h"
 #include "protocols/decoders/TWorkerDetectEdges.h"
 #include "protocols/decoders/TWorkerEdgesToCount.h"
 #include "protocols/decoders/TWorkerPulseDecoder.h"
 #include "signals/SignalFlags.h"
 #include "signals/SourceDataTestSupport.h"
 #include "signals/TJXDataOutputBase.h"
-
-#include <gtest/gtest.h>
+#include "support/BlockSplitter.h"
+#include "support/QuadratureEncoder.h"
+#include "support/SignalGraphTestSupport.h"
+#include "support/SignalRenderer.h"
 
 #include <array>
 #include <bit>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace kelvara::test {
 namespace {
 
-using namespace signal_test;
 using graph_test::TSampleSource;
-using TBytes = std::vector<std::uint8_t>;
-
+using signal_test::Make;
+using signal_test::TUnitTextsScope;
 // Counts as the tests compare them: positions and the absolute counts read through the data.
 struct TCounts
 {
@@ -271,7 +268,7 @@ TEST(TWorkerEdgesToCount, RefusesWhatIsNoPairOfLevelsOverOnePositionObject)
 // ---------------------------------------------------------------------------------------------
 // Pulse decoder worker
 
-TComPtr<IJXData> Decode(TWorkerPulseDecoder &decoder, IJXData *a, IJXData *b)
+TComPtr<IJXData> DecodePair(TWorkerPulseDecoder &decoder, IJXData *a, IJXData *b)
 {
     const std::array<TComPtr<IJXData>, 2> in{TComPtr<IJXData>(a), TComPtr<IJXData>(b)};
     TComPtr<IJXData> out;
@@ -310,12 +307,12 @@ TEST(TWorkerPulseDecoder, CountsTheEncodersPositionAtEveryStep)
         SCOPED_TRACE(c.name);
         TComPtr<TWorkerPulseDecoder> decoder = NewWorker<TWorkerPulseDecoder>();
         const TFreeWorkerOnExit free(decoder.Get());
-        const TComPtr<IJXData> out = Decode(*decoder, c.a.Get(), c.b.Get());
+        const TComPtr<IJXData> out = DecodePair(*decoder, c.a.Get(), c.b.Get());
         ASSERT_TRUE(out);
         EXPECT_EQ(CountsOf(out.Get()), Expected(t));
         // Track B leading track A counts the other way.
         decoder->InvalidateCache();
-        const TComPtr<IJXData> swapped = Decode(*decoder, c.b.Get(), c.a.Get());
+        const TComPtr<IJXData> swapped = DecodePair(*decoder, c.b.Get(), c.a.Get());
         ASSERT_TRUE(swapped);
         TCounts negated = Expected(t);
         for (std::int64_t &n : negated.counts) {
@@ -345,8 +342,9 @@ TEST(TWorkerPulseDecoder, TracksArrivingInSeparateCallsCountAsOneBlock)
                 if (k >= blocks.size()) {
                     continue;
                 }
-                const TComPtr<IJXData> out = bTrackA ? Decode(*decoder, blocks[k].Get(), nullptr)
-                                                     : Decode(*decoder, nullptr, blocks[k].Get());
+                const TComPtr<IJXData> out = bTrackA
+                                                 ? DecodePair(*decoder, blocks[k].Get(), nullptr)
+                                                 : DecodePair(*decoder, nullptr, blocks[k].Get());
                 if (out) {
                     Append(all, CountsOf(out.Get()));
                     lastFlags = out->GetFlags();
@@ -357,12 +355,6 @@ TEST(TWorkerPulseDecoder, TracksArrivingInSeparateCallsCountAsOneBlock)
         EXPECT_NE(lastFlags & DataFlagEnds, 0u);
     }
 }
-
-struct TChangeListener
-{
-    std::vector<std::string> names;
-    void Changed(TObject *, std::string_view name) { names.emplace_back(name); }
-};
 
 TEST(TWorkerPulseDecoder, LevelsGoToBothTracksAndOnlyTrackAsAnnouncementsArePassedOn)
 {
@@ -383,7 +375,7 @@ TEST(TWorkerPulseDecoder, LevelsGoToBothTracksAndOnlyTrackAsAnnouncementsArePass
 
     // A reset starts edge detection afresh but keeps the count.
     const TQuadratureTracks t = EncodeQuadrature({{5, 4}, {0, 6}}, 3);
-    (void)Decode(*decoder, Float64Record(t.a, 1e4, 4).Get(), Float64Record(t.b, 1e4, 4).Get());
+    (void)DecodePair(*decoder, Float64Record(t.a, 1e4, 4).Get(), Float64Record(t.b, 1e4, 4).Get());
     const std::int64_t count = decoder->EdgesToCount()->Cache().nCount;
     EXPECT_EQ(count, 5);
     decoder->InvalidateCache();

@@ -32,8 +32,9 @@
 namespace kelvara::test {
 namespace {
 
-using namespace signal_test;
 using graph_test::TSampleSource;
+using signal_test::Make;
+using signal_test::TUnitTextsScope;
 
 // Values 10, 11, … over sections of `type` given as begin/end pairs, over a linear axis.
 TComPtr<IJXData> OverSections(TJXVarType type, const std::vector<long double> &bounds, std::uint32_t flags)
@@ -83,7 +84,7 @@ TComPtr<IJXData> OverSections(TJXVarType type, const std::vector<long double> &b
 }
 
 // The chosen positions, read as numbers of their element type.
-std::vector<long double> PositionsOf(IArrayNew *positions)
+std::vector<long double> ChosenPositionsOf(IArrayNew *positions)
 {
     std::vector<long double> result;
     for (std::int64_t i = positions->GetLow(); i <= positions->GetHigh(); ++i) {
@@ -164,7 +165,7 @@ TEST(TWorkerBaseSectionToIndex, PicksOnePositionInEverySectionAndKeepsTheValues)
         ASSERT_TRUE(positions);
         EXPECT_EQ(positions->GetArray()->GetElementType(), c.indexType);
         EXPECT_EQ(positions->GetArray()->GetLow(), 5);
-        EXPECT_EQ(PositionsOf(positions->GetArray().Get()), c.expected);
+        EXPECT_EQ(ChosenPositionsOf(positions->GetArray().Get()), c.expected);
         EXPECT_EQ(positions->GetBase().Get(), input->GetBase()->GetBase().Get());
     }
 }
@@ -338,13 +339,13 @@ TEST_F(TIOBaseSectionToIndexTest, PutsTheCanDecodersFramesAtTheirBegins)
         sections->GetItemRaw(i, &s);
         begins.push_back(s.nBegin);
     }
-    EXPECT_EQ(PositionsOf(out->GetBase()->GetArray().Get()), begins);
+    EXPECT_EQ(ChosenPositionsOf(out->GetBase()->GetArray().Get()), begins);
 
     // A new position processes the frames again.
     Worker().SetPosition(1);
     const TComPtr<IJXData> ends = static_cast<TJXDataOutputBase *>(Block->GetOutputObj(0))->GetData();
     ASSERT_TRUE(ends);
-    EXPECT_NE(PositionsOf(ends->GetBase()->GetArray().Get()), begins);
+    EXPECT_NE(ChosenPositionsOf(ends->GetBase()->GetArray().Get()), begins);
     (void)BlockRef->DisconnectSources();
     (void)decoderRef->DisconnectSources();
 }

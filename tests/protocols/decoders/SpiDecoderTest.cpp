@@ -1,23 +1,22 @@
-#include "protocols/decoders/DecoderSamples.h"
-#include "protocols/decoders/DecoderTestChain.h"
-#include "support/BlockSplitter.h"
-#include "support/SignalRenderer.h"
-#include "support/SpiEncoder.h"
-
+#include "DecoderTestSupport.h"
 #include "data/arrays/JXArrayObjectStructs.h"
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/JXRecords.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/TJXCustomData.h"
+#include "protocols/decoders/DecoderSamples.h"
+#include "protocols/decoders/DecoderTestChain.h"
 #include "protocols/decoders/TWorkerBitsToWord.h"
 #include "protocols/decoders/TWorkerDetectEdges.h"
 #include "protocols/decoders/TWorkerSPI.h"
 #include "protocols/decoders/TWorkerSynchronousDataDecoder.h"
-
-#include <gtest/gtest.h>
+#include "support/BlockSplitter.h"
+#include "support/SignalRenderer.h"
+#include "support/SpiEncoder.h"
 
 #include <array>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -29,12 +28,6 @@ bool IsA(IArrayNew *array)
 {
     return dynamic_cast<C *>(array) != nullptr;
 }
-
-struct TChangeListener
-{
-    std::vector<std::string> names;
-    void Changed(TObject *, std::string_view name) { names.emplace_back(name); }
-};
 
 struct TWord
 {

@@ -1,6 +1,6 @@
-#include "protocols/decoders/CanReferenceSignal.h"
 #include "protocols/decoders/TIOCANDecoder.h"
 
+#include "DecoderTestSupport.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
 #include "foundation/TJxAttributeList.h"
@@ -8,6 +8,7 @@
 #include "foundation/TJxPropertyObject.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TMemoryStream.h"
+#include "protocols/decoders/CanReferenceSignal.h"
 #include "protocols/decoders/TWorkerCANDecoder.h"
 #include "protocols/decoders/TWorkerSectionToBits.h"
 #include "protocols/decoders/TWorkerSplitSections.h"
@@ -17,16 +18,16 @@
 #include "support/SignalGraphTestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <limits>
 #include <vector>
 
 namespace kelvara {
 namespace {
 
-using namespace signal_test;
 using graph_test::TSampleSource;
-using TBytes = std::vector<std::uint8_t>;
+using signal_test::Make;
+using signal_test::TUnitTextsScope;
+using test::TBytes;
 
 constexpr TFourChars CAND = TFourChars::FromText("CAND");
 

@@ -30,7 +30,9 @@
 namespace kelvara {
 namespace {
 
-using namespace signal_test;
+using signal_test::Make;
+using signal_test::TDataSource;
+using signal_test::TUnitTextsScope;
 using testing::TJ1939TestDatabase;
 using testing::TScriptedJ1939Dialogs;
 using TValues = std::optional<std::vector<double>>;

@@ -1,5 +1,6 @@
 #include "protocols/decoders/TIOSPI.h"
 
+#include "DecoderTestSupport.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/RangeVariant.h"
@@ -24,15 +25,15 @@
 #include "support/SpiEncoder.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace kelvara {
 namespace {
 
-using namespace signal_test;
 using graph_test::TSampleSource;
-using TBytes = std::vector<std::uint8_t>;
+using signal_test::Make;
+using signal_test::TUnitTextsScope;
+using test::TBytes;
 
 constexpr TFourChars SPIS = TFourChars::FromText("SPIS");
 

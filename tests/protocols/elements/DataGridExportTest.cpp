@@ -18,7 +18,14 @@
 namespace kelvara {
 namespace {
 
-using namespace kelvara::testing;
+using testing::CanRecords;
+using testing::RecordsOver;
+using testing::SecondsAxis;
+using testing::TGridTranslators;
+using testing::TScopedEnvironment;
+using testing::TTemporaryFolder;
+using testing::ValuesOf;
+using testing::Volts;
 
 std::vector<std::int32_t> AllRows(const TDataGridFrame &grid)
 {

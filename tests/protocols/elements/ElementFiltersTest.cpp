@@ -21,9 +21,9 @@ using testing::ArrayOf;
 using testing::CanArray;
 using testing::CanFrame;
 using testing::RunFilter;
-using Positions = std::vector<std::int64_t>;
+using testing::TPositions;
 
-TComPtr<IJXData> DataOver(TComPtr<IArrayNew> array, TComPtr<IJXData> base = {})
+TComPtr<IJXData> ElementsOver(TComPtr<IArrayNew> array, TComPtr<IJXData> base = {})
 {
     const TComPtr<TJXCustomData> data = CreateCustomData(vtUndefined, 0);
     data->SetArray(std::move(array));
@@ -31,7 +31,7 @@ TComPtr<IJXData> DataOver(TComPtr<IArrayNew> array, TComPtr<IJXData> base = {})
     return data;
 }
 
-TComPtr<IJXData> Ranged(TComPtr<IArrayNew> array, double min, double max)
+TComPtr<IJXData> RangedOver(TComPtr<IArrayNew> array, double min, double max)
 {
     const TComPtr<TJXDataRanged> data = CreateRangedData(vtFloat64, min, max, u"V", 0);
     data->SetArray(std::move(array));
@@ -42,14 +42,14 @@ TEST(ElementFilterCANIDE, SelectsByIdentifierTypeAndErrorFlags)
 {
     // An error-free extended frame, the same with a CRC error, an error-free standard frame
     // and a standard frame without acknowledge.
-    const TComPtr<IJXData> frames = DataOver(CanArray({CanFrame(true, 0),
-                                                       CanFrame(true, CAN_ERR_CRC),
-                                                       CanFrame(false, 0),
-                                                       CanFrame(false, CAN_ERR_ACK)}));
+    const TComPtr<IJXData> frames = ElementsOver(CanArray({CanFrame(true, 0),
+                                                           CanFrame(true, CAN_ERR_CRC),
+                                                           CanFrame(false, 0),
+                                                           CanFrame(false, CAN_ERR_ACK)}));
     struct TCase
     {
         bool IDE, Invert, FullCheck;
-        Positions Expected;
+        TPositions Expected;
     };
     const TCase cases[] = {
         {true, false, true, {0}},
@@ -76,7 +76,7 @@ TEST(ElementFilterCANIDE, SelectsByIdentifierTypeAndErrorFlags)
 TEST(ElementFilterCANIDE, RefusesOtherElementTypes)
 {
     const TComPtr<TElementFilterCANIDE> filter(new TElementFilterCANIDE);
-    const TComPtr<IJXData> numbers = DataOver(ArrayOf<std::int16_t>({1, 2}));
+    const TComPtr<IJXData> numbers = ElementsOver(ArrayOf<std::int16_t>({1, 2}));
     try {
         RunFilter(*filter, numbers.Get());
         FAIL() << "no exception";
@@ -116,25 +116,25 @@ TEST(ElementFilterSimple, BaseDecidesWhetherTheKernelRuns)
 {
     const auto values = [] { return ArrayOf<std::int32_t>({5, 6, 7}); };
     const auto sections = [] {
-        return DataOver(ArrayOf<TSection64>({{0, 1}, {2, 3}, {4, 5}}));
+        return ElementsOver(ArrayOf<TSection64>({{0, 1}, {2, 3}, {4, 5}}));
     };
     struct TCase
     {
         const char *Name;
         std::function<TComPtr<IJXData>()> Base;
         bool Result;
-        Positions Expected;
+        TPositions Expected;
     };
     const TCase cases[] = {
         {"no base", [] { return TComPtr<IJXData>(); }, true, {0, 1, 2}},
         {"sections", sections, true, {0, 1, 2}},
-        {"numbers", [&] { return DataOver(values()); }, true, {}},
-        {"no array", [] { return DataOver(nullptr); }, false, {}},
+        {"numbers", [&] { return ElementsOver(values()); }, true, {}},
+        {"no array", [] { return ElementsOver(nullptr); }, false, {}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         const TComPtr<TRecordingFilter> filter(new TRecordingFilter);
-        const TComPtr<IJXData> input = DataOver(values(), c.Base());
+        const TComPtr<IJXData> input = ElementsOver(values(), c.Base());
         const auto run = RunFilter(*filter, input.Get());
         EXPECT_EQ(run.Result, c.Result);
         EXPECT_EQ(run.Selected, c.Expected);
@@ -146,9 +146,10 @@ TEST(ElementFilterSimple, BasePointerStartsAtTheBlocksFirstElement)
     const TComPtr<IArrayNew> index = ArrayOf<TIndex32>({{10}, {11}, {12}, {13}});
     const TComPtr<TRecordingFilter> filter(new TRecordingFilter);
     // A block numbered from 2 on an index base numbered from 0.
-    const TComPtr<IJXData> input = DataOver(ArrayOf<std::int32_t>({1, 2}, 2), DataOver(index));
+    const TComPtr<IJXData> input =
+        ElementsOver(ArrayOf<std::int32_t>({1, 2}, 2), ElementsOver(index));
     const auto run = RunFilter(*filter, input.Get());
-    EXPECT_EQ(run.Selected, (Positions{0, 1}));
+    EXPECT_EQ(run.Selected, (TPositions{0, 1}));
     ASSERT_NE(filter->FBase, nullptr);
     EXPECT_EQ(static_cast<const TIndex32 *>(filter->FBase)->nIndex, 12);
     EXPECT_EQ(filter->FCount, 2);
@@ -156,7 +157,7 @@ TEST(ElementFilterSimple, BasePointerStartsAtTheBlocksFirstElement)
 
 TEST(ElementFilterSimple, OutputCountAndSelectionTypeLimits)
 {
-    const TComPtr<IJXData> input = DataOver(ArrayOf<std::int32_t>({1, 2, 3}));
+    const TComPtr<IJXData> input = ElementsOver(ArrayOf<std::int32_t>({1, 2, 3}));
     const TComPtr<TRecordingFilter> filter(new TRecordingFilter);
     TComPtr<IArrayNew> a = TJXArray::Create(vtUInt8, 3, 0);
     TComPtr<IArrayNew> b = TJXArray::Create(vtUInt8, 3, 0);
@@ -174,12 +175,12 @@ TEST(ElementFilterSimple, RaisingKernelStillFinishes)
 {
     const TComPtr<TRecordingFilter> filter(new TRecordingFilter);
     filter->FThrow = true;
-    const TComPtr<IJXData> input = DataOver(ArrayOf<std::int32_t>({1, 2, 3}));
+    const TComPtr<IJXData> input = ElementsOver(ArrayOf<std::int32_t>({1, 2, 3}));
     EXPECT_THROW(RunFilter(*filter, input.Get()), EJXDInvalidData);
     EXPECT_TRUE(filter->FDone);
     // The filter serves the next block as before.
     filter->FThrow = false;
-    EXPECT_EQ(RunFilter(*filter, input.Get()).Selected, (Positions{0, 1, 2}));
+    EXPECT_EQ(RunFilter(*filter, input.Get()).Selected, (TPositions{0, 1, 2}));
 }
 
 // The raw values 9, 10, 20, 21 of every numeric type, range 10 … 20.
@@ -199,11 +200,11 @@ TEST(ElementFilterInRange, EveryNumericTypeTakesBothBoundsInclusive)
     };
     for (const auto &[name, array] : arrays) {
         SCOPED_TRACE(name);
-        const TComPtr<IJXData> input = Ranged(array, 10, 20);
+        const TComPtr<IJXData> input = RangedOver(array, 10, 20);
         const TComPtr<TElementFilterInRange> filter(new TElementFilterInRange);
-        EXPECT_EQ(RunFilter(*filter, input.Get()).Selected, (Positions{1, 2}));
+        EXPECT_EQ(RunFilter(*filter, input.Get()).Selected, (TPositions{1, 2}));
         filter->SetInvert(true);
-        EXPECT_EQ(RunFilter(*filter, input.Get()).Selected, (Positions{0, 3}));
+        EXPECT_EQ(RunFilter(*filter, input.Get()).Selected, (TPositions{0, 3}));
     }
 }
 
@@ -213,38 +214,34 @@ TEST(ElementFilterInRange, BoundsRoundingClampingAndNaN)
     {
         const char *Name;
         TComPtr<IJXData> Input;
-        Positions Inside, Outside;
+        TPositions Inside, Outside;
     };
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr auto u64max = std::numeric_limits<std::uint64_t>::max();
     constexpr auto i64max = std::numeric_limits<std::int64_t>::max();
     const TCase cases[] = {
         {"halves to even",
-         Ranged(ArrayOf<std::int32_t>({9, 10, 11, 12, 13}), 10.5, 12.5),
+         RangedOver(ArrayOf<std::int32_t>({9, 10, 11, 12, 13}), 10.5, 12.5),
          {1, 2, 3},
          {0, 4}},
-        {"single-precision bounds",
-         Ranged(ArrayOf<float>({0.1f, 0.2f}), 0.0, 0.1),
-         {0},
-         {1}},
+        {"single-precision bounds", RangedOver(ArrayOf<float>({0.1f, 0.2f}), 0.0, 0.1), {0}, {1}},
         {"minimum raised to the type's lowest",
-         Ranged(ArrayOf<std::uint16_t>({0, 50, 100, 101}), -5, 100),
+         RangedOver(ArrayOf<std::uint16_t>({0, 50, 100, 101}), -5, 100),
          {0, 1, 2},
          {3}},
         {"no upper test at 2^64",
-         Ranged(ArrayOf<std::uint64_t>({4, 5, u64max}), 5, 1e30),
+         RangedOver(ArrayOf<std::uint64_t>({4, 5, u64max}), 5, 1e30),
          {1, 2},
          {0}},
         {"no upper test at 2^63",
-         Ranged(ArrayOf<std::int64_t>({-1, 0, i64max}), 0, 1e30),
+         RangedOver(ArrayOf<std::int64_t>({-1, 0, i64max}), 0, 1e30),
          {1, 2},
          {0}},
-        {"range above the type", Ranged(ArrayOf<std::uint8_t>({0, 255}), 300, 400), {}, {0, 1}},
-        {"NaN in neither", Ranged(ArrayOf<double>({1, nan, 11}), 0, 10), {0}, {2}},
+        {"range above the type", RangedOver(ArrayOf<std::uint8_t>({0, 255}), 300, 400), {}, {0, 1}},
+        {"NaN in neither", RangedOver(ArrayOf<double>({1, nan, 11}), 0, 10), {0}, {2}},
         {"negative gain turns the range round",
-         Ranged(CreateArrayGainOffset(ArrayOf<std::int32_t>({5, 7, 10}).Get(), -1, 0, false),
-                -10,
-                -5),
+         RangedOver(
+             CreateArrayGainOffset(ArrayOf<std::int32_t>({5, 7, 10}).Get(), -1, 0, false), -10, -5),
          {},
          {0, 1, 2}},
     };
@@ -262,14 +259,14 @@ TEST(ElementFilterInRange, WholeRangeOfTheRawTypeSkipsTheKernel)
     // Raw bytes under gain 0.5 and offset -40 declared -40 … 87.5: raw bounds 0 … 255.
     const TComPtr<IArrayNew> raw = ArrayOf<std::uint8_t>({0, 128, 255});
     const TComPtr<IJXData> input =
-        Ranged(CreateArrayGainOffset(raw.Get(), 0.5, -40, false), -40, 87.5);
+        RangedOver(CreateArrayGainOffset(raw.Get(), 0.5, -40, false), -40, 87.5);
     const TComPtr<TElementFilterInRange> filter(new TElementFilterInRange);
-    EXPECT_EQ(RunFilter(*filter, input.Get()).Selected, (Positions{0, 1, 2}));
+    EXPECT_EQ(RunFilter(*filter, input.Get()).Selected, (TPositions{0, 1, 2}));
     EXPECT_EQ(filter->GetRangeMin(), 0);
     EXPECT_EQ(filter->GetRangeMax(), 255);
     EXPECT_FALSE(filter->GetKernelRan());
     filter->SetInvert(true);
-    EXPECT_EQ(RunFilter(*filter, input.Get()).Selected, Positions{});
+    EXPECT_EQ(RunFilter(*filter, input.Get()).Selected, TPositions{});
     EXPECT_FALSE(filter->GetKernelRan());
 }
 
@@ -277,12 +274,12 @@ TEST(ElementFilterInRange, UnrangedInputPassesWholeAndOtherTypesAreRefused)
 {
     const TComPtr<TElementFilterInRange> filter(new TElementFilterInRange);
     // Not ranged: whatever the element type, everything (nothing with Invert).
-    const TComPtr<IJXData> frames = DataOver(CanArray({CanFrame(true, 0), CanFrame(false, 0)}));
-    EXPECT_EQ(RunFilter(*filter, frames.Get()).Selected, (Positions{0, 1}));
+    const TComPtr<IJXData> frames = ElementsOver(CanArray({CanFrame(true, 0), CanFrame(false, 0)}));
+    EXPECT_EQ(RunFilter(*filter, frames.Get()).Selected, (TPositions{0, 1}));
     filter->SetInvert(true);
-    EXPECT_EQ(RunFilter(*filter, frames.Get()).Selected, Positions{});
+    EXPECT_EQ(RunFilter(*filter, frames.Get()).Selected, TPositions{});
 
-    const TComPtr<IJXData> bits = Ranged(ArrayOf<WordBool>({WordBoolTrue}), 0, 1);
+    const TComPtr<IJXData> bits = RangedOver(ArrayOf<WordBool>({WordBoolTrue}), 0, 1);
     EXPECT_THROW(RunFilter(*filter, bits.Get()), EJXDUnsupportedInputDataType);
 }
 

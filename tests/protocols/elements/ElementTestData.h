@@ -44,6 +44,9 @@ TComPtr<IArrayNew> ArrayOf(const std::vector<T> &values, std::int64_t nLow = 0)
         JXVarTypeOf<T>, values.data(), static_cast<std::int32_t>(values.size()), nLow);
 }
 
+// Selected positions as the tests compare them.
+using TPositions = std::vector<std::int64_t>;
+
 // The elements of an unsigned selection array (or of any array of the numbered types) as
 // 64-bit numbers.
 inline std::vector<std::int64_t> Positions(IArrayNew *array)

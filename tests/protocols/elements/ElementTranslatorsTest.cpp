@@ -179,8 +179,9 @@ std::vector<std::unique_ptr<TCustomElementTranslator>> Make()
     return all;
 }
 
-std::vector<WideString> Texts(const std::vector<std::unique_ptr<TCustomElementTranslator>> &all,
-                              const TCANMessage &m)
+std::vector<WideString>
+TranslatedTexts(const std::vector<std::unique_ptr<TCustomElementTranslator>> &all,
+                const TCANMessage &m)
 {
     const TElementInfo info = Info(m);
     std::vector<WideString> texts;
@@ -229,7 +230,7 @@ TEST(CANTranslatorsTest, TheFrameFieldsGiveTheirTextsAndOrders)
     m.bCRCDelimiter = WordBoolTrue;
     m.bAcknowledged = WordBoolTrue;
     EXPECT_EQ(
-        Texts(can, m),
+        TranslatedTexts(can, m),
         (std::vector<WideString>{
             u"0x00000123", u"0", u"0", u"0", u"0", u"2", u"11 22", u"0x04B7", u"1", u"1", u""}));
 
@@ -241,7 +242,7 @@ TEST(CANTranslatorsTest, TheFrameFieldsGiveTheirTextsAndOrders)
     e.byarData[1] = 0xAB;
     e.wCRC = 0x1A5;
     e.dwFlags = CAN_ERR_CRC | CAN_ERR_SIZE | CAN_ERR_INVALID | 0x1000;
-    EXPECT_EQ(Texts(can, e),
+    EXPECT_EQ(TranslatedTexts(can, e),
               (std::vector<WideString>{u"0x1ABCDEF0",
                                        u"1",
                                        u"1",
@@ -323,14 +324,14 @@ TEST(J1939TranslatorsTest, ExtendedIdentifiersGiveTheirFieldsAndBaseFramesNothin
                                        u"DataPage",
                                        u"PDU Format",
                                        u"PDU Specific"}));
-    EXPECT_EQ(Texts(j1939, Frame(0x0CF00400, true)),
+    EXPECT_EQ(TranslatedTexts(j1939, Frame(0x0CF00400, true)),
               (std::vector<WideString>{u"3", u"61444", u"0x00", u"0", u"0", u"0xF0", u"0x04"}));
     // The PGN keeps the PDU-specific byte also below PDU format 240.
-    EXPECT_EQ(Texts(j1939, Frame(0x18EA1234, true)),
+    EXPECT_EQ(TranslatedTexts(j1939, Frame(0x18EA1234, true)),
               (std::vector<WideString>{u"6", u"59922", u"0x34", u"0", u"0", u"0xEA", u"0x12"}));
-    EXPECT_EQ(Texts(j1939, Frame(0x1FFFFFFF, true)),
+    EXPECT_EQ(TranslatedTexts(j1939, Frame(0x1FFFFFFF, true)),
               (std::vector<WideString>{u"7", u"262143", u"0xFF", u"1", u"1", u"0xFF", u"0xFF"}));
-    EXPECT_EQ(Texts(j1939, Frame(0x0CF00400, false)), std::vector<WideString>(7));
+    EXPECT_EQ(TranslatedTexts(j1939, Frame(0x0CF00400, false)), std::vector<WideString>(7));
 
     const TCANMessage base1 = Frame(0x7FF, false), base2 = Frame(0x001, false),
                       lowExtended = Frame(0, true), sa1 = Frame(0x18EA1201, true),

@@ -16,9 +16,9 @@ namespace {
 using testing::ArrayOf;
 
 template <class T>
-TComPtr<IJXData> Values(const std::vector<T> &values,
-                        std::uint32_t flags = DataFlagEnds,
-                        std::u16string_view unit = u"V")
+TComPtr<IJXData> NumericValues(const std::vector<T> &values,
+                               std::uint32_t flags = DataFlagEnds,
+                               std::u16string_view unit = u"V")
 {
     const TComPtr<TJXDataNumeric> data = CreateNumericData(unit);
     data->SetArray(ArrayOf(values));
@@ -27,7 +27,7 @@ TComPtr<IJXData> Values(const std::vector<T> &values,
 }
 
 template <class T>
-TComPtr<IJXData> Ranged(const std::vector<T> &values, double min, double max)
+TComPtr<IJXData> RangedValues(const std::vector<T> &values, double min, double max)
 {
     const TComPtr<TJXDataRanged> data = CreateRangedData(vtUndefined, min, max, u"", 0);
     data->SetArray(ArrayOf(values));
@@ -91,8 +91,8 @@ protected:
 TEST_F(HistogramTest, BinsOfAFixedWidthCoverTheRangeButItsTopBin)
 {
     ModeA(1);
-    const TBins bins =
-        ReadBins(Run(Ranged<std::uint32_t>({0, 5, 5, 262141, 262142, 262143}, 0, 262143).Get()));
+    const TBins bins = ReadBins(
+        Run(RangedValues<std::uint32_t>({0, 5, 5, 262141, 262142, 262143}, 0, 262143).Get()));
     EXPECT_EQ(FWorker->GetRangeMin(), 0);
     EXPECT_EQ(FWorker->GetRangeMax(), 262142);
     EXPECT_EQ(FWorker->GetDataSize(), 262142);
@@ -106,7 +106,7 @@ TEST_F(HistogramTest, BinsOfAFixedWidthCoverTheRangeButItsTopBin)
     // Half-width bins over unranged values: 1.0 and 1.2 round to bin 2 (the value 1.0);
     // 1.3 and 2.0 fall into bins 3 and 4 beyond the window.
     ModeA(0.5);
-    const TComPtr<IJXData> result = Run(Values<double>({1.0, 1.2, 1.3, 2.0}).Get());
+    const TComPtr<IJXData> result = Run(NumericValues<double>({1.0, 1.2, 1.3, 2.0}).Get());
     EXPECT_EQ(FWorker->GetRangeMin(), 1.0);
     EXPECT_EQ(FWorker->GetRangeMax(), 1.5);
     EXPECT_EQ(FWorker->GetDataSize(), 1);
@@ -123,7 +123,7 @@ TEST_F(HistogramTest, BinsOfAFixedWidthCoverTheRangeButItsTopBin)
 TEST_F(HistogramTest, FixedNumberOfBinsFollowsTheValues)
 {
     FWorker->SetDataSize(4);
-    const TComPtr<IJXData> result = Run(Values<std::int16_t>({0, 1, 2, 3, 4}).Get());
+    const TComPtr<IJXData> result = Run(NumericValues<std::int16_t>({0, 1, 2, 3, 4}).Get());
     EXPECT_EQ(FWorker->GetBinWidth(), 1);
     EXPECT_EQ(FWorker->GetRangeMax(), 4);
     const TBins bins = ReadBins(result);
@@ -142,7 +142,7 @@ TEST_F(HistogramTest, CountTypeHoldsTheLargestPossibleCount)
         for (std::size_t i = 0; i < count; ++i) {
             values[i] = static_cast<float>(i % 200);
         }
-        EXPECT_EQ(ReadBins(Run(Values(values).Get())).CountType, type);
+        EXPECT_EQ(ReadBins(Run(NumericValues(values).Get())).CountType, type);
     }
 }
 
@@ -150,21 +150,22 @@ TEST_F(HistogramTest, StreamAccumulatesAndEarlierResultsKeepTheirCounts)
 {
     ModeA(1);
     const std::vector<std::int32_t> block{0, 1, 1, 2, 3, 9};
-    const TComPtr<IJXData> first = Run(Values(block, 0).Get());
-    Run(Values(block, DataFlagContinues).Get());
+    const TComPtr<IJXData> first = Run(NumericValues(block, 0).Get());
+    Run(NumericValues(block, DataFlagContinues).Get());
     // The third block widens the window downwards; the old counts keep their bins.
-    const TComPtr<IJXData> third = Run(Values<std::int32_t>({-2, 1}, DataFlagContinues).Get());
+    const TComPtr<IJXData> third =
+        Run(NumericValues<std::int32_t>({-2, 1}, DataFlagContinues).Get());
     EXPECT_EQ(FWorker->GetCount(), 14);
     const TBins sums = ReadBins(third);
     EXPECT_EQ(sums.First, -2);
     EXPECT_EQ(sums.Counts, (std::vector<double>{1, 0, 2, 5, 2, 2, 0, 0, 0, 0}));
     EXPECT_EQ(ReadBins(first).Counts, (std::vector<double>{1, 2, 1, 1, 0, 0, 0, 0}));
     // A single block starts from zero.
-    EXPECT_EQ(ReadBins(Run(Values(block).Get())).Counts,
+    EXPECT_EQ(ReadBins(Run(NumericValues(block).Get())).Counts,
               (std::vector<double>{1, 2, 1, 1, 0, 0, 0, 0}));
     // A new unit within a stream restarts the counts too.
-    Run(Values(block, 0).Get());
-    EXPECT_EQ(ReadBins(Run(Values(block, DataFlagContinues, u"A").Get())).Counts,
+    Run(NumericValues(block, 0).Get());
+    EXPECT_EQ(ReadBins(Run(NumericValues(block, DataFlagContinues, u"A").Get())).Counts,
               (std::vector<double>{1, 2, 1, 1, 0, 0, 0, 0}));
 }
 
@@ -172,11 +173,11 @@ TEST_F(HistogramTest, NormalizedCountsAreShares)
 {
     ModeA(1);
     FWorker->SetNormalize(true);
-    const TBins bins = ReadBins(Run(Values<double>({0, 1, 1, 1, 1, 2, 3, 4, 5, NAN}).Get()));
+    const TBins bins = ReadBins(Run(NumericValues<double>({0, 1, 1, 1, 1, 2, 3, 4, 5, NAN}).Get()));
     EXPECT_NEAR(bins.Counts[1], 0.4, 1e-6);
     EXPECT_NEAR(bins.Counts[0], 0.1, 1e-6);
     // Nothing counted yet: the counts as they are instead of a division by zero.
-    const TComPtr<IJXData> empty = Run(Values<double>({}).Get());
+    const TComPtr<IJXData> empty = Run(NumericValues<double>({}).Get());
     ASSERT_TRUE(empty);
     TComPtr<IJXDataScaled> scaling;
     GetUnscaledData(empty.Get(), scaling);
@@ -199,7 +200,7 @@ TEST_F(HistogramTest, RefusedSettingsStayAndAreNotAnnounced)
 
 TEST_F(HistogramTest, UnusableSettingsAndInputRaiseBeforeCounting)
 {
-    const TComPtr<IJXData> values = Values<double>({1, 2});
+    const TComPtr<IJXData> values = NumericValues<double>({1, 2});
     // Both automatic modes, and neither.
     FWorker->SetAutoDataSize(true);
     EXPECT_THROW(Run(values.Get()), EJXDInvalidSettings);
@@ -209,12 +210,13 @@ TEST_F(HistogramTest, UnusableSettingsAndInputRaiseBeforeCounting)
 
     // One outlier at bin width 1 would need a billion bins.
     ModeA(1);
-    Run(Values<double>({3}, 0).Get());
-    EXPECT_THROW(Run(Values<double>({0, 1e9}, DataFlagContinues).Get()), EJXDInvalidSettings);
+    Run(NumericValues<double>({3}, 0).Get());
+    EXPECT_THROW(Run(NumericValues<double>({0, 1e9}, DataFlagContinues).Get()),
+                 EJXDInvalidSettings);
     EXPECT_EQ(FWorker->GetCount(), 1);
 
     try {
-        Run(Ranged<std::uint64_t>({1}, 0, 10).Get());
+        Run(RangedValues<std::uint64_t>({1}, 0, 10).Get());
         FAIL() << "UInt64 values have no counting kernel";
     } catch (const EJXDUnsupportedInputDataType &e) {
         EXPECT_EQ(e.Message(), u"Unsupported data.");

@@ -23,11 +23,11 @@ namespace {
 using testing::ArrayOf;
 using testing::CanArray;
 using testing::CanFrame;
-using Positions = std::vector<std::int64_t>;
+using testing::TPositions;
 
-TComPtr<IJXData> DataOver(TComPtr<IArrayNew> array,
-                          std::uint32_t flags = DataFlagEnds,
-                          TComPtr<IJXData> base = {})
+TComPtr<IJXData> FlaggedDataOver(TComPtr<IArrayNew> array,
+                                 std::uint32_t flags = DataFlagEnds,
+                                 TComPtr<IJXData> base = {})
 {
     const TComPtr<TJXCustomData> data = CreateCustomData(vtUndefined, 0);
     data->SetArray(std::move(array));
@@ -37,7 +37,7 @@ TComPtr<IJXData> DataOver(TComPtr<IArrayNew> array,
 }
 
 template <class T>
-std::vector<T> Values(IArrayNew *array)
+std::vector<T> RawValues(IArrayNew *array)
 {
     std::vector<T> result(static_cast<std::size_t>(array ? array->GetLength() : 0));
     if (!result.empty()) {
@@ -54,7 +54,7 @@ struct TSelection
     std::int64_t Low = 0;
     std::uint32_t Flags = 0;
     double Offset = 0;
-    Positions Values;
+    TPositions Values;
 };
 
 TSelection ReadSelection(IJXData *data)
@@ -104,8 +104,8 @@ TEST_F(SelectorTest, SelectionTypeFollowsTheElementCount)
         {0, vtUInt8}, {255, vtUInt8}, {256, vtUInt16}, {65536, vtUInt32}};
     for (const auto &[count, type] : cases) {
         SCOPED_TRACE(count);
-        const TSelection selection =
-            Run(DataOver(CanArray(std::vector<TCANMessage>(count, CanFrame(true, 0)))).Get());
+        const TSelection selection = Run(
+            FlaggedDataOver(CanArray(std::vector<TCANMessage>(count, CanFrame(true, 0)))).Get());
         EXPECT_EQ(selection.Type, type);
         ASSERT_EQ(selection.Values.size(), count);
         if (count > 0) {
@@ -118,17 +118,17 @@ TEST_F(SelectorTest, SelectionsOfAStreamAreNumberedOn)
 {
     const TCANMessage yes = CanFrame(true, 0);
     const TCANMessage no = CanFrame(false, 0);
-    const TSelection first = Run(DataOver(CanArray({yes, no, yes, yes}), 0).Get());
-    EXPECT_EQ(first.Values, (Positions{0, 2, 3}));
+    const TSelection first = Run(FlaggedDataOver(CanArray({yes, no, yes, yes}), 0).Get());
+    EXPECT_EQ(first.Values, (TPositions{0, 2, 3}));
     EXPECT_EQ(first.Low, 0);
     EXPECT_EQ(first.Flags, 0u);
     const TSelection second =
-        Run(DataOver(CanArray({no, yes, yes}), DataFlagContinues | DataFlagEnds).Get());
-    EXPECT_EQ(second.Values, (Positions{1, 2}));
+        Run(FlaggedDataOver(CanArray({no, yes, yes}), DataFlagContinues | DataFlagEnds).Get());
+    EXPECT_EQ(second.Values, (TPositions{1, 2}));
     EXPECT_EQ(second.Low, 3);
     EXPECT_EQ(second.Flags, DataFlagContinues | DataFlagEnds);
     // The stream ended: the next block starts at 0 again, even when it claims to continue.
-    const TSelection third = Run(DataOver(CanArray({yes}), DataFlagContinues).Get());
+    const TSelection third = Run(FlaggedDataOver(CanArray({yes}), DataFlagContinues).Get());
     EXPECT_EQ(third.Low, 0);
     EXPECT_EQ(third.Flags, 0u);
 }
@@ -136,14 +136,14 @@ TEST_F(SelectorTest, SelectionsOfAStreamAreNumberedOn)
 TEST_F(SelectorTest, BlockNumberedFromElsewhereIsScaledToItsIndices)
 {
     const TSelection selection =
-        Run(DataOver(CanArray({CanFrame(false, 0), CanFrame(true, 0)}, 100)).Get());
-    EXPECT_EQ(selection.Values, (Positions{1}));
+        Run(FlaggedDataOver(CanArray({CanFrame(false, 0), CanFrame(true, 0)}, 100)).Get());
+    EXPECT_EQ(selection.Values, (TPositions{1}));
     EXPECT_EQ(selection.Offset, 100);
 }
 
 TEST_F(SelectorTest, RefusesMissingFilterAndTooManyOutputs)
 {
-    const TComPtr<IJXData> input = DataOver(CanArray({CanFrame(true, 0)}));
+    const TComPtr<IJXData> input = FlaggedDataOver(CanArray({CanFrame(true, 0)}));
     TComPtr<IJXData> a;
     TComPtr<IJXData> b;
     const PIJXData two[] = {&a, &b};
@@ -189,7 +189,7 @@ protected:
     }
 
     TComPtr<TWorkerSelectionExtractor> FExtractor = NewWorker<TWorkerSelectionExtractor>();
-    TComPtr<IJXData> FData = DataOver(ArrayOf<std::int32_t>({1, 2, 3, 4, 5}));
+    TComPtr<IJXData> FData = FlaggedDataOver(ArrayOf<std::int32_t>({1, 2, 3, 4, 5}));
 };
 
 TEST_F(ExtractorTest, CopiesTheSelectedOrTheOtherElements)
@@ -217,14 +217,14 @@ TEST_F(ExtractorTest, CopiesTheSelectedOrTheOtherElements)
                                           << c.Invert);
         FExtractor->SetInvertSelection(c.Invert);
         const TComPtr<IJXData> result =
-            Run(FData.Get(), DataOver(ArrayOf<std::uint8_t>(c.Selection)).Get());
+            Run(FData.Get(), FlaggedDataOver(ArrayOf<std::uint8_t>(c.Selection)).Get());
         if (c.Nil) {
             EXPECT_FALSE(result);
         } else if (c.Itself) {
             EXPECT_EQ(result.Get(), FData.Get());
         } else {
             ASSERT_TRUE(result);
-            EXPECT_EQ(Values<std::int32_t>(result->GetArray().Get()), c.Expected);
+            EXPECT_EQ(RawValues<std::int32_t>(result->GetArray().Get()), c.Expected);
             EXPECT_EQ(result->GetArray()->GetLow(), 0);
             EXPECT_EQ(result->GetFlags(), FData->GetFlags());
         }
@@ -234,12 +234,13 @@ TEST_F(ExtractorTest, CopiesTheSelectedOrTheOtherElements)
 TEST_F(ExtractorTest, RefusesSelectionsItCannotTrust)
 {
     const std::pair<const char *, TComPtr<IJXData>> cases[] = {
-        {"descending", DataOver(ArrayOf<std::uint8_t>({3, 1}))},
-        {"repeated", DataOver(ArrayOf<std::uint16_t>({2, 2}))},
-        {"beyond the block", DataOver(ArrayOf<std::uint32_t>({5}))},
-        {"signed positions", DataOver(ArrayOf<std::int32_t>({1}))},
-        {"gain 2", ScaleData(DataOver(ArrayOf<std::uint8_t>({1})).Get(), 2, 0, u"?")},
-        {"fractional offset", ScaleData(DataOver(ArrayOf<std::uint8_t>({1})).Get(), 1, 0.5, u"?")},
+        {"descending", FlaggedDataOver(ArrayOf<std::uint8_t>({3, 1}))},
+        {"repeated", FlaggedDataOver(ArrayOf<std::uint16_t>({2, 2}))},
+        {"beyond the block", FlaggedDataOver(ArrayOf<std::uint32_t>({5}))},
+        {"signed positions", FlaggedDataOver(ArrayOf<std::int32_t>({1}))},
+        {"gain 2", ScaleData(FlaggedDataOver(ArrayOf<std::uint8_t>({1})).Get(), 2, 0, u"?")},
+        {"fractional offset",
+         ScaleData(FlaggedDataOver(ArrayOf<std::uint8_t>({1})).Get(), 1, 0.5, u"?")},
     };
     for (const bool invert : {false, true}) {
         FExtractor->SetInvertSelection(invert);
@@ -257,9 +258,9 @@ TEST_F(ExtractorTest, SelectionNumberedFromElsewhereUsesItsPositions)
 {
     // The selector's view for a block numbered from 100.
     const TComPtr<IJXData> selection =
-        DataOver(CreateArrayGainOffset(ArrayOf<std::uint8_t>({1, 3}).Get(), 1, 100, false));
+        FlaggedDataOver(CreateArrayGainOffset(ArrayOf<std::uint8_t>({1, 3}).Get(), 1, 100, false));
     const TComPtr<IJXData> result = Run(FData.Get(), selection.Get());
-    EXPECT_EQ(Values<std::int32_t>(result->GetArray().Get()), (std::vector<std::int32_t>{2, 4}));
+    EXPECT_EQ(RawValues<std::int32_t>(result->GetArray().Get()), (std::vector<std::int32_t>{2, 4}));
 }
 
 TEST_F(ExtractorTest, KeepsScalingUnitAndRawValues)
@@ -272,12 +273,12 @@ TEST_F(ExtractorTest, KeepsScalingUnitAndRawValues)
     numeric->SetArray(view);
     for (const TComPtr<IJXData> &data : {TComPtr<IJXData>(ranged), TComPtr<IJXData>(numeric)}) {
         const TComPtr<IJXData> result =
-            Run(data.Get(), DataOver(ArrayOf<std::uint8_t>({0, 2})).Get());
+            Run(data.Get(), FlaggedDataOver(ArrayOf<std::uint8_t>({0, 2})).Get());
         ASSERT_TRUE(result);
         double gain = 1;
         double offset = 0;
         const TComPtr<IJXData> rawResult = GetUnscaledData(result.Get());
-        EXPECT_EQ(Values<std::uint16_t>(rawResult->GetArray().Get()),
+        EXPECT_EQ(RawValues<std::uint16_t>(rawResult->GetArray().Get()),
                   (std::vector<std::uint16_t>{10, 30}));
         TComPtr<IArrayNewGainOffset> resultView;
         ASSERT_TRUE(Supports<IArrayNewGainOffset>(result->GetArray().Get(), resultView));
@@ -301,7 +302,8 @@ TEST_F(ExtractorTest, RangedBlockOfRecordsKeepsItsKind)
     const TComPtr<TJXDataRanged> data = CreateRangedData(vtFloat64, 0, 10, u"V", 0);
     data->SetArray(CanArray(frames));
     data->SetFlags(DataFlagEnds);
-    const TComPtr<IJXData> result = Run(data.Get(), DataOver(ArrayOf<std::uint8_t>({5})).Get());
+    const TComPtr<IJXData> result =
+        Run(data.Get(), FlaggedDataOver(ArrayOf<std::uint8_t>({5})).Get());
     ASSERT_TRUE(result);
     ASSERT_EQ(result->GetArray()->GetLength(), 1);
     const TComPtr<IArrayNewAccessor> accessor = result->GetArray()->GetAccessor();
@@ -314,17 +316,18 @@ TEST_F(ExtractorTest, RangedBlockOfRecordsKeepsItsKind)
 // error-free standard frame and another error-free extended frame.
 struct TFramesOnSections
 {
-    TComPtr<IJXData> Sections = DataOver(ArrayOf<TSection64>({{0, 9}, {10, 19}, {20, 29}, {30, 39}}));
+    TComPtr<IJXData> Sections =
+        FlaggedDataOver(ArrayOf<TSection64>({{0, 9}, {10, 19}, {20, 29}, {30, 39}}));
     TComPtr<IJXData> Frames;
 
     explicit TFramesOnSections(std::int64_t nLow = 0)
-        : Frames(DataOver(CanArray({CanFrame(true, 0, 1),
-                                    CanFrame(true, CAN_ERR_CRC, 2),
-                                    CanFrame(false, 0, 3),
-                                    CanFrame(true, 0, 4)},
-                                   nLow),
-                          DataFlagEnds,
-                          Sections))
+        : Frames(FlaggedDataOver(CanArray({CanFrame(true, 0, 1),
+                                           CanFrame(true, CAN_ERR_CRC, 2),
+                                           CanFrame(false, 0, 3),
+                                           CanFrame(true, 0, 4)},
+                                          nLow),
+                                 DataFlagEnds,
+                                 Sections))
     {}
 };
 
@@ -347,17 +350,18 @@ TEST(DataFilter, KeepsExactlyTheErrorFreeExtendedFramesWithTheirSections)
         const TFramesOnSections input(low);
         const TComPtr<IJXData> result = RunDataFilter(*worker, input.Frames.Get());
         ASSERT_TRUE(result);
-        const std::vector<TCANMessage> frames = Values<TCANMessage>(result->GetArray().Get());
+        const std::vector<TCANMessage> frames = RawValues<TCANMessage>(result->GetArray().Get());
         ASSERT_EQ(frames.size(), 2u);
         EXPECT_EQ(frames[0].dwID, 1u);
         EXPECT_EQ(frames[1].dwID, 4u);
         const std::vector<TSection64> sections =
-            Values<TSection64>(result->GetBase()->GetArray().Get());
+            RawValues<TSection64>(result->GetBase()->GetArray().Get());
         ASSERT_EQ(sections.size(), 2u);
         EXPECT_EQ(sections[0].nBegin, 0);
         EXPECT_EQ(sections[1].nBegin, 30);
     }
-    const TComPtr<IJXData> allGood = DataOver(CanArray({CanFrame(true, 0), CanFrame(true, 0)}));
+    const TComPtr<IJXData> allGood =
+        FlaggedDataOver(CanArray({CanFrame(true, 0), CanFrame(true, 0)}));
     EXPECT_EQ(RunDataFilter(*worker, allGood.Get()).Get(), allGood.Get());
 }
 
@@ -372,7 +376,8 @@ TEST(DataFilter, InRangeWithInvertedOutputKeepsTheValuesInside)
     const TComPtr<TJXDataRanged> input = CreateRangedData(vtUInt8, 10, 20, u"V", 0);
     input->SetArray(ArrayOf<std::uint8_t>({9, 10, 20, 21}));
     const TComPtr<IJXData> result = RunDataFilter(*worker, input.Get());
-    EXPECT_EQ(Values<std::uint8_t>(result->GetArray().Get()), (std::vector<std::uint8_t>{10, 20}));
+    EXPECT_EQ(RawValues<std::uint8_t>(result->GetArray().Get()),
+              (std::vector<std::uint8_t>{10, 20}));
     double min = 0;
     double max = 0;
     ASSERT_TRUE(GetDataRange(result.Get(), min, max, false));
@@ -406,15 +411,16 @@ TEST(DataFilter, InvertFlagsAndExtractorsFollowTheOutputs)
         TAllOutputs() { FOutputCountMax = 8; }
     };
     worker->SetElementFilter(TComPtr<IElementFilter>(new TAllOutputs));
-    const TComPtr<IJXData> input = DataOver(CanArray({CanFrame(false, 0), CanFrame(true, 0)}));
+    const TComPtr<IJXData> input =
+        FlaggedDataOver(CanArray({CanFrame(false, 0), CanFrame(true, 0)}));
     std::array<TComPtr<IJXData>, 4> results;
     const std::array<PIJXData, 4> slots{&results[0], &results[1], &results[2], &results[3]};
     worker->Process(input.Get(), slots);
     ASSERT_EQ(worker->GetExtractorCount(), 4);
     EXPECT_FALSE(worker->GetExtractor(0)->GetInvertSelection());
     EXPECT_TRUE(worker->GetExtractor(3)->GetInvertSelection());
-    EXPECT_EQ(Values<TCANMessage>(results[0]->GetArray().Get()).size(), 1u);
-    EXPECT_EQ(Values<TCANMessage>(results[3]->GetArray().Get())[0].bIDE, WordBool(0));
+    EXPECT_EQ(RawValues<TCANMessage>(results[0]->GetArray().Get()).size(), 1u);
+    EXPECT_EQ(RawValues<TCANMessage>(results[3]->GetArray().Get())[0].bIDE, WordBool(0));
     worker->Process(input.Get(), std::span<const PIJXData>(slots.data(), 1));
     EXPECT_EQ(worker->GetExtractorCount(), 1);
     worker->SetInvertOutputs(0, true);

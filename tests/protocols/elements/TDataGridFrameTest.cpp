@@ -22,7 +22,7 @@ constexpr std::uint64_t SourceA = 0x1000;
 constexpr std::uint64_t SourceB = 0x2000;
 
 // The texts of a column from the first to the last row.
-std::vector<WideString> Texts(const TDataGridFrame &grid, std::int32_t column)
+std::vector<WideString> GridColumnTexts(const TDataGridFrame &grid, std::int32_t column)
 {
     std::vector<WideString> texts;
     for (std::int32_t row = 0; row < grid.RowCount(); ++row) {
@@ -36,7 +36,10 @@ class TDataGridFrameTest : public ::testing::Test
 protected:
     TDataGridFrameTest() { test::FillTextTablesFromCatalogue(); }
 
-    std::vector<WideString> ColumnTexts(std::int32_t column) const { return Texts(FGrid, column); }
+    std::vector<WideString> ColumnTexts(std::int32_t column) const
+    {
+        return GridColumnTexts(FGrid, column);
+    }
     std::int32_t ColumnOf(TInternalColumn c) const
     {
         for (std::int32_t i = 0; i < FGrid.ColumnCount(); ++i) {
@@ -275,7 +278,7 @@ TEST_F(TDataGridFrameTest, TimesOutsideTheCalendarShowAsUnknown)
     TDataGridFrame grid;
     ASSERT_TRUE(grid.Add(Volts({1, 2}, 7e-321, 1e-320).Get(), SourceA));
     ASSERT_TRUE(grid.Add(Volts({3}, std::numeric_limits<double>::infinity()).Get(), SourceA));
-    EXPECT_EQ(Texts(grid, icBegin), (std::vector<WideString>{u"0 s", u"0 s", u"INFs"}));
+    EXPECT_EQ(GridColumnTexts(grid, icBegin), (std::vector<WideString>{u"0 s", u"0 s", u"INFs"}));
 }
 
 TEST_F(TDataGridFrameTest, RejectedBlocksChangeNothing)
@@ -311,14 +314,15 @@ TEST_F(TDataGridFrameTest, PositionsComeFromSectionsAndNumericBases)
     TDataGridFrame sectionsOnly;
     ASSERT_TRUE(sectionsOnly.Add(sections.Get(), SourceA));
     EXPECT_EQ(sectionsOnly.ColumnCount(), 9);
-    EXPECT_EQ(Texts(sectionsOnly, icEnd), (std::vector<WideString>{u"10 ms", u"30 ms", u"50 ms"}));
+    EXPECT_EQ(GridColumnTexts(sectionsOnly, icEnd),
+              (std::vector<WideString>{u"10 ms", u"30 ms", u"50 ms"}));
 
     TDataGridFrame grid;
     const TComPtr<IJXData> base = DataOver(ValuesOf<double>({10, 20, 30}), nullptr, 0, u"s");
     ASSERT_TRUE(grid.Add(DataOver(ValuesOf<double>({1, 2, 3}), base).Get(), SourceA));
     EXPECT_EQ(grid.BaseType(), btIndex);
-    EXPECT_EQ(Texts(grid, icBegin), (std::vector<WideString>{u"10s", u"20s", u"30s"}));
-    EXPECT_EQ(Texts(grid, icEnd), (std::vector<WideString>{u"20s", u"30s", u"30s"}));
+    EXPECT_EQ(GridColumnTexts(grid, icBegin), (std::vector<WideString>{u"10s", u"20s", u"30s"}));
+    EXPECT_EQ(GridColumnTexts(grid, icEnd), (std::vector<WideString>{u"20s", u"30s", u"30s"}));
 }
 
 TEST_F(TDataGridFrameTest, NumericColumnsAreNamedAfterTheirSourceAndUnit)

@@ -20,8 +20,13 @@
 namespace kelvara {
 namespace {
 
-using namespace kelvara::testing;
 using signal_test::Make;
+using testing::CanFrames;
+using testing::DataOver;
+using testing::SecondsAxis;
+using testing::TGridTranslators;
+using testing::ValuesOf;
+using testing::Volts;
 
 constexpr TFourChars TIDX = TFourChars::FromText("TIDX");
 constexpr TFourChars CLID = TFourChars::FromText("CLID");

@@ -66,7 +66,7 @@ void TMenuTarget::SetShown(TModes value)
 
 namespace {
 
-constexpr TPublishedProperty TargetProperties[] = {
+constexpr TPublishedProperty MenuTargetProperties[] = {
     PublishedProperty<&TMenuTarget::FRatio, &TMenuTarget::SetRatio>("Ratio", TypeInfoPercentage),
     PublishedProperty<&TMenuTarget::FLevel, &TMenuTarget::SetLevel>("Level", TypeInfoDouble),
     PublishedProperty<&TMenuTarget::FCount, &TMenuTarget::SetCount>("Count", TypeInfoInteger),
@@ -77,13 +77,13 @@ constexpr TPublishedProperty TargetProperties[] = {
     PublishedProperty<&TMenuTarget::FMode, &TMenuTarget::SetMode>("Mode", TypeInfoMode),
     PublishedProperty<&TMenuTarget::FShown, &TMenuTarget::SetShown>("Shown", TypeInfoModes),
 };
-constexpr TPublishedMethod TargetMethods[] = {PublishedMethod<&TMenuTarget::Force>("Force"),
-                                              PublishedMethod<&TMenuTarget::Delete>("Delete")};
+constexpr TPublishedMethod MenuTargetMethods[] = {PublishedMethod<&TMenuTarget::Force>("Force"),
+                                                  PublishedMethod<&TMenuTarget::Delete>("Delete")};
 
 } // namespace
 
 constinit const TPublishedClass TMenuTarget::Published{
-    &TObject::Published, TargetProperties, TargetMethods};
+    &TObject::Published, MenuTargetProperties, MenuTargetMethods};
 
 TItemsTest::TItemsTest()
     : List(CreateObject<TJxInterfaceItemListObject>())

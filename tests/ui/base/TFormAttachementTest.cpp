@@ -14,7 +14,7 @@ namespace kelvara {
 namespace {
 
 // Records what FormAttachementChanged announced: the attachment and whether its Form was set.
-struct TChangeLog
+struct TAttachmentChangeLog
 {
     struct TEntry
     {
@@ -37,7 +37,7 @@ struct TChangeLog
     }
     TMultiCastEvent<TFormAttachement *>::THandler Handler()
     {
-        return TMultiCastEvent<TFormAttachement *>::THandler(this, &TChangeLog::Changed);
+        return TMultiCastEvent<TFormAttachement *>::THandler(this, &TAttachmentChangeLog::Changed);
     }
 };
 
@@ -52,7 +52,7 @@ protected:
     }
 
     TComPtr<IInterface> Subject{CreateObject<TInterfacedHideObject>()->Self()};
-    TChangeLog Log;
+    TAttachmentChangeLog Log;
 };
 
 TEST_F(TFormAttachementTest, DestroyingTheWindowFreesTheAttachmentAndAnnouncesFormNil)
@@ -90,10 +90,10 @@ TEST_F(TFormAttachementTest, ASubjectThatHidesFirstLeavesTheWindowOpenAndUnwatch
 
 TEST_F(TFormAttachementTest, HandlersRemovedOrRaisingDuringAFiringDoNotDisturbIt)
 {
-    TChangeLog leaving;
+    TAttachmentChangeLog leaving;
     leaving.RemoveSelf = true;
     leaving.Raise = true;
-    TChangeLog last;
+    TAttachmentChangeLog last;
     FormAttachementChanged().Add(leaving.Handler());
     FormAttachementChanged().Add(last.Handler());
 

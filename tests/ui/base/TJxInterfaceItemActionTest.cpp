@@ -66,7 +66,7 @@ public:
     void Delete() { List->UnRegisterInterfaceItem("Delete"); }
 };
 
-constexpr TPublishedProperty TargetProperties[] = {
+constexpr TPublishedProperty ActionTargetProperties[] = {
     PublishedProperty<&TActionTarget::FFlag, &TActionTarget::SetFlag>("Flag", TypeInfoBoolean),
     PublishedProperty<&TActionTarget::FCoupling, &TActionTarget::SetCoupling>("Coupling",
                                                                               TypeInfoCoupling),
@@ -74,13 +74,14 @@ constexpr TPublishedProperty TargetProperties[] = {
                                                                           TypeInfoCouplings),
     PublishedProperty<&TActionTarget::FCount, &TActionTarget::FCount>("Count", TypeInfoInteger),
 };
-constexpr TPublishedMethod TargetMethods[] = {PublishedMethod<&TActionTarget::Force>("Force"),
-                                              PublishedMethod<&TActionTarget::Delete>("Delete")};
+constexpr TPublishedMethod ActionTargetMethods[] = {
+    PublishedMethod<&TActionTarget::Force>("Force"),
+    PublishedMethod<&TActionTarget::Delete>("Delete")};
 
 } // namespace
 
 constinit const TPublishedClass TActionTarget::Published{
-    &TObject::Published, TargetProperties, TargetMethods};
+    &TObject::Published, ActionTargetProperties, ActionTargetMethods};
 
 namespace {
 

@@ -30,7 +30,7 @@ public:
 };
 
 // Records the names the form reports.
-class TChangeLog : public TObject
+class TFormChangeLog : public TObject
 {
 public:
     void Changed(TObject *, std::string_view name) { Names.emplace_back(name); }
@@ -46,13 +46,13 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     THelpLog HelpLog;
-    TChangeLog ChangeLog;
+    TFormChangeLog ChangeLog;
 };
 
 TEST_F(TOwnFormTest, AlwaysOnTopIsAWindowHintWithOneChangeEvent)
 {
     TOwnForm form;
-    form.OnPropertyChanged = TNotifyString(&ChangeLog, &TChangeLog::Changed);
+    form.OnPropertyChanged = TNotifyString(&ChangeLog, &TFormChangeLog::Changed);
     EXPECT_FALSE(form.AlwaysOnTop());
     EXPECT_EQ(form.AlwaysOnTopAction().objectName(), "TActionAlwaysOnTop");
     EXPECT_EQ(form.AlwaysOnTopAction().text(), "Always on top");
@@ -119,7 +119,7 @@ TEST_F(TOwnFormTest, FormToFrontRestoresOnlyAMinimisedOrShownWindow)
 TEST_F(TOwnFormTest, OwnersRegisterTheFormsMembersAsItems)
 {
     TOwnForm form;
-    form.OnPropertyChanged = TNotifyString(&ChangeLog, &TChangeLog::Changed);
+    form.OnPropertyChanged = TNotifyString(&ChangeLog, &TFormChangeLog::Changed);
     form.showMinimized();
     List->RegisterInterfaceItem(&form, "FormToFront", 0x1002C8, 10000);
     List->RegisterInterfaceItem(&form, "AlwaysOnTop", 0x1001B6, 5500);

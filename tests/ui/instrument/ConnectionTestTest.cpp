@@ -37,10 +37,10 @@ constexpr TSettingMask Bits(std::uint64_t bits)
 // An instrument or channel that publishes nothing but its connection-test settings `I`,
 // kept over a fake device on which every setting can be read and written.
 template <class Settings, class I>
-class TFakeTested : public TInterfacedObject<IScopeHW>
+class TConnectionTested : public TInterfacedObject<IScopeHW>
 {
 public:
-    TFakeTested()
+    TConnectionTested()
     {
         Device.Values[0] = -1;
         Device.Values[1] = -1;
@@ -59,11 +59,11 @@ public:
     test::TFakeDevice Device;
     TOwned<Settings> Test = Device.template MakeSettings<Settings>();
 };
-using TFakeInstrument = TFakeTested<TConTestIns, IInstrumentConnectionTest>;
-using TFakeChannel = TFakeTested<TConTestChan, IChannelConnectionTest>;
+using TTestedInstrument = TConnectionTested<TConTestIns, IInstrumentConnectionTest>;
+using TTestedChannel = TConnectionTested<TConTestChan, IChannelConnectionTest>;
 
 // An object with no connection test at all.
-class TUntested : public TFakeTested<TConTestIns, IInterface>
+class TUntested : public TConnectionTested<TConTestIns, IInterface>
 {
 public:
     HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override
@@ -75,8 +75,8 @@ public:
 class ConnectionTestActionsTest : public test::TextTablesFixture
 {
 protected:
-    TComPtr<TFakeInstrument> Instrument{new TFakeInstrument()};
-    TComPtr<TFakeChannel> Channel{new TFakeChannel()};
+    TComPtr<TTestedInstrument> Instrument{new TTestedInstrument()};
+    TComPtr<TTestedChannel> Channel{new TTestedChannel()};
 };
 
 TEST_F(ConnectionTestActionsTest, EnableIsCheckedWhileTheIntervalIsNotZero)

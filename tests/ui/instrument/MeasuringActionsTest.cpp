@@ -9,6 +9,7 @@
 #include "ui/base/TOwnActionManager.h"
 #include "ui/instrument/InstrumentUIRegistration.h"
 #include "ui/instrument/ScopeActionClasses.h"
+#include "ui/instrument/SettingIndexNames.h"
 #include "ui/instrument/TActionScopeAutoSetup.h"
 #include "ui/instrument/TActionScopeDisconnectAll.h"
 #include "ui/instrument/TActionScopeMeasureMode.h"
@@ -23,8 +24,6 @@
 
 namespace kelvara {
 namespace {
-
-namespace ins = instrument_index;
 
 // A meter as the registry would make it: a sink that takes any source.
 class TTestMeter : public TCustomSink

@@ -6,6 +6,7 @@
 #include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "support/CatalogueTexts.h"
 #include "ui/base/TJxMenuView.h"
+#include "ui/instrument/SettingIndexNames.h"
 #include "ui/instrument/SettingQMenus.h"
 #include "ui/instrument/TIMenuItem.h"
 #include "ui/instrument/TMethods.h"
@@ -22,10 +23,6 @@ namespace kelvara {
 namespace {
 
 using test::TFakeBound;
-
-namespace ins = instrument_index;
-namespace trg = instrument_trigger_index;
-namespace chn = channel_index;
 
 // A trigger input whose name holds an ampersand.
 class TFakeTriggerInputNamed : public test::TFakeTriggerInput

@@ -3,6 +3,7 @@
 #include "common/SeriesRoutines.h"
 #include "instruments/SettingsFakes.h"
 #include "instruments/valid/TimeBase.h"
+#include "ui/instrument/SettingIndexNames.h"
 #include "ui/instrument/TActionScopeAutoRangingToggle.h"
 #include "ui/instrument/TActionScopeTimePerDiv.h"
 #include "ui/instrument/TCustomActionScopeCoupling.h"
@@ -16,9 +17,6 @@
 
 namespace kelvara {
 namespace {
-
-namespace ins = instrument_index;
-namespace chn = channel_index;
 
 class StepActionsTest : public test::DemoScopeActionsFixture
 {

@@ -5,6 +5,7 @@
 #include "ui/base/TJxImageList.h"
 #include "ui/instrument/TTriggerPropertiesFrame.h"
 #include "ui/instrument/TriggerKindImages.h"
+#include "ui/instrument/core/MarkerTriggerFake.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -18,7 +19,7 @@ namespace {
 
 using enum TTriggerKind;
 
-constexpr double Fine = 4503599627370496.0; // 2^52
+using test::Fine;
 
 class TriggerPropertiesFrameConnectedTest : public test::DemoScopeFixture
 {

@@ -181,8 +181,7 @@ TEST_F(TriggerToolbarTest, LevelStepsWriteWholeStepsAndStopAtTheEnds)
     EXPECT_FALSE(down.isEnabled());
     EXPECT_TRUE(up.isEnabled());
 
-    (void)trigger->Next->Put(TriggerLevelSetting,
-                             static_cast<std::int64_t>(0.99 * test::TFakeMarkerTrigger::Fine));
+    (void)trigger->Next->Put(TriggerLevelSetting, static_cast<std::int64_t>(0.99 * test::Fine));
     up.Execute();
     EXPECT_EQ(trigger->Device.Values[11], FullRatio - 16);
     EXPECT_TRUE(up.isEnabled());

@@ -9,7 +9,12 @@
 namespace kelvara {
 namespace {
 
-using namespace chunk_test;
+using chunk_test::Chunk;
+using chunk_test::LE;
+using chunk_test::Riff;
+using chunk_test::Text;
+using chunk_test::TOpenIFF;
+using chunk_test::Utf16;
 using namespace std::string_literals;
 
 TEST(CommentLayoutTest, ZonesOfTheBox)

@@ -17,10 +17,13 @@
 namespace kelvara {
 namespace {
 
-using namespace chunk_test;
+using chunk_test::Chunk;
+using chunk_test::ID;
+using chunk_test::Riff;
+using chunk_test::TOpenIFF;
 
 // The draw rect of a 400 x 300 plot, Right and Bottom inclusive (W = 401, H = 301).
-constexpr TRect Draw{40, 10, 440, 310};
+constexpr TRect PlotDraw{40, 10, 440, 310};
 
 TEST(CommentPlacementTest, NewCommentsAreCentredOnTheAskedPointOrTheDrawRect)
 {
@@ -39,7 +42,7 @@ TEST(CommentPlacementTest, NewCommentsAreCentredOnTheAskedPointOrTheDrawRect)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(NewCommentBounds(Draw, c.X, c.Y, c.Width, c.Height), c.Bounds);
+        EXPECT_EQ(NewCommentBounds(PlotDraw, c.X, c.Y, c.Width, c.Height), c.Bounds);
     }
     // Halves truncate toward zero, also where the sum is negative.
     EXPECT_EQ(NewCommentBounds({-200, -200, 50, 50}, -1, -1, 1, 1).Left, -75);
@@ -47,19 +50,19 @@ TEST(CommentPlacementTest, NewCommentsAreCentredOnTheAskedPointOrTheDrawRect)
 
 TEST(CommentPlacementTest, AnAnchorMapsTheCentreBackOntoItself)
 {
-    const TPoint centre = CommentCentre({190, 140, 290, 180}, Draw);
+    const TPoint centre = CommentCentre({190, 140, 290, 180}, PlotDraw);
     EXPECT_EQ(centre, (TPoint{200, 150}));
     const TBounds window{0.25, 0.75};
     for (const TGraphType type : {gtTime, gtXY}) {
         SCOPED_TRACE(static_cast<int>(type));
-        const TFloatPoint anchor = CommentAnchor(type, window, Draw, centre);
+        const TFloatPoint anchor = CommentAnchor(type, window, PlotDraw, centre);
         EXPECT_DOUBLE_EQ(anchor.rY, 1.0 - 150.0 / 301);
         EXPECT_DOUBLE_EQ(anchor.rX, type == gtXY ? 200.0 / 401 : 0.25 + 0.5 * 200.0 / 401);
-        EXPECT_EQ(RelToScreen(type, window, anchor.rX, anchor.rY, Draw), centre);
-        EXPECT_EQ(PlacedCommentBounds(Draw, centre, 100, 40), (TRect{190, 140, 290, 180}));
+        EXPECT_EQ(RelToScreen(type, window, anchor.rX, anchor.rY, PlotDraw), centre);
+        EXPECT_EQ(PlacedCommentBounds(PlotDraw, centre, 100, 40), (TRect{190, 140, 290, 180}));
     }
     // Unlike ScreenToRel nothing is limited: a place scrolled out stays out.
-    const TFloatPoint outside = CommentAnchor(gtTime, window, Draw, {-401, 602});
+    const TFloatPoint outside = CommentAnchor(gtTime, window, PlotDraw, {-401, 602});
     EXPECT_DOUBLE_EQ(outside.rX, -0.25);
     EXPECT_DOUBLE_EQ(outside.rY, -1.0);
     // A draw rect of no height or width cannot divide: 1.
@@ -81,7 +84,7 @@ TEST(CommentPlacementTest, AMovedCentreStaysInsideUpToOnePastTheLastColumn)
         {{17, 23}, {17, 23}},
     };
     for (const TCase &c : cases) {
-        EXPECT_EQ(ClampCommentCentre(c.In, Draw), c.Out) << c.In.X << "," << c.In.Y;
+        EXPECT_EQ(ClampCommentCentre(c.In, PlotDraw), c.Out) << c.In.X << "," << c.In.Y;
     }
 }
 
@@ -90,12 +93,12 @@ TEST(CommentPlacementTest, ATargetMovedAlongStaysOnTheGraph)
     const TBounds window{0, 1};
     TArrow arrow;
     arrow.Bounds = {10, 10, 100, 100};
-    MoveArrowTarget(arrow, 20, -30, gtTime, window, Draw);
+    MoveArrowTarget(arrow, 20, -30, gtTime, window, PlotDraw);
     EXPECT_EQ(arrow.Bounds, (TRect{10, 10, 120, 70}));
     EXPECT_DOUBLE_EQ(arrow.rX, 120.0 / 401);
     EXPECT_DOUBLE_EQ(arrow.rY, 1 - 70.0 / 301);
     // Moved past an edge, the target stops on it.
-    MoveArrowTarget(arrow, 1000, 1000, gtTime, window, Draw);
+    MoveArrowTarget(arrow, 1000, 1000, gtTime, window, PlotDraw);
     EXPECT_EQ(arrow.rX, 1);
     EXPECT_EQ(arrow.rY, 0);
     EXPECT_EQ(arrow.Bounds, (TRect{10, 10, 401, 301}));

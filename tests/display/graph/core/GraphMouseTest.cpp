@@ -8,7 +8,7 @@
 namespace kelvara {
 namespace {
 
-constexpr TRect Draw{0, 0, 399, 299};
+constexpr TRect MouseDraw{0, 0, 399, 299};
 constexpr std::int32_t Below = CursorBelowRange;
 constexpr std::int32_t Above = CursorAboveRange;
 
@@ -54,7 +54,7 @@ TEST(GraphMouse, PressGrabsCursorsNearTheirMarksOrFromTheEdgeTheyLieBeyond)
               {1, 0}},
          }) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(CursorsAt(c.h, c.v, Draw, c.mouse), c.grab);
+        EXPECT_EQ(CursorsAt(c.h, c.v, MouseDraw, c.mouse), c.grab);
     }
 }
 
@@ -62,11 +62,11 @@ TEST(GraphMouse, HoverShapeFollowsTheCursorsAPressWouldGrab)
 {
     const TCursorPairMarks h = Pair(100, 200);
     const TCursorPairMarks v = Pair(40, 300);
-    EXPECT_EQ(CursorHoverAt(h, v, Draw, {41, 101}), TCursorHover::chBoth);
-    EXPECT_EQ(CursorHoverAt(h, v, Draw, {150, 101}), TCursorHover::chHorizontal);
-    EXPECT_EQ(CursorHoverAt(h, v, Draw, {41, 150}), TCursorHover::chVertical);
-    EXPECT_EQ(CursorHoverAt(h, v, Draw, {150, 150}), TCursorHover::chNone);
-    EXPECT_EQ(CursorHoverAt(Pair(Above, 100), v, Draw, {150, 1}), TCursorHover::chHorizontal);
+    EXPECT_EQ(CursorHoverAt(h, v, MouseDraw, {41, 101}), TCursorHover::chBoth);
+    EXPECT_EQ(CursorHoverAt(h, v, MouseDraw, {150, 101}), TCursorHover::chHorizontal);
+    EXPECT_EQ(CursorHoverAt(h, v, MouseDraw, {41, 150}), TCursorHover::chVertical);
+    EXPECT_EQ(CursorHoverAt(h, v, MouseDraw, {150, 150}), TCursorHover::chNone);
+    EXPECT_EQ(CursorHoverAt(Pair(Above, 100), v, MouseDraw, {150, 1}), TCursorHover::chHorizontal);
 }
 
 TEST(GraphMouse, ArrowTipsGrabStrictlyWithinNinePixelsTheLaterCommentWinning)
@@ -116,7 +116,7 @@ TEST(GraphMouse, HorizontalDragWithShiftKeepsTheDistanceAndStopsAtTheLimits)
              {"shift, other stops at 1", 1, 149, true, {0.9, 0.1}, {1, 0.2}},
          }) {
         SCOPED_TRACE(c.what);
-        const TCursorPair p = DragHCursor(c.before, c.i, c.y, Draw, window, c.shift);
+        const TCursorPair p = DragHCursor(c.before, c.i, c.y, MouseDraw, window, c.shift);
         EXPECT_NEAR(p[0], c.after[0], 1e-12);
         EXPECT_NEAR(p[1], c.after[1], 1e-12);
     }
@@ -143,7 +143,7 @@ TEST(GraphMouse, VerticalDragSnapsAndCarriesTheOtherCursorWithCtrl)
              {"ctrl, other stops at 0", 1, 0, {0, 1}, 10, true, {0.2, 0.5}, {0, 0.3}},
          }) {
         SCOPED_TRACE(c.what);
-        const TCursorPair p = DragVCursor(c.before, c.i, c.x, Draw, c.window, c.steps, c.ctrl);
+        const TCursorPair p = DragVCursor(c.before, c.i, c.x, MouseDraw, c.window, c.steps, c.ctrl);
         EXPECT_NEAR(p[0], c.after[0], 1e-12);
         EXPECT_NEAR(p[1], c.after[1], 1e-12);
     }

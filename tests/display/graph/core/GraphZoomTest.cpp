@@ -1,5 +1,7 @@
 #include "display/graph/core/GraphZoom.h"
 
+#include "display/graph/core/GraphCoreTestSupport.h"
+
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -8,7 +10,7 @@
 namespace kelvara {
 namespace {
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
+using test::nan;
 const double inf = std::numeric_limits<double>::infinity();
 
 // A draw rect 401 × 301 pixels (edges inclusive), placed off the origin: offsets never
@@ -93,7 +95,7 @@ TEST(ZoomStepOf, EdgesSizesAndPans)
              {{400, 0, 419, 299}, TZoomStep{1, 1.05, 0, 1}},           // outside: a pan
          }) {
         SCOPED_TRACE(::testing::Message() << c.rect.Left << "," << c.rect.Top << "," << c.rect.Right
-                                        << "," << c.rect.Bottom);
+                                          << "," << c.rect.Bottom);
         const auto step = ZoomStepOf(c.rect, draw);
         ASSERT_EQ(step.has_value(), c.step.has_value());
         if (step) {

@@ -1,5 +1,6 @@
 #include "display/graph/core/LayoutChunks.h"
 
+#include "chunkfiles/ChunkTestSupport.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFStream.h"
 #include "platform/rtl/TMemoryStream.h"
@@ -10,7 +11,8 @@
 namespace kelvara {
 namespace {
 
-std::string LE(std::uint64_t value, std::size_t size)
+// `value` as `size` little-endian bytes.
+std::string SizedLE(std::uint64_t value, std::size_t size)
 {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) {
@@ -19,24 +21,12 @@ std::string LE(std::uint64_t value, std::size_t size)
     return bytes;
 }
 
-std::string Chunk(const std::string &id, const std::string &data)
-{
-    std::string bytes = id + LE(data.size(), 4) + data;
-    if (data.size() % 2 != 0) {
-        bytes += '\0';
-    }
-    return bytes;
-}
-
-std::string Group(const std::string &type, const std::string &data)
-{
-    return Chunk("RIFF", type + data);
-}
+using chunk_test::Chunk;
 
 std::string RectBytes(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b)
 {
-    return LE(static_cast<std::uint32_t>(l), 4) + LE(static_cast<std::uint32_t>(t), 4)
-           + LE(static_cast<std::uint32_t>(r), 4) + LE(static_cast<std::uint32_t>(b), 4);
+    return SizedLE(static_cast<std::uint32_t>(l), 4) + SizedLE(static_cast<std::uint32_t>(t), 4)
+           + SizedLE(static_cast<std::uint32_t>(r), 4) + SizedLE(static_cast<std::uint32_t>(b), 4);
 }
 
 std::string GuidBytes(const TGUID &id)
@@ -87,12 +77,14 @@ TEST(LayoutChunksTest, TreeIsWrittenAsFieldsAndNestedControlGroups)
     WriteLayoutTree(s.IFF, chunk, parentChunk, root);
     EXPECT_FALSE(parentChunk);
 
-    const std::string expected = Group(
+    const std::string expected = chunk_test::Riff(
         "VWLO",
-        Chunk("CID ", LE(1, 8)) + Chunk("ALGN", LE(5, 2)) + Chunk("RECT", RectBytes(0, 0, 800, 600))
-            + Group("CNTR",
-                    Chunk("CLID", GuidBytes(SplitterClassID)) + Chunk("CID ", LE(2, 8))
-                        + Chunk("ALGN", LE(3, 2)) + Chunk("RECT", RectBytes(-3, 0, 0, 600))));
+        Chunk("CID ", SizedLE(1, 8)) + Chunk("ALGN", SizedLE(5, 2))
+            + Chunk("RECT", RectBytes(0, 0, 800, 600))
+            + chunk_test::Riff("CNTR",
+                               Chunk("CLID", GuidBytes(SplitterClassID))
+                                   + Chunk("CID ", SizedLE(2, 8)) + Chunk("ALGN", SizedLE(3, 2))
+                                   + Chunk("RECT", RectBytes(-3, 0, 0, 600))));
     EXPECT_EQ(s.Bytes(), expected);
     EXPECT_EQ(ReadLayoutTree(s.IFF, chunk), root);
 }
@@ -100,25 +92,28 @@ TEST(LayoutChunksTest, TreeIsWrittenAsFieldsAndNestedControlGroups)
 TEST(LayoutChunksTest, MalformedFieldsAndUnknownGroupsAreLeftOut)
 {
     const std::string panel = Chunk("CLID", GuidBytes(SplitPanelClassID));
-    const std::string bytes =
-        Group("VWLO",
-              // Identity one byte short, alignment out of range, rectangle 15 bytes.
-              Chunk("CID ", LE(1, 7)) + Chunk("ALGN", LE(9, 2))
-                  + Chunk("RECT", RectBytes(1, 2, 3, 4).substr(0, 15))
-                  // No class, an unknown class: skipped with what they hold.
-                  + Group("CNTR", Chunk("CID ", LE(5, 8)))
-                  + Group("CNTR",
-                          Chunk("CLID",
-                                GuidBytes(TGUID::FromText("{00000000-0000-0000-0000-00000000000"
-                                                          "1}")))
-                              + Group("CNTR", panel))
-                  // A splitter holds nothing.
-                  + Group("CNTR", Chunk("CLID", GuidBytes(SplitterClassID)) + Group("CNTR", panel))
-                  // A panel with a panel, which has an identity, a parent identity and no "ALGN".
-                  + Group("CNTR",
-                          panel + Chunk("ALGN", LE(4, 2))
-                              + Group("CNTR",
-                                      panel + Chunk("CID ", LE(7, 8)) + Chunk("PCID", LE(1, 8)))));
+    const std::string bytes = chunk_test::Riff(
+        "VWLO",
+        // Identity one byte short, alignment out of range, rectangle 15 bytes.
+        Chunk("CID ", SizedLE(1, 7)) + Chunk("ALGN", SizedLE(9, 2))
+            + Chunk("RECT", RectBytes(1, 2, 3, 4).substr(0, 15))
+            // No class, an unknown class: skipped with what they hold.
+            + chunk_test::Riff("CNTR", Chunk("CID ", SizedLE(5, 8)))
+            + chunk_test::Riff(
+                "CNTR",
+                Chunk("CLID",
+                      GuidBytes(TGUID::FromText("{00000000-0000-0000-0000-00000000000"
+                                                "1}")))
+                    + chunk_test::Riff("CNTR", panel))
+            // A splitter holds nothing.
+            + chunk_test::Riff(
+                "CNTR", Chunk("CLID", GuidBytes(SplitterClassID)) + chunk_test::Riff("CNTR", panel))
+            // A panel with a panel, which has an identity, a parent identity and no "ALGN".
+            + chunk_test::Riff("CNTR",
+                               panel + Chunk("ALGN", SizedLE(4, 2))
+                                   + chunk_test::Riff("CNTR",
+                                                      panel + Chunk("CID ", SizedLE(7, 8))
+                                                          + Chunk("PCID", SizedLE(1, 8)))));
     Stream s(bytes);
     PChunkItem chunk = s.IFF->Root()->pDeeper;
     const TLayoutRecord root = ReadLayoutTree(s.IFF, chunk);

@@ -2,6 +2,7 @@
 
 #include "common/SampleRoutines.h"
 #include "common/UnitTexts.h"
+#include "display/graph/core/GraphCoreTestSupport.h"
 #include "support/CatalogueTexts.h"
 
 #include <cmath>
@@ -15,7 +16,7 @@ namespace {
 
 using enum TStdMeasurement;
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
+using test::nan;
 
 class StdMeasurementComputation : public ::testing::Test
 {

@@ -3,6 +3,7 @@
 #include "common/StringConversionRoutines.h"
 #include "common/TextTable.h"
 #include "common/UnitTexts.h"
+#include "display/graph/core/GraphCoreTestSupport.h"
 #include "display/graph/core/StdMeasurementSettings.h"
 #include "display/graph/core/StdMeasurementTexts.h"
 #include "platform/rtl/TMemIniFile.h"
@@ -18,7 +19,7 @@ namespace {
 
 using enum TStdMeasurement;
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
+using test::nan;
 
 class StdMeasurements : public ::testing::Test
 {

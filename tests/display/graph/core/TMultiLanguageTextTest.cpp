@@ -6,7 +6,12 @@
 namespace kelvara {
 namespace {
 
-using namespace chunk_test;
+using chunk_test::Chunk;
+using chunk_test::ID;
+using chunk_test::LE;
+using chunk_test::Riff;
+using chunk_test::TOpenIFF;
+using chunk_test::Utf16;
 using namespace std::string_literals;
 using TEntries = std::vector<TMultiLanguageText::TEntry>;
 

@@ -7,6 +7,9 @@
 
 namespace kelvara::test {
 
+// The fixed-point scale of trigger level and hysteresis settings: 1.0 of the range.
+inline constexpr double Fine = 4503599627370496.0; // 2^52
+
 // Next channel-trigger settings that report each write as a change, as a device does.
 class TNotifyingTriggerSettings : public TChannelTriggerSettings
 {
@@ -25,8 +28,6 @@ public:
 class TFakeMarkerTrigger : public TInterfaced<TInterfacedHideObject, IChannelTrigger>
 {
 public:
-    static constexpr double Fine = 4503599627370496.0; // 2^52
-
     TFakeMarkerTrigger()
     {
         Device.Values[0] = Device.Values[1] = -1;

@@ -9,9 +9,9 @@ namespace kelvara {
 namespace {
 
 // A device whose every setting is readable now.
-struct TFakeDevice : test::TFakeDevice
+struct TScopeFakeDevice : test::TFakeDevice
 {
-    TFakeDevice() { Values[0] = -1; }
+    TScopeFakeDevice() { Values[0] = -1; }
 };
 
 constexpr std::uint64_t Bit3 = SettingBit(3);
@@ -168,7 +168,7 @@ TEST(StartActionRules, FollowTheMeasureCountAndTheEndOfMeasuring)
 {
     for (const TStartCase &c : StartCases) {
         SCOPED_TRACE(c.Name);
-        TFakeDevice device;
+        TScopeFakeDevice device;
         device.Values[3] = c.Count;
         if (!c.Readable) {
             device.RefuseGet.insert(3);
@@ -202,7 +202,7 @@ TEST(MeasureModeRules, PictureEnabledStateAndSwitch)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Mode);
-        TFakeDevice device;
+        TScopeFakeDevice device;
         device.Values[5] = c.Mode;
         if (!c.Readable) {
             device.RefuseGet.insert(5);
@@ -219,7 +219,7 @@ TEST(MeasureModeRules, PictureEnabledStateAndSwitch)
         }
     }
     // The writable mask decides the enabled state, and only when it changed.
-    TFakeDevice device;
+    TScopeFakeDevice device;
     device.Values[1] = 0;
     auto settings = device.MakeSettings();
     TActionLook look{true, 21};
@@ -252,7 +252,7 @@ TEST(ChannelActionRules, SwitchedOnAndMeterEnabled)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        TFakeDevice device;
+        TScopeFakeDevice device;
         device.Values[6] = c.Enabled;
         device.Values[1] = c.Writable ? static_cast<std::int64_t>(SettingBit(6)) : 0;
         if (!c.Readable) {
@@ -267,7 +267,7 @@ TEST(ChannelActionRules, SwitchedOnAndMeterEnabled)
 TEST(ScopeActionVisibility, NilShowsAndNativeMasksDecide)
 {
     EXPECT_TRUE(VisibleForNativeMasks(nullptr, SettingBit(5), SettingBit(5)));
-    TFakeDevice device;
+    TScopeFakeDevice device;
     device.NativeSet = TSettingMask::FromBits(SettingBit(3));
     auto settings = device.MakeSettings();
     EXPECT_TRUE(VisibleForNativeMasks(settings.get(), SettingBit(5), 0));
@@ -277,7 +277,7 @@ TEST(ScopeActionVisibility, NilShowsAndNativeMasksDecide)
 
 TEST(ScopeTracePrefix, OwnerWithoutNameGivesNothing)
 {
-    TFakeDevice device;
+    TScopeFakeDevice device;
     auto settings = device.MakeSettings();
     EXPECT_FALSE(ScopeTracePrefix(*settings).has_value());
 }
@@ -302,7 +302,7 @@ TEST_F(ScopeTracePrefixDemoTest, AutoSetupNeedsBlockMeasuring)
     EXPECT_TRUE(AutoSetupEnabled(*Scope->GetNext()));
     ASSERT_EQ(Instrument().Put(TSettingIndex::si5, 1), S_OK);
     EXPECT_FALSE(AutoSetupEnabled(*Scope->GetNext()));
-    TFakeDevice device;
+    TScopeFakeDevice device;
     EXPECT_FALSE(AutoSetupEnabled(*device.MakeSettings()));
 }
 

@@ -7,6 +7,7 @@
 #include "instruments/settings/TChannelSettings.h"
 #include "instruments/trigger/TChannelTriggerSettings.h"
 #include "instruments/trigger/TTriggerInputSettings.h"
+#include "ui/instrument/core/MarkerTriggerFake.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace {
 using test::TFakeDevice;
 using enum TTriggerKind;
 
-constexpr double Fine = 4503599627370496.0; // 2^52
+using test::Fine;
 
 // Settings that report each write as a change, as a device does.
 template <class Base>

@@ -14,7 +14,7 @@ using test::TChangeLog;
 using test::TFakeDevice;
 using enum TTriggerKind;
 
-constexpr double Fine = 4503599627370496.0; // 2^52
+using test::Fine;
 
 // A vertical scale whose channel range spans rows 300 (low) to 100 (high).
 constexpr TRangePixels Range{300, 100};

@@ -11,7 +11,7 @@ namespace kelvara {
 namespace {
 
 using TAnswersFrameTest = testing::TSettingsPageTest;
-constexpr const char *Page = "TAnswersFrame";
+constexpr const char *AnswersPage = "TAnswersFrame";
 constexpr const char16_t *ThreeAnswers = u"[Answers]\n1048604=6\n1048930,1049328=7\nabc=1\n";
 
 std::vector<Qt::CheckState> Checks(const TAnswersFrame &page)
@@ -25,7 +25,7 @@ std::vector<Qt::CheckState> Checks(const TAnswersFrame &page)
 
 TEST_F(TAnswersFrameTest, RowsShowQuestionsOnTheirLinesAndTheHeaderTicksAll)
 {
-    TAnswersFrame &page = Show<TAnswersFrame>(Page, ThreeAnswers);
+    TAnswersFrame &page = Show<TAnswersFrame>(AnswersPage, ThreeAnswers);
     EXPECT_EQ(page.GetHelpContext(), 787);
     QTreeWidget &tree = *page.AnswerTree;
     ASSERT_EQ(tree.topLevelItemCount(), 3);
@@ -53,7 +53,7 @@ TEST_F(TAnswersFrameTest, RowsShowQuestionsOnTheirLinesAndTheHeaderTicksAll)
 
 TEST_F(TAnswersFrameTest, RemoveThenCancelKeepsTheIni)
 {
-    TAnswersFrame &page = Show<TAnswersFrame>(Page, ThreeAnswers);
+    TAnswersFrame &page = Show<TAnswersFrame>(AnswersPage, ThreeAnswers);
     const WideString before = Ini.GetText();
     page.AnswerTree->topLevelItem(0)->setCheckState(0, Qt::Checked);
     page.btRemove->click();
@@ -64,7 +64,7 @@ TEST_F(TAnswersFrameTest, RemoveThenCancelKeepsTheIni)
 
 TEST_F(TAnswersFrameTest, RemoveThenOkDeletesOnlyTheRemovedKeys)
 {
-    TAnswersFrame &page = Show<TAnswersFrame>(Page, ThreeAnswers);
+    TAnswersFrame &page = Show<TAnswersFrame>(AnswersPage, ThreeAnswers);
     page.AnswerTree->topLevelItem(0)->setCheckState(0, Qt::Checked);
     page.AnswerTree->topLevelItem(2)->setCheckState(0, Qt::Checked);
     page.btRemove->click();

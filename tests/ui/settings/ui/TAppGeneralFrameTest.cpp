@@ -13,12 +13,12 @@ namespace kelvara {
 namespace {
 
 using TAppGeneralFrameTest = testing::TSettingsPageTest;
-constexpr const char *Page = "TAppGeneralFrame";
+constexpr const char *AppGeneralPage = "TAppGeneralFrame";
 
 TEST_F(TAppGeneralFrameTest, LoadsOlderObjectTreeValuesAndSavesTheirText)
 {
     TAppGeneralFrame &page = Show<TAppGeneralFrame>(
-        Page,
+        AppGeneralPage,
         u"[ApplicationGeneral]\nShow object tree=1\nIconSize=40\nMultiple instances=1\n"
         u"[AutoFiles]\nAutoSaveDesktop=1\n");
     EXPECT_EQ(page.GetHelpContext(), 786);
@@ -40,7 +40,7 @@ TEST_F(TAppGeneralFrameTest, LoadsOlderObjectTreeValuesAndSavesTheirText)
 
 TEST_F(TAppGeneralFrameTest, ApplyTakesUsableIconSizesOnlyAndCancelGoesBack)
 {
-    TAppGeneralFrame &page = Show<TAppGeneralFrame>(Page, u"");
+    TAppGeneralFrame &page = Show<TAppGeneralFrame>(AppGeneralPage, u"");
     std::vector<std::pair<std::int32_t, TShowObjectTree>> applied;
     Window.OnFrameApply = [&](TSettingsWindow &, TSettingsFrame &frame) {
         auto &general = dynamic_cast<TAppGeneralFrame &>(frame);
@@ -80,7 +80,7 @@ TEST_F(TAppGeneralFrameTest, ApplyTakesUsableIconSizesOnlyAndCancelGoesBack)
 
 TEST_F(TAppGeneralFrameTest, CancelWithoutApplyLeavesTheProgramAlone)
 {
-    TAppGeneralFrame &page = Show<TAppGeneralFrame>(Page, u"");
+    TAppGeneralFrame &page = Show<TAppGeneralFrame>(AppGeneralPage, u"");
     int applied = 0;
     Window.OnFrameApply = [&](TSettingsWindow &, TSettingsFrame &) { ++applied; };
     page.cbShowObjectTree->setCurrentIndex(0);
@@ -94,7 +94,7 @@ TEST_F(TAppGeneralFrameTest, TheCommandLineIsSavedByOkAloneAndBrowsedAsALoadSwit
 {
     const std::filesystem::path file = Folder.Path() / "a b.jxs";
     testing::TTemporaryFolder::WriteFile(file, "x");
-    TAppGeneralFrame &page = Show<TAppGeneralFrame>(Page, u"");
+    TAppGeneralFrame &page = Show<TAppGeneralFrame>(AppGeneralPage, u"");
     testing::TScriptedDialogs dialogs;
     dialogs.ChosenFileName = file.u16string();
     page.btSelectFolder->click();
@@ -121,7 +121,7 @@ TEST_F(TAppGeneralFrameTest, TheCommandLineIsSavedByOkAloneAndBrowsedAsALoadSwit
 TEST_F(TAppGeneralFrameTest, ResetShowsTheDefaults)
 {
     TAppGeneralFrame &page = Show<TAppGeneralFrame>(
-        Page,
+        AppGeneralPage,
         u"[ApplicationGeneral]\nMultiple instances=1\nIconSize=48\nUse default command line=1\n"
         u"Default command line=-x\nShow object tree=Always\n[AutoFiles]\nAutoSaveDesktop=1\n"
         u"AutoLoadLastAutoSavedDesktop=1\n");

@@ -11,11 +11,11 @@ namespace kelvara {
 namespace {
 
 using TInstrumentAutoSetupFrameTest = testing::TSettingsPageTest;
-constexpr const char *Page = "TInstrumentAutoSetupFrame";
+constexpr const char *InstrumentAutoSetupPage = "TInstrumentAutoSetupFrame";
 
 TEST_F(TInstrumentAutoSetupFrameTest, DefaultsShowAllKindsAndTheTimesWithPrefixes)
 {
-    TInstrumentAutoSetupFrame &page = Show<TInstrumentAutoSetupFrame>(Page, u"");
+    TInstrumentAutoSetupFrame &page = Show<TInstrumentAutoSetupFrame>(InstrumentAutoSetupPage, u"");
     EXPECT_EQ(page.GetHelpContext(), 801);
     for (std::size_t bit = 0; bit < page.FChkUseSetting.size(); ++bit) {
         SCOPED_TRACE(bit);
@@ -35,7 +35,7 @@ TEST_F(TInstrumentAutoSetupFrameTest, DefaultsShowAllKindsAndTheTimesWithPrefixe
 
 TEST_F(TInstrumentAutoSetupFrameTest, AnUnparsableTimeBlocksOkAndApply)
 {
-    TInstrumentAutoSetupFrame &page = Show<TInstrumentAutoSetupFrame>(Page, u"");
+    TInstrumentAutoSetupFrame &page = Show<TInstrumentAutoSetupFrame>(InstrumentAutoSetupPage, u"");
     page.FChkUseSetting[2]->click();
     EXPECT_TRUE(page.GetModified());
     EXPECT_TRUE(Window.btApply->isEnabled());
@@ -61,7 +61,7 @@ TEST_F(TInstrumentAutoSetupFrameTest, AnUnparsableTimeBlocksOkAndApply)
 TEST_F(TInstrumentAutoSetupFrameTest, CancelShowsTheLoadedSettingsAgain)
 {
     TInstrumentAutoSetupFrame &page = Show<TInstrumentAutoSetupFrame>(
-        Page, u"[AutoSetup]\nTrigHyst=0\nMeasureTimeMaxContinuous=0.25\n");
+        InstrumentAutoSetupPage, u"[AutoSetup]\nTrigHyst=0\nMeasureTimeMaxContinuous=0.25\n");
     EXPECT_FALSE(page.FChkUseSetting[5]->isChecked());
     EXPECT_EQ(page.edtMeasureTimeMaxContinuous->text(), "250 m");
     page.FChkUseSetting[5]->click();

@@ -18,7 +18,7 @@
 namespace kelvara {
 namespace {
 
-constexpr const char *Page = "TInstrumentLoadingFrame";
+constexpr const char *InstrumentLoadingPage = "TInstrumentLoadingFrame";
 
 class TInstrumentLoadingFrameTest : public testing::TSettingsPageTest
 {
@@ -53,7 +53,7 @@ TEST_F(TInstrumentLoadingFrameTest, StoredValuesAndTheirEntries)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(WideToUtf8(c.Ini));
-        TInstrumentLoadingFrame &page = Show<TInstrumentLoadingFrame>(Page, c.Ini);
+        TInstrumentLoadingFrame &page = Show<TInstrumentLoadingFrame>(InstrumentLoadingPage, c.Ini);
         EXPECT_EQ(page.GetHelpContext(), 798);
         EXPECT_EQ(page.cbAutoOpenMaxCount->currentText(), c.AutoOpen);
         EXPECT_EQ(page.cbChannelCount->currentText(), c.Channels);
@@ -71,7 +71,8 @@ TEST_F(TInstrumentLoadingFrameTest, SavingWritesTheKeysAndSetsTheOpenersLimitAtO
         GetDeviceOpenerList().Add(std::make_unique<TDeviceOpenerLimited>(GetDeviceList()));
     opener.Limits = {3, 2, -1};
     TInstrumentLoadingFrame &page = Show<TInstrumentLoadingFrame>(
-        Page, u"[Instrument]\nAuto open count=3\nAuto create combi instruments=0\n");
+        InstrumentLoadingPage,
+        u"[Instrument]\nAuto open count=3\nAuto create combi instruments=0\n");
     page.cbAutoOpenMaxCount->setCurrentIndex(0);
     page.cbChannelCount->setCurrentIndex(15);
     page.StartAfterLoadingButtons[2]->setChecked(true);
@@ -91,7 +92,7 @@ TEST_F(TInstrumentLoadingFrameTest, BrowsingChoosesAnInstrumentFormInsideADeskto
     const std::filesystem::path file = Folder.Path() / "setup.jxs";
     testing::TTemporaryFolder::WriteFile(
         file, Riff("DESK", Riff("AWG ", "") + Riff("INST", Chunk("NAME", ""))));
-    TInstrumentLoadingFrame &page = Show<TInstrumentLoadingFrame>(Page, u"");
+    TInstrumentLoadingFrame &page = Show<TInstrumentLoadingFrame>(InstrumentLoadingPage, u"");
     page.edtInitFile->setText(QString::fromStdString(file.string()) + QStringLiteral("?old"));
     testing::TScriptedDialogs dialogs;
     dialogs.OnIFFOpenDialog = [&](TIFFOpenDialogRequest &request) {

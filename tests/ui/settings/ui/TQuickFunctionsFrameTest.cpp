@@ -10,7 +10,7 @@
 namespace kelvara {
 namespace {
 
-constexpr const char *Page = "TQuickFunctionsFrame";
+constexpr const char *QuickFunctionsPage = "TQuickFunctionsFrame";
 
 class TQuickFunctionsFrameTest : public testing::TSettingsPageTest
 {
@@ -20,8 +20,8 @@ protected:
 
 TEST_F(TQuickFunctionsFrameTest, OnlyTheBoxMarksThePageAndOkSavesBoth)
 {
-    TQuickFunctionsFrame &page =
-        Show<TQuickFunctionsFrame>(Page, u"[Quick functions]\nMax number of channels=40\n");
+    TQuickFunctionsFrame &page = Show<TQuickFunctionsFrame>(
+        QuickFunctionsPage, u"[Quick functions]\nMax number of channels=40\n");
     EXPECT_EQ(page.GetHelpContext(), 799);
     EXPECT_EQ(page.cbChannelCount->currentText(), "16");
     EXPECT_TRUE(page.chkOnlyEnabled->isChecked());

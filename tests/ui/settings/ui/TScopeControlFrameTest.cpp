@@ -11,7 +11,7 @@
 namespace kelvara {
 namespace {
 
-constexpr const char *Page = "TScopeControlFrame";
+constexpr const char *ScopeControlPage = "TScopeControlFrame";
 
 class TScopeControlFrameTest : public testing::TSettingsPageTest
 {
@@ -24,7 +24,7 @@ protected:
 
 TEST_F(TScopeControlFrameTest, ShowsTheStoredRateAndRefusesWhatIsNoRate)
 {
-    TScopeControlFrame &page = Show<TScopeControlFrame>(Page, u"");
+    TScopeControlFrame &page = Show<TScopeControlFrame>(ScopeControlPage, u"");
     EXPECT_EQ(page.GetHelpContext(), 797);
     EXPECT_EQ(page.cbMaxFrameRate->currentText(), "30");
     EXPECT_EQ(page.cbMaxFrameRate->count(), 10);
@@ -66,7 +66,7 @@ TEST_F(TScopeControlFrameTest, CancelAfterApplyRestoresTheRateInForceWhenOpened)
     ControlDefaultSettings()->SetMaxFrameRate(20);
     int applied = 0;
     Window.OnFrameApply = [&](TSettingsWindow &, TSettingsFrame &) { ++applied; };
-    TScopeControlFrame &page = Show<TScopeControlFrame>(Page, u"");
+    TScopeControlFrame &page = Show<TScopeControlFrame>(ScopeControlPage, u"");
     page.cbMaxFrameRate->setEditText(QStringLiteral("50"));
     page.Cancel();
     EXPECT_EQ(applied, 0) << "nothing was applied, nothing to restore";

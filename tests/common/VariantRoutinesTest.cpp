@@ -23,7 +23,7 @@ Variant Rows(std::initializer_list<std::initializer_list<Variant>> rows, std::in
     return array;
 }
 
-std::vector<Variant> Elements(const Variant &array)
+std::vector<Variant> ElementsOf(const Variant &array)
 {
     std::vector<Variant> result;
     for (std::int32_t i = 0; i <= VarArrayHighBound(array, 1); ++i) {
@@ -61,17 +61,17 @@ TEST(VariantRoutines, IndexOfAndIntegerTypes)
 TEST(VariantRoutines, IntersectOneDimension)
 {
     const Variant a = VarArrayOf({Variant(1), Variant(2), Variant(3), Variant(1)});
-    EXPECT_EQ(Elements(VarArrayIntersect(a, VarArrayOf({Variant(3), Variant(1)}))),
+    EXPECT_EQ(ElementsOf(VarArrayIntersect(a, VarArrayOf({Variant(3), Variant(1)}))),
               (std::vector<Variant>{Variant(1), Variant(3), Variant(1)}));
-    EXPECT_EQ(Elements(VarArrayIntersect(VarArrayOf({Variant(1), Variant(2), Variant(3)}),
+    EXPECT_EQ(ElementsOf(VarArrayIntersect(VarArrayOf({Variant(1), Variant(2), Variant(3)}),
                                          VarArrayOf({Variant(3), Variant(1)}))),
               (std::vector<Variant>{Variant(1), Variant(3)}));
     const Variant none =
         VarArrayIntersect(VarArrayOf({Variant(1), Variant(2)}), VarArrayOf({Variant(4)}));
     EXPECT_TRUE(VarIsArray(none));
     EXPECT_EQ(VarArrayHighBound(none, 1), -1);
-    EXPECT_EQ(Elements(VarArrayIntersect(Unassigned, a)), Elements(a));
-    EXPECT_EQ(Elements(VarArrayIntersect(a, Unassigned)), Elements(a));
+    EXPECT_EQ(ElementsOf(VarArrayIntersect(Unassigned, a)), ElementsOf(a));
+    EXPECT_EQ(ElementsOf(VarArrayIntersect(a, Unassigned)), ElementsOf(a));
     EXPECT_TRUE(VarIsEmpty(VarArrayIntersect(a, Rows({{Variant(1)}}, 1))));
     EXPECT_TRUE(VarIsEmpty(VarArrayIntersect(Variant(1), Variant(1))));
 
@@ -108,7 +108,7 @@ TEST(VariantRoutines, IntersectRowsAndResize)
     EXPECT_EQ(VarArrayHighBound(shrunk, 2), 1);
     EXPECT_EQ(VarArrayGet(shrunk, {0, 1}), Variant(u"a"));
     const Variant list = VarArrayResize(VarArrayOf({Variant(1), Variant(2), Variant(3)}), 1);
-    EXPECT_EQ(Elements(list), (std::vector<Variant>{Variant(1), Variant(2)}));
+    EXPECT_EQ(ElementsOf(list), (std::vector<Variant>{Variant(1), Variant(2)}));
     EXPECT_THROW(VarArrayResize(Variant(1), 0), EVariantNotAnArrayError);
 }
 

@@ -65,15 +65,16 @@ HRESULT TCustomTriggerFG::QueryInterface(const TGUID &iid, void **obj) noexcept
 
 void TCustomTriggerFG::CreateTriggerLists()
 {
+    TTriggerParts *parts = this;
     if (FTriggerInputCount > 0) {
         FTriggerInputs = CreateOwned<TCustomTriggerInputs>(
             Self(),
             TGetSupports(static_cast<TCustomFG *>(this), &TCustomFG::GetNativeSupports),
             TGetSupports(static_cast<TCustomFG *>(this), &TCustomFG::GetNativeSupportsNext),
-            TPutFunctionIndex(this, &TCustomTriggerFG::PutTriggerIndexCurrent),
-            TGetFunctionIndex(this, &TCustomTriggerFG::GetTriggerIndexCurrent),
-            TPutFunctionIndex(this, &TCustomTriggerFG::PutTriggerIndexNext),
-            TGetFunctionIndex(this, &TCustomTriggerFG::GetTriggerIndexNext));
+            TPutFunctionIndex(parts, &TTriggerParts::PutTriggerIndexCurrent),
+            TGetFunctionIndex(parts, &TTriggerParts::GetTriggerIndexCurrent),
+            TPutFunctionIndex(parts, &TTriggerParts::PutTriggerIndexNext),
+            TGetFunctionIndex(parts, &TTriggerParts::GetTriggerIndexNext));
         FTriggerInputs->FIndexOffset = FChannelCount;
         FTriggerInputs->SetCount(FTriggerInputCount);
     }
@@ -84,7 +85,7 @@ void TCustomTriggerFG::CreateTriggerLists()
     }
 }
 
-HRESULT TCustomTriggerFG::CheckTriggerPart(std::int32_t nIndex, std::int64_t *value) const
+HRESULT TCustomTriggerFG::CheckTriggerPart(std::int32_t nIndex, std::int64_t *value) const noexcept
 {
     HRESULT result = S_OK;
     if (Destroying()) {
@@ -98,63 +99,17 @@ HRESULT TCustomTriggerFG::CheckTriggerPart(std::int32_t nIndex, std::int64_t *va
     return result;
 }
 
-HRESULT TCustomTriggerFG::PutTriggerCurrent(TSettingIndex aSetting, std::int64_t value)
-{
-    return PutTriggerIndexCurrent(aSetting, -1, value);
-}
-
-HRESULT TCustomTriggerFG::GetTriggerCurrent(TSettingIndex aSetting, std::int64_t &value)
-{
-    return GetTriggerIndexCurrent(aSetting, -1, value);
-}
-
-HRESULT TCustomTriggerFG::PutTriggerNext(TSettingIndex aSetting, std::int64_t value)
-{
-    return PutTriggerIndexNext(aSetting, -1, value);
-}
-
-HRESULT TCustomTriggerFG::GetTriggerNext(TSettingIndex aSetting, std::int64_t &value)
-{
-    return GetTriggerIndexNext(aSetting, -1, value);
-}
-
-HRESULT
-TCustomTriggerFG::PutTriggerIndexCurrent(TSettingIndex, std::int32_t nIndex, std::int64_t)
-{
-    const HRESULT check = CheckTriggerPart(nIndex, nullptr);
-    return check == S_OK ? E_NOTIMPL : check;
-}
-
-HRESULT
-TCustomTriggerFG::GetTriggerIndexCurrent(TSettingIndex, std::int32_t nIndex, std::int64_t &value)
-{
-    const HRESULT check = CheckTriggerPart(nIndex, &value);
-    return check == S_OK ? E_NOTIMPL : check;
-}
-
-HRESULT TCustomTriggerFG::PutTriggerIndexNext(TSettingIndex, std::int32_t nIndex, std::int64_t)
-{
-    const HRESULT check = CheckTriggerPart(nIndex, nullptr);
-    return check == S_OK ? E_NOTIMPL : check;
-}
-
-HRESULT
-TCustomTriggerFG::GetTriggerIndexNext(TSettingIndex, std::int32_t nIndex, std::int64_t &value)
-{
-    const HRESULT check = CheckTriggerPart(nIndex, &value);
-    return check == S_OK ? E_NOTIMPL : check;
-}
-
 void TCustomTriggerFG::CreateSubObjects()
 {
+    TTriggerParts *parts = this;
     FTrig = CreateOwned<TStdGetSetTrigger>(
         Self(),
         TGetSupports(static_cast<TCustomFG *>(this), &TCustomFG::GetNativeSupports),
         TGetSupports(static_cast<TCustomFG *>(this), &TCustomFG::GetNativeSupportsNext),
-        TPutFunction(this, &TCustomTriggerFG::PutTriggerCurrent),
-        TGetFunction(this, &TCustomTriggerFG::GetTriggerCurrent),
-        TPutFunction(this, &TCustomTriggerFG::PutTriggerNext),
-        TGetFunction(this, &TCustomTriggerFG::GetTriggerNext));
+        TPutFunction(parts, &TTriggerParts::PutTriggerCurrent),
+        TGetFunction(parts, &TTriggerParts::GetTriggerCurrent),
+        TPutFunction(parts, &TTriggerParts::PutTriggerNext),
+        TGetFunction(parts, &TTriggerParts::GetTriggerNext));
     TJxInterfaceItemListObjectForward &items = InterfaceItems();
     FInputItems.clear();
     for (std::int32_t n = 0; n < FTriggerInputCount; ++n) {

@@ -79,68 +79,23 @@ HRESULT TCustomTriggerHW::QueryInterface(const TGUID &iid, void **obj) noexcept
     return TCustomHW::QueryInterface(iid, obj);
 }
 
-HRESULT TCustomTriggerHW::PutTriggerCurrent(TSettingIndex setting, std::int64_t value)
-{
-    return PutTriggerIndexCurrent(setting, -1, value);
-}
-
-HRESULT TCustomTriggerHW::GetTriggerCurrent(TSettingIndex setting, std::int64_t &value)
-{
-    return GetTriggerIndexCurrent(setting, -1, value);
-}
-
-HRESULT TCustomTriggerHW::PutTriggerNext(TSettingIndex setting, std::int64_t value)
-{
-    return PutTriggerIndexNext(setting, -1, value);
-}
-
-HRESULT TCustomTriggerHW::GetTriggerNext(TSettingIndex setting, std::int64_t &value)
-{
-    return GetTriggerIndexNext(setting, -1, value);
-}
-
 HRESULT TCustomTriggerHW::CheckTriggerPart(std::int32_t index, std::int64_t *value) const noexcept
 {
     return CheckPart(index, LastChannel() + FTriggerInputCount, value);
 }
 
-HRESULT TCustomTriggerHW::PutTriggerIndexCurrent(TSettingIndex, std::int32_t index, std::int64_t)
-{
-    const HRESULT check = CheckTriggerPart(index, nullptr);
-    return Failed(check) ? check : E_NOTIMPL;
-}
-
-HRESULT
-TCustomTriggerHW::GetTriggerIndexCurrent(TSettingIndex, std::int32_t index, std::int64_t &value)
-{
-    const HRESULT check = CheckTriggerPart(index, &value);
-    return Failed(check) ? check : E_NOTIMPL;
-}
-
-HRESULT TCustomTriggerHW::PutTriggerIndexNext(TSettingIndex, std::int32_t index, std::int64_t)
-{
-    const HRESULT check = CheckTriggerPart(index, nullptr);
-    return Failed(check) ? check : E_NOTIMPL;
-}
-
-HRESULT
-TCustomTriggerHW::GetTriggerIndexNext(TSettingIndex, std::int32_t index, std::int64_t &value)
-{
-    const HRESULT check = CheckTriggerPart(index, &value);
-    return Failed(check) ? check : E_NOTIMPL;
-}
-
 void TCustomTriggerHW::CreateTriggerInputs(std::int32_t count)
 {
     TCustomHW *self = this;
+    TTriggerParts *parts = this;
     FTriggerInputs = CreateOwned<TCustomTriggerInputs>(
         Self(),
         TGetSupports(self, &TCustomHW::GetNativeSupportsCurrent),
         TGetSupports(self, &TCustomHW::GetNativeSupportsNext),
-        TPutFunctionIndex(this, &TCustomTriggerHW::PutTriggerIndexCurrent),
-        TGetFunctionIndex(this, &TCustomTriggerHW::GetTriggerIndexCurrent),
-        TPutFunctionIndex(this, &TCustomTriggerHW::PutTriggerIndexNext),
-        TGetFunctionIndex(this, &TCustomTriggerHW::GetTriggerIndexNext));
+        TPutFunctionIndex(parts, &TTriggerParts::PutTriggerIndexCurrent),
+        TGetFunctionIndex(parts, &TTriggerParts::GetTriggerIndexCurrent),
+        TPutFunctionIndex(parts, &TTriggerParts::PutTriggerIndexNext),
+        TGetFunctionIndex(parts, &TTriggerParts::GetTriggerIndexNext));
     FTriggerInputs->FIndexOffset = GetChannelCount();
     FTriggerInputs->SetCount(count);
     FTriggerInputCount = FTriggerInputs->GetCount();
@@ -186,13 +141,15 @@ void TCustomTriggerHW::CreateSubObjects()
 {
     TCustomHW::CreateSubObjects();
     TCustomHW *self = this;
-    FTrig = CreateOwned<TInstrumentTrigger>(Self(),
-                                            TGetSupports(self, &TCustomHW::GetNativeSupportsCurrent),
-                                            TGetSupports(self, &TCustomHW::GetNativeSupportsNext),
-                                            TPutFunction(this, &TCustomTriggerHW::PutTriggerCurrent),
-                                            TGetFunction(this, &TCustomTriggerHW::GetTriggerCurrent),
-                                            TPutFunction(this, &TCustomTriggerHW::PutTriggerNext),
-                                            TGetFunction(this, &TCustomTriggerHW::GetTriggerNext));
+    TTriggerParts *parts = this;
+    FTrig =
+        CreateOwned<TInstrumentTrigger>(Self(),
+                                        TGetSupports(self, &TCustomHW::GetNativeSupportsCurrent),
+                                        TGetSupports(self, &TCustomHW::GetNativeSupportsNext),
+                                        TPutFunction(parts, &TTriggerParts::PutTriggerCurrent),
+                                        TGetFunction(parts, &TTriggerParts::GetTriggerCurrent),
+                                        TPutFunction(parts, &TTriggerParts::PutTriggerNext),
+                                        TGetFunction(parts, &TTriggerParts::GetTriggerNext));
     FTrig->SettingsObject(TSettingsGroup::sgNext)
         ->SetOnChanging(TNotifyEvent(this, &TCustomTriggerHW::InstrumentTriggerChanging));
     auto &items = InterfaceItems();

@@ -67,6 +67,40 @@ constexpr std::uint64_t Bit(TSettingIndex index) noexcept
     return std::uint64_t{1} << static_cast<unsigned>(index);
 }
 
+using TExtensionHook = bool (TCustomGeneratorExtension::*)(TSettingIndex aSetting,
+                                                           std::int64_t &value,
+                                                           HRESULT &hrResult);
+
+// A generator setting read or written through the extensions: every extension's `before`
+// hook in order, of which one may answer at once; else the generator's own answer (S_OK
+// gives way to a success code with information that a hook left), then the `after` hooks
+// in order until one stops the walk.
+template <class TOwn>
+HRESULT ThroughExtensions(const std::vector<std::unique_ptr<TCustomGeneratorExtension>> &extensions,
+                          TSettingIndex aSetting,
+                          std::int64_t &value,
+                          TExtensionHook before,
+                          TOwn own,
+                          TExtensionHook after)
+{
+    HRESULT result = E_NOTIMPL;
+    for (const auto &extension : extensions) {
+        if (((*extension).*before)(aSetting, value, result)) {
+            return result;
+        }
+    }
+    const HRESULT ownResult = own();
+    if (ownResult != S_OK || result <= 0) {
+        result = ownResult;
+    }
+    for (const auto &extension : extensions) {
+        if (((*extension).*after)(aSetting, value, result)) {
+            break;
+        }
+    }
+    return result;
+}
+
 // The settings whose items are registered when natively writable, in registration order,
 // with the item's display text.
 struct TSettingItem
@@ -296,22 +330,13 @@ HRESULT TCustomFG::FGCurrentPut(TSettingIndex aSetting, std::int64_t value)
     if (Destroying()) {
         return E_ACCESSDENIED;
     }
-    HRESULT result = E_NOTIMPL;
-    for (const auto &extension : FExtensions) {
-        if (extension->HookBeforeSetFGCurrent(aSetting, value, result)) {
-            return result;
-        }
-    }
-    const HRESULT own = SetFGCurrent(aSetting, value);
-    if (own != S_OK || result <= 0) {
-        result = own;
-    }
-    for (const auto &extension : FExtensions) {
-        if (extension->HookAfterSetFGCurrent(aSetting, value, result)) {
-            break;
-        }
-    }
-    return result;
+    return ThroughExtensions(
+        FExtensions,
+        aSetting,
+        value,
+        &TCustomGeneratorExtension::HookBeforeSetFGCurrent,
+        [&] { return SetFGCurrent(aSetting, value); },
+        &TCustomGeneratorExtension::HookAfterSetFGCurrent);
 }
 
 HRESULT TCustomFG::FGCurrentGet(TSettingIndex aSetting, std::int64_t &value)
@@ -319,22 +344,13 @@ HRESULT TCustomFG::FGCurrentGet(TSettingIndex aSetting, std::int64_t &value)
     if (Destroying()) {
         return E_ACCESSDENIED;
     }
-    HRESULT result = E_NOTIMPL;
-    for (const auto &extension : FExtensions) {
-        if (extension->HookBeforeGetFGCurrent(aSetting, value, result)) {
-            return result;
-        }
-    }
-    const HRESULT own = GetFGCurrent(aSetting, value);
-    if (own != S_OK || result <= 0) {
-        result = own;
-    }
-    for (const auto &extension : FExtensions) {
-        if (extension->HookAfterGetFGCurrent(aSetting, value, result)) {
-            break;
-        }
-    }
-    return result;
+    return ThroughExtensions(
+        FExtensions,
+        aSetting,
+        value,
+        &TCustomGeneratorExtension::HookBeforeGetFGCurrent,
+        [&] { return GetFGCurrent(aSetting, value); },
+        &TCustomGeneratorExtension::HookAfterGetFGCurrent);
 }
 
 HRESULT TCustomFG::GetFGCurrent(TSettingIndex, std::int64_t &value)

@@ -70,15 +70,9 @@ double Range(std::int64_t stored)
 
 } // namespace
 
-TChannelSettings::TChannelSettings(IInterface *controller,
-                                   TPutFunction putFunction,
-                                   TGetFunction getFunction,
-                                   TGetSupports nativeSupportsGetFunction,
-                                   TGetFunction verifyFunction)
-    : TSettingsInterfaces(
-          controller, putFunction, getFunction, nativeSupportsGetFunction, verifyFunction)
+TSettingMask TChannelSettings::SaveMask() const noexcept
 {
-    FSaveMask = TSettingMask::FromBits(ScopeSettingsSaveMask);
+    return TSettingMask::FromBits(ScopeSettingsSaveMask);
 }
 
 bool TChannelSettings::GetEnabled()

@@ -202,7 +202,8 @@ void TCustomSettings::SaveToIFFStream(TIFFStream *iff,
                                       bool parentChunk,
                                       TFourChars id)
 {
-    const std::uint64_t mask = (GetSupportsGet() & FSaveMask).Bits();
+    const TSettingMask saveMask = SaveMask();
+    const std::uint64_t mask = (GetSupportsGet() & saveMask).Bits();
     const std::uint32_t size = ChunkSizeFor(mask);
     TChunkItem *target = chunk;
     if (parentChunk) {
@@ -219,10 +220,10 @@ void TCustomSettings::SaveToIFFStream(TIFFStream *iff,
         return;
     }
     std::array<unsigned char, MaxChunkSize> bytes{};
-    PutWord(&bytes[0], (GetNativeSupportsGet() & FSaveMask).Bits());
-    PutWord(&bytes[8], (GetNativeSupportsSet() & FSaveMask).Bits());
+    PutWord(&bytes[0], (GetNativeSupportsGet() & saveMask).Bits());
+    PutWord(&bytes[8], (GetNativeSupportsSet() & saveMask).Bits());
     PutWord(&bytes[16], mask);
-    PutWord(&bytes[24], (GetSupportsSet() & FSaveMask).Bits());
+    PutWord(&bytes[24], (GetSupportsSet() & saveMask).Bits());
     std::uint32_t offset = 8 * HeaderWords;
     for (int i = 2; i < 64; ++i) {
         if (mask & Bit(i)) {

@@ -84,15 +84,9 @@ std::int64_t BitOf(E value) noexcept
 
 } // namespace
 
-TInstrumentSettings::TInstrumentSettings(IInterface *controller,
-                                         TPutFunction putFunction,
-                                         TGetFunction getFunction,
-                                         TGetSupports nativeSupportsGetFunction,
-                                         TGetFunction verifyFunction)
-    : TSettingsInterfaces(
-          controller, putFunction, getFunction, nativeSupportsGetFunction, verifyFunction)
+TSettingMask TInstrumentSettings::SaveMask() const noexcept
 {
-    FSaveMask = TSettingMask::FromBits(ScopeSettingsSaveMask);
+    return TSettingMask::FromBits(ScopeSettingsSaveMask);
 }
 
 TMeasuringMode TInstrumentSettings::GetMode()

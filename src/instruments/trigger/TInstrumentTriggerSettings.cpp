@@ -52,15 +52,9 @@ std::optional<std::int64_t> StoredRatio(double value) noexcept
 
 using namespace trigger_values;
 
-TInstrumentTriggerSettings::TInstrumentTriggerSettings(IInterface *controller,
-                                                       TPutFunction putFunction,
-                                                       TGetFunction getFunction,
-                                                       TGetSupports nativeSupportsGetFunction,
-                                                       TGetFunction verifyFunction)
-    : TSettingsInterfaces(
-        controller, putFunction, getFunction, nativeSupportsGetFunction, verifyFunction)
+TSettingMask TInstrumentTriggerSettings::SaveMask() const noexcept
 {
-    FSaveMask = TSettingMask::FromBits(TriggerSettingsSaveMask);
+    return TSettingMask::FromBits(TriggerSettingsSaveMask);
 }
 
 bool TInstrumentTriggerSettings::GetUsed()

@@ -30,15 +30,9 @@ std::int32_t StoredOrdinal(std::int64_t stored, std::int32_t count) noexcept
     return bit >= 0 && bit < count ? bit : -1;
 }
 
-TTriggerInputSettings::TTriggerInputSettings(IInterface *controller,
-                                             TPutFunction putFunction,
-                                             TGetFunction getFunction,
-                                             TGetSupports nativeSupportsGetFunction,
-                                             TGetFunction verifyFunction)
-    : TSettingsInterfaces(
-        controller, putFunction, getFunction, nativeSupportsGetFunction, verifyFunction)
+TSettingMask TTriggerInputSettings::SaveMask() const noexcept
 {
-    FSaveMask = TSettingMask::FromBits(TriggerSettingsSaveMask);
+    return TSettingMask::FromBits(TriggerSettingsSaveMask);
 }
 
 bool TTriggerInputSettings::GetUsed()

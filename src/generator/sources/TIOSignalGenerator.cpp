@@ -216,6 +216,19 @@ void TIOSignalGenerator::SettingChanged(std::string_view itemName)
     Regenerate();
 }
 
+void TIOSignalGenerator::SetWorkerNumber(double value,
+                                         double low,
+                                         double high,
+                                         double (TWorker::*get)() const noexcept,
+                                         void (TWorker::*set)(double) noexcept,
+                                         std::string_view itemName)
+{
+    if (Clamped(value, low, high, value) && value != (FWorkerSignalGenerator->*get)()) {
+        (FWorkerSignalGenerator->*set)(value);
+        SettingChanged(itemName);
+    }
+}
+
 TSignalTypeSoft TIOSignalGenerator::GetSignalType()
 {
     return SignalType();
@@ -248,10 +261,8 @@ double TIOSignalGenerator::GetFrequency() const
 
 void TIOSignalGenerator::SetFrequency(double value)
 {
-    if (Clamped(value, 0.01, 500000000, value) && value != GetFrequency()) {
-        FWorkerSignalGenerator->SetFrequency(value);
-        SettingChanged("Frequency");
-    }
+    SetWorkerNumber(
+        value, 0.01, 500000000, &TWorker::GetFrequency, &TWorker::SetFrequency, "Frequency");
 }
 
 TAngle TIOSignalGenerator::GetPhase() const
@@ -279,10 +290,8 @@ double TIOSignalGenerator::GetAmplitude() const
 
 void TIOSignalGenerator::SetAmplitude(double value)
 {
-    if (Clamped(value, -1000, 1000, value) && value != GetAmplitude()) {
-        FWorkerSignalGenerator->SetAmplitude(value);
-        SettingChanged("Amplitude");
-    }
+    SetWorkerNumber(
+        value, -1000, 1000, &TWorker::GetAmplitude, &TWorker::SetAmplitude, "Amplitude");
 }
 
 double TIOSignalGenerator::GetOffset() const
@@ -292,10 +301,7 @@ double TIOSignalGenerator::GetOffset() const
 
 void TIOSignalGenerator::SetOffset(double value)
 {
-    if (Clamped(value, -1000, 1000, value) && value != GetOffset()) {
-        FWorkerSignalGenerator->SetOffset(value);
-        SettingChanged("Offset");
-    }
+    SetWorkerNumber(value, -1000, 1000, &TWorker::GetOffset, &TWorker::SetOffset, "Offset");
 }
 
 TPercentage TIOSignalGenerator::GetSymmetry() const
@@ -305,10 +311,7 @@ TPercentage TIOSignalGenerator::GetSymmetry() const
 
 void TIOSignalGenerator::SetSymmetry(TPercentage value)
 {
-    if (Clamped(value, 0, 1, value) && value != GetSymmetry()) {
-        FWorkerSignalGenerator->SetSymmetry(value);
-        SettingChanged("Symmetry");
-    }
+    SetWorkerNumber(value, 0, 1, &TWorker::GetSymmetry, &TWorker::SetSymmetry, "Symmetry");
 }
 
 double TIOSignalGenerator::GetSampleFrequency() const

@@ -103,6 +103,16 @@ std::int64_t VersionValue(const TVersionNumber &version) noexcept
 
 constexpr TTypeInfo TypeInfoIntegerArray = DynArrayTypeInfo("TIntegerDynArray", TypeInfoInteger);
 
+// Fills `list` anew with the entries 0 .. count - 1 that `entry` reads.
+template <class TList, class TEntry>
+void Refill(TList &list, std::int32_t count, TEntry entry)
+{
+    list.clear();
+    for (std::int32_t i = 0; i < count; ++i) {
+        list.push_back(entry(i));
+    }
+}
+
 } // namespace
 
 constexpr TPublishedProperty CustomHWProperties[] = {
@@ -574,28 +584,22 @@ void TCustomHW::NextSettingsChanged(TSettingMask changes)
         items.AttributeChanged("MeasurementTime", "s");
     }
     if (Has(changes, idx::ResolutionCount) && items.InterfaceItemObjectOf("Resolution")) {
-        FResolutions.clear();
-        const std::int32_t count = next->GetResolutionCount();
-        for (std::int32_t i = 0; i < count; ++i) {
-            FResolutions.push_back(static_cast<std::int32_t>(next->GetResolutions(i)));
-        }
+        Refill(FResolutions, next->GetResolutionCount(), [next](std::int32_t i) {
+            return static_cast<std::int32_t>(next->GetResolutions(i));
+        });
         items.AttributeChanged("Resolution", "Resolutions");
     }
     if (Has(changes, idx::ClockSourceFrequency)) {
-        next->FClockSourceFrequencys.clear();
-        const std::int32_t count = next->GetClockSourceFrequencyCount();
-        for (std::int32_t i = 0; i < count; ++i) {
-            next->FClockSourceFrequencys.push_back(next->GetClockSourceFrequencies(i));
-        }
+        Refill(next->FClockSourceFrequencys,
+               next->GetClockSourceFrequencyCount(),
+               [next](std::int32_t i) { return next->GetClockSourceFrequencies(i); });
         items.Changed("ClockSourceFrequency");
         items.AttributeChanged("ClockSourceFrequency", "s");
     }
     if (Has(changes, idx::ClockOutputFrequency)) {
-        next->FClockOutputFrequencys.clear();
-        const std::int32_t count = next->GetClockOutputFrequencyCount();
-        for (std::int32_t i = 0; i < count; ++i) {
-            next->FClockOutputFrequencys.push_back(next->GetClockOutputFrequencies(i));
-        }
+        Refill(next->FClockOutputFrequencys,
+               next->GetClockOutputFrequencyCount(),
+               [next](std::int32_t i) { return next->GetClockOutputFrequencies(i); });
         items.Changed("ClockOutputFrequency");
         items.AttributeChanged("ClockOutputFrequency", "s");
     }

@@ -3,6 +3,7 @@
 #include "common/TextTable.h"
 #include "foundation/InterfaceItemNames.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
+#include "instruments/settings/SettingBit.h"
 #include "instruments/trigger/TriggerLists.h"
 #include "instruments/trigger/TriggerTexts.h"
 #include "platform/rtl/Variant.h"
@@ -20,11 +21,6 @@ constexpr std::uint32_t KindTextID = 0x10007D;
 constexpr std::uint32_t NamedInputProductID = 13;
 constexpr std::uint32_t NamedInputID = 0x300200;
 constexpr std::uint32_t NamedInputTextID = 0x10043E;
-
-constexpr std::uint64_t Bit(TSettingIndex index) noexcept
-{
-    return std::uint64_t{1} << static_cast<unsigned>(index);
-}
 
 namespace tin = trigger_input_index;
 
@@ -121,7 +117,7 @@ void TCustomTriggerFG::CreateSubObjects()
             BuildInterfaceItemPath("Used", {Variant(TriggerInputItemsTextID), Variant(name)}),
             BuildInterfaceItemPath("Kind", {Variant(TriggerInputItemsTextID), Variant(name)})};
         TCachedSettings *settings = input->SettingsObject(TSettingsGroup::sgCur);
-        if ((settings->GetNativeSupportsSet().Bits() & Bit(tin::Kind)) != 0) {
+        if ((settings->GetNativeSupportsSet().Bits() & SettingBit(tin::Kind)) != 0) {
             items.RegisterInterfaceItem(settings, names.Used, OnTextID, TriggerItemsCategory);
             items.RegisterInterfaceItem(settings, names.Kind, KindTextID, TriggerItemsCategory);
         } else {
@@ -201,18 +197,18 @@ void TCustomTriggerFG::TriggerSettingsChanged(std::int32_t nIndex, TSettingMask 
     const std::uint64_t m = changes.Bits();
     if (m & 1) {
         const std::uint64_t canRead = settings->GetSupportsGet().Bits();
-        items.SetVisible(names.Used, (canRead & Bit(tin::Used)) != 0);
-        items.SetVisible(names.Kind, (canRead & Bit(tin::Kind)) != 0);
+        items.SetVisible(names.Used, (canRead & SettingBit(tin::Used)) != 0);
+        items.SetVisible(names.Kind, (canRead & SettingBit(tin::Kind)) != 0);
     }
     if (m & 2) {
         const std::uint64_t canWrite = settings->GetSupportsSet().Bits();
-        items.SetEnabled(names.Used, (canWrite & Bit(tin::Used)) != 0);
-        items.SetEnabled(names.Kind, (canWrite & Bit(tin::Kind)) != 0);
+        items.SetEnabled(names.Used, (canWrite & SettingBit(tin::Used)) != 0);
+        items.SetEnabled(names.Kind, (canWrite & SettingBit(tin::Kind)) != 0);
     }
-    if (m & Bit(tin::Used)) {
+    if (m & SettingBit(tin::Used)) {
         items.Changed(names.Used);
     }
-    if (m & Bit(tin::Kind)) {
+    if (m & SettingBit(tin::Kind)) {
         items.Changed(names.Kind);
     }
 }

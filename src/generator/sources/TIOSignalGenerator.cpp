@@ -9,6 +9,7 @@
 #include "data/objects/TJXDataLinear.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
+#include "generator/model/GeneratorTexts_p.h"
 #include "platform/rtl/PublishedMembers.h"
 #include "signals/SignalFlags.h"
 #include "signals/TCustomBaseOutput.h"
@@ -29,7 +30,6 @@ constexpr TFourChars ChunkSampleFrequency = TFourChars::FromText("SAFR");
 constexpr TFourChars SourceContainerType = TFourChars::FromText("SRC ");
 constexpr TUICategory SignalCategory = 5500;
 constexpr TUICategory SamplingCategory = 4700;
-constexpr std::uint32_t VoltTextID = 0x1000A4;
 constexpr std::uint32_t BitTextID = 0x1000A0;
 
 // The settings record: little-endian, 56 bytes.

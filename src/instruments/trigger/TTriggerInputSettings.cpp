@@ -5,7 +5,7 @@
 
 namespace kelvara {
 
-namespace idx = trigger_input_index;
+namespace tin = trigger_input_index;
 using published_settings::SettingProperty;
 
 namespace {
@@ -37,28 +37,28 @@ TSettingMask TTriggerInputSettings::SaveMask() const noexcept
 
 bool TTriggerInputSettings::GetUsed()
 {
-    return ReadSetting(idx::Used) != 0;
+    return ReadSetting(tin::Used) != 0;
 }
 
 void TTriggerInputSettings::SetUsed(bool value)
 {
-    WriteSetting(idx::Used, value ? 1 : 0);
+    WriteSetting(tin::Used, value ? 1 : 0);
 }
 
 TTriggerKind TTriggerInputSettings::GetKind()
 {
-    const std::int32_t ordinal = StoredOrdinal(ReadSetting(idx::Kind), TriggerKindNames.size());
+    const std::int32_t ordinal = StoredOrdinal(ReadSetting(tin::Kind), TriggerKindNames.size());
     return ordinal < 0 ? TTriggerKind::tkRisingEdge : static_cast<TTriggerKind>(ordinal);
 }
 
 void TTriggerInputSettings::SetKind(TTriggerKind value)
 {
-    WriteSetting(idx::Kind, std::int64_t{1} << static_cast<unsigned>(value));
+    WriteSetting(tin::Kind, std::int64_t{1} << static_cast<unsigned>(value));
 }
 
 TTriggerKinds TTriggerInputSettings::GetKinds()
 {
-    return TTriggerKinds::FromBits(static_cast<std::uint64_t>(ReadSetting(idx::Kinds)));
+    return TTriggerKinds::FromBits(static_cast<std::uint64_t>(ReadSetting(tin::Kinds)));
 }
 
 } // namespace kelvara

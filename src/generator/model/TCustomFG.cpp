@@ -63,40 +63,6 @@ constexpr std::uint16_t CodesVarType = 0x2012;
 constexpr std::uint16_t FloatVarType = 0x2004;
 constexpr std::uint32_t FormatRecordSize = 12;
 
-using TExtensionHook = bool (TCustomGeneratorExtension::*)(TSettingIndex aSetting,
-                                                           std::int64_t &value,
-                                                           HRESULT &hrResult);
-
-// A generator setting read or written through the extensions: every extension's `before`
-// hook in order, of which one may answer at once; else the generator's own answer (S_OK
-// gives way to a success code with information that a hook left), then the `after` hooks
-// in order until one stops the walk.
-template <class TOwn>
-HRESULT ThroughExtensions(const std::vector<std::unique_ptr<TCustomGeneratorExtension>> &extensions,
-                          TSettingIndex aSetting,
-                          std::int64_t &value,
-                          TExtensionHook before,
-                          TOwn own,
-                          TExtensionHook after)
-{
-    HRESULT result = E_NOTIMPL;
-    for (const auto &extension : extensions) {
-        if (((*extension).*before)(aSetting, value, result)) {
-            return result;
-        }
-    }
-    const HRESULT ownResult = own();
-    if (ownResult != S_OK || result <= 0) {
-        result = ownResult;
-    }
-    for (const auto &extension : extensions) {
-        if (((*extension).*after)(aSetting, value, result)) {
-            break;
-        }
-    }
-    return result;
-}
-
 // The settings whose items are registered when natively writable, in registration order,
 // with the item's display text.
 struct TSettingItem
@@ -323,30 +289,40 @@ void TCustomFG::HideNotify() noexcept
 
 HRESULT TCustomFG::FGCurrentPut(TSettingIndex aSetting, std::int64_t value)
 {
-    if (Destroying()) {
-        return E_ACCESSDENIED;
-    }
-    return ThroughExtensions(
-        FExtensions,
-        aSetting,
-        value,
-        &TCustomGeneratorExtension::HookBeforeSetFGCurrent,
-        [&] { return SetFGCurrent(aSetting, value); },
-        &TCustomGeneratorExtension::HookAfterSetFGCurrent);
+    return ThroughExtensions(aSetting, value, /*write=*/true);
 }
 
 HRESULT TCustomFG::FGCurrentGet(TSettingIndex aSetting, std::int64_t &value)
 {
+    return ThroughExtensions(aSetting, value, /*write=*/false);
+}
+
+HRESULT TCustomFG::ThroughExtensions(TSettingIndex aSetting, std::int64_t &value, bool write)
+{
     if (Destroying()) {
         return E_ACCESSDENIED;
     }
-    return ThroughExtensions(
-        FExtensions,
-        aSetting,
-        value,
-        &TCustomGeneratorExtension::HookBeforeGetFGCurrent,
-        [&] { return GetFGCurrent(aSetting, value); },
-        &TCustomGeneratorExtension::HookAfterGetFGCurrent);
+    using TExtension = TCustomGeneratorExtension;
+    const auto before =
+        write ? &TExtension::HookBeforeSetFGCurrent : &TExtension::HookBeforeGetFGCurrent;
+    const auto after =
+        write ? &TExtension::HookAfterSetFGCurrent : &TExtension::HookAfterGetFGCurrent;
+    HRESULT result = E_NOTIMPL;
+    for (const auto &extension : FExtensions) {
+        if (((*extension).*before)(aSetting, value, result)) {
+            return result;
+        }
+    }
+    const HRESULT own = write ? SetFGCurrent(aSetting, value) : GetFGCurrent(aSetting, value);
+    if (own != S_OK || result <= 0) {
+        result = own;
+    }
+    for (const auto &extension : FExtensions) {
+        if (((*extension).*after)(aSetting, value, result)) {
+            break;
+        }
+    }
+    return result;
 }
 
 HRESULT TCustomFG::GetFGCurrent(TSettingIndex, std::int64_t &value)

@@ -130,7 +130,7 @@ void TIOSignalGenerator::CreateSubObjects()
     FImageIndex = 94;
     // Deferred until the set-up is finished.
     FUpdateCount = 1;
-    SetSignalType(ssSine);
+    SetSignalType(TSignalTypeSoft::ssSine);
     SetFrequency(10000);
     SetPhase(0);
     SetAmplitude(10);
@@ -239,14 +239,14 @@ TSignalTypeSoft TIOSignalGenerator::SignalType() const noexcept
     const TSoftGeneratorSignalType type = FWorkerSignalGenerator->GetSignalType();
     return type == sgstTriangle || type == sgstSquare || type == sgstNoise
                ? static_cast<TSignalTypeSoft>(type)
-               : ssSine;
+               : TSignalTypeSoft::ssSine;
 }
 
 void TIOSignalGenerator::SetSignalType(TSignalTypeSoft value)
 {
     FSignalType = value;
     const auto type = static_cast<TSoftGeneratorSignalType>(value);
-    const bool periodic = value != ssNoise;
+    const bool periodic = value != TSignalTypeSoft::ssNoise;
     InterfaceItems().SetEnabled({"Frequency", "Phase"}, periodic);
     if (type != FWorkerSignalGenerator->GetSignalType()) {
         FWorkerSignalGenerator->SetSignalType(type);
@@ -512,7 +512,8 @@ TIOSignalGenerator::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t 
         TSettingsRecord record{};
         if (helper.GetSize(ChunkSettings) >= sizeof record
             && helper.Read(ChunkSettings, &record, sizeof record)) {
-            if (record.SignalType >= ssSine && record.SignalType <= ssNoise) {
+            if (record.SignalType >= static_cast<std::int32_t>(TSignalTypeSoft::ssSine)
+                && record.SignalType <= static_cast<std::int32_t>(TSignalTypeSoft::ssNoise)) {
                 SetSignalType(static_cast<TSignalTypeSoft>(record.SignalType));
             }
             SetFrequency(record.Frequency);

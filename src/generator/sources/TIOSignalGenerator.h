@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generator/sources/ISignalGenerator.h"
+#include "signals/ISignalGenerator.h"
 #include "signals/TCustomWorkerSISO.h"
 #include "synthesis/SignalGeneratorRawTypes.h"
 
@@ -113,7 +113,7 @@ private:
     TComPtr<IJXDataLinear> FLinearBase;
     std::int32_t FUpdateCount = 0;
     bool FNewDataNeeded = false;
-    TSignalTypeSoft FSignalType = ssSine;
+    TSignalTypeSoft FSignalType = TSignalTypeSoft::ssSine;
 };
 
 } // namespace kelvara

@@ -108,17 +108,17 @@ TGeneratorPreviewUpdate GeneratorPreviewUpdate(const TGeneratorPreviewInput &inp
         switch (type) {
         case TGeneratorSignalType::gstSine:
         case TGeneratorSignalType::gstDC:
-            update.BlockType = ssSine;
+            update.BlockType = TSignalTypeSoft::ssSine;
             break;
         case TGeneratorSignalType::gstTriangle:
-            update.BlockType = ssTriangle;
+            update.BlockType = TSignalTypeSoft::ssTriangle;
             break;
         case TGeneratorSignalType::gstSquare:
         case TGeneratorSignalType::gstPulse:
-            update.BlockType = ssBlock;
+            update.BlockType = TSignalTypeSoft::ssBlock;
             break;
         case TGeneratorSignalType::gstNoise:
-            update.BlockType = ssNoise;
+            update.BlockType = TSignalTypeSoft::ssNoise;
             break;
         case TGeneratorSignalType::gstArbitrary:
             break;

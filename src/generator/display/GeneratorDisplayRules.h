@@ -1,8 +1,8 @@
 #pragma once
 
 #include "generator/model/IFGSettings.h"
-#include "generator/sources/ISignalGenerator.h"
 #include "platform/rtl/WideString.h"
+#include "signals/ISignalGenerator.h"
 
 #include <cstdint>
 #include <optional>

@@ -9,10 +9,12 @@
 #include "foundation/TJxPropertyObject.h"
 #include "generator/extensions/JxDataWorkerTasks.h"
 #include "generator/extensions/TCustomWorkerSoOnBase.h"
+#include "generator/model/GeneratorTexts_p.h"
 #include "generator/model/TDemoFG.h"
 #include "generator/model/TValidFGJXData.h"
-#include "platform/rtl/PublishedMembers.h"
+#include "instruments/settings/SettingBit.h"
 #include "platform/rtl/NumberFormat.h"
+#include "platform/rtl/PublishedMembers.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "synthesis/TWorkerSignalGeneratorRaw.h"
 
@@ -36,11 +38,6 @@ namespace {
 
 namespace idx = fg_index;
 
-constexpr std::uint64_t Bit(TSettingIndex index) noexcept
-{
-    return std::uint64_t{1} << static_cast<unsigned>(index);
-}
-
 constexpr std::uint64_t Bit(int ordinal) noexcept
 {
     return std::uint64_t{1} << ordinal;
@@ -52,15 +49,14 @@ constexpr std::uint32_t SweepFrequency1TextID = 0x100305;
 constexpr std::uint32_t SweepFrequency2TextID = 0x100306;
 constexpr std::uint32_t SweepDurationTextID = 0x100307;
 constexpr std::uint32_t SweepFrequencyStartTextID = 0x100309;
-constexpr std::uint32_t VoltTextID = 0x1000A4;
 constexpr std::uint32_t SweepModeTextIDs[] = {0x100010, 0x1000B0, 0x1000B1};
 
 constexpr std::string_view ParameterItems[] = {
     "SweepFrequency1", "SweepFrequency2", "SweepFrequencyStart", "SweepDuration"};
 // The indices whose reads the hooks change.
-constexpr std::uint64_t HookedIndices =
-    Bit(idx::CanRead) | Bit(idx::CanWrite) | Bit(idx::SignalType) | Bit(idx::Symmetry)
-    | Bit(idx::Phase) | Bit(idx::BurstMode);
+constexpr std::uint64_t HookedIndices = SettingBit(idx::CanRead) | SettingBit(idx::CanWrite)
+                                        | SettingBit(idx::SignalType) | SettingBit(idx::Symmetry)
+                                        | SettingBit(idx::Phase) | SettingBit(idx::BurstMode);
 constexpr std::uint64_t OfferedBurstModes = 0x7; // disabled, count, gated periods
 constexpr double SymmetryScale = 4503599627370496.0; // 2^52
 constexpr double PhaseScale = 4294967296.0;          // 2^32
@@ -292,7 +288,8 @@ void TGeneratorExtensionSweep::SetSweepMode(TSweepMode value)
         }
         FGeneratorInterfaceItems->Changed("SweepMode");
         ShowParameterItems();
-        settings.Changed(TSettingMask::FromBits(Bit(idx::CanRead) | Bit(idx::CanWrite)));
+        settings.Changed(
+            TSettingMask::FromBits(SettingBit(idx::CanRead) | SettingBit(idx::CanWrite)));
     });
 }
 
@@ -408,15 +405,15 @@ bool TGeneratorExtensionSweep::HookBeforeSetFGCurrent(TSettingIndex aSetting,
     TFGSettings &settings = FGenerator->CurrentSettings();
     TWorkerSignalGeneratorRaw &raw = *FWorkerSignalGeneratorRaw;
     const auto changed = [&](TSettingIndex index) {
-        settings.Changed(TSettingMask::FromBits(Bit(index)));
+        settings.Changed(TSettingMask::FromBits(SettingBit(index)));
         RequestUpdate();
     };
     if (aSetting == idx::SignalType) {
         const std::optional<TGeneratorSignalType> type = SignalTypeOfBit(value);
         if (!type || !IsSweepable(*type)) {
             SetSweepMode(TSweepMode::smOff);
-            settings.Changed(TSettingMask::FromBits(Bit(idx::Mode) | Bit(idx::SignalType)
-                                                    | Bit(idx::Frequency)));
+            settings.Changed(TSettingMask::FromBits(
+                SettingBit(idx::Mode) | SettingBit(idx::SignalType) | SettingBit(idx::Frequency)));
             return false;
         }
         if (SoftTypeOf(*type) != raw.GetSignalType()) {
@@ -454,10 +451,10 @@ bool TGeneratorExtensionSweep::HookAfterGetFGCurrent(TSettingIndex aSetting,
     }
     const TWorkerSignalGeneratorRaw &raw = *FWorkerSignalGeneratorRaw;
     if (aSetting == idx::CanRead || aSetting == idx::CanWrite) {
-        if ((static_cast<std::uint64_t>(value) & Bit(idx::Frequency)) != 0) {
+        if ((static_cast<std::uint64_t>(value) & SettingBit(idx::Frequency)) != 0) {
             std::uint64_t bits = static_cast<std::uint64_t>(value);
-            bits |= Bit(idx::Symmetry) | Bit(idx::Phase);
-            bits &= ~(Bit(idx::Mode) | Bit(idx::Frequency));
+            bits |= SettingBit(idx::Symmetry) | SettingBit(idx::Phase);
+            bits &= ~(SettingBit(idx::Mode) | SettingBit(idx::Frequency));
             value = static_cast<std::int64_t>(bits);
         }
     } else if (aSetting == idx::SignalType) {
@@ -477,13 +474,14 @@ bool TGeneratorExtensionSweep::HookAfterGetFGCurrent(TSettingIndex aSetting,
 void TGeneratorExtensionSweep::GeneratorChanged(std::uint64_t aChanges)
 {
     TFGSettings &settings = FGenerator->CurrentSettings();
-    if ((aChanges & (Bit(idx::CanWrite) | Bit(idx::SignalType))) != 0) {
+    if ((aChanges & (SettingBit(idx::CanWrite) | SettingBit(idx::SignalType))) != 0) {
         bool enabled = false;
         WithOriginalSettings([&] {
             const TGeneratorSignalType type = settings.GetSignalType();
             std::int64_t writable = 0;
-            const bool canWrite = settings.Get(idx::CanWrite, writable) == S_OK
-                                  && (static_cast<std::uint64_t>(writable) & Bit(idx::Frequency));
+            const bool canWrite =
+                settings.Get(idx::CanWrite, writable) == S_OK
+                && (static_cast<std::uint64_t>(writable) & SettingBit(idx::Frequency));
             enabled = canWrite
                       && (IsSweepable(type)
                           || (type == TGeneratorSignalType::gstArbitrary
@@ -497,8 +495,9 @@ void TGeneratorExtensionSweep::GeneratorChanged(std::uint64_t aChanges)
                                              enabled);
     }
     if (FSweepMode != TSweepMode::smOff) {
-        settings.SetPendingChanges(TSettingMask::FromBits(
-            settings.PendingChanges().Bits() & ~(Bit(idx::Mode) | Bit(idx::Frequency))));
+        settings.SetPendingChanges(
+            TSettingMask::FromBits(settings.PendingChanges().Bits()
+                                   & ~(SettingBit(idx::Mode) | SettingBit(idx::Frequency))));
     }
 }
 

@@ -13,6 +13,8 @@
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
 #include "generator/extensions/TCustomGeneratorExtension.h"
+#include "generator/model/GeneratorTexts_p.h"
+#include "instruments/settings/SettingBit.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/PublishedMembers.h"
@@ -34,7 +36,6 @@ constexpr std::int32_t GeneratorHelpContext = 45;
 constexpr TUICategory SettingsCategory = 5500;
 constexpr TUICategory ShowControlFormCategory = 10000;
 constexpr std::uint32_t ShowControlFormTextID = 0x1000EC;
-constexpr std::uint32_t VoltTextID = 0x1000A4;
 constexpr std::uint32_t SamplesTextID = 0x100271;
 
 // Load and save options and results.
@@ -61,11 +62,6 @@ constexpr TFourChars WaveDataID = TFourChars::FromText("data");
 constexpr std::uint16_t CodesVarType = 0x2012;
 constexpr std::uint16_t FloatVarType = 0x2004;
 constexpr std::uint32_t FormatRecordSize = 12;
-
-constexpr std::uint64_t Bit(TSettingIndex index) noexcept
-{
-    return std::uint64_t{1} << static_cast<unsigned>(index);
-}
 
 // The settings whose items are registered when natively writable, in registration order,
 // with the item's display text.
@@ -293,44 +289,36 @@ void TCustomFG::HideNotify() noexcept
 
 HRESULT TCustomFG::FGCurrentPut(TSettingIndex aSetting, std::int64_t value)
 {
-    if (Destroying()) {
-        return E_ACCESSDENIED;
-    }
-    HRESULT result = E_NOTIMPL;
-    for (const auto &extension : FExtensions) {
-        if (extension->HookBeforeSetFGCurrent(aSetting, value, result)) {
-            return result;
-        }
-    }
-    const HRESULT own = SetFGCurrent(aSetting, value);
-    if (own != S_OK || result <= 0) {
-        result = own;
-    }
-    for (const auto &extension : FExtensions) {
-        if (extension->HookAfterSetFGCurrent(aSetting, value, result)) {
-            break;
-        }
-    }
-    return result;
+    return ThroughExtensions(aSetting, value, /*write=*/true);
 }
 
 HRESULT TCustomFG::FGCurrentGet(TSettingIndex aSetting, std::int64_t &value)
 {
+    return ThroughExtensions(aSetting, value, /*write=*/false);
+}
+
+HRESULT TCustomFG::ThroughExtensions(TSettingIndex aSetting, std::int64_t &value, bool write)
+{
     if (Destroying()) {
         return E_ACCESSDENIED;
     }
+    using TExtension = TCustomGeneratorExtension;
+    const auto before =
+        write ? &TExtension::HookBeforeSetFGCurrent : &TExtension::HookBeforeGetFGCurrent;
+    const auto after =
+        write ? &TExtension::HookAfterSetFGCurrent : &TExtension::HookAfterGetFGCurrent;
     HRESULT result = E_NOTIMPL;
     for (const auto &extension : FExtensions) {
-        if (extension->HookBeforeGetFGCurrent(aSetting, value, result)) {
+        if (((*extension).*before)(aSetting, value, result)) {
             return result;
         }
     }
-    const HRESULT own = GetFGCurrent(aSetting, value);
+    const HRESULT own = write ? SetFGCurrent(aSetting, value) : GetFGCurrent(aSetting, value);
     if (own != S_OK || result <= 0) {
         result = own;
     }
     for (const auto &extension : FExtensions) {
-        if (extension->HookAfterGetFGCurrent(aSetting, value, result)) {
+        if (((*extension).*after)(aSetting, value, result)) {
             break;
         }
     }
@@ -369,7 +357,7 @@ void TCustomFG::RegisterSettingItems()
         FCurrentSettings->GetSignalTypes().Contains(TGeneratorSignalType::gstPulse);
     for (const TSettingItem &item : SettingItems) {
         const std::string_view name = item.Name;
-        if ((writable & Bit(item.Index)) == 0 || (name == "Period" && !hasPulse)) {
+        if ((writable & SettingBit(item.Index)) == 0 || (name == "Period" && !hasPulse)) {
             continue;
         }
         auto *registered = InterfaceItems().RegisterInterfaceItem(
@@ -444,11 +432,11 @@ void TCustomFG::FGCurrentChanging(TObject *)
 void TCustomFG::UpdateInterfaceItems(TSettingMask changes)
 {
     const std::uint64_t m = changes.Bits();
-    auto has = [m](TSettingIndex index) { return (m & Bit(index)) != 0; };
+    auto has = [m](TSettingIndex index) { return (m & SettingBit(index)) != 0; };
     TJxInterfaceItemListObjectForward &items = InterfaceItems();
     TFGSettings &settings = *FCurrentSettings;
     std::uint64_t canRead = 0;
-    auto readable = [&](TSettingIndex index) { return (canRead & Bit(index)) != 0; };
+    auto readable = [&](TSettingIndex index) { return (canRead & SettingBit(index)) != 0; };
     auto burstVisibility = [&] {
         const TBurstMode burstMode = settings.GetBurstMode();
         items.SetVisible("BurstCount",
@@ -476,7 +464,9 @@ void TCustomFG::UpdateInterfaceItems(TSettingMask changes)
     }
     if (has(idx::CanWrite)) {
         const std::uint64_t canWrite = settings.GetSupportsSet().Bits();
-        auto writable = [canWrite](TSettingIndex index) { return (canWrite & Bit(index)) != 0; };
+        auto writable = [canWrite](TSettingIndex index) {
+            return (canWrite & SettingBit(index)) != 0;
+        };
         for (const TValueItem &item : PlainItems) {
             items.SetEnabled(item.Name, writable(item.Index));
         }
@@ -617,14 +607,18 @@ std::uint32_t TCustomFG::LoadSettings(TIFFStream *aIFF, PChunkItem aChunk)
     }
     // Signal type and burst mode first: they decide what the other settings may be.
     (void)FCurrentSettings->LoadFromIFFStream(
-        aIFF, settingsChunk, TSettingMask::FromBits(Bit(idx::SignalType) | Bit(idx::BurstMode)));
+        aIFF,
+        settingsChunk,
+        TSettingMask::FromBits(SettingBit(idx::SignalType) | SettingBit(idx::BurstMode)));
     // Output, running and stop are never loaded.
     (void)FCurrentSettings->LoadFromIFFStream(
         aIFF,
         settingsChunk,
-        TSettingMask::FromBits(~(Bit(idx::OutputOn) | Bit(idx::Running) | Bit(idx::Stop))));
+        TSettingMask::FromBits(
+            ~(SettingBit(idx::OutputOn) | SettingBit(idx::Running) | SettingBit(idx::Stop))));
     TOwned<TFGSettingsVirtual> saved = CreateOwned<TFGSettingsVirtual>();
-    (void)saved->LoadFromIFFStream(aIFF, settingsChunk, TSettingMask::FromBits(Bit(idx::Running)));
+    (void)saved->LoadFromIFFStream(
+        aIFF, settingsChunk, TSettingMask::FromBits(SettingBit(idx::Running)));
     std::int64_t running = 0;
     return Succeeded(saved->Get(idx::Running, running)) && running != 0 ? WasRunningResult : 0;
 }

@@ -127,6 +127,11 @@ private:
     // generator, then the extensions' after-hooks.
     HRESULT FGCurrentPut(TSettingIndex aSetting, std::int64_t value);
     HRESULT FGCurrentGet(TSettingIndex aSetting, std::int64_t &value);
+    // A write (or read) of a current setting through the extensions: every extension's
+    // before-hook in order, of which one may answer at once; else the generator's own answer
+    // (S_OK gives way to a success code with information that a hook left), then the
+    // after-hooks in order until one stops the walk.
+    HRESULT ThroughExtensions(TSettingIndex aSetting, std::int64_t &value, bool write);
     void CreateControlForm();
     void FormClosed();
     void RegisterSettingItems();

@@ -3,6 +3,7 @@
 #include "common/TextTable.h"
 #include "foundation/InterfaceItemNames.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
+#include "instruments/settings/SettingBit.h"
 #include "instruments/trigger/TriggerLists.h"
 #include "instruments/trigger/TriggerTexts.h"
 #include "platform/rtl/Variant.h"
@@ -20,11 +21,6 @@ constexpr std::uint32_t KindTextID = 0x10007D;
 constexpr std::uint32_t NamedInputProductID = 13;
 constexpr std::uint32_t NamedInputID = 0x300200;
 constexpr std::uint32_t NamedInputTextID = 0x10043E;
-
-constexpr std::uint64_t Bit(TSettingIndex index) noexcept
-{
-    return std::uint64_t{1} << static_cast<unsigned>(index);
-}
 
 namespace tin = trigger_input_index;
 
@@ -65,15 +61,16 @@ HRESULT TCustomTriggerFG::QueryInterface(const TGUID &iid, void **obj) noexcept
 
 void TCustomTriggerFG::CreateTriggerLists()
 {
+    TTriggerParts *parts = this;
     if (FTriggerInputCount > 0) {
         FTriggerInputs = CreateOwned<TCustomTriggerInputs>(
             Self(),
             TGetSupports(static_cast<TCustomFG *>(this), &TCustomFG::GetNativeSupports),
             TGetSupports(static_cast<TCustomFG *>(this), &TCustomFG::GetNativeSupportsNext),
-            TPutFunctionIndex(this, &TCustomTriggerFG::PutTriggerIndexCurrent),
-            TGetFunctionIndex(this, &TCustomTriggerFG::GetTriggerIndexCurrent),
-            TPutFunctionIndex(this, &TCustomTriggerFG::PutTriggerIndexNext),
-            TGetFunctionIndex(this, &TCustomTriggerFG::GetTriggerIndexNext));
+            TPutFunctionIndex(parts, &TTriggerParts::PutTriggerIndexCurrent),
+            TGetFunctionIndex(parts, &TTriggerParts::GetTriggerIndexCurrent),
+            TPutFunctionIndex(parts, &TTriggerParts::PutTriggerIndexNext),
+            TGetFunctionIndex(parts, &TTriggerParts::GetTriggerIndexNext));
         FTriggerInputs->FIndexOffset = FChannelCount;
         FTriggerInputs->SetCount(FTriggerInputCount);
     }
@@ -84,7 +81,7 @@ void TCustomTriggerFG::CreateTriggerLists()
     }
 }
 
-HRESULT TCustomTriggerFG::CheckTriggerPart(std::int32_t nIndex, std::int64_t *value) const
+HRESULT TCustomTriggerFG::CheckTriggerPart(std::int32_t nIndex, std::int64_t *value) const noexcept
 {
     HRESULT result = S_OK;
     if (Destroying()) {
@@ -98,63 +95,17 @@ HRESULT TCustomTriggerFG::CheckTriggerPart(std::int32_t nIndex, std::int64_t *va
     return result;
 }
 
-HRESULT TCustomTriggerFG::PutTriggerCurrent(TSettingIndex aSetting, std::int64_t value)
-{
-    return PutTriggerIndexCurrent(aSetting, -1, value);
-}
-
-HRESULT TCustomTriggerFG::GetTriggerCurrent(TSettingIndex aSetting, std::int64_t &value)
-{
-    return GetTriggerIndexCurrent(aSetting, -1, value);
-}
-
-HRESULT TCustomTriggerFG::PutTriggerNext(TSettingIndex aSetting, std::int64_t value)
-{
-    return PutTriggerIndexNext(aSetting, -1, value);
-}
-
-HRESULT TCustomTriggerFG::GetTriggerNext(TSettingIndex aSetting, std::int64_t &value)
-{
-    return GetTriggerIndexNext(aSetting, -1, value);
-}
-
-HRESULT
-TCustomTriggerFG::PutTriggerIndexCurrent(TSettingIndex, std::int32_t nIndex, std::int64_t)
-{
-    const HRESULT check = CheckTriggerPart(nIndex, nullptr);
-    return check == S_OK ? E_NOTIMPL : check;
-}
-
-HRESULT
-TCustomTriggerFG::GetTriggerIndexCurrent(TSettingIndex, std::int32_t nIndex, std::int64_t &value)
-{
-    const HRESULT check = CheckTriggerPart(nIndex, &value);
-    return check == S_OK ? E_NOTIMPL : check;
-}
-
-HRESULT TCustomTriggerFG::PutTriggerIndexNext(TSettingIndex, std::int32_t nIndex, std::int64_t)
-{
-    const HRESULT check = CheckTriggerPart(nIndex, nullptr);
-    return check == S_OK ? E_NOTIMPL : check;
-}
-
-HRESULT
-TCustomTriggerFG::GetTriggerIndexNext(TSettingIndex, std::int32_t nIndex, std::int64_t &value)
-{
-    const HRESULT check = CheckTriggerPart(nIndex, &value);
-    return check == S_OK ? E_NOTIMPL : check;
-}
-
 void TCustomTriggerFG::CreateSubObjects()
 {
+    TTriggerParts *parts = this;
     FTrig = CreateOwned<TStdGetSetTrigger>(
         Self(),
         TGetSupports(static_cast<TCustomFG *>(this), &TCustomFG::GetNativeSupports),
         TGetSupports(static_cast<TCustomFG *>(this), &TCustomFG::GetNativeSupportsNext),
-        TPutFunction(this, &TCustomTriggerFG::PutTriggerCurrent),
-        TGetFunction(this, &TCustomTriggerFG::GetTriggerCurrent),
-        TPutFunction(this, &TCustomTriggerFG::PutTriggerNext),
-        TGetFunction(this, &TCustomTriggerFG::GetTriggerNext));
+        TPutFunction(parts, &TTriggerParts::PutTriggerCurrent),
+        TGetFunction(parts, &TTriggerParts::GetTriggerCurrent),
+        TPutFunction(parts, &TTriggerParts::PutTriggerNext),
+        TGetFunction(parts, &TTriggerParts::GetTriggerNext));
     TJxInterfaceItemListObjectForward &items = InterfaceItems();
     FInputItems.clear();
     for (std::int32_t n = 0; n < FTriggerInputCount; ++n) {
@@ -166,7 +117,7 @@ void TCustomTriggerFG::CreateSubObjects()
             BuildInterfaceItemPath("Used", {Variant(TriggerInputItemsTextID), Variant(name)}),
             BuildInterfaceItemPath("Kind", {Variant(TriggerInputItemsTextID), Variant(name)})};
         TCachedSettings *settings = input->SettingsObject(TSettingsGroup::sgCur);
-        if ((settings->GetNativeSupportsSet().Bits() & Bit(tin::Kind)) != 0) {
+        if ((settings->GetNativeSupportsSet().Bits() & SettingBit(tin::Kind)) != 0) {
             items.RegisterInterfaceItem(settings, names.Used, OnTextID, TriggerItemsCategory);
             items.RegisterInterfaceItem(settings, names.Kind, KindTextID, TriggerItemsCategory);
         } else {
@@ -246,18 +197,18 @@ void TCustomTriggerFG::TriggerSettingsChanged(std::int32_t nIndex, TSettingMask 
     const std::uint64_t m = changes.Bits();
     if (m & 1) {
         const std::uint64_t canRead = settings->GetSupportsGet().Bits();
-        items.SetVisible(names.Used, (canRead & Bit(tin::Used)) != 0);
-        items.SetVisible(names.Kind, (canRead & Bit(tin::Kind)) != 0);
+        items.SetVisible(names.Used, (canRead & SettingBit(tin::Used)) != 0);
+        items.SetVisible(names.Kind, (canRead & SettingBit(tin::Kind)) != 0);
     }
     if (m & 2) {
         const std::uint64_t canWrite = settings->GetSupportsSet().Bits();
-        items.SetEnabled(names.Used, (canWrite & Bit(tin::Used)) != 0);
-        items.SetEnabled(names.Kind, (canWrite & Bit(tin::Kind)) != 0);
+        items.SetEnabled(names.Used, (canWrite & SettingBit(tin::Used)) != 0);
+        items.SetEnabled(names.Kind, (canWrite & SettingBit(tin::Kind)) != 0);
     }
-    if (m & Bit(tin::Used)) {
+    if (m & SettingBit(tin::Used)) {
         items.Changed(names.Used);
     }
-    if (m & Bit(tin::Kind)) {
+    if (m & SettingBit(tin::Kind)) {
         items.Changed(names.Kind);
     }
 }

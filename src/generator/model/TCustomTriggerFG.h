@@ -4,6 +4,7 @@
 #include "instruments/trigger/TCustomGetSetTrigger.h"
 #include "instruments/trigger/TCustomTriggerInputs.h"
 #include "instruments/trigger/TCustomTriggerOutputs.h"
+#include "instruments/trigger/TTriggerParts.h"
 
 #include <cstdint>
 
@@ -19,24 +20,11 @@ namespace kelvara {
 // trigger input n as FChannelCount + n. The index operations answer E_INVALIDARG for a
 // part that does not exist and E_NOTIMPL otherwise; the validated generator fills in the
 // current ones. Main thread.
-class TCustomTriggerFG : public TCustomFG
+class TCustomTriggerFG : public TCustomFG, public TTriggerParts
 {
 public:
     explicit TCustomTriggerFG(const WideString &path = {});
     ~TCustomTriggerFG() override;
-
-    [[nodiscard]] HRESULT PutTriggerCurrent(TSettingIndex aSetting, std::int64_t value);
-    [[nodiscard]] HRESULT GetTriggerCurrent(TSettingIndex aSetting, std::int64_t &value);
-    [[nodiscard]] HRESULT PutTriggerNext(TSettingIndex aSetting, std::int64_t value);
-    [[nodiscard]] HRESULT GetTriggerNext(TSettingIndex aSetting, std::int64_t &value);
-    [[nodiscard]] virtual HRESULT
-    PutTriggerIndexCurrent(TSettingIndex aSetting, std::int32_t nIndex, std::int64_t value);
-    [[nodiscard]] virtual HRESULT
-    GetTriggerIndexCurrent(TSettingIndex aSetting, std::int32_t nIndex, std::int64_t &value);
-    [[nodiscard]] virtual HRESULT
-    PutTriggerIndexNext(TSettingIndex aSetting, std::int32_t nIndex, std::int64_t value);
-    [[nodiscard]] virtual HRESULT
-    GetTriggerIndexNext(TSettingIndex aSetting, std::int32_t nIndex, std::int64_t &value);
 
     // The generator's own trigger settings (current and next).
     TStdGetSetTrigger *Trigger() const noexcept { return FTrig.get(); }
@@ -64,9 +52,8 @@ protected:
     // Updates the items of the trigger input of part nIndex (nothing for -1).
     virtual void TriggerSettingsChanged(std::int32_t nIndex, TSettingMask changes);
 
-    // Answers the result for a part that does not exist or a generator being destroyed
-    // (the value then 0), or S_OK for an existing part.
-    [[nodiscard]] HRESULT CheckTriggerPart(std::int32_t nIndex, std::int64_t *value) const;
+    [[nodiscard]] HRESULT CheckTriggerPart(std::int32_t nIndex,
+                                           std::int64_t *value) const noexcept override;
     // Makes the lists of FTriggerInputCount inputs and FTriggerOutputCount outputs (of
     // FTriggerOutputClass); the subclass then gives them their identifiers.
     void CreateTriggerLists();

@@ -111,8 +111,11 @@ TFGSettings::TFGSettings(IInterface *controller,
                          TGetSupports nativeSupportsGetFunction)
     : TSettingsInterfaces(controller, putFunction, getFunction, nativeSupportsGetFunction)
     , FNativeSupports(nativeSupportsGetFunction)
+{}
+
+TSettingMask TFGSettings::SaveMask() const noexcept
 {
-    FSaveMask = TSettingMask::FromBits(FGSettingsSaveMask);
+    return TSettingMask::FromBits(FGSettingsSaveMask);
 }
 
 bool TFGSettings::GetInterface(const TGUID &iid, void **obj) noexcept

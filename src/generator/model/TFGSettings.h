@@ -105,6 +105,7 @@ public:
 protected:
     // The identifier of IFGSettings is all zero: no query hands it out.
     bool GetInterface(const TGUID &iid, void **obj) noexcept override;
+    TSettingMask SaveMask() const noexcept override;
 
 private:
     std::int64_t ReadFixed(TSettingIndex setting);

@@ -12,6 +12,7 @@
 #include "data/objects/JXResample.h"
 #include "data/objects/JXSubData.h"
 #include "data/objects/TJXDataRanged.h"
+#include "generator/model/GeneratorTexts_p.h"
 #include "instruments/settings/TCustomSettings.h"
 #include "processing/workers/MeasureRoutines.h"
 #include "processing/workers/TWorkerResamplingMethodConstant.h"
@@ -30,7 +31,6 @@ constexpr std::uint64_t ArbitraryBit = std::uint64_t{1}
                                        << static_cast<int>(TGeneratorSignalType::gstArbitrary);
 // Signal type, frequency, amplitude, offset and symmetry.
 constexpr std::uint64_t LoadableSettings = 0x25500;
-constexpr std::uint32_t VoltTextID = 0x1000A4;
 
 // Samples of data: its array's length (data on an unbounded linear axis reaches as far as
 // its array), else the length of its index range; 0 without either.

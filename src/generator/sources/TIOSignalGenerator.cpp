@@ -9,6 +9,7 @@
 #include "data/objects/TJXDataLinear.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
+#include "generator/model/GeneratorTexts_p.h"
 #include "platform/rtl/PublishedMembers.h"
 #include "signals/SignalFlags.h"
 #include "signals/TCustomBaseOutput.h"
@@ -29,7 +30,6 @@ constexpr TFourChars ChunkSampleFrequency = TFourChars::FromText("SAFR");
 constexpr TFourChars SourceContainerType = TFourChars::FromText("SRC ");
 constexpr TUICategory SignalCategory = 5500;
 constexpr TUICategory SamplingCategory = 4700;
-constexpr std::uint32_t VoltTextID = 0x1000A4;
 constexpr std::uint32_t BitTextID = 0x1000A0;
 
 // The settings record: little-endian, 56 bytes.
@@ -130,7 +130,7 @@ void TIOSignalGenerator::CreateSubObjects()
     FImageIndex = 94;
     // Deferred until the set-up is finished.
     FUpdateCount = 1;
-    SetSignalType(ssSine);
+    SetSignalType(TSignalTypeSoft::ssSine);
     SetFrequency(10000);
     SetPhase(0);
     SetAmplitude(10);
@@ -216,6 +216,19 @@ void TIOSignalGenerator::SettingChanged(std::string_view itemName)
     Regenerate();
 }
 
+void TIOSignalGenerator::SetWorkerNumber(double value,
+                                         double low,
+                                         double high,
+                                         double (TWorker::*get)() const noexcept,
+                                         void (TWorker::*set)(double) noexcept,
+                                         std::string_view itemName)
+{
+    if (Clamped(value, low, high, value) && value != (FWorkerSignalGenerator->*get)()) {
+        (FWorkerSignalGenerator->*set)(value);
+        SettingChanged(itemName);
+    }
+}
+
 TSignalTypeSoft TIOSignalGenerator::GetSignalType()
 {
     return SignalType();
@@ -226,14 +239,14 @@ TSignalTypeSoft TIOSignalGenerator::SignalType() const noexcept
     const TSoftGeneratorSignalType type = FWorkerSignalGenerator->GetSignalType();
     return type == sgstTriangle || type == sgstSquare || type == sgstNoise
                ? static_cast<TSignalTypeSoft>(type)
-               : ssSine;
+               : TSignalTypeSoft::ssSine;
 }
 
 void TIOSignalGenerator::SetSignalType(TSignalTypeSoft value)
 {
     FSignalType = value;
     const auto type = static_cast<TSoftGeneratorSignalType>(value);
-    const bool periodic = value != ssNoise;
+    const bool periodic = value != TSignalTypeSoft::ssNoise;
     InterfaceItems().SetEnabled({"Frequency", "Phase"}, periodic);
     if (type != FWorkerSignalGenerator->GetSignalType()) {
         FWorkerSignalGenerator->SetSignalType(type);
@@ -248,10 +261,8 @@ double TIOSignalGenerator::GetFrequency() const
 
 void TIOSignalGenerator::SetFrequency(double value)
 {
-    if (Clamped(value, 0.01, 500000000, value) && value != GetFrequency()) {
-        FWorkerSignalGenerator->SetFrequency(value);
-        SettingChanged("Frequency");
-    }
+    SetWorkerNumber(
+        value, 0.01, 500000000, &TWorker::GetFrequency, &TWorker::SetFrequency, "Frequency");
 }
 
 TAngle TIOSignalGenerator::GetPhase() const
@@ -279,10 +290,8 @@ double TIOSignalGenerator::GetAmplitude() const
 
 void TIOSignalGenerator::SetAmplitude(double value)
 {
-    if (Clamped(value, -1000, 1000, value) && value != GetAmplitude()) {
-        FWorkerSignalGenerator->SetAmplitude(value);
-        SettingChanged("Amplitude");
-    }
+    SetWorkerNumber(
+        value, -1000, 1000, &TWorker::GetAmplitude, &TWorker::SetAmplitude, "Amplitude");
 }
 
 double TIOSignalGenerator::GetOffset() const
@@ -292,10 +301,7 @@ double TIOSignalGenerator::GetOffset() const
 
 void TIOSignalGenerator::SetOffset(double value)
 {
-    if (Clamped(value, -1000, 1000, value) && value != GetOffset()) {
-        FWorkerSignalGenerator->SetOffset(value);
-        SettingChanged("Offset");
-    }
+    SetWorkerNumber(value, -1000, 1000, &TWorker::GetOffset, &TWorker::SetOffset, "Offset");
 }
 
 TPercentage TIOSignalGenerator::GetSymmetry() const
@@ -305,10 +311,7 @@ TPercentage TIOSignalGenerator::GetSymmetry() const
 
 void TIOSignalGenerator::SetSymmetry(TPercentage value)
 {
-    if (Clamped(value, 0, 1, value) && value != GetSymmetry()) {
-        FWorkerSignalGenerator->SetSymmetry(value);
-        SettingChanged("Symmetry");
-    }
+    SetWorkerNumber(value, 0, 1, &TWorker::GetSymmetry, &TWorker::SetSymmetry, "Symmetry");
 }
 
 double TIOSignalGenerator::GetSampleFrequency() const
@@ -509,7 +512,8 @@ TIOSignalGenerator::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t 
         TSettingsRecord record{};
         if (helper.GetSize(ChunkSettings) >= sizeof record
             && helper.Read(ChunkSettings, &record, sizeof record)) {
-            if (record.SignalType >= ssSine && record.SignalType <= ssNoise) {
+            if (record.SignalType >= static_cast<std::int32_t>(TSignalTypeSoft::ssSine)
+                && record.SignalType <= static_cast<std::int32_t>(TSignalTypeSoft::ssNoise)) {
                 SetSignalType(static_cast<TSignalTypeSoft>(record.SignalType));
             }
             SetFrequency(record.Frequency);

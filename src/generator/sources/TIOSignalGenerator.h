@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generator/sources/ISignalGenerator.h"
+#include "signals/ISignalGenerator.h"
 #include "signals/TCustomWorkerSISO.h"
 #include "synthesis/SignalGeneratorRawTypes.h"
 
@@ -91,6 +91,8 @@ protected:
     SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
 
 private:
+    using TWorker = TWorkerSignalGenerator;
+
     // Runs `body` between HoldChanges and ReleaseChanges (released also when it raises).
     template <class F>
     auto WithChangesHeld(F &&body);
@@ -98,12 +100,20 @@ private:
     void EndUpdate();
     // Announces the item and asks for a new block.
     void SettingChanged(std::string_view itemName);
+    // Stores `value`, limited to low .. high, in the worker when it is a finite number that
+    // differs from the worker's, and then announces the item.
+    void SetWorkerNumber(double value,
+                         double low,
+                         double high,
+                         double (TWorker::*get)() const noexcept,
+                         void (TWorker::*set)(double) noexcept,
+                         std::string_view itemName);
 
     TWorkerSignalGenerator *FWorkerSignalGenerator;
     TComPtr<IJXDataLinear> FLinearBase;
     std::int32_t FUpdateCount = 0;
     bool FNewDataNeeded = false;
-    TSignalTypeSoft FSignalType = ssSine;
+    TSignalTypeSoft FSignalType = TSignalTypeSoft::ssSine;
 };
 
 } // namespace kelvara

@@ -4,6 +4,7 @@
 #include "common/TextTable.h"
 #include "foundation/IJxInterfaceItem.h"
 #include "foundation/InterfaceItemNames.h"
+#include "generator/ui/GeneratorUITexts_p.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/Exception.h"
 #include "ui/base/QtTexts.h"
@@ -26,8 +27,6 @@ constexpr std::uint32_t JXID_SweepLinear = 1049363;
 constexpr std::uint32_t JXID_SweepLogarithmic = 1049364;
 constexpr std::uint32_t JXID_Help = 1048765;
 constexpr std::uint32_t JXID_AlwaysOnTop = 1049014;
-constexpr std::uint32_t JXID_Settings = 1048923;
-constexpr std::uint32_t JXID_ColorScheme = 1049616;
 
 // The sweep modes of the "SweepMode" property.
 constexpr std::uint32_t SweepLinear = 1;

@@ -4,11 +4,11 @@
 #include "common/CommaText.h"
 #include "common/RectRoutines.h"
 #include "common/TextTable.h"
+#include "files/objects/ObjectFiles.h"
 #include "foundation/AttributeAccess.h"
 #include "foundation/IJXObject.h"
 #include "foundation/IJxInterfaceItem.h"
 #include "foundation/IJxProperty.h"
-#include "files/objects/ObjectFiles.h"
 #include "foundation/TObjectRef.h"
 #include "generator/display/TGeneratorDisplaySettings.h"
 #include "generator/model/IAWG.h"
@@ -17,6 +17,7 @@
 #include "generator/ui/GeneratorActions.h"
 #include "generator/ui/GeneratorImageLists.h"
 #include "generator/ui/GeneratorItems.h"
+#include "generator/ui/GeneratorUITexts_p.h"
 #include "generator/ui/TGeneratorDisplayFrame.h"
 #include "platform/gui/TPaintedControl.h"
 #include "platform/rtl/NumberFormat.h"
@@ -28,9 +29,9 @@
 #include "ui/base/OwnToolbarItems.h"
 #include "ui/base/PropertyValueEditing.h"
 #include "ui/base/QtTexts.h"
+#include "ui/base/TDropFiles.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
-#include "ui/base/TDropFiles.h"
 #include "ui/base/TObjectDragObject.h"
 #include "ui/base/TOwnActionManager.h"
 #include "ui/base/TToolbarItemStore.h"
@@ -61,8 +62,6 @@ namespace idx = fg_index;
 
 constexpr std::int32_t GeneratorHelpContext = 1103;
 constexpr std::uint32_t JXID_Generator = 1048634;
-constexpr std::uint32_t JXID_ColorScheme = 1049616;
-constexpr std::uint32_t JXID_Settings = 1048923;
 
 TGeneratorSettingsCommand &SettingsCommand()
 {

@@ -303,16 +303,19 @@ double SourceValue(const TComPtr<ISource> &source, double (ISource::*get)(), dou
 
 } // namespace
 
-// --- TWrapperChannel ---
-
-TWrapperChannel::TWrapperChannel(TCombiHW *owner, std::int32_t nChan, IChannel *aChannel)
-    : TCustomChannel(owner, nChan)
+template <class TChannelBase>
+TWrapperChannelOf<TChannelBase>::TWrapperChannelOf(TCombiHW *owner,
+                                                   std::int32_t nChan,
+                                                   IChannel *aChannel)
+    : TChannelBase(owner, nChan)
     , TWrapperChannelBase(this, owner, aChannel)
 {}
 
-TWrapperChannel::~TWrapperChannel() = default;
+template <class TChannelBase>
+TWrapperChannelOf<TChannelBase>::~TWrapperChannelOf() = default;
 
-HRESULT TWrapperChannel::QueryInterface(const TGUID &iid, void **obj) noexcept
+template <class TChannelBase>
+HRESULT TWrapperChannelOf<TChannelBase>::QueryInterface(const TGUID &iid, void **obj) noexcept
 {
     if (iid == IChannelConnectionTest::IID) {
         if (!FConnectionTest) {
@@ -321,78 +324,88 @@ HRESULT TWrapperChannel::QueryInterface(const TGUID &iid, void **obj) noexcept
         }
         return FConnectionTest->QueryInterface(iid, obj);
     }
-    return TCustomChannel::QueryInterface(iid, obj);
+    return TChannelBase::QueryInterface(iid, obj);
 }
 
-void TWrapperChannel::CreateSubObjects()
+template <class TChannelBase>
+void TWrapperChannelOf<TChannelBase>::CreateSubObjects()
 {
-    TCustomChannel::CreateSubObjects();
+    TChannelBase::CreateSubObjects();
     ConnectMember();
-    TCustomChannel::SetProbeGain(FChannelI ? FChannelI->GetProbeGain() : 1.0);
+    this->TCustomChannel::SetProbeGain(FChannelI ? FChannelI->GetProbeGain() : 1.0);
 }
 
-void TWrapperChannel::InitSubObjects()
+template <class TChannelBase>
+void TWrapperChannelOf<TChannelBase>::InitSubObjects()
 {
-    // The member keeps its settings: no defaults are written through the wrapper.
-    TCustomSource::InitSubObjects();
-    SetDescription(GetName(0, {}));
+    this->TCustomSource::InitSubObjects();
+    this->SetDescription(GetName(0, {}));
 }
 
-void TWrapperChannel::BeforeDestruction() noexcept
+template <class TChannelBase>
+void TWrapperChannelOf<TChannelBase>::BeforeDestruction() noexcept
 {
     DisconnectMember();
-    TCustomChannel::BeforeDestruction();
+    TChannelBase::BeforeDestruction();
 }
 
-WideString TWrapperChannel::GetName(std::int32_t nDepth, TNameFlags options) const
+template <class TChannelBase>
+WideString TWrapperChannelOf<TChannelBase>::GetName(std::int32_t nDepth, TNameFlags options) const
 {
-    return PostFixName(TCustomChannel::GetName(nDepth, options), options);
+    return PostFixName(this->TCustomChannel::GetName(nDepth, options), options);
 }
 
-double TWrapperChannel::GetMinVal()
+template <class TChannelBase>
+double TWrapperChannelOf<TChannelBase>::GetMinVal()
 {
-    return SourceValue(FChannelSourceI, &ISource::GetMinVal, TCustomChannel::GetMinVal());
+    return SourceValue(FChannelSourceI, &ISource::GetMinVal, this->TCustomChannel::GetMinVal());
 }
 
-double TWrapperChannel::GetMaxVal()
+template <class TChannelBase>
+double TWrapperChannelOf<TChannelBase>::GetMaxVal()
 {
-    return SourceValue(FChannelSourceI, &ISource::GetMaxVal, TCustomChannel::GetMaxVal());
+    return SourceValue(FChannelSourceI, &ISource::GetMaxVal, this->TCustomChannel::GetMaxVal());
 }
 
-std::int64_t TWrapperChannel::GetDataSize()
+template <class TChannelBase>
+std::int64_t TWrapperChannelOf<TChannelBase>::GetDataSize()
 {
     return FChannelSourceI ? FChannelSourceI->GetDataSize() : 0;
 }
 
-void *TWrapperChannel::GetDataPointer()
+template <class TChannelBase>
+void *TWrapperChannelOf<TChannelBase>::GetDataPointer()
 {
     return FChannelSourceI ? FChannelSourceI->GetDataPointer() : nullptr;
 }
 
-double TWrapperChannel::GetProbeGain()
+template <class TChannelBase>
+double TWrapperChannelOf<TChannelBase>::GetProbeGain()
 {
-    return FChannelI ? FChannelI->GetProbeGain() : TCustomChannel::GetProbeGain();
+    return FChannelI ? FChannelI->GetProbeGain() : this->TCustomChannel::GetProbeGain();
 }
 
-void TWrapperChannel::SetProbeGain(double value)
+template <class TChannelBase>
+void TWrapperChannelOf<TChannelBase>::SetProbeGain(double value)
 {
     if (FChannelI) {
         FChannelI->SetProbeGain(value);
     }
-    TCustomChannel::SetProbeGain(value);
+    this->TCustomChannel::SetProbeGain(value);
 }
 
-std::uint32_t TWrapperChannel::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
+template <class TChannelBase>
+std::uint32_t TWrapperChannelOf<TChannelBase>::LoadData(TIFFStream *aIFF,
+                                                        PChunkItem aChunk,
+                                                        std::uint32_t dwOptions)
 {
-    const std::uint32_t result = TCustomChannel::LoadData(aIFF, aChunk, dwOptions);
+    const std::uint32_t result = TChannelBase::LoadData(aIFF, aChunk, dwOptions);
     LoadDemoSignal(aIFF, aChunk);
     return result;
 }
 
-void TWrapperChannel::CurrentSettingsChanged(TSettingMask)
-{
-    // Unit and range belong to the member channel.
-}
+template class TWrapperChannelOf<TCustomChannel>;
+template class TWrapperChannelOf<TCustomTriggerChannel>;
 
 TSettingMask TWrapperChannel::GetNativeSupportsCurrent(std::uint32_t options)
 {
@@ -407,85 +420,6 @@ TSettingMask TWrapperChannel::GetNativeSupportsNext(std::uint32_t options)
 void TWrapperChannel::ChangingForNewData()
 {
     AnnounceNewData(Combi(), /*enabledOnly=*/true);
-}
-
-// --- TWrapperTriggerChannel ---
-
-TWrapperTriggerChannel::TWrapperTriggerChannel(TCombiHW *owner, std::int32_t nChan, IChannel *aChannel)
-    : TCustomTriggerChannel(owner, nChan)
-    , TWrapperChannelBase(this, owner, aChannel)
-{}
-
-TWrapperTriggerChannel::~TWrapperTriggerChannel() = default;
-
-HRESULT TWrapperTriggerChannel::QueryInterface(const TGUID &iid, void **obj) noexcept
-{
-    if (iid == IChannelConnectionTest::IID) {
-        if (!FConnectionTest) {
-            *obj = nullptr;
-            return E_NOINTERFACE;
-        }
-        return FConnectionTest->QueryInterface(iid, obj);
-    }
-    return TCustomTriggerChannel::QueryInterface(iid, obj);
-}
-
-void TWrapperTriggerChannel::CreateSubObjects()
-{
-    TCustomTriggerChannel::CreateSubObjects();
-    ConnectMember();
-    TCustomChannel::SetProbeGain(FChannelI ? FChannelI->GetProbeGain() : 1.0);
-}
-
-void TWrapperTriggerChannel::InitSubObjects()
-{
-    // The member keeps its settings and trigger: no defaults are written through the wrapper.
-    TCustomSource::InitSubObjects();
-    SetDescription(GetName(0, {}));
-}
-
-void TWrapperTriggerChannel::BeforeDestruction() noexcept
-{
-    DisconnectMember();
-    TCustomTriggerChannel::BeforeDestruction();
-}
-
-WideString TWrapperTriggerChannel::GetName(std::int32_t nDepth, TNameFlags options) const
-{
-    return PostFixName(TCustomChannel::GetName(nDepth, options), options);
-}
-
-double TWrapperTriggerChannel::GetMinVal()
-{
-    return SourceValue(FChannelSourceI, &ISource::GetMinVal, TCustomChannel::GetMinVal());
-}
-
-double TWrapperTriggerChannel::GetMaxVal()
-{
-    return SourceValue(FChannelSourceI, &ISource::GetMaxVal, TCustomChannel::GetMaxVal());
-}
-
-std::int64_t TWrapperTriggerChannel::GetDataSize()
-{
-    return FChannelSourceI ? FChannelSourceI->GetDataSize() : 0;
-}
-
-void *TWrapperTriggerChannel::GetDataPointer()
-{
-    return FChannelSourceI ? FChannelSourceI->GetDataPointer() : nullptr;
-}
-
-double TWrapperTriggerChannel::GetProbeGain()
-{
-    return FChannelI ? FChannelI->GetProbeGain() : TCustomChannel::GetProbeGain();
-}
-
-void TWrapperTriggerChannel::SetProbeGain(double value)
-{
-    if (FChannelI) {
-        FChannelI->SetProbeGain(value);
-    }
-    TCustomChannel::SetProbeGain(value);
 }
 
 TComPtr<IJXData> TWrapperTriggerChannel::GetData()
@@ -519,19 +453,6 @@ void TWrapperTriggerChannel::Changed(std::uint32_t dwChanges)
         FData = nullptr;
     }
     TCustomTriggerChannel::Changed(dwChanges);
-}
-
-std::uint32_t
-TWrapperTriggerChannel::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
-{
-    const std::uint32_t result = TCustomTriggerChannel::LoadData(aIFF, aChunk, dwOptions);
-    LoadDemoSignal(aIFF, aChunk);
-    return result;
-}
-
-void TWrapperTriggerChannel::CurrentSettingsChanged(TSettingMask)
-{
-    // Unit and range belong to the member channel.
 }
 
 TSettingMask TWrapperTriggerChannel::GetNativeSupportsCurrent(std::uint32_t options)

@@ -73,20 +73,20 @@ private:
     bool FHandlersSet = false;
 };
 
-// A channel of a combined instrument over a member's channel without a trigger of its own:
-// every channel setting goes to the member channel and its changes come back from it, the
-// samples are the member's; the name shows the member channel under the post-fix option.
-// Made by the combination when a member joins; it announces its end when the member leaves
-// or the member channel ends. Main thread only.
-class TWrapperChannel : public TCustomChannel, public TWrapperChannelBase
+// What the two wrapper channels below share over their channel base (TCustomChannel or
+// TCustomTriggerChannel): the name with the member channel under the post-fix option, the
+// member's samples, value range and probe gain, the member's connection test, and set-up and
+// teardown around the member. Instantiated for both bases in TWrapperChannel.cpp.
+template <class TChannelBase>
+class TWrapperChannelOf : public TChannelBase, public TWrapperChannelBase
 {
 public:
-    TWrapperChannel(TCombiHW *owner, std::int32_t nChan, IChannel *aChannel);
-    ~TWrapperChannel() override;
+    TWrapperChannelOf(TCombiHW *owner, std::int32_t nChan, IChannel *aChannel);
+    ~TWrapperChannelOf() override;
 
     HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override;
     WideString GetName(std::int32_t nDepth, TNameFlags options) const override;
-    WideString GetName() const override { return TCustomChannel::GetName(); }
+    WideString GetName() const override { return this->TCustomChannel::GetName(); }
     double GetMinVal() override;
     double GetMaxVal() override;
     std::int64_t GetDataSize() override;
@@ -96,12 +96,31 @@ public:
 
 protected:
     void CreateSubObjects() override;
+    // The member keeps its settings (and its trigger): no defaults are written through the
+    // wrapper.
     void InitSubObjects() override;
     void BeforeDestruction() noexcept override;
     [[nodiscard]] std::uint32_t
     LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    void CurrentSettingsChanged(TSettingMask changes) override;
+    // Unit and range belong to the member channel.
+    void CurrentSettingsChanged(TSettingMask) override {}
     void UpdateValueRange() override {}
+};
+
+extern template class TWrapperChannelOf<TCustomChannel>;
+extern template class TWrapperChannelOf<TCustomTriggerChannel>;
+
+// A channel of a combined instrument over a member's channel without a trigger of its own:
+// every channel setting goes to the member channel and its changes come back from it, the
+// samples are the member's; the name shows the member channel under the post-fix option.
+// Made by the combination when a member joins; it announces its end when the member leaves
+// or the member channel ends. Main thread only.
+class TWrapperChannel : public TWrapperChannelOf<TCustomChannel>
+{
+public:
+    using TWrapperChannelOf::TWrapperChannelOf;
+
+protected:
     TSettingMask GetNativeSupportsCurrent(std::uint32_t options) override;
     TSettingMask GetNativeSupportsNext(std::uint32_t options) override;
     void ChangingForNewData() override;
@@ -112,32 +131,15 @@ protected:
 // data is the member's block on the combination's common time axis: the first channel asked
 // after a measurement fixes that axis, every other channel of the combination shares it.
 // Main thread only.
-class TWrapperTriggerChannel : public TCustomTriggerChannel, public TWrapperChannelBase
+class TWrapperTriggerChannel : public TWrapperChannelOf<TCustomTriggerChannel>
 {
 public:
-    TWrapperTriggerChannel(TCombiHW *owner, std::int32_t nChan, IChannel *aChannel);
-    ~TWrapperTriggerChannel() override;
+    using TWrapperChannelOf::TWrapperChannelOf;
 
-    HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override;
-    WideString GetName(std::int32_t nDepth, TNameFlags options) const override;
-    WideString GetName() const override { return TCustomChannel::GetName(); }
-    double GetMinVal() override;
-    double GetMaxVal() override;
-    std::int64_t GetDataSize() override;
-    void *GetDataPointer() override;
-    double GetProbeGain() override;
-    void SetProbeGain(double value) override;
     TComPtr<IJXData> GetData() override;
     void Changed(std::uint32_t dwChanges) override;
 
 protected:
-    void CreateSubObjects() override;
-    void InitSubObjects() override;
-    void BeforeDestruction() noexcept override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    void CurrentSettingsChanged(TSettingMask changes) override;
-    void UpdateValueRange() override {}
     void CurrentTriggerChanged(TSettingMask) override {}
     TSettingMask GetNativeSupportsCurrent(std::uint32_t options) override;
     TSettingMask GetNativeSupportsNext(std::uint32_t options) override;

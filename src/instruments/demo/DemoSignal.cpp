@@ -32,4 +32,17 @@ void DemoCoupledLevel(const TDemoSignal &signal,
     }
 }
 
+TDemoLevelCoupling LevelCouplingOf(std::int64_t couplingBit) noexcept
+{
+    switch (couplingBit) {
+    case 2: // AC volts
+    case 8: // AC amperes
+        return TDemoLevelCoupling::dlcAC;
+    case 16: // ohms
+        return TDemoLevelCoupling::dlcOhm;
+    default:
+        return TDemoLevelCoupling::dlcDC;
+    }
+}
+
 } // namespace kelvara

@@ -46,6 +46,10 @@ struct TDemoSignal
 // above 0 (ohm).
 enum class TDemoLevelCoupling : std::uint8_t { dlcDC, dlcAC, dlcOhm };
 
+// The level coupling of a channel coupling's bit: AC for AC volts (2) and AC amperes (8), ohm
+// for ohms (16), else DC.
+TDemoLevelCoupling LevelCouplingOf(std::int64_t couplingBit) noexcept;
+
 // Amplitude and offset of the samples under a coupling: DC keeps them; ohm lifts the
 // offset to at least the amplitude; AC removes the mean: a square wave's offset becomes
 // A(1 - 2S), a constant square wave (symmetry exactly 0 or 1) is 0 altogether, sine and

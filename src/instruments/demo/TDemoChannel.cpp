@@ -7,6 +7,7 @@
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
 #include "instruments/demo/DemoSignalChunk.h"
+#include "instruments/demo/DemoStoreShorthands_p.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/hw/CouplingUnitTexts.h"
 #include "instruments/settings/FixedPoint.h"
@@ -18,15 +19,14 @@
 
 namespace kelvara {
 
+using namespace demo_detail;
+
 namespace {
 
 namespace ins = instrument_index;
 namespace ch = channel_index;
 namespace names = demo_signal_items;
 
-constexpr auto HW = THWTR::htHW;
-constexpr auto Cur = TSettingsGroupEx::sgCur;
-constexpr auto Device = TSettingsGroupEx::sgDevice;
 constexpr TUICategory DemoCategory = DemoSignalCategory;
 constexpr TFourChars SignalID = TFourChars::FromText("DCSI");
 constexpr std::uint32_t FrequencyUnitID = 0x1000A3;
@@ -59,14 +59,6 @@ TSoftGeneratorSignalType SoftTypeOf(TDemoSignalKind kind) noexcept
     default:
         return sgstSine;
     }
-}
-
-TDemoLevelCoupling LevelCouplingOf(std::int64_t couplingBit) noexcept
-{
-    if (couplingBit == 2 || couplingBit == 8) {
-        return TDemoLevelCoupling::dlcAC;
-    }
-    return couplingBit == OhmCoupling ? TDemoLevelCoupling::dlcOhm : TDemoLevelCoupling::dlcDC;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "foundation/EnumItemInfo.h"
 #include "foundation/TObjectRef.h"
 #include "instruments/combined/TCustomClassicCoupling.h"
+#include "instruments/demo/DemoStoreShorthands_p.h"
 #include "instruments/demo/DemoTriggerModel.h"
 #include "instruments/demo/TDemoChannel.h"
 #include "instruments/devices/DemoModelChunk.h"
@@ -23,18 +24,15 @@
 
 namespace kelvara {
 
+using namespace demo_detail;
+
 namespace {
 
 namespace ins = instrument_index;
 namespace ch = channel_index;
-namespace tri = instrument_trigger_index;
-namespace cti = channel_trigger_index;
+namespace itr = instrument_trigger_index;
+namespace cht = channel_trigger_index;
 
-constexpr auto HW = THWTR::htHW;
-constexpr auto TR = THWTR::htTR;
-constexpr auto Cur = TSettingsGroupEx::sgCur;
-constexpr auto Next = TSettingsGroupEx::sgNext;
-constexpr auto Device = TSettingsGroupEx::sgDevice;
 // Generator settings output on, running, stop, signal type, frequency, amplitude, offset
 // and phase changing together: the generator's own start-up report, copied by nobody.
 constexpr std::uint64_t GeneratorStartUpChanges = 0x80551C;
@@ -96,19 +94,6 @@ TDemoDescriptionHooks DemoHooks;
 TValidChannel *MakeDemoChannel(TValidHW *owner, std::int32_t channel)
 {
     return CreateObject<TDemoChannel>(owner, channel);
-}
-
-TDemoLevelCoupling LevelCouplingOf(std::int64_t couplingBit) noexcept
-{
-    switch (couplingBit) {
-    case 2: // AC volts
-    case 8: // AC amperes
-        return TDemoLevelCoupling::dlcAC;
-    case 16:
-        return TDemoLevelCoupling::dlcOhm;
-    default:
-        return TDemoLevelCoupling::dlcDC;
-    }
 }
 
 TComPtr<IInstrument> CloneAsDemo(TCustomHW &instrument)
@@ -212,10 +197,10 @@ double TDemoHW::CalcTriggerTime()
     const double fs = Setting(HW, 0, ins::SampleFrequency, FixedFrequencyBits);
     // A hold-off of -1 stands for none.
     const auto holdOff =
-        static_cast<double>(std::max<std::int64_t>(0, Value(0, TR, Device, tri::HoldOff)));
-    const double timeOut = Setting(TR, 0, tri::TimeOut, FixedRangeBits);
-    const auto sourceOR = static_cast<std::uint64_t>(Value(0, TR, Device, tri::SourceOR));
-    const auto sourceAND = static_cast<std::uint64_t>(Value(0, TR, Device, tri::SourceAND));
+        static_cast<double>(std::max<std::int64_t>(0, Value(0, TR, Device, itr::HoldOff)));
+    const double timeOut = Setting(TR, 0, itr::TimeOut, FixedRangeBits);
+    const auto sourceOR = static_cast<std::uint64_t>(Value(0, TR, Device, itr::SourceOR));
+    const auto sourceAND = static_cast<std::uint64_t>(Value(0, TR, Device, itr::SourceAND));
     // Only the first 32 channels can be trigger sources; the others never trigger.
     std::array<double, 32> times;
     times.fill(-1);
@@ -228,24 +213,24 @@ double TDemoHW::CalcTriggerTime()
     if (sources != 0 && !timedOutAtOnce) {
         for (std::int32_t c = 0; c < channels; ++c) {
             const std::int32_t p = c + 1;
-            if ((sources >> c & 1) == 0 || Value(p, TR, Device, tri::Used) == 0) {
+            if ((sources >> c & 1) == 0 || Value(p, TR, Device, itr::Used) == 0) {
                 continue;
             }
             const std::int64_t coupling = Value(p, HW, Device, ch::Coupling);
             TDemoChannelTrigger trigger;
             trigger.Range = Setting(HW, p, ch::Range, FixedRangeBits);
             trigger.Bipolar = coupling != 16;
-            trigger.Level = Setting(TR, p, cti::Level, FixedFineBits);
-            trigger.Hysteresis = Setting(TR, p, cti::Hysteresis, FixedFineBits);
-            trigger.Level2 = Setting(TR, p, cti::Level2, FixedFineBits);
-            trigger.Hysteresis2 = Setting(TR, p, cti::Hysteresis2, FixedFineBits);
-            const auto kind = static_cast<std::uint64_t>(Value(p, TR, Device, tri::Kind));
+            trigger.Level = Setting(TR, p, cht::Level, FixedFineBits);
+            trigger.Hysteresis = Setting(TR, p, cht::Hysteresis, FixedFineBits);
+            trigger.Level2 = Setting(TR, p, cht::Level2, FixedFineBits);
+            trigger.Hysteresis2 = Setting(TR, p, cht::Hysteresis2, FixedFineBits);
+            const auto kind = static_cast<std::uint64_t>(Value(p, TR, Device, itr::Kind));
             trigger.Kind = std::has_single_bit(kind) ? std::countr_zero(kind) : -1;
-            const auto condition = static_cast<std::uint64_t>(Value(p, TR, Device, cti::Condition));
+            const auto condition = static_cast<std::uint64_t>(Value(p, TR, Device, cht::Condition));
             trigger.Condition = std::has_single_bit(condition)
                                     ? static_cast<TTriggerCondition>(std::countr_zero(condition))
                                     : TTriggerCondition::tcNone;
-            trigger.ConditionTime = Setting(TR, p, cti::ConditionTime, FixedTimeBits);
+            trigger.ConditionTime = Setting(TR, p, cht::ConditionTime, FixedTimeBits);
             times[static_cast<std::size_t>(c)] = DemoChannelTriggerTime(
                 DemoChannel(c)->Signal(), LevelCouplingOf(coupling), trigger, searchStart);
         }
@@ -284,9 +269,9 @@ void TDemoHW::ArmTimer()
     } else {
         interval = DemoBlockTimerInterval(FTriggerTime,
                                           GetTimeSeconds(),
-                                          Setting(TR, 0, tri::Delay, FixedTimeBits),
+                                          Setting(TR, 0, itr::Delay, FixedTimeBits),
                                           n,
-                                          Setting(TR, 0, tri::PreSamples, FixedFineBits),
+                                          Setting(TR, 0, itr::PreSamples, FixedFineBits),
                                           fs,
                                           Interval());
     }
@@ -336,20 +321,20 @@ bool TDemoHW::IsTriggered()
 
 std::int64_t TDemoHW::ValidPreSamples()
 {
-    const double p = Setting(TR, 0, tri::PreSamples, FixedFineBits);
+    const double p = Setting(TR, 0, itr::PreSamples, FixedFineBits);
     if (p <= 0) {
         return 0;
     }
     const auto m = FixedFromDouble(p * static_cast<double>(Value(0, HW, Device, ins::DataSize)), 0)
                        .value_or(0);
-    const std::int64_t holdOff = Value(0, TR, Device, tri::HoldOff);
+    const std::int64_t holdOff = Value(0, TR, Device, itr::HoldOff);
     if (holdOff == -1) {
         return m;
     }
     const double fs = Setting(HW, 0, ins::SampleFrequency, FixedFrequencyBits);
     const std::int64_t v =
         FixedFromDouble(
-            (FTriggerTime - FStartTime + Setting(TR, 0, tri::Delay, FixedTimeBits)) * fs, 0)
+            (FTriggerTime - FStartTime + Setting(TR, 0, itr::Delay, FixedTimeBits)) * fs, 0)
             .value_or(0);
     return std::clamp(v, std::min(holdOff, m), m);
 }

@@ -9,6 +9,7 @@
 #include "foundation/TJxPropertyObject.h"
 #include "instruments/hw/ChannelColorPool.h"
 #include "instruments/hw/CouplingUnitTexts.h"
+#include "instruments/hw/InstrumentShared_p.h"
 #include "instruments/hw/TCustomHW.h"
 #include "instruments/settings/FixedPoint.h"
 #include "instruments/settings/PublishedSettings.h"
@@ -23,43 +24,30 @@
 
 namespace kelvara {
 
-namespace idx = channel_index;
+namespace ch = channel_index;
 using namespace instrument_load;
 
 namespace {
 
-constexpr std::uint32_t ClearTextID = 0x1000D7;
-constexpr TUICategory ClearCategory = 1400;
-constexpr TUICategory SettingsCategory = 4700;
-constexpr std::uint32_t FrequencyUnitID = 0x1000A3;
+constexpr TUICategory ChannelSettingsCategory = 4700;
 constexpr std::uint32_t AmpereUnitID = 0x1000A5;
 constexpr std::uint32_t DivisionUnitID = 0x10029F;
 
-constexpr TFourChars CurrentSettingsID = TFourChars::FromText("SACU");
-constexpr TFourChars NextSettingsID = TFourChars::FromText("SANE");
 constexpr TFourChars GainID = TFourChars::FromText("GAIN");
-constexpr TFourChars ChannelIndexID = TFourChars::FromText("OUT#");
 
-struct TSettingItem
-{
-    TSettingIndex Index;
-    const char *Name;
-    std::uint32_t TextID;
-};
-constexpr TSettingItem SettingItems[] = {
-    {idx::Enabled, "Enabled", 0x10030E},
-    {idx::Coupling, "Coupling", 0x10006F},
-    {idx::Range, "Range", 0x10006E},
-    {idx::AutoRanging, "AutoRanging", 0x100070},
-    {idx::Bandwidth, "Bandwidth", 0x100425},
-    {idx::SafeGroundEnabled, "SafeGroundEnabled", 0x10042C},
-    {idx::SafeGroundThreshold, "SafeGroundThreshold", 0x10043A},
+constexpr TSettingItem ChannelSettingItems[] = {
+    {ch::Enabled, "Enabled", 0x10030E},
+    {ch::Coupling, "Coupling", 0x10006F},
+    {ch::Range, "Range", 0x10006E},
+    {ch::AutoRanging, "AutoRanging", 0x100070},
+    {ch::Bandwidth, "Bandwidth", 0x100425},
+    {ch::SafeGroundEnabled, "SafeGroundEnabled", 0x10042C},
+    {ch::SafeGroundThreshold, "SafeGroundThreshold", 0x10043A},
 };
 constexpr double ProbeGainPresets[] = {1, 10, 20, 25, 100, 200, 1000, 10000};
 
 TConnectorImageIndex ConnectorImageIndex = nullptr;
 
-constexpr TTypeInfo TypeInfoDoubleArray = DynArrayTypeInfo("TDoubleDynArray", TypeInfoDouble);
 constexpr TTypeInfo TypeInfoCardinalArray =
     DynArrayTypeInfo("TCardinalDynArray", TypeInfoCardinal);
 
@@ -181,25 +169,25 @@ void TCustomChannel::RegisterSettingItems()
 {
     auto &items = InterfaceItems();
     const TSettingMask writable = FNextSettings->GetNativeSupportsSet();
-    for (const TSettingItem &item : SettingItems) {
+    for (const TSettingItem &item : ChannelSettingItems) {
         if (!writable.Contains(item.Index)) {
             continue;
         }
-        auto *property = dynamic_cast<TJxPropertyObject *>(
-            items.RegisterInterfaceItem(FNextSettings.get(), item.Name, item.TextID, SettingsCategory));
+        auto *property = dynamic_cast<TJxPropertyObject *>(items.RegisterInterfaceItem(
+            FNextSettings.get(), item.Name, item.TextID, ChannelSettingsCategory));
         if (!property) {
             continue;
         }
-        if (item.Index == idx::Range) {
+        if (item.Index == ch::Range) {
             property->RegisterAttribute(this, "Ranges");
             property->AddAttributeUserDefinedAllowed(false);
-        } else if (item.Index == idx::Bandwidth) {
+        } else if (item.Index == ch::Bandwidth) {
             property->RegisterAttribute(this, "Bandwidths");
             property->RegisterAttribute(this, "BandwidthAliasKeyArray");
             property->RegisterAttribute(this, "BandwidthAliasStringOrIDArray");
             property->AddAttributeJxUnit(GlobalUnitText(FrequencyUnitID), true);
             property->AddAttributeUserDefinedAllowed(false);
-        } else if (item.Index == idx::SafeGroundThreshold) {
+        } else if (item.Index == ch::SafeGroundThreshold) {
             property->RegisterAttribute(this, "SafeGroundThresholdMin");
             property->RegisterAttribute(this, "SafeGroundThresholdMax");
             property->RegisterAttribute(this, "SafeGroundThresholds");
@@ -208,7 +196,7 @@ void TCustomChannel::RegisterSettingItems()
         }
     }
     if (auto *gain = dynamic_cast<TJxPropertyObject *>(
-            items.RegisterInterfaceItem(this, "ProbeGain", 0x100412, SettingsCategory))) {
+            items.RegisterInterfaceItem(this, "ProbeGain", 0x100412, ChannelSettingsCategory))) {
         gain->SetEnabled(GetProbeGainEnabled());
         gain->AddAttributeFloatMin(-1000000, true);
         gain->AddAttributeFloatMax(1000000, true);
@@ -424,7 +412,7 @@ void TCustomChannel::SetColor(std::int32_t value)
 double TCustomChannel::GetSampleFrequency()
 {
     std::int64_t stored = 0;
-    if (Failed(FCurrentSettings->Get(idx::SampleFrequency, stored))) {
+    if (Failed(FCurrentSettings->Get(ch::SampleFrequency, stored))) {
         stored = 0;
     }
     return FixedToDouble(stored, FixedFrequencyBits);
@@ -444,7 +432,7 @@ bool TCustomChannel::Compatible(ISink *aSink)
 {
     return TCustomSource::Compatible(aSink)
            && (FCurrentSettings->GetEnabled()
-               || FNextSettings->GetSupportsSet().Contains(idx::Enabled));
+               || FNextSettings->GetSupportsSet().Contains(ch::Enabled));
 }
 
 void TCustomChannel::Changed(std::uint32_t dwChanges)
@@ -589,12 +577,12 @@ void TCustomChannel::CurrentSettingsChangedCalled(TObject * /*sender*/, TSetting
 
 void TCustomChannel::CurrentSettingsChanged(TSettingMask changes)
 {
-    if (!changes.Contains(idx::Coupling) && !changes.Contains(idx::Range)) {
+    if (!changes.Contains(ch::Coupling) && !changes.Contains(ch::Range)) {
         return;
     }
     TCustomSource::HoldChanges(/*bFireChanging=*/false);
     try {
-        if (changes.Contains(idx::Coupling)) {
+        if (changes.Contains(ch::Coupling)) {
             SetUnit(CouplingUnitText(static_cast<std::int32_t>(FCurrentSettings->GetCoupling())));
         }
         UpdateValueRange();
@@ -617,8 +605,8 @@ void TCustomChannel::UpdateValueRange()
 void TCustomChannel::NextSettingsChanging(TObject * /*sender*/)
 {
     const TSettingMask pending = FNextSettings->PendingChanges();
-    if (FDisablePending && pending.Contains(idx::CanWrite)
-        && FNextSettings->GetSupportsSet().Contains(idx::Enabled)) {
+    if (FDisablePending && pending.Contains(ch::CanWrite)
+        && FNextSettings->GetSupportsSet().Contains(ch::Enabled)) {
         FNextSettings->SetEnabled(false);
         FDisablePending = FNextSettings->GetEnabled();
     }
@@ -647,29 +635,29 @@ void TCustomChannel::SetRangePerDivision()
 void TCustomChannel::NextSettingsChanged(TSettingMask changes)
 {
     auto &items = InterfaceItems();
-    if (changes.Contains(idx::CanRead)) {
+    if (changes.Contains(ch::CanRead)) {
         const TSettingMask readable = FNextSettings->GetSupportsGet();
-        for (const TSettingItem &item : SettingItems) {
+        for (const TSettingItem &item : ChannelSettingItems) {
             items.SetVisible(item.Name, readable.Contains(item.Index));
         }
         items.SetVisible("ProbeGain", FShowProbeGain);
     }
-    if (changes.Contains(idx::CanWrite)) {
+    if (changes.Contains(ch::CanWrite)) {
         const TSettingMask writable = FNextSettings->GetSupportsSet();
-        for (const TSettingItem &item : SettingItems) {
+        for (const TSettingItem &item : ChannelSettingItems) {
             items.SetEnabled(item.Name, writable.Contains(item.Index));
         }
         items.SetEnabled("ProbeGain", GetProbeGainEnabled());
     }
-    for (const TSettingItem &item : SettingItems) {
+    for (const TSettingItem &item : ChannelSettingItems) {
         if (changes.Contains(item.Index)) {
             items.Changed(item.Name);
         }
     }
-    if (changes.Contains(idx::Couplings)) {
+    if (changes.Contains(ch::Couplings)) {
         items.AttributeChanged("Coupling", "s");
     }
-    if (changes.Contains(idx::Ranges) && items.InterfaceItemObjectOf("Range")) {
+    if (changes.Contains(ch::Ranges) && items.InterfaceItemObjectOf("Range")) {
         FRanges.clear();
         for (std::int32_t i = FNextSettings->GetRangeCount() - 1; i >= 0; --i) {
             FRanges.push_back(FNextSettings->GetRanges(i));
@@ -718,7 +706,7 @@ TCustomChannel::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOp
     if (PChunkItem saved = aIFF->FindChunkIn(aChunk, NextSettingsID, 1)) {
         // Whether the channel is enabled follows its consumers, not the setup.
         (void)FNextSettings->LoadFromIFFStream(
-            aIFF, saved, TSettingMask::All().Exclude(idx::Enabled));
+            aIFF, saved, TSettingMask::All().Exclude(ch::Enabled));
     }
     return result;
 }

@@ -13,6 +13,7 @@
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/devices/TDeviceBusyCounter.h"
 #include "instruments/hw/ChannelColorPool.h"
+#include "instruments/hw/InstrumentShared_p.h"
 #include "instruments/hw/TCustomChannel.h"
 #include "instruments/settings/TChannelSettings.h"
 #include "platform/rtl/NumberFormat.h"
@@ -24,48 +25,37 @@
 
 namespace kelvara {
 
-namespace idx = instrument_index;
+namespace ins = instrument_index;
 using namespace instrument_load;
 
 namespace {
 
-constexpr std::uint32_t ClearTextID = 0x1000D7;
-constexpr TUICategory ClearCategory = 1400;
-constexpr TUICategory SettingsCategory = 5500;
-constexpr std::uint32_t FrequencyUnitID = 0x1000A3;
-constexpr std::uint32_t SecondsUnitID = 0x1000A2;
+constexpr TUICategory InstrumentSettingsCategory = 5500;
 constexpr std::uint32_t BitUnitID = 0x1000A0;
 
-// The property items of the next settings: setting index, item name, display text.
-struct TSettingItem
-{
-    TSettingIndex Index;
-    const char *Name;
-    std::uint32_t TextID;
-};
-constexpr TSettingItem SettingItems[] = {
-    {idx::Mode, "Mode", 0x100067},
-    {idx::SampleFrequency, "SampleFrequency", 0x10006B},
-    {idx::DataSize, "DataSize", 0x10006C},
-    {idx::MeasurementTime, "MeasurementTime", 0x100392},
-    {idx::FixedBaseSettings, "FixedBaseSettings", 0x10038E},
-    {idx::ResolutionMode, "ResolutionMode", 0x1002E8},
-    {idx::Resolution, "Resolution", 0x100105},
-    {idx::ClockSource, "ClockSource", 0x100337},
-    {idx::ClockSourceFrequency, "ClockSourceFrequency", 0x1003A8},
-    {idx::ClockOutput, "ClockOutput", 0x10032F},
-    {idx::ClockOutputFrequency, "ClockOutputFrequency", 0x1003A9},
+constexpr TSettingItem InstrumentSettingItems[] = {
+    {ins::Mode, "Mode", 0x100067},
+    {ins::SampleFrequency, "SampleFrequency", 0x10006B},
+    {ins::DataSize, "DataSize", 0x10006C},
+    {ins::MeasurementTime, "MeasurementTime", 0x100392},
+    {ins::FixedBaseSettings, "FixedBaseSettings", 0x10038E},
+    {ins::ResolutionMode, "ResolutionMode", 0x1002E8},
+    {ins::Resolution, "Resolution", 0x100105},
+    {ins::ClockSource, "ClockSource", 0x100337},
+    {ins::ClockSourceFrequency, "ClockSourceFrequency", 0x1003A8},
+    {ins::ClockOutput, "ClockOutput", 0x10032F},
+    {ins::ClockOutputFrequency, "ClockOutputFrequency", 0x1003A9},
 };
 // Settings whose change the items report as a change of their value.
-constexpr TSettingIndex ReportedValues[] = {idx::Mode,
-                                           idx::SampleFrequency,
-                                           idx::DataSize,
-                                           idx::FixedBaseSettings,
-                                           idx::MeasurementTime,
-                                           idx::ResolutionMode,
-                                           idx::Resolution,
-                                           idx::ClockSource,
-                                           idx::ClockOutput};
+constexpr TSettingIndex ReportedValues[] = {ins::Mode,
+                                            ins::SampleFrequency,
+                                            ins::DataSize,
+                                            ins::FixedBaseSettings,
+                                            ins::MeasurementTime,
+                                            ins::ResolutionMode,
+                                            ins::Resolution,
+                                            ins::ClockSource,
+                                            ins::ClockOutput};
 
 bool Has(TSettingMask mask, TSettingIndex index) noexcept
 {
@@ -83,10 +73,7 @@ constexpr TFourChars TimeID = TFourChars::FromText("TIME");
 constexpr TFourChars FirmwareID = TFourChars::FromText("FVER");
 constexpr TFourChars DriverID = TFourChars::FromText("DVER");
 constexpr TFourChars DeviceIDID = TFourChars::FromText("DVID");
-constexpr TFourChars CurrentSettingsID = TFourChars::FromText("SACU");
-constexpr TFourChars NextSettingsID = TFourChars::FromText("SANE");
 constexpr TFourChars SourceFormID = TFourChars::FromText("SRC ");
-constexpr TFourChars ChannelIndexID = TFourChars::FromText("OUT#");
 
 WideString FieldText(const char *field, std::size_t size)
 {
@@ -102,6 +89,16 @@ std::int64_t VersionValue(const TVersionNumber &version) noexcept
 }
 
 constexpr TTypeInfo TypeInfoIntegerArray = DynArrayTypeInfo("TIntegerDynArray", TypeInfoInteger);
+
+// Fills `list` anew with the entries 0 .. count - 1 that `entry` reads.
+template <class TList, class TEntry>
+void Refill(TList &list, std::int32_t count, TEntry entry)
+{
+    list.clear();
+    for (std::int32_t i = 0; i < count; ++i) {
+        list.push_back(entry(i));
+    }
+}
 
 } // namespace
 
@@ -237,14 +234,14 @@ TComPtr<IInstrumentSettings> TCustomHW::GetInstrumentSettings(TSettingsGroup gro
 void TCustomHW::SetMeasureCount(std::int64_t value)
 {
     if (FSettings[1]) {
-        (void)FSettings[1]->Put(idx::MeasureCount, value);
+        (void)FSettings[1]->Put(ins::MeasureCount, value);
     }
 }
 
 void TCustomHW::SetRemainingMeasureCount(std::int64_t value)
 {
     if (FSettings[0]) {
-        (void)FSettings[0]->Put(idx::RemainingMeasureCount, value);
+        (void)FSettings[0]->Put(ins::RemainingMeasureCount, value);
     }
 }
 
@@ -345,7 +342,7 @@ HRESULT TCustomHW::GetNextSetting(TSettingIndex, std::int32_t index, std::int64_
 
 HRESULT TCustomHW::VerifyNextSetting(TSettingIndex setting, std::int64_t &value)
 {
-    if (setting != idx::SampleFrequency && setting != idx::DataSize) {
+    if (setting != ins::SampleFrequency && setting != ins::DataSize) {
         return E_NOTIMPL;
     }
     if (value < 1) {
@@ -418,33 +415,33 @@ void TCustomHW::RegisterSettingItems()
 {
     TInstrumentSettings &next = *FSettings[1];
     const TSettingMask writable = next.GetNativeSupportsSet();
-    for (const TSettingItem &item : SettingItems) {
+    for (const TSettingItem &item : InstrumentSettingItems) {
         if (!Has(writable, item.Index)) {
             continue;
         }
-        auto *property = dynamic_cast<TJxPropertyObject *>(
-            InterfaceItems().RegisterInterfaceItem(&next, item.Name, item.TextID, SettingsCategory));
+        auto *property = dynamic_cast<TJxPropertyObject *>(InterfaceItems().RegisterInterfaceItem(
+            &next, item.Name, item.TextID, InstrumentSettingsCategory));
         if (!property) {
             continue;
         }
-        if (item.Index == idx::SampleFrequency) {
+        if (item.Index == ins::SampleFrequency) {
             property->AddAttributeFloatMin(1.0 / 16777216.0, /*bReplaceIfPresent=*/true);
             property->AddAttributeJxUnit(GlobalUnitText(FrequencyUnitID), true);
-        } else if (item.Index == idx::DataSize) {
+        } else if (item.Index == ins::DataSize) {
             property->AddAttributeIntMin(1);
-        } else if (item.Index == idx::MeasurementTime) {
+        } else if (item.Index == ins::MeasurementTime) {
             property->AddAttributeJxUnit(GlobalUnitText(SecondsUnitID), true);
             // The screen is ten divisions wide: the time is also shown per division.
             const double gain[] = {0.1};
             const double offset[] = {0};
             const WideString unit[] = {UnitToDisplayText(UnitTimePerDivision)};
             property->AddAttributeAlternativeRanges(gain, offset, unit, /*bReplaceIfPresent=*/true);
-        } else if (item.Index == idx::Resolution) {
+        } else if (item.Index == ins::Resolution) {
             property->AddAttributeJxUnit(GlobalUnitText(BitUnitID), true);
             property->AddAttributeUserDefinedAllowed(false);
             property->RegisterAttribute(this, "Resolutions");
-        } else if (item.Index == idx::ClockSourceFrequency
-                   || item.Index == idx::ClockOutputFrequency) {
+        } else if (item.Index == ins::ClockSourceFrequency
+                   || item.Index == ins::ClockOutputFrequency) {
             property->AddAttributeJxUnit(GlobalUnitText(FrequencyUnitID), true);
             property->AddAttributeUserDefinedAllowed(false);
         }
@@ -492,9 +489,9 @@ void TCustomHW::CurrentSettingsChanging(TObject * /*sender*/)
 {
     TInstrumentSettings &current = *FSettings[0];
     const TSettingMask pending = current.PendingChanges();
-    if (Has(pending, idx::MeasureCount)) {
+    if (Has(pending, ins::MeasureCount)) {
         std::int64_t count = 0;
-        if (Succeeded(current.Get(idx::MeasureCount, count))) {
+        if (Succeeded(current.Get(ins::MeasureCount, count))) {
             if (count == 0) {
                 FBusyCookie = nullptr;
             } else {
@@ -502,7 +499,7 @@ void TCustomHW::CurrentSettingsChanging(TObject * /*sender*/)
             }
         }
     }
-    if (FBusyCookie && Has(pending, idx::RemainingMeasureCount)) {
+    if (FBusyCookie && Has(pending, ins::RemainingMeasureCount)) {
         FBusyCookie = nullptr;
     }
 }
@@ -511,9 +508,9 @@ void TCustomHW::NextSettingsChanging(TObject * /*sender*/)
 {
     TInstrumentSettings &next = *FSettings[1];
     const TSettingMask pending = next.PendingChanges();
-    if (Has(pending, idx::MeasureCount)) {
+    if (Has(pending, ins::MeasureCount)) {
         std::int64_t count = 0;
-        if (Succeeded(next.Get(idx::MeasureCount, count)) && count != 0) {
+        if (Succeeded(next.Get(ins::MeasureCount, count)) && count != 0) {
             TakeBusyCookie();
         }
     }
@@ -527,20 +524,20 @@ void TCustomHW::NextSettingsChanged(TSettingMask changes)
         return;
     }
     auto &items = InterfaceItems();
-    if (Has(changes, idx::CanRead)) {
+    if (Has(changes, ins::CanRead)) {
         const TSettingMask readable = next->GetSupportsGet();
-        for (const TSettingItem &item : SettingItems) {
+        for (const TSettingItem &item : InstrumentSettingItems) {
             items.SetVisible(item.Name,
-                             item.Index != idx::FixedBaseSettings && Has(readable, item.Index));
+                             item.Index != ins::FixedBaseSettings && Has(readable, item.Index));
         }
     }
-    if (Has(changes, idx::CanWrite)) {
+    if (Has(changes, ins::CanWrite)) {
         const TSettingMask writable = next->GetSupportsSet();
-        for (const TSettingItem &item : SettingItems) {
+        for (const TSettingItem &item : InstrumentSettingItems) {
             items.SetEnabled(item.Name, Has(writable, item.Index));
         }
     }
-    for (const TSettingItem &item : SettingItems) {
+    for (const TSettingItem &item : InstrumentSettingItems) {
         if (Has(changes, item.Index)
             && std::find(std::begin(ReportedValues), std::end(ReportedValues), item.Index)
                    != std::end(ReportedValues)) {
@@ -548,7 +545,7 @@ void TCustomHW::NextSettingsChanged(TSettingMask changes)
         }
     }
     const bool hasFrequency = items.InterfaceItemObjectOf("SampleFrequency") != nullptr;
-    if (Has(changes, idx::SampleFrequencies) && hasFrequency) {
+    if (Has(changes, ins::SampleFrequencies) && hasFrequency) {
         next->FSampleFrequencys.clear();
         const std::int32_t count = next->GetSampleFrequencyCount();
         for (std::int32_t i = 0; i < count; ++i) {
@@ -557,10 +554,10 @@ void TCustomHW::NextSettingsChanged(TSettingMask changes)
         items.AttributeChanged("SampleFrequency", "Max");
         items.AttributeChanged("SampleFrequency", "s");
     }
-    if (Has(changes, idx::DataSizeMax)) {
+    if (Has(changes, ins::DataSizeMax)) {
         items.AttributeChanged("DataSize", "Max");
     }
-    if ((Has(changes, idx::SampleFrequencies) || Has(changes, idx::DataSizeMax))
+    if ((Has(changes, ins::SampleFrequencies) || Has(changes, ins::DataSizeMax))
         && items.InterfaceItemObjectOf("MeasurementTime")) {
         const double shortest = next->GetMeasurementTimeMin();
         next->FMeasurementTimes.clear();
@@ -573,29 +570,23 @@ void TCustomHW::NextSettingsChanged(TSettingMask changes)
         items.AttributeChanged("MeasurementTime", "Max");
         items.AttributeChanged("MeasurementTime", "s");
     }
-    if (Has(changes, idx::ResolutionCount) && items.InterfaceItemObjectOf("Resolution")) {
-        FResolutions.clear();
-        const std::int32_t count = next->GetResolutionCount();
-        for (std::int32_t i = 0; i < count; ++i) {
-            FResolutions.push_back(static_cast<std::int32_t>(next->GetResolutions(i)));
-        }
+    if (Has(changes, ins::ResolutionCount) && items.InterfaceItemObjectOf("Resolution")) {
+        Refill(FResolutions, next->GetResolutionCount(), [next](std::int32_t i) {
+            return static_cast<std::int32_t>(next->GetResolutions(i));
+        });
         items.AttributeChanged("Resolution", "Resolutions");
     }
-    if (Has(changes, idx::ClockSourceFrequency)) {
-        next->FClockSourceFrequencys.clear();
-        const std::int32_t count = next->GetClockSourceFrequencyCount();
-        for (std::int32_t i = 0; i < count; ++i) {
-            next->FClockSourceFrequencys.push_back(next->GetClockSourceFrequencies(i));
-        }
+    if (Has(changes, ins::ClockSourceFrequency)) {
+        Refill(next->FClockSourceFrequencys,
+               next->GetClockSourceFrequencyCount(),
+               [next](std::int32_t i) { return next->GetClockSourceFrequencies(i); });
         items.Changed("ClockSourceFrequency");
         items.AttributeChanged("ClockSourceFrequency", "s");
     }
-    if (Has(changes, idx::ClockOutputFrequency)) {
-        next->FClockOutputFrequencys.clear();
-        const std::int32_t count = next->GetClockOutputFrequencyCount();
-        for (std::int32_t i = 0; i < count; ++i) {
-            next->FClockOutputFrequencys.push_back(next->GetClockOutputFrequencies(i));
-        }
+    if (Has(changes, ins::ClockOutputFrequency)) {
+        Refill(next->FClockOutputFrequencys,
+               next->GetClockOutputFrequencyCount(),
+               [next](std::int32_t i) { return next->GetClockOutputFrequencies(i); });
         items.Changed("ClockOutputFrequency");
         items.AttributeChanged("ClockOutputFrequency", "s");
     }
@@ -714,7 +705,7 @@ std::uint32_t TCustomHW::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint
         auto stored = CreateOwned<TInstrumentSettingsVirtual>();
         (void)stored->LoadFromIFFStream(aIFF, saved, TSettingMask::FromBits(1u << 3));
         std::int64_t count = 0;
-        if (Succeeded(stored->Get(idx::MeasureCount, count)) && count != 0) {
+        if (Succeeded(stored->Get(ins::MeasureCount, count)) && count != 0) {
             result |= WasMeasuring;
         }
     }

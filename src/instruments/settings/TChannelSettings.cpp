@@ -9,7 +9,7 @@
 
 namespace kelvara {
 
-namespace idx = channel_index;
+namespace ch = channel_index;
 using namespace scope_settings;
 using published_settings::SettingProperty;
 
@@ -70,51 +70,44 @@ double Range(std::int64_t stored)
 
 } // namespace
 
-TChannelSettings::TChannelSettings(IInterface *controller,
-                                   TPutFunction putFunction,
-                                   TGetFunction getFunction,
-                                   TGetSupports nativeSupportsGetFunction,
-                                   TGetFunction verifyFunction)
-    : TSettingsInterfaces(
-          controller, putFunction, getFunction, nativeSupportsGetFunction, verifyFunction)
+TSettingMask TChannelSettings::SaveMask() const noexcept
 {
-    FSaveMask = TSettingMask::FromBits(ScopeSettingsSaveMask);
+    return TSettingMask::FromBits(ScopeSettingsSaveMask);
 }
 
 bool TChannelSettings::GetEnabled()
 {
-    return LongBool(ReadSetting(idx::Enabled));
+    return LongBool(ReadSetting(ch::Enabled));
 }
 
 void TChannelSettings::SetEnabled(bool value)
 {
-    WriteSetting(idx::Enabled, StoredLongBool(value));
+    WriteSetting(ch::Enabled, StoredLongBool(value));
 }
 
 double TChannelSettings::GetBandwidth()
 {
-    return Frequency(ReadSetting(idx::Bandwidth, 0));
+    return Frequency(ReadSetting(ch::Bandwidth, 0));
 }
 
 void TChannelSettings::SetBandwidth(double value)
 {
-    WriteSetting(idx::Bandwidth,
-                 StoredFrequency(value));
+    WriteSetting(ch::Bandwidth, StoredFrequency(value));
 }
 
 double TChannelSettings::GetBandwidths(std::int32_t i)
 {
-    return Frequency(ReadSetting(idx::Bandwidth, std::int64_t{i} + 1));
+    return Frequency(ReadSetting(ch::Bandwidth, std::int64_t{i} + 1));
 }
 
 std::int32_t TChannelSettings::GetBandwidthCount()
 {
-    return Low32(ReadSetting(idx::Bandwidth, -1));
+    return Low32(ReadSetting(ch::Bandwidth, -1));
 }
 
 TCoupling TChannelSettings::GetCoupling()
 {
-    const std::int64_t stored = ReadSetting(idx::Coupling);
+    const std::int64_t stored = ReadSetting(ch::Coupling);
     for (unsigned ordinal = 0; ordinal < 5; ++ordinal) {
         if (stored == (std::int64_t{1} << ordinal)) {
             return static_cast<TCoupling>(ordinal);
@@ -125,88 +118,88 @@ TCoupling TChannelSettings::GetCoupling()
 
 void TChannelSettings::SetCoupling(TCoupling value)
 {
-    WriteSetting(idx::Coupling, std::int64_t{1} << static_cast<unsigned>(value));
+    WriteSetting(ch::Coupling, std::int64_t{1} << static_cast<unsigned>(value));
 }
 
 TCouplings TChannelSettings::GetCouplings()
 {
-    return ReadSet<TCouplings>(idx::Couplings);
+    return ReadSet<TCouplings>(ch::Couplings);
 }
 
 double TChannelSettings::GetRange()
 {
-    return Range(ReadSetting(idx::Range));
+    return Range(ReadSetting(ch::Range));
 }
 
 void TChannelSettings::SetRange(double value)
 {
-    WriteSetting(idx::Range, FixedFromDouble(value, FixedRangeBits));
+    WriteSetting(ch::Range, FixedFromDouble(value, FixedRangeBits));
 }
 
 double TChannelSettings::GetRanges(std::int32_t i)
 {
-    return Range(ReadSetting(idx::Ranges, i));
+    return Range(ReadSetting(ch::Ranges, i));
 }
 
 std::int32_t TChannelSettings::GetRangeCount()
 {
-    return Low32(ReadSetting(idx::RangeCount));
+    return Low32(ReadSetting(ch::RangeCount));
 }
 
 bool TChannelSettings::GetAutoRanging()
 {
-    return LongBool(ReadSetting(idx::AutoRanging));
+    return LongBool(ReadSetting(ch::AutoRanging));
 }
 
 void TChannelSettings::SetAutoRanging(bool value)
 {
-    WriteSetting(idx::AutoRanging, StoredLongBool(value));
+    WriteSetting(ch::AutoRanging, StoredLongBool(value));
 }
 
 std::uint32_t TChannelSettings::GetResolution()
 {
-    return static_cast<std::uint32_t>(ReadSetting(idx::Resolution));
+    return static_cast<std::uint32_t>(ReadSetting(ch::Resolution));
 }
 
 std::uint32_t TChannelSettings::GetResolutions(std::int32_t i)
 {
-    return static_cast<std::uint32_t>(ReadSetting(idx::Resolutions, i));
+    return static_cast<std::uint32_t>(ReadSetting(ch::Resolutions, i));
 }
 
 std::int32_t TChannelSettings::GetResolutionCount()
 {
-    return Low32(ReadSetting(idx::ResolutionCount));
+    return Low32(ReadSetting(ch::ResolutionCount));
 }
 
 bool TChannelSettings::GetSafeGroundEnabled()
 {
-    return LongBool(ReadSetting(idx::SafeGroundEnabled));
+    return LongBool(ReadSetting(ch::SafeGroundEnabled));
 }
 
 void TChannelSettings::SetSafeGroundEnabled(bool value)
 {
-    WriteSetting(idx::SafeGroundEnabled, StoredLongBool(value));
+    WriteSetting(ch::SafeGroundEnabled, StoredLongBool(value));
 }
 
 double TChannelSettings::GetSafeGroundThreshold()
 {
-    return FixedToDouble(ReadSetting(idx::SafeGroundThreshold), FixedFineBits);
+    return FixedToDouble(ReadSetting(ch::SafeGroundThreshold), FixedFineBits);
 }
 
 void TChannelSettings::SetSafeGroundThreshold(double value)
 {
-    WriteSetting(idx::SafeGroundThreshold,
+    WriteSetting(ch::SafeGroundThreshold,
                  FixedFromDoubleClamped(value, FixedFineBits, SafeGroundLimit));
 }
 
 double TChannelSettings::GetSampleFrequency()
 {
-    return Frequency(ReadSetting(idx::SampleFrequency));
+    return Frequency(ReadSetting(ch::SampleFrequency));
 }
 
 std::int64_t TChannelSettings::GetDataSize()
 {
-    return ReadSetting(idx::DataSize);
+    return ReadSetting(ch::DataSize);
 }
 
 WideString TChannelSettings::RangeUnit()

@@ -23,11 +23,7 @@ public:
     KELVARA_CLASS_GUID("{8C4F2A17-5E6B-4D09-A3E8-7B1D0C9F4E62}")
     KELVARA_PUBLISHED_CLASS
 
-    TChannelSettings(IInterface *controller,
-                     TPutFunction putFunction,
-                     TGetFunction getFunction,
-                     TGetSupports nativeSupportsGetFunction,
-                     TGetFunction verifyFunction = {});
+    using TSettingsInterfaces::TSettingsInterfaces;
 
     bool GetEnabled() override;
     void SetEnabled(bool value) override;
@@ -57,6 +53,9 @@ public:
     std::int64_t GetDataSize() override;
     // The unit text of the present coupling.
     WideString RangeUnit();
+
+protected:
+    TSettingMask SaveMask() const noexcept override;
 };
 
 // Channel settings that tell their channel of every change at once, also while changes are

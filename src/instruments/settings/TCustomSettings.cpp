@@ -13,7 +13,7 @@ namespace {
 constexpr std::uint32_t HeaderWords = 4;
 constexpr std::uint32_t MaxChunkSize = 16 + 8 * 64;
 
-std::uint64_t Bit(int index) noexcept
+std::uint64_t IndexBit(int index) noexcept
 {
     return std::uint64_t{1} << index;
 }
@@ -202,7 +202,8 @@ void TCustomSettings::SaveToIFFStream(TIFFStream *iff,
                                       bool parentChunk,
                                       TFourChars id)
 {
-    const std::uint64_t mask = (GetSupportsGet() & FSaveMask).Bits();
+    const TSettingMask saveMask = SaveMask();
+    const std::uint64_t mask = (GetSupportsGet() & saveMask).Bits();
     const std::uint32_t size = ChunkSizeFor(mask);
     TChunkItem *target = chunk;
     if (parentChunk) {
@@ -219,13 +220,13 @@ void TCustomSettings::SaveToIFFStream(TIFFStream *iff,
         return;
     }
     std::array<unsigned char, MaxChunkSize> bytes{};
-    PutWord(&bytes[0], (GetNativeSupportsGet() & FSaveMask).Bits());
-    PutWord(&bytes[8], (GetNativeSupportsSet() & FSaveMask).Bits());
+    PutWord(&bytes[0], (GetNativeSupportsGet() & saveMask).Bits());
+    PutWord(&bytes[8], (GetNativeSupportsSet() & saveMask).Bits());
     PutWord(&bytes[16], mask);
-    PutWord(&bytes[24], (GetSupportsSet() & FSaveMask).Bits());
+    PutWord(&bytes[24], (GetSupportsSet() & saveMask).Bits());
     std::uint32_t offset = 8 * HeaderWords;
     for (int i = 2; i < 64; ++i) {
-        if (mask & Bit(i)) {
+        if (mask & IndexBit(i)) {
             std::int64_t value = 0;
             if (Failed(Get(IndexOf(i), value))) {
                 value = 0;
@@ -260,33 +261,33 @@ TCustomSettings::LoadFromIFFStream(TIFFStream *iff, TChunkItem *chunk, TSettingM
     }
     std::uint64_t result = 0;
     std::uint64_t todo = bitsToDo.Bits();
-    if ((todo & Bit(0)) && Failed(Put(TSettingIndex::si0, static_cast<std::int64_t>(mask)))) {
-        result |= Bit(0);
+    if ((todo & IndexBit(0)) && Failed(Put(TSettingIndex::si0, static_cast<std::int64_t>(mask)))) {
+        result |= IndexBit(0);
     }
-    if ((todo & Bit(1))
+    if ((todo & IndexBit(1))
         && Failed(Put(TSettingIndex::si1, static_cast<std::int64_t>(WordAt(&bytes[24]))))) {
-        result |= Bit(1);
+        result |= IndexBit(1);
     }
     todo &= mask;
     if (todo != 0) {
         WithHeldChanges(*this, [&] {
             std::uint32_t offset = 8 * HeaderWords;
             for (int i = 2; i < 64 && (todo >> i) != 0; ++i) {
-                if (!(mask & Bit(i))) {
+                if (!(mask & IndexBit(i))) {
                     continue;
                 }
                 const auto value = static_cast<std::int64_t>(WordAt(&bytes[offset]));
                 offset += 8;
-                if (!(todo & Bit(i))) {
+                if (!(todo & IndexBit(i))) {
                     continue;
                 }
                 if (Failed(Put(IndexOf(i), value))) {
-                    result |= Bit(i);
+                    result |= IndexBit(i);
                     continue;
                 }
                 std::int64_t readBack = 0;
                 if (Failed(Get(IndexOf(i), readBack)) || readBack != value) {
-                    result |= Bit(i);
+                    result |= IndexBit(i);
                 }
             }
         });

@@ -112,8 +112,8 @@ protected:
         return TSet::FromBits(static_cast<std::uint64_t>(value));
     }
 
-    // Indices saved to the chunk; all at creation.
-    TSettingMask FSaveMask = TSettingMask::All();
+    // Indices saved to the chunk; all unless a descendant names its own.
+    virtual TSettingMask SaveMask() const noexcept { return TSettingMask::All(); }
 
 private:
     void Notify(TSettingMask settings);

@@ -1,18 +1,18 @@
 #include "instruments/settings/TInstrumentSettings.h"
 
 #include "foundation/PublishedTypes.h"
+#include "instruments/hw/InstrumentShared_p.h"
 #include "instruments/settings/PublishedSettings.h"
 #include "instruments/settings/ScopeSettingsAccess_p.h"
 
 namespace kelvara {
 
-namespace idx = instrument_index;
+namespace ins = instrument_index;
 using namespace scope_settings;
 using published_settings::SettingProperty;
 
 namespace {
 
-constexpr TTypeInfo TypeInfoDoubleArray = DynArrayTypeInfo("TDoubleDynArray", TypeInfoDouble);
 
 } // namespace
 
@@ -84,86 +84,80 @@ std::int64_t BitOf(E value) noexcept
 
 } // namespace
 
-TInstrumentSettings::TInstrumentSettings(IInterface *controller,
-                                         TPutFunction putFunction,
-                                         TGetFunction getFunction,
-                                         TGetSupports nativeSupportsGetFunction,
-                                         TGetFunction verifyFunction)
-    : TSettingsInterfaces(
-          controller, putFunction, getFunction, nativeSupportsGetFunction, verifyFunction)
+TSettingMask TInstrumentSettings::SaveMask() const noexcept
 {
-    FSaveMask = TSettingMask::FromBits(ScopeSettingsSaveMask);
+    return TSettingMask::FromBits(ScopeSettingsSaveMask);
 }
 
 TMeasuringMode TInstrumentSettings::GetMode()
 {
-    return ReadSetting(idx::Mode) == 1 ? TMeasuringMode::mmStream : TMeasuringMode::mmBlock;
+    return ReadSetting(ins::Mode) == 1 ? TMeasuringMode::mmStream : TMeasuringMode::mmBlock;
 }
 
 void TInstrumentSettings::SetMode(TMeasuringMode value)
 {
-    WriteSetting(idx::Mode, BitOf(value));
+    WriteSetting(ins::Mode, BitOf(value));
 }
 
 double TInstrumentSettings::GetSampleFrequency()
 {
-    return Frequency(ReadSetting(idx::SampleFrequency));
+    return Frequency(ReadSetting(ins::SampleFrequency));
 }
 
 void TInstrumentSettings::SetSampleFrequency(double value)
 {
-    WriteSetting(idx::SampleFrequency, StoredFrequency(value));
+    WriteSetting(ins::SampleFrequency, StoredFrequency(value));
 }
 
 double TInstrumentSettings::SampleFrequencyMax()
 {
-    return Frequency(ReadSetting(idx::SampleFrequencies, 0));
+    return Frequency(ReadSetting(ins::SampleFrequencies, 0));
 }
 
 double TInstrumentSettings::GetSampleFrequencies(std::int32_t i)
 {
-    return Frequency(ReadSetting(idx::SampleFrequencies, i));
+    return Frequency(ReadSetting(ins::SampleFrequencies, i));
 }
 
 std::int32_t TInstrumentSettings::GetSampleFrequencyCount()
 {
-    return Low32(ReadSetting(idx::SampleFrequencyCount));
+    return Low32(ReadSetting(ins::SampleFrequencyCount));
 }
 
 std::int64_t TInstrumentSettings::GetDataSize()
 {
-    return ReadSetting(idx::DataSize);
+    return ReadSetting(ins::DataSize);
 }
 
 void TInstrumentSettings::SetDataSize(std::int64_t value)
 {
-    WriteSetting(idx::DataSize, value);
+    WriteSetting(ins::DataSize, value);
 }
 
 std::int64_t TInstrumentSettings::GetDataSizeMax()
 {
-    return ReadSetting(idx::DataSizeMax);
+    return ReadSetting(ins::DataSizeMax);
 }
 
 TFixedBaseSettings TInstrumentSettings::GetFixedBaseSettings()
 {
     return TFixedBaseSettings::FromBits(
-        static_cast<std::uint64_t>(ReadSetting(idx::FixedBaseSettings)));
+        static_cast<std::uint64_t>(ReadSetting(ins::FixedBaseSettings)));
 }
 
 void TInstrumentSettings::SetFixedBaseSettings(TFixedBaseSettings value)
 {
-    WriteSetting(idx::FixedBaseSettings, static_cast<std::int64_t>(value.Bits()));
+    WriteSetting(ins::FixedBaseSettings, static_cast<std::int64_t>(value.Bits()));
 }
 
 double TInstrumentSettings::GetMeasurementTime()
 {
-    return FixedToDouble(ReadSetting(idx::MeasurementTime), FixedTimeBits);
+    return FixedToDouble(ReadSetting(ins::MeasurementTime), FixedTimeBits);
 }
 
 void TInstrumentSettings::SetMeasurementTime(double value)
 {
-    WriteSetting(idx::MeasurementTime, FixedFromDouble(value, FixedTimeBits));
+    WriteSetting(ins::MeasurementTime, FixedFromDouble(value, FixedTimeBits));
 }
 
 double TInstrumentSettings::GetMeasurementTimeMin()
@@ -174,7 +168,7 @@ double TInstrumentSettings::GetMeasurementTimeMin()
     }
     std::int64_t samples = 1;
     if (HasVerifyFunction()) {
-        (void)VerifyFunction()(idx::DataSize, samples);
+        (void)VerifyFunction()(ins::DataSize, samples);
     }
     return static_cast<double>(samples) / frequency;
 }
@@ -183,54 +177,54 @@ double TInstrumentSettings::GetMeasurementTimeMax()
 {
     std::int64_t frequency = 1;
     if (HasVerifyFunction()) {
-        (void)VerifyFunction()(idx::SampleFrequency, frequency);
+        (void)VerifyFunction()(ins::SampleFrequency, frequency);
     }
     return static_cast<double>(GetDataSizeMax()) / Frequency(frequency);
 }
 
 TResolutionModes TInstrumentSettings::GetResolutionModes()
 {
-    return ReadSet<TResolutionModes>(idx::ResolutionMode);
+    return ReadSet<TResolutionModes>(ins::ResolutionMode);
 }
 
 std::int32_t TInstrumentSettings::GetResolutionMode()
 {
-    return LowestSetBitIndex(static_cast<std::uint64_t>(ReadSetting(idx::ResolutionMode)));
+    return LowestSetBitIndex(static_cast<std::uint64_t>(ReadSetting(ins::ResolutionMode)));
 }
 
 void TInstrumentSettings::SetResolutionMode(TResolutionMode value)
 {
-    WriteSetting(idx::ResolutionMode, BitOf(value));
+    WriteSetting(ins::ResolutionMode, BitOf(value));
 }
 
 std::uint32_t TInstrumentSettings::GetResolution()
 {
-    return static_cast<std::uint32_t>(ReadSetting(idx::Resolution));
+    return static_cast<std::uint32_t>(ReadSetting(ins::Resolution));
 }
 
 void TInstrumentSettings::SetResolution(std::uint32_t value)
 {
-    WriteSetting(idx::Resolution, value);
+    WriteSetting(ins::Resolution, value);
 }
 
 std::uint32_t TInstrumentSettings::GetResolutions(std::int32_t i)
 {
-    return static_cast<std::uint32_t>(ReadSetting(idx::Resolutions, i));
+    return static_cast<std::uint32_t>(ReadSetting(ins::Resolutions, i));
 }
 
 std::int32_t TInstrumentSettings::GetResolutionCount()
 {
-    return Low32(ReadSetting(idx::ResolutionCount));
+    return Low32(ReadSetting(ins::ResolutionCount));
 }
 
 TClockSources TInstrumentSettings::GetClockSources()
 {
-    return ReadSet<TClockSources>(idx::ClockSource);
+    return ReadSet<TClockSources>(ins::ClockSource);
 }
 
 TClockSource TInstrumentSettings::GetClockSource()
 {
-    switch (ReadSetting(idx::ClockSource)) {
+    switch (ReadSetting(ins::ClockSource)) {
     case 1:
         return TClockSource::csExternal;
     case 4:
@@ -242,37 +236,37 @@ TClockSource TInstrumentSettings::GetClockSource()
 
 void TInstrumentSettings::SetClockSource(TClockSource value)
 {
-    WriteSetting(idx::ClockSource, BitOf(value));
+    WriteSetting(ins::ClockSource, BitOf(value));
 }
 
 double TInstrumentSettings::GetClockSourceFrequency()
 {
-    return Frequency(ReadSetting(idx::ClockSourceFrequency, 0));
+    return Frequency(ReadSetting(ins::ClockSourceFrequency, 0));
 }
 
 void TInstrumentSettings::SetClockSourceFrequency(double value)
 {
-    WriteSetting(idx::ClockSourceFrequency, StoredFrequency(value));
+    WriteSetting(ins::ClockSourceFrequency, StoredFrequency(value));
 }
 
 double TInstrumentSettings::GetClockSourceFrequencies(std::int32_t i)
 {
-    return Frequency(ReadSetting(idx::ClockSourceFrequency, std::int64_t{i} + 1));
+    return Frequency(ReadSetting(ins::ClockSourceFrequency, std::int64_t{i} + 1));
 }
 
 std::int32_t TInstrumentSettings::GetClockSourceFrequencyCount()
 {
-    return Low32(ReadSetting(idx::ClockSourceFrequency, -1));
+    return Low32(ReadSetting(ins::ClockSourceFrequency, -1));
 }
 
 TClockOutputs TInstrumentSettings::GetClockOutputs()
 {
-    return ReadSet<TClockOutputs>(idx::ClockOutput);
+    return ReadSet<TClockOutputs>(ins::ClockOutput);
 }
 
 TClockOutput TInstrumentSettings::GetClockOutput()
 {
-    switch (ReadSetting(idx::ClockOutput)) {
+    switch (ReadSetting(ins::ClockOutput)) {
     case 2:
         return TClockOutput::coSample;
     case 4:
@@ -284,54 +278,54 @@ TClockOutput TInstrumentSettings::GetClockOutput()
 
 void TInstrumentSettings::SetClockOutput(TClockOutput value)
 {
-    WriteSetting(idx::ClockOutput, BitOf(value));
+    WriteSetting(ins::ClockOutput, BitOf(value));
 }
 
 double TInstrumentSettings::GetClockOutputFrequency()
 {
-    return Frequency(ReadSetting(idx::ClockOutputFrequency, 0));
+    return Frequency(ReadSetting(ins::ClockOutputFrequency, 0));
 }
 
 void TInstrumentSettings::SetClockOutputFrequency(double value)
 {
-    WriteSetting(idx::ClockOutputFrequency, StoredFrequency(value));
+    WriteSetting(ins::ClockOutputFrequency, StoredFrequency(value));
 }
 
 double TInstrumentSettings::GetClockOutputFrequencies(std::int32_t i)
 {
-    return Frequency(ReadSetting(idx::ClockOutputFrequency, std::int64_t{i} + 1));
+    return Frequency(ReadSetting(ins::ClockOutputFrequency, std::int64_t{i} + 1));
 }
 
 std::int32_t TInstrumentSettings::GetClockOutputFrequencyCount()
 {
-    return Low32(ReadSetting(idx::ClockOutputFrequency, -1));
+    return Low32(ReadSetting(ins::ClockOutputFrequency, -1));
 }
 
 TSettingMask TInstrumentSettings::LoadInstrumentSettings(TIFFStream *iff, TChunkItem *chunk)
 {
     (void)LoadFromIFFStream(
-        iff, chunk, {idx::Mode, idx::Resolution, idx::ResolutionMode, idx::FixedBaseSettings});
+        iff, chunk, {ins::Mode, ins::Resolution, ins::ResolutionMode, ins::FixedBaseSettings});
     TSettingMask second = TSettingMask::All()
-                          - TSettingMask{idx::MeasureCount,
-                                         idx::RemainingMeasureCount,
-                                         idx::Mode,
+                          - TSettingMask{ins::MeasureCount,
+                                         ins::RemainingMeasureCount,
+                                         ins::Mode,
                                          TSettingIndex::si6,
-                                         idx::Resolution,
-                                         idx::ResolutionMode,
-                                         idx::FixedBaseSettings};
-    if (GetSupportsGet().Contains(idx::FixedBaseSettings)) {
-        second = second - TSettingMask{idx::SampleFrequency, idx::DataSize, idx::MeasurementTime};
+                                         ins::Resolution,
+                                         ins::ResolutionMode,
+                                         ins::FixedBaseSettings};
+    if (GetSupportsGet().Contains(ins::FixedBaseSettings)) {
+        second = second - TSettingMask{ins::SampleFrequency, ins::DataSize, ins::MeasurementTime};
         const TFixedBaseSettings fixed = GetFixedBaseSettings();
         const bool frequencyFixed = fixed.Contains(TFixedBaseSetting::fbSampleFrequency);
         const bool sizeFixed = fixed.Contains(TFixedBaseSetting::fbDataSize);
         if (frequencyFixed) {
-            second.Include(idx::SampleFrequency);
+            second.Include(ins::SampleFrequency);
         }
         if (sizeFixed) {
-            second.Include(idx::DataSize);
+            second.Include(ins::DataSize);
         }
         if (!(frequencyFixed && sizeFixed)) {
-            second.Include(idx::MeasurementTime);
+            second.Include(ins::MeasurementTime);
         }
     }
     return LoadFromIFFStream(iff, chunk, second);

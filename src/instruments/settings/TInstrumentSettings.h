@@ -22,11 +22,7 @@ public:
     KELVARA_CLASS_GUID("{3B0E8C4A-1D7F-4E26-9A53-C81F0B6D2E47}")
     KELVARA_PUBLISHED_CLASS
 
-    TInstrumentSettings(IInterface *controller,
-                        TPutFunction putFunction,
-                        TGetFunction getFunction,
-                        TGetSupports nativeSupportsGetFunction,
-                        TGetFunction verifyFunction = {});
+    using TSettingsInterfaces::TSettingsInterfaces;
 
     TMeasuringMode GetMode() override;
     void SetMode(TMeasuringMode value) override;
@@ -84,6 +80,9 @@ public:
     // List queries of the allowed clock sources and outputs; empty when the query fails.
     TClockSources GetClockSources();
     TClockOutputs GetClockOutputs();
+
+protected:
+    TSettingMask SaveMask() const noexcept override;
 };
 
 // Instrument settings that hold their own values, to read a saved settings chunk without an

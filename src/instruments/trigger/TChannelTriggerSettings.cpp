@@ -9,10 +9,10 @@
 
 namespace kelvara {
 
-namespace idx = channel_trigger_index;
+namespace cht = channel_trigger_index;
 using published_settings::SettingProperty;
+using TChTrigSettings = TChannelTriggerSettings;
 using namespace trigger_values;
-using TSettings = TChannelTriggerSettings;
 
 namespace {
 
@@ -21,10 +21,10 @@ constexpr TTypeInfo TypeInfoTriggerLevelModes =
 constexpr TTypeInfo TypeInfoTriggerConditions =
     SetTypeInfo("TTriggerConditions", TypeInfoTriggerCondition);
 
-constexpr std::array<TSettingIndex, 2> LevelIndices{idx::Level, idx::Level2};
-constexpr std::array<TSettingIndex, 2> HysteresisIndices{idx::Hysteresis, idx::Hysteresis2};
-constexpr std::array<TSettingIndex, 2> ConditionTimeIndices{idx::ConditionTime,
-                                                            idx::ConditionTime2};
+constexpr std::array<TSettingIndex, 2> LevelIndices{cht::Level, cht::Level2};
+constexpr std::array<TSettingIndex, 2> HysteresisIndices{cht::Hysteresis, cht::Hysteresis2};
+constexpr std::array<TSettingIndex, 2> ConditionTimeIndices{cht::ConditionTime,
+                                                            cht::ConditionTime2};
 
 bool ValidIndex(std::int32_t index) noexcept
 {
@@ -34,26 +34,29 @@ bool ValidIndex(std::int32_t index) noexcept
 } // namespace
 
 constexpr TPublishedProperty ChannelTriggerSettingsProperties[] = {
-    SettingProperty<&TSettings::GetResolution, &TSettings::SetResolution>("Resolution",
-                                                                          TypeInfoInteger),
-    SettingProperty<&TSettings::GetLevelModes>("LevelModes", TypeInfoTriggerLevelModes),
-    SettingProperty<&TSettings::GetLevelMode, &TSettings::SetLevelMode>("LevelMode",
-                                                                        TypeInfoTriggerLevelMode),
-    SettingProperty<&TSettings::GetLevel, &TSettings::SetLevel>("Level", TypeInfoPercentage),
-    SettingProperty<&TSettings::GetHysteresis, &TSettings::SetHysteresis>("Hysteresis",
-                                                                          TypeInfoPercentage),
-    SettingProperty<&TSettings::GetConditionTime, &TSettings::SetConditionTime>("ConditionTime",
-                                                                                TypeInfoDouble),
-    SettingProperty<&TSettings::GetLevel2, &TSettings::SetLevel2>("Level2", TypeInfoPercentage),
-    SettingProperty<&TSettings::GetHysteresis2, &TSettings::SetHysteresis2>("Hysteresis2",
+    SettingProperty<&TChTrigSettings::GetResolution, &TChTrigSettings::SetResolution>(
+        "Resolution", TypeInfoInteger),
+    SettingProperty<&TChTrigSettings::GetLevelModes>("LevelModes", TypeInfoTriggerLevelModes),
+    SettingProperty<&TChTrigSettings::GetLevelMode, &TChTrigSettings::SetLevelMode>(
+        "LevelMode", TypeInfoTriggerLevelMode),
+    SettingProperty<&TChTrigSettings::GetLevel, &TChTrigSettings::SetLevel>("Level",
                                                                             TypeInfoPercentage),
-    SettingProperty<&TSettings::GetHysteresesSymmetrical, &TSettings::SetHysteresesSymmetrical>(
-        "HysteresesSymmetrical", TypeInfoBoolean),
-    SettingProperty<&TSettings::GetCondition, &TSettings::SetCondition>("Condition",
-                                                                        TypeInfoTriggerCondition),
-    SettingProperty<&TSettings::GetConditions>("Conditions", TypeInfoTriggerConditions),
-    SettingProperty<&TSettings::GetConditionTime2, &TSettings::SetConditionTime2>("ConditionTime2",
-                                                                                  TypeInfoDouble),
+    SettingProperty<&TChTrigSettings::GetHysteresis, &TChTrigSettings::SetHysteresis>(
+        "Hysteresis", TypeInfoPercentage),
+    SettingProperty<&TChTrigSettings::GetConditionTime, &TChTrigSettings::SetConditionTime>(
+        "ConditionTime", TypeInfoDouble),
+    SettingProperty<&TChTrigSettings::GetLevel2, &TChTrigSettings::SetLevel2>("Level2",
+                                                                              TypeInfoPercentage),
+    SettingProperty<&TChTrigSettings::GetHysteresis2, &TChTrigSettings::SetHysteresis2>(
+        "Hysteresis2", TypeInfoPercentage),
+    SettingProperty<&TChTrigSettings::GetHysteresesSymmetrical,
+                    &TChTrigSettings::SetHysteresesSymmetrical>("HysteresesSymmetrical",
+                                                                TypeInfoBoolean),
+    SettingProperty<&TChTrigSettings::GetCondition, &TChTrigSettings::SetCondition>(
+        "Condition", TypeInfoTriggerCondition),
+    SettingProperty<&TChTrigSettings::GetConditions>("Conditions", TypeInfoTriggerConditions),
+    SettingProperty<&TChTrigSettings::GetConditionTime2, &TChTrigSettings::SetConditionTime2>(
+        "ConditionTime2", TypeInfoDouble),
 };
 constinit const TPublishedClass TChannelTriggerSettings::Published{
     &TTriggerInputSettings::Published, ChannelTriggerSettingsProperties, {}};
@@ -66,13 +69,13 @@ constinit const TPublishedClass TChannelTriggerSettingsEx::Published{
 
 std::int32_t TChannelTriggerSettings::GetResolution()
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(ReadSetting(idx::Resolution)));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(ReadSetting(cht::Resolution)));
 }
 
 TTriggerLevelModes TChannelTriggerSettings::GetLevelModes()
 {
     std::int64_t modes = -1;
-    if (Failed(Get(idx::LevelMode, modes))) {
+    if (Failed(Get(cht::LevelMode, modes))) {
         return {};
     }
     return TTriggerLevelModes::FromBits(static_cast<std::uint64_t>(modes));
@@ -81,7 +84,7 @@ TTriggerLevelModes TChannelTriggerSettings::GetLevelModes()
 std::int32_t TChannelTriggerSettings::GetLevelMode()
 {
     std::int64_t mode = 0;
-    if (Failed(Get(idx::LevelMode, mode))) {
+    if (Failed(Get(cht::LevelMode, mode))) {
         return -1;
     }
     return StoredOrdinal(mode, TriggerLevelModeNames.size());
@@ -103,7 +106,7 @@ double TChannelTriggerSettings::GetHysteresises(std::int32_t index)
 
 bool TChannelTriggerSettings::GetHysteresesSymmetrical()
 {
-    return ReadSetting(idx::HysteresesSymmetrical) != 0;
+    return ReadSetting(cht::HysteresesSymmetrical) != 0;
 }
 
 double TChannelTriggerSettings::GetConditionTimes(std::int32_t index)
@@ -118,23 +121,23 @@ double TChannelTriggerSettings::GetConditionTimes(std::int32_t index)
 TTriggerCondition TChannelTriggerSettings::GetCondition()
 {
     const std::int32_t ordinal =
-        StoredOrdinal(ReadSetting(idx::Condition), TriggerConditionNames.size());
+        StoredOrdinal(ReadSetting(cht::Condition), TriggerConditionNames.size());
     return ordinal < 0 ? TTriggerCondition::tcNone : static_cast<TTriggerCondition>(ordinal);
 }
 
 TTriggerConditions TChannelTriggerSettings::GetConditions()
 {
-    return TTriggerConditions::FromBits(static_cast<std::uint64_t>(ReadSetting(idx::Conditions)));
+    return TTriggerConditions::FromBits(static_cast<std::uint64_t>(ReadSetting(cht::Conditions)));
 }
 
 void TChannelTriggerSettings::SetResolution(std::int32_t value)
 {
-    WriteSetting(idx::Resolution, value);
+    WriteSetting(cht::Resolution, value);
 }
 
 void TChannelTriggerSettings::SetLevelMode(TTriggerLevelMode value)
 {
-    WriteSetting(idx::LevelMode, std::int64_t{1} << static_cast<unsigned>(value));
+    WriteSetting(cht::LevelMode, std::int64_t{1} << static_cast<unsigned>(value));
 }
 
 void TChannelTriggerSettings::SetLevels(std::int32_t index, double value)
@@ -153,7 +156,7 @@ void TChannelTriggerSettings::SetHysteresises(std::int32_t index, double value)
 
 void TChannelTriggerSettings::SetHysteresesSymmetrical(bool value)
 {
-    WriteSetting(idx::HysteresesSymmetrical, value ? 1 : 0);
+    WriteSetting(cht::HysteresesSymmetrical, value ? 1 : 0);
 }
 
 void TChannelTriggerSettings::SetConditionTimes(std::int32_t index, double value)
@@ -166,7 +169,7 @@ void TChannelTriggerSettings::SetConditionTimes(std::int32_t index, double value
 
 void TChannelTriggerSettings::SetCondition(TTriggerCondition value)
 {
-    WriteSetting(idx::Condition, std::int64_t{1} << static_cast<unsigned>(value));
+    WriteSetting(cht::Condition, std::int64_t{1} << static_cast<unsigned>(value));
 }
 
 void TChannelTriggerSettingsEx::Changed(TSettingMask settings)

@@ -13,7 +13,7 @@
 
 namespace kelvara {
 
-namespace cidx = channel_trigger_index;
+namespace cht = channel_trigger_index;
 
 namespace {
 
@@ -87,7 +87,7 @@ void TCustomTriggerChannel::CreateSubObjects()
     TUICategory ownCounter = 3500;
     FTriggerItems->Register(u"Not used",
                             TriggerHW() ? TriggerHW()->UICategoryTriggerSource() : ownCounter);
-    if (next.GetNativeSupportsSet().Contains(cidx::LevelMode)) {
+    if (next.GetNativeSupportsSet().Contains(cht::LevelMode)) {
         SetLevelAttributes();
     }
     FTriggerItems->HookNext({this, &TCustomTriggerChannel::NextTriggerChanged});
@@ -114,7 +114,7 @@ void TCustomTriggerChannel::CurrentTriggerChangedCalled(TObject * /*sender*/, TS
 
 void TCustomTriggerChannel::CurrentTriggerChanged(TSettingMask changes)
 {
-    if (changes.Contains(cidx::PreTrigger)) {
+    if (changes.Contains(cht::PreTrigger)) {
         Changed(ChangePreSamples);
     }
 }
@@ -125,7 +125,7 @@ std::int64_t TCustomTriggerChannel::GetPreSamples()
         return 0;
     }
     std::int64_t stored = 0;
-    if (Failed(FTrig->SettingsObject(TSettingsGroup::sgCur)->Get(cidx::PreTrigger, stored))) {
+    if (Failed(FTrig->SettingsObject(TSettingsGroup::sgCur)->Get(cht::PreTrigger, stored))) {
         stored = 0;
     }
     const double samples =
@@ -143,7 +143,7 @@ void TCustomTriggerChannel::Changed(std::uint32_t dwChanges)
 
 void TCustomTriggerChannel::NextTriggerChanged(TSettingMask changes)
 {
-    if (changes.Contains(cidx::LevelMode)) {
+    if (changes.Contains(cht::LevelMode)) {
         SetLevelAttributes();
     }
 }
@@ -300,13 +300,13 @@ void CopyChannelTriggerSettings(IChannelTrigger *source, IChannelTrigger *destin
     } release{*sourceNext, *destinationNext, *instrumentNext};
 
     constexpr TSettingIndex Copied[] = {trigger_input_index::Kind,
-                                        cidx::Level,
-                                        cidx::Hysteresis,
-                                        cidx::ConditionTime,
-                                        cidx::Level2,
-                                        cidx::Hysteresis2,
-                                        cidx::Condition,
-                                        cidx::Conditions};
+                                        cht::Level,
+                                        cht::Hysteresis,
+                                        cht::ConditionTime,
+                                        cht::Level2,
+                                        cht::Hysteresis2,
+                                        cht::Condition,
+                                        cht::Conditions};
     std::vector<std::pair<TSettingIndex, std::int64_t>> values;
     for (TSettingIndex index : Copied) {
         std::int64_t value = 0;

@@ -7,6 +7,7 @@
 #include "foundation/TJxInterfaceItemForwarder.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
+#include "instruments/hw/InstrumentShared_p.h"
 #include "instruments/trigger/TriggerLists.h"
 #include "instruments/trigger/TriggerTexts.h"
 #include "platform/rtl/NumberFormat.h"
@@ -16,7 +17,7 @@
 
 namespace kelvara {
 
-namespace tidx = instrument_trigger_index;
+namespace itr = instrument_trigger_index;
 
 namespace {
 
@@ -26,10 +27,7 @@ constexpr TUICategory InstrumentTriggerCategory = 3500;
 constexpr TUICategory TriggerOutputCategory = 3000;
 // Channel trigger items take categories from 3500 down; the forwarded ones lie from here up.
 constexpr TUICategory ChannelTriggerCategoryLow = 3000;
-constexpr std::uint32_t ChannelTextID = 0x100060;
 constexpr std::uint32_t SamplesTextID = 0x10006A;
-constexpr std::uint32_t SecondsUnitID = 0x1000A2;
-constexpr std::uint32_t ExternalTextID = 0x10008D;
 
 constexpr double PreSamplesSet[] = {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1};
 constexpr std::int32_t HoldOffSet[] = {-1, 0};
@@ -40,15 +38,15 @@ constexpr double TimeOutAliasKeys[] = {-1};
 constexpr std::uint32_t TimeOutAliasTexts[] = {0x100074};
 
 // Items of the instrument trigger and the bit of each in the settings.
-struct TItem
+struct TInstrumentTriggerItem
 {
     TSettingIndex Index;
     const char *Name;
 };
-constexpr TItem InstrumentItems[] = {{tidx::PreSamples, "PreSamples"},
-                                     {tidx::HoldOff, "HoldOff"},
-                                     {tidx::Delay, "Delay"},
-                                     {tidx::TimeOut, "TimeOut"}};
+constexpr TInstrumentTriggerItem InstrumentItems[] = {{itr::PreSamples, "PreSamples"},
+                                                      {itr::HoldOff, "HoldOff"},
+                                                      {itr::Delay, "Delay"},
+                                                      {itr::TimeOut, "TimeOut"}};
 
 std::string PathPrefix(std::int32_t pathID, const WideString &name)
 {
@@ -79,68 +77,23 @@ HRESULT TCustomTriggerHW::QueryInterface(const TGUID &iid, void **obj) noexcept
     return TCustomHW::QueryInterface(iid, obj);
 }
 
-HRESULT TCustomTriggerHW::PutTriggerCurrent(TSettingIndex setting, std::int64_t value)
-{
-    return PutTriggerIndexCurrent(setting, -1, value);
-}
-
-HRESULT TCustomTriggerHW::GetTriggerCurrent(TSettingIndex setting, std::int64_t &value)
-{
-    return GetTriggerIndexCurrent(setting, -1, value);
-}
-
-HRESULT TCustomTriggerHW::PutTriggerNext(TSettingIndex setting, std::int64_t value)
-{
-    return PutTriggerIndexNext(setting, -1, value);
-}
-
-HRESULT TCustomTriggerHW::GetTriggerNext(TSettingIndex setting, std::int64_t &value)
-{
-    return GetTriggerIndexNext(setting, -1, value);
-}
-
 HRESULT TCustomTriggerHW::CheckTriggerPart(std::int32_t index, std::int64_t *value) const noexcept
 {
     return CheckPart(index, LastChannel() + FTriggerInputCount, value);
 }
 
-HRESULT TCustomTriggerHW::PutTriggerIndexCurrent(TSettingIndex, std::int32_t index, std::int64_t)
-{
-    const HRESULT check = CheckTriggerPart(index, nullptr);
-    return Failed(check) ? check : E_NOTIMPL;
-}
-
-HRESULT
-TCustomTriggerHW::GetTriggerIndexCurrent(TSettingIndex, std::int32_t index, std::int64_t &value)
-{
-    const HRESULT check = CheckTriggerPart(index, &value);
-    return Failed(check) ? check : E_NOTIMPL;
-}
-
-HRESULT TCustomTriggerHW::PutTriggerIndexNext(TSettingIndex, std::int32_t index, std::int64_t)
-{
-    const HRESULT check = CheckTriggerPart(index, nullptr);
-    return Failed(check) ? check : E_NOTIMPL;
-}
-
-HRESULT
-TCustomTriggerHW::GetTriggerIndexNext(TSettingIndex, std::int32_t index, std::int64_t &value)
-{
-    const HRESULT check = CheckTriggerPart(index, &value);
-    return Failed(check) ? check : E_NOTIMPL;
-}
-
 void TCustomTriggerHW::CreateTriggerInputs(std::int32_t count)
 {
     TCustomHW *self = this;
+    TTriggerParts *parts = this;
     FTriggerInputs = CreateOwned<TCustomTriggerInputs>(
         Self(),
         TGetSupports(self, &TCustomHW::GetNativeSupportsCurrent),
         TGetSupports(self, &TCustomHW::GetNativeSupportsNext),
-        TPutFunctionIndex(this, &TCustomTriggerHW::PutTriggerIndexCurrent),
-        TGetFunctionIndex(this, &TCustomTriggerHW::GetTriggerIndexCurrent),
-        TPutFunctionIndex(this, &TCustomTriggerHW::PutTriggerIndexNext),
-        TGetFunctionIndex(this, &TCustomTriggerHW::GetTriggerIndexNext));
+        TPutFunctionIndex(parts, &TTriggerParts::PutTriggerIndexCurrent),
+        TGetFunctionIndex(parts, &TTriggerParts::GetTriggerIndexCurrent),
+        TPutFunctionIndex(parts, &TTriggerParts::PutTriggerIndexNext),
+        TGetFunctionIndex(parts, &TTriggerParts::GetTriggerIndexNext));
     FTriggerInputs->FIndexOffset = GetChannelCount();
     FTriggerInputs->SetCount(count);
     FTriggerInputCount = FTriggerInputs->GetCount();
@@ -186,13 +139,15 @@ void TCustomTriggerHW::CreateSubObjects()
 {
     TCustomHW::CreateSubObjects();
     TCustomHW *self = this;
-    FTrig = CreateOwned<TInstrumentTrigger>(Self(),
-                                            TGetSupports(self, &TCustomHW::GetNativeSupportsCurrent),
-                                            TGetSupports(self, &TCustomHW::GetNativeSupportsNext),
-                                            TPutFunction(this, &TCustomTriggerHW::PutTriggerCurrent),
-                                            TGetFunction(this, &TCustomTriggerHW::GetTriggerCurrent),
-                                            TPutFunction(this, &TCustomTriggerHW::PutTriggerNext),
-                                            TGetFunction(this, &TCustomTriggerHW::GetTriggerNext));
+    TTriggerParts *parts = this;
+    FTrig =
+        CreateOwned<TInstrumentTrigger>(Self(),
+                                        TGetSupports(self, &TCustomHW::GetNativeSupportsCurrent),
+                                        TGetSupports(self, &TCustomHW::GetNativeSupportsNext),
+                                        TPutFunction(parts, &TTriggerParts::PutTriggerCurrent),
+                                        TGetFunction(parts, &TTriggerParts::GetTriggerCurrent),
+                                        TPutFunction(parts, &TTriggerParts::PutTriggerNext),
+                                        TGetFunction(parts, &TTriggerParts::GetTriggerNext));
     FTrig->SettingsObject(TSettingsGroup::sgNext)
         ->SetOnChanging(TNotifyEvent(this, &TCustomTriggerHW::InstrumentTriggerChanging));
     auto &items = InterfaceItems();
@@ -263,21 +218,21 @@ void TCustomTriggerHW::RegisterInstrumentTriggerItems()
                          &next, name, textID, InstrumentTriggerCategory))
                    : nullptr;
     };
-    if (auto *item = add(tidx::PreSamples, "PreSamples", 0x100071)) {
+    if (auto *item = add(itr::PreSamples, "PreSamples", 0x100071)) {
         item->AddAttributeAllowedSet(std::span<const double>(PreSamplesSet));
     }
-    if (auto *item = add(tidx::HoldOff, "HoldOff", 0x100238)) {
+    if (auto *item = add(itr::HoldOff, "HoldOff", 0x100238)) {
         item->AddAttributeIntMin(-1);
         item->AddAttributeJxUnit(UITexts.GetItem(SamplesTextID), true);
         item->AddAttributeAllowedSet(std::span<const std::int32_t>(HoldOffSet));
         item->AddAttributeValueAliases(std::span<const std::int32_t>(HoldOffAliasKeys),
                                        std::span<const std::uint32_t>(HoldOffAliasTexts));
     }
-    if (auto *item = add(tidx::Delay, "Delay", 0x1002FB)) {
+    if (auto *item = add(itr::Delay, "Delay", 0x1002FB)) {
         item->AddAttributeFloatMin(0, true);
         item->AddAttributeJxUnit(GlobalUnitText(SecondsUnitID), true);
     }
-    if (auto *item = add(tidx::TimeOut, "TimeOut", 0x100072)) {
+    if (auto *item = add(itr::TimeOut, "TimeOut", 0x100072)) {
         item->AddAttributeFloatMin(-1, true);
         item->AddAttributeFloatMax(2147483648.0, true);
         item->AddAttributeJxUnit(GlobalUnitText(SecondsUnitID), true);
@@ -294,19 +249,19 @@ void TCustomTriggerHW::InstrumentTriggerChanging(TObject * /*sender*/)
     auto &items = InterfaceItems();
     if (changes.Contains(TSettingIndex::si1)) {
         const TSettingMask writable = next.GetSupportsSet();
-        for (const TItem &item : InstrumentItems) {
+        for (const TInstrumentTriggerItem &item : InstrumentItems) {
             items.SetEnabled(item.Name, writable.Contains(item.Index));
         }
     }
-    for (const TItem &item : InstrumentItems) {
+    for (const TInstrumentTriggerItem &item : InstrumentItems) {
         if (changes.Contains(item.Index)) {
             items.Changed(item.Name);
         }
     }
-    if (changes.Contains(tidx::HoldOffMax)) {
+    if (changes.Contains(itr::HoldOffMax)) {
         items.AttributeChanged("HoldOff", "Max");
     }
-    if (changes.Contains(tidx::DelayMax)) {
+    if (changes.Contains(itr::DelayMax)) {
         items.AttributeChanged("Delay", "Max");
     }
 }

@@ -4,6 +4,7 @@
 #include "instruments/trigger/TCustomTriggerInputs.h"
 #include "instruments/trigger/TCustomTriggerOutputs.h"
 #include "instruments/trigger/TInstrumentTrigger.h"
+#include "instruments/trigger/TTriggerParts.h"
 #include "instruments/trigger/TriggerItems.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ namespace kelvara {
 // otherwise. Publishes the trigger settings as items whose categories count down from 3500.
 // Answers ITrigger and IInstrumentTrigger, and ITriggerInputs and ITriggerOutputs when it
 // has inputs or outputs. Main thread only.
-class TCustomTriggerHW : public TCustomHW
+class TCustomTriggerHW : public TCustomHW, public TTriggerParts
 {
 public:
     KELVARA_CLASS_GUID("{D6F20A74-BDA4-4875-8129-2596EB27C85A}")
@@ -30,19 +31,6 @@ public:
 
     // The trigger interfaces are those of the trigger objects, counted on the instrument.
     HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override;
-
-    [[nodiscard]] HRESULT PutTriggerCurrent(TSettingIndex setting, std::int64_t value);
-    [[nodiscard]] HRESULT GetTriggerCurrent(TSettingIndex setting, std::int64_t &value);
-    [[nodiscard]] HRESULT PutTriggerNext(TSettingIndex setting, std::int64_t value);
-    [[nodiscard]] HRESULT GetTriggerNext(TSettingIndex setting, std::int64_t &value);
-    [[nodiscard]] virtual HRESULT
-    PutTriggerIndexCurrent(TSettingIndex setting, std::int32_t index, std::int64_t value);
-    [[nodiscard]] virtual HRESULT
-    GetTriggerIndexCurrent(TSettingIndex setting, std::int32_t index, std::int64_t &value);
-    [[nodiscard]] virtual HRESULT
-    PutTriggerIndexNext(TSettingIndex setting, std::int32_t index, std::int64_t value);
-    [[nodiscard]] virtual HRESULT
-    GetTriggerIndexNext(TSettingIndex setting, std::int32_t index, std::int64_t &value);
 
     // Now less the part of the record after the trigger point of the current settings.
     TDateTime GetMeasurementStartTime() override;
@@ -86,7 +74,7 @@ protected:
     TOwned<TCustomTriggerOutputs> FTriggerOutputs;
 
 private:
-    HRESULT CheckTriggerPart(std::int32_t index, std::int64_t *value) const noexcept;
+    HRESULT CheckTriggerPart(std::int32_t index, std::int64_t *value) const noexcept override;
     void InstrumentTriggerChanging(TObject *sender);
     void RegisterInstrumentTriggerItems();
     // Shows the trigger items of every channel in the instrument's list, under the trigger

@@ -2,13 +2,12 @@
 
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
+#include "instruments/hw/InstrumentShared_p.h"
 
 namespace kelvara {
 
 namespace {
 
-constexpr TFourChars InputFormID = TFourChars::FromText("TINP");
-constexpr TFourChars InputIDChunkID = TFourChars::FromText("TIID");
 
 } // namespace
 

@@ -11,24 +11,29 @@
 
 namespace kelvara {
 
-namespace idx = instrument_trigger_index;
+namespace itr = instrument_trigger_index;
 using published_settings::SettingProperty;
-using TSettings = TInstrumentTriggerSettings;
+using TInsTrigSettings = TInstrumentTriggerSettings;
 
 constexpr TPublishedProperty InstrumentTriggerSettingsProperties[] = {
-    SettingProperty<&TSettings::GetUsed>("Used", TypeInfoBoolean),
-    SettingProperty<&TSettings::GetPreSamples, &TSettings::SetPreSamples>("PreSamples",
-                                                                          TypeInfoPercentage),
-    SettingProperty<&TSettings::GetHoldOff, &TSettings::SetHoldOff>("HoldOff", TypeInfoInt64),
-    SettingProperty<&TSettings::GetHoldOffMax>("HoldOffMax", TypeInfoInt64),
-    SettingProperty<&TSettings::GetDelay, &TSettings::SetDelay>("Delay", TypeInfoDouble),
-    SettingProperty<&TSettings::GetDelayMax>("DelayMax", TypeInfoDouble),
-    SettingProperty<&TSettings::GetResolution, &TSettings::SetResolution>("Resolution",
-                                                                          TypeInfoInteger),
-    SettingProperty<&TSettings::GetTimeOut, &TSettings::SetTimeOut>("TimeOut", TypeInfoDouble),
-    SettingProperty<&TSettings::GetSourceOR, &TSettings::SetSourceOR>("SourceOR", TypeInfoInt64),
-    SettingProperty<&TSettings::GetSourceAND, &TSettings::SetSourceAND>("SourceAND", TypeInfoInt64),
-    SettingProperty<&TSettings::GetSources>("Sources", TypeInfoInt64),
+    SettingProperty<&TInsTrigSettings::GetUsed>("Used", TypeInfoBoolean),
+    SettingProperty<&TInsTrigSettings::GetPreSamples, &TInsTrigSettings::SetPreSamples>(
+        "PreSamples", TypeInfoPercentage),
+    SettingProperty<&TInsTrigSettings::GetHoldOff, &TInsTrigSettings::SetHoldOff>("HoldOff",
+                                                                                  TypeInfoInt64),
+    SettingProperty<&TInsTrigSettings::GetHoldOffMax>("HoldOffMax", TypeInfoInt64),
+    SettingProperty<&TInsTrigSettings::GetDelay, &TInsTrigSettings::SetDelay>("Delay",
+                                                                              TypeInfoDouble),
+    SettingProperty<&TInsTrigSettings::GetDelayMax>("DelayMax", TypeInfoDouble),
+    SettingProperty<&TInsTrigSettings::GetResolution, &TInsTrigSettings::SetResolution>(
+        "Resolution", TypeInfoInteger),
+    SettingProperty<&TInsTrigSettings::GetTimeOut, &TInsTrigSettings::SetTimeOut>("TimeOut",
+                                                                                  TypeInfoDouble),
+    SettingProperty<&TInsTrigSettings::GetSourceOR, &TInsTrigSettings::SetSourceOR>("SourceOR",
+                                                                                    TypeInfoInt64),
+    SettingProperty<&TInsTrigSettings::GetSourceAND, &TInsTrigSettings::SetSourceAND>(
+        "SourceAND", TypeInfoInt64),
+    SettingProperty<&TInsTrigSettings::GetSources>("Sources", TypeInfoInt64),
 };
 constinit const TPublishedClass TInstrumentTriggerSettings::Published{
     &TCachedSettings::Published, InstrumentTriggerSettingsProperties, {}};
@@ -52,115 +57,109 @@ std::optional<std::int64_t> StoredRatio(double value) noexcept
 
 using namespace trigger_values;
 
-TInstrumentTriggerSettings::TInstrumentTriggerSettings(IInterface *controller,
-                                                       TPutFunction putFunction,
-                                                       TGetFunction getFunction,
-                                                       TGetSupports nativeSupportsGetFunction,
-                                                       TGetFunction verifyFunction)
-    : TSettingsInterfaces(
-        controller, putFunction, getFunction, nativeSupportsGetFunction, verifyFunction)
+TSettingMask TInstrumentTriggerSettings::SaveMask() const noexcept
 {
-    FSaveMask = TSettingMask::FromBits(TriggerSettingsSaveMask);
+    return TSettingMask::FromBits(TriggerSettingsSaveMask);
 }
 
 bool TInstrumentTriggerSettings::GetUsed()
 {
-    return ReadSetting(idx::Used) != 0;
+    return ReadSetting(itr::Used) != 0;
 }
 
 double TInstrumentTriggerSettings::GetPreSamples()
 {
-    return FixedToDouble(ReadSetting(idx::PreSamples), FixedFineBits);
+    return FixedToDouble(ReadSetting(itr::PreSamples), FixedFineBits);
 }
 
 std::int64_t TInstrumentTriggerSettings::GetHoldOff()
 {
-    return ReadSetting(idx::HoldOff);
+    return ReadSetting(itr::HoldOff);
 }
 
 std::int64_t TInstrumentTriggerSettings::GetHoldOffMax()
 {
-    return ReadSetting(idx::HoldOffMax);
+    return ReadSetting(itr::HoldOffMax);
 }
 
 double TInstrumentTriggerSettings::GetDelay()
 {
-    return RoundedTime(ReadSetting(idx::Delay), FixedTimeBits, 1e12);
+    return RoundedTime(ReadSetting(itr::Delay), FixedTimeBits, 1e12);
 }
 
 double TInstrumentTriggerSettings::GetDelayMax()
 {
-    return RoundedTime(ReadSetting(idx::DelayMax), FixedTimeBits, 1e12);
+    return RoundedTime(ReadSetting(itr::DelayMax), FixedTimeBits, 1e12);
 }
 
 std::int32_t TInstrumentTriggerSettings::GetResolution()
 {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(ReadSetting(idx::Resolution)));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(ReadSetting(itr::Resolution)));
 }
 
 double TInstrumentTriggerSettings::GetTimeOut()
 {
-    return RoundedTime(ReadSetting(idx::TimeOut), FixedRangeBits, 1e9);
+    return RoundedTime(ReadSetting(itr::TimeOut), FixedRangeBits, 1e9);
 }
 
 std::int64_t TInstrumentTriggerSettings::GetSourceOR()
 {
-    return ReadSetting(idx::SourceOR);
+    return ReadSetting(itr::SourceOR);
 }
 
 std::int64_t TInstrumentTriggerSettings::GetSourceAND()
 {
-    return ReadSetting(idx::SourceAND);
+    return ReadSetting(itr::SourceAND);
 }
 
 std::int64_t TInstrumentTriggerSettings::GetSources()
 {
-    return ReadSetting(idx::Sources);
+    return ReadSetting(itr::Sources);
 }
 
 void TInstrumentTriggerSettings::SetPreSamples(double value)
 {
-    WriteSetting(idx::PreSamples, StoredRatio(value));
+    WriteSetting(itr::PreSamples, StoredRatio(value));
 }
 
 void TInstrumentTriggerSettings::SetHoldOff(std::int64_t value)
 {
-    WriteSetting(idx::HoldOff, value < 0 ? -1 : value);
+    WriteSetting(itr::HoldOff, value < 0 ? -1 : value);
 }
 
 void TInstrumentTriggerSettings::SetDelay(double value)
 {
-    WriteSetting(idx::Delay, FixedFromDouble(value, FixedTimeBits));
+    WriteSetting(itr::Delay, FixedFromDouble(value, FixedTimeBits));
 }
 
 void TInstrumentTriggerSettings::SetResolution(std::int32_t value)
 {
-    WriteSetting(idx::Resolution, value);
+    WriteSetting(itr::Resolution, value);
 }
 
 void TInstrumentTriggerSettings::SetTimeOut(double value)
 {
-    WriteSetting(idx::TimeOut, FixedFromDouble(value < 0 ? -1.0 : value, FixedRangeBits));
+    WriteSetting(itr::TimeOut, FixedFromDouble(value < 0 ? -1.0 : value, FixedRangeBits));
 }
 
 void TInstrumentTriggerSettings::SetSourceOR(std::int64_t value)
 {
-    WriteSetting(idx::SourceOR, value);
+    WriteSetting(itr::SourceOR, value);
 }
 
 void TInstrumentTriggerSettings::SetSourceAND(std::int64_t value)
 {
-    WriteSetting(idx::SourceAND, value);
+    WriteSetting(itr::SourceAND, value);
 }
 
 void TInstrumentTriggerSettings::SetForceTrigger(std::int64_t value)
 {
-    WriteSetting(idx::ForceTrigger, value);
+    WriteSetting(itr::ForceTrigger, value);
 }
 
 std::int64_t TInstrumentTriggerSettings::GetForceTrigger()
 {
-    return ReadSetting(idx::ForceTrigger);
+    return ReadSetting(itr::ForceTrigger);
 }
 
 } // namespace kelvara

@@ -44,11 +44,7 @@ public:
     KELVARA_CLASS_GUID("{B1C7E42A-6D90-4F35-8A2B-E05F3C9D7146}")
     KELVARA_PUBLISHED_CLASS
 
-    TInstrumentTriggerSettings(IInterface *controller,
-                               TPutFunction putFunction,
-                               TGetFunction getFunction,
-                               TGetSupports nativeSupportsGetFunction,
-                               TGetFunction verifyFunction = {});
+    using TSettingsInterfaces::TSettingsInterfaces;
 
     bool GetUsed() override;
     double GetPreSamples() override;
@@ -70,6 +66,9 @@ public:
     void SetSourceAND(std::int64_t value) override;
     void SetForceTrigger(std::int64_t value) override;
     std::int64_t GetForceTrigger() override;
+
+protected:
+    TSettingMask SaveMask() const noexcept override;
 };
 
 // Instrument trigger settings that hold their own values, to read saved settings without an

@@ -2,14 +2,13 @@
 
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
+#include "instruments/hw/InstrumentShared_p.h"
 #include "instruments/trigger/TriggerTexts.h"
 
 namespace kelvara {
 
 namespace {
 
-constexpr TFourChars InputFormID = TFourChars::FromText("TINP");
-constexpr TFourChars InputIDChunkID = TFourChars::FromText("TIID");
 
 } // namespace
 

@@ -5,7 +5,7 @@
 
 namespace kelvara {
 
-namespace idx = trigger_input_index;
+namespace tin = trigger_input_index;
 using published_settings::SettingProperty;
 
 namespace {
@@ -30,41 +30,35 @@ std::int32_t StoredOrdinal(std::int64_t stored, std::int32_t count) noexcept
     return bit >= 0 && bit < count ? bit : -1;
 }
 
-TTriggerInputSettings::TTriggerInputSettings(IInterface *controller,
-                                             TPutFunction putFunction,
-                                             TGetFunction getFunction,
-                                             TGetSupports nativeSupportsGetFunction,
-                                             TGetFunction verifyFunction)
-    : TSettingsInterfaces(
-        controller, putFunction, getFunction, nativeSupportsGetFunction, verifyFunction)
+TSettingMask TTriggerInputSettings::SaveMask() const noexcept
 {
-    FSaveMask = TSettingMask::FromBits(TriggerSettingsSaveMask);
+    return TSettingMask::FromBits(TriggerSettingsSaveMask);
 }
 
 bool TTriggerInputSettings::GetUsed()
 {
-    return ReadSetting(idx::Used) != 0;
+    return ReadSetting(tin::Used) != 0;
 }
 
 void TTriggerInputSettings::SetUsed(bool value)
 {
-    WriteSetting(idx::Used, value ? 1 : 0);
+    WriteSetting(tin::Used, value ? 1 : 0);
 }
 
 TTriggerKind TTriggerInputSettings::GetKind()
 {
-    const std::int32_t ordinal = StoredOrdinal(ReadSetting(idx::Kind), TriggerKindNames.size());
+    const std::int32_t ordinal = StoredOrdinal(ReadSetting(tin::Kind), TriggerKindNames.size());
     return ordinal < 0 ? TTriggerKind::tkRisingEdge : static_cast<TTriggerKind>(ordinal);
 }
 
 void TTriggerInputSettings::SetKind(TTriggerKind value)
 {
-    WriteSetting(idx::Kind, std::int64_t{1} << static_cast<unsigned>(value));
+    WriteSetting(tin::Kind, std::int64_t{1} << static_cast<unsigned>(value));
 }
 
 TTriggerKinds TTriggerInputSettings::GetKinds()
 {
-    return TTriggerKinds::FromBits(static_cast<std::uint64_t>(ReadSetting(idx::Kinds)));
+    return TTriggerKinds::FromBits(static_cast<std::uint64_t>(ReadSetting(tin::Kinds)));
 }
 
 } // namespace kelvara

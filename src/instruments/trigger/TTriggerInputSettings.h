@@ -23,11 +23,7 @@ public:
     KELVARA_CLASS_GUID("{7E31C0A9-5B24-4D86-9F17-3C8A2E6D4B90}")
     KELVARA_PUBLISHED_CLASS
 
-    TTriggerInputSettings(IInterface *controller,
-                          TPutFunction putFunction,
-                          TGetFunction getFunction,
-                          TGetSupports nativeSupportsGetFunction,
-                          TGetFunction verifyFunction = {});
+    using TSettingsInterfaces::TSettingsInterfaces;
 
     bool GetUsed() override;
     void SetUsed(bool value) override;
@@ -36,6 +32,9 @@ public:
     TTriggerKind GetKind() override;
     void SetKind(TTriggerKind value) override;
     TTriggerKinds GetKinds() override;
+
+protected:
+    TSettingMask SaveMask() const noexcept override;
 };
 
 // The ordinal of the lowest set bit of a stored one-bit value, when it lies below `count`.

@@ -1,22 +1,23 @@
 #include "instruments/trigger/TriggerItems.h"
 
-#include "foundation/TJxInterfaceItemListObject.h"
 #include "common/UnitTexts.h"
+#include "foundation/TJxInterfaceItemListObject.h"
 #include "foundation/TJxPropertyObject.h"
+#include "instruments/hw/InstrumentShared_p.h"
 #include "platform/rtl/TPublishedObject.h"
 
 namespace kelvara {
 
 namespace {
 
-struct TItem
+struct TChannelTriggerItem
 {
     int Bit;
     const char *Name;
     std::uint32_t TextID;
 };
 // Registration order.
-constexpr TItem Items[] = {
+constexpr TChannelTriggerItem ChannelTriggerItems[] = {
     {2, "Used", 0x10034D},
     {9, "Kind", 0x10007D},
     {24, "LevelMode", 0x1003CA},
@@ -33,7 +34,6 @@ constexpr TItem Items[] = {
 constexpr std::uint64_t DetailedBits = 0xB91A00;
 constexpr double Levels[] = {0.875, 0.75, 0.625, 0.5, 0.375, 0.25, 0.125};
 constexpr double Hystereses[] = {0.5, 0.375, 0.25, 0.125, 0.0625, 0.05, 0.025};
-constexpr std::uint32_t SecondsUnitID = 0x1000A2;
 
 // Enabled by the can-write bit; the value reports in this order.
 struct TUpdate
@@ -82,7 +82,7 @@ void TTriggerItems::Register(const WideString &usedName, TUICategory &category)
         }
         return;
     }
-    for (const TItem &item : Items) {
+    for (const TChannelTriggerItem &item : ChannelTriggerItems) {
         if (!Has(writable, item.Bit) || !FindPublishedProperty(FNext, item.Name)) {
             continue;
         }
@@ -108,7 +108,7 @@ void TTriggerItems::Update(TSettingMask changes)
 {
     if (Has(changes, 1)) {
         const TSettingMask writable = FNext.GetSupportsSet();
-        for (const TItem &item : Items) {
+        for (const TChannelTriggerItem &item : ChannelTriggerItems) {
             if (item.Bit != 24) {
                 FItems.SetEnabled(Name(item.Name), Has(writable, item.Bit));
             }

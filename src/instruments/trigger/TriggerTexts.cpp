@@ -1,6 +1,7 @@
 #include "instruments/trigger/TriggerTexts.h"
 
 #include "common/TextTable.h"
+#include "instruments/hw/InstrumentShared_p.h"
 #include "instruments/trigger/TriggerTypes.h"
 #include "platform/rtl/NumberFormat.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 constexpr std::uint32_t UnknownTextID = 0x100036;
 constexpr std::uint32_t NoKindTextID = 0x10007E;
-constexpr std::uint32_t ChannelTextID = 0x100060;
-constexpr std::uint32_t ExternalTextID = 0x10008D;
 constexpr std::uint32_t ExternalAnalogTextID = 0x10008E;
 constexpr std::uint32_t GeneratorStartTextID = 0x100090;
 constexpr std::uint32_t GeneratorNewPeriodTextID = 0x100091;

@@ -42,7 +42,7 @@ struct TAutoSetupGlobals
     std::unique_ptr<std::vector<TAutoSetup *>> List;
 };
 
-TAutoSetupGlobals &Globals()
+TAutoSetupGlobals &AutoSetupGlobals()
 {
     static TAutoSetupGlobals globals;
     return globals;
@@ -54,12 +54,12 @@ TAutoSetupGlobals &Globals()
 template <class F>
 void ForEachListed(F &&action)
 {
-    if (!Globals().List) {
+    if (!AutoSetupGlobals().List) {
         return;
     }
-    const std::vector<TAutoSetup *> objects = *Globals().List;
+    const std::vector<TAutoSetup *> objects = *AutoSetupGlobals().List;
     for (TAutoSetup *setup : objects) {
-        const auto &list = Globals().List;
+        const auto &list = AutoSetupGlobals().List;
         if (list && std::find(list->begin(), list->end(), setup) != list->end()) {
             action(*setup);
         }
@@ -200,14 +200,14 @@ constinit const TPublishedClass TAutoSetup::Published{
 
 TAutoSetup::TAutoSetup()
     : FInstrumentRef(CreateOwned<TInstrumentRef>())
-    , FSetupKinds(Globals().Kinds)
-    , FMeasureTimeMaxOnce(Globals().MeasureTimeMaxOnce)
-    , FMeasureTimeMaxContinuous(Globals().MeasureTimeMaxContinuous)
+    , FSetupKinds(AutoSetupGlobals().Kinds)
+    , FMeasureTimeMaxOnce(AutoSetupGlobals().MeasureTimeMaxOnce)
+    , FMeasureTimeMaxContinuous(AutoSetupGlobals().MeasureTimeMaxContinuous)
     , FSourceEvents(std::make_unique<TSourceEventsSingleSink>())
 {
     FInstrumentRef->OnObjectRemoving = TNotifyEvent(this, &TAutoSetup::InstrumentRemoving);
     FSourceEvents->OnSourceChanged = TChangedEvent(this, &TAutoSetup::ChannelSourceChanged);
-    auto &list = Globals().List;
+    auto &list = AutoSetupGlobals().List;
     if (!list) {
         list = std::make_unique<std::vector<TAutoSetup *>>();
     }
@@ -216,7 +216,7 @@ TAutoSetup::TAutoSetup()
 
 TAutoSetup::~TAutoSetup()
 {
-    if (auto &list = Globals().List) {
+    if (auto &list = AutoSetupGlobals().List) {
         std::erase(*list, this);
     }
     try {
@@ -695,19 +695,19 @@ void TAutoSetup::Cancel()
 
 void SetAutoSetupDefaultKinds(TSetupKinds value)
 {
-    Globals().Kinds = value;
+    AutoSetupGlobals().Kinds = value;
     ForEachListed([value](TAutoSetup &setup) { setup.SetSetupKinds(value); });
 }
 
 void SetAutoSetupDefaultMeasureTimeMaxOnce(double value)
 {
-    Globals().MeasureTimeMaxOnce = value;
+    AutoSetupGlobals().MeasureTimeMaxOnce = value;
     ForEachListed([value](TAutoSetup &setup) { setup.SetMeasureTimeMaxOnce(value); });
 }
 
 void SetAutoSetupDefaultMeasureTimeMaxContinuous(double value)
 {
-    Globals().MeasureTimeMaxContinuous = value;
+    AutoSetupGlobals().MeasureTimeMaxContinuous = value;
     ForEachListed([value](TAutoSetup &setup) { setup.SetMeasureTimeMaxContinuous(value); });
 }
 
@@ -726,7 +726,7 @@ void StopAutoSetupOfInstrument(IInstrument *instrument)
 
 void FreeAutoSetupList() noexcept
 {
-    TAutoSetupGlobals &globals = Globals();
+    TAutoSetupGlobals &globals = AutoSetupGlobals();
     globals.List.reset();
     globals.Kinds = AllKinds;
     globals.MeasureTimeMaxOnce = DefaultMeasureTimeMaxOnce;

@@ -1,6 +1,7 @@
 #include "instruments/valid/TValidSettingsStore.h"
 
 #include "instruments/settings/HWInterfaces.h"
+#include "instruments/settings/SettingBit.h"
 
 namespace kelvara {
 
@@ -14,11 +15,6 @@ std::size_t K(THWTR kind) noexcept
 std::size_t G(TSettingsGroupEx group) noexcept
 {
     return static_cast<std::size_t>(group);
-}
-
-std::uint64_t Bit(TSettingIndex index) noexcept
-{
-    return std::uint64_t{1} << static_cast<unsigned>(index);
 }
 
 } // namespace
@@ -38,8 +34,8 @@ void TValidSettingsStore::Assign(std::int32_t position,
     std::int64_t &stored = Value(position, kind, group, index);
     if (stored != value) {
         stored = value;
-        Changed(position, kind, group) |= Bit(index);
-        ChangeSet(position, kind, group) |= Bit(index);
+        Changed(position, kind, group) |= SettingBit(index);
+        ChangeSet(position, kind, group) |= SettingBit(index);
     }
 }
 

@@ -16,7 +16,7 @@ namespace kelvara {
 
 namespace {
 
-namespace idx = instrument_index;
+namespace ins = instrument_index;
 
 // Records of at most this many samples keep the screen responsive.
 constexpr double PreferredDataSize = 100000;
@@ -84,19 +84,19 @@ void SetInstrumentTimePerDiv(ICurNext &instrument, double timePerDiv, TSettingMa
     ISettings &s = *next;
     const TSettingMask m = mask & s.GetSupportsSet();
     const double time = timePerDiv * Divisions;
-    if (m.Contains(idx::MeasurementTime)) {
+    if (m.Contains(ins::MeasurementTime)) {
         if (const auto value = FixedFromDouble(time, FixedTimeBits)) {
-            Write(s, idx::MeasurementTime, *value);
+            Write(s, ins::MeasurementTime, *value);
         }
         return;
     }
-    const bool setFrequency = m.Contains(idx::SampleFrequency);
-    const bool setDataSize = m.Contains(idx::DataSize);
+    const bool setFrequency = m.Contains(ins::SampleFrequency);
+    const bool setDataSize = m.Contains(ins::DataSize);
     if (!setFrequency && !setDataSize) {
         return;
     }
-    const auto frequency = Read(s, idx::SampleFrequency);
-    const auto dataSize = Read(s, idx::DataSize);
+    const auto frequency = Read(s, ins::SampleFrequency);
+    const auto dataSize = Read(s, ins::DataSize);
     if (!frequency || !dataSize) {
         return;
     }
@@ -104,7 +104,7 @@ void SetInstrumentTimePerDiv(ICurNext &instrument, double timePerDiv, TSettingMa
     std::int64_t n =
         static_cast<double>(*dataSize) < PreferredDataSize ? AssumedDataSize : *dataSize;
     const double nMax =
-        std::min(static_cast<double>(Read(s, idx::DataSizeMax).value_or(std::int64_t{100000})),
+        std::min(static_cast<double>(Read(s, ins::DataSizeMax).value_or(std::int64_t{100000})),
                  PreferredDataSize);
     WithHeldChanges(s, [&] {
         if (setDataSize) {
@@ -115,24 +115,24 @@ void SetInstrumentTimePerDiv(ICurNext &instrument, double timePerDiv, TSettingMa
             } else {
                 n = Rounded(Limit(x, MinDataSize, nMax));
             }
-            Write(s, idx::DataSize, n);
-            n = Read(s, idx::DataSize).value_or(n);
+            Write(s, ins::DataSize, n);
+            n = Read(s, ins::DataSize).value_or(n);
         }
         if (!setFrequency) {
             return;
         }
-        const auto fMax = Read(s, idx::SampleFrequencies, 0);
+        const auto fMax = Read(s, ins::SampleFrequencies, 0);
         if (!fMax) {
             return;
         }
         f = Rounded(Limit(static_cast<double>(n) / time * FrequencyScale,
                           FrequencyScale,
                           static_cast<double>(*fMax)));
-        Write(s, idx::SampleFrequency, f);
-        f = Read(s, idx::SampleFrequency).value_or(f);
+        Write(s, ins::SampleFrequency, f);
+        f = Read(s, ins::SampleFrequency).value_or(f);
         if (setDataSize) {
             n = Rounded(Limit(static_cast<double>(f) / FrequencyScale * time, MinDataSize, nMax));
-            Write(s, idx::DataSize, n);
+            Write(s, ins::DataSize, n);
         }
     });
 }
@@ -144,11 +144,11 @@ void StepInstrumentTimePerDiv(ICurNext &instrument, bool up)
         return;
     }
     double timePerDiv = 0;
-    if (const auto time = Read(*next, idx::MeasurementTime)) {
+    if (const auto time = Read(*next, ins::MeasurementTime)) {
         timePerDiv = FixedToDouble(*time, FixedTimeBits) / Divisions;
     } else {
-        const auto frequency = Read(*next, idx::SampleFrequency);
-        const auto dataSize = Read(*next, idx::DataSize);
+        const auto frequency = Read(*next, ins::SampleFrequency);
+        const auto dataSize = Read(*next, ins::DataSize);
         // A sample frequency of 0 gives no time base to step from.
         if (!frequency || !dataSize || *frequency <= 0) {
             return;

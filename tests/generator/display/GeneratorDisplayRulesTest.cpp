@@ -112,7 +112,7 @@ TEST(GeneratorDisplayRulesTest, PreviewOfPulseIsAShiftedSquareOfWidthTimesFreque
     in.Width = 1e-4;
     in.Frequency = 1000;
     const TGeneratorPreviewUpdate u = GeneratorPreviewUpdate(in, TSettingMask::All(), false);
-    EXPECT_EQ(u.BlockType, ssBlock);
+    EXPECT_EQ(u.BlockType, TSignalTypeSoft::ssBlock);
     EXPECT_DOUBLE_EQ(*u.BlockAmplitude, 1);
     EXPECT_DOUBLE_EQ(*u.BlockOffset, 1.5);
     EXPECT_DOUBLE_EQ(*u.Symmetry, 0.1);
@@ -136,7 +136,7 @@ TEST(GeneratorDisplayRulesTest, PreviewFollowsOnlyWhatChanged)
 
     // DC shows as a sine of its amplitude and offset; inversion negates the amplitude.
     TGeneratorPreviewUpdate u = GeneratorPreviewUpdate(in, MaskOf({idx::SignalType}), false);
-    EXPECT_EQ(u.BlockType, ssSine);
+    EXPECT_EQ(u.BlockType, TSignalTypeSoft::ssSine);
     EXPECT_DOUBLE_EQ(*u.BlockAmplitude, -3);
     EXPECT_DOUBLE_EQ(*u.Gain, -3);
     EXPECT_DOUBLE_EQ(*u.OutputOffset, 1);
@@ -170,7 +170,7 @@ TEST(GeneratorDisplayRulesTest, ArbitrarySwitchesThePathBothWays)
 
     in.SignalType = TGeneratorSignalType::gstTriangle;
     u = GeneratorPreviewUpdate(in, MaskOf({idx::SignalType}), true);
-    EXPECT_EQ(u.BlockType, ssTriangle);
+    EXPECT_EQ(u.BlockType, TSignalTypeSoft::ssTriangle);
     EXPECT_FALSE(u.ArbitraryInUse);
     EXPECT_TRUE(u.Reconnect);
 }

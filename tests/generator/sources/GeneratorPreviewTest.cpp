@@ -152,13 +152,13 @@ TEST_F(GeneratorPreviewTest, SettersClampAndAnEqualValueMakesNoBlock)
 
 TEST_F(GeneratorPreviewTest, NoiseDisablesFrequencyAndPhase)
 {
-    Block->SetSignalType(ssNoise);
+    Block->SetSignalType(TSignalTypeSoft::ssNoise);
     EXPECT_FALSE(Enabled("Frequency"));
     EXPECT_FALSE(Enabled("Phase"));
-    Block->SetSignalType(ssTriangle);
+    Block->SetSignalType(TSignalTypeSoft::ssTriangle);
     EXPECT_TRUE(Enabled("Frequency"));
     EXPECT_TRUE(Enabled("Phase"));
-    EXPECT_EQ(Block->GetSignalType(), ssTriangle);
+    EXPECT_EQ(Block->GetSignalType(), TSignalTypeSoft::ssTriangle);
 }
 
 TEST_F(GeneratorPreviewTest, HeldChangesGiveOneBlock)
@@ -178,7 +178,7 @@ TEST_F(GeneratorPreviewTest, HeldChangesGiveOneBlock)
 TEST_F(GeneratorPreviewTest, TheSettingsRecordIsSavedAndLoadedBack)
 {
     Block->HoldChanges(false);
-    Block->SetSignalType(ssBlock);
+    Block->SetSignalType(TSignalTypeSoft::ssBlock);
     Block->SetFrequency(1000);
     Block->SetPhase(0.25);
     Block->SetAmplitude(2);
@@ -211,7 +211,7 @@ TEST_F(GeneratorPreviewTest, TheSettingsRecordIsSavedAndLoadedBack)
         blocks = NewDataCount(log);
     }
     EXPECT_EQ(blocks, 1);
-    EXPECT_EQ(fresh->GetSignalType(), ssBlock);
+    EXPECT_EQ(fresh->GetSignalType(), TSignalTypeSoft::ssBlock);
     EXPECT_EQ(fresh->GetFrequency(), 1000);
     EXPECT_DOUBLE_EQ(fresh->GetPhase(), 0.25);
     EXPECT_EQ(fresh->GetAmplitude(), 2);
@@ -232,7 +232,7 @@ TEST_F(GeneratorPreviewTest, TheSettingsRecordIsSavedAndLoadedBack)
                            + LE<std::int32_t>(0);
     (void)fields.Write(SOGE, damaged.data(), static_cast<std::uint32_t>(damaged.size()), true);
     (void)fresh->LoadFromIFFStream(IFF, chunk, 0);
-    EXPECT_EQ(fresh->GetSignalType(), ssTriangle);
+    EXPECT_EQ(fresh->GetSignalType(), TSignalTypeSoft::ssTriangle);
     EXPECT_EQ(fresh->GetFrequency(), 1000);
     EXPECT_EQ(fresh->GetAmplitude(), 2);
     EXPECT_EQ(fresh->GetSymmetry(), 0.3);

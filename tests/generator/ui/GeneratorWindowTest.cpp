@@ -157,7 +157,7 @@ TEST_F(GeneratorWindowTest, PreviewFollowsSignalTypeAndClipsOnePeriodToTheOutput
     // A pulse is a square of width x frequency, shifted up by half the amplitude.
     settings->SetSignalType(TGeneratorSignalType::gstPulse);
     if (settings->GetSignalType() == TGeneratorSignalType::gstPulse) {
-        EXPECT_EQ(frame.SignalBlock().GetSignalType(), ssBlock);
+        EXPECT_EQ(frame.SignalBlock().GetSignalType(), TSignalTypeSoft::ssBlock);
         const double amp = settings->GetAmplitude();
         EXPECT_DOUBLE_EQ(frame.SignalBlock().GetAmplitude(), amp / 2);
         EXPECT_DOUBLE_EQ(frame.SignalBlock().GetOffset(), settings->GetOffset() + amp / 2);

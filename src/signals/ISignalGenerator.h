@@ -1,6 +1,5 @@
 #pragma once
 
-#include "foundation/PublishedTypes.h"
 #include "platform/com/TComPtr.h"
 #include "platform/rtl/TypeInfo.h"
 
@@ -10,15 +9,16 @@
 
 namespace kelvara {
 
-// The waveforms of a software signal generator; the ordinals are those of the synthesis
-// worker's types (sine, triangle, square, noise).
-enum TSignalTypeSoft : std::uint8_t { ssSine, ssTriangle, ssBlock, ssNoise };
+// The waveform of the software signal source; ssBlock is the square.
+enum class TSignalTypeSoft : std::uint8_t { ssSine, ssTriangle, ssBlock, ssNoise };
+
 inline constexpr std::array<std::string_view, 4> SignalTypeSoftNames{
     "ssSine", "ssTriangle", "ssBlock", "ssNoise"};
+// Its display texts are registered by RegisterProcessingBlocks.
 inline constexpr TTypeInfo TypeInfoSignalTypeSoft =
     EnumerationTypeInfo("TSignalTypeSoft", SignalTypeSoftNames);
 
-// A block that computes a standard waveform.
+// The software signal source as other parts of the program drive it (settings previews).
 class ISignalGenerator : public IInterface
 {
 public:
@@ -27,16 +27,16 @@ public:
     virtual TSignalTypeSoft GetSignalType() = 0;
     virtual void SetSignalType(TSignalTypeSoft value) = 0;
     virtual void SetFrequency(double value) = 0;
-    virtual void SetPhase(TAngle value) = 0;
+    virtual void SetPhase(double value) = 0;
     virtual void SetAmplitude(double value) = 0;
     virtual void SetOffset(double value) = 0;
     virtual void SetSampleFrequency(double value) = 0;
     virtual void SetResolution(std::int32_t value) = 0;
-    virtual void SetSymmetry(TPercentage value) = 0;
+    virtual void SetSymmetry(double value) = 0;
     virtual bool GetFixedRange() = 0;
     virtual void SetFixedRange(bool value) = 0;
-    virtual TDataSize GetDataLength() = 0;
-    virtual void SetDataLength(TDataSize value) = 0;
+    virtual std::int64_t GetDataLength() = 0;
+    virtual void SetDataLength(std::int64_t value) = 0;
 
 protected:
     ~ISignalGenerator() = default;

@@ -170,6 +170,14 @@ bool TValueCollection::CellExists(std::int32_t row, std::int32_t source) const n
            && static_cast<std::size_t>(source) < FCells[static_cast<std::size_t>(row)].size();
 }
 
+TValueCollection::TCell *TValueCollection::CellAt(std::int32_t row, std::int32_t source) noexcept
+{
+    if (!CellExists(row, source)) {
+        return nullptr;
+    }
+    return &FCells[static_cast<std::size_t>(row)][static_cast<std::size_t>(source)];
+}
+
 bool TValueCollection::RowMember(std::int32_t nMeasurementIndex,
                                  TStdMeasurement &member) const noexcept
 {
@@ -218,12 +226,8 @@ TValueCollection::TCell TValueCollection::NewCell(std::int32_t row, std::int32_t
 double TValueCollection::GetSourceValueFromArray(std::int32_t nMeasurementIndex,
                                                  std::int32_t nSourceIndex)
 {
-    if (!CellExists(nMeasurementIndex, nSourceIndex)) {
-        return NaN;
-    }
-    return FCells[static_cast<std::size_t>(nMeasurementIndex)]
-                 [static_cast<std::size_t>(nSourceIndex)]
-                     .Value;
+    const TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
+    return cell != nullptr ? cell->Value : NaN;
 }
 
 void TValueCollection::GetMeasurement(std::int32_t nMeasurementIndex, TMeasurement &result)
@@ -242,32 +246,22 @@ std::int32_t TValueCollection::GetMeasurementCount()
 bool TValueCollection::GetMeasurementEnabled(std::int32_t nMeasurementIndex,
                                              std::int32_t nSourceIndex)
 {
-    return CellExists(nMeasurementIndex, nSourceIndex)
-           && FCells[static_cast<std::size_t>(nMeasurementIndex)]
-                    [static_cast<std::size_t>(nSourceIndex)]
-                        .Enabled;
+    const TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
+    return cell != nullptr && cell->Enabled;
 }
 
 WideString TValueCollection::GetUnitFromArray(std::int32_t nMeasurementIndex,
                                               std::int32_t nSourceIndex)
 {
-    if (!CellExists(nMeasurementIndex, nSourceIndex)) {
-        return {};
-    }
-    return FCells[static_cast<std::size_t>(nMeasurementIndex)]
-                 [static_cast<std::size_t>(nSourceIndex)]
-                     .Unit;
+    const TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
+    return cell != nullptr ? cell->Unit : WideString();
 }
 
 TBounds TValueCollection::GetBoundsFromArray(std::int32_t nMeasurementIndex,
                                              std::int32_t nSourceIndex)
 {
-    if (!CellExists(nMeasurementIndex, nSourceIndex)) {
-        return {NaN, NaN};
-    }
-    return FCells[static_cast<std::size_t>(nMeasurementIndex)]
-                 [static_cast<std::size_t>(nSourceIndex)]
-                     .Bounds;
+    const TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
+    return cell != nullptr ? cell->Bounds : TBounds{NaN, NaN};
 }
 
 WideString TValueCollection::GetValueStr(std::int32_t nMeasurementIndex, std::int32_t nSourceIndex)
@@ -318,15 +312,11 @@ void TValueCollection::SetSourceValue(std::int32_t nMeasurementIndex,
                                       std::int32_t nSourceIndex,
                                       double value)
 {
-    if (!CellExists(nMeasurementIndex, nSourceIndex)) {
+    TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
+    if (cell == nullptr || SameValue(cell->Value, value)) {
         return;
     }
-    TCell &cell =
-        FCells[static_cast<std::size_t>(nMeasurementIndex)][static_cast<std::size_t>(nSourceIndex)];
-    if (SameValue(cell.Value, value)) {
-        return;
-    }
-    cell.Value = value;
+    cell->Value = value;
     SourceValueChanged(nMeasurementIndex, nSourceIndex);
 }
 
@@ -334,15 +324,13 @@ void TValueCollection::SetMeasurementBounds(std::int32_t nMeasurementIndex,
                                             std::int32_t nSourceIndex,
                                             const TBounds &value)
 {
-    if (!CellExists(nMeasurementIndex, nSourceIndex)) {
+    TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
+    if (cell == nullptr
+        || (SameValue(cell->Bounds.rLow, value.rLow)
+            && SameValue(cell->Bounds.rHigh, value.rHigh))) {
         return;
     }
-    TCell &cell =
-        FCells[static_cast<std::size_t>(nMeasurementIndex)][static_cast<std::size_t>(nSourceIndex)];
-    if (SameValue(cell.Bounds.rLow, value.rLow) && SameValue(cell.Bounds.rHigh, value.rHigh)) {
-        return;
-    }
-    cell.Bounds = value;
+    cell->Bounds = value;
     MeasurementBoundsChanged(nMeasurementIndex, nSourceIndex);
 }
 
@@ -350,15 +338,11 @@ void TValueCollection::SetMeasurementUnit(std::int32_t nMeasurementIndex,
                                           std::int32_t nSourceIndex,
                                           const WideString &value)
 {
-    if (!CellExists(nMeasurementIndex, nSourceIndex)) {
+    TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
+    if (cell == nullptr || cell->Unit == value) {
         return;
     }
-    TCell &cell =
-        FCells[static_cast<std::size_t>(nMeasurementIndex)][static_cast<std::size_t>(nSourceIndex)];
-    if (cell.Unit == value) {
-        return;
-    }
-    cell.Unit = value;
+    cell->Unit = value;
     UnitChanged(nMeasurementIndex, nSourceIndex);
 }
 
@@ -376,20 +360,19 @@ void TValueCollection::SetMeasurementEnabled(std::int32_t nMeasurementIndex,
                                              std::int32_t nSourceIndex,
                                              bool value)
 {
-    if (!CellExists(nMeasurementIndex, nSourceIndex)) {
+    TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
+    if (cell == nullptr) {
         return;
     }
     const bool enabled = value && MeasurementAllowed(nMeasurementIndex);
-    TCell &cell =
-        FCells[static_cast<std::size_t>(nMeasurementIndex)][static_cast<std::size_t>(nSourceIndex)];
-    if (cell.Enabled == enabled) {
+    if (cell->Enabled == enabled) {
         return;
     }
-    cell.Enabled = enabled;
+    cell->Enabled = enabled;
     if (enabled) {
         PretendChanges(nSourceIndex, ChangeNewData);
     } else {
-        cell.Value = NaN;
+        cell->Value = NaN;
     }
     MeasurementEnabledChanged(nMeasurementIndex, nSourceIndex);
 }

@@ -23,4 +23,15 @@ inline bool SameValue(double a, double b) noexcept
     return std::isnan(a) ? std::isnan(b) : !std::isnan(b) && a == b;
 }
 
+// Sets `field` to `value`; false, leaving it as it is, when it holds that value already.
+template <class T>
+bool Replace(T &field, const T &value)
+{
+    if (value == field) {
+        return false;
+    }
+    field = value;
+    return true;
+}
+
 } // namespace kelvara::value_collection_detail

@@ -633,24 +633,17 @@ TStdMeasurementResults ComputeStdMeasurementValues(const TMeasurementRecord &rec
 {
     TStdMeasurementResults results;
     const TMeasurementSampleRange range = MeasurementSampleRange(record, params);
+    const auto measure = [&](const auto *samples) {
+        MeasureSamples(samples, record, params, range, workMask, results);
+    };
     if (range.Valid && record.Samples) {
         switch (record.DataTypeSI) {
         case dtFloat64:
         case dtFloat80:
-            MeasureSamples(static_cast<const double *>(record.Samples),
-                           record,
-                           params,
-                           range,
-                           workMask,
-                           results);
+            measure(static_cast<const double *>(record.Samples));
             break;
         case dtFloat32:
-            MeasureSamples(static_cast<const float *>(record.Samples),
-                           record,
-                           params,
-                           range,
-                           workMask,
-                           results);
+            measure(static_cast<const float *>(record.Samples));
             break;
         default:
             break;

@@ -1,5 +1,6 @@
 #include "display/graph/core/CommentChunks.h"
 
+#include "chunkfiles/IFFOwnGroup.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
@@ -65,10 +66,7 @@ void WriteCommentChunks(TIFFStream *iff,
                         const TRect &bounds,
                         TMultiLanguageTextIFF &text)
 {
-    if (parentChunk) {
-        chunk = iff->AddStdChunkIn(chunk, kIFFRiffID, CommentGroupTypeID);
-        parentChunk = false;
-    }
+    OpenOwnGroup(iff, chunk, parentChunk, CommentGroupTypeID);
     TIFFHelper fields(iff, chunk);
     WriteRectField(fields, BoundsID, bounds);
     PChunkItem textChunk = chunk;

@@ -1,5 +1,6 @@
 #include "display/graph/core/CursorWindowChunks.h"
 
+#include "chunkfiles/IFFOwnGroup.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
@@ -23,14 +24,6 @@ constexpr TFourChars ClassID = TFourChars::FromText("CLID");
 // More codes than members only repeat members; the rest of a larger field is not read.
 constexpr std::uint32_t MaxLoadedCodes = 4096;
 
-void OpenGroup(TIFFStream *iff, PChunkItem &chunk, bool &parentChunk)
-{
-    if (parentChunk) {
-        chunk = iff->AddStdChunkIn(chunk, kIFFRiffID, WindowGroupTypeID);
-        parentChunk = false;
-    }
-}
-
 } // namespace
 
 void WriteCursorWindowChunks(TIFFStream *iff,
@@ -40,7 +33,7 @@ void WriteCursorWindowChunks(TIFFStream *iff,
                              bool showBaseInfo,
                              TValueCollection &collection)
 {
-    OpenGroup(iff, chunk, parentChunk);
+    OpenOwnGroup(iff, chunk, parentChunk, WindowGroupTypeID);
     TIFFHelper fields(iff, chunk);
     WriteRectField(fields, BoundsID, bounds);
     fields.WriteLongBool(ShowBaseInfoID, showBaseInfo, /*replaceIfPresent=*/true);
@@ -75,7 +68,7 @@ void WriteCursorWindowXYChunks(TIFFStream *iff,
                                const TRect &bounds,
                                TStdMeasurements measurements)
 {
-    OpenGroup(iff, chunk, parentChunk);
+    OpenOwnGroup(iff, chunk, parentChunk, WindowGroupTypeID);
     TIFFHelper fields(iff, chunk);
     WriteRectField(fields, BoundsID, bounds);
     const std::vector<unsigned char> codes = StdMeasurementFileCodeBytes(measurements);

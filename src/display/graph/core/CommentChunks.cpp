@@ -4,6 +4,7 @@
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
+#include "display/graph/core/GraphChunkIDs_p.h"
 #include "display/graph/core/RectField.h"
 #include "display/graph/core/TMultiLanguageTextIFF.h"
 
@@ -15,9 +16,10 @@ namespace kelvara {
 
 namespace {
 
-constexpr TFourChars CommentGroupTypeID = TFourChars::FromText("COMM");
-constexpr TFourChars BoundsID = TFourChars::FromText("RECT");
-constexpr TFourChars TextGroupTypeID = TFourChars::FromText("MLTX");
+using graph_chunks::BoundsID;
+using graph_chunks::CommentGroupTypeID;
+using graph_chunks::TextGroupTypeID;
+
 constexpr TFourChars AnchorID = TFourChars::FromText("FCOO");
 constexpr TFourChars ArrowsID = TFourChars::FromText("FCLI");
 constexpr std::uint32_t PointSize = 16;

@@ -4,6 +4,7 @@
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
+#include "display/graph/core/GraphChunkIDs_p.h"
 #include "display/graph/core/RectField.h"
 #include "display/graph/core/StdMeasurements.h"
 #include "display/graph/core/TValueCollection.h"
@@ -15,14 +16,14 @@ namespace kelvara {
 
 namespace {
 
-constexpr TFourChars WindowGroupTypeID = TFourChars::FromText("CUWI");
-constexpr TFourChars BoundsID = TFourChars::FromText("RECT");
+using graph_chunks::BoundsID;
+using graph_chunks::ClassID;
+using graph_chunks::MaxLoadedCodes;
+using graph_chunks::MeasurementsID;
+using graph_chunks::WindowGroupTypeID;
+
 constexpr TFourChars ShowBaseInfoID = TFourChars::FromText("SBIF");
-constexpr TFourChars MeasurementsID = TFourChars::FromText("DWAR");
 constexpr TFourChars SinkGroupTypeID = TFourChars::FromText("SINK");
-constexpr TFourChars ClassID = TFourChars::FromText("CLID");
-// More codes than members only repeat members; the rest of a larger field is not read.
-constexpr std::uint32_t MaxLoadedCodes = 4096;
 
 } // namespace
 

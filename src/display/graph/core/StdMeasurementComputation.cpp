@@ -1,6 +1,7 @@
 #include "display/graph/core/StdMeasurementComputation.h"
 
 #include "common/SampleRoutines.h"
+#include "display/graph/core/GraphCore_p.h"
 #include "platform/rtl/CheckedMath.h"
 #include "signals/ISource.h"
 #include "signals/SignalListRoutines.h"
@@ -13,9 +14,10 @@ namespace kelvara {
 
 namespace {
 
+using graph_core::NaN;
+
 using enum TStdMeasurement;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int64_t NoEdge = std::numeric_limits<std::int64_t>::max();
 
 // Trunc of a position; positions beyond the 64-bit range saturate, NaN gives 0.

@@ -4,12 +4,13 @@
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
+#include "display/graph/core/GraphChunkIDs_p.h"
 
 namespace kelvara {
 
 namespace {
 
-constexpr TFourChars TextGroupTypeID = TFourChars::FromText("MLTX");
+using graph_chunks::TextGroupTypeID;
 
 TFourChars LanguageID32(std::uint32_t languageID) noexcept
 {

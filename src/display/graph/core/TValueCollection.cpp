@@ -4,6 +4,8 @@
 #include "chunkfiles/TIFFStream.h"
 #include "common/TextTable.h"
 #include "common/UnitRoutines.h"
+#include "display/graph/core/GraphChunkIDs_p.h"
+#include "display/graph/core/GraphCore_p.h"
 #include "display/graph/core/IValueListView.h"
 #include "display/graph/core/StdMeasurementComputation.h"
 #include "display/graph/core/StdMeasurementTexts.h"
@@ -24,17 +26,15 @@ using namespace value_collection_detail;
 
 namespace {
 
+using graph_chunks::DomainID;
+using graph_chunks::MaxLoadedCodes;
+using graph_chunks::MeasurementsID;
+using graph_core::SourceNameOf;
+
 using enum TStdMeasurement;
 
-constexpr TFourChars DomainID = TFourChars::FromText("DOMN");
-constexpr TFourChars MeasurementsID = TFourChars::FromText("DWAR");
 constexpr TFourChars DBmRefResistanceID = TFourChars::FromText("DBMZ");
 constexpr TFourChars DataRangeID = TFourChars::FromText("MDR ");
-
-// More codes than members are only repeats; a longer list is read no further.
-constexpr std::uint32_t MaxLoadedCodes = 4096;
-
-constexpr TNameFlags SourceNameOptions{TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort};
 
 struct TGlobals
 {
@@ -47,12 +47,6 @@ TGlobals &Globals()
 {
     static TGlobals globals;
     return globals;
-}
-
-WideString SourceNameOf(ISource *source, std::int32_t depth)
-{
-    const TComPtr<IJXObject> named = Query<IJXObject>(source);
-    return named ? named->GetName(depth, SourceNameOptions) : WideString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 // What the parts of the value collection share.
 
+#include "display/graph/core/GraphCore_p.h"
 #include "foundation/UIEnumerations.h"
 
 #include <array>
@@ -11,7 +12,7 @@
 
 namespace kelvara::value_collection_detail {
 
-inline constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using graph_core::NaN;
 
 inline constexpr std::uint32_t ChangeNewData = 0x80000000;
 

@@ -2,6 +2,7 @@
 
 #include "common/StringConversionRoutines.h"
 #include "common/TextTable.h"
+#include "display/graph/core/GraphCore_p.h"
 #include "display/graph/core/StdMeasurements.h"
 #include "display/graph/core/TableGeometry_p.h"
 #include "foundation/IJXObject.h"
@@ -16,17 +17,12 @@ namespace kelvara {
 
 namespace {
 
+using graph_core::NaN;
+using graph_core::SourceNameOf;
+
 using enum TStdMeasurement;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr TNameFlags SourceNameOptions{TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort};
 constexpr std::size_t CursorMeasurementCount = 6; // smLeft .. smTopMinBottom
-
-WideString SourceName(ISource *source)
-{
-    const TComPtr<IJXObject> named = Query<IJXObject>(source);
-    return named ? named->GetName(0, SourceNameOptions) : WideString();
-}
 
 } // namespace
 
@@ -138,8 +134,8 @@ void TXYCursorReadings::ScaleChanged(ISource *source, bool vertical, const TBoun
 WideString TXYCursorReadings::ColumnCaption(std::size_t pair) const
 {
     const TSourceInfo &info = FSources.at(pair);
-    return SourceName(info.SourceY.Get()) + UITexts.GetItem(0x1000B2)
-           + SourceName(info.SourceX.Get());
+    return SourceNameOf(info.SourceY.Get(), 0) + UITexts.GetItem(0x1000B2)
+           + SourceNameOf(info.SourceX.Get(), 0);
 }
 
 double TXYCursorReadings::Value(ISource *source, const TBounds &bounds, double p)

@@ -10,7 +10,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t JXID_UnitHertz = 0x1000A3;
 // Data size, bins per hertz, start value.
 constexpr std::uint32_t FreqRangeChanges = 0x64;
 
@@ -19,7 +18,7 @@ constexpr std::uint32_t FreqRangeChanges = 0x64;
 TSourceFreqScale::TSourceFreqScale(QWidget *parent)
     : TSourceScale(TDomain::dmFrequency, parent)
 {
-    SetUnit(GlobalUnitText(JXID_UnitHertz));
+    SetUnit(UnitFrequency);
     SetSigFigures(6);
 }
 

@@ -8,7 +8,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t JXID_UnitSecond = 0x1000A2;
 // Sample frequency, data size, pre-samples, start value.
 constexpr std::uint32_t TimeRangeChanges = 0x4E;
 
@@ -17,7 +16,7 @@ constexpr std::uint32_t TimeRangeChanges = 0x4E;
 TSourceTimeScale::TSourceTimeScale(QWidget *parent)
     : TSourceScale(TDomain::dmTime, parent)
 {
-    SetUnit(GlobalUnitText(JXID_UnitSecond));
+    SetUnit(UnitTime);
     SetTextFormat(TTextFormat::tfTime);
     SetSigFigures(6);
 }

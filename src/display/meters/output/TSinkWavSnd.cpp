@@ -22,7 +22,7 @@ namespace kelvara {
 namespace {
 
 constexpr TFourChars ChunkDevice = TFourChars::FromText("SSND");
-constexpr std::uint32_t PretendedChanges = 0x9FFFFFFF;
+constexpr std::uint32_t SoundPretendedChanges = 0x9FFFFFFF;
 constexpr std::uint32_t DataTypeUInt8 = 0x4000;
 constexpr std::uint32_t DataTypeInt16 = 0x800;
 
@@ -221,7 +221,7 @@ void TSinkWavSnd::PretendNewData()
 {
     const std::int32_t count = GetSourceCount();
     if (count > 0) {
-        EventSink().PretendChanges(GetSource(count - 1).Get(), PretendedChanges);
+        EventSink().PretendChanges(GetSource(count - 1).Get(), SoundPretendedChanges);
     }
 }
 

@@ -16,7 +16,7 @@ constexpr std::uint32_t FreqRangeChanges = 0x64;
 } // namespace
 
 TSourceFreqScale::TSourceFreqScale(QWidget *parent)
-    : TSourceScale(TDomain::dmFrequency, parent)
+    : TSourceScale(TDomain::dmFrequency, FreqRangeChanges, parent)
 {
     SetUnit(UnitFrequency);
     SetSigFigures(6);
@@ -45,14 +45,6 @@ void TSourceFreqScale::UpdateRange()
     StoreSampleStepCount((range->hi - lo) * range->rate);
     SetMinMaxVal(lo, range->hi);
     NotifySampleStepCount(previous);
-}
-
-void TSourceFreqScale::SourcesChanged(TObject *sender)
-{
-    if ((EventSink().GetORedChanges() & FreqRangeChanges) != 0) {
-        UpdateRange();
-    }
-    TSourceScale::SourcesChanged(sender);
 }
 
 void TSourceFreqScale::AxisTypeChanged()

@@ -93,9 +93,10 @@ bool IsEMISource(ISource *source)
 
 } // namespace
 
-TSourceScale::TSourceScale(TDomain domain, QWidget *parent)
+TSourceScale::TSourceScale(TDomain domain, std::uint32_t rangeChanges, QWidget *parent)
     : TSourceSinkScale(parent)
     , FDomain(domain)
+    , FRangeChanges(rangeChanges)
 {
     CreateSourceActions();
     SetShowBars(false);
@@ -269,6 +270,9 @@ void TSourceScale::FollowPosition(std::uint32_t changes)
 void TSourceScale::SourcesChanged(TObject *sender)
 {
     TSourceEventsMultiSink &sink = EventSink();
+    if ((sink.GetORedChanges() & FRangeChanges) != 0) {
+        UpdateRange();
+    }
     const std::uint32_t changes = sink.GetORedChanges();
     FollowPosition(changes);
     if ((changes & ChangeConnections) != 0) {

@@ -14,7 +14,7 @@ constexpr std::uint32_t TimeRangeChanges = 0x4E;
 } // namespace
 
 TSourceTimeScale::TSourceTimeScale(QWidget *parent)
-    : TSourceScale(TDomain::dmTime, parent)
+    : TSourceScale(TDomain::dmTime, TimeRangeChanges, parent)
 {
     SetUnit(UnitTime);
     SetTextFormat(TTextFormat::tfTime);
@@ -56,14 +56,6 @@ void TSourceTimeScale::UpdateRange()
     StoreSampleStepCount((range->hi - range->lo) * range->rate);
     SetMinMaxVal(range->lo, range->hi);
     NotifySampleStepCount(previous);
-}
-
-void TSourceTimeScale::SourcesChanged(TObject *sender)
-{
-    if ((EventSink().GetORedChanges() & TimeRangeChanges) != 0) {
-        UpdateRange();
-    }
-    TSourceScale::SourcesChanged(sender);
 }
 
 } // namespace kelvara

@@ -41,7 +41,7 @@ std::vector<std::int32_t> Positions(const Widths &widths, double scale)
     return x;
 }
 
-WideString PositionText(double seconds, TValueCollection &c, bool sizeEstimate)
+WideString TablePositionText(double seconds, TValueCollection &c, bool sizeEstimate)
 {
     const double u = c.GetMinMaxValUncertainty();
     const bool frequency = c.Domain() == TDomain::dmFrequency;
@@ -104,13 +104,13 @@ TValueTableTexts ValueTableTexts(TValueCollection &collection)
         hasReciprocal ? FloatToStrSIResolution(reciprocal, reciprocalError, 3, 0) + reciprocalUnit
                       : WideString(u"-");
     texts.BaseValues = {domain,
-                        PositionText(minVal, collection, false),
-                        PositionText(maxVal, collection, false),
+                        TablePositionText(minVal, collection, false),
+                        TablePositionText(maxVal, collection, false),
                         distance,
                         reciprocalText};
     texts.SizeValues = {domain,
-                        PositionText(minVal, collection, true),
-                        PositionText(maxVal, collection, true),
+                        TablePositionText(minVal, collection, true),
+                        TablePositionText(maxVal, collection, true),
                         FloatToStrSIResolution(d, ru, 3, 0) + xUnit,
                         hasReciprocal ? reciprocalText : UITexts.GetItem(0x100074)};
     return texts;

@@ -3,6 +3,7 @@
 #include "chunkfiles/TIFFHelper.h"
 #include "common/SampleRoutines.h"
 #include "common/TextTable.h"
+#include "display/meters/output/TSinkMessageTarget.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
 #include "foundation/TSourceEventsMultiSink.h"
@@ -51,30 +52,14 @@ TSpan SpanOf(ISource &source)
 
 } // namespace
 
-class TSinkWavSnd::THiddenWindow final : public TMessageTarget
-{
-public:
-    THiddenWindow(TMessageLoop &loop, TSinkWavSnd &owner)
-        : TMessageTarget(loop)
-        , FOwner(owner)
-    {}
-    void HandleMessage(TMessage &message) override
-    {
-        if (message.Msg == MM_WOM_DONE) {
-            const TComPtr<IInterface> keepAlive(FOwner.Self());
-            FOwner.BufferDone(static_cast<std::uint32_t>(message.WParam));
-        }
-    }
-
-private:
-    TSinkWavSnd &FOwner;
-};
-
 TSinkWavSnd::TSinkWavSnd(IInterface *controller)
     : TCustomSink(controller)
 {
     if (HasCurrentMessageLoop()) {
-        FWindowHandle = std::make_unique<THiddenWindow>(CurrentMessageLoop(), *this);
+        FWindowHandle = std::make_unique<TSinkMessageTarget>(
+            CurrentMessageLoop(), *this, MM_WOM_DONE, [this](std::uint64_t wParam) {
+                BufferDone(static_cast<std::uint32_t>(wParam));
+            });
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/desktop/DesktopFile.h"
 
+#include "app/desktop/Desktop_p.h"
 #include "app/desktop/TDesktopGroupHold.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/IIFFLoadSave.h"
@@ -28,9 +29,10 @@
 namespace kelvara {
 namespace {
 
-constexpr TFourChars ChunkTree = TFourChars::FromText("TREE");
-constexpr TFourChars ChunkDescription = TFourChars::FromText("DESC");
-constexpr TFourChars ChunkSaveOptions = TFourChars::FromText("SAVO");
+using desktop_files::ChunkDescription;
+using desktop_files::ChunkSaveOptions;
+using desktop_files::ChunkTree;
+
 constexpr TFourChars ChunkDiffInputs = TFourChars::FromText("DIRQ");
 constexpr TFourChars ChunkTemplateIni = TFourChars::FromText("TINI");
 constexpr TFourChars FormImage = TFourChars::FromText("PNG ");

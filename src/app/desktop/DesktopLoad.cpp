@@ -1,6 +1,7 @@
 #include "app/desktop/DesktopLoad.h"
 
 #include "app/desktop/DesktopFile.h"
+#include "app/desktop/Desktop_p.h"
 #include "app/desktop/TDesktopGroupHold.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/IIFFLoadSave.h"
@@ -23,10 +24,11 @@
 namespace kelvara {
 namespace {
 
-constexpr TFourChars ChunkTree = TFourChars::FromText("TREE");
+using desktop_files::ChunkTree;
+using desktop_files::FormInstrument;
+
 constexpr TFourChars ChunkFloating = TFourChars::FromText("WIND");
 constexpr TFourChars ChunkBounds = TFourChars::FromText("RECT");
-constexpr TFourChars FormInstrument = TFourChars::FromText("INST");
 constexpr TFourChars FormGenerator = TFourChars::FromText("AWG ");
 constexpr TFourChars FormLayout = TFourChars::FromText("VWLO");
 constexpr TFourChars FormGraph = TFourChars::FromText("GRPH");

@@ -1,6 +1,7 @@
 #include "app/desktop/DesktopRecords.h"
 
 #include "app/desktop/DesktopFile.h"
+#include "app/desktop/Desktop_p.h"
 #include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/IFFPathSelect.h"
 #include "chunkfiles/IFFRoutines.h"
@@ -17,13 +18,14 @@
 namespace kelvara {
 namespace {
 
+using desktop_files::FormInstrument;
+
 constexpr TFourChars ChunkChannelCount = TFourChars::FromText("OCNT");
 constexpr TFourChars ChunkNumber = TFourChars::FromText("NUM ");
 constexpr TFourChars ChunkDeviceID = TFourChars::FromText("DVID");
 constexpr TFourChars ChunkDemoModelID = TFourChars::FromText("DMID");
 constexpr TFourChars ChunkIni = TFourChars::FromText("INI ");
 constexpr TFourChars ChunkShortName = TFourChars::FromText("NMSH");
-constexpr TFourChars FormInstrument = TFourChars::FromText("INST");
 constexpr TFourChars FormOutput = TFourChars::FromText("SRC ");
 constexpr std::array<TFourChars, 2> ChannelSettingsChunks{TFourChars::FromText("SACU"),
                                                           TFourChars::FromText("SANE")};

@@ -1,5 +1,6 @@
 #include "app/desktop/FileLoadRules.h"
 
+#include "app/desktop/Desktop_p.h"
 #include "app/desktop/MainWindowRoutines.h"
 #include "common/TextTable.h"
 #include "files/import/TWorkerLoadDorvik.h"
@@ -14,8 +15,9 @@
 namespace kelvara {
 namespace {
 
-constexpr std::uint32_t SettingsFileExtensionTextID = 0x100009;
-constexpr std::uint32_t ObjectFileExtensionTextID = 0x100251;
+using desktop_files::ObjectFileExtensionTextID;
+using desktop_files::SettingsFileExtensionTextID;
+
 constexpr std::uint32_t TemplateExtensionTextID = 0x100353;
 constexpr std::uint32_t NotFittingTextID = 0x100160;
 constexpr std::uint32_t NoDesktopTextID = 0x1002A6;

@@ -1,5 +1,6 @@
 #include "app/desktop/MainWindowRoutines.h"
 
+#include "app/desktop/Desktop_p.h"
 #include "app/desktop/TDesktopGroupHold.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/IFFFiles.h"
@@ -23,8 +24,9 @@
 namespace kelvara {
 namespace {
 
-constexpr std::uint32_t SettingsFileExtensionTextID = 0x100009;
-constexpr std::uint32_t ObjectFileExtensionTextID = 0x100251;
+using desktop_files::ObjectFileExtensionTextID;
+using desktop_files::SettingsFileExtensionTextID;
+
 constexpr std::uint32_t DocumentMissingTextID = 0x100161;
 constexpr std::uint32_t DocumentNotOpenedTextID = 0x100187;
 constexpr std::uint32_t NoPDFProgramTextID = 0x100188;

@@ -1,5 +1,6 @@
 #include "app/desktop/ObjectsFileSave.h"
 
+#include "app/desktop/Desktop_p.h"
 #include "app/desktop/FileCommandRules.h"
 #include "app/desktop/MainWindowRoutines.h"
 #include "chunkfiles/IIFFLoadSave.h"
@@ -16,8 +17,8 @@ namespace kelvara {
 
 namespace {
 
-constexpr TFourChars ChunkDescription = TFourChars::FromText("DESC");
-constexpr TFourChars ChunkSaveOptions = TFourChars::FromText("SAVO");
+using desktop_files::ChunkDescription;
+using desktop_files::ChunkSaveOptions;
 
 // Ends the writing of the temporary file when the objects wrote nothing.
 struct TNothingWritten

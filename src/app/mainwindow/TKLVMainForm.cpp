@@ -6,6 +6,7 @@
 #include "app/desktop/MainWindowRoutines.h"
 #include "app/mainwindow/TDbgLogFrame.h"
 #include "app/mainwindow/TGeneratorActions.h"
+#include "app/mainwindow/TKLVMainForm_p.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
 #include "app/mainwindow/TProgramHelp.h"
@@ -74,6 +75,8 @@ namespace kelvara {
 
 namespace {
 
+using main_form::StartupLog;
+
 constexpr std::u16string_view General = u"ApplicationGeneral";
 constexpr std::u16string_view OpenDialog = u"Open dialog";
 constexpr std::u16string_view RecentFilesSection = u"Recent files";
@@ -101,11 +104,6 @@ constexpr std::array<std::string_view, 7> SeriesNavigationActions{
     "FAcJXIDXLast",
     "FAcJXIDXClose",
 };
-
-void StartupLog(const std::string &text)
-{
-    LogLine("startup", text);
-}
 
 TRect ToRect(const QRect &r)
 {

@@ -3,6 +3,7 @@
 // tree's information command.
 
 #include "app/mainwindow/TKLVMainForm.h"
+#include "app/mainwindow/TKLVMainForm_p.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/logic/CombiInstrumentRules.h"
 #include "app/mainwindow/logic/MainActionTable.h"
@@ -10,12 +11,12 @@
 #include "app/mainwindow/logic/TObjectCommands.h"
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
+#include "foundation/IHide.h"
 #include "instruments/combi/CoupledInstruments.h"
 #include "instruments/combi/TCombiHW.h"
 #include "instruments/demo/TDemoHW.h"
 #include "instruments/devicelist/TDeviceList.h"
 #include "instruments/devices/IJXDevice.h"
-#include "foundation/IHide.h"
 #include "platform/rtl/CategoryLog.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TDialogProvider.h"
@@ -30,12 +31,13 @@ namespace kelvara {
 
 namespace {
 
+using main_form::ShortNameNoNumber;
+
 constexpr std::uint32_t CombiCaptionID = 0x10002B;
 constexpr std::uint32_t OKTextID = 0x10001C;
 constexpr std::uint32_t CancelTextID = 0x10001D;
 // The demonstration model that completes a two-channel instrument to four channels.
 constexpr std::int32_t CombiDemoModelTag = 12;
-constexpr TNameFlags ShortNameNoNumber{TNameFlag::nfShort, TNameFlag::nfNoNumber};
 
 WideString GroupNames(const std::vector<TComPtr<IInterface>> &group)
 {

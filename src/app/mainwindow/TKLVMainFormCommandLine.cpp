@@ -66,10 +66,11 @@ WideString ExceptionText(const std::exception &e)
     return exception != nullptr ? exception->Message() : Utf8ToWide(e.what());
 }
 
-// Calls `act` with each graph that the "graph,line" value names and the line (-1 for all);
-// false for an invalid value, which changes nothing.
-template <class Act>
-bool ForGraphLines(TDXView *view, const WideString &text, Act act)
+// Calls `all` with each graph that the "graph,line" value names when it names all lines,
+// else `one` with the graph and the line where the graph has that line; false for an invalid
+// value, which changes nothing.
+template <class All, class One>
+bool ForGraphLines(TDXView *view, const WideString &text, All all, One one)
 {
     std::int32_t first = 0;
     std::int32_t last = -1;
@@ -78,8 +79,14 @@ bool ForGraphLines(TDXView *view, const WideString &text, Act act)
         return false;
     }
     for (std::int32_t i = first; i <= last; ++i) {
-        if (TDXGraph *graph = view->GetGraph(i)) {
-            act(*graph, line);
+        TDXGraph *graph = view->GetGraph(i);
+        if (graph == nullptr) {
+            continue;
+        }
+        if (line < 0) {
+            all(*graph);
+        } else if (line < graph->LineCount()) {
+            one(*graph, line);
         }
     }
     return true;
@@ -173,13 +180,11 @@ bool TKLVMainForm::ReportUnusedFileSwitches()
 void TKLVMainForm::CreateReferenceLines(const WideString &text)
 {
     const TParamStringsHold hold(AppParamStrings());
-    if (!ForGraphLines(FView, text, [](TDXGraph &graph, std::int32_t line) {
-            if (line < 0) {
-                graph.CreateRefAll();
-            } else if (line < graph.LineCount()) {
-                (void)graph.CreateRef(line);
-            }
-        })) {
+    if (!ForGraphLines(
+            FView,
+            text,
+            [](TDXGraph &graph) { graph.CreateRefAll(); },
+            [](TDXGraph &graph, std::int32_t line) { (void)graph.CreateRef(line); })) {
         ReportCommandLineError(UITexts.GetItem(InvalidReferenceValueTextID) + u" -CreateRef "
                                + text);
     }
@@ -188,13 +193,11 @@ void TKLVMainForm::CreateReferenceLines(const WideString &text)
 void TKLVMainForm::DeleteReferenceLines(const WideString &text)
 {
     const TParamStringsHold hold(AppParamStrings());
-    if (!ForGraphLines(FView, text, [](TDXGraph &graph, std::int32_t line) {
-            if (line < 0) {
-                graph.DeleteReferences();
-            } else if (line < graph.LineCount()) {
-                (void)graph.DeleteReference(line);
-            }
-        })) {
+    if (!ForGraphLines(
+            FView,
+            text,
+            [](TDXGraph &graph) { graph.DeleteReferences(); },
+            [](TDXGraph &graph, std::int32_t line) { (void)graph.DeleteReference(line); })) {
         ReportCommandLineError(UITexts.GetItem(InvalidReferenceValueTextID) + u" -DeleteRef "
                                + text);
     }

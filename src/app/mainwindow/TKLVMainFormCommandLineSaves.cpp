@@ -8,6 +8,7 @@
 #include "app/desktop/ObjectsFileSave.h"
 #include "app/mainwindow/GraphImageSave.h"
 #include "app/mainwindow/TKLVMainForm.h"
+#include "app/mainwindow/TKLVMainForm_p.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/ProtectedSamples.h"
 #include "common/AppIni.h"
@@ -40,7 +41,8 @@
 namespace kelvara {
 namespace {
 
-constexpr std::uint32_t SettingsExtensionTextID = 0x100009;
+using main_form::SettingsExtensionTextID;
+
 constexpr std::uint32_t InformationTextID = 0x100385;
 constexpr std::uint32_t InformationDetailTextID = 0x1002B4;
 constexpr std::uint32_t InvalidSaveValueTextID = 0x18011D;

@@ -2,6 +2,7 @@
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
+#include "app/mainwindow/logic/InstrumentDockRules.h"
 #include "app/mainwindow/logic/MainActionTable.h"
 #include "common/AppIni.h"
 #include "common/TUsageStatistics.h"
@@ -44,7 +45,6 @@ constexpr TDockBoundLines TopBoundLines = dblTop | dblLeft | dblRight;
 // The instrument docks' popup: keep (Tag 0) and reset (Tag 1) the toolbar positions.
 constexpr std::array<std::pair<std::int32_t, std::int32_t>, 2> InstrumentDockCommands{
     {{0x10029D, 0}, {0x100184, 1}}};
-constexpr std::u16string_view InstrumentDockSection = u"InstrumentDockbar ";
 constexpr std::int32_t MathFunctionsTextID = 0x10040E;
 constexpr std::int32_t ColorSchemesTextID = 0x100410;
 constexpr std::int32_t InstrumentToolbarSchemesTextID = 0x100411;
@@ -443,8 +443,7 @@ void TKLVMainForm::InstrumentDockPopupClick(std::int32_t tag)
         return;
     }
     TToolbarDock &dock = **found;
-    const WideString section =
-        WideString(InstrumentDockSection) + IntToStr(instrument->GetChannelCount());
+    const WideString section = InstrumentDockSection(instrument->GetChannelCount());
     TAppIniUse use;
     TMemIniFile &ini = use.Ini();
     try {

@@ -4,9 +4,9 @@
 #include "app/desktop/FileLoadRules.h"
 #include "app/desktop/MainWindowRoutines.h"
 #include "app/desktop/ObjectsFileSave.h"
-#include "app/mainwindow/TKLVMainForm.h"
 #include "app/mainwindow/GraphImageSave.h"
-#include "display/graph/TDXView.h"
+#include "app/mainwindow/TKLVMainForm.h"
+#include "app/mainwindow/TKLVMainForm_p.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
 #include "app/mainwindow/logic/TObjectCommands.h"
@@ -18,6 +18,7 @@
 #include "chunkfiles/ui/IFFFileDialogs.h"
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
+#include "display/graph/TDXView.h"
 #include "files/TDataFileFormats.h"
 #include "files/objects/ObjectFiles.h"
 #include "foundation/ISignal.h"
@@ -26,7 +27,6 @@
 #include "signals/IMIMO.h"
 #include "signals/ISink.h"
 #include "signals/ISource.h"
-#include "ui/settings/ui/TGraphImageSaveDialog.h"
 #include "ui/base/AppStatus.h"
 #include "ui/base/DialogTypes.h"
 #include "ui/base/QtTexts.h"
@@ -34,6 +34,7 @@
 #include "ui/base/TJXAction.h"
 #include "ui/base/TTBOwnMenuItem.h"
 #include "ui/base/UserCommands.h"
+#include "ui/settings/ui/TGraphImageSaveDialog.h"
 
 #include <QMenu>
 
@@ -44,7 +45,8 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t SettingsExtensionTextID = 0x100009;
+using main_form::SettingsExtensionTextID;
+
 constexpr std::uint32_t ObjectExtensionTextID = 0x100251;
 constexpr TFourChars DesktopForm = TFourChars::FromText("DESK");
 

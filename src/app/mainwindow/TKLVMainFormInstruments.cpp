@@ -5,6 +5,7 @@
 #include "app/desktop/DesktopFile.h"
 #include "app/mainwindow/TGeneratorActions.h"
 #include "app/mainwindow/TKLVMainForm.h"
+#include "app/mainwindow/TKLVMainForm_p.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
 #include "app/mainwindow/TVTObjectTree.h"
@@ -41,7 +42,8 @@ namespace kelvara {
 
 namespace {
 
-constexpr TNameFlags ShortNameNoNumber{TNameFlag::nfShort, TNameFlag::nfNoNumber};
+using main_form::ShortNameNoNumber;
+
 // The text colour of the active instrument's tree node.
 constexpr std::int32_t ActiveInstrumentColor = static_cast<std::int32_t>(clHighlight);
 constexpr std::uint64_t QuickFunctionsEnabledChanges = 0x6;

@@ -176,7 +176,7 @@ void TKLVMainForm::InstrumentToolbarSchemeExecute(const TJXAction &sender)
         return;
     }
     const WideString &name = schemes[static_cast<std::size_t>(sender.Tag)];
-    GlobalUsageStatistics().TraceAction(InstrumentToolbarSchemeTrace, name);
+    GlobalUsageStatistics().TraceAction(InstrumentToolbarSchemeTrace, std::u16string_view(name));
 
     WideString instrumentLayout;
     WideString channelLayout;

@@ -1,5 +1,6 @@
 #include "app/mainwindow/PrinterFactory.h"
 #include "app/mainwindow/TKLVMainForm.h"
+#include "app/mainwindow/TKLVMainForm_p.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TPreviewForm.h"
 #include "app/mainwindow/logic/MainActionTable.h"
@@ -33,6 +34,8 @@ namespace kelvara {
 
 namespace {
 
+using main_form::TraceMainAction;
+
 constexpr std::uint32_t PrintPreviewCaptionTextID = 0x10014E;
 constexpr std::uint32_t NoPrintableRoomTextID = 0x100204;
 constexpr std::uint32_t NoPrinterTextID = 0x10020A;
@@ -47,11 +50,6 @@ TPreviewRunner &InstalledPreviewRunner()
 {
     static TPreviewRunner runner;
     return runner;
-}
-
-void Trace(std::string_view action)
-{
-    GlobalUsageStatistics().Trace(FindMainActionRow(action, -1)->Trace);
 }
 
 QPageLayout::Orientation ToQt(TPrinterOrientation orientation)
@@ -119,7 +117,7 @@ void TKLVMainForm::CreatePrintActions()
 
 void TKLVMainForm::PageSetupExecute()
 {
-    Trace("FAcPageSetup");
+    TraceMainAction("FAcPageSetup");
     // The dialog needs a printer to show the paper; without one it edits a PDF printer's page.
     std::unique_ptr<QPrinter> printer = CreatePrinter();
     if (printer == nullptr) {
@@ -153,7 +151,7 @@ void TKLVMainForm::PageSetupExecute()
 
 void TKLVMainForm::PrintExecute(const TJXAction &sender)
 {
-    Trace(sender.Tag == 1 ? "FAcPrintDialog" : "FAcPrintDirect");
+    TraceMainAction(sender.Tag == 1 ? "FAcPrintDialog" : "FAcPrintDirect");
     std::unique_ptr<TPageSetup> setup;
     {
         const TAppIniUse use;
@@ -262,7 +260,7 @@ void TKLVMainForm::PreviewOrientationChanged(TPreviewForm &preview)
 
 void TKLVMainForm::PrintPreviewExecute()
 {
-    Trace("FAcPrintPreview");
+    TraceMainAction("FAcPrintPreview");
     auto form = std::make_unique<TPreviewForm>(this);
     form->setWindowTitle(ToQString(UITexts.GetItem(PrintPreviewCaptionTextID)));
     if (const std::unique_ptr<QPrinter> printer = CreatePrinter()) {

@@ -1,6 +1,7 @@
 #include "app/desktop/MainWindowRoutines.h"
 #include "app/desktop/SeriesIndexRules.h"
 #include "app/mainwindow/TKLVMainForm.h"
+#include "app/mainwindow/TKLVMainForm_p.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/logic/MainActionTable.h"
 #include "app/mainwindow/logic/SeriesIndexNavigation.h"
@@ -36,9 +37,9 @@
 #include "ui/base/TProgressForm.h"
 #include "ui/base/TToolbarDock.h"
 
-#include <QGuiApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QToolBar>
@@ -52,6 +53,8 @@
 namespace kelvara {
 
 namespace {
+
+using main_form::TraceMainAction;
 
 constexpr std::uint32_t SeriesLabelTextID = 0x100464;
 constexpr std::uint32_t TemplateIndexProgressTextID = 0x100369;
@@ -68,11 +71,6 @@ constexpr std::array<std::string_view, 3> SeriesBackActions{
     "FAcJXIDXFirst", "FAcJXIDXPreviousBlock", "FAcJXIDXPrevious"};
 constexpr std::array<std::string_view, 3> SeriesForwardActions{
     "FAcJXIDXNext", "FAcJXIDXNextBlock", "FAcJXIDXLast"};
-
-void TraceAction(std::string_view action)
-{
-    GlobalUsageStatistics().Trace(FindMainActionRow(action, -1)->Trace);
-}
 
 bool PathExists(const WideString &path)
 {
@@ -315,7 +313,7 @@ bool TKLVMainForm::GetSeriesView(TSeriesView &view) const
 
 void TKLVMainForm::LoadIndexExecute()
 {
-    TraceAction("FAcLoadIndex");
+    TraceMainAction("FAcLoadIndex");
     TFileNameRequest request;
     request.InitialDir = GetDataCollectorSavePath();
     request.Filter = FileFilterIndex;
@@ -406,7 +404,7 @@ void TKLVMainForm::StartupTemplateWindow()
 
 void TKLVMainForm::LoadMeasurementTemplateExecute()
 {
-    TraceAction("FAcLoadMeasurementTemplate");
+    TraceMainAction("FAcLoadMeasurementTemplate");
     ShowMeasurementTemplateWindow();
 }
 

@@ -50,7 +50,7 @@ constexpr std::uint32_t DocumentMissingTextID = 0x100161;
 constexpr std::uint32_t UpdatesPageCaptionTextID = 0x10038A;
 constexpr std::string_view UpdatesPageClass = "TAppUpdatesFrame";
 
-void Trace(std::u16string_view name)
+void TraceName(std::u16string_view name)
 {
     GlobalUsageStatistics().Trace(name);
 }
@@ -72,7 +72,7 @@ void TKLVMainForm::CreateSettingsAndHelpActions()
 
 void TKLVMainForm::SettingsExecute()
 {
-    Trace(u"MainMenu.Tools.Settings");
+    TraceName(u"MainMenu.Tools.Settings");
     std::unique_ptr<TSettingsPage> root = BuildRegisteredSettingsPages(MainSettingsTree());
     TAppIniUse use;
     TMemIniFile &ini = use.Ini();
@@ -201,7 +201,7 @@ void TKLVMainForm::SelectLanguageExecute()
 
 void TKLVMainForm::OpenManual(std::uint32_t textID, std::u16string_view trace)
 {
-    Trace(trace);
+    TraceName(trace);
     const WideString fileName = DocumentFileName(textID);
     if (fileName.empty()) {
         ShowErrorMessage(UITexts.GetItem(textID) + u" " + UITexts.GetItem(DocumentMissingTextID));
@@ -222,13 +222,13 @@ void TKLVMainForm::ShortManualExecute()
 
 void TKLVMainForm::HelpExecute()
 {
-    Trace(u"MainMenu.Help.Help");
+    TraceName(u"MainMenu.Help.Help");
     FProgramHelp->ShowHelp(HelpTopicsContext);
 }
 
 void TKLVMainForm::HotkeysExecute()
 {
-    Trace(u"MainMenu.Help.Hotkeys");
+    TraceName(u"MainMenu.Help.Hotkeys");
     FProgramHelp->ShowHelp(HotkeysContext);
 }
 
@@ -240,13 +240,13 @@ bool TKLVMainForm::ApplicationHelp(std::int32_t context)
 
 void TKLVMainForm::CheckForUpdatesExecute()
 {
-    Trace(u"MainMenu.Help.CheckForUpdates");
+    TraceName(u"MainMenu.Help.CheckForUpdates");
     CheckForUpdatesNow(false);
 }
 
 void TKLVMainForm::AboutExecute()
 {
-    Trace(u"MainMenu.Help.About");
+    TraceName(u"MainMenu.Help.About");
     TAboutBox box(nullptr);
     (void)ModalWindows().ShowModal(box);
 }

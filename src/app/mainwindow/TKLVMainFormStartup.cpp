@@ -8,6 +8,7 @@
 #include "app/desktop/DesktopRecords.h"
 #include "app/desktop/MainWindowRoutines.h"
 #include "app/mainwindow/TKLVMainForm.h"
+#include "app/mainwindow/TKLVMainForm_p.h"
 #include "app/mainwindow/logic/CombiInstrumentRules.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/IFFFiles.h"
@@ -43,13 +44,10 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t LoadNothing = 0x1000;
-constexpr TNameFlags ShortNameNoNumber{TNameFlag::nfShort, TNameFlag::nfNoNumber};
+using main_form::ShortNameNoNumber;
+using main_form::StartupLog;
 
-void StartupLog(const std::string &text)
-{
-    LogLine("startup", text);
-}
+constexpr std::uint32_t LoadNothing = 0x1000;
 
 // Local time as ISO 8601 with the offset from UTC, e.g. 2026-12-12T16:20:05.123+01:00.
 std::u16string IsoLocalTimeText(TDateTime value)

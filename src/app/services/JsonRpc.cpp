@@ -1,23 +1,25 @@
 #include "app/services/JsonRpc.h"
 
+#include "app/services/Services_p.h"
 #include "common/MakerValues.h"
 #include "common/tasks/ThreadExceptions.h"
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/Exception.h"
 
-#include <curl/curl.h>
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <zlib.h>
 
 namespace kelvara {
 
 namespace {
+
+using app_services::Trimmed;
 
 std::atomic<std::uint64_t> RequestCounter{0};
 
@@ -39,17 +41,6 @@ std::string Lower(std::string_view text)
     std::transform(result.begin(), result.end(), result.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return result;
-}
-
-std::string_view Trimmed(std::string_view text) noexcept
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 // The deepest nesting of arrays and objects in a JSON text, strings left out; stops counting

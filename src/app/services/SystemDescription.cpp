@@ -1,5 +1,6 @@
 #include "app/services/SystemDescription.h"
 
+#include "app/services/Services_p.h"
 #include "common/StringConversionRoutines.h"
 #include "common/SystemRoutines.h"
 #include "foundation/UIEnumerations.h"
@@ -16,6 +17,8 @@ namespace kelvara {
 
 namespace {
 
+using app_services::Trimmed;
+
 std::mutex &ScreenMutex()
 {
     static std::mutex mutex;
@@ -26,18 +29,6 @@ TScreenDescription &Screens()
 {
     static TScreenDescription screens;
     return screens;
-}
-
-std::string_view Trimmed(std::string_view text) noexcept
-{
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 // The kB value of line "<key>:   <number> kB" in bytes.

@@ -15,7 +15,7 @@ constexpr std::u16string_view ScaleSample = u"AaBbCcDdEdFfGgHhIi";
 
 // `width` rings inside `r`, top and left in `topLeft`, bottom and right in `bottomRight`;
 // `r` shrinks by them.
-void Frame3D(TCanvas &canvas, TRect &r, TColor topLeft, TColor bottomRight, std::int32_t width)
+void InsetFrame3D(TCanvas &canvas, TRect &r, TColor topLeft, TColor bottomRight, std::int32_t width)
 {
     for (std::int32_t i = 0; i < width && r.Width() > 0 && r.Height() > 0; ++i) {
         canvas.Brush.Color = topLeft;
@@ -31,9 +31,9 @@ void Frame3D(TCanvas &canvas, TRect &r, TColor topLeft, TColor bottomRight, std:
 void Bevel(TCanvas &canvas, TRect &r, TBevelCut cut, std::int32_t width)
 {
     if (cut == TBevelCut::bvLowered) {
-        Frame3D(canvas, r, clBtnShadow, clBtnHighlight, width);
+        InsetFrame3D(canvas, r, clBtnShadow, clBtnHighlight, width);
     } else if (cut == TBevelCut::bvRaised) {
-        Frame3D(canvas, r, clBtnHighlight, clBtnShadow, width);
+        InsetFrame3D(canvas, r, clBtnHighlight, clBtnShadow, width);
     }
 }
 
@@ -109,7 +109,7 @@ void TComment::Paint(TCanvas &canvas, const TRect &)
 {
     TRect r = ClientRect();
     Bevel(canvas, r, FBevelOuter, FBevelWidth);
-    Frame3D(canvas, r, Color(), Color(), FBevelBorderWidth);
+    InsetFrame3D(canvas, r, Color(), Color(), FBevelBorderWidth);
     Bevel(canvas, r, FBevelInner, FBevelWidth);
     canvas.Brush.Color = Color();
     canvas.Brush.Style = TBrushStyle::bsSolid;

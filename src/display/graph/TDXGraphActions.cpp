@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace kelvara {
@@ -72,6 +73,20 @@ TTraceValue Text(std::u16string_view value)
 }
 
 using TCommand = std::function<TTraceValue(TJXAction &)>;
+
+// A command that traces no value: `run` is called with the action when it takes one.
+template <class F>
+TCommand Untraced(F run)
+{
+    return [run = std::move(run)](TJXAction &action) {
+        if constexpr (std::is_invocable_v<F &, TJXAction &>) {
+            run(action);
+        } else {
+            run();
+        }
+        return TTraceValue{};
+    };
+}
 
 // The mode commands' target type: tag 1 time, 2 XY, 3 the toggle.
 TGraphType ModeTarget(std::int32_t tag, TGraphType current)
@@ -144,33 +159,23 @@ void TDXGraph::CreateActions()
     // are kept disabled by the no-handler rule.
     const auto commandOf = [this](std::string_view name) -> TCommand {
         if (name == "acClear") {
-            return [this](TJXAction &action) {
-                PostClear(action.Tag);
-                return TTraceValue{};
-            };
+            return Untraced([this](TJXAction &action) { PostClear(action.Tag); });
         }
         if (name == "acOwnWindow") {
-            return [this](TJXAction &) {
-                MoveToOwnForm();
-                return TTraceValue{};
-            };
+            return Untraced([this] { MoveToOwnForm(); });
         }
         if (name == "acNewGraph") {
-            return [this](TJXAction &) {
+            return Untraced([this] {
                 if (FView != nullptr) {
                     FView->SetDragRectFunction(TDragRectFuction::drNewGraph);
                     const WideString items[] = {UITexts.GetItem(0x1000C9),
                                                 UITexts.GetItem(0x100279)};
                     setToolTip(ToQString(LetteredList(items)));
                 }
-                return TTraceValue{};
-            };
+            });
         }
         if (name == "acDelete") {
-            return [this](TJXAction &) {
-                Delete();
-                return TTraceValue{};
-            };
+            return Untraced([this] { Delete(); });
         }
         if (name == "acYt" || name == "acXY" || name == "acToggleXY") {
             return [this](TJXAction &action) {
@@ -181,10 +186,7 @@ void TDXGraph::CreateActions()
             };
         }
         if (name == "acZoom") {
-            return [this](TJXAction &) {
-                ShowZoomHelp();
-                return TTraceValue{};
-            };
+            return Untraced([this] { ShowZoomHelp(); });
         }
         if (name == "acDrawStyle") {
             return [this](TJXAction &) {
@@ -245,16 +247,10 @@ void TDXGraph::CreateActions()
             };
         }
         if (name == "acUnZoom") {
-            return [this](TJXAction &) {
-                (void)UnZoom();
-                return TTraceValue{};
-            };
+            return Untraced([this] { (void)UnZoom(); });
         }
         if (name == "FAcResetZoom") {
-            return [this](TJXAction &) {
-                ResetZoom();
-                return TTraceValue{};
-            };
+            return Untraced([this] { ResetZoom(); });
         }
         if (name == "acShowValueWindow") {
             return [this](TJXAction &) {
@@ -282,10 +278,7 @@ void TDXGraph::CreateActions()
             };
         }
         if (name == "FAcResetCursors") {
-            return [this](TJXAction &) {
-                ResetShownCursors();
-                return TTraceValue{};
-            };
+            return Untraced([this] { ResetShownCursors(); });
         }
         if (name == "acShowZeroH") {
             return [this](TJXAction &) {
@@ -294,20 +287,16 @@ void TDXGraph::CreateActions()
             };
         }
         if (name == "acAddComment") {
-            return [this](TJXAction &) {
+            return Untraced([this] {
                 const TPoint centre = NewCommentCentre();
                 (void)AddComment(UITexts.GetItem(0x10015C), centre.X, centre.Y, -1, -1);
-                return TTraceValue{};
-            };
+            });
         }
         if (name == "acRemoveAllComments") {
             return [this](TJXAction &) { return Text(RemoveAllComments() ? u"Yes" : u"No"); };
         }
         if (name == "acSaveDataBetweenVCursors") {
-            return [this](TJXAction &) {
-                SaveDataBetweenVCursors();
-                return TTraceValue{};
-            };
+            return Untraced([this] { SaveDataBetweenVCursors(); });
         }
         if (name == "acReferencesVisible") {
             return [this](TJXAction &) {
@@ -320,10 +309,7 @@ void TDXGraph::CreateActions()
             };
         }
         if (name == "acCopyImage") {
-            return [this](TJXAction &) {
-                CopyControlImageToClipboard(*this);
-                return TTraceValue{};
-            };
+            return Untraced([this] { CopyControlImageToClipboard(*this); });
         }
         return {};
     };
@@ -343,11 +329,9 @@ void TDXGraph::CreateActions()
         action->setChecked(row.Checked);
         action->DisableIfNoHandler = row.DisableIfNoHandler;
         action->SetEnabled(row.Enabled, "waits for the graph state that enables it");
-        TCommand command = row.Category == u"ScrollBar" ? TCommand([this](TJXAction &action) {
-            ScrollBarKey(action.Tag);
-            return TTraceValue{};
-        })
-                                                        : commandOf(row.Name);
+        TCommand command = row.Category == u"ScrollBar"
+                               ? Untraced([this](TJXAction &action) { ScrollBarKey(action.Tag); })
+                               : commandOf(row.Name);
         if (command) {
             action->SetOnExecute([row, command = std::move(command)](TJXAction &sender) {
                 TUsageStatistics &statistics = GlobalUsageStatistics();

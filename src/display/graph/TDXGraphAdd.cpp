@@ -127,11 +127,6 @@ TObjectPosition VerticalSide(TAlign align)
     return align == TAlign::alLeft ? TObjectPosition::opLeft : TObjectPosition::opRight;
 }
 
-TAlign AlignOf(TObjectPosition side)
-{
-    return side == TObjectPosition::opLeft ? TAlign::alLeft : TAlign::alRight;
-}
-
 // Ends a line that no operation may keep: its sources let go of it.
 void EndLine(ISink *line)
 {

@@ -1,5 +1,6 @@
 // Saving a graph into its chunk group and loading it back: its own fields, its scale
 // containers, the cursor fields and its sink container with the lines.
+#include "chunkfiles/IFFOwnGroup.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFStream.h"
 #include "display/graph/TAlignContainer.h"
@@ -35,10 +36,7 @@ std::int32_t TDXGraph::SaveToIFFStream(TIFFStream *iff,
                                        bool &bParentChunk,
                                        std::uint32_t options)
 {
-    if (bParentChunk) {
-        chunk = iff->AddStdChunkIn(chunk, kIFFRiffID, GraphGroupTypeID);
-        bParentChunk = false;
-    }
+    OpenOwnGroup(iff, chunk, bParentChunk, GraphGroupTypeID);
     TGraphFields fields;
     fields.Number = static_cast<std::uint32_t>(FNumber);
     fields.GraphType = FGraphType;

@@ -34,7 +34,7 @@ constexpr double ArrowHeadSize = 6;
 
 // A child's bounds in the client area of its parent, inside the parent's frame of `border`
 // pixels, and back.
-TRect BoundsOf(const QWidget &widget, std::int32_t border)
+TRect BoundsLessBorder(const QWidget &widget, std::int32_t border)
 {
     const QRect g = widget.geometry();
     return {
@@ -181,7 +181,7 @@ void TDXGraph::AddCommentLine(TCustomComment *comment, double rX, double rY)
     TArrow arrow;
     arrow.rX = rX;
     arrow.rY = rY;
-    const TPoint start = CommentCentre(BoundsOf(*comment, BorderWidth()), FDrawRect);
+    const TPoint start = CommentCentre(BoundsLessBorder(*comment, BorderWidth()), FDrawRect);
     arrow.Bounds.Left = start.X;
     arrow.Bounds.Top = start.Y;
     UpdateArrowEnd(arrow);
@@ -206,7 +206,7 @@ void TDXGraph::UpdateCommentPosition(TCustomComment &comment)
         CommentAnchor(FGraphType,
                       RecordBounds(),
                       FDrawRect,
-                      CommentCentre(BoundsOf(comment, BorderWidth()), FDrawRect));
+                      CommentCentre(BoundsLessBorder(comment, BorderWidth()), FDrawRect));
     comment.FX = anchor.rX;
     comment.FY = anchor.rY;
 }
@@ -248,7 +248,8 @@ void TDXGraph::UpdateAllArrowEnds()
 {
     const bool draw = ArrowsDrawNow();
     for (std::size_t i = 0; i < FComments.size(); ++i) {
-        const TPoint start = CommentCentre(BoundsOf(*FComments[i], BorderWidth()), FDrawRect);
+        const TPoint start =
+            CommentCentre(BoundsLessBorder(*FComments[i], BorderWidth()), FDrawRect);
         for (TArrow &arrow : FCommentLines[i]) {
             XorCommentArrow(arrow, draw);
             arrow.Bounds.Left = start.X;
@@ -268,7 +269,7 @@ void TDXGraph::CommentMoved(TCustomSizeableControl &sender)
     }
     // Otherwise the coming paint draws the arrows; the back buffer follows every change.
     const bool drawNow = ArrowsDrawNow();
-    TPoint centre = CommentCentre(BoundsOf(*comment, BorderWidth()), FDrawRect);
+    TPoint centre = CommentCentre(BoundsLessBorder(*comment, BorderWidth()), FDrawRect);
     if (!FCommentHoldSetPos) {
         const TPoint kept = ClampCommentCentre(centre, FDrawRect);
         if (kept != centre) {
@@ -284,7 +285,7 @@ void TDXGraph::CommentMoved(TCustomSizeableControl &sender)
                 throw;
             }
             comment->OnMoved = std::move(onMoved);
-            centre = CommentCentre(BoundsOf(*comment, BorderWidth()), FDrawRect);
+            centre = CommentCentre(BoundsLessBorder(*comment, BorderWidth()), FDrawRect);
         }
     }
     TArrowArray &arrows = FCommentLines[static_cast<std::size_t>(i)];
@@ -366,7 +367,7 @@ bool TDXGraph::CommentDragOver(TCustomComment &comment, TPoint pos, TDragState s
     if (IndexOfComment(&comment) < 0) {
         return false;
     }
-    const TRect r = BoundsOf(comment, BorderWidth());
+    const TRect r = BoundsLessBorder(comment, BorderWidth());
     const TPoint centre{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
     // A move and the leave first take away the line to the previous point.
     if (state != TDragState::dsDragEnter) {

@@ -29,11 +29,6 @@ namespace kelvara {
 
 namespace {
 
-TAlign AlignOf(TObjectPosition side)
-{
-    return side == TObjectPosition::opLeft ? TAlign::alLeft : TAlign::alRight;
-}
-
 // The coupled scale a dragged container carries: the one last pressed in it.
 TCoupledScale *PressedScale(const TScaleContainer &container)
 {

@@ -19,6 +19,12 @@ inline QString GraphHint()
     return QString::fromStdU16String(UITexts.GetItem(JXID_GraphHint));
 }
 
+// The container side of a scale on `side`: left for left, right otherwise.
+inline TAlign AlignOf(TObjectPosition side)
+{
+    return side == TObjectPosition::opLeft ? TAlign::alLeft : TAlign::alRight;
+}
+
 // Every scale of `container` (none without one), in order.
 template <class Visit>
 void ForEachScale(const TScaleContainer *container, Visit visit)

@@ -1,6 +1,7 @@
 #include "display/lines/LineChunks.h"
 
 #include "chunkfiles/TIFFHelper.h"
+#include "display/lines/MinMaxRange.h"
 
 namespace kelvara {
 
@@ -8,7 +9,6 @@ namespace {
 
 constexpr TFourChars VisibleID = TFourChars::FromText("LVIS");
 constexpr TFourChars ColorID = TFourChars::FromText("COLR");
-constexpr TFourChars VisibleRangeID = TFourChars::FromText("VISR");
 
 } // namespace
 
@@ -17,7 +17,7 @@ TLineFields ReadLineFields(TIFFStream *iff, PChunkItem chunk)
     TIFFHelper fields(iff, chunk);
     TLineFields result;
     TBounds bounds{0, 1};
-    if (fields.Read(VisibleRangeID, &bounds, sizeof bounds)) {
+    if (fields.Read(VisibleRangeFieldID, &bounds, sizeof bounds)) {
         result.VisibleRange = bounds;
     }
     result.Visible = fields.ReadDWORD(VisibleID, 1) != 0;

@@ -9,8 +9,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr TFourChars VisibleRangeID = TFourChars::FromText("VISR");
-
 double Clipped(double value, double absMin, double absMax) noexcept
 {
     if (absMin > value) {
@@ -46,7 +44,7 @@ TBounds ReadVisibleRange(TIFFStream *iff, PChunkItem chunk)
     TBounds bounds{0, 1};
     TIFFHelper fields(iff, chunk);
     TBounds stored;
-    if (fields.Read(VisibleRangeID, &stored, sizeof stored) && std::isfinite(stored.rLow)
+    if (fields.Read(VisibleRangeFieldID, &stored, sizeof stored) && std::isfinite(stored.rLow)
         && std::isfinite(stored.rHigh)) {
         bounds = stored;
     }
@@ -55,7 +53,8 @@ TBounds ReadVisibleRange(TIFFStream *iff, PChunkItem chunk)
 
 void WriteVisibleRange(TIFFStream *iff, PChunkItem chunk, const TBounds &bounds)
 {
-    TIFFHelper(iff, chunk).Write(VisibleRangeID, &bounds, sizeof bounds, /*replaceIfPresent=*/true);
+    TIFFHelper(iff, chunk)
+        .Write(VisibleRangeFieldID, &bounds, sizeof bounds, /*replaceIfPresent=*/true);
 }
 
 } // namespace kelvara

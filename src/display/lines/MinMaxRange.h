@@ -18,6 +18,9 @@ class TIFFStream;
 std::optional<TBounds> MinMaxChange(
     const TBounds &current, double dMin, double dMax, bool clip, double absMin, double absMax);
 
+// The field of a range control's visible relative range, also a line's.
+inline constexpr TFourChars VisibleRangeFieldID = TFourChars::FromText("VISR");
+
 // The visible range stored in the field "VISR" below `chunk`: (0, 1) when it is missing,
 // shorter than 16 bytes or not finite.
 TBounds ReadVisibleRange(TIFFStream *iff, PChunkItem chunk);

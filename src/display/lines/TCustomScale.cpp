@@ -1,5 +1,6 @@
 #include "display/lines/TCustomScale.h"
 
+#include "chunkfiles/IFFOwnGroup.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/ColorRoutines.h"
@@ -522,10 +523,7 @@ std::int32_t TCustomScale::SaveToIFFStream(TIFFStream *iff,
                                            bool &bParentChunk,
                                            std::uint32_t options)
 {
-    if (bParentChunk) {
-        chunk = iff->AddStdChunkIn(chunk, kIFFRiffID, ScaleGroupTypeID);
-        bParentChunk = false;
-    }
+    OpenOwnGroup(iff, chunk, bParentChunk, ScaleGroupTypeID);
     const std::int32_t result = TCustomMinMax::SaveToIFFStream(iff, chunk, bParentChunk, options);
     WriteScaleFields(iff, chunk, {FMinVal, FMaxVal}, FRangeFixed, FAxisType);
     return result;

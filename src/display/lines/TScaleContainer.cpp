@@ -1,5 +1,6 @@
 #include "display/lines/TScaleContainer.h"
 
+#include "chunkfiles/IFFOwnGroup.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/TextTable.h"
@@ -473,10 +474,7 @@ std::int32_t TScaleContainer::SaveToIFFStream(TIFFStream *iff,
                                               bool &bParentChunk,
                                               std::uint32_t options)
 {
-    if (bParentChunk) {
-        chunk = iff->AddStdChunkIn(chunk, kIFFRiffID, ScaleContainerGroupTypeID);
-        bParentChunk = false;
-    }
+    OpenOwnGroup(iff, chunk, bParentChunk, ScaleContainerGroupTypeID);
     TScaleContainerFields fields;
     switch (ScaleAlign()) {
     case TAlign::alBottom:

@@ -10,16 +10,15 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t JXID_UnitHertz = 0x1000A3;
 // Data size, bins per hertz, start value.
 constexpr std::uint32_t FreqRangeChanges = 0x64;
 
 } // namespace
 
 TSourceFreqScale::TSourceFreqScale(QWidget *parent)
-    : TSourceScale(TDomain::dmFrequency, parent)
+    : TSourceScale(TDomain::dmFrequency, FreqRangeChanges, parent)
 {
-    SetUnit(GlobalUnitText(JXID_UnitHertz));
+    SetUnit(UnitFrequency);
     SetSigFigures(6);
 }
 
@@ -46,14 +45,6 @@ void TSourceFreqScale::UpdateRange()
     StoreSampleStepCount((range->hi - lo) * range->rate);
     SetMinMaxVal(lo, range->hi);
     NotifySampleStepCount(previous);
-}
-
-void TSourceFreqScale::SourcesChanged(TObject *sender)
-{
-    if ((EventSink().GetORedChanges() & FreqRangeChanges) != 0) {
-        UpdateRange();
-    }
-    TSourceScale::SourcesChanged(sender);
 }
 
 void TSourceFreqScale::AxisTypeChanged()

@@ -19,7 +19,6 @@ public:
     // sources; with RangeFixed the step count and the frequency step only. Without a
     // source of positive bins per hertz the frequency step stays.
     void UpdateRange() override;
-    void SourcesChanged(TObject *sender) override;
     void AxisTypeChanged() override;
     double GetLnMinVal() const override;
 

@@ -15,6 +15,7 @@
 #include "signals/ICurrentPosition.h"
 #include "signals/ISink.h"
 #include "signals/ISource.h"
+#include "signals/SignalFlags.h"
 #include "ui/base/AppStatus.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxMenuView.h"
@@ -40,11 +41,9 @@ constexpr std::uint32_t JXID_FormatTime = 0x100424;
 constexpr std::uint32_t JXID_FormatDateTime = 0x100258;
 constexpr std::uint32_t JXID_FormatDegrees = 0x10043B;
 constexpr std::uint32_t JXID_FrequencyRange = 0x10040C;
-constexpr std::uint32_t JXID_UnitHertz = 0x1000A3;
 
 constexpr std::uint32_t ChangeConnections = 0x10000000;
 constexpr std::uint32_t ChangeContinuesStream = 0x40000000;
-constexpr std::uint32_t ChangeNewData = 0x80000000;
 
 constexpr std::int32_t TagFollowAuto = -2;
 constexpr std::int32_t TagFollowNothing = -1;
@@ -94,9 +93,10 @@ bool IsEMISource(ISource *source)
 
 } // namespace
 
-TSourceScale::TSourceScale(TDomain domain, QWidget *parent)
+TSourceScale::TSourceScale(TDomain domain, std::uint32_t rangeChanges, QWidget *parent)
     : TSourceSinkScale(parent)
     , FDomain(domain)
+    , FRangeChanges(rangeChanges)
 {
     CreateSourceActions();
     SetShowBars(false);
@@ -270,6 +270,9 @@ void TSourceScale::FollowPosition(std::uint32_t changes)
 void TSourceScale::SourcesChanged(TObject *sender)
 {
     TSourceEventsMultiSink &sink = EventSink();
+    if ((sink.GetORedChanges() & FRangeChanges) != 0) {
+        UpdateRange();
+    }
     const std::uint32_t changes = sink.GetORedChanges();
     FollowPosition(changes);
     if ((changes & ChangeConnections) != 0) {
@@ -332,7 +335,7 @@ void TSourceScale::UpdateMeasurementTimeMenu()
                 CreateObject<TJxPropertyForwarderGainOffset>());
             range->SetContainedPublishedItem(static_cast<IJxProperty *>(merged.Get()));
             range->SetGain(0.5);
-            range->SetUnit_(GlobalUnitText(JXID_UnitHertz));
+            range->SetUnit_(UnitFrequency);
             range->SetItemName("FrequencyRange");
             range->SetItemDisplayName(UITexts.GetItem(JXID_FrequencyRange));
             shown = TComPtr<IJxProperty>(static_cast<IJxProperty *>(range.Get()));

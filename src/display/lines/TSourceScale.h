@@ -89,7 +89,9 @@ public:
                                  std::uint32_t options) override;
 
 protected:
-    TSourceScale(TDomain domain, QWidget *parent);
+    // `rangeChanges`: the source changes after which the scale computes its range again
+    // (UpdateRange) before it follows the position.
+    TSourceScale(TDomain domain, std::uint32_t rangeChanges, QWidget *parent);
     ~TSourceScale() override;
 
     void MouseDown(TMouseButton button, TShiftState shift, std::int32_t x, std::int32_t y) override;
@@ -117,6 +119,7 @@ private:
     std::int32_t PositionSourceOrdinal() const;
 
     const TDomain FDomain;
+    const std::uint32_t FRangeChanges;
     TComPtr<ISource> FPositionSource;
     std::int32_t FPositionSourceIndexToSet = -1;
     double FSampleStepCount = 0;

@@ -8,16 +8,15 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t JXID_UnitSecond = 0x1000A2;
 // Sample frequency, data size, pre-samples, start value.
 constexpr std::uint32_t TimeRangeChanges = 0x4E;
 
 } // namespace
 
 TSourceTimeScale::TSourceTimeScale(QWidget *parent)
-    : TSourceScale(TDomain::dmTime, parent)
+    : TSourceScale(TDomain::dmTime, TimeRangeChanges, parent)
 {
-    SetUnit(GlobalUnitText(JXID_UnitSecond));
+    SetUnit(UnitTime);
     SetTextFormat(TTextFormat::tfTime);
     SetSigFigures(6);
 }
@@ -57,14 +56,6 @@ void TSourceTimeScale::UpdateRange()
     StoreSampleStepCount((range->hi - range->lo) * range->rate);
     SetMinMaxVal(range->lo, range->hi);
     NotifySampleStepCount(previous);
-}
-
-void TSourceTimeScale::SourcesChanged(TObject *sender)
-{
-    if ((EventSink().GetORedChanges() & TimeRangeChanges) != 0) {
-        UpdateRange();
-    }
-    TSourceScale::SourcesChanged(sender);
 }
 
 } // namespace kelvara

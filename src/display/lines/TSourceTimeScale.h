@@ -22,7 +22,6 @@ public:
     // Recomputes the value range and SampleStepCount from the sources; with RangeFixed only
     // the step count.
     void UpdateRange() override;
-    void SourcesChanged(TObject *sender) override;
 
 private:
     bool FVisibleRangeFixed = false;

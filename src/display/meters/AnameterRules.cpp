@@ -15,11 +15,6 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 
-std::int32_t RoundInt(double value)
-{
-    return RoundTo<std::int32_t>(value);
-}
-
 WideString WithoutBlanks(WideString text)
 {
     std::erase(text, u' ');
@@ -50,15 +45,16 @@ void AddTickAngles(TAnameterLabels &labels, double step)
 std::uint8_t StepByte(std::uint8_t from, std::uint8_t to, std::int32_t j, std::int32_t n)
 {
     const std::int32_t difference = std::int32_t{to} - std::int32_t{from};
-    return static_cast<std::uint8_t>((from + RoundInt(double(j) * difference / n)) & 0xFF);
+    return static_cast<std::uint8_t>((from + RoundTo<std::int32_t>(double(j) * difference / n))
+                                     & 0xFF);
 }
 
 } // namespace
 
 TPoint PolarPoint(const TAnameterGeometry &geometry, double angle, double radius)
 {
-    return {RoundInt(geometry.Hub.X - std::cos(angle) * radius * geometry.S),
-            RoundInt(geometry.Hub.Y - std::sin(angle) * radius * geometry.S)};
+    return {RoundTo<std::int32_t>(geometry.Hub.X - std::cos(angle) * radius * geometry.S),
+            RoundTo<std::int32_t>(geometry.Hub.Y - std::sin(angle) * radius * geometry.S)};
 }
 
 TMeterAngles LimitMeterAngles(double start, double sweep) noexcept
@@ -117,10 +113,10 @@ TAnameterLayout CalculateAnameterLayout(const TMeterAngles &angles,
     const double upright = extentUp + extentDown;
     if (across >= upright) {
         layout.MinWidth = AnameterReferenceSize;
-        layout.MinHeight = RoundInt(upright / across * AnameterReferenceSize);
+        layout.MinHeight = RoundTo<std::int32_t>(upright / across * AnameterReferenceSize);
     } else {
         layout.MinHeight = AnameterReferenceSize;
-        layout.MinWidth = RoundInt(across / upright * AnameterReferenceSize);
+        layout.MinWidth = RoundTo<std::int32_t>(across / upright * AnameterReferenceSize);
     }
     layout.HubXScale = extentLeft / across;
     layout.HubYScale = extentUp / upright;
@@ -131,7 +127,8 @@ TAnameterGeometry
 GeometryForSize(const TAnameterLayout &layout, std::int32_t width, std::int32_t height)
 {
     TAnameterGeometry geometry;
-    geometry.Hub = {RoundInt(layout.HubXScale * width), RoundInt(layout.HubYScale * height)};
+    geometry.Hub = {RoundTo<std::int32_t>(layout.HubXScale * width),
+                    RoundTo<std::int32_t>(layout.HubYScale * height)};
     const std::int32_t largest =
         std::max({geometry.Hub.X, width - geometry.Hub.X, geometry.Hub.Y, height - geometry.Hub.Y});
     geometry.S = 2 * largest;
@@ -229,7 +226,7 @@ std::array<TNeedleTriangle, 7> NeedleTriangles(const TAnameterGeometry &geometry
 std::array<TRect, 6> NeedleEraseSquares(const TAnameterGeometry &geometry, double angle)
 {
     std::array<TRect, 6> squares;
-    const std::int32_t half = RoundInt(0.11 * geometry.S / 2);
+    const std::int32_t half = RoundTo<std::int32_t>(0.11 * geometry.S / 2);
     for (std::int32_t i = 0; i < 6; ++i) {
         const TPoint c = PolarPoint(geometry, angle, -0.1 + 0.1 * i);
         squares[i] = {c.X - half, c.Y - half, c.X + half + 1, c.Y + half + 1};
@@ -251,10 +248,10 @@ std::array<TRect, 7> HubDiscs(const TAnameterGeometry &geometry)
     std::array<TRect, 7> discs;
     for (std::int32_t i = 0; i < 7; ++i) {
         const double r = (0.05 - 0.003 * i) * geometry.S;
-        discs[i] = {RoundInt(geometry.Hub.X - r),
-                    RoundInt(geometry.Hub.Y - r),
-                    RoundInt(geometry.Hub.X + r),
-                    RoundInt(geometry.Hub.Y + r)};
+        discs[i] = {RoundTo<std::int32_t>(geometry.Hub.X - r),
+                    RoundTo<std::int32_t>(geometry.Hub.Y - r),
+                    RoundTo<std::int32_t>(geometry.Hub.X + r),
+                    RoundTo<std::int32_t>(geometry.Hub.Y + r)};
     }
     return discs;
 }
@@ -289,8 +286,8 @@ BandPies(const std::vector<TColor> &colors, const TMeterAngles &angles, std::int
     std::vector<TPie> pies;
     // An empty list still draws one gradient: its steps count as for one colour.
     const double colorCount = static_cast<double>(std::max<std::size_t>(k, 1));
-    const std::int32_t n =
-        std::max(1, RoundInt(double(width) / AnameterReferenceSize * 100 / colorCount));
+    const std::int32_t n = std::max(
+        1, RoundTo<std::int32_t>(double(width) / AnameterReferenceSize * 100 / colorCount));
     for (const TBand &band : bands) {
         if (band.From == band.To) {
             pies.push_back({band.Start, band.End * 1.02, band.From});
@@ -313,13 +310,15 @@ BandPies(const std::vector<TColor> &colors, const TMeterAngles &angles, std::int
 TQtPieAngles QtPieAngles(const TPie &pie)
 {
     constexpr double sixteenths = 180.0 * 16 / Pi;
-    return {RoundInt((Pi - pie.End) * sixteenths), RoundInt((pie.End - pie.Start) * sixteenths)};
+    return {RoundTo<std::int32_t>((Pi - pie.End) * sixteenths),
+            RoundTo<std::int32_t>((pie.End - pie.Start) * sixteenths)};
 }
 
 std::vector<TTick> FaceTicks(const TAnameterGeometry &geometry, const TAnameterLabels &labels)
 {
     std::vector<TTick> ticks;
-    const std::int32_t wide = std::max(1, RoundInt(geometry.S * 1.3 / AnameterReferenceSize));
+    const std::int32_t wide =
+        std::max(1, RoundTo<std::int32_t>(geometry.S * 1.3 / AnameterReferenceSize));
     auto add = [&](const std::vector<double> &list, double inner, std::int32_t width) {
         for (const double angle : list) {
             ticks.push_back(
@@ -342,9 +341,9 @@ LabelFontSize(const TAnameterGeometry &geometry, const std::vector<WideString> &
     const double scale = double(geometry.S) / AnameterReferenceSize;
     const bool wide = sweep > 2 * Pi / 3;
     if (longest > 2) {
-        return RoundInt(10.0 / double(longest) * (wide ? 2.3 : 1.8) * scale);
+        return RoundTo<std::int32_t>(10.0 / double(longest) * (wide ? 2.3 : 1.8) * scale);
     }
-    return RoundInt((wide ? 7.666666666666666 : 6.0) * scale);
+    return RoundTo<std::int32_t>((wide ? 7.666666666666666 : 6.0) * scale);
 }
 
 std::vector<std::size_t> DrawnLabels(std::size_t count, double sweep)
@@ -357,7 +356,8 @@ std::vector<std::size_t> DrawnLabels(std::size_t count, double sweep)
         return indices;
     }
     for (std::int32_t j = 0; j < 3; ++j) {
-        const std::size_t index = static_cast<std::size_t>(RoundInt(j * double(count - 1) / 2));
+        const std::size_t index =
+            static_cast<std::size_t>(RoundTo<std::int32_t>(j * double(count - 1) / 2));
         if (indices.empty() || indices.back() != index) {
             indices.push_back(index);
         }
@@ -372,7 +372,7 @@ std::int32_t UnitFontSize(const TAnameterGeometry &geometry, std::size_t length,
     const double size =
         length <= 1 ? 10.0 / len * 1.8 * scale : (10.0 / len + 5) * (std::sin(place) + 0.6) * scale;
     // Below the hub the formula shrinks to nothing; the text stays readable.
-    return std::max(1, RoundInt(size));
+    return std::max(1, RoundTo<std::int32_t>(size));
 }
 
 } // namespace kelvara

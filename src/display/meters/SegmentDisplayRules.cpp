@@ -13,11 +13,6 @@ namespace {
 
 constexpr std::uint8_t a = 1, b = 2, c = 4, d = 8, e = 16, f = 32, g = 64;
 
-std::int32_t RoundInt(double value)
-{
-    return RoundTo<std::int32_t>(value);
-}
-
 char SeparatorChar() noexcept
 {
     return static_cast<char>(FormatSettings.DecimalSeparator);
@@ -135,7 +130,7 @@ CalculateSegmentPolygons(std::int32_t width, std::int32_t height, std::int32_t g
     const std::int32_t H = height;
     std::int32_t G = gap;
     if (G < 1) {
-        G = RoundInt(ratio * 0.12 * H * 0.5);
+        G = RoundTo<std::int32_t>(ratio * 0.12 * H * 0.5);
     }
     if (G < 1) {
         G = 1;
@@ -143,8 +138,9 @@ CalculateSegmentPolygons(std::int32_t width, std::int32_t height, std::int32_t g
         G = 2;
     }
     // The gap measured across the 45-degree mitre.
-    const std::int32_t E = RoundInt(G * std::sqrt(2.0));
-    std::int32_t S = std::min(RoundInt(ratio * H * 0.5), RoundInt(ratio * W));
+    const std::int32_t E = RoundTo<std::int32_t>(G * std::sqrt(2.0));
+    std::int32_t S =
+        std::min(RoundTo<std::int32_t>(ratio * H * 0.5), RoundTo<std::int32_t>(ratio * W));
     S = std::max(S, 2);
     // Equal parity keeps the mitres of neighbouring bars symmetric.
     S = (S & ~1) | (E & 1);
@@ -203,13 +199,13 @@ std::int32_t TSegmentLayout::GroupsLeftOf(std::int32_t cell) const noexcept
 
 std::int32_t TSegmentLayout::CellLeft(std::int32_t cell) const
 {
-    return Width - RoundInt((cell + 1) * DigitWidth + cell * Space)
+    return Width - RoundTo<std::int32_t>((cell + 1) * DigitWidth + cell * Space)
            - GroupsLeftOf(cell) * EffectiveGroupSpace();
 }
 
 std::int32_t TSegmentLayout::CellWidth() const
 {
-    return RoundInt(DigitWidth);
+    return RoundTo<std::int32_t>(DigitWidth);
 }
 
 TRect TSegmentLayout::CellRect(std::int32_t cell) const
@@ -229,7 +225,7 @@ std::optional<TRect> TSegmentLayout::DecimalPointRect() const
         return std::nullopt;
     }
     const std::int32_t groups = Grouping() ? (DecimalCount - 1) / 3 + 1 : 0;
-    const std::int32_t x0 = Width - RoundInt(DecimalCount * (DigitWidth + Space))
+    const std::int32_t x0 = Width - RoundTo<std::int32_t>(DecimalCount * (DigitWidth + Space))
                             - groups * EffectiveGroupSpace() + EffectiveGroupSpace() / 2;
     return TRect{x0 + k, Height - diameter, x0 + k + diameter, Height};
 }

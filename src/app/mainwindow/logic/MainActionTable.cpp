@@ -19,7 +19,7 @@ using enum TMainActionOwner;
 constexpr std::u16string_view Selection = u"InstrumentSelection";
 
 // clang-format off
-constexpr std::array<TMainActionRow, 75> Rows{{
+constexpr std::array<TMainActionRow, 75> MainActionRows{{
     {"FAcSelectLanguage", -1, mcLanguage, 0x100175, true, 53, u"", 0, msEnabled, moHelpCommands, "SelectLanguageExecute", u"MainMenu.Tools.SelectLanguage", u""},
     {"FAcLoad", -1, mcText, 0x1000B6, true, 43, u"CTRL+O", 0, msEnabled, moFileCommands, "LoadExecute", u"MainMenu.File.Load", u""},
     {"FAcLoadMeasurementTemplate", -1, mcText, 0x100407, true, 14, u"CTRL+SHIFT+O", 0, msNeedsTemplatesFolder, moFileCommands, "ShowMeasurementTemplateWindow", u"MainMenu.File.LoadMeasurmentTemplate", u""},
@@ -101,15 +101,15 @@ constexpr std::array<TMainActionRow, 75> Rows{{
 
 std::span<const TMainActionRow> MainActionTable() noexcept
 {
-    return Rows;
+    return MainActionRows;
 }
 
 const TMainActionRow *FindMainActionRow(std::string_view name, std::int32_t index) noexcept
 {
-    const auto found = std::ranges::find_if(Rows, [&](const TMainActionRow &row) {
+    const auto found = std::ranges::find_if(MainActionRows, [&](const TMainActionRow &row) {
         return row.Name == name && (row.Index == index || (row.Index == kAnyIndex && index >= 0));
     });
-    return found == Rows.end() ? nullptr : &*found;
+    return found == MainActionRows.end() ? nullptr : &*found;
 }
 
 std::int32_t MainActionTag(const TMainActionRow &row, std::int32_t index) noexcept

@@ -98,22 +98,24 @@ TRect ApplyWindowPlacement(std::u16string_view value,
         }
         r = {*x, *y, *x + *w, *y + *h};
     }
-    if (r.Left < desktop.Left) {
-        r.Left = desktop.Left;
-        r.Right = std::max(r.Right, r.Left + 300);
-    }
-    if (r.Right > desktop.Right) {
-        r.Right = desktop.Right;
-        r.Left = std::min(r.Left, r.Right - 300);
-    }
-    if (r.Top < desktop.Top) {
-        r.Top = desktop.Top;
-        r.Bottom = std::max(r.Bottom, r.Top + 200);
-    }
-    if (r.Bottom > desktop.Bottom) {
-        r.Bottom = desktop.Bottom;
-        r.Top = std::min(r.Top, r.Bottom - 200);
-    }
+    // An edge beyond the desktop's moves onto it, and the other keeps the window at least
+    // `minimum` pixels long.
+    const auto fit = [](std::int32_t &low,
+                        std::int32_t &high,
+                        std::int32_t deskLow,
+                        std::int32_t deskHigh,
+                        std::int32_t minimum) {
+        if (low < deskLow) {
+            low = deskLow;
+            high = std::max(high, low + minimum);
+        }
+        if (high > deskHigh) {
+            high = deskHigh;
+            low = std::min(low, high - minimum);
+        }
+    };
+    fit(r.Left, r.Right, desktop.Left, desktop.Right, 300);
+    fit(r.Top, r.Bottom, desktop.Top, desktop.Bottom, 200);
     return r;
 }
 

@@ -19,7 +19,7 @@ constexpr std::u16string_view Times = u"\u00D7";
 constexpr std::u16string_view Divide = u"\u00F7";
 
 // clang-format off
-constexpr std::array<TQuickFunctionRow, QuickFunctionCount> Rows{{
+constexpr std::array<TQuickFunctionRow, QuickFunctionCount> QuickFunctionRows{{
     {u"GraphNew", 0x1000C6, 31, qkNewGraph, qcNone, 0, u"", 0, {}, 0},
     {u"GraphYt", 0x1000C1, 36, qkTimeGraph, qcNone, 0, u"", 0, {}, 0},
     {u"GraphXY", 0x1000C2, 35, qkXYGraph, qcNone, 0, u"", 0, {}, 0},
@@ -61,15 +61,15 @@ bool Usable(const TQuickChannelState &channel) noexcept
 
 std::span<const TQuickFunctionRow, QuickFunctionCount> QuickFunctionTable() noexcept
 {
-    return Rows;
+    return QuickFunctionRows;
 }
 
 const TQuickFunctionRow *FindQuickFunction(std::int32_t index) noexcept
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= Rows.size()) {
+    if (index < 0 || static_cast<std::size_t>(index) >= QuickFunctionRows.size()) {
         return nullptr;
     }
-    return &Rows[static_cast<std::size_t>(index)];
+    return &QuickFunctionRows[static_cast<std::size_t>(index)];
 }
 
 WideString QuickFunctionCaption(std::int32_t index, const TJXIDWideStrings &texts)
@@ -122,7 +122,7 @@ TQuickFunctionStates QuickFunctionsEnabled(const TQuickInstrumentState *instrume
             enabled = (instrument != nullptr && (NeedInstrument & bit) != 0)
                       || (two && (NeedTwoChannels & bit) != 0);
         }
-        states.Items[i] = enabled && (Rows[i].Classes & ~registered) == 0;
+        states.Items[i] = enabled && (QuickFunctionRows[i].Classes & ~registered) == 0;
     }
     states.MathRoot = two;
     return states;

@@ -1,8 +1,10 @@
 #include "display/graph/core/CommentChunks.h"
 
+#include "chunkfiles/IFFOwnGroup.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
+#include "display/graph/core/GraphChunkIDs_p.h"
 #include "display/graph/core/RectField.h"
 #include "display/graph/core/TMultiLanguageTextIFF.h"
 
@@ -14,9 +16,10 @@ namespace kelvara {
 
 namespace {
 
-constexpr TFourChars CommentGroupTypeID = TFourChars::FromText("COMM");
-constexpr TFourChars BoundsID = TFourChars::FromText("RECT");
-constexpr TFourChars TextGroupTypeID = TFourChars::FromText("MLTX");
+using graph_chunks::BoundsID;
+using graph_chunks::CommentGroupTypeID;
+using graph_chunks::TextGroupTypeID;
+
 constexpr TFourChars AnchorID = TFourChars::FromText("FCOO");
 constexpr TFourChars ArrowsID = TFourChars::FromText("FCLI");
 constexpr std::uint32_t PointSize = 16;
@@ -65,10 +68,7 @@ void WriteCommentChunks(TIFFStream *iff,
                         const TRect &bounds,
                         TMultiLanguageTextIFF &text)
 {
-    if (parentChunk) {
-        chunk = iff->AddStdChunkIn(chunk, kIFFRiffID, CommentGroupTypeID);
-        parentChunk = false;
-    }
+    OpenOwnGroup(iff, chunk, parentChunk, CommentGroupTypeID);
     TIFFHelper fields(iff, chunk);
     WriteRectField(fields, BoundsID, bounds);
     PChunkItem textChunk = chunk;

@@ -2,16 +2,14 @@
 
 #include "common/StringRoutines.h"
 #include "common/TextTable.h"
+#include "display/graph/core/GraphCore_p.h"
 #include "display/graph/core/GraphZoom.h"
 
 namespace kelvara {
 
 namespace {
 
-std::int64_t InclusiveSize(std::int32_t low, std::int32_t high) noexcept
-{
-    return static_cast<std::int64_t>(high) - low + 1;
-}
+using graph_core::InclusiveSize;
 
 std::int32_t Half(std::int64_t value) noexcept
 {

@@ -5,6 +5,7 @@
 #include "common/TimeStringRoutines.h"
 #include "common/UnitTexts.h"
 #include "display/graph/core/TValueCollection.h"
+#include "display/graph/core/TableGeometry_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,11 +13,6 @@
 namespace kelvara {
 
 namespace {
-
-std::int32_t RoundI(double value)
-{
-    return static_cast<std::int32_t>(std::nearbyint(value));
-}
 
 WideString NumberText(double value)
 {
@@ -126,7 +122,8 @@ std::vector<TCursorViewText> CursorViewLayout(const TCursorViewTexts &texts,
         x += hw[k];
     }
     for (std::size_t s = 0; s < texts.Cells.size(); ++s) {
-        const std::int32_t y = origin.Y + RoundI(rowHeight + static_cast<double>(s) * rowHeight);
+        const std::int32_t y =
+            origin.Y + PixelRound(rowHeight + static_cast<double>(s) * rowHeight);
         x = origin.X + margin;
         const std::vector<WideString> &row = texts.Cells[s];
         for (std::size_t j = 0; j < row.size() && j < cw.size(); ++j) {
@@ -143,7 +140,7 @@ std::vector<TCursorViewText> CursorViewLayout(const TCursorViewTexts &texts,
         x1 += w;
     }
     for (std::size_t r = 0; r < 2; ++r) {
-        const std::int32_t y = origin.Y + RoundI(static_cast<double>(r) * rowHeight);
+        const std::int32_t y = origin.Y + PixelRound(static_cast<double>(r) * rowHeight);
         x = x1 + margin;
         for (std::size_t c = 0; c < bw.size(); ++c) {
             const WideString &text = texts.Base[r][c];

@@ -1,8 +1,10 @@
 #include "display/graph/core/CursorWindowChunks.h"
 
+#include "chunkfiles/IFFOwnGroup.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
+#include "display/graph/core/GraphChunkIDs_p.h"
 #include "display/graph/core/RectField.h"
 #include "display/graph/core/StdMeasurements.h"
 #include "display/graph/core/TValueCollection.h"
@@ -14,22 +16,14 @@ namespace kelvara {
 
 namespace {
 
-constexpr TFourChars WindowGroupTypeID = TFourChars::FromText("CUWI");
-constexpr TFourChars BoundsID = TFourChars::FromText("RECT");
-constexpr TFourChars ShowBaseInfoID = TFourChars::FromText("SBIF");
-constexpr TFourChars MeasurementsID = TFourChars::FromText("DWAR");
-constexpr TFourChars SinkGroupTypeID = TFourChars::FromText("SINK");
-constexpr TFourChars ClassID = TFourChars::FromText("CLID");
-// More codes than members only repeat members; the rest of a larger field is not read.
-constexpr std::uint32_t MaxLoadedCodes = 4096;
+using graph_chunks::BoundsID;
+using graph_chunks::ClassID;
+using graph_chunks::MaxLoadedCodes;
+using graph_chunks::MeasurementsID;
+using graph_chunks::WindowGroupTypeID;
 
-void OpenGroup(TIFFStream *iff, PChunkItem &chunk, bool &parentChunk)
-{
-    if (parentChunk) {
-        chunk = iff->AddStdChunkIn(chunk, kIFFRiffID, WindowGroupTypeID);
-        parentChunk = false;
-    }
-}
+constexpr TFourChars ShowBaseInfoID = TFourChars::FromText("SBIF");
+constexpr TFourChars SinkGroupTypeID = TFourChars::FromText("SINK");
 
 } // namespace
 
@@ -40,7 +34,7 @@ void WriteCursorWindowChunks(TIFFStream *iff,
                              bool showBaseInfo,
                              TValueCollection &collection)
 {
-    OpenGroup(iff, chunk, parentChunk);
+    OpenOwnGroup(iff, chunk, parentChunk, WindowGroupTypeID);
     TIFFHelper fields(iff, chunk);
     WriteRectField(fields, BoundsID, bounds);
     fields.WriteLongBool(ShowBaseInfoID, showBaseInfo, /*replaceIfPresent=*/true);
@@ -75,7 +69,7 @@ void WriteCursorWindowXYChunks(TIFFStream *iff,
                                const TRect &bounds,
                                TStdMeasurements measurements)
 {
-    OpenGroup(iff, chunk, parentChunk);
+    OpenOwnGroup(iff, chunk, parentChunk, WindowGroupTypeID);
     TIFFHelper fields(iff, chunk);
     WriteRectField(fields, BoundsID, bounds);
     const std::vector<unsigned char> codes = StdMeasurementFileCodeBytes(measurements);

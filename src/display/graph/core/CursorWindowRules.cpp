@@ -4,6 +4,7 @@
 #include "common/TextTable.h"
 #include "common/TimeStringRoutines.h"
 #include "common/UnitTexts.h"
+#include "display/graph/core/GraphCore_p.h"
 #include "display/graph/core/TValueCollection.h"
 #include "platform/rtl/Exception.h"
 #include "signals/ISource.h"
@@ -16,7 +17,7 @@ namespace kelvara {
 
 namespace {
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+using graph_core::NaN;
 
 bool SameWithin(double a, double b)
 {

@@ -3,6 +3,7 @@
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
+#include "display/graph/core/GraphChunkIDs_p.h"
 #include "foundation/ISignal.h"
 
 #include <algorithm>
@@ -14,12 +15,17 @@ namespace kelvara {
 
 namespace {
 
+using graph_chunks::BoundsID;
+using graph_chunks::ClassID;
+using graph_chunks::CommentGroupTypeID;
+using graph_chunks::DomainID;
+using graph_chunks::WindowGroupTypeID;
+
 constexpr TFourChars ContainerGroupTypeID = TFourChars::FromText("AXCO");
 constexpr TFourChars NumberID = TFourChars::FromText("NUM ");
 constexpr TFourChars GraphTypeID = TFourChars::FromText("GRTY");
 constexpr TFourChars ParentID = TFourChars::FromText("PCID");
 constexpr TFourChars AlignID = TFourChars::FromText("ALGN");
-constexpr TFourChars BoundsID = TFourChars::FromText("RECT");
 constexpr TFourChars WindowID = TFourChars::FromText("WIND");
 constexpr TFourChars ZeroLineID = TFourChars::FromText("ZERL");
 constexpr TFourChars ControlsID = TFourChars::FromText("CTRL");
@@ -34,11 +40,7 @@ constexpr TFourChars ShowHID = TFourChars::FromText("SHCR");
 constexpr TFourChars HCursorsID = TFourChars::FromText("FCO2");
 constexpr TFourChars AlignmentID = TFourChars::FromText("ALIG");
 constexpr TFourChars LinesID = TFourChars::FromText("DWAR");
-constexpr TFourChars DomainID = TFourChars::FromText("DOMN");
-constexpr TFourChars ClassID = TFourChars::FromText("CLID");
 constexpr TFourChars SinkIndexID = TFourChars::FromText("RIDX");
-constexpr TFourChars CommentGroupTypeID = TFourChars::FromText("COMM");
-constexpr TFourChars WindowGroupTypeID = TFourChars::FromText("CUWI");
 
 void WriteBounds(TIFFHelper &fields, TFourChars id, const TBounds &bounds)
 {

@@ -1,11 +1,15 @@
 #include "display/graph/core/GraphZoom.h"
 
+#include "display/graph/core/GraphCore_p.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace kelvara {
 
 namespace {
+
+using graph_core::InclusiveSize;
 
 // `value` rounded halves to even, or ±OffScreenPixel when it is no finite number within 32
 // bits; `before` picks the sign. Checked before any conversion.
@@ -24,11 +28,6 @@ double Clamp01(double v) noexcept
         return 0;
     }
     return v > 1 ? 1 : v;
-}
-
-std::int64_t InclusiveSize(std::int32_t low, std::int32_t high) noexcept
-{
-    return static_cast<std::int64_t>(high) - low + 1;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "display/graph/core/LayoutChunks.h"
 
+#include "chunkfiles/IFFOwnGroup.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
@@ -154,10 +155,7 @@ void WriteLayoutTree(TIFFStream *iff,
                      bool &parentChunk,
                      const TLayoutRecord &root)
 {
-    if (parentChunk) {
-        chunk = iff->AddStdChunkIn(chunk, kIFFRiffID, LayoutGroupTypeID);
-        parentChunk = false;
-    }
+    OpenOwnGroup(iff, chunk, parentChunk, LayoutGroupTypeID);
     WriteLayoutFields(iff, chunk, root);
     WriteChildren(iff, chunk, root);
 }

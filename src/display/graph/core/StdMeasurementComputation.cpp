@@ -1,6 +1,7 @@
 #include "display/graph/core/StdMeasurementComputation.h"
 
 #include "common/SampleRoutines.h"
+#include "display/graph/core/GraphCore_p.h"
 #include "platform/rtl/CheckedMath.h"
 #include "signals/ISource.h"
 #include "signals/SignalListRoutines.h"
@@ -13,9 +14,10 @@ namespace kelvara {
 
 namespace {
 
+using graph_core::NaN;
+
 using enum TStdMeasurement;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int64_t NoEdge = std::numeric_limits<std::int64_t>::max();
 
 // Trunc of a position; positions beyond the 64-bit range saturate, NaN gives 0.
@@ -633,24 +635,17 @@ TStdMeasurementResults ComputeStdMeasurementValues(const TMeasurementRecord &rec
 {
     TStdMeasurementResults results;
     const TMeasurementSampleRange range = MeasurementSampleRange(record, params);
+    const auto measure = [&](const auto *samples) {
+        MeasureSamples(samples, record, params, range, workMask, results);
+    };
     if (range.Valid && record.Samples) {
         switch (record.DataTypeSI) {
         case dtFloat64:
         case dtFloat80:
-            MeasureSamples(static_cast<const double *>(record.Samples),
-                           record,
-                           params,
-                           range,
-                           workMask,
-                           results);
+            measure(static_cast<const double *>(record.Samples));
             break;
         case dtFloat32:
-            MeasureSamples(static_cast<const float *>(record.Samples),
-                           record,
-                           params,
-                           range,
-                           workMask,
-                           results);
+            measure(static_cast<const float *>(record.Samples));
             break;
         default:
             break;

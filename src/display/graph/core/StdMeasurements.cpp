@@ -3,6 +3,7 @@
 #include "common/TextTable.h"
 #include "common/UnitRoutines.h"
 #include "common/UnitTexts.h"
+#include "display/graph/core/GraphCore_p.h"
 #include "signals/ISource.h"
 
 #include <cmath>
@@ -11,6 +12,8 @@
 namespace kelvara {
 
 namespace {
+
+using graph_core::NaN;
 
 using enum TStdMeasurement;
 
@@ -28,8 +31,6 @@ constexpr std::array<std::uint32_t, StdMeasurementCount> CaptionIDs = {
 constexpr std::array<std::int32_t, StdMeasurementCount> FileCodes = {
     8,  9,  11, 22, 23, 24, 16, 1,  0,  2,  3,  4,  5,  6,  7,
     26, 17, 18, 10, 12, 13, 14, 29, 25, 15, 19, 20, 21, 27, 28};
-
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 

@@ -1,14 +1,16 @@
 #include "display/graph/core/TMultiLanguageTextIFF.h"
 
+#include "chunkfiles/IFFOwnGroup.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
+#include "display/graph/core/GraphChunkIDs_p.h"
 
 namespace kelvara {
 
 namespace {
 
-constexpr TFourChars TextGroupTypeID = TFourChars::FromText("MLTX");
+using graph_chunks::TextGroupTypeID;
 
 TFourChars LanguageID32(std::uint32_t languageID) noexcept
 {
@@ -59,10 +61,7 @@ std::uint32_t TMultiLanguageTextIFF::SaveToIFFStream(TIFFStream *iff,
                                                      bool &parentChunk,
                                                      std::uint32_t)
 {
-    if (parentChunk) {
-        chunk = iff->AddStdChunkIn(chunk, kIFFRiffID, TextGroupTypeID);
-        parentChunk = false;
-    }
+    OpenOwnGroup(iff, chunk, parentChunk, TextGroupTypeID);
     TIFFHelper fields(iff, chunk);
     for (const TEntry &entry : Entries()) {
         const TFourChars id = LanguageID32(entry.LanguageID);

@@ -4,6 +4,8 @@
 #include "chunkfiles/TIFFStream.h"
 #include "common/TextTable.h"
 #include "common/UnitRoutines.h"
+#include "display/graph/core/GraphChunkIDs_p.h"
+#include "display/graph/core/GraphCore_p.h"
 #include "display/graph/core/IValueListView.h"
 #include "display/graph/core/StdMeasurementComputation.h"
 #include "display/graph/core/StdMeasurementTexts.h"
@@ -24,17 +26,15 @@ using namespace value_collection_detail;
 
 namespace {
 
+using graph_chunks::DomainID;
+using graph_chunks::MaxLoadedCodes;
+using graph_chunks::MeasurementsID;
+using graph_core::SourceNameOf;
+
 using enum TStdMeasurement;
 
-constexpr TFourChars DomainID = TFourChars::FromText("DOMN");
-constexpr TFourChars MeasurementsID = TFourChars::FromText("DWAR");
 constexpr TFourChars DBmRefResistanceID = TFourChars::FromText("DBMZ");
 constexpr TFourChars DataRangeID = TFourChars::FromText("MDR ");
-
-// More codes than members are only repeats; a longer list is read no further.
-constexpr std::uint32_t MaxLoadedCodes = 4096;
-
-constexpr TNameFlags SourceNameOptions{TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort};
 
 struct TGlobals
 {
@@ -47,12 +47,6 @@ TGlobals &Globals()
 {
     static TGlobals globals;
     return globals;
-}
-
-WideString SourceNameOf(ISource *source, std::int32_t depth)
-{
-    const TComPtr<IJXObject> named = Query<IJXObject>(source);
-    return named ? named->GetName(depth, SourceNameOptions) : WideString();
 }
 
 } // namespace
@@ -170,6 +164,14 @@ bool TValueCollection::CellExists(std::int32_t row, std::int32_t source) const n
            && static_cast<std::size_t>(source) < FCells[static_cast<std::size_t>(row)].size();
 }
 
+TValueCollection::TCell *TValueCollection::CellAt(std::int32_t row, std::int32_t source) noexcept
+{
+    if (!CellExists(row, source)) {
+        return nullptr;
+    }
+    return &FCells[static_cast<std::size_t>(row)][static_cast<std::size_t>(source)];
+}
+
 bool TValueCollection::RowMember(std::int32_t nMeasurementIndex,
                                  TStdMeasurement &member) const noexcept
 {
@@ -218,12 +220,8 @@ TValueCollection::TCell TValueCollection::NewCell(std::int32_t row, std::int32_t
 double TValueCollection::GetSourceValueFromArray(std::int32_t nMeasurementIndex,
                                                  std::int32_t nSourceIndex)
 {
-    if (!CellExists(nMeasurementIndex, nSourceIndex)) {
-        return NaN;
-    }
-    return FCells[static_cast<std::size_t>(nMeasurementIndex)]
-                 [static_cast<std::size_t>(nSourceIndex)]
-                     .Value;
+    const TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
+    return cell != nullptr ? cell->Value : NaN;
 }
 
 void TValueCollection::GetMeasurement(std::int32_t nMeasurementIndex, TMeasurement &result)
@@ -242,32 +240,22 @@ std::int32_t TValueCollection::GetMeasurementCount()
 bool TValueCollection::GetMeasurementEnabled(std::int32_t nMeasurementIndex,
                                              std::int32_t nSourceIndex)
 {
-    return CellExists(nMeasurementIndex, nSourceIndex)
-           && FCells[static_cast<std::size_t>(nMeasurementIndex)]
-                    [static_cast<std::size_t>(nSourceIndex)]
-                        .Enabled;
+    const TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
+    return cell != nullptr && cell->Enabled;
 }
 
 WideString TValueCollection::GetUnitFromArray(std::int32_t nMeasurementIndex,
                                               std::int32_t nSourceIndex)
 {
-    if (!CellExists(nMeasurementIndex, nSourceIndex)) {
-        return {};
-    }
-    return FCells[static_cast<std::size_t>(nMeasurementIndex)]
-                 [static_cast<std::size_t>(nSourceIndex)]
-                     .Unit;
+    const TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
+    return cell != nullptr ? cell->Unit : WideString();
 }
 
 TBounds TValueCollection::GetBoundsFromArray(std::int32_t nMeasurementIndex,
                                              std::int32_t nSourceIndex)
 {
-    if (!CellExists(nMeasurementIndex, nSourceIndex)) {
-        return {NaN, NaN};
-    }
-    return FCells[static_cast<std::size_t>(nMeasurementIndex)]
-                 [static_cast<std::size_t>(nSourceIndex)]
-                     .Bounds;
+    const TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
+    return cell != nullptr ? cell->Bounds : TBounds{NaN, NaN};
 }
 
 WideString TValueCollection::GetValueStr(std::int32_t nMeasurementIndex, std::int32_t nSourceIndex)
@@ -318,15 +306,11 @@ void TValueCollection::SetSourceValue(std::int32_t nMeasurementIndex,
                                       std::int32_t nSourceIndex,
                                       double value)
 {
-    if (!CellExists(nMeasurementIndex, nSourceIndex)) {
+    TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
+    if (cell == nullptr || SameValue(cell->Value, value)) {
         return;
     }
-    TCell &cell =
-        FCells[static_cast<std::size_t>(nMeasurementIndex)][static_cast<std::size_t>(nSourceIndex)];
-    if (SameValue(cell.Value, value)) {
-        return;
-    }
-    cell.Value = value;
+    cell->Value = value;
     SourceValueChanged(nMeasurementIndex, nSourceIndex);
 }
 
@@ -334,15 +318,13 @@ void TValueCollection::SetMeasurementBounds(std::int32_t nMeasurementIndex,
                                             std::int32_t nSourceIndex,
                                             const TBounds &value)
 {
-    if (!CellExists(nMeasurementIndex, nSourceIndex)) {
+    TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
+    if (cell == nullptr
+        || (SameValue(cell->Bounds.rLow, value.rLow)
+            && SameValue(cell->Bounds.rHigh, value.rHigh))) {
         return;
     }
-    TCell &cell =
-        FCells[static_cast<std::size_t>(nMeasurementIndex)][static_cast<std::size_t>(nSourceIndex)];
-    if (SameValue(cell.Bounds.rLow, value.rLow) && SameValue(cell.Bounds.rHigh, value.rHigh)) {
-        return;
-    }
-    cell.Bounds = value;
+    cell->Bounds = value;
     MeasurementBoundsChanged(nMeasurementIndex, nSourceIndex);
 }
 
@@ -350,15 +332,11 @@ void TValueCollection::SetMeasurementUnit(std::int32_t nMeasurementIndex,
                                           std::int32_t nSourceIndex,
                                           const WideString &value)
 {
-    if (!CellExists(nMeasurementIndex, nSourceIndex)) {
+    TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
+    if (cell == nullptr || cell->Unit == value) {
         return;
     }
-    TCell &cell =
-        FCells[static_cast<std::size_t>(nMeasurementIndex)][static_cast<std::size_t>(nSourceIndex)];
-    if (cell.Unit == value) {
-        return;
-    }
-    cell.Unit = value;
+    cell->Unit = value;
     UnitChanged(nMeasurementIndex, nSourceIndex);
 }
 
@@ -376,20 +354,19 @@ void TValueCollection::SetMeasurementEnabled(std::int32_t nMeasurementIndex,
                                              std::int32_t nSourceIndex,
                                              bool value)
 {
-    if (!CellExists(nMeasurementIndex, nSourceIndex)) {
+    TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
+    if (cell == nullptr) {
         return;
     }
     const bool enabled = value && MeasurementAllowed(nMeasurementIndex);
-    TCell &cell =
-        FCells[static_cast<std::size_t>(nMeasurementIndex)][static_cast<std::size_t>(nSourceIndex)];
-    if (cell.Enabled == enabled) {
+    if (cell->Enabled == enabled) {
         return;
     }
-    cell.Enabled = enabled;
+    cell->Enabled = enabled;
     if (enabled) {
         PretendChanges(nSourceIndex, ChangeNewData);
     } else {
-        cell.Value = NaN;
+        cell->Value = NaN;
     }
     MeasurementEnabledChanged(nMeasurementIndex, nSourceIndex);
 }

@@ -261,6 +261,8 @@ private:
     };
 
     bool CellExists(std::int32_t row, std::int32_t source) const noexcept;
+    // The cell of `row` and `source`; null when there is none.
+    TCell *CellAt(std::int32_t row, std::int32_t source) noexcept;
     TCell NewCell(std::int32_t row, std::int32_t source);
     TMeasurementSourceInfo SourceInfo(std::int32_t source);
     void UpdateAllowedStdMeasurements();
@@ -270,6 +272,8 @@ private:
     void ComputeAllHorizontalCursorValues();
     void PretendChanges(std::int32_t source, std::uint32_t changes);
     WideString ListViewText(std::int32_t row, std::int32_t source);
+    // Shows the cell's text again in the list view, when there is one.
+    void RefreshListViewCell(std::int32_t row, std::int32_t source);
     void FillListView();
 
     WideString FCaption;

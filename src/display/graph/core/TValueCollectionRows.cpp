@@ -86,12 +86,16 @@ void TValueCollection::SourceResolutionChanged(std::int32_t nMeasurementIndex,
     }
 }
 
-void TValueCollection::SourceValueChanged(std::int32_t nMeasurementIndex, std::int32_t nSourceIndex)
+void TValueCollection::RefreshListViewCell(std::int32_t row, std::int32_t source)
 {
     if (FSourceListView != nullptr) {
-        FSourceListView->SetSubItem(
-            nMeasurementIndex, nSourceIndex, ListViewText(nMeasurementIndex, nSourceIndex));
+        FSourceListView->SetSubItem(row, source, ListViewText(row, source));
     }
+}
+
+void TValueCollection::SourceValueChanged(std::int32_t nMeasurementIndex, std::int32_t nSourceIndex)
+{
+    RefreshListViewCell(nMeasurementIndex, nSourceIndex);
     if (OnSourceValueChanged) {
         OnSourceValueChanged(this, nMeasurementIndex, nSourceIndex);
     }
@@ -100,10 +104,7 @@ void TValueCollection::SourceValueChanged(std::int32_t nMeasurementIndex, std::i
 void TValueCollection::MeasurementEnabledChanged(std::int32_t nMeasurementIndex,
                                                  std::int32_t nSourceIndex)
 {
-    if (FSourceListView != nullptr) {
-        FSourceListView->SetSubItem(
-            nMeasurementIndex, nSourceIndex, ListViewText(nMeasurementIndex, nSourceIndex));
-    }
+    RefreshListViewCell(nMeasurementIndex, nSourceIndex);
     if (OnMeasurementEnabledChanged) {
         OnMeasurementEnabledChanged(this, nMeasurementIndex, nSourceIndex);
     }
@@ -119,10 +120,7 @@ void TValueCollection::MeasurementBoundsChanged(std::int32_t nMeasurementIndex,
 
 void TValueCollection::UnitChanged(std::int32_t nMeasurementIndex, std::int32_t nSourceIndex)
 {
-    if (FSourceListView != nullptr) {
-        FSourceListView->SetSubItem(
-            nMeasurementIndex, nSourceIndex, ListViewText(nMeasurementIndex, nSourceIndex));
-    }
+    RefreshListViewCell(nMeasurementIndex, nSourceIndex);
     if (OnUnitChanged) {
         OnUnitChanged(this, nMeasurementIndex, nSourceIndex);
     }

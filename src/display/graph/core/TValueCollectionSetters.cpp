@@ -17,10 +17,9 @@ using namespace value_collection_detail;
 
 void TValueCollection::SetCaption(const WideString &value)
 {
-    if (value == FCaption) {
+    if (!Replace(FCaption, value)) {
         return;
     }
-    FCaption = value;
     SetName(value);
     if (OnCaptionChanged) {
         OnCaptionChanged(this);
@@ -29,10 +28,9 @@ void TValueCollection::SetCaption(const WideString &value)
 
 void TValueCollection::SetAllowedStdMeasurements(TStdMeasurements value)
 {
-    if (value == FAllowedStdMeasurements) {
+    if (!Replace(FAllowedStdMeasurements, value)) {
         return;
     }
-    FAllowedStdMeasurements = value;
     SetStdMeasurements(FStdMeasurements & value);
     UpdateAddEnabled();
     if (OnAllowedStdMeasurementsChanged) {
@@ -42,20 +40,18 @@ void TValueCollection::SetAllowedStdMeasurements(TStdMeasurements value)
 
 void TValueCollection::SetDomain(TDomain value)
 {
-    if (value == FDomain) {
+    if (!Replace(FDomain, value)) {
         return;
     }
-    FDomain = value;
     UpdateAllowedStdMeasurements();
     DomainChanged();
 }
 
 void TValueCollection::SetUseSubRange(bool value)
 {
-    if (value == FUseSubRange) {
+    if (!Replace(FUseSubRange, value)) {
         return;
     }
-    FUseSubRange = value;
     // The cursor-range rows stay when the sub-range goes off.
     UpdateAddEnabled();
     RecomputeAll();
@@ -69,10 +65,9 @@ void TValueCollection::SetUseSubRange(bool value)
 
 void TValueCollection::SetUseAxisBoundsRange(bool value)
 {
-    if (value == FUseAxisBoundsRange) {
+    if (!Replace(FUseAxisBoundsRange, value)) {
         return;
     }
-    FUseAxisBoundsRange = value;
     UpdateAddEnabled();
     ComputeAllHorizontalCursorValues();
     if (OnUseAxisBoundsRangeChanged) {
@@ -95,10 +90,9 @@ void TValueCollection::SetCanEnableAxisBoundsRange(bool value)
 
 void TValueCollection::SetCanEnable(bool &field, bool value)
 {
-    if (value == field) {
+    if (!Replace(field, value)) {
         return;
     }
-    field = value;
     UpdateAllowedStdMeasurements();
     if (OnAllowedStdMeasurementsChanged) {
         OnAllowedStdMeasurementsChanged(this);
@@ -107,29 +101,23 @@ void TValueCollection::SetCanEnable(bool &field, bool value)
 
 void TValueCollection::SetMeasurementDataRange(TMeasurementDataRange value)
 {
-    if (value == FMeasurementDataRange) {
-        return;
+    if (Replace(FMeasurementDataRange, value)) {
+        RecomputeAll();
     }
-    FMeasurementDataRange = value;
-    RecomputeAll();
 }
 
 void TValueCollection::SetInterpolate(bool value)
 {
-    if (value == FInterpolate) {
-        return;
+    if (Replace(FInterpolate, value)) {
+        RecomputeAll();
     }
-    FInterpolate = value;
-    RecomputeAll();
 }
 
 void TValueCollection::SetAbsoluteMinMaxVal(bool value)
 {
-    if (value == FAbsoluteMinMaxVal) {
-        return;
+    if (Replace(FAbsoluteMinMaxVal, value)) {
+        RecomputeAll();
     }
-    FAbsoluteMinMaxVal = value;
-    RecomputeAll();
 }
 
 void TValueCollection::SetDBmRefResistance(double value)
@@ -143,10 +131,9 @@ void TValueCollection::SetDBmRefResistance(double value)
 
 void TValueCollection::SetAutoDigitCount(bool value)
 {
-    if (value == FAutoDigitCount) {
+    if (!Replace(FAutoDigitCount, value)) {
         return;
     }
-    FAutoDigitCount = value;
     for (std::int32_t s = 0; s < GetSourceCount(); ++s) {
         for (std::int32_t row = 0; row < GetMeasurementCount(); ++row) {
             SourceValueChanged(row, s);
@@ -156,11 +143,9 @@ void TValueCollection::SetAutoDigitCount(bool value)
 
 void TValueCollection::SetShowDateTime(bool value)
 {
-    if (value == FShowDateTime) {
-        return;
+    if (Replace(FShowDateTime, value)) {
+        MinMaxValChanged();
     }
-    FShowDateTime = value;
-    MinMaxValChanged();
 }
 
 void TValueCollection::SetMinMaxValUncertainty(double value)

@@ -5,6 +5,7 @@
 #include "common/TimeStringRoutines.h"
 #include "common/UnitTexts.h"
 #include "display/graph/core/TValueCollection.h"
+#include "display/graph/core/TableGeometry_p.h"
 #include "platform/rtl/Exception.h"
 
 #include <algorithm>
@@ -16,17 +17,6 @@ namespace kelvara {
 namespace {
 
 using enum TStdMeasurement;
-
-// Halves to even, as all rounding of the program.
-std::int32_t RoundI(double value)
-{
-    return static_cast<std::int32_t>(std::nearbyint(value));
-}
-
-std::int32_t FloorI(double value)
-{
-    return static_cast<std::int32_t>(std::floor(value));
-}
 
 std::array<std::int32_t, 5> BlockWidths(const TValueTableTexts &texts,
                                         const std::array<WideString, 5> &values,
@@ -46,12 +36,12 @@ std::vector<std::int32_t> Positions(const Widths &widths, double scale)
 {
     std::vector<std::int32_t> x(1, 0);
     for (std::size_t c = 1; c < widths.size(); ++c) {
-        x.push_back(x.back() + RoundI(widths[c - 1] * scale));
+        x.push_back(x.back() + PixelRound(widths[c - 1] * scale));
     }
     return x;
 }
 
-WideString PositionText(double seconds, TValueCollection &c, bool sizeEstimate)
+WideString TablePositionText(double seconds, TValueCollection &c, bool sizeEstimate)
 {
     const double u = c.GetMinMaxValUncertainty();
     const bool frequency = c.Domain() == TDomain::dmFrequency;
@@ -114,13 +104,13 @@ TValueTableTexts ValueTableTexts(TValueCollection &collection)
         hasReciprocal ? FloatToStrSIResolution(reciprocal, reciprocalError, 3, 0) + reciprocalUnit
                       : WideString(u"-");
     texts.BaseValues = {domain,
-                        PositionText(minVal, collection, false),
-                        PositionText(maxVal, collection, false),
+                        TablePositionText(minVal, collection, false),
+                        TablePositionText(maxVal, collection, false),
                         distance,
                         reciprocalText};
     texts.SizeValues = {domain,
-                        PositionText(minVal, collection, true),
-                        PositionText(maxVal, collection, true),
+                        TablePositionText(minVal, collection, true),
+                        TablePositionText(maxVal, collection, true),
                         FloatToStrSIResolution(d, ru, 3, 0) + xUnit,
                         hasReciprocal ? reciprocalText : UITexts.GetItem(0x100074)};
     return texts;
@@ -133,7 +123,7 @@ TPoint ValueTableRequiredSize(const TValueTableTexts &texts,
 {
     const std::int32_t rows = texts.Rows();
     const double rowUnits = showBaseInfo ? rows + 3.5 : rows + 1.0;
-    const std::int32_t height = RoundI((2 - fontHeight) * rowUnits) + rows + 7;
+    const std::int32_t height = PixelRound((2 - fontHeight) * rowUnits) + rows + 7;
     const std::vector<std::int32_t> columns = ValueTableColumnWidths(texts, fontHeight, width);
     std::int32_t tableWidth = std::accumulate(columns.begin(), columns.end(), 0);
     if (showBaseInfo) {
@@ -158,14 +148,7 @@ TValueTableLayout ValueTableLayout(const TValueTableTexts &texts,
     if (size.X <= 0 || size.Y <= 0 || cwSum <= 0 || rect.Width() <= 0 || rect.Height() <= 0) {
         return layout;
     }
-    TRect r = rect;
-    const double sx = static_cast<double>(r.Width()) / size.X;
-    const double sy = static_cast<double>(r.Height()) / size.Y;
-    if (sy > sx) {
-        r.Bottom = r.Top + FloorI(sx * size.Y);
-    } else {
-        r.Right = r.Left + FloorI(sy * size.X);
-    }
+    const TRect r = FitProportions(rect, size);
     if (r.Width() <= 0 || r.Height() <= 0) {
         return layout;
     }
@@ -174,11 +157,11 @@ TValueTableLayout ValueTableLayout(const TValueTableTexts &texts,
 
     const std::int32_t rows = texts.Rows();
     const double rh = static_cast<double>(r.Height()) / (showBaseInfo ? rows + 3.5 : rows + 1.0);
-    const std::int32_t blockTop = r.Top + RoundI(rh * (rows + 1.5)) + 1;
+    const std::int32_t blockTop = r.Top + PixelRound(rh * (rows + 1.5)) + 1;
     if (fillTitles) {
-        layout.TitleFills.push_back({r.Left, r.Top, r.Right, r.Top + RoundI(rh)});
+        layout.TitleFills.push_back({r.Left, r.Top, r.Right, r.Top + PixelRound(rh)});
         if (showBaseInfo) {
-            layout.TitleFills.push_back({r.Left, blockTop, r.Right, blockTop + RoundI(rh)});
+            layout.TitleFills.push_back({r.Left, blockTop, r.Right, blockTop + PixelRound(rh)});
         }
     }
 
@@ -195,21 +178,22 @@ TValueTableLayout ValueTableLayout(const TValueTableTexts &texts,
         f = std::min(f, s);
     }
 
-    std::int32_t height = -(FloorI(rh) - 2);
-    if (height < -FloorI(f * fontHeight)) {
-        height = -FloorI(f * fontHeight);
+    std::int32_t height = -(PixelFloor(rh) - 2);
+    if (height < -PixelFloor(f * fontHeight)) {
+        height = -PixelFloor(f * fontHeight);
     }
     layout.FontHeight = height;
-    const std::int32_t v = FloorI((rh - height) / 2);
-    const std::int32_t p = FloorI(height / 10.0) + 1;
+    const std::int32_t v = PixelFloor((rh - height) / 2);
+    const std::int32_t p = PixelFloor(height / 10.0) + 1;
 
     for (std::int32_t i = 0; i <= rows; ++i) {
         const std::vector<WideString> &row = texts.Cells[static_cast<std::size_t>(i)];
-        const std::int32_t y = r.Top + RoundI(i * rh) + v + 1;
+        const std::int32_t y = r.Top + PixelRound(i * rh) + v + 1;
         for (std::size_t c = 0; c < row.size(); ++c) {
             const std::int32_t left = r.Left + x[c];
             const std::int32_t textX =
-                c == 0 ? left + p : left + RoundI(cw[c] * t - width(row[c], height) - height / 5.0);
+                c == 0 ? left + p
+                       : left + PixelRound(cw[c] * t - width(row[c], height) - height / 5.0);
             layout.Texts.push_back({textX, y, row[c]});
         }
     }
@@ -217,20 +201,20 @@ TValueTableLayout ValueTableLayout(const TValueTableTexts &texts,
         for (std::size_t i = 0; i < bx.size(); ++i) {
             const std::int32_t textX = r.Left + bx[i] + p;
             layout.Texts.push_back(
-                {textX, r.Top + RoundI((rows + 1.5) * rh) + 2, texts.BaseLabels[i]});
+                {textX, r.Top + PixelRound((rows + 1.5) * rh) + 2, texts.BaseLabels[i]});
             layout.Texts.push_back(
-                {textX, r.Top + RoundI((rows + 2.5) * rh) + 1, texts.BaseValues[i]});
+                {textX, r.Top + PixelRound((rows + 2.5) * rh) + 1, texts.BaseValues[i]});
         }
     }
 
-    const std::int32_t tableBottom = r.Top + RoundI((rows + 1) * rh);
+    const std::int32_t tableBottom = r.Top + PixelRound((rows + 1) * rh);
     layout.Frames.push_back({r.Left, r.Top, r.Right, tableBottom + 1});
     if (showBaseInfo) {
         layout.Frames.push_back({r.Left, blockTop, r.Right, r.Bottom});
     }
     for (std::int32_t i = 1; i <= rows; ++i) {
         const std::int32_t pen = i == 1 ? 2 : 1;
-        const std::int32_t y = r.Top + RoundI(i * rh);
+        const std::int32_t y = r.Top + PixelRound(i * rh);
         layout.Lines.push_back({{r.Left, y}, {r.Right - pen / 2, y}, pen});
     }
     for (std::size_t c = 1; c < cw.size(); ++c) {
@@ -239,7 +223,7 @@ TValueTableLayout ValueTableLayout(const TValueTableTexts &texts,
         layout.Lines.push_back({{lineX, r.Top}, {lineX, tableBottom - pen + 1}, pen});
     }
     if (showBaseInfo) {
-        const std::int32_t y = r.Top + RoundI((rows + 2.5) * rh);
+        const std::int32_t y = r.Top + PixelRound((rows + 2.5) * rh);
         layout.Lines.push_back({{r.Left, y}, {r.Right - 1, y}, 2});
         for (std::size_t i = 1; i < bx.size(); ++i) {
             const std::int32_t lineX = r.Left + bx[i];

@@ -2,7 +2,9 @@
 
 #include "common/StringConversionRoutines.h"
 #include "common/TextTable.h"
+#include "display/graph/core/GraphCore_p.h"
 #include "display/graph/core/StdMeasurements.h"
+#include "display/graph/core/TableGeometry_p.h"
 #include "foundation/IJXObject.h"
 #include "foundation/InterfaceRoutines.h"
 #include "signals/ISource.h"
@@ -15,27 +17,12 @@ namespace kelvara {
 
 namespace {
 
+using graph_core::NaN;
+using graph_core::SourceNameOf;
+
 using enum TStdMeasurement;
 
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr TNameFlags SourceNameOptions{TNameFlag::nfAliasIfAvailable, TNameFlag::nfShort};
 constexpr std::size_t CursorMeasurementCount = 6; // smLeft .. smTopMinBottom
-
-WideString SourceName(ISource *source)
-{
-    const TComPtr<IJXObject> named = Query<IJXObject>(source);
-    return named ? named->GetName(0, SourceNameOptions) : WideString();
-}
-
-std::int32_t RoundI(double value)
-{
-    return static_cast<std::int32_t>(std::nearbyint(value));
-}
-
-std::int32_t FloorI(double value)
-{
-    return static_cast<std::int32_t>(std::floor(value));
-}
 
 } // namespace
 
@@ -147,8 +134,8 @@ void TXYCursorReadings::ScaleChanged(ISource *source, bool vertical, const TBoun
 WideString TXYCursorReadings::ColumnCaption(std::size_t pair) const
 {
     const TSourceInfo &info = FSources.at(pair);
-    return SourceName(info.SourceY.Get()) + UITexts.GetItem(0x1000B2)
-           + SourceName(info.SourceX.Get());
+    return SourceNameOf(info.SourceY.Get(), 0) + UITexts.GetItem(0x1000B2)
+           + SourceNameOf(info.SourceX.Get(), 0);
 }
 
 double TXYCursorReadings::Value(ISource *source, const TBounds &bounds, double p)
@@ -251,14 +238,7 @@ TValueTableLayout XYCursorTableLayout(const TValueTableTexts &texts,
     if (required.X <= 0 || required.Y <= 0 || texts.Cells.empty()) {
         return layout;
     }
-    TRect r = rect;
-    const double a = static_cast<double>(r.Height()) / required.Y;
-    const double d = static_cast<double>(r.Width()) / required.X;
-    if (a > d) {
-        r.Bottom = r.Top + FloorI(d * required.Y);
-    } else {
-        r.Right = r.Left + FloorI(a * required.X);
-    }
+    const TRect r = FitProportions(rect, required);
     const std::int32_t rows = texts.Rows();
     const double rh = static_cast<double>(r.Height()) / (rows + 1);
     if (!(rh > 0) || r.Width() <= 0) {
@@ -267,33 +247,33 @@ TValueTableLayout XYCursorTableLayout(const TValueTableTexts &texts,
     layout.Valid = true;
     layout.Rect = r;
     if (fillTitle) {
-        layout.TitleFills.push_back({r.Left, r.Top, r.Right, r.Top + RoundI(rh)});
+        layout.TitleFills.push_back({r.Left, r.Top, r.Right, r.Top + PixelRound(rh)});
     }
     const std::vector<std::int32_t> w = ValueTableColumnWidths(texts, fontHeight, width);
     const double k = static_cast<double>(r.Width()) / required.X;
     std::vector<std::int32_t> x(1, 0);
     for (std::size_t c = 1; c < w.size(); ++c) {
-        x.push_back(x.back() + RoundI(w[c - 1] * k));
+        x.push_back(x.back() + PixelRound(w[c - 1] * k));
     }
-    std::int32_t f = 2 - FloorI(rh);
-    f = std::max(f, -FloorI(k * fontHeight));
+    std::int32_t f = 2 - PixelFloor(rh);
+    f = std::max(f, -PixelFloor(k * fontHeight));
     layout.FontHeight = f;
     for (std::size_t row = 0; row < texts.Cells.size(); ++row) {
         const std::int32_t y =
-            r.Top + RoundI(static_cast<double>(row) * rh) + FloorI((rh - f) / 2) + 1;
+            r.Top + PixelRound(static_cast<double>(row) * rh) + PixelFloor((rh - f) / 2) + 1;
         for (std::size_t c = 0; c < texts.Cells[row].size(); ++c) {
             const WideString &text = texts.Cells[row][c];
             const std::int32_t tx =
-                c == 0 ? r.Left + x[c] + FloorI(f / 10.0) + 1
-                       : r.Left + x[c] + RoundI(w[c] * k - width(text, -f) - f / 5.0);
+                c == 0 ? r.Left + x[c] + PixelFloor(f / 10.0) + 1
+                       : r.Left + x[c] + PixelRound(w[c] * k - width(text, -f) - f / 5.0);
             layout.Texts.push_back({tx, y, text});
         }
     }
-    const std::int32_t bottom = r.Top + RoundI((rows + 1) * rh) + 1;
+    const std::int32_t bottom = r.Top + PixelRound((rows + 1) * rh) + 1;
     layout.Frames.push_back({r.Left, r.Top, r.Right, bottom});
     for (std::int32_t row = 1; row <= rows; ++row) {
         const std::int32_t pen = row == 1 ? 2 : 1;
-        const std::int32_t y = r.Top + RoundI(row * rh);
+        const std::int32_t y = r.Top + PixelRound(row * rh);
         layout.Lines.push_back({{r.Left, y}, {r.Right - pen / 2, y}, pen});
     }
     for (std::size_t c = 1; c < w.size(); ++c) {

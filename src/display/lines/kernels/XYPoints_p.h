@@ -162,41 +162,33 @@ void MapKeys(const T *x,
 
 } // namespace
 
-// The mappings of one instruction set, for every element type with an XY routine: the keys
-// of `count` points from x, y and, when c is not null, the colour samples, and their
-// changes as MapKeys gives them (keys[-1] is the point before).
-#define KELVARA_XY_MAPS(suffix, T)                                                                 \
+// The mapping of one instruction set for one element type: the keys of `count` points
+// from x, y and, when c is not null, the colour samples, and their changes as MapKeys gives
+// them (keys[-1] is the point before).
+#define KELVARA_XY_MAP_SIGNATURE(suffix, T)                                                        \
     void MapKeys##suffix(const T *x,                                                               \
                          const T *y,                                                               \
                          const T *c,                                                               \
                          const TXYMapping &m,                                                      \
                          std::int64_t count,                                                       \
                          std::uint64_t *keys,                                                      \
-                         std::uint64_t *changed) noexcept;
-#define KELVARA_XY_MAPS_ALL(suffix)                                                                \
-    KELVARA_XY_MAPS(suffix, std::int8_t)                                                           \
-    KELVARA_XY_MAPS(suffix, std::int16_t)                                                          \
-    KELVARA_XY_MAPS(suffix, std::int32_t)                                                          \
-    KELVARA_XY_MAPS(suffix, std::uint8_t)                                                          \
-    KELVARA_XY_MAPS(suffix, std::uint16_t)                                                         \
-    KELVARA_XY_MAPS(suffix, std::uint32_t)                                                         \
-    KELVARA_XY_MAPS(suffix, float)                                                                 \
-    KELVARA_XY_MAPS(suffix, double)
-KELVARA_XY_MAPS_ALL(Sse2)
-KELVARA_XY_MAPS_ALL(Avx2)
-#undef KELVARA_XY_MAPS_ALL
-#undef KELVARA_XY_MAPS
+                         std::uint64_t *changed) noexcept
+// Applies macro(suffix, arg, T) to every element type with an XY routine.
+#define KELVARA_XY_MAP_TYPES(macro, suffix, arg)                                                   \
+    macro(suffix, arg, std::int8_t) macro(suffix, arg, std::int16_t)                               \
+        macro(suffix, arg, std::int32_t) macro(suffix, arg, std::uint8_t)                          \
+            macro(suffix, arg, std::uint16_t) macro(suffix, arg, std::uint32_t)                    \
+                macro(suffix, arg, float) macro(suffix, arg, double)
+
+#define KELVARA_DECLARE_XY_MAP(suffix, unused, T) KELVARA_XY_MAP_SIGNATURE(suffix, T);
+KELVARA_XY_MAP_TYPES(KELVARA_DECLARE_XY_MAP, Sse2, 0)
+KELVARA_XY_MAP_TYPES(KELVARA_DECLARE_XY_MAP, Avx2, 0)
+#undef KELVARA_DECLARE_XY_MAP
 
 // Defines the mappings of one instruction set with vectors of the given byte width; each
 // instruction set's file uses it once.
 #define KELVARA_DEFINE_XY_MAP(suffix, bytes, T)                                                    \
-    void MapKeys##suffix(const T *x,                                                               \
-                         const T *y,                                                               \
-                         const T *c,                                                               \
-                         const TXYMapping &m,                                                      \
-                         std::int64_t count,                                                       \
-                         std::uint64_t *keys,                                                      \
-                         std::uint64_t *changed) noexcept                                          \
+    KELVARA_XY_MAP_SIGNATURE(suffix, T)                                                            \
     {                                                                                              \
         if (c != nullptr) {                                                                        \
             MapKeys<T, bytes, true>(x, y, c, m, count, keys, changed);                             \
@@ -205,14 +197,7 @@ KELVARA_XY_MAPS_ALL(Avx2)
         }                                                                                          \
     }
 #define KELVARA_DEFINE_XY_MAPS(suffix, bytes)                                                      \
-    KELVARA_DEFINE_XY_MAP(suffix, bytes, std::int8_t)                                              \
-    KELVARA_DEFINE_XY_MAP(suffix, bytes, std::int16_t)                                             \
-    KELVARA_DEFINE_XY_MAP(suffix, bytes, std::int32_t)                                             \
-    KELVARA_DEFINE_XY_MAP(suffix, bytes, std::uint8_t)                                             \
-    KELVARA_DEFINE_XY_MAP(suffix, bytes, std::uint16_t)                                            \
-    KELVARA_DEFINE_XY_MAP(suffix, bytes, std::uint32_t)                                            \
-    KELVARA_DEFINE_XY_MAP(suffix, bytes, float)                                                    \
-    KELVARA_DEFINE_XY_MAP(suffix, bytes, double)
+    KELVARA_XY_MAP_TYPES(KELVARA_DEFINE_XY_MAP, suffix, bytes)
 
 } // namespace xy_map
 

@@ -3,6 +3,7 @@
 #include "chunkfiles/TIFFHelper.h"
 #include "common/IUserPrompts.h"
 #include "common/TextTable.h"
+#include "display/meters/output/TSinkMessageTarget.h"
 #include "files/FileRoutines.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "instruments/hw/HWObjectInterfaces.h"
@@ -58,32 +59,16 @@ std::int32_t AutoDiskProgress(const TAutoDisk &saver) noexcept
         std::lround(static_cast<double>(saver.Counter()) * 100.0 / (TAutoDisk::MaxFileCount - 1)));
 }
 
-class TSinkAutoDisk::THiddenWindow final : public TMessageTarget
-{
-public:
-    THiddenWindow(TMessageLoop &loop, TSinkAutoDisk &owner)
-        : TMessageTarget(loop)
-        , FOwner(owner)
-    {}
-    void HandleMessage(TMessage &message) override
-    {
-        if (message.Msg == MsgSaverEnded) {
-            const TComPtr<IInterface> keepAlive(FOwner.Self());
-            if (FOwner.FAutoDisk && FOwner.FAutoDisk->Ended()) {
-                FOwner.EndSaving();
-            }
-        }
-    }
-
-private:
-    TSinkAutoDisk &FOwner;
-};
-
 TSinkAutoDisk::TSinkAutoDisk(IInterface *controller)
     : TCustomSink(controller)
 {
     if (HasCurrentMessageLoop()) {
-        FWindowHandle = std::make_unique<THiddenWindow>(CurrentMessageLoop(), *this);
+        FWindowHandle = std::make_unique<TSinkMessageTarget>(
+            CurrentMessageLoop(), *this, MsgSaverEnded, [this](std::uint64_t) {
+                if (FAutoDisk && FAutoDisk->Ended()) {
+                    EndSaving();
+                }
+            });
     }
 }
 

@@ -10,6 +10,8 @@
 
 namespace kelvara {
 
+class TSinkMessageTarget;
+
 // The progress window of automatic saving: the saver's caption as title, the last file and
 // the share of the numbers used, and a Stop button. Made by the window code's factory;
 // `onStop` ends the saving (Stop, or the window closed by its frame). NewFile and
@@ -73,13 +75,11 @@ protected:
     SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
 
 private:
-    class THiddenWindow;
-
     WideString Extension() const;
     void SaverEnded();
     void EndSaving();
 
-    std::unique_ptr<THiddenWindow> FWindowHandle;
+    std::unique_ptr<TSinkMessageTarget> FWindowHandle;
     std::unique_ptr<TInstrumentAutoDisk> FAutoDisk;
     std::unique_ptr<IAutoDiskWindow> FDiskForm;
     WideString FBaseFileName;

@@ -20,7 +20,7 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t PretendedChanges = 0xBFFFFFFF;
+constexpr std::uint32_t WriterPretendedChanges = 0xBFFFFFFF;
 constexpr std::uint32_t WatchedChanges =
     ChangeOutputRange | ChangeSampleFrequency | ChangeResolution | ChangeStreamContinues | ChangeNewData;
 
@@ -145,7 +145,7 @@ void TSinkDLLWriter::SourceConnected()
     }
     const TComPtr<ISource> source = GetSource(k);
     FLibrary.NewSetting(k, SettingSampleType, WriterSampleType(source->GetDataTypeSI()));
-    EventSink().PretendChanges(source.Get(), PretendedChanges);
+    EventSink().PretendChanges(source.Get(), WriterPretendedChanges);
 }
 
 void TSinkDLLWriter::SourceDisconnecting(std::int32_t nIndex)

@@ -3,6 +3,7 @@
 #include "chunkfiles/TIFFHelper.h"
 #include "common/SampleRoutines.h"
 #include "common/TextTable.h"
+#include "display/meters/output/TSinkMessageTarget.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
 #include "foundation/TSourceEventsMultiSink.h"
@@ -22,7 +23,7 @@ namespace kelvara {
 namespace {
 
 constexpr TFourChars ChunkDevice = TFourChars::FromText("SSND");
-constexpr std::uint32_t PretendedChanges = 0x9FFFFFFF;
+constexpr std::uint32_t SoundPretendedChanges = 0x9FFFFFFF;
 constexpr std::uint32_t DataTypeUInt8 = 0x4000;
 constexpr std::uint32_t DataTypeInt16 = 0x800;
 
@@ -51,30 +52,14 @@ TSpan SpanOf(ISource &source)
 
 } // namespace
 
-class TSinkWavSnd::THiddenWindow final : public TMessageTarget
-{
-public:
-    THiddenWindow(TMessageLoop &loop, TSinkWavSnd &owner)
-        : TMessageTarget(loop)
-        , FOwner(owner)
-    {}
-    void HandleMessage(TMessage &message) override
-    {
-        if (message.Msg == MM_WOM_DONE) {
-            const TComPtr<IInterface> keepAlive(FOwner.Self());
-            FOwner.BufferDone(static_cast<std::uint32_t>(message.WParam));
-        }
-    }
-
-private:
-    TSinkWavSnd &FOwner;
-};
-
 TSinkWavSnd::TSinkWavSnd(IInterface *controller)
     : TCustomSink(controller)
 {
     if (HasCurrentMessageLoop()) {
-        FWindowHandle = std::make_unique<THiddenWindow>(CurrentMessageLoop(), *this);
+        FWindowHandle = std::make_unique<TSinkMessageTarget>(
+            CurrentMessageLoop(), *this, MM_WOM_DONE, [this](std::uint64_t wParam) {
+                BufferDone(static_cast<std::uint32_t>(wParam));
+            });
     }
 }
 
@@ -221,7 +206,7 @@ void TSinkWavSnd::PretendNewData()
 {
     const std::int32_t count = GetSourceCount();
     if (count > 0) {
-        EventSink().PretendChanges(GetSource(count - 1).Get(), PretendedChanges);
+        EventSink().PretendChanges(GetSource(count - 1).Get(), SoundPretendedChanges);
     }
 }
 

@@ -10,6 +10,8 @@
 
 namespace kelvara {
 
+class TSinkMessageTarget;
+
 // Plays one source (mono) or two (stereo: the first left, the second right) through a sound
 // output device. Each new block becomes one sound buffer: resampled to the device's rate
 // (averaging), converted to unsigned 8-bit or signed 16-bit PCM over the source's range and
@@ -61,8 +63,6 @@ protected:
     SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
 
 private:
-    class THiddenWindow;
-
     void OpenWaveOut();
     void CloseWaveOut() noexcept;
     void UpdateMaxSourceCount();
@@ -73,7 +73,7 @@ private:
     void BufferDone(std::uint32_t bufferId);
     std::uint32_t BufferId(std::int32_t index) const noexcept;
 
-    std::unique_ptr<THiddenWindow> FWindowHandle;
+    std::unique_ptr<TSinkMessageTarget> FWindowHandle;
     std::uint32_t FWaveOutCount = 1;
     std::uint32_t FWaveOutID = SoundDefaultDevice;
     std::unique_ptr<ISoundStream> FStream;

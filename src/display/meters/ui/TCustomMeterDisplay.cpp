@@ -57,9 +57,14 @@ TCustomMeterDisplay::~TCustomMeterDisplay()
 
 TPoint TCustomMeterDisplay::MeasureText(std::u16string_view text) const
 {
+    return TextExtent(10, text);
+}
+
+TPoint TCustomMeterDisplay::TextExtent(std::int32_t points, std::u16string_view text)
+{
     QImage probe(1, 1, QImage::Format_RGB32);
     TCanvas canvas(probe);
-    canvas.Font = TileFont(10, clBlack);
+    canvas.Font = TileFont(points, clBlack);
     return canvas.TextExtent(text);
 }
 
@@ -159,6 +164,21 @@ void TCustomMeterDisplay::AddRadioGroup(QMenu &menu,
         item->setParent(sub);
         sub->addAction(item);
     }
+}
+
+void TCustomMeterDisplay::NewColorEntries(const WideString &custom)
+{
+    actColor = NewEntry(Text(JXID_Colour), 0, nullptr);
+    actColorSource =
+        NewEntry(Text(JXID_AsSource), 0, [this] { Model().SetDisplayColor(NoDisplayColor); });
+    actColorCustom = NewEntry(custom, 1, [this] { EditColor(); });
+}
+
+void TCustomMeterDisplay::AddColorGroup(QMenu &menu, bool colorSource, bool colorCustom)
+{
+    actColorSource->setChecked(colorSource);
+    actColorCustom->setChecked(colorCustom);
+    AddRadioGroup(menu, actColor, {actColorSource, actColorCustom});
 }
 
 } // namespace kelvara

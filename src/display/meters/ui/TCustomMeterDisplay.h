@@ -49,6 +49,9 @@ public:
 
     TNotifyEvent OnMinSizeChanged;
 
+    // The colour submenu's parent and its two choices: the source's colour or the user's.
+    TJXAction *actColor = nullptr, *actColorSource = nullptr, *actColorCustom = nullptr;
+
 protected:
     explicit TCustomMeterDisplay(std::unique_ptr<TCustomMeterDisplayModel> model, QWidget *parent);
     // Shows `model`, which its owner keeps alive longer than the tile.
@@ -61,6 +64,8 @@ protected:
     void PaintFrame(TCanvas &canvas, const TTileGeometry &geometry);
     // A font of `points` points in the user-interface font.
     static TFont TileFont(std::int32_t points, TColor color);
+    // Width and height of a text in the tile's font at `points` points.
+    static TPoint TextExtent(std::int32_t points, std::u16string_view text);
     // Drags over and drops on `inner` act as if on the tile.
     void ForwardDrags(TPaintedControl &inner);
     // Runs the colour dialog with the display's colour preset.
@@ -75,6 +80,10 @@ protected:
     // A submenu of `menu` named after `parent` holding radio entries.
     static void
     AddRadioGroup(QMenu &menu, TJXAction *parent, std::initializer_list<TJXAction *> entries);
+    // Creates the colour entries; `custom` captions the user's choice.
+    void NewColorEntries(const WideString &custom);
+    // Checks the colour entry that applies and adds the colour submenu to `menu`.
+    void AddColorGroup(QMenu &menu, bool colorSource, bool colorCustom);
 
 private:
     void HookModel();

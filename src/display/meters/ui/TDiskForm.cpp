@@ -16,7 +16,7 @@ namespace kelvara {
 
 namespace {
 
-constexpr int HelpContext = 1162;
+constexpr int DiskFormHelpContext = 1162;
 
 // Owned by the saving sink; the dialog goes with the next turn of the loop, so a Stop
 // that ends the saving from inside the dialog's own click is safe.
@@ -61,7 +61,7 @@ TDiskForm::TDiskForm(const TAutoDisk &saver, std::function<void()> onStop)
 {
     setObjectName(QStringLiteral("DiskForm"));
     setFixedSize(299, 136);
-    setProperty("helpContext", HelpContext);
+    setProperty("helpContext", DiskFormHelpContext);
     Label2 = new QLabel(ToQString(UITexts.GetItem(0x1000B4)), this);
     Label2->setGeometry(8, 16, 281, 25);
     Label2->setAlignment(Qt::AlignCenter);

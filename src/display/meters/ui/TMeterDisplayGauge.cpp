@@ -54,10 +54,7 @@ void TMeterDisplayGauge::Init()
         Invalidate();
     };
     const WideString custom = Text(JXID_CustomValue) + u"...";
-    actColor = NewEntry(Text(JXID_Colour), 0, nullptr);
-    actColorSource =
-        NewEntry(Text(JXID_AsSource), 0, [this] { GaugeModel().SetDisplayColor(NoDisplayColor); });
-    actColorCustom = NewEntry(custom, 1, [this] { EditColor(); });
+    NewColorEntries(custom);
     actRange = NewEntry(Text(JXID_Range), 0, nullptr);
     actRangeAuto = NewEntry(Text(JXID_AutoRanging), 0, [this] { GaugeModel().SetAutoRange(true); });
     actRangeUserDefined = NewEntry(custom, 1, [this] { EditRange(); });
@@ -80,11 +77,9 @@ TMeterGaugeModel &TMeterDisplayGauge::GaugeModel() const noexcept
 void TMeterDisplayGauge::FillPopupMenu(QMenu &menu)
 {
     const TGaugeMenuState state = GaugeMenuState(GaugeModel());
-    actColorSource->setChecked(state.ColorSource);
-    actColorCustom->setChecked(state.ColorCustom);
     actRangeAuto->setChecked(state.RangeAuto);
     actRangeUserDefined->setChecked(state.RangeUserDefined);
-    AddRadioGroup(menu, actColor, {actColorSource, actColorCustom});
+    AddColorGroup(menu, state.ColorSource, state.ColorCustom);
     AddRadioGroup(menu, actRange, {actRangeAuto, actRangeUserDefined});
 }
 
@@ -150,10 +145,9 @@ void TMeterDisplayGauge::ShowNeedle()
 TTileGeometry TMeterDisplayGauge::Geometry() const
 {
     const float a = Scale();
-    QImage probe(1, 1, QImage::Format_RGB32);
-    TCanvas canvas(probe);
-    canvas.Font = TileFont(static_cast<std::int32_t>(std::floor(10 * a)), clBlack);
-    return GaugeTileGeometry(a, canvas.TextExtent(u"M").Y, width(), FAnaMeter->MinSize());
+    const std::int32_t letterHeight =
+        TextExtent(static_cast<std::int32_t>(std::floor(10 * a)), u"M").Y;
+    return GaugeTileGeometry(a, letterHeight, width(), FAnaMeter->MinSize());
 }
 
 void TMeterDisplayGauge::LayOutNeedle()

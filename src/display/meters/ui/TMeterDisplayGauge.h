@@ -28,7 +28,6 @@ public:
     // Runs the range dialog; two equal entries are refused, reversed ones swapped.
     void EditRange();
 
-    TJXAction *actColor, *actColorSource, *actColorCustom;
     TJXAction *actRange, *actRangeAuto, *actRangeUserDefined;
 
 protected:

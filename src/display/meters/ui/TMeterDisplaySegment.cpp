@@ -67,10 +67,7 @@ void TMeterDisplaySegment::Init()
     LayOutReadout();
 
     const WideString custom = Text(JXID_CustomValue) + u"...";
-    actColor = NewEntry(Text(JXID_Colour), 0, nullptr);
-    actColorSource = NewEntry(
-        Text(JXID_AsSource), 0, [this] { SegmentModel().SetDisplayColor(NoDisplayColor); });
-    actColorCustom = NewEntry(custom, 1, [this] { EditColor(); });
+    NewColorEntries(custom);
     actDigits = NewEntry(Text(JXID_Digits), 0, nullptr);
     actDigitsAuto =
         NewEntry(Text(JXID_Automatic), -1, [this] { SegmentModel().SetDigitCount(-1); });
@@ -104,8 +101,6 @@ TMeterSegmentModel &TMeterDisplaySegment::SegmentModel() const noexcept
 void TMeterDisplaySegment::FillPopupMenu(QMenu &menu)
 {
     const TSegmentMenuState state = SegmentMenuState(SegmentModel());
-    actColorSource->setChecked(state.ColorSource);
-    actColorCustom->setChecked(state.ColorCustom);
     actDigitsAuto->setChecked(state.DigitsAuto);
     actDigitsDefault->setChecked(state.DigitsDefault);
     actDigitsCustom->setChecked(state.DigitsCustom);
@@ -114,7 +109,7 @@ void TMeterDisplaySegment::FillPopupMenu(QMenu &menu)
     actDecimalsCustom->setChecked(state.DecimalsCustom);
     actAutoPrefix->setChecked(state.AutoPrefixChecked);
     actAutoPrefix->SetEnabled(state.AutoPrefixEnabled);
-    AddRadioGroup(menu, actColor, {actColorSource, actColorCustom});
+    AddColorGroup(menu, state.ColorSource, state.ColorCustom);
     AddRadioGroup(menu, actDigits, {actDigitsAuto, actDigitsDefault, actDigitsCustom});
     AddRadioGroup(menu, actDecimals, {actDecimalsAuto, actDecimalsDefault, actDecimalsCustom});
     TActionLeaveMenuItem *item = NewActionLeaveMenuItem(actAutoPrefix, /*radioItem=*/false);
@@ -176,12 +171,9 @@ void TMeterDisplaySegment::UpdateReadoutSizeLimits()
 TTileGeometry TMeterDisplaySegment::Geometry() const
 {
     const float a = Scale();
-    const TFont font = TileFont(static_cast<std::int32_t>(std::floor(10 * a)), clBlack);
-    QImage probe(1, 1, QImage::Format_RGB32);
-    TCanvas canvas(probe);
-    canvas.Font = font;
-    return SegmentTileGeometry(
-        a, canvas.TextExtent(u"M").Y, SegmentModel().ReadoutMinWidth(), FUnitPos);
+    const std::int32_t letterHeight =
+        TextExtent(static_cast<std::int32_t>(std::floor(10 * a)), u"M").Y;
+    return SegmentTileGeometry(a, letterHeight, SegmentModel().ReadoutMinWidth(), FUnitPos);
 }
 
 void TMeterDisplaySegment::LayOutReadout()

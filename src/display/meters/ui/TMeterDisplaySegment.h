@@ -27,7 +27,6 @@ public:
     void FillPopupMenu(QMenu &menu) override;
     void UpdateMinSize() override;
 
-    TJXAction *actColor, *actColorSource, *actColorCustom;
     TJXAction *actDigits, *actDigitsAuto, *actDigitsDefault, *actDigitsCustom;
     TJXAction *actDecimals, *actDecimalsAuto, *actDecimalsDefault, *actDecimalsCustom;
     TJXAction *actAutoPrefix;

@@ -34,7 +34,7 @@ constexpr std::uint32_t JXID_RemoveDisplay = 0x1000D2;
 constexpr std::uint32_t JXID_AddDisplay = 0x10005D;
 constexpr std::uint32_t JXID_DisconnectSource = 0x100020;
 constexpr std::uint32_t JXID_AlwaysOnTop = 0x1001B6;
-constexpr std::int32_t HelpContext = 677;
+constexpr std::int32_t MeterWindowHelpContext = 677;
 
 QString Text(std::uint32_t id)
 {
@@ -92,7 +92,7 @@ TMeterWindowForm::TMeterWindowForm(TSinkMeter &meter, bool ownForm)
     const TColor color = meter.Settings().BackGroundColor();
     if (ownForm) {
         FForm = new TOwnForm();
-        FForm->HelpContext = HelpContext;
+        FForm->HelpContext = MeterWindowHelpContext;
         FForm->setAttribute(Qt::WA_DeleteOnClose, false);
         try {
             FForm->setWindowIcon(QIcon(QPixmap::fromImage(LoadVectorPicture("METER"))));

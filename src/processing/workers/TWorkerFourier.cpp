@@ -29,7 +29,7 @@ namespace {
 
 // Samples converted and windowed at a time: the piece and its window table stay in the
 // first-level cache between the two steps.
-constexpr std::int32_t PieceLength = 2048;
+constexpr std::int32_t WindowPieceLength = 2048;
 
 // The length of a bounded array; -1 for none and for an unbounded axis.
 std::int64_t BoundedLength(IArrayNew *array)
@@ -481,8 +481,8 @@ void TWorkerFourier::FillBuffer(IArrayNew *array, std::int32_t n)
         }
     }
 #endif
-    for (std::int32_t first = 0; first < n; first += PieceLength) {
-        const std::int32_t count = std::min(PieceLength, n - first);
+    for (std::int32_t first = 0; first < n; first += WindowPieceLength) {
+        const std::int32_t count = std::min(WindowPieceLength, n - first);
         if (!ConvertValues(raw + static_cast<std::size_t>(first) * size,
                            data + first,
                            type,

@@ -262,12 +262,8 @@ TWorkerFourier::~TWorkerFourier() = default;
 
 TComPtr<IJXData> TWorkerFourier::Perform(IJXData *data, TWindowType windowType)
 {
-    TComPtr<TWorkerFourier> worker = NewWorker<TWorkerFourier>();
-    const TFreeWorkerOnExit freeWorker(worker.Get());
-    worker->SetWindowType(windowType);
-    TComPtr<IJXData> result;
-    worker->Process(result, data);
-    return result;
+    return ProcessOnce<TWorkerFourier>(
+        data, [&](TWorkerFourier &worker) { worker.SetWindowType(windowType); });
 }
 
 void TWorkerFourier::SetWindowType(TWindowType value)

@@ -37,13 +37,10 @@ TWorkerLog::TWorkerLog()
 
 TComPtr<IJXData> TWorkerLog::Perform(IJXData *data, double gain, double base)
 {
-    TComPtr<TWorkerLog> worker = NewWorker<TWorkerLog>();
-    const TFreeWorkerOnExit freeWorker(worker.Get());
-    worker->SetGain(gain);
-    worker->SetBase(base);
-    TComPtr<IJXData> result;
-    worker->Process(result, data);
-    return result;
+    return ProcessOnce<TWorkerLog>(data, [&](TWorkerLog &worker) {
+        worker.SetGain(gain);
+        worker.SetBase(base);
+    });
 }
 
 void TWorkerLog::SetBase(double value)

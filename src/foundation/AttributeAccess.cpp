@@ -8,6 +8,7 @@
 #include "foundation/EJxInterfaceItem.h"
 #include "foundation/IJxAttribute.h"
 #include "foundation/IJxProperty.h"
+#include "foundation/PublishedTypes.h"
 #include "platform/rtl/CheckedMath.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TypeInfo.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr std::string_view PercentageTypeName = "TPercentage";
 constexpr std::string_view AngleTypeName = "TAngle";
-constexpr std::string_view DataSizeTypeName = "TDataSize";
 
 constexpr std::uint32_t JXID_UnitPercent = 0x1000A7;
 constexpr std::uint32_t JXID_UnitDegree = 0x1000A8;
@@ -190,7 +190,7 @@ WideString GetAttributeUnit(IJxProperty *property)
     if (type == AngleTypeName) {
         return GlobalUnitText(JXID_UnitDegree);
     }
-    if (type == DataSizeTypeName) {
+    if (type == TypeInfoDataSize.Name) {
         return GlobalUnitText(JXID_UnitSamples);
     }
     return WideString(UnitNone);

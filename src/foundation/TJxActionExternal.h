@@ -3,29 +3,19 @@
 #include "foundation/EventMethodTypes.h"
 #include "foundation/IJxAction.h"
 #include "foundation/TJxInterfaceItemExternal.h"
+#include "foundation/TJxPublishedItemAs.h"
 
 namespace kelvara {
 
 // An external item that is a command: executing it calls OnExecute with the item as sender,
 // whether or not the item is enabled (whoever offers it offers only enabled items). Nothing
 // happens without a handler.
-class TJxActionExternal : public TInterfaced<TJxInterfaceItemExternal, IJxAction>
+class TJxActionExternal : public TJxPublishedItemAs<TJxInterfaceItemExternal, IJxAction>
 {
 public:
     explicit TJxActionExternal(IInterface *controller)
-        : TInterfaced(controller)
+        : TJxPublishedItemAs(controller)
     {}
-
-    std::string GetItemName() override { return TJxInterfaceItemExternal::GetItemName(); }
-    WideString GetItemDisplayName() override
-    {
-        return TJxInterfaceItemExternal::GetItemDisplayName();
-    }
-    std::uint32_t GetGroupID() override { return TJxInterfaceItemExternal::GetGroupID(); }
-    TUICategory GetCategory() override { return TJxInterfaceItemExternal::GetCategory(); }
-    bool GetEnabled() override { return TJxInterfaceItemExternal::GetEnabled(); }
-    bool GetVisible() override { return TJxInterfaceItemExternal::GetVisible(); }
-    bool GetGroupable() override { return TJxInterfaceItemExternal::GetGroupable(); }
 
     void Execute() override { DoExecute(); }
 

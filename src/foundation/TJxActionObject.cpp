@@ -5,15 +5,6 @@
 
 namespace kelvara {
 
-TJxActionObject::TJxActionObject(TObject *targetObject,
-                                 std::string itemName,
-                                 WideString itemDisplayName,
-                                 IInterface *controller,
-                                 TUICategory category)
-    : TInterfaced(
-        targetObject, std::move(itemName), std::move(itemDisplayName), controller, category)
-{}
-
 void TJxActionObject::AfterConstruction()
 {
     TInterfaced::AfterConstruction();

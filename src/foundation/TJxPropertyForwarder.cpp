@@ -54,7 +54,7 @@ private:
 } // namespace
 
 TJxPropertyForwarder::TJxPropertyForwarder(IInterface *controller)
-    : TInterfaced(controller)
+    : TJxPublishedItemAs(controller)
     , FChangedEventSrc(std::make_unique<TJxChangedEventSrc>(Self(), ConnectionPoints()))
     , FChangedEventSink(std::make_unique<TJxChangedEventSinkSingle>())
 {

@@ -3,6 +3,7 @@
 #include "foundation/IJxAttribute.h"
 #include "foundation/IJxProperty.h"
 #include "foundation/TJxInterfaceItemForwarder.h"
+#include "foundation/TJxPublishedItemAs.h"
 #include "platform/rtl/Variant.h"
 
 namespace kelvara {
@@ -13,24 +14,13 @@ class TJxChangedEventSrc;
 // A forwarded property: value, kind and attribute list pass through to the contained
 // property, and each of its changes is announced by the forwarder's own Changed event.
 // Asked for IJxAttributeList it answers with GetAttributeList (none when that is nil).
-class TJxPropertyForwarder : public TInterfaced<TJxInterfaceItemForwarder, IJxProperty>
+class TJxPropertyForwarder : public TJxPublishedItemAs<TJxInterfaceItemForwarder, IJxProperty>
 {
 public:
     explicit TJxPropertyForwarder(IInterface *controller = nullptr);
     ~TJxPropertyForwarder() override;
 
     HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override;
-
-    std::string GetItemName() override { return TJxInterfaceItemForwarder::GetItemName(); }
-    WideString GetItemDisplayName() override
-    {
-        return TJxInterfaceItemForwarder::GetItemDisplayName();
-    }
-    std::uint32_t GetGroupID() override { return TJxInterfaceItemForwarder::GetGroupID(); }
-    TUICategory GetCategory() override { return TJxInterfaceItemForwarder::GetCategory(); }
-    bool GetEnabled() override { return TJxInterfaceItemForwarder::GetEnabled(); }
-    bool GetVisible() override { return TJxInterfaceItemForwarder::GetVisible(); }
-    bool GetGroupable() override { return TJxInterfaceItemForwarder::GetGroupable(); }
 
     Variant GetValue() override;
     void SetValue(const Variant &value) override;

@@ -15,7 +15,7 @@ TJxPropertyObjectNoAttributes::TJxPropertyObjectNoAttributes(TObject *targetObje
                                                              WideString itemDisplayName,
                                                              IInterface *controller,
                                                              TUICategory category)
-    : TInterfaced(
+    : TJxPublishedItemAs(
         targetObject, std::move(itemName), std::move(itemDisplayName), controller, category)
 {}
 

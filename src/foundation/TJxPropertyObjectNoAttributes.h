@@ -2,6 +2,7 @@
 
 #include "foundation/IJxProperty.h"
 #include "foundation/TJxInterfaceItemObject.h"
+#include "foundation/TJxPublishedItemAs.h"
 
 #include <memory>
 
@@ -13,7 +14,7 @@ class TJxChangedEventSrc;
 // part): reads and writes its value, clamped to the property's type, and announces changes
 // to its sinks, held while HoldChanges is in effect. Made through CreateObject; the set-up
 // refuses a target without the property.
-class TJxPropertyObjectNoAttributes : public TInterfaced<TJxInterfaceItemObject, IJxProperty>
+class TJxPropertyObjectNoAttributes : public TJxPublishedItemAs<TJxInterfaceItemObject, IJxProperty>
 {
 public:
     TJxPropertyObjectNoAttributes(TObject *targetObject,
@@ -24,17 +25,6 @@ public:
     ~TJxPropertyObjectNoAttributes() override;
 
     TJxPropertyObjectNoAttributes *AsPropertyItem() noexcept override { return this; }
-
-    std::string GetItemName() override { return TJxInterfaceItemObject::GetItemName(); }
-    WideString GetItemDisplayName() override
-    {
-        return TJxInterfaceItemObject::GetItemDisplayName();
-    }
-    std::uint32_t GetGroupID() override { return TJxInterfaceItemObject::GetGroupID(); }
-    TUICategory GetCategory() override { return TJxInterfaceItemObject::GetCategory(); }
-    bool GetEnabled() override { return TJxInterfaceItemObject::GetEnabled(); }
-    bool GetVisible() override { return TJxInterfaceItemObject::GetVisible(); }
-    bool GetGroupable() override { return TJxInterfaceItemObject::GetGroupable(); }
 
     Variant GetValue() override;
     // Clamps a copy of `value` to the type and writes it. A conversion error (EConvertError)

@@ -10,6 +10,7 @@
 #include "foundation/IJxAttribute.h"
 #include "foundation/IJxProperty.h"
 #include "foundation/PropertyDisplayText.h"
+#include "foundation/PublishedTypes.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/TypeInfo.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr std::uint32_t JXID_CustomValue = 0x10009F;
 constexpr char16_t RightAlignRest = u'\u0008';
-constexpr std::string_view DataSizeTypeName = "TDataSize";
 
 // The native limits as stored values. The display scaling of the limits is left out: the
 // presets are values to store, and their captions scale each one for display.
@@ -97,7 +97,7 @@ TJxPropertyUIValues::TJxPropertyUIValues(IJxProperty *property)
     }
     if (AddValuePresets(property)) {
         FEnabled = Count() > 0;
-    } else if (integer && kind->Name == DataSizeTypeName) {
+    } else if (integer && kind->Name == TypeInfoDataSize.Name) {
         AddSampleCountPresets(property);
     } else {
         FCaption += u"...";
@@ -311,7 +311,7 @@ bool TJxPropertyUIValues::CanHavePresets(IJxProperty *property)
         return true;
     }
     if (FindAttribute(property, AttrAllowedSet)
-        || (kind != nullptr && kind->Name == DataSizeTypeName)) {
+        || (kind != nullptr && kind->Name == TypeInfoDataSize.Name)) {
         return true;
     }
     if (!IsIntegerTypeInfo(kind)) {

@@ -23,6 +23,10 @@ inline constexpr std::uint32_t ChangeNewData = 0x80000000;
 // Every bit below the four top bits: a sink pretends after loading that each source
 // changed in every property.
 inline constexpr std::uint32_t ChangeAllProperties = 0x0FFFFFFF;
+// Every flag but "stream continues": what a newly connected input is taken to report.
+inline constexpr std::uint32_t ChangeAllButStreamContinues = ~ChangeStreamContinues;
+// Every flag but "new data": every property of a newly connected input, without its data.
+inline constexpr std::uint32_t ChangeAllButNewData = ~ChangeNewData;
 
 // Results of connecting a source and a sink, from either side.
 inline constexpr std::int32_t ConnectDone = 0; // also: nothing to do

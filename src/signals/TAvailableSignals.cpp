@@ -2,14 +2,13 @@
 
 #include "chunkfiles/TIFFHelper.h"
 #include "common/TextTable.h"
+#include "signals/SignalChunkIDs.h"
 
 #include <cstring>
 
 namespace kelvara {
 
 namespace {
-
-constexpr TFourChars ChunkClassID = TFourChars::FromText("CLID");
 
 std::vector<TRegisterLocalSignalInfo> gRegistrationTable;
 TAvailableSignals *gAvailableSignals = nullptr;
@@ -56,10 +55,10 @@ TComPtr<ISignal> TAvailableSignals::CreateSignalFromIFFStream(TIFFStream *aIFF,
                                                               std::uint32_t dwOptions)
 {
     TIFFHelper fields(aIFF, aChunk);
-    if (fields.GetSize(ChunkClassID) < sizeof(TGUID)) {
+    if (fields.GetSize(SignalChunkClassID) < sizeof(TGUID)) {
         return nullptr;
     }
-    const TGUID guid = fields.ReadGUID(ChunkClassID, TGUID{});
+    const TGUID guid = fields.ReadGUID(SignalChunkClassID, TGUID{});
     if (TComPtr<ISignal> signal = CreateSignal(guid)) {
         (void)signal->LoadFromIFFStream(aIFF, aChunk, dwOptions);
         return signal;

@@ -2,6 +2,7 @@
 
 #include "signals/IMIMO.h"
 #include "signals/IndexChunks.h"
+#include "signals/SignalChunkIDs.h"
 #include "signals/TObjectIndices.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr TFourChars ChunkConnections = TFourChars::FromText("CLST");
 constexpr std::size_t EntryHeaderSize = 12;
 constexpr std::size_t IndicesSize = 8;
 
@@ -118,7 +118,7 @@ std::uint32_t TCustomConnectionList::SaveToIFFStream(TIFFStream *aIFF,
     }
     PChunkItem target = aChunk;
     if (bParentChunk) {
-        target = aIFF->AddChunkIn(aChunk, ChunkConnections, size);
+        target = aIFF->AddChunkIn(aChunk, SignalChunkConnections, size);
     } else {
         aIFF->SetChunkSize(target, size);
     }

@@ -5,6 +5,7 @@
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "platform/rtl/PublishedMembers.h"
 #include "signals/ISource.h"
+#include "signals/SignalChunkIDs.h"
 #include "signals/SignalFlags.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@ namespace kelvara {
 namespace {
 
 constexpr TFourChars ChunkDeleteOnNoSink = TFourChars::FromText("DNSI");
-constexpr TFourChars ChunkOutputIndex = TFourChars::FromText("OUT#");
 constexpr TFourChars ContainerGroup = TFourChars::FromText("RIFF");
 constexpr TFourChars ContainerSource = TFourChars::FromText("SRC ");
 
@@ -658,7 +658,7 @@ std::uint32_t TCustomMIMO::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::ui
             continue;
         }
         std::uint32_t index = 0;
-        if (!TIFFHelper(aIFF, child).Read(ChunkOutputIndex, &index, sizeof index)) {
+        if (!TIFFHelper(aIFF, child).Read(SignalChunkOutputIndex, &index, sizeof index)) {
             continue;
         }
         if (index < FOutputs.size()) {

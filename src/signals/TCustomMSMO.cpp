@@ -4,6 +4,7 @@
 #include "chunkfiles/TIFFStream.h"
 #include "foundation/TObjectReferences.h"
 #include "signals/IndexChunks.h"
+#include "signals/SignalChunkIDs.h"
 #include "signals/SignalFlags.h"
 #include "signals/TCustomConnectionList.h"
 #include "signals/TObjectIndices.h"
@@ -17,8 +18,6 @@ namespace {
 constexpr TFourChars ChunkSavedPositions = TFourChars::FromText("SIDX");
 constexpr TFourChars ChunkSinkPositions = TFourChars::FromText("RIDX");
 constexpr TFourChars ChunkOutputPositions = TFourChars::FromText("TIDX");
-constexpr TFourChars ChunkConnections = TFourChars::FromText("CLST");
-constexpr TFourChars ChunkClassID = TFourChars::FromText("CLID");
 constexpr TFourChars GroupRIFF = TFourChars::FromText("RIFF");
 
 bool IsSubObjectChunk(PChunkItem chunk)
@@ -302,7 +301,7 @@ std::uint32_t TCustomMSMO::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::ui
     writeEnds(*FSinks, ChunkSinkPositions, true);
     writeEnds(*FOutputs, ChunkOutputPositions, false);
 
-    aIFF->RemoveChunkFrom(aChunk, ChunkConnections);
+    aIFF->RemoveChunkFrom(aChunk, SignalChunkConnections);
     const TComPtr<IConnectionList> connections(
         CreateObject<TMSMOConnectionList>(static_cast<IMSMO *>(this)));
     PChunkItem chunk = aChunk;
@@ -336,7 +335,7 @@ std::uint32_t TCustomMSMO::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::ui
     const std::uint32_t result = TSignalInterfaced::LoadData(aIFF, aChunk, dwOptions);
 
     TComPtr<IConnectionList> connections;
-    if (PChunkItem chunk = aIFF->FindChunkIn(aChunk, ChunkConnections, 1)) {
+    if (PChunkItem chunk = aIFF->FindChunkIn(aChunk, SignalChunkConnections, 1)) {
         connections = TComPtr<IConnectionList>(CreateObject<TCustomConnectionList>());
         (void)connections->LoadFromIFFStream(aIFF, chunk, 0);
     }
@@ -363,7 +362,8 @@ std::uint32_t TCustomMSMO::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::ui
         if (signal) {
             Add(signal.Get());
         } else {
-            FSkippedClasses.push_back(TIFFHelper(aIFF, child).ReadGUID(ChunkClassID, TGUID{}));
+            FSkippedClasses.push_back(
+                TIFFHelper(aIFF, child).ReadGUID(SignalChunkClassID, TGUID{}));
         }
     }
 

@@ -9,6 +9,7 @@
 #include "platform/rtl/SoftCheck.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "signals/IHelpServices.h"
+#include "signals/SignalChunkIDs.h"
 #include "signals/SignalFlags.h"
 #include "signals/TActiveSignals.h"
 
@@ -23,7 +24,6 @@ constexpr TFourChars ChunkAutoCreated = TFourChars::FromText("AUCR");
 constexpr TFourChars ChunkAlias = TFourChars::FromText("AKA ");
 constexpr TFourChars ChunkName = TFourChars::FromText("NAME");
 constexpr TFourChars ChunkNameShort = TFourChars::FromText("NMSH");
-constexpr TFourChars ChunkClassID = TFourChars::FromText("CLID");
 constexpr TFourChars ChunkNumber = TFourChars::FromText("NUM ");
 
 #ifndef NDEBUG
@@ -268,7 +268,7 @@ std::uint32_t TCustomSignal::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::
     fields.WriteWSDef(ChunkAlias, GetAlias(), {});
     fields.WriteWSDef(ChunkName, GetPlainName(), {});
     fields.WriteWSDef(ChunkNameShort, GetNameShort(), {});
-    fields.WriteGUIDDef(ChunkClassID, GetClassGUID(), ClassGUID());
+    fields.WriteGUIDDef(SignalChunkClassID, GetClassGUID(), ClassGUID());
     fields.WriteDWORD(ChunkNumber, GetNumber(), /*replaceIfPresent=*/true);
     return result;
 }

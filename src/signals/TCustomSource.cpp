@@ -15,6 +15,7 @@
 #include "signals/IObjectPicker.h"
 #include "signals/ISink.h"
 #include "signals/SampleCompaction.h"
+#include "signals/SignalChunkIDs.h"
 #include "signals/SignalFlags.h"
 #include "signals/TCustomSignal_p.h"
 
@@ -30,29 +31,14 @@ using signal_detail::TMarkScope;
 
 namespace {
 
-constexpr std::uint32_t TextVolt = 0x1000A4;
-
-constexpr TFourChars ChunkOutputIndex = TFourChars::FromText("OUT#");
-constexpr TFourChars ChunkUnit = TFourChars::FromText("UNIT");
 constexpr TFourChars ChunkUnitLocked = TFourChars::FromText("ULCK");
-constexpr TFourChars ChunkBounds = TFourChars::FromText("BNDS");
 constexpr TFourChars ChunkRangeFixed = TFourChars::FromText("FIXR");
 constexpr TFourChars ChunkRangeSnaps = TFourChars::FromText("SNPR");
-constexpr TFourChars ChunkDataType = TFourChars::FromText("DATY");
-constexpr TFourChars ChunkDomain = TFourChars::FromText("DOMN");
 constexpr TFourChars ChunkDistribution = TFourChars::FromText("DADI");
-constexpr TFourChars ChunkDataSize = TFourChars::FromText("DASI");
-constexpr TFourChars ChunkPreSamples = TFourChars::FromText("PRSA");
-constexpr TFourChars ChunkStartValue = TFourChars::FromText("SVAL");
 constexpr TFourChars ChunkFrequency = TFourChars::FromText("SAFR");
-constexpr TFourChars ChunkColor = TFourChars::FromText("COLR");
 constexpr TFourChars ChunkColorMode = TFourChars::FromText("COLM");
-constexpr TFourChars ChunkResolution = TFourChars::FromText("RESO");
-constexpr TFourChars ChunkFormat = TFourChars::FromText("FMT ");
-constexpr TFourChars ChunkData = TFourChars::FromText("DATA");
 constexpr TFourChars ChunkCipheredData = TFourChars::FromText("CDAT");
 constexpr TFourChars ChunkProtectionKinds = TFourChars::FromText("DAPK");
-constexpr TFourChars ChunkTime = TFourChars::FromText("TIME");
 constexpr TFourChars ChunkTypeMIMO = TFourChars::FromText("MIMO");
 
 // The sample format record before the samples: version 0, the Variant element type of the
@@ -140,7 +126,7 @@ void TCustomSource::CreateSubObjects()
     items.SetGroupable("DisconnectSinksDialog", false);
     SetNameID(0x10001E);
     SetColorMode(TColorMode::cmAuto);
-    SetUnit(GlobalUnitText(TextVolt));
+    SetUnit(GlobalUnitText(SourceTextDefaultUnit));
 }
 
 TCustomSignal *TCustomSource::NewInstance() const
@@ -649,7 +635,7 @@ std::uint32_t TCustomSource::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::
     }
     LoadDescription(aIFF, aChunk, dwOptions);
     if (LoadSamples(aIFF, aChunk, dwOptions)) {
-        SetDateTime(SanitizeDateTime(TIFFHelper(aIFF, aChunk).ReadDouble(ChunkTime, 0)));
+        SetDateTime(SanitizeDateTime(TIFFHelper(aIFF, aChunk).ReadDouble(SourceChunkTime, 0)));
     } else {
         SetDateTime(0);
         FillSilenceFrom(GetDataPointer(), FDataTypeSI, 0, std::max<std::int64_t>(GetDataSize(), 0));
@@ -664,11 +650,12 @@ void TCustomSource::LoadDescription(TIFFStream *aIFF, PChunkItem aChunk, std::ui
 {
     TIFFHelper fields(aIFF, aChunk);
     FUnitLocked = false;
-    const WideString volt = UnitToStoredText(GlobalUnitText(TextVolt));
-    SetUnit(UnitFromStoredTextDef(fields.ReadWS(ChunkUnit, volt), GlobalUnitText(TextVolt)));
+    const WideString volt = UnitToStoredText(GlobalUnitText(SourceTextDefaultUnit));
+    SetUnit(UnitFromStoredTextDef(fields.ReadWS(SourceChunkUnit, volt),
+                                  GlobalUnitText(SourceTextDefaultUnit)));
     FUnitLocked = fields.ReadDWORD(ChunkUnitLocked, 0) != 0;
     double bounds[2] = {};
-    if (fields.Read(ChunkBounds, bounds, sizeof bounds)) {
+    if (fields.Read(SourceChunkBounds, bounds, sizeof bounds)) {
         SetMinMaxVal(bounds[0], bounds[1], /*bForce=*/true);
     }
     // An output saved inside its processing object may find its range flags beside it.
@@ -680,9 +667,10 @@ void TCustomSource::LoadDescription(TIFFStream *aIFF, PChunkItem aChunk, std::ui
     SetOutputRangeFixed(rangeFlags.Contains(ChunkRangeFixed));
     SetOutputRangeSnapToStd(rangeFlags.Contains(ChunkRangeSnaps));
     if ((dwOptions & LoadSaveWithoutData) == 0) {
-        SetDataType(fields.ReadWord(ChunkDataType, GetDataType()));
+        SetDataType(fields.ReadWord(SourceChunkDataType, GetDataType()));
     }
-    const std::uint32_t domain = fields.ReadDWORD(ChunkDomain, static_cast<std::uint32_t>(FDomain));
+    const std::uint32_t domain =
+        fields.ReadDWORD(SourceChunkDomain, static_cast<std::uint32_t>(FDomain));
     if (domain <= std::numeric_limits<std::uint8_t>::max()) {
         FDomain = static_cast<TDomain>(domain);
     }
@@ -695,17 +683,17 @@ void TCustomSource::LoadDescription(TIFFStream *aIFF, PChunkItem aChunk, std::ui
     }
     FDataDistribution = fields.ReadDWORD(ChunkDistribution, 0);
     // A negative size is no size: the current one stays.
-    const std::int64_t dataSize = fields.ReadInt64(ChunkDataSize, GetDataSize());
+    const std::int64_t dataSize = fields.ReadInt64(SourceChunkDataSize, GetDataSize());
     if (dataSize >= 0) {
         SetDataSize(dataSize);
     }
-    SetPreSamples(fields.ReadInt64(ChunkPreSamples, 0));
-    SetStartVal(fields.ReadDouble(ChunkStartValue, 0));
-    SetResolution(fields.ReadLongInt(ChunkResolution, GetResolution()));
+    SetPreSamples(fields.ReadInt64(SourceChunkPreSamples, 0));
+    SetStartVal(fields.ReadDouble(SourceChunkStartValue, 0));
+    SetResolution(fields.ReadLongInt(SourceChunkResolution, GetResolution()));
     const std::uint32_t colorMode = fields.ReadDWORD(ChunkColorMode, 0);
     SetColorMode(colorMode > 1 ? TColorMode::cmUser : static_cast<TColorMode>(colorMode));
     if (GetColorMode() != TColorMode::cmAuto) {
-        SetColor(fields.ReadLongInt(ChunkColor, -1));
+        SetColor(fields.ReadLongInt(SourceChunkColor, -1));
     }
 }
 
@@ -714,7 +702,7 @@ bool TCustomSource::LoadSamples(TIFFStream *aIFF, PChunkItem aChunk, std::uint32
     void *buffer = GetDataPointer();
     std::uint8_t format[FormatSize];
     if (buffer == nullptr || (dwOptions & LoadSaveWithoutData) != 0
-        || !TIFFHelper(aIFF, aChunk).Read(ChunkFormat, format, FormatSize)
+        || !TIFFHelper(aIFF, aChunk).Read(SourceChunkFormat, format, FormatSize)
         || GetLE(format, 4) != 0) {
         return false;
     }
@@ -749,7 +737,7 @@ std::uint32_t TCustomSource::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::
     std::uint32_t result = TSignalInterfaced::SaveData(aIFF, aChunk, dwOptions);
     TIFFHelper fields(aIFF, aChunk);
     if (const TComPtr<ISourceContainer> container = Query<ISourceContainer>(GetContainer().Get())) {
-        fields.WriteDWORD(ChunkOutputIndex,
+        fields.WriteDWORD(SignalChunkOutputIndex,
                           static_cast<std::uint32_t>(container->IndexOfOutput(Self())),
                           /*replaceIfPresent=*/true);
     }
@@ -759,11 +747,14 @@ std::uint32_t TCustomSource::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::
         written = SaveSamples(aIFF, aChunk, dwOptions);
     }
     if (written) {
-        fields.WriteDoubleDef(ChunkTime, GetDateTime(), 0);
+        fields.WriteDoubleDef(SourceChunkTime, GetDateTime(), 0);
         return result;
     }
-    for (const TFourChars id :
-         {ChunkFormat, ChunkData, ChunkCipheredData, ChunkProtectionKinds, ChunkTime}) {
+    for (const TFourChars id : {SourceChunkFormat,
+                                SourceChunkData,
+                                ChunkCipheredData,
+                                ChunkProtectionKinds,
+                                SourceChunkTime}) {
         fields.Remove(id);
     }
     return result | LoadSaveResultNoData;
@@ -772,27 +763,28 @@ std::uint32_t TCustomSource::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::
 void TCustomSource::SaveDescription(TIFFStream *aIFF, PChunkItem aChunk)
 {
     TIFFHelper fields(aIFF, aChunk);
-    const WideString volt = UnitToStoredText(GlobalUnitText(TextVolt));
-    fields.WriteWSDef(ChunkUnit, UnitToStoredText(FUnit), volt);
+    const WideString volt = UnitToStoredText(GlobalUnitText(SourceTextDefaultUnit));
+    fields.WriteWSDef(SourceChunkUnit, UnitToStoredText(FUnit), volt);
     fields.WriteDWORDDef(ChunkUnitLocked, FUnitLocked ? 0xFFFFFFFFU : 0U, 0);
     const double bounds[2] = {GetMinVal(), GetMaxVal()};
-    fields.Write(ChunkBounds, bounds, sizeof bounds, /*replaceIfPresent=*/true);
+    fields.Write(SourceChunkBounds, bounds, sizeof bounds, /*replaceIfPresent=*/true);
     fields.WriteDWORDDef(ChunkRangeFixed, FOutputRangeFixed ? 1 : 0, 0);
     fields.WriteDWORDDef(ChunkRangeSnaps, FOutputRangeSnapToStd ? 1 : 0, 0);
-    fields.WriteWord(ChunkDataType, GetDataType(), /*replaceIfPresent=*/true);
-    fields.WriteDWORD(ChunkDomain, static_cast<std::uint32_t>(FDomain), /*replaceIfPresent=*/true);
+    fields.WriteWord(SourceChunkDataType, GetDataType(), /*replaceIfPresent=*/true);
+    fields.WriteDWORD(
+        SourceChunkDomain, static_cast<std::uint32_t>(FDomain), /*replaceIfPresent=*/true);
     fields.WriteDWORDDef(ChunkDistribution, FDataDistribution, 0);
-    fields.WriteInt64(ChunkDataSize, GetDataSize(), /*replaceIfPresent=*/true);
-    fields.WriteInt64Def(ChunkPreSamples, GetPreSamples(), 0);
-    fields.WriteDoubleDef(ChunkStartValue, GetStartVal(), 0);
+    fields.WriteInt64(SourceChunkDataSize, GetDataSize(), /*replaceIfPresent=*/true);
+    fields.WriteInt64Def(SourceChunkPreSamples, GetPreSamples(), 0);
+    fields.WriteDoubleDef(SourceChunkStartValue, GetStartVal(), 0);
     if (FDomain == TDomain::dmTime) {
         fields.WriteDouble(ChunkFrequency, GetSampleFrequency(), /*replaceIfPresent=*/true);
     } else if (FDomain == TDomain::dmFrequency) {
         fields.WriteDouble(ChunkFrequency, GetBinsPerHz(), /*replaceIfPresent=*/true);
     }
-    fields.WriteLongIntDef(ChunkColor, FColor, -1);
+    fields.WriteLongIntDef(SourceChunkColor, FColor, -1);
     fields.WriteDWORDDef(ChunkColorMode, static_cast<std::uint32_t>(FColorMode), 0);
-    fields.WriteDWORD(ChunkResolution,
+    fields.WriteDWORD(SourceChunkResolution,
                       static_cast<std::uint32_t>(GetResolution()),
                       /*replaceIfPresent=*/true);
 }
@@ -815,7 +807,8 @@ bool TCustomSource::SaveSamples(TIFFStream *aIFF, PChunkItem aChunk, std::uint32
     std::uint8_t format[FormatSize] = {};
     PutLE(format + 4, DataTypeToVarType(storedType), 2);
     PutLE(format + 8, FDataDistribution, 4);
-    TIFFHelper(aIFF, aChunk).Write(ChunkFormat, format, FormatSize, /*replaceIfPresent=*/true);
+    TIFFHelper(aIFF, aChunk)
+        .Write(SourceChunkFormat, format, FormatSize, /*replaceIfPresent=*/true);
     std::uint32_t failedKinds = 0;
     return SaveSourceSamples(aIFF,
                              aChunk,

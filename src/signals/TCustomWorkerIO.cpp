@@ -14,10 +14,8 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t PassedOnChanges = 0x18000000;
-constexpr std::uint32_t NewData = 0x80000000;
-constexpr std::uint32_t StreamContinues = 0x40000000;
-constexpr std::uint32_t StreamEnds = 0x20000000;
+// Only colour and name changes go to the base handling; the worker computes the rest.
+constexpr std::uint32_t PassedOnChanges = ChangeColor | ChangeName;
 
 } // namespace
 
@@ -137,14 +135,17 @@ void TCustomWorkerIO::WorkerPropertyAttributeChanged(TObject * /*sender*/,
 bool TCustomWorkerIO::PassOnChanges(ISource *aSource, std::uint32_t dwChanges)
 {
     TCustomMIMO::SourceChanged(aSource, dwChanges & PassedOnChanges);
-    return (dwChanges & NewData) != 0;
+    return (dwChanges & ChangeNewData) != 0;
 }
 
 TComPtr<IJXData>
 TCustomWorkerIO::ChangedSourceData(ISource *aSource, std::uint32_t dwChanges, IJXData *aBase)
 {
-    return FWorkAroundCache.GetSourceData(
-        aSource, (dwChanges & StreamContinues) != 0, (dwChanges & StreamEnds) != 0, aBase, false);
+    return FWorkAroundCache.GetSourceData(aSource,
+                                          (dwChanges & ChangeStreamContinues) != 0,
+                                          (dwChanges & ChangeStreamEnds) != 0,
+                                          aBase,
+                                          false);
 }
 
 bool TCustomWorkerIO::InputsHoldCompleteBlocks()
@@ -168,7 +169,7 @@ void TCustomWorkerIO::PretendNewBlocks()
         sources.push_back(GetSource(i));
     }
     for (const TComPtr<ISource> &source : sources) {
-        EventSink().PretendChanges(source.Get(), NewData | StreamEnds);
+        EventSink().PretendChanges(source.Get(), ChangeNewData | ChangeStreamEnds);
     }
 }
 

@@ -93,4 +93,18 @@ private:
     T *FWorker;
 };
 
+// The result of one run over input of a worker of class T made for this call (the static
+// Perform routines): setUp(T &) gives it its settings first. The worker is freed on every
+// way out; its errors pass to the caller.
+template <class T, class SetUp>
+TComPtr<IJXData> ProcessOnce(IJXData *input, SetUp &&setUp)
+{
+    TComPtr<T> worker = NewWorker<T>();
+    const TFreeWorkerOnExit freeWorker(worker.Get());
+    setUp(*worker);
+    TComPtr<IJXData> result;
+    worker->Process(result, input);
+    return result;
+}
+
 } // namespace kelvara

@@ -14,6 +14,7 @@
 #include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataRanged.h"
 #include "data/objects/TJXDataRangedScaled.h"
+#include "signals/SignalChunkIDs.h"
 
 #include <cstring>
 #include <limits>
@@ -21,19 +22,7 @@
 namespace kelvara {
 namespace {
 
-constexpr TFourChars ChunkFormat = TFourChars::FromText("FMT ");
-constexpr TFourChars ChunkData = TFourChars::FromText("DATA");
-constexpr TFourChars ChunkUnit = TFourChars::FromText("UNIT");
-constexpr TFourChars ChunkBounds = TFourChars::FromText("BNDS");
-constexpr TFourChars ChunkTime = TFourChars::FromText("TIME");
-constexpr TFourChars ChunkPreSamples = TFourChars::FromText("PRSA");
-constexpr TFourChars ChunkResolution = TFourChars::FromText("RESO");
-constexpr TFourChars ChunkStartValue = TFourChars::FromText("SVAL");
 constexpr TFourChars ChunkSampleFrequency = TFourChars::FromText("SAFR");
-constexpr TFourChars ChunkDomain = TFourChars::FromText("DOMN");
-constexpr TFourChars ChunkDataSize = TFourChars::FromText("DASI");
-
-constexpr std::uint32_t TextVolt = 0x1000A4;
 
 // The 12-byte "FMT " record: format version, Variant element type, then bytes not read here.
 struct TSampleFormat
@@ -45,7 +34,7 @@ struct TSampleFormat
 bool ReadFormat(TIFFHelper &fields, TSampleFormat &format)
 {
     unsigned char bytes[12];
-    if (!fields.Read(ChunkFormat, bytes, sizeof bytes)) {
+    if (!fields.Read(SourceChunkFormat, bytes, sizeof bytes)) {
         return false;
     }
     std::memcpy(&format.Version, bytes, sizeof format.Version);
@@ -158,19 +147,19 @@ TComPtr<IJXData> TWorkerLoadIFFData::Load()
         return nullptr;
     }
     TIFFHelper fields(FIFF, FChunk);
-    const PChunkItem dataChunk = FIFF->FindChunkIn(FChunk, ChunkData, 1);
+    const PChunkItem dataChunk = FIFF->FindChunkIn(FChunk, SourceChunkData, 1);
     TSampleFormat format;
     if (!ReadFormat(fields, format) || format.Version != 0 || !dataChunk) {
         return nullptr;
     }
     const auto varType = static_cast<std::uint16_t>(format.VarType & 0xFFF);
-    const WideString unit =
-        UnitFromStoredTextDef(fields.ReadWS(ChunkUnit, u"V"), GlobalUnitText(TextVolt));
+    const WideString unit = UnitFromStoredTextDef(fields.ReadWS(SourceChunkUnit, u"V"),
+                                                  GlobalUnitText(SourceTextDefaultUnit));
     double bounds[2];
-    if (!fields.Read(ChunkBounds, bounds, sizeof bounds)) {
+    if (!fields.Read(SourceChunkBounds, bounds, sizeof bounds)) {
         return nullptr;
     }
-    const TDateTime time = SanitizeDateTime(fields.ReadDouble(ChunkTime, 0));
+    const TDateTime time = SanitizeDateTime(fields.ReadDouble(SourceChunkTime, 0));
     const std::int32_t elementSize = VarTypeSize(varType);
     const TJXVarType elementType = VarTypeToJXVarType(varType);
     const TCodeLimits *limits = LimitsOf(elementType);
@@ -180,7 +169,7 @@ TComPtr<IJXData> TWorkerLoadIFFData::Load()
     }
     const std::int64_t count = FIFF->GetChunkSize(dataChunk) / std::uint32_t(elementSize);
     std::int64_t low;
-    if (!IndexRange(fields.ReadInt64(ChunkPreSamples, 0), count, low)) {
+    if (!IndexRange(fields.ReadInt64(SourceChunkPreSamples, 0), count, low)) {
         return nullptr;
     }
 
@@ -201,7 +190,7 @@ TComPtr<IJXData> TWorkerLoadIFFData::Load()
             data->SetMin(bounds[0]);
             data->SetMax(bounds[1]);
         } else {
-            const std::int32_t resolution = fields.ReadLongInt(ChunkResolution, 12);
+            const std::int32_t resolution = fields.ReadLongInt(SourceChunkResolution, 12);
             int shift = 0;
             if (limits->Unsigned) {
                 const std::int32_t bits = 8 * elementSize;
@@ -252,9 +241,9 @@ TComPtr<IJXData> LoadIFFDataBase(TIFFStream *aStream, PChunkItem aChunk, bool bF
     }
     TIFFHelper fields(aStream, aChunk);
     TComPtr<TJXDataLinear> base = NewData<TJXDataLinear>(/*continuous=*/true);
-    base->SetStart(fields.ReadDouble(ChunkStartValue, 0));
+    base->SetStart(fields.ReadDouble(SourceChunkStartValue, 0));
     base->SetDelta(1 / fields.ReadDouble(ChunkSampleFrequency, 1));
-    switch (fields.ReadLongInt(ChunkDomain, 0)) {
+    switch (fields.ReadLongInt(SourceChunkDomain, 0)) {
     case 0:
         base->SetUnit(UnitTime);
         break;
@@ -265,10 +254,10 @@ TComPtr<IJXData> LoadIFFDataBase(TIFFStream *aStream, PChunkItem aChunk, bool bF
         break;
     }
     base->SetTimeStamp(
-        DateTimeToUnixNanoseconds(SanitizeDateTime(fields.ReadDouble(ChunkTime, 0))));
+        DateTimeToUnixNanoseconds(SanitizeDateTime(fields.ReadDouble(SourceChunkTime, 0))));
     std::int64_t low;
-    const std::int64_t count = fields.ReadInt64(ChunkDataSize, 0);
-    if (!IndexRange(fields.ReadInt64(ChunkPreSamples, 0), count, low)) {
+    const std::int64_t count = fields.ReadInt64(SourceChunkDataSize, 0);
+    if (!IndexRange(fields.ReadInt64(SourceChunkPreSamples, 0), count, low)) {
         return nullptr;
     }
     base->SetArray(base->GetArray()->Slice(low, static_cast<std::int32_t>(count)));
@@ -283,7 +272,7 @@ bool HasLoadableData(TIFFStream *aStream, PChunkItem aChunk)
     TIFFHelper fields(aStream, aChunk);
     TSampleFormat format;
     return ReadFormat(fields, format) && format.Version == 0
-           && aStream->FindChunkIn(aChunk, ChunkData, 1) != nullptr;
+           && aStream->FindChunkIn(aChunk, SourceChunkData, 1) != nullptr;
 }
 
 } // namespace kelvara

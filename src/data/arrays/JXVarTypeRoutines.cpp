@@ -43,7 +43,7 @@ bool IsSignedInteger(TJXVarType type) noexcept
     return type >= vtInt8 && type <= vtInt64;
 }
 
-bool IsFloat(TJXVarType type) noexcept
+bool IsFloatVarType(TJXVarType type) noexcept
 {
     return type == vtFloat32 || type == vtFloat64;
 }
@@ -211,7 +211,7 @@ TJXVarType CommonJXVarType(TJXVarType a, TJXVarType b) noexcept
     if (IsSignedInteger(a) != IsSignedInteger(b)) {
         return LargerMapped(a, b, SignedJXVarTypeFor);
     }
-    if (IsFloat(a) != IsFloat(b)) {
+    if (IsFloatVarType(a) != IsFloatVarType(b)) {
         return LargerMapped(a, b, FloatJXVarTypeFor);
     }
     if (IsFloatSection(a) != IsFloatSection(b)) {

@@ -116,6 +116,12 @@ bool IsNumericData(IJXData *data)
     return Supports<IJXDataNumeric>(data);
 }
 
+bool DataHasElements(IJXData *data)
+{
+    TComPtr<IArrayNew> array = data ? data->GetArray() : nullptr;
+    return array && array->GetLength() > 0;
+}
+
 bool TryGetData(IJXData *data, TComPtr<IJXData> &result)
 {
     result = data;

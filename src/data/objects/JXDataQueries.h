@@ -58,6 +58,8 @@ TComPtr<IJXDataLinear> GetLinearBase(IJXData *data);
 TComPtr<IJXData> GetRootBase(IJXData *data, bool bUnscaled);
 
 bool IsNumericData(IJXData *data);
+// Whether data has an array with at least one element; false for nil data.
+bool DataHasElements(IJXData *data);
 inline bool DataAssigned(IJXData *data)
 {
     return data != nullptr;

@@ -5,6 +5,7 @@
 #include "data/objects/JXCatData.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataIndexRoutines.h"
+#include "data/objects/JXDataQueries.h"
 #include "data/objects/JXNestedData.h"
 #include "data/objects/JXSectionData.h"
 #include "data/objects/JXSubData.h"
@@ -17,12 +18,6 @@ namespace {
 
 constexpr std::int64_t FromStart = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t ToEnd = std::numeric_limits<std::int64_t>::max();
-
-bool HasElements(IJXData *data)
-{
-    TComPtr<IArrayNew> array = data ? data->GetArray() : nullptr;
-    return array && array->GetLength() > 0;
-}
 
 // The raw array of data under its scaling; nil for nil data.
 TComPtr<IArrayNew> UnscaledArray(IJXData *data)
@@ -200,9 +195,9 @@ TComPtr<IJXData> CatDataEx(
     TryGetUnscaledData(a, plainA, scaledA);
     TryGetUnscaledData(b, plainB, scaledB);
     TComPtr<IJXDataScaled> scaling;
-    if (!HasElements(plainA.Get())) {
+    if (!DataHasElements(plainA.Get())) {
         scaling = scaledB;
-    } else if (!HasElements(plainB.Get()) || SameScaling(scaledA.Get(), scaledB.Get())) {
+    } else if (!DataHasElements(plainB.Get()) || SameScaling(scaledA.Get(), scaledB.Get())) {
         scaling = scaledA;
     } else {
         return nullptr;

@@ -1,6 +1,7 @@
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/TArrayNew.h"
 #include "data/objects/JXDataCreation.h"
+#include "data/objects/JXDataQueries.h"
 #include "data/objects/JXNestedData.h"
 #include "data/objects/JXSubData.h"
 #include "data/objects/TJXCustomData.h"
@@ -38,12 +39,6 @@ TComPtr<IJXData> ElementAtIndex(IArrayNew *array, std::int64_t nIndex)
         return nullptr;
     }
     return NestedElementAt(array, nIndex - array->GetLow());
-}
-
-bool HasElements(IJXData *data)
-{
-    TComPtr<IArrayNew> array = data ? data->GetArray() : nullptr;
-    return array && array->GetLength() > 0;
 }
 
 // Nested data holding exactly one element gives that element, its scaling applied, as long
@@ -165,7 +160,7 @@ TComPtr<IJXData> CutAlongPath(IJXData *data,
     std::size_t kept = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const bool isMarked = bSetFlags && i == marked;
-        if (!isMarked && !HasElements(parts[i].Get())) {
+        if (!isMarked && !DataHasElements(parts[i].Get())) {
             continue;
         }
         TComPtr<IJXData> part = std::move(parts[i]);

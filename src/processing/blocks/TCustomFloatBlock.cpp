@@ -1,15 +1,16 @@
 #include "processing/blocks/TCustomFloatBlock.h"
 
-#include "processing/blocks/StoredSamples.h"
-
 #include "chunkfiles/TIFFHelper.h"
+#include "common/SampleRoutines.h"
+#include "common/UnitTexts.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
 #include "foundation/TSourceEventsMultiSink.h"
 #include "platform/rtl/Exception.h"
+#include "processing/blocks/StoredSamples.h"
 #include "signals/ISource.h"
+#include "signals/SignalChunkIDs.h"
 #include "signals/SignalFlags.h"
-#include "common/SampleRoutines.h"
 
 #include <algorithm>
 #include <array>
@@ -17,13 +18,6 @@
 #include <vector>
 
 namespace kelvara {
-
-namespace {
-
-// Every flag but "stream continues": what a newly connected input is taken to report.
-constexpr std::uint32_t ConnectFlags = 0xBFFFFFFFU;
-
-} // namespace
 
 TCustomFloatBlock::TOutputChangeHold::TOutputChangeHold(TCustomFloatBlock &block)
     : FOutput(block.Output())
@@ -215,7 +209,7 @@ void TCustomFloatBlock::SourceConnected()
         if (FTakeInputDomain && count == 1 && FOutput != nullptr) {
             FOutput->SetDomain(input->GetDomain());
         }
-        PretendInputChanges(ConnectFlags, input.Get());
+        PretendInputChanges(ChangeAllButStreamContinues, input.Get());
     }
     TCustomMIMO::SourceConnected();
 }
@@ -245,6 +239,18 @@ void TCustomFloatBlock::PretendInputChanges(std::uint32_t changes, ISource *sour
     } catch (const EMathError &) {
         // As for a reported change: the fault ends the recomputation only.
     }
+}
+
+bool TCustomFloatBlock::ContinuesSameStream(std::uint32_t dwChanges) noexcept
+{
+    constexpr std::uint32_t restart = ChangeOutputRange | ChangeSampleFrequency | ChangeUnit;
+    return (dwChanges & ChangeStreamContinues) != 0 && (dwChanges & restart) == 0;
+}
+
+WideString TCustomFloatBlock::FirstInputUnit() const
+{
+    const TComPtr<ISource> input = const_cast<TCustomFloatBlock *>(this)->GetSource(0);
+    return input ? input->GetUnit() : GlobalUnitText(SourceTextDefaultUnit);
 }
 
 } // namespace kelvara

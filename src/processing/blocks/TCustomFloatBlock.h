@@ -85,6 +85,11 @@ protected:
     // The first n = min(array length, input DataSize) samples of a FLOAT64 input; empty
     // for an input without samples.
     std::span<const double> InputSamples(ISource *aSource) const;
+    // Whether a block with dwChanges goes on with the stream of the block before: flagged as
+    // continuing, and with the same range, sample frequency and unit.
+    static bool ContinuesSameStream(std::uint32_t dwChanges) noexcept;
+    // The first input's unit; without input the volt.
+    WideString FirstInputUnit() const;
     // Sets every element of the array to 0.
     void ZeroData() noexcept;
     // Changes the length of the array; true when it changed (no announcement). A length of

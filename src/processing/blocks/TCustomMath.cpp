@@ -19,7 +19,6 @@ namespace kelvara {
 namespace {
 
 constexpr TFourChars ChunkMask = TFourChars::FromText("MAMA");
-constexpr std::uint32_t ConnectFlags = 0xBFFFFFFFU;
 // What a new mask recomputes: new data, inputs, unit and range.
 constexpr std::uint32_t MaskFlags = 0x90000011U;
 constexpr double FarAway = 1e100;
@@ -146,7 +145,7 @@ void TCustomMath::SourceDisconnecting(std::int32_t nIndex)
 void TCustomMath::SourceDisconnected()
 {
     if (GetSourceCount() > 0 && !EventSink().IsChanging()) {
-        PretendInputChanges(ConnectFlags);
+        PretendInputChanges(ChangeAllButStreamContinues);
     }
     TCustomFloatBlock::SourceDisconnected();
 }

@@ -24,8 +24,6 @@ constexpr TFourChars ChunkAverage = TFourChars::FromText("AVG ");
 constexpr TFourChars ChunkMinMax = TFourChars::FromText("MIMA");
 constexpr TFourChars ChunkFormat = TFourChars::FromText("FMT ");
 constexpr std::uint32_t MaxCount = 100000;
-// Every property of a newly connected source, without new data.
-constexpr std::uint32_t ConnectFlags = 0x7FFFFFFFU;
 // The colour and connection flags that pass while data is not accepted.
 constexpr std::uint32_t PassingFlags = ChangeColor | ChangeName;
 // What is kept while data is not accepted: all but "stream continues" and the colour.
@@ -187,7 +185,7 @@ void TCustomSaverMIMO::SourceConnected()
         if (count > 0) {
             const TComPtr<ISource> input = GetSource(count - 1);
             Output()->SetDomain(input->GetDomain());
-            PretendInputChanges(ConnectFlags, input.Get());
+            PretendInputChanges(ChangeAllButNewData, input.Get());
             if (FLoadSourceDataOnConnect) {
                 NewData(input.Get());
                 FLoadSourceDataOnConnect = false;

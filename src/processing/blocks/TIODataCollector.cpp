@@ -20,6 +20,7 @@
 #include "processing/blocks/DataCollectorSeries.h"
 #include "processing/blocks/StoredSamples.h"
 #include "signals/ISource.h"
+#include "signals/SignalChunkIDs.h"
 #include "signals/SignalFlags.h"
 #include "signals/TPositionOutput.h"
 
@@ -36,7 +37,6 @@ using enum TDataCollectorFillMode;
 using enum TDataCollectorFullOption;
 
 constexpr TFourChars ChunkOptions = TFourChars::FromText("DCOO");
-constexpr TFourChars ChunkDataType = TFourChars::FromText("DATY");
 constexpr TFourChars ContainerGroup = TFourChars::FromText("RIFF");
 constexpr TFourChars ContainerSource = TFourChars::FromText("SRC ");
 constexpr std::uint32_t AcceptedTypes = 0x1FFFFF;
@@ -770,8 +770,8 @@ TIODataCollector::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dw
         Clear();
     } else {
         TIFFHelper fields(aIFF, output);
-        if (fields.Contains(ChunkDataType)) {
-            const std::uint16_t varType = fields.ReadWord(ChunkDataType, 0);
+        if (fields.Contains(SourceChunkDataType)) {
+            const std::uint16_t varType = fields.ReadWord(SourceChunkDataType, 0);
             const std::int32_t size = DataTypeSize(VarTypeToDataType(varType));
             if (size > 0) {
                 FElementSize = size;

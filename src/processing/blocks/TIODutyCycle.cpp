@@ -18,10 +18,7 @@ namespace {
 
 constexpr TFourChars ChunkDutyType = TFourChars::FromText("DUTY");
 constexpr TFourChars ChunkMidLevel = TFourChars::FromText("DUML");
-constexpr std::uint32_t TextVolt = 0x1000A4;
 constexpr std::uint32_t TextPercent = 0x1000A7;
-// Range, sample frequency, unit: a block with any of them starts the search afresh.
-constexpr std::uint32_t RestartFlags = 0x13;
 // The period and timeout of "no period known".
 constexpr std::int64_t NoPeriod = 134217727;
 
@@ -79,8 +76,7 @@ bool TIODutyCycle::Compatible(ISource *aSource)
 
 WideString TIODutyCycle::GetMidLevelUnit() const
 {
-    const TComPtr<ISource> input = const_cast<TIODutyCycle *>(this)->GetSource(0);
-    return input ? input->GetUnit() : GlobalUnitText(TextVolt);
+    return FirstInputUnit();
 }
 
 void TIODutyCycle::Recompute()
@@ -132,7 +128,7 @@ void TIODutyCycle::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
     }
     const bool newData = (dwChanges & ChangeNewData) != 0;
     if (newData) {
-        FInStream = (dwChanges & ChangeStreamContinues) != 0 && (dwChanges & RestartFlags) == 0;
+        FInStream = ContinuesSameStream(dwChanges);
     }
     if ((dwChanges & ChangeOutputRange) != 0) {
         FAutoMidLevelHysteresis = (aSource->GetMaxVal() - aSource->GetMinVal()) * 0.01;

@@ -12,6 +12,7 @@
 #include "platform/vector/RealDft.h"
 #include "processing/workers/SpectrumMagnitudes.h"
 #include "signals/ISource.h"
+#include "signals/SignalChunkIDs.h"
 #include "signals/SignalFlags.h"
 #include "signals/TCustomBaseOutput.h"
 
@@ -27,7 +28,6 @@ namespace {
 constexpr TFourChars ChunkWindow = TFourChars::FromText("FWND");
 constexpr TFourChars ChunkLimit = TFourChars::FromText("LTTP");
 constexpr TFourChars ChunkDataRange = TFourChars::FromText("MDR ");
-constexpr TFourChars ChunkColor = TFourChars::FromText("COLR");
 // The length warning, formatted with the used and the wanted count.
 constexpr std::uint32_t TextLengthWarning = 0x10043C;
 constexpr std::int32_t HelpContext = 665;
@@ -310,8 +310,9 @@ std::uint32_t TIOFFT::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_
                                                      : TMeasurementDataRange::mdrPostSamplesOnly);
     if (const PChunkItem container = FirstOutputChunk(aChunk)) {
         TIFFHelper outputFields(aIFF, container);
-        if (outputFields.Contains(ChunkColor) && outputFields.GetSize(ChunkColor) >= 4) {
-            Output()->SetColor(outputFields.ReadLongInt(ChunkColor, 0));
+        if (outputFields.Contains(SourceChunkColor)
+            && outputFields.GetSize(SourceChunkColor) >= 4) {
+            Output()->SetColor(outputFields.ReadLongInt(SourceChunkColor, 0));
         }
     }
     return result;

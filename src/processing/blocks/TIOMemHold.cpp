@@ -11,6 +11,7 @@
 #include "platform/rtl/PublishedMembers.h"
 #include "processing/blocks/TCustomFloatBlock.h"
 #include "signals/ISource.h"
+#include "signals/SignalChunkIDs.h"
 #include "signals/SignalFlags.h"
 #include "signals/TCustomBaseOutput.h"
 #include "signals/TCustomOutput.h"
@@ -23,12 +24,9 @@ namespace kelvara {
 
 namespace {
 
-constexpr TFourChars ChunkColor = TFourChars::FromText("COLR");
-constexpr TFourChars ChunkDataType = TFourChars::FromText("DATY");
+constexpr TFourChars ChunkSourceLineColor = TFourChars::FromText("COLR");
 constexpr std::uint32_t TextSampleOf = 0x1000EB;
 constexpr std::uint32_t TextVersus = 0x1000B2;
-// Every flag but "stream continues": what a newly connected source is taken to report.
-constexpr std::uint32_t ConnectFlags = 0xBFFFFFFFU;
 
 // Holds the changes of the outputs for a scope and releases them on every way out.
 class TOutputsHold
@@ -191,7 +189,7 @@ void TCustomMemHold::SourceConnected()
         GetOutputObj(0)->SetDomain(FDomain);
     }
     if (count > 0) {
-        EventSink().PretendChanges(GetSource(count - 1).Get(), ConnectFlags);
+        EventSink().PretendChanges(GetSource(count - 1).Get(), ChangeAllButStreamContinues);
     }
     UpdateSampleAction();
     TInterfaced::SourceConnected();
@@ -268,14 +266,14 @@ TCustomMemHold::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOp
 {
     if (const PChunkItem container = FirstOutputChunk(aChunk)) {
         TIFFHelper fields(aIFF, container);
-        if (fields.Contains(ChunkDataType)) {
-            FElementSize = DataTypeSize(VarTypeToDataType(fields.ReadWord(ChunkDataType, 0)));
+        if (fields.Contains(SourceChunkDataType)) {
+            FElementSize = DataTypeSize(VarTypeToDataType(fields.ReadWord(SourceChunkDataType, 0)));
         }
     }
     const std::uint32_t result = TInterfaced::LoadData(aIFF, aChunk, dwOptions);
     TIFFHelper fields(aIFF, aChunk);
-    if (fields.Contains(ChunkColor)) {
-        FSourceLineColor = fields.ReadLongInt(ChunkColor, FSourceLineColor);
+    if (fields.Contains(ChunkSourceLineColor)) {
+        FSourceLineColor = fields.ReadLongInt(ChunkSourceLineColor, FSourceLineColor);
     }
     bEmpty.fill(false);
     return result;
@@ -292,9 +290,9 @@ TCustomMemHold::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOp
     const std::uint32_t result = TInterfaced::SaveData(aIFF, aChunk, dwOptions);
     TIFFHelper fields(aIFF, aChunk);
     if (FSourceLineColor != -1) {
-        (void)fields.WriteLongInt(ChunkColor, FSourceLineColor, true);
+        (void)fields.WriteLongInt(ChunkSourceLineColor, FSourceLineColor, true);
     } else {
-        fields.Remove(ChunkColor);
+        fields.Remove(ChunkSourceLineColor);
     }
     return result;
 }

@@ -17,9 +17,7 @@ namespace kelvara {
 namespace {
 
 constexpr TFourChars ChunkRPM = TFourChars::FromText("RPM ");
-constexpr std::uint32_t TextVolt = 0x1000A4;
 constexpr std::uint32_t TextRPM = 0x1000AC;
-constexpr std::uint32_t RestartFlags = 0x13;
 constexpr std::size_t RecordSize = 48;
 
 enum : std::uint8_t { PeriodNormal = 0, PeriodIrregular = 1, PeriodStop = 2 };
@@ -136,8 +134,7 @@ bool TIORPM::Compatible(ISource *aSource)
 
 WideString TIORPM::GetMidLevelUnit() const
 {
-    const TComPtr<ISource> input = const_cast<TIORPM *>(this)->GetSource(0);
-    return input ? input->GetUnit() : GlobalUnitText(TextVolt);
+    return FirstInputUnit();
 }
 
 template <class T>
@@ -205,7 +202,7 @@ void TIORPM::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
 {
     const bool newData = (dwChanges & ChangeNewData) != 0;
     if (newData) {
-        FInStream = (dwChanges & ChangeStreamContinues) != 0 && (dwChanges & RestartFlags) == 0;
+        FInStream = ContinuesSameStream(dwChanges);
     }
     TCustomMIMO::SourceChanged(aSource, dwChanges & ~(ChangeOutputRange | ChangeUnit));
     if (newData) {

@@ -42,12 +42,6 @@ constexpr std::int64_t Begin(const TSection64 &e) noexcept
 template <class E>
 constexpr bool IsIndexEntry = std::is_same_v<E, TIndex32> || std::is_same_v<E, TIndex64>;
 
-// x - 1 without leaving the 64-bit range.
-constexpr std::int64_t Pred(std::int64_t x) noexcept
-{
-    return x == UnsetIndex ? x : x - 1;
-}
-
 // f(entries) with the entries typed by the base's kind; the other kinds raise.
 template <class F>
 decltype(auto) WithEntries(TBaseStructType type, const void *data, F &&f)
@@ -70,7 +64,7 @@ template <class E>
 TSection64 SectionOf(const E *e, std::int64_t i) noexcept
 {
     if constexpr (IsIndexEntry<E>) {
-        return {Begin(e[i]), Pred(Begin(e[i + 1]))};
+        return {Begin(e[i]), IndexBefore(Begin(e[i + 1]))};
     } else {
         return {e[i].nBegin, e[i].nEnd};
     }
@@ -88,7 +82,7 @@ std::int64_t CompleteSectionCount(const E *e, std::int64_t n, std::int64_t dataE
 {
     if constexpr (IsIndexEntry<E>) {
         for (std::int64_t k = n - 1; k >= 1; --k) {
-            if (Pred(Begin(e[k])) <= dataEnd) {
+            if (IndexBefore(Begin(e[k])) <= dataEnd) {
                 return k;
             }
         }
@@ -208,10 +202,10 @@ TSection64 TBaseSectionsExplicit::PendingSection()
             if constexpr (IsIndexEntry<E>) {
                 const std::int64_t begin = Begin(e[c]);
                 if (c + 1 < n) {
-                    return {begin, Pred(Begin(e[c + 1]))};
+                    return {begin, IndexBefore(Begin(e[c + 1]))};
                 }
                 if (ends || !hasOwn) {
-                    return {begin, Pred(begin)};
+                    return {begin, IndexBefore(begin)};
                 }
                 return {begin, own.Last};
             } else {
@@ -585,8 +579,9 @@ bool TBaseSectionsSingle::AppendBaseFromData(IJXData *data)
     FLastSectionIncomplete = FAllDataBaseBeginIndex <= last && bt != dbtBlock;
 
     // The same section on the data's linear axis, the base of the result.
-    const std::int64_t implicitLast = std::max(
-        Pred(FAllDataImplicitBaseBeginIndex), TranslateIndexToBaseEx(data, last, false, lin.Get()));
+    const std::int64_t implicitLast =
+        std::max(IndexBefore(FAllDataImplicitBaseBeginIndex),
+                 TranslateIndexToBaseEx(data, last, false, lin.Get()));
     TComPtr<TJXCustomData> sections = NewData<TJXCustomData>();
     sections->SetFlags(0);
     sections->SetArray(CreateSectionArray(FAllDataImplicitBaseBeginIndex, implicitLast, 0));

@@ -16,6 +16,13 @@ namespace kelvara {
 // Index constants of the per-section workers. Sections are closed ranges, empty when
 // nEnd < nBegin.
 inline constexpr std::int64_t UnsetIndex = std::numeric_limits<std::int64_t>::min();
+
+// x - 1, with UnsetIndex kept as it is (so never below the 64-bit range).
+constexpr std::int64_t IndexBefore(std::int64_t x) noexcept
+{
+    return x == UnsetIndex ? x : x - 1;
+}
+
 // Stands for the end of a base when a base is cut "from here to its end".
 inline constexpr std::int64_t BaseEndIndex = 4611686018427387902LL;
 inline constexpr TSection64 EmptySection64{std::numeric_limits<std::int64_t>::min() + 2,

@@ -27,11 +27,6 @@ bool IsUsableFactor(double x) noexcept
     return std::isfinite(x) && x != 0;
 }
 
-constexpr std::int64_t Pred(std::int64_t x) noexcept
-{
-    return x == UnsetIndex ? x : x - 1;
-}
-
 constexpr std::int64_t Succ(std::int64_t x) noexcept
 {
     return x == INT64_MAX ? x : x + 1;
@@ -57,7 +52,7 @@ TCustomWorkerDataTrigger::~TCustomWorkerDataTrigger()
 
 std::int64_t TCustomWorkerDataTrigger::Below(double x) noexcept
 {
-    return Pred(CeilInt64(x));
+    return IndexBefore(CeilInt64(x));
 }
 
 void TCustomWorkerDataTrigger::InvalidateCache()
@@ -255,7 +250,7 @@ void TCustomWorkerDataTrigger::DoWork()
             first = MaxIndex(first, TranslateIndexToBaseEx(front, from, true, FDataSubBase.Get()));
         }
         if (FQueueFirst > FQueueLast) {
-            last = Pred(first);
+            last = IndexBefore(first);
             FLastProcessedSample = FQueueLastInSubBase;
         } else {
             last = FQueueLastInSubBase;
@@ -272,13 +267,13 @@ void TCustomWorkerDataTrigger::DoWork()
                                                   : CeilInt64(ToSections(firstD));
         sectionLast = Below(ToSections(lastD + 1));
         if (excludeLast && Below(ToSections(lastD + 2)) == sectionLast) {
-            sectionLast = Pred(sectionLast);
+            sectionLast = IndexBefore(sectionLast);
         }
     } else {
         sectionFirst = FloorInt64(ToSections(firstD));
         sectionLast = FloorInt64(ToSections(lastD));
         if (excludeLast && FloorInt64(ToSections(lastD + 1)) == sectionLast) {
-            sectionLast = Pred(sectionLast);
+            sectionLast = IndexBefore(sectionLast);
         }
     }
     if (!FBaseSections->Prepare(sectionFirst, sectionLast)) {
@@ -313,11 +308,11 @@ void TCustomWorkerDataTrigger::DoWork()
         if (SectionCount() > 0) {
             const TSection64 lastSection = DataSectionAt(SectionCount() - 1);
             if (FBaseSections->LastSectionIncomplete() && !FSinglePass) {
-                FLastProcessedSample = Pred(lastSection.nBegin);
+                FLastProcessedSample = IndexBefore(lastSection.nBegin);
             } else {
                 FLastProcessedSample = lastSection.nEnd;
                 if (FDataSampleMultSections && !FBaseSections->LastSectionIncomplete()) {
-                    FLastProcessedSample = Pred(FLastProcessedSample);
+                    FLastProcessedSample = IndexBefore(FLastProcessedSample);
                 }
             }
         }
@@ -417,7 +412,7 @@ bool TCustomWorkerDataTrigger::TakePendingRange(TSection64 &range)
         ok = range.nBegin <= range.nEnd;
         MapSectionToData(range);
         if (FDataSampleMultSections) {
-            range.nEnd = Pred(range.nEnd);
+            range.nEnd = IndexBefore(range.nEnd);
         }
         range.nEnd = MinIndex(range.nEnd, FQueueLastInSubBase);
         ok = ok && range.nBegin <= range.nEnd;

@@ -8,68 +8,67 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace kelvara {
 namespace {
 
 #if defined(__x86_64__)
-// The blend of AverageInto for Float64 records, four at a time, in the same order of
-// operations. mean may equal kept.
-__attribute__((target("avx,avx2"))) void BlendV3(double *mean,
-                                                 const double *kept,
-                                                 const double *values,
-                                                 std::int32_t count,
-                                                 double gain,
-                                                 double offset,
-                                                 double keep,
-                                                 double weight) noexcept
+// The Float64 records that AverageInto blends on the vector unit: mean[i] := kept[i]·keep +
+// (values[i]·gain + offset)·weight for i < Count. Mean may equal Kept.
+struct TBlend
 {
-    const __m256d g = _mm256_set1_pd(gain);
-    const __m256d o = _mm256_set1_pd(offset);
-    const __m256d k = _mm256_set1_pd(keep);
-    const __m256d w = _mm256_set1_pd(weight);
+    double *Mean;
+    const double *Kept;
+    const double *Values;
+    std::int32_t Count;
+    double Gain;
+    double Offset;
+    double Keep;
+    double Weight;
+};
+
+// The blend on vectors V of doubles, each value in the same order of operations as the plain
+// loop of AverageInto, which takes the values after the last whole vector.
+template <class V>
+[[gnu::always_inline]] inline void BlendBody(const TBlend &b) noexcept
+{
+    constexpr std::int32_t lanes = sizeof(V) / sizeof(double);
+    // Locals: a store through Mean could otherwise stand for a change of b.
+    double *mean = b.Mean;
+    const double *kept = b.Kept;
+    const double *values = b.Values;
+    const std::int32_t count = b.Count;
+    const double gain = b.Gain;
+    const double offset = b.Offset;
+    const double keep = b.Keep;
+    const double weight = b.Weight;
     std::int32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m256d old = _mm256_mul_pd(_mm256_loadu_pd(kept + i), k);
-        const __m256d record =
-            _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(values + i), g), o), w);
-        _mm256_storeu_pd(mean + i, _mm256_add_pd(old, record));
+    for (; i + lanes <= count; i += lanes) {
+        V old;
+        V record;
+        std::memcpy(&old, kept + i, sizeof(V));
+        std::memcpy(&record, values + i, sizeof(V));
+        const V blend = old * keep + (record * gain + offset) * weight;
+        std::memcpy(mean + i, &blend, sizeof(V));
     }
     for (; i < count; ++i) {
         mean[i] = kept[i] * keep + (values[i] * gain + offset) * weight;
     }
 }
 
-// BlendV3 eight at a time on 512-bit vectors, in the same order of operations. mean may
-// equal kept.
-__attribute__((target("avx512f,avx512dq,avx512vl,avx,avx2"))) void BlendV4(double *mean,
-                                                                           const double *kept,
-                                                                           const double *values,
-                                                                           std::int32_t count,
-                                                                           double gain,
-                                                                           double offset,
-                                                                           double keep,
-                                                                           double weight) noexcept
+typedef double TDouble4 __attribute__((vector_size(32)));
+typedef double TDouble8 __attribute__((vector_size(64)));
+
+__attribute__((target("avx,avx2"))) void BlendV3(const TBlend &b) noexcept
 {
-    const __m512d g = _mm512_set1_pd(gain);
-    const __m512d o = _mm512_set1_pd(offset);
-    const __m512d k = _mm512_set1_pd(keep);
-    const __m512d w = _mm512_set1_pd(weight);
-    std::int32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m512d old = _mm512_mul_pd(_mm512_loadu_pd(kept + i), k);
-        const __m512d record =
-            _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_loadu_pd(values + i), g), o), w);
-        _mm512_storeu_pd(mean + i, _mm512_add_pd(old, record));
-    }
-    for (; i < count; ++i) {
-        mean[i] = kept[i] * keep + (values[i] * gain + offset) * weight;
-    }
+    BlendBody<TDouble4>(b);
+}
+
+__attribute__((target("avx512f,avx512dq,avx512vl,avx,avx2"))) void BlendV4(const TBlend &b) noexcept
+{
+    BlendBody<TDouble8>(b);
 }
 #endif
 
@@ -97,11 +96,12 @@ bool AverageInto(double *mean,
             std::int32_t i = 0;
 #if defined(__x86_64__)
             if constexpr (std::is_same_v<T, double>) {
+                const TBlend b{mean, kept, values, blended, gain, offset, keep, weight};
                 if (ActiveKernelLevel() >= TKernelLevel::X86_64_V4) {
-                    BlendV4(mean, kept, values, blended, gain, offset, keep, weight);
+                    BlendV4(b);
                     i = blended;
                 } else if (ActiveKernelLevel() >= TKernelLevel::X86_64_V3) {
-                    BlendV3(mean, kept, values, blended, gain, offset, keep, weight);
+                    BlendV3(b);
                     i = blended;
                 }
             }

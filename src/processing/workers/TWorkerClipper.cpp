@@ -67,13 +67,10 @@ void ClipRaw(const T *raw, T *out, std::int32_t n, T low, T high)
 
 TComPtr<IJXData> TWorkerClipper::Perform(IJXData *input, double min, double max)
 {
-    TComPtr<TWorkerClipper> worker = NewWorker<TWorkerClipper>();
-    const TFreeWorkerOnExit freeWorker(worker.Get());
-    worker->SetClipMin(min);
-    worker->SetClipMax(max);
-    TComPtr<IJXData> result;
-    worker->Process(result, input);
-    return result;
+    return ProcessOnce<TWorkerClipper>(input, [&](TWorkerClipper &worker) {
+        worker.SetClipMin(min);
+        worker.SetClipMax(max);
+    });
 }
 
 TComPtr<IJXData> TWorkerClipper::GetEmptyResult()

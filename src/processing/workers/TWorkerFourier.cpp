@@ -29,7 +29,7 @@ namespace {
 
 // Samples converted and windowed at a time: the piece and its window table stay in the
 // first-level cache between the two steps.
-constexpr std::int32_t PieceLength = 2048;
+constexpr std::int32_t WindowPieceLength = 2048;
 
 // The length of a bounded array; -1 for none and for an unbounded axis.
 std::int64_t BoundedLength(IArrayNew *array)
@@ -56,6 +56,32 @@ struct TSampleScaling
     bool HasOffset;
     bool HasConstant;
 };
+
+// The settings of ScaledWindowedV3 and V4: the gain and offset of the samples, the window
+// table (nil: a window of ones) and the window's constant.
+struct TScaledWindowing
+{
+    double Gain;
+    double Offset;
+    const double *Window;
+    double Constant;
+};
+
+// Each step of the scaling only where it changes a value: a gain of 1, an offset of 0 and a
+// constant of 1 are left out.
+__attribute__((target("avx,avx2"))) inline TSampleScaling
+SampleScaling(const TScaledWindowing &w) noexcept
+{
+    return TSampleScaling{_mm256_set1_pd(w.Gain),
+                          _mm256_set1_pd(w.Offset),
+                          _mm256_set1_pd(w.Constant),
+                          w.Gain,
+                          w.Offset,
+                          w.Constant,
+                          !(w.Gain == 1.0),
+                          !(w.Offset == 0.0),
+                          w.Constant != 1};
+}
 
 __attribute__((target("avx,avx2"))) inline __m256d FourSamples(const std::int16_t *codes) noexcept
 {
@@ -115,20 +141,10 @@ template <class T>
 __attribute__((target("avx,avx2"))) void ScaledWindowedV3(const T *samples,
                                                           double *out,
                                                           std::int32_t n,
-                                                          double gain,
-                                                          double offset,
-                                                          const double *window,
-                                                          double constant) noexcept
+                                                          const TScaledWindowing &settings) noexcept
 {
-    const TSampleScaling s{_mm256_set1_pd(gain),
-                           _mm256_set1_pd(offset),
-                           _mm256_set1_pd(constant),
-                           gain,
-                           offset,
-                           constant,
-                           !(gain == 1.0),
-                           !(offset == 0.0),
-                           constant != 1};
+    const TSampleScaling s = SampleScaling(settings);
+    const double *window = settings.Window;
     if (!window) {
         std::int32_t i = 0;
         for (; i + 4 <= n; i += 4) {
@@ -203,22 +219,13 @@ template <class T>
 KELVARA_FOURIER_V4 void ScaledWindowedV4(const T *samples,
                                          double *out,
                                          std::int32_t n,
-                                         double gain,
-                                         double offset,
-                                         const double *window,
-                                         double constant) noexcept
+                                         const TScaledWindowing &settings) noexcept
 {
-    const TSampleScaling s{_mm256_set1_pd(gain),
-                           _mm256_set1_pd(offset),
-                           _mm256_set1_pd(constant),
-                           gain,
-                           offset,
-                           constant,
-                           !(gain == 1.0),
-                           !(offset == 0.0),
-                           constant != 1};
-    const TSampleScalingV4 v{
-        _mm512_set1_pd(gain), _mm512_set1_pd(offset), _mm512_set1_pd(constant)};
+    const TSampleScaling s = SampleScaling(settings);
+    const TSampleScalingV4 v{_mm512_set1_pd(settings.Gain),
+                             _mm512_set1_pd(settings.Offset),
+                             _mm512_set1_pd(settings.Constant)};
+    const double *window = settings.Window;
     if (!window) {
         std::int32_t i = 0;
         for (; i + 8 <= n; i += 8) {
@@ -262,12 +269,8 @@ TWorkerFourier::~TWorkerFourier() = default;
 
 TComPtr<IJXData> TWorkerFourier::Perform(IJXData *data, TWindowType windowType)
 {
-    TComPtr<TWorkerFourier> worker = NewWorker<TWorkerFourier>();
-    const TFreeWorkerOnExit freeWorker(worker.Get());
-    worker->SetWindowType(windowType);
-    TComPtr<IJXData> result;
-    worker->Process(result, data);
-    return result;
+    return ProcessOnce<TWorkerFourier>(
+        data, [&](TWorkerFourier &worker) { worker.SetWindowType(windowType); });
 }
 
 void TWorkerFourier::SetWindowType(TWindowType value)
@@ -453,36 +456,30 @@ void TWorkerFourier::FillBuffer(IArrayNew *array, std::int32_t n)
     if (ActiveKernelLevel() >= TKernelLevel::X86_64_V3) {
         // The common samples of an oscilloscope in one pass; a scaling that is not finite
         // takes the conversion's checks.
+        const TScaledWindowing windowing{gain, offset, window.Table(), window.Constant()};
+        const bool v4 = ActiveKernelLevel() >= TKernelLevel::X86_64_V4;
         if (type == vtInt16 && std::isfinite(gain) && std::isfinite(offset)) {
-            (ActiveKernelLevel() >= TKernelLevel::X86_64_V4
-                 ? ScaledWindowedV4<std::int16_t>
-                 : ScaledWindowedV3<std::int16_t>)(reinterpret_cast<const std::int16_t *>(raw),
-                                                   data,
-                                                   n,
-                                                   gain,
-                                                   offset,
-                                                   window.Table(),
-                                                   window.Constant());
+            (v4 ? ScaledWindowedV4<std::int16_t>
+                : ScaledWindowedV3<std::int16_t>)(reinterpret_cast<const std::int16_t *>(raw),
+                                                  data,
+                                                  n,
+                                                  windowing);
             return;
         }
         // Values in one pass where the conversion's checks can find nothing: a gain of at
         // most 1 that is not 0, and no offset, neither overflow nor make a NaN of a number.
         if (type == vtFloat64 && std::fabs(gain) <= 1 && gain != 0 && offset == 0) {
-            (ActiveKernelLevel() >= TKernelLevel::X86_64_V4
-                 ? ScaledWindowedV4<double>
-                 : ScaledWindowedV3<double>)(reinterpret_cast<const double *>(raw),
-                                             data,
-                                             n,
-                                             gain,
-                                             offset,
-                                             window.Table(),
-                                             window.Constant());
+            (v4 ? ScaledWindowedV4<double>
+                : ScaledWindowedV3<double>)(reinterpret_cast<const double *>(raw),
+                                            data,
+                                            n,
+                                            windowing);
             return;
         }
     }
 #endif
-    for (std::int32_t first = 0; first < n; first += PieceLength) {
-        const std::int32_t count = std::min(PieceLength, n - first);
+    for (std::int32_t first = 0; first < n; first += WindowPieceLength) {
+        const std::int32_t count = std::min(WindowPieceLength, n - first);
         if (!ConvertValues(raw + static_cast<std::size_t>(first) * size,
                            data + first,
                            type,

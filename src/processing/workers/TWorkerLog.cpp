@@ -22,7 +22,7 @@ namespace kelvara {
 namespace {
 
 // Values converted and mapped at a time: the piece stays in the first-level cache.
-constexpr std::int32_t PieceLength = 1024;
+constexpr std::int32_t MapPieceLength = 1024;
 
 // The value written for values that are not positive.
 constexpr double NoLogarithm = -1000;
@@ -37,13 +37,10 @@ TWorkerLog::TWorkerLog()
 
 TComPtr<IJXData> TWorkerLog::Perform(IJXData *data, double gain, double base)
 {
-    TComPtr<TWorkerLog> worker = NewWorker<TWorkerLog>();
-    const TFreeWorkerOnExit freeWorker(worker.Get());
-    worker->SetGain(gain);
-    worker->SetBase(base);
-    TComPtr<IJXData> result;
-    worker->Process(result, data);
-    return result;
+    return ProcessOnce<TWorkerLog>(data, [&](TWorkerLog &worker) {
+        worker.SetGain(gain);
+        worker.SetBase(base);
+    });
 }
 
 void TWorkerLog::SetBase(double value)
@@ -171,14 +168,14 @@ void TWorkerLog::DoWork()
         if constexpr (K::Class == TElementClass::Number) {
             using T = typename K::Element;
             const auto *from = static_cast<const T *>(raw);
-            std::array<double, PieceLength> piece;
-            for (std::int32_t first = 0; first < length; first += PieceLength) {
-                const std::int32_t count = std::min(PieceLength, length - first);
+            std::array<double, MapPieceLength> piece;
+            for (std::int32_t first = 0; first < length; first += MapPieceLength) {
+                const std::int32_t count = std::min(MapPieceLength, length - first);
                 for (std::int32_t i = 0; i < count; ++i) {
                     piece[i] = static_cast<double>(from[first + i]) * gain + offset;
                 }
                 if (FBase == 10) {
-                    std::array<double, PieceLength> logs;
+                    std::array<double, MapPieceLength> logs;
                     VectorLog10(piece.data(), logs.data(), static_cast<std::size_t>(count));
                     for (std::int32_t i = 0; i < count; ++i) {
                         piece[i] = piece[i] > 0 ? FGain * logs[i] : NoLogarithm;

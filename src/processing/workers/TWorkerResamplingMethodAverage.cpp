@@ -100,19 +100,34 @@ WholeSpansLoop(const In *in, Out *out, std::int64_t count, std::int64_t k, W w, 
     }
 }
 
-// The same, and with e the extremes of what it writes (for values that cannot be NaN): the
-// spans go in runs whose values are still in the nearest cache when they are compared, in
-// four pairs of vectors side by side (a comparison waits for the one before it in the same
-// vector).
-template <class In, class Out, std::int64_t K, class W>
-[[gnu::always_inline]] inline void WholeSpansBody(const In *in,
-                                                  Out *out,
-                                                  std::int64_t count,
-                                                  std::int64_t k,
-                                                  W w,
-                                                  double offset,
-                                                  TExtremesOf<Out> *e)
+// One call's whole spans: Count outputs of K samples each from Samples on, each the sum of
+// Offset and the samples times Weight; Extremes, where given, is widened by what is written.
+template <class In, class Out, class W>
+struct TWholeSpans
 {
+    const In *Samples;
+    Out *Outputs;
+    std::int64_t Count;
+    std::int64_t K;
+    W Weight;
+    double Offset;
+    TExtremesOf<Out> *Extremes;
+};
+
+// WholeSpansLoop over s, and with s.Extremes the extremes of what it writes (for values that
+// cannot be NaN): the spans go in runs whose values are still in the nearest cache when they
+// are compared, in four pairs of vectors side by side (a comparison waits for the one before
+// it in the same vector).
+template <std::int64_t K, class In, class Out, class W>
+[[gnu::always_inline]] inline void WholeSpansBody(const TWholeSpans<In, Out, W> &s)
+{
+    const In *in = s.Samples;
+    Out *out = s.Outputs;
+    const std::int64_t count = s.Count;
+    const std::int64_t k = s.K;
+    const W w = s.Weight;
+    const double offset = s.Offset;
+    TExtremesOf<Out> *e = s.Extremes;
     if (!e) {
         WholeSpansLoop<In, Out, K>(in, out, count, k, w, offset);
         return;
@@ -171,88 +186,58 @@ template <class In, class Out, std::int64_t K, class W>
     e->Max = hi;
 }
 
-template <class In, class Out, std::int64_t K, class W>
-void WholeSpansPlain(const In *in,
-                     Out *out,
-                     std::int64_t count,
-                     std::int64_t k,
-                     W w,
-                     double offset,
-                     TExtremesOf<Out> *e)
+template <std::int64_t K, class In, class Out, class W>
+void WholeSpansPlain(const TWholeSpans<In, Out, W> &s)
 {
-    WholeSpansBody<In, Out, K>(in, out, count, k, w, offset, e);
+    WholeSpansBody<K>(s);
 }
 
 // The same compiled for the wider vectors of processors that have them (the results do not
 // change: no fused operations).
-template <class In, class Out, std::int64_t K, class W>
-[[gnu::target("avx2")]] void WholeSpansAvx2(const In *in,
-                                            Out *out,
-                                            std::int64_t count,
-                                            std::int64_t k,
-                                            W w,
-                                            double offset,
-                                            TExtremesOf<Out> *e)
+template <std::int64_t K, class In, class Out, class W>
+[[gnu::target("avx2")]] void WholeSpansAvx2(const TWholeSpans<In, Out, W> &s)
 {
-    WholeSpansBody<In, Out, K>(in, out, count, k, w, offset, e);
+    WholeSpansBody<K>(s);
 }
 
-template <class In, class Out, std::int64_t K, class W>
-[[gnu::target("avx512f")]] void WholeSpansAvx512(const In *in,
-                                                 Out *out,
-                                                 std::int64_t count,
-                                                 std::int64_t k,
-                                                 W w,
-                                                 double offset,
-                                                 TExtremesOf<Out> *e)
+template <std::int64_t K, class In, class Out, class W>
+[[gnu::target("avx512f")]] void WholeSpansAvx512(const TWholeSpans<In, Out, W> &s)
 {
-    WholeSpansBody<In, Out, K>(in, out, count, k, w, offset, e);
+    WholeSpansBody<K>(s);
 }
 
-template <class In, class Out, std::int64_t K, class W>
-void WholeSpansOf(const In *in,
-                  Out *out,
-                  std::int64_t count,
-                  std::int64_t k,
-                  W w,
-                  double offset,
-                  TExtremesOf<Out> *e)
+template <std::int64_t K, class In, class Out, class W>
+void WholeSpansOf(const TWholeSpans<In, Out, W> &s)
 {
     static const bool bAvx512 = __builtin_cpu_supports("avx512f");
     static const bool bAvx2 = __builtin_cpu_supports("avx2");
     if (bAvx512) {
-        WholeSpansAvx512<In, Out, K>(in, out, count, k, w, offset, e);
+        WholeSpansAvx512<K>(s);
     } else if (bAvx2) {
-        WholeSpansAvx2<In, Out, K>(in, out, count, k, w, offset, e);
+        WholeSpansAvx2<K>(s);
     } else {
-        WholeSpansPlain<In, Out, K>(in, out, count, k, w, offset, e);
+        WholeSpansPlain<K>(s);
     }
 }
 
 template <class In, class Out, class W>
-void WholeSpansBy(const In *in,
-                  Out *out,
-                  std::int64_t count,
-                  std::int64_t k,
-                  W w,
-                  double offset,
-                  TExtremesOf<Out> *e)
+void WholeSpansBy(const TWholeSpans<In, Out, W> &s)
 {
-    switch (k) {
+    switch (s.K) {
     case 2:
-        return WholeSpansOf<In, Out, 2>(in, out, count, k, w, offset, e);
+        return WholeSpansOf<2>(s);
     case 3:
-        return WholeSpansOf<In, Out, 3>(in, out, count, k, w, offset, e);
+        return WholeSpansOf<3>(s);
     case 4:
-        return WholeSpansOf<In, Out, 4>(in, out, count, k, w, offset, e);
+        return WholeSpansOf<4>(s);
     case 5:
-        return WholeSpansOf<In, Out, 5>(in, out, count, k, w, offset, e);
+        return WholeSpansOf<5>(s);
     case 8:
-        return WholeSpansOf<In, Out, 8>(in, out, count, k, w, offset, e);
+        return WholeSpansOf<8>(s);
     case 10:
-        return WholeSpansOf<In, Out, 10>(in, out, count, k, w, offset, e);
+        return WholeSpansOf<10>(s);
     default:
-        return WholeSpansOf<In, Out, 0>(in, out, count, k, w, offset, e);
+        return WholeSpansOf<0>(s);
     }
 }
 
@@ -276,13 +261,14 @@ void WholeSpans(const In *in,
             } else if (count > 0) {
                 e.bValid = false;
             }
-            return WholeSpansBy<In, Out>(in, out, count, k, static_cast<float>(w), offset, kept);
+            return WholeSpansBy(TWholeSpans<In, Out, float>{
+                in, out, count, k, static_cast<float>(w), offset, kept});
         }
     }
     if (count > 0) {
         e.bValid = false;
     }
-    WholeSpansBy<In, Out>(in, out, count, k, w, offset, static_cast<TExtremesOf<Out> *>(nullptr));
+    WholeSpansBy(TWholeSpans<In, Out, double>{in, out, count, k, w, offset, nullptr});
 }
 
 // The walk over a block's samples at a fractional factor: sample J, of which the fraction U is

@@ -491,22 +491,13 @@ std::int64_t TWorkerResamplingMethodConstant::ResampleIndexed(
             std::memcpy(out + p * static_cast<std::int64_t>(outSize), value, outSize);
         }
     };
+    const auto holdRuns = [&](const auto *entries) {
+        HoldRuns(entries, nCount, bCarried, GetRatio(), nOutLow, count, fill);
+    };
     if (indexType == vtIndex32) {
-        HoldRuns(reinterpret_cast<const TIndex32 *>(idx),
-                 nCount,
-                 bCarried,
-                 GetRatio(),
-                 nOutLow,
-                 count,
-                 fill);
+        holdRuns(reinterpret_cast<const TIndex32 *>(idx));
     } else {
-        HoldRuns(reinterpret_cast<const TIndex64 *>(idx),
-                 nCount,
-                 bCarried,
-                 GetRatio(),
-                 nOutLow,
-                 count,
-                 fill);
+        holdRuns(reinterpret_cast<const TIndex64 *>(idx));
     }
 
     // The raw copies get owners of their own before the carried value may be replaced.

@@ -38,7 +38,7 @@ namespace {
 
 namespace idx = fg_index;
 
-constexpr std::uint64_t Bit(int ordinal) noexcept
+constexpr std::uint64_t OrdinalBit(int ordinal) noexcept
 {
     return std::uint64_t{1} << ordinal;
 }
@@ -278,7 +278,7 @@ void TGeneratorExtensionSweep::SetSweepMode(TSweepMode value)
             FSweepMode = value;
             settings.Invalidate(TSettingMask::FromBits(HookedIndices));
             WithOriginalSettings([&] {
-                if ((Bit(static_cast<int>(settings.GetBurstMode())) & OfferedBurstModes) == 0) {
+                if ((OrdinalBit(static_cast<int>(settings.GetBurstMode())) & OfferedBurstModes) == 0) {
                     settings.SetBurstMode(TBurstMode::bmDisabled);
                 }
             });

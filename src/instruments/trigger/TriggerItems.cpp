@@ -58,7 +58,7 @@ constexpr TUpdate Updates[] = {
     {23, "ConditionTime2", nullptr},
 };
 
-bool Has(TSettingMask mask, int bit) noexcept
+bool HasBit(TSettingMask mask, int bit) noexcept
 {
     return (mask.Bits() >> bit) & 1;
 }
@@ -77,13 +77,13 @@ void TTriggerItems::Register(const WideString &usedName, TUICategory &category)
 {
     const TSettingMask writable = FNext.GetNativeSupportsSet();
     if ((writable.Bits() & DetailedBits) == 0) {
-        if (Has(writable, 2)) {
+        if (HasBit(writable, 2)) {
             FItems.RegisterInterfaceItem(&FNext, Name("Used"), usedName, category--);
         }
         return;
     }
     for (const TChannelTriggerItem &item : ChannelTriggerItems) {
-        if (!Has(writable, item.Bit) || !FindPublishedProperty(FNext, item.Name)) {
+        if (!HasBit(writable, item.Bit) || !FindPublishedProperty(FNext, item.Name)) {
             continue;
         }
         auto *property = dynamic_cast<TJxPropertyObject *>(
@@ -106,16 +106,16 @@ void TTriggerItems::Register(const WideString &usedName, TUICategory &category)
 
 void TTriggerItems::Update(TSettingMask changes)
 {
-    if (Has(changes, 1)) {
+    if (HasBit(changes, 1)) {
         const TSettingMask writable = FNext.GetSupportsSet();
         for (const TChannelTriggerItem &item : ChannelTriggerItems) {
             if (item.Bit != 24) {
-                FItems.SetEnabled(Name(item.Name), Has(writable, item.Bit));
+                FItems.SetEnabled(Name(item.Name), HasBit(writable, item.Bit));
             }
         }
     }
     for (const TUpdate &update : Updates) {
-        if (!Has(changes, update.Bit)) {
+        if (!HasBit(changes, update.Bit)) {
             continue;
         }
         if (update.Attribute) {

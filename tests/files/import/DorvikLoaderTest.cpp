@@ -67,7 +67,7 @@ double GetDataValue(IJXData *data, std::int64_t nIndex)
     return Query<IJXDataNumeric>(TComPtr<IJXData>(data))->GetValue(nIndex);
 }
 
-std::vector<double> Values(IJXData *data)
+std::vector<double> SampleValuesOf(IJXData *data)
 {
     std::vector<double> values;
     TComPtr<IArrayNew> array = data->GetArray();
@@ -172,7 +172,7 @@ TEST(DorvikLoader, Version200BinaryScaledToTheChannelRange)
     ASSERT_TRUE(load.Results[1]);
     EXPECT_FALSE(load.Results[4]);
     const double step = 0.4 / 65536;
-    const std::vector<double> values = Values(load.Results[1].Get());
+    const std::vector<double> values = SampleValuesOf(load.Results[1].Get());
     ASSERT_EQ(values.size(), 3u);
     for (int r = 0; r < 3; ++r) {
         EXPECT_NEAR(values[std::size_t(r)], (100 * r + 1) * step, 1e-9);
@@ -195,7 +195,7 @@ TEST(DorvikLoader, ChannelRangeGainAndUnit)
         EXPECT_DOUBLE_EQ(min, -9);
         EXPECT_DOUBLE_EQ(max, 11);
         EXPECT_EQ(GetDataUnit(load.Results[0].Get()), u"A");
-        EXPECT_EQ(Values(load.Results[0].Get()), (std::vector<double>{3, -1}));
+        EXPECT_EQ(SampleValuesOf(load.Results[0].Get()), (std::vector<double>{3, -1}));
     }
     TLoad load;
     load.Run(file.DataName, /*bUnGain=*/true);
@@ -204,7 +204,7 @@ TEST(DorvikLoader, ChannelRangeGainAndUnit)
     ASSERT_TRUE(GetDataRange(load.Results[0].Get(), min, max, false));
     EXPECT_DOUBLE_EQ(min, -5);
     EXPECT_DOUBLE_EQ(max, 5);
-    EXPECT_EQ(Values(load.Results[0].Get()), (std::vector<double>{1, -1}));
+    EXPECT_EQ(SampleValuesOf(load.Results[0].Get()), (std::vector<double>{1, -1}));
 }
 
 TEST(DorvikLoader, PreTriggerRecordsAndTimeAxis)

@@ -46,8 +46,7 @@ std::int64_t TBINStreamFormat::BlockByteCount(std::int32_t nIndex)
 
 bool TBINStreamFormat::CanCreateFile(std::int32_t nIndex)
 {
-    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
-    return free < 0 || free >= BlockByteCount(nIndex);
+    return DiskHasRoom(BlockByteCount(nIndex));
 }
 
 bool TBINStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileName)
@@ -65,32 +64,9 @@ bool TBINStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileN
     }
 }
 
-void TBINStreamFormat::CloseFile(std::int32_t nIndex)
-{
-    if (TBINStreamFile *file = FileOf(nIndex); file != nullptr && file->Open) {
-        file->Open = false;
-        CloseStream(nIndex);
-    }
-}
-
-bool TBINStreamFormat::IsFileOpen(std::int32_t nIndex)
-{
-    const TBINStreamFile *file = FileOf(nIndex);
-    return file != nullptr && file->Open;
-}
-
-bool TBINStreamFormat::IsChunkOpen(std::int32_t nIndex)
-{
-    return IsFileOpen(nIndex);
-}
-
 bool TBINStreamFormat::CanAddChunk(std::int32_t nIndex)
 {
-    const std::int64_t bytes = BlockByteCount(nIndex);
-    TWriteBehindStream *stream = Stream(nIndex);
-    const std::int64_t size = stream != nullptr ? stream->Size() : 0;
-    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
-    return size + bytes <= FDiskWriter.FileSizeLimit() && (free < 0 || free >= bytes);
+    return FileHasRoom(nIndex, BlockByteCount(nIndex));
 }
 
 bool TBINStreamFormat::OpenChunk(std::int32_t nIndex)

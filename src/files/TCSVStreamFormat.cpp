@@ -51,8 +51,7 @@ std::int64_t TCSVStreamFormat::BlockByteCount(std::int32_t nIndex)
 
 bool TCSVStreamFormat::CanCreateFile(std::int32_t nIndex)
 {
-    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
-    return free < 0 || free >= Estimate(nIndex) + HeaderBytes;
+    return DiskHasRoom(Estimate(nIndex) + HeaderBytes);
 }
 
 bool TCSVStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileName)
@@ -104,25 +103,10 @@ void TCSVStreamFormat::CloseFile(std::int32_t nIndex)
     }
 }
 
-bool TCSVStreamFormat::IsFileOpen(std::int32_t nIndex)
-{
-    const std::size_t entry = Entry(nIndex);
-    return entry < FFiles.size() && FFiles[entry].Open;
-}
-
-bool TCSVStreamFormat::IsChunkOpen(std::int32_t nIndex)
-{
-    return IsFileOpen(nIndex);
-}
-
 bool TCSVStreamFormat::CanAddChunk(std::int32_t nIndex)
 {
-    const std::int64_t estimate = Estimate(nIndex);
-    TWriteBehindStream *stream = Stream(nIndex);
     // The size on disk in whole 128-byte units.
-    const std::int64_t size = stream != nullptr ? (stream->Size() + 127) / 128 * 128 : 0;
-    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
-    return size + estimate <= FDiskWriter.FileSizeLimit() && (free < 0 || free >= estimate);
+    return FileHasRoom(nIndex, Estimate(nIndex), /*unit=*/128);
 }
 
 bool TCSVStreamFormat::OpenChunk(std::int32_t nIndex)

@@ -65,8 +65,7 @@ std::int64_t TWAVStreamFormat::BlockByteCount(std::int32_t nIndex)
 
 bool TWAVStreamFormat::CanCreateFile(std::int32_t nIndex)
 {
-    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
-    return free < 0 || free >= BlockByteCount(nIndex) + 32;
+    return DiskHasRoom(BlockByteCount(nIndex) + 32);
 }
 
 bool TWAVStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileName)
@@ -86,34 +85,9 @@ bool TWAVStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileN
     }
 }
 
-void TWAVStreamFormat::CloseFile(std::int32_t nIndex)
-{
-    const std::size_t entry = Entry(nIndex);
-    if (entry < FFiles.size() && FFiles[entry].Open) {
-        FFiles[entry] = {};
-        CloseStream(nIndex);
-    }
-}
-
-bool TWAVStreamFormat::IsFileOpen(std::int32_t nIndex)
-{
-    const std::size_t entry = Entry(nIndex);
-    return entry < FFiles.size() && FFiles[entry].Open;
-}
-
-bool TWAVStreamFormat::IsChunkOpen(std::int32_t nIndex)
-{
-    const std::size_t entry = Entry(nIndex);
-    return entry < FFiles.size() && FFiles[entry].ChunkOpen;
-}
-
 bool TWAVStreamFormat::CanAddChunk(std::int32_t nIndex)
 {
-    const std::int64_t bytes = BlockByteCount(nIndex);
-    TWriteBehindStream *stream = Stream(nIndex);
-    const std::int64_t size = stream != nullptr ? stream->Size() : 0;
-    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
-    return size + bytes <= FDiskWriter.FileSizeLimit() && (free < 0 || free >= bytes);
+    return FileHasRoom(nIndex, BlockByteCount(nIndex));
 }
 
 std::vector<ISource *> TWAVStreamFormat::BlockSources(std::int32_t nIndex,

@@ -144,11 +144,7 @@ std::uint32_t TIOCANDecoder::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::
         WriteDouble(&bytes[8 * i], DefaultSettings[i]);
     }
     if (aChunk) {
-        TIFFHelper fields(aIFF, aChunk);
-        const std::uint32_t size = std::min(fields.GetSize(ChunkSettings), SettingsSize);
-        if (size > 0) {
-            (void)fields.Read(ChunkSettings, bytes.data(), size);
-        }
+        TIFFHelper(aIFF, aChunk).ReadFront(ChunkSettings, bytes.data(), SettingsSize);
     }
     // A stored level that is no finite number loads as the default rather than failing the
     // whole load.

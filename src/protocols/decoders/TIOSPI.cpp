@@ -192,11 +192,7 @@ std::uint32_t TIOSPI::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_
     const std::uint32_t result = TInterfaced::LoadData(aIFF, aChunk, dwOptions);
     TSettingsBytes bytes = SettingsBytes(0, DefaultHighLevel, DefaultLowLevel, 0, 8);
     if (aChunk) {
-        TIFFHelper fields(aIFF, aChunk);
-        const std::uint32_t size = std::min(fields.GetSize(ChunkSettings), SettingsSize);
-        if (size > 0) {
-            (void)fields.Read(ChunkSettings, bytes.data(), size);
-        }
+        TIFFHelper(aIFF, aChunk).ReadFront(ChunkSettings, bytes.data(), SettingsSize);
     }
     const auto finiteOr = [](double value, double fallback) { return std::isfinite(value) ? value : fallback; };
     HoldSettingsChanges();

@@ -17,7 +17,7 @@ namespace kelvara {
 
 namespace {
 
-const TFourChars SettingsID = TFourChars::FromText("WRBS");
+const TFourChars BINSettingsID = TFourChars::FromText("WRBS");
 
 } // namespace
 
@@ -115,13 +115,15 @@ void TBINStreamFormat::SetOutputDataType(std::uint32_t value)
 std::uint32_t TBINStreamFormat::LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t)
 {
     SetOutputDataType(static_cast<std::uint32_t>(
-        TIFFHelper(aIFF, aChunk).ReadLongInt(SettingsID, static_cast<std::int32_t>(BINDefaultDataType))));
+        TIFFHelper(aIFF, aChunk)
+            .ReadLongInt(BINSettingsID, static_cast<std::int32_t>(BINDefaultDataType))));
     return 0;
 }
 
 std::uint32_t TBINStreamFormat::SaveSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t)
 {
-    TIFFHelper(aIFF, aChunk).WriteLongInt(SettingsID, static_cast<std::int32_t>(FOutputDataType), true);
+    TIFFHelper(aIFF, aChunk)
+        .WriteLongInt(BINSettingsID, static_cast<std::int32_t>(FOutputDataType), true);
     return 0;
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::int64_t BytesPerColumn = 30;
 constexpr std::int64_t HeaderBytes = 300;
-const TFourChars SettingsID = TFourChars::FromText("WRCS");
+const TFourChars CSVSettingsID = TFourChars::FromText("WRCS");
 
 } // namespace
 
@@ -193,7 +193,7 @@ void TCSVStreamFormat::SetFloatFormat(TFloatTextFormat format,
 std::uint32_t TCSVStreamFormat::LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t)
 {
     std::array<std::uint8_t, 16> bytes{';', 0, '.', 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 8, 0};
-    if (const PChunkItem chunk = aIFF->FindChunkIn(aChunk, SettingsID, 1)) {
+    if (const PChunkItem chunk = aIFF->FindChunkIn(aChunk, CSVSettingsID, 1)) {
         (void)aIFF->ReadChunkData(chunk, bytes.data(), 16, 0);
     }
     auto word = [&](std::size_t at) {
@@ -229,7 +229,7 @@ std::uint32_t TCSVStreamFormat::SaveSettings(TIFFStream *aIFF, PChunkItem aChunk
         t, t, t, t, b, b, b, b,
         static_cast<std::uint8_t>(FOptions.FloatFormat), 0,
         static_cast<std::uint8_t>(FOptions.Precision), static_cast<std::uint8_t>(FOptions.Digits)};
-    aIFF->WriteChunkIn(aChunk, SettingsID, bytes.data(), 16, true);
+    aIFF->WriteChunkIn(aChunk, CSVSettingsID, bytes.data(), 16, true);
     return 0;
 }
 

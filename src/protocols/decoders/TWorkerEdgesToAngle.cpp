@@ -18,8 +18,6 @@
 namespace kelvara {
 namespace {
 
-constexpr std::uint32_t TextDegree = 0x1000A8;
-
 // The running angle of one block and the writes of its ramps, held inside the output.
 class TAngleRamps
 {
@@ -282,7 +280,8 @@ void TWorkerEdgesToAngle::SetAngleModulo(double value)
 
 TComPtr<IJXData> TWorkerEdgesToAngle::GetEmptyResult()
 {
-    TComPtr<TJXDataRanged> result = CreateRangedData(vtFloat64, 0, 360, GlobalUnitText(TextDegree), 0);
+    TComPtr<TJXDataRanged> result =
+        CreateRangedData(vtFloat64, 0, 360, GlobalUnitText(DegreeUnitTextID), 0);
     result->SetFlags(DataFlagEnds);
     TComPtr<TJXDataNumeric> base = CreateNumericData(u"?");
     base->SetFlags(DataFlagEnds);
@@ -338,7 +337,7 @@ void TWorkerEdgesToAngle::DoWork()
     const double m = FSettings.dAngleModulo;
     const TComPtr<IJXDataFactory> factory = CreateDataFactory(nullptr);
     factory->SetArray(angles);
-    factory->SetUnit(GlobalUnitText(TextDegree));
+    factory->SetUnit(GlobalUnitText(DegreeUnitTextID));
     factory->SetMin(0);
     factory->SetMax(m == 0 ? 360 : m);
     factory->SetFlags((input->GetFlags() & DataFlagEnds) | DataFlagContinuous);

@@ -14,11 +14,7 @@ class TElementTranslatorCANID final : public TCustomElementTranslator
 {
 public:
     TElementTranslatorCANID();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{B03B4807-71AE-49E7-B7E8-064BB02E69A4}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{B03B4807-71AE-49E7-B7E8-064BB02E69A4}")
     WideString GetString(PElementInfo aElementInfo) override;
     std::int32_t Compare(PElementInfo aElementInfo1, PElementInfo aElementInfo2) override;
 };
@@ -41,66 +37,42 @@ class TElementTranslatorCANRTR final : public TCustomElementTranslatorCANBool
 {
 public:
     TElementTranslatorCANRTR();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{872636A8-C668-464B-847A-B3D3C70D411B}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{872636A8-C668-464B-847A-B3D3C70D411B}")
 };
 
 class TElementTranslatorCANIDE final : public TCustomElementTranslatorCANBool
 {
 public:
     TElementTranslatorCANIDE();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{1F87DBCF-EE4E-474F-81B4-F6674A89BDC8}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{1F87DBCF-EE4E-474F-81B4-F6674A89BDC8}")
 };
 
 class TElementTranslatorCANR0 final : public TCustomElementTranslatorCANBool
 {
 public:
     TElementTranslatorCANR0();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{B3D439A0-61C1-44AB-B6B0-065D24433FB7}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{B3D439A0-61C1-44AB-B6B0-065D24433FB7}")
 };
 
 class TElementTranslatorCANR1 final : public TCustomElementTranslatorCANBool
 {
 public:
     TElementTranslatorCANR1();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{F1201B4C-F326-4E80-9744-CF8D8D048843}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{F1201B4C-F326-4E80-9744-CF8D8D048843}")
 };
 
 class TElementTranslatorCANCRCDelimiter final : public TCustomElementTranslatorCANBool
 {
 public:
     TElementTranslatorCANCRCDelimiter();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{1073167C-0CA1-4C4C-BE85-3BA0A77085D7}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{1073167C-0CA1-4C4C-BE85-3BA0A77085D7}")
 };
 
 class TElementTranslatorCANAck final : public TCustomElementTranslatorCANBool
 {
 public:
     TElementTranslatorCANAck();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{DDDADEAA-034B-4FD4-8B1B-7FBD33078262}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{DDDADEAA-034B-4FD4-8B1B-7FBD33078262}")
 };
 
 // wDLC in decimal.
@@ -108,11 +80,7 @@ class TElementTranslatorCANDLC final : public TCustomElementTranslator
 {
 public:
     TElementTranslatorCANDLC();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{09CD72EC-A06C-4844-B03D-8F22D5BA569E}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{09CD72EC-A06C-4844-B03D-8F22D5BA569E}")
     WideString GetString(PElementInfo aElementInfo) override;
     std::int32_t Compare(PElementInfo aElementInfo1, PElementInfo aElementInfo2) override;
 };
@@ -124,11 +92,7 @@ class TElementTranslatorCANData final : public TCustomElementTranslator
 {
 public:
     TElementTranslatorCANData();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{C943FB50-8F1C-42A0-958F-255E6CD9805D}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{C943FB50-8F1C-42A0-958F-255E6CD9805D}")
     WideString GetString(PElementInfo aElementInfo) override;
     std::int32_t Compare(PElementInfo aElementInfo1, PElementInfo aElementInfo2) override;
 };
@@ -138,11 +102,7 @@ class TElementTranslatorCANCRC final : public TCustomElementTranslator
 {
 public:
     TElementTranslatorCANCRC();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{27872E2E-559E-4404-BD8E-2EA1FA63134B}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{27872E2E-559E-4404-BD8E-2EA1FA63134B}")
     WideString GetString(PElementInfo aElementInfo) override;
     std::int32_t Compare(PElementInfo aElementInfo1, PElementInfo aElementInfo2) override;
 };
@@ -152,11 +112,7 @@ class TElementTranslatorCANFlags final : public TCustomElementTranslator
 {
 public:
     TElementTranslatorCANFlags();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{83ED85AA-44A9-4BF4-971D-2FF601A859FC}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{83ED85AA-44A9-4BF4-971D-2FF601A859FC}")
     WideString GetString(PElementInfo aElementInfo) override;
     std::int32_t Compare(PElementInfo aElementInfo1, PElementInfo aElementInfo2) override;
 };

@@ -233,7 +233,8 @@ constinit const TPublishedClass TWorkerEdgesToAngle::Published{
 
 TWorkerEdgesToAngle::TWorkerEdgesToAngle() = default;
 
-void TWorkerEdgesToAngle::ChangeDouble(double &field, double value, std::string_view sName)
+template <class T>
+void TWorkerEdgesToAngle::ChangeSetting(T &field, T value, std::string_view sName)
 {
     if (value == field) {
         return;
@@ -245,37 +246,27 @@ void TWorkerEdgesToAngle::ChangeDouble(double &field, double value, std::string_
 
 void TWorkerEdgesToAngle::SetPulsesPerRevolution(double value)
 {
-    ChangeDouble(FSettings.dPulsesPerRevolution, value, "PulsesPerRevolution");
+    ChangeSetting(FSettings.dPulsesPerRevolution, value, "PulsesPerRevolution");
 }
 
 void TWorkerEdgesToAngle::SetPulsesPerGap(std::int32_t value)
 {
-    if (value == FSettings.nPulsesPerGap) {
-        return;
-    }
-    FSettings.nPulsesPerGap = value;
-    InvalidateCache();
-    PropertyChanged("PulsesPerGap");
+    ChangeSetting(FSettings.nPulsesPerGap, value, "PulsesPerGap");
 }
 
 void TWorkerEdgesToAngle::SetAngleOffset(double value)
 {
-    ChangeDouble(FSettings.dAngleOffset, value, "AngleOffset");
+    ChangeSetting(FSettings.dAngleOffset, value, "AngleOffset");
 }
 
 void TWorkerEdgesToAngle::SetAngleDirection(TAngleDirection value)
 {
-    if (value == FSettings.Direction) {
-        return;
-    }
-    FSettings.Direction = value;
-    InvalidateCache();
-    PropertyChanged("AngleDirection");
+    ChangeSetting(FSettings.Direction, value, "AngleDirection");
 }
 
 void TWorkerEdgesToAngle::SetAngleModulo(double value)
 {
-    ChangeDouble(FSettings.dAngleModulo, value, "AngleModulo");
+    ChangeSetting(FSettings.dAngleModulo, value, "AngleModulo");
 }
 
 TComPtr<IJXData> TWorkerEdgesToAngle::GetEmptyResult()

@@ -9,14 +9,34 @@ namespace kelvara {
 // The columns of a decoded CAN frame (TCANMessage records), one field each. No values: each
 // column sorts by its field's own order.
 
+// An unsigned field of 2 or 4 bytes as "0x" and `hexDigits` hexadecimal digits or, for 0
+// digits, in decimal; sorts by the field's value.
+class TCustomElementTranslatorCANNumber : public TCustomElementTranslator
+{
+public:
+    WideString GetString(PElementInfo aElementInfo) override;
+    std::int32_t Compare(PElementInfo aElementInfo1, PElementInfo aElementInfo2) override;
+
+protected:
+    TCustomElementTranslatorCANNumber(const char16_t *caption,
+                                      std::size_t fieldOffset,
+                                      std::size_t fieldSize,
+                                      int hexDigits);
+
+private:
+    std::uint32_t Value(PElementInfo aElementInfo) const noexcept;
+
+    std::size_t FFieldOffset;
+    std::size_t FFieldSize;
+    int FHexDigits;
+};
+
 // dwID as "0x" and eight hexadecimal digits, whatever the identifier's length.
-class TElementTranslatorCANID final : public TCustomElementTranslator
+class TElementTranslatorCANID final : public TCustomElementTranslatorCANNumber
 {
 public:
     TElementTranslatorCANID();
     KELVARA_CLASS_GUID("{B03B4807-71AE-49E7-B7E8-064BB02E69A4}")
-    WideString GetString(PElementInfo aElementInfo) override;
-    std::int32_t Compare(PElementInfo aElementInfo1, PElementInfo aElementInfo2) override;
 };
 
 // A 16-bit Boolean field as "1" or "0"; sorts by the raw patterns (unsigned).
@@ -76,13 +96,11 @@ public:
 };
 
 // wDLC in decimal.
-class TElementTranslatorCANDLC final : public TCustomElementTranslator
+class TElementTranslatorCANDLC final : public TCustomElementTranslatorCANNumber
 {
 public:
     TElementTranslatorCANDLC();
     KELVARA_CLASS_GUID("{09CD72EC-A06C-4844-B03D-8F22D5BA569E}")
-    WideString GetString(PElementInfo aElementInfo) override;
-    std::int32_t Compare(PElementInfo aElementInfo1, PElementInfo aElementInfo2) override;
 };
 
 // The data bytes as hexadecimal pairs: min(wDLC, 8) of them (a DLC above 8 from a record of
@@ -98,13 +116,11 @@ public:
 };
 
 // wCRC as "0x" and four hexadecimal digits.
-class TElementTranslatorCANCRC final : public TCustomElementTranslator
+class TElementTranslatorCANCRC final : public TCustomElementTranslatorCANNumber
 {
 public:
     TElementTranslatorCANCRC();
     KELVARA_CLASS_GUID("{27872E2E-559E-4404-BD8E-2EA1FA63134B}")
-    WideString GetString(PElementInfo aElementInfo) override;
-    std::int32_t Compare(PElementInfo aElementInfo1, PElementInfo aElementInfo2) override;
 };
 
 // The names of the set error flags in bit order, separated by one blank.

@@ -12,14 +12,8 @@
 // Goals: (a) and (b) at most 0.1 s each; (c) at most 2 times dgmNoCommon; (d) at most 1 s.
 // The allocator keeps freed memory mapped: otherwise every run pays the page faults of the
 // grid's growing row lists afresh, by an amount that depends on what ran before.
-#include "data/arrays/JXRecords.h"
-#include "data/arrays/JXVarTypeTranslate.h"
-#include "data/arrays/TJXArray.h"
-#include "data/objects/TJXCustomData.h"
-#include "data/objects/TJXDataLinear.h"
 #include "protocols/elements/DataGridExport.h"
-#include "protocols/elements/ElementTranslatorsCAN.h"
-#include "protocols/elements/ElementTranslatorsJ1939.h"
+#include "protocols/elements/DataGridTestData.h"
 #include "protocols/elements/TDataGridFrame.h"
 #include "protocols/elements/TElementTranslatorClasses.h"
 #include "support/CanColumnTranslators.h"
@@ -66,27 +60,14 @@ std::vector<TCANMessage> RandomFrames(std::int32_t count)
 // count frames from position first on, each over 100 samples of a 10 MSa/s axis.
 TComPtr<IJXData> CanBlock(const std::vector<TCANMessage> &frames, std::int64_t first = 0)
 {
-    const auto count = static_cast<std::int32_t>(frames.size());
-    TComPtr<IArrayNew> records = TJXArray::CreateEx(
-        vtRecord, TypeInfoToRecordInfo(ElementTypeInfoOf<TCANMessage>), count, first);
-    {
-        const TComPtr<IArrayNewAccessor> access = records->GetAccessor();
-        std::memcpy(access->GetDataPointer(), frames.data(), frames.size() * sizeof(TCANMessage));
-    }
     std::vector<TSection64> sections(frames.size());
-    for (std::int32_t i = 0; i < count; ++i) {
-        sections[static_cast<std::size_t>(i)] = {(first + i) * 100, (first + i) * 100 + 90};
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const std::int64_t position = first + static_cast<std::int64_t>(i);
+        sections[i] = {position * 100, position * 100 + 90};
     }
-    TComPtr<TJXDataLinear> axis = NewData<TJXDataLinear>(/*continuous=*/true);
-    axis->SetDelta(1e-7);
-    axis->SetUnit(u"s");
-    TComPtr<TJXCustomData> positions = NewData<TJXCustomData>();
-    positions->SetArray(TJXArray::CreateOfRaw(vtSection64, sections.data(), count, first));
-    positions->SetBase(axis);
-    TComPtr<TJXCustomData> data = NewData<TJXCustomData>();
-    data->SetArray(records);
-    data->SetBase(positions);
-    return data;
+    const TComPtr<IJXData> positions =
+        testing::RecordsOver(testing::ValuesOf(sections, first), testing::SecondsAxis(0, 1e-7));
+    return testing::RecordsOver(testing::CanRecords(frames, first), positions);
 }
 
 void CopyRecords(benchmark::State &state)

@@ -34,6 +34,7 @@
 // log, and the log must keep to its limit.
 // Built and run by KELVARA_FUZZER=DecoderSamplesFuzzer scripts/fuzz-chunks; not part of the
 // tests.
+#include "FuzzElementTypes.h"
 #include "FuzzInput.h"
 #include "common/RangeVariant.h"
 #include "common/SampleRoutines.h"
@@ -82,17 +83,6 @@ namespace {
 
 using TReader = fuzz::TInputReader;
 using fuzz::Fail;
-
-constexpr TJXVarType Types[] = {vtInt8,
-                                vtInt16,
-                                vtInt32,
-                                vtInt64,
-                                vtUInt8,
-                                vtUInt16,
-                                vtUInt32,
-                                vtUInt64,
-                                vtFloat32,
-                                vtFloat64};
 
 // Checks one result of level detection and the numbering across the stream.
 void CheckSections(IJXData *sections, std::int64_t &nextNumber, std::int64_t &lastEnd)
@@ -779,7 +769,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     CheckSerialAnalyzer(data, size);
     CheckI2CAnalyzer(data, size);
     TReader in(data, size);
-    const TJXVarType type = Types[in.Take<std::uint8_t>() % std::size(Types)];
+    const TJXVarType type = fuzz::PickType(in, fuzz::NumberTypes);
     const auto options = in.Take<std::uint8_t>();
     const bool withBase = (options & 1) != 0;
     const bool continuous = (options & 2) != 0;

@@ -11,6 +11,7 @@
 // field value other than the field's bits; more counted values than seen) is a finding.
 // Built and run by KELVARA_FUZZER=ElementFiltersFuzzer scripts/fuzz-chunks; not part of the
 // tests.
+#include "FuzzElementTypes.h"
 #include "FuzzInput.h"
 #include "data/arrays/ArrayNewGainOffset.h"
 #include "data/arrays/JXArrayRoutines.h"
@@ -47,19 +48,7 @@ namespace {
 using TReader = fuzz::TInputReader;
 using fuzz::Fail;
 
-constexpr TJXVarType Types[] = {vtInt8,
-                                vtInt16,
-                                vtInt32,
-                                vtInt64,
-                                vtUInt8,
-                                vtUInt16,
-                                vtUInt32,
-                                vtUInt64,
-                                vtFloat32,
-                                vtFloat64,
-                                vtRecord,
-                                vtBool16,
-                                vtSection64};
+constexpr auto Types = fuzz::NumberTypesAnd({vtRecord, vtBool16, vtSection64});
 constexpr TJXVarType BaseTypes[] = {
     vtIndex32, vtIndex64, vtSection32, vtSection64, vtSectionFloat64, vtFloat64, vtUndefined};
 constexpr TJXVarType SelectionTypes[] = {vtUInt8, vtUInt16, vtUInt32, vtInt32};
@@ -81,7 +70,7 @@ TComPtr<IArrayNew> RandomArray(TReader &in, TJXVarType type, std::int32_t n, std
 
 TComPtr<IJXData> RandomBlock(TReader &in)
 {
-    const TJXVarType type = Types[in.Take<std::uint8_t>() % std::size(Types)];
+    const TJXVarType type = fuzz::PickType(in, Types);
     const std::int32_t n = in.Take<std::uint16_t>() % 700;
     const std::int64_t low = in.Take<std::uint8_t>() < 200 ? 0 : in.Take<std::int32_t>();
     TComPtr<IArrayNew> array = RandomArray(in, type, n, low);

@@ -4,6 +4,7 @@
 #include "chunkfiles/TDataCipher.h"
 #include "chunkfiles/TIFFStream.h"
 #include "chunkfiles/TPasswordManager.h"
+#include "common/FileSystemRoutines.h"
 #include "common/StreamRoutines.h"
 #include "common/TJxFileStream.h"
 #include "platform/rtl/Exception.h"
@@ -44,12 +45,6 @@ constexpr TFourChars kDataID = TFourChars::FromText("DATA");
 // The key texts: read by any thread that opens files, extended on the main thread.
 std::mutex gKeyTextsMutex;
 std::vector<AnsiString> gKeyTexts;
-
-bool FileExists(const WideString &fileName)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::path(WideToUtf8(fileName)), error);
-}
 
 std::uint32_t ReadLE32(const std::uint8_t *bytes)
 {
@@ -276,7 +271,7 @@ std::int32_t CheckSettingFileHeader(TStream &stream)
 
 bool GetIFFFileFormType(const WideString &fileName, TFourChars &formType)
 {
-    if (!FileExists(fileName)) {
+    if (!RegularFileExists(fileName)) {
         return false;
     }
     TJxFileStream stream(fileName, fmShareDenyWrite);
@@ -309,7 +304,7 @@ bool GetIFFFileFormTypeIn(const WideString &fileName, std::span<const TFourChars
 std::unique_ptr<TStream>
 OpenIFFFileStream(const WideString &fileName, std::uint16_t mode, TPasswordPrompt prompt)
 {
-    if (mode != fmCreate && !FileExists(fileName)) {
+    if (mode != fmCreate && !RegularFileExists(fileName)) {
         return nullptr;
     }
     auto file = std::make_unique<TJxFileStream>(fileName, mode);
@@ -357,7 +352,7 @@ TIFFStream *OpenIFFFile(const WideString &fileName,
 TIFFStream *
 OpenIFFFileInMemory(const WideString &fileName, TNotifyEvent onNewRoot, TNotifyEvent onRootOpened)
 {
-    if (!FileExists(fileName)) {
+    if (!RegularFileExists(fileName)) {
         return nullptr;
     }
     try {

@@ -11,8 +11,6 @@
 namespace kelvara {
 namespace {
 
-constexpr TFourChars kNoType{};
-
 TComPtr<IIFFAttribute> WrapAttribute(IIFFStream *iff, PChunkItem item)
 {
     return item ? TComPtr<IIFFAttribute>(new TIFFAttribute(iff, item)) : nullptr;
@@ -23,10 +21,10 @@ TComPtr<IIFFNode> WrapNode(IIFFStream *iff, PChunkItem item)
     return item ? TComPtr<IIFFNode>(new TIFFNode(iff, item)) : nullptr;
 }
 
-// A data chunk as an attribute, any other chunk as a node.
+// A data chunk (one without a type ID) as an attribute, any other chunk as a node.
 TComPtr<IIFFChunk> Wrap(IIFFStream *iff, PChunkItem item)
 {
-    if (item && item->sTypeID == kNoType) {
+    if (item && item->sTypeID == TFourChars()) {
         return WrapAttribute(iff, item);
     }
     return WrapNode(iff, item);

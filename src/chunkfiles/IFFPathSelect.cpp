@@ -18,11 +18,10 @@ namespace {
 using TItems = std::vector<PChunkItem>;
 using TBytes = std::vector<std::uint8_t>;
 
-constexpr TFourChars kNoType{};
-
+// Containers have a type ID, data chunks none.
 bool IsContainer(PChunkItem item)
 {
-    return item->sTypeID != kNoType;
+    return item->sTypeID != TFourChars();
 }
 
 [[noreturn]] void Fail(std::string_view text, const std::string &detail)

@@ -17,6 +17,8 @@ inline constexpr TFourChars kIFFJunkID = TFourChars::FromText("JUNK");
 // The type ID of the virtual root, and the type of a list with mixed contents.
 inline constexpr TFourChars kIFFRootTypeID = TFourChars::FromText("ROOT");
 inline constexpr TFourChars kIFFBlankTypeID = TFourChars::FromText("    ");
+// The type of a group of value collections ("RIFF" chunks with a "GINF" child).
+inline constexpr TFourChars kIFFGroupTypeID = TFourChars::FromText("GRP ");
 
 // One of the four container IDs "FORM", "RIFF", "LIST" and "CAT ".
 bool IsContainerID(TFourChars id) noexcept;

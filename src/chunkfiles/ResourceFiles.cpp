@@ -14,9 +14,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr TFourChars kResourceFormID = TFourChars::FromText("JXRE");
-constexpr TFourChars kGroupTypeID = TFourChars::FromText("GRP ");
-
 // Adds the value for `id`; a refused value (an identifier given twice) raises.
 void Add(IIDItemsWrite &items, std::uint32_t id, const Variant &value)
 {
@@ -73,7 +70,7 @@ void WriteCatalogue(TIFFStream &iff, const TTextCatalogue &catalogue)
 PChunkItem AddResourceRoot(TIFFStream &iff)
 {
     PChunkItem root = iff.AddStdChunkIn(iff.Root(), kIFFRiffID, kResourceFormID);
-    AddGroupInfo(iff, root, 0, kIFFRiffID, kGroupTypeID);
+    AddGroupInfo(iff, root, 0, kIFFRiffID, kIFFGroupTypeID);
     return root;
 }
 

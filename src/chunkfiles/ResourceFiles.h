@@ -14,6 +14,7 @@ struct TTextCatalogue;
 // holding the language's texts as entry kLanguageTextsID, and the fallback lists (kind
 // "DMDW": language to the ordered languages that serve it) as entry kFallbackListsID.
 inline constexpr char16_t kResourceFileName[] = u"JXResources.JXR";
+inline constexpr TFourChars kResourceFormID = TFourChars::FromText("JXRE");
 inline constexpr std::uint32_t kLanguageTextsID = 0x10003;
 inline constexpr std::uint32_t kFallbackListsID = 0x10006;
 

@@ -13,7 +13,6 @@ namespace kelvara {
 namespace {
 
 constexpr TFourChars kGroupInfoID = TFourChars::FromText("GINF");
-constexpr TFourChars kGroupTypeID = TFourChars::FromText("GRP ");
 
 struct TGroupInfo
 {
@@ -43,7 +42,7 @@ std::optional<TGroupInfo> ReadGroupInfo(TIFFStream &iff, PChunkItem chunk)
 
 bool IsGroup(const TGroupInfo &info)
 {
-    return info.Kind == kIFFRiffID && info.Subtype == kGroupTypeID;
+    return info.Kind == kIFFRiffID && info.Subtype == kIFFGroupTypeID;
 }
 
 template <class T>
@@ -94,7 +93,7 @@ void TIFFGroupItems::LoadItems()
     FUsable = true;
     for (PChunkItem entry = FIFF->FindChunkBelow(info, kIFFRiffID, 1); entry;
          entry = FIFF->FindChunkBelow(entry, kIFFRiffID, 1)) {
-        if (entry->sTypeID != kGroupTypeID) {
+        if (entry->sTypeID != kIFFGroupTypeID) {
             continue;
         }
         if (const std::optional<TGroupInfo> entryInfo = ReadGroupInfo(*FIFF, entry)) {
@@ -158,13 +157,13 @@ HRESULT TIFFGroupItems::Add(std::uint32_t id, TFourChars kind, std::int32_t &ind
         }
         PChunkItem entry = nullptr;
         try {
-            entry = FIFF->AddStdChunkIn(FChunk, kIFFRiffID, kGroupTypeID);
-            const bool group = kind == kGroupTypeID;
+            entry = FIFF->AddStdChunkIn(FChunk, kIFFRiffID, kIFFGroupTypeID);
+            const bool group = kind == kIFFGroupTypeID;
             AddGroupInfo(*FIFF,
                          entry,
                          id,
                          group ? kIFFRiffID : kind,
-                         group ? kGroupTypeID : kIFFBlankTypeID);
+                         group ? kIFFGroupTypeID : kIFFBlankTypeID);
         } catch (...) {
             // Nothing of a half-written entry stays.
             if (entry && !entry->bDead) {
@@ -197,7 +196,7 @@ HRESULT TIFFGroupItems::Clear()
         FChunkList.clear();
         std::vector<PChunkItem> entries;
         for (PChunkItem child = FChunk->pDeeper; child; child = child->pLower) {
-            if (child->sID == kIFFRiffID && child->sTypeID == kGroupTypeID) {
+            if (child->sID == kIFFRiffID && child->sTypeID == kIFFGroupTypeID) {
                 entries.push_back(child);
             }
         }

@@ -114,6 +114,14 @@ bool TIFFHelper::Read(TFourChars id, void *buffer, std::uint32_t size)
     return FIFF->ReadChunkFrom(FChunk, id, buffer, size);
 }
 
+void TIFFHelper::ReadFront(TFourChars id, void *buffer, std::uint32_t size)
+{
+    const std::uint32_t stored = std::min(GetSize(id), size);
+    if (stored > 0) {
+        (void)Read(id, buffer, stored);
+    }
+}
+
 namespace {
 
 // The plain write, the write with a default and the read of one fixed-width number.

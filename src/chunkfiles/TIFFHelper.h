@@ -35,6 +35,9 @@ public:
     WriteDef(TFourChars id, const void *buffer, const void *defaultBuffer, std::uint32_t size);
     // True only when the field exists and holds at least `size` bytes.
     bool Read(TFourChars id, void *buffer, std::uint32_t size);
+    // The field's first bytes, at most `size`, into `buffer`; the rest of the buffer stays
+    // as it is, so a short or missing field leaves the values it lacks.
+    void ReadFront(TFourChars id, void *buffer, std::uint32_t size);
 
     PChunkItem WriteWordBool(TFourChars id, bool value, bool replaceIfPresent);
     PChunkItem WriteWordBoolDef(TFourChars id, bool value, bool defaultValue);

@@ -191,10 +191,8 @@ void TIFFIDItems::ReplaceEntry(std::int32_t &index,
     }
 }
 
-TIFFIDDWORDItems::TIFFIDDWORDItems(IObjectContainer *aContainer,
-                                   TIFFStream *iff,
-                                   PChunkItem chunk)
-    : TIFFIDItems(aContainer, iff, chunk, TFourChars::FromText("DWDW"))
+TIFFIDDWORDItems::TIFFIDDWORDItems(IObjectContainer *aContainer, TIFFStream *iff, PChunkItem chunk)
+    : TIFFIDValueItems(aContainer, iff, chunk, TFourChars::FromText("DWDW"))
 {}
 
 void TIFFIDDWORDItems::LoadItems()
@@ -227,16 +225,6 @@ Variant TIFFIDDWORDItems::GetItem(std::int32_t index)
 }
 
 void TIFFIDDWORDItems::Remove(std::int32_t) {}
-
-void TIFFIDDWORDItems::EraseValue(std::int32_t index)
-{
-    FItems.erase(FItems.begin() + index);
-}
-
-void TIFFIDDWORDItems::ClearValues()
-{
-    FItems.clear();
-}
 
 namespace {
 
@@ -273,7 +261,7 @@ std::string DWORDsEntry(std::uint32_t id, const std::vector<std::uint32_t> &valu
 TIFFIDMultipleDWORDItems::TIFFIDMultipleDWORDItems(IObjectContainer *aContainer,
                                                    TIFFStream *iff,
                                                    PChunkItem chunk)
-    : TIFFIDWriteItems(aContainer, iff, chunk, TFourChars::FromText("DMDW"))
+    : TIFFIDValueItems(aContainer, iff, chunk, TFourChars::FromText("DMDW"))
 {}
 
 void TIFFIDMultipleDWORDItems::LoadItems()
@@ -345,16 +333,6 @@ Variant TIFFIDMultipleDWORDItems::GetItem(std::int32_t index)
         VarArrayPut(array, Variant(values[i]), {static_cast<std::int32_t>(i)});
     }
     return array;
-}
-
-void TIFFIDMultipleDWORDItems::EraseValue(std::int32_t index)
-{
-    FItems.erase(FItems.begin() + index);
-}
-
-void TIFFIDMultipleDWORDItems::ClearValues()
-{
-    FItems.clear();
 }
 
 TIFFIDStringItems::TIFFIDStringItems(IObjectContainer *aContainer,
@@ -489,7 +467,7 @@ Variant TIFFIDWideStringItems::GetItem(std::int32_t index)
 TIFFIDMultipleStringItems::TIFFIDMultipleStringItems(IObjectContainer *aContainer,
                                                      TIFFStream *iff,
                                                      PChunkItem chunk)
-    : TDispatchInterfaced(aContainer, iff, chunk, TFourChars::FromText("DMST"))
+    : TIFFIDValueItems(aContainer, iff, chunk, TFourChars::FromText("DMST"))
 {}
 
 void TIFFIDMultipleStringItems::LoadItems()
@@ -500,7 +478,7 @@ void TIFFIDMultipleStringItems::LoadItems()
         if (!reader.ReadU32(id) || !reader.ReadU32(count)) {
             return false;
         }
-        TEntry entry;
+        TIFFMultipleStringEntry entry;
         // Each text takes at least its four length bytes: the loop ends with the data.
         for (std::uint32_t k = 0; k < count; ++k) {
             std::string bytes;
@@ -520,7 +498,7 @@ HRESULT TIFFIDMultipleStringItems::Add(std::uint32_t id, const Variant &value, s
     return SafeCall([&] {
         FData.CheckAlive();
         index = -1;
-        TEntry entry;
+        TIFFMultipleStringEntry entry;
         try {
             if (!VarIsArray(value)) {
                 entry.First = WideToAnsi(VarToStr(value));
@@ -561,16 +539,6 @@ Variant TIFFIDMultipleStringItems::GetItem(std::int32_t index)
     FData.CheckAlive();
     CheckIndex(ValidIndex(index));
     return Variant(AnsiToWide(FItems[static_cast<std::size_t>(index)].First));
-}
-
-void TIFFIDMultipleStringItems::EraseValue(std::int32_t index)
-{
-    FItems.erase(FItems.begin() + index);
-}
-
-void TIFFIDMultipleStringItems::ClearValues()
-{
-    FItems.clear();
 }
 
 } // namespace kelvara

@@ -70,9 +70,23 @@ protected:
     TChunkEntryList FData;
 };
 
+// A collection by identifier whose values are TValue records in a vector parallel to FList.
+template <class TBase, class TValue>
+class TIFFIDValueItems : public TBase
+{
+public:
+    using TBase::TBase;
+
+protected:
+    void EraseValue(std::int32_t index) override { FItems.erase(FItems.begin() + index); }
+    void ClearValues() override { FItems.clear(); }
+
+    std::vector<TValue> FItems; // parallel to FList
+};
+
 // DWORD values by identifier (kind "DWDW"): the data is {identifier, value} pairs. Read
 // only: Add answers index -1 and Remove does nothing; Clear removes the data chunk.
-class TIFFIDDWORDItems : public TIFFIDItems
+class TIFFIDDWORDItems : public TIFFIDValueItems<TIFFIDItems, std::uint32_t>
 {
 public:
     TIFFIDDWORDItems(IObjectContainer *aContainer, TIFFStream *iff, PChunkItem chunk);
@@ -84,11 +98,6 @@ public:
 
 protected:
     void LoadItems() override;
-    void EraseValue(std::int32_t index) override;
-    void ClearValues() override;
-
-private:
-    std::vector<std::uint32_t> FItems; // parallel to FList
 };
 
 // The collections by identifier that are written and read by identifier: the members
@@ -108,7 +117,8 @@ public:
 // Arrays of DWORDs by identifier (kind "DMDW"): a count, then {identifier, n, n values}.
 // A value is an ordinal (one DWORD) or a one-dimensional VT_UI4 array; values are
 // delivered as VT_UI4 arrays 0..n-1. Replace with an empty value removes the entry.
-class TIFFIDMultipleDWORDItems : public TIFFIDWriteItems
+class TIFFIDMultipleDWORDItems
+    : public TIFFIDValueItems<TIFFIDWriteItems, std::vector<std::uint32_t>>
 {
 public:
     TIFFIDMultipleDWORDItems(IObjectContainer *aContainer, TIFFStream *iff, PChunkItem chunk);
@@ -120,11 +130,6 @@ public:
 
 protected:
     void LoadItems() override;
-    void EraseValue(std::int32_t index) override;
-    void ClearValues() override;
-
-private:
-    std::vector<std::vector<std::uint32_t>> FItems; // parallel to FList
 };
 
 // Texts by identifier, 8-bit ("DWST") or UTF-16LE ("DWUS"): a count, then {identifier,
@@ -174,7 +179,16 @@ protected:
 // {length, text}}. A value is a text, or a variant array whose first element is the first
 // text and whose further elements are kept with it; only the first text is delivered.
 // Replace only reports the position.
-class TIFFIDMultipleStringItems : public TDispatchInterfaced<TIFFIDItems, IIDItemsWrite>
+// One value of TIFFIDMultipleStringItems: the delivered text and the texts kept with it.
+struct TIFFMultipleStringEntry
+{
+    AnsiString First;
+    std::vector<AnsiString> Further;
+};
+
+class TIFFIDMultipleStringItems
+    : public TIFFIDValueItems<TDispatchInterfaced<TIFFIDItems, IIDItemsWrite>,
+                              TIFFMultipleStringEntry>
 {
 public:
     TIFFIDMultipleStringItems(IObjectContainer *aContainer, TIFFStream *iff, PChunkItem chunk);
@@ -190,16 +204,6 @@ public:
 
 protected:
     void LoadItems() override;
-    void EraseValue(std::int32_t index) override;
-    void ClearValues() override;
-
-private:
-    struct TEntry
-    {
-        AnsiString First;
-        std::vector<AnsiString> Further;
-    };
-    std::vector<TEntry> FItems; // parallel to FList
 };
 
 } // namespace kelvara

@@ -17,6 +17,16 @@ using iff_detail::LoadU32;
 using iff_detail::Padded;
 using iff_detail::StoreU32;
 
+std::uint32_t
+iff_detail::DataBytesFrom(TIFFStream &iff, TChunkItem *chunkItem, std::uint32_t offset)
+{
+    if (!chunkItem) {
+        return 0;
+    }
+    const std::uint32_t chunkSize = iff.GetChunkSize(chunkItem);
+    return offset < chunkSize ? chunkSize - offset : 0;
+}
+
 namespace {
 
 TNotifyEvent gDefaultNewRootHandler;
@@ -386,18 +396,14 @@ bool TIFFStream::ReadChunkData(PChunkItem chunkItem,
                                std::uint32_t size,
                                std::uint32_t offset)
 {
-    if (!chunkItem) {
-        return false;
-    }
-    const std::uint32_t chunkSize = GetChunkSize(chunkItem);
-    if (offset >= chunkSize) {
+    const std::uint32_t inChunk = iff_detail::DataBytesFrom(*this, chunkItem, offset);
+    if (inChunk == 0) {
         return false;
     }
     // Bounded by the chunk and by the stream, which may end inside the chunk.
     const std::int64_t dataPos = chunkItem->nPosition + 8 + offset;
     const std::int64_t inStream = std::max<std::int64_t>(0, FStream->Size() - dataPos);
-    const std::int64_t count =
-        std::min({std::int64_t{size}, std::int64_t{chunkSize - offset}, inStream});
+    const std::int64_t count = std::min({std::int64_t{size}, std::int64_t{inChunk}, inStream});
     FStream->SetPosition(dataPos);
     FStream->ReadBuffer(buffer, count);
     return count == size;

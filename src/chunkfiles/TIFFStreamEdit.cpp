@@ -490,14 +490,11 @@ bool TIFFStream::WriteChunkData(PChunkItem chunkItem,
                                 std::uint32_t size,
                                 std::uint32_t offset)
 {
-    if (!chunkItem) {
+    const std::uint32_t inChunk = iff_detail::DataBytesFrom(*this, chunkItem, offset);
+    if (inChunk == 0) {
         return false;
     }
-    const std::uint32_t chunkSize = GetChunkSize(chunkItem);
-    if (offset >= chunkSize) {
-        return false;
-    }
-    const std::uint32_t count = std::min(size, chunkSize - offset);
+    const std::uint32_t count = std::min(size, inChunk);
     FStream->SetPosition(chunkItem->nPosition + 8 + std::int64_t{offset});
     FStream->WriteBuffer(buffer, count);
     return count == size;

@@ -2,7 +2,16 @@
 
 #include <cstdint>
 
-namespace kelvara::iff_detail {
+namespace kelvara {
+
+class TIFFStream;
+struct TChunkItem;
+
+namespace iff_detail {
+
+// The bytes of a chunk's data from `offset` to its end; 0 without a chunk or for an offset at
+// or past the end.
+std::uint32_t DataBytesFrom(TIFFStream &iff, TChunkItem *chunkItem, std::uint32_t offset);
 
 // A chunk's size rounded up to an even number: the room its data takes in the stream.
 constexpr std::int64_t Padded(std::int64_t size) noexcept
@@ -24,4 +33,5 @@ inline void StoreU32(unsigned char *bytes, std::uint32_t value) noexcept
     }
 }
 
-} // namespace kelvara::iff_detail
+} // namespace iff_detail
+} // namespace kelvara

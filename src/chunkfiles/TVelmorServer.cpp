@@ -16,14 +16,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr TFourChars kResourceFormID = TFourChars::FromText("JXRE");
-
-bool FileExists(const WideString &fileName)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::path(WideToUtf8(fileName)), error);
-}
-
 bool IsTextKind(const WideString &kind)
 {
     return kind == u"DWST" || kind == u"DWUS";
@@ -155,7 +147,7 @@ void TVelmorServer::CloseFile() noexcept
 HRESULT TVelmorServer::CreateEmptyResourceFile()
 {
     return SafeCall([&] {
-        if (FileExists(FFileName)) {
+        if (RegularFileExists(FFileName)) {
             return;
         }
         TIFFStream *iff =
@@ -176,7 +168,7 @@ TComPtr<IIDItems> TVelmorServer::RootGroup()
         return Query<IIDItems>(FRootVar);
     }
     CloseFile();
-    if (!FileExists(FFileName)) {
+    if (!RegularFileExists(FFileName)) {
         return nullptr;
     }
     try {

@@ -45,12 +45,6 @@ fs::path PathOf(std::u16string_view name)
     return fs::path(WideToUtf8(name));
 }
 
-bool FileExists(const WideString &name)
-{
-    std::error_code error;
-    return fs::is_regular_file(PathOf(name), error);
-}
-
 bool SystemWritable(const WideString &name)
 {
     return ::access(WideToUtf8(name).c_str(), W_OK) == 0;
@@ -101,11 +95,11 @@ void UseTemporaryFile(TAppIniState &state, const WideString &original)
 WideString ChooseAppIniFileName(const TAppIniLocation &location)
 {
     const WideString current = JoinedPath(location.CurrentFolder, kIniName);
-    if (!location.CurrentFolder.empty() && FileExists(current)) {
+    if (!location.CurrentFolder.empty() && RegularFileExists(current)) {
         return current;
     }
     const WideString beside = JoinedPath(location.ProgramFolder, kIniName);
-    if (!location.ProgramFolder.empty() && FileExists(beside)) {
+    if (!location.ProgramFolder.empty() && RegularFileExists(beside)) {
         try {
             if (TMemIniFile(beside).ReadBool(u"Paths", u"Portable", false)) {
                 return beside;
@@ -180,7 +174,7 @@ TMemIniFile &GetAppIni()
             state.FileInUse = fileName;
             const bool writable =
                 state.Writable ? state.Writable(fileName) : SystemWritable(fileName);
-            if (!FileExists(fileName)) {
+            if (!RegularFileExists(fileName)) {
                 if (!CreateEmptyFile(fileName)) {
                     UseTemporaryFile(state, {});
                 }

@@ -264,6 +264,12 @@ void WriteFileReplacing(const WideString &fileName,
     ::unlink(temporary.c_str());
 }
 
+bool RegularFileExists(std::u16string_view fileName)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::path(WideToUtf8(fileName)), error);
+}
+
 bool IsPathRelative(std::u16string_view path) noexcept
 {
     return path.empty() || path.front() != u'/';

@@ -52,6 +52,10 @@ std::int32_t CompareNaturalNames(std::u16string_view a, std::u16string_view b);
 void SortNamesNaturalAscending(std::span<WideString> names);
 void SortNamesNaturalDescending(std::span<WideString> names);
 
+// Whether a regular file of that name exists (a link counts as what it points to); false
+// for a folder and when the name cannot be checked.
+bool RegularFileExists(std::u16string_view fileName);
+
 // A path not starting at the root folder (the empty path is relative).
 bool IsPathRelative(std::u16string_view path) noexcept;
 // Makes a relative Path absolute: the current folder + "/" + Path with "." and ".." levels

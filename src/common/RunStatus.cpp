@@ -6,7 +6,7 @@ namespace kelvara {
 namespace {
 
 bool Unattended = false;
-bool Failed = false;
+bool FailedRun = false;
 
 } // namespace
 
@@ -27,17 +27,17 @@ bool IsUnattendedPlatform(std::string_view platformName) noexcept
 
 void MarkRunFailed() noexcept
 {
-    Failed = true;
+    FailedRun = true;
 }
 
 bool RunFailed() noexcept
 {
-    return Failed;
+    return FailedRun;
 }
 
 void ResetRunFailed() noexcept
 {
-    Failed = false;
+    FailedRun = false;
 }
 
 WideString OneLine(std::u16string_view text)

@@ -14,7 +14,7 @@ namespace kelvara {
 namespace {
 
 // Parentheses nest at most this deep; deeper texts are refused rather than risking the stack.
-constexpr int MaxNesting = 64;
+constexpr int MaxParenthesesNesting = 64;
 
 bool IsSign(char16_t c)
 {
@@ -267,7 +267,7 @@ public:
 
     static Value Evaluate(std::u16string_view text, int nesting)
     {
-        if (nesting > MaxNesting) {
+        if (nesting > MaxParenthesesNesting) {
             TArithmetic::Fail(text);
         }
         struct TSplit

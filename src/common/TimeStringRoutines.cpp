@@ -21,7 +21,8 @@ constexpr double NanosecondsPerDay = 8.64e13;
 constexpr std::int64_t NanosecondsPerSecond = 1000000000;
 constexpr std::int64_t MillisecondsPerDay = 86400000;
 constexpr std::int32_t MaxDecimals = 15;
-constexpr double TwoTo63 = 9223372036854775808.0;
+// The bound of the 64-bit integers' range, 2^63.
+constexpr double Int64Bound = 9223372036854775808.0;
 
 WideString Padded(std::int64_t value, std::size_t width)
 {
@@ -58,7 +59,7 @@ void SplitSeconds(double seconds,
         double nudged = std::trunc(seconds + nudge);
         // The nudge only absorbs rounding errors; a coarse resolution must not carry the
         // seconds out of the 64-bit range.
-        if (!(std::fabs(nudged) < TwoTo63)) {
+        if (!(std::fabs(nudged) < Int64Bound)) {
             nudged = std::trunc(seconds);
         }
         whole = std::llabs(static_cast<std::int64_t>(nudged));
@@ -270,7 +271,7 @@ WideString DurationToStr(double seconds, double resolution, std::int32_t intDigi
         const WideString text = FloatToStrSIResolution(seconds, resolution, intDigits, 0);
         return showUnit ? text + UnitToDisplayText(UnitTime) : WideString(Trim(text));
     }
-    if (!(std::fabs(seconds) < TwoTo63)) {
+    if (!(std::fabs(seconds) < Int64Bound)) {
         return FloatToStr(seconds);
     }
     std::int64_t c = 0;
@@ -331,7 +332,7 @@ WideString DateTimeSecondsToStr(double start, double seconds, double resolution)
         whole = FloorInt64(rounded / scale);
         const double digits = rounded - static_cast<double>(whole) * scale;
         // Seconds too large for the whole seconds to be counted lie outside any date.
-        if (!(std::fabs(digits) < TwoTo63)) {
+        if (!(std::fabs(digits) < Int64Bound)) {
             throw EConvertError(std::string_view("Date out of range"));
         }
         fraction = WideString(1, FormatSettings.DecimalSeparator)
@@ -339,7 +340,7 @@ WideString DateTimeSecondsToStr(double start, double seconds, double resolution)
                             static_cast<std::size_t>(decimals));
     }
     const double moment = LinearMilliseconds(start) + static_cast<double>(whole) * 1000;
-    if (!std::isfinite(moment) || std::fabs(moment) >= TwoTo63) {
+    if (!std::isfinite(moment) || std::fabs(moment) >= Int64Bound) {
         throw EConvertError(std::string_view("Date out of range"));
     }
     std::int64_t msOfDay = 0;

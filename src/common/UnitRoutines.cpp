@@ -18,7 +18,7 @@ namespace kelvara {
 namespace {
 
 constexpr std::u16string_view SquareRootText = u"SQRT";
-constexpr int MaxNesting = 64;
+constexpr int MaxUnitNesting = 64;
 constexpr int MaxSimplifyPasses = 10;
 // Units are stored in English: exponents and factors are always written and read with ".".
 constexpr TFormatSettings UnitNumberFormat{u'.', u','};
@@ -56,7 +56,7 @@ public:
 
     TUnitElementDynArray Parse()
     {
-        if (FDepth > MaxNesting) {
+        if (FDepth > MaxUnitNesting) {
             throw EJXUInvalid();
         }
         for (char16_t c : FText) {

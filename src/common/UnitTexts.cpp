@@ -63,7 +63,7 @@ void InitUnitTexts()
     const WideString logOfTen = UnitLogarithm(UnitNone, 10, /*simplify=*/false);
     RegisterUnitPair(UnitWithFactor(0.05, logOfTen, /*simplify=*/false), UnitDecibel);
     RegisterUnitPair(UnitWithFactor(0.1, logOfTen, /*simplify=*/false), UnitDecibel);
-    const WideString voltAmpere[] = {GlobalUnitText(0x1000A4), GlobalUnitText(0x1000A5)};
+    const WideString voltAmpere[] = {GlobalUnitText(VoltUnitTextID), GlobalUnitText(0x1000A5)};
     RegisterUnitPair(UnitMultiply(voltAmpere, /*simplify=*/false), watt);
     const WideString newtonMetrePerSecond[] = {newton,
                                                UnitDivide(metre, UnitTime, /*simplify=*/false)};

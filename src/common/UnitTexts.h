@@ -18,6 +18,10 @@ extern WideString UnitDay;             // "d", the day unit of duration texts
 extern WideString UnitBitRate;         // the bit unit per time unit
 extern WideString UnitTimePerDivision; // the time unit per division unit
 
+// The text identifiers of the volt unit and of the degree, the unit of angles.
+inline constexpr std::uint32_t VoltUnitTextID = 0x1000A4;
+inline constexpr std::uint32_t DegreeUnitTextID = 0x1000A8;
+
 // The unit text filled from text identifier dwID; an empty text for an identifier that is
 // no unit text.
 const WideString &GlobalUnitText(std::uint32_t dwID) noexcept;

@@ -38,36 +38,31 @@ PMATItem AddCharsInto(TMATStream &writer, const WideString &text, PMATItem anIte
     return matrix;
 }
 
+// The fields of a source record, with those of one domain or of both.
+std::vector<std::string> SourceFieldNames(bool time, bool frequency)
+{
+    std::vector<std::string> names{"Name", "DateTime", "RangeMin", "RangeMax"};
+    if (time) {
+        names.insert(names.end(), {"SampleFrequency", "PreSampleCount"});
+    }
+    if (frequency) {
+        names.emplace_back("BinsPerHz");
+    }
+    names.insert(names.end(), {"StartValue", "Unit", "Data"});
+    return names;
+}
+
 } // namespace
 
 std::vector<std::string> MATSourceFieldNames(TDomain domain)
 {
-    if (domain == TDomain::dmTime) {
-        return {"Name",
-                "DateTime",
-                "RangeMin",
-                "RangeMax",
-                "SampleFrequency",
-                "PreSampleCount",
-                "StartValue",
-                "Unit",
-                "Data"};
-    }
-    return {"Name", "DateTime", "RangeMin", "RangeMax", "BinsPerHz", "StartValue", "Unit", "Data"};
+    const bool time = domain == TDomain::dmTime;
+    return SourceFieldNames(time, !time);
 }
 
 std::vector<std::string> MATMixedSourceFieldNames()
 {
-    return {"Name",
-            "DateTime",
-            "RangeMin",
-            "RangeMax",
-            "SampleFrequency",
-            "PreSampleCount",
-            "BinsPerHz",
-            "StartValue",
-            "Unit",
-            "Data"};
+    return SourceFieldNames(/*time=*/true, /*frequency=*/true);
 }
 
 std::vector<ISource *> MATRawSources(const std::vector<TComPtr<ISource>> &sources)

@@ -51,29 +51,24 @@ void WriteCSVOptions(TMemIniFile &options, std::u16string_view section, const TC
 }
 
 TASCIIFileFormat::TASCIIFileFormat()
-    : TCustomDataFileFormat(u"CSV files", u"csv", 4)
+    : TDataFileFormatWithOptions(u"CSV files", u"csv", 4)
 {
     FSaveOptionsFrameClass = "TASCIISaveOptionsFrame";
 }
 
-void TASCIIFileFormat::LoadSaveOptions(TMemIniFile *options)
+void TASCIIFileFormat::ReadOptions(TMemIniFile &options, const WideString &section)
 {
-    if (options != nullptr) {
-        FOptions = ReadCSVOptions(*options, GetOptionsSection());
-    }
-    if (auto *view = OptionsViewOf<TCSVOptions>(SaveOptionsFrame())) {
-        view->ShowOptions(FOptions);
-    }
+    FOptions = ReadCSVOptions(options, section);
 }
 
-void TASCIIFileFormat::StoreSaveOptions(TMemIniFile *options)
+void TASCIIFileFormat::WriteOptions(TMemIniFile &options, const WideString &section) const
 {
-    if (auto *view = OptionsViewOf<TCSVOptions>(SaveOptionsFrame())) {
-        FOptions = ClampedCSVOptions(view->ChosenOptions(FOptions));
-    }
-    if (options != nullptr) {
-        WriteCSVOptions(*options, GetOptionsSection(), FOptions);
-    }
+    WriteCSVOptions(options, section, FOptions);
+}
+
+TCSVOptions TASCIIFileFormat::Chosen(const TCSVOptions &chosen) const
+{
+    return ClampedCSVOptions(chosen);
 }
 
 bool TASCIIFileFormat::CanSaveObjectData(const std::vector<TComPtr<IInterface>> &objects)

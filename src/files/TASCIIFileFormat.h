@@ -1,8 +1,7 @@
 #pragma once
 
 #include "files/ASCIIData.h"
-#include "files/FormatOptionViews.h"
-#include "files/TCustomDataFileFormat.h"
+#include "files/TDataFileFormatWithOptions.h"
 
 namespace kelvara {
 
@@ -21,13 +20,11 @@ void WriteCSVOptions(TMemIniFile &options, std::u16string_view section, const TC
 // The "CSV files" format (*.csv, file type 4): 1 to 32 sources of equal timing as one text
 // table (WriteCSVHeader, WriteCSVRows). Without options the defaults apply, the decimal
 // separator included ("."), whatever the user's locale. Main thread.
-class TASCIIFileFormat : public TCustomDataFileFormat
+class TASCIIFileFormat : public TDataFileFormatWithOptions<TCSVOptions>
 {
 public:
     TASCIIFileFormat();
 
-    void LoadSaveOptions(TMemIniFile *options) override;
-    void StoreSaveOptions(TMemIniFile *options) override;
     bool CanSaveObjectData(const std::vector<TComPtr<IInterface>> &objects) override;
     bool SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,
                         const WideString &wsFilename,
@@ -35,7 +32,9 @@ public:
     void InitSaveOptionsFrame(const std::vector<TComPtr<IInterface>> &objects) override;
 
 private:
-    TCSVOptions FOptions;
+    void ReadOptions(TMemIniFile &options, const WideString &section) override;
+    void WriteOptions(TMemIniFile &options, const WideString &section) const override;
+    TCSVOptions Chosen(const TCSVOptions &chosen) const override;
 };
 
 } // namespace kelvara

@@ -20,33 +20,22 @@ std::int32_t BINDataTypeIndex(std::uint32_t dataType) noexcept
 }
 
 TBINFileFormat::TBINFileFormat()
-    : TCustomDataFileFormat(u"Binary files", u"bin", 3)
+    : TDataFileFormatWithOptions(u"Binary files", u"bin", 3)
 {
     FSaveOptionsFrameClass = "TBINSaveOptionsFrame";
 }
 
-void TBINFileFormat::LoadSaveOptions(TMemIniFile *options)
+void TBINFileFormat::ReadOptions(TMemIniFile &options, const WideString &section)
 {
-    if (options != nullptr) {
-        const std::uint32_t type =
-            StrToDataType(options->ReadString(GetOptionsSection(), u"DataType", u"UINT16"));
-        if (BINDataTypeIndex(type) >= 0) {
-            FOptions.DataType = type;
-        }
-    }
-    if (auto *view = OptionsViewOf<TBINOptions>(SaveOptionsFrame())) {
-        view->ShowOptions(FOptions);
+    const std::uint32_t type = StrToDataType(options.ReadString(section, u"DataType", u"UINT16"));
+    if (BINDataTypeIndex(type) >= 0) {
+        FOptions.DataType = type;
     }
 }
 
-void TBINFileFormat::StoreSaveOptions(TMemIniFile *options)
+void TBINFileFormat::WriteOptions(TMemIniFile &options, const WideString &section) const
 {
-    if (auto *view = OptionsViewOf<TBINOptions>(SaveOptionsFrame())) {
-        FOptions = view->ChosenOptions(FOptions);
-    }
-    if (options != nullptr) {
-        options->WriteString(GetOptionsSection(), u"DataType", DataTypeToStr(FOptions.DataType));
-    }
+    options.WriteString(section, u"DataType", DataTypeToStr(FOptions.DataType));
 }
 
 bool TBINFileFormat::CanSaveObjectData(const std::vector<TComPtr<IInterface>> &objects)

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "files/FormatOptionViews.h"
-#include "files/TCustomDataFileFormat.h"
+#include "files/TDataFileFormatWithOptions.h"
 
 #include <array>
 #include <cstdint>
@@ -25,21 +24,20 @@ struct TBINOptions
 // The "Binary files" format (*.bin, file type 3): the samples of synchronous sources, one
 // chosen type, interleaved sample by sample, without header. Option "DataType" holds the
 // type's name (any letter case); a name without a code gives UINT16. Main thread.
-class TBINFileFormat : public TCustomDataFileFormat
+class TBINFileFormat : public TDataFileFormatWithOptions<TBINOptions>
 {
 public:
     TBINFileFormat();
 
-    void LoadSaveOptions(TMemIniFile *options) override;
-    void StoreSaveOptions(TMemIniFile *options) override;
     bool CanSaveObjectData(const std::vector<TComPtr<IInterface>> &objects) override;
     bool SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,
                         const WideString &wsFilename,
                         TMemIniFile *options) override;
 
 private:
+    void ReadOptions(TMemIniFile &options, const WideString &section) override;
+    void WriteOptions(TMemIniFile &options, const WideString &section) const override;
     std::uint32_t FDefaultOutType = BINDefaultDataType;
-    TBINOptions FOptions;
 };
 
 } // namespace kelvara

@@ -17,7 +17,7 @@ namespace kelvara {
 
 namespace {
 
-const TFourChars SettingsID = TFourChars::FromText("WRBS");
+const TFourChars BINSettingsID = TFourChars::FromText("WRBS");
 
 } // namespace
 
@@ -46,8 +46,7 @@ std::int64_t TBINStreamFormat::BlockByteCount(std::int32_t nIndex)
 
 bool TBINStreamFormat::CanCreateFile(std::int32_t nIndex)
 {
-    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
-    return free < 0 || free >= BlockByteCount(nIndex);
+    return DiskHasRoom(BlockByteCount(nIndex));
 }
 
 bool TBINStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileName)
@@ -65,32 +64,9 @@ bool TBINStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileN
     }
 }
 
-void TBINStreamFormat::CloseFile(std::int32_t nIndex)
-{
-    if (TBINStreamFile *file = FileOf(nIndex); file != nullptr && file->Open) {
-        file->Open = false;
-        CloseStream(nIndex);
-    }
-}
-
-bool TBINStreamFormat::IsFileOpen(std::int32_t nIndex)
-{
-    const TBINStreamFile *file = FileOf(nIndex);
-    return file != nullptr && file->Open;
-}
-
-bool TBINStreamFormat::IsChunkOpen(std::int32_t nIndex)
-{
-    return IsFileOpen(nIndex);
-}
-
 bool TBINStreamFormat::CanAddChunk(std::int32_t nIndex)
 {
-    const std::int64_t bytes = BlockByteCount(nIndex);
-    TWriteBehindStream *stream = Stream(nIndex);
-    const std::int64_t size = stream != nullptr ? stream->Size() : 0;
-    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
-    return size + bytes <= FDiskWriter.FileSizeLimit() && (free < 0 || free >= bytes);
+    return FileHasRoom(nIndex, BlockByteCount(nIndex));
 }
 
 bool TBINStreamFormat::OpenChunk(std::int32_t nIndex)
@@ -139,13 +115,15 @@ void TBINStreamFormat::SetOutputDataType(std::uint32_t value)
 std::uint32_t TBINStreamFormat::LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t)
 {
     SetOutputDataType(static_cast<std::uint32_t>(
-        TIFFHelper(aIFF, aChunk).ReadLongInt(SettingsID, static_cast<std::int32_t>(BINDefaultDataType))));
+        TIFFHelper(aIFF, aChunk)
+            .ReadLongInt(BINSettingsID, static_cast<std::int32_t>(BINDefaultDataType))));
     return 0;
 }
 
 std::uint32_t TBINStreamFormat::SaveSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t)
 {
-    TIFFHelper(aIFF, aChunk).WriteLongInt(SettingsID, static_cast<std::int32_t>(FOutputDataType), true);
+    TIFFHelper(aIFF, aChunk)
+        .WriteLongInt(BINSettingsID, static_cast<std::int32_t>(FOutputDataType), true);
     return 0;
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::int64_t BytesPerColumn = 30;
 constexpr std::int64_t HeaderBytes = 300;
-const TFourChars SettingsID = TFourChars::FromText("WRCS");
+const TFourChars CSVSettingsID = TFourChars::FromText("WRCS");
 
 } // namespace
 
@@ -51,8 +51,7 @@ std::int64_t TCSVStreamFormat::BlockByteCount(std::int32_t nIndex)
 
 bool TCSVStreamFormat::CanCreateFile(std::int32_t nIndex)
 {
-    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
-    return free < 0 || free >= Estimate(nIndex) + HeaderBytes;
+    return DiskHasRoom(Estimate(nIndex) + HeaderBytes);
 }
 
 bool TCSVStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileName)
@@ -104,25 +103,10 @@ void TCSVStreamFormat::CloseFile(std::int32_t nIndex)
     }
 }
 
-bool TCSVStreamFormat::IsFileOpen(std::int32_t nIndex)
-{
-    const std::size_t entry = Entry(nIndex);
-    return entry < FFiles.size() && FFiles[entry].Open;
-}
-
-bool TCSVStreamFormat::IsChunkOpen(std::int32_t nIndex)
-{
-    return IsFileOpen(nIndex);
-}
-
 bool TCSVStreamFormat::CanAddChunk(std::int32_t nIndex)
 {
-    const std::int64_t estimate = Estimate(nIndex);
-    TWriteBehindStream *stream = Stream(nIndex);
     // The size on disk in whole 128-byte units.
-    const std::int64_t size = stream != nullptr ? (stream->Size() + 127) / 128 * 128 : 0;
-    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
-    return size + estimate <= FDiskWriter.FileSizeLimit() && (free < 0 || free >= estimate);
+    return FileHasRoom(nIndex, Estimate(nIndex), /*unit=*/128);
 }
 
 bool TCSVStreamFormat::OpenChunk(std::int32_t nIndex)
@@ -209,7 +193,7 @@ void TCSVStreamFormat::SetFloatFormat(TFloatTextFormat format,
 std::uint32_t TCSVStreamFormat::LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t)
 {
     std::array<std::uint8_t, 16> bytes{';', 0, '.', 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 8, 0};
-    if (const PChunkItem chunk = aIFF->FindChunkIn(aChunk, SettingsID, 1)) {
+    if (const PChunkItem chunk = aIFF->FindChunkIn(aChunk, CSVSettingsID, 1)) {
         (void)aIFF->ReadChunkData(chunk, bytes.data(), 16, 0);
     }
     auto word = [&](std::size_t at) {
@@ -245,7 +229,7 @@ std::uint32_t TCSVStreamFormat::SaveSettings(TIFFStream *aIFF, PChunkItem aChunk
         t, t, t, t, b, b, b, b,
         static_cast<std::uint8_t>(FOptions.FloatFormat), 0,
         static_cast<std::uint8_t>(FOptions.Precision), static_cast<std::uint8_t>(FOptions.Digits)};
-    aIFF->WriteChunkIn(aChunk, SettingsID, bytes.data(), 16, true);
+    aIFF->WriteChunkIn(aChunk, CSVSettingsID, bytes.data(), 16, true);
     return 0;
 }
 

@@ -41,11 +41,9 @@ public:
     bool CanCreateFile(std::int32_t nIndex) override;
     bool CreateFile(std::int32_t nIndex, const WideString &wsFileName) override;
     void CloseFile(std::int32_t nIndex) override;
-    bool IsFileOpen(std::int32_t nIndex) override;
     bool CanAddChunk(std::int32_t nIndex) override;
     bool OpenChunk(std::int32_t nIndex) override;
     bool AppendToChunk(std::int32_t nIndex) override;
-    bool IsChunkOpen(std::int32_t nIndex) override;
     std::uint32_t LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     std::uint32_t
     SaveSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;

@@ -43,6 +43,21 @@ bool TCustomStreamFormat::CanAddSource(ISource *aSource)
     return SourceListHasEqualTiming(sources);
 }
 
+bool TCustomStreamFormat::DiskHasRoom(std::int64_t bytes) const
+{
+    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
+    return free < 0 || free >= bytes;
+}
+
+bool TCustomStreamFormat::FileHasRoom(std::int32_t nIndex,
+                                      std::int64_t bytes,
+                                      std::int64_t unit) const
+{
+    TWriteBehindStream *stream = Stream(nIndex);
+    const std::int64_t size = stream != nullptr ? (stream->Size() + unit - 1) / unit * unit : 0;
+    return size + bytes <= FDiskWriter.FileSizeLimit() && DiskHasRoom(bytes);
+}
+
 void TCustomStreamFormat::SourceAdded(std::int32_t /*nIndex*/) {}
 
 void TCustomStreamFormat::SourceRemoved(std::int32_t nIndex)

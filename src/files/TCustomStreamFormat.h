@@ -113,6 +113,12 @@ protected:
     }
     // Source nIndex alone, or all sources for -1.
     std::vector<TComPtr<ISource>> SourcesOf(std::int32_t nIndex) const;
+    // Whether the disk has room for `bytes` more; an unknown free space does not stop writing
+    // (the write itself then tells).
+    bool DiskHasRoom(std::int64_t bytes) const;
+    // Whether `bytes` more fit the index's file, its size counted in whole `unit`s, under the
+    // disk writer's file size limit, and on the disk.
+    bool FileHasRoom(std::int32_t nIndex, std::int64_t bytes, std::int64_t unit = 1) const;
     // Runs `write` for the index; a false answer or one of the program's exceptions (logged
     // with `failure`) rolls the file back (RollBack) and answers false.
     bool WrittenOrRolledBack(std::int32_t nIndex,

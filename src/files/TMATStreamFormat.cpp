@@ -32,6 +32,33 @@ bool EqualSizes(const std::vector<ISource *> &sources, std::int64_t n)
         sources.begin(), sources.end(), [&](ISource *s) { return LimitedSize(s) == n; });
 }
 
+// The block's samples at the stream's position in the file's resolution, then the pad to
+// the element's end.
+bool WriteSamples(TWriteBehindStream &stream,
+                  const std::vector<ISource *> &sources,
+                  std::int64_t n,
+                  TSrcMatrices &m)
+{
+    if (!WriteStreamData(stream,
+                         sources,
+                         0,
+                         static_cast<std::int32_t>(n),
+                         MatResolutionSampleType[MatIndex(m.Resolution)],
+                         /*clamp=*/true)) {
+        return false;
+    }
+    m.MAT->PadEnd();
+    return true;
+}
+
+// The grown counts written, then the file committed.
+void CommitCounts(TWriteBehindStream &stream, TSrcMatrices &m)
+{
+    m.MAT->WriteCounts();
+    stream.Commit();
+    m.CommittedSize = stream.Size();
+}
+
 } // namespace
 
 TMATStreamFormat::TMATStreamFormat(TSinkDiskWriter &diskWriter)
@@ -49,10 +76,8 @@ bool TMATStreamFormat::CanCreateFile(std::int32_t nIndex)
     if (sources.empty()) {
         return false;
     }
-    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
-    // An unknown free space does not stop writing; the write itself then tells.
     const std::int64_t c = nIndex < 0 ? static_cast<std::int64_t>(FFiles.size()) : 1;
-    return free < 0 || free >= sources[0]->GetDataSize() * c * 8 + FileOverhead;
+    return DiskHasRoom(sources[0]->GetDataSize() * c * 8 + FileOverhead);
 }
 
 bool TMATStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileName)
@@ -66,6 +91,7 @@ bool TMATStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileN
         TWriteBehindStream &stream = OpenStream(nIndex, wsFileName);
         FFiles[entry].MAT = std::make_unique<TMATStream>(stream);
         FFiles[entry].MAT->WriteHeader();
+        FFiles[entry].Open = true;
         stream.Commit();
         FFiles[entry].CommittedSize = stream.Size();
         return true;
@@ -81,7 +107,7 @@ void TMATStreamFormat::CloseEntry(std::int32_t nIndex, std::size_t entry)
     if (entry >= FFiles.size()) {
         return;
     }
-    const bool open = FFiles[entry].MAT != nullptr;
+    const bool open = FFiles[entry].Open;
     FFiles[entry] = {};
     if (open) {
         if (TWriteBehindStream *stream = Stream(nIndex)) {
@@ -94,21 +120,6 @@ void TMATStreamFormat::CloseEntry(std::int32_t nIndex, std::size_t entry)
 void TMATStreamFormat::CloseFile(std::int32_t nIndex)
 {
     CloseEntry(nIndex, Entry(nIndex));
-}
-
-bool TMATStreamFormat::IsFileOpen(std::int32_t nIndex)
-{
-    const std::size_t entry = Entry(nIndex);
-    return entry < FFiles.size() && FFiles[entry].MAT != nullptr;
-}
-
-bool TMATStreamFormat::FitsFile(std::int32_t nIndex, std::int64_t bytes)
-{
-    const TWriteBehindStream *stream = Stream(nIndex);
-    const std::int64_t size =
-        stream != nullptr ? const_cast<TWriteBehindStream *>(stream)->Size() : 0;
-    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
-    return size + bytes <= FDiskWriter.FileSizeLimit() && (free < 0 || free >= bytes);
 }
 
 std::int64_t TMATStreamFormat::BlockByteCount(std::int32_t nIndex)
@@ -138,7 +149,7 @@ bool TMATStreamFormat::CanAddChunk(std::int32_t nIndex)
     const std::int64_t bytes = sources[0]->GetDataSize() * std::ssize(sources)
                                    * MatResolutionSampleSize[MatIndex(matrices.Resolution)]
                                + ChunkOverhead;
-    return FitsFile(nIndex, bytes);
+    return FileHasRoom(nIndex, bytes);
 }
 
 bool TMATStreamFormat::CanAppendToChunk(std::int32_t nIndex)
@@ -151,7 +162,7 @@ bool TMATStreamFormat::CanAppendToChunk(std::int32_t nIndex)
     const std::int64_t bytes = sources[0]->GetDataSize() * std::ssize(sources)
                                    * MatResolutionSampleSize[MatIndex(FFiles[entry].Resolution)]
                                + ChunkOverhead;
-    return FitsFile(nIndex, bytes);
+    return FileHasRoom(nIndex, bytes);
 }
 
 bool TMATStreamFormat::OpenChunk(std::int32_t nIndex)
@@ -230,23 +241,15 @@ bool TMATStreamFormat::WriteChunk(std::int32_t nIndex)
                         bytes,
                         nullptr,
                         /*bSmallFormatIfPossible=*/false);
-    if (!WriteStreamData(*stream,
-                         sources,
-                         0,
-                         static_cast<std::int32_t>(n),
-                         MatResolutionSampleType[MatIndex(m.Resolution)],
-                         /*clamp=*/true)) {
+    if (!WriteSamples(*stream, sources, n, m)) {
         return false;
     }
-    writer.PadEnd();
     ++m.nBlockCount;
     m.Columns = static_cast<std::int32_t>(n);
     if (m.nBlockCount > 1) {
         writer.SetDimension(m.pRoot, 0, m.nBlockCount);
     }
-    writer.WriteCounts();
-    stream->Commit();
-    m.CommittedSize = stream->Size();
+    CommitCounts(*stream, m);
     m.ChunkOpen = true;
     return true;
 }
@@ -288,20 +291,12 @@ bool TMATStreamFormat::AppendChunk(std::int32_t nIndex)
     // Checks the counts before a byte is written.
     writer.GrowDataElement(data, added);
     stream->SetPosition(data->nPosition + 8 + data->Count - added);
-    if (!WriteStreamData(*stream,
-                         sources,
-                         0,
-                         static_cast<std::int32_t>(n),
-                         MatResolutionSampleType[MatIndex(m.Resolution)],
-                         /*clamp=*/true)) {
+    if (!WriteSamples(*stream, sources, n, m)) {
         return false;
     }
-    writer.PadEnd();
     m.Columns += static_cast<std::int32_t>(n);
     writer.SetDimension(m.pData, 1, m.Columns);
-    writer.WriteCounts();
-    stream->Commit();
-    m.CommittedSize = stream->Size();
+    CommitCounts(*stream, m);
     return true;
 }
 
@@ -310,12 +305,6 @@ void TMATStreamFormat::CloseChunk(std::int32_t nIndex)
     if (TSrcMatrices *file = FileOf(nIndex)) {
         file->ChunkOpen = false;
     }
-}
-
-bool TMATStreamFormat::IsChunkOpen(std::int32_t nIndex)
-{
-    const TSrcMatrices *file = FileOf(nIndex);
-    return file != nullptr && file->ChunkOpen;
 }
 
 } // namespace kelvara

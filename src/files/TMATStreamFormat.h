@@ -14,6 +14,8 @@ namespace kelvara {
 // struct array "jxd" and the Data matrix of the element written last.
 struct TSrcMatrices
 {
+    // The file is open (MAT holds its writer).
+    bool Open = false;
     std::unique_ptr<TMATStream> MAT;
     std::int32_t nBlockCount = 0;
     PMATItem pRoot = nullptr;
@@ -50,17 +52,14 @@ public:
     bool CanCreateFile(std::int32_t nIndex) override;
     bool CreateFile(std::int32_t nIndex, const WideString &wsFileName) override;
     void CloseFile(std::int32_t nIndex) override;
-    bool IsFileOpen(std::int32_t nIndex) override;
     bool CanAddChunk(std::int32_t nIndex) override;
     bool OpenChunk(std::int32_t nIndex) override;
     bool AppendToChunk(std::int32_t nIndex) override;
     void CloseChunk(std::int32_t nIndex) override;
-    bool IsChunkOpen(std::int32_t nIndex) override;
     bool CanAppendToChunk(std::int32_t nIndex) override;
     std::int64_t BlockByteCount(std::int32_t nIndex) override;
 
 private:
-    bool FitsFile(std::int32_t nIndex, std::int64_t bytes);
     void CloseEntry(std::int32_t nIndex, std::size_t entry);
     bool WriteChunk(std::int32_t nIndex);
     bool AppendChunk(std::int32_t nIndex);

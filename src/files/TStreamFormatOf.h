@@ -12,7 +12,9 @@ namespace kelvara {
 // What the stream formats share: one state record TFile per source (entry 0 also stands for
 // all sources together), made by SourceAdded and dropped by SourceRemoved, and the name and
 // file type that TFormat's statics give. The records go before the streams the base closes,
-// so a record may hold a writer on its stream. Main thread.
+// so a record may hold a writer on its stream. A record's `Open` tells whether its file is
+// open; a record without a `ChunkOpen` flag has one chunk per file, open while the file is.
+// Main thread.
 template <class TFormat, class TFile>
 class TStreamFormatOf : public TCustomStreamFormat
 {
@@ -27,6 +29,28 @@ public:
         TCustomStreamFormat::SourceRemoved(nIndex);
         if (nIndex >= 0 && static_cast<std::size_t>(nIndex) < FFiles.size()) {
             FFiles.erase(FFiles.begin() + nIndex);
+        }
+    }
+    // Drops the record of an open file and closes its stream.
+    void CloseFile(std::int32_t nIndex) override
+    {
+        if (TFile *file = FileOf(nIndex); file != nullptr && file->Open) {
+            *file = {};
+            CloseStream(nIndex);
+        }
+    }
+    bool IsFileOpen(std::int32_t nIndex) override
+    {
+        const TFile *file = FileOf(nIndex);
+        return file != nullptr && file->Open;
+    }
+    bool IsChunkOpen(std::int32_t nIndex) override
+    {
+        const TFile *file = FileOf(nIndex);
+        if constexpr (requires { file->ChunkOpen; }) {
+            return file != nullptr && file->ChunkOpen;
+        } else {
+            return file != nullptr && file->Open;
         }
     }
 

@@ -35,37 +35,29 @@ TWAVPlan PlanWAV(std::span<ISource *const> sources,
 }
 
 TWAVFileFormat::TWAVFileFormat()
-    : TCustomDataFileFormat(u"WAVE audio files", u"wav", 2)
+    : TDataFileFormatWithOptions(u"WAVE audio files", u"wav", 2)
 {
     FSaveOptionsFrameClass = "TWAVSaveOptionsFrame";
 }
 
-void TWAVFileFormat::LoadSaveOptions(TMemIniFile *options)
+void TWAVFileFormat::ReadOptions(TMemIniFile &options, const WideString &section)
 {
-    if (options != nullptr) {
-        const WideString section = GetOptionsSection();
-        FOptions.MaxChannelCount = options->ReadInteger(section, u"MaxChannelCount", 2);
-        FOptions.MaxResolution = options->ReadInteger(section, u"MaxResolution", 16);
-        FOptions.SampleFrequency = options->ReadInteger(section, u"SampleFrequency", -2);
-    }
-    if (auto *view = OptionsViewOf<TWAVOptions>(SaveOptionsFrame())) {
-        view->ShowOptions(FOptions);
-    }
+    FOptions.MaxChannelCount = options.ReadInteger(section, u"MaxChannelCount", 2);
+    FOptions.MaxResolution = options.ReadInteger(section, u"MaxResolution", 16);
+    FOptions.SampleFrequency = options.ReadInteger(section, u"SampleFrequency", -2);
 }
 
-void TWAVFileFormat::StoreSaveOptions(TMemIniFile *options)
+void TWAVFileFormat::WriteOptions(TMemIniFile &options, const WideString &section) const
 {
-    if (auto *view = OptionsViewOf<TWAVOptions>(SaveOptionsFrame())) {
-        FOptions = view->ChosenOptions(FOptions);
-    }
-    if (options != nullptr) {
-        const WideString section = GetOptionsSection();
-        options->WriteInteger(section, u"MaxChannelCount", WAVChannelEntry(FOptions.MaxChannelCount) + 1);
-        options->WriteInteger(
-            section, u"MaxResolution", WAVResolutions[static_cast<std::size_t>(WAVResolutionEntry(FOptions.MaxResolution))]);
-        options->WriteInteger(
-            section, u"SampleFrequency", WAVFrequencyOfEntry(WAVFrequencyEntry(FOptions.SampleFrequency)));
-    }
+    options.WriteInteger(
+        section, u"MaxChannelCount", WAVChannelEntry(FOptions.MaxChannelCount) + 1);
+    options.WriteInteger(
+        section,
+        u"MaxResolution",
+        WAVResolutions[static_cast<std::size_t>(WAVResolutionEntry(FOptions.MaxResolution))]);
+    options.WriteInteger(section,
+                         u"SampleFrequency",
+                         WAVFrequencyOfEntry(WAVFrequencyEntry(FOptions.SampleFrequency)));
 }
 
 bool TWAVFileFormat::CanSaveObjectData(const std::vector<TComPtr<IInterface>> &objects)

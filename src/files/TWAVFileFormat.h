@@ -1,7 +1,6 @@
 #pragma once
 
-#include "files/FormatOptionViews.h"
-#include "files/TCustomDataFileFormat.h"
+#include "files/TDataFileFormatWithOptions.h"
 #include "files/WAVLayout.h"
 
 #include <span>
@@ -38,21 +37,20 @@ TWAVPlan PlanWAV(std::span<ISource *const> sources,
 // when the first source has a date-time. A file whose sizes would pass 4 GiB - 1 is refused
 // with an EStreamError before anything is written. Options "MaxChannelCount",
 // "MaxResolution" and "SampleFrequency". Main thread.
-class TWAVFileFormat : public TCustomDataFileFormat
+class TWAVFileFormat : public TDataFileFormatWithOptions<TWAVOptions>
 {
 public:
     TWAVFileFormat();
 
-    void LoadSaveOptions(TMemIniFile *options) override;
-    void StoreSaveOptions(TMemIniFile *options) override;
     bool CanSaveObjectData(const std::vector<TComPtr<IInterface>> &objects) override;
     bool SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,
                         const WideString &wsFilename,
                         TMemIniFile *options) override;
 
 private:
+    void ReadOptions(TMemIniFile &options, const WideString &section) override;
+    void WriteOptions(TMemIniFile &options, const WideString &section) const override;
     TWaveType FWriteType = TWaveType::wtStandard;
-    TWAVOptions FOptions;
 };
 
 } // namespace kelvara

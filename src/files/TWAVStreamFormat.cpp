@@ -16,7 +16,7 @@ namespace kelvara {
 
 namespace {
 
-const TFourChars SettingsID = TFourChars::FromText("WRWS");
+const TFourChars WAVSettingsID = TFourChars::FromText("WRWS");
 
 bool IsPCMType(std::uint32_t type)
 {
@@ -65,8 +65,7 @@ std::int64_t TWAVStreamFormat::BlockByteCount(std::int32_t nIndex)
 
 bool TWAVStreamFormat::CanCreateFile(std::int32_t nIndex)
 {
-    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
-    return free < 0 || free >= BlockByteCount(nIndex) + 32;
+    return DiskHasRoom(BlockByteCount(nIndex) + 32);
 }
 
 bool TWAVStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileName)
@@ -86,34 +85,9 @@ bool TWAVStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileN
     }
 }
 
-void TWAVStreamFormat::CloseFile(std::int32_t nIndex)
-{
-    const std::size_t entry = Entry(nIndex);
-    if (entry < FFiles.size() && FFiles[entry].Open) {
-        FFiles[entry] = {};
-        CloseStream(nIndex);
-    }
-}
-
-bool TWAVStreamFormat::IsFileOpen(std::int32_t nIndex)
-{
-    const std::size_t entry = Entry(nIndex);
-    return entry < FFiles.size() && FFiles[entry].Open;
-}
-
-bool TWAVStreamFormat::IsChunkOpen(std::int32_t nIndex)
-{
-    const std::size_t entry = Entry(nIndex);
-    return entry < FFiles.size() && FFiles[entry].ChunkOpen;
-}
-
 bool TWAVStreamFormat::CanAddChunk(std::int32_t nIndex)
 {
-    const std::int64_t bytes = BlockByteCount(nIndex);
-    TWriteBehindStream *stream = Stream(nIndex);
-    const std::int64_t size = stream != nullptr ? stream->Size() : 0;
-    const std::int64_t free = FDiskWriter.GetFreeDiskSpace();
-    return size + bytes <= FDiskWriter.FileSizeLimit() && (free < 0 || free >= bytes);
+    return FileHasRoom(nIndex, BlockByteCount(nIndex));
 }
 
 std::vector<ISource *> TWAVStreamFormat::BlockSources(std::int32_t nIndex,
@@ -255,7 +229,7 @@ void TWAVStreamFormat::SetMaxResolution(std::int32_t value) noexcept
 std::uint32_t TWAVStreamFormat::LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t)
 {
     std::array<std::int32_t, 3> values{0, 16, -1};
-    if (const PChunkItem chunk = aIFF->FindChunkIn(aChunk, SettingsID, 1)) {
+    if (const PChunkItem chunk = aIFF->FindChunkIn(aChunk, WAVSettingsID, 1)) {
         std::array<std::uint8_t, 12> bytes{0, 0, 0, 0, 16, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
         (void)aIFF->ReadChunkData(chunk, bytes.data(), 12, 0);
         for (std::size_t i = 0; i < values.size(); ++i) {
@@ -281,7 +255,7 @@ std::uint32_t TWAVStreamFormat::SaveSettings(TIFFStream *aIFF, PChunkItem aChunk
             bytes[4 * i + b] = static_cast<std::uint8_t>(values[i] >> (8 * b));
         }
     }
-    aIFF->WriteChunkIn(aChunk, SettingsID, bytes.data(), 12, true);
+    aIFF->WriteChunkIn(aChunk, WAVSettingsID, bytes.data(), 12, true);
     return 0;
 }
 

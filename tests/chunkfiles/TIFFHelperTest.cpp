@@ -83,6 +83,20 @@ TEST_F(TIFFHelperTest, DefaultsAreNotStoredAndShortFieldsReadAsDefault)
     EXPECT_EQ(Helper.GetSize(ID("LONG")), 6u);
     EXPECT_EQ(Helper.GetSize(ID("NONE")), 0u);
     Helper.Remove(ID("NONE"));
+
+    char front[4] = {'a', 'b', 'c', 'd'};
+    Helper.ReadFront(ID("SHRT"), front, 4);
+    EXPECT_EQ(std::string(front, 4),
+              "\x01\x02"
+              "cd"s);
+    Helper.ReadFront(ID("LONG"), front, 3);
+    EXPECT_EQ(std::string(front, 4),
+              "\x01\x02\x03"
+              "d"s);
+    Helper.ReadFront(ID("NONE"), front, 4);
+    EXPECT_EQ(std::string(front, 4),
+              "\x01\x02\x03"
+              "d"s);
 }
 
 TEST_F(TIFFHelperTest, TextsAndStreams)

@@ -73,6 +73,7 @@ TEST(FileSystemRoutinesTest, ListFilesWithEachOption)
     EXPECT_TRUE(ListFiles(path + u"/missing", 0, u"*.*").empty());
 }
 
+// A link also counts as the file it points to for RegularFileExists.
 TEST(FileSystemRoutinesTest, LinksResolveToTheFileTheyFinallyPointTo)
 {
     namespace fs = std::filesystem;
@@ -90,18 +91,22 @@ TEST(FileSystemRoutinesTest, LinksResolveToTheFileTheyFinallyPointTo)
     {
         fs::path Name;
         fs::path Expected;
+        bool Exists;
     } cases[] = {
-        {file, file},
-        {folder / "direct", file},
-        {folder / "sub" / "chained", file},
-        {folder / "dangling", {}},
-        {folder / "loop1", {}},
-        {folder / "not-there", folder / "not-there"},
+        {file, file, true},
+        {folder / "direct", file, true},
+        {folder / "sub" / "chained", file, true},
+        {folder / "sub", folder / "sub", false},
+        {folder / "dangling", {}, false},
+        {folder / "loop1", {}, false},
+        {folder / "not-there", folder / "not-there", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name.string());
         EXPECT_EQ(ResolveFileLink(c.Name.u16string()), c.Expected.u16string());
+        EXPECT_EQ(RegularFileExists(c.Name.u16string()), c.Exists);
     }
+    EXPECT_FALSE(RegularFileExists(u""));
 }
 
 TEST(FileSystemRoutinesTest, NaturalOrder)

@@ -13,18 +13,12 @@
 namespace kelvara {
 namespace {
 
-bool InfoFileExists(const WideString &fileName)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(WideToUtf8(fileName), error);
-}
-
 // The first top-level chunk of the folder's information file, read into memory; nil
 // without one. The node keeps the stream alive.
 TComPtr<IIFFNode> DirectoryInfoNode(const WideString &wsPath)
 {
     const WideString fileName = DirectoryInfoFileName(wsPath);
-    if (!InfoFileExists(fileName)) {
+    if (!RegularFileExists(fileName)) {
         return nullptr;
     }
     TIFFStream *iff = OpenIFFFileInMemory(fileName, TNotifyEvent(), TNotifyEvent());
@@ -42,7 +36,7 @@ WideString DirectoryInfoFileName(const WideString &wsPath)
 TComPtr<IJXDirectoryInfo> GetDirectoryInfo(const WideString &wsPath)
 {
     try {
-        if (!InfoFileExists(DirectoryInfoFileName(wsPath))) {
+        if (!RegularFileExists(DirectoryInfoFileName(wsPath))) {
             return nullptr;
         }
         return TComPtr<IJXDirectoryInfo>(new TJXDirectoryInfo(wsPath));

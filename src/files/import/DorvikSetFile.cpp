@@ -16,8 +16,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t TextVolt = 0x1000A4;
-
 struct TDeviceRow
 {
     std::u16string_view Text;
@@ -525,7 +523,7 @@ TDorvikSetPlan ReadDorvikSetPlan(const TMemIniFile &ini,
     plan.TriggerTimeOut = ReadFinite(ini, u"Trigger", u"TimeOut", 1);
     plan.TriggerKind = DorvikTriggerKindOf(ini.ReadString(u"Trigger", u"Kind", u"Rising"));
 
-    const WideString volt = GlobalUnitText(TextVolt);
+    const WideString volt = GlobalUnitText(VoltUnitTextID);
     for (std::int32_t i = 0; i < plan.Count; ++i) {
         TDorvikChannelPlan &channel = plan.Channels[std::size_t(i)];
         const WideString section = ChannelSection(i);

@@ -25,8 +25,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t TextVolt = 0x1000A4;
-
 std::filesystem::path PathOf(const WideString &fileName)
 {
     return std::filesystem::path(WideToUtf8(fileName));
@@ -317,7 +315,7 @@ void TWorkerLoadDorvik::SetFileName(const WideString &fileName, bool bCreateBase
     post = std::isnan(post) ? double(total) : std::clamp(post, 0.0, double(total));
     FLowIndex = static_cast<std::int64_t>(post) - total;
 
-    const WideString volt = GlobalUnitText(TextVolt);
+    const WideString volt = GlobalUnitText(VoltUnitTextID);
     for (std::int32_t i = 0; i < FDataCount; ++i) {
         const auto k = static_cast<std::size_t>(i);
         const WideString section = u"Ch" + Utf8ToWide(std::to_string(i % n + 1));

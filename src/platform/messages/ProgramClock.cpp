@@ -9,18 +9,18 @@ namespace kelvara {
 
 namespace {
 
-std::atomic<const TMessageLoop *> InstalledLoop{nullptr};
+std::atomic<const TMessageLoop *> ClockLoop{nullptr};
 
 } // namespace
 
 void SetProgramClock(const TMessageLoop *loop) noexcept
 {
-    InstalledLoop.store(loop, std::memory_order_release);
+    ClockLoop.store(loop, std::memory_order_release);
 }
 
 const TMessageLoop *ProgramClock() noexcept
 {
-    return InstalledLoop.load(std::memory_order_acquire);
+    return ClockLoop.load(std::memory_order_acquire);
 }
 
 double ProgramClockSeconds() noexcept

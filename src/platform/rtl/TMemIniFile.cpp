@@ -17,7 +17,8 @@ namespace kelvara {
 
 namespace {
 
-std::u16string_view TrimBlanks(std::u16string_view s) noexcept
+// The ini format trims every character up to the blank, control characters included.
+std::u16string_view TrimIniSpace(std::u16string_view s) noexcept
 {
     while (!s.empty() && s.front() <= u' ') {
         s.remove_prefix(1);
@@ -85,12 +86,12 @@ void TMemIniFile::SetText(std::u16string_view text)
             const bool crlf = text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n';
             text.remove_prefix(end + (crlf ? 2 : 1));
         }
-        line = TrimBlanks(line);
+        line = TrimIniSpace(line);
         if (line.empty() || line.front() == u';') {
             continue;
         }
         if (line.front() == u'[' && line.back() == u']') {
-            const std::u16string_view name = TrimBlanks(line.substr(1, line.size() - 2));
+            const std::u16string_view name = TrimIniSpace(line.substr(1, line.size() - 2));
             current = FindSection(name);
             if (current == nullptr) {
                 current = &FSections.emplace_back(TSection{WideString(name), {}});
@@ -101,7 +102,7 @@ void TMemIniFile::SetText(std::u16string_view text)
         if (current == nullptr || equals == std::u16string_view::npos) {
             continue;
         }
-        const std::u16string_view key = TrimBlanks(line.substr(0, equals));
+        const std::u16string_view key = TrimIniSpace(line.substr(0, equals));
         const std::u16string_view value = line.substr(equals + 1);
         const auto found =
             std::find_if(current->Values.begin(),

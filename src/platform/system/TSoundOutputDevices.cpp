@@ -10,22 +10,6 @@ namespace kelvara {
 
 namespace {
 
-bool CapsOf(const std::vector<TSoundDeviceCaps> &devices, std::uint32_t device, TSoundDeviceCaps &caps)
-{
-    if (devices.empty()) {
-        return false;
-    }
-    if (device == SoundDefaultDevice) {
-        caps = devices.front();
-        return true;
-    }
-    if (device >= devices.size()) {
-        return false;
-    }
-    caps = devices[device];
-    return true;
-}
-
 void PutLE(std::vector<char> &out, std::uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i) {
@@ -34,6 +18,31 @@ void PutLE(std::vector<char> &out, std::uint32_t value, int bytes)
 }
 
 } // namespace
+
+TListedSoundOutput::TListedSoundOutput(std::vector<TSoundDeviceCaps> devices)
+    : FDevices(std::move(devices))
+{}
+
+std::uint32_t TListedSoundOutput::DeviceCount()
+{
+    return static_cast<std::uint32_t>(FDevices.size());
+}
+
+bool TListedSoundOutput::DeviceCaps(std::uint32_t device, TSoundDeviceCaps &caps)
+{
+    if (FDevices.empty()) {
+        return false;
+    }
+    if (device == SoundDefaultDevice) {
+        caps = FDevices.front();
+        return true;
+    }
+    if (device >= FDevices.size()) {
+        return false;
+    }
+    caps = FDevices[device];
+    return true;
+}
 
 // ---- null device ----
 
@@ -80,26 +89,16 @@ private:
 };
 
 TNullSoundOutput::TNullSoundOutput(std::vector<TSoundDeviceCaps> devices)
-    : FDevices(std::move(devices))
+    : TListedSoundOutput(std::move(devices))
 {}
 
 TNullSoundOutput::~TNullSoundOutput() = default;
-
-std::uint32_t TNullSoundOutput::DeviceCount()
-{
-    return static_cast<std::uint32_t>(FDevices.size());
-}
-
-bool TNullSoundOutput::DeviceCaps(std::uint32_t device, TSoundDeviceCaps &caps)
-{
-    return CapsOf(FDevices, device, caps);
-}
 
 std::unique_ptr<ISoundStream>
 TNullSoundOutput::Open(std::uint32_t device, const TSoundFormat &format, TMessageTarget &receiver)
 {
     TSoundDeviceCaps caps;
-    if (RefuseOpen || FOpen != nullptr || !CapsOf(FDevices, device, caps)) {
+    if (RefuseOpen || FOpen != nullptr || !TListedSoundOutput::DeviceCaps(device, caps)) {
         return nullptr;
     }
     auto stream = std::make_unique<TStream>(*this, receiver);
@@ -174,28 +173,19 @@ private:
     std::uint32_t FDataBytes = 0;
 };
 
-TWavFileSoundOutput::TWavFileSoundOutput(std::string fileName, std::vector<TSoundDeviceCaps> devices)
-    : FFileName(std::move(fileName))
-    , FDevices(std::move(devices))
+TWavFileSoundOutput::TWavFileSoundOutput(std::string fileName,
+                                         std::vector<TSoundDeviceCaps> devices)
+    : TListedSoundOutput(std::move(devices))
+    , FFileName(std::move(fileName))
 {}
 
 TWavFileSoundOutput::~TWavFileSoundOutput() = default;
-
-std::uint32_t TWavFileSoundOutput::DeviceCount()
-{
-    return static_cast<std::uint32_t>(FDevices.size());
-}
-
-bool TWavFileSoundOutput::DeviceCaps(std::uint32_t device, TSoundDeviceCaps &caps)
-{
-    return CapsOf(FDevices, device, caps);
-}
 
 std::unique_ptr<ISoundStream>
 TWavFileSoundOutput::Open(std::uint32_t device, const TSoundFormat &format, TMessageTarget &receiver)
 {
     TSoundDeviceCaps caps;
-    if (!CapsOf(FDevices, device, caps)) {
+    if (!TListedSoundOutput::DeviceCaps(device, caps)) {
         return nullptr;
     }
     auto stream = std::make_unique<TStream>(FFileName, format, receiver);

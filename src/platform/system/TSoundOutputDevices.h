@@ -16,9 +16,22 @@ class TMessageLoop;
 // WAV file. Both list the devices they were given; SoundDefaultDevice is the first of them.
 // Main thread only.
 
+// What both share: the list of the devices they were given.
+class TListedSoundOutput : public ISoundOutput
+{
+public:
+    explicit TListedSoundOutput(std::vector<TSoundDeviceCaps> devices);
+
+    std::uint32_t DeviceCount() override;
+    bool DeviceCaps(std::uint32_t device, TSoundDeviceCaps &caps) override;
+
+private:
+    std::vector<TSoundDeviceCaps> FDevices;
+};
+
 // Plays nothing and keeps the queued buffers until FinishNext reports the oldest one done,
 // so a caller decides when the device has taken a buffer. Remembers every buffer queued.
-class TNullSoundOutput : public ISoundOutput
+class TNullSoundOutput : public TListedSoundOutput
 {
 public:
     struct TQueued
@@ -30,8 +43,6 @@ public:
     explicit TNullSoundOutput(std::vector<TSoundDeviceCaps> devices = {});
     ~TNullSoundOutput() override;
 
-    std::uint32_t DeviceCount() override;
-    bool DeviceCaps(std::uint32_t device, TSoundDeviceCaps &caps) override;
     std::unique_ptr<ISoundStream>
     Open(std::uint32_t device, const TSoundFormat &format, TMessageTarget &receiver) override;
 
@@ -56,7 +67,6 @@ private:
     class TStream;
     friend class TStream;
 
-    std::vector<TSoundDeviceCaps> FDevices;
     TStream *FOpen = nullptr;
     std::uint32_t FOpenDevice = SoundDefaultDevice;
     TSoundFormat FOpenFormat;
@@ -67,14 +77,12 @@ private:
 
 // Writes every queued buffer at once into a WAV file (the format of the open stream; a new
 // opening starts the file anew) and reports it done through the loop.
-class TWavFileSoundOutput : public ISoundOutput
+class TWavFileSoundOutput : public TListedSoundOutput
 {
 public:
     TWavFileSoundOutput(std::string fileName, std::vector<TSoundDeviceCaps> devices);
     ~TWavFileSoundOutput() override;
 
-    std::uint32_t DeviceCount() override;
-    bool DeviceCaps(std::uint32_t device, TSoundDeviceCaps &caps) override;
     std::unique_ptr<ISoundStream>
     Open(std::uint32_t device, const TSoundFormat &format, TMessageTarget &receiver) override;
 
@@ -82,7 +90,6 @@ private:
     class TStream;
 
     std::string FFileName;
-    std::vector<TSoundDeviceCaps> FDevices;
 };
 
 } // namespace kelvara

@@ -1,5 +1,6 @@
 #include "protocols/decoders/J1939Database.h"
 
+#include "common/FileSystemRoutines.h"
 #include "common/SystemRoutines.h"
 
 #include <filesystem>
@@ -16,12 +17,6 @@ WideString &PathSet()
     return path;
 }
 
-bool FileExists(const WideString &path)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::path(WideToUtf8(path)), error);
-}
-
 } // namespace
 
 WideString J1939DatabasePath()
@@ -32,7 +27,7 @@ WideString J1939DatabasePath()
     const WideString program = GetModuleFileNameText();
     const WideString folder = program.substr(0, program.rfind(u'/') + 1);
     WideString besideProgram = folder + WideString(DatabaseName);
-    if (FileExists(besideProgram)) {
+    if (RegularFileExists(besideProgram)) {
         return besideProgram;
     }
     return folder + u"../share/kelvara/" + WideString(DatabaseName);
@@ -45,7 +40,7 @@ void SetJ1939DatabasePath(const WideString &path)
 
 bool DatabasePresent()
 {
-    return FileExists(J1939DatabasePath());
+    return RegularFileExists(J1939DatabasePath());
 }
 
 } // namespace kelvara

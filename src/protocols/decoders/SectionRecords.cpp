@@ -1,6 +1,7 @@
 #include "protocols/decoders/SectionRecords.h"
 
 #include "data/arrays/ArrayNewInterfaces.h"
+#include "data/arrays/JXDataExceptions.h"
 #include "data/objects/IJXDataFactory.h"
 #include "data/objects/JXDataCreation.h"
 
@@ -26,6 +27,15 @@ std::vector<TSection64> ReadSections(IArrayNew *array, bool bIs32)
         std::copy(s, s + n, result.begin());
     }
     return result;
+}
+
+TJXVarType FrameInputType(IArrayNew *array)
+{
+    const TJXVarType type = array ? array->GetElementType() : vtUndefined;
+    if (type != vtBool16 && type != vtIJXArray) {
+        throw EJXDUnsupportedInputDataType(type, nullptr);
+    }
+    return type;
 }
 
 TComPtr<IJXData> BuildFrameResult(IJXDataFactory &factory, bool bInStream)

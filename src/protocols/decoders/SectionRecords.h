@@ -18,6 +18,11 @@ class IJXDataFactory;
 // widened to 64 bits, in element order.
 std::vector<TSection64> ReadSections(IArrayNew *array, bool bIs32);
 
+// The element type of a frame stage's input array: vtBool16 for one frame of Boolean words,
+// vtIJXArray for an array of frames. Raises EJXDUnsupportedInputDataType for any other type
+// and for no array.
+TJXVarType FrameInputType(IArrayNew *array);
+
 // The data the factory builds, as a frame stage's result: outside a stream (bInStream
 // false) it does not continue one.
 TComPtr<IJXData> BuildFrameResult(IJXDataFactory &factory, bool bInStream);

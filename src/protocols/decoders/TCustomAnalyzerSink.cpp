@@ -84,6 +84,13 @@ void TCustomAnalyzerSink::SetView(std::unique_ptr<TAnalyzerView> view)
     }
 }
 
+void TCustomAnalyzerSink::DecodeSourceAgain(ISource *aSource)
+{
+    // Every change but the one of a block that continues a stream.
+    constexpr std::uint32_t ChangeAllButContinued = 0xBFFFFFFF;
+    EventSink().PretendChanges(aSource, ChangeAllButContinued);
+}
+
 void TCustomAnalyzerSink::PassDone()
 {
     if (FAutoScroll && FForm) {

@@ -28,6 +28,9 @@ public:
     virtual void ScrollToEnd() = 0;
 };
 
+// The text before a hexadecimal number in the analysers' logs and names.
+inline constexpr std::uint32_t HexPrefixTextID = 0x10016C;
+
 // What the bus analysers share: the text log, the auto-scroll switch, the tool window with
 // its items (bring to front, always on top) and its end, which ends the analyser, and the
 // window's place in the setup ("RECT" bounds, "ATOP" switch) kept while there is no
@@ -72,6 +75,9 @@ protected:
                        std::int32_t maxSources);
     // Takes the window made for the analyser, captions and shows it; nil leaves none.
     void SetView(std::unique_ptr<TAnalyzerView> view);
+    // The source reports every change but the one of a block that continues a stream, so
+    // that its present block is decoded again.
+    void DecodeSourceAgain(ISource *aSource);
     // After a decoding pass: the log's last line is shown when AutoScroll is on.
     void PassDone();
     void SaveWindowPlace(TIFFStream *aIFF, PChunkItem aChunk);

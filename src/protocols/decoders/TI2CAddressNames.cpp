@@ -5,13 +5,13 @@
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/TMemIniFile.h"
 #include "platform/rtl/TextFormat.h"
+#include "protocols/decoders/TCustomAnalyzerSink.h"
 
 #include <algorithm>
 
 namespace kelvara {
 namespace {
 
-constexpr std::uint32_t TextHexPrefix = 0x10016C;
 constexpr std::uint32_t TextAddressExists = 0x100162;
 
 bool IsNameable(std::int64_t value) noexcept
@@ -24,7 +24,7 @@ bool IsNameable(std::int64_t value) noexcept
 WideString TI2CAddressNames::AddressText(std::uint32_t address)
 {
     static constexpr char16_t Digits[] = u"0123456789ABCDEF";
-    WideString text = UITexts.GetItem(TextHexPrefix);
+    WideString text = UITexts.GetItem(HexPrefixTextID);
     text += Digits[(address >> 8) & 15];
     text += Digits[(address >> 4) & 15];
     text += Digits[address & 15];

@@ -5,6 +5,7 @@
 #include "foundation/TJxPropertyObject.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/TMemIniFile.h"
+#include "protocols/decoders/DecoderBlockSettings.h"
 #include "protocols/decoders/TWorkerBaseSectionToIndex.h"
 #include "signals/SignalFlags.h"
 
@@ -14,7 +15,6 @@ namespace kelvara {
 namespace {
 
 constexpr TFourChars ChunkIni = TFourChars::FromText("INI ");
-constexpr TUICategory SettingsCategory = 5500;
 constexpr std::u16string_view Section = u"Properties";
 constexpr std::u16string_view KeyContinuous = u"Continuous";
 constexpr std::u16string_view KeyPosition = u"Position";
@@ -42,12 +42,13 @@ void TIOBaseSectionToIndex::CreateSubObjects()
     SetHelpContext(1163);
     TJxInterfaceItemListObject &items = InterfaceItems();
     if (auto *position = dynamic_cast<TJxPropertyObject *>(items.RegisterInterfaceItem(
-            FWorkerBaseSectionToIndex, "Position", 0x1002C3, SettingsCategory))) {
+            FWorkerBaseSectionToIndex, "Position", 0x1002C3, DecoderSettingsCategory))) {
         position->AddAttributeAllowedSet(std::span<const double>(Positions));
         position->AddAttributeValueAliases(std::span<const double>(Positions),
                                            std::span<const std::uint32_t>(PositionTextIDs));
     }
-    items.RegisterInterfaceItem(FWorkerBaseSectionToIndex, "Continuous", 0x100308, SettingsCategory);
+    items.RegisterInterfaceItem(
+        FWorkerBaseSectionToIndex, "Continuous", 0x100308, DecoderSettingsCategory);
 }
 
 std::uint32_t

@@ -5,6 +5,7 @@
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
 #include "platform/rtl/PublishedMembers.h"
+#include "protocols/decoders/DecoderBlockSettings.h"
 #include "protocols/decoders/TWorkerCANDecoder.h"
 #include "signals/ISource.h"
 #include "signals/SignalFlags.h"
@@ -17,28 +18,9 @@
 namespace kelvara {
 namespace {
 
-constexpr TFourChars ChunkSettings = TFourChars::FromText("CAND");
-constexpr std::uint32_t SettingsSize = 24;
-constexpr TUICategory SettingsCategory = 5500;
-constexpr std::uint32_t TextVolt = 0x1000A4;
+constexpr TFourChars CANChunkSettings = TFourChars::FromText("CAND");
+constexpr std::uint32_t CANSettingsSize = 24;
 constexpr std::int32_t BitRates[] = {10000, 125000, 250000, 500000, 1000000};
-
-double ReadDouble(const std::uint8_t *bytes) noexcept
-{
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) {
-        bits |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
-    }
-    return std::bit_cast<double>(bits);
-}
-
-void WriteDouble(std::uint8_t *bytes, double value) noexcept
-{
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    for (int i = 0; i < 8; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    }
-}
 
 } // namespace
 
@@ -74,13 +56,13 @@ void TIOCANDecoder::CreateSubObjects()
     SetHelpContext(676);
 
     TJxInterfaceItemListObject &items = InterfaceItems();
-    if (auto *bitRate = dynamic_cast<TJxPropertyObject *>(
-            items.RegisterInterfaceItem(FWorkerCANDecoder, "BitRate", 0x1001C3, SettingsCategory))) {
+    if (auto *bitRate = dynamic_cast<TJxPropertyObject *>(items.RegisterInterfaceItem(
+            FWorkerCANDecoder, "BitRate", 0x1001C3, DecoderSettingsCategory))) {
         bitRate->AddAttributeFloatMin(0.001, /*bReplaceIfPresent=*/false);
         bitRate->AddAttributeAllowedSet(std::span<const std::int32_t>(BitRates));
         bitRate->AddAttributeJxUnit(UnitBitRate, /*bReplaceIfPresent=*/false);
     }
-    items.RegisterInterfaceItem(this, "MidLevel", 0x1001DD, SettingsCategory);
+    items.RegisterInterfaceItem(this, "MidLevel", 0x1001DD, DecoderSettingsCategory);
     FWorkerCANDecoder->SetBitRate(DefaultSettings[0]);
     FWorkerCANDecoder->SetHighLevel(DefaultSettings[1]);
     FWorkerCANDecoder->SetLowLevel(DefaultSettings[2]);
@@ -111,7 +93,7 @@ void TIOCANDecoder::SetMidLevel(double value)
 WideString TIOCANDecoder::GetMidLevelUnit() const
 {
     const TComPtr<ISource> input = const_cast<TIOCANDecoder *>(this)->GetSource(0);
-    return input ? input->GetUnit() : GlobalUnitText(TextVolt);
+    return input ? input->GetUnit() : GlobalUnitText(VoltUnitTextID);
 }
 
 void TIOCANDecoder::WorkerPropertyChanged(TObject *sender, std::string_view sName)
@@ -139,22 +121,18 @@ void TIOCANDecoder::SourceConnected()
 std::uint32_t TIOCANDecoder::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     const std::uint32_t result = TInterfaced::LoadData(aIFF, aChunk, dwOptions);
-    std::array<std::uint8_t, SettingsSize> bytes{};
+    std::array<std::uint8_t, CANSettingsSize> bytes{};
     for (std::size_t i = 0; i < DefaultSettings.size(); ++i) {
-        WriteDouble(&bytes[8 * i], DefaultSettings[i]);
+        WriteSettingsField<double>(&bytes[8 * i], DefaultSettings[i]);
     }
     if (aChunk) {
-        TIFFHelper fields(aIFF, aChunk);
-        const std::uint32_t size = std::min(fields.GetSize(ChunkSettings), SettingsSize);
-        if (size > 0) {
-            (void)fields.Read(ChunkSettings, bytes.data(), size);
-        }
+        TIFFHelper(aIFF, aChunk).ReadFront(CANChunkSettings, bytes.data(), CANSettingsSize);
     }
     // A stored level that is no finite number loads as the default rather than failing the
     // whole load.
-    FWorkerCANDecoder->SetBitRate(ReadDouble(&bytes[0]));
+    FWorkerCANDecoder->SetBitRate(ReadSettingsField<double>(&bytes[0]));
     for (const std::size_t field : {std::size_t{1}, std::size_t{2}}) {
-        double level = ReadDouble(&bytes[8 * field]);
+        double level = ReadSettingsField<double>(&bytes[8 * field]);
         if (!std::isfinite(level)) {
             level = DefaultSettings[field];
         }
@@ -170,11 +148,12 @@ std::uint32_t TIOCANDecoder::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::
 std::uint32_t TIOCANDecoder::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     const std::uint32_t result = TInterfaced::SaveData(aIFF, aChunk, dwOptions | LoadSaveWithoutData);
-    std::array<std::uint8_t, SettingsSize> bytes{};
-    WriteDouble(&bytes[0], FWorkerCANDecoder->GetBitRate());
-    WriteDouble(&bytes[8], FWorkerCANDecoder->GetHighLevel());
-    WriteDouble(&bytes[16], FWorkerCANDecoder->GetLowLevel());
-    (void)TIFFHelper(aIFF, aChunk).Write(ChunkSettings, bytes.data(), SettingsSize, /*replaceIfPresent=*/true);
+    std::array<std::uint8_t, CANSettingsSize> bytes{};
+    WriteSettingsField<double>(&bytes[0], FWorkerCANDecoder->GetBitRate());
+    WriteSettingsField<double>(&bytes[8], FWorkerCANDecoder->GetHighLevel());
+    WriteSettingsField<double>(&bytes[16], FWorkerCANDecoder->GetLowLevel());
+    (void)TIFFHelper(aIFF, aChunk)
+        .Write(CANChunkSettings, bytes.data(), CANSettingsSize, /*replaceIfPresent=*/true);
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
 #include "platform/rtl/PublishedMembers.h"
+#include "protocols/decoders/DecoderBlockSettings.h"
 #include "protocols/decoders/TWorkerCrankshaftAngle.h"
 #include "signals/ISource.h"
 #include "signals/SignalFlags.h"
@@ -19,23 +20,6 @@ namespace kelvara {
 namespace {
 
 constexpr TFourChars ChunkAngle = TFourChars::FromText("ANGL");
-constexpr TUICategory SettingsCategory = 5500;
-constexpr std::uint32_t TextVolt = 0x1000A4;
-constexpr std::uint32_t TextDegree = 0x1000A8;
-
-template <class T>
-T ReadField(const std::uint8_t *bytes) noexcept
-{
-    T value{};
-    std::memcpy(&value, bytes, sizeof(T));
-    return value;
-}
-
-template <class T>
-void WriteField(std::uint8_t *bytes, T value) noexcept
-{
-    std::memcpy(bytes, &value, sizeof(T));
-}
 
 } // namespace
 
@@ -78,12 +62,12 @@ void TIOCrankshaftAngle::CreateSubObjects()
     static constexpr double Modulos[] = {0, 360, 720};
     static constexpr double NoCycle[] = {0};
     static constexpr std::uint32_t NoCycleText[] = {0x100010};
-    const WideString degree = GlobalUnitText(TextDegree);
+    const WideString degree = GlobalUnitText(DegreeUnitTextID);
 
     TJxInterfaceItemListObjectForward &items = InterfaceItems();
     const auto item = [&](const char *name, std::uint32_t textID) {
-        return dynamic_cast<TJxPropertyObject *>(
-            items.RegisterInterfaceItem(FWorkerCrankshaftAngle, name, textID, SettingsCategory));
+        return dynamic_cast<TJxPropertyObject *>(items.RegisterInterfaceItem(
+            FWorkerCrankshaftAngle, name, textID, DecoderSettingsCategory));
     };
     if (TJxPropertyObject *level = item("MidLevel", 0x1001DD)) {
         level->AddAttributeFloatMin(-100000, false);
@@ -131,7 +115,7 @@ void TIOCrankshaftAngle::CreateSubObjects()
 WideString TIOCrankshaftAngle::GetMidLevelUnit() const
 {
     const TComPtr<ISource> input = const_cast<TIOCrankshaftAngle *>(this)->GetSource(0);
-    return input ? input->GetUnit() : GlobalUnitText(TextVolt);
+    return input ? input->GetUnit() : GlobalUnitText(VoltUnitTextID);
 }
 
 void TIOCrankshaftAngle::SourceChanged(ISource *aSource, std::uint32_t dwChanges)
@@ -168,21 +152,21 @@ TIOCrankshaftAngle::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t 
         worker.SetTDC(TTDC::ATDC);
         return result;
     }
-    worker.SetMidLevel(ReadField<double>(&bytes[0]));
-    worker.SetHysteresis(ReadField<double>(&bytes[8]));
+    worker.SetMidLevel(ReadSettingsField<double>(&bytes[0]));
+    worker.SetHysteresis(ReadSettingsField<double>(&bytes[8]));
     // A wheel without a positive, finite number of teeth has no angle step: kept as it is.
-    const auto pulses = ReadField<double>(&bytes[16]);
+    const auto pulses = ReadSettingsField<double>(&bytes[16]);
     if (std::isfinite(pulses) && pulses > 0) {
         worker.SetPulsesPerRevolution(pulses);
     }
-    const auto gap = ReadField<std::int32_t>(&bytes[24]);
+    const auto gap = ReadSettingsField<std::int32_t>(&bytes[24]);
     if (gap >= 0) {
         worker.SetPulsesPerGap(gap);
     }
-    worker.SetTDCOffset(ReadField<double>(&bytes[28]));
-    worker.SetAngleModulo(ReadField<double>(&bytes[36]));
+    worker.SetTDCOffset(ReadSettingsField<double>(&bytes[28]));
+    worker.SetAngleModulo(ReadSettingsField<double>(&bytes[36]));
     // Only 1 counts before top dead centre; any other field reads as a chunk without it.
-    const std::uint32_t tdc = version == 2 ? ReadField<std::uint32_t>(&bytes[44]) : 0;
+    const std::uint32_t tdc = version == 2 ? ReadSettingsField<std::uint32_t>(&bytes[44]) : 0;
     worker.SetTDC(tdc == 1 ? TTDC::BTDC : TTDC::ATDC);
     return result;
 }
@@ -193,13 +177,13 @@ TIOCrankshaftAngle::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t 
     const std::uint32_t result = TInterfaced::SaveData(aIFF, aChunk, dwOptions | LoadSaveWithoutData);
     const TWorkerCrankshaftAngle &worker = *FWorkerCrankshaftAngle;
     std::array<std::uint8_t, SettingsSize> bytes{};
-    WriteField(&bytes[0], worker.GetMidLevel());
-    WriteField(&bytes[8], worker.GetHysteresis());
-    WriteField(&bytes[16], worker.GetPulsesPerRevolution());
-    WriteField(&bytes[24], worker.GetPulsesPerGap());
-    WriteField(&bytes[28], worker.GetTDCOffset());
-    WriteField(&bytes[36], worker.GetAngleModulo());
-    WriteField(&bytes[44], static_cast<std::uint32_t>(worker.GetTDC()));
+    WriteSettingsField(&bytes[0], worker.GetMidLevel());
+    WriteSettingsField(&bytes[8], worker.GetHysteresis());
+    WriteSettingsField(&bytes[16], worker.GetPulsesPerRevolution());
+    WriteSettingsField(&bytes[24], worker.GetPulsesPerGap());
+    WriteSettingsField(&bytes[28], worker.GetTDCOffset());
+    WriteSettingsField(&bytes[36], worker.GetAngleModulo());
+    WriteSettingsField(&bytes[44], static_cast<std::uint32_t>(worker.GetTDC()));
     (void)TIFFHelper(aIFF, aChunk).Write(ChunkAngle, bytes.data(), SettingsSize, /*replaceIfPresent=*/true);
     return result;
 }

@@ -12,6 +12,7 @@
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/PublishedMembers.h"
 #include "platform/rtl/TextFormat.h"
+#include "protocols/decoders/DecoderBlockSettings.h"
 #include "protocols/decoders/IJ1939Dialogs.h"
 #include "protocols/decoders/TJ1939SPNSelectModel.h"
 #include "protocols/elements/TWorkerJ1939Ex.h"
@@ -42,8 +43,7 @@ struct TIOJ1939::TDefinition
 
 namespace {
 
-constexpr TFourChars ChunkIni = TFourChars::FromText("INI ");
-constexpr TUICategory ActionCategory = 5500;
+constexpr TFourChars J1939ChunkIni = TFourChars::FromText("INI ");
 constexpr std::uint32_t TextReset = 0x100184;
 constexpr std::uint32_t TextAddSPNsFromINI = 0x1002E7;
 constexpr std::uint32_t TextAddSPNs = 0x1002E6;
@@ -52,7 +52,7 @@ constexpr std::uint16_t DataBitOffset = 112;
 constexpr std::int64_t DataBits = 64;
 
 constexpr std::u16string_view KeyName = u"Name";
-constexpr std::u16string_view KeyPosition = u"Position";
+constexpr std::u16string_view KeyBitPosition = u"Position";
 constexpr std::u16string_view KeySize = u"Size";
 constexpr std::u16string_view KeyGain = u"Gain";
 constexpr std::u16string_view KeyOffset = u"Offset";
@@ -146,10 +146,11 @@ void TIOJ1939::CreateSubObjects()
     FImageIndex = 50;
     SetHelpContext(894);
     TJxInterfaceItemListObject &items = InterfaceItems();
-    items.RegisterInterfaceItem(this, "Reset", TextReset, ActionCategory);
-    items.RegisterInterfaceItem(this, "AddSPNsFromINI", TextAddSPNsFromINI, ActionCategory);
+    items.RegisterInterfaceItem(this, "Reset", TextReset, DecoderSettingsCategory);
+    items.RegisterInterfaceItem(
+        this, "AddSPNsFromINI", TextAddSPNsFromINI, DecoderSettingsCategory);
     items.SetGroupable("AddSPNsFromINI", false);
-    items.RegisterInterfaceItem(this, "AddSPNs", TextAddSPNs, ActionCategory);
+    items.RegisterInterfaceItem(this, "AddSPNs", TextAddSPNs, DecoderSettingsCategory);
     items.SetGroupable("AddSPNs", false);
     const bool dialogs = J1939Dialogs() != nullptr;
     items.SetEnabled("AddSPNsFromINI", dialogs);
@@ -178,7 +179,7 @@ void TIOJ1939::AddParameterOutput(const TDefinition &definition, const TFieldInf
         SetOutputData(index, FWorkerJ1939Ex->GetEmptyResult(index).Get());
         const WideString section = SectionName(definition.PGN, definition.SPN);
         FIniSettings.WriteString(section, KeyName, definition.Name);
-        FIniSettings.WriteString(section, KeyPosition, IntToStr(info.wOffset - DataBitOffset));
+        FIniSettings.WriteString(section, KeyBitPosition, IntToStr(info.wOffset - DataBitOffset));
         FIniSettings.WriteString(section, KeySize, IntToStr(std::int32_t{info.wSize}));
         FIniSettings.WriteString(section, KeyGain, NumberText(info.dGain));
         FIniSettings.WriteString(section, KeyOffset, NumberText(info.dOffset));
@@ -245,7 +246,7 @@ std::vector<WideString> TIOJ1939::AddOutputsFromINI(const TMemIniFile &ini)
             continue;
         }
         definition.Name = ini.ReadString(section, KeyName, u"");
-        definition.Position = ini.ReadInteger(section, KeyPosition, 0);
+        definition.Position = ini.ReadInteger(section, KeyBitPosition, 0);
         definition.Size = ini.ReadInteger(section, KeySize, 0);
         definition.Gain = ini.ReadFloat(section, KeyGain, 1);
         definition.Offset = ini.ReadFloat(section, KeyOffset, 0);
@@ -383,7 +384,7 @@ std::uint32_t TIOJ1939::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint3
     Reset();
     const std::uint32_t result = TCustomWorkerSIMO::LoadData(aIFF, aChunk, dwOptions);
     const AnsiString text =
-        aChunk ? TIFFHelper(aIFF, aChunk).ReadAnsiString(ChunkIni, {}) : AnsiString();
+        aChunk ? TIFFHelper(aIFF, aChunk).ReadAnsiString(J1939ChunkIni, {}) : AnsiString();
     if (text.empty()) {
         return result;
     }
@@ -405,9 +406,9 @@ std::uint32_t TIOJ1939::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint3
     TIFFHelper helper(aIFF, aChunk);
     const WideString text = DefinitionText();
     if (text.empty()) {
-        helper.Remove(ChunkIni);
+        helper.Remove(J1939ChunkIni);
     } else {
-        (void)helper.WriteAnsiString(ChunkIni, WideToAnsi(text), /*replaceIfPresent=*/true);
+        (void)helper.WriteAnsiString(J1939ChunkIni, WideToAnsi(text), /*replaceIfPresent=*/true);
     }
     return result;
 }

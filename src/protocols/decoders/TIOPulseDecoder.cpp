@@ -9,6 +9,7 @@
 #include "foundation/TSourceEventsMultiSink.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/PublishedMembers.h"
+#include "protocols/decoders/DecoderBlockSettings.h"
 #include "protocols/decoders/TWorkerPulseDecoder.h"
 #include "signals/SignalFlags.h"
 #include "signals/TCustomBaseOutput.h"
@@ -22,27 +23,9 @@ namespace {
 constexpr TFourChars ChunkLevels = TFourChars::FromText("PLSD");
 constexpr std::uint32_t LevelsSize = 24;
 constexpr std::int32_t LevelsVersion = 3;
-constexpr TUICategory SettingsCategory = 5500;
-constexpr std::uint32_t TextVolt = 0x1000A4;
 // The changes a swap of the tracks makes both sources report: new data of a new stream, the
 // names and colours, every property.
 constexpr std::uint32_t ChangeSwappedInput = 0x980000FF;
-
-double ReadDouble(const std::uint8_t *bytes) noexcept
-{
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) {
-        bits |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
-    }
-    return std::bit_cast<double>(bits);
-}
-
-void WriteBytes(std::uint8_t *bytes, std::uint64_t bits, int count) noexcept
-{
-    for (int i = 0; i < count; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    }
-}
 
 } // namespace
 
@@ -82,7 +65,7 @@ void TIOPulseDecoder::CreateSubObjects()
         output->SetOutputRangeSnapToStd(true);
     }
 
-    const WideString volt = GlobalUnitText(TextVolt);
+    const WideString volt = GlobalUnitText(VoltUnitTextID);
     const WideString voltText = UnitToDisplayText(volt);
     std::vector<Variant> presets;
     std::vector<WideString> aliases;
@@ -92,12 +75,12 @@ void TIOPulseDecoder::CreateSubObjects()
     }
     TJxInterfaceItemListObject &items = InterfaceItems();
     if (auto *level = dynamic_cast<TJxPropertyObject *>(
-            items.RegisterInterfaceItem(this, "SignalLevel", 0x100129, SettingsCategory))) {
+            items.RegisterInterfaceItem(this, "SignalLevel", 0x100129, DecoderSettingsCategory))) {
         level->AddAttributeAllowedSetVariant(presets);
         level->AddAttributeValueAliasesVariant(presets, aliases);
         level->AddAttributeJxUnit(volt, /*bReplaceIfPresent=*/false);
     }
-    items.RegisterInterfaceItem(this, "SwapInputs", 0x100137, SettingsCategory);
+    items.RegisterInterfaceItem(this, "SwapInputs", 0x100137, DecoderSettingsCategory);
     items.SetEnabled("SwapInputs", false);
     SetSignalLevel(presets.front());
 }
@@ -168,8 +151,8 @@ std::uint32_t TIOPulseDecoder::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std
     const std::uint32_t result = TCustomWorkerMISO::LoadData(aIFF, aChunk, dwOptions);
     std::uint8_t bytes[LevelsSize]{};
     if (aChunk && TIFFHelper(aIFF, aChunk).Read(ChunkLevels, bytes, LevelsSize)) {
-        FWorkerPulseDecoder->SetHighLevel(ReadDouble(&bytes[4]));
-        FWorkerPulseDecoder->SetLowLevel(ReadDouble(&bytes[12]));
+        FWorkerPulseDecoder->SetHighLevel(ReadSettingsField<double>(&bytes[4]));
+        FWorkerPulseDecoder->SetLowLevel(ReadSettingsField<double>(&bytes[12]));
     }
     return result;
 }
@@ -183,9 +166,9 @@ std::uint32_t TIOPulseDecoder::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std
 {
     const std::uint32_t result = TCustomWorkerMISO::SaveData(aIFF, aChunk, dwOptions);
     std::uint8_t bytes[LevelsSize]{};
-    WriteBytes(&bytes[0], static_cast<std::uint32_t>(LevelsVersion), 4);
-    WriteBytes(&bytes[4], std::bit_cast<std::uint64_t>(FWorkerPulseDecoder->GetHighLevel()), 8);
-    WriteBytes(&bytes[12], std::bit_cast<std::uint64_t>(FWorkerPulseDecoder->GetLowLevel()), 8);
+    WriteSettingsField(&bytes[0], static_cast<std::uint32_t>(LevelsVersion));
+    WriteSettingsField(&bytes[4], FWorkerPulseDecoder->GetHighLevel());
+    WriteSettingsField(&bytes[12], FWorkerPulseDecoder->GetLowLevel());
     (void)TIFFHelper(aIFF, aChunk).Write(ChunkLevels, bytes, LevelsSize, /*replaceIfPresent=*/true);
     return result;
 }

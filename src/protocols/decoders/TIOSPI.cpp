@@ -7,6 +7,7 @@
 #include "foundation/TJxPropertyObject.h"
 #include "foundation/TSourceEventsMultiSink.h"
 #include "platform/rtl/PublishedMembers.h"
+#include "protocols/decoders/DecoderBlockSettings.h"
 #include "protocols/decoders/TWorkerBitsToWord.h"
 #include "protocols/decoders/TWorkerSPI.h"
 #include "protocols/decoders/TWorkerSynchronousDataDecoder.h"
@@ -21,54 +22,24 @@
 namespace kelvara {
 namespace {
 
-constexpr TFourChars ChunkSettings = TFourChars::FromText("SPIS");
-constexpr std::uint32_t SettingsSize = 28;
-constexpr TUICategory SettingsCategory = 5500;
+constexpr TFourChars SPIChunkSettings = TFourChars::FromText("SPIS");
+constexpr std::uint32_t SPISettingsSize = 28;
 constexpr std::uint32_t TextBit = 0x1000A0;
-constexpr std::uint32_t TextVolt = 0x1000A4;
 constexpr double DefaultHighLevel = 2.0;
 constexpr double DefaultLowLevel = 0.8;
 constexpr std::int32_t ModeValues[] = {0, 1, 2, 3};
 constexpr std::int32_t WordSizes[] = {4, 8, 12, 16, 24, 32};
 
-template <class T>
-T ReadField(const std::uint8_t *bytes) noexcept
-{
-    std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) {
-        bits |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
-    }
-    if constexpr (sizeof(T) == 8) {
-        return std::bit_cast<T>(bits);
-    } else {
-        return std::bit_cast<T>(static_cast<std::uint32_t>(bits));
-    }
-}
-
-template <class T>
-void WriteField(std::uint8_t *bytes, T value) noexcept
-{
-    std::uint64_t bits = 0;
-    if constexpr (sizeof(T) == 8) {
-        bits = std::bit_cast<std::uint64_t>(value);
-    } else {
-        bits = std::bit_cast<std::uint32_t>(value);
-    }
-    for (std::size_t i = 0; i < sizeof(T); ++i) {
-        bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    }
-}
-
-using TSettingsBytes = std::array<std::uint8_t, SettingsSize>;
+using TSettingsBytes = std::array<std::uint8_t, SPISettingsSize>;
 
 TSettingsBytes SettingsBytes(std::uint32_t mode, double high, double low, std::uint32_t bitOrder, std::int32_t wordSize)
 {
     TSettingsBytes bytes{};
-    WriteField(&bytes[0], mode);
-    WriteField(&bytes[4], high);
-    WriteField(&bytes[12], low);
-    WriteField(&bytes[20], bitOrder);
-    WriteField(&bytes[24], wordSize);
+    WriteSettingsField(&bytes[0], mode);
+    WriteSettingsField(&bytes[4], high);
+    WriteSettingsField(&bytes[12], low);
+    WriteSettingsField(&bytes[20], bitOrder);
+    WriteSettingsField(&bytes[24], wordSize);
     return bytes;
 }
 
@@ -107,7 +78,7 @@ void TIOSPI::CreateSubObjects()
 
     TJxInterfaceItemListObject &items = InterfaceItems();
     if (auto *mode = dynamic_cast<TJxPropertyObject *>(
-            items.RegisterInterfaceItem(FWorkerSPI, "Mode", 0x10036A, SettingsCategory))) {
+            items.RegisterInterfaceItem(FWorkerSPI, "Mode", 0x10036A, DecoderSettingsCategory))) {
         mode->AddAttributeAllowedSet(std::span<const std::int32_t>(ModeValues));
         std::array<WideString, SPIModeAliases.size()> aliases;
         std::transform(SPIModeAliases.begin(), SPIModeAliases.end(), aliases.begin(),
@@ -115,19 +86,20 @@ void TIOSPI::CreateSubObjects()
         mode->AddAttributeValueAliases(std::span<const std::int32_t>(ModeValues), std::span<const WideString>(aliases));
         mode->AddAttributeUserDefinedAllowed(false);
     }
-    items.RegisterInterfaceItem(FWorkerSPI->BitsToWord(), "BitOrder", 0x10045D, SettingsCategory);
-    if (auto *wordSize = dynamic_cast<TJxPropertyObject *>(
-            items.RegisterInterfaceItem(FWorkerSPI->BitsToWord(), "WordSize", 0x100460, SettingsCategory))) {
+    items.RegisterInterfaceItem(
+        FWorkerSPI->BitsToWord(), "BitOrder", 0x10045D, DecoderSettingsCategory);
+    if (auto *wordSize = dynamic_cast<TJxPropertyObject *>(items.RegisterInterfaceItem(
+            FWorkerSPI->BitsToWord(), "WordSize", 0x100460, DecoderSettingsCategory))) {
         wordSize->AddAttributeIntMin(2);
         wordSize->AddAttributeIntMax(32);
         wordSize->AddAttributeAllowedSet(std::span<const std::int32_t>(WordSizes));
         wordSize->AddAttributeJxUnit(GlobalUnitText(TextBit), /*bReplaceIfPresent=*/false);
     }
     if (auto *level = dynamic_cast<TJxPropertyObject *>(
-            items.RegisterInterfaceItem(this, "SignalLevel", 0x100129, SettingsCategory))) {
-        level->AddAttributeJxUnit(GlobalUnitText(TextVolt), /*bReplaceIfPresent=*/false);
+            items.RegisterInterfaceItem(this, "SignalLevel", 0x100129, DecoderSettingsCategory))) {
+        level->AddAttributeJxUnit(GlobalUnitText(VoltUnitTextID), /*bReplaceIfPresent=*/false);
     }
-    items.RegisterInterfaceItem(this, "SwapInputs", 0x100137, SettingsCategory);
+    items.RegisterInterfaceItem(this, "SwapInputs", 0x100137, DecoderSettingsCategory);
     items.SetEnabled("SwapInputs", false);
 }
 
@@ -192,22 +164,18 @@ std::uint32_t TIOSPI::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_
     const std::uint32_t result = TInterfaced::LoadData(aIFF, aChunk, dwOptions);
     TSettingsBytes bytes = SettingsBytes(0, DefaultHighLevel, DefaultLowLevel, 0, 8);
     if (aChunk) {
-        TIFFHelper fields(aIFF, aChunk);
-        const std::uint32_t size = std::min(fields.GetSize(ChunkSettings), SettingsSize);
-        if (size > 0) {
-            (void)fields.Read(ChunkSettings, bytes.data(), size);
-        }
+        TIFFHelper(aIFF, aChunk).ReadFront(SPIChunkSettings, bytes.data(), SPISettingsSize);
     }
     const auto finiteOr = [](double value, double fallback) { return std::isfinite(value) ? value : fallback; };
     HoldSettingsChanges();
     try {
         FWorkerSPI->SetMode(bytes[0]);
         TWorkerSynchronousDataDecoder *decoder = FWorkerSPI->SynchronousDataDecoder();
-        decoder->SetHighLevel(finiteOr(ReadField<double>(&bytes[4]), DefaultHighLevel));
-        decoder->SetLowLevel(finiteOr(ReadField<double>(&bytes[12]), DefaultLowLevel));
+        decoder->SetHighLevel(finiteOr(ReadSettingsField<double>(&bytes[4]), DefaultHighLevel));
+        decoder->SetLowLevel(finiteOr(ReadSettingsField<double>(&bytes[12]), DefaultLowLevel));
         TWorkerBitsToWord *bitsToWord = FWorkerSPI->BitsToWord();
         bitsToWord->SetBitOrder(static_cast<TWorkerBitsToWordBitOrder>(bytes[20]));
-        bitsToWord->SetWordSize(ReadField<std::int32_t>(&bytes[24]));
+        bitsToWord->SetWordSize(ReadSettingsField<std::int32_t>(&bytes[24]));
     } catch (...) {
         ReleaseSettingsChanges();
         throw;
@@ -227,7 +195,8 @@ std::uint32_t TIOSPI::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_
     const TSettingsBytes bytes = SettingsBytes(FWorkerSPI->GetMode(), decoder->GetHighLevel(), decoder->GetLowLevel(),
                                                static_cast<std::uint32_t>(bitsToWord->GetBitOrder()),
                                                bitsToWord->GetWordSize());
-    (void)TIFFHelper(aIFF, aChunk).Write(ChunkSettings, bytes.data(), SettingsSize, /*replaceIfPresent=*/true);
+    (void)TIFFHelper(aIFF, aChunk)
+        .Write(SPIChunkSettings, bytes.data(), SPISettingsSize, /*replaceIfPresent=*/true);
     return result;
 }
 

@@ -20,8 +20,8 @@ namespace {
 
 constexpr TFourChars ChunkVoltage = TFourChars::FromText("VOLT");
 
-constexpr std::uint32_t TextName = 0x10018F;
-constexpr std::uint32_t TextDescription = 0x1003FA;
+constexpr std::uint32_t I2CTextName = 0x10018F;
+constexpr std::uint32_t I2CTextDescription = 0x1003FA;
 constexpr std::uint32_t TextVoltage = 0x100129;
 constexpr std::uint32_t TextSwapInputs = 0x100137;
 constexpr std::uint32_t TextVoltUnit = 0x1000A4;
@@ -32,17 +32,14 @@ constexpr std::uint32_t TextAddress = 0x10012B;
 constexpr std::uint32_t TextGeneralCall = 0x100169;
 constexpr std::uint32_t TextRead = 0x100163;
 constexpr std::uint32_t TextWrite = 0x100164;
-constexpr std::uint32_t TextHexPrefix = 0x10016C;
 constexpr std::uint32_t TextNotAcknowledged = 0x10016B;
-constexpr std::int32_t HelpContext = 679;
-constexpr std::int32_t ImageIndex = 47;
-constexpr std::int32_t MaxSources = 2;
+constexpr std::int32_t I2CHelpContext = 679;
+constexpr std::int32_t I2CImageIndex = 47;
+constexpr std::int32_t I2CMaxSources = 2;
 constexpr std::int32_t ItemCategory = 5500;
-// Every change but the one of a block that continues a stream.
-constexpr std::uint32_t ChangeAllButContinued = 0xBFFFFFFF;
 constexpr double AllowedVoltages[] = {3.3, 5.0};
 
-TI2CAnalyzerWindowFactory &Factory()
+TI2CAnalyzerWindowFactory &I2CWindowFactory()
 {
     static TI2CAnalyzerWindowFactory factory;
     return factory;
@@ -77,7 +74,7 @@ struct TSinkI2CAnalyzer::TPass
 
 void SetI2CAnalyzerWindowFactory(TI2CAnalyzerWindowFactory factory)
 {
-    Factory() = std::move(factory);
+    I2CWindowFactory() = std::move(factory);
 }
 
 constexpr TPublishedProperty I2CAnalyzerProperties[] = {
@@ -102,7 +99,7 @@ TCustomSignal *TSinkI2CAnalyzer::NewInstance() const
 void TSinkI2CAnalyzer::CreateSubObjects()
 {
     TCustomAnalyzerSink::CreateSubObjects();
-    SetUpAnalyzer(TextName, TextDescription, HelpContext, ImageIndex, MaxSources);
+    SetUpAnalyzer(I2CTextName, I2CTextDescription, I2CHelpContext, I2CImageIndex, I2CMaxSources);
     FStatus = 0;
     FVoltage = DefaultVoltage;
     auto &items = InterfaceItems();
@@ -113,7 +110,7 @@ void TSinkI2CAnalyzer::CreateSubObjects()
     }
     items.RegisterInterfaceItem(this, "SwapInputs", TextSwapInputs, ItemCategory);
     items.SetEnabled("SwapInputs", false);
-    if (const TI2CAnalyzerWindowFactory &factory = Factory()) {
+    if (const TI2CAnalyzerWindowFactory &factory = I2CWindowFactory()) {
         SetView(factory(*this));
     }
 }
@@ -133,8 +130,8 @@ void TSinkI2CAnalyzer::ClearLog()
 
 void TSinkI2CAnalyzer::DecodeAgain()
 {
-    if (GetSourceCount() == MaxSources) {
-        EventSink().PretendChanges(GetSource(0).Get(), ChangeAllButContinued);
+    if (GetSourceCount() == I2CMaxSources) {
+        DecodeSourceAgain(GetSource(0).Get());
     }
 }
 
@@ -150,7 +147,7 @@ void TSinkI2CAnalyzer::SetVoltage(double value)
 
 void TSinkI2CAnalyzer::SwapInputs()
 {
-    if (GetSourceCount() != MaxSources) {
+    if (GetSourceCount() != I2CMaxSources) {
         return;
     }
     ExchangeSources(0, 1);
@@ -164,15 +161,15 @@ void TSinkI2CAnalyzer::SourceConnected()
         const TComPtr<ISource> source = GetSource(count - 1);
         AddLine(WideString(count == 1 ? u"SCL" : u"SDA") + u" = "
                 + SourceDisplayName(source.Get()));
-        InterfaceItems().SetEnabled("SwapInputs", count == MaxSources);
-        EventSink().PretendChanges(source.Get(), ChangeAllButContinued);
+        InterfaceItems().SetEnabled("SwapInputs", count == I2CMaxSources);
+        DecodeSourceAgain(source.Get());
     }
     TCustomAnalyzerSink::SourceConnected();
 }
 
 void TSinkI2CAnalyzer::SourceDisconnected()
 {
-    InterfaceItems().SetEnabled("SwapInputs", GetSourceCount() == MaxSources);
+    InterfaceItems().SetEnabled("SwapInputs", GetSourceCount() == I2CMaxSources);
     TCustomAnalyzerSink::SourceDisconnected();
 }
 
@@ -185,7 +182,7 @@ void TSinkI2CAnalyzer::SourcesChanged(TObject *sender)
         events.ClearChanges();
         FLog.BeginUpdate();
         try {
-            if (GetSourceCount() == MaxSources) {
+            if (GetSourceCount() == I2CMaxSources) {
                 Decode((all & ChangeStreamContinues) != 0);
             }
         } catch (...) {
@@ -240,7 +237,7 @@ void TSinkI2CAnalyzer::Decode(bool bContinues)
     pass.GeneralCall = UITexts.GetItem(TextGeneralCall);
     pass.Read = UITexts.GetItem(TextRead);
     pass.Write = UITexts.GetItem(TextWrite);
-    pass.HexPrefix = UITexts.GetItem(TextHexPrefix);
+    pass.HexPrefix = UITexts.GetItem(HexPrefixTextID);
     pass.Nack = UITexts.GetItem(TextNotAcknowledged);
     // The last sample of a block is not examined.
     Scan(scl, sda, static_cast<std::size_t>(size - 1), pass);

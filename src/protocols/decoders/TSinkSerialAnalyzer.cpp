@@ -27,18 +27,15 @@ constexpr TFourChars ChunkContainer = TFourChars::FromText("RIFF");
 constexpr TFourChars ChunkInput = TFourChars::FromText("INP ");
 constexpr TFourChars ChunkConfig = TFourChars::FromText("SERC");
 
-constexpr std::uint32_t TextName = 0x100237;
-constexpr std::uint32_t TextDescription = 0x1003FC;
+constexpr std::uint32_t SerialTextName = 0x100237;
+constexpr std::uint32_t SerialTextDescription = 0x1003FC;
 constexpr std::uint32_t TextDetectedRate = 0x10023E;
 constexpr std::uint32_t TextRateTooHigh = 0x1001FD;
 constexpr std::uint32_t TextSynchronised = 0x1001FE;
-constexpr std::uint32_t TextHexPrefix = 0x10016C;
 constexpr std::array<std::uint32_t, 3> TextFrameErrors{0x1001FA, 0x1001FB, 0x1001FC};
-constexpr std::int32_t HelpContext = 680;
-constexpr std::int32_t ImageIndex = 76;
-constexpr std::int32_t MaxSources = 8;
-// Every change but the one of a block that continues a stream.
-constexpr std::uint32_t ChangeAllButContinued = 0xBFFFFFFF;
+constexpr std::int32_t SerialHelpContext = 680;
+constexpr std::int32_t SerialImageIndex = 76;
+constexpr std::int32_t SerialMaxSources = 8;
 // A bit must span more samples than this to be sampled.
 constexpr double MinSamplesPerBit = 1.9;
 // More crossings than this make an estimate.
@@ -46,7 +43,7 @@ constexpr std::uint32_t EstimateEdges = 25;
 constexpr std::int64_t MaxEdgePosition = std::numeric_limits<std::int32_t>::max();
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 
-TSerialAnalyzerWindowFactory &Factory()
+TSerialAnalyzerWindowFactory &SerialWindowFactory()
 {
     static TSerialAnalyzerWindowFactory factory;
     return factory;
@@ -112,7 +109,7 @@ private:
 
 void SetSerialAnalyzerWindowFactory(TSerialAnalyzerWindowFactory factory)
 {
-    Factory() = std::move(factory);
+    SerialWindowFactory() = std::move(factory);
 }
 
 TSinkSerialAnalyzer::TSinkSerialAnalyzer(IInterface *controller)
@@ -133,10 +130,14 @@ TCustomSignal *TSinkSerialAnalyzer::NewInstance() const
 void TSinkSerialAnalyzer::CreateSubObjects()
 {
     TCustomAnalyzerSink::CreateSubObjects();
-    SetUpAnalyzer(TextName, TextDescription, HelpContext, ImageIndex, MaxSources);
+    SetUpAnalyzer(SerialTextName,
+                  SerialTextDescription,
+                  SerialHelpContext,
+                  SerialImageIndex,
+                  SerialMaxSources);
     FDefaultConfig = TSerialAnalyzerSettings1{};
     FPanel.ShowConfig();
-    if (const TSerialAnalyzerWindowFactory &factory = Factory()) {
+    if (const TSerialAnalyzerWindowFactory &factory = SerialWindowFactory()) {
         std::unique_ptr<TSerialAnalyzerView> view = factory(*this);
         if (view) {
             view->PanelChanged();
@@ -210,7 +211,7 @@ void TSinkSerialAnalyzer::SourceConnected()
         FLines.push_back(std::move(line));
         const TComPtr<ISource> source = GetSource(count - 1);
         FPanel.SourceAdded(SourceDisplayName(source.Get()));
-        EventSink().PretendChanges(source.Get(), ChangeAllButContinued);
+        DecodeSourceAgain(source.Get());
     }
     TCustomAnalyzerSink::SourceConnected();
 }
@@ -467,7 +468,7 @@ void TSinkSerialAnalyzer::FlushFrames()
     for (std::int32_t i = 0; i < count; ++i) {
         names.push_back(LineName(i));
     }
-    const WideString prefix = UITexts.GetItem(TextHexPrefix);
+    const WideString prefix = UITexts.GetItem(HexPrefixTextID);
     while (HasPendingFrames()) {
         std::int32_t next = -1;
         for (std::int32_t i = 0; i < count; ++i) {

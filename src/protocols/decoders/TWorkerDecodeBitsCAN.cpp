@@ -188,10 +188,7 @@ void TWorkerDecodeBitsCAN::DoWork()
         return;
     }
     const TComPtr<IArrayNew> array = input->GetArray();
-    const TJXVarType type = array ? array->GetElementType() : vtUndefined;
-    if (type != vtBool16 && type != vtIJXArray) {
-        throw EJXDUnsupportedInputDataType(type, nullptr);
-    }
+    const TJXVarType type = FrameInputType(array.Get());
     const TComPtr<IJXDataFactory> factory = CreateDataFactory(input.Get());
     const auto decode = [](IArrayNew *frame) {
         if (frame == nullptr || frame->GetLength() == 0) {

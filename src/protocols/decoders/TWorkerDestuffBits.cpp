@@ -129,10 +129,7 @@ void TWorkerDestuffBits::DoWork()
         return;
     }
     const TComPtr<IArrayNew> array = input->GetArray();
-    const TJXVarType type = array ? array->GetElementType() : vtUndefined;
-    if (type != vtBool16 && type != vtIJXArray) {
-        throw EJXDUnsupportedInputDataType(type, nullptr);
-    }
+    const TJXVarType type = FrameInputType(array.Get());
     const TComPtr<IJXDataFactory> factory = CreateDataFactory(input.Get());
     if (type == vtBool16) {
         const TComPtr<IArrayNew> bits = DestuffFrame(array.Get(), FLastHigh + 1);

@@ -385,7 +385,7 @@ template <class I>
 using TEdgeKernel = bool (*)(const void *, std::size_t, std::int64_t, double, double, TTriState &, TEdgePositions<I> &);
 
 template <class I>
-TEdgeKernel<I> KernelOf(TJXVarType type) noexcept
+TEdgeKernel<I> EdgeKernelOf(TJXVarType type) noexcept
 {
     switch (type) {
     case vtInt8:
@@ -488,7 +488,7 @@ void TWorkerDetectEdges::DoWork()
     const std::int64_t high = array->GetHigh();
     const std::size_t n = static_cast<std::size_t>(array->GetLength());
     const bool bWide = high > std::numeric_limits<std::int32_t>::max();
-    if (n > 0 && KernelOf<std::int32_t>(type) == nullptr) {
+    if (n > 0 && EdgeKernelOf<std::int32_t>(type) == nullptr) {
         throw EJXDUnsupportedInputDataType(type, array->GetRecordInfo().Get());
     }
 
@@ -500,7 +500,8 @@ void TWorkerDetectEdges::DoWork()
         TEdgePositions<I> found;
         if (n > 0) {
             const TComPtr<IArrayNewAccessor> access = array->GetAccessor();
-            bFirstTrue = KernelOf<I>(type)(access->GetDataPointer(), n, low, rawHigh, rawLow, FCache.LastValue, found);
+            bFirstTrue = EdgeKernelOf<I>(type)(
+                access->GetDataPointer(), n, low, rawHigh, rawLow, FCache.LastValue, found);
         }
         using TRecord = typename TEdgePositions<I>::TRecord;
         positions = TArrayNew<TRecord>::Create(NewDynArray(found.Take()), FCache.nNextLow);

@@ -147,7 +147,7 @@ using TRunKernel = void (*)(const void *,
                             TCacheDetectLevels &);
 
 template <class S>
-TRunKernel<S> KernelOf(TJXVarType type) noexcept
+TRunKernel<S> RunKernelOf(TJXVarType type) noexcept
 {
     switch (type) {
     case vtInt8:
@@ -247,7 +247,8 @@ void TWorkerDetectLevels::DoWork()
     const std::int64_t low = array->GetLow();
     const std::int64_t high = array->GetHigh();
     const bool bWide = high > std::numeric_limits<std::int32_t>::max();
-    if (!(bWide ? KernelOf<TSection64>(type) != nullptr : KernelOf<TSection32>(type) != nullptr)) {
+    if (!(bWide ? RunKernelOf<TSection64>(type) != nullptr
+                : RunKernelOf<TSection32>(type) != nullptr)) {
         throw EJXDUnsupportedInputDataType(type, array->GetRecordInfo().Get());
     }
 
@@ -270,7 +271,8 @@ void TWorkerDetectLevels::DoWork()
     auto collect = [&]<class S>() {
         std::vector<S> found;
         found.reserve(n / 64 + 1);
-        KernelOf<S>(type)(samples, n, low, active, inactive, bInverted, bMirrored, found, FCache);
+        RunKernelOf<S>(type)(
+            samples, n, low, active, inactive, bInverted, bMirrored, found, FCache);
         if (FCache.bValid && (inputFlags & DataFlagEnds) != 0) {
             using I = decltype(S::nBegin);
             found.push_back(S{static_cast<I>(FCache.nLastBegin), static_cast<I>(high)});

@@ -18,8 +18,6 @@
 namespace kelvara {
 namespace {
 
-constexpr std::uint32_t TextDegree = 0x1000A8;
-
 // The running angle of one block and the writes of its ramps, held inside the output.
 class TAngleRamps
 {
@@ -235,7 +233,8 @@ constinit const TPublishedClass TWorkerEdgesToAngle::Published{
 
 TWorkerEdgesToAngle::TWorkerEdgesToAngle() = default;
 
-void TWorkerEdgesToAngle::ChangeDouble(double &field, double value, std::string_view sName)
+template <class T>
+void TWorkerEdgesToAngle::ChangeSetting(T &field, T value, std::string_view sName)
 {
     if (value == field) {
         return;
@@ -247,42 +246,33 @@ void TWorkerEdgesToAngle::ChangeDouble(double &field, double value, std::string_
 
 void TWorkerEdgesToAngle::SetPulsesPerRevolution(double value)
 {
-    ChangeDouble(FSettings.dPulsesPerRevolution, value, "PulsesPerRevolution");
+    ChangeSetting(FSettings.dPulsesPerRevolution, value, "PulsesPerRevolution");
 }
 
 void TWorkerEdgesToAngle::SetPulsesPerGap(std::int32_t value)
 {
-    if (value == FSettings.nPulsesPerGap) {
-        return;
-    }
-    FSettings.nPulsesPerGap = value;
-    InvalidateCache();
-    PropertyChanged("PulsesPerGap");
+    ChangeSetting(FSettings.nPulsesPerGap, value, "PulsesPerGap");
 }
 
 void TWorkerEdgesToAngle::SetAngleOffset(double value)
 {
-    ChangeDouble(FSettings.dAngleOffset, value, "AngleOffset");
+    ChangeSetting(FSettings.dAngleOffset, value, "AngleOffset");
 }
 
 void TWorkerEdgesToAngle::SetAngleDirection(TAngleDirection value)
 {
-    if (value == FSettings.Direction) {
-        return;
-    }
-    FSettings.Direction = value;
-    InvalidateCache();
-    PropertyChanged("AngleDirection");
+    ChangeSetting(FSettings.Direction, value, "AngleDirection");
 }
 
 void TWorkerEdgesToAngle::SetAngleModulo(double value)
 {
-    ChangeDouble(FSettings.dAngleModulo, value, "AngleModulo");
+    ChangeSetting(FSettings.dAngleModulo, value, "AngleModulo");
 }
 
 TComPtr<IJXData> TWorkerEdgesToAngle::GetEmptyResult()
 {
-    TComPtr<TJXDataRanged> result = CreateRangedData(vtFloat64, 0, 360, GlobalUnitText(TextDegree), 0);
+    TComPtr<TJXDataRanged> result =
+        CreateRangedData(vtFloat64, 0, 360, GlobalUnitText(DegreeUnitTextID), 0);
     result->SetFlags(DataFlagEnds);
     TComPtr<TJXDataNumeric> base = CreateNumericData(u"?");
     base->SetFlags(DataFlagEnds);
@@ -338,7 +328,7 @@ void TWorkerEdgesToAngle::DoWork()
     const double m = FSettings.dAngleModulo;
     const TComPtr<IJXDataFactory> factory = CreateDataFactory(nullptr);
     factory->SetArray(angles);
-    factory->SetUnit(GlobalUnitText(TextDegree));
+    factory->SetUnit(GlobalUnitText(DegreeUnitTextID));
     factory->SetMin(0);
     factory->SetMax(m == 0 ? 360 : m);
     factory->SetFlags((input->GetFlags() & DataFlagEnds) | DataFlagContinuous);

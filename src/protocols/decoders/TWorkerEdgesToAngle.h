@@ -82,7 +82,9 @@ protected:
     void DoWork() override;
 
 private:
-    void ChangeDouble(double &field, double value, std::string_view sName);
+    // A changed value of a setting is stored, clears the cache and is announced as sName.
+    template <class T>
+    void ChangeSetting(T &field, T value, std::string_view sName);
 
     TEdgesToAngleSettings FSettings;
 };

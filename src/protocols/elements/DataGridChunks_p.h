@@ -8,6 +8,9 @@
 
 namespace kelvara {
 
+// The type of the data grid's own container chunk ("RIFF").
+inline constexpr TFourChars DataGridTypeID = TFourChars::FromText("DAGD");
+
 // The chunk "RECT" of the data grid and its sink: left, top, right and bottom, 32-bit
 // signed little-endian each. Reading fails when the field holds fewer than 16 bytes.
 void WriteRectChunk(TIFFHelper &fields, const TRect &r);

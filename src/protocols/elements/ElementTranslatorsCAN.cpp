@@ -60,22 +60,39 @@ constexpr TFlagName FlagNames[] = {
 
 } // namespace
 
+TCustomElementTranslatorCANNumber::TCustomElementTranslatorCANNumber(const char16_t *caption,
+                                                                     std::size_t fieldOffset,
+                                                                     std::size_t fieldSize,
+                                                                     int hexDigits)
+    : FFieldOffset(fieldOffset)
+    , FFieldSize(fieldSize)
+    , FHexDigits(hexDigits)
+{
+    SetCaption(caption);
+}
+
+std::uint32_t TCustomElementTranslatorCANNumber::Value(PElementInfo aElementInfo) const noexcept
+{
+    return FFieldSize == sizeof(std::uint16_t) ? Field<std::uint16_t>(aElementInfo, FFieldOffset)
+                                               : Field<std::uint32_t>(aElementInfo, FFieldOffset);
+}
+
+WideString TCustomElementTranslatorCANNumber::GetString(PElementInfo aElementInfo)
+{
+    const std::uint32_t value = Value(aElementInfo);
+    return FHexDigits > 0 ? u"0x" + detail::HexDigits(value, FHexDigits) : IntToStr(value);
+}
+
+std::int32_t TCustomElementTranslatorCANNumber::Compare(PElementInfo aElementInfo1,
+                                                        PElementInfo aElementInfo2)
+{
+    return CompareOrder(Value(aElementInfo1), Value(aElementInfo2));
+}
+
 TElementTranslatorCANID::TElementTranslatorCANID()
-{
-    SetCaption(u"ID");
-}
-
-WideString TElementTranslatorCANID::GetString(PElementInfo aElementInfo)
-{
-    return u"0x"
-           + detail::HexDigits(Field<std::uint32_t>(aElementInfo, offsetof(TCANMessage, dwID)), 8);
-}
-
-std::int32_t TElementTranslatorCANID::Compare(PElementInfo aElementInfo1,
-                                              PElementInfo aElementInfo2)
-{
-    return CompareField<std::uint32_t>(aElementInfo1, aElementInfo2, offsetof(TCANMessage, dwID));
-}
+    : TCustomElementTranslatorCANNumber(
+        u"ID", offsetof(TCANMessage, dwID), sizeof(TCANMessage::dwID), /*hexDigits=*/8)
+{}
 
 TCustomElementTranslatorCANBool::TCustomElementTranslatorCANBool(const char16_t *caption,
                                                                  std::size_t fieldOffset)
@@ -120,21 +137,9 @@ TElementTranslatorCANAck::TElementTranslatorCANAck()
 {}
 
 TElementTranslatorCANDLC::TElementTranslatorCANDLC()
-{
-    SetCaption(u"DLC");
-}
-
-WideString TElementTranslatorCANDLC::GetString(PElementInfo aElementInfo)
-{
-    return IntToStr(static_cast<std::uint32_t>(
-        Field<std::uint16_t>(aElementInfo, offsetof(TCANMessage, wDLC))));
-}
-
-std::int32_t TElementTranslatorCANDLC::Compare(PElementInfo aElementInfo1,
-                                               PElementInfo aElementInfo2)
-{
-    return CompareField<std::uint16_t>(aElementInfo1, aElementInfo2, offsetof(TCANMessage, wDLC));
-}
+    : TCustomElementTranslatorCANNumber(
+        u"DLC", offsetof(TCANMessage, wDLC), sizeof(TCANMessage::wDLC), /*hexDigits=*/0)
+{}
 
 TElementTranslatorCANData::TElementTranslatorCANData()
 {
@@ -168,21 +173,9 @@ std::int32_t TElementTranslatorCANData::Compare(PElementInfo aElementInfo1,
 }
 
 TElementTranslatorCANCRC::TElementTranslatorCANCRC()
-{
-    SetCaption(u"CRC");
-}
-
-WideString TElementTranslatorCANCRC::GetString(PElementInfo aElementInfo)
-{
-    return u"0x"
-           + detail::HexDigits(Field<std::uint16_t>(aElementInfo, offsetof(TCANMessage, wCRC)), 4);
-}
-
-std::int32_t TElementTranslatorCANCRC::Compare(PElementInfo aElementInfo1,
-                                               PElementInfo aElementInfo2)
-{
-    return CompareField<std::uint16_t>(aElementInfo1, aElementInfo2, offsetof(TCANMessage, wCRC));
-}
+    : TCustomElementTranslatorCANNumber(
+        u"CRC", offsetof(TCANMessage, wCRC), sizeof(TCANMessage::wCRC), /*hexDigits=*/4)
+{}
 
 TElementTranslatorCANFlags::TElementTranslatorCANFlags()
 {

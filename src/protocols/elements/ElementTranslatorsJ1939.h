@@ -29,11 +29,7 @@ class TElementTranslatorJ1939Priority final : public TCustomElementTranslatorJ19
 {
 public:
     TElementTranslatorJ1939Priority();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{59347E7A-3B0A-4227-814B-05881EE572B9}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{59347E7A-3B0A-4227-814B-05881EE572B9}")
 };
 
 // Bits 8 to 25 in decimal: always all 18 bits, the PDU-specific byte included.
@@ -41,11 +37,7 @@ class TElementTranslatorJ1939PGN final : public TCustomElementTranslatorJ1939
 {
 public:
     TElementTranslatorJ1939PGN();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{6E4C25C3-41AE-4944-AC6F-F1926E74F5D8}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{6E4C25C3-41AE-4944-AC6F-F1926E74F5D8}")
 };
 
 // Bits 0 to 7 as "0x" and two hexadecimal digits.
@@ -53,11 +45,7 @@ class TElementTranslatorJ1939SourceAddress final : public TCustomElementTranslat
 {
 public:
     TElementTranslatorJ1939SourceAddress();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{E8638147-F90D-476C-82D5-25D6601B116F}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{E8638147-F90D-476C-82D5-25D6601B116F}")
 };
 
 // Bit 25 as "1" or "0".
@@ -65,11 +53,7 @@ class TElementTranslatorJ1939Reserved final : public TCustomElementTranslatorJ19
 {
 public:
     TElementTranslatorJ1939Reserved();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{A471D5E6-415B-4A7F-8FB2-FE906948A594}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{A471D5E6-415B-4A7F-8FB2-FE906948A594}")
 };
 
 // Bit 24 as "1" or "0".
@@ -77,11 +61,7 @@ class TElementTranslatorJ1939DataPage final : public TCustomElementTranslatorJ19
 {
 public:
     TElementTranslatorJ1939DataPage();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{AF100ADE-532C-4E47-A117-5CCE1CE41439}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{AF100ADE-532C-4E47-A117-5CCE1CE41439}")
 };
 
 // Bits 16 to 23 as "0x" and two hexadecimal digits.
@@ -89,11 +69,7 @@ class TElementTranslatorJ1939PDUFormat final : public TCustomElementTranslatorJ1
 {
 public:
     TElementTranslatorJ1939PDUFormat();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{B2D5F2B6-8090-483F-A8DC-B7AF3BCAE2C6}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{B2D5F2B6-8090-483F-A8DC-B7AF3BCAE2C6}")
 };
 
 // Bits 8 to 15 as "0x" and two hexadecimal digits.
@@ -101,11 +77,7 @@ class TElementTranslatorJ1939PDUSpecific final : public TCustomElementTranslator
 {
 public:
     TElementTranslatorJ1939PDUSpecific();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{5E5BA133-F8D9-4B87-AD55-BB6D4AA24000}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{5E5BA133-F8D9-4B87-AD55-BB6D4AA24000}")
 };
 
 } // namespace kelvara

@@ -13,11 +13,7 @@ namespace kelvara {
 class TElementTranslatorRecord : public TCustomElementTranslator
 {
 public:
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{910EFC95-16CD-42CC-8A9C-566AC5B886EE}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{910EFC95-16CD-42CC-8A9C-566AC5B886EE}")
 
     WideString GetString(PElementInfo aElementInfo) override;
 

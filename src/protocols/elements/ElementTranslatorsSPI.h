@@ -21,11 +21,7 @@ class TElementTranslatorSPIValueHex final : public TCustomElementTranslatorSPIVa
 {
 public:
     TElementTranslatorSPIValueHex();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{C06F5088-9C25-4FA2-9830-0CCA1126EADE}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{C06F5088-9C25-4FA2-9830-0CCA1126EADE}")
     WideString GetString(PElementInfo aElementInfo) override;
 };
 
@@ -34,11 +30,7 @@ class TElementTranslatorSPIValueDec final : public TCustomElementTranslatorSPIVa
 {
 public:
     TElementTranslatorSPIValueDec();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{328B769D-88F0-41F9-B2A5-FA91A766C9C3}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{328B769D-88F0-41F9-B2A5-FA91A766C9C3}")
     WideString GetString(PElementInfo aElementInfo) override;
 };
 
@@ -47,11 +39,7 @@ class TElementTranslatorSPIValueBin final : public TCustomElementTranslatorSPIVa
 {
 public:
     TElementTranslatorSPIValueBin();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{8121021E-FA88-4521-9228-51BC1F432071}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{8121021E-FA88-4521-9228-51BC1F432071}")
     WideString GetString(PElementInfo aElementInfo) override;
 };
 
@@ -61,11 +49,7 @@ class TElementTranslatorSPIValueAscii final : public TCustomElementTranslatorSPI
 {
 public:
     TElementTranslatorSPIValueAscii();
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{52C22100-8879-4122-89EB-D70775F07C33}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{52C22100-8879-4122-89EB-D70775F07C33}")
     WideString GetString(PElementInfo aElementInfo) override;
 };
 

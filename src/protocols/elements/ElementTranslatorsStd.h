@@ -16,11 +16,7 @@ public:
 class TElementTranslatorNumeric : public TElementTranslatorStd
 {
 public:
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{CFAF51C5-B4F9-47A7-8966-009B24C7776C}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{CFAF51C5-B4F9-47A7-8966-009B24C7776C}")
 
     // The element read by its type (unsigned 64-bit integers stay positive); NaN for types
     // that hold no number.
@@ -42,11 +38,7 @@ private:
 class TElementTranslatorBool16 : public TElementTranslatorStd
 {
 public:
-    static constexpr TGUID ClassGUID() noexcept
-    {
-        return TGUID::FromText("{C9A42177-DD95-44B4-BFA5-BB882B316EE7}");
-    }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+    KELVARA_CLASS_GUID("{C9A42177-DD95-44B4-BFA5-BB882B316EE7}")
 
     WideString GetString(PElementInfo aElementInfo) override;
     double GetValue(PElementInfo aElementInfo) override;

@@ -2,6 +2,7 @@
 
 #include "data/arrays/JXVarType.h"
 #include "foundation/TJxPropertyUIValues.h"
+#include "foundation/TOwnInterfacedObject.h"
 #include "platform/com/TGUID.h"
 #include "platform/rtl/WideString.h"
 

@@ -18,7 +18,6 @@
 namespace kelvara {
 namespace {
 
-constexpr TFourChars GridTypeID = TFourChars::FromText("DAGD");
 constexpr TFourChars InternalColumnsTypeID = TFourChars::FromText("PKTR");
 constexpr TFourChars TranslatorTypeID = TFourChars::FromText("DGCL");
 constexpr TFourChars ChunkRect = TFourChars::FromText("RECT");
@@ -123,7 +122,7 @@ void TDataGridFrame::SaveToIFFStream(TIFFStream *iff, TChunkItem *chunk, bool bP
 {
     PChunkItem own = chunk;
     if (bParentChunk) {
-        own = iff->AddStdChunkIn(chunk, kIFFRiffID, GridTypeID);
+        own = iff->AddStdChunkIn(chunk, kIFFRiffID, DataGridTypeID);
     } else {
         // Written again from scratch.
         while (PChunkItem old = iff->FindChunkIn(own, kIFFRiffID, 0)) {

@@ -40,9 +40,7 @@ constexpr std::int32_t ImageIndex = 89;
 // Every change but the two stream flags: a new source shows its name and data at once.
 constexpr std::uint32_t ChangeAllButStream = 0x9FFFFFFF;
 constexpr TFourChars ChunkTokens = TFourChars::FromText("TIDX");
-constexpr TFourChars ChunkRect = TFourChars::FromText("RECT");
 constexpr TFourChars ChunkOnTop = TFourChars::FromText("ATOP");
-constexpr TFourChars GridTypeID = TFourChars::FromText("DAGD");
 // More sources than this are not kept in settings.
 constexpr std::uint32_t MaxSavedTokens = 65536;
 
@@ -352,7 +350,7 @@ std::uint32_t TSinkDataGrid::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::
         }
         FForm->SetAlwaysOnTop(fields.ReadLongBool(ChunkOnTop, false));
     }
-    const std::array<TFourChars, 2> gridPair{kIFFRiffID, GridTypeID};
+    const std::array<TFourChars, 2> gridPair{kIFFRiffID, DataGridTypeID};
     if (PChunkItem grid = aIFF->FindStdChunkIn(aChunk, gridPair, 0); grid && FFrame) {
         FFrame->LoadFromIFFStream(aIFF, grid);
     }

@@ -1,8 +1,8 @@
 #pragma once
 
-// Data blocks for the data grid's tests: numbers and CAN records over the bases the decoders
-// give (linear seconds, index and section arrays), and the translator registrations the
-// program makes for them.
+// Data blocks for the data grid's tests and benchmark: numbers and CAN records over the bases
+// the decoders give (linear seconds, index and section arrays), and the translator
+// registrations the program makes for them.
 
 #include "data/arrays/JXRecords.h"
 #include "data/arrays/JXVarTypeTranslate.h"
@@ -88,13 +88,13 @@ Volts(const std::vector<double> &values, double start = 0, double delta = 1e-3, 
     return DataOver(ValuesOf(values), SecondsAxis(start, delta), ts, u"V");
 }
 
-inline TComPtr<IArrayNew> CanRecords(const std::vector<TCANMessage> &frames)
+inline TComPtr<IArrayNew> CanRecords(const std::vector<TCANMessage> &frames, std::int64_t nLow = 0)
 {
     const TComPtr<IArrayNew> array =
         TJXArray::CreateEx(vtRecord,
                            TypeInfoToRecordInfo(ElementTypeInfoOf<TCANMessage>),
                            static_cast<std::int32_t>(frames.size()),
-                           0);
+                           nLow);
     if (!frames.empty()) {
         const TComPtr<IArrayNewAccessor> accessor = array->GetAccessor();
         std::memcpy(accessor->GetDataPointer(), frames.data(), frames.size() * sizeof(TCANMessage));

@@ -50,8 +50,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t TextVolt = 0x1000A4;
-
 // A settings object whose writes reach the current and the next group of a device's
 // settings, and whose reads come from the current one.
 template <class T>
@@ -268,7 +266,7 @@ void TDorvikImport::WriteInstrument()
 
 void TDorvikImport::WriteChannels()
 {
-    const WideString volt = GlobalUnitText(TextVolt);
+    const WideString volt = GlobalUnitText(VoltUnitTextID);
     for (std::size_t i = 0; i < FChannels.size(); ++i) {
         const TDorvikChannelPlan &plan = FPlan.Channels[i];
         IChannel *channel = FChannels[i].Get();
@@ -336,7 +334,7 @@ void TDorvikImport::Connect(TCustomSink &block, ISource *input)
 
 void TDorvikImport::BuildProcessing()
 {
-    const WideString volt = GlobalUnitText(TextVolt);
+    const WideString volt = GlobalUnitText(VoltUnitTextID);
     for (std::size_t i = 0; i < FChain.size(); ++i) {
         const TDorvikChannelPlan &plan = FPlan.Channels[i];
         if (!plan.Used) {

@@ -27,13 +27,10 @@ constexpr std::int32_t WindowHeight = 240;
 constexpr std::uint32_t TextLogSheet = 0x100168;
 constexpr std::uint32_t TextClear = 0x1000D7;
 constexpr std::uint32_t TextAutoScroll = 0x1001EF;
-constexpr std::uint32_t TextSave = 0x1000B7;
 constexpr std::uint32_t TextTextFiles = 0x1001EB;
 constexpr std::int32_t PictureAlwaysOnTop = 0;
 constexpr std::int32_t PictureAutoScroll = 5;
 constexpr std::int32_t PictureClear = 7;
-constexpr std::int32_t PictureHelp = 11;
-constexpr std::int32_t PictureSave = 15;
 
 } // namespace
 

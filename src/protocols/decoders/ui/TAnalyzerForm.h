@@ -50,6 +50,12 @@ public:
     void ScrollToEnd();
 
 protected:
+    // The "Save" text and the pictures of the help and save buttons, which the sheets of the
+    // analysers' own show as well.
+    static constexpr std::uint32_t TextSave = 0x1000B7;
+    static constexpr std::int32_t PictureHelp = 11;
+    static constexpr std::int32_t PictureSave = 15;
+
     TAnalyzerForm(TCustomAnalyzerSink &sink, std::int32_t helpContext, const char *iconPicture);
 
     // Adds the log sheet: Clear runs `clear`; `own` (actions and their pictures) stand

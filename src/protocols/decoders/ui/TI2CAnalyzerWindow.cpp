@@ -21,13 +21,12 @@
 namespace kelvara {
 namespace {
 
-constexpr std::int32_t WindowHelpContext = 679;
+constexpr std::int32_t I2CWindowHelpContext = 679;
 constexpr std::uint32_t TextAddressSheet = 0x10012E;
 constexpr std::uint32_t TextAdd = 0x100043;
 constexpr std::uint32_t TextEdit = 0x1000BC;
 constexpr std::uint32_t TextDelete = 0x1000D2;
 constexpr std::uint32_t TextOpen = 0x1000B6;
-constexpr std::uint32_t TextSave = 0x1000B7;
 constexpr std::uint32_t TextAddCaption = 0x10012C;
 constexpr std::uint32_t TextEditCaption = 0x100026;
 constexpr std::uint32_t TextNameFiles = 0x1001EC;
@@ -35,10 +34,8 @@ constexpr std::uint32_t TextAddressColumn = 0x10012B;
 constexpr std::uint32_t TextNameColumn = 0x10012D;
 constexpr std::int32_t PictureAdd = 4;
 constexpr std::int32_t PictureEdit = 10;
-constexpr std::int32_t PictureHelp = 11;
 constexpr std::int32_t PictureDelete = 12;
 constexpr std::int32_t PictureLoad = 13;
-constexpr std::int32_t PictureSave = 15;
 constexpr std::int32_t PictureSwapInputs = 17;
 constexpr std::u16string_view NameFileExtension = u".ini";
 
@@ -66,7 +63,7 @@ public:
 } // namespace
 
 TI2CAnalyzerWindow::TI2CAnalyzerWindow(TSinkI2CAnalyzer &sink)
-    : TAnalyzerForm(sink, WindowHelpContext, "MI2C")
+    : TAnalyzerForm(sink, I2CWindowHelpContext, "MI2C")
     , FSink(sink)
 {
     FSwapInputs = TJxInterfaceItemAction::CreateFor<TJxActionAction>(

@@ -14,7 +14,7 @@
 namespace kelvara {
 namespace {
 
-constexpr std::int32_t WindowHelpContext = 680;
+constexpr std::int32_t SerialWindowHelpContext = 680;
 constexpr std::uint32_t TextSettingsSheet = 0x10015B;
 // The row labels from the source box down to the mid-level box.
 constexpr std::array<std::uint32_t, 7> RowLabels{
@@ -43,7 +43,7 @@ public:
 } // namespace
 
 TSerialAnalyzerWindow::TSerialAnalyzerWindow(TSinkSerialAnalyzer &sink)
-    : TAnalyzerForm(sink, WindowHelpContext, "RS232")
+    : TAnalyzerForm(sink, SerialWindowHelpContext, "RS232")
     , FSink(sink)
 {
     BuildLogSheet([this] { FSink.Log().Clear(); }, {});

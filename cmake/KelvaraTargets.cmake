@@ -225,8 +225,7 @@ endfunction()
 # lines written below the build folder with paths relative to it, so that another clone in
 # another folder builds from the same compiler cache. Sources with options or definitions of
 # their own, and those marked KELVARA_COMPILE_ALONE, are compiled alone. File-scope names must therefore be unique within a target:
-# a helper that two sources of one target need is shared, not written twice. The targets in
-# the list KELVARA_UNGROUPED are compiled file by file. Call it once,
+# a helper that two sources of one target need is shared, not written twice. Call it once,
 # from the folder whose source properties apply (src), after the last target.
 function(kelvara_group_sources)
     if(NOT KELVARA_GROUP_SIZE OR KELVARA_GROUP_SIZE LESS 2)
@@ -242,9 +241,6 @@ function(kelvara_group_sources)
     endforeach()
     set(group_dir "${CMAKE_CURRENT_BINARY_DIR}/groups")
     foreach(target IN LISTS targets)
-        if(target IN_LIST KELVARA_UNGROUPED)
-            continue()
-        endif()
         get_target_property(sources ${target} SOURCES)
         set(grouped "")
         set(alone "")

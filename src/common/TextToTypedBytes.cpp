@@ -29,7 +29,7 @@ std::vector<std::uint8_t> LittleEndian(T value)
     return bytes;
 }
 
-int HexDigit(char c) noexcept
+int AsciiHexDigit(char c) noexcept
 {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -51,11 +51,11 @@ std::vector<std::uint8_t> RawBytes(std::string_view text)
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = HexDigit(text[i]);
+        const int high = AsciiHexDigit(text[i]);
         if (high < 0) {
             Fail("Invalid character in data: ", text.substr(i, 1));
         }
-        const int low = HexDigit(text[i + 1]);
+        const int low = AsciiHexDigit(text[i + 1]);
         if (low < 0) {
             Fail("Invalid character in data: ", text.substr(i + 1, 1));
         }

@@ -54,7 +54,7 @@ WideString Utf16ToWide(std::string_view bytes, bool bigEndian)
     return text;
 }
 
-std::filesystem::path PathOf(const WideString &fileName)
+std::filesystem::path CachePathOf(const WideString &fileName)
 {
     return std::filesystem::path(WideToUtf8(fileName));
 }
@@ -114,7 +114,7 @@ std::string UsageCacheBytesFromLines(const std::vector<WideString> &lines)
 
 std::vector<WideString> ReadUsageCacheFile(const WideString &fileName)
 {
-    const std::filesystem::path path = PathOf(fileName);
+    const std::filesystem::path path = CachePathOf(fileName);
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (!std::filesystem::exists(status)) {
@@ -145,7 +145,7 @@ std::vector<WideString> ReadUsageCacheFile(const WideString &fileName)
 
 void WriteUsageCacheFile(const WideString &fileName, const std::vector<WideString> &lines)
 {
-    const std::filesystem::path path = PathOf(fileName);
+    const std::filesystem::path path = CachePathOf(fileName);
     std::error_code error;
     if (lines.empty()) {
         if (std::filesystem::is_regular_file(path, error)) {

@@ -2426,7 +2426,6 @@ TEST_F(TKLVMainFormTest, TheTriggerWindowOfTheMeasuringDemonstrationSetsItsTrigg
     UnregisterInstrumentUI();
 }
 
-} // namespace
 TEST_F(TKLVMainFormTest, TheInstrumentsObjectMenuStartsAutomaticSaving)
 {
     test::FillTextTablesFromCatalogue();
@@ -2467,4 +2466,5 @@ TEST_F(TKLVMainFormTest, TheInstrumentsObjectMenuStartsAutomaticSaving)
     UnregisterInstrumentUI();
 }
 
+} // namespace
 } // namespace kelvara

@@ -1,19 +1,18 @@
 #pragma once
 
+#include "data/objects/DataTestSupport.h"
 #include "platform/com/TComPtr.h"
 #include "platform/com/TInterfacedObject.h"
 
 #include <cstdint>
 #include <cstring>
-#include <exception>
-#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
 
 // What several array tests share: raw element bytes, a reference-counted object whose count
-// the tests read, and the message an action throws.
+// the tests read, and the message an action throws (the data tests' own).
 namespace kelvara::array_test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -46,15 +45,6 @@ inline std::int32_t Extra(const Counted &object)
     return object->RefCount() - 1;
 }
 
-// The message of the exception the action throws, or "no exception".
-inline std::string MessageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-    return "no exception";
-}
+using data_test::MessageOf;
 
 } // namespace kelvara::array_test

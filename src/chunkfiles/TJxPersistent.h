@@ -47,4 +47,11 @@ private:
     bool FIsLoading = false;
 };
 
+// Declares the LoadData/SaveData pair in a descendant that keeps fields of its own in its chunk.
+#define KELVARA_JX_DATA_CHUNK_OVERRIDES                                                            \
+    [[nodiscard]] std::uint32_t LoadData(                                                          \
+        TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;                    \
+    [[nodiscard]] std::uint32_t SaveData(                                                          \
+        TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override
+
 } // namespace kelvara

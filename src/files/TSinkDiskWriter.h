@@ -116,10 +116,7 @@ protected:
     void SourceConnected() override;
     void SourceDisconnecting(std::int32_t nIndex) override;
     void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
     virtual WideString GetStreamFileName(std::int32_t nIndex);
     virtual void StreamFormatChanged();

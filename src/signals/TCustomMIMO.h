@@ -131,10 +131,7 @@ protected:
     // Nothing while the object ends.
     void OutputSinkDisconnected(TObject *sender);
 
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
     // Whether a save with these options leaves the outputs' samples out: here when every
     // input is saved beside the object (LoadSaveInputsInside) and one is connected, since the
     // outputs are computed again after loading. A block whose outputs follow a rule of its own

@@ -72,10 +72,7 @@ protected:
     // The sink lies inside: it is a sub-object or its container is one.
     bool IsInside(ISignal *aSignal);
 
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     // Every sink it is or holds has sources, all of them inside.

@@ -84,10 +84,7 @@ protected:
                    std::uint32_t dwOptions,
                    std::uint32_t &result) override;
     // The auto-created flag and the alias; name and number come from the set-up.
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
     TSourceEventsSrc &SourceEvents() noexcept { return *FSourceEvents; }
     // Debug builds report a connection or change off the thread that made the first signal.

@@ -94,10 +94,7 @@ protected:
                    PChunkItem aChunk,
                    std::uint32_t dwOptions,
                    std::uint32_t &result) override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
     TSourceEventsMultiSink &EventSink() noexcept;
     // Sources a and b change places in the connection order (a block whose inputs have roles

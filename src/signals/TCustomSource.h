@@ -147,13 +147,10 @@ protected:
     // The description, then the samples through the buffer of GetDataPointer (plain or
     // enciphered); the result carries LoadSaveResultNoData when no samples were loaded, and
     // the buffer is then silent. Ends with the change of new data at the end of a stream.
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     // The index among the container's outputs, the description and the samples, stored in
     // the narrowest type that keeps them (CompactSampleType); LoadSaveResultNoData when no
     // samples were written. Faults of the chunk stream raise.
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
     // Also answers ISource, the base of ISourceInternal.
     bool GetInterface(const TGUID &iid, void **obj) noexcept override;
 

@@ -143,10 +143,7 @@ protected:
     void SourceDisconnecting(std::int32_t nIndex) override;
     void SourceDisconnected() override;
     void SourcesChanged(TObject *sender) override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     // A draw now would be lost: the window is not shown or a full paint is pending.

@@ -132,10 +132,7 @@ protected:
     void BeforeDestruction() noexcept override;
     TCustomSignal *NewInstance() const override;
 
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
     void SourceConnected() override;
     void SourceDisconnected() override;

@@ -98,10 +98,7 @@ protected:
                    PChunkItem aChunk,
                    std::uint32_t dwOptions,
                    std::uint32_t &result) override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
     // The generator's own read and write of a current setting.
     [[nodiscard]] virtual HRESULT GetFGCurrent(TSettingIndex aSetting, std::int64_t &value);

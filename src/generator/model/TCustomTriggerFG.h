@@ -42,10 +42,7 @@ protected:
     void CreateSubObjects() override;
     void InitSubObjects() override;
     void AfterInitialize() override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
     // The OnChanging handler of the current settings of the generator's trigger and inputs.
     virtual void TriggerSettingsChanging(TObject *sender);

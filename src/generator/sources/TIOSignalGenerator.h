@@ -84,11 +84,8 @@ protected:
     void AfterInitialize() override;
     // Reads "SOGE" and the saved output's data length and sample frequency with the
     // deferral held; a block is made when anything changed or no samples were loaded.
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     // The block without its samples, then "SOGE".
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     using TWorker = TWorkerSignalGenerator;

@@ -123,11 +123,8 @@ protected:
                    PChunkItem aChunk,
                    std::uint32_t dwOptions,
                    std::uint32_t &result) override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     void BeforeSave(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t &dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
     virtual void ProbeGainChanged();
     // Called at once on every change of the current settings, also while they are held.

@@ -165,11 +165,8 @@ protected:
                    PChunkItem aChunk,
                    std::uint32_t dwOptions,
                    std::uint32_t &result) override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     void BeforeSave(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t &dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
     std::vector<TSettingMask> FSupportsGet;
     std::vector<TSettingMask> FSupportsSet;

@@ -56,10 +56,7 @@ protected:
                    PChunkItem aChunk,
                    std::uint32_t dwOptions,
                    std::uint32_t &result) override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
     // Made by the descendant's constructor: the lists with the instrument's functions and
     // index offset, then SetCount and the identifiers.

@@ -66,10 +66,7 @@ protected:
     // Computes all output samples.
     virtual void Calculate() = 0;
 
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
     // Sets a different unit on the output, or removes the unit flag from `changes`.
     void SetOutputUnit(const WideString &unit, std::uint32_t &changes);

@@ -55,10 +55,7 @@ protected:
                    PChunkItem aChunk,
                    std::uint32_t dwOptions,
                    std::uint32_t &result) override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
     // With nothing accumulated, or in a desktop save with one block accumulated and a source
     // connected (the held samples then equal the source's); the held trace of two or more
     // blocks is kept also when the source is saved beside it.
@@ -125,10 +122,7 @@ protected:
     TCustomSignal *NewInstance() const override;
     void CreateSubObjects() override;
     void NewData(ISource *aSource) override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     bool FRunningAverage = true;
@@ -163,10 +157,7 @@ protected:
     TCustomSignal *NewInstance() const override;
     void CreateSubObjects() override;
     void NewData(ISource *aSource) override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     TMinimumMaximum FMode = TMinimumMaximum::mmMax;

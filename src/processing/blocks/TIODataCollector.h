@@ -120,10 +120,7 @@ protected:
     void CreateSubObjects() override;
     void SourceConnected() override;
     void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
     // Only while the buffer is empty: collected samples cannot be made again from the source,
     // so a desktop save keeps them too.
     bool SavesOutputsWithoutData(std::uint32_t dwOptions) override;

@@ -54,10 +54,7 @@ protected:
     void CreateSubObjects() override;
     void SourceConnected() override;
     void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     // Collected while an input's change is handled, else pretended by the input.

@@ -55,10 +55,7 @@ protected:
     void SourceChanging(TObject *sender, IInterface *aSource) override;
     void SourcesChanging(TObject *sender) override;
     void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
     // Never by itself: the held copy cannot be made again from the sources.
     bool SavesOutputsWithoutData(std::uint32_t dwOptions) override;
 

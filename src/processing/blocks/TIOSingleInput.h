@@ -52,10 +52,7 @@ protected:
     void CreateSubObjects() override;
     void SourceConnected() override;
     void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     void NewData(ISource *aSource);
@@ -85,10 +82,7 @@ protected:
     TCustomSignal *NewInstance() const override;
     void CreateSubObjects() override;
     void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     void NewData(ISource *aSource, std::uint32_t dwChanges);
@@ -117,10 +111,7 @@ protected:
     TCustomSignal *NewInstance() const override;
     void CreateSubObjects() override;
     void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     void ComposeName();

@@ -80,10 +80,7 @@ public:
 protected:
     TCustomSignal *NewInstance() const override;
     void CreateSubObjects() override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     // Computes the samples and announces `flags` with new data, or notes them while changes

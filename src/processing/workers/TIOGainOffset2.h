@@ -64,10 +64,7 @@ protected:
     void SourceConnected() override;
     void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
     void WorkerPropertyChanged(TObject *sender, std::string_view sName) override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     // The current block of source 0 through the block's cache; nil without one.

@@ -33,10 +33,7 @@ public:
 protected:
     TCustomSignal *NewInstance() const override;
     void CreateSubObjects() override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
     void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
     void WorkerPropertyChanged(TObject *sender, std::string_view sName) override;
 

@@ -30,10 +30,7 @@ protected:
     void CreateSubObjects() override;
     // An empty or missing "INI " leaves the settings; a missing key gives its default, a
     // position outside 0 … 1 leaves the current one.
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     TWorkerBaseSectionToIndex *FWorkerBaseSectionToIndex;

@@ -52,10 +52,7 @@ public:
 protected:
     TCustomSignal *NewInstance() const override;
     void CreateSubObjects() override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
     void WorkerPropertyChanged(TObject *sender, std::string_view sName) override;
     // A new or changed unit of the source is the mid level's unit.
     void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;

@@ -45,10 +45,7 @@ protected:
     TCustomSignal *NewInstance() const override;
     void CreateSubObjects() override;
     // A missing or short "PLSD" leaves the levels.
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
     // Only a desktop save with both tracks connected: with one the count cannot be made again.
     bool SavesOutputsWithoutData(std::uint32_t dwOptions) override;
     void SourceConnected() override;

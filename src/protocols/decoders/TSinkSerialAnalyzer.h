@@ -118,10 +118,7 @@ protected:
     void SourceConnected() override;
     void SourceDisconnecting(std::int32_t nIndex) override;
     void SourcesChanged(TObject *sender) override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     class THiddenWindow;

@@ -69,10 +69,7 @@ protected:
     void BeforeDestruction() noexcept override;
     TCustomSignal *NewInstance() const override;
     void SourceDisconnected() override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     WideString Extension() const;

@@ -88,10 +88,7 @@ protected:
     void SourceDisconnected() override;
     void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
     void WorkerPropertyChanged(TObject *sender, std::string_view sName) override;
-    [[nodiscard]] std::uint32_t
-    LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    [[nodiscard]] std::uint32_t
-    SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
+    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     class TItemsHold;

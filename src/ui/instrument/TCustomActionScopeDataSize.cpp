@@ -1,7 +1,6 @@
 #include "ui/instrument/TCustomActionScopeDataSize.h"
 
 #include "ui/instrument/ScopeStepActions_p.h"
-#include "ui/instrument/core/ScopeStepRules.h"
 #include "ui/instrument/core/TCustomScopeValueMemory.h"
 
 namespace kelvara {
@@ -9,34 +8,17 @@ namespace kelvara {
 using namespace scope_step_actions;
 
 TCustomActionScopeDataSize::TCustomActionScopeDataSize(QObject *owner, bool up)
-    : TCustomActionScopeNext(owner)
-    , FUp(up)
+    : TCustomActionScopeStep(owner, up, u"DataSize")
 {}
 
-void TCustomActionScopeDataSize::SetScopeHWNext(IScopeHWSettings *settings)
+bool TCustomActionScopeDataSize::Step(IScopeHWSettings &next)
 {
-    TCustomActionScopeNext::SetScopeHWNext(settings);
-    setVisible(DataSizeStepVisible(FScopeHWNext.Get()));
-}
-
-void TCustomActionScopeDataSize::NextSettingsChanged(IInterface *, TSettingMask changes)
-{
-    FollowEnabled(*this, changes, DataSizeWatchMask(), [this](ISettings &next) {
-        return DataSizeStepEnabled(next, FUp);
-    });
-}
-
-bool TCustomActionScopeDataSize::Execute()
-{
-    if (!FScopeHWNext) {
-        return true;
-    }
     TScopeDataSizeMemory &memory = ScopeDataSizeMemoryFor(FScopeHW.Get());
-    if (const auto length = DataSizeStepValue(*FScopeHWNext, FUp, memory.BackupDataSize)) {
-        (void)FScopeHWNext->Put(TSettingIndex::si15, *length);
-        Trace(FUp ? u"DataSizeUp" : u"DataSizeDown");
+    const std::optional<std::int64_t> length = DataSizeStepValue(next, FUp, memory.BackupDataSize);
+    if (length) {
+        (void)next.Put(TSettingIndex::si15, *length);
     }
-    return true;
+    return length.has_value();
 }
 
 TActionScopeDataSizeDown::TActionScopeDataSizeDown(QObject *owner)

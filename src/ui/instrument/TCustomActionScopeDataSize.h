@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ui/instrument/TCustomActionScope.h"
+#include "ui/instrument/TCustomActionScopeStep.h"
+#include "ui/instrument/core/ScopeStepRules.h"
 
 namespace kelvara {
 
@@ -9,17 +10,16 @@ namespace kelvara {
 // maximum. A step cut short by an end is remembered in the instrument's record-length memory,
 // shared by both buttons and looked up on every press, and the step back returns there.
 // Shown for instruments that can write the record length and read it with its maximum.
-class TCustomActionScopeDataSize : public TCustomActionScopeNext
+class TCustomActionScopeDataSize : public TCustomActionScopeStep
 {
 public:
     TCustomActionScopeDataSize(QObject *owner, bool up);
 
-    void SetScopeHWNext(IScopeHWSettings *settings) override;
-    void NextSettingsChanged(IInterface *sender, TSettingMask changes) override;
-    bool Execute() override;
-
-private:
-    const bool FUp;
+protected:
+    bool StepVisible(ISettings *next) const override { return DataSizeStepVisible(next); }
+    std::uint64_t StepWatchMask() const override { return DataSizeWatchMask(); }
+    bool StepEnabled(ISettings &next) const override { return DataSizeStepEnabled(next, FUp); }
+    bool Step(IScopeHWSettings &next) override;
 };
 
 class TActionScopeDataSizeDown : public TCustomActionScopeDataSize

@@ -9,40 +9,22 @@ using namespace scope_step_actions;
 TCustomActionScopeListStep::TCustomActionScopeListStep(QObject *owner,
                                                        const TListStepSettings &list,
                                                        bool up,
-                                                       std::u16string_view traceText)
-    : TCustomActionScopeNext(owner)
+                                                       std::u16string_view stepName)
+    : TCustomActionScopeStep(owner, up, stepName)
     , FList(list)
-    , FUp(up)
-    , FTraceText(traceText)
 {}
 
-void TCustomActionScopeListStep::SetScopeHWNext(IScopeHWSettings *settings)
+bool TCustomActionScopeListStep::Step(IScopeHWSettings &next)
 {
-    TCustomActionScopeNext::SetScopeHWNext(settings);
-    setVisible(ListStepVisible(FScopeHWNext.Get(), FList));
-}
-
-void TCustomActionScopeListStep::NextSettingsChanged(IInterface *, TSettingMask changes)
-{
-    FollowEnabled(*this, changes, ListStepWatchMask(FList), [this](ISettings &next) {
-        return ListStepEnabled(next, FList, FUp);
-    });
-}
-
-bool TCustomActionScopeListStep::Execute()
-{
-    if (!FScopeHWNext) {
-        return true;
+    const std::optional<std::int64_t> value = ListStepValue(next, FList, FUp);
+    if (value) {
+        (void)next.Put(FList.Value, *value);
     }
-    if (const std::optional<std::int64_t> value = ListStepValue(*FScopeHWNext, FList, FUp)) {
-        (void)FScopeHWNext->Put(FList.Value, *value);
-        Trace(FTraceText);
-    }
-    return true;
+    return value.has_value();
 }
 
 TCustomActionScopeRange::TCustomActionScopeRange(QObject *owner, bool up)
-    : TCustomActionScopeListStep(owner, RangeStepSettings, up, up ? u"RangeUp" : u"RangeDown")
+    : TCustomActionScopeListStep(owner, RangeStepSettings, up, u"Range")
 {}
 
 TActionScopeRangeDown::TActionScopeRangeDown(QObject *owner)
@@ -62,8 +44,7 @@ TActionScopeRangeUp::TActionScopeRangeUp(QObject *owner)
 }
 
 TCustomActionScopeResolution::TCustomActionScopeResolution(QObject *owner, bool up)
-    : TCustomActionScopeListStep(
-        owner, ResolutionStepSettings, up, up ? u"ResolutionUp" : u"ResolutionDown")
+    : TCustomActionScopeListStep(owner, ResolutionStepSettings, up, u"Resolution")
 {}
 
 TActionScopeResolutionDown::TActionScopeResolutionDown(QObject *owner)

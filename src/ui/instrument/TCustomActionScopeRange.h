@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/instrument/TCustomActionScope.h"
+#include "ui/instrument/TCustomActionScopeStep.h"
 #include "ui/instrument/core/ScopeStepRules.h"
 
 namespace kelvara {
@@ -9,22 +9,22 @@ namespace kelvara {
 // channel's input range and the instrument's resolution. A press writes the next listed
 // value down or up and traces the step; with no value to go to nothing is written or traced.
 // Shown for instruments that can write the value and read it with its list at all.
-class TCustomActionScopeListStep : public TCustomActionScopeNext
+class TCustomActionScopeListStep : public TCustomActionScopeStep
 {
 public:
     TCustomActionScopeListStep(QObject *owner,
                                const TListStepSettings &list,
                                bool up,
-                               std::u16string_view traceText);
+                               std::u16string_view stepName);
 
-    void SetScopeHWNext(IScopeHWSettings *settings) override;
-    void NextSettingsChanged(IInterface *sender, TSettingMask changes) override;
-    bool Execute() override;
+protected:
+    bool StepVisible(ISettings *next) const override { return ListStepVisible(next, FList); }
+    std::uint64_t StepWatchMask() const override { return ListStepWatchMask(FList); }
+    bool StepEnabled(ISettings &next) const override { return ListStepEnabled(next, FList, FUp); }
+    bool Step(IScopeHWSettings &next) override;
 
 private:
     const TListStepSettings FList;
-    const bool FUp;
-    const std::u16string_view FTraceText;
 };
 
 // Steps a channel's input range (F5 and F6 on the first channel).

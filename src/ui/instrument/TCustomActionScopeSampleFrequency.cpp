@@ -1,37 +1,14 @@
 #include "ui/instrument/TCustomActionScopeSampleFrequency.h"
 
 #include "ui/instrument/ScopeStepActions_p.h"
-#include "ui/instrument/core/ScopeStepRules.h"
 
 namespace kelvara {
 
 using namespace scope_step_actions;
 
 TCustomActionScopeSampleFrequency::TCustomActionScopeSampleFrequency(QObject *owner, bool up)
-    : TCustomActionScopeNext(owner)
-    , FUp(up)
+    : TCustomActionScopeStep(owner, up, u"SampleFrequency")
 {}
-
-void TCustomActionScopeSampleFrequency::SetScopeHWNext(IScopeHWSettings *settings)
-{
-    TCustomActionScopeNext::SetScopeHWNext(settings);
-    setVisible(SampleFrequencyStepVisible(FScopeHWNext.Get()));
-}
-
-void TCustomActionScopeSampleFrequency::NextSettingsChanged(IInterface *, TSettingMask changes)
-{
-    FollowEnabled(*this, changes, SampleFrequencyWatchMask(), [this](ISettings &next) {
-        return SampleFrequencyStepEnabled(next, FUp);
-    });
-}
-
-bool TCustomActionScopeSampleFrequency::Execute()
-{
-    if (FScopeHWNext && StepSampleFrequency(*FScopeHWNext, FUp)) {
-        Trace(FUp ? u"SampleFrequencyUp" : u"SampleFrequencyDown");
-    }
-    return true;
-}
 
 TActionScopeSampleFrequencyDown::TActionScopeSampleFrequencyDown(QObject *owner)
     : TCustomActionScopeSampleFrequency(owner, /*up=*/false)
@@ -50,30 +27,8 @@ TActionScopeSampleFrequencyUp::TActionScopeSampleFrequencyUp(QObject *owner)
 }
 
 TCustomActionScopeTimeResolution::TCustomActionScopeTimeResolution(QObject *owner, bool up)
-    : TCustomActionScopeNext(owner)
-    , FUp(up)
+    : TCustomActionScopeStep(owner, up, u"TimeResolution")
 {}
-
-void TCustomActionScopeTimeResolution::SetScopeHWNext(IScopeHWSettings *settings)
-{
-    TCustomActionScopeNext::SetScopeHWNext(settings);
-    setVisible(DataSizeStepVisible(FScopeHWNext.Get()));
-}
-
-void TCustomActionScopeTimeResolution::NextSettingsChanged(IInterface *, TSettingMask changes)
-{
-    FollowEnabled(*this, changes, TimeResolutionWatchMask(FUp), [this](ISettings &next) {
-        return TimeResolutionStepEnabled(next, FUp);
-    });
-}
-
-bool TCustomActionScopeTimeResolution::Execute()
-{
-    if (FScopeHWNext && StepTimeResolution(*FScopeHWNext, FUp)) {
-        Trace(FUp ? u"TimeResolutionUp" : u"TimeResolutionDown");
-    }
-    return true;
-}
 
 TActionScopeTimeResolutionDown::TActionScopeTimeResolutionDown(QObject *owner)
     : TCustomActionScopeTimeResolution(owner, /*up=*/false)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ui/instrument/TCustomActionScope.h"
+#include "ui/instrument/TCustomActionScopeStep.h"
+#include "ui/instrument/core/ScopeStepRules.h"
 
 namespace kelvara {
 
@@ -8,17 +9,19 @@ namespace kelvara {
 // (F3 and F4); beyond the ends of the list a step down or up tries the next values of the
 // 1-2-5 series. Shown for instruments that can write the sample frequency and read it with
 // its list at all.
-class TCustomActionScopeSampleFrequency : public TCustomActionScopeNext
+class TCustomActionScopeSampleFrequency : public TCustomActionScopeStep
 {
 public:
     TCustomActionScopeSampleFrequency(QObject *owner, bool up);
 
-    void SetScopeHWNext(IScopeHWSettings *settings) override;
-    void NextSettingsChanged(IInterface *sender, TSettingMask changes) override;
-    bool Execute() override;
-
-private:
-    const bool FUp;
+protected:
+    bool StepVisible(ISettings *next) const override { return SampleFrequencyStepVisible(next); }
+    std::uint64_t StepWatchMask() const override { return SampleFrequencyWatchMask(); }
+    bool StepEnabled(ISettings &next) const override
+    {
+        return SampleFrequencyStepEnabled(next, FUp);
+    }
+    bool Step(IScopeHWSettings &next) override { return StepSampleFrequency(next, FUp); }
 };
 
 class TActionScopeSampleFrequencyDown : public TCustomActionScopeSampleFrequency
@@ -39,17 +42,19 @@ public:
 // neighbouring listed value (or halves or doubles) and the record length follows, so that
 // the record keeps its duration; the instrument sees both changes at once. Shown for
 // instruments that can write the record length and read it with its maximum at all.
-class TCustomActionScopeTimeResolution : public TCustomActionScopeNext
+class TCustomActionScopeTimeResolution : public TCustomActionScopeStep
 {
 public:
     TCustomActionScopeTimeResolution(QObject *owner, bool up);
 
-    void SetScopeHWNext(IScopeHWSettings *settings) override;
-    void NextSettingsChanged(IInterface *sender, TSettingMask changes) override;
-    bool Execute() override;
-
-private:
-    const bool FUp;
+protected:
+    bool StepVisible(ISettings *next) const override { return DataSizeStepVisible(next); }
+    std::uint64_t StepWatchMask() const override { return TimeResolutionWatchMask(FUp); }
+    bool StepEnabled(ISettings &next) const override
+    {
+        return TimeResolutionStepEnabled(next, FUp);
+    }
+    bool Step(IScopeHWSettings &next) override { return StepTimeResolution(next, FUp); }
 };
 
 class TActionScopeTimeResolutionDown : public TCustomActionScopeTimeResolution

@@ -8,60 +8,45 @@ namespace kelvara {
 
 using namespace scope_step_actions;
 
-TActionScopeTimePerDivDown::TActionScopeTimePerDivDown(QObject *owner)
+TCustomActionScopeTimePerDiv::TCustomActionScopeTimePerDiv(QObject *owner, bool up)
     : TCustomActionScopeNext(owner)
-    , FTimePerDivMin(TimePerDivDefaultMin)
+    , FLimit(up ? TimePerDivDefaultMax : TimePerDivDefaultMin)
+    , FUp(up)
+{}
+
+void TCustomActionScopeTimePerDiv::NextSettingsChanged(IInterface *, TSettingMask changes)
+{
+    if (FScopeHWNext && (changes.Bits() & TimePerDivLimitMask()) != 0) {
+        FLimit = FUp ? TimePerDivMax(*FScopeHWNext) : TimePerDivMin(*FScopeHWNext);
+    }
+    FollowEnabled(*this, changes, TimePerDivWatchMask(), [this](ISettings &next) {
+        return TimePerDivEnabled(next, FUp, FLimit);
+    });
+}
+
+bool TCustomActionScopeTimePerDiv::Execute()
+{
+    if (FScopeHW) {
+        StepInstrumentTimePerDiv(*FScopeHW, FUp);
+        Trace(FUp ? u"TimePerDivUp" : u"TimePerDivDown");
+    }
+    return true;
+}
+
+TActionScopeTimePerDivDown::TActionScopeTimePerDivDown(QObject *owner)
+    : TCustomActionScopeTimePerDiv(owner, /*up=*/false)
 {
     SetCaption(*this, 0x1002B9);
     ImageIndex = ImageTimePerDivDown;
     ShortCut = ShortCutOf(vkF1 + 10, scCtrl);
 }
 
-void TActionScopeTimePerDivDown::NextSettingsChanged(IInterface *, TSettingMask changes)
-{
-    if (FScopeHWNext && (changes.Bits() & TimePerDivLimitMask()) != 0) {
-        FTimePerDivMin = kelvara::TimePerDivMin(*FScopeHWNext);
-    }
-    FollowEnabled(*this, changes, TimePerDivWatchMask(), [this](ISettings &next) {
-        return TimePerDivEnabled(next, /*up=*/false, FTimePerDivMin);
-    });
-}
-
-bool TActionScopeTimePerDivDown::Execute()
-{
-    if (FScopeHW) {
-        StepInstrumentTimePerDiv(*FScopeHW, /*up=*/false);
-        Trace(u"TimePerDivDown");
-    }
-    return true;
-}
-
 TActionScopeTimePerDivUp::TActionScopeTimePerDivUp(QObject *owner)
-    : TCustomActionScopeNext(owner)
-    , FTimePerDivMax(TimePerDivDefaultMax)
+    : TCustomActionScopeTimePerDiv(owner, /*up=*/true)
 {
     SetCaption(*this, 0x1002BA);
     ImageIndex = ImageTimePerDivUp;
     ShortCut = ShortCutOf(vkF1 + 11, scCtrl);
-}
-
-void TActionScopeTimePerDivUp::NextSettingsChanged(IInterface *, TSettingMask changes)
-{
-    if (FScopeHWNext && (changes.Bits() & TimePerDivLimitMask()) != 0) {
-        FTimePerDivMax = kelvara::TimePerDivMax(*FScopeHWNext);
-    }
-    FollowEnabled(*this, changes, TimePerDivWatchMask(), [this](ISettings &next) {
-        return TimePerDivEnabled(next, /*up=*/true, FTimePerDivMax);
-    });
-}
-
-bool TActionScopeTimePerDivUp::Execute()
-{
-    if (FScopeHW) {
-        StepInstrumentTimePerDiv(*FScopeHW, /*up=*/true);
-        Trace(u"TimePerDivUp");
-    }
-    return true;
 }
 
 } // namespace kelvara

@@ -1,24 +1,13 @@
 #include "ui/instrument/core/TCustomScopeValueMemory.h"
 
 #include "instruments/hw/HWObjectInterfaces.h"
-
-#include <algorithm>
-#include <vector>
+#include "ui/instrument/core/TValueMemoryList.h"
 
 namespace kelvara {
 
 namespace {
 
-// The memories of the running program; not owning them until FreeScopeValueMemories.
-std::vector<TCustomScopeValueMemory *> *GMemories = nullptr;
-
-std::vector<TCustomScopeValueMemory *> &Memories()
-{
-    if (!GMemories) {
-        GMemories = new std::vector<TCustomScopeValueMemory *>;
-    }
-    return *GMemories;
-}
+TValueMemoryList<TScopeDataSizeMemory, &TScopeDataSizeMemory::ScopeHW> GDataSizeMemories;
 
 } // namespace
 
@@ -29,46 +18,22 @@ TCustomScopeValueMemory::TCustomScopeValueMemory(IScopeHW *aScopeHW)
 
 TScopeDataSizeMemory::~TScopeDataSizeMemory()
 {
-    if (GMemories) {
-        std::erase(*GMemories, this);
-    }
+    GDataSizeMemories.Remove(this);
 }
 
 TScopeDataSizeMemory *FindScopeDataSizeMemory(IScopeHW *scopeHW) noexcept
 {
-    if (!GMemories) {
-        return nullptr;
-    }
-    for (TCustomScopeValueMemory *memory : *GMemories) {
-        auto *dataSize = dynamic_cast<TScopeDataSizeMemory *>(memory);
-        if (dataSize && dataSize->ScopeHW() == scopeHW) {
-            return dataSize;
-        }
-    }
-    return nullptr;
+    return GDataSizeMemories.Find(scopeHW);
 }
 
 TScopeDataSizeMemory &ScopeDataSizeMemoryFor(IScopeHW *scopeHW)
 {
-    if (TScopeDataSizeMemory *found = FindScopeDataSizeMemory(scopeHW)) {
-        return *found;
-    }
-    auto *memory = new TScopeDataSizeMemory(scopeHW);
-    Memories().push_back(memory);
-    return *memory;
+    return GDataSizeMemories.For(scopeHW);
 }
 
 void FreeScopeValueMemories() noexcept
 {
-    std::vector<TCustomScopeValueMemory *> *memories = GMemories;
-    GMemories = nullptr;
-    if (!memories) {
-        return;
-    }
-    for (TCustomScopeValueMemory *memory : *memories) {
-        delete memory;
-    }
-    delete memories;
+    GDataSizeMemories.Free();
 }
 
 } // namespace kelvara

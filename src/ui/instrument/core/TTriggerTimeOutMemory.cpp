@@ -1,16 +1,13 @@
 #include "ui/instrument/core/TTriggerTimeOutMemory.h"
 
 #include "instruments/trigger/TriggerInterfaces.h"
-
-#include <algorithm>
-#include <vector>
+#include "ui/instrument/core/TValueMemoryList.h"
 
 namespace kelvara {
 
 namespace {
 
-// The memories of the running program; not owning them until FreeTriggerValueMemories.
-std::vector<TTriggerTimeOutMemory *> *GTimeOutMemories = nullptr;
+TValueMemoryList<TTriggerTimeOutMemory, &TTriggerTimeOutMemory::Trigger> GTimeOutMemories;
 
 } // namespace
 
@@ -21,45 +18,22 @@ TCustomTriggerValueMemory::TCustomTriggerValueMemory(ITrigger *aTrigger)
 
 TTriggerTimeOutMemory::~TTriggerTimeOutMemory()
 {
-    if (GTimeOutMemories) {
-        std::erase(*GTimeOutMemories, this);
-    }
+    GTimeOutMemories.Remove(this);
 }
 
 TTriggerTimeOutMemory *FindTriggerTimeOutMemory(ITrigger *trigger) noexcept
 {
-    if (!GTimeOutMemories) {
-        return nullptr;
-    }
-    const auto found = std::ranges::find_if(
-        *GTimeOutMemories, [trigger](auto *memory) { return memory->Trigger() == trigger; });
-    return found != GTimeOutMemories->end() ? *found : nullptr;
+    return GTimeOutMemories.Find(trigger);
 }
 
 TTriggerTimeOutMemory &TriggerTimeOutMemoryFor(ITrigger *trigger)
 {
-    if (TTriggerTimeOutMemory *found = FindTriggerTimeOutMemory(trigger)) {
-        return *found;
-    }
-    if (!GTimeOutMemories) {
-        GTimeOutMemories = new std::vector<TTriggerTimeOutMemory *>;
-    }
-    auto *memory = new TTriggerTimeOutMemory(trigger);
-    GTimeOutMemories->push_back(memory);
-    return *memory;
+    return GTimeOutMemories.For(trigger);
 }
 
 void FreeTriggerValueMemories() noexcept
 {
-    std::vector<TTriggerTimeOutMemory *> *memories = GTimeOutMemories;
-    GTimeOutMemories = nullptr;
-    if (!memories) {
-        return;
-    }
-    for (TTriggerTimeOutMemory *memory : *memories) {
-        delete memory;
-    }
-    delete memories;
+    GTimeOutMemories.Free();
 }
 
 } // namespace kelvara

@@ -13,17 +13,6 @@
 
 namespace kelvara::action_classes {
 
-// The registered action-class lists of the dock bars (instrument, channel, trigger): made on
-// first use, freed by their owner's free routine.
-template <class TList>
-TList &ListOf(std::unique_ptr<TList> &list)
-{
-    if (!list) {
-        list = std::make_unique<TList>();
-    }
-    return *list;
-}
-
 // Makes, names and binds one action of a registered class and adds it to `list`: its object
 // name is the class name, prefixed for channel `channelNr` when that is 0 or more; `bind`
 // gives it its object; with `modifiers` 0 or more its short cuts get that channel's

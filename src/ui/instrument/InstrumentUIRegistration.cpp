@@ -30,12 +30,6 @@ namespace kelvara {
 
 namespace {
 
-template <class T>
-void Register(TScopeActionClassList &list, const char *className)
-{
-    list.push_back(ScopeActionClassOf<T>(className));
-}
-
 // The step buttons of the instrument's dock bar, after the measure mode.
 void RegisterScopeStepActions(TScopeActionClassList &scope)
 {
@@ -68,18 +62,18 @@ void RegisterChannelSwitchActions(TScopeActionClassList &channel)
 void RegisterInstrumentUI()
 {
     TScopeActionClassList &scope = ScopeActionClasses();
-    scope.push_back(ScopeActionClassOf<TActionScopeStart>("TActionScopeStart"));
-    scope.push_back(ScopeActionClassOf<TActionScopeOneShot>("TActionScopeOneShot"));
-    scope.push_back(ScopeActionClassOf<TActionScopeAutoSetup>("TActionScopeAutoSetup"));
-    scope.push_back(ScopeActionClassOf<TActionScopeMeasureMode>("TActionScopeMeasureMode"));
+    Register<TActionScopeStart>(scope, "TActionScopeStart");
+    Register<TActionScopeOneShot>(scope, "TActionScopeOneShot");
+    Register<TActionScopeAutoSetup>(scope, "TActionScopeAutoSetup");
+    Register<TActionScopeMeasureMode>(scope, "TActionScopeMeasureMode");
     RegisterScopeStepActions(scope);
     Register<TActionInstrumentConnectionTestEnable>(scope, "TActionInstrumentConnectionTestEnable");
     Register<TActionInstrumentConnectionTestWindow>(scope, "TActionInstrumentConnectionTestWindow");
 
     TScopeActionClassList &channel = ChannelActionClasses();
     RegisterChannelSwitchActions(channel);
-    channel.push_back(ScopeActionClassOf<TActionScopeDisconnectAll>("TActionScopeDisconnectAll"));
-    channel.push_back(ScopeActionClassOf<TActionScopeCreateMeter>("TActionScopeCreateMeter"));
+    Register<TActionScopeDisconnectAll>(channel, "TActionScopeDisconnectAll");
+    Register<TActionScopeCreateMeter>(channel, "TActionScopeCreateMeter");
     Register<TActionChannelConnection>(channel, "TActionChannelConnection");
     // Last of the channel's actions.
     Register<TActionScopeProbeGainInvert>(channel, "TActionScopeProbeGainInvert");

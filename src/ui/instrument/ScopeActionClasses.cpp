@@ -16,12 +16,12 @@ std::unique_ptr<TScopeActionClassList> GChannelActionClasses;
 
 TScopeActionClassList &ScopeActionClasses()
 {
-    return action_classes::ListOf(GScopeActionClasses);
+    return RegisteredClassListOf(GScopeActionClasses);
 }
 
 TScopeActionClassList &ChannelActionClasses()
 {
-    return action_classes::ListOf(GChannelActionClasses);
+    return RegisteredClassListOf(GChannelActionClasses);
 }
 
 void FreeScopeActionClasses() noexcept

@@ -1,10 +1,7 @@
 #pragma once
 
 #include "platform/com/IInterface.h"
-
-#include <vector>
-
-class QObject;
+#include "ui/instrument/TRegisteredClass.h"
 
 namespace kelvara {
 
@@ -12,20 +9,12 @@ class IChannel;
 class TCustomActionScope;
 class TOwnActionManager;
 
-// One registered class of dock-bar actions: its name (the action's name and the toolbar
-// layouts' identifier) and a maker of a new action owned by `owner`.
-struct TScopeActionClass
-{
-    const char *ClassName;
-    TCustomActionScope *(*Create)(QObject *owner);
-};
-using TScopeActionClassList = std::vector<TScopeActionClass>;
-
+// One registered class of dock-bar actions.
+using TScopeActionClass = TRegisteredClass<TCustomActionScope>;
+using TScopeActionClassList = TRegisteredClassList<TCustomActionScope>;
+// The entry of action class T: ScopeActionClassOf<T>(className).
 template <class T>
-TScopeActionClass ScopeActionClassOf(const char *className)
-{
-    return {className, [](QObject *owner) -> TCustomActionScope * { return new T(owner); }};
-}
+inline constexpr auto ScopeActionClassOf = &RegisteredClassOf<TCustomActionScope, T>;
 
 // The registered classes of instrument and of channel actions, in the order of creation and
 // so of the buttons on a freshly built dock bar. Made on first use, filled at start-up.

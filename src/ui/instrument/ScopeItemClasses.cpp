@@ -59,22 +59,14 @@ void CreateItem(const TScopeItemClass &itemClass,
 
 } // namespace
 
-TScopeItemClassList &ScopeItemClassListOf(std::unique_ptr<TScopeItemClassList> &holder)
-{
-    if (!holder) {
-        holder = std::make_unique<TScopeItemClassList>();
-    }
-    return *holder;
-}
-
 TScopeItemClassList &ScopeItemClasses()
 {
-    return ScopeItemClassListOf(GScopeItemClasses);
+    return RegisteredClassListOf(GScopeItemClasses);
 }
 
 TScopeItemClassList &ChannelItemClasses()
 {
-    return ScopeItemClassListOf(GChannelItemClasses);
+    return RegisteredClassListOf(GChannelItemClasses);
 }
 
 void FreeScopeItemClasses() noexcept

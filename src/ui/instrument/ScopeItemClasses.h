@@ -1,12 +1,9 @@
 #pragma once
 
 #include "platform/com/IInterface.h"
-
-#include <memory>
-#include <vector>
+#include "ui/instrument/TRegisteredClass.h"
 
 class QAction;
-class QObject;
 
 namespace kelvara {
 
@@ -15,28 +12,12 @@ class IScopeHW;
 class TPNGImageList;
 class TToolbarItemStore;
 
-// One registered class of dock-bar items: its name (the item's component name and the
-// toolbar layouts' identifier) and a maker of a new item owned by `owner`.
-struct TScopeItemClass
-{
-    const char *ClassName;
-    QAction *(*Create)(QObject *owner);
-};
-using TScopeItemClassList = std::vector<TScopeItemClass>;
-
+// One registered class of dock-bar items (the class name is the item's component name).
+using TScopeItemClass = TRegisteredClass<QAction>;
+using TScopeItemClassList = TRegisteredClassList<QAction>;
+// The entry of item class T: ScopeItemClassOf<T>(className).
 template <class T>
-TScopeItemClass ScopeItemClassOf(const char *className)
-{
-    return {className, [](QObject *owner) -> QAction * { return new T(owner); }};
-}
-// Appends class T under `className` to `list`.
-template <class T>
-void RegisterScopeItemClass(TScopeItemClassList &list, const char *className)
-{
-    list.push_back(ScopeItemClassOf<T>(className));
-}
-// The list `holder` keeps, made on first use.
-TScopeItemClassList &ScopeItemClassListOf(std::unique_ptr<TScopeItemClassList> &holder);
+inline constexpr auto ScopeItemClassOf = &RegisteredClassOf<QAction, T>;
 
 // The registered classes of instrument and of channel items, in the order of creation and
 // so of the items on a freshly built dock bar. Made on first use, filled at start-up.

@@ -21,18 +21,18 @@ void RegisterProperty(TScopeItemClassList &list, const char *className)
 
 void RegisterScopeItems(TScopeItemClassList &scope)
 {
-    RegisterScopeItemClass<TItemScopeLabelName>(scope, "TItemScopeLabelName");
-    RegisterScopeItemClass<TItemScopeLabelNameShort>(scope, "TItemScopeLabelNameShort");
-    RegisterScopeItemClass<TItemScopeLabelSampleFrequency>(scope, "TItemScopeLabelSampleFrequency");
-    RegisterScopeItemClass<TItemScopeLabelDataSize>(scope, "TItemScopeLabelDataSize");
-    RegisterScopeItemClass<TItemScopeLabelMeasurementTime>(scope, "TItemScopeLabelMeasurementTime");
-    RegisterScopeItemClass<TItemScopeLabelTimePerDiv>(scope, "TItemScopeLabelTimePerDiv");
-    RegisterScopeItemClass<TItemScopeLabelResolution>(scope, "TItemScopeLabelResolution");
-    RegisterScopeItemClass<TItemScopePanelNameSerial>(scope, "TItemScopePanelNameSerial");
-    RegisterScopeItemClass<TItemScopePanelNameShortSerial>(scope, "TItemScopePanelNameShortSerial");
-    RegisterScopeItemClass<TItemScopePanelTimebase>(scope, "TItemScopePanelTimebase");
-    RegisterScopeItemClass<TItemScopePanelSizeFreqRes>(scope, "TItemScopePanelSizeFreqRes");
-    RegisterScopeItemClass<TItemScopePanelSizeFreq>(scope, "TItemScopePanelSizeFreq");
+    Register<TItemScopeLabelName>(scope, "TItemScopeLabelName");
+    Register<TItemScopeLabelNameShort>(scope, "TItemScopeLabelNameShort");
+    Register<TItemScopeLabelSampleFrequency>(scope, "TItemScopeLabelSampleFrequency");
+    Register<TItemScopeLabelDataSize>(scope, "TItemScopeLabelDataSize");
+    Register<TItemScopeLabelMeasurementTime>(scope, "TItemScopeLabelMeasurementTime");
+    Register<TItemScopeLabelTimePerDiv>(scope, "TItemScopeLabelTimePerDiv");
+    Register<TItemScopeLabelResolution>(scope, "TItemScopeLabelResolution");
+    Register<TItemScopePanelNameSerial>(scope, "TItemScopePanelNameSerial");
+    Register<TItemScopePanelNameShortSerial>(scope, "TItemScopePanelNameShortSerial");
+    Register<TItemScopePanelTimebase>(scope, "TItemScopePanelTimebase");
+    Register<TItemScopePanelSizeFreqRes>(scope, "TItemScopePanelSizeFreqRes");
+    Register<TItemScopePanelSizeFreq>(scope, "TItemScopePanelSizeFreq");
 }
 
 void RegisterChannelItems(TScopeItemClassList &channel)
@@ -43,15 +43,15 @@ void RegisterChannelItems(TScopeItemClassList &channel)
                                                            "TJxPropertyToolbarLabelItemProbeGain");
     RegisterProperty<TJxPropertyToolbarLabelItemSignalTypeAndSourceDemo>(
         channel, "TJxPropertyToolbarLabelItemSignalTypeAndSourceDemo");
-    RegisterScopeItemClass<TItemScopeName>(channel, "TItemScopeName");
-    RegisterScopeItemClass<TItemScopeCouplings>(channel, "TItemScopeCouplings");
-    RegisterScopeItemClass<TItemScopeBandwidths>(channel, "TItemScopeBandwidths");
-    RegisterScopeItemClass<TItemScopeBandwidthUpDown>(channel, "TItemScopeBandwidthUpDown");
-    RegisterScopeItemClass<TItemScopeLabelBandwidth>(channel, "TItemScopeLabelBandwidth");
-    RegisterScopeItemClass<TItemScopeRanges>(channel, "TItemScopeRanges");
-    RegisterScopeItemClass<TItemScopeRangeUpDown>(channel, "TItemScopeRangeUpDown");
-    RegisterScopeItemClass<TItemScopeLabelRange>(channel, "TItemScopeLabelRange");
-    RegisterScopeItemClass<TItemScopeLabelUnitPerDiv>(channel, "TItemScopeLabelUnitPerDiv");
+    Register<TItemScopeName>(channel, "TItemScopeName");
+    Register<TItemScopeCouplings>(channel, "TItemScopeCouplings");
+    Register<TItemScopeBandwidths>(channel, "TItemScopeBandwidths");
+    Register<TItemScopeBandwidthUpDown>(channel, "TItemScopeBandwidthUpDown");
+    Register<TItemScopeLabelBandwidth>(channel, "TItemScopeLabelBandwidth");
+    Register<TItemScopeRanges>(channel, "TItemScopeRanges");
+    Register<TItemScopeRangeUpDown>(channel, "TItemScopeRangeUpDown");
+    Register<TItemScopeLabelRange>(channel, "TItemScopeLabelRange");
+    Register<TItemScopeLabelUnitPerDiv>(channel, "TItemScopeLabelUnitPerDiv");
 }
 
 } // namespace

@@ -13,22 +13,16 @@ namespace {
 std::unique_ptr<TTriggerActionClassList> GTriggerActionClasses;
 std::unique_ptr<TTriggerActionClassList> GChannelTriggerActionClasses;
 
-template <class T>
-void Register(TTriggerActionClassList &list, const char *className)
-{
-    list.push_back(TriggerActionClassOf<T>(className));
-}
-
 } // namespace
 
 TTriggerActionClassList &TriggerActionClasses()
 {
-    return action_classes::ListOf(GTriggerActionClasses);
+    return RegisteredClassListOf(GTriggerActionClasses);
 }
 
 TTriggerActionClassList &ChannelTriggerActionClasses()
 {
-    return action_classes::ListOf(GChannelTriggerActionClasses);
+    return RegisteredClassListOf(GChannelTriggerActionClasses);
 }
 
 void RegisterTriggerActionClasses()

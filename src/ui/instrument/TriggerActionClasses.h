@@ -1,30 +1,19 @@
 #pragma once
 
 #include "platform/com/IInterface.h"
-
-#include <vector>
-
-class QObject;
+#include "ui/instrument/TRegisteredClass.h"
 
 namespace kelvara {
 
 class TCustomActionTrigger;
 class TOwnActionManager;
 
-// One registered class of trigger commands: its name (the action's name and the toolbar
-// layouts' identifier) and a maker of a new action owned by `owner`.
-struct TTriggerActionClass
-{
-    const char *ClassName;
-    TCustomActionTrigger *(*Create)(QObject *owner);
-};
-using TTriggerActionClassList = std::vector<TTriggerActionClass>;
-
+// One registered class of trigger commands.
+using TTriggerActionClass = TRegisteredClass<TCustomActionTrigger>;
+using TTriggerActionClassList = TRegisteredClassList<TCustomActionTrigger>;
+// The entry of command class T: TriggerActionClassOf<T>(className).
 template <class T>
-TTriggerActionClass TriggerActionClassOf(const char *className)
-{
-    return {className, [](QObject *owner) -> TCustomActionTrigger * { return new T(owner); }};
-}
+inline constexpr auto TriggerActionClassOf = &RegisteredClassOf<TCustomActionTrigger, T>;
 
 // The registered commands of an instrument's trigger system (force, pre-trigger down and
 // up, the three time-outs, the trigger window) and of a channel's trigger (level and

@@ -318,24 +318,23 @@ void TItemTriggerPreSamplesKnob::NextSettingsChanged(IInterface *sender, TSettin
 
 TScopeItemClassList &TriggerItemClasses()
 {
-    return ScopeItemClassListOf(GTriggerItemClasses);
+    return RegisteredClassListOf(GTriggerItemClasses);
 }
 
 TScopeItemClassList &ChannelTriggerItemClasses()
 {
-    return ScopeItemClassListOf(GChannelTriggerItemClasses);
+    return RegisteredClassListOf(GChannelTriggerItemClasses);
 }
 
 void RegisterTriggerItemClasses()
 {
     TScopeItemClassList &system = TriggerItemClasses();
-    RegisterScopeItemClass<TItemTriggerPanelTimeOutSrc>(system, "TItemTriggerPanelTimeOutSrc");
-    RegisterScopeItemClass<TItemTriggerLabelPresamplesValueOnly>(
-        system, "TItemTriggerLabelPresamplesValueOnly");
-    RegisterScopeItemClass<TItemTriggerLabelPresamples>(system, "TItemTriggerLabelPresamples");
-    RegisterScopeItemClass<TItemTriggerLabelTimeOut>(system, "TItemTriggerLabelTimeOut");
-    RegisterScopeItemClass<TItemTriggerLabelSource>(system, "TItemTriggerLabelSource");
-    RegisterScopeItemClass<TItemTriggerPreSamplesKnob>(system, "TItemTriggerPreSamplesKnob");
+    Register<TItemTriggerPanelTimeOutSrc>(system, "TItemTriggerPanelTimeOutSrc");
+    Register<TItemTriggerLabelPresamplesValueOnly>(system, "TItemTriggerLabelPresamplesValueOnly");
+    Register<TItemTriggerLabelPresamples>(system, "TItemTriggerLabelPresamples");
+    Register<TItemTriggerLabelTimeOut>(system, "TItemTriggerLabelTimeOut");
+    Register<TItemTriggerLabelSource>(system, "TItemTriggerLabelSource");
+    Register<TItemTriggerPreSamplesKnob>(system, "TItemTriggerPreSamplesKnob");
     (void)ChannelTriggerItemClasses();
 }
 

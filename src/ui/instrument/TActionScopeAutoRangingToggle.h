@@ -27,12 +27,7 @@ private:
 };
 
 // Switches the channel's automatic ranging (R on the first channel).
-class TActionScopeAutoRangingToggle : public TCustomActionScopeOnOffToggle
-{
-public:
-    explicit TActionScopeAutoRangingToggle(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionScopeAutoRangingToggle"; }
-};
+KELVARA_DOCK_BAR_ACTION(TActionScopeAutoRangingToggle, TCustomActionScopeOnOffToggle);
 
 // Switches the channel's safe ground.
 class TActionScopeSafeGroundEnabledToggle : public TCustomActionScopeOnOffToggle

@@ -4,6 +4,7 @@
 #include "platform/rtl/TShortCut.h"
 #include "platform/rtl/WideString.h"
 #include "ui/base/TJXAction.h"
+#include "ui/instrument/DockBarActionClass.h"
 
 #include <cstdint>
 #include <string_view>

@@ -24,27 +24,12 @@ private:
 };
 
 // DC coupling (D on the first channel).
-class TActionScopeCouplingDC : public TCustomActionScopeCoupling
-{
-public:
-    explicit TActionScopeCouplingDC(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionScopeCouplingDC"; }
-};
+KELVARA_DOCK_BAR_ACTION(TActionScopeCouplingDC, TCustomActionScopeCoupling);
 
 // AC coupling (A on the first channel).
-class TActionScopeCouplingAC : public TCustomActionScopeCoupling
-{
-public:
-    explicit TActionScopeCouplingAC(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionScopeCouplingAC"; }
-};
+KELVARA_DOCK_BAR_ACTION(TActionScopeCouplingAC, TCustomActionScopeCoupling);
 
 // Swaps DC and AC.
-class TActionScopeCouplingDCACToggle : public TCustomActionScopeCoupling
-{
-public:
-    explicit TActionScopeCouplingDCACToggle(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionScopeCouplingDCACToggle"; }
-};
+KELVARA_DOCK_BAR_ACTION(TActionScopeCouplingDCACToggle, TCustomActionScopeCoupling);
 
 } // namespace kelvara

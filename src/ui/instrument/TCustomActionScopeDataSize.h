@@ -22,18 +22,8 @@ protected:
     bool Step(IScopeHWSettings &next) override;
 };
 
-class TActionScopeDataSizeDown : public TCustomActionScopeDataSize
-{
-public:
-    explicit TActionScopeDataSizeDown(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionScopeDataSizeDown"; }
-};
+KELVARA_DOCK_BAR_ACTION(TActionScopeDataSizeDown, TCustomActionScopeDataSize);
 
-class TActionScopeDataSizeUp : public TCustomActionScopeDataSize
-{
-public:
-    explicit TActionScopeDataSizeUp(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionScopeDataSizeUp"; }
-};
+KELVARA_DOCK_BAR_ACTION(TActionScopeDataSizeUp, TCustomActionScopeDataSize);
 
 } // namespace kelvara

@@ -34,19 +34,9 @@ public:
     TCustomActionScopeRange(QObject *owner, bool up);
 };
 
-class TActionScopeRangeDown : public TCustomActionScopeRange
-{
-public:
-    explicit TActionScopeRangeDown(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionScopeRangeDown"; }
-};
+KELVARA_DOCK_BAR_ACTION(TActionScopeRangeDown, TCustomActionScopeRange);
 
-class TActionScopeRangeUp : public TCustomActionScopeRange
-{
-public:
-    explicit TActionScopeRangeUp(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionScopeRangeUp"; }
-};
+KELVARA_DOCK_BAR_ACTION(TActionScopeRangeUp, TCustomActionScopeRange);
 
 // Steps the instrument's vertical resolution.
 class TCustomActionScopeResolution : public TCustomActionScopeListStep
@@ -55,18 +45,8 @@ public:
     TCustomActionScopeResolution(QObject *owner, bool up);
 };
 
-class TActionScopeResolutionDown : public TCustomActionScopeResolution
-{
-public:
-    explicit TActionScopeResolutionDown(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionScopeResolutionDown"; }
-};
+KELVARA_DOCK_BAR_ACTION(TActionScopeResolutionDown, TCustomActionScopeResolution);
 
-class TActionScopeResolutionUp : public TCustomActionScopeResolution
-{
-public:
-    explicit TActionScopeResolutionUp(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionScopeResolutionUp"; }
-};
+KELVARA_DOCK_BAR_ACTION(TActionScopeResolutionUp, TCustomActionScopeResolution);
 
 } // namespace kelvara

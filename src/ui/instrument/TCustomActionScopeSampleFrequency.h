@@ -24,19 +24,9 @@ protected:
     bool Step(IScopeHWSettings &next) override { return StepSampleFrequency(next, FUp); }
 };
 
-class TActionScopeSampleFrequencyDown : public TCustomActionScopeSampleFrequency
-{
-public:
-    explicit TActionScopeSampleFrequencyDown(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionScopeSampleFrequencyDown"; }
-};
+KELVARA_DOCK_BAR_ACTION(TActionScopeSampleFrequencyDown, TCustomActionScopeSampleFrequency);
 
-class TActionScopeSampleFrequencyUp : public TCustomActionScopeSampleFrequency
-{
-public:
-    explicit TActionScopeSampleFrequencyUp(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionScopeSampleFrequencyUp"; }
-};
+KELVARA_DOCK_BAR_ACTION(TActionScopeSampleFrequencyUp, TCustomActionScopeSampleFrequency);
 
 // The base of the buttons that change the time resolution: the sample frequency steps to the
 // neighbouring listed value (or halves or doubles) and the record length follows, so that
@@ -57,18 +47,8 @@ protected:
     bool Step(IScopeHWSettings &next) override { return StepTimeResolution(next, FUp); }
 };
 
-class TActionScopeTimeResolutionDown : public TCustomActionScopeTimeResolution
-{
-public:
-    explicit TActionScopeTimeResolutionDown(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionScopeTimeResolutionDown"; }
-};
+KELVARA_DOCK_BAR_ACTION(TActionScopeTimeResolutionDown, TCustomActionScopeTimeResolution);
 
-class TActionScopeTimeResolutionUp : public TCustomActionScopeTimeResolution
-{
-public:
-    explicit TActionScopeTimeResolutionUp(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionScopeTimeResolutionUp"; }
-};
+KELVARA_DOCK_BAR_ACTION(TActionScopeTimeResolutionUp, TCustomActionScopeTimeResolution);
 
 } // namespace kelvara

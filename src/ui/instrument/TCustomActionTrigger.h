@@ -5,6 +5,7 @@
 #include "platform/rtl/TShortCut.h"
 #include "platform/rtl/WideString.h"
 #include "ui/base/TJXAction.h"
+#include "ui/instrument/DockBarActionClass.h"
 
 #include <cstdint>
 #include <string_view>
@@ -138,38 +139,13 @@ public:
 };
 
 // Shift+Left and Shift+Right: the pre-trigger part 5 % down and up.
-class TActionTriggerPreSamplesDown : public TCustomActionTriggerNextPercentageDown
-{
-public:
-    explicit TActionTriggerPreSamplesDown(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionTriggerPreSamplesDown"; }
-};
-class TActionTriggerPreSamplesUp : public TCustomActionTriggerNextPercentageUp
-{
-public:
-    explicit TActionTriggerPreSamplesUp(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionTriggerPreSamplesUp"; }
-};
+KELVARA_DOCK_BAR_ACTION(TActionTriggerPreSamplesDown, TCustomActionTriggerNextPercentageDown);
+KELVARA_DOCK_BAR_ACTION(TActionTriggerPreSamplesUp, TCustomActionTriggerNextPercentageUp);
 
 // Keys 0, 1 and W: time-out 0, 1 s and infinite.
-class TActionTriggerTimeOut0 : public TCustomActionTriggerTimeOut
-{
-public:
-    explicit TActionTriggerTimeOut0(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionTriggerTimeOut0"; }
-};
-class TActionTriggerTimeOut1 : public TCustomActionTriggerTimeOut
-{
-public:
-    explicit TActionTriggerTimeOut1(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionTriggerTimeOut1"; }
-};
-class TActionTriggerTimeOutInf : public TCustomActionTriggerTimeOut
-{
-public:
-    explicit TActionTriggerTimeOutInf(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionTriggerTimeOutInf"; }
-};
+KELVARA_DOCK_BAR_ACTION(TActionTriggerTimeOut0, TCustomActionTriggerTimeOut);
+KELVARA_DOCK_BAR_ACTION(TActionTriggerTimeOut1, TCustomActionTriggerTimeOut);
+KELVARA_DOCK_BAR_ACTION(TActionTriggerTimeOutInf, TCustomActionTriggerTimeOut);
 
 // Opens the trigger's window, or closes it while it is open; checked exactly while the
 // trigger's window is open, however it was opened or closed.
@@ -187,32 +163,12 @@ private:
 };
 
 // F7 and F8: a channel's trigger level 2.5 % down and up.
-class TActionTriggerLevelDown : public TCustomActionTriggerNextPercentageDown
-{
-public:
-    explicit TActionTriggerLevelDown(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionTriggerLevelDown"; }
-};
-class TActionTriggerLevelUp : public TCustomActionTriggerNextPercentageUp
-{
-public:
-    explicit TActionTriggerLevelUp(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionTriggerLevelUp"; }
-};
+KELVARA_DOCK_BAR_ACTION(TActionTriggerLevelDown, TCustomActionTriggerNextPercentageDown);
+KELVARA_DOCK_BAR_ACTION(TActionTriggerLevelUp, TCustomActionTriggerNextPercentageUp);
 
 // "[" and "]": a channel's hysteresis 2.5 % down and up.
-class TActionTriggerHysteresisDown : public TCustomActionTriggerNextPercentageDown
-{
-public:
-    explicit TActionTriggerHysteresisDown(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionTriggerHysteresisDown"; }
-};
-class TActionTriggerHysteresisUp : public TCustomActionTriggerNextPercentageUp
-{
-public:
-    explicit TActionTriggerHysteresisUp(QObject *owner = nullptr);
-    const char *ClassName() const noexcept override { return "TActionTriggerHysteresisUp"; }
-};
+KELVARA_DOCK_BAR_ACTION(TActionTriggerHysteresisDown, TCustomActionTriggerNextPercentageDown);
+KELVARA_DOCK_BAR_ACTION(TActionTriggerHysteresisUp, TCustomActionTriggerNextPercentageUp);
 
 // Alt + the channel's digit: the channel takes part in the trigger or not; checked while
 // it does. Shown only for channels that can say so.

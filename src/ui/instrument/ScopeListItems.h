@@ -64,18 +64,10 @@ private:
 };
 
 // The channel's bandwidths; the last allowed one as the full-bandwidth text.
-class TItemScopeBandwidths : public TCustomItemScopeList
-{
-public:
-    explicit TItemScopeBandwidths(QObject *owner = nullptr);
-};
+KELVARA_DOCK_BAR_ITEM(TItemScopeBandwidths, TCustomItemScopeList);
 
 // The channel's ranges with the coupling's unit.
-class TItemScopeRanges : public TCustomItemScopeList
-{
-public:
-    explicit TItemScopeRanges(QObject *owner = nullptr);
-};
+KELVARA_DOCK_BAR_ITEM(TItemScopeRanges, TCustomItemScopeList);
 
 // The channel's couplings as pictures only (CouplingImages); the selected line outlined,
 // every line in the disabled look while the list is disabled.
@@ -132,16 +124,8 @@ private:
     const TScopeSpinRule &FRule;
 };
 
-class TItemScopeBandwidthUpDown : public TCustomItemScopeSpin
-{
-public:
-    explicit TItemScopeBandwidthUpDown(QObject *owner = nullptr);
-};
+KELVARA_DOCK_BAR_ITEM(TItemScopeBandwidthUpDown, TCustomItemScopeSpin);
 
-class TItemScopeRangeUpDown : public TCustomItemScopeSpin
-{
-public:
-    explicit TItemScopeRangeUpDown(QObject *owner = nullptr);
-};
+KELVARA_DOCK_BAR_ITEM(TItemScopeRangeUpDown, TCustomItemScopeSpin);
 
 } // namespace kelvara

@@ -49,11 +49,7 @@ private:
 };
 
 // The same with the short name.
-class TItemScopeLabelNameShort : public TItemScopeLabelName
-{
-public:
-    explicit TItemScopeLabelNameShort(QObject *owner = nullptr);
-};
+KELVARA_DOCK_BAR_ITEM(TItemScopeLabelNameShort, TItemScopeLabelName);
 
 // Name (label 0) and serial number (label 1). While the demonstration oscilloscope
 // measures, its name shows yellow on red.
@@ -76,11 +72,7 @@ private:
     TComPtr<ISettings> FCurrent;
 };
 
-class TItemScopePanelNameShortSerial : public TItemScopePanelNameSerial
-{
-public:
-    explicit TItemScopePanelNameShortSerial(QObject *owner = nullptr);
-};
+KELVARA_DOCK_BAR_ITEM(TItemScopePanelNameShortSerial, TItemScopePanelNameSerial);
 
 // What a label of one setting shows: visible when the settings `NativeGet` are natively
 // readable and `NativeSet` natively writable; enabled while `Writable` is writable (checked
@@ -109,23 +101,11 @@ private:
     const TScopeLabelRule &FRule;
 };
 
-class TItemScopeLabelSampleFrequency : public TCustomItemScopeSettingLabel
-{
-public:
-    explicit TItemScopeLabelSampleFrequency(QObject *owner = nullptr);
-};
+KELVARA_DOCK_BAR_ITEM(TItemScopeLabelSampleFrequency, TCustomItemScopeSettingLabel);
 
-class TItemScopeLabelDataSize : public TCustomItemScopeSettingLabel
-{
-public:
-    explicit TItemScopeLabelDataSize(QObject *owner = nullptr);
-};
+KELVARA_DOCK_BAR_ITEM(TItemScopeLabelDataSize, TCustomItemScopeSettingLabel);
 
-class TItemScopeLabelResolution : public TCustomItemScopeSettingLabel
-{
-public:
-    explicit TItemScopeLabelResolution(QObject *owner = nullptr);
-};
+KELVARA_DOCK_BAR_ITEM(TItemScopeLabelResolution, TCustomItemScopeSettingLabel);
 
 // The measurement time over a number of horizontal divisions, number above unit; disabled
 // while the instrument measures in a stream.
@@ -145,18 +125,10 @@ private:
 };
 
 // The whole record.
-class TItemScopeLabelMeasurementTime : public TCustomItemScopeLabelMeasurementTime
-{
-public:
-    explicit TItemScopeLabelMeasurementTime(QObject *owner = nullptr);
-};
+KELVARA_DOCK_BAR_ITEM(TItemScopeLabelMeasurementTime, TCustomItemScopeLabelMeasurementTime);
 
 // One of ten divisions.
-class TItemScopeLabelTimePerDiv : public TCustomItemScopeLabelMeasurementTime
-{
-public:
-    explicit TItemScopeLabelTimePerDiv(QObject *owner = nullptr);
-};
+KELVARA_DOCK_BAR_ITEM(TItemScopeLabelTimePerDiv, TCustomItemScopeLabelMeasurementTime);
 
 // One label of a panel of settings: its placeholder, the settings one of which must be
 // writable to enable it, and the changes that rebuild its text (none: it keeps its text).
@@ -185,45 +157,21 @@ private:
 };
 
 // "Time base:" above sample frequency and record length.
-class TItemScopePanelTimebase : public TCustomItemScopeValuePanel
-{
-public:
-    explicit TItemScopePanelTimebase(QObject *owner = nullptr);
-};
+KELVARA_DOCK_BAR_ITEM(TItemScopePanelTimebase, TCustomItemScopeValuePanel);
 
 // Record length above sample frequency and resolution.
-class TItemScopePanelSizeFreqRes : public TCustomItemScopeValuePanel
-{
-public:
-    explicit TItemScopePanelSizeFreqRes(QObject *owner = nullptr);
-};
+KELVARA_DOCK_BAR_ITEM(TItemScopePanelSizeFreqRes, TCustomItemScopeValuePanel);
 
 // Record length above sample frequency.
-class TItemScopePanelSizeFreq : public TCustomItemScopeValuePanel
-{
-public:
-    explicit TItemScopePanelSizeFreq(QObject *owner = nullptr);
-};
+KELVARA_DOCK_BAR_ITEM(TItemScopePanelSizeFreq, TCustomItemScopeValuePanel);
 
 // The channel's bandwidth; the full-bandwidth text at the last allowed bandwidth.
-class TItemScopeLabelBandwidth : public TCustomItemScopeSettingLabel
-{
-public:
-    explicit TItemScopeLabelBandwidth(QObject *owner = nullptr);
-};
+KELVARA_DOCK_BAR_ITEM(TItemScopeLabelBandwidth, TCustomItemScopeSettingLabel);
 
 // "Range:" above the range with the coupling's unit.
-class TItemScopeLabelRange : public TCustomItemScopeSettingLabel
-{
-public:
-    explicit TItemScopeLabelRange(QObject *owner = nullptr);
-};
+KELVARA_DOCK_BAR_ITEM(TItemScopeLabelRange, TCustomItemScopeSettingLabel);
 
 // The range per vertical division, number above unit.
-class TItemScopeLabelUnitPerDiv : public TCustomItemScopeSettingLabel
-{
-public:
-    explicit TItemScopeLabelUnitPerDiv(QObject *owner = nullptr);
-};
+KELVARA_DOCK_BAR_ITEM(TItemScopeLabelUnitPerDiv, TCustomItemScopeSettingLabel);
 
 } // namespace kelvara

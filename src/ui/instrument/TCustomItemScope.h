@@ -17,6 +17,14 @@ namespace kelvara {
 // CreateScopeUIItems and CreateChannelUIItems into a dock bar's item store, which owns
 // them. Main thread.
 
+// Declares a dock-bar item class Name, derived from Base, that is made with its owner alone.
+#define KELVARA_DOCK_BAR_ITEM(Name, Base)                                                          \
+    class Name : public Base                                                                       \
+    {                                                                                              \
+    public:                                                                                        \
+        explicit Name(QObject *owner = nullptr);                                                   \
+    }
+
 // Adds the bound object to an item family.
 template <class Base>
 class TScopeItem : public Base

@@ -27,14 +27,11 @@ void TCustomActionScopeOnOffToggle::SetScopeHWNext(IScopeHWSettings *settings)
 
 void TCustomActionScopeOnOffToggle::NextSettingsChanged(IInterface *, TSettingMask changes)
 {
-    if (!FScopeHWNext) {
-        return;
+    if (FScopeHWNext) {
+        FollowLook<TToggleLook>(*this, [&](TToggleLook &look) {
+            OnOffToggleChanged(*FScopeHWNext, FSetting, FPictures, changes.Bits(), look);
+        });
     }
-    TToggleLook look{EnabledWanted(), Checked(), ImageIndex};
-    OnOffToggleChanged(*FScopeHWNext, FSetting, FPictures, changes.Bits(), look);
-    SetEnabled(look.Enabled);
-    SetChecked(look.Checked);
-    SetImageIndex(look.ImageIndex);
 }
 
 bool TCustomActionScopeOnOffToggle::Execute()

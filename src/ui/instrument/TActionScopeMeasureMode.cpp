@@ -3,9 +3,12 @@
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
 #include "ui/base/QtTexts.h"
+#include "ui/instrument/ScopeStepActions_p.h"
 #include "ui/instrument/core/ScopeActionRules.h"
 
 namespace kelvara {
+
+using namespace scope_step_actions;
 
 TActionScopeMeasureMode::TActionScopeMeasureMode(QObject *owner)
     : TCustomActionScopeNext(owner)
@@ -22,13 +25,11 @@ void TActionScopeMeasureMode::SetScopeHWNext(IScopeHWSettings *settings)
 
 void TActionScopeMeasureMode::NextSettingsChanged(IInterface *, TSettingMask changes)
 {
-    if (!FScopeHWNext) {
-        return;
+    if (FScopeHWNext) {
+        FollowLook<TActionLook>(*this, [&](TActionLook &look) {
+            MeasureModeNextSettingsChanged(*FScopeHWNext, changes.Bits(), look);
+        });
     }
-    TActionLook look{EnabledWanted(), ImageIndex};
-    MeasureModeNextSettingsChanged(*FScopeHWNext, changes.Bits(), look);
-    SetEnabled(look.Enabled);
-    SetImageIndex(look.ImageIndex);
 }
 
 bool TActionScopeMeasureMode::Execute()

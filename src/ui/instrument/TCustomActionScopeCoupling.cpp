@@ -31,14 +31,11 @@ void TCustomActionScopeCoupling::SetScopeHWNext(IScopeHWSettings *settings)
 
 void TCustomActionScopeCoupling::NextSettingsChanged(IInterface *, TSettingMask changes)
 {
-    if (!FScopeHWNext) {
-        return;
+    if (FScopeHWNext) {
+        FollowLook<TToggleLook>(*this, [&](TToggleLook &look) {
+            CouplingButtonChanged(*FScopeHWNext, FButton, changes.Bits(), look);
+        });
     }
-    TToggleLook look{EnabledWanted(), Checked(), ImageIndex};
-    CouplingButtonChanged(*FScopeHWNext, FButton, changes.Bits(), look);
-    SetEnabled(look.Enabled);
-    SetChecked(look.Checked);
-    SetImageIndex(look.ImageIndex);
 }
 
 bool TCustomActionScopeCoupling::Execute()

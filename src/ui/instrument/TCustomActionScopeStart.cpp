@@ -2,14 +2,17 @@
 
 #include "common/TextTable.h"
 #include "ui/base/QtTexts.h"
+#include "ui/instrument/ScopeStepActions_p.h"
 
 namespace kelvara {
+
+using namespace scope_step_actions;
 
 TCustomActionScopeStart::TCustomActionScopeStart(QObject *owner, TStartKind kind)
     : TCustomActionScopeCurrentNext(owner)
     , FKind(kind)
 {
-    Show(StartIdleLook(kind));
+    FollowLook<TActionLook>(*this, [kind](TActionLook &look) { look = StartIdleLook(kind); });
 }
 
 void TCustomActionScopeStart::SetScopeHWCurrent(IScopeHWSettings *settings)
@@ -19,22 +22,20 @@ void TCustomActionScopeStart::SetScopeHWCurrent(IScopeHWSettings *settings)
 
 void TCustomActionScopeStart::NextSettingsChanged(IInterface *, TSettingMask changes)
 {
-    if (!FScopeHWNext) {
-        return;
+    if (FScopeHWNext) {
+        FollowLook<TActionLook>(*this, [&](TActionLook &look) {
+            StartNextSettingsChanged(FKind, *FScopeHWNext, changes.Bits(), look);
+        });
     }
-    TActionLook look{EnabledWanted(), ImageIndex};
-    StartNextSettingsChanged(FKind, *FScopeHWNext, changes.Bits(), look);
-    Show(look);
 }
 
 void TCustomActionScopeStart::CurrentSettingsChanged(IInterface *, TSettingMask changes)
 {
-    if (!FScopeHWCurrent) {
-        return;
+    if (FScopeHWCurrent) {
+        FollowLook<TActionLook>(*this, [&](TActionLook &look) {
+            StartCurrentSettingsChanged(FKind, *FScopeHWCurrent, changes.Bits(), look);
+        });
     }
-    TActionLook look{EnabledWanted(), ImageIndex};
-    StartCurrentSettingsChanged(FKind, *FScopeHWCurrent, changes.Bits(), look);
-    Show(look);
 }
 
 bool TCustomActionScopeStart::StartOrStop(std::int64_t count,
@@ -53,12 +54,6 @@ bool TCustomActionScopeStart::StartOrStop(std::int64_t count,
         Trace(startText);
     }
     return true;
-}
-
-void TCustomActionScopeStart::Show(const TActionLook &look)
-{
-    SetEnabled(look.Enabled);
-    SetImageIndex(look.ImageIndex);
 }
 
 TActionScopeStart::TActionScopeStart(QObject *owner)

@@ -26,9 +26,7 @@ protected:
     StartOrStop(std::int64_t count, std::u16string_view startText, std::u16string_view stopText);
 
 private:
-    void Show(const TActionLook &look);
-
-    TStartKind FKind;
+    const TStartKind FKind;
 };
 
 // Starts continuous measuring (S); pressed while measuring, stops it.

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <memory>
 #include <string>
 
 namespace kelvara::action_classes {

@@ -171,7 +171,7 @@ void TWorkerHistogram::DoWork()
     }
     const std::int32_t n = values->GetLength();
     const TComPtr<IArrayNewAccessor> valueAccess = values->GetAccessor();
-    const void *valueData = valueAccess->GetDataPointer();
+    const histogram::TRawValues raw{valueType, valueAccess->GetDataPointer(), n};
 
     const TJXVarType countType = CountTypeFor(
         n + (FLastArray ? std::max<std::int64_t>(ArrayMaxInteger(FLastArray.Get()), 0) : 0));
@@ -182,7 +182,7 @@ void TWorkerHistogram::DoWork()
         rawMin = ranged->GetMin();
         rawMax = ranged->GetMax();
     } else {
-        histogram::FiniteMinMaxOf(valueType, valueData, n, rawMin, rawMax);
+        histogram::FiniteMinMaxOf(raw, rawMin, rawMax);
     }
     // A negative gain turns the raw ends round.
     const double min = std::min(rawMin * gain + offset, rawMax * gain + offset);
@@ -257,15 +257,10 @@ void TWorkerHistogram::DoWork()
     *GetOutput(0) = result;
     if (n > 0 && length > 0) {
         const TComPtr<IArrayNewAccessor> countAccess = FLastArray->GetAccessor();
-        histogram::CountBinsOf(valueType,
-                               valueData,
-                               n,
-                               gain / FBinWidth,
-                               offset / FBinWidth,
+        histogram::CountBinsOf(raw,
+                               {gain / FBinWidth, offset / FBinWidth, first, last},
                                countType,
-                               countAccess->GetDataPointer(),
-                               first,
-                               last);
+                               countAccess->GetDataPointer());
     }
     FCount += n;
     if (FNormalize && FCount > 0) {

@@ -4,24 +4,23 @@
 #include <type_traits>
 
 namespace kelvara::histogram {
+namespace {
 
 template <class TValue, class TCount>
 void CountBins(const TValue *values,
                std::int32_t nCount,
-               double factor,
-               double shift,
-               TCount *counts,
-               std::int64_t nLow,
-               std::int64_t nHigh) noexcept
+               const TBinMapping &bins,
+               TCount *counts) noexcept
 {
-    const auto low = static_cast<double>(nLow);
-    const auto high = static_cast<double>(nHigh);
+    const auto low = static_cast<double>(bins.Low);
+    const auto high = static_cast<double>(bins.High);
     for (std::int32_t i = 0; i < nCount; ++i) {
         // The default rounding mode rounds halves to the even neighbour; NaN fails both
         // comparisons.
-        const double bin = std::nearbyint(static_cast<double>(values[i]) * factor + shift);
+        const double bin =
+            std::nearbyint(static_cast<double>(values[i]) * bins.Factor + bins.Shift);
         if (bin >= low && bin <= high) {
-            ++counts[static_cast<std::int64_t>(bin) - nLow];
+            ++counts[static_cast<std::int64_t>(bin) - bins.Low];
         }
     }
 }
@@ -52,31 +51,6 @@ bool FiniteMinMax(const TValue *values, std::int32_t nCount, double &min, double
     }
     return found;
 }
-
-#define KELVARA_HISTOGRAM_COUNT(TValue, TCount)                                                    \
-    template void CountBins<TValue, TCount>(                                                       \
-        const TValue *, std::int32_t, double, double, TCount *, std::int64_t, std::int64_t);
-#define KELVARA_HISTOGRAM_COUNTS(TValue)                                                           \
-    KELVARA_HISTOGRAM_COUNT(TValue, std::uint8_t)                                                  \
-    KELVARA_HISTOGRAM_COUNT(TValue, std::uint16_t)                                                 \
-    KELVARA_HISTOGRAM_COUNT(TValue, std::uint32_t)                                                 \
-    KELVARA_HISTOGRAM_COUNT(TValue, std::int64_t)                                                  \
-    template bool FiniteMinMax<TValue>(const TValue *, std::int32_t, double &, double &);
-
-KELVARA_HISTOGRAM_COUNTS(std::int8_t)
-KELVARA_HISTOGRAM_COUNTS(std::int16_t)
-KELVARA_HISTOGRAM_COUNTS(std::int32_t)
-KELVARA_HISTOGRAM_COUNTS(std::int64_t)
-KELVARA_HISTOGRAM_COUNTS(std::uint8_t)
-KELVARA_HISTOGRAM_COUNTS(std::uint16_t)
-KELVARA_HISTOGRAM_COUNTS(std::uint32_t)
-KELVARA_HISTOGRAM_COUNTS(float)
-KELVARA_HISTOGRAM_COUNTS(double)
-
-#undef KELVARA_HISTOGRAM_COUNTS
-#undef KELVARA_HISTOGRAM_COUNT
-
-namespace {
 
 // Calls body with a null pointer of the C++ type of a countable input type; false for the
 // other types.
@@ -116,6 +90,17 @@ bool VisitValueType(TJXVarType type, Body &&body)
     }
 }
 
+// The raw values as an array of their C++ type, handed to body; false for a type that is not
+// countable.
+template <class Body>
+bool WithTypedValues(const TRawValues &values, Body &&body)
+{
+    return VisitValueType(values.Type, [&](auto typed) {
+        using TValue = std::remove_const_t<std::remove_pointer_t<decltype(typed)>>;
+        body(static_cast<const TValue *>(values.Data));
+    });
+}
+
 } // namespace
 
 bool IsCountableType(TJXVarType type) noexcept
@@ -123,31 +108,24 @@ bool IsCountableType(TJXVarType type) noexcept
     return VisitValueType(type, [](auto) {});
 }
 
-void CountBinsOf(TJXVarType valueType,
-                 const void *values,
-                 std::int32_t nCount,
-                 double factor,
-                 double shift,
+void CountBinsOf(const TRawValues &values,
+                 const TBinMapping &bins,
                  TJXVarType countType,
-                 void *counts,
-                 std::int64_t nLow,
-                 std::int64_t nHigh) noexcept
+                 void *counts) noexcept
 {
-    VisitValueType(valueType, [&](auto typed) {
-        using TValue = std::remove_const_t<std::remove_pointer_t<decltype(typed)>>;
-        const auto *v = static_cast<const TValue *>(values);
+    WithTypedValues(values, [&](const auto *v) {
         switch (countType) {
         case vtUInt8:
-            CountBins(v, nCount, factor, shift, static_cast<std::uint8_t *>(counts), nLow, nHigh);
+            CountBins(v, values.Count, bins, static_cast<std::uint8_t *>(counts));
             break;
         case vtUInt16:
-            CountBins(v, nCount, factor, shift, static_cast<std::uint16_t *>(counts), nLow, nHigh);
+            CountBins(v, values.Count, bins, static_cast<std::uint16_t *>(counts));
             break;
         case vtUInt32:
-            CountBins(v, nCount, factor, shift, static_cast<std::uint32_t *>(counts), nLow, nHigh);
+            CountBins(v, values.Count, bins, static_cast<std::uint32_t *>(counts));
             break;
         case vtInt64:
-            CountBins(v, nCount, factor, shift, static_cast<std::int64_t *>(counts), nLow, nHigh);
+            CountBins(v, values.Count, bins, static_cast<std::int64_t *>(counts));
             break;
         default:
             break;
@@ -155,17 +133,11 @@ void CountBinsOf(TJXVarType valueType,
     });
 }
 
-bool FiniteMinMaxOf(TJXVarType valueType,
-                    const void *values,
-                    std::int32_t nCount,
-                    double &min,
-                    double &max) noexcept
+bool FiniteMinMaxOf(const TRawValues &values, double &min, double &max) noexcept
 {
     bool found = false;
-    VisitValueType(valueType, [&](auto typed) {
-        using TValue = std::remove_const_t<std::remove_pointer_t<decltype(typed)>>;
-        found = FiniteMinMax(static_cast<const TValue *>(values), nCount, min, max);
-    });
+    WithTypedValues(values,
+                    [&](const auto *v) { found = FiniteMinMax(v, values.Count, min, max); });
     return found;
 }
 

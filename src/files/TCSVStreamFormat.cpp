@@ -86,21 +86,14 @@ bool TCSVStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileN
 
 void TCSVStreamFormat::CloseFile(std::int32_t nIndex)
 {
-    if (nIndex < 0) {
-        for (std::int32_t i = static_cast<std::int32_t>(FFiles.size()) - 1; i >= 0; --i) {
-            if (FFiles[static_cast<std::size_t>(i)].Open) {
-                FFiles[static_cast<std::size_t>(i)] = {};
-                CloseStream(i);
-            }
-        }
-        CloseStream(-1);
+    if (nIndex >= 0) {
+        TCSVStreamFormatBase::CloseFile(nIndex);
         return;
     }
-    const std::size_t entry = Entry(nIndex);
-    if (entry < FFiles.size() && FFiles[entry].Open) {
-        FFiles[entry] = {};
-        CloseStream(nIndex);
+    for (std::int32_t i = static_cast<std::int32_t>(FFiles.size()) - 1; i >= 0; --i) {
+        TCSVStreamFormatBase::CloseFile(i);
     }
+    CloseStream(-1);
 }
 
 bool TCSVStreamFormat::CanAddChunk(std::int32_t nIndex)

@@ -3,7 +3,6 @@
 #include "chunkfiles/TIFFStream.h"
 #include "common/SampleRoutines.h"
 #include "common/TextTable.h"
-#include "files/MATFields.h"
 #include "files/StreamData.h"
 #include "files/TSinkDiskWriter.h"
 #include "files/TWriteBehindStream.h"
@@ -88,22 +87,6 @@ bool TWAVStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileN
 bool TWAVStreamFormat::CanAddChunk(std::int32_t nIndex)
 {
     return FileHasRoom(nIndex, BlockByteCount(nIndex));
-}
-
-std::vector<ISource *> TWAVStreamFormat::BlockSources(std::int32_t nIndex,
-                                                      std::vector<TComPtr<ISource>> &held)
-{
-    held = SourcesOf(nIndex);
-    std::vector<ISource *> sources = MATRawSources(held);
-    if (sources.empty()) {
-        return {};
-    }
-    const std::int64_t n = sources[0]->GetDataSize();
-    if (n < 0 || n > INT32_MAX
-        || std::any_of(sources.begin(), sources.end(), [&](ISource *s) { return s->GetDataSize() != n; })) {
-        return {};
-    }
-    return sources;
 }
 
 bool TWAVStreamFormat::OpenChunk(std::int32_t nIndex)

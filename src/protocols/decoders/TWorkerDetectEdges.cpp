@@ -11,16 +11,16 @@
 #include "data/objects/TJXCustomData.h"
 #include "platform/rtl/CheckedMath.h"
 #include "platform/vector/SkipAheadSearch.h"
+#include "signals/NumericElementTypes.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 #include <type_traits>
 #include <vector>
-
-#include <immintrin.h>
 
 namespace kelvara {
 namespace {
@@ -387,30 +387,9 @@ using TEdgeKernel = bool (*)(const void *, std::size_t, std::int64_t, double, do
 template <class I>
 TEdgeKernel<I> EdgeKernelOf(TJXVarType type) noexcept
 {
-    switch (type) {
-    case vtInt8:
-        return &DetectEdges<std::int8_t, I>;
-    case vtInt16:
-        return &DetectEdges<std::int16_t, I>;
-    case vtInt32:
-        return &DetectEdges<std::int32_t, I>;
-    case vtInt64:
-        return &DetectEdges<std::int64_t, I>;
-    case vtUInt8:
-        return &DetectEdges<std::uint8_t, I>;
-    case vtUInt16:
-        return &DetectEdges<std::uint16_t, I>;
-    case vtUInt32:
-        return &DetectEdges<std::uint32_t, I>;
-    case vtUInt64:
-        return &DetectEdges<std::uint64_t, I>;
-    case vtFloat32:
-        return &DetectEdges<float, I>;
-    case vtFloat64:
-        return &DetectEdges<double, I>;
-    default:
-        return nullptr;
-    }
+    TEdgeKernel<I> kernel = nullptr;
+    VisitNumericType(type, [&](auto zero) { kernel = &DetectEdges<decltype(zero), I>; });
+    return kernel;
 }
 
 TComPtr<IJXData> NewChainLink(TComPtr<IArrayNew> array, TComPtr<IJXData> base, std::uint32_t flags)

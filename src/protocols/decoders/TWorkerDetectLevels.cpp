@@ -10,6 +10,7 @@
 #include "platform/rtl/CheckedMath.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vector/SkipAheadSearch.h"
+#include "signals/NumericElementTypes.h"
 
 #include <cmath>
 #include <limits>
@@ -149,28 +150,10 @@ using TRunKernel = void (*)(const void *,
 template <class S>
 TRunKernel<S> RunKernelOf(TJXVarType type) noexcept
 {
-    switch (type) {
-    case vtInt8:
-        return &DetectRuns<std::int8_t, S>;
-    case vtInt16:
-        return &DetectRuns<std::int16_t, S>;
-    case vtInt32:
-        return &DetectRuns<std::int32_t, S>;
-    case vtInt64:
-        return &DetectRuns<std::int64_t, S>;
-    case vtUInt8:
-        return &DetectRuns<std::uint8_t, S>;
-    case vtUInt16:
-        return &DetectRuns<std::uint16_t, S>;
-    case vtUInt32:
-        return &DetectRuns<std::uint32_t, S>;
-    case vtFloat32:
-        return &DetectRuns<float, S>;
-    case vtFloat64:
-        return &DetectRuns<double, S>;
-    default:
-        return nullptr;
-    }
+    TRunKernel<S> kernel = nullptr;
+    VisitNumericType</*bUInt64=*/false>(
+        type, [&](auto zero) { kernel = &DetectRuns<decltype(zero), S>; });
+    return kernel;
 }
 
 void CheckLevel(double value)

@@ -75,26 +75,6 @@ std::int64_t BinIndex(double bin)
 
 TWorkerHistogram::TWorkerHistogram() = default;
 
-void TWorkerHistogram::SetAutoBinWidth(bool value)
-{
-    ChangeProperty(FAutoBinWidth, value, "AutoBinWidth");
-}
-
-void TWorkerHistogram::SetAutoDataSize(bool value)
-{
-    ChangeProperty(FAutoDataSize, value, "AutoDataSize");
-}
-
-void TWorkerHistogram::SetAutoRangeMin(bool value)
-{
-    ChangeProperty(FAutoRangeMin, value, "AutoRangeMin");
-}
-
-void TWorkerHistogram::SetAutoRangeMax(bool value)
-{
-    ChangeProperty(FAutoRangeMax, value, "AutoRangeMax");
-}
-
 void TWorkerHistogram::SetDataSize(std::int32_t value)
 {
     if (value >= 1 && value <= MaxDataSize) {
@@ -110,21 +90,6 @@ void TWorkerHistogram::SetBinWidth(double value)
     FBinWidth = value;
     InvalidateCache();
     PropertyChanged("BinWidth");
-}
-
-void TWorkerHistogram::SetNormalize(bool value)
-{
-    ChangeProperty(FNormalize, value, "Normalize");
-}
-
-void TWorkerHistogram::SetRangeMin(double value)
-{
-    ChangeProperty(FRangeMin, value, "RangeMin");
-}
-
-void TWorkerHistogram::SetRangeMax(double value)
-{
-    ChangeProperty(FRangeMax, value, "RangeMax");
 }
 
 void TWorkerHistogram::InvalidateCache()

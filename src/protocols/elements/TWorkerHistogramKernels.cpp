@@ -1,7 +1,7 @@
 #include "protocols/elements/TWorkerHistogram_p.h"
+#include "signals/NumericElementTypes.h"
 
 #include <cmath>
-#include <type_traits>
 
 namespace kelvara::histogram {
 namespace {
@@ -52,60 +52,20 @@ bool FiniteMinMax(const TValue *values, std::int32_t nCount, double &min, double
     return found;
 }
 
-// Calls body with a null pointer of the C++ type of a countable input type; false for the
-// other types.
-template <class Body>
-bool VisitValueType(TJXVarType type, Body &&body)
-{
-    switch (type) {
-    case vtInt8:
-        body(static_cast<const std::int8_t *>(nullptr));
-        return true;
-    case vtInt16:
-        body(static_cast<const std::int16_t *>(nullptr));
-        return true;
-    case vtInt32:
-        body(static_cast<const std::int32_t *>(nullptr));
-        return true;
-    case vtInt64:
-        body(static_cast<const std::int64_t *>(nullptr));
-        return true;
-    case vtUInt8:
-        body(static_cast<const std::uint8_t *>(nullptr));
-        return true;
-    case vtUInt16:
-        body(static_cast<const std::uint16_t *>(nullptr));
-        return true;
-    case vtUInt32:
-        body(static_cast<const std::uint32_t *>(nullptr));
-        return true;
-    case vtFloat32:
-        body(static_cast<const float *>(nullptr));
-        return true;
-    case vtFloat64:
-        body(static_cast<const double *>(nullptr));
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The raw values as an array of their C++ type, handed to body; false for a type that is not
 // countable.
 template <class Body>
 bool WithTypedValues(const TRawValues &values, Body &&body)
 {
-    return VisitValueType(values.Type, [&](auto typed) {
-        using TValue = std::remove_const_t<std::remove_pointer_t<decltype(typed)>>;
-        body(static_cast<const TValue *>(values.Data));
-    });
+    return VisitNumericType</*bUInt64=*/false>(
+        values.Type, [&](auto zero) { body(static_cast<const decltype(zero) *>(values.Data)); });
 }
 
 } // namespace
 
 bool IsCountableType(TJXVarType type) noexcept
 {
-    return VisitValueType(type, [](auto) {});
+    return VisitNumericType</*bUInt64=*/false>(type, [](auto) {});
 }
 
 void CountBinsOf(const TRawValues &values,

@@ -3,6 +3,7 @@
 #include "data/arrays/JXVarType.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace kelvara {
 
@@ -49,6 +50,22 @@ bool VisitNumericType(TJXVarType type, Visit &&visit)
     default:
         return false;
     }
+}
+
+// The lowest and highest value of an integer element type as doubles (those of the 64-bit
+// types rounded to the nearest double); false, min and max untouched, for other types.
+inline bool IntegerTypeRange(TJXVarType type, double &min, double &max) noexcept
+{
+    bool bInteger = false;
+    VisitNumericType(type, [&](auto zero) {
+        using T = decltype(zero);
+        if constexpr (std::numeric_limits<T>::is_integer) {
+            min = static_cast<double>(std::numeric_limits<T>::min());
+            max = static_cast<double>(std::numeric_limits<T>::max());
+            bInteger = true;
+        }
+    });
+    return bInteger;
 }
 
 } // namespace kelvara

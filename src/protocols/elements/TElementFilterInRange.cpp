@@ -14,21 +14,6 @@
 namespace kelvara {
 namespace {
 
-// Lowest and highest value of an integer element type as Double; False for other types.
-bool IntegerLimits(TJXVarType type, double &lowest, double &highest) noexcept
-{
-    bool bInteger = false;
-    VisitNumericType(type, [&](auto zero) {
-        using T = decltype(zero);
-        if constexpr (std::numeric_limits<T>::is_integer) {
-            lowest = static_cast<double>(std::numeric_limits<T>::min());
-            highest = static_cast<double>(std::numeric_limits<T>::max());
-            bInteger = true;
-        }
-    });
-    return bInteger;
-}
-
 // value in single precision; beyond its range an infinity.
 double ToSingle(double value) noexcept
 {
@@ -80,7 +65,7 @@ bool TElementFilterInRange::Filter(IJXData *aInput, std::span<const PIJXArray> a
     const TComPtr<IArrayNew> raw = unscaled ? unscaled->GetArray() : TComPtr<IArrayNew>();
     double lowest = 0;
     double highest = 0;
-    if (raw && IntegerLimits(raw->GetElementType(), lowest, highest)) {
+    if (raw && IntegerTypeRange(raw->GetElementType(), lowest, highest)) {
         if (lowest >= FRangeMin && FRangeMax >= highest) {
             FInvert ? SelectNone(aSelections) : SelectAll(aSelections);
             return true;
@@ -107,7 +92,7 @@ void TElementFilterInRange::FilterIntegers(const void *pData, std::int32_t nCoun
 {
     double lowest = 0;
     double highest = 0;
-    IntegerLimits(FElementType, lowest, highest);
+    IntegerTypeRange(FElementType, lowest, highest);
     // Round half to even (the default rounding mode).
     const double lower = std::nearbyint(FRangeMin);
     const double upper = std::nearbyint(FRangeMax);

@@ -71,11 +71,7 @@ TComPtr<IArrayNew> CreateCanMessageArray(std::int32_t nLength, std::int64_t nLow
 
 TComPtr<IJXData> TWorkerDecodeBitsCAN::Perform(IJXData *aInput)
 {
-    TComPtr<TWorkerDecodeBitsCAN> worker = NewWorker<TWorkerDecodeBitsCAN>();
-    const TFreeWorkerOnExit freeWorker(worker.Get());
-    TComPtr<IJXData> result;
-    worker->Process(result, aInput);
-    return result;
+    return ProcessOnce<TWorkerDecodeBitsCAN>(aInput, [](TWorkerDecodeBitsCAN &) {});
 }
 
 std::uint16_t TWorkerDecodeBitsCAN::Crc15(std::span<const std::uint16_t> bits) noexcept

@@ -20,13 +20,10 @@ void TWorkerDestuffBits::SetMaxConsecutiveBitCount(std::int32_t value) noexcept
 
 TComPtr<IJXData> TWorkerDestuffBits::Perform(IJXData *aInput, std::int32_t nMaxConsecutiveBitCount, bool bStrict)
 {
-    TComPtr<TWorkerDestuffBits> worker = NewWorker<TWorkerDestuffBits>();
-    const TFreeWorkerOnExit freeWorker(worker.Get());
-    worker->SetMaxConsecutiveBitCount(nMaxConsecutiveBitCount);
-    worker->SetStrict(bStrict);
-    TComPtr<IJXData> result;
-    worker->Process(result, aInput);
-    return result;
+    return ProcessOnce<TWorkerDestuffBits>(aInput, [&](TWorkerDestuffBits &worker) {
+        worker.SetMaxConsecutiveBitCount(nMaxConsecutiveBitCount);
+        worker.SetStrict(bStrict);
+    });
 }
 
 std::size_t TWorkerDestuffBits::Destuff(std::span<const std::uint16_t> src,

@@ -426,13 +426,10 @@ void TWorkerDetectEdges::SetLowLevel(double value)
 
 TComPtr<IJXData> TWorkerDetectEdges::Perform(IJXData *input, double dHighLevel, double dLowLevel)
 {
-    TComPtr<TWorkerDetectEdges> worker = NewWorker<TWorkerDetectEdges>();
-    const TFreeWorkerOnExit freeWorker(worker.Get());
-    worker->SetHighLevel(dHighLevel);
-    worker->SetLowLevel(dLowLevel);
-    TComPtr<IJXData> result;
-    worker->Process(result, input);
-    return result;
+    return ProcessOnce<TWorkerDetectEdges>(input, [&](TWorkerDetectEdges &worker) {
+        worker.SetHighLevel(dHighLevel);
+        worker.SetLowLevel(dLowLevel);
+    });
 }
 
 void TWorkerDetectEdges::InvalidateCache()

@@ -181,13 +181,10 @@ TComPtr<IJXData> TWorkerDetectLevels::Perform(IJXData *analogData,
                                               double rActiveLevel,
                                               double rInactiveLevel)
 {
-    TComPtr<TWorkerDetectLevels> worker = NewWorker<TWorkerDetectLevels>();
-    const TFreeWorkerOnExit freeWorker(worker.Get());
-    worker->SetActiveLevel(rActiveLevel);
-    worker->SetInactiveLevel(std::isnan(rInactiveLevel) ? rActiveLevel : rInactiveLevel);
-    TComPtr<IJXData> result;
-    worker->Process(result, analogData);
-    return result;
+    return ProcessOnce<TWorkerDetectLevels>(analogData, [&](TWorkerDetectLevels &worker) {
+        worker.SetActiveLevel(rActiveLevel);
+        worker.SetInactiveLevel(std::isnan(rInactiveLevel) ? rActiveLevel : rInactiveLevel);
+    });
 }
 
 void TWorkerDetectLevels::InvalidateCache()

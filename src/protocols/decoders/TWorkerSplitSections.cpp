@@ -44,12 +44,8 @@ TComPtr<IArrayNew> SectionArray(const std::vector<TSection64> &sections, std::in
 TComPtr<IJXData> TWorkerSplitSections::Perform(IJXData *sections, double dMinDistance) noexcept
 {
     try {
-        TComPtr<TWorkerSplitSections> worker = NewWorker<TWorkerSplitSections>();
-        const TFreeWorkerOnExit freeWorker(worker.Get());
-        worker->SetMinDistance(dMinDistance);
-        TComPtr<IJXData> result;
-        worker->Process(result, sections);
-        return result;
+        return ProcessOnce<TWorkerSplitSections>(
+            sections, [&](TWorkerSplitSections &worker) { worker.SetMinDistance(dMinDistance); });
     } catch (const std::exception &) {
         return {};
     }

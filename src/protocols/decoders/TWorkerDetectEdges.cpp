@@ -11,6 +11,7 @@
 #include "data/objects/TJXCustomData.h"
 #include "platform/rtl/CheckedMath.h"
 #include "platform/vector/SkipAheadSearch.h"
+#include "protocols/decoders/SampleLevel_p.h"
 #include "signals/NumericElementTypes.h"
 
 #include <algorithm>
@@ -19,40 +20,12 @@
 #include <cstring>
 #include <immintrin.h>
 #include <limits>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
 namespace kelvara {
 namespace {
-
-// A raw threshold in the sample type: integers held to the type's range and rounded half to
-// even, single precision for Float32. False for a NaN threshold of an integer type, which no
-// sample reaches.
-template <class T>
-bool ThresholdOf(double raw, T &threshold)
-{
-    if constexpr (std::is_floating_point_v<T>) {
-        if (std::fabs(raw) > static_cast<double>(std::numeric_limits<T>::max()) && !std::isnan(raw)) {
-            threshold = std::copysign(std::numeric_limits<T>::infinity(), static_cast<T>(raw > 0 ? 1 : -1));
-        } else {
-            threshold = static_cast<T>(raw);
-        }
-        return true;
-    } else {
-        if (std::isnan(raw)) {
-            return false;
-        }
-        const double whole = std::nearbyint(raw);
-        if (whole <= static_cast<double>(std::numeric_limits<T>::min())) {
-            threshold = std::numeric_limits<T>::min();
-        } else if (whole >= static_cast<double>(std::numeric_limits<T>::max())) {
-            threshold = std::numeric_limits<T>::max();
-        } else {
-            threshold = RoundTo<T>(whole);
-        }
-        return true;
-    }
-}
 
 // The first sample from i on that reaches threshold (>= upward, <= downward), n when none.
 // Edges of a busy line lie a few samples apart: those are found by a plain look at the next
@@ -362,11 +335,14 @@ bool DetectEdges(const void *data,
                  TTriState &last,
                  TEdgePositions<I> &positions)
 {
-    T upper{};
-    T lower{};
-    if (!ThresholdOf<T>(rawHigh, upper) || !ThresholdOf<T>(rawLow, lower)) {
+    const std::optional<T> high = SampleLevelOf<T>(rawHigh);
+    const std::optional<T> low = SampleLevelOf<T>(rawLow);
+    // No sample reaches a NaN threshold of an integer type.
+    if (!high || !low) {
         return false;
     }
+    T upper = *high;
+    T lower = *low;
     const bool bInverted = lower > upper;
     if (bInverted) {
         std::swap(upper, lower);

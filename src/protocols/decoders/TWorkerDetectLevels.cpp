@@ -10,10 +10,12 @@
 #include "platform/rtl/CheckedMath.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vector/SkipAheadSearch.h"
+#include "protocols/decoders/SampleLevel_p.h"
 #include "signals/NumericElementTypes.h"
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -82,31 +84,14 @@ void FindRuns(const T *x,
     }
 }
 
-// A level in the element type: integers rounded (halves to even) and held to the type's
-// range, so that a level beyond the range acts as its end; single precision for Float32.
-// NaN (from a view that scales by 0) has no integer level.
+// A level in the element type; NaN (from a view that scales by 0) has no integer level.
 template <class T>
 T LevelOf(double level)
 {
-    if constexpr (std::is_floating_point_v<T>) {
-        if (std::fabs(level) > static_cast<double>(std::numeric_limits<T>::max())) {
-            return std::isnan(level) ? std::numeric_limits<T>::quiet_NaN()
-                                     : std::copysign(std::numeric_limits<T>::infinity(), static_cast<T>(level));
-        }
-        return static_cast<T>(level);
-    } else {
-        if (std::isnan(level)) {
-            throw EJXDInvalidSettings();
-        }
-        const double whole = std::nearbyint(level);
-        if (whole <= static_cast<double>(std::numeric_limits<T>::min())) {
-            return std::numeric_limits<T>::min();
-        }
-        if (whole >= static_cast<double>(std::numeric_limits<T>::max())) {
-            return std::numeric_limits<T>::max();
-        }
-        return RoundTo<T>(whole);
+    if (const std::optional<T> value = SampleLevelOf<T>(level)) {
+        return *value;
     }
+    throw EJXDInvalidSettings();
 }
 
 // The kernel of one element type and section width: picks the searches for the mode (low

@@ -61,9 +61,7 @@ void TWorkerSplitSections::InvalidateCache()
 
 TComPtr<IJXData> TWorkerSplitSections::GetEmptyResult()
 {
-    TComPtr<TJXCustomData> result = CreateCustomData(vtIJXData, 0);
-    result->SetBase(CreateCustomData(vtSection32, 0));
-    return result;
+    return CreateEmptyDataOver(vtIJXData, vtSection32);
 }
 
 void TWorkerSplitSections::DoWork()

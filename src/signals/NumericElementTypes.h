@@ -4,8 +4,50 @@
 
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace kelvara {
+
+namespace numeric_detail {
+
+template <class... T>
+struct TTypeList
+{};
+
+// The C++ types of the numeric element types, the integers by width.
+using TNumericTypes = TTypeList<std::int8_t,
+                                std::uint8_t,
+                                std::int16_t,
+                                std::uint16_t,
+                                std::int32_t,
+                                std::uint32_t,
+                                std::int64_t,
+                                std::uint64_t,
+                                float,
+                                double>;
+
+// Calls visit with a zero of T when T is the C++ type of `type`.
+template <bool bUInt64, class T, class Visit>
+bool VisitIfTypeOf(TJXVarType type, Visit &visit)
+{
+    if constexpr (!bUInt64 && std::is_same_v<T, std::uint64_t>) {
+        return false;
+    } else {
+        if (type != JXVarTypeOf<T>) {
+            return false;
+        }
+        visit(T{});
+        return true;
+    }
+}
+
+template <bool bUInt64, class Visit, class... T>
+bool VisitTypeOf(TJXVarType type, Visit &visit, TTypeList<T...>)
+{
+    return (VisitIfTypeOf<bUInt64, T>(type, visit) || ...);
+}
+
+} // namespace numeric_detail
 
 // Calls visit with a zero of the C++ type of a numeric element type (Int8 to Int64, UInt8 to
 // UInt64, Float32, Float64), so that a kernel templated over the sample type is picked once
@@ -14,42 +56,7 @@ namespace kelvara {
 template <bool bUInt64 = true, class Visit>
 bool VisitNumericType(TJXVarType type, Visit &&visit)
 {
-    switch (type) {
-    case vtInt8:
-        visit(std::int8_t{});
-        return true;
-    case vtInt16:
-        visit(std::int16_t{});
-        return true;
-    case vtInt32:
-        visit(std::int32_t{});
-        return true;
-    case vtInt64:
-        visit(std::int64_t{});
-        return true;
-    case vtUInt8:
-        visit(std::uint8_t{});
-        return true;
-    case vtUInt16:
-        visit(std::uint16_t{});
-        return true;
-    case vtUInt32:
-        visit(std::uint32_t{});
-        return true;
-    case vtUInt64:
-        if constexpr (bUInt64) {
-            visit(std::uint64_t{});
-        }
-        return bUInt64;
-    case vtFloat32:
-        visit(float{});
-        return true;
-    case vtFloat64:
-        visit(double{});
-        return true;
-    default:
-        return false;
-    }
+    return numeric_detail::VisitTypeOf<bUInt64>(type, visit, numeric_detail::TNumericTypes{});
 }
 
 // The lowest and highest value of an integer element type as doubles (those of the 64-bit

@@ -115,9 +115,9 @@ bool TCSVStreamFormat::AppendToChunk(std::int32_t nIndex)
 
 bool TCSVStreamFormat::WriteBlock(std::int32_t nIndex)
 {
-    const std::size_t entry = Entry(nIndex);
+    TCSVStreamFile *file = FileOf(nIndex);
     TWriteBehindStream *stream = Stream(nIndex);
-    if (entry >= FFiles.size() || !FFiles[entry].Open || stream == nullptr) {
+    if (file == nullptr || !file->Open || stream == nullptr) {
         return false;
     }
     const std::vector<TComPtr<ISource>> held = SourcesOf(nIndex);
@@ -130,14 +130,13 @@ bool TCSVStreamFormat::WriteBlock(std::int32_t nIndex)
                     [&](ISource *s) { return s->GetDataSize() != count; })) {
         return false;
     }
-    TCSVStreamFile &file = FFiles[entry];
-    TCSVTiming timing = file.Timing;
-    timing.FirstSampleNumber = file.SampleNumber;
-    if (!WriteCSVRows(*file.Writer, sources, 0, count, timing, FOptions)) {
+    TCSVTiming timing = file->Timing;
+    timing.FirstSampleNumber = file->SampleNumber;
+    if (!WriteCSVRows(*file->Writer, sources, 0, count, timing, FOptions)) {
         return false;
     }
     stream->Commit();
-    file.SampleNumber += count;
+    file->SampleNumber += count;
     return true;
 }
 

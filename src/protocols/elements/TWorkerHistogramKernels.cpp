@@ -2,9 +2,18 @@
 #include "signals/NumericElementTypes.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace kelvara::histogram {
 namespace {
+
+// The types the counts are kept in.
+template <class T>
+constexpr bool IsCountType =
+    std::is_same_v<
+        T,
+        std::
+            uint8_t> || std::is_same_v<T, std::uint16_t> || std::is_same_v<T, std::uint32_t> || std::is_same_v<T, std::int64_t>;
 
 template <class TValue, class TCount>
 void CountBins(const TValue *values,
@@ -74,22 +83,12 @@ void CountBinsOf(const TRawValues &values,
                  void *counts) noexcept
 {
     WithTypedValues(values, [&](const auto *v) {
-        switch (countType) {
-        case vtUInt8:
-            CountBins(v, values.Count, bins, static_cast<std::uint8_t *>(counts));
-            break;
-        case vtUInt16:
-            CountBins(v, values.Count, bins, static_cast<std::uint16_t *>(counts));
-            break;
-        case vtUInt32:
-            CountBins(v, values.Count, bins, static_cast<std::uint32_t *>(counts));
-            break;
-        case vtInt64:
-            CountBins(v, values.Count, bins, static_cast<std::int64_t *>(counts));
-            break;
-        default:
-            break;
-        }
+        VisitNumericType(countType, [&](auto zero) {
+            using TCount = decltype(zero);
+            if constexpr (IsCountType<TCount>) {
+                CountBins(v, values.Count, bins, static_cast<TCount *>(counts));
+            }
+        });
     });
 }
 

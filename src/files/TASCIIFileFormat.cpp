@@ -73,12 +73,7 @@ TCSVOptions TASCIIFileFormat::Chosen(const TCSVOptions &chosen) const
 
 bool TASCIIFileFormat::CanSaveObjectData(const std::vector<TComPtr<IInterface>> &objects)
 {
-    if (!AreAllSourcesOrSourceContainers(objects)) {
-        return false;
-    }
-    const std::vector<TComPtr<ISource>> sources = ExpandedSourcesOf(objects);
-    return !sources.empty() && sources.size() <= MaxSources && sources[0]->GetDataSize() > 0
-           && SourceListHasEqualTiming(sources);
+    return !EqualTimingSourcesOf(objects, MaxSources).empty();
 }
 
 bool TASCIIFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,

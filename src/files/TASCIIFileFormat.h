@@ -25,10 +25,7 @@ class TASCIIFileFormat : public TDataFileFormatWithOptions<TCSVOptions>
 public:
     TASCIIFileFormat();
 
-    bool CanSaveObjectData(const std::vector<TComPtr<IInterface>> &objects) override;
-    bool SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,
-                        const WideString &wsFilename,
-                        TMemIniFile *options) override;
+    KELVARA_DATA_FILE_SAVE_OVERRIDES;
     void InitSaveOptionsFrame(const std::vector<TComPtr<IInterface>> &objects) override;
 
 private:

@@ -29,10 +29,7 @@ class TBINFileFormat : public TDataFileFormatWithOptions<TBINOptions>
 public:
     TBINFileFormat();
 
-    bool CanSaveObjectData(const std::vector<TComPtr<IInterface>> &objects) override;
-    bool SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,
-                        const WideString &wsFilename,
-                        TMemIniFile *options) override;
+    KELVARA_DATA_FILE_SAVE_OVERRIDES;
 
 private:
     void ReadOptions(TMemIniFile &options, const WideString &section) override;

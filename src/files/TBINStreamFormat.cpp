@@ -4,7 +4,6 @@
 #include "chunkfiles/TIFFStream.h"
 #include "common/SampleRoutines.h"
 #include "common/TextTable.h"
-#include "files/MATFields.h"
 #include "files/StreamData.h"
 #include "files/TSinkDiskWriter.h"
 #include "files/TWriteBehindStream.h"
@@ -83,16 +82,12 @@ bool TBINStreamFormat::AppendToChunk(std::int32_t nIndex)
 bool TBINStreamFormat::WriteBlock(std::int32_t nIndex)
 {
     TWriteBehindStream *stream = Stream(nIndex);
-    const std::vector<TComPtr<ISource>> held = SourcesOf(nIndex);
-    const std::vector<ISource *> sources = MATRawSources(held);
+    std::vector<TComPtr<ISource>> held;
+    const std::vector<ISource *> sources = BlockSources(nIndex, held);
     if (!IsFileOpen(nIndex) || stream == nullptr || sources.empty()) {
         return false;
     }
     const std::int64_t n = sources[0]->GetDataSize();
-    if (n < 0 || n > INT32_MAX
-        || std::any_of(sources.begin(), sources.end(), [&](ISource *s) { return s->GetDataSize() != n; })) {
-        return false;
-    }
     stream->SetPosition(stream->Size());
     if (!WriteStreamData(*stream, sources, 0, static_cast<std::int32_t>(n), FOutputDataType, /*clamp=*/true)) {
         return false;

@@ -86,21 +86,14 @@ bool TCSVStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileN
 
 void TCSVStreamFormat::CloseFile(std::int32_t nIndex)
 {
-    if (nIndex < 0) {
-        for (std::int32_t i = static_cast<std::int32_t>(FFiles.size()) - 1; i >= 0; --i) {
-            if (FFiles[static_cast<std::size_t>(i)].Open) {
-                FFiles[static_cast<std::size_t>(i)] = {};
-                CloseStream(i);
-            }
-        }
-        CloseStream(-1);
+    if (nIndex >= 0) {
+        TCSVStreamFormatBase::CloseFile(nIndex);
         return;
     }
-    const std::size_t entry = Entry(nIndex);
-    if (entry < FFiles.size() && FFiles[entry].Open) {
-        FFiles[entry] = {};
-        CloseStream(nIndex);
+    for (std::int32_t i = static_cast<std::int32_t>(FFiles.size()) - 1; i >= 0; --i) {
+        TCSVStreamFormatBase::CloseFile(i);
     }
+    CloseStream(-1);
 }
 
 bool TCSVStreamFormat::CanAddChunk(std::int32_t nIndex)
@@ -122,9 +115,9 @@ bool TCSVStreamFormat::AppendToChunk(std::int32_t nIndex)
 
 bool TCSVStreamFormat::WriteBlock(std::int32_t nIndex)
 {
-    const std::size_t entry = Entry(nIndex);
+    TCSVStreamFile *file = FileOf(nIndex);
     TWriteBehindStream *stream = Stream(nIndex);
-    if (entry >= FFiles.size() || !FFiles[entry].Open || stream == nullptr) {
+    if (file == nullptr || !file->Open || stream == nullptr) {
         return false;
     }
     const std::vector<TComPtr<ISource>> held = SourcesOf(nIndex);
@@ -137,14 +130,13 @@ bool TCSVStreamFormat::WriteBlock(std::int32_t nIndex)
                     [&](ISource *s) { return s->GetDataSize() != count; })) {
         return false;
     }
-    TCSVStreamFile &file = FFiles[entry];
-    TCSVTiming timing = file.Timing;
-    timing.FirstSampleNumber = file.SampleNumber;
-    if (!WriteCSVRows(*file.Writer, sources, 0, count, timing, FOptions)) {
+    TCSVTiming timing = file->Timing;
+    timing.FirstSampleNumber = file->SampleNumber;
+    if (!WriteCSVRows(*file->Writer, sources, 0, count, timing, FOptions)) {
         return false;
     }
     stream->Commit();
-    file.SampleNumber += count;
+    file->SampleNumber += count;
     return true;
 }
 

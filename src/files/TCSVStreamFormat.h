@@ -38,16 +38,11 @@ public:
     static WideString FormatName() { return u"CSV"; }
     static std::int32_t FileTypeID() { return 4; }
 
-    bool CanCreateFile(std::int32_t nIndex) override;
-    bool CreateFile(std::int32_t nIndex, const WideString &wsFileName) override;
+    KELVARA_STREAM_FORMAT_WRITE_OVERRIDES;
     void CloseFile(std::int32_t nIndex) override;
-    bool CanAddChunk(std::int32_t nIndex) override;
-    bool OpenChunk(std::int32_t nIndex) override;
-    bool AppendToChunk(std::int32_t nIndex) override;
     std::uint32_t LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     std::uint32_t
     SaveSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
-    std::int64_t BlockByteCount(std::int32_t nIndex) override;
 
     const TCSVOptions &Options() const noexcept { return FOptions; }
     // Values outside the lists are brought into them.

@@ -29,6 +29,20 @@ std::vector<TComPtr<ISource>> ExpandedSourcesOf(const std::vector<TComPtr<IInter
     return sources;
 }
 
+std::vector<TComPtr<ISource>> EqualTimingSourcesOf(const std::vector<TComPtr<IInterface>> &objects,
+                                                   std::size_t maxSources)
+{
+    if (!AreAllSourcesOrSourceContainers(objects)) {
+        return {};
+    }
+    std::vector<TComPtr<ISource>> sources = ExpandedSourcesOf(objects);
+    if (sources.empty() || sources.size() > maxSources || sources[0]->GetDataSize() <= 0
+        || !SourceListHasEqualTiming(sources)) {
+        return {};
+    }
+    return sources;
+}
+
 void SetSaveOptionsFrameFactory(TSaveOptionsFrameFactory factory) noexcept
 {
     gFrameFactory = factory;

@@ -15,6 +15,11 @@ class TMemIniFile;
 
 // The sources of a list of sources and source containers (containers give their outputs).
 std::vector<TComPtr<ISource>> ExpandedSourcesOf(const std::vector<TComPtr<IInterface>> &objects);
+// The sources of objects that a table of equal timing takes: every object a source or source
+// container, 1 to maxSources sources, the first holding data, all of equal timing; empty
+// otherwise.
+std::vector<TComPtr<ISource>> EqualTimingSourcesOf(const std::vector<TComPtr<IInterface>> &objects,
+                                                   std::size_t maxSources);
 
 // The options panel of a format inside the save dialog. Core code knows it only by this
 // base; the window code gives it its widget (files/ui). Owned by its format.
@@ -77,5 +82,12 @@ private:
     WideString FExtension;
     std::uint32_t FFileTypeID;
 };
+
+// Declares the CanSaveObjectData/SaveObjectData pair in a format that saves data.
+#define KELVARA_DATA_FILE_SAVE_OVERRIDES                                                           \
+    bool CanSaveObjectData(const std::vector<TComPtr<IInterface>> &objects) override;              \
+    bool SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,                           \
+                        const WideString &wsFilename,                                              \
+                        TMemIniFile *options) override
 
 } // namespace kelvara

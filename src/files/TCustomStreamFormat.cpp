@@ -1,5 +1,6 @@
 #include "files/TCustomStreamFormat.h"
 
+#include "files/MATFields.h"
 #include "files/TSinkDiskWriter.h"
 #include "files/TWriteBehindStream.h"
 #include "platform/rtl/CategoryLog.h"
@@ -7,6 +8,7 @@
 #include "signals/ISource.h"
 #include "signals/SignalListRoutines.h"
 
+#include <algorithm>
 #include <string>
 
 namespace kelvara {
@@ -128,6 +130,23 @@ std::vector<TComPtr<ISource>> TCustomStreamFormat::SourcesOf(std::int32_t nIndex
         }
     }
     std::erase_if(sources, [](const auto &s) { return !s; });
+    return sources;
+}
+
+std::vector<ISource *> TCustomStreamFormat::BlockSources(std::int32_t nIndex,
+                                                         std::vector<TComPtr<ISource>> &held) const
+{
+    held = SourcesOf(nIndex);
+    std::vector<ISource *> sources = MATRawSources(held);
+    if (sources.empty()) {
+        return {};
+    }
+    const std::int64_t n = sources[0]->GetDataSize();
+    if (n < 0 || n > INT32_MAX || std::any_of(sources.begin(), sources.end(), [&](ISource *s) {
+            return s->GetDataSize() != n;
+        })) {
+        return {};
+    }
     return sources;
 }
 

@@ -113,6 +113,10 @@ protected:
     }
     // Source nIndex alone, or all sources for -1.
     std::vector<TComPtr<ISource>> SourcesOf(std::int32_t nIndex) const;
+    // The raw sources of the index's block, kept alive by `held`; empty unless all hold the
+    // same number of samples, 0 to INT32_MAX.
+    std::vector<ISource *> BlockSources(std::int32_t nIndex,
+                                        std::vector<TComPtr<ISource>> &held) const;
     // Whether the disk has room for `bytes` more; an unknown free space does not stop writing
     // (the write itself then tells).
     bool DiskHasRoom(std::int64_t bytes) const;
@@ -140,6 +144,16 @@ private:
 
     std::map<std::int32_t, std::unique_ptr<TWriteBehindStream>> FStreams;
 };
+
+// Declares the operations every stream format writes its files with: CanCreateFile,
+// CreateFile, CanAddChunk, OpenChunk, AppendToChunk and BlockByteCount.
+#define KELVARA_STREAM_FORMAT_WRITE_OVERRIDES                                                      \
+    bool CanCreateFile(std::int32_t nIndex) override;                                              \
+    bool CreateFile(std::int32_t nIndex, const WideString &wsFileName) override;                   \
+    bool CanAddChunk(std::int32_t nIndex) override;                                                \
+    bool OpenChunk(std::int32_t nIndex) override;                                                  \
+    bool AppendToChunk(std::int32_t nIndex) override;                                              \
+    std::int64_t BlockByteCount(std::int32_t nIndex) override
 
 // A class of stream format: its display name, file-type identifier and how to make one.
 struct TStreamFormatClass

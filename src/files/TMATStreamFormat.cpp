@@ -26,6 +26,12 @@ std::int64_t LimitedSize(ISource *source)
     return std::min<std::int64_t>(source->GetDataSize(), INT32_MAX);
 }
 
+// What a chunk of `count` sources of `samples` samples each adds to a file at a resolution.
+std::int64_t MATChunkBytes(std::int64_t samples, std::int64_t count, TMatResolution resolution)
+{
+    return samples * count * MatResolutionSampleSize[MatIndex(resolution)] + ChunkOverhead;
+}
+
 bool EqualSizes(const std::vector<ISource *> &sources, std::int64_t n)
 {
     return std::all_of(
@@ -129,40 +135,31 @@ std::int64_t TMATStreamFormat::BlockByteCount(std::int32_t nIndex)
         return 0;
     }
     const std::vector<ISource *> raw = MATRawSources(sources);
-    return sources[0]->GetDataSize() * std::ssize(raw)
-               * MatResolutionSampleSize[MatIndex(MATResolutionOf(raw))]
-           + ChunkOverhead;
+    return MATChunkBytes(sources[0]->GetDataSize(), std::ssize(raw), MATResolutionOf(raw));
 }
 
 bool TMATStreamFormat::CanAddChunk(std::int32_t nIndex)
 {
-    const std::size_t entry = Entry(nIndex);
+    const TSrcMatrices *matrices = FileOf(nIndex);
     const std::vector<TComPtr<ISource>> sources = SourcesOf(nIndex);
-    if (entry >= FFiles.size() || sources.empty()) {
-        return false;
-    }
-    const TSrcMatrices &matrices = FFiles[entry];
     // Another domain needs other field names: a new file.
-    if (matrices.nBlockCount > 0 && sources[0]->GetDomain() != matrices.Domain) {
+    if (matrices != nullptr && !sources.empty() && matrices->nBlockCount > 0
+        && sources[0]->GetDomain() != matrices->Domain) {
         return false;
     }
-    const std::int64_t bytes = sources[0]->GetDataSize() * std::ssize(sources)
-                                   * MatResolutionSampleSize[MatIndex(matrices.Resolution)]
-                               + ChunkOverhead;
-    return FileHasRoom(nIndex, bytes);
+    return CanAppendToChunk(nIndex);
 }
 
 bool TMATStreamFormat::CanAppendToChunk(std::int32_t nIndex)
 {
-    const std::size_t entry = Entry(nIndex);
+    const TSrcMatrices *matrices = FileOf(nIndex);
     const std::vector<TComPtr<ISource>> sources = SourcesOf(nIndex);
-    if (entry >= FFiles.size() || sources.empty()) {
+    if (matrices == nullptr || sources.empty()) {
         return false;
     }
-    const std::int64_t bytes = sources[0]->GetDataSize() * std::ssize(sources)
-                                   * MatResolutionSampleSize[MatIndex(FFiles[entry].Resolution)]
-                               + ChunkOverhead;
-    return FileHasRoom(nIndex, bytes);
+    return FileHasRoom(
+        nIndex,
+        MATChunkBytes(sources[0]->GetDataSize(), std::ssize(sources), matrices->Resolution));
 }
 
 bool TMATStreamFormat::OpenChunk(std::int32_t nIndex)

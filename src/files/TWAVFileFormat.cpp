@@ -62,13 +62,11 @@ void TWAVFileFormat::WriteOptions(TMemIniFile &options, const WideString &sectio
 
 bool TWAVFileFormat::CanSaveObjectData(const std::vector<TComPtr<IInterface>> &objects)
 {
-    if (FWriteType != TWaveType::wtStandard || !AreAllSourcesOrSourceContainers(objects)) {
+    if (FWriteType != TWaveType::wtStandard) {
         return false;
     }
-    const std::vector<TComPtr<ISource>> sources = ExpandedSourcesOf(objects);
-    return !sources.empty() && std::ssize(sources) <= WAVMaxChannels
-           && sources[0]->GetDomain() == TDomain::dmTime && sources[0]->GetDataSize() > 0
-           && SourceListHasEqualTiming(sources);
+    const std::vector<TComPtr<ISource>> sources = EqualTimingSourcesOf(objects, WAVMaxChannels);
+    return !sources.empty() && sources[0]->GetDomain() == TDomain::dmTime;
 }
 
 bool TWAVFileFormat::SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,

@@ -42,10 +42,7 @@ class TWAVFileFormat : public TDataFileFormatWithOptions<TWAVOptions>
 public:
     TWAVFileFormat();
 
-    bool CanSaveObjectData(const std::vector<TComPtr<IInterface>> &objects) override;
-    bool SaveObjectData(const std::vector<TComPtr<IInterface>> &objects,
-                        const WideString &wsFilename,
-                        TMemIniFile *options) override;
+    KELVARA_DATA_FILE_SAVE_OVERRIDES;
 
 private:
     void ReadOptions(TMemIniFile &options, const WideString &section) override;

@@ -3,7 +3,6 @@
 #include "chunkfiles/TIFFStream.h"
 #include "common/SampleRoutines.h"
 #include "common/TextTable.h"
-#include "files/MATFields.h"
 #include "files/StreamData.h"
 #include "files/TSinkDiskWriter.h"
 #include "files/TWriteBehindStream.h"
@@ -90,22 +89,6 @@ bool TWAVStreamFormat::CanAddChunk(std::int32_t nIndex)
     return FileHasRoom(nIndex, BlockByteCount(nIndex));
 }
 
-std::vector<ISource *> TWAVStreamFormat::BlockSources(std::int32_t nIndex,
-                                                      std::vector<TComPtr<ISource>> &held)
-{
-    held = SourcesOf(nIndex);
-    std::vector<ISource *> sources = MATRawSources(held);
-    if (sources.empty()) {
-        return {};
-    }
-    const std::int64_t n = sources[0]->GetDataSize();
-    if (n < 0 || n > INT32_MAX
-        || std::any_of(sources.begin(), sources.end(), [&](ISource *s) { return s->GetDataSize() != n; })) {
-        return {};
-    }
-    return sources;
-}
-
 bool TWAVStreamFormat::OpenChunk(std::int32_t nIndex)
 {
     return WrittenOrRolledBack(
@@ -114,26 +97,25 @@ bool TWAVStreamFormat::OpenChunk(std::int32_t nIndex)
 
 bool TWAVStreamFormat::WriteFirstBlock(std::int32_t nIndex)
 {
-    const std::size_t entry = Entry(nIndex);
+    TWAVStreamFile *file = FileOf(nIndex);
     TWriteBehindStream *stream = Stream(nIndex);
     std::vector<TComPtr<ISource>> held;
     const std::vector<ISource *> sources = BlockSources(nIndex, held);
-    if (entry >= FFiles.size() || !FFiles[entry].Open || stream == nullptr || sources.empty()) {
+    if (file == nullptr || !file->Open || stream == nullptr || sources.empty()) {
         return false;
     }
     const TWAVPlan plan = PlanWAV(sources, static_cast<std::int32_t>(sources.size()), FMaxResolution,
                                   FFrequencySetting);
     FOutputDataType = plan.SampleType;
-    TWAVStreamFile &file = FFiles[entry];
-    file.Format = plan.Format;
-    file.DateTime = plan.DateTime;
-    file.DataBytes = 0;
+    file->Format = plan.Format;
+    file->DateTime = plan.DateTime;
+    file->DataBytes = 0;
     // An empty "data" chunk first: a failed first block leaves a file of no samples.
-    const auto header = WAVHeader(file.Format, 0, 0);
+    const auto header = WAVHeader(file->Format, 0, 0);
     stream->SetPosition(0);
     stream->WriteBuffer(header.data(), std::ssize(header));
     stream->Commit();
-    file.ChunkOpen = true;
+    file->ChunkOpen = true;
     return WriteSamples(nIndex, sources);
 }
 
@@ -152,56 +134,59 @@ bool TWAVStreamFormat::WriteBlock(std::int32_t nIndex)
 
 bool TWAVStreamFormat::WriteSamples(std::int32_t nIndex, std::span<ISource *const> sources)
 {
-    const std::size_t entry = Entry(nIndex);
+    TWAVStreamFile *file = FileOf(nIndex);
     TWriteBehindStream *stream = Stream(nIndex);
-    if (entry >= FFiles.size() || !FFiles[entry].ChunkOpen || stream == nullptr
-        || std::ssize(sources) != FFiles[entry].Format.Channels) {
+    if (file == nullptr || !file->ChunkOpen || stream == nullptr
+        || std::ssize(sources) != file->Format.Channels) {
         return false;
     }
-    TWAVStreamFile &file = FFiles[entry];
     const std::int64_t n = sources[0]->GetDataSize();
-    const std::uint64_t data = file.DataBytes + static_cast<std::uint64_t>(n) * file.Format.BlockAlign();
-    TWAVStreamFile grown = file;
+    const std::uint64_t data =
+        file->DataBytes + static_cast<std::uint64_t>(n) * file->Format.BlockAlign();
+    TWAVStreamFile grown = *file;
     grown.DataBytes = data;
     if (!WAVSizesFit(data, TrailerBytes(grown))) {
         return false;
     }
-    stream->SetPosition(WAVHeaderSize + static_cast<std::int64_t>(file.DataBytes));
-    if (!WriteStreamData(*stream, sources, 0, static_cast<std::int32_t>(n),
-                         WAVSampleType(file.Format.Width), /*clamp=*/true)) {
+    stream->SetPosition(WAVHeaderSize + static_cast<std::int64_t>(file->DataBytes));
+    if (!WriteStreamData(*stream,
+                         sources,
+                         0,
+                         static_cast<std::int32_t>(n),
+                         WAVSampleType(file->Format.Width),
+                         /*clamp=*/true)) {
         return false;
     }
-    const auto header = WAVHeader(file.Format, data, 0);
+    const auto header = WAVHeader(file->Format, data, 0);
     stream->SetPosition(0);
     stream->WriteBuffer(header.data(), std::ssize(header));
     stream->Commit();
-    file.DataBytes = data;
+    file->DataBytes = data;
     return true;
 }
 
 void TWAVStreamFormat::CloseChunk(std::int32_t nIndex)
 {
-    const std::size_t entry = Entry(nIndex);
+    TWAVStreamFile *file = FileOf(nIndex);
     TWriteBehindStream *stream = Stream(nIndex);
-    if (entry >= FFiles.size() || !FFiles[entry].ChunkOpen) {
+    if (file == nullptr || !file->ChunkOpen) {
         return;
     }
-    TWAVStreamFile &file = FFiles[entry];
-    file.ChunkOpen = false;
+    file->ChunkOpen = false;
     if (stream == nullptr) {
         return;
     }
     try {
-        stream->SetPosition(WAVHeaderSize + static_cast<std::int64_t>(file.DataBytes));
-        if ((file.DataBytes & 1) != 0) {
+        stream->SetPosition(WAVHeaderSize + static_cast<std::int64_t>(file->DataBytes));
+        if ((file->DataBytes & 1) != 0) {
             const std::uint8_t pad = 0;
             stream->WriteBuffer(&pad, 1);
         }
-        if (file.DateTime != 0) {
-            const auto time = WAVTimeChunk(file.DateTime);
+        if (file->DateTime != 0) {
+            const auto time = WAVTimeChunk(file->DateTime);
             stream->WriteBuffer(time.data(), std::ssize(time));
         }
-        const auto header = WAVHeader(file.Format, file.DataBytes, TrailerBytes(file));
+        const auto header = WAVHeader(file->Format, file->DataBytes, TrailerBytes(*file));
         stream->SetPosition(0);
         stream->WriteBuffer(header.data(), std::ssize(header));
         stream->Commit();

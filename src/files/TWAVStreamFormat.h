@@ -35,16 +35,11 @@ public:
     static std::int32_t FileTypeID() { return 2; }
 
     bool CanAddSource(ISource *aSource) override;
-    bool CanCreateFile(std::int32_t nIndex) override;
-    bool CreateFile(std::int32_t nIndex, const WideString &wsFileName) override;
-    bool CanAddChunk(std::int32_t nIndex) override;
-    bool OpenChunk(std::int32_t nIndex) override;
-    bool AppendToChunk(std::int32_t nIndex) override;
+    KELVARA_STREAM_FORMAT_WRITE_OVERRIDES;
     void CloseChunk(std::int32_t nIndex) override;
     std::uint32_t LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     std::uint32_t SaveSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     void InitializeOptionsFrame() override;
-    std::int64_t BlockByteCount(std::int32_t nIndex) override;
 
     std::uint32_t OutputDataType() const noexcept { return FOutputDataType; }
     // 0 or a PCM type; a change closes every chunk and file.
@@ -62,7 +57,6 @@ private:
         return {FMaxSourcesPerFile, FMaxResolution, FFrequencySetting};
     }
     void UseOptions(const TWAVOptions &chosen) override;
-    std::vector<ISource *> BlockSources(std::int32_t nIndex, std::vector<TComPtr<ISource>> &held);
     bool WriteFirstBlock(std::int32_t nIndex);
     bool WriteBlock(std::int32_t nIndex);
     // The samples of the block at the end of the data, then the sizes; commits.

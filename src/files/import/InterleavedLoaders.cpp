@@ -8,6 +8,7 @@
 #include "platform/rtl/CheckedMath.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/TFileStream.h"
+#include "signals/NumericElementTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,29 +20,6 @@
 namespace kelvara {
 
 namespace {
-
-template <class T>
-void SetTypeRange(double &min, double &max) noexcept
-{
-    min = static_cast<double>(std::numeric_limits<T>::min());
-    max = static_cast<double>(std::numeric_limits<T>::max());
-}
-
-// The range of an integer element type; false for every other type.
-bool IntegerTypeRange(TJXVarType type, double &min, double &max) noexcept
-{
-    switch (type) {
-    case vtInt8: SetTypeRange<std::int8_t>(min, max); return true;
-    case vtInt16: SetTypeRange<std::int16_t>(min, max); return true;
-    case vtInt32: SetTypeRange<std::int32_t>(min, max); return true;
-    case vtInt64: SetTypeRange<std::int64_t>(min, max); return true;
-    case vtUInt8: SetTypeRange<std::uint8_t>(min, max); return true;
-    case vtUInt16: SetTypeRange<std::uint16_t>(min, max); return true;
-    case vtUInt32: SetTypeRange<std::uint32_t>(min, max); return true;
-    case vtUInt64: SetTypeRange<std::uint64_t>(min, max); return true;
-    default: return false;
-    }
-}
 
 template <class T>
 void CopyStrided(std::uint8_t *dst, const std::uint8_t *src, std::int64_t step, std::int64_t n)

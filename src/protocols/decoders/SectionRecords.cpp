@@ -4,6 +4,7 @@
 #include "data/arrays/JXDataExceptions.h"
 #include "data/objects/IJXDataFactory.h"
 #include "data/objects/JXDataCreation.h"
+#include "data/objects/TJXCustomData.h"
 
 #include <algorithm>
 
@@ -36,6 +37,13 @@ TJXVarType FrameInputType(IArrayNew *array)
         throw EJXDUnsupportedInputDataType(type, nullptr);
     }
     return type;
+}
+
+TComPtr<IJXData> CreateEmptyDataOver(TJXVarType type, TJXVarType baseType)
+{
+    TComPtr<TJXCustomData> result = CreateCustomData(type, 0);
+    result->SetBase(CreateCustomData(baseType, 0));
+    return result;
 }
 
 TComPtr<IJXData> BuildFrameResult(IJXDataFactory &factory, bool bInStream)

@@ -27,6 +27,10 @@ TJXVarType FrameInputType(IArrayNew *array);
 // false) it does not continue one.
 TComPtr<IJXData> BuildFrameResult(IJXDataFactory &factory, bool bInStream);
 
+// A worker's empty result: data of element type `type` without elements over data of
+// `baseType` without elements, both numbered from 0.
+TComPtr<IJXData> CreateEmptyDataOver(TJXVarType type, TJXVarType baseType);
+
 // Zeroed room for the Boolean words of one frame: on the stack up to a bus frame's length,
 // so that a frame stage fills it and makes its array at the length it kept.
 class TFrameBitBuffer

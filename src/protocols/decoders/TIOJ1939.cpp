@@ -15,6 +15,7 @@
 #include "protocols/decoders/DecoderBlockSettings.h"
 #include "protocols/decoders/IJ1939Dialogs.h"
 #include "protocols/decoders/TJ1939SPNSelectModel.h"
+#include "protocols/elements/TWorkerJ1939.h"
 #include "protocols/elements/TWorkerJ1939Ex.h"
 #include "signals/SignalFlags.h"
 #include "signals/TCustomBaseOutput.h"
@@ -212,15 +213,13 @@ std::vector<WideString> TIOJ1939::AddDefinitions(const std::vector<TDefinition> 
                 skipped.push_back(Described(definition.PGN, definition.SPN, definition.Name));
                 continue;
             }
-            TFieldInfo info;
-            info.wOffset = static_cast<std::uint16_t>(DataBitOffset + definition.Position);
-            info.wSize = static_cast<std::uint16_t>(definition.Size);
-            info.DataType = UnsignedJXVarTypeForBits(static_cast<std::uint8_t>(definition.Size));
-            info.dGain = definition.Gain;
-            info.dOffset = definition.Offset;
-            info.dMin = definition.Min;
-            info.dMax = definition.Max;
-            info.Unit_ = UnitFromStoredTextDef(definition.Unit, NoUnitText);
+            TFieldInfo info = J1939FieldInfo(static_cast<std::uint16_t>(definition.Position),
+                                             static_cast<std::uint16_t>(definition.Size),
+                                             definition.Gain,
+                                             definition.Offset,
+                                             definition.Min,
+                                             definition.Max,
+                                             UnitFromStoredTextDef(definition.Unit, NoUnitText));
             ApplyDefaultMax(info);
             AddParameterOutput(definition, info);
         }

@@ -93,51 +93,45 @@ void TSerialAnalyzerPanel::BitRateChanged(const WideString &text)
     SanitizeSettings(*config);
 }
 
-void TSerialAnalyzerPanel::DataBitsChanged(std::int32_t index)
+TSerialAnalyzerSettings1 *TSerialAnalyzerPanel::ChoiceTarget(std::int32_t index, std::size_t count)
 {
     TSerialAnalyzerSettings1 *config = Selection();
-    if (config == nullptr || index < 0
-        || index >= static_cast<std::int32_t>(SerialDataBits.size())) {
-        return;
+    if (config == nullptr || index < 0 || index >= static_cast<std::int32_t>(count)) {
+        return nullptr;
     }
     Changing();
-    config->DataBits = SerialDataBits[static_cast<std::size_t>(index)];
-    UpdateFrameLength(*config);
+    return config;
+}
+
+void TSerialAnalyzerPanel::DataBitsChanged(std::int32_t index)
+{
+    if (TSerialAnalyzerSettings1 *config = ChoiceTarget(index, SerialDataBits.size())) {
+        config->DataBits = SerialDataBits[static_cast<std::size_t>(index)];
+        UpdateFrameLength(*config);
+    }
 }
 
 void TSerialAnalyzerPanel::ParityChanged(std::int32_t index)
 {
-    TSerialAnalyzerSettings1 *config = Selection();
-    if (config == nullptr || index < 0
-        || index >= static_cast<std::int32_t>(SerialParityTextIDs.size())) {
-        return;
+    if (TSerialAnalyzerSettings1 *config = ChoiceTarget(index, SerialParityTextIDs.size())) {
+        config->Parity = static_cast<std::uint8_t>(index);
+        UpdateFrameLength(*config);
     }
-    Changing();
-    config->Parity = static_cast<std::uint8_t>(index);
-    UpdateFrameLength(*config);
 }
 
 void TSerialAnalyzerPanel::StopBitsChanged(std::int32_t index)
 {
-    TSerialAnalyzerSettings1 *config = Selection();
-    if (config == nullptr || index < 0
-        || index >= static_cast<std::int32_t>(SerialStopBits.size())) {
-        return;
+    if (TSerialAnalyzerSettings1 *config = ChoiceTarget(index, SerialStopBits.size())) {
+        config->StopBits = SerialStopBits[static_cast<std::size_t>(index)];
+        UpdateFrameLength(*config);
     }
-    Changing();
-    config->StopBits = SerialStopBits[static_cast<std::size_t>(index)];
-    UpdateFrameLength(*config);
 }
 
 void TSerialAnalyzerPanel::SignalTypeChanged(std::int32_t index)
 {
-    TSerialAnalyzerSettings1 *config = Selection();
-    if (config == nullptr || index < 0
-        || index >= static_cast<std::int32_t>(SerialSignalTypeTextIDs.size())) {
-        return;
+    if (TSerialAnalyzerSettings1 *config = ChoiceTarget(index, SerialSignalTypeTextIDs.size())) {
+        config->SignalType = static_cast<TSerialAnalyzerSignalType>(index);
     }
-    Changing();
-    config->SignalType = static_cast<TSerialAnalyzerSignalType>(index);
 }
 
 void TSerialAnalyzerPanel::MidLevelChanged(const WideString &text)

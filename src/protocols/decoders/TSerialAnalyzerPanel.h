@@ -3,6 +3,7 @@
 #include "platform/rtl/WideString.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -88,6 +89,10 @@ public:
 private:
     TSerialAnalyzerSettings1 *Selection();
     void Changing();
+    // The configuration that the choice of entry `index` of a list of `count` entries
+    // changes: the selected one, announced as changing; nullptr, nothing announced, without
+    // a selection or for an index outside the list.
+    TSerialAnalyzerSettings1 *ChoiceTarget(std::int32_t index, std::size_t count);
     void Notify();
 
     TSinkSerialAnalyzer &FSink;

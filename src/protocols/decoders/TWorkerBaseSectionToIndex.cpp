@@ -8,6 +8,7 @@
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/TJXCustomData.h"
 #include "platform/rtl/PublishedMembers.h"
+#include "protocols/decoders/SectionRecords.h"
 
 #include <cmath>
 #include <limits>
@@ -126,9 +127,7 @@ void TWorkerBaseSectionToIndex::SetPosition(TPercentage value)
 
 TComPtr<IJXData> TWorkerBaseSectionToIndex::GetEmptyResult()
 {
-    TComPtr<TJXCustomData> result = CreateCustomData(vtUndefined, 0);
-    result->SetBase(CreateCustomData(vtIndex32, 0));
-    return result;
+    return CreateEmptyDataOver(vtUndefined, vtIndex32);
 }
 
 void TWorkerBaseSectionToIndex::DoWork()

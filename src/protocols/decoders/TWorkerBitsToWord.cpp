@@ -19,18 +19,24 @@
 namespace kelvara {
 namespace {
 
+// The bits of one block, each with its sample position, and how they are packed.
+template <class P>
+struct TBitBlock
+{
+    const P *Positions;
+    const std::uint16_t *Bits;
+    std::int64_t Count;
+    bool bLSBFirst;
+    std::int32_t WordSize;
+    // The block ends its stream: the last finished word comes out.
+    bool bEnds;
+};
+
 // One pass over the bits: words and sections written from index 0, their count returned. The
 // pending state comes in and goes out with the stream.
 template <class P, class W, class S>
-std::int64_t PackBits(const P *positions,
-                      const std::uint16_t *bits,
-                      std::int64_t n,
-                      bool bLSBFirst,
-                      std::int32_t w,
-                      bool bEnds,
-                      TWorkerBitsToWord::TPending &state,
-                      W *words,
-                      S *sections)
+std::int64_t
+PackBits(const TBitBlock<P> &block, TWorkerBitsToWord::TPending &state, W *words, S *sections)
 {
     using TSectionValue = decltype(S::nBegin);
     std::int64_t k = 0;
@@ -48,16 +54,17 @@ std::int64_t PackBits(const P *positions,
         ++k;
         bHasWord = false;
     };
-    for (std::int64_t i = 0; i < n; ++i) {
-        const std::int64_t p = positions[i];
+    const std::int32_t w = block.WordSize;
+    for (std::int64_t i = 0; i < block.Count; ++i) {
+        const std::int64_t p = block.Positions[i];
         if (j == 0) {
             if (bHasWord) {
                 emit(p - 1);
             }
             start = p;
         }
-        if (bits[i] != 0) {
-            acc |= 1u << (bLSBFirst ? j : w - 1 - j);
+        if (block.Bits[i] != 0) {
+            acc |= 1u << (block.bLSBFirst ? j : w - 1 - j);
         }
         if (++j == w) {
             bHasWord = true;
@@ -68,7 +75,7 @@ std::int64_t PackBits(const P *positions,
             j = 0;
         }
     }
-    if (bEnds && bHasWord) {
+    if (block.bEnds && bHasWord) {
         emit(wordLastBit - 1);
     }
     state = {acc, j, start, bHasWord, word, wordBegin, wordLastBit};
@@ -77,23 +84,18 @@ std::int64_t PackBits(const P *positions,
 
 template <class P, class S>
 std::int64_t PackWords(TJXVarType wordType,
-                       const P *positions,
-                       const std::uint16_t *bits,
-                       std::int64_t n,
-                       bool bLSBFirst,
-                       std::int32_t w,
-                       bool bEnds,
+                       const TBitBlock<P> &block,
                        TWorkerBitsToWord::TPending &state,
                        void *words,
                        S *sections)
 {
     switch (wordType) {
     case vtUInt8:
-        return PackBits(positions, bits, n, bLSBFirst, w, bEnds, state, static_cast<std::uint8_t *>(words), sections);
+        return PackBits(block, state, static_cast<std::uint8_t *>(words), sections);
     case vtUInt16:
-        return PackBits(positions, bits, n, bLSBFirst, w, bEnds, state, static_cast<std::uint16_t *>(words), sections);
+        return PackBits(block, state, static_cast<std::uint16_t *>(words), sections);
     case vtUInt32:
-        return PackBits(positions, bits, n, bLSBFirst, w, bEnds, state, static_cast<std::uint32_t *>(words), sections);
+        return PackBits(block, state, static_cast<std::uint32_t *>(words), sections);
     default:
         throw EJXDUnsupportedOutputDataType(wordType, nullptr);
     }
@@ -193,12 +195,14 @@ void TWorkerBitsToWord::DoWork()
         const TComPtr<IArrayNewAccessor> positionAccess = positionArray->GetAccessor();
         const auto *bits = static_cast<const std::uint16_t *>(bitAccess->GetDataPointer());
         const void *positions = positionAccess->GetDataPointer();
+        const auto pack = [&](const auto *typedPositions, auto *sections) {
+            const TBitBlock block{typedPositions, bits, n, bLSBFirst, w, bEnds};
+            return PackWords(wordType, block, FPending, words.data(), sections);
+        };
         if (bIs32) {
-            k = PackWords(wordType, static_cast<const std::int32_t *>(positions), bits, n, bLSBFirst, w,
-                          bEnds, FPending, words.data(), sections32.data());
+            k = pack(static_cast<const std::int32_t *>(positions), sections32.data());
         } else {
-            k = PackWords(wordType, static_cast<const std::int64_t *>(positions), bits, n, bLSBFirst, w,
-                          bEnds, FPending, words.data(), sections64.data());
+            k = pack(static_cast<const std::int64_t *>(positions), sections64.data());
         }
     }
     const auto count = static_cast<std::int32_t>(k);

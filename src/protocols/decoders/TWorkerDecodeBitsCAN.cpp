@@ -3,8 +3,6 @@
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/JXVarTypeTranslate.h"
 #include "data/arrays/TJXArray.h"
-#include "data/objects/IJXDataFactory.h"
-#include "protocols/decoders/SectionRecords.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/TJXCustomData.h"
 #include "platform/rtl/Exception.h"
@@ -73,11 +71,7 @@ TComPtr<IArrayNew> CreateCanMessageArray(std::int32_t nLength, std::int64_t nLow
 
 TComPtr<IJXData> TWorkerDecodeBitsCAN::Perform(IJXData *aInput)
 {
-    TComPtr<TWorkerDecodeBitsCAN> worker = NewWorker<TWorkerDecodeBitsCAN>();
-    const TFreeWorkerOnExit freeWorker(worker.Get());
-    TComPtr<IJXData> result;
-    worker->Process(result, aInput);
-    return result;
+    return ProcessOnce<TWorkerDecodeBitsCAN>(aInput, [](TWorkerDecodeBitsCAN &) {});
 }
 
 std::uint16_t TWorkerDecodeBitsCAN::Crc15(std::span<const std::uint16_t> bits) noexcept
@@ -166,12 +160,6 @@ TCANMessage TWorkerDecodeBitsCAN::DecodeFrame(std::span<const std::uint16_t> bit
     return m;
 }
 
-void TWorkerDecodeBitsCAN::InvalidateCache()
-{
-    TJXDataWorkerSISO::InvalidateCache();
-    FLastHigh = -1;
-}
-
 TComPtr<IJXData> TWorkerDecodeBitsCAN::GetEmptyResult()
 {
     TComPtr<TJXCustomData> result = CreateCustomData(vtUndefined, 0);
@@ -181,15 +169,9 @@ TComPtr<IJXData> TWorkerDecodeBitsCAN::GetEmptyResult()
     return result;
 }
 
-void TWorkerDecodeBitsCAN::DoWork()
+TComPtr<IArrayNew>
+TWorkerDecodeBitsCAN::FramesResult(IArrayNew *array, bool bFrameArray, bool bEnds)
 {
-    const TComPtr<IJXData> input = GetInput(0);
-    if (!input) {
-        return;
-    }
-    const TComPtr<IArrayNew> array = input->GetArray();
-    const TJXVarType type = FrameInputType(array.Get());
-    const TComPtr<IJXDataFactory> factory = CreateDataFactory(input.Get());
     const auto decode = [](IArrayNew *frame) {
         if (frame == nullptr || frame->GetLength() == 0) {
             return DecodeFrame({});
@@ -201,10 +183,10 @@ void TWorkerDecodeBitsCAN::DoWork()
         return DecodeFrame({static_cast<const std::uint16_t *>(access->GetDataPointer()),
                             static_cast<std::size_t>(frame->GetLength())});
     };
-    const std::int32_t count = type == vtBool16 ? 1 : array->GetLength();
+    const std::int32_t count = bFrameArray ? array->GetLength() : 1;
     std::vector<TCANMessage> messages(static_cast<std::size_t>(count));
-    if (type == vtBool16) {
-        messages[0] = decode(array.Get());
+    if (!bFrameArray) {
+        messages[0] = decode(array);
     } else if (count > 0) {
         const TComPtr<IArrayNewAccessor> source = array->GetAccessor();
         const auto *frame = static_cast<const TComPtr<IArrayNew> *>(source->GetDataPointer());
@@ -212,18 +194,15 @@ void TWorkerDecodeBitsCAN::DoWork()
             messages[static_cast<std::size_t>(i)] = decode(frame[i].Get());
         }
     }
-    const TComPtr<IArrayNew> records = CreateCanMessageArray(count, FLastHigh + 1);
+    TComPtr<IArrayNew> records = CreateCanMessageArray(count, FLastHigh + 1);
     if (count > 0) {
         const TComPtr<IArrayNewAccessor> target = records->GetAccessor();
         std::copy(messages.begin(), messages.end(), static_cast<TCANMessage *>(target->GetDataPointer()));
     }
-    if ((input->GetFlags() & DataFlagEnds) == 0) {
+    if (!bEnds) {
         FLastHigh = records->GetHigh();
     }
-    factory->SetArray(records);
-    if (const PIJXData slot = GetOutput(0)) {
-        *slot = BuildFrameResult(*factory, FInStream);
-    }
+    return records;
 }
 
 } // namespace kelvara

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/arrays/JXRecords.h"
-#include "signals/TJXDataWorkerSISO.h"
+#include "protocols/decoders/TCustomFrameWorker.h"
 
 #include <cstdint>
 #include <span>
@@ -26,7 +26,7 @@ class IArrayNew;
 // chain hands it on) is decoded element by element and packed into one TCANMessage array
 // over a base with one section per frame. Other element types raise
 // EJXDUnsupportedInputDataType.
-class TWorkerDecodeBitsCAN : public TJXDataWorkerSISO
+class TWorkerDecodeBitsCAN : public TCustomFrameWorker
 {
 public:
     // Raises when the TCANMessage record description is missing.
@@ -39,16 +39,11 @@ public:
     // The CRC-15 of the first count bits.
     static std::uint16_t Crc15(std::span<const std::uint16_t> bits) noexcept;
 
-    void InvalidateCache() override;
-    bool HasEmptyResult() override { return true; }
     // No records, flags 4, over a base with no sections (vtSection32).
     TComPtr<IJXData> GetEmptyResult() override;
 
 protected:
-    void DoWork() override;
-
-private:
-    std::int64_t FLastHigh = -1;
+    TComPtr<IArrayNew> FramesResult(IArrayNew *array, bool bFrameArray, bool bEnds) override;
 };
 
 // An empty TCANMessage record array numbered from nLow.

@@ -2,10 +2,9 @@
 
 #include "data/arrays/JXDataExceptions.h"
 #include "data/arrays/TJXArray.h"
-#include "data/objects/IJXDataFactory.h"
-#include "protocols/decoders/SectionRecords.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/TJXCustomData.h"
+#include "protocols/decoders/SectionRecords.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,13 +20,10 @@ void TWorkerDestuffBits::SetMaxConsecutiveBitCount(std::int32_t value) noexcept
 
 TComPtr<IJXData> TWorkerDestuffBits::Perform(IJXData *aInput, std::int32_t nMaxConsecutiveBitCount, bool bStrict)
 {
-    TComPtr<TWorkerDestuffBits> worker = NewWorker<TWorkerDestuffBits>();
-    const TFreeWorkerOnExit freeWorker(worker.Get());
-    worker->SetMaxConsecutiveBitCount(nMaxConsecutiveBitCount);
-    worker->SetStrict(bStrict);
-    TComPtr<IJXData> result;
-    worker->Process(result, aInput);
-    return result;
+    return ProcessOnce<TWorkerDestuffBits>(aInput, [&](TWorkerDestuffBits &worker) {
+        worker.SetMaxConsecutiveBitCount(nMaxConsecutiveBitCount);
+        worker.SetStrict(bStrict);
+    });
 }
 
 std::size_t TWorkerDestuffBits::Destuff(std::span<const std::uint16_t> src,
@@ -86,12 +82,6 @@ std::size_t TWorkerDestuffBits::Destuff(std::span<const std::uint16_t> src,
     return j;
 }
 
-void TWorkerDestuffBits::InvalidateCache()
-{
-    TJXDataWorkerSISO::InvalidateCache();
-    FLastHigh = -1;
-}
-
 TComPtr<IJXData> TWorkerDestuffBits::GetEmptyResult()
 {
     return CreateCustomData(vtBool16, 0);
@@ -122,40 +112,29 @@ TComPtr<IArrayNew> TWorkerDestuffBits::DestuffFrame(IArrayNew *frame, std::int64
     return TJXArray::CreateOfRaw(vtBool16, buffer, static_cast<std::int32_t>(count), nLow);
 }
 
-void TWorkerDestuffBits::DoWork()
+TComPtr<IArrayNew> TWorkerDestuffBits::FramesResult(IArrayNew *array, bool bFrameArray, bool bEnds)
 {
-    const TComPtr<IJXData> input = GetInput(0);
-    if (!input) {
-        return;
-    }
-    const TComPtr<IArrayNew> array = input->GetArray();
-    const TJXVarType type = FrameInputType(array.Get());
-    const TComPtr<IJXDataFactory> factory = CreateDataFactory(input.Get());
-    if (type == vtBool16) {
-        const TComPtr<IArrayNew> bits = DestuffFrame(array.Get(), FLastHigh + 1);
-        factory->SetArray(bits);
-        if ((input->GetFlags() & DataFlagEnds) == 0) {
+    if (!bFrameArray) {
+        TComPtr<IArrayNew> bits = DestuffFrame(array, FLastHigh + 1);
+        if (!bEnds) {
             FLastHigh = bits->GetHigh();
         }
-    } else {
-        const TComPtr<IArrayNew> frames = TJXArray::CreateAs(array.Get(), {});
-        const std::int32_t length = array->GetLength();
-        if (length > 0) {
-            const TComPtr<IArrayNewAccessor> source = array->GetAccessor();
-            const TComPtr<IArrayNewAccessor> target = frames->GetAccessor();
-            const auto *frame = static_cast<const TComPtr<IArrayNew> *>(source->GetDataPointer());
-            auto *result = static_cast<TComPtr<IArrayNew> *>(target->GetDataPointer());
-            for (std::int32_t i = 0; i < length; ++i) {
-                if (frame[i]) {
-                    result[i] = DestuffFrame(frame[i].Get(), 0);
-                }
+        return bits;
+    }
+    TComPtr<IArrayNew> frames = TJXArray::CreateAs(array, {});
+    const std::int32_t length = array->GetLength();
+    if (length > 0) {
+        const TComPtr<IArrayNewAccessor> source = array->GetAccessor();
+        const TComPtr<IArrayNewAccessor> target = frames->GetAccessor();
+        const auto *frame = static_cast<const TComPtr<IArrayNew> *>(source->GetDataPointer());
+        auto *result = static_cast<TComPtr<IArrayNew> *>(target->GetDataPointer());
+        for (std::int32_t i = 0; i < length; ++i) {
+            if (frame[i]) {
+                result[i] = DestuffFrame(frame[i].Get(), 0);
             }
         }
-        factory->SetArray(frames);
     }
-    if (const PIJXData slot = GetOutput(0)) {
-        *slot = BuildFrameResult(*factory, FInStream);
-    }
+    return frames;
 }
 
 } // namespace kelvara

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "signals/TJXDataWorkerSISO.h"
+#include "protocols/decoders/TCustomFrameWorker.h"
 
 #include <cstdint>
 #include <span>
@@ -23,7 +23,7 @@ class IArrayNew;
 // numbered from 0 in a new array of the input array's kind. Base, flags and time stamp are
 // the input's; outside a stream the result does not continue one. Other element types raise
 // EJXDUnsupportedInputDataType.
-class TWorkerDestuffBits : public TJXDataWorkerSISO
+class TWorkerDestuffBits : public TCustomFrameWorker
 {
 public:
     TWorkerDestuffBits() noexcept = default;
@@ -43,18 +43,15 @@ public:
                                std::int32_t nMaxConsecutiveBitCount,
                                bool bStrict) noexcept;
 
-    void InvalidateCache() override;
-    bool HasEmptyResult() override { return true; }
     // No bits (vtBool16, numbered from 0), flags 4.
     TComPtr<IJXData> GetEmptyResult() override;
 
 protected:
-    void DoWork() override;
+    TComPtr<IArrayNew> FramesResult(IArrayNew *array, bool bFrameArray, bool bEnds) override;
 
 private:
     TComPtr<IArrayNew> DestuffFrame(IArrayNew *frame, std::int64_t nLow) const;
 
-    std::int64_t FLastHigh = -1;
     std::int32_t FMaxConsecutiveBitCount = 2;
     bool FStrict = false;
 };

@@ -11,48 +11,21 @@
 #include "data/objects/TJXCustomData.h"
 #include "platform/rtl/CheckedMath.h"
 #include "platform/vector/SkipAheadSearch.h"
+#include "protocols/decoders/SampleLevel_p.h"
+#include "signals/NumericElementTypes.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
-#include <immintrin.h>
-
 namespace kelvara {
 namespace {
-
-// A raw threshold in the sample type: integers held to the type's range and rounded half to
-// even, single precision for Float32. False for a NaN threshold of an integer type, which no
-// sample reaches.
-template <class T>
-bool ThresholdOf(double raw, T &threshold)
-{
-    if constexpr (std::is_floating_point_v<T>) {
-        if (std::fabs(raw) > static_cast<double>(std::numeric_limits<T>::max()) && !std::isnan(raw)) {
-            threshold = std::copysign(std::numeric_limits<T>::infinity(), static_cast<T>(raw > 0 ? 1 : -1));
-        } else {
-            threshold = static_cast<T>(raw);
-        }
-        return true;
-    } else {
-        if (std::isnan(raw)) {
-            return false;
-        }
-        const double whole = std::nearbyint(raw);
-        if (whole <= static_cast<double>(std::numeric_limits<T>::min())) {
-            threshold = std::numeric_limits<T>::min();
-        } else if (whole >= static_cast<double>(std::numeric_limits<T>::max())) {
-            threshold = std::numeric_limits<T>::max();
-        } else {
-            threshold = RoundTo<T>(whole);
-        }
-        return true;
-    }
-}
 
 // The first sample from i on that reaches threshold (>= upward, <= downward), n when none.
 // Edges of a busy line lie a few samples apart: those are found by a plain look at the next
@@ -362,11 +335,14 @@ bool DetectEdges(const void *data,
                  TTriState &last,
                  TEdgePositions<I> &positions)
 {
-    T upper{};
-    T lower{};
-    if (!ThresholdOf<T>(rawHigh, upper) || !ThresholdOf<T>(rawLow, lower)) {
+    const std::optional<T> high = SampleLevelOf<T>(rawHigh);
+    const std::optional<T> low = SampleLevelOf<T>(rawLow);
+    // No sample reaches a NaN threshold of an integer type.
+    if (!high || !low) {
         return false;
     }
+    T upper = *high;
+    T lower = *low;
     const bool bInverted = lower > upper;
     if (bInverted) {
         std::swap(upper, lower);
@@ -387,30 +363,9 @@ using TEdgeKernel = bool (*)(const void *, std::size_t, std::int64_t, double, do
 template <class I>
 TEdgeKernel<I> EdgeKernelOf(TJXVarType type) noexcept
 {
-    switch (type) {
-    case vtInt8:
-        return &DetectEdges<std::int8_t, I>;
-    case vtInt16:
-        return &DetectEdges<std::int16_t, I>;
-    case vtInt32:
-        return &DetectEdges<std::int32_t, I>;
-    case vtInt64:
-        return &DetectEdges<std::int64_t, I>;
-    case vtUInt8:
-        return &DetectEdges<std::uint8_t, I>;
-    case vtUInt16:
-        return &DetectEdges<std::uint16_t, I>;
-    case vtUInt32:
-        return &DetectEdges<std::uint32_t, I>;
-    case vtUInt64:
-        return &DetectEdges<std::uint64_t, I>;
-    case vtFloat32:
-        return &DetectEdges<float, I>;
-    case vtFloat64:
-        return &DetectEdges<double, I>;
-    default:
-        return nullptr;
-    }
+    TEdgeKernel<I> kernel = nullptr;
+    VisitNumericType(type, [&](auto zero) { kernel = &DetectEdges<decltype(zero), I>; });
+    return kernel;
 }
 
 TComPtr<IJXData> NewChainLink(TComPtr<IArrayNew> array, TComPtr<IJXData> base, std::uint32_t flags)
@@ -447,13 +402,10 @@ void TWorkerDetectEdges::SetLowLevel(double value)
 
 TComPtr<IJXData> TWorkerDetectEdges::Perform(IJXData *input, double dHighLevel, double dLowLevel)
 {
-    TComPtr<TWorkerDetectEdges> worker = NewWorker<TWorkerDetectEdges>();
-    const TFreeWorkerOnExit freeWorker(worker.Get());
-    worker->SetHighLevel(dHighLevel);
-    worker->SetLowLevel(dLowLevel);
-    TComPtr<IJXData> result;
-    worker->Process(result, input);
-    return result;
+    return ProcessOnce<TWorkerDetectEdges>(input, [&](TWorkerDetectEdges &worker) {
+        worker.SetHighLevel(dHighLevel);
+        worker.SetLowLevel(dLowLevel);
+    });
 }
 
 void TWorkerDetectEdges::InvalidateCache()

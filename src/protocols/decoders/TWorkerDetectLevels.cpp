@@ -10,9 +10,12 @@
 #include "platform/rtl/CheckedMath.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vector/SkipAheadSearch.h"
+#include "protocols/decoders/SampleLevel_p.h"
+#include "signals/NumericElementTypes.h"
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -81,31 +84,14 @@ void FindRuns(const T *x,
     }
 }
 
-// A level in the element type: integers rounded (halves to even) and held to the type's
-// range, so that a level beyond the range acts as its end; single precision for Float32.
-// NaN (from a view that scales by 0) has no integer level.
+// A level in the element type; NaN (from a view that scales by 0) has no integer level.
 template <class T>
 T LevelOf(double level)
 {
-    if constexpr (std::is_floating_point_v<T>) {
-        if (std::fabs(level) > static_cast<double>(std::numeric_limits<T>::max())) {
-            return std::isnan(level) ? std::numeric_limits<T>::quiet_NaN()
-                                     : std::copysign(std::numeric_limits<T>::infinity(), static_cast<T>(level));
-        }
-        return static_cast<T>(level);
-    } else {
-        if (std::isnan(level)) {
-            throw EJXDInvalidSettings();
-        }
-        const double whole = std::nearbyint(level);
-        if (whole <= static_cast<double>(std::numeric_limits<T>::min())) {
-            return std::numeric_limits<T>::min();
-        }
-        if (whole >= static_cast<double>(std::numeric_limits<T>::max())) {
-            return std::numeric_limits<T>::max();
-        }
-        return RoundTo<T>(whole);
+    if (const std::optional<T> value = SampleLevelOf<T>(level)) {
+        return *value;
     }
+    throw EJXDInvalidSettings();
 }
 
 // The kernel of one element type and section width: picks the searches for the mode (low
@@ -149,28 +135,10 @@ using TRunKernel = void (*)(const void *,
 template <class S>
 TRunKernel<S> RunKernelOf(TJXVarType type) noexcept
 {
-    switch (type) {
-    case vtInt8:
-        return &DetectRuns<std::int8_t, S>;
-    case vtInt16:
-        return &DetectRuns<std::int16_t, S>;
-    case vtInt32:
-        return &DetectRuns<std::int32_t, S>;
-    case vtInt64:
-        return &DetectRuns<std::int64_t, S>;
-    case vtUInt8:
-        return &DetectRuns<std::uint8_t, S>;
-    case vtUInt16:
-        return &DetectRuns<std::uint16_t, S>;
-    case vtUInt32:
-        return &DetectRuns<std::uint32_t, S>;
-    case vtFloat32:
-        return &DetectRuns<float, S>;
-    case vtFloat64:
-        return &DetectRuns<double, S>;
-    default:
-        return nullptr;
-    }
+    TRunKernel<S> kernel = nullptr;
+    VisitNumericType</*bUInt64=*/false>(
+        type, [&](auto zero) { kernel = &DetectRuns<decltype(zero), S>; });
+    return kernel;
 }
 
 void CheckLevel(double value)
@@ -198,13 +166,10 @@ TComPtr<IJXData> TWorkerDetectLevels::Perform(IJXData *analogData,
                                               double rActiveLevel,
                                               double rInactiveLevel)
 {
-    TComPtr<TWorkerDetectLevels> worker = NewWorker<TWorkerDetectLevels>();
-    const TFreeWorkerOnExit freeWorker(worker.Get());
-    worker->SetActiveLevel(rActiveLevel);
-    worker->SetInactiveLevel(std::isnan(rInactiveLevel) ? rActiveLevel : rInactiveLevel);
-    TComPtr<IJXData> result;
-    worker->Process(result, analogData);
-    return result;
+    return ProcessOnce<TWorkerDetectLevels>(analogData, [&](TWorkerDetectLevels &worker) {
+        worker.SetActiveLevel(rActiveLevel);
+        worker.SetInactiveLevel(std::isnan(rInactiveLevel) ? rActiveLevel : rInactiveLevel);
+    });
 }
 
 void TWorkerDetectLevels::InvalidateCache()

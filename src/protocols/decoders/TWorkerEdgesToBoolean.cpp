@@ -4,6 +4,7 @@
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/TJXCustomData.h"
+#include "protocols/decoders/SectionRecords.h"
 
 #include <vector>
 
@@ -36,9 +37,7 @@ void TWorkerEdgesToBoolean::InvalidateCache()
 
 TComPtr<IJXData> TWorkerEdgesToBoolean::GetEmptyResult(std::int32_t)
 {
-    TComPtr<TJXCustomData> result = CreateCustomData(vtBool16, 0);
-    result->SetBase(CreateCustomData(vtIndex32, 0));
-    return result;
+    return CreateEmptyDataOver(vtBool16, vtIndex32);
 }
 
 void TWorkerEdgesToBoolean::DoWork()

@@ -12,6 +12,7 @@
 #include "data/objects/JXSectionData.h"
 #include "data/objects/JXSubData.h"
 #include "data/objects/TJXCustomData.h"
+#include "protocols/decoders/SectionRecords.h"
 
 #include <algorithm>
 #include <cstring>
@@ -209,9 +210,7 @@ void TWorkerSameIndexBase::InvalidateCache()
 
 TComPtr<IJXData> TWorkerSameIndexBase::GetEmptyResult(std::int32_t)
 {
-    TComPtr<TJXCustomData> result = CreateCustomData(vtUndefined, 0);
-    result->SetBase(CreateCustomData(vtIndex32, 0));
-    return result;
+    return CreateEmptyDataOver(vtUndefined, vtIndex32);
 }
 
 void TWorkerSameIndexBase::DoWork()

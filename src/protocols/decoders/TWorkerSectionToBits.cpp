@@ -136,13 +136,10 @@ void TCustomWorkerSectionToBits::DoWork()
 
 TComPtr<IJXData> TWorkerSectionToBitsReSync::Perform(IJXData *input, double dBitDuration, bool bInvert)
 {
-    TComPtr<TWorkerSectionToBitsReSync> worker = NewWorker<TWorkerSectionToBitsReSync>();
-    const TFreeWorkerOnExit freeWorker(worker.Get());
-    worker->SetBitDuration(dBitDuration);
-    worker->SetInvert(bInvert);
-    TComPtr<IJXData> result;
-    worker->Process(result, input);
-    return result;
+    return ProcessOnce<TWorkerSectionToBitsReSync>(input, [&](TWorkerSectionToBitsReSync &worker) {
+        worker.SetBitDuration(dBitDuration);
+        worker.SetInvert(bInvert);
+    });
 }
 
 std::int64_t TWorkerSectionToBitsReSync::WorkSpecificMethod(std::span<const TSection64> sections,

@@ -44,12 +44,8 @@ TComPtr<IArrayNew> SectionArray(const std::vector<TSection64> &sections, std::in
 TComPtr<IJXData> TWorkerSplitSections::Perform(IJXData *sections, double dMinDistance) noexcept
 {
     try {
-        TComPtr<TWorkerSplitSections> worker = NewWorker<TWorkerSplitSections>();
-        const TFreeWorkerOnExit freeWorker(worker.Get());
-        worker->SetMinDistance(dMinDistance);
-        TComPtr<IJXData> result;
-        worker->Process(result, sections);
-        return result;
+        return ProcessOnce<TWorkerSplitSections>(
+            sections, [&](TWorkerSplitSections &worker) { worker.SetMinDistance(dMinDistance); });
     } catch (const std::exception &) {
         return {};
     }
@@ -65,9 +61,7 @@ void TWorkerSplitSections::InvalidateCache()
 
 TComPtr<IJXData> TWorkerSplitSections::GetEmptyResult()
 {
-    TComPtr<TJXCustomData> result = CreateCustomData(vtIJXData, 0);
-    result->SetBase(CreateCustomData(vtSection32, 0));
-    return result;
+    return CreateEmptyDataOver(vtIJXData, vtSection32);
 }
 
 void TWorkerSplitSections::DoWork()

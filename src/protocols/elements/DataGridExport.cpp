@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 namespace kelvara {
@@ -85,23 +86,24 @@ std::string Utf16LEBytes(std::u16string_view text)
     return bytes;
 }
 
+// The characters that HTML text must escape, with their entities.
+struct THtmlEntity
+{
+    char16_t Char;
+    std::u16string_view Entity;
+};
+constexpr THtmlEntity HtmlEntities[] = {
+    {u'&', u"&amp;"}, {u'<', u"&lt;"}, {u'>', u"&gt;"}, {u'"', u"&quot;"}};
+
 void AppendHtmlEscaped(std::u16string &out, std::u16string_view text)
 {
     for (const char16_t ch : text) {
-        switch (ch) {
-        case u'&':
-            out.append(u"&amp;");
-            break;
-        case u'<':
-            out.append(u"&lt;");
-            break;
-        case u'>':
-            out.append(u"&gt;");
-            break;
-        case u'"':
-            out.append(u"&quot;");
-            break;
-        default:
+        const auto *entity = std::find_if(std::begin(HtmlEntities),
+                                          std::end(HtmlEntities),
+                                          [ch](const THtmlEntity &e) { return e.Char == ch; });
+        if (entity != std::end(HtmlEntities)) {
+            out.append(entity->Entity);
+        } else {
             out.push_back(ch);
         }
     }

@@ -3,6 +3,7 @@
 #include "common/StringConversionRoutines.h"
 #include "common/TextTable.h"
 #include "protocols/elements/ElementFields_p.h"
+#include "signals/NumericElementTypes.h"
 
 #include <cmath>
 #include <limits>
@@ -18,30 +19,12 @@ TElementTranslatorStd::TElementTranslatorStd()
 
 double TElementTranslatorNumeric::GetValue(PElementInfo aElementInfo)
 {
-    switch (aElementInfo->ElementType) {
-    case vtInt8:
-        return ElementField<std::int8_t>(aElementInfo);
-    case vtInt16:
-        return ElementField<std::int16_t>(aElementInfo);
-    case vtInt32:
-        return ElementField<std::int32_t>(aElementInfo);
-    case vtInt64:
-        return static_cast<double>(ElementField<std::int64_t>(aElementInfo));
-    case vtUInt8:
-        return ElementField<std::uint8_t>(aElementInfo);
-    case vtUInt16:
-        return ElementField<std::uint16_t>(aElementInfo);
-    case vtUInt32:
-        return ElementField<std::uint32_t>(aElementInfo);
-    case vtUInt64:
-        return static_cast<double>(ElementField<std::uint64_t>(aElementInfo));
-    case vtFloat32:
-        return ElementField<float>(aElementInfo);
-    case vtFloat64:
-        return ElementField<double>(aElementInfo);
-    default:
-        return std::numeric_limits<double>::quiet_NaN();
-    }
+    // NaN for elements that are no number.
+    double value = std::numeric_limits<double>::quiet_NaN();
+    VisitNumericType(aElementInfo->ElementType, [&](auto zero) {
+        value = static_cast<double>(ElementField<decltype(zero)>(aElementInfo));
+    });
+    return value;
 }
 
 WideString TElementTranslatorNumeric::GetString(PElementInfo aElementInfo)

@@ -5,45 +5,14 @@
 #include "data/arrays/JXDataExceptions.h"
 #include "data/objects/JXDataInterfaces.h"
 #include "data/objects/JXDataQueries.h"
+#include "signals/NumericElementTypes.h"
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace kelvara {
 namespace {
-
-// Lowest and highest value of an integer element type as Double; False for other types.
-bool IntegerLimits(TJXVarType type, double &lowest, double &highest) noexcept
-{
-    switch (type) {
-    case vtInt8:
-        lowest = -128.0, highest = 127.0;
-        return true;
-    case vtInt16:
-        lowest = -32768.0, highest = 32767.0;
-        return true;
-    case vtInt32:
-        lowest = -2147483648.0, highest = 2147483647.0;
-        return true;
-    case vtInt64:
-        lowest = -9223372036854775808.0, highest = 9223372036854775808.0;
-        return true;
-    case vtUInt8:
-        lowest = 0, highest = 255.0;
-        return true;
-    case vtUInt16:
-        lowest = 0, highest = 65535.0;
-        return true;
-    case vtUInt32:
-        lowest = 0, highest = 4294967295.0;
-        return true;
-    case vtUInt64:
-        lowest = 0, highest = 18446744073709551616.0;
-        return true;
-    default:
-        return false;
-    }
-}
 
 // value in single precision; beyond its range an infinity.
 double ToSingle(double value) noexcept
@@ -96,7 +65,7 @@ bool TElementFilterInRange::Filter(IJXData *aInput, std::span<const PIJXArray> a
     const TComPtr<IArrayNew> raw = unscaled ? unscaled->GetArray() : TComPtr<IArrayNew>();
     double lowest = 0;
     double highest = 0;
-    if (raw && IntegerLimits(raw->GetElementType(), lowest, highest)) {
+    if (raw && IntegerTypeRange(raw->GetElementType(), lowest, highest)) {
         if (lowest >= FRangeMin && FRangeMax >= highest) {
             FInvert ? SelectNone(aSelections) : SelectAll(aSelections);
             return true;
@@ -113,19 +82,7 @@ bool TElementFilterInRange::Filter(IJXData *aInput, std::span<const PIJXArray> a
 
 void TElementFilterInRange::CheckInput()
 {
-    switch (FElementType) {
-    case vtInt8:
-    case vtInt16:
-    case vtInt32:
-    case vtInt64:
-    case vtUInt8:
-    case vtUInt16:
-    case vtUInt32:
-    case vtUInt64:
-    case vtFloat32:
-    case vtFloat64:
-        return;
-    default:
+    if (!VisitNumericType(FElementType, [](auto) {})) {
         throw EJXDUnsupportedInputDataType(FElementType, FRecordInfo.Get());
     }
 }
@@ -135,7 +92,7 @@ void TElementFilterInRange::FilterIntegers(const void *pData, std::int32_t nCoun
 {
     double lowest = 0;
     double highest = 0;
-    IntegerLimits(FElementType, lowest, highest);
+    IntegerTypeRange(FElementType, lowest, highest);
     // Round half to even (the default rounding mode).
     const double lower = std::nearbyint(FRangeMin);
     const double upper = std::nearbyint(FRangeMax);
@@ -187,28 +144,17 @@ void TElementFilterInRange::FilterElements(const void *pData,
         return;
     }
     FKernelRan = true;
-    switch (FElementType) {
-    case vtInt8:
-        return FilterIntegers<std::int8_t>(pData, nCount);
-    case vtInt16:
-        return FilterIntegers<std::int16_t>(pData, nCount);
-    case vtInt32:
-        return FilterIntegers<std::int32_t>(pData, nCount);
-    case vtInt64:
-        return FilterIntegers<std::int64_t>(pData, nCount);
-    case vtUInt8:
-        return FilterIntegers<std::uint8_t>(pData, nCount);
-    case vtUInt16:
-        return FilterIntegers<std::uint16_t>(pData, nCount);
-    case vtUInt32:
-        return FilterIntegers<std::uint32_t>(pData, nCount);
-    case vtUInt64:
-        return FilterIntegers<std::uint64_t>(pData, nCount);
-    case vtFloat32:
-        return FilterFloats<float>(pData, nCount, ToSingle(FRangeMin), ToSingle(FRangeMax));
-    case vtFloat64:
-        return FilterFloats<double>(pData, nCount, FRangeMin, FRangeMax);
-    default:
+    const bool bNumeric = VisitNumericType(FElementType, [&](auto zero) {
+        using T = decltype(zero);
+        if constexpr (std::is_same_v<T, float>) {
+            FilterFloats<float>(pData, nCount, ToSingle(FRangeMin), ToSingle(FRangeMax));
+        } else if constexpr (std::is_same_v<T, double>) {
+            FilterFloats<double>(pData, nCount, FRangeMin, FRangeMax);
+        } else {
+            FilterIntegers<T>(pData, nCount);
+        }
+    });
+    if (!bNumeric) {
         throw EJXDUnsupportedInputDataType(FElementType, FRecordInfo.Get());
     }
 }

@@ -75,26 +75,6 @@ std::int64_t BinIndex(double bin)
 
 TWorkerHistogram::TWorkerHistogram() = default;
 
-void TWorkerHistogram::SetAutoBinWidth(bool value)
-{
-    ChangeProperty(FAutoBinWidth, value, "AutoBinWidth");
-}
-
-void TWorkerHistogram::SetAutoDataSize(bool value)
-{
-    ChangeProperty(FAutoDataSize, value, "AutoDataSize");
-}
-
-void TWorkerHistogram::SetAutoRangeMin(bool value)
-{
-    ChangeProperty(FAutoRangeMin, value, "AutoRangeMin");
-}
-
-void TWorkerHistogram::SetAutoRangeMax(bool value)
-{
-    ChangeProperty(FAutoRangeMax, value, "AutoRangeMax");
-}
-
 void TWorkerHistogram::SetDataSize(std::int32_t value)
 {
     if (value >= 1 && value <= MaxDataSize) {
@@ -110,21 +90,6 @@ void TWorkerHistogram::SetBinWidth(double value)
     FBinWidth = value;
     InvalidateCache();
     PropertyChanged("BinWidth");
-}
-
-void TWorkerHistogram::SetNormalize(bool value)
-{
-    ChangeProperty(FNormalize, value, "Normalize");
-}
-
-void TWorkerHistogram::SetRangeMin(double value)
-{
-    ChangeProperty(FRangeMin, value, "RangeMin");
-}
-
-void TWorkerHistogram::SetRangeMax(double value)
-{
-    ChangeProperty(FRangeMax, value, "RangeMax");
 }
 
 void TWorkerHistogram::InvalidateCache()
@@ -171,7 +136,7 @@ void TWorkerHistogram::DoWork()
     }
     const std::int32_t n = values->GetLength();
     const TComPtr<IArrayNewAccessor> valueAccess = values->GetAccessor();
-    const void *valueData = valueAccess->GetDataPointer();
+    const histogram::TRawValues raw{valueType, valueAccess->GetDataPointer(), n};
 
     const TJXVarType countType = CountTypeFor(
         n + (FLastArray ? std::max<std::int64_t>(ArrayMaxInteger(FLastArray.Get()), 0) : 0));
@@ -182,7 +147,7 @@ void TWorkerHistogram::DoWork()
         rawMin = ranged->GetMin();
         rawMax = ranged->GetMax();
     } else {
-        histogram::FiniteMinMaxOf(valueType, valueData, n, rawMin, rawMax);
+        histogram::FiniteMinMaxOf(raw, rawMin, rawMax);
     }
     // A negative gain turns the raw ends round.
     const double min = std::min(rawMin * gain + offset, rawMax * gain + offset);
@@ -257,15 +222,10 @@ void TWorkerHistogram::DoWork()
     *GetOutput(0) = result;
     if (n > 0 && length > 0) {
         const TComPtr<IArrayNewAccessor> countAccess = FLastArray->GetAccessor();
-        histogram::CountBinsOf(valueType,
-                               valueData,
-                               n,
-                               gain / FBinWidth,
-                               offset / FBinWidth,
+        histogram::CountBinsOf(raw,
+                               {gain / FBinWidth, offset / FBinWidth, first, last},
                                countType,
-                               countAccess->GetDataPointer(),
-                               first,
-                               last);
+                               countAccess->GetDataPointer());
     }
     FCount += n;
     if (FNormalize && FCount > 0) {

@@ -33,13 +33,13 @@ public:
     TWorkerHistogram();
 
     bool GetAutoBinWidth() const noexcept { return FAutoBinWidth; }
-    void SetAutoBinWidth(bool value);
+    void SetAutoBinWidth(bool value) { ChangeProperty(FAutoBinWidth, value, "AutoBinWidth"); }
     bool GetAutoDataSize() const noexcept { return FAutoDataSize; }
-    void SetAutoDataSize(bool value);
+    void SetAutoDataSize(bool value) { ChangeProperty(FAutoDataSize, value, "AutoDataSize"); }
     bool GetAutoRangeMin() const noexcept { return FAutoRangeMin; }
-    void SetAutoRangeMin(bool value);
+    void SetAutoRangeMin(bool value) { ChangeProperty(FAutoRangeMin, value, "AutoRangeMin"); }
     bool GetAutoRangeMax() const noexcept { return FAutoRangeMax; }
-    void SetAutoRangeMax(bool value);
+    void SetAutoRangeMax(bool value) { ChangeProperty(FAutoRangeMax, value, "AutoRangeMax"); }
     std::int32_t GetDataSize() const noexcept { return FDataSize; }
     // Values outside 1 to MaxDataSize are refused.
     void SetDataSize(std::int32_t value);
@@ -47,11 +47,11 @@ public:
     // Only positive finite values; a change forgets the counts before it is announced.
     void SetBinWidth(double value);
     bool GetNormalize() const noexcept { return FNormalize; }
-    void SetNormalize(bool value);
+    void SetNormalize(bool value) { ChangeProperty(FNormalize, value, "Normalize"); }
     double GetRangeMin() const noexcept { return FRangeMin; }
-    void SetRangeMin(double value);
+    void SetRangeMin(double value) { ChangeProperty(FRangeMin, value, "RangeMin"); }
     double GetRangeMax() const noexcept { return FRangeMax; }
-    void SetRangeMax(double value);
+    void SetRangeMax(double value) { ChangeProperty(FRangeMax, value, "RangeMax"); }
 
     // The values counted since the counts last started, also those outside the bins.
     std::int64_t GetCount() const noexcept { return FCount; }

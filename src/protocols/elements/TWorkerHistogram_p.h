@@ -6,43 +6,37 @@
 
 namespace kelvara::histogram {
 
-// Adds one to counts[b - nLow] for every value x of values[0..nCount - 1] whose bin
-// b = round-half-even(x x factor + shift) lies in nLow..nHigh; values that are not finite
-// and bins outside are skipped. One member per input type (the signed integers, UInt8 to
-// UInt32, Float32, Float64) and count type (UInt8, UInt16, UInt32, Int64), instantiated in
-// TWorkerHistogramKernels.cpp.
-template <class TValue, class TCount>
-void CountBins(const TValue *values,
-               std::int32_t nCount,
-               double factor,
-               double shift,
-               TCount *counts,
-               std::int64_t nLow,
-               std::int64_t nHigh) noexcept;
+// The elements of a raw array: Count values of element type Type from Data on.
+struct TRawValues
+{
+    TJXVarType Type = vtUndefined;
+    const void *Data = nullptr;
+    std::int32_t Count = 0;
+};
 
-// The smallest and largest finite value of values[0..nCount - 1] as doubles; false (min
-// and max untouched) when there is none.
-template <class TValue>
-bool FiniteMinMax(const TValue *values, std::int32_t nCount, double &min, double &max) noexcept;
+// Where a value x is counted: in bin b = round-half-even(x x Factor + Shift), when b lies in
+// Low..High.
+struct TBinMapping
+{
+    double Factor = 1;
+    double Shift = 0;
+    std::int64_t Low = 0;
+    std::int64_t High = -1;
+};
 
-// Whether CountBins has members for input type.
+// Whether CountBinsOf and FiniteMinMaxOf take values of this type: the signed integers,
+// UInt8 to UInt32, Float32 and Float64.
 bool IsCountableType(TJXVarType type) noexcept;
 
-// CountBins for the element types of the raw arrays; nothing for other types.
-void CountBinsOf(TJXVarType valueType,
-                 const void *values,
-                 std::int32_t nCount,
-                 double factor,
-                 double shift,
+// Adds one to counts[b - bins.Low] for every value whose bin b lies in the mapping's range;
+// values that are not finite and bins outside are skipped. Counts of UInt8, UInt16, UInt32
+// or Int64; nothing for other value or count types.
+void CountBinsOf(const TRawValues &values,
+                 const TBinMapping &bins,
                  TJXVarType countType,
-                 void *counts,
-                 std::int64_t nLow,
-                 std::int64_t nHigh) noexcept;
-// FiniteMinMax for the element type of a raw array; false for other types.
-bool FiniteMinMaxOf(TJXVarType valueType,
-                    const void *values,
-                    std::int32_t nCount,
-                    double &min,
-                    double &max) noexcept;
+                 void *counts) noexcept;
+// The smallest and largest finite value as doubles; false (min and max untouched) when there
+// is none or the type is not countable.
+bool FiniteMinMaxOf(const TRawValues &values, double &min, double &max) noexcept;
 
 } // namespace kelvara::histogram

@@ -55,28 +55,6 @@ void Copy(const P *positions,
     }
 }
 
-template <class P>
-void ExtractTyped(const void *positions,
-                  const void *pSrc,
-                  void *pDst,
-                  std::int32_t nElementSize,
-                  std::int32_t nSel,
-                  std::int32_t nData,
-                  bool bInvert)
-{
-    const auto *typed = static_cast<const P *>(positions);
-    if (!PositionsValid(typed, nSel, nData)) {
-        throw EJXDUnsupportedInputData();
-    }
-    Copy(typed,
-         static_cast<const std::uint8_t *>(pSrc),
-         static_cast<std::uint8_t *>(pDst),
-         static_cast<std::size_t>(nElementSize),
-         nSel,
-         nData,
-         bInvert);
-}
-
 bool IsSelectionType(TJXVarType type) noexcept
 {
     return type == vtUInt8 || type == vtUInt16 || type == vtUInt32;
@@ -143,16 +121,25 @@ void TWorkerSelectionExtractor::ExtractSelected(const void *positions,
                                                 std::int32_t nData,
                                                 bool bInvert)
 {
+    const auto extract = [&](const auto *typed) {
+        if (!PositionsValid(typed, nSel, nData)) {
+            throw EJXDUnsupportedInputData();
+        }
+        Copy(typed,
+             static_cast<const std::uint8_t *>(pSrc),
+             static_cast<std::uint8_t *>(pDst),
+             static_cast<std::size_t>(nElementSize),
+             nSel,
+             nData,
+             bInvert);
+    };
     switch (selectionType) {
     case vtUInt8:
-        return ExtractTyped<std::uint8_t>(
-            positions, pSrc, pDst, nElementSize, nSel, nData, bInvert);
+        return extract(static_cast<const std::uint8_t *>(positions));
     case vtUInt16:
-        return ExtractTyped<std::uint16_t>(
-            positions, pSrc, pDst, nElementSize, nSel, nData, bInvert);
+        return extract(static_cast<const std::uint16_t *>(positions));
     case vtUInt32:
-        return ExtractTyped<std::uint32_t>(
-            positions, pSrc, pDst, nElementSize, nSel, nData, bInvert);
+        return extract(static_cast<const std::uint32_t *>(positions));
     default:
         throw EJXDUnsupportedInputData();
     }

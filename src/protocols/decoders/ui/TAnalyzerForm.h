@@ -120,15 +120,11 @@ public:
 
     void SetCaption(const WideString &caption) override
     {
-        if (FForm) {
-            FForm->setWindowTitle(ToQString(caption));
-        }
+        WithForm([&](TForm &form) { form.setWindowTitle(ToQString(caption)); });
     }
     void Show() override
     {
-        if (FForm) {
-            FForm->show();
-        }
+        WithForm([](TForm &form) { form.show(); });
     }
     TRect Bounds() const override
     {
@@ -140,45 +136,41 @@ public:
     }
     void SetBounds(const TRect &bounds) override
     {
-        if (FForm) {
-            FForm->setGeometry(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
-        }
+        WithForm([&](TForm &form) {
+            form.setGeometry(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+        });
     }
     bool AlwaysOnTop() const override { return FForm && FForm->AlwaysOnTop(); }
     void SetAlwaysOnTop(bool value) override
     {
-        if (FForm) {
-            FForm->SetAlwaysOnTop(value);
-        }
+        WithForm([=](TForm &form) { form.SetAlwaysOnTop(value); });
     }
     void ScrollToEnd() override
     {
-        if (FForm) {
-            FForm->ScrollToEnd();
-        }
+        WithForm([](TForm &form) { form.ScrollToEnd(); });
     }
     void LinesAppended(std::size_t first) override
     {
-        if (FForm) {
-            FForm->AppendLines(first);
-        }
+        WithForm([=](TForm &form) { form.AppendLines(first); });
     }
     void LinesRemoved(std::size_t count) override
     {
-        if (FForm) {
-            FForm->RemoveLines(count);
-        }
+        WithForm([=](TForm &form) { form.RemoveLines(count); });
     }
     void LinesCleared() override
     {
-        if (FForm) {
-            FForm->ClearLines();
-        }
+        WithForm([](TForm &form) { form.ClearLines(); });
     }
 
 protected:
-    // Nil once the window is gone.
-    TForm *Form() const noexcept { return FForm.data(); }
+    // Runs call on the window while there is one.
+    template <class Call>
+    void WithForm(Call &&call) const
+    {
+        if (FForm) {
+            call(*FForm);
+        }
+    }
 
 private:
     void Changed(TObject * /*sender*/, std::string_view name) { FSink.WindowItemChanged(name); }

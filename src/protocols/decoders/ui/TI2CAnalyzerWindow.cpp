@@ -54,9 +54,7 @@ public:
 
     void AddressNamesChanged() override
     {
-        if (TI2CAnalyzerWindow *form = Form()) {
-            form->ShowAddressNames();
-        }
+        WithForm([](TI2CAnalyzerWindow &form) { form.ShowAddressNames(); });
     }
 };
 

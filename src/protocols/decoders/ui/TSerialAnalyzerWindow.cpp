@@ -34,9 +34,7 @@ public:
 
     void PanelChanged() override
     {
-        if (TSerialAnalyzerWindow *form = Form()) {
-            form->ShowPanel();
-        }
+        WithForm([](TSerialAnalyzerWindow &form) { form.ShowPanel(); });
     }
 };
 

@@ -160,23 +160,10 @@ bool TCustomHW::GetInterface(const TGUID &iid, void **obj) noexcept
     return TCustomDevice::GetInterface(iid, obj);
 }
 
-TComPtr<ISettings> TCustomHW::GetCurrent()
-{
-    return GetSettings(TSettingsGroupEx::sgCur);
-}
-
-TComPtr<ISettings> TCustomHW::GetNext()
-{
-    return GetSettings(TSettingsGroupEx::sgNext);
-}
-
 TComPtr<ISettings> TCustomHW::GetSettings(TSettingsGroupEx group)
 {
-    if (group == TSettingsGroupEx::sgDevice) {
-        return nullptr;
-    }
-    TInstrumentSettings *settings = InstrumentSettingsObject(static_cast<TSettingsGroup>(group));
-    return settings ? TComPtr<ISettings>(static_cast<IInstrumentSettings *>(settings)) : nullptr;
+    return CurNextSettings<IInstrumentSettings>(
+        group, [this](TSettingsGroup g) { return InstrumentSettingsObject(g); });
 }
 
 WideString TCustomHW::GetName(std::int32_t nDepth, TNameFlags options) const

@@ -217,8 +217,8 @@ std::uint32_t
 TCustomTriggerFG::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     const std::uint32_t result = TCustomFG::LoadData(aIFF, aChunk, dwOptions);
-    (void)FTrig->LoadFromIFFStream(aIFF, aChunk, dwOptions);
-    LoadTriggerLists(FTriggerInputs.get(), FTriggerOutputs.get(), aIFF, aChunk, dwOptions);
+    LoadTriggerAndLists(
+        *FTrig, FTriggerInputs.get(), FTriggerOutputs.get(), aIFF, aChunk, dwOptions);
     return result;
 }
 
@@ -226,10 +226,8 @@ std::uint32_t
 TCustomTriggerFG::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     const std::uint32_t result = TCustomFG::SaveData(aIFF, aChunk, dwOptions);
-    PChunkItem chunk = aChunk;
-    bool parentChunk = true;
-    (void)FTrig->SaveToIFFStream(aIFF, chunk, parentChunk, dwOptions);
-    SaveTriggerLists(FTriggerInputs.get(), FTriggerOutputs.get(), aIFF, aChunk, dwOptions);
+    SaveTriggerAndLists(
+        *FTrig, FTriggerInputs.get(), FTriggerOutputs.get(), aIFF, aChunk, dwOptions);
     return result;
 }
 

@@ -319,8 +319,8 @@ TCustomTriggerHW::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dw
     (void)FTrig->LoadFromIFFStream(aIFF, aChunk, dwOptions);
     const std::uint32_t result = TCustomHW::LoadData(aIFF, aChunk, dwOptions);
     // Again, now that the instrument settings the trigger values depend on are restored.
-    (void)FTrig->LoadFromIFFStream(aIFF, aChunk, dwOptions);
-    LoadTriggerLists(FTriggerInputs.get(), FTriggerOutputs.get(), aIFF, aChunk, dwOptions);
+    LoadTriggerAndLists(
+        *FTrig, FTriggerInputs.get(), FTriggerOutputs.get(), aIFF, aChunk, dwOptions);
     return result;
 }
 
@@ -340,10 +340,8 @@ std::uint32_t
 TCustomTriggerHW::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     const std::uint32_t result = TCustomHW::SaveData(aIFF, aChunk, dwOptions);
-    PChunkItem chunk = aChunk;
-    bool parentChunk = false;
-    (void)FTrig->SaveToIFFStream(aIFF, chunk, parentChunk, dwOptions);
-    SaveTriggerLists(FTriggerInputs.get(), FTriggerOutputs.get(), aIFF, aChunk, dwOptions);
+    SaveTriggerAndLists(
+        *FTrig, FTriggerInputs.get(), FTriggerOutputs.get(), aIFF, aChunk, dwOptions);
     return result;
 }
 

@@ -223,40 +223,18 @@ void TCustomActionGeneratorSignalType::Run(IFGSettings &settings)
     settings.SetSignalType(FSignalType);
 }
 
-template <>
-const char *TActionGeneratorSignalTypeSine::ClassName() const noexcept
+const char *SignalTypeActionClassName(TGeneratorSignalType type) noexcept
 {
-    return "TActionGeneratorSignalTypeSine";
-}
-template <>
-const char *TActionGeneratorSignalTypeTriangle::ClassName() const noexcept
-{
-    return "TActionGeneratorSignalTypeTriangle";
-}
-template <>
-const char *TActionGeneratorSignalTypeSquare::ClassName() const noexcept
-{
-    return "TActionGeneratorSignalTypeSquare";
-}
-template <>
-const char *TActionGeneratorSignalTypeDC::ClassName() const noexcept
-{
-    return "TActionGeneratorSignalTypeDC";
-}
-template <>
-const char *TActionGeneratorSignalTypeNoise::ClassName() const noexcept
-{
-    return "TActionGeneratorSignalTypeNoise";
-}
-template <>
-const char *TActionGeneratorSignalTypeArbitrary::ClassName() const noexcept
-{
-    return "TActionGeneratorSignalTypeArbitrary";
-}
-template <>
-const char *TActionGeneratorSignalTypePulse::ClassName() const noexcept
-{
-    return "TActionGeneratorSignalTypePulse";
+    static constexpr const char *Names[GeneratorSignalTypeCount] = {
+        "TActionGeneratorSignalTypeSine",
+        "TActionGeneratorSignalTypeTriangle",
+        "TActionGeneratorSignalTypeSquare",
+        "TActionGeneratorSignalTypeDC",
+        "TActionGeneratorSignalTypeNoise",
+        "TActionGeneratorSignalTypeArbitrary",
+        "TActionGeneratorSignalTypePulse",
+    };
+    return Names[static_cast<std::uint8_t>(type)];
 }
 
 TActionGeneratorOutput::TActionGeneratorOutput(QObject *owner)

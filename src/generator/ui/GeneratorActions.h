@@ -165,6 +165,9 @@ public:
     }
 };
 
+// The class name of the action of a signal type, "TActionGeneratorSignalTypeSine" and so on.
+const char *SignalTypeActionClassName(TGeneratorSignalType type) noexcept;
+
 // F3 to F9: sine, triangle, square, DC, noise, arbitrary and pulse.
 template <TGeneratorSignalType Type>
 class TActionGeneratorSignalTypeOf : public TCustomActionGeneratorSignalType
@@ -173,7 +176,7 @@ public:
     explicit TActionGeneratorSignalTypeOf(QObject *owner = nullptr)
         : TCustomActionGeneratorSignalType(owner, Type)
     {}
-    const char *ClassName() const noexcept override;
+    const char *ClassName() const noexcept override { return SignalTypeActionClassName(Type); }
 };
 using TActionGeneratorSignalTypeSine = TActionGeneratorSignalTypeOf<TGeneratorSignalType::gstSine>;
 using TActionGeneratorSignalTypeTriangle =

@@ -11,7 +11,6 @@
 #include "ui/base/TOwnActionManager.h"
 
 #include <exception>
-#include <memory>
 #include <string>
 
 namespace kelvara {
@@ -34,7 +33,7 @@ constexpr std::uint32_t SweepLogarithmic = 2;
 
 constexpr std::int32_t SignalTypeImages[GeneratorSignalTypeCount] = {27, 29, 28, 24, 25, 23, 26};
 
-std::unique_ptr<TGeneratorActionClassList> GGeneratorActionClasses;
+TGeneratorActionClassList GGeneratorActionClasses;
 
 void SetCaption(QAction &action, const WideString &caption)
 {
@@ -327,15 +326,12 @@ TActionGeneratorSweepLogarithmic::TActionGeneratorSweepLogarithmic(QObject *owne
 
 TGeneratorActionClassList &GeneratorActionClasses()
 {
-    if (!GGeneratorActionClasses) {
-        GGeneratorActionClasses = std::make_unique<TGeneratorActionClassList>();
-    }
-    return *GGeneratorActionClasses;
+    return GGeneratorActionClasses;
 }
 
 void FreeGeneratorActionClasses() noexcept
 {
-    GGeneratorActionClasses.reset();
+    GGeneratorActionClasses = {};
 }
 
 void CreateGeneratorActionsOf(const TGeneratorActionClassList &classes,

@@ -61,23 +61,16 @@ HRESULT TCustomTriggerFG::QueryInterface(const TGUID &iid, void **obj) noexcept
 
 void TCustomTriggerFG::CreateTriggerLists()
 {
-    TTriggerParts *parts = this;
+    TCustomFG *self = this;
     if (FTriggerInputCount > 0) {
-        FTriggerInputs = CreateOwned<TCustomTriggerInputs>(
-            Self(),
-            TGetSupports(static_cast<TCustomFG *>(this), &TCustomFG::GetNativeSupports),
-            TGetSupports(static_cast<TCustomFG *>(this), &TCustomFG::GetNativeSupportsNext),
-            TPutFunctionIndex(parts, &TTriggerParts::PutTriggerIndexCurrent),
-            TGetFunctionIndex(parts, &TTriggerParts::GetTriggerIndexCurrent),
-            TPutFunctionIndex(parts, &TTriggerParts::PutTriggerIndexNext),
-            TGetFunctionIndex(parts, &TTriggerParts::GetTriggerIndexNext));
-        FTriggerInputs->FIndexOffset = FChannelCount;
-        FTriggerInputs->SetCount(FTriggerInputCount);
+        FTriggerInputs = CreatePartsInputs(Self(),
+                                           TGetSupports(self, &TCustomFG::GetNativeSupports),
+                                           TGetSupports(self, &TCustomFG::GetNativeSupportsNext),
+                                           FChannelCount,
+                                           FTriggerInputCount);
     }
     if (FTriggerOutputCount > 0) {
-        FTriggerOutputs = CreateOwned<TCustomTriggerOutputs>(Self());
-        FTriggerOutputs->FOutputObjectClass = FTriggerOutputClass;
-        FTriggerOutputs->SetCount(FTriggerOutputCount);
+        FTriggerOutputs = CreatePartsOutputs(Self(), FTriggerOutputClass, FTriggerOutputCount);
     }
 }
 

@@ -85,25 +85,17 @@ HRESULT TCustomTriggerHW::CheckTriggerPart(std::int32_t index, std::int64_t *val
 void TCustomTriggerHW::CreateTriggerInputs(std::int32_t count)
 {
     TCustomHW *self = this;
-    TTriggerParts *parts = this;
-    FTriggerInputs = CreateOwned<TCustomTriggerInputs>(
-        Self(),
-        TGetSupports(self, &TCustomHW::GetNativeSupportsCurrent),
-        TGetSupports(self, &TCustomHW::GetNativeSupportsNext),
-        TPutFunctionIndex(parts, &TTriggerParts::PutTriggerIndexCurrent),
-        TGetFunctionIndex(parts, &TTriggerParts::GetTriggerIndexCurrent),
-        TPutFunctionIndex(parts, &TTriggerParts::PutTriggerIndexNext),
-        TGetFunctionIndex(parts, &TTriggerParts::GetTriggerIndexNext));
-    FTriggerInputs->FIndexOffset = GetChannelCount();
-    FTriggerInputs->SetCount(count);
+    FTriggerInputs = CreatePartsInputs(Self(),
+                                       TGetSupports(self, &TCustomHW::GetNativeSupportsCurrent),
+                                       TGetSupports(self, &TCustomHW::GetNativeSupportsNext),
+                                       GetChannelCount(),
+                                       count);
     FTriggerInputCount = FTriggerInputs->GetCount();
 }
 
 void TCustomTriggerHW::CreateTriggerOutputs(std::int32_t count, TTriggerOutputClass outputClass)
 {
-    FTriggerOutputs = CreateOwned<TCustomTriggerOutputs>(Self());
-    FTriggerOutputs->FOutputObjectClass = outputClass;
-    FTriggerOutputs->SetCount(count);
+    FTriggerOutputs = CreatePartsOutputs(Self(), outputClass, count);
     FTriggerOutputCount = FTriggerOutputs->GetCount();
 }
 

@@ -529,11 +529,9 @@ void TCustomHW::NextSettingsChanged(TSettingMask changes)
     }
     const bool hasFrequency = items.InterfaceItemObjectOf("SampleFrequency") != nullptr;
     if (Has(changes, ins::SampleFrequencies) && hasFrequency) {
-        next->FSampleFrequencys.clear();
-        const std::int32_t count = next->GetSampleFrequencyCount();
-        for (std::int32_t i = 0; i < count; ++i) {
-            next->FSampleFrequencys.push_back(next->GetSampleFrequencies(i));
-        }
+        Refill(next->FSampleFrequencys, next->GetSampleFrequencyCount(), [next](std::int32_t i) {
+            return next->GetSampleFrequencies(i);
+        });
         items.AttributeChanged("SampleFrequency", "Max");
         items.AttributeChanged("SampleFrequency", "s");
     }

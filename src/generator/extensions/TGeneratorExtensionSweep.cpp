@@ -408,6 +408,16 @@ bool TGeneratorExtensionSweep::HookBeforeSetFGCurrent(TSettingIndex aSetting,
         settings.Changed(TSettingMask::FromBits(SettingBit(index)));
         RequestUpdate();
     };
+    // Symmetry and phase: the written fraction of `scale`, clamped to 0 .. 1.
+    const auto setFraction =
+        [&](double scale, double present, void (TWorkerSignalGeneratorRaw::*set)(double) noexcept) {
+            const double fraction = std::clamp(static_cast<double>(value) / scale, 0.0, 1.0);
+            if (fraction != present) {
+                CancelComputation();
+                (raw.*set)(fraction);
+                changed(aSetting);
+            }
+        };
     if (aSetting == idx::SignalType) {
         const std::optional<TGeneratorSignalType> type = SignalTypeOfBit(value);
         if (!type || !IsSweepable(*type)) {
@@ -422,19 +432,9 @@ bool TGeneratorExtensionSweep::HookBeforeSetFGCurrent(TSettingIndex aSetting,
             changed(idx::SignalType);
         }
     } else if (aSetting == idx::Symmetry) {
-        const double symmetry = std::clamp(static_cast<double>(value) / SymmetryScale, 0.0, 1.0);
-        if (symmetry != raw.GetSymmetry()) {
-            CancelComputation();
-            raw.SetSymmetry(symmetry);
-            changed(idx::Symmetry);
-        }
+        setFraction(SymmetryScale, raw.GetSymmetry(), &TWorkerSignalGeneratorRaw::SetSymmetry);
     } else if (aSetting == idx::Phase) {
-        const double phase = std::clamp(static_cast<double>(value) / PhaseScale, 0.0, 1.0);
-        if (phase != raw.GetPhase()) {
-            CancelComputation();
-            raw.SetPhase(phase);
-            changed(idx::Phase);
-        }
+        setFraction(PhaseScale, raw.GetPhase(), &TWorkerSignalGeneratorRaw::SetPhase);
     } else {
         return false;
     }

@@ -301,16 +301,18 @@ void ReadGeneratorDescriptionIni(const TMemIniFile &ini, TGeneratorDescription &
     d.TriggerInputs.assign(static_cast<std::size_t>(d.TriggerInputCount), {});
     for (std::int32_t n = 0; n < d.TriggerInputCount; ++n) {
         auto &input = d.TriggerInputs[static_cast<std::size_t>(n)];
-        input.dwID = static_cast<std::uint32_t>(ReadTriggerInputInteger(ini, n, u"ID", 0));
+        const TDescriptionSections sections = DescriptionSections(TriggerInputSectionPrefix, n);
+        input.dwID = static_cast<std::uint32_t>(ReadDescriptionInteger(ini, sections, u"ID", 0));
         input.nTriggerKinds = static_cast<std::int64_t>(
-            ParseTriggerKinds(ReadTriggerInputString(ini, n, u"TriggerKinds", u"")).Bits());
+            ParseTriggerKinds(ReadDescriptionString(ini, sections, u"TriggerKinds", u"")).Bits());
     }
     d.TriggerOutputs.assign(static_cast<std::size_t>(d.TriggerOutputCount), {});
     for (std::int32_t n = 0; n < d.TriggerOutputCount; ++n) {
         auto &output = d.TriggerOutputs[static_cast<std::size_t>(n)];
-        output.dwID = static_cast<std::uint32_t>(ReadTriggerOutputInteger(ini, n, u"ID", 0));
+        const TDescriptionSections sections = DescriptionSections(TriggerOutputSectionPrefix, n);
+        output.dwID = static_cast<std::uint32_t>(ReadDescriptionInteger(ini, sections, u"ID", 0));
         output.toeTriggerEvents =
-            ParseTriggerOutputEvents(ReadTriggerOutputString(ini, n, u"TriggerEvents", u""));
+            ParseTriggerOutputEvents(ReadDescriptionString(ini, sections, u"TriggerEvents", u""));
     }
 }
 

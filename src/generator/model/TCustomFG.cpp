@@ -18,6 +18,7 @@
 #include "platform/rtl/CategoryLog.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/PublishedMembers.h"
+#include "signals/SignalChunkIDs.h"
 
 #include <array>
 #include <cstdio>
@@ -46,10 +47,6 @@ constexpr std::uint32_t WasRunningResult = 0x2000000;
 constexpr TFourChars AwgTypeID = TFourChars::FromText("AWG ");
 constexpr TFourChars SrcTypeID = TFourChars::FromText("SRC ");
 constexpr TFourChars WaveTypeID = TFourChars::FromText("WAVE");
-constexpr TFourChars NumberID = TFourChars::FromText("NUM ");
-constexpr TFourChars NameID = TFourChars::FromText("NAME");
-constexpr TFourChars ClassID = TFourChars::FromText("CLID");
-constexpr TFourChars DeviceID = TFourChars::FromText("DVID");
 constexpr TFourChars RectID = TFourChars::FromText("RECT");
 constexpr TFourChars OnTopID = TFourChars::FromText("ATOP");
 constexpr TFourChars SettingsID = TFourChars::FromText("FGCU");
@@ -720,11 +717,11 @@ std::uint32_t TCustomFG::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint
 {
     std::uint32_t result = TCustomDevice::SaveData(aIFF, aChunk, dwOptions);
     TIFFHelper helper(aIFF, aChunk);
-    helper.WriteDWORD(NumberID, GetNumber(), /*replaceIfPresent=*/true);
-    helper.WriteWS(NameID, TCustomDevice::GetName(), /*replaceIfPresent=*/true);
-    helper.WriteGUIDDef(ClassID, GetClassGUID(), TCustomFG::ClassGUID());
+    helper.WriteDWORD(DeviceChunkNumber, GetNumber(), /*replaceIfPresent=*/true);
+    helper.WriteWS(DeviceChunkName, TCustomDevice::GetName(), /*replaceIfPresent=*/true);
+    helper.WriteGUIDDef(SignalChunkClassID, GetClassGUID(), TCustomFG::ClassGUID());
     const std::array<std::uint32_t, 2> device{FProductID, FSubID};
-    helper.Write(DeviceID, device.data(), 8, /*replaceIfPresent=*/true);
+    helper.Write(DeviceChunkProduct, device.data(), 8, /*replaceIfPresent=*/true);
     if (FForm) {
         const TRect bounds = FForm->BoundsRect();
         const std::array<std::int32_t, 4> rect{

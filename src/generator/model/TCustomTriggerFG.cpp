@@ -61,23 +61,16 @@ HRESULT TCustomTriggerFG::QueryInterface(const TGUID &iid, void **obj) noexcept
 
 void TCustomTriggerFG::CreateTriggerLists()
 {
-    TTriggerParts *parts = this;
+    TCustomFG *self = this;
     if (FTriggerInputCount > 0) {
-        FTriggerInputs = CreateOwned<TCustomTriggerInputs>(
-            Self(),
-            TGetSupports(static_cast<TCustomFG *>(this), &TCustomFG::GetNativeSupports),
-            TGetSupports(static_cast<TCustomFG *>(this), &TCustomFG::GetNativeSupportsNext),
-            TPutFunctionIndex(parts, &TTriggerParts::PutTriggerIndexCurrent),
-            TGetFunctionIndex(parts, &TTriggerParts::GetTriggerIndexCurrent),
-            TPutFunctionIndex(parts, &TTriggerParts::PutTriggerIndexNext),
-            TGetFunctionIndex(parts, &TTriggerParts::GetTriggerIndexNext));
-        FTriggerInputs->FIndexOffset = FChannelCount;
-        FTriggerInputs->SetCount(FTriggerInputCount);
+        FTriggerInputs = CreatePartsInputs(Self(),
+                                           TGetSupports(self, &TCustomFG::GetNativeSupports),
+                                           TGetSupports(self, &TCustomFG::GetNativeSupportsNext),
+                                           FChannelCount,
+                                           FTriggerInputCount);
     }
     if (FTriggerOutputCount > 0) {
-        FTriggerOutputs = CreateOwned<TCustomTriggerOutputs>(Self());
-        FTriggerOutputs->FOutputObjectClass = FTriggerOutputClass;
-        FTriggerOutputs->SetCount(FTriggerOutputCount);
+        FTriggerOutputs = CreatePartsOutputs(Self(), FTriggerOutputClass, FTriggerOutputCount);
     }
 }
 
@@ -217,8 +210,8 @@ std::uint32_t
 TCustomTriggerFG::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     const std::uint32_t result = TCustomFG::LoadData(aIFF, aChunk, dwOptions);
-    (void)FTrig->LoadFromIFFStream(aIFF, aChunk, dwOptions);
-    LoadTriggerLists(FTriggerInputs.get(), FTriggerOutputs.get(), aIFF, aChunk, dwOptions);
+    LoadTriggerAndLists(
+        *FTrig, FTriggerInputs.get(), FTriggerOutputs.get(), aIFF, aChunk, dwOptions);
     return result;
 }
 
@@ -226,10 +219,8 @@ std::uint32_t
 TCustomTriggerFG::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     const std::uint32_t result = TCustomFG::SaveData(aIFF, aChunk, dwOptions);
-    PChunkItem chunk = aChunk;
-    bool parentChunk = true;
-    (void)FTrig->SaveToIFFStream(aIFF, chunk, parentChunk, dwOptions);
-    SaveTriggerLists(FTriggerInputs.get(), FTriggerOutputs.get(), aIFF, aChunk, dwOptions);
+    SaveTriggerAndLists(
+        *FTrig, FTriggerInputs.get(), FTriggerOutputs.get(), aIFF, aChunk, dwOptions);
     return result;
 }
 

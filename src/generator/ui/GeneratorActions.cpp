@@ -11,7 +11,6 @@
 #include "ui/base/TOwnActionManager.h"
 
 #include <exception>
-#include <memory>
 #include <string>
 
 namespace kelvara {
@@ -34,7 +33,7 @@ constexpr std::uint32_t SweepLogarithmic = 2;
 
 constexpr std::int32_t SignalTypeImages[GeneratorSignalTypeCount] = {27, 29, 28, 24, 25, 23, 26};
 
-std::unique_ptr<TGeneratorActionClassList> GGeneratorActionClasses;
+TGeneratorActionClassList GGeneratorActionClasses;
 
 void SetCaption(QAction &action, const WideString &caption)
 {
@@ -223,40 +222,18 @@ void TCustomActionGeneratorSignalType::Run(IFGSettings &settings)
     settings.SetSignalType(FSignalType);
 }
 
-template <>
-const char *TActionGeneratorSignalTypeSine::ClassName() const noexcept
+const char *SignalTypeActionClassName(TGeneratorSignalType type) noexcept
 {
-    return "TActionGeneratorSignalTypeSine";
-}
-template <>
-const char *TActionGeneratorSignalTypeTriangle::ClassName() const noexcept
-{
-    return "TActionGeneratorSignalTypeTriangle";
-}
-template <>
-const char *TActionGeneratorSignalTypeSquare::ClassName() const noexcept
-{
-    return "TActionGeneratorSignalTypeSquare";
-}
-template <>
-const char *TActionGeneratorSignalTypeDC::ClassName() const noexcept
-{
-    return "TActionGeneratorSignalTypeDC";
-}
-template <>
-const char *TActionGeneratorSignalTypeNoise::ClassName() const noexcept
-{
-    return "TActionGeneratorSignalTypeNoise";
-}
-template <>
-const char *TActionGeneratorSignalTypeArbitrary::ClassName() const noexcept
-{
-    return "TActionGeneratorSignalTypeArbitrary";
-}
-template <>
-const char *TActionGeneratorSignalTypePulse::ClassName() const noexcept
-{
-    return "TActionGeneratorSignalTypePulse";
+    static constexpr const char *Names[GeneratorSignalTypeCount] = {
+        "TActionGeneratorSignalTypeSine",
+        "TActionGeneratorSignalTypeTriangle",
+        "TActionGeneratorSignalTypeSquare",
+        "TActionGeneratorSignalTypeDC",
+        "TActionGeneratorSignalTypeNoise",
+        "TActionGeneratorSignalTypeArbitrary",
+        "TActionGeneratorSignalTypePulse",
+    };
+    return Names[static_cast<std::uint8_t>(type)];
 }
 
 TActionGeneratorOutput::TActionGeneratorOutput(QObject *owner)
@@ -349,15 +326,12 @@ TActionGeneratorSweepLogarithmic::TActionGeneratorSweepLogarithmic(QObject *owne
 
 TGeneratorActionClassList &GeneratorActionClasses()
 {
-    if (!GGeneratorActionClasses) {
-        GGeneratorActionClasses = std::make_unique<TGeneratorActionClassList>();
-    }
-    return *GGeneratorActionClasses;
+    return GGeneratorActionClasses;
 }
 
 void FreeGeneratorActionClasses() noexcept
 {
-    GGeneratorActionClasses.reset();
+    GGeneratorActionClasses = {};
 }
 
 void CreateGeneratorActionsOf(const TGeneratorActionClassList &classes,

@@ -3,6 +3,7 @@
 #include "foundation/CommonInterfaces.h"
 #include "generator/model/GeneratorControlRules.h"
 #include "generator/model/IFunctionGenerator.h"
+#include "generator/ui/TGeneratorClass.h"
 #include "platform/rtl/TShortCut.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxInterfaceItemAction.h"
@@ -165,6 +166,9 @@ public:
     }
 };
 
+// The class name of the action of a signal type, "TActionGeneratorSignalTypeSine" and so on.
+const char *SignalTypeActionClassName(TGeneratorSignalType type) noexcept;
+
 // F3 to F9: sine, triangle, square, DC, noise, arbitrary and pulse.
 template <TGeneratorSignalType Type>
 class TActionGeneratorSignalTypeOf : public TCustomActionGeneratorSignalType
@@ -173,7 +177,7 @@ public:
     explicit TActionGeneratorSignalTypeOf(QObject *owner = nullptr)
         : TCustomActionGeneratorSignalType(owner, Type)
     {}
-    const char *ClassName() const noexcept override;
+    const char *ClassName() const noexcept override { return SignalTypeActionClassName(Type); }
 };
 using TActionGeneratorSignalTypeSine = TActionGeneratorSignalTypeOf<TGeneratorSignalType::gstSine>;
 using TActionGeneratorSignalTypeTriangle =
@@ -220,19 +224,13 @@ public:
     const char *ClassName() const noexcept override { return "TActionGeneratorSweepLogarithmic"; }
 };
 
-// One registered class of generator actions: its name (the action's name and the toolbar
-// layouts' identifier) and a maker of a new action owned by `owner`.
-struct TGeneratorActionClass
-{
-    const char *ClassName;
-    TJXAction *(*Create)(QObject *owner);
-};
+using TGeneratorActionClass = TGeneratorClass<TJXAction>;
 using TGeneratorActionClassList = std::vector<TGeneratorActionClass>;
 
 template <class T>
 TGeneratorActionClass GeneratorActionClassOf(const char *className)
 {
-    return {className, [](QObject *owner) -> TJXAction * { return new T(owner); }};
+    return GeneratorClassOf<TJXAction, T>(className);
 }
 
 // The registered generator action classes in the order of creation: filled by

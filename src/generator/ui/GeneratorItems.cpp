@@ -15,7 +15,6 @@
 #include <QStyledItemDelegate>
 
 #include <exception>
-#include <memory>
 #include <string>
 
 namespace kelvara {
@@ -26,7 +25,7 @@ constexpr std::uint32_t JXID_BurstMode = 1049450;
 constexpr int EntryHeight = 18;
 constexpr int DropDownCount = 10;
 
-std::unique_ptr<TGeneratorItemClassList> GGeneratorItemClasses;
+TGeneratorItemClassList GGeneratorItemClasses;
 
 // Draws one entry: the background, a highlight frame when `framed`, the mode's picture at
 // the left edge (greyed when disabled) and its text beside it.
@@ -226,15 +225,12 @@ void TItemGeneratorBurstMode::AdjustDropDownWidth()
 
 TGeneratorItemClassList &GeneratorItemClasses()
 {
-    if (!GGeneratorItemClasses) {
-        GGeneratorItemClasses = std::make_unique<TGeneratorItemClassList>();
-    }
-    return *GGeneratorItemClasses;
+    return GGeneratorItemClasses;
 }
 
 void FreeGeneratorItemClasses() noexcept
 {
-    GGeneratorItemClasses.reset();
+    GGeneratorItemClasses = {};
 }
 
 void AddGeneratorItems(TToolbarItemStore &holder, IFunctionGenerator *generator)

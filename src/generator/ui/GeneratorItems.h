@@ -2,6 +2,7 @@
 
 #include "generator/model/GeneratorControlRules.h"
 #include "generator/model/IFunctionGenerator.h"
+#include "generator/ui/TGeneratorClass.h"
 #include "ui/base/OwnToolbarItems.h"
 #include "ui/base/TJXAction.h"
 
@@ -153,20 +154,8 @@ private:
     bool FWindowReady = false;
 };
 
-// One registered class of generator items: its name (the item's name and the toolbar
-// layouts' identifier) and a maker of a new item owned by `owner`.
-struct TGeneratorItemClass
-{
-    const char *ClassName;
-    QAction *(*Create)(QObject *owner);
-};
+using TGeneratorItemClass = TGeneratorClass<QAction>;
 using TGeneratorItemClassList = std::vector<TGeneratorItemClass>;
-
-template <class T>
-TGeneratorItemClass GeneratorItemClassOf(const char *className)
-{
-    return {className, [](QObject *owner) -> QAction * { return new T(owner); }};
-}
 
 // The registered generator item classes: filled by RegisterGeneratorUI
 // (TItemGeneratorBurstMode), emptied by UnregisterGeneratorUI.

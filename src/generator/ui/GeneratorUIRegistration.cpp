@@ -32,7 +32,7 @@ void RegisterGeneratorUI()
             "TActionGeneratorSweepLogarithmic"),
     };
     GeneratorItemClasses() = {
-        GeneratorItemClassOf<TItemGeneratorBurstMode>("TItemGeneratorBurstMode"),
+        GeneratorClassOf<QAction, TItemGeneratorBurstMode>("TItemGeneratorBurstMode"),
     };
     SetGeneratorWindowFactory(&CreateGeneratorWindow);
 }

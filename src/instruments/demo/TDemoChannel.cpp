@@ -134,31 +134,33 @@ void TDemoChannel::RegisterItems()
         return dynamic_cast<TJxPropertyObject *>(
             items.RegisterInterfaceItem(this, std::string(name), textID, category));
     };
+    // A value item with its range, unit and the presets offered.
+    const auto bounded = [](TJxPropertyObject *item,
+                            double minimum,
+                            double maximum,
+                            std::uint32_t unitID,
+                            std::span<const double> presets) {
+        item->AddAttributeFloatMin(minimum, true);
+        item->AddAttributeFloatMax(maximum, true);
+        item->AddAttributeJxUnit(GlobalUnitText(unitID), true);
+        item->AddAttributeAllowedSet(presets);
+    };
     property(names::DemoSignalSource, 0x10003D, DemoCategory);
     items.SetVisible(names::DemoSignalSource, false);
     property(names::SignalTypeDemo, 0x1000FF, DemoCategory);
     if (TJxPropertyObject *frequency = property(names::FrequencyDemo, 0x100103, DemoCategory)) {
         static constexpr std::array<double, 10> Presets{
             1, 5, 10, 50, 100, 500, 1000, 5000, 10000, 50000};
-        frequency->AddAttributeFloatMin(0.01, true);
-        frequency->AddAttributeFloatMax(5e8, true);
-        frequency->AddAttributeJxUnit(GlobalUnitText(FrequencyUnitID), true);
-        frequency->AddAttributeAllowedSet(std::span<const double>(Presets));
+        bounded(frequency, 0.01, 5e8, FrequencyUnitID, Presets);
     }
     if (TJxPropertyObject *amplitude = property(names::AmplitudeDemo, 0x100100, DemoCategory)) {
         static constexpr std::array<double, 6> Presets{0.1, 0.5, 1, 5, 10, 50};
-        amplitude->AddAttributeFloatMin(-1000, true);
-        amplitude->AddAttributeFloatMax(1000, true);
-        amplitude->AddAttributeJxUnit(GlobalUnitText(VoltUnitID), true);
-        amplitude->AddAttributeAllowedSet(std::span<const double>(Presets));
+        bounded(amplitude, -1000, 1000, VoltUnitID, Presets);
     }
     if (TJxPropertyObject *offset = property(names::OffsetDemo, 0x100101, DemoCategory)) {
         static constexpr std::array<double, 12> Presets{
             0, 0.1, 0.2, 0.4, 0.5, 1, 2, 4, 5, 10, 20, 40};
-        offset->AddAttributeFloatMin(-1000, true);
-        offset->AddAttributeFloatMax(1000, true);
-        offset->AddAttributeJxUnit(GlobalUnitText(VoltUnitID), true);
-        offset->AddAttributeAllowedSet(std::span<const double>(Presets));
+        bounded(offset, -1000, 1000, VoltUnitID, Presets);
     }
     if (TJxPropertyObject *symmetry = property(names::SymmetryDemo, 0x1000FE, DemoCategory)) {
         static constexpr std::array<double, 10> Presets{

@@ -1,10 +1,18 @@
 #pragma once
 
 #include "chunkfiles/TJxObjectEx.h"
+#include "foundation/ChunkIdentifiers.h"
 #include "instruments/devices/IJXDevice.h"
 #include "platform/rtl/WideString.h"
 
 namespace kelvara {
+
+// The identity fields every device writes into its chunk: its number, its name and its
+// product and sub identifiers (two 32-bit words). Its class stands under the signal graph's
+// class identifier.
+inline constexpr TFourChars DeviceChunkNumber = TFourChars::FromText("NUM ");
+inline constexpr TFourChars DeviceChunkName = TFourChars::FromText("NAME");
+inline constexpr TFourChars DeviceChunkProduct = TFourChars::FromText("DVID");
 
 // Base of every device the program opens: a named, persistent object that publishes
 // interface items, offers the "Close" action and reports its calibration date and its

@@ -249,23 +249,10 @@ TCustomSignal *TCustomChannel::NewInstance() const
     throw ENotSupportedException();
 }
 
-TComPtr<ISettings> TCustomChannel::GetCurrent()
-{
-    return GetSettings(TSettingsGroupEx::sgCur);
-}
-
-TComPtr<ISettings> TCustomChannel::GetNext()
-{
-    return GetSettings(TSettingsGroupEx::sgNext);
-}
-
 TComPtr<ISettings> TCustomChannel::GetSettings(TSettingsGroupEx group)
 {
-    if (group == TSettingsGroupEx::sgDevice) {
-        return nullptr;
-    }
-    TChannelSettings *settings = ChannelSettingsObject(static_cast<TSettingsGroup>(group));
-    return settings ? TComPtr<ISettings>(static_cast<IChannelSettings *>(settings)) : nullptr;
+    return CurNextSettings<IChannelSettings>(
+        group, [this](TSettingsGroup g) { return ChannelSettingsObject(g); });
 }
 
 TComPtr<IChannelSettings> TCustomChannel::GetCurrentChannelSettings()

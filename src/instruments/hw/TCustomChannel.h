@@ -43,8 +43,8 @@ public:
     ~TCustomChannel() override;
 
     // ICurNext and IChannel.
-    TComPtr<ISettings> GetCurrent() override;
-    TComPtr<ISettings> GetNext() override;
+    TComPtr<ISettings> GetCurrent() override { return GetSettings(TSettingsGroupEx::sgCur); }
+    TComPtr<ISettings> GetNext() override { return GetSettings(TSettingsGroupEx::sgNext); }
     TComPtr<ISettings> GetSettings(TSettingsGroupEx group) override;
     TComPtr<IChannelSettings> GetCurrentChannelSettings() override;
     TComPtr<IChannelSettings> GetNextChannelSettings() override;

@@ -18,6 +18,7 @@
 #include "instruments/settings/TChannelSettings.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/PublishedMembers.h"
+#include "signals/SignalChunkIDs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,16 +65,11 @@ bool Has(TSettingMask mask, TSettingIndex index) noexcept
 
 TInstrumentCloneHook CloneHook = nullptr;
 
-constexpr TFourChars NumberID = TFourChars::FromText("NUM ");
-constexpr TFourChars NameID = TFourChars::FromText("NAME");
 constexpr TFourChars NameShortID = TFourChars::FromText("NMSH");
-constexpr TFourChars ClassID = TFourChars::FromText("CLID");
 constexpr TFourChars ChannelCountID = TFourChars::FromText("OCNT");
 constexpr TFourChars TimeID = TFourChars::FromText("TIME");
 constexpr TFourChars FirmwareID = TFourChars::FromText("FVER");
 constexpr TFourChars DriverID = TFourChars::FromText("DVER");
-constexpr TFourChars DeviceIDID = TFourChars::FromText("DVID");
-constexpr TFourChars SourceFormID = TFourChars::FromText("SRC ");
 
 WideString FieldText(const char *field, std::size_t size)
 {
@@ -160,23 +156,10 @@ bool TCustomHW::GetInterface(const TGUID &iid, void **obj) noexcept
     return TCustomDevice::GetInterface(iid, obj);
 }
 
-TComPtr<ISettings> TCustomHW::GetCurrent()
-{
-    return GetSettings(TSettingsGroupEx::sgCur);
-}
-
-TComPtr<ISettings> TCustomHW::GetNext()
-{
-    return GetSettings(TSettingsGroupEx::sgNext);
-}
-
 TComPtr<ISettings> TCustomHW::GetSettings(TSettingsGroupEx group)
 {
-    if (group == TSettingsGroupEx::sgDevice) {
-        return nullptr;
-    }
-    TInstrumentSettings *settings = InstrumentSettingsObject(static_cast<TSettingsGroup>(group));
-    return settings ? TComPtr<ISettings>(static_cast<IInstrumentSettings *>(settings)) : nullptr;
+    return CurNextSettings<IInstrumentSettings>(
+        group, [this](TSettingsGroup g) { return InstrumentSettingsObject(g); });
 }
 
 WideString TCustomHW::GetName(std::int32_t nDepth, TNameFlags options) const
@@ -546,11 +529,9 @@ void TCustomHW::NextSettingsChanged(TSettingMask changes)
     }
     const bool hasFrequency = items.InterfaceItemObjectOf("SampleFrequency") != nullptr;
     if (Has(changes, ins::SampleFrequencies) && hasFrequency) {
-        next->FSampleFrequencys.clear();
-        const std::int32_t count = next->GetSampleFrequencyCount();
-        for (std::int32_t i = 0; i < count; ++i) {
-            next->FSampleFrequencys.push_back(next->GetSampleFrequencies(i));
-        }
+        Refill(next->FSampleFrequencys, next->GetSampleFrequencyCount(), [next](std::int32_t i) {
+            return next->GetSampleFrequencies(i);
+        });
         items.AttributeChanged("SampleFrequency", "Max");
         items.AttributeChanged("SampleFrequency", "s");
     }
@@ -712,7 +693,8 @@ std::uint32_t TCustomHW::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint
     std::vector<bool> loaded(FChannelsObj.size(), false);
     bool dataLoaded = false;
     for (PChunkItem form = aChunk ? aChunk->pDeeper : nullptr; form; form = form->pLower) {
-        if (form->sID != TFourChars::FromText("RIFF") || form->sTypeID != SourceFormID) {
+        if (form->sID != TFourChars::FromText("RIFF")
+            || form->sTypeID != TFourChars::FromText("SRC ")) {
             continue;
         }
         std::int32_t index = 0;
@@ -775,16 +757,16 @@ std::uint32_t TCustomHW::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint
     (void)TCustomDevice::SaveData(aIFF, aChunk, dwOptions);
     TIFFHelper fields(aIFF, aChunk);
     const TDeviceBase &base = FDeviceInfo->DeviceBase;
-    fields.WriteDWORD(NumberID, GetNumber(), /*replaceIfPresent=*/true);
-    fields.WriteWS(NameID, FieldText(base.sName, sizeof base.sName), true);
+    fields.WriteDWORD(DeviceChunkNumber, GetNumber(), /*replaceIfPresent=*/true);
+    fields.WriteWS(DeviceChunkName, FieldText(base.sName, sizeof base.sName), true);
     fields.WriteWS(NameShortID, FieldText(base.sNameShort, sizeof base.sNameShort), true);
-    fields.WriteGUIDDef(ClassID, GetClassGUID(), TCustomHW::ClassGUID());
+    fields.WriteGUIDDef(SignalChunkClassID, GetClassGUID(), TCustomHW::ClassGUID());
     fields.WriteLongIntDef(ChannelCountID, GetChannelCount(), 1);
     fields.WriteDoubleDef(TimeID, FLastMeasurementTime, 0);
     fields.WriteInt64Def(FirmwareID, VersionValue(GetFirmwareVersion()), 0);
     fields.WriteInt64Def(DriverID, VersionValue(GetDriverVersion()), 0);
     const std::uint32_t deviceID[2] = {base.dwKind, base.dwSubKind};
-    fields.Write(DeviceIDID, deviceID, sizeof deviceID, true);
+    fields.Write(DeviceChunkProduct, deviceID, sizeof deviceID, true);
     if ((dwOptions & SettingsOnly) == 0) {
         FSettings[0]->SaveToIFFStream(aIFF, aChunk, /*parentChunk=*/true, CurrentSettingsID);
     }

@@ -62,8 +62,8 @@ public:
     std::int32_t _Release() noexcept override { return TCustomDevice::_Release(); }
 
     // ICurNext: the instrument settings.
-    TComPtr<ISettings> GetCurrent() override;
-    TComPtr<ISettings> GetNext() override;
+    TComPtr<ISettings> GetCurrent() override { return GetSettings(TSettingsGroupEx::sgCur); }
+    TComPtr<ISettings> GetNext() override { return GetSettings(TSettingsGroupEx::sgNext); }
     TComPtr<ISettings> GetSettings(TSettingsGroupEx group) override;
 
     // IInstrument.

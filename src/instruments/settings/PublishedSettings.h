@@ -56,6 +56,10 @@ consteval TPublishedProperty SettingProperty(std::string_view name, const TTypeI
 // not read or written as a value.
 inline constexpr TTypeInfo TypeInfoNotifySettingMask{.Name = "TNotifySettingMask",
                                                      .Kind = TTypeKind::tkMethod};
+// What the settings that tell their owner of every change at once publish beyond their base.
+inline constexpr TPublishedProperty ChangedCalledProperties[] = {
+    PublishedDescription("OnChangedCalled", TypeInfoNotifySettingMask),
+};
 
 // A setting mask published as the signed 64-bit integer it is saved as.
 template <auto Getter, auto Setter>

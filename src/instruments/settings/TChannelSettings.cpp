@@ -42,11 +42,8 @@ constexpr TPublishedProperty ChannelSettingsProperties[] = {
 constinit const TPublishedClass TChannelSettings::Published{
     &TCachedSettings::Published, ChannelSettingsProperties, {}};
 
-constexpr TPublishedProperty ChannelSettingsExProperties[] = {
-    PublishedDescription("OnChangedCalled", published_settings::TypeInfoNotifySettingMask),
-};
 constinit const TPublishedClass TChannelSettingsEx::Published{
-    &TChannelSettings::Published, ChannelSettingsExProperties, {}};
+    &TChannelSettings::Published, published_settings::ChangedCalledProperties, {}};
 
 namespace {
 
@@ -205,11 +202,6 @@ std::int64_t TChannelSettings::GetDataSize()
 WideString TChannelSettings::RangeUnit()
 {
     return CouplingUnitText(static_cast<std::int32_t>(GetCoupling()));
-}
-
-void TChannelSettingsEx::Changed(TSettingMask settings)
-{
-    ChangedCalling(FOnChangedCalled, settings);
 }
 
 } // namespace kelvara

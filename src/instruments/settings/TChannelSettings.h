@@ -3,6 +3,7 @@
 #include "foundation/EventMethodTypes.h"
 #include "instruments/settings/HWInterfaces.h"
 #include "instruments/settings/TCachedSettings.h"
+#include "instruments/settings/TChangedCalledSettings.h"
 #include "instruments/settings/TFreeStandingSettings.h"
 #include "instruments/settings/TSettingsInterfaces.h"
 #include "platform/rtl/WideString.h"
@@ -61,21 +62,13 @@ protected:
 // Channel settings that tell their channel of every change at once, also while changes are
 // held (OnChangedCalled), before the held or immediate notification. The current settings
 // of every channel.
-class TChannelSettingsEx : public TChannelSettings
+class TChannelSettingsEx : public TChangedCalledSettings<TChannelSettings>
 {
 public:
     KELVARA_CLASS_GUID("{D2B7E0C5-8F14-4A3B-96C1-4E5A7F2B0D98}")
     KELVARA_PUBLISHED_CLASS
 
-    using TChannelSettings::TChannelSettings;
-
-    void Changed(TSettingMask settings) override;
-
-    const TNotifySettingMask &OnChangedCalled() const noexcept { return FOnChangedCalled; }
-    void SetOnChangedCalled(TNotifySettingMask handler) noexcept { FOnChangedCalled = handler; }
-
-private:
-    TNotifySettingMask FOnChangedCalled;
+    using TChangedCalledSettings::TChangedCalledSettings;
 };
 
 // Channel settings that hold their own values, as TInstrumentSettingsVirtual.

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "foundation/ChunkIdentifiers.h"
 #include "foundation/CommonInterfaces.h"
 #include "foundation/EventMethodTypes.h"
 #include "foundation/TDelegate.h"
 #include "foundation/TOwned.h"
-#include "foundation/ChunkIdentifiers.h"
+#include "foundation/UIEnumerations.h"
 
 #include <cstdint>
 #include <optional>
@@ -141,6 +142,19 @@ void WithHeldChanges(IChangeNotify &settings, F &&body)
         throw;
     }
     settings.ReleaseChanges();
+}
+
+// ICurNext's answer for `group`: the settings object `objectOf` gives for the current or
+// next group, handed out as its typed interface `Iface`; nil for sgDevice and for a group
+// without settings object.
+template <class Iface, class ObjectOf>
+TComPtr<ISettings> CurNextSettings(TSettingsGroupEx group, ObjectOf &&objectOf)
+{
+    if (group == TSettingsGroupEx::sgDevice) {
+        return nullptr;
+    }
+    auto *settings = objectOf(static_cast<TSettingsGroup>(group));
+    return settings ? TComPtr<ISettings>(static_cast<Iface *>(settings)) : nullptr;
 }
 
 } // namespace kelvara

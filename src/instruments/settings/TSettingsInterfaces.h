@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/CommonInterfaces.h"
+#include "foundation/TOwnInterfacedObject.h"
 
 #include <cstdint>
 
@@ -10,17 +11,10 @@ namespace kelvara {
 // interfaces without methods of their own, `Middles`) to the settings class `Base`, routing
 // every method of ISettings and IInterface to Base, so all share one object and one count.
 template <class Base, class Iface, class... Middles>
-class TSettingsInterfaces : public Base, public Iface
+class TSettingsInterfaces : public TInterfaced<Base, Iface>
 {
 public:
-    using Base::Base;
-
-    HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override
-    {
-        return Base::QueryInterface(iid, obj);
-    }
-    std::int32_t _AddRef() noexcept override { return Base::_AddRef(); }
-    std::int32_t _Release() noexcept override { return Base::_Release(); }
+    using TInterfaced<Base, Iface>::TInterfaced;
 
     void AddChangeHandler(const TSettingsChangeHandler &handler) override
     {
@@ -49,11 +43,8 @@ public:
 protected:
     bool GetInterface(const TGUID &iid, void **obj) noexcept override
     {
-        if (iid == Iface::IID) {
-            *obj = static_cast<Iface *>(this);
-            return true;
-        }
-        return (OfferMiddle<Middles>(iid, obj) || ...) || Base::GetInterface(iid, obj);
+        return (OfferMiddle<Middles>(iid, obj) || ...)
+               || TInterfaced<Base, Iface>::GetInterface(iid, obj);
     }
 
 private:

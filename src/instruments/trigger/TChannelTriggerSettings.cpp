@@ -61,11 +61,8 @@ constexpr TPublishedProperty ChannelTriggerSettingsProperties[] = {
 constinit const TPublishedClass TChannelTriggerSettings::Published{
     &TTriggerInputSettings::Published, ChannelTriggerSettingsProperties, {}};
 
-constexpr TPublishedProperty ChannelTriggerSettingsExProperties[] = {
-    PublishedDescription("OnChangedCalled", published_settings::TypeInfoNotifySettingMask),
-};
 constinit const TPublishedClass TChannelTriggerSettingsEx::Published{
-    &TChannelTriggerSettings::Published, ChannelTriggerSettingsExProperties, {}};
+    &TChannelTriggerSettings::Published, published_settings::ChangedCalledProperties, {}};
 
 std::int32_t TChannelTriggerSettings::GetResolution()
 {
@@ -170,11 +167,6 @@ void TChannelTriggerSettings::SetConditionTimes(std::int32_t index, double value
 void TChannelTriggerSettings::SetCondition(TTriggerCondition value)
 {
     WriteSetting(cht::Condition, std::int64_t{1} << static_cast<unsigned>(value));
-}
-
-void TChannelTriggerSettingsEx::Changed(TSettingMask settings)
-{
-    ChangedCalling(FOnChangedCalled, settings);
 }
 
 } // namespace kelvara

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/EventMethodTypes.h"
+#include "instruments/settings/TChangedCalledSettings.h"
 #include "instruments/settings/TFreeStandingSettings.h"
 #include "instruments/trigger/TTriggerInputSettings.h"
 
@@ -82,21 +83,13 @@ public:
 
 // Channel trigger settings that tell their channel of every change at once, also while
 // changes are held (OnChangedCalled). The current trigger settings of every channel.
-class TChannelTriggerSettingsEx : public TChannelTriggerSettings
+class TChannelTriggerSettingsEx : public TChangedCalledSettings<TChannelTriggerSettings>
 {
 public:
     KELVARA_CLASS_GUID("{6B94E2C7-0D3A-4F81-A5E6-C17D28F3B940}")
     KELVARA_PUBLISHED_CLASS
 
-    using TChannelTriggerSettings::TChannelTriggerSettings;
-
-    void Changed(TSettingMask settings) override;
-
-    const TNotifySettingMask &OnChangedCalled() const noexcept { return FOnChangedCalled; }
-    void SetOnChangedCalled(TNotifySettingMask handler) noexcept { FOnChangedCalled = handler; }
-
-private:
-    TNotifySettingMask FOnChangedCalled;
+    using TChangedCalledSettings::TChangedCalledSettings;
 };
 
 // Channel trigger settings that hold their own values.

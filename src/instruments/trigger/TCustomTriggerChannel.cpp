@@ -5,6 +5,7 @@
 #include "foundation/TJxPropertyObject.h"
 #include "instruments/settings/FixedPoint.h"
 #include "instruments/trigger/TCustomTriggerHW.h"
+#include "instruments/trigger/TriggerLists.h"
 #include "signals/SignalFlags.h"
 
 #include <cmath>
@@ -237,7 +238,7 @@ std::uint32_t
 TCustomTriggerChannel::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     const std::uint32_t result = TCustomChannel::LoadData(aIFF, aChunk, dwOptions);
-    (void)FTrig->LoadFromIFFStream(aIFF, aChunk, dwOptions);
+    LoadTriggerAndLists(*FTrig, /*inputs=*/nullptr, /*outputs=*/nullptr, aIFF, aChunk, dwOptions);
     return result;
 }
 
@@ -254,9 +255,7 @@ std::uint32_t
 TCustomTriggerChannel::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     const std::uint32_t result = TCustomChannel::SaveData(aIFF, aChunk, dwOptions);
-    PChunkItem chunk = aChunk;
-    bool parentChunk = false;
-    (void)FTrig->SaveToIFFStream(aIFF, chunk, parentChunk, dwOptions);
+    SaveTriggerAndLists(*FTrig, /*inputs=*/nullptr, /*outputs=*/nullptr, aIFF, aChunk, dwOptions);
     return result;
 }
 

@@ -85,25 +85,17 @@ HRESULT TCustomTriggerHW::CheckTriggerPart(std::int32_t index, std::int64_t *val
 void TCustomTriggerHW::CreateTriggerInputs(std::int32_t count)
 {
     TCustomHW *self = this;
-    TTriggerParts *parts = this;
-    FTriggerInputs = CreateOwned<TCustomTriggerInputs>(
-        Self(),
-        TGetSupports(self, &TCustomHW::GetNativeSupportsCurrent),
-        TGetSupports(self, &TCustomHW::GetNativeSupportsNext),
-        TPutFunctionIndex(parts, &TTriggerParts::PutTriggerIndexCurrent),
-        TGetFunctionIndex(parts, &TTriggerParts::GetTriggerIndexCurrent),
-        TPutFunctionIndex(parts, &TTriggerParts::PutTriggerIndexNext),
-        TGetFunctionIndex(parts, &TTriggerParts::GetTriggerIndexNext));
-    FTriggerInputs->FIndexOffset = GetChannelCount();
-    FTriggerInputs->SetCount(count);
+    FTriggerInputs = CreatePartsInputs(Self(),
+                                       TGetSupports(self, &TCustomHW::GetNativeSupportsCurrent),
+                                       TGetSupports(self, &TCustomHW::GetNativeSupportsNext),
+                                       GetChannelCount(),
+                                       count);
     FTriggerInputCount = FTriggerInputs->GetCount();
 }
 
 void TCustomTriggerHW::CreateTriggerOutputs(std::int32_t count, TTriggerOutputClass outputClass)
 {
-    FTriggerOutputs = CreateOwned<TCustomTriggerOutputs>(Self());
-    FTriggerOutputs->FOutputObjectClass = outputClass;
-    FTriggerOutputs->SetCount(count);
+    FTriggerOutputs = CreatePartsOutputs(Self(), outputClass, count);
     FTriggerOutputCount = FTriggerOutputs->GetCount();
 }
 
@@ -319,8 +311,8 @@ TCustomTriggerHW::LoadData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dw
     (void)FTrig->LoadFromIFFStream(aIFF, aChunk, dwOptions);
     const std::uint32_t result = TCustomHW::LoadData(aIFF, aChunk, dwOptions);
     // Again, now that the instrument settings the trigger values depend on are restored.
-    (void)FTrig->LoadFromIFFStream(aIFF, aChunk, dwOptions);
-    LoadTriggerLists(FTriggerInputs.get(), FTriggerOutputs.get(), aIFF, aChunk, dwOptions);
+    LoadTriggerAndLists(
+        *FTrig, FTriggerInputs.get(), FTriggerOutputs.get(), aIFF, aChunk, dwOptions);
     return result;
 }
 
@@ -340,10 +332,8 @@ std::uint32_t
 TCustomTriggerHW::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
 {
     const std::uint32_t result = TCustomHW::SaveData(aIFF, aChunk, dwOptions);
-    PChunkItem chunk = aChunk;
-    bool parentChunk = false;
-    (void)FTrig->SaveToIFFStream(aIFF, chunk, parentChunk, dwOptions);
-    SaveTriggerLists(FTriggerInputs.get(), FTriggerOutputs.get(), aIFF, aChunk, dwOptions);
+    SaveTriggerAndLists(
+        *FTrig, FTriggerInputs.get(), FTriggerOutputs.get(), aIFF, aChunk, dwOptions);
     return result;
 }
 

@@ -134,10 +134,7 @@ TComPtr<ITriggerInput> TCustomTriggerInputs::GetInput(std::int32_t index)
 
 TTriggerInput *TCustomTriggerInputs::GetInputObject(std::int32_t index) const noexcept
 {
-    if (index < 0 || index >= static_cast<std::int32_t>(FInputObjects.size())) {
-        return nullptr;
-    }
-    return FInputObjects[static_cast<std::size_t>(index)].get();
+    return OwnedAt(FInputObjects, index);
 }
 
 } // namespace kelvara

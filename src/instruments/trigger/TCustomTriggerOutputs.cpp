@@ -1,5 +1,6 @@
 #include "instruments/trigger/TCustomTriggerOutputs.h"
 
+#include "instruments/hw/InstrumentShared_p.h"
 #include "instruments/trigger/TCustomTriggerInputs.h"
 #include "instruments/trigger/TTrigger.h"
 
@@ -58,10 +59,7 @@ TComPtr<ITriggerOutput> TCustomTriggerOutputs::GetOutput(std::int32_t index)
 
 TCustomTriggerOutput *TCustomTriggerOutputs::GetOutputObject(std::int32_t index) const noexcept
 {
-    if (index < 0 || index >= static_cast<std::int32_t>(FOutputObjects.size())) {
-        return nullptr;
-    }
-    return FOutputObjects[static_cast<std::size_t>(index)].get();
+    return OwnedAt(FOutputObjects, index);
 }
 
 } // namespace kelvara

@@ -23,23 +23,10 @@ TTrigger::TTrigger(IInterface *controller,
     , FNativeSupportsGetNextFunction(nativeSupportsGetNextFunction)
 {}
 
-TComPtr<ISettings> TTrigger::GetCurrent()
-{
-    return GetSettings(TSettingsGroupEx::sgCur);
-}
-
-TComPtr<ISettings> TTrigger::GetNext()
-{
-    return GetSettings(TSettingsGroupEx::sgNext);
-}
-
 TComPtr<ISettings> TTrigger::GetSettings(TSettingsGroupEx group)
 {
-    if (group == TSettingsGroupEx::sgDevice) {
-        return nullptr;
-    }
-    TCachedSettings *settings = SettingsObject(static_cast<TSettingsGroup>(group));
-    return settings ? TComPtr<ISettings>(static_cast<ISettings *>(settings)) : nullptr;
+    return CurNextSettings<ISettings>(group,
+                                      [this](TSettingsGroup g) { return SettingsObject(g); });
 }
 
 TSettingMask TTrigger::NativeSupportsCurrent(std::uint32_t options)

@@ -40,8 +40,8 @@ public:
              TGetSupports nativeSupportsGetCurrentFunction,
              TGetSupports nativeSupportsGetNextFunction);
 
-    TComPtr<ISettings> GetCurrent() override;
-    TComPtr<ISettings> GetNext() override;
+    TComPtr<ISettings> GetCurrent() override { return GetSettings(TSettingsGroupEx::sgCur); }
+    TComPtr<ISettings> GetNext() override { return GetSettings(TSettingsGroupEx::sgNext); }
     TComPtr<ISettings> GetSettings(TSettingsGroupEx group) override;
 
     virtual TSettingMask NativeSupportsCurrent(std::uint32_t options);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "foundation/TOwned.h"
 #include "instruments/settings/TCustomSettings.h"
+#include "instruments/trigger/TCustomTriggerInputs.h"
+#include "instruments/trigger/TCustomTriggerOutputs.h"
 
 #include <cstdint>
 
@@ -30,6 +33,36 @@ public:
 
 protected:
     ~TTriggerParts() = default;
+
+    // The list of `count` trigger inputs, numbered from `firstIndex` and routed to the
+    // indexed trigger operations.
+    TOwned<TCustomTriggerInputs> CreatePartsInputs(IInterface *controller,
+                                                   TGetSupports nativeSupportsCurrent,
+                                                   TGetSupports nativeSupportsNext,
+                                                   std::int32_t firstIndex,
+                                                   std::int32_t count)
+    {
+        TOwned<TCustomTriggerInputs> inputs = CreateOwned<TCustomTriggerInputs>(
+            controller,
+            nativeSupportsCurrent,
+            nativeSupportsNext,
+            TPutFunctionIndex(this, &TTriggerParts::PutTriggerIndexCurrent),
+            TGetFunctionIndex(this, &TTriggerParts::GetTriggerIndexCurrent),
+            TPutFunctionIndex(this, &TTriggerParts::PutTriggerIndexNext),
+            TGetFunctionIndex(this, &TTriggerParts::GetTriggerIndexNext));
+        inputs->FIndexOffset = firstIndex;
+        inputs->SetCount(count);
+        return inputs;
+    }
+    // The list of `count` trigger outputs made by `outputClass`.
+    static TOwned<TCustomTriggerOutputs>
+    CreatePartsOutputs(IInterface *controller, TTriggerOutputClass outputClass, std::int32_t count)
+    {
+        TOwned<TCustomTriggerOutputs> outputs = CreateOwned<TCustomTriggerOutputs>(controller);
+        outputs->FOutputObjectClass = outputClass;
+        outputs->SetCount(count);
+        return outputs;
+    }
 
     // S_OK for a part that exists; otherwise the failure to answer (E_ACCESSDENIED while the
     // object is destroyed, E_INVALIDARG for a part that does not exist), with *value (when

@@ -7,19 +7,23 @@ namespace kelvara {
 class TCustomTriggerInputs;
 class TCustomTriggerOutputs;
 class TIFFStream;
+class TTrigger;
 struct TChunkItem;
 
-// The trigger inputs and outputs of an instrument or a generator in the owner's chunk, after
-// the owner's own trigger settings; a list the owner does not have (null) is passed over.
-void LoadTriggerLists(TCustomTriggerInputs *inputs,
-                      TCustomTriggerOutputs *outputs,
-                      TIFFStream *iff,
-                      TChunkItem *chunk,
-                      std::uint32_t options);
-void SaveTriggerLists(TCustomTriggerInputs *inputs,
-                      TCustomTriggerOutputs *outputs,
-                      TIFFStream *iff,
-                      TChunkItem *chunk,
-                      std::uint32_t options);
+// The trigger settings of an instrument, a channel or a generator in the owner's chunk,
+// followed by its trigger inputs and outputs; a list the owner does not have (null) is
+// passed over.
+void LoadTriggerAndLists(TTrigger &trigger,
+                         TCustomTriggerInputs *inputs,
+                         TCustomTriggerOutputs *outputs,
+                         TIFFStream *iff,
+                         TChunkItem *chunk,
+                         std::uint32_t options);
+void SaveTriggerAndLists(TTrigger &trigger,
+                         TCustomTriggerInputs *inputs,
+                         TCustomTriggerOutputs *outputs,
+                         TIFFStream *iff,
+                         TChunkItem *chunk,
+                         std::uint32_t options);
 
 } // namespace kelvara

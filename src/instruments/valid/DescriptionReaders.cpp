@@ -6,70 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <utility>
 
 namespace kelvara {
 
 namespace {
-
-WideString NumberedSection(std::u16string_view prefix, std::int32_t index)
-{
-    WideString section(prefix);
-    const std::string number = std::to_string(static_cast<std::int64_t>(index) + 1);
-    section.append(number.begin(), number.end());
-    return section;
-}
-
-struct TSectionPair
-{
-    WideString Numbered;
-    WideString Default;
-};
-
-TSectionPair ChannelSections(std::int32_t channel)
-{
-    return {NumberedSection(u"Ch", channel), u"ChDefault"};
-}
-
-TSectionPair InputSections(std::int32_t input)
-{
-    return {NumberedSection(u"TriggerInput", input), u"TriggerInputDefault"};
-}
-
-TSectionPair OutputSections(std::int32_t output)
-{
-    return {NumberedSection(u"TriggerOutput", output), u"TriggerOutputDefault"};
-}
-
-WideString ReadPairString(const TMemIniFile &ini,
-                          const TSectionPair &sections,
-                          std::u16string_view key,
-                          std::u16string_view defaultValue)
-{
-    WideString value = ini.ReadString(sections.Numbered, key, u"");
-    if (value.empty()) {
-        value = ini.ReadString(sections.Default, key, defaultValue);
-    }
-    return value;
-}
-
-std::int64_t ReadPairInteger(const TMemIniFile &ini,
-                             const TSectionPair &sections,
-                             std::u16string_view key,
-                             std::int64_t defaultValue)
-{
-    if (ini.ValueExists(sections.Numbered, key)) {
-        return ReadIniInt64(ini, sections.Numbered, key, defaultValue);
-    }
-    return ReadIniInt64(ini, sections.Default, key, defaultValue);
-}
-
-bool ReadPairBool(const TMemIniFile &ini,
-                  const TSectionPair &sections,
-                  std::u16string_view key,
-                  bool defaultValue)
-{
-    return ReadPairInteger(ini, sections, key, defaultValue ? 1 : 0) != 0;
-}
 
 constexpr std::uint64_t SourceBit(unsigned bit) noexcept
 {
@@ -136,60 +78,43 @@ constexpr std::array<TDescriptionToken, 5> OutputEventTokens{{
 
 } // namespace
 
-WideString ReadChannelString(const TMemIniFile &ini,
-                             std::int32_t channel,
-                             std::u16string_view key,
-                             std::u16string_view defaultValue)
+TDescriptionSections DescriptionSections(std::u16string_view prefix, std::int32_t index)
 {
-    return ReadPairString(ini, ChannelSections(channel), key, defaultValue);
+    WideString numbered(prefix);
+    const std::string number = std::to_string(static_cast<std::int64_t>(index) + 1);
+    numbered.append(number.begin(), number.end());
+    return {std::move(numbered), WideString(prefix) + u"Default"};
 }
 
-bool ReadChannelBool(const TMemIniFile &ini,
-                     std::int32_t channel,
-                     std::u16string_view key,
-                     bool defaultValue)
+WideString ReadDescriptionString(const TMemIniFile &ini,
+                                 const TDescriptionSections &sections,
+                                 std::u16string_view key,
+                                 std::u16string_view defaultValue)
 {
-    return ReadPairBool(ini, ChannelSections(channel), key, defaultValue);
+    WideString value = ini.ReadString(sections.Numbered, key, u"");
+    if (value.empty()) {
+        value = ini.ReadString(sections.Default, key, defaultValue);
+    }
+    return value;
 }
 
-std::int64_t ReadTriggerInputInteger(const TMemIniFile &ini,
-                                     std::int32_t input,
-                                     std::u16string_view key,
-                                     std::int64_t defaultValue)
+std::int64_t ReadDescriptionInteger(const TMemIniFile &ini,
+                                    const TDescriptionSections &sections,
+                                    std::u16string_view key,
+                                    std::int64_t defaultValue)
 {
-    return ReadPairInteger(ini, InputSections(input), key, defaultValue);
+    if (ini.ValueExists(sections.Numbered, key)) {
+        return ReadIniInt64(ini, sections.Numbered, key, defaultValue);
+    }
+    return ReadIniInt64(ini, sections.Default, key, defaultValue);
 }
 
-WideString ReadTriggerInputString(const TMemIniFile &ini,
-                                  std::int32_t input,
-                                  std::u16string_view key,
-                                  std::u16string_view defaultValue)
+bool ReadDescriptionBool(const TMemIniFile &ini,
+                         const TDescriptionSections &sections,
+                         std::u16string_view key,
+                         bool defaultValue)
 {
-    return ReadPairString(ini, InputSections(input), key, defaultValue);
-}
-
-bool ReadTriggerInputBool(const TMemIniFile &ini,
-                          std::int32_t input,
-                          std::u16string_view key,
-                          bool defaultValue)
-{
-    return ReadPairBool(ini, InputSections(input), key, defaultValue);
-}
-
-std::int64_t ReadTriggerOutputInteger(const TMemIniFile &ini,
-                                      std::int32_t output,
-                                      std::u16string_view key,
-                                      std::int64_t defaultValue)
-{
-    return ReadPairInteger(ini, OutputSections(output), key, defaultValue);
-}
-
-WideString ReadTriggerOutputString(const TMemIniFile &ini,
-                                   std::int32_t output,
-                                   std::u16string_view key,
-                                   std::u16string_view defaultValue)
-{
-    return ReadPairString(ini, OutputSections(output), key, defaultValue);
+    return ReadDescriptionInteger(ini, sections, key, defaultValue ? 1 : 0) != 0;
 }
 
 std::uint64_t

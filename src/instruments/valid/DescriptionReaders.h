@@ -18,34 +18,30 @@ namespace kelvara {
 // default; Booleans and integers from the numbered section when the key is present there.
 // Integers accept "$" hexadecimal; an unreadable one gives the default.
 
-WideString ReadChannelString(const TMemIniFile &ini,
-                             std::int32_t channel,
-                             std::u16string_view key,
-                             std::u16string_view defaultValue);
-bool ReadChannelBool(const TMemIniFile &ini,
-                     std::int32_t channel,
-                     std::u16string_view key,
-                     bool defaultValue);
-std::int64_t ReadTriggerInputInteger(const TMemIniFile &ini,
-                                     std::int32_t input,
-                                     std::u16string_view key,
-                                     std::int64_t defaultValue);
-WideString ReadTriggerInputString(const TMemIniFile &ini,
-                                  std::int32_t input,
-                                  std::u16string_view key,
-                                  std::u16string_view defaultValue);
-bool ReadTriggerInputBool(const TMemIniFile &ini,
-                          std::int32_t input,
-                          std::u16string_view key,
-                          bool defaultValue);
-std::int64_t ReadTriggerOutputInteger(const TMemIniFile &ini,
-                                      std::int32_t output,
-                                      std::u16string_view key,
-                                      std::int64_t defaultValue);
-WideString ReadTriggerOutputString(const TMemIniFile &ini,
-                                   std::int32_t output,
-                                   std::u16string_view key,
-                                   std::u16string_view defaultValue);
+// The numbered and the default section of one channel, trigger input or trigger output.
+struct TDescriptionSections
+{
+    WideString Numbered;
+    WideString Default;
+};
+inline constexpr std::u16string_view ChannelSectionPrefix = u"Ch";
+inline constexpr std::u16string_view TriggerInputSectionPrefix = u"TriggerInput";
+inline constexpr std::u16string_view TriggerOutputSectionPrefix = u"TriggerOutput";
+// The sections of the part `index` (0-based) of the kind `prefix` names.
+TDescriptionSections DescriptionSections(std::u16string_view prefix, std::int32_t index);
+
+WideString ReadDescriptionString(const TMemIniFile &ini,
+                                 const TDescriptionSections &sections,
+                                 std::u16string_view key,
+                                 std::u16string_view defaultValue);
+std::int64_t ReadDescriptionInteger(const TMemIniFile &ini,
+                                    const TDescriptionSections &sections,
+                                    std::u16string_view key,
+                                    std::int64_t defaultValue);
+bool ReadDescriptionBool(const TMemIniFile &ini,
+                         const TDescriptionSections &sections,
+                         std::u16string_view key,
+                         bool defaultValue);
 
 // One token of a token list and the bits it sets.
 struct TDescriptionToken

@@ -16,9 +16,6 @@ using namespace valid_detail;
 
 namespace {
 
-namespace ins = instrument_index;
-namespace ch = channel_index;
-
 constexpr std::array<TSettingsGroupEx, 2> CurNext{Cur, Next};
 constexpr std::array<THWTR, 2> Kinds{THWTR::htHW, THWTR::htTR};
 

@@ -385,8 +385,9 @@ void ParseChannel(TInstrumentDescription &d, std::int32_t channel)
 {
     const TMemIniFile &ini = d.FInitINI;
     TChannelLimits &c = d.FChannelLimits[static_cast<std::size_t>(channel)];
+    const TDescriptionSections sections = DescriptionSections(ChannelSectionPrefix, channel);
     const auto text = [&](std::u16string_view key, std::u16string_view def) {
-        return ReadChannelString(ini, channel, key, def);
+        return ReadDescriptionString(ini, sections, key, def);
     };
     c.darBandwidths = StrToDoubleArray(text(u"Bandwidths", u""), u';');
     c.dwCouplings = static_cast<std::uint32_t>(
@@ -397,9 +398,9 @@ void ParseChannel(TInstrumentDescription &d, std::int32_t channel)
         StrToFixedPointArray(text(u"RangesA", u"20m;40m;80m;200m;400m"), u';', FixedRangeBits);
     c.narAllRanges[static_cast<std::size_t>(TCouplingUnit::cuOhm)] = StrToFixedPointArray(
         text(u"RangesOhm", u"100;200;1k;2k;10k;20k;100k;200k;1M;2M"), u';', FixedRangeBits);
-    c.bIsRangeMaxReachable = ReadChannelBool(ini, channel, u"IsRangeMaxReachable", false);
-    c.bHasConnectionTest = ReadChannelBool(ini, channel, u"HasConnectionTest", false);
-    c.bHasSafeGround = ReadChannelBool(ini, channel, u"HasSafeGround", false);
+    c.bIsRangeMaxReachable = ReadDescriptionBool(ini, sections, u"IsRangeMaxReachable", false);
+    c.bHasConnectionTest = ReadDescriptionBool(ini, sections, u"HasConnectionTest", false);
+    c.bHasSafeGround = ReadDescriptionBool(ini, sections, u"HasSafeGround", false);
     c.nSafeGroundThresholdMin =
         ToFixed(StrToFloatEx(text(u"SafeGroundThresholdMin", u"10m")), FixedFineBits);
     c.nSafeGroundThresholdMax =
@@ -448,16 +449,17 @@ void ParseTriggerInput(TInstrumentDescription &d, std::int32_t input)
 {
     const TMemIniFile &ini = d.FInitINI;
     TTriggerInputLimits &t = d.FTriggerInputLimits[static_cast<std::size_t>(input)];
-    t.dwID = static_cast<std::uint32_t>(ReadTriggerInputInteger(ini, input, u"ID", 0));
+    const TDescriptionSections sections = DescriptionSections(TriggerInputSectionPrefix, input);
+    t.dwID = static_cast<std::uint32_t>(ReadDescriptionInteger(ini, sections, u"ID", 0));
     for (const TMeasuringMode mode : BothModes) {
         const std::size_t m = ModeIndex(mode);
         const bool availableByDefault = mode == TMeasuringMode::mmBlock && d.Supports(mode);
         t.barAvailable[m] =
-            ReadTriggerInputBool(ini, input, Key(u"Available", mode), availableByDefault);
+            ReadDescriptionBool(ini, sections, Key(u"Available", mode), availableByDefault);
         if (d.Supports(mode)) {
             t.narTriggerKinds[m] = static_cast<std::int64_t>(
                 ParseTriggerKinds(
-                    ReadTriggerInputString(ini, input, Key(u"TriggerKinds", mode), u""))
+                    ReadDescriptionString(ini, sections, Key(u"TriggerKinds", mode), u""))
                     .Bits());
         }
     }
@@ -547,9 +549,10 @@ TInstrumentDescription ParseInstrumentDescription(std::u16string_view text,
     }
     for (std::int32_t i = 0; i < d.FTriggerOutputCount; ++i) {
         TTriggerOutputLimits &o = d.FTriggerOutputLimits[static_cast<std::size_t>(i)];
-        o.dwID = static_cast<std::uint32_t>(ReadTriggerOutputInteger(ini, i, u"ID", 0));
+        const TDescriptionSections sections = DescriptionSections(TriggerOutputSectionPrefix, i);
+        o.dwID = static_cast<std::uint32_t>(ReadDescriptionInteger(ini, sections, u"ID", 0));
         o.toeTriggerEvents = static_cast<std::uint32_t>(
-            ParseTriggerOutputEvents(ReadTriggerOutputString(ini, i, u"TriggerEvents", u""))
+            ParseTriggerOutputEvents(ReadDescriptionString(ini, sections, u"TriggerEvents", u""))
                 .Bits());
     }
     return d;

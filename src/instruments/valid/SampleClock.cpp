@@ -14,8 +14,6 @@ using namespace valid_detail;
 
 namespace {
 
-namespace ins = instrument_index;
-
 constexpr std::int32_t FixedModeOrdinal = static_cast<std::int32_t>(TResolutionMode::rmFixed);
 constexpr std::int32_t AutoNativeOrdinal = static_cast<std::int32_t>(TResolutionMode::rmAutoNative);
 constexpr std::int64_t Hz = std::int64_t{1} << FixedFrequencyBits;

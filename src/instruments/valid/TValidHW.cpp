@@ -21,9 +21,6 @@ using namespace valid_detail;
 
 namespace {
 
-namespace ins = instrument_index;
-namespace ch = channel_index;
-
 // Instrument and channel settings read as stored.
 constexpr std::uint64_t PlainHW =
     Bits({0, 1, 2, 3, 5, 6, 7, 10, 11, 15, 16, 19, 21, 24, 25, 29, 30});
@@ -78,10 +75,11 @@ TValidChannel::TValidChannel(TValidHW *owner, std::int32_t channel)
     , FOwnerHW(owner)
 {
     const TMemIniFile &ini = owner->Description().FInitINI;
-    if (ReadChannelString(ini, channel, u"ConnectorType", u"") == u"BAN") {
+    const TDescriptionSections sections = DescriptionSections(ChannelSectionPrefix, channel);
+    if (ReadDescriptionString(ini, sections, u"ConnectorType", u"") == u"BAN") {
         SetConnectorKind(TConnectorKind::ckDualBanana);
     }
-    FIsDifferential = ReadChannelBool(ini, channel, u"InputDifferential", false);
+    FIsDifferential = ReadDescriptionBool(ini, sections, u"InputDifferential", false);
     const TChannelLimits &limits =
         owner->Description().FChannelLimits[static_cast<std::size_t>(channel)];
     if (limits.bHasConnectionTest) {

@@ -15,7 +15,6 @@ using namespace valid_detail;
 
 namespace {
 
-namespace ins = instrument_index;
 namespace ctl = control_index;
 namespace cti = contest_index;
 

@@ -34,9 +34,6 @@ using namespace valid_detail;
 
 namespace {
 
-namespace ins = instrument_index;
-namespace ch = channel_index;
-
 constexpr std::uint32_t BlockComplete = 4;
 constexpr std::uint32_t BlockContinues = 2;
 

@@ -18,9 +18,6 @@ using namespace valid_detail;
 
 namespace {
 
-namespace ins = instrument_index;
-namespace ch = channel_index;
-
 constexpr std::uint64_t NewDataFlag = std::uint64_t{1} << 63;
 // The count and mask indices are the group's own, not the device's.
 constexpr std::uint64_t NotCopiedHW = Bits({0, 1, 3, 4});

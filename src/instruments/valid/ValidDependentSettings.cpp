@@ -19,13 +19,6 @@ namespace kelvara {
 
 using namespace valid_detail;
 
-namespace {
-
-namespace ins = instrument_index;
-namespace ch = channel_index;
-
-} // namespace
-
 void TValidHW::SetAllowed(std::int32_t position,
                           THWTR kind,
                           TSettingsGroupEx group,

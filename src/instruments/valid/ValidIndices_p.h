@@ -13,6 +13,11 @@
 
 namespace kelvara::valid_detail {
 
+// The instrument and channel setting indices under the short names every part of the
+// validated instrument uses.
+namespace ins = instrument_index;
+namespace ch = channel_index;
+
 // The trigger setting indices of every position in one place: the value store keeps the
 // instrument's, the channels' and the inputs' trigger settings side by side.
 namespace tr {

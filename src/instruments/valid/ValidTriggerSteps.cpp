@@ -19,9 +19,6 @@ using namespace valid_detail;
 
 namespace {
 
-namespace ins = instrument_index;
-namespace ch = channel_index;
-
 using enum TTriggerKind;
 constexpr std::int64_t TwoLevelKinds = EnumBit(tkInWindow) | EnumBit(tkOutWindow)
                                        | EnumBit(tkEnterWindow) | EnumBit(tkExitWindow)

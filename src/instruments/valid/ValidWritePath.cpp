@@ -19,9 +19,6 @@ using namespace valid_detail;
 
 namespace {
 
-namespace ins = instrument_index;
-namespace ch = channel_index;
-
 using enum TTriggerKind;
 
 constexpr std::int64_t HundredGigahertz = std::int64_t{100000000000} << FixedFrequencyBits;

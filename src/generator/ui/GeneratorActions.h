@@ -3,7 +3,7 @@
 #include "foundation/CommonInterfaces.h"
 #include "generator/model/GeneratorControlRules.h"
 #include "generator/model/IFunctionGenerator.h"
-#include "generator/ui/TGeneratorClass.h"
+#include "ui/base/TRegisteredClass.h"
 #include "platform/rtl/TShortCut.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxInterfaceItemAction.h"
@@ -224,13 +224,13 @@ public:
     const char *ClassName() const noexcept override { return "TActionGeneratorSweepLogarithmic"; }
 };
 
-using TGeneratorActionClass = TGeneratorClass<TJXAction>;
-using TGeneratorActionClassList = std::vector<TGeneratorActionClass>;
+using TGeneratorActionClass = TRegisteredClass<TJXAction>;
+using TGeneratorActionClassList = TRegisteredClassList<TJXAction>;
 
 template <class T>
 TGeneratorActionClass GeneratorActionClassOf(const char *className)
 {
-    return GeneratorClassOf<TJXAction, T>(className);
+    return RegisteredClassOf<TJXAction, T>(className);
 }
 
 // The registered generator action classes in the order of creation: filled by

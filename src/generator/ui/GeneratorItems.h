@@ -2,7 +2,7 @@
 
 #include "generator/model/GeneratorControlRules.h"
 #include "generator/model/IFunctionGenerator.h"
-#include "generator/ui/TGeneratorClass.h"
+#include "ui/base/TRegisteredClass.h"
 #include "ui/base/OwnToolbarItems.h"
 #include "ui/base/TJXAction.h"
 
@@ -154,8 +154,8 @@ private:
     bool FWindowReady = false;
 };
 
-using TGeneratorItemClass = TGeneratorClass<QAction>;
-using TGeneratorItemClassList = std::vector<TGeneratorItemClass>;
+using TGeneratorItemClass = TRegisteredClass<QAction>;
+using TGeneratorItemClassList = TRegisteredClassList<QAction>;
 
 // The registered generator item classes: filled by RegisterGeneratorUI
 // (TItemGeneratorBurstMode), emptied by UnregisterGeneratorUI.

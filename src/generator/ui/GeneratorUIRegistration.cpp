@@ -32,7 +32,7 @@ void RegisterGeneratorUI()
             "TActionGeneratorSweepLogarithmic"),
     };
     GeneratorItemClasses() = {
-        GeneratorClassOf<QAction, TItemGeneratorBurstMode>("TItemGeneratorBurstMode"),
+        RegisteredClassOf<QAction, TItemGeneratorBurstMode>("TItemGeneratorBurstMode"),
     };
     SetGeneratorWindowFactory(&CreateGeneratorWindow);
 }

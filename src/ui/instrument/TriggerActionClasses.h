@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/com/IInterface.h"
-#include "ui/instrument/TRegisteredClass.h"
+#include "ui/base/TRegisteredClass.h"
 
 namespace kelvara {
 

@@ -7,9 +7,9 @@ class QObject;
 
 namespace kelvara {
 
-// One registered class of the dock bars' actions or items: its name (the object's name and
-// the toolbar layouts' identifier) and a maker of a new object of the family TBase owned by
-// `owner`.
+// One registered class of the dock bars' or the generator window's actions or items: its name (the
+// object's name and the toolbar layouts' identifier) and a maker of a new object of the family
+// TBase owned by `owner`.
 template <class TBase>
 struct TRegisteredClass
 {

@@ -26,6 +26,13 @@ TSettingsFrame::TSettingsFrame(QWidget *owner)
     resize(384, 373);
 }
 
+TSettingsFrame::TSettingsFrame(QWidget *owner, const QString &name, std::int32_t helpContext)
+    : TSettingsFrame(owner)
+{
+    setObjectName(name);
+    SetHelpContext(helpContext);
+}
+
 void TSettingsFrame::SetHelpContext(std::int32_t context)
 {
     FHelpContext = context;

@@ -31,10 +31,8 @@ constexpr std::array<std::uint32_t, 4> ShowObjectTreeTextIDs{
 } // namespace
 
 TAppGeneralFrame::TAppGeneralFrame(QWidget *owner)
-    : TSettingsFrame(owner)
+    : TSettingsFrame(owner, QStringLiteral("TAppGeneralFrame"), HelpContext)
 {
-    setObjectName(QStringLiteral("TAppGeneralFrame"));
-    SetHelpContext(HelpContext);
     FOriginalSettings.nIconSize = 16;
     FCurrentSettings.nIconSize = 16;
     QWidget *page = Page();

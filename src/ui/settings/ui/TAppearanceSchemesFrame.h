@@ -42,6 +42,8 @@ public:
 
     // `items` is the kind's item table, needed before the subclass exists.
     TAppearanceSchemesFrame(QWidget *owner,
+                            const QString &name,
+                            std::int32_t helpContext,
                             std::span<const TSchemeItem> items,
                             TSchemeClass schemeClass);
     ~TAppearanceSchemesFrame() override;

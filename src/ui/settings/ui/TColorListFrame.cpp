@@ -31,8 +31,11 @@ constexpr std::int32_t ColorButtonsWidth = 40;
 
 } // namespace
 
-TColorListFrame::TColorListFrame(QWidget *owner, const TColorListSubject &list)
-    : TSchemesFrame(owner, list.SchemeKind())
+TColorListFrame::TColorListFrame(QWidget *owner,
+                                 const QString &name,
+                                 std::int32_t helpContext,
+                                 const TColorListSubject &list)
+    : TSchemesFrame(owner, name, helpContext, list.SchemeKind())
     , FList(list)
 {
     SetUpColorSchemeList(Schemes(), list);

@@ -24,7 +24,10 @@ class TColorListFrame : public TSchemesFrame
 {
 public:
     // `list` is one of the program's colour lists and outlives the page.
-    TColorListFrame(QWidget *owner, const TColorListSubject &list);
+    TColorListFrame(QWidget *owner,
+                    const QString &name,
+                    std::int32_t helpContext,
+                    const TColorListSubject &list);
     ~TColorListFrame() override;
 
     void Apply() override;

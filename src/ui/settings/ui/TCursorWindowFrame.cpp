@@ -13,10 +13,8 @@
 namespace kelvara {
 
 TCursorWindowFrame::TCursorWindowFrame(QWidget *owner)
-    : TSettingsFrame(owner)
+    : TSettingsFrame(owner, QStringLiteral("TCursorWindowFrame"), HelpContext)
 {
-    setObjectName(QStringLiteral("TCursorWindowFrame"));
-    SetHelpContext(HelpContext);
     auto *layout = new QVBoxLayout(Page());
     chkAutoDigitCount = new QCheckBox(ToQString(UITexts.GetItem(0x100270)), Page());
     chkAutoDigitCount->setObjectName(QStringLiteral("chkAutoDigitCount"));

@@ -55,8 +55,11 @@ constexpr std::array<TFourChars, 20> ShownChunks{
 
 } // namespace
 
-TDeviceLoadingFrame::TDeviceLoadingFrame(QWidget *owner, const TDeviceLoadingKind &kind)
-    : TSettingsFrame(owner)
+TDeviceLoadingFrame::TDeviceLoadingFrame(QWidget *owner,
+                                         const QString &name,
+                                         std::int32_t helpContext,
+                                         const TDeviceLoadingKind &kind)
+    : TSettingsFrame(owner, name, helpContext)
     , FKind(kind)
 {
     QWidget *page = Page();

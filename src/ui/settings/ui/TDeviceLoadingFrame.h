@@ -56,7 +56,10 @@ public:
     std::array<QRadioButton *, 4> StartAfterLoadingButtons{};
 
 protected:
-    TDeviceLoadingFrame(QWidget *owner, const TDeviceLoadingKind &kind);
+    TDeviceLoadingFrame(QWidget *owner,
+                        const QString &name,
+                        std::int32_t helpContext,
+                        const TDeviceLoadingKind &kind);
 
     void DoLoad(TMemIniFile *ini) override;
     void DoSave(TMemIniFile *ini) override;

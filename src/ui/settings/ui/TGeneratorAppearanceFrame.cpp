@@ -35,10 +35,12 @@ std::unique_ptr<TAssignableComponent> NewGeneratorDisplayScheme()
 } // namespace
 
 TGeneratorAppearanceFrame::TGeneratorAppearanceFrame(QWidget *owner)
-    : TAppearanceSchemesFrame(owner, GeneratorDisplayItems, &NewGeneratorDisplayScheme)
+    : TAppearanceSchemesFrame(owner,
+                              QStringLiteral("TGeneratorAppearanceFrame"),
+                              HelpContext,
+                              GeneratorDisplayItems,
+                              &NewGeneratorDisplayScheme)
 {
-    setObjectName(QStringLiteral("TGeneratorAppearanceFrame"));
-    SetHelpContext(HelpContext);
     TSchemeList &schemes = Schemes();
     schemes.IniSchemeSection = u"Schemes.GeneratorDisplay";
     schemes.IniSchemeUseSection = u"Schemes";

@@ -19,10 +19,9 @@ constexpr TDeviceLoadingKind GeneratorKind{TDeviceKind::dkGenerator,
 } // namespace
 
 TGeneratorLoadingFrame::TGeneratorLoadingFrame(QWidget *owner)
-    : TDeviceLoadingFrame(owner, GeneratorKind)
+    : TDeviceLoadingFrame(
+        owner, QStringLiteral("TGeneratorLoadingFrame"), HelpContext, GeneratorKind)
 {
-    setObjectName(QStringLiteral("TGeneratorLoadingFrame"));
-    SetHelpContext(HelpContext);
     lblWarning = new QLabel(ToQString(UITexts.GetItem(0x1002D7)) + QStringLiteral(": ") +
                                 ToQString(UITexts.GetItem(0x1002EF)),
                             Page());

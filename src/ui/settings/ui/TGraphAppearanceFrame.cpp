@@ -81,10 +81,9 @@ private:
 } // namespace
 
 TGraphAppearanceFrame::TGraphAppearanceFrame(QWidget *owner)
-    : TAppearanceSchemesFrame(owner, GraphItems, &NewGraphScheme)
+    : TAppearanceSchemesFrame(
+        owner, QStringLiteral("TGraphAppearanceFrame"), HelpContext, GraphItems, &NewGraphScheme)
 {
-    setObjectName(QStringLiteral("TGraphAppearanceFrame"));
-    SetHelpContext(HelpContext);
     TSchemeList &schemes = Schemes();
     schemes.IniSchemeSection = u"GraphSchemes";
     schemes.IniSchemeUseSection = u"GraphAppearance";

@@ -25,10 +25,8 @@ constexpr int CheckBoxPitch = 20;
 } // namespace
 
 TInstrumentAutoSetupFrame::TInstrumentAutoSetupFrame(QWidget *owner)
-    : TSettingsFrame(owner)
+    : TSettingsFrame(owner, QStringLiteral("TInstrumentAutoSetupFrame"), HelpContext)
 {
-    setObjectName(QStringLiteral("TInstrumentAutoSetupFrame"));
-    SetHelpContext(HelpContext);
     QWidget *page = Page();
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);

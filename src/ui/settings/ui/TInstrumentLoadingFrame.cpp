@@ -28,10 +28,9 @@ constexpr TDeviceLoadingKind InstrumentKind{TDeviceKind::dkScope,
 } // namespace
 
 TInstrumentLoadingFrame::TInstrumentLoadingFrame(QWidget *owner)
-    : TDeviceLoadingFrame(owner, InstrumentKind)
+    : TDeviceLoadingFrame(
+        owner, QStringLiteral("TInstrumentLoadingFrame"), HelpContext, InstrumentKind)
 {
-    setObjectName(QStringLiteral("TInstrumentLoadingFrame"));
-    SetHelpContext(HelpContext);
     QWidget *page = Page();
     gbInGraph = new QGroupBox(UIText(0x100263), page);
     gbInGraph->setObjectName(QStringLiteral("gbInGraph"));

@@ -37,10 +37,9 @@ std::unique_ptr<TAssignableComponent> NewMeterScheme()
 } // namespace
 
 TMeterAppearanceFrame::TMeterAppearanceFrame(QWidget *owner)
-    : TAppearanceSchemesFrame(owner, MeterItems, &NewMeterScheme)
+    : TAppearanceSchemesFrame(
+        owner, QStringLiteral("TMeterAppearanceFrame"), HelpContext, MeterItems, &NewMeterScheme)
 {
-    setObjectName(QStringLiteral("TMeterAppearanceFrame"));
-    SetHelpContext(HelpContext);
     TSchemeList &schemes = Schemes();
     schemes.IniSchemeSection = WideString(MeterSchemesSection);
     schemes.IniSchemeUseSection = WideString(MeterAppearanceSection);

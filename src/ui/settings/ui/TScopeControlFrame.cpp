@@ -14,10 +14,8 @@
 namespace kelvara {
 
 TScopeControlFrame::TScopeControlFrame(QWidget *owner)
-    : TSettingsFrame(owner)
+    : TSettingsFrame(owner, QStringLiteral("TScopeControlFrame"), HelpContext)
 {
-    setObjectName(QStringLiteral("TScopeControlFrame"));
-    SetHelpContext(HelpContext);
     auto *layout = new QVBoxLayout(Page());
     pnlBottom = new QWidget(Page());
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));

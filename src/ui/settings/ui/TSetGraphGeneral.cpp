@@ -16,10 +16,8 @@
 namespace kelvara {
 
 TSetGraphGeneral::TSetGraphGeneral(QWidget *owner)
-    : TSettingsFrame(owner)
+    : TSettingsFrame(owner, QStringLiteral("TSetGraphGeneral"), HelpContext)
 {
-    setObjectName(QStringLiteral("TSetGraphGeneral"));
-    SetHelpContext(HelpContext);
     auto *layout = new QVBoxLayout(Page());
     lblIconSize = new QLabel(UILabelText(0x100215), Page());
     lblIconSize->setObjectName(QStringLiteral("lblIconSize"));

@@ -191,6 +191,14 @@ void TAppearanceSchemesFrame::SchemesLoaded()
     FOriginalScheme->Assign(*current);
 }
 
+void TAppearanceSchemesFrame::Apply()
+{
+    if (const TAssignableComponent *scheme = CurrentScheme()) {
+        ApplyScheme(*scheme);
+    }
+    TSchemesFrame::Apply();
+}
+
 void TAppearanceSchemesFrame::Cancel()
 {
     TSchemesFrame::Cancel();

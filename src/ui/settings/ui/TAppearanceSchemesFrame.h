@@ -48,6 +48,8 @@ public:
                             TSchemeClass schemeClass);
     ~TAppearanceSchemesFrame() override;
 
+    // Applies the selected scheme (ApplyScheme), then OnApply.
+    void Apply() override;
     void Cancel() override;
 
     // The item handler: shows the control of the selected item with its value.
@@ -68,6 +70,8 @@ public:
     QCheckBox *FCheckBox = nullptr;
 
 protected:
+    // Gives the program the scheme that Apply applies; the base does nothing.
+    virtual void ApplyScheme(const TAssignableComponent &) {}
     // Fills `scheme` with the preset of that name; an unknown name leaves it unchanged.
     virtual void LoadPreset(TAssignableComponent &scheme, std::u16string_view name);
     // After the selection or an edit: copies `scheme` into FComponentSettings when set,

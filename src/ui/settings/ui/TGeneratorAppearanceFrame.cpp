@@ -56,6 +56,7 @@ TGeneratorAppearanceFrame::TGeneratorAppearanceFrame(QWidget *owner)
     GeneratorDisplay->SetGenerator(FGenerator.Get());
     GeneratorDisplay->setEnabled(false);
     Content().addWidget(GeneratorDisplay, 1);
+    SetCanApplyWhenModified(true);
 }
 
 TGeneratorAppearanceFrame::~TGeneratorAppearanceFrame()
@@ -101,20 +102,9 @@ void TGeneratorAppearanceFrame::SetItemColor(std::int32_t index, TColor color)
     GeneratorDisplay->SetSettings(Scheme());
 }
 
-void TGeneratorAppearanceFrame::SetModified(bool value)
+void TGeneratorAppearanceFrame::ApplyScheme(const TAssignableComponent &scheme)
 {
-    TAppearanceSchemesFrame::SetModified(value);
-    if (value) {
-        SetCanApply(true);
-    }
-}
-
-void TGeneratorAppearanceFrame::Apply()
-{
-    if (TAssignableComponent *scheme = CurrentScheme()) {
-        ApplyGeneratorDisplaySettings(static_cast<const TGeneratorDisplaySettings &>(*scheme));
-    }
-    TAppearanceSchemesFrame::Apply();
+    ApplyGeneratorDisplaySettings(static_cast<const TGeneratorDisplaySettings &>(scheme));
 }
 
 } // namespace kelvara

@@ -288,14 +288,7 @@ TGraphDisplayAppearanceFrame::TGraphDisplayAppearanceFrame(QWidget *owner)
     : TGraphAppearanceFrame(owner)
 {
     setObjectName(QStringLiteral("TGraphDisplayAppearanceFrame"));
-}
-
-void TGraphDisplayAppearanceFrame::SetModified(bool value)
-{
-    TGraphAppearanceFrame::SetModified(value);
-    if (value) {
-        SetCanApply(true);
-    }
+    SetCanApplyWhenModified(true);
 }
 
 TGraphPaintedAppearanceFrame::TGraphPaintedAppearanceFrame(QWidget *owner,

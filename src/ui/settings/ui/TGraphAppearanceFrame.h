@@ -58,8 +58,6 @@ class TGraphDisplayAppearanceFrame final : public TGraphAppearanceFrame
 {
 public:
     explicit TGraphDisplayAppearanceFrame(QWidget *owner = nullptr);
-
-    void SetModified(bool value) override;
 };
 
 // A look that takes effect when the page is saved, previewed as the graph's print painted

@@ -76,6 +76,7 @@ TMeterAppearanceFrame::TMeterAppearanceFrame(QWidget *owner)
         panel.show();
     }
     FComponentSettings = &FMeter->Settings();
+    SetCanApplyWhenModified(true);
 }
 
 TMeterAppearanceFrame::~TMeterAppearanceFrame()
@@ -172,20 +173,9 @@ void TMeterAppearanceFrame::SetItemBool(std::int32_t index, bool value)
     }
 }
 
-void TMeterAppearanceFrame::SetModified(bool value)
+void TMeterAppearanceFrame::ApplyScheme(const TAssignableComponent &scheme)
 {
-    TAppearanceSchemesFrame::SetModified(value);
-    if (value) {
-        SetCanApply(true);
-    }
-}
-
-void TMeterAppearanceFrame::Apply()
-{
-    if (TAssignableComponent *scheme = CurrentScheme()) {
-        SetMeterSettingsForAll(static_cast<const TMeterSettings &>(*scheme));
-    }
-    TAppearanceSchemesFrame::Apply();
+    SetMeterSettingsForAll(static_cast<const TMeterSettings &>(scheme));
 }
 
 } // namespace kelvara

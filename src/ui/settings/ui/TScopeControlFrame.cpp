@@ -42,6 +42,7 @@ TScopeControlFrame::TScopeControlFrame(QWidget *owner)
         FBackupSettings.SetMaxFrameRate(defaults->GetMaxFrameRate());
     }
     ShowSettings(FBackupSettings);
+    SetCanApplyWhenModified(true);
     connect(cbMaxFrameRate, &QComboBox::editTextChanged, this, [this] { cbMaxFrameRateChange(); });
 }
 
@@ -94,14 +95,6 @@ void TScopeControlFrame::Cancel()
         TSettingsFrame::Apply();
     }
     TSettingsFrame::Cancel();
-}
-
-void TScopeControlFrame::SetModified(bool value)
-{
-    TSettingsFrame::SetModified(value);
-    if (value) {
-        SetCanApply(true);
-    }
 }
 
 void TScopeControlFrame::cbMaxFrameRateChange()

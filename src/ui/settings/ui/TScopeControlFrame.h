@@ -25,8 +25,6 @@ public:
 
     void Apply() override;
     void Cancel() override;
-    // A page that becomes modified can apply.
-    void SetModified(bool value) override;
     // The combo box's text changed.
     void cbMaxFrameRateChange();
 

@@ -29,7 +29,7 @@ constexpr int CheckColumnWidth = 24;
 } // namespace
 
 TAnswersFrame::TAnswersFrame(QWidget *owner)
-    : TSettingsFrame(owner, QStringLiteral("TAnswersFrame"), HelpContext)
+    : TSettingsFrame(owner, QStringLiteral("TAnswersFrame"), /*helpContext=*/787)
 {
     QWidget *page = Page();
     auto *layout = new QHBoxLayout(page);

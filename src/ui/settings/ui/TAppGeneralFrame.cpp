@@ -31,7 +31,7 @@ constexpr std::array<std::uint32_t, 4> ShowObjectTreeTextIDs{
 } // namespace
 
 TAppGeneralFrame::TAppGeneralFrame(QWidget *owner)
-    : TSettingsFrame(owner, QStringLiteral("TAppGeneralFrame"), HelpContext)
+    : TSettingsFrame(owner, QStringLiteral("TAppGeneralFrame"), /*helpContext=*/786)
 {
     FOriginalSettings.nIconSize = 16;
     FCurrentSettings.nIconSize = 16;

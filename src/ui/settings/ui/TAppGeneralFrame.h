@@ -23,8 +23,6 @@ namespace kelvara {
 class TAppGeneralFrame : public TSettingsFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 786;
-
     explicit TAppGeneralFrame(QWidget *owner = nullptr);
 
     void Apply() override;

@@ -41,7 +41,7 @@ constexpr std::u16string_view EnabledKey = u"Enabled";
 } // namespace
 
 TAppUpdatesFrame::TAppUpdatesFrame(QWidget *owner)
-    : TSettingsFrame(owner, QStringLiteral("TAppUpdatesFrame"), HelpContext)
+    : TSettingsFrame(owner, QStringLiteral("TAppUpdatesFrame"), /*helpContext=*/901)
 {
     QWidget *page = Page();
     auto *layout = new QVBoxLayout(page);

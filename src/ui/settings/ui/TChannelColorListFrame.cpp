@@ -23,7 +23,7 @@ constexpr TColor OutlineColor = 0x010101;
 
 TChannelColorListFrame::TChannelColorListFrame(QWidget *owner)
     : TColorListFrame(
-        owner, QStringLiteral("TChannelColorListFrame"), HelpContext, ChannelColorList())
+        owner, QStringLiteral("TChannelColorListFrame"), /*helpContext=*/800, ChannelColorList())
 {}
 
 WideString TChannelColorListFrame::ColorCaption(std::int32_t row) const

@@ -13,7 +13,7 @@
 namespace kelvara {
 
 TCursorWindowFrame::TCursorWindowFrame(QWidget *owner)
-    : TSettingsFrame(owner, QStringLiteral("TCursorWindowFrame"), HelpContext)
+    : TSettingsFrame(owner, QStringLiteral("TCursorWindowFrame"), /*helpContext=*/792)
 {
     auto *layout = new QVBoxLayout(Page());
     chkAutoDigitCount = new QCheckBox(ToQString(UITexts.GetItem(0x100270)), Page());

@@ -13,8 +13,6 @@ namespace kelvara {
 class TCursorWindowFrame : public TSettingsFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 792;
-
     explicit TCursorWindowFrame(QWidget *owner = nullptr);
 
     void Apply() override;

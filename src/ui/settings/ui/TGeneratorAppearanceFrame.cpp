@@ -37,7 +37,7 @@ std::unique_ptr<TAssignableComponent> NewGeneratorDisplayScheme()
 TGeneratorAppearanceFrame::TGeneratorAppearanceFrame(QWidget *owner)
     : TAppearanceSchemesFrame(owner,
                               QStringLiteral("TGeneratorAppearanceFrame"),
-                              HelpContext,
+                              /*helpContext=*/0,
                               GeneratorDisplayItems,
                               &NewGeneratorDisplayScheme)
 {

@@ -17,8 +17,6 @@ class TGeneratorDisplaySettings;
 class TGeneratorAppearanceFrame : public TAppearanceSchemesFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 0;
-
     explicit TGeneratorAppearanceFrame(QWidget *owner = nullptr);
     ~TGeneratorAppearanceFrame() override;
 

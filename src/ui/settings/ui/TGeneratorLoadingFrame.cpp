@@ -20,7 +20,7 @@ constexpr TDeviceLoadingKind GeneratorKind{TDeviceKind::dkGenerator,
 
 TGeneratorLoadingFrame::TGeneratorLoadingFrame(QWidget *owner)
     : TDeviceLoadingFrame(
-        owner, QStringLiteral("TGeneratorLoadingFrame"), HelpContext, GeneratorKind)
+        owner, QStringLiteral("TGeneratorLoadingFrame"), /*helpContext=*/893, GeneratorKind)
 {
     lblWarning = new QLabel(ToQString(UITexts.GetItem(0x1002D7)) + QStringLiteral(": ") +
                                 ToQString(UITexts.GetItem(0x1002EF)),

@@ -30,7 +30,7 @@ std::optional<std::int32_t> EditNumber(const QLineEdit &edit)
 } // namespace
 
 TGeneratorSweepFrame::TGeneratorSweepFrame(QWidget *owner)
-    : TSettingsFrame(owner, QStringLiteral("TGeneratorSweepFrame"), HelpContext)
+    : TSettingsFrame(owner, QStringLiteral("TGeneratorSweepFrame"), /*helpContext=*/1109)
 {
     QWidget *page = Page();
     auto *layout = new QVBoxLayout(page);

@@ -81,8 +81,11 @@ private:
 } // namespace
 
 TGraphAppearanceFrame::TGraphAppearanceFrame(QWidget *owner)
-    : TAppearanceSchemesFrame(
-        owner, QStringLiteral("TGraphAppearanceFrame"), HelpContext, GraphItems, &NewGraphScheme)
+    : TAppearanceSchemesFrame(owner,
+                              QStringLiteral("TGraphAppearanceFrame"),
+                              /*helpContext=*/789,
+                              GraphItems,
+                              &NewGraphScheme)
 {
     TSchemeList &schemes = Schemes();
     schemes.IniSchemeSection = u"GraphSchemes";
@@ -364,7 +367,7 @@ TGraphPrintAppearanceFrame::TGraphPrintAppearanceFrame(QWidget *owner)
                                    u"PrintUses",
                                    u"Unsaved print",
                                    u"Print standard B/W",
-                                   HelpContext,
+                                   /*helpContext=*/805,
                                    /*whitePaper=*/true)
 {
     setObjectName(QStringLiteral("TGraphPrintAppearanceFrame"));
@@ -380,7 +383,7 @@ TGraphImageAppearanceFrame::TGraphImageAppearanceFrame(QWidget *owner)
                                    u"ImageUses",
                                    u"Unsaved image",
                                    u"Image standard",
-                                   HelpContext,
+                                   /*helpContext=*/806,
                                    /*whitePaper=*/false)
 {
     setObjectName(QStringLiteral("TGraphImageAppearanceFrame"));

@@ -22,8 +22,6 @@ class TGraphSettings;
 class TGraphAppearanceFrame : public TAppearanceSchemesFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 789;
-
     explicit TGraphAppearanceFrame(QWidget *owner = nullptr);
     ~TGraphAppearanceFrame() override;
 
@@ -92,8 +90,6 @@ private:
 class TGraphPrintAppearanceFrame final : public TGraphPaintedAppearanceFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 805;
-
     explicit TGraphPrintAppearanceFrame(QWidget *owner = nullptr);
 
 protected:
@@ -103,8 +99,6 @@ protected:
 class TGraphImageAppearanceFrame final : public TGraphPaintedAppearanceFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 806;
-
     explicit TGraphImageAppearanceFrame(QWidget *owner = nullptr);
 
     // Previews graph `graphIndex` of another view (the graph to be saved) in place of the

@@ -25,7 +25,7 @@ constexpr int CheckBoxPitch = 20;
 } // namespace
 
 TInstrumentAutoSetupFrame::TInstrumentAutoSetupFrame(QWidget *owner)
-    : TSettingsFrame(owner, QStringLiteral("TInstrumentAutoSetupFrame"), HelpContext)
+    : TSettingsFrame(owner, QStringLiteral("TInstrumentAutoSetupFrame"), /*helpContext=*/801)
 {
     QWidget *page = Page();
     auto *layout = new QVBoxLayout(page);

@@ -21,7 +21,6 @@ namespace kelvara {
 class TInstrumentAutoSetupFrame : public TSettingsFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 801;
     // How far the time controls stand below the top, leaving room for the boxes.
     static constexpr std::int32_t CheckBoxesHeight = 136;
 

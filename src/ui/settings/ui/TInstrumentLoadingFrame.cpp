@@ -29,7 +29,7 @@ constexpr TDeviceLoadingKind InstrumentKind{TDeviceKind::dkScope,
 
 TInstrumentLoadingFrame::TInstrumentLoadingFrame(QWidget *owner)
     : TDeviceLoadingFrame(
-        owner, QStringLiteral("TInstrumentLoadingFrame"), HelpContext, InstrumentKind)
+        owner, QStringLiteral("TInstrumentLoadingFrame"), /*helpContext=*/798, InstrumentKind)
 {
     QWidget *page = Page();
     gbInGraph = new QGroupBox(UIText(0x100263), page);

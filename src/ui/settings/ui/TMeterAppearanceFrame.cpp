@@ -37,8 +37,11 @@ std::unique_ptr<TAssignableComponent> NewMeterScheme()
 } // namespace
 
 TMeterAppearanceFrame::TMeterAppearanceFrame(QWidget *owner)
-    : TAppearanceSchemesFrame(
-        owner, QStringLiteral("TMeterAppearanceFrame"), HelpContext, MeterItems, &NewMeterScheme)
+    : TAppearanceSchemesFrame(owner,
+                              QStringLiteral("TMeterAppearanceFrame"),
+                              /*helpContext=*/795,
+                              MeterItems,
+                              &NewMeterScheme)
 {
     TSchemeList &schemes = Schemes();
     schemes.IniSchemeSection = WideString(MeterSchemesSection);

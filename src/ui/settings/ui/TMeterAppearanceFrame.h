@@ -17,8 +17,6 @@ class TSinkMeter;
 class TMeterAppearanceFrame : public TAppearanceSchemesFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 795;
-
     explicit TMeterAppearanceFrame(QWidget *owner = nullptr);
     ~TMeterAppearanceFrame() override;
 

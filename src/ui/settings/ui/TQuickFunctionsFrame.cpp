@@ -14,7 +14,7 @@
 namespace kelvara {
 
 TQuickFunctionsFrame::TQuickFunctionsFrame(QWidget *owner)
-    : TSettingsFrame(owner, QStringLiteral("TQuickFunctionsFrame"), HelpContext)
+    : TSettingsFrame(owner, QStringLiteral("TQuickFunctionsFrame"), /*helpContext=*/799)
 {
     QWidget *page = Page();
     auto *layout = new QVBoxLayout(page);

@@ -14,7 +14,7 @@
 namespace kelvara {
 
 TScopeControlFrame::TScopeControlFrame(QWidget *owner)
-    : TSettingsFrame(owner, QStringLiteral("TScopeControlFrame"), HelpContext)
+    : TSettingsFrame(owner, QStringLiteral("TScopeControlFrame"), /*helpContext=*/797)
 {
     auto *layout = new QVBoxLayout(Page());
     pnlBottom = new QWidget(Page());

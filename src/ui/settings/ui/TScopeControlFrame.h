@@ -19,8 +19,6 @@ namespace kelvara {
 class TScopeControlFrame : public TSettingsFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 797;
-
     explicit TScopeControlFrame(QWidget *owner = nullptr);
 
     void Apply() override;

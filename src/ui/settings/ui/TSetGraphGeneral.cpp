@@ -16,7 +16,7 @@
 namespace kelvara {
 
 TSetGraphGeneral::TSetGraphGeneral(QWidget *owner)
-    : TSettingsFrame(owner, QStringLiteral("TSetGraphGeneral"), HelpContext)
+    : TSettingsFrame(owner, QStringLiteral("TSetGraphGeneral"), /*helpContext=*/788)
 {
     auto *layout = new QVBoxLayout(Page());
     lblIconSize = new QLabel(UILabelText(0x100215), Page());

@@ -14,7 +14,7 @@ constexpr std::uint32_t SourceTextID = 0x10003D;
 
 TSourceColorListFrame::TSourceColorListFrame(QWidget *owner)
     : TColorListFrame(
-        owner, QStringLiteral("TSourceColorListFrame"), HelpContext, SourceColorList())
+        owner, QStringLiteral("TSourceColorListFrame"), /*helpContext=*/790, SourceColorList())
 {}
 
 WideString TSourceColorListFrame::ColorCaption(std::int32_t row) const

@@ -132,7 +132,7 @@ TMeterStdMeasurementsFrame::TMeterStdMeasurementsFrame(QWidget *owner)
                             {MeterMeasurementsSection,
                              MeterMeasurementsDefault,
                              MeterMeasurementsNotAllowed,
-                             HelpContext,
+                             /*helpContext=*/796,
                              &SetDefaultMeterStdMeasurements})
 {
     setObjectName(QStringLiteral("TMeterStdMeasurementsFrame"));
@@ -143,7 +143,7 @@ TCursorWindowStdMeasurementsFrame::TCursorWindowStdMeasurementsFrame(QWidget *ow
                             {CursorMeasurementsSection,
                              CursorMeasurementsDefault,
                              {},
-                             HelpContext,
+                             /*helpContext=*/793,
                              &SetDefaultCursorStdMeasurements})
 {
     setObjectName(QStringLiteral("TCursorWindowStdMeasurementsFrame"));

@@ -59,7 +59,6 @@ private:
 class TMeterStdMeasurementsFrame : public TStdMeasurementsFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 796;
     explicit TMeterStdMeasurementsFrame(QWidget *owner = nullptr);
 };
 
@@ -67,7 +66,6 @@ public:
 class TCursorWindowStdMeasurementsFrame : public TStdMeasurementsFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 793;
     explicit TCursorWindowStdMeasurementsFrame(QWidget *owner = nullptr);
 };
 

@@ -40,6 +40,13 @@ public:
     // Makes a new scheme object (never nil).
     using TSchemeClass = std::unique_ptr<TAssignableComponent> (*)();
 
+    // The scheme class of the settings objects of class T: &NewScheme<T>.
+    template <class T>
+    static std::unique_ptr<TAssignableComponent> NewScheme()
+    {
+        return std::make_unique<T>();
+    }
+
     // `items` is the kind's item table, needed before the subclass exists.
     TAppearanceSchemesFrame(QWidget *owner,
                             const QString &name,

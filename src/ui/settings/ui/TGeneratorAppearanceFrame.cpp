@@ -27,11 +27,6 @@ constexpr std::array<TColor TLCDColors::*, 4> ItemColors{&TLCDColors::BackGround
                                                          &TLCDColors::LCDHalfColor,
                                                          &TLCDColors::LCDOffColor};
 
-std::unique_ptr<TAssignableComponent> NewGeneratorDisplayScheme()
-{
-    return std::make_unique<TGeneratorDisplaySettings>();
-}
-
 } // namespace
 
 TGeneratorAppearanceFrame::TGeneratorAppearanceFrame(QWidget *owner)
@@ -39,7 +34,7 @@ TGeneratorAppearanceFrame::TGeneratorAppearanceFrame(QWidget *owner)
                               QStringLiteral("TGeneratorAppearanceFrame"),
                               /*helpContext=*/0,
                               GeneratorDisplayItems,
-                              &NewGeneratorDisplayScheme)
+                              &NewScheme<TGeneratorDisplaySettings>)
 {
     TSchemeList &schemes = Schemes();
     schemes.IniSchemeSection = u"Schemes.GeneratorDisplay";

@@ -43,11 +43,6 @@ constexpr std::array<TSchemeItem, 10> GraphItems{{
 
 constexpr std::uint32_t PreviewCommentTextID = 0x10014F;
 
-std::unique_ptr<TAssignableComponent> NewGraphScheme()
-{
-    return std::make_unique<TGraphSettings>();
-}
-
 // One demonstration signal of the preview: 1000 samples at 1 MHz.
 struct TPreviewSignal
 {
@@ -85,7 +80,7 @@ TGraphAppearanceFrame::TGraphAppearanceFrame(QWidget *owner)
                               QStringLiteral("TGraphAppearanceFrame"),
                               /*helpContext=*/789,
                               GraphItems,
-                              &NewGraphScheme)
+                              &NewScheme<TGraphSettings>)
 {
     TSchemeList &schemes = Schemes();
     schemes.IniSchemeSection = u"GraphSchemes";

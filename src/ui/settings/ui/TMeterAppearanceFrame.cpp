@@ -29,11 +29,6 @@ constexpr std::array<TSchemeItem, 8> MeterItems{{
     {0x100270, TItemType::itBoolean},
 }};
 
-std::unique_ptr<TAssignableComponent> NewMeterScheme()
-{
-    return std::make_unique<TMeterSettings>();
-}
-
 } // namespace
 
 TMeterAppearanceFrame::TMeterAppearanceFrame(QWidget *owner)
@@ -41,7 +36,7 @@ TMeterAppearanceFrame::TMeterAppearanceFrame(QWidget *owner)
                               QStringLiteral("TMeterAppearanceFrame"),
                               /*helpContext=*/795,
                               MeterItems,
-                              &NewMeterScheme)
+                              &NewScheme<TMeterSettings>)
 {
     TSchemeList &schemes = Schemes();
     schemes.IniSchemeSection = WideString(MeterSchemesSection);

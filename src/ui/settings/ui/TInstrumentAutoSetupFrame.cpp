@@ -56,30 +56,34 @@ TInstrumentAutoSetupFrame::TInstrumentAutoSetupFrame(QWidget *owner)
     lblLimitMeasureTimeTo = new QLabel(UILabelText(0x10033A), page);
     lblLimitMeasureTimeTo->setObjectName(QStringLiteral("lblLimitMeasureTimeTo"));
     times->addWidget(lblLimitMeasureTimeTo, 0, 0, 1, 3);
-    lblOnce = new QLabel(UILabelText(0x1001DB), page);
-    lblOnce->setObjectName(QStringLiteral("lblOnce"));
-    edtMeasureTimeMaxOnce = new QLineEdit(page);
-    edtMeasureTimeMaxOnce->setObjectName(QStringLiteral("edtMeasureTimeMaxOnce"));
-    lblUnitOnce = new QLabel(UIText(SecondsTextID), page);
-    lblUnitOnce->setObjectName(QStringLiteral("lblUnitOnce"));
-    times->addWidget(lblOnce, 1, 0);
-    times->addWidget(edtMeasureTimeMaxOnce, 1, 1);
-    times->addWidget(lblUnitOnce, 1, 2);
-    lblContinuous = new QLabel(UILabelText(0x100308), page);
-    lblContinuous->setObjectName(QStringLiteral("lblContinuous"));
-    edtMeasureTimeMaxContinuous = new QLineEdit(page);
-    edtMeasureTimeMaxContinuous->setObjectName(QStringLiteral("edtMeasureTimeMaxContinuous"));
-    lblUnitContinuous = new QLabel(UIText(SecondsTextID), page);
-    lblUnitContinuous->setObjectName(QStringLiteral("lblUnitContinuous"));
-    times->addWidget(lblContinuous, 2, 0);
-    times->addWidget(edtMeasureTimeMaxContinuous, 2, 1);
-    times->addWidget(lblUnitContinuous, 2, 2);
+    // A row of label, time and unit; `part` ends the controls' object names.
+    const auto addTimeRow = [&](int row,
+                                std::uint32_t labelTextID,
+                                const QString &part,
+                                QLabel *&label,
+                                QLineEdit *&edit,
+                                QLabel *&unit) {
+        label = new QLabel(UILabelText(labelTextID), page);
+        label->setObjectName(QStringLiteral("lbl") + part);
+        edit = new QLineEdit(page);
+        edit->setObjectName(QStringLiteral("edtMeasureTimeMax") + part);
+        unit = new QLabel(UIText(SecondsTextID), page);
+        unit->setObjectName(QStringLiteral("lblUnit") + part);
+        times->addWidget(label, row, 0);
+        times->addWidget(edit, row, 1);
+        times->addWidget(unit, row, 2);
+        connect(edit, &QLineEdit::textChanged, this, [this] { TimeChanged(); });
+    };
+    addTimeRow(1, 0x1001DB, QStringLiteral("Once"), lblOnce, edtMeasureTimeMaxOnce, lblUnitOnce);
+    addTimeRow(2,
+               0x100308,
+               QStringLiteral("Continuous"),
+               lblContinuous,
+               edtMeasureTimeMaxContinuous,
+               lblUnitContinuous);
     times->setColumnStretch(1, 1);
     layout->addLayout(times);
     layout->addStretch(1);
-
-    connect(edtMeasureTimeMaxOnce, &QLineEdit::textChanged, this, [this] { TimeChanged(); });
-    connect(edtMeasureTimeMaxContinuous, &QLineEdit::textChanged, this, [this] { TimeChanged(); });
     FEventsEnabled = true;
 }
 

@@ -71,6 +71,8 @@ protected:
     void SchemesLoaded() override;
 
 private:
+    // The selected row when it holds a colour of the selected pool, else -1.
+    std::int32_t SelectedColorRow() const;
     // The rows again from the selected pool; `selected` is the row to select (-1 none).
     void ShowRows(std::int32_t selected);
     // After an edit of the colours.

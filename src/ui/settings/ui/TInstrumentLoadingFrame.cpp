@@ -35,33 +35,24 @@ TInstrumentLoadingFrame::TInstrumentLoadingFrame(QWidget *owner)
     gbInGraph = new QGroupBox(UIText(0x100263), page);
     gbInGraph->setObjectName(QStringLiteral("gbInGraph"));
     auto *grid = new QGridLayout(gbInGraph);
-    // A row of label and count list (`first` to `last`); `part` ends the object names.
-    const auto addCountRow = [&](int row,
-                                 std::uint32_t labelTextID,
-                                 const QString &part,
-                                 int first,
-                                 int last,
-                                 QLabel *&label,
-                                 QComboBox *&counts) {
-        label = new QLabel(UILabelText(labelTextID), gbInGraph);
-        label->setObjectName(QStringLiteral("lbl") + part);
-        counts = new QComboBox(gbInGraph);
-        counts->setObjectName(QStringLiteral("cb") + part);
-        for (int count = first; count <= last; ++count) {
-            counts->addItem(QString::number(count));
-        }
-        grid->addWidget(label, row, 0);
-        grid->addWidget(counts, row, 1);
-    };
-    addCountRow(0,
-                0x100264,
-                QStringLiteral("InstrumentCount"),
-                0,
-                10,
-                lblInstrumentCount,
-                cbInstrumentCount);
-    addCountRow(
-        1, 0x100265, QStringLiteral("ChannelCount"), 1, 16, lblChannelCount, cbChannelCount);
+    lblInstrumentCount = new QLabel(UILabelText(0x100264), gbInGraph);
+    lblInstrumentCount->setObjectName(QStringLiteral("lblInstrumentCount"));
+    cbInstrumentCount = new QComboBox(gbInGraph);
+    cbInstrumentCount->setObjectName(QStringLiteral("cbInstrumentCount"));
+    for (int count = 0; count <= 10; ++count) {
+        cbInstrumentCount->addItem(QString::number(count));
+    }
+    lblChannelCount = new QLabel(UILabelText(0x100265), gbInGraph);
+    lblChannelCount->setObjectName(QStringLiteral("lblChannelCount"));
+    cbChannelCount = new QComboBox(gbInGraph);
+    cbChannelCount->setObjectName(QStringLiteral("cbChannelCount"));
+    for (int count = 1; count <= 16; ++count) {
+        cbChannelCount->addItem(QString::number(count));
+    }
+    grid->addWidget(lblInstrumentCount, 0, 0);
+    grid->addWidget(cbInstrumentCount, 0, 1);
+    grid->addWidget(lblChannelCount, 1, 0);
+    grid->addWidget(cbChannelCount, 1, 1);
     grid->setColumnStretch(1, 1);
     ContentLayout().addWidget(gbInGraph);
 

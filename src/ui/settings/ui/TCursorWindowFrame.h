@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/base/TSettingsFrame.h"
+#include "ui/settings/ui/TPageValue.h"
 
 class QCheckBox;
 
@@ -29,8 +30,7 @@ protected:
 private:
     void ShowChoice(bool value);
 
-    bool FOriginalAutoDigitCount = true;
-    bool FCurrentAutoDigitCount = true;
+    TPageValue<bool> FAutoDigitCount{true, true};
 };
 
 } // namespace kelvara

@@ -102,7 +102,7 @@ void TInstrumentAutoSetupFrame::ShowSettings(const TAutoSetupSettings &settings)
 
 TAutoSetupSettings TInstrumentAutoSetupFrame::ReadSettings() const
 {
-    TAutoSetupSettings settings = FCurrentSettings;
+    TAutoSetupSettings settings = FSettings.Current;
     settings.SetupKinds = 0;
     for (std::size_t bit = 0; bit < FChkUseSetting.size(); ++bit) {
         if (FChkUseSetting[bit]->isChecked()) {
@@ -125,8 +125,8 @@ bool TInstrumentAutoSetupFrame::TimesParse() const
 void TInstrumentAutoSetupFrame::DoReset()
 {
     const TAutoSetupSettings shown = ReadSettings();
-    SetModified(shown != FOriginalSettings);
-    SetCanApply(TimesParse() && shown != FCurrentSettings);
+    SetModified(shown != FSettings.Original);
+    SetCanApply(TimesParse() && shown != FSettings.Current);
 }
 
 void TInstrumentAutoSetupFrame::TimeChanged()
@@ -141,10 +141,7 @@ void TInstrumentAutoSetupFrame::TimeChanged()
 void TInstrumentAutoSetupFrame::DoLoad(TMemIniFile *ini)
 {
     const TAutoSetupSettings settings = ini ? ReadAutoSetupSettings(*ini) : TAutoSetupSettings{};
-    if (!IsResetting()) {
-        FOriginalSettings = settings;
-        FCurrentSettings = settings;
-    }
+    FSettings.Loaded(settings, IsResetting());
     ShowSettings(settings);
 }
 
@@ -159,13 +156,13 @@ void TInstrumentAutoSetupFrame::Apply()
 {
     const TAutoSetupSettings settings = ReadSettings();
     ApplyAutoSetupDefaults(settings);
-    FCurrentSettings = settings;
+    FSettings.Current = settings;
     TSettingsFrame::Apply();
 }
 
 void TInstrumentAutoSetupFrame::Cancel()
 {
-    ShowSettings(FOriginalSettings);
+    ShowSettings(FSettings.Original);
     Apply();
 }
 

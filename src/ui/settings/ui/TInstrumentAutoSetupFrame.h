@@ -2,6 +2,7 @@
 
 #include "ui/base/TSettingsFrame.h"
 #include "ui/settings/AutoSetupSettings.h"
+#include "ui/settings/ui/TPageValue.h"
 
 #include <array>
 
@@ -51,8 +52,7 @@ private:
     bool TimesParse() const;
     void TimeChanged();
 
-    TAutoSetupSettings FOriginalSettings;
-    TAutoSetupSettings FCurrentSettings;
+    TPageValue<TAutoSetupSettings> FSettings;
     bool FEventsEnabled = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "foundation/UIEnumerations.h"
 #include "ui/base/TSettingsFrame.h"
+#include "ui/settings/ui/TPageValue.h"
 
 #include <string_view>
 
@@ -49,8 +50,7 @@ private:
     void lvMeasurementsChange(QTreeWidgetItem *item);
 
     TStdMeasurementsKind FKind;
-    TStdMeasurements FOriginalMeasurements;
-    TStdMeasurements FAppliedMeasurements;
+    TPageValue<TStdMeasurements> FLoadedMeasurements;
     TStdMeasurements FMeasurements;
     bool FShowing = false;
 };

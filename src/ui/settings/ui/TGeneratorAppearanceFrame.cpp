@@ -40,7 +40,6 @@ TGeneratorAppearanceFrame::TGeneratorAppearanceFrame(QWidget *owner)
     schemes.IniSchemeSection = u"Schemes.GeneratorDisplay";
     schemes.IniSchemeUseSection = u"Schemes";
     schemes.IniUsesItem = u"GeneratorDisplay";
-    schemes.IniModifiedSchemeName = u"Unsaved";
     schemes.DefaultSchemeName = u"Ocean";
     schemes.StandardSchemeNames = {
         u"Night", u"Ocean", u"Forest", u"Bordeaux", u"Fog", u"Arctic", u"LCD"};

@@ -42,7 +42,6 @@ TMeterAppearanceFrame::TMeterAppearanceFrame(QWidget *owner)
     schemes.IniSchemeSection = WideString(MeterSchemesSection);
     schemes.IniSchemeUseSection = WideString(MeterAppearanceSection);
     schemes.IniUsesItem = WideString(MeterSchemeUsedKey);
-    schemes.IniModifiedSchemeName = u"Unsaved";
     schemes.DefaultSchemeName = WideString(MeterDefaultScheme);
     schemes.StandardSchemeNames = {u"Night", u"Arctic", u"Ocean", u"Forest", u"Fog", u"Bordeaux"};
 

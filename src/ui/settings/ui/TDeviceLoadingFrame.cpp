@@ -55,11 +55,8 @@ constexpr std::array<TFourChars, 20> ShownChunks{
 
 } // namespace
 
-TDeviceLoadingFrame::TDeviceLoadingFrame(QWidget *owner,
-                                         const QString &name,
-                                         std::int32_t helpContext,
-                                         const TDeviceLoadingKind &kind)
-    : TSettingsFrame(owner, name, helpContext)
+TDeviceLoadingFrame::TDeviceLoadingFrame(QWidget *owner, const TDeviceLoadingKind &kind)
+    : TSettingsFrame(owner, QString::fromLatin1(kind.FrameName), kind.HelpContext)
     , FKind(kind)
 {
     QWidget *page = Page();

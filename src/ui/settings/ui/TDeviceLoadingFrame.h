@@ -29,6 +29,9 @@ struct TDeviceLoadingKind
     TFourChars ChunkTypeID;
     bool DeviceStartOpenDefault = false;
     TDeviceLoadStart DeviceLoadStartDefault = TDeviceLoadStart::dlsNever;
+    // The page's object name (its class name) and help context.
+    const char *FrameName = "";
+    std::int32_t HelpContext = 0;
 };
 
 // The settings page of how devices of one kind are opened and started: how many open
@@ -56,10 +59,7 @@ public:
     std::array<QRadioButton *, 4> StartAfterLoadingButtons{};
 
 protected:
-    TDeviceLoadingFrame(QWidget *owner,
-                        const QString &name,
-                        std::int32_t helpContext,
-                        const TDeviceLoadingKind &kind);
+    TDeviceLoadingFrame(QWidget *owner, const TDeviceLoadingKind &kind);
 
     void DoLoad(TMemIniFile *ini) override;
     void DoSave(TMemIniFile *ini) override;

@@ -23,13 +23,14 @@ constexpr TDeviceLoadingKind InstrumentKind{TDeviceKind::dkScope,
                                             InstrumentSection,
                                             TFourChars::FromText("INST"),
                                             true,
-                                            TDeviceLoadStart::dlsLoadState};
+                                            TDeviceLoadStart::dlsLoadState,
+                                            "TInstrumentLoadingFrame",
+                                            /*HelpContext=*/798};
 
 } // namespace
 
 TInstrumentLoadingFrame::TInstrumentLoadingFrame(QWidget *owner)
-    : TDeviceLoadingFrame(
-        owner, QStringLiteral("TInstrumentLoadingFrame"), /*helpContext=*/798, InstrumentKind)
+    : TDeviceLoadingFrame(owner, InstrumentKind)
 {
     QWidget *page = Page();
     gbInGraph = new QGroupBox(UIText(0x100263), page);

@@ -46,15 +46,6 @@ QPushButton *AddButtonRow(QDialog &dialog, QVBoxLayout &layout)
     return ok;
 }
 
-void SetUIFont(QWidget &widget, const std::string &fontName)
-{
-    if (!fontName.empty()) {
-        QFont font = widget.font();
-        font.setFamily(QString::fromStdString(fontName));
-        widget.setFont(font);
-    }
-}
-
 QMessageBox::Icon IconOf(TMsgDlgType type)
 {
     switch (type) {
@@ -143,7 +134,7 @@ TEditFormView::TEditFormView(TEditForm &form, QWidget *parent)
     , FMulti(dynamic_cast<TEditFormMultiKnd *>(&form))
     , FEdit(new QLineEdit(this))
 {
-    SetUIFont(*this, UIFontName);
+    SetUIFontFamily(*this, UIFontName);
     setWindowTitle(ToQString(form.Caption));
     setMinimumWidth(170);
     auto *layout = new QVBoxLayout(this);
@@ -224,7 +215,7 @@ TWideStringSelectView::TWideStringSelectView(TWideStringSelect &select, QWidget 
     , FSelect(select)
     , FList(new TJXNoHScrollListView(this))
 {
-    SetUIFont(*this, select.FontName());
+    SetUIFontFamily(*this, select.FontName());
     setWindowTitle(ToQString(select.Caption()));
     resize(select.Width(), select.Height());
     setMinimumSize(select.Width(), select.Height());
@@ -275,7 +266,7 @@ TObjectSelectView::TObjectSelectView(TObjectSelectFrm &form, QWidget *parent)
     , FList(new TJXNoHScrollListView(this))
 {
     setWindowFlag(Qt::Tool);
-    SetUIFont(*this, UIFontName);
+    SetUIFontFamily(*this, UIFontName);
     setWindowTitle(ToQString(form.Caption));
     resize(383, 214);
     auto *layout = new QVBoxLayout(this);
@@ -374,7 +365,7 @@ TCheckListView::TCheckListView(TCheckListRequest &request, QWidget *parent)
     } else {
         setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     }
-    SetUIFont(*this, UIFontName);
+    SetUIFontFamily(*this, UIFontName);
     setWindowTitle(ToQString(request.Caption));
     FList->setColumnCount(1);
     FList->setHeaderLabels({ToQString(request.ColumnCaption)});
@@ -422,7 +413,7 @@ TTextEditView::TTextEditView(TTextEditRequest &request, QWidget *parent)
     , FOK(new QPushButton(UIText(JXID_OK), FPanel))
     , FCancel(new QPushButton(UIText(JXID_Cancel), FPanel))
 {
-    SetUIFont(*this, UIFontName);
+    SetUIFontFamily(*this, UIFontName);
     setWindowTitle(ToQString(request.Caption));
     FMemo->setPlainText(ToQString(request.Text));
     StackAboveButtonPanel(*this, *FMemo, *FPanel, *FOK, *FCancel);

@@ -2,6 +2,18 @@
 
 namespace kelvara {
 
+namespace {
+
+// The collapsed panel keeps exactly the size of its bar.
+void HoldCollapsed(TPanelExtent &extent, std::int32_t bevelWidth, std::int32_t minSize) noexcept
+{
+    extent.Size = HidePanelCollapsedSize(bevelWidth, minSize);
+    extent.MinSize = extent.Size;
+    extent.MaxSize = extent.Size;
+}
+
+} // namespace
+
 TAlign HidePanelBarAlign(TObjectOrientation orientation, TBarPosition barPosition) noexcept
 {
     const bool far = barPosition == TBarPosition::bpRightOrBottom;
@@ -32,9 +44,7 @@ bool THidePanelState::SetMinimized(bool value,
     FMinimized = value;
     if (value) {
         FOldSize = extent.Size;
-        extent.Size = HidePanelCollapsedSize(bevelWidth, FMinSize);
-        extent.MinSize = extent.Size;
-        extent.MaxSize = extent.Size;
+        HoldCollapsed(extent, bevelWidth, FMinSize);
     } else {
         extent.MinSize = 0;
         extent.MaxSize = 0;
@@ -52,9 +62,7 @@ bool THidePanelState::SetMinimizedSize(std::int32_t value,
     }
     FMinSize = value;
     if (FMinimized) {
-        extent.Size = HidePanelCollapsedSize(bevelWidth, value);
-        extent.MinSize = extent.Size;
-        extent.MaxSize = extent.Size;
+        HoldCollapsed(extent, bevelWidth, value);
     }
     return true;
 }

@@ -12,24 +12,10 @@
 
 namespace kelvara {
 
-QSize TSpTBXItemViewerNoShrink::sizeHint() const
-{
-    QSize size = QToolButton::sizeHint();
-    size.setWidth(FWidth.Apply(size.width()));
-    return size;
-}
-
 TJxSpTBXLabelItem::TJxSpTBXLabelItem(QWidget *parent)
-    : QLabel(parent)
+    : TNoShrinkWidget(parent)
 {
     setAlignment(Qt::AlignCenter);
-}
-
-QSize TJxSpTBXLabelItem::sizeHint() const
-{
-    QSize size = QLabel::sizeHint();
-    size.setWidth(FWidth.Apply(size.width()));
-    return size;
 }
 
 TJxSpTBXPanel::TJxSpTBXPanel(QWidget *parent)

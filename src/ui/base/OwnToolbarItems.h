@@ -15,27 +15,37 @@ class QPainter;
 
 namespace kelvara {
 
-// A toolbar button whose width never shrinks: a caption that gets shorter keeps the
+// A widget of class TBase whose width never shrinks: a caption that gets shorter keeps the
 // width, a longer one widens it.
-class TSpTBXItemViewerNoShrink : public QToolButton
+template <class TBase>
+class TNoShrinkWidget : public TBase
 {
 public:
-    using QToolButton::QToolButton;
-    QSize sizeHint() const override;
+    using TBase::TBase;
+
+    QSize sizeHint() const override
+    {
+        QSize size = TBase::sizeHint();
+        size.setWidth(FWidth.Apply(size.width()));
+        return size;
+    }
 
 private:
     mutable TNoShrinkWidth FWidth;
 };
 
+// A toolbar button whose width never shrinks.
+class TSpTBXItemViewerNoShrink : public TNoShrinkWidget<QToolButton>
+{
+public:
+    using TNoShrinkWidget::TNoShrinkWidget;
+};
+
 // A label item with its caption centred and a width that never shrinks.
-class TJxSpTBXLabelItem : public QLabel
+class TJxSpTBXLabelItem : public TNoShrinkWidget<QLabel>
 {
 public:
     explicit TJxSpTBXLabelItem(QWidget *parent = nullptr);
-    QSize sizeHint() const override;
-
-private:
-    mutable TNoShrinkWidth FWidth;
 };
 
 // A borderless panel that tells its owner about a new parent or font, never while it is

@@ -3,6 +3,8 @@
 #include "common/TextTable.h"
 #include "ui/base/QtTexts.h"
 
+#include <QWidget>
+
 namespace kelvara {
 
 QString UIText(std::uint32_t id)
@@ -13,6 +15,15 @@ QString UIText(std::uint32_t id)
 QString UILabelText(std::uint32_t id)
 {
     return ToQString(UITexts.GetItem(id) + u":");
+}
+
+void SetUIFontFamily(QWidget &widget, const std::string &fontName)
+{
+    if (!fontName.empty()) {
+        QFont font = widget.font();
+        font.setFamily(QString::fromStdString(fontName));
+        widget.setFont(font);
+    }
 }
 
 } // namespace kelvara

@@ -3,6 +3,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
+
+class QWidget;
 
 namespace kelvara {
 
@@ -18,5 +21,9 @@ inline constexpr std::uint32_t JXID_SettingsExtension = 0x100009;
 QString UIText(std::uint32_t id);
 // Text `id` followed by ":", as the label before a control shows it.
 QString UILabelText(std::uint32_t id);
+
+// Gives `widget` the font family `fontName` (UTF-8, as UIFontName holds the program's); an
+// empty name leaves the font as it is.
+void SetUIFontFamily(QWidget &widget, const std::string &fontName);
 
 } // namespace kelvara

@@ -44,6 +44,9 @@ void TCustomSettingsFrame::Reset()
 void TCustomSettingsFrame::SetModified(bool value)
 {
     SetState(FModified, value, OnModifiedChanged);
+    if (value && FCanApplyWhenModified) {
+        SetCanApply(true);
+    }
 }
 
 void TCustomSettingsFrame::SetValid(bool value)

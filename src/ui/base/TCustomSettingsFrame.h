@@ -13,9 +13,9 @@ class TMemIniFile;
 // values from an ini object and saves them back, and reports three states, each with an
 // event fired only when the state changes (the page as sender): Modified (false at first;
 // only pages set it back), Valid (true at first) and CanApply (false at first). Pages
-// override DoLoad, DoSave, DoReset and Cancel, and may override the state setters (a page
-// that can be applied sets CanApply when it becomes modified). IniFile is borrowed.
-// Main thread.
+// override DoLoad, DoSave, DoReset and Cancel, and may override the state setters; a page
+// whose every change can be applied at once has CanApply set whenever it becomes modified
+// (SetCanApplyWhenModified). IniFile is borrowed. Main thread.
 class TCustomSettingsFrame : public TObject
 {
 public:
@@ -52,6 +52,9 @@ public:
     virtual void SetCanApply(bool value);
 
 protected:
+    // From now on, SetModified(true) also sets CanApply.
+    void SetCanApplyWhenModified(bool value) noexcept { FCanApplyWhenModified = value; }
+
     virtual void DoReset() {}
     virtual void DoLoad(TMemIniFile *) {}
     virtual void DoSave(TMemIniFile *) {}
@@ -63,6 +66,7 @@ private:
     bool FValid = true;
     bool FCanApply = false;
     bool FIsResetting = false;
+    bool FCanApplyWhenModified = false;
 };
 
 // What a wheel turn over a page does: nothing (the default wheel handling runs) when the

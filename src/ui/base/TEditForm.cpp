@@ -71,9 +71,13 @@ WideString TEditForm::CheckText(const WideString &text,
     return {};
 }
 
-void TEditForm::ShowError(const WideString &message)
+bool TEditForm::Accepts(const WideString &message)
 {
+    if (message.empty()) {
+        return true;
+    }
     MessageDlgW(message, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, 0);
+    return false;
 }
 
 bool TEditForm::OKClicked()
@@ -90,11 +94,7 @@ bool TEditForm::OKClicked()
     if (message.empty() && OnValidate) {
         message = OnValidate(EditText);
     }
-    if (!message.empty()) {
-        ShowError(message);
-        return false;
-    }
-    return true;
+    return Accepts(message);
 }
 
 void TEditForm::Closing(TModalResult) {}

@@ -54,8 +54,8 @@ protected:
                                 double max,
                                 double lowerBound,
                                 bool secondEdit);
-    // Shows an error box with `message`.
-    static void ShowError(const WideString &message);
+    // True when `message` is empty; otherwise shows it in an error box and answers false.
+    static bool Accepts(const WideString &message);
 };
 
 // Value dialogs in one call: true exactly when the user pressed OK, and only then is Value

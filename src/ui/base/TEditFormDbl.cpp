@@ -62,11 +62,7 @@ bool TEditFormDbl::OKClicked()
     if (message.empty() && OnValidateAll) {
         message = OnValidateAll(this);
     }
-    if (!message.empty()) {
-        ShowError(message);
-        return false;
-    }
-    return true;
+    return Accepts(message);
 }
 
 WideString TValidators::ValidateMaxMinForm(TObject *sender) const

@@ -142,7 +142,9 @@ void TJxPropertyActionBoolean::PropertyChanged(TObject *)
 
 TJxPropertyValueAction::TJxPropertyValueAction(QObject *owner)
     : TJxPropertyAction(owner)
-{}
+{
+    setCheckable(true);
+}
 
 void TJxPropertyValueAction::SetJxInterfaceItem(IJxInterfaceItem *value)
 {
@@ -150,10 +152,21 @@ void TJxPropertyValueAction::SetJxInterfaceItem(IJxInterfaceItem *value)
     setText(ToQString(ValueActionCaption(KindOf(value), FValue)));
 }
 
-TJxPropertyActionEnumItem::TJxPropertyActionEnumItem(QObject *owner)
-    : TJxPropertyValueAction(owner)
+bool TJxPropertyValueAction::Execute()
 {
-    setCheckable(true);
+    if (isEnabled()) {
+        const TComPtr<IJxProperty> property = GetJxProperty();
+        property->SetValue(ExecutedValue(OrdinalOfValue(property->GetValue())));
+        setChecked(IsCheckedFor(OrdinalOfValue(property->GetValue())));
+    }
+    return true;
+}
+
+void TJxPropertyValueAction::PropertyChanged(TObject *)
+{
+    if (const TComPtr<IJxProperty> property = GetJxProperty()) {
+        setChecked(IsCheckedFor(OrdinalOfValue(property->GetValue())));
+    }
 }
 
 void TJxPropertyActionEnumItem::CheckInterfaceItem(IJxInterfaceItem *value)
@@ -164,28 +177,14 @@ void TJxPropertyActionEnumItem::CheckInterfaceItem(IJxInterfaceItem *value)
     }
 }
 
-bool TJxPropertyActionEnumItem::Execute()
+Variant TJxPropertyActionEnumItem::ExecutedValue(std::uint32_t current) const
 {
-    if (isEnabled()) {
-        const TComPtr<IJxProperty> property = GetJxProperty();
-        const std::uint32_t current = OrdinalOfValue(property->GetValue());
-        property->SetValue(Variant(EnumItemTarget(current, FValue, ZeroIsOff)));
-        setChecked(OrdinalOfValue(property->GetValue()) == FValue);
-    }
-    return true;
+    return Variant(EnumItemTarget(current, FValue, ZeroIsOff));
 }
 
-void TJxPropertyActionEnumItem::PropertyChanged(TObject *)
+bool TJxPropertyActionEnumItem::IsCheckedFor(std::uint32_t current) const
 {
-    if (const TComPtr<IJxProperty> property = GetJxProperty()) {
-        setChecked(OrdinalOfValue(property->GetValue()) == FValue);
-    }
-}
-
-TJxPropertyActionSetItem::TJxPropertyActionSetItem(QObject *owner)
-    : TJxPropertyValueAction(owner)
-{
-    setCheckable(true);
+    return current == FValue;
 }
 
 void TJxPropertyActionSetItem::CheckInterfaceItem(IJxInterfaceItem *value)
@@ -196,22 +195,14 @@ void TJxPropertyActionSetItem::CheckInterfaceItem(IJxInterfaceItem *value)
     }
 }
 
-bool TJxPropertyActionSetItem::Execute()
+Variant TJxPropertyActionSetItem::ExecutedValue(std::uint32_t current) const
 {
-    if (isEnabled()) {
-        const TComPtr<IJxProperty> property = GetJxProperty();
-        const auto current = static_cast<std::int32_t>(OrdinalOfValue(property->GetValue()));
-        property->SetValue(Variant(SetItemToggled(current, FValue)));
-        setChecked(SetItemChecked(OrdinalOfValue(property->GetValue()), FValue));
-    }
-    return true;
+    return Variant(SetItemToggled(static_cast<std::int32_t>(current), FValue));
 }
 
-void TJxPropertyActionSetItem::PropertyChanged(TObject *)
+bool TJxPropertyActionSetItem::IsCheckedFor(std::uint32_t current) const
 {
-    if (const TComPtr<IJxProperty> property = GetJxProperty()) {
-        setChecked(SetItemChecked(OrdinalOfValue(property->GetValue()), FValue));
-    }
+    return SetItemChecked(current, FValue);
 }
 
 TComPtr<IJxAction> TJxActionAction::GetJxAction() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/com/TComPtr.h"
+#include "platform/rtl/Variant.h"
 #include "ui/base/TInterfaceItemBinding.h"
 #include "ui/base/TJXAction.h"
 
@@ -98,7 +99,9 @@ protected:
 };
 
 // An action for one value of a property: an enumeration ordinal, or a mask of set members
-// (bit n = member n). Its caption is the value's text (a set's lowest member).
+// (bit n = member n). Its caption is the value's text (a set's lowest member). It is
+// checkable: executing (only while enabled; true in every case) writes ExecutedValue of the
+// property's ordinal, and the check mark follows IsCheckedFor of the ordinal.
 class TJxPropertyValueAction : public TJxPropertyAction
 {
 public:
@@ -116,8 +119,15 @@ public:
     const char *ClassName() const noexcept override { return "TJxPropertyValueAction"; }
     std::uint32_t Value() const noexcept { return FValue; }
     void SetJxInterfaceItem(IJxInterfaceItem *value) override;
+    bool Execute() override;
 
 protected:
+    // The value executing writes while the property's ordinal is `current`.
+    virtual Variant ExecutedValue(std::uint32_t current) const = 0;
+    // Whether the property's ordinal `current` checks the action.
+    virtual bool IsCheckedFor(std::uint32_t current) const = 0;
+    void PropertyChanged(TObject *sender) override;
+
     std::uint32_t FValue = 0;
 };
 
@@ -126,15 +136,15 @@ protected:
 class TJxPropertyActionEnumItem : public TJxPropertyValueAction
 {
 public:
-    explicit TJxPropertyActionEnumItem(QObject *owner = nullptr);
+    using TJxPropertyValueAction::TJxPropertyValueAction;
     const char *ClassName() const noexcept override { return "TJxPropertyActionEnumItem"; }
-    bool Execute() override;
 
     bool ZeroIsOff = false;
 
 protected:
     void CheckInterfaceItem(IJxInterfaceItem *value) override;
-    void PropertyChanged(TObject *sender) override;
+    Variant ExecutedValue(std::uint32_t current) const override;
+    bool IsCheckedFor(std::uint32_t current) const override;
 };
 
 // Toggles the members of its value in a set property: clears them all when the set holds
@@ -142,13 +152,13 @@ protected:
 class TJxPropertyActionSetItem : public TJxPropertyValueAction
 {
 public:
-    explicit TJxPropertyActionSetItem(QObject *owner = nullptr);
+    using TJxPropertyValueAction::TJxPropertyValueAction;
     const char *ClassName() const noexcept override { return "TJxPropertyActionSetItem"; }
-    bool Execute() override;
 
 protected:
     void CheckInterfaceItem(IJxInterfaceItem *value) override;
-    void PropertyChanged(TObject *sender) override;
+    Variant ExecutedValue(std::uint32_t current) const override;
+    bool IsCheckedFor(std::uint32_t current) const override;
 };
 
 // Runs an action item (which does nothing while it is disabled) instead of the execute

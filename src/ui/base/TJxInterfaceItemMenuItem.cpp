@@ -102,6 +102,16 @@ void TPropertyItemSinks::Disconnect() noexcept
     FPresets->Disconnect();
 }
 
+Variant ShowPresetEntry(TJxMenuItemEx &entry, const TJxPropertyUISubValue &preset)
+{
+    entry.SetCaption(preset.Alignment() == TAlignment::taRightJustify ? u" \b" + preset.Caption()
+                                                                      : preset.Caption());
+    entry.SetRadioItem(preset.RadioItem());
+    entry.SetChecked(preset.Checked());
+    entry.SetIsBreak(preset.IsBreak());
+    return preset.Value();
+}
+
 void TJxPropertyMenuItem::UpdateSubItems()
 {
     Clear();
@@ -117,12 +127,7 @@ void TJxPropertyMenuItem::UpdateSubItems()
     for (std::int32_t i = 0; i < values.Count(); ++i) {
         const TJxPropertyUISubValue &preset = values.GetItem(i);
         auto sub = std::make_unique<TJxInterfaceItemMenuItemSub>();
-        sub->SetCaption(preset.Alignment() == TAlignment::taRightJustify ? u" \b" + preset.Caption()
-                                                                         : preset.Caption());
-        sub->SetRadioItem(preset.RadioItem());
-        sub->SetChecked(preset.Checked());
-        sub->SetIsBreak(preset.IsBreak());
-        sub->Value = preset.Value();
+        sub->Value = ShowPresetEntry(*sub, preset);
         sub->OnClick = [this](TJxMenuItemEx &sender) { SubItemClick(sender); };
         Add(std::move(sub));
     }

@@ -18,6 +18,7 @@ class IJxInterfaceItem;
 class IJxInterfaceItemList;
 class TJxChangedEventSinkSingle;
 class TJxInterfaceItemList;
+class TJxPropertyUISubValue;
 class TObject;
 
 // A menu entry bound to one interface item: caption, enabled and visible state come from
@@ -80,6 +81,10 @@ class TJxInterfaceItemMenuItemSub : public TJxMenuItemEx
 public:
     Variant Value;
 };
+
+// Shows a property's preset on a sub-menu entry (its caption, after " \b" when the preset
+// is right-aligned, radio item, check mark and break) and answers the preset's value.
+Variant ShowPresetEntry(TJxMenuItemEx &entry, const TJxPropertyUISubValue &preset);
 
 // The entry for an action or a property (with `tracePrefix`, which an action entry does not
 // take); nil for anything else.

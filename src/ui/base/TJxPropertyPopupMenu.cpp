@@ -62,14 +62,8 @@ void TJxPropertyPopupMenu::UpdateItems()
     for (std::int32_t i = 0; i < values.Count(); ++i) {
         const TJxPropertyUISubValue &preset = values.GetItem(i);
         auto item = std::make_unique<TJxPropertyPopupMenuItem>();
-        item->SetCaption(preset.Alignment() == TAlignment::taRightJustify
-                             ? u" \b" + preset.Caption()
-                             : preset.Caption());
-        item->SetRadioItem(preset.RadioItem());
-        item->SetChecked(preset.Checked());
+        item->Value = ShowPresetEntry(*item, preset);
         item->SetEnabled(enabled);
-        item->SetIsBreak(preset.IsBreak());
-        item->Value = preset.Value();
         item->OnClick = [this](TJxMenuItemEx &sender) { ItemClick(sender); };
         Add(std::move(item));
     }

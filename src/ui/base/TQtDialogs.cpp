@@ -28,6 +28,18 @@ TModalResult Run(QDialog &dialog)
     return dialog.exec() == QDialog::Accepted ? mrOk : mrCancel;
 }
 
+// Runs the view of `request` modally; on OK the view writes its values back into it.
+template <class TView, class TRequest>
+TModalResult RunWritingBack(TRequest &request)
+{
+    TView view(request, QApplication::activeWindow());
+    const TModalResult result = Run(view);
+    if (result == mrOk) {
+        view.WriteBack();
+    }
+    return result;
+}
+
 } // namespace
 
 TDialogProvider &Dialogs()
@@ -109,12 +121,7 @@ TModalResult TQtDialogs::ShowObjectSelect(TObjectSelectFrm &form)
 
 TModalResult TQtDialogs::ShowCheckList(TCheckListRequest &request)
 {
-    TCheckListView view(request, QApplication::activeWindow());
-    const TModalResult result = Run(view);
-    if (result == mrOk) {
-        view.WriteBack();
-    }
-    return result;
+    return RunWritingBack<TCheckListView>(request);
 }
 
 TModalResult TQtDialogs::ShowSpecialHEXForm(QDialog &form)
@@ -134,12 +141,7 @@ TModalResult TQtDialogs::ShowObjectSelectTree(TObjectSelectTreeFrm &form)
 
 TModalResult TQtDialogs::ShowTextEdit(TTextEditRequest &request)
 {
-    TTextEditView view(request, QApplication::activeWindow());
-    const TModalResult result = Run(view);
-    if (result == mrOk) {
-        view.WriteBack();
-    }
-    return result;
+    return RunWritingBack<TTextEditView>(request);
 }
 
 bool TQtDialogs::ShowIFFOpenDialog(TIFFOpenDialogRequest &request)

@@ -1,6 +1,7 @@
 #include "ui/base/TSettingsFrame.h"
 
 #include "common/TextTable.h"
+#include "ui/base/QtUITexts.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -14,16 +15,20 @@ namespace kelvara {
 TSettingsFrame::TSettingsFrame(QWidget *owner)
     : QScrollArea(owner)
 {
-    QFont font = this->font();
-    font.setFamily(
-        QString::fromLatin1(UIFontName.data(), static_cast<qsizetype>(UIFontName.size())));
-    setFont(font);
+    SetUIFontFamily(*this, UIFontName);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     auto *page = new QWidget;
     page->setMinimumSize(384, 373);
     setWidget(page);
     resize(384, 373);
+}
+
+TSettingsFrame::TSettingsFrame(QWidget *owner, const QString &name, std::int32_t helpContext)
+    : TSettingsFrame(owner)
+{
+    setObjectName(name);
+    SetHelpContext(helpContext);
 }
 
 void TSettingsFrame::SetHelpContext(std::int32_t context)

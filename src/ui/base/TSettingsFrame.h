@@ -18,6 +18,8 @@ class TSettingsFrame : public QScrollArea, public TCustomSettingsFrame
 {
 public:
     explicit TSettingsFrame(QWidget *owner = nullptr);
+    // A page with its object name (its class name) and help context.
+    TSettingsFrame(QWidget *owner, const QString &name, std::int32_t helpContext);
 
     QWidget *Page() const noexcept { return widget(); }
 

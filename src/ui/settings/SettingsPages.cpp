@@ -3,10 +3,18 @@
 #include "common/TextTable.h"
 #include "platform/rtl/Exception.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
 namespace kelvara {
+
+namespace {
+
+// The caption of the main tree's group of generator pages.
+constexpr std::uint32_t GeneratorPagesTextID = 0x10003C;
+
+} // namespace
 
 TSettingsPage::TSettingsPage(WideString caption, std::string frameClass)
     : FCaption(std::move(caption))
@@ -74,7 +82,7 @@ const std::vector<TSettingsPageRow> &MainSettingsTree()
         {2, 0x100292, "TToolbarSizeInstrumentFrame"},
         {3, 0x100139, "TToolbarFrameInstrument"},
         {3, 0x10005F, "TToolbarFrameChannel"},
-        {1, 0x10003C, ""},
+        {1, GeneratorPagesTextID, ""},
         {2, 0x1000B6, "TGeneratorLoadingFrame"},
         {2, 0x1001E2, "TGeneratorAppearanceFrame"},
         {2, 0x100292, "TToolbarSizeGeneratorFrame"},
@@ -89,14 +97,18 @@ const std::vector<TSettingsPageRow> &MainSettingsTree()
 
 const std::vector<TSettingsPageRow> &GeneratorSettingsTree()
 {
-    static const std::vector<TSettingsPageRow> rows{
-        {1, 0x1000B6, "TGeneratorLoadingFrame"},
-        {1, 0x1001E2, "TGeneratorAppearanceFrame"},
-        {1, 0x100292, "TToolbarSizeGeneratorFrame"},
-        {2, 0x100113, "TToolbarFrameGeneratorTop"},
-        {2, 0x100114, "TToolbarFrameGeneratorBottom"},
-        {1, 0x1002F9, "TGeneratorSweepFrame"},
-    };
+    // The generator pages of the main tree, one level up.
+    static const std::vector<TSettingsPageRow> rows = [] {
+        const std::vector<TSettingsPageRow> &main = MainSettingsTree();
+        auto row = std::find_if(main.begin(), main.end(), [](const TSettingsPageRow &r) {
+            return r.Level == 1 && r.CaptionTextID == GeneratorPagesTextID;
+        });
+        std::vector<TSettingsPageRow> branch;
+        for (++row; row != main.end() && row->Level > 1; ++row) {
+            branch.push_back({row->Level - 1, row->CaptionTextID, row->FrameClass});
+        }
+        return branch;
+    }();
     return rows;
 }
 

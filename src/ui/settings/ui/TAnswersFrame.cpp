@@ -29,10 +29,8 @@ constexpr int CheckColumnWidth = 24;
 } // namespace
 
 TAnswersFrame::TAnswersFrame(QWidget *owner)
-    : TSettingsFrame(owner)
+    : TSettingsFrame(owner, QStringLiteral("TAnswersFrame"), /*helpContext=*/787)
 {
-    setObjectName(QStringLiteral("TAnswersFrame"));
-    SetHelpContext(HelpContext);
     QWidget *page = Page();
     auto *layout = new QHBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);

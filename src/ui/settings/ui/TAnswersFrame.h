@@ -20,8 +20,6 @@ namespace kelvara {
 class TAnswersFrame : public TSettingsFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 787;
-
     explicit TAnswersFrame(QWidget *owner = nullptr);
 
     // The check-box column's header was clicked.

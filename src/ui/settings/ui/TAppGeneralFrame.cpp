@@ -31,12 +31,10 @@ constexpr std::array<std::uint32_t, 4> ShowObjectTreeTextIDs{
 } // namespace
 
 TAppGeneralFrame::TAppGeneralFrame(QWidget *owner)
-    : TSettingsFrame(owner)
+    : TSettingsFrame(owner, QStringLiteral("TAppGeneralFrame"), /*helpContext=*/786)
 {
-    setObjectName(QStringLiteral("TAppGeneralFrame"));
-    SetHelpContext(HelpContext);
-    FOriginalSettings.nIconSize = 16;
-    FCurrentSettings.nIconSize = 16;
+    FSettings.Original.nIconSize = 16;
+    FSettings.Current.nIconSize = 16;
     QWidget *page = Page();
     auto *layout = new QVBoxLayout(page);
 
@@ -116,7 +114,7 @@ void TAppGeneralFrame::ShowSettings(const TAppGeneralSettings &settings)
 
 TAppGeneralSettings TAppGeneralFrame::ShownSettings() const
 {
-    TAppGeneralSettings shown = FOriginalSettings;
+    TAppGeneralSettings shown = FSettings.Original;
     shown.bAllowMultipleInstances = chkAllowMultipleInstances->isChecked();
     shown.bAppendCommandLine = chkAppendCommandLine->isChecked();
     shown.sCommandLine = FromQString(edtCommandLine->text());
@@ -134,16 +132,13 @@ std::optional<std::int32_t> TAppGeneralFrame::ShownIconSize() const
 TShowObjectTree TAppGeneralFrame::ShownChoice() const
 {
     const int index = cbShowObjectTree->currentIndex();
-    return index < 0 ? FOriginalSettings.ShowObjectTree : static_cast<TShowObjectTree>(index);
+    return index < 0 ? FSettings.Original.ShowObjectTree : static_cast<TShowObjectTree>(index);
 }
 
 void TAppGeneralFrame::DoLoad(TMemIniFile *ini)
 {
     const TAppGeneralSettings settings = ini ? ReadAppGeneralSettings(*ini) : TAppGeneralSettings{};
-    if (!IsResetting()) {
-        FOriginalSettings = settings;
-        FCurrentSettings = settings;
-    }
+    FSettings.Loaded(settings, IsResetting());
     ShowSettings(settings);
 }
 
@@ -156,31 +151,31 @@ void TAppGeneralFrame::DoSave(TMemIniFile *ini)
 
 void TAppGeneralFrame::chkAllowMultipleInstancesClick()
 {
-    SetModified(IsGeneralModified(FOriginalSettings, ShownSettings(), ShownIconSize()));
+    SetModified(IsGeneralModified(FSettings.Original, ShownSettings(), ShownIconSize()));
 }
 
 void TAppGeneralFrame::CheckModifiedAndCanApply()
 {
-    SetModified(IsGeneralModified(FOriginalSettings, ShownSettings(), ShownIconSize()));
-    SetCanApply(GeneralCanApply(FCurrentSettings, ShownIconSize(), ShownChoice()));
+    SetModified(IsGeneralModified(FSettings.Original, ShownSettings(), ShownIconSize()));
+    SetCanApply(GeneralCanApply(FSettings.Current, ShownIconSize(), ShownChoice()));
 }
 
 void TAppGeneralFrame::Apply()
 {
     if (const std::optional<std::int32_t> size = ShownIconSize()) {
-        FCurrentSettings.nIconSize = *size;
+        FSettings.Current.nIconSize = *size;
     }
-    FCurrentSettings.ShowObjectTree = ShownChoice();
+    FSettings.Current.ShowObjectTree = ShownChoice();
     TSettingsFrame::Apply();
 }
 
 void TAppGeneralFrame::Cancel()
 {
-    ShowSettings(FOriginalSettings);
+    ShowSettings(FSettings.Original);
     // The owner puts back the loaded icon size and object-tree state, when Apply changed
     // them: a window left unapplied leaves the panel as the user or a setting file set it.
-    if (FCurrentSettings.nIconSize != FOriginalSettings.nIconSize
-        || FCurrentSettings.ShowObjectTree != FOriginalSettings.ShowObjectTree) {
+    if (FSettings.Current.nIconSize != FSettings.Original.nIconSize
+        || FSettings.Current.ShowObjectTree != FSettings.Original.ShowObjectTree) {
         Apply();
     }
     TSettingsFrame::Cancel();

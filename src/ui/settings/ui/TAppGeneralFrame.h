@@ -2,6 +2,7 @@
 
 #include "ui/base/TSettingsFrame.h"
 #include "ui/settings/AppGeneralSettings.h"
+#include "ui/settings/ui/TPageValue.h"
 
 class QCheckBox;
 class QComboBox;
@@ -23,17 +24,15 @@ namespace kelvara {
 class TAppGeneralFrame : public TSettingsFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 786;
-
     explicit TAppGeneralFrame(QWidget *owner = nullptr);
 
     void Apply() override;
     void Cancel() override;
 
-    std::int32_t CurrentIconSize() const noexcept { return FCurrentSettings.nIconSize; }
+    std::int32_t CurrentIconSize() const noexcept { return FSettings.Current.nIconSize; }
     TShowObjectTree CurrentShowObjectTree() const noexcept
     {
-        return FCurrentSettings.ShowObjectTree;
+        return FSettings.Current.ShowObjectTree;
     }
 
     // A click of the multiple-instances box: only the modified state follows.
@@ -67,8 +66,7 @@ private:
     std::optional<std::int32_t> ShownIconSize() const;
     TShowObjectTree ShownChoice() const;
 
-    TAppGeneralSettings FOriginalSettings;
-    TAppGeneralSettings FCurrentSettings;
+    TPageValue<TAppGeneralSettings> FSettings;
 };
 
 } // namespace kelvara

@@ -41,10 +41,8 @@ constexpr std::u16string_view EnabledKey = u"Enabled";
 } // namespace
 
 TAppUpdatesFrame::TAppUpdatesFrame(QWidget *owner)
-    : TSettingsFrame(owner)
+    : TSettingsFrame(owner, QStringLiteral("TAppUpdatesFrame"), /*helpContext=*/901)
 {
-    setObjectName(QStringLiteral("TAppUpdatesFrame"));
-    SetHelpContext(HelpContext);
     QWidget *page = Page();
     auto *layout = new QVBoxLayout(page);
     chkCheckForUpdates = new QCheckBox(ToQString(UITexts.GetItem(0x100387)), page);

@@ -23,8 +23,6 @@ struct TAppUpdatesFrameSettings
 class TAppUpdatesFrame : public TSettingsFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 901;
-
     explicit TAppUpdatesFrame(QWidget *owner = nullptr);
 
     void Apply() override;

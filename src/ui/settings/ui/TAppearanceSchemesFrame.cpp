@@ -25,11 +25,13 @@ constexpr int VisibleItemRows = 15;
 } // namespace
 
 TAppearanceSchemesFrame::TAppearanceSchemesFrame(QWidget *owner,
+                                                 const QString &name,
+                                                 std::int32_t helpContext,
                                                  std::span<const TSchemeItem> items,
                                                  TSchemeClass schemeClass)
     // The scheme list only keeps a reference to the kind, which is made next; the list first
     // uses it when the page loads.
-    : TSchemesFrame(owner, FKind)
+    : TSchemesFrame(owner, name, helpContext, FKind)
     , FKind([schemeClass] { return schemeClass(); },
             [this](TAssignableComponent &scheme, std::u16string_view name) {
                 LoadPreset(scheme, name);
@@ -187,6 +189,14 @@ void TAppearanceSchemesFrame::SchemesLoaded()
         FOriginalScheme = FSchemeClass();
     }
     FOriginalScheme->Assign(*current);
+}
+
+void TAppearanceSchemesFrame::Apply()
+{
+    if (const TAssignableComponent *scheme = CurrentScheme()) {
+        ApplyScheme(*scheme);
+    }
+    TSchemesFrame::Apply();
 }
 
 void TAppearanceSchemesFrame::Cancel()

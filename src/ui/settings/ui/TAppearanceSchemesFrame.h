@@ -40,12 +40,23 @@ public:
     // Makes a new scheme object (never nil).
     using TSchemeClass = std::unique_ptr<TAssignableComponent> (*)();
 
+    // The scheme class of the settings objects of class T: &NewScheme<T>.
+    template <class T>
+    static std::unique_ptr<TAssignableComponent> NewScheme()
+    {
+        return std::make_unique<T>();
+    }
+
     // `items` is the kind's item table, needed before the subclass exists.
     TAppearanceSchemesFrame(QWidget *owner,
+                            const QString &name,
+                            std::int32_t helpContext,
                             std::span<const TSchemeItem> items,
                             TSchemeClass schemeClass);
     ~TAppearanceSchemesFrame() override;
 
+    // Applies the selected scheme (ApplyScheme), then OnApply.
+    void Apply() override;
     void Cancel() override;
 
     // The item handler: shows the control of the selected item with its value.
@@ -66,6 +77,8 @@ public:
     QCheckBox *FCheckBox = nullptr;
 
 protected:
+    // Gives the program the scheme that Apply applies; the base does nothing.
+    virtual void ApplyScheme(const TAssignableComponent &) {}
     // Fills `scheme` with the preset of that name; an unknown name leaves it unchanged.
     virtual void LoadPreset(TAssignableComponent &scheme, std::u16string_view name);
     // After the selection or an edit: copies `scheme` into FComponentSettings when set,

@@ -22,11 +22,9 @@ constexpr TColor OutlineColor = 0x010101;
 } // namespace
 
 TChannelColorListFrame::TChannelColorListFrame(QWidget *owner)
-    : TColorListFrame(owner, ChannelColorList())
-{
-    setObjectName(QStringLiteral("TChannelColorListFrame"));
-    SetHelpContext(HelpContext);
-}
+    : TColorListFrame(
+        owner, QStringLiteral("TChannelColorListFrame"), /*helpContext=*/800, ChannelColorList())
+{}
 
 WideString TChannelColorListFrame::ColorCaption(std::int32_t row) const
 {

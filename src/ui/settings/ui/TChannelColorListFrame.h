@@ -9,8 +9,6 @@ namespace kelvara {
 class TChannelColorListFrame : public TColorListFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 800;
-
     explicit TChannelColorListFrame(QWidget *owner = nullptr);
 
 protected:

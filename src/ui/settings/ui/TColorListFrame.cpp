@@ -31,8 +31,11 @@ constexpr std::int32_t ColorButtonsWidth = 40;
 
 } // namespace
 
-TColorListFrame::TColorListFrame(QWidget *owner, const TColorListSubject &list)
-    : TSchemesFrame(owner, list.SchemeKind())
+TColorListFrame::TColorListFrame(QWidget *owner,
+                                 const QString &name,
+                                 std::int32_t helpContext,
+                                 const TColorListSubject &list)
+    : TSchemesFrame(owner, name, helpContext, list.SchemeKind())
     , FList(list)
 {
     SetUpColorSchemeList(Schemes(), list);
@@ -237,14 +240,20 @@ void TColorListFrame::AddExecute()
     ColorsEdited(newRow);
 }
 
-void TColorListFrame::EditExecute()
+std::int32_t TColorListFrame::SelectedColorRow() const
 {
     const std::int32_t row = SelectedRow();
     const TColorPool *selected = SelectedPool();
-    if (row < 0 || selected == nullptr || row >= selected->Count()) {
+    return row >= 0 && selected != nullptr && row < selected->Count() ? row : -1;
+}
+
+void TColorListFrame::EditExecute()
+{
+    const std::int32_t row = SelectedColorRow();
+    if (row < 0) {
         return;
     }
-    TColor color = selected->Colors()[static_cast<std::size_t>(row)];
+    TColor color = SelectedPool()->Colors()[static_cast<std::size_t>(row)];
     if (!Dialogs().SelectColor(color)) {
         return;
     }
@@ -254,9 +263,8 @@ void TColorListFrame::EditExecute()
 
 void TColorListFrame::RemoveExecute()
 {
-    const std::int32_t row = SelectedRow();
-    const TColorPool *selected = SelectedPool();
-    if (row < 0 || selected == nullptr || row >= selected->Count()) {
+    const std::int32_t row = SelectedColorRow();
+    if (row < 0) {
         return;
     }
     TColorPool &pool = GetEditablePool();

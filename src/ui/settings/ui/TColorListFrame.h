@@ -24,7 +24,10 @@ class TColorListFrame : public TSchemesFrame
 {
 public:
     // `list` is one of the program's colour lists and outlives the page.
-    TColorListFrame(QWidget *owner, const TColorListSubject &list);
+    TColorListFrame(QWidget *owner,
+                    const QString &name,
+                    std::int32_t helpContext,
+                    const TColorListSubject &list);
     ~TColorListFrame() override;
 
     void Apply() override;
@@ -68,6 +71,8 @@ protected:
     void SchemesLoaded() override;
 
 private:
+    // The selected row when it holds a colour of the selected pool, else -1.
+    std::int32_t SelectedColorRow() const;
     // The rows again from the selected pool; `selected` is the row to select (-1 none).
     void ShowRows(std::int32_t selected);
     // After an edit of the colours.

@@ -13,17 +13,15 @@
 namespace kelvara {
 
 TCursorWindowFrame::TCursorWindowFrame(QWidget *owner)
-    : TSettingsFrame(owner)
+    : TSettingsFrame(owner, QStringLiteral("TCursorWindowFrame"), /*helpContext=*/792)
 {
-    setObjectName(QStringLiteral("TCursorWindowFrame"));
-    SetHelpContext(HelpContext);
     auto *layout = new QVBoxLayout(Page());
     chkAutoDigitCount = new QCheckBox(ToQString(UITexts.GetItem(0x100270)), Page());
     chkAutoDigitCount->setObjectName(QStringLiteral("chkAutoDigitCount"));
     layout->addWidget(chkAutoDigitCount);
     layout->addStretch(1);
-    FOriginalAutoDigitCount = FCurrentAutoDigitCount = GetGlobalAutoDigitCount();
-    ShowChoice(FOriginalAutoDigitCount);
+    FAutoDigitCount.Original = FAutoDigitCount.Current = GetGlobalAutoDigitCount();
+    ShowChoice(FAutoDigitCount.Original);
     connect(chkAutoDigitCount, &QCheckBox::toggled, this, [this] { DoReset(); });
 }
 
@@ -37,10 +35,7 @@ void TCursorWindowFrame::DoLoad(TMemIniFile *ini)
 {
     const bool value =
         ini ? ReadCursorAutoDigitCount(*ini, GetGlobalAutoDigitCount()) : GetGlobalAutoDigitCount();
-    if (!IsResetting()) {
-        FOriginalAutoDigitCount = value;
-        FCurrentAutoDigitCount = value;
-    }
+    FAutoDigitCount.Loaded(value, IsResetting());
     ShowChoice(value);
 }
 
@@ -54,20 +49,20 @@ void TCursorWindowFrame::DoSave(TMemIniFile *ini)
 void TCursorWindowFrame::DoReset()
 {
     const bool shown = chkAutoDigitCount->isChecked();
-    SetModified(shown != FOriginalAutoDigitCount);
-    SetCanApply(shown != FCurrentAutoDigitCount);
+    SetModified(shown != FAutoDigitCount.Original);
+    SetCanApply(shown != FAutoDigitCount.Current);
 }
 
 void TCursorWindowFrame::Apply()
 {
-    FCurrentAutoDigitCount = chkAutoDigitCount->isChecked();
-    SetGlobalAutoDigitCount(FCurrentAutoDigitCount);
+    FAutoDigitCount.Current = chkAutoDigitCount->isChecked();
+    SetGlobalAutoDigitCount(FAutoDigitCount.Current);
     TSettingsFrame::Apply();
 }
 
 void TCursorWindowFrame::Cancel()
 {
-    ShowChoice(FOriginalAutoDigitCount);
+    ShowChoice(FAutoDigitCount.Original);
     Apply();
     TSettingsFrame::Cancel();
 }

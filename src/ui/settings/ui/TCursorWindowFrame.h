@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/base/TSettingsFrame.h"
+#include "ui/settings/ui/TPageValue.h"
 
 class QCheckBox;
 
@@ -13,8 +14,6 @@ namespace kelvara {
 class TCursorWindowFrame : public TSettingsFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 792;
-
     explicit TCursorWindowFrame(QWidget *owner = nullptr);
 
     void Apply() override;
@@ -31,8 +30,7 @@ protected:
 private:
     void ShowChoice(bool value);
 
-    bool FOriginalAutoDigitCount = true;
-    bool FCurrentAutoDigitCount = true;
+    TPageValue<bool> FAutoDigitCount{true, true};
 };
 
 } // namespace kelvara

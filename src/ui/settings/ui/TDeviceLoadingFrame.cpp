@@ -56,7 +56,7 @@ constexpr std::array<TFourChars, 20> ShownChunks{
 } // namespace
 
 TDeviceLoadingFrame::TDeviceLoadingFrame(QWidget *owner, const TDeviceLoadingKind &kind)
-    : TSettingsFrame(owner)
+    : TSettingsFrame(owner, QString::fromLatin1(kind.FrameName), kind.HelpContext)
     , FKind(kind)
 {
     QWidget *page = Page();

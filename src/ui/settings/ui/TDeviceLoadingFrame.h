@@ -29,6 +29,9 @@ struct TDeviceLoadingKind
     TFourChars ChunkTypeID;
     bool DeviceStartOpenDefault = false;
     TDeviceLoadStart DeviceLoadStartDefault = TDeviceLoadStart::dlsNever;
+    // The page's object name (its class name) and help context.
+    const char *FrameName = "";
+    std::int32_t HelpContext = 0;
 };
 
 // The settings page of how devices of one kind are opened and started: how many open

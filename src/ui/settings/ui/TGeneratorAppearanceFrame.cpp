@@ -27,23 +27,19 @@ constexpr std::array<TColor TLCDColors::*, 4> ItemColors{&TLCDColors::BackGround
                                                          &TLCDColors::LCDHalfColor,
                                                          &TLCDColors::LCDOffColor};
 
-std::unique_ptr<TAssignableComponent> NewGeneratorDisplayScheme()
-{
-    return std::make_unique<TGeneratorDisplaySettings>();
-}
-
 } // namespace
 
 TGeneratorAppearanceFrame::TGeneratorAppearanceFrame(QWidget *owner)
-    : TAppearanceSchemesFrame(owner, GeneratorDisplayItems, &NewGeneratorDisplayScheme)
+    : TAppearanceSchemesFrame(owner,
+                              QStringLiteral("TGeneratorAppearanceFrame"),
+                              /*helpContext=*/0,
+                              GeneratorDisplayItems,
+                              &NewScheme<TGeneratorDisplaySettings>)
 {
-    setObjectName(QStringLiteral("TGeneratorAppearanceFrame"));
-    SetHelpContext(HelpContext);
     TSchemeList &schemes = Schemes();
     schemes.IniSchemeSection = u"Schemes.GeneratorDisplay";
     schemes.IniSchemeUseSection = u"Schemes";
     schemes.IniUsesItem = u"GeneratorDisplay";
-    schemes.IniModifiedSchemeName = u"Unsaved";
     schemes.DefaultSchemeName = u"Ocean";
     schemes.StandardSchemeNames = {
         u"Night", u"Ocean", u"Forest", u"Bordeaux", u"Fog", u"Arctic", u"LCD"};
@@ -54,6 +50,7 @@ TGeneratorAppearanceFrame::TGeneratorAppearanceFrame(QWidget *owner)
     GeneratorDisplay->SetGenerator(FGenerator.Get());
     GeneratorDisplay->setEnabled(false);
     Content().addWidget(GeneratorDisplay, 1);
+    SetCanApplyWhenModified(true);
 }
 
 TGeneratorAppearanceFrame::~TGeneratorAppearanceFrame()
@@ -99,20 +96,9 @@ void TGeneratorAppearanceFrame::SetItemColor(std::int32_t index, TColor color)
     GeneratorDisplay->SetSettings(Scheme());
 }
 
-void TGeneratorAppearanceFrame::SetModified(bool value)
+void TGeneratorAppearanceFrame::ApplyScheme(const TAssignableComponent &scheme)
 {
-    TAppearanceSchemesFrame::SetModified(value);
-    if (value) {
-        SetCanApply(true);
-    }
-}
-
-void TGeneratorAppearanceFrame::Apply()
-{
-    if (TAssignableComponent *scheme = CurrentScheme()) {
-        ApplyGeneratorDisplaySettings(static_cast<const TGeneratorDisplaySettings &>(*scheme));
-    }
-    TAppearanceSchemesFrame::Apply();
+    ApplyGeneratorDisplaySettings(static_cast<const TGeneratorDisplaySettings &>(scheme));
 }
 
 } // namespace kelvara

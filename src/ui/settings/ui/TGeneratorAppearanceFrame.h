@@ -17,17 +17,13 @@ class TGeneratorDisplaySettings;
 class TGeneratorAppearanceFrame : public TAppearanceSchemesFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 0;
-
     explicit TGeneratorAppearanceFrame(QWidget *owner = nullptr);
     ~TGeneratorAppearanceFrame() override;
-
-    void Apply() override;
-    void SetModified(bool value) override;
 
     TGeneratorDisplayFrame *GeneratorDisplay = nullptr;
 
 protected:
+    void ApplyScheme(const TAssignableComponent &scheme) override;
     void LoadPreset(TAssignableComponent &scheme, std::u16string_view name) override;
     void SchemeChanged(TAssignableComponent &scheme) override;
     TColor GetItemColor(std::int32_t index) override;

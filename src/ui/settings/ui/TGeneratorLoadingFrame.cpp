@@ -14,15 +14,15 @@ constexpr TDeviceLoadingKind GeneratorKind{TDeviceKind::dkGenerator,
                                            u"Generator",
                                            TFourChars::FromText("AWG "),
                                            false,
-                                           TDeviceLoadStart::dlsLoadState};
+                                           TDeviceLoadStart::dlsLoadState,
+                                           "TGeneratorLoadingFrame",
+                                           /*HelpContext=*/893};
 
 } // namespace
 
 TGeneratorLoadingFrame::TGeneratorLoadingFrame(QWidget *owner)
     : TDeviceLoadingFrame(owner, GeneratorKind)
 {
-    setObjectName(QStringLiteral("TGeneratorLoadingFrame"));
-    SetHelpContext(HelpContext);
     lblWarning = new QLabel(ToQString(UITexts.GetItem(0x1002D7)) + QStringLiteral(": ") +
                                 ToQString(UITexts.GetItem(0x1002EF)),
                             Page());

@@ -10,8 +10,6 @@ namespace kelvara {
 class TGeneratorLoadingFrame : public TDeviceLoadingFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 893;
-
     explicit TGeneratorLoadingFrame(QWidget *owner = nullptr);
 
     QLabel *lblWarning = nullptr;

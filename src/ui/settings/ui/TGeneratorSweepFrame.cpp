@@ -30,10 +30,8 @@ std::optional<std::int32_t> EditNumber(const QLineEdit &edit)
 } // namespace
 
 TGeneratorSweepFrame::TGeneratorSweepFrame(QWidget *owner)
-    : TSettingsFrame(owner)
+    : TSettingsFrame(owner, QStringLiteral("TGeneratorSweepFrame"), /*helpContext=*/1109)
 {
-    setObjectName(QStringLiteral("TGeneratorSweepFrame"));
-    SetHelpContext(HelpContext);
     QWidget *page = Page();
     auto *layout = new QVBoxLayout(page);
     gbSamplesPerPeriod = new QGroupBox(UIText(0x10030A), page);

@@ -19,8 +19,6 @@ namespace kelvara {
 class TGeneratorSweepFrame : public TSettingsFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 1109;
-
     explicit TGeneratorSweepFrame(QWidget *owner = nullptr);
 
     void Apply() override;

@@ -43,11 +43,6 @@ constexpr std::array<TSchemeItem, 10> GraphItems{{
 
 constexpr std::uint32_t PreviewCommentTextID = 0x10014F;
 
-std::unique_ptr<TAssignableComponent> NewGraphScheme()
-{
-    return std::make_unique<TGraphSettings>();
-}
-
 // One demonstration signal of the preview: 1000 samples at 1 MHz.
 struct TPreviewSignal
 {
@@ -81,10 +76,12 @@ private:
 } // namespace
 
 TGraphAppearanceFrame::TGraphAppearanceFrame(QWidget *owner)
-    : TAppearanceSchemesFrame(owner, GraphItems, &NewGraphScheme)
+    : TAppearanceSchemesFrame(owner,
+                              QStringLiteral("TGraphAppearanceFrame"),
+                              /*helpContext=*/789,
+                              GraphItems,
+                              &NewScheme<TGraphSettings>)
 {
-    setObjectName(QStringLiteral("TGraphAppearanceFrame"));
-    SetHelpContext(HelpContext);
     TSchemeList &schemes = Schemes();
     schemes.IniSchemeSection = u"GraphSchemes";
     schemes.IniSchemeUseSection = u"GraphAppearance";
@@ -289,14 +286,7 @@ TGraphDisplayAppearanceFrame::TGraphDisplayAppearanceFrame(QWidget *owner)
     : TGraphAppearanceFrame(owner)
 {
     setObjectName(QStringLiteral("TGraphDisplayAppearanceFrame"));
-}
-
-void TGraphDisplayAppearanceFrame::SetModified(bool value)
-{
-    TGraphAppearanceFrame::SetModified(value);
-    if (value) {
-        SetCanApply(true);
-    }
+    SetCanApplyWhenModified(true);
 }
 
 TGraphPaintedAppearanceFrame::TGraphPaintedAppearanceFrame(QWidget *owner,
@@ -372,7 +362,7 @@ TGraphPrintAppearanceFrame::TGraphPrintAppearanceFrame(QWidget *owner)
                                    u"PrintUses",
                                    u"Unsaved print",
                                    u"Print standard B/W",
-                                   HelpContext,
+                                   /*helpContext=*/805,
                                    /*whitePaper=*/true)
 {
     setObjectName(QStringLiteral("TGraphPrintAppearanceFrame"));
@@ -388,7 +378,7 @@ TGraphImageAppearanceFrame::TGraphImageAppearanceFrame(QWidget *owner)
                                    u"ImageUses",
                                    u"Unsaved image",
                                    u"Image standard",
-                                   HelpContext,
+                                   /*helpContext=*/806,
                                    /*whitePaper=*/false)
 {
     setObjectName(QStringLiteral("TGraphImageAppearanceFrame"));

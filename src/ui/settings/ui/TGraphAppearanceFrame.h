@@ -22,8 +22,6 @@ class TGraphSettings;
 class TGraphAppearanceFrame : public TAppearanceSchemesFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 789;
-
     explicit TGraphAppearanceFrame(QWidget *owner = nullptr);
     ~TGraphAppearanceFrame() override;
 
@@ -58,8 +56,6 @@ class TGraphDisplayAppearanceFrame final : public TGraphAppearanceFrame
 {
 public:
     explicit TGraphDisplayAppearanceFrame(QWidget *owner = nullptr);
-
-    void SetModified(bool value) override;
 };
 
 // A look that takes effect when the page is saved, previewed as the graph's print painted
@@ -94,8 +90,6 @@ private:
 class TGraphPrintAppearanceFrame final : public TGraphPaintedAppearanceFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 805;
-
     explicit TGraphPrintAppearanceFrame(QWidget *owner = nullptr);
 
 protected:
@@ -105,8 +99,6 @@ protected:
 class TGraphImageAppearanceFrame final : public TGraphPaintedAppearanceFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 806;
-
     explicit TGraphImageAppearanceFrame(QWidget *owner = nullptr);
 
     // Previews graph `graphIndex` of another view (the graph to be saved) in place of the

@@ -25,10 +25,8 @@ constexpr int CheckBoxPitch = 20;
 } // namespace
 
 TInstrumentAutoSetupFrame::TInstrumentAutoSetupFrame(QWidget *owner)
-    : TSettingsFrame(owner)
+    : TSettingsFrame(owner, QStringLiteral("TInstrumentAutoSetupFrame"), /*helpContext=*/801)
 {
-    setObjectName(QStringLiteral("TInstrumentAutoSetupFrame"));
-    SetHelpContext(HelpContext);
     QWidget *page = Page();
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -58,30 +56,34 @@ TInstrumentAutoSetupFrame::TInstrumentAutoSetupFrame(QWidget *owner)
     lblLimitMeasureTimeTo = new QLabel(UILabelText(0x10033A), page);
     lblLimitMeasureTimeTo->setObjectName(QStringLiteral("lblLimitMeasureTimeTo"));
     times->addWidget(lblLimitMeasureTimeTo, 0, 0, 1, 3);
-    lblOnce = new QLabel(UILabelText(0x1001DB), page);
-    lblOnce->setObjectName(QStringLiteral("lblOnce"));
-    edtMeasureTimeMaxOnce = new QLineEdit(page);
-    edtMeasureTimeMaxOnce->setObjectName(QStringLiteral("edtMeasureTimeMaxOnce"));
-    lblUnitOnce = new QLabel(UIText(SecondsTextID), page);
-    lblUnitOnce->setObjectName(QStringLiteral("lblUnitOnce"));
-    times->addWidget(lblOnce, 1, 0);
-    times->addWidget(edtMeasureTimeMaxOnce, 1, 1);
-    times->addWidget(lblUnitOnce, 1, 2);
-    lblContinuous = new QLabel(UILabelText(0x100308), page);
-    lblContinuous->setObjectName(QStringLiteral("lblContinuous"));
-    edtMeasureTimeMaxContinuous = new QLineEdit(page);
-    edtMeasureTimeMaxContinuous->setObjectName(QStringLiteral("edtMeasureTimeMaxContinuous"));
-    lblUnitContinuous = new QLabel(UIText(SecondsTextID), page);
-    lblUnitContinuous->setObjectName(QStringLiteral("lblUnitContinuous"));
-    times->addWidget(lblContinuous, 2, 0);
-    times->addWidget(edtMeasureTimeMaxContinuous, 2, 1);
-    times->addWidget(lblUnitContinuous, 2, 2);
+    // A row of label, time and unit; `part` ends the controls' object names.
+    const auto addTimeRow = [&](int row,
+                                std::uint32_t labelTextID,
+                                const QString &part,
+                                QLabel *&label,
+                                QLineEdit *&edit,
+                                QLabel *&unit) {
+        label = new QLabel(UILabelText(labelTextID), page);
+        label->setObjectName(QStringLiteral("lbl") + part);
+        edit = new QLineEdit(page);
+        edit->setObjectName(QStringLiteral("edtMeasureTimeMax") + part);
+        unit = new QLabel(UIText(SecondsTextID), page);
+        unit->setObjectName(QStringLiteral("lblUnit") + part);
+        times->addWidget(label, row, 0);
+        times->addWidget(edit, row, 1);
+        times->addWidget(unit, row, 2);
+        connect(edit, &QLineEdit::textChanged, this, [this] { TimeChanged(); });
+    };
+    addTimeRow(1, 0x1001DB, QStringLiteral("Once"), lblOnce, edtMeasureTimeMaxOnce, lblUnitOnce);
+    addTimeRow(2,
+               0x100308,
+               QStringLiteral("Continuous"),
+               lblContinuous,
+               edtMeasureTimeMaxContinuous,
+               lblUnitContinuous);
     times->setColumnStretch(1, 1);
     layout->addLayout(times);
     layout->addStretch(1);
-
-    connect(edtMeasureTimeMaxOnce, &QLineEdit::textChanged, this, [this] { TimeChanged(); });
-    connect(edtMeasureTimeMaxContinuous, &QLineEdit::textChanged, this, [this] { TimeChanged(); });
     FEventsEnabled = true;
 }
 
@@ -100,7 +102,7 @@ void TInstrumentAutoSetupFrame::ShowSettings(const TAutoSetupSettings &settings)
 
 TAutoSetupSettings TInstrumentAutoSetupFrame::ReadSettings() const
 {
-    TAutoSetupSettings settings = FCurrentSettings;
+    TAutoSetupSettings settings = FSettings.Current;
     settings.SetupKinds = 0;
     for (std::size_t bit = 0; bit < FChkUseSetting.size(); ++bit) {
         if (FChkUseSetting[bit]->isChecked()) {
@@ -123,8 +125,8 @@ bool TInstrumentAutoSetupFrame::TimesParse() const
 void TInstrumentAutoSetupFrame::DoReset()
 {
     const TAutoSetupSettings shown = ReadSettings();
-    SetModified(shown != FOriginalSettings);
-    SetCanApply(TimesParse() && shown != FCurrentSettings);
+    SetModified(shown != FSettings.Original);
+    SetCanApply(TimesParse() && shown != FSettings.Current);
 }
 
 void TInstrumentAutoSetupFrame::TimeChanged()
@@ -139,10 +141,7 @@ void TInstrumentAutoSetupFrame::TimeChanged()
 void TInstrumentAutoSetupFrame::DoLoad(TMemIniFile *ini)
 {
     const TAutoSetupSettings settings = ini ? ReadAutoSetupSettings(*ini) : TAutoSetupSettings{};
-    if (!IsResetting()) {
-        FOriginalSettings = settings;
-        FCurrentSettings = settings;
-    }
+    FSettings.Loaded(settings, IsResetting());
     ShowSettings(settings);
 }
 
@@ -157,13 +156,13 @@ void TInstrumentAutoSetupFrame::Apply()
 {
     const TAutoSetupSettings settings = ReadSettings();
     ApplyAutoSetupDefaults(settings);
-    FCurrentSettings = settings;
+    FSettings.Current = settings;
     TSettingsFrame::Apply();
 }
 
 void TInstrumentAutoSetupFrame::Cancel()
 {
-    ShowSettings(FOriginalSettings);
+    ShowSettings(FSettings.Original);
     Apply();
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/base/TSettingsFrame.h"
 #include "ui/settings/AutoSetupSettings.h"
+#include "ui/settings/ui/TPageValue.h"
 
 #include <array>
 
@@ -21,7 +22,6 @@ namespace kelvara {
 class TInstrumentAutoSetupFrame : public TSettingsFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 801;
     // How far the time controls stand below the top, leaving room for the boxes.
     static constexpr std::int32_t CheckBoxesHeight = 136;
 
@@ -52,8 +52,7 @@ private:
     bool TimesParse() const;
     void TimeChanged();
 
-    TAutoSetupSettings FOriginalSettings;
-    TAutoSetupSettings FCurrentSettings;
+    TPageValue<TAutoSetupSettings> FSettings;
     bool FEventsEnabled = false;
 };
 

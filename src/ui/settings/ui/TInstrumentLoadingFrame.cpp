@@ -23,15 +23,15 @@ constexpr TDeviceLoadingKind InstrumentKind{TDeviceKind::dkScope,
                                             InstrumentSection,
                                             TFourChars::FromText("INST"),
                                             true,
-                                            TDeviceLoadStart::dlsLoadState};
+                                            TDeviceLoadStart::dlsLoadState,
+                                            "TInstrumentLoadingFrame",
+                                            /*HelpContext=*/798};
 
 } // namespace
 
 TInstrumentLoadingFrame::TInstrumentLoadingFrame(QWidget *owner)
     : TDeviceLoadingFrame(owner, InstrumentKind)
 {
-    setObjectName(QStringLiteral("TInstrumentLoadingFrame"));
-    SetHelpContext(HelpContext);
     QWidget *page = Page();
     gbInGraph = new QGroupBox(UIText(0x100263), page);
     gbInGraph->setObjectName(QStringLiteral("gbInGraph"));

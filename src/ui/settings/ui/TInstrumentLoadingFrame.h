@@ -12,8 +12,6 @@ namespace kelvara {
 class TInstrumentLoadingFrame : public TDeviceLoadingFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 798;
-
     explicit TInstrumentLoadingFrame(QWidget *owner = nullptr);
 
     QGroupBox *gbInGraph = nullptr;

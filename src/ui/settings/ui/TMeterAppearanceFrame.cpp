@@ -29,23 +29,19 @@ constexpr std::array<TSchemeItem, 8> MeterItems{{
     {0x100270, TItemType::itBoolean},
 }};
 
-std::unique_ptr<TAssignableComponent> NewMeterScheme()
-{
-    return std::make_unique<TMeterSettings>();
-}
-
 } // namespace
 
 TMeterAppearanceFrame::TMeterAppearanceFrame(QWidget *owner)
-    : TAppearanceSchemesFrame(owner, MeterItems, &NewMeterScheme)
+    : TAppearanceSchemesFrame(owner,
+                              QStringLiteral("TMeterAppearanceFrame"),
+                              /*helpContext=*/795,
+                              MeterItems,
+                              &NewScheme<TMeterSettings>)
 {
-    setObjectName(QStringLiteral("TMeterAppearanceFrame"));
-    SetHelpContext(HelpContext);
     TSchemeList &schemes = Schemes();
     schemes.IniSchemeSection = WideString(MeterSchemesSection);
     schemes.IniSchemeUseSection = WideString(MeterAppearanceSection);
     schemes.IniUsesItem = WideString(MeterSchemeUsedKey);
-    schemes.IniModifiedSchemeName = u"Unsaved";
     schemes.DefaultSchemeName = WideString(MeterDefaultScheme);
     schemes.StandardSchemeNames = {u"Night", u"Arctic", u"Ocean", u"Forest", u"Fog", u"Bordeaux"};
 
@@ -77,6 +73,7 @@ TMeterAppearanceFrame::TMeterAppearanceFrame(QWidget *owner)
         panel.show();
     }
     FComponentSettings = &FMeter->Settings();
+    SetCanApplyWhenModified(true);
 }
 
 TMeterAppearanceFrame::~TMeterAppearanceFrame()
@@ -173,20 +170,9 @@ void TMeterAppearanceFrame::SetItemBool(std::int32_t index, bool value)
     }
 }
 
-void TMeterAppearanceFrame::SetModified(bool value)
+void TMeterAppearanceFrame::ApplyScheme(const TAssignableComponent &scheme)
 {
-    TAppearanceSchemesFrame::SetModified(value);
-    if (value) {
-        SetCanApply(true);
-    }
-}
-
-void TMeterAppearanceFrame::Apply()
-{
-    if (TAssignableComponent *scheme = CurrentScheme()) {
-        SetMeterSettingsForAll(static_cast<const TMeterSettings &>(*scheme));
-    }
-    TAppearanceSchemesFrame::Apply();
+    SetMeterSettingsForAll(static_cast<const TMeterSettings &>(scheme));
 }
 
 } // namespace kelvara

@@ -17,18 +17,14 @@ class TSinkMeter;
 class TMeterAppearanceFrame : public TAppearanceSchemesFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 795;
-
     explicit TMeterAppearanceFrame(QWidget *owner = nullptr);
     ~TMeterAppearanceFrame() override;
-
-    void Apply() override;
-    void SetModified(bool value) override;
 
     // The preview meter.
     TSinkMeter &Meter() const noexcept { return *FMeter; }
 
 protected:
+    void ApplyScheme(const TAssignableComponent &scheme) override;
     void LoadPreset(TAssignableComponent &scheme, std::u16string_view name) override;
     TColor GetItemColor(std::int32_t index) override;
     void SetItemColor(std::int32_t index, TColor color) override;

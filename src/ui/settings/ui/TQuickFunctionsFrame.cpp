@@ -14,10 +14,8 @@
 namespace kelvara {
 
 TQuickFunctionsFrame::TQuickFunctionsFrame(QWidget *owner)
-    : TSettingsFrame(owner)
+    : TSettingsFrame(owner, QStringLiteral("TQuickFunctionsFrame"), /*helpContext=*/799)
 {
-    setObjectName(QStringLiteral("TQuickFunctionsFrame"));
-    SetHelpContext(HelpContext);
     QWidget *page = Page();
     auto *layout = new QVBoxLayout(page);
     chkOnlyEnabled = new QCheckBox(ToQString(UITexts.GetItem(0x1002C1)), page);

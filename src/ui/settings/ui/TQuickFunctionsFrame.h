@@ -15,8 +15,6 @@ namespace kelvara {
 class TQuickFunctionsFrame : public TSettingsFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 799;
-
     explicit TQuickFunctionsFrame(QWidget *owner = nullptr);
 
     void chkOnlyEnabledClick();

@@ -14,8 +14,11 @@
 
 namespace kelvara {
 
-TSchemesFrame::TSchemesFrame(QWidget *owner, const ISchemeKind &kind)
-    : TSettingsFrame(owner)
+TSchemesFrame::TSchemesFrame(QWidget *owner,
+                             const QString &name,
+                             std::int32_t helpContext,
+                             const ISchemeKind &kind)
+    : TSettingsFrame(owner, name, helpContext)
     , FSchemes(kind)
 {
     QWidget *page = Page();

@@ -23,7 +23,10 @@ class TSchemesFrame : public TSettingsFrame
 {
 public:
     // `kind` is borrowed and must outlive the page.
-    TSchemesFrame(QWidget *owner, const ISchemeKind &kind);
+    TSchemesFrame(QWidget *owner,
+                  const QString &name,
+                  std::int32_t helpContext,
+                  const ISchemeKind &kind);
     ~TSchemesFrame() override;
 
     TSchemeList &Schemes() noexcept { return FSchemes; }

@@ -14,10 +14,8 @@
 namespace kelvara {
 
 TScopeControlFrame::TScopeControlFrame(QWidget *owner)
-    : TSettingsFrame(owner)
+    : TSettingsFrame(owner, QStringLiteral("TScopeControlFrame"), /*helpContext=*/797)
 {
-    setObjectName(QStringLiteral("TScopeControlFrame"));
-    SetHelpContext(HelpContext);
     auto *layout = new QVBoxLayout(Page());
     pnlBottom = new QWidget(Page());
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
@@ -44,6 +42,7 @@ TScopeControlFrame::TScopeControlFrame(QWidget *owner)
         FBackupSettings.SetMaxFrameRate(defaults->GetMaxFrameRate());
     }
     ShowSettings(FBackupSettings);
+    SetCanApplyWhenModified(true);
     connect(cbMaxFrameRate, &QComboBox::editTextChanged, this, [this] { cbMaxFrameRateChange(); });
 }
 
@@ -96,14 +95,6 @@ void TScopeControlFrame::Cancel()
         TSettingsFrame::Apply();
     }
     TSettingsFrame::Cancel();
-}
-
-void TScopeControlFrame::SetModified(bool value)
-{
-    TSettingsFrame::SetModified(value);
-    if (value) {
-        SetCanApply(true);
-    }
 }
 
 void TScopeControlFrame::cbMaxFrameRateChange()

@@ -19,14 +19,10 @@ namespace kelvara {
 class TScopeControlFrame : public TSettingsFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 797;
-
     explicit TScopeControlFrame(QWidget *owner = nullptr);
 
     void Apply() override;
     void Cancel() override;
-    // A page that becomes modified can apply.
-    void SetModified(bool value) override;
     // The combo box's text changed.
     void cbMaxFrameRateChange();
 

@@ -6,6 +6,7 @@
 #include "ui/base/QtTexts.h"
 #include "ui/base/QtUITexts.h"
 #include "ui/settings/AppGeneralSettings.h"
+#include "ui/settings/ui/IconSizeBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,20 +17,12 @@
 namespace kelvara {
 
 TSetGraphGeneral::TSetGraphGeneral(QWidget *owner)
-    : TSettingsFrame(owner)
+    : TSettingsFrame(owner, QStringLiteral("TSetGraphGeneral"), /*helpContext=*/788)
 {
-    setObjectName(QStringLiteral("TSetGraphGeneral"));
-    SetHelpContext(HelpContext);
     auto *layout = new QVBoxLayout(Page());
     lblIconSize = new QLabel(UILabelText(0x100215), Page());
     lblIconSize->setObjectName(QStringLiteral("lblIconSize"));
-    cbIconSize = new QComboBox(Page());
-    cbIconSize->setObjectName(QStringLiteral("cbIconSize"));
-    cbIconSize->setEditable(true);
-    cbIconSize->setInsertPolicy(QComboBox::NoInsert);
-    for (const char *size : {"16", "24", "32", "48", "64", "80", "96"}) {
-        cbIconSize->addItem(QString::fromLatin1(size));
-    }
+    cbIconSize = NewIconSizeBox(Page());
     lblIconSize->setBuddy(cbIconSize);
     lblAxisRange = new QLabel(UILabelText(0x10017D), Page());
     lblAxisRange->setObjectName(QStringLiteral("lblAxisRange"));
@@ -56,12 +49,7 @@ void TSetGraphGeneral::ShowSettings(const TGraphGeneralSettings &settings)
     const QSignalBlocker blockSize(cbIconSize);
     const QSignalBlocker blockData(chkIgnoreRefDataRange);
     const QSignalBlocker blockBase(chkIgnoreRefBaseRange);
-    const QString size = QString::number(settings.nIconSize);
-    const int entry = cbIconSize->findText(size);
-    if (entry >= 0) {
-        cbIconSize->setCurrentIndex(entry);
-    }
-    cbIconSize->setEditText(size);
+    ShowIconSize(*cbIconSize, settings.nIconSize);
     chkIgnoreRefDataRange->setChecked(settings.bIgnoreRefDataRange);
     chkIgnoreRefBaseRange->setChecked(settings.bIgnoreRefBaseRange);
 }

@@ -19,8 +19,6 @@ namespace kelvara {
 class TSetGraphGeneral : public TSettingsFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 788;
-
     explicit TSetGraphGeneral(QWidget *owner = nullptr);
 
     void Apply() override;

@@ -4,6 +4,7 @@
 #include "platform/rtl/TMemIniFile.h"
 #include "signals/IHelpServices.h"
 #include "ui/base/QtTexts.h"
+#include "ui/base/QtUITexts.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -80,9 +81,7 @@ TSettingsWindow::TSettingsWindow(QWidget *owner)
     : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("TSettingsWindow"));
-    QFont font = this->font();
-    font.setFamily(QString::fromLatin1(UIFontName.data(), static_cast<qsizetype>(UIFontName.size())));
-    setFont(font);
+    SetUIFontFamily(*this, UIFontName);
     setSizeGripEnabled(true);
     resize(700, 630);
 

@@ -13,11 +13,9 @@ constexpr std::uint32_t SourceTextID = 0x10003D;
 } // namespace
 
 TSourceColorListFrame::TSourceColorListFrame(QWidget *owner)
-    : TColorListFrame(owner, SourceColorList())
-{
-    setObjectName(QStringLiteral("TSourceColorListFrame"));
-    SetHelpContext(HelpContext);
-}
+    : TColorListFrame(
+        owner, QStringLiteral("TSourceColorListFrame"), /*helpContext=*/790, SourceColorList())
+{}
 
 WideString TSourceColorListFrame::ColorCaption(std::int32_t row) const
 {

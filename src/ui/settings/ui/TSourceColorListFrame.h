@@ -9,8 +9,6 @@ namespace kelvara {
 class TSourceColorListFrame : public TColorListFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 790;
-
     explicit TSourceColorListFrame(QWidget *owner = nullptr);
 
 protected:

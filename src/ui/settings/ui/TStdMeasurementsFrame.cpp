@@ -89,18 +89,15 @@ void TStdMeasurementsFrame::lvMeasurementsChange(QTreeWidgetItem *item)
 
 void TStdMeasurementsFrame::DoReset()
 {
-    SetModified(FMeasurements != FOriginalMeasurements);
-    SetCanApply(FMeasurements != FAppliedMeasurements);
+    SetModified(FMeasurements != FLoadedMeasurements.Original);
+    SetCanApply(FMeasurements != FLoadedMeasurements.Current);
 }
 
 void TStdMeasurementsFrame::DoLoad(TMemIniFile *ini)
 {
     TMemIniFile empty;
     FMeasurements = ReadStdMeasurements(ini ? *ini : empty, FKind.IniSection, FKind.Default);
-    if (!IsResetting()) {
-        FOriginalMeasurements = FMeasurements;
-        FAppliedMeasurements = FMeasurements;
-    }
+    FLoadedMeasurements.Loaded(FMeasurements, IsResetting());
     ShowMeasurements();
 }
 
@@ -116,13 +113,13 @@ void TStdMeasurementsFrame::Apply()
     if (FKind.SetProgramDefault) {
         FKind.SetProgramDefault(FMeasurements);
     }
-    FAppliedMeasurements = FMeasurements;
+    FLoadedMeasurements.Current = FMeasurements;
     TSettingsFrame::Apply();
 }
 
 void TStdMeasurementsFrame::Cancel()
 {
-    FMeasurements = FOriginalMeasurements;
+    FMeasurements = FLoadedMeasurements.Original;
     Apply();
     TSettingsFrame::Cancel();
 }
@@ -132,7 +129,7 @@ TMeterStdMeasurementsFrame::TMeterStdMeasurementsFrame(QWidget *owner)
                             {MeterMeasurementsSection,
                              MeterMeasurementsDefault,
                              MeterMeasurementsNotAllowed,
-                             HelpContext,
+                             /*helpContext=*/796,
                              &SetDefaultMeterStdMeasurements})
 {
     setObjectName(QStringLiteral("TMeterStdMeasurementsFrame"));
@@ -143,7 +140,7 @@ TCursorWindowStdMeasurementsFrame::TCursorWindowStdMeasurementsFrame(QWidget *ow
                             {CursorMeasurementsSection,
                              CursorMeasurementsDefault,
                              {},
-                             HelpContext,
+                             /*helpContext=*/793,
                              &SetDefaultCursorStdMeasurements})
 {
     setObjectName(QStringLiteral("TCursorWindowStdMeasurementsFrame"));

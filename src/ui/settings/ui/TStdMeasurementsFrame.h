@@ -2,6 +2,7 @@
 
 #include "foundation/UIEnumerations.h"
 #include "ui/base/TSettingsFrame.h"
+#include "ui/settings/ui/TPageValue.h"
 
 #include <string_view>
 
@@ -49,8 +50,7 @@ private:
     void lvMeasurementsChange(QTreeWidgetItem *item);
 
     TStdMeasurementsKind FKind;
-    TStdMeasurements FOriginalMeasurements;
-    TStdMeasurements FAppliedMeasurements;
+    TPageValue<TStdMeasurements> FLoadedMeasurements;
     TStdMeasurements FMeasurements;
     bool FShowing = false;
 };
@@ -59,7 +59,6 @@ private:
 class TMeterStdMeasurementsFrame : public TStdMeasurementsFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 796;
     explicit TMeterStdMeasurementsFrame(QWidget *owner = nullptr);
 };
 
@@ -67,7 +66,6 @@ public:
 class TCursorWindowStdMeasurementsFrame : public TStdMeasurementsFrame
 {
 public:
-    static constexpr std::int32_t HelpContext = 793;
     explicit TCursorWindowStdMeasurementsFrame(QWidget *owner = nullptr);
 };
 

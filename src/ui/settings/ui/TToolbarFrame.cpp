@@ -255,7 +255,7 @@ void TToolbarFrame::EndChange()
     if (FUpdateCount == 0 && FChanged) {
         FChanged = false;
         UpdateModified();
-        SetCanApply(!SameToolbarLayout(FSelectionLastApplied, CurrentSelection()));
+        SetCanApply(!SameToolbarLayout(FSelection.Current, CurrentSelection()));
     }
     Toolbar->setUpdatesEnabled(true);
 }
@@ -263,7 +263,7 @@ void TToolbarFrame::EndChange()
 void TToolbarFrame::UpdateModified()
 {
     SetModified(SelectedScheme() != FProfileIDOriginal
-                || !SameToolbarLayout(FSelectionOriginal, CurrentSelection()));
+                || !SameToolbarLayout(FSelection.Original, CurrentSelection()));
 }
 
 void TToolbarFrame::ItemNotified()
@@ -382,10 +382,7 @@ void TToolbarFrame::DoLoad(TMemIniFile *ini)
         }
         btDelete->setEnabled(!IsStandardScheme(FProfileIDOriginal));
         const WideString layout = ReadToolbarLayout(source, FIniIdentifier, FProfileIDOriginal);
-        if (!IsResetting()) {
-            FSelectionOriginal = layout;
-            FSelectionLastApplied = layout;
-        }
+        FSelection.Loaded(layout, IsResetting());
         // The state follows what is shown, also when the layout stays.
         FChanged = true;
         SetCurrentSelection(layout);
@@ -407,14 +404,14 @@ void TToolbarFrame::DoSave(TMemIniFile *ini)
 
 void TToolbarFrame::Apply()
 {
-    FSelectionLastApplied = CurrentSelection();
+    FSelection.Current = CurrentSelection();
     TSettingsFrame::Apply();
 }
 
 void TToolbarFrame::Cancel()
 {
-    if (!SameToolbarLayout(FSelectionLastApplied, FSelectionOriginal)) {
-        SetCurrentSelection(FSelectionOriginal);
+    if (!SameToolbarLayout(FSelection.Current, FSelection.Original)) {
+        SetCurrentSelection(FSelection.Original);
         Apply();
     }
     TSettingsFrame::Cancel();

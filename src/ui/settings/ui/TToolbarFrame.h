@@ -3,6 +3,7 @@
 #include "platform/rtl/WideString.h"
 #include "ui/base/OwnActionManager.h"
 #include "ui/base/TSettingsFrame.h"
+#include "ui/settings/ui/TPageValue.h"
 
 #include <QPointer>
 
@@ -114,8 +115,7 @@ private:
     TJxSpTBXCustomizeCommandsForm *FCustomizerForm = nullptr;
     std::int32_t FUpdateCount = 0;
     bool FChanged = false;
-    WideString FSelectionOriginal;
-    WideString FSelectionLastApplied;
+    TPageValue<WideString> FSelection;
     WideString FProfileIDOriginal;
 };
 

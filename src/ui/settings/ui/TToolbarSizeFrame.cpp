@@ -72,13 +72,13 @@ std::optional<std::int32_t> TToolbarSizeFrame::ShownIconSize() const
 bool TToolbarSizeFrame::IsSizeModified() const
 {
     const std::optional<std::int32_t> icon = ShownIconSize();
-    return (icon && *icon != FOriginalIconSize) || seTextSize->value() != FOriginalTextSize;
+    return (icon && *icon != FIconSize.Original) || seTextSize->value() != FTextSize.Original;
 }
 
 bool TToolbarSizeFrame::IsSizeChanged() const
 {
     const std::optional<std::int32_t> icon = ShownIconSize();
-    return (icon && *icon != FCurrentIconSize) || seTextSize->value() != FCurrentTextSize;
+    return (icon && *icon != FIconSize.Current) || seTextSize->value() != FTextSize.Current;
 }
 
 void TToolbarSizeFrame::CheckModifiedAndCanApply()
@@ -91,12 +91,8 @@ void TToolbarSizeFrame::DoLoad(TMemIniFile *ini)
 {
     const TMemIniFile empty;
     const TToolbarSizeSettings settings = ReadToolbarSizeSettings(ini ? *ini : empty, FTypePrefix);
-    if (!IsResetting()) {
-        FOriginalIconSize = settings.nIconSize;
-        FCurrentIconSize = settings.nIconSize;
-        FOriginalTextSize = settings.nTextSize;
-        FCurrentTextSize = settings.nTextSize;
-    }
+    FIconSize.Loaded(settings.nIconSize, IsResetting());
+    FTextSize.Loaded(settings.nTextSize, IsResetting());
     // The states are checked once both controls show the values, not halfway.
     const QSignalBlocker blockIcon(cbIconSize);
     const QSignalBlocker blockText(seTextSize);
@@ -114,9 +110,9 @@ void TToolbarSizeFrame::DoSave(TMemIniFile *ini)
 void TToolbarSizeFrame::Apply()
 {
     if (const std::optional<std::int32_t> icon = ShownIconSize()) {
-        FCurrentIconSize = *icon;
+        FIconSize.Current = *icon;
     }
-    FCurrentTextSize = seTextSize->value();
+    FTextSize.Current = seTextSize->value();
     TSettingsFrame::Apply();
 }
 
@@ -125,8 +121,8 @@ void TToolbarSizeFrame::Cancel()
     {
         const QSignalBlocker blockIcon(cbIconSize);
         const QSignalBlocker blockText(seTextSize);
-        ShowIconSize(*cbIconSize, FOriginalIconSize);
-        seTextSize->setValue(FOriginalTextSize);
+        ShowIconSize(*cbIconSize, FIconSize.Original);
+        seTextSize->setValue(FTextSize.Original);
     }
     // The owner puts the loaded sizes back.
     Apply();
@@ -148,23 +144,20 @@ TToolbarSizeInstrumentFrame::TToolbarSizeInstrumentFrame(QWidget *owner)
 bool TToolbarSizeInstrumentFrame::IsSizeModified() const
 {
     return TToolbarSizeFrame::IsSizeModified()
-           || chkShowQuickSetup->isChecked() != FOriginalShowQuickSetup;
+           || chkShowQuickSetup->isChecked() != FShowQuickSetup.Original;
 }
 
 bool TToolbarSizeInstrumentFrame::IsSizeChanged() const
 {
     return TToolbarSizeFrame::IsSizeChanged()
-           || chkShowQuickSetup->isChecked() != FCurrentShowQuickSetup;
+           || chkShowQuickSetup->isChecked() != FShowQuickSetup.Current;
 }
 
 void TToolbarSizeInstrumentFrame::DoLoad(TMemIniFile *ini)
 {
     const TMemIniFile empty;
     const bool quick = ReadToolbarSizeSettings(ini ? *ini : empty, TypePrefix()).bShowQuickSetup;
-    if (!IsResetting()) {
-        FOriginalShowQuickSetup = quick;
-        FCurrentShowQuickSetup = quick;
-    }
+    FShowQuickSetup.Loaded(quick, IsResetting());
     {
         const QSignalBlocker block(chkShowQuickSetup);
         chkShowQuickSetup->setChecked(quick);
@@ -183,7 +176,7 @@ void TToolbarSizeInstrumentFrame::DoSave(TMemIniFile *ini)
 
 void TToolbarSizeInstrumentFrame::Apply()
 {
-    FCurrentShowQuickSetup = chkShowQuickSetup->isChecked();
+    FShowQuickSetup.Current = chkShowQuickSetup->isChecked();
     TToolbarSizeFrame::Apply();
 }
 
@@ -191,7 +184,7 @@ void TToolbarSizeInstrumentFrame::Cancel()
 {
     {
         const QSignalBlocker block(chkShowQuickSetup);
-        chkShowQuickSetup->setChecked(FOriginalShowQuickSetup);
+        chkShowQuickSetup->setChecked(FShowQuickSetup.Original);
     }
     TToolbarSizeFrame::Cancel();
 }

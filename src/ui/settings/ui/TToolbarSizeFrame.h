@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/base/TSettingsFrame.h"
+#include "ui/settings/ui/TPageValue.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,8 +26,8 @@ class TToolbarSizeFrame : public TSettingsFrame
 public:
     TToolbarSizeFrame(QWidget *owner, std::u16string_view typePrefix, std::int32_t helpContext);
 
-    std::int32_t CurrentIconSize() const noexcept { return FCurrentIconSize; }
-    std::int32_t CurrentTextSize() const noexcept { return FCurrentTextSize; }
+    std::int32_t CurrentIconSize() const noexcept { return FIconSize.Current; }
+    std::int32_t CurrentTextSize() const noexcept { return FTextSize.Current; }
 
     void Apply() override;
     void Cancel() override;
@@ -52,10 +53,8 @@ protected:
 
 private:
     std::u16string_view FTypePrefix;
-    std::int32_t FOriginalIconSize = 16;
-    std::int32_t FCurrentIconSize = 16;
-    std::int32_t FOriginalTextSize = 100;
-    std::int32_t FCurrentTextSize = 100;
+    TPageValue<std::int32_t> FIconSize{16, 16};
+    TPageValue<std::int32_t> FTextSize{100, 100};
 };
 
 // The sizes of the instrument docks' toolbars, and whether the quick-setup toolbar shows.
@@ -65,7 +64,7 @@ class TToolbarSizeInstrumentFrame : public TToolbarSizeFrame
 public:
     explicit TToolbarSizeInstrumentFrame(QWidget *owner = nullptr);
 
-    bool CurrentShowQuickSetup() const noexcept { return FCurrentShowQuickSetup; }
+    bool CurrentShowQuickSetup() const noexcept { return FShowQuickSetup.Current; }
 
     void Apply() override;
     void Cancel() override;
@@ -79,8 +78,7 @@ protected:
     void DoSave(TMemIniFile *ini) override;
 
 private:
-    bool FOriginalShowQuickSetup = true;
-    bool FCurrentShowQuickSetup = true;
+    TPageValue<bool> FShowQuickSetup{true, true};
 };
 
 // The sizes of the generator window's toolbars. Saving sets the program-wide generator text

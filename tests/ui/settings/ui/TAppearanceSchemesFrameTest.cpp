@@ -36,7 +36,7 @@ class TTestLookFrame : public TAppearanceSchemesFrame
 {
 public:
     TTestLookFrame()
-        : TAppearanceSchemesFrame(nullptr, TestLookItems, [] {
+        : TAppearanceSchemesFrame(nullptr, QStringLiteral("TTestLookFrame"), 0, TestLookItems, [] {
             return std::unique_ptr<TAssignableComponent>(std::make_unique<TTestLook>());
         })
     {

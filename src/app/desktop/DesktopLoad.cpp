@@ -323,18 +323,11 @@ void LoadObjects(TIFFStream *aIFF,
             }
             ++k;
         } else if (IsSignalForm(form)) {
-            const TComPtr<ISignal> signal =
-                registry.CreateSignalFromIFFStream(aIFF, form, dwOptions);
-            indices->Add(static_cast<bool>(signal));
-            if (signal) {
-                hold.Group().Add(signal.Get());
-                created.push_back(signal);
-            }
+            hold.AddLoadedSignal(
+                registry.CreateSignalFromIFFStream(aIFF, form, dwOptions), *indices, created);
         }
     }
-    hold.EndUpdate();
-
-    ApplyConnectionChunk(aIFF, aDesk, hold.MSMO(), indices, dwOptions);
+    hold.LoadConnections(aIFF, aDesk, indices, dwOptions);
     for (const TComPtr<ISignal> &signal : created) {
         if (aContext.Signals != nullptr) {
             aContext.Signals->Add(signal.Get());

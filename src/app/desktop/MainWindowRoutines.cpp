@@ -231,13 +231,7 @@ bool SaveSignalsToIFF(const std::vector<TComPtr<ISignal>> &aObjects,
         for (const TComPtr<ISignal> &object : aObjects) {
             hold.Group().Add(object.Get());
         }
-        hold.EndUpdate();
-        const TComPtr<IConnectionList> connections(CreateObject<TMSMOConnectionList>(hold.MSMO()));
-        if (AnyConnection(*connections)) {
-            PChunkItem target = aChunk;
-            bool parent = true;
-            (void)connections->SaveToIFFStream(aIFF, target, parent, dwOptions);
-        }
+        hold.SaveConnections(aIFF, aChunk, dwOptions);
     }
     return false;
 }
@@ -255,16 +249,11 @@ void LoadObjectGroupFromIFF(std::vector<TComPtr<ISignal>> &aObjects,
         if (!IsSignalForm(form)) {
             continue;
         }
-        const TComPtr<ISignal> signal =
-            GetAvailableSignals().CreateSignalFromIFFStream(aIFF, form, dwOptions);
-        indices->Add(static_cast<bool>(signal));
-        if (signal) {
-            hold.Group().Add(signal.Get());
-            created.push_back(signal);
-        }
+        hold.AddLoadedSignal(GetAvailableSignals().CreateSignalFromIFFStream(aIFF, form, dwOptions),
+                             *indices,
+                             created);
     }
-    hold.EndUpdate();
-    ApplyConnectionChunk(aIFF, aChunk, hold.MSMO(), indices, dwOptions);
+    hold.LoadConnections(aIFF, aChunk, indices, dwOptions);
     aObjects.insert(aObjects.end(), created.begin(), created.end());
 }
 

@@ -1,6 +1,7 @@
 #include "display/graph/TMinMaxScrollBar.h"
 
 #include "display/graph/TPreTrigger.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "instruments/trigger/TriggerInterfaces.h"
 #include "platform/messages/CurrentMessageLoop.h"
@@ -167,16 +168,14 @@ TWhichButton TMinMaxScrollBar::ElementAt(std::int32_t x, std::int32_t y) const
 
 void TMinMaxScrollBar::SetSliderColor(TColor value)
 {
-    if (value != FSliderColor) {
-        FSliderColor = value;
+    if (Replace(FSliderColor, value)) {
         Invalidate();
     }
 }
 
 void TMinMaxScrollBar::SetEndButtons(bool value)
 {
-    if (value != FEndButtons) {
-        FEndButtons = value;
+    if (Replace(FEndButtons, value)) {
         UpdateSlider();
     }
 }
@@ -211,8 +210,7 @@ void TMinMaxScrollBar::SetCursorPosition(std::int32_t n, double r)
 
 void TMinMaxScrollBar::ShowCursorMarks(bool value)
 {
-    if (value != FShowVCursors) {
-        FShowVCursors = value;
+    if (Replace(FShowVCursors, value)) {
         Invalidate();
     }
 }

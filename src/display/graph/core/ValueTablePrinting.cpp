@@ -207,22 +207,9 @@ TValueTableLayout ValueTableLayout(const TValueTableTexts &texts,
         }
     }
 
-    const std::int32_t tableBottom = r.Top + PixelRound((rows + 1) * rh);
-    layout.Frames.push_back({r.Left, r.Top, r.Right, tableBottom + 1});
+    AddValueTableRules(layout, r, rows, rh, x);
     if (showBaseInfo) {
         layout.Frames.push_back({r.Left, blockTop, r.Right, r.Bottom});
-    }
-    for (std::int32_t i = 1; i <= rows; ++i) {
-        const std::int32_t pen = i == 1 ? 2 : 1;
-        const std::int32_t y = r.Top + PixelRound(i * rh);
-        layout.Lines.push_back({{r.Left, y}, {r.Right - pen / 2, y}, pen});
-    }
-    for (std::size_t c = 1; c < cw.size(); ++c) {
-        const std::int32_t pen = c == 1 ? 2 : 1;
-        const std::int32_t lineX = r.Left + x[c];
-        layout.Lines.push_back({{lineX, r.Top}, {lineX, tableBottom - pen + 1}, pen});
-    }
-    if (showBaseInfo) {
         const std::int32_t y = r.Top + PixelRound((rows + 2.5) * rh);
         layout.Lines.push_back({{r.Left, y}, {r.Right - 1, y}, 2});
         for (std::size_t i = 1; i < bx.size(); ++i) {
@@ -247,6 +234,26 @@ std::vector<std::int32_t> ValueTableColumnWidths(const TValueTableTexts &texts,
         }
     }
     return widths;
+}
+
+void AddValueTableRules(TValueTableLayout &layout,
+                        const TRect &rect,
+                        std::int32_t rows,
+                        double rowHeight,
+                        const std::vector<std::int32_t> &columnX)
+{
+    const std::int32_t bottom = rect.Top + PixelRound((rows + 1) * rowHeight) + 1;
+    layout.Frames.push_back({rect.Left, rect.Top, rect.Right, bottom});
+    for (std::int32_t i = 1; i <= rows; ++i) {
+        const std::int32_t pen = i == 1 ? 2 : 1;
+        const std::int32_t y = rect.Top + PixelRound(i * rowHeight);
+        layout.Lines.push_back({{rect.Left, y}, {rect.Right - pen / 2, y}, pen});
+    }
+    for (std::size_t c = 1; c < columnX.size(); ++c) {
+        const std::int32_t pen = c == 1 ? 2 : 1;
+        const std::int32_t x = rect.Left + columnX[c];
+        layout.Lines.push_back({{x, rect.Top}, {x, bottom - pen}, pen});
+    }
 }
 
 } // namespace kelvara

@@ -223,7 +223,7 @@ void TMinMaxScrollBar::Change()
 
 void TMinMaxScrollBar::UpdateSlider()
 {
-    FSlider = SliderSpan(Geometry(), Bounds(), AbsMin(), AbsMax());
+    FSlider = SliderSpan(Geometry(), Bounds(), AbsBounds());
     if (!FSizeChanging && !FPosChanging && !(FPreTrigger && FPreTrigger->Dragging())) {
         const QPoint p = mapFromGlobal(QCursor::pos()) - QPoint(BorderWidth(), BorderWidth());
         UpdateCursorShape(p.x(), p.y());
@@ -250,8 +250,7 @@ void TMinMaxScrollBar::DoButtonPressed(TWhichButton element, TShiftState shift)
                        shift.Contains(TShiftStateItem::ssCtrl),
                        Bounds(),
                        FSteps,
-                       AbsMin(),
-                       AbsMax());
+                       AbsBounds());
     if (!step) {
         return;
     }
@@ -263,7 +262,7 @@ void TMinMaxScrollBar::DoButtonPressed(TWhichButton element, TShiftState shift)
 
 void TMinMaxScrollBar::Move(double rStep)
 {
-    const TScrollStep step = ScrollMove(Bounds(), rStep, AbsMin(), AbsMax());
+    const TScrollStep step = ScrollMove(Bounds(), rStep, AbsBounds());
     if (step.StopRepeat) {
         StopRepeat();
     }
@@ -413,8 +412,8 @@ void TMinMaxScrollBar::MouseMove(TShiftState, std::int32_t x, std::int32_t y)
 {
     const TScrollBarGeometry g = Geometry();
     if (FSizeChanging) {
-        const TEdgeDrag drag = FLeftSizing ? DragLeftEdge(g, FSlider, x, AbsMin(), AbsMax())
-                                           : DragRightEdge(g, FSlider, x, AbsMin(), AbsMax());
+        const TEdgeDrag drag = FLeftSizing ? DragLeftEdge(g, FSlider, x, AbsBounds())
+                                           : DragRightEdge(g, FSlider, x, AbsBounds());
         (FLeftSizing ? FSlider.Left : FSlider.Right) = drag.Pixel;
         const double old = FLeftSizing ? Min() : Max();
         if (drag.Value != old) {
@@ -424,7 +423,7 @@ void TMinMaxScrollBar::MouseMove(TShiftState, std::int32_t x, std::int32_t y)
     }
     if (FPosChanging) {
         const TSliderDrag drag = DragSlider(
-            g, FSlider, x - FOffsetX, Bounds(), FNoSizeChangingOnPosChanging, AbsMin(), AbsMax());
+            g, FSlider, x - FOffsetX, Bounds(), FNoSizeChangingOnPosChanging, AbsBounds());
         FSlider = drag.Slider;
         if (!(drag.Bounds == Bounds())) {
             SetDraggedRange(drag.Bounds);

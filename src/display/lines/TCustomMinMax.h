@@ -27,6 +27,7 @@ public:
 
     double AbsMin() const noexcept { return FAbsMin; }
     double AbsMax() const noexcept { return FAbsMax; }
+    TBounds AbsBounds() const noexcept { return {FAbsMin, FAbsMax}; }
     const TBounds &Bounds() const noexcept { return FBounds; }
     // On: SetMinMax clamps both bounds into [AbsMin, AbsMax].
     bool Clip() const noexcept { return FClip; }

@@ -257,8 +257,7 @@ void TSourceScale::FollowPosition(std::uint32_t changes)
     }
     const double current = position->GetPosition();
     if (const auto bounds = kelvara::FollowPosition(Bounds(),
-                                                    MinVal(),
-                                                    MaxVal(),
+                                                    {MinVal(), MaxVal()},
                                                     FPreviousFollowSourcePosition,
                                                     current,
                                                     FAutoFollowSource,

@@ -49,7 +49,7 @@ void TSourceTimeScale::UpdateRange()
     (void)AutoChangingAllowed();
     if (FVisibleRangeFixed) {
         if (const auto visible = KeepVisibleLength(
-                Bounds(), MaxVal() - MinVal(), range->hi - range->lo, AbsMin(), AbsMax())) {
+                Bounds(), MaxVal() - MinVal(), range->hi - range->lo, AbsBounds())) {
             SetMinMax(*visible);
         }
     }

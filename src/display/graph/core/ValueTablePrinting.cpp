@@ -4,6 +4,7 @@
 #include "common/TextTable.h"
 #include "common/TimeStringRoutines.h"
 #include "common/UnitTexts.h"
+#include "display/graph/core/GraphCore_p.h"
 #include "display/graph/core/TValueCollection.h"
 #include "display/graph/core/TableGeometry_p.h"
 #include "platform/rtl/Exception.h"
@@ -46,7 +47,7 @@ WideString TablePositionText(double seconds, TValueCollection &c, bool sizeEstim
     const double u = c.GetMinMaxValUncertainty();
     const bool frequency = c.Domain() == TDomain::dmFrequency;
     if (frequency || sizeEstimate) {
-        return FloatToStrSIResolution(seconds, u, 3, 0) + (frequency ? UnitFrequency : UnitTime);
+        return FloatToStrSIResolution(seconds, u, 3, 0) + graph_core::DomainUnit(c.Domain());
     }
     if (c.ShowDateTime() && c.DateTime() > 0) {
         try {
@@ -80,8 +81,8 @@ TValueTableTexts ValueTableTexts(TValueCollection &collection)
     }
 
     const bool frequency = collection.Domain() == TDomain::dmFrequency;
-    const WideString &xUnit = frequency ? UnitFrequency : UnitTime;
-    const WideString &reciprocalUnit = frequency ? UnitTime : UnitFrequency;
+    const WideString &xUnit = graph_core::DomainUnit(collection.Domain());
+    const WideString &reciprocalUnit = graph_core::DomainReciprocalUnit(collection.Domain());
     const double minVal = collection.GetMinVal();
     const double maxVal = collection.GetMaxVal();
     const double u = collection.GetMinMaxValUncertainty();

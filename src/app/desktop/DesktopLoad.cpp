@@ -29,7 +29,6 @@ using desktop_files::FormInstrument;
 
 constexpr TFourChars ChunkFloating = TFourChars::FromText("WIND");
 constexpr TFourChars ChunkBounds = TFourChars::FromText("RECT");
-constexpr TFourChars FormGenerator = TFourChars::FromText("AWG ");
 constexpr TFourChars FormLayout = TFourChars::FromText("VWLO");
 constexpr TFourChars FormGraph = TFourChars::FromText("GRPH");
 // The models that can be coupled into one combined instrument.
@@ -163,7 +162,8 @@ std::vector<TComPtr<IFunctionGenerator>>
 AssignGenerators(TIFFStream *aIFF, PChunkItem aDesk, const TDesktopLoadContext &aContext)
 {
     IDesktopDevices &devices = *aContext.Devices;
-    const TDemoDeviceChunkInfoArray records = ReadDeviceRecords(aIFF, aDesk, FormGenerator);
+    const TDemoDeviceChunkInfoArray records =
+        ReadDeviceRecords(aIFF, aDesk, desktop_files::FormGenerator);
     const std::vector<TComPtr<IFunctionGenerator>> open = devices.GetOpenGenerators();
     const std::vector<TOpenDeviceInfo> infos = InfosOf(open);
     for (std::size_t o = 0; o < open.size(); ++o) {
@@ -260,7 +260,7 @@ void LoadGeneratorSettings(TIFFStream *aIFF,
     const std::size_t openCount = aContext.Devices->GetOpenGenerators().size();
     std::size_t m = 0;
     for (PChunkItem form = aDesk->pDeeper; form != nullptr; form = form->pLower) {
-        if (!IsForm(form, FormGenerator)) {
+        if (!IsForm(form, desktop_files::FormGenerator)) {
             continue;
         }
         if (m >= openCount || m >= aAssigned.size()) {

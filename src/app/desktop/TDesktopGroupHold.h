@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/desktop/Desktop_p.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFStream.h"
 #include "signals/IMSMO.h"
@@ -107,12 +108,9 @@ private:
 // A form of a signal object: a source, a block, a sink or a group.
 inline bool IsSignalForm(PChunkItem aChunk)
 {
-    constexpr std::array<TFourChars, 4> types{TFourChars::FromText("SRC "),
-                                              TFourChars::FromText("SINK"),
-                                              TFourChars::FromText("MIMO"),
-                                              TFourChars::FromText("MSMO")};
     return aChunk->sID == kIFFRiffID
-           && std::find(types.begin(), types.end(), aChunk->sTypeID) != types.end();
+           && std::ranges::find(desktop_files::SignalForms, aChunk->sTypeID)
+                  != desktop_files::SignalForms.end();
 }
 
 } // namespace kelvara

@@ -138,13 +138,7 @@ std::int32_t SaveDesktopToIFF(TIFFStream *aIFF,
             }
         }
     }
-    hold.EndUpdate();
-    const TComPtr<IConnectionList> connections(CreateObject<TMSMOConnectionList>(hold.MSMO()));
-    if (AnyConnection(*connections)) {
-        PChunkItem target = desk;
-        bool parent = true;
-        (void)connections->SaveToIFFStream(aIFF, target, parent, dwOptions);
-    }
+    hold.SaveConnections(aIFF, desk, dwOptions);
     return 0;
 }
 

@@ -29,7 +29,6 @@ using desktop_files::FormInstrument;
 
 constexpr TFourChars ChunkFloating = TFourChars::FromText("WIND");
 constexpr TFourChars ChunkBounds = TFourChars::FromText("RECT");
-constexpr TFourChars FormGenerator = TFourChars::FromText("AWG ");
 constexpr TFourChars FormLayout = TFourChars::FromText("VWLO");
 constexpr TFourChars FormGraph = TFourChars::FromText("GRPH");
 // The models that can be coupled into one combined instrument.
@@ -163,7 +162,8 @@ std::vector<TComPtr<IFunctionGenerator>>
 AssignGenerators(TIFFStream *aIFF, PChunkItem aDesk, const TDesktopLoadContext &aContext)
 {
     IDesktopDevices &devices = *aContext.Devices;
-    const TDemoDeviceChunkInfoArray records = ReadDeviceRecords(aIFF, aDesk, FormGenerator);
+    const TDemoDeviceChunkInfoArray records =
+        ReadDeviceRecords(aIFF, aDesk, desktop_files::FormGenerator);
     const std::vector<TComPtr<IFunctionGenerator>> open = devices.GetOpenGenerators();
     const std::vector<TOpenDeviceInfo> infos = InfosOf(open);
     for (std::size_t o = 0; o < open.size(); ++o) {
@@ -260,7 +260,7 @@ void LoadGeneratorSettings(TIFFStream *aIFF,
     const std::size_t openCount = aContext.Devices->GetOpenGenerators().size();
     std::size_t m = 0;
     for (PChunkItem form = aDesk->pDeeper; form != nullptr; form = form->pLower) {
-        if (!IsForm(form, FormGenerator)) {
+        if (!IsForm(form, desktop_files::FormGenerator)) {
             continue;
         }
         if (m >= openCount || m >= aAssigned.size()) {
@@ -323,18 +323,11 @@ void LoadObjects(TIFFStream *aIFF,
             }
             ++k;
         } else if (IsSignalForm(form)) {
-            const TComPtr<ISignal> signal =
-                registry.CreateSignalFromIFFStream(aIFF, form, dwOptions);
-            indices->Add(static_cast<bool>(signal));
-            if (signal) {
-                hold.Group().Add(signal.Get());
-                created.push_back(signal);
-            }
+            hold.AddLoadedSignal(
+                registry.CreateSignalFromIFFStream(aIFF, form, dwOptions), *indices, created);
         }
     }
-    hold.EndUpdate();
-
-    ApplyConnectionChunk(aIFF, aDesk, hold.MSMO(), indices, dwOptions);
+    hold.LoadConnections(aIFF, aDesk, indices, dwOptions);
     for (const TComPtr<ISignal> &signal : created) {
         if (aContext.Signals != nullptr) {
             aContext.Signals->Add(signal.Get());

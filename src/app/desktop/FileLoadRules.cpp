@@ -15,8 +15,10 @@
 namespace kelvara {
 namespace {
 
+using desktop_files::FormObjectGroup;
 using desktop_files::ObjectFileExtensionTextID;
 using desktop_files::SettingsFileExtensionTextID;
+using desktop_files::SignalForms;
 
 constexpr std::uint32_t TemplateExtensionTextID = 0x100353;
 constexpr std::uint32_t NotFittingTextID = 0x100160;
@@ -84,13 +86,11 @@ TFormLoadDecision DecideFormLoad(TFourChars formType, std::u16string_view loadSw
     if (formType == TFourChars::FromText("DESK")) {
         return when(isL || lower == u"d", TFormLoadTarget::fltDesktop);
     }
-    if (formType == TFourChars::FromText("OBGP")) {
+    if (formType == FormObjectGroup) {
         return when(isL, TFormLoadTarget::fltObjectGroup);
     }
-    for (const char *signal : {"SRC ", "MIMO", "SINK", "MSMO"}) {
-        if (formType == TFourChars::FromText(signal)) {
-            return when(isL, TFormLoadTarget::fltSingleObject);
-        }
+    if (std::ranges::find(SignalForms, formType) != SignalForms.end()) {
+        return when(isL, TFormLoadTarget::fltSingleObject);
     }
     for (std::size_t kind = 0; kind < DeviceKinds.size(); ++kind) {
         if (formType != DeviceKinds[kind].FormType) {

@@ -24,18 +24,17 @@
 namespace kelvara {
 namespace {
 
+using desktop_files::FormGenerator;
+using desktop_files::FormInstrument;
+using desktop_files::FormObjectGroup;
 using desktop_files::ObjectFileExtensionTextID;
 using desktop_files::SettingsFileExtensionTextID;
+using desktop_files::SignalForms;
 
 constexpr std::uint32_t DocumentMissingTextID = 0x100161;
 constexpr std::uint32_t DocumentNotOpenedTextID = 0x100187;
 constexpr std::uint32_t NoPDFProgramTextID = 0x100188;
 constexpr std::int32_t NoAssociationCode = 31;
-constexpr TFourChars FormGroup = TFourChars::FromText("OBGP");
-constexpr std::array<TFourChars, 4> SignalForms{TFourChars::FromText("SRC "),
-                                                TFourChars::FromText("MIMO"),
-                                                TFourChars::FromText("SINK"),
-                                                TFourChars::FromText("MSMO")};
 
 bool Exists(const WideString &fileName)
 {
@@ -102,7 +101,7 @@ bool IsObjectFile(const WideString &fileName)
     return UpperExtension(fileName) == u"." + Upper(UITexts.GetItem(ObjectFileExtensionTextID))
            && HasRootForm(
                fileName,
-               {SignalForms[0], SignalForms[1], SignalForms[2], SignalForms[3], FormGroup});
+               {SignalForms[0], SignalForms[1], SignalForms[2], SignalForms[3], FormObjectGroup});
 }
 
 bool IsDesktopFile(const WideString &fileName)
@@ -112,7 +111,7 @@ bool IsDesktopFile(const WideString &fileName)
 
 bool IsInstrumentSettingsFile(const WideString &fileName)
 {
-    return HasRootForm(fileName, {TFourChars::FromText("INST")});
+    return HasRootForm(fileName, {FormInstrument});
 }
 
 bool IsLoadableFile(const WideString &fileName)
@@ -120,13 +119,13 @@ bool IsLoadableFile(const WideString &fileName)
     return IsDorvikSettingsFile(fileName) || IsSeriesIndexFile(fileName)
            || HasRootForm(fileName,
                           {TFourChars::FromText("DESK"),
-                           TFourChars::FromText("INST"),
-                           TFourChars::FromText("AWG "),
+                           FormInstrument,
+                           FormGenerator,
                            SignalForms[0],
                            SignalForms[1],
                            SignalForms[2],
                            SignalForms[3],
-                           FormGroup});
+                           FormObjectGroup});
 }
 
 TOwned<TIFFStream> OpenIFFFileToRead(const WideString &fileName) noexcept
@@ -216,7 +215,7 @@ bool SaveSignalsToIFF(const std::vector<TComPtr<ISignal>> &aObjects,
         return saver && saver->SaveToIFFStream(aIFF, aChunk, bFirst, dwOptions) != 0;
     }
     if (bFirst) {
-        aChunk = aIFF->AddStdChunkIn(aChunk, kIFFRiffID, FormGroup);
+        aChunk = aIFF->AddStdChunkIn(aChunk, kIFFRiffID, FormObjectGroup);
         bFirst = false;
     }
     for (const TComPtr<ISignal> &object : aObjects) {
@@ -231,13 +230,7 @@ bool SaveSignalsToIFF(const std::vector<TComPtr<ISignal>> &aObjects,
         for (const TComPtr<ISignal> &object : aObjects) {
             hold.Group().Add(object.Get());
         }
-        hold.EndUpdate();
-        const TComPtr<IConnectionList> connections(CreateObject<TMSMOConnectionList>(hold.MSMO()));
-        if (AnyConnection(*connections)) {
-            PChunkItem target = aChunk;
-            bool parent = true;
-            (void)connections->SaveToIFFStream(aIFF, target, parent, dwOptions);
-        }
+        hold.SaveConnections(aIFF, aChunk, dwOptions);
     }
     return false;
 }
@@ -255,16 +248,11 @@ void LoadObjectGroupFromIFF(std::vector<TComPtr<ISignal>> &aObjects,
         if (!IsSignalForm(form)) {
             continue;
         }
-        const TComPtr<ISignal> signal =
-            GetAvailableSignals().CreateSignalFromIFFStream(aIFF, form, dwOptions);
-        indices->Add(static_cast<bool>(signal));
-        if (signal) {
-            hold.Group().Add(signal.Get());
-            created.push_back(signal);
-        }
+        hold.AddLoadedSignal(GetAvailableSignals().CreateSignalFromIFFStream(aIFF, form, dwOptions),
+                             *indices,
+                             created);
     }
-    hold.EndUpdate();
-    ApplyConnectionChunk(aIFF, aChunk, hold.MSMO(), indices, dwOptions);
+    hold.LoadConnections(aIFF, aChunk, indices, dwOptions);
     aObjects.insert(aObjects.end(), created.begin(), created.end());
 }
 

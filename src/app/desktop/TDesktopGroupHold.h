@@ -1,15 +1,43 @@
 #pragma once
 
+#include "app/desktop/Desktop_p.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFStream.h"
 #include "signals/IMSMO.h"
 #include "signals/TCustomConnectionList.h"
 #include "signals/TCustomMSMO.h"
+#include "signals/TObjectIndices.h"
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace kelvara {
+
+inline bool AnyConnection(IConnectionList &aList)
+{
+    for (std::int32_t i = 0; i < aList.GetSinkCount(); ++i) {
+        if (aList.GetConnectionCount(i) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Connects the group's objects as the "CLST" chunk directly inside aParent says, stored
+// positions translated through aIndices; nothing without the chunk.
+inline void ApplyConnectionChunk(TIFFStream *aIFF,
+                                 PChunkItem aParent,
+                                 IMSMO *aGroup,
+                                 INewObjectIndices *aIndices,
+                                 std::uint32_t dwOptions)
+{
+    if (PChunkItem chunk = aIFF->FindChunkIn(aParent, TFourChars::FromText("CLST"), 0)) {
+        const TComPtr<IConnectionList> connections(CreateObject<TCustomConnectionList>());
+        (void)connections->LoadFromIFFStream(aIFF, chunk, dwOptions);
+        (void)ApplyConnections(aGroup, connections.Get(), aIndices);
+    }
+}
 
 // The temporary group of a desktop save or load: holds its updates from the start and
 // empties it on every way out.
@@ -38,6 +66,39 @@ public:
         FUpdating = false;
         Group().EndUpdate();
     }
+    // A signal made from a stored form joins the group and `aCreated`; its stored place in
+    // `aIndices` is present only when it was made.
+    void AddLoadedSignal(const TComPtr<ISignal> &aSignal,
+                         TObjectIndicesLoadToLive &aIndices,
+                         std::vector<TComPtr<ISignal>> &aCreated)
+    {
+        aIndices.Add(static_cast<bool>(aSignal));
+        if (aSignal) {
+            Group().Add(aSignal.Get());
+            aCreated.push_back(aSignal);
+        }
+    }
+    // Ends the update and connects the group's objects as ApplyConnectionChunk does.
+    void LoadConnections(TIFFStream *aIFF,
+                         PChunkItem aParent,
+                         INewObjectIndices *aIndices,
+                         std::uint32_t dwOptions)
+    {
+        EndUpdate();
+        ApplyConnectionChunk(aIFF, aParent, MSMO(), aIndices, dwOptions);
+    }
+    // Ends the update and writes the connections between the group's objects into aChunk;
+    // nothing when no sink of the group is connected.
+    void SaveConnections(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions)
+    {
+        EndUpdate();
+        const TComPtr<IConnectionList> connections(CreateObject<TMSMOConnectionList>(MSMO()));
+        if (AnyConnection(*connections)) {
+            PChunkItem target = aChunk;
+            bool parent = true;
+            (void)connections->SaveToIFFStream(aIFF, target, parent, dwOptions);
+        }
+    }
 
 private:
     TComPtr<IMSMO> FHold;
@@ -47,37 +108,9 @@ private:
 // A form of a signal object: a source, a block, a sink or a group.
 inline bool IsSignalForm(PChunkItem aChunk)
 {
-    constexpr std::array<TFourChars, 4> types{TFourChars::FromText("SRC "),
-                                              TFourChars::FromText("SINK"),
-                                              TFourChars::FromText("MIMO"),
-                                              TFourChars::FromText("MSMO")};
     return aChunk->sID == kIFFRiffID
-           && std::find(types.begin(), types.end(), aChunk->sTypeID) != types.end();
-}
-
-inline bool AnyConnection(IConnectionList &aList)
-{
-    for (std::int32_t i = 0; i < aList.GetSinkCount(); ++i) {
-        if (aList.GetConnectionCount(i) > 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Connects the group's objects as the "CLST" chunk directly inside aParent says, stored
-// positions translated through aIndices; nothing without the chunk.
-inline void ApplyConnectionChunk(TIFFStream *aIFF,
-                                 PChunkItem aParent,
-                                 IMSMO *aGroup,
-                                 INewObjectIndices *aIndices,
-                                 std::uint32_t dwOptions)
-{
-    if (PChunkItem chunk = aIFF->FindChunkIn(aParent, TFourChars::FromText("CLST"), 0)) {
-        const TComPtr<IConnectionList> connections(CreateObject<TCustomConnectionList>());
-        (void)connections->LoadFromIFFStream(aIFF, chunk, dwOptions);
-        (void)ApplyConnections(aGroup, connections.Get(), aIndices);
-    }
+           && std::ranges::find(desktop_files::SignalForms, aChunk->sTypeID)
+                  != desktop_files::SignalForms.end();
 }
 
 } // namespace kelvara

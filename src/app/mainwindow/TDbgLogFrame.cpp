@@ -1,5 +1,6 @@
 #include "app/mainwindow/TDbgLogFrame.h"
 
+#include "app/mainwindow/FlatLayout_p.h"
 #include "common/AppIni.h"
 #include "platform/gui/MonospaceFont.h"
 
@@ -27,9 +28,7 @@ TDbgLogFrame::TDbgLogFrame(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("DbgLogFrame"));
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = NewFlatLayout<QHBoxLayout>(this);
 
     pnlLeft = new QWidget(this);
     pnlLeft->setFixedWidth(LeftPanelWidth);

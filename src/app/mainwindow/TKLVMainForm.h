@@ -851,6 +851,7 @@ private:
     std::int32_t FCommandLineErrors = 0;
     // The saves and reports after the command line's loads and reference lines.
     void FinishCommandLineOperations();
+    void ChangeReferenceLines(const WideString &text, bool create);
     // Holds the store until each measuring oscilloscope has delivered a new block (at most
     // 60 s), then runs FinishCommandLineOperations and FAfterCommandLineSaves; false (and
     // no wait) when no oscilloscope measures.

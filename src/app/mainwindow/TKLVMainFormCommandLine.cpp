@@ -66,11 +66,10 @@ WideString ExceptionText(const std::exception &e)
     return exception != nullptr ? exception->Message() : Utf8ToWide(e.what());
 }
 
-// Calls `all` with each graph that the "graph,line" value names when it names all lines,
-// else `one` with the graph and the line where the graph has that line; false for an invalid
-// value, which changes nothing.
-template <class All, class One>
-bool ForGraphLines(TDXView *view, const WideString &text, All all, One one)
+// Creates (with `create`) or deletes the reference lines that the "graph,line" value names:
+// those of all lines of each graph it names when it names all lines, else the one of the line
+// where the graph has that line; false for an invalid value, which changes nothing.
+bool ChangeGraphReferences(TDXView *view, const WideString &text, bool create)
 {
     std::int32_t first = 0;
     std::int32_t last = -1;
@@ -84,9 +83,17 @@ bool ForGraphLines(TDXView *view, const WideString &text, All all, One one)
             continue;
         }
         if (line < 0) {
-            all(*graph);
+            if (create) {
+                graph->CreateRefAll();
+            } else {
+                graph->DeleteReferences();
+            }
         } else if (line < graph->LineCount()) {
-            one(*graph, line);
+            if (create) {
+                (void)graph->CreateRef(line);
+            } else {
+                (void)graph->DeleteReference(line);
+            }
         }
     }
     return true;
@@ -179,27 +186,20 @@ bool TKLVMainForm::ReportUnusedFileSwitches()
 
 void TKLVMainForm::CreateReferenceLines(const WideString &text)
 {
-    const TParamStringsHold hold(AppParamStrings());
-    if (!ForGraphLines(
-            FView,
-            text,
-            [](TDXGraph &graph) { graph.CreateRefAll(); },
-            [](TDXGraph &graph, std::int32_t line) { (void)graph.CreateRef(line); })) {
-        ReportCommandLineError(UITexts.GetItem(InvalidReferenceValueTextID) + u" -CreateRef "
-                               + text);
-    }
+    ChangeReferenceLines(text, /*create=*/true);
 }
 
 void TKLVMainForm::DeleteReferenceLines(const WideString &text)
 {
+    ChangeReferenceLines(text, /*create=*/false);
+}
+
+void TKLVMainForm::ChangeReferenceLines(const WideString &text, bool create)
+{
     const TParamStringsHold hold(AppParamStrings());
-    if (!ForGraphLines(
-            FView,
-            text,
-            [](TDXGraph &graph) { graph.DeleteReferences(); },
-            [](TDXGraph &graph, std::int32_t line) { (void)graph.DeleteReference(line); })) {
-        ReportCommandLineError(UITexts.GetItem(InvalidReferenceValueTextID) + u" -DeleteRef "
-                               + text);
+    if (!ChangeGraphReferences(FView, text, create)) {
+        ReportCommandLineError(UITexts.GetItem(InvalidReferenceValueTextID)
+                               + (create ? u" -CreateRef " : u" -DeleteRef ") + text);
     }
 }
 

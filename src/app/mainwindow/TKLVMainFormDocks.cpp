@@ -1,4 +1,5 @@
 #include "app/desktop/MainWindowRoutines.h"
+#include "app/mainwindow/FlatLayout_p.h"
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/mainwindow/TMainActions.h"
 #include "app/mainwindow/TMainMenuBar.h"
@@ -164,18 +165,14 @@ void TKLVMainForm::BuildDocksAndToolbars()
     // The top of the window: the main panel, then the instrument docks, then the hook dock.
     FTopArea = new QWidget(this);
     FTopArea->setObjectName(QStringLiteral("FTopArea"));
-    auto *topLayout = new QVBoxLayout(FTopArea);
+    auto *topLayout = NewFlatLayout<QVBoxLayout>(FTopArea);
     FTopLayout = topLayout;
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    topLayout->setSpacing(0);
 
     // 2. The main panel: the main dock at the left and the logo's place at the right. The
     // layout gives the dock the panel's width and the panel the dock's height.
     FMainPanel = new QWidget(FTopArea);
     FMainPanel->setObjectName(QStringLiteral("FMainPanel"));
-    auto *panelLayout = new QHBoxLayout(FMainPanel);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
-    panelLayout->setSpacing(0);
+    auto *panelLayout = NewFlatLayout<QHBoxLayout>(FMainPanel);
     topLayout->addWidget(FMainPanel);
 
     // 3.-4. The main dock and its popup, which shows and hides each standard toolbar.

@@ -250,14 +250,17 @@ std::int32_t TKLVMainForm::LoadDeviceForm(std::int32_t kind,
                                           std::uint32_t dwOptions)
 {
     TDeviceListDesktopDevices devices;
-    const auto demoInfo = [&] {
-        TDemoDeviceChunkInfo info;
-        (void)ReadDemoDeviceChunkInfo(aIFF, aForm, info);
-        return info;
-    };
-    const auto collect = [&](auto open, std::uint32_t captionID) {
-        using TDevices = decltype(open);
-        TDevices targets;
+    // The open devices of one kind that the form loads into, after making the demonstration
+    // device that the form asks for.
+    const auto targetsOf = [&](auto openDevices, auto createDemo, std::uint32_t captionID) {
+        auto open = openDevices();
+        if (DeviceFormMakesDemo(index, static_cast<std::int32_t>(open.size()))) {
+            TDemoDeviceChunkInfo info;
+            (void)ReadDemoDeviceChunkInfo(aIFF, aForm, info);
+            (void)createDemo(info);
+            open = openDevices();
+        }
+        decltype(open) targets;
         for (const std::int32_t i :
              DeviceFormTargets(index, static_cast<std::int32_t>(open.size()))) {
             if (Query<IIFFLoadSave>(open[static_cast<std::size_t>(i)].Get())) {
@@ -275,23 +278,23 @@ std::int32_t TKLVMainForm::LoadDeviceForm(std::int32_t kind,
     TLoadingStatusScope status;
     std::int32_t result = 0;
     if (kind == DeviceKindOscilloscope) {
-        auto open = devices.GetOpenOscilloscopes();
-        if (DeviceFormMakesDemo(index, static_cast<std::int32_t>(open.size()))) {
-            (void)devices.CreateDemoInstrumentFromInfo(demoInfo());
-            open = devices.GetOpenOscilloscopes();
-        }
-        for (const TComPtr<IInstrument> &scope : collect(open, SelectInstrumentTextID)) {
+        for (const TComPtr<IInstrument> &scope :
+             targetsOf([&] { return devices.GetOpenOscilloscopes(); },
+                       [&](const TDemoDeviceChunkInfo &info) {
+                           return devices.CreateDemoInstrumentFromInfo(info);
+                       },
+                       SelectInstrumentTextID)) {
             FFormLoaded = true;
             result = static_cast<std::int32_t>(
                 LoadInstrumentSettings(scope.Get(), aIFF, aForm, dwOptions));
         }
     } else {
-        auto open = devices.GetOpenGenerators();
-        if (DeviceFormMakesDemo(index, static_cast<std::int32_t>(open.size()))) {
-            (void)devices.CreateDemoGeneratorFromInfo(demoInfo());
-            open = devices.GetOpenGenerators();
-        }
-        for (const TComPtr<IFunctionGenerator> &generator : collect(open, SelectGeneratorTextID)) {
+        for (const TComPtr<IFunctionGenerator> &generator :
+             targetsOf([&] { return devices.GetOpenGenerators(); },
+                       [&](const TDemoDeviceChunkInfo &info) {
+                           return devices.CreateDemoGeneratorFromInfo(info);
+                       },
+                       SelectGeneratorTextID)) {
             FFormLoaded = true;
             result = static_cast<std::int32_t>(LoadObjectFromChunk(
                 Query<IIFFLoadSave>(generator.Get()).Get(), aIFF, aForm, dwOptions));

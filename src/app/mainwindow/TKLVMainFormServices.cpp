@@ -1,3 +1,4 @@
+#include "app/mainwindow/FlatLayout_p.h"
 #include "app/mainwindow/TKLVMainForm.h"
 #include "app/services/JsonRpc.h"
 #include "app/services/SystemDescription.h"
@@ -21,9 +22,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace kelvara {
@@ -83,14 +83,11 @@ QWidget *TKLVMainForm::NewWindowTop(QWidget *topArea)
 {
     auto *top = new QWidget(this);
     top->setObjectName(QStringLiteral("FWindowTop"));
-    auto *layout = new QVBoxLayout(top);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = NewFlatLayout<QVBoxLayout>(top);
     FNotificationArea = new QWidget(top);
     FNotificationArea->setObjectName(QStringLiteral("FNotificationArea"));
-    auto *notifications = new QVBoxLayout(FNotificationArea);
-    notifications->setContentsMargins(0, 0, 0, 0);
-    notifications->setSpacing(0);
+    // PresentNotification stacks the notices in this layout.
+    NewFlatLayout<QVBoxLayout>(FNotificationArea);
     layout->addWidget(FNotificationArea);
     topArea->setParent(top);
     layout->addWidget(topArea);

@@ -1,5 +1,6 @@
 #include "app/mainwindow/TPreviewForm.h"
 
+#include "app/mainwindow/FlatLayout_p.h"
 #include "common/TextTable.h"
 #include "ui/base/ActionImages.h"
 #include "ui/base/QtTexts.h"
@@ -98,9 +99,7 @@ TPreviewForm::TPreviewForm(QWidget *owner)
     FActionImages = new TActionImages({FToolImages}, this);
     FToolImages->OnReSize = [this](TJxImageList &) { FActionImages->Refresh(); };
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto *layout = NewFlatLayout<QVBoxLayout>(this);
     // The dock: one row of toolbars that stay where they are.
     auto *dock = new QWidget(this);
     auto *dockLayout = new QHBoxLayout(dock);

@@ -1,6 +1,7 @@
 #include "display/graph/TCommentSettings.h"
 
 #include "display/graph/TCustomComment.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "platform/rtl/PublishedMembers.h"
 
 namespace kelvara {
@@ -19,10 +20,9 @@ constinit const TPublishedClass TCommentSettings::Published{
 
 void TCommentSettings::SetBackGndColor(TColor value)
 {
-    if (value == FBackGndColor) {
+    if (!Replace(FBackGndColor, value)) {
         return;
     }
-    FBackGndColor = value;
     if (FComment) {
         FComment->SetColor(value);
     }
@@ -31,10 +31,9 @@ void TCommentSettings::SetBackGndColor(TColor value)
 
 void TCommentSettings::SetTextColor(TColor value)
 {
-    if (value == FTextColor) {
+    if (!Replace(FTextColor, value)) {
         return;
     }
-    FTextColor = value;
     if (FComment) {
         FComment->SetFontColor(value);
     }

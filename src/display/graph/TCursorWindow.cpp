@@ -8,6 +8,7 @@
 #include "display/graph/core/CursorWindowRules.h"
 #include "display/graph/core/StdMeasurements.h"
 #include "display/graph/core/TValueCollection.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "foundation/IHide.h"
 #include "foundation/TObjectRef.h"
 #include "ui/base/ListControls.h"
@@ -253,10 +254,9 @@ void TCursorWindow::ClearCollectionEvents() noexcept
 
 void TCursorWindow::SetShowBaseInfo(bool value)
 {
-    if (value == FShowBaseInfo) {
+    if (!Replace(FShowBaseInfo, value)) {
         return;
     }
-    FShowBaseInfo = value;
     FAcShowBaseInfo->setChecked(value);
     FBottomPanel->setVisible(value);
     if (value) {

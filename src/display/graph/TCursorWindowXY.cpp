@@ -223,16 +223,14 @@ TPoint TCursorWindowXY::RequiredSize(TCanvas &canvas) const
 
 void TCursorWindowXY::PrintTo(TCanvas &canvas,
                               const TRect &rect,
-                              TColor backgroundColor,
-                              TColor titleBackgroundColor,
-                              TColor textColor) const
+                              const TValueTableColors &colors) const
 {
     const TValueTableLayout layout = XYCursorTableLayout(XYCursorTableTexts(FReadings),
                                                          rect,
                                                          -canvas.Font.Height,
-                                                         titleBackgroundColor != backgroundColor,
+                                                         colors.FillTitles(),
                                                          CanvasTextWidths(canvas));
-    DrawValueTableLayout(canvas, layout, backgroundColor, titleBackgroundColor, textColor);
+    DrawValueTableLayout(canvas, layout, colors);
 }
 
 std::int32_t

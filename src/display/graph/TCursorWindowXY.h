@@ -53,11 +53,7 @@ public:
     // The printed table with the canvas's font; PrintTo fits it into rect keeping its
     // proportions (nothing for a table that needs no room).
     TPoint RequiredSize(TCanvas &canvas) const;
-    void PrintTo(TCanvas &canvas,
-                 const TRect &rect,
-                 TColor backgroundColor,
-                 TColor titleBackgroundColor,
-                 TColor textColor) const;
+    void PrintTo(TCanvas &canvas, const TRect &rect, const TValueTableColors &colors) const;
 
     // The "CUWI" group: bounds and the chosen measurements. Both answer 0.
     std::int32_t LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std::uint32_t options);

@@ -1,5 +1,7 @@
 #include "display/graph/TCustomGraphCursor.h"
 
+#include "display/lines/kernels/FieldReplace.h"
+
 #include <algorithm>
 
 namespace kelvara {
@@ -12,10 +14,9 @@ void TCustomGraphCursor::Reposition(double x)
 void TCustomGraphCursor::MoveTo(double x)
 {
     // A NaN on either side compares unequal, so it always counts as a move.
-    if (x == FPosition) {
+    if (!Replace(FPosition, x)) {
         return;
     }
-    FPosition = x;
     if (OnPositionChanged) {
         OnPositionChanged(this);
     }

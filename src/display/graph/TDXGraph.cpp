@@ -12,6 +12,7 @@
 #include "display/lines/TScalePopupMenu.h"
 #include "display/lines/TScalePopupMenuView.h"
 #include "display/lines/TSinkLine.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "foundation/TObjectReferences.h"
 #include "foundation/TSourceEventsSingleSink.h"
 #include "instruments/hw/HWObjectInterfaces.h"
@@ -150,8 +151,7 @@ void TDXGraph::SetGraphType(TGraphType value)
 
 void TDXGraph::SetScreenBorderSize(std::int32_t value)
 {
-    if (value != FScreenBorderSize) {
-        FScreenBorderSize = value;
+    if (Replace(FScreenBorderSize, value)) {
         UpdateDrawRect();
         Invalidate();
     }
@@ -159,18 +159,16 @@ void TDXGraph::SetScreenBorderSize(std::int32_t value)
 
 void TDXGraph::SetScreenBorderColor(TColor value)
 {
-    if (value != FScreenBorderColor) {
-        FScreenBorderColor = value;
+    if (Replace(FScreenBorderColor, value)) {
         Invalidate();
     }
 }
 
 void TDXGraph::SetShowControls(bool value)
 {
-    if (value == FShowControls) {
+    if (!Replace(FShowControls, value)) {
         return;
     }
-    FShowControls = value;
     for (QObject *child : children()) {
         if (auto *widget = qobject_cast<QWidget *>(child)) {
             widget->setVisible(value);
@@ -183,10 +181,9 @@ void TDXGraph::SetShowControls(bool value)
 
 void TDXGraph::SetSelected(bool value)
 {
-    if (value == FSelected) {
+    if (!Replace(FSelected, value)) {
         return;
     }
-    FSelected = value;
     UpdateShortCutsEnabled();
     const bool shown = isEnabled() && FView != nullptr && FView->GraphCount() > 1;
     if (value) {
@@ -212,10 +209,9 @@ void TDXGraph::SetSelected(bool value)
 
 void TDXGraph::SetSelectedColor(TColor value)
 {
-    if (value == FSelectedColor) {
+    if (!Replace(FSelectedColor, value)) {
         return;
     }
-    FSelectedColor = value;
     if (isEnabled() && FSelected && FView != nullptr && FView->GraphCount() > 1 && !FDestroying) {
         SetColor(value);
     }
@@ -253,10 +249,9 @@ void TDXGraph::changeEvent(QEvent *event)
 
 void TDXGraph::SetNumber(std::int32_t n)
 {
-    if (n == FNumber) {
+    if (!Replace(FNumber, n)) {
         return;
     }
-    FNumber = n;
     const WideString text = UITexts.GetItem(JXID_Graph) + u" " + IntToStr(n + 1);
     setWindowTitle(QString::fromStdU16String(text));
     if (FNumberLabel != nullptr) {
@@ -290,18 +285,13 @@ void TDXGraph::EndUpdate()
         return;
     }
     if (--FHoldCount == 0) {
-        HoldBackBlit();
         // Each line draws what it deferred.
         const std::vector<TSinkLine *> lines = FLines;
-        try {
+        WithBackBlitHeld([&] {
             for (TSinkLine *line : lines) {
                 line->EndUpdate();
             }
-        } catch (...) {
-            ReleaseBackBlit();
-            throw;
-        }
-        ReleaseBackBlit();
+        });
     }
 }
 

@@ -164,6 +164,9 @@ public:
     void RequestBackBlitOf(std::span<const TRect> changed) override;
     void HoldBackBlit() noexcept { FBlitHold.Hold(); }
     void ReleaseBackBlit();
+    // Runs `draw` with the back buffer's blits held; they are released also when it throws.
+    template <class Draw>
+    void WithBackBlitHeld(Draw draw);
 
     // Grid, cursors and zero line on a canvas whose origin is the draw rect's top-left.
     virtual void PaintBackground(TCanvas &canvas);

@@ -10,6 +10,7 @@
 #include "display/lines/TSinkLine.h"
 #include "display/lines/TSourceScale.h"
 #include "display/lines/TSourceTimeScale.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "signals/ISource.h"
 #include "ui/base/TJXAction.h"
 
@@ -232,10 +233,9 @@ void HidePair(std::array<std::unique_ptr<Cursor>, 2> &pair,
 
 void TDXGraph::SetShowHCursors(bool value)
 {
-    if (value == FShowHCursors) {
+    if (!Replace(FShowHCursors, value)) {
         return;
     }
-    FShowHCursors = value;
     acShowHCursors->setChecked(value);
     FCursorsAuto.HAuto = false;
     FCursorsAuto.Enable = false;
@@ -272,10 +272,9 @@ void TDXGraph::SetShowHCursors(bool value)
 
 void TDXGraph::SetShowVCursors(bool value)
 {
-    if (value == FShowVCursors) {
+    if (!Replace(FShowVCursors, value)) {
         return;
     }
-    FShowVCursors = value;
     acShowVCursors->setChecked(value);
     FCursorsAuto.VAuto = false;
     FCursorsAuto.Enable = false;
@@ -388,10 +387,9 @@ void TDXGraph::UpdateResetCursorsAction()
 
 void TDXGraph::SetShowZeroH(bool value)
 {
-    if (value == FShowZeroH) {
+    if (!Replace(FShowZeroH, value)) {
         return;
     }
-    FShowZeroH = value;
     if (acShowZeroH != nullptr) {
         acShowZeroH->setChecked(value);
     }

@@ -132,16 +132,11 @@ void TDXGraph::RedrawLines()
     if (!WindowShown() || IsDrawRectInUpdateRegion()) {
         return;
     }
-    HoldBackBlit();
-    try {
+    WithBackBlitHeld([&] {
         for (TSinkLine *line : lines) {
             line->Redraw();
         }
-    } catch (...) {
-        ReleaseBackBlit();
-        throw;
-    }
-    ReleaseBackBlit();
+    });
 }
 
 TComPtr<ISink> TDXGraph::NewLine()

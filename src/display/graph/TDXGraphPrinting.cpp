@@ -125,6 +125,8 @@ void TDXGraph::PrintTo(TCanvas &canvas, const TRect &rect, const TGraphSettings 
 TRect TDXGraph::PrintValueWindowTable(TCanvas &canvas, const TRect &rect, const TGraphSettings &l)
 {
     const TScaleSettings &scales = l.ScaleSettings();
+    const TValueTableColors colors{
+        l.BackGndColor(), scales.BackGndColor(), scales.DefaultTextColor()};
     TPoint size{0, 0};
     if (TCursorWindow *window = CursorWindow(); window != nullptr && window->ValueCollection()) {
         TValueCollection &collection = *window->ValueCollection();
@@ -132,17 +134,11 @@ TRect TDXGraph::PrintValueWindowTable(TCanvas &canvas, const TRect &rect, const 
         PrintValueTable(collection,
                         canvas,
                         {rect.Left, rect.Top, rect.Right, rect.Top + size.Y},
-                        l.BackGndColor(),
-                        scales.BackGndColor(),
-                        scales.DefaultTextColor(),
+                        colors,
                         window->ShowBaseInfo());
     } else if (TCursorWindowXY *xy = CursorWindowXY()) {
         size = xy->RequiredSize(canvas);
-        xy->PrintTo(canvas,
-                    {rect.Left, rect.Top, rect.Right, rect.Top + size.Y},
-                    l.BackGndColor(),
-                    scales.BackGndColor(),
-                    scales.DefaultTextColor());
+        xy->PrintTo(canvas, {rect.Left, rect.Top, rect.Right, rect.Top + size.Y}, colors);
     } else {
         return rect;
     }

@@ -12,6 +12,7 @@
 #include "display/lines/TCustomScale.h"
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TSinkLine.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "foundation/IHide.h"
 #include "platform/rtl/NumberFormat.h"
 #include "signals/ISink.h"
@@ -183,10 +184,9 @@ void TDXGraph::CreateCursorView()
 
 void TDXGraph::SetEmbeddedCursorView(bool value)
 {
-    if (value == FEmbeddedCursorView) {
+    if (!Replace(FEmbeddedCursorView, value)) {
         return;
     }
-    FEmbeddedCursorView = value;
     if (FValueCollection == nullptr) {
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/TextTable.h"
+#include "display/graph/TDXGraph.h"
 #include "display/lines/TCustomScale.h"
 #include "display/lines/TScaleContainer.h"
 #include "foundation/TObjectReferences.h"
@@ -52,6 +53,19 @@ inline bool ListsObject(const TObjectReferences *references, IInterface *object)
         }
     }
     return false;
+}
+
+template <class Draw>
+void TDXGraph::WithBackBlitHeld(Draw draw)
+{
+    HoldBackBlit();
+    try {
+        draw();
+    } catch (...) {
+        ReleaseBackBlit();
+        throw;
+    }
+    ReleaseBackBlit();
 }
 
 } // namespace kelvara

@@ -4,6 +4,7 @@
 #include "display/graph/TGridSettings.h"
 #include "display/graph/core/TColorPool.h"
 #include "display/lines/TScaleSettings.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "platform/rtl/PublishedMembers.h"
 
 #include <algorithm>
@@ -70,10 +71,9 @@ std::int32_t TGraphSettings::GetCursorColorValue() const noexcept
 
 void TGraphSettings::SetBackGndColor(TColor value)
 {
-    if (value == FBackGndColor) {
+    if (!Replace(FBackGndColor, value)) {
         return;
     }
-    FBackGndColor = value;
     if (FGraph) {
         FGraph->RedrawAll();
     }
@@ -81,10 +81,9 @@ void TGraphSettings::SetBackGndColor(TColor value)
 
 void TGraphSettings::SetCursorColor(TColor value)
 {
-    if (value == FCursorColor) {
+    if (!Replace(FCursorColor, value)) {
         return;
     }
-    FCursorColor = value;
     if (FGraph) {
         FGraph->RedrawAll();
     }
@@ -92,10 +91,9 @@ void TGraphSettings::SetCursorColor(TColor value)
 
 void TGraphSettings::SetShowLegend(bool value)
 {
-    if (value == FShowLegend) {
+    if (!Replace(FShowLegend, value)) {
         return;
     }
-    FShowLegend = value;
     if (FGraph) {
         FGraph->SetLegendChecked(value);
         FGraph->RedrawAll();
@@ -104,10 +102,9 @@ void TGraphSettings::SetShowLegend(bool value)
 
 void TGraphSettings::SetShowMarkers(bool value)
 {
-    if (value == FShowMarkers) {
+    if (!Replace(FShowMarkers, value)) {
         return;
     }
-    FShowMarkers = value;
     if (FGraph) {
         FGraph->SetMarkersChecked(value);
         FGraph->RedrawAll();

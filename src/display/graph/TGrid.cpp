@@ -2,6 +2,7 @@
 
 #include "common/RectRoutines.h"
 #include "display/lines/TCustomScale.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "platform/gui/TCanvas.h"
 #include "platform/rtl/CheckedMath.h"
 
@@ -107,10 +108,9 @@ void TGrid::SetVerDivs(std::int32_t value)
 
 void TGrid::SetSquared(bool value)
 {
-    if (value == FSquared) {
+    if (!Replace(FSquared, value)) {
         return;
     }
-    FSquared = value;
     if (FHorDivs != FVerDivs) {
         GenX();
     }

@@ -1,6 +1,7 @@
 #include "display/graph/TGridSettings.h"
 
 #include "display/graph/TGrid.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "platform/rtl/PublishedMembers.h"
 
 namespace kelvara {
@@ -22,10 +23,9 @@ TGridSettings::TGridSettings(TGrid *owner)
 
 void TGridSettings::SetColor(TColor value)
 {
-    if (value == FColor) {
+    if (!Replace(FColor, value)) {
         return;
     }
-    FColor = value;
     if (FGrid != nullptr) {
         FGrid->RedrawNeeded();
     }

@@ -1,6 +1,7 @@
 #include "display/graph/TMinMaxScrollBar.h"
 
 #include "display/graph/TPreTrigger.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "instruments/trigger/TriggerInterfaces.h"
 #include "platform/messages/CurrentMessageLoop.h"
@@ -167,16 +168,14 @@ TWhichButton TMinMaxScrollBar::ElementAt(std::int32_t x, std::int32_t y) const
 
 void TMinMaxScrollBar::SetSliderColor(TColor value)
 {
-    if (value != FSliderColor) {
-        FSliderColor = value;
+    if (Replace(FSliderColor, value)) {
         Invalidate();
     }
 }
 
 void TMinMaxScrollBar::SetEndButtons(bool value)
 {
-    if (value != FEndButtons) {
-        FEndButtons = value;
+    if (Replace(FEndButtons, value)) {
         UpdateSlider();
     }
 }
@@ -211,8 +210,7 @@ void TMinMaxScrollBar::SetCursorPosition(std::int32_t n, double r)
 
 void TMinMaxScrollBar::ShowCursorMarks(bool value)
 {
-    if (value != FShowVCursors) {
-        FShowVCursors = value;
+    if (Replace(FShowVCursors, value)) {
         Invalidate();
     }
 }
@@ -225,7 +223,7 @@ void TMinMaxScrollBar::Change()
 
 void TMinMaxScrollBar::UpdateSlider()
 {
-    FSlider = SliderSpan(Geometry(), Bounds(), AbsMin(), AbsMax());
+    FSlider = SliderSpan(Geometry(), Bounds(), AbsBounds());
     if (!FSizeChanging && !FPosChanging && !(FPreTrigger && FPreTrigger->Dragging())) {
         const QPoint p = mapFromGlobal(QCursor::pos()) - QPoint(BorderWidth(), BorderWidth());
         UpdateCursorShape(p.x(), p.y());
@@ -252,8 +250,7 @@ void TMinMaxScrollBar::DoButtonPressed(TWhichButton element, TShiftState shift)
                        shift.Contains(TShiftStateItem::ssCtrl),
                        Bounds(),
                        FSteps,
-                       AbsMin(),
-                       AbsMax());
+                       AbsBounds());
     if (!step) {
         return;
     }
@@ -265,7 +262,7 @@ void TMinMaxScrollBar::DoButtonPressed(TWhichButton element, TShiftState shift)
 
 void TMinMaxScrollBar::Move(double rStep)
 {
-    const TScrollStep step = ScrollMove(Bounds(), rStep, AbsMin(), AbsMax());
+    const TScrollStep step = ScrollMove(Bounds(), rStep, AbsBounds());
     if (step.StopRepeat) {
         StopRepeat();
     }
@@ -415,8 +412,8 @@ void TMinMaxScrollBar::MouseMove(TShiftState, std::int32_t x, std::int32_t y)
 {
     const TScrollBarGeometry g = Geometry();
     if (FSizeChanging) {
-        const TEdgeDrag drag = FLeftSizing ? DragLeftEdge(g, FSlider, x, AbsMin(), AbsMax())
-                                           : DragRightEdge(g, FSlider, x, AbsMin(), AbsMax());
+        const TEdgeDrag drag = FLeftSizing ? DragLeftEdge(g, FSlider, x, AbsBounds())
+                                           : DragRightEdge(g, FSlider, x, AbsBounds());
         (FLeftSizing ? FSlider.Left : FSlider.Right) = drag.Pixel;
         const double old = FLeftSizing ? Min() : Max();
         if (drag.Value != old) {
@@ -426,7 +423,7 @@ void TMinMaxScrollBar::MouseMove(TShiftState, std::int32_t x, std::int32_t y)
     }
     if (FPosChanging) {
         const TSliderDrag drag = DragSlider(
-            g, FSlider, x - FOffsetX, Bounds(), FNoSizeChangingOnPosChanging, AbsMin(), AbsMax());
+            g, FSlider, x - FOffsetX, Bounds(), FNoSizeChangingOnPosChanging, AbsBounds());
         FSlider = drag.Slider;
         if (!(drag.Bounds == Bounds())) {
             SetDraggedRange(drag.Bounds);

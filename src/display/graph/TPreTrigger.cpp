@@ -2,6 +2,7 @@
 
 #include "common/TimeRoutines.h"
 #include "display/graph/TMinMaxScrollBar.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "foundation/TObjectRef.h"
 #include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "instruments/trigger/TriggerInterfaces.h"
@@ -161,8 +162,7 @@ void TPreTrigger::StopDrag()
 
 void TPreTrigger::ShowHighlighted(bool value)
 {
-    if (value != FHighLighted) {
-        FHighLighted = value;
+    if (Replace(FHighLighted, value)) {
         FParent.Repaint();
     }
 }

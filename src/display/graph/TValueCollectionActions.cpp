@@ -141,20 +141,18 @@ TPoint ValueTableRequiredSize(TValueCollection &collection, TCanvas &canvas, boo
 
 void DrawValueTableLayout(TCanvas &canvas,
                           const TValueTableLayout &layout,
-                          TColor backgroundColor,
-                          TColor titleBackgroundColor,
-                          TColor textColor)
+                          const TValueTableColors &colors)
 {
     if (!layout.Valid) {
         return;
     }
     const std::int32_t entryHeight = canvas.Font.Height;
-    canvas.Pen.Color = textColor;
-    canvas.Font.Color = textColor;
-    canvas.Brush.Color = backgroundColor;
+    canvas.Pen.Color = colors.Text;
+    canvas.Font.Color = colors.Text;
+    canvas.Brush.Color = colors.Background;
     canvas.Brush.Style = TBrushStyle::bsSolid;
     canvas.FillRect(layout.Rect);
-    canvas.Brush.Color = titleBackgroundColor;
+    canvas.Brush.Color = colors.TitleBackground;
     for (const TRect &fill : layout.TitleFills) {
         canvas.FillRect(fill);
     }
@@ -179,9 +177,7 @@ void DrawValueTableLayout(TCanvas &canvas,
 void PrintValueTable(TValueCollection &collection,
                      TCanvas &canvas,
                      const TRect &rect,
-                     TColor backgroundColor,
-                     TColor titleBackgroundColor,
-                     TColor textColor,
+                     const TValueTableColors &colors,
                      bool showBaseInfo)
 {
     const std::int32_t entryHeight = canvas.Font.Height;
@@ -189,9 +185,9 @@ void PrintValueTable(TValueCollection &collection,
                                                       rect,
                                                       -entryHeight,
                                                       showBaseInfo,
-                                                      titleBackgroundColor != backgroundColor,
+                                                      colors.FillTitles(),
                                                       CanvasTextWidths(canvas));
-    DrawValueTableLayout(canvas, layout, backgroundColor, titleBackgroundColor, textColor);
+    DrawValueTableLayout(canvas, layout, colors);
 }
 
 TValueCollectionActions::TValueCollectionActions(TValueCollection &collection, QObject *parent)

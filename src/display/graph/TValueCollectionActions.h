@@ -44,17 +44,13 @@ TPoint ValueTableRequiredSize(TValueCollection &collection, TCanvas &canvas, boo
 // height is restored, colours and pen width stay as set. Nothing for a layout not Valid.
 void DrawValueTableLayout(TCanvas &canvas,
                           const TValueTableLayout &layout,
-                          TColor backgroundColor,
-                          TColor titleBackgroundColor,
-                          TColor textColor);
+                          const TValueTableColors &colors);
 // Draws the table into rect (keeping its proportions) on any canvas; the font height is
 // restored, colours and pen width stay as set.
 void PrintValueTable(TValueCollection &collection,
                      TCanvas &canvas,
                      const TRect &rect,
-                     TColor backgroundColor,
-                     TColor titleBackgroundColor,
-                     TColor textColor,
+                     const TValueTableColors &colors,
                      bool showBaseInfo);
 
 // The four commands of one value collection as actions of a window: add measurements,

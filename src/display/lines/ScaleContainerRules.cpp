@@ -164,14 +164,9 @@ TRect ScaleContainerFrameRect(TRect client,
     return client;
 }
 
-std::vector<TTabRect> ScaleContainerTabs(TObjectOrientation orientation,
-                                         bool tabbed,
-                                         TTabPosSet tabs,
-                                         std::span<const TScaleBox> scales,
-                                         std::int32_t width,
-                                         std::int32_t height,
-                                         std::int32_t tabSize)
+std::vector<TTabRect> ScaleContainerTabs(const TScaleContainerShape &shape, std::int32_t tabSize)
 {
+    const auto &[orientation, tabbed, tabs, scales, width, height] = shape;
     std::vector<TTabRect> out;
     const auto count = static_cast<std::int32_t>(scales.size());
     if (count == 0 || tabs == TTabPosSet{TTabPos::tpNone}) {
@@ -212,15 +207,10 @@ std::vector<TTabRect> ScaleContainerTabs(TObjectOrientation orientation,
     return out;
 }
 
-std::optional<std::int32_t> ScaleContainerTabAt(TObjectOrientation orientation,
-                                                bool tabbed,
-                                                TTabPosSet tabs,
-                                                std::span<const TScaleBox> scales,
-                                                std::int32_t width,
-                                                std::int32_t height,
-                                                std::int32_t x,
-                                                std::int32_t y)
+std::optional<std::int32_t>
+ScaleContainerTabAt(const TScaleContainerShape &shape, std::int32_t x, std::int32_t y)
 {
+    const auto &[orientation, tabbed, tabs, scales, width, height] = shape;
     const auto count = static_cast<std::int32_t>(scales.size());
     if (count < 2) {
         return std::nullopt;

@@ -69,28 +69,29 @@ struct TTabRect
     friend constexpr bool operator==(const TTabRect &, const TTabRect &) noexcept = default;
 };
 
+// What the tabs of a container depend on: its orientation, tabbed mode and tab sides, its
+// scales, and its size in pixels.
+struct TScaleContainerShape
+{
+    TObjectOrientation Orientation{};
+    bool Tabbed = false;
+    TTabPosSet Tabs;
+    std::span<const TScaleBox> Scales;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+};
+
 // The tabs to draw, in drawing order: in tabbed mode one row per tab side (with both sides
 // the first half, rounded up, on the end side), the tab of the shown scale standing out;
 // untabbed, one tab per scale beside it on the end side. None for [tpNone] and, in tabbed
 // mode, for a set without tab sides.
-std::vector<TTabRect> ScaleContainerTabs(TObjectOrientation orientation,
-                                         bool tabbed,
-                                         TTabPosSet tabs,
-                                         std::span<const TScaleBox> scales,
-                                         std::int32_t width,
-                                         std::int32_t height,
+std::vector<TTabRect> ScaleContainerTabs(const TScaleContainerShape &shape,
                                          std::int32_t tabSize = ScaleTabSize);
 
 // The scale whose tab a left click at (x, y) hits; nothing for fewer than two scales, for
 // a click beside every tab, and untabbed while tpBegin is in the set.
-std::optional<std::int32_t> ScaleContainerTabAt(TObjectOrientation orientation,
-                                                bool tabbed,
-                                                TTabPosSet tabs,
-                                                std::span<const TScaleBox> scales,
-                                                std::int32_t width,
-                                                std::int32_t height,
-                                                std::int32_t x,
-                                                std::int32_t y);
+std::optional<std::int32_t>
+ScaleContainerTabAt(const TScaleContainerShape &shape, std::int32_t x, std::int32_t y);
 
 // The colour stripes of a tab `length` pixels long with `colors` colours: stripe i covers
 // the offsets [First, Last) from the tab's leading edge.

@@ -89,34 +89,35 @@ double LargestRate(const std::vector<TSourceExtent> &sources) noexcept
     return rate;
 }
 
-std::optional<TBounds> KeepVisibleLength(
-    const TBounds &visible, double oldSpan, double newSpan, double absMin, double absMax)
+std::optional<TBounds>
+KeepVisibleLength(const TBounds &visible, double oldSpan, double newSpan, const TBounds &limits)
 {
-    if (oldSpan == newSpan || (visible.rLow == absMin && visible.rHigh == absMax)) {
+    if (oldSpan == newSpan || visible == limits) {
         return std::nullopt;
     }
     double k = oldSpan / newSpan;
     if (!std::isfinite(k)) {
         k = 1;
     }
-    const double width = std::min((visible.rHigh - visible.rLow) * k, (absMax - absMin) * 0.9999);
-    const double high =
-        visible.rHigh == absMax ? visible.rHigh : std::min(visible.rLow * k + width, absMax);
+    const double width =
+        std::min((visible.rHigh - visible.rLow) * k, (limits.rHigh - limits.rLow) * 0.9999);
+    const double high = visible.rHigh == limits.rHigh
+                            ? visible.rHigh
+                            : std::min(visible.rLow * k + width, limits.rHigh);
     return TBounds{high - width, high};
 }
 
 std::optional<TBounds> FollowPosition(const TBounds &visible,
-                                      double minVal,
-                                      double maxVal,
+                                      const TBounds &values,
                                       double previous,
                                       double position,
                                       bool autoFollow,
                                       bool continues)
 {
-    const double span = maxVal - minVal;
+    const double span = values.rHigh - values.rLow;
     const double w = visible.rHigh - visible.rLow;
-    const double prev = (previous - minVal) / span;
-    const double d = std::clamp((position - minVal) / span, 0.0, 1.0);
+    const double prev = (previous - values.rLow) / span;
+    const double d = std::clamp((position - values.rLow) / span, 0.0, 1.0);
     const bool move = !autoFollow || !continues || (d >= visible.rHigh && prev <= visible.rHigh)
                       || d < visible.rLow;
     if (!move) {

@@ -49,19 +49,18 @@ std::optional<TBaseRange> FreqRangeOfSources(const std::vector<TSourceExtent> &s
 double LargestRate(const std::vector<TSourceExtent> &sources) noexcept;
 
 // The visible part that keeps its length in values when the value span changes from
-// `oldSpan` to `newSpan` inside [absMin, absMax]; nothing when the span stays or the whole
-// range is visible.
-std::optional<TBounds> KeepVisibleLength(
-    const TBounds &visible, double oldSpan, double newSpan, double absMin, double absMax);
+// `oldSpan` to `newSpan` inside `limits`; nothing when the span stays or the whole range is
+// visible.
+std::optional<TBounds>
+KeepVisibleLength(const TBounds &visible, double oldSpan, double newSpan, const TBounds &limits);
 
-// Where the visible part of a scale over [minVal, maxVal] goes when a followed source has
+// Where the visible part of a scale over the values `values` goes when a followed source has
 // reached `position` (its previous new data stood at `previous`); nothing when it stays.
 // It moves when following is not automatic, when the block starts a new stream
 // (`continues` false), when the position reached or passed the right edge from inside, or
 // when it lies left of the visible part; it then keeps its width and ends at the position.
 std::optional<TBounds> FollowPosition(const TBounds &visible,
-                                      double minVal,
-                                      double maxVal,
+                                      const TBounds &values,
                                       double previous,
                                       double position,
                                       bool autoFollow,

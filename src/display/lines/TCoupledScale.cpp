@@ -14,6 +14,7 @@
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TScaleTriggerSymbol.h"
 #include "display/lines/TSinkLine.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "foundation/IHide.h"
 #include "foundation/IJXObject.h"
 #include "foundation/TSourceEventsMultiSink.h"
@@ -425,8 +426,7 @@ void TCoupledScale::UpdateRange()
 
 void TCoupledScale::SetNiceRange(bool value)
 {
-    if (value != FNiceRange) {
-        FNiceRange = value;
+    if (Replace(FNiceRange, value)) {
         UpdateRange();
     }
 }

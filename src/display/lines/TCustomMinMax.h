@@ -27,6 +27,7 @@ public:
 
     double AbsMin() const noexcept { return FAbsMin; }
     double AbsMax() const noexcept { return FAbsMax; }
+    TBounds AbsBounds() const noexcept { return {FAbsMin, FAbsMax}; }
     const TBounds &Bounds() const noexcept { return FBounds; }
     // On: SetMinMax clamps both bounds into [AbsMin, AbsMax].
     bool Clip() const noexcept { return FClip; }
@@ -68,5 +69,12 @@ private:
     TBounds FBounds{0, 1};
     bool FClip = true;
 };
+
+// Declares a descendant's overrides of LoadFromIFFStream and SaveToIFFStream above.
+#define KELVARA_MIN_MAX_CHUNK_OVERRIDES                                                            \
+    std::int32_t LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std::uint32_t options)       \
+        override;                                                                                  \
+    std::int32_t SaveToIFFStream(                                                                  \
+        TIFFStream *iff, PChunkItem &chunk, bool &bParentChunk, std::uint32_t options) override
 
 } // namespace kelvara

@@ -13,6 +13,7 @@
 #include "common/ui/TActionMenuItem.h"
 #include "display/lines/MinMaxRange.h"
 #include "display/lines/ScaleChunks.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "platform/gui/TCanvas.h"
 #include "platform/messages/CurrentMessageLoop.h"
 #include "platform/messages/TMessageLoop.h"
@@ -225,26 +226,23 @@ void TCustomScale::SetUnit(const WideString &value)
 
 void TCustomScale::SetShowUnit(bool value)
 {
-    if (value != FShowUnit) {
-        FShowUnit = value;
+    if (Replace(FShowUnit, value)) {
         LabelsChanged();
     }
 }
 
 void TCustomScale::SetSigFigures(std::uint8_t value)
 {
-    if (value != FSigFigures) {
-        FSigFigures = value;
+    if (Replace(FSigFigures, value)) {
         LabelsChanged();
     }
 }
 
 void TCustomScale::SetTextFormat(TTextFormat value)
 {
-    if (value == FTextFormat) {
+    if (!Replace(FTextFormat, value)) {
         return;
     }
-    FTextFormat = value;
     TextFormatChanged();
     Change();
 }
@@ -283,16 +281,9 @@ void TCustomScale::SetSpaces(std::int32_t nBeginSpace, std::int32_t nEndSpace)
 {
     nBeginSpace -= BorderWidth();
     nEndSpace -= BorderWidth();
-    bool changed = false;
-    if (nBeginSpace != FBeginSpace) {
-        FBeginSpace = nBeginSpace;
-        changed = true;
-    }
-    if (nEndSpace != FEndSpace) {
-        FEndSpace = nEndSpace;
-        changed = true;
-    }
-    if (changed && HandleAllocated()) {
+    const bool beginChanged = Replace(FBeginSpace, nBeginSpace);
+    const bool endChanged = Replace(FEndSpace, nEndSpace);
+    if ((beginChanged || endChanged) && HandleAllocated()) {
         CalcLabelPositions(MeasureCanvas(), UsableLength());
         Invalidate();
         SpacesChanged();
@@ -301,10 +292,9 @@ void TCustomScale::SetSpaces(std::int32_t nBeginSpace, std::int32_t nEndSpace)
 
 void TCustomScale::SetShowBars(bool value)
 {
-    if (value == FShowBars) {
+    if (!Replace(FShowBars, value)) {
         return;
     }
-    FShowBars = value;
     if (HandleAllocated()) {
         Invalidate();
     }
@@ -312,8 +302,7 @@ void TCustomScale::SetShowBars(bool value)
 
 void TCustomScale::SetEmpty(bool value)
 {
-    if (value != FEmpty) {
-        FEmpty = value;
+    if (Replace(FEmpty, value)) {
         Invalidate();
     }
 }
@@ -361,10 +350,9 @@ double TCustomScale::GetLnMinVal() const
 
 void TCustomScale::SetBlinking(bool value)
 {
-    if (value == FBlinking) {
+    if (!Replace(FBlinking, value)) {
         return;
     }
-    FBlinking = value;
     if (value) {
         FNormalColor = FSettings->BackGndColor();
         FBlinkOn = false;

@@ -185,12 +185,7 @@ public:
     void LabelsChanged();
 
     void Change() override;
-    std::int32_t
-    LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std::uint32_t options) override;
-    std::int32_t SaveToIFFStream(TIFFStream *iff,
-                                 PChunkItem &chunk,
-                                 bool &bParentChunk,
-                                 std::uint32_t options) override;
+    KELVARA_MIN_MAX_CHUNK_OVERRIDES;
 
 protected:
     void SetOrientation(TObjectOrientation value) noexcept { FOrientation = value; }

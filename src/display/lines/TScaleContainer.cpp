@@ -6,6 +6,7 @@
 #include "common/TextTable.h"
 #include "display/lines/TCustomScale.h"
 #include "display/lines/TSourceScale.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "platform/rtl/TShortCut.h"
 #include "ui/base/TJXAction.h"
 
@@ -106,8 +107,7 @@ TAlign TScaleContainer::ScaleAlign() const noexcept
 
 void TScaleContainer::SetAlign(TAlign value)
 {
-    if (value != FAlign) {
-        FAlign = value;
+    if (Replace(FAlign, value)) {
         AlignScales();
     }
 }
@@ -532,7 +532,7 @@ void TScaleContainer::Paint(TCanvas &canvas, const TRect &)
     DrawEdge(canvas, frame, EDGE_RAISED, BF_RIGHT | BF_BOTTOM);
     const std::vector<TScaleBox> boxes = Boxes();
     for (const TTabRect &tab :
-         ScaleContainerTabs(FOrientation, FTabbed, FTabPos, boxes, width(), height(), FTabSize)) {
+         ScaleContainerTabs({FOrientation, FTabbed, FTabPos, boxes, width(), height()}, FTabSize)) {
         DrawTab(canvas, tab);
     }
 }
@@ -629,7 +629,7 @@ void TScaleContainer::MouseDown(TMouseButton button,
         return;
     }
     const std::optional<std::int32_t> hit =
-        ScaleContainerTabAt(FOrientation, FTabbed, FTabPos, Boxes(), width(), height(), x, y);
+        ScaleContainerTabAt({FOrientation, FTabbed, FTabPos, Boxes(), width(), height()}, x, y);
     if (hit) {
         FPressed = *hit;
     }

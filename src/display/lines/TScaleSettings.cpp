@@ -1,6 +1,7 @@
 #include "display/lines/TScaleSettings.h"
 
 #include "display/lines/TCustomScale.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "platform/rtl/PublishedMembers.h"
 
 namespace kelvara {
@@ -27,24 +28,21 @@ TScaleSettings::TScaleSettings(TCustomScale *owner)
 
 void TScaleSettings::SetBackGndColor(TColor value)
 {
-    if (value != FBackGndColor) {
-        FBackGndColor = value;
+    if (Replace(FBackGndColor, value)) {
         Changed();
     }
 }
 
 void TScaleSettings::SetDefaultTextColor(TColor value)
 {
-    if (value != FDefaultTextColor) {
-        FDefaultTextColor = value;
+    if (Replace(FDefaultTextColor, value)) {
         Changed();
     }
 }
 
 void TScaleSettings::SetAlwaysUseDefaultColor(bool value)
 {
-    if (value != FAlwaysUseDefaultColor) {
-        FAlwaysUseDefaultColor = value;
+    if (Replace(FAlwaysUseDefaultColor, value)) {
         Changed();
     }
 }

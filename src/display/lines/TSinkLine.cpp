@@ -7,6 +7,7 @@
 #include "display/lines/LineDrawing.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TLineGraph.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "display/lines/kernels/XYPoints.h"
 #include "foundation/IHide.h"
 #include "foundation/TSourceEventsMultiSink.h"
@@ -253,10 +254,9 @@ void TSinkLine::AssignColor()
 
 void TSinkLine::SetColor(TColor value)
 {
-    if (value == FColor) {
+    if (!Replace(FColor, value)) {
         return;
     }
-    FColor = value;
     FImageIndex = GlobalImages().IndexOf(
         std::make_unique<TImageGeneratorColoredResourceEMF>("EMF_MISCCOLORED_LINE", value));
     for (std::int32_t slot = 0; slot < 2; ++slot) {
@@ -273,10 +273,9 @@ void TSinkLine::SetColor(TColor value)
 
 void TSinkLine::SetVisible(bool value)
 {
-    if (value == FVisible) {
+    if (!Replace(FVisible, value)) {
         return;
     }
-    FVisible = value;
     FGraph->InvalidateGraph();
     if (value) {
         FErase = false;

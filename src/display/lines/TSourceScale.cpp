@@ -5,6 +5,7 @@
 #include "common/ui/TActionMenuItem.h"
 #include "display/lines/ScaleChunks.h"
 #include "display/lines/SourceScaleRanges.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "foundation/IJXObject.h"
 #include "foundation/InterfaceItemNames.h"
 #include "foundation/TJxPropertyForwarder.h"
@@ -256,8 +257,7 @@ void TSourceScale::FollowPosition(std::uint32_t changes)
     }
     const double current = position->GetPosition();
     if (const auto bounds = kelvara::FollowPosition(Bounds(),
-                                                    MinVal(),
-                                                    MaxVal(),
+                                                    {MinVal(), MaxVal()},
                                                     FPreviousFollowSourcePosition,
                                                     current,
                                                     FAutoFollowSource,
@@ -414,10 +414,9 @@ void TSourceScale::FollowPositionSource(std::int32_t n)
 
 void TSourceScale::SetAutoFollowSource(bool value)
 {
-    if (value == FAutoFollowSource) {
+    if (!Replace(FAutoFollowSource, value)) {
         return;
     }
-    FAutoFollowSource = value;
     if (value) {
         FPositionSourceIndexToSet = -1;
         FollowPositionSource(0);

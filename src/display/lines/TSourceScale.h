@@ -81,12 +81,7 @@ public:
     void SourcesChanged(TObject *sender) override;
     void Add(ISource *source) override;
     void Remove(ISource *source) override;
-    std::int32_t
-    LoadFromIFFStream(TIFFStream *iff, PChunkItem chunk, std::uint32_t options) override;
-    std::int32_t SaveToIFFStream(TIFFStream *iff,
-                                 PChunkItem &chunk,
-                                 bool &bParentChunk,
-                                 std::uint32_t options) override;
+    KELVARA_MIN_MAX_CHUNK_OVERRIDES;
 
 protected:
     // `rangeChanges`: the source changes after which the scale computes its range again

@@ -2,6 +2,7 @@
 
 #include "common/UnitTexts.h"
 #include "display/lines/GraphOptions.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "foundation/TSourceEventsMultiSink.h"
 
 namespace kelvara {
@@ -23,10 +24,9 @@ TSourceTimeScale::TSourceTimeScale(QWidget *parent)
 
 void TSourceTimeScale::SetAbsoluteVal(bool value)
 {
-    if (value == FAbsoluteVal) {
+    if (!Replace(FAbsoluteVal, value)) {
         return;
     }
-    FAbsoluteVal = value;
     UpdateRange();
 }
 
@@ -49,7 +49,7 @@ void TSourceTimeScale::UpdateRange()
     (void)AutoChangingAllowed();
     if (FVisibleRangeFixed) {
         if (const auto visible = KeepVisibleLength(
-                Bounds(), MaxVal() - MinVal(), range->hi - range->lo, AbsMin(), AbsMax())) {
+                Bounds(), MaxVal() - MinVal(), range->hi - range->lo, AbsBounds())) {
             SetMinMax(*visible);
         }
     }

@@ -1,5 +1,7 @@
 #include "display/meters/TCustomMeterDisplayModel.h"
 
+#include "display/lines/kernels/FieldReplace.h"
+
 #include <cmath>
 
 namespace kelvara {
@@ -58,30 +60,27 @@ void TCustomMeterDisplayModel::SetAutoRange(bool value)
 
 void TCustomMeterDisplayModel::SetCaption(const WideString &value)
 {
-    if (value == FCaption) {
+    if (!Replace(FCaption, value)) {
         return;
     }
-    FCaption = value;
     UpdateMinSize();
     Invalidate();
 }
 
 void TCustomMeterDisplayModel::SetValueUnit(const WideString &value)
 {
-    if (value == FValueUnit) {
+    if (!Replace(FValueUnit, value)) {
         return;
     }
-    FValueUnit = value;
     UpdateMinSize();
     Invalidate();
 }
 
 void TCustomMeterDisplayModel::SetSourceColor(TColor value)
 {
-    if (value == FSourceColor) {
+    if (!Replace(FSourceColor, value)) {
         return;
     }
-    FSourceColor = value;
     Invalidate();
 }
 

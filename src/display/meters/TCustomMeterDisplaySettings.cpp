@@ -1,5 +1,6 @@
 #include "display/meters/TCustomMeterDisplaySettings.h"
 
+#include "display/lines/kernels/FieldReplace.h"
 #include "display/meters/TCustomMeterDisplayModel.h"
 #include "display/meters/TMeterSegmentModel.h"
 #include "platform/rtl/PublishedMembers.h"
@@ -34,10 +35,9 @@ constinit const TPublishedClass TMeterDisplayGaugeSettings::Published{
 
 void TCustomMeterDisplaySettings::SetBackGroundColor(TColor value)
 {
-    if (value == FBackgroundColor) {
+    if (!Replace(FBackgroundColor, value)) {
         return;
     }
-    FBackgroundColor = value;
     if (FDisplay) {
         FDisplay->Invalidate();
     }
@@ -49,10 +49,9 @@ void TCustomMeterDisplaySettings::SetDefaultColor(TColor value)
     if (FDisplay && FDisplay->DisplayColor() == FDefaultColor) {
         FDisplay->SetDisplayColor(value);
     }
-    if (value == FDefaultColor) {
+    if (!Replace(FDefaultColor, value)) {
         return;
     }
-    FDefaultColor = value;
     if (FDisplay) {
         FDisplay->Invalidate();
     }
@@ -68,10 +67,9 @@ void TCustomMeterDisplaySettings::Changed()
 
 void TMeterDisplaySegmentSettings::SetAutoDigitCount(bool value)
 {
-    if (value == FAutoDigitCount) {
+    if (!Replace(FAutoDigitCount, value)) {
         return;
     }
-    FAutoDigitCount = value;
     if (auto *display = dynamic_cast<TMeterSegmentModel *>(Display())) {
         if (value && display->DigitCount() == 6 && display->DecimalCount() == 3) {
             display->SetDigitCount(-1);

@@ -1,5 +1,7 @@
 #include "display/meters/TMeterGaugeModel.h"
 
+#include "display/lines/kernels/FieldReplace.h"
+
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -60,10 +62,9 @@ void TMeterGaugeModel::SetValueUnit(const WideString &value)
 
 void TMeterGaugeModel::SetDisplayColor(TColor value)
 {
-    if (value == FColor) {
+    if (!Replace(FColor, value)) {
         return;
     }
-    FColor = value;
     NeedleChanged();
     Invalidate();
 }
@@ -71,10 +72,9 @@ void TMeterGaugeModel::SetDisplayColor(TColor value)
 void TMeterGaugeModel::SetUserRangeMin(double value)
 {
     // NaN always counts as a change.
-    if (value == FUserMinValue) {
+    if (!Replace(FUserMinValue, value)) {
         return;
     }
-    FUserMinValue = value;
     if (!AutoRange()) {
         SetNeedleRange(FUserMinValue, FUserMaxValue);
     }
@@ -82,10 +82,9 @@ void TMeterGaugeModel::SetUserRangeMin(double value)
 
 void TMeterGaugeModel::SetUserRangeMax(double value)
 {
-    if (value == FUserMaxValue) {
+    if (!Replace(FUserMaxValue, value)) {
         return;
     }
-    FUserMaxValue = value;
     if (!AutoRange()) {
         SetNeedleRange(FUserMinValue, FUserMaxValue);
     }

@@ -1,6 +1,7 @@
 #include "display/meters/TMeterSegmentModel.h"
 
 #include "common/StringConversionRoutines.h"
+#include "display/lines/kernels/FieldReplace.h"
 
 #include <cmath>
 #include <limits>
@@ -55,8 +56,7 @@ void TMeterSegmentModel::SetValue(double value)
             SetReadoutValue(value / power);
         }
     }
-    if (prefix != FUnitFactor) {
-        FUnitFactor = prefix;
+    if (Replace(FUnitFactor, prefix)) {
         UpdateMinSize();
         Invalidate();
     }
@@ -88,29 +88,26 @@ void TMeterSegmentModel::SetAutoPrefix(bool value)
 
 void TMeterSegmentModel::SetDisplayColor(TColor value)
 {
-    if (value == FDisplayColor) {
+    if (!Replace(FDisplayColor, value)) {
         return;
     }
-    FDisplayColor = value;
     Invalidate();
 }
 
 void TMeterSegmentModel::SetValueIsInt(bool value)
 {
-    if (value == FValueIsInt) {
+    if (!Replace(FValueIsInt, value)) {
         return;
     }
-    FValueIsInt = value;
     ApplyDecimals();
     ShowAgainUnlessNaN();
 }
 
 void TMeterSegmentModel::SetDigitCount(std::int32_t value)
 {
-    if (value == FDigitCount) {
+    if (!Replace(FDigitCount, value)) {
         return;
     }
-    FDigitCount = value;
     if (value != -1) {
         SetReadoutDigits(value);
     } else if (Resolution() == 0) {
@@ -121,10 +118,9 @@ void TMeterSegmentModel::SetDigitCount(std::int32_t value)
 
 void TMeterSegmentModel::SetDecimalCount(std::int32_t value)
 {
-    if (value == FDecimalCount) {
+    if (!Replace(FDecimalCount, value)) {
         return;
     }
-    FDecimalCount = value;
     if (value != -1) {
         SetReadoutDecimals(value);
     } else if (FValueIsInt) {
@@ -146,10 +142,9 @@ void TMeterSegmentModel::SetReadoutDigits(std::int32_t digits)
 
 void TMeterSegmentModel::SetReadoutDecimals(std::int32_t decimals)
 {
-    if (FReadoutDecimals == decimals) {
+    if (!Replace(FReadoutDecimals, decimals)) {
         return;
     }
-    FReadoutDecimals = decimals;
     ReadoutSizeChanged();
 }
 

@@ -1,5 +1,6 @@
 #include "display/meters/TMeterSettings.h"
 
+#include "display/lines/kernels/FieldReplace.h"
 #include "display/meters/TSinkMeter.h"
 #include "platform/rtl/PublishedMembers.h"
 
@@ -53,40 +54,35 @@ void TMeterCaptionSettings::Changed()
 
 void TMeterCaptionSettings::SetBackGroundColor(TColor value)
 {
-    if (value != FBackGroundColor) {
-        FBackGroundColor = value;
+    if (Replace(FBackGroundColor, value)) {
         Changed();
     }
 }
 
 void TMeterCaptionSettings::SetLabelBackGroundColor(TColor value)
 {
-    if (value != FLabelBackgroundColor) {
-        FLabelBackgroundColor = value;
+    if (Replace(FLabelBackgroundColor, value)) {
         Changed();
     }
 }
 
 void TMeterCaptionSettings::SetLabelBorderColor(TColor value)
 {
-    if (value != FLabelBorderColor) {
-        FLabelBorderColor = value;
+    if (Replace(FLabelBorderColor, value)) {
         Changed();
     }
 }
 
 void TMeterCaptionSettings::SetLabelTextColor(TColor value)
 {
-    if (value != FLabelTextColor) {
-        FLabelTextColor = value;
+    if (Replace(FLabelTextColor, value)) {
         Changed();
     }
 }
 
 void TMeterCaptionSettings::SetUseShortName(bool value)
 {
-    if (value != FUseShortName) {
-        FUseShortName = value;
+    if (Replace(FUseShortName, value)) {
         Changed();
     }
 }
@@ -114,10 +110,9 @@ void TMeterSettings::Assign(const TMeterSettings &source)
 
 void TMeterSettings::SetBackGroundColor(TColor value)
 {
-    if (value == FBackGroundColor) {
+    if (!Replace(FBackGroundColor, value)) {
         return;
     }
-    FBackGroundColor = value;
     FCaptionSettings.SetBackGroundColor(value);
     FSegmentSettings.SetBackGroundColor(value);
     FGaugeSettings.SetBackGroundColor(value);
@@ -128,20 +123,18 @@ void TMeterSettings::SetBackGroundColor(TColor value)
 
 void TMeterSettings::SetDisplayColor(TColor value)
 {
-    if (value == FDisplayColor) {
+    if (!Replace(FDisplayColor, value)) {
         return;
     }
-    FDisplayColor = value;
     FSegmentSettings.SetDefaultColor(value);
     FGaugeSettings.SetDefaultColor(value);
 }
 
 void TMeterSettings::SetScaleCaption(bool value)
 {
-    if (value == FScaleCaption) {
+    if (!Replace(FScaleCaption, value)) {
         return;
     }
-    FScaleCaption = value;
     if (FMeter != nullptr) {
         FMeter->LayoutRows();
     }

@@ -4,6 +4,7 @@
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
 #include "common/RectRoutines.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "display/meters/TMeterGaugeModel.h"
 #include "display/meters/TMeterSegmentModel.h"
 #include "foundation/TJxInterfaceItemListObject.h"
@@ -203,10 +204,9 @@ void TSinkMeter::BeforeDestruction() noexcept
 
 void TSinkMeter::SetAlwaysOnTop(bool value)
 {
-    if (value == FAlwaysOnTop) {
+    if (!Replace(FAlwaysOnTop, value)) {
         return;
     }
-    FAlwaysOnTop = value;
     if (FWindow && FWindow->HasForm()) {
         FWindow->SetAlwaysOnTop(value);
     }

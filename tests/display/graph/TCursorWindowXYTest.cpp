@@ -161,7 +161,7 @@ TEST_F(TCursorWindowXYTest, PrintsItsTableWhereItFits)
     const TPoint size = Window->RequiredSize(canvas);
     ASSERT_GT(size.X, 0);
     EXPECT_EQ(size.Y, (2 + canvas.Font.Height) * 7 + 6 + 7);
-    Window->PrintTo(canvas, {0, 0, 600, size.Y}, clWhite, clWhite, clBlack);
+    Window->PrintTo(canvas, {0, 0, 600, size.Y}, {clWhite, clWhite, clBlack});
     // The frame's right edge stands at the required width.
     EXPECT_EQ(image.pixel(size.X - 1, size.Y / 2) & 0xFFFFFF, 0u);
     EXPECT_EQ(image.pixel(size.X + 5, size.Y / 2) & 0xFFFFFF, 0xFFFFFFu);

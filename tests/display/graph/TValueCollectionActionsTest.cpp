@@ -229,7 +229,7 @@ TEST_F(TValueCollectionWindowTest, ThePrintedTableFillsItsRectangleAndRestoresTh
     canvas.Font.Height = 13;
     EXPECT_EQ(ValueTableRequiredSize(*Collection, canvas, false).Y, 70);
     canvas.Pen.Width = 3;
-    PrintValueTable(*Collection, canvas, {0, 0, 400, 200}, Yellow, Aqua, clBlack, true);
+    PrintValueTable(*Collection, canvas, {0, 0, 400, 200}, {Yellow, Aqua, clBlack}, true);
     EXPECT_EQ(canvas.Font.Height, 13);
     EXPECT_EQ(canvas.Pen.Width, 1);
     EXPECT_EQ(canvas.Pixel(0, 0), clBlack) << "frame";

@@ -60,7 +60,7 @@ TEST(ScaleContainerRulesTest, TabbedRowsSplitBetweenBothSidesAndTheShownTabStand
     for (std::size_t i = 0; i < scales.size(); ++i) {
         scales[i].Visible = i == 1;
     }
-    const std::vector<TTabRect> tabs = ScaleContainerTabs(V, true, Both, scales, 60, 300);
+    const std::vector<TTabRect> tabs = ScaleContainerTabs({V, true, Both, scales, 60, 300});
     ASSERT_EQ(5u, tabs.size());
     // Three tabs of 20 pixels at the top, two of 30 at the bottom.
     EXPECT_EQ((TTabRect{0, {0, 2, 20, 14}, TTabSide::tsTop}), tabs[0]);
@@ -69,11 +69,11 @@ TEST(ScaleContainerRulesTest, TabbedRowsSplitBetweenBothSidesAndTheShownTabStand
     EXPECT_EQ((TTabRect{3, {0, 286, 30, 298}, TTabSide::tsBottom}), tabs[3]);
     EXPECT_EQ((TTabRect{4, {30, 286, 60, 298}, TTabSide::tsBottom}), tabs[4]);
 
-    const std::vector<TTabRect> right = ScaleContainerTabs(H, true, End, scales, 300, 40);
+    const std::vector<TTabRect> right = ScaleContainerTabs({H, true, End, scales, 300, 40});
     ASSERT_EQ(5u, right.size());
     EXPECT_EQ((TTabRect{1, {284, 8, 300, 16}, TTabSide::tsRight}), right[1]);
-    EXPECT_TRUE(ScaleContainerTabs(V, true, None, scales, 60, 300).empty());
-    EXPECT_TRUE(ScaleContainerTabs(V, true, TTabPosSet{}, scales, 60, 300).empty());
+    EXPECT_TRUE(ScaleContainerTabs({V, true, None, scales, 60, 300}).empty());
+    EXPECT_TRUE(ScaleContainerTabs({V, true, TTabPosSet{}, scales, 60, 300}).empty());
 }
 
 TEST(ScaleContainerRulesTest, UntabbedTabsStandBesideTheirScalesOnTheEndSide)
@@ -81,7 +81,7 @@ TEST(ScaleContainerRulesTest, UntabbedTabsStandBesideTheirScalesOnTheEndSide)
     // Scales of 40, 35 and 50 pixels in a container 128 wide: stretched by 131 / 128.
     const std::vector<TScaleBox> scales = {
         {{1, 15, 41, 198}, true}, {{41, 15, 76, 198}, false}, {{76, 15, 126, 198}, true}};
-    const std::vector<TTabRect> tabs = ScaleContainerTabs(V, false, Begin, scales, 128, 200);
+    const std::vector<TTabRect> tabs = ScaleContainerTabs({V, false, Begin, scales, 128, 200});
     ASSERT_EQ(3u, tabs.size());
     EXPECT_EQ((TTabRect{0, {0, 0, 41, 16}, TTabSide::tsTop}), tabs[0]);
     EXPECT_EQ((TTabRect{1, {41, 0, 77, 16}, TTabSide::tsTop}), tabs[1]);
@@ -120,10 +120,10 @@ TEST(ScaleContainerRulesTest, ClicksHitTheTabUnderThem)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.hit,
                   ScaleContainerTabAt(
-                      c.orientation, c.tabbed, c.tabs, *c.scales, c.width, c.height, c.x, c.y));
+                      {c.orientation, c.tabbed, c.tabs, *c.scales, c.width, c.height}, c.x, c.y));
     }
     const std::vector<TScaleBox> one(1);
-    EXPECT_EQ(std::nullopt, ScaleContainerTabAt(V, true, End, one, 100, 300, 5, 5));
+    EXPECT_EQ(std::nullopt, ScaleContainerTabAt({V, true, End, one, 100, 300}, 5, 5));
 }
 
 TEST(ScaleContainerRulesTest, StripesShareTheTabAndStopAtTheCutCorners)

@@ -86,7 +86,7 @@ TEST(SourceScaleRangesTest, VisiblePartKeepsItsLengthInValues)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.visible.rLow);
-        std::optional<TBounds> result = KeepVisibleLength(c.visible, c.oldSpan, c.newSpan, 0, 1);
+        std::optional<TBounds> result = KeepVisibleLength(c.visible, c.oldSpan, c.newSpan, {0, 1});
         ASSERT_EQ(c.expected.has_value(), result.has_value());
         if (result) {
             EXPECT_NEAR(c.expected->rLow, result->rLow, 1e-12);
@@ -119,7 +119,7 @@ TEST(SourceScaleRangesTest, FollowingAStreamingPosition)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<TBounds> result =
-            FollowPosition(c.visible, 0, 10, c.previous, c.position, c.autoFollow, c.continues);
+            FollowPosition(c.visible, {0, 10}, c.previous, c.position, c.autoFollow, c.continues);
         ASSERT_EQ(c.expected.has_value(), result.has_value());
         if (result) {
             EXPECT_NEAR(c.expected->rLow, result->rLow, 1e-12);

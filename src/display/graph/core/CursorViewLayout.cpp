@@ -4,6 +4,7 @@
 #include "common/TextTable.h"
 #include "common/TimeStringRoutines.h"
 #include "common/UnitTexts.h"
+#include "display/graph/core/GraphCore_p.h"
 #include "display/graph/core/TValueCollection.h"
 #include "display/graph/core/TableGeometry_p.h"
 
@@ -50,9 +51,8 @@ TCursorViewTexts CursorViewTexts(TValueCollection &collection)
         }
         texts.Cells.push_back(std::move(cells));
     }
-    const bool frequency = collection.Domain() == TDomain::dmFrequency;
-    const WideString &unit = frequency ? UnitFrequency : UnitTime;
-    const WideString &reciprocalUnit = frequency ? UnitTime : UnitFrequency;
+    const WideString &unit = graph_core::DomainUnit(collection.Domain());
+    const WideString &reciprocalUnit = graph_core::DomainReciprocalUnit(collection.Domain());
     const double left = collection.GetMinVal();
     const double right = collection.GetMaxVal();
     const double distance = right - left;

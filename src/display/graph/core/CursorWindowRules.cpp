@@ -17,6 +17,8 @@ namespace kelvara {
 
 namespace {
 
+using graph_core::DomainReciprocalUnit;
+using graph_core::DomainUnit;
 using graph_core::NaN;
 
 bool SameWithin(double a, double b)
@@ -28,16 +30,6 @@ bool SameWithin(double a, double b)
 bool Frequency(const TValueCollection &collection)
 {
     return collection.Domain() == TDomain::dmFrequency;
-}
-
-const WideString &DomainUnit(const TValueCollection &collection)
-{
-    return Frequency(collection) ? UnitFrequency : UnitTime;
-}
-
-const WideString &ReciprocalUnit(const TValueCollection &collection)
-{
-    return Frequency(collection) ? UnitTime : UnitFrequency;
 }
 
 WideString RowCaption(const TValueCollection &collection)
@@ -53,7 +45,7 @@ double DistanceResolution(double resolution, double distance)
 WideString PositionText(TValueCollection &collection, double value, double resolution)
 {
     if (std::isnan(value)) {
-        return u"- " + DomainUnit(collection);
+        return u"- " + DomainUnit(collection.Domain());
     }
     if (Frequency(collection)) {
         return FloatToStrSIResolution(value, resolution, 3, 0) + UnitFrequency;
@@ -104,7 +96,7 @@ std::array<WideString, 4> BaseInfoTexts(TValueCollection &collection)
     const double distance = interval.Right - interval.Left;
     const double resolution = collection.GetMinMaxValUncertainty();
     const double distanceResolution = DistanceResolution(resolution, distance);
-    const WideString &unit = DomainUnit(collection);
+    const WideString &unit = DomainUnit(collection.Domain());
     std::array<WideString, 4> texts;
     texts[0] = PositionText(collection, interval.Left, resolution);
     texts[1] = PositionText(collection, interval.Right, resolution);
@@ -118,14 +110,14 @@ std::array<WideString, 4> BaseInfoTexts(TValueCollection &collection)
     if (Frequency(collection)) {
         texts[3] = u"-";
     } else if (std::isnan(distance)) {
-        texts[3] = u"- " + ReciprocalUnit(collection);
+        texts[3] = u"- " + DomainReciprocalUnit(collection.Domain());
     } else {
         double reciprocal = 0;
         double error = 0;
-        texts[3] =
-            ReciprocalWithError(distance, distanceResolution, reciprocal, error)
-                ? FloatToStrSIResolution(reciprocal, error, 3, 0) + ReciprocalUnit(collection)
-                : UITexts.GetItem(0x100074);
+        texts[3] = ReciprocalWithError(distance, distanceResolution, reciprocal, error)
+                       ? FloatToStrSIResolution(reciprocal, error, 3, 0)
+                             + DomainReciprocalUnit(collection.Domain())
+                       : UITexts.GetItem(0x100074);
     }
     return texts;
 }
@@ -147,7 +139,7 @@ std::vector<WideString> BaseInfoClipboardLines(TValueCollection &collection)
         return u"\t" + FloatToStrSIResolution(value, res, 3, siNoPrefix | siNoGrouping) + u"\t"
                + FloatToStrSIResolution(value, res, 3, siPrefixOnly) + unit;
     };
-    const WideString &unit = DomainUnit(collection);
+    const WideString &unit = DomainUnit(collection.Domain());
     WideString values = RowCaption(collection) + field(left, resolution, unit)
                         + field(right, resolution, unit)
                         + field(distance, distanceResolution, unit);
@@ -155,7 +147,7 @@ std::vector<WideString> BaseInfoClipboardLines(TValueCollection &collection)
         double reciprocal = 0;
         double error = 0;
         if (ReciprocalWithError(distance, distanceResolution, reciprocal, error)) {
-            values += field(reciprocal, error, ReciprocalUnit(collection));
+            values += field(reciprocal, error, DomainReciprocalUnit(collection.Domain()));
         } else {
             values += u"\t" + UITexts.GetItem(0x100074);
         }

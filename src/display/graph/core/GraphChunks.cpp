@@ -73,6 +73,17 @@ double Clamped(double value) noexcept
     return std::clamp(value, 0.0, 1.0);
 }
 
+// Calls `visit` with every ("RIFF", `typeID`) group directly in `graph`, in file order.
+template <class Visit>
+void ForEachGraphGroup(TIFFStream *iff, PChunkItem graph, TFourChars typeID, Visit visit)
+{
+    const TFourChars group[2] = {kIFFRiffID, typeID};
+    for (PChunkItem chunk = iff->FindStdChunkIn(graph, group, 1); chunk != nullptr;
+         chunk = iff->FindStdChunkBelow(chunk, group, 1)) {
+        visit(chunk);
+    }
+}
+
 } // namespace
 
 void WriteGraphFields(TIFFStream *iff, PChunkItem graph, const TGraphFields &fields)
@@ -233,14 +244,12 @@ void LoadGraphScaleContainers(TIFFStream *iff,
                               IGraphLoadTarget &target,
                               std::uint32_t options)
 {
-    const TFourChars group[2] = {kIFFRiffID, ContainerGroupTypeID};
-    for (PChunkItem chunk = iff->FindStdChunkIn(graph, group, 1); chunk != nullptr;
-         chunk = iff->FindStdChunkBelow(chunk, group, 1)) {
+    ForEachGraphGroup(iff, graph, ContainerGroupTypeID, [&](PChunkItem chunk) {
         const std::uint32_t side = TIFFHelper(iff, chunk).ReadDWORD(AlignmentID, 0);
         if (side >= 1 && side <= 3) {
             target.LoadScaleContainer(static_cast<TScaleContainerSide>(side), iff, chunk, options);
         }
-    }
+    });
 }
 
 void LoadGraphComments(TIFFStream *iff,
@@ -248,11 +257,9 @@ void LoadGraphComments(TIFFStream *iff,
                        IGraphLoadTarget &target,
                        std::uint32_t options)
 {
-    const TFourChars group[2] = {kIFFRiffID, CommentGroupTypeID};
-    for (PChunkItem chunk = iff->FindStdChunkIn(graph, group, 1); chunk != nullptr;
-         chunk = iff->FindStdChunkBelow(chunk, group, 1)) {
+    ForEachGraphGroup(iff, graph, CommentGroupTypeID, [&](PChunkItem chunk) {
         target.LoadComment(iff, chunk, options);
-    }
+    });
 }
 
 TComPtr<ISignal> CreateGraphSubObject(IGraphLoadTarget &target,

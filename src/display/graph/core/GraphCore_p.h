@@ -1,8 +1,9 @@
 #pragma once
 
 // What several parts of the graph core share: the not-a-number of empty values, the names
-// of sources in tables and inclusive pixel sizes.
+// of sources in tables, inclusive pixel sizes and the units of the base axis.
 
+#include "common/UnitTexts.h"
 #include "foundation/IJXObject.h"
 #include "foundation/InterfaceRoutines.h"
 #include "platform/com/TComPtr.h"
@@ -30,6 +31,16 @@ inline WideString SourceNameOf(ISource *source, std::int32_t depth)
 inline std::int64_t InclusiveSize(std::int32_t low, std::int32_t high) noexcept
 {
     return static_cast<std::int64_t>(high) - low + 1;
+}
+
+// The unit of the values along the base axis of `domain`, and the unit of their reciprocals.
+inline const WideString &DomainUnit(TDomain domain)
+{
+    return domain == TDomain::dmFrequency ? UnitFrequency : UnitTime;
+}
+inline const WideString &DomainReciprocalUnit(TDomain domain)
+{
+    return domain == TDomain::dmFrequency ? UnitTime : UnitFrequency;
 }
 
 } // namespace kelvara::graph_core

@@ -27,11 +27,10 @@ TScrollBarGeometry::Of(std::int32_t width, std::int32_t height, bool endButtons)
     return {width, height, height, endButtons ? height / 2 : 0};
 }
 
-TSliderSpan
-SliderSpan(const TScrollBarGeometry &g, const TBounds &bounds, double absMin, double absMax)
+TSliderSpan SliderSpan(const TScrollBarGeometry &g, const TBounds &bounds, const TBounds &limits)
 {
     const std::int32_t length = g.TrackLength();
-    const double span = absMax - absMin;
+    const double span = limits.rHigh - limits.rLow;
     std::int32_t s = Pixel(bounds.rLow * length / span);
     std::int32_t e = Pixel(bounds.rHigh * length / span);
     if (e - s < MinSliderWidth) {
@@ -89,14 +88,14 @@ TWhichButton ScrollBarElementAt(const TScrollBarGeometry &g,
     return TWhichButton::wbSliderMidSection;
 }
 
-TScrollStep ScrollMove(const TBounds &bounds, double step, double absMin, double absMax) noexcept
+TScrollStep ScrollMove(const TBounds &bounds, double step, const TBounds &limits) noexcept
 {
     const double width = bounds.rHigh - bounds.rLow;
-    if (bounds.rHigh + step > absMax) {
-        return {{absMax - width, absMax}, true};
+    if (bounds.rHigh + step > limits.rHigh) {
+        return {{limits.rHigh - width, limits.rHigh}, true};
     }
-    if (bounds.rLow + step < absMin) {
-        return {{absMin, absMin + width}, true};
+    if (bounds.rLow + step < limits.rLow) {
+        return {{limits.rLow, limits.rLow + width}, true};
     }
     return {{bounds.rLow + step, bounds.rHigh + step}, false};
 }
@@ -116,8 +115,7 @@ std::optional<TScrollStep> ScrollBarPress(TWhichButton element,
                                           bool ctrl,
                                           const TBounds &bounds,
                                           const TScrollBarSteps &steps,
-                                          double absMin,
-                                          double absMax) noexcept
+                                          const TBounds &limits) noexcept
 {
     const bool arrow = element == TWhichButton::wbLeftBtn || element == TWhichButton::wbRightBtn;
     const double step = (arrow ? steps.FineStep : steps.CourseStep) * (bounds.rHigh - bounds.rLow);
@@ -131,10 +129,10 @@ std::optional<TScrollStep> ScrollBarPress(TWhichButton element,
     switch (element) {
     case TWhichButton::wbLeftBtn:
     case TWhichButton::wbLeftBar:
-        return ScrollMove(bounds, -step, absMin, absMax);
+        return ScrollMove(bounds, -step, limits);
     case TWhichButton::wbRightBtn:
     case TWhichButton::wbRightBar:
-        return ScrollMove(bounds, step, absMin, absMax);
+        return ScrollMove(bounds, step, limits);
     case TWhichButton::wbSliderMidSection:
         if (doubleClick) {
             return TScrollStep{{0, 1}, false};
@@ -160,32 +158,28 @@ ScrollWheelStep(std::int32_t delta, std::int32_t trackLength, const TBounds &bou
     return static_cast<double>(delta / 15) / (trackLength - 1) * (bounds.rHigh - bounds.rLow);
 }
 
-double ScrollValueAt(const TScrollBarGeometry &g,
-                     std::int32_t pixel,
-                     double absMin,
-                     double absMax) noexcept
+double
+ScrollValueAt(const TScrollBarGeometry &g, std::int32_t pixel, const TBounds &limits) noexcept
 {
-    return absMin + (absMax - absMin) * (pixel - g.TrackLeft()) / g.TrackLength();
+    return limits.rLow + (limits.rHigh - limits.rLow) * (pixel - g.TrackLeft()) / g.TrackLength();
 }
 
 TEdgeDrag DragLeftEdge(const TScrollBarGeometry &g,
                        const TSliderSpan &slider,
                        std::int32_t x,
-                       double absMin,
-                       double absMax) noexcept
+                       const TBounds &limits) noexcept
 {
     const std::int32_t left = std::max(std::min(x, slider.Right - MinSliderWidth), g.TrackLeft());
-    return {left, ScrollValueAt(g, left, absMin, absMax)};
+    return {left, ScrollValueAt(g, left, limits)};
 }
 
 TEdgeDrag DragRightEdge(const TScrollBarGeometry &g,
                         const TSliderSpan &slider,
                         std::int32_t x,
-                        double absMin,
-                        double absMax) noexcept
+                        const TBounds &limits) noexcept
 {
     const std::int32_t right = std::min(std::max(x, slider.Left + MinSliderWidth), g.TrackRight());
-    return {right, ScrollValueAt(g, right, absMin, absMax)};
+    return {right, ScrollValueAt(g, right, limits)};
 }
 
 TSliderDrag DragSlider(const TScrollBarGeometry &g,
@@ -193,8 +187,7 @@ TSliderDrag DragSlider(const TScrollBarGeometry &g,
                        std::int32_t left,
                        const TBounds &bounds,
                        bool keepWidth,
-                       double absMin,
-                       double absMax) noexcept
+                       const TBounds &limits) noexcept
 {
     const std::int32_t w = slider.Right - slider.Left;
     if (left + w > g.TrackRight()) {
@@ -206,18 +199,17 @@ TSliderDrag DragSlider(const TScrollBarGeometry &g,
     const TSliderSpan moved{left, left + w};
     if (!keepWidth) {
         return {moved,
-                {ScrollValueAt(g, moved.Left, absMin, absMax),
-                 ScrollValueAt(g, moved.Right, absMin, absMax)}};
+                {ScrollValueAt(g, moved.Left, limits), ScrollValueAt(g, moved.Right, limits)}};
     }
     // A slider drawn at its least width stands for a narrower part: its left pixel ranges
     // over L - 7 pixels only.
     const std::int32_t length = g.TrackLength() - (w == MinSliderWidth ? MinSliderWidth : 0);
     const double width = bounds.rHigh - bounds.rLow;
-    double low = absMin + (absMax - absMin) * (moved.Left - g.TrackLeft()) / length;
+    double low = limits.rLow + (limits.rHigh - limits.rLow) * (moved.Left - g.TrackLeft()) / length;
     double high = low + width;
-    if (high > absMax) {
-        high = absMax;
-        low = std::max(absMax - width, absMin);
+    if (high > limits.rHigh) {
+        high = limits.rHigh;
+        low = std::max(limits.rHigh - width, limits.rLow);
     }
     return {moved, {low, high}};
 }

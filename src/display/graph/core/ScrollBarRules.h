@@ -45,7 +45,7 @@ struct TScrollBarGeometry
     std::int32_t TrackLength() const noexcept { return Width - 2 * (B + E); }
 };
 
-// The slider's left and right pixel for the visible part `bounds` of [absMin, absMax]: at
+// The slider's left and right pixel for the visible part `bounds` of `limits`: at
 // least MinSliderWidth wide, centred on the part and kept on the track when it is narrower.
 struct TSliderSpan
 {
@@ -53,8 +53,7 @@ struct TSliderSpan
     std::int32_t Right = 0;
     friend constexpr bool operator==(const TSliderSpan &, const TSliderSpan &) noexcept = default;
 };
-TSliderSpan
-SliderSpan(const TScrollBarGeometry &g, const TBounds &bounds, double absMin, double absMax);
+TSliderSpan SliderSpan(const TScrollBarGeometry &g, const TBounds &bounds, const TBounds &limits);
 
 // What lies under (x, y); `marker` is the trigger-position marker's rectangle when there is
 // one (edges count as inside). The slider spans the full client height.
@@ -72,7 +71,7 @@ struct TScrollStep
     bool StopRepeat = false;
 };
 // Scrolls by `step` keeping the width; at an end the part stops there and the repeat ends.
-TScrollStep ScrollMove(const TBounds &bounds, double step, double absMin, double absMax) noexcept;
+TScrollStep ScrollMove(const TBounds &bounds, double step, const TBounds &limits) noexcept;
 // Moves one edge by `step`, never past the other.
 TBounds ScrollMoveLeftEdge(const TBounds &bounds, double step) noexcept;
 TBounds ScrollMoveRightEdge(const TBounds &bounds, double step) noexcept;
@@ -92,8 +91,7 @@ std::optional<TScrollStep> ScrollBarPress(TWhichButton element,
                                           bool ctrl,
                                           const TBounds &bounds,
                                           const TScrollBarSteps &steps,
-                                          double absMin,
-                                          double absMax) noexcept;
+                                          const TBounds &limits) noexcept;
 
 // The auto-repeat of a held element steps again from the sixth tick of 100 ms on.
 constexpr std::int32_t ScrollRepeatIntervalMs = 100;
@@ -108,10 +106,8 @@ std::optional<double>
 ScrollWheelStep(std::int32_t delta, std::int32_t trackLength, const TBounds &bounds) noexcept;
 
 // The value at a slider pixel.
-double ScrollValueAt(const TScrollBarGeometry &g,
-                     std::int32_t pixel,
-                     double absMin,
-                     double absMax) noexcept;
+double
+ScrollValueAt(const TScrollBarGeometry &g, std::int32_t pixel, const TBounds &limits) noexcept;
 // Dragging the left edge to `x`: the new slider left (kept on the track and MinSliderWidth
 // before the right edge) and its value; the right edge likewise.
 struct TEdgeDrag
@@ -122,13 +118,11 @@ struct TEdgeDrag
 TEdgeDrag DragLeftEdge(const TScrollBarGeometry &g,
                        const TSliderSpan &slider,
                        std::int32_t x,
-                       double absMin,
-                       double absMax) noexcept;
+                       const TBounds &limits) noexcept;
 TEdgeDrag DragRightEdge(const TScrollBarGeometry &g,
                         const TSliderSpan &slider,
                         std::int32_t x,
-                        double absMin,
-                        double absMax) noexcept;
+                        const TBounds &limits) noexcept;
 // Dragging the slider so that its left lies at `left` (the press offset already taken off):
 // the slider kept on the track and the new visible part; with `keepWidth` the part keeps
 // its width exactly.
@@ -142,8 +136,7 @@ TSliderDrag DragSlider(const TScrollBarGeometry &g,
                        std::int32_t left,
                        const TBounds &bounds,
                        bool keepWidth,
-                       double absMin,
-                       double absMax) noexcept;
+                       const TBounds &limits) noexcept;
 
 // The x of a cursor mark at position `p` (0..1); nothing for a position that is no number.
 std::optional<std::int32_t> CursorMarkX(const TScrollBarGeometry &g, double p) noexcept;

@@ -1,5 +1,7 @@
 #include "display/graph/core/TMultiLanguageText.h"
 
+#include "display/lines/kernels/FieldReplace.h"
+
 #include <algorithm>
 
 namespace kelvara {
@@ -32,10 +34,9 @@ void TMultiLanguageText::SetActiveText(const WideString &text)
 
 void TMultiLanguageText::SetActiveLanguage(std::uint32_t languageID)
 {
-    if (languageID == FActiveLanguageID) {
+    if (!Replace(FActiveLanguageID, languageID)) {
         return;
     }
-    FActiveLanguageID = languageID;
     const auto it = std::find_if(FEntries.begin(), FEntries.end(), [&](const TEntry &entry) {
         return entry.LanguageID == languageID;
     });

@@ -215,10 +215,9 @@ std::vector<TStdMeasurement> TValueCollection::MissingStdMeasurements() const
 void TValueCollection::UpdateAddEnabled()
 {
     const bool enabled = !(CurrentlyAllowedStdMeasurements() - FStdMeasurements).Empty();
-    if (enabled == FAddEnabled) {
+    if (!Replace(FAddEnabled, enabled)) {
         return;
     }
-    FAddEnabled = enabled;
     if (OnCommandsChanged) {
         OnCommandsChanged(this);
     }

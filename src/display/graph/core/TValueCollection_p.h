@@ -3,6 +3,7 @@
 // What the parts of the value collection share.
 
 #include "display/graph/core/GraphCore_p.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "foundation/UIEnumerations.h"
 
 #include <array>
@@ -22,17 +23,6 @@ inline constexpr std::array<TStdMeasurement, 3> HorizontalCursorMembers{
 inline bool SameValue(double a, double b) noexcept
 {
     return std::isnan(a) ? std::isnan(b) : !std::isnan(b) && a == b;
-}
-
-// Sets `field` to `value`; false, leaving it as it is, when it holds that value already.
-template <class T>
-bool Replace(T &field, const T &value)
-{
-    if (value == field) {
-        return false;
-    }
-    field = value;
-    return true;
 }
 
 } // namespace kelvara::value_collection_detail

@@ -4,6 +4,7 @@
 #include "common/TextTable.h"
 #include "common/TimeStringRoutines.h"
 #include "common/UnitTexts.h"
+#include "display/graph/core/GraphCore_p.h"
 #include "display/graph/core/TValueCollection.h"
 #include "display/graph/core/TableGeometry_p.h"
 #include "platform/rtl/Exception.h"
@@ -46,7 +47,7 @@ WideString TablePositionText(double seconds, TValueCollection &c, bool sizeEstim
     const double u = c.GetMinMaxValUncertainty();
     const bool frequency = c.Domain() == TDomain::dmFrequency;
     if (frequency || sizeEstimate) {
-        return FloatToStrSIResolution(seconds, u, 3, 0) + (frequency ? UnitFrequency : UnitTime);
+        return FloatToStrSIResolution(seconds, u, 3, 0) + graph_core::DomainUnit(c.Domain());
     }
     if (c.ShowDateTime() && c.DateTime() > 0) {
         try {
@@ -80,8 +81,8 @@ TValueTableTexts ValueTableTexts(TValueCollection &collection)
     }
 
     const bool frequency = collection.Domain() == TDomain::dmFrequency;
-    const WideString &xUnit = frequency ? UnitFrequency : UnitTime;
-    const WideString &reciprocalUnit = frequency ? UnitTime : UnitFrequency;
+    const WideString &xUnit = graph_core::DomainUnit(collection.Domain());
+    const WideString &reciprocalUnit = graph_core::DomainReciprocalUnit(collection.Domain());
     const double minVal = collection.GetMinVal();
     const double maxVal = collection.GetMaxVal();
     const double u = collection.GetMinMaxValUncertainty();
@@ -207,22 +208,9 @@ TValueTableLayout ValueTableLayout(const TValueTableTexts &texts,
         }
     }
 
-    const std::int32_t tableBottom = r.Top + PixelRound((rows + 1) * rh);
-    layout.Frames.push_back({r.Left, r.Top, r.Right, tableBottom + 1});
+    AddValueTableRules(layout, r, rows, rh, x);
     if (showBaseInfo) {
         layout.Frames.push_back({r.Left, blockTop, r.Right, r.Bottom});
-    }
-    for (std::int32_t i = 1; i <= rows; ++i) {
-        const std::int32_t pen = i == 1 ? 2 : 1;
-        const std::int32_t y = r.Top + PixelRound(i * rh);
-        layout.Lines.push_back({{r.Left, y}, {r.Right - pen / 2, y}, pen});
-    }
-    for (std::size_t c = 1; c < cw.size(); ++c) {
-        const std::int32_t pen = c == 1 ? 2 : 1;
-        const std::int32_t lineX = r.Left + x[c];
-        layout.Lines.push_back({{lineX, r.Top}, {lineX, tableBottom - pen + 1}, pen});
-    }
-    if (showBaseInfo) {
         const std::int32_t y = r.Top + PixelRound((rows + 2.5) * rh);
         layout.Lines.push_back({{r.Left, y}, {r.Right - 1, y}, 2});
         for (std::size_t i = 1; i < bx.size(); ++i) {
@@ -247,6 +235,26 @@ std::vector<std::int32_t> ValueTableColumnWidths(const TValueTableTexts &texts,
         }
     }
     return widths;
+}
+
+void AddValueTableRules(TValueTableLayout &layout,
+                        const TRect &rect,
+                        std::int32_t rows,
+                        double rowHeight,
+                        const std::vector<std::int32_t> &columnX)
+{
+    const std::int32_t bottom = rect.Top + PixelRound((rows + 1) * rowHeight) + 1;
+    layout.Frames.push_back({rect.Left, rect.Top, rect.Right, bottom});
+    for (std::int32_t i = 1; i <= rows; ++i) {
+        const std::int32_t pen = i == 1 ? 2 : 1;
+        const std::int32_t y = rect.Top + PixelRound(i * rowHeight);
+        layout.Lines.push_back({{rect.Left, y}, {rect.Right - pen / 2, y}, pen});
+    }
+    for (std::size_t c = 1; c < columnX.size(); ++c) {
+        const std::int32_t pen = c == 1 ? 2 : 1;
+        const std::int32_t x = rect.Left + columnX[c];
+        layout.Lines.push_back({{x, rect.Top}, {x, bottom - pen}, pen});
+    }
 }
 
 } // namespace kelvara

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rtl/TColor.h"
 #include "platform/rtl/TRect.h"
 #include "platform/rtl/WideString.h"
 
@@ -59,6 +60,17 @@ struct TValueTableText
     WideString Text;
 };
 
+// The colours a value table is drawn in: the background, the fill of the title rows, and the
+// texts, frames and lines.
+struct TValueTableColors
+{
+    TColor Background = 0;
+    TColor TitleBackground = 0;
+    TColor Text = 0;
+    // The title rows get a fill of their own only in a colour other than the background.
+    bool FillTitles() const noexcept { return TitleBackground != Background; }
+};
+
 struct TValueTableLine
 {
     TPoint From;
@@ -79,6 +91,16 @@ struct TValueTableLayout
     std::vector<TRect> Frames;
     std::vector<TValueTableLine> Lines;
 };
+
+// Adds the frame of a table over `rect` whose heading and `rows` rows are `rowHeight` high,
+// and its rules: a line under the heading and under every row but the last, and one at
+// rect.Left + columnX[c] for every column after the first; the first line of each kind is 2
+// pixels wide.
+void AddValueTableRules(TValueTableLayout &layout,
+                        const TRect &rect,
+                        std::int32_t rows,
+                        double rowHeight,
+                        const std::vector<std::int32_t> &columnX);
 
 // The table fitted into rect with its proportions kept, filling the limiting direction from
 // the top left corner. fillTitles: the title background differs from the background.

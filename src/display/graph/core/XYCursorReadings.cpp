@@ -5,6 +5,7 @@
 #include "display/graph/core/GraphCore_p.h"
 #include "display/graph/core/StdMeasurements.h"
 #include "display/graph/core/TableGeometry_p.h"
+#include "display/lines/kernels/FieldReplace.h"
 #include "foundation/IJXObject.h"
 #include "foundation/InterfaceRoutines.h"
 #include "signals/ISource.h"
@@ -104,16 +105,14 @@ void TXYCursorReadings::SetVerticalCursorPositions(double pos1, double pos2)
 
 void TXYCursorReadings::SetHorizontalCursorEnabled(bool value)
 {
-    if (value != FHorizontalCursorEnabled) {
-        FHorizontalCursorEnabled = value;
+    if (Replace(FHorizontalCursorEnabled, value)) {
         UpdateValues(nullptr, false, true);
     }
 }
 
 void TXYCursorReadings::SetVerticalCursorEnabled(bool value)
 {
-    if (value != FVerticalCursorEnabled) {
-        FVerticalCursorEnabled = value;
+    if (Replace(FVerticalCursorEnabled, value)) {
         UpdateValues(nullptr, true, false);
     }
 }
@@ -269,17 +268,7 @@ TValueTableLayout XYCursorTableLayout(const TValueTableTexts &texts,
             layout.Texts.push_back({tx, y, text});
         }
     }
-    const std::int32_t bottom = r.Top + PixelRound((rows + 1) * rh) + 1;
-    layout.Frames.push_back({r.Left, r.Top, r.Right, bottom});
-    for (std::int32_t row = 1; row <= rows; ++row) {
-        const std::int32_t pen = row == 1 ? 2 : 1;
-        const std::int32_t y = r.Top + PixelRound(row * rh);
-        layout.Lines.push_back({{r.Left, y}, {r.Right - pen / 2, y}, pen});
-    }
-    for (std::size_t c = 1; c < w.size(); ++c) {
-        const std::int32_t pen = c == 1 ? 2 : 1;
-        layout.Lines.push_back({{r.Left + x[c], r.Top}, {r.Left + x[c], bottom - pen}, pen});
-    }
+    AddValueTableRules(layout, r, rows, rh, x);
     return layout;
 }
 

@@ -94,22 +94,6 @@ bool SameFrequency(double a, double b) noexcept
 constexpr std::int64_t BlockPoints = 512;
 
 template <class T>
-void MapBlock(const T *x,
-              const T *y,
-              const T *c,
-              const TXYMapping &m,
-              std::int64_t count,
-              std::uint64_t *keys,
-              std::uint64_t *changed) noexcept
-{
-    if (ColumnScanPath() == TColumnScanPath::cspAvx2) {
-        xy_map::MapKeysAvx2(x, y, c, m, count, keys, changed);
-    } else {
-        xy_map::MapKeysSse2(x, y, c, m, count, keys, changed);
-    }
-}
-
-template <class T>
 void Plot(const TXYInput &input,
           const TXYMapping &m,
           std::int64_t i0,
@@ -164,7 +148,12 @@ void Plot(const TXYInput &input,
     for (std::int64_t b = i0; b <= i1; b += BlockPoints) {
         const std::int64_t count = std::min(BlockPoints, i1 + 1 - b);
         std::uint64_t changed[BlockPoints / 64]{};
-        MapBlock<T>(x + b, y + b, palette ? c + b : nullptr, m, count, keys + 1, changed);
+        const T *colors = palette ? c + b : nullptr;
+        if (ColumnScanPath() == TColumnScanPath::cspAvx2) {
+            xy_map::MapKeysAvx2(x + b, y + b, colors, m, count, keys + 1, changed);
+        } else {
+            xy_map::MapKeysSse2(x + b, y + b, colors, m, count, keys + 1, changed);
+        }
         for (std::int64_t w = 0; w * 64 < count; ++w) {
             for (std::uint64_t bits = changed[w]; bits != 0; bits &= bits - 1) {
                 const std::int64_t j = w * 64 + __builtin_ctzll(bits);

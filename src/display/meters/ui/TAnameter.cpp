@@ -1,5 +1,6 @@
 #include "display/meters/ui/TAnameter.h"
 
+#include "display/lines/kernels/FieldReplace.h"
 #include "platform/rtl/PublishedMembers.h"
 
 #include <QApplication>
@@ -112,10 +113,9 @@ void TAnameter::SetValue(double value)
 
 void TAnameter::SetAxisType(TAnaAxisType value)
 {
-    if (value == FAxisType) {
+    if (!Replace(FAxisType, value)) {
         return;
     }
-    FAxisType = value;
     if (value == TAnaAxisType::atAuto) {
         Rescale();
     }
@@ -124,26 +124,23 @@ void TAnameter::SetAxisType(TAnaAxisType value)
 
 void TAnameter::SetAutoPrefix(bool value)
 {
-    if (value != FAutoPrefix) {
-        FAutoPrefix = value;
+    if (Replace(FAutoPrefix, value)) {
         Rescale();
     }
 }
 
 void TAnameter::SetAutoPrefixUnit(bool value)
 {
-    if (value != FAutoPrefixUnit) {
-        FAutoPrefixUnit = value;
+    if (Replace(FAutoPrefixUnit, value)) {
         Rescale();
     }
 }
 
 void TAnameter::SetPointerColor(TColor value)
 {
-    if (value == FPointerColor) {
+    if (!Replace(FPointerColor, value)) {
         return;
     }
-    FPointerColor = value;
     FPointerColors = LayerColors(value);
     if (FViewValid) {
         DrawNeedle();
@@ -152,8 +149,7 @@ void TAnameter::SetPointerColor(TColor value)
 
 void TAnameter::SetBackgroundColor(TColor value)
 {
-    if (value != FBackgroundColor) {
-        FBackgroundColor = value;
+    if (Replace(FBackgroundColor, value)) {
         RenderFace();
     }
 }
@@ -172,8 +168,7 @@ void TAnameter::SetDotColor(TColor value)
 
 void TAnameter::SetValueUnit(const WideString &value)
 {
-    if (value != FValueUnit) {
-        FValueUnit = value;
+    if (Replace(FValueUnit, value)) {
         RenderFace();
     }
 }

@@ -1,5 +1,6 @@
 #include "display/meters/ui/TMeterCaption.h"
 
+#include "display/lines/kernels/FieldReplace.h"
 #include "display/meters/MeterLayout.h"
 #include "foundation/IJXObject.h"
 #include "signals/ISource.h"
@@ -60,10 +61,9 @@ WideString TMeterCaption::SourceName() const
 
 void TMeterCaption::SetCaption(const WideString &value)
 {
-    if (value == FCaption) {
+    if (!Replace(FCaption, value)) {
         return;
     }
-    FCaption = value;
     UpdateCaptionMinSize();
     Invalidate();
 }

@@ -1,5 +1,6 @@
 #include "display/meters/ui/TSegmentDisplay.h"
 
+#include "display/lines/kernels/FieldReplace.h"
 #include "platform/rtl/PublishedMembers.h"
 
 #include <QEvent>
@@ -35,54 +36,48 @@ void TSegmentDisplay::SetDigitCount(std::int32_t value)
 
 void TSegmentDisplay::SetDecimalCount(std::int32_t value)
 {
-    if (value == FLayout.DecimalCount) {
+    if (!Replace(FLayout.DecimalCount, value)) {
         return;
     }
-    FLayout.DecimalCount = value;
     CalculateSizes();
     InvalidateAll();
 }
 
 void TSegmentDisplay::SetSpace(std::int32_t value)
 {
-    if (value == FLayout.Space) {
+    if (!Replace(FLayout.Space, value)) {
         return;
     }
-    FLayout.Space = value;
     CalculateSizes();
     InvalidateAll();
 }
 
 void TSegmentDisplay::SetGroupSpace(std::int32_t value)
 {
-    if (value == FLayout.GroupSpace) {
+    if (!Replace(FLayout.GroupSpace, value)) {
         return;
     }
-    FLayout.GroupSpace = value;
     CalculateSizes();
     InvalidateAll();
 }
 
 void TSegmentDisplay::SetOnColor(TColor value)
 {
-    if (value != FOnColor) {
-        FOnColor = value;
+    if (Replace(FOnColor, value)) {
         InvalidateAll();
     }
 }
 
 void TSegmentDisplay::SetOffColor(TColor value)
 {
-    if (value != FOffColor) {
-        FOffColor = value;
+    if (Replace(FOffColor, value)) {
         InvalidateAll();
     }
 }
 
 void TSegmentDisplay::SetHalfColor(TColor value)
 {
-    if (value != FHalfColor) {
-        FHalfColor = value;
+    if (Replace(FHalfColor, value)) {
         InvalidateAll();
     }
 }

@@ -1,5 +1,6 @@
 #include "display/meters/ui/TValueSegmentDisplay.h"
 
+#include "display/lines/kernels/FieldReplace.h"
 #include "platform/rtl/PublishedMembers.h"
 
 #include <cmath>
@@ -26,10 +27,9 @@ void TValueSegmentDisplay::SetValue(double value)
 
 void TValueSegmentDisplay::SetValuePower(std::int8_t value)
 {
-    if (value == FValuePower) {
+    if (!Replace(FValuePower, value)) {
         return;
     }
-    FValuePower = value;
     UpdateValueText();
 }
 

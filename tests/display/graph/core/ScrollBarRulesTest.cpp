@@ -39,7 +39,7 @@ TEST(ScrollBarRulesTest, GeometryAndSliderSpan)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.slider, SliderSpan(Bar, c.bounds, 0, 1));
+        EXPECT_EQ(c.slider, SliderSpan(Bar, c.bounds, {0, 1}));
     }
 }
 
@@ -140,7 +140,7 @@ TEST(ScrollBarRulesTest, PressesStepScrollAndZoom)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto step = ScrollBarPress(c.element, c.doubleClick, c.ctrl, c.from, steps, 0, 1);
+        const auto step = ScrollBarPress(c.element, c.doubleClick, c.ctrl, c.from, steps, {0, 1});
         ASSERT_TRUE(step);
         EXPECT_NEAR(c.to.rLow, step->Bounds.rLow, 1e-12);
         EXPECT_NEAR(c.to.rHigh, step->Bounds.rHigh, 1e-12);
@@ -148,7 +148,7 @@ TEST(ScrollBarRulesTest, PressesStepScrollAndZoom)
     }
     for (const W element :
          {W::wbSliderMidSection, W::wbSliderLeftEdge, W::wbPreTrigger, W::wbNone}) {
-        EXPECT_FALSE(ScrollBarPress(element, false, false, {0.3, 0.5}, steps, 0, 1));
+        EXPECT_FALSE(ScrollBarPress(element, false, false, {0.3, 0.5}, steps, {0, 1}));
     }
     EXPECT_FALSE(ScrollRepeatsAt(5));
     EXPECT_TRUE(ScrollRepeatsAt(6));
@@ -184,25 +184,25 @@ TEST(ScrollBarRulesTest, DraggingEdgesAndTheSlider)
     };
     for (const TCase &c : edges) {
         SCOPED_TRACE(c.name);
-        const TEdgeDrag drag =
-            c.left ? DragLeftEdge(Bar, slider, c.x, 0, 1) : DragRightEdge(Bar, slider, c.x, 0, 1);
+        const TEdgeDrag drag = c.left ? DragLeftEdge(Bar, slider, c.x, {0, 1})
+                                      : DragRightEdge(Bar, slider, c.x, {0, 1});
         EXPECT_EQ(c.pixel, drag.Pixel);
         EXPECT_DOUBLE_EQ((c.pixel - 14) / 172.0, drag.Value);
     }
 
-    TSliderDrag drag = DragSlider(Bar, slider, 150, {0.25, 0.75}, false, 0, 1);
+    TSliderDrag drag = DragSlider(Bar, slider, 150, {0.25, 0.75}, false, {0, 1});
     EXPECT_EQ((TSliderSpan{100, 186}), drag.Slider);
     EXPECT_DOUBLE_EQ(86 / 172.0, drag.Bounds.rLow);
     EXPECT_DOUBLE_EQ(1, drag.Bounds.rHigh);
-    drag = DragSlider(Bar, slider, 0, {0.25, 0.75}, false, 0, 1);
+    drag = DragSlider(Bar, slider, 0, {0.25, 0.75}, false, {0, 1});
     EXPECT_EQ((TSliderSpan{14, 100}), drag.Slider);
 
     // Keeping the width: a slider at its least width moves over L - 7 pixels.
     const TSliderSpan narrow{97, 104};
-    drag = DragSlider(Bar, narrow, 121, {0.5, 0.51}, true, 0, 1);
+    drag = DragSlider(Bar, narrow, 121, {0.5, 0.51}, true, {0, 1});
     EXPECT_DOUBLE_EQ(107 / 165.0, drag.Bounds.rLow);
     EXPECT_NEAR(107 / 165.0 + 0.01, drag.Bounds.rHigh, 1e-12);
-    drag = DragSlider(Bar, narrow, 300, {0.5, 0.51}, true, 0, 1);
+    drag = DragSlider(Bar, narrow, 300, {0.5, 0.51}, true, {0, 1});
     EXPECT_EQ((TSliderSpan{179, 186}), drag.Slider);
     EXPECT_NEAR(0.99, drag.Bounds.rLow, 1e-12);
     EXPECT_DOUBLE_EQ(1, drag.Bounds.rHigh);

@@ -1,7 +1,7 @@
 #include "display/graph/TCommentSettings.h"
 
+#include "common/FieldReplace.h"
 #include "display/graph/TCustomComment.h"
-#include "display/lines/kernels/FieldReplace.h"
 #include "platform/rtl/PublishedMembers.h"
 
 namespace kelvara {

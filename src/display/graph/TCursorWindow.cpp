@@ -1,5 +1,6 @@
 #include "display/graph/TCursorWindow.h"
 
+#include "common/FieldReplace.h"
 #include "common/TextTable.h"
 #include "display/graph/TCursorWindow_p.h"
 #include "display/graph/TValueCollectionActions.h"
@@ -8,7 +9,6 @@
 #include "display/graph/core/CursorWindowRules.h"
 #include "display/graph/core/StdMeasurements.h"
 #include "display/graph/core/TValueCollection.h"
-#include "display/lines/kernels/FieldReplace.h"
 #include "foundation/IHide.h"
 #include "foundation/TObjectRef.h"
 #include "ui/base/ListControls.h"

@@ -1,6 +1,6 @@
 #include "display/graph/TCustomGraphCursor.h"
 
-#include "display/lines/kernels/FieldReplace.h"
+#include "common/FieldReplace.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #include "display/graph/TDXGraph.h"
 
+#include "common/FieldReplace.h"
 #include "common/TextTable.h"
 #include "common/ui/CanvasDrawing.h"
 #include "display/graph/TCursorView.h"
@@ -12,7 +13,6 @@
 #include "display/lines/TScalePopupMenu.h"
 #include "display/lines/TScalePopupMenuView.h"
 #include "display/lines/TSinkLine.h"
-#include "display/lines/kernels/FieldReplace.h"
 #include "foundation/TObjectReferences.h"
 #include "foundation/TSourceEventsSingleSink.h"
 #include "instruments/hw/HWObjectInterfaces.h"

@@ -1,5 +1,6 @@
 // Cursors: the two cursor pairs and the zero line of a graph, their marks and the commands
 // that switch and reset them.
+#include "common/FieldReplace.h"
 #include "display/graph/TCursorWindowXY.h"
 #include "display/graph/TDXGraph.h"
 #include "display/graph/TDXGraph_p.h"
@@ -10,7 +11,6 @@
 #include "display/lines/TSinkLine.h"
 #include "display/lines/TSourceScale.h"
 #include "display/lines/TSourceTimeScale.h"
-#include "display/lines/kernels/FieldReplace.h"
 #include "signals/ISource.h"
 #include "ui/base/TJXAction.h"
 

@@ -1,6 +1,7 @@
 // The value window of a graph: the value collection with its floating or embedded view on
 // time and spectrum graphs, the XY cursor window on XY graphs, cursor auto-enabling and the
 // state kept between openings.
+#include "common/FieldReplace.h"
 #include "common/StringRoutines.h"
 #include "common/TextTable.h"
 #include "display/graph/TCursorView.h"
@@ -12,7 +13,6 @@
 #include "display/lines/TCustomScale.h"
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TSinkLine.h"
-#include "display/lines/kernels/FieldReplace.h"
 #include "foundation/IHide.h"
 #include "platform/rtl/NumberFormat.h"
 #include "signals/ISink.h"

@@ -1,10 +1,10 @@
 #include "display/graph/TGraphSettings.h"
 
+#include "common/FieldReplace.h"
 #include "display/graph/TCommentSettings.h"
 #include "display/graph/TGridSettings.h"
 #include "display/graph/core/TColorPool.h"
 #include "display/lines/TScaleSettings.h"
-#include "display/lines/kernels/FieldReplace.h"
 #include "platform/rtl/PublishedMembers.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "display/graph/TGrid.h"
 
+#include "common/FieldReplace.h"
 #include "common/RectRoutines.h"
 #include "display/lines/TCustomScale.h"
-#include "display/lines/kernels/FieldReplace.h"
 #include "platform/gui/TCanvas.h"
 #include "platform/rtl/CheckedMath.h"
 

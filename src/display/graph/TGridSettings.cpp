@@ -1,7 +1,7 @@
 #include "display/graph/TGridSettings.h"
 
+#include "common/FieldReplace.h"
 #include "display/graph/TGrid.h"
-#include "display/lines/kernels/FieldReplace.h"
 #include "platform/rtl/PublishedMembers.h"
 
 namespace kelvara {

@@ -1,7 +1,7 @@
 #include "display/graph/TMinMaxScrollBar.h"
 
+#include "common/FieldReplace.h"
 #include "display/graph/TPreTrigger.h"
-#include "display/lines/kernels/FieldReplace.h"
 #include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "instruments/trigger/TriggerInterfaces.h"
 #include "platform/messages/CurrentMessageLoop.h"

@@ -1,8 +1,8 @@
 #include "display/graph/TPreTrigger.h"
 
+#include "common/FieldReplace.h"
 #include "common/TimeRoutines.h"
 #include "display/graph/TMinMaxScrollBar.h"
-#include "display/lines/kernels/FieldReplace.h"
 #include "foundation/TObjectRef.h"
 #include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "instruments/trigger/TriggerInterfaces.h"
@@ -180,7 +180,8 @@ void TPreTrigger::InstrumentTriggerChanged(IInterface *sender, TSettingMask chan
 {
     if (changes.Contains(instrument_trigger_index::CanWrite)) {
         TComPtr<ISettings> settings = Query<ISettings>(sender);
-        if (settings && !settings->GetSupportsSet().Contains(instrument_trigger_index::PreSamples)) {
+        if (settings
+            && !settings->GetSupportsSet().Contains(instrument_trigger_index::PreSamples)) {
             // Ends the marker; nothing of it may be touched after this.
             FParent.KillPreTrigger();
             return;

@@ -1,6 +1,7 @@
 #include "display/lines/TCoupledScale.h"
 
 #include "common/ColorRoutines.h"
+#include "common/FieldReplace.h"
 #include "common/JxMath.h"
 #include "common/StringRoutines.h"
 #include "common/TextTable.h"
@@ -14,7 +15,6 @@
 #include "display/lines/TScaleContainer.h"
 #include "display/lines/TScaleTriggerSymbol.h"
 #include "display/lines/TSinkLine.h"
-#include "display/lines/kernels/FieldReplace.h"
 #include "foundation/IHide.h"
 #include "foundation/IJXObject.h"
 #include "foundation/TSourceEventsMultiSink.h"

@@ -3,10 +3,10 @@
 #include "chunkfiles/IFFOwnGroup.h"
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFStream.h"
+#include "common/FieldReplace.h"
 #include "common/TextTable.h"
 #include "display/lines/TCustomScale.h"
 #include "display/lines/TSourceScale.h"
-#include "display/lines/kernels/FieldReplace.h"
 #include "platform/rtl/TShortCut.h"
 #include "ui/base/TJXAction.h"
 

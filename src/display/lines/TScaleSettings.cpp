@@ -1,7 +1,7 @@
 #include "display/lines/TScaleSettings.h"
 
+#include "common/FieldReplace.h"
 #include "display/lines/TCustomScale.h"
-#include "display/lines/kernels/FieldReplace.h"
 #include "platform/rtl/PublishedMembers.h"
 
 namespace kelvara {

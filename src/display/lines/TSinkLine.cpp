@@ -1,5 +1,6 @@
 #include "display/lines/TSinkLine.h"
 
+#include "common/FieldReplace.h"
 #include "common/SampleRoutines.h"
 #include "common/TextTable.h"
 #include "display/lines/FlagGuard.h"
@@ -7,7 +8,6 @@
 #include "display/lines/LineDrawing.h"
 #include "display/lines/TCoupledScale.h"
 #include "display/lines/TLineGraph.h"
-#include "display/lines/kernels/FieldReplace.h"
 #include "display/lines/kernels/XYPoints.h"
 #include "foundation/IHide.h"
 #include "foundation/TSourceEventsMultiSink.h"

@@ -1,11 +1,11 @@
 #include "display/lines/TSourceScale.h"
 
+#include "common/FieldReplace.h"
 #include "common/TextTable.h"
 #include "common/UnitTexts.h"
 #include "common/ui/TActionMenuItem.h"
 #include "display/lines/ScaleChunks.h"
 #include "display/lines/SourceScaleRanges.h"
-#include "display/lines/kernels/FieldReplace.h"
 #include "foundation/IJXObject.h"
 #include "foundation/InterfaceItemNames.h"
 #include "foundation/TJxPropertyForwarder.h"

@@ -1,8 +1,8 @@
 #include "display/lines/TSourceTimeScale.h"
 
+#include "common/FieldReplace.h"
 #include "common/UnitTexts.h"
 #include "display/lines/GraphOptions.h"
-#include "display/lines/kernels/FieldReplace.h"
 #include "foundation/TSourceEventsMultiSink.h"
 
 namespace kelvara {

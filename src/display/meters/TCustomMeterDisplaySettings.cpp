@@ -1,6 +1,6 @@
 #include "display/meters/TCustomMeterDisplaySettings.h"
 
-#include "display/lines/kernels/FieldReplace.h"
+#include "common/FieldReplace.h"
 #include "display/meters/TCustomMeterDisplayModel.h"
 #include "display/meters/TMeterSegmentModel.h"
 #include "platform/rtl/PublishedMembers.h"

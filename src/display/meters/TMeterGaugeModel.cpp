@@ -1,6 +1,6 @@
 #include "display/meters/TMeterGaugeModel.h"
 
-#include "display/lines/kernels/FieldReplace.h"
+#include "common/FieldReplace.h"
 
 #include <cmath>
 #include <limits>

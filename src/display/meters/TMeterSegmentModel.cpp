@@ -1,7 +1,7 @@
 #include "display/meters/TMeterSegmentModel.h"
 
+#include "common/FieldReplace.h"
 #include "common/StringConversionRoutines.h"
-#include "display/lines/kernels/FieldReplace.h"
 
 #include <cmath>
 #include <limits>

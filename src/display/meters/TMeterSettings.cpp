@@ -1,6 +1,6 @@
 #include "display/meters/TMeterSettings.h"
 
-#include "display/lines/kernels/FieldReplace.h"
+#include "common/FieldReplace.h"
 #include "display/meters/TSinkMeter.h"
 #include "platform/rtl/PublishedMembers.h"
 

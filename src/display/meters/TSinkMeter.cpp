@@ -3,8 +3,8 @@
 #include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
+#include "common/FieldReplace.h"
 #include "common/RectRoutines.h"
-#include "display/lines/kernels/FieldReplace.h"
 #include "display/meters/TMeterGaugeModel.h"
 #include "display/meters/TMeterSegmentModel.h"
 #include "foundation/TJxInterfaceItemListObject.h"
@@ -180,9 +180,8 @@ void TSinkMeter::CreateSubObjects()
     }
     SetEnabledDefault(false);
     SetUseSubRange(false);
-    SetAllowedStdMeasurements(
-        StdMeasurementsFromMask(StdMeasurementsToMask(AllowedStdMeasurements())
-                                & ~CursorMeasurementsMask));
+    SetAllowedStdMeasurements(StdMeasurementsFromMask(
+        StdMeasurementsToMask(AllowedStdMeasurements()) & ~CursorMeasurementsMask));
     SetStdMeasurements(GetDefaultMeterStdMeasurements());
     if (MeterClipboardWriter() != nullptr) {
         InterfaceItems().RegisterInterfaceItem(this, "CopyToClipboard", 0x1001B4, 5500);
@@ -507,15 +506,15 @@ void TSinkMeter::SetDisplayType(TCustomMeterDisplayModel &display, std::uint32_t
     if (display.DisplayType() == displayType || !FindDisplay(display, column, e)) {
         return;
     }
-    const TStdMeasurement measurement =
-        FColumns[static_cast<std::size_t>(column)]->DisplayMeasurements[static_cast<std::size_t>(e)]
-            .Measurment;
+    const TStdMeasurement measurement = FColumns[static_cast<std::size_t>(column)]
+                                            ->DisplayMeasurements[static_cast<std::size_t>(e)]
+                                            .Measurment;
     const TColor color = display.DisplayColor();
     TCustomMeterDisplayModel &replacement =
         CreateDisplay(column, displayType, RowOf(measurement), column, &display);
     replacement.SetDisplayColor(color);
-    TDisplayMeasurement &entry =
-        FColumns[static_cast<std::size_t>(column)]->DisplayMeasurements[static_cast<std::size_t>(e)];
+    TDisplayMeasurement &entry = FColumns[static_cast<std::size_t>(column)]
+                                     ->DisplayMeasurements[static_cast<std::size_t>(e)];
     std::erase(entry.DisplayLst, &display);
     entry.DisplayLst.push_back(&replacement);
     // The window let the old tile go when it placed the new one.
@@ -531,8 +530,8 @@ void TSinkMeter::RemoveDisplay(TCustomMeterDisplayModel &display)
     if (!FindDisplay(display, column, e)) {
         return;
     }
-    TDisplayMeasurement &entry =
-        FColumns[static_cast<std::size_t>(column)]->DisplayMeasurements[static_cast<std::size_t>(e)];
+    TDisplayMeasurement &entry = FColumns[static_cast<std::size_t>(column)]
+                                     ->DisplayMeasurements[static_cast<std::size_t>(e)];
     if (entry.DisplayLst.size() == 1) {
         SetMeasurementEnabled(RowOf(entry.Measurment), column, false);
         return;
@@ -568,9 +567,9 @@ TMeterDisplayMenuState TSinkMeter::DisplayMenuState(const TCustomMeterDisplayMod
     if (!FindDisplay(display, column, e)) {
         return state;
     }
-    const TStdMeasurement shown =
-        FColumns[static_cast<std::size_t>(column)]->DisplayMeasurements[static_cast<std::size_t>(e)]
-            .Measurment;
+    const TStdMeasurement shown = FColumns[static_cast<std::size_t>(column)]
+                                      ->DisplayMeasurements[static_cast<std::size_t>(e)]
+                                      .Measurment;
     const TStdMeasurements allowed = CurrentlyAllowedStdMeasurements();
     for (unsigned k = 0; k < StdMeasurementCount; ++k) {
         const auto m = static_cast<TStdMeasurement>(k);
@@ -586,8 +585,8 @@ TMeterColumnMenuState TSinkMeter::ColumnMenuState(std::int32_t column) const
     if (column < 0 || static_cast<std::size_t>(column) >= FColumns.size()) {
         return state;
     }
-    state.AddDisplayEnabled =
-        FColumns[static_cast<std::size_t>(column)]->DisplayMeasurements.size() != StdMeasurementCount;
+    state.AddDisplayEnabled = FColumns[static_cast<std::size_t>(column)]->DisplayMeasurements.size()
+                              != StdMeasurementCount;
     const TStdMeasurements allowed = CurrentlyAllowedStdMeasurements();
     for (unsigned k = 0; k < StdMeasurementCount; ++k) {
         state.AddDisplayVisible[k] =
@@ -908,8 +907,7 @@ void TSinkMeter::SourceValueChanged(std::int32_t nMeasurementIndex, std::int32_t
     }
 }
 
-void TSinkMeter::SourceResolutionChanged(std::int32_t nMeasurementIndex,
-                                         std::int32_t nSourceIndex)
+void TSinkMeter::SourceResolutionChanged(std::int32_t nMeasurementIndex, std::int32_t nSourceIndex)
 {
     TDisplayMeasurement *entry = EntryOfRow(nSourceIndex, nMeasurementIndex);
     if (entry == nullptr) {
@@ -926,8 +924,7 @@ void TSinkMeter::SourceResolutionChanged(std::int32_t nMeasurementIndex,
     }
 }
 
-void TSinkMeter::MeasurementBoundsChanged(std::int32_t nMeasurementIndex,
-                                          std::int32_t nSourceIndex)
+void TSinkMeter::MeasurementBoundsChanged(std::int32_t nMeasurementIndex, std::int32_t nSourceIndex)
 {
     TValueCollection::MeasurementBoundsChanged(nMeasurementIndex, nSourceIndex);
     if (TDisplayMeasurement *entry = EntryOfRow(nSourceIndex, nMeasurementIndex)) {

@@ -1,6 +1,6 @@
 #include "display/graph/core/TMultiLanguageText.h"
 
-#include "display/lines/kernels/FieldReplace.h"
+#include "common/FieldReplace.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 // What the parts of the value collection share.
 
+#include "common/FieldReplace.h"
 #include "display/graph/core/GraphCore_p.h"
-#include "display/lines/kernels/FieldReplace.h"
 #include "foundation/UIEnumerations.h"
 
 #include <array>

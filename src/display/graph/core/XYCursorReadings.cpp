@@ -1,11 +1,11 @@
 #include "display/graph/core/XYCursorReadings.h"
 
+#include "common/FieldReplace.h"
 #include "common/StringConversionRoutines.h"
 #include "common/TextTable.h"
 #include "display/graph/core/GraphCore_p.h"
 #include "display/graph/core/StdMeasurements.h"
 #include "display/graph/core/TableGeometry_p.h"
-#include "display/lines/kernels/FieldReplace.h"
 #include "foundation/IJXObject.h"
 #include "foundation/InterfaceRoutines.h"
 #include "signals/ISource.h"

@@ -1,6 +1,6 @@
 #include "display/meters/ui/TAnameter.h"
 
-#include "display/lines/kernels/FieldReplace.h"
+#include "common/FieldReplace.h"
 #include "platform/rtl/PublishedMembers.h"
 
 #include <QApplication>

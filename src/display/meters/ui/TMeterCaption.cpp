@@ -1,6 +1,6 @@
 #include "display/meters/ui/TMeterCaption.h"
 
-#include "display/lines/kernels/FieldReplace.h"
+#include "common/FieldReplace.h"
 #include "display/meters/MeterLayout.h"
 #include "foundation/IJXObject.h"
 #include "signals/ISource.h"
@@ -125,7 +125,8 @@ void TMeterCaption::Paint(TCanvas &canvas, const TRect & /*rect*/)
     canvas.RoundRect(client, 10, 10);
     // The picture, its magenta pixels left out.
     QImage &target = canvas.Image();
-    const std::int32_t top = static_cast<std::int32_t>(std::nearbyint((height() - PictureSize) / 2.0));
+    const std::int32_t top =
+        static_cast<std::int32_t>(std::nearbyint((height() - PictureSize) / 2.0));
     for (std::int32_t y = 0; y < PictureSize; ++y) {
         for (std::int32_t x = 0; x < PictureSize; ++x) {
             const QRgb pixel = FBitmap.pixel(x, y);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The compare-and-assign of the display objects' property setters.
+// The compare-and-assign of property setters.
 
 namespace kelvara {
 

@@ -1,6 +1,7 @@
 #include "files/TCSVStreamFormat.h"
 
 #include "chunkfiles/TIFFStream.h"
+#include "common/FieldReplace.h"
 #include "files/MATFields.h"
 #include "files/TSinkDiskWriter.h"
 #include "files/TTextFileWriter.h"
@@ -143,8 +144,7 @@ bool TCSVStreamFormat::WriteBlock(std::int32_t nIndex)
 template <class T>
 void TCSVStreamFormat::SetHeaderOption(T &field, T value)
 {
-    if (field != value) {
-        field = value;
+    if (Replace(field, value)) {
         CloseAll();
     }
 }

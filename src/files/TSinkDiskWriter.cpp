@@ -1,6 +1,7 @@
 #include "files/TSinkDiskWriter.h"
 
 #include "chunkfiles/TIFFHelper.h"
+#include "common/FieldReplace.h"
 #include "common/IUserPrompts.h"
 #include "common/TextTable.h"
 #include "common/TimeRoutines.h"
@@ -349,10 +350,9 @@ void TSinkDiskWriter::SetAllChunksInOne(bool value)
 void TSinkDiskWriter::SetFileNameOptions(TFileNameOptions value)
 {
     value = CompleteFileNameOptions(value);
-    if (value == FFileNameOptions) {
+    if (!Replace(FFileNameOptions, value)) {
         return;
     }
-    FFileNameOptions = value;
     DoChange();
     InterfaceItems().Changed("FileNameOptions");
 }
@@ -360,10 +360,9 @@ void TSinkDiskWriter::SetFileNameOptions(TFileNameOptions value)
 void TSinkDiskWriter::SetStoreOneOfN(std::uint32_t value)
 {
     value = std::clamp<std::uint32_t>(value, 1, 1000000);
-    if (value == FStoreOneOfN) {
+    if (!Replace(FStoreOneOfN, value)) {
         return;
     }
-    FStoreOneOfN = value;
     std::fill(FStoreCounter.begin(), FStoreCounter.end(), 0u);
     InterfaceItems().Changed("StoreOneOfN");
 }
@@ -371,20 +370,18 @@ void TSinkDiskWriter::SetStoreOneOfN(std::uint32_t value)
 void TSinkDiskWriter::SetUserFileSizeLimit(std::int64_t value)
 {
     value = std::max<std::int64_t>(value, 0);
-    if (value == FUserFileSizeLimit) {
+    if (!Replace(FUserFileSizeLimit, value)) {
         return;
     }
-    FUserFileSizeLimit = value;
     UpdateFileSizeLimit();
     InterfaceItems().Changed("UserFileSizeLimit");
 }
 
 void TSinkDiskWriter::SetMaxFileSize(std::int64_t value)
 {
-    if (value == FMaxFileSize) {
+    if (!Replace(FMaxFileSize, value)) {
         return;
     }
-    FMaxFileSize = value;
     UpdateFileSizeLimit();
     FStdUserFileSizeLimits.clear();
     for (const std::uint32_t preset : FileSizePresets) {
@@ -405,8 +402,7 @@ void TSinkDiskWriter::UpdateFileSizeLimit()
     if (FUserFileSizeLimit > 0) {
         limit = std::min(limit, FUserFileSizeLimit);
     }
-    if (limit != FFileSizeLimit) {
-        FFileSizeLimit = limit;
+    if (Replace(FFileSizeLimit, limit)) {
         InterfaceItems().Changed("UserFileSizeLimit");
     }
 }

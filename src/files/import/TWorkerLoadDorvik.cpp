@@ -1,5 +1,6 @@
 #include "files/import/TWorkerLoadDorvik.h"
 
+#include "common/FieldReplace.h"
 #include "common/TimeStringRoutines.h"
 #include "common/UnitRoutines.h"
 #include "common/UnitTexts.h"
@@ -278,10 +279,9 @@ std::vector<bool> TWorkerLoadDorvik::DetermineEnabledOutputs(const WideString &f
 
 void TWorkerLoadDorvik::SetFileName(const WideString &fileName, bool bCreateBase)
 {
-    if (fileName == FFileName) {
+    if (!Replace(FFileName, fileName)) {
         return;
     }
-    FFileName = fileName;
     bool bVersion200;
     std::int64_t nOffset;
     bool bBinary;

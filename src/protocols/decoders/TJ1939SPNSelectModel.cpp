@@ -1,5 +1,6 @@
 #include "protocols/decoders/TJ1939SPNSelectModel.h"
 
+#include "common/FieldReplace.h"
 #include "common/IUserPrompts.h"
 #include "common/StringRoutines.h"
 #include "platform/rtl/NumberFormat.h"
@@ -154,19 +155,17 @@ bool TJ1939SPNSelectModel::DatabasePresent()
 
 void TJ1939SPNSelectModel::SetFilterText(const WideString &value)
 {
-    if (value == FFilterText) {
+    if (!Replace(FFilterText, value)) {
         return;
     }
-    FFilterText = value;
     FFilterTimer.Start();
 }
 
 void TJ1939SPNSelectModel::SetOnlyPreferred(bool value)
 {
-    if (value == FOnlyPreferred) {
+    if (!Replace(FOnlyPreferred, value)) {
         return;
     }
-    FOnlyPreferred = value;
     (void)UpdateQuery();
 }
 

@@ -2,6 +2,7 @@
 
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
+#include "common/FieldReplace.h"
 #include "common/SampleRoutines.h"
 #include "common/TextTable.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
@@ -137,10 +138,9 @@ void TSinkI2CAnalyzer::DecodeAgain()
 
 void TSinkI2CAnalyzer::SetVoltage(double value)
 {
-    if (value == FVoltage) {
+    if (!Replace(FVoltage, value)) {
         return;
     }
-    FVoltage = value;
     DecodeAgain();
     InterfaceItems().Changed("Voltage");
 }

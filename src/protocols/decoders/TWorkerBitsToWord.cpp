@@ -1,5 +1,6 @@
 #include "protocols/decoders/TWorkerBitsToWord.h"
 
+#include "common/FieldReplace.h"
 #include "common/UnitRoutines.h"
 #include "data/arrays/JXArrayObjectStructs.h"
 #include "data/arrays/JXDataExceptions.h"
@@ -128,20 +129,18 @@ TWorkerBitsToWord::TWorkerBitsToWord() = default;
 
 void TWorkerBitsToWord::SetBitOrder(TWorkerBitsToWordBitOrder value)
 {
-    if (value == FBitOrder || static_cast<std::uint8_t>(value) > 1) {
+    if (static_cast<std::uint8_t>(value) > 1 || !Replace(FBitOrder, value)) {
         return;
     }
-    FBitOrder = value;
     InvalidateCache();
     PropertyChanged("BitOrder");
 }
 
 void TWorkerBitsToWord::SetWordSize(std::int32_t value)
 {
-    if (value == FWordSize || value < 2 || value > 32) {
+    if (value < 2 || value > 32 || !Replace(FWordSize, value)) {
         return;
     }
-    FWordSize = value;
     InvalidateCache();
     PropertyChanged("WordSize");
 }

@@ -1,5 +1,6 @@
 #include "protocols/decoders/TWorkerCANDecoder.h"
 
+#include "common/FieldReplace.h"
 #include "data/objects/IJXDataFactory.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/TJXCustomData.h"
@@ -64,10 +65,9 @@ TWorkerCANDecoder::~TWorkerCANDecoder()
 
 void TWorkerCANDecoder::SetBitRate(double value)
 {
-    if (!(value >= 0.001) || value == FBitRate) {
+    if (!(value >= 0.001) || !Replace(FBitRate, value)) {
         return;
     }
-    FBitRate = value;
     FWorkerSplitSections->SetMinDistance(8 / value);
     FWorkerSectionToBits->SetBitDuration(1 / value);
     PropertyChanged("BitRate");

@@ -1,5 +1,6 @@
 #include "protocols/decoders/TWorkerEdgesToBoolean.h"
 
+#include "common/FieldReplace.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
@@ -21,10 +22,9 @@ bool IsBool16Over(IJXData *data, IJXData *base)
 
 void TWorkerEdgesToBoolean::SetClockEdge(TEdgesToBooleanClockEdge value)
 {
-    if (value == FClockEdge) {
+    if (!Replace(FClockEdge, value)) {
         return;
     }
-    FClockEdge = value;
     InvalidateCache();
     PropertyChanged("ClockEdge");
 }

@@ -1,5 +1,6 @@
 #include "protocols/decoders/TWorkerSPI.h"
 
+#include "common/FieldReplace.h"
 #include "data/arrays/JXArrayObjectStructs.h"
 #include "data/arrays/JXRecords.h"
 #include "data/objects/IJXDataFactory.h"
@@ -48,10 +49,9 @@ TWorkerSPI::~TWorkerSPI()
 
 void TWorkerSPI::SetMode(std::uint8_t value)
 {
-    if (value == FMode || value > 3) {
+    if (value > 3 || !Replace(FMode, value)) {
         return;
     }
-    FMode = value;
     FWorkerSynchronousDataDecoder->SetClockEdge(value == 1 || value == 2 ? TEdgesToBooleanClockEdge::ceFalling
                                                                          : TEdgesToBooleanClockEdge::ceRising);
     PropertyChanged("Mode");

@@ -1,5 +1,6 @@
 #include "protocols/elements/ElementTranslatorsRecord.h"
 
+#include "common/FieldReplace.h"
 #include "data/arrays/ArrayNewInterfaces.h"
 #include "data/arrays/JXArrayRoutines.h"
 #include "data/arrays/JXRecordFields.h"
@@ -50,8 +51,7 @@ void TElementTranslatorRecord::SetRecordInfo(IRecordInfo *value) noexcept
 
 void TElementTranslatorRecord::SetFieldName(const WideString &value)
 {
-    if (FFieldName != value) {
-        FFieldName = value;
+    if (Replace(FFieldName, value)) {
         SetCaption(value);
     }
 }

@@ -1,5 +1,6 @@
 #include "protocols/elements/TDataGridFrame.h"
 
+#include "common/FieldReplace.h"
 #include "common/QuickSortRoutines.h"
 #include "common/StringConversionRoutines.h"
 #include "common/TextTable.h"
@@ -1121,20 +1122,18 @@ void TDataGridFrame::Sort()
 
 void TDataGridFrame::SetMode(TDataGridMode value)
 {
-    if (value == FMode || !FColumns.empty() || value > dgmCommonRows) {
+    if (!FColumns.empty() || value > dgmCommonRows || !Replace(FMode, value)) {
         return;
     }
-    FMode = value;
     FRowIndexValid = false;
     Changed("Mode");
 }
 
 void TDataGridFrame::SetAutoScroll(bool value)
 {
-    if (value == FAutoScroll) {
+    if (!Replace(FAutoScroll, value)) {
         return;
     }
-    FAutoScroll = value;
     if (value && FObserver && RowCount() > 0) {
         FObserver->ScrollToRow(RowCount() - 1);
     }

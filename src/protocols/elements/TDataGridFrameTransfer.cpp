@@ -1,3 +1,4 @@
+#include "common/FieldReplace.h"
 #include "platform/rtl/PublishedMembers.h"
 #include "protocols/elements/DataGridExport.h"
 #include "protocols/elements/TDataGridFrame.h"
@@ -27,10 +28,9 @@ constinit const TPublishedClass TDataGridFrame::Published{
 
 void TDataGridFrame::SetHost(IDataGridHost *host)
 {
-    if (host == FHost) {
+    if (!Replace(FHost, host)) {
         return;
     }
-    FHost = host;
     if (OnHostChanged) {
         OnHostChanged(this);
     }

@@ -1,5 +1,6 @@
 #include "protocols/elements/TWorkerHistogram.h"
 
+#include "common/FieldReplace.h"
 #include "common/UnitRoutines.h"
 #include "data/arrays/JXArrayRoutines.h"
 #include "data/arrays/JXDataExceptions.h"
@@ -84,10 +85,9 @@ void TWorkerHistogram::SetDataSize(std::int32_t value)
 
 void TWorkerHistogram::SetBinWidth(double value)
 {
-    if (!(value > 0 && std::isfinite(value)) || value == FBinWidth) {
+    if (!(value > 0 && std::isfinite(value)) || !Replace(FBinWidth, value)) {
         return;
     }
-    FBinWidth = value;
     InvalidateCache();
     PropertyChanged("BinWidth");
 }

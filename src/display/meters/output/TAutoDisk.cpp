@@ -2,6 +2,7 @@
 
 #include "chunkfiles/IIFFLoadSave.h"
 #include "chunkfiles/TIFFStream.h"
+#include "common/FieldReplace.h"
 #include "common/IUserPrompts.h"
 #include "common/TJxFileStream.h"
 #include "common/TextTable.h"
@@ -42,10 +43,9 @@ TAutoDisk::~TAutoDisk() = default;
 
 void TAutoDisk::SetCaption(const WideString &value)
 {
-    if (value == FCaption) {
+    if (!Replace(FCaption, value)) {
         return;
     }
-    FCaption = value;
     if (OnCaptionChanged) {
         OnCaptionChanged();
     }

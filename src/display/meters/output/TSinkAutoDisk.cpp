@@ -1,6 +1,7 @@
 #include "display/meters/output/TSinkAutoDisk.h"
 
 #include "chunkfiles/TIFFHelper.h"
+#include "common/FieldReplace.h"
 #include "common/IUserPrompts.h"
 #include "common/TextTable.h"
 #include "display/meters/output/TSinkMessageTarget.h"
@@ -231,10 +232,9 @@ void TSinkAutoDisk::SetFileNameOptions(TFileNameOptions value)
     if (value.Empty()) {
         value = TFileNameOptions{TFileNameOption::fnoNumber};
     }
-    if (value == FFileNameOptions) {
+    if (!Replace(FFileNameOptions, value)) {
         return;
     }
-    FFileNameOptions = value;
     if (FAutoDisk) {
         FAutoDisk->SetFileNameOptions(value);
     }

@@ -1,5 +1,6 @@
 #include "protocols/decoders/TWorkerEdgesToAngle.h"
 
+#include "common/FieldReplace.h"
 #include "common/UnitTexts.h"
 #include "data/arrays/JXArrayRoutines.h"
 #include "data/arrays/TJXArray.h"
@@ -236,10 +237,9 @@ TWorkerEdgesToAngle::TWorkerEdgesToAngle() = default;
 template <class T>
 void TWorkerEdgesToAngle::ChangeSetting(T &field, T value, std::string_view sName)
 {
-    if (value == field) {
+    if (!Replace(field, value)) {
         return;
     }
-    field = value;
     InvalidateCache();
     PropertyChanged(sName);
 }

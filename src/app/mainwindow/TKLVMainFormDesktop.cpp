@@ -11,6 +11,7 @@
 #include "app/mainwindow/logic/TRecentFiles.h"
 #include "app/startup/TParamStrings.h"
 #include "chunkfiles/ProtectedSamples.h"
+#include "common/FieldReplace.h"
 #include "generator/model/IFunctionGenerator.h"
 #include "instruments/demo/IDemoInstrument.h"
 #include "instruments/hw/HWObjectInterfaces.h"
@@ -129,8 +130,7 @@ void TKLVMainForm::UpdateDesktopCaption(const WideString &fileName,
                                         std::uint32_t saveOptions,
                                         bool isHiddenFile)
 {
-    if (fileName != FDesktopFileInfo.wsFileName) {
-        FDesktopFileInfo.wsFileName = fileName;
+    if (Replace(FDesktopFileInfo.wsFileName, fileName)) {
         if (!isHiddenFile && !fileName.empty()) {
             AddRecentFile(fileName);
         }

@@ -1,5 +1,6 @@
 #include "generator/extensions/TGeneratorExtensionSweep.h"
 
+#include "common/FieldReplace.h"
 #include "common/UnitTexts.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/TJXDataLinear.h"
@@ -221,8 +222,7 @@ bool TGeneratorExtensionSweep::HooksActive() const noexcept
 
 void TGeneratorExtensionSweep::SetUseOriginalSettings(bool value)
 {
-    if (FUseOriginalSettings != value) {
-        FUseOriginalSettings = value;
+    if (Replace(FUseOriginalSettings, value)) {
         FGenerator->CurrentSettings().Invalidate(TSettingMask::FromBits(HookedIndices));
     }
 }
@@ -349,8 +349,7 @@ void TGeneratorExtensionSweep::SetSweepDuration(double value)
         return;
     }
     value = std::clamp(value, FDurationMin, std::max(FDurationMin, FDurationMax));
-    if (value != FSweepDuration) {
-        FSweepDuration = value;
+    if (Replace(FSweepDuration, value)) {
         FGeneratorInterfaceItems->Changed("SweepDuration");
         RequestUpdate();
     }
@@ -359,8 +358,7 @@ void TGeneratorExtensionSweep::SetSweepDuration(double value)
 void TGeneratorExtensionSweep::SetStart(double value, bool bForce)
 {
     value = std::clamp(value, GetSweepFrequencyStartMin(), GetSweepFrequencyStartMax());
-    if (value != FSweepFrequencyStart) {
-        FSweepFrequencyStart = value;
+    if (Replace(FSweepFrequencyStart, value)) {
         FGeneratorInterfaceItems->Changed("SweepFrequencyStart");
         bForce = true;
     }
@@ -385,12 +383,10 @@ void TGeneratorExtensionSweep::UpdateDurationLimits()
         SweepLimits(),
         [&](double &f) { (void)generator.VerifySampleFrequencyArbitrary(f); },
         [&](std::int64_t &n) { (void)generator.CheckDataSizeArbitrary(n); });
-    if (durationMin != FDurationMin) {
-        FDurationMin = durationMin;
+    if (Replace(FDurationMin, durationMin)) {
         FGeneratorInterfaceItems->AttributeChanged("SweepDuration", AttrMin);
     }
-    if (durationMax && *durationMax != FDurationMax) {
-        FDurationMax = *durationMax;
+    if (durationMax && Replace(FDurationMax, *durationMax)) {
         FGeneratorInterfaceItems->AttributeChanged("SweepDuration", AttrMax);
     }
 }

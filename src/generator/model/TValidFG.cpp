@@ -1,6 +1,7 @@
 #include "generator/model/TValidFG.h"
 
 #include "chunkfiles/TIFFHelper.h"
+#include "common/FieldReplace.h"
 #include "foundation/AttributeNames.h"
 #include "foundation/TJxInterfaceItemListObjectForward.h"
 #include "foundation/TJxPropertyObject.h"
@@ -282,8 +283,7 @@ void TValidFG::ReportChanged(std::uint64_t bits)
 void TValidFG::Store(TSettingIndex index, std::int64_t value)
 {
     std::int64_t &stored = FValues[0][static_cast<std::size_t>(index)];
-    if (stored != value) {
-        stored = value;
+    if (Replace(stored, value)) {
         ReportChanged(B(index));
     }
 }
@@ -699,12 +699,10 @@ void TValidFG::UpdateWidthLimits()
     TFGSettings &settings = CurrentSettings();
     const double widthMin = FixedToDouble(low, FixedFineBits);
     const double widthMax = FixedToDouble(high, FixedFineBits);
-    if (settings.FWidthMin != widthMin) {
-        settings.FWidthMin = widthMin;
+    if (Replace(settings.FWidthMin, widthMin)) {
         InterfaceItems().AttributeChanged("Width", AttrMin);
     }
-    if (settings.FWidthMax != widthMax) {
-        settings.FWidthMax = widthMax;
+    if (Replace(settings.FWidthMax, widthMax)) {
         InterfaceItems().AttributeChanged("Width", AttrMax);
     }
     std::int64_t width = Value(idx::Width);
@@ -732,12 +730,10 @@ void TValidFG::UpdateEdgeTimeLimits()
         const char *item = leading ? "LeadingEdgeTime" : "TrailingEdgeTime";
         const double newMin = FixedToDouble(low, FixedFineBits);
         const double newMax = FixedToDouble(high, FixedFineBits);
-        if (fieldMin != newMin) {
-            fieldMin = newMin;
+        if (Replace(fieldMin, newMin)) {
             InterfaceItems().AttributeChanged(item, AttrMin);
         }
-        if (fieldMax != newMax) {
-            fieldMax = newMax;
+        if (Replace(fieldMax, newMax)) {
             InterfaceItems().AttributeChanged(item, AttrMax);
         }
     };

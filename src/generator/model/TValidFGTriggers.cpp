@@ -1,3 +1,4 @@
+#include "common/FieldReplace.h"
 #include "generator/model/TValidFG.h"
 #include "generator/model/TValidFG_p.h"
 #include "instruments/trigger/TTriggerInputSettings.h"
@@ -84,8 +85,7 @@ TValidFG::PutTriggerIndexCurrent(TSettingIndex aSetting, std::int32_t nIndex, st
         }
     }
     std::int64_t &stored = values[TriggerHalf + setting];
-    if (stored != value) {
-        stored = value;
+    if (Replace(stored, value)) {
         const TSettingMask changed = TSettingMask::FromBits(B(aSetting));
         if (nIndex == -1) {
             FTrig->CurrentChanged(changed);

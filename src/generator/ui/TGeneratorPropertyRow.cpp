@@ -1,5 +1,6 @@
 #include "generator/ui/TGeneratorPropertyRow.h"
 
+#include "common/FieldReplace.h"
 #include "common/UnitTranslation.h"
 #include "display/meters/ui/TUpDownSegmentDisplay.h"
 #include "generator/display/GeneratorDisplayRules.h"
@@ -66,18 +67,16 @@ void TGeneratorPropertyRow::SetDescription(const WideString &value)
 
 void TGeneratorPropertyRow::SetUnit(const WideString &value)
 {
-    if (value != FUnit) {
-        FUnit = value;
+    if (Replace(FUnit, value)) {
         UpdateUnitLabel();
     }
 }
 
 void TGeneratorPropertyRow::SetUnitPrefix(const WideString &value)
 {
-    if (value == FUnitPrefix) {
+    if (!Replace(FUnitPrefix, value)) {
         return;
     }
-    FUnitPrefix = value;
     if (!FUnitPrefix.empty()) {
         FUnitPrefixPossible = true;
     }
@@ -89,28 +88,25 @@ void TGeneratorPropertyRow::SetUnitPrefixPossible(bool value)
     if (!FUnitPrefix.empty()) {
         value = true;
     }
-    if (value != FUnitPrefixPossible) {
-        FUnitPrefixPossible = value;
+    if (Replace(FUnitPrefixPossible, value)) {
         UpdateUnitWidth();
     }
 }
 
 void TGeneratorPropertyRow::SetUnitWidthMin(std::int32_t value)
 {
-    if (value == FUnitWidthMin) {
+    if (!Replace(FUnitWidthMin, value)) {
         return;
     }
-    FUnitWidthMin = value;
     PlaceUnitAndDisplay();
     UpdateMinWidth();
 }
 
 void TGeneratorPropertyRow::SetLCDColors(const TLCDColors &value)
 {
-    if (value == FLCDColors) {
+    if (!Replace(FLCDColors, value)) {
         return;
     }
-    FLCDColors = value;
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, ToQColor(value.BackGroundColor));
     setPalette(palette);
@@ -150,8 +146,7 @@ void TGeneratorPropertyRow::UpdateUnitWidth()
     const std::int32_t textWidth =
         metrics.horizontalAdvance(ToQString(FUnitPrefixPossible ? u"M" + unit : unit));
     const std::int32_t width = std::max(textWidth, FUnitLabel->width());
-    if (width != FUnitWidth) {
-        FUnitWidth = width;
+    if (Replace(FUnitWidth, width)) {
         if (OnUnitWidthChanged) {
             OnUnitWidthChanged(this);
         }

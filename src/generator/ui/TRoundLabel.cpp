@@ -1,5 +1,6 @@
 #include "generator/ui/TRoundLabel.h"
 
+#include "common/FieldReplace.h"
 #include "ui/base/QtColors.h"
 #include "ui/base/QtTexts.h"
 
@@ -17,10 +18,9 @@ TRoundLabel::TRoundLabel(QWidget *parent)
 
 void TRoundLabel::SetCaption(const WideString &value)
 {
-    if (value == FCaption) {
+    if (!Replace(FCaption, value)) {
         return;
     }
-    FCaption = value;
     update();
     AdjustSize();
 }
@@ -33,16 +33,14 @@ void TRoundLabel::SetAutoSize(bool value)
 
 void TRoundLabel::SetColor(TColor value)
 {
-    if (value != FColor) {
-        FColor = value;
+    if (Replace(FColor, value)) {
         update();
     }
 }
 
 void TRoundLabel::SetFontColor(TColor value)
 {
-    if (value != FFontColor) {
-        FFontColor = value;
+    if (Replace(FFontColor, value)) {
         update();
     }
 }

@@ -1,6 +1,7 @@
 // The members' change reports, the values the combination makes of them, and the
 // cooperation of the members and their clock.
 #include "chunkfiles/IIFFLoadSave.h"
+#include "common/FieldReplace.h"
 #include "foundation/IHide.h"
 #include "instruments/combi/CombiValues.h"
 #include "instruments/combi/CoupledInstruments.h"
@@ -106,8 +107,7 @@ void TCombiHW::StoreValue(std::int32_t kind,
     auto &stored = FValues[static_cast<std::size_t>(kind)][static_cast<std::size_t>(group)]
                           [static_cast<std::size_t>(index)];
     FValueValid[static_cast<std::size_t>(kind)][static_cast<std::size_t>(group)] |= Bit(index);
-    if (stored != value) {
-        stored = value;
+    if (Replace(stored, value)) {
         result |= Bit(index);
     }
 }
@@ -393,10 +393,9 @@ void TCombiHW::ChannelsReportDigits()
 
 void TCombiHW::SetCooperationMode(TCooperationMode value)
 {
-    if (value == FCooperationMode) {
+    if (!Replace(FCooperationMode, value)) {
         return;
     }
-    FCooperationMode = value;
     (void)PutInstrumentValue(0, Setting(4), 0);
     if (value == TCooperationMode::cmMasterSlave) {
         FNonCommonSettings[0] |= Bit(3);
@@ -415,10 +414,9 @@ void TCombiHW::SetCooperationMode(TCooperationMode value)
 
 void TCombiHW::SetClockMaster(std::int32_t index)
 {
-    if (index == FClockMaster) {
+    if (!Replace(FClockMaster, index)) {
         return;
     }
-    FClockMaster = index;
     if (index < 0) {
         FCommonSettings[0] |= Bit(20);
         FSynchronousSettings[0] |= Bit(20);

@@ -1,5 +1,6 @@
 #include "instruments/combined/TI2CCoupler.h"
 
+#include "common/FieldReplace.h"
 #include "foundation/TObjectRef.h"
 #include "instruments/combined/TI2CPipeManager.h"
 #include "platform/rtl/Exception.h"
@@ -109,10 +110,9 @@ std::int32_t TI2CCoupler::WriteDirections(std::uint16_t mask)
 
 bool TI2CCoupler::WriteOutputs(std::uint16_t value)
 {
-    if (value == FOutValue) {
+    if (!Replace(FOutValue, value)) {
         return true;
     }
-    FOutValue = value;
     return FI2CPipe && FI2CPipe->WriteByteWord(CmdOutputs, PortsOnTheWire(value)) == 0;
 }
 
@@ -218,8 +218,7 @@ void TI2CCoupler::SetDeviceDetectIsOutput(std::int32_t nIndex, bool value)
     }
     const auto bit = static_cast<std::uint16_t>(1u << (8 + nIndex));
     const auto mask = static_cast<std::uint16_t>(value ? FInputMask & ~bit : FInputMask | bit);
-    if (mask != FInputMask) {
-        FInputMask = mask;
+    if (Replace(FInputMask, mask)) {
         if (FI2CPipe) {
             (void)FI2CPipe->WriteByteByte(CmdDirectionPort1,
                                           static_cast<std::uint8_t>(FInputMask >> 8));

@@ -1,6 +1,7 @@
 #include "instruments/demo/TDemoChannel.h"
 
 #include "chunkfiles/TIFFHelper.h"
+#include "common/FieldReplace.h"
 #include "common/UnitTexts.h"
 #include "data/objects/JXDataCreation.h"
 #include "foundation/PublishedTypes.h"
@@ -255,10 +256,9 @@ void TDemoChannel::SetPhaseDemo(double value)
         return;
     }
     const double stored = std::fmod(value + 1, 1.0);
-    if (stored == FSig.Phase) {
+    if (!Replace(FSig.Phase, stored)) {
         return;
     }
-    FSig.Phase = stored;
     SignalChanged(names::PhaseDemo);
 }
 

@@ -1,5 +1,6 @@
 #include "instruments/devicelist/TDeviceList.h"
 
+#include "common/FieldReplace.h"
 #include "foundation/IHide.h"
 #include "foundation/IJXObject.h"
 #include "foundation/TObjectRef.h"
@@ -107,8 +108,7 @@ void TCustomDeviceListItem::DeviceRemoved(TObject *)
 
 void TCustomDeviceListItem::SetCanOpen(bool value)
 {
-    if (value != FCanOpen) {
-        FCanOpen = value;
+    if (Replace(FCanOpen, value)) {
         OnCanOpenChanged.Fire(this);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
+#include "common/FieldReplace.h"
 #include "common/SampleRoutines.h"
 #include "common/UnitRoutines.h"
 #include "common/UnitTexts.h"
@@ -350,10 +351,9 @@ void TCustomChannel::SetChannelNr(std::int32_t value)
 
 void TCustomChannel::SetConnectorKind(TConnectorKind value)
 {
-    if (value == FConnectorKind) {
+    if (!Replace(FConnectorKind, value)) {
         return;
     }
-    FConnectorKind = value;
     if (GetColor() != 0) {
         FImageIndex = ConnectorImageIndex ? ConnectorImageIndex(FConnectorKind, GetColor()) : -1;
     }

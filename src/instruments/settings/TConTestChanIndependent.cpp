@@ -1,5 +1,7 @@
 #include "instruments/settings/TConTestChanIndependent.h"
 
+#include "common/FieldReplace.h"
+
 namespace kelvara {
 
 TConTestChanIndependent::TConTestChanIndependent(IInterface *controller)
@@ -31,8 +33,7 @@ HRESULT TConTestChanIndependent::Get(TSettingIndex setting, std::int64_t &value)
 
 void TConTestChanIndependent::SetConnectionState(TTriState value)
 {
-    if (value != FConnected) {
-        FConnected = value;
+    if (Replace(FConnected, value)) {
         Changed(TSettingMask{contest_channel_index::Connected});
     }
 }

@@ -1,5 +1,6 @@
 #include "instruments/valid/TAutoSetup.h"
 
+#include "common/FieldReplace.h"
 #include "data/arrays/ArrayNewInterfaces.h"
 #include "data/arrays/IJXData.h"
 #include "data/objects/JXDataInterfaces.h"
@@ -251,10 +252,9 @@ void TAutoSetup::SetInstrument(IInstrument *value)
 
 void TAutoSetup::SetBusy(bool value)
 {
-    if (FBusy == value) {
+    if (!Replace(FBusy, value)) {
         return;
     }
-    FBusy = value;
     if (OnChanged) {
         OnChanged(this);
     }

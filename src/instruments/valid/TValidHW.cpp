@@ -1,5 +1,6 @@
 #include "instruments/valid/TValidHW.h"
 
+#include "common/FieldReplace.h"
 #include "common/TimeRoutines.h"
 #include "instruments/InstrumentsRegistration.h"
 #include "instruments/settings/FixedPoint.h"
@@ -123,8 +124,7 @@ void TValidChannel::SetDataSize(std::int64_t value)
         const std::int32_t position = GetChannelNr() + 1;
         for (const std::int32_t p : {position, 0}) {
             std::int64_t &next = store.Value(p, THWTR::htHW, Next, ch::DataSize);
-            if (next != value) {
-                next = value;
+            if (Replace(next, value)) {
                 if (value != store.Value(p, THWTR::htHW, Cur, ch::DataSize)) {
                     store.ChangeSet(p, THWTR::htHW, Next) |= Bit(ch::DataSize);
                 }

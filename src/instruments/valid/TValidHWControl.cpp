@@ -1,4 +1,5 @@
 // The control and connection-test settings of the validated instrument.
+#include "common/FieldReplace.h"
 #include "instruments/settings/TControlDefaultSettings.h"
 #include "instruments/valid/ChangeHolds_p.h"
 #include "instruments/valid/TValidHW.h"
@@ -60,8 +61,7 @@ HRESULT TValidHW::PutControl(TSettingIndex setting, std::int64_t value)
         return E_ACCESSDENIED;
     }
     if (setting == ctl::Interval) {
-        if (FInterval != value) {
-            FInterval = value;
+        if (Replace(FInterval, value)) {
             FCurrentControlSettings->Changed(TSettingMask::FromBits(Bit(ctl::Interval)));
         }
         return S_OK;
@@ -72,8 +72,7 @@ HRESULT TValidHW::PutControl(TSettingIndex setting, std::int64_t value)
     if (value != 0 && value != 1) {
         return E_INVALIDARG;
     }
-    if (FInitState != value) {
-        FInitState = value;
+    if (Replace(FInitState, value)) {
         const TSettingMask canWrite = TSettingMask::FromBits(Bit(ins::CanWrite));
         for (const TSettingsGroup g : {TSettingsGroup::sgCur, TSettingsGroup::sgNext}) {
             InstrumentSettingsObject(g)->Changed(canWrite);

@@ -1,6 +1,7 @@
 // The driver side of the validated instrument: writing changed settings, starting and
 // ending measurements, what the channels receive, device errors and the change
 // notifications.
+#include "common/FieldReplace.h"
 #include "instruments/valid/ChangeHolds_p.h"
 #include "instruments/valid/SampleClock.h"
 #include "instruments/valid/TValidHW.h"
@@ -129,9 +130,7 @@ void TValidHW::StartMeasurement()
             auto &device = FStore.Values(position, kind, Device);
             for (std::uint64_t bits = handed; bits != 0; bits &= bits - 1) {
                 const auto i = static_cast<std::size_t>(std::countr_zero(bits));
-                if (device[i] != next[i]) {
-                    device[i] = next[i];
-                } else {
+                if (!Replace(device[i], next[i])) {
                     deviceCollected &= ~(std::uint64_t{1} << i);
                 }
             }
@@ -233,8 +232,7 @@ void TValidHW::MeasurementReady()
             FStore.ChangeSet(position, kind, Cur) | FStore.ChangeSet(position, kind, Device);
         for (std::uint64_t bits = copied; bits != 0; bits &= bits - 1) {
             const auto i = static_cast<std::size_t>(std::countr_zero(bits));
-            if (current[i] != device[i]) {
-                current[i] = device[i];
+            if (Replace(current[i], device[i])) {
                 changes |= std::uint64_t{1} << i;
             }
         }

@@ -1,5 +1,6 @@
 #include "instruments/valid/TValidSettingsStore.h"
 
+#include "common/FieldReplace.h"
 #include "instruments/settings/HWInterfaces.h"
 #include "instruments/settings/SettingBit.h"
 
@@ -32,8 +33,7 @@ void TValidSettingsStore::Assign(std::int32_t position,
                                  std::int64_t value)
 {
     std::int64_t &stored = Value(position, kind, group, index);
-    if (stored != value) {
-        stored = value;
+    if (Replace(stored, value)) {
         Changed(position, kind, group) |= SettingBit(index);
         ChangeSet(position, kind, group) |= SettingBit(index);
     }

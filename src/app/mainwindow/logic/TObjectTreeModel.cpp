@@ -2,6 +2,7 @@
 
 #include "instruments/combined/ICombiInstrument.h"
 
+#include "common/FieldReplace.h"
 #include "common/TextTable.h"
 #include "foundation/IHide.h"
 #include "foundation/IJXObject.h"
@@ -505,10 +506,9 @@ std::int32_t TObjectTreeModel::ClickHelpContext() const
 bool TObjectTreeModel::DragOver(TObjectTreeNode *node,
                                 const std::vector<TComPtr<IInterface>> &dragged)
 {
-    if (node == FDragOverNode) {
+    if (!Replace(FDragOverNode, node)) {
         return FLastDragOverAccept;
     }
-    FDragOverNode = node;
     FLastDragOverAccept = false;
     IInterface *object = node == nullptr ? nullptr : node->Object.Get();
     const TComPtr<ISink> sink = Query<ISink>(object);
@@ -617,8 +617,7 @@ void TObjectTreeModel::UpdateChannelState(IInterface *settingsObject)
     }
     const bool disabled = !settings->GetEnabled()
                           && (settings->GetSupportsSet().Bits() & ChannelEnabledWritable) == 0;
-    if (disabled != node->Disabled) {
-        node->Disabled = disabled;
+    if (Replace(node->Disabled, disabled)) {
         Changed(node);
     }
 }

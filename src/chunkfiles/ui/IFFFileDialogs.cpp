@@ -3,6 +3,7 @@
 #include "chunkfiles/IFFFiles.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
+#include "common/FieldReplace.h"
 #include "common/TextTable.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/TFileStream.h"
@@ -120,10 +121,9 @@ void TIFFOpenDialog::showEvent(QShowEvent *event)
 
 void TIFFOpenDialog::Preview(const WideString &fileName)
 {
-    if (fileName == FSavedFilename) {
+    if (!Replace(FSavedFilename, fileName)) {
         return;
     }
-    FSavedFilename = fileName;
     FDescriptionLabel->clear();
     if (!IsFile(fileName)) {
         return;

@@ -1,6 +1,7 @@
 #include "files/ui/TLoadMeasurementTemplateForm.h"
 
 #include "chunkfiles/ui/IJXFileInfo.h"
+#include "common/FieldReplace.h"
 #include "common/StringConversionRoutines.h"
 #include "common/TextTable.h"
 #include "files/ui/TemplateBrowserRules.h"
@@ -104,10 +105,9 @@ TUserControl::TUserControl(QWidget *parent)
 
 void TUserControl::SetSelected(bool value)
 {
-    if (value == FSelected) {
+    if (!Replace(FSelected, value)) {
         return;
     }
-    FSelected = value;
     update();
     if (FSelected && OnSelect) {
         OnSelect(*this);
@@ -116,10 +116,9 @@ void TUserControl::SetSelected(bool value)
 
 void TUserControl::SetIsCategory(bool value)
 {
-    if (value == FIsCategory) {
+    if (!Replace(FIsCategory, value)) {
         return;
     }
-    FIsCategory = value;
     QFont font = FCaption->font();
     font.setBold(value);
     FCaption->setFont(font);

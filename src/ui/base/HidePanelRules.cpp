@@ -1,5 +1,7 @@
 #include "ui/base/HidePanelRules.h"
 
+#include "common/FieldReplace.h"
+
 namespace kelvara {
 
 namespace {
@@ -38,10 +40,9 @@ bool THidePanelState::SetMinimized(bool value,
                                    TPanelExtent &extent,
                                    std::int32_t bevelWidth) noexcept
 {
-    if (value == FMinimized) {
+    if (!Replace(FMinimized, value)) {
         return false;
     }
-    FMinimized = value;
     if (value) {
         FOldSize = extent.Size;
         HoldCollapsed(extent, bevelWidth, FMinSize);
@@ -57,10 +58,9 @@ bool THidePanelState::SetMinimizedSize(std::int32_t value,
                                        TPanelExtent &extent,
                                        std::int32_t bevelWidth) noexcept
 {
-    if (value == FMinSize) {
+    if (!Replace(FMinSize, value)) {
         return false;
     }
-    FMinSize = value;
     if (FMinimized) {
         HoldCollapsed(extent, bevelWidth, value);
     }
@@ -69,20 +69,12 @@ bool THidePanelState::SetMinimizedSize(std::int32_t value,
 
 bool THidePanelState::SetOrientation(TObjectOrientation value) noexcept
 {
-    if (value == FOrientation) {
-        return false;
-    }
-    FOrientation = value;
-    return true;
+    return Replace(FOrientation, value);
 }
 
 bool THidePanelState::SetBarPosition(TBarPosition value) noexcept
 {
-    if (value == FBarPosition) {
-        return false;
-    }
-    FBarPosition = value;
-    return true;
+    return Replace(FBarPosition, value);
 }
 
 std::array<TPoint, 3> ArrowPoints(TArrowDirection direction, const TRect &area) noexcept

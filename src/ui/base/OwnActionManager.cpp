@@ -1,5 +1,7 @@
 #include "ui/base/OwnActionManager.h"
 
+#include "common/FieldReplace.h"
+
 #include <algorithm>
 
 namespace kelvara {
@@ -59,10 +61,9 @@ TCustomOwnActionManager::~TCustomOwnActionManager()
 
 void TCustomOwnActionManager::SetState(TOwnActionListState value)
 {
-    if (value == FState) {
+    if (!Replace(FState, value)) {
         return;
     }
-    FState = value;
     if (value == TOwnActionListState::asNoShortCuts) {
         FList.Unregister(*this);
     } else {

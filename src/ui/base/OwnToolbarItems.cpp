@@ -1,5 +1,7 @@
 #include "ui/base/OwnToolbarItems.h"
 
+#include "common/FieldReplace.h"
+
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QIcon>
@@ -184,10 +186,9 @@ TSpTBXSeparatorItem::TSpTBXSeparatorItem(QObject *parent)
 
 void TSpTBXSeparatorItem::SetBlank(bool value)
 {
-    if (FBlank == value) {
+    if (!Replace(FBlank, value)) {
         return;
     }
-    FBlank = value;
     for (QWidget *widget : createdWidgets()) {
         widget->update();
     }

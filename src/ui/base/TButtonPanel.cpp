@@ -1,5 +1,6 @@
 #include "ui/base/TButtonPanel.h"
 
+#include "common/FieldReplace.h"
 #include "platform/gui/SystemColors.h"
 #include "ui/base/QtColors.h"
 
@@ -18,40 +19,35 @@ TButtonPanel::TButtonPanel(QWidget *parent)
 
 void TButtonPanel::SetColor(TColor value)
 {
-    if (value != FColor) {
-        FColor = value;
+    if (Replace(FColor, value)) {
         update();
     }
 }
 
 void TButtonPanel::SetShowBar(bool value)
 {
-    if (value != FShowBar) {
-        FShowBar = value;
+    if (Replace(FShowBar, value)) {
         update();
     }
 }
 
 void TButtonPanel::SetBarColor(TColor value)
 {
-    if (value != FBarColor) {
-        FBarColor = value;
+    if (Replace(FBarColor, value)) {
         update();
     }
 }
 
 void TButtonPanel::SetArrowDirection(TArrowDirection value)
 {
-    if (value != FArrowDirection) {
-        FArrowDirection = value;
+    if (Replace(FArrowDirection, value)) {
         update();
     }
 }
 
 void TButtonPanel::SetBarAlign(TAlign value)
 {
-    if (value != FAlign) {
-        FAlign = value;
+    if (Replace(FAlign, value)) {
         update();
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/base/TCustomSettingsFrame.h"
 
+#include "common/FieldReplace.h"
 #include "platform/rtl/TMemIniFile.h"
 
 namespace kelvara {
@@ -61,10 +62,9 @@ void TCustomSettingsFrame::SetCanApply(bool value)
 
 void TCustomSettingsFrame::SetState(bool &state, bool value, const TNotifyEvent &event)
 {
-    if (state == value) {
+    if (!Replace(state, value)) {
         return;
     }
-    state = value;
     if (event) {
         event(this);
     }

@@ -1,6 +1,7 @@
 #include "ui/base/TEditFormMultiKnd.h"
 
 #include "common/AppIni.h"
+#include "common/FieldReplace.h"
 #include "common/StringConversionRoutines.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/NumberFormat.h"
@@ -78,10 +79,9 @@ void TEditFormMultiKnd::SetCurrentKind(std::int32_t value)
 
 void TEditFormMultiKnd::SetIniInputKindID(const std::string &value)
 {
-    if (value == FIniInputKindID) {
+    if (!Replace(FIniInputKindID, value)) {
         return;
     }
-    FIniInputKindID = value;
     if (!value.empty()) {
         std::int32_t kind;
         {

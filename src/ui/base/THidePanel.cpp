@@ -1,5 +1,6 @@
 #include "ui/base/THidePanel.h"
 
+#include "common/FieldReplace.h"
 #include "ui/base/TButtonPanel.h"
 
 #include <QEvent>
@@ -71,8 +72,7 @@ void THidePanel::SetMinimizedSize(std::int32_t value)
 
 void THidePanel::SetAllowSizing(bool value)
 {
-    if (value != FAllowSizing) {
-        FAllowSizing = value;
+    if (Replace(FAllowSizing, value)) {
         FTopPanel->setEnabled(value);
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/base/TJXAction.h"
 
+#include "common/FieldReplace.h"
 #include "common/ShortCutRoutines.h"
 #include "platform/rtl/CategoryLog.h"
 #include "ui/base/QtTexts.h"
@@ -54,10 +55,9 @@ void TJXAction::SetOnExecute(std::function<void(TJXAction &)> onExecute)
 
 void TJXAction::SetImageIndex(std::int32_t value)
 {
-    if (value == ImageIndex) {
+    if (!Replace(ImageIndex, value)) {
         return;
     }
-    ImageIndex = value;
     emit changed();
 }
 

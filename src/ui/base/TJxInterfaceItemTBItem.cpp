@@ -1,5 +1,6 @@
 #include "ui/base/TJxInterfaceItemTBItem.h"
 
+#include "common/FieldReplace.h"
 #include "common/TUsageStatistics.h"
 #include "common/TextTable.h"
 #include "foundation/AttributeAccess.h"
@@ -21,16 +22,14 @@ constexpr std::uint32_t JXID_BooleanCleared = 0x10034C;
 
 void TJxInterfaceItemTBItem::SetHint(const WideString &value)
 {
-    if (FHint != value) {
-        FHint = value;
+    if (Replace(FHint, value)) {
         Changed();
     }
 }
 
 void TJxInterfaceItemTBItem::SetAllowShrinking(bool value)
 {
-    if (FAllowShrinking != value) {
-        FAllowShrinking = value;
+    if (Replace(FAllowShrinking, value)) {
         Changed();
     }
 }
@@ -62,16 +61,14 @@ void TJxPropertyTBItem::PropertyBound()
 
 void TJxPropertyTBItem::SetShortCaption(bool value)
 {
-    if (FShortCaption != value) {
-        FShortCaption = value;
+    if (Replace(FShortCaption, value)) {
         UpdateCaption();
     }
 }
 
 void TJxPropertyTBItem::SetSeperateLines(bool value)
 {
-    if (FSeperateLines != value) {
-        FSeperateLines = value;
+    if (Replace(FSeperateLines, value)) {
         UpdateCaption();
     }
 }

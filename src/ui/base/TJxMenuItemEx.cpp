@@ -1,5 +1,7 @@
 #include "ui/base/TJxMenuItemEx.h"
 
+#include "common/FieldReplace.h"
+
 #include <algorithm>
 
 namespace kelvara {
@@ -19,8 +21,7 @@ TJxMenuItemEx::~TJxMenuItemEx()
 
 void TJxMenuItemEx::SetCaption(const WideString &value)
 {
-    if (FCaption != value) {
-        FCaption = value;
+    if (Replace(FCaption, value)) {
         Changed();
     }
 }
@@ -36,48 +37,42 @@ void TJxMenuItemEx::SetChecked(bool value)
             }
         }
     }
-    if (FChecked != value) {
-        FChecked = value;
+    if (Replace(FChecked, value)) {
         Changed();
     }
 }
 
 void TJxMenuItemEx::SetEnabled(bool value)
 {
-    if (FEnabled != value) {
-        FEnabled = value;
+    if (Replace(FEnabled, value)) {
         Changed();
     }
 }
 
 void TJxMenuItemEx::SetVisible(bool value)
 {
-    if (FVisible != value) {
-        FVisible = value;
+    if (Replace(FVisible, value)) {
         Changed();
     }
 }
 
 void TJxMenuItemEx::SetDefault(bool value)
 {
-    if (FDefault != value) {
-        FDefault = value;
+    if (Replace(FDefault, value)) {
         Changed();
     }
 }
 
 void TJxMenuItemEx::SetRadioItem(bool value)
 {
-    if (FRadioItem != value) {
-        FRadioItem = value;
+    if (Replace(FRadioItem, value)) {
         Changed();
     }
 }
 
 void TJxMenuItemEx::SetIsBreak(bool value)
 {
-    if (FIsBreak != value) {
-        FIsBreak = value;
+    if (Replace(FIsBreak, value)) {
         Changed();
     }
 }

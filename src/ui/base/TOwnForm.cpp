@@ -1,5 +1,6 @@
 #include "ui/base/TOwnForm.h"
 
+#include "common/FieldReplace.h"
 #include "common/TextTable.h"
 #include "platform/rtl/PublishedMembers.h"
 #include "signals/IHelpServices.h"
@@ -57,10 +58,9 @@ TOwnForm::~TOwnForm() = default;
 
 void TOwnForm::SetAlwaysOnTop(bool value)
 {
-    if (value == FAlwaysOnTop) {
+    if (!Replace(FAlwaysOnTop, value)) {
         return;
     }
-    FAlwaysOnTop = value;
     FAcAlwaysOnTop->setChecked(value);
     ApplyWindowFlags();
     if (OnPropertyChanged) {
@@ -70,10 +70,9 @@ void TOwnForm::SetAlwaysOnTop(bool value)
 
 void TOwnForm::SetShowOnTaskBar(bool value)
 {
-    if (value == FShowOnTaskBar) {
+    if (!Replace(FShowOnTaskBar, value)) {
         return;
     }
-    FShowOnTaskBar = value;
     ApplyWindowFlags();
 }
 

@@ -1,5 +1,7 @@
 #include "ui/base/TTBOwnMenuItem.h"
 
+#include "common/FieldReplace.h"
+
 #include <QMenu>
 #include <QToolButton>
 
@@ -80,10 +82,9 @@ void TTBOwnMenuItem::UpdateSubMenu()
 
 void TTBOwnMenuItem::SetDropdownCombo(bool value)
 {
-    if (value == FDropdownCombo) {
+    if (!Replace(FDropdownCombo, value)) {
         return;
     }
-    FDropdownCombo = value;
     ApplyPopupMode();
 }
 

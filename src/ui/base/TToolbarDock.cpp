@@ -1,5 +1,6 @@
 #include "ui/base/TToolbarDock.h"
 
+#include "common/FieldReplace.h"
 #include "platform/rtl/SoftCheck.h"
 
 #include <QContextMenuEvent>
@@ -189,8 +190,7 @@ void TToolbarDock::SetToolbarVisible(QWidget &bar, bool visible)
 
 void TToolbarDock::SetBoundLines(TDockBoundLines lines)
 {
-    if (lines != FBoundLines) {
-        FBoundLines = lines;
+    if (Replace(FBoundLines, lines)) {
         ArrangeToolbars();
         update();
     }

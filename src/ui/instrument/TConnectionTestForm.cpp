@@ -1,5 +1,6 @@
 #include "ui/instrument/TConnectionTestForm.h"
 
+#include "common/FieldReplace.h"
 #include "ui/base/DialogTypes.h"
 #include "ui/base/QtColors.h"
 #include "ui/base/QtTexts.h"
@@ -48,10 +49,9 @@ TConnectionTestChannelFrame::TConnectionTestChannelFrame(QWidget *parent)
 
 void TConnectionTestChannelFrame::SetConnected(TTriState value)
 {
-    if (value == FConnected) {
+    if (!Replace(FConnected, value)) {
         return;
     }
-    FConnected = value;
     if (isEnabled()) {
         update();
     }
@@ -59,10 +59,9 @@ void TConnectionTestChannelFrame::SetConnected(TTriState value)
 
 void TConnectionTestChannelFrame::SetCaption(const WideString &value)
 {
-    if (value == FCaption) {
+    if (!Replace(FCaption, value)) {
         return;
     }
-    FCaption = value;
     update();
 }
 

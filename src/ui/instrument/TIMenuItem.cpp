@@ -1,5 +1,6 @@
 #include "ui/instrument/TIMenuItem.h"
 
+#include "common/FieldReplace.h"
 #include "foundation/TObjectRef.h"
 
 #include <algorithm>
@@ -70,10 +71,9 @@ void TIMenuItem::SetIFace(IInterface *value)
 
 void TIMenuItem::SetHideAction(THideAction value)
 {
-    if (FHideAction == value) {
+    if (!Replace(FHideAction, value)) {
         return;
     }
-    FHideAction = value;
     if (value == THideAction::hiNone) {
         FreeObjectRef();
         return;

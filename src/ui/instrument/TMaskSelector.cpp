@@ -1,5 +1,6 @@
 #include "ui/instrument/TMaskSelector.h"
 
+#include "common/FieldReplace.h"
 #include "instruments/trigger/TriggerTexts.h"
 #include "platform/gui/SystemColors.h"
 #include "ui/base/QtColors.h"
@@ -69,10 +70,9 @@ TMaskSelector::TMaskSelector(QWidget *owner,
 
 void TMaskSelector::SetMask(std::int64_t value)
 {
-    if (value == FMask) {
+    if (!Replace(FMask, value)) {
         return;
     }
-    FMask = value;
     FHoldChangeEvent = true;
     for (std::size_t i = 0; i < FChecks.size(); ++i) {
         FChecks[i]->setChecked(((static_cast<std::uint64_t>(FMask) >> FTags[i]) & 1U) != 0);
@@ -83,18 +83,16 @@ void TMaskSelector::SetMask(std::int64_t value)
 
 void TMaskSelector::SetColor(TColor value)
 {
-    if (FColor != value) {
-        FColor = value;
+    if (Replace(FColor, value)) {
         update();
     }
 }
 
 void TMaskSelector::SetText(const WideString &value)
 {
-    if (FText == value) {
+    if (!Replace(FText, value)) {
         return;
     }
-    FText = value;
     if (!FChecks.empty()) {
         resize(MaskSelectorWidth(WidestLabel(), CaptionWidth(), height()), height());
     }

@@ -1,5 +1,6 @@
 #include "ui/instrument/TTriggerInputFrame.h"
 
+#include "common/FieldReplace.h"
 #include "common/TextTable.h"
 #include "common/ui/CanvasDrawing.h"
 #include "platform/gui/TCanvas.h"
@@ -210,10 +211,9 @@ void TTriggerInputFrame::SetTimeOut(double value)
 
 void TTriggerInputFrame::SetDelay(double value)
 {
-    if (value == FDelay) {
+    if (!Replace(FDelay, value)) {
         return;
     }
-    FDelay = value;
     if (std::isfinite(value)) {
         FDelayBox->setEditText(ToQString(TriggerSecondsText(value)));
     }

@@ -1,5 +1,6 @@
 #include "ui/instrument/TTriggerSymbol.h"
 
+#include "common/FieldReplace.h"
 #include "common/TextTable.h"
 #include "common/TimeRoutines.h"
 #include "display/lines/TCoupledScale.h"
@@ -163,8 +164,7 @@ void TTriggerSymbol::ParentChanged()
 void TTriggerSymbol::TakeScaleSides()
 {
     const bool vertical = Scale()->Orientation() == TObjectOrientation::ooVertical;
-    if (vertical != FVertical) {
-        FVertical = vertical;
+    if (Replace(FVertical, vertical)) {
         RePosition();
     }
 }
@@ -178,17 +178,15 @@ void TTriggerSymbol::VisibleSizeChanged()
 
 void TTriggerSymbol::SetAllowShow(bool value)
 {
-    if (value == FAllowShowing) {
+    if (!Replace(FAllowShowing, value)) {
         return;
     }
-    FAllowShowing = value;
     setVisible(value && FSettings && FSettings->GetUsed());
 }
 
 void TTriggerSymbol::SetInverted(bool value)
 {
-    if (value != FInverted) {
-        FInverted = value;
+    if (Replace(FInverted, value)) {
         RePosition();
     }
 }

@@ -1,5 +1,7 @@
 #include "ui/instrument/core/TInputCollection.h"
 
+#include "common/FieldReplace.h"
+
 #include <algorithm>
 
 namespace kelvara {
@@ -11,32 +13,28 @@ std::int32_t TInputItem::Index() const noexcept
 
 void TInputItem::SetAvailable(bool value)
 {
-    if (FAvailable != value) {
-        FAvailable = value;
+    if (Replace(FAvailable, value)) {
         Changed();
     }
 }
 
 void TInputItem::SetUsed(bool value)
 {
-    if (FUsed != value) {
-        FUsed = value;
+    if (Replace(FUsed, value)) {
         Changed();
     }
 }
 
 void TInputItem::SetKind(TTriggerKind value)
 {
-    if (FKind != value) {
-        FKind = value;
+    if (Replace(FKind, value)) {
         Changed();
     }
 }
 
 void TInputItem::SetKinds(const TTriggerKinds &value)
 {
-    if (FKinds != value) {
-        FKinds = value;
+    if (Replace(FKinds, value)) {
         Changed();
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/instrument/core/TTriggerProperties.h"
 
+#include "common/FieldReplace.h"
 #include "common/SeriesRoutines.h"
 #include "common/StringConversionRoutines.h"
 #include "foundation/AttributeAccess.h"
@@ -86,16 +87,14 @@ void TTriggerProperties::Display() const
 
 void TTriggerProperties::SetShown(bool &field, bool value)
 {
-    if (field != value) {
-        field = value;
+    if (Replace(field, value)) {
         Display();
     }
 }
 
 void TTriggerProperties::SetValue(double &field, double value)
 {
-    if (!(field == value)) {
-        field = value;
+    if (Replace(field, value)) {
         Display();
         Announce();
     }
@@ -103,16 +102,14 @@ void TTriggerProperties::SetValue(double &field, double value)
 
 void TTriggerProperties::SetID(std::uint32_t value)
 {
-    if (FID != value) {
-        FID = value;
+    if (Replace(FID, value)) {
         Display();
     }
 }
 
 void TTriggerProperties::SetKind(TTriggerKind value)
 {
-    if (FKind != value) {
-        FKind = value;
+    if (Replace(FKind, value)) {
         Display();
         Announce();
     }
@@ -120,16 +117,14 @@ void TTriggerProperties::SetKind(TTriggerKind value)
 
 void TTriggerProperties::SetKinds(const TTriggerKinds &value)
 {
-    if (!(FKinds == value)) {
-        FKinds = value;
+    if (Replace(FKinds, value)) {
         Display();
     }
 }
 
 void TTriggerProperties::SetLevelMode(TTriggerLevelMode value)
 {
-    if (FLevelMode != value) {
-        FLevelMode = value;
+    if (Replace(FLevelMode, value)) {
         Display();
     }
 }
@@ -176,8 +171,7 @@ void TTriggerProperties::SetConditionTime2(double value)
 
 void TTriggerProperties::SetHysteresesSymmetrical(bool value)
 {
-    if (FHysteresesSymmetrical != value) {
-        FHysteresesSymmetrical = value;
+    if (Replace(FHysteresesSymmetrical, value)) {
         Display();
         Announce();
     }
@@ -195,8 +189,7 @@ void TTriggerProperties::SetAutoHysteresis(bool value)
 
 void TTriggerProperties::SetCondition(TTriggerCondition value)
 {
-    if (FCondition != value) {
-        FCondition = value;
+    if (Replace(FCondition, value)) {
         Display();
         Announce();
     }
@@ -204,8 +197,7 @@ void TTriggerProperties::SetCondition(TTriggerCondition value)
 
 void TTriggerProperties::SetConditions(const TTriggerConditions &value)
 {
-    if (!(FConditions == value)) {
-        FConditions = value;
+    if (Replace(FConditions, value)) {
         Display();
         Announce();
     }

@@ -1,5 +1,6 @@
 #include "ui/instrument/core/TValueControlModel.h"
 
+#include "common/FieldReplace.h"
 #include "common/StringConversionRoutines.h"
 #include "common/StringRoutines.h"
 #include "common/TextTable.h"
@@ -30,20 +31,18 @@ void TCustomValueControl::SetValue(double x)
     } else if (x > FMaxValue) {
         x = FMaxValue;
     }
-    if (x == FValue) {
+    if (!Replace(FValue, x)) {
         return;
     }
-    FValue = x;
     ValueChanged();
     Repaint();
 }
 
 void TCustomValueControl::SetMinValue(double x)
 {
-    if (x == FMinValue) {
+    if (!Replace(FMinValue, x)) {
         return;
     }
-    FMinValue = x;
     if (FMinValue > FMaxValue) {
         FMaxValue = FMinValue;
         if (OnMaxValueChanged) {
@@ -62,10 +61,9 @@ void TCustomValueControl::SetMinValue(double x)
 
 void TCustomValueControl::SetMaxValue(double x)
 {
-    if (x == FMaxValue) {
+    if (!Replace(FMaxValue, x)) {
         return;
     }
-    FMaxValue = x;
     if (FMaxValue < FMinValue) {
         FMinValue = FMaxValue;
         if (OnMinValueChanged) {

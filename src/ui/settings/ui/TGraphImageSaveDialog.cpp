@@ -1,6 +1,7 @@
 #include "ui/settings/ui/TGraphImageSaveDialog.h"
 
 #include "common/AppIni.h"
+#include "common/FieldReplace.h"
 #include "common/StringConversionRoutines.h"
 #include "common/TextTable.h"
 #include "platform/rtl/NumberFormat.h"
@@ -145,10 +146,9 @@ void TGraphImageSaveDialog::SetViewAndGraph(TDXView *view, std::int32_t graphInd
 void TGraphImageSaveDialog::SetImageSize(std::int32_t width, std::int32_t height)
 {
     const TGraphImageSize size{ClampSide(width), ClampSide(height)};
-    if (size == FCustomSize) {
+    if (!Replace(FCustomSize, size)) {
         return;
     }
-    FCustomSize = size;
     for (int i = 0; i < static_cast<int>(std::size(ImageSizePresets)); ++i) {
         if (ImageSizePresets[i] == size) {
             FSizeCombo->setCurrentIndex(i);

@@ -50,11 +50,8 @@ public:
     void NeutralizeInputOffset();
 
 protected:
-    TCustomSignal *NewInstance() const override;
-    void CreateSubObjects() override;
+    KELVARA_SINK_BLOCK_OVERRIDES;
     void SourceConnected() override;
-    void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
-    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     // Collected while an input's change is handled, else pretended by the input.

@@ -6,8 +6,8 @@
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
-#include "data/objects/TJXDataRanged.h"
 #include "processing/workers/ScaledInput.h"
+#include "processing/workers/WorkerResults.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,19 +160,13 @@ void TWorkerClipper::DoWork()
             low = std::max(FClipMin, std::min(a, b));
             high = std::min(FClipMax, std::max(a, b));
         }
-        TComPtr<TJXDataRanged> withRange = NewData<TJXDataRanged>();
-        withRange->SetMin(low);
-        withRange->SetMax(high);
-        result = withRange;
+        result = NewRangedResult(low, high);
     } else {
         result = NewData<TJXDataNumeric>();
     }
-    result->SetBase(plain->GetBase());
     const std::int32_t n = array->GetLength();
-    const TComPtr<IArrayNew> values = TJXArray::CreateForOverwrite(resultType, n, array->GetLow());
-    result->SetArray(values);
-    result->SetFlags(plain->GetFlags());
-    result->SetTimeStamp(plain->GetTimeStamp());
+    const TComPtr<IArrayNew> values =
+        PlaceResult(*result, plain.Get(), resultType, n, array->GetLow(), plain->GetFlags());
     result->SetUnit(numeric->GetUnit());
 
     {

@@ -6,8 +6,8 @@
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
-#include "data/objects/TJXDataRanged.h"
 #include "processing/workers/ScaledInput.h"
+#include "processing/workers/WorkerResults.h"
 
 #include <cmath>
 #include <cstdint>
@@ -182,18 +182,12 @@ void TWorkerDifferentiate::DoWork()
                         // A negative factor must not turn the range round.
                         span *= std::fabs(factor);
                     }
-                    TComPtr<TJXDataRanged> withRange = NewData<TJXDataRanged>();
-                    withRange->SetMin(-span);
-                    withRange->SetMax(span);
-                    result = withRange;
+                    result = NewRangedResult(-span, span);
                 } else {
                     result = NewData<TJXDataNumeric>();
                 }
-                result->SetBase(plain->GetBase());
-                const TComPtr<IArrayNew> values = TJXArray::CreateForOverwrite(resultType, n, low);
-                result->SetArray(values);
-                result->SetFlags(flags);
-                result->SetTimeStamp(plain->GetTimeStamp());
+                const TComPtr<IArrayNew> values =
+                    PlaceResult(*result, plain.Get(), resultType, n, low, flags);
 
                 const TComPtr<IArrayNewAccessor> source = array->GetAccessor();
                 const auto *x = static_cast<const T *>(source->GetDataPointer());

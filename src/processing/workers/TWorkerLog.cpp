@@ -7,10 +7,10 @@
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
-#include "data/objects/TJXDataRanged.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vector/VectorLog10.h"
 #include "processing/workers/ScaledInput.h"
+#include "processing/workers/WorkerResults.h"
 
 #include <algorithm>
 #include <array>
@@ -134,24 +134,13 @@ void TWorkerLog::DoWork()
     double min = 0;
     double max = 0;
     if (OutputRange(plain.Get(), gain, offset, min, max)) {
-        TComPtr<TJXDataRanged> ranged = NewData<TJXDataRanged>();
-        ranged->SetMin(min);
-        ranged->SetMax(max);
-        result = ranged;
+        result = NewRangedResult(min, max);
     } else {
         result = NewData<TJXDataNumeric>();
     }
-    result->SetBase(plain->GetBase());
     const std::int32_t length = array->GetLength();
-    const TComPtr<IArrayNew> values =
-        TJXArray::CreateForOverwrite(resultType, length, array->GetLow());
-    result->SetArray(values);
-    std::uint32_t flags = plain->GetFlags();
-    if (!FInStream) {
-        flags &= ~DataFlagContinues;
-    }
-    result->SetFlags(flags);
-    result->SetTimeStamp(plain->GetTimeStamp());
+    const TComPtr<IArrayNew> values = PlaceResult(
+        *result, plain.Get(), resultType, length, array->GetLow(), StreamFlags(plain.Get()));
     const WideString logUnit = UnitLogarithm(unit, FBase, true);
     try {
         result->SetUnit(UnitWithFactor(1 / FGain, logUnit, true));

@@ -5,8 +5,8 @@
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
-#include "data/objects/TJXDataRanged.h"
 #include "processing/workers/ScaledInput.h"
+#include "processing/workers/WorkerResults.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -233,23 +233,14 @@ void TWorkerFilter::DoWork()
 
     TComPtr<TJXDataNumeric> result;
     if (const TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(input)) {
-        TComPtr<TJXDataRanged> withRange = NewData<TJXDataRanged>();
-        withRange->SetMin(ranged->GetMin());
-        withRange->SetMax(ranged->GetMax());
-        result = withRange;
+        result = NewRangedResult(ranged->GetMin(), ranged->GetMax());
     } else {
         result = NewData<TJXDataNumeric>();
     }
-    result->SetBase(base);
-    std::uint32_t flags = plain->GetFlags();
-    if (!FInStream) {
-        flags &= ~DataFlagContinues;
-    }
-    result->SetFlags(flags);
-    result->SetTimeStamp(plain->GetTimeStamp());
+    const std::uint32_t flags = StreamFlags(plain.Get());
+    const TComPtr<IArrayNew> values =
+        PlaceResult(*result, plain.Get(), floatType, n, array->GetLow(), flags);
     result->SetUnit(split.Unit);
-    const TComPtr<IArrayNew> values = TJXArray::CreateForOverwrite(floatType, n, array->GetLow());
-    result->SetArray(values);
 
     const std::int32_t nb = c.nNumeratorCount;
     const std::int32_t na = c.nDenominatorCount;

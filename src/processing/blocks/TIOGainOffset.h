@@ -26,9 +26,9 @@ public:
     double GetInputOffset() override { return FInputOffset; }
     double GetOutputOffset() override { return FOutputOffset; }
     double GetGain() override { return FGain; }
-    void SetInputOffset(double value) override;
-    void SetOutputOffset(double value) override;
-    void SetGain(double value) override;
+    void SetInputOffset(double value) override { SetValue(FInputOffset, value, "InputOffset"); }
+    void SetOutputOffset(double value) override { SetValue(FOutputOffset, value, "OutputOffset"); }
+    void SetGain(double value) override { SetValue(FGain, value, "Gain"); }
 
     double InputOffsetValue() const noexcept { return FInputOffset; }
     double OutputOffsetValue() const noexcept { return FOutputOffset; }

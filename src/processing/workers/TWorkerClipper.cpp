@@ -7,6 +7,7 @@
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
 #include "processing/workers/ScaledInput.h"
+#include "processing/workers/VisitNumberElement.h"
 #include "processing/workers/WorkerResults.h"
 
 #include <algorithm>
@@ -174,29 +175,24 @@ void TWorkerClipper::DoWork()
         const TComPtr<IArrayNewAccessor> target = values->GetAccessor();
         const void *raw = source->GetDataPointer();
         void *out = target->GetDataPointer();
-        VisitElementKind(type, [&](auto kind) {
-            using K = decltype(kind);
-            if constexpr (K::Class == TElementClass::Number
-                          && !std::is_same_v<typename K::Element, std::uint64_t>) {
-                using T = typename K::Element;
-                const auto *from = static_cast<const T *>(raw);
-                if constexpr (std::is_integral_v<T>) {
-                    if (integerPath) {
-                        ClipRaw<T>(from,
-                                   static_cast<T *>(out),
-                                   n,
-                                   static_cast<T>(limLow),
-                                   static_cast<T>(limHigh));
-                        return;
-                    }
+        (void)VisitNumberElement(type, [&]<class T>() {
+            const auto *from = static_cast<const T *>(raw);
+            if constexpr (std::is_integral_v<T>) {
+                if (integerPath) {
+                    ClipRaw<T>(from,
+                               static_cast<T *>(out),
+                               n,
+                               static_cast<T>(limLow),
+                               static_cast<T>(limHigh));
+                    return;
                 }
-                if (resultType == vtFloat32) {
-                    ClipScaled<T, float>(
-                        from, static_cast<float *>(out), n, gain, offset, FClipMin, FClipMax);
-                } else {
-                    ClipScaled<T, double>(
-                        from, static_cast<double *>(out), n, gain, offset, FClipMin, FClipMax);
-                }
+            }
+            if (resultType == vtFloat32) {
+                ClipScaled<T, float>(
+                    from, static_cast<float *>(out), n, gain, offset, FClipMin, FClipMax);
+            } else {
+                ClipScaled<T, double>(
+                    from, static_cast<double *>(out), n, gain, offset, FClipMin, FClipMax);
             }
         });
     }

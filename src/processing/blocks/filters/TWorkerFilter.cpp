@@ -6,6 +6,7 @@
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
 #include "processing/workers/ScaledInput.h"
+#include "processing/workers/VisitNumberElement.h"
 #include "processing/workers/WorkerResults.h"
 
 #include <algorithm>
@@ -262,35 +263,7 @@ void TWorkerFilter::DoWork()
             RunKernel<T>(
                 array.Get(), values.Get(), FCache, c, split.Gain, split.Offset, updateMemory);
         };
-        switch (type) {
-        case vtInt8:
-            run.template operator()<std::int8_t>();
-            break;
-        case vtInt16:
-            run.template operator()<std::int16_t>();
-            break;
-        case vtUInt8:
-            run.template operator()<std::uint8_t>();
-            break;
-        case vtUInt16:
-            run.template operator()<std::uint16_t>();
-            break;
-        case vtFloat32:
-            run.template operator()<float>();
-            break;
-        case vtInt32:
-            run.template operator()<std::int32_t>();
-            break;
-        case vtInt64:
-            run.template operator()<std::int64_t>();
-            break;
-        case vtUInt32:
-            run.template operator()<std::uint32_t>();
-            break;
-        case vtFloat64:
-            run.template operator()<double>();
-            break;
-        default:
+        if (!VisitNumberElement(type, run)) {
             throw EJXDUnsupportedInputDataType(type, array->GetRecordInfo().Get());
         }
     }

@@ -54,6 +54,9 @@ protected:
 private:
     // Recomputes the current block once, with the output's changes held.
     void Recompute();
+    // Sets a setting that changes the output and recomputes; nothing when it holds value.
+    template <class T>
+    void ChangeSetting(T &field, T value, const char *item);
     void NewData(ISource *aSource);
 
     // The most samples a load may size the output to; negative outside loads.

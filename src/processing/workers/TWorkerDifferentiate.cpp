@@ -120,39 +120,33 @@ TComPtr<IJXData> TWorkerDifferentiate::GetEmptyResult()
 
 void TWorkerDifferentiate::DoWork()
 {
-    const TComPtr<IJXData> input = GetInput(0);
-    // Named copies: the kernels' lambdas capture them, and older compilers refuse to capture
-    // structured bindings.
-    const TScaledInput split = SplitScaling(input.Get());
-    const TComPtr<IJXData> &plain = split.Plain;
-    const double gain = split.Gain;
-    const double offset = split.Offset;
-    const WideString &unit = split.Unit;
-    const TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(plain);
-    const TComPtr<IArrayNew> array = numeric ? plain->GetArray() : TComPtr<IArrayNew>();
-    if (!array) {
+    const TNumericInput in = SplitNumericInput(GetInput(0).Get());
+    if (!in.Array) {
         throw EJXDUnsupportedInputData();
     }
-    const TJXVarType type = array->GetElementType();
+    // The scaling the kernels apply.
+    const double gain = in.Gain;
+    const double offset = in.Offset;
+    const TJXVarType type = in.Array->GetElementType();
     if (type < vtInt8 || type > vtFloat64 || type == vtUInt64) {
-        throw EJXDUnsupportedInputDataType(type, array->GetRecordInfo().Get());
+        throw EJXDUnsupportedInputDataType(type, in.Array->GetRecordInfo().Get());
     }
-    const std::int64_t inputLow = array->GetLow();
-    const std::int32_t inputLength = array->GetLength();
+    const std::int64_t inputLow = in.Array->GetLow();
+    const std::int32_t inputLength = in.Array->GetLength();
     std::int64_t low = inputLow;
     std::int32_t n = inputLength;
 
     bool is32 = false;
     TComPtr<IArrayNew> indices;
-    if (IsIntegerIndexData(plain->GetBase().Get(), is32)) {
-        indices = plain->GetBase()->GetArray();
+    if (IsIntegerIndexData(in.Plain->GetBase().Get(), is32)) {
+        indices = in.Plain->GetBase()->GetArray();
         if (indices->GetLow() > inputLow
             || indices->GetLow() + indices->GetLength() < inputLow + inputLength) {
             throw EJXDUnsupportedInputBase();
         }
     }
 
-    const std::uint32_t flags = plain->GetFlags();
+    const std::uint32_t flags = in.Plain->GetFlags();
     const bool continued = FCache.bValid && (flags & DataFlagContinues) != 0 && n > 0;
     if (!continued && n > 0) {
         ++low;
@@ -160,8 +154,8 @@ void TWorkerDifferentiate::DoWork()
     }
 
     double factor = gain;
-    WideString resultUnit = unit;
-    const TComPtr<IJXDataLinear> axis = Query<IJXDataLinear>(GetRootBase(plain.Get(), true));
+    WideString resultUnit = in.Unit;
+    const TComPtr<IJXDataLinear> axis = Query<IJXDataLinear>(GetRootBase(in.Plain.Get(), true));
     if (axis) {
         factor /= axis->GetDelta();
         resultUnit = UnitDivide(resultUnit, axis->GetUnit(), true);
@@ -171,7 +165,7 @@ void TWorkerDifferentiate::DoWork()
         auto run = [&]<class P, class R>() {
             constexpr TJXVarType resultType = JXVarTypeOf<R>;
             TComPtr<TJXDataNumeric> result;
-            const TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(plain);
+            const TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(in.Plain);
             if (ranged) {
                 double span = (ranged->GetMax() - ranged->GetMin()) * 0.02;
                 if constexpr (std::is_floating_point_v<R>) {
@@ -183,9 +177,9 @@ void TWorkerDifferentiate::DoWork()
                 result = NewData<TJXDataNumeric>();
             }
             const TComPtr<IArrayNew> values =
-                PlaceResult(*result, plain.Get(), resultType, n, low, flags);
+                PlaceResult(*result, in.Plain.Get(), resultType, n, low, flags);
 
-            const TComPtr<IArrayNewAccessor> source = array->GetAccessor();
+            const TComPtr<IArrayNewAccessor> source = in.Array->GetAccessor();
             const auto *x = static_cast<const T *>(source->GetDataPointer());
             TComPtr<IArrayNewAccessor> positions;
             const P *p = nullptr;

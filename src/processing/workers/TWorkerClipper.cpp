@@ -7,8 +7,8 @@
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
 #include "processing/workers/ScaledInput.h"
-#include "processing/workers/VisitNumberElement.h"
 #include "processing/workers/WorkerResults.h"
+#include "signals/NumericElementTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,7 +169,8 @@ void TWorkerClipper::DoWork()
         const TComPtr<IArrayNewAccessor> target = values->GetAccessor();
         const void *raw = source->GetDataPointer();
         void *out = target->GetDataPointer();
-        (void)VisitNumberElement(type, [&]<class T>() {
+        (void)VisitNumericType</*bUInt64=*/false>(type, [&](auto zero) {
+            using T = decltype(zero);
             const auto *from = static_cast<const T *>(raw);
             if constexpr (std::is_integral_v<T>) {
                 if (integerPath) {

@@ -6,8 +6,8 @@
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
 #include "processing/workers/ScaledInput.h"
-#include "processing/workers/VisitNumberElement.h"
 #include "processing/workers/WorkerResults.h"
+#include "signals/NumericElementTypes.h"
 
 #include <cmath>
 #include <cstdint>
@@ -161,7 +161,8 @@ void TWorkerDifferentiate::DoWork()
         resultUnit = UnitDivide(resultUnit, axis->GetUnit(), true);
     }
 
-    (void)VisitNumberElement(type, [&]<class T>() {
+    (void)VisitNumericType</*bUInt64=*/false>(type, [&](auto zero) {
+        using T = decltype(zero);
         auto run = [&]<class P, class R>() {
             constexpr TJXVarType resultType = JXVarTypeOf<R>;
             TComPtr<TJXDataNumeric> result;

@@ -7,7 +7,7 @@
 #include "data/objects/TJXCustomData.h"
 #include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataRanged.h"
-#include "processing/workers/VisitNumberElement.h"
+#include "signals/NumericElementTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -192,8 +192,9 @@ bool Compute(IJXData *maxima,
     if (std::min(peakList.Count, valleyList.Count - o) < n) {
         return false;
     }
-    if (!VisitNumberElement(type,
-                            [&]<class T>() { Cylinders<T>(peakList, valleyList, o, n, a, d); })) {
+    if (!VisitNumericType</*bUInt64=*/false>(type, [&](auto zero) {
+            Cylinders<decltype(zero)>(peakList, valleyList, o, n, a, d);
+        })) {
         return false;
     }
     for (std::int32_t i = 0; i < n; ++i) {

@@ -6,8 +6,8 @@
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
 #include "processing/workers/ScaledInput.h"
-#include "processing/workers/VisitNumberElement.h"
 #include "processing/workers/WorkerResults.h"
+#include "signals/NumericElementTypes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -259,11 +259,11 @@ void TWorkerFilter::DoWork()
 
     const bool updateMemory = (flags & DataFlagEnds) == 0;
     if (n > 0) {
-        auto run = [&]<class T>() {
-            RunKernel<T>(
+        auto run = [&](auto zero) {
+            RunKernel<decltype(zero)>(
                 array.Get(), values.Get(), FCache, c, split.Gain, split.Offset, updateMemory);
         };
-        if (!VisitNumberElement(type, run)) {
+        if (!VisitNumericType</*bUInt64=*/false>(type, run)) {
             throw EJXDUnsupportedInputDataType(type, array->GetRecordInfo().Get());
         }
     }

@@ -126,6 +126,14 @@ private:
     bool FIsDisconnecting = false;
 };
 
+// Declares the overrides of a block that makes its own copies, sets up its sub-objects, follows
+// its sources' changes and keeps settings of its own in its chunk.
+#define KELVARA_SINK_BLOCK_OVERRIDES                                                               \
+    TCustomSignal *NewInstance() const override;                                                   \
+    void CreateSubObjects() override;                                                              \
+    void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;                        \
+    KELVARA_JX_DATA_CHUNK_OVERRIDES
+
 // The source feeds the sink directly or, unless bOnlyDirect, through sources that are
 // sinks themselves (an output answers for its processing object). Relies on the graph
 // having no cycles.

@@ -31,6 +31,9 @@ protected:
     // Input nIndex of the current call (may be nil); valid during the work only. The call
     // holds the reference, so a reader that only looks need not take one.
     const TComPtr<IJXData> &GetInput(std::int32_t nIndex) const { return FInput[nIndex]; }
+    // The flags of data for a result of this call: outside a running stream a block continues
+    // none.
+    std::uint32_t StreamFlags(IJXData *data) const;
 
     // RunCall with inputs as the current inputs, forgotten when the call ends.
     template <class Body>

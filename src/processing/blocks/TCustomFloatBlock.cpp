@@ -176,14 +176,24 @@ void TCustomFloatBlock::WriteRecord(TIFFStream *aIFF,
         .Write(id, record.data(), static_cast<std::uint32_t>(record.size()), true);
 }
 
+namespace {
+
+std::array<std::uint8_t, 16> DoublePairRecord(const std::pair<double, double> &values) noexcept
+{
+    std::array<std::uint8_t, 16> record{};
+    std::memcpy(record.data(), &values.first, 8);
+    std::memcpy(record.data() + 8, &values.second, 8);
+    return record;
+}
+
+} // namespace
+
 TCustomFloatBlock::TDoublePair TCustomFloatBlock::ReadDoublePair(TIFFStream *aIFF,
                                                                  PChunkItem aChunk,
                                                                  TFourChars id,
                                                                  TDoublePair defaults)
 {
-    std::array<std::uint8_t, 16> record{};
-    std::memcpy(record.data(), &defaults.first, 8);
-    std::memcpy(record.data() + 8, &defaults.second, 8);
+    std::array<std::uint8_t, 16> record = DoublePairRecord(defaults);
     ReadRecord(aIFF, aChunk, id, record);
     std::memcpy(&defaults.first, record.data(), 8);
     std::memcpy(&defaults.second, record.data() + 8, 8);
@@ -195,10 +205,7 @@ void TCustomFloatBlock::WriteDoublePair(TIFFStream *aIFF,
                                         TFourChars id,
                                         TDoublePair values)
 {
-    std::array<std::uint8_t, 16> record{};
-    std::memcpy(record.data(), &values.first, 8);
-    std::memcpy(record.data() + 8, &values.second, 8);
-    WriteRecord(aIFF, aChunk, id, record);
+    WriteRecord(aIFF, aChunk, id, DoublePairRecord(values));
 }
 
 void TCustomFloatBlock::SourceConnected()

@@ -116,11 +116,8 @@ public:
     void *GetOutputDataPointer(TObject *sender) override;
 
 protected:
-    TCustomSignal *NewInstance() const override;
-    void CreateSubObjects() override;
+    KELVARA_SINK_BLOCK_OVERRIDES;
     void SourceConnected() override;
-    void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
-    KELVARA_JX_DATA_CHUNK_OVERRIDES;
     // Only while the buffer is empty: collected samples cannot be made again from the source,
     // so a desktop save keeps them too.
     bool SavesOutputsWithoutData(std::uint32_t dwOptions) override;

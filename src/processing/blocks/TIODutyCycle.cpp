@@ -85,24 +85,25 @@ void TIODutyCycle::Recompute()
     PretendInputChanges(ChangeNewData);
 }
 
-void TIODutyCycle::SetDutyType(TDutyType value)
+template <class T>
+void TIODutyCycle::ChangeSetting(T &field, T value, const char *item)
 {
-    if (value == FDutyType) {
+    if (value == field) {
         return;
     }
-    FDutyType = value;
+    field = value;
     Recompute();
-    InterfaceItems().Changed("DutyType");
+    InterfaceItems().Changed(item);
+}
+
+void TIODutyCycle::SetDutyType(TDutyType value)
+{
+    ChangeSetting(FDutyType, value, "DutyType");
 }
 
 void TIODutyCycle::SetAutoMidLevel(bool value)
 {
-    if (value == FAutoMidLevel) {
-        return;
-    }
-    FAutoMidLevel = value;
-    Recompute();
-    InterfaceItems().Changed("AutoMidLevel");
+    ChangeSetting(FAutoMidLevel, value, "AutoMidLevel");
 }
 
 void TIODutyCycle::SetMidLevel(double value)

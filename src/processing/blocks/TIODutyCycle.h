@@ -49,14 +49,14 @@ public:
     bool Compatible(ISource *aSource) override;
 
 protected:
-    TCustomSignal *NewInstance() const override;
-    void CreateSubObjects() override;
-    void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
-    KELVARA_JX_DATA_CHUNK_OVERRIDES;
+    KELVARA_SINK_BLOCK_OVERRIDES;
 
 private:
     // Recomputes the current block once, with the output's changes held.
     void Recompute();
+    // Sets a setting that changes the output and recomputes; nothing when it holds value.
+    template <class T>
+    void ChangeSetting(T &field, T value, const char *item);
     void NewData(ISource *aSource);
 
     // The most samples a load may size the output to; negative outside loads.

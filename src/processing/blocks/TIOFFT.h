@@ -63,10 +63,7 @@ public:
     bool Compatible(ISource *aSource) override;
 
 protected:
-    TCustomSignal *NewInstance() const override;
-    void CreateSubObjects() override;
-    void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
-    KELVARA_JX_DATA_CHUNK_OVERRIDES;
+    KELVARA_SINK_BLOCK_OVERRIDES;
 
 private:
     // Derives N from the input; true (and the work buffer and output set up) when it changed.

@@ -136,21 +136,6 @@ void TIOGainOffset::SetValue(double &field, double value, const char *item)
     InterfaceItems().Changed(item);
 }
 
-void TIOGainOffset::SetInputOffset(double value)
-{
-    SetValue(FInputOffset, value, "InputOffset");
-}
-
-void TIOGainOffset::SetOutputOffset(double value)
-{
-    SetValue(FOutputOffset, value, "OutputOffset");
-}
-
-void TIOGainOffset::SetGain(double value)
-{
-    SetValue(FGain, value, "Gain");
-}
-
 bool TIOGainOffset::AllowedForOutput(TAutoGainSetting value) const
 {
     return value == TAutoGainSetting::agOff || Output()->GetDomain() == TDomain::dmFrequency;

@@ -26,9 +26,9 @@ public:
     double GetInputOffset() override { return FInputOffset; }
     double GetOutputOffset() override { return FOutputOffset; }
     double GetGain() override { return FGain; }
-    void SetInputOffset(double value) override;
-    void SetOutputOffset(double value) override;
-    void SetGain(double value) override;
+    void SetInputOffset(double value) override { SetValue(FInputOffset, value, "InputOffset"); }
+    void SetOutputOffset(double value) override { SetValue(FOutputOffset, value, "OutputOffset"); }
+    void SetGain(double value) override { SetValue(FGain, value, "Gain"); }
 
     double InputOffsetValue() const noexcept { return FInputOffset; }
     double OutputOffsetValue() const noexcept { return FOutputOffset; }
@@ -50,11 +50,8 @@ public:
     void NeutralizeInputOffset();
 
 protected:
-    TCustomSignal *NewInstance() const override;
-    void CreateSubObjects() override;
+    KELVARA_SINK_BLOCK_OVERRIDES;
     void SourceConnected() override;
-    void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
-    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     // Collected while an input's change is handled, else pretended by the input.

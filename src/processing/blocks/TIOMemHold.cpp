@@ -297,32 +297,4 @@ TCustomMemHold::SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOp
     return result;
 }
 
-TIOMemHold::TIOMemHold(IInterface *controller)
-    : TCustomMemHold(controller, 1)
-{}
-
-TCustomSignal *TIOMemHold::NewInstance() const
-{
-    return CreateObject<TIOMemHold>();
-}
-
-TIOMemHold2::TIOMemHold2(IInterface *controller)
-    : TCustomMemHold(controller, 2)
-{}
-
-TCustomSignal *TIOMemHold2::NewInstance() const
-{
-    return CreateObject<TIOMemHold2>();
-}
-
-TIOMemHold3::TIOMemHold3(IInterface *controller)
-    : TCustomMemHold(controller, 3)
-{}
-
-TCustomSignal *TIOMemHold3::NewInstance() const
-{
-    return CreateObject<TIOMemHold3>();
-}
-
-
 } // namespace kelvara

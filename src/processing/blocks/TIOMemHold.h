@@ -73,43 +73,42 @@ private:
     std::array<std::uint32_t, 3> FChanges{};
 };
 
-// The hold of one source (a time or spectrum trace); the user can add it.
-class TIOMemHold : public TCustomMemHold
+// A hold of PortCount sources under its own class identifier; THold is the class NewInstance
+// makes.
+template <class THold, std::int32_t PortCount, const TGUID &ClassID>
+class TMemHoldOf : public TCustomMemHold
 {
 public:
-    static constexpr TGUID ClassGUID() noexcept { return CLSID_TIOMemHold; }
+    static constexpr TGUID ClassGUID() noexcept { return ClassID; }
     TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
 
-    explicit TIOMemHold(IInterface *controller = nullptr);
+    explicit TMemHoldOf(IInterface *controller = nullptr)
+        : TCustomMemHold(controller, PortCount)
+    {}
 
 protected:
-    TCustomSignal *NewInstance() const override;
+    TCustomSignal *NewInstance() const override { return CreateObject<THold>(); }
+};
+
+// The hold of one source (a time or spectrum trace); the user can add it.
+class TIOMemHold : public TMemHoldOf<TIOMemHold, 1, CLSID_TIOMemHold>
+{
+public:
+    using TMemHoldOf::TMemHoldOf;
 };
 
 // The hold of two time-domain sources (an XY trace); made by graphs only.
-class TIOMemHold2 : public TCustomMemHold
+class TIOMemHold2 : public TMemHoldOf<TIOMemHold2, 2, CLSID_TIOMemHold2>
 {
 public:
-    static constexpr TGUID ClassGUID() noexcept { return CLSID_TIOMemHold2; }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
-
-    explicit TIOMemHold2(IInterface *controller = nullptr);
-
-protected:
-    TCustomSignal *NewInstance() const override;
+    using TMemHoldOf::TMemHoldOf;
 };
 
 // The hold of three time-domain sources; made by graphs only.
-class TIOMemHold3 : public TCustomMemHold
+class TIOMemHold3 : public TMemHoldOf<TIOMemHold3, 3, CLSID_TIOMemHold3>
 {
 public:
-    static constexpr TGUID ClassGUID() noexcept { return CLSID_TIOMemHold3; }
-    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
-
-    explicit TIOMemHold3(IInterface *controller = nullptr);
-
-protected:
-    TCustomSignal *NewInstance() const override;
+    using TMemHoldOf::TMemHoldOf;
 };
 
 } // namespace kelvara

@@ -65,10 +65,7 @@ public:
     bool Locked() const noexcept { return FLocked; }
 
 protected:
-    TCustomSignal *NewInstance() const override;
-    void CreateSubObjects() override;
-    void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
-    KELVARA_JX_DATA_CHUNK_OVERRIDES;
+    KELVARA_SINK_BLOCK_OVERRIDES;
 
 private:
     template <class T>

@@ -48,11 +48,8 @@ public:
     void SetPoleFrequency(double value);
 
 protected:
-    TCustomSignal *NewInstance() const override;
-    void CreateSubObjects() override;
+    KELVARA_SINK_BLOCK_OVERRIDES;
     void SourceConnected() override;
-    void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
-    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     void NewData(ISource *aSource);
@@ -79,10 +76,7 @@ public:
     bool Compatible(ISource *aSource) override;
 
 protected:
-    TCustomSignal *NewInstance() const override;
-    void CreateSubObjects() override;
-    void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
-    KELVARA_JX_DATA_CHUNK_OVERRIDES;
+    KELVARA_SINK_BLOCK_OVERRIDES;
 
 private:
     void NewData(ISource *aSource, std::uint32_t dwChanges);
@@ -108,10 +102,7 @@ public:
     void SetBase(double value);
 
 protected:
-    TCustomSignal *NewInstance() const override;
-    void CreateSubObjects() override;
-    void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
-    KELVARA_JX_DATA_CHUNK_OVERRIDES;
+    KELVARA_SINK_BLOCK_OVERRIDES;
 
 private:
     void ComposeName();

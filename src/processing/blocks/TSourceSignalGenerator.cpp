@@ -269,24 +269,22 @@ void TSourceSignalGenerator::SetPhase(double value)
 
 void TSourceSignalGenerator::SetAmplitude(double value)
 {
-    value = std::clamp(value, -1000.0, 1000.0);
-    if (value == FAmplitude || std::isnan(value)) {
-        return;
-    }
-    FAmplitude = value;
-    InterfaceItems().Changed("Amplitude");
-    UpdateRange();
-    Regenerate(0);
+    SetLevel(FAmplitude, value, "Amplitude");
 }
 
 void TSourceSignalGenerator::SetOffset(double value)
 {
+    SetLevel(FOffset, value, "Offset");
+}
+
+void TSourceSignalGenerator::SetLevel(double &field, double value, const char *item)
+{
     value = std::clamp(value, -1000.0, 1000.0);
-    if (value == FOffset || std::isnan(value)) {
+    if (value == field || std::isnan(value)) {
         return;
     }
-    FOffset = value;
-    InterfaceItems().Changed("Offset");
+    field = value;
+    InterfaceItems().Changed(item);
     UpdateRange();
     Regenerate(0);
 }

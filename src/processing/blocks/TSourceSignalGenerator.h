@@ -87,6 +87,8 @@ private:
     // are held.
     void Regenerate(std::uint32_t flags);
     void UpdateRange();
+    // Amplitude or offset, clamped to ±1000; NaN and the current value are ignored.
+    void SetLevel(double &field, double value, const char *item);
     void ComputeSineTriangle(bool bSine);
     void ComputeSquare();
     void ComputeNoise();

@@ -23,4 +23,23 @@ inline TScaledInput SplitScaling(IJXData *input)
     return result;
 }
 
+// A worker's input taken apart as by SplitScaling, with its plain data's numeric view and
+// samples; both nil unless the plain data is numeric.
+struct TNumericInput : TScaledInput
+{
+    TComPtr<IJXDataNumeric> Numeric;
+    TComPtr<IArrayNew> Array;
+};
+
+inline TNumericInput SplitNumericInput(IJXData *input)
+{
+    TNumericInput result;
+    static_cast<TScaledInput &>(result) = SplitScaling(input);
+    result.Numeric = Query<IJXDataNumeric>(result.Plain);
+    if (result.Numeric) {
+        result.Array = result.Plain->GetArray();
+    }
+    return result;
+}
+
 } // namespace kelvara

@@ -10,7 +10,7 @@
 #include "data/objects/JXSubData.h"
 #include "data/objects/TJXCustomData.h"
 #include "data/objects/TJXDataNumeric.h"
-#include "data/objects/TJXDataRanged.h"
+#include "processing/workers/WorkerResults.h"
 
 #include <cmath>
 
@@ -379,10 +379,7 @@ TComPtr<TJXDataNumeric> TCustomWorkerDataTrigger::NewResultObject(double aMin, d
     if (std::isnan(aMin) || std::isnan(aMax)) {
         data = NewData<TJXDataNumeric>();
     } else {
-        TComPtr<TJXDataRanged> ranged = NewData<TJXDataRanged>();
-        ranged->SetMin(aMin);
-        ranged->SetMax(aMax);
-        data = ranged;
+        data = NewRangedResult(aMin, aMax);
     }
     data->SetFlags(DataBlockTypeToFlags(FNextOutputBlock) | DataFlagContinuous);
     data->SetUnit(FrontUnit());

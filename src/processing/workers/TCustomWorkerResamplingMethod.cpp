@@ -12,6 +12,7 @@
 #include "data/objects/TJXDataRanged.h"
 #include "processing/workers/ResamplingIndex.h"
 #include "processing/workers/ScaledInput.h"
+#include "processing/workers/WorkerResults.h"
 
 #include <cmath>
 #include <limits>
@@ -276,10 +277,7 @@ void TCustomWorkerResamplingMethod::DoWork()
     TComPtr<TJXDataNumeric> output;
     const TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(plain);
     if (ranged) {
-        TComPtr<TJXDataRanged> withRange = NewData<TJXDataRanged>();
-        withRange->SetMin(ranged->GetMin());
-        withRange->SetMax(ranged->GetMax());
-        output = withRange;
+        output = NewRangedResult(ranged->GetMin(), ranged->GetMax());
     } else {
         output = NewData<TJXDataNumeric>();
     }

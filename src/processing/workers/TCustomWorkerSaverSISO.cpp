@@ -4,8 +4,8 @@
 #include "data/arrays/TArrayNew.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
-#include "data/objects/TJXDataRanged.h"
 #include "processing/workers/ScaledInput.h"
+#include "processing/workers/WorkerResults.h"
 
 #include <algorithm>
 #include <limits>
@@ -182,10 +182,7 @@ void TCustomWorkerSaverSISO::DoWork()
         if (const TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(input)) {
             FLastMin = std::min(FLastMin, ranged->GetMin());
             FLastMax = std::max(FLastMax, ranged->GetMax());
-            TComPtr<TJXDataRanged> r = NewData<TJXDataRanged>();
-            r->SetMin(FLastMin);
-            r->SetMax(FLastMax);
-            result = r;
+            result = NewRangedResult(FLastMin, FLastMax);
         } else {
             FIsSomeUnRanged = true;
         }

@@ -59,12 +59,9 @@ public:
     std::vector<double> GainValues() const;
 
 protected:
-    TCustomSignal *NewInstance() const override;
-    void CreateSubObjects() override;
+    KELVARA_SINK_BLOCK_OVERRIDES;
     void SourceConnected() override;
-    void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
     void WorkerPropertyChanged(TObject *sender, std::string_view sName) override;
-    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     // The current block of source 0 through the block's cache; nil without one.

@@ -31,10 +31,7 @@ public:
     TWorkerResample *WorkerResample() const noexcept { return FWorkerResample; }
 
 protected:
-    TCustomSignal *NewInstance() const override;
-    void CreateSubObjects() override;
-    KELVARA_JX_DATA_CHUNK_OVERRIDES;
-    void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
+    KELVARA_SINK_BLOCK_OVERRIDES;
     void WorkerPropertyChanged(TObject *sender, std::string_view sName) override;
 
 private:

@@ -6,8 +6,9 @@
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
-#include "data/objects/TJXDataRanged.h"
 #include "processing/workers/ScaledInput.h"
+#include "processing/workers/WorkerResults.h"
+#include "signals/NumericElementTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,23 +82,17 @@ TComPtr<IJXData> TWorkerClipper::GetEmptyResult()
 void TWorkerClipper::DoWork()
 {
     const TComPtr<IJXData> input = GetInput(0);
-    // Named copies: the kernels' lambdas capture them, and older compilers refuse to capture
-    // structured bindings.
-    const TScaledInput split = SplitScaling(input.Get());
-    const TComPtr<IJXData> &plain = split.Plain;
-    const TComPtr<IJXDataScaled> &scaled = split.Scaled;
-    const double gain = split.Gain;
-    const double offset = split.Offset;
-    const WideString &unit = split.Unit;
-    const TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(plain);
-    const TComPtr<IArrayNew> array = numeric ? plain->GetArray() : TComPtr<IArrayNew>();
-    if (!array) {
+    const TNumericInput in = SplitNumericInput(input.Get());
+    if (!in.Array) {
         return;
     }
-    const TJXVarType type = array->GetElementType();
+    // The scaling the kernels apply.
+    const double gain = in.Gain;
+    const double offset = in.Offset;
+    const TJXVarType type = in.Array->GetElementType();
     double rawMin = 0;
     double rawMax = 0;
-    ArrayMinMax(array.Get(), rawMin, rawMax);
+    ArrayMinMax(in.Array.Get(), rawMin, rawMax);
     // A negative gain turns the raw extremes round.
     const double lo = std::min(rawMin * gain + offset, rawMax * gain + offset);
     const double hi = std::max(rawMin * gain + offset, rawMax * gain + offset);
@@ -146,7 +141,7 @@ void TWorkerClipper::DoWork()
     }
 
     TComPtr<TJXDataNumeric> result;
-    if (const TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(plain)) {
+    if (const TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(in.Plain)) {
         double low = 0;
         double high = 0;
         if (integerPath) {
@@ -160,59 +155,49 @@ void TWorkerClipper::DoWork()
             low = std::max(FClipMin, std::min(a, b));
             high = std::min(FClipMax, std::max(a, b));
         }
-        TComPtr<TJXDataRanged> withRange = NewData<TJXDataRanged>();
-        withRange->SetMin(low);
-        withRange->SetMax(high);
-        result = withRange;
+        result = NewRangedResult(low, high);
     } else {
         result = NewData<TJXDataNumeric>();
     }
-    result->SetBase(plain->GetBase());
-    const std::int32_t n = array->GetLength();
-    const TComPtr<IArrayNew> values = TJXArray::CreateForOverwrite(resultType, n, array->GetLow());
-    result->SetArray(values);
-    result->SetFlags(plain->GetFlags());
-    result->SetTimeStamp(plain->GetTimeStamp());
-    result->SetUnit(numeric->GetUnit());
+    const std::int32_t n = in.Array->GetLength();
+    const TComPtr<IArrayNew> values = PlaceResult(
+        *result, in.Plain.Get(), resultType, n, in.Array->GetLow(), in.Plain->GetFlags());
+    result->SetUnit(in.Numeric->GetUnit());
 
     {
-        const TComPtr<IArrayNewAccessor> source = array->GetAccessor();
+        const TComPtr<IArrayNewAccessor> source = in.Array->GetAccessor();
         const TComPtr<IArrayNewAccessor> target = values->GetAccessor();
         const void *raw = source->GetDataPointer();
         void *out = target->GetDataPointer();
-        VisitElementKind(type, [&](auto kind) {
-            using K = decltype(kind);
-            if constexpr (K::Class == TElementClass::Number
-                          && !std::is_same_v<typename K::Element, std::uint64_t>) {
-                using T = typename K::Element;
-                const auto *from = static_cast<const T *>(raw);
-                if constexpr (std::is_integral_v<T>) {
-                    if (integerPath) {
-                        ClipRaw<T>(from,
-                                   static_cast<T *>(out),
-                                   n,
-                                   static_cast<T>(limLow),
-                                   static_cast<T>(limHigh));
-                        return;
-                    }
+        (void)VisitNumericType</*bUInt64=*/false>(type, [&](auto zero) {
+            using T = decltype(zero);
+            const auto *from = static_cast<const T *>(raw);
+            if constexpr (std::is_integral_v<T>) {
+                if (integerPath) {
+                    ClipRaw<T>(from,
+                               static_cast<T *>(out),
+                               n,
+                               static_cast<T>(limLow),
+                               static_cast<T>(limHigh));
+                    return;
                 }
-                if (resultType == vtFloat32) {
-                    ClipScaled<T, float>(
-                        from, static_cast<float *>(out), n, gain, offset, FClipMin, FClipMax);
-                } else {
-                    ClipScaled<T, double>(
-                        from, static_cast<double *>(out), n, gain, offset, FClipMin, FClipMax);
-                }
+            }
+            if (resultType == vtFloat32) {
+                ClipScaled<T, float>(
+                    from, static_cast<float *>(out), n, gain, offset, FClipMin, FClipMax);
+            } else {
+                ClipScaled<T, double>(
+                    from, static_cast<double *>(out), n, gain, offset, FClipMin, FClipMax);
             }
         });
     }
 
     TComPtr<IJXData> output = result;
-    if (scaled) {
+    if (in.Scaled) {
         if (integerPath && (gain != 1 || offset != 0)) {
-            output = ScaleData(result.Get(), gain, offset, unit);
+            output = ScaleData(result.Get(), gain, offset, in.Unit);
         } else {
-            result->SetUnit(unit);
+            result->SetUnit(in.Unit);
         }
     }
     if (const PIJXData slot = GetOutput(0)) {

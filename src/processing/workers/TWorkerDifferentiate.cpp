@@ -2,12 +2,12 @@
 
 #include "common/UnitRoutines.h"
 #include "data/arrays/JXDataExceptions.h"
-#include "data/arrays/JXElementKind.h"
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
-#include "data/objects/TJXDataRanged.h"
 #include "processing/workers/ScaledInput.h"
+#include "processing/workers/WorkerResults.h"
+#include "signals/NumericElementTypes.h"
 
 #include <cmath>
 #include <cstdint>
@@ -120,39 +120,33 @@ TComPtr<IJXData> TWorkerDifferentiate::GetEmptyResult()
 
 void TWorkerDifferentiate::DoWork()
 {
-    const TComPtr<IJXData> input = GetInput(0);
-    // Named copies: the kernels' lambdas capture them, and older compilers refuse to capture
-    // structured bindings.
-    const TScaledInput split = SplitScaling(input.Get());
-    const TComPtr<IJXData> &plain = split.Plain;
-    const double gain = split.Gain;
-    const double offset = split.Offset;
-    const WideString &unit = split.Unit;
-    const TComPtr<IJXDataNumeric> numeric = Query<IJXDataNumeric>(plain);
-    const TComPtr<IArrayNew> array = numeric ? plain->GetArray() : TComPtr<IArrayNew>();
-    if (!array) {
+    const TNumericInput in = SplitNumericInput(GetInput(0).Get());
+    if (!in.Array) {
         throw EJXDUnsupportedInputData();
     }
-    const TJXVarType type = array->GetElementType();
+    // The scaling the kernels apply.
+    const double gain = in.Gain;
+    const double offset = in.Offset;
+    const TJXVarType type = in.Array->GetElementType();
     if (type < vtInt8 || type > vtFloat64 || type == vtUInt64) {
-        throw EJXDUnsupportedInputDataType(type, array->GetRecordInfo().Get());
+        throw EJXDUnsupportedInputDataType(type, in.Array->GetRecordInfo().Get());
     }
-    const std::int64_t inputLow = array->GetLow();
-    const std::int32_t inputLength = array->GetLength();
+    const std::int64_t inputLow = in.Array->GetLow();
+    const std::int32_t inputLength = in.Array->GetLength();
     std::int64_t low = inputLow;
     std::int32_t n = inputLength;
 
     bool is32 = false;
     TComPtr<IArrayNew> indices;
-    if (IsIntegerIndexData(plain->GetBase().Get(), is32)) {
-        indices = plain->GetBase()->GetArray();
+    if (IsIntegerIndexData(in.Plain->GetBase().Get(), is32)) {
+        indices = in.Plain->GetBase()->GetArray();
         if (indices->GetLow() > inputLow
             || indices->GetLow() + indices->GetLength() < inputLow + inputLength) {
             throw EJXDUnsupportedInputBase();
         }
     }
 
-    const std::uint32_t flags = plain->GetFlags();
+    const std::uint32_t flags = in.Plain->GetFlags();
     const bool continued = FCache.bValid && (flags & DataFlagContinues) != 0 && n > 0;
     if (!continued && n > 0) {
         ++low;
@@ -160,130 +154,119 @@ void TWorkerDifferentiate::DoWork()
     }
 
     double factor = gain;
-    WideString resultUnit = unit;
-    const TComPtr<IJXDataLinear> axis = Query<IJXDataLinear>(GetRootBase(plain.Get(), true));
+    WideString resultUnit = in.Unit;
+    const TComPtr<IJXDataLinear> axis = Query<IJXDataLinear>(GetRootBase(in.Plain.Get(), true));
     if (axis) {
         factor /= axis->GetDelta();
         resultUnit = UnitDivide(resultUnit, axis->GetUnit(), true);
     }
 
-    VisitElementKind(type, [&](auto kind) {
-        using K = decltype(kind);
-        if constexpr (K::Class == TElementClass::Number
-                      && !std::is_same_v<typename K::Element, std::uint64_t>) {
-            using T = typename K::Element;
-            auto run = [&]<class P, class R>() {
-                constexpr TJXVarType resultType = JXVarTypeOf<R>;
-                TComPtr<TJXDataNumeric> result;
-                const TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(plain);
-                if (ranged) {
-                    double span = (ranged->GetMax() - ranged->GetMin()) * 0.02;
-                    if constexpr (std::is_floating_point_v<R>) {
-                        // A negative factor must not turn the range round.
-                        span *= std::fabs(factor);
-                    }
-                    TComPtr<TJXDataRanged> withRange = NewData<TJXDataRanged>();
-                    withRange->SetMin(-span);
-                    withRange->SetMax(span);
-                    result = withRange;
-                } else {
-                    result = NewData<TJXDataNumeric>();
+    (void)VisitNumericType</*bUInt64=*/false>(type, [&](auto zero) {
+        using T = decltype(zero);
+        auto run = [&]<class P, class R>() {
+            constexpr TJXVarType resultType = JXVarTypeOf<R>;
+            TComPtr<TJXDataNumeric> result;
+            const TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(in.Plain);
+            if (ranged) {
+                double span = (ranged->GetMax() - ranged->GetMin()) * 0.02;
+                if constexpr (std::is_floating_point_v<R>) {
+                    // A negative factor must not turn the range round.
+                    span *= std::fabs(factor);
                 }
-                result->SetBase(plain->GetBase());
-                const TComPtr<IArrayNew> values = TJXArray::CreateForOverwrite(resultType, n, low);
-                result->SetArray(values);
-                result->SetFlags(flags);
-                result->SetTimeStamp(plain->GetTimeStamp());
-
-                const TComPtr<IArrayNewAccessor> source = array->GetAccessor();
-                const auto *x = static_cast<const T *>(source->GetDataPointer());
-                TComPtr<IArrayNewAccessor> positions;
-                const P *p = nullptr;
-                if constexpr (!std::is_same_v<P, TNoIndex>) {
-                    positions = indices->GetAccessor();
-                    p = static_cast<const P *>(positions->GetDataPointer())
-                        + (inputLow - indices->GetLow());
-                }
-                if (n > 0) {
-                    const TComPtr<IArrayNewAccessor> target = values->GetAccessor();
-                    auto *y = static_cast<R *>(target->GetDataPointer());
-                    const std::int64_t skip = low - inputLow;
-                    std::int32_t first = 0;
-                    if (continued) {
-                        P lastPosition{};
-                        if constexpr (!std::is_same_v<P, TNoIndex>) {
-                            lastPosition = static_cast<P>(FCache.nLastIndex);
-                        }
-                        const P position = [&] {
-                            if constexpr (std::is_same_v<P, TNoIndex>) {
-                                return P{};
-                            } else {
-                                return p[skip];
-                            }
-                        }();
-                        const double shift = FCache.dLastOffset - offset;
-                        if (shift == 0) {
-                            // The carried sample is a T exactly: the kernel's own arithmetic.
-                            const T last = std::is_integral_v<T>
-                                               ? static_cast<T>(FCache.nLastInteger)
-                                               : static_cast<T>(FCache.dLastFloat);
-                            y[0] = Element<T, R, P>(x[skip], last, position, lastPosition, factor);
-                        } else {
-                            // The view's offset moved within the stream: the carried sample
-                            // in this block's raw units is no longer a T.
-                            const double last =
-                                (std::is_integral_v<T> ? static_cast<double>(FCache.nLastInteger)
-                                                       : FCache.dLastFloat)
-                                + shift;
-                            double d = static_cast<double>(x[skip]) - last;
-                            if constexpr (std::is_integral_v<R>) {
-                                y[0] = SaturatedInteger<R>(d);
-                            } else {
-                                if constexpr (!std::is_same_v<P, TNoIndex>) {
-                                    d /= Difference(position, lastPosition);
-                                }
-                                y[0] = static_cast<R>(factor * d);
-                            }
-                        }
-                        first = 1;
-                    }
-                    const P *pFrom = nullptr;
-                    if constexpr (!std::is_same_v<P, TNoIndex>) {
-                        pFrom = p + skip;
-                    }
-                    Differences<T, R, P>(x + skip, pFrom, y, first, n, factor);
-                }
-                if (inputLength > 0) {
-                    const T last = x[inputLength - 1];
-                    if constexpr (std::is_integral_v<T>) {
-                        FCache.nLastInteger = static_cast<std::int64_t>(last);
-                    } else {
-                        FCache.dLastFloat = static_cast<double>(last);
-                    }
-                    FCache.dLastOffset = offset;
-                    if constexpr (!std::is_same_v<P, TNoIndex>) {
-                        FCache.nLastIndex = static_cast<std::int64_t>(p[inputLength - 1]);
-                    }
-                }
-
-                TComPtr<IJXData> output;
-                if constexpr (std::is_integral_v<R>) {
-                    output = ScaleData(result.Get(), factor, 0, resultUnit);
-                } else {
-                    result->SetUnit(resultUnit);
-                    output = result;
-                }
-                if (const PIJXData slot = GetOutput(0)) {
-                    *slot = output;
-                }
-            };
-            if (!indices) {
-                run.template operator()<TNoIndex, typename TDifferenceOf<T>::Type>();
-            } else if (is32) {
-                run.template operator()<std::int32_t, TIndexedDifferenceOf<T>>();
+                result = NewRangedResult(-span, span);
             } else {
-                run.template operator()<std::int64_t, TIndexedDifferenceOf<T>>();
+                result = NewData<TJXDataNumeric>();
             }
+            const TComPtr<IArrayNew> values =
+                PlaceResult(*result, in.Plain.Get(), resultType, n, low, flags);
+
+            const TComPtr<IArrayNewAccessor> source = in.Array->GetAccessor();
+            const auto *x = static_cast<const T *>(source->GetDataPointer());
+            TComPtr<IArrayNewAccessor> positions;
+            const P *p = nullptr;
+            if constexpr (!std::is_same_v<P, TNoIndex>) {
+                positions = indices->GetAccessor();
+                p = static_cast<const P *>(positions->GetDataPointer())
+                    + (inputLow - indices->GetLow());
+            }
+            if (n > 0) {
+                const TComPtr<IArrayNewAccessor> target = values->GetAccessor();
+                auto *y = static_cast<R *>(target->GetDataPointer());
+                const std::int64_t skip = low - inputLow;
+                std::int32_t first = 0;
+                if (continued) {
+                    P lastPosition{};
+                    if constexpr (!std::is_same_v<P, TNoIndex>) {
+                        lastPosition = static_cast<P>(FCache.nLastIndex);
+                    }
+                    const P position = [&] {
+                        if constexpr (std::is_same_v<P, TNoIndex>) {
+                            return P{};
+                        } else {
+                            return p[skip];
+                        }
+                    }();
+                    const double shift = FCache.dLastOffset - offset;
+                    if (shift == 0) {
+                        // The carried sample is a T exactly: the kernel's own arithmetic.
+                        const T last = std::is_integral_v<T> ? static_cast<T>(FCache.nLastInteger)
+                                                             : static_cast<T>(FCache.dLastFloat);
+                        y[0] = Element<T, R, P>(x[skip], last, position, lastPosition, factor);
+                    } else {
+                        // The view's offset moved within the stream: the carried sample
+                        // in this block's raw units is no longer a T.
+                        const double last =
+                            (std::is_integral_v<T> ? static_cast<double>(FCache.nLastInteger)
+                                                   : FCache.dLastFloat)
+                            + shift;
+                        double d = static_cast<double>(x[skip]) - last;
+                        if constexpr (std::is_integral_v<R>) {
+                            y[0] = SaturatedInteger<R>(d);
+                        } else {
+                            if constexpr (!std::is_same_v<P, TNoIndex>) {
+                                d /= Difference(position, lastPosition);
+                            }
+                            y[0] = static_cast<R>(factor * d);
+                        }
+                    }
+                    first = 1;
+                }
+                const P *pFrom = nullptr;
+                if constexpr (!std::is_same_v<P, TNoIndex>) {
+                    pFrom = p + skip;
+                }
+                Differences<T, R, P>(x + skip, pFrom, y, first, n, factor);
+            }
+            if (inputLength > 0) {
+                const T last = x[inputLength - 1];
+                if constexpr (std::is_integral_v<T>) {
+                    FCache.nLastInteger = static_cast<std::int64_t>(last);
+                } else {
+                    FCache.dLastFloat = static_cast<double>(last);
+                }
+                FCache.dLastOffset = offset;
+                if constexpr (!std::is_same_v<P, TNoIndex>) {
+                    FCache.nLastIndex = static_cast<std::int64_t>(p[inputLength - 1]);
+                }
+            }
+
+            TComPtr<IJXData> output;
+            if constexpr (std::is_integral_v<R>) {
+                output = ScaleData(result.Get(), factor, 0, resultUnit);
+            } else {
+                result->SetUnit(resultUnit);
+                output = result;
+            }
+            if (const PIJXData slot = GetOutput(0)) {
+                *slot = output;
+            }
+        };
+        if (!indices) {
+            run.template operator()<TNoIndex, typename TDifferenceOf<T>::Type>();
+        } else if (is32) {
+            run.template operator()<std::int32_t, TIndexedDifferenceOf<T>>();
+        } else {
+            run.template operator()<std::int64_t, TIndexedDifferenceOf<T>>();
         }
     });
 

@@ -16,29 +16,9 @@ TWorkerGainOffset::TWorkerGainOffset() noexcept
     FCanHandleNesting = true;
 }
 
-void TWorkerGainOffset::SetInputOffset(double value)
-{
-    ChangeProperty(FInputOffset, value, "InputOffset");
-}
-
-void TWorkerGainOffset::SetOutputOffset(double value)
-{
-    ChangeProperty(FOutputOffset, value, "OutputOffset");
-}
-
-void TWorkerGainOffset::SetGain(double value)
-{
-    ChangeProperty(FGain, value, "Gain");
-}
-
 void TWorkerGainOffset::SetAutoNeutralizeCount(std::uint32_t value)
 {
     ChangeProperty(FAutoNeutralizeCount, value, "AutoNeutralizeCount");
-}
-
-void TWorkerGainOffset::SetAutoGain(TAutoGainSetting value)
-{
-    ChangeProperty(FAutoGain, value, "AutoGain");
 }
 
 void TWorkerGainOffset::NeutralizeInputOffset(IJXData *input)

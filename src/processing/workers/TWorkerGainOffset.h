@@ -27,15 +27,15 @@ public:
     TWorkerGainOffset() noexcept;
 
     double GetInputOffset() const noexcept { return FInputOffset; }
-    void SetInputOffset(double value);
+    void SetInputOffset(double value) { ChangeProperty(FInputOffset, value, "InputOffset"); }
     double GetOutputOffset() const noexcept { return FOutputOffset; }
-    void SetOutputOffset(double value);
+    void SetOutputOffset(double value) { ChangeProperty(FOutputOffset, value, "OutputOffset"); }
     double GetGain() const noexcept { return FGain; }
-    void SetGain(double value);
+    void SetGain(double value) { ChangeProperty(FGain, value, "Gain"); }
     std::uint32_t GetAutoNeutralizeCount() const noexcept { return FAutoNeutralizeCount; }
     void SetAutoNeutralizeCount(std::uint32_t value);
     TAutoGainSetting GetAutoGain() const noexcept { return FAutoGain; }
-    void SetAutoGain(TAutoGainSetting value);
+    void SetAutoGain(TAutoGainSetting value) { ChangeProperty(FAutoGain, value, "AutoGain"); }
     // The output unit; "?" takes the unit from the input.
     const WideString &GetUnit_() const noexcept { return FUnit_; }
     void SetUnit_(WideString value) { FUnit_ = std::move(value); }

@@ -7,10 +7,10 @@
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
-#include "data/objects/TJXDataRanged.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vector/VectorLog10.h"
 #include "processing/workers/ScaledInput.h"
+#include "processing/workers/WorkerResults.h"
 
 #include <algorithm>
 #include <array>
@@ -111,20 +111,14 @@ bool TWorkerLog::OutputRange(
 
 void TWorkerLog::DoWork()
 {
-    const TComPtr<IJXData> input = GetInput(0);
-    // Named copies: the kernel's lambda captures them, and older compilers refuse to capture
-    // structured bindings.
-    const TScaledInput split = SplitScaling(input.Get());
-    const TComPtr<IJXData> &plain = split.Plain;
-    const double gain = split.Gain;
-    const double offset = split.Offset;
-    const WideString &unit = split.Unit;
-    const TComPtr<IArrayNew> array =
-        Query<IJXDataNumeric>(plain) ? plain->GetArray() : TComPtr<IArrayNew>();
-    if (!array) {
+    const TNumericInput in = SplitNumericInput(GetInput(0).Get());
+    if (!in.Array) {
         return;
     }
-    const TJXVarType type = array->GetElementType();
+    // The scaling the kernel applies.
+    const double gain = in.Gain;
+    const double offset = in.Offset;
+    const TJXVarType type = in.Array->GetElementType();
     const TJXVarType resultType = FloatJXVarTypeFor(type);
     if (resultType == vtUndefined) {
         return;
@@ -133,33 +127,26 @@ void TWorkerLog::DoWork()
     TComPtr<TJXDataNumeric> result;
     double min = 0;
     double max = 0;
-    if (OutputRange(plain.Get(), gain, offset, min, max)) {
-        TComPtr<TJXDataRanged> ranged = NewData<TJXDataRanged>();
-        ranged->SetMin(min);
-        ranged->SetMax(max);
-        result = ranged;
+    if (OutputRange(in.Plain.Get(), gain, offset, min, max)) {
+        result = NewRangedResult(min, max);
     } else {
         result = NewData<TJXDataNumeric>();
     }
-    result->SetBase(plain->GetBase());
-    const std::int32_t length = array->GetLength();
-    const TComPtr<IArrayNew> values =
-        TJXArray::CreateForOverwrite(resultType, length, array->GetLow());
-    result->SetArray(values);
-    std::uint32_t flags = plain->GetFlags();
-    if (!FInStream) {
-        flags &= ~DataFlagContinues;
-    }
-    result->SetFlags(flags);
-    result->SetTimeStamp(plain->GetTimeStamp());
-    const WideString logUnit = UnitLogarithm(unit, FBase, true);
+    const std::int32_t length = in.Array->GetLength();
+    const TComPtr<IArrayNew> values = PlaceResult(*result,
+                                                  in.Plain.Get(),
+                                                  resultType,
+                                                  length,
+                                                  in.Array->GetLow(),
+                                                  StreamFlags(in.Plain.Get()));
+    const WideString logUnit = UnitLogarithm(in.Unit, FBase, true);
     try {
         result->SetUnit(UnitWithFactor(1 / FGain, logUnit, true));
     } catch (const EMathError &) {
         result->SetUnit(logUnit);
     }
 
-    const TComPtr<IArrayNewAccessor> source = array->GetAccessor();
+    const TComPtr<IArrayNewAccessor> source = in.Array->GetAccessor();
     const TComPtr<IArrayNewAccessor> target = values->GetAccessor();
     const void *raw = source->GetDataPointer();
     void *out = target->GetDataPointer();

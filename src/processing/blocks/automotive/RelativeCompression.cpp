@@ -7,6 +7,7 @@
 #include "data/objects/TJXCustomData.h"
 #include "data/objects/TJXDataLinear.h"
 #include "data/objects/TJXDataRanged.h"
+#include "signals/NumericElementTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -191,35 +192,9 @@ bool Compute(IJXData *maxima,
     if (std::min(peakList.Count, valleyList.Count - o) < n) {
         return false;
     }
-    switch (type) {
-    case vtInt8:
-        Cylinders<std::int8_t>(peakList, valleyList, o, n, a, d);
-        break;
-    case vtInt16:
-        Cylinders<std::int16_t>(peakList, valleyList, o, n, a, d);
-        break;
-    case vtInt32:
-        Cylinders<std::int32_t>(peakList, valleyList, o, n, a, d);
-        break;
-    case vtInt64:
-        Cylinders<std::int64_t>(peakList, valleyList, o, n, a, d);
-        break;
-    case vtUInt8:
-        Cylinders<std::uint8_t>(peakList, valleyList, o, n, a, d);
-        break;
-    case vtUInt16:
-        Cylinders<std::uint16_t>(peakList, valleyList, o, n, a, d);
-        break;
-    case vtUInt32:
-        Cylinders<std::uint32_t>(peakList, valleyList, o, n, a, d);
-        break;
-    case vtFloat32:
-        Cylinders<float>(peakList, valleyList, o, n, a, d);
-        break;
-    case vtFloat64:
-        Cylinders<double>(peakList, valleyList, o, n, a, d);
-        break;
-    default:
+    if (!VisitNumericType</*bUInt64=*/false>(type, [&](auto zero) {
+            Cylinders<decltype(zero)>(peakList, valleyList, o, n, a, d);
+        })) {
         return false;
     }
     for (std::int32_t i = 0; i < n; ++i) {

@@ -84,12 +84,9 @@ public:
     void Changed(std::uint32_t dwChanges) override;
 
 protected:
-    void CreateSubObjects() override;
+    KELVARA_SINK_BLOCK_OVERRIDES;
     void BeforeDestruction() noexcept override;
-    TCustomSignal *NewInstance() const override;
     void SourceConnected() override;
-    void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
-    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     void Evaluate(ISource *aSource);

@@ -81,14 +81,11 @@ public:
     bool Compatible(ISource *aSource) override;
 
 protected:
-    TCustomSignal *NewInstance() const override;
-    void CreateSubObjects() override;
+    KELVARA_SINK_BLOCK_OVERRIDES;
     void BeforeDestruction() noexcept override;
     void SourceConnected() override;
     void SourceDisconnected() override;
-    void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
     void WorkerPropertyChanged(TObject *sender, std::string_view sName) override;
-    KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
 private:
     class TItemsHold;

@@ -5,8 +5,9 @@
 #include "data/arrays/TJXArray.h"
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
-#include "data/objects/TJXDataRanged.h"
 #include "processing/workers/ScaledInput.h"
+#include "processing/workers/WorkerResults.h"
+#include "signals/NumericElementTypes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -233,23 +234,14 @@ void TWorkerFilter::DoWork()
 
     TComPtr<TJXDataNumeric> result;
     if (const TComPtr<IJXDataRanged> ranged = Query<IJXDataRanged>(input)) {
-        TComPtr<TJXDataRanged> withRange = NewData<TJXDataRanged>();
-        withRange->SetMin(ranged->GetMin());
-        withRange->SetMax(ranged->GetMax());
-        result = withRange;
+        result = NewRangedResult(ranged->GetMin(), ranged->GetMax());
     } else {
         result = NewData<TJXDataNumeric>();
     }
-    result->SetBase(base);
-    std::uint32_t flags = plain->GetFlags();
-    if (!FInStream) {
-        flags &= ~DataFlagContinues;
-    }
-    result->SetFlags(flags);
-    result->SetTimeStamp(plain->GetTimeStamp());
+    const std::uint32_t flags = StreamFlags(plain.Get());
+    const TComPtr<IArrayNew> values =
+        PlaceResult(*result, plain.Get(), floatType, n, array->GetLow(), flags);
     result->SetUnit(split.Unit);
-    const TComPtr<IArrayNew> values = TJXArray::CreateForOverwrite(floatType, n, array->GetLow());
-    result->SetArray(values);
 
     const std::int32_t nb = c.nNumeratorCount;
     const std::int32_t na = c.nDenominatorCount;
@@ -267,39 +259,11 @@ void TWorkerFilter::DoWork()
 
     const bool updateMemory = (flags & DataFlagEnds) == 0;
     if (n > 0) {
-        auto run = [&]<class T>() {
-            RunKernel<T>(
+        auto run = [&](auto zero) {
+            RunKernel<decltype(zero)>(
                 array.Get(), values.Get(), FCache, c, split.Gain, split.Offset, updateMemory);
         };
-        switch (type) {
-        case vtInt8:
-            run.template operator()<std::int8_t>();
-            break;
-        case vtInt16:
-            run.template operator()<std::int16_t>();
-            break;
-        case vtUInt8:
-            run.template operator()<std::uint8_t>();
-            break;
-        case vtUInt16:
-            run.template operator()<std::uint16_t>();
-            break;
-        case vtFloat32:
-            run.template operator()<float>();
-            break;
-        case vtInt32:
-            run.template operator()<std::int32_t>();
-            break;
-        case vtInt64:
-            run.template operator()<std::int64_t>();
-            break;
-        case vtUInt32:
-            run.template operator()<std::uint32_t>();
-            break;
-        case vtFloat64:
-            run.template operator()<double>();
-            break;
-        default:
+        if (!VisitNumericType</*bUInt64=*/false>(type, run)) {
             throw EJXDUnsupportedInputDataType(type, array->GetRecordInfo().Get());
         }
     }

@@ -2,6 +2,7 @@
 
 #include "common/RangeVariant.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "platform/rtl/TPublishedObject.h"
 #include "platform/rtl/TStream.h"
@@ -372,20 +373,6 @@ std::uint64_t ReadLE(TStream &stream, int bytes)
     return value;
 }
 
-int HexDigit(char16_t c) noexcept
-{
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    if (c >= u'A' && c <= u'F') {
-        return c - u'A' + 10;
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
-    }
-    return -1;
-}
-
 } // namespace
 
 void WriteComponent(TStream &stream, const TPublishedObject &instance)
@@ -481,8 +468,8 @@ void HexToComponent(std::u16string_view hex, TPublishedObject &root)
     TBytes bytes;
     bytes.reserve(hex.size() / 2);
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        const int high = HexDigit(hex[i]);
-        const int low = HexDigit(hex[i + 1]);
+        const int high = HexDigitValue(hex[i]);
+        const int low = HexDigitValue(hex[i + 1]);
         if (high < 0 || low < 0) {
             break;
         }

@@ -19,20 +19,6 @@ bool IsBlank(char16_t c) noexcept
     return c == u' ' || c == u'\t';
 }
 
-int HexDigitValue(char16_t c) noexcept
-{
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
-    }
-    if (c >= u'A' && c <= u'F') {
-        return c - u'A' + 10;
-    }
-    return -1;
-}
-
 enum class TIntWidth { Int32, Int64, UInt64 };
 
 // Parses an integer text into the two's-complement bits of a value of the given width,
@@ -126,6 +112,20 @@ WideString FormatInteger(T value)
 }
 
 } // namespace
+
+int HexDigitValue(char16_t c) noexcept
+{
+    if (c >= u'0' && c <= u'9') {
+        return c - u'0';
+    }
+    if (c >= u'a' && c <= u'f') {
+        return c - u'a' + 10;
+    }
+    if (c >= u'A' && c <= u'F') {
+        return c - u'A' + 10;
+    }
+    return -1;
+}
 
 std::u16string_view TrimBlanks(std::u16string_view text) noexcept
 {

@@ -185,18 +185,7 @@ bool EncodePayload(TBytes &out, const Variant &value, int depth)
 
 bool IsStoredKind(TTypeKind kind) noexcept
 {
-    switch (kind) {
-    case TTypeKind::tkUnknown:
-    case TTypeKind::tkClass:
-    case TTypeKind::tkMethod:
-    case TTypeKind::tkArray:
-    case TTypeKind::tkRecord:
-    case TTypeKind::tkInterface:
-    case TTypeKind::tkPointer:
-        return false;
-    default:
-        return true;
-    }
+    return kind != TTypeKind::tkUnknown && !NoValueTypeKinds.Contains(kind);
 }
 
 // Bounded reading of one payload; running past its end is a decoding error of the value.

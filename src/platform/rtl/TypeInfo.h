@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rtl/TEnumSet.h"
+
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -30,6 +32,17 @@ enum class TTypeKind : std::uint8_t {
     tkUString,
     tkPointer
 };
+
+using TTypeKinds = TEnumSet<TTypeKind, 20>;
+
+// The kinds that hold no value of their own to read, write or store as a Variant: objects,
+// methods, static arrays, records, interfaces and pointers.
+inline constexpr TTypeKinds NoValueTypeKinds{TTypeKind::tkClass,
+                                             TTypeKind::tkMethod,
+                                             TTypeKind::tkArray,
+                                             TTypeKind::tkRecord,
+                                             TTypeKind::tkInterface,
+                                             TTypeKind::tkPointer};
 
 // Storage width and signedness of integer, char, enumeration and set values.
 enum class TOrdType : std::uint8_t { otSByte, otUByte, otSWord, otUWord, otSLong, otULong };

@@ -4,6 +4,7 @@
 #include "chunkfiles/TIFFStream.h"
 #include "common/StringRoutines.h"
 #include "common/TextToTypedBytes.h"
+#include "platform/rtl/NumberFormat.h"
 
 #include <algorithm>
 #include <array>
@@ -125,19 +126,6 @@ bool IsIDChar(char c, bool first)
         return false;
     }
     return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '#' || c == '\0';
-}
-
-bool IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-std::uint8_t HexValue(char c)
-{
-    if (c <= '9') {
-        return static_cast<std::uint8_t>(c - '0');
-    }
-    return static_cast<std::uint8_t>((c | 0x20) - 'a' + 10);
 }
 
 enum class TAxis {
@@ -616,12 +604,13 @@ bool TPathEvaluator::LiteralBytes(std::string_view text, std::string_view right,
                 Fail(text,
                      shown + " does not end on \"}\" or contains an odd number of characters.");
             }
-            if (!std::all_of(inner.begin(), inner.end(), IsHexDigit)) {
+            if (!std::all_of(
+                    inner.begin(), inner.end(), [](char c) { return HexDigitValue(c) >= 0; })) {
                 Fail(text, shown + " contains non-hexadecimal characters.");
             }
             for (std::size_t i = 0; i < inner.size(); i += 2) {
-                bytes.push_back(
-                    static_cast<std::uint8_t>(HexValue(inner[i]) << 4 | HexValue(inner[i + 1])));
+                bytes.push_back(static_cast<std::uint8_t>(HexDigitValue(inner[i]) << 4
+                                                          | HexDigitValue(inner[i + 1])));
             }
             break;
         }

@@ -18,6 +18,15 @@ constexpr std::uint8_t ChunkKeyLength = 8;
 
 std::uint32_t FailedKinds = 0;
 
+// Takes the result of a key transformation (the failed kind, or 0) as the caller's failed
+// kinds and records a failure program-wide; answers whether the transformation succeeded.
+bool KeyTransformed(std::uint32_t failed, std::uint32_t &failedKinds) noexcept
+{
+    failedKinds = failed;
+    FailedKinds |= failed;
+    return failed == 0;
+}
+
 } // namespace
 
 void RegisterDataProtectionKinds()
@@ -62,9 +71,7 @@ bool SaveSourceSamples(TIFFStream *iff,
     }
     const AnsiString chunkKey = RandomAnsiString(ChunkKeyLength);
     AnsiString storedKey = chunkKey;
-    failedKinds = KeyCipherList().Encrypt(storedKey, protectionKinds);
-    if (failedKinds != 0) {
-        FailedKinds |= failedKinds;
+    if (!KeyTransformed(KeyCipherList().Encrypt(storedKey, protectionKinds), failedKinds)) {
         return false;
     }
     if (!WriteEncryptedDataArrayChunk(iff,
@@ -108,9 +115,7 @@ bool LoadSourceSamples(TIFFStream *iff,
         return false;
     }
     const std::uint32_t kinds = fields.ReadDWORD(ProtectionKindsID, DefaultProtectionKinds);
-    failedKinds = KeyCipherList().Decrypt(key, kinds);
-    if (failedKinds != 0) {
-        FailedKinds |= failedKinds;
+    if (!KeyTransformed(KeyCipherList().Decrypt(key, kinds), failedKinds)) {
         return false;
     }
     if (!ReadEncryptedDataArrayChunk(iff,

@@ -42,25 +42,26 @@ TCustomKeyCipher *TKeyCipherList::CipherFor(std::uint32_t kind)
 
 std::uint32_t TKeyCipherList::Encrypt(AnsiString &sKey, std::uint32_t dwDataProtectionKindMask)
 {
-    for (int bit = 0; bit < 32; ++bit) {
-        const std::uint32_t kind = std::uint32_t(1) << bit;
-        if (dwDataProtectionKindMask & kind) {
-            TCustomKeyCipher *cipher = CipherFor(kind);
-            if (!cipher || !cipher->Encrypt(sKey)) {
-                return kind;
-            }
-        }
-    }
-    return 0;
+    return Transform(
+        sKey, dwDataProtectionKindMask, &TCustomKeyCipher::Encrypt, /*downwards=*/false);
 }
 
 std::uint32_t TKeyCipherList::Decrypt(AnsiString &sKey, std::uint32_t dwDataProtectionKindMask)
 {
-    for (int bit = 31; bit >= 0; --bit) {
-        const std::uint32_t kind = std::uint32_t(1) << bit;
-        if (dwDataProtectionKindMask & kind) {
+    return Transform(
+        sKey, dwDataProtectionKindMask, &TCustomKeyCipher::Decrypt, /*downwards=*/true);
+}
+
+std::uint32_t TKeyCipherList::Transform(AnsiString &sKey,
+                                        std::uint32_t mask,
+                                        bool (TCustomKeyCipher::*step)(AnsiString &),
+                                        bool downwards)
+{
+    for (int i = 0; i < 32; ++i) {
+        const std::uint32_t kind = std::uint32_t(1) << (downwards ? 31 - i : i);
+        if (mask & kind) {
             TCustomKeyCipher *cipher = CipherFor(kind);
-            if (!cipher || !cipher->Decrypt(sKey)) {
+            if (!cipher || !(cipher->*step)(sKey)) {
                 return kind;
             }
         }

@@ -56,6 +56,12 @@ public:
 
 private:
     TCustomKeyCipher *CipherFor(std::uint32_t kind);
+    // Encrypt and Decrypt: `step` with the cipher of every kind in the mask, bit by bit from
+    // bit 0 upwards or from bit 31 downwards.
+    std::uint32_t Transform(AnsiString &sKey,
+                            std::uint32_t mask,
+                            bool (TCustomKeyCipher::*step)(AnsiString &),
+                            bool downwards);
 
     std::vector<std::uint32_t> FKeyCipherIDs;
     std::vector<TKeyCipherClass> FKeyCipherClasses;

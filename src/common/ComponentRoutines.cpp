@@ -2,6 +2,7 @@
 
 #include "common/RangeVariant.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/NumberFormat.h"
 #include "platform/rtl/TMemoryStream.h"
 #include "platform/rtl/TPublishedObject.h"
 #include "platform/rtl/TStream.h"
@@ -184,18 +185,7 @@ bool EncodePayload(TBytes &out, const Variant &value, int depth)
 
 bool IsStoredKind(TTypeKind kind) noexcept
 {
-    switch (kind) {
-    case TTypeKind::tkUnknown:
-    case TTypeKind::tkClass:
-    case TTypeKind::tkMethod:
-    case TTypeKind::tkArray:
-    case TTypeKind::tkRecord:
-    case TTypeKind::tkInterface:
-    case TTypeKind::tkPointer:
-        return false;
-    default:
-        return true;
-    }
+    return kind != TTypeKind::tkUnknown && !NoValueTypeKinds.Contains(kind);
 }
 
 // Bounded reading of one payload; running past its end is a decoding error of the value.
@@ -372,20 +362,6 @@ std::uint64_t ReadLE(TStream &stream, int bytes)
     return value;
 }
 
-int HexDigit(char16_t c) noexcept
-{
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    if (c >= u'A' && c <= u'F') {
-        return c - u'A' + 10;
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
-    }
-    return -1;
-}
-
 } // namespace
 
 void WriteComponent(TStream &stream, const TPublishedObject &instance)
@@ -481,8 +457,8 @@ void HexToComponent(std::u16string_view hex, TPublishedObject &root)
     TBytes bytes;
     bytes.reserve(hex.size() / 2);
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        const int high = HexDigit(hex[i]);
-        const int low = HexDigit(hex[i + 1]);
+        const int high = HexDigitValue(hex[i]);
+        const int low = HexDigitValue(hex[i + 1]);
         if (high < 0 || low < 0) {
             break;
         }

@@ -16,23 +16,9 @@ namespace {
 
 bool HasTextForm(const TTypeInfo *type) noexcept
 {
-    switch (type != nullptr ? type->Kind : TTypeKind::tkUnknown) {
-    case TTypeKind::tkInteger:
-    case TTypeKind::tkChar:
-    case TTypeKind::tkEnumeration:
-    case TTypeKind::tkFloat:
-    case TTypeKind::tkString:
-    case TTypeKind::tkSet:
-    case TTypeKind::tkWChar:
-    case TTypeKind::tkLString:
-    case TTypeKind::tkWString:
-    case TTypeKind::tkVariant:
-    case TTypeKind::tkInt64:
-    case TTypeKind::tkUString:
-        return true;
-    default:
-        return false;
-    }
+    const TTypeKinds withoutText =
+        NoValueTypeKinds | TTypeKinds{TTypeKind::tkUnknown, TTypeKind::tkDynArray};
+    return type != nullptr && !withoutText.Contains(type->Kind);
 }
 
 } // namespace

@@ -122,6 +122,24 @@ WideString MapToScript(std::u16string_view s, const std::array<TScriptPair, N> &
     return result;
 }
 
+// SplitAtFirst for text of either character width.
+template <class TChar>
+bool SplitStringAtFirst(std::basic_string_view<TChar> s,
+                        std::basic_string<TChar> &left,
+                        std::basic_string<TChar> &right,
+                        std::basic_string_view<TChar> delimiter)
+{
+    const std::size_t at = s.find(delimiter);
+    if (at == s.npos) {
+        left = s;
+        right.clear();
+        return false;
+    }
+    left = s.substr(0, at);
+    right = s.substr(at + delimiter.size());
+    return true;
+}
+
 } // namespace
 
 std::u16string_view Trim(std::u16string_view s)
@@ -237,15 +255,7 @@ bool SplitAtFirst(std::u16string_view s,
                   WideString &right,
                   std::u16string_view delimiter)
 {
-    const std::size_t at = s.find(delimiter);
-    if (at == s.npos) {
-        left = WideString(s);
-        right.clear();
-        return false;
-    }
-    left = WideString(s.substr(0, at));
-    right = WideString(s.substr(at + delimiter.size()));
-    return true;
+    return SplitStringAtFirst(s, left, right, delimiter);
 }
 
 bool SplitAtFirstAnsi(std::string_view s,
@@ -253,15 +263,7 @@ bool SplitAtFirstAnsi(std::string_view s,
                       AnsiString &right,
                       std::string_view delimiter)
 {
-    const std::size_t at = s.find(delimiter);
-    if (at == s.npos) {
-        left = AnsiString(s);
-        right.clear();
-        return false;
-    }
-    left = AnsiString(s.substr(0, at));
-    right = AnsiString(s.substr(at + delimiter.size()));
-    return true;
+    return SplitStringAtFirst(s, left, right, delimiter);
 }
 
 WideString QuoteIfContains(std::u16string_view s, char16_t ch)

@@ -29,20 +29,6 @@ std::vector<std::uint8_t> LittleEndian(T value)
     return bytes;
 }
 
-int AsciiHexDigit(char c) noexcept
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::vector<std::uint8_t> RawBytes(std::string_view text)
 {
     if (text.size() % 2 != 0) {
@@ -51,11 +37,11 @@ std::vector<std::uint8_t> RawBytes(std::string_view text)
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = AsciiHexDigit(text[i]);
+        const int high = HexDigitValue(text[i]);
         if (high < 0) {
             Fail("Invalid character in data: ", text.substr(i, 1));
         }
-        const int low = AsciiHexDigit(text[i + 1]);
+        const int low = HexDigitValue(text[i + 1]);
         if (low < 0) {
             Fail("Invalid character in data: ", text.substr(i + 1, 1));
         }

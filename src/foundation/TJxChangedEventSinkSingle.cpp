@@ -7,14 +7,6 @@ TJxChangedEventSinkSingle::TJxChangedEventSinkSingle(IInterface *item)
     SetIFace(item);
 }
 
-void TJxChangedEventSinkSingle::SetIFace(IInterface *item)
-{
-    Disconnect();
-    if (item) {
-        Connect(item);
-    }
-}
-
 HRESULT TJxChangedEventSinkSingle::OnChanged(IInterface *source)
 {
     return Answer([&] { DoChanged(source); });

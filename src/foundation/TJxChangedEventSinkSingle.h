@@ -2,21 +2,17 @@
 
 #include "foundation/EventMethodTypes.h"
 #include "foundation/IChangedEvent.h"
-#include "foundation/TBaseOneSink.h"
-#include "foundation/TEventSink.h"
+#include "foundation/TItemEventSink.h"
 
 namespace kelvara {
 
 // Listens to the changed event of one item and fires OnChanged (Sender = the sink).
 // Owned by its creator. Main thread only.
-class TJxChangedEventSinkSingle : public TEventSink<TBaseOneSink, IChangedEvent>
+class TJxChangedEventSinkSingle : public TItemEventSink<IChangedEvent>
 {
 public:
     // Connects at once when `item` is not nil (raising the connection error on failure).
     explicit TJxChangedEventSinkSingle(IInterface *item = nullptr);
-
-    IInterface *IFace() const noexcept { return Source(); }
-    void SetIFace(IInterface *item);
 
     // The OnChanged event (the name is also the event interface's method).
     const TNotifyEvent &GetOnChanged() const noexcept { return FOnChanged; }

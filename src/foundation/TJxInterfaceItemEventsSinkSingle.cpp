@@ -7,14 +7,6 @@ TJxInterfaceItemEventsSinkSingle::TJxInterfaceItemEventsSinkSingle(IInterface *i
     SetIFace(item);
 }
 
-void TJxInterfaceItemEventsSinkSingle::SetIFace(IInterface *item)
-{
-    Disconnect();
-    if (item) {
-        Connect(item);
-    }
-}
-
 HRESULT TJxInterfaceItemEventsSinkSingle::OnEnabledChanged(IInterface *source,
                                                            VARIANT_BOOL newState)
 {

@@ -2,21 +2,17 @@
 
 #include "foundation/EventMethodTypes.h"
 #include "foundation/IInterfaceItemEvents.h"
-#include "foundation/TBaseOneSink.h"
-#include "foundation/TEventSink.h"
+#include "foundation/TItemEventSink.h"
 
 namespace kelvara {
 
 // Listens to the enabled and visible events of one interface item and fires the matching
 // event (Sender = the sink, the new state). Owned by its creator. Main thread only.
-class TJxInterfaceItemEventsSinkSingle : public TEventSink<TBaseOneSink, IInterfaceItemEvents>
+class TJxInterfaceItemEventsSinkSingle : public TItemEventSink<IInterfaceItemEvents>
 {
 public:
     // Connects at once when `item` is not nil (raising the connection error on failure).
     explicit TJxInterfaceItemEventsSinkSingle(IInterface *item = nullptr);
-
-    IInterface *IFace() const noexcept { return Source(); }
-    void SetIFace(IInterface *item);
 
     TNotifyBool OnInterfaceItemEnabledChanged;
     TNotifyBool OnInterfaceItemVisibleChanged;

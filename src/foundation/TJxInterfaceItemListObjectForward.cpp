@@ -3,6 +3,22 @@
 #include "foundation/TJxInterfaceItemContainer.h"
 
 namespace kelvara {
+namespace {
+
+// Calls `step` with each item of `items`, in order; nothing for nil.
+template <class TStep>
+void ForEachListItem(IJxInterfaceItemList *items, TStep step)
+{
+    if (items == nullptr) {
+        return;
+    }
+    const std::int32_t count = items->GetCount();
+    for (std::int32_t k = 0; k < count; ++k) {
+        step(items->GetInterfaceItem(k).Get());
+    }
+}
+
+} // namespace
 
 TJxInterfaceItemListObjectForward::TJxInterfaceItemListObjectForward(IInterface *controller)
     : TJxInterfaceItemListObject(controller)
@@ -30,13 +46,7 @@ TComPtr<IJxInterfaceItem> TJxInterfaceItemListObjectForward::GetInterfaceItem(st
 
 void TJxInterfaceItemListObjectForward::RegisterForwardInterfaceItems(IJxInterfaceItemList *items)
 {
-    if (items == nullptr) {
-        return;
-    }
-    const std::int32_t count = items->GetCount();
-    for (std::int32_t k = 0; k < count; ++k) {
-        RegisterForwardInterfaceItem(items->GetInterfaceItem(k).Get());
-    }
+    ForEachListItem(items, [this](IJxInterfaceItem *item) { RegisterForwardInterfaceItem(item); });
 }
 
 void TJxInterfaceItemListObjectForward::RegisterForwardInterfaceItem(IJxInterfaceItem *item)
@@ -48,13 +58,8 @@ void TJxInterfaceItemListObjectForward::RegisterForwardInterfaceItem(IJxInterfac
 
 void TJxInterfaceItemListObjectForward::UnRegisterForwardInterfaceItems(IJxInterfaceItemList *items)
 {
-    if (items == nullptr) {
-        return;
-    }
-    const std::int32_t count = items->GetCount();
-    for (std::int32_t k = 0; k < count; ++k) {
-        UnRegisterForwardInterfaceItem(items->GetInterfaceItem(k).Get());
-    }
+    ForEachListItem(items,
+                    [this](IJxInterfaceItem *item) { UnRegisterForwardInterfaceItem(item); });
 }
 
 void TJxInterfaceItemListObjectForward::UnRegisterForwardInterfaceItem(IJxInterfaceItem *item)

@@ -2,6 +2,7 @@
 
 #include "foundation/IControlledObject.h"
 #include "foundation/TObject.h"
+#include "platform/com/TInterfaced.h"
 
 #include <atomic>
 #include <cstdint>
@@ -89,40 +90,6 @@ private:
     // not on RefCount, but keep the object's memory after its controller frees it.
     std::atomic<std::int32_t> FAggregatedRefs{0};
     IInterface *FController;
-};
-
-// Adds the interfaces `Interfaces` to `Base`'s interface table and routes their IInterface
-// methods to Base's, so a class implements several interfaces with one count:
-//   class TFoo : public TInterfaced<TInterfacedHideObject, IFoo, IBar> { ... };
-template <class Base, class... Interfaces>
-class TInterfaced : public Base, public Interfaces...
-{
-public:
-    using Base::Base;
-
-    HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override
-    {
-        return Base::QueryInterface(iid, obj);
-    }
-    std::int32_t _AddRef() noexcept override { return Base::_AddRef(); }
-    std::int32_t _Release() noexcept override { return Base::_Release(); }
-
-protected:
-    bool GetInterface(const TGUID &iid, void **obj) noexcept override
-    {
-        return (Offer<Interfaces>(iid, obj) || ...) || Base::GetInterface(iid, obj);
-    }
-
-private:
-    template <class I>
-    bool Offer(const TGUID &iid, void **obj) noexcept
-    {
-        if (iid != I::IID) {
-            return false;
-        }
-        *obj = static_cast<I *>(this);
-        return true;
-    }
 };
 
 class TObjectFactory

@@ -206,16 +206,6 @@ TArrayGainOffsetTo<S, D>::Create(TComPtr<IArrayNewOf<S>> source, D gain, D offse
 }
 
 template <class S, class D>
-bool TArrayGainOffsetTo<S, D>::GetInterface(const TGUID &iid, void **obj) noexcept
-{
-    if (iid == IArrayNewGainOffset::IID) {
-        *obj = static_cast<IArrayNewGainOffset *>(this);
-        return true;
-    }
-    return TCustomArrayGainOffset<S, D>::GetInterface(iid, obj);
-}
-
-template <class S, class D>
 D TArrayGainOffsetTo<S, D>::GetItem(std::int64_t nIndex)
 {
     const double value =

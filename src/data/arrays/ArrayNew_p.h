@@ -537,20 +537,6 @@ TArrayNewAccessor<T>::~TArrayNewAccessor()
 // TCustomArrayImplicit<T>
 
 template <class T>
-bool TCustomArrayImplicit<T>::GetInterface(const TGUID &iid, void **obj) noexcept
-{
-    if (iid == IArrayNewImplicit::IID) {
-        *obj = static_cast<IArrayNewImplicit *>(this);
-        return true;
-    }
-    if (iid == IArrayNewImplicitOf<T>::IID) {
-        *obj = static_cast<IArrayNewImplicitOf<T> *>(this);
-        return true;
-    }
-    return TCustomArrayNewOf<T>::GetInterface(iid, obj);
-}
-
-template <class T>
 TComPtr<IArrayNewOf<T>> TCustomArrayImplicit<T>::GetOverSizedExplicit()
 {
     if (FExplicitRefOverSized) {

@@ -129,6 +129,20 @@ Variant ElementVariant(typename K::Field field)
     }
 }
 
+// Whether `a` holds elements of `type32` or of `type64`; `is32Bit` tells which.
+bool HoldsEitherType(IArrayNew *a, TJXVarType type32, TJXVarType type64, bool &is32Bit)
+{
+    if (!a) {
+        return false;
+    }
+    const TJXVarType type = a->GetElementType();
+    if (type != type32 && type != type64) {
+        return false;
+    }
+    is32Bit = type == type32;
+    return true;
+}
+
 } // namespace
 
 bool ArraysEqual(IArrayNew *a, IArrayNew *b)
@@ -420,15 +434,7 @@ bool IsIndexArray(IArrayNew *a)
 
 bool IsIntegerIndexArray(IArrayNew *a, bool &is32Bit)
 {
-    if (!a) {
-        return false;
-    }
-    const TJXVarType type = a->GetElementType();
-    if (type != vtIndex32 && type != vtIndex64) {
-        return false;
-    }
-    is32Bit = type == vtIndex32;
-    return true;
+    return HoldsEitherType(a, vtIndex32, vtIndex64, is32Bit);
 }
 
 bool IsSectionArray(IArrayNew *a, TJXVarType &elementType)
@@ -446,15 +452,7 @@ bool IsSectionArray(IArrayNew *a, TJXVarType &elementType)
 
 bool IsIntegerSectionArray(IArrayNew *a, bool &is32Bit)
 {
-    if (!a) {
-        return false;
-    }
-    const TJXVarType type = a->GetElementType();
-    if (type != vtSection32 && type != vtSection64) {
-        return false;
-    }
-    is32Bit = type == vtSection32;
-    return true;
+    return HoldsEitherType(a, vtSection32, vtSection64, is32Bit);
 }
 
 } // namespace kelvara

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rtl/TEnumSet.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -38,25 +40,7 @@ enum TJXVarType : std::uint8_t {
 inline constexpr int JXVarTypeCount = vtRecord + 1;
 
 // A set of element types.
-class TJXVarTypes
-{
-public:
-    constexpr TJXVarTypes() noexcept = default;
-    constexpr TJXVarTypes(std::initializer_list<TJXVarType> types) noexcept
-    {
-        for (TJXVarType type : types) {
-            Include(type);
-        }
-    }
-    constexpr bool Contains(TJXVarType type) const noexcept { return (FBits >> type) & 1u; }
-    constexpr void Include(TJXVarType type) noexcept { FBits |= 1u << type; }
-    constexpr void Exclude(TJXVarType type) noexcept { FBits &= ~(1u << type); }
-    constexpr bool Empty() const noexcept { return FBits == 0; }
-    friend constexpr bool operator==(TJXVarTypes, TJXVarTypes) = default;
-
-private:
-    std::uint32_t FBits = 0;
-};
+using TJXVarTypes = TEnumSet<TJXVarType, JXVarTypeCount, std::uint32_t>;
 
 using TJXVarTypeDynArray = std::vector<TJXVarType>;
 

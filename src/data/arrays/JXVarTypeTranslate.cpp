@@ -72,40 +72,41 @@ TStaticRecordInfo gSPIInfo(u"TSPIMessage", GUID_TSPIMessage, sizeof(TSPIMessage)
 
 } // namespace
 
-const TJXTypeInfo ElementTypeInfoBool8{u"ByteBool", u"System.ByteBool", vtBool8, 1, nullptr};
-const TJXTypeInfo ElementTypeInfoBool16{u"WordBool", u"System.WordBool", vtBool16, 2, nullptr};
-const TJXTypeInfo ElementTypeInfoInt8{u"ShortInt", u"System.ShortInt", vtInt8, 1, nullptr};
-const TJXTypeInfo ElementTypeInfoInt16{u"SmallInt", u"System.SmallInt", vtInt16, 2, nullptr};
-const TJXTypeInfo ElementTypeInfoInt32{u"Integer", u"System.Integer", vtInt32, 4, nullptr};
-const TJXTypeInfo ElementTypeInfoInt64{u"Int64", u"System.Int64", vtInt64, 8, nullptr};
-const TJXTypeInfo ElementTypeInfoUInt8{u"Byte", u"System.Byte", vtUInt8, 1, nullptr};
-const TJXTypeInfo ElementTypeInfoUInt16{u"Word", u"System.Word", vtUInt16, 2, nullptr};
-const TJXTypeInfo ElementTypeInfoUInt32{u"Cardinal", u"System.Cardinal", vtUInt32, 4, nullptr};
-const TJXTypeInfo ElementTypeInfoUInt64{u"UInt64", u"System.UInt64", vtUInt64, 8, nullptr};
-const TJXTypeInfo ElementTypeInfoFloat32{u"Single", u"System.Single", vtFloat32, 4, nullptr};
-const TJXTypeInfo ElementTypeInfoFloat64{u"Double", u"System.Double", vtFloat64, 8, nullptr};
-const TJXTypeInfo ElementTypeInfoTIndex32{
-    u"TIndex32", u"JXLib_TLB.TIndex32", vtIndex32, 4, nullptr};
-const TJXTypeInfo ElementTypeInfoTIndex64{
-    u"TIndex64", u"JXLib_TLB.TIndex64", vtIndex64, 8, nullptr};
-const TJXTypeInfo ElementTypeInfoTIndexFloat32{
-    u"TIndexFloat32", u"JXLib_TLB_Extra.TIndexFloat32", vtIndexFloat32, 4, nullptr};
-const TJXTypeInfo ElementTypeInfoTIndexFloat64{
-    u"TIndexFloat64", u"JXLib_TLB_Extra.TIndexFloat64", vtIndexFloat64, 8, nullptr};
-const TJXTypeInfo ElementTypeInfoTSection32{
-    u"TSection32", u"JXLib_TLB.TSection32", vtSection32, 8, nullptr};
-const TJXTypeInfo ElementTypeInfoTSection64{
-    u"TSection64", u"JXLib_TLB.TSection64", vtSection64, 16, nullptr};
-const TJXTypeInfo ElementTypeInfoTSectionFloat32{
-    u"TSectionFloat32", u"JXLib_TLB_Extra.TSectionFloat32", vtSectionFloat32, 8, nullptr};
-const TJXTypeInfo ElementTypeInfoTSectionFloat64{
-    u"TSectionFloat64", u"JXLib_TLB_Extra.TSectionFloat64", vtSectionFloat64, 16, nullptr};
-const TJXTypeInfo ElementTypeInfoIJXData{
-    u"IJXData", u"JXDataInterfaces.IJXData", vtIJXData, 8, nullptr};
-const TJXTypeInfo ElementTypeInfoIArrayNew{
-    u"IArrayNew", u"ArrayNewInterfaces.IArrayNew", vtIJXArray, 8, nullptr};
-const TJXTypeInfo ElementTypeInfoIInterface{
-    u"IInterface", u"System.IInterface", vtIUnknown, 8, nullptr};
+constexpr TJXTypeInfo ElementTypeInfos[vtRecord - vtBool8] = {
+    {u"ByteBool", u"System.ByteBool", vtBool8, 1, nullptr},
+    {u"WordBool", u"System.WordBool", vtBool16, 2, nullptr},
+    {u"ShortInt", u"System.ShortInt", vtInt8, 1, nullptr},
+    {u"SmallInt", u"System.SmallInt", vtInt16, 2, nullptr},
+    {u"Integer", u"System.Integer", vtInt32, 4, nullptr},
+    {u"Int64", u"System.Int64", vtInt64, 8, nullptr},
+    {u"Byte", u"System.Byte", vtUInt8, 1, nullptr},
+    {u"Word", u"System.Word", vtUInt16, 2, nullptr},
+    {u"Cardinal", u"System.Cardinal", vtUInt32, 4, nullptr},
+    {u"UInt64", u"System.UInt64", vtUInt64, 8, nullptr},
+    {u"Single", u"System.Single", vtFloat32, 4, nullptr},
+    {u"Double", u"System.Double", vtFloat64, 8, nullptr},
+    {u"TIndex32", u"JXLib_TLB.TIndex32", vtIndex32, 4, nullptr},
+    {u"TIndex64", u"JXLib_TLB.TIndex64", vtIndex64, 8, nullptr},
+    {u"TIndexFloat32", u"JXLib_TLB_Extra.TIndexFloat32", vtIndexFloat32, 4, nullptr},
+    {u"TIndexFloat64", u"JXLib_TLB_Extra.TIndexFloat64", vtIndexFloat64, 8, nullptr},
+    {u"TSection32", u"JXLib_TLB.TSection32", vtSection32, 8, nullptr},
+    {u"TSection64", u"JXLib_TLB.TSection64", vtSection64, 16, nullptr},
+    {u"TSectionFloat32", u"JXLib_TLB_Extra.TSectionFloat32", vtSectionFloat32, 8, nullptr},
+    {u"TSectionFloat64", u"JXLib_TLB_Extra.TSectionFloat64", vtSectionFloat64, 16, nullptr},
+    {u"IJXData", u"JXDataInterfaces.IJXData", vtIJXData, 8, nullptr},
+    {u"IArrayNew", u"ArrayNewInterfaces.IArrayNew", vtIJXArray, 8, nullptr},
+    {u"IInterface", u"System.IInterface", vtIUnknown, 8, nullptr},
+};
+static_assert(
+    [] {
+        for (int i = 0; i < vtRecord - vtBool8; ++i) {
+            if (ElementTypeInfos[i].VarType != vtBool8 + i) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "the descriptions stand in the order of their element types");
 const TJXTypeInfo ElementTypeInfoTCANMessage{
     u"TCANMessage", u"JXLib_TLB.TCANMessage", vtRecord, sizeof(TCANMessage), &gCANInfo};
 const TJXTypeInfo ElementTypeInfoTI2CMessage{

@@ -18,29 +18,9 @@ struct TJXTypeInfo
     IRecordInfo *RecordInfo; // the five message records only, else nil
 };
 
-extern const TJXTypeInfo ElementTypeInfoBool8;
-extern const TJXTypeInfo ElementTypeInfoBool16;
-extern const TJXTypeInfo ElementTypeInfoInt8;
-extern const TJXTypeInfo ElementTypeInfoInt16;
-extern const TJXTypeInfo ElementTypeInfoInt32;
-extern const TJXTypeInfo ElementTypeInfoInt64;
-extern const TJXTypeInfo ElementTypeInfoUInt8;
-extern const TJXTypeInfo ElementTypeInfoUInt16;
-extern const TJXTypeInfo ElementTypeInfoUInt32;
-extern const TJXTypeInfo ElementTypeInfoUInt64;
-extern const TJXTypeInfo ElementTypeInfoFloat32;
-extern const TJXTypeInfo ElementTypeInfoFloat64;
-extern const TJXTypeInfo ElementTypeInfoTIndex32;
-extern const TJXTypeInfo ElementTypeInfoTIndex64;
-extern const TJXTypeInfo ElementTypeInfoTIndexFloat32;
-extern const TJXTypeInfo ElementTypeInfoTIndexFloat64;
-extern const TJXTypeInfo ElementTypeInfoTSection32;
-extern const TJXTypeInfo ElementTypeInfoTSection64;
-extern const TJXTypeInfo ElementTypeInfoTSectionFloat32;
-extern const TJXTypeInfo ElementTypeInfoTSectionFloat64;
-extern const TJXTypeInfo ElementTypeInfoIJXData;
-extern const TJXTypeInfo ElementTypeInfoIArrayNew;
-extern const TJXTypeInfo ElementTypeInfoIInterface;
+// The descriptions of the element types vtBool8 to vtIUnknown, in the order of TJXVarType.
+extern const TJXTypeInfo ElementTypeInfos[vtRecord - vtBool8];
+// The descriptions of the message records.
 extern const TJXTypeInfo ElementTypeInfoTCANMessage;
 extern const TJXTypeInfo ElementTypeInfoTI2CMessage;
 extern const TJXTypeInfo ElementTypeInfoTSerialMessage;
@@ -49,59 +29,10 @@ extern const TJXTypeInfo ElementTypeInfoTSPIMessage;
 
 // The description of element type T; nil for a type that is no element type.
 template <class T>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf = nullptr;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<ByteBool> = &ElementTypeInfoBool8;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<WordBool> = &ElementTypeInfoBool16;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<std::int8_t> = &ElementTypeInfoInt8;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<std::int16_t> = &ElementTypeInfoInt16;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<std::int32_t> = &ElementTypeInfoInt32;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<std::int64_t> = &ElementTypeInfoInt64;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<std::uint8_t> = &ElementTypeInfoUInt8;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<std::uint16_t> = &ElementTypeInfoUInt16;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<std::uint32_t> = &ElementTypeInfoUInt32;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<std::uint64_t> = &ElementTypeInfoUInt64;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<float> = &ElementTypeInfoFloat32;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<double> = &ElementTypeInfoFloat64;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TIndex32> = &ElementTypeInfoTIndex32;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TIndex64> = &ElementTypeInfoTIndex64;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TIndexFloat32> =
-    &ElementTypeInfoTIndexFloat32;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TIndexFloat64> =
-    &ElementTypeInfoTIndexFloat64;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TSection32> = &ElementTypeInfoTSection32;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TSection64> = &ElementTypeInfoTSection64;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TSectionFloat32> =
-    &ElementTypeInfoTSectionFloat32;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TSectionFloat64> =
-    &ElementTypeInfoTSectionFloat64;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<IJXData> = &ElementTypeInfoIJXData;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<IArrayNew> = &ElementTypeInfoIArrayNew;
-template <>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<IInterface> = &ElementTypeInfoIInterface;
-template <class I>
-inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TComPtr<I>> = ElementTypeInfoOf<I>;
+inline constexpr const TJXTypeInfo *ElementTypeInfoOf =
+    JXVarTypeOf<T> == vtUndefined || JXVarTypeOf<T> == vtRecord
+        ? nullptr
+        : &ElementTypeInfos[JXVarTypeOf<T> - vtBool8];
 template <>
 inline constexpr const TJXTypeInfo *ElementTypeInfoOf<TCANMessage> = &ElementTypeInfoTCANMessage;
 template <>

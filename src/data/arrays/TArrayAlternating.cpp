@@ -20,16 +20,6 @@ TArrayAlternating<T>::Create(T valueEvenIndex, T valueOddIndex, std::int32_t nLe
 }
 
 template <class T>
-bool TArrayAlternating<T>::GetInterface(const TGUID &iid, void **obj) noexcept
-{
-    if (iid == IArrayNewAlternating::IID) {
-        *obj = static_cast<IArrayNewAlternating *>(this);
-        return true;
-    }
-    return TCustomArrayImplicit<T>::GetInterface(iid, obj);
-}
-
-template <class T>
 void TArrayAlternating<T>::AfterAttach()
 {
     TCustomArrayImplicit<T>::AfterAttach();

@@ -9,16 +9,11 @@ namespace kelvara {
 // consecutive edges always alternate. Slices take both values from their parent when made;
 // the stored copy is filled by the same rule. Instantiated for WordBool only.
 template <class T>
-class TArrayAlternating : public TCustomArrayImplicit<T>, public IArrayNewAlternating
+class TArrayAlternating : public TInterfaced<TCustomArrayImplicit<T>, IArrayNewAlternating>
 {
-public:
-    HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override
-    {
-        return TCustomArrayImplicit<T>::QueryInterface(iid, obj);
-    }
-    std::int32_t _AddRef() noexcept override { return this->AddRefNode(); }
-    std::int32_t _Release() noexcept override { return this->ReleaseNode(); }
+    using Inherited = TInterfaced<TCustomArrayImplicit<T>, IArrayNewAlternating>;
 
+public:
     // A root [nLow..nLow + nLength - 1].
     static TComPtr<IArrayNewOf<T>>
     Create(T valueEvenIndex, T valueOddIndex, std::int32_t nLength, std::int64_t nLow);
@@ -27,9 +22,8 @@ public:
     std::string ClassName() const override { return BaseClassName(); }
 
 protected:
-    using TCustomArrayImplicit<T>::TCustomArrayImplicit;
+    using Inherited::Inherited;
 
-    bool GetInterface(const TGUID &iid, void **obj) noexcept override;
     void AfterAttach() override;
     TJxSliceTreeItem *CreateRelative() override { return new TArrayAlternating<T>(this); }
     const char *BaseClassName() const override { return "TArrayAlternating"; }

@@ -19,21 +19,17 @@ protected:
 // and offset never change. Instantiated for the fourteen source types (ten numbers and four
 // index records) and D = float, double.
 template <class S, class D>
-class TArrayGainOffsetTo final : public TCustomArrayGainOffset<S, D>, public IArrayNewGainOffset
+class TArrayGainOffsetTo final
+    : public TInterfaced<TCustomArrayGainOffset<S, D>, IArrayNewGainOffset>
 {
+    using Inherited = TInterfaced<TCustomArrayGainOffset<S, D>, IArrayNewGainOffset>;
+
 public:
     // Raises Exception "An attempt was made to create a <class> from input with invalid data
     // type <type> (instead of <S>)." when the source's element type is not S.
     static TComPtr<IArrayNewOf<D>> Create(TComPtr<IArrayNewOf<S>> source, D gain, D offset);
     // E.g. "TArrayGainOffsetToFloat64FromUInt8".
     static const std::string &StaticClassName();
-
-    HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override
-    {
-        return TCustomArrayGainOffset<S, D>::QueryInterface(iid, obj);
-    }
-    std::int32_t _AddRef() noexcept override { return this->AddRefNode(); }
-    std::int32_t _Release() noexcept override { return this->ReleaseNode(); }
 
     D GetItem(std::int64_t nIndex) override;
     TComPtr<IArrayNew> GetSource() override { return this->FSource; }
@@ -42,9 +38,8 @@ public:
     std::string ClassName() const override { return StaticClassName(); }
 
 protected:
-    using TCustomArrayGainOffset<S, D>::TCustomArrayGainOffset;
+    using Inherited::Inherited;
 
-    bool GetInterface(const TGUID &iid, void **obj) noexcept override;
     TJxSliceTreeItem *CreateRelative() override { return new TArrayGainOffsetTo(this); }
     const char *BaseClassName() const override { return StaticClassName().c_str(); }
     void AfterAttach() override;

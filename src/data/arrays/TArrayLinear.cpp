@@ -5,16 +5,6 @@
 namespace kelvara {
 
 template <class T>
-bool TArrayLinear<T>::GetInterface(const TGUID &iid, void **obj) noexcept
-{
-    if (iid == IArrayNewLinear::IID) {
-        *obj = static_cast<IArrayNewLinear *>(this);
-        return true;
-    }
-    return TCustomArrayImplicit<T>::GetInterface(iid, obj);
-}
-
-template <class T>
 void TArrayLinear<T>::AfterAttach()
 {
     TCustomArrayImplicit<T>::AfterAttach();

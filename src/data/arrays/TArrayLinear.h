@@ -9,23 +9,17 @@ namespace kelvara {
 // A slice takes start and step from its parent once, when it is made. Instantiated for double
 // only.
 template <class T>
-class TArrayLinear : public TCustomArrayImplicit<T>, public IArrayNewLinear
+class TArrayLinear : public TInterfaced<TCustomArrayImplicit<T>, IArrayNewLinear>
 {
-public:
-    HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override
-    {
-        return TCustomArrayImplicit<T>::QueryInterface(iid, obj);
-    }
-    std::int32_t _AddRef() noexcept override { return this->AddRefNode(); }
-    std::int32_t _Release() noexcept override { return this->ReleaseNode(); }
+    using Inherited = TInterfaced<TCustomArrayImplicit<T>, IArrayNewLinear>;
 
+public:
     double GetStart() override { return FStart; }
     double GetDelta() override { return FDelta; }
 
 protected:
-    using TCustomArrayImplicit<T>::TCustomArrayImplicit;
+    using Inherited::Inherited;
 
-    bool GetInterface(const TGUID &iid, void **obj) noexcept override;
     void AfterAttach() override;
 
     double FStart = 0;

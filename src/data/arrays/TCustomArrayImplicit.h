@@ -2,6 +2,7 @@
 
 #include "data/arrays/TArrayNew.h"
 #include "data/arrays/TJxGuardedRef.h"
+#include "platform/com/TInterfaced.h"
 
 namespace kelvara {
 
@@ -10,28 +11,21 @@ namespace kelvara {
 // The copy is made over the covered range Low..HighMax so that slices below reuse slices of
 // it; a slice whose ancestor already has a copy takes a slice of that copy.
 template <class T>
-class TCustomArrayImplicit : public TCustomArrayNewOf<T>,
-                             public IArrayNewImplicit,
-                             public IArrayNewImplicitOf<T>
+class TCustomArrayImplicit
+    : public TInterfaced<TCustomArrayNewOf<T>, IArrayNewImplicit, IArrayNewImplicitOf<T>>
 {
-public:
-    HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override
-    {
-        return TCustomArrayNewOf<T>::QueryInterface(iid, obj);
-    }
-    std::int32_t _AddRef() noexcept override { return this->AddRefNode(); }
-    std::int32_t _Release() noexcept override { return this->ReleaseNode(); }
+    using Inherited = TInterfaced<TCustomArrayNewOf<T>, IArrayNewImplicit, IArrayNewImplicitOf<T>>;
 
+public:
     TComPtr<IArrayNew> GetExplicit() override;
     TComPtr<IArrayNewOf<T>> GetExplicitTyped() override;
     // The accessor of the stored copy.
     TComPtr<IArrayNewAccessor> GetAccessor() override;
 
 protected:
-    using TCustomArrayNewOf<T>::TCustomArrayNewOf;
+    using Inherited::Inherited;
     ~TCustomArrayImplicit() override = default;
 
-    bool GetInterface(const TGUID &iid, void **obj) noexcept override;
     // Writes the values for indices Low..HighMax into FExplicit (element k of its storage is
     // the value for index Low + k). Runs under the tree's write lock.
     virtual void FillExplicit() = 0;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/arrays/ArrayNewInterfaces.h"
+#include "platform/rtl/TEnumSet.h"
 
 #include <cstdint>
-#include <initializer_list>
 
 namespace kelvara {
 
@@ -13,28 +13,7 @@ class TCustomArrayNew;
 enum TCreateAsOption : std::uint8_t { caoMakeExplicit, caoRemoveGainOffset };
 
 // A set of TCreateAsOption in one byte (bit 0 and bit 1).
-class TCreateAsOptions
-{
-public:
-    constexpr TCreateAsOptions() noexcept = default;
-    constexpr TCreateAsOptions(std::initializer_list<TCreateAsOption> options) noexcept
-    {
-        for (TCreateAsOption option : options) {
-            Include(option);
-        }
-    }
-    constexpr bool Contains(TCreateAsOption option) const noexcept
-    {
-        return (FBits >> option) & 1u;
-    }
-    constexpr void Include(TCreateAsOption option) noexcept
-    {
-        FBits = static_cast<std::uint8_t>(FBits | (1u << option));
-    }
-
-private:
-    std::uint8_t FBits = 0;
-};
+using TCreateAsOptions = TEnumSet<TCreateAsOption, 2, std::uint8_t>;
 
 // The array factory: new typed arrays by element type, from raw memory, or of the same kind
 // as an existing array. Holds no state.

@@ -6,6 +6,23 @@ namespace {
 
 std::atomic<std::uint32_t> LastThreadID{0};
 
+using TLockStep = void (IJxMultiReadExclusiveWriteSynchronizer::*)() noexcept;
+
+// Takes the current lock with `begin`; while the tree's lock was replaced meanwhile, gives
+// the taken one back with `end` and takes the new one.
+TComPtr<IJxMultiReadExclusiveWriteSynchronizer>
+BeginCurrent(TJxLockRef &current, TLockStep begin, TLockStep end)
+{
+    TComPtr<IJxMultiReadExclusiveWriteSynchronizer> lock = CurrentLock(current);
+    (lock.Get()->*begin)();
+    while (!current.Holds(lock.Get())) {
+        (lock.Get()->*end)();
+        lock = CurrentLock(current);
+        (lock.Get()->*begin)();
+    }
+    return lock;
+}
+
 } // namespace
 
 std::uint32_t TJxMultiReadExclusiveWriteSynchronizer::CurrentThreadID() noexcept
@@ -203,26 +220,16 @@ TComPtr<IJxMultiReadExclusiveWriteSynchronizer> CurrentLock(TJxLockRef &current)
 
 TComPtr<IJxMultiReadExclusiveWriteSynchronizer> BeginWriteCurrent(TJxLockRef &current)
 {
-    TComPtr<IJxMultiReadExclusiveWriteSynchronizer> lock = CurrentLock(current);
-    lock->BeginWrite();
-    while (!current.Holds(lock.Get())) {
-        lock->EndWrite();
-        lock = CurrentLock(current);
-        lock->BeginWrite();
-    }
-    return lock;
+    return BeginCurrent(current,
+                        &IJxMultiReadExclusiveWriteSynchronizer::BeginWrite,
+                        &IJxMultiReadExclusiveWriteSynchronizer::EndWrite);
 }
 
 TComPtr<IJxMultiReadExclusiveWriteSynchronizer> BeginReadCurrent(TJxLockRef &current)
 {
-    TComPtr<IJxMultiReadExclusiveWriteSynchronizer> lock = CurrentLock(current);
-    lock->BeginRead();
-    while (!current.Holds(lock.Get())) {
-        lock->EndRead();
-        lock = CurrentLock(current);
-        lock->BeginRead();
-    }
-    return lock;
+    return BeginCurrent(current,
+                        &IJxMultiReadExclusiveWriteSynchronizer::BeginRead,
+                        &IJxMultiReadExclusiveWriteSynchronizer::EndRead);
 }
 
 } // namespace kelvara

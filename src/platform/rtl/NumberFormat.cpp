@@ -19,20 +19,6 @@ bool IsBlank(char16_t c) noexcept
     return c == u' ' || c == u'\t';
 }
 
-int HexDigitValue(char16_t c) noexcept
-{
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
-    }
-    if (c >= u'A' && c <= u'F') {
-        return c - u'A' + 10;
-    }
-    return -1;
-}
-
 enum class TIntWidth { Int32, Int64, UInt64 };
 
 // Parses an integer text into the two's-complement bits of a value of the given width,
@@ -125,7 +111,33 @@ WideString FormatInteger(T value)
     return WideString(buffer, result.ptr);
 }
 
+// ParseInteger into a signed value of the width's type.
+template <class T>
+bool ParseSigned(std::u16string_view text, TIntWidth width, T &value) noexcept
+{
+    std::uint64_t bits = 0;
+    if (!ParseInteger(text, width, bits)) {
+        return false;
+    }
+    value = static_cast<T>(bits);
+    return true;
+}
+
 } // namespace
+
+int HexDigitValue(char16_t c) noexcept
+{
+    if (c >= u'0' && c <= u'9') {
+        return c - u'0';
+    }
+    if (c >= u'a' && c <= u'f') {
+        return c - u'a' + 10;
+    }
+    if (c >= u'A' && c <= u'F') {
+        return c - u'A' + 10;
+    }
+    return -1;
+}
 
 std::u16string_view TrimBlanks(std::u16string_view text) noexcept
 {
@@ -160,22 +172,12 @@ WideString IntToStr(std::uint64_t value)
 
 bool TryStrToInt(std::u16string_view text, std::int32_t &value) noexcept
 {
-    std::uint64_t bits = 0;
-    if (!ParseInteger(text, TIntWidth::Int32, bits)) {
-        return false;
-    }
-    value = static_cast<std::int32_t>(bits);
-    return true;
+    return ParseSigned(text, TIntWidth::Int32, value);
 }
 
 bool TryStrToInt64(std::u16string_view text, std::int64_t &value) noexcept
 {
-    std::uint64_t bits = 0;
-    if (!ParseInteger(text, TIntWidth::Int64, bits)) {
-        return false;
-    }
-    value = static_cast<std::int64_t>(bits);
-    return true;
+    return ParseSigned(text, TIntWidth::Int64, value);
 }
 
 bool TryStrToUInt64(std::u16string_view text, std::uint64_t &value) noexcept

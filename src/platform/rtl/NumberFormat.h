@@ -18,6 +18,9 @@ struct TFormatSettings
 // as files, ini values and descriptions require. Constant for the life of the process.
 extern const TFormatSettings FormatSettings;
 
+// The value of a hexadecimal digit of either case; -1 for any other character.
+int HexDigitValue(char16_t c) noexcept;
+
 WideString IntToStr(std::int32_t value);
 WideString IntToStr(std::uint32_t value);
 WideString IntToStr(std::int64_t value);

@@ -23,6 +23,27 @@ WideString OpenErrorMessage(const char16_t *what, const WideString &fileName, in
     return WideString(what) + u" file \"" + fileName + u"\". " + Utf8ToWide(std::strerror(error));
 }
 
+// Moves `count` bytes through `transfer` (read or write) in calls of at most kMaxTransfer,
+// repeating interrupted calls; answers the bytes moved, fewer at the end of the file or
+// after an error.
+template <class TByte, class TTransfer>
+std::int64_t TransferAll(int handle, TByte *bytes, std::int64_t count, TTransfer transfer)
+{
+    std::int64_t done = 0;
+    while (done < count) {
+        const std::int64_t step = count - done < kMaxTransfer ? count - done : kMaxTransfer;
+        const ssize_t n = transfer(handle, bytes + done, static_cast<std::size_t>(step));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += n;
+    }
+    return done;
+}
+
 } // namespace
 
 TFileStream::TFileStream(const WideString &fileName, std::uint16_t mode)
@@ -99,36 +120,14 @@ void TFileStream::Close()
 
 std::int64_t TFileStream::Read(void *buffer, std::int64_t count)
 {
-    auto *bytes = static_cast<char *>(buffer);
-    std::int64_t done = 0;
-    while (done < count) {
-        const std::int64_t step = count - done < kMaxTransfer ? count - done : kMaxTransfer;
-        const ssize_t n = ::read(FHandle, bytes + done, static_cast<std::size_t>(step));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += n;
-    }
-    return done;
+    return TransferAll(FHandle, static_cast<char *>(buffer), count, ::read);
 }
 
 std::int64_t TFileStream::Write(const void *buffer, std::int64_t count)
 {
-    const auto *bytes = static_cast<const char *>(buffer);
-    std::int64_t done = 0;
-    while (done < count) {
-        const std::int64_t step = count - done < kMaxTransfer ? count - done : kMaxTransfer;
-        const ssize_t n = ::write(FHandle, bytes + done, static_cast<std::size_t>(step));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += n;
+    const std::int64_t done =
+        TransferAll(FHandle, static_cast<const char *>(buffer), count, ::write);
+    if (done > 0) {
         FWritten = true;
     }
     return done;

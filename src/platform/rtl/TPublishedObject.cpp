@@ -439,17 +439,10 @@ void WritePublishedProperty(TPublishedObject &object,
                             const Variant &value)
 {
     if (property.Writer == nullptr) {
-        switch (property.Type->Kind) {
-        case TTypeKind::tkClass:
-        case TTypeKind::tkMethod:
-        case TTypeKind::tkArray:
-        case TTypeKind::tkRecord:
-        case TTypeKind::tkInterface:
-        case TTypeKind::tkPointer:
+        if (NoValueTypeKinds.Contains(property.Type->Kind)) {
             RaiseInvalidType(*property.Type);
-        default:
-            throw EPropertyError(MemberMessage("Property", property.Name, "is read-only"));
         }
+        throw EPropertyError(MemberMessage("Property", property.Name, "is read-only"));
     }
     property.Writer(object, Accept(*property.Type, value));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rtl/TEnumSet.h"
+
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -30,6 +32,17 @@ enum class TTypeKind : std::uint8_t {
     tkUString,
     tkPointer
 };
+
+using TTypeKinds = TEnumSet<TTypeKind, 20>;
+
+// The kinds that hold no value of their own to read, write or store as a Variant: objects,
+// methods, static arrays, records, interfaces and pointers.
+inline constexpr TTypeKinds NoValueTypeKinds{TTypeKind::tkClass,
+                                             TTypeKind::tkMethod,
+                                             TTypeKind::tkArray,
+                                             TTypeKind::tkRecord,
+                                             TTypeKind::tkInterface,
+                                             TTypeKind::tkPointer};
 
 // Storage width and signedness of integer, char, enumeration and set values.
 enum class TOrdType : std::uint8_t { otSByte, otUByte, otSWord, otUWord, otSLong, otULong };
@@ -69,6 +82,33 @@ struct TTypeInfo
 
 using PTypeInfo = const TTypeInfo *;
 
+// An integer, char or wide-char type of `kind`, stored as `ordType`, with the values
+// minValue..maxValue.
+constexpr TTypeInfo OrdinalTypeInfo(std::string_view name,
+                                    TTypeKind kind,
+                                    TOrdType ordType,
+                                    std::int32_t minValue,
+                                    std::int32_t maxValue) noexcept
+{
+    return TTypeInfo{
+        .Name = name, .Kind = kind, .OrdType = ordType, .MinValue = minValue, .MaxValue = maxValue};
+}
+
+// A 64-bit integer type with the values minValue..maxValue.
+constexpr TTypeInfo
+Int64TypeInfo(std::string_view name, std::int64_t minValue, std::int64_t maxValue) noexcept
+{
+    return TTypeInfo{.Name = name,
+                     .Kind = TTypeKind::tkInt64,
+                     .MinInt64Value = minValue,
+                     .MaxInt64Value = maxValue};
+}
+
+constexpr TTypeInfo FloatTypeInfo(std::string_view name, TFloatType floatType) noexcept
+{
+    return TTypeInfo{.Name = name, .Kind = TTypeKind::tkFloat, .FloatType = floatType};
+}
+
 // An enumeration whose identifiers are `names`, ordinals 0 to size-1.
 constexpr TTypeInfo EnumerationTypeInfo(std::string_view name,
                                         std::span<const std::string_view> names) noexcept
@@ -99,59 +139,33 @@ constexpr TTypeInfo DynArrayTypeInfo(std::string_view name, const TTypeInfo &ele
 }
 
 // The type descriptions of the run time's own types.
-inline constexpr TTypeInfo TypeInfoShortInt{.Name = "ShortInt",
-                                            .Kind = TTypeKind::tkInteger,
-                                            .OrdType = TOrdType::otSByte,
-                                            .MinValue = -128,
-                                            .MaxValue = 127};
-inline constexpr TTypeInfo TypeInfoByte{.Name = "Byte",
-                                        .Kind = TTypeKind::tkInteger,
-                                        .OrdType = TOrdType::otUByte,
-                                        .MinValue = 0,
-                                        .MaxValue = 255};
-inline constexpr TTypeInfo TypeInfoSmallInt{.Name = "SmallInt",
-                                            .Kind = TTypeKind::tkInteger,
-                                            .OrdType = TOrdType::otSWord,
-                                            .MinValue = -32768,
-                                            .MaxValue = 32767};
-inline constexpr TTypeInfo TypeInfoWord{.Name = "Word",
-                                        .Kind = TTypeKind::tkInteger,
-                                        .OrdType = TOrdType::otUWord,
-                                        .MinValue = 0,
-                                        .MaxValue = 65535};
-inline constexpr TTypeInfo TypeInfoInteger{.Name = "Integer",
-                                           .Kind = TTypeKind::tkInteger,
-                                           .OrdType = TOrdType::otSLong,
-                                           .MinValue = std::numeric_limits<std::int32_t>::min(),
-                                           .MaxValue = std::numeric_limits<std::int32_t>::max()};
-inline constexpr TTypeInfo TypeInfoCardinal{.Name = "Cardinal",
-                                            .Kind = TTypeKind::tkInteger,
-                                            .OrdType = TOrdType::otULong,
-                                            .MinValue = 0,
-                                            .MaxValue = -1};
-inline constexpr TTypeInfo TypeInfoInt64{.Name = "Int64",
-                                         .Kind = TTypeKind::tkInt64,
-                                         .MinInt64Value = std::numeric_limits<std::int64_t>::min(),
-                                         .MaxInt64Value = std::numeric_limits<std::int64_t>::max()};
-inline constexpr TTypeInfo TypeInfoUInt64{
-    .Name = "UInt64", .Kind = TTypeKind::tkInt64, .MinInt64Value = 0, .MaxInt64Value = -1};
-inline constexpr TTypeInfo TypeInfoAnsiChar{.Name = "AnsiChar",
-                                            .Kind = TTypeKind::tkChar,
-                                            .OrdType = TOrdType::otUByte,
-                                            .MinValue = 0,
-                                            .MaxValue = 255};
-inline constexpr TTypeInfo TypeInfoWideChar{.Name = "WideChar",
-                                            .Kind = TTypeKind::tkWChar,
-                                            .OrdType = TOrdType::otUWord,
-                                            .MinValue = 0,
-                                            .MaxValue = 65535};
-inline constexpr TTypeInfo TypeInfoSingle{
-    .Name = "Single", .Kind = TTypeKind::tkFloat, .FloatType = TFloatType::ftSingle};
-inline constexpr TTypeInfo TypeInfoDouble{
-    .Name = "Double", .Kind = TTypeKind::tkFloat, .FloatType = TFloatType::ftDouble};
+inline constexpr TTypeInfo TypeInfoShortInt =
+    OrdinalTypeInfo("ShortInt", TTypeKind::tkInteger, TOrdType::otSByte, -128, 127);
+inline constexpr TTypeInfo TypeInfoByte =
+    OrdinalTypeInfo("Byte", TTypeKind::tkInteger, TOrdType::otUByte, 0, 255);
+inline constexpr TTypeInfo TypeInfoSmallInt =
+    OrdinalTypeInfo("SmallInt", TTypeKind::tkInteger, TOrdType::otSWord, -32768, 32767);
+inline constexpr TTypeInfo TypeInfoWord =
+    OrdinalTypeInfo("Word", TTypeKind::tkInteger, TOrdType::otUWord, 0, 65535);
+inline constexpr TTypeInfo TypeInfoInteger =
+    OrdinalTypeInfo("Integer",
+                    TTypeKind::tkInteger,
+                    TOrdType::otSLong,
+                    std::numeric_limits<std::int32_t>::min(),
+                    std::numeric_limits<std::int32_t>::max());
+inline constexpr TTypeInfo TypeInfoCardinal =
+    OrdinalTypeInfo("Cardinal", TTypeKind::tkInteger, TOrdType::otULong, 0, -1);
+inline constexpr TTypeInfo TypeInfoInt64 = Int64TypeInfo(
+    "Int64", std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+inline constexpr TTypeInfo TypeInfoUInt64 = Int64TypeInfo("UInt64", 0, -1);
+inline constexpr TTypeInfo TypeInfoAnsiChar =
+    OrdinalTypeInfo("AnsiChar", TTypeKind::tkChar, TOrdType::otUByte, 0, 255);
+inline constexpr TTypeInfo TypeInfoWideChar =
+    OrdinalTypeInfo("WideChar", TTypeKind::tkWChar, TOrdType::otUWord, 0, 65535);
+inline constexpr TTypeInfo TypeInfoSingle = FloatTypeInfo("Single", TFloatType::ftSingle);
+inline constexpr TTypeInfo TypeInfoDouble = FloatTypeInfo("Double", TFloatType::ftDouble);
 // Days since 1899-12-30 with the time of day as the fraction; read as a date Variant.
-inline constexpr TTypeInfo TypeInfoDateTime{
-    .Name = "TDateTime", .Kind = TTypeKind::tkFloat, .FloatType = TFloatType::ftDouble};
+inline constexpr TTypeInfo TypeInfoDateTime = FloatTypeInfo("TDateTime", TFloatType::ftDouble);
 inline constexpr TTypeInfo TypeInfoAnsiString{.Name = "AnsiString", .Kind = TTypeKind::tkLString};
 inline constexpr TTypeInfo TypeInfoWideString{.Name = "WideString", .Kind = TTypeKind::tkWString};
 inline constexpr TTypeInfo TypeInfoUnicodeString{.Name = "UnicodeString",
@@ -167,11 +181,12 @@ inline constexpr TTypeInfo TypeInfoWordBool = EnumerationTypeInfo("WordBool", Bo
 inline constexpr TTypeInfo TypeInfoLongBool = EnumerationTypeInfo("LongBool", BooleanNames);
 
 // Colours in 0x00BBGGRR order; negative values name system colours.
-inline constexpr TTypeInfo TypeInfoColor{.Name = "TColor",
-                                         .Kind = TTypeKind::tkInteger,
-                                         .OrdType = TOrdType::otSLong,
-                                         .MinValue = std::numeric_limits<std::int32_t>::min(),
-                                         .MaxValue = std::numeric_limits<std::int32_t>::max()};
+inline constexpr TTypeInfo TypeInfoColor =
+    OrdinalTypeInfo("TColor",
+                    TTypeKind::tkInteger,
+                    TOrdType::otSLong,
+                    std::numeric_limits<std::int32_t>::min(),
+                    std::numeric_limits<std::int32_t>::max());
 
 // The enumeration or set element type a subrange belongs to: BaseType, else the type
 // itself.

@@ -47,6 +47,13 @@ private:
     bool FIsLoading = false;
 };
 
+// Declares the BeforeLoad/AfterLoad pair in a descendant that prepares and completes its load.
+#define KELVARA_JX_LOAD_HOOK_OVERRIDES                                                             \
+    void BeforeLoad(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t &dwOptions) override;       \
+    void AfterLoad(                                                                                \
+        TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions, std::uint32_t &result)       \
+        override
+
 // Declares the LoadData/SaveData pair in a descendant that keeps fields of its own in its chunk.
 #define KELVARA_JX_DATA_CHUNK_OVERRIDES                                                            \
     [[nodiscard]] std::uint32_t LoadData(                                                          \

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/TDelegate.h"
-#include "foundation/TEnumSet.h"
+#include "platform/rtl/TEnumSet.h"
 #include "platform/com/IInterface.h"
 #include "platform/com/TComPtr.h"
 

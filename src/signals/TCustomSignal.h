@@ -78,11 +78,7 @@ protected:
     // created from a file overrides it.
     virtual TCustomSignal *NewInstance() const = 0;
 
-    void BeforeLoad(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t &dwOptions) override;
-    void AfterLoad(TIFFStream *aIFF,
-                   PChunkItem aChunk,
-                   std::uint32_t dwOptions,
-                   std::uint32_t &result) override;
+    KELVARA_JX_LOAD_HOOK_OVERRIDES;
     // The auto-created flag and the alias; name and number come from the set-up.
     KELVARA_JX_DATA_CHUNK_OVERRIDES;
 

@@ -2,7 +2,7 @@
 
 #include "FoundationFakes.h"
 #include "foundation/PublishedTypes.h"
-#include "foundation/TEnumSet.h"
+#include "platform/rtl/TEnumSet.h"
 #include "foundation/TJXObject.h"
 #include "foundation/TJxActionObject.h"
 #include "foundation/TJxPropertyObject.h"

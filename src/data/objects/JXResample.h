@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/objects/JXDataInterfaces.h"
-#include "foundation/TEnumSet.h"
+#include "platform/rtl/TEnumSet.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "foundation/CommonInterfaces.h"
 #include "foundation/PublishedTypes.h"
-#include "foundation/TEnumSet.h"
+#include "platform/rtl/TEnumSet.h"
 #include "platform/rtl/TypeInfo.h"
 
 #include <array>

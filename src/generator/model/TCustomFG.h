@@ -93,11 +93,7 @@ protected:
     void CreateSubObjects() override;
     void InitSubObjects() override;
     void AfterInitialize() override;
-    void BeforeLoad(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t &dwOptions) override;
-    void AfterLoad(TIFFStream *aIFF,
-                   PChunkItem aChunk,
-                   std::uint32_t dwOptions,
-                   std::uint32_t &result) override;
+    KELVARA_JX_LOAD_HOOK_OVERRIDES;
     KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
     // The generator's own read and write of a current setting.

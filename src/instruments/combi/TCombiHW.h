@@ -122,11 +122,7 @@ public:
 protected:
     void CreateSubObjects() override;
     void InitSubObjects() override;
-    void BeforeLoad(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t &dwOptions) override;
-    void AfterLoad(TIFFStream *aIFF,
-                   PChunkItem aChunk,
-                   std::uint32_t dwOptions,
-                   std::uint32_t &result) override;
+    KELVARA_JX_LOAD_HOOK_OVERRIDES;
     [[nodiscard]] std::uint32_t
     SaveData(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
 

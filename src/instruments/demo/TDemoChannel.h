@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/TEnumSet.h"
+#include "platform/rtl/TEnumSet.h"
 #include "generator/model/IFGSettings.h"
 #include "instruments/demo/DemoSignal.h"
 #include "instruments/demo/IDemoInstrument.h"

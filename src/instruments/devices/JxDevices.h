@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/TEnumSet.h"
+#include "platform/rtl/TEnumSet.h"
 #include "foundation/ValueRecords.h"
 
 #include <array>

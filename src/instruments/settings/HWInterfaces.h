@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/CommonInterfaces.h"
-#include "foundation/TEnumSet.h"
+#include "platform/rtl/TEnumSet.h"
 #include "platform/rtl/TypeInfo.h"
 
 #include <array>

@@ -51,11 +51,7 @@ public:
 protected:
     void CreateSubObjects() override;
     void InitSubObjects() override;
-    void BeforeLoad(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t &dwOptions) override;
-    void AfterLoad(TIFFStream *aIFF,
-                   PChunkItem aChunk,
-                   std::uint32_t dwOptions,
-                   std::uint32_t &result) override;
+    KELVARA_JX_LOAD_HOOK_OVERRIDES;
     KELVARA_JX_DATA_CHUNK_OVERRIDES;
 
     // Made by the descendant's constructor: the lists with the instrument's functions and

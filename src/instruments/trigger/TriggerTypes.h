@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/TEnumSet.h"
+#include "platform/rtl/TEnumSet.h"
 #include "platform/rtl/TypeInfo.h"
 
 #include <array>

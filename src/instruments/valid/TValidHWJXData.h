@@ -159,11 +159,7 @@ public:
 protected:
     // Loading starts again from the current settings and takes the axis of the first saved
     // source; the channels share one loader, so that their blocks share one base.
-    void BeforeLoad(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t &dwOptions) override;
-    void AfterLoad(TIFFStream *aIFF,
-                   PChunkItem aChunk,
-                   std::uint32_t dwOptions,
-                   std::uint32_t &result) override;
+    KELVARA_JX_LOAD_HOOK_OVERRIDES;
 
 private:
     friend class TValidChannelJXData;

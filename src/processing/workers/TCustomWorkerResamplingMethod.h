@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/TEnumSet.h"
+#include "platform/rtl/TEnumSet.h"
 #include "platform/com/TGUID.h"
 #include "signals/IWorkerResamplingMethod.h"
 #include "signals/TJXDataWorkerSISO.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/TEnumSet.h"
+#include "platform/rtl/TEnumSet.h"
 #include "foundation/TOwnInterfacedObject.h"
 #include "platform/com/TComPtr.h"
 #include "platform/com/TGUID.h"

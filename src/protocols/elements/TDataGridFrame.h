@@ -2,7 +2,7 @@
 
 #include "data/arrays/JXVarType.h"
 #include "foundation/EventMethodTypes.h"
-#include "foundation/TEnumSet.h"
+#include "platform/rtl/TEnumSet.h"
 #include "foundation/TJxPropertyUIValues.h"
 #include "foundation/TObject.h"
 #include "platform/com/TComPtr.h"

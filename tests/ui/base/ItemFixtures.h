@@ -1,7 +1,7 @@
 #pragma once
 
 #include "UiBaseFixture.h"
-#include "foundation/TEnumSet.h"
+#include "platform/rtl/TEnumSet.h"
 #include "foundation/TJxInterfaceItemListObject.h"
 #include "foundation/TJxPropertyObject.h"
 #include "platform/rtl/PublishedMembers.h"

@@ -5,7 +5,7 @@
 #include "foundation/EnumItemInfo.h"
 #include "foundation/IJxAction.h"
 #include "foundation/IJxProperty.h"
-#include "foundation/TEnumSet.h"
+#include "platform/rtl/TEnumSet.h"
 #include "foundation/TJxInterfaceItemListObject.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/PublishedMembers.h"

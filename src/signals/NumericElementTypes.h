@@ -1,53 +1,12 @@
 #pragma once
 
-#include "data/arrays/JXVarType.h"
+#include "data/arrays/JXElementKind.h"
 
 #include <cstdint>
 #include <limits>
 #include <type_traits>
 
 namespace kelvara {
-
-namespace numeric_detail {
-
-template <class... T>
-struct TTypeList
-{};
-
-// The C++ types of the numeric element types, the integers by width.
-using TNumericTypes = TTypeList<std::int8_t,
-                                std::uint8_t,
-                                std::int16_t,
-                                std::uint16_t,
-                                std::int32_t,
-                                std::uint32_t,
-                                std::int64_t,
-                                std::uint64_t,
-                                float,
-                                double>;
-
-// Calls visit with a zero of T when T is the C++ type of `type`.
-template <bool bUInt64, class T, class Visit>
-bool VisitIfTypeOf(TJXVarType type, Visit &visit)
-{
-    if constexpr (!bUInt64 && std::is_same_v<T, std::uint64_t>) {
-        return false;
-    } else {
-        if (type != JXVarTypeOf<T>) {
-            return false;
-        }
-        visit(T{});
-        return true;
-    }
-}
-
-template <bool bUInt64, class Visit, class... T>
-bool VisitTypeOf(TJXVarType type, Visit &visit, TTypeList<T...>)
-{
-    return (VisitIfTypeOf<bUInt64, T>(type, visit) || ...);
-}
-
-} // namespace numeric_detail
 
 // Calls visit with a zero of the C++ type of a numeric element type (Int8 to Int64, UInt8 to
 // UInt64, Float32, Float64), so that a kernel templated over the sample type is picked once
@@ -56,7 +15,16 @@ bool VisitTypeOf(TJXVarType type, Visit &visit, TTypeList<T...>)
 template <bool bUInt64 = true, class Visit>
 bool VisitNumericType(TJXVarType type, Visit &&visit)
 {
-    return numeric_detail::VisitTypeOf<bUInt64>(type, visit, numeric_detail::TNumericTypes{});
+    return VisitElementKind(type, [&](auto kind) {
+        using K = decltype(kind);
+        if constexpr (K::Class == TElementClass::Number
+                      && (bUInt64 || !std::is_same_v<typename K::Element, std::uint64_t>)) {
+            visit(typename K::Element{});
+            return true;
+        } else {
+            return false;
+        }
+    });
 }
 
 // The lowest and highest value of an integer element type as doubles (those of the 64-bit

@@ -44,10 +44,7 @@ public:
     TWorkerCrankshaftAngle *WorkerCrankshaftAngle() const noexcept { return FWorkerCrankshaftAngle; }
 
 protected:
-    TCustomSignal *NewInstance() const override;
-    void CreateSubObjects() override;
-    void SourceChanged(ISource *aSource, std::uint32_t dwChanges) override;
-    KELVARA_JX_DATA_CHUNK_OVERRIDES;
+    KELVARA_SINK_BLOCK_OVERRIDES;
 
 private:
     TWorkerCrankshaftAngle *FWorkerCrankshaftAngle;

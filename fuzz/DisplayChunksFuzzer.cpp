@@ -269,21 +269,15 @@ void LoadContainerGroup(TIFFStream *iff, PChunkItem group)
     for (const TTabPosSet tabs : {TTabPosSet{TTabPos::tpEnd},
                                   TTabPosSet{TTabPos::tpBegin},
                                   TTabPosSet{TTabPos::tpBegin, TTabPos::tpEnd}}) {
-        for (const TTabRect &tab : ScaleContainerTabs(
-                 TObjectOrientation::ooVertical, fields.Tabbed, tabs, boxes, width, 200)) {
+        const TScaleContainerShape shape{
+            TObjectOrientation::ooVertical, fields.Tabbed, tabs, boxes, width, 200};
+        for (const TTabRect &tab : ScaleContainerTabs(shape)) {
             if (tab.Index < 0 || tab.Index >= count) {
                 Finding("tab names no scale");
             }
         }
         for (const TPoint click : {TPoint{5, 5}, TPoint{width - 1, 190}, TPoint{width / 2, 10}}) {
-            const auto hit = ScaleContainerTabAt(TObjectOrientation::ooVertical,
-                                                 fields.Tabbed,
-                                                 tabs,
-                                                 boxes,
-                                                 width,
-                                                 200,
-                                                 click.X,
-                                                 click.Y);
+            const auto hit = ScaleContainerTabAt(shape, click.X, click.Y);
             if (hit && (*hit < 0 || *hit >= count)) {
                 Finding("click hits no scale");
             }

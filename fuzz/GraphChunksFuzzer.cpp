@@ -42,6 +42,10 @@ public:
             }
         }
     }
+    // Comments and the value window load into the graph's own objects; the walk is what
+    // this target checks.
+    void LoadComment(TIFFStream *, PChunkItem, std::uint32_t) override {}
+    void LoadCursorWindow(TIFFStream *, PChunkItem, std::uint32_t) override {}
     TComPtr<ISignal> CreateSubObject(TGraphSubObjectKind kind,
                                      std::optional<std::uint32_t>,
                                      TIFFStream *iff,

@@ -163,12 +163,12 @@ public:
                                     TIFFStream *iff,
                                     PChunkItem group,
                                     std::uint32_t options) = 0;
-    // One sub-object's group of a known kind; `lineNumber` is its "NUM " when present.
-    // Answers the object made, or nil.
     // A direct "COMM" group: one comment, in file order.
     virtual void LoadComment(TIFFStream *iff, PChunkItem group, std::uint32_t options) = 0;
     // The "CUWI" group, once the value window of the graph's type is open.
     virtual void LoadCursorWindow(TIFFStream *iff, PChunkItem group, std::uint32_t options) = 0;
+    // One sub-object's group of a known kind; `lineNumber` is its "NUM " when present.
+    // Answers the object made, or nil.
     virtual TComPtr<ISignal> CreateSubObject(TGraphSubObjectKind kind,
                                              std::optional<std::uint32_t> lineNumber,
                                              TIFFStream *iff,

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -60,17 +59,7 @@ std::string TMATStream::HeaderText(double dateTime, std::string_view host)
     if (!TryDecodeDateTime(dateTime, parts)) {
         parts = {1899, 12, 30, 0, 0, 0, 0};
     }
-    std::array<char, 32> stamp{};
-    std::snprintf(stamp.data(),
-                  stamp.size(),
-                  "%04d-%02d-%02d %02d:%02d:%02d",
-                  parts.Year,
-                  parts.Month,
-                  parts.Day,
-                  parts.Hour,
-                  parts.Minute,
-                  parts.Second);
-    return "MATLAB 5.0 MAT-file, Platform: PCWIN, Created on " + std::string(stamp.data())
+    return "MATLAB 5.0 MAT-file, Platform: PCWIN, Created on " + DateTimeText(parts)
            + " by Velmor software (" + std::string(host.substr(0, 24)) + ").";
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 namespace kelvara {
@@ -84,6 +85,35 @@ TDateTimeParts DecodeDateTime(TDateTime value)
         throw EConvertError(std::string_view("Invalid date value"));
     }
     return parts;
+}
+
+namespace {
+
+std::string DateTimePartsText(const char *format, const TDateTimeParts &parts)
+{
+    char text[32];
+    std::snprintf(text,
+                  sizeof text,
+                  format,
+                  parts.Year,
+                  parts.Month,
+                  parts.Day,
+                  parts.Hour,
+                  parts.Minute,
+                  parts.Second);
+    return text;
+}
+
+} // namespace
+
+std::string CompactDateTimeText(const TDateTimeParts &parts)
+{
+    return DateTimePartsText("%04d%02d%02d_%02d%02d%02d", parts);
+}
+
+std::string DateTimeText(const TDateTimeParts &parts)
+{
+    return DateTimePartsText("%04d-%02d-%02d %02d:%02d:%02d", parts);
 }
 
 TDateTime NowDateTime()

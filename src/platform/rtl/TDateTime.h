@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace kelvara {
 
@@ -34,6 +35,11 @@ TDateTime EncodeDateTime(const TDateTimeParts &parts);
 bool TryDecodeDateTime(TDateTime value, TDateTimeParts &parts) noexcept;
 // Raises EConvertError "Invalid date value" where TryDecodeDateTime fails.
 TDateTimeParts DecodeDateTime(TDateTime value);
+
+// "yyyymmdd_hhnnss" of `parts`, the stamp file names carry.
+std::string CompactDateTimeText(const TDateTimeParts &parts);
+// "yyyy-mm-dd hh:nn:ss" of `parts`.
+std::string DateTimeText(const TDateTimeParts &parts);
 
 // The system's wall clock in local time, to the millisecond.
 TDateTime NowDateTime();

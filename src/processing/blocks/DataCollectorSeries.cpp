@@ -28,17 +28,7 @@ WideString SeriesTimeStamp(TDateTime value)
     if (!TryDecodeDateTime(value, parts)) {
         (void)TryDecodeDateTime(NowDateTime(), parts);
     }
-    char text[32];
-    std::snprintf(text,
-                  sizeof text,
-                  "%04d%02d%02d_%02d%02d%02d",
-                  parts.Year,
-                  parts.Month,
-                  parts.Day,
-                  parts.Hour,
-                  parts.Minute,
-                  parts.Second);
-    return Utf8ToWide(text);
+    return Utf8ToWide(CompactDateTimeText(parts));
 }
 
 WideString SeriesFileNamePart(const WideString &blockName)

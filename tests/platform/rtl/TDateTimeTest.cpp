@@ -77,6 +77,28 @@ TEST(TDateTimeTest, RefusesPartsAndValuesOutsideTheCalendar)
     EXPECT_THROW(DecodeDateTime(-1e9), EConvertError);
 }
 
+TEST(TDateTimeTest, WritesTheTimeStampTexts)
+{
+    struct TStampCase
+    {
+        TDateTimeParts Parts;
+        const char *Compact;
+        const char *Text;
+    };
+    const TStampCase cases[] = {
+        {{2026, 3, 7, 9, 5, 4, 999}, "20260307_090504", "2026-03-07 09:05:04"},
+        {{1, 1, 1, 0, 0, 0, 0}, "00010101_000000", "0001-01-01 00:00:00"},
+        {{9999, 12, 31, 23, 59, 59, 0}, "99991231_235959", "9999-12-31 23:59:59"},
+        // The empty parts some callers fall back to for a value that is no date.
+        {{}, "00000000_000000", "0000-00-00 00:00:00"},
+    };
+    for (const TStampCase &c : cases) {
+        SCOPED_TRACE(c.Compact);
+        EXPECT_EQ(CompactDateTimeText(c.Parts), c.Compact);
+        EXPECT_EQ(DateTimeText(c.Parts), c.Text);
+    }
+}
+
 TEST(TDateTimeTest, NowIsAPlausibleLocalTime)
 {
     const TDateTimeParts now = DecodeDateTime(NowDateTime());

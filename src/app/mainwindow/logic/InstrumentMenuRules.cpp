@@ -3,8 +3,6 @@
 #include "instruments/devicelist/TDeviceList.h"
 #include "platform/rtl/NumberFormat.h"
 
-#include <cstdio>
-
 namespace kelvara {
 
 namespace {
@@ -86,18 +84,8 @@ WideString SeriesIndexFileName(const WideString &folder, TDateTime dataTime)
     if (!TryDecodeDateTime(dataTime, parts)) {
         parts = {};
     }
-    char stamp[32];
-    std::snprintf(stamp,
-                  sizeof stamp,
-                  "%04d%02d%02d_%02d%02d%02d",
-                  parts.Year,
-                  parts.Month,
-                  parts.Day,
-                  parts.Hour,
-                  parts.Minute,
-                  parts.Second);
-    for (const char *c = stamp; *c != '\0'; ++c) {
-        name += static_cast<char16_t>(*c);
+    for (const char c : CompactDateTimeText(parts)) {
+        name += static_cast<char16_t>(c);
     }
     return name + u".jxidx";
 }

@@ -98,28 +98,6 @@ void TCustomAnalyzerSink::PassDone()
     }
 }
 
-void TCustomAnalyzerSink::RegisterWindowItem(TObject *form,
-                                             const char *name,
-                                             std::uint32_t textID,
-                                             std::int32_t category)
-{
-    InterfaceItems().RegisterInterfaceItem(form, name, textID, category);
-}
-
-void TCustomAnalyzerSink::UnregisterWindowItem(const char *name) noexcept
-{
-    try {
-        InterfaceItems().UnRegisterInterfaceItem(name);
-    } catch (...) {
-        // A closing window has nothing to do about an item that is already gone.
-    }
-}
-
-void TCustomAnalyzerSink::WindowItemChanged(std::string_view name)
-{
-    InterfaceItems().Changed(name);
-}
-
 void TCustomAnalyzerSink::WindowDestroyed()
 {
     if (FForm) {

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string_view>
 
 namespace kelvara {
 
@@ -53,13 +52,6 @@ public:
     static WideString SourceDisplayName(ISource *aSource);
     WideString WindowCaption() const;
     TAnalyzerView *View() const noexcept { return FForm.get(); }
-    // Items the window publishes on the analyser (bring to front, always on top).
-    void RegisterWindowItem(TObject *form,
-                            const char *name,
-                            std::uint32_t textID,
-                            std::int32_t category);
-    void UnregisterWindowItem(const char *name) noexcept;
-    void WindowItemChanged(std::string_view name);
     // The window code reports the end of the window: the analyser disconnects its sources,
     // forgets the window and, unless it is itself ending, leaves the setup.
     void WindowDestroyed();

@@ -162,28 +162,6 @@ WideString TSinkCompressionTest::WindowCaption() const
     return GetName(0, TNameFlags::FromBits(WindowNameOptions));
 }
 
-void TSinkCompressionTest::RegisterWindowItem(TObject *form,
-                                              const char *name,
-                                              std::uint32_t textID,
-                                              std::int32_t category)
-{
-    InterfaceItems().RegisterInterfaceItem(form, name, textID, category);
-}
-
-void TSinkCompressionTest::UnregisterWindowItem(const char *name) noexcept
-{
-    try {
-        InterfaceItems().UnRegisterInterfaceItem(name);
-    } catch (...) {
-        // A closing window has nothing to do about an item that is already gone.
-    }
-}
-
-void TSinkCompressionTest::WindowItemChanged(std::string_view name)
-{
-    InterfaceItems().Changed(name);
-}
-
 void TSinkCompressionTest::WindowDestroyed()
 {
     // The view goes with its window.

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string_view>
 
 namespace kelvara {
 
@@ -69,14 +68,6 @@ public:
     TCompressionTestView *Window() const noexcept { return FForm.get(); }
     // The window's caption: the sink's name.
     WideString WindowCaption() const;
-    // Items the window publishes on the sink (bring to front, always on top).
-    void RegisterWindowItem(TObject *form,
-                            const char *name,
-                            std::uint32_t textID,
-                            std::int32_t category);
-    void UnregisterWindowItem(const char *name) noexcept;
-    // A window item changed its value.
-    void WindowItemChanged(std::string_view name);
     // The window code reports the end of the window: the sink forgets it and, unless it is
     // itself ending, leaves the setup.
     void WindowDestroyed();

@@ -3,9 +3,7 @@
 #include "protocols/decoders/TCustomAnalyzerSink.h"
 #include "ui/base/TOwnForm.h"
 #include "ui/base/QtTexts.h"
-
-#include <QObject>
-#include <QPointer>
+#include "ui/base/TSinkToolWindow.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -92,31 +90,14 @@ public:
     template <class TSink>
     explicit TAnalyzerWindowView(TSink &sink)
         : FSink(sink)
-        , FForm(new TForm(sink))
-    {
-        FForm->OnPropertyChanged = TNotifyString(this, &TAnalyzerWindowView::Changed);
-        FSink.RegisterWindowItem(FForm, "FormToFront", 0x1002C8, 10000);
-        FSink.RegisterWindowItem(FForm, "AlwaysOnTop", 0x1001B6, 5500);
-        FSink.Log().SetObserver(this);
-        TCustomAnalyzerSink *owner = &FSink;
-        FDestroyed = QObject::connect(FForm, &QObject::destroyed, [this, owner] {
-            FForm = nullptr;
+        , FForm(new TForm(sink), sink.InterfaceItems(), [owner = &FSink] {
             owner->WindowDestroyed();
-        });
+        })
+    {
+        FSink.Log().SetObserver(this);
     }
 
-    ~TAnalyzerWindowView() override
-    {
-        QObject::disconnect(FDestroyed);
-        FSink.Log().SetObserver(nullptr);
-        FSink.UnregisterWindowItem("FormToFront");
-        FSink.UnregisterWindowItem("AlwaysOnTop");
-        if (FForm) {
-            FForm->OnPropertyChanged = {};
-            FForm->hide();
-            FForm->deleteLater();
-        }
-    }
+    ~TAnalyzerWindowView() override { FSink.Log().SetObserver(nullptr); }
 
     void SetCaption(const WideString &caption) override
     {
@@ -173,11 +154,8 @@ protected:
     }
 
 private:
-    void Changed(TObject * /*sender*/, std::string_view name) { FSink.WindowItemChanged(name); }
-
     TCustomAnalyzerSink &FSink;
-    QPointer<TForm> FForm;
-    QMetaObject::Connection FDestroyed;
+    TSinkToolWindow<TForm> FForm;
 };
 
 } // namespace kelvara

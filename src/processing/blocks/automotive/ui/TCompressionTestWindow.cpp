@@ -7,11 +7,11 @@
 #include "ui/base/TGlobalImagesRegistry.h"
 #include "ui/base/TJXAction.h"
 #include "ui/base/TJxImageList.h"
+#include "ui/base/TSinkToolWindow.h"
 #include "ui/base/VectorPictures.h"
 
 #include <QIcon>
 #include <QPixmap>
-#include <QPointer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -23,9 +23,6 @@ namespace {
 constexpr std::int32_t PictureAlwaysOnTop = 0;
 constexpr std::int32_t PictureHelp = 11;
 constexpr std::int32_t HelpContext = 725;
-constexpr std::uint32_t TextFormToFront = 0x1002C8;
-// The program's wording of the always-on-top switch, as every tool window shows it.
-constexpr std::uint32_t TextAlwaysOnTop = 0x1001B6;
 
 struct TRowLook
 {
@@ -40,52 +37,38 @@ constexpr std::array<TRowLook, 3> Rows{{
     {0x1002AD, 0x008000, 0x0080FF, 0x0000FF},
 }};
 
+// The compression test's window, hidden, with its icon, help context and three rows.
+TCompressionTestWindow *MakeCompressionTestForm()
+{
+    auto *form = new TCompressionTestWindow();
+    form->setAttribute(Qt::WA_DeleteOnClose, true);
+    form->HelpContext = HelpContext;
+    try {
+        form->setWindowIcon(QIcon(QPixmap::fromImage(LoadVectorPicture("snkCT"))));
+    } catch (const Exception &) {
+        // A build without the picture keeps the program's icon.
+    }
+    form->SetRowCount(static_cast<std::int32_t>(Rows.size()));
+    for (std::size_t i = 0; i < Rows.size(); ++i) {
+        TBarDispayRow *row = form->GetRow(static_cast<std::int32_t>(i));
+        row->SetBarColor(Rows[i].Bar);
+        row->SetBarColorWarning(Rows[i].Warning);
+        row->SetBarColorError(Rows[i].Error);
+        row->SetCaption(UITexts.GetItem(Rows[i].Caption));
+    }
+    form->TntFormResize();
+    return form;
+}
+
 // The sink's view of its window: the form, freed when the user closes it (which ends the
 // sink) or when the sink lets go of it.
 class TCompressionTestWindowView final : public TCompressionTestView
 {
 public:
     explicit TCompressionTestWindowView(TSinkCompressionTest &sink)
-        : FSink(sink)
-        , FForm(new TCompressionTestWindow())
-    {
-        FForm->setAttribute(Qt::WA_DeleteOnClose, true);
-        FForm->HelpContext = HelpContext;
-        try {
-            FForm->setWindowIcon(QIcon(QPixmap::fromImage(LoadVectorPicture("snkCT"))));
-        } catch (const Exception &) {
-            // A build without the picture keeps the program's icon.
-        }
-        FForm->SetRowCount(static_cast<std::int32_t>(Rows.size()));
-        for (std::size_t i = 0; i < Rows.size(); ++i) {
-            TBarDispayRow *row = FForm->GetRow(static_cast<std::int32_t>(i));
-            row->SetBarColor(Rows[i].Bar);
-            row->SetBarColorWarning(Rows[i].Warning);
-            row->SetBarColorError(Rows[i].Error);
-            row->SetCaption(UITexts.GetItem(Rows[i].Caption));
-        }
-        FForm->TntFormResize();
-        FForm->OnPropertyChanged = TNotifyString(this, &TCompressionTestWindowView::Changed);
-        FSink.RegisterWindowItem(FForm, "FormToFront", TextFormToFront, 10000);
-        FSink.RegisterWindowItem(FForm, "AlwaysOnTop", TextAlwaysOnTop, 5500);
-        TSinkCompressionTest *owner = &FSink;
-        FDestroyed = QObject::connect(FForm, &QObject::destroyed, [this, owner] {
-            FForm = nullptr;
-            owner->WindowDestroyed();
-        });
-    }
-
-    ~TCompressionTestWindowView() override
-    {
-        QObject::disconnect(FDestroyed);
-        FSink.UnregisterWindowItem("FormToFront");
-        FSink.UnregisterWindowItem("AlwaysOnTop");
-        if (FForm) {
-            FForm->OnPropertyChanged = {};
-            FForm->hide();
-            FForm->deleteLater();
-        }
-    }
+        : FForm(
+            MakeCompressionTestForm(), sink.InterfaceItems(), [&sink] { sink.WindowDestroyed(); })
+    {}
 
     void SetCaption(const WideString &caption) override
     {
@@ -113,14 +96,10 @@ public:
         }
     }
 
-    TCompressionTestWindow *Form() const noexcept { return FForm; }
+    TCompressionTestWindow *Form() const noexcept { return FForm.Get(); }
 
 private:
-    void Changed(TObject * /*sender*/, std::string_view name) { FSink.WindowItemChanged(name); }
-
-    TSinkCompressionTest &FSink;
-    QPointer<TCompressionTestWindow> FForm;
-    QMetaObject::Connection FDestroyed;
+    TSinkToolWindow<TCompressionTestWindow> FForm;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/CommonInterfaces.h"
+#include "instruments/settings/HWInterfaces.h"
 #include "instruments/trigger/TChannelTriggerSettings.h"
 #include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "instruments/trigger/TTriggerInputSettings.h"

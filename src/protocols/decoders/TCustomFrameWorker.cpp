@@ -1,6 +1,7 @@
 #include "protocols/decoders/TCustomFrameWorker.h"
 
 #include "data/objects/IJXDataFactory.h"
+#include "data/objects/JXDataCreation.h"
 #include "protocols/decoders/SectionRecords.h"
 
 namespace kelvara {

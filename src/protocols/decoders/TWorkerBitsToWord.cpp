@@ -15,6 +15,7 @@
 #include "platform/rtl/PublishedMembers.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 namespace kelvara {
@@ -195,7 +196,8 @@ void TWorkerBitsToWord::DoWork()
         const auto *bits = static_cast<const std::uint16_t *>(bitAccess->GetDataPointer());
         const void *positions = positionAccess->GetDataPointer();
         const auto pack = [&](const auto *typedPositions, auto *sections) {
-            const TBitBlock block{typedPositions, bits, n, bLSBFirst, w, bEnds};
+            using P = std::remove_cvref_t<decltype(*typedPositions)>;
+            const TBitBlock<P> block{typedPositions, bits, n, bLSBFirst, w, bEnds};
             return PackWords(wordType, block, FPending, words.data(), sections);
         };
         if (bIs32) {

@@ -579,6 +579,11 @@ void TSinkLine::DrawYt()
     }
 }
 
+void TSinkLine::FreeDrawBuffer() noexcept
+{
+    FDrawBuffer.reset();
+}
+
 void TSinkLine::CheckDrawBuffer()
 {
     const TRect r = FGraph->DrawRect();

@@ -130,7 +130,7 @@ public:
     void DrawXY(TCanvas &canvas, const TRect &rect, TDrawnTiles *drawn = nullptr);
     // The XY picture, the size of the draw rect, black where nothing is drawn.
     void CheckDrawBuffer();
-    void FreeDrawBuffer() noexcept { FDrawBuffer.reset(); }
+    void FreeDrawBuffer() noexcept;
 
     TDrawStyle DrawStyle = dsLinearInterpolation;
 

@@ -5,6 +5,7 @@
 #include "foundation/UIEnumerations.h"
 #include "instruments/settings/TCachedSettings.h"
 #include "instruments/trigger/TriggerInterfaces.h"
+#include "platform/com/TInterfaced.h"
 
 #include <array>
 #include <cstdint>
@@ -78,32 +79,16 @@ protected:
 // A trigger that offers the typed trigger interface `Iface` (derived from ITrigger) as well,
 // routing the methods Iface shares with ITrigger to TTrigger.
 template <class Iface>
-class TTriggerWith : public TTrigger, public Iface
+class TTriggerWith : public TInterfaced<TTrigger, Iface>
 {
 public:
-    using TTrigger::TTrigger;
+    using TInterfaced<TTrigger, Iface>::TInterfaced;
 
-    HRESULT QueryInterface(const TGUID &iid, void **obj) noexcept override
-    {
-        return TTrigger::QueryInterface(iid, obj);
-    }
-    std::int32_t _AddRef() noexcept override { return TTrigger::_AddRef(); }
-    std::int32_t _Release() noexcept override { return TTrigger::_Release(); }
     TComPtr<ISettings> GetCurrent() override { return TTrigger::GetCurrent(); }
     TComPtr<ISettings> GetNext() override { return TTrigger::GetNext(); }
     TComPtr<ISettings> GetSettings(TSettingsGroupEx group) override
     {
         return TTrigger::GetSettings(group);
-    }
-
-protected:
-    bool GetInterface(const TGUID &iid, void **obj) noexcept override
-    {
-        if (iid == Iface::IID) {
-            *obj = static_cast<Iface *>(this);
-            return true;
-        }
-        return TTrigger::GetInterface(iid, obj);
     }
 };
 

@@ -20,7 +20,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t JXID_Range = 0x10006E;
 constexpr int ListDropDownCount = 15;
 constexpr int ListStartWidth = 60;
 constexpr int ListTextMargin = 25;

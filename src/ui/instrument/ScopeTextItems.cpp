@@ -4,7 +4,9 @@
 #include "foundation/IJXObject.h"
 #include "foundation/TSourceEventsSingleSink.h"
 #include "platform/rtl/NumberFormat.h"
+#include "signals/SignalFlags.h"
 #include "ui/base/QtTexts.h"
+#include "ui/instrument/core/InstrumentTextIDs.h"
 #include "ui/instrument/core/ScopeActionRules.h"
 
 #include <QPalette>
@@ -14,10 +16,7 @@ namespace kelvara {
 namespace {
 
 constexpr std::uint32_t JXID_NameItemHint = 0x100347;
-constexpr std::uint32_t JXID_UnitTime = 0x1000A2;
-constexpr std::uint32_t JXID_UnitDivision = 0x10029F;
 constexpr std::int32_t ChannelNameImage = 3;
-constexpr std::uint32_t NameChangedFlag = 0x10000000;
 constexpr std::uint32_t DemoScopeProductID = 1;
 constexpr QRgb MeasuringBackground = 0xFF0000;
 constexpr QRgb MeasuringText = 0xFFFF00;
@@ -153,7 +152,7 @@ void TItemScopeName::NextSettingsChanged(IInterface *, TSettingMask changes)
 
 void TItemScopeName::SourceChanged(TObject *, IInterface *source, std::uint32_t changes)
 {
-    if ((changes & NameChangedFlag) != 0 && Supports<IJXObject>(source)) {
+    if ((changes & ChangeName) != 0 && Supports<IJXObject>(source)) {
         setText(ToQString(ObjectName(source, 11)));
     }
 }
@@ -331,12 +330,12 @@ void TCustomItemScopeLabelMeasurementTime::NextSettingsChanged(IInterface *, TSe
 }
 
 TItemScopeLabelMeasurementTime::TItemScopeLabelMeasurementTime(QObject *owner)
-    : TCustomItemScopeLabelMeasurementTime(owner, 1.0, UITexts.GetItem(JXID_UnitTime))
+    : TCustomItemScopeLabelMeasurementTime(owner, 1.0, UITexts.GetItem(JXID_UnitSeconds))
 {}
 
 TItemScopeLabelTimePerDiv::TItemScopeLabelTimePerDiv(QObject *owner)
     : TCustomItemScopeLabelMeasurementTime(
-        owner, 10.0, UITexts.GetItem(JXID_UnitTime) + u"/" + UITexts.GetItem(JXID_UnitDivision))
+        owner, 10.0, UITexts.GetItem(JXID_UnitSeconds) + u"/" + UITexts.GetItem(JXID_UnitDivision))
 {}
 
 TCustomItemScopeValuePanel::TCustomItemScopeValuePanel(QObject *owner, const TScopePanelRule &rule)

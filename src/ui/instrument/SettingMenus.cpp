@@ -31,14 +31,9 @@ using THandler = void (*)(TJxMenuItemEx &);
 
 constexpr std::uint32_t JXID_CustomValue = 0x10009F;
 constexpr std::uint32_t JXID_Channels = 0x100061;
-constexpr std::uint32_t JXID_Samples = 0x10006A;
-constexpr std::uint32_t JXID_Hertz = 0x1000A3;
 constexpr std::uint32_t JXID_Bit = 0x1000A0;
-constexpr std::uint32_t JXID_Seconds = 0x1000A2;
-constexpr std::uint32_t JXID_Division = 0x10029F;
 constexpr std::uint32_t JXID_DC = 0x10009D;
 constexpr std::uint32_t JXID_AC = 0x10009E;
-constexpr std::uint32_t JXID_Volt = 0x1000A4;
 constexpr std::uint32_t JXID_Ampere = 0x1000A5;
 constexpr std::uint32_t JXID_Ohm = 0x1000A6;
 constexpr std::uint32_t JXID_AutoRanging = 0x100070;
@@ -236,11 +231,11 @@ void AddRanges(TMenuBuilder &menu, ISettings &next, const TWritable &writable, b
         const std::optional<std::int64_t> coupling = Read(next, chn::Coupling);
         WideString unit =
             coupling ? Literal(ValueKindDisplayUnitText(static_cast<std::uint32_t>(*coupling)))
-                     : MenuText(JXID_Volt);
+                     : MenuText(JXID_UnitVolt);
         double scale = 1.0 / FixedScale(FixedRangeBits);
         if (perDivision) {
             scale /= coupling == CouplingOhm ? 8 : 4;
-            unit += u"/" + MenuText(JXID_Division);
+            unit += u"/" + MenuText(JXID_UnitDivision);
         }
         const std::optional<std::int64_t> current = Read(next, chn::Range);
         for (std::int64_t i = 0; i < *count; ++i) {
@@ -269,8 +264,8 @@ void AddCouplings(TMenuBuilder &menu, ISettings &next, std::uint64_t couplings)
         const char *Name;
     };
     // By coupling ordinal: DC volts, AC volts, DC amperes, AC amperes, ohms.
-    constexpr TRowText texts[] = {{JXID_DC, JXID_Volt, "CouplingItemDCV"},
-                                  {JXID_AC, JXID_Volt, "CouplingItemACV"},
+    constexpr TRowText texts[] = {{JXID_DC, JXID_UnitVolt, "CouplingItemDCV"},
+                                  {JXID_AC, JXID_UnitVolt, "CouplingItemACV"},
                                   {JXID_DC, JXID_Ampere, "CouplingItemDCA"},
                                   {JXID_AC, JXID_Ampere, "CouplingItemACA"},
                                   {0, JXID_Ohm, "CouplingItemOhm"}};
@@ -305,9 +300,9 @@ void AddTimes(TMenuBuilder &menu, ISettings &next, bool perDivision)
         MenuCurrentTime(asDouble(Read(next, ins::DataSize), 0),
                         asDouble(Read(next, ins::SampleFrequency), FixedFrequencyBits),
                         perDivision);
-    WideString unit = MenuText(JXID_Seconds);
+    WideString unit = MenuText(JXID_UnitSeconds);
     if (perDivision) {
-        unit += u"/" + MenuText(JXID_Division);
+        unit += u"/" + MenuText(JXID_UnitDivision);
     }
     for (const TMenuTimeEntry &entry : series) {
         menu.Add(SI(entry.Value) + unit, entry.Tag).SetChecked(MenuTimeMatches(entry, current));
@@ -510,7 +505,7 @@ void BuildInstrumentSettingMenu(TJxMenuItemEx &item,
                 if (const std::optional<std::int64_t> entry =
                         Read(*next, ins::SampleFrequencies, i)) {
                     menu.Add(RightAligned(SI(FixedToDouble(*entry, FixedFrequencyBits))
-                                          + MenuText(JXID_Hertz)),
+                                          + MenuText(JXID_UnitHertz)),
                              i);
                 }
             }
@@ -642,8 +637,8 @@ void BuildTriggerSettingMenu(TJxMenuItemEx &item,
             const WideString caption =
                 milliseconds == TimeOutInfiniteTag ? MenuText(JXID_Infinite)
                 : milliseconds == 0
-                    ? u"0 " + MenuText(JXID_Seconds)
-                    : SI(static_cast<double>(milliseconds) / 1000) + MenuText(JXID_Seconds);
+                    ? u"0 " + MenuText(JXID_UnitSeconds)
+                    : SI(static_cast<double>(milliseconds) / 1000) + MenuText(JXID_UnitSeconds);
             menu.Add(caption, milliseconds);
         }
         menu.AddDialog(TimeOutDialogTag);

@@ -19,8 +19,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t JXID_TimeOutCaption = 0x100072;
-
 void SetCaption(TJXAction &action, const WideString &caption)
 {
     action.setText(ToQString(caption));
@@ -174,7 +172,7 @@ bool TCustomActionTriggerTimeOut::Execute()
 TActionTriggerForce::TActionTriggerForce(QObject *owner)
     : TCustomActionTriggerNext(owner)
 {
-    SetCaption(*this, UITexts.GetItem(0x10025E));
+    SetCaption(*this, UITexts.GetItem(JXID_Trigger));
     ImageIndex = ImageTriggerForce;
     ShortCut = ShortCutOf(vkSpace, 0);
 }
@@ -250,7 +248,7 @@ TActionTriggerTimeOutInf::TActionTriggerTimeOutInf(QObject *owner)
 TActionTriggerProperties::TActionTriggerProperties(QObject *owner)
     : TCustomActionTriggerNext(owner)
 {
-    SetCaption(*this, UITexts.GetItem(0x100351));
+    SetCaption(*this, UITexts.GetItem(JXID_TriggerProperties));
     ImageIndex = ImageTriggerProperties;
     setCheckable(true);
     FormAttachementChanged().Add({this, &TActionTriggerProperties::AttachmentChanged});
@@ -333,7 +331,7 @@ TActionTriggerHysteresisUp::TActionTriggerHysteresisUp(QObject *owner)
 TActionTriggerSource::TActionTriggerSource(QObject *owner)
     : TCustomActionTriggerNext(owner)
 {
-    SetCaption(*this, UITexts.GetItem(0x10008B));
+    SetCaption(*this, UITexts.GetItem(JXID_TriggerSource));
     ImageIndex = ImageTriggerSourceOn;
     setCheckable(true);
 }

@@ -38,8 +38,6 @@ constexpr std::uint32_t JXID_KindPercent = 0x100289;
 constexpr std::uint32_t JXID_KindAbsolute = 0x10028A;
 constexpr std::uint32_t JXID_KindSamples = 0x10028C;
 constexpr std::uint32_t JXID_KindTime = 0x1000AE;
-constexpr std::uint32_t JXID_UnitPercent = 0x1000A7;
-constexpr std::uint32_t JXID_UnitSamples = 0x10006A;
 constexpr std::uint32_t JXID_TriggerLevel = 0x100075;
 constexpr std::uint32_t JXID_TriggerLevel2 = 0x100343;
 constexpr std::uint32_t JXID_TriggerHysteresis = 0x100078;
@@ -178,7 +176,7 @@ void LevelChange(TJxMenuItemEx &sender, bool hysteresis)
         const TEditKind percent{Text(JXID_KindPercent),
                                 0,
                                 100,
-                                UnitToDisplayText(Text(JXID_UnitPercent)),
+                                UnitToDisplayText(Text(JXID_Percent)),
                                 TValidateType::vtFloat};
         const TEditKind absolute{Text(JXID_KindAbsolute),
                                  hysteresis ? 0 : low,
@@ -291,9 +289,9 @@ void TMethods::PreSamplesChange(TJxMenuItemEx &sender)
             value = ratio * length / frequency;
         }
         const TEditKind percent{
-            Text(JXID_KindPercent), 0, 100, Text(JXID_UnitPercent), TValidateType::vtFloat};
+            Text(JXID_KindPercent), 0, 100, Text(JXID_Percent), TValidateType::vtFloat};
         const TEditKind samples{
-            Text(JXID_KindSamples), 0, length, Text(JXID_UnitSamples), TValidateType::vtInteger};
+            Text(JXID_KindSamples), 0, length, Text(JXID_Samples), TValidateType::vtInteger};
         const TEditKind time{Text(JXID_KindTime),
                              0,
                              length / frequency,

@@ -2,6 +2,7 @@
 
 #include "common/TextTable.h"
 #include "ui/instrument/TMaskSelector.h"
+#include "ui/instrument/core/InstrumentTextIDs.h"
 #include "ui/instrument/core/SettingMenuRules.h"
 
 #include <QPainter>
@@ -13,7 +14,6 @@ namespace kelvara {
 namespace {
 
 constexpr std::uint32_t JXID_And = 0x100098;
-constexpr std::uint32_t JXID_Or = 0x100099;
 constexpr TColor clSkyBlue = 0xF0CAA6;
 
 std::optional<TPanelRect> SizeOf(const TMaskSelector *selector)

@@ -8,6 +8,7 @@
 #include "ui/base/QtUITexts.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/instrument/TriggerKindImages.h"
+#include "ui/instrument/core/InstrumentTextIDs.h"
 #include "ui/instrument/core/ShadowLineRules.h"
 
 #include <QCheckBox>
@@ -80,7 +81,7 @@ TTriggerInputFrame::TTriggerInputFrame(QWidget *parent)
     setProperty("helpContext", 702);
 
     FTimeOutPanel = MakePanel(this);
-    FTimeOutLabel = new QLabel(UIText(0x100072), FTimeOutPanel);
+    FTimeOutLabel = new QLabel(UIText(JXID_TimeOutCaption), FTimeOutPanel);
     FTimeOutLabel->setAlignment(Qt::AlignCenter);
     FTimeOutBox = MakeCombo(FTimeOutPanel,
                             {QStringLiteral("0 s / ") + UIText(0x100356),
@@ -88,11 +89,11 @@ TTriggerInputFrame::TTriggerInputFrame(QWidget *parent)
                              QStringLiteral("100 ms"),
                              QStringLiteral("1 s"),
                              QStringLiteral("10 s"),
-                             UIText(0x100074) + QStringLiteral(" / ") + UIText(0x100010)});
+                             UIText(JXID_Infinite) + QStringLiteral(" / ") + UIText(0x100010)});
     FTimeOutBox->setCurrentIndex(2);
 
     FForcePanel = MakePanel(this);
-    FForceLabel = new QLabel(UIText(0x10025E), FForcePanel);
+    FForceLabel = new QLabel(UIText(JXID_Trigger), FForcePanel);
     FForceLabel->setAlignment(Qt::AlignCenter);
     FForceButton = new QPushButton(QStringLiteral("space"), FForcePanel);
 
@@ -231,7 +232,7 @@ void TTriggerInputFrame::ApplyTimeOutBox()
         SetTimeOut(-1);
     } else if (const std::optional<double> value = ReadTriggerSeconds(FromQString(text))) {
         SetTimeOut(*value);
-    } else if (const QString infinite = UIText(0x100074);
+    } else if (const QString infinite = UIText(JXID_Infinite);
                !infinite.isEmpty() && text.startsWith(infinite)) {
         SetTimeOut(-1);
     }

@@ -7,6 +7,7 @@
 #include "ui/instrument/TTriggerInputConnectedFrame.h"
 #include "ui/instrument/TTriggerInputFrame.h"
 #include "ui/instrument/TTriggerPropertiesFrameConnected.h"
+#include "ui/instrument/core/InstrumentTextIDs.h"
 #include "ui/instrument/core/TriggerInputRules.h"
 
 #include <QCheckBox>
@@ -62,7 +63,7 @@ TTriggerSystemConnectedFrame::TTriggerSystemConnectedFrame(QWidget *parent)
     FDown->setArrowType(Qt::DownArrow);
     FUp = new QToolButton(FTop);
     FUp->setArrowType(Qt::UpArrow);
-    FInfinite = new QCheckBox(UIText(0x100074), FTop);
+    FInfinite = new QCheckBox(UIText(JXID_Infinite), FTop);
     for (QWidget *widget : {static_cast<QWidget *>(FTimeOut),
                             static_cast<QWidget *>(FDown),
                             static_cast<QWidget *>(FUp),
@@ -167,7 +168,7 @@ void TTriggerSystemConnectedFrame::SetInstrumentTrigger(IInstrumentTrigger *valu
 void TTriggerSystemConnectedFrame::FillSources()
 {
     FSource->clear();
-    FSource->addItem(UIText(0x1001F0));
+    FSource->addItem(UIText(JXID_NoSource));
     const TInputCollection &inputs = FInputs->TriggerInputFrame().Inputs();
     for (std::int32_t i = 0; i < inputs.Count(); ++i) {
         FSource->addItem(ToQString(inputs.GetItem(i).Name));

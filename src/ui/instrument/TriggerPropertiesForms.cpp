@@ -8,14 +8,13 @@
 #include "ui/base/TriggerWindowHook.h"
 #include "ui/instrument/TTriggerPropertiesFrameConnected.h"
 #include "ui/instrument/TTriggerSystemConnectedFrame.h"
+#include "ui/instrument/core/InstrumentTextIDs.h"
 
 #include <QVBoxLayout>
 
 namespace kelvara {
 
 namespace {
-
-constexpr std::uint32_t JXID_TriggerProperties = 0x100351;
 
 void FillClient(QWidget &client, QWidget *content)
 {
@@ -95,7 +94,7 @@ TTriggerSystemForm::TTriggerSystemForm(QWidget *owner)
     , FFrame(new TTriggerSystemConnectedFrame(Client()))
 {
     setObjectName(QStringLiteral("TriggerSystemForm"));
-    setWindowTitle(ToQString(UITexts.GetItem(0x10025E)));
+    setWindowTitle(ToQString(UITexts.GetItem(JXID_Trigger)));
     FillClient(*Client(), FFrame);
     FFrame->OnTriggerHiding = [this] { TriggerHiding(); };
 }

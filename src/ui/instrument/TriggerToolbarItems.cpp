@@ -23,9 +23,6 @@ namespace {
 
 constexpr std::uint32_t JXID_PreTriggerKnob = 0x100071;
 constexpr std::uint32_t JXID_TimeOutLabel = 0x100073;
-constexpr std::uint32_t JXID_TriggerSourcesLabel = 0x10008B;
-constexpr std::uint32_t JXID_Trigger = 0x10025E;
-constexpr std::uint32_t JXID_Percent = 0x1000A7;
 constexpr int SourceTextLength = 20;
 
 constexpr std::uint64_t PreSamplesBit = SettingBit(3);
@@ -116,7 +113,7 @@ TItemTriggerPanelTimeOutSrc::TItemTriggerPanelTimeOutSrc(QObject *owner)
     : TCustomPanelItemTriggerNext(owner)
 {
     setText(ToQString(UITexts.GetItem(JXID_TimeOutLabel) + u" + "
-                      + UITexts.GetItem(JXID_TriggerSourcesLabel)));
+                      + UITexts.GetItem(JXID_TriggerSource)));
     BeginUpdate();
     SetLabelCount(2);
     SetLabelText(0,
@@ -250,7 +247,7 @@ void TItemTriggerLabelSourceValueOnly::NextSettingsChanged(IInterface *, TSettin
     if (ChangesHit(changes, TriggerSourceBits)) {
         const WideString sources = TriggerItemSourcesText(FTrigger.Get(), *FTriggerNext);
         SetValueText(TruncateWithEllipsis(sources, SourceTextLength));
-        SetHint(UITexts.GetItem(JXID_TriggerSourcesLabel) + u": " + sources);
+        SetHint(UITexts.GetItem(JXID_TriggerSource) + u": " + sources);
     }
 }
 

@@ -15,24 +15,18 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t JXID_UnitHertz = 0x1000A3;
 constexpr std::uint32_t JXID_UnitPointsLabel = 0x100271;
-constexpr std::uint32_t JXID_UnitSamplesPanel = 0x10006A;
 constexpr std::uint32_t JXID_UnitBits = 0x1000A1;
-constexpr std::uint32_t JXID_UnitVolt = 0x1000A4;
-constexpr std::uint32_t JXID_UnitDivision = 0x10029F;
 constexpr std::uint32_t JXID_SampleFrequency = 0x10006B;
 constexpr std::uint32_t JXID_RecordLength = 0x10006C;
 constexpr std::uint32_t JXID_Resolution = 0x100105;
 constexpr std::uint32_t JXID_TimeBase = 0x10015A;
-constexpr std::uint32_t JXID_Range = 0x10006E;
 constexpr std::uint32_t JXID_FullBandwidth = 0x100010;
 constexpr std::uint32_t JXID_InstrumentName = 0x100191;
 constexpr std::uint32_t JXID_InstrumentNameShort = 0x100192;
 constexpr std::uint32_t JXID_NamePanel = 0x1002F4;
 constexpr std::uint32_t JXID_NamePanelShort = 0x1002F5;
 constexpr std::uint32_t JXID_SerialNumber = 0x10005E;
-constexpr std::uint32_t JXID_ChannelName = 0x100060;
 
 namespace ins = instrument_index;
 namespace chn = channel_index;
@@ -233,29 +227,28 @@ WideString TimebaseLabel0Text()
 WideString TimebaseLabel1Text(ISettings &next)
 {
     const std::optional<std::int64_t> length = ReadSetting(next, ins::DataSize);
-    const WideString lengthText = length
-                                      ? FloatToStrPrefix(static_cast<double>(*length), 6, 3, false)
-                                            + Text(JXID_UnitSamplesPanel)
-                                      : WideString(UnreadableText);
+    const WideString lengthText =
+        length ? FloatToStrPrefix(static_cast<double>(*length), 6, 3, false) + Text(JXID_Samples)
+               : WideString(UnreadableText);
     return OrUnreadable(SampleFrequencyText(next)) + u", " + lengthText;
 }
 
 WideString TimebaseLabel1Placeholder()
 {
-    return u"50 M" + Text(JXID_UnitHertz) + u", 5 k" + Text(JXID_UnitSamplesPanel);
+    return u"50 M" + Text(JXID_UnitHertz) + u", 5 k" + Text(JXID_Samples);
 }
 
 WideString RecordLengthPanelText(ISettings &next)
 {
     if (const std::optional<std::int64_t> length = ReadSetting(next, ins::DataSize)) {
-        return IntToStr(*length) + u" " + Text(JXID_UnitSamplesPanel);
+        return IntToStr(*length) + u" " + Text(JXID_Samples);
     }
     return UnreadableText;
 }
 
 WideString RecordLengthPanelPlaceholder()
 {
-    return u"5000 " + Text(JXID_UnitSamplesPanel);
+    return u"5000 " + Text(JXID_Samples);
 }
 
 WideString FrequencyResolutionPanelText(ISettings &next)
@@ -381,7 +374,7 @@ bool ChannelNameEnabled(ISettings &next)
 
 WideString ChannelNamePlaceholder()
 {
-    return Text(JXID_ChannelName) + u"1";
+    return Text(JXID_ChannelShort) + u"1";
 }
 
 bool BandwidthListVisible(ISettings *next)

@@ -20,9 +20,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr std::uint32_t JXID_OrWord = 0x100099;
-constexpr std::uint32_t JXID_Percent = 0x1000A7;
-constexpr std::uint32_t JXID_NoSource = 0x1001F0;
 constexpr std::int64_t StepTolerance = 100;
 
 } // namespace
@@ -65,7 +62,7 @@ TShortCut TriggerSourceShortCut(TShortCut current, std::int32_t channelNr)
 WideString UsedTriggerSourcesText(IInterface *trigger)
 {
     WideString parts;
-    const WideString separator = u" " + UITexts.GetItem(JXID_OrWord) + u" ";
+    const WideString separator = u" " + UITexts.GetItem(JXID_Or) + u" ";
     if (const TComPtr<IInstrument> instrument = Query<IInstrument>(trigger)) {
         const std::int32_t count = instrument->GetChannelCount();
         for (std::int32_t i = 1; i <= count; ++i) {

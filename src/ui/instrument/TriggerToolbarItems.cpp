@@ -152,33 +152,43 @@ void TItemTriggerPanelTimeOutSrc::NextSettingsChanged(IInterface *, TSettingMask
     EndUpdate();
 }
 
-TItemTriggerLabelPresamplesValueOnly::TItemTriggerLabelPresamplesValueOnly(QObject *owner)
+TCustomItemTriggerSettingLabel::TCustomItemTriggerSettingLabel(QObject *owner, std::uint64_t bits)
     : TCustomLabelItemTriggerNext(owner)
+    , FBits(bits)
+{}
+
+void TCustomItemTriggerSettingLabel::SetTriggerNext(ITriggerSettings *settings)
+{
+    TCustomLabelItemTriggerNext::SetTriggerNext(settings);
+    setVisible(AnyNative(FTriggerNext.Get(), FBits, false));
+}
+
+void TCustomItemTriggerSettingLabel::NextSettingsChanged(IInterface *, TSettingMask changes)
+{
+    if (!FTriggerNext) {
+        return;
+    }
+    if (ChangesHit(changes, WriteMaskBit)) {
+        setEnabled(AnyWritable(*FTriggerNext, FBits));
+    }
+    if (ChangesHit(changes, FBits)) {
+        ShowSettings(*FTriggerNext);
+    }
+}
+
+TItemTriggerLabelPresamplesValueOnly::TItemTriggerLabelPresamplesValueOnly(QObject *owner)
+    : TCustomItemTriggerSettingLabel(owner, PreSamplesBit)
 {
     // The placeholder is set by the most derived item, whose SetValueText is not yet in
     // force here.
     SetCaption(u"50 " + UITexts.GetItem(JXID_Percent));
 }
 
-void TItemTriggerLabelPresamplesValueOnly::SetTriggerNext(ITriggerSettings *settings)
+void TItemTriggerLabelPresamplesValueOnly::ShowSettings(ITriggerSettings &next)
 {
-    TCustomLabelItemTriggerNext::SetTriggerNext(settings);
-    setVisible(AnyNative(FTriggerNext.Get(), PreSamplesBit, false));
-}
-
-void TItemTriggerLabelPresamplesValueOnly::NextSettingsChanged(IInterface *, TSettingMask changes)
-{
-    if (!FTriggerNext) {
-        return;
-    }
-    if (ChangesHit(changes, WriteMaskBit)) {
-        setEnabled(AnyWritable(*FTriggerNext, PreSamplesBit));
-    }
-    if (ChangesHit(changes, PreSamplesBit)) {
-        const WideString text = PreSamplesItemText(ReadSetting(*FTriggerNext, PreSamplesSetting));
-        SetValueText(text);
-        SetHint(UITexts.GetItem(JXID_PreTrigger) + u": " + text);
-    }
+    const WideString text = PreSamplesItemText(ReadSetting(next, PreSamplesSetting));
+    SetValueText(text);
+    SetHint(UITexts.GetItem(JXID_PreTrigger) + u": " + text);
 }
 
 void TItemTriggerLabelPresamplesValueOnly::SetValueText(const WideString &text)
@@ -198,57 +208,29 @@ void TItemTriggerLabelPresamples::SetValueText(const WideString &text)
 }
 
 TItemTriggerLabelTimeOut::TItemTriggerLabelTimeOut(QObject *owner)
-    : TCustomLabelItemTriggerNext(owner)
+    : TCustomItemTriggerSettingLabel(owner, TimeOutBit)
 {
     SetCaption(u"100 m" + UITexts.GetItem(JXID_UnitSeconds));
 }
 
-void TItemTriggerLabelTimeOut::SetTriggerNext(ITriggerSettings *settings)
+void TItemTriggerLabelTimeOut::ShowSettings(ITriggerSettings &next)
 {
-    TCustomLabelItemTriggerNext::SetTriggerNext(settings);
-    setVisible(AnyNative(FTriggerNext.Get(), TimeOutBit, false));
-}
-
-void TItemTriggerLabelTimeOut::NextSettingsChanged(IInterface *, TSettingMask changes)
-{
-    if (!FTriggerNext) {
-        return;
-    }
-    if (ChangesHit(changes, WriteMaskBit)) {
-        setEnabled(AnyWritable(*FTriggerNext, TimeOutBit));
-    }
-    if (ChangesHit(changes, TimeOutBit)) {
-        const WideString text = TimeOutItemText(ReadSetting(*FTriggerNext, TimeOutSetting));
-        SetCaption(text);
-        SetHint(PanelTimeOutText(text));
-    }
+    const WideString text = TimeOutItemText(ReadSetting(next, TimeOutSetting));
+    SetCaption(text);
+    SetHint(PanelTimeOutText(text));
 }
 
 TItemTriggerLabelSourceValueOnly::TItemTriggerLabelSourceValueOnly(QObject *owner)
-    : TCustomLabelItemTriggerNext(owner)
+    : TCustomItemTriggerSettingLabel(owner, TriggerSourceBits)
 {
     SetCaption(u"(" + UITexts.GetItem(JXID_ChannelShort) + u"1)");
 }
 
-void TItemTriggerLabelSourceValueOnly::SetTriggerNext(ITriggerSettings *settings)
+void TItemTriggerLabelSourceValueOnly::ShowSettings(ITriggerSettings &next)
 {
-    TCustomLabelItemTriggerNext::SetTriggerNext(settings);
-    setVisible(AnyNative(FTriggerNext.Get(), TriggerSourceBits, false));
-}
-
-void TItemTriggerLabelSourceValueOnly::NextSettingsChanged(IInterface *, TSettingMask changes)
-{
-    if (!FTriggerNext) {
-        return;
-    }
-    if (ChangesHit(changes, WriteMaskBit)) {
-        setEnabled(AnyWritable(*FTriggerNext, TriggerSourceBits));
-    }
-    if (ChangesHit(changes, TriggerSourceBits)) {
-        const WideString sources = TriggerItemSourcesText(FTrigger.Get(), *FTriggerNext);
-        SetValueText(TruncateWithEllipsis(sources, SourceTextLength));
-        SetHint(UITexts.GetItem(JXID_TriggerSource) + u": " + sources);
-    }
+    const WideString sources = TriggerItemSourcesText(FTrigger.Get(), next);
+    SetValueText(TruncateWithEllipsis(sources, SourceTextLength));
+    SetHint(UITexts.GetItem(JXID_TriggerSource) + u": " + sources);
 }
 
 void TItemTriggerLabelSourceValueOnly::SetValueText(const WideString &text)

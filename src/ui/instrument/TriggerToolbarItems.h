@@ -98,15 +98,32 @@ public:
     void NextSettingsChanged(IInterface *sender, TSettingMask changes) override;
 };
 
+// A label of the trigger settings `bits`: shown when one of them is natively readable,
+// enabled while one is writable; ShowSettings rebuilds its texts when one changes.
+class TCustomItemTriggerSettingLabel : public TCustomLabelItemTriggerNext
+{
+public:
+    TCustomItemTriggerSettingLabel(QObject *owner, std::uint64_t bits);
+    void SetTriggerNext(ITriggerSettings *settings) override;
+    void NextSettingsChanged(IInterface *sender, TSettingMask changes) override;
+
+protected:
+    virtual void ShowSettings(ITriggerSettings &next) = 0;
+
+private:
+    const std::uint64_t FBits;
+};
+
 // The pre-trigger part in percent.
-class TItemTriggerLabelPresamplesValueOnly : public TCustomLabelItemTriggerNext
+class TItemTriggerLabelPresamplesValueOnly : public TCustomItemTriggerSettingLabel
 {
 public:
     explicit TItemTriggerLabelPresamplesValueOnly(QObject *owner = nullptr);
-    void SetTriggerNext(ITriggerSettings *settings) override;
-    void NextSettingsChanged(IInterface *sender, TSettingMask changes) override;
     // Makes `text` the caption.
     virtual void SetValueText(const WideString &text);
+
+protected:
+    void ShowSettings(ITriggerSettings &next) override;
 };
 
 // The same under a title line.
@@ -118,22 +135,24 @@ public:
 };
 
 // The time-out.
-class TItemTriggerLabelTimeOut : public TCustomLabelItemTriggerNext
+class TItemTriggerLabelTimeOut : public TCustomItemTriggerSettingLabel
 {
 public:
     explicit TItemTriggerLabelTimeOut(QObject *owner = nullptr);
-    void SetTriggerNext(ITriggerSettings *settings) override;
-    void NextSettingsChanged(IInterface *sender, TSettingMask changes) override;
+
+protected:
+    void ShowSettings(ITriggerSettings &next) override;
 };
 
 // The trigger sources in use, cut to 20 characters (the hint keeps them whole).
-class TItemTriggerLabelSourceValueOnly : public TCustomLabelItemTriggerNext
+class TItemTriggerLabelSourceValueOnly : public TCustomItemTriggerSettingLabel
 {
 public:
     explicit TItemTriggerLabelSourceValueOnly(QObject *owner = nullptr);
-    void SetTriggerNext(ITriggerSettings *settings) override;
-    void NextSettingsChanged(IInterface *sender, TSettingMask changes) override;
     virtual void SetValueText(const WideString &text);
+
+protected:
+    void ShowSettings(ITriggerSettings &next) override;
 };
 
 // The same without brackets under a title line.

@@ -4,7 +4,7 @@
 #include "ui/base/QtTexts.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/instrument/ScopeItemClasses.h"
-#include "ui/instrument/core/InstrumentTextIDs.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 #include "ui/instrument/core/ScopeActionRules.h"
 
 #include <QIcon>
@@ -25,8 +25,6 @@ constexpr int ListStartWidth = 60;
 constexpr int ListTextMargin = 25;
 constexpr int CouplingMargin = 22;
 constexpr int SpinWidth = 16;
-constexpr std::int32_t ImageList = 24;
-constexpr std::int32_t ImageSpin = 27;
 
 constexpr TSettingIndex Coupling = TSettingIndex::si7;
 constexpr TSettingIndex Range = TSettingIndex::si8;
@@ -238,13 +236,13 @@ void TCustomItemScopeList::Activated(int index)
 TItemScopeBandwidths::TItemScopeBandwidths(QObject *owner)
     : TCustomItemScopeList(owner, JXID_Bandwidth, NewListCombo(), BandwidthListRule)
 {
-    ImageIndex = ImageList;
+    ImageIndex = ImageItemList;
 }
 
 TItemScopeRanges::TItemScopeRanges(QObject *owner)
     : TCustomItemScopeList(owner, JXID_Range, NewListCombo(), RangeListRule)
 {
-    ImageIndex = ImageList;
+    ImageIndex = ImageItemList;
 }
 
 TItemScopeCouplings::TItemScopeCouplings(QObject *owner)
@@ -295,7 +293,7 @@ TCustomItemScopeSpin::TCustomItemScopeSpin(QObject *owner,
     , FSpin(new TScopeSpinButton)
     , FRule(rule)
 {
-    ImageIndex = ImageSpin;
+    ImageIndex = ImageItemSpin;
     const QString caption = ToQString(UITexts.GetItem(captionID));
     setText(caption);
     setToolTip(caption);

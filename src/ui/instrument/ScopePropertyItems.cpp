@@ -7,7 +7,7 @@
 #include "foundation/InterfaceItemNames.h"
 #include "platform/rtl/Exception.h"
 #include "ui/base/TJxTBItemAction.h"
-#include "ui/instrument/core/InstrumentTextIDs.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 #include "ui/instrument/core/ScopeActionRules.h"
 
 namespace kelvara {

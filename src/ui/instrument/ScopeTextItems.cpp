@@ -6,7 +6,7 @@
 #include "platform/rtl/NumberFormat.h"
 #include "signals/SignalFlags.h"
 #include "ui/base/QtTexts.h"
-#include "ui/instrument/core/InstrumentTextIDs.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 #include "ui/instrument/core/ScopeActionRules.h"
 
 #include <QPalette>
@@ -16,7 +16,6 @@ namespace kelvara {
 namespace {
 
 constexpr std::uint32_t JXID_NameItemHint = 0x100347;
-constexpr std::int32_t ChannelNameImage = 3;
 constexpr std::uint32_t DemoScopeProductID = 1;
 constexpr QRgb MeasuringBackground = 0xFF0000;
 constexpr QRgb MeasuringText = 0xFFFF00;
@@ -109,7 +108,7 @@ TItemScopeName::TItemScopeName(QObject *owner)
     : TCustomItemScopeNext(owner)
     , FEventSink(std::make_unique<TSourceEventsSingleSink>())
 {
-    ImageIndex = ChannelNameImage;
+    ImageIndex = ImageChannelName;
     setText(ToQString(ChannelNamePlaceholder()));
     setToolTip(ToQString(UITexts.GetItem(JXID_NameItemHint)));
     FEventSink->OnSourceChanged = TChangedEvent(this, &TItemScopeName::SourceChanged);

@@ -12,7 +12,7 @@
 #include "platform/rtl/NumberFormat.h"
 #include "ui/instrument/TMethods.h"
 #include "ui/instrument/TMethods_p.h"
-#include "ui/instrument/core/InstrumentTextIDs.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 #include "ui/instrument/core/SettingMenuRules.h"
 #include "ui/instrument/core/SettingMenuSeries.h"
 

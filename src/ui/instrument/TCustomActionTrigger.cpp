@@ -9,7 +9,7 @@
 #include "ui/base/QtTexts.h"
 #include "ui/base/TFormAttachement.h"
 #include "ui/instrument/TriggerPropertiesForms.h"
-#include "ui/instrument/core/InstrumentTextIDs.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 #include "ui/instrument/core/ScopeActionRules.h"
 #include "ui/instrument/core/ScopeItemRules.h"
 #include "ui/instrument/core/TTriggerTimeOutMemory.h"

@@ -15,7 +15,7 @@
 #include "ui/base/TEditFormMultiKnd.h"
 #include "ui/instrument/TMethods.h"
 #include "ui/instrument/TMethods_p.h"
-#include "ui/instrument/core/InstrumentTextIDs.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 #include "ui/instrument/core/SettingMenuRules.h"
 
 #include <cmath>

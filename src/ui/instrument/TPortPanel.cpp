@@ -2,7 +2,7 @@
 
 #include "common/TextTable.h"
 #include "ui/instrument/TMaskSelector.h"
-#include "ui/instrument/core/InstrumentTextIDs.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 #include "ui/instrument/core/SettingMenuRules.h"
 
 #include <QPainter>

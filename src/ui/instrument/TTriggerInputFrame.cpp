@@ -8,7 +8,7 @@
 #include "ui/base/QtUITexts.h"
 #include "ui/base/TJxImageList.h"
 #include "ui/instrument/TriggerKindImages.h"
-#include "ui/instrument/core/InstrumentTextIDs.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 #include "ui/instrument/core/ShadowLineRules.h"
 
 #include <QCheckBox>

@@ -22,7 +22,7 @@
 #include "ui/base/TJxMenuView.h"
 #include "ui/instrument/TTriggerPainter.h"
 #include "ui/instrument/TriggerPropertiesForms.h"
-#include "ui/instrument/core/InstrumentTextIDs.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 
 #include <QEvent>
 #include <QMenu>

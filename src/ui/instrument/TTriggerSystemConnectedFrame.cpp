@@ -7,7 +7,7 @@
 #include "ui/instrument/TTriggerInputConnectedFrame.h"
 #include "ui/instrument/TTriggerInputFrame.h"
 #include "ui/instrument/TTriggerPropertiesFrameConnected.h"
-#include "ui/instrument/core/InstrumentTextIDs.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 #include "ui/instrument/core/TriggerInputRules.h"
 
 #include <QCheckBox>

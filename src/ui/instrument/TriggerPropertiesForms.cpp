@@ -8,7 +8,7 @@
 #include "ui/base/TriggerWindowHook.h"
 #include "ui/instrument/TTriggerPropertiesFrameConnected.h"
 #include "ui/instrument/TTriggerSystemConnectedFrame.h"
-#include "ui/instrument/core/InstrumentTextIDs.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 
 #include <QVBoxLayout>
 

@@ -7,7 +7,7 @@
 #include "ui/base/QtTexts.h"
 #include "ui/base/TToolbarItemStore.h"
 #include "ui/instrument/TSpinButton.h"
-#include "ui/instrument/core/InstrumentTextIDs.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 #include "ui/instrument/core/ScopeActionRules.h"
 #include "ui/instrument/core/ScopeItemRules.h"
 #include "ui/instrument/core/TriggerToolbarRules.h"

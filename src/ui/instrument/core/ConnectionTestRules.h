@@ -4,6 +4,7 @@
 #include "foundation/UIEnumerations.h"
 #include "platform/rtl/TColor.h"
 #include "platform/rtl/WideString.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,19 +15,6 @@ namespace kelvara {
 // What the connection-test commands of the dock bars and the connection-test window decide:
 // the enabled, checked, caption and picture rules of the actions, the colours of a channel's
 // tile and the arithmetic of the window's layout. Main thread.
-
-// Pictures of the instrument toolbar strip.
-inline constexpr std::int32_t ImageNotConnected = 9;
-inline constexpr std::int32_t ImageConnectionTest = 10;
-inline constexpr std::int32_t ImageConnectionTestWindow = 11;
-inline constexpr std::int32_t ImageConnected = 12;
-
-// Texts.
-inline constexpr std::uint32_t ConnectionTestTextID = 0x100259;
-inline constexpr std::uint32_t ConnectionTestWindowTextID = 0x10025A;
-inline constexpr std::uint32_t ConnectedTextID = 0x1002A7;
-inline constexpr std::uint32_t NotConnectedTextID = 0x1002A8;
-inline constexpr std::uint32_t DemoConnectionTestQuestionTextID = 0x100403;
 
 // The trace of the answer to the demonstration's question.
 inline constexpr std::u16string_view ViewConnectionTestVideoTrace = u"ShowViewConnectionTestVideo";

@@ -3,23 +3,13 @@
 #include "foundation/CommonInterfaces.h"
 #include "platform/com/TComPtr.h"
 #include "platform/rtl/WideString.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace kelvara {
-
-// Pictures of the instrument toolbar strip ("ImgInstrumentToolbarPNG") that the measuring
-// actions show.
-inline constexpr std::int32_t ImageAutoSetup = 2;
-inline constexpr std::int32_t ImageDisconnectAll = 5;
-inline constexpr std::int32_t ImageCreateMeter = 6;
-inline constexpr std::int32_t ImageBlockMode = 21;
-inline constexpr std::int32_t ImageStreamMode = 22;
-inline constexpr std::int32_t ImageOneShot = 23;
-inline constexpr std::int32_t ImageStart = 32;
-inline constexpr std::int32_t ImageStop = 33;
 
 // All 64 settings bits: what a freshly bound settings group announces.
 inline constexpr std::uint64_t AllSettingsBits = ~std::uint64_t{0};

@@ -5,7 +5,7 @@
 #include "instruments/hw/CouplingUnitTexts.h"
 #include "instruments/settings/HWInterfaces.h"
 #include "platform/rtl/NumberFormat.h"
-#include "ui/instrument/core/InstrumentTextIDs.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 #include "ui/instrument/core/ScopeActionRules.h"
 #include "ui/instrument/core/ScopeStepRules.h"
 

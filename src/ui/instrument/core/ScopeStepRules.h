@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/CommonInterfaces.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,20 +15,6 @@ namespace kelvara {
 // record's duration (time resolution) and the time per division. All functions read and
 // write the next settings group of the bound instrument or channel; any failed read makes a
 // step impossible, and a sample frequency of 0 or less counts as a failed read. Main thread.
-
-// Pictures of the instrument toolbar strip that the step actions show.
-inline constexpr std::int32_t ImageDataSizeDown = 16;
-inline constexpr std::int32_t ImageDataSizeUp = 17;
-inline constexpr std::int32_t ImageSampleFrequencyDown = 18;
-inline constexpr std::int32_t ImageSampleFrequencyUp = 19;
-inline constexpr std::int32_t ImageRangeDown = 25;
-inline constexpr std::int32_t ImageRangeUp = 26;
-inline constexpr std::int32_t ImageResolutionDown = 28;
-inline constexpr std::int32_t ImageResolutionUp = 29;
-inline constexpr std::int32_t ImageTimePerDivDown = 34;
-inline constexpr std::int32_t ImageTimePerDivUp = 35;
-inline constexpr std::int32_t ImageTimeResolutionDown = 36;
-inline constexpr std::int32_t ImageTimeResolutionUp = 37;
 
 // A value stepped through a list of allowed values in ascending order: the value, the list
 // (read with the position put into the value) and the number of entries.

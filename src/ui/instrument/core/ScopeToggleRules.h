@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/CommonInterfaces.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,16 +13,6 @@ namespace kelvara {
 // on or off, and the coupling buttons (DC, AC and the DC/AC toggle), which keep the unit of
 // the channel's coupling (volt or ampere). All read and write the channel's next settings
 // group; a failed read disables or unchecks. Main thread.
-
-// Pictures of the instrument toolbar strip that the switches show.
-inline constexpr std::int32_t ImageAutoRangingOff = 0;
-inline constexpr std::int32_t ImageAutoRangingOn = 1;
-inline constexpr std::int32_t ImageCouplingAC = 13;
-inline constexpr std::int32_t ImageCouplingDCAC = 14;
-inline constexpr std::int32_t ImageCouplingDC = 15;
-inline constexpr std::int32_t ImageProbeGainInvert = 20;
-inline constexpr std::int32_t ImageSafeGroundOn = 30;
-inline constexpr std::int32_t ImageSafeGroundOff = 31;
 
 inline constexpr TSettingIndex CouplingSetting = TSettingIndex::si7;
 inline constexpr TSettingIndex AutoRangingSetting = TSettingIndex::si11;

@@ -9,7 +9,7 @@
 #include "instruments/trigger/TriggerInterfaces.h"
 #include "instruments/trigger/TriggerTexts.h"
 #include "platform/rtl/NumberFormat.h"
-#include "ui/instrument/core/InstrumentTextIDs.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 #include "ui/instrument/core/ScopeActionRules.h"
 #include "ui/instrument/core/ScopeItemRules.h"
 

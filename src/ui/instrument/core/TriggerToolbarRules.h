@@ -3,6 +3,7 @@
 #include "foundation/CommonInterfaces.h"
 #include "platform/rtl/TShortCut.h"
 #include "platform/rtl/WideString.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,22 +16,6 @@ namespace kelvara {
 // and the texts of the trigger items. Ratios are fractions of the full range in units of
 // 2^-52, time-outs seconds in units of 2^-32 (negative: wait for ever). Main thread (the
 // texts come from the user-interface text table).
-
-// Pictures of the instrument toolbar strip that the trigger commands and items show.
-inline constexpr std::int32_t ImageTriggerForce = 38;
-inline constexpr std::int32_t ImageHysteresisDown = 39;
-inline constexpr std::int32_t ImageHysteresisUp = 40;
-inline constexpr std::int32_t ImageLevelDown = 41;
-inline constexpr std::int32_t ImageLevelUp = 42;
-inline constexpr std::int32_t ImagePreSamplesDown = 43;
-inline constexpr std::int32_t ImagePreSamplesKnob = 44;
-inline constexpr std::int32_t ImagePreSamplesUp = 45;
-inline constexpr std::int32_t ImageTriggerProperties = 46;
-inline constexpr std::int32_t ImageTriggerSourceOff = 47;
-inline constexpr std::int32_t ImageTriggerSourceOn = 48;
-inline constexpr std::int32_t ImageTimeOut0 = 49;
-inline constexpr std::int32_t ImageTimeOut1 = 50;
-inline constexpr std::int32_t ImageTimeOutInfinite = 51;
 
 // Trigger settings the commands and items use.
 inline constexpr TSettingIndex TriggerUsedSetting = TSettingIndex::si2;

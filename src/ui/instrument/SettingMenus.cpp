@@ -32,11 +32,8 @@ using THandler = void (*)(TJxMenuItemEx &);
 constexpr std::uint32_t JXID_CustomValue = 0x10009F;
 constexpr std::uint32_t JXID_Channels = 0x100061;
 constexpr std::uint32_t JXID_Bit = 0x1000A0;
-constexpr std::uint32_t JXID_DC = 0x10009D;
-constexpr std::uint32_t JXID_AC = 0x10009E;
 constexpr std::uint32_t JXID_Ampere = 0x1000A5;
 constexpr std::uint32_t JXID_Ohm = 0x1000A6;
-constexpr std::uint32_t JXID_AutoRanging = 0x100070;
 constexpr std::int64_t CouplingOhm = 16;
 constexpr TSettingIndex TriggerKinds = TSettingIndex::si10;
 

@@ -2,6 +2,7 @@
 
 #include "common/TUsageStatistics.h"
 #include "ui/instrument/ScopeStepActions_p.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 
 namespace kelvara {
 
@@ -48,7 +49,7 @@ bool TCustomActionScopeOnOffToggle::Execute()
 TActionScopeAutoRangingToggle::TActionScopeAutoRangingToggle(QObject *owner)
     : TCustomActionScopeOnOffToggle(owner, AutoRangingSetting, AutoRangingPictures, u"AutoRanging")
 {
-    SetCaption(*this, 0x100070);
+    SetCaption(*this, JXID_AutoRanging);
     ImageIndex = ImageAutoRangingOn;
     ShortCut = 'R';
 }

@@ -2,6 +2,7 @@
 
 #include "common/TUsageStatistics.h"
 #include "ui/instrument/ScopeStepActions_p.h"
+#include "ui/instrument/core/InstrumentResourceIDs.h"
 
 namespace kelvara {
 
@@ -11,7 +12,7 @@ namespace {
 
 WideString CouplingCaption(std::u16string_view kinds)
 {
-    return UITexts.GetItem(0x10006F) + u" : " + WideString(kinds);
+    return UITexts.GetItem(JXID_Coupling) + u" : " + WideString(kinds);
 }
 
 } // namespace
@@ -54,7 +55,7 @@ bool TCustomActionScopeCoupling::Execute()
 TActionScopeCouplingDC::TActionScopeCouplingDC(QObject *owner)
     : TCustomActionScopeCoupling(owner, TCouplingButton::cbDC)
 {
-    setText(ToQString(CouplingCaption(UITexts.GetItem(0x10009D))));
+    setText(ToQString(CouplingCaption(UITexts.GetItem(JXID_DC))));
     ImageIndex = ImageCouplingDC;
     ShortCut = 'D';
 }
@@ -62,7 +63,7 @@ TActionScopeCouplingDC::TActionScopeCouplingDC(QObject *owner)
 TActionScopeCouplingAC::TActionScopeCouplingAC(QObject *owner)
     : TCustomActionScopeCoupling(owner, TCouplingButton::cbAC)
 {
-    setText(ToQString(CouplingCaption(UITexts.GetItem(0x10009E))));
+    setText(ToQString(CouplingCaption(UITexts.GetItem(JXID_AC))));
     ImageIndex = ImageCouplingAC;
     ShortCut = 'A';
 }
@@ -70,8 +71,7 @@ TActionScopeCouplingAC::TActionScopeCouplingAC(QObject *owner)
 TActionScopeCouplingDCACToggle::TActionScopeCouplingDCACToggle(QObject *owner)
     : TCustomActionScopeCoupling(owner, TCouplingButton::cbToggle)
 {
-    setText(
-        ToQString(CouplingCaption(UITexts.GetItem(0x10009D) + u"/" + UITexts.GetItem(0x10009E))));
+    setText(ToQString(CouplingCaption(UITexts.GetItem(JXID_DC) + u"/" + UITexts.GetItem(JXID_AC))));
     ImageIndex = ImageCouplingDCAC;
 }
 

@@ -400,7 +400,7 @@ void TTriggerInputFrame::paintEvent(QPaintEvent *event)
     canvas.Font.Height = GateTextHeight;
     canvas.Font.Bold = true;
     TRect r = diagram.Gate;
-    (void)canvas.DrawText(UITexts.GetItem(0x100099), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    (void)canvas.DrawText(UITexts.GetItem(JXID_Or), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 } // namespace kelvara

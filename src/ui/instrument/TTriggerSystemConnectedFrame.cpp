@@ -57,7 +57,7 @@ TTriggerSystemConnectedFrame::TTriggerSystemConnectedFrame(QWidget *parent)
     FSourceLabel = new QLabel(UIText(0x10003D), FTop);
     FSource = new QComboBox(FTop);
     FSource->setProperty("helpContext", HelpSource);
-    FTimeOutLabel = new QLabel(UIText(0x100073), FTop);
+    FTimeOutLabel = new QLabel(UIText(JXID_TimeOutLabel), FTop);
     FTimeOut = new QLineEdit(QStringLiteral("100 ms"), FTop);
     FDown = new QToolButton(FTop);
     FDown->setArrowType(Qt::DownArrow);

@@ -22,7 +22,6 @@ namespace kelvara {
 namespace {
 
 constexpr std::uint32_t JXID_PreTriggerKnob = 0x100071;
-constexpr std::uint32_t JXID_TimeOutLabel = 0x100073;
 constexpr int SourceTextLength = 20;
 
 constexpr std::uint64_t PreSamplesBit = SettingBit(3);

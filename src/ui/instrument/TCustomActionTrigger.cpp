@@ -5,6 +5,8 @@
 #include "common/TextTable.h"
 #include "foundation/InterfaceRoutines.h"
 #include "instruments/hw/HWObjectInterfaces.h"
+#include "instruments/trigger/TChannelTriggerSettings.h"
+#include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "platform/rtl/NumberFormat.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TFormAttachement.h"
@@ -129,7 +131,7 @@ void TCustomActionTriggerTimeOut::SetTrigger(ITrigger *value)
     if (value) {
         (void)TriggerTimeOutMemoryFor(value);
     }
-    const std::uint64_t bit = SettingBit(TimeOutSetting);
+    const std::uint64_t bit = SettingBit(instrument_trigger_index::TimeOut);
     setVisible(!value || ItemVisible(FTriggerNext.Get(), bit, bit));
 }
 
@@ -138,12 +140,12 @@ void TCustomActionTriggerTimeOut::NextSettingsChanged(IInterface *, TSettingMask
     if (!FTriggerNext) {
         return;
     }
-    const std::uint64_t bit = SettingBit(TimeOutSetting);
+    const std::uint64_t bit = SettingBit(instrument_trigger_index::TimeOut);
     if (ChangesHit(changes, ReadMaskBit)) {
         SetEnabled(ItemReadable(*FTriggerNext, bit) && ItemWritable(*FTriggerNext, bit));
     }
     if (ChangesHit(changes, bit)) {
-        SetChecked(ReadSetting(*FTriggerNext, TimeOutSetting) == FValue);
+        SetChecked(ReadSetting(*FTriggerNext, instrument_trigger_index::TimeOut) == FValue);
     }
 }
 
@@ -152,13 +154,14 @@ bool TCustomActionTriggerTimeOut::Execute()
     if (!FTriggerNext) {
         return true;
     }
-    const std::optional<std::int64_t> current = ReadSetting(*FTriggerNext, TimeOutSetting);
+    const std::optional<std::int64_t> current =
+        ReadSetting(*FTriggerNext, instrument_trigger_index::TimeOut);
     if (!current) {
         return true;
     }
     TTriggerTimeOutMemory &memory = TriggerTimeOutMemoryFor(FTrigger.Get());
     const std::int64_t next = TimeOutExchange(*current, FValue, memory.BackupTimeOut);
-    (void)FTriggerNext->Put(TimeOutSetting, next);
+    (void)FTriggerNext->Put(instrument_trigger_index::TimeOut, next);
     if (next < 0) {
         TraceValue(u"Trigger.TimeOut", u"Infinite");
     } else {
@@ -180,20 +183,21 @@ TActionTriggerForce::TActionTriggerForce(QObject *owner)
 void TActionTriggerForce::SetTriggerNext(ITriggerSettings *settings)
 {
     TCustomActionTriggerNext::SetTriggerNext(settings);
-    setVisible(ItemVisible(FTriggerNext.Get(), 0, SettingBit(ForceTriggerSetting)));
+    setVisible(
+        ItemVisible(FTriggerNext.Get(), 0, SettingBit(instrument_trigger_index::ForceTrigger)));
 }
 
 void TActionTriggerForce::NextSettingsChanged(IInterface *, TSettingMask changes)
 {
     if (FTriggerNext && ChangesHit(changes, WriteMaskBit)) {
-        SetEnabled(ItemWritable(*FTriggerNext, SettingBit(ForceTriggerSetting)));
+        SetEnabled(ItemWritable(*FTriggerNext, SettingBit(instrument_trigger_index::ForceTrigger)));
     }
 }
 
 bool TActionTriggerForce::Execute()
 {
     if (FTriggerNext) {
-        (void)FTriggerNext->Put(ForceTriggerSetting, 0);
+        (void)FTriggerNext->Put(instrument_trigger_index::ForceTrigger, 0);
         Trace(u"Trigger.Force");
     }
     return true;
@@ -205,7 +209,7 @@ TActionTriggerPreSamplesDown::TActionTriggerPreSamplesDown(QObject *owner)
     SetCaption(*this, UITexts.GetItem(0x10007B));
     ImageIndex = ImagePreSamplesDown;
     ShortCut = ShortCutOf(vkLeft, scShift);
-    FSetting = PreSamplesSetting;
+    FSetting = instrument_trigger_index::PreSamples;
     FStep = PreSamplesStep;
     FTraceSetting = u"Trigger.PreSamples";
 }
@@ -216,7 +220,7 @@ TActionTriggerPreSamplesUp::TActionTriggerPreSamplesUp(QObject *owner)
     SetCaption(*this, UITexts.GetItem(0x10007C));
     ImageIndex = ImagePreSamplesUp;
     ShortCut = ShortCutOf(vkRight, scShift);
-    FSetting = PreSamplesSetting;
+    FSetting = instrument_trigger_index::PreSamples;
     FStep = PreSamplesStep;
     FTraceSetting = u"Trigger.PreSamples";
 }
@@ -294,7 +298,7 @@ TActionTriggerLevelDown::TActionTriggerLevelDown(QObject *owner)
     SetCaption(*this, UITexts.GetItem(0x100076));
     ImageIndex = ImageLevelDown;
     ShortCut = ShortCutOf(vkF1 + 6, 0);
-    FSetting = TriggerLevelSetting;
+    FSetting = channel_trigger_index::Level;
     FTraceSetting = u"Trigger.Level1";
 }
 
@@ -304,7 +308,7 @@ TActionTriggerLevelUp::TActionTriggerLevelUp(QObject *owner)
     SetCaption(*this, UITexts.GetItem(0x100077));
     ImageIndex = ImageLevelUp;
     ShortCut = ShortCutOf(vkF1 + 7, 0);
-    FSetting = TriggerLevelSetting;
+    FSetting = channel_trigger_index::Level;
     FTraceSetting = u"Trigger.Level1";
 }
 
@@ -314,7 +318,7 @@ TActionTriggerHysteresisDown::TActionTriggerHysteresisDown(QObject *owner)
     SetCaption(*this, UITexts.GetItem(0x100079));
     ImageIndex = ImageHysteresisDown;
     ShortCut = ShortCutOf(vkBracketLeft, 0);
-    FSetting = HysteresisSetting;
+    FSetting = channel_trigger_index::Hysteresis;
     FTraceSetting = u"Trigger.Hysteresis1";
 }
 
@@ -324,7 +328,7 @@ TActionTriggerHysteresisUp::TActionTriggerHysteresisUp(QObject *owner)
     SetCaption(*this, UITexts.GetItem(0x10007A));
     ImageIndex = ImageHysteresisUp;
     ShortCut = ShortCutOf(vkBracketRight, 0);
-    FSetting = HysteresisSetting;
+    FSetting = channel_trigger_index::Hysteresis;
     FTraceSetting = u"Trigger.Hysteresis1";
 }
 
@@ -344,7 +348,7 @@ void TActionTriggerSource::SetTrigger(ITrigger *value)
     } else if (const TComPtr<IChannel> channel = Query<IChannel>(value)) {
         ShortCut = TriggerSourceShortCut(ShortCut, channel->GetChannelNr());
         const TComPtr<ISettings> next = value->GetNext();
-        setVisible(next && ItemVisible(next.Get(), SettingBit(TriggerUsedSetting), 0));
+        setVisible(next && ItemVisible(next.Get(), SettingBit(trigger_input_index::Used), 0));
     } else {
         setVisible(false);
     }
@@ -356,12 +360,13 @@ void TActionTriggerSource::NextSettingsChanged(IInterface *, TSettingMask change
     if (!FTriggerNext) {
         return;
     }
-    const std::uint64_t bit = SettingBit(TriggerUsedSetting);
+    const std::uint64_t bit = SettingBit(trigger_input_index::Used);
     if (ChangesHit(changes, ReadMaskBit)) {
         SetEnabled(ItemReadable(*FTriggerNext, bit) && ItemWritable(*FTriggerNext, bit));
     }
     if (ChangesHit(changes, bit)) {
-        const std::optional<std::int64_t> used = ReadSetting(*FTriggerNext, TriggerUsedSetting);
+        const std::optional<std::int64_t> used =
+            ReadSetting(*FTriggerNext, trigger_input_index::Used);
         SetChecked(used.has_value() && *used != 0);
     }
 }
@@ -371,12 +376,12 @@ bool TActionTriggerSource::Execute()
     if (!FTriggerNext) {
         return true;
     }
-    const std::optional<std::int64_t> used = ReadSetting(*FTriggerNext, TriggerUsedSetting);
+    const std::optional<std::int64_t> used = ReadSetting(*FTriggerNext, trigger_input_index::Used);
     if (!used) {
         return true;
     }
     const bool nowUsed = *used == 0;
-    (void)FTriggerNext->Put(TriggerUsedSetting, nowUsed ? 1 : 0);
+    (void)FTriggerNext->Put(trigger_input_index::Used, nowUsed ? 1 : 0);
     GlobalUsageStatistics().TraceValue(FTracePrefix + u"Trigger.Used", nowUsed);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "common/StringRoutines.h"
 #include "common/TextTable.h"
 #include "instruments/hw/HWObjectInterfaces.h"
+#include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "instruments/trigger/TriggerTexts.h"
 #include "ui/base/QtTexts.h"
 #include "ui/base/TToolbarItemStore.h"
@@ -140,8 +141,9 @@ void TItemTriggerPanelTimeOutSrc::NextSettingsChanged(IInterface *, TSettingMask
         Label(1).setEnabled(AnyWritable(next, TriggerSourceBits));
     }
     if (ChangesHit(changes, TimeOutBit)) {
-        SetLabelText(
-            0, ToQString(PanelTimeOutText(TimeOutItemText(ReadSetting(next, TimeOutSetting)))));
+        SetLabelText(0,
+                     ToQString(PanelTimeOutText(
+                         TimeOutItemText(ReadSetting(next, instrument_trigger_index::TimeOut)))));
     }
     if (ChangesHit(changes, TriggerSourceBits)) {
         SetLabelText(1,
@@ -185,7 +187,8 @@ TItemTriggerLabelPresamplesValueOnly::TItemTriggerLabelPresamplesValueOnly(QObje
 
 void TItemTriggerLabelPresamplesValueOnly::ShowSettings(ITriggerSettings &next)
 {
-    const WideString text = PreSamplesItemText(ReadSetting(next, PreSamplesSetting));
+    const WideString text =
+        PreSamplesItemText(ReadSetting(next, instrument_trigger_index::PreSamples));
     SetValueText(text);
     SetHint(UITexts.GetItem(JXID_PreTrigger) + u": " + text);
 }
@@ -214,7 +217,7 @@ TItemTriggerLabelTimeOut::TItemTriggerLabelTimeOut(QObject *owner)
 
 void TItemTriggerLabelTimeOut::ShowSettings(ITriggerSettings &next)
 {
-    const WideString text = TimeOutItemText(ReadSetting(next, TimeOutSetting));
+    const WideString text = TimeOutItemText(ReadSetting(next, instrument_trigger_index::TimeOut));
     SetCaption(text);
     SetHint(PanelTimeOutText(text));
 }
@@ -259,7 +262,7 @@ TItemTriggerPreSamplesKnob::TItemTriggerPreSamplesKnob(QObject *owner)
         if (FTriggerNext) {
             const double scaled = knob.Value() * static_cast<double>(FullRatio);
             // The nearest whole unit, halves to the even one.
-            (void)FTriggerNext->Put(PreSamplesSetting,
+            (void)FTriggerNext->Put(instrument_trigger_index::PreSamples,
                                     static_cast<std::int64_t>(std::nearbyint(scaled)));
         }
     };
@@ -288,7 +291,7 @@ void TItemTriggerPreSamplesKnob::NextSettingsChanged(IInterface *sender, TSettin
         const TComPtr<IInstrumentTriggerSettings> settings =
             Query<IInstrumentTriggerSettings>(sender);
         std::int64_t value = 0;
-        if (settings && Succeeded(settings->Get(PreSamplesSetting, value))) {
+        if (settings && Succeeded(settings->Get(instrument_trigger_index::PreSamples, value))) {
             FKnob->SetValue(static_cast<double>(value) / static_cast<double>(FullRatio));
         }
     }

@@ -4,6 +4,7 @@
 #include "foundation/TCustomObjectAttachment.h"
 #include "foundation/TInterfacedHideObject.h"
 #include "instruments/SettingsFakes.h"
+#include "instruments/trigger/TChannelTriggerSettings.h"
 #include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "ui/base/ActionImages.h"
 #include "ui/base/QtTexts.h"
@@ -181,7 +182,8 @@ TEST_F(TriggerToolbarTest, LevelStepsWriteWholeStepsAndStopAtTheEnds)
     EXPECT_FALSE(down.isEnabled());
     EXPECT_TRUE(up.isEnabled());
 
-    (void)trigger->Next->Put(TriggerLevelSetting, static_cast<std::int64_t>(0.99 * test::Fine));
+    (void)trigger->Next->Put(channel_trigger_index::Level,
+                             static_cast<std::int64_t>(0.99 * test::Fine));
     up.Execute();
     EXPECT_EQ(trigger->Device.Values[11], FullRatio - 16);
     EXPECT_TRUE(up.isEnabled());
@@ -189,7 +191,7 @@ TEST_F(TriggerToolbarTest, LevelStepsWriteWholeStepsAndStopAtTheEnds)
     EXPECT_EQ(trigger->Device.Values[11], FullRatio);
     EXPECT_FALSE(up.isEnabled());
 
-    (void)trigger->Next->Put(TriggerLevelSetting, FullRatio / 2 + 50);
+    (void)trigger->Next->Put(channel_trigger_index::Level, FullRatio / 2 + 50);
     down.Execute();
     EXPECT_EQ(trigger->Device.Values[11], 19 * LevelStep);
     EXPECT_TRUE(down.isEnabled());
@@ -202,11 +204,11 @@ TEST_F(TriggerToolbarTest, ChannelCommandsActOnTheDemonstrationChannelAndTrace)
     const TComPtr<IChannelTrigger> trigger = Query<IChannelTrigger>(Scope->GetChannel(0).Get());
     const TComPtr<IChannelTriggerSettings> next = trigger->GetNextTriggerSettings();
     std::int64_t before = 0;
-    ASSERT_GE(next->Get(TriggerLevelSetting, before), 0);
+    ASSERT_GE(next->Get(channel_trigger_index::Level, before), 0);
     auto &down = Find<TActionTriggerLevelDown>(channel, "Ch0_TActionTriggerLevelDown");
     down.Execute();
     std::int64_t after = 0;
-    ASSERT_GE(next->Get(TriggerLevelSetting, after), 0);
+    ASSERT_GE(next->Get(channel_trigger_index::Level, after), 0);
     EXPECT_EQ(after, PercentageStep(before, LevelStep, false));
     ASSERT_FALSE(Traces().empty());
     EXPECT_TRUE(Traces().back().starts_with(u"InstrumentToolbar."));

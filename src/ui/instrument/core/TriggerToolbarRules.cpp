@@ -6,6 +6,7 @@
 #include "common/StringRoutines.h"
 #include "common/TextTable.h"
 #include "instruments/hw/HWObjectInterfaces.h"
+#include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "instruments/trigger/TriggerInterfaces.h"
 #include "instruments/trigger/TriggerTexts.h"
 #include "platform/rtl/NumberFormat.h"
@@ -95,8 +96,10 @@ WideString TriggerItemSourcesText(IInterface *trigger, ISettings &next)
     if (Supports<ITriggerInputs>(trigger)) {
         return UsedTriggerSourcesText(trigger);
     }
-    const std::optional<std::int64_t> sourceOR = ReadSetting(next, SourceORSetting);
-    const std::optional<std::int64_t> sourceAND = ReadSetting(next, SourceANDSetting);
+    const std::optional<std::int64_t> sourceOR =
+        ReadSetting(next, instrument_trigger_index::SourceOR);
+    const std::optional<std::int64_t> sourceAND =
+        ReadSetting(next, instrument_trigger_index::SourceAND);
     if (!sourceOR && !sourceAND) {
         return UnreadableText;
     }

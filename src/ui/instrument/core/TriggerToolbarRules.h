@@ -17,16 +17,6 @@ namespace kelvara {
 // 2^-52, time-outs seconds in units of 2^-32 (negative: wait for ever). Main thread (the
 // texts come from the user-interface text table).
 
-// Trigger settings the commands and items use.
-inline constexpr TSettingIndex TriggerUsedSetting = TSettingIndex::si2;
-inline constexpr TSettingIndex PreSamplesSetting = TSettingIndex::si3;
-inline constexpr TSettingIndex TimeOutSetting = TSettingIndex::si5;
-inline constexpr TSettingIndex SourceORSetting = TSettingIndex::si6;
-inline constexpr TSettingIndex SourceANDSetting = TSettingIndex::si7;
-inline constexpr TSettingIndex TriggerLevelSetting = TSettingIndex::si11;
-inline constexpr TSettingIndex HysteresisSetting = TSettingIndex::si12;
-inline constexpr TSettingIndex ForceTriggerSetting = TSettingIndex::si13;
-
 // The whole range of a ratio.
 inline constexpr std::int64_t FullRatio = std::int64_t{1} << 52;
 // 2.5 % of the range: the step of level and hysteresis.

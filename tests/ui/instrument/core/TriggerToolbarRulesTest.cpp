@@ -2,6 +2,8 @@
 
 #include "StepSettingsFake.h"
 #include "common/ShortCutRoutines.h"
+#include "instruments/trigger/TChannelTriggerSettings.h"
+#include "instruments/trigger/TInstrumentTriggerSettings.h"
 #include "instruments/trigger/TriggerTexts.h"
 #include "support/CatalogueTexts.h"
 #include "ui/instrument/core/ScopeActionRules.h"
@@ -87,17 +89,18 @@ TEST(TriggerStepTest, AStepIsOfferedWhileTheValueCanMoveThatWay)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         TStepSettingsFake fake;
-        fake.Value(TriggerLevelSetting) = c.Level;
-        EXPECT_EQ(PercentageStepEnabled(*fake.Settings, TriggerLevelSetting, false), c.Down);
-        EXPECT_EQ(PercentageStepEnabled(*fake.Settings, TriggerLevelSetting, true), c.Up);
+        fake.Value(channel_trigger_index::Level) = c.Level;
+        EXPECT_EQ(PercentageStepEnabled(*fake.Settings, channel_trigger_index::Level, false),
+                  c.Down);
+        EXPECT_EQ(PercentageStepEnabled(*fake.Settings, channel_trigger_index::Level, true), c.Up);
     }
     TStepSettingsFake unreadable;
-    unreadable.Value(TriggerLevelSetting) = FullRatio / 2;
+    unreadable.Value(channel_trigger_index::Level) = FullRatio / 2;
     unreadable.RefuseGet.insert(11);
-    EXPECT_FALSE(PercentageStepEnabled(*unreadable.Settings, TriggerLevelSetting, true));
+    EXPECT_FALSE(PercentageStepEnabled(*unreadable.Settings, channel_trigger_index::Level, true));
     TStepSettingsFake readOnly;
     readOnly.SetWritable(~SettingBit(11));
-    EXPECT_FALSE(PercentageStepEnabled(*readOnly.Settings, TriggerLevelSetting, true));
+    EXPECT_FALSE(PercentageStepEnabled(*readOnly.Settings, channel_trigger_index::Level, true));
 }
 
 TEST(TriggerTimeOutTest, TheButtonOfTheTimeOutInForceReturnsToTheRememberedOne)
@@ -177,7 +180,7 @@ TEST_F(TriggerToolbarRulesTest, TheItemsShowTimeOutPreTriggerAndSources)
 TEST_F(TriggerToolbarRulesTest, WithoutTriggerInputsTheSourcesComeFromTheMasks)
 {
     TStepSettingsFake fake;
-    fake.Value(SourceORSetting) = 3;
+    fake.Value(instrument_trigger_index::SourceOR) = 3;
     EXPECT_EQ(TriggerItemSourcesText(nullptr, *fake.Settings), TriggerSourcesText(3, 0));
     fake.RefuseGet = {6, 7};
     EXPECT_EQ(TriggerItemSourcesText(nullptr, *fake.Settings), u"-");

@@ -1,6 +1,7 @@
 #include "ui/instrument/TActionScopeAutoRangingToggle.h"
 
 #include "common/TUsageStatistics.h"
+#include "instruments/settings/HWInterfaces.h"
 #include "ui/instrument/ScopeStepActions_p.h"
 #include "ui/instrument/core/InstrumentResourceIDs.h"
 
@@ -47,7 +48,8 @@ bool TCustomActionScopeOnOffToggle::Execute()
 }
 
 TActionScopeAutoRangingToggle::TActionScopeAutoRangingToggle(QObject *owner)
-    : TCustomActionScopeOnOffToggle(owner, AutoRangingSetting, AutoRangingPictures, u"AutoRanging")
+    : TCustomActionScopeOnOffToggle(
+        owner, channel_index::AutoRanging, AutoRangingPictures, u"AutoRanging")
 {
     SetCaption(*this, JXID_AutoRanging);
     ImageIndex = ImageAutoRangingOn;
@@ -56,7 +58,7 @@ TActionScopeAutoRangingToggle::TActionScopeAutoRangingToggle(QObject *owner)
 
 TActionScopeSafeGroundEnabledToggle::TActionScopeSafeGroundEnabledToggle(QObject *owner)
     : TCustomActionScopeOnOffToggle(
-        owner, SafeGroundSetting, SafeGroundPictures, u"SafeGroundEnabled")
+        owner, channel_index::SafeGroundEnabled, SafeGroundPictures, u"SafeGroundEnabled")
 {
     SetCaption(*this, 0x10042C);
     ImageIndex = ImageSafeGroundOn;

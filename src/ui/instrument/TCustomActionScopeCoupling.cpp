@@ -1,6 +1,7 @@
 #include "ui/instrument/TCustomActionScopeCoupling.h"
 
 #include "common/TUsageStatistics.h"
+#include "instruments/settings/HWInterfaces.h"
 #include "ui/instrument/ScopeStepActions_p.h"
 #include "ui/instrument/core/InstrumentResourceIDs.h"
 
@@ -46,7 +47,7 @@ bool TCustomActionScopeCoupling::Execute()
     }
     if (const std::optional<TCouplingChoice> choice =
             CouplingButtonChoice(*FScopeHWNext, FButton)) {
-        (void)FScopeHWNext->Put(CouplingSetting, choice->Value);
+        (void)FScopeHWNext->Put(channel_index::Coupling, choice->Value);
         GlobalUsageStatistics().TraceValue(FTracePrefix + u"Coupling", choice->Trace);
     }
     return true;

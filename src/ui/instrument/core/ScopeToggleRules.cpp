@@ -1,5 +1,6 @@
 #include "ui/instrument/core/ScopeToggleRules.h"
 
+#include "instruments/settings/HWInterfaces.h"
 #include "ui/instrument/core/ScopeActionRules.h"
 
 namespace kelvara {
@@ -70,7 +71,7 @@ std::optional<bool> SwitchOnOff(ISettings &settings, TSettingIndex setting)
 
 bool CouplingButtonVisible(ISettings *settings, TCouplingButton button)
 {
-    const std::uint64_t coupling = SettingBit(CouplingSetting);
+    const std::uint64_t coupling = SettingBit(channel_index::Coupling);
     return VisibleForNativeMasks(
         settings, button == TCouplingButton::cbToggle ? coupling : 0, coupling);
 }
@@ -81,12 +82,13 @@ void CouplingButtonChanged(ISettings &settings,
                            TToggleLook &look)
 {
     if ((changes & SettingBit(TSettingIndex::si1)) != 0) {
-        look.Enabled = settings.GetSupportsSet().Contains(CouplingSetting);
+        look.Enabled = settings.GetSupportsSet().Contains(channel_index::Coupling);
     }
-    const bool couplingChanged = (changes & SettingBit(CouplingSetting)) != 0;
+    const bool couplingChanged = (changes & SettingBit(channel_index::Coupling)) != 0;
     if (button != TCouplingButton::cbToggle) {
         if (couplingChanged) {
-            const std::optional<std::int64_t> coupling = ReadSetting(settings, CouplingSetting);
+            const std::optional<std::int64_t> coupling =
+                ReadSetting(settings, channel_index::Coupling);
             look.Checked = coupling
                            && (button == TCouplingButton::cbDC
                                    ? *coupling == CouplingDCV || *coupling == CouplingDCA
@@ -95,11 +97,11 @@ void CouplingButtonChanged(ISettings &settings,
         return;
     }
     if ((changes & AccessMaskBits) != 0 && look.Enabled) {
-        look.Enabled = settings.GetSupportsGet().Contains(CouplingSetting);
+        look.Enabled = settings.GetSupportsGet().Contains(channel_index::Coupling);
     }
     if (couplingChanged) {
         const std::int64_t coupling =
-            ReadSetting(settings, CouplingSetting).value_or(UnreadableCoupling);
+            ReadSetting(settings, channel_index::Coupling).value_or(UnreadableCoupling);
         look.Checked = IsAC(coupling);
         look.ImageIndex = look.Checked ? ImageCouplingAC : ImageCouplingDC;
         look.Enabled = coupling == CouplingDCV || coupling == CouplingACV || coupling == CouplingDCA
@@ -109,7 +111,7 @@ void CouplingButtonChanged(ISettings &settings,
 
 std::optional<TCouplingChoice> CouplingButtonChoice(ISettings &settings, TCouplingButton button)
 {
-    const std::optional<std::int64_t> coupling = ReadSetting(settings, CouplingSetting);
+    const std::optional<std::int64_t> coupling = ReadSetting(settings, channel_index::Coupling);
     switch (button) {
     case TCouplingButton::cbDC:
         return Choice(IsAmpere(coupling) ? CouplingDCA : CouplingDCV);

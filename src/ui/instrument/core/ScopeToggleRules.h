@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/CommonInterfaces.h"
+#include "instruments/settings/HWInterfaces.h"
 #include "ui/instrument/core/InstrumentResourceIDs.h"
 
 #include <cstdint>
@@ -14,15 +15,11 @@ namespace kelvara {
 // the channel's coupling (volt or ampere). All read and write the channel's next settings
 // group; a failed read disables or unchecks. Main thread.
 
-inline constexpr TSettingIndex CouplingSetting = TSettingIndex::si7;
-inline constexpr TSettingIndex AutoRangingSetting = TSettingIndex::si11;
-inline constexpr TSettingIndex SafeGroundSetting = TSettingIndex::si29;
-
-// Coupling values: one bit each.
-inline constexpr std::int64_t CouplingDCV = 1;
-inline constexpr std::int64_t CouplingACV = 2;
-inline constexpr std::int64_t CouplingDCA = 4;
-inline constexpr std::int64_t CouplingACA = 8;
+// Coupling values: the bit of the coupling's place in TCoupling.
+inline constexpr std::int64_t CouplingDCV = std::int64_t{1} << static_cast<int>(TCoupling::clDCV);
+inline constexpr std::int64_t CouplingACV = std::int64_t{1} << static_cast<int>(TCoupling::clACV);
+inline constexpr std::int64_t CouplingDCA = std::int64_t{1} << static_cast<int>(TCoupling::clDCA);
+inline constexpr std::int64_t CouplingACA = std::int64_t{1} << static_cast<int>(TCoupling::clACA);
 
 // Enabled, checked state and picture of a switch, as its change handler decides them.
 struct TToggleLook

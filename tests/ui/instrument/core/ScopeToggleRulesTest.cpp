@@ -1,6 +1,7 @@
 #include "ui/instrument/core/ScopeToggleRules.h"
 
 #include "StepSettingsFake.h"
+#include "instruments/settings/HWInterfaces.h"
 #include "ui/instrument/core/ScopeActionRules.h"
 
 #include <gtest/gtest.h>
@@ -30,15 +31,15 @@ TEST(OnOffToggleRules, CheckedStatePictureAndSwitch)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
         TStepSettingsFake fake;
-        fake.Value(AutoRangingSetting) = c.Value;
+        fake.Value(channel_index::AutoRanging) = c.Value;
         if (!c.Readable) {
             fake.RefuseGet.insert(11);
         }
         TToggleLook look{true, !c.Checked, -1};
         OnOffToggleChanged(
-            *fake.Settings, AutoRangingSetting, AutoRangingPictures, SettingBit(11), look);
+            *fake.Settings, channel_index::AutoRanging, AutoRangingPictures, SettingBit(11), look);
         EXPECT_EQ(look, (TToggleLook{true, c.Checked, c.Image}));
-        EXPECT_EQ(SwitchOnOff(*fake.Settings, AutoRangingSetting), c.NewState);
+        EXPECT_EQ(SwitchOnOff(*fake.Settings, channel_index::AutoRanging), c.NewState);
         if (c.NewState) {
             EXPECT_EQ(fake.Puts, std::vector<std::string>{*c.NewState ? "11=1" : "11=0"});
         } else {
@@ -52,20 +53,23 @@ TEST(OnOffToggleRules, MasksDecideEnabledAndVisible)
     TStepSettingsFake fake;
     TToggleLook look;
     fake.SetWritable(~SettingBit(29));
-    OnOffToggleChanged(*fake.Settings, SafeGroundSetting, SafeGroundPictures, SettingBit(29), look);
+    OnOffToggleChanged(
+        *fake.Settings, channel_index::SafeGroundEnabled, SafeGroundPictures, SettingBit(29), look);
     EXPECT_TRUE(look.Enabled);
     EXPECT_EQ(look.ImageIndex, ImageSafeGroundOff);
-    OnOffToggleChanged(*fake.Settings, SafeGroundSetting, SafeGroundPictures, SettingBit(1), look);
+    OnOffToggleChanged(
+        *fake.Settings, channel_index::SafeGroundEnabled, SafeGroundPictures, SettingBit(1), look);
     EXPECT_FALSE(look.Enabled);
     fake.SetWritable(AllSettingsBits);
     fake.SetReadable(~SettingBit(29));
-    OnOffToggleChanged(*fake.Settings, SafeGroundSetting, SafeGroundPictures, SettingBit(0), look);
+    OnOffToggleChanged(
+        *fake.Settings, channel_index::SafeGroundEnabled, SafeGroundPictures, SettingBit(0), look);
     EXPECT_FALSE(look.Enabled);
 
-    EXPECT_TRUE(OnOffToggleVisible(nullptr, SafeGroundSetting));
-    EXPECT_TRUE(OnOffToggleVisible(fake.Settings.get(), SafeGroundSetting));
+    EXPECT_TRUE(OnOffToggleVisible(nullptr, channel_index::SafeGroundEnabled));
+    EXPECT_TRUE(OnOffToggleVisible(fake.Settings.get(), channel_index::SafeGroundEnabled));
     fake.NativeGet = TSettingMask::FromBits(~SettingBit(29));
-    EXPECT_FALSE(OnOffToggleVisible(fake.Settings.get(), SafeGroundSetting));
+    EXPECT_FALSE(OnOffToggleVisible(fake.Settings.get(), channel_index::SafeGroundEnabled));
 }
 
 TEST(CouplingRules, ButtonsKeepTheUnit)
@@ -91,7 +95,7 @@ TEST(CouplingRules, ButtonsKeepTheUnit)
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Coupling);
         TStepSettingsFake fake;
-        fake.Value(CouplingSetting) = c.Coupling;
+        fake.Value(channel_index::Coupling) = c.Coupling;
         if (c.Coupling == 0) {
             fake.RefuseGet.insert(7);
         }
@@ -124,7 +128,7 @@ TEST(CouplingRules, ButtonsKeepTheUnit)
 TEST(CouplingRules, EnabledByTheMasksAndVisibleByTheNativeOnes)
 {
     TStepSettingsFake fake;
-    fake.Value(CouplingSetting) = CouplingDCV;
+    fake.Value(channel_index::Coupling) = CouplingDCV;
     TToggleLook toggle;
     fake.SetReadable(~SettingBit(7));
     CouplingButtonChanged(*fake.Settings, TCouplingButton::cbToggle, SettingBit(1), toggle);

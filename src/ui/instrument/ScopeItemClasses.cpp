@@ -126,12 +126,7 @@ void CreateChannelUIItems(TToolbarItemStore &holder, IChannel *channel)
 
 TPNGImageList &CouplingImages()
 {
-    if (!GCouplingImages) {
-        GCouplingImages = std::make_unique<TPNGImageList>();
-        GCouplingImages->SetSize(16, 16);
-        GCouplingImages->SetListID(ImgCouplingPNG);
-    }
-    return *GCouplingImages;
+    return SharedImageList(GCouplingImages, 16, ImgCouplingPNG);
 }
 
 void FreeCouplingImages() noexcept

@@ -1,6 +1,7 @@
 #include "ui/instrument/TriggerKindImages.h"
 
 #include "ui/base/TJxImageList.h"
+#include "ui/instrument/InstrumentImageLists.h"
 
 #include <memory>
 
@@ -10,28 +11,18 @@ const TImageListInfo ImgTriggerKindPNG{"ImgTriggerKindPNG", {16, 24, 32, 96}, 11
 
 namespace {
 
-std::unique_ptr<TPNGImageList> &SharedTriggerKindImages() noexcept
-{
-    static std::unique_ptr<TPNGImageList> list;
-    return list;
-}
+std::unique_ptr<TPNGImageList> GTriggerKindImages;
 
 } // namespace
 
 TPNGImageList &GetTriggerKindImages()
 {
-    std::unique_ptr<TPNGImageList> &list = SharedTriggerKindImages();
-    if (!list) {
-        list = std::make_unique<TPNGImageList>();
-        list->SetSize(24, 24);
-        list->SetListID(ImgTriggerKindPNG);
-    }
-    return *list;
+    return SharedImageList(GTriggerKindImages, 24, ImgTriggerKindPNG);
 }
 
 void FreeTriggerKindImages() noexcept
 {
-    SharedTriggerKindImages().reset();
+    GTriggerKindImages.reset();
 }
 
 } // namespace kelvara

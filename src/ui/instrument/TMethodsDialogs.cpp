@@ -195,6 +195,27 @@ void LevelChange(TJxMenuItemEx &sender, bool hysteresis)
     });
 }
 
+// The time of a trigger menu entry at `index` of `next`: its Tag in microseconds, or for the
+// dialog entry the seconds the user enters between `min` and max() (read only then),
+// starting at the present value. Nothing when the user cancels.
+template <class FMax>
+std::optional<double> EntryTimeOrAsk(const TIMenuItem &item,
+                                     ISettings &next,
+                                     TSettingIndex index,
+                                     std::uint32_t caption,
+                                     double min,
+                                     FMax &&max)
+{
+    if (item.Tag != DialogTag) {
+        return static_cast<double>(item.Tag) / 1e6;
+    }
+    double value = ReadFixed(next, index, FixedTimeBits).value_or(0);
+    if (!EditFloatValue(Text(caption), min, max(), value, -1)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 } // namespace
 
 void TMethods::SampleFreqChange(TJxMenuItemEx &sender)
@@ -382,15 +403,11 @@ void TMethods::TriggerDelayChange(TJxMenuItemEx &sender)
     if (!next) {
         return;
     }
-    double value = static_cast<double>(item.Tag) / 1e6;
-    if (item.Tag == DialogTag) {
-        value = ReadFixed(*next, trg::Delay, FixedTimeBits).value_or(0);
-        const double max = ReadFixed(*next, trg::DelayMax, FixedTimeBits).value_or(0);
-        if (!EditFloatValue(Text(JXID_TriggerDelay), 0, max, value, -1)) {
-            return;
-        }
+    const auto max = [&next] { return ReadFixed(*next, trg::DelayMax, FixedTimeBits).value_or(0); };
+    if (const std::optional<double> value =
+            EntryTimeOrAsk(item, *next, trg::Delay, JXID_TriggerDelay, 0, max)) {
+        Write(*next, trg::Delay, FixedFromDouble(*value, FixedTimeBits));
     }
-    Write(*next, trg::Delay, FixedFromDouble(value, FixedTimeBits));
 }
 
 void TMethods::TriggerConditionTimeChange(TJxMenuItemEx &sender)
@@ -400,15 +417,11 @@ void TMethods::TriggerConditionTimeChange(TJxMenuItemEx &sender)
     if (!next) {
         return;
     }
-    double value = static_cast<double>(item.Tag) / 1e6;
-    if (item.Tag == DialogTag) {
-        value = ReadFixed(*next, ctr::ConditionTime, FixedTimeBits).value_or(0);
-        if (!EditFloatValue(
-                Text(JXID_ConditionTime), std::ldexp(1.0, -40), std::ldexp(1.0, 24), value, -1)) {
-            return;
-        }
+    const auto max = [] { return std::ldexp(1.0, 24); };
+    if (const std::optional<double> value = EntryTimeOrAsk(
+            item, *next, ctr::ConditionTime, JXID_ConditionTime, std::ldexp(1.0, -40), max)) {
+        Write(*next, ctr::ConditionTime, FixedFromDouble(*value, FixedTimeBits));
     }
-    Write(*next, ctr::ConditionTime, FixedFromDouble(value, FixedTimeBits));
 }
 
 } // namespace kelvara

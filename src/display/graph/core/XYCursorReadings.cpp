@@ -11,6 +11,7 @@
 #include "signals/ISource.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -152,31 +153,44 @@ void TXYCursorReadings::UpdateValues(ISource *source, bool x, bool y)
         const TSourceInfo &pair = FSources[i];
         ISource *sx = pair.SourceX.Get();
         ISource *sy = pair.SourceY.Get();
+        // One axis' three readings: the low cursor, the high cursor and high - low.
+        const auto writeAxis = [&](std::size_t row,
+                                   ISource *axisSource,
+                                   const TBounds &bounds,
+                                   bool enabled,
+                                   std::array<TStdMeasurement, 3> measurements,
+                                   double low,
+                                   double high) {
+            const auto read = [&](double p) {
+                return enabled ? Value(axisSource, bounds, p) : NaN;
+            };
+            const TStdMeasurement m = FMeasurements[row];
+            if (m == measurements[0]) {
+                WriteValue(row, i, read(low), axisSource);
+            } else if (m == measurements[1]) {
+                WriteValue(row, i, read(high), axisSource);
+            } else if (m == measurements[2]) {
+                WriteValue(row, i, read(high) - read(low), axisSource);
+            }
+        };
         for (std::size_t j = 0; j < FMeasurements.size(); ++j) {
-            const TStdMeasurement m = FMeasurements[j];
             if (x && (!source || source == sx)) {
-                const auto read = [&](double p) {
-                    return FVerticalCursorEnabled ? Value(sx, pair.BoundsX, p) : NaN;
-                };
-                if (m == smLeft) {
-                    WriteValue(j, i, read(FCursorPos.Left), sx);
-                } else if (m == smRight) {
-                    WriteValue(j, i, read(FCursorPos.Right), sx);
-                } else if (m == smRightMinLeft) {
-                    WriteValue(j, i, read(FCursorPos.Right) - read(FCursorPos.Left), sx);
-                }
+                writeAxis(j,
+                          sx,
+                          pair.BoundsX,
+                          FVerticalCursorEnabled,
+                          {smLeft, smRight, smRightMinLeft},
+                          FCursorPos.Left,
+                          FCursorPos.Right);
             }
             if (y && (!source || source == sy)) {
-                const auto read = [&](double p) {
-                    return FHorizontalCursorEnabled ? Value(sy, pair.BoundsY, p) : NaN;
-                };
-                if (m == smTop) {
-                    WriteValue(j, i, read(FCursorPos.Top), sy);
-                } else if (m == smBottom) {
-                    WriteValue(j, i, read(FCursorPos.Bottom), sy);
-                } else if (m == smTopMinBottom) {
-                    WriteValue(j, i, read(FCursorPos.Top) - read(FCursorPos.Bottom), sy);
-                }
+                writeAxis(j,
+                          sy,
+                          pair.BoundsY,
+                          FHorizontalCursorEnabled,
+                          {smBottom, smTop, smTopMinBottom},
+                          FCursorPos.Bottom,
+                          FCursorPos.Top);
             }
         }
     }

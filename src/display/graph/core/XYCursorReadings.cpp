@@ -11,7 +11,6 @@
 #include "signals/ISource.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 
@@ -25,6 +24,19 @@ using graph_core::SourceNameOf;
 using enum TStdMeasurement;
 
 constexpr std::size_t CursorMeasurementCount = 6; // smLeft .. smTopMinBottom
+
+// The readings of one axis: its low cursor's, its high cursor's and high - low.
+struct TXYAxisReadings
+{
+    TStdMeasurement Low, High, Difference;
+    double TXYCursorPos::*LowPos;
+    double TXYCursorPos::*HighPos;
+};
+
+constexpr TXYAxisReadings XReadings{
+    smLeft, smRight, smRightMinLeft, &TXYCursorPos::Left, &TXYCursorPos::Right};
+constexpr TXYAxisReadings YReadings{
+    smBottom, smTop, smTopMinBottom, &TXYCursorPos::Bottom, &TXYCursorPos::Top};
 
 } // namespace
 
@@ -153,44 +165,29 @@ void TXYCursorReadings::UpdateValues(ISource *source, bool x, bool y)
         const TSourceInfo &pair = FSources[i];
         ISource *sx = pair.SourceX.Get();
         ISource *sy = pair.SourceY.Get();
-        // One axis' three readings: the low cursor, the high cursor and high - low.
-        const auto writeAxis = [&](std::size_t row,
-                                   ISource *axisSource,
-                                   const TBounds &bounds,
-                                   bool enabled,
-                                   std::array<TStdMeasurement, 3> measurements,
-                                   double low,
-                                   double high) {
-            const auto read = [&](double p) {
-                return enabled ? Value(axisSource, bounds, p) : NaN;
+        const auto write = [&](std::size_t row,
+                               const TXYAxisReadings &axis,
+                               ISource *axisSource,
+                               const TBounds &bounds,
+                               bool enabled) {
+            const auto read = [&](double TXYCursorPos::*position) {
+                return enabled ? Value(axisSource, bounds, FCursorPos.*position) : NaN;
             };
             const TStdMeasurement m = FMeasurements[row];
-            if (m == measurements[0]) {
-                WriteValue(row, i, read(low), axisSource);
-            } else if (m == measurements[1]) {
-                WriteValue(row, i, read(high), axisSource);
-            } else if (m == measurements[2]) {
-                WriteValue(row, i, read(high) - read(low), axisSource);
+            if (m == axis.Low) {
+                WriteValue(row, i, read(axis.LowPos), axisSource);
+            } else if (m == axis.High) {
+                WriteValue(row, i, read(axis.HighPos), axisSource);
+            } else if (m == axis.Difference) {
+                WriteValue(row, i, read(axis.HighPos) - read(axis.LowPos), axisSource);
             }
         };
         for (std::size_t j = 0; j < FMeasurements.size(); ++j) {
             if (x && (!source || source == sx)) {
-                writeAxis(j,
-                          sx,
-                          pair.BoundsX,
-                          FVerticalCursorEnabled,
-                          {smLeft, smRight, smRightMinLeft},
-                          FCursorPos.Left,
-                          FCursorPos.Right);
+                write(j, XReadings, sx, pair.BoundsX, FVerticalCursorEnabled);
             }
             if (y && (!source || source == sy)) {
-                writeAxis(j,
-                          sy,
-                          pair.BoundsY,
-                          FHorizontalCursorEnabled,
-                          {smBottom, smTop, smTopMinBottom},
-                          FCursorPos.Bottom,
-                          FCursorPos.Top);
+                write(j, YReadings, sy, pair.BoundsY, FHorizontalCursorEnabled);
             }
         }
     }

@@ -181,8 +181,8 @@ void TCursorWindow::BuildPopup()
                 {},
                 false,
                 true,
-                [this, &item, enabled] {
-                    const int tag = item->data().toInt();
+                [this, target = &item, enabled] {
+                    const int tag = (*target)->data().toInt();
                     FValueCollection->SetMeasurementEnabled(
                         CursorCellTagRow(tag), CursorCellTagColumn(tag), enabled);
                 },

@@ -20,22 +20,23 @@ constinit const TPublishedClass TCommentSettings::Published{
 
 void TCommentSettings::SetBackGndColor(TColor value)
 {
-    if (!Replace(FBackGndColor, value)) {
-        return;
-    }
-    if (FComment) {
-        FComment->SetColor(value);
-    }
-    Changed();
+    SetCommentColor(FBackGndColor, value, &TCustomComment::SetColor);
 }
 
 void TCommentSettings::SetTextColor(TColor value)
 {
-    if (!Replace(FTextColor, value)) {
+    SetCommentColor(FTextColor, value, &TCustomComment::SetFontColor);
+}
+
+void TCommentSettings::SetCommentColor(TColor &field,
+                                       TColor value,
+                                       void (TCustomComment::*apply)(TColor))
+{
+    if (!Replace(field, value)) {
         return;
     }
     if (FComment) {
-        FComment->SetFontColor(value);
+        (FComment->*apply)(value);
     }
     Changed();
 }

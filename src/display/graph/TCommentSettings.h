@@ -46,6 +46,9 @@ private:
         return static_cast<std::int32_t>(FTextColor);
     }
     void SetTextColorValue(std::int32_t value) { SetTextColor(static_cast<TColor>(value)); }
+    // Stores a new colour in `field`, hands it to the comment through `apply` and fires
+    // OnChange; the same colour changes nothing.
+    void SetCommentColor(TColor &field, TColor value, void (TCustomComment::*apply)(TColor));
     void Changed();
 
     TCustomComment *FComment;

@@ -173,32 +173,24 @@ void TCursorWindow::BuildLists()
 
 void TCursorWindow::BuildPopup()
 {
-    miEnableValue = CreateMenuItem(
-        UITexts.GetItem(0x10009B),
-        {},
-        false,
-        true,
-        [this] {
-            FValueCollection->SetMeasurementEnabled(
-                CursorCellTagRow(miEnableValue->data().toInt()),
-                CursorCellTagColumn(miEnableValue->data().toInt()),
-                true);
-        },
-        0,
-        QStringLiteral("miEnableValue"));
-    miDisableValue = CreateMenuItem(
-        UITexts.GetItem(0x10009C),
-        {},
-        false,
-        true,
-        [this] {
-            FValueCollection->SetMeasurementEnabled(
-                CursorCellTagRow(miDisableValue->data().toInt()),
-                CursorCellTagColumn(miDisableValue->data().toInt()),
-                false);
-        },
-        0,
-        QStringLiteral("miDisableValue"));
+    // The two items switch the measurement of the cell whose tag they carry on or off.
+    const auto valueSwitchItem =
+        [this](QAction *&item, std::uint32_t caption, bool enabled, const QString &name) {
+            item = CreateMenuItem(
+                UITexts.GetItem(caption),
+                {},
+                false,
+                true,
+                [this, target = &item, enabled] {
+                    const int tag = (*target)->data().toInt();
+                    FValueCollection->SetMeasurementEnabled(
+                        CursorCellTagRow(tag), CursorCellTagColumn(tag), enabled);
+                },
+                0,
+                name);
+        };
+    valueSwitchItem(miEnableValue, 0x10009B, true, QStringLiteral("miEnableValue"));
+    valueSwitchItem(miDisableValue, 0x10009C, false, QStringLiteral("miDisableValue"));
     miRemoveMeasurement = CreateMenuItem(
         UITexts.GetItem(0x1000DB),
         {},

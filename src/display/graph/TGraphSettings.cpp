@@ -69,46 +69,36 @@ std::int32_t TGraphSettings::GetCursorColorValue() const noexcept
     return static_cast<std::int32_t>(FCursorColor);
 }
 
-void TGraphSettings::SetBackGndColor(TColor value)
+template <class T>
+void TGraphSettings::SetLook(T &field, T value, void (TGraphLooksTarget::*check)(T))
 {
-    if (!Replace(FBackGndColor, value)) {
+    if (!Replace(field, value) || !FGraph) {
         return;
     }
-    if (FGraph) {
-        FGraph->RedrawAll();
+    if (check) {
+        (FGraph->*check)(value);
     }
+    FGraph->RedrawAll();
+}
+
+void TGraphSettings::SetBackGndColor(TColor value)
+{
+    SetLook(FBackGndColor, value);
 }
 
 void TGraphSettings::SetCursorColor(TColor value)
 {
-    if (!Replace(FCursorColor, value)) {
-        return;
-    }
-    if (FGraph) {
-        FGraph->RedrawAll();
-    }
+    SetLook(FCursorColor, value);
 }
 
 void TGraphSettings::SetShowLegend(bool value)
 {
-    if (!Replace(FShowLegend, value)) {
-        return;
-    }
-    if (FGraph) {
-        FGraph->SetLegendChecked(value);
-        FGraph->RedrawAll();
-    }
+    SetLook(FShowLegend, value, &TGraphLooksTarget::SetLegendChecked);
 }
 
 void TGraphSettings::SetShowMarkers(bool value)
 {
-    if (!Replace(FShowMarkers, value)) {
-        return;
-    }
-    if (FGraph) {
-        FGraph->SetMarkersChecked(value);
-        FGraph->RedrawAll();
-    }
+    SetLook(FShowMarkers, value, &TGraphLooksTarget::SetMarkersChecked);
 }
 
 void TGraphSettings::SetSmoothDrawing(bool value)

@@ -86,6 +86,10 @@ private:
     TCommentSettings *CommentSettingsObject() const noexcept { return FCommentSettings.get(); }
     void ScaleSettingsChanged(TObject *sender);
     void CommentSettingsChanged(TObject *sender);
+    // Stores a new look in `field` and redraws the graph; `check` (optional) first hands the
+    // value to the graph's menu check. The same value changes nothing.
+    template <class T>
+    void SetLook(T &field, T value, void (TGraphLooksTarget::*check)(T) = nullptr);
 
     TGraphLooksTarget *FGraph;
     std::unique_ptr<TGridSettings> FOwnGridSettings;

@@ -24,6 +24,14 @@ TDoubleArray Fractions(std::int32_t n, std::int32_t first, std::int32_t last)
     return result;
 }
 
+// The positions of a linear axis of n divisions: a dot line every fifth of a division and
+// a label at each inner division line.
+void LinearGridPositions(std::int32_t n, TDoubleArray &dots, TDoubleArray &labels)
+{
+    labels = Fractions(n, 1, n - 1);
+    dots = Fractions(5 * n, 0, 5 * n);
+}
+
 TLongIntArray Pixels(const TDoubleArray &positions, std::int32_t size, bool fromBottom)
 {
     TLongIntArray result;
@@ -166,9 +174,7 @@ void TGrid::GenX()
         FrX_ = LogGridPositions(lo, hi, /*fine=*/true);
         FrXLabel_ = LogGridPositions(lo, hi, /*fine=*/false);
     } else {
-        const std::int32_t n = DivisionsX();
-        FrXLabel_ = Fractions(n, 1, n - 1);
-        FrX_ = Fractions(5 * n, 0, 5 * n);
+        LinearGridPositions(DivisionsX(), FrX_, FrXLabel_);
     }
     PixelsX();
     if (OnXChanged) {
@@ -181,8 +187,7 @@ void TGrid::GenY()
     if (FRect == nullptr) {
         return;
     }
-    FrYLabel_ = Fractions(FVerDivs, 1, FVerDivs - 1);
-    FrY_ = Fractions(5 * FVerDivs, 0, 5 * FVerDivs);
+    LinearGridPositions(FVerDivs, FrY_, FrYLabel_);
     PixelsY();
     if (OnYChanged) {
         OnYChanged(this);

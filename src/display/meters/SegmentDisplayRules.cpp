@@ -6,12 +6,55 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace kelvara {
 
 namespace {
 
 constexpr std::uint8_t a = 1, b = 2, c = 4, d = 8, e = 16, f = 32, g = 64;
+
+// The segments lit for each character a readout shows; any other character shows blank.
+struct TSegmentGlyph
+{
+    std::string_view Chars;
+    std::uint8_t Mask;
+};
+
+constexpr TSegmentGlyph SegmentGlyphs[] = {
+    {"-", g},
+    {"0O", a | b | c | d | e | f},
+    {"1Il", b | c},
+    {"2", a | b | d | e | g},
+    {"3", a | b | c | d | g},
+    {"4", b | c | f | g},
+    {"5Ss", a | c | d | f | g},
+    {"6", a | c | d | e | f | g},
+    {"7", a | b | c},
+    {"8", AllSegments},
+    {"9", a | b | c | d | f | g},
+    {"Aa", a | b | c | e | f | g},
+    {"Bb", c | d | e | f | g},
+    {"C", a | d | e | f},
+    {"c", d | e | g},
+    {"Dd", b | c | d | e | g},
+    {"Ee", a | d | e | f | g},
+    {"Ff", a | e | f | g},
+    {"Gg", a | c | d | e | f},
+    {"H", b | c | e | f | g},
+    {"h", c | e | f | g},
+    {"i", c},
+    {"Jj", b | c | d},
+    {"L", d | e | f},
+    {"N", a | b | c | e | f},
+    {"n", c | e | g},
+    {"o", c | d | e | g},
+    {"Pp", a | b | e | f | g},
+    {"Rr", e | g},
+    {"Tt", d | e | f | g},
+    {"U", b | c | d | e | f},
+    {"u", c | d | e},
+};
 
 char SeparatorChar() noexcept
 {
@@ -38,89 +81,12 @@ double PowerOfTen(std::int32_t exponent)
 
 std::uint8_t SegmentMask(char ch) noexcept
 {
-    switch (ch) {
-    case '-':
-        return g;
-    case '0':
-    case 'O':
-        return a | b | c | d | e | f;
-    case '1':
-    case 'I':
-    case 'l':
-        return b | c;
-    case '2':
-        return a | b | d | e | g;
-    case '3':
-        return a | b | c | d | g;
-    case '4':
-        return b | c | f | g;
-    case '5':
-    case 'S':
-    case 's':
-        return a | c | d | f | g;
-    case '6':
-        return a | c | d | e | f | g;
-    case '7':
-        return a | b | c;
-    case '8':
-        return AllSegments;
-    case '9':
-        return a | b | c | d | f | g;
-    case 'A':
-    case 'a':
-        return a | b | c | e | f | g;
-    case 'B':
-    case 'b':
-        return c | d | e | f | g;
-    case 'C':
-        return a | d | e | f;
-    case 'c':
-        return d | e | g;
-    case 'D':
-    case 'd':
-        return b | c | d | e | g;
-    case 'E':
-    case 'e':
-        return a | d | e | f | g;
-    case 'F':
-    case 'f':
-        return a | e | f | g;
-    case 'G':
-    case 'g':
-        return a | c | d | e | f;
-    case 'H':
-        return b | c | e | f | g;
-    case 'h':
-        return c | e | f | g;
-    case 'i':
-        return c;
-    case 'J':
-    case 'j':
-        return b | c | d;
-    case 'L':
-        return d | e | f;
-    case 'N':
-        return a | b | c | e | f;
-    case 'n':
-        return c | e | g;
-    case 'o':
-        return c | d | e | g;
-    case 'P':
-    case 'p':
-        return a | b | e | f | g;
-    case 'R':
-    case 'r':
-        return e | g;
-    case 'T':
-    case 't':
-        return d | e | f | g;
-    case 'U':
-        return b | c | d | e | f;
-    case 'u':
-        return c | d | e;
-    default:
-        return 0;
+    for (const TSegmentGlyph &glyph : SegmentGlyphs) {
+        if (glyph.Chars.find(ch) != std::string_view::npos) {
+            return glyph.Mask;
+        }
     }
+    return 0;
 }
 
 TSegmentPolygons

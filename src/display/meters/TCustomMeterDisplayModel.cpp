@@ -78,10 +78,9 @@ void TCustomMeterDisplayModel::SetValueUnit(const WideString &value)
 
 void TCustomMeterDisplayModel::SetSourceColor(TColor value)
 {
-    if (!Replace(FSourceColor, value)) {
-        return;
+    if (Replace(FSourceColor, value)) {
+        Invalidate();
     }
-    Invalidate();
 }
 
 TColor TCustomMeterDisplayModel::EffectiveColor() const
@@ -93,6 +92,14 @@ TColor TCustomMeterDisplayModel::EffectiveColor() const
         return FSourceColor;
     }
     return FSettings->DefaultColor();
+}
+
+void TCustomMeterDisplayModel::SetDisplayColor(TColor value)
+{
+    if (Replace(FDisplayColor, value)) {
+        DisplayColorChanged();
+        Invalidate();
+    }
 }
 
 void TCustomMeterDisplayModel::UpdateMinSize() const

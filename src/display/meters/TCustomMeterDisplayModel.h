@@ -52,8 +52,8 @@ public:
     TColor SourceColor() const noexcept { return FSourceColor; }
     void SetSourceColor(TColor value);
     // The display's own colour; NoDisplayColor follows the source or the default.
-    virtual TColor DisplayColor() const = 0;
-    virtual void SetDisplayColor(TColor value) = 0;
+    TColor DisplayColor() const noexcept { return FDisplayColor; }
+    void SetDisplayColor(TColor value);
     // The colour of the frame, the texts, the lit segments and the needle.
     TColor EffectiveColor() const;
 
@@ -76,6 +76,8 @@ protected:
     void ShowValueAgain();
     // Makes the stored value differ from every value (NaN for the readout).
     virtual void ForgetValue() = 0;
+    // A new display colour was stored; the window redraws after this.
+    virtual void DisplayColorChanged() {}
 
 private:
     std::unique_ptr<TCustomMeterDisplaySettings> FSettings;
@@ -85,6 +87,7 @@ private:
     WideString FCaption;
     WideString FValueUnit;
     TColor FSourceColor = NoDisplayColor;
+    TColor FDisplayColor = NoDisplayColor;
     std::uint32_t FDisplayType;
     bool FAutoPrefix = false;
     bool FAutoRange = true;

@@ -60,13 +60,9 @@ void TMeterGaugeModel::SetValueUnit(const WideString &value)
     NeedleChanged();
 }
 
-void TMeterGaugeModel::SetDisplayColor(TColor value)
+void TMeterGaugeModel::DisplayColorChanged()
 {
-    if (!Replace(FColor, value)) {
-        return;
-    }
     NeedleChanged();
-    Invalidate();
 }
 
 void TMeterGaugeModel::SetUserRangeMin(double value)

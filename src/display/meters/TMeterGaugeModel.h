@@ -23,8 +23,6 @@ public:
     void SetValueUnit(const WideString &value) override;
     // Whether AutoPrefix was ever set: until then the needle keeps its own default.
     bool AutoPrefixAssigned() const noexcept { return FAutoPrefixAssigned; }
-    TColor DisplayColor() const override { return FColor; }
-    void SetDisplayColor(TColor value) override;
 
     double UserRangeMin() const noexcept { return FUserMinValue; }
     double UserRangeMax() const noexcept { return FUserMaxValue; }
@@ -42,13 +40,14 @@ public:
 
 protected:
     void ForgetValue() override;
+    // The needle takes the new colour.
+    void DisplayColorChanged() override;
 
 private:
     void SetNeedleRange(double minValue, double maxValue);
     void NeedleChanged();
 
     double FValue = 0;
-    TColor FColor = NoDisplayColor;
     double FUserMinValue = 0;
     double FUserMaxValue = 0;
     double FNeedleMin = 0;

@@ -86,14 +86,6 @@ void TMeterSegmentModel::SetAutoPrefix(bool value)
     ShowAgainUnlessNaN();
 }
 
-void TMeterSegmentModel::SetDisplayColor(TColor value)
-{
-    if (!Replace(FDisplayColor, value)) {
-        return;
-    }
-    Invalidate();
-}
-
 void TMeterSegmentModel::SetValueIsInt(bool value)
 {
     if (!Replace(FValueIsInt, value)) {

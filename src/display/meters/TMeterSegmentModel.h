@@ -23,8 +23,6 @@ public:
     void SetValue(double value) override;
     void SetResolution(std::int32_t value) override;
     void SetAutoPrefix(bool value) override;
-    TColor DisplayColor() const override { return FDisplayColor; }
-    void SetDisplayColor(TColor value) override;
 
     bool ValueIsInt() const noexcept { return FValueIsInt; }
     // A count: no decimals while they are automatic.
@@ -67,7 +65,6 @@ private:
     double FValue = 0;
     std::int32_t FDigitCount = -1;
     std::int32_t FDecimalCount = -1;
-    TColor FDisplayColor = NoDisplayColor;
     bool FValueIsInt = false;
     std::int32_t FReadoutCells = 7;
     std::int32_t FReadoutDecimals = 3;

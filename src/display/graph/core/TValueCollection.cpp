@@ -49,6 +49,22 @@ TGlobals &Globals()
     return globals;
 }
 
+// Whether a cell's content stays the same (two NaNs are equal).
+bool SameCellContent(double a, double b) noexcept
+{
+    return SameValue(a, b);
+}
+
+bool SameCellContent(const TBounds &a, const TBounds &b) noexcept
+{
+    return SameValue(a.rLow, b.rLow) && SameValue(a.rHigh, b.rHigh);
+}
+
+bool SameCellContent(const WideString &a, const WideString &b) noexcept
+{
+    return a == b;
+}
+
 } // namespace
 
 const std::vector<TValueCollection *> &ValueCollectionList()
@@ -258,43 +274,41 @@ TBounds TValueCollection::GetBoundsFromArray(std::int32_t nMeasurementIndex,
     return cell != nullptr ? cell->Bounds : TBounds{NaN, NaN};
 }
 
-WideString TValueCollection::GetValueStr(std::int32_t nMeasurementIndex, std::int32_t nSourceIndex)
+WideString TValueCollection::CellText(std::int32_t row, std::int32_t source, TCellTextRoutine text)
 {
     TStdMeasurement member{};
-    if (!CellExists(nMeasurementIndex, nSourceIndex) || !RowMember(nMeasurementIndex, member)) {
+    if (!CellExists(row, source) || !RowMember(row, member)) {
         return {};
     }
-    return kelvara::GetValueStr(GetSourceValueFromArray(nMeasurementIndex, nSourceIndex),
-                                member,
-                                SourceInfo(nSourceIndex),
-                                FAutoDigitCount);
+    return text(GetSourceValueFromArray(row, source),
+                member,
+                SourceInfo(source),
+                GetUnitFromArray(row, source),
+                FAutoDigitCount);
+}
+
+WideString TValueCollection::GetValueStr(std::int32_t nMeasurementIndex, std::int32_t nSourceIndex)
+{
+    // The value text needs no stored unit.
+    return CellText(
+        nMeasurementIndex,
+        nSourceIndex,
+        [](double value,
+           TStdMeasurement m,
+           const TMeasurementSourceInfo &source,
+           const WideString & /*storedUnit*/,
+           bool autoDigitCount) { return kelvara::GetValueStr(value, m, source, autoDigitCount); });
 }
 
 WideString TValueCollection::GetUnitStr(std::int32_t nMeasurementIndex, std::int32_t nSourceIndex)
 {
-    TStdMeasurement member{};
-    if (!CellExists(nMeasurementIndex, nSourceIndex) || !RowMember(nMeasurementIndex, member)) {
-        return {};
-    }
-    return kelvara::GetUnitStr(GetSourceValueFromArray(nMeasurementIndex, nSourceIndex),
-                               member,
-                               SourceInfo(nSourceIndex),
-                               GetUnitFromArray(nMeasurementIndex, nSourceIndex),
-                               FAutoDigitCount);
+    return CellText(nMeasurementIndex, nSourceIndex, &kelvara::GetUnitStr);
 }
 
 WideString TValueCollection::GetValueUnitStr(std::int32_t nMeasurementIndex,
                                              std::int32_t nSourceIndex)
 {
-    TStdMeasurement member{};
-    if (!CellExists(nMeasurementIndex, nSourceIndex) || !RowMember(nMeasurementIndex, member)) {
-        return {};
-    }
-    return kelvara::GetValueUnitStr(GetSourceValueFromArray(nMeasurementIndex, nSourceIndex),
-                                    member,
-                                    SourceInfo(nSourceIndex),
-                                    GetUnitFromArray(nMeasurementIndex, nSourceIndex),
-                                    FAutoDigitCount);
+    return CellText(nMeasurementIndex, nSourceIndex, &kelvara::GetValueUnitStr);
 }
 
 WideString TValueCollection::ListViewText(std::int32_t row, std::int32_t source)
@@ -302,42 +316,49 @@ WideString TValueCollection::ListViewText(std::int32_t row, std::int32_t source)
     return GetMeasurementEnabled(row, source) ? GetValueUnitStr(row, source) : WideString(u"-");
 }
 
+template <class T>
+void TValueCollection::SetCellField(std::int32_t row,
+                                    std::int32_t source,
+                                    T TCell::*field,
+                                    const T &value,
+                                    void (TValueCollection::*changed)(std::int32_t, std::int32_t))
+{
+    TCell *cell = CellAt(row, source);
+    if (cell == nullptr || SameCellContent(cell->*field, value)) {
+        return;
+    }
+    cell->*field = value;
+    (this->*changed)(row, source);
+}
+
 void TValueCollection::SetSourceValue(std::int32_t nMeasurementIndex,
                                       std::int32_t nSourceIndex,
                                       double value)
 {
-    TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
-    if (cell == nullptr || SameValue(cell->Value, value)) {
-        return;
-    }
-    cell->Value = value;
-    SourceValueChanged(nMeasurementIndex, nSourceIndex);
+    SetCellField(nMeasurementIndex,
+                 nSourceIndex,
+                 &TCell::Value,
+                 value,
+                 &TValueCollection::SourceValueChanged);
 }
 
 void TValueCollection::SetMeasurementBounds(std::int32_t nMeasurementIndex,
                                             std::int32_t nSourceIndex,
                                             const TBounds &value)
 {
-    TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
-    if (cell == nullptr
-        || (SameValue(cell->Bounds.rLow, value.rLow)
-            && SameValue(cell->Bounds.rHigh, value.rHigh))) {
-        return;
-    }
-    cell->Bounds = value;
-    MeasurementBoundsChanged(nMeasurementIndex, nSourceIndex);
+    SetCellField(nMeasurementIndex,
+                 nSourceIndex,
+                 &TCell::Bounds,
+                 value,
+                 &TValueCollection::MeasurementBoundsChanged);
 }
 
 void TValueCollection::SetMeasurementUnit(std::int32_t nMeasurementIndex,
                                           std::int32_t nSourceIndex,
                                           const WideString &value)
 {
-    TCell *cell = CellAt(nMeasurementIndex, nSourceIndex);
-    if (cell == nullptr || cell->Unit == value) {
-        return;
-    }
-    cell->Unit = value;
-    UnitChanged(nMeasurementIndex, nSourceIndex);
+    SetCellField(
+        nMeasurementIndex, nSourceIndex, &TCell::Unit, value, &TValueCollection::UnitChanged);
 }
 
 void TValueCollection::SetStdMeasurementValue(TStdMeasurement member,

@@ -260,8 +260,24 @@ private:
     bool CellExists(std::int32_t row, std::int32_t source) const noexcept;
     // The cell of `row` and `source`; null when there is none.
     TCell *CellAt(std::int32_t row, std::int32_t source) noexcept;
+    // Stores `value` in `field` of the cell of `row` and `source` and runs the notice
+    // `changed`; no cell, or the same content, changes nothing.
+    template <class T>
+    void SetCellField(std::int32_t row,
+                      std::int32_t source,
+                      T TCell::*field,
+                      const T &value,
+                      void (TValueCollection::*changed)(std::int32_t, std::int32_t));
     TCell NewCell(std::int32_t row, std::int32_t source);
     TMeasurementSourceInfo SourceInfo(std::int32_t source);
+    // A text of the cell of `row` and `source` made by `text` (one of the measurement text
+    // routines) from its value, unit and member; empty without a cell or a standard member.
+    using TCellTextRoutine = WideString (*)(double value,
+                                            TStdMeasurement m,
+                                            const TMeasurementSourceInfo &source,
+                                            const WideString &storedUnit,
+                                            bool autoDigitCount);
+    WideString CellText(std::int32_t row, std::int32_t source, TCellTextRoutine text);
     void UpdateAllowedStdMeasurements();
     void SetCanEnable(bool &field, bool value);
     void UpdateAddEnabled();

@@ -25,6 +25,19 @@ using enum TStdMeasurement;
 
 constexpr std::size_t CursorMeasurementCount = 6; // smLeft .. smTopMinBottom
 
+// The readings of one axis: its low cursor's, its high cursor's and high - low.
+struct TXYAxisReadings
+{
+    TStdMeasurement Low, High, Difference;
+    double TXYCursorPos::*LowPos;
+    double TXYCursorPos::*HighPos;
+};
+
+constexpr TXYAxisReadings XReadings{
+    smLeft, smRight, smRightMinLeft, &TXYCursorPos::Left, &TXYCursorPos::Right};
+constexpr TXYAxisReadings YReadings{
+    smBottom, smTop, smTopMinBottom, &TXYCursorPos::Bottom, &TXYCursorPos::Top};
+
 } // namespace
 
 bool TXYCursorReadings::SetStdMeasurements(TStdMeasurements value)
@@ -152,31 +165,29 @@ void TXYCursorReadings::UpdateValues(ISource *source, bool x, bool y)
         const TSourceInfo &pair = FSources[i];
         ISource *sx = pair.SourceX.Get();
         ISource *sy = pair.SourceY.Get();
+        const auto write = [&](std::size_t row,
+                               const TXYAxisReadings &axis,
+                               ISource *axisSource,
+                               const TBounds &bounds,
+                               bool enabled) {
+            const auto read = [&](double TXYCursorPos::*position) {
+                return enabled ? Value(axisSource, bounds, FCursorPos.*position) : NaN;
+            };
+            const TStdMeasurement m = FMeasurements[row];
+            if (m == axis.Low) {
+                WriteValue(row, i, read(axis.LowPos), axisSource);
+            } else if (m == axis.High) {
+                WriteValue(row, i, read(axis.HighPos), axisSource);
+            } else if (m == axis.Difference) {
+                WriteValue(row, i, read(axis.HighPos) - read(axis.LowPos), axisSource);
+            }
+        };
         for (std::size_t j = 0; j < FMeasurements.size(); ++j) {
-            const TStdMeasurement m = FMeasurements[j];
             if (x && (!source || source == sx)) {
-                const auto read = [&](double p) {
-                    return FVerticalCursorEnabled ? Value(sx, pair.BoundsX, p) : NaN;
-                };
-                if (m == smLeft) {
-                    WriteValue(j, i, read(FCursorPos.Left), sx);
-                } else if (m == smRight) {
-                    WriteValue(j, i, read(FCursorPos.Right), sx);
-                } else if (m == smRightMinLeft) {
-                    WriteValue(j, i, read(FCursorPos.Right) - read(FCursorPos.Left), sx);
-                }
+                write(j, XReadings, sx, pair.BoundsX, FVerticalCursorEnabled);
             }
             if (y && (!source || source == sy)) {
-                const auto read = [&](double p) {
-                    return FHorizontalCursorEnabled ? Value(sy, pair.BoundsY, p) : NaN;
-                };
-                if (m == smTop) {
-                    WriteValue(j, i, read(FCursorPos.Top), sy);
-                } else if (m == smBottom) {
-                    WriteValue(j, i, read(FCursorPos.Bottom), sy);
-                } else if (m == smTopMinBottom) {
-                    WriteValue(j, i, read(FCursorPos.Top) - read(FCursorPos.Bottom), sy);
-                }
+                write(j, YReadings, sy, pair.BoundsY, FHorizontalCursorEnabled);
             }
         }
     }

@@ -2,11 +2,13 @@
 
 #include "common/SampleRoutines.h"
 #include "display/lines/kernels/LineColumnScan_p.h"
+#include "display/lines/kernels/SampleTypeVisit_p.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace kelvara {
 
@@ -67,6 +69,21 @@ public:
     {
         if (Inside(c)) {
             FColumns[c].Max = static_cast<std::int16_t>(row);
+        }
+    }
+    // The upper (Max) or the lower (Min) end of column c.
+    template <bool Upper>
+    std::int16_t End(std::int64_t c) const noexcept
+    {
+        return Upper ? Get(c).Max : Get(c).Min;
+    }
+    template <bool Upper>
+    void SetEnd(std::int64_t c, std::int32_t row) noexcept
+    {
+        if constexpr (Upper) {
+            SetMax(c, row);
+        } else {
+            SetMin(c, row);
         }
     }
     // Sets columns from..to to the single row; NoRow leaves them as they are.
@@ -356,41 +373,37 @@ private:
     // holds the end of the segment before, whose slope was previousSlope.
     void Segment(const TSegment &s, std::int64_t w, std::int32_t cur, float previousSlope) noexcept
     {
-        const std::int64_t x0 = s.X0;
         if (s.Slope == 0) {
-            FCols.Fill(x0 + 1, w, cur);
-            return;
+            FCols.Fill(s.X0 + 1, w, cur);
+        } else if (s.Slope > 0) {
+            SlopedSegment<true>(s, w, cur, previousSlope >= 0);
+        } else {
+            SlopedSegment<false>(s, w, cur, previousSlope <= 0);
         }
+    }
+
+    // A rising segment leads with the tops of its columns, a falling one with their bottoms;
+    // the other end of each column starts where the column before led. `sameWay`: the
+    // segment before went the same way or was flat, so column x0 leads on by half a step.
+    template <bool Rising>
+    void SlopedSegment(const TSegment &s, std::int64_t w, std::int32_t cur, bool sameWay) noexcept
+    {
+        const std::int64_t x0 = s.X0;
         // Columns beyond the array change nothing inside it.
         const std::int64_t from = std::max<std::int64_t>(x0 + 1, FCols.Low() - 1);
         const std::int64_t to = std::min<std::int64_t>(w - 1, FCols.High());
-        if (s.Slope > 0) {
-            if (previousSlope >= 0) {
-                FCols.SetMax(x0, SaturatedAdd(FCols.Get(x0).Max, double(s.Half)));
-                FCols.SetMin(x0 + 1, FCols.Get(x0).Max);
-            } else {
-                FCols.SetMin(x0 + 1, FCols.Get(x0).Min);
-            }
-            for (std::int64_t c = from; c <= to; ++c) {
-                const std::int16_t r = s.At(c);
-                FCols.SetMax(c, r);
-                FCols.SetMin(c + 1, r);
-            }
-            FCols.SetMax(w, cur);
+        if (sameWay) {
+            FCols.SetEnd<Rising>(x0, SaturatedAdd(FCols.End<Rising>(x0), double(s.Half)));
+            FCols.SetEnd<!Rising>(x0 + 1, FCols.End<Rising>(x0));
         } else {
-            if (previousSlope <= 0) {
-                FCols.SetMin(x0, SaturatedAdd(FCols.Get(x0).Min, double(s.Half)));
-                FCols.SetMax(x0 + 1, FCols.Get(x0).Min);
-            } else {
-                FCols.SetMax(x0 + 1, FCols.Get(x0).Max);
-            }
-            for (std::int64_t c = from; c <= to; ++c) {
-                const std::int16_t r = s.At(c);
-                FCols.SetMin(c, r);
-                FCols.SetMax(c + 1, r);
-            }
-            FCols.SetMin(w, cur);
+            FCols.SetEnd<!Rising>(x0 + 1, FCols.End<!Rising>(x0));
         }
+        for (std::int64_t c = from; c <= to; ++c) {
+            const std::int16_t r = s.At(c);
+            FCols.SetEnd<Rising>(c, r);
+            FCols.SetEnd<!Rising>(c + 1, r);
+        }
+        FCols.SetEnd<Rising>(w, cur);
     }
 
     // Joins column x0 (row prev) to column w (row cur): nothing joins a missing row, and a
@@ -544,6 +557,14 @@ void CorrectForIntegers(std::int32_t code, double minVal, double maxVal, TColumn
     g.RowScale = g.RowScale * r / coding->Steps;
 }
 
+// The code whose element type holds the samples: the extended float code stores 8-byte
+// doubles.
+std::uint32_t StoredSampleCode(std::int32_t code) noexcept
+{
+    const auto flags = static_cast<std::uint32_t>(code);
+    return flags == dtFloat80 ? dtFloat64 : flags;
+}
+
 template <class T>
 double ElementAt(const void *data, std::int64_t index) noexcept
 {
@@ -557,63 +578,33 @@ double ElementAt(const void *data, std::int64_t index) noexcept
 
 std::optional<TIntegerCoding> IntegerCodingOf(std::int32_t code) noexcept
 {
-    switch (static_cast<std::uint32_t>(code)) {
-    case dtUInt8:
-        return TIntegerCoding{0, 255};
-    case dtUInt16:
-        return TIntegerCoding{0, 65535};
-    case dtUInt32:
-        return TIntegerCoding{0, 4294967295.0};
-    case dtInt8:
-        return TIntegerCoding{-128, 255};
-    case dtInt16:
-        return TIntegerCoding{-32768, 65535};
-    case dtInt32:
-        return TIntegerCoding{-2147483648.0, 4294967295.0};
-    case dtInt64:
-        // 2^64 - 1 is 2^64 in double arithmetic.
-        return TIntegerCoding{-9223372036854775808.0, 18446744073709551616.0};
-    default:
-        return std::nullopt;
-    }
+    std::optional<TIntegerCoding> result;
+    line_kernels::VisitSampleType(
+        static_cast<std::uint32_t>(code), [&]<class T>(std::type_identity<T>) {
+            if constexpr (std::is_integral_v<T>) {
+                // The highest 64-bit code rounds up to 2^63: the span is 2^64.
+                const double lowest = static_cast<double>(std::numeric_limits<T>::min());
+                const double highest = static_cast<double>(std::numeric_limits<T>::max());
+                result = TIntegerCoding{lowest, highest - lowest};
+            }
+        });
+    return result;
 }
 
 std::optional<double> SampleValueAt(
     const void *data, std::int32_t code, std::int64_t index, double minVal, double maxVal) noexcept
 {
-    double k = 0;
-    switch (static_cast<std::uint32_t>(code)) {
-    case dtInt8:
-        k = ElementAt<std::int8_t>(data, index);
-        break;
-    case dtInt16:
-        k = ElementAt<std::int16_t>(data, index);
-        break;
-    case dtInt32:
-        k = ElementAt<std::int32_t>(data, index);
-        break;
-    case dtInt64:
-        k = ElementAt<std::int64_t>(data, index);
-        break;
-    case dtUInt8:
-        k = ElementAt<std::uint8_t>(data, index);
-        break;
-    case dtUInt16:
-        k = ElementAt<std::uint16_t>(data, index);
-        break;
-    case dtUInt32:
-        k = ElementAt<std::uint32_t>(data, index);
-        break;
-    case dtFloat32:
-        return ElementAt<float>(data, index);
-    case dtFloat64:
-    case dtFloat80:
-        return ElementAt<double>(data, index);
-    default:
-        return std::nullopt;
-    }
-    const TIntegerCoding coding = *IntegerCodingOf(code);
-    return minVal + (maxVal - minVal) * (k - coding.Bottom) / coding.Steps;
+    std::optional<double> result;
+    line_kernels::VisitSampleType(StoredSampleCode(code), [&]<class T>(std::type_identity<T>) {
+        const double k = ElementAt<T>(data, index);
+        if constexpr (std::is_floating_point_v<T>) {
+            result = k;
+        } else {
+            const TIntegerCoding coding = *IntegerCodingOf(code);
+            result = minVal + (maxVal - minVal) * (k - coding.Bottom) / coding.Steps;
+        }
+    });
+    return result;
 }
 
 std::int16_t RowFromDouble(double y) noexcept
@@ -747,38 +738,9 @@ void CalculateDrawArray(TDrawList &list,
         }
         return;
     }
-    switch (static_cast<std::uint32_t>(info.DataTypeSI)) {
-    case dtInt8:
-        FillColumns<std::int8_t>(info.Data, g, out);
-        break;
-    case dtInt16:
-        FillColumns<std::int16_t>(info.Data, g, out);
-        break;
-    case dtInt32:
-        FillColumns<std::int32_t>(info.Data, g, out);
-        break;
-    case dtInt64:
-        FillColumns<std::int64_t>(info.Data, g, out);
-        break;
-    case dtUInt8:
-        FillColumns<std::uint8_t>(info.Data, g, out);
-        break;
-    case dtUInt16:
-        FillColumns<std::uint16_t>(info.Data, g, out);
-        break;
-    case dtUInt32:
-        FillColumns<std::uint32_t>(info.Data, g, out);
-        break;
-    case dtFloat32:
-        FillColumns<float>(info.Data, g, out);
-        break;
-    case dtFloat64:
-    case dtFloat80:
-        FillColumns<double>(info.Data, g, out);
-        break;
-    default:
-        break;
-    }
+    line_kernels::VisitSampleType(
+        StoredSampleCode(info.DataTypeSI),
+        [&]<class T>(std::type_identity<T>) { FillColumns<T>(info.Data, g, out); });
 }
 
 } // namespace kelvara

@@ -2,11 +2,13 @@
 
 #include "common/SampleRoutines.h"
 #include "display/lines/kernels/LineColumnScan.h"
+#include "display/lines/kernels/SampleTypeVisit_p.h"
 #include "display/lines/kernels/XYPoints_p.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace kelvara {
 
@@ -209,34 +211,12 @@ std::vector<TXYStep> XYSteps(const TXYInput &input)
     const std::int64_t i0 = index(input.Record.rLow);
     const std::int64_t i1 = index(input.Record.rHigh);
     const TXYMapping m = XYMapping(input);
-    switch (input.DataTypeSI) {
-    case dtInt8:
-        Plot<std::int8_t>(input, m, i0, i1, steps);
-        break;
-    case dtInt16:
-        Plot<std::int16_t>(input, m, i0, i1, steps);
-        break;
-    case dtInt32:
-        Plot<std::int32_t>(input, m, i0, i1, steps);
-        break;
-    case dtUInt8:
-        Plot<std::uint8_t>(input, m, i0, i1, steps);
-        break;
-    case dtUInt16:
-        Plot<std::uint16_t>(input, m, i0, i1, steps);
-        break;
-    case dtUInt32:
-        Plot<std::uint32_t>(input, m, i0, i1, steps);
-        break;
-    case dtFloat32:
-        Plot<float>(input, m, i0, i1, steps);
-        break;
-    case dtFloat64:
-        Plot<double>(input, m, i0, i1, steps);
-        break;
-    default:
-        break;
-    }
+    line_kernels::VisitSampleType(input.DataTypeSI, [&]<class T>(std::type_identity<T>) {
+        // XY graphs plot no 64-bit integer samples.
+        if constexpr (!std::is_same_v<T, std::int64_t>) {
+            Plot<T>(input, m, i0, i1, steps);
+        }
+    });
     return steps;
 }
 

@@ -36,29 +36,25 @@ void TSegmentDisplay::SetDigitCount(std::int32_t value)
 
 void TSegmentDisplay::SetDecimalCount(std::int32_t value)
 {
-    if (!Replace(FLayout.DecimalCount, value)) {
-        return;
-    }
-    CalculateSizes();
-    InvalidateAll();
+    SetLayoutValue(FLayout.DecimalCount, value);
 }
 
 void TSegmentDisplay::SetSpace(std::int32_t value)
 {
-    if (!Replace(FLayout.Space, value)) {
-        return;
-    }
-    CalculateSizes();
-    InvalidateAll();
+    SetLayoutValue(FLayout.Space, value);
 }
 
 void TSegmentDisplay::SetGroupSpace(std::int32_t value)
 {
-    if (!Replace(FLayout.GroupSpace, value)) {
-        return;
+    SetLayoutValue(FLayout.GroupSpace, value);
+}
+
+void TSegmentDisplay::SetLayoutValue(std::int32_t &field, std::int32_t value)
+{
+    if (Replace(field, value)) {
+        CalculateSizes();
+        InvalidateAll();
     }
-    CalculateSizes();
-    InvalidateAll();
 }
 
 void TSegmentDisplay::SetOnColor(TColor value)

@@ -69,6 +69,8 @@ protected:
     void InvalidateAll();
 
 private:
+    // Stores a layout size; a new value lays the cells out again and repaints them.
+    void SetLayoutValue(std::int32_t &field, std::int32_t value);
     void RenderBack();
     void DrawSegments(TCanvas &canvas,
                       std::uint8_t newMask,

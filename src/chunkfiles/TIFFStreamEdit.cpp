@@ -26,6 +26,17 @@ constexpr std::int64_t kJunkKeepLimit = 10 * 1024 * 1024;
     throw EIFFError(std::string_view(message));
 }
 
+// A chunk that new chunks go into: neither nil nor a data chunk.
+void CheckAddableIn(PChunkItem chunkItem)
+{
+    if (!chunkItem) {
+        Fail("IFF chunks may not be added to nil chunks.");
+    }
+    if (chunkItem->pParent && !IsContainerID(chunkItem->sID)) {
+        Fail("IFF chunks can only be added to standard chunks.");
+    }
+}
+
 // The first chunk after `item` in file order that is not inside it.
 PChunkItem NextInFileOrder(PChunkItem item) noexcept
 {
@@ -345,12 +356,7 @@ PChunkItem TIFFStream::AddChunkBelow(PChunkItem chunkItem, TFourChars newID, std
 PChunkItem TIFFStream::AddFirstChunkIn(PChunkItem chunkItem, TFourChars newID, std::uint32_t size)
 {
     CheckAlive(chunkItem);
-    if (!chunkItem) {
-        Fail("IFF chunks may not be added to nil chunks.");
-    }
-    if (chunkItem->pParent && !IsContainerID(chunkItem->sID)) {
-        Fail("IFF chunks can only be added to standard chunks.");
-    }
+    CheckAddableIn(chunkItem);
     if (chunkItem->nDepth >= kMaxDepth) {
         Fail("IFF chunks cannot be nested deeper.");
     }
@@ -393,12 +399,7 @@ PChunkItem TIFFStream::AddFirstChunkIn(PChunkItem chunkItem, TFourChars newID, s
 PChunkItem TIFFStream::AddChunkIn(PChunkItem chunkItem, TFourChars newID, std::uint32_t size)
 {
     CheckAlive(chunkItem);
-    if (!chunkItem) {
-        Fail("IFF chunks may not be added to nil chunks.");
-    }
-    if (chunkItem->pParent && !IsContainerID(chunkItem->sID)) {
-        Fail("IFF chunks can only be added to standard chunks.");
-    }
+    CheckAddableIn(chunkItem);
     if (!chunkItem->pDeeper) {
         return AddFirstChunkIn(chunkItem, newID, size);
     }

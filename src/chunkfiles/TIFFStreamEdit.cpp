@@ -37,6 +37,19 @@ void CheckAddableIn(PChunkItem chunkItem)
     }
 }
 
+// Whether there is a chunk to take out of the tree: nil leaves nothing to do, the virtual
+// root raises `rootFailure`.
+bool IsChunkToTakeOut(PChunkItem chunkItem, const char *rootFailure)
+{
+    if (!chunkItem) {
+        return false;
+    }
+    if (!chunkItem->pParent) {
+        Fail(rootFailure);
+    }
+    return true;
+}
+
 // The first chunk after `item` in file order that is not inside it.
 PChunkItem NextInFileOrder(PChunkItem item) noexcept
 {
@@ -504,11 +517,8 @@ bool TIFFStream::WriteChunkData(PChunkItem chunkItem,
 void TIFFStream::RemoveChunk(PChunkItem &chunkItem)
 {
     CheckAlive(chunkItem);
-    if (!chunkItem) {
+    if (!IsChunkToTakeOut(chunkItem, "Virtual root chunk cannot be removed.")) {
         return;
-    }
-    if (!chunkItem->pParent) {
-        Fail("Virtual root chunk cannot be removed.");
     }
     const bool first = chunkItem == FRoot->pDeeper;
     if (first) {
@@ -579,11 +589,8 @@ void TIFFStream::RemoveChunkFrom(PChunkItem chunkItem, TFourChars id)
 void TIFFStream::RecycleChunk(PChunkItem &chunkItem)
 {
     CheckAlive(chunkItem);
-    if (!chunkItem) {
+    if (!IsChunkToTakeOut(chunkItem, "Virtual root chunk cannot be recycled.")) {
         return;
-    }
-    if (!chunkItem->pParent) {
-        Fail("Virtual root chunk cannot be recycled.");
     }
     if (chunkItem == FRoot->pDeeper) {
         Fail("The first top-level IFF chunk cannot be recycled.");

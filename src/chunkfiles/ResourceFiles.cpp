@@ -6,6 +6,7 @@
 #include "common/OleCheck.h"
 #include "common/TJxFileStream.h"
 #include "common/TextCatalogue.h"
+#include "foundation/TOwned.h"
 
 #include <filesystem>
 #include <string>
@@ -80,15 +81,12 @@ void WriteResourceFile(const TTextCatalogue &catalogue, const WideString &fileNa
     std::filesystem::path partial = target;
     partial += ".partial";
     try {
-        TIFFStream *iff = CreateObject<TIFFStream>(
-            new TJxFileStream(Utf8ToWide(partial.string()), fmCreate), true, false);
-        try {
+        {
+            // Closed before the rename.
+            const TOwned<TIFFStream> iff = CreateOwned<TIFFStream>(
+                new TJxFileStream(Utf8ToWide(partial.string()), fmCreate), true, false);
             WriteCatalogue(*iff, catalogue);
-        } catch (...) {
-            iff->Free();
-            throw;
         }
-        iff->Free();
         std::filesystem::rename(partial, target);
     } catch (...) {
         std::error_code error;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace kelvara {
 
@@ -51,6 +52,22 @@ TComPtr<IItems> MakeItems(IObjectContainer *container, TIFFStream *iff, PChunkIt
     T *object = CreateObject<T>(container, iff, chunk);
     return TComPtr<IItems>(static_cast<IItems *>(static_cast<TJXItems *>(object)));
 }
+
+// The item lists by the kind their group info names.
+struct TItemsKind
+{
+    std::string_view Kind;
+    TComPtr<IItems> (*Make)(IObjectContainer *container, TIFFStream *iff, PChunkItem chunk);
+};
+
+constexpr TItemsKind ItemsKinds[] = {
+    {"DW  ", &MakeItems<TIFFDWORDItems>},
+    {"DWDW", &MakeItems<TIFFIDDWORDItems>},
+    {"DMDW", &MakeItems<TIFFIDMultipleDWORDItems>},
+    {"DWST", &MakeItems<TIFFIDStringItems>},
+    {"DWUS", &MakeItems<TIFFIDWideStringItems>},
+    {"DMST", &MakeItems<TIFFIDMultipleStringItems>},
+};
 
 } // namespace
 
@@ -116,23 +133,10 @@ TComPtr<IItems> TIFFGroupItems::CreateItems(std::int32_t index)
         return IsGroup(*info) ? MakeItems<TIFFGroupItems>(container, FIFF, chunk) : nullptr;
     }
     const std::string_view kind(info->Kind.Chars.data(), 4);
-    if (kind == "DW  ") {
-        return MakeItems<TIFFDWORDItems>(container, FIFF, chunk);
-    }
-    if (kind == "DWDW") {
-        return MakeItems<TIFFIDDWORDItems>(container, FIFF, chunk);
-    }
-    if (kind == "DMDW") {
-        return MakeItems<TIFFIDMultipleDWORDItems>(container, FIFF, chunk);
-    }
-    if (kind == "DWST") {
-        return MakeItems<TIFFIDStringItems>(container, FIFF, chunk);
-    }
-    if (kind == "DWUS") {
-        return MakeItems<TIFFIDWideStringItems>(container, FIFF, chunk);
-    }
-    if (kind == "DMST") {
-        return MakeItems<TIFFIDMultipleStringItems>(container, FIFF, chunk);
+    for (const TItemsKind &entry : ItemsKinds) {
+        if (kind == entry.Kind) {
+            return entry.Make(container, FIFF, chunk);
+        }
     }
     return nullptr;
 }

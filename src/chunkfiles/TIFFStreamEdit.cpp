@@ -26,6 +26,30 @@ constexpr std::int64_t kJunkKeepLimit = 10 * 1024 * 1024;
     throw EIFFError(std::string_view(message));
 }
 
+// A chunk that new chunks go into: neither nil nor a data chunk.
+void CheckAddableIn(PChunkItem chunkItem)
+{
+    if (!chunkItem) {
+        Fail("IFF chunks may not be added to nil chunks.");
+    }
+    if (chunkItem->pParent && !IsContainerID(chunkItem->sID)) {
+        Fail("IFF chunks can only be added to standard chunks.");
+    }
+}
+
+// Whether there is a chunk to take out of the tree: nil leaves nothing to do, the virtual
+// root raises `rootFailure`.
+bool IsChunkToTakeOut(PChunkItem chunkItem, const char *rootFailure)
+{
+    if (!chunkItem) {
+        return false;
+    }
+    if (!chunkItem->pParent) {
+        Fail(rootFailure);
+    }
+    return true;
+}
+
 // The first chunk after `item` in file order that is not inside it.
 PChunkItem NextInFileOrder(PChunkItem item) noexcept
 {
@@ -345,12 +369,7 @@ PChunkItem TIFFStream::AddChunkBelow(PChunkItem chunkItem, TFourChars newID, std
 PChunkItem TIFFStream::AddFirstChunkIn(PChunkItem chunkItem, TFourChars newID, std::uint32_t size)
 {
     CheckAlive(chunkItem);
-    if (!chunkItem) {
-        Fail("IFF chunks may not be added to nil chunks.");
-    }
-    if (chunkItem->pParent && !IsContainerID(chunkItem->sID)) {
-        Fail("IFF chunks can only be added to standard chunks.");
-    }
+    CheckAddableIn(chunkItem);
     if (chunkItem->nDepth >= kMaxDepth) {
         Fail("IFF chunks cannot be nested deeper.");
     }
@@ -393,12 +412,7 @@ PChunkItem TIFFStream::AddFirstChunkIn(PChunkItem chunkItem, TFourChars newID, s
 PChunkItem TIFFStream::AddChunkIn(PChunkItem chunkItem, TFourChars newID, std::uint32_t size)
 {
     CheckAlive(chunkItem);
-    if (!chunkItem) {
-        Fail("IFF chunks may not be added to nil chunks.");
-    }
-    if (chunkItem->pParent && !IsContainerID(chunkItem->sID)) {
-        Fail("IFF chunks can only be added to standard chunks.");
-    }
+    CheckAddableIn(chunkItem);
     if (!chunkItem->pDeeper) {
         return AddFirstChunkIn(chunkItem, newID, size);
     }
@@ -503,11 +517,8 @@ bool TIFFStream::WriteChunkData(PChunkItem chunkItem,
 void TIFFStream::RemoveChunk(PChunkItem &chunkItem)
 {
     CheckAlive(chunkItem);
-    if (!chunkItem) {
+    if (!IsChunkToTakeOut(chunkItem, "Virtual root chunk cannot be removed.")) {
         return;
-    }
-    if (!chunkItem->pParent) {
-        Fail("Virtual root chunk cannot be removed.");
     }
     const bool first = chunkItem == FRoot->pDeeper;
     if (first) {
@@ -578,11 +589,8 @@ void TIFFStream::RemoveChunkFrom(PChunkItem chunkItem, TFourChars id)
 void TIFFStream::RecycleChunk(PChunkItem &chunkItem)
 {
     CheckAlive(chunkItem);
-    if (!chunkItem) {
+    if (!IsChunkToTakeOut(chunkItem, "Virtual root chunk cannot be recycled.")) {
         return;
-    }
-    if (!chunkItem->pParent) {
-        Fail("Virtual root chunk cannot be recycled.");
     }
     if (chunkItem == FRoot->pDeeper) {
         Fail("The first top-level IFF chunk cannot be recycled.");

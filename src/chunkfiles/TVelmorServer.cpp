@@ -131,18 +131,7 @@ TVelmorServer::TVelmorServer(WideString folder)
     : FFileName(IncludeTrailingBackslashW(folder) + kResourceFileName)
 {}
 
-TVelmorServer::~TVelmorServer()
-{
-    CloseFile();
-}
-
-void TVelmorServer::CloseFile() noexcept
-{
-    if (FIFF) {
-        FIFF->Free();
-        FIFF = nullptr;
-    }
-}
+TVelmorServer::~TVelmorServer() = default;
 
 HRESULT TVelmorServer::CreateEmptyResourceFile()
 {
@@ -150,15 +139,9 @@ HRESULT TVelmorServer::CreateEmptyResourceFile()
         if (RegularFileExists(FFileName)) {
             return;
         }
-        TIFFStream *iff =
-            CreateObject<TIFFStream>(new TJxFileStream(FFileName, fmCreate), true, false);
-        try {
-            AddResourceRoot(*iff);
-        } catch (...) {
-            iff->Free();
-            throw;
-        }
-        iff->Free();
+        const TOwned<TIFFStream> iff =
+            CreateOwned<TIFFStream>(new TJxFileStream(FFileName, fmCreate), true, false);
+        AddResourceRoot(*iff);
     });
 }
 
@@ -167,24 +150,24 @@ TComPtr<IIDItems> TVelmorServer::RootGroup()
     if (FRootVar) {
         return Query<IIDItems>(FRootVar);
     }
-    CloseFile();
+    FIFF.reset();
     if (!RegularFileExists(FFileName)) {
         return nullptr;
     }
     try {
-        FIFF = CreateObject<TIFFStream>(
+        FIFF = CreateOwned<TIFFStream>(
             new TJxFileStream(FFileName, fmOpenRead | fmShareDenyWrite), true, false);
         PChunkItem first = FIFF->Root()->pDeeper;
         if (!first || first->sID != kIFFRiffID || first->sTypeID != kResourceFormID) {
-            CloseFile();
+            FIFF.reset();
             return nullptr;
         }
-        TIFFGroupItems *group = CreateObject<TIFFGroupItems>(this, FIFF, first);
+        TIFFGroupItems *group = CreateObject<TIFFGroupItems>(this, FIFF.get(), first);
         TComPtr<IIDItems> root(group);
         FRootVar = group->Self();
         return root;
     } catch (...) {
-        CloseFile();
+        FIFF.reset();
         return nullptr;
     }
 }
@@ -247,7 +230,7 @@ HRESULT TVelmorServer::ReleaseContainedObject(IInterface *obj)
 {
     if (FRootVar && obj == FRootVar) {
         FRootVar = nullptr;
-        CloseFile();
+        FIFF.reset();
         return S_OK;
     }
     const auto found = std::find(FCombiRefs.begin(), FCombiRefs.end(), obj);

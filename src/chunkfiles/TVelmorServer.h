@@ -3,6 +3,7 @@
 #include "chunkfiles/IVelmorServer.h"
 #include "common/IObjectContainer.h"
 #include "foundation/TOwnInterfacedObjectDispatch.h"
+#include "foundation/TOwned.h"
 #include "platform/rtl/WideString.h"
 
 #include <vector>
@@ -33,10 +34,9 @@ public:
 
 private:
     TComPtr<IIDItems> RootGroup();
-    void CloseFile() noexcept;
 
     WideString FFileName;
-    TIFFStream *FIFF = nullptr;           // the open resource file; owned
+    TOwned<TIFFStream> FIFF;              // the open resource file
     IInterface *FRootVar = nullptr;       // identity of the live root group; not counted
     std::vector<IInterface *> FCombiRefs; // identities of the live combined collections
     std::vector<Variant> FCombiIDs;       // the request of each, parallel to FCombiRefs

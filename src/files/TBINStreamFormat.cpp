@@ -21,10 +21,9 @@ const TFourChars BINSettingsID = TFourChars::FromText("WRBS");
 } // namespace
 
 TBINStreamFormat::TBINStreamFormat(TSinkDiskWriter &diskWriter)
-    : TBINStreamFormatBase(diskWriter, "TBINSaveOptionsFrame")
+    : TBINStreamFormatBase(diskWriter, "TBINSaveOptionsFrame", "binary block not written")
 {
     FExtension = u"bin";
-    FMaxChunksPerFile = 1;
     FMaxSourcesPerFile = 0;
 }
 
@@ -66,17 +65,6 @@ bool TBINStreamFormat::CreateFile(std::int32_t nIndex, const WideString &wsFileN
 bool TBINStreamFormat::CanAddChunk(std::int32_t nIndex)
 {
     return FileHasRoom(nIndex, BlockByteCount(nIndex));
-}
-
-bool TBINStreamFormat::OpenChunk(std::int32_t nIndex)
-{
-    return AppendToChunk(nIndex);
-}
-
-bool TBINStreamFormat::AppendToChunk(std::int32_t nIndex)
-{
-    return WrittenOrRolledBack(
-        nIndex, [&] { return WriteBlock(nIndex); }, "binary block not written");
 }
 
 bool TBINStreamFormat::WriteBlock(std::int32_t nIndex)

@@ -12,7 +12,7 @@ struct TBINStreamFile
 };
 
 class TBINStreamFormat;
-using TBINStreamFormatBase = TStreamFormatWithPanel<TBINStreamFormat, TBINStreamFile, TBINOptions>;
+using TBINStreamFormatBase = TBlockStreamFormat<TBINStreamFormat, TBINStreamFile, TBINOptions>;
 
 // The binary stream format of the disk writer (text 0x10022B, file type 3): the samples of
 // a block appended in the output type, interleaved over the file's sources, one chunk per
@@ -27,7 +27,7 @@ public:
     static WideString FormatName();
     static std::int32_t FileTypeID() { return 3; }
 
-    KELVARA_STREAM_FORMAT_WRITE_OVERRIDES;
+    KELVARA_STREAM_FORMAT_FILE_OVERRIDES;
     std::uint32_t LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     std::uint32_t
     SaveSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
@@ -39,7 +39,7 @@ public:
 private:
     TBINOptions ShownOptions() const override { return {FOutputDataType}; }
     void UseOptions(const TBINOptions &chosen) override { SetOutputDataType(chosen.DataType); }
-    bool WriteBlock(std::int32_t nIndex);
+    bool WriteBlock(std::int32_t nIndex) override;
 
     std::uint32_t FOutputDataType = BINDefaultDataType;
 };

@@ -24,10 +24,9 @@ const TFourChars CSVSettingsID = TFourChars::FromText("WRCS");
 } // namespace
 
 TCSVStreamFormat::TCSVStreamFormat(TSinkDiskWriter &diskWriter)
-    : TCSVStreamFormatBase(diskWriter, "TASCIISaveOptionsFrame")
+    : TCSVStreamFormatBase(diskWriter, "TASCIISaveOptionsFrame", "CSV block not written")
 {
     FExtension = u"csv";
-    FMaxChunksPerFile = 1;
     FMaxSourcesPerFile = 0;
 }
 
@@ -101,17 +100,6 @@ bool TCSVStreamFormat::CanAddChunk(std::int32_t nIndex)
 {
     // The size on disk in whole 128-byte units.
     return FileHasRoom(nIndex, Estimate(nIndex), /*unit=*/128);
-}
-
-bool TCSVStreamFormat::OpenChunk(std::int32_t nIndex)
-{
-    return AppendToChunk(nIndex);
-}
-
-bool TCSVStreamFormat::AppendToChunk(std::int32_t nIndex)
-{
-    return WrittenOrRolledBack(
-        nIndex, [&] { return WriteBlock(nIndex); }, "CSV block not written");
 }
 
 bool TCSVStreamFormat::WriteBlock(std::int32_t nIndex)

@@ -21,7 +21,7 @@ struct TCSVStreamFile
 };
 
 class TCSVStreamFormat;
-using TCSVStreamFormatBase = TStreamFormatWithPanel<TCSVStreamFormat, TCSVStreamFile, TCSVOptions>;
+using TCSVStreamFormatBase = TBlockStreamFormat<TCSVStreamFormat, TCSVStreamFile, TCSVOptions>;
 
 // The "CSV" stream format of the disk writer: one text table per file (the layout of
 // WriteCSVHeader and WriteCSVRows), one chunk per file; the blocks of a continuing stream
@@ -38,7 +38,7 @@ public:
     static WideString FormatName() { return u"CSV"; }
     static std::int32_t FileTypeID() { return 4; }
 
-    KELVARA_STREAM_FORMAT_WRITE_OVERRIDES;
+    KELVARA_STREAM_FORMAT_FILE_OVERRIDES;
     void CloseFile(std::int32_t nIndex) override;
     std::uint32_t LoadSettings(TIFFStream *aIFF, PChunkItem aChunk, std::uint32_t dwOptions) override;
     std::uint32_t
@@ -56,7 +56,7 @@ private:
     TCSVOptions ShownOptions() const override { return FOptions; }
     void UseOptions(const TCSVOptions &chosen) override { FOptions = ClampedCSVOptions(chosen); }
     std::int64_t Estimate(std::int32_t nIndex);
-    bool WriteBlock(std::int32_t nIndex);
+    bool WriteBlock(std::int32_t nIndex) override;
     // Stores a changed header option and closes every file.
     template <class T>
     void SetHeaderOption(T &field, T value);

@@ -103,4 +103,35 @@ private:
     TStreamFormatPanel<TOptions> FOptionFrame;
 };
 
+// A stream format with a panel whose one chunk is the whole file: opening the chunk writes
+// the first block as appending writes every later one (WriteBlock), and a block that fails
+// (logged with `blockFailure`) rolls the file back.
+template <class TFormat, class TFile, class TOptions>
+class TBlockStreamFormat : public TStreamFormatWithPanel<TFormat, TFile, TOptions>
+{
+public:
+    TBlockStreamFormat(TSinkDiskWriter &diskWriter,
+                       std::string frameClass,
+                       const char *blockFailure)
+        : TStreamFormatWithPanel<TFormat, TFile, TOptions>(diskWriter, std::move(frameClass))
+        , FBlockFailure(blockFailure)
+    {
+        this->FMaxChunksPerFile = 1;
+    }
+
+    bool OpenChunk(std::int32_t nIndex) override { return AppendToChunk(nIndex); }
+    bool AppendToChunk(std::int32_t nIndex) override
+    {
+        return this->WrittenOrRolledBack(
+            nIndex, [&] { return WriteBlock(nIndex); }, FBlockFailure);
+    }
+
+protected:
+    // Appends the index's current block and commits; false when it cannot.
+    virtual bool WriteBlock(std::int32_t nIndex) = 0;
+
+private:
+    const char *FBlockFailure;
+};
+
 } // namespace kelvara

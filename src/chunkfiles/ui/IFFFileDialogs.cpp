@@ -41,6 +41,30 @@ void SetUIFont(QWidget &widget)
     }
 }
 
+// The panel our file dialogs add to the file list, and the column its widgets stack in
+// without margins or spacing.
+struct TDialogPanel
+{
+    QWidget *Panel;
+    QVBoxLayout *Column;
+};
+
+// Makes `dialog` our own file dialog (not the platform's) in the given modes, with a new
+// panel for it; the caller fills the panel and places it in the dialog's grid.
+TDialogPanel OwnDialogWithPanel(QFileDialog &dialog,
+                                QFileDialog::AcceptMode acceptMode,
+                                QFileDialog::FileMode fileMode)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(acceptMode);
+    dialog.setFileMode(fileMode);
+    auto *panel = new QWidget(&dialog);
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return {panel, column};
+}
+
 QWidget *FixedPanel(QWidget *parent, int height)
 {
     auto *panel = new QWidget(parent);
@@ -59,15 +83,9 @@ bool IsFile(const WideString &fileName)
 TIFFOpenDialog::TIFFOpenDialog(QWidget *parent)
     : QFileDialog(parent)
 {
-    setOption(QFileDialog::DontUseNativeDialog);
-    setAcceptMode(QFileDialog::AcceptOpen);
-    setFileMode(QFileDialog::ExistingFile);
-
-    auto *panel = new QWidget(this);
+    const auto [panel, column] =
+        OwnDialogWithPanel(*this, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
     panel->setFixedWidth(300);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     QWidget *top = FixedPanel(panel, 28);
     auto *topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
@@ -224,15 +242,9 @@ void TIFFOpenDialog::accept()
 TCheckSaveDialog::TCheckSaveDialog(QWidget *parent)
     : QFileDialog(parent)
 {
-    setOption(QFileDialog::DontUseNativeDialog);
-    setAcceptMode(QFileDialog::AcceptSave);
-    setFileMode(QFileDialog::AnyFile);
-
-    auto *panel = new QWidget(this);
+    const auto [panel, column] =
+        OwnDialogWithPanel(*this, QFileDialog::AcceptSave, QFileDialog::AnyFile);
     panel->setFixedHeight(100);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     FDescriptionMemo = new QPlainTextEdit(panel);
     SetUIFont(*FDescriptionMemo);
     FDescriptionMemo->installEventFilter(this);

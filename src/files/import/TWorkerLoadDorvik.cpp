@@ -139,18 +139,7 @@ std::unique_ptr<TMemIniFile> LoadDorvikIni(const WideString &fileName)
     return ini;
 }
 
-TWorkerLoadDorvik::~TWorkerLoadDorvik()
-{
-    FreeSubWorker();
-}
-
-void TWorkerLoadDorvik::FreeSubWorker() noexcept
-{
-    if (FSubWorker) {
-        FSubWorker->Free();
-        FSubWorker = nullptr;
-    }
-}
+TWorkerLoadDorvik::~TWorkerLoadDorvik() = default;
 
 void TWorkerLoadDorvik::SetDataCount(std::int32_t value)
 {
@@ -339,10 +328,10 @@ void TWorkerLoadDorvik::SetFileName(const WideString &fileName, bool bCreateBase
         }
     }
 
-    FreeSubWorker();
+    FSubWorker.reset();
     if (FBinary) {
         auto *reader = CreateObject<TWorkerLoadInterleavedBinary>();
-        FSubWorker = reader;
+        FSubWorker.reset(reader);
         reader->SetStream(new TFileStream(fileName, fmOpenRead | fmShareDenyWrite), true);
         reader->SetStartOffset(nOffset);
         reader->SetDataCount(FDataCount);
@@ -352,7 +341,7 @@ void TWorkerLoadDorvik::SetFileName(const WideString &fileName, bool bCreateBase
             throw EJXDUnsupportedData();
         }
         auto *reader = CreateObject<TWorkerLoadInterleavedASCII>();
-        FSubWorker = reader;
+        FSubWorker.reset(reader);
         reader->SetFileName(fileName);
         reader->SetStartOffset(nOffset);
         reader->AddSkipGap(0);
@@ -403,7 +392,7 @@ void TWorkerLoadDorvik::DoWork()
             slots[static_cast<std::size_t>(i)] = GetOutput(i);
         }
     }
-    auto *text = FBinary ? nullptr : static_cast<TWorkerLoadInterleavedASCII *>(FSubWorker);
+    auto *text = FBinary ? nullptr : static_cast<TWorkerLoadInterleavedASCII *>(FSubWorker.get());
     // A text file read to its end is joined block by block and put on its part of the
     // time axis once joined.
     // Every further block reads at least one line of a wanted column, so the file's end is

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/import/InterleavedLoaders.h"
+#include "foundation/TOwned.h"
 
 #include <cstdint>
 #include <memory>
@@ -72,15 +73,13 @@ protected:
 private:
     bool FBinary = false;
     std::int32_t FResolution = 0;
-    TWorkerLoadInterleaved *FSubWorker = nullptr;
+    TOwned<TWorkerLoadInterleaved> FSubWorker;
     WideString FFileName;
     std::vector<bool> FDataPresent;
     bool FLoadAll = false;
     bool FUnGainChannels = false;
     std::vector<double> FGains;
     std::vector<double> FOffsets;
-
-    void FreeSubWorker() noexcept;
 };
 
 } // namespace kelvara

@@ -14,6 +14,7 @@
 #include "files/objects/TApplicationFiles.h"
 #include "files/objects/TObjectFileInfo.h"
 #include "foundation/CommonInterfaces.h"
+#include "foundation/TOwned.h"
 #include "generator/model/IFGSettings.h"
 #include "generator/model/IFunctionGenerator.h"
 #include "generator/model/TValidFGJXData.h"
@@ -117,66 +118,42 @@ std::uint32_t LoadGenerator(IIFFLoadSave *aObject,
 
 std::uint32_t LoadDorvikIntoGenerator(IFunctionGenerator *generator, const WideString &wsFileName)
 {
-    std::uint32_t result = ObjectNotLoaded;
-    TWorkerLoadDorvik *loader = CreateObject<TWorkerLoadDorvik>();
-    try {
-        loader->SetFileName(wsFileName, true);
-        TComPtr<IJXData> channel;
-        const PIJXData slots[] = {&channel};
-        loader->Process(slots);
-        if (channel && LoadDataIntoGenerator(generator, channel.Get())) {
-            result = 0;
-            TComPtr<IFGSettings> settings;
-            generator->GetCurrent(settings);
-            if (settings) {
-                settings->SetSignalType(TGeneratorSignalType::gstArbitrary);
-            }
-            TCustomObjectAttachment::GetFor<TObjectFileInfo>(generator)->SetFileInfo(
-                wsFileName, WideString(), 0, 0, false);
-        }
-    } catch (...) {
-        loader->Free();
-        throw;
+    const TOwned<TWorkerLoadDorvik> loader = CreateOwned<TWorkerLoadDorvik>();
+    loader->SetFileName(wsFileName, true);
+    TComPtr<IJXData> channel;
+    const PIJXData slots[] = {&channel};
+    loader->Process(slots);
+    if (!channel || !LoadDataIntoGenerator(generator, channel.Get())) {
+        return ObjectNotLoaded;
     }
-    loader->Free();
-    return result;
+    TComPtr<IFGSettings> settings;
+    generator->GetCurrent(settings);
+    if (settings) {
+        settings->SetSignalType(TGeneratorSignalType::gstArbitrary);
+    }
+    TCustomObjectAttachment::GetFor<TObjectFileInfo>(generator)->SetFileInfo(
+        wsFileName, WideString(), 0, 0, false);
+    return 0;
 }
 
-// Saves into the chunk file at `fileName`: into the chunk at dwChunkPos, or as the first
-// form of an emptied file for position 0.
-std::uint32_t SaveIntoFile(IIFFLoadSave *aObject,
-                           const WideString &fileName,
-                           std::uint32_t dwChunkPos,
-                           std::uint32_t dwSaveOptions,
-                           const WideString &wsDescription)
+// The chunk file at `fileName` opened for a save: `chunk` becomes the chunk at `position`, or
+// for position 0 the root of the emptied file.
+TOwned<TIFFStream>
+OpenForSave(const WideString &fileName, std::uint32_t position, PChunkItem &chunk)
 {
-    TIFFStream *iff = CreateObject<TIFFStream>(
-        new TJxFileStream(fileName, dwChunkPos != 0 ? fmOpenReadWrite : fmCreate), true, true);
-    std::uint32_t result = 0;
-    try {
-        PChunkItem chunk = iff->Root();
-        bool newContainer = true;
-        if (dwChunkPos != 0) {
-            chunk = iff->FindChunkAtPos(iff->Root(), dwChunkPos);
-            if (!chunk) {
-                throw EIFFChunkNotFound("There is no chunk at position " + std::to_string(dwChunkPos)
-                                        + " of the file.");
-            }
-            newContainer = false;
-        } else {
-            iff->Clear();
-        }
-        result = aObject->SaveToIFFStream(iff, chunk, newContainer, dwSaveOptions);
-        TIFFHelper helper(iff, chunk);
-        helper.WriteWSDef(ChunkDescription, wsDescription, WideString());
-        helper.WriteDWORDDef(ChunkSaveOptions, dwSaveOptions, 0);
-        iff->Close();
-    } catch (...) {
-        iff->Free();
-        throw;
+    TOwned<TIFFStream> iff = CreateOwned<TIFFStream>(
+        new TJxFileStream(fileName, position != 0 ? fmOpenReadWrite : fmCreate), true, true);
+    if (position == 0) {
+        iff->Clear();
+        chunk = iff->Root();
+        return iff;
     }
-    iff->Free();
-    return result;
+    chunk = iff->FindChunkAtPos(iff->Root(), position);
+    if (!chunk) {
+        throw EIFFChunkNotFound("There is no chunk at position " + std::to_string(position)
+                                + " of the file.");
+    }
+    return iff;
 }
 
 } // namespace
@@ -215,22 +192,11 @@ std::uint32_t LoadObjectFromFile(IInterface *aObject,
     TFourChars formType;
     const TComPtr<IIFFLoadSave> loader = Query<IIFFLoadSave>(aObject);
     if (loader && GetIFFFileFormType(wsFileName, formType)) {
-        TIFFStream *iff = OpenIFFFile(wsFileName, fmOpenRead | fmShareDenyWrite,
-                                      TPasswordPrompt::Never);
-        if (!iff) {
-            return ObjectNotLoaded;
-        }
-        std::uint32_t result = ObjectNotLoaded;
-        try {
-            if (PChunkItem chunk = iff->FindChunkAtPos(iff->Root(), dwChunkPos)) {
-                result = LoadObjectFromChunk(loader.Get(), iff, chunk, dwOptions);
-            }
-        } catch (...) {
-            iff->Free();
-            throw;
-        }
-        iff->Free();
-        return result;
+        const TOwned<TIFFStream> iff(
+            OpenIFFFile(wsFileName, fmOpenRead | fmShareDenyWrite, TPasswordPrompt::Never));
+        PChunkItem chunk = iff ? iff->FindChunkAtPos(iff->Root(), dwChunkPos) : nullptr;
+        return chunk ? LoadObjectFromChunk(loader.Get(), iff.get(), chunk, dwOptions)
+                     : ObjectNotLoaded;
     }
     const TComPtr<IFunctionGenerator> generator = Query<IFunctionGenerator>(aObject);
     if (generator && HasDorvikDataExtension(wsFileName)) {
@@ -280,7 +246,14 @@ std::uint32_t SaveObjectToFile(IIFFLoadSave *aObject,
         wsFileName,
         intoChunk,
         [&](const WideString &temporary) {
-            result = SaveIntoFile(aObject, temporary, position, dwSaveOptions, wsDescription);
+            PChunkItem chunk = nullptr;
+            const TOwned<TIFFStream> iff = OpenForSave(temporary, position, chunk);
+            bool newContainer = position == 0;
+            result = aObject->SaveToIFFStream(iff.get(), chunk, newContainer, dwSaveOptions);
+            TIFFHelper helper(iff.get(), chunk);
+            helper.WriteWSDef(ChunkDescription, wsDescription, WideString());
+            helper.WriteDWORDDef(ChunkSaveOptions, dwSaveOptions, 0);
+            iff->Close();
         },
         [&] { RaiseCannotCreate(wsFileName); });
     TCustomObjectAttachment::GetFor<TObjectFileInfo>(aObject)->SetFileInfo(

@@ -1,11 +1,10 @@
 #include "files/objects/TApplicationFiles.h"
 
 #include "chunkfiles/TIFFStream.h"
+#include "chunkfiles/TOnDemandInstance.h"
 #include "common/AppIni.h"
 #include "common/TextTable.h"
 #include "platform/rtl/TMemIniFile.h"
-
-#include <memory>
 
 namespace kelvara {
 
@@ -14,7 +13,7 @@ namespace {
 constexpr std::u16string_view OpenDialogSection = u"Open dialog";
 constexpr std::u16string_view GeneratorFileTypeKey = u"Last generator window file type";
 
-std::unique_ptr<TApplicationFiles> GApplicationFiles;
+TOnDemandInstance<TApplicationFiles> GApplicationFiles;
 
 WideString GeneratorOpenFilter()
 {
@@ -97,15 +96,12 @@ void TApplicationFiles::GetChunkSelectable(TIFFStream *iff,
 
 TApplicationFiles &ApplicationFiles()
 {
-    if (!GApplicationFiles) {
-        GApplicationFiles = std::make_unique<TApplicationFiles>();
-    }
-    return *GApplicationFiles;
+    return GApplicationFiles.Get();
 }
 
 void FreeApplicationFiles() noexcept
 {
-    GApplicationFiles.reset();
+    GApplicationFiles.Free();
 }
 
 bool HasDorvikDataExtension(const WideString &fileName)

@@ -1,6 +1,7 @@
 #include "files/templates/TemplateCompatibility.h"
 
 #include "chunkfiles/IFFFiles.h"
+#include "chunkfiles/IFFRoutines.h"
 #include "chunkfiles/IIFFLoadSave.h"
 #include "chunkfiles/TIFFHelper.h"
 #include "chunkfiles/TIFFStream.h"
@@ -8,11 +9,13 @@
 #include "common/StringConversionRoutines.h"
 #include "foundation/TOwned.h"
 #include "instruments/demo/IDemoInstrument.h"
+#include "instruments/devices/TCustomDevice.h"
 #include "instruments/hw/HWObjectInterfaces.h"
 #include "instruments/settings/TChannelSettings.h"
 #include "instruments/settings/TInstrumentSettings.h"
 #include "instruments/trigger/TChannelTriggerSettings.h"
 #include "instruments/trigger/TInstrumentTriggerSettings.h"
+#include "instruments/trigger/TTrigger.h"
 #include "instruments/trigger/TriggerInterfaces.h"
 #include "platform/rtl/TFileStream.h"
 #include "platform/rtl/TMemIniFile.h"
@@ -25,15 +28,11 @@ namespace kelvara {
 
 namespace {
 
-constexpr TFourChars Riff = TFourChars::FromText("RIFF");
 constexpr TFourChars InstrumentForm = TFourChars::FromText("INST");
 constexpr TFourChars SourceForm = TFourChars::FromText("SRC ");
 constexpr TFourChars ChunkDifferential = TFourChars::FromText("DIRQ");
 constexpr TFourChars ChunkIni = TFourChars::FromText("TINI");
 constexpr TFourChars ChunkSettings = TFourChars::FromText("SANE");
-constexpr TFourChars ChunkTrigger = TFourChars::FromText("TRNE");
-constexpr TFourChars ChunkNumber = TFourChars::FromText("NUM ");
-constexpr std::uint32_t SettingsOnly = 0x8000;
 constexpr std::uint64_t FixedBaseReadable = std::uint64_t{1} << 24;
 constexpr std::int64_t BothFixed = 3;
 constexpr double MeasurementTimeTolerance = 5e-12;
@@ -89,15 +88,15 @@ bool ReadChannels(TIFFStream &iff, PChunkItem inst, std::int32_t channelCount, T
 {
     t.Channels.resize(static_cast<std::size_t>(channelCount));
     for (PChunkItem form = inst->pDeeper; form; form = form->pLower) {
-        if (form->sID != Riff || form->sTypeID != SourceForm) {
+        if (form->sID != kIFFRiffID || form->sTypeID != SourceForm) {
             continue;
         }
         std::uint32_t number = 0;
-        if (!TIFFHelper(&iff, form).Read(ChunkNumber, &number, sizeof number) || number < 1) {
+        if (!TIFFHelper(&iff, form).Read(DeviceChunkNumber, &number, sizeof number) || number < 1) {
             continue;
         }
         PChunkItem settings = iff.FindChunkIn(form, ChunkSettings, 0);
-        PChunkItem trigger = iff.FindChunkIn(form, ChunkTrigger, 0);
+        PChunkItem trigger = iff.FindChunkIn(form, TriggerNextChunkID, 0);
         auto channelSettings = settings ? CreateOwned<TChannelSettingsVirtual>() : nullptr;
         if (channelSettings) {
             (void)channelSettings->LoadFromIFFStream(&iff, settings, TSettingMask::All());
@@ -131,7 +130,7 @@ void LoadIntoClone(TIFFStream &iff, PChunkItem inst, IInstrument &clone, const T
         }
     }
     if (const TComPtr<IIFFLoadSave> loader = Query<IIFFLoadSave>(&clone)) {
-        (void)loader->LoadFromIFFStream(&iff, inst, SettingsOnly);
+        (void)loader->LoadFromIFFStream(&iff, inst, LoadSaveSettingsOnly);
     }
     for (std::size_t i = 0; i < t.Channels.size(); ++i) {
         const TComPtr<IChannel> channel = clone.GetChannel(static_cast<std::int32_t>(i));
@@ -211,7 +210,7 @@ bool TriggerInputMatches(IChannel *channel, TChannelTriggerSettingsVirtual &want
 
 bool CheckOpenTemplate(TIFFStream &iff, IInstrument &clone)
 {
-    const TFourChars instrumentForm[] = {Riff, InstrumentForm};
+    const TFourChars instrumentForm[] = {kIFFRiffID, InstrumentForm};
     PChunkItem inst = iff.FindStdChunkIn(iff.Root(), instrumentForm, -1);
     if (!inst) {
         return true;
@@ -238,7 +237,7 @@ bool CheckOpenTemplate(TIFFStream &iff, IInstrument &clone)
     }
     t.Settings = CreateOwned<TInstrumentSettingsVirtual>();
     (void)t.Settings->LoadFromIFFStream(&iff, settings, TSettingMask::All());
-    if (PChunkItem trigger = iff.FindChunkIn(inst, ChunkTrigger, 0)) {
+    if (PChunkItem trigger = iff.FindChunkIn(inst, TriggerNextChunkID, 0)) {
         t.Trigger = CreateOwned<TInstrumentTriggerSettingsVirtual>();
         (void)t.Trigger->LoadFromIFFStream(&iff, trigger, TSettingMask::All());
     }

@@ -78,8 +78,12 @@ void TDiskWriterForm::FormCreate()
 
     tsMain = new QWidget(pcOptions);
     auto *page = new QVBoxLayout(tsMain);
-    lblFileStart = new QLabel(Text(0x1001AF) + ":", tsMain);
-    page->addWidget(lblFileStart);
+    // The page's widgets top down.
+    const auto add = [page](auto *widget) {
+        page->addWidget(widget);
+        return widget;
+    };
+    lblFileStart = add(new QLabel(Text(0x1001AF) + ":", tsMain));
     auto *nameRow = new QHBoxLayout;
     edtFileName = new QLineEdit(tsMain);
     btSelectFile = new QToolButton(tsMain);
@@ -88,22 +92,14 @@ void TDiskWriterForm::FormCreate()
     nameRow->addWidget(edtFileName, 1);
     nameRow->addWidget(btSelectFile);
     page->addLayout(nameRow);
-    chkSerialNumber = new QCheckBox(tsMain);
-    chkDateTime = new QCheckBox(tsMain);
-    page->addWidget(chkSerialNumber);
-    page->addWidget(chkDateTime);
-    lblExample = new QLabel(tsMain);
-    lblExample2 = new QLabel(tsMain);
-    page->addWidget(lblExample);
-    page->addWidget(lblExample2);
-    lblFormat = new QLabel(Text(0x10022A) + ":", tsMain);
-    cbFormat = new QComboBox(tsMain);
-    page->addWidget(lblFormat);
-    page->addWidget(cbFormat);
-    chkAllSources = new QCheckBox(tsMain);
-    chkAllStreams = new QCheckBox(tsMain);
-    page->addWidget(chkAllSources);
-    page->addWidget(chkAllStreams);
+    chkSerialNumber = add(new QCheckBox(tsMain));
+    chkDateTime = add(new QCheckBox(tsMain));
+    lblExample = add(new QLabel(tsMain));
+    lblExample2 = add(new QLabel(tsMain));
+    lblFormat = add(new QLabel(Text(0x10022A) + ":", tsMain));
+    cbFormat = add(new QComboBox(tsMain));
+    chkAllSources = add(new QCheckBox(tsMain));
+    chkAllStreams = add(new QCheckBox(tsMain));
     page->addStretch(1);
     pcOptions->addTab(tsMain, Text(0x1001ED));
     tsExtra = new QWidget(pcOptions);

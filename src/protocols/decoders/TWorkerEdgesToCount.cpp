@@ -7,8 +7,10 @@
 #include "data/objects/JXDataCreation.h"
 #include "data/objects/JXDataQueries.h"
 #include "data/objects/TJXDataNumeric.h"
+#include "signals/NumericElementTypes.h"
 
 #include <array>
+#include <type_traits>
 
 namespace kelvara {
 namespace {
@@ -42,26 +44,22 @@ std::int64_t CountEdges(const TCountBlock &block)
     return static_cast<std::int64_t>(c);
 }
 
+// The integer count types but UInt64.
 std::int64_t CountEdgesOfType(TJXVarType type, const TCountBlock &block)
 {
-    switch (type) {
-    case vtInt8:
-        return CountEdges<std::int8_t>(block);
-    case vtUInt8:
-        return CountEdges<std::uint8_t>(block);
-    case vtInt16:
-        return CountEdges<std::int16_t>(block);
-    case vtUInt16:
-        return CountEdges<std::uint16_t>(block);
-    case vtInt32:
-        return CountEdges<std::int32_t>(block);
-    case vtUInt32:
-        return CountEdges<std::uint32_t>(block);
-    case vtInt64:
-        return CountEdges<std::int64_t>(block);
-    default:
+    std::int64_t last = 0;
+    bool bCounted = false;
+    VisitNumericType</*bUInt64=*/false>(type, [&](auto zero) {
+        using T = decltype(zero);
+        if constexpr (std::is_integral_v<T>) {
+            last = CountEdges<T>(block);
+            bCounted = true;
+        }
+    });
+    if (!bCounted) {
         throw EJXDUnsupportedOutputDataType(type, nullptr);
     }
+    return last;
 }
 
 bool IsLevelArray(IArrayNew *array)

@@ -21,13 +21,11 @@ std::uint32_t Identifier(PElementInfo info) noexcept
 
 } // namespace
 
-TCustomElementTranslatorJ1939::TCustomElementTranslatorJ1939(const char16_t *caption,
-                                                             std::uint32_t mask,
-                                                             TTextKind textKind)
-    : FMask(mask)
-    , FTextKind(textKind)
+TCustomElementTranslatorJ1939::TCustomElementTranslatorJ1939(const TColumn &column)
+    : FMask(column.Mask)
+    , FTextKind(column.TextKind)
 {
-    SetCaption(caption);
+    SetCaption(column.Caption);
 }
 
 WideString TCustomElementTranslatorJ1939::GetString(PElementInfo aElementInfo)
@@ -37,11 +35,11 @@ WideString TCustomElementTranslatorJ1939::GetString(PElementInfo aElementInfo)
     }
     const std::uint32_t value = (Identifier(aElementInfo) & FMask) >> std::countr_zero(FMask);
     switch (FTextKind) {
-    case TTextKind::tkDecimal:
+    case TJ1939TextKind::tkDecimal:
         return IntToStr(value);
-    case TTextKind::tkHex2:
+    case TJ1939TextKind::tkHex2:
         return u"0x" + detail::HexDigits(value, 2);
-    case TTextKind::tkBit:
+    case TJ1939TextKind::tkBit:
         return detail::BitText(value != 0);
     }
     return {};
@@ -58,33 +56,5 @@ std::int32_t TCustomElementTranslatorJ1939::Compare(PElementInfo aElementInfo1,
     }
     return static_cast<std::int32_t>(extended1) - static_cast<std::int32_t>(extended2);
 }
-
-TElementTranslatorJ1939Priority::TElementTranslatorJ1939Priority()
-    : TCustomElementTranslatorJ1939(u"Priority", 0x1C000000, TTextKind::tkDecimal)
-{}
-
-TElementTranslatorJ1939PGN::TElementTranslatorJ1939PGN()
-    : TCustomElementTranslatorJ1939(u"PGN", 0x03FFFF00, TTextKind::tkDecimal)
-{}
-
-TElementTranslatorJ1939SourceAddress::TElementTranslatorJ1939SourceAddress()
-    : TCustomElementTranslatorJ1939(u"SourceAddress", 0x000000FF, TTextKind::tkHex2)
-{}
-
-TElementTranslatorJ1939Reserved::TElementTranslatorJ1939Reserved()
-    : TCustomElementTranslatorJ1939(u"Reserved", 0x02000000, TTextKind::tkBit)
-{}
-
-TElementTranslatorJ1939DataPage::TElementTranslatorJ1939DataPage()
-    : TCustomElementTranslatorJ1939(u"DataPage", 0x01000000, TTextKind::tkBit)
-{}
-
-TElementTranslatorJ1939PDUFormat::TElementTranslatorJ1939PDUFormat()
-    : TCustomElementTranslatorJ1939(u"PDU Format", 0x00FF0000, TTextKind::tkHex2)
-{}
-
-TElementTranslatorJ1939PDUSpecific::TElementTranslatorJ1939PDUSpecific()
-    : TCustomElementTranslatorJ1939(u"PDU Specific", 0x0000FF00, TTextKind::tkHex2)
-{}
 
 } // namespace kelvara

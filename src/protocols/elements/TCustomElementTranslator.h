@@ -56,6 +56,20 @@ private:
     bool FVisible = true;
 };
 
+// A member of a translator family whose members differ only in what they are made with:
+// TBase is made from the constant description `Column`, whose ClassID is the text of the
+// member's class GUID.
+template <class TBase, const typename TBase::TColumn &Column>
+class TElementTranslatorColumn final : public TBase
+{
+public:
+    TElementTranslatorColumn()
+        : TBase(Column)
+    {}
+    static constexpr TGUID ClassGUID() noexcept { return TGUID::FromText(Column.ClassID); }
+    TGUID GetClassGUID() const noexcept override { return ClassGUID(); }
+};
+
 // A translator class: its class GUID and a maker of a new translator.
 struct TElementTranslatorClass
 {

@@ -1,5 +1,6 @@
 #include "protocols/elements/TElementTranslatorClasses.h"
 
+#include "chunkfiles/TOnDemandInstance.h"
 #include "data/arrays/ArrayNewInterfaces.h"
 #include "platform/com/IRecordInfo.h"
 
@@ -9,7 +10,7 @@ namespace kelvara {
 
 namespace {
 
-std::unique_ptr<TElementTranslatorClasses> gElementTranslatorClasses;
+TOnDemandInstance<TElementTranslatorClasses> gElementTranslatorClasses;
 
 const TCustomElementTranslatorClassDynArray NoClasses;
 
@@ -140,15 +141,12 @@ TElementTranslatorClasses::CreateTranslatorFromClassGUID(const TGUID &aClassGuid
 
 TElementTranslatorClasses &ElementTranslatorClasses()
 {
-    if (!gElementTranslatorClasses) {
-        gElementTranslatorClasses = std::make_unique<TElementTranslatorClasses>();
-    }
-    return *gElementTranslatorClasses;
+    return gElementTranslatorClasses.Get();
 }
 
 void FreeElementTranslatorClasses() noexcept
 {
-    gElementTranslatorClasses.reset();
+    gElementTranslatorClasses.Free();
 }
 
 } // namespace kelvara

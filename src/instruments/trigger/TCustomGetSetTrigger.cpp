@@ -2,16 +2,6 @@
 
 namespace kelvara {
 
-TCustomGetSetTrigger::TCustomGetSetTrigger(IInterface *controller,
-                                           TGetSupports nativeSupportsGetCurrentFunction,
-                                           TGetSupports nativeSupportsGetNextFunction,
-                                           TPutFunction /*currentPutFunction*/,
-                                           TGetFunction /*currentGetFunction*/,
-                                           TPutFunction /*nextPutFunction*/,
-                                           TGetFunction /*nextGetFunction*/)
-    : TTrigger(controller, nativeSupportsGetCurrentFunction, nativeSupportsGetNextFunction)
-{}
-
 TStdGetSetTrigger::TStdGetSetTrigger(IInterface *controller,
                                      TGetSupports nativeSupportsGetCurrentFunction,
                                      TGetSupports nativeSupportsGetNextFunction,
@@ -19,24 +9,11 @@ TStdGetSetTrigger::TStdGetSetTrigger(IInterface *controller,
                                      TGetFunction currentGetFunction,
                                      TPutFunction nextPutFunction,
                                      TGetFunction nextGetFunction)
-    : TCustomGetSetTrigger(controller,
-                           nativeSupportsGetCurrentFunction,
-                           nativeSupportsGetNextFunction,
-                           currentPutFunction,
-                           currentGetFunction,
-                           nextPutFunction,
-                           nextGetFunction)
+    : TCustomGetSetTrigger(
+        controller, nativeSupportsGetCurrentFunction, nativeSupportsGetNextFunction)
 {
-    SetSettings(CreateOwned<TCachedSettings>(
-                    controller,
-                    currentPutFunction,
-                    currentGetFunction,
-                    TGetSupports(static_cast<TTrigger *>(this), &TTrigger::NativeSupportsCurrent)),
-                CreateOwned<TCachedSettings>(
-                    controller,
-                    nextPutFunction,
-                    nextGetFunction,
-                    TGetSupports(static_cast<TTrigger *>(this), &TTrigger::NativeSupportsNext)));
+    MakeSettings<TCachedSettings>(
+        controller, currentPutFunction, currentGetFunction, nextPutFunction, nextGetFunction);
 }
 
 } // namespace kelvara

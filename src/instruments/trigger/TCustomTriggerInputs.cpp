@@ -6,11 +6,6 @@
 
 namespace kelvara {
 
-namespace {
-
-
-} // namespace
-
 std::optional<std::uint32_t> ReadTriggerID(TIFFStream *iff, TChunkItem *container, TFourChars id)
 {
     std::uint32_t value = 0;
@@ -32,19 +27,9 @@ std::vector<TChunkItem *> TriggerForms(TChunkItem *chunk, TFourChars type)
 }
 
 TCustomTriggerInputs::TCustomTriggerInputs(IInterface *controller,
-                                           TGetSupports nativeSupportsGetCurrentFunction,
-                                           TGetSupports nativeSupportsGetNextFunction,
-                                           TPutFunctionIndex currentPutFunction,
-                                           TGetFunctionIndex currentGetFunction,
-                                           TPutFunctionIndex nextPutFunction,
-                                           TGetFunctionIndex nextGetFunction)
+                                           const TTriggerInputFunctions &functions)
     : TInterfaced(controller)
-    , FNativeSupportsGetCurrentFunction(nativeSupportsGetCurrentFunction)
-    , FNativeSupportsGetNextFunction(nativeSupportsGetNextFunction)
-    , FGetTRCurrent(currentGetFunction)
-    , FSetTRCurrent(currentPutFunction)
-    , FGetTRNext(nextGetFunction)
-    , FSetTRNext(nextPutFunction)
+    , FFunctions(functions)
 {}
 
 std::int32_t
@@ -114,13 +99,7 @@ std::int32_t TCustomTriggerInputs::GetCount()
 void TCustomTriggerInputs::SetCount(std::int32_t value)
 {
     for (auto i = static_cast<std::int32_t>(FInputObjects.size()); i < value; ++i) {
-        TOwned<TTriggerInput> input = CreateOwned<TTriggerInput>(GetController().Get(),
-                                                                 FNativeSupportsGetCurrentFunction,
-                                                                 FNativeSupportsGetNextFunction,
-                                                                 FSetTRCurrent,
-                                                                 FGetTRCurrent,
-                                                                 FSetTRNext,
-                                                                 FGetTRNext);
+        TOwned<TTriggerInput> input = CreateOwned<TTriggerInput>(GetController().Get(), FFunctions);
         input->FIndex = i + FIndexOffset;
         input->FName = u"Input " + WideString(1, static_cast<char16_t>(48 + i));
         FInputObjects.push_back(std::move(input));

@@ -14,13 +14,8 @@ class TCustomTriggerInputs : public TInterfaced<TOwnInterfacedObject, ITriggerIn
 public:
     KELVARA_CLASS_GUID("{C4E8A2D1-3F76-4B09-8E5A-1D92B7F06C34}")
 
-    TCustomTriggerInputs(IInterface *controller,
-                         TGetSupports nativeSupportsGetCurrentFunction,
-                         TGetSupports nativeSupportsGetNextFunction,
-                         TPutFunctionIndex currentPutFunction,
-                         TGetFunctionIndex currentGetFunction,
-                         TPutFunctionIndex nextPutFunction,
-                         TGetFunctionIndex nextGetFunction);
+    // Every input reaches the device through `functions`.
+    TCustomTriggerInputs(IInterface *controller, const TTriggerInputFunctions &functions);
 
     // Restores every "TINP" container among the direct children of `chunk` into the first
     // input whose identifier matches its "TIID"; the inputs notify once at the end.
@@ -45,12 +40,7 @@ public:
 
 private:
     std::vector<TOwned<TTriggerInput>> FInputObjects;
-    TGetSupports FNativeSupportsGetCurrentFunction;
-    TGetSupports FNativeSupportsGetNextFunction;
-    TGetFunctionIndex FGetTRCurrent;
-    TPutFunctionIndex FSetTRCurrent;
-    TGetFunctionIndex FGetTRNext;
-    TPutFunctionIndex FSetTRNext;
+    TTriggerInputFunctions FFunctions;
 };
 
 // Reads the 4-byte identifier chunk `id` of a container; nothing when it is missing or

@@ -70,6 +70,23 @@ public:
 protected:
     // Takes ownership of the two settings objects and gives them the trigger cache masks.
     void SetSettings(TOwned<TCachedSettings> current, TOwned<TCachedSettings> next);
+    // Makes the current settings of class `TCurrent` and the next of class `TNext` over the
+    // given functions, their native-supports questions answered by this trigger.
+    template <class TCurrent, class TNext = TCurrent>
+    void MakeSettings(IInterface *controller,
+                      TPutFunction currentPut,
+                      TGetFunction currentGet,
+                      TPutFunction nextPut,
+                      TGetFunction nextGet)
+    {
+        SetSettings(
+            CreateOwned<TCurrent>(controller,
+                                  currentPut,
+                                  currentGet,
+                                  TGetSupports(this, &TTrigger::NativeSupportsCurrent)),
+            CreateOwned<TNext>(
+                controller, nextPut, nextGet, TGetSupports(this, &TTrigger::NativeSupportsNext)));
+    }
 
     std::array<TOwned<TCachedSettings>, 2> FSettings;
     TGetSupports FNativeSupportsGetCurrentFunction;

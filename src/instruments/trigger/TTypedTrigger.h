@@ -21,16 +21,8 @@ public:
         : TTriggerWith<Iface>(
             controller, nativeSupportsGetCurrentFunction, nativeSupportsGetNextFunction)
     {
-        TTrigger *self = this;
-        this->SetSettings(
-            CreateOwned<TCurrent>(controller,
-                                  currentPutFunction,
-                                  currentGetFunction,
-                                  TGetSupports(self, &TTrigger::NativeSupportsCurrent)),
-            CreateOwned<TNext>(controller,
-                               nextPutFunction,
-                               nextGetFunction,
-                               TGetSupports(self, &TTrigger::NativeSupportsNext)));
+        this->template MakeSettings<TCurrent, TNext>(
+            controller, currentPutFunction, currentGetFunction, nextPutFunction, nextGetFunction);
     }
 
     TComPtr<ISettingsT> GetTriggerSettings(TSettingsGroup group)

@@ -15,18 +15,12 @@ public:
 };
 
 // The trigger of a generator: plain cached settings over the given functions.
-class TStdGetSetTrigger : public TCustomGetSetTrigger
+class TStdGetSetTrigger : public TFunctionTrigger<TCustomGetSetTrigger, TCachedSettings>
 {
 public:
     KELVARA_CLASS_GUID("{A3E85C16-2F7D-4B09-91C4-D6B0E7A3F852}")
 
-    TStdGetSetTrigger(IInterface *controller,
-                      TGetSupports nativeSupportsGetCurrentFunction,
-                      TGetSupports nativeSupportsGetNextFunction,
-                      TPutFunction currentPutFunction,
-                      TGetFunction currentGetFunction,
-                      TPutFunction nextPutFunction,
-                      TGetFunction nextGetFunction);
+    using TFunctionTrigger::TFunctionTrigger;
 };
 
 } // namespace kelvara

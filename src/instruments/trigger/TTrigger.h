@@ -109,6 +109,26 @@ public:
     }
 };
 
+// A trigger of base `TBase` (TTrigger or a descendant) whose settings are made from plain put
+// and get functions: the current settings of class `TCurrent`, the next of class `TNext`.
+template <class TBase, class TCurrent, class TNext = TCurrent>
+class TFunctionTrigger : public TBase
+{
+public:
+    TFunctionTrigger(IInterface *controller,
+                     TGetSupports nativeSupportsGetCurrentFunction,
+                     TGetSupports nativeSupportsGetNextFunction,
+                     TPutFunction currentPutFunction,
+                     TGetFunction currentGetFunction,
+                     TPutFunction nextPutFunction,
+                     TGetFunction nextGetFunction)
+        : TBase(controller, nativeSupportsGetCurrentFunction, nativeSupportsGetNextFunction)
+    {
+        this->template MakeSettings<TCurrent, TNext>(
+            controller, currentPutFunction, currentGetFunction, nextPutFunction, nextGetFunction);
+    }
+};
+
 // Whether the identifiers of a saved and a present input or output name the same one:
 // equal, or equal in the low 24 bits with device numbers 0 and 1 (both the first device).
 constexpr bool TriggerIDsMatch(std::uint32_t a, std::uint32_t b) noexcept

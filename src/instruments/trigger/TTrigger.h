@@ -129,11 +129,4 @@ public:
     }
 };
 
-// Whether the identifiers of a saved and a present input or output name the same one:
-// equal, or equal in the low 24 bits with device numbers 0 and 1 (both the first device).
-constexpr bool TriggerIDsMatch(std::uint32_t a, std::uint32_t b) noexcept
-{
-    return a == b || ((a & 0xFFFFFF) == (b & 0xFFFFFF) && ((a | b) >> 24) == 1);
-}
-
 } // namespace kelvara

@@ -180,6 +180,39 @@ TEST_F(InstrumentTest, ClockFrequencyListsAreRefilledWhenTheirSettingChanges)
               std::vector<double>(3, FixedToDouble(3, FixedFrequencyBits)));
 }
 
+TEST_F(InstrumentTest, ListedChannelItemsOfferTheirListsAndUnitButNoValuesOfTheirOwn)
+{
+    auto instrument = MakeHeld<TTestInstrument>(1);
+    auto &items = instrument->ChannelObject(0)->InterfaceItems();
+    struct TCase
+    {
+        const char *Item;
+        std::vector<const char *> Lists;
+        const char16_t *Unit;
+    };
+    const TCase cases[] = {
+        {"Range", {"Ranges"}, nullptr},
+        {"Bandwidth",
+         {"Bandwidths", "BandwidthAliasKeyArray", "BandwidthAliasStringOrIDArray"},
+         u"Hz"},
+        {"SafeGroundThreshold",
+         {"SafeGroundThresholdMin", "SafeGroundThresholdMax", "SafeGroundThresholds"},
+         u"A"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Item);
+        const auto property = Query<IJxProperty>(items.InterfaceItemOf(c.Item).Get());
+        ASSERT_TRUE(property);
+        for (const char *list : c.Lists) {
+            EXPECT_TRUE(FindAttribute(property.Get(), list)) << list;
+        }
+        EXPECT_FALSE(GetAttributeUserDefinedAllowed(property.Get()));
+        if (c.Unit) {
+            EXPECT_EQ(GetAttributeUnit(property.Get()), WideString(c.Unit));
+        }
+    }
+}
+
 // The first alternative range of an item: gain, offset and unit.
 std::tuple<double, double, WideString> PerDivision(TJxInterfaceItemListObject &items,
                                                    const char *name)
